@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the release configuration with the benchmarks and runs them, side by
+# side with their baselines. Usage: bench/run.sh [name-substring]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF -DLS_BENCH=ON >/dev/null
+cmake --build build-bench -j "$(nproc)"
+for b in build-bench/bin/bench_*; do
+  [ -x "$b" ] || continue
+  case "$b" in *"${1:-}"*) ;; *) continue ;; esac
+  echo "== $(basename "$b")"
+  "$b"
+done

@@ -1,0 +1,201 @@
+#include "platform/sys/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/sys/path.h"
+
+namespace sys {
+
+File::~File() { Close(); }
+File::File(File&& o) noexcept : fd_(std::exchange(o.fd_, -1)), writable_(o.writable_) {}
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = std::exchange(o.fd_, -1);
+    writable_ = o.writable_;
+  }
+  return *this;
+}
+
+bool File::Open(std::string_view path, Mode mode) {
+  Close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case kRead: flags |= O_RDONLY; break;
+    case kReadWrite: flags |= O_RDWR; break;
+    case kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+  }
+  std::string p = ToSystemPath(path);
+  fd_ = ::open(p.c_str(), flags, 0666);
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+    return false;
+  }
+  writable_ = mode != kRead;
+  return true;
+}
+
+void File::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+bool File::SetSize(int64_t size) { return fd_ >= 0 && size >= 0 && ::ftruncate(fd_, off_t(size)) == 0; }
+
+int64_t File::ReadAt(int64_t offset, void* buf, size_t n) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  return int64_t(done);
+}
+
+bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
+  if (fd_ < 0 || offset < 0) return false;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += size_t(r);
+  }
+  return true;
+}
+
+int64_t File::Read(void* buf, size_t n) {
+  if (fd_ < 0) return -1;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::read(fd_, static_cast<char*>(buf) + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  return int64_t(done);
+}
+
+bool File::Write(const void* buf, size_t n) {
+  if (fd_ < 0) return false;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(fd_, static_cast<const char*>(buf) + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += size_t(r);
+  }
+  return true;
+}
+
+int64_t File::Seek(int64_t offset, int whence) {
+  if (fd_ < 0) return -1;
+  off_t r = ::lseek(fd_, off_t(offset), whence);
+  return r < 0 ? -1 : int64_t(r);
+}
+
+bool File::Flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
+MappedView::~MappedView() { Unmap(); }
+MappedView::MappedView(MappedView&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), offset_(o.offset_) {}
+MappedView& MappedView::operator=(MappedView&& o) noexcept {
+  if (this != &o) {
+    Unmap();
+    data_ = std::exchange(o.data_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+    offset_ = o.offset_;
+  }
+  return *this;
+}
+
+bool MappedView::Map(const File& f, int64_t offset, size_t size, bool writable) {
+  Unmap();
+  if (!f.IsOpen() || size == 0 || offset < 0 || offset % kMapGranularity != 0) {
+    errno = EINVAL;
+    return false;
+  }
+  if (writable && !f.Writable()) {
+    errno = EACCES;
+    return false;
+  }
+  int64_t fsize = f.Size();
+  if (fsize < 0 || offset + int64_t(size) > fsize) {
+    errno = EINVAL;
+    return false;
+  }
+  void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, f.Fd(), off_t(offset));
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<unsigned char*>(p);
+  size_ = size;
+  offset_ = offset;
+  return true;
+}
+
+void MappedView::Unmap() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+  offset_ = 0;
+}
+
+bool MappedView::Flush() { return data_ && ::msync(data_, size_, MS_SYNC) == 0; }
+
+bool ReadWholeFile(std::string_view path, std::string& out) {
+  File f;
+  if (!f.Open(path, File::kRead)) return false;
+  int64_t size = f.Size();
+  if (size < 0) return false;
+  out.assign(size_t(size), '\0');
+  int64_t got = f.ReadAt(0, out.data(), out.size());
+  if (got < 0) return false;
+  out.resize(size_t(got));
+  return true;
+}
+
+bool WriteWholeFile(std::string_view path, std::string_view data) {
+  File f;
+  if (!f.Open(path, File::kCreate)) return false;
+  return f.WriteAt(0, data.data(), data.size());
+}
+
+}  // namespace sys

@@ -1,0 +1,83 @@
+// Files and memory-mapped views with 64-bit sizes and offsets.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace sys {
+
+// Views are placed at multiples of this many bytes, as on Windows.
+constexpr int64_t kMapGranularity = 65536;
+
+class File {
+ public:
+  enum Mode {
+    kRead,          // existing file, read only
+    kReadWrite,     // existing file, read and write
+    kCreate,        // create or truncate, read and write
+    kOpenOrCreate,  // open, creating it when missing, read and write
+    kCreateNew,     // create, failing when it exists
+  };
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+
+  bool Open(std::string_view path, Mode mode);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
+  int Fd() const { return fd_; }
+
+  int64_t Size() const;  // -1 on error
+  bool SetSize(int64_t size);
+  // Positional reads and writes; they loop over short transfers. Read
+  // returns the bytes read (fewer at the end of the file), -1 on error;
+  // Write returns false unless every byte was written.
+  int64_t ReadAt(int64_t offset, void* buf, size_t n) const;
+  bool WriteAt(int64_t offset, const void* buf, size_t n);
+  // Sequential reads and writes at the file's own position.
+  int64_t Read(void* buf, size_t n);
+  bool Write(const void* buf, size_t n);
+  int64_t Seek(int64_t offset, int whence);  // SEEK_SET/CUR/END; -1 on error
+  bool Flush();
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+// One mapped view of a file. The offset must be a multiple of
+// kMapGranularity and the view must lie inside the file: mapping past the
+// end would fault on access, so it is refused, and so is a view of 0 bytes.
+class MappedView {
+ public:
+  MappedView() = default;
+  ~MappedView();
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+  MappedView(MappedView&& o) noexcept;
+  MappedView& operator=(MappedView&& o) noexcept;
+
+  bool Map(const File& f, int64_t offset, size_t size, bool writable);
+  void Unmap();
+  bool Flush();
+  bool IsMapped() const { return data_ != nullptr; }
+  unsigned char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  int64_t Offset() const { return offset_; }
+
+ private:
+  unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+  int64_t offset_ = 0;
+};
+
+// Reads a whole file into a string; false when it cannot be read.
+bool ReadWholeFile(std::string_view path, std::string& out);
+// Writes a whole file (created or truncated); false unless all was written.
+bool WriteWholeFile(std::string_view path, std::string_view data);
+
+}  // namespace sys

@@ -1,0 +1,264 @@
+#include "platform/sys/path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sys/codepage.h"
+
+namespace sys {
+namespace {
+
+thread_local int g_last_error = 0;
+
+bool Fail() {
+  g_last_error = errno;
+  return false;
+}
+
+bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+
+// Finds a directory entry equal to name ignoring case (Windows-1251 folding of
+// the UTF-8 names); empty when none.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::string();
+  std::string want = UpperCp1251(Utf8ToCp1251(name));
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (UpperCp1251(Utf8ToCp1251(n)) == want && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string ToSystemPath(std::string_view path) {
+  std::string p(path);
+  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.erase(0, 2);
+  for (auto& c : p)
+    if (c == '\\') c = '/';
+  std::string utf = Cp1251ToUtf8(p);
+  if (utf.empty()) return utf;
+  struct stat st;
+  if (StatOf(utf, st)) return utf;
+  // Resolve component by component.
+  std::string out;
+  size_t i = 0;
+  if (utf[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  bool resolving = true;
+  while (i <= utf.size()) {
+    size_t j = utf.find('/', i);
+    if (j == std::string::npos) j = utf.size();
+    std::string comp = utf.substr(i, j - i);
+    if (!comp.empty()) {
+      std::string dir = out.empty() ? std::string(".") : out;
+      std::string cand = out + comp;
+      if (resolving && comp != "." && comp != ".." && !StatOf(cand, st)) {
+        std::string found = FindNoCase(dir, comp);
+        if (!found.empty())
+          cand = out + found;
+        else
+          resolving = false;
+      }
+      out = cand;
+      if (j < utf.size()) out += '/';
+    } else if (j < utf.size() && !out.empty() && out.back() != '/') {
+      out += '/';
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string FromSystemPath(std::string_view path) { return Utf8ToCp1251(path); }
+
+bool FileExists(std::string_view path) {
+  struct stat st;
+  return StatOf(ToSystemPath(path), st) && S_ISREG(st.st_mode);
+}
+bool DirectoryExists(std::string_view path) {
+  struct stat st;
+  return StatOf(ToSystemPath(path), st) && S_ISDIR(st.st_mode);
+}
+bool PathExists(std::string_view path) {
+  struct stat st;
+  return StatOf(ToSystemPath(path), st);
+}
+int64_t FileSize(std::string_view path) {
+  struct stat st;
+  if (!StatOf(ToSystemPath(path), st) || !S_ISREG(st.st_mode)) return -1;
+  return int64_t(st.st_size);
+}
+int64_t FileTime(std::string_view path) {
+  struct stat st;
+  if (!StatOf(ToSystemPath(path), st)) return -1;
+  return int64_t(st.st_mtime);
+}
+
+bool CreateDir(std::string_view path) {
+  return ::mkdir(ToSystemPath(path).c_str(), 0777) == 0 || Fail();
+}
+bool RemoveDir(std::string_view path) { return ::rmdir(ToSystemPath(path).c_str()) == 0 || Fail(); }
+bool DeleteFile(std::string_view path) {
+  std::string p = ToSystemPath(path);
+  struct stat st;
+  if (StatOf(p, st) && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return Fail();
+  }
+  return ::unlink(p.c_str()) == 0 || Fail();
+}
+
+bool MoveFile(std::string_view from, std::string_view to, bool replace) {
+  std::string f = ToSystemPath(from), t = ToSystemPath(to);
+  struct stat st;
+  if (!StatOf(f, st)) return Fail();
+  if (!replace && StatOf(t, st)) {
+    errno = EEXIST;
+    return Fail();
+  }
+  return ::rename(f.c_str(), t.c_str()) == 0 || Fail();
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
+  std::string f = ToSystemPath(from), t = ToSystemPath(to);
+  int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail();
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (errno == 0) errno = EISDIR;
+    Fail();
+    ::close(in);
+    return false;
+  }
+  // Copy into a temporary beside the target and rename it into place, so a
+  // failed copy never leaves a cut target behind.
+  std::string tmp = t + ".cpy~" + std::to_string(::getpid());
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    Fail();
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  off_t left = st.st_size;
+  while (left > 0) {
+    ssize_t n = ::sendfile(out, in, nullptr, size_t(std::min<off_t>(left, 1 << 30)));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      ok = Fail();
+      break;
+    }
+    left -= n;
+  }
+  if (ok && ::fsync(out) != 0) ok = Fail();
+  if (::close(out) != 0 && ok) ok = Fail();
+  ::close(in);
+  if (ok) {
+    struct stat tst;
+    if (fail_if_exists && StatOf(t, tst)) {
+      errno = EEXIST;
+      ok = Fail();
+    } else if (::rename(tmp.c_str(), t.c_str()) != 0) {
+      ok = Fail();
+    }
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+std::string CurrentDir() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  return FromSystemPath(buf);
+}
+bool SetCurrentDir(std::string_view path) { return ::chdir(ToSystemPath(path).c_str()) == 0 || Fail(); }
+
+std::string ProgramPath() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  return FromSystemPath(std::string_view(buf, size_t(n)));
+}
+std::string ProgramDir() {
+  std::string p = ProgramPath();
+  size_t k = p.rfind('/');
+  return k == std::string::npos ? std::string(".") : (k == 0 ? std::string("/") : p.substr(0, k));
+}
+std::string TempDir() {
+  const char* t = std::getenv("TMPDIR");
+  return FromSystemPath(t && *t ? t : "/tmp");
+}
+
+bool MatchMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  // Iterative wildcard match with backtracking to the last '*'.
+  size_t n = 0, m = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || UpperCp1251(mask[m]) == UpperCp1251(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  // "name.*" also matches a name without extension, as on Windows.
+  if (m + 2 == mask.size() && mask[m] == '.' && mask[m + 1] == '*') return true;
+  return m == mask.size();
+}
+
+std::vector<DirEntry> ListDirectory(std::string_view dir, std::string_view mask) {
+  std::vector<DirEntry> out;
+  std::string d = ToSystemPath(dir.empty() ? std::string_view(".") : dir);
+  DIR* h = ::opendir(d.c_str());
+  if (!h) {
+    Fail();
+    return out;
+  }
+  while (dirent* e = ::readdir(h)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string name = FromSystemPath(n);
+    if (!MatchMask(name, mask)) continue;
+    struct stat st;
+    std::string full = d + (d.back() == '/' ? "" : "/") + n;
+    if (!StatOf(full, st)) continue;
+    DirEntry de;
+    de.name = name;
+    de.is_dir = S_ISDIR(st.st_mode);
+    de.hidden = n[0] == '.';
+    de.readonly = ::access(full.c_str(), W_OK) != 0;
+    de.size = de.is_dir ? 0 : int64_t(st.st_size);
+    de.mtime = int64_t(st.st_mtime);
+    out.push_back(std::move(de));
+  }
+  ::closedir(h);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+int LastError() { return g_last_error; }
+
+}  // namespace sys

@@ -1,0 +1,65 @@
+// Paths and file-system primitives. Paths in the program are Windows-1251
+// text and may use '\' or '/'; here they become UTF-8 system paths, and a name
+// that does not exist as spelled is found case-insensitively, as on Windows.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sys {
+
+// The system path of a program path: separators become '/', a leading drive
+// letter ("C:") is dropped, the text becomes UTF-8, and every component that
+// does not exist as spelled is matched case-insensitively against its
+// directory (an exact match wins; among several others the first in byte
+// order). Components that match nothing are kept as given, so the result
+// also serves to create new files.
+std::string ToSystemPath(std::string_view path);
+// A system (UTF-8) path as program text (Windows-1251), '/' kept.
+std::string FromSystemPath(std::string_view path);
+
+bool FileExists(std::string_view path);       // a regular file
+bool DirectoryExists(std::string_view path);  // a directory
+bool PathExists(std::string_view path);       // anything
+// Size of a file in bytes, -1 when it does not exist or is not a file.
+int64_t FileSize(std::string_view path);
+// Modification time, seconds since 1970, -1 when missing.
+int64_t FileTime(std::string_view path);
+
+bool CreateDir(std::string_view path);  // one level; false also when it exists
+bool RemoveDir(std::string_view path);  // an empty directory
+bool DeleteFile(std::string_view path);
+// Moves or renames; with replace false an existing target makes it fail
+// (as MoveFile does); with replace true the target is replaced atomically.
+bool MoveFile(std::string_view from, std::string_view to, bool replace = false);
+bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
+
+// Current directory and the program's own path, as program text with '/'.
+std::string CurrentDir();
+bool SetCurrentDir(std::string_view path);
+std::string ProgramPath();  // full path of the executable
+std::string ProgramDir();   // its directory, no trailing separator
+std::string TempDir();
+
+// Windows-style wildcard match ('*' any run, '?' one character), case-
+// insensitive for Windows-1251 letters; "*.*" matches every name.
+bool MatchMask(std::string_view name, std::string_view mask);
+
+struct DirEntry {
+  std::string name;  // program text
+  bool is_dir = false;
+  bool hidden = false;    // a name starting with '.'
+  bool readonly = false;  // no write permission
+  int64_t size = 0;
+  int64_t mtime = 0;
+};
+// The entries of a directory whose names match the mask ("." and ".."
+// excluded), in byte order of their names. Empty when the directory is
+// missing.
+std::vector<DirEntry> ListDirectory(std::string_view dir, std::string_view mask = "*");
+
+// The error number of the last failing call of this layer (errno).
+int LastError();
+
+}  // namespace sys

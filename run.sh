@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the release configuration and starts Landscribe with the given maps
+# (on the sample data when none is named).
+set -euo pipefail
+cd "$(dirname "$0")"
+bash tools/deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc)"
+if [ ! -x build-release/bin/Landscribe ]; then
+  echo "Everything is built; the program Landscribe is not built yet."
+  exit 0
+fi
+if [ $# -eq 0 ] && [ -x build-release/bin/make_samples ]; then
+  build-release/bin/make_samples build-release/samples-data >/dev/null
+  set -- build-release/samples-data/*.sf
+fi
+exec build-release/bin/Landscribe "$@"

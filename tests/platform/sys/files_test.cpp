@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/sys/sys.h"
+
+namespace {
+
+class TempDirFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ls_sys_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string dir_;
+};
+
+TEST_F(TempDirFixture, CaseInsensitiveResolution) {
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps"));
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/Maps/A.SF", "x"));
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/Maps/Карта.SF", "yy"));
+  struct Case {
+    std::string asked;
+    int64_t size;
+  } cases[] = {
+      {dir_ + "/maps/a.sf", 1},
+      {dir_ + "\\MAPS\\a.Sf", 1},
+      {dir_ + "/maps/КАРТА.sf", 2},
+      {dir_ + "/maps/b.sf", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::FileSize(c.asked), c.size) << c.asked;
+  // A new file is created with the spelling given, inside the existing folder.
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/MAPS/New.txt", "n"));
+  EXPECT_TRUE(sys::FileExists(dir_ + "/Maps/New.txt"));
+  // Writing under another case reaches the same file, as on Windows.
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/Maps/a.sf", "abc"));
+  EXPECT_EQ(sys::FileSize(dir_ + "/Maps/A.SF"), 3);
+  // Where several spellings exist, an exact match wins, else the first in
+  // byte order ("A.SF" < "a.sf").
+  std::system(("printf 12345 > '" + dir_ + "/Maps/a.sf'").c_str());
+  EXPECT_EQ(sys::FileSize(dir_ + "/Maps/a.sf"), 5);
+  EXPECT_EQ(sys::FileSize(dir_ + "/Maps/A.SF"), 3);
+  EXPECT_EQ(sys::FileSize(dir_ + "/Maps/A.sf"), 3);
+}
+
+TEST_F(TempDirFixture, MasksAndListing) {
+  for (const char* n : {"a.sf", "B.SF", "c.mf", "x_1.sf", "noext"}) ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/" + n, ""));
+  auto names = [&](const char* mask) {
+    std::string out;
+    for (const auto& e : sys::ListDirectory(dir_, mask)) out += e.name + " ";
+    return out;
+  };
+  EXPECT_EQ(names("*.sf"), "B.SF a.sf x_1.sf ");
+  EXPECT_EQ(names("?.SF"), "B.SF a.sf ");
+  EXPECT_EQ(names("*.*"), "B.SF a.sf c.mf noext x_1.sf ");
+  EXPECT_EQ(names("x_*"), "x_1.sf ");
+  EXPECT_TRUE(sys::MatchMask("noext", "noext.*"));
+  EXPECT_FALSE(sys::MatchMask("a.sfx", "*.sf"));
+}
+
+TEST_F(TempDirFixture, MoveCopyDelete) {
+  std::string a = dir_ + "/a.bin", b = dir_ + "/b.bin";
+  ASSERT_TRUE(sys::WriteWholeFile(a, "hello"));
+  ASSERT_TRUE(sys::CopyFile(a, b, true));
+  EXPECT_FALSE(sys::CopyFile(a, b, true));
+  EXPECT_FALSE(sys::MoveFile(a, b, false));
+  EXPECT_TRUE(sys::MoveFile(a, b, true));
+  EXPECT_FALSE(sys::FileExists(a));
+  std::string got;
+  ASSERT_TRUE(sys::ReadWholeFile(b, got));
+  EXPECT_EQ(got, "hello");
+  EXPECT_TRUE(sys::DeleteFile(b));
+  EXPECT_FALSE(sys::DeleteFile(b));
+  EXPECT_EQ(sys::LastError(), ENOENT);
+}
+
+TEST_F(TempDirFixture, MappingRefusesBadViews) {
+  std::string p = dir_ + "/m.bin";
+  sys::File f;
+  ASSERT_TRUE(f.Open(p, sys::File::kCreate));
+  ASSERT_TRUE(f.SetSize(3 * sys::kMapGranularity + 10));
+  sys::MappedView v;
+  EXPECT_FALSE(v.Map(f, 100, 10, false));                          // offset off the granularity
+  EXPECT_FALSE(v.Map(f, 3 * sys::kMapGranularity, 65536, false));  // past the end
+  EXPECT_FALSE(v.Map(f, 0, 0, false));                             // empty
+  ASSERT_TRUE(v.Map(f, sys::kMapGranularity, 65536 * 2 + 10, true));
+  v.Data()[5] = 42;
+  v.Unmap();
+  unsigned char c = 0;
+  EXPECT_EQ(f.ReadAt(sys::kMapGranularity + 5, &c, 1), 1);
+  EXPECT_EQ(c, 42);
+}
+
+TEST(NumberText, FormatsAreLocaleFree) {
+  setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may not exist; the results must not care
+  struct Case {
+    double v;
+    const char* g16;
+    const char* exp23;
+  } cases[] = {
+      {0.1, "0.1", " 1.00000000000000E-0001"},
+      {100, "100", " 1.00000000000000E+0002"},
+      {1.0 / 3, "0.3333333333333333", " 3.33333333333333E-0001"},
+      {-1.5, "-1.5", "-1.50000000000000E+0000"},
+      {0, "0", " 0.00000000000000E+0000"},
+      {1e300, "1e+300", " 1.00000000000000E+0300"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sys::FormatG16(c.v), c.g16);
+    EXPECT_EQ(sys::FormatExp23(c.v), c.exp23);
+    EXPECT_EQ(sys::FormatExp23(c.v).size(), 23u);
+  }
+  setlocale(LC_NUMERIC, "C");
+  double d = 0;
+  EXPECT_TRUE(sys::ParseDoubleText(" 12.5 ", d));
+  EXPECT_EQ(d, 12.5);
+  EXPECT_FALSE(sys::ParseDoubleText("12,5", d));
+  EXPECT_TRUE(sys::ParseDoubleText("12,5", d, true));
+  EXPECT_EQ(d, 12.5);
+  EXPECT_FALSE(sys::ParseDoubleText("1x", d));
+  int64_t i = 0;
+  EXPECT_TRUE(sys::ParseIntText("-42", i));
+  EXPECT_EQ(i, -42);
+}
+
+TEST(Process, RunsWithoutShellAndReportsExitCodes) {
+  auto r = sys::RunProcess({"sh", "-c", "exit 3"}, "", true);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 3);
+  r = sys::RunProcess({"no_such_program_here.exe"}, "", true);
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.error, ENOENT);
+  // ".exe" is tried without its ending.
+  r = sys::RunProcess({"true.exe"}, "", true);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  auto args = sys::SplitCommandLine(R"(prog "a b" c\"d "e\\" f)");
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[1], "a b");
+  EXPECT_EQ(args[2], "c\"d");
+  EXPECT_EQ(args[3], "e\\");
+}
+
+TEST(Clock, TicksAdvance) {
+  uint32_t t0 = sys::TickCount();
+  int64_t c0 = sys::PerformanceCounter();
+  sys::SleepMs(20);
+  EXPECT_GE(uint32_t(sys::TickCount() - t0), 15u);
+  EXPECT_GE((sys::PerformanceCounter() - c0) * 1000 / sys::PerformanceFrequency(), 15);
+}
+
+TEST(Paths, ProgramDirIsAbsolute) {
+  EXPECT_EQ(sys::ProgramDir().substr(0, 1), "/");
+  EXPECT_TRUE(sys::DirectoryExists(sys::ProgramDir()));
+}
+
+}  // namespace

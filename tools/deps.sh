@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian 12 machine, skipping what is there.
+set -euo pipefail
+need=()
+for p in cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev \
+         qt6-base-dev libturbojpeg0-dev libfreeimage-dev fonts-liberation2 ccache "$@"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
