@@ -1,22 +1,41 @@
 // The exported interface of geokern, by family. Both the library and the
-// program include this header.
+// program include this header; each family declares its functions in its own
+// header under geokern/api.
 #pragma once
 #include <cstdint>
 
 #include "geokern/export.h"
 
-// Int64-keyed and string-keyed indices (II64, SI).
-GK_API void* CreateII64();
-GK_API void FreeII64(void* h);
-GK_API void ClearII64(void* h);
-GK_API bool InsertII64(void* h, int64_t key, int32_t value);
-GK_API bool FindII64(void* h, int64_t key, int32_t* value);
-GK_API void DeleteII64(void* h, int64_t key);
-GK_API int32_t CountII64(void* h);
-GK_API void* CreateSI();
-GK_API void FreeSI(void* h);
-GK_API void ClearSI(void* h);
-GK_API bool InsertSI(void* h, const char* key, int32_t value);
-GK_API bool FindSI(void* h, const char* key, int32_t* value);
-GK_API void DeleteSI(void* h, const char* key);
-GK_API int32_t CountSI(void* h);
+#if __has_include("geokern/api/support.h")
+#include "geokern/api/support.h"
+#endif
+#if __has_include("geokern/api/indices.h")
+#include "geokern/api/indices.h"
+#endif
+#if __has_include("geokern/api/process.h")
+#include "geokern/api/process.h"
+#endif
+#if __has_include("geokern/api/classify.h")
+#include "geokern/api/classify.h"
+#endif
+#if __has_include("geokern/api/spatial.h")
+#include "geokern/api/spatial.h"
+#endif
+#if __has_include("geokern/api/passport.h")
+#include "geokern/api/passport.h"
+#endif
+#if __has_include("geokern/api/selection.h")
+#include "geokern/api/selection.h"
+#endif
+#if __has_include("geokern/api/coords.h")
+#include "geokern/api/coords.h"
+#endif
+#if __has_include("geokern/api/metric.h")
+#include "geokern/api/metric.h"
+#endif
+#if __has_include("geokern/api/raster.h")
+#include "geokern/api/raster.h"
+#endif
+#if __has_include("geokern/api/terrain.h")
+#include "geokern/api/terrain.h"
+#endif
