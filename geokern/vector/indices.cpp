@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 #include "geokern/geokern.h"
 
@@ -44,10 +45,22 @@ uint64_t HashBytes(const char* p, size_t n) {
   return h ? h : 1;
 }
 
+// A zeroed block of n slots. Large tables ask for huge pages: a table of a
+// million keys touched at random would otherwise take a page fault for every
+// few entries while it is filled.
 template <class Slot>
 Slot* AllocSlots(size_t n) {
-  void* p = std::calloc(n, sizeof(Slot));
-  if (!p) throw std::bad_alloc();
+  constexpr size_t kHuge = size_t(2) << 20;
+  size_t bytes = n * sizeof(Slot);
+  void* p = nullptr;
+  if (bytes >= kHuge) {
+    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    std::memset(p, 0, bytes);
+  } else {
+    p = std::calloc(n, sizeof(Slot));
+    if (!p) throw std::bad_alloc();
+  }
   return static_cast<Slot*>(p);
 }
 
