@@ -182,7 +182,7 @@ void TStringCont::Clear() {
 
 void TStringCont::ClearAll() {
   Clear();
-  ::operator delete(static_cast<void*>(fSpis.Arr));
+  std::free(fSpis.Arr);
   fSpis.Arr = nullptr;
   fSpis.CountMem = 0;
 }
