@@ -1,0 +1,78 @@
+// A file stream with a 64-bit position and size that serves reads and writes
+// from one sliding memory-mapped view of the file when the request fits a
+// view, and by plain file reads and writes otherwise. Map files, the
+// program's raster files and TIFF files go through it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/sys/file.h"
+#include "platform/sys/stream.h"
+
+class TMappedStream64 : public sys::Stream {
+ public:
+  // aname: Windows-1251 path. mode: sys::fmCreate creates a new file (an
+  // existing one is refused); any other mode opens an existing file, for
+  // writing when bit 0 or bit 1 is set (fmOpenWrite, fmOpenReadWrite), read
+  // only otherwise. bufSize: view size in MB (at most 2047), rounded up to the
+  // allocation granularity; 0 or less gives one granularity unit.
+  // Raises sys::EStreamError("Can't open file") when the file cannot be
+  // opened or created.
+  TMappedStream64(const std::string& aname, uint16_t mode, int32_t bufSize);
+  // Releases the view and sets the end of the file at Size (a writable
+  // stream whose size was lowered is cut there), then closes the file.
+  ~TMappedStream64() override;
+  TMappedStream64(const TMappedStream64&) = delete;
+  TMappedStream64& operator=(const TMappedStream64&) = delete;
+
+  int64_t Position() const { return FPosition; }
+  // A negative position raises sys::EStreamError. A position past Size is
+  // kept on a writable stream (the next write extends the stream from there);
+  // a read-only stream holds it at Size - 1 at most.
+  void SetPosition(int64_t P);
+  int64_t Size() const { return FSize; }
+  // Raising Size extends the file at once; lowering it stops reads there and
+  // cuts the file when the stream is destroyed. Raises
+  // sys::EWriteError("Can not change file size") on a read-only stream, for
+  // a negative size, or when the file cannot be extended.
+  void SetSize(int64_t N) override;
+  int64_t GetSize() override { return FSize; }
+
+  // Read and Write transfer at Position and advance it by the result; a
+  // result below Count means end of stream or a failed transfer. Writing to
+  // a read-only stream writes nothing.
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  // Origin 0 from the beginning, 1 from the current position, any other
+  // value from the end; stores the sum (also past the end) and returns it.
+  // A negative sum raises sys::EStreamError.
+  int64_t Seek(int64_t Offset, int Origin) override;
+
+  // The current view: address (null when none), file offset and length.
+  const uint8_t* Buffer() const { return FView.Data(); }
+  int64_t BufferPosition() const { return FBufferPosition; }
+  int32_t BufferSize() const { return FBufferSize; }
+  int32_t MaxBufferSize() const { return FMaxBufferSize; }
+  bool Writable() const { return FWritable; }
+
+ private:
+  bool EnsureView(int32_t Count, int64_t Pos);
+  void ReleaseView();
+  void CloseMapping() { FFileMap = false; }
+  int32_t PlainRead(void* Buffer, int32_t Count);
+  int32_t PlainWrite(const void* Buffer, int32_t Count);
+
+  int64_t FPosition = 0;
+  int64_t FSize = 0;
+  int32_t FMaxBufferSize = 0;
+  int32_t FPageGranularity = 0;
+  int32_t FBufferSize = 0;
+  int64_t FBufferPosition = 0;
+  sys::MappedView FView;
+  bool FDirty = false;
+  sys::File FFile;
+  // Whether the views may be placed: views are mapped straight from the file
+  // here, so the mapping object is only this mark, closed at the same moments.
+  bool FFileMap = false;
+  bool FWritable = false;
+};
