@@ -169,9 +169,6 @@ class TClassify {
   bool SaveFile(std::string_view path) const;
   // The text SaveFile writes; false when an entry cannot be stored.
   bool SaveText(std::string& out) const;
-  // Applies a parsed text (the lines of `text` for the checks the parser
-  // cannot make); used by both loads.
-  void LoadText(const std::string& text, bool from_file);
 };
 
 namespace classify {
