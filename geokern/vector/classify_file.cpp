@@ -332,8 +332,6 @@ void ApplyAttribute(TClassify& c, TIni& ini, TTokenizer& tok, const std::string&
   }
   if (scan.LastValue(section) > n)
     throw DataException("Error, key VALUE" + std::to_string(n) + " missing in section " + section);
-  // Without a default of its own, the first allowed value is the default.
-  if (a->default_value.empty() && !a->values.empty()) a->SetDefault(a->values[0]);
 }
 
 void ApplyGroup(TClassify& c, TIni& ini, TTokenizer& tok, const std::string& section) {

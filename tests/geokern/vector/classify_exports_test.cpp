@@ -182,23 +182,47 @@ TEST_F(ClassifyExports, HandlesBelongToTheClassification) {
 }
 
 TEST_F(ClassifyExports, MalformedTextRaisesAcrossTheBoundary) {
+  const std::string head = "[group.g]\r\nanno=1\r\n";
+  struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"duplicate section", head + "[graph.a]\r\nanno=1\r\n[Graph.A]\r\nanno=2\r\n",
+       "Error, section name GRAPH.A already used"},
+      {"duplicate key", head + "[graph.a]\nanno=1\nANNO=2\n", "Error, key ANNO already used in section GRAPH.A"},
+      {"value gap", head + "[attribute.v]\r\nname1=n\r\ntype=int\r\nvalue1=\"1\"\r\nvalue3=\"3\"\r\n",
+       "Error, key VALUE2 missing in section ATTRIBUTE.V"},
+      {"long line", head + "[feature.f]\r\nlocal=pnt\r\nattributes=" + std::string(2036, '7') + "\r\n",
+       "Error, line longer than 2046 characters in section FEATURE.F"},
+  };
   void* cs = GK(CreateCS)();
-  auto load = GK(LoadMemoryCS);
-  std::string text = "[graph.a]\r\nanno=1\r\n[Graph.A]\r\nanno=2\r\n";
-  GK(AddFeatureCS)(cs, "x");
-  try {
-    load(cs, text.data(), int32_t(text.size()));
-    ADD_FAILURE() << "no exception";
-  } catch (const DataException& e) {
-    EXPECT_EQ(e.Message(), "Error, section name GRAPH.A already used");
+  std::string path = TempPath("bad.cls");
+  for (auto& t : cases) {
+    for (bool from_file : {false, true}) {
+      GK(AddFeatureCS)(cs, "x");
+      try {
+        if (from_file) {
+          ASSERT_TRUE(sys::WriteWholeFile(path, t.text));
+          GK(LoadFileCS)(cs, path.c_str());
+        } else {
+          GK(LoadMemoryCS)(cs, t.text.data(), int32_t(t.text.size()));
+        }
+        ADD_FAILURE() << t.what << " raised nothing";
+      } catch (const DataException& e) {
+        EXPECT_EQ(e.Message(), t.message) << t.what;
+      }
+      EXPECT_EQ(GK(GetFeatureCountCS)(cs), 0) << t.what;
+      EXPECT_EQ(GK(GetGroupCountCS)(cs), 0) << t.what;
+    }
   }
-  EXPECT_EQ(GK(GetFeatureCountCS)(cs), 0);
-  EXPECT_EQ(GK(GetGraphCountCS)(cs), 0);
-  std::string path = TempPath("dup.cls");
-  ASSERT_TRUE(sys::WriteWholeFile(path, "[group.g]\nanno=1\nANNO=2\n"));
-  EXPECT_THROW(GK(LoadFileCS)(cs, path.c_str()), DataException);
+  // One character less is a line the reader takes whole.
+  std::string fits = head + "[feature.f]\r\nlocal=pnt\r\nattributes=" + std::string(2035, '7') + "\r\n";
+  EXPECT_TRUE(GK(LoadMemoryCS)(cs, fits.data(), int32_t(fits.size())));
+  EXPECT_EQ(GK(GetAttributeCountFT)(GK(GetFeatureCS)(cs, "f")), 1);
   sys::DeleteFile(path);
   EXPECT_FALSE(GK(LoadFileCS)(cs, path.c_str()));
+  EXPECT_EQ(GK(GetFeatureCountCS)(cs), 0);
   GK(FreeCS)(cs);
 }
 

@@ -159,8 +159,10 @@ TEST(ClassifyFile, AttributeSectionsThatCannotBeApplied) {
   Load(c, Lines({"[attribute.nokeys]", "[attribute.int]", "name1=n", "type=integer", "[attribute.noname]",
                  "type=int", "[attribute.ok]", "name1=n", "type= Double [8] ", "default=\"1.50\"", "min=\"\"",
                  "max=\"2.5\"", "unit=  m", "value1=\"1\",\"one\"", "value2=   ", "value3=\"2\"", "value4=",
-                 "[other.x]", "anno=1"}));
-  ASSERT_EQ(c.attributes.Count(), 1);
+                 "[other.x]", "anno=1", "[attribute.nodef]", "name1=n", "type=s", "value1=v"}));
+  ASSERT_EQ(c.attributes.Count(), 2);
+  EXPECT_EQ(c.attributes.Get("NODEF")->default_value, "");  // only a written default is read
+  EXPECT_EQ(c.attributes.Get("NODEF")->values, (std::vector<std::string>{"v"}));
   const TAttribute* a = c.attributes.Get("OK");
   EXPECT_EQ(a->data_type, 2);
   EXPECT_EQ(a->data_subtype, "8");
