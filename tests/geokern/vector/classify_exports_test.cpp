@@ -305,6 +305,13 @@ TEST_F(ClassifyExports, BuildSaveLoadEditSave) {
   EXPECT_EQ(GK(GetPriorityRT)(GK(GetGraphCS)(cs2, "height")), 7);
   EXPECT_EQ(Text(GK(GetAnnoGT), GK(GetGroupCS)(cs2, "hydro")), "Гидрография");
 
+  // Unedited, it saves the bytes it was loaded from.
+  ASSERT_TRUE(GK(SaveFileCS)(cs2, p2.c_str()));
+  std::string b1, b2, b3;
+  ASSERT_TRUE(sys::ReadWholeFile(p1, b1));
+  ASSERT_TRUE(sys::ReadWholeFile(p2, b2));
+  EXPECT_EQ(b1, b2);
+
   // Edits: a new allowed value, a renamed feature, an erased graph.
   GK(AddValueAT)(kind2, "канал", "искусственный");
   EXPECT_TRUE(GK(RenameFeatureCS)(cs2, "311000004", "311000014"));
@@ -323,7 +330,6 @@ TEST_F(ClassifyExports, BuildSaveLoadEditSave) {
   EXPECT_EQ(GK(GetValueCountAT)(GK(GetAttributeCS)(cs3, "KIND")), 3);
   EXPECT_EQ(GK(GetGraphCS)(cs3, "HEIGHT"), nullptr);
   ASSERT_TRUE(GK(SaveFileCS)(cs3, p3.c_str()));
-  std::string b2, b3;
   ASSERT_TRUE(sys::ReadWholeFile(p2, b2));
   ASSERT_TRUE(sys::ReadWholeFile(p3, b3));
   EXPECT_EQ(b2, b3);
