@@ -29,7 +29,7 @@ inline uint64_t Load64(const char* p) {
 
 // Hash of a string key, eight bytes at a time; never 0 (0 marks an empty
 // slot).
-uint64_t HashBytes(const char* p, size_t n) {
+inline __attribute__((always_inline)) uint64_t HashBytes(const char* p, size_t n) {
   uint64_t h = 0x9e3779b97f4a7c15ull ^ (n * 0xff51afd7ed558ccdull);
   while (n >= 8) {
     h = (h ^ Mix(Load64(p))) * 0x9fb21c651e98df25ull;
@@ -187,13 +187,23 @@ void TStringIndex::Rehash(size_t capacity) {
   std::free(old);
 }
 
-size_t TStringIndex::Lookup(const char* key, size_t len, uint64_t hash) const {
+inline __attribute__((always_inline)) size_t TStringIndex::Lookup(const char* key, size_t len, uint64_t hash) const {
   if (!count_) return capacity_;
   size_t mask = capacity_ - 1;
+  if (len <= kInline) {
+    // Inline keys are stored zero-padded: compared as one fixed-size block.
+    char padded[kInline] = {};
+    std::memcpy(padded, key, len);
+    for (size_t i = size_t(hash >> shift_);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.hash) return capacity_;
+      if (s.hash == hash && s.len == len && std::memcmp(s.key.in, padded, kInline) == 0) return i;
+    }
+  }
   for (size_t i = size_t(hash >> shift_);; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
     if (!s.hash) return capacity_;
-    if (s.hash == hash && s.len == len && std::memcmp(KeyOf(s), key, len) == 0) return i;
+    if (s.hash == hash && s.len == len && std::memcmp(s.key.heap, key, len) == 0) return i;
   }
 }
 
@@ -225,8 +235,10 @@ bool TStringIndex::Insert(const char* key, int32_t value) {
   s.value = value;
   if (heap)
     s.key.heap = heap;
-  else
+  else {
+    std::memset(s.key.in, 0, kInline);
     std::memcpy(s.key.in, key, len);
+  }
   ++count_;
   return true;
 }

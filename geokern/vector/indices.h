@@ -62,7 +62,6 @@ class TStringIndex {
       char* heap;
     } key;
   };
-  static const char* KeyOf(const Slot& s) { return s.len <= kInline ? s.key.in : s.key.heap; }
   size_t Lookup(const char* key, size_t len, uint64_t hash) const;  // capacity_ when absent
   void Rehash(size_t capacity);
   void FreeKeys();
