@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geokern/support/utils.h"
 #include "platform/sys/codepage.h"
-#include "platform/sys/numtext.h"
 
 namespace classify {
 
@@ -50,7 +50,7 @@ double Atof(std::string_view text) {
   return strtod_l(s.c_str(), nullptr, CLocale());
 }
 
-std::string FormatG(double v) { return sys::FormatG16(v); }
+std::string FormatG(double v) { return support::FormatDouble(v); }
 
 std::string TypeText(int32_t data_type, std::string_view subtype) {
   const char* name = "string";
