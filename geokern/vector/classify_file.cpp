@@ -9,6 +9,7 @@
 #include "geokern/support/ini.h"
 #include "geokern/vector/classify.h"
 #include "geokern/vector/tokenizer.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 
@@ -92,18 +93,31 @@ class Writer {
   bool ok_ = true;
 };
 
-// Section names must be distinct within a kind once trimmed and upper-cased,
-// or the file could not be read back; ids the parser would cut are refused.
-class NameCheck {
- public:
-  bool Add(std::string_view id) {
-    if (!classify::IsValidId(id)) return false;
-    return seen_.insert(classify::Key(Trim(id))).second;
-  }
+// Section names (the ids trimmed, upper-cased by the reader) must be
+// distinct within a kind, or the file could not be read back, and ids the
+// parser would cut are refused. An entry whose name is its own key cannot
+// meet another such entry, so only the others are looked at.
+bool IsNameOfKey(std::string_view name, const std::string& key) {
+  if (name.size() != key.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (sys::UpperAscii(name[i]) != key[i]) return false;
+  return true;
+}
 
- private:
-  std::set<std::string> seen_;
-};
+template <class T>
+bool DistinctNames(const TClassList<T>& list) {
+  std::set<std::string> others;
+  for (const auto& [key, entry] : list.Entries()) {
+    if (!classify::IsValidId(entry->id)) return false;
+    std::string_view name = Trim(entry->id);
+    if (IsNameOfKey(name, key)) continue;
+    std::string upper = classify::Key(name);
+    if (!others.insert(upper).second) return false;
+    auto same = list.Entries().find(upper);
+    if (same != list.Entries().end() && IsNameOfKey(Trim(same->second->id), same->first)) return false;
+  }
+  return true;
+}
 
 void WriteAttribute(Writer& w, const TAttribute& a) {
   w.Header("attribute.", a.id);
@@ -163,42 +177,21 @@ void WriteGroup(Writer& w, const TClassGroup& g) {
 
 bool TClassify::SaveText(std::string& out) const {
   out.clear();
+  if (!DistinctNames(attributes) || !DistinctNames(features) || !DistinctNames(graphs) || !DistinctNames(groups))
+    return false;
   Writer w(out);
   std::string attrs;
-  {
-    NameCheck names;
-    for (const auto& [key, a] : attributes.Entries()) {
-      if (!names.Add(a->id)) return false;
-      WriteAttribute(w, *a);
-    }
-  }
+  for (const auto& [key, a] : attributes.Entries()) WriteAttribute(w, *a);
   std::set<const TGraph*> written;
-  NameCheck graph_names;
-  {
-    NameCheck names;
-    for (const auto& [key, f] : features.Entries()) {
-      if (!names.Add(f->id)) return false;
-      WriteFeature(w, *f, attrs);
-      // A feature's graph follows the first feature that uses it.
-      const TGraph* g = graphs.Get(f->graph);
-      if (g && written.insert(g).second) {
-        if (!graph_names.Add(g->id)) return false;
-        WriteGraph(w, *g);
-      }
-    }
+  for (const auto& [key, f] : features.Entries()) {
+    WriteFeature(w, *f, attrs);
+    // A feature's graph follows the first feature that uses it.
+    const TGraph* g = graphs.Get(f->graph);
+    if (g && written.insert(g).second) WriteGraph(w, *g);
   }
-  for (const auto& [key, g] : graphs.Entries()) {
-    if (written.count(g.get())) continue;
-    if (!graph_names.Add(g->id)) return false;
-    WriteGraph(w, *g);
-  }
-  {
-    NameCheck names;
-    for (const auto& [key, g] : groups.Entries()) {
-      if (!names.Add(g->id)) return false;
-      WriteGroup(w, *g);
-    }
-  }
+  for (const auto& [key, g] : graphs.Entries())
+    if (!written.count(g.get())) WriteGraph(w, *g);
+  for (const auto& [key, g] : groups.Entries()) WriteGroup(w, *g);
   return w.ok();
 }
 

@@ -249,6 +249,11 @@ TEST(ClassifyFile, EntriesThatCannotBeStoredFailTheSave) {
       {"colon in id", [](TClassify& c) { c.features.Get("F")->id = "F:1"; }},
       {"two sections one name", [](TClassify& c) { c.graphs.Get("H")->id = "g"; }},
       {"line break in a text", [](TClassify& c) { c.features.Get("F")->name1 = "a\r\nname2=b"; }},
+      {"two changed ids one name", [](TClassify& c) {
+         c.graphs.Get("G")->id = "x";
+         c.graphs.Get("H")->id = " X ";
+       }},
+      {"an id that trims to another key", [](TClassify& c) { c.features.Add(" f "); }},
   };
   for (auto& t : cases) {
     TClassify c;
@@ -264,6 +269,14 @@ TEST(ClassifyFile, EntriesThatCannotBeStoredFailTheSave) {
     EXPECT_EQ(kept, "old") << t.what;  // nothing written
     sys::DeleteFile(path);
   }
+}
+
+TEST(ClassifyFile, SwappedIdsAreStillDistinctSections) {
+  TClassify c;
+  c.graphs.Add("G")->id = "h";
+  c.graphs.Add("H")->id = "g";
+  std::string text = Save(c);
+  EXPECT_EQ(text, Lines({"[graph.h]", "anno=\"\"", "", "[graph.g]", "anno=\"\"", ""}));
 }
 
 TEST(ClassifyFile, FilesOnDisk) {
