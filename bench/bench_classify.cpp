@@ -1,0 +1,142 @@
+// targets: geokern_static
+// A classification of 20,000 features and 50,000 attribute definitions,
+// loaded and saved, beside reading and writing the same bytes with
+// fread/fwrite.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "geokern/support/ini.h"
+#include "geokern/vector/classify.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+struct Fixture {
+  TClassify cls;
+  std::string text;
+  std::string path;
+  std::string out_path;
+
+  Fixture() {
+    for (int i = 0; i < 50000; ++i) {
+      std::string id = std::to_string(100 + i);
+      TAttribute* a = cls.attributes.Add(id);
+      a->name1 = "Attribute " + id;
+      a->anno = "annotation of attribute " + id;
+      a->data_type = 1 + i % 5;
+      if (i % 5 == 3) a->data_subtype = "64";
+      if (i % 4 == 0) {
+        a->SetMin("0");
+        a->SetMax("10000");
+      }
+      if (i % 10 == 1) {
+        a->AddValue("first", "the first value");
+        a->AddValue("second", "the second value");
+        a->AddValue("third", "");
+        a->SetDefault("first");
+      }
+    }
+    for (int i = 0; i < 2000; ++i) {
+      TGraph* g = cls.graphs.Add("G" + std::to_string(i));
+      g->anno = "graph";
+      g->file_symbol = "sym" + std::to_string(i % 50);
+      g->priority = i % 9;
+      g->max_scale = 100000;
+    }
+    for (int i = 0; i < 20000; ++i) {
+      std::string id = std::to_string(10000000 + i * 13) + char('1' + i % 4);
+      TFeature* f = cls.features.Add(id);
+      f->name1 = "Feature " + id;
+      f->anno = "a feature";
+      f->local = 1 + i % 4;
+      f->graph = "G" + std::to_string(i % 2000);
+      for (int k = 0; k < 6; ++k) f->AddAttribute(std::to_string(100 + (i * 7 + k * 131) % 50000));
+    }
+    for (int i = 0; i < 100; ++i) cls.groups.Add("GR" + std::to_string(i))->anno = "group";
+    cls.SaveText(text);
+    std::string base = sys::TempDir() + "/bench_classify_" + std::to_string(getpid());
+    path = base + ".cls";
+    out_path = base + "_out.cls";
+    sys::WriteWholeFile(path, text);
+  }
+  ~Fixture() {
+    sys::DeleteFile(path);
+    sys::DeleteFile(out_path);
+  }
+};
+
+Fixture& Data() {
+  static Fixture f;
+  return f;
+}
+
+void BM_RawRead(benchmark::State& st) {
+  Fixture& d = Data();
+  std::string sys_path = sys::ToSystemPath(d.path);
+  std::string buf(d.text.size(), '\0');
+  for (auto _ : st) {
+    FILE* f = std::fopen(sys_path.c_str(), "rb");
+    size_t n = std::fread(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(n);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& st) {
+  Fixture& d = Data();
+  TClassify c;
+  for (auto _ : st) {
+    bool ok = c.LoadFile(d.path);
+    benchmark::DoNotOptimize(ok);
+  }
+  st.counters["features"] = c.features.Count();
+  st.counters["attributes"] = c.attributes.Count();
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+// The share of the load that is the INI parser's own work.
+void BM_ParserOnly(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    TIni ini;
+    bool ok = ini.LoadFile(d.path);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(ini.GetSections());
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RawWrite(benchmark::State& st) {
+  Fixture& d = Data();
+  std::string sys_path = sys::ToSystemPath(d.out_path);
+  for (auto _ : st) {
+    FILE* f = std::fopen(sys_path.c_str(), "wb");
+    size_t n = std::fwrite(d.text.data(), 1, d.text.size(), f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(n);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    bool ok = d.cls.SaveFile(d.out_path);
+    benchmark::DoNotOptimize(ok);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
