@@ -6,17 +6,7 @@
 
 #include <string_view>
 
-#if __has_include("landscribe/kernel/MyTypes.h")
-#include "landscribe/kernel/MyTypes.h"
-#else
-// Geocentric coordinates or a point with height, until the shared records
-// arrive in this tree.
-struct TXYZ {
-  double X;
-  double Y;
-  double Z;
-};
-#endif
+#include "landscribe/kernel/KernelRecords.h"
 
 // One reference ellipsoid. al is the flattening itself, not its reciprocal.
 struct TParEll {
