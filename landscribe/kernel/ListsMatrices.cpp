@@ -100,7 +100,7 @@ TPointAttr* TAttrContMod::GetPointerToMetric() const {
 bool TAttrContMod::DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel) {
   CountDel = 0;
   const int n = Count();
-  if (n <= 1 || Eps < 0 || indBeg == indEnd) return false;
+  if (n <= 1 || !(Eps >= 0) || indBeg == indEnd) return false;
   if (indBeg > indEnd) std::swap(indBeg, indEnd);
   if (indBeg < 1 || indBeg >= n) return false;
   if (indEnd > n) indEnd = n;

@@ -15,15 +15,6 @@ namespace {
 
 bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
-// Distance test of the duplicate removal: a zero tolerance selects exactly
-// equal points (|dX| + |dY|), any other the Euclidean distance.
-bool WithinEps(const TPointDouble& a, const TPointDouble& b, double Eps) {
-  const double dx = a.X - b.X;
-  const double dy = a.Y - b.Y;
-  if (Eps == 0) return std::fabs(dx) + std::fabs(dy) <= Eps;
-  return std::sqrt(dx * dx + dy * dy) <= Eps;
-}
-
 // Zone number as the integer part of v; false when v is no number or far
 // outside any zone (a garbage coordinate must not become an undefined
 // conversion).
@@ -568,7 +559,7 @@ bool TPolyMetric::DelDblSubObj(int SubObj, double Eps) {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(SubObj, beg, cnt) || cnt == 0) return false;
-  if (CountPoints() < 2 || Eps < 0 || cnt == 1) return false;
+  if (CountPoints() < 2 || !(Eps >= 0) || cnt == 1) return false;
   int countDel = 0;
   fMetric.DelDblExt(Eps, beg + 1, beg + cnt, countDel);
   if (countDel > 0) {
@@ -585,7 +576,7 @@ bool TPolyMetric::DelDblSubObj(int SubObj, double Eps) {
 bool TPolyMetric::DelDbl(double Eps) {
   const int parts = CountPoly();
   if (parts == 0 || CountPoints() < 2) return false;
-  if (Eps < 0) return true;  // every part refuses a negative tolerance
+  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
   if (!CountsConsistent()) {
     for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
     return true;
@@ -594,7 +585,7 @@ bool TPolyMetric::DelDbl(double Eps) {
   const int n = CountPoints();
   const int64_t left = polyparts::SqueezeDuplicates(
       fMetric.GetPointerToMetric(), fArrCount.GetPointerToData(), parts,
-      [Eps](const TPointDouble& a, const TPointDouble& b) { return WithinEps(a, b, Eps); });
+      [Eps](const TPointDouble& a, const TPointDouble& b) { return polyparts::WithinEps(a, b, Eps); });
   if (left != n) ResizePoints(static_cast<int>(left));
   return true;
 }
@@ -604,11 +595,11 @@ bool TPolyMetric::CalcDblSubObj(int SubObj, double Eps, int& Cnt) const {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(SubObj, beg, cnt) || cnt == 0) return false;
-  if (Eps < 0 || cnt == 1 || CountPoints() < 2) return false;
+  if (!(Eps >= 0) || cnt == 1 || CountPoints() < 2) return false;
   const TPointDouble* p = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric() + beg;
   int found = 0;
   for (int i = 1; i < cnt; ++i) {
-    if (WithinEps(p[i - 1], p[i], Eps)) ++found;
+    if (polyparts::WithinEps(p[i - 1], p[i], Eps)) ++found;
   }
   Cnt = found;
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -68,6 +69,16 @@ inline bool Consistent(const int32_t* counts, int parts, int nPoints) {
     sum += counts[k];
   }
   return sum == nPoints;
+}
+
+// Distance test of the duplicate removal: a zero tolerance selects exactly
+// equal points (|dX| + |dY|), any other the Euclidean distance.
+template <class Pt>
+bool WithinEps(const Pt& a, const Pt& b, double Eps) {
+  const double dx = a.X - b.X;
+  const double dy = a.Y - b.Y;
+  if (Eps == 0) return std::fabs(dx) + std::fabs(dy) <= Eps;
+  return std::sqrt(dx * dx + dy * dy) <= Eps;
 }
 
 // One byte per part for RebuildParts.

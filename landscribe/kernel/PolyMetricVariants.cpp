@@ -548,8 +548,31 @@ bool TAttrMetric::LockSubMetric(int SubObj) {
 
 bool TAttrMetric::LockMetric() {
   const int parts = CountPoly();
-  if (CountPoints() == 0 || parts == 0) return false;
-  for (int k = parts; k >= 1; --k) LockSubMetric(k);
+  const int n = CountPoints();
+  if (n == 0 || parts == 0) return false;
+  if (!polyparts::Consistent(CountsOf(fArrCount), parts, n)) {
+    for (int k = parts; k >= 1; --k) LockSubMetric(k);
+    return true;
+  }
+  // All parts in one pass over the points.
+  std::vector<int32_t> counts(CountsOf(fArrCount), CountsOf(fArrCount) + parts);
+  std::vector<uint8_t> plan(parts, polyparts::kKeep);
+  const TPointAttr* base = GetPointerToPoints();
+  int64_t off = 0;
+  for (int k = 0; k < parts; ++k) {
+    const int c = counts[k];
+    if (c > 0 && !polyparts::SameXY(base[off], base[off + c - 1])) plan[k] |= polyparts::kClose;
+    off += c;
+  }
+  bool moved = false;
+  const bool ok = polyparts::RebuildParts(
+      GetPointerToPoints(), n, counts, plan.data(),
+      [this](int total) -> TPointAttr* {
+        if (!ResizePoints(total)) return nullptr;
+        return GetPointerToPoints();
+      },
+      moved);
+  if (ok && moved) fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
   return true;
 }
 
@@ -627,7 +650,7 @@ bool TAttrMetric::DelDblSubObj(int SubObj, double Eps) {
   if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
     return false;
   }
-  if (CountPoints() < 2 || Eps < 0 || cnt == 1) return false;
+  if (CountPoints() < 2 || !(Eps >= 0) || cnt == 1) return false;
   int countDel = 0;
   fMetric.DelDblExt(Eps, beg + 1, beg + cnt, countDel);
   if (countDel > 0) {
@@ -643,8 +666,19 @@ bool TAttrMetric::DelDblSubObj(int SubObj, double Eps) {
 
 bool TAttrMetric::DelDbl(double Eps) {
   const int parts = CountPoly();
-  if (parts == 0 || CountPoints() < 2) return false;
-  for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
+  const int n = CountPoints();
+  if (parts == 0 || n < 2) return false;
+  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
+  if (!polyparts::Consistent(CountsOf(fArrCount), parts, n)) {
+    for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
+    return true;
+  }
+  // One pass over all parts instead of one move of the tail per part.
+  const int64_t left = polyparts::SqueezeDuplicates(GetPointerToPoints(), fArrCount.GetPointerToData(), parts,
+                                                    [Eps](const TPointAttr& a, const TPointAttr& b) {
+                                                      return polyparts::WithinEps(a, b, Eps);
+                                                    });
+  if (left != n) ResizePoints(static_cast<int>(left));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "landscribe/kernel/GeomUnit.h"
@@ -267,4 +268,92 @@ TEST(GeometryVariants, IntegerGeometry) {
   const int32_t zero[] = {0};
   EXPECT_FALSE(c.SetMetric(pts.data(), zero, 1));
   EXPECT_EQ(c.CountPoints(), 3);
+}
+
+// The one-pass rewrites of the companions must give what their part-by-part
+// operations give.
+TEST(GeometryVariants, WholeMetricOperationsMatchPartByPart) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> partCount(1, 6), pointCount(0, 7), coord(0, 3);
+  auto sameAttr = [](const TAttrMetric& a, const TAttrMetric& b) {
+    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
+    for (int k = 1; k <= a.CountPoly(); ++k) {
+      if (a.GetArrCountVal(k) != b.GetArrCountVal(k)) return false;
+    }
+    for (int i = 1; i <= a.CountPoints(); ++i) {
+      const TPointAttr p = a.GetMetricVal(i), q = b.GetMetricVal(i);
+      if (p.X != q.X || p.Y != q.Y || p.tag != q.tag) return false;
+    }
+    return true;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<TPointAttr> pts;
+    std::vector<int32_t> counts;
+    int tag = 0;
+    for (int k = partCount(rng); k > 0; --k) {
+      const int n = pointCount(rng);
+      for (int i = 0; i < n; ++i) pts.push_back(PA(coord(rng), coord(rng), 0, ++tag));
+      if (n >= 2 && rng() % 3 == 0) {
+        pts.back().X = pts[pts.size() - n].X;
+        pts.back().Y = pts[pts.size() - n].Y;
+      }
+      counts.push_back(n);
+    }
+    if (pts.empty()) continue;
+    TAttrMetric fast, slow;
+    ASSERT_TRUE(fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+    ASSERT_TRUE(slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+    fast.LockMetric();
+    for (int k = slow.CountPoly(); k >= 1; --k) slow.LockSubMetric(k);
+    EXPECT_TRUE(sameAttr(fast, slow)) << "lock, round " << round;
+
+    for (double eps : {0.0, 1.0, 1.5}) {
+      fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+      slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+      fast.DelDbl(eps);
+      for (int k = slow.CountPoly(); k >= 1; --k) slow.DelDblSubObj(k, eps);
+      EXPECT_TRUE(sameAttr(fast, slow)) << "duplicates " << eps << ", round " << round;
+    }
+
+    fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    fast.NormalizeMetric();
+    for (int k = 1; k <= slow.CountPoly(); ++k) {
+      slow.LockSubMetric(k);
+      const double a = CalcAreaAttrPoints(slow.GetPointerToSubObj(k), slow.GetArrCountVal(k));
+      if ((k == 1 && a > 0) || (k > 1 && a < 0)) slow.ReversMetricSubObj(k);
+    }
+    EXPECT_TRUE(sameAttr(fast, slow)) << "normalise, round " << round;
+
+    // The same geometry with heights: parts of at most 3 points go.
+    TPolyMetric plain;
+    std::vector<TPointDouble> xy;
+    for (const TPointAttr& p : pts) xy.push_back({p.X, p.Y});
+    ASSERT_TRUE(plain.SetMetric(xy.data(), counts.data(), static_cast<int>(counts.size())));
+    TPolyMetric3D f3, s3;
+    f3.CopyFrom2D(plain);
+    s3.CopyFrom2D(plain);
+    for (int i = 1; i <= f3.CountPoints(); ++i) {
+      f3.SetMetricVal(i, TXYZ{xy[i - 1].X, xy[i - 1].Y, double(i)});
+      s3.SetMetricVal(i, TXYZ{xy[i - 1].X, xy[i - 1].Y, double(i)});
+    }
+    f3.NormalizeMetric();
+    for (int k = s3.CountPoly(); k >= 1; --k) {
+      s3.LockSubMetric(k);
+      if (s3.GetArrCountVal(k) == 0) continue;
+      if (s3.GetArrCountVal(k) <= 3) {
+        s3.DelSubObj(k);
+        continue;
+      }
+      const double a = CalcAreaXYZPoints(s3.GetPointerToSubObj(k), s3.GetArrCountVal(k));
+      if ((k == 1 && a > 0) || (k > 1 && a < 0)) s3.ReversMetricSubObj(k);
+    }
+    ASSERT_EQ(f3.CountPoints(), s3.CountPoints()) << round;
+    ASSERT_EQ(f3.CountPoly(), s3.CountPoly()) << round;
+    for (int k = 1; k <= f3.CountPoly(); ++k) EXPECT_EQ(f3.GetArrCountVal(k), s3.GetArrCountVal(k));
+    for (int i = 1; i <= f3.CountPoints(); ++i) {
+      EXPECT_EQ(+f3.GetMetricVal(i).X, +s3.GetMetricVal(i).X);
+      EXPECT_EQ(+f3.GetMetricVal(i).Z, +s3.GetMetricVal(i).Z);
+    }
+  }
 }
