@@ -62,8 +62,8 @@ void BM_Build(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["bytes_per_point"] = bytesPerPoint;
-  state.counters["ns_per_point"] =
-      benchmark::Counter(double(n) * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_point"] =
+      benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetComplexityN(n);
 }
 
@@ -90,9 +90,35 @@ void BM_Normalize(benchmark::State& state) {
     if (probe.CountPoly() != kHoles + 1 || !probe.IsLockedAll()) state.SkipWithError("normalising went wrong");
     state.counters["bytes_per_point"] = double(heapAfter) / probe.CountPoints();
   }
-  state.counters["ns_per_point"] =
-      benchmark::Counter(double(n) * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_point"] =
+      benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetComplexityN(n);
+}
+
+// For comparison: the same normalisation done part by part with the
+// single-part operations, each of which moves every point behind its part.
+void BM_NormalizePartByPart(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPolyMetric src;
+  Build(src, n);
+  TPolyMetric m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.CopyFrom(src);
+    state.ResumeTiming();
+    for (int k = m.CountPoly(); k >= 1; --k) {
+      m.LockSubMetric(k);
+      if (m.GetArrCountVal(k) < 4) {
+        m.DelSubObj(k);
+        continue;
+      }
+      const double a = CalcAreaPoints(m.GetPointerToSubObj(k), m.GetArrCountVal(k));
+      if ((k == 1 && a > 0) || (k > 1 && a < 0)) m.ReversMetricSubObj(k);
+    }
+    benchmark::DoNotOptimize(m.GetPointerToPoints());
+  }
+  state.counters["time_per_point"] =
+      benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Measure(benchmark::State& state) {
@@ -113,8 +139,8 @@ void BM_Measure(benchmark::State& state) {
     sink += g.Xmax + area + len + d;
   }
   benchmark::DoNotOptimize(sink);
-  state.counters["ns_per_point"] =
-      benchmark::Counter(double(n) * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_point"] =
+      benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetComplexityN(n);
 }
 
@@ -122,6 +148,7 @@ void BM_Measure(benchmark::State& state) {
 
 BENCHMARK(BM_Build)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_Normalize)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_NormalizePartByPart)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Measure)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

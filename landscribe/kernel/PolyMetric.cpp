@@ -36,9 +36,9 @@ bool TPolyMetric::Changed() const { return fMetric.Changed(); }
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-const int32_t* TPolyMetric::Counts() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
+const int32_t* TPolyMetric::Counts() const { return fArrCount.GetPointerToData(); }
 
-const TPointDouble* TPolyMetric::Points() const { return const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric(); }
+const TPointDouble* TPolyMetric::Points() const { return fMetric.GetPointerToMetric(); }
 
 bool TPolyMetric::PartRange(int SubObj, int& Beg, int& Cnt) const {
   return polyparts::PartRange(Counts(), CountPoly(), CountPoints(), SubObj, Beg, Cnt);
@@ -104,33 +104,11 @@ int TPolyMetric::GetArrCountVal(int ind) const { return fArrCount.GetValue(ind);
 void TPolyMetric::SetArrCountVal(int ind, int Val) { fArrCount.SetValue(ind, Val); }
 
 bool TPolyMetric::GetNumbSubObj(int ind, int& SubObj, int& SubInd) const {
-  SubObj = 0;
-  SubInd = 0;
-  if (ind < 1 || ind > CountPoints()) return false;
-  const int parts = CountPoly();
-  const int32_t* counts = const_cast<TIntCont&>(fArrCount).GetPointerToData();
-  int64_t s = 0;
-  for (int k = 0; k < parts; ++k) {
-    const int64_t c = counts[k];
-    if (c > 0 && ind > s && ind <= s + c) {
-      SubObj = k + 1;
-      SubInd = static_cast<int>(ind - s);
-      return true;
-    }
-    s += c;
-  }
-  return false;
+  return polyparts::NumbSubObj(Counts(), CountPoly(), CountPoints(), ind, SubObj, SubInd);
 }
 
 bool TPolyMetric::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
-  ind = 0;
-  if (SubObj < 1 || SubObj > CountPoly()) return false;
-  if (SubInd < 0 || SubInd > CountPoints()) return false;
-  const int32_t* counts = const_cast<TIntCont&>(fArrCount).GetPointerToData();
-  int64_t s = 0;
-  for (int k = 0; k < SubObj - 1; ++k) s += counts[k];
-  ind = static_cast<int>(s + SubInd);
-  return true;
+  return polyparts::TransparentInd(Counts(), CountPoly(), CountPoints(), SubObj, SubInd, ind);
 }
 
 pPointsDouble TPolyMetric::GetPointerToPoints() { return fMetric.GetPointerToMetric(); }
@@ -190,10 +168,8 @@ bool TPolyMetric::CopyFrom(const TPolyMetric& PolyMetricIn) {
   Clear();
   if (PolyMetricIn.CountPoints() == 0) return false;
   const int n = PolyMetricIn.CountPoints();
-  TDoubleDoubleCont& srcPts = const_cast<TDoubleDoubleCont&>(PolyMetricIn.fMetric);
-  TIntCont& srcCnt = const_cast<TIntCont&>(PolyMetricIn.fArrCount);
-  if (!fMetric.SetSimpleMetric(srcPts.GetPointerToMetric(), n)) return false;
-  if (srcCnt.Count() > 0) fArrCount.SetArrData(srcCnt.GetPointerToData(), srcCnt.Count());
+  if (!fMetric.SetSimpleMetric(PolyMetricIn.Points(), n)) return false;
+  if (PolyMetricIn.CountPoly() > 0) fArrCount.SetArrData(PolyMetricIn.Counts(), PolyMetricIn.CountPoly());
   return true;
 }
 
@@ -211,8 +187,7 @@ bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {
   int beg = 0;
   int cnt = 0;
   if (!PolyMetricIn.PartRange(SubObj, beg, cnt) || cnt == 0) return false;
-  TDoubleDoubleCont& srcPts = const_cast<TDoubleDoubleCont&>(PolyMetricIn.fMetric);
-  if (!fMetric.SetSimpleMetric(srcPts.GetPointerToMetric() + beg, cnt)) return false;
+  if (!fMetric.SetSimpleMetric(PolyMetricIn.Points() + beg, cnt)) return false;
   fArrCount.AddVal(cnt);
   return true;
 }
@@ -421,7 +396,7 @@ bool TPolyMetric::IsLocked(int SubObj) const {
   int cnt = 0;
   if (!PartRange(SubObj, beg, cnt) || cnt == 0) return false;
   if (cnt == 1) return true;
-  const TPointDouble* p = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric() + beg;
+  const TPointDouble* p = Points() + beg;
   return SamePoint(p[0], p[cnt - 1]);
 }
 
@@ -596,7 +571,7 @@ bool TPolyMetric::CalcDblSubObj(int SubObj, double Eps, int& Cnt) const {
   int cnt = 0;
   if (!PartRange(SubObj, beg, cnt) || cnt == 0) return false;
   if (!(Eps >= 0) || cnt == 1 || CountPoints() < 2) return false;
-  const TPointDouble* p = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric() + beg;
+  const TPointDouble* p = Points() + beg;
   int found = 0;
   for (int i = 1; i < cnt; ++i) {
     if (polyparts::WithinEps(p[i - 1], p[i], Eps)) ++found;
@@ -649,7 +624,7 @@ bool TPolyMetric::DelZaxlest() {
 bool TPolyMetric::CalcGabarit(TGabarit& Gabarit) const {
   Gabarit = TGabarit{0, 0, 0, 0};
   if (CountPoints() == 0) return false;
-  return const_cast<TDoubleDoubleCont&>(fMetric).CalcGabarit(Gabarit);
+  return fMetric.CalcGabarit(Gabarit);
 }
 
 bool TPolyMetric::CalcGabaritSubObj(int Numb, TGabarit& Gabarit) const {
@@ -657,23 +632,23 @@ bool TPolyMetric::CalcGabaritSubObj(int Numb, TGabarit& Gabarit) const {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(Numb, beg, cnt) || cnt == 0) return false;
-  return const_cast<TDoubleDoubleCont&>(fMetric).CalcGabaritPart(beg + 1, beg + cnt, Gabarit);
+  return fMetric.CalcGabaritPart(beg + 1, beg + cnt, Gabarit);
 }
 
 bool TPolyMetric::CalcDist(int FromPoint, int ToPoint, double& Dist) const {
   Dist = 0;
   if (FromPoint < 1 || FromPoint >= ToPoint || ToPoint > CountPoints()) return false;
-  return const_cast<TDoubleDoubleCont&>(fMetric).CalcDist(FromPoint, ToPoint, Dist);
+  return fMetric.CalcDist(FromPoint, ToPoint, Dist);
 }
 
 bool TPolyMetric::CalcMinDistFromPointToContour(const TPointDouble& XY0, double& DistMin) const {
   DistMin = 0;
   const int n = CountPoints();
   if (n < 2) return false;
-  const TPointDouble* base = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric();
+  const TPointDouble* base = Points();
   double best = std::numeric_limits<double>::max();
   const int parts = CountPoly();
-  const int32_t* counts = const_cast<TIntCont&>(fArrCount).GetPointerToData();
+  const int32_t* counts = Counts();
   int64_t off = 0;
   for (int k = 0; k < parts; ++k) {
     int64_t c = counts[k];
@@ -708,7 +683,7 @@ bool TPolyMetric::CalcMinDistFromPointToContour(const TPointDouble& XY0, double&
 bool TPolyMetric::AllCoordXorY_Eq() const {
   const int n = CountPoints();
   if (n < 2) return true;
-  const TPointDouble* p = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric();
+  const TPointDouble* p = Points();
   bool sameX = true;
   bool sameY = true;
   for (int i = 1; i < n && (sameX || sameY); ++i) {
@@ -727,7 +702,7 @@ bool TPolyMetric::CheckCorrectHoles(int& NumbHole, int& NumbPointInHole, int& Nu
   int beg1 = 0;
   int cnt1 = 0;
   PartRange(1, beg1, cnt1);
-  TPointDouble* base = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric();
+  const TPointDouble* base = Points();
   for (int k = 2; k <= parts; ++k) {
     int beg = 0;
     int cnt = 0;
@@ -752,7 +727,7 @@ void TPolyMetric::FindWrongPointsInPolyPolygon(T3IntCont& Int3Cont) const {
   int beg1 = 0;
   int cnt1 = 0;
   PartRange(1, beg1, cnt1);
-  TPointDouble* base = const_cast<TDoubleDoubleCont&>(fMetric).GetPointerToMetric();
+  const TPointDouble* base = Points();
   for (int k = 2; k <= parts; ++k) {
     int beg = 0;
     int cnt = 0;

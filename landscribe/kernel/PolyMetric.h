@@ -96,10 +96,6 @@ class TPolyMetric {
   bool Trans_BL_XY(int NZone);
   bool Trans_XY_BL(int NZone);
 
-  // The two owned lists (read access for the companion classes).
-  const TDoubleDoubleCont& Metric() const { return fMetric; }
-  const TIntCont& ArrCount() const { return fArrCount; }
-
  private:
   // Offset (0-based) of part SubObj's first point and its count; false when
   // the part does not exist or its range does not lie within the points
