@@ -140,7 +140,7 @@ TEST(GeometryVariants, ThreeD) {
   ASSERT_EQ(m3.CountPoly(), 1);
   EXPECT_EQ(m3.CountPoints(), 4);
   EXPECT_LE(CalcAreaXYZPoints(m3.GetPointerToSubObj(1), 4), 0);
-  EXPECT_TRUE(m3.DelSubObj(1));  // the only part: no special case, just removed
+  EXPECT_TRUE(m3.DelSubObj(1));  // the only part goes like any other
   EXPECT_EQ(m3.CountPoints(), 0);
   EXPECT_EQ(m3.CountPoly(), 0);
 
@@ -207,7 +207,7 @@ TEST(GeometryVariants, AttrUnlockAndNormalize) {
   EXPECT_EQ(+m.GetMetricVal(8).X, 3);
 
   EXPECT_TRUE(m.DelSubObj(1));
-  EXPECT_TRUE(m.DelSubObj(1));  // no special case for the only part
+  EXPECT_TRUE(m.DelSubObj(1));  // the only part goes like any other
   EXPECT_EQ(m.CountPoints(), 0);
   EXPECT_FALSE(m.UnLockMetric());
   EXPECT_FALSE(m.LockMetric());
