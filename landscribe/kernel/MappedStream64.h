@@ -44,8 +44,7 @@ class TMappedStream64 : public sys::Stream {
   // a read-only stream writes nothing.
   int32_t Read(void* Buffer, int32_t Count) override {
     // A record inside the current view is a plain memory copy.
-    if (Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
-        FPosition + Count <= FBufferPosition + FBufferSize && FPosition + Count <= FSize && Buffer) {
+    if (InView(Count) && Buffer) {
       std::memcpy(Buffer, FView.Data() + (FPosition - FBufferPosition), size_t(Count));
       FPosition += Count;
       return Count;
@@ -53,8 +52,7 @@ class TMappedStream64 : public sys::Stream {
     return ReadSlow(Buffer, Count);
   }
   int32_t Write(const void* Buffer, int32_t Count) override {
-    if (Count > 0 && FWritable && FBufferSize > 0 && FPosition >= FBufferPosition &&
-        FPosition + Count <= FBufferPosition + FBufferSize && FPosition + Count <= FSize && Buffer) {
+    if (FWritable && InView(Count) && Buffer) {
       std::memcpy(FView.Data() + (FPosition - FBufferPosition), Buffer, size_t(Count));
       FDirty = true;
       FPosition += Count;
@@ -75,6 +73,12 @@ class TMappedStream64 : public sys::Stream {
   bool Writable() const { return FWritable; }
 
  private:
+  // Count bytes at Position lie inside the current view and the stream
+  // (written without sums that could overflow at huge positions).
+  bool InView(int32_t Count) const {
+    return Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
+           Count <= FBufferPosition + FBufferSize - FPosition && Count <= FSize - FPosition;
+  }
   int32_t ReadSlow(void* Buffer, int32_t Count);
   int32_t WriteSlow(const void* Buffer, int32_t Count);
   bool EnsureView(int32_t Count, int64_t Pos);
