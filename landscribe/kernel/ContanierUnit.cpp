@@ -146,9 +146,7 @@ void TDoubleCont::ClearAll() {
 
 bool TDoubleCont::SetArrData(const double* Data, int32_t CountIn) {
   if (!Data || CountIn <= 0) return false;
-  if (!ReplaceImpl(Data, CountIn)) return false;
-  fDataSorted = false;
-  return true;
+  return ReplaceImpl(Data, CountIn);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +180,7 @@ void TStringCont::Clear() {
 
 void TStringCont::ClearAll() {
   Clear();
-  ::operator delete(static_cast<void*>(fSpis.Arr));
+  std::free(fSpis.Arr);
   fSpis.Arr = nullptr;
   fSpis.CountMem = 0;
 }

@@ -136,7 +136,11 @@ void TDoubleDoubleCont::ReversMetric() {
 
 bool TDoubleDoubleCont::SwapMetric() {
   if (fSpis.Count < 1) return false;
-  for (int32_t i = 0; i < fSpis.Count; ++i) std::swap(fSpis.Arr[i].X, fSpis.Arr[i].Y);
+  for (int32_t i = 0; i < fSpis.Count; ++i) {
+    const double x = fSpis.Arr[i].X;
+    fSpis.Arr[i].X = fSpis.Arr[i].Y;
+    fSpis.Arr[i].Y = x;
+  }
   fFlagChange = true;
   return true;
 }
