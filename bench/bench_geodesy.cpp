@@ -57,6 +57,40 @@ const char* kShiftDef =
     "+step +proj=helmert +x=-1.1 +y=-0.3 +z=-0.9 +rx=0 +ry=0 +rz=-0.2 +s=-0.12 "
     "+convention=coordinate_frame +step +inv +proj=cart +ellps=WGS84";
 
+// Largest disagreement with PROJ over every 97th point of the benchmark's
+// own cloud, reported beside the speed (millimetres).
+struct Agreement {
+  double fwd = 0, inv = 0, shiftPlan = 0, shiftHeight = 0;
+};
+
+const Agreement& Agree() {
+  static const Agreement a = [] {
+    Agreement r;
+    Cloud& c = Points();
+    PJ* gk = MakeProj(kGaussDef);
+    PJ* sh = MakeProj(kShiftDef);
+    TTransSK t;
+    for (size_t i = 0; i < kPoints; i += 97) {
+      PJ_COORD o = proj_trans(gk, PJ_FWD, proj_coord(c.l[i], c.b[i], 0, 0));
+      double X, Y, B, L;
+      TransBL_XY_Gauss(c.b[i], c.l[i], X, Y);
+      r.fwd = std::fmax(r.fwd, std::hypot(X - o.enu.n, Y - o.enu.e));
+      TransXY_BL_Gauss(o.enu.n, o.enu.e, B, L);
+      r.inv = std::fmax(r.inv, std::hypot(B - c.b[i], (L - c.l[i]) * std::cos(B)) * 6371000);
+      PJ_COORD s = proj_trans(sh, PJ_FWD, proj_coord(c.l[i], c.b[i], c.h[i], 0));
+      TBLH q;
+      t.TransBLHSK42_WGS84(TBLH{c.b[i], c.l[i], c.h[i]}, q);
+      r.shiftPlan = std::fmax(
+          r.shiftPlan, std::hypot(q.B - s.lpz.phi, (q.L - s.lpz.lam) * std::cos(q.B)) * 6371000);
+      r.shiftHeight = std::fmax(r.shiftHeight, std::fabs(q.H - s.lpz.z));
+    }
+    proj_destroy(gk);
+    proj_destroy(sh);
+    return r;
+  }();
+  return a;
+}
+
 void BM_GaussForward_Landscribe(benchmark::State& st) {
   Cloud& c = Points();
   for (auto _ : st) {
@@ -64,6 +98,7 @@ void BM_GaussForward_Landscribe(benchmark::State& st) {
     benchmark::DoNotOptimize(c.x.data());
   }
   st.SetItemsProcessed(st.iterations() * kPoints);
+  st.counters["vsPROJ_mm"] = Agree().fwd * 1000;
 }
 
 void BM_GaussForward_PROJ(benchmark::State& st) {
@@ -91,6 +126,7 @@ void BM_GaussInverse_Landscribe(benchmark::State& st) {
     benchmark::DoNotOptimize(B.data());
   }
   st.SetItemsProcessed(st.iterations() * kPoints);
+  st.counters["vsPROJ_mm"] = Agree().inv * 1000;
 }
 
 void BM_GaussInverse_PROJ(benchmark::State& st) {
@@ -125,6 +161,8 @@ void BM_ShiftSK42toWGS84_Landscribe(benchmark::State& st) {
     benchmark::DoNotOptimize(c.x.data());
   }
   st.SetItemsProcessed(st.iterations() * kPoints);
+  st.counters["vsPROJ_plan_mm"] = Agree().shiftPlan * 1000;
+  st.counters["vsPROJ_height_mm"] = Agree().shiftHeight * 1000;
 }
 
 void BM_ShiftSK42toWGS84_PROJ(benchmark::State& st) {
@@ -145,36 +183,6 @@ void BM_ShiftSK42toWGS84_PROJ(benchmark::State& st) {
   proj_destroy(p);
 }
 
-// Agreement of the two sides over the benchmark's own points, printed once
-// so that the speed figures come with the accuracy they were bought at.
-void ReportAgreement() {
-  Cloud& c = Points();
-  PJ* gk = MakeProj(kGaussDef);
-  PJ* sh = MakeProj(kShiftDef);
-  TTransSK t;
-  double fwd = 0, inv = 0, shift = 0, shiftH = 0;
-  for (size_t i = 0; i < kPoints; i += 97) {
-    PJ_COORD o = proj_trans(gk, PJ_FWD, proj_coord(c.l[i], c.b[i], 0, 0));
-    double X, Y, B, L;
-    TransBL_XY_Gauss(c.b[i], c.l[i], X, Y);
-    fwd = std::fmax(fwd, std::hypot(X - o.enu.n, Y - o.enu.e));
-    TransXY_BL_Gauss(o.enu.n, o.enu.e, B, L);
-    inv = std::fmax(inv, std::hypot(B - c.b[i], (L - c.l[i]) * std::cos(B)) * 6371000);
-    PJ_COORD s = proj_trans(sh, PJ_FWD, proj_coord(c.l[i], c.b[i], c.h[i], 0));
-    TBLH r;
-    t.TransBLHSK42_WGS84(TBLH{c.b[i], c.l[i], c.h[i]}, r);
-    shift = std::fmax(shift, std::hypot(r.B - s.lpz.phi, (r.L - s.lpz.lam) * std::cos(r.B)) *
-                                 6371000);
-    shiftH = std::fmax(shiftH, std::fabs(r.H - s.lpz.z));
-  }
-  std::printf(
-      "agreement with PROJ: Gauss-Krueger forward %.4f m, inverse %.4f m; "
-      "SK-42 -> WGS-84 plan %.4f m, height %.4f m\n",
-      fwd, inv, shift, shiftH);
-  proj_destroy(gk);
-  proj_destroy(sh);
-}
-
 }  // namespace
 
 BENCHMARK(BM_GaussForward_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -184,10 +192,4 @@ BENCHMARK(BM_GaussInverse_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShiftSK42toWGS84_PROJ)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv) {
-  ReportAgreement();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

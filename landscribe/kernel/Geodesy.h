@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "landscribe/kernel/KernelRecords.h"
+#include "landscribe/kernel/MyTypes.h"
 
 // One reference ellipsoid. al is the flattening itself, not its reciprocal.
 struct TParEll {

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "landscribe/kernel/KernelRecords.h"
+#include "landscribe/kernel/MyTypes.h"
 
 // The platform's integer rectangle.
 struct TRect {

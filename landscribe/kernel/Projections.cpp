@@ -105,9 +105,14 @@ void TransXY_BL_Gauss(double X, double Y, double& B, double& L) {
   const double beta = X / 6367558.4968;
   const double sb = std::sin(beta), cb = std::cos(beta);
   const double sb2 = sb * sb;
-  const double B0 =
-      beta + 2 * sb * cb * (0.00252588685 - 1.49186e-05 * sb2 + 1.1904e-07 * sb2 * sb2);
-  const double sB0 = std::sin(B0), cB0 = std::cos(B0);
+  const double delta = 2 * sb * cb * (0.00252588685 - 1.49186e-05 * sb2 + 1.1904e-07 * sb2 * sb2);
+  const double B0 = beta + delta;
+  // |delta| < 0.0026, so short series give its sine and cosine to full
+  // precision and B0 needs no trigonometric call of its own.
+  const double d2 = delta * delta;
+  const double sd = delta * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42)));
+  const double cd = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+  const double sB0 = sb * cd + cb * sd, cB0 = cb * cd - sb * sd;
   const double s2 = sB0 * sB0, s4 = s2 * s2, s6 = s4 * s2;
   const double z = y / (6378245 * cB0);
   const double z2 = z * z;

@@ -135,7 +135,7 @@ TEST(TransSK, GeodeticGeocentricAgreeWithProjAndRoundTrip) {
   EXPECT_NEAR(b.L, 340 * kDeg, 1e-12);
 }
 
-TEST(TransSK, CalcBLHSpecialPositions) {
+TEST(TransSK, CalcBLHOnTheAxesAndInEveryQuadrant) {
   const TParEll& e = ParEllKrasovsky;
   struct Case {
     TXYZ p;
