@@ -571,6 +571,7 @@ QPainter::CompositionMode RopMode(uint32_t rop, bool& known) {
     case SRCPAINT: return QPainter::RasterOp_SourceOrDestination;
     case SRCINVERT: return QPainter::RasterOp_SourceXorDestination;
     case SRCERASE: return QPainter::RasterOp_SourceAndNotDestination;
+    case DSna: return QPainter::RasterOp_NotSourceAndDestination;
     case NOTSRCCOPY: return QPainter::RasterOp_NotSource;
     case NOTSRCERASE: return QPainter::RasterOp_NotSourceAndNotDestination;
     case MERGEPAINT: return QPainter::RasterOp_NotSourceOrDestination;

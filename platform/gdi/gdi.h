@@ -137,6 +137,7 @@ enum : uint32_t {
   SRCAND = 0x008800C6,
   SRCINVERT = 0x00660046,
   SRCERASE = 0x00440328,
+  DSna = 0x00220326,  // destination AND NOT source: clears the pixels a mask marks white
   NOTSRCCOPY = 0x00330008,
   NOTSRCERASE = 0x001100A6,
   MERGEPAINT = 0x00BB0226,

@@ -137,7 +137,8 @@ void Timer::SetEnabled(bool on) {
 
 void Timer::Restart() {
   impl_->timer.stop();
-  if (enabled_ && interval_ > 0) {
+  // Without an application there is no event loop to tick in.
+  if (enabled_ && interval_ > 0 && QCoreApplication::instance()) {
     impl_->timer.setInterval(interval_);
     impl_->timer.start();
   }

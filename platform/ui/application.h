@@ -88,7 +88,8 @@ void ProcessMessages();
 void PostCall(std::function<void()> fn);
 
 // A timer that calls OnTimer from the event loop every Interval ms while it
-// is enabled.
+// is enabled (a timer set going before the Application exists ticks once it
+// is enabled again).
 class Timer {
  public:
   Timer();

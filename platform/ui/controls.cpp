@@ -205,11 +205,17 @@ void Control::SetColor(gdi::Color c) {
 void Control::SetFocus() {
   if (W(widget_)) W(widget_)->setFocus();
 }
+// Asking a control to repaint itself lets a paint box run its OnPaint again
+// (drawing on its canvas at other times only shows what was drawn).
 void Control::Repaint() {
-  if (W(widget_)) W(widget_)->repaint();
+  if (!W(widget_)) return;
+  W(widget_)->setProperty("lsNeedPaint", true);
+  W(widget_)->repaint();
 }
 void Control::Invalidate() {
-  if (W(widget_)) W(widget_)->update();
+  if (!W(widget_)) return;
+  W(widget_)->setProperty("lsNeedPaint", true);
+  W(widget_)->update();
 }
 
 // --- WinControl ------------------------------------------------------------------
@@ -1289,8 +1295,28 @@ void StatusBar::Rebuild() {
 
 // --- ScrollBar ---------------------------------------------------------------------------
 
+namespace {
+// Reports the end of every scroll action of the mouse (SB_ENDSCROLL), after
+// the final thumb position when the thumb was dragged.
+class ScrollWidget : public QScrollBar {
+ public:
+  ScrollWidget(Qt::Orientation o, ScrollBar* owner) : QScrollBar(o), owner_(owner) {}
+  ScrollBar* owner_;
+  bool acted = false, dragged = false;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QScrollBar::mouseReleaseEvent(e);
+    if (!owner_) return;
+    if (dragged) owner_->Scroll(ScrollCode::Position, sliderPosition());
+    if (acted || dragged) owner_->Scroll(ScrollCode::EndScroll);
+    acted = dragged = false;
+  }
+};
+}  // namespace
+
 ScrollBar::ScrollBar(WinControl* parent, bool vertical) : Control(parent), vertical_(vertical) {
-  auto* s = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal);
+  auto* s = new ScrollWidget(vertical ? Qt::Vertical : Qt::Horizontal, this);
   s->resize(vertical ? 17 : 121, vertical ? 121 : 17);
   QObject::connect(s, &QScrollBar::actionTriggered, [this, s](int action) {
     ScrollCode code = ScrollCode::Position;
@@ -1304,15 +1330,15 @@ ScrollBar::ScrollBar(WinControl* parent, bool vertical) : Control(parent), verti
       case QAbstractSlider::SliderMove: code = ScrollCode::Track; break;
       default: return;
     }
+    (code == ScrollCode::Track ? s->dragged : s->acted) = true;
     // Our own arithmetic decides the position; the slider only reports.
     int track = s->sliderPosition();
-    QSignalBlocker block(s);
-    Sync();
     Scroll(code, track);
-  });
-  QObject::connect(s, &QScrollBar::sliderReleased, [this, s] {
-    Scroll(ScrollCode::Position, s->sliderPosition());
-    Scroll(ScrollCode::EndScroll);
+    s->setSliderPosition(pos_);
+    if (!(QApplication::mouseButtons() & Qt::LeftButton) && code != ScrollCode::Track) {
+      s->acted = false;
+      Scroll(ScrollCode::EndScroll);  // keys: the action is over at once
+    }
   });
   Attach(s);
   Sync();
@@ -1371,6 +1397,7 @@ class PaintWidget : public QWidget {
   explicit PaintWidget(PaintBox* owner) : owner_(owner) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setProperty("lsNeedPaint", true);
   }
   PaintBox* owner_;
   bool inPaint = false;
@@ -1378,9 +1405,12 @@ class PaintWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!owner_) return;
-    inPaint = true;
-    owner_->PaintNow();
-    inPaint = false;
+    if (property("lsNeedPaint").toBool()) {
+      setProperty("lsNeedPaint", false);
+      inPaint = true;
+      owner_->PaintNow();
+      inPaint = false;
+    }
     gdi::Bitmap& b = owner_->ScreenImage();
     b.canvas().Flush();
     if (b.Empty()) return;
@@ -1391,7 +1421,8 @@ class PaintWidget : public QWidget {
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
-    if (owner_) owner_->ScreenImage().SetSize(width(), height());
+    if (owner_) owner_->ScreenImage().SetSize(std::max(1, width()), std::max(1, height()));
+    setProperty("lsNeedPaint", true);
   }
   static MouseButton Btn(Qt::MouseButton b) {
     return b == Qt::RightButton ? MouseButton::Right : b == Qt::MiddleButton ? MouseButton::Middle : MouseButton::Left;

@@ -270,6 +270,8 @@ TEST(Canvas, BlockTransfersCombineAsTheirCodesSay) {
       {SRCAND, [](Color a, Color b) { return a & b; }},
       {SRCPAINT, [](Color a, Color b) { return a | b; }},
       {SRCINVERT, [](Color a, Color b) { return a ^ b; }},
+      {DSna, [](Color a, Color b) { return ~a & b & 0xFFFFFF; }},
+      {NOTSRCCOPY, [](Color a, Color) { return ~a & 0xFFFFFF; }},
   };
   for (const Case& k : cases) {
     dst.Fill(d);
@@ -319,4 +321,41 @@ TEST(Canvas, CosmeticStylesAndBackground) {
   c.MoveTo(0, 2);
   c.LineTo(60, 2);
   for (int x = 0; x < 60; ++x) EXPECT_NE(b.Pixel(x, 2), clWhite) << x;
+}
+
+TEST(Canvas, PatternBrushTilesFromTheOrigin) {
+  Bitmap pattern(2, 2);
+  pattern.SetPixel(0, 0, clRed);
+  pattern.SetPixel(1, 1, clRed);  // a checkerboard of red and white
+  Bitmap b(10, 10);
+  Canvas& c = b.canvas();
+  c.pen.style = PenStyle::Clear;
+  c.brush.style = BrushStyle::Pattern;
+  c.brush.pattern = &pattern;
+  c.Rectangle(1, 1, 10, 10);
+  for (int y = 1; y < 9; ++y)
+    for (int x = 1; x < 9; ++x) EXPECT_EQ(b.Pixel(x, y), (x + y) % 2 == 0 ? clRed : clWhite) << x << "," << y;
+}
+
+TEST(Canvas, BezierRunsThroughItsEnds) {
+  Bitmap b(40, 40);
+  Canvas& c = b.canvas();
+  Point pts[] = {{2, 20}, {10, 0}, {30, 0}, {38, 20}, {30, 40}, {10, 40}, {2, 21}};
+  c.PolyBezier(pts, 7);
+  // The curve passes the start and end (within the pixel grid's rounding).
+  EXPECT_TRUE(b.Pixel(2, 20) == clBlack || b.Pixel(2, 19) == clBlack);
+  EXPECT_EQ(b.Pixel(38, 20), clBlack);
+  EXPECT_EQ(b.Pixel(20, 5), clBlack);   // the top of the first arc, y = 5
+  EXPECT_EQ(b.Pixel(20, 20), clWhite);  // nothing inside
+  c.PolyBezier(pts, 6);                 // not 1 + 3n points: ignored
+  // The closed figure fills as a path.
+  b.Fill(clWhite);
+  c.brush.color = clRed;
+  c.BeginPath();
+  c.PolyBezier(pts, 7);
+  c.CloseFigure();
+  c.EndPath();
+  c.FillPath();
+  EXPECT_EQ(b.Pixel(20, 20), clRed);
+  EXPECT_EQ(b.Pixel(1, 1), clWhite);
 }

@@ -120,3 +120,84 @@ TEST(Screen, CursorsAndMonitors) {
   EXPECT_GT(ScreenWidth(), 0);
   EXPECT_EQ(ScreenWidth(), mons.front().Width());
 }
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+TEST(PaintBoxEvents, DrawingOutsidePaintStaysUntilTheBoxIsInvalidated) {
+  uitest::App();
+  Form f;
+  PaintBox* pb = new PaintBox(&f);
+  pb->SetBounds(0, 0, 40, 30);
+  int paints = 0;
+  pb->OnPaint = [&] {
+    ++paints;
+    pb->Canvas().brush.color = gdi::clWhite;
+    pb->Canvas().FillRect({0, 0, 40, 30});
+  };
+  gdi::Bitmap shot;
+  f.RenderTo(shot);
+  EXPECT_EQ(paints, 1);
+  // A rubber band drawn straight on the box (XOR) is shown as it is.
+  gdi::Canvas& c = pb->Canvas();
+  c.pen.mode = gdi::PenMode::Xor;
+  c.pen.color = 0xAAAAAA;
+  c.MoveTo(0, 5);
+  c.LineTo(40, 5);
+  f.RenderTo(shot);
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(shot.Pixel(pb->Left() + 10, pb->Top() + 5), gdi::clWhite ^ 0xAAAAAAu);
+  pb->Invalidate();
+  f.RenderTo(shot);
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(shot.Pixel(pb->Left() + 10, pb->Top() + 5), gdi::clWhite);
+}
+
+TEST(PaintBoxEvents, MouseButtonsShiftStateAndWheel) {
+  uitest::App();
+  Form f;
+  PaintBox* pb = new PaintBox(&f);
+  pb->SetBounds(0, 0, 100, 100);
+  std::vector<std::string> log;
+  pb->OnMouseDown = [&](MouseButton b, Shift s, int x, int y) {
+    log.push_back("down " + std::to_string(int(b)) + " " + std::to_string(s) + " " + std::to_string(x) + "," +
+                  std::to_string(y));
+  };
+  pb->OnMouseMove = [&](Shift s, int x, int y) {
+    log.push_back("move " + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+  };
+  pb->OnMouseUp = [&](MouseButton b, Shift, int, int) { log.push_back("up " + std::to_string(int(b))); };
+  pb->OnDblClick = [&] { log.push_back("dbl"); };
+  pb->OnMouseWheel = [&](Shift, int delta, int, int, bool& handled) {
+    log.push_back("wheel " + std::to_string(delta));
+    handled = true;
+  };
+  auto* w = static_cast<QWidget*>(pb->Native());
+  QPointF at(12, 34);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                    Qt::ShiftModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(13, 35), w->mapToGlobal(QPointF(13, 35)), Qt::NoButton, Qt::LeftButton,
+                   Qt::ControlModifier);
+  QApplication::sendEvent(w, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(w, &dbl);
+  QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+  std::vector<std::string> want = {
+      "down 1 " + std::to_string(ssShift | ssRight) + " 12,34",
+      "move " + std::to_string(ssCtrl | ssLeft) + " 13,35",
+      "up 1",
+      "down 0 " + std::to_string(ssLeft | ssDouble) + " 12,34",
+      "dbl",
+      "wheel -120",
+  };
+  EXPECT_EQ(log, want);
+}
