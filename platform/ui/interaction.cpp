@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -34,6 +35,16 @@ int DefaultAnswer(MsgButtons b) {
   return mrOk;
 }
 
+// A person can answer only on a real display: on the off-screen one (tests,
+// CI) a toolkit dialog would wait for ever, so questions are recorded then
+// just as without an application. The program's own forms still run their
+// modal loops there, since its code can end them.
+bool PersonCanBeAsked() {
+  if (!ApplicationRunning()) return false;
+  QString p = QGuiApplication::platformName();
+  return p != "offscreen" && p != "minimal";
+}
+
 QString QtFilter(const std::string& filter) {
   // "desc|*.a;*.b|desc2|*.*" becomes "desc (*.a *.b);;desc2 (*.*)".
   QStringList parts;
@@ -51,7 +62,7 @@ QString QtFilter(const std::string& filter) {
 class Default : public Interaction {
  public:
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, MsgButtons buttons) override {
-    if (!ApplicationRunning()) {
+    if (!PersonCanBeAsked()) {
       int a = DefaultAnswer(buttons);
       Recorded().push_back({"message", text, caption, a});
       return a;
@@ -108,7 +119,7 @@ int Interaction::ShowModal(Form& form) {
 }
 
 bool Interaction::OpenFile(FileRequest& r) {
-  if (!ApplicationRunning()) {
+  if (!PersonCanBeAsked()) {
     RecordDialog("open", r.title);
     return false;
   }
@@ -128,7 +139,7 @@ bool Interaction::OpenFile(FileRequest& r) {
 }
 
 bool Interaction::SaveFile(FileRequest& r) {
-  if (!ApplicationRunning()) {
+  if (!PersonCanBeAsked()) {
     RecordDialog("save", r.title);
     return false;
   }
@@ -147,7 +158,7 @@ bool Interaction::SaveFile(FileRequest& r) {
 }
 
 bool Interaction::SelectFolder(const std::string& caption, std::string& folder) {
-  if (!ApplicationRunning()) {
+  if (!PersonCanBeAsked()) {
     RecordDialog("folder", caption);
     return false;
   }
@@ -158,7 +169,7 @@ bool Interaction::SelectFolder(const std::string& caption, std::string& folder) 
 }
 
 bool Interaction::ChooseColor(gdi::Color& color) {
-  if (!ApplicationRunning()) {
+  if (!PersonCanBeAsked()) {
     RecordDialog("color", std::string());
     return false;
   }
@@ -169,7 +180,7 @@ bool Interaction::ChooseColor(gdi::Color& color) {
 }
 
 bool Interaction::ChooseFont(gdi::Font& font) {
-  if (!ApplicationRunning()) {
+  if (!PersonCanBeAsked()) {
     RecordDialog("font", font.name);
     return false;
   }

@@ -1,7 +1,8 @@
 // The one seam through which every modal question passes: message boxes,
 // file dialogs and modal windows. The default asks the person when an
-// application is running; with none running (tests, batch code) questions are
-// recorded and answered with the default button. Tests install a scripted
+// application is running on a display; with none running (tests, batch code),
+// or on the off-screen display, questions are recorded and answered with the
+// default button (dialogs: cancelled). Tests install a scripted
 // Interaction that answers from a queue and records what was asked.
 #pragma once
 #include <deque>

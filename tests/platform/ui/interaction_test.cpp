@@ -145,3 +145,16 @@ TEST(Interaction, ScriptedRestoresThePreviousOnDestruction) {
   }
   EXPECT_EQ(&CurrentInteraction(), before);
 }
+
+TEST(Interaction, OffscreenQuestionsAreRecordedNotShown) {
+  uitest::App();
+  ClearRecordedQuestions();
+  // Nobody could click a box on the off-screen display: it must not wait.
+  EXPECT_EQ(MessageBox("Отсутствует или некорректный файл x.pgm", "", MsgKind::Error, MsgButtons::Ok), mrOk);
+  ShowMessage("Готово");
+  ASSERT_EQ(RecordedQuestions().size(), 2u);
+  EXPECT_EQ(RecordedQuestions()[1].text, "Готово");
+  OpenDialog od;
+  EXPECT_FALSE(od.Execute());
+  EXPECT_EQ(RecordedQuestions().back().what, "open");
+}
