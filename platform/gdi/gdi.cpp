@@ -980,16 +980,26 @@ static QFont MakeQFont(const Font& f, bool aliased) {
   return q;
 }
 
+// The toolkit's font for the canvas's font, made again only when the font
+// changed (captions ask for extents and draw many times with one font).
+static const QFont& CurrentQFont(Canvas::Impl& m, const Font& font) {
+  if (!m.fontValid || !(m.aFont == font)) {
+    EnsureGuiApplication();
+    m.qfont = MakeQFont(font, false);
+    m.aFont = font;
+    m.fontValid = true;
+  }
+  return m.qfont;
+}
+
 void Canvas::TextMetrics(int& ascent, int& descent) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   ascent = fm.ascent();
   descent = fm.descent();
 }
 
 Size Canvas::TextExtent(std::string_view text) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   QString s = QString::fromStdU16String(sys::Cp1251ToUtf16(text));
   return {fm.horizontalAdvance(s), fm.ascent() + fm.descent()};
 }
@@ -1001,11 +1011,7 @@ void Canvas::TextOutUnicode(int x, int y, std::u16string_view text) {
   Impl& m = *impl_;
   m.Begin();
   if (!m.active) return;
-  if (!m.fontValid || !(m.aFont == font)) {
-    m.qfont = MakeQFont(font, false);
-    m.aFont = font;
-    m.fontValid = true;
-  }
+  CurrentQFont(m, font);
   QString s = QString::fromUtf16(text.data(), qsizetype(text.size()));
   QFontMetrics fm(m.qfont);
   int asc = fm.ascent(), desc = fm.descent(), width = fm.horizontalAdvance(s);
