@@ -42,12 +42,22 @@ namespace gdi {
 // ---------------------------------------------------------------------------
 // Application object and fonts
 
+namespace {
+void (*g_appMaker)() = nullptr;
+}  // namespace
+
+void SetApplicationMaker(void (*maker)()) { g_appMaker = maker; }
+
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
   static std::once_flag once;
   std::call_once(once, [] {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (g_appMaker) {
+      g_appMaker();
+      return;
+    }
     static int argc = 1;
     static char arg0[] = "landscribe";
     static char* argv[] = {arg0, nullptr};

@@ -340,8 +340,11 @@ struct Form::Impl {
 };
 
 Form::Form() : WinControl(nullptr), impl_(std::make_unique<Impl>()) {
+  // Without an Application (tests, tools) the toolkit's object is made on
+  // demand; nothing then runs an event loop and questions are recorded.
+  gdi::EnsureGuiApplication();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-    throw std::logic_error("windows need the Application object, made first");
+    throw std::logic_error("windows need the Application object, made before anything draws text");
   impl_->w = new FormWidget(this);
   impl_->w->client_ = new Host(impl_->w, [this] { Realign(); });
   container_ = impl_->w->client_;
