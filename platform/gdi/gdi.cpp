@@ -31,7 +31,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library keeps caches for the whole run that the
 // leak checker reports at exit; they are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 #endif
 
 static_assert(sizeof(gdi::Point) == sizeof(QPoint) && alignof(gdi::Point) == alignof(QPoint),
@@ -331,6 +331,9 @@ Color Bitmap::Pixel(int x, int y) const {
 
 void Bitmap::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+  // Pixels shared with a brush made from this bitmap are copied on write;
+  // drawing in progress must not go on into the old copy.
+  if (!impl_->img.isDetached()) impl_->Flush();
   WritePixel(impl_->img, x, y, c);
 }
 
@@ -911,6 +914,7 @@ Color Canvas::Pixel(int x, int y) const {
 void Canvas::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
   if (impl_->hasClip && !impl_->clip.contains(QPoint(x, y))) return;
+  if (!impl_->img.isDetached()) Flush();
   WritePixel(impl_->img, x, y, c);
   Changed();
 }
