@@ -11,6 +11,7 @@
 #include "geokern/support/mapfile.h"
 #include "geokern/vector/binlayout.h"
 #include "geokern/vector/records.h"
+#include "geokern/api/bound.h"
 
 namespace topo {
 

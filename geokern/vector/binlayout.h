@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "geokern/vector/records.h"
+
 namespace topo {
 
 #pragma pack(push, 1)
@@ -56,19 +58,6 @@ struct TBinaryIndexHead {
   unsigned char Reserved2[32];
 };
 static_assert(sizeof(TBinaryIndexHead) == 56);
-
-struct INDEXRECORD {
-  int32_t Id;
-  int32_t Unused;
-  int64_t SpatialPosition;
-  int64_t AttributePosition;
-  double MinX, MinY, MaxX, MaxY;
-  double UnusedReal;
-  int32_t LeftFace, RightFace;
-  int32_t LeftEdge, RightEdge;
-  int32_t StartNode, EndNode;
-};
-static_assert(sizeof(INDEXRECORD) == 88);
 
 struct TFaceHead {
   int64_t Length;  // equals the file length, 56 * (Count + 1)

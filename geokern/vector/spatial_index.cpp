@@ -39,12 +39,12 @@ bool ParseIndexLine(std::string_view line, INDEXRECORD& r) {
   }
   if (n != 9 && n != 15) return false;
   r = {};
-  bool ok = ParseField(f[0], r.Id) && ParseField(f[1], r.Unused) && ParseField(f[2], r.SpatialPosition) &&
-            ParseField(f[3], r.AttributePosition) && ParseField(f[4], r.MinX) && ParseField(f[5], r.MinY) &&
-            ParseField(f[6], r.MaxX) && ParseField(f[7], r.MaxY) && ParseField(f[8], r.UnusedReal);
+  bool ok = ParseField(f[0], r.id) && ParseField(f[1], r.unused_int) && ParseField(f[2], r.spatial_pos) &&
+            ParseField(f[3], r.attribute_pos) && ParseField(f[4], r.min_x) && ParseField(f[5], r.min_y) &&
+            ParseField(f[6], r.max_x) && ParseField(f[7], r.max_y) && ParseField(f[8], r.unused_real);
   if (ok && n == 15)
-    ok = ParseField(f[9], r.LeftFace) && ParseField(f[10], r.RightFace) && ParseField(f[11], r.LeftEdge) &&
-         ParseField(f[12], r.RightEdge) && ParseField(f[13], r.StartNode) && ParseField(f[14], r.EndNode);
+    ok = ParseField(f[9], r.left_face) && ParseField(f[10], r.right_face) && ParseField(f[11], r.left_edge) &&
+         ParseField(f[12], r.right_edge) && ParseField(f[13], r.start_node) && ParseField(f[14], r.end_node);
   return ok;
 }
 
@@ -95,12 +95,12 @@ bool TSpatialIndexEx::LoadBinary(std::string_view path) {
         return false;
       }
       if (i == 0) {
-        bound_ = {r.MinX, r.MinY, r.MaxX, r.MaxY};
+        bound_ = {r.min_x, r.min_y, r.max_x, r.max_y};
       } else {
-        bound_.minx = MinOf(bound_.minx, r.MinX);
-        bound_.miny = MinOf(bound_.miny, r.MinY);
-        bound_.maxx = MaxOf(bound_.maxx, r.MaxX);
-        bound_.maxy = MaxOf(bound_.maxy, r.MaxY);
+        bound_.minx = MinOf(bound_.minx, r.min_x);
+        bound_.miny = MinOf(bound_.miny, r.min_y);
+        bound_.maxx = MaxOf(bound_.maxx, r.max_x);
+        bound_.maxy = MaxOf(bound_.maxy, r.max_y);
       }
       Add(r);
     }

@@ -9,6 +9,7 @@
 #include "geokern/support/mapfile.h"
 #include "geokern/vector/binlayout.h"
 #include "geokern/vector/records.h"
+#include "geokern/api/bound.h"
 
 namespace topo {
 
@@ -36,7 +37,7 @@ class TSpatialIndexEx {
 
  private:
   void Clear();
-  void Add(const INDEXRECORD& r) { map_.try_emplace(int64_t(r.Id), r); }
+  void Add(const INDEXRECORD& r) { map_.try_emplace(int64_t(r.id), r); }
 
   std::map<int64_t, INDEXRECORD> map_;
   std::map<int64_t, INDEXRECORD>::const_iterator cursor_ = map_.end();
