@@ -1,9 +1,10 @@
 #include "geokern/vector/spatial_index.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "geokern/vector/textfiles.h"
 
 namespace topo {
 
@@ -14,38 +15,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
-}
-
-template <class T>
-bool ParseField(std::string_view s, T& out) {
-  s = TrimBlanks(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// One line of a text index: id, an unused integer, the two positions, the
-// bound, an unused real, and optionally the six topology numbers.
-bool ParseIndexLine(std::string_view line, INDEXRECORD& r) {
-  std::string_view f[16];
-  size_t n = 0;
-  while (true) {
-    const size_t comma = line.find(',');
-    if (n == 16) return false;
-    f[n++] = line.substr(0, comma);
-    if (comma == std::string_view::npos) break;
-    line.remove_prefix(comma + 1);
-  }
-  if (n != 9 && n != 15) return false;
-  r = {};
-  bool ok = ParseField(f[0], r.id) && ParseField(f[1], r.unused_int) && ParseField(f[2], r.spatial_pos) &&
-            ParseField(f[3], r.attribute_pos) && ParseField(f[4], r.min_x) && ParseField(f[5], r.min_y) &&
-            ParseField(f[6], r.max_x) && ParseField(f[7], r.max_y) && ParseField(f[8], r.unused_real);
-  if (ok && n == 15)
-    ok = ParseField(f[9], r.left_face) && ParseField(f[10], r.right_face) && ParseField(f[11], r.left_edge) &&
-         ParseField(f[12], r.right_edge) && ParseField(f[13], r.start_node) && ParseField(f[14], r.end_node);
-  return ok;
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ class TSpatialIndexEx {
   void Reset() { rewind_ = true; }
   bool Next();
   bool Find(int64_t id);
+  // The record under the cursor; valid only after a successful Next or Find.
+  bool HasCurrent() const { return cursor_ != map_.end(); }
   const INDEXRECORD& Current() const { return cursor_->second; }
 
   size_t Count() const { return map_.size(); }
