@@ -47,6 +47,7 @@ void BM_WriteBspatial(benchmark::State& state) {
   for (auto _ : state) bytes = WriteFile();
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["file_MB"] = double(bytes) / 1e6;
+  std::remove(FilePath().c_str());
 }
 
 void BM_ReadBspatial(benchmark::State& state) {
@@ -66,11 +67,12 @@ void BM_ReadBspatial(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
+  std::remove(FilePath().c_str());
 }
 
 // The floor: copying the same number of bytes from memory to memory.
 void BM_MemcpySameBytes(benchmark::State& state) {
-  const int64_t bytes = WriteFile();
+  const int64_t bytes = 48 + int64_t(kRecords) * (52 + 4 + 16 * kVerticesPerRecord);
   std::vector<char> from(size_t(bytes), 1);
   std::vector<char> to(size_t(bytes), 0);
   for (auto _ : state) {
@@ -87,10 +89,4 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::remove(FilePath().c_str());
-  return 0;
-}
+BENCHMARK_MAIN();
