@@ -1,6 +1,6 @@
 // Binary Spatial data files: .bspatial geometry records and .battribute
 // attribute records, written through a growing mapped window and read in
-// place through a sliding one.
+// place from a buffer that walks the file chunk by chunk.
 #pragma once
 #include <cstdint>
 #include <memory>
