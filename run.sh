@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
+# Paths inside the tree are hashed relative to it, so another clone (CI's)
+# reuses the cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 if [ ! -x build-release/bin/Landscribe ]; then

@@ -4,8 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh
-jobs=$(nproc)
+jobs="${LS_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
+# Paths inside the tree are hashed relative to it, so another clone (CI's)
+# reuses the cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DLS_SANITIZE=ON -DLS_TESTS=ON -DLS_BENCH=OFF >/dev/null
 cmake --build build-test -j "$jobs"

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
+# Paths inside the tree are hashed relative to it, so another clone (CI's)
+# reuses the cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF -DLS_BENCH=ON >/dev/null
 cmake --build build-bench -j "$(nproc)"
 for b in build-bench/bin/bench_*; do

@@ -1,0 +1,170 @@
+// targets: geokern
+// The int64-keyed and string-keyed indices against std::map and
+// std::unordered_map: 1,000,000 random keys inserted, all found, all deleted.
+// Each benchmark's time is the whole cycle; the counters give each phase in
+// nanoseconds per key.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "geokern/geokern.h"
+
+namespace {
+
+constexpr size_t kKeys = 1000000;
+
+const std::vector<int64_t>& IntKeys() {
+  static const std::vector<int64_t> keys = [] {
+    std::mt19937_64 rng(1);
+    std::vector<int64_t> k(kKeys);
+    for (auto& x : k) x = int64_t(rng());
+    return k;
+  }();
+  return keys;
+}
+
+// 12-byte texts: letters and digits.
+const std::vector<std::string>& TextKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::mt19937_64 rng(2);
+    const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::vector<std::string> k(kKeys);
+    for (auto& s : k) {
+      s.resize(12);
+      for (auto& c : s) c = abc[rng() % 62];
+    }
+    return k;
+  }();
+  return keys;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Phases {
+  double insert = 0, find = 0, erase = 0;
+  template <class F>
+  static double Time(F&& f) {
+    auto t = Clock::now();
+    f();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t).count();
+  }
+  void Report(benchmark::State& state) {
+    double n = double(state.iterations()) * kKeys;
+    state.counters["insert_ns"] = insert / n;
+    state.counters["find_ns"] = find / n;
+    state.counters["delete_ns"] = erase / n;
+    state.SetItemsProcessed(int64_t(n));
+  }
+};
+
+void BM_II64(benchmark::State& state) {
+  const auto& keys = IntKeys();
+  Phases p;
+  for (auto _ : state) {
+    void* h = CreateII64();
+    int64_t sum = 0;
+    p.insert += Phases::Time([&] {
+      for (size_t i = 0; i < keys.size(); ++i) InsertII64(h, keys[i], int32_t(i));
+    });
+    p.find += Phases::Time([&] {
+      int32_t v;
+      for (auto k : keys)
+        if (FindII64(h, k, &v)) sum += v;
+    });
+    p.erase += Phases::Time([&] {
+      for (auto k : keys) DeleteII64(h, k);
+    });
+    benchmark::DoNotOptimize(sum);
+    FreeII64(h);
+  }
+  p.Report(state);
+}
+
+template <class Map>
+void BM_StdInt(benchmark::State& state) {
+  const auto& keys = IntKeys();
+  Phases p;
+  for (auto _ : state) {
+    Map m;
+    int64_t sum = 0;
+    p.insert += Phases::Time([&] {
+      for (size_t i = 0; i < keys.size(); ++i) m.try_emplace(uint64_t(keys[i]), int32_t(i));
+    });
+    p.find += Phases::Time([&] {
+      for (auto k : keys) {
+        auto it = m.find(uint64_t(k));
+        if (it != m.end()) sum += it->second;
+      }
+    });
+    p.erase += Phases::Time([&] {
+      for (auto k : keys) m.erase(uint64_t(k));
+    });
+    benchmark::DoNotOptimize(sum);
+  }
+  p.Report(state);
+}
+
+void BM_SI(benchmark::State& state) {
+  const auto& keys = TextKeys();
+  Phases p;
+  for (auto _ : state) {
+    void* h = CreateSI();
+    int64_t sum = 0;
+    p.insert += Phases::Time([&] {
+      for (size_t i = 0; i < keys.size(); ++i) InsertSI(h, keys[i].c_str(), int32_t(i));
+    });
+    p.find += Phases::Time([&] {
+      int32_t v;
+      for (const auto& k : keys)
+        if (FindSI(h, k.c_str(), &v)) sum += v;
+    });
+    p.erase += Phases::Time([&] {
+      for (const auto& k : keys) DeleteSI(h, k.c_str());
+    });
+    benchmark::DoNotOptimize(sum);
+    FreeSI(h);
+  }
+  p.Report(state);
+}
+
+// The standard maps are given what the library's callers have: a C text.
+template <class Map>
+void BM_StdText(benchmark::State& state) {
+  const auto& keys = TextKeys();
+  Phases p;
+  for (auto _ : state) {
+    Map m;
+    int64_t sum = 0;
+    p.insert += Phases::Time([&] {
+      for (size_t i = 0; i < keys.size(); ++i) m.try_emplace(std::string(keys[i].c_str()), int32_t(i));
+    });
+    p.find += Phases::Time([&] {
+      for (const auto& k : keys) {
+        auto it = m.find(std::string(k.c_str()));
+        if (it != m.end()) sum += it->second;
+      }
+    });
+    p.erase += Phases::Time([&] {
+      for (const auto& k : keys) m.erase(std::string(k.c_str()));
+    });
+    benchmark::DoNotOptimize(sum);
+  }
+  p.Report(state);
+}
+
+BENCHMARK(BM_II64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdInt<std::map<uint64_t, int32_t>>)->Name("BM_Int64_std_map")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdInt<std::unordered_map<uint64_t, int32_t>>)->Name("BM_Int64_std_unordered_map")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SI)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdText<std::map<std::string, int32_t>>)->Name("BM_Text_std_map")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdText<std::unordered_map<std::string, int32_t>>)->Name("BM_Text_std_unordered_map")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
