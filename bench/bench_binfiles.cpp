@@ -54,17 +54,23 @@ void BM_ReadBspatial(benchmark::State& state) {
   const int64_t bytes = WriteFile();
   for (auto _ : state) {
     void* sr = CreateSR(FilePath().c_str());
-    double sum = 0;
+    // Every vertex byte is folded in, so that all of them reach the CPU,
+    // without a chain of dependent floating-point additions.
+    uint64_t fold = 0;
     int64_t records = 0;
     while (NextSR(sr)) {
       const base::VERTEX* v = GetMetricSR(sr);
       const int32_t n = GetVertexCountSR(sr);
-      for (int32_t i = 0; i < n; ++i) sum += v[i].x + v[i].y;
+      uint64_t bits[2];
+      for (int32_t i = 0; i < n; ++i) {
+        std::memcpy(bits, &v[i], sizeof bits);
+        fold ^= bits[0] ^ bits[1];
+      }
       ++records;
     }
     FreeSR(sr);
     if (records != kRecords) state.SkipWithError("records lost");
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(fold);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   std::remove(FilePath().c_str());

@@ -44,9 +44,8 @@ TBinaryFileBuffer::TBinaryFileBuffer(std::string_view path) {
   if (size_ < 0) throw "can't open file";
 }
 
-const unsigned char* TBinaryFileBuffer::Get(int64_t offset, int64_t length) {
+const unsigned char* TBinaryFileBuffer::Fill(int64_t offset, int64_t length) {
   if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset) return nullptr;
-  if (offset >= start_ && offset + length <= end_) return Data() + (offset - start_);
   // Chunks start on a page boundary, so values keep the alignment they have
   // in the file.
   const int64_t start = offset & ~int64_t(4095);
@@ -267,9 +266,13 @@ void TBinarySpatialReader64::Reset() {
 }
 
 bool TBinarySpatialReader64::Next() {
-  const int64_t at = pos_;
-  Reset();
-  pos_ = at;
+  current_ = false;
+  rec_ = {};
+  starts_ = nullptr;
+  vertices_ = nullptr;
+  heights_ = nullptr;
+  minZ_ = maxZ_ = 0;
+  sizesValid_ = false;
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinarySpatialRecordHead))) throw kSpatialError;
     const unsigned char* p = file_.Get(pos_, sizeof(TBinarySpatialRecordHead));

@@ -76,9 +76,13 @@ class TBinaryFileBuffer {
   int64_t Size() const { return size_; }
   // [offset, offset + length) in memory; null when it is not inside the file
   // or cannot be read.
-  const unsigned char* Get(int64_t offset, int64_t length);
+  const unsigned char* Get(int64_t offset, int64_t length) {
+    if (offset >= start_ && length >= 0 && length <= end_ - offset) return Data() + (offset - start_);
+    return Fill(offset, length);
+  }
 
  private:
+  const unsigned char* Fill(int64_t offset, int64_t length);
   static constexpr int64_t kChunk = 1 << 17;
   unsigned char* Data() { return reinterpret_cast<unsigned char*>(buffer_.data()); }
 
