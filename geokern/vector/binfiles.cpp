@@ -129,7 +129,12 @@ int64_t TBinarySpatialWriter::AddRecord(int32_t id, int32_t code, const int32_t*
     ok = file_->Write(range, sizeof range);
     if (ok && v > 0) ok = file_->Write(heights, 8 * size_t(v));
   }
-  if (!ok) return -1;  // the file is broken now: its head will not match its length
+  if (!ok) {
+    // The next record takes this place; should the file end up longer than
+    // its head says, readers refuse it rather than read a torn record.
+    file_->SetPosition(position);
+    return -1;
+  }
 
   head_.Length += int64_t(length);
   head_.Count += 1;
