@@ -261,6 +261,10 @@ TBinarySpatialReader64::~TBinarySpatialReader64() = default;
 
 void TBinarySpatialReader64::Reset() {
   pos_ = sizeof(TBinarySpatialHead);
+  ClearRecord();
+}
+
+void TBinarySpatialReader64::ClearRecord() {
   current_ = false;
   rec_ = {};
   starts_ = nullptr;
@@ -271,13 +275,7 @@ void TBinarySpatialReader64::Reset() {
 }
 
 bool TBinarySpatialReader64::Next() {
-  current_ = false;
-  rec_ = {};
-  starts_ = nullptr;
-  vertices_ = nullptr;
-  heights_ = nullptr;
-  minZ_ = maxZ_ = 0;
-  sizesValid_ = false;
+  ClearRecord();
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinarySpatialRecordHead))) throw kSpatialError;
     const unsigned char* p = file_.Get(pos_, sizeof(TBinarySpatialRecordHead));
@@ -355,6 +353,10 @@ TBinaryAttributeReader64::~TBinaryAttributeReader64() = default;
 
 void TBinaryAttributeReader64::Reset() {
   pos_ = sizeof(TBinaryAttributeHead);
+  ClearRecord();
+}
+
+void TBinaryAttributeReader64::ClearRecord() {
   current_ = false;
   rec_ = {};
   data_ = nullptr;
@@ -363,9 +365,7 @@ void TBinaryAttributeReader64::Reset() {
 }
 
 bool TBinaryAttributeReader64::Next() {
-  const int64_t at = pos_;
-  Reset();
-  pos_ = at;
+  ClearRecord();
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinaryAttributeRecordHead))) throw kAttributeError;
     const unsigned char* p = file_.Get(pos_, sizeof(TBinaryAttributeRecordHead));
