@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "geokern/support/utils.h"
 #include "geokern/vector/textnum.h"
 
 namespace topo {
@@ -193,7 +194,7 @@ inline void AppendInt(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-// "%-.16g"
+// "%-.16g", as FormatDouble writes it, without a string for each number.
 inline void AppendDouble(std::string& out, double v) {
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
@@ -541,9 +542,7 @@ void TAttributeWriter::AddIntAttribute(std::string_view attribute_id, int32_t va
 }
 
 void TAttributeWriter::AddDoubleAttribute(std::string_view attribute_id, double value) {
-  std::string s;
-  AppendDouble(s, value);
-  AddAttribute(attribute_id, s);
+  AddAttribute(attribute_id, support::FormatDouble(value));
 }
 
 void TAttributeWriter::AddBlobAttribute(std::string_view attribute_id, const void* data, int32_t length) {
