@@ -276,6 +276,37 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   EXPECT_EQ(Slurp(Path("f.spatial")), want + "\r\n");
 }
 
+// Vertex lines cut by a window boundary at every point, both terminator
+// bytes included, read as whole lines.
+TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
+  const int64_t step = 1048576;
+  const std::string lines[] = {"1.25,2.5  \r\n", "1.25,2.5 3.75\n\r"};
+  std::string text;
+  int64_t boundary = step;
+  int records = 0;
+  for (const auto& line : lines) {
+    for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step) {
+      const std::string head = "PNT 1\r\n1\r\n1\r\n";
+      int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
+      ASSERT_GE(pad, 0);
+      text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
+      ++records;
+    }
+  }
+  TSpatialReader rd(Put("w.spatial", text));
+  for (int i = 0; i < records; ++i) {
+    ASSERT_TRUE(rd.Next()) << i;
+    EXPECT_EQ(rd.GetVertices()[0].x, 1.25);
+    EXPECT_EQ(rd.GetVertices()[0].y, 2.5);
+    bool z = i >= int(lines[0].size()) + 1;
+    EXPECT_EQ(rd.GetLocal3D(), z ? 11 : 1) << i;
+    if (z) {
+      EXPECT_EQ(rd.GetHeights()[0], 3.75);
+    }
+  }
+  EXPECT_FALSE(rd.Next());
+}
+
 TEST_F(TextFilesTest, SpatialHeadersAndHeights) {
   struct Case {
     const char* header;
