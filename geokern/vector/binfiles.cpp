@@ -287,8 +287,6 @@ bool TBinarySpatialReader64::Next() {
       pos_ += h.Length;
       continue;
     }
-    p = file_.Get(pos_, h.Length);
-    if (!p) throw kSpatialError;
     // Counts and starts come from the file: they must describe a record
     // that fits in its own length before anything is read through them.
     const int64_t n = h.VectorCount, v = h.VertexCount;
@@ -296,6 +294,8 @@ bool TBinarySpatialReader64::Next() {
     if (n < 0 || v < 0) throw kSpatialError;
     const uint64_t need = 52 + 4 * uint64_t(n) + 16 * uint64_t(v) + (hz ? 16 + 8 * uint64_t(v) : 0);
     if (need > h.Length) throw kSpatialError;
+    p = file_.Get(pos_, h.Length);
+    if (!p) throw kSpatialError;
     const unsigned char* s = p + 52;
     int32_t previous = 0;
     for (int64_t i = 0; i < n; ++i) {
