@@ -83,7 +83,7 @@ class TBinaryFileBuffer {
 
  private:
   const unsigned char* Fill(int64_t offset, int64_t length);
-  static constexpr int64_t kChunk = 1 << 17;
+  static constexpr int64_t kChunk = 1 << 18;
   unsigned char* Data() { return reinterpret_cast<unsigned char*>(buffer_.data()); }
 
   sys::File file_;
