@@ -1,0 +1,170 @@
+// File input and output of the library's data files through memory mapping:
+// whole-file readers, sliding-window readers with 64-bit offsets, a writer
+// that grows its file through a sliding window, and a whole-file read-write
+// mapping. Construction failures throw a constant message text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/sys/file.h"
+
+namespace support {
+
+// The window step: the smallest multiple of the allocation granularity above
+// 1,000,000 bytes (1,048,576 with the granularity of 65,536).
+int64_t MapWindowStep();
+
+// Reads a whole file through one read-only mapping.
+class TFileReader {
+ public:
+  explicit TFileReader(std::string_view path);  // throws "can't open file"
+  virtual ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  const unsigned char* Data() const { return data_; }  // null for an empty file
+  int64_t Size() const { return size_; }
+
+ protected:
+  sys::File file_;
+  sys::MappedView view_;
+  const unsigned char* data_ = nullptr;
+  int64_t size_ = 0;
+};
+
+// Line reader over a whole mapped file.
+class TTextFileReader : public TFileReader {
+ public:
+  static constexpr int kLineLimit = 2047;
+  explicit TTextFileReader(std::string_view path) : TFileReader(path) {}
+
+  // Reads the next line into buffer (room for kLineLimit + 1 bytes). Any of
+  // CR, LF, CR LF and LF CR ends a line; a longer line comes in pieces.
+  // False at the end of the file or for a null buffer.
+  bool ReadLine(char* buffer);
+  int64_t GetPosition() const { return pos_; }
+
+ private:
+  int64_t pos_ = 0;
+};
+
+// Reads a file of any size through a sliding read-only window.
+class TFileReader64 {
+ public:
+  explicit TFileReader64(std::string_view path);  // throws "can't open file"
+  virtual ~TFileReader64();
+  TFileReader64(const TFileReader64&) = delete;
+  TFileReader64& operator=(const TFileReader64&) = delete;
+
+  int64_t Size() const { return size_; }
+  int64_t Step() const { return step_; }
+
+  // Makes [offset, offset + length) addressable; false when the range does
+  // not lie inside the file or cannot be mapped (then no window is held).
+  bool MapRange(int64_t offset, int64_t length);
+  // Address of the byte at offset after MapRange, null when that fails. Valid
+  // until the next call that moves the window.
+  const unsigned char* GetPointer(int64_t offset, int64_t length);
+  // Copies size bytes at offset into dest (when dest is not null).
+  bool ReadRecord(void* dest, int64_t offset, size_t size);
+  template <class T>
+  bool ReadRecord(T* dest, int64_t offset) {
+    return ReadRecord(static_cast<void*>(dest), offset, sizeof(T));
+  }
+
+  // The current window, for tests and callers that scan it.
+  int64_t WindowStart() const { return view_.IsMapped() ? win_start_ : 0; }
+  int64_t WindowEnd() const { return view_.IsMapped() ? win_end_ : 0; }
+
+ protected:
+  sys::File file_;
+  sys::MappedView view_;
+  int64_t size_ = 0;
+  int64_t win_start_ = 0;
+  int64_t win_end_ = 0;
+  int64_t step_;
+};
+
+// Line reader over a sliding window.
+class TTextFileReader64 : public TFileReader64 {
+ public:
+  explicit TTextFileReader64(std::string_view path) : TFileReader64(path) {}
+
+  // Reads the next line, at most max characters of it, into buffer (room for
+  // max + 1 bytes); the rest of a longer line comes with the next call. False
+  // at the end of the file or when the window cannot be mapped.
+  bool ReadLine(char* buffer, int max);
+  // Reads the next whole line, however long, without copying: line points
+  // into the window and stays valid until the next read. The terminator is
+  // consumed and not part of the line. False at the end of the file or when
+  // the window cannot be mapped.
+  bool ReadWholeLine(std::string_view& line);
+
+  // False when offset is not inside the file.
+  bool SetPosition(int64_t offset);
+  int64_t GetPosition() const { return pos_; }
+
+ private:
+  int64_t pos_ = 0;
+};
+
+// Writes a new file of any size through a sliding window, growing the file a
+// step at a time; at the end the file is cut to the furthest byte written.
+// A write that fails leaves a sticky error, reported by Failed() and Close().
+class TFileWriter64 {
+ public:
+  // Replaces any file of that name; throws "can't open file".
+  explicit TFileWriter64(std::string_view path);
+  virtual ~TFileWriter64();
+  TFileWriter64(const TFileWriter64&) = delete;
+  TFileWriter64& operator=(const TFileWriter64&) = delete;
+
+  // Copies length bytes at the write position and advances it. False for
+  // null data or when the bytes cannot be placed in the file; nothing of
+  // them counts as written then.
+  bool Write(const void* data, size_t length);
+  void SetPosition(int64_t offset) { pos_ = offset; }
+  int64_t GetPosition() const { return pos_; }
+  int64_t LogicalSize() const { return logical_; }
+
+  // True once any write has failed.
+  bool Failed() const { return failed_; }
+  // Completes the file (releases the window, cuts the file at the logical
+  // size) and closes it; false when that or any earlier write failed.
+  bool Close();
+
+ private:
+  bool Prepare(int64_t end);
+
+  sys::File file_;
+  sys::MappedView view_;
+  int64_t logical_ = 0;
+  int64_t map_size_ = 0;
+  int64_t win_start_ = 0;
+  int64_t win_end_ = 0;
+  int64_t step_;
+  int64_t pos_ = 0;
+  bool failed_ = false;
+};
+
+// Maps a whole existing or new file for reading and writing.
+class TFileMap {
+ public:
+  // Creates the file when missing; throws "can't open file" or
+  // "can't map file".
+  explicit TFileMap(std::string_view path);
+  virtual ~TFileMap();
+  TFileMap(const TFileMap&) = delete;
+  TFileMap& operator=(const TFileMap&) = delete;
+
+  unsigned char* Data() const { return view_.Data(); }  // null while empty
+  int64_t Size() const { return size_; }
+
+ private:
+  sys::File file_;
+  sys::MappedView view_;
+  int64_t size_ = 0;
+};
+
+}  // namespace support
