@@ -1,10 +1,9 @@
 #include "geokern/support/mapfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
+#include "platform/sys/mapextra.h"
 #include "platform/sys/path.h"
 
 namespace support {
@@ -15,6 +14,22 @@ const char* const kCantOpen = "can't open file";
 const char* const kCantMap = "can't map file";
 
 inline bool IsEol(unsigned char c) { return c == '\r' || c == '\n'; }
+
+// The first carriage return or line feed in [p, e), or e: eight bytes at a
+// time while none of them is one.
+inline const unsigned char* FindEol(const unsigned char* p, const unsigned char* e) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  constexpr uint64_t kCr = 0x0D * kOnes, kLf = 0x0A * kOnes;
+  while (e - p >= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    uint64_t a = x ^ kCr, b = x ^ kLf;
+    if (((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh)) break;
+    p += 8;
+  }
+  while (p < e && !IsEol(*p)) ++p;
+  return p;
+}
 
 // Copies one line (or a piece of at most max characters) starting at p,
 // with avail bytes readable from p. Returns the bytes consumed, terminator
@@ -119,10 +134,7 @@ bool TTextFileReader64::ReadWholeLine(std::string_view& line) {
   for (;;) {
     const unsigned char* base = view_.Data() - win_start_;  // file offset -> address
     int64_t end = win_end_;
-    const unsigned char* q = base + scan;
-    const unsigned char* e = base + end;
-    while (q < e && !IsEol(*q)) ++q;
-    int64_t eol = q - base;
+    int64_t eol = FindEol(base + scan, base + end) - base;
     if (eol < end || end == size_) {
       // The terminator (or the end of the file) is in the window; make sure
       // its pair byte is too.
@@ -170,9 +182,7 @@ bool TFileWriter64::Prepare(int64_t end) {
     int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
     // Reserve the blocks now: a page of a shared mapping that the disk cannot
     // hold would fault when written, instead of failing here.
-    int r = ::fallocate(file_.Fd(), 0, map_size_, want - map_size_);
-    if (r != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) r = file_.SetSize(want) ? 0 : -1;
-    if (r != 0) {
+    if (!sys::ReserveFileSpace(file_, map_size_, want - map_size_)) {
       file_.SetSize(map_size_);  // give back a partial reservation
       return false;
     }

@@ -73,6 +73,47 @@ void ParseHeader(std::string_view s, ParsedLine& out) {
   out.id = id;
 }
 
+inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A number token that from_chars takes whole, as the library's reader would;
+// false sends the line the long way.
+inline bool FastNumber(const char*& p, const char* e, double& v) {
+  const char* q = p;
+  if (q < e && *q == '-') ++q;
+  if (q >= e || !((*q >= '0' && *q <= '9') || *q == '.')) return false;
+  auto r = std::from_chars(p, e, v, std::chars_format::general);
+  if (r.ec != std::errc() || (r.ptr < e && !IsSep(*r.ptr)) || r.ptr[-1] == '.') return false;
+  p = r.ptr;
+  return true;
+}
+
+// The common lines, a count or a vertex of plain numbers, in one pass.
+inline bool ParseFast(std::string_view s, ParsedLine& out) {
+  const char* p = s.data();
+  const char* e = p + s.size();
+  const char* t0 = p;
+  if (!FastNumber(p, e, out.x)) return false;
+  const char* t0_end = p;
+  while (p < e && IsSep(*p)) ++p;
+  if (p == e) {
+    out.kind = LineKind::kCount;
+    out.count = textnum::ParseInt64(std::string_view(t0, size_t(t0_end - t0)));
+    return true;
+  }
+  if (!FastNumber(p, e, out.y)) return false;
+  while (p < e && IsSep(*p)) ++p;
+  out.kind = LineKind::kVertex;
+  out.has_z = p < e;
+  if (!out.has_z) {
+    out.z = 9999.0;
+  } else if (!FastNumber(p, e, out.z)) {
+    const char* t2 = p;
+    while (p < e && !IsSep(*p)) ++p;
+    out.z = textnum::ParseDouble(std::string_view(t2, size_t(p - t2)));
+  }
+  return true;
+}
+
 ParsedLine ParseSpatialLine(std::string_view s) {
   ParsedLine out;
   size_t i = 0;
@@ -83,7 +124,8 @@ ParsedLine ParseSpatialLine(std::string_view s) {
     ParseHeader(s, out);
     return out;
   }
-  auto sep = [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; };
+  if (ParseFast(s, out)) return out;
+  auto sep = IsSep;
   std::string_view tok[3];
   int n = 0;
   size_t p = 0;
