@@ -1,0 +1,109 @@
+#include "geokern/vector/coords.h"
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include "platform/sys/file.h"
+
+namespace {
+
+// atof under the "C" locale: a dot as decimal point whatever the process
+// locale says.
+double AtofC(const char* text) {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(text, nullptr, c);
+}
+
+// "%20.10f " without the process locale.
+void AppendField(std::string& out, double v) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
+  size_t n = r.ec == std::errc() ? size_t(r.ptr - buf) : 0;
+  if (n < 20) out.append(20 - n, ' ');
+  out.append(buf, n);
+  out.push_back(' ');
+}
+
+}  // namespace
+
+double TCoords::GetValue(int32_t row, int32_t column) {
+  if (!ValidRow(row) || column < 0 || column >= columns_) return 0;
+  return rows_[size_t(row)][size_t(column)];
+}
+
+double* TCoords::GetRow(int32_t row) { return ValidRow(row) ? rows_[size_t(row)].get() : nullptr; }
+
+int32_t TCoords::AddRow(const double* values) {
+  if (!values) return -1;
+  std::unique_ptr<double[]> row(new double[size_t(columns_)]);
+  std::memcpy(row.get(), values, sizeof(double) * size_t(columns_));
+  rows_.push_back(std::move(row));
+  return int32_t(rows_.size() - 1);
+}
+
+bool TCoords::DeleteRow(int32_t row) {
+  if (!ValidRow(row)) return false;
+  rows_.erase(rows_.begin() + row);
+  return true;
+}
+
+bool TCoords::Load(const char* path) {
+  std::string text;
+  if (!path || !sys::ReadWholeFile(path, text)) return false;
+  std::vector<double> values(static_cast<size_t>(columns_));
+  // Whole lines, however long: a table written by Save with many columns
+  // must read back as it was written. The text ends in a zero byte, so a
+  // number at its very end is terminated too.
+  const char* p = text.c_str();
+  const char* const stop = p + text.size();
+  while (p < stop) {
+    const char* eol = p;
+    while (eol < stop && *eol != '\r' && *eol != '\n') ++eol;
+    int32_t taken = 0;
+    while (taken < columns_) {
+      while (p < eol && (*p == ' ' || *p == '\t')) ++p;
+      if (p == eol || !((*p >= '0' && *p <= '9') || *p == '-')) break;
+      values[size_t(taken++)] = AtofC(p);
+      while (p < eol && *p != ' ' && *p != '\t') ++p;
+    }
+    if (taken == columns_) AddRow(values.data());
+    else if (taken > 0) return false;
+    p = eol + 1;
+  }
+  return true;
+}
+
+bool TCoords::Save(const char* path) {
+  if (!path) return false;
+  std::string text;
+  text.reserve(rows_.size() * (size_t(columns_) * 21 + 2));
+  for (const auto& row : rows_) {
+    for (int32_t c = 0; c < columns_; ++c) AppendField(text, row[size_t(c)]);
+    text.append("\r\n");
+  }
+  return sys::WriteWholeFile(path, text);
+}
+
+GK_API ICoords* CreateCoords(const char* path, int32_t n) {
+  try {
+    if (n < 1) return nullptr;
+    TCoords* t = new TCoords(n);
+    bool loaded = true;
+    try {
+      loaded = !path || t->Load(path);
+    } catch (...) {
+      loaded = false;
+    }
+    if (!loaded) {
+      t->Destroy();
+      return nullptr;
+    }
+    return t;
+  } catch (...) {
+    return nullptr;
+  }
+}
+GK_ALIAS(CreateCoords)
