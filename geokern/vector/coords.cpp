@@ -11,8 +11,13 @@
 namespace {
 
 // atof under the "C" locale: a dot as decimal point whatever the process
-// locale says.
-double AtofC(const char* text) {
+// locale says. The plain decimal forms take the quick reader; whatever it
+// does not take whole the way strtod would (hexadecimal forms, numbers out
+// of range) goes to strtod itself.
+double AtofC(const char* text, const char* end) {
+  double v;
+  auto r = std::from_chars(text, end, v, std::chars_format::general);
+  if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X'))) return v;
   static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
   return strtod_l(text, nullptr, c);
 }
@@ -66,7 +71,7 @@ bool TCoords::Load(const char* path) {
     while (taken < columns_) {
       while (p < eol && (*p == ' ' || *p == '\t')) ++p;
       if (p == eol || !((*p >= '0' && *p <= '9') || *p == '-')) break;
-      values[size_t(taken++)] = AtofC(p);
+      values[size_t(taken++)] = AtofC(p, eol);
       while (p < eol && *p != ' ' && *p != '\t') ++p;
     }
     if (taken == columns_) AddRow(values.data());

@@ -60,6 +60,7 @@ TEST(Coords, LoadTakesFullRowsAndStopsAtAShortOne) {
       {"any white space, exponents", "\t1e2\t -2.5   3E-1 4\r\n", true, {{100, -2.5, 0.3, 4}}},
       {"plus or point first: no row", "+1 2 3 4\n.5 1 2 3\n", true, {}},
       {"text ends the numbers of a row", "1 2 x 3 4\n", false, {}},
+      {"forms atof reads", "0x10 -1.5e+3 1e400 -0\n", true, {{16, -1500, std::numeric_limits<double>::infinity(), -0.0}}},
       {"CR line ends, no final one", "1 2 3 4\r5 6 7 8", true, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       {"empty file", "", true, {}},
   };
