@@ -3,6 +3,7 @@
 // reading back, beside a plain std::from_chars loop over the same numbers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "geokern/support/mapfile.h"
 #include "geokern/vector/textfiles.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
@@ -131,9 +133,28 @@ void BM_FromCharsLoop(benchmark::State& state) {
   state.SetItemsProcessed(n);
 }
 
+// The floor of any reader of a mapped file: touching every cache line of it
+// through the sliding window, with no parsing at all.
+void BM_TouchMappedFile(benchmark::State& state) {
+  EnsureFile();
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    support::TFileReader64 r(D().path);
+    const int64_t step = r.Step();
+    for (int64_t off = 0; off < r.Size(); off += step) {
+      int64_t len = std::min(step, r.Size() - off);
+      const unsigned char* p = r.GetPointer(off, len);
+      for (int64_t i = 0; i < len; i += 64) sum += p[i];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(int64_t(state.iterations()) * D().file_size);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteSpatial)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReadSpatial)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FromCharsLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TouchMappedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

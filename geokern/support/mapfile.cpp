@@ -194,6 +194,9 @@ bool TFileWriter64::Prepare(int64_t end) {
   if (uint64_t(len) > SIZE_MAX || !view_.Map(file_, start, size_t(len), true)) return false;
   win_start_ = start;
   win_end_ = start + len;
+  // The window is about to be filled: its pages are made writable in one
+  // go rather than one fault at a time.
+  sys::PrefaultView(view_, size_t(pos_ - start), size_t(end - pos_) + size_t(step_), true);
   return true;
 }
 

@@ -101,6 +101,24 @@ class TTextFileReader64 : public TFileReader64 {
   // the window cannot be mapped.
   bool ReadWholeLine(std::string_view& line);
 
+  // For callers that parse lines in place: the bytes from the read position
+  // to the end of the window (last tells whether that is the end of the
+  // file), mapping a window at the position first when it lies outside.
+  // False at the end of the file or when nothing can be mapped. Skip moves
+  // the position past what the caller took.
+  bool Peek(const char*& begin, const char*& end, bool& last) {
+    if (pos_ >= size_) return false;
+    if (!view_.IsMapped() || pos_ < win_start_ || pos_ >= win_end_) {
+      if (!MapRange(pos_, size_ - pos_ < step_ ? size_ - pos_ : step_)) return false;
+    }
+    const char* base = reinterpret_cast<const char*>(view_.Data()) - win_start_;
+    begin = base + pos_;
+    end = base + win_end_;
+    last = win_end_ == size_;
+    return true;
+  }
+  void Skip(int64_t n) { pos_ += n; }
+
   // False when offset is not inside the file.
   bool SetPosition(int64_t offset);
   int64_t GetPosition() const { return pos_; }

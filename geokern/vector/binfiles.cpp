@@ -36,6 +36,30 @@ const T* InPlaceOrCopy(const unsigned char* p, size_t count, std::vector<T>& cop
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// TBinaryFileBuffer
+
+TBinaryFileBuffer::TBinaryFileBuffer(std::string_view path) {
+  if (!file_.Open(path, sys::File::kRead)) throw "can't open file";
+  size_ = file_.Size();
+  if (size_ < 0) throw "can't open file";
+}
+
+const unsigned char* TBinaryFileBuffer::Fill(int64_t offset, int64_t length) {
+  if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset) return nullptr;
+  // Chunks start on a page boundary, so values keep the alignment they have
+  // in the file.
+  const int64_t start = offset & ~int64_t(4095);
+  const int64_t count = std::min(std::max(offset + length - start, kChunk), size_ - start);
+  const size_t words = size_t((count + 7) / 8);
+  if (buffer_.size() < words) buffer_.resize(words);
+  start_ = end_ = 0;
+  if (file_.ReadAt(start, buffer_.data(), size_t(count)) != count) return nullptr;
+  start_ = start;
+  end_ = start + count;
+  return Data() + (offset - start_);
+}
+
+// ---------------------------------------------------------------------------
 // TBinarySpatialWriter
 
 TBinarySpatialWriter::TBinarySpatialWriter(std::string_view path)
@@ -219,10 +243,11 @@ void TBinaryAttributeWriter::AddAttribute(const char* attrId, const void* bytes,
 // ---------------------------------------------------------------------------
 // TBinarySpatialReader64
 
-TBinarySpatialReader64::TBinarySpatialReader64(std::string_view path)
-    : file_(std::make_unique<support::TFileReader64>(path)) {
-  size_ = file_->Size();
-  if (size_ < int64_t(sizeof head_) || !file_->ReadRecord(&head_, 0)) throw "can't open file";
+TBinarySpatialReader64::TBinarySpatialReader64(std::string_view path) : file_(path) {
+  size_ = file_.Size();
+  const unsigned char* h = size_ < int64_t(sizeof head_) ? nullptr : file_.Get(0, sizeof head_);
+  if (!h) throw "can't open file";
+  std::memcpy(&head_, h, sizeof head_);
   if (head_.Length != size_) throw "bad bspatial file format";
   Reset();
 }
@@ -241,12 +266,16 @@ void TBinarySpatialReader64::Reset() {
 }
 
 bool TBinarySpatialReader64::Next() {
-  const int64_t at = pos_;
-  Reset();
-  pos_ = at;
+  current_ = false;
+  rec_ = {};
+  starts_ = nullptr;
+  vertices_ = nullptr;
+  heights_ = nullptr;
+  minZ_ = maxZ_ = 0;
+  sizesValid_ = false;
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinarySpatialRecordHead))) throw kSpatialError;
-    const unsigned char* p = file_->GetPointer(pos_, sizeof(TBinarySpatialRecordHead));
+    const unsigned char* p = file_.Get(pos_, sizeof(TBinarySpatialRecordHead));
     if (!p) throw kSpatialError;
     TBinarySpatialRecordHead h;
     std::memcpy(&h, p, sizeof h);
@@ -255,7 +284,7 @@ bool TBinarySpatialReader64::Next() {
       pos_ += h.Length;
       continue;
     }
-    p = file_->GetPointer(pos_, h.Length);
+    p = file_.Get(pos_, h.Length);
     if (!p) throw kSpatialError;
     // Counts and starts come from the file: they must describe a record
     // that fits in its own length before anything is read through them.
@@ -309,10 +338,11 @@ const int32_t* TBinarySpatialReader64::GetVectorSize() {
 // ---------------------------------------------------------------------------
 // TBinaryAttributeReader64
 
-TBinaryAttributeReader64::TBinaryAttributeReader64(std::string_view path)
-    : file_(std::make_unique<support::TFileReader64>(path)) {
-  size_ = file_->Size();
-  if (size_ < int64_t(sizeof head_) || !file_->ReadRecord(&head_, 0)) throw "can't open file";
+TBinaryAttributeReader64::TBinaryAttributeReader64(std::string_view path) : file_(path) {
+  size_ = file_.Size();
+  const unsigned char* h = size_ < int64_t(sizeof head_) ? nullptr : file_.Get(0, sizeof head_);
+  if (!h) throw "can't open file";
+  std::memcpy(&head_, h, sizeof head_);
   Reset();
 }
 
@@ -333,7 +363,7 @@ bool TBinaryAttributeReader64::Next() {
   pos_ = at;
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinaryAttributeRecordHead))) throw kAttributeError;
-    const unsigned char* p = file_->GetPointer(pos_, sizeof(TBinaryAttributeRecordHead));
+    const unsigned char* p = file_.Get(pos_, sizeof(TBinaryAttributeRecordHead));
     if (!p) throw kAttributeError;
     TBinaryAttributeRecordHead h;
     std::memcpy(&h, p, sizeof h);
@@ -342,7 +372,7 @@ bool TBinaryAttributeReader64::Next() {
       pos_ += h.Length;
       continue;
     }
-    p = file_->GetPointer(pos_, h.Length);
+    p = file_.Get(pos_, h.Length);
     if (!p) throw kAttributeError;
     // The class code and every entry must lie inside the record; texts are
     // taken up to their zero byte or the end of their area.

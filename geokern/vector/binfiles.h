@@ -1,6 +1,6 @@
 // Binary Spatial data files: .bspatial geometry records and .battribute
 // attribute records, written through a growing mapped window and read in
-// place through a sliding one.
+// place from a buffer that walks the file chunk by chunk.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "geokern/support/mapfile.h"
 #include "geokern/vector/binlayout.h"
 #include "geokern/vector/records.h"
+#include "platform/sys/file.h"
 #include "geokern/api/bound.h"
 
 namespace topo {
@@ -65,6 +66,32 @@ class TBinaryAttributeWriter {
   std::vector<unsigned char> entry_;
 };
 
+// Reads a file through a reused buffer filled by positional reads, one chunk
+// ahead of the records walked. Addresses stay valid until the next Get.
+// Reading this way, rather than through fresh mapped views, avoids paying a
+// page fault for every page of a file that is read once from start to end.
+class TBinaryFileBuffer {
+ public:
+  explicit TBinaryFileBuffer(std::string_view path);  // throws "can't open file"
+  int64_t Size() const { return size_; }
+  // [offset, offset + length) in memory; null when it is not inside the file
+  // or cannot be read.
+  const unsigned char* Get(int64_t offset, int64_t length) {
+    if (offset >= start_ && length >= 0 && length <= end_ - offset) return Data() + (offset - start_);
+    return Fill(offset, length);
+  }
+
+ private:
+  const unsigned char* Fill(int64_t offset, int64_t length);
+  static constexpr int64_t kChunk = 1 << 17;
+  unsigned char* Data() { return reinterpret_cast<unsigned char*>(buffer_.data()); }
+
+  sys::File file_;
+  int64_t size_ = 0;
+  std::vector<uint64_t> buffer_;  // 8-byte aligned
+  int64_t start_ = 0, end_ = 0;   // file range held in the buffer
+};
+
 class TBinarySpatialReader64 {
  public:
   // Throws "can't open file" (also for a file shorter than its head) and
@@ -102,7 +129,7 @@ class TBinarySpatialReader64 {
   double GetMaxZ() const { return maxZ_; }
 
  private:
-  std::unique_ptr<support::TFileReader64> file_;
+  TBinaryFileBuffer file_;
   int64_t size_ = 0;
   TBinarySpatialHead head_{};
   int64_t pos_ = 0;
@@ -165,7 +192,7 @@ class TBinaryAttributeReader64 {
   };
   const Entry& At(int32_t index) const;
 
-  std::unique_ptr<support::TFileReader64> file_;
+  TBinaryFileBuffer file_;
   int64_t size_ = 0;
   TBinaryAttributeHead head_{};
   int64_t pos_ = 0;

@@ -114,6 +114,38 @@ inline bool ParseFast(std::string_view s, ParsedLine& out) {
   return true;
 }
 
+// A vertex line of plain numbers read in place from [p, e): the bytes up to
+// the window's end, the end of the file when last. Returns the end of the
+// line with its terminator, or null when the line must go the long way
+// (anything else, or a line that the window cuts).
+inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  auto blank = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
+  auto number = [&](double& v) {
+    if (!FastNumber(p, e, v)) return false;
+    return p < e || last;  // a number cut by the window may go on
+  };
+  while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  if (!number(out.x)) return nullptr;
+  while (p < e && blank(*p)) ++p;
+  if (p == e || *p == '\r' || *p == '\n') return nullptr;  // one token: a count
+  if (!number(out.y)) return nullptr;
+  while (p < e && blank(*p)) ++p;
+  out.has_z = p < e && *p != '\r' && *p != '\n';
+  if (out.has_z) {
+    if (!number(out.z)) return nullptr;
+    while (p < e && *p != '\r' && *p != '\n') ++p;  // further tokens do not count
+    if (p == e && !last) return nullptr;
+  } else {
+    out.z = 9999.0;
+  }
+  out.kind = LineKind::kVertex;
+  if (p == e) return p;
+  char c = *p++;
+  if (p == e) return last ? p : nullptr;  // the pair byte is not in view
+  if ((*p == '\r' || *p == '\n') && *p != c) ++p;
+  return p;
+}
+
 ParsedLine ParseSpatialLine(std::string_view s) {
   ParsedLine out;
   size_t i = 0;
@@ -230,6 +262,31 @@ void TSpatialReader::Reset() {
 bool TSpatialReader::Next() {
   std::string_view line;
   for (;;) {
+    if (state_ == kVertex) {
+      // Most lines are vertices: read them in place.
+      const char *b, *e;
+      bool last;
+      ParsedLine l;
+      if (file_->Peek(b, e, last)) {
+        // The next pages of a mapped file are fetched ahead of the parser.
+        if (e - b > 1024) __builtin_prefetch(b + 1024);
+        if (const char* end = ParseVertexInPlace(b, e, last, l)) {
+          file_->Skip(end - b);
+          size_t k = size_t(vertex_count_ - left_);
+          vertices_.data()[k] = base::VERTEX{l.x, l.y};
+          heights_.data()[k] = l.z;
+          if (!l.has_z) has_z_ = false;
+          if (--left_ == 0) {
+            if (++vector_ == vector_count_) {
+              state_ = kHeader;
+              return true;
+            }
+            state_ = kVertexCount;
+          }
+          continue;
+        }
+      }
+    }
     int64_t line_pos = file_->GetPosition();
     if (!file_->ReadWholeLine(line)) {
       // A record that the file breaks off is a broken file, not its end.

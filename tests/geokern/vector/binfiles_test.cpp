@@ -267,6 +267,39 @@ TEST(BinarySpatial, VerticesAtAnyAlignmentReadSafely) {
   }
 }
 
+TEST(BinarySpatial, RecordsAcrossReadChunksAndLargerThanThem) {
+  // A few megabytes of records of varying size, one of them larger than
+  // the reader's chunk, read back whole in order and by position.
+  bintest::ScratchDir dir;
+  const std::string path = dir / "big.bspatial";
+  std::vector<Rec> recs;
+  for (int32_t i = 0; i < 4000; ++i) {
+    const int32_t n = i == 1234 ? 50000 : 1 + (i * 37) % 90;
+    Rec r{i + 1, 2, {n}, {}, {}};
+    for (int32_t k = 0; k < n; ++k) r.vertices.push_back({double(i), double(k)});
+    if (i % 3 == 0) r.heights.assign(size_t(n), double(i) + 0.5);
+    recs.push_back(std::move(r));
+  }
+  const std::vector<int64_t> pos = WriteRecords(path, recs);
+  TBinarySpatialReader64 rd(path);
+  for (const Rec& r : recs) {
+    ASSERT_TRUE(rd.Next());
+    ASSERT_EQ(rd.GetId(), r.id);
+    ASSERT_EQ(rd.GetVertexCount(), int32_t(r.vertices.size()));
+    const base::VERTEX* v = rd.GetMetric();
+    const size_t last = r.vertices.size() - 1;
+    ASSERT_EQ(v[last].y, r.vertices[last].y);
+    if (!r.heights.empty()) {
+      ASSERT_EQ(rd.GetZ()[last], r.heights[last]);
+    }
+  }
+  EXPECT_FALSE(rd.Next());
+  for (size_t i : {size_t(3999), size_t(1234), size_t(0), size_t(1235)}) {
+    ASSERT_TRUE(rd.SetPosition(pos[i]));
+    ExpectRecord(rd, recs[i]);
+  }
+}
+
 TEST(BinarySpatial, WriterRefusesRecordsItCannotStore) {
   bintest::ScratchDir dir;
   const std::string path = dir / "w.bspatial";
