@@ -4,9 +4,13 @@
 #include <climits>
 #include <cstring>
 
+#include "geokern/support/utils.h"
+#include "geokern/vector/spatialline.h"
 #include "geokern/vector/textnum.h"
 
 namespace topo {
+
+using namespace spatialline;
 
 namespace {
 
@@ -24,167 +28,6 @@ constexpr int64_t kMinVectorBytes = 2;
 constexpr int64_t kMinVertexBytes = 4;
 
 
-// ----- .spatial lines -----
-
-enum class LineKind { kSkip, kInvalid, kHeader, kCount, kVertex };
-
-struct ParsedLine {
-  LineKind kind = LineKind::kSkip;
-  int32_t local = 0;  // header
-  int32_t id = 0;     // header
-  int64_t count = 0;  // count line
-  double x = 0, y = 0, z = 0;
-  bool has_z = false;  // vertex line with three numbers
-};
-
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-void ParseHeader(std::string_view s, ParsedLine& out) {
-  out.kind = LineKind::kInvalid;
-  size_t i = 0;
-  while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') ++i;
-  static constexpr std::string_view kKeys = "PNTLINRGNMIXTXT";
-  if (i > kKeys.size()) return;
-  char word[16];
-  for (size_t k = 0; k < i; ++k) {
-    char c = s[k];
-    word[k] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-  }
-  size_t at = kKeys.find(std::string_view(word, i));
-  if (at == std::string_view::npos) return;
-  int32_t local;
-  switch (kKeys[at]) {
-    case 'P': local = 1; break;
-    case 'L': local = 2; break;
-    case 'R': local = 3; break;
-    case 'T': local = 4; break;
-    case 'M': local = 5; break;
-    default: return;
-  }
-  auto delim = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ',' || c == ';'; };
-  while (i < s.size() && delim(s[i])) ++i;
-  size_t b = i;
-  while (i < s.size() && !delim(s[i])) ++i;
-  if (i == b) return;
-  int32_t id = int32_t(textnum::ParseInt64(s.substr(b, i - b)));
-  if (id == 0) return;
-  out.kind = LineKind::kHeader;
-  out.local = local;
-  out.id = id;
-}
-
-inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A number token that from_chars takes whole, as the library's reader would;
-// false sends the line the long way.
-inline bool FastNumber(const char*& p, const char* e, double& v) {
-  const char* q = p;
-  if (q < e && *q == '-') ++q;
-  if (q >= e || !((*q >= '0' && *q <= '9') || *q == '.')) return false;
-  auto r = std::from_chars(p, e, v, std::chars_format::general);
-  if (r.ec != std::errc() || (r.ptr < e && !IsSep(*r.ptr)) || r.ptr[-1] == '.') return false;
-  p = r.ptr;
-  return true;
-}
-
-// The common lines, a count or a vertex of plain numbers, in one pass.
-inline bool ParseFast(std::string_view s, ParsedLine& out) {
-  const char* p = s.data();
-  const char* e = p + s.size();
-  const char* t0 = p;
-  if (!FastNumber(p, e, out.x)) return false;
-  const char* t0_end = p;
-  while (p < e && IsSep(*p)) ++p;
-  if (p == e) {
-    out.kind = LineKind::kCount;
-    out.count = textnum::ParseInt64(std::string_view(t0, size_t(t0_end - t0)));
-    return true;
-  }
-  if (!FastNumber(p, e, out.y)) return false;
-  while (p < e && IsSep(*p)) ++p;
-  out.kind = LineKind::kVertex;
-  out.has_z = p < e;
-  if (!out.has_z) {
-    out.z = 9999.0;
-  } else if (!FastNumber(p, e, out.z)) {
-    const char* t2 = p;
-    while (p < e && !IsSep(*p)) ++p;
-    out.z = textnum::ParseDouble(std::string_view(t2, size_t(p - t2)));
-  }
-  return true;
-}
-
-// A vertex line of plain numbers read in place from [p, e): the bytes up to
-// the window's end, the end of the file when last. Returns the end of the
-// line with its terminator, or null when the line must go the long way
-// (anything else, or a line that the window cuts).
-inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
-  auto blank = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
-  auto number = [&](double& v) {
-    if (!FastNumber(p, e, v)) return false;
-    return p < e || last;  // a number cut by the window may go on
-  };
-  while (p < e && (*p == ' ' || *p == '\t')) ++p;
-  if (!number(out.x)) return nullptr;
-  while (p < e && blank(*p)) ++p;
-  if (p == e || *p == '\r' || *p == '\n') return nullptr;  // one token: a count
-  if (!number(out.y)) return nullptr;
-  while (p < e && blank(*p)) ++p;
-  out.has_z = p < e && *p != '\r' && *p != '\n';
-  if (out.has_z) {
-    if (!number(out.z)) return nullptr;
-    while (p < e && *p != '\r' && *p != '\n') ++p;  // further tokens do not count
-    if (p == e && !last) return nullptr;
-  } else {
-    out.z = 9999.0;
-  }
-  out.kind = LineKind::kVertex;
-  if (p == e) return p;
-  char c = *p++;
-  if (p == e) return last ? p : nullptr;  // the pair byte is not in view
-  if ((*p == '\r' || *p == '\n') && *p != c) ++p;
-  return p;
-}
-
-ParsedLine ParseSpatialLine(std::string_view s) {
-  ParsedLine out;
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i == s.size() || s[i] == ';') return out;
-  s.remove_prefix(i);
-  if (IsLetter(s[0])) {
-    ParseHeader(s, out);
-    return out;
-  }
-  if (ParseFast(s, out)) return out;
-  auto sep = IsSep;
-  std::string_view tok[3];
-  int n = 0;
-  size_t p = 0;
-  while (n < 3) {
-    while (p < s.size() && sep(s[p])) ++p;
-    if (p == s.size()) break;
-    size_t b = p;
-    while (p < s.size() && !sep(s[p])) ++p;
-    tok[n++] = s.substr(b, p - b);
-  }
-  switch (n) {
-    case 0: out.kind = LineKind::kInvalid; break;
-    case 1:
-      out.kind = LineKind::kCount;
-      out.count = textnum::ParseInt64(tok[0]);
-      break;
-    default:
-      out.kind = LineKind::kVertex;
-      out.x = textnum::ParseDouble(tok[0]);
-      out.y = textnum::ParseDouble(tok[1]);
-      out.has_z = n == 3;
-      out.z = out.has_z ? textnum::ParseDouble(tok[2]) : 9999.0;
-      break;
-  }
-  return out;
-}
-
 // ----- text output -----
 
 inline void AppendInt(std::string& out, int64_t v) {
@@ -193,7 +36,7 @@ inline void AppendInt(std::string& out, int64_t v) {
   out.append(buf, r.ptr);
 }
 
-// "%-.16g"
+// "%-.16g", as FormatDouble writes it, without a string for each number.
 inline void AppendDouble(std::string& out, double v) {
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
@@ -541,9 +384,7 @@ void TAttributeWriter::AddIntAttribute(std::string_view attribute_id, int32_t va
 }
 
 void TAttributeWriter::AddDoubleAttribute(std::string_view attribute_id, double value) {
-  std::string s;
-  AppendDouble(s, value);
-  AddAttribute(attribute_id, s);
+  AddAttribute(attribute_id, support::FormatDouble(value));
 }
 
 void TAttributeWriter::AddBlobAttribute(std::string_view attribute_id, const void* data, int32_t length) {

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
+#include "geokern/support/utils.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -220,6 +222,87 @@ TEST_F(TextFilesTest, SpatialWriterFormAndCodes) {
   for (int w : want3d) {
     ASSERT_TRUE(rd.Next());
     EXPECT_EQ(rd.GetLocal3D(), w);
+  }
+  EXPECT_FALSE(rd.Next());
+}
+
+// Numbers in the files read exactly as the library's number readers read
+// them, and doubles are written exactly as its formatter writes them.
+TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
+  const char* texts[] = {"1.5", "-0", ".5", "-.5", "5.", "1e5", "1E-5", "1e", "1e+", "+3", "-", "1.2.3", "12abc",
+                         "0x10", "1e400", "-1e-400", "00012.50", "9007199254740993", "5e3.2", "3.e2",
+                         "0.1000000000000000055511151231257827", "1.7976931348623157e308", "4.9e-324",
+                         "2.2250738585072011e-308", "123456789012345678901234567890", "7654321.123"};
+  std::string text;
+  for (const char* t : texts) text += std::string("PNT 1\n1\n1\n") + t + "," + t + "\t" + t + "\n";
+  TSpatialReader rd(Put("n.spatial", text));
+  for (const char* t : texts) {
+    ASSERT_TRUE(rd.Next()) << t;
+    double want = support::ParseDouble(t);
+    EXPECT_EQ(std::signbit(rd.GetVertices()[0].x), std::signbit(want)) << t;
+    EXPECT_EQ(rd.GetVertices()[0].x, want) << t;
+    EXPECT_EQ(rd.GetVertices()[0].y, want) << t;
+    EXPECT_EQ(rd.GetHeights()[0], want) << t;
+  }
+  const char* ints[] = {"12", " 12", "+7", "-3x", "99999999999999999999", "4294967297", "", "x"};
+  {
+    TAttributeWriter w(Path("n.attribute"));
+    w.AddRecord(1, 1, "c");
+    for (const char* t : ints) w.AddAttribute("1", t);
+  }
+  TAttributeReader ar(Path("n.attribute"));
+  ASSERT_TRUE(ar.Next());
+  for (int i = 0; i < int(std::size(ints)); ++i)
+    EXPECT_EQ(ar.GetIntAttribute(i), int32_t(support::ParseInt64(ints[i]))) << ints[i];
+
+  std::vector<base::VERTEX> v;
+  uint64_t seed = 3;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    double a, b;
+    uint64_t bits = seed;
+    std::memcpy(&a, &bits, 8);
+    if (!std::isfinite(a)) a = double(seed >> 20);
+    b = double(int64_t(seed >> 8)) / 1000.0;
+    v.push_back({a, b});
+  }
+  int32_t n = int32_t(v.size());
+  {
+    TSpatialWriter w(Path("f.spatial"));
+    w.AddRecord(1, 2, &n, v.data(), 1);
+  }
+  std::string want = "LIN 1\r\n1\r\n" + std::to_string(n) + "\r\n";
+  for (const auto& p : v) want += support::FormatDouble(p.x) + "," + support::FormatDouble(p.y) + "\r\n";
+  EXPECT_EQ(Slurp(Path("f.spatial")), want + "\r\n");
+}
+
+// Vertex lines cut by a window boundary at every point, both terminator
+// bytes included, read as whole lines.
+TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
+  const int64_t step = 1048576;
+  const std::string lines[] = {"1.25,2.5  \r\n", "1.25,2.5 3.75\n\r"};
+  std::string text;
+  int64_t boundary = step;
+  int records = 0;
+  for (const auto& line : lines) {
+    for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step) {
+      const std::string head = "PNT 1\r\n1\r\n1\r\n";
+      int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
+      ASSERT_GE(pad, 0);
+      text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
+      ++records;
+    }
+  }
+  TSpatialReader rd(Put("w.spatial", text));
+  for (int i = 0; i < records; ++i) {
+    ASSERT_TRUE(rd.Next()) << i;
+    EXPECT_EQ(rd.GetVertices()[0].x, 1.25);
+    EXPECT_EQ(rd.GetVertices()[0].y, 2.5);
+    bool z = i >= int(lines[0].size()) + 1;
+    EXPECT_EQ(rd.GetLocal3D(), z ? 11 : 1) << i;
+    if (z) {
+      EXPECT_EQ(rd.GetHeights()[0], 3.75);
+    }
   }
   EXPECT_FALSE(rd.Next());
 }

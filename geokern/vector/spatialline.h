@@ -1,0 +1,172 @@
+// The lines of a ".spatial" file: what kind each is and the numbers it
+// holds. Inner part of the text spatial reader.
+#pragma once
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+#include "geokern/vector/textnum.h"
+
+namespace topo::spatialline {
+
+enum class LineKind { kSkip, kInvalid, kHeader, kCount, kVertex };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kSkip;
+  int32_t local = 0;  // header
+  int32_t id = 0;     // header
+  int64_t count = 0;  // count line
+  double x = 0, y = 0, z = 0;
+  bool has_z = false;  // vertex line with three numbers
+};
+
+inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+inline void ParseHeader(std::string_view s, ParsedLine& out) {
+  out.kind = LineKind::kInvalid;
+  size_t i = 0;
+  while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') ++i;
+  static constexpr std::string_view kKeys = "PNTLINRGNMIXTXT";
+  if (i > kKeys.size()) return;
+  char word[16];
+  for (size_t k = 0; k < i; ++k) {
+    char c = s[k];
+    word[k] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  }
+  size_t at = kKeys.find(std::string_view(word, i));
+  if (at == std::string_view::npos) return;
+  int32_t local;
+  switch (kKeys[at]) {
+    case 'P': local = 1; break;
+    case 'L': local = 2; break;
+    case 'R': local = 3; break;
+    case 'T': local = 4; break;
+    case 'M': local = 5; break;
+    default: return;
+  }
+  auto delim = [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ',' || c == ';'; };
+  while (i < s.size() && delim(s[i])) ++i;
+  size_t b = i;
+  while (i < s.size() && !delim(s[i])) ++i;
+  if (i == b) return;
+  int32_t id = int32_t(textnum::ParseInt64(s.substr(b, i - b)));
+  if (id == 0) return;
+  out.kind = LineKind::kHeader;
+  out.local = local;
+  out.id = id;
+}
+
+inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A number token that from_chars takes whole, as the library's reader would;
+// false sends the line the long way.
+inline bool FastNumber(const char*& p, const char* e, double& v) {
+  const char* q = p;
+  if (q < e && *q == '-') ++q;
+  if (q >= e || !((*q >= '0' && *q <= '9') || *q == '.')) return false;
+  auto r = std::from_chars(p, e, v, std::chars_format::general);
+  if (r.ec != std::errc() || (r.ptr < e && !IsSep(*r.ptr)) || r.ptr[-1] == '.') return false;
+  p = r.ptr;
+  return true;
+}
+
+// The common lines, a count or a vertex of plain numbers, in one pass.
+inline bool ParseFast(std::string_view s, ParsedLine& out) {
+  const char* p = s.data();
+  const char* e = p + s.size();
+  const char* t0 = p;
+  if (!FastNumber(p, e, out.x)) return false;
+  const char* t0_end = p;
+  while (p < e && IsSep(*p)) ++p;
+  if (p == e) {
+    out.kind = LineKind::kCount;
+    out.count = textnum::ParseInt64(std::string_view(t0, size_t(t0_end - t0)));
+    return true;
+  }
+  if (!FastNumber(p, e, out.y)) return false;
+  while (p < e && IsSep(*p)) ++p;
+  out.kind = LineKind::kVertex;
+  out.has_z = p < e;
+  if (!out.has_z) {
+    out.z = 9999.0;
+  } else if (!FastNumber(p, e, out.z)) {
+    const char* t2 = p;
+    while (p < e && !IsSep(*p)) ++p;
+    out.z = textnum::ParseDouble(std::string_view(t2, size_t(p - t2)));
+  }
+  return true;
+}
+
+// A vertex line of plain numbers read in place from [p, e): the bytes up to
+// the window's end, the end of the file when last. Returns the end of the
+// line with its terminator, or null when the line must go the long way
+// (anything else, or a line that the window cuts).
+inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  auto sep = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
+  auto number = [&](double& v) {
+    if (!FastNumber(p, e, v)) return false;
+    return p < e || last;  // a number cut by the window may go on
+  };
+  while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  if (!number(out.x)) return nullptr;
+  while (p < e && sep(*p)) ++p;
+  if (p == e || *p == '\r' || *p == '\n') return nullptr;  // one token: a count
+  if (!number(out.y)) return nullptr;
+  while (p < e && sep(*p)) ++p;
+  if (p == e && !last) return nullptr;  // more may follow in the next window
+  out.has_z = p < e && *p != '\r' && *p != '\n';
+  if (out.has_z) {
+    if (!number(out.z)) return nullptr;
+    while (p < e && *p != '\r' && *p != '\n') ++p;  // further tokens do not count
+    if (p == e && !last) return nullptr;
+  } else {
+    out.z = 9999.0;
+  }
+  out.kind = LineKind::kVertex;
+  if (p == e) return p;
+  char c = *p++;
+  if (p == e) return last ? p : nullptr;  // the pair byte is not in view
+  if ((*p == '\r' || *p == '\n') && *p != c) ++p;
+  return p;
+}
+
+inline ParsedLine ParseSpatialLine(std::string_view s) {
+  ParsedLine out;
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i == s.size() || s[i] == ';') return out;
+  s.remove_prefix(i);
+  if (IsLetter(s[0])) {
+    ParseHeader(s, out);
+    return out;
+  }
+  if (ParseFast(s, out)) return out;
+  auto sep = IsSep;
+  std::string_view tok[3];
+  int n = 0;
+  size_t p = 0;
+  while (n < 3) {
+    while (p < s.size() && sep(s[p])) ++p;
+    if (p == s.size()) break;
+    size_t b = p;
+    while (p < s.size() && !sep(s[p])) ++p;
+    tok[n++] = s.substr(b, p - b);
+  }
+  switch (n) {
+    case 0: out.kind = LineKind::kInvalid; break;
+    case 1:
+      out.kind = LineKind::kCount;
+      out.count = textnum::ParseInt64(tok[0]);
+      break;
+    default:
+      out.kind = LineKind::kVertex;
+      out.x = textnum::ParseDouble(tok[0]);
+      out.y = textnum::ParseDouble(tok[1]);
+      out.has_z = n == 3;
+      out.z = out.has_z ? textnum::ParseDouble(tok[2]) : 9999.0;
+      break;
+  }
+  return out;
+}
+
+}  // namespace topo::spatialline
