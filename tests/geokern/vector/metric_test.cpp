@@ -30,13 +30,8 @@ std::vector<double> Bound(IMetric* m) {
   return {b.minx, b.miny, b.maxx, b.maxy};
 }
 
-// A new geometry object through the arc function (a one-vertex arc), cleared.
-TMetric* NewMetric() {
-  VERTEX c{0, 0};
-  auto* m = static_cast<TMetric*>(_CreateArc(&c, &c, &c, 1));
-  m->Clear();
-  return m;
-}
+// A new, empty geometry object (reference count 0).
+TMetric* NewMetric() { return new TMetric(); }
 
 // ---------------------------------------------------------------------------
 // The arc
