@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 
+#include "geokern/support/textout.h"
 #include "platform/sys/file.h"
 
 namespace {
@@ -22,11 +24,56 @@ double AtofC(const char* text, const char* end) {
   return strtod_l(text, nullptr, c);
 }
 
+// |v| in units of 1e-10, rounded as printf rounds the exact value (half to
+// even), for |v| below 1e8; false beyond. v = m * 2^e exactly, so v * 1e10 =
+// m * 5^10 * 2^(e + 10), and m * 5^10 < 2^77 fits 128 bits.
+bool TenDecimals(double v, uint64_t& q) {
+  double a = std::fabs(v);
+  if (!(a < 1e8)) return false;
+  if (a == 0) {
+    q = 0;
+    return true;
+  }
+  int e;
+  const double f = std::frexp(a, &e);
+  const uint64_t m = uint64_t(std::ldexp(f, 53));
+  const int shift = 53 - e - 10;  // right shift of m * 5^10
+  const unsigned __int128 p = (unsigned __int128)m * 9765625u;
+  if (shift <= 0) {
+    q = uint64_t(p << -shift);
+    return true;
+  }
+  if (shift >= 100) {  // below half a unit
+    q = 0;
+    return true;
+  }
+  q = uint64_t(p >> shift);
+  const unsigned __int128 rest = p & ((((unsigned __int128)1) << shift) - 1);
+  const unsigned __int128 half = ((unsigned __int128)1) << (shift - 1);
+  if (rest > half || (rest == half && (q & 1))) ++q;
+  return true;
+}
+
 // "%20.10f " without the process locale.
 void AppendField(std::string& out, double v) {
   char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
-  size_t n = r.ec == std::errc() ? size_t(r.ptr - buf) : 0;
+  size_t n = 0;
+  uint64_t q;
+  if (TenDecimals(v, q)) {
+    char* p = buf;
+    if (std::signbit(v)) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, q / 10000000000u).ptr;
+    *p++ = '.';
+    uint64_t frac = q % 10000000000u;
+    for (int i = 9; i >= 0; --i) {
+      p[i] = char('0' + frac % 10);
+      frac /= 10;
+    }
+    n = size_t(p + 10 - buf);
+  } else {
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 10);
+    n = r.ec == std::errc() ? size_t(r.ptr - buf) : 0;
+  }
   if (n < 20) out.append(20 - n, ' ');
   out.append(buf, n);
   out.push_back(' ');
@@ -83,13 +130,15 @@ bool TCoords::Load(const char* path) {
 
 bool TCoords::Save(const char* path) {
   if (!path) return false;
-  std::string text;
-  text.reserve(rows_.size() * (size_t(columns_) * 21 + 2));
+  support::TTextOut out(path);
+  if (!out.IsOpen()) return false;
+  std::string& text = out.Buffer();
   for (const auto& row : rows_) {
     for (int32_t c = 0; c < columns_; ++c) AppendField(text, row[size_t(c)]);
     text.append("\r\n");
+    out.Flushed();
   }
-  return sys::WriteWholeFile(path, text);
+  return out.Finish();
 }
 
 GK_API ICoords* CreateCoords(const char* path, int32_t n) {

@@ -6,6 +6,7 @@
 
 #include "geokern/api/selection.h"
 #include "geokern/support/mapfile.h"
+#include "geokern/support/textout.h"
 #include "geokern/support/utils.h"
 #include "platform/sys/file.h"
 
@@ -34,15 +35,17 @@ bool LineValue(const char* line, int32_t& value) {
 }  // namespace
 
 bool TSelection::Save(const std::string& path) const {
-  std::string text;
-  text.reserve(values_.size() * 8);
+  support::TTextOut out(path);
+  if (!out.IsOpen()) return false;
+  std::string& text = out.Buffer();
   char buf[16];
   for (int32_t v : values_) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     text.append(buf, r.ptr);
     text.append("\r\n");
+    out.Flushed();
   }
-  return sys::WriteWholeFile(path, text);
+  return out.Finish();
 }
 
 bool TSelection::Load(const std::string& path) {
@@ -65,7 +68,8 @@ bool TSelection::Load(const std::string& path) {
       continuation = piece_of_longer;
       try {
         int32_t value;
-        if (LineValue(line, value)) values_.insert(value);
+        // Files are written ascending: the end is the likely place.
+        if (LineValue(line, value)) values_.insert(values_.end(), value);
       } catch (const std::bad_alloc&) {
         // The line is lost; the rest of the file is still read.
       }

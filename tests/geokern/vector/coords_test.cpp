@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "geokern/geokern.h"
@@ -129,6 +131,17 @@ TEST(Coords, FieldsAreThoseOfPrintf) {
   std::vector<double> values = {0.5,     -0.5,     0.00000000005, 0.00000000015, 1e20, -1e300, 2.5e-11,
                                 1.0 / 3, 99999.99999999999, 1e9 + 0.123456789, std::numeric_limits<double>::infinity(),
                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  // Ties at the eleventh decimal, the largest values of the short path and
+  // the smallest beyond it, and many ordinary ones.
+  for (int k = 1; k < 200; k += 2) values.push_back(k / 2048.0);
+  for (double v : {1e8, 99999999.99999999, 99999999.999999985, 0.99999999995, 5e-11, 4.9999999999999995e-11,
+                   1e-300, 4.9e-324})
+    values.insert(values.end(), {v, -v});
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    double mag = std::pow(10.0, int(rng() % 22) - 12);
+    values.push_back((double(rng() % 2000001) - 1000000) / 1000000 * mag);
+  }
   std::string want;
   for (double v : values) {
     t->AddRow(&v);
