@@ -13,7 +13,9 @@ class TTextOut {
   static constexpr size_t kChunk = size_t(1) << 20;
 
   // Creates or replaces the file.
-  explicit TTextOut(std::string_view path) : ok_(file_.Open(path, sys::File::kCreate)) { buffer_.reserve(kChunk + 512); }
+  explicit TTextOut(std::string_view path) : ok_(file_.Open(path, sys::File::kCreate)) {
+    buffer_.reserve(kChunk + 512);
+  }
   virtual ~TTextOut() = default;
   TTextOut(const TTextOut&) = delete;
   TTextOut& operator=(const TTextOut&) = delete;

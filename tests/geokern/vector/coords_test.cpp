@@ -55,14 +55,20 @@ struct LoadCase {
 
 TEST(Coords, LoadTakesFullRowsAndStopsAtAShortOne) {
   const std::vector<LoadCase> cases = {
-      {"comment, empty line, two rows", "corner points of sheet\n\n1 2 3 4\n5 6 7 8\n", true, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
+      {"comment, empty line, two rows",
+       "corner points of sheet\n\n1 2 3 4\n5 6 7 8\n",
+       true,
+       {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       {"short row stops the load", "1 2 3 4\n1 2 3\n5 6 7 8\n", false, {{1, 2, 3, 4}}},
       {"short row first", "9 8 7\n", false, {}},
       {"extra numbers ignored", "1 2 3 4 5 6\n", true, {{1, 2, 3, 4}}},
       {"any white space, exponents", "\t1e2\t -2.5   3E-1 4\r\n", true, {{100, -2.5, 0.3, 4}}},
       {"plus or point first: no row", "+1 2 3 4\n.5 1 2 3\n", true, {}},
       {"text ends the numbers of a row", "1 2 x 3 4\n", false, {}},
-      {"forms atof reads", "0x10 -1.5e+3 1e400 -0\n", true, {{16, -1500, std::numeric_limits<double>::infinity(), -0.0}}},
+      {"forms atof reads",
+       "0x10 -1.5e+3 1e400 -0\n",
+       true,
+       {{16, -1500, std::numeric_limits<double>::infinity(), -0.0}}},
       {"CR line ends, no final one", "1 2 3 4\r5 6 7 8", true, {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       {"empty file", "", true, {}},
   };
