@@ -129,7 +129,12 @@ int64_t TBinarySpatialWriter::AddRecord(int32_t id, int32_t code, const int32_t*
     ok = file_->Write(range, sizeof range);
     if (ok && v > 0) ok = file_->Write(heights, 8 * size_t(v));
   }
-  if (!ok) return -1;  // the file is broken now: its head will not match its length
+  if (!ok) {
+    // The next record takes this place; should the file end up longer than
+    // its head says, readers refuse it rather than read a torn record.
+    file_->SetPosition(position);
+    return -1;
+  }
 
   head_.Length += int64_t(length);
   head_.Count += 1;
@@ -256,6 +261,10 @@ TBinarySpatialReader64::~TBinarySpatialReader64() = default;
 
 void TBinarySpatialReader64::Reset() {
   pos_ = sizeof(TBinarySpatialHead);
+  ClearRecord();
+}
+
+void TBinarySpatialReader64::ClearRecord() {
   current_ = false;
   rec_ = {};
   starts_ = nullptr;
@@ -266,13 +275,7 @@ void TBinarySpatialReader64::Reset() {
 }
 
 bool TBinarySpatialReader64::Next() {
-  current_ = false;
-  rec_ = {};
-  starts_ = nullptr;
-  vertices_ = nullptr;
-  heights_ = nullptr;
-  minZ_ = maxZ_ = 0;
-  sizesValid_ = false;
+  ClearRecord();
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinarySpatialRecordHead))) throw kSpatialError;
     const unsigned char* p = file_.Get(pos_, sizeof(TBinarySpatialRecordHead));
@@ -284,8 +287,6 @@ bool TBinarySpatialReader64::Next() {
       pos_ += h.Length;
       continue;
     }
-    p = file_.Get(pos_, h.Length);
-    if (!p) throw kSpatialError;
     // Counts and starts come from the file: they must describe a record
     // that fits in its own length before anything is read through them.
     const int64_t n = h.VectorCount, v = h.VertexCount;
@@ -293,6 +294,8 @@ bool TBinarySpatialReader64::Next() {
     if (n < 0 || v < 0) throw kSpatialError;
     const uint64_t need = 52 + 4 * uint64_t(n) + 16 * uint64_t(v) + (hz ? 16 + 8 * uint64_t(v) : 0);
     if (need > h.Length) throw kSpatialError;
+    p = file_.Get(pos_, h.Length);
+    if (!p) throw kSpatialError;
     const unsigned char* s = p + 52;
     int32_t previous = 0;
     for (int64_t i = 0; i < n; ++i) {
@@ -350,6 +353,10 @@ TBinaryAttributeReader64::~TBinaryAttributeReader64() = default;
 
 void TBinaryAttributeReader64::Reset() {
   pos_ = sizeof(TBinaryAttributeHead);
+  ClearRecord();
+}
+
+void TBinaryAttributeReader64::ClearRecord() {
   current_ = false;
   rec_ = {};
   data_ = nullptr;
@@ -358,9 +365,7 @@ void TBinaryAttributeReader64::Reset() {
 }
 
 bool TBinaryAttributeReader64::Next() {
-  const int64_t at = pos_;
-  Reset();
-  pos_ = at;
+  ClearRecord();
   while (pos_ < size_) {
     if (size_ - pos_ < int64_t(sizeof(TBinaryAttributeRecordHead))) throw kAttributeError;
     const unsigned char* p = file_.Get(pos_, sizeof(TBinaryAttributeRecordHead));

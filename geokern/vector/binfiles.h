@@ -129,6 +129,8 @@ class TBinarySpatialReader64 {
   double GetMaxZ() const { return maxZ_; }
 
  private:
+  void ClearRecord();
+
   TBinaryFileBuffer file_;
   int64_t size_ = 0;
   TBinarySpatialHead head_{};
@@ -190,6 +192,7 @@ class TBinaryAttributeReader64 {
     uint32_t valueOffset, valueLength;  // text and block values
     uint32_t idOffset, idLength;        // attribute id without its zero byte
   };
+  void ClearRecord();
   const Entry& At(int32_t index) const;
 
   TBinaryFileBuffer file_;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "bin_fixture.h"
@@ -318,6 +320,45 @@ TEST(BinarySpatial, WriterRefusesRecordsItCannotStore) {
   ASSERT_TRUE(rd.Next());
   EXPECT_EQ(rd.GetVertexCount(), 2);
   EXPECT_FALSE(rd.Next());
+}
+
+TEST(BinarySpatial, LostWritesAreReportedNotHidden) {
+  // With the file size limited, records that no longer fit give -1; what is
+  // left either reads back exactly the records that were accepted or is
+  // refused as a whole, never a torn record.
+  bintest::ScratchDir dir;
+  const std::string path = dir / "full.bspatial";
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto prev = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = old;
+  lim.rlim_cur = 2 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  std::vector<int32_t> accepted;
+  int32_t refused = 0;
+  {
+    TBinarySpatialWriter w(path);
+    std::vector<base::VERTEX> v(100, base::VERTEX{1, 2});
+    const int32_t counts[] = {100};
+    for (int32_t id = 1; id <= 2000; ++id) {
+      if (w.AddRecord(id, 2, counts, v.data(), 1, nullptr) >= 0)
+        accepted.push_back(id);
+      else
+        ++refused;
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(accepted.size(), 0u);
+  try {
+    TBinarySpatialReader64 rd(path);
+    std::vector<int32_t> ids;
+    while (rd.Next()) ids.push_back(rd.GetId());
+    EXPECT_EQ(ids, accepted);
+  } catch (const char* e) {
+    EXPECT_STREQ(e, "bad bspatial file format");
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -193,6 +193,10 @@ TEST(SpatialExports, DataSetsRoundTripAndBothFormsReadTheSame) {
     EXPECT_EQ(GetBlobAttributeAR(ar, 1, big, 8), 4);
     EXPECT_EQ(big[0], 0xde);
     EXPECT_EQ(big[3], 0x01);
+    // The index -1 is the class code in a text file only.
+    char code[16] = {};
+    EXPECT_EQ(GetAttributeAR(ar, -1, code, 15), !binary);
+    EXPECT_STREQ(code, binary ? "" : "31110000");
     // Copy-truncate: exactly size characters and no terminator.
     char buf[8];
     std::memset(buf, '#', sizeof buf);
@@ -217,8 +221,8 @@ TEST(SpatialExports, FactoriesChooseFormAndNamesFromAnyFileOfTheSet) {
     const char* created;
   } cases[] = {
       {"a", true, "a.spatial"},          {"a.txt", true, "a.spatial"},
-      {"a.Spatial", false, "a.attribute"}, {"b.BATTRIBUTE", true, "b.bspatial"},
-      {"b.bspatial", false, "b.battribute"}, {"c.d.bspatial", true, "c.d.bspatial"},
+      {"a.Spatial", false, "a.attribute"}, {"a.BATTRIBUTE", true, "a.bspatial"},
+      {"a.bspatial", false, "a.battribute"}, {"c.d.bspatial", true, "c.d.bspatial"},
   };
   for (const Case& c : cases) {
     const std::string given = dir / c.given;
@@ -237,7 +241,7 @@ TEST(SpatialExports, FactoriesChooseFormAndNamesFromAnyFileOfTheSet) {
   const struct {
     const char* name;
     bool found;
-  } reads[] = {{"b.BATTRIBUTE", true}, {"B.bspatial", true}, {"B.BSPATIAL", true}, {"b.xyz", false}};
+  } reads[] = {{"a.BATTRIBUTE", true}, {"A.bspatial", true}, {"A.BSPATIAL", true}, {"b.xyz", false}};
   for (const auto& r : reads) {
     const std::string path = dir / r.name;
     void* sr = CreateSR(path.c_str());
