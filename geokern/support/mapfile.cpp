@@ -15,22 +15,6 @@ const char* const kCantMap = "can't map file";
 
 inline bool IsEol(unsigned char c) { return c == '\r' || c == '\n'; }
 
-// The first carriage return or line feed in [p, e), or e: eight bytes at a
-// time while none of them is one.
-inline const unsigned char* FindEol(const unsigned char* p, const unsigned char* e) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  constexpr uint64_t kCr = 0x0D * kOnes, kLf = 0x0A * kOnes;
-  while (e - p >= 8) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    uint64_t a = x ^ kCr, b = x ^ kLf;
-    if (((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh)) break;
-    p += 8;
-  }
-  while (p < e && !IsEol(*p)) ++p;
-  return p;
-}
-
 // Copies one line (or a piece of at most max characters) starting at p,
 // with avail bytes readable from p. Returns the bytes consumed, terminator
 // included.
@@ -126,29 +110,27 @@ bool TTextFileReader64::ReadLine(char* buffer, int max) {
   return true;
 }
 
-bool TTextFileReader64::ReadWholeLine(std::string_view& line) {
+bool TTextFileReader64::ReadLongLine(std::string_view& line) {
   if (pos_ >= size_) return false;
   if (!MapRange(pos_, 1)) return false;
   const int64_t start = pos_;
   int64_t scan = start;  // bytes before scan hold no terminator
+  // The address of a file offset inside the window.
+  auto at = [this](int64_t off) { return reinterpret_cast<const char*>(view_.Data()) + (off - win_start_); };
   for (;;) {
-    const unsigned char* base = view_.Data() - win_start_;  // file offset -> address
-    int64_t end = win_end_;
-    int64_t eol = FindEol(base + scan, base + end) - base;
+    const int64_t end = win_end_;
+    const int64_t eol = scan + (FindLineEnd(at(scan), at(end)) - at(scan));
     if (eol < end || end == size_) {
       // The terminator (or the end of the file) is in the window; make sure
       // its pair byte is too.
       int64_t need = std::min(eol + 2, size_);
-      if (need > end) {
-        if (!MapRange(start, need - start)) return false;
-        base = view_.Data() - win_start_;
-      }
-      line = std::string_view(reinterpret_cast<const char*>(base + start), size_t(eol - start));
+      if (need > end && !MapRange(start, need - start)) return false;
+      line = std::string_view(at(start), size_t(eol - start));
       int64_t next = eol;
       if (eol < size_) {
-        unsigned char c = base[eol];
+        char c = *at(eol);
         ++next;
-        if (next < size_ && IsEol(base[next]) && base[next] != c) ++next;
+        if (next < size_ && IsEol(*at(next)) && *at(next) != c) ++next;
       }
       pos_ = next;
       return true;

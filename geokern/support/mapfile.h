@@ -5,11 +5,27 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/sys/file.h"
 
 namespace support {
+
+// The first carriage return or line feed in [p, e), or e.
+inline const char* FindLineEnd(const char* p, const char* e) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  constexpr uint64_t kCr = 0x0D * kOnes, kLf = 0x0A * kOnes;
+  while (e - p >= 8) {  // eight bytes at a time while none of them is one
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    uint64_t a = x ^ kCr, b = x ^ kLf;
+    if (((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh)) break;
+    p += 8;
+  }
+  while (p < e && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
 
 // The window step: the smallest multiple of the allocation granularity above
 // 1,000,000 bytes (1,048,576 with the granularity of 65,536).
@@ -99,7 +115,23 @@ class TTextFileReader64 : public TFileReader64 {
   // into the window and stays valid until the next read. The terminator is
   // consumed and not part of the line. False at the end of the file or when
   // the window cannot be mapped.
-  bool ReadWholeLine(std::string_view& line);
+  bool ReadWholeLine(std::string_view& line) {
+    const char *b, *e;
+    bool last;
+    if (!Peek(b, e, last)) return false;
+    const char* q = FindLineEnd(b, e);
+    // Taken here when the line and its whole terminator are in the window.
+    if (q + 1 < e || (last && q <= e)) {
+      line = std::string_view(b, size_t(q - b));
+      if (q < e) {
+        char c = *q++;
+        if (q < e && (*q == '\r' || *q == '\n') && *q != c) ++q;
+      }
+      pos_ += q - b;
+      return true;
+    }
+    return ReadLongLine(line);
+  }
 
   // For callers that parse lines in place: the bytes from the read position
   // to the end of the window (last tells whether that is the end of the
@@ -111,9 +143,9 @@ class TTextFileReader64 : public TFileReader64 {
     if (!view_.IsMapped() || pos_ < win_start_ || pos_ >= win_end_) {
       if (!MapRange(pos_, size_ - pos_ < step_ ? size_ - pos_ : step_)) return false;
     }
-    const char* base = reinterpret_cast<const char*>(view_.Data()) - win_start_;
-    begin = base + pos_;
-    end = base + win_end_;
+    const char* data = reinterpret_cast<const char*>(view_.Data());
+    begin = data + (pos_ - win_start_);
+    end = data + (win_end_ - win_start_);
     last = win_end_ == size_;
     return true;
   }
@@ -124,6 +156,8 @@ class TTextFileReader64 : public TFileReader64 {
   int64_t GetPosition() const { return pos_; }
 
  private:
+  bool ReadLongLine(std::string_view& line);
+
   int64_t pos_ = 0;
 };
 

@@ -58,9 +58,34 @@ inline void ParseHeader(std::string_view s, ParsedLine& out) {
 
 inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A plain decimal "[-]digits[.digits]" whose digits fit 2^53 and has at
+// most 22 of them after the point: one division of two exact doubles,
+// which is correctly rounded. False for anything else.
+inline bool PlainDecimal(const char*& p, const char* e, double& v) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* q = p;
+  bool neg = q < e && *q == '-';
+  if (neg) ++q;
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  while (q < e && unsigned(*q - '0') < 10 && digits < 19) m = m * 10 + uint64_t(*q++ - '0'), ++digits;
+  if (q < e && *q == '.') {
+    ++q;
+    while (q < e && unsigned(*q - '0') < 10 && digits < 19) m = m * 10 + uint64_t(*q++ - '0'), ++digits, ++frac;
+  }
+  if (digits == 0 || m > (uint64_t(1) << 53) || frac > 22) return false;
+  if (q < e && !IsSep(*q)) return false;  // more digits, a second point, an exponent ...
+  double d = double(m) / kPow10[frac];
+  v = neg ? -d : d;
+  p = q;
+  return true;
+}
+
 // A number token that from_chars takes whole, as the library's reader would;
 // false sends the line the long way.
 inline bool FastNumber(const char*& p, const char* e, double& v) {
+  if (PlainDecimal(p, e, v)) return true;
   const char* q = p;
   if (q < e && *q == '-') ++q;
   if (q >= e || !((*q >= '0' && *q <= '9') || *q == '.')) return false;

@@ -27,9 +27,6 @@ const char* const kErrVertexCountNull = "vertex count is null";
 constexpr int64_t kMinVectorBytes = 2;
 constexpr int64_t kMinVertexBytes = 4;
 
-
-// ----- text output -----
-
 inline void AppendInt(std::string& out, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -102,6 +99,20 @@ void TSpatialReader::Reset() {
   state_ = kHeader;
 }
 
+inline bool TSpatialReader::StoreVertex(double x, double y, double z, bool has_z) {
+  size_t k = size_t(vertex_count_ - left_);
+  vertices_.data()[k] = base::VERTEX{x, y};
+  heights_.data()[k] = z;
+  if (!has_z) has_z_ = false;
+  if (--left_ > 0) return false;
+  if (++vector_ < vector_count_) {
+    state_ = kVertexCount;
+    return false;
+  }
+  state_ = kHeader;
+  return true;
+}
+
 bool TSpatialReader::Next() {
   std::string_view line;
   for (;;) {
@@ -115,17 +126,7 @@ bool TSpatialReader::Next() {
         if (e - b > 1024) __builtin_prefetch(b + 1024);
         if (const char* end = ParseVertexInPlace(b, e, last, l)) {
           file_->Skip(end - b);
-          size_t k = size_t(vertex_count_ - left_);
-          vertices_.data()[k] = base::VERTEX{l.x, l.y};
-          heights_.data()[k] = l.z;
-          if (!l.has_z) has_z_ = false;
-          if (--left_ == 0) {
-            if (++vector_ == vector_count_) {
-              state_ = kHeader;
-              return true;
-            }
-            state_ = kVertexCount;
-          }
+          if (StoreVertex(l.x, l.y, l.z, l.has_z)) return true;
           continue;
         }
       }
@@ -174,21 +175,10 @@ bool TSpatialReader::Next() {
         left_ = int32_t(l.count);
         state_ = kVertex;
         break;
-      case kVertex: {
+      case kVertex:
         if (l.kind != LineKind::kVertex) throw kErrSpatial;
-        size_t k = size_t(vertex_count_ - left_);
-        vertices_.data()[k] = base::VERTEX{l.x, l.y};
-        heights_.data()[k] = l.z;
-        if (!l.has_z) has_z_ = false;
-        if (--left_ == 0) {
-          if (++vector_ == vector_count_) {
-            state_ = kHeader;
-            return true;
-          }
-          state_ = kVertexCount;
-        }
+        if (StoreVertex(l.x, l.y, l.z, l.has_z)) return true;
         break;
-      }
     }
   }
 }

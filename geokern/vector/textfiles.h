@@ -69,6 +69,8 @@ class TSpatialReader {
  private:
   enum State { kHeader, kVectorCount, kVertexCount, kVertex };
   void ClearRecord();
+  // Stores the next vertex of the record; true when that completes it.
+  bool StoreVertex(double x, double y, double z, bool has_z);
 
   std::unique_ptr<support::TTextFileReader64> file_;
   State state_ = kHeader;
