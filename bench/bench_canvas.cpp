@@ -2,7 +2,7 @@
 // Drawing through the canvas against the same drawing made straight with
 // QPainter: 1,000,000 line segments as polylines and 100,000 filled polygons
 // into a 4000 x 3000 bitmap, the pen and brush changing per object as the
-// map renderer changes them.
+// map renderer changes them (one line in eight two pixels wide).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -57,12 +57,12 @@ QColor Q(gdi::Color c) { return QColor(gdi::GetRValue(c), gdi::GetGValue(c), gdi
 void BM_Canvas_Polylines(benchmark::State& st) {
   gdi::EnsureGuiApplication();
   const Data& d = D();
-  gdi::Bitmap bmp(kW, kH, gdi::PixelFormat::pf24bit);
+  gdi::Bitmap bmp(kW, kH, st.range(0) == 24 ? gdi::PixelFormat::pf24bit : gdi::PixelFormat::pf32bit);
   gdi::Canvas& c = bmp.canvas();
   for (auto _ : st) {
     for (int i = 0; i < kLines; ++i) {
       c.pen.color = d.colours[i & 15];
-      c.pen.width = 1 + (i & 1);
+      c.pen.width = (i & 7) == 7 ? 2 : 1;
       c.Polyline(&d.lines[size_t(i) * kLinePoints], kLinePoints);
     }
     c.Flush();
@@ -73,13 +73,13 @@ void BM_Canvas_Polylines(benchmark::State& st) {
 void BM_QPainter_Polylines(benchmark::State& st) {
   gdi::EnsureGuiApplication();
   const Data& d = D();
-  QImage img(kW, kH, QImage::Format_BGR888);
+  QImage img(kW, kH, st.range(0) == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
   img.fill(Qt::white);
   const QPoint* pts = reinterpret_cast<const QPoint*>(d.lines.data());
   for (auto _ : st) {
     QPainter p(&img);
     for (int i = 0; i < kLines; ++i) {
-      int w = 1 + (i & 1);
+      int w = (i & 7) == 7 ? 2 : 1;
       QPen pen = w > 1 ? QPen(Q(d.colours[i & 15]), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) : QPen(Q(d.colours[i & 15]), 0);
       if (w == 1) pen.setCapStyle(Qt::FlatCap);
       p.setPen(pen);
@@ -92,7 +92,7 @@ void BM_QPainter_Polylines(benchmark::State& st) {
 void BM_Canvas_Polygons(benchmark::State& st) {
   gdi::EnsureGuiApplication();
   const Data& d = D();
-  gdi::Bitmap bmp(kW, kH, gdi::PixelFormat::pf24bit);
+  gdi::Bitmap bmp(kW, kH, st.range(0) == 24 ? gdi::PixelFormat::pf24bit : gdi::PixelFormat::pf32bit);
   gdi::Canvas& c = bmp.canvas();
   for (auto _ : st) {
     for (int i = 0; i < kPolys; ++i) {
@@ -108,7 +108,7 @@ void BM_Canvas_Polygons(benchmark::State& st) {
 void BM_QPainter_Polygons(benchmark::State& st) {
   gdi::EnsureGuiApplication();
   const Data& d = D();
-  QImage img(kW, kH, QImage::Format_BGR888);
+  QImage img(kW, kH, st.range(0) == 24 ? QImage::Format_BGR888 : QImage::Format_RGB32);
   img.fill(Qt::white);
   const QPoint* pts = reinterpret_cast<const QPoint*>(d.polys.data());
   for (auto _ : st) {
@@ -126,9 +126,10 @@ void BM_QPainter_Polygons(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_Canvas_Polylines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_QPainter_Polylines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Canvas_Polygons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_QPainter_Polygons)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Argument: bits per pixel of the bitmap (24 as the back buffer, or 32).
+BENCHMARK(BM_Canvas_Polylines)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QPainter_Polylines)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Canvas_Polygons)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QPainter_Polygons)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

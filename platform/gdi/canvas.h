@@ -116,6 +116,23 @@ class Canvas {
   // Block transfers from another canvas (or from this one).
   bool BitBlt(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
   bool StretchBlt(int dx, int dy, int dw, int dh, Canvas& src, int sx, int sy, int sw, int sh, uint32_t rop);
+  // Device-independent pixels drawn straight from the caller's memory
+  // (StretchDIBits): `width` x `height` pixels of 8 (with a palette of
+  // colours), 24 (blue, green, red) or 32 bits, rows `stride` bytes apart,
+  // the first row in memory at the bottom when `bottomUp` (as a DIB) or at
+  // the top. The source rectangle (sx, sy, sw, sh) counts rows from the top
+  // of the picture. False for a bad description.
+  struct Dib {
+    const void* bits = nullptr;
+    int width = 0, height = 0;
+    int bitsPerPixel = 24;
+    int stride = 0;  // 0: rows packed to 4 bytes
+    bool bottomUp = true;
+    const Color* palette = nullptr;  // 8-bit pictures
+    int paletteSize = 0;
+  };
+  bool StretchDIBits(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const Dib& dib, uint32_t rop);
+
   // VCL forms: with copyMode.
   void CopyRect(const Rect& dest, Canvas& src, const Rect& source);
   void Draw(int x, int y, Bitmap& src);

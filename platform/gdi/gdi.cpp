@@ -42,12 +42,22 @@ namespace gdi {
 // ---------------------------------------------------------------------------
 // Application object and fonts
 
+namespace {
+void (*g_appMaker)() = nullptr;
+}  // namespace
+
+void SetApplicationMaker(void (*maker)()) { g_appMaker = maker; }
+
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
   static std::once_flag once;
   std::call_once(once, [] {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (g_appMaker) {
+      g_appMaker();
+      return;
+    }
     static int argc = 1;
     static char arg0[] = "landscribe";
     static char* argv[] = {arg0, nullptr};
@@ -980,16 +990,26 @@ static QFont MakeQFont(const Font& f, bool aliased) {
   return q;
 }
 
+// The toolkit's font for the canvas's font, made again only when the font
+// changed (captions ask for extents and draw many times with one font).
+static const QFont& CurrentQFont(Canvas::Impl& m, const Font& font) {
+  if (!m.fontValid || !(m.aFont == font)) {
+    EnsureGuiApplication();
+    m.qfont = MakeQFont(font, false);
+    m.aFont = font;
+    m.fontValid = true;
+  }
+  return m.qfont;
+}
+
 void Canvas::TextMetrics(int& ascent, int& descent) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   ascent = fm.ascent();
   descent = fm.descent();
 }
 
 Size Canvas::TextExtent(std::string_view text) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   QString s = QString::fromStdU16String(sys::Cp1251ToUtf16(text));
   return {fm.horizontalAdvance(s), fm.ascent() + fm.descent()};
 }
@@ -1001,11 +1021,7 @@ void Canvas::TextOutUnicode(int x, int y, std::u16string_view text) {
   Impl& m = *impl_;
   m.Begin();
   if (!m.active) return;
-  if (!m.fontValid || !(m.aFont == font)) {
-    m.qfont = MakeQFont(font, false);
-    m.aFont = font;
-    m.fontValid = true;
-  }
+  CurrentQFont(m, font);
   QString s = QString::fromUtf16(text.data(), qsizetype(text.size()));
   QFontMetrics fm(m.qfont);
   int asc = fm.ascent(), desc = fm.descent(), width = fm.horizontalAdvance(s);
@@ -1083,6 +1099,55 @@ bool Canvas::StretchBlt(int dx, int dy, int dw, int dh, Canvas& src, int sx, int
   } else {
     p.drawImage(target, src.impl_->img, source);
   }
+  Changed();
+  return true;
+}
+
+bool Canvas::StretchDIBits(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const Dib& dib,
+                           uint32_t rop) {
+  if (!dib.bits || dib.width <= 0 || dib.height <= 0 || dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return false;
+  QImage::Format f;
+  switch (dib.bitsPerPixel) {
+    case 8: f = QImage::Format_Indexed8; break;
+    case 24: f = QImage::Format_BGR888; break;
+    case 32: f = QImage::Format_RGB32; break;
+    default: return false;
+  }
+  if (dib.bitsPerPixel == 8 && (!dib.palette || dib.paletteSize <= 0 || dib.paletteSize > 256)) return false;
+  const int64_t minStride = (int64_t(dib.width) * dib.bitsPerPixel + 7) / 8;
+  const int64_t stride = dib.stride > 0 ? dib.stride : ((int64_t(dib.width) * dib.bitsPerPixel + 31) / 32) * 4;
+  if (stride < minStride || stride > (int64_t(1) << 31)) return false;
+  // The caller's rows as they lie in memory (no copy).
+  QImage view(static_cast<const uchar*>(dib.bits), dib.width, dib.height, qsizetype(stride), f);
+  if (view.isNull()) return false;
+  if (f == QImage::Format_Indexed8) {
+    QList<QRgb> table;
+    for (int i = 0; i < dib.paletteSize; ++i)
+      table.push_back(qRgb(GetRValue(dib.palette[i]), GetGValue(dib.palette[i]), GetBValue(dib.palette[i])));
+    while (table.size() < 256) table.push_back(qRgb(0, 0, 0));
+    view.setColorTable(table);
+  }
+  QRect source(sx, sy, sw, sh);
+  QImage part;
+  if (dib.bottomUp) {
+    // Rows of the source rectangle counted from the top of the picture lie
+    // from the bottom of the memory.
+    QRect mem(sx, dib.height - sy - sh, sw, sh);
+    part = view.copy(mem).mirrored(false, true);
+  } else {
+    part = view.copy(source);
+  }
+  if (part.isNull()) return false;
+  Impl& m = *impl_;
+  m.Begin();
+  if (!m.active) return false;
+  bool known;
+  QPainter::CompositionMode cm = RopMode(rop, known);
+  if (!known) return false;
+  m.p.setCompositionMode(cm);
+  m.stateValid = false;
+  m.p.drawImage(QRect(std::min(dx, dx + dw), std::min(dy, dy + dh), std::abs(dw), std::abs(dh)),
+                dw < 0 || dh < 0 ? part.mirrored(dw < 0, dh < 0) : part);
   Changed();
   return true;
 }

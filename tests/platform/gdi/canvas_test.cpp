@@ -359,3 +359,43 @@ TEST(Canvas, BezierRunsThroughItsEnds) {
   EXPECT_EQ(b.Pixel(20, 20), clRed);
   EXPECT_EQ(b.Pixel(1, 1), clWhite);
 }
+
+TEST(Canvas, DibRowsFromMemory) {
+  // A 3 x 2 picture, bottom-up as a DIB: the top row is the second in memory.
+  const uint8_t rows24[2][12] = {
+      {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},            // bottom: red, green, blue
+      {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0},      // top: white, black, grey
+  };
+  Bitmap b(6, 4);
+  Canvas& c = b.canvas();
+  Canvas::Dib d;
+  d.bits = rows24;
+  d.width = 3;
+  d.height = 2;
+  ASSERT_TRUE(c.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, d, SRCCOPY));
+  EXPECT_EQ(b.Pixel(0, 0), clWhite);
+  EXPECT_EQ(b.Pixel(1, 0), clBlack);
+  EXPECT_EQ(b.Pixel(0, 1), clRed);
+  EXPECT_EQ(b.Pixel(2, 1), clBlue);
+  // Only the bottom row of the picture, doubled.
+  ASSERT_TRUE(c.StretchDIBits(0, 2, 6, 2, 0, 1, 3, 1, d, SRCCOPY));
+  EXPECT_EQ(b.Pixel(3, 3), clLime);
+  // 8-bit with a palette, top-down.
+  const uint8_t idx[4] = {1, 0, 2, 0};
+  const Color pal[3] = {clBlack, clYellow, clFuchsia};
+  Canvas::Dib p;
+  p.bits = idx;
+  p.width = 3;
+  p.height = 1;
+  p.bitsPerPixel = 8;
+  p.bottomUp = false;
+  p.palette = pal;
+  p.paletteSize = 3;
+  ASSERT_TRUE(c.StretchDIBits(3, 0, 3, 1, 0, 0, 3, 1, p, SRCCOPY));
+  EXPECT_EQ(b.Pixel(3, 0), clYellow);
+  EXPECT_EQ(b.Pixel(5, 0), clFuchsia);
+  p.palette = nullptr;
+  EXPECT_FALSE(c.StretchDIBits(3, 0, 3, 1, 0, 0, 3, 1, p, SRCCOPY));
+  d.bitsPerPixel = 16;
+  EXPECT_FALSE(c.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, d, SRCCOPY));
+}
