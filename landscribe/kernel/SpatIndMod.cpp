@@ -302,7 +302,10 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
   fExpBuf = Expansion;
   int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
   ExpandClamp(x1, x2, y1, y2, Expansion);
+  // The point list is lent out: a caller may have shortened it since the
+  // filing, and numbers past its end are passed over.
   const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t np = fPoints.Count();
   const int32_t* items = fItems.data();
   double best = 0;
   int32_t bestInd = 0;
@@ -310,6 +313,7 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
     size_t row = size_t(r - 1) * size_t(fNumbFrX);
     int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
     for (int32_t k = b; k < e; ++k) {
+      if (items[k] > np) continue;
       const TPointDouble& q = p[items[k] - 1];
       double dx = q.X - X, dy = q.Y - Y;
       double d = dx * dx + dy * dy;
@@ -332,10 +336,12 @@ bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TD
   int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
   ExpandClamp(x1, x2, y1, y2, Expansion);
   const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t np = fPoints.Count();
   for (int32_t r = y1; r <= y2; ++r) {
     size_t row = size_t(r - 1) * size_t(fNumbFrX);
     int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
     for (int32_t k = b; k < e; ++k) {
+      if (fItems[size_t(k)] > np) continue;
       const TPointDouble& q = p[fItems[size_t(k)] - 1];
       double dx = q.X - X, dy = q.Y - Y;
       DIContOut.AddVal(TDoubleInt{fItems[size_t(k)], std::sqrt(dx * dx + dy * dy)});

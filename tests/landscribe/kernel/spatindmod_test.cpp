@@ -318,6 +318,18 @@ TEST(SpatIndMod, LinesAndGeometries) {
 
   TPolyMetric none;
   EXPECT_FALSE(ind.AddPolyMetric(none, 0));
+
+  // A borrowed point list emptied after the filing: the frames still hold
+  // numbers, but no query reads past the list.
+  ASSERT_TRUE(ind.FormFrames(2));
+  TDoubleDoubleCont* pts = nullptr;
+  ind.GetPointerToPoints(pts);
+  pts->Clear();
+  int32_t n = -1;
+  EXPECT_FALSE(ind.GetNearestIndex(1, 1, 5, n));
+  EXPECT_EQ(n, 0);
+  TDoubleIntCont arr;
+  EXPECT_FALSE(ind.GetArrNearestIndexes(1, 1, 5, arr));
 }
 
 }  // namespace
