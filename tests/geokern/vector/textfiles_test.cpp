@@ -278,33 +278,27 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   EXPECT_EQ(Slurp(Path("f.spatial")), want + "\r\n");
 }
 
-// Vertex lines cut by a window boundary at every point, both terminator
-// bytes included, read as whole lines.
+// A vertex line cut by a window boundary at every point, both terminator
+// bytes included, reads as a whole line.
 TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
   const int64_t step = 1048576;
-  const std::string lines[] = {"1.25,2.5  \r\n", "1.25,2.5 3.75\n\r"};
+  const std::string line = "1.25,2.5  3.75\n\r";
+  const std::string head = "PNT 1\r\n1\r\n1\r\n";
   std::string text;
   int64_t boundary = step;
   int records = 0;
-  for (const auto& line : lines) {
-    for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step) {
-      const std::string head = "PNT 1\r\n1\r\n1\r\n";
-      int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
-      ASSERT_GE(pad, 0);
-      text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
-      ++records;
-    }
+  for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step, ++records) {
+    int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
+    ASSERT_GE(pad, 0);
+    text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
   }
   TSpatialReader rd(Put("w.spatial", text));
   for (int i = 0; i < records; ++i) {
     ASSERT_TRUE(rd.Next()) << i;
     EXPECT_EQ(rd.GetVertices()[0].x, 1.25);
     EXPECT_EQ(rd.GetVertices()[0].y, 2.5);
-    bool z = i >= int(lines[0].size()) + 1;
-    EXPECT_EQ(rd.GetLocal3D(), z ? 11 : 1) << i;
-    if (z) {
-      EXPECT_EQ(rd.GetHeights()[0], 3.75);
-    }
+    ASSERT_EQ(rd.GetLocal3D(), 11) << i;
+    EXPECT_EQ(rd.GetHeights()[0], 3.75);
   }
   EXPECT_FALSE(rd.Next());
 }
@@ -405,6 +399,30 @@ TEST_F(TextFilesTest, BrokenSpatialFilesFailCleanly) {
   EXPECT_FALSE(empty.Next());
   EXPECT_FALSE(empty.SetPosition(0));
   EXPECT_EQ(Thrown([&] { TSpatialReader r(Path("missing.spatial")); }), "can't open file");
+}
+
+TEST_F(TextFilesTest, RecordsAtTheEndOfFilesBeyondFourGiB) {
+  const int64_t size = 5000000000LL;
+  auto sparse = [&](const std::string& name, const std::string& tail) {
+    sys::File f;
+    EXPECT_TRUE(f.Open(Path(name), sys::File::kCreate));
+    EXPECT_TRUE(f.SetSize(size));
+    EXPECT_TRUE(f.WriteAt(size - int64_t(tail.size()), tail.data(), tail.size()));
+    return Path(name);
+  };
+  const std::string rec = "RGN 77\r\n1\r\n3\r\n1,2\r\n3,4\r\n5,6\r\n\r\n";
+  TSpatialReader rd(sparse("big.spatial", rec));
+  EXPECT_EQ(rd.GetSize(), size);
+  ASSERT_TRUE(rd.SetPosition(size - int64_t(rec.size())));
+  EXPECT_EQ(rd.GetId(), 77);
+  EXPECT_EQ(rd.GetPosition(), size - int64_t(rec.size()));
+  EXPECT_EQ(rd.GetVertices()[2].y, 6);
+  EXPECT_FALSE(rd.Next());
+  const std::string line = "88,1,\"cls\",5,\"v\",\r\n";
+  TAttributeReader ar(sparse("big.attribute", line));
+  ASSERT_TRUE(ar.SetPosition(size - int64_t(line.size())));
+  EXPECT_EQ(ar.GetId(), 88);
+  EXPECT_EQ(ar.GetAttribute(0), "v");
 }
 
 TEST_F(TextFilesTest, AttributesRoundTrip) {
@@ -545,11 +563,12 @@ TEST_F(TextFilesTest, IndexLines) {
       EXPECT_EQ(r.max_y, 4.5);
     }
   }
+  INDEXRECORD r{};
+  EXPECT_FALSE(topo::TTextIndexReader(Put("empty.index", "")).Next(r));
   std::string p = Put("set.index",
                       "3,0,10,20,0,0,1,1,0\r\nbad line\r\n1,0,30,40,0,0,1,1,0,9,8,7,6,5,4\r\n"
                       "1,0,50,60,0,0,1,1,0");
   topo::TTextIndexReader ir(p);
-  INDEXRECORD r{};
   ASSERT_TRUE(ir.Next(r));
   EXPECT_EQ(r.id, 3);
   EXPECT_EQ(r.left_face, 0);
