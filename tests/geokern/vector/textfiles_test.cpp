@@ -425,6 +425,57 @@ TEST_F(TextFilesTest, RecordsAtTheEndOfFilesBeyondFourGiB) {
   EXPECT_EQ(ar.GetAttribute(0), "v");
 }
 
+// Damaged files of every kind end in a record, the end or a failure text,
+// never in a fault (the address checker watches every read).
+TEST_F(TextFilesTest, DamagedFilesNeverCrash) {
+  const std::string spatial =
+      "LIN 3\r\n2\r\n2\r\n1.5,2.5,3\r\n4,5,6\r\n1\r\n7 8\r\n\r\nPNT 4\r\n1\r\n1\r\n-1e3,.5\r\n";
+  const std::string attribute = "1,2,\"c\\\"d\",5,\"x,y\",6,\"\",\r\n3,4,\"e\",7,\"z\"\r\n";
+  const char alphabet[] = "0123456789,;. \t\r\n\"\\-eEPNTLIRGMX";
+  uint64_t seed = 99;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int round = 0; round < 100; ++round) {
+    std::string t[2] = {spatial, attribute};
+    for (auto& text : t) {
+      int edits = 1 + int(rnd(4));
+      for (int k = 0; k < edits && !text.empty(); ++k) {
+        size_t at = rnd(text.size());
+        char c = alphabet[rnd(sizeof alphabet - 1)];
+        switch (rnd(4)) {
+          case 0: text[at] = c; break;
+          case 1: text.insert(at, 1, c); break;
+          case 2: text.erase(at, 1 + rnd(3)); break;
+          default: text.resize(at); break;
+        }
+      }
+    }
+    TSpatialReader rd(Put("d.spatial", t[0]));
+    int n = 0;
+    Thrown([&] {
+      while (rd.Next() && n < 100) {
+        ++n;
+        // Every vector lies inside the vertices handed out.
+        int32_t total = 0;
+        for (int32_t i = 0; i < rd.GetVectorCount(); ++i) {
+          ASSERT_EQ(rd.GetVectorStarts()[i], total);
+          total += rd.GetVectorSizes()[i];
+        }
+        ASSERT_EQ(total, rd.GetVertexCount());
+        ASSERT_GT(total, 0);
+        volatile double last = rd.GetVertices()[total - 1].y;
+        if (rd.GetHeights()) last = rd.GetHeights()[total - 1];
+        (void)last;
+      }
+    });
+    TAttributeReader ar(Put("d.attribute", t[1]));
+    while (ar.Next())
+      for (int32_t i = -1; i <= ar.GetAttributeCount(); ++i) ar.GetAttribute(i).size();
+  }
+}
+
 TEST_F(TextFilesTest, AttributesRoundTrip) {
   std::string p = Path("set.attribute");
   const std::string big(50000, 'b');
