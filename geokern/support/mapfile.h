@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/sys/file.h"
+#include "platform/sys/mapextra.h"
 
 namespace support {
 
@@ -141,7 +142,11 @@ class TTextFileReader64 : public TFileReader64 {
   bool Peek(const char*& begin, const char*& end, bool& last) {
     if (pos_ >= size_) return false;
     if (!view_.IsMapped() || pos_ < win_start_ || pos_ >= win_end_) {
+      bool onward = view_.IsMapped() && pos_ >= win_end_ && pos_ - win_end_ < step_;
       if (!MapRange(pos_, size_ - pos_ < step_ ? size_ - pos_ : step_)) return false;
+      // Reading on through the file: the new window's pages are mapped in
+      // one go instead of one fault at a time. A jump elsewhere maps lazily.
+      if (onward) sys::PrefaultView(view_, size_t(pos_ - win_start_), size_t(win_end_ - pos_), false);
     }
     const char* data = reinterpret_cast<const char*>(view_.Data());
     begin = data + (pos_ - win_start_);

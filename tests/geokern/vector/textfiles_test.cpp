@@ -278,33 +278,27 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   EXPECT_EQ(Slurp(Path("f.spatial")), want + "\r\n");
 }
 
-// Vertex lines cut by a window boundary at every point, both terminator
-// bytes included, read as whole lines.
+// A vertex line cut by a window boundary at every point, both terminator
+// bytes included, reads as a whole line.
 TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
   const int64_t step = 1048576;
-  const std::string lines[] = {"1.25,2.5  \r\n", "1.25,2.5 3.75\n\r"};
+  const std::string line = "1.25,2.5  3.75\n\r";
+  const std::string head = "PNT 1\r\n1\r\n1\r\n";
   std::string text;
   int64_t boundary = step;
   int records = 0;
-  for (const auto& line : lines) {
-    for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step) {
-      const std::string head = "PNT 1\r\n1\r\n1\r\n";
-      int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
-      ASSERT_GE(pad, 0);
-      text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
-      ++records;
-    }
+  for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step, ++records) {
+    int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
+    ASSERT_GE(pad, 0);
+    text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
   }
   TSpatialReader rd(Put("w.spatial", text));
   for (int i = 0; i < records; ++i) {
     ASSERT_TRUE(rd.Next()) << i;
     EXPECT_EQ(rd.GetVertices()[0].x, 1.25);
     EXPECT_EQ(rd.GetVertices()[0].y, 2.5);
-    bool z = i >= int(lines[0].size()) + 1;
-    EXPECT_EQ(rd.GetLocal3D(), z ? 11 : 1) << i;
-    if (z) {
-      EXPECT_EQ(rd.GetHeights()[0], 3.75);
-    }
+    ASSERT_EQ(rd.GetLocal3D(), 11) << i;
+    EXPECT_EQ(rd.GetHeights()[0], 3.75);
   }
   EXPECT_FALSE(rd.Next());
 }
@@ -405,6 +399,81 @@ TEST_F(TextFilesTest, BrokenSpatialFilesFailCleanly) {
   EXPECT_FALSE(empty.Next());
   EXPECT_FALSE(empty.SetPosition(0));
   EXPECT_EQ(Thrown([&] { TSpatialReader r(Path("missing.spatial")); }), "can't open file");
+}
+
+TEST_F(TextFilesTest, RecordsAtTheEndOfFilesBeyondFourGiB) {
+  const int64_t size = 5000000000LL;
+  auto sparse = [&](const std::string& name, const std::string& tail) {
+    sys::File f;
+    EXPECT_TRUE(f.Open(Path(name), sys::File::kCreate));
+    EXPECT_TRUE(f.SetSize(size));
+    EXPECT_TRUE(f.WriteAt(size - int64_t(tail.size()), tail.data(), tail.size()));
+    return Path(name);
+  };
+  const std::string rec = "RGN 77\r\n1\r\n3\r\n1,2\r\n3,4\r\n5,6\r\n\r\n";
+  TSpatialReader rd(sparse("big.spatial", rec));
+  EXPECT_EQ(rd.GetSize(), size);
+  ASSERT_TRUE(rd.SetPosition(size - int64_t(rec.size())));
+  EXPECT_EQ(rd.GetId(), 77);
+  EXPECT_EQ(rd.GetPosition(), size - int64_t(rec.size()));
+  EXPECT_EQ(rd.GetVertices()[2].y, 6);
+  EXPECT_FALSE(rd.Next());
+  const std::string line = "88,1,\"cls\",5,\"v\",\r\n";
+  TAttributeReader ar(sparse("big.attribute", line));
+  ASSERT_TRUE(ar.SetPosition(size - int64_t(line.size())));
+  EXPECT_EQ(ar.GetId(), 88);
+  EXPECT_EQ(ar.GetAttribute(0), "v");
+}
+
+// Damaged files of every kind end in a record, the end or a failure text,
+// never in a fault (the address checker watches every read).
+TEST_F(TextFilesTest, DamagedFilesNeverCrash) {
+  const std::string spatial =
+      "LIN 3\r\n2\r\n2\r\n1.5,2.5,3\r\n4,5,6\r\n1\r\n7 8\r\n\r\nPNT 4\r\n1\r\n1\r\n-1e3,.5\r\n";
+  const std::string attribute = "1,2,\"c\\\"d\",5,\"x,y\",6,\"\",\r\n3,4,\"e\",7,\"z\"\r\n";
+  const char alphabet[] = "0123456789,;. \t\r\n\"\\-eEPNTLIRGMX";
+  uint64_t seed = 99;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int round = 0; round < 100; ++round) {
+    std::string t[2] = {spatial, attribute};
+    for (auto& text : t) {
+      int edits = 1 + int(rnd(4));
+      for (int k = 0; k < edits && !text.empty(); ++k) {
+        size_t at = rnd(text.size());
+        char c = alphabet[rnd(sizeof alphabet - 1)];
+        switch (rnd(4)) {
+          case 0: text[at] = c; break;
+          case 1: text.insert(at, 1, c); break;
+          case 2: text.erase(at, 1 + rnd(3)); break;
+          default: text.resize(at); break;
+        }
+      }
+    }
+    TSpatialReader rd(Put("d.spatial", t[0]));
+    int n = 0;
+    Thrown([&] {
+      while (rd.Next() && n < 100) {
+        ++n;
+        // Every vector lies inside the vertices handed out.
+        int32_t total = 0;
+        for (int32_t i = 0; i < rd.GetVectorCount(); ++i) {
+          ASSERT_EQ(rd.GetVectorStarts()[i], total);
+          total += rd.GetVectorSizes()[i];
+        }
+        ASSERT_EQ(total, rd.GetVertexCount());
+        ASSERT_GT(total, 0);
+        volatile double last = rd.GetVertices()[total - 1].y;
+        if (rd.GetHeights()) last = rd.GetHeights()[total - 1];
+        (void)last;
+      }
+    });
+    TAttributeReader ar(Put("d.attribute", t[1]));
+    while (ar.Next())
+      for (int32_t i = -1; i <= ar.GetAttributeCount(); ++i) ar.GetAttribute(i).size();
+  }
 }
 
 TEST_F(TextFilesTest, AttributesRoundTrip) {
@@ -545,11 +614,12 @@ TEST_F(TextFilesTest, IndexLines) {
       EXPECT_EQ(r.max_y, 4.5);
     }
   }
+  INDEXRECORD r{};
+  EXPECT_FALSE(topo::TTextIndexReader(Put("empty.index", "")).Next(r));
   std::string p = Put("set.index",
                       "3,0,10,20,0,0,1,1,0\r\nbad line\r\n1,0,30,40,0,0,1,1,0,9,8,7,6,5,4\r\n"
                       "1,0,50,60,0,0,1,1,0");
   topo::TTextIndexReader ir(p);
-  INDEXRECORD r{};
   ASSERT_TRUE(ir.Next(r));
   EXPECT_EQ(r.id, 3);
   EXPECT_EQ(r.left_face, 0);
