@@ -146,9 +146,7 @@ void TDoubleCont::ClearAll() {
 
 bool TDoubleCont::SetArrData(const double* Data, int32_t CountIn) {
   if (!Data || CountIn <= 0) return false;
-  if (!ReplaceImpl(Data, CountIn)) return false;
-  fDataSorted = false;
-  return true;
+  return ReplaceImpl(Data, CountIn);
 }
 
 // ---------------------------------------------------------------------------

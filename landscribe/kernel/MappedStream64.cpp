@@ -92,7 +92,7 @@ int32_t TMappedStream64::PlainWrite(const void* Buffer, int32_t Count) {
   return int32_t(sys::WriteAtSome(FFile, FPosition, Buffer, size_t(Count)));
 }
 
-int32_t TMappedStream64::Read(void* Buffer, int32_t Count) {
+int32_t TMappedStream64::ReadSlow(void* Buffer, int32_t Count) {
   if (!Buffer || Count <= 0 || FPosition >= FSize) return 0;
   if (FPosition + Count > FSize) Count = int32_t(FSize - FPosition);
   int32_t res;
@@ -106,7 +106,7 @@ int32_t TMappedStream64::Read(void* Buffer, int32_t Count) {
   return res;
 }
 
-int32_t TMappedStream64::Write(const void* Buffer, int32_t Count) {
+int32_t TMappedStream64::WriteSlow(const void* Buffer, int32_t Count) {
   if (!FWritable || !Buffer || Count <= 0 || FPosition > kMaxPosition) return 0;
   int32_t res;
   if (FPosition + Count > FSize) {

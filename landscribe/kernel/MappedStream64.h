@@ -4,6 +4,7 @@
 // program's raster files and TIFF files go through it.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/sys/file.h"
@@ -41,8 +42,24 @@ class TMappedStream64 : public sys::Stream {
   // Read and Write transfer at Position and advance it by the result; a
   // result below Count means end of stream or a failed transfer. Writing to
   // a read-only stream writes nothing.
-  int32_t Read(void* Buffer, int32_t Count) override;
-  int32_t Write(const void* Buffer, int32_t Count) override;
+  int32_t Read(void* Buffer, int32_t Count) override {
+    // A record inside the current view is a plain memory copy.
+    if (InView(Count) && Buffer) {
+      std::memcpy(Buffer, FView.Data() + (FPosition - FBufferPosition), size_t(Count));
+      FPosition += Count;
+      return Count;
+    }
+    return ReadSlow(Buffer, Count);
+  }
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    if (FWritable && InView(Count) && Buffer) {
+      std::memcpy(FView.Data() + (FPosition - FBufferPosition), Buffer, size_t(Count));
+      FDirty = true;
+      FPosition += Count;
+      return Count;
+    }
+    return WriteSlow(Buffer, Count);
+  }
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; stores the sum (also past the end) and returns it.
   // A negative sum raises sys::EStreamError.
@@ -56,6 +73,14 @@ class TMappedStream64 : public sys::Stream {
   bool Writable() const { return FWritable; }
 
  private:
+  // Count bytes at Position lie inside the current view and the stream
+  // (written without sums that could overflow at huge positions).
+  bool InView(int32_t Count) const {
+    return Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
+           Count <= FBufferPosition + FBufferSize - FPosition && Count <= FSize - FPosition;
+  }
+  int32_t ReadSlow(void* Buffer, int32_t Count);
+  int32_t WriteSlow(const void* Buffer, int32_t Count);
   bool EnsureView(int32_t Count, int64_t Pos);
   void ReleaseView();
   void CloseMapping() { FFileMap = false; }

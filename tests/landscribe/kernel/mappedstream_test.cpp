@@ -219,6 +219,15 @@ TEST_F(MappedStream, PositionsAreNeverNegativeAndSeekKeepsSixtyFourBits) {
   EXPECT_EQ(s.Read(&c, 1), 0);
   s.SetPosition(200);  // a writable stream keeps a position past the end
   EXPECT_EQ(s.Position(), 200);
+  // Huge positions with a view in place transfer nothing and overflow nothing.
+  char buf[100] = {};
+  s.SetPosition(10);
+  EXPECT_EQ(s.Read(buf, 10), 10);
+  ASSERT_NE(s.Buffer(), nullptr);
+  EXPECT_EQ(s.Seek(INT64_MAX - 5, sys::soFromBeginning), INT64_MAX - 5);
+  EXPECT_EQ(s.Read(buf, 100), 0);
+  EXPECT_EQ(s.Write(buf, 100), 0);
+  EXPECT_EQ(s.Size(), 100);
 }
 
 TEST_F(MappedStream, ReadOnlyStreams) {

@@ -1,0 +1,76 @@
+// targets: ls_kernel
+// Appending 10,000,000 points to TDoubleDoubleCont and sorting them by X,
+// side by side with std::vector and std::sort.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+
+namespace {
+
+constexpr int kPoints = 10000000;
+
+const std::vector<TPointDouble>& Source() {
+  static std::vector<TPointDouble> pts = [] {
+    std::vector<TPointDouble> v(kPoints);
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> d(0, 1e6);
+    for (auto& p : v) p = {d(rng), d(rng)};
+    return v;
+  }();
+  return pts;
+}
+
+void BM_DoubleDoubleCont_Append(benchmark::State& state) {
+  const auto& src = Source();
+  for (auto _ : state) {
+    TDoubleDoubleCont c;
+    for (const auto& p : src) c.AddVal(p);
+    benchmark::DoNotOptimize(c.GetPointerToMetric());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Vector_Append(benchmark::State& state) {
+  const auto& src = Source();
+  for (auto _ : state) {
+    std::vector<TPointDouble> v;
+    for (const auto& p : src) v.push_back(p);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_DoubleDoubleCont_AppendSort(benchmark::State& state) {
+  const auto& src = Source();
+  for (auto _ : state) {
+    TDoubleDoubleCont c;
+    for (const auto& p : src) c.AddVal(p);
+    c.MySort(1);
+    benchmark::DoNotOptimize(c.GetPointerToMetric());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Vector_AppendSort(benchmark::State& state) {
+  const auto& src = Source();
+  for (auto _ : state) {
+    std::vector<TPointDouble> v;
+    for (const auto& p : src) v.push_back(p);
+    std::sort(v.begin(), v.end(), [](const TPointDouble& a, const TPointDouble& b) { return a.X < b.X; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DoubleDoubleCont_Append)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Vector_Append)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DoubleDoubleCont_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Vector_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
