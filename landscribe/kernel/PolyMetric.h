@@ -1,0 +1,119 @@
+// TPolyMetric: the geometry ("metric") of one map object. Every point of
+// every part lives in one TDoubleDoubleCont, part after part; a TIntCont
+// holds the number of points of each part. Points are addressed by one
+// 1-based number across all parts; part 1 is the outer contour of an area,
+// the later parts its holes (or further pieces of a line or caption).
+#pragma once
+
+#include <cstdint>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MyTypes.h"
+
+class TPolyMetric3D;
+class TAttrMetric;
+class TPolyMetricInt;
+
+class TPolyMetric {
+ public:
+  TPolyMetric();
+  ~TPolyMetric();
+  TPolyMetric(const TPolyMetric&) = delete;
+  TPolyMetric& operator=(const TPolyMetric&) = delete;
+
+  int CountPoints() const;
+  int CountPoly() const;
+  bool Changed() const;
+
+  // Life cycle and access.
+  void Clear();
+  void ClearAll();
+  TPointDouble GetMetricVal(int ind) const;
+  void SetMetricVal(int ind, const TPointDouble& Val);
+  int GetArrCountVal(int ind) const;
+  void SetArrCountVal(int ind, int Val);
+  bool GetNumbSubObj(int ind, int& SubObj, int& SubInd) const;
+  bool GetTransparentInd(int SubObj, int SubInd, int& ind) const;
+  pPointsDouble GetPointerToPoints();
+  pPointsDouble GetPointerToSubObj(int NumbSubObj);
+  pArrCount GetPointerToArrCount();
+
+  // Loading, copying and building.
+  bool PrepareToDirectMove(int CountPointsMetric, int CountSubObj);
+  bool SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly);
+  bool CopyFrom(const TPolyMetric& PolyMetricIn);
+  bool CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj);
+  bool CopyFrom3D(const TPolyMetric3D& PolyMetricIn);
+  bool CopyFromAttr(const TAttrMetric& PolyMetricIn);
+  bool CopyFromPolyMetricInt(const TPolyMetricInt& PolyMetricInt);
+  bool CopyToPolyMetricInt(TPolyMetricInt& PolyMetricInt) const;
+  bool AddSubObj(const void* MetricIn, int CountPointsIn);
+  bool AddEmptySubObj();
+  bool AddPointsToLastSubObj(const void* MetricIn, int CountPointsIn);
+  bool AddPointToLastSubObj(const TPointDouble& MetricIn);
+  void PolyToSimple();
+
+  // Editing points and parts.
+  bool InsertPoint(int ind, const TPointDouble& Point);
+  bool InsertPointAfter(int ind, const TPointDouble& Point);
+  bool InsertPartMetricWithDirect(int indIns, const TPointDouble* Points, int ind1, int ind2);
+  bool DelPoint(int ind);
+  bool DelPoints(int IndBeg, int IndEnd);
+  bool DelSubObj(int SubObj);
+  bool SwapTwoPoints(int ind1, int ind2);
+  bool ChangeFirstPointSq(int NumbFirstPoint);
+
+  // Closure, direction, orientation and clean-up.
+  bool IsLocked(int SubObj) const;
+  bool IsLockedAll() const;
+  bool LockSubMetric(int SubObj);
+  bool LockMetric();
+  bool UnLockMetric();
+  bool ReversMetricSubObj(int SubObj);
+  void ReversMetric();
+  void NormalizeMetric();
+  bool DelDblSubObj(int SubObj, double Eps);
+  bool DelDbl(double Eps);
+  bool CalcDblSubObj(int SubObj, double Eps, int& Cnt) const;
+  bool CalcDbl(double Eps, int& Cnt) const;
+  bool DelZaxlestOnSubObj(int SubObj);
+  bool DelZaxlest();
+
+  // Measures and checks.
+  bool CalcGabarit(TGabarit& Gabarit) const;
+  bool CalcGabaritSubObj(int Numb, TGabarit& Gabarit) const;
+  bool CalcDist(int FromPoint, int ToPoint, double& Dist) const;
+  bool CalcMinDistFromPointToContour(const TPointDouble& XY0, double& DistMin) const;
+  bool AllCoordXorY_Eq() const;
+  bool CheckCorrectHoles(int& NumbHole, int& NumbPointInHole, int& NumbPointInObj) const;
+  void FindWrongPointsInPolyPolygon(T3IntCont& Int3Cont) const;
+
+  // Transforms of the whole geometry.
+  bool SwapMetric();
+  bool ShiftMetric(double dX, double dY);
+  bool TransAfForw(const KoefAfType& KoefAf);
+  bool TransAfBack(const KoefAfType& KoefAf);
+  bool Trans_BL_XY(int NZone);
+  bool Trans_XY_BL(int NZone);
+
+ private:
+  // Offset (0-based) of part SubObj's first point and its count; false when
+  // the part does not exist or its range does not lie within the points
+  // (the part counts have been left inconsistent through the raw pointers).
+  bool PartRange(int SubObj, int& Beg, int& Cnt) const;
+  // Sum of all part counts equals the number of points and no count is
+  // negative.
+  bool CountsConsistent() const;
+  // Sets the change flag of the point list without moving any point.
+  void MarkChanged();
+  // Makes the point list exactly NewCount points long (zero points added at
+  // the end, points cut off at the end).
+  bool ResizePoints(int NewCount);
+  // Rewrites all parts in one pass over the points (see PolyMetricParts.h).
+  void RebuildParts(const uint8_t* Plan);
+  const int32_t* Counts() const;
+  const TPointDouble* Points() const;
+
+  TDoubleDoubleCont fMetric;
+  TIntCont fArrCount;
+};
