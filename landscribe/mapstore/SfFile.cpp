@@ -1,5 +1,6 @@
 #include "landscribe/mapstore/SfFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "landscribe/mapstore/AttribLine.h"
@@ -103,7 +104,13 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   ForgetRecordState();
   fHaveRecord = false;
   std::memset(&fBaseSF, 0, sizeof(fBaseSF));
+  DropReadAhead();
   int32_t got = MSStrSF->Read(&fBaseSF, sizeof(fBaseSF));
+  // Reading goes on from the first record, and from the start of the other
+  // two files.
+  fReadAhead[kSF].LastEnd = kSizeHeadSF;
+  fReadAhead[kMF].LastEnd = 0;
+  fReadAhead[kHF].LastEnd = 0;
   FlagNewFormat = IsNewFormatHeader(fBaseSF);
   if (got != int32_t(sizeof(fBaseSF))) {
     CodeErr = 5;
@@ -118,6 +125,8 @@ void TSFFile::Close() {
   MSStrSF.reset();
   MSStrMF.reset();
   MSStrHF.reset();
+  DropReadAhead();
+  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
   if (FlagFileBuf) {
     TMapFileNames work = MapFileNames(NameBufMap);
     sys::DeleteFile(work.SF);
@@ -145,7 +154,7 @@ void TSFFile::ForgetRecordState() {
 bool TSFFile::ReadRecord() {
   ForgetRecordState();
   void* buf = FlagNewFormat ? static_cast<void*>(&fBlockSFNew) : static_cast<void*>(&fBlockSF);
-  fHaveRecord = MSStrSF->Read(buf, RecSize()) == RecSize();
+  fHaveRecord = ReadAt(kSF, MSStrSF->Position(), buf, RecSize());
   return fHaveRecord;
 }
 
@@ -270,10 +279,51 @@ void TSFFile::ResetChangedGab() { FlagGabChanged = false; }
 // ---------------------------------------------------------------------------
 // Metric
 
-bool TSFFile::ReadAt(TMappedStream64& S, int64_t Pos, void* Buf, int32_t Count) {
+TMappedStream64& TSFFile::Stream(int File) {
+  return File == kSF ? *MSStrSF : File == kMF ? *MSStrMF : *MSStrHF;
+}
+
+// Reads Count bytes at Pos, all of them or nothing; the stream then stands
+// after them. Sequential reading (each request at or shortly after the end
+// of the previous one) is served from a read-ahead block taken from the
+// stream in one request larger than its view, which the stream serves by a
+// plain file read: mapping the pages of a whole map one view after another
+// costs far more than copying them. Other requests go to the stream as they
+// are.
+bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
+  TMappedStream64& S = Stream(File);
+  TReadAhead& R = fReadAhead[File];
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
+  const bool sequential = R.LastEnd >= 0 && Pos >= R.LastEnd && Pos - R.LastEnd <= kReadAheadGap;
+  R.LastEnd = Pos + Count;
+  if (Pos >= R.Start && Pos + Count <= R.Start + R.Len) {
+    std::memcpy(Buf, R.Buf.data() + (Pos - R.Start), size_t(Count));
+    S.SetPosition(Pos + Count);
+    return true;
+  }
+  const int64_t block = std::min<int64_t>(kReadAheadSize, S.Size() - Pos);
+  if (sequential && Count <= kReadAheadSize / 4 && block > S.MaxBufferSize()) {
+    R.Buf.resize(size_t(kReadAheadSize));
+    S.SetPosition(Pos);
+    R.Start = Pos;
+    R.Len = S.Read(R.Buf.data(), int32_t(block));
+    if (R.Len >= Count) {
+      std::memcpy(Buf, R.Buf.data(), size_t(Count));
+      S.SetPosition(Pos + Count);
+      return true;
+    }
+    R.Len = 0;
+  }
   S.SetPosition(Pos);
   return S.Read(Buf, Count) == Count;
+}
+
+void TSFFile::DropReadAhead() {
+  for (TReadAhead& R : fReadAhead) {
+    R.Start = 0;
+    R.Len = 0;
+    R.LastEnd = -1;
+  }
 }
 
 const TSFFile::TMetricLayout& TSFFile::Layout() {
@@ -293,11 +343,11 @@ bool TSFFile::CheckHead(TMetricLayout& L) {
   int64_t cb = 0;
   if (FlagNewFormat) {
     RecHeadNew h;
-    if (!ReadAt(*MSStrMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst) return false;
+    if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst) return false;
     cb = h.CB;
   } else {
     RecHead h;
-    if (!ReadAt(*MSStrMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != fBlockSF.No) return false;
+    if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != fBlockSF.No) return false;
     cb = h.CB;
   }
   if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MSStrMF->Size()) return false;
@@ -325,7 +375,7 @@ void TSFFile::ComputeLayout(TMetricLayout& L) {
         bool onePoint = r.Xmin == r.Xmax && r.Ymin == r.Ymax;
         if (r.Dimension == 3 || !onePoint) {
           RecHeadNew h;
-          if (ReadAt(*MSStrMF, 0, &h, sizeof(h)) && h.DVD == kDVDConst && h.No == r.No && CheckHead(L)) {
+          if (ReadAt(kMF, 0, &h, sizeof(h)) && h.DVD == kDVDConst && h.No == r.No && CheckHead(L)) {
             L.Kind = TMetricKind::InFile;
             ReadParts(L);
             return;
@@ -368,7 +418,7 @@ void TSFFile::ReadParts(TMetricLayout& L) {
   if (!IsMultiLoc()) return;
   int32_t k = 0;
   int64_t at = L.Pos + L.CB;
-  if (!ReadAt(*MSStrMF, at, &k, 4)) {
+  if (!ReadAt(kMF, at, &k, 4)) {
     L.PartsRead = L.PartsOk = false;
     return;
   }
@@ -377,7 +427,7 @@ void TSFFile::ReadParts(TMetricLayout& L) {
     return;
   }
   fParts.resize(size_t(k));
-  if (!ReadAt(*MSStrMF, at + 4, fParts.data(), int32_t(4 * int64_t(k)))) {
+  if (!ReadAt(kMF, at + 4, fParts.data(), int32_t(4 * int64_t(k)))) {
     L.PartsRead = L.PartsOk = false;
     return;
   }
@@ -436,7 +486,7 @@ bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& Count
     if (!FlagNewFormat) {
       // Word pairs, widened in place from the end so no work buffer is needed.
       unsigned char* raw = reinterpret_cast<unsigned char*>(Metric);
-      if (!ReadAt(*MSStrMF, first, raw, 4 * n)) return false;
+      if (!ReadAt(kMF, first, raw, 4 * n)) return false;
       for (int32_t i = n - 1; i >= 0; --i) {
         uint16_t xy[2];
         std::memcpy(xy, raw + 4 * size_t(i), 4);
@@ -444,11 +494,11 @@ bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& Count
         std::memcpy(raw + 16 * size_t(i), &q, 16);
       }
     } else if (L.PointSize == 16) {
-      if (!ReadAt(*MSStrMF, first, Metric, 16 * n)) return false;
+      if (!ReadAt(kMF, first, Metric, 16 * n)) return false;
     } else {
       if (!fPolyMetric3DBuf.PrepareToDirectMove(n, 0)) return false;
       TXYZ* p = fPolyMetric3DBuf.GetPointerToPoints();
-      if (!ReadAt(*MSStrMF, first, p, 24 * n)) return false;
+      if (!ReadAt(kMF, first, p, 24 * n)) return false;
       for (int32_t i = 0; i < n; ++i) Metric[i] = TPointDouble{p[i].X, p[i].Y};
     }
     if (!L.PartsRead) return false;
@@ -476,12 +526,12 @@ bool TSFFile::GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountP
     n = L.Count;
     const int64_t first = L.Pos + L.HeadSize;
     if (L.PointSize == 24) {
-      if (!ReadAt(*MSStrMF, first, Metric, 24 * n)) return false;
+      if (!ReadAt(kMF, first, Metric, 24 * n)) return false;
     } else {
       // Pairs read into the front of the caller's room, spread out from the
       // end with Z = 0.
       unsigned char* raw = reinterpret_cast<unsigned char*>(Metric);
-      if (!ReadAt(*MSStrMF, first, raw, 16 * n)) return false;
+      if (!ReadAt(kMF, first, raw, 16 * n)) return false;
       for (int32_t i = n - 1; i >= 0; --i) {
         TPointDouble q;
         std::memcpy(&q, raw + 16 * size_t(i), 16);
@@ -513,12 +563,12 @@ bool TSFFile::GetMetricCenter(double& Xcent, double& Ycent) {
   int64_t at = L.Pos + L.HeadSize + int64_t(idx - 1) * L.PointSize;
   if (FlagNewFormat) {
     double xy[2];
-    if (!ReadAt(*MSStrMF, at, xy, 16)) return false;
+    if (!ReadAt(kMF, at, xy, 16)) return false;
     Xcent = xy[0];
     Ycent = xy[1];
   } else {
     uint16_t xy[2];
-    if (!ReadAt(*MSStrMF, at, xy, 4)) return false;
+    if (!ReadAt(kMF, at, xy, 4)) return false;
     Xcent = xy[0];
     Ycent = xy[1];
   }
@@ -540,11 +590,11 @@ bool TSFFile::LoadAttribLine() {
   int64_t b = (FlagNewFormat && fBlockSFNew.BigFileH == kFlBigFile) ? kSizeBlockAttrBig : kSizeBlockAttrOld;
   int64_t pos = int64_t(seg - 1) * b + ofs;
   RecHead h;
-  if (!ReadAt(*MSStrHF, pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != RecNo() || h.CB < sizeof(h))
+  if (!ReadAt(kHF, pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != RecNo() || h.CB < sizeof(h))
     return false;
   int32_t len = h.CB - int32_t(sizeof(h));
   StrHaracter.resize(size_t(len));
-  if (!ReadAt(*MSStrHF, pos + sizeof(h), StrHaracter.data(), len)) {
+  if (!ReadAt(kHF, pos + sizeof(h), StrHaracter.data(), len)) {
     StrHaracter.clear();
     return false;
   }

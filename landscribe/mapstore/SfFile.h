@@ -114,7 +114,21 @@ class TSFFile : public ISFFile {
   void ComputeLayout(TMetricLayout& L);
   bool CheckHead(TMetricLayout& L);
   void ReadParts(TMetricLayout& L);
-  bool ReadAt(TMappedStream64& S, int64_t Pos, void* Buf, int32_t Count);
+  // The three files, as indices of the read-ahead blocks.
+  static constexpr int kSF = 0, kMF = 1, kHF = 2;
+  static constexpr int64_t kReadAheadSize = int64_t(4) << 20;
+  static constexpr int64_t kReadAheadGap = 65536;
+  struct TReadAhead {
+    std::vector<uint8_t> Buf;
+    int64_t Start = 0;    // file offset of Buf[0]
+    int64_t Len = 0;      // valid bytes
+    int64_t LastEnd = -1;  // end of the last request, -1 when none
+  };
+  TMappedStream64& Stream(int File);
+  bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
+  // Forgets the read-ahead blocks. Every write into the files must call it
+  // first, so that no block holds bytes older than the file.
+  void DropReadAhead();
   bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
 
@@ -146,6 +160,7 @@ class TSFFile : public ISFFile {
   bool fLayoutKnown = false;  // fLayout describes the current record
   TMetricLayout fLayout;
   std::vector<int32_t> fParts;  // part sizes of the current record
+  TReadAhead fReadAhead[3];
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

@@ -83,8 +83,9 @@ TSfRawPlaced TSfRawWriter::Add(const TSfRawObject& Obj) {
     placed.MetricPos = fSizeMF;
     fBuf.clear();
     auto put = [&](const void* p, size_t k) {
-      const unsigned char* b = static_cast<const unsigned char*>(p);
-      fBuf.insert(fBuf.end(), b, b + k);
+      size_t at = fBuf.size();
+      fBuf.resize(at + k);
+      std::memcpy(fBuf.data() + at, p, k);
     };
     if (fNew) {
       int32_t ps = Obj.Dimension == 3 ? 24 : 16;

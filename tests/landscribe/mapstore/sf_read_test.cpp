@@ -622,3 +622,56 @@ TEST_F(MapDirTest, ReadsWithNoMapOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map larger than the streams' views: whole-map reading in record order
+// (served in large blocks) and jumps between records read the same bytes.
+TEST_F(MapDirTest, LargeMapReadsTheSameInOrderAndByJumps) {
+  constexpr int kCount = 30000;
+  auto make = [](int i) {
+    TSfRawObject o = MakeObj(i % 2 ? "31110000" : "71100000", i % 2 ? '2' : '9', Line(8 + i % 5, i, 0.5),
+                             "141:" + std::to_string(i) + "/");
+    if (o.Loc == '9') o.Parts = {4, int32_t(o.Points.size()) - 4};
+    return o;
+  };
+  {
+    TSfRawWriter w;
+    ASSERT_TRUE(w.Create(Path("big.sf"), true));
+    for (int i = 0; i < kCount; ++i) w.Add(make(i));
+    ASSERT_TRUE(w.Finish());
+  }
+  ASSERT_GT(sys::FileSize(Path("big.mf")), 4 << 20);
+  ASSERT_TRUE(OpenMap("big.sf"));
+  TPolyMetric m;
+  std::string v;
+  auto check = [&](int i) {
+    TSfRawObject o = make(i);
+    ASSERT_TRUE(GetObjMetric(sf_, m)) << i;
+    ASSERT_EQ(m.CountPoints(), int(o.Points.size())) << i;
+    EXPECT_EQ(m.CountPoly(), o.Loc == '9' ? 2 : 1) << i;
+    EXPECT_EQ(m.GetMetricVal(m.CountPoints()).X, o.Points.back().X) << i;
+    ASSERT_TRUE(GetAttrValueByName(sf_, "141", v));
+    EXPECT_EQ(v, std::to_string(i));
+  };
+  ASSERT_TRUE(sf_->Reset());
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(sf_->GetNextObject());
+    ASSERT_EQ(sf_->GetNumbZap(), i + 1);
+    check(i);
+    if (i % 997 == 0) {
+      // A jump elsewhere and back in the middle of the pass.
+      ASSERT_TRUE(sf_->GetNumbObject(kCount - i));
+      check(kCount - i - 1);
+      ASSERT_TRUE(sf_->GetNumbObject(i + 1));
+    }
+  }
+  EXPECT_FALSE(sf_->GetNextObject());
+  for (int k = 0; k < 200; ++k) {
+    int n = int((k * 7919L) % kCount) + 1;
+    ASSERT_TRUE(sf_->GetNumbObject(n));
+    check(n - 1);
+  }
+}
+
+}  // namespace
