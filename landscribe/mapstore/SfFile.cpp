@@ -125,8 +125,7 @@ void TSFFile::Close() {
   MSStrSF.reset();
   MSStrMF.reset();
   MSStrHF.reset();
-  DropReadAhead();
-  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
+  ReleaseReadAhead();
   if (FlagFileBuf) {
     TMapFileNames work = MapFileNames(NameBufMap);
     sys::DeleteFile(work.SF);
@@ -171,6 +170,9 @@ bool TSFFile::GetNextObject() {
   if (MSStrSF->Position() < kSizeHeadSF) MSStrSF->SetPosition(kSizeHeadSF);
   while (ReadRecord())
     if (RecNo() != 0) return true;
+  // A pass over the map has ended: its read-ahead memory goes back, so that
+  // many open maps do not each keep blocks between passes.
+  ReleaseReadAhead();
   return false;
 }
 
@@ -316,6 +318,11 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   }
   S.SetPosition(Pos);
   return S.Read(Buf, Count) == Count;
+}
+
+void TSFFile::ReleaseReadAhead() {
+  DropReadAhead();
+  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
 }
 
 void TSFFile::DropReadAhead() {

@@ -129,6 +129,8 @@ class TSFFile : public ISFFile {
   // Forgets the read-ahead blocks. Every write into the files must call it
   // first, so that no block holds bytes older than the file.
   void DropReadAhead();
+  // Forgets them and gives their memory back.
+  void ReleaseReadAhead();
   bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
 
