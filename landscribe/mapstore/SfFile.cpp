@@ -344,13 +344,16 @@ const TSFFile::TMetricLayout& TSFFile::Layout() {
 
 // Reads and checks the head at L.Pos; on success L.CB and L.Count are set.
 // The record must lie inside ".mf" and hold at least one point: a position
-// past the end, a wrong mark, a wrong object number (old generation, whose
-// head numbers are always kept) or an empty record mean no usable metric.
-bool TSFFile::CheckHead(TMetricLayout& L) {
+// past the end, a wrong mark, a wrong object number or an empty record mean
+// no usable metric. The number is compared in the old generation and where
+// NeedNo asks for it; new-generation heads keep the number the object had
+// when its metric was written.
+bool TSFFile::CheckHead(TMetricLayout& L, bool NeedNo) {
   int64_t cb = 0;
   if (FlagNewFormat) {
     RecHeadNew h;
     if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst) return false;
+    if (NeedNo && h.No != fBlockSFNew.No) return false;
     cb = h.CB;
   } else {
     RecHead h;
@@ -381,8 +384,7 @@ void TSFFile::ComputeLayout(TMetricLayout& L) {
         // record there is this object's (its mark and number match).
         bool onePoint = r.Xmin == r.Xmax && r.Ymin == r.Ymax;
         if (r.Dimension == 3 || !onePoint) {
-          RecHeadNew h;
-          if (ReadAt(kMF, 0, &h, sizeof(h)) && h.DVD == kDVDConst && h.No == r.No && CheckHead(L)) {
+          if (CheckHead(L, true)) {
             L.Kind = TMetricKind::InFile;
             ReadParts(L);
             return;
@@ -409,7 +411,7 @@ void TSFFile::ComputeLayout(TMetricLayout& L) {
     }
     L.Pos = int64_t(r.SegM - 1) * kSizeBlockMetr + r.OfsM;
   }
-  if (!CheckHead(L)) return;
+  if (!CheckHead(L, false)) return;
   L.Kind = TMetricKind::InFile;
   ReadParts(L);
 }

@@ -112,7 +112,7 @@ class TSFFile : public ISFFile {
   bool IsMultiLoc() const;
   const TMetricLayout& Layout();
   void ComputeLayout(TMetricLayout& L);
-  bool CheckHead(TMetricLayout& L);
+  bool CheckHead(TMetricLayout& L, bool NeedNo);
   void ReadParts(TMetricLayout& L);
   // The three files, as indices of the read-ahead blocks.
   static constexpr int kSF = 0, kMF = 1, kHF = 2;
