@@ -66,11 +66,40 @@ void BM_Vector_AppendSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+// The sorts alone, over a fresh copy of the same points each time.
+void BM_DoubleDoubleCont_Sort(benchmark::State& state) {
+  const auto& src = Source();
+  TDoubleDoubleCont c;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.SetSimpleMetric(src.data(), kPoints);
+    state.ResumeTiming();
+    c.MySort(1);
+    benchmark::DoNotOptimize(c.GetPointerToMetric());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Vector_Sort(benchmark::State& state) {
+  const auto& src = Source();
+  std::vector<TPointDouble> v;
+  for (auto _ : state) {
+    state.PauseTiming();
+    v = src;
+    state.ResumeTiming();
+    std::sort(v.begin(), v.end(), [](const TPointDouble& a, const TPointDouble& b) { return a.X < b.X; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 }  // namespace
 
 BENCHMARK(BM_DoubleDoubleCont_Append)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Vector_Append)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DoubleDoubleCont_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Vector_AppendSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DoubleDoubleCont_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Vector_Sort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -377,7 +377,8 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   void ReversMetric();
   bool SwapMetric();
   void ShiftMetric(double dX, double dY);
-  // Rotates about A by Angle degrees (clockwise in X-north, Y-east terms).
+  // Rotates about A by Angle degrees: X' = A.X + dx cos r + dy sin r,
+  // Y' = A.Y - dx sin r + dy cos r, so 90 turns (1, 0) into (0, -1) about 0.
   bool Rotate(const TPointDouble& A, double Angle);
   // 1 by X, 2 by Y.
   bool MySort(int32_t ind);

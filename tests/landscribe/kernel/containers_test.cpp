@@ -58,6 +58,8 @@ TEST_F(NoMemory, ReservationShowsTheListAndTheByteCountAndKeepsTheList) {
   TIntCont ic;
   EXPECT_FALSE(ic.SetMem(100000));
   EXPECT_EQ(LastMessage(), "IntCont. Слишком большой заказ памяти 400040");
+  EXPECT_EQ(LastMessage().size(), 44u);  // Windows-1251: one byte a letter
+  EXPECT_EQ(uint8_t(LastMessage()[9]), 0xD1u);  // "С"
   EXPECT_EQ(ic.CountMem(), 0);
 
   struct Case {
