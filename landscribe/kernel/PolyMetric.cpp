@@ -8,6 +8,7 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetricParts.h"
+#include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 #include "landscribe/kernel/Projections.h"
 
@@ -762,7 +763,7 @@ bool TPolyMetric::TransAfForw(const KoefAfType& KoefAf) {
   for (int i = 0; i < n; ++i) {
     double x = 0;
     double y = 0;
-    polyparts::ApplyAf(KoefAf, p[i].X, p[i].Y, x, y);
+    TransPointAf(KoefAf, p[i].X, p[i].Y, x, y);
     p[i].X = x;
     p[i].Y = y;
   }
@@ -778,7 +779,7 @@ bool TPolyMetric::TransAfBack(const KoefAfType& KoefAf) {
   for (int i = 0; i < n; ++i) {
     double x = p[i].X;
     double y = p[i].Y;
-    polyparts::ApplyAfBack(KoefAf, p[i].X, p[i].Y, x, y);
+    TransPointAfBack(KoefAf, p[i].X, p[i].Y, x, y);
     p[i].X = x;
     p[i].Y = y;
   }

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "landscribe/kernel/MyTypes.h"
-
 namespace polyparts {
 
 // 0-based offset of the first point of part SubObj (1-based) and its count.
@@ -197,22 +195,6 @@ int64_t SqueezeDuplicates(Pt* base, int32_t* counts, int parts, WithinFn Within)
     rd += c;
   }
   return wr;
-}
-
-// STAND-IN: the affine point transform and its inverse belong to the
-// transform-fitting module (TransPointAf, TransPointAfBack), which is not in
-// this tree yet. These two private copies are to be replaced by calls to it
-// once it is.
-inline void ApplyAf(const KoefAfType& k, double x, double y, double& xo, double& yo) {
-  xo = k.a * x + k.b * y + k.c;
-  yo = k.d * x + k.e * y + k.f;
-}
-inline bool ApplyAfBack(const KoefAfType& k, double xs, double ys, double& x, double& y) {
-  const double det = k.a * k.e - k.b * k.d;
-  if (det == 0) return false;
-  x = ((xs - k.c) * k.e + (k.f - ys) * k.b) / det;
-  y = (k.a * (ys - k.f) + k.d * (k.c - xs)) / det;
-  return true;
 }
 
 }  // namespace polyparts

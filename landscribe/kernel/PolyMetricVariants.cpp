@@ -9,6 +9,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricParts.h"
+#include "landscribe/kernel/TransformFit.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ bool TPolyMetric3D::TransAfForw(const KoefAfType& KoefAf) {
   for (int i = 0; i < n; ++i) {
     double x = 0;
     double y = 0;
-    polyparts::ApplyAf(KoefAf, p[i].X, p[i].Y, x, y);
+    TransPointAf(KoefAf, p[i].X, p[i].Y, x, y);
     p[i].X = x;
     p[i].Y = y;
   }
