@@ -1,0 +1,86 @@
+// ISFFile: one open vector map over its three files. Every part of the
+// program reaches a map through this object; TSFFile (SfFile.h) is its only
+// implementation and CreateSFFile its only factory.
+//
+// Texts passed in are Windows-1251 NUL-terminated strings (null is taken as
+// empty); "buffer" arguments are caller-owned memory that receives bytes
+// without a terminator, sized by the matching size query.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "landscribe/kernel/MyTypes.h"
+#include "landscribe/mapstore/SF_Types.h"
+
+class T3DoubleCont;
+class TStringCont;
+class TPolyMetric;
+class TPolyMetric3D;
+
+// Room of the attribute-name lists handed out by GetListHar and
+// GetListCharHar; longer lines are listed up to this many names.
+constexpr int32_t kMaxListHar = 100;
+using TListHar = int32_t[kMaxListHar];
+using TListCharHar = const char* [kMaxListHar];
+
+class ISFFile {
+ public:
+  virtual bool Open(const char* FileName, bool FileBuf, int32_t& CodeErr) = 0;  // 0
+  virtual bool Reset() = 0;
+  virtual bool GetNextObject() = 0;
+  virtual bool GetNumbObject(int32_t NumbZap) = 0;
+  virtual int32_t GetSizeAttribLine() = 0;
+  virtual bool GetAttribLine(char* AttribLine) = 0;  // 5
+  virtual bool GetCountListHar(int32_t& Count) = 0;
+  virtual bool GetListHar(TListHar& ListHar, int32_t& Count) = 0;
+  virtual bool GetListCharHar(TListCharHar& ListHar, int32_t& Count) = 0;
+  virtual bool GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) = 0;
+  virtual bool GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) = 0;  // 10
+  virtual void GetSizeMetric(int32_t& SizeInByte, int32_t& CountPoints) = 0;
+  virtual bool GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) = 0;
+  virtual int32_t GetMetricDimension() = 0;
+  virtual bool GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) = 0;
+  virtual bool GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) = 0;  // 15
+  virtual bool GetMetricCenter(double& Xcent, double& Ycent) = 0;
+  virtual bool GetSFHdr(BaseSFType& BaseSFUser) = 0;
+  virtual int32_t GetNumbObj() = 0;
+  virtual int32_t GetCode() = 0;
+  virtual const char* GetCharCode() = 0;  // 20
+  virtual int32_t GetLoc() = 0;
+  virtual void GetGabarit(TRectDouble& Gabarit) = 0;
+  virtual void Close() = 0;
+  virtual bool DelNumbObject(int32_t NumbZap) = 0;
+  virtual bool DelCurrObject() = 0;  // 25
+  virtual bool SaveToFile(const char* FileName) = 0;
+  virtual bool SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) = 0;
+  virtual bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) = 0;
+  virtual bool DelAllHaracter() = 0;
+  virtual bool DelHaracter(int32_t NumbHar) = 0;  // 30
+  virtual bool DelAttrByName(const char* AttrName) = 0;
+  virtual bool SetHaracter(const char* StrHar, int32_t NumbHar) = 0;
+  virtual bool SetHaracterByName(const char* StrHar, const char* NameHar) = 0;
+  virtual bool SetAttribLine(const char* AttribLine) = 0;
+  virtual std::string GetNameMap() = 0;  // 35
+  virtual std::string GetNameSity() = 0;
+  virtual bool SetSFHdr(const BaseSFType& BaseSFUser) = 0;
+  virtual bool SetNumbObj(int32_t Numb) = 0;
+  virtual bool SetCode(int32_t Code) = 0;
+  virtual bool SetCharCode(const char* CharCode) = 0;  // 40
+  virtual bool SetLoc(int32_t Loc) = 0;
+  virtual bool AddNewObject(int32_t Numb) = 0;
+  virtual bool NewMap(const char* FileName) = 0;
+  virtual bool GetChanged() = 0;
+  virtual bool GetChangedGab() = 0;  // 45
+  virtual void ResetChangedGab() = 0;
+  virtual bool ResetEndObject() = 0;
+  virtual int32_t GetNumbZap() = 0;
+  virtual bool GetNewFormat() = 0;
+  virtual bool RestoreNumbObject(int32_t NumbZap) = 0;  // 50
+  virtual bool AddNewHeightPointObjects(const char* CharCode, T3DoubleCont* XYZCont) = 0;
+  virtual bool AddObjToMem(const char* CharCode, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
+                           TPolyMetric* Metric, TPolyMetric3D* Metric3D) = 0;
+  virtual bool FinishWriteFromMemToFile() = 0;  // 53
+
+  // Map objects are freed through FreeSFFile only.
+  virtual ~ISFFile() = default;
+};

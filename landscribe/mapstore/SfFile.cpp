@@ -1,0 +1,796 @@
+#include "landscribe/mapstore/SfFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "landscribe/mapstore/AttribLine.h"
+#include "platform/sys/path.h"
+#include "platform/sys/stream.h"
+
+namespace {
+
+// View size of the map streams, in MB.
+constexpr int32_t kStreamViewMB = 1;
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// A name that is a whole decimal number (optional sign) within Integer range.
+bool WholeNumber(std::string_view s, int32_t& out) {
+  size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (!IsDigitChar(s[i])) return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > int64_t(INT32_MAX) + 1) return false;
+  }
+  v = neg ? -v : v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  out = int32_t(v);
+  return true;
+}
+
+// Walks the attribute names of a line as the listing operations do: the
+// name is the text before the first colon of the rest; a rest without a
+// colon or beginning with one ends the walk with false; the rest is then cut
+// after its first slash, and a rest beginning with a slash ends the walk with
+// false; no slash or a slash as the last character ends it with true. Take
+// returns false when the caller's list is full, which ends the walk with
+// false.
+template <class Take>
+bool WalkNames(std::string_view rest, Take take) {
+  for (;;) {
+    size_t c = rest.find(':');
+    if (c == std::string_view::npos || c == 0) return false;
+    if (!take(rest.substr(0, c))) return false;
+    size_t s = rest.find('/');
+    if (s == std::string_view::npos || s + 1 == rest.size()) return true;
+    rest.remove_prefix(s + 1);
+    if (rest.front() == '/') return false;
+  }
+}
+
+}  // namespace
+
+TSFFile::TSFFile() = default;
+
+TSFFile::~TSFFile() { Close(); }
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
+  Close();
+  FlagChanged = false;
+  CodeErr = 0;
+  FileNameIsx = FileName ? FileName : "";
+  FlagFileBuf = FileBuf;
+  TMapFileNames names = MapFileNames(FileNameIsx);
+  if (FileBuf) {
+    TMapFileNames work = WorkCopyNames(FileNameIsx);
+    const std::string* src[3] = {&names.SF, &names.MF, &names.HF};
+    const std::string* dst[3] = {&work.SF, &work.MF, &work.HF};
+    for (int i = 0; i < 3; ++i) {
+      if (!sys::CopyFile(*src[i], *dst[i], false)) {
+        CodeErr = 2 + i;
+        return false;
+      }
+    }
+    NameBufMap = work.SF;
+    names = work;
+  }
+  // A missing or unwritable file of the set is a failed open, not an error
+  // that unwinds through every caller.
+  try {
+    MSStrSF = std::make_unique<TMappedStream64>(names.SF, sys::fmOpenReadWrite, kStreamViewMB);
+    MSStrMF = std::make_unique<TMappedStream64>(names.MF, sys::fmOpenReadWrite, kStreamViewMB);
+    MSStrHF = std::make_unique<TMappedStream64>(names.HF, sys::fmOpenReadWrite, kStreamViewMB);
+  } catch (const sys::EStreamError&) {
+    MSStrSF.reset();
+    MSStrMF.reset();
+    MSStrHF.reset();
+    if (FileBuf) {
+      sys::DeleteFile(names.SF);
+      sys::DeleteFile(names.MF);
+      sys::DeleteFile(names.HF);
+    }
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
+  FlagCreateStream = true;
+  FlagLoadFromFile = true;
+  ForgetRecordState();
+  fHaveRecord = false;
+  std::memset(&fBaseSF, 0, sizeof(fBaseSF));
+  DropReadAhead();
+  int32_t got = MSStrSF->Read(&fBaseSF, sizeof(fBaseSF));
+  // Reading goes on from the first record, and from the start of the other
+  // two files.
+  fReadAhead[kSF].LastEnd = kSizeHeadSF;
+  fReadAhead[kMF].LastEnd = 0;
+  fReadAhead[kHF].LastEnd = 0;
+  FlagNewFormat = IsNewFormatHeader(fBaseSF);
+  if (got != int32_t(sizeof(fBaseSF))) {
+    CodeErr = 5;
+    return false;
+  }
+  if (!FlagNewFormat) DeriveOldHeaderFields(fBaseSF);
+  return true;
+}
+
+void TSFFile::Close() {
+  if (!FlagCreateStream) return;
+  MSStrSF.reset();
+  MSStrMF.reset();
+  MSStrHF.reset();
+  ReleaseReadAhead();
+  if (FlagFileBuf) {
+    TMapFileNames work = MapFileNames(NameBufMap);
+    sys::DeleteFile(work.SF);
+    sys::DeleteFile(work.MF);
+    sys::DeleteFile(work.HF);
+  }
+  FlagCreateStream = false;
+  FlagChanged = false;
+  fHaveRecord = false;
+  ForgetRecordState();
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TSFFile::ForgetRecordState() {
+  FlagReadHaracter = false;
+  fLineLoaded = false;
+  StrHaracter.clear();
+  NumbPointsMetric = 0;
+  NumbHaracter = 0;
+  fLayoutKnown = false;
+}
+
+bool TSFFile::ReadRecord() {
+  ForgetRecordState();
+  void* buf = FlagNewFormat ? static_cast<void*>(&fBlockSFNew) : static_cast<void*>(&fBlockSF);
+  fHaveRecord = ReadAt(kSF, MSStrSF->Position(), buf, RecSize());
+  return fHaveRecord;
+}
+
+bool TSFFile::Reset() {
+  if (!HaveMap()) return false;
+  MSStrSF->SetPosition(kSizeHeadSF);
+  fHaveRecord = false;
+  ForgetRecordState();
+  return true;
+}
+
+bool TSFFile::GetNextObject() {
+  if (!HaveMap()) return false;
+  if (MSStrSF->Position() < kSizeHeadSF) MSStrSF->SetPosition(kSizeHeadSF);
+  while (ReadRecord())
+    if (RecNo() != 0) return true;
+  // A pass over the map has ended: its read-ahead memory goes back, so that
+  // many open maps do not each keep blocks between passes.
+  ReleaseReadAhead();
+  return false;
+}
+
+bool TSFFile::GetNumbObject(int32_t NumbZap) {
+  if (!HaveMap() || NumbZap <= 0) return false;
+  int64_t pos = kSizeHeadSF + int64_t(NumbZap - 1) * RecSize();
+  if (pos + RecSize() > MSStrSF->Size()) return false;
+  MSStrSF->SetPosition(pos);
+  return ReadRecord() && RecNo() != 0;
+}
+
+bool TSFFile::ResetEndObject() {
+  if (!HaveMap()) return false;
+  // The start of the last whole record; with no record at all the next read
+  // finds nothing (it never reads the header as a record).
+  int64_t whole = (MSStrSF->Size() - kSizeHeadSF) / RecSize();
+  MSStrSF->SetPosition(kSizeHeadSF + (whole > 0 ? (whole - 1) * RecSize() : 0));
+  fHaveRecord = false;
+  ForgetRecordState();
+  return true;
+}
+
+int32_t TSFFile::GetNumbZap() {
+  if (!HaveMap() || MSStrSF->Position() < kSizeHeadSF) return 0;
+  return int32_t((MSStrSF->Position() - kSizeHeadSF) / RecSize());
+}
+
+// ---------------------------------------------------------------------------
+// Record fields
+
+int32_t TSFFile::RecNo() const { return FlagNewFormat ? fBlockSFNew.No : fBlockSF.No; }
+char TSFFile::RecLoc() const { return FlagNewFormat ? fBlockSFNew.Loc : fBlockSF.Loc; }
+const CodeType& TSFFile::RecKo() const { return FlagNewFormat ? fBlockSFNew.Ko : fBlockSF.Ko; }
+
+bool TSFFile::IsMultiLoc() const {
+  char l = RecLoc();
+  return l == '7' || l == '8' || l == '9';
+}
+
+void TSFFile::RecordPoint(double& X, double& Y) const {
+  if (FlagNewFormat) {
+    X = fBlockSFNew.Xmin;
+    Y = fBlockSFNew.Ymin;
+  } else {
+    X = fBlockSF.Xmin;
+    Y = fBlockSF.Ymin;
+  }
+}
+
+int32_t TSFFile::GetNumbObj() { return HaveMap() ? RecNo() : 0; }
+
+int32_t TSFFile::GetCode() { return HaveMap() ? CodeToNumber(RecKo()) : -1; }
+
+const char* TSFFile::GetCharCode() {
+  CharCode = HaveMap() ? CodeToText(RecKo()) : std::string();
+  return CharCode.c_str();
+}
+
+int32_t TSFFile::GetLoc() {
+  if (!HaveMap()) return -1;
+  char l = RecLoc();
+  // A damaged record gives no localisation rather than an error.
+  return IsDigitChar(l) ? l - '0' : -1;
+}
+
+void TSFFile::GetGabarit(TRectDouble& Gabarit) {
+  if (!HaveMap()) {
+    Gabarit = TRectDouble{0, 0, 0, 0};
+  } else if (FlagNewFormat) {
+    Gabarit = TRectDouble{fBlockSFNew.Xmin, fBlockSFNew.Ymin, fBlockSFNew.Xmax, fBlockSFNew.Ymax};
+  } else {
+    Gabarit = TRectDouble{double(fBlockSF.Xmin), double(fBlockSF.Ymin), double(fBlockSF.Xmax),
+                          double(fBlockSF.Ymax)};
+  }
+}
+
+int32_t TSFFile::GetMetricDimension() {
+  if (!HaveMap() || !FlagNewFormat) return 0;
+  return fBlockSFNew.Dimension;
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+bool TSFFile::GetSFHdr(BaseSFType& BaseSFUser) {
+  if (!FlagLoadFromFile) return false;
+  BaseSFUser = fBaseSF;
+  return true;
+}
+
+static std::string FixedText(const char* p, size_t n) {
+  std::string s(p, n);
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return s;
+}
+
+std::string TSFFile::GetNameMap() { return FixedText(fBaseSF.Name, sizeof(fBaseSF.Name)); }
+std::string TSFFile::GetNameSity() { return FixedText(fBaseSF.NameSity, sizeof(fBaseSF.NameSity)); }
+
+bool TSFFile::GetNewFormat() { return FlagNewFormat; }
+bool TSFFile::GetChanged() { return FlagChanged; }
+bool TSFFile::GetChangedGab() { return FlagGabChanged; }
+void TSFFile::ResetChangedGab() { FlagGabChanged = false; }
+
+// ---------------------------------------------------------------------------
+// Metric
+
+TMappedStream64& TSFFile::Stream(int File) {
+  return File == kSF ? *MSStrSF : File == kMF ? *MSStrMF : *MSStrHF;
+}
+
+// Reads Count bytes at Pos, all of them or nothing; the stream then stands
+// after them. Sequential reading (each request at or shortly after the end
+// of the previous one) is served from a read-ahead block taken from the
+// stream in one request larger than its view, which the stream serves by a
+// plain file read: mapping the pages of a whole map one view after another
+// costs far more than copying them. Other requests go to the stream as they
+// are.
+bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
+  TMappedStream64& S = Stream(File);
+  TReadAhead& R = fReadAhead[File];
+  if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
+  const bool sequential = R.LastEnd >= 0 && Pos >= R.LastEnd && Pos - R.LastEnd <= kReadAheadGap;
+  R.LastEnd = Pos + Count;
+  if (Pos >= R.Start && Pos + Count <= R.Start + R.Len) {
+    std::memcpy(Buf, R.Buf.data() + (Pos - R.Start), size_t(Count));
+    S.SetPosition(Pos + Count);
+    return true;
+  }
+  const int64_t block = std::min<int64_t>(kReadAheadSize, S.Size() - Pos);
+  if (sequential && Count <= kReadAheadSize / 4 && block > S.MaxBufferSize()) {
+    R.Buf.resize(size_t(kReadAheadSize));
+    S.SetPosition(Pos);
+    R.Start = Pos;
+    R.Len = S.Read(R.Buf.data(), int32_t(block));
+    if (R.Len >= Count) {
+      std::memcpy(Buf, R.Buf.data(), size_t(Count));
+      S.SetPosition(Pos + Count);
+      return true;
+    }
+    R.Len = 0;
+  }
+  S.SetPosition(Pos);
+  return S.Read(Buf, Count) == Count;
+}
+
+void TSFFile::ReleaseReadAhead() {
+  DropReadAhead();
+  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
+}
+
+void TSFFile::DropReadAhead() {
+  for (TReadAhead& R : fReadAhead) {
+    R.Start = 0;
+    R.Len = 0;
+    R.LastEnd = -1;
+  }
+}
+
+const TSFFile::TMetricLayout& TSFFile::Layout() {
+  if (!fLayoutKnown) {
+    fLayout = TMetricLayout();
+    ComputeLayout(fLayout);
+    fLayoutKnown = true;
+  }
+  return fLayout;
+}
+
+// Reads and checks the head at L.Pos; on success L.CB and L.Count are set.
+// The record must lie inside ".mf" and hold at least one point: a position
+// past the end, a wrong mark, a wrong object number or an empty record mean
+// no usable metric. The number is compared in the old generation and where
+// NeedNo asks for it; new-generation heads keep the number the object had
+// when its metric was written.
+bool TSFFile::CheckHead(TMetricLayout& L, bool NeedNo) {
+  int64_t cb = 0;
+  if (FlagNewFormat) {
+    RecHeadNew h;
+    if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst) return false;
+    if (NeedNo && h.No != fBlockSFNew.No) return false;
+    cb = h.CB;
+  } else {
+    RecHead h;
+    if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != fBlockSF.No) return false;
+    cb = h.CB;
+  }
+  if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MSStrMF->Size()) return false;
+  L.CB = int32_t(cb);
+  L.Count = int32_t((cb - L.HeadSize) / L.PointSize);
+  return true;
+}
+
+void TSFFile::ComputeLayout(TMetricLayout& L) {
+  L.Kind = TMetricKind::Bad;
+  if (!HaveMap() || !fHaveRecord) return;
+  if (FlagNewFormat) {
+    const BlockSFNewType& r = fBlockSFNew;
+    if (r.Dimension > 3) return;
+    L.HeadSize = sizeof(RecHeadNew);
+    L.PointSize = r.Dimension == 3 ? 24 : 16;
+    if (r.BigFileM == kFlBigFile) {
+      L.Pos = r.OffsetM;
+      if (r.Loc == '1' && r.OffsetM == 0) {
+        // A point kept in its record and an object whose metric record is
+        // the first of ".mf" both have offset 0. Writers keep only one plane
+        // point in a record, with its extent collapsed onto it; so a record
+        // with heights or with a real extent reads from ".mf" when the
+        // record there is this object's (its mark and number match).
+        bool onePoint = r.Xmin == r.Xmax && r.Ymin == r.Ymax;
+        if (r.Dimension == 3 || !onePoint) {
+          if (CheckHead(L, true)) {
+            L.Kind = TMetricKind::InFile;
+            ReadParts(L);
+            return;
+          }
+        }
+        L.Kind = TMetricKind::InRecord;
+        L.Count = 1;
+        return;
+      }
+    } else {
+      if (r.SegM == 0) {
+        L.Kind = TMetricKind::None;
+        return;
+      }
+      L.Pos = int64_t(r.SegM - 1) * kSizeBlockMetr + r.OfsM;
+    }
+  } else {
+    const BlockSFType& r = fBlockSF;
+    L.HeadSize = sizeof(RecHead);
+    L.PointSize = 4;
+    if (r.SegM == 0) {
+      L.Kind = TMetricKind::None;
+      return;
+    }
+    L.Pos = int64_t(r.SegM - 1) * kSizeBlockMetr + r.OfsM;
+  }
+  if (!CheckHead(L, false)) return;
+  L.Kind = TMetricKind::InFile;
+  ReadParts(L);
+}
+
+// The part list of a multi-part localisation: its count right after the
+// points (at the metric position + CB), then the sizes. A count that is not
+// positive or exceeds the points, or sizes that are negative or do not add up
+// to the points, read as one part holding all points.
+void TSFFile::ReadParts(TMetricLayout& L) {
+  L.Parts = 1;
+  L.PartsOk = true;
+  L.PartsRead = true;
+  if (!IsMultiLoc()) return;
+  int32_t k = 0;
+  int64_t at = L.Pos + L.CB;
+  if (!ReadAt(kMF, at, &k, 4)) {
+    L.PartsRead = L.PartsOk = false;
+    return;
+  }
+  if (k <= 0 || k > L.Count) {
+    L.PartsOk = false;
+    return;
+  }
+  fParts.resize(size_t(k));
+  if (!ReadAt(kMF, at + 4, fParts.data(), int32_t(4 * int64_t(k)))) {
+    L.PartsRead = L.PartsOk = false;
+    return;
+  }
+  int64_t sum = 0;
+  for (int32_t v : fParts) {
+    if (v < 0) {
+      L.PartsOk = false;
+      return;
+    }
+    sum += v;
+  }
+  if (sum != L.Count) {
+    L.PartsOk = false;
+    return;
+  }
+  L.Parts = k;
+}
+
+void TSFFile::GetSizeMetric(int32_t& SizeInByte, int32_t& CountPoints) {
+  SizeInByte = 0;
+  CountPoints = 0;
+  const TMetricLayout& L = Layout();
+  if (L.Kind == TMetricKind::InRecord) {
+    SizeInByte = 16;
+    CountPoints = 1;
+  } else if (L.Kind == TMetricKind::InFile) {
+    SizeInByte = L.CB - L.HeadSize;
+    CountPoints = L.Count;
+  }
+}
+
+bool TSFFile::GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) {
+  SizeInByte = 4;
+  CountPoly = 1;
+  if (!HaveMap()) return false;
+  const TMetricLayout& L = Layout();
+  if (!IsMultiLoc() || L.Kind == TMetricKind::None || L.Kind == TMetricKind::InRecord) return true;
+  if (L.Kind != TMetricKind::InFile || !L.PartsOk) return false;
+  CountPoly = L.Parts;
+  SizeInByte = 4 * L.Parts;
+  return true;
+}
+
+bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) {
+  CountPoly = 0;
+  if (!HaveMap() || !fHaveRecord || Metric == nullptr || ArrCount == nullptr) return false;
+  const TMetricLayout& L = Layout();
+  if (L.Kind == TMetricKind::Bad) return false;
+  int32_t n = 1;
+  if (L.Kind == TMetricKind::None || L.Kind == TMetricKind::InRecord) {
+    RecordPoint(Metric[0].X, Metric[0].Y);
+    ArrCount[0] = 1;
+  } else {
+    n = L.Count;
+    const int64_t first = L.Pos + L.HeadSize;
+    if (!FlagNewFormat) {
+      // Word pairs, widened in place from the end so no work buffer is needed.
+      unsigned char* raw = reinterpret_cast<unsigned char*>(Metric);
+      if (!ReadAt(kMF, first, raw, 4 * n)) return false;
+      for (int32_t i = n - 1; i >= 0; --i) {
+        uint16_t xy[2];
+        std::memcpy(xy, raw + 4 * size_t(i), 4);
+        TPointDouble q{double(xy[0]), double(xy[1])};
+        std::memcpy(raw + 16 * size_t(i), &q, 16);
+      }
+    } else if (L.PointSize == 16) {
+      if (!ReadAt(kMF, first, Metric, 16 * n)) return false;
+    } else {
+      if (!fPolyMetric3DBuf.PrepareToDirectMove(n, 0)) return false;
+      TXYZ* p = fPolyMetric3DBuf.GetPointerToPoints();
+      if (!ReadAt(kMF, first, p, 24 * n)) return false;
+      for (int32_t i = 0; i < n; ++i) Metric[i] = TPointDouble{p[i].X, p[i].Y};
+    }
+    if (!L.PartsRead) return false;
+    if (L.Parts > 1) {
+      std::memcpy(ArrCount, fParts.data(), size_t(L.Parts) * 4);
+    } else {
+      ArrCount[0] = n;
+    }
+  }
+  CountPoly = L.Parts;
+  NumbPointsMetric = n;
+  return true;
+}
+
+bool TSFFile::GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) {
+  CountPoly = 0;
+  if (!HaveMap() || !FlagNewFormat || !fHaveRecord || Metric == nullptr || ArrCount == nullptr) return false;
+  const TMetricLayout& L = Layout();
+  if (L.Kind == TMetricKind::Bad) return false;
+  int32_t n = 1;
+  if (L.Kind == TMetricKind::None || L.Kind == TMetricKind::InRecord) {
+    Metric[0] = TXYZ{fBlockSFNew.Xmin, fBlockSFNew.Ymin, 0};
+    ArrCount[0] = 1;
+  } else {
+    n = L.Count;
+    const int64_t first = L.Pos + L.HeadSize;
+    if (L.PointSize == 24) {
+      if (!ReadAt(kMF, first, Metric, 24 * n)) return false;
+    } else {
+      // Pairs read into the front of the caller's room, spread out from the
+      // end with Z = 0.
+      unsigned char* raw = reinterpret_cast<unsigned char*>(Metric);
+      if (!ReadAt(kMF, first, raw, 16 * n)) return false;
+      for (int32_t i = n - 1; i >= 0; --i) {
+        TPointDouble q;
+        std::memcpy(&q, raw + 16 * size_t(i), 16);
+        TXYZ t{q.X, q.Y, 0};
+        std::memcpy(raw + 24 * size_t(i), &t, 24);
+      }
+    }
+    if (!L.PartsRead) return false;
+    if (L.Parts > 1) {
+      std::memcpy(ArrCount, fParts.data(), size_t(L.Parts) * 4);
+    } else {
+      ArrCount[0] = n;
+    }
+  }
+  CountPoly = L.Parts;
+  NumbPointsMetric = n;
+  return true;
+}
+
+bool TSFFile::GetMetricCenter(double& Xcent, double& Ycent) {
+  if (!HaveMap()) return false;
+  const TMetricLayout& L = Layout();
+  if (L.Kind == TMetricKind::Bad) return false;
+  if (L.Kind != TMetricKind::InFile) {
+    RecordPoint(Xcent, Ycent);
+    return true;
+  }
+  int32_t idx = L.Count >= 2 ? L.Count / 2 : 1;
+  int64_t at = L.Pos + L.HeadSize + int64_t(idx - 1) * L.PointSize;
+  if (FlagNewFormat) {
+    double xy[2];
+    if (!ReadAt(kMF, at, xy, 16)) return false;
+    Xcent = xy[0];
+    Ycent = xy[1];
+  } else {
+    uint16_t xy[2];
+    if (!ReadAt(kMF, at, xy, 4)) return false;
+    Xcent = xy[0];
+    Ycent = xy[1];
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Attributes
+
+bool TSFFile::LoadAttribLine() {
+  if (FlagReadHaracter) return fLineLoaded;
+  FlagReadHaracter = true;
+  fLineLoaded = false;
+  StrHaracter.clear();
+  if (!HaveMap() || !fHaveRecord) return false;
+  uint16_t seg = FlagNewFormat ? fBlockSFNew.SegH : fBlockSF.SegH;
+  uint16_t ofs = FlagNewFormat ? fBlockSFNew.OfsH : fBlockSF.OfsH;
+  if (seg == 0) return false;
+  int64_t b = (FlagNewFormat && fBlockSFNew.BigFileH == kFlBigFile) ? kSizeBlockAttrBig : kSizeBlockAttrOld;
+  int64_t pos = int64_t(seg - 1) * b + ofs;
+  RecHead h;
+  if (!ReadAt(kHF, pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != RecNo() || h.CB < sizeof(h))
+    return false;
+  int32_t len = h.CB - int32_t(sizeof(h));
+  StrHaracter.resize(size_t(len));
+  if (!ReadAt(kHF, pos + sizeof(h), StrHaracter.data(), len)) {
+    StrHaracter.clear();
+    return false;
+  }
+  fLineLoaded = true;
+  return true;
+}
+
+int32_t TSFFile::GetSizeAttribLine() {
+  LoadAttribLine();
+  return int32_t(StrHaracter.size());
+}
+
+bool TSFFile::GetAttribLine(char* AttribLine) {
+  LoadAttribLine();
+  if (StrHaracter.empty() || AttribLine == nullptr) return false;
+  std::memcpy(AttribLine, StrHaracter.data(), StrHaracter.size());
+  return true;
+}
+
+bool TSFFile::GetCountListHar(int32_t& Count) {
+  Count = 0;
+  if (!LoadAttribLine()) return false;
+  Count = CountAttribs(StrHaracter);
+  NumbHaracter = Count;
+  return true;
+}
+
+bool TSFFile::GetListHar(TListHar& ListHar, int32_t& Count) {
+  Count = 0;
+  if (!LoadAttribLine()) return false;
+  bool ok = WalkNames(StrHaracter, [&](std::string_view name) {
+    int32_t v;
+    if (!WholeNumber(name, v)) return true;
+    // The caller's list has a fixed room; a longer line is listed up to it.
+    if (Count >= kMaxListHar) return false;
+    ListHar[Count++] = v;
+    return true;
+  });
+  if (ok) NumbHaracter = Count;
+  return ok;
+}
+
+bool TSFFile::GetListCharHar(TListCharHar& ListHar, int32_t& Count) {
+  Count = 0;
+  fHars.Clear();
+  if (!LoadAttribLine()) return false;
+  bool ok = WalkNames(StrHaracter, [&](std::string_view name) {
+    if (fHars.Count() >= kMaxListHar) return false;
+    fHars.AddVal(std::string(name));
+    return true;
+  });
+  // The pointers are taken once the list stops growing.
+  Count = fHars.Count();
+  for (int32_t i = 0; i < Count; ++i) ListHar[i] = fHars.GetPointerToString(i + 1);
+  if (ok) NumbHaracter = Count;
+  return ok;
+}
+
+bool TSFFile::GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) {
+  std::string name = std::to_string(NumbHar);
+  return GetHaracterByName(StrOut, name.c_str(), Count);
+}
+
+bool TSFFile::GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) {
+  Count = 0;
+  LoadAttribLine();
+  if (StrHaracter.empty()) return false;
+  std::string_view value;
+  if (!FindAttrValue(StrHaracter, NameHar ? NameHar : "", value)) return false;
+  if (!value.empty() && StrOut != nullptr) std::memcpy(StrOut, value.data(), value.size());
+  Count = int32_t(value.size());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing: the editing operations come with the map editing work; until then
+// they change nothing and report failure.
+
+bool TSFFile::DelNumbObject(int32_t) { return false; }
+bool TSFFile::DelCurrObject() { return false; }
+bool TSFFile::SaveToFile(const char*) { return false; }
+bool TSFFile::SetMetric(const TPointDouble*, const int32_t*, int32_t) { return false; }
+bool TSFFile::SetMetric3D(const TXYZ*, const int32_t*, int32_t) { return false; }
+bool TSFFile::DelAllHaracter() { return false; }
+bool TSFFile::DelHaracter(int32_t) { return false; }
+bool TSFFile::DelAttrByName(const char*) { return false; }
+bool TSFFile::SetHaracter(const char*, int32_t) { return false; }
+bool TSFFile::SetHaracterByName(const char*, const char*) { return false; }
+bool TSFFile::SetAttribLine(const char*) { return false; }
+bool TSFFile::SetSFHdr(const BaseSFType&) { return false; }
+bool TSFFile::SetNumbObj(int32_t) { return false; }
+bool TSFFile::SetCode(int32_t) { return false; }
+bool TSFFile::SetCharCode(const char*) { return false; }
+bool TSFFile::SetLoc(int32_t) { return false; }
+bool TSFFile::AddNewObject(int32_t) { return false; }
+bool TSFFile::NewMap(const char*) { return false; }
+bool TSFFile::RestoreNumbObject(int32_t) { return false; }
+bool TSFFile::AddNewHeightPointObjects(const char*, T3DoubleCont*) { return false; }
+bool TSFFile::AddObjToMem(const char*, int32_t, TStringCont*, TStringCont*, TPolyMetric*, TPolyMetric3D*) {
+  return false;
+}
+bool TSFFile::FinishWriteFromMemToFile() { return false; }
+
+// ---------------------------------------------------------------------------
+// Unit-level routines
+
+void CreateSFFile(ISFFile*& SF) { SF = new TSFFile(); }
+
+void FreeSFFile(ISFFile*& SF) {
+  if (SF == nullptr) return;
+  SF->Close();
+  delete SF;
+  SF = nullptr;
+}
+
+bool IsMapEmpty(ISFFile* SF) {
+  if (SF == nullptr) return true;
+  SF->Reset();
+  return !SF->GetNextObject();
+}
+
+bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
+  if (SF == nullptr) return false;
+  int32_t size = 0, points = 0, parts = 0;
+  SF->GetSizeMetric(size, points);
+  if (points == 0) points = 1;
+  SF->GetSizePoly(size, parts);
+  if (!Metric.PrepareToDirectMove(points, parts)) return false;
+  int32_t got = 0;
+  if (!SF->GetMetric(Metric.GetPointerToPoints(), Metric.GetPointerToArrCount(), got) || got != parts) {
+    Metric.Clear();
+    return false;
+  }
+  return true;
+}
+
+bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D) {
+  if (SF == nullptr) return false;
+  int32_t dim = SF->GetMetricDimension();
+  if (dim < 3) return GetObjMetric(SF, Metric);
+  if (dim != 3) return false;
+  int32_t size = 0, points = 0, parts = 0;
+  SF->GetSizeMetric(size, points);
+  if (points == 0) points = 1;
+  SF->GetSizePoly(size, parts);
+  if (!Metric3D.PrepareToDirectMove(points, parts)) return false;
+  int32_t got = 0;
+  if (!SF->GetMetric3D(Metric3D.GetPointerToPoints(), Metric3D.GetPointerToArrCount(), got) || got != parts) {
+    Metric3D.Clear();
+    Metric.Clear();
+    return false;
+  }
+  return Metric.CopyFrom3D(Metric3D);
+}
+
+bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value) {
+  Value.clear();
+  if (SF == nullptr) return false;
+  Value.resize(size_t(SF->GetSizeAttribLine()));
+  int32_t cnt = 0;
+  if (!SF->GetHaracterByName(Value.data(), Name, cnt)) {
+    Value.clear();
+    return false;
+  }
+  Value.resize(size_t(cnt));
+  return true;
+}
+
+bool GetAttribLineStr(ISFFile* SF, std::string& Line) {
+  Line.clear();
+  if (SF == nullptr) return false;
+  int32_t n = SF->GetSizeAttribLine();
+  if (n <= 0) return false;
+  Line.resize(size_t(n));
+  if (!SF->GetAttribLine(Line.data())) {
+    Line.clear();
+    return false;
+  }
+  return true;
+}
+
+bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values) {
+  std::string line;
+  if (!GetAttribLineStr(SF, line)) {
+    Names.Clear();
+    Values.Clear();
+    return false;
+  }
+  return ParseAttribLine(line, Names, Values);
+}

@@ -1,0 +1,186 @@
+// TSFFile: the map object over the three files of a map (or over their
+// "$$$" work copies), and the unit-level routines every subsystem uses to
+// read geometries and attributes through it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MappedStream64.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/PolyMetricVariants.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+
+// Open's CodeErr when a file of the set (or of its work copies) cannot be
+// opened for reading and writing; 2, 3, 4: the work copy of ".sf", ".mf",
+// ".hf" could not be made; 5: the header could not be read whole.
+constexpr int32_t kOpenErrFiles = 1;
+
+class TSFFile : public ISFFile {
+ public:
+  TSFFile();
+  ~TSFFile() override;
+  TSFFile(const TSFFile&) = delete;
+  TSFFile& operator=(const TSFFile&) = delete;
+
+  bool Open(const char* FileName, bool FileBuf, int32_t& CodeErr) override;
+  bool Reset() override;
+  bool GetNextObject() override;
+  bool GetNumbObject(int32_t NumbZap) override;
+  int32_t GetSizeAttribLine() override;
+  bool GetAttribLine(char* AttribLine) override;
+  bool GetCountListHar(int32_t& Count) override;
+  bool GetListHar(TListHar& ListHar, int32_t& Count) override;
+  bool GetListCharHar(TListCharHar& ListHar, int32_t& Count) override;
+  bool GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) override;
+  bool GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) override;
+  void GetSizeMetric(int32_t& SizeInByte, int32_t& CountPoints) override;
+  bool GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) override;
+  int32_t GetMetricDimension() override;
+  bool GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) override;
+  bool GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) override;
+  bool GetMetricCenter(double& Xcent, double& Ycent) override;
+  bool GetSFHdr(BaseSFType& BaseSFUser) override;
+  int32_t GetNumbObj() override;
+  int32_t GetCode() override;
+  const char* GetCharCode() override;
+  int32_t GetLoc() override;
+  void GetGabarit(TRectDouble& Gabarit) override;
+  void Close() override;
+  bool DelNumbObject(int32_t NumbZap) override;
+  bool DelCurrObject() override;
+  bool SaveToFile(const char* FileName) override;
+  bool SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
+  bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
+  bool DelAllHaracter() override;
+  bool DelHaracter(int32_t NumbHar) override;
+  bool DelAttrByName(const char* AttrName) override;
+  bool SetHaracter(const char* StrHar, int32_t NumbHar) override;
+  bool SetHaracterByName(const char* StrHar, const char* NameHar) override;
+  bool SetAttribLine(const char* AttribLine) override;
+  std::string GetNameMap() override;
+  std::string GetNameSity() override;
+  bool SetSFHdr(const BaseSFType& BaseSFUser) override;
+  bool SetNumbObj(int32_t Numb) override;
+  bool SetCode(int32_t Code) override;
+  bool SetCharCode(const char* CharCode) override;
+  bool SetLoc(int32_t Loc) override;
+  bool AddNewObject(int32_t Numb) override;
+  bool NewMap(const char* FileName) override;
+  bool GetChanged() override;
+  bool GetChangedGab() override;
+  void ResetChangedGab() override;
+  bool ResetEndObject() override;
+  int32_t GetNumbZap() override;
+  bool GetNewFormat() override;
+  bool RestoreNumbObject(int32_t NumbZap) override;
+  bool AddNewHeightPointObjects(const char* CharCode, T3DoubleCont* XYZCont) override;
+  bool AddObjToMem(const char* CharCode, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
+                   TPolyMetric* Metric, TPolyMetric3D* Metric3D) override;
+  bool FinishWriteFromMemToFile() override;
+
+ private:
+  // Where the current record's geometry is and how it is stored.
+  enum class TMetricKind {
+    None,      // no metric record: one point (Xmin, Ymin)
+    InRecord,  // one point kept in the record: (Xmin, Ymin)
+    InFile,    // a metric record in ".mf" whose head was checked
+    Bad,       // no current record, an unknown dimension or a head that
+               // does not match or does not fit the file
+  };
+  struct TMetricLayout {
+    TMetricKind Kind = TMetricKind::Bad;
+    int64_t Pos = 0;        // start of the metric record
+    int32_t CB = 0;         // head plus points, as stored
+    int32_t HeadSize = 0;   // 10 new, 8 old
+    int32_t PointSize = 0;  // 16 or 24 new, 4 old
+    int32_t Count = 0;      // points
+    int32_t Parts = 1;      // parts handed out (1 for single-part localisations)
+    bool PartsOk = true;    // the part list was read and is consistent
+    bool PartsRead = true;  // the part list could be read at all
+  };
+
+  bool HaveMap() const { return FlagCreateStream && MSStrSF && MSStrMF && MSStrHF; }
+  int32_t RecSize() const { return FlagNewFormat ? kSizeRecNew : kSizeRecOld; }
+  bool ReadRecord();
+  void ForgetRecordState();
+  int32_t RecNo() const;
+  char RecLoc() const;
+  const CodeType& RecKo() const;
+  bool IsMultiLoc() const;
+  const TMetricLayout& Layout();
+  void ComputeLayout(TMetricLayout& L);
+  bool CheckHead(TMetricLayout& L, bool NeedNo);
+  void ReadParts(TMetricLayout& L);
+  // The three files, as indices of the read-ahead blocks.
+  static constexpr int kSF = 0, kMF = 1, kHF = 2;
+  static constexpr int64_t kReadAheadSize = int64_t(4) << 20;
+  static constexpr int64_t kReadAheadGap = 65536;
+  struct TReadAhead {
+    std::vector<uint8_t> Buf;
+    int64_t Start = 0;    // file offset of Buf[0]
+    int64_t Len = 0;      // valid bytes
+    int64_t LastEnd = -1;  // end of the last request, -1 when none
+  };
+  TMappedStream64& Stream(int File);
+  bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
+  // Forgets the read-ahead blocks. Every write into the files must call it
+  // first, so that no block holds bytes older than the file.
+  void DropReadAhead();
+  // Forgets them and gives their memory back.
+  void ReleaseReadAhead();
+  bool LoadAttribLine();
+  void RecordPoint(double& X, double& Y) const;
+
+  bool FlagCreateStream = false;
+  bool FlagLoadFromFile = false;
+  bool FlagReadHaracter = false;
+  bool FlagChanged = false;
+  bool FlagGabChanged = false;
+  bool FlagNewFormat = false;
+  bool FlagFileBuf = false;
+  std::unique_ptr<TMappedStream64> MSStrSF, MSStrMF, MSStrHF;
+  BlockSFType fBlockSF{};
+  BlockSFNewType fBlockSFNew{};
+  std::string StrHaracter;
+  std::string NameBufMap;
+  std::string CharCode;
+  std::string FileNameIsx;
+  int32_t NumbPointsMetric = 0;
+  int32_t NumbHaracter = 0;
+  BaseSFType fBaseSF{};
+  TStringCont fHars;
+  TPolyMetric fPolyMetricBuf;
+  TPolyMetric3D fPolyMetric3DBuf;
+  TByteCont fByteCont;
+  TByteCont fMemSF, fMemMF, fMemHF;
+
+  bool fHaveRecord = false;   // a whole record is in the buffer
+  bool fLineLoaded = false;   // the loading of StrHaracter succeeded
+  bool fLayoutKnown = false;  // fLayout describes the current record
+  TMetricLayout fLayout;
+  std::vector<int32_t> fParts;  // part sizes of the current record
+  TReadAhead fReadAhead[3];
+};
+
+// The only factory of map objects: SF := a new map object, no map open.
+void CreateSFFile(ISFFile*& SF);
+// Closes the map, frees the object, SF := null.
+void FreeSFFile(ISFFile*& SF);
+
+// Reset, then true when the map holds no undeleted record.
+bool IsMapEmpty(ISFFile* SF);
+// The current object's geometry, sized once and read in one block; false
+// (and an empty geometry) when SF is null or the metric cannot be read.
+bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric);
+// As GetObjMetric for a plane metric; a metric with heights goes into
+// Metric3D and its X, Y into Metric. False for any other dimension.
+bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D);
+// The value of the attribute Name; false and empty when it is absent.
+bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value);
+// The whole attribute line; false and empty when there is none.
+bool GetAttribLineStr(ISFFile* SF, std::string& Line);
+// The attribute line split into names and values; false when there is none.
+bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values);
