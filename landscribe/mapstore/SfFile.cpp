@@ -67,6 +67,7 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   CodeErr = 0;
   FileNameIsx = FileName ? FileName : "";
   FlagFileBuf = FileBuf;
+  fMemFailed = false;
   TMapFileNames names = MapFileNames(FileNameIsx);
   if (FileBuf) {
     TMapFileNames work = WorkCopyNames(FileNameIsx);
@@ -122,6 +123,11 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 
 void TSFFile::Close() {
   if (!FlagCreateStream) return;
+  // Objects still waiting in the bulk buffers are not dropped silently.
+  if (fMemSF.Count() > 0 || fMemMF.Count() > 0 || fMemHF.Count() > 0) FlushMem();
+  fMemSF.ClearAll();
+  fMemMF.ClearAll();
+  fMemHF.ClearAll();
   MSStrSF.reset();
   MSStrMF.reset();
   MSStrHF.reset();
@@ -677,35 +683,6 @@ bool TSFFile::GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Coun
   Count = int32_t(value.size());
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Writing: the editing operations come with the map editing work; until then
-// they change nothing and report failure.
-
-bool TSFFile::DelNumbObject(int32_t) { return false; }
-bool TSFFile::DelCurrObject() { return false; }
-bool TSFFile::SaveToFile(const char*) { return false; }
-bool TSFFile::SetMetric(const TPointDouble*, const int32_t*, int32_t) { return false; }
-bool TSFFile::SetMetric3D(const TXYZ*, const int32_t*, int32_t) { return false; }
-bool TSFFile::DelAllHaracter() { return false; }
-bool TSFFile::DelHaracter(int32_t) { return false; }
-bool TSFFile::DelAttrByName(const char*) { return false; }
-bool TSFFile::SetHaracter(const char*, int32_t) { return false; }
-bool TSFFile::SetHaracterByName(const char*, const char*) { return false; }
-bool TSFFile::SetAttribLine(const char*) { return false; }
-bool TSFFile::SetSFHdr(const BaseSFType&) { return false; }
-bool TSFFile::SetNumbObj(int32_t) { return false; }
-bool TSFFile::SetCode(int32_t) { return false; }
-bool TSFFile::SetCharCode(const char*) { return false; }
-bool TSFFile::SetLoc(int32_t) { return false; }
-bool TSFFile::AddNewObject(int32_t) { return false; }
-bool TSFFile::NewMap(const char*) { return false; }
-bool TSFFile::RestoreNumbObject(int32_t) { return false; }
-bool TSFFile::AddNewHeightPointObjects(const char*, T3DoubleCont*) { return false; }
-bool TSFFile::AddObjToMem(const char*, int32_t, TStringCont*, TStringCont*, TPolyMetric*, TPolyMetric3D*) {
-  return false;
-}
-bool TSFFile::FinishWriteFromMemToFile() { return false; }
 
 // ---------------------------------------------------------------------------
 // Unit-level routines

@@ -134,6 +134,27 @@ class TSFFile : public ISFFile {
   bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
 
+  // Writing (SfFileWrite.cpp).
+  // Writes Count bytes at Pos of a file; true when all were written. The
+  // stream then stands after them.
+  bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // The current record goes back to its place: false when there is no
+  // current record (nothing was read or added since Open, NewMap or Reset).
+  bool HaveCurrentRecord() const;
+  bool WriteCurrentRecord();
+  // Reads record NumbZap whatever its number; it becomes the current record.
+  bool ReadRecordAt(int32_t NumbZap);
+  bool WriteAttribLine();
+  bool WriteAttribLineImpl();
+  // Extent of n points into the current record, the header extent widened.
+  void UpdateExtent(const TPointDouble* P, const TXYZ* P3, int32_t n);
+  bool WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int32_t* ArrCount, int32_t CountPoly,
+                         int32_t n, bool PartList);
+  // Appends Count bytes to one of the bulk buffers.
+  void MemAdd(int File, const void* Buf, int32_t Count);
+  // Writes the bulk buffers where they belong; false on a short write.
+  bool FlushMem();
+
   bool FlagCreateStream = false;
   bool FlagLoadFromFile = false;
   bool FlagReadHaracter = false;
@@ -156,6 +177,11 @@ class TSFFile : public ISFFile {
   TPolyMetric3D fPolyMetric3DBuf;
   TByteCont fByteCont;
   TByteCont fMemSF, fMemMF, fMemHF;
+  // File offsets at which the bulk buffers go (the files' ends when the
+  // buffers began to fill), and whether a flush failed since NewMap.
+  int64_t fMemBase[3] = {0, 0, 0};
+  bool fMemFailed = false;
+  std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
   bool fHaveRecord = false;   // a whole record is in the buffer
   bool fLineLoaded = false;   // the loading of StrHaracter succeeded
@@ -184,3 +210,24 @@ bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value);
 bool GetAttribLineStr(ISFFile* SF, std::string& Line);
 // The attribute line split into names and values; false when there is none.
 bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values);
+
+// The metric of a geometry written to the current object (SetMetric).
+bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric);
+// Extent of Count points, from the first point on.
+void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gabarit);
+// Recomputes the frame of a built or imported map from its objects' extents
+// and writes the header: frame corners, GaussUnit 1, Count. False for a map
+// without objects (its header is left as it was) or when the header cannot
+// be written.
+bool RecalcMapFrame(ISFFile* SF);
+// Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
+// one of them cannot be deleted.
+bool DeleteMapFiles(const std::string& FileName);
+// Copies the three files of Src onto those of Dst: true and nothing done
+// when a file of Src is missing; false when a copy fails, Dst's files then
+// left as they were.
+bool CopyMapFiles(const std::string& Src, const std::string& Dst);
+// A new map FileName (".sf") of one height point per triple:
+// NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close.
+// Nothing for an empty list; true when every step succeeded.
+bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName);

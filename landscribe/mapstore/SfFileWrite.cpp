@@ -1,0 +1,869 @@
+// The writing side of the map object: record fields, attribute lines and
+// metrics of the current object, adding, deleting and restoring records,
+// the header, new maps, saving, and the two bulk writers; with the
+// unit-level routines around them.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
+#include "platform/sys/stream.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+constexpr int32_t kStreamViewMB = 1;
+// A bulk buffer is written out once it holds more than this.
+constexpr int32_t kMemFlushBytes = 10000000;
+// Height points go out in batches of this many records.
+constexpr int32_t kHeightBatch = 100000;
+// Metric offsets stay below 2^31.
+constexpr int64_t kMaxMetricFile = INT32_MAX;
+
+uint16_t ToWord(double v) {
+  double r = std::nearbyint(v);
+  return uint16_t(std::clamp(r, 0.0, 65535.0));
+}
+
+char LocChar(int32_t Loc) { return std::to_string(Loc)[0]; }
+
+// The localisation of an object of several parts.
+char MultiLoc(char l) {
+  switch (l) {
+    case '2': return '8';
+    case '3': return '9';
+    case '4': return '7';
+    default: return l;
+  }
+}
+
+bool IsMulti(char l) { return l == '7' || l == '8' || l == '9'; }
+
+// The general number format of the program's texts: up to 15 significant
+// digits, an exponent only for very large or small values ("1.5E20").
+std::string GeneralFloatText(double v) {
+  std::string s = sys::FormatC("%.15G", v);
+  size_t e = s.find('E');
+  if (e == std::string::npos) return s;
+  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+  bool neg = !exp.empty() && exp[0] == '-';
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
+  exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+  return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+// Where an attribute begins and ends in a line: its name followed by ':' at
+// the start of the line or right after a slash; it runs to the first slash
+// after it, inclusive, or to the end of the line.
+bool FindAttrExtent(const std::string& Line, const std::string& Name, bool IgnoreCase, size_t& Begin,
+                    size_t& End) {
+  auto same = [&](size_t at) {
+    if (Line.size() - at < Name.size() + 1 || Line[at + Name.size()] != ':') return false;
+    for (size_t i = 0; i < Name.size(); ++i) {
+      char a = Line[at + i], b = Name[i];
+      if (a != b && (!IgnoreCase || sys::UpperCp1251(a) != sys::UpperCp1251(b))) return false;
+    }
+    return true;
+  };
+  size_t at = 0;
+  for (;;) {
+    if (same(at)) {
+      Begin = at;
+      size_t s = Line.find('/', at + Name.size() + 1);
+      End = s == std::string::npos ? Line.size() : s + 1;
+      return true;
+    }
+    size_t s = Line.find('/', at);
+    if (s == std::string::npos) return false;
+    at = s + 1;
+  }
+}
+
+// Copies the three files of a set onto another in two steps: each source
+// into a temporary beside its target, then, only when all three copies are
+// whole, each temporary renamed over its target. A failure (a full disk)
+// leaves the target set as it was.
+bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To) {
+  const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
+  const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
+  std::string tmp[3];
+  bool ok = true;
+  for (int i = 0; i < 3 && ok; ++i) {
+    tmp[i] = *dst[i] + ".sav~";
+    ok = sys::CopyFile(*src[i], tmp[i], false);
+  }
+  for (int i = 0; i < 3 && ok; ++i) ok = sys::MoveFile(tmp[i], *dst[i], true);
+  for (int i = 0; i < 3; ++i)
+    if (!tmp[i].empty() && sys::FileExists(tmp[i])) sys::DeleteFile(tmp[i]);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Plain writes
+
+bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
+  DropReadAhead();
+  TMappedStream64& S = Stream(File);
+  if (Pos < 0) return false;
+  S.SetPosition(Pos);
+  return Count == 0 || S.Write(Buf, Count) == Count;
+}
+
+bool TSFFile::HaveCurrentRecord() const {
+  return HaveMap() && fHaveRecord && MSStrSF->Position() - RecSize() >= kSizeHeadSF;
+}
+
+bool TSFFile::WriteCurrentRecord() {
+  // Without a current record the place would be inside the header.
+  if (!HaveCurrentRecord()) return false;
+  const void* buf = FlagNewFormat ? static_cast<const void*>(&fBlockSFNew) : static_cast<const void*>(&fBlockSF);
+  // Whatever was derived from the record may have changed with it.
+  fLayoutKnown = false;
+  if (!WriteAt(kSF, MSStrSF->Position() - RecSize(), buf, RecSize())) return false;
+  FlagChanged = true;
+  return true;
+}
+
+bool TSFFile::ReadRecordAt(int32_t NumbZap) {
+  if (!HaveMap() || NumbZap <= 0) return false;
+  int64_t pos = kSizeHeadSF + int64_t(NumbZap - 1) * RecSize();
+  if (pos + RecSize() > MSStrSF->Size()) return false;
+  MSStrSF->SetPosition(pos);
+  return ReadRecord();
+}
+
+// ---------------------------------------------------------------------------
+// Record fields
+
+bool TSFFile::SetNumbObj(int32_t Numb) {
+  if (!HaveCurrentRecord()) return false;
+  (FlagNewFormat ? fBlockSFNew.No : fBlockSF.No) = Numb;
+  return WriteCurrentRecord();
+}
+
+bool TSFFile::SetCode(int32_t Code) {
+  if (!HaveCurrentRecord()) return false;
+  CodeFromNumber(FlagNewFormat ? fBlockSFNew.Ko : fBlockSF.Ko, Code);
+  return WriteCurrentRecord();
+}
+
+bool TSFFile::SetCharCode(const char* Code) {
+  if (!HaveCurrentRecord()) return false;
+  CodeFromText(FlagNewFormat ? fBlockSFNew.Ko : fBlockSF.Ko, Code ? Code : "");
+  return WriteCurrentRecord();
+}
+
+bool TSFFile::SetLoc(int32_t Loc) {
+  if (!HaveCurrentRecord()) return false;
+  (FlagNewFormat ? fBlockSFNew.Loc : fBlockSF.Loc) = LocChar(Loc);
+  return WriteCurrentRecord();
+}
+
+// ---------------------------------------------------------------------------
+// Adding, deleting and restoring records
+
+bool TSFFile::AddNewObject(int32_t Numb) {
+  if (!HaveMap()) return false;
+  int32_t no = Numb;
+  if (Numb < 1) {
+    if (fBaseSF.NumbMax == INT32_MAX) return false;
+    no = fBaseSF.NumbMax + 1;
+  }
+  const int64_t pos = AppendRecordPos(MSStrSF->Size(), FlagNewFormat);
+  bool ok;
+  if (FlagNewFormat) {
+    std::memset(&fBlockSFNew, 0, sizeof(fBlockSFNew));
+    fBlockSFNew.No = no;
+    ok = WriteAt(kSF, pos, &fBlockSFNew, sizeof(fBlockSFNew));
+  } else {
+    std::memset(&fBlockSF, 0, sizeof(fBlockSF));
+    fBlockSF.No = no;
+    ok = WriteAt(kSF, pos, &fBlockSF, sizeof(fBlockSF));
+  }
+  ForgetRecordState();
+  fHaveRecord = ok;
+  FlagReadHaracter = true;  // a new record has no line
+  if (!ok) return false;
+  // A number given by the caller above the highest one raises it, so that
+  // numbers handed out later do not repeat it.
+  if (no > fBaseSF.NumbMax) fBaseSF.NumbMax = no;
+  ++fBaseSF.Count;
+  FlagChanged = true;
+  return true;
+}
+
+bool TSFFile::DelCurrObject() {
+  if (!FlagLoadFromFile || !HaveCurrentRecord()) return false;
+  int32_t& no = FlagNewFormat ? fBlockSFNew.No : fBlockSF.No;
+  // A record deleted already keeps its restore number and the count.
+  if (no == 0) return false;
+  const int32_t old = no;
+  if (FlagNewFormat) fBlockSFNew.NoRestore = old;
+  no = 0;
+  if (!WriteCurrentRecord()) return false;
+  --fBaseSF.Count;
+  return true;
+}
+
+bool TSFFile::DelNumbObject(int32_t NumbZap) {
+  if (!FlagLoadFromFile || NumbZap <= 0) return false;
+  if (!ReadRecordAt(NumbZap)) return false;
+  return DelCurrObject();
+}
+
+bool TSFFile::RestoreNumbObject(int32_t NumbZap) {
+  if (NumbZap <= 0) return false;
+  if (!FlagNewFormat) return true;  // the old generation keeps no number to restore
+  if (!ReadRecordAt(NumbZap)) return false;
+  bool ok = true;
+  if (fBlockSFNew.No == 0 && fBlockSFNew.NoRestore != 0) {
+    fBlockSFNew.No = fBlockSFNew.NoRestore;
+    ok = WriteCurrentRecord();
+  }
+  ForgetRecordState();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+bool TSFFile::SetSFHdr(const BaseSFType& BaseSFUser) {
+  if (!HaveMap()) return false;
+  fBaseSF = BaseSFUser;
+  const int64_t pos = MSStrSF->Position();
+  bool ok = WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
+  MSStrSF->SetPosition(pos);
+  if (!ok) return false;
+  FlagChanged = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Attribute lines
+
+bool TSFFile::WriteAttribLine() {
+  if (!HaveCurrentRecord()) return false;
+  if (WriteAttribLineImpl()) return true;
+  // The line in memory was not stored: the next reading takes it from the file.
+  FlagReadHaracter = false;
+  fLineLoaded = false;
+  StrHaracter.clear();
+  return false;
+}
+
+bool TSFFile::WriteAttribLineImpl() {
+  uint16_t& segH = FlagNewFormat ? fBlockSFNew.SegH : fBlockSF.SegH;
+  uint16_t& ofsH = FlagNewFormat ? fBlockSFNew.OfsH : fBlockSF.OfsH;
+  FlagReadHaracter = true;
+  if (StrHaracter.empty()) {
+    fLineLoaded = false;
+    segH = ofsH = 0;
+    return WriteCurrentRecord();
+  }
+  // A line whose record length does not fit its Word cannot be stored.
+  if (StrHaracter.size() + sizeof(RecHead) > 65535) return false;
+  const int32_t len = int32_t(StrHaracter.size());
+  RecHead h{kDVDConst, uint16_t(len + sizeof(RecHead)), RecNo()};
+  fWriteBuf.resize(h.CB);
+  std::memcpy(fWriteBuf.data(), &h, sizeof(h));
+  std::memcpy(fWriteBuf.data() + sizeof(h), StrHaracter.data(), size_t(len));
+
+  // In place when the old record is this object's and the line fits it.
+  if (segH > 0) {
+    int64_t b = (FlagNewFormat && fBlockSFNew.BigFileH == kFlBigFile) ? kSizeBlockAttrBig : kSizeBlockAttrOld;
+    int64_t pos = int64_t(segH - 1) * b + ofsH;
+    RecHead old;
+    if (ReadAt(kHF, pos, &old, sizeof(old)) && old.DVD == kDVDConst && old.No == RecNo() &&
+        len <= int32_t(old.CB) - int32_t(sizeof(RecHead))) {
+      if (!WriteAt(kHF, pos, fWriteBuf.data(), h.CB)) return false;
+      fLineLoaded = true;
+      FlagChanged = true;
+      return true;
+    }
+  }
+  // Appended at the end of ".hf": the line first, then the record that
+  // points at it, so a failed write leaves the object as it was.
+  const int64_t S = MSStrHF->Size();
+  const int64_t b = FlagNewFormat ? kSizeBlockAttrBig : kSizeBlockAttrOld;
+  if (S / b + 1 > 65535) return false;
+  if (!WriteAt(kHF, S, fWriteBuf.data(), h.CB)) return false;
+  if (FlagNewFormat) fBlockSFNew.BigFileH = kFlBigFile;
+  AttrPosForAppend(S, FlagNewFormat, segH, ofsH);
+  if (!WriteCurrentRecord()) return false;
+  fLineLoaded = true;
+  return true;
+}
+
+bool TSFFile::DelAllHaracter() {
+  if (!HaveCurrentRecord()) return false;
+  LoadAttribLine();
+  StrHaracter.clear();
+  return WriteAttribLine();
+}
+
+bool TSFFile::DelHaracter(int32_t NumbHar) {
+  if (!HaveCurrentRecord() || !LoadAttribLine() || StrHaracter.empty()) return false;
+  size_t b, e;
+  if (!FindAttrExtent(StrHaracter, std::to_string(NumbHar), false, b, e)) return false;
+  StrHaracter.erase(b, e - b);
+  return WriteAttribLine();
+}
+
+bool TSFFile::DelAttrByName(const char* AttrName) {
+  if (!HaveCurrentRecord() || !LoadAttribLine() || StrHaracter.empty()) return false;
+  size_t b, e;
+  if (!FindAttrExtent(StrHaracter, AttrName ? AttrName : "", true, b, e)) return false;
+  StrHaracter.erase(b, e - b);
+  return WriteAttribLine();
+}
+
+bool TSFFile::SetHaracterByName(const char* StrHar, const char* NameHar) {
+  if (!HaveCurrentRecord()) return false;
+  LoadAttribLine();
+  std::string name = NameHar ? NameHar : "";
+  if (name.size() > 255) name.resize(255);
+  const std::string value = StrHar ? StrHar : "";
+  // The line is made in memory and written once: the attribute is taken out
+  // (its first occurrence without regard to letter case, then one more
+  // exactly as named) and set as the last attribute of the line.
+  std::string& line = StrHaracter;
+  size_t b, e;
+  if (FindAttrExtent(line, NameHar ? NameHar : "", true, b, e)) line.erase(b, e - b);
+  if (line.empty()) {
+    line = name + ":" + value;
+  } else if (FindAttrExtent(line, name, false, b, e) && b == 0 && e == line.size()) {
+    line = name + ":" + value;
+  } else {
+    if (FindAttrExtent(line, name, false, b, e)) line.erase(b, e - b);
+    if (!line.empty() && line.back() != '/') line += '/';
+    line += name + ":" + value;
+  }
+  return WriteAttribLine();
+}
+
+bool TSFFile::SetHaracter(const char* StrHar, int32_t NumbHar) {
+  // Names that are numbers have no letter case: the lookups of
+  // SetHaracterByName find exactly what the number finds.
+  return SetHaracterByName(StrHar, std::to_string(NumbHar).c_str());
+}
+
+bool TSFFile::SetAttribLine(const char* AttribLine) {
+  if (AttribLine == nullptr || *AttribLine == '\0' || !HaveCurrentRecord()) return false;
+  LoadAttribLine();
+  StrHaracter = AttribLine;
+  return WriteAttribLine();
+}
+
+// ---------------------------------------------------------------------------
+// Metrics
+
+void TSFFile::UpdateExtent(const TPointDouble* P, const TXYZ* P3, int32_t n) {
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    double x = P ? P[i].X : P3[i].X, y = P ? P[i].Y : P3[i].Y;
+    if (!FlagNewFormat) {
+      x = ToWord(x);
+      y = ToWord(y);
+    }
+    if (i == 0 || x < xmin) xmin = x;
+    if (i == 0 || y < ymin) ymin = y;
+    if (i == 0 || x > xmax) xmax = x;
+    if (i == 0 || y > ymax) ymax = y;
+  }
+  if (FlagNewFormat) {
+    fBlockSFNew.Xmin = xmin;
+    fBlockSFNew.Ymin = ymin;
+    fBlockSFNew.Xmax = xmax;
+    fBlockSFNew.Ymax = ymax;
+    TGabarit g = fBaseSF.GabaritList;
+    bool grew = false;
+    if (xmin < g.Xmin) g.Xmin = xmin, grew = true;
+    if (ymin < g.Ymin) g.Ymin = ymin, grew = true;
+    if (xmax > g.Xmax) g.Xmax = xmax, grew = true;
+    if (ymax > g.Ymax) g.Ymax = ymax, grew = true;
+    fBaseSF.GabaritList = g;
+    if (grew) FlagGabChanged = true;
+  } else {
+    fBlockSF.Xmin = uint16_t(xmin);
+    fBlockSF.Ymin = uint16_t(ymin);
+    fBlockSF.Xmax = uint16_t(xmax);
+    fBlockSF.Ymax = uint16_t(ymax);
+    if (fBlockSF.Xmax > fBaseSF.Xmax) fBaseSF.Xmax = fBlockSF.Xmax;
+    if (fBlockSF.Ymax > fBaseSF.Ymax) fBaseSF.Ymax = fBlockSF.Ymax;
+  }
+}
+
+// Composes the metric record (head, points, part list) in fWriteBuf.
+bool TSFFile::WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int32_t* ArrCount, int32_t CountPoly,
+                                int32_t n, bool PartList) {
+  int64_t ps = FlagNewFormat ? (P3 ? 24 : 16) : 4;
+  int64_t head = FlagNewFormat ? sizeof(RecHeadNew) : sizeof(RecHead);
+  int64_t cb = head + ps * n;
+  int64_t total = cb + (PartList ? 4 + 4 * int64_t(CountPoly) : 0);
+  if (!FlagNewFormat && cb > 65535) return false;  // CB is a Word there
+  if (total > kMaxMetricFile) return false;
+  fWriteBuf.resize(size_t(total));
+  uint8_t* w = fWriteBuf.data();
+  if (FlagNewFormat) {
+    RecHeadNew h{kDVDConst, int32_t(cb), fBlockSFNew.No};
+    std::memcpy(w, &h, sizeof(h));
+    if (P3)
+      std::memcpy(w + head, P3, size_t(24 * int64_t(n)));
+    else
+      std::memcpy(w + head, P, size_t(16 * int64_t(n)));
+  } else {
+    RecHead h{kDVDConst, uint16_t(cb), fBlockSF.No};
+    std::memcpy(w, &h, sizeof(h));
+    for (int32_t i = 0; i < n; ++i) {
+      uint16_t xy[2] = {ToWord(P[i].X), ToWord(P[i].Y)};
+      std::memcpy(w + head + 4 * i, xy, 4);
+    }
+  }
+  if (PartList) {
+    std::memcpy(w + cb, &CountPoly, 4);
+    std::memcpy(w + cb + 4, ArrCount, size_t(4 * int64_t(CountPoly)));
+  }
+  return true;
+}
+
+bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) {
+  if (!FlagLoadFromFile || !HaveCurrentRecord() || NewMetric == nullptr || ArrCount == nullptr || CountPoly < 1)
+    return false;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < CountPoly; ++i) {
+    if (ArrCount[i] < 1) return false;
+    sum += ArrCount[i];
+  }
+  if (sum > INT32_MAX / 24) return false;
+  const int32_t n = int32_t(sum);
+  const bool multi = CountPoly >= 2;
+  const char loc = RecLoc();
+
+  if (n == 1 && loc == '1') {
+    // The point is kept in the record; ".mf" holds nothing for it.
+    if (FlagNewFormat) {
+      fBlockSFNew.Dimension = 2;
+      fBlockSFNew.SegM = fBlockSFNew.OfsM = 0;
+      fBlockSFNew.BigFileM = kFlBigFile;
+      fBlockSFNew.OffsetM = 0;
+    } else {
+      fBlockSF.SegM = fBlockSF.OfsM = 0;
+    }
+    UpdateExtent(NewMetric, nullptr, 1);
+    if (!WriteCurrentRecord()) return false;
+    NumbPointsMetric = 1;
+    return true;
+  }
+
+  // A localisation of several parts always carries its part list, so that
+  // readers find it right after the points.
+  const char newLoc = multi ? MultiLoc(loc) : loc;
+  const bool partList = IsMulti(newLoc);
+  if (NumbPointsMetric == 0) {
+    int32_t size, cnt;
+    GetSizeMetric(size, cnt);
+  }
+  // In place only over a metric record of this object's own in ".mf" that
+  // holds at least as many points; a point kept in the record has none.
+  const TMetricLayout& L = Layout();
+  const bool inPlace = FlagNewFormat && fBlockSFNew.BigFileM == kFlBigFile && !partList &&
+                       L.Kind == TMetricKind::InFile && n <= NumbPointsMetric && n <= L.Count;
+  const int64_t P = inPlace ? L.Pos : MSStrMF->Size();
+
+  if (!WriteMetricRecord(NewMetric, nullptr, ArrCount, CountPoly, n, partList)) return false;
+  if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) {
+    ui::MessageBox("Размер файла метрики превысил 2Gb, L=" + std::to_string(P), std::string(), ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
+    return false;
+  }
+  if (!FlagNewFormat && P / kSizeBlockMetr + 1 > 65535) return false;
+  // The metric first, then the record that points at it: a failed write
+  // leaves the object as it was.
+  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+    if (FlagNewFormat)
+      ui::MessageBox("Ошибка записи SF_API", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  if (FlagNewFormat) {
+    fBlockSFNew.Dimension = 2;
+    fBlockSFNew.BigFileM = kFlBigFile;
+    fBlockSFNew.OffsetM = uint32_t(P);
+    fBlockSFNew.SegM = fBlockSFNew.OfsM = 0;
+    fBlockSFNew.Loc = newLoc;
+  } else {
+    MetricSegOfsForAppend(P, fBlockSF.SegM, fBlockSF.OfsM);
+    fBlockSF.Loc = newLoc;
+  }
+  UpdateExtent(NewMetric, nullptr, n);
+  if (!WriteCurrentRecord()) return false;
+  NumbPointsMetric = n;
+  return true;
+}
+
+bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) {
+  if (!FlagNewFormat || !FlagLoadFromFile || !HaveCurrentRecord() || NewMetric == nullptr || ArrCount == nullptr ||
+      CountPoly < 1)
+    return false;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < CountPoly; ++i) {
+    if (ArrCount[i] < 1) return false;
+    sum += ArrCount[i];
+  }
+  if (sum > INT32_MAX / 24) return false;
+  const int32_t n = int32_t(sum);
+  const char newLoc = CountPoly >= 2 ? MultiLoc(fBlockSFNew.Loc) : fBlockSFNew.Loc;
+  const bool partList = IsMulti(newLoc);
+  const int64_t P = MSStrMF->Size();
+  if (!WriteMetricRecord(nullptr, NewMetric, ArrCount, CountPoly, n, partList)) return false;
+  if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) return false;
+  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) return false;
+  fBlockSFNew.Dimension = 3;
+  fBlockSFNew.BigFileM = kFlBigFile;
+  fBlockSFNew.OffsetM = uint32_t(P);
+  fBlockSFNew.SegM = fBlockSFNew.OfsM = 0;
+  fBlockSFNew.Loc = newLoc;
+  UpdateExtent(nullptr, NewMetric, n);
+  if (!WriteCurrentRecord()) return false;
+  NumbPointsMetric = n;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Maps
+
+bool TSFFile::NewMap(const char* FileName) {
+  Close();
+  FileNameIsx = FileName ? FileName : "";
+  TMapFileNames names = MapFileNames(FileNameIsx);
+  for (const std::string* f : {&names.SF, &names.MF, &names.HF})
+    if (sys::FileExists(*f)) sys::DeleteFile(*f);
+  // A file that cannot be made is a failed creation, not an error that
+  // unwinds through every caller.
+  try {
+    MSStrSF = std::make_unique<TMappedStream64>(names.SF, sys::fmCreate, kStreamViewMB);
+    MSStrMF = std::make_unique<TMappedStream64>(names.MF, sys::fmCreate, kStreamViewMB);
+    MSStrHF = std::make_unique<TMappedStream64>(names.HF, sys::fmCreate, kStreamViewMB);
+  } catch (const sys::EStreamError&) {
+    MSStrSF.reset();
+    MSStrMF.reset();
+    MSStrHF.reset();
+    return false;
+  }
+  FlagCreateStream = true;
+  FlagLoadFromFile = true;
+  FlagNewFormat = true;
+  FlagFileBuf = false;
+  FlagChanged = false;
+  FlagGabChanged = false;
+  fHaveRecord = false;
+  ForgetRecordState();
+  ReleaseReadAhead();
+  fMemFailed = false;
+  InitNewHeader(fBaseSF);
+  return WriteAt(kSF, 0, &fBaseSF, sizeof(fBaseSF));
+}
+
+bool TSFFile::SaveToFile(const char* FileName) {
+  if (!FlagLoadFromFile || !HaveMap()) return false;
+  if (FlagNewFormat) {
+    std::memcpy(fBaseSF.HdrFormat, "NEW", 3);
+    BaseSFType h = fBaseSF;
+    if (!SetSFHdr(h)) return false;
+  }
+  if (!FlagFileBuf) {
+    FlagChanged = false;
+    return true;
+  }
+  std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
+  // The work copies replace the map only as a whole: the map files are never
+  // deleted first, so a failed copy leaves the saved map as it was.
+  if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target))) return false;
+  FlagChanged = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bulk writing
+
+void TSFFile::MemAdd(int File, const void* Buf, int32_t Count) {
+  TByteCont& b = File == kSF ? fMemSF : File == kMF ? fMemMF : fMemHF;
+  if (b.Count() == 0) {
+    // The buffer goes where its file ends now.
+    fMemBase[File] = File == kSF ? AppendRecordPos(MSStrSF->Size(), true) : Stream(File).Size();
+  }
+  if (int64_t(b.Count()) + Count > b.CountMem()) {
+    int64_t want = std::max<int64_t>({int64_t(b.Count()) + Count, int64_t(b.CountMem()) * 2, 1 << 16});
+    want = std::min<int64_t>(want, std::max<int64_t>(int64_t(b.Count()) + Count, kMemFlushBytes + (1 << 20)));
+    b.SetMem(int32_t(want));
+  }
+  b.AddArrVal(static_cast<const uint8_t*>(Buf), Count);
+}
+
+bool TSFFile::FlushMem() {
+  TByteCont* bufs[3] = {&fMemSF, &fMemMF, &fMemHF};
+  bool ok = true;
+  for (int f = 0; f < 3; ++f) {
+    TByteCont& b = *bufs[f];
+    if (b.Count() == 0) continue;
+    // The positions handed out assume that the file still ends where the
+    // buffer began; anything else written there meanwhile would be
+    // overwritten or leave the positions wrong.
+    int64_t end = f == kSF ? AppendRecordPos(MSStrSF->Size(), true) : Stream(f).Size();
+    if (end != fMemBase[f] || !WriteAt(f, fMemBase[f], b.GetPointerToData(), b.Count())) ok = false;
+    b.Clear();
+  }
+  if (!ok) fMemFailed = true;
+  return ok;
+}
+
+bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
+                          TPolyMetric* Metric, TPolyMetric3D* Metric3D) {
+  if (!HaveMap() || !FlagNewFormat) return false;
+  const bool is3D = Metric == nullptr;
+  if (is3D && Metric3D == nullptr) return false;
+  const int32_t n = is3D ? Metric3D->CountPoints() : Metric->CountPoints();
+  const int32_t parts = is3D ? Metric3D->CountPoly() : Metric->CountPoly();
+  if (n < 1 || parts < 1) return false;
+  const TPointDouble* P = is3D ? nullptr : Metric->GetPointerToPoints();
+  const TXYZ* P3 = is3D ? Metric3D->GetPointerToPoints() : nullptr;
+  const int32_t* arr = is3D ? Metric3D->GetPointerToArrCount() : Metric->GetPointerToArrCount();
+
+  const int32_t no = std::max(fBaseSF.Count, fBaseSF.NumbMax);
+  if (no == INT32_MAX) return false;
+  BlockSFNewType& r = fBlockSFNew;
+  std::memset(&r, 0, sizeof(r));
+  r.No = no + 1;
+  CodeFromText(r.Ko, (Code && *Code) ? Code : "0");
+  r.Loc = parts > 1 ? MultiLoc(LocChar(Loc)) : LocChar(Loc);
+  TGabarit g{};
+  if (is3D) {
+    g = TGabarit{P3[0].X, P3[0].Y, P3[0].X, P3[0].Y};
+    for (int32_t i = 1; i < n; ++i) {
+      g.Xmin = std::min(g.Xmin, P3[i].X);
+      g.Ymin = std::min(g.Ymin, P3[i].Y);
+      g.Xmax = std::max(g.Xmax, P3[i].X);
+      g.Ymax = std::max(g.Ymax, P3[i].Y);
+    }
+  } else {
+    CalcPointsGabarit(P, n, g);
+  }
+  r.Xmin = g.Xmin;
+  r.Ymin = g.Ymin;
+  r.Xmax = g.Xmax;
+  r.Ymax = g.Ymax;
+  r.Dimension = is3D ? 3 : 2;
+  r.BigFileM = r.BigFileH = kFlBigFile;
+
+  const bool inRecord = !is3D && n == 1 && r.Loc == '1';
+  const bool partList = IsMulti(r.Loc);
+  const int64_t ps = is3D ? 24 : 16;
+  const int64_t cb = sizeof(RecHeadNew) + ps * n;
+  if (!inRecord) {
+    const int64_t at = (fMemMF.Count() ? fMemBase[kMF] : MSStrMF->Size()) + fMemMF.Count();
+    const int64_t total = cb + (partList ? 4 + 4 * int64_t(parts) : 0);
+    if (at + total > kMaxMetricFile) return false;
+    r.OffsetM = uint32_t(at);
+  }
+  std::string line;
+  if (AttrName != nullptr && AttrName->Count() > 0) {
+    static const TStringCont kNoValues;
+    MakeAttribLine(*AttrName, AttrVal ? *AttrVal : kNoValues, line);
+    const int64_t Q = (fMemHF.Count() ? fMemBase[kHF] : MSStrHF->Size()) + fMemHF.Count();
+    if (line.size() + sizeof(RecHead) > 65535 || Q / kSizeBlockAttrBig + 1 > 65535) return false;
+    AttrPosForAppend(Q, true, r.SegH, r.OfsH);
+  }
+
+  MemAdd(kSF, &r, sizeof(r));
+  if (!inRecord) {
+    RecHeadNew h{kDVDConst, int32_t(cb), r.No};
+    MemAdd(kMF, &h, sizeof(h));
+    MemAdd(kMF, is3D ? static_cast<const void*>(P3) : static_cast<const void*>(P), int32_t(ps * n));
+    if (partList) {
+      MemAdd(kMF, &parts, 4);
+      MemAdd(kMF, arr, 4 * parts);
+    }
+  }
+  if (!line.empty()) {
+    RecHead h{kDVDConst, uint16_t(line.size() + sizeof(RecHead)), r.No};
+    MemAdd(kHF, &h, sizeof(h));
+    MemAdd(kHF, line.data(), int32_t(line.size()));
+  }
+  ++fBaseSF.Count;
+  fBaseSF.NumbMax = r.No;
+  // The record is in memory, not in the file: there is no current record.
+  fHaveRecord = false;
+  ForgetRecordState();
+
+  if (fMemSF.Count() > kMemFlushBytes || fMemMF.Count() > kMemFlushBytes || fMemHF.Count() > kMemFlushBytes) {
+    if (!FlushMem()) return false;
+  }
+  return !fMemFailed;
+}
+
+bool TSFFile::FinishWriteFromMemToFile() {
+  if (!HaveMap()) return false;
+  bool ok = FlushMem();
+  fMemSF.ClearAll();
+  fMemMF.ClearAll();
+  fMemHF.ClearAll();
+  MSStrSF->SetPosition(MSStrSF->Size());
+  ok = ok && !fMemFailed;
+  fMemFailed = false;
+  return ok;
+}
+
+bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) {
+  if (XYZCont == nullptr || XYZCont->Count() == 0 || !FlagNewFormat || !HaveMap()) return false;
+  const int32_t total = XYZCont->Count();
+  if (int64_t(fBaseSF.NumbMax) + total > INT32_MAX) return false;
+  const TXYZ* pts = XYZCont->GetPointerToMetric();
+  CodeType ko;
+  CodeFromText(ko, Code ? Code : "");
+  int64_t Q = MSStrHF->Size();
+  int64_t recPos = AppendRecordPos(MSStrSF->Size(), true);
+
+  std::vector<uint8_t> recs;
+  recs.reserve(size_t(kHeightBatch) * kSizeRecNew);
+  fByteCont.SetMem(kMemFlushBytes);
+  bool ok = true;
+  int32_t done = 0;
+  while (done < total && ok) {
+    const int32_t batch = std::min(kHeightBatch, total - done);
+    recs.clear();
+    fByteCont.Clear();
+    const int64_t Q0 = Q;
+    TGabarit g = fBaseSF.GabaritList;
+    for (int32_t k = 0; k < batch; ++k) {
+      ui::ProcessMessages();
+      const TXYZ& p = pts[done + k];
+      BlockSFNewType r{};
+      r.No = fBaseSF.NumbMax + done + k + 1;
+      std::memcpy(r.Ko, ko, sizeof(ko));
+      r.Loc = '1';
+      r.Dimension = 2;
+      r.BigFileM = r.BigFileH = kFlBigFile;
+      r.Xmin = r.Xmax = p.X;
+      r.Ymin = r.Ymax = p.Y;
+      g.Xmin = std::min(g.Xmin, p.X);
+      g.Ymin = std::min(g.Ymin, p.Y);
+      g.Xmax = std::max(g.Xmax, p.X);
+      g.Ymax = std::max(g.Ymax, p.Y);
+      std::string line = "141:" + GeneralFloatText(p.Z);
+      RecHead h{kDVDConst, uint16_t(line.size() + sizeof(RecHead)), r.No};
+      if (Q / kSizeBlockAttrBig + 1 > 65535) {
+        ok = false;
+        break;
+      }
+      AttrPosForAppend(Q, true, r.SegH, r.OfsH);
+      Q += h.CB;
+      const uint8_t* rb = reinterpret_cast<const uint8_t*>(&r);
+      recs.insert(recs.end(), rb, rb + sizeof(r));
+      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(&h), sizeof(h));
+      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(line.data()), int32_t(line.size()));
+    }
+    if (!ok) break;
+    // The lines first, then the records that point at them.
+    ok = WriteAt(kHF, Q0, fByteCont.GetPointerToData(), fByteCont.Count()) &&
+         WriteAt(kSF, recPos, recs.data(), int32_t(recs.size()));
+    if (!ok) break;
+    recPos += int64_t(recs.size());
+    fBaseSF.GabaritList = g;
+    done += batch;
+  }
+  fBaseSF.NumbMax += done;
+  fBaseSF.Count += done;
+  fByteCont.ClearAll();
+  fHaveRecord = false;
+  ForgetRecordState();
+  if (done > 0) FlagChanged = true;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Unit-level routines
+
+bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
+  if (SF == nullptr) return false;
+  return SF->SetMetric(Metric.GetPointerToPoints(), Metric.GetPointerToArrCount(), Metric.CountPoly());
+}
+
+void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gabarit) {
+  if (Points == nullptr || Count < 1) return;
+  TGabarit g{Points[0].X, Points[0].Y, Points[0].X, Points[0].Y};
+  for (int32_t i = 1; i < Count; ++i) {
+    const TPointDouble& p = Points[i];
+    if (p.X < g.Xmin) g.Xmin = p.X;
+    if (p.Y < g.Ymin) g.Ymin = p.Y;
+    if (p.X > g.Xmax) g.Xmax = p.X;
+    if (p.Y > g.Ymax) g.Ymax = p.Y;
+  }
+  Gabarit = g;
+}
+
+bool RecalcMapFrame(ISFFile* SF) {
+  if (SF == nullptr) return false;
+  BaseSFType h;
+  if (!SF->GetSFHdr(h)) return false;
+  double xmin = DBL_MAX, ymin = DBL_MAX, xmax = -DBL_MAX, ymax = -DBL_MAX;
+  int32_t count = 0, maxNo = 0;
+  SF->Reset();
+  while (SF->GetNextObject()) {
+    ++count;
+    maxNo = std::max(maxNo, SF->GetNumbObj());
+    TRectDouble r;
+    SF->GetGabarit(r);
+    for (double x : {double(r.Left), double(r.Right)}) {
+      xmin = std::min(xmin, x);
+      xmax = std::max(xmax, x);
+    }
+    for (double y : {double(r.Top), double(r.Bottom)}) {
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+    }
+  }
+  // A map without objects has no frame to give.
+  if (count == 0) return false;
+  if (xmax == xmin) xmax += 1, xmin -= 1;
+  if (ymax == ymin) ymax += 1, ymin -= 1;
+  h.AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
+  h.GaussUnit = 1;
+  h.Count = count;
+  // The highest number handed out never goes down: deleted objects had
+  // numbers of their own.
+  h.NumbMax = std::max({h.NumbMax, maxNo, count});
+  if (!SF->SetSFHdr(h)) return false;
+  return xmax != xmin && ymax != ymin;
+}
+
+bool DeleteMapFiles(const std::string& FileName) {
+  TMapFileNames n = MapFileNames(FileName);
+  for (const std::string* f : {&n.SF, &n.MF, &n.HF})
+    if (sys::FileExists(*f) && !sys::DeleteFile(*f)) return false;
+  return true;
+}
+
+bool CopyMapFiles(const std::string& Src, const std::string& Dst) {
+  TMapFileNames s = MapFileNames(Src);
+  for (const std::string* f : {&s.SF, &s.MF, &s.HF})
+    if (!sys::FileExists(*f)) return true;
+  // Dst's files are replaced only when all three copies are whole.
+  return ReplaceFileSet(s, MapFileNames(Dst));
+}
+
+bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName) {
+  if (SF == nullptr || XYZ == nullptr || XYZ->Count() == 0) return false;
+  std::string name = ChangeFileExt(FileName, ".sf");
+  bool ok = SF->NewMap(name.c_str());
+  ok = ok && SF->Reset() && SF->AddNewHeightPointObjects(CharCode, XYZ);
+  ok = ok && RecalcMapFrame(SF) && SF->SaveToFile(name.c_str());
+  SF->Close();
+  return ok;
+}
