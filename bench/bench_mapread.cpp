@@ -71,8 +71,13 @@ struct Data {
     std::filesystem::create_directories(dir);
     map = dir + "/big.sf";
     fgb = dir + "/big.fgb";
-    TSfRawWriter w;
-    if (!w.Create(map, true)) std::abort();
+    // The map is built as the program builds maps: through the bulk writer.
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    if (!sf->NewMap(map.c_str())) std::abort();
+    TPolyMetric m;
+    TPolyMetric3D m3;
+    TStringCont names, values;
     GDALAllRegister();
     GDALDriverH drv = GDALGetDriverByName("FlatGeobuf");
     GDALDatasetH ds = drv ? GDALCreate(drv, fgb.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
@@ -88,7 +93,7 @@ struct Data {
     TSfRawObject o;
     for (int i = 0; i < kObjects; ++i) {
       MakeObject(i, o);
-      w.Add(o);
+      if (!AddRawObjectToMem(sf, o, m, m3, names, values)) std::abort();
       points += int64_t(o.Points.size());
       OGRFeatureH f = OGR_F_Create(defn);
       OGR_F_SetFieldString(f, 0, o.Code.c_str());
@@ -119,7 +124,8 @@ struct Data {
       OGR_F_Destroy(f);
     }
     GDALClose(ds);
-    if (!w.Finish()) std::abort();
+    if (!sf->FinishWriteFromMemToFile() || !RecalcMapFrame(sf) || !sf->SaveToFile(map.c_str())) std::abort();
+    FreeSFFile(sf);
   }
   ~Data() { std::filesystem::remove_all(dir); }
 };

@@ -202,12 +202,15 @@ bool TSFFile::AddNewObject(int32_t Numb) {
 
 bool TSFFile::DelCurrObject() {
   if (!FlagLoadFromFile || !HaveCurrentRecord()) return false;
-  int32_t& no = FlagNewFormat ? fBlockSFNew.No : fBlockSF.No;
   // A record deleted already keeps its restore number and the count.
-  if (no == 0) return false;
-  const int32_t old = no;
-  if (FlagNewFormat) fBlockSFNew.NoRestore = old;
-  no = 0;
+  const int32_t old = RecNo();
+  if (old == 0) return false;
+  if (FlagNewFormat) {
+    fBlockSFNew.NoRestore = old;
+    fBlockSFNew.No = 0;
+  } else {
+    fBlockSF.No = 0;
+  }
   if (!WriteCurrentRecord()) return false;
   --fBaseSF.Count;
   return true;
@@ -260,12 +263,22 @@ bool TSFFile::WriteAttribLine() {
 }
 
 bool TSFFile::WriteAttribLineImpl() {
-  uint16_t& segH = FlagNewFormat ? fBlockSFNew.SegH : fBlockSF.SegH;
-  uint16_t& ofsH = FlagNewFormat ? fBlockSFNew.OfsH : fBlockSF.OfsH;
+  // The records are packed: their fields are copied, never referenced.
+  const uint16_t segH = FlagNewFormat ? fBlockSFNew.SegH : fBlockSF.SegH;
+  const uint16_t ofsH = FlagNewFormat ? fBlockSFNew.OfsH : fBlockSF.OfsH;
+  auto setAttrPos = [&](uint16_t seg, uint16_t ofs) {
+    if (FlagNewFormat) {
+      fBlockSFNew.SegH = seg;
+      fBlockSFNew.OfsH = ofs;
+    } else {
+      fBlockSF.SegH = seg;
+      fBlockSF.OfsH = ofs;
+    }
+  };
   FlagReadHaracter = true;
   if (StrHaracter.empty()) {
     fLineLoaded = false;
-    segH = ofsH = 0;
+    setAttrPos(0, 0);
     return WriteCurrentRecord();
   }
   // A line whose record length does not fit its Word cannot be stored.
@@ -296,7 +309,9 @@ bool TSFFile::WriteAttribLineImpl() {
   if (S / b + 1 > 65535) return false;
   if (!WriteAt(kHF, S, fWriteBuf.data(), h.CB)) return false;
   if (FlagNewFormat) fBlockSFNew.BigFileH = kFlBigFile;
-  AttrPosForAppend(S, FlagNewFormat, segH, ofsH);
+  uint16_t seg, ofs;
+  AttrPosForAppend(S, FlagNewFormat, seg, ofs);
+  setAttrPos(seg, ofs);
   if (!WriteCurrentRecord()) return false;
   fLineLoaded = true;
   return true;
@@ -470,6 +485,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   if (NumbPointsMetric == 0) {
     int32_t size, cnt;
     GetSizeMetric(size, cnt);
+    NumbPointsMetric = cnt;
   }
   // In place only over a metric record of this object's own in ".mf" that
   // holds at least as many points; a point kept in the record has none.
@@ -499,7 +515,10 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
     fBlockSFNew.SegM = fBlockSFNew.OfsM = 0;
     fBlockSFNew.Loc = newLoc;
   } else {
-    MetricSegOfsForAppend(P, fBlockSF.SegM, fBlockSF.OfsM);
+    uint16_t seg, ofs;
+    MetricSegOfsForAppend(P, seg, ofs);
+    fBlockSF.SegM = seg;
+    fBlockSF.OfsM = ofs;
     fBlockSF.Loc = newLoc;
   }
   UpdateExtent(NewMetric, nullptr, n);
@@ -636,7 +655,7 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   const TXYZ* P3 = is3D ? Metric3D->GetPointerToPoints() : nullptr;
   const int32_t* arr = is3D ? Metric3D->GetPointerToArrCount() : Metric->GetPointerToArrCount();
 
-  const int32_t no = std::max(fBaseSF.Count, fBaseSF.NumbMax);
+  const int32_t no = std::max(int32_t(fBaseSF.Count), int32_t(fBaseSF.NumbMax));
   if (no == INT32_MAX) return false;
   BlockSFNewType& r = fBlockSFNew;
   std::memset(&r, 0, sizeof(r));
@@ -678,7 +697,10 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
     MakeAttribLine(*AttrName, AttrVal ? *AttrVal : kNoValues, line);
     const int64_t Q = (fMemHF.Count() ? fMemBase[kHF] : MSStrHF->Size()) + fMemHF.Count();
     if (line.size() + sizeof(RecHead) > 65535 || Q / kSizeBlockAttrBig + 1 > 65535) return false;
-    AttrPosForAppend(Q, true, r.SegH, r.OfsH);
+    uint16_t seg, ofs;
+    AttrPosForAppend(Q, true, seg, ofs);
+    r.SegH = seg;
+    r.OfsH = ofs;
   }
 
   MemAdd(kSF, &r, sizeof(r));
@@ -762,7 +784,10 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
         ok = false;
         break;
       }
-      AttrPosForAppend(Q, true, r.SegH, r.OfsH);
+      uint16_t seg, ofs;
+      AttrPosForAppend(Q, true, seg, ofs);
+      r.SegH = seg;
+      r.OfsH = ofs;
       Q += h.CB;
       const uint8_t* rb = reinterpret_cast<const uint8_t*>(&r);
       recs.insert(recs.end(), rb, rb + sizeof(r));

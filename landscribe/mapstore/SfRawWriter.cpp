@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/PolyMetricVariants.h"
+#include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -256,13 +261,95 @@ std::vector<TSfRawObject> SampleMapObjects(bool NewFormat) {
   return v;
 }
 
-bool WriteSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF, const char* ExtMF,
-                    const char* ExtHF) {
+namespace {
+
+void SampleHeader(BaseSFType& h) {
+  std::memcpy(h.Name, "N-37-1", 6);
+  std::memcpy(h.NameSity, "Sample", 6);
+  h.Scale = 200000;
+}
+
+}  // namespace
+
+bool WriteRawSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF, const char* ExtMF,
+                       const char* ExtHF) {
   TSfRawWriter w;
   if (!w.Create(FileName, NewFormat, ExtSF, ExtMF, ExtHF)) return false;
-  std::memcpy(w.Header().Name, "N-37-1", 6);
-  std::memcpy(w.Header().NameSity, "Sample", 6);
-  w.Header().Scale = 200000;
+  SampleHeader(w.Header());
   for (const TSfRawObject& o : SampleMapObjects(NewFormat)) w.Add(o);
   return w.Finish();
+}
+
+bool IsRawOnlyLayout(const TSfRawObject& Obj) {
+  return Obj.NoMetricRecord || Obj.SegOfsMetric || Obj.SmallAttrSegments;
+}
+
+bool AddRawObjectToMem(ISFFile* SF, const TSfRawObject& Obj, TPolyMetric& Metric, TPolyMetric3D& Metric3D,
+                       TStringCont& Names, TStringCont& Values) {
+  const int32_t n = int32_t(Obj.Points.size());
+  std::vector<int32_t> parts = Obj.Parts.empty() ? std::vector<int32_t>{n} : Obj.Parts;
+  const int32_t k = int32_t(parts.size());
+  ParseAttribLine(Obj.AttribLine, Names, Values);
+  if (Obj.Dimension == 3) {
+    if (!Metric3D.PrepareToDirectMove(n, k)) return false;
+    std::memcpy(Metric3D.GetPointerToPoints(), Obj.Points.data(), sizeof(TXYZ) * size_t(n));
+    std::memcpy(Metric3D.GetPointerToArrCount(), parts.data(), 4 * size_t(k));
+    return SF->AddObjToMem(Obj.Code.c_str(), Obj.Loc - '0', &Names, &Values, nullptr, &Metric3D);
+  }
+  if (!Metric.PrepareToDirectMove(n, k)) return false;
+  TPointDouble* p = Metric.GetPointerToPoints();
+  for (int32_t i = 0; i < n; ++i) p[i] = TPointDouble{Obj.Points[size_t(i)].X, Obj.Points[size_t(i)].Y};
+  std::memcpy(Metric.GetPointerToArrCount(), parts.data(), 4 * size_t(k));
+  return SF->AddObjToMem(Obj.Code.c_str(), Obj.Loc - '0', &Names, &Values, &Metric, nullptr);
+}
+
+bool WriteMapThroughSF(const std::string& FileName, const std::vector<TSfRawObject>& Objs, const BaseSFType* Hdr) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  bool ok = sf->NewMap(ChangeFileExt(FileName, ".sf").c_str());
+  {
+    TPolyMetric m;
+    TPolyMetric3D m3;
+    TStringCont names, values;
+    for (size_t i = 0; i < Objs.size() && ok; ++i) ok = AddRawObjectToMem(sf, Objs[i], m, m3, names, values);
+    ok = sf->FinishWriteFromMemToFile() && ok;
+    // What the bulk writer does not lay down: lines without their last
+    // slash, and deleted objects.
+    std::string made;
+    for (size_t i = 0; i < Objs.size() && ok; ++i) {
+      const TSfRawObject& o = Objs[i];
+      if (o.AttribLine.empty()) continue;
+      ParseAttribLine(o.AttribLine, names, values);
+      MakeAttribLine(names, values, made);
+      if (made == o.AttribLine) continue;
+      ok = sf->GetNumbObject(int32_t(i) + 1) && sf->SetAttribLine(o.AttribLine.c_str());
+    }
+    for (size_t i = 0; i < Objs.size() && ok; ++i)
+      if (Objs[i].Deleted) ok = sf->DelNumbObject(int32_t(i) + 1);
+  }
+  ok = ok && RecalcMapFrame(sf);
+  BaseSFType h;
+  if (ok && Hdr && sf->GetSFHdr(h)) {
+    std::memcpy(h.Name, Hdr->Name, sizeof(h.Name));
+    std::memcpy(h.NameSity, Hdr->NameSity, sizeof(h.NameSity));
+    h.Scale = Hdr->Scale;
+    ok = sf->SetSFHdr(h);
+  }
+  ok = ok && sf->SaveToFile(ChangeFileExt(FileName, ".sf").c_str());
+  FreeSFFile(sf);
+  return ok;
+}
+
+std::vector<TSfRawObject> SampleMapObjectsThroughSF() {
+  std::vector<TSfRawObject> v;
+  for (TSfRawObject& o : SampleMapObjects(true))
+    if (!IsRawOnlyLayout(o)) v.push_back(std::move(o));
+  return v;
+}
+
+bool WriteSampleMap(const std::string& FileName, bool NewFormat) {
+  if (!NewFormat) return WriteRawSampleMap(FileName, false);
+  BaseSFType h{};
+  SampleHeader(h);
+  return WriteMapThroughSF(FileName, SampleMapObjectsThroughSF(), &h);
 }

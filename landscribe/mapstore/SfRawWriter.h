@@ -71,5 +71,32 @@ class TSfRawWriter {
 // heights (new generation), a deleted record, a record without a metric
 // record, attribute lines with and without the last slash.
 std::vector<TSfRawObject> SampleMapObjects(bool NewFormat);
-bool WriteSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
-                    const char* ExtMF = ".mf", const char* ExtHF = ".hf");
+// The sample map laid down byte for byte, every object of it (layouts the
+// map object no longer writes among them).
+bool WriteRawSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
+                       const char* ExtMF = ".mf", const char* ExtHF = ".hf");
+
+// Layouts that only the raw generator lays down: no metric record, a
+// segment-and-offset metric position, small attribute segments.
+bool IsRawOnlyLayout(const TSfRawObject& Obj);
+
+class ISFFile;
+class TPolyMetric;
+class TPolyMetric3D;
+class TStringCont;
+// One object into the bulk writer of a map being built (AddObjToMem): its
+// geometry through Metric or, for Dimension 3, Metric3D, its attribute line
+// as lists of names and values (each attribute then ends with a slash).
+bool AddRawObjectToMem(ISFFile* SF, const TSfRawObject& Obj, TPolyMetric& Metric, TPolyMetric3D& Metric3D,
+                       TStringCont& Names, TStringCont& Values);
+// A new-generation map built through the map object: NewMap, AddObjToMem for
+// every object, FinishWriteFromMemToFile, then deleted objects deleted and
+// lines without their last slash set as they are, RecalcMapFrame, the name
+// fields and scale of Hdr (when given), SaveToFile, Close. Objects of
+// raw-only layouts are written in the map object's own layouts.
+bool WriteMapThroughSF(const std::string& FileName, const std::vector<TSfRawObject>& Objs,
+                       const BaseSFType* Hdr = nullptr);
+// The sample map: the new generation through the map object (the objects of
+// raw-only layouts left out), the old generation byte for byte.
+std::vector<TSfRawObject> SampleMapObjectsThroughSF();
+bool WriteSampleMap(const std::string& FileName, bool NewFormat);

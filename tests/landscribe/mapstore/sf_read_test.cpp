@@ -14,7 +14,7 @@ class SampleMapTest : public MapDirTest, public ::testing::WithParamInterface<bo
 // positions.
 TEST_P(SampleMapTest, EveryFieldReadsBackAsWritten) {
   const bool isNew = GetParam();
-  ASSERT_TRUE(WriteSampleMap(Path("m.sf"), isNew));
+  ASSERT_TRUE(WriteRawSampleMap(Path("m.sf"), isNew));
   ASSERT_TRUE(OpenMap("m.sf"));
   EXPECT_EQ(sf_->GetNewFormat(), isNew);
   EXPECT_FALSE(sf_->GetChanged());
@@ -77,7 +77,7 @@ TEST_P(SampleMapTest, EveryFieldReadsBackAsWritten) {
 
 TEST_P(SampleMapTest, HeaderNavigationAndNames) {
   const bool isNew = GetParam();
-  ASSERT_TRUE(WriteSampleMap(Path("m.sf"), isNew));
+  ASSERT_TRUE(WriteRawSampleMap(Path("m.sf"), isNew));
   ASSERT_TRUE(OpenMap("m.sf"));
   BaseSFType h;
   ASSERT_TRUE(sf_->GetSFHdr(h));
@@ -149,7 +149,7 @@ TEST_F(MapDirTest, AllRecordsDeletedIsAnEmptyMap) {
 
 // Files written as A.SF, A.MF, A.HF open by the name a.sf.
 TEST_F(MapDirTest, SiblingFilesAreFoundWithoutRegardToCase) {
-  ASSERT_TRUE(WriteSampleMap(Path("A"), true, ".SF", ".MF", ".HF"));
+  ASSERT_TRUE(WriteRawSampleMap(Path("A"), true, ".SF", ".MF", ".HF"));
   ASSERT_TRUE(OpenMap("a.sf"));
   ASSERT_TRUE(sf_->GetNumbObject(3));
   TPolyMetric m;
@@ -469,20 +469,20 @@ TEST_F(MapDirTest, MissingFilesMakeOpenFail) {
   int32_t err = -1;
   EXPECT_FALSE(sf_->Open(Path("none.sf").c_str(), false, err));
   EXPECT_EQ(err, kOpenErrFiles);
-  ASSERT_TRUE(WriteSampleMap(Path("m.sf"), true));
+  ASSERT_TRUE(WriteRawSampleMap(Path("m.sf"), true));
   ASSERT_TRUE(sys::DeleteFile(Path("m.hf")));
   EXPECT_FALSE(sf_->Open(Path("m.sf").c_str(), false, err));
   EXPECT_EQ(err, kOpenErrFiles);
   EXPECT_FALSE(sf_->GetNextObject());
   // With work copies the copy of the missing file fails.
-  ASSERT_TRUE(WriteSampleMap(Path("w.sf"), true));
+  ASSERT_TRUE(WriteRawSampleMap(Path("w.sf"), true));
   ASSERT_TRUE(sys::DeleteFile(Path("w.mf")));
   EXPECT_FALSE(sf_->Open(Path("w.sf").c_str(), true, err));
   EXPECT_EQ(err, 3);
 }
 
 TEST_F(MapDirTest, WorkCopiesAreOpenedAndDeletedAtClose) {
-  ASSERT_TRUE(WriteSampleMap(Path("w.sf"), false));
+  ASSERT_TRUE(WriteRawSampleMap(Path("w.sf"), false));
   ASSERT_TRUE(OpenMap("w.sf", true));
   EXPECT_TRUE(sys::FileExists(Path("w$$$.sf")));
   EXPECT_TRUE(sys::FileExists(Path("w$$$.hf")));
@@ -498,7 +498,7 @@ TEST_F(MapDirTest, WorkCopiesAreOpenedAndDeletedAtClose) {
 }
 
 TEST_F(MapDirTest, TruncatedObjectFile) {
-  ASSERT_TRUE(WriteSampleMap(Path("m.sf"), true));
+  ASSERT_TRUE(WriteRawSampleMap(Path("m.sf"), true));
   const int64_t full = sys::FileSize(Path("m.sf"));
   // A header cut short.
   ASSERT_TRUE(sys::CopyFile(Path("m.sf"), Path("h.sf"), false));
@@ -612,7 +612,7 @@ TEST_F(MapDirTest, ReadsWithNoMapOpen) {
     EXPECT_FALSE(GetObjMetric(sf_, m));
     sf_->Close();
     // The second round runs after a map was opened and closed.
-    ASSERT_TRUE(WriteSampleMap(Path("r.sf"), true));
+    ASSERT_TRUE(WriteRawSampleMap(Path("r.sf"), true));
     ASSERT_TRUE(OpenMap("r.sf"));
     ASSERT_TRUE(sf_->GetNextObject());
     sf_->Close();
