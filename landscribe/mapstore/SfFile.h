@@ -138,6 +138,8 @@ class TSFFile : public ISFFile {
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
   bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Cuts a file back to Size after a write that did not go through whole.
+  void CutBack(int File, int64_t Size);
   // The current record goes back to its place: false when there is no
   // current record (nothing was read or added since Open, NewMap or Reset).
   bool HaveCurrentRecord() const;

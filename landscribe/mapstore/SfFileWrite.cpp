@@ -117,6 +117,16 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
   return Count == 0 || S.Write(Buf, Count) == Count;
 }
 
+void TSFFile::CutBack(int File, int64_t Size) {
+  TMappedStream64& S = Stream(File);
+  if (S.Size() <= Size) return;
+  DropReadAhead();
+  try {
+    S.SetSize(Size);
+  } catch (const sys::EStreamError&) {
+  }
+}
+
 bool TSFFile::HaveCurrentRecord() const {
   return HaveMap() && fHaveRecord && MSStrSF->Position() - RecSize() >= kSizeHeadSF;
 }
@@ -307,7 +317,10 @@ bool TSFFile::WriteAttribLineImpl() {
   const int64_t S = MSStrHF->Size();
   const int64_t b = FlagNewFormat ? kSizeBlockAttrBig : kSizeBlockAttrOld;
   if (S / b + 1 > 65535) return false;
-  if (!WriteAt(kHF, S, fWriteBuf.data(), h.CB)) return false;
+  if (!WriteAt(kHF, S, fWriteBuf.data(), h.CB)) {
+    CutBack(kHF, S);
+    return false;
+  }
   if (FlagNewFormat) fBlockSFNew.BigFileH = kFlBigFile;
   uint16_t seg, ofs;
   AttrPosForAppend(S, FlagNewFormat, seg, ofs);
@@ -504,6 +517,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   // The metric first, then the record that points at it: a failed write
   // leaves the object as it was.
   if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+    if (!inPlace) CutBack(kMF, P);
     if (FlagNewFormat)
       ui::MessageBox("Ошибка записи SF_API", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
@@ -543,7 +557,10 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
   const int64_t P = MSStrMF->Size();
   if (!WriteMetricRecord(nullptr, NewMetric, ArrCount, CountPoly, n, partList)) return false;
   if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) return false;
-  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) return false;
+  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+    CutBack(kMF, P);
+    return false;
+  }
   fBlockSFNew.Dimension = 3;
   fBlockSFNew.BigFileM = kFlBigFile;
   fBlockSFNew.OffsetM = uint32_t(P);
@@ -629,17 +646,24 @@ void TSFFile::MemAdd(int File, const void* Buf, int32_t Count) {
 bool TSFFile::FlushMem() {
   TByteCont* bufs[3] = {&fMemSF, &fMemMF, &fMemHF};
   bool ok = true;
-  for (int f = 0; f < 3; ++f) {
+  // Lines and metrics first, then the records that point at them; after a
+  // short write every file is cut back to where its buffer began, so no
+  // record is left pointing at bytes that were never written.
+  for (int f : {kHF, kMF, kSF}) {
     TByteCont& b = *bufs[f];
-    if (b.Count() == 0) continue;
+    if (!ok || b.Count() == 0) continue;
     // The positions handed out assume that the file still ends where the
     // buffer began; anything else written there meanwhile would be
     // overwritten or leave the positions wrong.
     int64_t end = f == kSF ? AppendRecordPos(MSStrSF->Size(), true) : Stream(f).Size();
     if (end != fMemBase[f] || !WriteAt(f, fMemBase[f], b.GetPointerToData(), b.Count())) ok = false;
-    b.Clear();
   }
-  if (!ok) fMemFailed = true;
+  if (!ok) {
+    for (int f : {kHF, kMF, kSF})
+      if (bufs[f]->Count() > 0) CutBack(f, fMemBase[f]);
+    fMemFailed = true;
+  }
+  for (TByteCont* b : bufs) b->Clear();
   return ok;
 }
 
@@ -720,6 +744,13 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   }
   ++fBaseSF.Count;
   fBaseSF.NumbMax = r.No;
+  // The header extent covers every object written, these too.
+  TGabarit hg = fBaseSF.GabaritList;
+  hg.Xmin = std::min(hg.Xmin, g.Xmin);
+  hg.Ymin = std::min(hg.Ymin, g.Ymin);
+  hg.Xmax = std::max(hg.Xmax, g.Xmax);
+  hg.Ymax = std::max(hg.Ymax, g.Ymax);
+  fBaseSF.GabaritList = hg;
   // The record is in memory, not in the file: there is no current record.
   fHaveRecord = false;
   ForgetRecordState();
@@ -798,7 +829,12 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
     // The lines first, then the records that point at them.
     ok = WriteAt(kHF, Q0, fByteCont.GetPointerToData(), fByteCont.Count()) &&
          WriteAt(kSF, recPos, recs.data(), int32_t(recs.size()));
-    if (!ok) break;
+    if (!ok) {
+      // A batch cut short is taken back whole: the counts say what is there.
+      CutBack(kSF, recPos);
+      CutBack(kHF, Q0);
+      break;
+    }
     recPos += int64_t(recs.size());
     fBaseSF.GabaritList = g;
     done += batch;

@@ -118,14 +118,23 @@ TEST_F(FullDiskTest, BulkWritersReportShortWrites) {
     m.SetMetric(p.data(), c, 1);
     for (int i = 0; i < 200; ++i)  // 322,000 bytes of metric
       if (!sf_->AddObjToMem("1", 2, nullptr, nullptr, &m, nullptr)) return false;
-    return !sf_->FinishWriteFromMemToFile();
+    if (sf_->FinishWriteFromMemToFile()) return false;
+    // Nothing half written stays: no record points at a metric cut short.
+    sf_->Close();
+    return sys::FileSize(Path("b.sf")) == kSizeHeadSF && sys::FileSize(Path("b.mf")) == 0;
   }));
-  EXPECT_TRUE(InChildWithFileLimit(300000, [&] {
+  // Height points go out 100,000 records at a time: with room for one batch
+  // of records the first batch stays written and counted.
+  const int64_t oneBatch = kSizeHeadSF + int64_t(kSizeRecNew) * 100000;
+  EXPECT_TRUE(InChildWithFileLimit(oneBatch + 1000000, [&] {
     if (!sf_->NewMap(Path("h.sf").c_str())) return false;
     T3DoubleCont xyz;
-    for (int i = 0; i < 5000; ++i) xyz.AddVal(TXYZ{1, 2, 3});  // 615,000 bytes of records
+    for (int i = 0; i < 150000; ++i) xyz.AddVal(TXYZ{double(i), 2, 3});
     BaseSFType h;
-    return !sf_->AddNewHeightPointObjects("1", &xyz) && sf_->GetSFHdr(h) && h.Count == 0;
+    if (sf_->AddNewHeightPointObjects("1", &xyz) || !sf_->GetSFHdr(h)) return false;
+    if (h.Count != 100000 || h.NumbMax != 100000) return false;
+    sf_->Close();
+    return sys::FileSize(Path("h.sf")) == oneBatch;
   }));
 }
 

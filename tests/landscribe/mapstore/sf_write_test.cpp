@@ -128,6 +128,9 @@ TEST_F(MapWriteTest, BulkSequenceReadsBackAsTheRawMap) {
   EXPECT_EQ(+h.Scale, 200000);
   EXPECT_EQ(sf_->GetNameMap(), "N-37-1" + std::string(14, ' '));
   EXPECT_EQ(+h.GaussUnit, 1);
+  BaseSFType rh;
+  ASSERT_TRUE(raw->GetSFHdr(rh));
+  EXPECT_EQ(0, std::memcmp(&h.GabaritList, &rh.GabaritList, sizeof(TGabarit)));
   // The sample's objects span (0.25, 0.25) to (800.25, 800.25).
   EXPECT_EQ(+h.AngleLocD.X1, 800.25);
   EXPECT_EQ(+h.AngleLocD.Y1, 0.25);
