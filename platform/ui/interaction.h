@@ -1,13 +1,33 @@
 // The one seam through which every modal question passes: message boxes,
 // file dialogs and modal windows. The default asks the person when an
-// application is running; with none running (tests, batch code) questions are
-// recorded and answered with the default button. Tests install a scripted
+// application is running on a display; with none running (tests, batch code),
+// or on the off-screen display, questions are recorded and answered with the
+// default button (dialogs: cancelled). Tests install a scripted
 // Interaction that answers from a queue and records what was asked.
 #pragma once
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+
 namespace ui {
+
+class Form;
+
+// What a file dialog asks and, when it is answered, what was chosen.
+struct FileRequest {
+  std::string title;
+  std::string filter;       // "description|*.ext;*.ex2|description|*.*"
+  int filterIndex = 1;      // 1-based; the chosen one on return
+  std::string initialDir;
+  std::string fileName;     // proposed; the (first) chosen one on return
+  std::string defaultExt;   // added to a typed name without extension
+  bool multiSelect = false;
+  bool overwritePrompt = false;
+  std::vector<std::string> files;  // chosen (open with multi-select: all)
+};
 
 // Modal results, as the Windows toolkit numbers them.
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
@@ -29,6 +49,73 @@ class Interaction {
   virtual ~Interaction() = default;
   // Returns the modal result of the button chosen.
   virtual int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, MsgButtons buttons) = 0;
+  // A form shown modally; returns its modal result. The default runs the
+  // form's modal loop when an Application runs; otherwise it records the
+  // question (the form's caption) and answers Cancel.
+  virtual int ShowModal(Form& form);
+  // File, folder, colour and font dialogs: true when the person chose
+  // (the request or value then holds the choice). Without an Application
+  // the defaults record the question and answer "cancelled".
+  virtual bool OpenFile(FileRequest& request);
+  virtual bool SaveFile(FileRequest& request);
+  virtual bool SelectFolder(const std::string& caption, std::string& folder);
+  virtual bool ChooseColor(gdi::Color& color);
+  virtual bool ChooseFont(gdi::Font& font);
+};
+
+// An Interaction for tests: answers from a queue, in order, and records
+// every question. A question whose kind does not match the next answer, or
+// that finds the queue empty, gets the default answer (the default button;
+// cancelled dialogs) and is recorded with `unanswered` set. Installed for
+// its lifetime.
+class ScriptedInteraction : public Interaction {
+ public:
+  ScriptedInteraction();
+  ~ScriptedInteraction() override;
+
+  void AnswerMessage(int modalResult);
+  // `fill` runs on the form before the result is returned (to set what the
+  // person would have typed).
+  void AnswerModal(int modalResult, std::function<void(Form&)> fill = {});
+  void AnswerOpen(std::vector<std::string> files, int filterIndex = 1);
+  void AnswerSave(std::string file, int filterIndex = 1);
+  void AnswerFolder(std::string folder);
+  void AnswerColor(gdi::Color c);
+  void AnswerFont(const gdi::Font& f);
+  void CancelNext(std::string what);  // "open", "save", "folder", "color", "font", "modal"
+
+  struct Asked : Question {
+    MsgKind kind = MsgKind::Information;
+    MsgButtons buttons = MsgButtons::Ok;
+    bool unanswered = false;
+  };
+  const std::vector<Asked>& Questions() const { return asked_; }
+  size_t Pending() const { return queue_.size(); }
+
+  int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, MsgButtons buttons) override;
+  int ShowModal(Form& form) override;
+  bool OpenFile(FileRequest& request) override;
+  bool SaveFile(FileRequest& request) override;
+  bool SelectFolder(const std::string& caption, std::string& folder) override;
+  bool ChooseColor(gdi::Color& color) override;
+  bool ChooseFont(gdi::Font& font) override;
+
+ private:
+  struct Answer {
+    std::string what;
+    bool cancel = false;
+    int result = 0;
+    std::function<void(Form&)> fill;
+    std::vector<std::string> files;
+    int filterIndex = 1;
+    gdi::Color color = 0;
+    gdi::Font font;
+  };
+  bool Take(const std::string& what, Answer& a);
+  Asked& Record(const std::string& what, const std::string& text, const std::string& caption);
+  std::deque<Answer> queue_;
+  std::vector<Asked> asked_;
+  Interaction* previous_;
 };
 
 // The Interaction in force (never null).

@@ -1,0 +1,610 @@
+// Forms and controls with the names and behaviour of the Windows toolkit the
+// program was written for (VCL): a control is made with its parent, which
+// owns it (deleting the parent deletes the children; a child deleted first
+// leaves its parent), and is placed by SetBounds or by Align. Events are
+// std::function members called on the GUI thread. Texts are Windows-1251.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/application.h"
+
+namespace gdi {
+class Bitmap;
+class Canvas;
+}  // namespace gdi
+
+namespace ui {
+
+using Notify = std::function<void()>;
+using KeyEvent = std::function<void(uint16_t& key, Shift shift)>;
+using MouseEvent = std::function<void(MouseButton button, Shift shift, int x, int y)>;
+using MouseMoveEvent = std::function<void(Shift shift, int x, int y)>;
+// Wheel delta in 120ths of a notch, positive away from the user.
+using MouseWheelEvent = std::function<void(Shift shift, int delta, int x, int y, bool& handled)>;
+
+enum class Align { None, Top, Bottom, Left, Right, Client };
+
+class WinControl;
+class Form;
+
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  WinControl* Parent() const { return parent_; }
+  Form* ParentForm() const;
+
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+  void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+  void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+  void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+
+  Align GetAlign() const { return align_; }
+  void SetAlign(Align a);
+
+  virtual bool Visible() const;
+  virtual void SetVisible(bool v);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Enabled() const;
+  void SetEnabled(bool e);
+
+  // Caption or text, depending on the control.
+  virtual std::string Caption() const;
+  virtual void SetCaption(std::string_view text);
+  void SetHint(std::string_view hint);
+  // A cursor number (application.h) shown over the control.
+  void SetCursor(int cursor);
+  int Cursor() const { return cursor_; }
+  // Colour of the control's face (a colour swatch shows it).
+  void SetColor(gdi::Color c);
+  gdi::Color Color() const { return color_; }
+  void SetFocus();
+
+  void Repaint();
+  void Invalidate();
+
+  int Tag = 0;
+
+  // The toolkit's widget (for this layer's own use).
+  void* Native() const { return widget_; }
+
+ protected:
+  explicit Control(WinControl* parent);
+  // Takes the widget made by the derived class.
+  void Attach(void* widget);
+  WinControl* parent_ = nullptr;
+  void* widget_ = nullptr;
+  Align align_ = Align::None;
+  int cursor_ = crDefault;
+  gdi::Color color_ = gdi::clBtnFace;
+
+  friend class WinControl;
+};
+
+// A control that holds others and lays out the aligned ones.
+class WinControl : public Control {
+ public:
+  ~WinControl() override;
+  int ControlCount() const { return int(children_.size()); }
+  Control* Controls(int i) const { return i >= 0 && i < ControlCount() ? children_[size_t(i)] : nullptr; }
+  // Places the aligned children (top, bottom, left, right, then client).
+  void Realign();
+
+ protected:
+  explicit WinControl(WinControl* parent) : Control(parent) {}
+  void DeleteChildren();
+  // The widget the children are placed in (the window's client area).
+  void* Container() const { return container_ ? container_ : widget_; }
+  void* container_ = nullptr;
+  std::vector<Control*> children_;
+  friend class Control;
+};
+
+enum class WindowState { Normal, Minimized, Maximized };
+enum class CloseAction { None, Hide, Free, Minimize };
+
+// A top-level window. Hidden until shown; ShowModal runs it as a modal
+// dialog through the Interaction seam (a scripted Interaction answers
+// instead). OnCreate runs once, at the first Show or ShowModal, or when the
+// program calls Create().
+class Form : public WinControl {
+ public:
+  Form();
+  ~Form() override;
+
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  bool Visible() const override;
+  void SetVisible(bool v) override;
+  void SetClientSize(int width, int height);
+  void Center();  // in the middle of the screen
+
+  WindowState State() const;
+  void SetState(WindowState s);
+  bool KeyPreview = false;
+
+  void Create();
+  // Asks OnCloseQuery, then runs OnClose, then hides (CloseAction::Hide,
+  // the default) or does nothing (None). Closing the main form ends Run.
+  void Close();
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  // A non-zero result ends a modal loop (as a button with a ModalResult
+  // does when clicked).
+  void SetModalResult(int r);
+  // Runs the modal loop itself (what the seam's default does with a
+  // running Application).
+  int RunModal();
+  bool Modal() const { return inModal_; }
+  void BringToFront();
+
+  // Renders the window and its controls into a bitmap of its size (also
+  // hidden and without a display), for screenshot checks.
+  bool RenderTo(gdi::Bitmap& bmp);
+
+  Notify OnCreate, OnDestroy, OnResize, OnShow, OnHide, OnActivate;
+  std::function<void(bool& canClose)> OnCloseQuery;
+  std::function<void(CloseAction& action)> OnClose;
+  KeyEvent OnKeyDown, OnKeyUp;
+  std::function<void(char& key)> OnKeyPress;
+
+  // Called by the window (for this layer's own use).
+  bool HandleCloseRequest();
+  void HandleResize();
+  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int modalResult_ = 0;
+  bool inModal_ = false;
+  bool created_ = false;
+};
+
+class Panel : public WinControl {
+ public:
+  explicit Panel(WinControl* parent);
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  enum class Bevel { None, Lowered, Raised };
+  void SetBevelOuter(Bevel b);
+  Notify OnClick;
+  Notify OnDblClick;
+
+ private:
+  std::string caption_;
+};
+
+class Label : public Control {
+ public:
+  explicit Label(WinControl* parent, std::string_view caption = {});
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  void SetFontColor(gdi::Color c);
+};
+
+// A button that can stay pressed. Buttons of one parent with the same
+// non-zero GroupIndex form a group in which at most one is down; clicking
+// the down button raises it only when AllowAllUp. With GroupIndex 0 the
+// button never stays down. Setting Down from code fires no click.
+class SpeedButton : public Control {
+ public:
+  explicit SpeedButton(WinControl* parent);
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  void SetGlyph(const gdi::Bitmap& glyph);
+  void SetFlat(bool flat);
+
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int g);
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool a);  // for the whole group
+  bool Down() const { return down_; }
+  void SetDown(bool d);
+  // What a click of the person does (also from code): changes Down as the
+  // group allows, then fires OnClick.
+  void Click();
+  Notify OnClick;
+
+ private:
+  std::vector<SpeedButton*> Group() const;
+  void Sync();
+  int groupIndex_ = 0;
+  bool allowAllUp_ = false;
+  bool down_ = false;
+  std::string caption_;
+};
+
+// A button on a ToolBar (made at run time), with the grouping of a
+// SpeedButton.
+class ToolBar;
+class ToolButton : public SpeedButton {
+ public:
+  explicit ToolButton(ToolBar* bar);
+};
+
+class ToolBar : public WinControl {
+ public:
+  explicit ToolBar(WinControl* parent);
+  int ButtonCount() const;
+  ToolButton* Buttons(int i) const;
+  void Relayout();
+};
+
+// A push button; a non-zero ModalResult is handed to its form when clicked.
+class Button : public Control {
+ public:
+  explicit Button(WinControl* parent, std::string_view caption = {});
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  int ModalResult = 0;
+  bool Default = false;  // Enter clicks it
+  bool Cancel = false;   // Esc clicks it
+  void Click();
+  Notify OnClick;
+};
+// A button with a picture.
+class BitBtn : public Button {
+ public:
+  explicit BitBtn(WinControl* parent, std::string_view caption = {}) : Button(parent, caption) {}
+  void SetGlyph(const gdi::Bitmap& glyph);
+};
+
+class CheckBox : public Control {
+ public:
+  explicit CheckBox(WinControl* parent, std::string_view caption = {});
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  bool Checked() const;
+  void SetChecked(bool c);  // fires OnClick when it changes, as the toolkit does
+  Notify OnClick;
+};
+
+class RadioGroup : public Control {
+ public:
+  explicit RadioGroup(WinControl* parent, std::string_view caption = {});
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  void SetItems(const std::vector<std::string>& items);
+  void AddItem(std::string_view item);
+  void ClearItems();
+  int Count() const { return int(items_.size()); }
+  std::string Item(int i) const;
+  int ItemIndex() const { return index_; }
+  void SetItemIndex(int i);  // -1: none
+  int Columns() const { return columns_; }
+  void SetColumns(int c);
+  Notify OnClick;
+
+ private:
+  void Rebuild();
+  std::vector<std::string> items_;
+  int index_ = -1;
+  int columns_ = 1;
+};
+
+class Edit : public Control {
+ public:
+  explicit Edit(WinControl* parent);
+  std::string Text() const;
+  void SetText(std::string_view text);
+  std::string Caption() const override { return Text(); }
+  void SetCaption(std::string_view text) override { SetText(text); }
+  void SetReadOnly(bool r);
+  void SetMaxLength(int n);
+  Notify OnChange;
+  KeyEvent OnKeyDown;
+};
+
+// An edit with a label above it (EditLabel.Caption).
+class LabeledEdit : public Edit {
+ public:
+  explicit LabeledEdit(WinControl* parent, std::string_view label = {});
+  ~LabeledEdit() override;
+  std::string LabelCaption() const;
+  void SetLabelCaption(std::string_view text);
+
+ private:
+  Label* label_;
+};
+
+class ComboBox : public Control {
+ public:
+  // Editable (csDropDown) or a fixed list (csDropDownList).
+  explicit ComboBox(WinControl* parent, bool editable = true);
+  void SetItems(const std::vector<std::string>& items);
+  void AddItem(std::string_view item);
+  void Clear();
+  int Count() const;
+  std::string Item(int i) const;
+  int ItemIndex() const;
+  void SetItemIndex(int i);
+  std::string Text() const;
+  void SetText(std::string_view text);
+  Notify OnChange;  // the text changed
+  Notify OnSelect;  // an item was chosen
+};
+
+class ListBox : public Control {
+ public:
+  explicit ListBox(WinControl* parent);
+  void SetItems(const std::vector<std::string>& items);
+  void AddItem(std::string_view item);
+  void Delete(int i);
+  void Clear();
+  int Count() const;
+  std::string Item(int i) const;
+  void SetItem(int i, std::string_view text);
+  int ItemIndex() const;
+  void SetItemIndex(int i);
+  void SetMultiSelect(bool m);
+  bool Selected(int i) const;
+  void SetSelected(int i, bool s);
+  Notify OnClick, OnDblClick;
+};
+
+class CheckListBox : public ListBox {
+ public:
+  explicit CheckListBox(WinControl* parent);
+  bool Checked(int i) const;
+  void SetChecked(int i, bool c);
+  std::function<void(int index)> OnClickCheck;
+};
+
+// A report-style list view.
+class ListView;
+class ListItem {
+ public:
+  std::string Caption() const { return caption_; }
+  void SetCaption(std::string_view c);
+  const std::vector<std::string>& SubItems() const { return sub_; }
+  std::string SubItem(int i) const { return i >= 0 && i < int(sub_.size()) ? sub_[size_t(i)] : std::string(); }
+  void SetSubItem(int i, std::string_view text);  // grows the list as needed
+  void AddSubItem(std::string_view text) { SetSubItem(int(sub_.size()), text); }
+  bool Checked() const { return checked_; }
+  void SetChecked(bool c);
+  bool Selected() const;
+  void SetSelected(bool s);
+  int Index() const;
+  int64_t Data = 0;
+
+ private:
+  friend class ListView;
+  ListView* owner_ = nullptr;
+  std::string caption_;
+  std::vector<std::string> sub_;
+  bool checked_ = false;
+};
+
+class ListView : public Control {
+ public:
+  explicit ListView(WinControl* parent);
+  ~ListView() override;
+  void AddColumn(std::string_view caption, int width);
+  int ColumnCount() const;
+  void SetCheckBoxes(bool on);
+  void SetMultiSelect(bool on);
+
+  ListItem* Add();
+  void Delete(int i);
+  void Clear();
+  int Count() const { return int(items_.size()); }
+  ListItem* Item(int i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
+  ListItem* Selected() const;  // the first selected item
+  int SelCount() const;
+  // Sorts with OnCompare (as CustomSort with lParam Data does) and shows
+  // the new order; without OnCompare, by caption.
+  void CustomSort(int data);
+  void BeginUpdate();
+  void EndUpdate();
+
+  std::function<void(ListItem* a, ListItem* b, int data, int& compare)> OnCompare;
+  std::function<void(int column)> OnColumnClick;
+  std::function<void(ListItem* item, bool selected)> OnSelectItem;
+  std::function<void(ListItem* item)> OnItemChecked;
+  Notify OnDblClick, OnClick;
+
+  // For this layer's own use.
+  void RefreshRow(int i);
+  bool RowSelected(int i) const;
+  void SelectRow(int i, bool s);
+  void RowChecked(int row, bool c);
+  void RowSelectionChanged();
+
+ private:
+  void Rebuild();
+  std::vector<std::unique_ptr<ListItem>> items_;
+  int updating_ = 0;
+  std::vector<char> lastSelected_;
+};
+
+class Memo : public Control {
+ public:
+  explicit Memo(WinControl* parent);
+  std::string Text() const;
+  void SetText(std::string_view text);
+  std::vector<std::string> Lines() const;
+  void AddLine(std::string_view line);
+  void Clear();
+  void SetReadOnly(bool r);
+  Notify OnChange;
+};
+
+class PageControl;
+class TabSheet : public WinControl {
+ public:
+  explicit TabSheet(PageControl* owner, std::string_view caption = {});
+  ~TabSheet() override;
+  std::string Caption() const override;
+  void SetCaption(std::string_view text) override;
+  PageControl* Owner() const { return owner_; }
+  int PageIndex() const;
+  // Takes the page off its control (it stays alive, hidden) or puts it on
+  // another one; null removes.
+  void SetPageControl(PageControl* pc);
+
+ private:
+  friend class PageControl;
+  PageControl* owner_;
+  std::string caption_;
+};
+
+class PageControl : public WinControl {
+ public:
+  explicit PageControl(WinControl* parent);
+  ~PageControl() override;
+  int PageCount() const { return int(pages_.size()); }
+  TabSheet* Pages(int i) const { return i >= 0 && i < PageCount() ? pages_[size_t(i)] : nullptr; }
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int i);
+  TabSheet* ActivePage() const { return Pages(ActivePageIndex()); }
+  Notify OnChange;
+
+  // For this layer's own use.
+  void AddPage(TabSheet* p);
+  void RemovePage(TabSheet* p);
+
+ private:
+  std::vector<TabSheet*> pages_;
+};
+
+class StatusBar : public Control {
+ public:
+  explicit StatusBar(WinControl* parent);
+  void AddPanel(std::string_view text, int width);
+  int PanelCount() const { return int(panels_.size()); }
+  std::string PanelText(int i) const;
+  void SetPanelText(int i, std::string_view text);
+  // One panel across the whole bar (SimplePanel with SimpleText).
+  void SetSimplePanel(bool on);
+  void SetSimpleText(std::string_view text);
+  std::string SimpleText() const { return simpleText_; }
+
+ private:
+  void Rebuild();
+  struct PanelData {
+    std::string text;
+    int width;
+  };
+  std::vector<PanelData> panels_;
+  bool simple_ = false;
+  std::string simpleText_;
+};
+
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Position, Track, Top, Bottom, EndScroll };
+
+class ScrollBar : public Control {
+ public:
+  ScrollBar(WinControl* parent, bool vertical);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Position() const { return pos_; }
+  int PageSize() const { return page_; }
+  void SetParams(int position, int min, int max);
+  void SetPosition(int p);  // fires OnChange when it changes
+  void SetPageSize(int p);
+  int SmallChange = 1;
+  int LargeChange = 1;
+  Notify OnChange;
+  // Every scroll action of the person, ending with EndScroll; pos may be
+  // changed by the handler.
+  std::function<void(ScrollCode code, int& pos)> OnScroll;
+  // Performs a scroll action as the person would (also from code).
+  void Scroll(ScrollCode code, int trackPos = 0);
+
+ private:
+  void Sync();
+  int min_ = 0, max_ = 100, pos_ = 0, page_ = 0;
+  bool vertical_;
+};
+
+// A surface the program paints itself. Its Canvas draws into the window's
+// screen image; OnPaint is asked to repaint it; drawing at other times
+// (rubber bands, blinking) is shown at the next update.
+class PaintBox : public Control {
+ public:
+  explicit PaintBox(WinControl* parent);
+  ~PaintBox() override;
+  gdi::Canvas& Canvas();
+  gdi::Bitmap& ScreenImage();
+  Notify OnPaint;
+  MouseEvent OnMouseDown, OnMouseUp;
+  MouseMoveEvent OnMouseMove;
+  Notify OnDblClick, OnMouseLeave, OnMouseEnter;
+  MouseWheelEvent OnMouseWheel;
+
+  // For this layer's own use.
+  void PaintNow();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Menus.
+class MenuItem {
+ public:
+  explicit MenuItem(std::string_view caption = {}, Notify onClick = {});
+  ~MenuItem();
+  MenuItem(const MenuItem&) = delete;
+  MenuItem& operator=(const MenuItem&) = delete;
+  std::string Caption() const { return caption_; }
+  void SetCaption(std::string_view c);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool c);
+  // Takes ownership of the item.
+  MenuItem* Add(MenuItem* item);
+  MenuItem* Add(std::string_view caption, Notify onClick = {}) { return Add(new MenuItem(caption, std::move(onClick))); }
+  // Removes and deletes item i.
+  void Delete(int i);
+  int Count() const { return int(items_.size()); }
+  MenuItem* Items(int i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
+  // The first item (at any depth) with this caption; null when none.
+  MenuItem* Find(std::string_view caption);
+  MenuItem* Parent() const { return parent_; }
+  void Click();
+  Notify OnClick;
+
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  std::string caption_;
+  bool enabled_ = true, visible_ = true, checked_ = false;
+  MenuItem* parent_ = nullptr;
+  std::vector<std::unique_ptr<MenuItem>> items_;
+  std::unique_ptr<Impl> impl_;
+};
+
+class MainMenu {
+ public:
+  explicit MainMenu(Form* form);
+  ~MainMenu();
+  MenuItem& Items() { return root_; }
+
+ private:
+  MenuItem root_;
+  Form* form_;
+};
+
+}  // namespace ui

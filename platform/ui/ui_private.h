@@ -1,0 +1,11 @@
+// Helpers shared by the layer's own sources (no toolkit type here either:
+// the conversions that need one are declared in the sources that use them).
+#pragma once
+#include <cstdint>
+
+namespace ui {
+
+// Runs the calls posted before an Application existed.
+void RunPosted();
+
+}  // namespace ui

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
+#include "ui_test_app.h"
+
+using namespace ui;
+
+namespace {
+
+struct AppFirst {
+  AppFirst() { uitest::App(); }
+};
+
+struct Group : AppFirst {
+  Form form;
+  Panel* bar;
+  SpeedButton* b[3];
+  int clicks[3] = {0, 0, 0};
+  Group() {
+    bar = new Panel(&form);
+    for (int i = 0; i < 3; ++i) {
+      b[i] = new SpeedButton(bar);
+      b[i]->SetGroupIndex(1);
+      b[i]->OnClick = [this, i] { ++clicks[i]; };
+    }
+  }
+  std::string Downs() const {
+    std::string s;
+    for (auto* x : b) s += x->Down() ? '1' : '0';
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(SpeedButton, GroupKeepsAtMostOneDown) {
+  Group g;
+  EXPECT_EQ(g.Downs(), "000");
+  g.b[0]->Click();
+  EXPECT_EQ(g.Downs(), "100");
+  g.b[2]->Click();
+  EXPECT_EQ(g.Downs(), "001");
+  // Without AllowAllUp, clicking the down button keeps it down.
+  g.b[2]->Click();
+  EXPECT_EQ(g.Downs(), "001");
+  g.b[2]->SetDown(false);
+  EXPECT_EQ(g.Downs(), "001");
+  EXPECT_EQ(g.clicks[0], 1);
+  EXPECT_EQ(g.clicks[2], 2);
+  // AllowAllUp is a property of the group.
+  g.b[0]->SetAllowAllUp(true);
+  EXPECT_TRUE(g.b[2]->AllowAllUp());
+  g.b[2]->Click();
+  EXPECT_EQ(g.Downs(), "000");
+  g.b[1]->SetDown(true);
+  g.b[1]->SetDown(false);
+  EXPECT_EQ(g.Downs(), "000");
+}
+
+TEST(SpeedButton, SettingDownFiresNoClick) {
+  Group g;
+  g.b[1]->SetDown(true);
+  EXPECT_EQ(g.Downs(), "010");
+  g.b[0]->SetDown(true);
+  EXPECT_EQ(g.Downs(), "100");
+  EXPECT_EQ(g.clicks[0] + g.clicks[1] + g.clicks[2], 0);
+  // The widget shows the state.
+  g.b[0]->Click();  // stays down, fires
+  EXPECT_EQ(g.clicks[0], 1);
+}
+
+TEST(SpeedButton, ToggleUngroupedAndRegrouping) {
+  Group g;
+  // A button of its own group with AllowAllUp toggles.
+  SpeedButton* gen = new SpeedButton(g.bar);
+  gen->SetGroupIndex(7);
+  gen->SetAllowAllUp(true);
+  gen->Click();
+  EXPECT_TRUE(gen->Down());
+  gen->Click();
+  EXPECT_FALSE(gen->Down());
+  // Group 0: never stays down.
+  SpeedButton* plain = new SpeedButton(g.bar);
+  plain->Click();
+  plain->SetDown(true);
+  EXPECT_FALSE(plain->Down());
+  // Moving a down button into a group raises the others there.
+  g.b[0]->SetDown(true);
+  gen->SetDown(true);
+  EXPECT_TRUE(gen->Down());
+  gen->SetGroupIndex(1);
+  EXPECT_TRUE(gen->Down());
+  EXPECT_EQ(g.Downs(), "000");
+  g.b[2]->Click();
+  EXPECT_FALSE(gen->Down());
+  // Taken out of the group again, it no longer affects it.
+  g.b[1]->SetGroupIndex(3);
+  g.b[1]->SetDown(true);
+  EXPECT_TRUE(g.b[2]->Down());
+  // Disabled buttons do not react to clicks.
+  g.b[0]->SetEnabled(false);
+  g.b[0]->Click();
+  EXPECT_FALSE(g.b[0]->Down());
+}
+
+TEST(Controls, ButtonsHandTheirModalResultToTheForm) {
+  uitest::App();
+  Form f;
+  Button* ok = new Button(&f, "OK");
+  ok->ModalResult = mrOk;
+  int clicked = 0;
+  ok->OnClick = [&] { ++clicked; };
+  Panel* p = new Panel(&f);
+  BitBtn* yes = new BitBtn(p, "Показать на карте");
+  yes->ModalResult = mrYes;
+  ok->Click();
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(f.ModalResult(), mrOk);
+  yes->Click();
+  EXPECT_EQ(f.ModalResult(), mrYes);
+  EXPECT_EQ(yes->Caption(), "Показать на карте");
+}
+
+TEST(Controls, RunTimeItemsAndPages) {
+  uitest::App();
+  Form f;
+  RadioGroup* rg = new RadioGroup(&f, "Вид");
+  int clicks = 0;
+  rg->OnClick = [&] { ++clicks; };
+  rg->SetColumns(2);
+  rg->SetItems({"Точки", "Линии", "Площади"});
+  rg->SetItemIndex(1);
+  EXPECT_EQ(rg->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  rg->AddItem("Подписи");
+  EXPECT_EQ(rg->Count(), 4);
+  EXPECT_EQ(rg->Item(3), "Подписи");
+  EXPECT_EQ(rg->ItemIndex(), 1);
+  rg->ClearItems();
+  EXPECT_EQ(rg->ItemIndex(), -1);
+
+  PageControl* pc = new PageControl(&f);
+  TabSheet* a = new TabSheet(pc, "Список");
+  TabSheet* b = new TabSheet(pc, "Здания");
+  TabSheet* c = new TabSheet(pc, "KML");
+  EXPECT_EQ(pc->PageCount(), 3);
+  EXPECT_EQ(b->PageIndex(), 1);
+  b->SetPageControl(nullptr);  // the page is removed at run time
+  EXPECT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(c->PageIndex(), 1);
+  EXPECT_EQ(b->PageIndex(), -1);
+  pc->SetActivePageIndex(0);
+  EXPECT_EQ(pc->ActivePage(), a);
+  delete c;
+  EXPECT_EQ(pc->PageCount(), 1);
+
+  MainMenu menu(&f);
+  MenuItem* file = menu.Items().Add("Файл");
+  int opened = 0;
+  file->Add("Открыть", [&] { ++opened; });
+  file->Add("Конвертировать в обменный");
+  file->Add("-");
+  EXPECT_EQ(file->Count(), 3);
+  MenuItem* conv = menu.Items().Find("Конвертировать в обменный");
+  ASSERT_NE(conv, nullptr);
+  file->Delete(1);
+  EXPECT_EQ(file->Count(), 2);
+  EXPECT_EQ(menu.Items().Find("Конвертировать в обменный"), nullptr);
+  file->Items(0)->Click();
+  EXPECT_EQ(opened, 1);
+  file->Items(0)->SetEnabled(false);
+  file->Items(0)->Click();
+  EXPECT_EQ(opened, 1);
+
+  StatusBar* sb = new StatusBar(&f);
+  sb->AddPanel("карта", 120);
+  sb->AddPanel("Kув", 70);
+  sb->SetPanelText(1, "1:25000");
+  EXPECT_EQ(sb->PanelText(1), "1:25000");
+  EXPECT_EQ(sb->PanelCount(), 2);
+
+  ToolBar* tb = new ToolBar(&f);
+  ToolButton* t1 = new ToolButton(tb);
+  ToolButton* t2 = new ToolButton(tb);
+  t1->SetGroupIndex(4);
+  t2->SetGroupIndex(4);
+  t1->Click();
+  t2->Click();
+  EXPECT_FALSE(t1->Down());
+  EXPECT_TRUE(t2->Down());
+  EXPECT_EQ(tb->ButtonCount(), 2);
+  EXPECT_GT(t2->Left(), t1->Left());
+}
+
+TEST(Controls, ListsAndEdits) {
+  uitest::App();
+  Form f;
+  ListView* lv = new ListView(&f);
+  lv->AddColumn("Номер", 60);
+  lv->AddColumn("Код", 80);
+  lv->SetCheckBoxes(true);
+  for (const char* n : {"10", "9", "100", "9a", "10a"}) {
+    ListItem* it = lv->Add();
+    it->SetCaption(n);
+    it->AddSubItem(std::string("к") + n);
+  }
+  // Numbers compare as numbers, other texts by character codes.
+  lv->OnCompare = [](ListItem* a, ListItem* b, int, int& c) {
+    char* ea;
+    char* eb;
+    std::string sa = a->Caption(), sb = b->Caption();
+    double x = std::strtod(sa.c_str(), &ea), y = std::strtod(sb.c_str(), &eb);
+    if (*ea == 0 && *eb == 0)
+      c = x > y ? 1 : x < y ? -1 : 0;
+    else
+      c = sa > sb ? 1 : sa < sb ? -1 : 0;
+  };
+  int col = -1;
+  lv->OnColumnClick = [&](int c) { col = c; };
+  lv->Item(2)->SetSelected(true);
+  std::vector<std::pair<ListItem*, bool>> selections;
+  lv->OnSelectItem = [&](ListItem* it, bool s) { selections.emplace_back(it, s); };
+  lv->CustomSort(0);
+  std::string order;
+  for (int i = 0; i < lv->Count(); ++i) order += lv->Item(i)->Caption() + " ";
+  EXPECT_EQ(order, "9 10 100 10a 9a ");
+  ASSERT_NE(lv->Selected(), nullptr);
+  EXPECT_EQ(lv->Selected()->Caption(), "100");  // the selection follows its item
+  EXPECT_EQ(lv->Item(1)->SubItem(0), "к10");
+  lv->Item(0)->SetChecked(true);
+  EXPECT_TRUE(lv->Item(0)->Checked());
+  lv->Item(3)->SetSelected(true);
+  ASSERT_FALSE(selections.empty());
+  EXPECT_EQ(selections.back().first->Caption(), "10a");
+  EXPECT_TRUE(selections.back().second);
+  lv->Delete(0);
+  EXPECT_EQ(lv->Count(), 4);
+
+  CheckListBox* cl = new CheckListBox(&f);
+  cl->SetItems({"1", "2", "3"});
+  cl->SetChecked(1, true);
+  EXPECT_TRUE(cl->Checked(1));
+  EXPECT_FALSE(cl->Checked(0));
+
+  ComboBox* cb = new ComboBox(&f, true);
+  cb->SetItems({"Arial", "Tahoma"});
+  cb->SetItemIndex(1);
+  EXPECT_EQ(cb->Text(), "Tahoma");
+  cb->SetText("Своё");
+  EXPECT_EQ(cb->ItemIndex(), -1);
+  EXPECT_EQ(cb->Text(), "Своё");
+
+  LabeledEdit* le = new LabeledEdit(&f, "Шаг");
+  le->SetText("1.5");
+  EXPECT_EQ(le->Text(), "1.5");
+  EXPECT_EQ(le->LabelCaption(), "Шаг");
+  delete le;  // takes its label along
+
+  Memo* m = new Memo(&f);
+  m->AddLine("строка 1");
+  m->AddLine("строка 2");
+  EXPECT_EQ(m->Lines(), (std::vector<std::string>{"строка 1", "строка 2"}));
+}
+
+TEST(Controls, ScrollBarStepsAndEndsScrolling) {
+  uitest::App();
+  Form f;
+  ScrollBar* sb = new ScrollBar(&f, false);
+  sb->SetParams(0, 0, 100);
+  sb->SetPageSize(20);
+  sb->SmallChange = 5;
+  sb->LargeChange = 20;
+  std::vector<ScrollCode> codes;
+  int changes = 0;
+  sb->OnScroll = [&](ScrollCode c, int&) { codes.push_back(c); };
+  sb->OnChange = [&] { ++changes; };
+  sb->Scroll(ScrollCode::LineDown);
+  EXPECT_EQ(sb->Position(), 5);
+  sb->Scroll(ScrollCode::PageDown);
+  EXPECT_EQ(sb->Position(), 25);
+  sb->Scroll(ScrollCode::Bottom);
+  EXPECT_EQ(sb->Position(), 81);  // the page covers the rest
+  sb->Scroll(ScrollCode::EndScroll);
+  EXPECT_EQ(codes.back(), ScrollCode::EndScroll);
+  EXPECT_EQ(changes, 3);
+  // A handler may change where the scroll goes.
+  sb->OnScroll = [](ScrollCode, int& pos) { pos = 50; };
+  sb->Scroll(ScrollCode::LineUp);
+  EXPECT_EQ(sb->Position(), 50);
+}
+
+TEST(Controls, FormWithControlsRendersOffscreen) {
+  uitest::App();
+  Form f;
+  f.SetCaption("Map Viewer");
+  MainMenu menu(&f);
+  menu.Items().Add("Файл");
+  menu.Items().Add("Вид");
+  f.SetClientSize(320, 200);
+  Panel* top = new Panel(&f);
+  top->SetHeight(30);
+  top->SetAlign(Align::Top);
+  SpeedButton* zoom = new SpeedButton(top);
+  zoom->SetCaption("+");
+  zoom->SetBounds(4, 4, 23, 22);
+  zoom->SetGroupIndex(1);
+  zoom->SetDown(true);
+  Panel* swatch = new Panel(top);
+  swatch->SetBounds(40, 4, 40, 22);
+  swatch->SetBevelOuter(Panel::Bevel::None);
+  swatch->SetColor(gdi::clRed);
+  StatusBar* sb = new StatusBar(&f);
+  sb->AddPanel("карта", 120);
+  sb->AddPanel("Гаусс", 150);
+  PaintBox* pb = new PaintBox(&f);
+  pb->SetAlign(Align::Client);
+  int painted = 0;
+  pb->OnPaint = [&] {
+    ++painted;
+    gdi::Canvas& c = pb->Canvas();
+    c.brush.color = 0xC0C0C0;
+    c.FillRect({0, 0, pb->Width(), pb->Height()});
+    c.pen.color = gdi::clBlue;
+    c.brush.style = gdi::BrushStyle::Clear;
+    c.Rectangle(10, 10, 110, 60);
+  };
+  gdi::Bitmap shot;
+  ASSERT_TRUE(f.RenderTo(shot));
+  EXPECT_EQ(shot.Width(), f.Width());
+  EXPECT_EQ(shot.Height(), f.Height());
+  EXPECT_GT(painted, 0);
+  // The swatch shows its colour, the paint box its picture.
+  int sx = swatch->Left() + top->Left() + 20, sy = top->Top() + swatch->Top() + 11;
+  int menuH = f.Height() - 200;
+  EXPECT_EQ(shot.Pixel(sx, sy + menuH), gdi::clRed);
+  EXPECT_EQ(shot.Pixel(pb->Left() + 10, pb->Top() + 30 + menuH), gdi::clBlue);
+  EXPECT_EQ(shot.Pixel(pb->Left() + 50, pb->Top() + 30 + menuH), 0xC0C0C0u);
+  EXPECT_EQ(pb->Top(), 30);
+  EXPECT_EQ(pb->Height(), 200 - 30 - sb->Height());
+  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/interaction.h"
+#include "ui_test_app.h"
+
+using namespace ui;
+
+namespace {
+
+// Runs in a process of its own that never makes an Application.
+void WithoutApplication() {
+  if (ApplicationRunning()) std::exit(10);
+  ClearRecordedQuestions();
+  if (MessageBox("Нет карты", "Ошибка", MsgKind::Error, MsgButtons::OkCancel) != mrOk) std::exit(11);
+  if (MessageBox("Удалить?", "", MsgKind::Confirmation, MsgButtons::YesNo) != mrYes) std::exit(12);
+  const auto& q = RecordedQuestions();
+  if (q.size() != 2 || q[0].what != "message" || q[0].text != "Нет карты" || q[0].caption != "Ошибка") std::exit(13);
+  if (static_cast<unsigned char>(q[0].text[0]) != 0xCD) std::exit(14);  // Н in Windows-1251
+  bool ran = false;
+  PostCall([&] { ran = true; });
+  ProcessMessages();
+  if (ran) std::exit(15);
+  OpenDialog od;
+  od.Title = "Открыть карту";
+  if (od.Execute()) std::exit(16);
+  if (RecordedQuestions().back().what != "open") std::exit(17);
+  std::string folder = "/tmp";
+  if (SelectDirectory("Папка", folder) || folder != "/tmp") std::exit(18);
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(InteractionDeathTest, WithoutAnApplicationQuestionsAreRecordedAndNothingRuns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WithoutApplication(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Interaction, ScriptedAnswersMessageBoxesAndRecordsTheText) {
+  uitest::App();
+  ScriptedInteraction s;
+  EXPECT_EQ(&CurrentInteraction(), &s);
+  s.AnswerMessage(mrNo);
+  s.AnswerMessage(mrCancel);
+  EXPECT_EQ(MessageBox("Сохранить изменения в карте?", "Карта", MsgKind::Confirmation, MsgButtons::YesNo), mrNo);
+  EXPECT_EQ(MessageBox("Попытка выхода в процессе работы. Выйти ?", "", MsgKind::Confirmation, MsgButtons::OkCancel),
+            mrCancel);
+  // Nothing left in the queue: the default button, marked as unanswered.
+  EXPECT_EQ(MessageBox("Готово", "", MsgKind::Information, MsgButtons::Ok), mrOk);
+  ASSERT_EQ(s.Questions().size(), 3u);
+  const auto& q0 = s.Questions()[0];
+  EXPECT_EQ(q0.text, "Сохранить изменения в карте?");
+  EXPECT_EQ(static_cast<unsigned char>(q0.text[0]), 0xD1u);  // С in Windows-1251
+  EXPECT_EQ(q0.caption, "Карта");
+  EXPECT_EQ(q0.kind, MsgKind::Confirmation);
+  EXPECT_EQ(q0.buttons, MsgButtons::YesNo);
+  EXPECT_FALSE(q0.unanswered);
+  EXPECT_TRUE(s.Questions()[2].unanswered);
+  EXPECT_EQ(s.Pending(), 0u);
+}
+
+TEST(Interaction, ScriptedAnswersShowModalAndFillsTheForm) {
+  uitest::App();
+  Form dlg;
+  dlg.SetCaption("Get Param");
+  Edit* e = new Edit(&dlg);
+  int created = 0;
+  dlg.OnCreate = [&] { ++created; };
+  ScriptedInteraction s;
+  s.AnswerModal(mrOk, [&](Form& f) {
+    EXPECT_EQ(&f, &dlg);
+    e->SetText("25.5");
+  });
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_EQ(dlg.ModalResult(), mrOk);
+  EXPECT_EQ(e->Text(), "25.5");
+  EXPECT_EQ(created, 1);
+  s.AnswerModal(mrYesToAll);
+  EXPECT_EQ(dlg.ShowModal(), mrYesToAll);
+  EXPECT_EQ(dlg.ShowModal(), mrCancel);  // unanswered
+  ASSERT_EQ(s.Questions().size(), 3u);
+  EXPECT_EQ(s.Questions()[0].what, "modal");
+  EXPECT_EQ(s.Questions()[0].text, "Get Param");
+  EXPECT_TRUE(s.Questions()[2].unanswered);
+  EXPECT_EQ(created, 1);
+  // A message asked while the modal question is expected does not take it.
+  s.AnswerModal(mrOk);
+  EXPECT_EQ(MessageBox("Вопрос", "", MsgKind::Warning, MsgButtons::OkCancel), mrOk);
+  EXPECT_TRUE(s.Questions().back().unanswered);
+  EXPECT_EQ(s.Pending(), 1u);
+}
+
+TEST(Interaction, ScriptedFileDialogs) {
+  uitest::App();
+  ScriptedInteraction s;
+  OpenDialog od;
+  od.Filter = "Внутренний|*.SF|Обменный текст|*.Spatial|All|*.*";
+  od.MultiSelect = true;
+  s.AnswerOpen({"/maps/a.sf", "/maps/b.sf"}, 1);
+  ASSERT_TRUE(od.Execute());
+  EXPECT_EQ(od.Files, (std::vector<std::string>{"/maps/a.sf", "/maps/b.sf"}));
+  EXPECT_EQ(od.FileName, "/maps/a.sf");
+  EXPECT_EQ(s.Questions().back().caption, od.Filter);
+
+  SaveDialog sd;
+  sd.DefaultExt = "sf";
+  s.AnswerSave("/maps/new");
+  ASSERT_TRUE(sd.Execute());
+  EXPECT_EQ(sd.FileName, "/maps/new.sf");
+  s.CancelNext("save");
+  EXPECT_FALSE(sd.Execute());
+  EXPECT_FALSE(s.Questions().back().unanswered);
+
+  ColorDialog cd;
+  s.AnswerColor(0x123456);
+  ASSERT_TRUE(cd.Execute());
+  EXPECT_EQ(cd.Color, 0x123456u);
+  std::string folder;
+  s.AnswerFolder("/data/tiles");
+  ASSERT_TRUE(SelectDirectory("Каталог", folder));
+  EXPECT_EQ(folder, "/data/tiles");
+
+  auto f = SplitFilter("SXF бинарный|*.SXF|SXF текстовый|*.TXF|текстовый|*.txt");
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[1].first, "SXF текстовый");
+  EXPECT_EQ(f[2].second, "*.txt");
+  EXPECT_EQ(ApplyDefaultExt("/a.b/name", "bmp"), "/a.b/name.bmp");
+  EXPECT_EQ(ApplyDefaultExt("name.sf", "bmp"), "name.sf");
+}
+
+TEST(Interaction, ScriptedRestoresThePreviousOnDestruction) {
+  uitest::App();
+  Interaction* before = &CurrentInteraction();
+  {
+    ScriptedInteraction outer;
+    {
+      ScriptedInteraction inner;
+      EXPECT_EQ(&CurrentInteraction(), &inner);
+    }
+    EXPECT_EQ(&CurrentInteraction(), &outer);
+  }
+  EXPECT_EQ(&CurrentInteraction(), before);
+}
+
+TEST(Interaction, OffscreenQuestionsAreRecordedNotShown) {
+  uitest::App();
+  ClearRecordedQuestions();
+  // Nobody could click a box on the off-screen display: it must not wait.
+  EXPECT_EQ(MessageBox("Отсутствует или некорректный файл x.pgm", "", MsgKind::Error, MsgButtons::Ok), mrOk);
+  ShowMessage("Готово");
+  ASSERT_EQ(RecordedQuestions().size(), 2u);
+  EXPECT_EQ(RecordedQuestions()[1].text, "Готово");
+  OpenDialog od;
+  EXPECT_FALSE(od.Execute());
+  EXPECT_EQ(RecordedQuestions().back().what, "open");
+}
