@@ -17,25 +17,52 @@
 
 namespace {
 
-// Points and count of part k, or false when the part does not exist or its
-// count runs past the points. The geometry is only read.
-bool PartPoints(const TPolyMetric& m, int k, const TPointDouble*& p, int& cnt) {
-  p = const_cast<TPolyMetric&>(m).GetPointerToSubObj(k);
-  cnt = m.GetArrCountVal(k);
-  return p != nullptr || (k >= 1 && k <= m.CountPoly() && cnt == 0);
+// The points and part counts of a geometry, read in place. ok is false when
+// the counts do not cover the points (left so by a caller writing raw
+// arrays); such a geometry is not read at all.
+struct AreaView {
+  const TPointDouble* pts = nullptr;
+  const int32_t* counts = nullptr;
+  int parts = 0;
+  bool ok = false;
+};
+
+AreaView View(const TPolyMetric& m) {
+  AreaView v;
+  // Only read; the raw accessors are not const.
+  TPolyMetric& mm = const_cast<TPolyMetric&>(m);
+  v.pts = mm.GetPointerToPoints();
+  v.counts = mm.GetPointerToArrCount();
+  v.parts = m.CountPoly();
+  int64_t sum = 0;
+  for (int k = 0; k < v.parts; ++k) {
+    if (v.counts[k] < 0) return v;
+    sum += v.counts[k];
+  }
+  v.ok = sum == m.CountPoints() && (sum == 0 || v.pts != nullptr);
+  return v;
+}
+
+// f(k, points, count) for every part k = 1..parts, in one pass.
+template <class F>
+void ForEachPart(const AreaView& v, F f) {
+  int64_t off = 0;
+  for (int k = 0; k < v.parts; ++k) {
+    f(k + 1, v.pts + off, static_cast<int>(v.counts[k]));
+    off += v.counts[k];
+  }
 }
 
 // Position of a point against an area with holes: 1 inside part 1 and
 // outside every later part, 0 on a border, -1 otherwise.
-int PointInArea(const TPolyMetric& m, double X, double Y) {
-  const TPointDouble* p = nullptr;
-  int cnt = 0;
-  if (!PartPoints(m, 1, p, cnt) || p == nullptr) return -1;
-  const int r = PointInPolygon(p, cnt, X, Y);
+int PointInArea(const AreaView& v, double X, double Y) {
+  if (!v.ok || v.parts == 0) return -1;
+  const int r = PointInPolygon(v.pts, v.counts[0], X, Y);
   if (r <= 0) return r;
-  for (int k = 2; k <= m.CountPoly(); ++k) {
-    if (!PartPoints(m, k, p, cnt) || p == nullptr) continue;
-    const int h = PointInPolygon(p, cnt, X, Y);
+  int64_t off = v.counts[0];
+  for (int k = 1; k < v.parts; ++k) {
+    const int h = PointInPolygon(v.pts + off, v.counts[k], X, Y);
+    off += v.counts[k];
     if (h == 0) return 0;
     if (h > 0) return -1;
   }
@@ -58,15 +85,11 @@ int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 // vertices' X values (so that no line runs through a vertex); the middle of
 // every inner stretch of a line is a candidate. Lines near the middle of
 // the outer contour's extent and across its widest gaps are tried.
-bool ScanLabelPoint(const TPolyMetric& m, const TPointDouble* outer, int outerCnt, double& X, double& Y) {
+bool ScanLabelPoint(const AreaView& v, const TPointDouble* outer, int outerCnt, double& X, double& Y) {
   std::vector<double> xs;
-  xs.reserve(static_cast<size_t>(m.CountPoints()));
-  for (int k = 1; k <= m.CountPoly(); ++k) {
-    const TPointDouble* p = nullptr;
-    int cnt = 0;
-    if (!PartPoints(m, k, p, cnt) || p == nullptr) continue;
+  ForEachPart(v, [&](int, const TPointDouble* p, int cnt) {
     for (int i = 0; i < cnt; ++i) xs.push_back(p[i].X);
-  }
+  });
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   if (xs.size() < 2) return false;
@@ -93,25 +116,33 @@ bool ScanLabelPoint(const TPolyMetric& m, const TPointDouble* outer, int outerCn
 
   bool found = false;
   double best = -std::numeric_limits<double>::max();
+  constexpr size_t kSpansPerLine = 3;
   std::vector<double> ys;
+  std::vector<size_t> spans;
   for (double x0 : lines) {
     if (!(x0 > lo && x0 < hi)) continue;
     ys.clear();
-    for (int k = 1; k <= m.CountPoly(); ++k) {
-      const TPointDouble* p = nullptr;
-      int cnt = 0;
-      if (!PartPoints(m, k, p, cnt) || p == nullptr || cnt < 2) continue;
+    ForEachPart(v, [&](int, const TPointDouble* p, int cnt) {
+      if (cnt < 2) return;
       for (int i = 0; i < cnt; ++i) {
         const TPointDouble& a = p[i];
         const TPointDouble& b = p[i + 1 < cnt ? i + 1 : 0];
         if ((a.X < x0) == (b.X < x0)) continue;
         ys.push_back(a.Y + (x0 - a.X) * (b.Y - a.Y) / (b.X - a.X));
       }
-    }
+    });
     std::sort(ys.begin(), ys.end());
-    for (size_t i = 0; i + 1 < ys.size(); i += 2) {
+    // The widest stretches only: a finely jagged border gives a line
+    // thousands of stretches, and each test costs a pass over the points.
+    spans.clear();
+    for (size_t i = 0; i + 1 < ys.size(); i += 2) spans.push_back(i);
+    const size_t tries = std::min<size_t>(kSpansPerLine, spans.size());
+    std::partial_sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(tries), spans.end(),
+                      [&](size_t a, size_t b) { return ys[a + 1] - ys[a] > ys[b + 1] - ys[b]; });
+    for (size_t t = 0; t < tries; ++t) {
+      const size_t i = spans[t];
       const double y = ys[i] / 2 + ys[i + 1] / 2;
-      if (PointInArea(m, x0, y) != 1) continue;
+      if (PointInArea(v, x0, y) != 1) continue;
       const double q = MinDist2(outer, outerCnt, x0, y);
       if (!found || q > best) {
         found = true;
@@ -128,21 +159,19 @@ bool ScanLabelPoint(const TPolyMetric& m, const TPointDouble* outer, int outerCn
 // The geometry is rebuilt in one pass and marked as changed.
 template <class Keep>
 bool KeepParts(TPolyMetric& m, Keep keep) {
-  const int parts = m.CountPoly();
+  const AreaView v = View(m);
+  if (!v.ok) return false;
   std::vector<TPointDouble> pts;
   std::vector<int32_t> counts;
   bool dropped = false;
-  for (int k = 1; k <= parts; ++k) {
-    const TPointDouble* p = nullptr;
-    int cnt = 0;
-    if (!PartPoints(m, k, p, cnt)) return false;  // counts do not match the points
+  ForEachPart(v, [&](int k, const TPointDouble* p, int cnt) {
     if (!keep(k, cnt)) {
       dropped = true;
-      continue;
+      return;
     }
     if (cnt > 0) pts.insert(pts.end(), p, p + cnt);
     counts.push_back(cnt);
-  }
+  });
   if (!dropped) return false;
   if (pts.empty()) {
     m.Clear();
@@ -177,10 +206,9 @@ gdi::Rect ToGdi(const TRect& r) { return gdi::Rect{r.Left, r.Top, r.Right, r.Bot
 bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, double Y) {
   D = 0;
   if (Metric == nullptr) return false;
-  const TPointDouble* p = nullptr;
-  int cnt = 0;
-  if (!PartPoints(*Metric, 1, p, cnt) || p == nullptr || cnt <= 3) return false;
-  D = MinDist2(p, cnt, X, Y);
+  const AreaView v = View(*Metric);
+  if (!v.ok || v.parts == 0 || v.counts[0] <= 3) return false;
+  D = MinDist2(v.pts, v.counts[0], X, Y);
   return true;
 }
 
@@ -188,11 +216,11 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
   X = 0;
   Y = 0;
   if (Metric == nullptr) return false;
-  const TPolyMetric& m = *Metric;
-  const TPointDouble* p = nullptr;
-  int n = 0;
-  if (!PartPoints(m, 1, p, n) || p == nullptr || n <= 3) return false;
-  if (CalcAreaPoints(p, n) == 0) return false;
+  const AreaView v = View(*Metric);
+  if (!v.ok || v.parts == 0) return false;
+  const TPointDouble* p = v.pts;
+  const int n = v.counts[0];
+  if (n <= 3 || CalcAreaPoints(p, n) == 0) return false;
 
   double sx = 0, sy = 0;
   for (int i = 0; i < n; ++i) {
@@ -204,7 +232,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
 
   bool result = false;
   double best = -std::numeric_limits<double>::max();
-  if (PointInArea(m, X, Y) == 1) {
+  if (PointInArea(v, X, Y) == 1) {
     if (Flag) return true;
     best = MinDist2(p, n, X, Y);
     result = true;
@@ -220,7 +248,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
       if (IsCrossSegmentPointsOther(a, b, p, n)) continue;
       const double cx = a.X / 2 + b.X / 2;
       const double cy = a.Y / 2 + b.Y / 2;
-      if (PointInArea(m, cx, cy) != 1) continue;
+      if (PointInArea(v, cx, cy) != 1) continue;
       result = true;
       const double q = MinDist2(p, n, cx, cy);
       if (q > best) {
@@ -236,7 +264,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
   // Neither the mean nor a chord lies inside (a hole in the middle, a thin
   // bend): without a label point the object could not be marked at all.
   double lx = X, ly = Y;
-  if (ScanLabelPoint(m, p, n, lx, ly)) {
+  if (ScanLabelPoint(v, p, n, lx, ly)) {
     X = lx;
     Y = ly;
     return true;
