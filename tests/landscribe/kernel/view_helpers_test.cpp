@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -363,6 +365,29 @@ TEST(ViewHelpers, ListViewOrder) {
     CompareListItems(a.get(), b.get(), -1, cmp);
     EXPECT_EQ(cmp, 0);
   }
+}
+
+// The comparison is the list view's sort hook as it stands; sorting rows
+// with it orders numbers by value and other texts by character codes.
+TEST(ViewHelpers, ListViewSortHook) {
+  decltype(ui::ListView::OnCompare) hook = CompareListItems;
+  auto sorted = [&](std::vector<const char*> texts) {
+    std::vector<std::unique_ptr<ui::ListItem>> items;
+    for (const char* t : texts) {
+      items.push_back(std::make_unique<ui::ListItem>());
+      items.back()->SetCaption(t);
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+      int c = 0;
+      hook(a.get(), b.get(), 0, c);
+      return c < 0;
+    });
+    std::string o;
+    for (const auto& it : items) o += it->Caption() + "|";
+    return o;
+  };
+  EXPECT_EQ(sorted({"10", "9", "100", "-3.5e1", " 2 "}), "-3.5e1| 2 |9|10|100|");
+  EXPECT_EQ(sorted({"10a", "9a", "100a", "b", "A"}), "100a|10a|9a|A|b|");
 }
 
 // A bitmap with a different colour in every pixel, so that any pixel a
