@@ -31,7 +31,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library keeps caches for the whole run that the
 // leak checker reports at exit; they are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 #endif
 
 static_assert(sizeof(gdi::Point) == sizeof(QPoint) && alignof(gdi::Point) == alignof(QPoint),
@@ -42,12 +42,22 @@ namespace gdi {
 // ---------------------------------------------------------------------------
 // Application object and fonts
 
+namespace {
+void (*g_appMaker)() = nullptr;
+}  // namespace
+
+void SetApplicationMaker(void (*maker)()) { g_appMaker = maker; }
+
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) return;
   static std::once_flag once;
   std::call_once(once, [] {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (g_appMaker) {
+      g_appMaker();
+      return;
+    }
     static int argc = 1;
     static char arg0[] = "landscribe";
     static char* argv[] = {arg0, nullptr};
@@ -321,6 +331,9 @@ Color Bitmap::Pixel(int x, int y) const {
 
 void Bitmap::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+  // Pixels shared with a brush made from this bitmap are copied on write;
+  // drawing in progress must not go on into the old copy.
+  if (!impl_->img.isDetached()) impl_->Flush();
   WritePixel(impl_->img, x, y, c);
 }
 
@@ -901,6 +914,7 @@ Color Canvas::Pixel(int x, int y) const {
 void Canvas::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
   if (impl_->hasClip && !impl_->clip.contains(QPoint(x, y))) return;
+  if (!impl_->img.isDetached()) Flush();
   WritePixel(impl_->img, x, y, c);
   Changed();
 }
@@ -980,16 +994,26 @@ static QFont MakeQFont(const Font& f, bool aliased) {
   return q;
 }
 
+// The toolkit's font for the canvas's font, made again only when the font
+// changed (captions ask for extents and draw many times with one font).
+static const QFont& CurrentQFont(Canvas::Impl& m, const Font& font) {
+  if (!m.fontValid || !(m.aFont == font)) {
+    EnsureGuiApplication();
+    m.qfont = MakeQFont(font, false);
+    m.aFont = font;
+    m.fontValid = true;
+  }
+  return m.qfont;
+}
+
 void Canvas::TextMetrics(int& ascent, int& descent) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   ascent = fm.ascent();
   descent = fm.descent();
 }
 
 Size Canvas::TextExtent(std::string_view text) {
-  EnsureGuiApplication();
-  QFontMetrics fm(MakeQFont(font, false));
+  QFontMetrics fm(CurrentQFont(*impl_, font));
   QString s = QString::fromStdU16String(sys::Cp1251ToUtf16(text));
   return {fm.horizontalAdvance(s), fm.ascent() + fm.descent()};
 }
@@ -1001,11 +1025,7 @@ void Canvas::TextOutUnicode(int x, int y, std::u16string_view text) {
   Impl& m = *impl_;
   m.Begin();
   if (!m.active) return;
-  if (!m.fontValid || !(m.aFont == font)) {
-    m.qfont = MakeQFont(font, false);
-    m.aFont = font;
-    m.fontValid = true;
-  }
+  CurrentQFont(m, font);
   QString s = QString::fromUtf16(text.data(), qsizetype(text.size()));
   QFontMetrics fm(m.qfont);
   int asc = fm.ascent(), desc = fm.descent(), width = fm.horizontalAdvance(s);

@@ -186,8 +186,11 @@ bool FontInstalled(std::string_view faceName);
 std::string MapFontFace(std::string_view faceName);
 
 // Drawing text needs the toolkit's font system, which needs an application
-// object; when the program has not made one (tools, tests), this makes a
-// window-less one. Called by the text functions themselves.
+// object; when the program has not made one (tools, tests), this makes one,
+// off-screen when there is no display. Called by the canvas itself.
 void EnsureGuiApplication();
+// The window layer registers here how to make an application object that
+// can also hold windows, so that the one made on demand serves both.
+void SetApplicationMaker(void (*maker)());
 
 }  // namespace gdi

@@ -43,12 +43,37 @@ struct Application::Impl {
   std::unique_ptr<QApplication> app;
 };
 
+namespace {
+
+// The toolkit's application object made on demand (by drawing or by a
+// window made before the Application): one that can hold windows.
+void MakeToolkitApplication() {
+  static int argc = 1;
+  static char arg0[] = "landscribe";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // lives for the run
+  (void)app;
+}
+
+const bool g_makerRegistered = [] {
+  gdi::SetApplicationMaker(&MakeToolkitApplication);
+  return true;
+}();
+
+}  // namespace
+
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
-  if (g_app || QCoreApplication::instance())
-    throw std::logic_error("the application object must be made once, before anything draws text");
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  impl_->app = std::make_unique<QApplication>(argc, argv);
+  (void)g_makerRegistered;
+  if (g_app) throw std::logic_error("there is one application object");
+  if (QCoreApplication::instance()) {
+    // Made on demand before: take it over when it can hold windows.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+      throw std::logic_error("the application object must be made before anything draws text");
+  } else {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    impl_->app = std::make_unique<QApplication>(argc, argv);
+  }
   QApplication::setQuitOnLastWindowClosed(false);
   // Number text never depends on the locale the toolkit takes from the
   // environment.

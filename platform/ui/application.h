@@ -47,9 +47,8 @@ bool KeyDown(uint16_t vk);
 
 class Application {
  public:
-  // Makes the toolkit's application object. Only one may exist, and it must
-  // be made before anything draws text (which otherwise makes a window-less
-  // one).
+  // Makes the toolkit's application object, or takes over the one made on
+  // demand by drawing or by a window made earlier. Only one may exist.
   Application(int& argc, char** argv);
   ~Application();
   Application(const Application&) = delete;

@@ -340,8 +340,11 @@ struct Form::Impl {
 };
 
 Form::Form() : WinControl(nullptr), impl_(std::make_unique<Impl>()) {
+  // Without an Application (tests, tools) the toolkit's object is made on
+  // demand; nothing then runs an event loop and questions are recorded.
+  gdi::EnsureGuiApplication();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-    throw std::logic_error("windows need the Application object, made first");
+    throw std::logic_error("windows need the Application object, made before anything draws text");
   impl_->w = new FormWidget(this);
   impl_->w->client_ = new Host(impl_->w, [this] { Realign(); });
   container_ = impl_->w->client_;
@@ -355,6 +358,7 @@ Form::Form() : WinControl(nullptr), impl_(std::make_unique<Impl>()) {
 
 Form::~Form() {
   if (OnDestroy) OnDestroy();
+  if (Application* a = Application::Instance(); a && a->MainForm() == this) a->SetMainForm(nullptr);
   if (impl_->loop) impl_->loop->quit();
   if (impl_->filter && qApp) qApp->removeEventFilter(impl_->filter.get());
   impl_->w->owner_ = nullptr;
@@ -864,11 +868,18 @@ ComboBox::ComboBox(WinControl* parent, bool editable) : Control(parent) {
   c->setEditable(editable);
   c->setInsertPolicy(QComboBox::NoInsert);
   c->resize(145, 21);
-  QObject::connect(c, &QComboBox::currentTextChanged, [this](const QString&) {
-    if (OnChange) OnChange();
-  });
+  // As in the Windows toolkit, only the person's typing and choosing fire
+  // the events, not changes made by the program; a choice fires OnSelect,
+  // or OnChange when there is no OnSelect.
+  if (editable)
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
+      if (OnChange) OnChange();
+    });
   QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int) {
-    if (OnSelect) OnSelect();
+    if (OnSelect)
+      OnSelect();
+    else if (OnChange)
+      OnChange();
   });
   Attach(c);
 }
@@ -1195,8 +1206,12 @@ PageControl::~PageControl() {
 }
 
 int PageControl::ActivePageIndex() const { return static_cast<QTabWidget*>(W(widget_))->currentIndex(); }
+// OnChange tells of the person's choice of a page, not of the program's.
 void PageControl::SetActivePageIndex(int i) {
-  if (i >= 0 && i < PageCount()) static_cast<QTabWidget*>(W(widget_))->setCurrentIndex(i);
+  if (i < 0 || i >= PageCount()) return;
+  auto* t = static_cast<QTabWidget*>(W(widget_));
+  QSignalBlocker b(t);
+  t->setCurrentIndex(i);
 }
 void PageControl::AddPage(TabSheet* p) {
   pages_.push_back(p);

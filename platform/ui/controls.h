@@ -337,8 +337,10 @@ class ComboBox : public Control {
   void SetItemIndex(int i);
   std::string Text() const;
   void SetText(std::string_view text);
-  Notify OnChange;  // the text changed
-  Notify OnSelect;  // an item was chosen
+  // The person typed (OnChange) or chose an item (OnSelect; OnChange when
+  // OnSelect is not set). Changes made by the program fire neither.
+  Notify OnChange;
+  Notify OnSelect;
 };
 
 class ListBox : public Control {
@@ -474,7 +476,7 @@ class PageControl : public WinControl {
   int ActivePageIndex() const;
   void SetActivePageIndex(int i);
   TabSheet* ActivePage() const { return Pages(ActivePageIndex()); }
-  Notify OnChange;
+  Notify OnChange;  // the person chose another page
 
   // For this layer's own use.
   void AddPage(TabSheet* p);

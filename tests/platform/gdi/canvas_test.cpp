@@ -399,3 +399,27 @@ TEST(Canvas, DibRowsFromMemory) {
   d.bitsPerPixel = 16;
   EXPECT_FALSE(c.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, d, SRCCOPY));
 }
+
+TEST(Canvas, PatternBitmapStaysDrawableAfterUse) {
+  Bitmap pattern(4, 4);
+  Bitmap b(8, 8);
+  b.canvas().brush.style = BrushStyle::Pattern;
+  b.canvas().brush.pattern = &pattern;
+  b.canvas().pen.style = PenStyle::Clear;
+  b.canvas().Rectangle(0, 0, 9, 9);  // the painter now holds the pattern
+  // Drawing into the pattern afterwards changes the pattern bitmap itself.
+  pattern.canvas().pen.color = clRed;
+  pattern.canvas().MoveTo(0, 0);
+  pattern.canvas().LineTo(4, 0);
+  pattern.SetPixel(0, 3, clBlue);
+  pattern.canvas().MoveTo(0, 1);
+  pattern.canvas().LineTo(4, 1);
+  EXPECT_EQ(pattern.Pixel(2, 0), clRed);
+  EXPECT_EQ(pattern.Pixel(2, 1), clRed);
+  EXPECT_EQ(pattern.Pixel(0, 3), clBlue);
+  b.canvas().brush.pattern = nullptr;
+  b.canvas().brush.pattern = &pattern;
+  b.canvas().FillRect({0, 0, 8, 8});
+  EXPECT_EQ(b.Pixel(6, 4), clRed);
+  EXPECT_EQ(b.Pixel(4, 7), clBlue);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/gdi/bitmap.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
@@ -30,6 +31,24 @@ void WithoutApplication() {
   if (RecordedQuestions().back().what != "open") std::exit(17);
   std::string folder = "/tmp";
   if (SelectDirectory("Папка", folder) || folder != "/tmp") std::exit(18);
+  {
+    // A window made without an Application: its modal question is recorded.
+    Form dlg;
+    dlg.SetCaption("Get Param");
+    if (dlg.ShowModal() != mrCancel) std::exit(19);
+    if (RecordedQuestions().back().what != "modal" || RecordedQuestions().back().text != "Get Param") std::exit(20);
+    gdi::Bitmap shot;
+    if (!dlg.RenderTo(shot) || shot.Width() != dlg.Width()) std::exit(21);
+  }
+  // The Application made afterwards takes the toolkit's object over and
+  // runs what was posted before it.
+  int argc = 1;
+  char arg0[] = "t";
+  char* argv[] = {arg0, nullptr};
+  Application app(argc, argv);
+  if (!ApplicationRunning()) std::exit(22);
+  ProcessMessages();
+  if (!ran) std::exit(23);
   std::exit(0);
 }
 

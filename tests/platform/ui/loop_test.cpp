@@ -201,3 +201,25 @@ TEST(PaintBoxEvents, MouseButtonsShiftStateAndWheel) {
   };
   EXPECT_EQ(log, want);
 }
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/sys/clock.h"
+
+TEST(Screen, StartsAProgramWithoutWaiting) {
+  std::string mark = std::string(::testing::TempDir()) + "ls_ui_started.txt";
+  std::remove(mark.c_str());
+  uint32_t t0 = sys::TickCount();
+  ASSERT_TRUE(StartProgram("/bin/sh", {"-c", "sleep 0.2; echo started > '" + mark + "'"}));
+  EXPECT_LT(sys::TickCount() - t0, 150u);  // did not wait for the program
+  std::string text;
+  for (int i = 0; i < 300 && text.empty(); ++i) {
+    sys::SleepMs(10);
+    std::ifstream in(mark);
+    std::getline(in, text);
+  }
+  EXPECT_EQ(text, "started");
+  std::remove(mark.c_str());
+  EXPECT_FALSE(StartProgram("/no/such/program"));
+}
