@@ -139,6 +139,13 @@ TEST(EditPolyline, Deleting) {
   ASSERT_TRUE(e.SetActiveVertex(5));
   EXPECT_FALSE(e.DelInsideActiveVertexes());  // one vertex only
 
+  // Between vertices of two parts: each part keeps its side of the gap.
+  LoadParts(e, {Line(5, 1), Line(5, 6)});
+  ASSERT_TRUE(e.SetArrActiveVertexes(7, 3));
+  ASSERT_TRUE(e.DelInsideActiveVertexes());
+  EXPECT_EQ(Xs(e), (std::vector<double>{1, 2, 3, 7, 8, 9, 10}));
+  EXPECT_EQ(Counts(e), (std::vector<int>{3, 4}));
+
   // A range across parts: the parts in between go, the counts stay right.
   LoadParts(e, {Line(4, 1), Line(3, 5), Line(4, 8)});
   ASSERT_TRUE(e.SetArrActiveVertexes(3, 9));
