@@ -275,12 +275,11 @@ bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
       if (fNumbActiveVertex1 > 0) fNumbActiveVertex1 += m;
       if (fNumbActiveVertex2 > 0) fNumbActiveVertex2 += m;
     }
-    return true;
+    return ok;
   }
   if (d[win] == 0) DelEndVertex();
   if (win == 3) std::reverse(add.begin(), add.end());
-  AddPointsToLastSubObj(add.data(), m);
-  return true;
+  return AddPointsToLastSubObj(add.data(), m);
 }
 
 // ---------------------------------------------------------------------------
