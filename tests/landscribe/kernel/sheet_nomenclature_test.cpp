@@ -45,6 +45,31 @@ TEST(SheetNomenclature, NamesAndCodes) {
   }
 }
 
+// The cells of the examples: west and south edges in degrees (longitudes
+// shifted back from 0..360), 1 degree wide (2 north of 60) and 40' high.
+TEST(SheetNomenclature, FramesOfTheExamples) {
+  struct Frame {
+    double L, B;
+    int number;
+    double west, south;
+  } frames[] = {
+    {37.6, 55.75, 2, 37, 55 + 1.0 / 3},
+    {40.5, 64.5, 35, 40, 64},
+    {41.5, 64.5, 35, 40, 64},
+    {-75.5, 40.2, 33, -76, 40},
+    {-75.5, -40.2, 3, -76, -40 - 2.0 / 3},
+  };
+  for (const Frame& f : frames) {
+    const int r = static_cast<int>(std::fabs(f.B) / 4);
+    const int c0 = static_cast<int>((f.L + 180) / 6);
+    const double lo = f.B >= 0 ? 4.0 * r : -4.0 * (r + 1);
+    double W = 0, S = 0;
+    EXPECT_EQ(CalcSheet200Numb(W, S, 6.0 * c0, lo, 6.0 * c0 + 6, lo + 4, f.L + 180, f.B), f.number);
+    EXPECT_NEAR(W - 180, f.west, 1e-12) << f.L << " " << f.B;
+    EXPECT_NEAR(S, f.south, 1e-12) << f.L << " " << f.B;
+  }
+}
+
 TEST(SheetNomenclature, OutsideTheGridIsRefused) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // L = 180 would be column 61 and |B| >= 84 has no row letter.
