@@ -1,0 +1,168 @@
+// The editing and view helpers at the sizes of real work: label points of
+// areas of 10^5 and 10^6 vertices with holes, sheet names of many points,
+// joining long lines, trimming many-part geometries, drawing a long line and
+// moving the rubber band over a large geometry. Times per vertex (or per
+// call) should stay flat as the sizes grow.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SheetNomenclature.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+
+namespace {
+
+using Pts = std::vector<TPointDouble>;
+
+// A closed star of n vertices around the origin (radii alternating between
+// 60 and 100 km), with a square hole of 40 km in its middle, so that the
+// mean lies in the hole and the chords have to find the label point.
+void StarWithHole(TPolyMetric& m, int n) {
+  Pts p;
+  p.reserve(static_cast<size_t>(n) + 6);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * i / n;
+    const double r = (i % 2) ? 60000 : 100000;
+    p.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  p.push_back(p.front());
+  const Pts hole = {{-20000, -20000}, {20000, -20000}, {20000, 20000}, {-20000, 20000}, {-20000, -20000}};
+  const int32_t counts[2] = {n + 1, 5};
+  p.insert(p.end(), hole.begin(), hole.end());
+  m.SetMetric(p.data(), counts, 2);
+}
+
+void BM_LabelPoint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPolyMetric m;
+  StarWithHole(m, n);
+  double x = 0, y = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CalcLabelPoint(false, &m, x, y));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LabelPoint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SheetNames(benchmark::State& state) {
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<double> dl(-179.9, 179.9), db(-83.9, 83.9);
+  std::vector<std::pair<double, double>> pts(4096);
+  for (auto& p : pts) p = {dl(rng), db(rng)};
+  std::string name, code;
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pts[i++ & 4095];
+    benchmark::DoNotOptimize(GetNomenclature200(name, code, p.first, p.second));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SheetNames);
+
+// Joins a line of n points in front of another of n points (the joined line
+// ahead in its own order), then takes it off again.
+void BM_JoinLines(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Pts a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    a[static_cast<size_t>(i)] = {static_cast<double>(i), 0};
+    b[static_cast<size_t>(i)] = {static_cast<double>(i - n - 1), 1};
+  }
+  TPolyPolyLineM line;
+  TPolyMetric other;
+  const int32_t cnt = n;
+  other.SetMetric(b.data(), &cnt, 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    line.SetMetric(a.data(), &cnt, 1);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(line.UnionPolyMetric(other));
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+BENCHMARK(BM_JoinLines)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A multi-part area of n points in parts of 3 to 6 points, trimmed to an
+// area of several parts (every part of fewer than 3 points after the first
+// goes: one part in four here).
+void BM_TrimManyParts(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Pts p;
+  std::vector<int32_t> counts;
+  int k = 0;
+  while (static_cast<int>(p.size()) < n) {
+    const int c = (k % 4 == 3) ? 2 : 3 + k % 4;
+    for (int i = 0; i < c; ++i) p.push_back({static_cast<double>(k), static_cast<double>(i)});
+    counts.push_back(c);
+    ++k;
+  }
+  TPolyMetric m;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.SetMetric(p.data(), counts.data(), static_cast<int>(counts.size()));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(CorrectMetricForLoc(9, &m));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.size()));
+}
+BENCHMARK(BM_TrimManyParts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A line of n points wandering over a 1000 x 1000 view in steps of a few
+// pixels, as a detailed line looks on the screen.
+void BM_DrawLine(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> d(-6, 6);
+  Pts p(static_cast<size_t>(n));
+  TPointDouble at{500, 500};
+  for (auto& q : p) {
+    at = {std::clamp(at.X + d(rng), 0.0, 999.0), std::clamp(at.Y + d(rng), 0.0, 999.0)};
+    q = at;
+  }
+  TPolyPolyLineM line;
+  const int32_t cnt = n;
+  line.SetMetric(p.data(), &cnt, 1);
+  gdi::Bitmap bmp(1000, 1000);
+  const KoefAfType k{0, 1, 0, 1, 0, 0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(line.DrawLine(bmp.canvas(), gdi::clBlue, 1, k));
+    bmp.canvas().Flush();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DrawLine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Mouse moves over a geometry of n points in 1000 parts: each move erases
+// and draws the band at the active vertex.
+void BM_RubberBand(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPolyPolyLineM line;
+  Pts p(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = {500 + 400 * std::sin(i * 0.001), 500 + 400 * std::cos(i * 0.0013)};
+  std::vector<int32_t> counts(1000, n / 1000);
+  line.SetMetric(p.data(), counts.data(), 1000);
+  line.SetActiveVertex(n - n / 3);
+  gdi::Bitmap bmp(1000, 1000);
+  const KoefAfType k{0, 1, 0, 1, 0, 0};
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    benchmark::DoNotOptimize(line.ShowAngle(100 + i % 800, 100 + (i * 7) % 800, bmp.canvas(), k));
+  }
+  bmp.canvas().Flush();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RubberBand)->Arg(100000)->Arg(1000000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
