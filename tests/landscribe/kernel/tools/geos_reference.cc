@@ -7,6 +7,9 @@
 #include <cstdio>
 
 #include "clip_fixtures.h"
+#include "stroke_fixtures.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,31 @@ int main() {
     std::printf("{\"%s\", %.12g},\n", c.name, v);
     GEOSGeom_destroy_r(ctx, r);
     GEOSGeom_destroy_r(ctx, g);
+  }
+  // Contour strokes merged into lines.
+  for (double level : {2.5, 5.5}) {
+    const auto segs = strokefix::ContourStrokes(60, level);
+    std::vector<GEOSGeometry*> lines;
+    for (const auto& s : segs)
+      lines.push_back(GEOSGeom_createLineString_r(ctx, Seq({{s.x1, s.y1}, {s.x2, s.y2}})));
+    GEOSGeometry* ml = GEOSGeom_createCollection_r(ctx, GEOS_MULTILINESTRING, lines.data(), lines.size());
+    GEOSGeometry* merged = GEOSLineMerge_r(ctx, ml);
+    const int n = GEOSGetNumGeometries_r(ctx, merged);
+    int closed = 0;
+    std::vector<double> len;
+    for (int i = 0; i < n; ++i) {
+      const GEOSGeometry* g = GEOSGetGeometryN_r(ctx, merged, i);
+      closed += GEOSisClosed_r(ctx, g) ? 1 : 0;
+      double l = 0;
+      GEOSLength_r(ctx, g, &l);
+      len.push_back(l);
+    }
+    std::sort(len.begin(), len.end());
+    std::printf("{%g, %zu strokes, %d lines, %d closed, lengths {", level, segs.size(), n, closed);
+    for (double l : len) std::printf("%.10g, ", l);
+    std::printf("}},\n");
+    GEOSGeom_destroy_r(ctx, merged);
+    GEOSGeom_destroy_r(ctx, ml);
   }
   GEOS_finish_r(ctx);
   return 0;
