@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatIndMod.h"
@@ -271,4 +272,28 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     HideProgress();
   }
   return true;
+}
+
+bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
+                          int32_t& NearInd) {
+  EdgeInd = 0;
+  NearInd = 0;
+  const int parts = Metric.CountPoly();
+  if (parts < 1) return false;
+  const TGabarit g = Gabarit;
+  const TPointDouble centre{(g.Xmin + g.Xmax) / 2, (g.Ymin + g.Ymax) / 2};
+  int a = 0;  // global number of the part's first point, less one
+  for (int s = 1; s <= parts; ++s) {
+    const int cnt = Metric.GetArrCountVal(s);
+    if (cnt < 0 || a + cnt > Metric.CountPoints()) return false;
+    for (int i = 1; cnt >= 2 && i < cnt; ++i) {
+      const TPointDouble p = Metric.GetMetricVal(a + i), q = Metric.GetMetricVal(a + i + 1);
+      if (!IsCrossSegmentGabarit(g, p.X, p.Y, q.X, q.Y)) continue;
+      EdgeInd = a + i;
+      NearInd = CalcDist2Points(p, centre) < CalcDist2Points(q, centre) ? a + i : a + i + 1;
+      return true;
+    }
+    a += cnt;
+  }
+  return false;
 }

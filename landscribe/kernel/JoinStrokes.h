@@ -29,3 +29,9 @@ void CloseLastSubObjByEps(TPolyMetric& Metric, double Eps);
 
 // X rounded to the nearest single-precision value and widened back.
 double RoundToSingle(double X);
+
+// The first edge (a, a + 1) of Metric, parts in order and parts of fewer
+// than 2 points skipped, that meets the box: EdgeInd = a and NearInd = the
+// end of the edge nearer to the box's centre (a + 1 on a tie).
+bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
+                          int32_t& NearInd);

@@ -169,3 +169,21 @@ TEST(JoinStrokes, SmallHelpers) {
   EXPECT_EQ(RoundToSingle(-1e300), -HUGE_VAL);
   EXPECT_EQ(RoundToSingle(3.4028235e38), static_cast<double>(3.4028235e38f));
 }
+
+TEST(JoinStrokes, FirstEdgeMeetingABox) {
+  TPolyMetric m;
+  Load(m, {{P(5, 5)}, {P(0, 0), P(10, 0), P(10, 10), P(0, 10)}});
+  int32_t e = -1, n = -1;
+  // A box about the middle of the part's second edge, nearer its end.
+  ASSERT_TRUE(FindEdgeCrossGabarit(m, TGabarit{9, 6, 11, 8}, e, n));
+  EXPECT_EQ(e, 3);
+  EXPECT_EQ(n, 4);
+  ASSERT_TRUE(FindEdgeCrossGabarit(m, TGabarit{9, 2, 11, 4}, e, n));
+  EXPECT_EQ(e, 3);
+  EXPECT_EQ(n, 3);
+  EXPECT_FALSE(FindEdgeCrossGabarit(m, TGabarit{20, 20, 21, 21}, e, n));
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(n, 0);
+  TPolyMetric empty;
+  EXPECT_FALSE(FindEdgeCrossGabarit(empty, TGabarit{0, 0, 1, 1}, e, n));
+}
