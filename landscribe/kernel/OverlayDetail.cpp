@@ -1,0 +1,199 @@
+#include "landscribe/kernel/OverlayDetail.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace overlay {
+
+double Area2(const Ring& r) {
+  const size_t n = r.size();
+  if (n < 3) return 0;
+  // Relative to the first point, which keeps the sum exact for far-off
+  // coordinates as long as the ring itself is small.
+  const double ox = r[0].X, oy = r[0].Y;
+  double s = 0;
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const double ax = r[i].X - ox, ay = r[i].Y - oy;
+    const double bx = r[i + 1].X - ox, by = r[i + 1].Y - oy;
+    s += ax * by - bx * ay;
+  }
+  return s;
+}
+
+std::vector<Ring> RingsOf(const TAttrMetric& m) {
+  std::vector<Ring> out;
+  const int parts = m.CountPoly();
+  const TPointAttr* base = m.GetPointerToPoints();
+  const int n = m.CountPoints();
+  int64_t off = 0;
+  for (int k = 1; k <= parts; ++k) {
+    const int c = m.GetArrCountVal(k);
+    if (c < 0 || off + c > n) break;
+    Ring r;
+    r.reserve(static_cast<size_t>(c));
+    for (int i = 0; i < c; ++i) {
+      const Pt p{base[off + i].X, base[off + i].Y};
+      if (!r.empty() && Same(r.back(), p)) continue;
+      r.push_back(p);
+    }
+    while (r.size() > 1 && Same(r.front(), r.back())) r.pop_back();
+    off += c;
+    if (r.size() < 3) continue;
+    if (Area2(r) == 0) continue;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+int LocateInRing(const Ring& r, double x, double y) {
+  const size_t n = r.size();
+  if (n < 2) return -1;
+  bool in = false;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Pt& a = r[j];
+    const Pt& b = r[i];
+    if (y >= std::min(a.Y, b.Y) && y <= std::max(a.Y, b.Y) && x >= std::min(a.X, b.X) &&
+        x <= std::max(a.X, b.X)) {
+      if ((b.X - a.X) * (y - a.Y) - (x - a.X) * (b.Y - a.Y) == 0) return 0;
+    }
+    if ((a.Y > y) != (b.Y > y)) {
+      const double xi = a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+      if (x < xi) in = !in;
+    }
+  }
+  return in ? 1 : -1;
+}
+
+void AreaLocator::BuildFrom(const TAttrMetric& m) { Build(RingsOf(m)); }
+
+void AreaLocator::Build(const std::vector<Ring>& rings) {
+  fEdges.clear();
+  fStart.clear();
+  fIdx.clear();
+  fBands = 0;
+  size_t total = 0;
+  for (const Ring& r : rings) total += r.size();
+  if (total == 0) return;
+  fEdges.reserve(total);
+  fXmin = fYmin = HUGE_VAL;
+  fXmax = fYmax = -HUGE_VAL;
+  for (const Ring& r : rings) {
+    const size_t n = r.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Pt& a = r[i];
+      const Pt& b = r[(i + 1) % n];
+      fEdges.push_back(E{a.X, a.Y, b.X, b.Y});
+      fXmin = std::min(fXmin, a.X);
+      fXmax = std::max(fXmax, a.X);
+      fYmin = std::min(fYmin, a.Y);
+      fYmax = std::max(fYmax, a.Y);
+    }
+  }
+  const size_t ne = fEdges.size();
+  fBands = static_cast<int>(std::clamp<size_t>(ne / 4, 1, 1 << 20));
+  fH = (fYmax - fYmin) / fBands;
+  if (!(fH > 0)) {
+    fBands = 1;
+    fH = 1;
+  }
+  auto band = [&](double y) {
+    const double t = (y - fYmin) / fH;
+    int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+    return b;
+  };
+  std::vector<int32_t> cnt(static_cast<size_t>(fBands) + 1, 0);
+  for (const E& e : fEdges) {
+    const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
+    for (int b = b0; b <= b1; ++b) ++cnt[static_cast<size_t>(b) + 1];
+  }
+  fStart.assign(cnt.begin(), cnt.end());
+  for (int b = 0; b < fBands; ++b) fStart[static_cast<size_t>(b) + 1] += fStart[static_cast<size_t>(b)];
+  fIdx.assign(static_cast<size_t>(fStart.back()), 0);
+  std::vector<int32_t> pos(fStart.begin(), fStart.end() - 1);
+  for (size_t k = 0; k < ne; ++k) {
+    const E& e = fEdges[k];
+    const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
+    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(pos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
+  }
+}
+
+int AreaLocator::Locate(double x, double y) const {
+  if (fEdges.empty()) return -1;
+  if (x < fXmin || x > fXmax || y < fYmin || y > fYmax) return -1;
+  const double t = (y - fYmin) / fH;
+  const int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+  bool in = false;
+  for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
+    const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
+    if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
+        x <= std::max(e.x0, e.x1)) {
+      if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) return 0;
+    }
+    if ((e.y0 > y) != (e.y1 > y)) {
+      const double xi = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+      if (x < xi) in = !in;
+    }
+  }
+  return in ? 1 : -1;
+}
+
+bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
+  for (const Pt& p : r) {
+    const int l = LocateInRing(o, p.X, p.Y);
+    if (l != 0) {
+      Loc = l;
+      return true;
+    }
+  }
+  const size_t n = r.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Pt& a = r[i];
+    const Pt& b = r[(i + 1) % n];
+    const int l = LocateInRing(o, (a.X + b.X) / 2, (a.Y + b.Y) / 2);
+    if (l != 0) {
+      Loc = l;
+      return true;
+    }
+  }
+  Loc = 0;
+  return false;
+}
+
+namespace {
+struct Box {
+  double x0, y0, x1, y1;
+};
+Box BoxOf(const Ring& r) {
+  Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const Pt& p : r) {
+    b.x0 = std::min(b.x0, p.X);
+    b.y0 = std::min(b.y0, p.Y);
+    b.x1 = std::max(b.x1, p.X);
+    b.y1 = std::max(b.y1, p.Y);
+  }
+  return b;
+}
+bool BoxInside(const Box& in, const Box& out) {
+  return in.x0 >= out.x0 && in.x1 <= out.x1 && in.y0 >= out.y0 && in.y1 <= out.y1;
+}
+}  // namespace
+
+std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
+  const size_t n = rings.size();
+  std::vector<bool> outer(n, true);
+  if (n < 2) return outer;
+  std::vector<Box> boxes(n);
+  for (size_t i = 0; i < n; ++i) boxes[i] = BoxOf(rings[i]);
+  for (size_t i = 0; i < n; ++i) {
+    int depth = 0;
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i || !BoxInside(boxes[i], boxes[j])) continue;
+      int loc = 0;
+      if (TestPointOff(rings[i], rings[j], loc) && loc == 1) ++depth;
+    }
+    outer[i] = (depth % 2) == 0;
+  }
+  return outer;
+}
+
+}  // namespace overlay
