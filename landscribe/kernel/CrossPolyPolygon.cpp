@@ -111,13 +111,15 @@ bool GabaritOf(const TAttrMetric& m, TGabarit& g) {
   const int n = m.CountPoints();
   if (n == 0) return false;
   const TPointAttr* p = m.GetPointerToPoints();
-  g = TGabarit{p[0].X, p[0].Y, p[0].X, p[0].Y};
+  double x0 = p[0].X, y0 = p[0].Y, x1 = x0, y1 = y0;
   for (int i = 1; i < n; ++i) {
-    g.Xmin = std::min(g.Xmin, p[i].X);
-    g.Ymin = std::min(g.Ymin, p[i].Y);
-    g.Xmax = std::max(g.Xmax, p[i].X);
-    g.Ymax = std::max(g.Ymax, p[i].Y);
+    const double x = p[i].X, y = p[i].Y;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
   }
+  g = TGabarit{x0, y0, x1, y1};
   return true;
 }
 
@@ -235,11 +237,15 @@ bool MeetSegments(const NodeEdge& e, const NodeEdge& f, std::vector<Hit>& hitsE,
 
 // Every pair of edges of the two sets whose boxes meet, through a uniform
 // grid over the common part of their extents. Fn(i, j) gets the pair.
+struct GBox {
+  double Xmin, Ymin, Xmax, Ymax;
+};
+
 template <class Fn>
 void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& eb, Fn fn) {
   if (ea.empty() || eb.empty()) return;
   auto ext = [](const std::vector<NodeEdge>& es) {
-    TGabarit g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    GBox g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (const NodeEdge& e : es) {
       g.Xmin = std::min({g.Xmin, e.a.X, e.b.X});
       g.Xmax = std::max({g.Xmax, e.a.X, e.b.X});
@@ -248,8 +254,8 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
     }
     return g;
   };
-  const TGabarit ga = ext(ea), gb = ext(eb);
-  const TGabarit g{std::max(ga.Xmin, gb.Xmin), std::max(ga.Ymin, gb.Ymin), std::min(ga.Xmax, gb.Xmax),
+  const GBox ga = ext(ea), gb = ext(eb);
+  const GBox g{std::max(ga.Xmin, gb.Xmin), std::max(ga.Ymin, gb.Ymin), std::min(ga.Xmax, gb.Xmax),
                    std::min(ga.Ymax, gb.Ymax)};
   if (g.Xmin > g.Xmax || g.Ymin > g.Ymax) return;
   const size_t total = ea.size() + eb.size();
@@ -845,8 +851,9 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     const TPointAttr* p = A.GetPointerToPoints();
     bool near = false;
     for (int i = 0; i + 1 < A.CountPoints() && !near; ++i) {
-      if (std::max(p[i].X, p[i + 1].X) >= gb.Xmin && std::min(p[i].X, p[i + 1].X) <= gb.Xmax &&
-          std::max(p[i].Y, p[i + 1].Y) >= gb.Ymin && std::min(p[i].Y, p[i + 1].Y) <= gb.Ymax)
+      const double x0 = p[i].X, y0 = p[i].Y, x1 = p[i + 1].X, y1 = p[i + 1].Y;
+      if (std::max(x0, x1) >= gb.Xmin && std::min(x0, x1) <= gb.Xmax && std::max(y0, y1) >= gb.Ymin &&
+          std::min(y0, y1) <= gb.Ymax)
         near = true;
     }
     if (!near) {

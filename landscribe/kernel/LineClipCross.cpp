@@ -266,8 +266,12 @@ void TCrossPolyPolygonM::ClearIntersect() {
 }
 
 namespace {
+struct MPt {
+  double X, Y;
+  operator TPointDouble() const { return TPointDouble{X, Y}; }
+};
 struct MEdge {
-  TPointDouble a, b;
+  MPt a, b;
   int metric;   // 0-based
   int pos;      // 0-based position of the start point in the metric
   int ord;      // edge number within the metric
@@ -282,7 +286,9 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
   if (cnt == 0) return false;
   ClearIntersect();
   std::vector<MEdge> edges;
-  TGabarit g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  struct {
+    double Xmin, Ymin, Xmax, Ymax;
+  } g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (int k = 1; k <= cnt; ++k) {
     TPolyMetric* m = fNewPolyMetricsCl.GetVal(k);
     const TPointDouble* p = m->GetPointerToPoints();
@@ -291,13 +297,15 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
       const int c = m->GetArrCountVal(part);
       if (c < 0 || off + c > m->CountPoints()) break;
       for (int i = 0; i < c; ++i) {
-        g.Xmin = std::min(g.Xmin, p[off + i].X);
-        g.Xmax = std::max(g.Xmax, p[off + i].X);
-        g.Ymin = std::min(g.Ymin, p[off + i].Y);
-        g.Ymax = std::max(g.Ymax, p[off + i].Y);
+        const double x = p[off + i].X, y = p[off + i].Y;
+        g.Xmin = std::min(g.Xmin, x);
+        g.Xmax = std::max(g.Xmax, x);
+        g.Ymin = std::min(g.Ymin, y);
+        g.Ymax = std::max(g.Ymax, y);
       }
       for (int i = 0; i + 1 < c; ++i)
-        edges.push_back(MEdge{p[off + i], p[off + i + 1], k - 1, off + i, ++ord, i == 0 || i == c - 2});
+        edges.push_back(MEdge{MPt{p[off + i].X, p[off + i].Y}, MPt{p[off + i + 1].X, p[off + i + 1].Y}, k - 1,
+                              off + i, ++ord, i == 0 || i == c - 2});
       off += c;
     }
   }
@@ -321,14 +329,15 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
     }
   };
   std::unordered_map<std::pair<int32_t, int32_t>, char, PairKey> done;
-  auto record = [&](const TPointDouble& P, const MEdge& e1, const MEdge& e2) {
-    if (seen.emplace(Pt{P.X, P.Y}, 1).second) fSpisCrossMulti.AddVal(P);
+  auto record = [&](const TPointDouble& P0, const MEdge& e1, const MEdge& e2) {
+    const MPt P{P0.X, P0.Y};
+    if (seen.emplace(Pt{P.X, P.Y}, 1).second) fSpisCrossMulti.AddVal(P0);
     for (const MEdge* e : {&e1, &e2}) {
       if ((P.X == e->a.X && P.Y == e->a.Y) || (P.X == e->b.X && P.Y == e->b.Y)) continue;
-      fMultiHits.push_back(TEdgeHit{e->metric, e->pos, P});
+      fMultiHits.push_back(TEdgeHit{e->metric, e->pos, P0});
     }
   };
-  auto code = [](const TPointDouble& p, const MEdge& e) {
+  auto code = [](const MPt& p, const MEdge& e) {
     return ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
   };
   for (const auto& cell : cells) {
@@ -345,7 +354,7 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
             std::max(e1.a.Y, e1.b.Y) < std::min(e2.a.Y, e2.b.Y) || std::max(e2.a.Y, e2.b.Y) < std::min(e1.a.Y, e1.b.Y))
           continue;
         if (!done.emplace(std::make_pair(i1, i2), 1).second) continue;
-        auto eqp = [](const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; };
+        auto eqp = [](const MPt& a, const MPt& b) { return a.X == b.X && a.Y == b.Y; };
         if ((eqp(e1.a, e2.a) && eqp(e1.b, e2.b)) || (eqp(e1.a, e2.b) && eqp(e1.b, e2.a))) {
           record(e1.a, e1, e2);
           continue;
@@ -361,14 +370,14 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
           continue;
         }
         bool any = false;
-        for (const TPointDouble* q : {&e1.a, &e1.b}) {
+        for (const MPt* q : {&e1.a, &e1.b}) {
           const int c = code(*q, e2);
           if (c >= 5 && c <= 7) {
             record(*q, e1, e2);
             any = true;
           }
         }
-        for (const TPointDouble* q : {&e2.a, &e2.b}) {
+        for (const MPt* q : {&e2.a, &e2.b}) {
           const int c = code(*q, e1);
           if (c >= 5 && c <= 7) {
             record(*q, e1, e2);
