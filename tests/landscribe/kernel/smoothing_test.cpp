@@ -204,10 +204,10 @@ TEST(Smoothing, PolygonSplitByLine) {
   ASSERT_TRUE(CutPolyMetricByLine(sq, Cont({P(5, -1), P(5, 11)}), parts));
   ASSERT_EQ(parts.Count(), 2);
   EXPECT_NEAR(TotalArea(*parts.GetVal(1)) + TotalArea(*parts.GetVal(2)), 100, 1e-9);
-  // Walking towards +Y, left is lower X.
+  // X is north and Y east: walking east, left is north (higher X).
   TGabarit g;
   parts.GetVal(1)->CalcGabarit(g);
-  EXPECT_NEAR(g.Xmax, 5, 1e-9);
+  EXPECT_NEAR(g.Xmin, 5, 1e-9);
 
   // A bent line through a polygon with a hole; the pieces still add up.
   TPolyMetric holed;
