@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
-#include "landscribe/kernel/SpatInd.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -23,13 +21,6 @@ inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
   a.see = false;
   return a;
 }
-
-struct XYHash {
-  size_t operator()(const std::pair<double, double>& k) const {
-    const std::hash<double> h;
-    return h(k.first) * 1000003u ^ h(k.second);
-  }
-};
 
 // Parts of a geometry as (first 0-based offset, count).
 std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
@@ -67,6 +58,128 @@ void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
 }
 
 }  // namespace
+
+// Nearness to the source line: a point is near when it lies nearer than
+// lim to a source vertex, or to a source edge with the foot of the
+// perpendicular on the edge (edges within each part, no closing edges).
+// Source edges are filed by the square cells of side 2 * lim that their
+// boxes cover, so the lim-neighbourhood of a point meets at most 2 x 2
+// cells; each vertex and edge is tested once per point. The exact test
+// decides only when the plain distance is too close to the limit to tell.
+struct TSourceNear {
+  TSourceNear(const TPolyMetric& Src, double Eps)
+      : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
+        nS(Src.CountPoints()),
+        lim(0.999999 * Eps),
+        lim2(lim * lim),
+        cell(2 * lim),
+        srcParts(PartRanges(Src)),
+        stampV(size_t(nS) + 1, -1),
+        stampE(size_t(nS) + 1, -1),
+        partOf(size_t(nS) + 1, 0) {
+    for (size_t k = 0; k < srcParts.size(); ++k)
+      for (int i = 0; i < srcParts[k].second; ++i) partOf[size_t(srcParts[k].first + i + 1)] = int32_t(k);
+    gridOk = std::isfinite(cell) && cell > 0;
+    filed.reserve(size_t(nS) * 2);
+    for (const auto& [off, c] : srcParts) {
+      if (!gridOk) break;
+      for (int i = 0; i < c; ++i) {
+        const int g = off + i + 1;
+        if (i + 1 >= c && c > 1) break;
+        const TPointDouble a = S[g - 1];
+        const TPointDouble b = (i + 1 < c) ? S[g] : a;
+        const double bx0 = std::min(a.X, b.X), bx1 = std::max(a.X, b.X), by0 = std::min(a.Y, b.Y),
+                     by1 = std::max(a.Y, b.Y);
+        const double spanX = (bx1 - bx0) / cell, spanY = (by1 - by0) / cell;
+        if (!(spanX < 1e6 && spanY < 1e6 && (spanX + 1) * (spanY + 1) < 1e7) || !std::isfinite(bx0) ||
+            !std::isfinite(by0) || !(std::fabs(bx0) / cell < 1e15) || !(std::fabs(by0) / cell < 1e15) ||
+            !(std::fabs(bx1) / cell < 1e15) || !(std::fabs(by1) / cell < 1e15)) {
+          gridOk = false;  // cells too many or coordinates too far: test every source edge instead
+          break;
+        }
+        const int64_t ix0 = CellOf(bx0), ix1 = CellOf(bx1), iy0 = CellOf(by0), iy1 = CellOf(by1);
+        for (int64_t ix = ix0; ix <= ix1; ++ix)
+          for (int64_t iy = iy0; iy <= iy1; ++iy) filed.push_back({Key(ix, iy), c > 1 ? g : -g});
+      }
+    }
+    if (gridOk)
+      std::sort(filed.begin(), filed.end());
+    else
+      filed.clear();
+  }
+
+  bool Test(const TPointDouble& Q) {
+    ++query;
+    if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
+      const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
+      const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
+      for (int64_t ix = ix0; ix <= ix1; ++ix) {
+        for (int64_t iy = iy0; iy <= iy1; ++iy) {
+          const uint64_t k = Key(ix, iy);
+          auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
+          for (; it != filed.end() && it->first == k; ++it)
+            if (TestItem(it->second, Q)) return true;
+        }
+      }
+      return false;
+    }
+    for (int part = 0; part < int(srcParts.size()); ++part)
+      for (int v = 1; v <= srcParts[size_t(part)].second; ++v)
+        if (NearVertex(part, v, Q) || NearEdge(part, v, Q)) return true;
+    return false;
+  }
+
+ private:
+  int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
+  static uint64_t Key(int64_t ix, int64_t iy) {
+    return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
+  }
+  bool TestItem(int32_t item, const TPointDouble& Q) {
+    const int g = item > 0 ? item : -item;
+    const int part = partOf[size_t(g)];
+    const int v = g - srcParts[size_t(part)].first;
+    if (item < 0) return NearVertex(part, v, Q);
+    return NearVertex(part, v, Q) || NearVertex(part, v + 1, Q) || NearEdge(part, v, Q);
+  }
+  // v and v + 1 are 1-based within the part.
+  bool NearEdge(int part, int v, const TPointDouble& Q) {
+    const auto& [off, c] = srcParts[size_t(part)];
+    if (v < 1 || v + 1 > c) return false;
+    const int g = off + v;
+    if (stampE[size_t(g)] == query) return false;
+    stampE[size_t(g)] = query;
+    const TPointDouble a = S[g - 1], b = S[g];
+    const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+    if (l2 > 0) {
+      const double t = ((Q.X - a.X) * dx + (Q.Y - a.Y) * dy) / l2;
+      if (t < -1e-9 || t > 1 + 1e-9) return false;
+      const double cr = (Q.X - a.X) * dy - (Q.Y - a.Y) * dx;
+      const double d2 = cr * cr / l2;
+      if (d2 > lim2 * (1 + 1e-9)) return false;
+      if (d2 < lim2 * (1 - 1e-9) && t > 1e-9 && t < 1 - 1e-9) return true;
+    }
+    double d2;
+    TPointDouble foot;
+    return CalcPerpendicularToSegment(Q, a, b, d2, foot) && d2 < lim2;
+  }
+  bool NearVertex(int part, int v, const TPointDouble& Q) {
+    const auto& [off, c] = srcParts[size_t(part)];
+    if (v < 1 || v > c) return false;
+    const int g = off + v;
+    if (stampV[size_t(g)] == query) return false;
+    stampV[size_t(g)] = query;
+    return CalcDistPoints(Q, S[g - 1]) < lim;
+  }
+
+  const TPointDouble* S;
+  int nS;
+  double lim, lim2, cell;
+  std::vector<std::pair<int, int>> srcParts;
+  std::vector<int32_t> stampV, stampE, partOf;
+  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
+  bool gridOk = false;
+  int32_t query = 0;
+};
 
 TBufZone::TBufZone() { Clear(); }
 
@@ -112,6 +225,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   if (!(Step > 0)) Step = 10;
   std::vector<TPointAttr> left, right;  // -Eps and +Eps
   std::vector<int32_t> cntL, cntR;
+  left.reserve(size_t(MetricIsx.CountPoints()) * 4);
+  right.reserve(size_t(MetricIsx.CountPoints()) * 4);
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   const auto parts = PartRanges(MetricIsx);
   for (const auto& [off, n] : parts) {
@@ -164,7 +279,7 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   return true;
 }
 
-bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps) {
+bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near) {
   const int n = L.CountPoints();
   if (n < 3) return false;
   ui::ProcessMessages();
@@ -212,20 +327,24 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   {
     TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
     TIntCont& si = Intersect.GetSpisCrossIndSort();
-    std::vector<std::vector<TPointDouble>> before(size_t(n) + 1);
+    // (position, order in the list) sorted: for one position the later
+    // entries come first.
+    std::vector<std::pair<int32_t, int32_t>> ins;
+    ins.reserve(size_t(sp.Count()));
     for (int j = 1; j <= sp.Count(); ++j) {
       const int pos = si.GetValue(j);
-      if (pos >= 1 && pos <= n) before[size_t(pos)].push_back(sp.GetVal(j));
+      if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
+    std::sort(ins.begin(), ins.end());
     const auto parts = PartRanges(L);
     std::vector<TPointDouble> pts;
-    pts.reserve(size_t(n) + size_t(sp.Count()));
+    pts.reserve(size_t(n) + ins.size());
     std::vector<int32_t> counts;
+    size_t next = 0;
     for (const auto& [off, c] : parts) {
       const size_t start = pts.size();
       for (int i = off; i < off + c; ++i) {
-        auto& b = before[size_t(i) + 1];
-        pts.insert(pts.end(), b.rbegin(), b.rend());
+        for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
         pts.push_back(lp[i]);
       }
       counts.push_back(int32_t(pts.size() - start));
@@ -239,46 +358,11 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // Points nearer than Eps to the source lie inside the corridor.
   const int m = L.CountPoints();
   if (m == 0) return true;
-  const double lim = 0.999999 * Eps;
-  const double lim2 = lim * lim;
-  const auto srcParts = PartRanges(MetricIsx);
-  auto nearEdge = [&](int part, int v, const TPointDouble& Q) {
-    // v and v + 1 are 1-based within the part.
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v + 1 > c) return false;
-    double d2;
-    TPointDouble foot;
-    return CalcPerpendicularToSegment(Q, S[off + v - 1], S[off + v], d2, foot) && d2 < lim2;
-  };
-  auto nearVertex = [&](int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v > c) return false;
-    return CalcDistPoints(Q, S[off + v - 1]) < lim;
-  };
-  TSpatInd grid;
-  bool gridOk = grid.LoadMetric(MetricIsx) && grid.FormFramesWithEdges(20);
   std::vector<uint8_t> keep(size_t(m), 1);
   const TPointDouble* q = L.GetPointerToPoints();
-  TIntIntCont found;
   for (int i = m - 1; i >= 0; --i) {
     ui::ProcessMessages();
-    const TPointDouble Q = q[i];
-    bool nearSrc = false;
-    if (gridOk) {
-      const TGabarit box{Q.X - Eps, Q.Y - Eps, Q.X + Eps, Q.Y + Eps};
-      grid.GetPointsInGabaritM(box, 0, found);
-      const TPoint* f = found.GetPointerToSimpleMetric();
-      for (int j = 0; j < found.Count() && !nearSrc; ++j) {
-        const int v = f[j].X, part = f[j].Y - 1;
-        if (part < 0 || part >= int(srcParts.size())) continue;
-        nearSrc = nearVertex(part, v, Q) || nearEdge(part, v, Q) || nearEdge(part, v - 1, Q);
-      }
-    } else {
-      for (int part = 0; part < int(srcParts.size()) && !nearSrc; ++part)
-        for (int v = 1; v <= srcParts[size_t(part)].second && !nearSrc; ++v)
-          nearSrc = nearVertex(part, v, Q) || nearEdge(part, v, Q);
-    }
-    if (nearSrc) keep[size_t(i)] = 0;
+    if (Near.Test(q[i])) keep[size_t(i)] = 0;
   }
   KeepPoints(L, keep);
   L.DelDbl(0);
@@ -298,14 +382,24 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
   // leaves them.
   {
-    std::unordered_map<std::pair<double, double>, std::vector<int32_t>, XYHash> groups;
-    groups.reserve(size_t(n));
-    for (int i = 1; i <= n; ++i) groups[{p[i - 1].X + 0.0, p[i - 1].Y + 0.0}].push_back(i);
-    for (auto& [key, g] : groups) {
-      if (g.size() < 2) continue;
-      const int32_t last = g.back();
-      for (size_t k = 0; k + 1 < g.size(); ++k) link[size_t(g[k])] = last;
-      link[size_t(last)] = g[g.size() - 2];
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[size_t(i)] = i + 1;
+    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
+      const TPointDouble pa = p[a - 1], pb = p[b - 1];
+      if (pa.X != pb.X) return pa.X < pb.X;
+      if (pa.Y != pb.Y) return pa.Y < pb.Y;
+      return a < b;
+    });
+    for (size_t b = 0; b < order.size();) {
+      size_t e = b + 1;
+      const TPointDouble pb = p[order[b] - 1];
+      while (e < order.size() && p[order[e] - 1].X == pb.X && p[order[e] - 1].Y == pb.Y) ++e;
+      if (e - b >= 2) {
+        const int32_t last = order[e - 1];
+        for (size_t k = b; k + 1 < e; ++k) link[size_t(order[k])] = last;
+        link[size_t(last)] = order[e - 2];
+      }
+      b = e;
     }
   }
   // The last point of the part of every point.
@@ -375,8 +469,9 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canva
   MetricIsx.DelDbl(Eps / 10);
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   if (!BuildOffsetLines(Eps, 10)) return false;
-  TreatSelfCrossings(MetricL, AttrMetricL, Eps);
-  TreatSelfCrossings(MetricR, AttrMetricR, Eps);
+  TSourceNear near(MetricIsx, Eps);
+  TreatSelfCrossings(MetricL, AttrMetricL, Eps, near);
+  TreatSelfCrossings(MetricR, AttrMetricR, Eps, near);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
   if (!SeparateLoops(MetricR, MetricRbuf, Canvas)) MetricRbuf.CopyFrom(MetricR);

@@ -15,6 +15,7 @@
 namespace gdi {
 class Canvas;
 }
+struct TSourceNear;
 
 class TBufZone {
  public:
@@ -52,7 +53,7 @@ class TBufZone {
  private:
   // Cuts the loops that the self-crossings of L make and deletes the points
   // nearer than Eps to the source.
-  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps);
+  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near);
 
   TPolyMetric MetricIsx;
   TAttrMetric AttrMetricL, AttrMetricR;
