@@ -317,14 +317,13 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
         cross.SetVal(i, CalcDist2Points(c2, P) < CalcDist2Points(c1, P) ? c2 : c1);
     }
   }
-  if (!Intersect.SortCrossForInsert(1, 2)) {
-    Intersect.Clear();
-    return true;
-  }
-  // Every crossing goes in before the vertex it names; in the finder's
-  // order, points for the same vertex end up in reverse order. One pass
-  // instead of one move of the tail per point.
-  {
+  // A side with no crossing of its own may still run inside the corridor
+  // (the inner side of a hairpin whose arms lie nearer than twice the
+  // half-width): the points nearer than Eps to the source go in any case.
+  if (Intersect.SortCrossForInsert(1, 2)) {
+    // Every crossing goes in before the vertex it names; in the finder's
+    // order, points for the same vertex end up in reverse order. One pass
+    // instead of one move of the tail per point.
     TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
     TIntCont& si = Intersect.GetSpisCrossIndSort();
     // (position, order in the list) sorted: for one position the later

@@ -94,6 +94,16 @@ TEST(BufferZone, StraightLinesCornersAndTwoPointLines) {
   ASSERT_EQ(r.right.size(), 1u);
   EXPECT_EQ(r.right[0].size(), 13u);
 
+  // A hairpin whose arms lie nearer than twice the half-width: the inner
+  // side is swallowed by the corridor and nothing of it is left.
+  r = Buffer({{P(0, 0), P(100, 0), P(0, 8)}}, 5);
+  ASSERT_TRUE(r.ok);
+  size_t leftPoints = 0, rightPoints = 0;
+  for (const Pts& p : r.left) leftPoints += p.size();
+  for (const Pts& p : r.right) rightPoints += p.size();
+  EXPECT_EQ(std::min(leftPoints, rightPoints), 0u);
+  EXPECT_GT(std::max(leftPoints, rightPoints), 4u);
+
   // A slight turn gets no arc points.
   Load(m, {{P(0, 0), P(10, 0), P(20, 1)}});
   ASSERT_TRUE(b.SetIsxMetric(m));
@@ -214,5 +224,26 @@ TEST(BufferZone, SideLinesFollowTheExactOffsetCurve) {
       for (int a = 0; a < 360; a += 2)
         check(P(src[i].X + eps * std::cos(a * M_PI / 180), src[i].Y + eps * std::sin(a * M_PI / 180)));
     EXPECT_LE(worst, tol) << "eps " << eps;
+  }
+}
+
+// Tangled random lines: the construction ends, and no point of a side line
+// is left inside the corridor.
+TEST(BufferZone, RandomTanglesLeaveNoPointInsideTheCorridor) {
+  uint32_t state = 12345;
+  auto rnd = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1 << 24);
+  };
+  for (int k = 0; k < 60; ++k) {
+    Pts src;
+    const int n = 3 + int(rnd() * 40);
+    for (int i = 0; i < n; ++i) src.push_back(P(rnd() * 100, rnd() * 100));
+    const double eps = 0.5 + rnd() * 12;
+    const Result r = Buffer({src}, eps);
+    ASSERT_TRUE(r.ok) << k;
+    for (const auto* side : {&r.left, &r.right})
+      for (const Pts& s : *side)
+        for (const TPointDouble& q : s) EXPECT_GE(DistToLines(q, {src}), 0.999999 * eps * (1 - 1e-9)) << k;
   }
 }
