@@ -1,7 +1,8 @@
 // Joining strokes into lines at the sizes of real work: closed rings and
 // open arcs of 100 strokes each, laid out on a grid, the strokes shuffled and
 // every third one reversed. Time per stroke should stay flat from 10^5 to
-// 10^6 strokes (linear growth).
+// 10^6 strokes (linear growth). ns_per_stroke is shown in seconds per
+// stroke by the library's rate format.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace {
 
-void MakeStrokes(int n, TPolyMetric& m) {
+void MakeStrokes(int n, bool shuffle, TPolyMetric& m) {
   const int per = 100;
   const int rings = n / per;
   const int side = static_cast<int>(std::ceil(std::sqrt(rings)));
@@ -32,7 +33,7 @@ void MakeStrokes(int n, TPolyMetric& m) {
     for (int i = 0; i < per; ++i) st.push_back({at(i), at(i + 1)});
   }
   std::mt19937 rng(1);
-  std::shuffle(st.begin(), st.end(), rng);
+  if (shuffle) std::shuffle(st.begin(), st.end(), rng);
   m.Clear();
   for (size_t i = 0; i < st.size(); ++i) {
     TPointDouble two[2] = {st[i].first, st[i].second};
@@ -44,17 +45,19 @@ void MakeStrokes(int n, TPolyMetric& m) {
 void BM_JoinStrokes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric strokes, lines;
-  MakeStrokes(n, strokes);
+  MakeStrokes(n, state.range(2) != 0, strokes);
   for (auto _ : state) {
     JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6);
     benchmark::DoNotOptimize(lines.CountPoints());
   }
   state.counters["lines"] = lines.CountPoly();
   state.counters["ns_per_stroke"] =
-      benchmark::Counter(double(n) * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
-BENCHMARK(BM_JoinStrokes)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Arguments: strokes, drop repeats, strokes shuffled (else in the order of
+// their lines).
+BENCHMARK(BM_JoinStrokes)->ArgsProduct({{100000, 1000000}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
