@@ -168,6 +168,9 @@ struct TSourceNear {
     const int g = off + v;
     if (stampV[size_t(g)] == query) return false;
     stampV[size_t(g)] = query;
+    const double dx = Q.X - S[g - 1].X, dy = Q.Y - S[g - 1].Y, d2 = dx * dx + dy * dy;
+    if (d2 > lim2 * (1 + 1e-9)) return false;
+    if (d2 < lim2 * (1 - 1e-9)) return true;
     return CalcDistPoints(Q, S[g - 1]) < lim;
   }
 
