@@ -1,7 +1,9 @@
 #include "landscribe/kernel/Smoothing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -151,8 +153,14 @@ bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubl
     ext.insert(ext.end(), s, s + n);
     ext.push_back(F);
   }
-  const int m = Steps + 1;
   const int c = static_cast<int>(ext.size());
+  // More samples than a point list can hold is refused rather than grown
+  // without end.
+  if ((int64_t(Steps) + 1) * int64_t(c - 3) > int64_t(INT32_MAX / 2)) {
+    Dst.ClearAll();
+    return false;
+  }
+  const int m = Steps + 1;
   for (int q = 0; q + 3 < c; ++q) {
     const TPointDouble &V0 = ext[q], &V1 = ext[q + 1], &V2 = ext[q + 2], &V3 = ext[q + 3];
     for (int i = 1; i <= m; ++i) {

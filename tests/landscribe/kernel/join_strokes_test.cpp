@@ -41,6 +41,12 @@ TEST(JoinStrokes, ChainsSquaresAndRepeats) {
   EXPECT_EQ(out[0].size(), 5u);
   EXPECT_TRUE(Closed(out[0]));
 
+  // The same with the progress window (nothing to show without an
+  // application) and repeats dropped.
+  ASSERT_TRUE(JoinStrokesToLines(s, lines, true, true, 0.01));
+  EXPECT_EQ(lines.CountPoly(), 1);
+  EXPECT_EQ(lines.CountPoints(), 5);
+
   // Ends that meet only within the tolerance still join.
   LoadStrokes(s, {{P(0, 0), P(1, 0)}, {P(1.005, 0), P(2, 0)}});
   ASSERT_TRUE(JoinStrokesToLines(s, lines, false, false, 0.01));

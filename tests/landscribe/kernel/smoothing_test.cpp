@@ -107,7 +107,9 @@ TEST(Smoothing, BezierKeepsEndsAndAngleLimit) {
         last = out[i];
       }
       EXPECT_EQ(v, w.size()) << "every vertex is kept";
-      if (limit == 180) EXPECT_EQ(out.size(), w.size() + 19 * (w.size() - 1));
+      if (limit == 180) {
+        EXPECT_EQ(out.size(), w.size() + 19 * (w.size() - 1));
+      }
     }
   }
 }
@@ -131,6 +133,9 @@ TEST(Smoothing, BSplineEndsClosureAndAutoThinning) {
   EXPECT_EQ(+out.back().Y, +w.back().Y);
   EXPECT_EQ(out.size(), 1 + 5 * (w.size() - 1) + 1);
   EXPECT_EQ(src.Count(), static_cast<int>(w.size()));
+  // More samples than any list can hold: refused, Dst empty.
+  EXPECT_FALSE(SmoothBSplineCont(INT32_MAX, src, dst, 0));
+  EXPECT_EQ(dst.Count(), 0);
   // Steps = 0: one sample a span.
   ASSERT_TRUE(SmoothBSplineCont(0, src, dst, 0));
   EXPECT_EQ(dst.Count(), static_cast<int>(1 + (w.size() - 1) + 1));
