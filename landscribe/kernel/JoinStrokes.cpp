@@ -37,7 +37,8 @@ bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, d
   for (int32_t i = 0; i < Cand.Count(); ++i) {
     const int32_t j = c[i];
     if (j == Own || j < 1 || j > nEnds) continue;
-    if (Free.GetValue(j) > 0 && Dist2(pts[j - 1], P) <= e2) return true;
+    // The distance first: most candidates fail it, and it needs one look-up.
+    if (Dist2(pts[j - 1], P) <= e2 && Free.GetValue(j) > 0) return true;
   }
   return false;
 }
@@ -52,7 +53,7 @@ bool FindNearStrokeEnds(const TIntCont& Cand, int32_t Own, const TPointDouble& P
   for (int32_t i = 0; i < Cand.Count(); ++i) {
     const int32_t j = c[i];
     if (j == Own || j < 1 || j > nEnds) continue;
-    if (Free.GetValue(j) > 0 && Dist2(pts[j - 1], P) <= e2) Found.AddVal(j);
+    if (Dist2(pts[j - 1], P) <= e2 && Free.GetValue(j) > 0) Found.AddVal(j);
   }
   return Found.Count() > 0;
 }
@@ -206,7 +207,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       bool stop = true;
       for (int32_t i = 0; i < cl.Count(); ++i) {
         const int32_t j = cp[i];
-        if (j == c || dropped[j] || Dist2(ends[j - 1], pc) > e2) continue;
+        if (j == c || Dist2(ends[j - 1], pc) > e2 || dropped[j]) continue;
         if (freeMark[j - 1] != 0) {
           next = j;
           stop = false;
