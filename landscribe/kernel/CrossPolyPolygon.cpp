@@ -561,6 +561,49 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
 }
 
+// Rings of one area may touch each other (a hole touching the outer
+// contour at a point): such a vertex becomes a vertex of the edge it touches
+// too, so that the tracing can part the result there.
+void NodeRingsTogether(std::vector<Ring>& rs) {
+  if (rs.size() < 2) return;
+  std::vector<NodeEdge> edges;
+  std::vector<size_t> start(rs.size() + 1, 0);
+  for (size_t k = 0; k < rs.size(); ++k) start[k + 1] = start[k] + rs[k].size();
+  edges.reserve(start.back());
+  for (size_t k = 0; k < rs.size(); ++k) {
+    const Ring& r = rs[k];
+    for (size_t i = 0; i < r.size(); ++i)
+      edges.push_back(NodeEdge{r[i], r[(i + 1) % r.size()], static_cast<int>(start[k] + i)});
+  }
+  std::vector<Hit> hits;
+  ForEdgePairs(edges, edges, [&](size_t i, size_t j) {
+    if (i < j) MeetSegments(edges[i], edges[j], hits, hits);
+  });
+  if (hits.empty()) return;
+  for (Hit& h : hits) {
+    const NodeEdge& e = edges[static_cast<size_t>(h.after)];
+    const double dx = h.p.X - e.a.X, dy = h.p.Y - e.a.Y;
+    h.d2 = dx * dx + dy * dy;
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.after != b.after ? a.after < b.after : a.d2 < b.d2;
+  });
+  size_t h = 0;
+  for (size_t k = 0; k < rs.size(); ++k) {
+    Ring out;
+    out.reserve(rs[k].size());
+    for (size_t i = 0; i < rs[k].size(); ++i) {
+      out.push_back(rs[k][i]);
+      const int at = static_cast<int>(start[k] + i);
+      while (h < hits.size() && hits[h].after == at) {
+        if (!overlay::Same(out.back(), hits[h].p)) out.push_back(hits[h].p);
+        ++h;
+      }
+    }
+    rs[k].swap(out);
+  }
+}
+
 // Closes every result and brings it to the orientation rule.
 void FinishResults(cArrAttrMetric& res) {
   for (int i = 1; i <= res.Count(); ++i) {
@@ -734,6 +777,8 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
     return false;
   }
   std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0]), overlay::RingsOf(fIsxPro[1])};
+  NodeRingsTogether(rings[0]);
+  NodeRingsTogether(rings[1]);
   // Every ring turned so that its polygon's area lies on its left: outer
   // contours one way, holes the other.
   for (auto& rs : rings) {
