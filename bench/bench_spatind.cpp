@@ -1,0 +1,247 @@
+// baseline: boost
+// The point-number grid index against boost::geometry's R-tree on the same
+// 1,000,000 points: building, 1,000,000 nearest-point queries and 100,000
+// box queries. The grid is built with 10 points a frame and searched with
+// an expansion of one frame; its box answers (whole frames) are cut to the
+// box by the points' coordinates so that both sides return the same points.
+// Each "Total" benchmark is build plus queries, the figure the target is
+// about; the others time one phase.
+#include <benchmark/benchmark.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "landscribe/kernel/SpatIndMod.h"
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace {
+
+constexpr int kPoints = 1000000;
+constexpr int kNearest = 1000000;
+constexpr int kBoxes = 100000;
+constexpr double kSide = 100000;  // metres
+constexpr double kBox = 1000;
+
+using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using BBox = bg::model::box<BPoint>;
+using BValue = std::pair<BPoint, int32_t>;
+using RTree = bgi::rtree<BValue, bgi::quadratic<16>>;
+
+const std::vector<TPointDouble>& Points() {
+  static const std::vector<TPointDouble> p = [] {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0, kSide);
+    std::vector<TPointDouble> v(kPoints);
+    for (auto& q : v) q = {u(rng), u(rng)};
+    return v;
+  }();
+  return p;
+}
+
+const std::vector<TPointDouble>& Queries() {
+  static const std::vector<TPointDouble> p = [] {
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> u(0, kSide);
+    std::vector<TPointDouble> v(kNearest);
+    for (auto& q : v) q = {u(rng), u(rng)};
+    return v;
+  }();
+  return p;
+}
+
+void BuildGrid(TSpatIndMod& ind) {
+  const auto& pts = Points();
+  ind.Clear();
+  ind.SetMemForPoints(kPoints);
+  for (int i = 0; i < kPoints; ++i) ind.AddPoint(pts[size_t(i)], i + 1, 1);
+  ind.FormFrames(10);
+}
+
+void BuildTree(RTree& tree) {
+  const auto& pts = Points();
+  std::vector<BValue> vals;
+  vals.reserve(kPoints);
+  for (int i = 0; i < kPoints; ++i) vals.emplace_back(BPoint(pts[size_t(i)].X, pts[size_t(i)].Y), i + 1);
+  RTree t(vals.begin(), vals.end());  // packed (bulk-loaded)
+  tree = std::move(t);
+}
+
+int64_t GridNearest(TSpatIndMod& ind) {
+  const auto& q = Queries();
+  int64_t sum = 0;
+  for (int i = 0; i < kNearest; ++i) {
+    int32_t n = 0;
+    ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, n);
+    sum += n;
+  }
+  return sum;
+}
+
+int64_t TreeNearest(const RTree& tree) {
+  const auto& q = Queries();
+  int64_t sum = 0;
+  std::vector<BValue> out;
+  for (int i = 0; i < kNearest; ++i) {
+    out.clear();
+    tree.query(bgi::nearest(BPoint(q[size_t(i)].X, q[size_t(i)].Y), 1), std::back_inserter(out));
+    sum += out.empty() ? 0 : out[0].second;
+  }
+  return sum;
+}
+
+int64_t GridBoxes(TSpatIndMod& ind) {
+  const auto& q = Queries();
+  TDoubleDoubleCont* pts = nullptr;
+  ind.GetPointerToPoints(pts);
+  const TPointDouble* p = pts->GetPointerToMetric();
+  TIntCont out;
+  int64_t found = 0;
+  for (int i = 0; i < kBoxes; ++i) {
+    TGabarit g{q[size_t(i)].X, q[size_t(i)].Y, q[size_t(i)].X + kBox, q[size_t(i)].Y + kBox};
+    ind.GetPointsIndInGabarit(g, 0, out);
+    const int32_t* items = out.GetPointerToData();
+    for (int32_t k = 0; k < out.Count(); ++k) {
+      const TPointDouble& a = p[items[k] - 1];
+      found += (a.X >= g.Xmin && a.X <= g.Xmax && a.Y >= g.Ymin && a.Y <= g.Ymax);
+    }
+  }
+  return found;
+}
+
+int64_t TreeBoxes(const RTree& tree) {
+  const auto& q = Queries();
+  std::vector<BValue> out;
+  int64_t found = 0;
+  for (int i = 0; i < kBoxes; ++i) {
+    out.clear();
+    BBox b(BPoint(q[size_t(i)].X, q[size_t(i)].Y), BPoint(q[size_t(i)].X + kBox, q[size_t(i)].Y + kBox));
+    tree.query(bgi::intersects(b), std::back_inserter(out));
+    found += int64_t(out.size());
+  }
+  return found;
+}
+
+// How many of the grid's nearest answers (expansion 1) are the true
+// nearest point, by the R-tree.
+double NearestAgreement() {
+  static double rate = [] {
+    TSpatIndMod ind;
+    BuildGrid(ind);
+    RTree tree;
+    BuildTree(tree);
+    const auto& q = Queries();
+    const auto& pts = Points();
+    int same = 0, n = 100000;
+    std::vector<BValue> out;
+    for (int i = 0; i < n; ++i) {
+      int32_t g = 0;
+      ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, g);
+      out.clear();
+      tree.query(bgi::nearest(BPoint(q[size_t(i)].X, q[size_t(i)].Y), 1), std::back_inserter(out));
+      // The same point, or another at exactly the same distance.
+      auto d2 = [&](int32_t k) {
+        double dx = pts[size_t(k - 1)].X - q[size_t(i)].X, dy = pts[size_t(k - 1)].Y - q[size_t(i)].Y;
+        return dx * dx + dy * dy;
+      };
+      same += g == out[0].second || d2(g) == d2(out[0].second);
+    }
+    return double(same) / n;
+  }();
+  return rate;
+}
+
+void BM_Build_Grid(benchmark::State& st) {
+  for (auto _ : st) {
+    TSpatIndMod ind;
+    BuildGrid(ind);
+    benchmark::DoNotOptimize(ind.CountFrame());
+  }
+}
+
+void BM_Build_RTree(benchmark::State& st) {
+  for (auto _ : st) {
+    RTree tree;
+    BuildTree(tree);
+    benchmark::DoNotOptimize(tree.size());
+  }
+}
+
+void BM_Nearest_Grid(benchmark::State& st) {
+  TSpatIndMod ind;
+  BuildGrid(ind);
+  for (auto _ : st) benchmark::DoNotOptimize(GridNearest(ind));
+  st.counters["agree_with_rtree"] = NearestAgreement();
+}
+
+void BM_Nearest_RTree(benchmark::State& st) {
+  RTree tree;
+  BuildTree(tree);
+  for (auto _ : st) benchmark::DoNotOptimize(TreeNearest(tree));
+}
+
+void BM_Boxes_Grid(benchmark::State& st) {
+  TSpatIndMod ind;
+  BuildGrid(ind);
+  int64_t f = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(f = GridBoxes(ind));
+  st.counters["points_found"] = double(f);
+}
+
+void BM_Boxes_RTree(benchmark::State& st) {
+  RTree tree;
+  BuildTree(tree);
+  int64_t f = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(f = TreeBoxes(tree));
+  st.counters["points_found"] = double(f);
+}
+
+void BM_Total_Nearest_Grid(benchmark::State& st) {
+  for (auto _ : st) {
+    TSpatIndMod ind;
+    BuildGrid(ind);
+    benchmark::DoNotOptimize(GridNearest(ind));
+  }
+}
+
+void BM_Total_Nearest_RTree(benchmark::State& st) {
+  for (auto _ : st) {
+    RTree tree;
+    BuildTree(tree);
+    benchmark::DoNotOptimize(TreeNearest(tree));
+  }
+}
+
+void BM_Total_Boxes_Grid(benchmark::State& st) {
+  for (auto _ : st) {
+    TSpatIndMod ind;
+    BuildGrid(ind);
+    benchmark::DoNotOptimize(GridBoxes(ind));
+  }
+}
+
+void BM_Total_Boxes_RTree(benchmark::State& st) {
+  for (auto _ : st) {
+    RTree tree;
+    BuildTree(tree);
+    benchmark::DoNotOptimize(TreeBoxes(tree));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Build_Grid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build_RTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Nearest_Grid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Nearest_RTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Boxes_Grid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Boxes_RTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Total_Nearest_Grid)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Total_Nearest_RTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Total_Boxes_Grid)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Total_Boxes_RTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();

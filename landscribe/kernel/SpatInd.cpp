@@ -1,0 +1,437 @@
+#include "landscribe/kernel/SpatInd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatGrid.h"
+
+using spatgrid::ClampFrame;
+using spatgrid::TruncCount;
+
+namespace {
+constexpr int64_t kMaxFramesAxis = 1000;
+}
+
+TSpatInd::TSpatInd() = default;
+
+TSpatInd::~TSpatInd() { Clear(); }
+
+void TSpatInd::FreeFrames() {
+  std::vector<int64_t>().swap(fStart);
+  std::vector<int32_t>().swap(fE1);
+  std::vector<int32_t>().swap(fE2);
+  fNumbFrSumm = fNumbFrX = fNumbFrY = 0;
+  fLfrX = fLfrY = 0;
+  fGabarit = TGabarit{0, 0, 0, 0};
+  fNbuf = fExpBuf = 0;
+  findex2Max = 0;
+}
+
+void TSpatInd::Clear() {
+  FreeFrames();
+  fPoints.Clear();
+  fInd1.Clear();
+  fInd2.Clear();
+}
+
+void TSpatInd::SetAllocMemForPoints(uint32_t Count) {
+  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
+  fPoints.SetMem(n);
+  fInd1.SetMem(n);
+  fInd2.SetMem(n);
+}
+
+bool TSpatInd::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
+  fPoints.AddVal(Point);
+  fInd1.AddVal(index1);
+  fInd2.AddVal(index2);
+  return true;
+}
+
+bool TSpatInd::AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int32_t index2) {
+  if (CntPoints <= 0 || !PointsDouble) return false;
+  if (index2 == 0) {
+    index2 = ++findex2Max;
+  } else if (index2 > findex2Max) {
+    findex2Max = index2;
+  }
+  int64_t need = int64_t(fPoints.Count()) + CntPoints;
+  if (need > INT32_MAX - 16) return false;
+  SetAllocMemForPoints(uint32_t(need));
+  for (int32_t i = 0; i < CntPoints; ++i) AddPoint(PointsDouble[i], i + 1, index2);
+  return true;
+}
+
+bool TSpatInd::LoadMetric(const TPolyMetric& Metric) {
+  Clear();
+  if (Metric.CountPoints() <= 0) return false;
+  std::vector<TPointDouble> part;
+  int32_t ind = 0;
+  for (int32_t k = 1; k <= Metric.CountPoly(); ++k) {
+    int32_t cnt = Metric.GetArrCountVal(k);
+    part.clear();
+    for (int32_t i = 0; i < cnt; ++i) part.push_back(Metric.GetMetricVal(++ind));
+    if (cnt > 0) AddLine(cnt, part.data(), k);
+  }
+  return true;
+}
+
+bool TSpatInd::LoadPointsFromCont(const TDoubleDoubleCont& DDCont, const TIntCont* Index2) {
+  Clear();
+  int32_t n = DDCont.Count();
+  if (n <= 0 || (Index2 && Index2->Count() != n)) return false;
+  SetAllocMemForPoints(uint32_t(n));
+  for (int32_t i = 1; i <= n; ++i) AddPoint(DDCont.GetVal(i), i, Index2 ? Index2->GetValue(i) : 0);
+  return true;
+}
+
+bool TSpatInd::CalcExtent(TGabarit& G) const {
+  int32_t n = fPoints.Count();
+  if (n < 1) return false;
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  G = TGabarit{p[0].X, p[0].Y, p[0].X, p[0].Y};
+  for (int32_t k = 1; k < n; ++k) {
+    if (p[k].X < G.Xmin) G.Xmin = p[k].X;
+    if (p[k].X > G.Xmax) G.Xmax = p[k].X;
+    if (p[k].Y < G.Ymin) G.Ymin = p[k].Y;
+    if (p[k].Y > G.Ymax) G.Ymax = p[k].Y;
+  }
+  return std::isfinite(G.Xmax - G.Xmin) && std::isfinite(G.Ymax - G.Ymin);
+}
+
+bool TSpatInd::FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+  if (fNumbFrSumm == 0 || fLfrX == 0 || fLfrY == 0) return false;
+  ix = ClampFrame((X - fGabarit.Xmin) / fLfrX + 1, fNumbFrX);
+  iy = ClampFrame((Y - fGabarit.Ymin) / fLfrY + 1, fNumbFrY);
+  return true;
+}
+
+namespace {
+struct Entry {
+  int32_t frame;  // 0-based
+  int32_t i1;
+  int32_t i2;
+};
+}  // namespace
+
+bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
+  FreeFrames();
+  TGabarit G;
+  if (!CalcExtent(G)) return false;
+  double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (NX < 1 || NY < 1 || W == 0 || H == 0 || NX * NY > INT32_MAX - 1) return false;
+  fGabarit = G;
+  fNumbFrX = int32_t(NX);
+  fNumbFrY = int32_t(NY);
+  fNumbFrSumm = int32_t(NX * NY);
+  fLfrX = W / double(NX);
+  fLfrY = H / double(NY);
+  const int32_t n = fPoints.Count();
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t* i1 = fInd1.GetPointerToData();
+  const int32_t* i2 = fInd2.GetPointerToData();
+  try {
+    std::vector<Entry> entries;
+    entries.reserve(size_t(n));
+    std::vector<int32_t> fx(static_cast<size_t>(n)), fy(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+      FrameOf(p[k].X, p[k].Y, fx[size_t(k)], fy[size_t(k)]);
+      entries.push_back(Entry{fx[size_t(k)] - 1 + (fy[size_t(k)] - 1) * fNumbFrX, i1[k], i2[k]});
+    }
+    if (WithEdges) {
+      for (int32_t k = 0; k + 1 < n; ++k) {
+        if (i2[k] != i2[k + 1]) continue;  // edges never join two lines
+        int32_t ax = fx[size_t(k)], ay = fy[size_t(k)], bx = fx[size_t(k) + 1], by = fy[size_t(k) + 1];
+        if (ax == bx && ay == by) {
+          int32_t f = ax - 1 + (ay - 1) * fNumbFrX;
+          entries.push_back(Entry{f, i1[k], i2[k]});
+          entries.push_back(Entry{f, i1[k + 1], i2[k + 1]});
+          continue;
+        }
+        const TPointDouble& A = p[k];
+        const TPointDouble& B = p[k + 1];
+        for (int32_t iy = std::min(ay, by); iy <= std::max(ay, by); ++iy) {
+          double y0 = G.Ymin + (iy - 1) * fLfrY, y1 = G.Ymin + iy * fLfrY;
+          for (int32_t ix = std::min(ax, bx); ix <= std::max(ax, bx); ++ix) {
+            double x0 = G.Xmin + (ix - 1) * fLfrX, x1 = G.Xmin + ix * fLfrX;
+            TPointDouble c00{x0, y0}, c10{x1, y0}, c11{x1, y1}, c01{x0, y1};
+            if (IsCrossSegments(A, B, c00, c10) || IsCrossSegments(A, B, c10, c11) ||
+                IsCrossSegments(A, B, c11, c01) || IsCrossSegments(A, B, c01, c00)) {
+              int32_t f = ix - 1 + (iy - 1) * fNumbFrX;
+              entries.push_back(Entry{f, i1[k], i2[k]});
+              entries.push_back(Entry{f, i1[k + 1], i2[k + 1]});
+            }
+          }
+        }
+      }
+    }
+    // A stable counting sort by frame keeps the filing order within frames.
+    std::vector<int64_t> start(size_t(fNumbFrSumm) + 1, 0);
+    for (const Entry& e : entries) ++start[size_t(e.frame) + 1];
+    for (int32_t f = 0; f < fNumbFrSumm; ++f) start[size_t(f) + 1] += start[size_t(f)];
+    std::vector<int64_t> pos(start.begin(), start.end() - 1);
+    std::vector<int32_t> e1(entries.size()), e2(entries.size());
+    for (const Entry& e : entries) {
+      int64_t at = pos[size_t(e.frame)]++;
+      e1[size_t(at)] = e.i1;
+      e2[size_t(at)] = e.i2;
+    }
+    fStart.swap(start);
+    fE1.swap(e1);
+    fE2.swap(e2);
+  } catch (const std::bad_alloc&) {
+    FreeFrames();
+    return false;
+  }
+  return true;
+}
+
+double TSpatInd::MeanFilled() const {
+  int64_t sum = 0, nonEmpty = 0;
+  for (int32_t f = 0; f < fNumbFrSumm; ++f) {
+    int64_t c = fStart[size_t(f) + 1] - fStart[size_t(f)];
+    if (c > 0) {
+      sum += c;
+      ++nonEmpty;
+    }
+  }
+  return nonEmpty > 0 ? double(sum) / double(nonEmpty) : 0;
+}
+
+bool TSpatInd::BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY) {
+  TGabarit G;
+  if (PointsPerFrame < 1 || !CalcExtent(G)) return false;
+  const int32_t cnt = fPoints.Count();
+  int32_t n = std::max(1, cnt / PointsPerFrame);
+  double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  double area = W * H;
+  if (!(area > 0) || !std::isfinite(area)) return false;
+  double cell = std::sqrt(area / n);
+  if (!(cell > 0)) return false;
+  NX = std::min(TruncCount(W / cell) + 1, kMaxFramesAxis);
+  NY = std::min(TruncCount(H / cell) + 1, kMaxFramesAxis);
+  if (NX < 1 || NY < 1) return false;
+  if (!File(NX, NY, false)) return false;
+  double mean = MeanFilled();
+  if (mean > 1.5 * PointsPerFrame) {
+    cell = cell / ((mean / PointsPerFrame) / 1.3);
+    NX = std::min(TruncCount(W / cell) + 1, kMaxFramesAxis);
+    NY = std::min(TruncCount(H / cell) + 1, kMaxFramesAxis);
+    if (!File(NX, NY, false)) return false;
+  }
+  if (cnt > 1000) {
+    NX = std::max<int64_t>(NX, 50);
+    NY = std::max<int64_t>(NY, 50);
+    if (!File(NX, NY, false)) return false;
+  }
+  return true;
+}
+
+bool TSpatInd::FormFrames(int32_t PointsPerFrame, bool FlagClearPoints) {
+  int64_t NX, NY;
+  if (!BuildGrid(PointsPerFrame, NX, NY)) return false;
+  fInd1.Clear();
+  fInd2.Clear();
+  if (FlagClearPoints) fPoints.Clear();
+  return true;
+}
+
+bool TSpatInd::FormFramesWithEdges(int32_t PointsPerFrame) {
+  int64_t NX, NY;
+  if (!BuildGrid(PointsPerFrame, NX, NY)) return false;
+  bool ok = File(NX, NY, true);
+  fPoints.Clear();
+  fInd1.Clear();
+  fInd2.Clear();
+  return ok;
+}
+
+bool TSpatInd::DelGroup(int32_t index2) {
+  if (fNumbFrSumm == 0) return false;
+  int64_t w = 0;
+  int64_t prevEnd = 0;
+  for (int32_t f = 0; f < fNumbFrSumm; ++f) {
+    int64_t b = prevEnd, e = fStart[size_t(f) + 1];
+    prevEnd = e;
+    for (int64_t k = b; k < e; ++k) {
+      if (fE2[size_t(k)] == index2) continue;
+      fE1[size_t(w)] = fE1[size_t(k)];
+      fE2[size_t(w)] = fE2[size_t(k)];
+      ++w;
+    }
+    fStart[size_t(f) + 1] = w;
+  }
+  fE1.resize(size_t(w));
+  fE2.resize(size_t(w));
+  return true;
+}
+
+void TSpatInd::ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const {
+  if (E < 0) E = 0;
+  x1 = int32_t(std::max<int64_t>(1, int64_t(x1) - E));
+  x2 = int32_t(std::min<int64_t>(fNumbFrX, int64_t(x2) + E));
+  y1 = int32_t(std::max<int64_t>(1, int64_t(y1) - E));
+  y2 = int32_t(std::min<int64_t>(fNumbFrY, int64_t(y2) + E));
+}
+
+int64_t TSpatInd::BlockCount(int32_t x1, int32_t x2, int32_t y1, int32_t y2) const {
+  int64_t total = 0;
+  if (x1 > x2) return 0;
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
+    total += fStart[row + size_t(x2)] - fStart[row + size_t(x1 - 1)];
+  }
+  return total;
+}
+
+void TSpatInd::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index1,
+                           TIntCont& Index2) const {
+  int64_t total = BlockCount(x1, x2, y1, y2);
+  if (total == 0) return;
+  Index1.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index1.Count() + total)));
+  Index2.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index2.Count() + total)));
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
+    // The frames of a row lie side by side, each frame's entries in order:
+    // one block copy per row appends them frame by frame.
+    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    if (e > b) {
+      Index1.AddArrVal(fE1.data() + b, int32_t(e - b));
+      Index2.AddArrVal(fE2.data() + b, int32_t(e - b));
+    }
+  }
+}
+
+bool TSpatInd::GetPoints(double X, double Y, int32_t Expansion, TIntCont& Index1, TIntCont& Index2) {
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  int32_t fr = ix + (iy - 1) * fNumbFrX;
+  if (fNbuf == fr && fExpBuf == Expansion) return true;
+  fNbuf = fr;
+  fExpBuf = Expansion;
+  Index1.Clear();
+  Index2.Clear();
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  AppendBlock(x1, x2, y1, y2, Index1, Index2);
+  return true;
+}
+
+bool TSpatInd::GetPointsOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+                                 TIntCont& Index1, TIntCont& Index2) {
+  int32_t ix1, iy1, ix2, iy2;
+  if (!FrameOf(X1, Y1, ix1, iy1) || !FrameOf(X2, Y2, ix2, iy2)) return false;
+  spatgrid::SquareBlock(ix1, iy1, ix2, iy2);
+  ExpandClamp(ix1, ix2, iy1, iy2, Expansion);
+  Index1.Clear();
+  Index2.Clear();
+  AppendBlock(ix1, ix2, iy1, iy2, Index1, Index2);
+  return true;
+}
+
+bool TSpatInd::GetPointsInGabaritM(const TGabarit& Gabarit, int32_t Expansion, TIntIntCont& Index12) {
+  Index12.Clear();
+  int32_t ax, ay, bx, by;
+  if (!FrameOf(Gabarit.Xmin, Gabarit.Ymin, ax, ay) || !FrameOf(Gabarit.Xmax, Gabarit.Ymax, bx, by))
+    return false;
+  int32_t x1 = std::min(ax, bx), x2 = std::max(ax, bx), y1 = std::min(ay, by), y2 = std::max(ay, by);
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  int64_t total = BlockCount(x1, x2, y1, y2);
+  if (total == 0) return true;
+  Index12.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, total)));
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
+    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    for (int64_t k = b; k < e; ++k) Index12.AddVal(TPoint{fE1[size_t(k)], fE2[size_t(k)]});
+  }
+  return true;
+}
+
+bool TSpatInd::GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& OutCont, double Eps) {
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) {
+    OutCont.Clear();
+    return false;
+  }
+  int32_t fr = ix + (iy - 1) * fNumbFrX;
+  if (fNbuf == fr && fExpBuf == Expansion) return true;
+  fNbuf = fr;
+  fExpBuf = Expansion;
+  OutCont.Clear();
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  if (Expansion >= 0) {
+    ExpandClamp(x1, x2, y1, y2, Expansion);
+  } else {
+    double fx = (X - fGabarit.Xmin) / fLfrX + 1, fy = (Y - fGabarit.Ymin) / fLfrY + 1;
+    auto clampF = [](double f, int32_t n) {
+      if (!(f >= 1)) return 1.0;
+      return std::min(f, n + 0.999);
+    };
+    fx = clampF(fx, fNumbFrX);
+    fy = clampF(fy, fNumbFrY);
+    if (fx - ix <= Eps) --x1;
+    if ((ix + 1) - fx <= Eps) ++x2;
+    if (fy - iy <= Eps) --y1;
+    if ((iy + 1) - fy <= Eps) ++y2;
+    x1 = std::max(1, x1);
+    x2 = std::min(fNumbFrX, x2);
+    y1 = std::max(1, y1);
+    y2 = std::min(fNumbFrY, y2);
+  }
+  std::vector<std::pair<int32_t, int32_t>> work;  // (index2, index1)
+  for (int32_t r = y1; r <= y2; ++r) {
+    size_t row = size_t(r - 1) * size_t(fNumbFrX);
+    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    for (int64_t k = b; k < e; ++k) work.emplace_back(fE2[size_t(k)], fE1[size_t(k)]);
+  }
+  if (work.empty()) return false;
+  // Lines descending; the vertices of one line ascending, cut into runs
+  // wherever two neighbours differ by more than 1.
+  std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  size_t i = 0;
+  while (i < work.size()) {
+    int32_t line = work[i].first;
+    int32_t first = work[i].second, last = first;
+    ++i;
+    while (i < work.size() && work[i].first == line) {
+      int32_t v = work[i].second;
+      if (int64_t(v) - last > 1) {
+        OutCont.AddVal(T3Int{line, first, last});
+        first = v;
+      }
+      last = v;
+      ++i;
+    }
+    OutCont.AddVal(T3Int{line, first, last});
+  }
+  return true;
+}
+
+bool TSpatInd::GetMinMaxXY(const TDoubleDoubleCont& SpisXY, int32_t& IndMinX, int32_t& IndMaxX,
+                           int32_t& IndMinY, int32_t& IndMaxY) {
+  IndMinX = IndMaxX = IndMinY = IndMaxY = 0;
+  int32_t n = SpisXY.Count();
+  if (n <= 0) return false;
+  const TPointDouble* p = SpisXY.GetPointerToMetric();
+  IndMinX = IndMaxX = IndMinY = IndMaxY = 1;
+  for (int32_t k = 1; k < n; ++k) {
+    if (p[k].X < p[IndMinX - 1].X) IndMinX = k + 1;
+    if (p[k].X > p[IndMaxX - 1].X) IndMaxX = k + 1;
+    if (p[k].Y < p[IndMinY - 1].Y) IndMinY = k + 1;
+    if (p[k].Y > p[IndMaxY - 1].Y) IndMaxY = k + 1;
+  }
+  return true;
+}
+
+bool TSpatInd::GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const {
+  CntFrSumm = fNumbFrSumm;
+  CntFrX = fNumbFrX;
+  CntFrY = fNumbFrY;
+  return fNumbFrSumm > 0;
+}

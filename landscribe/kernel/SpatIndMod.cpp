@@ -1,0 +1,353 @@
+#include "landscribe/kernel/SpatIndMod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatGrid.h"
+
+using spatgrid::ClampFrameTrunc;
+using spatgrid::TruncCount;
+
+TSpatIndMod::TSpatIndMod() = default;
+
+TSpatIndMod::~TSpatIndMod() { Clear(); }
+
+void TSpatIndMod::FreeFrames() {
+  std::vector<int32_t>().swap(fStart);
+  std::vector<int32_t>().swap(fItems);
+  fNumbFrSumm = fNumbFrX = fNumbFrY = 0;
+  fLfrX = fLfrY = 0;
+  fGabarit = TGabarit{0, 0, 0, 0};
+  fNbuf = fExpBuf = 0;
+  findex2Max = 0;
+  fNumbFrXmax = fNumbFrYmax = 1000;
+}
+
+void TSpatIndMod::Clear() {
+  FreeFrames();
+  fPoints.Clear();
+  fInd1.Clear();
+  fInd2.Clear();
+}
+
+void TSpatIndMod::SetMemForPoints(uint32_t Count) {
+  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
+  fPoints.SetMem(n);
+  fInd1.SetMem(n);
+  fInd2.SetMem(n);
+}
+
+bool TSpatIndMod::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
+  fPoints.AddVal(Point);
+  fInd1.AddVal(index1);
+  fInd2.AddVal(index2);
+  return true;
+}
+
+bool TSpatIndMod::SetPoint(int32_t ind, const TPointDouble& Point, int32_t index1, int32_t index2) {
+  fPoints.SetVal(ind, Point);
+  fInd1.SetValue(ind, index1);
+  fInd2.SetValue(ind, index2);
+  return true;
+}
+
+bool TSpatIndMod::AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_t index2) {
+  if (CntPoints <= 0 || !DPoints) return false;
+  if (index2 == 0) {
+    index2 = ++findex2Max;
+  } else if (index2 > findex2Max) {
+    findex2Max = index2;
+  }
+  if (CntPoints == 1) return AddPoint(DPoints[0], 1, index2);
+  // Written from the last point to the first, so the lists grow once.
+  int32_t base = fPoints.Count();
+  if (int64_t(base) + CntPoints > INT32_MAX - 16) return false;
+  for (int32_t i = CntPoints; i >= 1; --i) SetPoint(base + i, DPoints[i - 1], i, index2);
+  return fPoints.Count() == base + CntPoints;
+}
+
+bool TSpatIndMod::AddPolyMetric(const TPolyMetric& PolyMetric, int32_t index2) {
+  int32_t n = PolyMetric.CountPoints();
+  if (n <= 0) return false;
+  if (index2 == 0) {
+    index2 = ++findex2Max;
+  } else if (index2 > findex2Max) {
+    findex2Max = index2;
+  }
+  int32_t base = fPoints.Count();
+  if (int64_t(base) + n > INT32_MAX - 16) return false;
+  for (int32_t i = n; i >= 1; --i) SetPoint(base + i, PolyMetric.GetMetricVal(i), i, index2);
+  return fPoints.Count() == base + n;
+}
+
+bool TSpatIndMod::CalcWidenedExtent(TGabarit& G) const {
+  if (fPoints.Count() < 1 || !fPoints.CalcGabarit(G)) return false;
+  double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (!std::isfinite(W) || !std::isfinite(H)) return false;
+  if (W > 0 && H > 0) return true;
+  if (W == 0 && H > 0) {
+    G.Xmin -= H / 2;
+    G.Xmax += H / 2;
+    return true;
+  }
+  if (H == 0 && W > 0) {
+    G.Ymin -= W / 2;
+    G.Ymax += W / 2;
+    return true;
+  }
+  return false;
+}
+
+bool TSpatIndMod::FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+  if (fNumbFrSumm == 0 || fLfrX == 0 || fLfrY == 0) return false;
+  ix = ClampFrameTrunc((X - fGabarit.Xmin) / fLfrX, fNumbFrX);
+  iy = ClampFrameTrunc((Y - fGabarit.Ymin) / fLfrY, fNumbFrY);
+  return true;
+}
+
+bool TSpatIndMod::File(int64_t NX, int64_t NY) {
+  FreeFrames();
+  TGabarit G;
+  if (!CalcWidenedExtent(G)) return false;
+  double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (W == 0 || H == 0 || NX < 1 || NY < 1 || NX * NY > INT32_MAX - 1) return false;
+  const int32_t n = fPoints.Count();
+  const int32_t nfr = int32_t(NX * NY);
+  try {
+    std::vector<int32_t> start(size_t(nfr) + 1, 0);
+    std::vector<int32_t> items(static_cast<size_t>(n));
+    std::vector<int32_t> frameOf(static_cast<size_t>(n));
+    fGabarit = G;
+    fNumbFrX = int32_t(NX);
+    fNumbFrY = int32_t(NY);
+    fNumbFrSumm = nfr;
+    fLfrX = W / double(NX);
+    fLfrY = H / double(NY);
+    const TPointDouble* p = fPoints.GetPointerToMetric();
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t ix, iy;
+      FrameOf(p[k].X, p[k].Y, ix, iy);
+      int32_t f = ix - 1 + (iy - 1) * fNumbFrX;  // 0-based frame
+      frameOf[size_t(k)] = f;
+      ++start[size_t(f) + 1];
+    }
+    for (int32_t f = 0; f < nfr; ++f) start[size_t(f) + 1] += start[size_t(f)];
+    std::vector<int32_t> pos(start.begin(), start.end() - 1);
+    for (int32_t k = 0; k < n; ++k) items[size_t(pos[size_t(frameOf[size_t(k)])]++)] = k + 1;
+    fStart.swap(start);
+    fItems.swap(items);
+  } catch (const std::bad_alloc&) {
+    FreeFrames();
+    return false;
+  }
+  return true;
+}
+
+bool TSpatIndMod::FormFrames(int32_t PointsPerFrame) {
+  TGabarit G;
+  if (PointsPerFrame < 1 || !CalcWidenedExtent(G)) return false;
+  const int32_t cnt = fPoints.Count();
+  int32_t n = std::max(1, cnt / PointsPerFrame);
+  double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  double area = W * H;
+  if (!(area > 0) || !std::isfinite(area)) return false;
+  double cell = std::sqrt(area / n);
+  if (!(cell > 0)) return false;
+  // The first grid follows from the point count. A thin but non-zero extent
+  // would otherwise ask for an unbounded number of columns (or rows); with
+  // each axis held to the number of points, the other axis is at most two
+  // frames long, so the grid never has more than about twice as many frames
+  // as points.
+  int64_t NX = std::min<int64_t>(TruncCount(W / cell) + 1, cnt);
+  int64_t NY = std::min<int64_t>(TruncCount(H / cell) + 1, cnt);
+  if (NX < 1 || NY < 1) return false;
+  if (!File(NX, NY)) return false;
+  // Mean count of the non-empty frames.
+  int64_t sum = 0, nonEmpty = 0;
+  for (int32_t f = 0; f < fNumbFrSumm; ++f) {
+    int32_t c = fStart[size_t(f) + 1] - fStart[size_t(f)];
+    if (c > 0) {
+      sum += c;
+      ++nonEmpty;
+    }
+  }
+  double mean = nonEmpty > 0 ? double(sum) / double(nonEmpty) : 0;
+  if (mean <= 1.5 * PointsPerFrame) return true;
+  cell = cell / ((mean / PointsPerFrame) / 1.3);
+  NX = TruncCount(W / cell) + 1;
+  NY = TruncCount(H / cell) + 1;
+  if (NX > fNumbFrXmax) NX = fNumbFrXmax;
+  if (NY > fNumbFrYmax) NY = fNumbFrYmax;
+  return File(NX, NY);
+}
+
+bool TSpatIndMod::GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const {
+  CntFrSumm = fNumbFrSumm;
+  CntFrX = fNumbFrX;
+  CntFrY = fNumbFrY;
+  return fNumbFrSumm > 0;
+}
+
+bool TSpatIndMod::GetPointerToPoints(TDoubleDoubleCont*& InnerPoints) {
+  InnerPoints = &fPoints;
+  return true;
+}
+
+bool TSpatIndMod::GetPointerToIndex1(TIntCont*& InnerIndex1) {
+  InnerIndex1 = &fInd1;
+  return true;
+}
+
+bool TSpatIndMod::GetPointerToIndex2(TIntCont*& InnerIndex2) {
+  InnerIndex2 = &fInd2;
+  return true;
+}
+
+void TSpatIndMod::ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const {
+  if (E < 0) E = 0;
+  x1 = int32_t(std::max<int64_t>(1, int64_t(x1) - E));
+  x2 = int32_t(std::min<int64_t>(fNumbFrX, int64_t(x2) + E));
+  y1 = int32_t(std::max<int64_t>(1, int64_t(y1) - E));
+  y2 = int32_t(std::min<int64_t>(fNumbFrY, int64_t(y2) + E));
+}
+
+void TSpatIndMod::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const {
+  if (x1 > x2 || y1 > y2) return;
+  int64_t total = 0;
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
+    total += fStart[row + size_t(x2)] - fStart[row + size_t(x1 - 1)];
+  }
+  if (total == 0) return;
+  if (!Index.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index.Count() + total)))) return;
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
+    // Frames of one row are neighbours in the item list: one block copy.
+    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    if (e > b) Index.AddArrVal(fItems.data() + b, e - b);
+  }
+}
+
+bool TSpatIndMod::GetPointsInd(double X, double Y, int32_t Expansion, TIntCont& Index) {
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  int32_t fr = ix + (iy - 1) * fNumbFrX;
+  if (fNbuf == fr && fExpBuf == Expansion) return true;
+  Index.Clear();
+  fNbuf = fr;
+  fExpBuf = Expansion;
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  AppendBlock(x1, x2, y1, y2, Index);
+  return true;
+}
+
+bool TSpatIndMod::GetIndOnFrame(int32_t indX, int32_t indY, int32_t Expansion, TIntCont& Index) {
+  Index.Clear();
+  if (fNumbFrSumm == 0 || indX < 1 || indX > fNumbFrX || indY < 1 || indY > fNumbFrY) return false;
+  int32_t x1 = indX, x2 = indX, y1 = indY, y2 = indY;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  AppendBlock(x1, x2, y1, y2, Index);
+  return true;
+}
+
+bool TSpatIndMod::GetPointsIndOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+                                       TIntCont& Index) {
+  Index.Clear();
+  int32_t ix1, iy1, ix2, iy2;
+  if (!FrameOf(X1, Y1, ix1, iy1) || !FrameOf(X2, Y2, ix2, iy2)) return false;
+  spatgrid::SquareBlock(ix1, iy1, ix2, iy2);
+  ExpandClamp(ix1, ix2, iy1, iy2, Expansion);
+  AppendBlock(ix1, ix2, iy1, iy2, Index);
+  return true;
+}
+
+bool TSpatIndMod::GetPointsIndInGabarit(const TGabarit& Gabarit, int32_t Expansion, TIntCont& Index) {
+  Index.Clear();
+  int32_t ax, ay, bx, by;
+  if (!FrameOf(Gabarit.Xmin, Gabarit.Ymin, ax, ay) || !FrameOf(Gabarit.Xmax, Gabarit.Ymax, bx, by))
+    return false;
+  // The frames of the other two corners add no new column or row.
+  int32_t x1 = std::min(ax, bx), x2 = std::max(ax, bx), y1 = std::min(ay, by), y2 = std::max(ay, by);
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  AppendBlock(x1, x2, y1, y2, Index);
+  return true;
+}
+
+bool TSpatIndMod::GetPointsIndForw(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+                                   TIntCont& Index) {
+  int32_t ix, iy;
+  if (!FrameOf(X2, Y2, ix, iy)) return false;
+  fNbuf = ix + (iy - 1) * fNumbFrX;
+  fExpBuf = Expansion;
+  Index.Clear();
+  double dx = X2 - X1, dy = Y2 - Y1;
+  int32_t E = std::max(0, Expansion);
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  if (dx >= 0) x2 = int32_t(std::min<int64_t>(fNumbFrX, int64_t(ix) + E));
+  if (dx <= 0) x1 = int32_t(std::max<int64_t>(1, int64_t(ix) - E));
+  if (dy >= 0) y2 = int32_t(std::min<int64_t>(fNumbFrY, int64_t(iy) + E));
+  if (dy <= 0) y1 = int32_t(std::max<int64_t>(1, int64_t(iy) - E));
+  AppendBlock(x1, x2, y1, y2, Index);
+  return true;
+}
+
+bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
+  Index = 0;
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  fNbuf = ix + (iy - 1) * fNumbFrX;
+  fExpBuf = Expansion;
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  // The point list is lent out: a caller may have shortened it since the
+  // filing, and numbers past its end are passed over.
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t np = fPoints.Count();
+  const int32_t* items = fItems.data();
+  double best = 0;
+  int32_t bestInd = 0;
+  for (int32_t r = y1; r <= y2; ++r) {
+    size_t row = size_t(r - 1) * size_t(fNumbFrX);
+    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    for (int32_t k = b; k < e; ++k) {
+      if (items[k] > np) continue;
+      const TPointDouble& q = p[items[k] - 1];
+      double dx = q.X - X, dy = q.Y - Y;
+      double d = dx * dx + dy * dy;
+      if (bestInd == 0 || d < best) {
+        best = d;
+        bestInd = items[k];
+      }
+    }
+  }
+  Index = bestInd;
+  return bestInd != 0;
+}
+
+bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut) {
+  DIContOut.Clear();
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  fNbuf = ix + (iy - 1) * fNumbFrX;
+  fExpBuf = Expansion;
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t np = fPoints.Count();
+  for (int32_t r = y1; r <= y2; ++r) {
+    size_t row = size_t(r - 1) * size_t(fNumbFrX);
+    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+    for (int32_t k = b; k < e; ++k) {
+      if (fItems[size_t(k)] > np) continue;
+      const TPointDouble& q = p[fItems[size_t(k)] - 1];
+      double dx = q.X - X, dy = q.Y - Y;
+      DIContOut.AddVal(TDoubleInt{fItems[size_t(k)], std::sqrt(dx * dx + dy * dy)});
+    }
+  }
+  if (DIContOut.Count() == 0) return false;
+  DIContOut.MySort();
+  return true;
+}
