@@ -519,27 +519,36 @@ void AppendRing(TAttrMetric& m, const Ring& r) {
 // contours, the others holes, each given to the smallest outer contour that
 // holds it. A hole that fits no outer contour is kept as an area of its own.
 void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
-  std::vector<size_t> outers, holes;
+  std::vector<Ring> outers;
+  std::vector<size_t> holes;
   for (size_t i = 0; i < loops.size(); ++i) {
     if (NoArea(loops[i])) continue;
-    (overlay::Area2(loops[i]) > 0 ? outers : holes).push_back(i);
+    if (overlay::Area2(loops[i]) > 0)
+      outers.push_back(std::move(loops[i]));
+    else
+      holes.push_back(i);
   }
-  std::vector<RBox> ob(outers.size());
   std::vector<double> oa(outers.size());
-  for (size_t k = 0; k < outers.size(); ++k) {
-    ob[k] = BoxOf(loops[outers[k]]);
-    oa[k] = std::fabs(overlay::Area2(loops[outers[k]]));
-  }
+  for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
+  overlay::AreaLocator loc;
+  if (!holes.empty()) loc.Build(outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
+  std::vector<int> holders;
   for (size_t h : holes) {
-    const RBox hb = BoxOf(loops[h]);
+    const Ring& r = loops[h];
+    const size_t m = r.size();
     int best = -1;
-    for (size_t k = 0; k < outers.size(); ++k) {
-      if (hb.x0 < ob[k].x0 || hb.x1 > ob[k].x1 || hb.y0 < ob[k].y0 || hb.y1 > ob[k].y1) continue;
-      if (best >= 0 && oa[k] >= oa[static_cast<size_t>(best)]) continue;
-      int loc = 0;
-      if (overlay::TestPointOff(loops[h], loops[outers[k]], loc) && loc == 1) best = static_cast<int>(k);
+    bool found = false;
+    // A point of the hole on no outer contour's border decides.
+    for (size_t k = 0; k < 2 * m && !found; ++k) {
+      const Pt p = k < m ? r[k] : Pt{(r[k - m].X + r[(k - m + 1) % m].X) / 2, (r[k - m].Y + r[(k - m + 1) % m].Y) / 2};
+      bool onBorder = false;
+      loc.Holders(p.X, p.Y, holders, onBorder);
+      if (onBorder) continue;
+      found = true;
+      for (int o : holders)
+        if (best < 0 || oa[static_cast<size_t>(o)] < oa[static_cast<size_t>(best)]) best = o;
     }
     if (best >= 0)
       own[static_cast<size_t>(best)].push_back(h);
@@ -548,7 +557,7 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
   for (size_t k = 0; k < outers.size(); ++k) {
     TAttrMetric m;
-    AppendRing(m, loops[outers[k]]);
+    AppendRing(m, outers[k]);
     for (size_t h : own[k]) AppendRing(m, loops[h]);
     out.AddVal(m);
   }
@@ -575,10 +584,16 @@ void NodeRingsTogether(std::vector<Ring>& rs) {
     for (size_t i = 0; i < r.size(); ++i)
       edges.push_back(NodeEdge{r[i], r[(i + 1) % r.size()], static_cast<int>(start[k] + i)});
   }
+  // Every ring against every ring, except the largest against itself.
+  size_t big = 0;
+  for (size_t k = 1; k < rs.size(); ++k)
+    if (rs[k].size() > rs[big].size()) big = k;
+  std::vector<NodeEdge> rest;
+  rest.reserve(edges.size() - rs[big].size());
+  for (size_t k = 0; k < rs.size(); ++k)
+    if (k != big) rest.insert(rest.end(), edges.begin() + static_cast<long>(start[k]), edges.begin() + static_cast<long>(start[k + 1]));
   std::vector<Hit> hits;
-  ForEdgePairs(edges, edges, [&](size_t i, size_t j) {
-    if (i < j) MeetSegments(edges[i], edges[j], hits, hits);
-  });
+  ForEdgePairs(rest, edges, [&](size_t i, size_t j) { MeetSegments(rest[i], edges[j], hits, hits); });
   if (hits.empty()) return;
   for (Hit& h : hits) {
     const NodeEdge& e = edges[static_cast<size_t>(h.after)];
@@ -588,7 +603,7 @@ void NodeRingsTogether(std::vector<Ring>& rs) {
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     return a.after != b.after ? a.after < b.after : a.d2 < b.d2;
   });
-  size_t h = 0;
+  size_t h = 0;  // hits in ring order
   for (size_t k = 0; k < rs.size(); ++k) {
     Ring out;
     out.reserve(rs[k].size());
@@ -618,7 +633,14 @@ void FinishResults(cArrAttrMetric& res) {
 // ---------------------------------------------------------------------------
 // Setting up
 
-TCrossPolyPolygonM::TCrossPolyPolygonM() { ClearAll(); }
+// Point locators of source and operand, built by SetAttr and used by the
+// tracing that follows it within one operation.
+struct TCrossPolyPolygonM::TWork {
+  overlay::AreaLocator loc[2];
+  bool fresh = false;
+};
+
+TCrossPolyPolygonM::TCrossPolyPolygonM() : fWork(std::make_unique<TWork>()) { ClearAll(); }
 
 TCrossPolyPolygonM::~TCrossPolyPolygonM() { ClearAll(); }
 
@@ -729,6 +751,7 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
 }
 
 bool TCrossPolyPolygonM::SetAttr() {
+  fWork->fresh = false;
   for (int w = 0; w < 2; ++w) {
     TAttrMetric& A = fIsxPro[w];
     TAttrMetric& B = fIsxPro[1 - w];
@@ -737,7 +760,7 @@ bool TCrossPolyPolygonM::SetAttr() {
     const TPointAttr* pb = B.GetPointerToPoints();
     twin.reserve(static_cast<size_t>(B.CountPoints()));
     for (int i = B.CountPoints(); i >= 1; --i) twin[Pt{pb[i - 1].X, pb[i - 1].Y}] = i;
-    overlay::AreaLocator loc;
+    overlay::AreaLocator& loc = fWork->loc[1 - w];
     loc.BuildFrom(B);
     TPointAttr* pa = A.GetPointerToPoints();
     const int n = A.CountPoints();
@@ -766,10 +789,13 @@ bool TCrossPolyPolygonM::SetAttr() {
       if (l1 == l2 && l1 != 0) pa[i].eq = 0;
     }
   }
+  fWork->fresh = true;
   return true;
 }
 
-bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
+bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
+  const bool reuse = Reuse && fWork->fresh;
+  fWork->fresh = false;
   CodeErr = 0;
   fNewArrMetricsAttr.Clear();
   if (fIsxPro[0].CountPoints() == 0 || fIsxPro[1].CountPoints() == 0) {
@@ -788,9 +814,12 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
       if ((outer[k] && a < 0) || (!outer[k] && a > 0)) std::reverse(rs[k].begin(), rs[k].end());
     }
   }
-  overlay::AreaLocator loc[2];
-  loc[0].Build(rings[0]);
-  loc[1].Build(rings[1]);
+  overlay::AreaLocator* loc = fWork->loc;
+  // Inserting points on edges changes no area: the locators of SetAttr hold.
+  if (!reuse) {
+    loc[0].Build(rings[0]);
+    loc[1].Build(rings[1]);
+  }
   EdgeSet eset[2];
   for (int w = 0; w < 2; ++w) {
     for (const Ring& r : rings[w]) {
@@ -836,9 +865,9 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
   return true;
 }
 
-bool TCrossPolyPolygonM::Inside(int& CodeErr) { return Trace(TOp::Inter, CodeErr); }
-bool TCrossPolyPolygonM::Outside(int& CodeErr) { return Trace(TOp::Diff, CodeErr); }
-bool TCrossPolyPolygonM::Union(int& CodeErr) { return Trace(TOp::Union, CodeErr); }
+bool TCrossPolyPolygonM::Inside(int& CodeErr) { return Trace(TOp::Inter, CodeErr, false); }
+bool TCrossPolyPolygonM::Outside(int& CodeErr) { return Trace(TOp::Diff, CodeErr, false); }
+bool TCrossPolyPolygonM::Union(int& CodeErr) { return Trace(TOp::Union, CodeErr, false); }
 
 bool TCrossPolyPolygonM::EqualGeometries() const {
   const TAttrMetric& A = fIsxPro[0];
@@ -940,7 +969,7 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     CodeErr = 16;
     return false;
   }
-  return Inside(CodeErr);
+  return Trace(TOp::Inter, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
@@ -973,7 +1002,7 @@ bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
     CodeErr = 16;
     return false;
   }
-  return Outside(CodeErr);
+  return Trace(TOp::Diff, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
@@ -1029,7 +1058,7 @@ bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
     CodeErr = 16;
     return false;
   }
-  return Union(CodeErr);
+  return Trace(TOp::Union, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrAttrMetric& NewArrMetricsAttr) {

@@ -130,7 +130,10 @@ class TCrossPolyPolygonM {
 
  private:
   enum class TOp { Inter, Diff, Union };
-  bool Trace(TOp Op, int& CodeErr);
+  // Reuse: the point locators SetAttr built for the polygons as they are.
+  bool Trace(TOp Op, int& CodeErr, bool Reuse);
+  struct TWork;
+  std::unique_ptr<TWork> fWork;
   bool EqualGeometries() const;
 
   TAttrMetric fIsxPro[2];

@@ -75,14 +75,16 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
   for (const Ring& r : rings) total += r.size();
   if (total == 0) return;
   fEdges.reserve(total);
+  fParity.assign(rings.size(), 0);
   fXmin = fYmin = HUGE_VAL;
   fXmax = fYmax = -HUGE_VAL;
-  for (const Ring& r : rings) {
+  for (size_t ri = 0; ri < rings.size(); ++ri) {
+    const Ring& r = rings[ri];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
       const Pt& a = r[i];
       const Pt& b = r[(i + 1) % n];
-      fEdges.push_back(E{a.X, a.Y, b.X, b.Y});
+      fEdges.push_back(E{a.X, a.Y, b.X, b.Y, static_cast<int>(ri)});
       fXmin = std::min(fXmin, a.X);
       fXmax = std::max(fXmax, a.X);
       fYmin = std::min(fYmin, a.Y);
@@ -117,14 +119,49 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
   }
 }
 
-int AreaLocator::Locate(double x, double y) const {
+int AreaLocator::Band(double y) const {
+  const double t = (y - fYmin) / fH;
+  return t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+}
+
+int AreaLocator::Locate(double x, double y) const { return LocateExcluding(x, y, -1); }
+
+void AreaLocator::Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const {
+  Rings.clear();
+  OnBorder = false;
+  if (fEdges.empty() || x < fXmin || x > fXmax || y < fYmin || y > fYmax) return;
+  const int b = Band(y);
+  std::vector<int> touched;
+  for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
+    const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
+    if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
+        x <= std::max(e.x0, e.x1)) {
+      if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) OnBorder = true;
+    }
+    if ((e.y0 > y) != (e.y1 > y)) {
+      const double xi = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+      if (x < xi) {
+        // 0 not met yet, 1 an odd number of crossings, 2 an even one.
+        char& p = fParity[static_cast<size_t>(e.ring)];
+        if (p == 0) touched.push_back(e.ring);
+        p = p == 1 ? 2 : 1;
+      }
+    }
+  }
+  for (int r : touched) {
+    if (fParity[static_cast<size_t>(r)] == 1) Rings.push_back(r);
+    fParity[static_cast<size_t>(r)] = 0;
+  }
+}
+
+int AreaLocator::LocateExcluding(double x, double y, int Ring) const {
   if (fEdges.empty()) return -1;
   if (x < fXmin || x > fXmax || y < fYmin || y > fYmax) return -1;
-  const double t = (y - fYmin) / fH;
-  const int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+  const int b = Band(y);
   bool in = false;
   for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
     const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
+    if (e.ring == Ring) continue;
     if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
         x <= std::max(e.x0, e.x1)) {
       if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) return 0;
@@ -182,16 +219,21 @@ std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
   const size_t n = rings.size();
   std::vector<bool> outer(n, true);
   if (n < 2) return outer;
-  std::vector<Box> boxes(n);
-  for (size_t i = 0; i < n; ++i) boxes[i] = BoxOf(rings[i]);
+  AreaLocator loc;
+  loc.Build(rings);
   for (size_t i = 0; i < n; ++i) {
-    int depth = 0;
-    for (size_t j = 0; j < n; ++j) {
-      if (j == i || !BoxInside(boxes[i], boxes[j])) continue;
-      int loc = 0;
-      if (TestPointOff(rings[i], rings[j], loc) && loc == 1) ++depth;
+    // The parity of the other rings around a point of this ring that lies
+    // on none of their borders.
+    const Ring& r = rings[i];
+    const size_t m = r.size();
+    int l = 0;
+    for (size_t k = 0; k < m && l == 0; ++k) l = loc.LocateExcluding(r[k].X, r[k].Y, static_cast<int>(i));
+    for (size_t k = 0; k < m && l == 0; ++k) {
+      const Pt& a = r[k];
+      const Pt& b = r[(k + 1) % m];
+      l = loc.LocateExcluding((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int>(i));
     }
-    outer[i] = (depth % 2) == 0;
+    outer[i] = l != 1;
   }
   return outer;
 }

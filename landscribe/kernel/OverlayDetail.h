@@ -59,12 +59,20 @@ class AreaLocator {
   void Build(const std::vector<Ring>& rings);
   void BuildFrom(const TAttrMetric& m);
   int Locate(double x, double y) const;
+  // The same over every ring but Ring (its edges are not looked at).
+  int LocateExcluding(double x, double y, int Ring) const;
+  // The rings (their numbers in the set) that hold the point; OnBorder when
+  // it lies on some ring's border.
+  void Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const;
   bool Empty() const { return fEdges.empty(); }
 
  private:
   struct E {
     double x0, y0, x1, y1;
+    int ring;
   };
+  int Band(double y) const;
+  mutable std::vector<char> fParity;
   std::vector<E> fEdges;
   std::vector<int32_t> fStart;  // band b holds fIdx[fStart[b] .. fStart[b+1])
   std::vector<int32_t> fIdx;
