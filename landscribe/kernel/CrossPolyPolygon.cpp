@@ -573,7 +573,7 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
 // Rings of one area may touch each other (a hole touching the outer
 // contour at a point): such a vertex becomes a vertex of the edge it touches
 // too, so that the tracing can part the result there.
-void NodeRingsTogether(std::vector<Ring>& rs) {
+void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
   if (rs.size() < 2) return;
   std::vector<NodeEdge> edges;
   std::vector<size_t> start(rs.size() + 1, 0);
@@ -606,16 +606,22 @@ void NodeRingsTogether(std::vector<Ring>& rs) {
   size_t h = 0;  // hits in ring order
   for (size_t k = 0; k < rs.size(); ++k) {
     Ring out;
+    std::vector<signed char> ost;
     out.reserve(rs[k].size());
     for (size_t i = 0; i < rs[k].size(); ++i) {
       out.push_back(rs[k][i]);
+      ost.push_back(st[k][i]);
       const int at = static_cast<int>(start[k] + i);
       while (h < hits.size() && hits[h].after == at) {
-        if (!overlay::Same(out.back(), hits[h].p)) out.push_back(hits[h].p);
+        if (!overlay::Same(out.back(), hits[h].p)) {
+          out.push_back(hits[h].p);
+          ost.push_back(0);  // not known: its edges are located by their points
+        }
         ++h;
       }
     }
     rs[k].swap(out);
+    st[k].swap(ost);
   }
 }
 
@@ -637,7 +643,9 @@ void FinishResults(cArrAttrMetric& res) {
 // tracing that follows it within one operation.
 struct TCrossPolyPolygonM::TWork {
   overlay::AreaLocator loc[2];
-  bool fresh = false;
+  std::vector<signed char> status[2];  // per point: 2 twin, 1 inside, -1 outside the other
+  bool fresh = false;                  // loc and status fit the polygons as they are
+  bool noded = false;                  // every crossing is a vertex of both
 };
 
 TCrossPolyPolygonM::TCrossPolyPolygonM() : fWork(std::make_unique<TWork>()) { ClearAll(); }
@@ -752,6 +760,11 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
 
 bool TCrossPolyPolygonM::SetAttr() {
   fWork->fresh = false;
+  // After the crossings became vertices, the position of a point against
+  // the other polygon changes only at a twin point: one test serves the run
+  // of points up to the next twin.
+  const bool noded = fWork->noded;
+  fWork->noded = false;
   for (int w = 0; w < 2; ++w) {
     TAttrMetric& A = fIsxPro[w];
     TAttrMetric& B = fIsxPro[1 - w];
@@ -764,17 +777,28 @@ bool TCrossPolyPolygonM::SetAttr() {
     loc.BuildFrom(B);
     TPointAttr* pa = A.GetPointerToPoints();
     const int n = A.CountPoints();
-    for (int i = 0; i < n; ++i) {
-      pa[i].eq = 0;
-      pa[i].see = false;
-      pa[i].inner = false;
-      auto it = twin.find(Pt{pa[i].X, pa[i].Y});
-      if (it != twin.end()) {
-        pa[i].inner = true;
-        pa[i].eq = it->second;
-      } else {
-        pa[i].inner = loc.Locate(pa[i].X, pa[i].Y) >= 0;
+    std::vector<signed char>& st = fWork->status[w];
+    st.assign(static_cast<size_t>(n), 0);
+    int off = 0;
+    for (int k = 1; k <= A.CountPoly(); ++k) {
+      const int c = A.GetArrCountVal(k);
+      signed char run = 0;
+      for (int i = off; i < off + c && i < n; ++i) {
+        pa[i].eq = 0;
+        pa[i].see = false;
+        auto it = twin.find(Pt{pa[i].X, pa[i].Y});
+        if (it != twin.end()) {
+          pa[i].inner = true;
+          pa[i].eq = it->second;
+          st[static_cast<size_t>(i)] = 2;
+          run = 0;
+          continue;
+        }
+        if (run == 0 || !noded) run = loc.Locate(pa[i].X, pa[i].Y) >= 0 ? 1 : -1;
+        pa[i].inner = run == 1;
+        st[static_cast<size_t>(i)] = run;
       }
+      off += c;
     }
     // A twin where the other boundary only touches is no switching point.
     PartIndex pi;
@@ -794,65 +818,88 @@ bool TCrossPolyPolygonM::SetAttr() {
 }
 
 bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
-  const bool reuse = Reuse && fWork->fresh;
-  fWork->fresh = false;
   CodeErr = 0;
   fNewArrMetricsAttr.Clear();
   if (fIsxPro[0].CountPoints() == 0 || fIsxPro[1].CountPoints() == 0) {
     CodeErr = 1;
     return false;
   }
-  std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0]), overlay::RingsOf(fIsxPro[1])};
-  NodeRingsTogether(rings[0]);
-  NodeRingsTogether(rings[1]);
-  // Every ring turned so that its polygon's area lies on its left: outer
-  // contours one way, holes the other.
-  for (auto& rs : rings) {
-    const std::vector<bool> outer = overlay::RingRoles(rs);
-    for (size_t k = 0; k < rs.size(); ++k) {
-      const double a = overlay::Area2(rs[k]);
-      if ((outer[k] && a < 0) || (!outer[k] && a > 0)) std::reverse(rs[k].begin(), rs[k].end());
+  // The marking gives every point its position against the other polygon
+  // (2 a twin, 1 inside, -1 outside) and the locators of both.
+  if (!(Reuse && fWork->fresh) && !SetAttr()) {
+    CodeErr = 1;
+    return false;
+  }
+  fWork->fresh = false;
+  std::vector<std::vector<signed char>> st[2];
+  std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0], fWork->status[0].data(), &st[0]),
+                                overlay::RingsOf(fIsxPro[1], fWork->status[1].data(), &st[1])};
+  const overlay::AreaLocator* loc = fWork->loc;
+  for (int w = 0; w < 2; ++w) {
+    NodeRingsTogether(rings[w], st[w]);
+    // Every ring turned so that its polygon's area lies on its left: outer
+    // contours one way, holes the other.
+    const std::vector<bool> outer = overlay::RingRoles(rings[w], loc[w]);
+    for (size_t k = 0; k < rings[w].size(); ++k) {
+      const double a = overlay::Area2(rings[w][k]);
+      if ((outer[k] && a < 0) || (!outer[k] && a > 0)) {
+        std::reverse(rings[w][k].begin(), rings[w][k].end());
+        std::reverse(st[w][k].begin(), st[w][k].end());
+      }
     }
   }
-  overlay::AreaLocator* loc = fWork->loc;
-  // Inserting points on edges changes no area: the locators of SetAttr hold.
-  if (!reuse) {
-    loc[0].Build(rings[0]);
-    loc[1].Build(rings[1]);
-  }
+  // Only an edge between two twins can be an edge of both polygons.
   EdgeSet eset[2];
   for (int w = 0; w < 2; ++w) {
-    for (const Ring& r : rings[w]) {
+    for (size_t k = 0; k < rings[w].size(); ++k) {
+      const Ring& r = rings[w][k];
+      const auto& s = st[w][k];
       const size_t n = r.size();
-      for (size_t i = 0; i < n; ++i) eset[w].insert(EdgeKey{r[i], r[(i + 1) % n]});
+      for (size_t i = 0; i < n; ++i)
+        if (s[i] == 2 && s[(i + 1) % n] == 2) eset[w].insert(EdgeKey{r[i], r[(i + 1) % n]});
     }
   }
+  // Position of an edge against the other polygon: a point of it that is
+  // no twin tells; otherwise its midpoint is tested.
+  auto edgeLoc = [&](int other, const Pt& u, const Pt& v, signed char su, signed char sv) {
+    if (su == 1 || su == -1) return static_cast<int>(su);
+    if (sv == 1 || sv == -1) return static_cast<int>(sv);
+    return LocateEdge(loc[other], u, v);
+  };
   std::vector<EdgeKey> sel;
   // Source edges: shared edges are decided here, once.
-  for (const Ring& r : rings[0]) {
+  for (size_t k = 0; k < rings[0].size(); ++k) {
+    const Ring& r = rings[0][k];
+    const auto& s = st[0][k];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i + 1) % n;
       const Pt& u = r[i];
-      const Pt& v = r[(i + 1) % n];
-      if (eset[1].count(EdgeKey{u, v})) {
-        if (Op != TOp::Diff) sel.push_back(EdgeKey{u, v});
-        continue;
+      const Pt& v = r[j];
+      if (s[i] == 2 && s[j] == 2) {
+        if (eset[1].count(EdgeKey{u, v})) {
+          if (Op != TOp::Diff) sel.push_back(EdgeKey{u, v});
+          continue;
+        }
+        if (eset[1].count(EdgeKey{v, u})) {
+          if (Op == TOp::Diff) sel.push_back(EdgeKey{u, v});
+          continue;
+        }
       }
-      if (eset[1].count(EdgeKey{v, u})) {
-        if (Op == TOp::Diff) sel.push_back(EdgeKey{u, v});
-        continue;
-      }
-      const int l = LocateEdge(loc[1], u, v);
+      const int l = edgeLoc(1, u, v, s[i], s[j]);
       if ((Op == TOp::Inter && l == 1) || (Op != TOp::Inter && l == -1)) sel.push_back(EdgeKey{u, v});
     }
   }
-  for (const Ring& r : rings[1]) {
+  for (size_t k = 0; k < rings[1].size(); ++k) {
+    const Ring& r = rings[1][k];
+    const auto& s = st[1][k];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i + 1) % n;
       const Pt& u = r[i];
-      const Pt& v = r[(i + 1) % n];
-      if (eset[0].count(EdgeKey{u, v}) || eset[0].count(EdgeKey{v, u})) continue;
-      const int l = LocateEdge(loc[0], u, v);
+      const Pt& v = r[j];
+      if (s[i] == 2 && s[j] == 2 && (eset[0].count(EdgeKey{u, v}) || eset[0].count(EdgeKey{v, u}))) continue;
+      const int l = edgeLoc(0, u, v, s[i], s[j]);
       if (Op == TOp::Inter && l == 1) sel.push_back(EdgeKey{u, v});
       if (Op == TOp::Union && l == -1) sel.push_back(EdgeKey{u, v});
       if (Op == TOp::Diff && l == 1) sel.push_back(EdgeKey{v, u});
@@ -965,6 +1012,7 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;
@@ -998,6 +1046,7 @@ bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;
@@ -1054,6 +1103,7 @@ bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;

@@ -20,8 +20,11 @@ double Area2(const Ring& r) {
   return s;
 }
 
-std::vector<Ring> RingsOf(const TAttrMetric& m) {
+std::vector<Ring> RingsOf(const TAttrMetric& m) { return RingsOf(m, nullptr, nullptr); }
+
+std::vector<Ring> RingsOf(const TAttrMetric& m, const signed char* Status, std::vector<std::vector<signed char>>* Stat) {
   std::vector<Ring> out;
+  if (Stat) Stat->clear();
   const int parts = m.CountPoly();
   const TPointAttr* base = m.GetPointerToPoints();
   const int n = m.CountPoints();
@@ -30,17 +33,23 @@ std::vector<Ring> RingsOf(const TAttrMetric& m) {
     const int c = m.GetArrCountVal(k);
     if (c < 0 || off + c > n) break;
     Ring r;
+    std::vector<signed char> st;
     r.reserve(static_cast<size_t>(c));
     for (int i = 0; i < c; ++i) {
       const Pt p{base[off + i].X, base[off + i].Y};
       if (!r.empty() && Same(r.back(), p)) continue;
       r.push_back(p);
+      if (Stat) st.push_back(Status ? Status[off + i] : 0);
     }
-    while (r.size() > 1 && Same(r.front(), r.back())) r.pop_back();
+    while (r.size() > 1 && Same(r.front(), r.back())) {
+      r.pop_back();
+      if (Stat) st.pop_back();
+    }
     off += c;
     if (r.size() < 3) continue;
     if (Area2(r) == 0) continue;
     out.push_back(std::move(r));
+    if (Stat) Stat->push_back(std::move(st));
   }
   return out;
 }
@@ -216,11 +225,16 @@ bool BoxInside(const Box& in, const Box& out) {
 }  // namespace
 
 std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
+  if (rings.size() < 2) return std::vector<bool>(rings.size(), true);
+  AreaLocator loc;
+  loc.Build(rings);
+  return RingRoles(rings, loc);
+}
+
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc) {
   const size_t n = rings.size();
   std::vector<bool> outer(n, true);
   if (n < 2) return outer;
-  AreaLocator loc;
-  loc.Build(rings);
   for (size_t i = 0; i < n; ++i) {
     // The parity of the other rings around a point of this ring that lies
     // on none of their borders.
