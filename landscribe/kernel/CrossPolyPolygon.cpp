@@ -25,7 +25,7 @@ void cArrAttrMetric::Clear() {
 void cArrAttrMetric::Grow(int Need, bool Exact) {
   if (Need <= CountMem) return;
   CountMem = Exact ? Need : Need + 10;
-  Data.reserve(static_cast<size_t>(CountMem));
+  if (Data.capacity() < static_cast<size_t>(CountMem)) Data.reserve(std::max(static_cast<size_t>(CountMem), 2 * Data.capacity()));
 }
 
 void cArrAttrMetric::AddVal(const TAttrMetric& Val) {
@@ -59,7 +59,7 @@ void cArrPolyMetric::Clear() {
 bool cArrPolyMetric::SetMemForData(int CountIn) {
   if (CountIn > CountMem) {
     CountMem = CountIn;
-    Data.reserve(static_cast<size_t>(CountMem));
+    if (Data.capacity() < static_cast<size_t>(CountMem)) Data.reserve(std::max(static_cast<size_t>(CountMem), 2 * Data.capacity()));
   }
   return true;
 }
@@ -158,8 +158,8 @@ struct NodeEdge {
   int after;
 };
 
-std::vector<NodeEdge> EdgesOf(const TAttrMetric& m) {
-  std::vector<NodeEdge> out;
+void EdgesOf(const TAttrMetric& m, std::vector<NodeEdge>& out) {
+  out.clear();
   const TPointAttr* p = m.GetPointerToPoints();
   const int n = m.CountPoints();
   out.reserve(static_cast<size_t>(n));
@@ -177,7 +177,6 @@ std::vector<NodeEdge> EdgesOf(const TAttrMetric& m) {
     }
     off += c;
   }
-  return out;
 }
 
 inline double Orient(const Pt& a, const Pt& b, const Pt& c) {
@@ -280,7 +279,10 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
              std::max(e.a.Y, e.b.Y) < g.Ymin || std::min(e.a.Y, e.b.Y) > g.Ymax);
   };
   const size_t ncell = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-  std::vector<int32_t> start(ncell + 1, 0);
+  // Kept between calls: fresh memory for every operation costs more than
+  // the search itself.
+  thread_local std::vector<int32_t> start, idx, pos, stamp;
+  start.assign(ncell + 1, 0);
   for (const NodeEdge& e : ea) {
     if (!meets(e)) continue;
     const int x0 = cellX(std::min(e.a.X, e.b.X)), x1 = cellX(std::max(e.a.X, e.b.X));
@@ -289,8 +291,8 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
       for (int x = x0; x <= x1; ++x) ++start[static_cast<size_t>(y) * nx + x + 1];
   }
   for (size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
-  std::vector<int32_t> idx(static_cast<size_t>(start[ncell]));
-  std::vector<int32_t> pos(start.begin(), start.end() - 1);
+  idx.resize(static_cast<size_t>(start[ncell]));
+  pos.assign(start.begin(), start.end() - 1);
   for (size_t k = 0; k < ea.size(); ++k) {
     const NodeEdge& e = ea[k];
     if (!meets(e)) continue;
@@ -299,7 +301,7 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) idx[static_cast<size_t>(pos[static_cast<size_t>(y) * nx + x]++)] = static_cast<int32_t>(k);
   }
-  std::vector<int32_t> stamp(ea.size(), -1);
+  stamp.assign(ea.size(), -1);
   for (size_t j = 0; j < eb.size(); ++j) {
     const NodeEdge& f = eb[j];
     if (!meets(f)) continue;
@@ -556,17 +558,16 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
       orphans.push_back(h);
   }
   for (size_t k = 0; k < outers.size(); ++k) {
-    TAttrMetric m;
+    out.AddEmptyArr(1);
+    TAttrMetric& m = *out.GetVal(out.Count());
     AppendRing(m, outers[k]);
     for (size_t h : own[k]) AppendRing(m, loops[h]);
-    out.AddVal(m);
   }
   for (size_t h : orphans) {
     Ring r = loops[h];
     std::reverse(r.begin(), r.end());
-    TAttrMetric m;
-    AppendRing(m, r);
-    out.AddVal(m);
+    out.AddEmptyArr(1);
+    AppendRing(*out.GetVal(out.Count()), r);
   }
 }
 
@@ -644,6 +645,8 @@ void FinishResults(cArrAttrMetric& res) {
 struct TCrossPolyPolygonM::TWork {
   overlay::AreaLocator loc[2];
   std::vector<signed char> status[2];  // per point: 2 twin, 1 inside, -1 outside the other
+  std::vector<NodeEdge> ea, eb;        // work lists of the crossing step
+  std::vector<Hit> hitsA, hitsB;
   bool fresh = false;                  // loc and status fit the polygons as they are
   bool noded = false;                  // every crossing is a vertex of both
 };
@@ -746,8 +749,14 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
   if (std::max(ga.Xmax, gb.Xmax) == std::min(ga.Xmin, gb.Xmin) ||
       std::max(ga.Ymax, gb.Ymax) == std::min(ga.Ymin, gb.Ymin))
     return false;
-  const std::vector<NodeEdge> ea = EdgesOf(A), eb = EdgesOf(B);
-  std::vector<Hit> hitsA, hitsB;
+  std::vector<NodeEdge>& ea = fWork->ea;
+  std::vector<NodeEdge>& eb = fWork->eb;
+  EdgesOf(A, ea);
+  EdgesOf(B, eb);
+  std::vector<Hit>& hitsA = fWork->hitsA;
+  std::vector<Hit>& hitsB = fWork->hitsB;
+  hitsA.clear();
+  hitsB.clear();
   int count = 0;
   ForEdgePairs(ea, eb, [&](size_t i, size_t j) {
     if (MeetSegments(ea[i], eb[j], hitsA, hitsB)) ++count;

@@ -112,19 +112,19 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
     int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
     return b;
   };
-  std::vector<int32_t> cnt(static_cast<size_t>(fBands) + 1, 0);
+  fCnt.assign(static_cast<size_t>(fBands) + 1, 0);
   for (const E& e : fEdges) {
     const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) ++cnt[static_cast<size_t>(b) + 1];
+    for (int b = b0; b <= b1; ++b) ++fCnt[static_cast<size_t>(b) + 1];
   }
-  fStart.assign(cnt.begin(), cnt.end());
+  fStart.assign(fCnt.begin(), fCnt.end());
   for (int b = 0; b < fBands; ++b) fStart[static_cast<size_t>(b) + 1] += fStart[static_cast<size_t>(b)];
-  fIdx.assign(static_cast<size_t>(fStart.back()), 0);
-  std::vector<int32_t> pos(fStart.begin(), fStart.end() - 1);
+  fIdx.resize(static_cast<size_t>(fStart.back()));
+  fPos.assign(fStart.begin(), fStart.end() - 1);
   for (size_t k = 0; k < ne; ++k) {
     const E& e = fEdges[k];
     const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(pos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
+    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(fPos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
   }
 }
 
@@ -205,24 +205,6 @@ bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
   return false;
 }
 
-namespace {
-struct Box {
-  double x0, y0, x1, y1;
-};
-Box BoxOf(const Ring& r) {
-  Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (const Pt& p : r) {
-    b.x0 = std::min(b.x0, p.X);
-    b.y0 = std::min(b.y0, p.Y);
-    b.x1 = std::max(b.x1, p.X);
-    b.y1 = std::max(b.y1, p.Y);
-  }
-  return b;
-}
-bool BoxInside(const Box& in, const Box& out) {
-  return in.x0 >= out.x0 && in.x1 <= out.x1 && in.y0 >= out.y0 && in.y1 <= out.y1;
-}
-}  // namespace
 
 std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
   if (rings.size() < 2) return std::vector<bool>(rings.size(), true);

@@ -76,6 +76,7 @@ class AreaLocator {
   };
   int Band(double y) const;
   mutable std::vector<char> fParity;
+  std::vector<int32_t> fCnt, fPos;  // work lists of Build
   std::vector<E> fEdges;
   std::vector<int32_t> fStart;  // band b holds fIdx[fStart[b] .. fStart[b+1])
   std::vector<int32_t> fIdx;
