@@ -25,7 +25,7 @@ void cArrAttrMetric::Clear() {
 void cArrAttrMetric::Grow(int Need, bool Exact) {
   if (Need <= CountMem) return;
   CountMem = Exact ? Need : Need + 10;
-  Data.reserve(static_cast<size_t>(CountMem));
+  if (Data.capacity() < static_cast<size_t>(CountMem)) Data.reserve(std::max(static_cast<size_t>(CountMem), 2 * Data.capacity()));
 }
 
 void cArrAttrMetric::AddVal(const TAttrMetric& Val) {
@@ -59,7 +59,7 @@ void cArrPolyMetric::Clear() {
 bool cArrPolyMetric::SetMemForData(int CountIn) {
   if (CountIn > CountMem) {
     CountMem = CountIn;
-    Data.reserve(static_cast<size_t>(CountMem));
+    if (Data.capacity() < static_cast<size_t>(CountMem)) Data.reserve(std::max(static_cast<size_t>(CountMem), 2 * Data.capacity()));
   }
   return true;
 }
@@ -158,8 +158,8 @@ struct NodeEdge {
   int after;
 };
 
-std::vector<NodeEdge> EdgesOf(const TAttrMetric& m) {
-  std::vector<NodeEdge> out;
+void EdgesOf(const TAttrMetric& m, std::vector<NodeEdge>& out) {
+  out.clear();
   const TPointAttr* p = m.GetPointerToPoints();
   const int n = m.CountPoints();
   out.reserve(static_cast<size_t>(n));
@@ -177,7 +177,6 @@ std::vector<NodeEdge> EdgesOf(const TAttrMetric& m) {
     }
     off += c;
   }
-  return out;
 }
 
 inline double Orient(const Pt& a, const Pt& b, const Pt& c) {
@@ -280,7 +279,10 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
              std::max(e.a.Y, e.b.Y) < g.Ymin || std::min(e.a.Y, e.b.Y) > g.Ymax);
   };
   const size_t ncell = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-  std::vector<int32_t> start(ncell + 1, 0);
+  // Kept between calls: fresh memory for every operation costs more than
+  // the search itself.
+  thread_local std::vector<int32_t> start, idx, pos, stamp;
+  start.assign(ncell + 1, 0);
   for (const NodeEdge& e : ea) {
     if (!meets(e)) continue;
     const int x0 = cellX(std::min(e.a.X, e.b.X)), x1 = cellX(std::max(e.a.X, e.b.X));
@@ -289,8 +291,8 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
       for (int x = x0; x <= x1; ++x) ++start[static_cast<size_t>(y) * nx + x + 1];
   }
   for (size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
-  std::vector<int32_t> idx(static_cast<size_t>(start[ncell]));
-  std::vector<int32_t> pos(start.begin(), start.end() - 1);
+  idx.resize(static_cast<size_t>(start[ncell]));
+  pos.assign(start.begin(), start.end() - 1);
   for (size_t k = 0; k < ea.size(); ++k) {
     const NodeEdge& e = ea[k];
     if (!meets(e)) continue;
@@ -299,7 +301,7 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) idx[static_cast<size_t>(pos[static_cast<size_t>(y) * nx + x]++)] = static_cast<int32_t>(k);
   }
-  std::vector<int32_t> stamp(ea.size(), -1);
+  stamp.assign(ea.size(), -1);
   for (size_t j = 0; j < eb.size(); ++j) {
     const NodeEdge& f = eb[j];
     if (!meets(f)) continue;
@@ -519,27 +521,36 @@ void AppendRing(TAttrMetric& m, const Ring& r) {
 // contours, the others holes, each given to the smallest outer contour that
 // holds it. A hole that fits no outer contour is kept as an area of its own.
 void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
-  std::vector<size_t> outers, holes;
+  std::vector<Ring> outers;
+  std::vector<size_t> holes;
   for (size_t i = 0; i < loops.size(); ++i) {
     if (NoArea(loops[i])) continue;
-    (overlay::Area2(loops[i]) > 0 ? outers : holes).push_back(i);
+    if (overlay::Area2(loops[i]) > 0)
+      outers.push_back(std::move(loops[i]));
+    else
+      holes.push_back(i);
   }
-  std::vector<RBox> ob(outers.size());
   std::vector<double> oa(outers.size());
-  for (size_t k = 0; k < outers.size(); ++k) {
-    ob[k] = BoxOf(loops[outers[k]]);
-    oa[k] = std::fabs(overlay::Area2(loops[outers[k]]));
-  }
+  for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
+  overlay::AreaLocator loc;
+  if (!holes.empty()) loc.Build(outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
+  std::vector<int> holders;
   for (size_t h : holes) {
-    const RBox hb = BoxOf(loops[h]);
+    const Ring& r = loops[h];
+    const size_t m = r.size();
     int best = -1;
-    for (size_t k = 0; k < outers.size(); ++k) {
-      if (hb.x0 < ob[k].x0 || hb.x1 > ob[k].x1 || hb.y0 < ob[k].y0 || hb.y1 > ob[k].y1) continue;
-      if (best >= 0 && oa[k] >= oa[static_cast<size_t>(best)]) continue;
-      int loc = 0;
-      if (overlay::TestPointOff(loops[h], loops[outers[k]], loc) && loc == 1) best = static_cast<int>(k);
+    bool found = false;
+    // A point of the hole on no outer contour's border decides.
+    for (size_t k = 0; k < 2 * m && !found; ++k) {
+      const Pt p = k < m ? r[k] : Pt{(r[k - m].X + r[(k - m + 1) % m].X) / 2, (r[k - m].Y + r[(k - m + 1) % m].Y) / 2};
+      bool onBorder = false;
+      loc.Holders(p.X, p.Y, holders, onBorder);
+      if (onBorder) continue;
+      found = true;
+      for (int o : holders)
+        if (best < 0 || oa[static_cast<size_t>(o)] < oa[static_cast<size_t>(best)]) best = o;
     }
     if (best >= 0)
       own[static_cast<size_t>(best)].push_back(h);
@@ -547,17 +558,71 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
       orphans.push_back(h);
   }
   for (size_t k = 0; k < outers.size(); ++k) {
-    TAttrMetric m;
-    AppendRing(m, loops[outers[k]]);
+    out.AddEmptyArr(1);
+    TAttrMetric& m = *out.GetVal(out.Count());
+    AppendRing(m, outers[k]);
     for (size_t h : own[k]) AppendRing(m, loops[h]);
-    out.AddVal(m);
   }
   for (size_t h : orphans) {
     Ring r = loops[h];
     std::reverse(r.begin(), r.end());
-    TAttrMetric m;
-    AppendRing(m, r);
-    out.AddVal(m);
+    out.AddEmptyArr(1);
+    AppendRing(*out.GetVal(out.Count()), r);
+  }
+}
+
+// Rings of one area may touch each other (a hole touching the outer
+// contour at a point): such a vertex becomes a vertex of the edge it touches
+// too, so that the tracing can part the result there.
+void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
+  if (rs.size() < 2) return;
+  std::vector<NodeEdge> edges;
+  std::vector<size_t> start(rs.size() + 1, 0);
+  for (size_t k = 0; k < rs.size(); ++k) start[k + 1] = start[k] + rs[k].size();
+  edges.reserve(start.back());
+  for (size_t k = 0; k < rs.size(); ++k) {
+    const Ring& r = rs[k];
+    for (size_t i = 0; i < r.size(); ++i)
+      edges.push_back(NodeEdge{r[i], r[(i + 1) % r.size()], static_cast<int>(start[k] + i)});
+  }
+  // Every ring against every ring, except the largest against itself.
+  size_t big = 0;
+  for (size_t k = 1; k < rs.size(); ++k)
+    if (rs[k].size() > rs[big].size()) big = k;
+  std::vector<NodeEdge> rest;
+  rest.reserve(edges.size() - rs[big].size());
+  for (size_t k = 0; k < rs.size(); ++k)
+    if (k != big) rest.insert(rest.end(), edges.begin() + static_cast<long>(start[k]), edges.begin() + static_cast<long>(start[k + 1]));
+  std::vector<Hit> hits;
+  ForEdgePairs(rest, edges, [&](size_t i, size_t j) { MeetSegments(rest[i], edges[j], hits, hits); });
+  if (hits.empty()) return;
+  for (Hit& h : hits) {
+    const NodeEdge& e = edges[static_cast<size_t>(h.after)];
+    const double dx = h.p.X - e.a.X, dy = h.p.Y - e.a.Y;
+    h.d2 = dx * dx + dy * dy;
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.after != b.after ? a.after < b.after : a.d2 < b.d2;
+  });
+  size_t h = 0;  // hits in ring order
+  for (size_t k = 0; k < rs.size(); ++k) {
+    Ring out;
+    std::vector<signed char> ost;
+    out.reserve(rs[k].size());
+    for (size_t i = 0; i < rs[k].size(); ++i) {
+      out.push_back(rs[k][i]);
+      ost.push_back(st[k][i]);
+      const int at = static_cast<int>(start[k] + i);
+      while (h < hits.size() && hits[h].after == at) {
+        if (!overlay::Same(out.back(), hits[h].p)) {
+          out.push_back(hits[h].p);
+          ost.push_back(0);  // not known: its edges are located by their points
+        }
+        ++h;
+      }
+    }
+    rs[k].swap(out);
+    st[k].swap(ost);
   }
 }
 
@@ -575,7 +640,18 @@ void FinishResults(cArrAttrMetric& res) {
 // ---------------------------------------------------------------------------
 // Setting up
 
-TCrossPolyPolygonM::TCrossPolyPolygonM() { ClearAll(); }
+// Point locators of source and operand, built by SetAttr and used by the
+// tracing that follows it within one operation.
+struct TCrossPolyPolygonM::TWork {
+  overlay::AreaLocator loc[2];
+  std::vector<signed char> status[2];  // per point: 2 twin, 1 inside, -1 outside the other
+  std::vector<NodeEdge> ea, eb;        // work lists of the crossing step
+  std::vector<Hit> hitsA, hitsB;
+  bool fresh = false;                  // loc and status fit the polygons as they are
+  bool noded = false;                  // every crossing is a vertex of both
+};
+
+TCrossPolyPolygonM::TCrossPolyPolygonM() : fWork(std::make_unique<TWork>()) { ClearAll(); }
 
 TCrossPolyPolygonM::~TCrossPolyPolygonM() { ClearAll(); }
 
@@ -673,8 +749,14 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
   if (std::max(ga.Xmax, gb.Xmax) == std::min(ga.Xmin, gb.Xmin) ||
       std::max(ga.Ymax, gb.Ymax) == std::min(ga.Ymin, gb.Ymin))
     return false;
-  const std::vector<NodeEdge> ea = EdgesOf(A), eb = EdgesOf(B);
-  std::vector<Hit> hitsA, hitsB;
+  std::vector<NodeEdge>& ea = fWork->ea;
+  std::vector<NodeEdge>& eb = fWork->eb;
+  EdgesOf(A, ea);
+  EdgesOf(B, eb);
+  std::vector<Hit>& hitsA = fWork->hitsA;
+  std::vector<Hit>& hitsB = fWork->hitsB;
+  hitsA.clear();
+  hitsB.clear();
   int count = 0;
   ForEdgePairs(ea, eb, [&](size_t i, size_t j) {
     if (MeetSegments(ea[i], eb[j], hitsA, hitsB)) ++count;
@@ -686,6 +768,12 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
 }
 
 bool TCrossPolyPolygonM::SetAttr() {
+  fWork->fresh = false;
+  // After the crossings became vertices, the position of a point against
+  // the other polygon changes only at a twin point: one test serves the run
+  // of points up to the next twin.
+  const bool noded = fWork->noded;
+  fWork->noded = false;
   for (int w = 0; w < 2; ++w) {
     TAttrMetric& A = fIsxPro[w];
     TAttrMetric& B = fIsxPro[1 - w];
@@ -694,21 +782,32 @@ bool TCrossPolyPolygonM::SetAttr() {
     const TPointAttr* pb = B.GetPointerToPoints();
     twin.reserve(static_cast<size_t>(B.CountPoints()));
     for (int i = B.CountPoints(); i >= 1; --i) twin[Pt{pb[i - 1].X, pb[i - 1].Y}] = i;
-    overlay::AreaLocator loc;
+    overlay::AreaLocator& loc = fWork->loc[1 - w];
     loc.BuildFrom(B);
     TPointAttr* pa = A.GetPointerToPoints();
     const int n = A.CountPoints();
-    for (int i = 0; i < n; ++i) {
-      pa[i].eq = 0;
-      pa[i].see = false;
-      pa[i].inner = false;
-      auto it = twin.find(Pt{pa[i].X, pa[i].Y});
-      if (it != twin.end()) {
-        pa[i].inner = true;
-        pa[i].eq = it->second;
-      } else {
-        pa[i].inner = loc.Locate(pa[i].X, pa[i].Y) >= 0;
+    std::vector<signed char>& st = fWork->status[w];
+    st.assign(static_cast<size_t>(n), 0);
+    int off = 0;
+    for (int k = 1; k <= A.CountPoly(); ++k) {
+      const int c = A.GetArrCountVal(k);
+      signed char run = 0;
+      for (int i = off; i < off + c && i < n; ++i) {
+        pa[i].eq = 0;
+        pa[i].see = false;
+        auto it = twin.find(Pt{pa[i].X, pa[i].Y});
+        if (it != twin.end()) {
+          pa[i].inner = true;
+          pa[i].eq = it->second;
+          st[static_cast<size_t>(i)] = 2;
+          run = 0;
+          continue;
+        }
+        if (run == 0 || !noded) run = loc.Locate(pa[i].X, pa[i].Y) >= 0 ? 1 : -1;
+        pa[i].inner = run == 1;
+        st[static_cast<size_t>(i)] = run;
       }
+      off += c;
     }
     // A twin where the other boundary only touches is no switching point.
     PartIndex pi;
@@ -723,62 +822,93 @@ bool TCrossPolyPolygonM::SetAttr() {
       if (l1 == l2 && l1 != 0) pa[i].eq = 0;
     }
   }
+  fWork->fresh = true;
   return true;
 }
 
-bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
+bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
   CodeErr = 0;
   fNewArrMetricsAttr.Clear();
   if (fIsxPro[0].CountPoints() == 0 || fIsxPro[1].CountPoints() == 0) {
     CodeErr = 1;
     return false;
   }
-  std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0]), overlay::RingsOf(fIsxPro[1])};
-  // Every ring turned so that its polygon's area lies on its left: outer
-  // contours one way, holes the other.
-  for (auto& rs : rings) {
-    const std::vector<bool> outer = overlay::RingRoles(rs);
-    for (size_t k = 0; k < rs.size(); ++k) {
-      const double a = overlay::Area2(rs[k]);
-      if ((outer[k] && a < 0) || (!outer[k] && a > 0)) std::reverse(rs[k].begin(), rs[k].end());
+  // The marking gives every point its position against the other polygon
+  // (2 a twin, 1 inside, -1 outside) and the locators of both.
+  if (!(Reuse && fWork->fresh) && !SetAttr()) {
+    CodeErr = 1;
+    return false;
+  }
+  fWork->fresh = false;
+  std::vector<std::vector<signed char>> st[2];
+  std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0], fWork->status[0].data(), &st[0]),
+                                overlay::RingsOf(fIsxPro[1], fWork->status[1].data(), &st[1])};
+  const overlay::AreaLocator* loc = fWork->loc;
+  for (int w = 0; w < 2; ++w) {
+    NodeRingsTogether(rings[w], st[w]);
+    // Every ring turned so that its polygon's area lies on its left: outer
+    // contours one way, holes the other.
+    const std::vector<bool> outer = overlay::RingRoles(rings[w], loc[w]);
+    for (size_t k = 0; k < rings[w].size(); ++k) {
+      const double a = overlay::Area2(rings[w][k]);
+      if ((outer[k] && a < 0) || (!outer[k] && a > 0)) {
+        std::reverse(rings[w][k].begin(), rings[w][k].end());
+        std::reverse(st[w][k].begin(), st[w][k].end());
+      }
     }
   }
-  overlay::AreaLocator loc[2];
-  loc[0].Build(rings[0]);
-  loc[1].Build(rings[1]);
+  // Only an edge between two twins can be an edge of both polygons.
   EdgeSet eset[2];
   for (int w = 0; w < 2; ++w) {
-    for (const Ring& r : rings[w]) {
+    for (size_t k = 0; k < rings[w].size(); ++k) {
+      const Ring& r = rings[w][k];
+      const auto& s = st[w][k];
       const size_t n = r.size();
-      for (size_t i = 0; i < n; ++i) eset[w].insert(EdgeKey{r[i], r[(i + 1) % n]});
+      for (size_t i = 0; i < n; ++i)
+        if (s[i] == 2 && s[(i + 1) % n] == 2) eset[w].insert(EdgeKey{r[i], r[(i + 1) % n]});
     }
   }
+  // Position of an edge against the other polygon: a point of it that is
+  // no twin tells; otherwise its midpoint is tested.
+  auto edgeLoc = [&](int other, const Pt& u, const Pt& v, signed char su, signed char sv) {
+    if (su == 1 || su == -1) return static_cast<int>(su);
+    if (sv == 1 || sv == -1) return static_cast<int>(sv);
+    return LocateEdge(loc[other], u, v);
+  };
   std::vector<EdgeKey> sel;
   // Source edges: shared edges are decided here, once.
-  for (const Ring& r : rings[0]) {
+  for (size_t k = 0; k < rings[0].size(); ++k) {
+    const Ring& r = rings[0][k];
+    const auto& s = st[0][k];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i + 1) % n;
       const Pt& u = r[i];
-      const Pt& v = r[(i + 1) % n];
-      if (eset[1].count(EdgeKey{u, v})) {
-        if (Op != TOp::Diff) sel.push_back(EdgeKey{u, v});
-        continue;
+      const Pt& v = r[j];
+      if (s[i] == 2 && s[j] == 2) {
+        if (eset[1].count(EdgeKey{u, v})) {
+          if (Op != TOp::Diff) sel.push_back(EdgeKey{u, v});
+          continue;
+        }
+        if (eset[1].count(EdgeKey{v, u})) {
+          if (Op == TOp::Diff) sel.push_back(EdgeKey{u, v});
+          continue;
+        }
       }
-      if (eset[1].count(EdgeKey{v, u})) {
-        if (Op == TOp::Diff) sel.push_back(EdgeKey{u, v});
-        continue;
-      }
-      const int l = LocateEdge(loc[1], u, v);
+      const int l = edgeLoc(1, u, v, s[i], s[j]);
       if ((Op == TOp::Inter && l == 1) || (Op != TOp::Inter && l == -1)) sel.push_back(EdgeKey{u, v});
     }
   }
-  for (const Ring& r : rings[1]) {
+  for (size_t k = 0; k < rings[1].size(); ++k) {
+    const Ring& r = rings[1][k];
+    const auto& s = st[1][k];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
+      const size_t j = (i + 1) % n;
       const Pt& u = r[i];
-      const Pt& v = r[(i + 1) % n];
-      if (eset[0].count(EdgeKey{u, v}) || eset[0].count(EdgeKey{v, u})) continue;
-      const int l = LocateEdge(loc[0], u, v);
+      const Pt& v = r[j];
+      if (s[i] == 2 && s[j] == 2 && (eset[0].count(EdgeKey{u, v}) || eset[0].count(EdgeKey{v, u}))) continue;
+      const int l = edgeLoc(0, u, v, s[i], s[j]);
       if (Op == TOp::Inter && l == 1) sel.push_back(EdgeKey{u, v});
       if (Op == TOp::Union && l == -1) sel.push_back(EdgeKey{u, v});
       if (Op == TOp::Diff && l == 1) sel.push_back(EdgeKey{v, u});
@@ -791,9 +921,9 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr) {
   return true;
 }
 
-bool TCrossPolyPolygonM::Inside(int& CodeErr) { return Trace(TOp::Inter, CodeErr); }
-bool TCrossPolyPolygonM::Outside(int& CodeErr) { return Trace(TOp::Diff, CodeErr); }
-bool TCrossPolyPolygonM::Union(int& CodeErr) { return Trace(TOp::Union, CodeErr); }
+bool TCrossPolyPolygonM::Inside(int& CodeErr) { return Trace(TOp::Inter, CodeErr, false); }
+bool TCrossPolyPolygonM::Outside(int& CodeErr) { return Trace(TOp::Diff, CodeErr, false); }
+bool TCrossPolyPolygonM::Union(int& CodeErr) { return Trace(TOp::Union, CodeErr, false); }
 
 bool TCrossPolyPolygonM::EqualGeometries() const {
   const TAttrMetric& A = fIsxPro[0];
@@ -891,11 +1021,12 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;
   }
-  return Inside(CodeErr);
+  return Trace(TOp::Inter, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
@@ -924,11 +1055,12 @@ bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;
   }
-  return Outside(CodeErr);
+  return Trace(TOp::Diff, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
@@ -980,11 +1112,12 @@ bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
     CodeErr = 15;
     return false;
   }
+  fWork->noded = true;
   if (!SetAttr()) {
     CodeErr = 16;
     return false;
   }
-  return Union(CodeErr);
+  return Trace(TOp::Union, CodeErr, true);
 }
 
 bool TCrossPolyPolygonM::SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrAttrMetric& NewArrMetricsAttr) {

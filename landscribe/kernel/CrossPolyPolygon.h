@@ -18,11 +18,10 @@
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
-
-class TSpisok;
 
 // Owning list of attributed geometries, 1-based.
 class cArrAttrMetric {
@@ -118,7 +117,7 @@ class TCrossPolyPolygonM {
   bool AddMultiMetric(const TPolyMetric& Metric, int NMap, int NZap);
   cArrPolyMetric* GetPointerToMultiMetric() { return &fNewPolyMetricsCl; }
   bool CrossMultiMetric(int FlagCross, int& CountCross, TSpisok* Spis);
-  TDoubleDoubleCont* GetSpisCrossMultiMetric() { return &fSpisCrossMulti; }
+  TDoubleDoubleCont* GetSpisCrossMultiMetric() { return &fIntersect.GetSpisCross(); }
   bool InsertCrossMultiMetric();
   void ClearIntersect();
 
@@ -130,7 +129,10 @@ class TCrossPolyPolygonM {
 
  private:
   enum class TOp { Inter, Diff, Union };
-  bool Trace(TOp Op, int& CodeErr);
+  // Reuse: the point locators SetAttr built for the polygons as they are.
+  bool Trace(TOp Op, int& CodeErr, bool Reuse);
+  struct TWork;
+  std::unique_ptr<TWork> fWork;
   bool EqualGeometries() const;
 
   TAttrMetric fIsxPro[2];
@@ -142,14 +144,5 @@ class TCrossPolyPolygonM {
   TIntIntCont fNZapCont;
   TIntCont fIntCont;
 
-  // Crossings of the metric set: the distinct points, and per crossing of
-  // an edge the metric (0-based), the edge's start position (1-based) and
-  // the point.
-  struct TEdgeHit {
-    int Metric;
-    int Pos;
-    TPointDouble P;
-  };
-  TDoubleDoubleCont fSpisCrossMulti;
-  std::vector<TEdgeHit> fMultiHits;
+  TIntersect fIntersect;
 };

@@ -260,182 +260,71 @@ bool TCrossPolyPolygonM::AddMultiMetric(const TPolyMetric& Metric, int NMap, int
   return true;
 }
 
-void TCrossPolyPolygonM::ClearIntersect() {
-  fSpisCrossMulti.ClearAll();
-  fMultiHits.clear();
-}
-
-namespace {
-struct MPt {
-  double X, Y;
-  operator TPointDouble() const { return TPointDouble{X, Y}; }
-};
-struct MEdge {
-  MPt a, b;
-  int metric;   // 0-based
-  int pos;      // 0-based position of the start point in the metric
-  int ord;      // edge number within the metric
-  bool endEdge; // first or last edge of its part
-};
-}  // namespace
+void TCrossPolyPolygonM::ClearIntersect() { fIntersect.Clear(); }
 
 bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpisok* Spis) {
-  (void)Spis;
   CountCross = 0;
   const int cnt = fNewPolyMetricsCl.Count();
   if (cnt == 0) return false;
-  ClearIntersect();
-  std::vector<MEdge> edges;
-  struct {
-    double Xmin, Ymin, Xmax, Ymax;
-  } g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  fIntersect.Clear();
   for (int k = 1; k <= cnt; ++k) {
     TPolyMetric* m = fNewPolyMetricsCl.GetVal(k);
-    const TPointDouble* p = m->GetPointerToPoints();
-    int off = 0, ord = 0;
-    for (int part = 1; part <= m->CountPoly(); ++part) {
-      const int c = m->GetArrCountVal(part);
-      if (c < 0 || off + c > m->CountPoints()) break;
-      for (int i = 0; i < c; ++i) {
-        const double x = p[off + i].X, y = p[off + i].Y;
-        g.Xmin = std::min(g.Xmin, x);
-        g.Xmax = std::max(g.Xmax, x);
-        g.Ymin = std::min(g.Ymin, y);
-        g.Ymax = std::max(g.Ymax, y);
-      }
-      for (int i = 0; i + 1 < c; ++i)
-        edges.push_back(MEdge{MPt{p[off + i].X, p[off + i].Y}, MPt{p[off + i + 1].X, p[off + i + 1].Y}, k - 1,
-                              off + i, ++ord, i == 0 || i == c - 2});
-      off += c;
-    }
+    const TPoint id = fNZapCont.GetVal(k);
+    fIntersect.AddLine(m->GetPointerToPoints(), m->GetPointerToArrCount(), m->CountPoly(), 0, id.X, id.Y);
   }
-  if (edges.empty() || g.Xmax == g.Xmin || g.Ymax == g.Ymin) return false;
-  // Uniform grid of about 20 edges a cell.
-  const int n = std::clamp(static_cast<int>(std::sqrt(edges.size() / 20.0)) + 1, 1, 1000);
-  const double cw = (g.Xmax - g.Xmin) / n, ch = (g.Ymax - g.Ymin) / n;
-  auto cx = [&](double x) { return std::clamp(static_cast<int>((x - g.Xmin) / cw), 0, n - 1); };
-  auto cy = [&](double y) { return std::clamp(static_cast<int>((y - g.Ymin) / ch), 0, n - 1); };
-  std::vector<std::vector<int32_t>> cells(static_cast<size_t>(n) * n);
-  for (size_t e = 0; e < edges.size(); ++e) {
-    const MEdge& E = edges[e];
-    for (int y = cy(std::min(E.a.Y, E.b.Y)); y <= cy(std::max(E.a.Y, E.b.Y)); ++y)
-      for (int x = cx(std::min(E.a.X, E.b.X)); x <= cx(std::max(E.a.X, E.b.X)); ++x)
-        cells[static_cast<size_t>(y) * n + x].push_back(static_cast<int32_t>(e));
+  if (fIntersect.VerifyCrossMod(FlagCross, true, Spis)) {
+    CountCross = fIntersect.GetSpisCross().Count();
+    return true;
   }
-  std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> seen;
-  struct PairKey {
-    size_t operator()(const std::pair<int32_t, int32_t>& k) const {
-      return std::hash<int64_t>()((static_cast<int64_t>(k.first) << 32) ^ static_cast<uint32_t>(k.second));
-    }
-  };
-  std::unordered_map<std::pair<int32_t, int32_t>, char, PairKey> done;
-  auto record = [&](const TPointDouble& P0, const MEdge& e1, const MEdge& e2) {
-    const MPt P{P0.X, P0.Y};
-    if (seen.emplace(Pt{P.X, P.Y}, 1).second) fSpisCrossMulti.AddVal(P0);
-    for (const MEdge* e : {&e1, &e2}) {
-      if ((P.X == e->a.X && P.Y == e->a.Y) || (P.X == e->b.X && P.Y == e->b.Y)) continue;
-      fMultiHits.push_back(TEdgeHit{e->metric, e->pos, P0});
-    }
-  };
-  auto code = [](const MPt& p, const MEdge& e) {
-    return ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
-  };
-  for (const auto& cell : cells) {
-    for (size_t j = 0; j < cell.size(); ++j) {
-      for (size_t k = j + 1; k < cell.size(); ++k) {
-        int32_t i1 = cell[j], i2 = cell[k];
-        if (i1 > i2) std::swap(i1, i2);
-        const MEdge& e1 = edges[static_cast<size_t>(i1)];
-        const MEdge& e2 = edges[static_cast<size_t>(i2)];
-        const bool sameLine = e1.metric == e2.metric;
-        if (FlagCross == 1 && !sameLine) continue;
-        if (FlagCross >= 2 && sameLine) continue;
-        if (std::max(e1.a.X, e1.b.X) < std::min(e2.a.X, e2.b.X) || std::max(e2.a.X, e2.b.X) < std::min(e1.a.X, e1.b.X) ||
-            std::max(e1.a.Y, e1.b.Y) < std::min(e2.a.Y, e2.b.Y) || std::max(e2.a.Y, e2.b.Y) < std::min(e1.a.Y, e1.b.Y))
-          continue;
-        if (!done.emplace(std::make_pair(i1, i2), 1).second) continue;
-        auto eqp = [](const MPt& a, const MPt& b) { return a.X == b.X && a.Y == b.Y; };
-        if ((eqp(e1.a, e2.a) && eqp(e1.b, e2.b)) || (eqp(e1.a, e2.b) && eqp(e1.b, e2.a))) {
-          record(e1.a, e1, e2);
-          continue;
-        }
-        if (e1.endEdge && e2.endEdge &&
-            (eqp(e1.a, e2.a) || eqp(e1.b, e2.b) || eqp(e1.a, e2.b) || eqp(e1.b, e2.a)))
-          continue;
-        if (sameLine && std::abs(e1.ord - e2.ord) == 1) {
-          if (code(e1.a, e2) == 5) record(e1.a, e1, e2);
-          else if (code(e1.b, e2) == 5) record(e1.b, e1, e2);
-          else if (code(e2.a, e1) == 5) record(e2.a, e1, e2);
-          else if (code(e2.b, e1) == 5) record(e2.b, e1, e2);
-          continue;
-        }
-        bool any = false;
-        for (const MPt* q : {&e1.a, &e1.b}) {
-          const int c = code(*q, e2);
-          if (c >= 5 && c <= 7) {
-            record(*q, e1, e2);
-            any = true;
-          }
-        }
-        for (const MPt* q : {&e2.a, &e2.b}) {
-          const int c = code(*q, e1);
-          if (c >= 5 && c <= 7) {
-            record(*q, e1, e2);
-            any = true;
-          }
-        }
-        TPointDouble P;
-        if (!any && CrossSegments(e1.a, e1.b, e2.a, e2.b, P)) record(P, e1, e2);
-      }
-    }
-  }
-  CountCross = fSpisCrossMulti.Count();
-  return true;
+  fIntersect.Clear();
+  return false;
 }
 
 bool TCrossPolyPolygonM::InsertCrossMultiMetric() {
   const int cnt = fNewPolyMetricsCl.Count();
   if (cnt == 0) return false;
-  std::vector<std::vector<TEdgeHit>> per(static_cast<size_t>(cnt));
-  for (const TEdgeHit& h : fMultiHits) per[static_cast<size_t>(h.Metric)].push_back(h);
-  fMultiHits.clear();
-  for (int k = 0; k < cnt; ++k) {
-    auto& hits = per[static_cast<size_t>(k)];
-    if (hits.empty()) continue;
-    TPolyMetric* m = fNewPolyMetricsCl.GetVal(k + 1);
-    const TPointDouble* p = m->GetPointerToPoints();
-    auto d2 = [&](const TEdgeHit& h) {
-      const double dx = h.P.X - p[h.Pos].X, dy = h.P.Y - p[h.Pos].Y;
-      return dx * dx + dy * dy;
-    };
-    std::stable_sort(hits.begin(), hits.end(), [&](const TEdgeHit& a, const TEdgeHit& b) {
-      return a.Pos != b.Pos ? a.Pos < b.Pos : d2(a) < d2(b);
-    });
-    std::vector<TPointDouble> pts;
+  // A metric added with record number 0 carries the number the finder gave
+  // its line (one more than the line before), so its crossings are found
+  // as well.
+  int32_t line = 0;
+  for (int k = 1; k <= cnt; ++k) {
+    const TPoint id = fNZapCont.GetVal(k);
+    line = id.Y != 0 ? id.Y : line + 1;
+    if (!fIntersect.SortCrossForInsertWithDel(id.X, line)) continue;
+    TDoubleDoubleCont& pts = fIntersect.GetSpisCrossSort();
+    TIntCont& pos = fIntersect.GetSpisCrossIndSort();
+    const int np = std::min(pts.Count(), pos.Count());
+    if (np == 0) continue;
+    TPolyMetric* m = fNewPolyMetricsCl.GetVal(k);
+    const int n = m->CountPoints();
+    // Inserting entry after entry, each before its position, in one pass:
+    // before point i go the entries of position i, the later ones first.
+    std::vector<std::vector<TPointDouble>> before(static_cast<size_t>(n) + 2);
+    for (int e = 1; e <= np; ++e) {
+      const int p = pos.GetValue(e);
+      if (p < 1 || p > n + 1) continue;
+      before[static_cast<size_t>(p)].push_back(pts.GetVal(e));
+    }
+    const TPointDouble* src = m->GetPointerToPoints();
+    std::vector<TPointDouble> out;
     std::vector<int32_t> counts;
-    size_t h = 0;
+    out.reserve(static_cast<size_t>(n + np));
     int off = 0;
     for (int part = 1; part <= m->CountPoly(); ++part) {
       const int c = m->GetArrCountVal(part);
       int added = 0;
-      for (int i = 0; i < c; ++i) {
-        pts.push_back(p[off + i]);
-        bool first = true;
-        TPointDouble last{0, 0};
-        while (h < hits.size() && hits[h].Pos == off + i) {
-          if (first || !(last.X == hits[h].P.X && last.Y == hits[h].P.Y)) {
-            pts.push_back(hits[h].P);
-            ++added;
-            last = hits[h].P;
-            first = false;
-          }
-          ++h;
+      for (int i = off + 1; i <= off + c && i <= n; ++i) {
+        auto& b = before[static_cast<size_t>(i)];
+        for (auto it = b.rbegin(); it != b.rend(); ++it) {
+          out.push_back(*it);
+          ++added;
         }
+        out.push_back(src[i - 1]);
       }
       counts.push_back(c + added);
       off += c;
     }
-    m->SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    m->SetMetric(out.data(), counts.data(), static_cast<int>(counts.size()));
   }
   return true;
 }

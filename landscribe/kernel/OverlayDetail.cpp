@@ -20,8 +20,11 @@ double Area2(const Ring& r) {
   return s;
 }
 
-std::vector<Ring> RingsOf(const TAttrMetric& m) {
+std::vector<Ring> RingsOf(const TAttrMetric& m) { return RingsOf(m, nullptr, nullptr); }
+
+std::vector<Ring> RingsOf(const TAttrMetric& m, const signed char* Status, std::vector<std::vector<signed char>>* Stat) {
   std::vector<Ring> out;
+  if (Stat) Stat->clear();
   const int parts = m.CountPoly();
   const TPointAttr* base = m.GetPointerToPoints();
   const int n = m.CountPoints();
@@ -30,17 +33,23 @@ std::vector<Ring> RingsOf(const TAttrMetric& m) {
     const int c = m.GetArrCountVal(k);
     if (c < 0 || off + c > n) break;
     Ring r;
+    std::vector<signed char> st;
     r.reserve(static_cast<size_t>(c));
     for (int i = 0; i < c; ++i) {
       const Pt p{base[off + i].X, base[off + i].Y};
       if (!r.empty() && Same(r.back(), p)) continue;
       r.push_back(p);
+      if (Stat) st.push_back(Status ? Status[off + i] : 0);
     }
-    while (r.size() > 1 && Same(r.front(), r.back())) r.pop_back();
+    while (r.size() > 1 && Same(r.front(), r.back())) {
+      r.pop_back();
+      if (Stat) st.pop_back();
+    }
     off += c;
     if (r.size() < 3) continue;
     if (Area2(r) == 0) continue;
     out.push_back(std::move(r));
+    if (Stat) Stat->push_back(std::move(st));
   }
   return out;
 }
@@ -75,14 +84,16 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
   for (const Ring& r : rings) total += r.size();
   if (total == 0) return;
   fEdges.reserve(total);
+  fParity.assign(rings.size(), 0);
   fXmin = fYmin = HUGE_VAL;
   fXmax = fYmax = -HUGE_VAL;
-  for (const Ring& r : rings) {
+  for (size_t ri = 0; ri < rings.size(); ++ri) {
+    const Ring& r = rings[ri];
     const size_t n = r.size();
     for (size_t i = 0; i < n; ++i) {
       const Pt& a = r[i];
       const Pt& b = r[(i + 1) % n];
-      fEdges.push_back(E{a.X, a.Y, b.X, b.Y});
+      fEdges.push_back(E{a.X, a.Y, b.X, b.Y, static_cast<int>(ri)});
       fXmin = std::min(fXmin, a.X);
       fXmax = std::max(fXmax, a.X);
       fYmin = std::min(fYmin, a.Y);
@@ -101,30 +112,65 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
     int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
     return b;
   };
-  std::vector<int32_t> cnt(static_cast<size_t>(fBands) + 1, 0);
+  fCnt.assign(static_cast<size_t>(fBands) + 1, 0);
   for (const E& e : fEdges) {
     const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) ++cnt[static_cast<size_t>(b) + 1];
+    for (int b = b0; b <= b1; ++b) ++fCnt[static_cast<size_t>(b) + 1];
   }
-  fStart.assign(cnt.begin(), cnt.end());
+  fStart.assign(fCnt.begin(), fCnt.end());
   for (int b = 0; b < fBands; ++b) fStart[static_cast<size_t>(b) + 1] += fStart[static_cast<size_t>(b)];
-  fIdx.assign(static_cast<size_t>(fStart.back()), 0);
-  std::vector<int32_t> pos(fStart.begin(), fStart.end() - 1);
+  fIdx.resize(static_cast<size_t>(fStart.back()));
+  fPos.assign(fStart.begin(), fStart.end() - 1);
   for (size_t k = 0; k < ne; ++k) {
     const E& e = fEdges[k];
     const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(pos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
+    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(fPos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
   }
 }
 
-int AreaLocator::Locate(double x, double y) const {
+int AreaLocator::Band(double y) const {
+  const double t = (y - fYmin) / fH;
+  return t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+}
+
+int AreaLocator::Locate(double x, double y) const { return LocateExcluding(x, y, -1); }
+
+void AreaLocator::Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const {
+  Rings.clear();
+  OnBorder = false;
+  if (fEdges.empty() || x < fXmin || x > fXmax || y < fYmin || y > fYmax) return;
+  const int b = Band(y);
+  std::vector<int> touched;
+  for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
+    const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
+    if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
+        x <= std::max(e.x0, e.x1)) {
+      if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) OnBorder = true;
+    }
+    if ((e.y0 > y) != (e.y1 > y)) {
+      const double xi = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+      if (x < xi) {
+        // 0 not met yet, 1 an odd number of crossings, 2 an even one.
+        char& p = fParity[static_cast<size_t>(e.ring)];
+        if (p == 0) touched.push_back(e.ring);
+        p = p == 1 ? 2 : 1;
+      }
+    }
+  }
+  for (int r : touched) {
+    if (fParity[static_cast<size_t>(r)] == 1) Rings.push_back(r);
+    fParity[static_cast<size_t>(r)] = 0;
+  }
+}
+
+int AreaLocator::LocateExcluding(double x, double y, int Ring) const {
   if (fEdges.empty()) return -1;
   if (x < fXmin || x > fXmax || y < fYmin || y > fYmax) return -1;
-  const double t = (y - fYmin) / fH;
-  const int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+  const int b = Band(y);
   bool in = false;
   for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
     const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
+    if (e.ring == Ring) continue;
     if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
         x <= std::max(e.x0, e.x1)) {
       if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) return 0;
@@ -159,39 +205,31 @@ bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
   return false;
 }
 
-namespace {
-struct Box {
-  double x0, y0, x1, y1;
-};
-Box BoxOf(const Ring& r) {
-  Box b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (const Pt& p : r) {
-    b.x0 = std::min(b.x0, p.X);
-    b.y0 = std::min(b.y0, p.Y);
-    b.x1 = std::max(b.x1, p.X);
-    b.y1 = std::max(b.y1, p.Y);
-  }
-  return b;
-}
-bool BoxInside(const Box& in, const Box& out) {
-  return in.x0 >= out.x0 && in.x1 <= out.x1 && in.y0 >= out.y0 && in.y1 <= out.y1;
-}
-}  // namespace
 
 std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
+  if (rings.size() < 2) return std::vector<bool>(rings.size(), true);
+  AreaLocator loc;
+  loc.Build(rings);
+  return RingRoles(rings, loc);
+}
+
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc) {
   const size_t n = rings.size();
   std::vector<bool> outer(n, true);
   if (n < 2) return outer;
-  std::vector<Box> boxes(n);
-  for (size_t i = 0; i < n; ++i) boxes[i] = BoxOf(rings[i]);
   for (size_t i = 0; i < n; ++i) {
-    int depth = 0;
-    for (size_t j = 0; j < n; ++j) {
-      if (j == i || !BoxInside(boxes[i], boxes[j])) continue;
-      int loc = 0;
-      if (TestPointOff(rings[i], rings[j], loc) && loc == 1) ++depth;
+    // The parity of the other rings around a point of this ring that lies
+    // on none of their borders.
+    const Ring& r = rings[i];
+    const size_t m = r.size();
+    int l = 0;
+    for (size_t k = 0; k < m && l == 0; ++k) l = loc.LocateExcluding(r[k].X, r[k].Y, static_cast<int>(i));
+    for (size_t k = 0; k < m && l == 0; ++k) {
+      const Pt& a = r[k];
+      const Pt& b = r[(k + 1) % m];
+      l = loc.LocateExcluding((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int>(i));
     }
-    outer[i] = (depth % 2) == 0;
+    outer[i] = l != 1;
   }
   return outer;
 }

@@ -50,6 +50,9 @@ double Area2(const Ring& r);
 // and exactly repeated neighbours removed; parts of fewer than 3 points
 // and parts without area are left out.
 std::vector<Ring> RingsOf(const TAttrMetric& m);
+// The same, carrying a value per point (Status, one per point of m, may be
+// null) into Stat, one list per ring.
+std::vector<Ring> RingsOf(const TAttrMetric& m, const signed char* Status, std::vector<std::vector<signed char>>* Stat);
 
 // Even-odd point location against a set of rings (an area with its holes):
 // 1 inside, 0 on a border, -1 outside. The edges are filed in horizontal
@@ -59,12 +62,21 @@ class AreaLocator {
   void Build(const std::vector<Ring>& rings);
   void BuildFrom(const TAttrMetric& m);
   int Locate(double x, double y) const;
+  // The same over every ring but Ring (its edges are not looked at).
+  int LocateExcluding(double x, double y, int Ring) const;
+  // The rings (their numbers in the set) that hold the point; OnBorder when
+  // it lies on some ring's border.
+  void Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const;
   bool Empty() const { return fEdges.empty(); }
 
  private:
   struct E {
     double x0, y0, x1, y1;
+    int ring;
   };
+  int Band(double y) const;
+  mutable std::vector<char> fParity;
+  std::vector<int32_t> fCnt, fPos;  // work lists of Build
   std::vector<E> fEdges;
   std::vector<int32_t> fStart;  // band b holds fIdx[fStart[b] .. fStart[b+1])
   std::vector<int32_t> fIdx;
@@ -78,6 +90,9 @@ int LocateInRing(const Ring& r, double x, double y);
 // Rings of a set as roles: true for an outer contour (contained in an even
 // number of the other rings), false for a hole.
 std::vector<bool> RingRoles(const std::vector<Ring>& rings);
+// The same with a locator already built over these rings (or over rings of
+// the same areas in the same order).
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc);
 
 // A point of ring r strictly inside or outside ring o (not on its border);
 // false when every vertex and edge midpoint of r lies on o's border.
