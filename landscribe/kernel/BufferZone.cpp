@@ -115,10 +115,10 @@ struct TSourceNear {
       const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
       for (int64_t ix = ix0; ix <= ix1; ++ix) {
         for (int64_t iy = iy0; iy <= iy1; ++iy) {
-          const uint64_t k = Key(ix, iy);
-          auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
-          for (; it != filed.end() && it->first == k; ++it)
-            if (TestItem(it->second, Q)) return true;
+          size_t b, e;
+          Cell(Key(ix, iy), b, e);
+          for (; b < e; ++b)
+            if (TestItem(filed[b].second, Q)) return true;
         }
       }
       return false;
@@ -133,6 +133,23 @@ struct TSourceNear {
   int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
   static uint64_t Key(int64_t ix, int64_t iy) {
     return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
+  }
+  // The items of one cell, [b, e) in filed. Points come along the side
+  // line, so the cells of the last queries are asked again and again.
+  void Cell(uint64_t k, size_t& b, size_t& e) {
+    for (const CachedCell& c : cache) {
+      if (c.used && c.key == k) {
+        b = c.b;
+        e = c.e;
+        return;
+      }
+    }
+    auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
+    b = size_t(it - filed.begin());
+    while (it != filed.end() && it->first == k) ++it;
+    e = size_t(it - filed.begin());
+    cache[cacheNext] = CachedCell{k, b, e, true};
+    cacheNext = (cacheNext + 1) % kCache;
   }
   bool TestItem(int32_t item, const TPointDouble& Q) {
     const int g = item > 0 ? item : -item;
@@ -182,6 +199,14 @@ struct TSourceNear {
   std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
   bool gridOk = false;
   int32_t query = 0;
+  struct CachedCell {
+    uint64_t key = 0;
+    size_t b = 0, e = 0;
+    bool used = false;
+  };
+  static constexpr int kCache = 8;
+  CachedCell cache[kCache];
+  int cacheNext = 0;
 };
 
 TBufZone::TBufZone() { Clear(); }
