@@ -1,0 +1,84 @@
+// baseline: geos
+// Buffer zones at the sizes of real work, side by side with GEOS buffer
+// (round joins of 9 segments a quarter circle, like our 10-degree arcs; flat
+// caps, as our side lines have no caps): one meandering line of 100,000
+// vertices, and 10,000 short lines of 10 vertices each.
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "landscribe/kernel/BufferZone.h"
+#include "landscribe/kernel/PolyMetric.h"
+
+namespace {
+
+constexpr double kEps = 3.0;
+
+std::vector<TPointDouble> Meander(int n, double x0, double y0, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> jit(-0.8, 0.8);
+  std::vector<TPointDouble> p;
+  p.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const double t = i * 2.0;
+    p.push_back(TPointDouble{x0 + t + jit(rng), y0 + 40 * std::sin(t * 0.01) + 10 * std::sin(t * 0.13) + jit(rng)});
+  }
+  return p;
+}
+
+std::vector<std::vector<TPointDouble>> Lines(int count, int n) {
+  std::vector<std::vector<TPointDouble>> out;
+  for (int k = 0; k < count; ++k) out.push_back(Meander(n, (k % 100) * 40.0, (k / 100) * 40.0, k + 1));
+  return out;
+}
+
+void BM_BufZone(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const auto lines = Lines(count, n);
+  std::vector<TPolyMetric> src(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) src[k].AddSubObj(lines[k].data(), int(lines[k].size()));
+  TBufZone buf;
+  int64_t points = 0;
+  for (auto _ : state) {
+    points = 0;
+    for (const TPolyMetric& m : src) {
+      buf.SetIsxMetric(m);
+      buf.BufferZone(kEps, 0, 0, nullptr);
+      points += buf.GetMetricL().CountPoints() + buf.GetMetricR().CountPoints();
+    }
+  }
+  state.counters["out_points"] = double(points);
+}
+
+void BM_GeosBuffer(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
+  const auto lines = Lines(count, n);
+  GEOSContextHandle_t ctx = GEOS_init_r();
+  std::vector<GEOSGeometry*> geoms;
+  for (const auto& l : lines) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(ctx, l.size(), 2);
+    for (size_t i = 0; i < l.size(); ++i) GEOSCoordSeq_setXY_r(ctx, s, i, l[i].X, l[i].Y);
+    geoms.push_back(GEOSGeom_createLineString_r(ctx, s));
+  }
+  int64_t points = 0;
+  for (auto _ : state) {
+    points = 0;
+    for (GEOSGeometry* g : geoms) {
+      GEOSGeometry* b = GEOSBufferWithStyle_r(ctx, g, kEps, 9, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_ROUND, 5.0);
+      points += GEOSGetNumCoordinates_r(ctx, b);
+      GEOSGeom_destroy_r(ctx, b);
+    }
+  }
+  state.counters["out_points"] = double(points);
+  for (GEOSGeometry* g : geoms) GEOSGeom_destroy_r(ctx, g);
+  GEOS_finish_r(ctx);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BufZone)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeosBuffer)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

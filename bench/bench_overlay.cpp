@@ -1,0 +1,173 @@
+// baseline: geos
+// Intersection, difference and union of areas with holes against GEOS in the
+// same run: two areas of 10,000 outer vertices with 100 holes each, and
+// 1,000 pairs of small areas.
+#include <benchmark/benchmark.h>
+#include <geos_c.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "landscribe/kernel/CrossPolyPolygon.h"
+
+namespace {
+
+using Rings = std::vector<std::vector<TPointDouble>>;
+
+// A wavy star of N vertices around (cx, cy) with 100 square holes of 12
+// vertices on a 10 x 10 grid inside.
+Rings BigArea(double cx, double cy, double rot, int N) {
+  Rings rs;
+  std::vector<TPointDouble> outer;
+  for (int i = 0; i < N; ++i) {
+    const double t = rot + 2 * M_PI * i / N;
+    const double r = 1000 * (1 + 0.08 * std::sin(37 * t) + 0.03 * std::sin(211 * t));
+    outer.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+  }
+  rs.push_back(outer);
+  for (int gx = 0; gx < 10; ++gx)
+    for (int gy = 0; gy < 10; ++gy) {
+      const double x0 = cx - 600 + gx * 120 + 20 * std::sin(rot + gy), y0 = cy - 600 + gy * 120;
+      std::vector<TPointDouble> h;
+      for (int k = 0; k < 12; ++k) {
+        const double a = -2 * M_PI * k / 12;
+        h.push_back({x0 + 40 * std::cos(a), y0 + 40 * std::sin(a)});
+      }
+      rs.push_back(h);
+    }
+  return rs;
+}
+
+struct Small {
+  std::vector<Rings> a, b;
+  Small() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> pos(0, 1000), off(-15, 15), rad(5, 20), jit(0.6, 1.0);
+    auto star = [&](double cx, double cy) {
+      const int n = 6 + static_cast<int>(rng() % 15);
+      const double r = rad(rng);
+      std::vector<TPointDouble> p;
+      for (int i = 0; i < n; ++i) {
+        const double t = 2 * M_PI * i / n;
+        p.push_back({cx + r * jit(rng) * std::cos(t), cy + r * jit(rng) * std::sin(t)});
+      }
+      return Rings{p};
+    };
+    for (int i = 0; i < 1000; ++i) {
+      const double cx = pos(rng), cy = pos(rng);
+      a.push_back(star(cx, cy));
+      b.push_back(star(cx + off(rng), cy + off(rng)));
+    }
+  }
+};
+
+void ToMetric(const Rings& rs, TPolyMetric& m) {
+  m.ClearAll();
+  for (const auto& r : rs) m.AddSubObj(r.data(), static_cast<int>(r.size()));
+}
+
+GEOSContextHandle_t Ctx() {
+  static GEOSContextHandle_t h = GEOS_init_r();
+  return h;
+}
+
+GEOSGeometry* ToGeos(const Rings& rs) {
+  GEOSContextHandle_t h = Ctx();
+  std::vector<GEOSGeometry*> rings;
+  for (const auto& r : rs) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(r.size() + 1), 2);
+    for (size_t i = 0; i <= r.size(); ++i) {
+      const TPointDouble p = r[i % r.size()];
+      GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), p.X, p.Y);
+    }
+    rings.push_back(GEOSGeom_createLinearRing_r(h, s));
+  }
+  return GEOSGeom_createPolygon_r(h, rings[0], rings.data() + 1, static_cast<unsigned>(rings.size() - 1));
+}
+
+int RunOp(TCrossPolyPolygonM& cp, int op, const TPolyMetric& a, const TPolyMetric& b) {
+  cp.SetIsxMetric(a);
+  cp.SetProMetric(b);
+  int code = 0;
+  if (op == 0) cp.InsidePolyPolygon(code);
+  else if (op == 1) cp.OutsidePolyPolygon(code);
+  else cp.UnionPolyPolygon(code);
+  return cp.Results().Count();
+}
+
+GEOSGeometry* GeosOp(int op, const GEOSGeometry* a, const GEOSGeometry* b) {
+  if (op == 0) return GEOSIntersection_r(Ctx(), a, b);
+  if (op == 1) return GEOSDifference_r(Ctx(), a, b);
+  return GEOSUnion_r(Ctx(), a, b);
+}
+
+const char* kOps[] = {"intersection", "difference", "union"};
+
+void BM_Big_Ours(benchmark::State& st) {
+  const int op = static_cast<int>(st.range(0));
+  TPolyMetric a, b;
+  ToMetric(BigArea(0, 0, 0, 10000), a);
+  ToMetric(BigArea(300, 200, 0.3, 10000), b);
+  TCrossPolyPolygonM cp;
+  for (auto _ : st) benchmark::DoNotOptimize(RunOp(cp, op, a, b));
+  st.SetLabel(kOps[op]);
+}
+
+void BM_Big_Geos(benchmark::State& st) {
+  const int op = static_cast<int>(st.range(0));
+  GEOSGeometry* a = ToGeos(BigArea(0, 0, 0, 10000));
+  GEOSGeometry* b = ToGeos(BigArea(300, 200, 0.3, 10000));
+  for (auto _ : st) {
+    GEOSGeometry* r = GeosOp(op, a, b);
+    benchmark::DoNotOptimize(r);
+    GEOSGeom_destroy_r(Ctx(), r);
+  }
+  GEOSGeom_destroy_r(Ctx(), a);
+  GEOSGeom_destroy_r(Ctx(), b);
+  st.SetLabel(kOps[op]);
+}
+
+void BM_SmallPairs_Ours(benchmark::State& st) {
+  const int op = static_cast<int>(st.range(0));
+  static const Small s;
+  std::vector<TPolyMetric> a(1000), b(1000);
+  for (int i = 0; i < 1000; ++i) {
+    ToMetric(s.a[static_cast<size_t>(i)], a[static_cast<size_t>(i)]);
+    ToMetric(s.b[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
+  }
+  TCrossPolyPolygonM cp;
+  for (auto _ : st)
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(RunOp(cp, op, a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]));
+  st.SetLabel(kOps[op]);
+}
+
+void BM_SmallPairs_Geos(benchmark::State& st) {
+  const int op = static_cast<int>(st.range(0));
+  static const Small s;
+  std::vector<GEOSGeometry*> a, b;
+  for (int i = 0; i < 1000; ++i) {
+    a.push_back(ToGeos(s.a[static_cast<size_t>(i)]));
+    b.push_back(ToGeos(s.b[static_cast<size_t>(i)]));
+  }
+  for (auto _ : st)
+    for (int i = 0; i < 1000; ++i) {
+      GEOSGeometry* r = GeosOp(op, a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
+      benchmark::DoNotOptimize(r);
+      GEOSGeom_destroy_r(Ctx(), r);
+    }
+  for (auto* g : a) GEOSGeom_destroy_r(Ctx(), g);
+  for (auto* g : b) GEOSGeom_destroy_r(Ctx(), g);
+  st.SetLabel(kOps[op]);
+}
+
+BENCHMARK(BM_Big_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Big_Geos)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallPairs_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallPairs_Geos)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,523 @@
+#include "landscribe/kernel/BufferZone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "landscribe/kernel/AngleProx.h"
+#include "landscribe/kernel/GeomUnit.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+inline TPointDouble XY(const TPointAttr& a) { return TPointDouble{a.X, a.Y}; }
+
+inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
+  TPointAttr a{};
+  a.X = p.X;
+  a.Y = p.Y;
+  a.eq = eq;
+  a.tag = tag;
+  a.inner = false;
+  a.see = false;
+  return a;
+}
+
+// Parts of a geometry as (first 0-based offset, count).
+std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
+  std::vector<std::pair<int, int>> r;
+  int off = 0;
+  for (int s = 1; s <= m.CountPoly(); ++s) {
+    const int c = std::max(0, m.GetArrCountVal(s));
+    r.push_back({off, c});
+    off += c;
+  }
+  return r;
+}
+
+// Replaces the geometry by the points kept (keep[i] for point i, 0-based),
+// part by part; parts left empty stay as empty parts.
+void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
+  const auto parts = PartRanges(m);
+  const TPointDouble* p = m.GetPointerToPoints();
+  std::vector<TPointDouble> pts;
+  std::vector<int32_t> counts;
+  pts.reserve(keep.size());
+  for (const auto& [off, c] : parts) {
+    int32_t k = 0;
+    for (int i = off; i < off + c; ++i) {
+      if (keep[size_t(i)]) {
+        pts.push_back(p[i]);
+        ++k;
+      }
+    }
+    counts.push_back(k);
+  }
+  m.Clear();
+  for (size_t s = 0, off = 0; s < counts.size(); off += size_t(counts[s]), ++s)
+    m.AddSubObj(pts.data() + off, counts[s]);
+}
+
+}  // namespace
+
+// Nearness to the source line: a point is near when it lies nearer than
+// lim to a source vertex, or to a source edge with the foot of the
+// perpendicular on the edge (edges within each part, no closing edges).
+// Source edges are filed by the square cells of side 2 * lim that their
+// boxes cover, so the lim-neighbourhood of a point meets at most 2 x 2
+// cells; each vertex and edge is tested once per point. The exact test
+// decides only when the plain distance is too close to the limit to tell.
+struct TSourceNear {
+  TSourceNear(const TPolyMetric& Src, double Eps)
+      : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
+        nS(Src.CountPoints()),
+        lim(0.999999 * Eps),
+        lim2(lim * lim),
+        cell(2 * lim),
+        srcParts(PartRanges(Src)),
+        stampV(size_t(nS) + 1, -1),
+        stampE(size_t(nS) + 1, -1),
+        partOf(size_t(nS) + 1, 0) {
+    for (size_t k = 0; k < srcParts.size(); ++k)
+      for (int i = 0; i < srcParts[k].second; ++i) partOf[size_t(srcParts[k].first + i + 1)] = int32_t(k);
+    gridOk = std::isfinite(cell) && cell > 0;
+    filed.reserve(size_t(nS) * 2);
+    for (const auto& [off, c] : srcParts) {
+      if (!gridOk) break;
+      for (int i = 0; i < c; ++i) {
+        const int g = off + i + 1;
+        if (i + 1 >= c && c > 1) break;
+        const TPointDouble a = S[g - 1];
+        const TPointDouble b = (i + 1 < c) ? S[g] : a;
+        const double bx0 = std::min(a.X, b.X), bx1 = std::max(a.X, b.X), by0 = std::min(a.Y, b.Y),
+                     by1 = std::max(a.Y, b.Y);
+        const double spanX = (bx1 - bx0) / cell, spanY = (by1 - by0) / cell;
+        if (!(spanX < 1e6 && spanY < 1e6 && (spanX + 1) * (spanY + 1) < 1e7) || !std::isfinite(bx0) ||
+            !std::isfinite(by0) || !(std::fabs(bx0) / cell < 1e15) || !(std::fabs(by0) / cell < 1e15) ||
+            !(std::fabs(bx1) / cell < 1e15) || !(std::fabs(by1) / cell < 1e15)) {
+          gridOk = false;  // cells too many or coordinates too far: test every source edge instead
+          break;
+        }
+        const int64_t ix0 = CellOf(bx0), ix1 = CellOf(bx1), iy0 = CellOf(by0), iy1 = CellOf(by1);
+        for (int64_t ix = ix0; ix <= ix1; ++ix)
+          for (int64_t iy = iy0; iy <= iy1; ++iy) filed.push_back({Key(ix, iy), c > 1 ? g : -g});
+      }
+    }
+    if (gridOk)
+      std::sort(filed.begin(), filed.end());
+    else
+      filed.clear();
+  }
+
+  bool Test(const TPointDouble& Q) {
+    ++query;
+    if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
+      const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
+      const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
+      for (int64_t ix = ix0; ix <= ix1; ++ix) {
+        for (int64_t iy = iy0; iy <= iy1; ++iy) {
+          size_t b, e;
+          Cell(Key(ix, iy), b, e);
+          for (; b < e; ++b)
+            if (TestItem(filed[b].second, Q)) return true;
+        }
+      }
+      return false;
+    }
+    for (int part = 0; part < int(srcParts.size()); ++part)
+      for (int v = 1; v <= srcParts[size_t(part)].second; ++v)
+        if (NearVertex(part, v, Q) || NearEdge(part, v, Q)) return true;
+    return false;
+  }
+
+ private:
+  int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
+  static uint64_t Key(int64_t ix, int64_t iy) {
+    return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
+  }
+  // The items of one cell, [b, e) in filed. Points come along the side
+  // line, so the cells of the last queries are asked again and again.
+  void Cell(uint64_t k, size_t& b, size_t& e) {
+    for (const CachedCell& c : cache) {
+      if (c.used && c.key == k) {
+        b = c.b;
+        e = c.e;
+        return;
+      }
+    }
+    auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
+    b = size_t(it - filed.begin());
+    while (it != filed.end() && it->first == k) ++it;
+    e = size_t(it - filed.begin());
+    cache[cacheNext] = CachedCell{k, b, e, true};
+    cacheNext = (cacheNext + 1) % kCache;
+  }
+  bool TestItem(int32_t item, const TPointDouble& Q) {
+    const int g = item > 0 ? item : -item;
+    const int part = partOf[size_t(g)];
+    const int v = g - srcParts[size_t(part)].first;
+    if (item < 0) return NearVertex(part, v, Q);
+    return NearVertex(part, v, Q) || NearVertex(part, v + 1, Q) || NearEdge(part, v, Q);
+  }
+  // v and v + 1 are 1-based within the part.
+  bool NearEdge(int part, int v, const TPointDouble& Q) {
+    const auto& [off, c] = srcParts[size_t(part)];
+    if (v < 1 || v + 1 > c) return false;
+    const int g = off + v;
+    if (stampE[size_t(g)] == query) return false;
+    stampE[size_t(g)] = query;
+    const TPointDouble a = S[g - 1], b = S[g];
+    const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+    if (l2 > 0) {
+      const double t = ((Q.X - a.X) * dx + (Q.Y - a.Y) * dy) / l2;
+      if (t < -1e-9 || t > 1 + 1e-9) return false;
+      const double cr = (Q.X - a.X) * dy - (Q.Y - a.Y) * dx;
+      const double d2 = cr * cr / l2;
+      if (d2 > lim2 * (1 + 1e-9)) return false;
+      if (d2 < lim2 * (1 - 1e-9) && t > 1e-9 && t < 1 - 1e-9) return true;
+    }
+    double d2;
+    TPointDouble foot;
+    return CalcPerpendicularToSegment(Q, a, b, d2, foot) && d2 < lim2;
+  }
+  bool NearVertex(int part, int v, const TPointDouble& Q) {
+    const auto& [off, c] = srcParts[size_t(part)];
+    if (v < 1 || v > c) return false;
+    const int g = off + v;
+    if (stampV[size_t(g)] == query) return false;
+    stampV[size_t(g)] = query;
+    const double dx = Q.X - S[g - 1].X, dy = Q.Y - S[g - 1].Y, d2 = dx * dx + dy * dy;
+    if (d2 > lim2 * (1 + 1e-9)) return false;
+    if (d2 < lim2 * (1 - 1e-9)) return true;
+    return CalcDistPoints(Q, S[g - 1]) < lim;
+  }
+
+  const TPointDouble* S;
+  int nS;
+  double lim, lim2, cell;
+  std::vector<std::pair<int, int>> srcParts;
+  std::vector<int32_t> stampV, stampE, partOf;
+  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
+  bool gridOk = false;
+  int32_t query = 0;
+  struct CachedCell {
+    uint64_t key = 0;
+    size_t b = 0, e = 0;
+    bool used = false;
+  };
+  static constexpr int kCache = 8;
+  CachedCell cache[kCache];
+  int cacheNext = 0;
+};
+
+TBufZone::TBufZone() { Clear(); }
+
+TBufZone::~TBufZone() { Clear(); }
+
+void TBufZone::Clear() {
+  MetricIsx.ClearAll();
+  AttrMetricL.Clear();
+  AttrMetricR.Clear();
+  MetricL.ClearAll();
+  MetricR.ClearAll();
+  MetricLbuf.ClearAll();
+  MetricRbuf.ClearAll();
+  AttrMetricBuf.Clear();
+  Intersect.Clear();
+  std::vector<TPolyMetricRec>().swap(fViews);
+  RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
+}
+
+bool TBufZone::SetIsxMetric(const TPolyMetric& Metric) {
+  if (Metric.CountPoints() == 0) return false;
+  return MetricIsx.CopyFrom(Metric);
+}
+
+int32_t TBufZone::VerifyCrossSelf(const TPolyMetric* Metric) {
+  if (Metric == nullptr || Metric->CountPoints() < 3) return 0;
+  TPolyMetric& m = const_cast<TPolyMetric&>(*Metric);
+  Intersect.Clear();
+  int32_t count = 0;
+  if (Intersect.AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), 0, 1, 2) &&
+      Intersect.VerifyCrossMod(0, true, nullptr))
+    count = Intersect.GetSpisCross().Count();
+  Intersect.Clear();
+  return count;
+}
+
+bool TBufZone::BuildOffsetLines(double Eps, double Step) {
+  AttrMetricL.Clear();
+  AttrMetricR.Clear();
+  MetricL.Clear();
+  MetricR.Clear();
+  if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;
+  if (!(Step > 0)) Step = 10;
+  std::vector<TPointAttr> left, right;  // -Eps and +Eps
+  std::vector<int32_t> cntL, cntR;
+  left.reserve(size_t(MetricIsx.CountPoints()) * 4);
+  right.reserve(size_t(MetricIsx.CountPoints()) * 4);
+  const TPointDouble* src = MetricIsx.GetPointerToPoints();
+  const auto parts = PartRanges(MetricIsx);
+  for (const auto& [off, n] : parts) {
+    if (n < 2) continue;
+    ui::ProcessMessages();
+    const size_t l0 = left.size(), r0 = right.size();
+    TPointDouble a2, b2, a1, b1;
+    if (ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2)) left.push_back(Mark(a2, 0, 0));
+    if (ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1)) right.push_back(Mark(a1, 0, 0));
+    for (int i = 1; i < n - 1; ++i) {
+      const int k = off + i + 1;  // global number of V
+      const TPointDouble A = src[off + i - 1], V = src[off + i], C = src[off + i + 1];
+      const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
+      TPointDouble A1, V1, V3, C3, A2, V2, V4, C4;
+      if (!ShiftSegmentParallel(A, V, Eps, A1, V1) || !ShiftSegmentParallel(V, C, Eps, V3, C3) ||
+          !ShiftSegmentParallel(A, V, -Eps, A2, V2) || !ShiftSegmentParallel(V, C, -Eps, V4, C4))
+        continue;
+      left.push_back(cp < 0 ? Mark(V2, k, 1) : Mark(V2, 0, 0));
+      right.push_back(cp > 0 ? Mark(V1, k, 1) : Mark(V1, 0, 0));
+      double theta = 0;
+      if (!CalcAngleAtVertexSigned(V2, V, V4, theta)) continue;
+      if (theta == 0) continue;
+      const double q = std::trunc(std::fabs(theta) / Step);
+      if (q > 1000) continue;
+      const int cnt = static_cast<int>(q);
+      const double step = -theta / (cnt + 1);
+      for (int j = 1; j <= cnt; ++j) {
+        TPointDouble R;
+        if (cp > 0) {
+          RotatePoint(V, V1, j * step, R);
+          right.push_back(Mark(R, k, 2));
+        } else if (cp < 0) {
+          RotatePoint(V, V2, j * step, R);
+          left.push_back(Mark(R, k, 2));
+        }
+      }
+      left.push_back(cp < 0 ? Mark(V4, k, 3) : Mark(V4, 0, 0));
+      right.push_back(cp > 0 ? Mark(V3, k, 3) : Mark(V3, 0, 0));
+    }
+    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], -Eps, a2, b2)) left.push_back(Mark(b2, 0, 0));
+    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], Eps, a1, b1)) right.push_back(Mark(b1, 0, 0));
+    cntL.push_back(int32_t(left.size() - l0));
+    cntR.push_back(int32_t(right.size() - r0));
+  }
+  if (left.empty() || right.empty()) return false;
+  AttrMetricL.SetAttrMetric(left.data(), cntL.data(), int(cntL.size()));
+  AttrMetricR.SetAttrMetric(right.data(), cntR.data(), int(cntR.size()));
+  AttrMetricL.CopyToPoly(MetricL);
+  AttrMetricR.CopyToPoly(MetricR);
+  return true;
+}
+
+bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near) {
+  const int n = L.CountPoints();
+  if (n < 3) return false;
+  ui::ProcessMessages();
+  Intersect.Clear();
+  if (!Intersect.AddLine(L.GetPointerToPoints(), L.GetPointerToArrCount(), L.CountPoly(), 0, 1, 2) ||
+      !Intersect.VerifyCrossMod(0, true, nullptr)) {
+    Intersect.Clear();
+    return false;
+  }
+  const TPointDouble* S = MetricIsx.GetPointerToPoints();
+  const int nS = MetricIsx.CountPoints();
+  const TPointDouble* lp = L.GetPointerToPoints();
+  const TPointAttr* mp = M.GetPointerToPoints();
+  const int nM = M.CountPoints();
+  TDoubleDoubleCont& cross = Intersect.GetSpisCross();
+  TIntCont& loc1 = Intersect.GetSpisCrossLoc1();
+  TIntCont& loc2 = Intersect.GetSpisCrossLoc2();
+  auto onArc = [&](int e) {
+    return e >= 1 && e <= nM && mp[e - 1].eq > 0 && mp[e - 1].eq <= nS && mp[e - 1].tag > 1;
+  };
+  for (int i = 1; i <= cross.Count(); ++i) {
+    const int e1 = loc1.GetValue(i), e2 = loc2.GetValue(i);
+    if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) continue;
+    const TPointDouble P = cross.GetVal(i);
+    const bool arc1 = onArc(e1), arc2 = onArc(e2);
+    if (arc1 && arc2) {
+      TPointDouble c1, c2;
+      if (CrossCircles(S[mp[e1 - 1].eq - 1], S[mp[e2 - 1].eq - 1], Eps, Eps, c1, c2))
+        cross.SetVal(i, CalcDist2Points(c1, P) < CalcDist2Points(c2, P) ? c1 : c2);
+    } else if (arc1 != arc2) {
+      const int ea = arc1 ? e1 : e2, eo = arc1 ? e2 : e1;
+      if (eo < 2) continue;
+      TPointDouble c1, c2;
+      if (CrossLineCircle(S[mp[ea - 1].eq - 1], lp[eo - 2], lp[eo - 1], Eps, c1, c2) > 0)
+        cross.SetVal(i, CalcDist2Points(c2, P) < CalcDist2Points(c1, P) ? c2 : c1);
+    }
+  }
+  // A side with no crossing of its own may still run inside the corridor
+  // (the inner side of a hairpin whose arms lie nearer than twice the
+  // half-width): the points nearer than Eps to the source go in any case.
+  if (Intersect.SortCrossForInsert(1, 2)) {
+    // Every crossing goes in before the vertex it names; in the finder's
+    // order, points for the same vertex end up in reverse order. One pass
+    // instead of one move of the tail per point.
+    TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
+    TIntCont& si = Intersect.GetSpisCrossIndSort();
+    // (position, order in the list) sorted: for one position the later
+    // entries come first.
+    std::vector<std::pair<int32_t, int32_t>> ins;
+    ins.reserve(size_t(sp.Count()));
+    for (int j = 1; j <= sp.Count(); ++j) {
+      const int pos = si.GetValue(j);
+      if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
+    }
+    std::sort(ins.begin(), ins.end());
+    const auto parts = PartRanges(L);
+    std::vector<TPointDouble> pts;
+    pts.reserve(size_t(n) + ins.size());
+    std::vector<int32_t> counts;
+    size_t next = 0;
+    for (const auto& [off, c] : parts) {
+      const size_t start = pts.size();
+      for (int i = off; i < off + c; ++i) {
+        for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
+        pts.push_back(lp[i]);
+      }
+      counts.push_back(int32_t(pts.size() - start));
+    }
+    L.Clear();
+    if (!pts.empty()) L.SetMetric(pts.data(), counts.data(), int(counts.size()));
+  }
+  L.DelDbl(0);
+  Intersect.Clear();
+
+  // Points nearer than Eps to the source lie inside the corridor.
+  const int m = L.CountPoints();
+  if (m == 0) return true;
+  std::vector<uint8_t> keep(size_t(m), 1);
+  const TPointDouble* q = L.GetPointerToPoints();
+  for (int i = m - 1; i >= 0; --i) {
+    ui::ProcessMessages();
+    if (Near.Test(q[i])) keep[size_t(i)] = 0;
+  }
+  KeepPoints(L, keep);
+  L.DelDbl(0);
+  return true;
+}
+
+bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas*) {
+  MetricOut.Clear();
+  const int n = MetricIn.CountPoints();
+  if (n <= 2) return false;
+  ui::ProcessMessages();
+  TPolyMetric& in = const_cast<TPolyMetric&>(MetricIn);
+  const TPointDouble* p = in.GetPointerToPoints();
+  std::vector<int32_t> link(size_t(n) + 1, 0);
+  std::vector<uint8_t> see(size_t(n) + 1, 0);
+  // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
+  // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
+  // leaves them.
+  {
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[size_t(i)] = i + 1;
+    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
+      const TPointDouble pa = p[a - 1], pb = p[b - 1];
+      if (pa.X != pb.X) return pa.X < pb.X;
+      if (pa.Y != pb.Y) return pa.Y < pb.Y;
+      return a < b;
+    });
+    for (size_t b = 0; b < order.size();) {
+      size_t e = b + 1;
+      const TPointDouble pb = p[order[b] - 1];
+      while (e < order.size() && p[order[e] - 1].X == pb.X && p[order[e] - 1].Y == pb.Y) ++e;
+      if (e - b >= 2) {
+        const int32_t last = order[e - 1];
+        for (size_t k = b; k + 1 < e; ++k) link[size_t(order[k])] = last;
+        link[size_t(last)] = order[e - 2];
+      }
+      b = e;
+    }
+  }
+  // The last point of the part of every point.
+  std::vector<int32_t> partEnd(size_t(n) + 1, n);
+  {
+    int off = 0;
+    for (const auto& [o, c] : PartRanges(MetricIn)) {
+      for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
+      off = o + c;
+    }
+    (void)off;
+  }
+  std::vector<TPointDouble> part;
+  int start = 1;
+  for (;;) {
+    while (start <= n && see[size_t(start)]) ++start;
+    if (start > n) return true;
+    int cur = start;
+    const TPointDouble loopStart = p[cur - 1];
+    const int end = partEnd[size_t(cur)];
+    part.clear();
+    bool ranPast = false;
+    for (;;) {
+      ui::ProcessMessages();
+      part.push_back(p[cur - 1]);
+      see[size_t(cur)] = 1;
+      if (link[size_t(cur)] != 0) {
+        const int partner = link[size_t(cur)];
+        see[size_t(cur)] = 0;
+        link[size_t(cur)] = 0;
+        if (cur < start) start = cur;
+        cur = partner;
+      }
+      const int nxt = cur + 1;
+      if (nxt > n) {
+        ranPast = true;
+        break;
+      }
+      if ((p[nxt - 1].X == loopStart.X && p[nxt - 1].Y == loopStart.Y) || nxt == end || nxt == n) {
+        part.push_back(p[nxt - 1]);
+        see[size_t(nxt)] = 1;
+        link[size_t(nxt)] = 0;
+        break;
+      }
+      cur = nxt;
+    }
+    if (!ranPast) MetricOut.AddSubObj(part.data(), int(part.size()));
+  }
+}
+
+bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric& MetricLoops) {
+  if (Isx.CountPoints() == 0 || MetricLoops.CountPoints() == 0) return false;
+  for (int s = MetricLoops.CountPoly(); s >= 1; --s) {
+    const int c = MetricLoops.GetArrCountVal(s);
+    if (c > 100) continue;
+    const TPointDouble* p = MetricLoops.GetPointerToSubObj(s);
+    double len = 0;
+    for (int i = 1; p != nullptr && i < c; ++i) len += CalcDistPoints(p[i - 1], p[i]);
+    if (len < Eps / 100) MetricLoops.DelSubObj(s);
+  }
+  return true;
+}
+
+bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canvas) {
+  if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
+  MetricIsx.DelDbl(0);
+  MetricIsx.DelDbl(Eps / 10);
+  if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
+  if (!BuildOffsetLines(Eps, 10)) return false;
+  TSourceNear near(MetricIsx, Eps);
+  TreatSelfCrossings(MetricL, AttrMetricL, Eps, near);
+  TreatSelfCrossings(MetricR, AttrMetricR, Eps, near);
+  // A side of two points (the buffer of a two-point line) has no loops to
+  // separate: it is its own result.
+  if (!SeparateLoops(MetricR, MetricRbuf, Canvas)) MetricRbuf.CopyFrom(MetricR);
+  if (!SeparateLoops(MetricL, MetricLbuf, Canvas)) MetricLbuf.CopyFrom(MetricL);
+  DelInternalLoops(Eps, MetricIsx, MetricLbuf);
+  DelInternalLoops(Eps, MetricIsx, MetricRbuf);
+  if (!MetricL.CopyFrom(MetricLbuf)) MetricL.Clear();
+  if (!MetricR.CopyFrom(MetricRbuf)) MetricR.Clear();
+  return true;
+}
+
+bool TBufZone::GetNewPolyMetrics(TRecArrPolyMetric*& OutArrPolyMetric) {
+  fViews.clear();
+  for (TPolyMetric* m : {&MetricL, &MetricR}) {
+    if (m->CountPoints() == 0) continue;
+    fViews.push_back(TPolyMetricRec{m->GetPointerToPoints(), m->GetPointerToArrCount(), m->CountPoints(), m->CountPoly()});
+  }
+  RecArrPolyMetric.ArrPolyMetric = fViews.empty() ? nullptr : fViews.data();
+  RecArrPolyMetric.Count = int32_t(fViews.size());
+  OutArrPolyMetric = &RecArrPolyMetric;
+  return true;
+}

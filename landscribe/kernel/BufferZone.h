@@ -1,0 +1,66 @@
+// TBufZone: the two side lines of a corridor of half-width Eps about a line:
+// for every part of the source one line offset to each side, with arcs at
+// the outer corners and the loops of the inner side of sharp turns cut
+// away. No end caps; the two sides stay separate geometries.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/MyTypes.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/PolyMetricVariants.h"
+
+namespace gdi {
+class Canvas;
+}
+struct TSourceNear;
+
+class TBufZone {
+ public:
+  TBufZone();
+  ~TBufZone();
+  TBufZone(const TBufZone&) = delete;
+  TBufZone& operator=(const TBufZone&) = delete;
+
+  // Empties every geometry and list and frees the result views.
+  void Clear();
+  // Copies the source line; false when it has no points.
+  bool SetIsxMetric(const TPolyMetric& Metric);
+  // Number of self-crossings of Metric (0 for none, fewer than 3 points or
+  // a failed search).
+  int32_t VerifyCrossSelf(const TPolyMetric* Metric);
+  // Builds the side lines: MetricL from the segments shifted by -Eps,
+  // MetricR by +Eps. Regim, FlOut and Canvas take no part.
+  bool BufferZone(double Eps, int32_t Regim, int32_t FlOut, const gdi::Canvas* Canvas);
+  // Splits a line at its repeated points into loops.
+  bool SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas* Canvas);
+  // Removes the parts of at most 100 points shorter than Eps / 100.
+  bool DelInternalLoops(double Eps, const TPolyMetric& MetricIsx, TPolyMetric& MetricLoops);
+  // The results as views of the object's geometries: MetricL when it has
+  // points, then MetricR when it has points. Valid until the next call or
+  // Clear.
+  bool GetNewPolyMetrics(TRecArrPolyMetric*& OutArrPolyMetric);
+
+  // The offset lines with their marks (corner step in degrees).
+  bool BuildOffsetLines(double Eps, double Step);
+  TPolyMetric& GetMetricL() { return MetricL; }
+  TPolyMetric& GetMetricR() { return MetricR; }
+  TAttrMetric& GetAttrMetricL() { return AttrMetricL; }
+  TAttrMetric& GetAttrMetricR() { return AttrMetricR; }
+
+ private:
+  // Cuts the loops that the self-crossings of L make and deletes the points
+  // nearer than Eps to the source.
+  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near);
+
+  TPolyMetric MetricIsx;
+  TAttrMetric AttrMetricL, AttrMetricR;
+  TPolyMetric MetricL, MetricR;
+  TPolyMetric MetricLbuf, MetricRbuf;
+  TAttrMetric AttrMetricBuf;
+  TIntersect Intersect;
+  std::vector<TPolyMetricRec> fViews;
+  TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
+};

@@ -1,0 +1,113 @@
+// TIntersect: every crossing among a set of polylines. Lines are added with
+// a group and an object number; VerifyCrossMod files their points and edges
+// in a grid of frames (about 20 points a frame) and examines only the pairs
+// of edges that share a frame. The results are parallel lists: crossing
+// points, the (group, line) of both edges, the numbers of their end points
+// and the vertex positions in the callers' metrics. SortCrossForInsert then
+// orders the crossings of one line for insertion into its metric.
+//
+// A point where several lines cross is given to every one of them: each
+// line that passes through it has at least one crossing entry there.
+//
+// The point and edge records and the frames are those the triangulation
+// shares (MyTypes.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MyTypes.h"
+
+class TSpisok;
+
+class TIntersect {
+ public:
+  TIntersect();
+  ~TIntersect();
+  TIntersect(const TIntersect&) = delete;
+  TIntersect& operator=(const TIntersect&) = delete;
+
+  // Releases points, edges and grids, resets the extent and the line
+  // counter, empties every result and work list.
+  void Clear();
+  // Adds the vertices and edges of one multi-part line; parts of fewer than
+  // 2 points are skipped. IDObject 0 numbers the line after the previous
+  // one. False when CountPoly < 1 or the arrays are missing.
+  bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly, double Attr,
+               int32_t Group, int32_t IDObject);
+  // Builds the grids and finds the crossings. FlagInt 1: only edges of the
+  // same line; 2 or more: only of different lines; 0 or less: all pairs.
+  // FlagFast changes no result. Spis, when given, gets one element per
+  // crossing point. The result lists are emptied first, so a failure (no
+  // point, or an extent of zero area) leaves them empty.
+  bool VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis);
+  // Points to insert into the line (Group, IDObject), in insertion order,
+  // with the vertex position before which each goes.
+  bool SortCrossForInsert(int32_t Group, double IDObject);
+  // The same, consuming that line's entries of the consumable copies.
+  bool SortCrossForInsertWithDel(int32_t Group, double IDObject);
+
+  TDoubleDoubleCont& GetSpisCross() { return fSpisCross; }
+  TDoubleDoubleCont& GetSpisCrossID1() { return fSpisCrossID1; }
+  TDoubleDoubleCont& GetSpisCrossID2() { return fSpisCrossID2; }
+  TDoubleDoubleCont& GetSpisCrossSort() { return fSpisCrossSort; }
+  TIntCont& GetSpisCrossInd1() { return fSpisCrossInd1; }
+  TIntCont& GetSpisCrossInd2() { return fSpisCrossInd2; }
+  TIntCont& GetSpisCrossIndSort() { return fSpisCrossIndSort; }
+  TIntCont& GetSpisCrossLoc1() { return fSpisCrossLoc1; }
+  TIntCont& GetSpisCrossLoc2() { return fSpisCrossLoc2; }
+
+  int32_t CountPoints() const { return fSpisPoints.NumbPoints; }
+  int32_t CountEdges() const { return fSpisEdges.NumbEdges; }
+  int32_t FramesX() const { return fNfrX; }
+  int32_t FramesY() const { return fNfrY; }
+  const TGabarit& Gabarit() const { return fGabarit; }
+  // Element n (1-based) of the point and edge lists, null outside.
+  const TElPoint* GetPoint(int32_t n) const;
+  const TElEdge* GetEdge(int32_t n) const;
+  // The line identifier kept in the last eight bytes of an edge record.
+  static double EdgeLineID(const TElEdge& E);
+
+ private:
+  struct EdgeInfo;
+  int32_t AddPoint(double X, double Y, double Attr, int32_t Vertex);
+  bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
+  void FreeGrids();
+  void SetupFrames(double cell);
+  void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
+  bool BuildPointGrid();
+  bool BuildEdgeGrid();
+  void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
+  void ClearResults();
+
+  int32_t fNumbPointsFrame = 20;
+  TSpisPoints fSpisPoints{};
+  TSpisEdges fSpisEdges{};
+  TSpisFrames fSpisFramesPoints{};
+  TSpisFramesEdges fSpisFramesEdges{};
+  int32_t* fFramePointItems = nullptr;  // one block behind every point frame's Items
+  int32_t* fFrameEdgeItems = nullptr;   // one block behind every edge frame's Items
+  int32_t fNfrX = 0, fNfrY = 0;
+  int32_t fNumbLine = 0;
+  std::unordered_set<std::string> fIndex;       // crossing point keys per line
+  std::unordered_set<std::string> fIndexPoint;  // crossing point keys for the list of places
+  double fLfrX = 0, fLfrY = 0;
+  TGabarit fGabarit{};
+  TDoubleDoubleCont fSpisCross;
+  TDoubleDoubleCont fSpisCross1, fSpisCross2;
+  TDoubleDoubleCont fSpisCrossBuf;
+  TDoubleDoubleCont fSpisCrossID1, fSpisCrossID2;
+  TIntCont fSpisCrossInd1, fSpisCrossInd2;
+  TIntCont fSpisCrossLoc1, fSpisCrossLoc2;
+  TDoubleDoubleCont fSpisCrossSort;
+  TIntCont fSpisCrossIndSort;
+  T3DoubleCont fSpisCrossSortBuf1, fSpisCrossSortBuf2, fSpisCrossSortBufCurr;
+};
+
+void ExchangeByte(uint8_t& A, uint8_t& B);
+void ExchangeInt(int32_t& A, int32_t& B);
+void ExchangeDouble(double& A, double& B);
+void ExchangePointDouble(TPointDouble& A, TPointDouble& B);
+void ExchangeString(std::string& A, std::string& B);

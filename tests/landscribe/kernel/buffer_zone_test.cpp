@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "landscribe/kernel/BufferZone.h"
+#include "metric_util.h"
+
+using namespace metricutil;
+
+namespace {
+
+double DistToSegment(const TPointDouble& q, const TPointDouble& a, const TPointDouble& b) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((q.X - a.X) * dx + (q.Y - a.Y) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(q.X - (a.X + t * dx), q.Y - (a.Y + t * dy));
+}
+
+double DistToLines(const TPointDouble& q, const std::vector<Pts>& lines) {
+  double d = INFINITY;
+  for (const Pts& l : lines) {
+    if (l.size() == 1) d = std::min(d, std::hypot(q.X - l[0].X, q.Y - l[0].Y));
+    for (size_t i = 0; i + 1 < l.size(); ++i) d = std::min(d, DistToSegment(q, l[i], l[i + 1]));
+  }
+  return d;
+}
+
+struct Result {
+  bool ok;
+  std::vector<Pts> left, right;
+};
+
+Result Buffer(const std::vector<Pts>& src, double eps) {
+  TBufZone b;
+  TPolyMetric m;
+  Load(m, src);
+  Result r{};
+  if (!b.SetIsxMetric(m)) return r;
+  r.ok = b.BufferZone(eps, 0, 0, nullptr);
+  r.left = Parts(b.GetMetricL());
+  r.right = Parts(b.GetMetricR());
+  return r;
+}
+
+void ExpectPts(const Pts& got, const Pts& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].X, want[i].X, 1e-9) << what << " " << i;
+    EXPECT_NEAR(got[i].Y, want[i].Y, 1e-9) << what << " " << i;
+  }
+}
+
+}  // namespace
+
+TEST(BufferZone, StraightLinesCornersAndTwoPointLines) {
+  // A straight line: two straight side lines at distance 10.
+  Result r = Buffer({{P(0, 0), P(50, 0), P(100, 0)}}, 10);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.left.size(), 1u);
+  ASSERT_EQ(r.right.size(), 1u);
+  for (const TPointDouble& q : r.left[0]) EXPECT_NEAR(q.Y, 10, 1e-12);
+  for (const TPointDouble& q : r.right[0]) EXPECT_NEAR(q.Y, -10, 1e-12);
+  EXPECT_EQ(+r.left[0].front().X, 0);
+  EXPECT_EQ(+r.left[0].back().X, 100);
+
+  // A two-point line has its buffer too.
+  r = Buffer({{P(0, 0), P(100, 0)}}, 10);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.left.size(), 1u);
+  ASSERT_EQ(r.right.size(), 1u);
+  ExpectPts(r.left[0], {P(0, 10), P(100, 10)}, "left of a two-point line");
+  ExpectPts(r.right[0], {P(0, -10), P(100, -10)}, "right of a two-point line");
+
+  // A right-angle turn: the outer side gets a quarter circle of 9 arc
+  // points, the inner side is cut at the crossing of its shifted segments.
+  TBufZone b;
+  TPolyMetric m;
+  Load(m, {{P(0, 0), P(10, 0), P(10, 10)}});
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BuildOffsetLines(1, 10));
+  const Pts outer = Parts(b.GetMetricR())[0];
+  ASSERT_EQ(outer.size(), 2u + 2u + 9u);
+  ExpectPts({outer[1], outer[11]}, {P(10, -1), P(11, 0)}, "arc ends");
+  for (size_t i = 1; i <= 11; ++i) EXPECT_NEAR(std::hypot(outer[i].X - 10, outer[i].Y), 1, 1e-12);
+  const TPointAttr mark = b.GetAttrMetricR().GetMetricVal(5);
+  EXPECT_EQ(+mark.eq, 2);
+  EXPECT_EQ(+mark.tag, 2);
+  r = Buffer({{P(0, 0), P(10, 0), P(10, 10)}}, 1);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.left.size(), 1u);
+  ExpectPts(r.left[0], {P(0, 1), P(9, 1), P(9, 10)}, "inner side");
+  ASSERT_EQ(r.right.size(), 1u);
+  EXPECT_EQ(r.right[0].size(), 13u);
+
+  // A hairpin whose arms lie nearer than twice the half-width: the inner
+  // side is swallowed by the corridor and nothing of it is left.
+  r = Buffer({{P(0, 0), P(100, 0), P(0, 8)}}, 5);
+  ASSERT_TRUE(r.ok);
+  size_t leftPoints = 0, rightPoints = 0;
+  for (const Pts& p : r.left) leftPoints += p.size();
+  for (const Pts& p : r.right) rightPoints += p.size();
+  EXPECT_EQ(std::min(leftPoints, rightPoints), 0u);
+  EXPECT_GT(std::max(leftPoints, rightPoints), 4u);
+
+  // A slight turn gets no arc points.
+  Load(m, {{P(0, 0), P(10, 0), P(20, 1)}});
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BuildOffsetLines(1, 10));
+  EXPECT_EQ(b.GetMetricL().CountPoints(), 4);
+  EXPECT_EQ(b.GetMetricR().CountPoints(), 4);
+
+  // A closed square: arcs at the three interior corners only.
+  Load(m, {{P(0, 0), P(0, 10), P(10, 10), P(10, 0), P(0, 0)}});
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BuildOffsetLines(1, 10));
+  EXPECT_EQ(b.GetMetricL().CountPoints() + b.GetMetricR().CountPoints(), 2 * (2 + 3 * 2) + 3 * 9);
+}
+
+TEST(BufferZone, RefusalsAndResultViews) {
+  EXPECT_FALSE(Buffer({{P(0, 0), P(10, 0)}}, 0).ok);
+  EXPECT_FALSE(Buffer({{P(0, 0), P(10, 0)}}, -1).ok);
+  EXPECT_FALSE(Buffer({{P(0, 0)}}, 1).ok);
+  EXPECT_FALSE(Buffer({{P(0, 0), P(0.05, 0), P(0.09, 0.01)}}, 1).ok);
+  TBufZone b;
+  TPolyMetric empty;
+  EXPECT_FALSE(b.SetIsxMetric(empty));
+
+  TPolyMetric m;
+  EXPECT_EQ(b.VerifyCrossSelf(nullptr), 0);
+  Load(m, {{P(0, 0), P(10, 0)}});
+  EXPECT_EQ(b.VerifyCrossSelf(&m), 0);
+  Load(m, {{P(0, 0), P(10, 0), P(10, 10), P(5, 10), P(5, -5)}});
+  EXPECT_EQ(b.VerifyCrossSelf(&m), 1);
+  Load(m, {{P(0, 0), P(10, 0), P(10, 10), P(5, 12)}});
+  EXPECT_EQ(b.VerifyCrossSelf(&m), 0);
+
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BufferZone(1, 0, 0, nullptr));
+  TRecArrPolyMetric* views = nullptr;
+  ASSERT_TRUE(b.GetNewPolyMetrics(views));
+  ASSERT_NE(views, nullptr);
+  ASSERT_EQ(views->Count, 2);
+  EXPECT_EQ(views->ArrPolyMetric[0].CountPoints, b.GetMetricL().CountPoints());
+  EXPECT_EQ(views->ArrPolyMetric[1].CountPoly, b.GetMetricR().CountPoly());
+  // An empty side gives no entry.
+  b.GetMetricR().Clear();
+  ASSERT_TRUE(b.GetNewPolyMetrics(views));
+  EXPECT_EQ(views->Count, 1);
+  EXPECT_EQ(views->ArrPolyMetric[0].PointsDouble, b.GetMetricL().GetPointerToPoints());
+}
+
+TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
+  TBufZone b;
+  TPolyMetric in, out;
+  // A, X, B, C, X, D: the outer way A X D, and the loop X B C X.
+  Load(in, {{P(0, 0), P(5, 0), P(6, 3), P(4, 3), P(5, 0), P(10, 0)}});
+  ASSERT_TRUE(b.SeparateLoops(in, out, nullptr));
+  const auto parts = Parts(out);
+  ASSERT_EQ(parts.size(), 2u);
+  ExpectPts(parts[0], {P(0, 0), P(5, 0), P(10, 0)}, "outer way");
+  ExpectPts(parts[1], {P(5, 0), P(6, 3), P(4, 3), P(5, 0)}, "loop");
+  Load(in, {{P(0, 0), P(5, 0)}});
+  EXPECT_FALSE(b.SeparateLoops(in, out, nullptr));
+
+  // Tiny loops go, others stay.
+  Load(out, {{P(0, 0), P(10, 0)}, {P(1, 1), P(1.001, 1), P(1, 1)}, {P(2, 2), P(3, 2), P(2, 2)}});
+  ASSERT_TRUE(b.DelInternalLoops(1, in, out));
+  EXPECT_EQ(out.CountPoly(), 2);
+}
+
+// The side lines lie on the exact offset curve within the sagitta of a
+// 10-degree arc step: every point of the side lines is at distance Eps
+// from the source (up to the sagitta inwards), and every point of the exact
+// offset curve lies that near to a side line (Hausdorff distance both
+// ways).
+TEST(BufferZone, SideLinesFollowTheExactOffsetCurve) {
+  // An opening spiral with a zigzag along it: turns of every size, both
+  // ways, with edges longer than the half-width.
+  Pts src;
+  for (int i = 0; i <= 60; ++i) {
+    const double t = 2 + i * 0.25;
+    const double r = t * 12 + (i % 2) * 9;
+    src.push_back(P(r * std::cos(t), r * std::sin(t)));
+  }
+  for (double eps : {1.5, 4.0}) {
+    const Result r = Buffer({src}, eps);
+    ASSERT_TRUE(r.ok);
+    std::vector<Pts> sides = r.left;
+    sides.insert(sides.end(), r.right.begin(), r.right.end());
+    const double sagitta = eps * (1 - std::cos(5.0 * M_PI / 180));
+    const double tol = sagitta + 1e-9 * eps;
+
+    // Side lines to the offset curve.
+    double worst = 0;
+    for (const Pts& s : sides) {
+      for (size_t i = 0; i + 1 < s.size(); ++i) {
+        for (int k = 0; k <= 8; ++k) {
+          const TPointDouble q = P(s[i].X + (s[i + 1].X - s[i].X) * k / 8, s[i].Y + (s[i + 1].Y - s[i].Y) * k / 8);
+          worst = std::max(worst, std::fabs(DistToLines(q, {src}) - eps));
+        }
+      }
+    }
+    EXPECT_LE(worst, tol) << "eps " << eps;
+
+    // Offset curve to the side lines: offsets of the segments and arcs
+    // about the vertices, where they are not nearer than Eps to some other
+    // part of the source (such points are inside the corridor).
+    worst = 0;
+    auto check = [&](const TPointDouble& q) {
+      if (DistToLines(q, {src}) < eps * (1 - 1e-9)) return;
+      worst = std::max(worst, DistToLines(q, sides));
+    };
+    for (size_t i = 0; i + 1 < src.size(); ++i) {
+      const double dx = src[i + 1].X - src[i].X, dy = src[i + 1].Y - src[i].Y, l = std::hypot(dx, dy);
+      for (int k = 0; k <= 20; ++k) {
+        const double x = src[i].X + dx * k / 20, y = src[i].Y + dy * k / 20;
+        check(P(x + dy / l * eps, y - dx / l * eps));
+        check(P(x - dy / l * eps, y + dx / l * eps));
+      }
+    }
+    for (size_t i = 1; i + 1 < src.size(); ++i)
+      for (int a = 0; a < 360; a += 2)
+        check(P(src[i].X + eps * std::cos(a * M_PI / 180), src[i].Y + eps * std::sin(a * M_PI / 180)));
+    EXPECT_LE(worst, tol) << "eps " << eps;
+  }
+}
+
+// Tangled random lines: the construction ends, and no point of a side line
+// is left inside the corridor.
+TEST(BufferZone, RandomTanglesLeaveNoPointInsideTheCorridor) {
+  uint32_t state = 12345;
+  auto rnd = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1 << 24);
+  };
+  for (int k = 0; k < 60; ++k) {
+    Pts src;
+    const int n = 3 + int(rnd() * 40);
+    for (int i = 0; i < n; ++i) src.push_back(P(rnd() * 100, rnd() * 100));
+    const double eps = 0.5 + rnd() * 12;
+    const Result r = Buffer({src}, eps);
+    ASSERT_TRUE(r.ok) << k;
+    for (const auto* side : {&r.left, &r.right})
+      for (const Pts& s : *side)
+        for (const TPointDouble& q : s) EXPECT_GE(DistToLines(q, {src}), 0.999999 * eps * (1 - 1e-9)) << k;
+  }
+}

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+
+namespace {
+
+using Pts = std::vector<TPointDouble>;
+
+void AddLine(TIntersect& in, const std::vector<Pts>& parts, int32_t group, int32_t id) {
+  Pts all;
+  std::vector<int32_t> counts;
+  for (const Pts& p : parts) {
+    all.insert(all.end(), p.begin(), p.end());
+    counts.push_back(int32_t(p.size()));
+  }
+  ASSERT_TRUE(in.AddLine(all.data(), counts.data(), int32_t(counts.size()), 0, group, id));
+}
+
+std::vector<TPointDouble> Crossings(TIntersect& in) {
+  std::vector<TPointDouble> out;
+  for (int i = 1; i <= in.GetSpisCross().Count(); ++i) out.push_back(in.GetSpisCross().GetVal(i));
+  return out;
+}
+
+std::string Key(const TPointDouble& P) {
+  char buf[64];
+  char* e = std::to_chars(buf, buf + 30, P.X, std::chars_format::general, 15).ptr;
+  *e++ = '_';
+  e = std::to_chars(e, buf + sizeof buf, P.Y, std::chars_format::general, 15).ptr;
+  return std::string(buf, e);
+}
+
+TEST(Intersect, XShapeGivesOneCrossingWithTheEndVertices) {
+  TIntersect in;
+  AddLine(in, {{{0, 0}, {10, 10}}}, 1, 7);
+  AddLine(in, {{{0, 10}, {10, 0}}}, 2, 9);
+  ASSERT_TRUE(in.VerifyCrossMod(0, false, nullptr));
+  ASSERT_EQ(in.GetSpisCross().Count(), 1);
+  EXPECT_DOUBLE_EQ(in.GetSpisCross().GetVal(1).X, 5);
+  EXPECT_DOUBLE_EQ(in.GetSpisCross().GetVal(1).Y, 5);
+  EXPECT_EQ(in.GetSpisCrossLoc1().GetValue(1), 2);
+  EXPECT_EQ(in.GetSpisCrossLoc2().GetValue(1), 2);
+  EXPECT_EQ(in.GetSpisCrossInd1().GetValue(1), 2);
+  EXPECT_EQ(in.GetSpisCrossInd2().GetValue(1), 4);
+  EXPECT_EQ(in.GetSpisCrossID1().GetVal(1).X, 1);
+  EXPECT_EQ(in.GetSpisCrossID1().GetVal(1).Y, 7);
+  EXPECT_EQ(in.GetSpisCrossID2().GetVal(1).X, 2);
+  EXPECT_EQ(in.GetSpisCrossID2().GetVal(1).Y, 9);
+  // Only self-crossings: none.
+  ASSERT_TRUE(in.VerifyCrossMod(1, false, nullptr));
+  EXPECT_EQ(in.GetSpisCross().Count(), 0);
+}
+
+TEST(Intersect, LinesAndEdgesAreStoredAsTheTriangulationReadsThem) {
+  TIntersect in;
+  // A closed square reuses its first point for the closing edge.
+  AddLine(in, {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}}, 3, 0);
+  AddLine(in, {{{20, 20}}, {{30, 30}, {40, 40}}}, 3, 0);  // a one-point part is skipped
+  EXPECT_EQ(in.CountPoints(), 6);
+  EXPECT_EQ(in.CountEdges(), 5);
+  const TElEdge* closing = in.GetEdge(4);
+  ASSERT_NE(closing, nullptr);
+  EXPECT_EQ(+closing->N1, 4);
+  EXPECT_EQ(+closing->N2, 1);
+  EXPECT_EQ(+closing->NRight, 1);
+  EXPECT_EQ(+in.GetEdge(2)->NRight, 0);
+  EXPECT_EQ(+closing->NumbLine, 3);
+  EXPECT_EQ(TIntersect::EdgeLineID(*closing), 1);
+  EXPECT_EQ(TIntersect::EdgeLineID(*in.GetEdge(5)), 2);
+  EXPECT_EQ(+in.GetPoint(6)->NumbLine, 3);  // vertex 3 of the second line
+  EXPECT_EQ(in.GetEdge(6), nullptr);
+  EXPECT_FALSE(in.AddLine(nullptr, nullptr, 1, 0, 1, 1));
+  const TPointDouble p{1, 1};
+  const int32_t c = 1;
+  EXPECT_FALSE(in.AddLine(&p, &c, 0, 0, 1, 1));
+}
+
+TEST(Intersect, SelfCrossingsOfOneLine) {
+  struct Case {
+    const char* name;
+    Pts line;
+    std::vector<TPointDouble> want;
+  };
+  const Case cases[] = {
+      {"closed square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, {}},
+      {"doubling back", {{0, 0}, {10, 10}, {4, 4}, {4, 20}}, {{4, 4}}},
+      {"figure eight", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, {{5, 5}}},
+  };
+  for (const Case& c : cases) {
+    TIntersect in;
+    AddLine(in, {c.line}, 1, 1);
+    ASSERT_TRUE(in.VerifyCrossMod(1, false, nullptr)) << c.name;
+    const auto got = Crossings(in);
+    ASSERT_EQ(got.size(), c.want.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_DOUBLE_EQ(got[i].X, c.want[i].X) << c.name;
+      EXPECT_DOUBLE_EQ(got[i].Y, c.want[i].Y) << c.name;
+    }
+  }
+}
+
+TEST(Intersect, TouchingLines) {
+  struct Case {
+    const char* name;
+    Pts a, b;
+    std::vector<TPointDouble> want;
+  };
+  const Case cases[] = {
+      {"end to end", {{0, 0}, {5, 5}}, {{5, 5}, {10, 0}}, {}},
+      {"T junction", {{0, 0}, {10, 0}}, {{5, 5}, {5, 0}}, {{5, 0}}},
+      {"identical segments", {{0, 0}, {10, 3}}, {{0, 0}, {10, 3}}, {{0, 0}}},
+      {"reversed segments", {{0, 0}, {10, 3}}, {{10, 3}, {0, 0}}, {{0, 0}}},
+  };
+  for (const Case& c : cases) {
+    TIntersect in;
+    AddLine(in, {c.a}, 1, 1);
+    AddLine(in, {c.b}, 1, 2);
+    ASSERT_TRUE(in.VerifyCrossMod(2, false, nullptr)) << c.name;
+    const auto got = Crossings(in);
+    ASSERT_EQ(got.size(), c.want.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_DOUBLE_EQ(got[i].X, c.want[i].X) << c.name;
+      EXPECT_DOUBLE_EQ(got[i].Y, c.want[i].Y) << c.name;
+    }
+  }
+}
+
+TEST(Intersect, PartsFollowingEachOtherAreExaminedInFull) {
+  // The last edge of part 1 and the first edge of part 2 are numbered one
+  // after the other but share no vertex: their crossing counts.
+  TIntersect in;
+  AddLine(in, {{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}}, 1, 1);
+  ASSERT_TRUE(in.VerifyCrossMod(1, false, nullptr));
+  ASSERT_EQ(in.GetSpisCross().Count(), 1);
+  ASSERT_TRUE(in.SortCrossForInsert(1, 1));
+  ASSERT_EQ(in.GetSpisCrossSort().Count(), 2);
+  EXPECT_EQ(in.GetSpisCrossIndSort().GetValue(1), 4);
+  EXPECT_EQ(in.GetSpisCrossIndSort().GetValue(2), 2);
+}
+
+TEST(Intersect, FailureLeavesNoStaleResults) {
+  TIntersect in;
+  AddLine(in, {{{0, 0}, {10, 10}}}, 1, 1);
+  AddLine(in, {{{0, 10}, {10, 0}}}, 1, 2);
+  TSpisok spis;
+  ASSERT_TRUE(in.VerifyCrossMod(0, false, &spis));
+  ASSERT_EQ(in.GetSpisCross().Count(), 1);
+  ASSERT_EQ(spis.Count(), 1);
+  ASSERT_TRUE(in.SortCrossForInsert(1, 1));
+  // The same finder, now with every vertex on Y = 5: no area, no result.
+  in.Clear();
+  AddLine(in, {{{0, 5}, {10, 5}}}, 1, 1);
+  AddLine(in, {{{3, 5}, {20, 5}}}, 1, 2);
+  EXPECT_FALSE(in.VerifyCrossMod(0, false, &spis));
+  EXPECT_EQ(in.GetSpisCross().Count(), 0);
+  EXPECT_EQ(in.GetSpisCrossID1().Count(), 0);
+  EXPECT_EQ(in.GetSpisCrossLoc2().Count(), 0);
+  EXPECT_EQ(in.GetSpisCrossSort().Count(), 0);
+  EXPECT_EQ(spis.Count(), 0);
+  EXPECT_FALSE(in.SortCrossForInsert(1, 1));
+  TIntersect empty;
+  EXPECT_FALSE(empty.VerifyCrossMod(0, false, nullptr));
+}
+
+TEST(Intersect, ThreeLinesThroughOnePointGiveItToEveryLine) {
+  TIntersect in;
+  AddLine(in, {{{0, 0}, {10, 10}}}, 1, 1);
+  AddLine(in, {{{0, 10}, {10, 0}}}, 1, 2);
+  AddLine(in, {{{5, 0}, {5, 10}}}, 1, 3);
+  TSpisok spis;
+  ASSERT_TRUE(in.VerifyCrossMod(0, false, &spis));
+  EXPECT_EQ(spis.Count(), 1);  // one place to show
+  for (int line = 1; line <= 3; ++line) {
+    ASSERT_TRUE(in.SortCrossForInsert(1, line)) << line;
+    ASSERT_EQ(in.GetSpisCrossSort().Count(), 1) << line;
+    EXPECT_DOUBLE_EQ(in.GetSpisCrossSort().GetVal(1).X, 5);
+    EXPECT_DOUBLE_EQ(in.GetSpisCrossSort().GetVal(1).Y, 5);
+    EXPECT_EQ(in.GetSpisCrossIndSort().GetValue(1), 2);
+  }
+  // The consuming form hands each line its point once as well.
+  for (int line = 3; line >= 1; --line) {
+    ASSERT_TRUE(in.SortCrossForInsertWithDel(1, line)) << line;
+    ASSERT_EQ(in.GetSpisCrossSort().Count(), 1) << line;
+  }
+  EXPECT_FALSE(in.SortCrossForInsertWithDel(1, 2));
+  EXPECT_EQ(in.GetSpisCrossID1().Count(), 0);
+}
+
+TEST(Intersect, SortedCrossingsGoInAlongTheLine) {
+  TIntersect in;
+  // Line 1: edge 1 along X = 0 from Y 0 to 10, edge 2 along Y = 10. The
+  // crossing lines have identifiers of their own (same identifiers are one
+  // line, whatever the group).
+  AddLine(in, {{{0, 0}, {0, 10}, {10, 10}}}, 1, 1);
+  AddLine(in, {{{-1, 2}, {1, 2}}}, 2, 11);
+  AddLine(in, {{{-1, 8}, {1, 8}}}, 2, 12);
+  AddLine(in, {{{-1, 5}, {1, 5}}}, 2, 13);
+  AddLine(in, {{{4, 9}, {4, 11}}}, 2, 14);
+  ASSERT_TRUE(in.VerifyCrossMod(2, false, nullptr));
+  ASSERT_EQ(in.GetSpisCross().Count(), 4);
+  ASSERT_TRUE(in.SortCrossForInsert(1, 1));
+  const TDoubleDoubleCont& s = in.GetSpisCrossSort();
+  ASSERT_EQ(s.Count(), 4);
+  const Pts wantPts{{4, 10}, {0, 8}, {0, 5}, {0, 2}};
+  const int wantInd[] = {3, 2, 2, 2};
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(s.GetVal(i).X, wantPts[i - 1].X) << i;
+    EXPECT_EQ(s.GetVal(i).Y, wantPts[i - 1].Y) << i;
+    EXPECT_EQ(in.GetSpisCrossIndSort().GetValue(i), wantInd[i - 1]) << i;
+  }
+  // Inserting them in this order puts the crossings in their order along
+  // the line.
+  TPolyMetric m;
+  const Pts line{{0, 0}, {0, 10}, {10, 10}};
+  const int32_t cnt = 3;
+  ASSERT_TRUE(m.SetMetric(line.data(), &cnt, 1));
+  for (int i = 1; i <= s.Count(); ++i) m.InsertPoint(in.GetSpisCrossIndSort().GetValue(i), s.GetVal(i));
+  const Pts want{{0, 0}, {0, 2}, {0, 5}, {0, 8}, {0, 10}, {4, 10}, {10, 10}};
+  ASSERT_EQ(m.CountPoints(), 7);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(m.GetMetricVal(i).X, want[i - 1].X) << i;
+    EXPECT_EQ(m.GetMetricVal(i).Y, want[i - 1].Y) << i;
+  }
+}
+
+// --- The grid against every pair of edges ----------------------------------
+
+struct RefEdge {
+  TPointDouble a, b;
+  int32_t line, num, n1, n2;
+  bool endFlag;
+};
+
+bool Same(const TPointDouble& p, const TPointDouble& q) { return p.X == q.X && p.Y == q.Y; }
+
+// Edges as the finder builds them; point numbers only tell neighbours apart.
+std::vector<RefEdge> BuildEdges(const std::vector<Pts>& lines) {
+  std::vector<RefEdge> edges;
+  int32_t pointNo = 0;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const Pts& p = lines[l];
+    const int32_t n = int32_t(p.size());
+    const int32_t first = ++pointNo;
+    int32_t prev = first;
+    for (int32_t j = 2; j <= n; ++j) {
+      const bool closing = j == n && Same(p[j - 1], p[0]);
+      const int32_t cur = closing ? first : ++pointNo;
+      edges.push_back({p[j - 2], p[j - 1], int32_t(l + 1), int32_t(edges.size() + 1), prev, cur, j == 2 || j == n});
+      prev = cur;
+    }
+  }
+  return edges;
+}
+
+std::set<std::pair<int32_t, std::string>> Reference(const std::vector<RefEdge>& edges) {
+  std::set<std::pair<int32_t, std::string>> out;
+  std::vector<size_t> order(edges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto xmin = [&](size_t i) { return std::min(+edges[i].a.X, +edges[i].b.X); };
+  auto xmax = [&](size_t i) { return std::max(+edges[i].a.X, +edges[i].b.X); };
+  std::sort(order.begin(), order.end(), [&](size_t i, size_t j) { return xmin(i) < xmin(j); });
+  for (size_t oi = 0; oi < order.size(); ++oi) {
+    for (size_t oj = oi + 1; oj < order.size() && xmin(order[oj]) <= xmax(order[oi]); ++oj) {
+      const RefEdge& e1 = edges[std::min(order[oi], order[oj])];
+      const RefEdge& e2 = edges[std::max(order[oi], order[oj])];
+      if (std::max(+e1.a.Y, +e1.b.Y) < std::min(+e2.a.Y, +e2.b.Y) ||
+          std::min(+e1.a.Y, +e1.b.Y) > std::max(+e2.a.Y, +e2.b.Y))
+        continue;
+      std::vector<TPointDouble> hits;
+      auto on = [](const TPointDouble& p, const RefEdge& e, int lo) {
+        const int c = ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
+        return c >= 5 && c <= lo;
+      };
+      if ((Same(e1.a, e2.a) && Same(e1.b, e2.b)) || (Same(e1.a, e2.b) && Same(e1.b, e2.a))) {
+        hits.push_back(e1.a);
+      } else if (e1.endFlag && e2.endFlag &&
+                 (Same(e1.a, e2.a) || Same(e1.b, e2.b) || Same(e1.a, e2.b) || Same(e1.b, e2.a))) {
+      } else if (e1.line == e2.line && e2.num - e1.num == 1 && e1.n2 == e2.n1) {
+        if (on(e1.a, e2, 5)) hits.push_back(e1.a);
+        else if (on(e1.b, e2, 5)) hits.push_back(e1.b);
+        else if (on(e2.a, e1, 5)) hits.push_back(e2.a);
+        else if (on(e2.b, e1, 5)) hits.push_back(e2.b);
+      } else {
+        if (on(e1.a, e2, 7)) hits.push_back(e1.a);
+        if (on(e1.b, e2, 7)) hits.push_back(e1.b);
+        if (on(e2.a, e1, 7)) hits.push_back(e2.a);
+        if (on(e2.b, e1, 7)) hits.push_back(e2.b);
+        TPointDouble P;
+        if (hits.empty() && CrossSegments(e1.a, e1.b, e2.a, e2.b, P)) hits.push_back(P);
+      }
+      for (const TPointDouble& P : hits) {
+        out.insert({e1.line, Key(P)});
+        out.insert({e2.line, Key(P)});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(Intersect, GridFindsWhatEveryPairGives) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> pos(0, 1000), step(-40, 40);
+  std::uniform_int_distribution<int> len(2, 12);
+  std::vector<Pts> lines;
+  for (int l = 0; l < 1000; ++l) {
+    Pts p{{pos(rng), pos(rng)}};
+    const int n = len(rng);
+    for (int i = 1; i < n; ++i) p.push_back({p.back().X + step(rng), p.back().Y + step(rng)});
+    if (l % 50 == 0) p.push_back(p.front());  // some closed ones
+    lines.push_back(p);
+  }
+  // Three lines through one point, lines meeting end to end, a T junction,
+  // a line ending on another's vertex and an overlap.
+  lines.push_back({{490, 490}, {510, 510}});
+  lines.push_back({{490, 510}, {510, 490}});
+  lines.push_back({{500, 480}, {500, 500}, {500, 520}});
+  lines.push_back({{100, 100}, {200, 150}});
+  lines.push_back({{200, 150}, {300, 100}});
+  lines.push_back({{150, 300}, {150, 125}});
+  lines.push_back({{680, 700}, {700, 700}, {720, 700}, {740, 720}, {760, 720}});
+  lines.push_back({{720, 650}, {720, 700}});
+  lines.push_back({{800, 800}, {820, 800}});
+  lines.push_back({{810, 800}, {830, 800}});
+
+  TIntersect in;
+  for (size_t l = 0; l < lines.size(); ++l) AddLine(in, {lines[l]}, 1, int32_t(l + 1));
+  ASSERT_TRUE(in.VerifyCrossMod(0, false, nullptr));
+  EXPECT_GT(in.FramesX() * in.FramesY(), 100);
+
+  std::set<std::pair<int32_t, std::string>> got;
+  std::set<std::pair<int32_t, std::string>> seen;
+  for (int i = 1; i <= in.GetSpisCross().Count(); ++i) {
+    const std::string k = Key(in.GetSpisCross().GetVal(i));
+    const int32_t l1 = int32_t(in.GetSpisCrossID1().GetVal(i).Y), l2 = int32_t(in.GetSpisCrossID2().GetVal(i).Y);
+    // A record always brings the point to a line that lacked it.
+    EXPECT_TRUE(!got.count({l1, k}) || !got.count({l2, k})) << k;
+    got.insert({l1, k});
+    got.insert({l2, k});
+  }
+  const auto want = Reference(BuildEdges(lines));
+  EXPECT_GT(want.size(), 500u);
+  EXPECT_EQ(got, want);
+  const int32_t n = int32_t(lines.size());
+  for (int32_t l = n - 9; l <= n - 7; ++l) EXPECT_TRUE(got.count({l, Key({500, 500})})) << l;
+  EXPECT_FALSE(got.count({n - 6, Key({200, 150})}));
+  EXPECT_TRUE(got.count({n - 4, Key({150, 125})}));
+  EXPECT_TRUE(got.count({n - 6, Key({150, 125})}));
+  EXPECT_TRUE(got.count({n - 2, Key({720, 700})}));
+  EXPECT_TRUE(got.count({n, Key({810, 800})}));
+  EXPECT_TRUE(got.count({n - 1, Key({820, 800})}));
+}
+
+TEST(Intersect, Exchanges) {
+  uint8_t a = 1, b = 2;
+  ExchangeByte(a, b);
+  EXPECT_EQ(a, 2);
+  int32_t i = 3, j = 4;
+  ExchangeInt(i, j);
+  EXPECT_EQ(i, 4);
+  double x = 1.5, y = 2.5;
+  ExchangeDouble(x, y);
+  EXPECT_EQ(x, 2.5);
+  TPointDouble p{1, 2}, q{3, 4};
+  ExchangePointDouble(p, q);
+  EXPECT_EQ(+p.X, 3);
+  EXPECT_EQ(+q.Y, 2);
+  std::string s = "a", t = "b";
+  ExchangeString(s, t);
+  EXPECT_EQ(s, "b");
+}
+
+}  // namespace
