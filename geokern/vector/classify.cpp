@@ -361,8 +361,10 @@ template <class T>
 T* TClassList<T>::Add(std::string_view id) {
   if (!classify::IsValidId(id)) return nullptr;
   std::string key = classify::Key(id);
-  auto [it, fresh] = map_.try_emplace(std::move(key));
-  if (!fresh) return nullptr;
+  // A file lists its entries in key order: the end is the usual place.
+  const size_t before = map_.size();
+  auto it = map_.try_emplace(map_.end(), std::move(key));
+  if (map_.size() == before) return nullptr;
   try {
     it->second = std::make_unique<T>();
   } catch (...) {
