@@ -77,9 +77,14 @@ uint64_t Hash(std::string_view s) {
 
 uint64_t KeyHash(uint32_t section, std::string_view key) { return Hash(key) ^ (uint64_t(section) * 0x9E3779B97F4A7C15ull); }
 
-void UpperInPlace(char* b, char* e) {
-  for (; b < e; ++b)
+// Upper-cases a to z; true when the text holds a ':'.
+bool UpperInPlace(char* b, char* e) {
+  bool colon = false;
+  for (; b < e; ++b) {
     if (*b >= 'a' && *b <= 'z') *b = char(*b - 32);
+    colon |= *b == ':';
+  }
+  return colon;
 }
 
 std::string Upper(const std::string& s) {
@@ -153,7 +158,13 @@ bool TIni::LoadMemory(const void* data, size_t size) {
 void TIni::Parse(char* text, size_t size, bool from_file) {
   TLoad load;
   load.number = ++loads_;
+  // Room for what a text of this size usually holds (a key line takes a
+  // few dozen bytes, a section a few lines), so that the tables seldom grow
+  // during the load; untouched room costs nothing.
   entries_.reserve(entries_.size() + size / 16 + 16);
+  blocks_.reserve(blocks_.size() + size / 128 + 16);
+  sections_.reserve(sections_.size() + size / 128 + 16);
+  SizeSectionSlots(sections_.size() + size / 128 + 16);
   char* const end = text + size;
   if (from_file) {
     // Whole lines, however long; CR LF, LF, CR and LF CR all end a line
@@ -193,12 +204,13 @@ void TIni::ParseLine(TLoad& load, char* b, char* e) {
     char* q = p + 1;
     while (q < e && *q != ']' && *q != '\t') ++q;
     std::string_view name;
+    load.colon = false;
     if (q < e && *q == ']') {
       char* nb = p + 1;
       char* ne = q;
       while (nb < ne && IsWhite(*nb)) ++nb;
       while (ne > nb && IsWhite(ne[-1])) --ne;
-      UpperInPlace(nb, ne);
+      load.colon = UpperInPlace(nb, ne);
       name = std::string_view(nb, size_t(ne - nb));
     }
     BeginSection(load, name);
@@ -217,10 +229,10 @@ void TIni::ParseLine(TLoad& load, char* b, char* e) {
   while (ke > kb && IsWhite(ke[-1])) --ke;
   if (kb == ke)
     throw DataException("Error, wrong key format in section " + std::string(sections_[load.section].name));
-  UpperInPlace(kb, ke);
+  const bool colon = UpperInPlace(kb, ke);
   std::string_view value;
   if (eq < e) value = std::string_view(eq + 1, size_t(e - eq - 1));
-  AddEntry(load, std::string_view(kb, size_t(ke - kb)), value);
+  AddEntry(load, std::string_view(kb, size_t(ke - kb)), value, colon);
 }
 
 void TIni::BeginSection(TLoad& load, std::string_view name) {
@@ -238,17 +250,16 @@ void TIni::BeginSection(TLoad& load, std::string_view name) {
   if (sections_[id].load == load.number)
     throw DataException("Error, section name " + std::string(name) + " already used");
   sections_[id].load = load.number;
-  load.colon = name.find(':') != std::string_view::npos;
 }
 
-void TIni::AddEntry(TLoad& load, std::string_view key, std::string_view value) {
+void TIni::AddEntry(TLoad& load, std::string_view key, std::string_view value, bool key_colon) {
   const uint32_t id = load.section;
   std::string_view name = sections_[id].name;
   // "SECTION:KEY" must be new. With no ':' in either part it can only be
   // this section's key; otherwise another split of the same text may name
   // another section.
   bool used;
-  if (!load.colon && key.find(':') == std::string_view::npos) {
+  if (!load.colon && !key_colon) {
     used = FindKey(id, key) != kNone;
   } else {
     std::string composite(name);
@@ -279,25 +290,30 @@ void TIni::AddEntry(TLoad& load, std::string_view key, std::string_view value) {
 uint32_t TIni::FindSection(std::string_view name, uint64_t hash) const {
   if (section_slots_.empty()) return kNone;
   const size_t mask = section_slots_.size() - 1;
+  const uint32_t tag = uint32_t(hash >> 32);
   for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
-    uint32_t slot = section_slots_[i];
+    const auto& [slot, slot_tag] = section_slots_[i];
     if (slot == 0) return kNone;
-    const TSection& s = sections_[slot - 1];
-    if (s.hash == hash && s.name == name) return slot - 1;
+    if (slot_tag == tag && sections_[slot - 1].name == name) return slot - 1;
   }
 }
 
-uint32_t TIni::AddSection(std::string_view name, uint64_t hash) {
-  if ((sections_.size() + 1) * 2 > section_slots_.size()) {
-    std::vector<uint32_t> slots(std::max<size_t>(64, section_slots_.size() * 2), 0);
-    const size_t mask = slots.size() - 1;
-    for (size_t id = 0; id < sections_.size(); ++id) {
-      size_t i = size_t(sections_[id].hash) & mask;
-      while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = uint32_t(id + 1);
-    }
-    section_slots_.swap(slots);
+void TIni::SizeSectionSlots(size_t sections) {
+  if (sections * 2 <= section_slots_.size()) return;
+  size_t n = std::max<size_t>(64, section_slots_.size());
+  while (n < sections * 2) n *= 2;
+  std::vector<std::pair<uint32_t, uint32_t>> slots(n, {0, 0});
+  const size_t mask = slots.size() - 1;
+  for (size_t id = 0; id < sections_.size(); ++id) {
+    size_t i = size_t(sections_[id].hash) & mask;
+    while (slots[i].first != 0) i = (i + 1) & mask;
+    slots[i] = {uint32_t(id + 1), uint32_t(sections_[id].hash >> 32)};
   }
+  section_slots_.swap(slots);
+}
+
+uint32_t TIni::AddSection(std::string_view name, uint64_t hash) {
+  SizeSectionSlots(sections_.size() + 1);
   const uint32_t id = uint32_t(sections_.size());
   TSection s;
   s.name = name;
@@ -305,8 +321,8 @@ uint32_t TIni::AddSection(std::string_view name, uint64_t hash) {
   sections_.push_back(s);
   const size_t mask = section_slots_.size() - 1;
   size_t i = size_t(hash) & mask;
-  while (section_slots_[i] != 0) i = (i + 1) & mask;
-  section_slots_[i] = id + 1;
+  while (section_slots_[i].first != 0) i = (i + 1) & mask;
+  section_slots_[i] = {id + 1, uint32_t(hash >> 32)};
   return id;
 }
 
@@ -321,8 +337,10 @@ uint32_t TIni::FindKey(uint32_t section, std::string_view key) const {
     }
   }
   for (uint32_t b = s.first_block; b != kNone; b = blocks_[b].next)
-    for (uint32_t i = blocks_[b].begin; i < blocks_[b].end; ++i)
-      if (entries_[i].key == key) return i;
+    for (uint32_t i = blocks_[b].begin; i < blocks_[b].end; ++i) {
+      std::string_view k = entries_[i].key;
+      if (k.size() == key.size() && k[0] == key[0] && k == key) return i;
+    }
   return kNone;
 }
 

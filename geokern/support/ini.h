@@ -96,10 +96,11 @@ class TIni {
   void Parse(char* text, size_t size, bool from_file);
   void ParseLine(TLoad& load, char* b, char* e);
   void BeginSection(TLoad& load, std::string_view name);
-  void AddEntry(TLoad& load, std::string_view key, std::string_view value);
+  void AddEntry(TLoad& load, std::string_view key, std::string_view value, bool key_colon);
 
   uint32_t FindSection(std::string_view name, uint64_t hash) const;
   uint32_t AddSection(std::string_view name, uint64_t hash);
+  void SizeSectionSlots(size_t sections);
   uint32_t FindKey(uint32_t section, std::string_view key) const;
   uint32_t FindComposite(std::string_view composite) const;
   void IndexKey(uint32_t section, uint32_t entry);
@@ -109,7 +110,8 @@ class TIni {
   std::vector<TEntry> entries_;
   std::vector<TBlock> blocks_;
   std::vector<TSection> sections_;
-  std::vector<uint32_t> section_slots_;  // section + 1, 0 when free
+  // Slot = (section + 1, high half of its hash); section 0 when free.
+  std::vector<std::pair<uint32_t, uint32_t>> section_slots_;
   // Keys of large sections: slot = (section, entry + 1), entry 0 when free.
   std::vector<std::pair<uint32_t, uint32_t>> key_slots_;
   size_t key_count_ = 0;

@@ -260,6 +260,13 @@ int64_t ValueNumber(std::string_view key) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// A key against a name known when compiling: one length test and an inline
+// comparison.
+template <size_t N>
+bool Is(std::string_view key, const char (&name)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 // Applies the parsed sections to the classification, each section's keys
 // taken in one walk. The parser's sections hold their keys under names
 // upper-cased; a name never repeats within a text.
@@ -304,12 +311,12 @@ class Reader {
   void Feature(std::string_view name, Keys keys) {
     std::string_view local, name1, name2, anno, graph, attrs;
     for (const TIni::TEntry& e : keys) {
-      if (e.key == "LOCAL") local = e.value;
-      else if (e.key == "NAME1") name1 = e.value;
-      else if (e.key == "NAME2") name2 = e.value;
-      else if (e.key == "ANNO") anno = e.value;
-      else if (e.key == "GRAPH") graph = e.value;
-      else if (e.key == "ATTRIBUTES") attrs = e.value;
+      if (Is(e.key, "LOCAL")) local = e.value;
+      else if (Is(e.key, "NAME1")) name1 = e.value;
+      else if (Is(e.key, "NAME2")) name2 = e.value;
+      else if (Is(e.key, "ANNO")) anno = e.value;
+      else if (Is(e.key, "GRAPH")) graph = e.value;
+      else if (Is(e.key, "ATTRIBUTES")) attrs = e.value;
     }
     int32_t code = 0;
     if (local.size() >= 3) {
@@ -327,10 +334,12 @@ class Reader {
     FirstToken(anno, f->anno);
     f->local = code;
     f->graph = classify::Key(graph);
+    // Ids are separated by blanks, commas, CR and LF.
+    auto separates = [](char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; };
     size_t p = 0;
     while (p < attrs.size()) {
-      size_t e = attrs.find_first_of(" ,\r\n", p);
-      if (e == std::string_view::npos) e = attrs.size();
+      size_t e = p;
+      while (e < attrs.size() && !separates(attrs[e])) ++e;
       if (e > p) f->AddAttribute(attrs.substr(p, e - p));
       p = e + 1;
     }
@@ -343,14 +352,14 @@ class Reader {
     values_.assign(keys.size() + 2, std::string_view());
     int64_t last = 0;  // the highest N with a value
     for (const TIni::TEntry& e : keys) {
-      if (e.key == "NAME1") name1 = e.value;
-      else if (e.key == "TYPE") type = e.value;
-      else if (e.key == "NAME2") name2 = e.value;
-      else if (e.key == "ANNO") anno = e.value;
-      else if (e.key == "DEFAULT") def = e.value;
-      else if (e.key == "MAX") max = e.value;
-      else if (e.key == "MIN") min = e.value;
-      else if (e.key == "UNIT") unit = e.value;
+      if (Is(e.key, "NAME1")) name1 = e.value;
+      else if (Is(e.key, "TYPE")) type = e.value;
+      else if (Is(e.key, "NAME2")) name2 = e.value;
+      else if (Is(e.key, "ANNO")) anno = e.value;
+      else if (Is(e.key, "DEFAULT")) def = e.value;
+      else if (Is(e.key, "MAX")) max = e.value;
+      else if (Is(e.key, "MIN")) min = e.value;
+      else if (Is(e.key, "UNIT")) unit = e.value;
       else if (int64_t n = ValueNumber(e.key); n > 0) {
         if (size_t(n) < values_.size()) values_[size_t(n)] = e.value;
         if (!e.value.empty()) last = std::max(last, n);
@@ -389,19 +398,19 @@ class Reader {
     TClassGroup* g = c_.groups.Add(name.substr(6));
     if (!g) return;
     for (const TIni::TEntry& e : keys)
-      if (e.key == "ANNO") FirstToken(e.value, g->anno);
+      if (Is(e.key, "ANNO")) FirstToken(e.value, g->anno);
   }
 
   void Graph(std::string_view name, Keys keys) {
     TGraph* g = c_.graphs.Add(name.substr(6));
     if (!g) return;
     for (const TIni::TEntry& e : keys) {
-      if (e.key == "ANNO") FirstToken(e.value, g->anno);
-      else if (e.key == "FILE") g->file_symbol = e.value;
-      else if (e.key == "STD") g->std_symbol = e.value;
-      else if (e.key == "PRIORITY") g->priority = classify::Atoi(e.value);
-      else if (e.key == "MINSCALE") g->min_scale = classify::Atof(e.value);
-      else if (e.key == "MAXSCALE") g->max_scale = classify::Atof(e.value);
+      if (Is(e.key, "ANNO")) FirstToken(e.value, g->anno);
+      else if (Is(e.key, "FILE")) g->file_symbol = e.value;
+      else if (Is(e.key, "STD")) g->std_symbol = e.value;
+      else if (Is(e.key, "PRIORITY")) g->priority = classify::Atoi(e.value);
+      else if (Is(e.key, "MINSCALE")) g->min_scale = classify::Atof(e.value);
+      else if (Is(e.key, "MAXSCALE")) g->max_scale = classify::Atof(e.value);
     }
   }
 
