@@ -298,10 +298,11 @@ uint32_t TIni::FindSection(std::string_view name, uint64_t hash) const {
   }
 }
 
+// The table of sections is kept at most 70% full.
 void TIni::SizeSectionSlots(size_t sections) {
-  if (sections * 2 <= section_slots_.size()) return;
+  if (sections * 10 <= section_slots_.size() * 7) return;
   size_t n = std::max<size_t>(64, section_slots_.size());
-  while (n < sections * 2) n *= 2;
+  while (n * 7 < sections * 10) n *= 2;
   std::vector<std::pair<uint32_t, uint32_t>> slots(n, {0, 0});
   const size_t mask = slots.size() - 1;
   for (size_t id = 0; id < sections_.size(); ++id) {

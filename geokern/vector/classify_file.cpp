@@ -108,13 +108,13 @@ template <class T>
 bool DistinctNames(const TClassList<T>& list) {
   std::set<std::string> others;
   for (const auto& [key, entry] : list.Entries()) {
-    if (!classify::IsValidId(entry->id)) return false;
-    std::string_view name = Trim(entry->id);
+    if (!classify::IsValidId(entry.id)) return false;
+    std::string_view name = Trim(entry.id);
     if (IsNameOfKey(name, key)) continue;
     std::string upper = classify::Key(name);
     if (!others.insert(upper).second) return false;
     auto same = list.Entries().find(upper);
-    if (same != list.Entries().end() && IsNameOfKey(Trim(same->second->id), same->first)) return false;
+    if (same != list.Entries().end() && IsNameOfKey(Trim(same->second.id), same->first)) return false;
   }
   return true;
 }
@@ -181,17 +181,17 @@ bool TClassify::SaveText(std::string& out) const {
     return false;
   Writer w(out);
   std::string attrs;
-  for (const auto& [key, a] : attributes.Entries()) WriteAttribute(w, *a);
+  for (const auto& [key, a] : attributes.Entries()) WriteAttribute(w, a);
   std::set<const TGraph*> written;
   for (const auto& [key, f] : features.Entries()) {
-    WriteFeature(w, *f, attrs);
+    WriteFeature(w, f, attrs);
     // A feature's graph follows the first feature that uses it.
-    const TGraph* g = graphs.Get(f->graph);
+    const TGraph* g = graphs.Get(f.graph);
     if (g && written.insert(g).second) WriteGraph(w, *g);
   }
   for (const auto& [key, g] : graphs.Entries())
-    if (!written.count(g.get())) WriteGraph(w, *g);
-  for (const auto& [key, g] : groups.Entries()) WriteGroup(w, *g);
+    if (!written.count(&g)) WriteGraph(w, g);
+  for (const auto& [key, g] : groups.Entries()) WriteGroup(w, g);
   return w.ok();
 }
 
@@ -336,6 +336,9 @@ class Reader {
     f->graph = classify::Key(graph);
     // Ids are separated by blanks, commas, CR and LF.
     auto separates = [](char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; };
+    size_t pieces = 0;
+    for (size_t i = 0; i < attrs.size(); ++i) pieces += !separates(attrs[i]) && (i == 0 || separates(attrs[i - 1]));
+    f->attributes.reserve(pieces);
     size_t p = 0;
     while (p < attrs.size()) {
       size_t e = p;
