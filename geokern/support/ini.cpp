@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 
 #include "platform/sys/file.h"
@@ -65,8 +66,16 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
+// Seeded once a run, so that no file can be made to fill one chain of the
+// tables.
+uint64_t Seed() {
+  static const uint64_t seed = Mix(uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                   uint64_t(reinterpret_cast<uintptr_t>(&kPad)));
+  return seed;
+}
+
 uint64_t Hash(std::string_view s) {
-  uint64_t h = 0x9E3779B97F4A7C15ull * (s.size() + 1);
+  uint64_t h = Seed() ^ (0x9E3779B97F4A7C15ull * (s.size() + 1));
   const char* p = s.data();
   size_t n = s.size();
   for (; n >= 8; p += 8, n -= 8) h = Mix(h ^ Word(p));
@@ -161,10 +170,13 @@ void TIni::Parse(char* text, size_t size, bool from_file) {
   // Room for what a text of this size usually holds (a key line takes a
   // few dozen bytes, a section a few lines), so that the tables seldom grow
   // during the load; untouched room costs nothing.
-  entries_.reserve(entries_.size() + size / 16 + 16);
-  blocks_.reserve(blocks_.size() + size / 128 + 16);
-  sections_.reserve(sections_.size() + size / 128 + 16);
-  SizeSectionSlots(sections_.size() + size / 128 + 16);
+  // The guess is capped: a huge text of few lines must not ask for more.
+  const size_t lines = std::min<size_t>(size / 16, size_t(1) << 22) + 16;
+  const size_t sections = std::min<size_t>(size / 128, size_t(1) << 20) + 16;
+  entries_.reserve(entries_.size() + lines);
+  blocks_.reserve(blocks_.size() + sections);
+  sections_.reserve(sections_.size() + sections);
+  SizeSectionSlots(sections_.size() + sections);
   char* const end = text + size;
   if (from_file) {
     // Whole lines, however long; CR LF, LF, CR and LF CR all end a line
