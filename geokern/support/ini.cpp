@@ -169,13 +169,16 @@ void TIni::Parse(char* text, size_t size, bool from_file) {
   load.number = ++loads_;
   // Room for what a text of this size usually holds (a key line takes a
   // few dozen bytes, a section a few lines), so that the tables seldom grow
-  // during the load; untouched room costs nothing.
-  // The guess is capped: a huge text of few lines must not ask for more.
+  // during the load; untouched room costs nothing. The guess is capped: a
+  // huge text of few lines must not ask for more.
   const size_t lines = std::min<size_t>(size / 16, size_t(1) << 22) + 16;
   const size_t sections = std::min<size_t>(size / 128, size_t(1) << 20) + 16;
-  entries_.reserve(entries_.size() + lines);
-  blocks_.reserve(blocks_.size() + sections);
-  sections_.reserve(sections_.size() + sections);
+  auto room = [](auto& v, size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() * 2));
+  };
+  room(entries_, lines);
+  room(blocks_, sections);
+  room(sections_, sections);
   SizeSectionSlots(sections_.size() + sections);
   char* const end = text + size;
   if (from_file) {
