@@ -236,6 +236,11 @@ TEST(Ini, MissingFileAndOddBlocks) {
   TIni ini;
   EXPECT_FALSE(ini.LoadFile("/nonexistent/dir/file.cls"));
   EXPECT_TRUE(ini.LoadMemory(nullptr, 0));
+  EXPECT_TRUE(ini.LoadMemory(nullptr, 100));  // no block at all: nothing to read
+  EXPECT_EQ(ini.GetSections(), 0);
+  TMemoryList none(nullptr, 100);
+  std::string nothing;
+  EXPECT_FALSE(none.NextLine(nothing));
   // Zero bytes end lines in memory; the block is copied, so the caller's
   // buffer may change at once.
   char block[] = "[S]\0k=1\0\0\0j=2";

@@ -384,6 +384,9 @@ TEST(ClassifyFile, FilesOnDisk) {
   b.features.Add("x");
   EXPECT_FALSE(b.LoadFile(path));  // missing
   EXPECT_EQ(b.features.Count(), 0);
+  b.features.Add("x");
+  EXPECT_TRUE(b.LoadMemory(nullptr, 100));  // no text: an empty classification
+  EXPECT_EQ(b.features.Count(), 0);
   EXPECT_FALSE(a.SaveFile(TempPath("no/such/dir/x.cls")));
 }
 
