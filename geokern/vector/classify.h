@@ -132,6 +132,9 @@ class TClassList {
   // `exact_rename_id`: the entry takes the new id as given (features and
   // attribute definitions) rather than upper-cased (groups and graphs).
   explicit TClassList(bool exact_rename_id) : exact_rename_id_(exact_rename_id) {}
+  // Handles point into the list: a copy would hand out others.
+  TClassList(const TClassList&) = delete;
+  TClassList& operator=(const TClassList&) = delete;
 
   T* Add(std::string_view id);
   bool Erase(std::string_view id);
