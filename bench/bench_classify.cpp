@@ -5,7 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "geokern/support/ini.h"
@@ -101,8 +105,37 @@ void BM_Load(benchmark::State& st) {
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 
+// A load into a new classification: the same work without destroying the
+// entries of the load before.
+void BM_LoadFresh(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    auto c = std::make_unique<TClassify>();
+    bool ok = c->LoadFile(d.path);
+    benchmark::DoNotOptimize(ok);
+    st.PauseTiming();
+    c.reset();
+    st.ResumeTiming();
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_LoadFresh)->Unit(benchmark::kMillisecond);
+
 // The share of the load that is the INI parser's own work.
 void BM_ParserOnly(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    TIni ini;
+    bool ok = ini.LoadFile(d.path);
+    benchmark::DoNotOptimize(ok);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);
+
+// The parser's list of sections in byte order, which the classification
+// reader no longer needs.
+void BM_ParserSections(benchmark::State& st) {
   Fixture& d = Data();
   for (auto _ : st) {
     TIni ini;
@@ -112,7 +145,62 @@ void BM_ParserOnly(benchmark::State& st) {
   }
   st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
 }
-BENCHMARK(BM_ParserOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParserSections)->Unit(benchmark::kMillisecond);
+
+// A floor for any reader of lines: the file read into a new buffer and its
+// line ends found, nothing more.
+void BM_ReadAndSplitLines(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    std::string text;
+    bool ok = sys::ReadWholeFile(d.path, text);
+    size_t lines = 0;
+    for (const char *p = text.data(), *end = p + text.size(); p < end; ++lines) {
+      const void* nl = std::memchr(p, '\n', size_t(end - p));
+      p = nl ? static_cast<const char*>(nl) + 1 : end;
+    }
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(lines);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_ReadAndSplitLines)->Unit(benchmark::kMillisecond);
+
+// The same line ends found in bytes already in memory: one pass, no read.
+void BM_SplitLinesInMemory(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    size_t lines = 0;
+    for (const char *p = d.text.data(), *end = p + d.text.size(); p < end; ++lines) {
+      const void* nl = std::memchr(p, '\n', size_t(end - p));
+      p = nl ? static_cast<const char*>(nl) + 1 : end;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_SplitLinesInMemory)->Unit(benchmark::kMillisecond);
+
+// Every byte looked at once, eight at a time, and the line feeds counted:
+// what touching the text costs at all.
+void BM_CountLineFeeds(benchmark::State& st) {
+  Fixture& d = Data();
+  for (auto _ : st) {
+    const char* p = d.text.data();
+    size_t n = d.text.size(), lines = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      w ^= 0x0A0A0A0A0A0A0A0Aull;  // a line feed becomes a zero byte
+      uint64_t zero = ~(((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w | 0x7F7F7F7F7F7F7F7Full);
+      lines += size_t(((zero >> 7) * 0x0101010101010101ull) >> 56);  // one bit a zero byte, summed
+    }
+    lines += size_t(std::count(p, p + n, '\n'));
+    benchmark::DoNotOptimize(lines);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.text.size()));
+}
+BENCHMARK(BM_CountLineFeeds)->Unit(benchmark::kMillisecond);
 
 void BM_RawWrite(benchmark::State& st) {
   Fixture& d = Data();

@@ -361,17 +361,18 @@ template <class T>
 T* TClassList<T>::Add(std::string_view id) {
   if (!classify::IsValidId(id)) return nullptr;
   std::string key = classify::Key(id);
-  auto [it, fresh] = map_.try_emplace(std::move(key));
-  if (!fresh) return nullptr;
+  // A file lists its entries in key order: the end is the usual place.
+  const size_t before = map_.size();
+  auto it = map_.try_emplace(map_.end(), std::move(key));
+  if (map_.size() == before) return nullptr;
+  stale_ = true;
   try {
-    it->second = std::make_unique<T>();
+    it->second.id = it->first;
   } catch (...) {
     map_.erase(it);
     throw;
   }
-  it->second->id = it->first;
-  stale_ = true;
-  return it->second.get();
+  return &it->second;
 }
 
 template <class T>
@@ -389,9 +390,11 @@ bool TClassList<T>::Rename(std::string_view old_id, std::string_view new_id) {
   std::string new_key = classify::Key(new_id);
   auto it = map_.find(classify::Key(old_id));
   if (it == map_.end() || map_.count(new_key)) return false;
+  // The entry moves with its node: its address, the caller's handle,
+  // stays the same.
+  T* entry = &it->second;
   auto node = map_.extract(it);
   node.key() = new_key;
-  T* entry = node.mapped().get();
   map_.insert(std::move(node));
   entry->id = exact_rename_id_ ? std::string(new_id) : new_key;
   stale_ = true;
@@ -401,7 +404,8 @@ bool TClassList<T>::Rename(std::string_view old_id, std::string_view new_id) {
 template <class T>
 T* TClassList<T>::Get(std::string_view id) const {
   auto it = map_.find(classify::Key(id));
-  return it == map_.end() ? nullptr : it->second.get();
+  // Handles are the program's to change; only the map is const here.
+  return it == map_.end() ? nullptr : const_cast<T*>(&it->second);
 }
 
 template <class T>

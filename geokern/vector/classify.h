@@ -126,10 +126,15 @@ class TGraph {
 template <class T>
 class TClassList {
  public:
-  using Map = std::map<std::string, std::unique_ptr<T>>;
+  // The entries live in the map's nodes, which never move: a handle stays
+  // valid until its entry is erased, through renames too.
+  using Map = std::map<std::string, T>;
   // `exact_rename_id`: the entry takes the new id as given (features and
   // attribute definitions) rather than upper-cased (groups and graphs).
   explicit TClassList(bool exact_rename_id) : exact_rename_id_(exact_rename_id) {}
+  // Handles point into the list: a copy would hand out others.
+  TClassList(const TClassList&) = delete;
+  TClassList& operator=(const TClassList&) = delete;
 
   T* Add(std::string_view id);
   bool Erase(std::string_view id);

@@ -108,13 +108,13 @@ template <class T>
 bool DistinctNames(const TClassList<T>& list) {
   std::set<std::string> others;
   for (const auto& [key, entry] : list.Entries()) {
-    if (!classify::IsValidId(entry->id)) return false;
-    std::string_view name = Trim(entry->id);
+    if (!classify::IsValidId(entry.id)) return false;
+    std::string_view name = Trim(entry.id);
     if (IsNameOfKey(name, key)) continue;
     std::string upper = classify::Key(name);
     if (!others.insert(upper).second) return false;
     auto same = list.Entries().find(upper);
-    if (same != list.Entries().end() && IsNameOfKey(Trim(same->second->id), same->first)) return false;
+    if (same != list.Entries().end() && IsNameOfKey(Trim(same->second.id), same->first)) return false;
   }
   return true;
 }
@@ -181,17 +181,17 @@ bool TClassify::SaveText(std::string& out) const {
     return false;
   Writer w(out);
   std::string attrs;
-  for (const auto& [key, a] : attributes.Entries()) WriteAttribute(w, *a);
+  for (const auto& [key, a] : attributes.Entries()) WriteAttribute(w, a);
   std::set<const TGraph*> written;
   for (const auto& [key, f] : features.Entries()) {
-    WriteFeature(w, *f, attrs);
+    WriteFeature(w, f, attrs);
     // A feature's graph follows the first feature that uses it.
-    const TGraph* g = graphs.Get(f->graph);
+    const TGraph* g = graphs.Get(f.graph);
     if (g && written.insert(g).second) WriteGraph(w, *g);
   }
   for (const auto& [key, g] : graphs.Entries())
-    if (!written.count(g.get())) WriteGraph(w, *g);
-  for (const auto& [key, g] : groups.Entries()) WriteGroup(w, *g);
+    if (!written.count(&g)) WriteGraph(w, g);
+  for (const auto& [key, g] : groups.Entries()) WriteGroup(w, g);
   return w.ok();
 }
 
@@ -205,35 +205,29 @@ bool TClassify::SaveFile(std::string_view path) const {
 
 namespace {
 
-std::string FirstToken(TTokenizer& tok, const std::string& value) {
-  tok.SetText(value);
-  return tok.NextToken() ? tok.TokenText() : std::string();
-}
+std::string_view BeforeColon(std::string_view name) { return name.substr(0, name.find(':')); }
 
 // What the parser itself does not check: a line longer than the format
-// allows (older readers cut it and misread the tail), and the allowed
-// values of an attribute definition numbered with a gap (the values after
-// the gap would be dropped). The lines are split as the parser splits them.
-class PreScan {
+// allows (older readers cut it and misread the tail). The parser measures
+// its lines; only when one is too long, or the parser failed and a long
+// line further on must win over its error, is the text scanned again here
+// to name the section. The lines are split as the parser splits them.
+class LongLineScan {
  public:
-  explicit PreScan(bool from_file) : from_file_(from_file) {}
+  explicit LongLineScan(bool from_file) : from_file_(from_file) {}
 
   void Run(const char* data, size_t size) {
     size_t pos = 0;
     while (pos < size) {
       size_t end = pos;
       while (end < size && !EndsLine(data[end])) ++end;
-      if (end - pos > kMaxLine)
-        throw DataException("Error, line longer than " + std::to_string(kMaxLine) + " characters in section " +
-                            section_);
+      if (end - pos > kMaxLine) Throw(section_);
       Line(std::string_view(data + pos, end - pos));
       pos = end + 1;
     }
   }
-  // The highest N of a VALUEN key with a value in the section, 0 when none.
-  int LastValue(const std::string& section) const {
-    auto it = last_value_.find(section);
-    return it == last_value_.end() ? 0 : it->second;
+  [[noreturn]] static void Throw(const std::string& section) {
+    throw DataException("Error, line longer than " + std::to_string(kMaxLine) + " characters in section " + section);
   }
 
  private:
@@ -243,140 +237,230 @@ class PreScan {
     line = line.substr(0, std::min(line.find('\0'), line.size()));
     size_t p = 0;
     while (p < line.size() && line[p] == ' ') ++p;
-    if (p == line.size() || line[p] == '\t' || line[p] == ';') return;
-    if (line[p] == '[') {
-      size_t e = line.find_first_of("]\t", p + 1);
-      section_ = (e != std::string_view::npos && line[e] == ']') ? classify::Key(Trim(line.substr(p + 1, e - p - 1)))
-                                                                 : std::string();
-      in_attribute_ = section_.compare(0, 10, "ATTRIBUTE.") == 0;
-      return;
-    }
-    if (!in_attribute_) return;
-    while (p < line.size() && line[p] == '=') ++p;
-    size_t eq = line.find('=', p);
-    if (eq == std::string_view::npos || eq + 1 == line.size()) return;  // no value
-    std::string key = classify::Key(Trim(line.substr(p, eq - p)));
-    if (key.size() < 6 || key.compare(0, 5, "VALUE") != 0 || key[5] == '0') return;
-    int n = 0;
-    for (size_t i = 5; i < key.size(); ++i) {
-      if (key[i] < '0' || key[i] > '9' || n > 100000000) return;
-      n = n * 10 + (key[i] - '0');
-    }
-    int& last = last_value_[section_];
-    last = std::max(last, n);
+    if (p == line.size() || line[p] != '[') return;
+    size_t e = line.find_first_of("]\t", p + 1);
+    section_ = (e != std::string_view::npos && line[e] == ']') ? classify::Key(Trim(line.substr(p + 1, e - p - 1)))
+                                                               : std::string();
   }
 
   bool from_file_;
   std::string section_;
-  bool in_attribute_ = false;
-  std::map<std::string, int> last_value_;
 };
 
-void ApplyFeature(TClassify& c, TIni& ini, TTokenizer& tok, const std::string& section) {
-  std::string local = classify::Key(ini.GetValue(section, "LOCAL", ""));
-  int32_t code = 0;
-  if (local.compare(0, 3, "PNT") == 0) code = 1;
-  else if (local.compare(0, 3, "LIN") == 0) code = 2;
-  else if (local.compare(0, 3, "RGN") == 0) code = 3;
-  else if (local.compare(0, 3, "TXT") == 0) code = 4;
-  else return;
-  TFeature* f = c.features.Add(std::string_view(section).substr(8));
-  if (!f) return;
-  f->name1 = ini.GetValue(section, "NAME1", "");
-  f->name2 = ini.GetValue(section, "NAME2", "");
-  f->anno = FirstToken(tok, ini.GetValue(section, "ANNO", ""));
-  f->local = code;
-  f->graph = classify::Key(ini.GetValue(section, "GRAPH", ""));
-  std::string attrs = ini.GetValue(section, "ATTRIBUTES", "");
-  size_t p = 0;
-  while (p < attrs.size()) {
-    size_t e = attrs.find_first_of(" ,\r\n", p);
-    if (e == std::string::npos) e = attrs.size();
-    if (e > p) f->AddAttribute(std::string_view(attrs).substr(p, e - p));
-    p = e + 1;
+// N of a key VALUEN (digits without a leading zero), 0 for any other key.
+int64_t ValueNumber(std::string_view key) {
+  if (key.size() < 6 || key.compare(0, 5, "VALUE") != 0 || key[5] == '0') return 0;
+  int64_t n = 0;
+  for (size_t i = 5; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9' || n > 100000000) return 0;
+    n = n * 10 + (key[i] - '0');
   }
+  return n;
 }
 
-void ApplyAttribute(TClassify& c, TIni& ini, TTokenizer& tok, const std::string& section, const PreScan& scan) {
-  std::string name1 = ini.GetValue(section, "NAME1", "");
-  std::string type = ini.GetValue(section, "TYPE", "");
-  int32_t code = classify::TypeFromText(type);
-  if (name1.empty() || code < 0) return;
-  TAttribute* a = c.attributes.Add(std::string_view(section).substr(10));
-  if (!a) return;
-  a->name1 = std::move(name1);
-  a->name2 = ini.GetValue(section, "NAME2", "");
-  a->anno = FirstToken(tok, ini.GetValue(section, "ANNO", ""));
-  a->data_type = code;
-  a->data_subtype = classify::SubtypeFromText(type);
-  if (std::string t = FirstToken(tok, ini.GetValue(section, "DEFAULT", "")); !t.empty()) a->SetDefault(t);
-  if (std::string t = FirstToken(tok, ini.GetValue(section, "MAX", "")); !t.empty()) a->SetMax(t.c_str());
-  if (std::string t = FirstToken(tok, ini.GetValue(section, "MIN", "")); !t.empty()) a->SetMin(t.c_str());
-  if (std::string t = FirstToken(tok, ini.GetValue(section, "UNIT", "")); !t.empty()) a->unit = std::move(t);
-  int n = 1;
-  for (;; ++n) {
-    std::string v = ini.GetValue(section, "VALUE" + std::to_string(n), "");
-    if (v.empty()) break;
-    tok.SetText(v);
-    if (!tok.NextToken()) continue;
-    std::string value = tok.TokenText();
-    std::string anno = tok.NextToken() ? tok.TokenText() : std::string();
-    a->AddValue(value.c_str(), anno.c_str());
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A key against a name known when compiling: one length test and an inline
+// comparison.
+template <size_t N>
+bool Is(std::string_view key, const char (&name)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// Applies the parsed sections to the classification, each section's keys
+// taken in one walk. The parser's sections hold their keys under names
+// upper-cased; a name never repeats within a text.
+class Reader {
+ public:
+  explicit Reader(TClassify& c) : c_(c) {}
+
+  void Apply(const TIni& ini) {
+    // A name with ':' lists, among the sections, as the part before it;
+    // no key of that part is found under the whole name, so it is applied
+    // empty, after the sections that really have that name.
+    std::vector<std::string_view> cut;
+    for (int i = 0, n = ini.BlockCount(); i < n; ++i) {
+      std::string_view name = ini.BlockName(i);
+      if (name.find(':') != std::string_view::npos) cut.push_back(BeforeColon(name));
+      else Section(name, ini.BlockKeys(i));
+    }
+    for (std::string_view name : cut) Section(name, {});
+    // Sections are taken in byte order: the first of them whose allowed
+    // values have a gap is the one reported.
+    if (!gap_section_.empty())
+      throw DataException("Error, key VALUE" + std::to_string(gap_n_) + " missing in section " + gap_section_);
   }
-  if (scan.LastValue(section) > n)
-    throw DataException("Error, key VALUE" + std::to_string(n) + " missing in section " + section);
-}
 
-void ApplyGroup(TClassify& c, TIni& ini, TTokenizer& tok, const std::string& section) {
-  TClassGroup* g = c.groups.Add(std::string_view(section).substr(6));
-  if (!g) return;
-  g->anno = FirstToken(tok, ini.GetValue(section, "ANNO", ""));
-}
+ private:
+  using Keys = std::span<const TIni::TEntry>;
 
-void ApplyGraph(TClassify& c, TIni& ini, TTokenizer& tok, const std::string& section) {
-  TGraph* g = c.graphs.Add(std::string_view(section).substr(6));
-  if (!g) return;
-  g->anno = FirstToken(tok, ini.GetValue(section, "ANNO", ""));
-  g->file_symbol = ini.GetValue(section, "FILE", "");
-  g->std_symbol = ini.GetValue(section, "STD", "");
-  g->priority = classify::Atoi(ini.GetValue(section, "PRIORITY", ""));
-  g->min_scale = classify::Atof(ini.GetValue(section, "MINSCALE", ""));
-  g->max_scale = classify::Atof(ini.GetValue(section, "MAXSCALE", ""));
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
-}  // namespace
-
-namespace {
-
-void Apply(TClassify& c, TIni& ini, const PreScan& scan) {
-  TTokenizer tok;
-  int count = ini.GetSections();
-  for (int i = 0; i < count; ++i) {
-    std::string section = ini.GetSectionName(i);
-    if (StartsWith(section, "FEATURE.")) ApplyFeature(c, ini, tok, section);
-    else if (StartsWith(section, "ATTRIBUTE.")) ApplyAttribute(c, ini, tok, section, scan);
-    else if (StartsWith(section, "GROUP.")) ApplyGroup(c, ini, tok, section);
-    else if (StartsWith(section, "GRAPH.")) ApplyGraph(c, ini, tok, section);
+  void Section(std::string_view name, Keys keys) {
+    if (StartsWith(name, "FEATURE.")) Feature(name, keys);
+    else if (StartsWith(name, "ATTRIBUTE.")) Attribute(name, keys);
+    else if (StartsWith(name, "GROUP.")) Group(name, keys);
+    else if (StartsWith(name, "GRAPH.")) Graph(name, keys);
   }
+
+  // The first token of a value, or the empty text.
+  void FirstToken(std::string_view value, std::string& out) {
+    tok_.SetText(value);
+    if (tok_.NextToken()) out = tok_.TokenText();
+    else out.clear();
+  }
+
+  void Feature(std::string_view name, Keys keys) {
+    std::string_view local, name1, name2, anno, graph, attrs;
+    for (const TIni::TEntry& e : keys) {
+      if (Is(e.key, "LOCAL")) local = e.value;
+      else if (Is(e.key, "NAME1")) name1 = e.value;
+      else if (Is(e.key, "NAME2")) name2 = e.value;
+      else if (Is(e.key, "ANNO")) anno = e.value;
+      else if (Is(e.key, "GRAPH")) graph = e.value;
+      else if (Is(e.key, "ATTRIBUTES")) attrs = e.value;
+    }
+    int32_t code = 0;
+    if (local.size() >= 3) {
+      std::string head = classify::Key(local.substr(0, 3));
+      if (head == "PNT") code = 1;
+      else if (head == "LIN") code = 2;
+      else if (head == "RGN") code = 3;
+      else if (head == "TXT") code = 4;
+    }
+    if (code == 0) return;
+    TFeature* f = c_.features.Add(name.substr(8));
+    if (!f) return;
+    f->name1 = name1;
+    f->name2 = name2;
+    FirstToken(anno, f->anno);
+    f->local = code;
+    f->graph = classify::Key(graph);
+    // Ids are separated by blanks, commas, CR and LF.
+    auto separates = [](char c) { return c == ' ' || c == ',' || c == '\r' || c == '\n'; };
+    size_t pieces = 0;
+    for (size_t i = 0; i < attrs.size(); ++i) pieces += !separates(attrs[i]) && (i == 0 || separates(attrs[i - 1]));
+    f->attributes.reserve(pieces);
+    size_t p = 0;
+    while (p < attrs.size()) {
+      size_t e = p;
+      while (e < attrs.size() && !separates(attrs[e])) ++e;
+      if (e > p) f->AddAttribute(attrs.substr(p, e - p));
+      p = e + 1;
+    }
+  }
+
+  void Attribute(std::string_view name, Keys keys) {
+    std::string_view name1, type, name2, anno, def, max, min, unit;
+    // The value of VALUEN at N; the values are read from 1 up to the first
+    // missing one, so no N beyond the number of keys is ever reached.
+    values_.assign(keys.size() + 2, std::string_view());
+    int64_t last = 0;  // the highest N with a value
+    for (const TIni::TEntry& e : keys) {
+      if (Is(e.key, "NAME1")) name1 = e.value;
+      else if (Is(e.key, "TYPE")) type = e.value;
+      else if (Is(e.key, "NAME2")) name2 = e.value;
+      else if (Is(e.key, "ANNO")) anno = e.value;
+      else if (Is(e.key, "DEFAULT")) def = e.value;
+      else if (Is(e.key, "MAX")) max = e.value;
+      else if (Is(e.key, "MIN")) min = e.value;
+      else if (Is(e.key, "UNIT")) unit = e.value;
+      else if (int64_t n = ValueNumber(e.key); n > 0) {
+        if (size_t(n) < values_.size()) values_[size_t(n)] = e.value;
+        if (!e.value.empty()) last = std::max(last, n);
+      }
+    }
+    int32_t code = classify::TypeFromText(type);
+    if (name1.empty() || code < 0) return;
+    TAttribute* a = c_.attributes.Add(name.substr(10));
+    if (!a) return;
+    a->name1 = name1;
+    a->name2 = name2;
+    FirstToken(anno, a->anno);
+    a->data_type = code;
+    a->data_subtype = classify::SubtypeFromText(type);
+    if (FirstToken(def, text_); !text_.empty()) a->SetDefault(text_);
+    if (FirstToken(max, text_); !text_.empty()) a->SetMax(text_.c_str());
+    if (FirstToken(min, text_); !text_.empty()) a->SetMin(text_.c_str());
+    if (FirstToken(unit, text_); !text_.empty()) a->unit = text_;
+    size_t n = 1;
+    for (; n < values_.size() && !values_[n].empty(); ++n) {
+      tok_.SetText(values_[n]);
+      if (!tok_.NextToken()) continue;
+      text_ = tok_.TokenText();
+      if (tok_.NextToken()) anno_ = tok_.TokenText();
+      else anno_.clear();
+      a->AddValue(text_.c_str(), anno_.c_str());
+    }
+    // Values numbered past a gap would be dropped without a word.
+    if (last > int64_t(n) && (gap_section_.empty() || SectionBefore(name, gap_section_))) {
+      gap_section_ = name;
+      gap_n_ = n;
+    }
+  }
+
+  void Group(std::string_view name, Keys keys) {
+    TClassGroup* g = c_.groups.Add(name.substr(6));
+    if (!g) return;
+    for (const TIni::TEntry& e : keys)
+      if (Is(e.key, "ANNO")) FirstToken(e.value, g->anno);
+  }
+
+  void Graph(std::string_view name, Keys keys) {
+    TGraph* g = c_.graphs.Add(name.substr(6));
+    if (!g) return;
+    for (const TIni::TEntry& e : keys) {
+      if (Is(e.key, "ANNO")) FirstToken(e.value, g->anno);
+      else if (Is(e.key, "FILE")) g->file_symbol = e.value;
+      else if (Is(e.key, "STD")) g->std_symbol = e.value;
+      else if (Is(e.key, "PRIORITY")) g->priority = classify::Atoi(e.value);
+      else if (Is(e.key, "MINSCALE")) g->min_scale = classify::Atof(e.value);
+      else if (Is(e.key, "MAXSCALE")) g->max_scale = classify::Atof(e.value);
+    }
+  }
+
+  // Byte order of the sections as the parser lists them: each name as if
+  // followed by the ':' of its keys.
+  static bool SectionBefore(std::string_view a, std::string_view b) {
+    std::string x(a), y(b);
+    return x + ':' < y + ':';
+  }
+
+  TClassify& c_;
+  TTokenizer tok_;
+  std::vector<std::string_view> values_;
+  std::string text_, anno_;
+  std::string gap_section_;
+  size_t gap_n_ = 0;
+};
+
+// A text the parser read whole: a line too long is an error, reported
+// before any error of the parser.
+void CheckLines(const TIni& ini, const char* data, size_t size, bool from_file) {
+  if (ini.LongestLine() <= kMaxLine) return;
+  if (data) LongLineScan(from_file).Run(data, size);
+  LongLineScan::Throw(std::string());  // the file changed since it was parsed
 }
 
 }  // namespace
 
 bool TClassify::LoadFile(std::string_view path) {
   Clear();
-  std::string data;
-  if (!sys::ReadWholeFile(path, data)) return false;
   try {
-    PreScan scan(true);
-    scan.Run(data.data(), data.size());
-    data = std::string();
-    // The parser reads the file as a file: a tab stays part of a value
-    // there, where in memory it ends the line.
     TIni ini;
-    if (!ini.LoadFile(std::string(path))) return false;
-    Apply(*this, ini, scan);
+    try {
+      // The parser reads the file as a file: a tab stays part of a value
+      // there, where in memory it ends the line.
+      if (!ini.LoadFile(std::string(path))) return false;
+    } catch (const DataException&) {
+      std::string data;
+      if (sys::ReadWholeFile(path, data)) LongLineScan(true).Run(data.data(), data.size());
+      throw;
+    }
+    if (ini.LongestLine() > kMaxLine) {
+      std::string data;
+      bool read = sys::ReadWholeFile(path, data);
+      CheckLines(ini, read ? data.data() : nullptr, data.size(), true);
+    }
+    Reader(*this).Apply(ini);
   } catch (...) {
     Clear();
     throw;
@@ -387,12 +471,17 @@ bool TClassify::LoadFile(std::string_view path) {
 bool TClassify::LoadMemory(const char* data, int64_t size) {
   Clear();
   if (size < 0) return false;
+  if (!data) size = 0;
   try {
-    PreScan scan(false);
-    scan.Run(data, size_t(size));
     TIni ini;
-    ini.LoadMemory(data, size_t(size));
-    Apply(*this, ini, scan);
+    try {
+      ini.LoadMemory(data, size_t(size));
+    } catch (const DataException&) {
+      LongLineScan(false).Run(data, size_t(size));
+      throw;
+    }
+    CheckLines(ini, data, size_t(size), false);
+    Reader(*this).Apply(ini);
   } catch (...) {
     Clear();
     throw;

@@ -130,6 +130,78 @@ TEST_P(IniSources, TabsEndLinesOnlyInMemory) {
   }
 }
 
+// Large sections have their keys hashed; a later load meets the keys of
+// the earlier one in the same section.
+TEST_P(IniSources, LargeSectionsAndRepeatedLoads) {
+  std::string text = "[Big]\n";
+  for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  TIni ini;
+  ASSERT_TRUE(Load(ini, text));
+  for (int i = 0; i < 200; i += 7) EXPECT_EQ(ini.GetValue("big", "KEY" + std::to_string(i), "?"), "v" + std::to_string(i));
+  EXPECT_EQ(ini.GetValue("big", "key200", "?"), "?");
+  EXPECT_TRUE(Load(ini, "[big]\nkey200=new\n[other]\nkey1=x\n"));
+  EXPECT_EQ(ini.GetValue("BIG", "KEY200", "?"), "new");
+  EXPECT_EQ(ini.GetValue("other", "key1", "?"), "x");
+  EXPECT_EQ(LoadError(text + "key150=again\n"), "Error, key KEY150 already used in section BIG");
+  try {
+    Load(ini, "[BIG]\nkey199=again\n");
+    ADD_FAILURE() << "no error";
+  } catch (const DataException& e) {
+    EXPECT_EQ(e.Message(), "Error, key KEY199 already used in section BIG");
+  }
+  EXPECT_EQ(ini.GetValue("big", "key199", "?"), "v199");
+  ASSERT_EQ(ini.GetSections(), 2);
+}
+
+// A ':' in a section name or a key: the dictionary holds "SECTION:KEY", so
+// two lines that spell the same composite key clash, and the section list
+// cuts names at their first ':'.
+TEST_P(IniSources, ColonsJoinSectionAndKeyInOneName) {
+  EXPECT_EQ(LoadError("[a:b]\nc=1\n[a]\nb:c=2\n"), "Error, key B:C already used in section A");
+  EXPECT_EQ(LoadError("[a]\nb:c=2\n[A:B]\nC=1\n"), "Error, key C already used in section A:B");
+  TIni ini;
+  ASSERT_TRUE(Load(ini, "[x:y]\nk=1\n[x]\nm=2\n[Common:Z]\nk=3\n[common]\na=4\nz=5\n"));
+  EXPECT_EQ(ini.GetValue("x", "y:k", "?"), "1");
+  EXPECT_EQ(ini.GetValue("X:Y", "K", "?"), "1");
+  EXPECT_EQ(ini.GetValue("x", "m", "?"), "2");
+  EXPECT_EQ(ini.GetValue("x:y", "m", "?"), "?");
+  ASSERT_EQ(ini.GetSections(), 2);
+  EXPECT_EQ(ini.GetSectionName(0), "COMMON");
+  EXPECT_EQ(ini.GetSectionName(1), "X");
+  ASSERT_TRUE(ini.GetCommon());
+  ASSERT_EQ(ini.GetCommonCount(), 3);
+  EXPECT_EQ(ini.GetCommonKey(0), "A");
+  EXPECT_EQ(ini.GetCommonKey(1), "Z");
+  EXPECT_EQ(ini.GetCommonValue(1), "5");
+  EXPECT_EQ(ini.GetCommonKey(2), "Z:K");
+  EXPECT_EQ(ini.GetCommonValue(2), "3");
+}
+
+// The sections as the text has them, for readers that walk each once.
+TEST_P(IniSources, BlocksFollowTheText) {
+  TIni ini;
+  ASSERT_TRUE(Load(ini, "k=0\n[b]\nx=1\n[a]\n[ c ]\nY = 2 \nz=\n"));
+  ASSERT_EQ(ini.BlockCount(), 2);  // [a] got no key
+  EXPECT_EQ(ini.BlockName(0), "B");
+  ASSERT_EQ(ini.BlockKeys(0).size(), 1u);
+  EXPECT_EQ(ini.BlockKeys(0)[0].key, "X");
+  EXPECT_EQ(ini.BlockKeys(0)[0].value, "1");
+  EXPECT_EQ(ini.BlockName(1), "C");
+  ASSERT_EQ(ini.BlockKeys(1).size(), 2u);
+  EXPECT_EQ(ini.BlockKeys(1)[0].key, "Y");
+  EXPECT_EQ(ini.BlockKeys(1)[0].value, " 2 ");
+  EXPECT_EQ(ini.BlockKeys(1)[1].key, "Z");
+  EXPECT_EQ(ini.BlockKeys(1)[1].value, "");
+  EXPECT_EQ(ini.BlockName(2), "");
+  EXPECT_TRUE(ini.BlockKeys(-1).empty());
+}
+
+TEST_P(IniSources, LongestLineAsTheSourceSplitsIt) {
+  TIni ini;
+  ASSERT_TRUE(Load(ini, "[s]\r\nk=" + std::string(3000, 'v') + "\tb\r\n\r\nj=1\r\n"));
+  EXPECT_EQ(ini.LongestLine(), GetParam() == Source::kMemory ? 3002u : 3004u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, IniSources, ::testing::Values(Source::kMemory, Source::kFile),
                          [](const auto& info) { return info.param == Source::kMemory ? "Memory" : "File"; });
 
@@ -147,10 +219,28 @@ TEST(Ini, SectionsInByteOrderWithKeysOnly) {
   EXPECT_EQ(ini.GetCommonCount(), 0);
 }
 
+// The list follows the composite keys "NAME:KEY": '.' and '0' sort before
+// the ':' after a shorter name.
+TEST(Ini, SectionOrderIsThatOfTheCompositeKeys) {
+  TIni ini;
+  std::string text = "[a]\nk=1\n[a0]\nk=1\n[A.B]\nk=1\n[a;]\nk=1\n";
+  ASSERT_TRUE(ini.LoadMemory(text.data(), text.size()));
+  ASSERT_EQ(ini.GetSections(), 4);
+  EXPECT_EQ(ini.GetSectionName(0), "A.B");
+  EXPECT_EQ(ini.GetSectionName(1), "A0");
+  EXPECT_EQ(ini.GetSectionName(2), "A");
+  EXPECT_EQ(ini.GetSectionName(3), "A;");
+}
+
 TEST(Ini, MissingFileAndOddBlocks) {
   TIni ini;
   EXPECT_FALSE(ini.LoadFile("/nonexistent/dir/file.cls"));
   EXPECT_TRUE(ini.LoadMemory(nullptr, 0));
+  EXPECT_TRUE(ini.LoadMemory(nullptr, 100));  // no block at all: nothing to read
+  EXPECT_EQ(ini.GetSections(), 0);
+  TMemoryList none(nullptr, 100);
+  std::string nothing;
+  EXPECT_FALSE(none.NextLine(nothing));
   // Zero bytes end lines in memory; the block is copied, so the caller's
   // buffer may change at once.
   char block[] = "[S]\0k=1\0\0\0j=2";

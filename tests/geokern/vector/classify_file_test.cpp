@@ -230,6 +230,90 @@ TEST(ClassifyFile, MalformedTextsRaiseAndLeaveItEmpty) {
   }
 }
 
+// The message of the DataException a load from memory (or from a file)
+// raises, "" when none.
+std::string LoadError(const std::string& text, bool from_file = false) {
+  TClassify c;
+  try {
+    if (!from_file) {
+      c.LoadMemory(text.data(), int64_t(text.size()));
+    } else {
+      std::string path = TempPath("error.cls");
+      EXPECT_TRUE(sys::WriteWholeFile(path, text));
+      struct Remove {
+        std::string path;
+        ~Remove() { sys::DeleteFile(path); }
+      } remove{path};
+      c.LoadFile(path);
+    }
+  } catch (const DataException& e) {
+    EXPECT_EQ(c.features.Count() + c.groups.Count() + c.graphs.Count() + c.attributes.Count(), 0);
+    return e.Message();
+  }
+  return "";
+}
+
+// Which error wins when a text has several: a line too long anywhere, then
+// the parser's first error, then the first section in byte order whose
+// allowed values have a gap.
+TEST(ClassifyFile, WhichErrorIsReported) {
+  std::string long_line = "name2=" + std::string(2041, 'n');  // 2047 characters
+  struct {
+    const char* what;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"long line after a duplicate section",
+       Lines({"[group.a]", "anno=1", "[GROUP.A]", "anno=2", "[feature.f]", long_line.c_str()}),
+       "Error, line longer than 2046 characters in section FEATURE.F"},
+      {"long line before the first header", Lines({long_line.c_str(), "[group.a]", "anno=1"}),
+       "Error, line longer than 2046 characters in section "},
+      {"duplicate key before a gap",
+       Lines({"[attribute.v]", "name1=n", "type=s", "value2=\"b\"", "[group.a]", "anno=1", "ANNO=2"}),
+       "Error, key ANNO already used in section GROUP.A"},
+      {"gaps in two sections",
+       Lines({"[attribute.b]", "name1=n", "type=s", "value1=\"a\"", "value3=\"c\"", "[attribute.a0]", "name1=n",
+              "type=s", "value2=\"b\"", "[attribute.a]", "name1=n", "type=s", "value1=\"a\"", "value2=\"b\"",
+              "value4=\"d\""}),
+       "Error, key VALUE1 missing in section ATTRIBUTE.A0"},
+      {"gap in a section that is skipped", Lines({"[attribute.v]", "type=s", "value2=\"b\"", "[group.a]", "anno=1"}),
+       ""},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(LoadError(t.text), t.error) << t.what;
+    EXPECT_EQ(LoadError(t.text, true), t.error) << t.what << " (file)";
+  }
+}
+
+// A section name with a ':' is listed by the parser under the part before
+// it, and no key of the whole name is found there.
+TEST(ClassifyFile, SectionNamesWithAColon) {
+  TClassify c;
+  Load(c, Lines({"[group.a:b]", "anno=x", "[group.c]", "anno=\"y\"", "[group.c:d]", "anno=z", "[graph.g:1]",
+                 "priority=4", "[feature.f:1]", "local=pnt", "[attribute.t:1]", "name1=n", "type=int"}));
+  ASSERT_EQ(c.groups.Count(), 2);
+  EXPECT_EQ(c.groups.Get("A")->anno, "");
+  EXPECT_EQ(c.groups.Get("C")->anno, "y");
+  ASSERT_NE(c.graphs.Get("G"), nullptr);
+  EXPECT_EQ(c.graphs.Get("G")->priority, 0);
+  EXPECT_EQ(c.features.Count() + c.attributes.Count(), 0);
+}
+
+// Many allowed values, written and read back in their order.
+TEST(ClassifyFile, ManyAllowedValuesRoundTrip) {
+  TClassify a;
+  TAttribute* at = a.attributes.Add("v");
+  at->name1 = "n";
+  for (int i = 0; i < 300; ++i) at->AddValue(std::to_string(1000 - i).c_str(), ("anno " + std::to_string(i)).c_str());
+  TClassify b;
+  Load(b, Save(a));
+  const TAttribute* bt = b.attributes.Get("V");
+  ASSERT_NE(bt, nullptr);
+  EXPECT_EQ(bt->values, at->values);
+  EXPECT_EQ(bt->value_annos, at->value_annos);
+  EXPECT_EQ(bt->default_value, "1000");
+}
+
 TEST(ClassifyFile, LineLimitIsInclusive) {
   std::string line = "name1=" + std::string(2040, 'n');  // 2046 characters
   TClassify c;
@@ -299,6 +383,9 @@ TEST(ClassifyFile, FilesOnDisk) {
 
   b.features.Add("x");
   EXPECT_FALSE(b.LoadFile(path));  // missing
+  EXPECT_EQ(b.features.Count(), 0);
+  b.features.Add("x");
+  EXPECT_TRUE(b.LoadMemory(nullptr, 100));  // no text: an empty classification
   EXPECT_EQ(b.features.Count(), 0);
   EXPECT_FALSE(a.SaveFile(TempPath("no/such/dir/x.cls")));
 }
