@@ -398,10 +398,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (!I.valid) continue;
     I.a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     I.b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    I.xmin = std::min(I.a.X, I.b.X);
-    I.xmax = std::max(I.a.X, I.b.X);
-    I.ymin = std::min(I.a.Y, I.b.Y);
-    I.ymax = std::max(I.a.Y, I.b.Y);
+    I.xmin = std::min(+I.a.X, +I.b.X);
+    I.xmax = std::max(+I.a.X, +I.b.X);
+    I.ymin = std::min(+I.a.Y, +I.b.Y);
+    I.ymax = std::max(+I.a.Y, +I.b.Y);
     I.lineID = EdgeLineID(E);
     I.lineRound = int64_t(std::nearbyint(I.lineID));
     I.n1 = E.N1;
