@@ -16,8 +16,11 @@
 namespace {
 
 constexpr int kVertices = 100000;
-constexpr int64_t kTests = 10000000;
-int64_t gTests = kTests;
+// LS_BENCH_TESTS=n runs n tests instead of 10,000,000 (quick looks).
+const int64_t gTests = [] {
+  const char* e = std::getenv("LS_BENCH_TESTS");
+  return e ? std::atoll(e) : int64_t(10000000);
+}();
 
 // A closed contour of 100,000 vertices like a stretch of coast: a wavy
 // radius of 6.5 to 10 km with a metre of noise on every vertex.
@@ -108,11 +111,4 @@ BENCHMARK(BM_GEOSPreparedContains)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 }  // namespace
 
-// LS_BENCH_TESTS=n runs n tests instead of 10,000,000 (quick looks).
-int main(int argc, char** argv) {
-  if (const char* e = std::getenv("LS_BENCH_TESTS")) gTests = std::atoll(e);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
