@@ -240,14 +240,9 @@ bool TIntersect::BuildPointGrid() {
   int32_t off = 0;
   for (int32_t f = 0; f < nf; ++f) {
     TElFrame& fr = frames[f];
-    const int32_t ix = f % fNfrX, iy = f / fNfrX;
-    fr.FlagFree = true;
+    fr.FlagFree = true;  // the rest stays zero, as the triangulation expects of a new frame
     fr.CountMem = fr.Count;
     fr.Items = items + off;
-    fr.X1 = ix;
-    fr.Y1 = iy;
-    fr.X2 = ix + 1;
-    fr.Y2 = iy + 1;
     off += fr.Count;
     fr.Count = 0;
   }

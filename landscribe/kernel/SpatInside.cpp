@@ -118,7 +118,8 @@ int32_t TSpatInside::BandOf(double Y, double RowY0, double H, int32_t K) {
 }
 
 int32_t TSpatInside::Inside(double X, double Y) {
-  if (X < fGab.Xmin || X > fGab.Xmax || Y < fGab.Ymin || Y > fGab.Ymax) return -1;
+  // Written so that a NaN coordinate is outside as well.
+  if (!(X >= fGab.Xmin && X <= fGab.Xmax && Y >= fGab.Ymin && Y <= fGab.Ymax)) return -1;
   if (fNY < 1) return -1;  // no grid
   // The row of frames that holds the ray, and the band of the point in it.
   const int32_t iy = spatgrid::ClampFrame((Y - fGridYmin) / fLfrY + 1, fNY);
