@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/PolyMetric.h"
 
 namespace {
@@ -16,21 +17,6 @@ constexpr int kColumnCount = 60;
 int TruncInt(double v) { return static_cast<int>(std::trunc(v)); }
 
 int Clamp05(int v) { return v < 0 ? 0 : (v > 5 ? 5 : v); }
-
-// The angle P1-M-P2 at M in degrees, 0..180; false when M coincides with
-// one of the other points.
-bool VertexAngleDeg(const TPointDouble& P1, const TPointDouble& M, const TPointDouble& P2, double& A) {
-  A = 0;
-  const double a = std::hypot(P1.X - M.X, P1.Y - M.Y);
-  const double b = std::hypot(P2.X - M.X, P2.Y - M.Y);
-  if (a == 0 || b == 0) return false;
-  const double c = std::hypot(P1.X - P2.X, P1.Y - P2.Y);
-  double k = (a * a + b * b - c * c) / (2 * a * b);
-  if (!(k >= -1)) k = -1;  // also catches a NaN from infinite coordinates
-  if (k > 1) k = 1;
-  A = std::acos(k) * 180 / std::numbers::pi;
-  return true;
-}
 
 // Nearest whole number of minutes that is a multiple of Step, as the
 // original formed it in 64-bit integers.
@@ -179,7 +165,7 @@ bool FindRectCorners(TPolyMetric& Metric, TPointDouble& C1, TPointDouble& C2, TP
     const TPointDouble at = Metric.GetMetricVal(v);
     const TPointDouble next = Metric.GetMetricVal(v == n ? 2 : v + 1);
     double angle = 0;
-    if (!VertexAngleDeg(prev, at, next, angle)) continue;
+    if (!CalcAngleAtVertex(prev, at, next, angle)) continue;
     if (angle < 60 || angle > 120) continue;
     *corners[found++] = at;
     if (found == 4) return true;

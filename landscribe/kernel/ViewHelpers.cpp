@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/clock.h"
@@ -53,22 +54,6 @@ void ForEachPart(const AreaView& v, F f) {
   }
 }
 
-// Position of a point against an area with holes: 1 inside part 1 and
-// outside every later part, 0 on a border, -1 otherwise.
-int PointInArea(const AreaView& v, double X, double Y) {
-  if (!v.ok || v.parts == 0) return -1;
-  const int r = PointInPolygon(v.pts, v.counts[0], X, Y);
-  if (r <= 0) return r;
-  int64_t off = v.counts[0];
-  for (int k = 1; k < v.parts; ++k) {
-    const int h = PointInPolygon(v.pts + off, v.counts[k], X, Y);
-    off += v.counts[k];
-    if (h == 0) return 0;
-    if (h > 0) return -1;
-  }
-  return r;
-}
-
 double MinDist2(const TPointDouble* p, int cnt, double X, double Y) {
   double best = std::numeric_limits<double>::max();
   for (int i = 0; i < cnt; ++i) {
@@ -85,7 +70,8 @@ int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 // vertices' X values (so that no line runs through a vertex); the middle of
 // every inner stretch of a line is a candidate. Lines near the middle of
 // the outer contour's extent and across its widest gaps are tried.
-bool ScanLabelPoint(const AreaView& v, const TPointDouble* outer, int outerCnt, double& X, double& Y) {
+bool ScanLabelPoint(const TPolyMetric& m, const AreaView& v, const TPointDouble* outer, int outerCnt,
+                    double& X, double& Y) {
   std::vector<double> xs;
   ForEachPart(v, [&](int, const TPointDouble* p, int cnt) {
     for (int i = 0; i < cnt; ++i) xs.push_back(p[i].X);
@@ -142,7 +128,7 @@ bool ScanLabelPoint(const AreaView& v, const TPointDouble* outer, int outerCnt, 
     for (size_t t = 0; t < tries; ++t) {
       const size_t i = spans[t];
       const double y = ys[i] / 2 + ys[i + 1] / 2;
-      if (PointInArea(v, x0, y) != 1) continue;
+      if (PointInPolyMetric(m, x0, y) != 1) continue;
       const double q = MinDist2(outer, outerCnt, x0, y);
       if (!found || q > best) {
         found = true;
@@ -232,7 +218,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
 
   bool result = false;
   double best = -std::numeric_limits<double>::max();
-  if (PointInArea(v, X, Y) == 1) {
+  if (PointInPolyMetric(*Metric, X, Y) == 1) {
     if (Flag) return true;
     best = MinDist2(p, n, X, Y);
     result = true;
@@ -248,7 +234,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
       if (IsCrossSegmentPointsOther(a, b, p, n)) continue;
       const double cx = a.X / 2 + b.X / 2;
       const double cy = a.Y / 2 + b.Y / 2;
-      if (PointInArea(v, cx, cy) != 1) continue;
+      if (PointInPolyMetric(*Metric, cx, cy) != 1) continue;
       result = true;
       const double q = MinDist2(p, n, cx, cy);
       if (q > best) {
@@ -264,7 +250,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
   // Neither the mean nor a chord lies inside (a hole in the middle, a thin
   // bend): without a label point the object could not be marked at all.
   double lx = X, ly = Y;
-  if (ScanLabelPoint(v, p, n, lx, ly)) {
+  if (ScanLabelPoint(*Metric, v, p, n, lx, ly)) {
     X = lx;
     Y = ly;
     return true;
