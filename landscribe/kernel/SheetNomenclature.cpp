@@ -1,7 +1,6 @@
 #include "landscribe/kernel/SheetNomenclature.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/PolyMetric.h"
