@@ -104,12 +104,7 @@ bool TPolyMetric3D::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 }
 
 bool TPolyMetric3D::InsertPointAfter(int ind, const TXYZ& Point) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.InsertVal(ind + 1, Point)) return false;
-  fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  return true;
+  return polyparts::InsertAfter(fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind + 1, Point); });
 }
 
 bool TPolyMetric3D::ReversMetricSubObj(int SubObj) {
@@ -200,18 +195,11 @@ bool TPolyMetric3D::TransAfForw(const KoefAfType& KoefAf) {
 
 bool TPolyMetric3D::CopyFrom2D(const TPolyMetric& PolyMetricIn) {
   Clear();
-  const int n = PolyMetricIn.CountPoints();
-  if (n == 0) return false;
-  if (!ResizePoints(n)) {
-    Clear();
-    return false;
+  if (polyparts::CopyPlanar(PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? GetPointerToPoints() : nullptr; })) {
+    return true;
   }
-  const TPointDouble* src = const_cast<TPolyMetric&>(PolyMetricIn).GetPointerToPoints();
-  TXYZ* dst = GetPointerToPoints();
-  for (int i = 0; i < n; ++i) dst[i] = TXYZ{src[i].X, src[i].Y, 0};
-  const int parts = PolyMetricIn.CountPoly();
-  if (parts > 0) fArrCount.SetArrData(const_cast<TPolyMetric&>(PolyMetricIn).GetPointerToArrCount(), parts);
-  return true;
+  Clear();
+  return false;
 }
 
 bool TPolyMetric3D::CopyFrom2D_Z(const TPolyMetric& PolyMetricIn, const TDoubleCont& Z) {
@@ -417,29 +405,13 @@ bool TAttrMetric::CopyToPoly(TPolyMetric& MetricOut) const {
 }
 
 bool TAttrMetric::AddSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
-  if (CountPointsIn < 0) return false;
-  int added = 0;
-  if (MetricIn != nullptr && CountPointsIn > 0) {
-    const int before = CountPoints();
-    fMetric.AddMetric(MetricIn, CountPointsIn);
-    added = CountPoints() - before;
-  }
-  fArrCount.AddVal(added);
-  return true;
+  return polyparts::AddPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointsToLastSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
-  if (MetricIn == nullptr || CountPointsIn <= 0) return false;
-  const int before = CountPoints();
-  fMetric.AddMetric(MetricIn, CountPointsIn);
-  const int added = CountPoints() - before;
-  const int parts = CountPoly();
-  if (parts == 0) {
-    fArrCount.AddVal(added);
-  } else {
-    fArrCount.SetValue(parts, fArrCount.GetValue(parts) + added);
-  }
-  return true;
+  return polyparts::AddToLastPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointToLastSubObj(const TPointAttr& MetricIn) {
@@ -454,75 +426,21 @@ bool TAttrMetric::AddPointToLastSubObj(const TPointAttr& MetricIn) {
 }
 
 bool TAttrMetric::InsertPoint(int ind, const TPointAttr& Point) {
-  const int n = CountPoints();
-  if (ind < 1 || ind > n + 1) return false;
-  int part = 0;
-  if (ind <= n) {
-    int sub = 0;
-    if (!GetNumbSubObj(ind, part, sub)) return false;
-  } else {
-    part = CountPoly();
-  }
-  if (!fMetric.InsertVal(ind, Point)) return false;
-  if (part == 0) {
-    fArrCount.AddVal(1);
-  } else {
-    fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  }
-  return true;
+  return polyparts::InsertAt(
+      fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind, Point); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::InsertPointAfter(int ind, const TPointAttr& Point) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.InsertVal(ind + 1, Point)) return false;
-  fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  return true;
+  return polyparts::InsertAfter(fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind + 1, Point); });
 }
 
 bool TAttrMetric::DelPoint(int ind) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.DelVal(ind)) return false;
-  const int c = fArrCount.GetValue(part) - 1;
-  if (c <= 0) {
-    fArrCount.DelVal(part);
-  } else {
-    fArrCount.SetValue(part, c);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), ind, ind, [this](int beg, int) { return fMetric.DelVal(beg); });
 }
 
 bool TAttrMetric::DelPoints(int IndBeg, int IndEnd) {
-  if (IndBeg > IndEnd) std::swap(IndBeg, IndEnd);
-  int p1 = 0, i1 = 0, p2 = 0, i2 = 0;
-  if (!GetNumbSubObj(IndBeg, p1, i1) || !GetNumbSubObj(IndEnd, p2, i2)) return false;
-  if (!fMetric.DelArrVal(IndBeg, IndEnd)) return false;
-  if (p1 == p2) {
-    const int c = fArrCount.GetValue(p1) - (i2 - i1 + 1);
-    if (c <= 0) {
-      fArrCount.DelVal(p1);
-    } else {
-      fArrCount.SetValue(p1, c);
-    }
-    return true;
-  }
-  const int c2 = fArrCount.GetValue(p2) - i2;
-  if (c2 <= 0) {
-    fArrCount.DelVal(p2);
-  } else {
-    fArrCount.SetValue(p2, c2);
-  }
-  if (p2 - p1 > 1) fArrCount.DelArrVal(p1 + 1, p2 - 1);
-  const int c1 = i1 - 1;
-  if (c1 <= 0) {
-    fArrCount.DelVal(p1);
-  } else {
-    fArrCount.SetValue(p1, c1);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), IndBeg, IndEnd,
+                             [this](int beg, int end) { return fMetric.DelArrVal(beg, end); });
 }
 
 bool TAttrMetric::DelSubObj(int SubObj) {
@@ -646,41 +564,15 @@ void TAttrMetric::NormalizeMetric() {
 }
 
 bool TAttrMetric::DelDblSubObj(int SubObj, double Eps) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (CountPoints() < 2 || !(Eps >= 0) || cnt == 1) return false;
-  int countDel = 0;
-  fMetric.DelDblExt(Eps, beg + 1, beg + cnt, countDel);
-  if (countDel > 0) {
-    const int c = cnt - countDel;
-    if (c <= 0) {
-      fArrCount.DelVal(SubObj);
-    } else {
-      fArrCount.SetValue(SubObj, c);
-    }
-  }
-  return true;
+  return polyparts::DelDblPart(fArrCount, CountPoints(), SubObj, Eps, [&](int beg, int end, int32_t& countDel) {
+    fMetric.DelDblExt(Eps, beg, end, countDel);
+  });
 }
 
 bool TAttrMetric::DelDbl(double Eps) {
-  const int parts = CountPoly();
-  const int n = CountPoints();
-  if (parts == 0 || n < 2) return false;
-  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
-  if (!polyparts::Consistent(CountsOf(fArrCount), parts, n)) {
-    for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
-    return true;
-  }
-  // One pass over all parts instead of one move of the tail per part.
-  const int64_t left = polyparts::SqueezeDuplicates(GetPointerToPoints(), fArrCount.GetPointerToData(), parts,
-                                                    [Eps](const TPointAttr& a, const TPointAttr& b) {
-                                                      return polyparts::WithinEps(a, b, Eps);
-                                                    });
-  if (left != n) ResizePoints(static_cast<int>(left));
-  return true;
+  return polyparts::DelDblAll<TPointAttr>(
+      fArrCount, CountPoints(), Eps, [this] { return GetPointerToPoints(); }, [&](int k) { DelDblSubObj(k, Eps); },
+      [this](int left) { ResizePoints(left); });
 }
 
 bool TAttrMetric::CalcGabarit(TGabarit& Gabarit) const { return fMetric.CalcGabarit(Gabarit); }
