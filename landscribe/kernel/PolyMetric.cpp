@@ -25,6 +25,27 @@ bool ZoneFrom(double v, int& zone) {
   return true;
 }
 
+// Calls Found(hole, index in the hole, global index) for every point of a
+// hole (part 2 on) that does not lie inside part 1, in order, until Found
+// returns false. False when it was stopped.
+template <class FoundFn>
+bool ForEachHolePointOutside(const TPointDouble* base, const int32_t* counts, int parts, int nPoints, FoundFn Found) {
+  if (parts <= 1) return true;
+  int beg1 = 0;
+  int cnt1 = 0;
+  polyparts::PartRange(counts, parts, nPoints, 1, beg1, cnt1);
+  for (int k = 2; k <= parts; ++k) {
+    int beg = 0;
+    int cnt = 0;
+    if (!polyparts::PartRange(counts, parts, nPoints, k, beg, cnt)) continue;
+    for (int i = 0; i < cnt; ++i) {
+      const TPointDouble& q = base[beg + i];
+      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1 && !Found(k, i + 1, beg + i + 1)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TPolyMetric::TPolyMetric() = default;
@@ -115,12 +136,7 @@ bool TPolyMetric::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 pPointsDouble TPolyMetric::GetPointerToPoints() { return fMetric.GetPointerToMetric(); }
 
 pPointsDouble TPolyMetric::GetPointerToSubObj(int NumbSubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!PartRange(NumbSubObj, beg, cnt)) return nullptr;
-  TPointDouble* base = fMetric.GetPointerToMetric();
-  if (base == nullptr) return nullptr;
-  return base + beg;
+  return polyparts::PartPointer(fMetric.GetPointerToMetric(), Counts(), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetric::GetPointerToArrCount() { return fArrCount.GetPointerToData(); }
@@ -129,21 +145,8 @@ pArrCount TPolyMetric::GetPointerToArrCount() { return fArrCount.GetPointerToDat
 // Loading, copying and building
 
 bool TPolyMetric::PrepareToDirectMove(int CountPointsMetric, int CountSubObj) {
-  Clear();
-  if (CountPointsMetric <= 0) return false;
-  fMetric.SetVal(CountPointsMetric, TPointDouble{0, 0});
-  if (CountPoints() != CountPointsMetric) {
-    Clear();
-    return false;
-  }
-  if (CountSubObj > 0) {
-    fArrCount.SetValue(CountSubObj, 0);
-    if (CountPoly() != CountSubObj) {
-      Clear();
-      return false;
-    }
-  }
-  return true;
+  return polyparts::PrepareDirect(
+      fArrCount, CountPointsMetric, CountSubObj, [this](int n) { return ResizePoints(n); }, [this] { Clear(); });
 }
 
 bool TPolyMetric::SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly) {
@@ -384,14 +387,7 @@ bool TPolyMetric::UnLockMetric() {
 }
 
 bool TPolyMetric::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!PartRange(SubObj, beg, cnt)) return false;
-  if (cnt > 1) {
-    TPointDouble* p = fMetric.GetPointerToMetric() + beg;
-    std::reverse(p, p + cnt);
-  }
-  return true;
+  return polyparts::ReversePart(fMetric.GetPointerToMetric(), Counts(), CountPoly(), CountPoints(), SubObj);
 }
 
 void TPolyMetric::ReversMetric() {
@@ -589,48 +585,20 @@ bool TPolyMetric::CheckCorrectHoles(int& NumbHole, int& NumbPointInHole, int& Nu
   NumbHole = 0;
   NumbPointInHole = 0;
   NumbPointInObj = 0;
-  const int parts = CountPoly();
-  if (parts <= 1) return true;
-  int beg1 = 0;
-  int cnt1 = 0;
-  PartRange(1, beg1, cnt1);
-  const TPointDouble* base = Points();
-  for (int k = 2; k <= parts; ++k) {
-    int beg = 0;
-    int cnt = 0;
-    if (!PartRange(k, beg, cnt)) continue;
-    for (int i = 0; i < cnt; ++i) {
-      const TPointDouble& q = base[beg + i];
-      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1) {
-        NumbHole = k;
-        NumbPointInHole = i + 1;
-        NumbPointInObj = beg + i + 1;
-        return false;
-      }
-    }
-  }
-  return true;
+  return ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
+    NumbHole = k;
+    NumbPointInHole = i;
+    NumbPointInObj = ind;
+    return false;
+  });
 }
 
 void TPolyMetric::FindWrongPointsInPolyPolygon(T3IntCont& Int3Cont) const {
   Int3Cont.Clear();
-  const int parts = CountPoly();
-  if (parts <= 1) return;
-  int beg1 = 0;
-  int cnt1 = 0;
-  PartRange(1, beg1, cnt1);
-  const TPointDouble* base = Points();
-  for (int k = 2; k <= parts; ++k) {
-    int beg = 0;
-    int cnt = 0;
-    if (!PartRange(k, beg, cnt)) continue;
-    for (int i = 0; i < cnt; ++i) {
-      const TPointDouble& q = base[beg + i];
-      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1) {
-        Int3Cont.AddVal(T3Int{k, i + 1, beg + i + 1});
-      }
-    }
-  }
+  ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
+    Int3Cont.AddVal(T3Int{k, i, ind});
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -718,30 +686,21 @@ bool TPolyMetric::Trans_XY_BL(int NZone) {
 // Conversions to and from the companion geometries
 
 bool TPolyMetric::CopyFrom3D(const TPolyMetric3D& PolyMetricIn) {
-  Clear();
-  if (polyparts::CopyPlanar(PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; })) {
-    return true;
-  }
-  Clear();
-  return false;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric::CopyFromAttr(const TAttrMetric& PolyMetricIn) {
-  Clear();
-  if (polyparts::CopyPlanar(PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; })) {
-    return true;
-  }
-  Clear();
-  return false;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric::CopyFromPolyMetricInt(const TPolyMetricInt& PolyMetricInt) {
-  Clear();
-  if (polyparts::CopyPlanar(PolyMetricInt, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; })) {
-    return true;
-  }
-  Clear();
-  return false;
+  return polyparts::CopyPlanar(
+      PolyMetricInt, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 namespace {

@@ -226,6 +226,75 @@ void GrowPart(Counts& counts, int SubObj, int Added) {
   }
 }
 
+// Address of the first point of part SubObj in the points at base, null
+// when the part does not exist or there are no points.
+template <class Pt>
+Pt* PartPointer(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts, parts, nPoints, SubObj, beg, cnt)) return nullptr;
+  return base == nullptr ? nullptr : base + beg;
+}
+
+// Turns part SubObj the other way; false when it does not exist.
+template <class Pt>
+bool ReversePart(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts, parts, nPoints, SubObj, beg, cnt)) return false;
+  if (cnt > 1) std::reverse(base + beg, base + beg + cnt);
+  return true;
+}
+
+// Deleting part SubObj, which must hold points; Delete(beg, end) removes
+// its points from the list.
+template <class Counts, class DeleteFn>
+bool DelPart(Counts& counts, int nPoints, int SubObj, DeleteFn Delete) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
+  if (!Delete(beg + 1, beg + cnt)) return false;
+  counts.DelVal(SubObj);
+  return true;
+}
+
+// Closing part SubObj by repeating its first point after its last (an
+// empty or closed part stays as it is). InsertAfter(ind, pt) inserts into
+// the part of ind; Base() gives the first point.
+template <class Counts, class BaseFn, class InsertAfterFn>
+bool ClosePart(Counts& counts, int nPoints, int SubObj, BaseFn Base, InsertAfterFn InsertAfter) {
+  if (nPoints == 0 || SubObj < 1 || SubObj > counts.Count()) return false;
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt)) return false;
+  if (cnt == 0) return true;
+  const auto first = Base()[beg];
+  if (SameXY(first, Base()[beg + cnt - 1])) return true;
+  return InsertAfter(beg + cnt, first);
+}
+
+// Empties the geometry, then makes room for CountPointsMetric zero points
+// and CountSubObj zero counts (none when CountSubObj <= 0) to be written
+// through the pointers. Resize(n) sizes the point list; on any refusal
+// Clear() empties everything again.
+template <class Counts, class ResizeFn, class ClearFn>
+bool PrepareDirect(Counts& counts, int CountPointsMetric, int CountSubObj, ResizeFn Resize, ClearFn Clear) {
+  Clear();
+  if (CountPointsMetric <= 0) return false;
+  if (!Resize(CountPointsMetric)) {
+    Clear();
+    return false;
+  }
+  if (CountSubObj > 0) {
+    counts.SetValue(CountSubObj, 0);
+    if (counts.Count() != CountSubObj) {
+      Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 // Appending CountPointsIn points as a new part (none: an empty part), or to
 // the last part (creating it when there is none). Add() appends them to the
 // point list; the counts take what the list actually accepted.
@@ -335,15 +404,20 @@ bool DelDblAll(Counts& counts, int nPoints, double Eps, BaseFn Base, SubFn DelDb
 }
 
 // Copies the plane coordinates and the part counts of geometry In (any
-// kind of point) into a list that Resize(n) makes n points long, returning
-// its first point (nullptr when refused). Other fields of the target points
-// are zero. False when In is empty or the list refused.
-template <class Geo, class Counts, class ResizeFn>
-bool CopyPlanar(const Geo& In, Counts& counts, ResizeFn Resize) {
+// kind of point) into an emptied geometry: Clear() empties it, Resize(n)
+// makes its point list n points long and returns the first point (nullptr
+// when refused). Other fields of the target points are zero. False, with
+// the target empty, when In is empty or the list refused.
+template <class Geo, class Counts, class ResizeFn, class ClearFn>
+bool CopyPlanar(const Geo& In, Counts& counts, ResizeFn Resize, ClearFn Clear) {
+  Clear();
   const int n = In.CountPoints();
   if (n == 0) return false;
   auto* dst = Resize(n);
-  if (dst == nullptr) return false;
+  if (dst == nullptr) {
+    Clear();
+    return false;
+  }
   using Dst = std::remove_pointer_t<decltype(dst)>;
   Geo& in = const_cast<Geo&>(In);  // some geometries give their pointers only to a changeable object
   const auto* src = in.GetPointerToPoints();

@@ -61,20 +61,8 @@ bool TPolyMetric3D::ResizePoints(int NewCount) {
 }
 
 bool TPolyMetric3D::PrepareToDirectMove(int CountPointsMetric, int CountSubObj) {
-  Clear();
-  if (CountPointsMetric <= 0) return false;
-  if (!ResizePoints(CountPointsMetric)) {
-    Clear();
-    return false;
-  }
-  if (CountSubObj > 0) {
-    fArrCount.SetValue(CountSubObj, 0);
-    if (CountPoly() != CountSubObj) {
-      Clear();
-      return false;
-    }
-  }
-  return true;
+  return polyparts::PrepareDirect(
+      fArrCount, CountPointsMetric, CountSubObj, [this](int n) { return ResizePoints(n); }, [this] { Clear(); });
 }
 
 TXYZ TPolyMetric3D::GetMetricVal(int ind) const { return const_cast<T3DoubleCont&>(fMetric).GetVal(ind); }
@@ -86,11 +74,7 @@ int TPolyMetric3D::GetArrCountVal(int ind) const { return const_cast<TIntCont&>(
 pXYZPoints TPolyMetric3D::GetPointerToPoints() const { return const_cast<T3DoubleCont&>(fMetric).GetPointerToMetric(); }
 
 pXYZPoints TPolyMetric3D::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TXYZ* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetric3D::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -108,33 +92,18 @@ bool TPolyMetric3D::InsertPointAfter(int ind, const TXYZ& Point) {
 }
 
 bool TPolyMetric3D::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt > 1) std::reverse(GetPointerToPoints() + beg, GetPointerToPoints() + beg + cnt);
-  return true;
+  return polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
 }
 
 bool TPolyMetric3D::DelSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (!fMetric.DelPoints(beg + 1, beg + cnt)) return false;
-  fArrCount.DelVal(SubObj);
-  return true;
+  return polyparts::DelPart(fArrCount, CountPoints(), SubObj,
+                            [this](int beg, int end) { return fMetric.DelPoints(beg, end); });
 }
 
 bool TPolyMetric3D::LockSubMetric(int SubObj) {
-  if (CountPoints() == 0 || SubObj < 1 || SubObj > CountPoly()) return false;
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt == 0) return true;  // an empty part stays as it is
-  const TXYZ* p = GetPointerToPoints() + beg;
-  if (polyparts::SameXY(p[0], p[cnt - 1])) return true;
-  return InsertPointAfter(beg + cnt, p[0]);
+  return polyparts::ClosePart(
+      fArrCount, CountPoints(), SubObj, [this] { return GetPointerToPoints(); },
+      [this](int ind, const TXYZ& first) { return InsertPointAfter(ind, first); });
 }
 
 void TPolyMetric3D::NormalizeMetric() {
@@ -194,12 +163,9 @@ bool TPolyMetric3D::TransAfForw(const KoefAfType& KoefAf) {
 }
 
 bool TPolyMetric3D::CopyFrom2D(const TPolyMetric& PolyMetricIn) {
-  Clear();
-  if (polyparts::CopyPlanar(PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? GetPointerToPoints() : nullptr; })) {
-    return true;
-  }
-  Clear();
-  return false;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? GetPointerToPoints() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric3D::CopyFrom2D_Z(const TPolyMetric& PolyMetricIn, const TDoubleCont& Z) {
@@ -243,11 +209,7 @@ void TPolyMetricInt::SetArrCountVal(int ind, int Val) { fArrCount.SetValue(ind, 
 pPoints TPolyMetricInt::GetPointerToPoints() const { return const_cast<TIntIntCont&>(fMetric).GetPointerToSimpleMetric(); }
 
 pPoints TPolyMetricInt::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TPoint* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetricInt::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -334,11 +296,7 @@ bool TAttrMetric::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 pPointsAttr TAttrMetric::GetPointerToPoints() const { return fMetric.GetPointerToMetric(); }
 
 pPointsAttr TAttrMetric::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TPointAttr* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TAttrMetric::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -444,25 +402,14 @@ bool TAttrMetric::DelPoints(int IndBeg, int IndEnd) {
 }
 
 bool TAttrMetric::DelSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (!fMetric.DelArrVal(beg + 1, beg + cnt)) return false;
-  fArrCount.DelVal(SubObj);
-  return true;
+  return polyparts::DelPart(fArrCount, CountPoints(), SubObj,
+                            [this](int beg, int end) { return fMetric.DelArrVal(beg, end); });
 }
 
 bool TAttrMetric::LockSubMetric(int SubObj) {
-  if (CountPoints() == 0 || SubObj < 1 || SubObj > CountPoly()) return false;
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt == 0) return true;
-  const TPointAttr first = GetPointerToPoints()[beg];
-  if (polyparts::SameXY(first, GetPointerToPoints()[beg + cnt - 1])) return true;
-  return InsertPointAfter(beg + cnt, first);
+  return polyparts::ClosePart(
+      fArrCount, CountPoints(), SubObj, [this] { return GetPointerToPoints(); },
+      [this](int ind, const TPointAttr& first) { return InsertPointAfter(ind, first); });
 }
 
 bool TAttrMetric::LockMetric() {
@@ -528,10 +475,7 @@ bool TAttrMetric::UnLockMetric() {
 }
 
 void TAttrMetric::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return;
-  if (cnt > 1) std::reverse(GetPointerToPoints() + beg, GetPointerToPoints() + beg + cnt);
+  polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
 }
 
 void TAttrMetric::NormalizeMetric() {
