@@ -115,4 +115,22 @@ inline int32_t TakeLineNumber(int32_t index2, int32_t& Max) {
   return index2;
 }
 
+// The point lists of an index: the points and their two numbers, kept side
+// by side. Reserve makes room for Count of each (held below the largest
+// list), Add appends one.
+template <class Points, class Numbers>
+void ReserveLists(Points& points, Numbers& ind1, Numbers& ind2, uint32_t Count) {
+  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
+  points.SetMem(n);
+  ind1.SetMem(n);
+  ind2.SetMem(n);
+}
+
+template <class Points, class Numbers, class Pt>
+void AddToLists(Points& points, Numbers& ind1, Numbers& ind2, const Pt& Point, int32_t index1, int32_t index2) {
+  points.AddVal(Point);
+  ind1.AddVal(index1);
+  ind2.AddVal(index2);
+}
+
 }  // namespace spatgrid

@@ -38,17 +38,10 @@ void TSpatInd::Clear() {
   fInd2.Clear();
 }
 
-void TSpatInd::SetAllocMemForPoints(uint32_t Count) {
-  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
-  fPoints.SetMem(n);
-  fInd1.SetMem(n);
-  fInd2.SetMem(n);
-}
+void TSpatInd::SetAllocMemForPoints(uint32_t Count) { spatgrid::ReserveLists(fPoints, fInd1, fInd2, Count); }
 
 bool TSpatInd::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
-  fPoints.AddVal(Point);
-  fInd1.AddVal(index1);
-  fInd2.AddVal(index2);
+  spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
   return true;
 }
 
