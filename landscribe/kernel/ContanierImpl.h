@@ -42,6 +42,17 @@ bool TPodCont<T, Spis>::Reserve(int64_t need) {
 }
 
 template <class T, class Spis>
+bool TPodCont<T, Spis>::GrowForAppendImpl(int32_t MinAdd, int32_t MaxAdd, double Koeff) {
+  int32_t newMem;
+  if (fSpis.Count == INT32_MAX) {
+    ReportNoMemory(fPrefix, (int64_t(INT32_MAX) + 1 + fCountMemAdd) * int64_t(sizeof(T)));
+    return false;
+  }
+  if (!CalcCountMem(fSpis.Count + 1, fSpis.CountMem, newMem, MinAdd, MaxAdd, Koeff)) return true;
+  return Reserve(newMem);
+}
+
+template <class T, class Spis>
 bool TPodCont<T, Spis>::OwnsPointer(const void* p) const {
   auto a = reinterpret_cast<uintptr_t>(fSpis.Arr);
   auto q = reinterpret_cast<uintptr_t>(p);

@@ -79,6 +79,9 @@ class TPodCont {
 
  protected:
   bool Reserve(int64_t need);
+  // Room for one more element at the end, growing by CalcCountMem with the
+  // given rule; false after the memory message.
+  bool GrowForAppendImpl(int32_t MinAdd, int32_t MaxAdd, double Koeff);
   T GetValImpl(int32_t ind) const {
     return (ind >= 1 && ind <= fSpis.Count) ? fSpis.Arr[ind - 1] : T{};
   }

@@ -247,36 +247,22 @@ LS_BLH_ROUTE(WGS72_WGS84, ParTransWGS72_WGS84, ParEllWGS72, ParEllWGS84)
 LS_BLH_ROUTE(WGS84_WGS72, ParTransWGS84_WGS72, ParEllWGS84, ParEllWGS72)
 #undef LS_BLH_ROUTE
 
-void TTransSK::TransBLHSK42_WGS84(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHSK42_PZ90(S, mid);
-  TransBLHPZ90_WGS84(mid, T);
-}
-void TTransSK::TransBLHWGS84_SK42(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHWGS84_PZ90(S, mid);
-  TransBLHPZ90_SK42(mid, T);
-}
-void TTransSK::TransBLHSK95_WGS84(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHSK95_PZ90(S, mid);
-  TransBLHPZ90_WGS84(mid, T);
-}
-void TTransSK::TransBLHWGS84_SK95(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHWGS84_PZ90(S, mid);
-  TransBLHPZ90_SK95(mid, T);
-}
-void TTransSK::TransBLHSK42_SK95(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHSK42_PZ90(S, mid);
-  TransBLHPZ90_SK95(mid, T);
-}
-void TTransSK::TransBLHSK95_SK42(const TBLH& S, TBLH& T) const {
-  TBLH mid;
-  TransBLHSK95_PZ90(S, mid);
-  TransBLHPZ90_SK42(mid, T);
-}
+// The routes between the Krasovsky datums and WGS84 (and between SK42 and
+// SK95) go through PZ90. Kind is BLH for geodetic coordinates and empty for
+// geocentric ones.
+#define LS_VIA_PZ90(Kind, Type, From, To)                                  \
+  void TTransSK::Trans##Kind##From##_##To(const Type& S, Type& T) const { \
+    Type mid;                                                             \
+    Trans##Kind##From##_PZ90(S, mid);                                     \
+    Trans##Kind##PZ90_##To(mid, T);                                       \
+  }
+
+LS_VIA_PZ90(BLH, TBLH, SK42, WGS84)
+LS_VIA_PZ90(BLH, TBLH, WGS84, SK42)
+LS_VIA_PZ90(BLH, TBLH, SK95, WGS84)
+LS_VIA_PZ90(BLH, TBLH, WGS84, SK95)
+LS_VIA_PZ90(BLH, TBLH, SK42, SK95)
+LS_VIA_PZ90(BLH, TBLH, SK95, SK42)
 
 #define LS_XYZ_ROUTE(Name) \
   void TTransSK::Trans##Name(const TXYZ& S, TXYZ& T) const { TransXYZ(S, T, ParTrans##Name); }
@@ -301,23 +287,8 @@ LS_XYZ_ROUTE(WGS72_WGS84)
 LS_XYZ_ROUTE(WGS84_WGS72)
 #undef LS_XYZ_ROUTE
 
-void TTransSK::TransSK42_WGS84(const TXYZ& S, TXYZ& T) const {
-  TXYZ mid;
-  TransSK42_PZ90(S, mid);
-  TransPZ90_WGS84(mid, T);
-}
-void TTransSK::TransWGS84_SK42(const TXYZ& S, TXYZ& T) const {
-  TXYZ mid;
-  TransWGS84_PZ90(S, mid);
-  TransPZ90_SK42(mid, T);
-}
-void TTransSK::TransSK95_WGS84(const TXYZ& S, TXYZ& T) const {
-  TXYZ mid;
-  TransSK95_PZ90(S, mid);
-  TransPZ90_WGS84(mid, T);
-}
-void TTransSK::TransWGS84_SK95(const TXYZ& S, TXYZ& T) const {
-  TXYZ mid;
-  TransWGS84_PZ90(S, mid);
-  TransPZ90_SK95(mid, T);
-}
+LS_VIA_PZ90(, TXYZ, SK42, WGS84)
+LS_VIA_PZ90(, TXYZ, WGS84, SK42)
+LS_VIA_PZ90(, TXYZ, SK95, WGS84)
+LS_VIA_PZ90(, TXYZ, WGS84, SK95)
+#undef LS_VIA_PZ90

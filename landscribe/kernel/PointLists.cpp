@@ -34,15 +34,7 @@ inline TPointDouble Between(const TPointDouble& a, const TPointDouble& b, int64_
 // ---------------------------------------------------------------------------
 // Elements
 
-bool TDoubleDoubleCont::GrowForAppend() {
-  int32_t newMem;
-  if (fSpis.Count == INT32_MAX) {
-    cont_detail::ReportNoMemory(fPrefix, (int64_t(INT32_MAX) + 1 + fCountMemAdd) * int64_t(sizeof(TPointDouble)));
-    return false;
-  }
-  if (!CalcCountMem(fSpis.Count + 1, fSpis.CountMem, newMem, fMinMemAdd, fMaxMemAdd, fKoeffMemAdd)) return true;
-  return Reserve(newMem);
-}
+bool TDoubleDoubleCont::GrowForAppend() { return GrowForAppendImpl(fMinMemAdd, fMaxMemAdd, fKoeffMemAdd); }
 
 void TDoubleDoubleCont::Clear() {
   fSpis.Count = 0;
@@ -554,15 +546,7 @@ bool TDoubleDoubleCont::RunningAverage(int32_t CountPoints, bool FlEnds, TDouble
 // ---------------------------------------------------------------------------
 // T3DoubleCont
 
-bool T3DoubleCont::GrowForAppend() {
-  int32_t newMem;
-  if (fSpis.Count == INT32_MAX) {
-    cont_detail::ReportNoMemory(fPrefix, (int64_t(INT32_MAX) + 1) * int64_t(sizeof(TXYZ)));
-    return false;
-  }
-  if (!CalcCountMem(fSpis.Count + 1, fSpis.CountMem, newMem, fMinMemAdd, fMaxMemAdd, fKoeffMemAdd)) return true;
-  return Reserve(newMem);
-}
+bool T3DoubleCont::GrowForAppend() { return GrowForAppendImpl(fMinMemAdd, fMaxMemAdd, fKoeffMemAdd); }
 
 bool T3DoubleCont::MySort(int32_t ind) {
   if (fSpis.Count < 2) return false;

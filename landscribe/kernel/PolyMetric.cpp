@@ -25,6 +25,27 @@ bool ZoneFrom(double v, int& zone) {
   return true;
 }
 
+// Calls Found(hole, index in the hole, global index) for every point of a
+// hole (part 2 on) that does not lie inside part 1, in order, until Found
+// returns false. False when it was stopped.
+template <class FoundFn>
+bool ForEachHolePointOutside(const TPointDouble* base, const int32_t* counts, int parts, int nPoints, FoundFn Found) {
+  if (parts <= 1) return true;
+  int beg1 = 0;
+  int cnt1 = 0;
+  polyparts::PartRange(counts, parts, nPoints, 1, beg1, cnt1);
+  for (int k = 2; k <= parts; ++k) {
+    int beg = 0;
+    int cnt = 0;
+    if (!polyparts::PartRange(counts, parts, nPoints, k, beg, cnt)) continue;
+    for (int i = 0; i < cnt; ++i) {
+      const TPointDouble& q = base[beg + i];
+      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1 && !Found(k, i + 1, beg + i + 1)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TPolyMetric::TPolyMetric() = default;
@@ -115,12 +136,7 @@ bool TPolyMetric::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 pPointsDouble TPolyMetric::GetPointerToPoints() { return fMetric.GetPointerToMetric(); }
 
 pPointsDouble TPolyMetric::GetPointerToSubObj(int NumbSubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!PartRange(NumbSubObj, beg, cnt)) return nullptr;
-  TPointDouble* base = fMetric.GetPointerToMetric();
-  if (base == nullptr) return nullptr;
-  return base + beg;
+  return polyparts::PartPointer(fMetric.GetPointerToMetric(), Counts(), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetric::GetPointerToArrCount() { return fArrCount.GetPointerToData(); }
@@ -129,21 +145,8 @@ pArrCount TPolyMetric::GetPointerToArrCount() { return fArrCount.GetPointerToDat
 // Loading, copying and building
 
 bool TPolyMetric::PrepareToDirectMove(int CountPointsMetric, int CountSubObj) {
-  Clear();
-  if (CountPointsMetric <= 0) return false;
-  fMetric.SetVal(CountPointsMetric, TPointDouble{0, 0});
-  if (CountPoints() != CountPointsMetric) {
-    Clear();
-    return false;
-  }
-  if (CountSubObj > 0) {
-    fArrCount.SetValue(CountSubObj, 0);
-    if (CountPoly() != CountSubObj) {
-      Clear();
-      return false;
-    }
-  }
-  return true;
+  return polyparts::PrepareDirect(
+      fArrCount, CountPointsMetric, CountSubObj, [this](int n) { return ResizePoints(n); }, [this] { Clear(); });
 }
 
 bool TPolyMetric::SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly) {
@@ -194,15 +197,8 @@ bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {
 }
 
 bool TPolyMetric::AddSubObj(const void* MetricIn, int CountPointsIn) {
-  if (CountPointsIn < 0) return false;
-  int added = 0;
-  if (MetricIn != nullptr && CountPointsIn > 0) {
-    const int before = CountPoints();
-    fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn);
-    added = CountPoints() - before;
-  }
-  fArrCount.AddVal(added);
-  return true;
+  return polyparts::AddPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::AddEmptySubObj() {
@@ -211,17 +207,8 @@ bool TPolyMetric::AddEmptySubObj() {
 }
 
 bool TPolyMetric::AddPointsToLastSubObj(const void* MetricIn, int CountPointsIn) {
-  if (MetricIn == nullptr || CountPointsIn <= 0) return false;
-  const int before = CountPoints();
-  fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn);
-  const int added = CountPoints() - before;
-  const int parts = CountPoly();
-  if (parts == 0) {
-    fArrCount.AddVal(added);
-  } else {
-    fArrCount.SetValue(parts, fArrCount.GetValue(parts) + added);
-  }
-  return true;
+  return polyparts::AddToLastPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::AddPointToLastSubObj(const TPointDouble& MetricIn) {
@@ -248,98 +235,28 @@ void TPolyMetric::PolyToSimple() {
 // Editing points and parts
 
 bool TPolyMetric::InsertPoint(int ind, const TPointDouble& Point) {
-  const int n = CountPoints();
-  if (ind < 1 || ind > n + 1) return false;
-  int part = 0;
-  if (ind <= n) {
-    int subInd = 0;
-    if (!GetNumbSubObj(ind, part, subInd)) return false;
-  } else {
-    part = CountPoly();
-  }
-  if (!fMetric.InsertVal(ind, Point)) return false;
-  if (part == 0) {
-    // No part yet: the point becomes part 1, so that the counts still cover
-    // every point.
-    fArrCount.AddVal(1);
-  } else {
-    fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  }
-  return true;
+  return polyparts::InsertAt(
+      fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind, Point); }, [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::InsertPointAfter(int ind, const TPointDouble& Point) {
-  int part = 0;
-  int subInd = 0;
-  if (!GetNumbSubObj(ind, part, subInd)) return false;
-  if (!fMetric.InsertVal(ind + 1, Point)) return false;
-  fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  return true;
+  return polyparts::InsertAfter(fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind + 1, Point); });
 }
 
 bool TPolyMetric::InsertPartMetricWithDirect(int indIns, const TPointDouble* Points, int ind1, int ind2) {
-  const int n = CountPoints();
-  if (Points == nullptr || ind1 < 1 || ind2 < 1 || indIns < 1 || indIns > n + 1) return false;
-  int part = 0;
-  if (indIns <= n) {
-    int subInd = 0;
-    if (!GetNumbSubObj(indIns, part, subInd)) return false;
-  } else {
-    part = CountPoly();
-  }
-  if (!fMetric.InsertPartMetricWithDirect(indIns, Points, ind1, ind2)) return false;
-  const int added = CountPoints() - n;
-  if (part == 0) {
-    fArrCount.AddVal(added);
-  } else {
-    fArrCount.SetValue(part, fArrCount.GetValue(part) + added);
-  }
-  return true;
+  if (Points == nullptr || ind1 < 1 || ind2 < 1) return false;
+  return polyparts::InsertAt(
+      fArrCount, CountPoints(), indIns,
+      [&] { return fMetric.InsertPartMetricWithDirect(indIns, Points, ind1, ind2); }, [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::DelPoint(int ind) {
-  int part = 0;
-  int subInd = 0;
-  if (!GetNumbSubObj(ind, part, subInd)) return false;
-  if (!fMetric.DelVal(ind)) return false;
-  const int c = fArrCount.GetValue(part) - 1;
-  if (c <= 0) {
-    fArrCount.DelVal(part);
-  } else {
-    fArrCount.SetValue(part, c);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), ind, ind, [this](int beg, int) { return fMetric.DelVal(beg); });
 }
 
 bool TPolyMetric::DelPoints(int IndBeg, int IndEnd) {
-  if (IndBeg > IndEnd) std::swap(IndBeg, IndEnd);
-  int p1 = 0, i1 = 0, p2 = 0, i2 = 0;
-  if (!GetNumbSubObj(IndBeg, p1, i1) || !GetNumbSubObj(IndEnd, p2, i2)) return false;
-  if (!fMetric.DelPoints(IndBeg, IndEnd)) return false;
-  if (p1 == p2) {
-    const int c = fArrCount.GetValue(p1) - (i2 - i1 + 1);
-    if (c <= 0) {
-      fArrCount.DelVal(p1);
-    } else {
-      fArrCount.SetValue(p1, c);
-    }
-    return true;
-  }
-  // Higher part numbers first, so that the lower ones keep their numbers.
-  const int c2 = fArrCount.GetValue(p2) - i2;
-  if (c2 <= 0) {
-    fArrCount.DelVal(p2);
-  } else {
-    fArrCount.SetValue(p2, c2);
-  }
-  if (p2 - p1 > 1) fArrCount.DelArrVal(p1 + 1, p2 - 1);
-  const int c1 = i1 - 1;
-  if (c1 <= 0) {
-    fArrCount.DelVal(p1);
-  } else {
-    fArrCount.SetValue(p1, c1);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), IndBeg, IndEnd,
+                             [this](int beg, int end) { return fMetric.DelPoints(beg, end); });
 }
 
 bool TPolyMetric::DelSubObj(int SubObj) {
@@ -470,14 +387,7 @@ bool TPolyMetric::UnLockMetric() {
 }
 
 bool TPolyMetric::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!PartRange(SubObj, beg, cnt)) return false;
-  if (cnt > 1) {
-    TPointDouble* p = fMetric.GetPointerToMetric() + beg;
-    std::reverse(p, p + cnt);
-  }
-  return true;
+  return polyparts::ReversePart(fMetric.GetPointerToMetric(), Counts(), CountPoly(), CountPoints(), SubObj);
 }
 
 void TPolyMetric::ReversMetric() {
@@ -532,38 +442,15 @@ void TPolyMetric::NormalizeMetric() {
 }
 
 bool TPolyMetric::DelDblSubObj(int SubObj, double Eps) {
-  int beg = 0;
-  int cnt = 0;
-  if (!PartRange(SubObj, beg, cnt) || cnt == 0) return false;
-  if (CountPoints() < 2 || !(Eps >= 0) || cnt == 1) return false;
-  int countDel = 0;
-  fMetric.DelDblExt(Eps, beg + 1, beg + cnt, countDel);
-  if (countDel > 0) {
-    const int c = cnt - countDel;
-    if (c <= 0) {
-      fArrCount.DelVal(SubObj);
-    } else {
-      fArrCount.SetValue(SubObj, c);
-    }
-  }
-  return true;
+  return polyparts::DelDblPart(fArrCount, CountPoints(), SubObj, Eps, [&](int beg, int end, int32_t& countDel) {
+    fMetric.DelDblExt(Eps, beg, end, countDel);
+  });
 }
 
 bool TPolyMetric::DelDbl(double Eps) {
-  const int parts = CountPoly();
-  if (parts == 0 || CountPoints() < 2) return false;
-  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
-  if (!CountsConsistent()) {
-    for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
-    return true;
-  }
-  // One pass over all parts instead of one move of the tail per part.
-  const int n = CountPoints();
-  const int64_t left = polyparts::SqueezeDuplicates(
-      fMetric.GetPointerToMetric(), fArrCount.GetPointerToData(), parts,
-      [Eps](const TPointDouble& a, const TPointDouble& b) { return polyparts::WithinEps(a, b, Eps); });
-  if (left != n) ResizePoints(static_cast<int>(left));
-  return true;
+  return polyparts::DelDblAll<TPointDouble>(
+      fArrCount, CountPoints(), Eps, [this] { return fMetric.GetPointerToMetric(); },
+      [&](int k) { DelDblSubObj(k, Eps); }, [this](int left) { ResizePoints(left); });
 }
 
 bool TPolyMetric::CalcDblSubObj(int SubObj, double Eps, int& Cnt) const {
@@ -698,48 +585,20 @@ bool TPolyMetric::CheckCorrectHoles(int& NumbHole, int& NumbPointInHole, int& Nu
   NumbHole = 0;
   NumbPointInHole = 0;
   NumbPointInObj = 0;
-  const int parts = CountPoly();
-  if (parts <= 1) return true;
-  int beg1 = 0;
-  int cnt1 = 0;
-  PartRange(1, beg1, cnt1);
-  const TPointDouble* base = Points();
-  for (int k = 2; k <= parts; ++k) {
-    int beg = 0;
-    int cnt = 0;
-    if (!PartRange(k, beg, cnt)) continue;
-    for (int i = 0; i < cnt; ++i) {
-      const TPointDouble& q = base[beg + i];
-      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1) {
-        NumbHole = k;
-        NumbPointInHole = i + 1;
-        NumbPointInObj = beg + i + 1;
-        return false;
-      }
-    }
-  }
-  return true;
+  return ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
+    NumbHole = k;
+    NumbPointInHole = i;
+    NumbPointInObj = ind;
+    return false;
+  });
 }
 
 void TPolyMetric::FindWrongPointsInPolyPolygon(T3IntCont& Int3Cont) const {
   Int3Cont.Clear();
-  const int parts = CountPoly();
-  if (parts <= 1) return;
-  int beg1 = 0;
-  int cnt1 = 0;
-  PartRange(1, beg1, cnt1);
-  const TPointDouble* base = Points();
-  for (int k = 2; k <= parts; ++k) {
-    int beg = 0;
-    int cnt = 0;
-    if (!PartRange(k, beg, cnt)) continue;
-    for (int i = 0; i < cnt; ++i) {
-      const TPointDouble& q = base[beg + i];
-      if (PointInPolygonAngle(base + beg1, cnt1, q.X, q.Y) < 1) {
-        Int3Cont.AddVal(T3Int{k, i + 1, beg + i + 1});
-      }
-    }
-  }
+  ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
+    Int3Cont.AddVal(T3Int{k, i, ind});
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -827,48 +686,21 @@ bool TPolyMetric::Trans_XY_BL(int NZone) {
 // Conversions to and from the companion geometries
 
 bool TPolyMetric::CopyFrom3D(const TPolyMetric3D& PolyMetricIn) {
-  Clear();
-  const int n = PolyMetricIn.CountPoints();
-  if (n == 0) return false;
-  if (!ResizePoints(n)) {
-    Clear();
-    return false;
-  }
-  const TXYZ* src = PolyMetricIn.GetPointerToPoints();
-  TPointDouble* dst = fMetric.GetPointerToMetric();
-  for (int i = 0; i < n; ++i) dst[i] = TPointDouble{src[i].X, src[i].Y};
-  if (PolyMetricIn.CountPoly() > 0) fArrCount.SetArrData(PolyMetricIn.GetPointerToArrCount(), PolyMetricIn.CountPoly());
-  return true;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric::CopyFromAttr(const TAttrMetric& PolyMetricIn) {
-  Clear();
-  const int n = PolyMetricIn.CountPoints();
-  if (n == 0) return false;
-  if (!ResizePoints(n)) {
-    Clear();
-    return false;
-  }
-  const TPointAttr* src = PolyMetricIn.GetPointerToPoints();
-  TPointDouble* dst = fMetric.GetPointerToMetric();
-  for (int i = 0; i < n; ++i) dst[i] = TPointDouble{src[i].X, src[i].Y};
-  if (PolyMetricIn.CountPoly() > 0) fArrCount.SetArrData(PolyMetricIn.GetPointerToArrCount(), PolyMetricIn.CountPoly());
-  return true;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric::CopyFromPolyMetricInt(const TPolyMetricInt& PolyMetricInt) {
-  Clear();
-  const int n = PolyMetricInt.CountPoints();
-  if (n == 0) return false;
-  if (!ResizePoints(n)) {
-    Clear();
-    return false;
-  }
-  const TPoint* src = PolyMetricInt.GetPointerToPoints();
-  TPointDouble* dst = fMetric.GetPointerToMetric();
-  for (int i = 0; i < n; ++i) dst[i] = TPointDouble{double(src[i].X), double(src[i].Y)};
-  if (PolyMetricInt.CountPoly() > 0) fArrCount.SetArrData(PolyMetricInt.GetPointerToArrCount(), PolyMetricInt.CountPoly());
-  return true;
+  return polyparts::CopyPlanar(
+      PolyMetricInt, fArrCount, [this](int n) { return ResizePoints(n) ? fMetric.GetPointerToMetric() : nullptr; },
+      [this] { Clear(); });
 }
 
 namespace {

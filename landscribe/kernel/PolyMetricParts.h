@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace polyparts {
@@ -195,6 +197,239 @@ int64_t SqueezeDuplicates(Pt* base, int32_t* counts, int parts, WithinFn Within)
     rd += c;
   }
   return wr;
+}
+
+// ---------------------------------------------------------------------------
+// Count bookkeeping of the point edits. Counts is the list of part counts
+// (TIntCont: 1-based GetValue, SetValue, AddVal, DelVal, DelArrVal); the
+// point list itself is changed by the function object each helper takes,
+// so one piece of code serves every kind of point and list.
+
+// Part SubObj now holds NewCount points; a part left without points goes.
+template <class Counts>
+void SetPartCount(Counts& counts, int SubObj, int NewCount) {
+  if (NewCount <= 0) {
+    counts.DelVal(SubObj);
+  } else {
+    counts.SetValue(SubObj, NewCount);
+  }
+}
+
+// Added points joined part SubObj; with no part yet (0) they become part 1,
+// so that the counts still cover every point.
+template <class Counts>
+void GrowPart(Counts& counts, int SubObj, int Added) {
+  if (SubObj == 0) {
+    counts.AddVal(Added);
+  } else {
+    counts.SetValue(SubObj, counts.GetValue(SubObj) + Added);
+  }
+}
+
+// Address of the first point of part SubObj in the points at base, null
+// when the part does not exist or there are no points.
+template <class Pt>
+Pt* PartPointer(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts, parts, nPoints, SubObj, beg, cnt)) return nullptr;
+  return base == nullptr ? nullptr : base + beg;
+}
+
+// Turns part SubObj the other way; false when it does not exist.
+template <class Pt>
+bool ReversePart(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts, parts, nPoints, SubObj, beg, cnt)) return false;
+  if (cnt > 1) std::reverse(base + beg, base + beg + cnt);
+  return true;
+}
+
+// Deleting part SubObj, which must hold points; Delete(beg, end) removes
+// its points from the list.
+template <class Counts, class DeleteFn>
+bool DelPart(Counts& counts, int nPoints, int SubObj, DeleteFn Delete) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
+  if (!Delete(beg + 1, beg + cnt)) return false;
+  counts.DelVal(SubObj);
+  return true;
+}
+
+// Closing part SubObj by repeating its first point after its last (an
+// empty or closed part stays as it is). InsertAfter(ind, pt) inserts into
+// the part of ind; Base() gives the first point.
+template <class Counts, class BaseFn, class InsertAfterFn>
+bool ClosePart(Counts& counts, int nPoints, int SubObj, BaseFn Base, InsertAfterFn InsertAfter) {
+  if (nPoints == 0 || SubObj < 1 || SubObj > counts.Count()) return false;
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt)) return false;
+  if (cnt == 0) return true;
+  const auto first = Base()[beg];
+  if (SameXY(first, Base()[beg + cnt - 1])) return true;
+  return InsertAfter(beg + cnt, first);
+}
+
+// Empties the geometry, then makes room for CountPointsMetric zero points
+// and CountSubObj zero counts (none when CountSubObj <= 0) to be written
+// through the pointers. Resize(n) sizes the point list; on any refusal
+// Clear() empties everything again.
+template <class Counts, class ResizeFn, class ClearFn>
+bool PrepareDirect(Counts& counts, int CountPointsMetric, int CountSubObj, ResizeFn Resize, ClearFn Clear) {
+  Clear();
+  if (CountPointsMetric <= 0) return false;
+  if (!Resize(CountPointsMetric)) {
+    Clear();
+    return false;
+  }
+  if (CountSubObj > 0) {
+    counts.SetValue(CountSubObj, 0);
+    if (counts.Count() != CountSubObj) {
+      Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appending CountPointsIn points as a new part (none: an empty part), or to
+// the last part (creating it when there is none). Add() appends them to the
+// point list; the counts take what the list actually accepted.
+template <class Counts, class AddFn, class CountFn>
+bool AddPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
+  if (CountPointsIn < 0) return false;
+  int added = 0;
+  if (MetricIn != nullptr && CountPointsIn > 0) {
+    const int before = Count();
+    Add();
+    added = Count() - before;
+  }
+  counts.AddVal(added);
+  return true;
+}
+
+template <class Counts, class AddFn, class CountFn>
+bool AddToLastPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
+  if (MetricIn == nullptr || CountPointsIn <= 0) return false;
+  const int before = Count();
+  Add();
+  GrowPart(counts, counts.Count(), Count() - before);
+  return true;
+}
+
+// Inserting before point ind (1 .. nPoints + 1; past the end the points join
+// the last part). Insert() changes the point list and returns false when it
+// refused; Count() is the number of points afterwards.
+template <class Counts, class InsertFn, class CountFn>
+bool InsertAt(Counts& counts, int nPoints, int ind, InsertFn Insert, CountFn Count) {
+  if (ind < 1 || ind > nPoints + 1) return false;
+  int part = 0;
+  if (ind <= nPoints) {
+    int sub = 0;
+    if (!NumbSubObj(counts.GetPointerToData(), counts.Count(), nPoints, ind, part, sub)) return false;
+  } else {
+    part = counts.Count();
+  }
+  if (!Insert()) return false;
+  GrowPart(counts, part, Count() - nPoints);
+  return true;
+}
+
+// Inserting one point after point ind, into the part of ind.
+template <class Counts, class InsertFn>
+bool InsertAfter(Counts& counts, int nPoints, int ind, InsertFn Insert) {
+  int part = 0;
+  int sub = 0;
+  if (!NumbSubObj(counts.GetPointerToData(), counts.Count(), nPoints, ind, part, sub)) return false;
+  if (!Insert()) return false;
+  counts.SetValue(part, counts.GetValue(part) + 1);
+  return true;
+}
+
+// Deleting points IndBeg .. IndEnd (either order) across parts; Delete(beg,
+// end) removes them from the point list. Parts left empty go.
+template <class Counts, class DeleteFn>
+bool DelRange(Counts& counts, int nPoints, int IndBeg, int IndEnd, DeleteFn Delete) {
+  if (IndBeg > IndEnd) std::swap(IndBeg, IndEnd);
+  const int32_t* c = counts.GetPointerToData();
+  const int parts = counts.Count();
+  int p1 = 0, i1 = 0, p2 = 0, i2 = 0;
+  if (!NumbSubObj(c, parts, nPoints, IndBeg, p1, i1) || !NumbSubObj(c, parts, nPoints, IndEnd, p2, i2)) return false;
+  if (!Delete(IndBeg, IndEnd)) return false;
+  if (p1 == p2) {
+    SetPartCount(counts, p1, counts.GetValue(p1) - (i2 - i1 + 1));
+    return true;
+  }
+  // Higher part numbers first, so that the lower ones keep their numbers.
+  SetPartCount(counts, p2, counts.GetValue(p2) - i2);
+  if (p2 - p1 > 1) counts.DelArrVal(p1 + 1, p2 - 1);
+  SetPartCount(counts, p1, i1 - 1);
+  return true;
+}
+
+// Near-duplicate removal inside part SubObj; DelDbl(beg, end, deleted) runs
+// the list's own removal over points beg .. end.
+template <class Counts, class DelDblFn>
+bool DelDblPart(Counts& counts, int nPoints, int SubObj, double Eps, DelDblFn DelDbl) {
+  int beg = 0;
+  int cnt = 0;
+  if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
+  if (nPoints < 2 || !(Eps >= 0) || cnt == 1) return false;
+  int32_t countDel = 0;
+  DelDbl(beg + 1, beg + cnt, countDel);
+  if (countDel > 0) SetPartCount(counts, SubObj, cnt - countDel);
+  return true;
+}
+
+// Near-duplicate removal in all parts: one pass over the points instead of
+// one move of the tail per part. Base() is the first point, DelDblSub(k)
+// the one-part removal (used when the counts do not describe the points),
+// Resize(n) cuts the list to n points.
+template <class Pt, class Counts, class BaseFn, class SubFn, class ResizeFn>
+bool DelDblAll(Counts& counts, int nPoints, double Eps, BaseFn Base, SubFn DelDblSub, ResizeFn Resize) {
+  const int parts = counts.Count();
+  if (parts == 0 || nPoints < 2) return false;
+  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
+  if (!Consistent(counts.GetPointerToData(), parts, nPoints)) {
+    for (int k = parts; k >= 1; --k) DelDblSub(k);
+    return true;
+  }
+  const int64_t left = SqueezeDuplicates(Base(), counts.GetPointerToData(), parts,
+                                         [Eps](const Pt& a, const Pt& b) { return WithinEps(a, b, Eps); });
+  if (left != nPoints) Resize(static_cast<int>(left));
+  return true;
+}
+
+// Copies the plane coordinates and the part counts of geometry In (any
+// kind of point) into an emptied geometry: Clear() empties it, Resize(n)
+// makes its point list n points long and returns the first point (nullptr
+// when refused). Other fields of the target points are zero. False, with
+// the target empty, when In is empty or the list refused.
+template <class Geo, class Counts, class ResizeFn, class ClearFn>
+bool CopyPlanar(const Geo& In, Counts& counts, ResizeFn Resize, ClearFn Clear) {
+  Clear();
+  const int n = In.CountPoints();
+  if (n == 0) return false;
+  auto* dst = Resize(n);
+  if (dst == nullptr) {
+    Clear();
+    return false;
+  }
+  using Dst = std::remove_pointer_t<decltype(dst)>;
+  Geo& in = const_cast<Geo&>(In);  // some geometries give their pointers only to a changeable object
+  const auto* src = in.GetPointerToPoints();
+  for (int i = 0; i < n; ++i) {
+    Dst d{};
+    d.X = static_cast<double>(src[i].X);
+    d.Y = static_cast<double>(src[i].Y);
+    dst[i] = d;
+  }
+  const int parts = In.CountPoly();
+  if (parts > 0) counts.SetArrData(in.GetPointerToArrCount(), parts);
+  return true;
 }
 
 }  // namespace polyparts

@@ -61,20 +61,8 @@ bool TPolyMetric3D::ResizePoints(int NewCount) {
 }
 
 bool TPolyMetric3D::PrepareToDirectMove(int CountPointsMetric, int CountSubObj) {
-  Clear();
-  if (CountPointsMetric <= 0) return false;
-  if (!ResizePoints(CountPointsMetric)) {
-    Clear();
-    return false;
-  }
-  if (CountSubObj > 0) {
-    fArrCount.SetValue(CountSubObj, 0);
-    if (CountPoly() != CountSubObj) {
-      Clear();
-      return false;
-    }
-  }
-  return true;
+  return polyparts::PrepareDirect(
+      fArrCount, CountPointsMetric, CountSubObj, [this](int n) { return ResizePoints(n); }, [this] { Clear(); });
 }
 
 TXYZ TPolyMetric3D::GetMetricVal(int ind) const { return const_cast<T3DoubleCont&>(fMetric).GetVal(ind); }
@@ -86,11 +74,7 @@ int TPolyMetric3D::GetArrCountVal(int ind) const { return const_cast<TIntCont&>(
 pXYZPoints TPolyMetric3D::GetPointerToPoints() const { return const_cast<T3DoubleCont&>(fMetric).GetPointerToMetric(); }
 
 pXYZPoints TPolyMetric3D::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TXYZ* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetric3D::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -104,42 +88,22 @@ bool TPolyMetric3D::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 }
 
 bool TPolyMetric3D::InsertPointAfter(int ind, const TXYZ& Point) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.InsertVal(ind + 1, Point)) return false;
-  fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  return true;
+  return polyparts::InsertAfter(fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind + 1, Point); });
 }
 
 bool TPolyMetric3D::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt > 1) std::reverse(GetPointerToPoints() + beg, GetPointerToPoints() + beg + cnt);
-  return true;
+  return polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
 }
 
 bool TPolyMetric3D::DelSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (!fMetric.DelPoints(beg + 1, beg + cnt)) return false;
-  fArrCount.DelVal(SubObj);
-  return true;
+  return polyparts::DelPart(fArrCount, CountPoints(), SubObj,
+                            [this](int beg, int end) { return fMetric.DelPoints(beg, end); });
 }
 
 bool TPolyMetric3D::LockSubMetric(int SubObj) {
-  if (CountPoints() == 0 || SubObj < 1 || SubObj > CountPoly()) return false;
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt == 0) return true;  // an empty part stays as it is
-  const TXYZ* p = GetPointerToPoints() + beg;
-  if (polyparts::SameXY(p[0], p[cnt - 1])) return true;
-  return InsertPointAfter(beg + cnt, p[0]);
+  return polyparts::ClosePart(
+      fArrCount, CountPoints(), SubObj, [this] { return GetPointerToPoints(); },
+      [this](int ind, const TXYZ& first) { return InsertPointAfter(ind, first); });
 }
 
 void TPolyMetric3D::NormalizeMetric() {
@@ -199,19 +163,9 @@ bool TPolyMetric3D::TransAfForw(const KoefAfType& KoefAf) {
 }
 
 bool TPolyMetric3D::CopyFrom2D(const TPolyMetric& PolyMetricIn) {
-  Clear();
-  const int n = PolyMetricIn.CountPoints();
-  if (n == 0) return false;
-  if (!ResizePoints(n)) {
-    Clear();
-    return false;
-  }
-  const TPointDouble* src = const_cast<TPolyMetric&>(PolyMetricIn).GetPointerToPoints();
-  TXYZ* dst = GetPointerToPoints();
-  for (int i = 0; i < n; ++i) dst[i] = TXYZ{src[i].X, src[i].Y, 0};
-  const int parts = PolyMetricIn.CountPoly();
-  if (parts > 0) fArrCount.SetArrData(const_cast<TPolyMetric&>(PolyMetricIn).GetPointerToArrCount(), parts);
-  return true;
+  return polyparts::CopyPlanar(
+      PolyMetricIn, fArrCount, [this](int n) { return ResizePoints(n) ? GetPointerToPoints() : nullptr; },
+      [this] { Clear(); });
 }
 
 bool TPolyMetric3D::CopyFrom2D_Z(const TPolyMetric& PolyMetricIn, const TDoubleCont& Z) {
@@ -255,11 +209,7 @@ void TPolyMetricInt::SetArrCountVal(int ind, int Val) { fArrCount.SetValue(ind, 
 pPoints TPolyMetricInt::GetPointerToPoints() const { return const_cast<TIntIntCont&>(fMetric).GetPointerToSimpleMetric(); }
 
 pPoints TPolyMetricInt::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TPoint* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TPolyMetricInt::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -346,11 +296,7 @@ bool TAttrMetric::GetTransparentInd(int SubObj, int SubInd, int& ind) const {
 pPointsAttr TAttrMetric::GetPointerToPoints() const { return fMetric.GetPointerToMetric(); }
 
 pPointsAttr TAttrMetric::GetPointerToSubObj(int NumbSubObj) const {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj, beg, cnt)) return nullptr;
-  TPointAttr* base = GetPointerToPoints();
-  return base == nullptr ? nullptr : base + beg;
+  return polyparts::PartPointer(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), NumbSubObj);
 }
 
 pArrCount TAttrMetric::GetPointerToArrCount() const { return const_cast<TIntCont&>(fArrCount).GetPointerToData(); }
@@ -417,29 +363,13 @@ bool TAttrMetric::CopyToPoly(TPolyMetric& MetricOut) const {
 }
 
 bool TAttrMetric::AddSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
-  if (CountPointsIn < 0) return false;
-  int added = 0;
-  if (MetricIn != nullptr && CountPointsIn > 0) {
-    const int before = CountPoints();
-    fMetric.AddMetric(MetricIn, CountPointsIn);
-    added = CountPoints() - before;
-  }
-  fArrCount.AddVal(added);
-  return true;
+  return polyparts::AddPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointsToLastSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
-  if (MetricIn == nullptr || CountPointsIn <= 0) return false;
-  const int before = CountPoints();
-  fMetric.AddMetric(MetricIn, CountPointsIn);
-  const int added = CountPoints() - before;
-  const int parts = CountPoly();
-  if (parts == 0) {
-    fArrCount.AddVal(added);
-  } else {
-    fArrCount.SetValue(parts, fArrCount.GetValue(parts) + added);
-  }
-  return true;
+  return polyparts::AddToLastPart(
+      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointToLastSubObj(const TPointAttr& MetricIn) {
@@ -454,97 +384,32 @@ bool TAttrMetric::AddPointToLastSubObj(const TPointAttr& MetricIn) {
 }
 
 bool TAttrMetric::InsertPoint(int ind, const TPointAttr& Point) {
-  const int n = CountPoints();
-  if (ind < 1 || ind > n + 1) return false;
-  int part = 0;
-  if (ind <= n) {
-    int sub = 0;
-    if (!GetNumbSubObj(ind, part, sub)) return false;
-  } else {
-    part = CountPoly();
-  }
-  if (!fMetric.InsertVal(ind, Point)) return false;
-  if (part == 0) {
-    fArrCount.AddVal(1);
-  } else {
-    fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  }
-  return true;
+  return polyparts::InsertAt(
+      fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind, Point); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::InsertPointAfter(int ind, const TPointAttr& Point) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.InsertVal(ind + 1, Point)) return false;
-  fArrCount.SetValue(part, fArrCount.GetValue(part) + 1);
-  return true;
+  return polyparts::InsertAfter(fArrCount, CountPoints(), ind, [&] { return fMetric.InsertVal(ind + 1, Point); });
 }
 
 bool TAttrMetric::DelPoint(int ind) {
-  int part = 0;
-  int sub = 0;
-  if (!GetNumbSubObj(ind, part, sub)) return false;
-  if (!fMetric.DelVal(ind)) return false;
-  const int c = fArrCount.GetValue(part) - 1;
-  if (c <= 0) {
-    fArrCount.DelVal(part);
-  } else {
-    fArrCount.SetValue(part, c);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), ind, ind, [this](int beg, int) { return fMetric.DelVal(beg); });
 }
 
 bool TAttrMetric::DelPoints(int IndBeg, int IndEnd) {
-  if (IndBeg > IndEnd) std::swap(IndBeg, IndEnd);
-  int p1 = 0, i1 = 0, p2 = 0, i2 = 0;
-  if (!GetNumbSubObj(IndBeg, p1, i1) || !GetNumbSubObj(IndEnd, p2, i2)) return false;
-  if (!fMetric.DelArrVal(IndBeg, IndEnd)) return false;
-  if (p1 == p2) {
-    const int c = fArrCount.GetValue(p1) - (i2 - i1 + 1);
-    if (c <= 0) {
-      fArrCount.DelVal(p1);
-    } else {
-      fArrCount.SetValue(p1, c);
-    }
-    return true;
-  }
-  const int c2 = fArrCount.GetValue(p2) - i2;
-  if (c2 <= 0) {
-    fArrCount.DelVal(p2);
-  } else {
-    fArrCount.SetValue(p2, c2);
-  }
-  if (p2 - p1 > 1) fArrCount.DelArrVal(p1 + 1, p2 - 1);
-  const int c1 = i1 - 1;
-  if (c1 <= 0) {
-    fArrCount.DelVal(p1);
-  } else {
-    fArrCount.SetValue(p1, c1);
-  }
-  return true;
+  return polyparts::DelRange(fArrCount, CountPoints(), IndBeg, IndEnd,
+                             [this](int beg, int end) { return fMetric.DelArrVal(beg, end); });
 }
 
 bool TAttrMetric::DelSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (!fMetric.DelArrVal(beg + 1, beg + cnt)) return false;
-  fArrCount.DelVal(SubObj);
-  return true;
+  return polyparts::DelPart(fArrCount, CountPoints(), SubObj,
+                            [this](int beg, int end) { return fMetric.DelArrVal(beg, end); });
 }
 
 bool TAttrMetric::LockSubMetric(int SubObj) {
-  if (CountPoints() == 0 || SubObj < 1 || SubObj > CountPoly()) return false;
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return false;
-  if (cnt == 0) return true;
-  const TPointAttr first = GetPointerToPoints()[beg];
-  if (polyparts::SameXY(first, GetPointerToPoints()[beg + cnt - 1])) return true;
-  return InsertPointAfter(beg + cnt, first);
+  return polyparts::ClosePart(
+      fArrCount, CountPoints(), SubObj, [this] { return GetPointerToPoints(); },
+      [this](int ind, const TPointAttr& first) { return InsertPointAfter(ind, first); });
 }
 
 bool TAttrMetric::LockMetric() {
@@ -610,10 +475,7 @@ bool TAttrMetric::UnLockMetric() {
 }
 
 void TAttrMetric::ReversMetricSubObj(int SubObj) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt)) return;
-  if (cnt > 1) std::reverse(GetPointerToPoints() + beg, GetPointerToPoints() + beg + cnt);
+  polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
 }
 
 void TAttrMetric::NormalizeMetric() {
@@ -646,41 +508,15 @@ void TAttrMetric::NormalizeMetric() {
 }
 
 bool TAttrMetric::DelDblSubObj(int SubObj, double Eps) {
-  int beg = 0;
-  int cnt = 0;
-  if (!polyparts::PartRange(CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj, beg, cnt) || cnt == 0) {
-    return false;
-  }
-  if (CountPoints() < 2 || !(Eps >= 0) || cnt == 1) return false;
-  int countDel = 0;
-  fMetric.DelDblExt(Eps, beg + 1, beg + cnt, countDel);
-  if (countDel > 0) {
-    const int c = cnt - countDel;
-    if (c <= 0) {
-      fArrCount.DelVal(SubObj);
-    } else {
-      fArrCount.SetValue(SubObj, c);
-    }
-  }
-  return true;
+  return polyparts::DelDblPart(fArrCount, CountPoints(), SubObj, Eps, [&](int beg, int end, int32_t& countDel) {
+    fMetric.DelDblExt(Eps, beg, end, countDel);
+  });
 }
 
 bool TAttrMetric::DelDbl(double Eps) {
-  const int parts = CountPoly();
-  const int n = CountPoints();
-  if (parts == 0 || n < 2) return false;
-  if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
-  if (!polyparts::Consistent(CountsOf(fArrCount), parts, n)) {
-    for (int k = parts; k >= 1; --k) DelDblSubObj(k, Eps);
-    return true;
-  }
-  // One pass over all parts instead of one move of the tail per part.
-  const int64_t left = polyparts::SqueezeDuplicates(GetPointerToPoints(), fArrCount.GetPointerToData(), parts,
-                                                    [Eps](const TPointAttr& a, const TPointAttr& b) {
-                                                      return polyparts::WithinEps(a, b, Eps);
-                                                    });
-  if (left != n) ResizePoints(static_cast<int>(left));
-  return true;
+  return polyparts::DelDblAll<TPointAttr>(
+      fArrCount, CountPoints(), Eps, [this] { return GetPointerToPoints(); }, [&](int k) { DelDblSubObj(k, Eps); },
+      [this](int left) { ResizePoints(left); });
 }
 
 bool TAttrMetric::CalcGabarit(TGabarit& Gabarit) const { return fMetric.CalcGabarit(Gabarit); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace spatgrid {
@@ -50,6 +51,86 @@ inline void SquareBlock(int32_t& ix1, int32_t& iy1, int32_t& ix2, int32_t& iy2) 
     ix1 = m - dy / 2;
     ix2 = ix1 + dy;
   }
+}
+
+// Widens the frame block x1..x2, y1..y2 by E frames on every side (a
+// negative E counts as 0), held to the nx by ny grid.
+inline void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E, int32_t nx, int32_t ny) {
+  if (E < 0) E = 0;
+  x1 = int32_t(std::max<int64_t>(1, int64_t(x1) - E));
+  x2 = int32_t(std::min<int64_t>(nx, int64_t(x2) + E));
+  y1 = int32_t(std::max<int64_t>(1, int64_t(y1) - E));
+  y2 = int32_t(std::min<int64_t>(ny, int64_t(y2) + E));
+}
+
+// Calls Row(b, e) for every row y1..y2 of the block with the range of
+// entries its frames x1..x2 hold. Start holds the first entry of every
+// frame (frames row by row, one more for the end); the frames of one row
+// lie side by side, so each row is one range.
+template <class Start, class RowFn>
+void ForEachBlockRow(const Start& start, int32_t nx, int32_t x1, int32_t x2, int32_t y1, int32_t y2, RowFn Row) {
+  for (int32_t iy = y1; iy <= y2; ++iy) {
+    size_t row = size_t(iy - 1) * size_t(nx);
+    Row(start[row + size_t(x1 - 1)], start[row + size_t(x2)]);
+  }
+}
+
+// Number of entries in the frames of the block.
+template <class Start>
+int64_t BlockCount(const Start& start, int32_t nx, int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
+  int64_t total = 0;
+  ForEachBlockRow(start, nx, x1, x2, y1, y2, [&](int64_t b, int64_t e) { total += e - b; });
+  return total;
+}
+
+// Mean count of the non-empty frames among the first nfr.
+template <class Start>
+double MeanFilled(const Start& start, int32_t nfr) {
+  int64_t sum = 0, nonEmpty = 0;
+  for (int32_t f = 0; f < nfr; ++f) {
+    int64_t c = int64_t(start[size_t(f) + 1]) - int64_t(start[size_t(f)]);
+    if (c > 0) {
+      sum += c;
+      ++nonEmpty;
+    }
+  }
+  return nonEmpty > 0 ? double(sum) / double(nonEmpty) : 0;
+}
+
+// Side of a square frame that holds about PointsPerFrame of cnt points
+// spread over a W by H extent; false when the extent has no area.
+inline bool FrameSide(double W, double H, int32_t cnt, int32_t PointsPerFrame, double& cell) {
+  int32_t n = std::max(1, cnt / PointsPerFrame);
+  double area = W * H;
+  if (!(area > 0) || !std::isfinite(area)) return false;
+  cell = std::sqrt(area / n);
+  return cell > 0;
+}
+
+// The line number a new line gets: index2 itself, or the next free number
+// when it is 0; Max keeps the highest number given so far.
+inline int32_t TakeLineNumber(int32_t index2, int32_t& Max) {
+  if (index2 == 0) return ++Max;
+  if (index2 > Max) Max = index2;
+  return index2;
+}
+
+// The point lists of an index: the points and their two numbers, kept side
+// by side. Reserve makes room for Count of each (held below the largest
+// list), Add appends one.
+template <class Points, class Numbers>
+void ReserveLists(Points& points, Numbers& ind1, Numbers& ind2, uint32_t Count) {
+  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
+  points.SetMem(n);
+  ind1.SetMem(n);
+  ind2.SetMem(n);
+}
+
+template <class Points, class Numbers, class Pt>
+void AddToLists(Points& points, Numbers& ind1, Numbers& ind2, const Pt& Point, int32_t index1, int32_t index2) {
+  points.AddVal(Point);
+  ind1.AddVal(index1);
+  ind2.AddVal(index2);
 }
 
 }  // namespace spatgrid

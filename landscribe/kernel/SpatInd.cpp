@@ -38,27 +38,16 @@ void TSpatInd::Clear() {
   fInd2.Clear();
 }
 
-void TSpatInd::SetAllocMemForPoints(uint32_t Count) {
-  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
-  fPoints.SetMem(n);
-  fInd1.SetMem(n);
-  fInd2.SetMem(n);
-}
+void TSpatInd::SetAllocMemForPoints(uint32_t Count) { spatgrid::ReserveLists(fPoints, fInd1, fInd2, Count); }
 
 bool TSpatInd::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
-  fPoints.AddVal(Point);
-  fInd1.AddVal(index1);
-  fInd2.AddVal(index2);
+  spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
   return true;
 }
 
 bool TSpatInd::AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int32_t index2) {
   if (CntPoints <= 0 || !PointsDouble) return false;
-  if (index2 == 0) {
-    index2 = ++findex2Max;
-  } else if (index2 > findex2Max) {
-    findex2Max = index2;
-  }
+  index2 = spatgrid::TakeLineNumber(index2, findex2Max);
   int64_t need = int64_t(fPoints.Count()) + CntPoints;
   if (need > INT32_MAX - 16) return false;
   SetAllocMemForPoints(uint32_t(need));
@@ -190,28 +179,15 @@ bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
   return true;
 }
 
-double TSpatInd::MeanFilled() const {
-  int64_t sum = 0, nonEmpty = 0;
-  for (int32_t f = 0; f < fNumbFrSumm; ++f) {
-    int64_t c = fStart[size_t(f) + 1] - fStart[size_t(f)];
-    if (c > 0) {
-      sum += c;
-      ++nonEmpty;
-    }
-  }
-  return nonEmpty > 0 ? double(sum) / double(nonEmpty) : 0;
-}
+double TSpatInd::MeanFilled() const { return spatgrid::MeanFilled(fStart, fNumbFrSumm); }
 
 bool TSpatInd::BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY) {
   TGabarit G;
   if (PointsPerFrame < 1 || !CalcExtent(G)) return false;
   const int32_t cnt = fPoints.Count();
-  int32_t n = std::max(1, cnt / PointsPerFrame);
   double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
-  double area = W * H;
-  if (!(area > 0) || !std::isfinite(area)) return false;
-  double cell = std::sqrt(area / n);
-  if (!(cell > 0)) return false;
+  double cell = 0;
+  if (!spatgrid::FrameSide(W, H, cnt, PointsPerFrame, cell)) return false;
   NX = std::min(TruncCount(W / cell) + 1, kMaxFramesAxis);
   NY = std::min(TruncCount(H / cell) + 1, kMaxFramesAxis);
   if (NX < 1 || NY < 1) return false;
@@ -271,21 +247,12 @@ bool TSpatInd::DelGroup(int32_t index2) {
 }
 
 void TSpatInd::ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const {
-  if (E < 0) E = 0;
-  x1 = int32_t(std::max<int64_t>(1, int64_t(x1) - E));
-  x2 = int32_t(std::min<int64_t>(fNumbFrX, int64_t(x2) + E));
-  y1 = int32_t(std::max<int64_t>(1, int64_t(y1) - E));
-  y2 = int32_t(std::min<int64_t>(fNumbFrY, int64_t(y2) + E));
+  spatgrid::ExpandClamp(x1, x2, y1, y2, E, fNumbFrX, fNumbFrY);
 }
 
 int64_t TSpatInd::BlockCount(int32_t x1, int32_t x2, int32_t y1, int32_t y2) const {
-  int64_t total = 0;
   if (x1 > x2) return 0;
-  for (int32_t iy = y1; iy <= y2; ++iy) {
-    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
-    total += fStart[row + size_t(x2)] - fStart[row + size_t(x1 - 1)];
-  }
-  return total;
+  return spatgrid::BlockCount(fStart, fNumbFrX, x1, x2, y1, y2);
 }
 
 void TSpatInd::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index1,
@@ -294,16 +261,14 @@ void TSpatInd::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntC
   if (total == 0) return;
   Index1.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index1.Count() + total)));
   Index2.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index2.Count() + total)));
-  for (int32_t iy = y1; iy <= y2; ++iy) {
-    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
-    // The frames of a row lie side by side, each frame's entries in order:
-    // one block copy per row appends them frame by frame.
-    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  // Each frame's entries are in order: one block copy per row appends them
+  // frame by frame.
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
     if (e > b) {
       Index1.AddArrVal(fE1.data() + b, int32_t(e - b));
       Index2.AddArrVal(fE2.data() + b, int32_t(e - b));
     }
-  }
+  });
 }
 
 bool TSpatInd::GetPoints(double X, double Y, int32_t Expansion, TIntCont& Index1, TIntCont& Index2) {
@@ -343,11 +308,9 @@ bool TSpatInd::GetPointsInGabaritM(const TGabarit& Gabarit, int32_t Expansion, T
   int64_t total = BlockCount(x1, x2, y1, y2);
   if (total == 0) return true;
   Index12.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, total)));
-  for (int32_t iy = y1; iy <= y2; ++iy) {
-    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
-    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
     for (int64_t k = b; k < e; ++k) Index12.AddVal(TPoint{fE1[size_t(k)], fE2[size_t(k)]});
-  }
+  });
   return true;
 }
 
@@ -383,11 +346,9 @@ bool TSpatInd::GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& Ou
     y2 = std::min(fNumbFrY, y2);
   }
   std::vector<std::pair<int32_t, int32_t>> work;  // (index2, index1)
-  for (int32_t r = y1; r <= y2; ++r) {
-    size_t row = size_t(r - 1) * size_t(fNumbFrX);
-    int64_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
     for (int64_t k = b; k < e; ++k) work.emplace_back(fE2[size_t(k)], fE1[size_t(k)]);
-  }
+  });
   if (work.empty()) return false;
   // Lines descending; the vertices of one line ascending, cut into runs
   // wherever two neighbours differ by more than 1.

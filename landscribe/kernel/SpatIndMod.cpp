@@ -32,17 +32,10 @@ void TSpatIndMod::Clear() {
   fInd2.Clear();
 }
 
-void TSpatIndMod::SetMemForPoints(uint32_t Count) {
-  int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
-  fPoints.SetMem(n);
-  fInd1.SetMem(n);
-  fInd2.SetMem(n);
-}
+void TSpatIndMod::SetMemForPoints(uint32_t Count) { spatgrid::ReserveLists(fPoints, fInd1, fInd2, Count); }
 
 bool TSpatIndMod::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
-  fPoints.AddVal(Point);
-  fInd1.AddVal(index1);
-  fInd2.AddVal(index2);
+  spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
   return true;
 }
 
@@ -55,11 +48,7 @@ bool TSpatIndMod::SetPoint(int32_t ind, const TPointDouble& Point, int32_t index
 
 bool TSpatIndMod::AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_t index2) {
   if (CntPoints <= 0 || !DPoints) return false;
-  if (index2 == 0) {
-    index2 = ++findex2Max;
-  } else if (index2 > findex2Max) {
-    findex2Max = index2;
-  }
+  index2 = spatgrid::TakeLineNumber(index2, findex2Max);
   if (CntPoints == 1) return AddPoint(DPoints[0], 1, index2);
   // Written from the last point to the first, so the lists grow once.
   int32_t base = fPoints.Count();
@@ -71,11 +60,7 @@ bool TSpatIndMod::AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_
 bool TSpatIndMod::AddPolyMetric(const TPolyMetric& PolyMetric, int32_t index2) {
   int32_t n = PolyMetric.CountPoints();
   if (n <= 0) return false;
-  if (index2 == 0) {
-    index2 = ++findex2Max;
-  } else if (index2 > findex2Max) {
-    findex2Max = index2;
-  }
+  index2 = spatgrid::TakeLineNumber(index2, findex2Max);
   int32_t base = fPoints.Count();
   if (int64_t(base) + n > INT32_MAX - 16) return false;
   for (int32_t i = n; i >= 1; --i) SetPoint(base + i, PolyMetric.GetMetricVal(i), i, index2);
@@ -149,12 +134,9 @@ bool TSpatIndMod::FormFrames(int32_t PointsPerFrame) {
   TGabarit G;
   if (PointsPerFrame < 1 || !CalcWidenedExtent(G)) return false;
   const int32_t cnt = fPoints.Count();
-  int32_t n = std::max(1, cnt / PointsPerFrame);
   double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
-  double area = W * H;
-  if (!(area > 0) || !std::isfinite(area)) return false;
-  double cell = std::sqrt(area / n);
-  if (!(cell > 0)) return false;
+  double cell = 0;
+  if (!spatgrid::FrameSide(W, H, cnt, PointsPerFrame, cell)) return false;
   // The first grid follows from the point count. A thin but non-zero extent
   // would otherwise ask for an unbounded number of columns (or rows); with
   // each axis held to the number of points, the other axis is at most two
@@ -164,16 +146,7 @@ bool TSpatIndMod::FormFrames(int32_t PointsPerFrame) {
   int64_t NY = std::min<int64_t>(TruncCount(H / cell) + 1, cnt);
   if (NX < 1 || NY < 1) return false;
   if (!File(NX, NY)) return false;
-  // Mean count of the non-empty frames.
-  int64_t sum = 0, nonEmpty = 0;
-  for (int32_t f = 0; f < fNumbFrSumm; ++f) {
-    int32_t c = fStart[size_t(f) + 1] - fStart[size_t(f)];
-    if (c > 0) {
-      sum += c;
-      ++nonEmpty;
-    }
-  }
-  double mean = nonEmpty > 0 ? double(sum) / double(nonEmpty) : 0;
+  double mean = spatgrid::MeanFilled(fStart, fNumbFrSumm);
   if (mean <= 1.5 * PointsPerFrame) return true;
   cell = cell / ((mean / PointsPerFrame) / 1.3);
   NX = TruncCount(W / cell) + 1;
@@ -206,28 +179,18 @@ bool TSpatIndMod::GetPointerToIndex2(TIntCont*& InnerIndex2) {
 }
 
 void TSpatIndMod::ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const {
-  if (E < 0) E = 0;
-  x1 = int32_t(std::max<int64_t>(1, int64_t(x1) - E));
-  x2 = int32_t(std::min<int64_t>(fNumbFrX, int64_t(x2) + E));
-  y1 = int32_t(std::max<int64_t>(1, int64_t(y1) - E));
-  y2 = int32_t(std::min<int64_t>(fNumbFrY, int64_t(y2) + E));
+  spatgrid::ExpandClamp(x1, x2, y1, y2, E, fNumbFrX, fNumbFrY);
 }
 
 void TSpatIndMod::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const {
   if (x1 > x2 || y1 > y2) return;
-  int64_t total = 0;
-  for (int32_t iy = y1; iy <= y2; ++iy) {
-    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
-    total += fStart[row + size_t(x2)] - fStart[row + size_t(x1 - 1)];
-  }
+  int64_t total = spatgrid::BlockCount(fStart, fNumbFrX, x1, x2, y1, y2);
   if (total == 0) return;
   if (!Index.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index.Count() + total)))) return;
-  for (int32_t iy = y1; iy <= y2; ++iy) {
-    size_t row = size_t(iy - 1) * size_t(fNumbFrX);
-    // Frames of one row are neighbours in the item list: one block copy.
-    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  // Frames of one row are neighbours in the item list: one block copy.
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int32_t b, int32_t e) {
     if (e > b) Index.AddArrVal(fItems.data() + b, e - b);
-  }
+  });
 }
 
 bool TSpatIndMod::GetPointsInd(double X, double Y, int32_t Expansion, TIntCont& Index) {
@@ -309,9 +272,7 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
   const int32_t* items = fItems.data();
   double best = 0;
   int32_t bestInd = 0;
-  for (int32_t r = y1; r <= y2; ++r) {
-    size_t row = size_t(r - 1) * size_t(fNumbFrX);
-    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int32_t b, int32_t e) {
     for (int32_t k = b; k < e; ++k) {
       if (items[k] > np) continue;
       const TPointDouble& q = p[items[k] - 1];
@@ -322,7 +283,7 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
         bestInd = items[k];
       }
     }
-  }
+  });
   Index = bestInd;
   return bestInd != 0;
 }
@@ -337,16 +298,14 @@ bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TD
   ExpandClamp(x1, x2, y1, y2, Expansion);
   const TPointDouble* p = fPoints.GetPointerToMetric();
   const int32_t np = fPoints.Count();
-  for (int32_t r = y1; r <= y2; ++r) {
-    size_t row = size_t(r - 1) * size_t(fNumbFrX);
-    int32_t b = fStart[row + size_t(x1 - 1)], e = fStart[row + size_t(x2)];
+  spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int32_t b, int32_t e) {
     for (int32_t k = b; k < e; ++k) {
       if (fItems[size_t(k)] > np) continue;
       const TPointDouble& q = p[fItems[size_t(k)] - 1];
       double dx = q.X - X, dy = q.Y - Y;
       DIContOut.AddVal(TDoubleInt{fItems[size_t(k)], std::sqrt(dx * dx + dy * dy)});
     }
-  }
+  });
   if (DIContOut.Count() == 0) return false;
   DIContOut.MySort();
   return true;
