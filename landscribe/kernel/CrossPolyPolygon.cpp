@@ -7,6 +7,7 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/OverlayDetail.h"
+#include "platform/ui/application.h"
 
 using overlay::Pt;
 using overlay::Ring;
@@ -396,7 +397,7 @@ int LocateEdge(const overlay::AreaLocator& loc, const Pt& u, const Pt& v) {
 // Links directed edges into simple closed loops. At a vertex with several
 // ways on, the one turning first clockwise from the way back is taken, which
 // keeps the area on the left; a vertex met twice closes a loop there.
-std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
+std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges, bool Responsive) {
   std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> ids;
   ids.reserve(edges.size() * 2);
   std::vector<Pt> verts;
@@ -428,6 +429,7 @@ std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
   std::vector<int32_t> pathPos(nv, -1);
   std::vector<int32_t> path;
   std::vector<Ring> loops;
+  size_t traced = 0;
 
   auto pickNext = [&](int cur, int prev) -> int {
     const int32_t b = ostart[static_cast<size_t>(cur)], e = ostart[static_cast<size_t>(cur) + 1];
@@ -467,6 +469,8 @@ std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
     int e = static_cast<int>(e0);
     while (true) {
       used[static_cast<size_t>(e)] = 1;
+      // A long tracing lets the window handle what is pending now and then.
+      if (Responsive && (++traced & 4095) == 0) ui::ProcessMessages();
       const int v = to[static_cast<size_t>(e)];
       const int pv = pathPos[static_cast<size_t>(v)];
       if (pv >= 0) {
@@ -914,7 +918,7 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
       if (Op == TOp::Diff && l == 1) sel.push_back(EdgeKey{v, u});
     }
   }
-  std::vector<Ring> loops = ChainLoops(sel);
+  std::vector<Ring> loops = ChainLoops(sel, Op == TOp::Inter);
   LoopsToAreas(loops, fNewArrMetricsAttr);
   FinishResults(fNewArrMetricsAttr);
   CodeErr = 0;
