@@ -1,0 +1,82 @@
+// TSpatInside: one polygon with holes prepared for many point tests. It
+// keeps a copy of the polygon, its box and a grid index of its edges, so a
+// test reads only the edges filed in the row of frames that the ray from the
+// point towards +X passes through; the angle-sum test over whole contours
+// decides the rare case of a vertex on the ray.
+//
+// TArrSpatInside: an owning set of prepared polygons found by identifier.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MyTypes.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatInd.h"
+
+class TSpatInside {
+ public:
+  TSpatInside();
+  ~TSpatInside();
+  TSpatInside(const TSpatInside&) = delete;
+  TSpatInside& operator=(const TSpatInside&) = delete;
+
+  // Releases the geometries, the work lists and the grid.
+  void Clear();
+  // Keeps ID, the box and a copy of Metric (part 1 the outer contour, the
+  // later parts holes; a part is closed only when its last point repeats
+  // its first) and files its edges in a grid of about PPF points a frame.
+  // The result is that of the filing; without a grid every test gives -1.
+  bool LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
+  // 1 inside the outer contour and in no hole, 0 on the outer contour or on
+  // a hole's border, -1 outside or inside a hole.
+  int32_t Inside(double X, double Y);
+
+  int32_t ID() const { return fID; }
+  const TGabarit& Gab() const { return fGab; }
+  const TPolyMetric& Metric() const { return fMetric; }
+
+ private:
+  int32_t fID = 0;
+  TGabarit fGab{0, 0, 0, 0};
+  TPolyMetric fMetric;
+  TIntIntCont fIntIntCont;  // (vertex, part) entries along the ray
+  TSpatInd fSpatInd;
+  // Start (0-based) and count of each part of fMetric.
+  std::vector<int32_t> fPartStart, fPartCount;
+  // Repeated entries are recognised by a stamp per vertex: the vertex was
+  // already taken in this test when its stamp equals the test's number.
+  std::vector<uint32_t> fStamp;
+  uint32_t fTestNo = 0;
+  // The edges picked for one test: (part, vertex) in gathering order, then
+  // the segments of each part with a segment, part after part.
+  std::vector<TPoint> fPicked;
+  std::vector<TPointDouble> fSegs;
+  std::vector<int32_t> fSegPartEnd;  // end (in points) of each buffer part in fSegs
+  std::vector<int32_t> fSegPart;     // the polygon part of each buffer part
+};
+
+class TArrSpatInside {
+ public:
+  TArrSpatInside();
+  ~TArrSpatInside();
+  TArrSpatInside(const TArrSpatInside&) = delete;
+  TArrSpatInside& operator=(const TArrSpatInside&) = delete;
+
+  int32_t Count() const { return fCount; }
+  void Clear();
+  // False, with nothing added, when ID is present already. Otherwise adds a
+  // polygon under ID and returns its LoadPolygon result; the polygon stays
+  // in the set even when that is false.
+  bool AddObj(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
+  // The polygon with that identifier (borrowed), null when absent.
+  TSpatInside* GetObj(int32_t ID) const;
+
+ private:
+  int32_t fCount = 0;
+  int32_t fCountMem = 0;
+  std::vector<std::unique_ptr<TSpatInside>> fArrSpatI;
+  void* fIndex = nullptr;  // identifier -> position 1..fCount
+};
