@@ -398,9 +398,14 @@ int LocateEdge(const overlay::AreaLocator& loc, const Pt& u, const Pt& v) {
 // ways on, the one turning first clockwise from the way back is taken, which
 // keeps the area on the left; a vertex met twice closes a loop there.
 std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges, bool Responsive) {
-  std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> ids;
+  // Work lists kept between calls.
+  thread_local std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> ids;
+  thread_local std::vector<Pt> verts;
+  thread_local std::vector<int32_t> from, to, ostart, oidx, nextFree, pathPos, path, opos;
+  thread_local std::vector<char> used;
+  ids.clear();
+  verts.clear();
   ids.reserve(edges.size() * 2);
-  std::vector<Pt> verts;
   auto idOf = [&](const Pt& p) {
     auto it = ids.find(p);
     if (it != ids.end()) return it->second;
@@ -410,24 +415,23 @@ std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges, bool Responsive)
     return id;
   };
   const size_t ne = edges.size();
-  std::vector<int32_t> from(ne), to(ne);
+  from.resize(ne);
+  to.resize(ne);
   for (size_t e = 0; e < ne; ++e) {
     from[e] = idOf(edges[e].a);
     to[e] = idOf(edges[e].b);
   }
   const size_t nv = verts.size();
-  std::vector<int32_t> ostart(nv + 1, 0);
+  ostart.assign(nv + 1, 0);
   for (size_t e = 0; e < ne; ++e) ++ostart[static_cast<size_t>(from[e]) + 1];
   for (size_t v = 0; v < nv; ++v) ostart[v + 1] += ostart[v];
-  std::vector<int32_t> oidx(ne);
-  {
-    std::vector<int32_t> pos(ostart.begin(), ostart.end() - 1);
-    for (size_t e = 0; e < ne; ++e) oidx[static_cast<size_t>(pos[static_cast<size_t>(from[e])]++)] = static_cast<int32_t>(e);
-  }
-  std::vector<int32_t> nextFree(ostart.begin(), ostart.end() - 1);  // scan start per vertex
-  std::vector<char> used(ne, 0);
-  std::vector<int32_t> pathPos(nv, -1);
-  std::vector<int32_t> path;
+  oidx.resize(ne);
+  opos.assign(ostart.begin(), ostart.end() - 1);
+  for (size_t e = 0; e < ne; ++e) oidx[static_cast<size_t>(opos[static_cast<size_t>(from[e])]++)] = static_cast<int32_t>(e);
+  nextFree.assign(ostart.begin(), ostart.end() - 1);  // scan start per vertex
+  used.assign(ne, 0);
+  pathPos.assign(nv, -1);
+  path.clear();
   std::vector<Ring> loops;
   size_t traced = 0;
 
@@ -536,7 +540,7 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
   std::vector<double> oa(outers.size());
   for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
-  overlay::AreaLocator loc;
+  thread_local overlay::AreaLocator loc;
   if (!holes.empty()) loc.Build(outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
@@ -580,7 +584,12 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
 // too, so that the tracing can part the result there.
 void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
   if (rs.size() < 2) return;
-  std::vector<NodeEdge> edges;
+  // Work lists kept between calls (fresh memory costs more than the search).
+  thread_local std::vector<NodeEdge> edges, rest;
+  thread_local std::vector<Hit> hits;
+  edges.clear();
+  rest.clear();
+  hits.clear();
   std::vector<size_t> start(rs.size() + 1, 0);
   for (size_t k = 0; k < rs.size(); ++k) start[k + 1] = start[k] + rs[k].size();
   edges.reserve(start.back());
@@ -593,11 +602,9 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
   size_t big = 0;
   for (size_t k = 1; k < rs.size(); ++k)
     if (rs[k].size() > rs[big].size()) big = k;
-  std::vector<NodeEdge> rest;
   rest.reserve(edges.size() - rs[big].size());
   for (size_t k = 0; k < rs.size(); ++k)
     if (k != big) rest.insert(rest.end(), edges.begin() + static_cast<long>(start[k]), edges.begin() + static_cast<long>(start[k + 1]));
-  std::vector<Hit> hits;
   ForEdgePairs(rest, edges, [&](size_t i, size_t j) { MeetSegments(rest[i], edges[j], hits, hits); });
   if (hits.empty()) return;
   for (Hit& h : hits) {
