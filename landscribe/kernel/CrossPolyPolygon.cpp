@@ -268,12 +268,12 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
   auto cellX = [&](double x) {
     if (nx == 1) return 0;
     const double t = (x - g.Xmin) / cw;
-    return t <= 0 ? 0 : (t >= nx ? nx - 1 : static_cast<int>(t));
+    return !(t > 0) ? 0 : (t >= nx ? nx - 1 : static_cast<int>(t));
   };
   auto cellY = [&](double y) {
     if (ny == 1) return 0;
     const double t = (y - g.Ymin) / ch;
-    return t <= 0 ? 0 : (t >= ny ? ny - 1 : static_cast<int>(t));
+    return !(t > 0) ? 0 : (t >= ny ? ny - 1 : static_cast<int>(t));
   };
   auto meets = [&](const NodeEdge& e) {
     return !(std::max(e.a.X, e.b.X) < g.Xmin || std::min(e.a.X, e.b.X) > g.Xmax ||
