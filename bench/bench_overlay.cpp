@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "landscribe/kernel/CrossPolyPolygon.h"
+#include "landscribe/kernel/GeomUnit.h"
 
 namespace {
 
@@ -113,6 +114,13 @@ void BM_Big_Ours(benchmark::State& st) {
   ToMetric(BigArea(300, 200, 0.3, 10000), b);
   TCrossPolyPolygonM cp;
   for (auto _ : st) benchmark::DoNotOptimize(RunOp(cp, op, a, b));
+  // The result's area, to be read beside GEOS's.
+  double area = 0;
+  for (int i = 1; i <= cp.Results().Count(); ++i) {
+    TAttrMetric* m = cp.Results().GetVal(i);
+    for (int k = 1; k <= m->CountPoly(); ++k) area -= CalcAreaAttrPoints(m->GetPointerToSubObj(k), m->GetArrCountVal(k));
+  }
+  st.counters["area"] = area;
   st.SetLabel(kOps[op]);
 }
 
@@ -125,6 +133,11 @@ void BM_Big_Geos(benchmark::State& st) {
     benchmark::DoNotOptimize(r);
     GEOSGeom_destroy_r(Ctx(), r);
   }
+  GEOSGeometry* r = GeosOp(op, a, b);
+  double area = 0;
+  GEOSArea_r(Ctx(), r, &area);
+  GEOSGeom_destroy_r(Ctx(), r);
+  st.counters["area"] = area;
   GEOSGeom_destroy_r(Ctx(), a);
   GEOSGeom_destroy_r(Ctx(), b);
   st.SetLabel(kOps[op]);

@@ -7,6 +7,7 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/OverlayDetail.h"
+#include "platform/ui/application.h"
 
 using overlay::Pt;
 using overlay::Ring;
@@ -267,12 +268,12 @@ void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& 
   auto cellX = [&](double x) {
     if (nx == 1) return 0;
     const double t = (x - g.Xmin) / cw;
-    return t <= 0 ? 0 : (t >= nx ? nx - 1 : static_cast<int>(t));
+    return !(t > 0) ? 0 : (t >= nx ? nx - 1 : static_cast<int>(t));
   };
   auto cellY = [&](double y) {
     if (ny == 1) return 0;
     const double t = (y - g.Ymin) / ch;
-    return t <= 0 ? 0 : (t >= ny ? ny - 1 : static_cast<int>(t));
+    return !(t > 0) ? 0 : (t >= ny ? ny - 1 : static_cast<int>(t));
   };
   auto meets = [&](const NodeEdge& e) {
     return !(std::max(e.a.X, e.b.X) < g.Xmin || std::min(e.a.X, e.b.X) > g.Xmax ||
@@ -396,10 +397,15 @@ int LocateEdge(const overlay::AreaLocator& loc, const Pt& u, const Pt& v) {
 // Links directed edges into simple closed loops. At a vertex with several
 // ways on, the one turning first clockwise from the way back is taken, which
 // keeps the area on the left; a vertex met twice closes a loop there.
-std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
-  std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> ids;
+std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges, bool Responsive) {
+  // Work lists kept between calls.
+  thread_local std::unordered_map<Pt, int, overlay::PtHash, overlay::PtEq> ids;
+  thread_local std::vector<Pt> verts;
+  thread_local std::vector<int32_t> from, to, ostart, oidx, nextFree, pathPos, path, opos;
+  thread_local std::vector<char> used;
+  ids.clear();
+  verts.clear();
   ids.reserve(edges.size() * 2);
-  std::vector<Pt> verts;
   auto idOf = [&](const Pt& p) {
     auto it = ids.find(p);
     if (it != ids.end()) return it->second;
@@ -409,25 +415,25 @@ std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
     return id;
   };
   const size_t ne = edges.size();
-  std::vector<int32_t> from(ne), to(ne);
+  from.resize(ne);
+  to.resize(ne);
   for (size_t e = 0; e < ne; ++e) {
     from[e] = idOf(edges[e].a);
     to[e] = idOf(edges[e].b);
   }
   const size_t nv = verts.size();
-  std::vector<int32_t> ostart(nv + 1, 0);
+  ostart.assign(nv + 1, 0);
   for (size_t e = 0; e < ne; ++e) ++ostart[static_cast<size_t>(from[e]) + 1];
   for (size_t v = 0; v < nv; ++v) ostart[v + 1] += ostart[v];
-  std::vector<int32_t> oidx(ne);
-  {
-    std::vector<int32_t> pos(ostart.begin(), ostart.end() - 1);
-    for (size_t e = 0; e < ne; ++e) oidx[static_cast<size_t>(pos[static_cast<size_t>(from[e])]++)] = static_cast<int32_t>(e);
-  }
-  std::vector<int32_t> nextFree(ostart.begin(), ostart.end() - 1);  // scan start per vertex
-  std::vector<char> used(ne, 0);
-  std::vector<int32_t> pathPos(nv, -1);
-  std::vector<int32_t> path;
+  oidx.resize(ne);
+  opos.assign(ostart.begin(), ostart.end() - 1);
+  for (size_t e = 0; e < ne; ++e) oidx[static_cast<size_t>(opos[static_cast<size_t>(from[e])]++)] = static_cast<int32_t>(e);
+  nextFree.assign(ostart.begin(), ostart.end() - 1);  // scan start per vertex
+  used.assign(ne, 0);
+  pathPos.assign(nv, -1);
+  path.clear();
   std::vector<Ring> loops;
+  size_t traced = 0;
 
   auto pickNext = [&](int cur, int prev) -> int {
     const int32_t b = ostart[static_cast<size_t>(cur)], e = ostart[static_cast<size_t>(cur) + 1];
@@ -467,6 +473,8 @@ std::vector<Ring> ChainLoops(const std::vector<EdgeKey>& edges) {
     int e = static_cast<int>(e0);
     while (true) {
       used[static_cast<size_t>(e)] = 1;
+      // A long tracing lets the window handle what is pending now and then.
+      if (Responsive && (++traced & 4095) == 0) ui::ProcessMessages();
       const int v = to[static_cast<size_t>(e)];
       const int pv = pathPos[static_cast<size_t>(v)];
       if (pv >= 0) {
@@ -532,7 +540,7 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
   std::vector<double> oa(outers.size());
   for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
-  overlay::AreaLocator loc;
+  thread_local overlay::AreaLocator loc;
   if (!holes.empty()) loc.Build(outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
@@ -576,7 +584,12 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
 // too, so that the tracing can part the result there.
 void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
   if (rs.size() < 2) return;
-  std::vector<NodeEdge> edges;
+  // Work lists kept between calls (fresh memory costs more than the search).
+  thread_local std::vector<NodeEdge> edges, rest;
+  thread_local std::vector<Hit> hits;
+  edges.clear();
+  rest.clear();
+  hits.clear();
   std::vector<size_t> start(rs.size() + 1, 0);
   for (size_t k = 0; k < rs.size(); ++k) start[k + 1] = start[k] + rs[k].size();
   edges.reserve(start.back());
@@ -589,11 +602,9 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
   size_t big = 0;
   for (size_t k = 1; k < rs.size(); ++k)
     if (rs[k].size() > rs[big].size()) big = k;
-  std::vector<NodeEdge> rest;
   rest.reserve(edges.size() - rs[big].size());
   for (size_t k = 0; k < rs.size(); ++k)
     if (k != big) rest.insert(rest.end(), edges.begin() + static_cast<long>(start[k]), edges.begin() + static_cast<long>(start[k + 1]));
-  std::vector<Hit> hits;
   ForEdgePairs(rest, edges, [&](size_t i, size_t j) { MeetSegments(rest[i], edges[j], hits, hits); });
   if (hits.empty()) return;
   for (Hit& h : hits) {
@@ -914,7 +925,7 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
       if (Op == TOp::Diff && l == 1) sel.push_back(EdgeKey{v, u});
     }
   }
-  std::vector<Ring> loops = ChainLoops(sel);
+  std::vector<Ring> loops = ChainLoops(sel, Op == TOp::Inter);
   LoopsToAreas(loops, fNewArrMetricsAttr);
   FinishResults(fNewArrMetricsAttr);
   CodeErr = 0;

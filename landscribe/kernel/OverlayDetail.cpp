@@ -109,7 +109,7 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
   }
   auto band = [&](double y) {
     const double t = (y - fYmin) / fH;
-    int b = t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+    int b = !(t > 0) ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
     return b;
   };
   fCnt.assign(static_cast<size_t>(fBands) + 1, 0);
@@ -130,7 +130,7 @@ void AreaLocator::Build(const std::vector<Ring>& rings) {
 
 int AreaLocator::Band(double y) const {
   const double t = (y - fYmin) / fH;
-  return t <= 0 ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
+  return !(t > 0) ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
 }
 
 int AreaLocator::Locate(double x, double y) const { return LocateExcluding(x, y, -1); }

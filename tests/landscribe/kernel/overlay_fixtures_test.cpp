@@ -176,6 +176,19 @@ TEST(OverlayFixtures, DegenerateInputsGiveCleanResults) {
   }
 }
 
+TEST(OverlayFixtures, NonFiniteCoordinatesDoNotCrash) {
+  TCrossPolyPolygonM cp;
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const Rings bad = {{{0, 0}, {nan, 1}, {4, 4}, {0, inf}}};
+  const Rings sq = {Sq(1, 1, 3, 3)};
+  for (int op = 0; op < 3; ++op) {
+    int code = 0;
+    RunOp(cp, static_cast<Op>(op), bad, sq, code);
+    RunOp(cp, static_cast<Op>(op), sq, bad, code);
+  }
+  SUCCEED();
+}
+
 TEST(SortCapsuleHoles, SortsRingsByNesting) {
   TCrossPolyPolygonM cp;
   cArrAttrMetric out;

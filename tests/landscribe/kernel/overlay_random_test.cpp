@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "landscribe/kernel/CrossPolyPolygon.h"
@@ -25,6 +26,10 @@ struct RawRow {
 
 const RawRow kRaw[] = {
 #include "overlay_geos_reference.inc"
+};
+
+const RawRow kCoarse[] = {
+#include "overlay_geos_coarse.inc"
 };
 
 class Rng {
@@ -69,9 +74,9 @@ std::vector<TPointDouble> Ring(Rng& rng, int64_t cx, int64_t cy, int64_t r) {
   return out;
 }
 
-void Area(Rng& rng, int64_t cx, int64_t cy, TPolyMetric& m) {
+void Area(Rng& rng, int64_t cx, int64_t cy, int64_t rmin, int64_t rmax, TPolyMetric& m) {
   m.ClearAll();
-  const int64_t r = rng.Int(200, 1000);
+  const int64_t r = rng.Int(rmin, rmax);
   auto outer = Ring(rng, cx, cy, r);
   m.AddSubObj(outer.data(), static_cast<int>(outer.size()));
   if (rng.Int(0, 2) == 0) {
@@ -80,13 +85,16 @@ void Area(Rng& rng, int64_t cx, int64_t cy, TPolyMetric& m) {
   }
 }
 
-void Pair(int seed, TPolyMetric& a, TPolyMetric& b) {
+// Coarse pairs are small on the grid of 1/16, so that vertices often lie on
+// the other boundary and edges overlap.
+void Pair(int seed, bool coarse, TPolyMetric& a, TPolyMetric& b) {
+  const int64_t rmin = coarse ? 32 : 200, rmax = coarse ? 64 : 1000, spread = coarse ? 64 : 1000;
   Rng rng(static_cast<uint64_t>(seed));
   const int64_t cx = rng.Int(0, 2000), cy = rng.Int(0, 2000);
-  Area(rng, cx, cy, a);
-  const int64_t bx = cx + rng.Int(-1000, 1000);
-  const int64_t by = cy + rng.Int(-1000, 1000);
-  Area(rng, bx, by, b);
+  Area(rng, cx, cy, rmin, rmax, a);
+  const int64_t bx = cx + rng.Int(-spread, spread);
+  const int64_t by = cy + rng.Int(-spread, spread);
+  Area(rng, bx, by, rmin, rmax, b);
 }
 
 struct Stats {
@@ -113,19 +121,20 @@ Stats Measure(TCrossPolyPolygonM& cp) {
   return s;
 }
 
-TEST(OverlayRandom, AgreesWithGeosOnThousandPairs) {
+int CheckTable(const RawRow* rows, size_t count, bool coarse) {
   TCrossPolyPolygonM cp;
   TPolyMetric a, b;
   int checked = 0;
-  for (const RawRow& raw : kRaw) {
+  for (size_t k = 0; k < count; ++k) {
+    const RawRow& raw = rows[k];
     const int seed = static_cast<int>(raw.v[0]);
     for (int op = 0; op < 3; ++op) {
-      Pair(seed, a, b);
-      ASSERT_TRUE(cp.SetIsxMetric(a));
-      ASSERT_TRUE(cp.SetProMetric(b));
+      Pair(seed, coarse, a, b);
+      EXPECT_TRUE(cp.SetIsxMetric(a));
+      EXPECT_TRUE(cp.SetProMetric(b));
       int code = -1;
       bool ok = op == 0 ? cp.InsidePolyPolygon(code) : op == 1 ? cp.OutsidePolyPolygon(code) : cp.UnionPolyPolygon(code);
-      ASSERT_TRUE(ok) << "seed " << seed << " op " << op << " code " << code;
+      EXPECT_TRUE(ok) << "seed " << seed << " op " << op << " code " << code;
       const Stats s = Measure(cp);
       const double ref = raw.v[1 + 3 * op];
       const double scale = std::max(1.0, std::fabs(ref));
@@ -138,7 +147,15 @@ TEST(OverlayRandom, AgreesWithGeosOnThousandPairs) {
     }
     if (::testing::Test::HasFailure()) break;
   }
-  EXPECT_EQ(checked, 3000);
+  return checked;
+}
+
+TEST(OverlayRandom, AgreesWithGeosOnThousandPairs) {
+  EXPECT_EQ(CheckTable(kRaw, std::size(kRaw), false), 3000);
+}
+
+TEST(OverlayRandom, AgreesWithGeosOnCoarseGridPairs) {
+  EXPECT_EQ(CheckTable(kCoarse, std::size(kCoarse), true), 900);
 }
 
 }  // namespace

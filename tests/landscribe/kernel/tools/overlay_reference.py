@@ -8,8 +8,10 @@ overlay_random_test.cpp (splitmix64, integer points sorted by direction).
 Pairs that GEOS finds invalid are skipped; the seeds kept go into the table.
 
 Run: /usr/bin/python3 overlay_reference.py > ../overlay_geos_reference.inc
+     /usr/bin/python3 overlay_reference.py coarse > ../overlay_geos_coarse.inc
 """
 import functools
+import sys
 from shapely.geometry import Polygon, MultiPolygon, GeometryCollection
 
 MASK = (1 << 64) - 1
@@ -58,8 +60,8 @@ def ring(rng, cx, cy, r):
     return [((cx + p[0]) / 16.0, (cy + p[1]) / 16.0) for p in pts]
 
 
-def area(rng, cx, cy):
-    r = rng.int(200, 1000)
+def area(rng, cx, cy, rmin, rmax):
+    r = rng.int(rmin, rmax)
     outer = ring(rng, cx, cy, r)
     holes = []
     if rng.int(0, 2) == 0:
@@ -67,12 +69,15 @@ def area(rng, cx, cy):
     return outer, holes
 
 
-def pair(seed):
+def pair(seed, coarse):
+    # Coarse pairs: radii of a few units on the grid of 1/16, so that
+    # vertices often fall on the other boundary and edges overlap.
+    rmin, rmax, spread = (32, 64, 64) if coarse else (200, 1000, 1000)
     rng = Rng(seed)
     cx = rng.int(0, 2000)
     cy = rng.int(0, 2000)
-    a = area(rng, cx, cy)
-    b = area(rng, cx + rng.int(-1000, 1000), cy + rng.int(-1000, 1000))
+    a = area(rng, cx, cy, rmin, rmax)
+    b = area(rng, cx + rng.int(-spread, spread), cy + rng.int(-spread, spread), rmin, rmax)
     return a, b
 
 
@@ -87,13 +92,15 @@ def stats(g):
 
 
 def main():
+    coarse = len(sys.argv) > 1 and sys.argv[1] == "coarse"
+    count = 300 if coarse else 1000
     kept = 0
     seed = 0
-    print("// Made by tools/overlay_reference.py (GEOS through shapely); do not edit.")
+    print("// Made by tools/overlay_reference.py%s (GEOS through shapely); do not edit." % (" coarse" if coarse else ""))
     print("// seed, then area, polygons, holes of intersection, difference, union")
-    while kept < 1000:
+    while kept < count:
         seed += 1
-        (ao, ah), (bo, bh) = pair(seed)
+        (ao, ah), (bo, bh) = pair(seed, coarse)
         pa = Polygon(ao, ah)
         pb = Polygon(bo, bh)
         if not pa.is_valid or not pb.is_valid:
