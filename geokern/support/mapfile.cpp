@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/sys/mapextra.h"
 #include "platform/sys/path.h"
@@ -99,33 +100,57 @@ bool TFileReader64::ReadRecord(void* dest, int64_t offset, size_t size) {
 
 // ---------------------------------------------------------------------------
 
+bool TTextFileReader64::Fill(int64_t pos, int64_t need) {
+  // What the buffer holds from pos on is kept; the rest is read after it.
+  const bool onward = pos >= buf_start_ && pos < buf_end_;
+  const int64_t have = onward ? buf_end_ : pos;
+  const int64_t unit = onward || pos == buf_end_ ? kChunk : kJumpChunk;
+  int64_t stop = std::max(pos + need, have + 1);
+  stop = std::min((stop + unit - 1) / unit * unit, size_);
+  const int64_t len = stop - pos;
+  if (uint64_t(len) > SIZE_MAX / 2) return false;
+  if (len > cap_) {
+    int64_t cap = std::max({len, cap_ * 2, kChunk + kJumpChunk});
+    std::unique_ptr<char[]> p(new (std::nothrow) char[size_t(cap)]);
+    if (!p) return false;
+    if (have > pos) std::memcpy(p.get(), buf_.get() + (pos - buf_start_), size_t(have - pos));
+    buf_ = std::move(p);
+    cap_ = cap;
+  } else if (have > pos && pos > buf_start_) {
+    std::memmove(buf_.get(), buf_.get() + (pos - buf_start_), size_t(have - pos));
+  }
+  buf_start_ = buf_end_ = 0;
+  if (file_.ReadAt(have, buf_.get() + (have - pos), size_t(stop - have)) != stop - have) return false;
+  buf_start_ = pos;
+  buf_end_ = stop;
+  return true;
+}
+
 bool TTextFileReader64::ReadLine(char* buffer, int max) {
   if (!buffer || max < 0 || pos_ >= size_) return false;
   // One more byte than the piece, and one after it, so that a terminator
   // (and its pair) right behind the piece is seen.
   int64_t want = std::min<int64_t>(int64_t(max) + 2, size_ - pos_);
-  const unsigned char* p = GetPointer(pos_, want);
-  if (!p) return false;
-  pos_ += CopyLine(p, want, buffer, max);
+  if ((pos_ < buf_start_ || pos_ + want > buf_end_) && !Fill(pos_, want)) return false;
+  pos_ += CopyLine(reinterpret_cast<const unsigned char*>(buf_.get()) + (pos_ - buf_start_), want, buffer, max);
   return true;
 }
 
 bool TTextFileReader64::ReadLongLine(std::string_view& line) {
   if (pos_ >= size_) return false;
-  if (!MapRange(pos_, 1)) return false;
-  const int64_t start = pos_;
-  int64_t scan = start;  // bytes before scan hold no terminator
-  // The address of a file offset inside the window.
-  auto at = [this](int64_t off) { return reinterpret_cast<const char*>(view_.Data()) + (off - win_start_); };
+  if ((pos_ < buf_start_ || pos_ >= buf_end_) && !Fill(pos_, 1)) return false;
+  int64_t scan = pos_;  // bytes before scan hold no terminator
+  // The address of a file offset inside the buffer.
+  auto at = [this](int64_t off) { return buf_.get() + (off - buf_start_); };
   for (;;) {
-    const int64_t end = win_end_;
+    const int64_t end = buf_end_;
     const int64_t eol = scan + (FindLineEnd(at(scan), at(end)) - at(scan));
     if (eol < end || end == size_) {
-      // The terminator (or the end of the file) is in the window; make sure
+      // The terminator (or the end of the file) is in the buffer; make sure
       // its pair byte is too.
       int64_t need = std::min(eol + 2, size_);
-      if (need > end && !MapRange(start, need - start)) return false;
-      line = std::string_view(at(start), size_t(eol - start));
+      if (need > end && !Fill(pos_, need - pos_)) return false;
+      line = std::string_view(at(pos_), size_t(eol - pos_));
       int64_t next = eol;
       if (eol < size_) {
         char c = *at(eol);
@@ -135,10 +160,11 @@ bool TTextFileReader64::ReadLongLine(std::string_view& line) {
       pos_ = next;
       return true;
     }
-    // The line runs past the window: widen it over the whole line so far.
+    // The line runs past the buffer: read on, at least as much again as the
+    // line so far, so that a very long line is moved only a few times.
     scan = end;
-    int64_t grow = std::min(size_ - start, (end - start) * 2 + step_);
-    if (!MapRange(start, grow)) return false;
+    int64_t grow = std::min(size_ - pos_, (end - pos_) * 2 + kChunk);
+    if (!Fill(pos_, grow)) return false;
   }
 }
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/sys/file.h"
-#include "platform/sys/mapextra.h"
 
 namespace support {
 
@@ -103,25 +103,35 @@ class TFileReader64 {
   int64_t step_;
 };
 
-// Line reader over a sliding window.
+// Line reader over a file of any size. Lines are read through a reused
+// buffer filled by positional reads rather than through the mapped window:
+// a file read once from start to end would otherwise pay a page fault for
+// every page, which costs as much as parsing what is on it. The mapped
+// window of TFileReader64 stays for the range and record reads.
 class TTextFileReader64 : public TFileReader64 {
  public:
+  // Reading on through the file fills the buffer up to the next multiple of
+  // this many bytes; a jump elsewhere reads only up to the next multiple of
+  // kJumpChunk, since it is often followed by another jump.
+  static constexpr int64_t kChunk = int64_t(1) << 18;
+  static constexpr int64_t kJumpChunk = int64_t(1) << 14;
+
   explicit TTextFileReader64(std::string_view path) : TFileReader64(path) {}
 
   // Reads the next line, at most max characters of it, into buffer (room for
   // max + 1 bytes); the rest of a longer line comes with the next call. False
-  // at the end of the file or when the window cannot be mapped.
+  // at the end of the file or when the file cannot be read.
   bool ReadLine(char* buffer, int max);
   // Reads the next whole line, however long, without copying: line points
-  // into the window and stays valid until the next read. The terminator is
-  // consumed and not part of the line. False at the end of the file or when
-  // the window cannot be mapped.
+  // into the read buffer and stays valid until the next read. The terminator
+  // is consumed and not part of the line. False at the end of the file or
+  // when the file cannot be read.
   bool ReadWholeLine(std::string_view& line) {
     const char *b, *e;
     bool last;
     if (!Peek(b, e, last)) return false;
     const char* q = FindLineEnd(b, e);
-    // Taken here when the line and its whole terminator are in the window.
+    // Taken here when the line and its whole terminator are in the buffer.
     if (q + 1 < e || (last && q <= e)) {
       line = std::string_view(b, size_t(q - b));
       if (q < e) {
@@ -135,23 +145,19 @@ class TTextFileReader64 : public TFileReader64 {
   }
 
   // For callers that parse lines in place: the bytes from the read position
-  // to the end of the window (last tells whether that is the end of the
-  // file), mapping a window at the position first when it lies outside.
-  // False at the end of the file or when nothing can be mapped. Skip moves
-  // the position past what the caller took.
+  // to the end of what the buffer holds (last tells whether that is the end
+  // of the file), reading on at the position first when the buffer does not
+  // hold it. False at the end of the file or when nothing can be read. Skip
+  // moves the position past what the caller took; the bytes stay valid until
+  // the next read.
   bool Peek(const char*& begin, const char*& end, bool& last) {
     if (pos_ >= size_) return false;
-    if (!view_.IsMapped() || pos_ < win_start_ || pos_ >= win_end_) {
-      bool onward = view_.IsMapped() && pos_ >= win_end_ && pos_ - win_end_ < step_;
-      if (!MapRange(pos_, size_ - pos_ < step_ ? size_ - pos_ : step_)) return false;
-      // Reading on through the file: the new window's pages are mapped in
-      // one go instead of one fault at a time. A jump elsewhere maps lazily.
-      if (onward) sys::PrefaultView(view_, size_t(pos_ - win_start_), size_t(win_end_ - pos_), false);
+    if (pos_ < buf_start_ || pos_ >= buf_end_) {
+      if (!Fill(pos_, 1)) return false;
     }
-    const char* data = reinterpret_cast<const char*>(view_.Data());
-    begin = data + (pos_ - win_start_);
-    end = data + (win_end_ - win_start_);
-    last = win_end_ == size_;
+    begin = buf_.get() + (pos_ - buf_start_);
+    end = buf_.get() + (buf_end_ - buf_start_);
+    last = buf_end_ == size_;
     return true;
   }
   void Skip(int64_t n) { pos_ += n; }
@@ -162,8 +168,14 @@ class TTextFileReader64 : public TFileReader64 {
 
  private:
   bool ReadLongLine(std::string_view& line);
+  // Makes the buffer hold [pos, pos + need), which must lie inside the file,
+  // keeping what it holds from pos on and reading on to a chunk boundary.
+  bool Fill(int64_t pos, int64_t need);
 
   int64_t pos_ = 0;
+  std::unique_ptr<char[]> buf_;
+  int64_t cap_ = 0;
+  int64_t buf_start_ = 0, buf_end_ = 0;  // file range the buffer holds
 };
 
 // Writes a new file of any size through a sliding window, growing the file a

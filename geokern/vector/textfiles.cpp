@@ -102,8 +102,12 @@ void TSpatialReader::Reset() {
 inline bool TSpatialReader::StoreVertex(double x, double y, double z, bool has_z) {
   size_t k = size_t(vertex_count_ - left_);
   vertices_.data()[k] = base::VERTEX{x, y};
-  heights_.data()[k] = z;
-  if (!has_z) has_z_ = false;
+  // Without a height the record has none: what the height array holds
+  // then is never handed out.
+  if (has_z)
+    heights_.data()[k] = z;
+  else
+    has_z_ = false;
   if (--left_ > 0) return false;
   if (++vector_ < vector_count_) {
     state_ = kVertexCount;
@@ -122,13 +126,15 @@ bool TSpatialReader::Next() {
       bool last;
       ParsedLine l;
       if (file_->Peek(b, e, last)) {
-        // The next pages of a mapped file are fetched ahead of the parser.
-        if (e - b > 1024) __builtin_prefetch(b + 1024);
-        if (const char* end = ParseVertexInPlace(b, e, last, l)) {
-          file_->Skip(end - b);
-          if (StoreVertex(l.x, l.y, l.z, l.has_z)) return true;
-          continue;
+        const char* p = b;
+        while (const char* end = ParseVertexInPlace(p, e, last, l)) {
+          p = end;
+          if (StoreVertex(l.x, l.y, l.z, l.has_z)) {
+            file_->Skip(p - b);
+            return true;
+          }
         }
+        file_->Skip(p - b);
       }
     }
     int64_t line_pos = file_->GetPosition();
