@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,49 @@ TEST(SpatialLineTest, InPlaceVertexAgreesWithWholeLineAtEveryCut) {
   const std::string w = "6000000.125,-7000000.5,12\r\nLIN";
   EXPECT_EQ(ParseVertexInPlace(w.data(), w.data() + w.size(), false, l), w.data() + 27);
   EXPECT_EQ(l.z, 12);
+}
+
+// The eight-at-a-time scan takes exactly the numbers the plain scan takes,
+// ends at the same byte and gives the same bits, whatever follows them.
+TEST(SpatialLineTest, EightDigitScanAgreesWithThePlainScan) {
+  std::vector<std::string> texts = {"0", "-0", "5.", ".5", "-.5", ".", "-", "", "1.2.3", "1e5", "12abc",
+                                    "9007199254740992", "9007199254740993", "900719925474099.3", "1234567890123456789",
+                                    "12345678901234567890", "0000000000000000001", "00000000000000000001",
+                                    "0.0000000000000000000001", "6083920.417", "-7000000.125", "12345678",
+                                    "123456789", "1234567.12345678", "1234567.123456789", "99999999.99999999"};
+  uint64_t seed = 11;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string t = rnd(3) == 0 ? "-" : "";
+    for (uint64_t k = rnd(i % 3 ? 10 : 24); k > 0; --k) t += char('0' + rnd(10));
+    if (rnd(4)) {
+      t += '.';
+      for (uint64_t k = rnd(i % 3 ? 10 : 24); k > 0; --k) t += char('0' + rnd(10));
+    }
+    texts.push_back(t);
+  }
+  const char after[] = {',', ' ', '\t', '\r', '\n', 'x', '.', 'e', '7', '\0', '\xff', '/', ':'};
+  int taken = 0;
+  for (const auto& t : texts) {
+    for (char c : after) {
+      std::string buf = t + c + std::string(size_t(kSwarReach), '9');
+      const char* end = buf.data() + buf.size();
+      const char *p = buf.data(), *q = buf.data();
+      double v = -1, w = -1;
+      bool fast = SwarDecimal(p, v);
+      bool plain = PlainDecimal(q, end, w);
+      SCOPED_TRACE(t + "|" + c);
+      ASSERT_EQ(fast, plain);
+      if (!fast) continue;
+      ++taken;
+      EXPECT_EQ(p, q);
+      EXPECT_EQ(std::memcmp(&v, &w, sizeof v), 0);
+    }
+  }
+  EXPECT_GT(taken, 5000);
 }
 
 }  // namespace
