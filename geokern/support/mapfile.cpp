@@ -183,29 +183,12 @@ TFileWriter64::TFileWriter64(std::string_view path) : step_(MapWindowStep()) {
 
 TFileWriter64::~TFileWriter64() { Close(); }
 
-bool TFileWriter64::Prepare(int64_t end) {
-  if (view_.IsMapped() && pos_ >= win_start_ && end <= win_end_) return true;
-  view_.Unmap();
-  if (end > map_size_) {
-    int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
-    // Reserve the blocks now: a page of a shared mapping that the disk cannot
-    // hold would fault when written, instead of failing here.
-    if (!sys::ReserveFileSpace(file_, map_size_, want - map_size_)) {
-      file_.SetSize(map_size_);  // give back a partial reservation
-      return false;
-    }
-    map_size_ = want;
-  }
-  int64_t start = pos_ / step_ * step_;
-  int64_t len = ((end - start) / step_ + 1) * step_;
-  if (start + len > map_size_) len = map_size_ - start;
-  if (uint64_t(len) > SIZE_MAX || !view_.Map(file_, start, size_t(len), true)) return false;
-  win_start_ = start;
-  win_end_ = start + len;
-  // The window is about to be filled: its pages are made writable in one
-  // go rather than one fault at a time.
-  sys::PrefaultView(view_, size_t(pos_ - start), size_t(end - pos_) + size_t(step_), true);
-  return true;
+bool TFileWriter64::Flush() {
+  if (buf_len_ == 0) return true;
+  bool ok = file_.WriteAt(buf_start_, buf_.get(), buf_len_);
+  buf_len_ = 0;
+  if (!ok) failed_ = true;
+  return ok;
 }
 
 bool TFileWriter64::Write(const void* data, size_t length) {
@@ -215,13 +198,31 @@ bool TFileWriter64::Write(const void* data, size_t length) {
     failed_ = true;
     return false;
   }
-  int64_t end = pos_ + int64_t(length);
-  if (!Prepare(end)) {
-    failed_ = true;
-    return false;
+  const int64_t end = pos_ + int64_t(length);
+  if (end > reserved_) {
+    int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
+    // Reserve the blocks now, so that the bytes taken can always be written
+    // out later, instead of failing for want of space then.
+    if (!sys::ReserveFileSpace(file_, reserved_, want - reserved_)) {
+      file_.SetSize(std::max(reserved_, logical_));  // give back a partial reservation
+      failed_ = true;
+      return false;
+    }
+    reserved_ = want;
   }
-  std::memcpy(view_.Data() + (pos_ - win_start_), data, length);
-  // The logical size counts only bytes that reached the file.
+  if (buf_len_ > 0 && (pos_ != buf_start_ + int64_t(buf_len_) || buf_len_ + length > kBuffer)) Flush();
+  if (length >= kBuffer) {
+    if (!file_.WriteAt(pos_, data, length)) {
+      failed_ = true;
+      return false;
+    }
+  } else {
+    if (!buf_) buf_.reset(new char[kBuffer]);
+    if (buf_len_ == 0) buf_start_ = pos_;
+    std::memcpy(buf_.get() + buf_len_, data, length);
+    buf_len_ += length;
+  }
+  // The logical size counts only bytes that the file has room for.
   logical_ = std::max(logical_, end);
   pos_ = end;
   return true;
@@ -229,8 +230,8 @@ bool TFileWriter64::Write(const void* data, size_t length) {
 
 bool TFileWriter64::Close() {
   if (!file_.IsOpen()) return !failed_;
-  view_.Unmap();
-  if (map_size_ != logical_ && !file_.SetSize(logical_)) failed_ = true;
+  Flush();
+  if (reserved_ != logical_ && !file_.SetSize(logical_)) failed_ = true;
   file_.Close();
   return !failed_;
 }

@@ -178,11 +178,18 @@ class TTextFileReader64 : public TFileReader64 {
   int64_t buf_start_ = 0, buf_end_ = 0;  // file range the buffer holds
 };
 
-// Writes a new file of any size through a sliding window, growing the file a
-// step at a time; at the end the file is cut to the furthest byte written.
-// A write that fails leaves a sticky error, reported by Failed() and Close().
+// Writes a new file of any size, growing it a step at a time; at the end the
+// file is cut to the furthest byte written. The disk space of each step is
+// reserved before any byte of it is taken, so a write that the file cannot
+// hold fails at once; the bytes are gathered in a reused buffer and written
+// with positional writes, which costs far less than filling fresh pages of
+// a mapped window. A write that fails leaves a sticky error, reported by
+// Failed() and Close().
 class TFileWriter64 {
  public:
+  // Bytes gathered before they are written out.
+  static constexpr size_t kBuffer = size_t(1) << 18;
+
   // Replaces any file of that name; throws "can't open file".
   explicit TFileWriter64(std::string_view path);
   virtual ~TFileWriter64();
@@ -199,19 +206,21 @@ class TFileWriter64 {
 
   // True once any write has failed.
   bool Failed() const { return failed_; }
-  // Completes the file (releases the window, cuts the file at the logical
-  // size) and closes it; false when that or any earlier write failed.
+  // Completes the file (writes out what is gathered, cuts the file at the
+  // logical size) and closes it; false when that or any earlier write
+  // failed.
   bool Close();
 
  private:
-  bool Prepare(int64_t end);
+  // Writes out the gathered bytes; false when they could not be written.
+  bool Flush();
 
   sys::File file_;
-  sys::MappedView view_;
+  std::unique_ptr<char[]> buf_;
+  int64_t buf_start_ = 0;  // file offset of the gathered bytes
+  size_t buf_len_ = 0;
   int64_t logical_ = 0;
-  int64_t map_size_ = 0;
-  int64_t win_start_ = 0;
-  int64_t win_end_ = 0;
+  int64_t reserved_ = 0;  // a multiple of the step; 0 before the first write
   int64_t step_;
   int64_t pos_ = 0;
   bool failed_ = false;

@@ -36,8 +36,7 @@ inline void AppendInt(std::string& out, int64_t v) {
 // "%-.16g", as FormatDouble writes it, without a string for each number.
 inline void AppendDouble(std::string& out, double v) {
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
-  out.append(buf, r.ptr);
+  out.append(buf, textnum::FormatG16(v, buf));
 }
 
 // A text between quotes as the tokenizer reads it back: line breaks cannot
