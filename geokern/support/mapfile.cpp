@@ -160,11 +160,44 @@ bool TTextFileReader64::ReadLongLine(std::string_view& line) {
       pos_ = next;
       return true;
     }
+    scan = end;
     // The line runs past the buffer: read on, at least as much again as the
     // line so far, so that a very long line is moved only a few times.
-    scan = end;
     int64_t grow = std::min(size_ - pos_, (end - pos_) * 2 + kChunk);
+    if (grow > kLongLine) return MapLongLine(line, scan);
     if (!Fill(pos_, grow)) return false;
+  }
+}
+
+// A line of many megabytes (a file that is no text at all, say) is taken
+// through the mapped window rather than gathered in memory.
+bool TTextFileReader64::MapLongLine(std::string_view& line, int64_t scan) {
+  const int64_t start = pos_;
+  if (!MapRange(start, std::min(size_ - start, scan - start + step_))) return false;
+  // The address of a file offset inside the window.
+  auto at = [this](int64_t off) { return reinterpret_cast<const char*>(view_.Data()) + (off - win_start_); };
+  for (;;) {
+    const int64_t end = win_end_;
+    const int64_t eol = scan + (FindLineEnd(at(scan), at(end)) - at(scan));
+    if (eol < end || end == size_) {
+      // The terminator (or the end of the file) is in the window; make sure
+      // its pair byte is too.
+      int64_t need = std::min(eol + 2, size_);
+      if (need > end && !MapRange(start, need - start)) return false;
+      line = std::string_view(at(start), size_t(eol - start));
+      int64_t next = eol;
+      if (eol < size_) {
+        char c = *at(eol);
+        ++next;
+        if (next < size_ && IsEol(*at(next)) && *at(next) != c) ++next;
+      }
+      pos_ = next;
+      return true;
+    }
+    // The line runs past the window: widen it over the whole line so far.
+    scan = end;
+    int64_t grow = std::min(size_ - start, (end - start) * 2 + step_);
+    if (!MapRange(start, grow)) return false;
   }
 }
 

@@ -123,7 +123,8 @@ class TTextFileReader64 : public TFileReader64 {
   // at the end of the file or when the file cannot be read.
   bool ReadLine(char* buffer, int max);
   // Reads the next whole line, however long, without copying: line points
-  // into the read buffer and stays valid until the next read. The terminator
+  // into the read buffer (into the mapped window for a line of many
+  // megabytes) and stays valid until the next read. The terminator
   // is consumed and not part of the line. False at the end of the file or
   // when the file cannot be read.
   bool ReadWholeLine(std::string_view& line) {
@@ -168,6 +169,11 @@ class TTextFileReader64 : public TFileReader64 {
 
  private:
   bool ReadLongLine(std::string_view& line);
+  // A line that would take a buffer of more than kLongLine bytes, from the
+  // read position through the mapped window; the bytes before scan hold no
+  // terminator.
+  bool MapLongLine(std::string_view& line, int64_t scan);
+  static constexpr int64_t kLongLine = int64_t(1) << 24;
   // Makes the buffer hold [pos, pos + need), which must lie inside the file,
   // keeping what it holds from pos on and reading on to a chunk boundary.
   bool Fill(int64_t pos, int64_t need);

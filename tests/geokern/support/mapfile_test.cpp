@@ -245,6 +245,24 @@ TEST_F(MapFileTest, BufferedLinesMatchThePlainSplit) {
   }
 }
 
+// A line of tens of megabytes (a file with no line breaks) is handed out
+// whole, and reading goes on normally after it.
+TEST_F(MapFileTest, HugeLineReadWhole) {
+  std::string huge(20 << 20, 'h');
+  huge[12345678] = 'X';
+  std::string p = Put("huge.txt", "a\n" + huge + "\r\nb\n\r");
+  TTextFileReader64 r(p);
+  std::string_view line;
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_EQ(line, "a");
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_TRUE(line == huge);
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_EQ(line, "b");
+  EXPECT_FALSE(r.ReadWholeLine(line));
+  EXPECT_EQ(r.GetPosition(), r.Size());
+}
+
 TEST_F(MapFileTest, PositionsAndRanges) {
   std::string data(2 * kStep + 100, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
