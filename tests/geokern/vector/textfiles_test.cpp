@@ -391,7 +391,9 @@ TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
       for (size_t k = 0; k < r.counts.size(); ++k) EXPECT_EQ(rd.GetVectorSizes()[k], r.counts[k]);
       EXPECT_EQ(std::memcmp(rd.GetVertices(), r.v.data(), r.v.size() * sizeof(base::VERTEX)), 0) << r.id;
       ASSERT_EQ(rd.GetHeights() == nullptr, r.z.empty()) << r.id;
-      if (!r.z.empty()) EXPECT_EQ(std::memcmp(rd.GetHeights(), r.z.data(), r.z.size() * sizeof(double)), 0);
+      if (!r.z.empty()) {
+        EXPECT_EQ(std::memcmp(rd.GetHeights(), r.z.data(), r.z.size() * sizeof(double)), 0);
+      }
     }
     EXPECT_EQ(i, want.size()) << style;
   }
