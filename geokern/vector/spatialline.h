@@ -223,6 +223,25 @@ inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, P
   return p;
 }
 
+// A count line of nothing but up to nine digits read in place from [p, e),
+// as ParseVertexInPlace reads a vertex line. Returns the end of the line
+// with its terminator, or null when the line must go the long way.
+inline const char* ParseCountInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  int64_t v = 0;
+  const char* d = p;
+  while (p < e && unsigned(*p - '0') < 10 && p - d < 9) v = v * 10 + (*p++ - '0');
+  if (p == d || p == e || (*p != '\r' && *p != '\n')) return nullptr;
+  char c = *p++;
+  if (p == e) {
+    if (!last) return nullptr;  // the pair byte is not in view
+  } else if ((*p == '\r' || *p == '\n') && *p != c) {
+    ++p;
+  }
+  out.kind = LineKind::kCount;
+  out.count = v;
+  return p;
+}
+
 inline ParsedLine ParseSpatialLine(std::string_view s) {
   ParsedLine out;
   size_t i = 0;

@@ -137,14 +137,22 @@ bool TSpatialReader::Next() {
       }
     }
     int64_t line_pos = file_->GetPosition();
-    if (!file_->ReadWholeLine(line)) {
-      // A record that the file breaks off is a broken file, not its end.
-      if (state_ != kHeader) throw kErrSpatial;
-      return false;
+    ParsedLine l;
+    const char *b, *e;
+    bool last;
+    const char* end;
+    if (state_ != kHeader && file_->Peek(b, e, last) && (end = ParseCountInPlace(b, e, last, l))) {
+      file_->Skip(end - b);  // a plain count, the other common line
+    } else {
+      if (!file_->ReadWholeLine(line)) {
+        // A record that the file breaks off is a broken file, not its end.
+        if (state_ != kHeader) throw kErrSpatial;
+        return false;
+      }
+      l = ParseSpatialLine(line);
+      if (l.kind == LineKind::kSkip) continue;
+      if (l.kind == LineKind::kInvalid) throw kErrSpatial;
     }
-    ParsedLine l = ParseSpatialLine(line);
-    if (l.kind == LineKind::kSkip) continue;
-    if (l.kind == LineKind::kInvalid) throw kErrSpatial;
     const int64_t rest = file_->Size() - file_->GetPosition();
     switch (state_) {
       case kHeader:
@@ -379,7 +387,8 @@ void TAttributeWriter::AddIntAttribute(std::string_view attribute_id, int32_t va
 }
 
 void TAttributeWriter::AddDoubleAttribute(std::string_view attribute_id, double value) {
-  AddAttribute(attribute_id, support::FormatDouble(value));
+  char buf[40];
+  AddAttribute(attribute_id, std::string_view(buf, size_t(textnum::FormatG16(value, buf) - buf)));
 }
 
 void TAttributeWriter::AddBlobAttribute(std::string_view attribute_id, const void* data, int32_t length) {

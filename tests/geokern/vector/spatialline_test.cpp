@@ -10,14 +10,17 @@ namespace {
 
 using namespace topo::spatialline;
 
-// A vertex line read in place from a window that ends anywhere inside it
-// either gives up (the long way takes it) or gives exactly what the whole
-// line gives, and never reads past the window.
+// A vertex or count line read in place from a window that ends anywhere
+// inside it either gives up (the long way takes it) or gives exactly what
+// the whole line gives, and never reads past the window.
 TEST(SpatialLineTest, InPlaceVertexAgreesWithWholeLineAtEveryCut) {
   const std::string lines[] = {
       "1.25,2.5\r\n", "1.25,2.5  \r\n", " \t1.25 , 2.5 ,3.75\n\r", "1.25,2.5,3.75,9,9\r\n",
       "-1e5,.5\n",    "1.25,2.5\r\r",   "1.25,2.5",                "1.25,2.5,3.75 ",
-      "12\r\n",       "1,2,x\r\n",      "1.2.3,4\r\n",             "+1,2\r\n"};
+      "12\r\n",       "1,2,x\r\n",      "1.2.3,4\r\n",             "+1,2\r\n",
+      "7\n",          "123456789\r\n",  "1234567890\r\n",          "0\r\n",
+      "12 \r\n",      "12",             "-3\r\n",                 "007\n\r",
+      "5\r\r",        "5\n\n",          "5;\r\n"};
   for (const auto& line : lines) {
     size_t eol = line.find_first_of("\r\n");
     std::string_view whole(line.data(), eol == std::string::npos ? line.size() : eol);
@@ -36,6 +39,12 @@ TEST(SpatialLineTest, InPlaceVertexAgreesWithWholeLineAtEveryCut) {
         std::string window = line.substr(0, cut);
         const char* b = window.data();
         ParsedLine got;
+        if (const char* end = ParseCountInPlace(b, b + cut, last, got)) {
+          SCOPED_TRACE(line + " count cut " + std::to_string(cut));
+          ASSERT_EQ(ref.kind, LineKind::kCount);
+          EXPECT_EQ(size_t(end - b), full);
+          EXPECT_EQ(got.count, ref.count);
+        }
         const char* end = ParseVertexInPlace(b, b + cut, last, got);
         if (!end) continue;
         SCOPED_TRACE(line + " cut " + std::to_string(cut));
