@@ -1,5 +1,6 @@
 #include "geokern/vector/textfiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -31,12 +32,6 @@ inline void AppendInt(std::string& out, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
-}
-
-// "%-.16g", as FormatDouble writes it, without a string for each number.
-inline void AppendDouble(std::string& out, double v) {
-  char buf[40];
-  out.append(buf, textnum::FormatG16(v, buf));
 }
 
 // A text between quotes as the tokenizer reads it back: line breaks cannot
@@ -205,7 +200,7 @@ bool TSpatialReader::SetPosition(int64_t position) {
 
 TSpatialWriter::TSpatialWriter(std::string_view path)
     : file_name_(path), writer_(std::make_unique<support::TFileWriter64>(path)) {
-  text_.reserve(1024);
+  text_.resize(1024);
 }
 
 TSpatialWriter::~TSpatialWriter() = default;
@@ -228,32 +223,47 @@ int64_t TSpatialWriter::AddRecord(int32_t id, int32_t local, const int32_t* coun
     case 4: case 14: key = "TXT "; break;
     default: key = "MIX "; break;
   }
-  text_.clear();
-  text_.append(key);
-  AppendInt(text_, id);
-  text_.append("\r\n");
-  AppendInt(text_, vector_count);
-  text_.append("\r\n");
+  // The text is put straight into text_, which is only ever grown (so that
+  // nothing is cleared or checked per number); used counts what it holds.
+  constexpr size_t kLineRoom = 3 * 40 + 8;  // the longest line, and spare
+  size_t used = 0;
+  auto room = [&](size_t n) {
+    if (used + n > text_.size()) text_.resize(std::max(text_.size() * 2, used + n));
+    return text_.data() + used;
+  };
+  auto put_int = [&](const char* prefix, size_t len, int64_t n) {
+    char* p = room(kLineRoom);
+    std::memcpy(p, prefix, len);
+    p = std::to_chars(p + len, p + kLineRoom, n).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    used = size_t(p - text_.data());
+  };
+  put_int(key, 4, id);
+  put_int("", 0, vector_count);
   const base::VERTEX* v = vertices;
   const double* z = heights;
   for (int32_t i = 0; i < vector_count; ++i) {
-    AppendInt(text_, counts[i]);
-    text_.append("\r\n");
+    put_int("", 0, counts[i]);
     for (int32_t k = 0; k < counts[i]; ++k, ++v) {
-      AppendDouble(text_, v->x);
-      text_.push_back(',');
-      AppendDouble(text_, v->y);
+      char* p = room(kLineRoom);
+      p = textnum::FormatG16(v->x, p);
+      *p++ = ',';
+      p = textnum::FormatG16(v->y, p);
       if (z) {
-        text_.push_back(',');
-        AppendDouble(text_, *z++);
+        *p++ = ',';
+        p = textnum::FormatG16(*z++, p);
       }
-      text_.append("\r\n");
+      *p++ = '\r';
+      *p++ = '\n';
+      used = size_t(p - text_.data());
     }
   }
-  text_.append("\r\n");
+  std::memcpy(room(2), "\r\n", 2);
+  used += 2;
   int64_t pos = writer_->GetPosition();
   // The record goes in whole or not at all.
-  if (!writer_->Write(text_.data(), text_.size())) return -1;
+  if (!writer_->Write(text_.data(), used)) return -1;
   return pos;
 }
 

@@ -1,6 +1,5 @@
 #include "geokern/vector/textnum.h"
 
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -36,19 +35,18 @@ constexpr uint64_t kTen64[] = {1ULL,
                                1000000000000000000ULL,
                                10000000000000000000ULL};
 
-// The two digits of 0 to 99 as text, the first in the lower byte.
-constexpr auto kPairs = [] {
-  std::array<uint16_t, 100> t{};
-  for (int i = 0; i < 100; ++i) t[size_t(i)] = uint16_t(('0' + i / 10) | ('0' + i % 10) << 8);
-  return t;
-}();
-
 // The eight digits of v < 10^8 as text, leading zeros included, the first
-// in the lowest byte.
+// in the lowest byte: split into halves, quarters and single digits in
+// lanes of one word (x * 10486 >> 20 is x / 100 below 10^4, x * 103 >> 10
+// is x / 10 below 100).
 inline uint64_t EightChars(uint32_t v) {
-  const uint32_t hi = v / 10000, lo = v % 10000;
-  return uint64_t(kPairs[hi / 100]) | uint64_t(kPairs[hi % 100]) << 16 | uint64_t(kPairs[lo / 100]) << 32 |
-         uint64_t(kPairs[lo % 100]) << 48;
+  const uint32_t hi = v / 10000;
+  uint64_t x = hi | uint64_t(v - hi * 10000) << 32;
+  uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+  x = t | (x - t * 100) << 16;
+  t = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+  x = t | (x - t * 10) << 8;
+  return x + 0x3030303030303030ULL;
 }
 
 // m * 2^-s * 10^k rounded to an integer, halves to even, as the exact
