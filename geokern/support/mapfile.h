@@ -1,27 +1,47 @@
-// File input and output of the library's data files through memory mapping:
-// whole-file readers, sliding-window readers with 64-bit offsets, a writer
-// that grows its file through a sliding window, and a whole-file read-write
-// mapping. Construction failures throw a constant message text.
+// File input and output of the library's data files: whole-file mapped
+// readers, readers with 64-bit offsets through a sliding mapped window (the
+// line reader among them reads through a buffer), a writer that grows its
+// file, and a whole-file read-write mapping. Construction failures throw a
+// constant message text.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys/file.h"
 
 namespace support {
 
-// The first carriage return or line feed in [p, e), or e.
+// The first carriage return or line feed in [p, e), or e. The blocks are
+// read one after the other whatever they hold, so the search does not wait
+// on what came before it.
 inline const char* FindLineEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (e - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    if (hit) return p + __builtin_ctz(unsigned(hit));
+    p += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   constexpr uint64_t kCr = 0x0D * kOnes, kLf = 0x0A * kOnes;
-  while (e - p >= 8) {  // eight bytes at a time while none of them is one
+  while (e - p >= 8) {  // eight bytes at a time
     uint64_t x;
     std::memcpy(&x, p, 8);
     uint64_t a = x ^ kCr, b = x ^ kLf;
-    if (((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh)) break;
+    // Flags every terminator byte (and maybe bytes after one): the lowest
+    // flag is the first terminator.
+    uint64_t hit = ((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh);
+    if (hit && std::endian::native == std::endian::little) return p + (__builtin_ctzll(hit) >> 3);
+    if (hit) break;
     p += 8;
   }
   while (p < e && *p != '\r' && *p != '\n') ++p;

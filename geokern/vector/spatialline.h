@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "geokern/support/mapfile.h"
 #include "geokern/vector/textnum.h"
 
 namespace topo::spatialline {
@@ -194,33 +195,36 @@ inline bool ParseFast(std::string_view s, ParsedLine& out) {
 // line with its terminator, or null when the line must go the long way
 // (anything else, or a line that the window cuts).
 inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  // Where the line ends is found first, so that reading the next line does
+  // not wait on the numbers of this one.
+  const char* const eol = support::FindLineEnd(p, e);
+  if (eol == e && !last) return nullptr;  // more may follow in the next window
+  const char* next = eol;
+  if (eol < e) {
+    const char c = *next++;
+    if (next == e) {
+      if (!last) return nullptr;  // the pair byte is not in view
+    } else if ((*next == '\r' || *next == '\n') && *next != c) {
+      ++next;
+    }
+  }
+  // Numbers stop at a terminator, so none runs past eol.
   auto sep = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
-  auto number = [&](double& v) {
-    if (e - p >= kSwarReach && SwarDecimal(p, v)) return true;
-    if (!FastNumber(p, e, v)) return false;
-    return p < e || last;  // a number cut by the window may go on
-  };
-  while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  auto number = [&](double& v) { return (e - p >= kSwarReach && SwarDecimal(p, v)) || FastNumber(p, e, v); };
+  while (p < eol && (*p == ' ' || *p == '\t')) ++p;
   if (!number(out.x)) return nullptr;
-  while (p < e && sep(*p)) ++p;
-  if (p == e || *p == '\r' || *p == '\n') return nullptr;  // one token: a count
+  while (p < eol && sep(*p)) ++p;
+  if (p == eol) return nullptr;  // one token: a count
   if (!number(out.y)) return nullptr;
-  while (p < e && sep(*p)) ++p;
-  if (p == e && !last) return nullptr;  // more may follow in the next window
-  out.has_z = p < e && *p != '\r' && *p != '\n';
+  while (p < eol && sep(*p)) ++p;
+  out.has_z = p < eol;
   if (out.has_z) {
-    if (!number(out.z)) return nullptr;
-    while (p < e && *p != '\r' && *p != '\n') ++p;  // further tokens do not count
-    if (p == e && !last) return nullptr;
+    if (!number(out.z)) return nullptr;  // further tokens do not count
   } else {
     out.z = 9999.0;
   }
   out.kind = LineKind::kVertex;
-  if (p == e) return p;
-  char c = *p++;
-  if (p == e) return last ? p : nullptr;  // the pair byte is not in view
-  if ((*p == '\r' || *p == '\n') && *p != c) ++p;
-  return p;
+  return next;
 }
 
 // A count line of nothing but up to nine digits read in place from [p, e),
