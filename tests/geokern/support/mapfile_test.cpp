@@ -387,6 +387,39 @@ TEST_F(MapFileTest, WriterSizesAndContent) {
   EXPECT_EQ(ThrownText([&] { TFileWriter64 w(dir_ + "/missing/x.bin"); }), "can't open file");
 }
 
+// Writes of every size, running on, going back over written bytes and
+// jumping ahead past the end, leave the file a plain model of them gives.
+TEST_F(MapFileTest, WriterMatchesAModelOfItsWrites) {
+  const size_t buffer = TFileWriter64::kBuffer;
+  std::string p = dir_ + "/model.bin";
+  std::string model;
+  uint64_t seed = 31;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  {
+    TFileWriter64 w(p);
+    for (int i = 0; i < 300; ++i) {
+      switch (rnd(6)) {
+        case 0: w.SetPosition(int64_t(rnd(model.size() + 1))); break;               // back over written bytes
+        case 1: w.SetPosition(int64_t(model.size() + rnd(3 * buffer))); break;      // ahead: a gap of zeros
+        default: break;
+      }
+      size_t n = rnd(8) == 0 ? buffer - 3 + rnd(2 * buffer) : rnd(5000);
+      std::string data(n, char('a' + i % 26));
+      for (size_t k = 0; k < n; k += 1 + rnd(997)) data[k] = char('A' + rnd(26));
+      const size_t at = size_t(w.GetPosition());
+      ASSERT_TRUE(w.Write(data.data(), data.size()));
+      if (model.size() < at + n) model.resize(at + n, '\0');
+      model.replace(at, n, data);
+      ASSERT_EQ(w.LogicalSize(), int64_t(model.size()));
+    }
+    EXPECT_TRUE(w.Close());
+  }
+  EXPECT_TRUE(Slurp(p) == model);
+}
+
 TEST_F(MapFileTest, WriterFailureIsStickyAndReported) {
   std::string p = dir_ + "/limited.bin";
   rlimit old{};
