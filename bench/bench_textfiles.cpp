@@ -151,10 +151,29 @@ void BM_TouchMappedFile(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * D().file_size);
 }
 
+// The floor of the line readers: every byte of the file through their read
+// buffer, with no parsing at all.
+void BM_ReadThroughBuffer(benchmark::State& state) {
+  EnsureFile();
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    support::TTextFileReader64 r(D().path);
+    const char *b, *e;
+    bool last;
+    while (r.Peek(b, e, last)) {
+      for (const char* p = b; p < e; p += 64) sum += uint8_t(*p);
+      r.Skip(e - b);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetBytesProcessed(int64_t(state.iterations()) * D().file_size);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteSpatial)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReadSpatial)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FromCharsLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TouchMappedFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadThroughBuffer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/sys/mapextra.h"
 #include "platform/sys/path.h"
@@ -99,22 +100,80 @@ bool TFileReader64::ReadRecord(void* dest, int64_t offset, size_t size) {
 
 // ---------------------------------------------------------------------------
 
+bool TTextFileReader64::Fill(int64_t pos, int64_t need) {
+  // What the buffer holds from pos on is kept; the rest is read after it.
+  const bool onward = pos >= buf_start_ && pos < buf_end_;
+  const int64_t have = onward ? buf_end_ : pos;
+  const int64_t unit = onward || pos == buf_end_ ? kChunk : kJumpChunk;
+  int64_t stop = std::max(pos + need, have + 1);
+  stop = std::min((stop + unit - 1) / unit * unit, size_);
+  const int64_t len = stop - pos;
+  if (uint64_t(len) > SIZE_MAX / 2) return false;
+  if (len > cap_) {
+    int64_t cap = std::max({len, cap_ * 2, kChunk + kJumpChunk});
+    std::unique_ptr<char[]> p(new (std::nothrow) char[size_t(cap)]);
+    if (!p) return false;
+    if (have > pos) std::memcpy(p.get(), buf_.get() + (pos - buf_start_), size_t(have - pos));
+    buf_ = std::move(p);
+    cap_ = cap;
+  } else if (have > pos && pos > buf_start_) {
+    std::memmove(buf_.get(), buf_.get() + (pos - buf_start_), size_t(have - pos));
+  }
+  buf_start_ = buf_end_ = 0;
+  if (file_.ReadAt(have, buf_.get() + (have - pos), size_t(stop - have)) != stop - have) return false;
+  buf_start_ = pos;
+  buf_end_ = stop;
+  return true;
+}
+
 bool TTextFileReader64::ReadLine(char* buffer, int max) {
   if (!buffer || max < 0 || pos_ >= size_) return false;
   // One more byte than the piece, and one after it, so that a terminator
   // (and its pair) right behind the piece is seen.
   int64_t want = std::min<int64_t>(int64_t(max) + 2, size_ - pos_);
-  const unsigned char* p = GetPointer(pos_, want);
-  if (!p) return false;
-  pos_ += CopyLine(p, want, buffer, max);
+  if ((pos_ < buf_start_ || pos_ + want > buf_end_) && !Fill(pos_, want)) return false;
+  pos_ += CopyLine(reinterpret_cast<const unsigned char*>(buf_.get()) + (pos_ - buf_start_), want, buffer, max);
   return true;
 }
 
 bool TTextFileReader64::ReadLongLine(std::string_view& line) {
   if (pos_ >= size_) return false;
-  if (!MapRange(pos_, 1)) return false;
+  if ((pos_ < buf_start_ || pos_ >= buf_end_) && !Fill(pos_, 1)) return false;
+  int64_t scan = pos_;  // bytes before scan hold no terminator
+  // The address of a file offset inside the buffer.
+  auto at = [this](int64_t off) { return buf_.get() + (off - buf_start_); };
+  for (;;) {
+    const int64_t end = buf_end_;
+    const int64_t eol = scan + (FindLineEnd(at(scan), at(end)) - at(scan));
+    if (eol < end || end == size_) {
+      // The terminator (or the end of the file) is in the buffer; make sure
+      // its pair byte is too.
+      int64_t need = std::min(eol + 2, size_);
+      if (need > end && !Fill(pos_, need - pos_)) return false;
+      line = std::string_view(at(pos_), size_t(eol - pos_));
+      int64_t next = eol;
+      if (eol < size_) {
+        char c = *at(eol);
+        ++next;
+        if (next < size_ && IsEol(*at(next)) && *at(next) != c) ++next;
+      }
+      pos_ = next;
+      return true;
+    }
+    scan = end;
+    // The line runs past the buffer: read on, at least as much again as the
+    // line so far, so that a very long line is moved only a few times.
+    int64_t grow = std::min(size_ - pos_, (end - pos_) * 2 + kChunk);
+    if (grow > kLongLine) return MapLongLine(line, scan);
+    if (!Fill(pos_, grow)) return false;
+  }
+}
+
+// A line of many megabytes (a file that is no text at all, say) is taken
+// through the mapped window rather than gathered in memory.
+bool TTextFileReader64::MapLongLine(std::string_view& line, int64_t scan) {
   const int64_t start = pos_;
-  int64_t scan = start;  // bytes before scan hold no terminator
+  if (!MapRange(start, std::min(size_ - start, scan - start + step_))) return false;
   // The address of a file offset inside the window.
   auto at = [this](int64_t off) { return reinterpret_cast<const char*>(view_.Data()) + (off - win_start_); };
   for (;;) {
@@ -157,29 +216,12 @@ TFileWriter64::TFileWriter64(std::string_view path) : step_(MapWindowStep()) {
 
 TFileWriter64::~TFileWriter64() { Close(); }
 
-bool TFileWriter64::Prepare(int64_t end) {
-  if (view_.IsMapped() && pos_ >= win_start_ && end <= win_end_) return true;
-  view_.Unmap();
-  if (end > map_size_) {
-    int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
-    // Reserve the blocks now: a page of a shared mapping that the disk cannot
-    // hold would fault when written, instead of failing here.
-    if (!sys::ReserveFileSpace(file_, map_size_, want - map_size_)) {
-      file_.SetSize(map_size_);  // give back a partial reservation
-      return false;
-    }
-    map_size_ = want;
-  }
-  int64_t start = pos_ / step_ * step_;
-  int64_t len = ((end - start) / step_ + 1) * step_;
-  if (start + len > map_size_) len = map_size_ - start;
-  if (uint64_t(len) > SIZE_MAX || !view_.Map(file_, start, size_t(len), true)) return false;
-  win_start_ = start;
-  win_end_ = start + len;
-  // The window is about to be filled: its pages are made writable in one
-  // go rather than one fault at a time.
-  sys::PrefaultView(view_, size_t(pos_ - start), size_t(end - pos_) + size_t(step_), true);
-  return true;
+bool TFileWriter64::Flush() {
+  if (buf_len_ == 0) return true;
+  bool ok = file_.WriteAt(buf_start_, buf_.get(), buf_len_);
+  buf_len_ = 0;
+  if (!ok) failed_ = true;
+  return ok;
 }
 
 bool TFileWriter64::Write(const void* data, size_t length) {
@@ -189,13 +231,31 @@ bool TFileWriter64::Write(const void* data, size_t length) {
     failed_ = true;
     return false;
   }
-  int64_t end = pos_ + int64_t(length);
-  if (!Prepare(end)) {
-    failed_ = true;
-    return false;
+  const int64_t end = pos_ + int64_t(length);
+  if (end > reserved_) {
+    int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
+    // Reserve the blocks now, so that the bytes taken can always be written
+    // out later, instead of failing for want of space then.
+    if (!sys::ReserveFileSpace(file_, reserved_, want - reserved_)) {
+      file_.SetSize(std::max(reserved_, logical_));  // give back a partial reservation
+      failed_ = true;
+      return false;
+    }
+    reserved_ = want;
   }
-  std::memcpy(view_.Data() + (pos_ - win_start_), data, length);
-  // The logical size counts only bytes that reached the file.
+  if (buf_len_ > 0 && (pos_ != buf_start_ + int64_t(buf_len_) || buf_len_ + length > kBuffer)) Flush();
+  if (length >= kBuffer) {
+    if (!file_.WriteAt(pos_, data, length)) {
+      failed_ = true;
+      return false;
+    }
+  } else {
+    if (!buf_) buf_.reset(new char[kBuffer]);
+    if (buf_len_ == 0) buf_start_ = pos_;
+    std::memcpy(buf_.get() + buf_len_, data, length);
+    buf_len_ += length;
+  }
+  // The logical size counts only bytes that the file has room for.
   logical_ = std::max(logical_, end);
   pos_ = end;
   return true;
@@ -203,8 +263,8 @@ bool TFileWriter64::Write(const void* data, size_t length) {
 
 bool TFileWriter64::Close() {
   if (!file_.IsOpen()) return !failed_;
-  view_.Unmap();
-  if (map_size_ != logical_ && !file_.SetSize(logical_)) failed_ = true;
+  Flush();
+  if (reserved_ != logical_ && !file_.SetSize(logical_)) failed_ = true;
   file_.Close();
   return !failed_;
 }

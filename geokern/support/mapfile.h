@@ -1,27 +1,47 @@
-// File input and output of the library's data files through memory mapping:
-// whole-file readers, sliding-window readers with 64-bit offsets, a writer
-// that grows its file through a sliding window, and a whole-file read-write
-// mapping. Construction failures throw a constant message text.
+// File input and output of the library's data files: whole-file mapped
+// readers, readers with 64-bit offsets through a sliding mapped window (the
+// line reader among them reads through a buffer), a writer that grows its
+// file, and a whole-file read-write mapping. Construction failures throw a
+// constant message text.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sys/file.h"
-#include "platform/sys/mapextra.h"
 
 namespace support {
 
-// The first carriage return or line feed in [p, e), or e.
+// The first carriage return or line feed in [p, e), or e. The blocks are
+// read one after the other whatever they hold, so the search does not wait
+// on what came before it.
 inline const char* FindLineEnd(const char* p, const char* e) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  while (e - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    if (hit) return p + __builtin_ctz(unsigned(hit));
+    p += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   constexpr uint64_t kCr = 0x0D * kOnes, kLf = 0x0A * kOnes;
-  while (e - p >= 8) {  // eight bytes at a time while none of them is one
+  while (e - p >= 8) {  // eight bytes at a time
     uint64_t x;
     std::memcpy(&x, p, 8);
     uint64_t a = x ^ kCr, b = x ^ kLf;
-    if (((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh)) break;
+    // Flags every terminator byte (and maybe bytes after one): the lowest
+    // flag is the first terminator.
+    uint64_t hit = ((a - kOnes) & ~a & kHigh) | ((b - kOnes) & ~b & kHigh);
+    if (hit && std::endian::native == std::endian::little) return p + (__builtin_ctzll(hit) >> 3);
+    if (hit) break;
     p += 8;
   }
   while (p < e && *p != '\r' && *p != '\n') ++p;
@@ -103,25 +123,36 @@ class TFileReader64 {
   int64_t step_;
 };
 
-// Line reader over a sliding window.
+// Line reader over a file of any size. Lines are read through a reused
+// buffer filled by positional reads rather than through the mapped window:
+// a file read once from start to end would otherwise pay a page fault for
+// every page, which costs as much as parsing what is on it. The mapped
+// window of TFileReader64 stays for the range and record reads.
 class TTextFileReader64 : public TFileReader64 {
  public:
+  // Reading on through the file fills the buffer up to the next multiple of
+  // this many bytes; a jump elsewhere reads only up to the next multiple of
+  // kJumpChunk, since it is often followed by another jump.
+  static constexpr int64_t kChunk = int64_t(1) << 18;
+  static constexpr int64_t kJumpChunk = int64_t(1) << 14;
+
   explicit TTextFileReader64(std::string_view path) : TFileReader64(path) {}
 
   // Reads the next line, at most max characters of it, into buffer (room for
   // max + 1 bytes); the rest of a longer line comes with the next call. False
-  // at the end of the file or when the window cannot be mapped.
+  // at the end of the file or when the file cannot be read.
   bool ReadLine(char* buffer, int max);
   // Reads the next whole line, however long, without copying: line points
-  // into the window and stays valid until the next read. The terminator is
-  // consumed and not part of the line. False at the end of the file or when
-  // the window cannot be mapped.
+  // into the read buffer (into the mapped window for a line of many
+  // megabytes) and stays valid until the next read. The terminator
+  // is consumed and not part of the line. False at the end of the file or
+  // when the file cannot be read.
   bool ReadWholeLine(std::string_view& line) {
     const char *b, *e;
     bool last;
     if (!Peek(b, e, last)) return false;
     const char* q = FindLineEnd(b, e);
-    // Taken here when the line and its whole terminator are in the window.
+    // Taken here when the line and its whole terminator are in the buffer.
     if (q + 1 < e || (last && q <= e)) {
       line = std::string_view(b, size_t(q - b));
       if (q < e) {
@@ -135,23 +166,19 @@ class TTextFileReader64 : public TFileReader64 {
   }
 
   // For callers that parse lines in place: the bytes from the read position
-  // to the end of the window (last tells whether that is the end of the
-  // file), mapping a window at the position first when it lies outside.
-  // False at the end of the file or when nothing can be mapped. Skip moves
-  // the position past what the caller took.
+  // to the end of what the buffer holds (last tells whether that is the end
+  // of the file), reading on at the position first when the buffer does not
+  // hold it. False at the end of the file or when nothing can be read. Skip
+  // moves the position past what the caller took; the bytes stay valid until
+  // the next read.
   bool Peek(const char*& begin, const char*& end, bool& last) {
     if (pos_ >= size_) return false;
-    if (!view_.IsMapped() || pos_ < win_start_ || pos_ >= win_end_) {
-      bool onward = view_.IsMapped() && pos_ >= win_end_ && pos_ - win_end_ < step_;
-      if (!MapRange(pos_, size_ - pos_ < step_ ? size_ - pos_ : step_)) return false;
-      // Reading on through the file: the new window's pages are mapped in
-      // one go instead of one fault at a time. A jump elsewhere maps lazily.
-      if (onward) sys::PrefaultView(view_, size_t(pos_ - win_start_), size_t(win_end_ - pos_), false);
+    if (pos_ < buf_start_ || pos_ >= buf_end_) {
+      if (!Fill(pos_, 1)) return false;
     }
-    const char* data = reinterpret_cast<const char*>(view_.Data());
-    begin = data + (pos_ - win_start_);
-    end = data + (win_end_ - win_start_);
-    last = win_end_ == size_;
+    begin = buf_.get() + (pos_ - buf_start_);
+    end = buf_.get() + (buf_end_ - buf_start_);
+    last = buf_end_ == size_;
     return true;
   }
   void Skip(int64_t n) { pos_ += n; }
@@ -162,15 +189,33 @@ class TTextFileReader64 : public TFileReader64 {
 
  private:
   bool ReadLongLine(std::string_view& line);
+  // A line that would take a buffer of more than kLongLine bytes, from the
+  // read position through the mapped window; the bytes before scan hold no
+  // terminator.
+  bool MapLongLine(std::string_view& line, int64_t scan);
+  static constexpr int64_t kLongLine = int64_t(1) << 24;
+  // Makes the buffer hold [pos, pos + need), which must lie inside the file,
+  // keeping what it holds from pos on and reading on to a chunk boundary.
+  bool Fill(int64_t pos, int64_t need);
 
   int64_t pos_ = 0;
+  std::unique_ptr<char[]> buf_;
+  int64_t cap_ = 0;
+  int64_t buf_start_ = 0, buf_end_ = 0;  // file range the buffer holds
 };
 
-// Writes a new file of any size through a sliding window, growing the file a
-// step at a time; at the end the file is cut to the furthest byte written.
-// A write that fails leaves a sticky error, reported by Failed() and Close().
+// Writes a new file of any size, growing it a step at a time; at the end the
+// file is cut to the furthest byte written. The disk space of each step is
+// reserved before any byte of it is taken, so a write that the file cannot
+// hold fails at once; the bytes are gathered in a reused buffer and written
+// with positional writes, which costs far less than filling fresh pages of
+// a mapped window. A write that fails leaves a sticky error, reported by
+// Failed() and Close().
 class TFileWriter64 {
  public:
+  // Bytes gathered before they are written out.
+  static constexpr size_t kBuffer = size_t(1) << 18;
+
   // Replaces any file of that name; throws "can't open file".
   explicit TFileWriter64(std::string_view path);
   virtual ~TFileWriter64();
@@ -187,19 +232,21 @@ class TFileWriter64 {
 
   // True once any write has failed.
   bool Failed() const { return failed_; }
-  // Completes the file (releases the window, cuts the file at the logical
-  // size) and closes it; false when that or any earlier write failed.
+  // Completes the file (writes out what is gathered, cuts the file at the
+  // logical size) and closes it; false when that or any earlier write
+  // failed.
   bool Close();
 
  private:
-  bool Prepare(int64_t end);
+  // Writes out the gathered bytes; false when they could not be written.
+  bool Flush();
 
   sys::File file_;
-  sys::MappedView view_;
+  std::unique_ptr<char[]> buf_;
+  int64_t buf_start_ = 0;  // file offset of the gathered bytes
+  size_t buf_len_ = 0;
   int64_t logical_ = 0;
-  int64_t map_size_ = 0;
-  int64_t win_start_ = 0;
-  int64_t win_end_ = 0;
+  int64_t reserved_ = 0;  // a multiple of the step; 0 before the first write
   int64_t step_;
   int64_t pos_ = 0;
   bool failed_ = false;

@@ -1,10 +1,14 @@
 // The lines of a ".spatial" file: what kind each is and the numbers it
 // holds. Inner part of the text spatial reader.
 #pragma once
+#include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "geokern/support/mapfile.h"
 #include "geokern/vector/textnum.h"
 
 namespace topo::spatialline {
@@ -82,6 +86,70 @@ inline bool PlainDecimal(const char*& p, const char* e, double& v) {
   return true;
 }
 
+// Eight digit values, the first (most significant) in the lowest byte, as
+// one number.
+inline uint64_t EightDigits(uint64_t t) {
+  t = t * 10 + (t >> 8);
+  return (((t & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+          (((t >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// Adds the run of digits at q to m, eight bytes at a time, and returns how
+// many there were; reads at most 24 bytes and stops there (the caller takes
+// no more than 19 digits anyway).
+inline int DigitRun(const char*& q, uint64_t& m) {
+  static constexpr uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  int n = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint64_t x;
+    std::memcpy(&x, q, 8);
+    const uint64_t t = x ^ 0x3030303030303030ULL;  // digits become their values
+    // High bit of every byte that is not a digit; a carry out of such a byte
+    // only touches the bytes after it.
+    const uint64_t other = ((t + 0x7676767676767676ULL) | t) & 0x8080808080808080ULL;
+    if (other) {
+      const int k = __builtin_ctzll(other) >> 3;
+      if (k) {
+        m = m * kTens[k] + EightDigits(t << (64 - 8 * k));
+        q += k;
+        n += k;
+      }
+      return n;
+    }
+    m = m * 100000000 + EightDigits(t);
+    q += 8;
+    n += 8;
+  }
+  return n;
+}
+
+// Bytes that must be readable from the start of a number for SwarDecimal.
+constexpr std::ptrdiff_t kSwarReach = 64;
+
+// What PlainDecimal takes, eight digits at a time; needs kSwarReach bytes
+// readable from p. False for anything else.
+inline bool SwarDecimal(const char*& p, double& v) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const char* q = p;
+  const bool neg = *q == '-';
+  q += neg;
+  uint64_t m = 0;
+  int digits = DigitRun(q, m), frac = 0;
+  if (*q == '.') {
+    ++q;
+    frac = DigitRun(q, m);
+    digits += frac;
+  }
+  if (digits == 0 || digits > 19 || m > (uint64_t(1) << 53) || !IsSep(*q)) return false;
+  const double d = double(m) / kPow10[frac];
+  v = neg ? -d : d;
+  p = q;
+  return true;
+}
+
 // A number token that from_chars takes whole, as the library's reader would;
 // false sends the line the long way.
 inline bool FastNumber(const char*& p, const char* e, double& v) {
@@ -127,31 +195,54 @@ inline bool ParseFast(std::string_view s, ParsedLine& out) {
 // line with its terminator, or null when the line must go the long way
 // (anything else, or a line that the window cuts).
 inline const char* ParseVertexInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  // Where the line ends is found first, so that reading the next line does
+  // not wait on the numbers of this one.
+  const char* const eol = support::FindLineEnd(p, e);
+  if (eol == e && !last) return nullptr;  // more may follow in the next window
+  const char* next = eol;
+  if (eol < e) {
+    const char c = *next++;
+    if (next == e) {
+      if (!last) return nullptr;  // the pair byte is not in view
+    } else if ((*next == '\r' || *next == '\n') && *next != c) {
+      ++next;
+    }
+  }
+  // Numbers stop at a terminator, so none runs past eol.
   auto sep = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
-  auto number = [&](double& v) {
-    if (!FastNumber(p, e, v)) return false;
-    return p < e || last;  // a number cut by the window may go on
-  };
-  while (p < e && (*p == ' ' || *p == '\t')) ++p;
+  auto number = [&](double& v) { return (e - p >= kSwarReach && SwarDecimal(p, v)) || FastNumber(p, e, v); };
+  while (p < eol && (*p == ' ' || *p == '\t')) ++p;
   if (!number(out.x)) return nullptr;
-  while (p < e && sep(*p)) ++p;
-  if (p == e || *p == '\r' || *p == '\n') return nullptr;  // one token: a count
+  while (p < eol && sep(*p)) ++p;
+  if (p == eol) return nullptr;  // one token: a count
   if (!number(out.y)) return nullptr;
-  while (p < e && sep(*p)) ++p;
-  if (p == e && !last) return nullptr;  // more may follow in the next window
-  out.has_z = p < e && *p != '\r' && *p != '\n';
+  while (p < eol && sep(*p)) ++p;
+  out.has_z = p < eol;
   if (out.has_z) {
-    if (!number(out.z)) return nullptr;
-    while (p < e && *p != '\r' && *p != '\n') ++p;  // further tokens do not count
-    if (p == e && !last) return nullptr;
+    if (!number(out.z)) return nullptr;  // further tokens do not count
   } else {
     out.z = 9999.0;
   }
   out.kind = LineKind::kVertex;
-  if (p == e) return p;
+  return next;
+}
+
+// A count line of nothing but up to nine digits read in place from [p, e),
+// as ParseVertexInPlace reads a vertex line. Returns the end of the line
+// with its terminator, or null when the line must go the long way.
+inline const char* ParseCountInPlace(const char* p, const char* e, bool last, ParsedLine& out) {
+  int64_t v = 0;
+  const char* d = p;
+  while (p < e && unsigned(*p - '0') < 10 && p - d < 9) v = v * 10 + (*p++ - '0');
+  if (p == d || p == e || (*p != '\r' && *p != '\n')) return nullptr;
   char c = *p++;
-  if (p == e) return last ? p : nullptr;  // the pair byte is not in view
-  if ((*p == '\r' || *p == '\n') && *p != c) ++p;
+  if (p == e) {
+    if (!last) return nullptr;  // the pair byte is not in view
+  } else if ((*p == '\r' || *p == '\n') && *p != c) {
+    ++p;
+  }
+  out.kind = LineKind::kCount;
+  out.count = v;
   return p;
 }
 

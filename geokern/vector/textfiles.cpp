@@ -1,5 +1,6 @@
 #include "geokern/vector/textfiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -30,13 +31,6 @@ constexpr int64_t kMinVertexBytes = 4;
 inline void AppendInt(std::string& out, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-// "%-.16g", as FormatDouble writes it, without a string for each number.
-inline void AppendDouble(std::string& out, double v) {
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 16);
   out.append(buf, r.ptr);
 }
 
@@ -102,8 +96,12 @@ void TSpatialReader::Reset() {
 inline bool TSpatialReader::StoreVertex(double x, double y, double z, bool has_z) {
   size_t k = size_t(vertex_count_ - left_);
   vertices_.data()[k] = base::VERTEX{x, y};
-  heights_.data()[k] = z;
-  if (!has_z) has_z_ = false;
+  // Without a height the record has none: what the height array holds
+  // then is never handed out.
+  if (has_z)
+    heights_.data()[k] = z;
+  else
+    has_z_ = false;
   if (--left_ > 0) return false;
   if (++vector_ < vector_count_) {
     state_ = kVertexCount;
@@ -122,24 +120,34 @@ bool TSpatialReader::Next() {
       bool last;
       ParsedLine l;
       if (file_->Peek(b, e, last)) {
-        // The next pages of a mapped file are fetched ahead of the parser.
-        if (e - b > 1024) __builtin_prefetch(b + 1024);
-        if (const char* end = ParseVertexInPlace(b, e, last, l)) {
-          file_->Skip(end - b);
-          if (StoreVertex(l.x, l.y, l.z, l.has_z)) return true;
-          continue;
+        const char* p = b;
+        while (const char* end = ParseVertexInPlace(p, e, last, l)) {
+          p = end;
+          if (StoreVertex(l.x, l.y, l.z, l.has_z)) {
+            file_->Skip(p - b);
+            return true;
+          }
         }
+        file_->Skip(p - b);
       }
     }
     int64_t line_pos = file_->GetPosition();
-    if (!file_->ReadWholeLine(line)) {
-      // A record that the file breaks off is a broken file, not its end.
-      if (state_ != kHeader) throw kErrSpatial;
-      return false;
+    ParsedLine l;
+    const char *b, *e;
+    bool last;
+    const char* end;
+    if (state_ != kHeader && file_->Peek(b, e, last) && (end = ParseCountInPlace(b, e, last, l))) {
+      file_->Skip(end - b);  // a plain count, the other common line
+    } else {
+      if (!file_->ReadWholeLine(line)) {
+        // A record that the file breaks off is a broken file, not its end.
+        if (state_ != kHeader) throw kErrSpatial;
+        return false;
+      }
+      l = ParseSpatialLine(line);
+      if (l.kind == LineKind::kSkip) continue;
+      if (l.kind == LineKind::kInvalid) throw kErrSpatial;
     }
-    ParsedLine l = ParseSpatialLine(line);
-    if (l.kind == LineKind::kSkip) continue;
-    if (l.kind == LineKind::kInvalid) throw kErrSpatial;
     const int64_t rest = file_->Size() - file_->GetPosition();
     switch (state_) {
       case kHeader:
@@ -192,7 +200,7 @@ bool TSpatialReader::SetPosition(int64_t position) {
 
 TSpatialWriter::TSpatialWriter(std::string_view path)
     : file_name_(path), writer_(std::make_unique<support::TFileWriter64>(path)) {
-  text_.reserve(1024);
+  text_.resize(1024);
 }
 
 TSpatialWriter::~TSpatialWriter() = default;
@@ -215,32 +223,47 @@ int64_t TSpatialWriter::AddRecord(int32_t id, int32_t local, const int32_t* coun
     case 4: case 14: key = "TXT "; break;
     default: key = "MIX "; break;
   }
-  text_.clear();
-  text_.append(key);
-  AppendInt(text_, id);
-  text_.append("\r\n");
-  AppendInt(text_, vector_count);
-  text_.append("\r\n");
+  // The text is put straight into text_, which is only ever grown (so that
+  // nothing is cleared or checked per number); used counts what it holds.
+  constexpr size_t kLineRoom = 3 * 40 + 8;  // the longest line, and spare
+  size_t used = 0;
+  auto room = [&](size_t n) {
+    if (used + n > text_.size()) text_.resize(std::max(text_.size() * 2, used + n));
+    return text_.data() + used;
+  };
+  auto put_int = [&](const char* prefix, size_t len, int64_t n) {
+    char* p = room(kLineRoom);
+    std::memcpy(p, prefix, len);
+    p = std::to_chars(p + len, p + kLineRoom, n).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    used = size_t(p - text_.data());
+  };
+  put_int(key, 4, id);
+  put_int("", 0, vector_count);
   const base::VERTEX* v = vertices;
   const double* z = heights;
   for (int32_t i = 0; i < vector_count; ++i) {
-    AppendInt(text_, counts[i]);
-    text_.append("\r\n");
+    put_int("", 0, counts[i]);
     for (int32_t k = 0; k < counts[i]; ++k, ++v) {
-      AppendDouble(text_, v->x);
-      text_.push_back(',');
-      AppendDouble(text_, v->y);
+      char* p = room(kLineRoom);
+      p = textnum::FormatG16(v->x, p);
+      *p++ = ',';
+      p = textnum::FormatG16(v->y, p);
       if (z) {
-        text_.push_back(',');
-        AppendDouble(text_, *z++);
+        *p++ = ',';
+        p = textnum::FormatG16(*z++, p);
       }
-      text_.append("\r\n");
+      *p++ = '\r';
+      *p++ = '\n';
+      used = size_t(p - text_.data());
     }
   }
-  text_.append("\r\n");
+  std::memcpy(room(2), "\r\n", 2);
+  used += 2;
   int64_t pos = writer_->GetPosition();
   // The record goes in whole or not at all.
-  if (!writer_->Write(text_.data(), text_.size())) return -1;
+  if (!writer_->Write(text_.data(), used)) return -1;
   return pos;
 }
 
@@ -374,7 +397,8 @@ void TAttributeWriter::AddIntAttribute(std::string_view attribute_id, int32_t va
 }
 
 void TAttributeWriter::AddDoubleAttribute(std::string_view attribute_id, double value) {
-  AddAttribute(attribute_id, support::FormatDouble(value));
+  char buf[40];
+  AddAttribute(attribute_id, std::string_view(buf, size_t(textnum::FormatG16(value, buf) - buf)));
 }
 
 void TAttributeWriter::AddBlobAttribute(std::string_view attribute_id, const void* data, int32_t length) {

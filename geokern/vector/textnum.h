@@ -45,4 +45,10 @@ inline int64_t ParseInt64(std::string_view s) {
   return neg ? int64_t(0 - v) : int64_t(v);
 }
 
+// Writes v exactly as "%-.16g" does and returns the end of the text; out
+// has room for 40 bytes (a few past the end may be overwritten). Numbers from 1e-4 to 1e15, the coordinates and
+// heights of maps, are converted directly; others go through the
+// library's own formatting.
+char* FormatG16(double v, char* out);
+
 }  // namespace topo::textnum

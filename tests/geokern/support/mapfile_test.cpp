@@ -141,6 +141,128 @@ TEST_F(MapFileTest, WholeLinesAcrossWindows) {
   EXPECT_FALSE(r.ReadWholeLine(line));
 }
 
+// The lines of a text as the line readers must give them: any of CR, LF,
+// CR LF and LF CR ends a line; two equal terminators end two lines.
+std::vector<std::string> SplitLines(const std::string& t, std::vector<int64_t>* starts = nullptr) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < t.size()) {
+    if (starts) starts->push_back(int64_t(i));
+    size_t e = t.find_first_of("\r\n", i);
+    if (e == std::string::npos) e = t.size();
+    out.push_back(t.substr(i, e - i));
+    i = e;
+    if (i < t.size()) {
+      char c = t[i++];
+      if (i < t.size() && (t[i] == '\r' || t[i] == '\n') && t[i] != c) ++i;
+    }
+  }
+  return out;
+}
+
+// Whole lines taken in place from Peek where the buffer holds them with
+// their terminator, as the text parsers do, and by ReadWholeLine elsewhere.
+std::vector<std::string> LinesInPlace(TTextFileReader64& r) {
+  std::vector<std::string> out;
+  for (;;) {
+    const char *b, *e;
+    bool last;
+    if (!r.Peek(b, e, last)) break;
+    const char* q = support::FindLineEnd(b, e);
+    if (q + 1 < e && !(*q == '\r' && q[1] == '\n') && !(*q == '\n' && q[1] == '\r')) {
+      out.emplace_back(b, q);
+      r.Skip(q + 1 - b);
+      continue;
+    }
+    std::string_view line;
+    if (!r.ReadWholeLine(line)) break;
+    out.emplace_back(line);
+  }
+  return out;
+}
+
+// Random texts of many buffers, with every line end, lines far longer than
+// a buffer, and terminators and their pairs placed right at the buffer
+// edges: the buffered readers give exactly the lines of the text, from the
+// start and after jumps to any line.
+TEST_F(MapFileTest, BufferedLinesMatchThePlainSplit) {
+  const int64_t chunk = TTextFileReader64::kChunk;
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  uint64_t seed = 5;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  int file = 0;
+  for (int style = 0; style < 5; ++style) {  // four styles, then all mixed
+    std::string text;
+    auto end = [&] { return std::string(ends[style < 4 ? style : rnd(4)]); };
+    // A line boundary at every spot around the first three buffer edges.
+    for (int64_t shift = -2; shift <= 1; ++shift) {
+      const int64_t edge = (shift + 3) * chunk;
+      while (int64_t(text.size()) < edge - 300) text += std::string(rnd(250), char('a' + rnd(26))) + end();
+      int64_t pad = edge + shift - int64_t(text.size()) - 2;
+      text += std::string(size_t(pad), 'p') + end() + end();
+    }
+    text += std::string(size_t(chunk * 5 / 2), 'L') + end();  // longer than a buffer
+    while (text.size() < size_t(7 * chunk)) text += std::string(rnd(40), char('A' + rnd(26))) + end();
+    text += "no terminator";
+    std::vector<int64_t> starts;
+    const auto want = SplitLines(text, &starts);
+    std::string p = Put("buf" + std::to_string(file++), text);
+    SCOPED_TRACE(style);
+    EXPECT_EQ(LinesWhole(p), want);
+    TTextFileReader64 r(p);
+    EXPECT_EQ(LinesInPlace(r), want);
+    // Pieces of at most max characters join up to the lines.
+    for (int max : {3, 256}) {
+      std::vector<std::string> joined;
+      TTextFileReader64 t(p);
+      std::vector<char> buf(size_t(max) + 1);
+      size_t at = 0;
+      int64_t before = t.GetPosition();
+      while (t.ReadLine(buf.data(), max)) {
+        if (at < starts.size() && before == starts[at]) {
+          joined.emplace_back();
+          ++at;
+        }
+        ASSERT_FALSE(joined.empty());
+        joined.back() += buf.data();
+        before = t.GetPosition();
+      }
+      EXPECT_EQ(joined, want) << max;
+    }
+    // Jumps back and forth to line starts read on correctly from there.
+    for (int k = 0; k < 40; ++k) {
+      size_t i = rnd(want.size());
+      ASSERT_TRUE(r.SetPosition(starts[i]));
+      std::string_view line;
+      for (size_t j = i; j < std::min(want.size(), i + 3); ++j) {
+        ASSERT_TRUE(r.ReadWholeLine(line));
+        EXPECT_EQ(line, want[j]) << j;
+      }
+    }
+  }
+}
+
+// A line of tens of megabytes (a file with no line breaks) is handed out
+// whole, and reading goes on normally after it.
+TEST_F(MapFileTest, HugeLineReadWhole) {
+  std::string huge(20 << 20, 'h');
+  huge[12345678] = 'X';
+  std::string p = Put("huge.txt", "a\n" + huge + "\r\nb\n\r");
+  TTextFileReader64 r(p);
+  std::string_view line;
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_EQ(line, "a");
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_TRUE(line == huge);
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_EQ(line, "b");
+  EXPECT_FALSE(r.ReadWholeLine(line));
+  EXPECT_EQ(r.GetPosition(), r.Size());
+}
+
 TEST_F(MapFileTest, PositionsAndRanges) {
   std::string data(2 * kStep + 100, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
@@ -201,10 +323,26 @@ TEST_F(MapFileTest, SparseFileBeyondFourGiBReadAtItsEnd) {
   ASSERT_TRUE(r.ReadLine(buf, 256));
   EXPECT_STREQ(buf, "tail line");
   EXPECT_FALSE(r.ReadLine(buf, 256));
-  EXPECT_GE(r.WindowStart(), int64_t(1) << 32);
+  // Whole lines and lines in place, read on from a point far into the file.
+  std::string_view line;
+  ASSERT_TRUE(r.SetPosition(size - int64_t(tail.size()) - 3));
+  ASSERT_TRUE(r.ReadWholeLine(line));
+  EXPECT_EQ(line, std::string(3, '\0') + "tail line");
+  EXPECT_FALSE(r.ReadWholeLine(line));
+  ASSERT_TRUE(r.SetPosition(size - 3 * TTextFileReader64::kChunk - 5));
+  const char *b, *e;
+  bool last;
+  int64_t seen = 0;
+  while (r.Peek(b, e, last)) {
+    seen += e - b;
+    r.Skip(e - b);
+  }
+  EXPECT_EQ(seen, 3 * TTextFileReader64::kChunk + 5);
+  EXPECT_TRUE(last);
   char c = 0;
   ASSERT_TRUE(r.ReadRecord(&c, size - 2));
   EXPECT_EQ(c, '\r');
+  EXPECT_GE(r.WindowStart(), int64_t(1) << 32);
   ASSERT_TRUE(r.ReadRecord(&c, 1));  // back to the start: the window moves
   EXPECT_EQ(c, '\0');
   EXPECT_EQ(r.WindowStart(), 0);
@@ -247,6 +385,39 @@ TEST_F(MapFileTest, WriterSizesAndContent) {
   { TFileWriter64 w(p); }  // nothing written: an empty file
   EXPECT_EQ(sys::FileSize(p), 0);
   EXPECT_EQ(ThrownText([&] { TFileWriter64 w(dir_ + "/missing/x.bin"); }), "can't open file");
+}
+
+// Writes of every size, running on, going back over written bytes and
+// jumping ahead past the end, leave the file a plain model of them gives.
+TEST_F(MapFileTest, WriterMatchesAModelOfItsWrites) {
+  const size_t buffer = TFileWriter64::kBuffer;
+  std::string p = dir_ + "/model.bin";
+  std::string model;
+  uint64_t seed = 31;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  {
+    TFileWriter64 w(p);
+    for (int i = 0; i < 300; ++i) {
+      switch (rnd(6)) {
+        case 0: w.SetPosition(int64_t(rnd(model.size() + 1))); break;               // back over written bytes
+        case 1: w.SetPosition(int64_t(model.size() + rnd(3 * buffer))); break;      // ahead: a gap of zeros
+        default: break;
+      }
+      size_t n = rnd(8) == 0 ? buffer - 3 + rnd(2 * buffer) : rnd(5000);
+      std::string data(n, char('a' + i % 26));
+      for (size_t k = 0; k < n; k += 1 + rnd(997)) data[k] = char('A' + rnd(26));
+      const size_t at = size_t(w.GetPosition());
+      ASSERT_TRUE(w.Write(data.data(), data.size()));
+      if (model.size() < at + n) model.resize(at + n, '\0');
+      model.replace(at, n, data);
+      ASSERT_EQ(w.LogicalSize(), int64_t(model.size()));
+    }
+    EXPECT_TRUE(w.Close());
+  }
+  EXPECT_TRUE(Slurp(p) == model);
 }
 
 TEST_F(MapFileTest, WriterFailureIsStickyAndReported) {

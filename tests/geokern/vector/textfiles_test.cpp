@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geokern/support/utils.h"
+#include "geokern/vector/spatialline.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -278,10 +279,10 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   EXPECT_EQ(Slurp(Path("f.spatial")), want + "\r\n");
 }
 
-// A vertex line cut by a window boundary at every point, both terminator
-// bytes included, reads as a whole line.
+// A vertex line cut by the edge of the read buffer at every point, both
+// terminator bytes included, reads as a whole line.
 TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
-  const int64_t step = 1048576;
+  const int64_t step = support::TTextFileReader64::kChunk;
   const std::string line = "1.25,2.5  3.75\n\r";
   const std::string head = "PNT 1\r\n1\r\n1\r\n";
   std::string text;
@@ -301,6 +302,101 @@ TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
     EXPECT_EQ(rd.GetHeights()[0], 3.75);
   }
   EXPECT_FALSE(rd.Next());
+}
+
+// Random files of many read buffers, with every line end, comments, blanks
+// and numbers of every form, read record by record exactly as their whole
+// lines parse one at a time.
+TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
+  using topo::spatialline::LineKind;
+  using topo::spatialline::ParsedLine;
+  using topo::spatialline::ParseSpatialLine;
+  uint64_t seed = 17;
+  auto rnd = [&](uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  const char* const odd[] = {"1e5", "-.5", "5.", "00012.50", "9007199254740993", "1234567890123456789012",
+                             "-0", "0.30000000000000004", "4.9e-324"};
+  auto number = [&]() -> std::string {
+    switch (rnd(5)) {
+      case 0: return odd[rnd(std::size(odd))];
+      case 1: return std::to_string(rnd(100000000));
+      case 2: {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.3f", 6e6 + double(rnd(100000000)) / 1000);
+        return b;
+      }
+      default: {
+        double v = (double(rnd(1u << 30)) - double(1u << 29)) * std::pow(10.0, double(rnd(40)) - 20);
+        return support::FormatDouble(v);
+      }
+    }
+  };
+  for (int style = 0; style < 5; ++style) {  // four styles, then all mixed
+    auto end = [&] { return std::string(ends[style < 4 ? style : rnd(4)]); };
+    std::string text;
+    for (int id = 1; text.size() < size_t(3 * support::TTextFileReader64::kChunk); ++id) {
+      if (rnd(8) == 0) text += "; note 1,2" + end() + (rnd(2) ? "" : " \t" + end());
+      int parts = 1 + int(rnd(3));
+      text += "LIN " + std::to_string(id) + end() + std::to_string(parts) + end();
+      for (int k = 0; k < parts; ++k) {
+        int n = 1 + int(rnd(30));
+        text += std::to_string(n) + end();
+        bool z = rnd(2);
+        for (int v = 0; v < n; ++v) {
+          text += (rnd(10) == 0 ? " " : "") + number() + (rnd(4) ? "," : " , ") + number();
+          if (z && rnd(40)) text += "," + number();
+          text += end();
+        }
+      }
+      text += end();
+    }
+    std::string p = Put("r" + std::to_string(style) + ".spatial", text);
+    // The same records from the lines one at a time.
+    std::vector<Rec> want;
+    {
+      support::TTextFileReader64 lines(p);
+      std::string_view line;
+      int left = 0, parts = 0;
+      bool z = true;
+      while (lines.ReadWholeLine(line)) {
+        ParsedLine l = ParseSpatialLine(line);
+        if (l.kind == LineKind::kSkip) continue;
+        if (l.kind == LineKind::kHeader) {
+          want.push_back(Rec{l.id, l.local, {}, {}, {}});
+          z = true;
+        } else if (left == 0 && parts == 0) {
+          parts = int(l.count);
+        } else if (left == 0) {
+          want.back().counts.push_back(int32_t(l.count));
+          left = int(l.count);
+        } else {
+          want.back().v.push_back({l.x, l.y});
+          want.back().z.push_back(l.z);
+          z = z && l.has_z;
+          if (--left == 0 && --parts == 0 && !z) want.back().z.clear();
+        }
+      }
+    }
+    TSpatialReader rd(p);
+    size_t i = 0;
+    for (; rd.Next(); ++i) {
+      ASSERT_LT(i, want.size());
+      const Rec& r = want[i];
+      ASSERT_EQ(rd.GetId(), r.id);
+      ASSERT_EQ(rd.GetVectorCount(), int32_t(r.counts.size()));
+      ASSERT_EQ(rd.GetVertexCount(), int32_t(r.v.size()));
+      for (size_t k = 0; k < r.counts.size(); ++k) EXPECT_EQ(rd.GetVectorSizes()[k], r.counts[k]);
+      EXPECT_EQ(std::memcmp(rd.GetVertices(), r.v.data(), r.v.size() * sizeof(base::VERTEX)), 0) << r.id;
+      ASSERT_EQ(rd.GetHeights() == nullptr, r.z.empty()) << r.id;
+      if (!r.z.empty()) {
+        EXPECT_EQ(std::memcmp(rd.GetHeights(), r.z.data(), r.z.size() * sizeof(double)), 0);
+      }
+    }
+    EXPECT_EQ(i, want.size()) << style;
+  }
 }
 
 TEST_F(TextFilesTest, SpatialHeadersAndHeights) {
