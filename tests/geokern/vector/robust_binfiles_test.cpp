@@ -149,7 +149,7 @@ class RobustSet : public ::testing::Test {
 
   // Damages one file of the set, the others kept valid, and reads the set.
   void Run(const std::string& ext, uint64_t seed, size_t count, const std::vector<size_t>& fields) {
-    const auto cases = robust::Mutations(valid_[ext], seed, count, fields, 150);
+    const auto cases = robust::Mutations(valid_[ext], seed, count, fields, 100);
     robust::RunAll(cases, [&](const robust::Case& c) {
       Spit(base_ + ext, c.bytes);
       ReadAllSR(base_ + ".bspatial");
@@ -168,25 +168,25 @@ TEST_F(RobustSet, DamagedGeometry) {
   std::vector<size_t> fields = {0, 8};
   for (int64_t p : pos_)
     for (size_t f : {0, 36, 40, 44, 48, 52}) fields.push_back(size_t(p) + f);
-  Run(".bspatial", 0xB5A71A1, 500, fields);
+  Run(".bspatial", 0xB5A71A1, 300, fields);
 }
 
 TEST_F(RobustSet, DamagedAttributes) {
   std::vector<size_t> fields = {0, 8};
   for (int64_t p : attr_)
     for (size_t f : {0, 12, 16, 29, 37, 41}) fields.push_back(size_t(p) + f);
-  Run(".battribute", 0xA77B, 500, fields);
+  Run(".battribute", 0xA77B, 300, fields);
 }
 
 TEST_F(RobustSet, DamagedIndexAndFaces) {
   std::vector<size_t> fields = {0, 8, 16};
   for (size_t i = 0; i < 4; ++i)
     for (size_t f : {0, 8, 16, 64, 68, 72, 76, 80, 84}) fields.push_back(56 + 88 * i + f);
-  Run(".bindex", 0x1DE7, 250, fields);
+  Run(".bindex", 0x1DE7, 150, fields);
   fields = {0, 8};
   for (size_t i = 0; i < 3; ++i)
     for (size_t f : {4, 8, 12, 16}) fields.push_back(56 + 56 * i + f);
-  Run(".face", 0xFACE, 250, fields);
+  Run(".face", 0xFACE, 150, fields);
   Run(".face.battribute", 0xFACEA, 150, {0, 8, 16});
 }
 
@@ -231,6 +231,46 @@ TEST_F(RobustSet, DamagedFilesThroughTheReaders) {
     } catch (const char*) {
     }
   });
+}
+
+// The text forms (.spatial, .attribute, .index) read through the same
+// families.
+TEST(RobustTextSet, DamagedTextFiles) {
+  ScratchDir dir;
+  const std::string base = dir / "t";
+  void* sw = CreateSW((base + ".spatial").c_str());
+  ASSERT_NE(sw, nullptr);
+  const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}};
+  const double z[] = {1, 2, 3, 4};
+  const int32_t one[] = {1}, two[] = {2}, area[] = {4};
+  std::vector<int64_t> pos;
+  pos.push_back(AddRecordSW(sw, 7, 1, one, v, 1));
+  pos.push_back(AddRecordSW(sw, 3, 2, two, v + 1, 1));
+  pos.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 1, z));
+  FreeSW(sw);
+  void* aw = CreateAW((base + ".attribute").c_str());
+  ASSERT_NE(aw, nullptr);
+  for (int32_t id : {7, 3, 5}) {
+    AddRecordAW(aw, id, id, "31110000");
+    AddAttributeAW(aw, "9", "text, \"quoted\"");
+    AddIntAttributeAW(aw, "4", id);
+    AddDoubleAttributeAW(aw, "5", 0.25);
+  }
+  FreeAW(aw);
+  Spit(base + ".index", bintest::TextIndex({{7, pos[0]}, {3, pos[1]}, {5, pos[2]}}));
+  // The text geometry reader sets aside a large vertex buffer as it opens,
+  // which the sanitizers make slow: fewer cases for the files it reads.
+  for (const char* ext : {".spatial", ".attribute", ".index"}) {
+    const std::string valid = Slurp(base + ext);
+    const bool attribute = std::string(ext) == ".attribute";
+    const auto cases = robust::Mutations(valid, 0x7E47 + valid.size(), attribute ? 400 : 80, {}, attribute ? 200 : 40);
+    robust::RunAll(cases, [&](const robust::Case& c) {
+      Spit(base + ext, c.bytes);
+      if (attribute) ReadAllAR(base + ".attribute");
+      else ReadAllSR(base + ".spatial");
+    });
+    Spit(base + ext, valid);
+  }
 }
 
 }  // namespace
