@@ -24,6 +24,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own entry (its header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#define ROBUST_MALLOC_HOOKS 1
+#endif
+
 namespace robust {
 
 // splitmix64: small, fast and the same everywhere.
@@ -58,9 +65,22 @@ inline std::atomic<size_t>& AllocTripped() {
   return size;
 }
 
+// Under the address sanitizer every malloc is seen as well (pictures and
+// other C allocations): one larger than the cap is remembered, though it
+// cannot be refused there.
+inline void MallocHook(const volatile void*, size_t n) {
+  const size_t limit = AllocLimit().load(std::memory_order_relaxed);
+  if (limit && n > limit && !AllocTripped()) AllocTripped() = n;
+}
+inline void FreeHook(const volatile void*) {}
+
 class AllocCap {
  public:
   explicit AllocCap(size_t bytes) {
+#ifdef ROBUST_MALLOC_HOOKS
+    static const bool installed = (__sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook), true);
+    (void)installed;
+#endif
     AllocTripped() = 0;
     AllocLimit() = bytes;
   }
