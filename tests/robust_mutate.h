@@ -136,7 +136,8 @@ inline std::vector<Case> Mutations(const std::string& valid, uint64_t seed, size
     for (size_t len = 0; len < n; ++len) out.push_back({"cut to " + std::to_string(len), valid.substr(0, len)});
   } else {
     for (size_t i = 0; i < maxTruncations; ++i) {
-      const size_t len = i < 64 ? i : rng.Below(n);
+      // The first lengths one by one (heads), the rest anywhere in the file.
+      const size_t len = i < maxTruncations / 3 ? i : rng.Below(n);
       out.push_back({"cut to " + std::to_string(len), valid.substr(0, len)});
     }
   }
