@@ -126,8 +126,19 @@ inline void PutBytes(std::string& b, size_t at, const void* v, size_t n) {
 // Cases made from a valid file. `fields` are offsets where counts, lengths
 // and offsets lie: they get zero, -1, huge and off-by-one values as 32- and
 // 64-bit integers. `count` random cases follow the deterministic ones.
+// LS_ROBUST_SCALE=N multiplies the random cases (and moves the seeds), for
+// long runs by hand; CI runs the fixed set.
+inline size_t Scale(uint64_t& seed) {
+  const char* e = std::getenv("LS_ROBUST_SCALE");
+  const long n = e ? std::strtol(e, nullptr, 10) : 1;
+  if (n <= 1) return 1;
+  seed ^= uint64_t(n) * 0x9E3779B97F4A7C15ull;
+  return size_t(n);
+}
+
 inline std::vector<Case> Mutations(const std::string& valid, uint64_t seed, size_t count,
                                    const std::vector<size_t>& fields = {}, size_t maxTruncations = 400) {
+  count *= Scale(seed);
   std::vector<Case> out;
   Rng rng(seed);
   const size_t n = valid.size();
@@ -220,7 +231,8 @@ inline std::vector<Case> Mutations(const std::string& valid, uint64_t seed, size
 // escapes fails the test with the case's name.
 inline void RunAll(const std::vector<Case>& cases, const std::function<void(const Case&)>& read,
                    size_t allocCap = size_t(256) << 20, unsigned seconds = 120) {
-  Watchdog dog(seconds);
+  uint64_t unused = 0;
+  Watchdog dog(seconds * unsigned(Scale(unused)));
   for (const Case& c : cases) {
     std::strncpy(CurrentCase(), c.name.c_str(), 255);
     size_t tripped = 0;

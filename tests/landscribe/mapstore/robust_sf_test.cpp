@@ -83,25 +83,34 @@ class RobustMap : public MapDirTest {
   // reads it whole.
   void Run(const std::string& ext, uint64_t seed, size_t count, const std::vector<size_t>& fields) {
     const auto cases = robust::Mutations(valid_[ext], seed, count, fields, 60);
+    size_t index = 0;
     robust::RunAll(cases, [&](const robust::Case& c) {
       sys::WriteWholeFile(Path("m" + ext), c.bytes);
+      // Every third case through work copies.
+      const bool fileBuf = index++ % 3 == 0;
       int32_t err = 0;
-      if (!sf_->Open(Path("m").c_str(), false, err)) return;
-      ++opened_;
-      BaseSFType hdr;
-      sf_->GetSFHdr(hdr);
-      sf_->GetNameMap();
-      sf_->GetNameSity();
-      int guard = 0;
-      sf_->Reset();
-      while (sf_->GetNextObject() && ++guard < 10000) {
-        ReadObject(sf_);
-        ++objects_;
+      if (sf_->Open(Path("m").c_str(), fileBuf, err)) {
+        ++opened_;
+        BaseSFType hdr;
+        sf_->GetSFHdr(hdr);
+        sf_->GetNameMap();
+        sf_->GetNameSity();
+        int guard = 0;
+        sf_->Reset();
+        while (sf_->GetNextObject() && ++guard < 10000) {
+          ReadObject(sf_);
+          ++objects_;
+        }
+        for (int32_t n : {-1, 0, 1, 2, 3, 5, 8, 100, 0x7FFFFFFF})
+          if (sf_->GetNumbObject(n)) ReadObject(sf_);
+        IsMapEmpty(sf_);
       }
-      for (int32_t n : {-1, 0, 1, 2, 3, 5, 8, 100, 0x7FFFFFFF})
-        if (sf_->GetNumbObject(n)) ReadObject(sf_);
-      IsMapEmpty(sf_);
       sf_->Close();
+      // Reading leaves the user's files as they were, and no work copy.
+      std::string after;
+      EXPECT_TRUE(sys::ReadWholeFile(Path("m" + ext), after)) << c.name;
+      EXPECT_EQ(after, c.bytes) << c.name;
+      EXPECT_FALSE(sys::FileExists(Path("m$$$" + ext))) << c.name;
     });
     sys::WriteWholeFile(Path("m" + ext), valid_[ext]);
     // Most damage leaves a map that opens and still has objects to read.
