@@ -76,14 +76,21 @@ TEST(RobustText, Classification) {
   const std::string path = dir / "c.cls";
   robust::RunAll(TextMutations(valid, 0xC1A55, 700), [&](const robust::Case& c) {
     void* cs = CreateCS();
+    auto empty = [&] {
+      return GetFeatureCountCS(cs) == 0 && GetAttributeCountCS(cs) == 0 && GetGroupCountCS(cs) == 0 &&
+             GetGraphCountCS(cs) == 0;
+    };
+    // A text that raises leaves the classification empty.
     try {
       LoadMemoryCS(cs, c.bytes.data(), int32_t(c.bytes.size()));
     } catch (const DataException&) {
+      EXPECT_TRUE(empty()) << c.name;
     }
     sys::WriteWholeFile(path, c.bytes);
     try {
       LoadFileCS(cs, path.c_str());
     } catch (const DataException&) {
+      EXPECT_TRUE(empty()) << c.name;
     }
     char buf[64];
     for (int32_t i = 0; i < GetFeatureCountCS(cs); ++i) GetFeatureIdCS(cs, i, buf, sizeof buf);
