@@ -154,6 +154,9 @@ class RobustSet : public ::testing::Test {
       Spit(base_ + ext, c.bytes);
       ReadAllSR(base_ + ".bspatial");
       ReadAllAR(base_ + ".battribute");
+      void* mp = CreateMP();
+      FindMP(mp, (base_ + ".bspatial").c_str(), true);
+      FreeMP(mp);
     });
     Spit(base_ + ext, valid_[ext]);
   }

@@ -56,8 +56,13 @@ void ReadObject(ISFFile* sf) {
   sf->GetListHar(list, count);
   TListCharHar chars;
   sf->GetListCharHar(chars, count);
+  // The value of every name the line lists, into a buffer of exactly the
+  // line's size, as the unit routine sizes it.
+  std::vector<std::string> listed;
   for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
-    if (chars[i]) (void)std::string(chars[i]);
+    if (chars[i]) listed.emplace_back(chars[i]);
+  for (const std::string& name : listed) GetAttrValueByName(sf, name.c_str(), value);
+  for (int32_t i = 0; i < count && i < kMaxListHar; ++i) GetAttrValueByName(sf, std::to_string(list[i]).c_str(), value);
 }
 
 class RobustMap : public MapDirTest {
