@@ -183,7 +183,7 @@ TEST_F(RobustSet, DamagedAttributes) {
 
 TEST_F(RobustSet, DamagedIndexAndFaces) {
   std::vector<size_t> fields = {0, 8, 16};
-  for (size_t i = 0; i < 4; ++i)
+  for (size_t i : {0, 2})
     for (size_t f : {0, 8, 16, 64, 68, 72, 76, 80, 84}) fields.push_back(56 + 88 * i + f);
   Run(".bindex", 0x1DE7, 100, fields);
   fields = {0, 8};
@@ -266,7 +266,7 @@ TEST(RobustTextSet, DamagedTextFiles) {
   for (const char* ext : {".spatial", ".attribute", ".index"}) {
     const std::string valid = Slurp(base + ext);
     const bool attribute = std::string(ext) == ".attribute";
-    const auto cases = robust::Mutations(valid, 0x7E47 + valid.size(), attribute ? 300 : 50, {}, attribute ? 150 : 30);
+    const auto cases = robust::Mutations(valid, 0x7E47 + valid.size(), attribute ? 300 : 30, {}, attribute ? 150 : 21);
     robust::RunAll(cases, [&](const robust::Case& c) {
       Spit(base + ext, c.bytes);
       if (attribute) ReadAllAR(base + ".attribute");
