@@ -39,7 +39,7 @@ TMappedStream64::TMappedStream64(const std::string& aname, uint16_t mode, int32_
 TMappedStream64::~TMappedStream64() {
   ReleaseView();
   CloseMapping();
-  if (FWritable && FFile.Size() != FSize) FFile.SetSize(FSize);
+  if (FWritable && FSizeLowered && FFile.Size() > FSize) FFile.SetSize(FSize);
   FFile.Close();
 }
 
@@ -148,5 +148,6 @@ void TMappedStream64::SetSize(int64_t N) {
     CloseMapping();
     if (!FFile.SetSize(N)) throw sys::EWriteError("Can not change file size");
   }
+  if (N < FSize) FSizeLowered = true;
   FSize = N;
 }

@@ -100,4 +100,7 @@ class TMappedStream64 : public sys::Stream {
   // here, so the mapping object is only this mark, closed at the same moments.
   bool FFileMap = false;
   bool FWritable = false;
+  // SetSize lowered the size: only then is the file cut when the stream is
+  // destroyed. A file that changed on disk for other reasons is left alone.
+  bool FSizeLowered = false;
 };

@@ -197,6 +197,30 @@ TEST_F(MappedStream, SizeChanges) {
   EXPECT_EQ(sys::FileSize(path), MB);
 }
 
+// A stream that never lowered its size leaves the file as it finds it when
+// destroyed, even when the file changed on disk meanwhile (a map file
+// completed after a failed open must not be cut back to what the stream saw).
+TEST_F(MappedStream, DestroyingCutsOnlyASizeTheStreamLowered) {
+  std::string path = MakeFile("grown.bin", 10);
+  {
+    TMappedStream64 s(path, sys::fmOpenReadWrite, 1);
+    EXPECT_EQ(s.Size(), 10);
+    MakeFile("grown.bin", 5000);
+  }
+  EXPECT_EQ(sys::FileSize(path), 5000);
+  {
+    TMappedStream64 s(path, sys::fmOpenReadWrite, 1);
+    MakeFile("grown.bin", 100);
+  }
+  EXPECT_EQ(sys::FileSize(path), 100);  // not extended back either
+  {
+    TMappedStream64 s(path, sys::fmOpenReadWrite, 1);
+    s.SetSize(40);
+    s.SetSize(60);
+  }
+  EXPECT_EQ(sys::FileSize(path), 60);
+}
+
 TEST_F(MappedStream, PositionsAreNeverNegativeAndSeekKeepsSixtyFourBits) {
   std::string path = MakeFile("g.bin", 100);
   TMappedStream64 s(path, sys::fmOpenReadWrite, 1);

@@ -1,0 +1,279 @@
+// Damaged binary Spatial data sets (.bspatial, .battribute, .bindex, .face)
+// read to their end through the SR and AR families and the readers beneath
+// them: each case returns, with the reader's own failure at worst.
+#define ROBUST_DEFINE_ALLOC_HOOK
+#include "robust_mutate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bin_fixture.h"
+#include "geokern/geokern.h"
+#include "geokern/vector/binfiles.h"
+
+namespace {
+
+using bintest::ScratchDir;
+using bintest::Slurp;
+using bintest::Spit;
+
+// Reads every byte a record hands out, so that the sanitizers see any read
+// outside the file's bytes.
+double TouchSR(void* sr) {
+  double sum = double(GetIdSR(sr)) + GetLocalSR(sr) + GetLocal3DSR(sr);
+  const int32_t n = GetVectorCountSR(sr), nv = GetVertexCountSR(sr);
+  const int32_t* sizes = GetVectorSizeSR(sr);
+  const int32_t* starts = GetVectorPosSR(sr);
+  for (int32_t i = 0; i < n; ++i) sum += double(sizes[i]) + starts[i];
+  const base::VERTEX* v = GetMetricSR(sr);
+  const double* z = GetZSR(sr);
+  for (int32_t i = 0; i < nv; ++i) sum += v[i].x + v[i].y + (z ? z[i] : 0);
+  BOUND b;
+  GetBoundSR(sr, &b);
+  INDEXRECORDVIEW view;
+  GetIndexRecordSR(sr, &view);
+  sum += double(GetSpatialPositionSR(sr)) + double(GetAttributePositionSR(sr)) + GetLeftFaceSR(sr);
+  sum += double(GetRightFaceSR(sr)) + GetLeftEdgeSR(sr) + GetRightEdgeSR(sr) + GetStartPointSR(sr) + GetEndPointSR(sr);
+  return sum;
+}
+
+void TouchAR(void* ar) {
+  char buf[64];
+  GetIdAR(ar);
+  GetUserIdAR(ar);
+  GetClassCodeAR(ar, buf, sizeof buf);
+  const int32_t n = GetAttributeCountAR(ar);
+  for (int32_t i = -1; i <= n; ++i) {
+    GetAttributeIdAR(ar, i, buf, sizeof buf);
+    GetAttributeAR(ar, i, buf, sizeof buf);
+    GetAttributeDataTypeAR(ar, i);
+    GetIntAttributeAR(ar, i);
+    GetDoubleAttributeAR(ar, i);
+    GetBlobAttributeAR(ar, i, buf, sizeof buf);
+  }
+}
+
+void ReadAllSR(const std::string& name) {
+  void* sr = CreateSR(name.c_str());
+  if (!sr) return;
+  int guard = 0;
+  while (NextSR(sr) && ++guard < 100000) TouchSR(sr);
+  ResetSR(sr);
+  while (NextEdgeSR(sr) && ++guard < 200000) TouchSR(sr);
+  ResetSR(sr);
+  while (NextNodeSR(sr) && ++guard < 300000) TouchSR(sr);
+  for (int32_t id : {0, 3, 5, 7, 8, -1}) FindPositionSR(sr, id) && TouchSR(sr);
+  for (int64_t p : {int64_t(0), int64_t(48), int64_t(100), GetSizeSR(sr) - 1, int64_t(INT64_MAX)})
+    SetPositionSR(sr, p) && TouchSR(sr);
+  if (IsFacesSR(sr)) {
+    ResetFaceSR(sr);
+    BOUND b;
+    while (NextFaceSR(sr) && ++guard < 400000) {
+      GetFaceIdSR(sr);
+      GetFaceRoleSR(sr);
+      GetFaceStartEdgeSR(sr);
+      GetFaceBoundSR(sr, &b);
+      while (NextFaceEdgeSR(sr) && ++guard < 500000) GetFaceAttributePositionSR(sr);
+      if (void* ar = CreateFaceAR(sr)) {
+        if (SetPositionAR(ar, GetFaceAttributePositionSR(sr))) TouchAR(ar);
+        FreeAR(ar);
+      }
+    }
+  }
+  FreeSR(sr);
+}
+
+void ReadAllAR(const std::string& name) {
+  void* ar = CreateAR(name.c_str());
+  if (!ar) return;
+  int guard = 0;
+  while (NextAR(ar) && ++guard < 100000) TouchAR(ar);
+  for (int64_t p : {int64_t(0), int64_t(16), int64_t(17), GetSizeAR(ar) - 1}) SetPositionAR(ar, p) && (TouchAR(ar), 1);
+  FreeAR(ar);
+}
+
+class RobustSet : public ::testing::Test {
+ protected:
+  // Records 7, 3, 5 and 8 (point, line, area with heights, line) with their
+  // attributes, a .bindex over them and a .face of two faces.
+  void SetUp() override {
+    base_ = dir_ / "set";
+    void* sw = CreateSW((base_ + ".bspatial").c_str());
+    ASSERT_NE(sw, nullptr);
+    const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}, {9, 9}, {8, 8}};
+    const double z[] = {1, 2, 3, 4};
+    const int32_t one[] = {1}, two[] = {2}, area[] = {2, 2};
+    pos_.push_back(AddRecordSW(sw, 7, 1, one, v, 1));
+    pos_.push_back(AddRecordSW(sw, 3, 2, two, v + 1, 1));
+    pos_.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 2, z));
+    pos_.push_back(AddRecordSW(sw, 8, 2, two, v + 7, 1));
+    FreeSW(sw);
+    void* aw = CreateAW((base_ + ".battribute").c_str());
+    ASSERT_NE(aw, nullptr);
+    const unsigned char blob[] = {1, 2, 3};
+    for (int32_t id : {7, 3, 5, 8}) {
+      attr_.push_back(AddRecordAW(aw, id, id * 10, "31110000"));
+      AddAttributeAW(aw, "9", "text");
+      AddIntAttributeAW(aw, "4", id);
+      AddDoubleAttributeAW(aw, "5", 0.5);
+      AddBlobAttributeAW(aw, "6", blob, 3);
+    }
+    FreeAW(aw);
+    void* faw = CreateExAW((base_ + ".face.battribute").c_str(), true);
+    const int64_t f1 = AddRecordAW(faw, 1, 0, "F1");
+    const int64_t f2 = AddRecordAW(faw, 2, 0, "F2");
+    FreeAW(faw);
+    std::vector<bintest::IndexEntry> entries;
+    const int32_t ids[] = {7, 3, 5, 8};
+    for (size_t i = 0; i < 4; ++i) {
+      bintest::IndexEntry e{ids[i], pos_[i], attr_[i]};
+      e.leftFace = 1;
+      e.rightFace = 2;
+      e.startNode = 7;
+      e.endNode = 7;
+      entries.push_back(e);
+    }
+    Spit(base_ + ".bindex", bintest::BinaryIndex(entries));
+    Spit(base_ + ".face", bintest::FaceFile({{1, 3, 1, f1, 0, 0, 1, 1}, {1, 8, 2, f1}, {2, 5, 1, f2}}));
+    for (const char* ext : {".bspatial", ".battribute", ".bindex", ".face", ".face.battribute"})
+      valid_[ext] = Slurp(base_ + ext);
+  }
+  void TearDown() override {
+    for (auto& [ext, bytes] : valid_) Spit(base_ + ext, bytes);
+  }
+
+  // Damages one file of the set, the others kept valid, and reads the set.
+  void Run(const std::string& ext, uint64_t seed, size_t count, const std::vector<size_t>& fields) {
+    const auto cases = robust::Mutations(valid_[ext], seed, count, fields, 100);
+    robust::RunAll(cases, [&](const robust::Case& c) {
+      Spit(base_ + ext, c.bytes);
+      ReadAllSR(base_ + ".bspatial");
+      ReadAllAR(base_ + ".battribute");
+      void* mp = CreateMP();
+      FindMP(mp, (base_ + ".bspatial").c_str(), true);
+      FreeMP(mp);
+    });
+    Spit(base_ + ext, valid_[ext]);
+  }
+
+  ScratchDir dir_;
+  std::string base_;
+  std::vector<int64_t> pos_, attr_;
+  std::map<std::string, std::string> valid_;
+};
+
+TEST_F(RobustSet, DamagedGeometry) {
+  std::vector<size_t> fields = {0, 8};
+  for (int64_t p : pos_)
+    for (size_t f : {0, 36, 40, 44, 48, 52}) fields.push_back(size_t(p) + f);
+  Run(".bspatial", 0xB5A71A1, 300, fields);
+}
+
+TEST_F(RobustSet, DamagedAttributes) {
+  std::vector<size_t> fields = {0, 8};
+  for (int64_t p : attr_)
+    for (size_t f : {0, 12, 16, 29, 37, 41}) fields.push_back(size_t(p) + f);
+  Run(".battribute", 0xA77B, 300, fields);
+}
+
+TEST_F(RobustSet, DamagedIndexAndFaces) {
+  std::vector<size_t> fields = {0, 8, 16};
+  for (size_t i : {0, 2})
+    for (size_t f : {0, 8, 16, 64, 68, 72, 76, 80, 84}) fields.push_back(56 + 88 * i + f);
+  Run(".bindex", 0x1DE7, 100, fields);
+  fields = {0, 8};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t f : {4, 8, 12, 16}) fields.push_back(56 + 56 * i + f);
+  Run(".face", 0xFACE, 100, fields);
+  Run(".face.battribute", 0xFACEA, 150, {0, 8, 16});
+}
+
+// The readers beneath the exports, whose failures are thrown texts.
+TEST_F(RobustSet, DamagedFilesThroughTheReaders) {
+  auto spatial = robust::Mutations(valid_[".bspatial"], 0x5EED1, 600, {0, 8, size_t(pos_[2]) + 44});
+  robust::RunAll(spatial, [&](const robust::Case& c) {
+    const std::string name = dir_ / "r.bspatial";
+    Spit(name, c.bytes);
+    try {
+      topo::TBinarySpatialReader64 r(name);
+      for (int i = 0; i < 1000 && r.Next(); ++i) {
+        const int32_t* sizes = r.GetVectorSize();
+        const base::VERTEX* v = r.GetMetric();
+        double sum = 0;
+        for (int32_t k = 0; k < r.GetVectorCount(); ++k) sum += sizes[k];
+        for (int32_t k = 0; k < r.GetVertexCount(); ++k) sum += v[k].x;
+        (void)sum;
+      }
+    } catch (const char*) {
+    }
+  });
+  auto attributes = robust::Mutations(valid_[".battribute"], 0x5EED2, 600, {0, 8, size_t(attr_[1]) + 12});
+  robust::RunAll(attributes, [&](const robust::Case& c) {
+    const std::string name = dir_ / "r.battribute";
+    Spit(name, c.bytes);
+    try {
+      topo::TBinaryAttributeReader64 r(name);
+      for (int i = 0; i < 1000 && r.Next(); ++i) {
+        for (int32_t k = 0; k < r.GetAttributeCount(); ++k) {
+          char buf[16];
+          r.GetAttributeId(k);
+          r.GetText(k);
+          r.GetBlob(k, buf, sizeof buf);
+          try {
+            r.GetInt(k);
+            r.GetDouble(k);
+          } catch (const char*) {
+          }
+        }
+      }
+    } catch (const char*) {
+    }
+  });
+}
+
+// The text forms (.spatial, .attribute, .index) read through the same
+// families.
+TEST(RobustTextSet, DamagedTextFiles) {
+  ScratchDir dir;
+  const std::string base = dir / "t";
+  void* sw = CreateSW((base + ".spatial").c_str());
+  ASSERT_NE(sw, nullptr);
+  const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}};
+  const double z[] = {1, 2, 3, 4};
+  const int32_t one[] = {1}, two[] = {2}, area[] = {4};
+  std::vector<int64_t> pos;
+  pos.push_back(AddRecordSW(sw, 7, 1, one, v, 1));
+  pos.push_back(AddRecordSW(sw, 3, 2, two, v + 1, 1));
+  pos.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 1, z));
+  FreeSW(sw);
+  void* aw = CreateAW((base + ".attribute").c_str());
+  ASSERT_NE(aw, nullptr);
+  for (int32_t id : {7, 3, 5}) {
+    AddRecordAW(aw, id, id, "31110000");
+    AddAttributeAW(aw, "9", "text, \"quoted\"");
+    AddIntAttributeAW(aw, "4", id);
+    AddDoubleAttributeAW(aw, "5", 0.25);
+  }
+  FreeAW(aw);
+  Spit(base + ".index", bintest::TextIndex({{7, pos[0]}, {3, pos[1]}, {5, pos[2]}}));
+  // The text geometry reader sets aside a large vertex buffer as it opens,
+  // which the sanitizers make slow: fewer cases for the files it reads.
+  for (const char* ext : {".spatial", ".attribute", ".index"}) {
+    const std::string valid = Slurp(base + ext);
+    const bool attribute = std::string(ext) == ".attribute";
+    const auto cases = robust::Mutations(valid, 0x7E47 + valid.size(), attribute ? 300 : 30, {}, attribute ? 150 : 21);
+    robust::RunAll(cases, [&](const robust::Case& c) {
+      Spit(base + ext, c.bytes);
+      if (attribute) ReadAllAR(base + ".attribute");
+      else ReadAllSR(base + ".spatial");
+    });
+    Spit(base + ext, valid);
+  }
+}
+
+}  // namespace
