@@ -62,10 +62,13 @@ void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
 // Nearness to the source line: a point is near when it lies nearer than
 // lim to a source vertex, or to a source edge with the foot of the
 // perpendicular on the edge (edges within each part, no closing edges).
-// Source edges are filed by the square cells of side 2 * lim that their
-// boxes cover, so the lim-neighbourhood of a point meets at most 2 x 2
-// cells; each vertex and edge is tested once per point. The exact test
-// decides only when the plain distance is too close to the limit to tell.
+// A short source is simply tested whole. A longer one has its edges filed
+// by the square cells of side 2 * lim that their boxes cover, so the
+// lim-neighbourhood of a point meets at most 2 x 2 cells; each vertex and
+// edge is tested once per point. The cells are one table over the extent
+// when that is not much larger than the number of filings, else a sorted
+// list of (cell, item). The exact test decides only when the plain distance
+// is too close to the limit to tell.
 struct TSourceNear {
   TSourceNear(const TPolyMetric& Src, double Eps)
       : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
@@ -73,14 +76,21 @@ struct TSourceNear {
         lim(0.999999 * Eps),
         lim2(lim * lim),
         cell(2 * lim),
-        srcParts(PartRanges(Src)),
-        stampV(size_t(nS) + 1, -1),
-        stampE(size_t(nS) + 1, -1),
-        partOf(size_t(nS) + 1, 0) {
+        srcParts(PartRanges(Src)) {
+    if (nS <= kWhole) return;
+    stampV.assign(size_t(nS) + 1, -1);
+    stampE.assign(size_t(nS) + 1, -1);
+    partOf.assign(size_t(nS) + 1, 0);
     for (size_t k = 0; k < srcParts.size(); ++k)
       for (int i = 0; i < srcParts[k].second; ++i) partOf[size_t(srcParts[k].first + i + 1)] = int32_t(k);
     gridOk = std::isfinite(cell) && cell > 0;
-    filed.reserve(size_t(nS) * 2);
+    struct Filing {
+      int64_t ix, iy;
+      int32_t item;
+    };
+    std::vector<Filing> filings;
+    filings.reserve(size_t(nS) * 2);
+    int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
     for (const auto& [off, c] : srcParts) {
       if (!gridOk) break;
       for (int i = 0; i < c; ++i) {
@@ -98,23 +108,57 @@ struct TSourceNear {
           break;
         }
         const int64_t ix0 = CellOf(bx0), ix1 = CellOf(bx1), iy0 = CellOf(by0), iy1 = CellOf(by1);
+        minX = std::min(minX, ix0), maxX = std::max(maxX, ix1), minY = std::min(minY, iy0), maxY = std::max(maxY, iy1);
         for (int64_t ix = ix0; ix <= ix1; ++ix)
-          for (int64_t iy = iy0; iy <= iy1; ++iy) filed.push_back({Key(ix, iy), c > 1 ? g : -g});
+          for (int64_t iy = iy0; iy <= iy1; ++iy) filings.push_back({ix, iy, c > 1 ? g : -g});
       }
     }
-    if (gridOk)
-      std::sort(filed.begin(), filed.end());
-    else
-      filed.clear();
+    if (!gridOk || filings.empty()) {
+      gridOk = false;
+      return;
+    }
+    const double cells = (double(maxX) - double(minX) + 1) * (double(maxY) - double(minY) + 1);
+    if (cells <= 4.0 * double(filings.size()) + 1024) {
+      dense = true;
+      x0 = minX, y0 = minY;
+      nx = maxX - minX + 1, ny = maxY - minY + 1;
+      start.assign(size_t(nx * ny) + 1, 0);
+      for (const Filing& f : filings) ++start[size_t((f.iy - y0) * nx + (f.ix - x0)) + 1];
+      for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+      items.resize(filings.size());
+      std::vector<int32_t> pos(start.begin(), start.end() - 1);
+      for (const Filing& f : filings) items[size_t(pos[size_t((f.iy - y0) * nx + (f.ix - x0))]++)] = f.item;
+      return;
+    }
+    filed.reserve(filings.size());
+    for (const Filing& f : filings) filed.push_back({Key(f.ix, f.iy), f.item});
+    std::sort(filed.begin(), filed.end());
   }
 
   bool Test(const TPointDouble& Q) {
+    if (nS <= kWhole) {
+      for (int part = 0; part < int(srcParts.size()); ++part) {
+        const auto& [off, c] = srcParts[size_t(part)];
+        for (int v = 1; v <= c; ++v) {
+          if (VertexNear(S[off + v - 1], Q)) return true;
+          if (v < c && EdgeNear(S[off + v - 1], S[off + v], Q)) return true;
+        }
+      }
+      return false;
+    }
     ++query;
     if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
       const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
       const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
       for (int64_t ix = ix0; ix <= ix1; ++ix) {
         for (int64_t iy = iy0; iy <= iy1; ++iy) {
+          if (dense) {
+            if (ix < x0 || ix >= x0 + nx || iy < y0 || iy >= y0 + ny) continue;
+            const size_t c = size_t((iy - y0) * nx + (ix - x0));
+            for (int32_t k = start[c]; k < start[c + 1]; ++k)
+              if (TestItem(items[size_t(k)], Q)) return true;
+            continue;
+          }
           size_t b, e;
           Cell(Key(ix, iy), b, e);
           for (; b < e; ++b)
@@ -130,6 +174,9 @@ struct TSourceNear {
   }
 
  private:
+  // Sources of at most this many points are tested whole.
+  static constexpr int kWhole = 48;
+
   int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
   static uint64_t Key(int64_t ix, int64_t iy) {
     return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
@@ -158,14 +205,24 @@ struct TSourceNear {
     if (item < 0) return NearVertex(part, v, Q);
     return NearVertex(part, v, Q) || NearVertex(part, v + 1, Q) || NearEdge(part, v, Q);
   }
-  // v and v + 1 are 1-based within the part.
+  // v and v + 1 are 1-based within the part; each is tested once per query.
   bool NearEdge(int part, int v, const TPointDouble& Q) {
     const auto& [off, c] = srcParts[size_t(part)];
     if (v < 1 || v + 1 > c) return false;
     const int g = off + v;
     if (stampE[size_t(g)] == query) return false;
     stampE[size_t(g)] = query;
-    const TPointDouble a = S[g - 1], b = S[g];
+    return EdgeNear(S[g - 1], S[g], Q);
+  }
+  bool NearVertex(int part, int v, const TPointDouble& Q) {
+    const auto& [off, c] = srcParts[size_t(part)];
+    if (v < 1 || v > c) return false;
+    const int g = off + v;
+    if (stampV[size_t(g)] == query) return false;
+    stampV[size_t(g)] = query;
+    return VertexNear(S[g - 1], Q);
+  }
+  bool EdgeNear(const TPointDouble& a, const TPointDouble& b, const TPointDouble& Q) const {
     const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
     if (l2 > 0) {
       const double t = ((Q.X - a.X) * dx + (Q.Y - a.Y) * dy) / l2;
@@ -179,16 +236,11 @@ struct TSourceNear {
     TPointDouble foot;
     return CalcPerpendicularToSegment(Q, a, b, d2, foot) && d2 < lim2;
   }
-  bool NearVertex(int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v > c) return false;
-    const int g = off + v;
-    if (stampV[size_t(g)] == query) return false;
-    stampV[size_t(g)] = query;
-    const double dx = Q.X - S[g - 1].X, dy = Q.Y - S[g - 1].Y, d2 = dx * dx + dy * dy;
+  bool VertexNear(const TPointDouble& p, const TPointDouble& Q) const {
+    const double dx = Q.X - p.X, dy = Q.Y - p.Y, d2 = dx * dx + dy * dy;
     if (d2 > lim2 * (1 + 1e-9)) return false;
     if (d2 < lim2 * (1 - 1e-9)) return true;
-    return CalcDistPoints(Q, S[g - 1]) < lim;
+    return CalcDistPoints(Q, p) < lim;
   }
 
   const TPointDouble* S;
@@ -196,8 +248,13 @@ struct TSourceNear {
   double lim, lim2, cell;
   std::vector<std::pair<int, int>> srcParts;
   std::vector<int32_t> stampV, stampE, partOf;
-  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
   bool gridOk = false;
+  // One table of cells x0.. x0 + nx - 1, y0.. y0 + ny - 1: cell c holds
+  // items[start[c] .. start[c + 1]).
+  bool dense = false;
+  int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
+  std::vector<int32_t> start, items;
+  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
   int32_t query = 0;
   struct CachedCell {
     uint64_t key = 0;
