@@ -240,14 +240,9 @@ bool TIntersect::BuildPointGrid() {
   int32_t off = 0;
   for (int32_t f = 0; f < nf; ++f) {
     TElFrame& fr = frames[f];
-    const int32_t ix = f % fNfrX, iy = f / fNfrX;
-    fr.FlagFree = true;
+    fr.FlagFree = true;  // the rest stays zero, as the triangulation expects of a new frame
     fr.CountMem = fr.Count;
     fr.Items = items + off;
-    fr.X1 = ix;
-    fr.Y1 = iy;
-    fr.X2 = ix + 1;
-    fr.Y2 = iy + 1;
     off += fr.Count;
     fr.Count = 0;
   }
@@ -298,8 +293,25 @@ bool TIntersect::BuildEdgeGrid() {
     if (ix1 > ix2) std::swap(ix1, ix2);
     if (iy1 > iy2) std::swap(iy1, iy2);
     const double dx = b.X - a.X, dy = b.Y - a.Y;
-    for (int32_t iy = iy1; iy <= iy2; ++iy) {
-      for (int32_t ix = ix1; ix <= ix2; ++ix) {
+    for (int32_t ix = ix1; ix <= ix2; ++ix) {
+      // Only the frames of this column near the edge's stretch in it are
+      // tried (one frame more on either side), not the whole block: a long
+      // slanting edge passes through few frames of its block.
+      int32_t jy1 = iy1, jy2 = iy2;
+      if (dx != 0 && iy1 != iy2) {
+        const double cx0 = fGabarit.Xmin + (ix - 1) * fLfrX - hx, cx1 = fGabarit.Xmin + ix * fLfrX + hx;
+        double t0 = (cx0 - a.X) / dx, t1 = (cx1 - a.X) / dx;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::clamp(t0, 0.0, 1.0);
+        t1 = std::clamp(t1, 0.0, 1.0);
+        const double ya = a.Y + t0 * dy, yb = a.Y + t1 * dy;
+        int32_t kx, ky1, ky2;
+        FramesOf(cx0 + hx, std::min(ya, yb), kx, ky1);
+        FramesOf(cx0 + hx, std::max(ya, yb), kx, ky2);
+        jy1 = std::max(iy1, ky1 - 1);
+        jy2 = std::min(iy2, ky2 + 1);
+      }
+      for (int32_t iy = jy1; iy <= jy2; ++iy) {
         const int32_t f = ix + (iy - 1) * fNfrX;
         const TGabarit& g = frames[f - 1].Gab;
         const double x0 = g.Xmin - hx, x1 = g.Xmax + hx, y0 = g.Ymin - hy, y1 = g.Ymax + hy;
@@ -398,10 +410,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (!I.valid) continue;
     I.a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     I.b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    I.xmin = std::min(I.a.X, I.b.X);
-    I.xmax = std::max(I.a.X, I.b.X);
-    I.ymin = std::min(I.a.Y, I.b.Y);
-    I.ymax = std::max(I.a.Y, I.b.Y);
+    I.xmin = std::min(+I.a.X, +I.b.X);
+    I.xmax = std::max(+I.a.X, +I.b.X);
+    I.ymin = std::min(+I.a.Y, +I.b.Y);
+    I.ymax = std::max(+I.a.Y, +I.b.Y);
     I.lineID = EdgeLineID(E);
     I.lineRound = int64_t(std::nearbyint(I.lineID));
     I.n1 = E.N1;

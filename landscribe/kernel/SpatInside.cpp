@@ -1,14 +1,11 @@
 #include "landscribe/kernel/SpatInside.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/GeomUnit.h"
-
-namespace {
-// The far end of the ray: the largest single-precision value.
-constexpr double kFar = 3.4028234663852886e38;
-}  // namespace
+#include "landscribe/kernel/SpatGrid.h"
 
 TSpatInside::TSpatInside() { Clear(); }
 
@@ -20,12 +17,13 @@ void TSpatInside::Clear() {
   fSpatInd.Clear();
   fPartStart.clear();
   fPartCount.clear();
-  fStamp.clear();
-  fTestNo = 0;
-  fPicked.clear();
+  fRowBand.clear();
+  fBandStart.clear();
+  fBandEdges.clear();
+  fNY = 0;
+  fGridYmin = fLfrY = 0;
+  fHits.clear();
   fSegs.clear();
-  fSegPartEnd.clear();
-  fSegPart.clear();
 }
 
 bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric) {
@@ -43,61 +41,137 @@ bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric
     fPartCount.push_back(int32_t(c));
     off += c;
   }
-  fStamp.assign(size_t(fMetric.CountPoints()), 0);
   if (!fSpatInd.LoadMetric(fMetric)) return false;
-  return fSpatInd.FormFramesWithEdges(PPF);
+  if (!fSpatInd.FormFramesWithEdges(PPF)) return false;
+  BuildBands();
+  return true;
+}
+
+void TSpatInside::BuildBands() {
+  int32_t nf = 0, nx = 0, ny = 0;
+  if (!fSpatInd.GetCountFrames(nf, nx, ny) || ny < 1) return;
+  const TGabarit& G = fSpatInd.Gabarit();
+  fNY = ny;
+  fGridYmin = G.Ymin;
+  fLfrY = fSpatInd.FrameSizeY();
+  const TPointDouble* pts = fMetric.GetPointerToPoints();
+  const int32_t parts = int32_t(fPartStart.size());
+  std::vector<int32_t> stamp(size_t(fMetric.CountPoints()), 0);
+  std::vector<Seg> row;
+  std::vector<int32_t> lo, hi, fill;
+  fRowBand.assign(size_t(ny) + 1, 0);
+  fBandStart.assign(1, 0);
+  for (int32_t iy = 1; iy <= ny; ++iy) {
+    // Every entry of the row's frames; an entry of vertex v stands for the
+    // edge from v to v + 1 of its part, each edge taken once.
+    const double yc = G.Ymin + (iy - 0.5) * fLfrY;
+    fSpatInd.ClearFlagsBuf();
+    fIntIntCont.Clear();
+    fSpatInd.GetPointsInGabaritM(TGabarit{G.Xmin, yc, G.Xmax, yc}, 0, fIntIntCont);
+    const TPoint* e = fIntIntCont.GetPointerToSimpleMetric();
+    row.clear();
+    for (int32_t k = 0; k < fIntIntCont.Count(); ++k) {
+      const int32_t v = e[k].X, p = e[k].Y;
+      if (p < 1 || p > parts || v < 1 || v >= fPartCount[size_t(p - 1)]) continue;
+      int32_t& st = stamp[size_t(fPartStart[size_t(p - 1)] + v - 1)];
+      if (st == iy) continue;
+      st = iy;
+      const TPointDouble a = pts[fPartStart[size_t(p - 1)] + v - 1];
+      const TPointDouble b = pts[fPartStart[size_t(p - 1)] + v];
+      row.push_back(Seg{a, b, p});
+    }
+    // Bands of about four edges; an edge is listed in every band that its Y
+    // range, widened by more than the margin of the test, meets.
+    const int32_t K = std::clamp(int32_t(row.size() / 4), 1, 1024);
+    const double rowY0 = G.Ymin + (iy - 1) * fLfrY, h = fLfrY / K;
+    lo.assign(row.size(), 0);
+    hi.assign(row.size(), 0);
+    std::vector<int32_t> cnt(size_t(K), 0);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const double y1 = std::min(+row[i].A.Y, +row[i].B.Y), y2 = std::max(+row[i].A.Y, +row[i].B.Y);
+      const double m = 2 * Margin(std::max(std::fabs(y1), std::fabs(y2)));
+      lo[i] = BandOf(y1 - m, rowY0, h, K);
+      hi[i] = BandOf(y2 + m, rowY0, h, K);
+      for (int32_t b = lo[i]; b <= hi[i]; ++b) ++cnt[size_t(b)];
+    }
+    const int32_t base = int32_t(fBandEdges.size());
+    fill.assign(size_t(K), 0);
+    int32_t acc = base;
+    for (int32_t b = 0; b < K; ++b) {
+      fill[size_t(b)] = acc;
+      acc += cnt[size_t(b)];
+      fBandStart.push_back(acc);
+    }
+    fBandEdges.resize(size_t(acc));
+    for (size_t i = 0; i < row.size(); ++i)
+      for (int32_t b = lo[i]; b <= hi[i]; ++b) fBandEdges[size_t(fill[size_t(b)]++)] = row[i];
+    fRowBand[size_t(iy)] = fRowBand[size_t(iy - 1)] + K;
+  }
+  fIntIntCont.ClearAll();
+}
+
+int32_t TSpatInside::BandOf(double Y, double RowY0, double H, int32_t K) {
+  const double c = (Y - RowY0) / H;
+  if (!(c > 0)) return 0;
+  if (c >= K) return K - 1;
+  return std::min(int32_t(c), K - 1);
 }
 
 int32_t TSpatInside::Inside(double X, double Y) {
-  if (X < fGab.Xmin || X > fGab.Xmax || Y < fGab.Ymin || Y > fGab.Ymax) return -1;
-  const TGabarit ray{X, Y, kFar, Y};
-  if (!fSpatInd.GetPointsInGabaritM(ray, 0, fIntIntCont) || fIntIntCont.Count() == 0) return -1;
-
-  // Repeated entries out, walking from the last entry to the first.
-  if (++fTestNo == 0) {
-    std::fill(fStamp.begin(), fStamp.end(), 0);
-    fTestNo = 1;
+  // Written so that a NaN coordinate is outside as well.
+  if (!(X >= fGab.Xmin && X <= fGab.Xmax && Y >= fGab.Ymin && Y <= fGab.Ymax)) return -1;
+  if (fNY < 1) return -1;  // no grid
+  // The row of frames that holds the ray, and the band of the point in it.
+  const int32_t iy = spatgrid::ClampFrame((Y - fGridYmin) / fLfrY + 1, fNY);
+  const int32_t band0 = fRowBand[size_t(iy - 1)], K = fRowBand[size_t(iy)] - band0;
+  const double rowY0 = fGridYmin + (iy - 1) * fLfrY;
+  const int32_t b = BandOf(Y, rowY0, fLfrY / K, K);
+  const Seg* s = fBandEdges.data() + fBandStart[size_t(band0 + b)];
+  const Seg* end = fBandEdges.data() + fBandStart[size_t(band0 + b + 1)];
+  // Only edges that reach the ray's line at or right of the point can meet
+  // the ray, hold the point or put a vertex on the ray; the margins are wider
+  // than the equality of the ray test.
+  const double tx = Margin(X), ty = Margin(Y);
+  fHits.clear();
+  for (; s != end; ++s) {
+    const double ax = s->A.X, bx = s->B.X, ay = s->A.Y, by = s->B.Y;
+    if ((ax > bx ? ax : bx) < X - tx) continue;
+    if ((ay < by ? ay : by) > Y + ty || (ay > by ? ay : by) < Y - ty) continue;
+    fHits.push_back(s);
   }
-  const TPoint* e = fIntIntCont.GetPointerToSimpleMetric();
-  const int32_t parts = int32_t(fPartStart.size());
-  fPicked.clear();
-  for (int32_t k = fIntIntCont.Count() - 1; k >= 0; --k) {
-    const int32_t v = e[k].X, p = e[k].Y;
-    if (p < 1 || p > parts || v < 1 || v > fPartCount[size_t(p - 1)]) continue;
-    uint32_t& s = fStamp[size_t(fPartStart[size_t(p - 1)] + v - 1)];
-    if (s == fTestNo) continue;
-    s = fTestNo;
-    fPicked.push_back(TPoint{v, p});
+  if (fHits.empty()) return -1;
+  // Part after part, ascending (a handful of edges: insertion sort).
+  for (size_t i = 1; i < fHits.size(); ++i) {
+    const Seg* h = fHits[i];
+    size_t j = i;
+    for (; j > 0 && fHits[j - 1]->Part > h->Part; --j) fHits[j] = fHits[j - 1];
+    fHits[j] = h;
   }
-  // Part by part in ascending order, each part's entries from the last to
-  // the first; an entry gives the segment from its vertex to the next.
-  std::stable_sort(fPicked.begin(), fPicked.end(), [](const TPoint& a, const TPoint& b) { return a.Y < b.Y; });
-  fSegs.clear();
-  fSegPartEnd.clear();
-  fSegPart.clear();
   const TPointDouble* pts = fMetric.GetPointerToPoints();
-  for (const TPoint& t : fPicked) {
-    const int32_t v = t.X, p = t.Y;
-    if (v >= fPartCount[size_t(p - 1)]) continue;
-    if (fSegPart.empty() || fSegPart.back() != p) {
-      if (!fSegPart.empty()) fSegPartEnd.push_back(int32_t(fSegs.size()));
-      fSegPart.push_back(p);
+  size_t i = 0;
+  auto nextPart = [&](int32_t& part) {
+    fSegs.clear();
+    part = fHits[i]->Part;
+    for (; i < fHits.size() && fHits[i]->Part == part; ++i) {
+      fSegs.push_back(fHits[i]->A);
+      fSegs.push_back(fHits[i]->B);
     }
-    const TPointDouble* q = pts + fPartStart[size_t(p - 1)] + v - 1;
-    fSegs.push_back(q[0]);
-    fSegs.push_back(q[1]);
+  };
+  // The outer contour: an even number of crossings (none at all) is outside.
+  int32_t r = -1;
+  if (fHits[0]->Part == 1) {
+    int32_t part;
+    nextPart(part);
+    r = PointInPolygonRaySegments(fSegs.data(), int32_t(fSegs.size()), X, Y);
   }
-  if (fSegPart.empty()) return -1;
-  fSegPartEnd.push_back(int32_t(fSegs.size()));
-
-  int32_t r = PointInPolygonRaySegments(fSegs.data(), fSegPartEnd[0], X, Y);
   if (r == -2) r = PointInPolygonAngle(pts + fPartStart[0], fPartCount[0], X, Y);
-  if (r <= 0 || fSegPart.size() == 1) return r;
+  if (r <= 0 || i == fHits.size()) return r;
 
   bool undecided = false;
-  for (size_t b = 1; b < fSegPart.size(); ++b) {
-    const int32_t h = PointInPolygonRaySegments(fSegs.data() + fSegPartEnd[b - 1],
-                                                fSegPartEnd[b] - fSegPartEnd[b - 1], X, Y);
+  while (i < fHits.size()) {
+    int32_t part;
+    nextPart(part);
+    const int32_t h = PointInPolygonRaySegments(fSegs.data(), int32_t(fSegs.size()), X, Y);
     if (h == 0) return 0;
     if (h > 0) return -1;
     if (h == -2) {
@@ -106,6 +180,7 @@ int32_t TSpatInside::Inside(double X, double Y) {
     }
   }
   if (!undecided) return 1;
+  const int32_t parts = int32_t(fPartStart.size());
   for (int32_t p = 2; p <= parts; ++p) {
     const int32_t h = PointInPolygonAngle(pts + fPartStart[size_t(p - 1)], fPartCount[size_t(p - 1)], X, Y);
     if (h == 0) return 0;

@@ -39,23 +39,38 @@ class TSpatInside {
   const TPolyMetric& Metric() const { return fMetric; }
 
  private:
+  // The band lists of every row, from the grid index.
+  void BuildBands();
+  // Band (0..K-1) of Y in a row starting at RowY0 with bands of height H.
+  static int32_t BandOf(double Y, double RowY0, double H, int32_t K);
+  // A margin wider than the equality the ray test applies to coordinates
+  // of about V.
+  static double Margin(double V) { return 1e-10 * ((V < 0 ? -V : V) + 1); }
+
   int32_t fID = 0;
   TGabarit fGab{0, 0, 0, 0};
   TPolyMetric fMetric;
-  TIntIntCont fIntIntCont;  // (vertex, part) entries along the ray
+  TIntIntCont fIntIntCont;  // (vertex, part) entries of one row
   TSpatInd fSpatInd;
   // Start (0-based) and count of each part of fMetric.
   std::vector<int32_t> fPartStart, fPartCount;
-  // Repeated entries are recognised by a stamp per vertex: the vertex was
-  // already taken in this test when its stamp equals the test's number.
-  std::vector<uint32_t> fStamp;
-  uint32_t fTestNo = 0;
-  // The edges picked for one test: (part, vertex) in gathering order, then
-  // the segments of each part with a segment, part after part.
-  std::vector<TPoint> fPicked;
+  // The edges of each row of frames of fSpatInd, each listed once, cut
+  // into bands across the row so that a test reads only the edges whose
+  // band holds the point's Y. Band k of row r holds fBandEdges
+  // [fBandStart[fRowBand[r] + k] .. fBandStart[fRowBand[r] + k + 1]).
+  struct Seg {
+    TPointDouble A, B;
+    int32_t Part;
+  };
+  std::vector<int32_t> fRowBand;    // first band of each row; one more at the end
+  std::vector<int32_t> fBandStart;  // first edge of each band; one more at the end
+  std::vector<Seg> fBandEdges;
+  int32_t fNY = 0;
+  double fGridYmin = 0, fLfrY = 0;
+  // The edges along the ray of one test, part after part, and where each
+  // part's run ends.
+  std::vector<const Seg*> fHits;
   std::vector<TPointDouble> fSegs;
-  std::vector<int32_t> fSegPartEnd;  // end (in points) of each buffer part in fSegs
-  std::vector<int32_t> fSegPart;     // the polygon part of each buffer part
 };
 
 class TArrSpatInside {

@@ -321,6 +321,10 @@ TEST(Intersect, GridFindsWhatEveryPairGives) {
     if (l % 50 == 0) p.push_back(p.front());  // some closed ones
     lines.push_back(p);
   }
+  // Long slanting lines pass through many frames of their blocks.
+  lines.push_back({{0, 3}, {1000, 997}});
+  lines.push_back({{5, 1000}, {990, 20}, {1000, 500}});
+  lines.push_back({{300, 0}, {310, 1000}});
   // Three lines through one point, lines meeting end to end, a T junction,
   // a line ending on another's vertex and an overlap.
   lines.push_back({{490, 490}, {510, 510}});

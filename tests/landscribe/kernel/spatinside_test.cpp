@@ -75,6 +75,8 @@ TEST(SpatInside, SquareWithAHole) {
   EXPECT_EQ(s.Inside(2, 0), 0);
   EXPECT_EQ(s.Inside(1, 4), 1);   // the ray runs through the hole's corner
   EXPECT_EQ(s.Inside(1, 10), 0);
+  EXPECT_EQ(s.Inside(NAN, 5), -1);
+  EXPECT_EQ(s.Inside(5, NAN), -1);
 }
 
 TEST(SpatInside, ManyVerticesAndRandomPoints) {
