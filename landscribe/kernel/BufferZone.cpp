@@ -65,10 +65,11 @@ void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
 // A short source is simply tested whole. A longer one has its edges filed
 // by the square cells of side 2 * lim that their boxes cover, so the
 // lim-neighbourhood of a point meets at most 2 x 2 cells; each vertex and
-// edge is tested once per point. The cells are one table over the extent
+// edge is looked at once per cell. The cells are one table over the extent
 // when that is not much larger than the number of filings, else a sorted
-// list of (cell, item). The exact test decides only when the plain distance
-// is too close to the limit to tell.
+// list of (cell, item). An edge whose box, widened by lim, misses the point
+// is passed over with its ends; otherwise the exact test decides only when
+// the plain distance is too close to the limit to tell.
 struct TSourceNear {
   TSourceNear(const TPolyMetric& Src, double Eps)
       : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
@@ -76,13 +77,9 @@ struct TSourceNear {
         lim(0.999999 * Eps),
         lim2(lim * lim),
         cell(2 * lim),
+        reach(lim * (1 + 1e-6)),
         srcParts(PartRanges(Src)) {
     if (nS <= kWhole) return;
-    stampV.assign(size_t(nS) + 1, -1);
-    stampE.assign(size_t(nS) + 1, -1);
-    partOf.assign(size_t(nS) + 1, 0);
-    for (size_t k = 0; k < srcParts.size(); ++k)
-      for (int i = 0; i < srcParts[k].second; ++i) partOf[size_t(srcParts[k].first + i + 1)] = int32_t(k);
     gridOk = std::isfinite(cell) && cell > 0;
     struct Filing {
       int64_t ix, iy;
@@ -135,18 +132,7 @@ struct TSourceNear {
     std::sort(filed.begin(), filed.end());
   }
 
-  bool Test(const TPointDouble& Q) {
-    if (nS <= kWhole) {
-      for (int part = 0; part < int(srcParts.size()); ++part) {
-        const auto& [off, c] = srcParts[size_t(part)];
-        for (int v = 1; v <= c; ++v) {
-          if (VertexNear(S[off + v - 1], Q)) return true;
-          if (v < c && EdgeNear(S[off + v - 1], S[off + v], Q)) return true;
-        }
-      }
-      return false;
-    }
-    ++query;
+  bool Test(const TPointDouble& Q) const {
     if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
       const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
       const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
@@ -159,17 +145,19 @@ struct TSourceNear {
               if (TestItem(items[size_t(k)], Q)) return true;
             continue;
           }
-          size_t b, e;
-          Cell(Key(ix, iy), b, e);
-          for (; b < e; ++b)
-            if (TestItem(filed[b].second, Q)) return true;
+          auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{Key(ix, iy), INT32_MIN});
+          for (; it != filed.end() && it->first == Key(ix, iy); ++it)
+            if (TestItem(it->second, Q)) return true;
         }
       }
       return false;
     }
-    for (int part = 0; part < int(srcParts.size()); ++part)
-      for (int v = 1; v <= srcParts[size_t(part)].second; ++v)
-        if (NearVertex(part, v, Q) || NearEdge(part, v, Q)) return true;
+    // Short sources, and points or sources the cells cannot hold.
+    for (const auto& [off, c] : srcParts) {
+      if (c == 1 && TestItem(-(off + 1), Q)) return true;
+      for (int v = 1; v < c; ++v)
+        if (TestItem(off + v, Q)) return true;
+    }
     return false;
   }
 
@@ -181,46 +169,15 @@ struct TSourceNear {
   static uint64_t Key(int64_t ix, int64_t iy) {
     return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
   }
-  // The items of one cell, [b, e) in filed. Points come along the side
-  // line, so the cells of the last queries are asked again and again.
-  void Cell(uint64_t k, size_t& b, size_t& e) {
-    for (const CachedCell& c : cache) {
-      if (c.used && c.key == k) {
-        b = c.b;
-        e = c.e;
-        return;
-      }
-    }
-    auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
-    b = size_t(it - filed.begin());
-    while (it != filed.end() && it->first == k) ++it;
-    e = size_t(it - filed.begin());
-    cache[cacheNext] = CachedCell{k, b, e, true};
-    cacheNext = (cacheNext + 1) % kCache;
-  }
-  bool TestItem(int32_t item, const TPointDouble& Q) {
-    const int g = item > 0 ? item : -item;
-    const int part = partOf[size_t(g)];
-    const int v = g - srcParts[size_t(part)].first;
-    if (item < 0) return NearVertex(part, v, Q);
-    return NearVertex(part, v, Q) || NearVertex(part, v + 1, Q) || NearEdge(part, v, Q);
-  }
-  // v and v + 1 are 1-based within the part; each is tested once per query.
-  bool NearEdge(int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v + 1 > c) return false;
-    const int g = off + v;
-    if (stampE[size_t(g)] == query) return false;
-    stampE[size_t(g)] = query;
-    return EdgeNear(S[g - 1], S[g], Q);
-  }
-  bool NearVertex(int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v > c) return false;
-    const int g = off + v;
-    if (stampV[size_t(g)] == query) return false;
-    stampV[size_t(g)] = query;
-    return VertexNear(S[g - 1], Q);
+  // Item g > 0: the edge g -> g + 1 with both its ends; -g: the lone vertex
+  // g (global numbers).
+  bool TestItem(int32_t item, const TPointDouble& Q) const {
+    if (item < 0) return VertexNear(S[-item - 1], Q);
+    const TPointDouble a = S[item - 1], b = S[item];
+    if (Q.X < std::min(a.X, b.X) - reach || Q.X > std::max(a.X, b.X) + reach || Q.Y < std::min(a.Y, b.Y) - reach ||
+        Q.Y > std::max(a.Y, b.Y) + reach)
+      return false;
+    return VertexNear(a, Q) || VertexNear(b, Q) || EdgeNear(a, b, Q);
   }
   bool EdgeNear(const TPointDouble& a, const TPointDouble& b, const TPointDouble& Q) const {
     const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
@@ -245,25 +202,15 @@ struct TSourceNear {
 
   const TPointDouble* S;
   int nS;
-  double lim, lim2, cell;
+  double lim, lim2, cell, reach;
   std::vector<std::pair<int, int>> srcParts;
-  std::vector<int32_t> stampV, stampE, partOf;
   bool gridOk = false;
   // One table of cells x0.. x0 + nx - 1, y0.. y0 + ny - 1: cell c holds
   // items[start[c] .. start[c + 1]).
   bool dense = false;
   int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
   std::vector<int32_t> start, items;
-  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
-  int32_t query = 0;
-  struct CachedCell {
-    uint64_t key = 0;
-    size_t b = 0, e = 0;
-    bool used = false;
-  };
-  static constexpr int kCache = 8;
-  CachedCell cache[kCache];
-  int cacheNext = 0;
+  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item), sorted
 };
 
 TBufZone::TBufZone() { Clear(); }
