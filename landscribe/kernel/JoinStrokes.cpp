@@ -66,6 +66,12 @@ class TEndsNear {
   // The ends j != k within Eps of end k that the index's box about k (four
   // times Eps wide) lists, in the index's order.
   const std::vector<int32_t>& InBox(int32_t k) {
+    const int32_t one = (k >= 1 && k <= n_ && !one_.empty()) ? one_[size_t(k) - 1] : -1;
+    if (one >= 0) {
+      hits_.clear();
+      if (one > 0) hits_.push_back(one);
+      return hits_;
+    }
     Query(k, false);
     return hits_;
   }
@@ -172,6 +178,16 @@ class TEndsNear {
       auto b = entries_.begin() + start_[c], e = entries_.begin() + start_[c + 1];
       if (e - b > 1 && !std::is_sorted(b, e, before)) std::sort(b, e, before);
     }
+    // Most ends meet one other end or none. Their box answers are found
+    // once, cell by cell, where neighbouring queries share their memory:
+    // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
+    // must be asked again each time.
+    one_.assign(size_t(n_), 0);
+    for (const Entry& e : entries_) {
+      Query(e.j, false);
+      one_[size_t(e.j) - 1] = hits_.empty() ? 0 : (hits_.size() == 1 ? hits_[0] : -1);
+    }
+    hits_.clear();
   }
 
   void Query(int32_t k, bool block) {
@@ -246,6 +262,7 @@ class TEndsNear {
   double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
   std::vector<int32_t> start_;
   std::vector<Entry> entries_;
+  std::vector<int32_t> one_;
   std::vector<uint64_t> keys_;
   std::vector<int32_t> hits_;
 };
@@ -344,15 +361,15 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   const bool gridOk = index.FormFrames(100);
 
   TDoubleDoubleCont* endsCont = nullptr;
-  TIntCont* freeCont = nullptr;
   index.GetPointerToPoints(endsCont);
-  index.GetPointerToIndex2(freeCont);
   const int32_t N = endsCont->Count();
   const TPointDouble* ends = endsCont->GetPointerToMetric();
-  int32_t* freeMark = freeCont->GetPointerToData();
-  // Ends of dropped repeats: gone, not merely used, so that they do not stop
-  // a line that runs through the stroke that was kept.
-  std::vector<uint8_t> dropped(static_cast<size_t>(N) + 1, 0);
+  // The state of every end (1-based): free, used, or dropped with a repeated
+  // stroke: gone, not merely used, so that it does not stop a line that runs
+  // through the stroke that was kept. One byte an end keeps the marks that
+  // the joining looks up all over the ends close together.
+  enum : uint8_t { kUsed = 0, kFree = 1, kDropped = 2 };
+  std::vector<uint8_t> state(static_cast<size_t>(N) + 1, kFree);
 
   TEndsNear near(ends, N, Eps, index, gridOk);
 
@@ -373,18 +390,14 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
         if (pct != lastPct) SetProgressPos(pct);
         lastPct = pct;
       }
-      if (freeMark[k - 1] == 0) continue;
+      if (state[k] != kFree) continue;
       const TPointDouble B = ends[Partner(k) - 1];
       found.clear();
       for (const int32_t j : near.InBox(k))
-        if (freeMark[j - 1] > 0) found.push_back(j);
+        if (state[j] == kFree) found.push_back(j);
       for (const int32_t j : found) {
         const int32_t jp = Partner(j);
-        if (freeMark[jp - 1] != 0 && Dist2(ends[jp - 1], B) <= e2) {
-          freeMark[j - 1] = 0;
-          freeMark[jp - 1] = 0;
-          dropped[j] = dropped[jp] = 1;
-        }
+        if (state[jp] == kFree && Dist2(ends[jp - 1], B) <= e2) state[j] = state[jp] = kDropped;
       }
     }
   }
@@ -399,7 +412,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
 
   auto anyFree = [&](const std::vector<int32_t>& cand) {
     for (const int32_t j : cand)
-      if (freeMark[j - 1] > 0) return true;
+      if (state[j] == kFree) return true;
     return false;
   };
 
@@ -418,14 +431,13 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       // stroke; used, the line ends.
       int32_t next = 0;
       for (const int32_t j : near.InBox(c)) {
-        if (dropped[j]) continue;
-        if (freeMark[j - 1] != 0) next = j;
+        if (state[j] == kDropped) continue;
+        if (state[j] == kFree) next = j;
         break;
       }
       if (next == 0) break;
       const int32_t jp = Partner(next);
-      freeMark[next - 1] = 0;
-      freeMark[jp - 1] = 0;
+      state[next] = state[jp] = kUsed;
       Lines.AddPointToLastSubObj(ends[jp - 1]);
       c = jp;
     }
@@ -435,8 +447,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   auto startLine = [&](int32_t first, int32_t second) {
     TPointDouble two[2] = {ends[first - 1], ends[second - 1]};
     Lines.AddSubObj(two, 2);
-    freeMark[first - 1] = 0;
-    freeMark[second - 1] = 0;
+    state[first] = state[second] = kUsed;
     extend(second);
   };
 
@@ -444,7 +455,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   for (bool started = true; started;) {
     started = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (freeMark[k - 1] == 0) continue;
+      if (state[k] != kFree) continue;
       ui::ProcessMessages();
       if (anyFree(near.InBox(k))) continue;
       startLine(k, Partner(k));
@@ -456,7 +467,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   for (bool any = true; any;) {
     any = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (freeMark[k - 1] == 0) continue;
+      if (state[k] != kFree) continue;
       ui::ProcessMessages();
       any = true;
       const int32_t kp = Partner(k);
