@@ -23,25 +23,30 @@ inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
 }
 
 // Parts of a geometry as (first 0-based offset, count).
-std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
-  std::vector<std::pair<int, int>> r;
+void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
+  r.clear();
   int off = 0;
   for (int s = 1; s <= m.CountPoly(); ++s) {
     const int c = std::max(0, m.GetArrCountVal(s));
     r.push_back({off, c});
     off += c;
   }
+}
+
+std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
+  std::vector<std::pair<int, int>> r;
+  PartRanges(m, r);
   return r;
 }
 
 // Replaces the geometry by the points kept (keep[i] for point i, 0-based),
 // part by part; parts left empty stay as empty parts.
-void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
-  const auto parts = PartRanges(m);
+void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep, std::vector<std::pair<int, int>>& parts,
+                std::vector<TPointDouble>& pts, std::vector<int32_t>& counts) {
+  PartRanges(m, parts);
   const TPointDouble* p = m.GetPointerToPoints();
-  std::vector<TPointDouble> pts;
-  std::vector<int32_t> counts;
-  pts.reserve(keep.size());
+  pts.clear();
+  counts.clear();
   for (const auto& [off, c] : parts) {
     int32_t k = 0;
     for (int i = off; i < off + c; ++i) {
@@ -228,6 +233,14 @@ void TBufZone::Clear() {
   AttrMetricBuf.Clear();
   Intersect.Clear();
   std::vector<TPolyMetricRec>().swap(fViews);
+  std::vector<std::pair<int, int>>().swap(fParts);
+  std::vector<TPointAttr>().swap(fLeft);
+  std::vector<TPointAttr>().swap(fRight);
+  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
+  std::vector<TPointDouble>().swap(fPts);
+  std::vector<uint8_t>().swap(fKeep);
+  std::vector<uint8_t>().swap(fSee);
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
 
@@ -255,13 +268,17 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   MetricR.Clear();
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;
   if (!(Step > 0)) Step = 10;
-  std::vector<TPointAttr> left, right;  // -Eps and +Eps
-  std::vector<int32_t> cntL, cntR;
-  left.reserve(size_t(MetricIsx.CountPoints()) * 4);
-  right.reserve(size_t(MetricIsx.CountPoints()) * 4);
+  std::vector<TPointAttr>& left = fLeft;  // -Eps
+  std::vector<TPointAttr>& right = fRight;  // +Eps
+  std::vector<int32_t>& cntL = fCntL;
+  std::vector<int32_t>& cntR = fCntR;
+  left.clear();
+  right.clear();
+  cntL.clear();
+  cntR.clear();
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
-  const auto parts = PartRanges(MetricIsx);
-  for (const auto& [off, n] : parts) {
+  PartRanges(MetricIsx, fParts);
+  for (const auto& [off, n] : fParts) {
     if (n < 2) continue;
     ui::ProcessMessages();
     const size_t l0 = left.size(), r0 = right.size();
@@ -360,19 +377,20 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
     TIntCont& si = Intersect.GetSpisCrossIndSort();
     // (position, order in the list) sorted: for one position the later
     // entries come first.
-    std::vector<std::pair<int32_t, int32_t>> ins;
-    ins.reserve(size_t(sp.Count()));
+    std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
+    ins.clear();
     for (int j = 1; j <= sp.Count(); ++j) {
       const int pos = si.GetValue(j);
       if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
     std::sort(ins.begin(), ins.end());
-    const auto parts = PartRanges(L);
-    std::vector<TPointDouble> pts;
-    pts.reserve(size_t(n) + ins.size());
-    std::vector<int32_t> counts;
+    PartRanges(L, fParts);
+    std::vector<TPointDouble>& pts = fPts;
+    pts.clear();
+    std::vector<int32_t>& counts = fCounts;
+    counts.clear();
     size_t next = 0;
-    for (const auto& [off, c] : parts) {
+    for (const auto& [off, c] : fParts) {
       const size_t start = pts.size();
       for (int i = off; i < off + c; ++i) {
         for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
@@ -389,13 +407,14 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // Points nearer than Eps to the source lie inside the corridor.
   const int m = L.CountPoints();
   if (m == 0) return true;
-  std::vector<uint8_t> keep(size_t(m), 1);
+  std::vector<uint8_t>& keep = fKeep;
+  keep.assign(size_t(m), 1);
   const TPointDouble* q = L.GetPointerToPoints();
   for (int i = m - 1; i >= 0; --i) {
     ui::ProcessMessages();
     if (Near.Test(q[i])) keep[size_t(i)] = 0;
   }
-  KeepPoints(L, keep);
+  KeepPoints(L, keep, fParts, fPts, fCounts);
   L.DelDbl(0);
   return true;
 }
@@ -407,13 +426,16 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   ui::ProcessMessages();
   TPolyMetric& in = const_cast<TPolyMetric&>(MetricIn);
   const TPointDouble* p = in.GetPointerToPoints();
-  std::vector<int32_t> link(size_t(n) + 1, 0);
-  std::vector<uint8_t> see(size_t(n) + 1, 0);
+  std::vector<int32_t>& link = fLink;
+  std::vector<uint8_t>& see = fSee;
+  link.assign(size_t(n) + 1, 0);
+  see.assign(size_t(n) + 1, 0);
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
   // leaves them.
   {
-    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::vector<int32_t>& order = fOrder;
+    order.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) order[size_t(i)] = i + 1;
     std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
       const TPointDouble pa = p[a - 1], pb = p[b - 1];
@@ -434,16 +456,12 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
     }
   }
   // The last point of the part of every point.
-  std::vector<int32_t> partEnd(size_t(n) + 1, n);
-  {
-    int off = 0;
-    for (const auto& [o, c] : PartRanges(MetricIn)) {
-      for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
-      off = o + c;
-    }
-    (void)off;
-  }
-  std::vector<TPointDouble> part;
+  std::vector<int32_t>& partEnd = fPartEnd;
+  partEnd.assign(size_t(n) + 1, n);
+  PartRanges(MetricIn, fParts);
+  for (const auto& [o, c] : fParts)
+    for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
+  std::vector<TPointDouble>& part = fPts;
   int start = 1;
   for (;;) {
     while (start <= n && see[size_t(start)]) ++start;
