@@ -69,12 +69,12 @@ void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep, std::vector<st
 // perpendicular on the edge (edges within each part, no closing edges).
 // A short source is simply tested whole. A longer one has its edges filed
 // by the square cells of side 2 * lim that their boxes cover, so the
-// lim-neighbourhood of a point meets at most 2 x 2 cells; each vertex and
-// edge is looked at once per cell. The cells are one table over the extent
-// when that is not much larger than the number of filings, else a sorted
-// list of (cell, item). An edge whose box, widened by lim, misses the point
-// is passed over with its ends; otherwise the exact test decides only when
-// the plain distance is too close to the limit to tell.
+// lim-neighbourhood of a point meets at most 2 x 2 cells. The cells are one
+// table over the extent when that is not much larger than the number of
+// filings (the items of the last block of cells are then kept, each once),
+// else a sorted list of (cell, item). An edge whose box, widened by lim,
+// misses the point is passed over with its ends; otherwise the exact test
+// decides only when the plain distance is too close to the limit to tell.
 struct TSourceNear {
   TSourceNear(const TPolyMetric& Src, double Eps)
       : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
@@ -137,19 +137,32 @@ struct TSourceNear {
     std::sort(filed.begin(), filed.end());
   }
 
-  bool Test(const TPointDouble& Q) const {
+  bool Test(const TPointDouble& Q) {
     if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
       const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
       const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
+      if (dense) {
+        // Points come along the side line: the block of cells of the last
+        // query is often asked again. Its items are kept once each (an edge
+        // is filed in every cell its box meets).
+        if (!(blockValid && ix0 == bx0 && ix1 == bx1 && iy0 == by0 && iy1 == by1)) {
+          block.clear();
+          for (int64_t ix = std::max(ix0, x0); ix <= std::min(ix1, x0 + nx - 1); ++ix) {
+            for (int64_t iy = std::max(iy0, y0); iy <= std::min(iy1, y0 + ny - 1); ++iy) {
+              const size_t c = size_t((iy - y0) * nx + (ix - x0));
+              block.insert(block.end(), items.begin() + start[c], items.begin() + start[c + 1]);
+            }
+          }
+          std::sort(block.begin(), block.end());
+          block.erase(std::unique(block.begin(), block.end()), block.end());
+          blockValid = true, bx0 = ix0, bx1 = ix1, by0 = iy0, by1 = iy1;
+        }
+        for (const int32_t item : block)
+          if (TestItem(item, Q)) return true;
+        return false;
+      }
       for (int64_t ix = ix0; ix <= ix1; ++ix) {
         for (int64_t iy = iy0; iy <= iy1; ++iy) {
-          if (dense) {
-            if (ix < x0 || ix >= x0 + nx || iy < y0 || iy >= y0 + ny) continue;
-            const size_t c = size_t((iy - y0) * nx + (ix - x0));
-            for (int32_t k = start[c]; k < start[c + 1]; ++k)
-              if (TestItem(items[size_t(k)], Q)) return true;
-            continue;
-          }
           auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{Key(ix, iy), INT32_MIN});
           for (; it != filed.end() && it->first == Key(ix, iy); ++it)
             if (TestItem(it->second, Q)) return true;
@@ -215,6 +228,10 @@ struct TSourceNear {
   bool dense = false;
   int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
   std::vector<int32_t> start, items;
+  // The items of the block of cells of the last query, each once.
+  std::vector<int32_t> block;
+  bool blockValid = false;
+  int64_t bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
   std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item), sorted
 };
 
