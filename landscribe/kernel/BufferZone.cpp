@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -253,7 +254,7 @@ void TBufZone::Clear() {
   std::vector<std::pair<int, int>>().swap(fParts);
   std::vector<TPointAttr>().swap(fLeft);
   std::vector<TPointAttr>().swap(fRight);
-  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd, &fSlot}) std::vector<int32_t>().swap(*v);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
   std::vector<uint8_t>().swap(fKeep);
@@ -449,27 +450,44 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   see.assign(size_t(n) + 1, 0);
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
-  // leaves them.
+  // leaves them. The groups are found through a table of the points'
+  // coordinates (open addressing): slot = the last member so far, and
+  // fOrder[i] = the member before i. A NaN coordinate equals nothing.
   {
-    std::vector<int32_t>& order = fOrder;
-    order.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i + 1;
-    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
-      const TPointDouble pa = p[a - 1], pb = p[b - 1];
-      if (pa.X != pb.X) return pa.X < pb.X;
-      if (pa.Y != pb.Y) return pa.Y < pb.Y;
-      return a < b;
-    });
-    for (size_t b = 0; b < order.size();) {
-      size_t e = b + 1;
-      const TPointDouble pb = p[order[b] - 1];
-      while (e < order.size() && p[order[e] - 1].X == pb.X && p[order[e] - 1].Y == pb.Y) ++e;
-      if (e - b >= 2) {
-        const int32_t last = order[e - 1];
-        for (size_t k = b; k + 1 < e; ++k) link[size_t(order[k])] = last;
-        link[size_t(last)] = order[e - 2];
-      }
-      b = e;
+    size_t cap = 16;
+    while (cap < 2 * size_t(n)) cap *= 2;
+    const size_t mask = cap - 1;
+    std::vector<int32_t>& slot = fSlot;
+    std::vector<int32_t>& before = fOrder;
+    slot.assign(cap, 0);
+    before.assign(size_t(n) + 1, 0);
+    auto home = [&](const TPointDouble& q) {
+      const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
+      uint64_t bx, by;
+      std::memcpy(&bx, &x, 8);
+      std::memcpy(&by, &y, 8);
+      uint64_t h = bx * 0x9E3779B97F4A7C15ull ^ (by + 0x7F4A7C159E3779B9ull + (bx << 6) + (bx >> 2));
+      h ^= h >> 29;
+      h *= 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 32;
+      return size_t(h) & mask;
+    };
+    auto find = [&](int i) {
+      const TPointDouble q = p[i - 1];
+      size_t h = home(q);
+      while (slot[h] != 0 && !(p[slot[h] - 1].X == q.X && p[slot[h] - 1].Y == q.Y)) h = (h + 1) & mask;
+      return h;
+    };
+    for (int i = 1; i <= n; ++i) {
+      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
+      const size_t h = find(i);
+      before[size_t(i)] = slot[h];
+      slot[h] = i;
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
+      const int32_t last = slot[find(i)];
+      link[size_t(i)] = last != i ? last : before[size_t(i)];
     }
   }
   // The last point of the part of every point.
