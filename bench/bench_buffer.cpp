@@ -2,7 +2,10 @@
 // Buffer zones at the sizes of real work, side by side with GEOS buffer
 // (round joins of 9 segments a quarter circle, like our 10-degree arcs; flat
 // caps, as our side lines have no caps): one meandering line of 100,000
-// vertices, and 10,000 short lines of 10 vertices each.
+// vertices, and 10,000 short lines of 10 vertices each. Each side runs once
+// untimed first, so that both are timed with their working memory already
+// mapped (the first touch of fresh pages is costly on virtual machines and
+// would otherwise fall on the one timed pass of the slower side only).
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -41,6 +44,10 @@ void BM_BufZone(benchmark::State& state) {
   std::vector<TPolyMetric> src(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) src[k].AddSubObj(lines[k].data(), int(lines[k].size()));
   TBufZone buf;
+  for (const TPolyMetric& m : src) {
+    buf.SetIsxMetric(m);
+    buf.BufferZone(kEps, 0, 0, nullptr);
+  }
   int64_t points = 0;
   for (auto _ : state) {
     points = 0;
@@ -63,6 +70,7 @@ void BM_GeosBuffer(benchmark::State& state) {
     for (size_t i = 0; i < l.size(); ++i) GEOSCoordSeq_setXY_r(ctx, s, i, l[i].X, l[i].Y);
     geoms.push_back(GEOSGeom_createLineString_r(ctx, s));
   }
+  for (GEOSGeometry* g : geoms) GEOSGeom_destroy_r(ctx, GEOSBufferWithStyle_r(ctx, g, kEps, 9, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_ROUND, 5.0));
   int64_t points = 0;
   for (auto _ : state) {
     points = 0;

@@ -2,7 +2,8 @@
 // open arcs of 100 strokes each, laid out on a grid, the strokes shuffled and
 // every third one reversed. Time per stroke should stay flat from 10^5 to
 // 10^6 strokes (linear growth). ns_per_stroke is shown in seconds per
-// stroke by the library's rate format.
+// stroke by the library's rate format. One untimed pass comes first, so that
+// the first case is not the only one timed in a fresh process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void BM_JoinStrokes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric strokes, lines;
   MakeStrokes(n, state.range(2) != 0, strokes);
+  JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6);
   for (auto _ : state) {
     JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6);
     benchmark::DoNotOptimize(lines.CountPoints());

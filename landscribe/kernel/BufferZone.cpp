@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -23,25 +24,30 @@ inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
 }
 
 // Parts of a geometry as (first 0-based offset, count).
-std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
-  std::vector<std::pair<int, int>> r;
+void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
+  r.clear();
   int off = 0;
   for (int s = 1; s <= m.CountPoly(); ++s) {
     const int c = std::max(0, m.GetArrCountVal(s));
     r.push_back({off, c});
     off += c;
   }
+}
+
+std::vector<std::pair<int, int>> PartRanges(const TPolyMetric& m) {
+  std::vector<std::pair<int, int>> r;
+  PartRanges(m, r);
   return r;
 }
 
 // Replaces the geometry by the points kept (keep[i] for point i, 0-based),
 // part by part; parts left empty stay as empty parts.
-void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
-  const auto parts = PartRanges(m);
+void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep, std::vector<std::pair<int, int>>& parts,
+                std::vector<TPointDouble>& pts, std::vector<int32_t>& counts) {
+  PartRanges(m, parts);
   const TPointDouble* p = m.GetPointerToPoints();
-  std::vector<TPointDouble> pts;
-  std::vector<int32_t> counts;
-  pts.reserve(keep.size());
+  pts.clear();
+  counts.clear();
   for (const auto& [off, c] : parts) {
     int32_t k = 0;
     for (int i = off; i < off + c; ++i) {
@@ -62,9 +68,13 @@ void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep) {
 // Nearness to the source line: a point is near when it lies nearer than
 // lim to a source vertex, or to a source edge with the foot of the
 // perpendicular on the edge (edges within each part, no closing edges).
-// Source edges are filed by the square cells of side 2 * lim that their
-// boxes cover, so the lim-neighbourhood of a point meets at most 2 x 2
-// cells; each vertex and edge is tested once per point. The exact test
+// A short source is simply tested whole. A longer one has its edges filed
+// by the square cells of side 2 * lim that their boxes cover, so the
+// lim-neighbourhood of a point meets at most 2 x 2 cells. The cells are one
+// table over the extent when that is not much larger than the number of
+// filings (the items of the last block of cells are then kept, each once),
+// else a sorted list of (cell, item). An edge whose box, widened by lim,
+// misses the point is passed over with its ends; otherwise the exact test
 // decides only when the plain distance is too close to the limit to tell.
 struct TSourceNear {
   TSourceNear(const TPolyMetric& Src, double Eps)
@@ -73,14 +83,17 @@ struct TSourceNear {
         lim(0.999999 * Eps),
         lim2(lim * lim),
         cell(2 * lim),
-        srcParts(PartRanges(Src)),
-        stampV(size_t(nS) + 1, -1),
-        stampE(size_t(nS) + 1, -1),
-        partOf(size_t(nS) + 1, 0) {
-    for (size_t k = 0; k < srcParts.size(); ++k)
-      for (int i = 0; i < srcParts[k].second; ++i) partOf[size_t(srcParts[k].first + i + 1)] = int32_t(k);
+        reach(lim * (1 + 1e-6)),
+        srcParts(PartRanges(Src)) {
+    if (nS <= kWhole) return;
     gridOk = std::isfinite(cell) && cell > 0;
-    filed.reserve(size_t(nS) * 2);
+    struct Filing {
+      int64_t ix, iy;
+      int32_t item;
+    };
+    std::vector<Filing> filings;
+    filings.reserve(size_t(nS) * 2);
+    int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
     for (const auto& [off, c] : srcParts) {
       if (!gridOk) break;
       for (int i = 0; i < c; ++i) {
@@ -98,74 +111,94 @@ struct TSourceNear {
           break;
         }
         const int64_t ix0 = CellOf(bx0), ix1 = CellOf(bx1), iy0 = CellOf(by0), iy1 = CellOf(by1);
+        minX = std::min(minX, ix0), maxX = std::max(maxX, ix1), minY = std::min(minY, iy0), maxY = std::max(maxY, iy1);
         for (int64_t ix = ix0; ix <= ix1; ++ix)
-          for (int64_t iy = iy0; iy <= iy1; ++iy) filed.push_back({Key(ix, iy), c > 1 ? g : -g});
+          for (int64_t iy = iy0; iy <= iy1; ++iy) filings.push_back({ix, iy, c > 1 ? g : -g});
       }
     }
-    if (gridOk)
-      std::sort(filed.begin(), filed.end());
-    else
-      filed.clear();
+    if (!gridOk || filings.empty()) {
+      gridOk = false;
+      return;
+    }
+    const double cells = (double(maxX) - double(minX) + 1) * (double(maxY) - double(minY) + 1);
+    if (cells <= 4.0 * double(filings.size()) + 1024) {
+      dense = true;
+      x0 = minX, y0 = minY;
+      nx = maxX - minX + 1, ny = maxY - minY + 1;
+      start.assign(size_t(nx * ny) + 1, 0);
+      for (const Filing& f : filings) ++start[size_t((f.iy - y0) * nx + (f.ix - x0)) + 1];
+      for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+      items.resize(filings.size());
+      std::vector<int32_t> pos(start.begin(), start.end() - 1);
+      for (const Filing& f : filings) items[size_t(pos[size_t((f.iy - y0) * nx + (f.ix - x0))]++)] = f.item;
+      return;
+    }
+    filed.reserve(filings.size());
+    for (const Filing& f : filings) filed.push_back({Key(f.ix, f.iy), f.item});
+    std::sort(filed.begin(), filed.end());
   }
 
   bool Test(const TPointDouble& Q) {
-    ++query;
     if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
       const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
       const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
+      if (dense) {
+        // Points come along the side line: the block of cells of the last
+        // query is often asked again. Its items are kept once each (an edge
+        // is filed in every cell its box meets).
+        if (!(blockValid && ix0 == bx0 && ix1 == bx1 && iy0 == by0 && iy1 == by1)) {
+          block.clear();
+          for (int64_t ix = std::max(ix0, x0); ix <= std::min(ix1, x0 + nx - 1); ++ix) {
+            for (int64_t iy = std::max(iy0, y0); iy <= std::min(iy1, y0 + ny - 1); ++iy) {
+              const size_t c = size_t((iy - y0) * nx + (ix - x0));
+              block.insert(block.end(), items.begin() + start[c], items.begin() + start[c + 1]);
+            }
+          }
+          std::sort(block.begin(), block.end());
+          block.erase(std::unique(block.begin(), block.end()), block.end());
+          blockValid = true, bx0 = ix0, bx1 = ix1, by0 = iy0, by1 = iy1;
+        }
+        for (const int32_t item : block)
+          if (TestItem(item, Q)) return true;
+        return false;
+      }
       for (int64_t ix = ix0; ix <= ix1; ++ix) {
         for (int64_t iy = iy0; iy <= iy1; ++iy) {
-          size_t b, e;
-          Cell(Key(ix, iy), b, e);
-          for (; b < e; ++b)
-            if (TestItem(filed[b].second, Q)) return true;
+          auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{Key(ix, iy), INT32_MIN});
+          for (; it != filed.end() && it->first == Key(ix, iy); ++it)
+            if (TestItem(it->second, Q)) return true;
         }
       }
       return false;
     }
-    for (int part = 0; part < int(srcParts.size()); ++part)
-      for (int v = 1; v <= srcParts[size_t(part)].second; ++v)
-        if (NearVertex(part, v, Q) || NearEdge(part, v, Q)) return true;
+    // Short sources, and points or sources the cells cannot hold.
+    for (const auto& [off, c] : srcParts) {
+      if (c == 1 && TestItem(-(off + 1), Q)) return true;
+      for (int v = 1; v < c; ++v)
+        if (TestItem(off + v, Q)) return true;
+    }
     return false;
   }
 
  private:
+  // Sources of at most this many points are tested whole.
+  static constexpr int kWhole = 48;
+
   int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
   static uint64_t Key(int64_t ix, int64_t iy) {
     return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
   }
-  // The items of one cell, [b, e) in filed. Points come along the side
-  // line, so the cells of the last queries are asked again and again.
-  void Cell(uint64_t k, size_t& b, size_t& e) {
-    for (const CachedCell& c : cache) {
-      if (c.used && c.key == k) {
-        b = c.b;
-        e = c.e;
-        return;
-      }
-    }
-    auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{k, INT32_MIN});
-    b = size_t(it - filed.begin());
-    while (it != filed.end() && it->first == k) ++it;
-    e = size_t(it - filed.begin());
-    cache[cacheNext] = CachedCell{k, b, e, true};
-    cacheNext = (cacheNext + 1) % kCache;
+  // Item g > 0: the edge g -> g + 1 with both its ends; -g: the lone vertex
+  // g (global numbers).
+  bool TestItem(int32_t item, const TPointDouble& Q) const {
+    if (item < 0) return VertexNear(S[-item - 1], Q);
+    const TPointDouble a = S[item - 1], b = S[item];
+    if (Q.X < std::min(a.X, b.X) - reach || Q.X > std::max(a.X, b.X) + reach || Q.Y < std::min(a.Y, b.Y) - reach ||
+        Q.Y > std::max(a.Y, b.Y) + reach)
+      return false;
+    return VertexNear(a, Q) || VertexNear(b, Q) || EdgeNear(a, b, Q);
   }
-  bool TestItem(int32_t item, const TPointDouble& Q) {
-    const int g = item > 0 ? item : -item;
-    const int part = partOf[size_t(g)];
-    const int v = g - srcParts[size_t(part)].first;
-    if (item < 0) return NearVertex(part, v, Q);
-    return NearVertex(part, v, Q) || NearVertex(part, v + 1, Q) || NearEdge(part, v, Q);
-  }
-  // v and v + 1 are 1-based within the part.
-  bool NearEdge(int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v + 1 > c) return false;
-    const int g = off + v;
-    if (stampE[size_t(g)] == query) return false;
-    stampE[size_t(g)] = query;
-    const TPointDouble a = S[g - 1], b = S[g];
+  bool EdgeNear(const TPointDouble& a, const TPointDouble& b, const TPointDouble& Q) const {
     const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
     if (l2 > 0) {
       const double t = ((Q.X - a.X) * dx + (Q.Y - a.Y) * dy) / l2;
@@ -179,34 +212,28 @@ struct TSourceNear {
     TPointDouble foot;
     return CalcPerpendicularToSegment(Q, a, b, d2, foot) && d2 < lim2;
   }
-  bool NearVertex(int part, int v, const TPointDouble& Q) {
-    const auto& [off, c] = srcParts[size_t(part)];
-    if (v < 1 || v > c) return false;
-    const int g = off + v;
-    if (stampV[size_t(g)] == query) return false;
-    stampV[size_t(g)] = query;
-    const double dx = Q.X - S[g - 1].X, dy = Q.Y - S[g - 1].Y, d2 = dx * dx + dy * dy;
+  bool VertexNear(const TPointDouble& p, const TPointDouble& Q) const {
+    const double dx = Q.X - p.X, dy = Q.Y - p.Y, d2 = dx * dx + dy * dy;
     if (d2 > lim2 * (1 + 1e-9)) return false;
     if (d2 < lim2 * (1 - 1e-9)) return true;
-    return CalcDistPoints(Q, S[g - 1]) < lim;
+    return CalcDistPoints(Q, p) < lim;
   }
 
   const TPointDouble* S;
   int nS;
-  double lim, lim2, cell;
+  double lim, lim2, cell, reach;
   std::vector<std::pair<int, int>> srcParts;
-  std::vector<int32_t> stampV, stampE, partOf;
-  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item): g > 0 the edge g -> g + 1, -g a lone vertex
   bool gridOk = false;
-  int32_t query = 0;
-  struct CachedCell {
-    uint64_t key = 0;
-    size_t b = 0, e = 0;
-    bool used = false;
-  };
-  static constexpr int kCache = 8;
-  CachedCell cache[kCache];
-  int cacheNext = 0;
+  // One table of cells x0.. x0 + nx - 1, y0.. y0 + ny - 1: cell c holds
+  // items[start[c] .. start[c + 1]).
+  bool dense = false;
+  int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
+  std::vector<int32_t> start, items;
+  // The items of the block of cells of the last query, each once.
+  std::vector<int32_t> block;
+  bool blockValid = false;
+  int64_t bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item), sorted
 };
 
 TBufZone::TBufZone() { Clear(); }
@@ -224,6 +251,14 @@ void TBufZone::Clear() {
   AttrMetricBuf.Clear();
   Intersect.Clear();
   std::vector<TPolyMetricRec>().swap(fViews);
+  std::vector<std::pair<int, int>>().swap(fParts);
+  std::vector<TPointAttr>().swap(fLeft);
+  std::vector<TPointAttr>().swap(fRight);
+  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd, &fSlot}) std::vector<int32_t>().swap(*v);
+  std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
+  std::vector<TPointDouble>().swap(fPts);
+  std::vector<uint8_t>().swap(fKeep);
+  std::vector<uint8_t>().swap(fSee);
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
 
@@ -251,13 +286,17 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   MetricR.Clear();
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;
   if (!(Step > 0)) Step = 10;
-  std::vector<TPointAttr> left, right;  // -Eps and +Eps
-  std::vector<int32_t> cntL, cntR;
-  left.reserve(size_t(MetricIsx.CountPoints()) * 4);
-  right.reserve(size_t(MetricIsx.CountPoints()) * 4);
+  std::vector<TPointAttr>& left = fLeft;  // -Eps
+  std::vector<TPointAttr>& right = fRight;  // +Eps
+  std::vector<int32_t>& cntL = fCntL;
+  std::vector<int32_t>& cntR = fCntR;
+  left.clear();
+  right.clear();
+  cntL.clear();
+  cntR.clear();
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
-  const auto parts = PartRanges(MetricIsx);
-  for (const auto& [off, n] : parts) {
+  PartRanges(MetricIsx, fParts);
+  for (const auto& [off, n] : fParts) {
     if (n < 2) continue;
     ui::ProcessMessages();
     const size_t l0 = left.size(), r0 = right.size();
@@ -356,19 +395,20 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
     TIntCont& si = Intersect.GetSpisCrossIndSort();
     // (position, order in the list) sorted: for one position the later
     // entries come first.
-    std::vector<std::pair<int32_t, int32_t>> ins;
-    ins.reserve(size_t(sp.Count()));
+    std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
+    ins.clear();
     for (int j = 1; j <= sp.Count(); ++j) {
       const int pos = si.GetValue(j);
       if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
     std::sort(ins.begin(), ins.end());
-    const auto parts = PartRanges(L);
-    std::vector<TPointDouble> pts;
-    pts.reserve(size_t(n) + ins.size());
-    std::vector<int32_t> counts;
+    PartRanges(L, fParts);
+    std::vector<TPointDouble>& pts = fPts;
+    pts.clear();
+    std::vector<int32_t>& counts = fCounts;
+    counts.clear();
     size_t next = 0;
-    for (const auto& [off, c] : parts) {
+    for (const auto& [off, c] : fParts) {
       const size_t start = pts.size();
       for (int i = off; i < off + c; ++i) {
         for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
@@ -385,13 +425,14 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // Points nearer than Eps to the source lie inside the corridor.
   const int m = L.CountPoints();
   if (m == 0) return true;
-  std::vector<uint8_t> keep(size_t(m), 1);
+  std::vector<uint8_t>& keep = fKeep;
+  keep.assign(size_t(m), 1);
   const TPointDouble* q = L.GetPointerToPoints();
   for (int i = m - 1; i >= 0; --i) {
     ui::ProcessMessages();
     if (Near.Test(q[i])) keep[size_t(i)] = 0;
   }
-  KeepPoints(L, keep);
+  KeepPoints(L, keep, fParts, fPts, fCounts);
   L.DelDbl(0);
   return true;
 }
@@ -403,43 +444,59 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   ui::ProcessMessages();
   TPolyMetric& in = const_cast<TPolyMetric&>(MetricIn);
   const TPointDouble* p = in.GetPointerToPoints();
-  std::vector<int32_t> link(size_t(n) + 1, 0);
-  std::vector<uint8_t> see(size_t(n) + 1, 0);
+  std::vector<int32_t>& link = fLink;
+  std::vector<uint8_t>& see = fSee;
+  link.assign(size_t(n) + 1, 0);
+  see.assign(size_t(n) + 1, 0);
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
-  // leaves them.
+  // leaves them. The groups are found through a table of the points'
+  // coordinates (open addressing): slot = the last member so far, and
+  // fOrder[i] = the member before i. A NaN coordinate equals nothing.
   {
-    std::vector<int32_t> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i + 1;
-    std::sort(order.begin(), order.end(), [p](int32_t a, int32_t b) {
-      const TPointDouble pa = p[a - 1], pb = p[b - 1];
-      if (pa.X != pb.X) return pa.X < pb.X;
-      if (pa.Y != pb.Y) return pa.Y < pb.Y;
-      return a < b;
-    });
-    for (size_t b = 0; b < order.size();) {
-      size_t e = b + 1;
-      const TPointDouble pb = p[order[b] - 1];
-      while (e < order.size() && p[order[e] - 1].X == pb.X && p[order[e] - 1].Y == pb.Y) ++e;
-      if (e - b >= 2) {
-        const int32_t last = order[e - 1];
-        for (size_t k = b; k + 1 < e; ++k) link[size_t(order[k])] = last;
-        link[size_t(last)] = order[e - 2];
-      }
-      b = e;
+    size_t cap = 16;
+    while (cap < 2 * size_t(n)) cap *= 2;
+    const size_t mask = cap - 1;
+    std::vector<int32_t>& slot = fSlot;
+    std::vector<int32_t>& before = fOrder;
+    slot.assign(cap, 0);
+    before.assign(size_t(n) + 1, 0);
+    auto home = [&](const TPointDouble& q) {
+      const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
+      uint64_t bx, by;
+      std::memcpy(&bx, &x, 8);
+      std::memcpy(&by, &y, 8);
+      uint64_t h = bx * 0x9E3779B97F4A7C15ull ^ (by + 0x7F4A7C159E3779B9ull + (bx << 6) + (bx >> 2));
+      h ^= h >> 29;
+      h *= 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 32;
+      return size_t(h) & mask;
+    };
+    auto find = [&](int i) {
+      const TPointDouble q = p[i - 1];
+      size_t h = home(q);
+      while (slot[h] != 0 && !(p[slot[h] - 1].X == q.X && p[slot[h] - 1].Y == q.Y)) h = (h + 1) & mask;
+      return h;
+    };
+    for (int i = 1; i <= n; ++i) {
+      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
+      const size_t h = find(i);
+      before[size_t(i)] = slot[h];
+      slot[h] = i;
+    }
+    for (int i = 1; i <= n; ++i) {
+      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
+      const int32_t last = slot[find(i)];
+      link[size_t(i)] = last != i ? last : before[size_t(i)];
     }
   }
   // The last point of the part of every point.
-  std::vector<int32_t> partEnd(size_t(n) + 1, n);
-  {
-    int off = 0;
-    for (const auto& [o, c] : PartRanges(MetricIn)) {
-      for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
-      off = o + c;
-    }
-    (void)off;
-  }
-  std::vector<TPointDouble> part;
+  std::vector<int32_t>& partEnd = fPartEnd;
+  partEnd.assign(size_t(n) + 1, n);
+  PartRanges(MetricIn, fParts);
+  for (const auto& [o, c] : fParts)
+    for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
+  std::vector<TPointDouble>& part = fPts;
   int start = 1;
   for (;;) {
     while (start <= n && see[size_t(start)]) ++start;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/Intersect.h"
@@ -62,5 +63,13 @@ class TBufZone {
   TAttrMetric AttrMetricBuf;
   TIntersect Intersect;
   std::vector<TPolyMetricRec> fViews;
+  // Work lists kept from run to run: one instance builds the buffers of
+  // many lines in a row. Clear frees them.
+  std::vector<std::pair<int, int>> fParts;
+  std::vector<TPointAttr> fLeft, fRight;
+  std::vector<int32_t> fCntL, fCntR, fCounts, fLink, fOrder, fPartEnd, fSlot;
+  std::vector<std::pair<int32_t, int32_t>> fIns;
+  std::vector<TPointDouble> fPts;
+  std::vector<uint8_t> fKeep, fSee;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };

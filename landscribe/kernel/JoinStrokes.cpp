@@ -1,13 +1,16 @@
 #include "landscribe/kernel/JoinStrokes.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/kernel/SpatGrid.h"
 #include "landscribe/kernel/SpatIndMod.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
@@ -19,12 +22,250 @@ inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
   return dx * dx + dy * dy;
 }
 
-inline int32_t Partner(int32_t k, const int32_t* ind1) { return ind1[k - 1] == 1 ? k + 1 : k - 1; }
+// The other end of end k's stroke: ends are filed as 2 (s - 1) + 1 (index1
+// 1) and 2 (s - 1) + 2 (index1 2), so the odd ends are first ends.
+inline int32_t Partner(int32_t k) { return (k & 1) ? k + 1 : k - 1; }
 
 int32_t RoundPct(double v) {
   const double r = std::nearbyint(v);
   return r > 100 ? 100 : static_cast<int32_t>(r);
 }
+
+// The ends near an end. Where several ends meet, the line goes on through
+// the first of them in the order in which the grid index lists its box of
+// frames: frame by frame, row by row, and by end number within a frame.
+// Asking the index itself means testing the hundred-odd ends of a frame, one
+// look-up of the end list each, all over memory once the strokes come in no
+// particular order. Here the ends are filed once more, with their
+// coordinates and the index frame they lie in, in a finer grid of about one
+// end a cell whose cells are at least as wide as the box about an end; a
+// query tests the few entries of at most 2 x 2 cells and puts its few hits
+// into the index's order. The index's frames then only decide which hits
+// its box or block would have held, and in which order.
+class TEndsNear {
+ public:
+  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TSpatIndMod& Index, bool GridOk)
+      : ends_(Ends), n_(N), eps_(Eps), e2_(Eps * Eps) {
+    if (GridOk) {
+      const double lx = Index.FrameSizeX(), ly = Index.FrameSizeY();
+      int32_t cnt = 0;
+      Index.GetCountFrames(cnt, frNX_, frNY_);
+      // Frames of zero size: the index answers no query.
+      if (!(lx != 0 && ly != 0) || cnt <= 0) {
+        dead_ = true;
+        return;
+      }
+      frames_ = true;
+      frG_ = Index.Gabarit();
+      frLX_ = lx;
+      frLY_ = ly;
+    }
+    Build();
+  }
+
+  // The ends j != k within Eps of end k that the index's box about k (four
+  // times Eps wide) lists, in the index's order.
+  const std::vector<int32_t>& InBox(int32_t k) {
+    const int32_t one = (k >= 1 && k <= n_ && !one_.empty()) ? one_[size_t(k) - 1] : -1;
+    if (one >= 0) {
+      hits_.clear();
+      if (one > 0) hits_.push_back(one);
+      return hits_;
+    }
+    Query(k, false);
+    return hits_;
+  }
+  // The ends j != k within Eps of end k in the block of 3 x 3 frames about
+  // k's frame, in no particular order.
+  const std::vector<int32_t>& InBlock(int32_t k) {
+    Query(k, true);
+    return hits_;
+  }
+
+ private:
+  struct Entry {
+    double X, Y;
+    int32_t j;  // end number
+    int32_t f;  // index frame (ix + (iy - 1) * NX), 0 without frames
+  };
+
+  // The index's frame of a point, by the index's own arithmetic.
+  void FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+    ix = spatgrid::ClampFrameTrunc((X - frG_.Xmin) / frLX_, frNX_);
+    iy = spatgrid::ClampFrameTrunc((Y - frG_.Ymin) / frLY_, frNY_);
+  }
+
+  // Cells of the own grid: 0-based, held to the grid, NaN in cell 0; the
+  // same rule files the ends and bounds the queries, and it never decreases
+  // with the coordinate, so an end within the query's reach lies in one of
+  // the cells the query visits.
+  static int32_t CellOf(double v, double origin, double size, int32_t n) {
+    if (n <= 1) return 0;
+    const double c = std::floor((v - origin) / size);
+    if (!(c > 0)) return 0;
+    if (c >= double(n - 1)) return n - 1;
+    return int32_t(c);
+  }
+
+  void Build() {
+    // With a finite squared tolerance an end that is not finite is near
+    // nothing and nothing is near it: such ends stay out of the grid. With
+    // an infinite one every end may be near every other: one cell holds all.
+    // The reach of a query: twice Eps, and at least far enough for the
+    // squares of tiny differences that vanish below the double range.
+    reach_ = std::max(2 * eps_, 1e-150);
+    const bool finiteTol = std::isfinite(e2_) && std::isfinite(reach_);
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    int32_t filed = 0;
+    for (int32_t k = 0; k < n_; ++k) {
+      const TPointDouble& p = ends_[k];
+      if (finiteTol && !(std::isfinite(p.X) && std::isfinite(p.Y))) continue;
+      ++filed;
+      if (std::isfinite(p.X)) x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+      if (std::isfinite(p.Y)) y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+    }
+    nx_ = ny_ = 1;
+    ox_ = oy_ = 0;
+    sx_ = sy_ = 1;
+    const double W = x1 - x0, H = y1 - y0;
+    if (finiteTol && filed > 1 && std::isfinite(W) && std::isfinite(H)) {
+      const double target = double(filed);
+      double c = (W > 0 && H > 0) ? std::sqrt(W * H / target) : std::max(W, H) / target;
+      c = std::max(c, 2 * reach_);
+      if (c > 0 && std::isfinite(c)) {
+        const double fx = std::min(std::floor(W / c) + 1, target), fy = std::min(std::floor(H / c) + 1, target);
+        nx_ = int32_t(std::max(1.0, fx));
+        ny_ = int32_t(std::max(1.0, fy));
+        sx_ = W / nx_;
+        sy_ = H / ny_;
+        if (!(sx_ > 0)) nx_ = 1;
+        if (!(sy_ > 0)) ny_ = 1;
+        if (int64_t(nx_) * ny_ > 4 * int64_t(filed) + 4) nx_ = ny_ = 1;
+        ox_ = x0;
+        oy_ = y0;
+      }
+    }
+    const size_t cells = size_t(nx_) * size_t(ny_);
+    auto cellOf = [&](const TPointDouble& p) -> int32_t {
+      if (finiteTol && !(std::isfinite(p.X) && std::isfinite(p.Y))) return -1;
+      return CellOf(p.Y, oy_, sy_, ny_) * nx_ + CellOf(p.X, ox_, sx_, nx_);
+    };
+    // Counts at c + 2, so that after the sums start_[c + 1] is where cell c
+    // begins and filing moves it on to where cell c + 1 begins.
+    start_.assign(cells + 2, 0);
+    for (int32_t k = 0; k < n_; ++k) {
+      const int32_t c = cellOf(ends_[k]);
+      if (c >= 0) ++start_[size_t(c) + 2];
+    }
+    for (size_t c = 2; c < cells + 2; ++c) start_[c] += start_[c - 1];
+    entries_.resize(size_t(start_[cells + 1]));
+    for (int32_t k = 0; k < n_; ++k) {
+      const int32_t c = cellOf(ends_[k]);
+      if (c < 0) continue;
+      int32_t f = 0;
+      if (frames_) {
+        int32_t ix, iy;
+        FrameOf(ends_[k].X, ends_[k].Y, ix, iy);
+        f = ix + (iy - 1) * frNX_;
+      }
+      entries_[size_t(start_[size_t(c) + 1]++)] = Entry{ends_[k].X, ends_[k].Y, k + 1, f};
+    }
+    start_.pop_back();
+    // Within a cell the entries come by end number; put them in the
+    // index's order.
+    auto before = [](const Entry& a, const Entry& b) { return a.f != b.f ? a.f < b.f : a.j < b.j; };
+    for (size_t c = 0; c < cells; ++c) {
+      auto b = entries_.begin() + start_[c], e = entries_.begin() + start_[c + 1];
+      if (e - b > 1 && !std::is_sorted(b, e, before)) std::sort(b, e, before);
+    }
+    // Most ends meet one other end or none. Their box answers are found
+    // once, cell by cell, where neighbouring queries share their memory:
+    // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
+    // must be asked again each time.
+    one_.assign(size_t(n_), 0);
+    for (const Entry& e : entries_) {
+      Query(e.j, false);
+      one_[size_t(e.j) - 1] = hits_.empty() ? 0 : (hits_.size() == 1 ? hits_[0] : -1);
+    }
+    hits_.clear();
+  }
+
+  void Query(int32_t k, bool block) {
+    hits_.clear();
+    keys_.clear();
+    if (dead_ || k < 1 || k > n_) return;
+    const TPointDouble P = ends_[k - 1];
+    const int32_t cx0 = CellOf(P.X - reach_, ox_, sx_, nx_), cx1 = CellOf(P.X + reach_, ox_, sx_, nx_);
+    const int32_t cy0 = CellOf(P.Y - reach_, oy_, sy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, sy_, ny_);
+    int32_t ownF = -1, cellsHit = 0;
+    for (int32_t cy = cy0; cy <= cy1; ++cy) {
+      for (int32_t cx = cx0; cx <= cx1; ++cx) {
+        const size_t c = size_t(cy) * size_t(nx_) + size_t(cx);
+        const Entry* e = entries_.data() + start_[c];
+        const Entry* end = entries_.data() + start_[c + 1];
+        const size_t before = keys_.size();
+        for (; e != end; ++e) {
+          if (e->j == k) {
+            ownF = e->f;
+            continue;
+          }
+          if (Dist2(TPointDouble{e->X, e->Y}, P) <= e2_) keys_.push_back((uint64_t(uint32_t(e->f)) << 32) | uint32_t(e->j));
+        }
+        if (keys_.size() > before) ++cellsHit;
+      }
+    }
+    if (keys_.empty()) return;
+    if (frames_) {
+      // Only the hits in the index's box (or block) of frames count. The
+      // box always holds the end's own frame.
+      int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+      bool range = false;
+      const int32_t ownIx = (ownF - 1) % frNX_ + 1, ownIy = (ownF - 1) / frNX_ + 1;
+      size_t kept = 0;
+      for (const uint64_t key : keys_) {
+        const int32_t f = int32_t(key >> 32);
+        bool in = f == ownF;
+        if (!in) {
+          const int32_t ix = (f - 1) % frNX_ + 1, iy = (f - 1) / frNX_ + 1;
+          if (block) {
+            in = std::abs(ix - ownIx) <= 1 && std::abs(iy - ownIy) <= 1;
+          } else {
+            if (!range) {
+              int32_t ax, ay, bx, by;
+              FrameOf(P.X - 2 * eps_, P.Y - 2 * eps_, ax, ay);
+              FrameOf(P.X + 2 * eps_, P.Y + 2 * eps_, bx, by);
+              x1 = std::min(ax, bx), x2 = std::max(ax, bx), y1 = std::min(ay, by), y2 = std::max(ay, by);
+              range = true;
+            }
+            in = ix >= x1 && ix <= x2 && iy >= y1 && iy <= y2;
+          }
+        }
+        if (in) keys_[kept++] = key;
+      }
+      keys_.resize(kept);
+    }
+    if (cellsHit > 1 && !block) std::sort(keys_.begin(), keys_.end());
+    for (const uint64_t key : keys_) hits_.push_back(int32_t(uint32_t(key)));
+  }
+
+  const TPointDouble* ends_;
+  int32_t n_;
+  double eps_, e2_, reach_ = 0;
+  // The index's frames.
+  bool frames_ = false, dead_ = false;
+  TGabarit frG_{};
+  double frLX_ = 0, frLY_ = 0;
+  int32_t frNX_ = 0, frNY_ = 0;
+  // The own grid: cell (cx, cy) holds entries_[start_[c] .. start_[c + 1]),
+  // c = cy * nx_ + cx.
+  int32_t nx_ = 1, ny_ = 1;
+  double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
+  std::vector<int32_t> start_;
+  std::vector<Entry> entries_;
+  std::vector<int32_t> one_;
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> hits_;
+};
 
 }  // namespace
 
@@ -120,32 +361,17 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   const bool gridOk = index.FormFrames(100);
 
   TDoubleDoubleCont* endsCont = nullptr;
-  TIntCont* ind1Cont = nullptr;
-  TIntCont* freeCont = nullptr;
   index.GetPointerToPoints(endsCont);
-  index.GetPointerToIndex1(ind1Cont);
-  index.GetPointerToIndex2(freeCont);
   const int32_t N = endsCont->Count();
   const TPointDouble* ends = endsCont->GetPointerToMetric();
-  const int32_t* ind1 = ind1Cont->GetPointerToData();
-  int32_t* freeMark = freeCont->GetPointerToData();
-  // Ends of dropped repeats: gone, not merely used, so that they do not stop
-  // a line that runs through the stroke that was kept.
-  std::vector<uint8_t> dropped(static_cast<size_t>(N) + 1, 0);
+  // The state of every end (1-based): free, used, or dropped with a repeated
+  // stroke: gone, not merely used, so that it does not stop a line that runs
+  // through the stroke that was kept. One byte an end keeps the marks that
+  // the joining looks up all over the ends close together.
+  enum : uint8_t { kUsed = 0, kFree = 1, kDropped = 2 };
+  std::vector<uint8_t> state(static_cast<size_t>(N) + 1, kFree);
 
-  TIntCont all;  // every end: the candidates when no grid could be formed (all ends coincide)
-  if (!gridOk) {
-    all.SetMem(N);
-    for (int32_t k = 1; k <= N; ++k) all.AddVal(k);
-  }
-  auto boxCandidates = [&](const TPointDouble& P, TIntCont& Cand) -> const TIntCont& {
-    if (!gridOk) return all;
-    const TGabarit g{P.X - 2 * Eps, P.Y - 2 * Eps, P.X + 2 * Eps, P.Y + 2 * Eps};
-    index.GetPointsIndInGabarit(g, 0, Cand);
-    return Cand;
-  };
-
-  TIntCont cand, found;
+  TEndsNear near(ends, N, Eps, index, gridOk);
 
   // Repeated strokes.
   if (DelDbl) {
@@ -156,6 +382,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       SetProgressPos(0);
     }
     int32_t lastPct = -1;
+    std::vector<int32_t> found;
     for (int32_t k = 1; k <= N; ++k) {
       ui::ProcessMessages();
       if (WithProgress) {
@@ -163,20 +390,14 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
         if (pct != lastPct) SetProgressPos(pct);
         lastPct = pct;
       }
-      if (freeMark[k - 1] == 0) continue;
-      const TPointDouble A = ends[k - 1];
-      const TPointDouble B = ends[Partner(k, ind1) - 1];
-      const TIntCont& c = boxCandidates(A, cand);
-      if (!FindNearStrokeEnds(c, k, A, Eps, *endsCont, *freeCont, found)) continue;
-      const int32_t* f = found.GetPointerToData();
-      for (int32_t i = 0; i < found.Count(); ++i) {
-        const int32_t j = f[i];
-        const int32_t jp = Partner(j, ind1);
-        if (freeMark[jp - 1] != 0 && Dist2(ends[jp - 1], B) <= e2) {
-          freeMark[j - 1] = 0;
-          freeMark[jp - 1] = 0;
-          dropped[j] = dropped[jp] = 1;
-        }
+      if (state[k] != kFree) continue;
+      const TPointDouble B = ends[Partner(k) - 1];
+      found.clear();
+      for (const int32_t j : near.InBox(k))
+        if (state[j] == kFree) found.push_back(j);
+      for (const int32_t j : found) {
+        const int32_t jp = Partner(j);
+        if (state[jp] == kFree && Dist2(ends[jp - 1], B) <= e2) state[j] = state[jp] = kDropped;
       }
     }
   }
@@ -189,6 +410,12 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   }
   int32_t shownPct = 0;
 
+  auto anyFree = [&](const std::vector<int32_t>& cand) {
+    for (const int32_t j : cand)
+      if (state[j] == kFree) return true;
+    return false;
+  };
+
   // Follows the line from end c until no free stroke continues it.
   auto extend = [&](int32_t c) {
     for (;;) {
@@ -200,24 +427,17 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
           shownPct = pct;
         }
       }
-      const TPointDouble pc = ends[c - 1];
-      const TIntCont& cl = boxCandidates(pc, cand);
-      const int32_t* cp = cl.GetPointerToData();
+      // The first end near c decides: free, the line goes on through its
+      // stroke; used, the line ends.
       int32_t next = 0;
-      bool stop = true;
-      for (int32_t i = 0; i < cl.Count(); ++i) {
-        const int32_t j = cp[i];
-        if (j == c || Dist2(ends[j - 1], pc) > e2 || dropped[j]) continue;
-        if (freeMark[j - 1] != 0) {
-          next = j;
-          stop = false;
-        }
+      for (const int32_t j : near.InBox(c)) {
+        if (state[j] == kDropped) continue;
+        if (state[j] == kFree) next = j;
         break;
       }
-      if (stop) break;
-      const int32_t jp = Partner(next, ind1);
-      freeMark[next - 1] = 0;
-      freeMark[jp - 1] = 0;
+      if (next == 0) break;
+      const int32_t jp = Partner(next);
+      state[next] = state[jp] = kUsed;
       Lines.AddPointToLastSubObj(ends[jp - 1]);
       c = jp;
     }
@@ -227,8 +447,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   auto startLine = [&](int32_t first, int32_t second) {
     TPointDouble two[2] = {ends[first - 1], ends[second - 1]};
     Lines.AddSubObj(two, 2);
-    freeMark[first - 1] = 0;
-    freeMark[second - 1] = 0;
+    state[first] = state[second] = kUsed;
     extend(second);
   };
 
@@ -236,32 +455,23 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   for (bool started = true; started;) {
     started = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (freeMark[k - 1] == 0) continue;
+      if (state[k] != kFree) continue;
       ui::ProcessMessages();
-      const TIntCont& c = boxCandidates(ends[k - 1], cand);
-      if (IsNearStrokeEnd(c, k, ends[k - 1], Eps, *endsCont, *freeCont)) continue;
-      startLine(k, Partner(k, ind1));
+      if (anyFree(near.InBox(k))) continue;
+      startLine(k, Partner(k));
       started = true;
     }
   }
 
   // Closed lines: what is left runs in loops.
-  TIntCont block;
-  index.ClearFlagsBuf();
   for (bool any = true; any;) {
     any = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (freeMark[k - 1] == 0) continue;
+      if (state[k] != kFree) continue;
       ui::ProcessMessages();
       any = true;
-      const TPointDouble pk = ends[k - 1];
-      const TIntCont* c = &all;
-      if (gridOk) {
-        index.GetPointsInd(pk.X, pk.Y, 1, block);
-        c = &block;
-      }
-      const int32_t kp = Partner(k, ind1);
-      if (IsNearStrokeEnd(*c, k, pk, Eps, *endsCont, *freeCont))
+      const int32_t kp = Partner(k);
+      if (anyFree(near.InBlock(k)))
         startLine(kp, k);
       else
         startLine(k, kp);

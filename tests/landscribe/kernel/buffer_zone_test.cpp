@@ -164,6 +164,19 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(in, {{P(0, 0), P(5, 0)}});
   EXPECT_FALSE(b.SeparateLoops(in, out, nullptr));
 
+  // -0 equals +0; points with a NaN coordinate equal nothing, not even
+  // each other, and stay in the loop they lie on.
+  const double nan = std::nan("");
+  Load(in, {{P(0, 0), P(5, 0), P(6, 3), P(nan, 3), P(4, 3), P(nan, 3), P(5, -0.0), P(10, 0)}});
+  ASSERT_TRUE(b.SeparateLoops(in, out, nullptr));
+  const auto withNan = Parts(out);
+  ASSERT_EQ(withNan.size(), 2u);
+  ExpectPts(withNan[0], {P(0, 0), P(5, 0), P(10, 0)}, "outer way past NaN points");
+  ASSERT_EQ(withNan[1].size(), 6u);
+  for (size_t i : {size_t(2), size_t(4)}) EXPECT_TRUE(std::isnan(withNan[1][i].X)) << i;
+  EXPECT_EQ(+withNan[1][3].X, 4);
+  EXPECT_EQ(+withNan[1].back().X, 5);
+
   // Tiny loops go, others stay.
   Load(out, {{P(0, 0), P(10, 0)}, {P(1, 1), P(1.001, 1), P(1, 1)}, {P(2, 2), P(3, 2), P(2, 2)}});
   ASSERT_TRUE(b.DelInternalLoops(1, in, out));
