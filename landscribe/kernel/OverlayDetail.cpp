@@ -73,6 +73,31 @@ int LocateInRing(const Ring& r, double x, double y) {
   return in ? 1 : -1;
 }
 
+void LoadRings(TSpatInside& S, const std::vector<Ring>& rings) {
+  // Work geometry kept between calls: the overlay prepares its polygons
+  // anew for every operation.
+  thread_local TPolyMetric m;
+  thread_local std::vector<TPointDouble> pts;
+  thread_local std::vector<int32_t> counts;
+  pts.clear();
+  counts.clear();
+  for (const Ring& r : rings) {
+    if (r.empty()) continue;
+    for (const Pt& p : r) pts.push_back(TPointDouble{p.X, p.Y});
+    pts.push_back(TPointDouble{r.front().X, r.front().Y});
+    counts.push_back(static_cast<int32_t>(r.size() + 1));
+  }
+  m.Clear();
+  if (!counts.empty()) m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  S.LoadPolygon(0, 20, m);
+}
+
+int LocateInArea(const TAttrMetric& m, double x, double y) {
+  TSpatInside S;
+  LoadRings(S, RingsOf(m));
+  return S.Locate(x, y);
+}
+
 void AreaLocator::BuildFrom(const TAttrMetric& m) { Build(RingsOf(m)); }
 
 void AreaLocator::Build(const std::vector<Ring>& rings) {

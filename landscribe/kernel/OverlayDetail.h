@@ -10,6 +10,7 @@
 
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
+#include "landscribe/kernel/SpatInside.h"
 
 namespace overlay {
 
@@ -83,6 +84,13 @@ class AreaLocator {
   double fYmin = 0, fYmax = 0, fXmin = 0, fXmax = 0, fH = 1;
   int fBands = 0;
 };
+
+// Prepares a set of rings (an area with its holes, or several areas) for
+// point location: ring k becomes the closed part k + 1. Locate and Holders
+// of the prepared polygon then take every ring alike (even-odd).
+void LoadRings(TSpatInside& S, const std::vector<Ring>& rings);
+// One-off even-odd location of a point against the rings of a geometry.
+int LocateInArea(const TAttrMetric& m, double x, double y);
 
 // Location of a point against one ring (ray test, exact border test).
 int LocateInRing(const Ring& r, double x, double y);

@@ -33,6 +33,15 @@ class TSpatInside {
   // 1 inside the outer contour and in no hole, 0 on the outer contour or on
   // a hole's border, -1 outside or inside a hole.
   int32_t Inside(double X, double Y);
+  // Even-odd location against every part alike, with an exact border test
+  // (a point on an edge's line within its box): 1 inside, 0 on a border, -1
+  // outside. The edges of SkipPart (1-based; 0 for none) are not looked at.
+  // For callers whose parts are closed rings of a set of areas, where a
+  // point inside an island in a hole counts as inside.
+  int32_t Locate(double X, double Y, int32_t SkipPart = 0);
+  // The parts (1-based, ascending) that hold the point by the
+  // even-odd rule of Locate; OnBorder when it lies on some part's border.
+  void Holders(double X, double Y, std::vector<int32_t>& Parts, bool& OnBorder);
 
   int32_t ID() const { return fID; }
   const TGabarit& Gab() const { return fGab; }
@@ -71,6 +80,12 @@ class TSpatInside {
   // part's run ends.
   std::vector<const Seg*> fHits;
   std::vector<TPointDouble> fSegs;
+  // Per part: 0 not met along the ray yet, 1 an odd, 2 an even number of
+  // crossings (work list of Holders).
+  std::vector<char> fParity;
+  // The band of edges that holds (X, Y), false when the point is off the
+  // box or there is no grid.
+  bool BandOfPoint(double X, double Y, const Seg*& Begin, const Seg*& End) const;
 };
 
 class TArrSpatInside {
