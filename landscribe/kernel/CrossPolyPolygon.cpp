@@ -385,7 +385,7 @@ using EdgeSet = std::unordered_set<EdgeKey, EdgeKeyHash, EdgeKeyEq>;
 
 // Location of an edge against an area: its midpoint, or when that lies on
 // the border (a nearly collinear overlap) two further points of it.
-int LocateEdge(const overlay::AreaLocator& loc, const Pt& u, const Pt& v) {
+int LocateEdge(TSpatInside& loc, const Pt& u, const Pt& v) {
   static const double kT[] = {0.5, 0.25, 0.75};
   for (double t : kT) {
     const int l = loc.Locate(u.X + (v.X - u.X) * t, u.Y + (v.Y - u.Y) * t);
@@ -540,11 +540,11 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
   std::vector<double> oa(outers.size());
   for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
-  thread_local overlay::AreaLocator loc;
-  if (!holes.empty()) loc.Build(outers);
+  thread_local TSpatInside loc;
+  if (!holes.empty()) overlay::LoadRings(loc, outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
-  std::vector<int> holders;
+  std::vector<int32_t> holders;
   for (size_t h : holes) {
     const Ring& r = loops[h];
     const size_t m = r.size();
@@ -557,8 +557,10 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
       loc.Holders(p.X, p.Y, holders, onBorder);
       if (onBorder) continue;
       found = true;
-      for (int o : holders)
+      for (int32_t part : holders) {
+        const int o = part - 1;
         if (best < 0 || oa[static_cast<size_t>(o)] < oa[static_cast<size_t>(best)]) best = o;
+      }
     }
     if (best >= 0)
       own[static_cast<size_t>(best)].push_back(h);
@@ -654,7 +656,7 @@ void FinishResults(cArrAttrMetric& res) {
 // Point locators of source and operand, built by SetAttr and used by the
 // tracing that follows it within one operation.
 struct TCrossPolyPolygonM::TWork {
-  overlay::AreaLocator loc[2];
+  TSpatInside loc[2];
   std::vector<signed char> status[2];  // per point: 2 twin, 1 inside, -1 outside the other
   std::vector<NodeEdge> ea, eb;        // work lists of the crossing step
   std::vector<Hit> hitsA, hitsB;
@@ -793,8 +795,8 @@ bool TCrossPolyPolygonM::SetAttr() {
     const TPointAttr* pb = B.GetPointerToPoints();
     twin.reserve(static_cast<size_t>(B.CountPoints()));
     for (int i = B.CountPoints(); i >= 1; --i) twin[Pt{pb[i - 1].X, pb[i - 1].Y}] = i;
-    overlay::AreaLocator& loc = fWork->loc[1 - w];
-    loc.BuildFrom(B);
+    TSpatInside& loc = fWork->loc[1 - w];
+    overlay::LoadRings(loc, overlay::RingsOf(B));
     TPointAttr* pa = A.GetPointerToPoints();
     const int n = A.CountPoints();
     std::vector<signed char>& st = fWork->status[w];
@@ -854,7 +856,7 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
   std::vector<std::vector<signed char>> st[2];
   std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0], fWork->status[0].data(), &st[0]),
                                 overlay::RingsOf(fIsxPro[1], fWork->status[1].data(), &st[1])};
-  const overlay::AreaLocator* loc = fWork->loc;
+  TSpatInside* loc = fWork->loc;
   for (int w = 0; w < 2; ++w) {
     NodeRingsTogether(rings[w], st[w]);
     // Every ring turned so that its polygon's area lies on its left: outer
@@ -953,12 +955,7 @@ bool TCrossPolyPolygonM::EqualGeometries() const {
 // Operations
 
 namespace {
-// Location of a point against an area with holes (even-odd over its parts).
-int LocateInArea(const TAttrMetric& m, double X, double Y) {
-  overlay::AreaLocator loc;
-  loc.BuildFrom(m);
-  return loc.Locate(X, Y);
-}
+using overlay::LocateInArea;
 bool FirstPoint(const TAttrMetric& m, double& X, double& Y) {
   if (m.CountPoints() == 0) return false;
   X = m.GetPointerToPoints()[0].X;

@@ -89,7 +89,7 @@ void LoadRings(TSpatInside& S, const std::vector<Ring>& rings) {
   }
   m.Clear();
   if (!counts.empty()) m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
-  S.LoadPolygon(0, 20, m);
+  S.LoadRings(0, m);
 }
 
 int LocateInArea(const TAttrMetric& m, double x, double y) {
@@ -233,12 +233,12 @@ bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
 
 std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
   if (rings.size() < 2) return std::vector<bool>(rings.size(), true);
-  AreaLocator loc;
-  loc.Build(rings);
+  TSpatInside loc;
+  LoadRings(loc, rings);
   return RingRoles(rings, loc);
 }
 
-std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc) {
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, TSpatInside& loc) {
   const size_t n = rings.size();
   std::vector<bool> outer(n, true);
   if (n < 2) return outer;
@@ -248,11 +248,11 @@ std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& l
     const Ring& r = rings[i];
     const size_t m = r.size();
     int l = 0;
-    for (size_t k = 0; k < m && l == 0; ++k) l = loc.LocateExcluding(r[k].X, r[k].Y, static_cast<int>(i));
+    for (size_t k = 0; k < m && l == 0; ++k) l = loc.Locate(r[k].X, r[k].Y, static_cast<int32_t>(i) + 1);
     for (size_t k = 0; k < m && l == 0; ++k) {
       const Pt& a = r[k];
       const Pt& b = r[(k + 1) % m];
-      l = loc.LocateExcluding((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int>(i));
+      l = loc.Locate((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int32_t>(i) + 1);
     }
     outer[i] = l != 1;
   }

@@ -100,7 +100,7 @@ int LocateInRing(const Ring& r, double x, double y);
 std::vector<bool> RingRoles(const std::vector<Ring>& rings);
 // The same with a locator already built over these rings (or over rings of
 // the same areas in the same order).
-std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc);
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, TSpatInside& loc);
 
 // A point of ring r strictly inside or outside ring o (not on its border);
 // false when every vertex and edge midpoint of r lies on o's border.

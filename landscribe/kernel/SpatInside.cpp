@@ -28,6 +28,14 @@ void TSpatInside::Clear() {
 }
 
 bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric) {
+  if (!CopyPolygon(ID, Metric)) return false;
+  if (!fSpatInd.LoadMetric(fMetric)) return false;
+  if (!fSpatInd.FormFramesWithEdges(PPF)) return false;
+  BuildBands();
+  return true;
+}
+
+bool TSpatInside::CopyPolygon(int32_t ID, const TPolyMetric& Metric) {
   Clear();
   fID = ID;
   fGab = TGabarit{0, 0, 0, 0};
@@ -42,19 +50,30 @@ bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric
     fPartCount.push_back(int32_t(c));
     off += c;
   }
-  if (!fSpatInd.LoadMetric(fMetric)) return false;
-  if (!fSpatInd.FormFramesWithEdges(PPF)) return false;
-  BuildBands();
+  return true;
+}
+
+bool TSpatInside::LoadRings(int32_t ID, const TPolyMetric& Metric) {
+  if (!CopyPolygon(ID, Metric) || fMetric.CountPoints() == 0) return false;
+  int64_t edges = 0;
+  for (int32_t c : fPartCount) edges += std::max(c - 1, 0);
+  // Rows of about 4,000 edges, each cut into bands of about four.
+  const int32_t ny = int32_t(std::clamp<int64_t>(edges / 4000, 1, 1 << 16));
+  const double h = fGab.Ymax - fGab.Ymin;
+  BuildBands(fGab.Ymin, h > 0 ? h / ny : 1, h > 0 ? ny : 1);
   return true;
 }
 
 void TSpatInside::BuildBands() {
   int32_t nf = 0, nx = 0, ny = 0;
   if (!fSpatInd.GetCountFrames(nf, nx, ny) || ny < 1) return;
-  const TGabarit& G = fSpatInd.Gabarit();
+  BuildBands(fSpatInd.Gabarit().Ymin, fSpatInd.FrameSizeY(), ny);
+}
+
+void TSpatInside::BuildBands(double Ymin, double RowHeight, int32_t ny) {
   fNY = ny;
-  fGridYmin = G.Ymin;
-  fLfrY = fSpatInd.FrameSizeY();
+  fGridYmin = Ymin;
+  fLfrY = RowHeight;
   const TPointDouble* pts = fMetric.GetPointerToPoints();
   const int32_t parts = int32_t(fPartStart.size());
   // Every edge (vertex v to v + 1 of its part) goes to each row of frames
@@ -100,7 +119,7 @@ void TSpatInside::BuildBands() {
     // Bands of about four edges; an edge is listed in every band that its Y
     // range, widened by more than the margin of the test, meets.
     const int32_t K = std::clamp(int32_t(n / 4), 1, 1024);
-    const double rowY0 = G.Ymin + (iy - 1) * fLfrY, h = fLfrY / K;
+    const double rowY0 = fGridYmin + (iy - 1) * fLfrY, h = fLfrY / K;
     lo.assign(n, 0);
     hi.assign(n, 0);
     cnt.assign(size_t(K), 0);
