@@ -1,5 +1,5 @@
 // Helpers shared by the polygon overlay and the line clipping: exact point
-// keys, a banded point-in-area locator and ring bookkeeping. Internal to
+// keys, point location through prepared polygons and ring bookkeeping. Internal to
 // the kernel.
 #pragma once
 
@@ -54,36 +54,6 @@ std::vector<Ring> RingsOf(const TAttrMetric& m);
 // The same, carrying a value per point (Status, one per point of m, may be
 // null) into Stat, one list per ring.
 std::vector<Ring> RingsOf(const TAttrMetric& m, const signed char* Status, std::vector<std::vector<signed char>>* Stat);
-
-// Even-odd point location against a set of rings (an area with its holes):
-// 1 inside, 0 on a border, -1 outside. The edges are filed in horizontal
-// bands, so a query looks only at the edges of its band.
-class AreaLocator {
- public:
-  void Build(const std::vector<Ring>& rings);
-  void BuildFrom(const TAttrMetric& m);
-  int Locate(double x, double y) const;
-  // The same over every ring but Ring (its edges are not looked at).
-  int LocateExcluding(double x, double y, int Ring) const;
-  // The rings (their numbers in the set) that hold the point; OnBorder when
-  // it lies on some ring's border.
-  void Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const;
-  bool Empty() const { return fEdges.empty(); }
-
- private:
-  struct E {
-    double x0, y0, x1, y1;
-    int ring;
-  };
-  int Band(double y) const;
-  mutable std::vector<char> fParity;
-  std::vector<int32_t> fCnt, fPos;  // work lists of Build
-  std::vector<E> fEdges;
-  std::vector<int32_t> fStart;  // band b holds fIdx[fStart[b] .. fStart[b+1])
-  std::vector<int32_t> fIdx;
-  double fYmin = 0, fYmax = 0, fXmin = 0, fXmax = 0, fH = 1;
-  int fBands = 0;
-};
 
 // Prepares a set of rings (an area with its holes, or several areas) for
 // point location: ring k becomes the closed part k + 1. Locate and Holders

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "landscribe/kernel/OverlayDetail.h"
+#include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInside.h"
 
 namespace {
@@ -56,8 +57,21 @@ TEST(OverlayLocate, AgreesWithTheOneRingTestOnRandomRings) {
     const std::vector<Ring> rs = RandomRings(g, scale, coarse);
     TSpatInside S;
     overlay::LoadRings(S, rs);
-    overlay::AreaLocator old;
-    old.Build(rs);
+    // The same rings through the grid index: its rows must list every edge
+    // that reaches them at any scale of the coordinates.
+    TSpatInside G;
+    {
+      std::vector<TPointDouble> pts;
+      std::vector<int32_t> counts;
+      for (const Ring& r : rs) {
+        for (const Pt& p : r) pts.push_back(TPointDouble{p.X, p.Y});
+        pts.push_back(TPointDouble{r[0].X, r[0].Y});
+        counts.push_back(static_cast<int32_t>(r.size() + 1));
+      }
+      TPolyMetric m;
+      ASSERT_TRUE(m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+      ASSERT_TRUE(G.LoadPolygon(1, 5, m));
+    }
     std::vector<Pt> q;
     for (const Ring& r : rs)
       for (size_t i = 0; i < r.size(); ++i) {
@@ -73,18 +87,14 @@ TEST(OverlayLocate, AgreesWithTheOneRingTestOnRandomRings) {
     }
     for (const Pt& p : q) {
       ASSERT_EQ(S.Locate(p.X, p.Y), Reference(rs, p.X, p.Y, -1)) << trial << " " << p.X << " " << p.Y;
-      ASSERT_EQ(S.Locate(p.X, p.Y), old.Locate(p.X, p.Y));
+      ASSERT_EQ(G.Locate(p.X, p.Y), Reference(rs, p.X, p.Y, -1)) << trial << " " << p.X << " " << p.Y;
       const int skip = static_cast<int>(rs.size()) - 1;
       ASSERT_EQ(S.Locate(p.X, p.Y, skip + 1), Reference(rs, p.X, p.Y, skip));
-      ASSERT_EQ(S.Locate(p.X, p.Y, skip + 1), old.LocateExcluding(p.X, p.Y, skip));
-      bool onBorder = false, oldBorder = false;
-      std::vector<int> oldParts;
+      bool onBorder = false;
       S.Holders(p.X, p.Y, parts, onBorder);
-      old.Holders(p.X, p.Y, oldParts, oldBorder);
-      ASSERT_EQ(onBorder, oldBorder);
-      std::sort(oldParts.begin(), oldParts.end());
-      ASSERT_EQ(parts.size(), oldParts.size());
-      for (size_t k = 0; k < parts.size(); ++k) ASSERT_EQ(parts[k], oldParts[k] + 1);
+      bool refBorder = false;
+      for (const Ring& r : rs) refBorder = refBorder || overlay::LocateInRing(r, p.X, p.Y) == 0;
+      ASSERT_EQ(onBorder, refBorder);
       if (onBorder) continue;
       ref.clear();
       for (size_t k = 0; k < rs.size(); ++k)
