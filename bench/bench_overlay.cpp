@@ -176,9 +176,10 @@ void BM_SmallPairs_Geos(benchmark::State& st) {
   st.SetLabel(kOps[op]);
 }
 
-// The crossing step alone on the large pair: the overlay's own search
-// (CrossQuick) against the shared crossing finder run on the same two
-// polygons as groups 1 and 2 (FlagInt 2).
+// The crossing step alone on the large pair: CrossQuick (the finder's
+// exact meeting search and the insertion into both polygons) beside the
+// finder's crossing search of the same two polygons as groups 1 and 2
+// (FlagInt 2) with its sorting for insertion.
 void BM_Big_Crossings(benchmark::State& st) {
   TPolyMetric a, b;
   ToMetric(BigArea(0, 0, 0, 10000), a);

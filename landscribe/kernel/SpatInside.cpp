@@ -96,20 +96,20 @@ void TSpatInside::BuildBands(double Ymin, double RowHeight, int32_t ny) {
           if (pass == 0)
             ++rowStart[size_t(r) + 1];
           else
-            fBandEdges[size_t(rowStart[size_t(r)]++)] = Seg{a, b, p};
+            fRowEdges[size_t(rowStart[size_t(r)]++)] = Seg{a, b, p};
         }
       }
     }
     if (pass == 0) {
       for (int32_t r = 1; r <= ny; ++r) rowStart[size_t(r) + 1] += rowStart[size_t(r)];
-      fBandEdges.resize(size_t(rowStart[size_t(ny) + 1]));
+      fRowEdges.resize(size_t(rowStart[size_t(ny) + 1]));
       // rowStart[r] is now the first slot of row r (1-based).
     }
   }
   // After the filling pass rowStart[r] is the end of row r: rows run from
   // rowStart[r - 1] (0 for the first) to rowStart[r].
-  std::vector<Seg> all;
-  all.swap(fBandEdges);
+  const std::vector<Seg>& all = fRowEdges;
+  fBandEdges.clear();
   std::vector<int32_t> lo, hi, fill, cnt;
   fRowBand.assign(size_t(ny) + 1, 0);
   fBandStart.assign(1, 0);

@@ -82,6 +82,7 @@ class TSpatInside {
   std::vector<int32_t> fRowBand;    // first band of each row; one more at the end
   std::vector<int32_t> fBandStart;  // first edge of each band; one more at the end
   std::vector<Seg> fBandEdges;
+  std::vector<Seg> fRowEdges;  // work list of BuildBands: the edges row by row
   int32_t fNY = 0;
   double fGridYmin = 0, fLfrY = 0;
   // The edges along the ray of one test, part after part, and where each
