@@ -477,9 +477,12 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
 // Rings of one area may touch each other (a hole touching the outer
 // contour at a point): such a vertex becomes a vertex of the edge it touches
 // too, so that the tracing can part the result there.
-void NodeRingsTogether(TIntersect& In, std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
+void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
   if (rs.size() < 2) return;
-  // Work lists kept between calls (fresh memory costs more than the search).
+  // A finder of its own, so that the tracing steps never touch the results
+  // the class's finder may hold for the metric set; work lists kept between
+  // calls (fresh memory costs more than the search).
+  thread_local TIntersect In;
   thread_local std::vector<Hit> hits, hits2;
   thread_local std::vector<TPointDouble> pts;
   hits.clear();
@@ -761,7 +764,7 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
                                 overlay::RingsOf(fIsxPro[1], fWork->status[1].data(), &st[1])};
   TSpatInside* loc = fWork->loc;
   for (int w = 0; w < 2; ++w) {
-    NodeRingsTogether(fIntersect, rings[w], st[w]);
+    NodeRingsTogether(rings[w], st[w]);
     // Every ring turned so that its polygon's area lies on its left: outer
     // contours one way, holes the other.
     const std::vector<bool> outer = overlay::RingRoles(rings[w], loc[w]);
