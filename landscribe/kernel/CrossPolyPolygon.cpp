@@ -496,17 +496,47 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
     if (rs[k].size() > rs[big].size()) big = k;
   std::vector<std::vector<int32_t>> pos1(rs.size()), pos2(rs.size());
   In.Clear();
+  RBox rest{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (size_t k = 0; k < rs.size(); ++k) {
+    if (k == big) continue;
     const Ring& r = rs[k];
     pts.clear();
-    std::vector<int32_t>& pos = k == big ? pos2[k] : pos1[k];
+    std::vector<int32_t>& pos = pos1[k];
     for (size_t i = 0; i <= r.size(); ++i) {
       const Pt& q = r[i % r.size()];
       pts.push_back(TPointDouble{q.X, q.Y});
       pos.push_back(static_cast<int32_t>(start[k] + i % r.size()));
+      rest.x0 = std::min(rest.x0, q.X);
+      rest.y0 = std::min(rest.y0, q.Y);
+      rest.x1 = std::max(rest.x1, q.X);
+      rest.y1 = std::max(rest.y1, q.Y);
     }
     const int32_t cnt = static_cast<int32_t>(pts.size());
-    In.AddLine(pts.data(), &cnt, 1, 0, k == big ? 2 : 1, static_cast<int32_t>(k) + 1);
+    In.AddLine(pts.data(), &cnt, 1, 0, 1, static_cast<int32_t>(k) + 1);
+  }
+  // Of the largest ring only the edges that reach the extent of the others
+  // can meet them: each goes in as a part of two points.
+  {
+    const Ring& r = rs[big];
+    const size_t n = r.size();
+    pts.clear();
+    thread_local std::vector<int32_t> counts;
+    counts.clear();
+    std::vector<int32_t>& pos = pos2[big];
+    for (size_t i = 0; i < n; ++i) {
+      const Pt& a = r[i];
+      const Pt& b = r[(i + 1) % n];
+      if (std::max(a.X, b.X) < rest.x0 || std::min(a.X, b.X) > rest.x1 || std::max(a.Y, b.Y) < rest.y0 ||
+          std::min(a.Y, b.Y) > rest.y1)
+        continue;
+      pts.push_back(TPointDouble{a.X, a.Y});
+      pts.push_back(TPointDouble{b.X, b.Y});
+      pos.push_back(static_cast<int32_t>(start[big] + i));
+      pos.push_back(static_cast<int32_t>(start[big] + (i + 1) % n));
+      counts.push_back(2);
+    }
+    if (!counts.empty())
+      In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, 2, static_cast<int32_t>(big) + 1);
   }
   MeetThrough(In, 1 | 2, pos1, pos2, hits, hits2);
   In.Clear();
