@@ -83,7 +83,8 @@ void TSpatInside::BuildBands(double Ymin, double RowHeight, int32_t ny) {
   // which is monotonic in Y: a row then lists every edge that can reach a
   // point in it, whatever the scale of the coordinates.
   auto rowOf = [&](double y) { return spatgrid::ClampFrame((y - fGridYmin) / fLfrY + 1, fNY); };
-  std::vector<int32_t> rowStart(size_t(ny) + 2, 0);
+  std::vector<int32_t>& rowStart = fWorkRowStart;
+  rowStart.assign(size_t(ny) + 2, 0);
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t p = 1; p <= parts; ++p) {
       const int32_t st = fPartStart[size_t(p - 1)], c = fPartCount[size_t(p - 1)];
@@ -110,7 +111,10 @@ void TSpatInside::BuildBands(double Ymin, double RowHeight, int32_t ny) {
   // rowStart[r - 1] (0 for the first) to rowStart[r].
   const std::vector<Seg>& all = fRowEdges;
   fBandEdges.clear();
-  std::vector<int32_t> lo, hi, fill, cnt;
+  std::vector<int32_t>& lo = fWorkLo;
+  std::vector<int32_t>& hi = fWorkHi;
+  std::vector<int32_t>& fill = fWorkFill;
+  std::vector<int32_t>& cnt = fWorkCnt;
   fRowBand.assign(size_t(ny) + 1, 0);
   fBandStart.assign(1, 0);
   for (int32_t iy = 1; iy <= ny; ++iy) {

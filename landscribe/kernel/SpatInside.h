@@ -83,6 +83,7 @@ class TSpatInside {
   std::vector<int32_t> fBandStart;  // first edge of each band; one more at the end
   std::vector<Seg> fBandEdges;
   std::vector<Seg> fRowEdges;  // work list of BuildBands: the edges row by row
+  std::vector<int32_t> fWorkRowStart, fWorkLo, fWorkHi, fWorkFill, fWorkCnt;  // work lists of BuildBands
   int32_t fNY = 0;
   double fGridYmin = 0, fLfrY = 0;
   // The edges along the ray of one test, part after part, and where each
