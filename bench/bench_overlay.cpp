@@ -176,6 +176,43 @@ void BM_SmallPairs_Geos(benchmark::State& st) {
   st.SetLabel(kOps[op]);
 }
 
+// The crossing step alone on the large pair: CrossQuick (the finder's
+// exact meeting search and the insertion into both polygons) beside the
+// finder's crossing search of the same two polygons as groups 1 and 2
+// (FlagInt 2) with its sorting for insertion.
+void BM_Big_Crossings(benchmark::State& st) {
+  TPolyMetric a, b;
+  ToMetric(BigArea(0, 0, 0, 10000), a);
+  ToMetric(BigArea(300, 200, 0.3, 10000), b);
+  a.LockMetric();
+  b.LockMetric();
+  if (st.range(0) == 0) {
+    TCrossPolyPolygonM cp;
+    int n = 0;
+    for (auto _ : st) {
+      cp.SetIsxMetric(a);
+      cp.SetProMetric(b);
+      cp.CrossQuick(n);
+    }
+    st.SetLabel("CrossQuick");
+  } else {
+    TIntersect in;
+    int n = 0;
+    for (auto _ : st) {
+      in.Clear();
+      in.AddLine(a.GetPointerToPoints(), a.GetPointerToArrCount(), a.CountPoly(), 0, 1, 1);
+      in.AddLine(b.GetPointerToPoints(), b.GetPointerToArrCount(), b.CountPoly(), 0, 2, 2);
+      in.VerifyCrossMod(2, true, nullptr);
+      n = in.GetSpisCross().Count();
+      in.SortCrossForInsert(1, 1);
+      in.SortCrossForInsert(2, 2);
+    }
+    st.counters["crossings"] = n;
+    st.SetLabel("TIntersect");
+  }
+}
+
+BENCHMARK(BM_Big_Crossings)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Big_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Big_Geos)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallPairs_Ours)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

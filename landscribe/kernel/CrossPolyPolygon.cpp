@@ -152,173 +152,68 @@ struct PartIndex {
   }
 };
 
-// An edge of a geometry for the noding: its end points and the 0-based
-// position after which points on it are inserted.
-struct NodeEdge {
-  Pt a, b;
-  int after;
-};
-
-void EdgesOf(const TAttrMetric& m, std::vector<NodeEdge>& out) {
-  out.clear();
-  const TPointAttr* p = m.GetPointerToPoints();
-  const int n = m.CountPoints();
-  out.reserve(static_cast<size_t>(n));
-  int off = 0;
-  for (int k = 1; k <= m.CountPoly(); ++k) {
-    const int c = m.GetArrCountVal(k);
-    if (c < 0 || off + c > n) break;
-    for (int i = 0; i + 1 < c; ++i) {
-      const Pt a{p[off + i].X, p[off + i].Y}, b{p[off + i + 1].X, p[off + i + 1].Y};
-      if (!overlay::Same(a, b)) out.push_back(NodeEdge{a, b, off + i});
-    }
-    if (c >= 3) {
-      const Pt a{p[off + c - 1].X, p[off + c - 1].Y}, b{p[off].X, p[off].Y};
-      if (!overlay::Same(a, b)) out.push_back(NodeEdge{a, b, off + c - 1});
-    }
-    off += c;
-  }
-}
-
-inline double Orient(const Pt& a, const Pt& b, const Pt& c) {
-  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-}
-inline bool InBox(const Pt& p, const Pt& a, const Pt& b) {
-  return p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) && p.Y >= std::min(a.Y, b.Y) &&
-         p.Y <= std::max(a.Y, b.Y);
-}
-
 struct Hit {
   int after;
   Pt p;
   double d2;
 };
 
-// Meeting points of segments e (of the first geometry) and f (of the
-// second): each end of one lying on the other, or else the proper crossing.
-// Points are recorded for insertion on the edge they do not end. Returns
-// whether the segments meet.
-bool MeetSegments(const NodeEdge& e, const NodeEdge& f, std::vector<Hit>& hitsE, std::vector<Hit>& hitsF) {
-  if (std::max(e.a.X, e.b.X) < std::min(f.a.X, f.b.X) || std::max(f.a.X, f.b.X) < std::min(e.a.X, e.b.X) ||
-      std::max(e.a.Y, e.b.Y) < std::min(f.a.Y, f.b.Y) || std::max(f.a.Y, f.b.Y) < std::min(e.a.Y, e.b.Y))
-    return false;
-  const double dfa = Orient(e.a, e.b, f.a), dfb = Orient(e.a, e.b, f.b);
-  const double dea = Orient(f.a, f.b, e.a), deb = Orient(f.a, f.b, e.b);
-  bool found = false;
-  auto onF = [&](const Pt& p) {
-    found = true;
-    if (!overlay::Same(p, f.a) && !overlay::Same(p, f.b)) hitsF.push_back(Hit{f.after, p, 0});
-  };
-  auto onE = [&](const Pt& p) {
-    found = true;
-    if (!overlay::Same(p, e.a) && !overlay::Same(p, e.b)) hitsE.push_back(Hit{e.after, p, 0});
-  };
-  if (dea == 0 && InBox(e.a, f.a, f.b)) onF(e.a);
-  if (deb == 0 && InBox(e.b, f.a, f.b)) onF(e.b);
-  if (dfa == 0 && InBox(f.a, e.a, e.b)) onE(f.a);
-  if (dfb == 0 && InBox(f.b, e.a, e.b)) onE(f.b);
-  if (found) return true;
-  if (((dfa > 0 && dfb < 0) || (dfa < 0 && dfb > 0)) && ((dea > 0 && deb < 0) || (dea < 0 && deb > 0))) {
-    const long double s = static_cast<long double>(dea) / (static_cast<long double>(dea) - deb);
-    Pt x{static_cast<double>(e.a.X + s * (static_cast<long double>(e.b.X) - e.a.X)),
-         static_cast<double>(e.a.Y + s * (static_cast<long double>(e.b.Y) - e.a.Y))};
-    // Kept within both segments' boxes, so that the order along each edge
-    // stays sound.
-    x.X = std::clamp(x.X, std::max(std::min(e.a.X, e.b.X), std::min(f.a.X, f.b.X)),
-                     std::min(std::max(e.a.X, e.b.X), std::max(f.a.X, f.b.X)));
-    x.Y = std::clamp(x.Y, std::max(std::min(e.a.Y, e.b.Y), std::min(f.a.Y, f.b.Y)),
-                     std::min(std::max(e.a.Y, e.b.Y), std::max(f.a.Y, f.b.Y)));
-    onE(x);
-    onF(x);
-    return true;
+// The meetings of two sets of lines through the crossing finder: points
+// for edges of group 1 into H1, of group 2 into H2, each as the 0-based
+// position (through Pos of its line, one table per group) of the edge's
+// start. The result is the number of pairs that meet, -1 when the search
+// could not run.
+int MeetThrough(TIntersect& In, int32_t Pairs, const std::vector<std::vector<int32_t>>& Pos1,
+                const std::vector<std::vector<int32_t>>& Pos2, std::vector<Hit>& H1, std::vector<Hit>& H2) {
+  thread_local std::vector<TEdgeMeet> meets;
+  const int32_t n = In.MeetEdges(Pairs, meets);
+  for (const TEdgeMeet& m : meets) {
+    const auto& pos = m.Group == 1 ? Pos1 : Pos2;
+    const size_t line = static_cast<size_t>(m.LineID) - 1;
+    (m.Group == 1 ? H1 : H2).push_back(Hit{pos[line][static_cast<size_t>(m.Vertex - 1)], Pt{m.P.X, m.P.Y}, 0});
   }
-  return false;
+  return n;
 }
 
-// Every pair of edges of the two sets whose boxes meet, through a uniform
-// grid over the common part of their extents. Fn(i, j) gets the pair.
-struct GBox {
-  double Xmin, Ymin, Xmax, Ymax;
-};
-
-template <class Fn>
-void ForEdgePairs(const std::vector<NodeEdge>& ea, const std::vector<NodeEdge>& eb, Fn fn) {
-  if (ea.empty() || eb.empty()) return;
-  auto ext = [](const std::vector<NodeEdge>& es) {
-    GBox g{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const NodeEdge& e : es) {
-      g.Xmin = std::min({g.Xmin, e.a.X, e.b.X});
-      g.Xmax = std::max({g.Xmax, e.a.X, e.b.X});
-      g.Ymin = std::min({g.Ymin, e.a.Y, e.b.Y});
-      g.Ymax = std::max({g.Ymax, e.a.Y, e.b.Y});
+// Hands the parts of a geometry to the finder as line Group of group Group, every part
+// closed (a part whose last point differs from its first gets its closing
+// edge), and notes for every point handed its position in the geometry.
+void AddClosedLine(TIntersect& In, const TAttrMetric& m, int32_t Group, std::vector<int32_t>& Pos) {
+  thread_local std::vector<TPointDouble> pts;
+  thread_local std::vector<int32_t> counts;
+  pts.clear();
+  counts.clear();
+  Pos.clear();
+  const TPointAttr* p = m.GetPointerToPoints();
+  const int n = m.CountPoints();
+  int off = 0;
+  for (int k = 1; k <= m.CountPoly(); ++k) {
+    const int c = m.GetArrCountVal(k);
+    if (c < 0 || off + c > n) break;
+    for (int i = 0; i < c; ++i) {
+      pts.push_back(TPointDouble{p[off + i].X, p[off + i].Y});
+      Pos.push_back(off + i);
     }
-    return g;
-  };
-  const GBox ga = ext(ea), gb = ext(eb);
-  const GBox g{std::max(ga.Xmin, gb.Xmin), std::max(ga.Ymin, gb.Ymin), std::min(ga.Xmax, gb.Xmax),
-                   std::min(ga.Ymax, gb.Ymax)};
-  if (g.Xmin > g.Xmax || g.Ymin > g.Ymax) return;
-  const size_t total = ea.size() + eb.size();
-  int nx = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(total) / 4.0), 1.0, 1024.0));
-  int ny = nx;
-  const double w = g.Xmax - g.Xmin, h = g.Ymax - g.Ymin;
-  if (!(w > 0)) nx = 1;
-  if (!(h > 0)) ny = 1;
-  const double cw = nx > 1 ? w / nx : 1, ch = ny > 1 ? h / ny : 1;
-  auto cellX = [&](double x) {
-    if (nx == 1) return 0;
-    const double t = (x - g.Xmin) / cw;
-    return !(t > 0) ? 0 : (t >= nx ? nx - 1 : static_cast<int>(t));
-  };
-  auto cellY = [&](double y) {
-    if (ny == 1) return 0;
-    const double t = (y - g.Ymin) / ch;
-    return !(t > 0) ? 0 : (t >= ny ? ny - 1 : static_cast<int>(t));
-  };
-  auto meets = [&](const NodeEdge& e) {
-    return !(std::max(e.a.X, e.b.X) < g.Xmin || std::min(e.a.X, e.b.X) > g.Xmax ||
-             std::max(e.a.Y, e.b.Y) < g.Ymin || std::min(e.a.Y, e.b.Y) > g.Ymax);
-  };
-  const size_t ncell = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-  // Kept between calls: fresh memory for every operation costs more than
-  // the search itself.
-  thread_local std::vector<int32_t> start, idx, pos, stamp;
-  start.assign(ncell + 1, 0);
-  for (const NodeEdge& e : ea) {
-    if (!meets(e)) continue;
-    const int x0 = cellX(std::min(e.a.X, e.b.X)), x1 = cellX(std::max(e.a.X, e.b.X));
-    const int y0 = cellY(std::min(e.a.Y, e.b.Y)), y1 = cellY(std::max(e.a.Y, e.b.Y));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) ++start[static_cast<size_t>(y) * nx + x + 1];
+    int cnt = c;
+    if (c >= 3 && !(p[off].X == p[off + c - 1].X && p[off].Y == p[off + c - 1].Y)) {
+      pts.push_back(TPointDouble{p[off].X, p[off].Y});
+      Pos.push_back(off);
+      ++cnt;
+    }
+    counts.push_back(cnt);
+    off += c;
   }
-  for (size_t c = 0; c < ncell; ++c) start[c + 1] += start[c];
-  idx.resize(static_cast<size_t>(start[ncell]));
-  pos.assign(start.begin(), start.end() - 1);
-  for (size_t k = 0; k < ea.size(); ++k) {
-    const NodeEdge& e = ea[k];
-    if (!meets(e)) continue;
-    const int x0 = cellX(std::min(e.a.X, e.b.X)), x1 = cellX(std::max(e.a.X, e.b.X));
-    const int y0 = cellY(std::min(e.a.Y, e.b.Y)), y1 = cellY(std::max(e.a.Y, e.b.Y));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) idx[static_cast<size_t>(pos[static_cast<size_t>(y) * nx + x]++)] = static_cast<int32_t>(k);
-  }
-  stamp.assign(ea.size(), -1);
-  for (size_t j = 0; j < eb.size(); ++j) {
-    const NodeEdge& f = eb[j];
-    if (!meets(f)) continue;
-    const int x0 = cellX(std::min(f.a.X, f.b.X)), x1 = cellX(std::max(f.a.X, f.b.X));
-    const int y0 = cellY(std::min(f.a.Y, f.b.Y)), y1 = cellY(std::max(f.a.Y, f.b.Y));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        const size_t c = static_cast<size_t>(y) * nx + x;
-        for (int32_t q = start[c]; q < start[c + 1]; ++q) {
-          const int32_t i = idx[static_cast<size_t>(q)];
-          if (stamp[static_cast<size_t>(i)] == static_cast<int32_t>(j)) continue;
-          stamp[static_cast<size_t>(i)] = static_cast<int32_t>(j);
-          fn(static_cast<size_t>(i), j);
-        }
-      }
-  }
+  if (!counts.empty()) In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, Group, Group);
+}
+
+// Order of the points put on edges: by edge, then from the edge's start.
+// Points at one distance from the start (two roundings of one crossing)
+// go by their coordinates, so that the order never depends on the order
+// in which the search met them.
+bool HitBefore(const Hit& a, const Hit& b) {
+  if (a.after != b.after) return a.after < b.after;
+  if (a.d2 != b.d2) return a.d2 < b.d2;
+  return a.p.X != b.p.X ? a.p.X < b.p.X : a.p.Y < b.p.Y;
 }
 
 // Inserts the hits into the geometry: every hit after its position, the
@@ -332,9 +227,7 @@ void InsertHits(TAttrMetric& m, std::vector<Hit>& hits, int MarkEq) {
     const double dx = h.p.X - s.X, dy = h.p.Y - s.Y;
     h.d2 = dx * dx + dy * dy;
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return a.after != b.after ? a.after < b.after : a.d2 < b.d2;
-  });
+  std::sort(hits.begin(), hits.end(), HitBefore);
   std::vector<TPointAttr> pts;
   pts.reserve(static_cast<size_t>(n) + hits.size());
   std::vector<int32_t> counts;
@@ -385,7 +278,7 @@ using EdgeSet = std::unordered_set<EdgeKey, EdgeKeyHash, EdgeKeyEq>;
 
 // Location of an edge against an area: its midpoint, or when that lies on
 // the border (a nearly collinear overlap) two further points of it.
-int LocateEdge(const overlay::AreaLocator& loc, const Pt& u, const Pt& v) {
+int LocateEdge(TSpatInside& loc, const Pt& u, const Pt& v) {
   static const double kT[] = {0.5, 0.25, 0.75};
   for (double t : kT) {
     const int l = loc.Locate(u.X + (v.X - u.X) * t, u.Y + (v.Y - u.Y) * t);
@@ -540,11 +433,11 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
   }
   std::vector<double> oa(outers.size());
   for (size_t k = 0; k < outers.size(); ++k) oa[k] = overlay::Area2(outers[k]);
-  thread_local overlay::AreaLocator loc;
-  if (!holes.empty()) loc.Build(outers);
+  thread_local TSpatInside loc;
+  if (!holes.empty()) overlay::LoadRings(loc, outers);
   std::vector<std::vector<size_t>> own(outers.size());
   std::vector<size_t> orphans;
-  std::vector<int> holders;
+  std::vector<int32_t> holders;
   for (size_t h : holes) {
     const Ring& r = loops[h];
     const size_t m = r.size();
@@ -557,8 +450,10 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
       loc.Holders(p.X, p.Y, holders, onBorder);
       if (onBorder) continue;
       found = true;
-      for (int o : holders)
+      for (int32_t part : holders) {
+        const int o = part - 1;
         if (best < 0 || oa[static_cast<size_t>(o)] < oa[static_cast<size_t>(best)]) best = o;
+      }
     }
     if (best >= 0)
       own[static_cast<size_t>(best)].push_back(h);
@@ -584,37 +479,80 @@ void LoopsToAreas(std::vector<Ring>& loops, cArrAttrMetric& out) {
 // too, so that the tracing can part the result there.
 void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed char>>& st) {
   if (rs.size() < 2) return;
-  // Work lists kept between calls (fresh memory costs more than the search).
-  thread_local std::vector<NodeEdge> edges, rest;
-  thread_local std::vector<Hit> hits;
-  edges.clear();
-  rest.clear();
+  // A finder of its own, so that the tracing steps never touch the results
+  // the class's finder may hold for the metric set; work lists kept between
+  // calls (fresh memory costs more than the search).
+  thread_local TIntersect In;
+  thread_local std::vector<Hit> hits, hits2;
+  thread_local std::vector<TPointDouble> pts;
   hits.clear();
+  hits2.clear();
   std::vector<size_t> start(rs.size() + 1, 0);
   for (size_t k = 0; k < rs.size(); ++k) start[k + 1] = start[k] + rs[k].size();
-  edges.reserve(start.back());
-  for (size_t k = 0; k < rs.size(); ++k) {
-    const Ring& r = rs[k];
-    for (size_t i = 0; i < r.size(); ++i)
-      edges.push_back(NodeEdge{r[i], r[(i + 1) % r.size()], static_cast<int>(start[k] + i)});
-  }
-  // Every ring against every ring, except the largest against itself.
+  // Every ring against every ring, except the largest against itself: the
+  // largest is group 2, the others group 1, each ring a line of its own.
   size_t big = 0;
   for (size_t k = 1; k < rs.size(); ++k)
     if (rs[k].size() > rs[big].size()) big = k;
-  rest.reserve(edges.size() - rs[big].size());
-  for (size_t k = 0; k < rs.size(); ++k)
-    if (k != big) rest.insert(rest.end(), edges.begin() + static_cast<long>(start[k]), edges.begin() + static_cast<long>(start[k + 1]));
-  ForEdgePairs(rest, edges, [&](size_t i, size_t j) { MeetSegments(rest[i], edges[j], hits, hits); });
+  std::vector<std::vector<int32_t>> pos1(rs.size()), pos2(rs.size());
+  In.Clear();
+  RBox rest{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (size_t k = 0; k < rs.size(); ++k) {
+    if (k == big) continue;
+    const Ring& r = rs[k];
+    pts.clear();
+    std::vector<int32_t>& pos = pos1[k];
+    for (size_t i = 0; i <= r.size(); ++i) {
+      const Pt& q = r[i % r.size()];
+      pts.push_back(TPointDouble{q.X, q.Y});
+      pos.push_back(static_cast<int32_t>(start[k] + i % r.size()));
+      rest.x0 = std::min(rest.x0, q.X);
+      rest.y0 = std::min(rest.y0, q.Y);
+      rest.x1 = std::max(rest.x1, q.X);
+      rest.y1 = std::max(rest.y1, q.Y);
+    }
+    const int32_t cnt = static_cast<int32_t>(pts.size());
+    In.AddLine(pts.data(), &cnt, 1, 0, 1, static_cast<int32_t>(k) + 1);
+  }
+  // Of the largest ring only the edges that reach the extent of the others
+  // can meet them: each goes in as a part of two points.
+  {
+    const Ring& r = rs[big];
+    const size_t n = r.size();
+    pts.clear();
+    thread_local std::vector<int32_t> counts;
+    counts.clear();
+    std::vector<int32_t>& pos = pos2[big];
+    for (size_t i = 0; i < n; ++i) {
+      const Pt& a = r[i];
+      const Pt& b = r[(i + 1) % n];
+      if (std::max(a.X, b.X) < rest.x0 || std::min(a.X, b.X) > rest.x1 || std::max(a.Y, b.Y) < rest.y0 ||
+          std::min(a.Y, b.Y) > rest.y1)
+        continue;
+      pts.push_back(TPointDouble{a.X, a.Y});
+      pts.push_back(TPointDouble{b.X, b.Y});
+      pos.push_back(static_cast<int32_t>(start[big] + i));
+      pos.push_back(static_cast<int32_t>(start[big] + (i + 1) % n));
+      counts.push_back(2);
+    }
+    if (!counts.empty())
+      In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, 2, static_cast<int32_t>(big) + 1);
+  }
+  MeetThrough(In, 1 | 2, pos1, pos2, hits, hits2);
+  In.Clear();
+  hits.insert(hits.end(), hits2.begin(), hits2.end());
+  // The edge a hit lies on, by its ring position.
+  auto edgeStart = [&](int at) {
+    const size_t k = static_cast<size_t>(std::upper_bound(start.begin(), start.end(), static_cast<size_t>(at)) - start.begin()) - 1;
+    return rs[k][static_cast<size_t>(at) - start[k]];
+  };
   if (hits.empty()) return;
   for (Hit& h : hits) {
-    const NodeEdge& e = edges[static_cast<size_t>(h.after)];
-    const double dx = h.p.X - e.a.X, dy = h.p.Y - e.a.Y;
+    const Pt& a = edgeStart(h.after);
+    const double dx = h.p.X - a.X, dy = h.p.Y - a.Y;
     h.d2 = dx * dx + dy * dy;
   }
-  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
-    return a.after != b.after ? a.after < b.after : a.d2 < b.d2;
-  });
+  std::sort(hits.begin(), hits.end(), HitBefore);
   size_t h = 0;  // hits in ring order
   for (size_t k = 0; k < rs.size(); ++k) {
     Ring out;
@@ -654,9 +592,11 @@ void FinishResults(cArrAttrMetric& res) {
 // Point locators of source and operand, built by SetAttr and used by the
 // tracing that follows it within one operation.
 struct TCrossPolyPolygonM::TWork {
-  overlay::AreaLocator loc[2];
+  TSpatInside loc[2];
   std::vector<signed char> status[2];  // per point: 2 twin, 1 inside, -1 outside the other
-  std::vector<NodeEdge> ea, eb;        // work lists of the crossing step
+  // Work lists of the crossing step: per line of the finder (the source is
+  // line 1, the operand line 2) the positions of the points handed to it.
+  std::vector<std::vector<int32_t>> posA{1}, posB{2};
   std::vector<Hit> hitsA, hitsB;
   bool fresh = false;                  // loc and status fit the polygons as they are
   bool noded = false;                  // every crossing is a vertex of both
@@ -760,18 +700,16 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
   if (std::max(ga.Xmax, gb.Xmax) == std::min(ga.Xmin, gb.Xmin) ||
       std::max(ga.Ymax, gb.Ymax) == std::min(ga.Ymin, gb.Ymin))
     return false;
-  std::vector<NodeEdge>& ea = fWork->ea;
-  std::vector<NodeEdge>& eb = fWork->eb;
-  EdgesOf(A, ea);
-  EdgesOf(B, eb);
   std::vector<Hit>& hitsA = fWork->hitsA;
   std::vector<Hit>& hitsB = fWork->hitsB;
   hitsA.clear();
   hitsB.clear();
-  int count = 0;
-  ForEdgePairs(ea, eb, [&](size_t i, size_t j) {
-    if (MeetSegments(ea[i], eb[j], hitsA, hitsB)) ++count;
-  });
+  fIntersect.Clear();
+  AddClosedLine(fIntersect, A, 1, fWork->posA[0]);
+  AddClosedLine(fIntersect, B, 2, fWork->posB[1]);
+  const int count = MeetThrough(fIntersect, 2, fWork->posA, fWork->posB, hitsA, hitsB);
+  fIntersect.Clear();
+  if (count < 0) return false;
   CountCross = count;
   InsertHits(A, hitsA, 0);
   InsertHits(B, hitsB, 0);
@@ -793,8 +731,8 @@ bool TCrossPolyPolygonM::SetAttr() {
     const TPointAttr* pb = B.GetPointerToPoints();
     twin.reserve(static_cast<size_t>(B.CountPoints()));
     for (int i = B.CountPoints(); i >= 1; --i) twin[Pt{pb[i - 1].X, pb[i - 1].Y}] = i;
-    overlay::AreaLocator& loc = fWork->loc[1 - w];
-    loc.BuildFrom(B);
+    TSpatInside& loc = fWork->loc[1 - w];
+    overlay::LoadRings(loc, overlay::RingsOf(B));
     TPointAttr* pa = A.GetPointerToPoints();
     const int n = A.CountPoints();
     std::vector<signed char>& st = fWork->status[w];
@@ -854,7 +792,7 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
   std::vector<std::vector<signed char>> st[2];
   std::vector<Ring> rings[2] = {overlay::RingsOf(fIsxPro[0], fWork->status[0].data(), &st[0]),
                                 overlay::RingsOf(fIsxPro[1], fWork->status[1].data(), &st[1])};
-  const overlay::AreaLocator* loc = fWork->loc;
+  TSpatInside* loc = fWork->loc;
   for (int w = 0; w < 2; ++w) {
     NodeRingsTogether(rings[w], st[w]);
     // Every ring turned so that its polygon's area lies on its left: outer
@@ -953,12 +891,7 @@ bool TCrossPolyPolygonM::EqualGeometries() const {
 // Operations
 
 namespace {
-// Location of a point against an area with holes (even-odd over its parts).
-int LocateInArea(const TAttrMetric& m, double X, double Y) {
-  overlay::AreaLocator loc;
-  loc.BuildFrom(m);
-  return loc.Locate(X, Y);
-}
+using overlay::LocateInArea;
 bool FirstPoint(const TAttrMetric& m, double& X, double& Y) {
   if (m.CountPoints() == 0) return false;
   X = m.GetPointerToPoints()[0].X;

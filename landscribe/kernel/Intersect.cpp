@@ -123,10 +123,11 @@ void TIntersect::ClearResults() {
 }
 
 void TIntersect::Clear() {
-  cont_detail::FreeBlock(fSpisPoints.Point);
-  cont_detail::FreeBlock(fSpisEdges.Edges);
-  fSpisPoints = TSpisPoints{};
-  fSpisEdges = TSpisEdges{};
+  // The point and edge blocks are kept for the next lines (a finder is
+  // cleared and filled again many times a second by the overlay); the
+  // destructor frees them.
+  fSpisPoints.NumbPoints = 0;
+  fSpisEdges.NumbEdges = 0;
   fSpisEdges.NumbActEdge = 1;
   FreeGrids();
   fNfrX = fNfrY = 0;
@@ -209,8 +210,9 @@ void TIntersect::SetupFrames(double cell) {
 void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
   const double fx = std::trunc((X - fGabarit.Xmin) / fLfrX) + 1;
   const double fy = std::trunc((Y - fGabarit.Ymin) / fLfrY) + 1;
-  ix = fx < 1 ? 1 : (fx > fNfrX ? fNfrX : int32_t(fx));
-  iy = fy < 1 ? 1 : (fy > fNfrY ? fNfrY : int32_t(fy));
+  // A coordinate that is not a number goes to the first frame.
+  ix = !(fx >= 1) ? 1 : (fx > fNfrX ? fNfrX : int32_t(fx));
+  iy = !(fy >= 1) ? 1 : (fy > fNfrY ? fNfrY : int32_t(fy));
 }
 
 bool TIntersect::BuildPointGrid() {
@@ -228,7 +230,8 @@ bool TIntersect::BuildPointGrid() {
     return false;
   }
   std::memset(static_cast<void*>(frames), 0, size_t(nf) * sizeof(TElFrame));
-  std::vector<int32_t> frameOf(static_cast<size_t>(np));
+  std::vector<int32_t>& frameOf = fWorkFrameOf;
+  frameOf.resize(static_cast<size_t>(np));
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
     FramesOf(fSpisPoints.Point[i].X, fSpisPoints.Point[i].Y, ix, iy);
@@ -276,7 +279,8 @@ bool TIntersect::BuildEdgeGrid() {
   // it, so that rounding of the frame numbers at a frame border can never
   // leave a crossing in a frame that lacks one of its edges.
   const double hx = fLfrX * 1e-9, hy = fLfrY * 1e-9;
-  std::vector<std::pair<int32_t, int32_t>> filed;  // (frame, edge)
+  std::vector<std::pair<int32_t, int32_t>>& filed = fWorkFiled;  // (frame, edge)
+  filed.clear();
   filed.reserve(size_t(fSpisEdges.NumbEdges) * 2);
   const TElPoint* pts = fSpisPoints.Point;
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
@@ -361,12 +365,26 @@ bool TIntersect::VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis) {
   // Results of an earlier run must never be read as this run's.
   ClearResults();
   if (Spis) Spis->Clear();
+  if (fSpisPoints.NumbPoints == 0) return false;
+  if (!BuildGrids(false)) return false;
+  SearchCrossings(FlagInt, Spis);
+  fSpisCross1.CopyFrom(fSpisCross);
+  fSpisCross2.CopyFrom(fSpisCross);
+  return true;
+}
+
+bool TIntersect::BuildGrids(bool OneFrame) {
+  const int32_t PointsFrame = fNumbPointsFrame;
   const int32_t np = fSpisPoints.NumbPoints;
-  if (np == 0) return false;
-  const int32_t n = std::max(np / fNumbPointsFrame, 1);
+  const int32_t n = std::max(np / PointsFrame, 1);
   const double w = fGabarit.Xmax - fGabarit.Xmin, h = fGabarit.Ymax - fGabarit.Ymin;
   const double area = w * h;
-  if (area == 0 || !std::isfinite(area)) return false;
+  if (area == 0 || !std::isfinite(area)) {
+    if (!OneFrame) return false;
+    fNfrX = fNfrY = 1;
+    fLfrX = fLfrY = 1;
+    return BuildPointGrid() && BuildEdgeGrid();
+  }
   double cell = std::sqrt(area / n);
   SetupFrames(cell);
   if (!BuildPointGrid()) return false;
@@ -382,17 +400,158 @@ bool TIntersect::VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis) {
   }
   if (frames2 > 0) {
     const double mean = double(sum) / frames2;
-    if (mean > 1.5 * fNumbPointsFrame) {
-      cell = cell / ((mean / fNumbPointsFrame) / 1.3);
+    if (mean > 1.5 * PointsFrame) {
+      cell = cell / ((mean / PointsFrame) / 1.3);
       SetupFrames(cell);
       if (!BuildPointGrid()) return false;
     }
   }
-  if (!BuildEdgeGrid()) return false;
-  SearchCrossings(FlagInt, Spis);
-  fSpisCross1.CopyFrom(fSpisCross);
-  fSpisCross2.CopyFrom(fSpisCross);
-  return true;
+  return BuildEdgeGrid();
+}
+
+namespace {
+
+inline double Orient(const TPointDouble& a, const TPointDouble& b, const TPointDouble& c) {
+  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDouble& b) {
+  return p.X >= std::min(+a.X, +b.X) && p.X <= std::max(+a.X, +b.X) && p.Y >= std::min(+a.Y, +b.Y) &&
+         p.Y <= std::max(+a.Y, +b.Y);
+}
+
+}  // namespace
+
+int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
+  Out.clear();
+  if (fSpisPoints.NumbPoints == 0 || fSpisEdges.NumbEdges == 0) return 0;
+  if (!BuildGrids(true)) return -1;
+  const TElPoint* pts = fSpisPoints.Point;
+  const TElEdge* edges = fSpisEdges.Edges;
+  // What the search reads of an edge, gathered once; edges of no length
+  // take part in nothing.
+  const int32_t ne = fSpisEdges.NumbEdges;
+  std::vector<double>& box = fWorkBox;
+  std::vector<int32_t>& group = fWorkGroup;
+  box.assign(4 * (static_cast<size_t>(ne) + 1), 0);
+  group.assign(static_cast<size_t>(ne) + 1, 0);
+  for (int32_t e = 1; e <= ne; ++e) {
+    const TElEdge& E = edges[e - 1];
+    if (E.N1 == 0 || E.N2 == 0) continue;
+    const TElPoint& a = pts[E.N1 - 1];
+    const TElPoint& b = pts[E.N2 - 1];
+    if (a.X == b.X && a.Y == b.Y) continue;
+    const int32_t g = E.NumbLine;
+    if (g != 1 && g != 2) continue;
+    double* B = &box[4 * size_t(e)];
+    B[0] = std::min(+a.X, +b.X);
+    B[1] = std::min(+a.Y, +b.Y);
+    B[2] = std::max(+a.X, +b.X);
+    B[3] = std::max(+a.Y, +b.Y);
+    group[size_t(e)] = g;
+  }
+  // The pairs of every frame whose boxes meet, each pair once (an edge pair
+  // may share several frames).
+  std::vector<uint64_t>& cand = fWorkPairs;
+  std::vector<int32_t>& g1 = fWorkG1;
+  std::vector<int32_t>& g2 = fWorkG2;
+  cand.clear();
+  for (int32_t f = 0; f < fSpisFramesEdges.NumbFrOb; ++f) {
+    const TElFrameEdges& fr = fSpisFramesEdges.Frames[f];
+    if (fr.Count < 2) continue;
+    // The frame's edges of each group, so that pairs of unwanted kinds are
+    // never looked at.
+    g1.clear();
+    g2.clear();
+    for (int32_t j = 0; j < fr.Count; ++j) {
+      const int32_t e = fr.Items[j];
+      const int32_t g = group[size_t(e)];
+      if (g == 1) g1.push_back(e);
+      else if (g == 2) g2.push_back(e);
+    }
+    auto tryPair = [&](int32_t e1, int32_t e2) {
+      const double* b1 = &box[4 * size_t(e1)];
+      const double* b2 = &box[4 * size_t(e2)];
+      if (b1[2] < b2[0] || b2[2] < b1[0] || b1[3] < b2[1] || b2[3] < b1[1]) return;
+      const uint32_t lo = uint32_t(std::min(e1, e2)), hi = uint32_t(std::max(e1, e2));
+      cand.push_back(uint64_t(lo) << 32 | hi);
+    };
+    if (Pairs & 1)
+      for (size_t j = 0; j < g1.size(); ++j)
+        for (size_t k = j + 1; k < g1.size(); ++k) tryPair(g1[j], g1[k]);
+    if (Pairs & 4)
+      for (size_t j = 0; j < g2.size(); ++j)
+        for (size_t k = j + 1; k < g2.size(); ++k) tryPair(g2[j], g2[k]);
+    if (Pairs & 2)
+      for (const int32_t a : g1)
+        for (const int32_t b : g2) tryPair(a, b);
+  }
+  std::sort(cand.begin(), cand.end());
+  cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+  auto groupOf = [&](int32_t e) { return group[size_t(e)]; };
+  auto ends = [&](int32_t e, TPointDouble& a, TPointDouble& b) {
+    const TElEdge& E = edges[e - 1];
+    a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
+    b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
+  };
+  auto put = [&](int32_t e, const TPointDouble& P) {
+    const TElEdge& E = edges[e - 1];
+    Out.push_back(TEdgeMeet{P, E.NumbLine, EdgeLineID(E), pts[E.N1 - 1].NumbLine});
+  };
+  // The pair (e, f) taken with e as the first edge.
+  auto meet = [&](int32_t e, int32_t f) {
+    TPointDouble ea, eb, fa, fb;
+    ends(e, ea, eb);
+    ends(f, fa, fb);
+    if (std::max(+ea.X, +eb.X) < std::min(+fa.X, +fb.X) || std::max(+fa.X, +fb.X) < std::min(+ea.X, +eb.X) ||
+        std::max(+ea.Y, +eb.Y) < std::min(+fa.Y, +fb.Y) || std::max(+fa.Y, +fb.Y) < std::min(+ea.Y, +eb.Y))
+      return false;
+    const double dfa = Orient(ea, eb, fa), dfb = Orient(ea, eb, fb);
+    const double dea = Orient(fa, fb, ea), deb = Orient(fa, fb, eb);
+    bool found = false;
+    auto onF = [&](const TPointDouble& p) {
+      found = true;
+      if (!SameXY(p, fa) && !SameXY(p, fb)) put(f, p);
+    };
+    auto onE = [&](const TPointDouble& p) {
+      found = true;
+      if (!SameXY(p, ea) && !SameXY(p, eb)) put(e, p);
+    };
+    if (dea == 0 && InBox(ea, fa, fb)) onF(ea);
+    if (deb == 0 && InBox(eb, fa, fb)) onF(eb);
+    if (dfa == 0 && InBox(fa, ea, eb)) onE(fa);
+    if (dfb == 0 && InBox(fb, ea, eb)) onE(fb);
+    if (found) return true;
+    if (((dfa > 0 && dfb < 0) || (dfa < 0 && dfb > 0)) && ((dea > 0 && deb < 0) || (dea < 0 && deb > 0))) {
+      const long double t = static_cast<long double>(dea) / (static_cast<long double>(dea) - deb);
+      TPointDouble x{static_cast<double>(ea.X + t * (static_cast<long double>(eb.X) - ea.X)),
+                     static_cast<double>(ea.Y + t * (static_cast<long double>(eb.Y) - ea.Y))};
+      // Held within both boxes, so that the order along each edge stays
+      // sound.
+      x.X = std::clamp(+x.X, std::max(std::min(+ea.X, +eb.X), std::min(+fa.X, +fb.X)),
+                       std::min(std::max(+ea.X, +eb.X), std::max(+fa.X, +fb.X)));
+      x.Y = std::clamp(+x.Y, std::max(std::min(+ea.Y, +eb.Y), std::min(+fa.Y, +fb.Y)),
+                       std::min(std::max(+ea.Y, +eb.Y), std::max(+fa.Y, +fb.Y)));
+      onE(x);
+      onF(x);
+      return true;
+    }
+    return false;
+  };
+  int32_t count = 0;
+  for (const uint64_t c : cand) {
+    int32_t e = int32_t(c >> 32), f = int32_t(c & 0xFFFFFFFFu);
+    const int32_t ge = groupOf(e), gf = groupOf(f);
+    if (ge == gf && ge == 1) {
+      // Both ways: the crossing is computed on each edge in turn.
+      const bool m1 = meet(e, f);
+      const bool m2 = meet(f, e);
+      count += m1 + m2;
+      continue;
+    }
+    if (ge == 2 && gf == 1) std::swap(e, f);
+    count += meet(e, f);
+  }
+  return count;
 }
 
 void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {

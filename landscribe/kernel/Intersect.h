@@ -16,11 +16,23 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MyTypes.h"
 
 class TSpisok;
+
+// A point to put on an edge, found by TIntersect::MeetEdges: the edge of the
+// line (Group, LineID) that starts at the caller's vertex Vertex (1-based,
+// counted over all parts of the metric given to AddLine).
+struct TEdgeMeet {
+  TPointDouble P;
+  int32_t Group;
+  double LineID;
+  int32_t Vertex;
+};
 
 class TIntersect {
  public:
@@ -43,6 +55,20 @@ class TIntersect {
   // crossing point. The result lists are emptied first, so a failure (no
   // point, or an extent of zero area) leaves them empty.
   bool VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis);
+  // Noding of areas: every pair of edges of groups 1 and 2 that share a
+  // frame and whose boxes meet is taken once, exactly, with no tolerance:
+  // an end of one edge on the other (its line through it, within its box)
+  // is a point for the other edge, unless it is that edge's own end; only
+  // when no end lies on the other edge is the proper crossing computed (on
+  // the first edge of the pair, held within both boxes) and given to both.
+  // Pairs selects the pairs examined: 1 both edges of group 1 (each taken
+  // once as the first edge of the pair), 2 one of each group (the group 1
+  // edge first), 4 both of group 2; any sum of these. Edges of no length
+  // are skipped. Out gets the points (emptied first); the result is the
+  // number of pairs that meet, or -1 with no point added. The grids are
+  // built as VerifyCrossMod builds them, on one frame when the extent has
+  // no area or no finite size; the result lists are left alone.
+  int32_t MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out);
   // Points to insert into the line (Group, IDObject), in insertion order,
   // with the vertex position before which each goes.
   bool SortCrossForInsert(int32_t Group, double IDObject);
@@ -76,6 +102,9 @@ class TIntersect {
   bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
   void FreeGrids();
   void SetupFrames(double cell);
+  // Frames and both grids for the points and edges added; False when the
+  // extent has no area or is not finite (OneFrame: a single frame then).
+  bool BuildGrids(bool OneFrame);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   bool BuildPointGrid();
   bool BuildEdgeGrid();
@@ -104,6 +133,14 @@ class TIntersect {
   TDoubleDoubleCont fSpisCrossSort;
   TIntCont fSpisCrossIndSort;
   T3DoubleCont fSpisCrossSortBuf1, fSpisCrossSortBuf2, fSpisCrossSortBufCurr;
+  // Work lists kept between runs (fresh memory for every run costs more
+  // than a small search itself).
+  std::vector<int32_t> fWorkFrameOf;
+  std::vector<std::pair<int32_t, int32_t>> fWorkFiled;
+  std::vector<double> fWorkBox;      // per edge: Xmin, Ymin, Xmax, Ymax
+  std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
+  std::vector<uint64_t> fWorkPairs;
+  std::vector<int32_t> fWorkG1, fWorkG2;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);

@@ -173,8 +173,8 @@ bool TCrossPolyPolygonM::SetAttrForLine() {
       ps[i].eq = it->second;
     }
   }
-  overlay::AreaLocator loc;
-  loc.BuildFrom(S);
+  TSpatInside loc;
+  overlay::LoadRings(loc, overlay::RingsOf(S));
   TPointAttr* pm = L.GetPointerToPoints();
   for (int i = 0; i < L.CountPoints(); ++i) {
     pm[i].eq = 0;
@@ -201,8 +201,8 @@ bool TCrossPolyPolygonM::LineInsideIsxPolygon() {
   if (!SetAttrForLine()) return false;
 
   fNewArrMetricsAttr.Clear();
-  overlay::AreaLocator loc;
-  loc.BuildFrom(S);
+  TSpatInside loc;
+  overlay::LoadRings(loc, overlay::RingsOf(S));
   const TPointAttr* p = L.GetPointerToPoints();
   const bool several = L.CountPoly() > 1;
   TAttrMetric* common = nullptr;

@@ -73,114 +73,29 @@ int LocateInRing(const Ring& r, double x, double y) {
   return in ? 1 : -1;
 }
 
-void AreaLocator::BuildFrom(const TAttrMetric& m) { Build(RingsOf(m)); }
-
-void AreaLocator::Build(const std::vector<Ring>& rings) {
-  fEdges.clear();
-  fStart.clear();
-  fIdx.clear();
-  fBands = 0;
-  size_t total = 0;
-  for (const Ring& r : rings) total += r.size();
-  if (total == 0) return;
-  fEdges.reserve(total);
-  fParity.assign(rings.size(), 0);
-  fXmin = fYmin = HUGE_VAL;
-  fXmax = fYmax = -HUGE_VAL;
-  for (size_t ri = 0; ri < rings.size(); ++ri) {
-    const Ring& r = rings[ri];
-    const size_t n = r.size();
-    for (size_t i = 0; i < n; ++i) {
-      const Pt& a = r[i];
-      const Pt& b = r[(i + 1) % n];
-      fEdges.push_back(E{a.X, a.Y, b.X, b.Y, static_cast<int>(ri)});
-      fXmin = std::min(fXmin, a.X);
-      fXmax = std::max(fXmax, a.X);
-      fYmin = std::min(fYmin, a.Y);
-      fYmax = std::max(fYmax, a.Y);
-    }
+void LoadRings(TSpatInside& S, const std::vector<Ring>& rings) {
+  // Work geometry kept between calls: the overlay prepares its polygons
+  // anew for every operation.
+  thread_local TPolyMetric m;
+  thread_local std::vector<TPointDouble> pts;
+  thread_local std::vector<int32_t> counts;
+  pts.clear();
+  counts.clear();
+  for (const Ring& r : rings) {
+    if (r.empty()) continue;
+    for (const Pt& p : r) pts.push_back(TPointDouble{p.X, p.Y});
+    pts.push_back(TPointDouble{r.front().X, r.front().Y});
+    counts.push_back(static_cast<int32_t>(r.size() + 1));
   }
-  const size_t ne = fEdges.size();
-  fBands = static_cast<int>(std::clamp<size_t>(ne / 4, 1, 1 << 20));
-  fH = (fYmax - fYmin) / fBands;
-  if (!(fH > 0)) {
-    fBands = 1;
-    fH = 1;
-  }
-  auto band = [&](double y) {
-    const double t = (y - fYmin) / fH;
-    int b = !(t > 0) ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
-    return b;
-  };
-  fCnt.assign(static_cast<size_t>(fBands) + 1, 0);
-  for (const E& e : fEdges) {
-    const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) ++fCnt[static_cast<size_t>(b) + 1];
-  }
-  fStart.assign(fCnt.begin(), fCnt.end());
-  for (int b = 0; b < fBands; ++b) fStart[static_cast<size_t>(b) + 1] += fStart[static_cast<size_t>(b)];
-  fIdx.resize(static_cast<size_t>(fStart.back()));
-  fPos.assign(fStart.begin(), fStart.end() - 1);
-  for (size_t k = 0; k < ne; ++k) {
-    const E& e = fEdges[k];
-    const int b0 = band(std::min(e.y0, e.y1)), b1 = band(std::max(e.y0, e.y1));
-    for (int b = b0; b <= b1; ++b) fIdx[static_cast<size_t>(fPos[static_cast<size_t>(b)]++)] = static_cast<int32_t>(k);
-  }
+  m.Clear();
+  if (!counts.empty()) m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  S.LoadRings(0, m);
 }
 
-int AreaLocator::Band(double y) const {
-  const double t = (y - fYmin) / fH;
-  return !(t > 0) ? 0 : (t >= fBands ? fBands - 1 : static_cast<int>(t));
-}
-
-int AreaLocator::Locate(double x, double y) const { return LocateExcluding(x, y, -1); }
-
-void AreaLocator::Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const {
-  Rings.clear();
-  OnBorder = false;
-  if (fEdges.empty() || x < fXmin || x > fXmax || y < fYmin || y > fYmax) return;
-  const int b = Band(y);
-  std::vector<int> touched;
-  for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
-    const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
-    if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
-        x <= std::max(e.x0, e.x1)) {
-      if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) OnBorder = true;
-    }
-    if ((e.y0 > y) != (e.y1 > y)) {
-      const double xi = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-      if (x < xi) {
-        // 0 not met yet, 1 an odd number of crossings, 2 an even one.
-        char& p = fParity[static_cast<size_t>(e.ring)];
-        if (p == 0) touched.push_back(e.ring);
-        p = p == 1 ? 2 : 1;
-      }
-    }
-  }
-  for (int r : touched) {
-    if (fParity[static_cast<size_t>(r)] == 1) Rings.push_back(r);
-    fParity[static_cast<size_t>(r)] = 0;
-  }
-}
-
-int AreaLocator::LocateExcluding(double x, double y, int Ring) const {
-  if (fEdges.empty()) return -1;
-  if (x < fXmin || x > fXmax || y < fYmin || y > fYmax) return -1;
-  const int b = Band(y);
-  bool in = false;
-  for (int32_t k = fStart[static_cast<size_t>(b)]; k < fStart[static_cast<size_t>(b) + 1]; ++k) {
-    const E& e = fEdges[static_cast<size_t>(fIdx[static_cast<size_t>(k)])];
-    if (e.ring == Ring) continue;
-    if (y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1) && x >= std::min(e.x0, e.x1) &&
-        x <= std::max(e.x0, e.x1)) {
-      if ((e.x1 - e.x0) * (y - e.y0) - (x - e.x0) * (e.y1 - e.y0) == 0) return 0;
-    }
-    if ((e.y0 > y) != (e.y1 > y)) {
-      const double xi = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-      if (x < xi) in = !in;
-    }
-  }
-  return in ? 1 : -1;
+int LocateInArea(const TAttrMetric& m, double x, double y) {
+  TSpatInside S;
+  LoadRings(S, RingsOf(m));
+  return S.Locate(x, y);
 }
 
 bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
@@ -208,12 +123,12 @@ bool TestPointOff(const Ring& r, const Ring& o, int& Loc) {
 
 std::vector<bool> RingRoles(const std::vector<Ring>& rings) {
   if (rings.size() < 2) return std::vector<bool>(rings.size(), true);
-  AreaLocator loc;
-  loc.Build(rings);
+  TSpatInside loc;
+  LoadRings(loc, rings);
   return RingRoles(rings, loc);
 }
 
-std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc) {
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, TSpatInside& loc) {
   const size_t n = rings.size();
   std::vector<bool> outer(n, true);
   if (n < 2) return outer;
@@ -223,11 +138,11 @@ std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& l
     const Ring& r = rings[i];
     const size_t m = r.size();
     int l = 0;
-    for (size_t k = 0; k < m && l == 0; ++k) l = loc.LocateExcluding(r[k].X, r[k].Y, static_cast<int>(i));
+    for (size_t k = 0; k < m && l == 0; ++k) l = loc.Locate(r[k].X, r[k].Y, static_cast<int32_t>(i) + 1);
     for (size_t k = 0; k < m && l == 0; ++k) {
       const Pt& a = r[k];
       const Pt& b = r[(k + 1) % m];
-      l = loc.LocateExcluding((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int>(i));
+      l = loc.Locate((a.X + b.X) / 2, (a.Y + b.Y) / 2, static_cast<int32_t>(i) + 1);
     }
     outer[i] = l != 1;
   }

@@ -1,5 +1,5 @@
 // Helpers shared by the polygon overlay and the line clipping: exact point
-// keys, a banded point-in-area locator and ring bookkeeping. Internal to
+// keys, point location through prepared polygons and ring bookkeeping. Internal to
 // the kernel.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
+#include "landscribe/kernel/SpatInside.h"
 
 namespace overlay {
 
@@ -54,35 +55,12 @@ std::vector<Ring> RingsOf(const TAttrMetric& m);
 // null) into Stat, one list per ring.
 std::vector<Ring> RingsOf(const TAttrMetric& m, const signed char* Status, std::vector<std::vector<signed char>>* Stat);
 
-// Even-odd point location against a set of rings (an area with its holes):
-// 1 inside, 0 on a border, -1 outside. The edges are filed in horizontal
-// bands, so a query looks only at the edges of its band.
-class AreaLocator {
- public:
-  void Build(const std::vector<Ring>& rings);
-  void BuildFrom(const TAttrMetric& m);
-  int Locate(double x, double y) const;
-  // The same over every ring but Ring (its edges are not looked at).
-  int LocateExcluding(double x, double y, int Ring) const;
-  // The rings (their numbers in the set) that hold the point; OnBorder when
-  // it lies on some ring's border.
-  void Holders(double x, double y, std::vector<int>& Rings, bool& OnBorder) const;
-  bool Empty() const { return fEdges.empty(); }
-
- private:
-  struct E {
-    double x0, y0, x1, y1;
-    int ring;
-  };
-  int Band(double y) const;
-  mutable std::vector<char> fParity;
-  std::vector<int32_t> fCnt, fPos;  // work lists of Build
-  std::vector<E> fEdges;
-  std::vector<int32_t> fStart;  // band b holds fIdx[fStart[b] .. fStart[b+1])
-  std::vector<int32_t> fIdx;
-  double fYmin = 0, fYmax = 0, fXmin = 0, fXmax = 0, fH = 1;
-  int fBands = 0;
-};
+// Prepares a set of rings (an area with its holes, or several areas) for
+// point location: ring k becomes the closed part k + 1. Locate and Holders
+// of the prepared polygon then take every ring alike (even-odd).
+void LoadRings(TSpatInside& S, const std::vector<Ring>& rings);
+// One-off even-odd location of a point against the rings of a geometry.
+int LocateInArea(const TAttrMetric& m, double x, double y);
 
 // Location of a point against one ring (ray test, exact border test).
 int LocateInRing(const Ring& r, double x, double y);
@@ -92,7 +70,7 @@ int LocateInRing(const Ring& r, double x, double y);
 std::vector<bool> RingRoles(const std::vector<Ring>& rings);
 // The same with a locator already built over these rings (or over rings of
 // the same areas in the same order).
-std::vector<bool> RingRoles(const std::vector<Ring>& rings, const AreaLocator& loc);
+std::vector<bool> RingRoles(const std::vector<Ring>& rings, TSpatInside& loc);
 
 // A point of ring r strictly inside or outside ring o (not on its border);
 // false when every vertex and edge midpoint of r lies on o's border.

@@ -24,9 +24,18 @@ void TSpatInside::Clear() {
   fGridYmin = fLfrY = 0;
   fHits.clear();
   fSegs.clear();
+  fParity.clear();
 }
 
 bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric) {
+  if (!CopyPolygon(ID, Metric)) return false;
+  if (!fSpatInd.LoadMetric(fMetric)) return false;
+  if (!fSpatInd.FormFramesWithEdges(PPF)) return false;
+  BuildBands();
+  return true;
+}
+
+bool TSpatInside::CopyPolygon(int32_t ID, const TPolyMetric& Metric) {
   Clear();
   fID = ID;
   fGab = TGabarit{0, 0, 0, 0};
@@ -41,53 +50,84 @@ bool TSpatInside::LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric
     fPartCount.push_back(int32_t(c));
     off += c;
   }
-  if (!fSpatInd.LoadMetric(fMetric)) return false;
-  if (!fSpatInd.FormFramesWithEdges(PPF)) return false;
-  BuildBands();
+  return true;
+}
+
+bool TSpatInside::LoadRings(int32_t ID, const TPolyMetric& Metric) {
+  if (!CopyPolygon(ID, Metric) || fMetric.CountPoints() == 0) return false;
+  int64_t edges = 0;
+  for (int32_t c : fPartCount) edges += std::max(c - 1, 0);
+  // Rows of about 4,000 edges, each cut into bands of about four.
+  const int32_t ny = int32_t(std::clamp<int64_t>(edges / 4000, 1, 1 << 16));
+  const double h = fGab.Ymax - fGab.Ymin;
+  BuildBands(fGab.Ymin, h > 0 ? h / ny : 1, h > 0 ? ny : 1);
   return true;
 }
 
 void TSpatInside::BuildBands() {
   int32_t nf = 0, nx = 0, ny = 0;
   if (!fSpatInd.GetCountFrames(nf, nx, ny) || ny < 1) return;
-  const TGabarit& G = fSpatInd.Gabarit();
+  BuildBands(fSpatInd.Gabarit().Ymin, fSpatInd.FrameSizeY(), ny);
+}
+
+void TSpatInside::BuildBands(double Ymin, double RowHeight, int32_t ny) {
   fNY = ny;
-  fGridYmin = G.Ymin;
-  fLfrY = fSpatInd.FrameSizeY();
+  fGridYmin = Ymin;
+  fLfrY = RowHeight;
   const TPointDouble* pts = fMetric.GetPointerToPoints();
   const int32_t parts = int32_t(fPartStart.size());
-  std::vector<int32_t> stamp(size_t(fMetric.CountPoints()), 0);
-  std::vector<Seg> row;
-  std::vector<int32_t> lo, hi, fill;
+  // Every edge (vertex v to v + 1 of its part) goes to each row of frames
+  // that its Y range, widened by more than the margin of the ray test,
+  // meets. The rows are those of the grid index, but an edge's rows come
+  // from its own Y range by the same arithmetic a test uses to find its row,
+  // which is monotonic in Y: a row then lists every edge that can reach a
+  // point in it, whatever the scale of the coordinates.
+  auto rowOf = [&](double y) { return spatgrid::ClampFrame((y - fGridYmin) / fLfrY + 1, fNY); };
+  std::vector<int32_t>& rowStart = fWorkRowStart;
+  rowStart.assign(size_t(ny) + 2, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t p = 1; p <= parts; ++p) {
+      const int32_t st = fPartStart[size_t(p - 1)], c = fPartCount[size_t(p - 1)];
+      for (int32_t v = 1; v < c; ++v) {
+        const TPointDouble a = pts[st + v - 1], b = pts[st + v];
+        const double y1 = std::min(+a.Y, +b.Y), y2 = std::max(+a.Y, +b.Y);
+        const double m = 2 * Margin(std::max(std::fabs(y1), std::fabs(y2)));
+        const int32_t r1 = rowOf(y1 - m), r2 = rowOf(y2 + m);
+        for (int32_t r = r1; r <= r2; ++r) {
+          if (pass == 0)
+            ++rowStart[size_t(r) + 1];
+          else
+            fRowEdges[size_t(rowStart[size_t(r)]++)] = Seg{a, b, p};
+        }
+      }
+    }
+    if (pass == 0) {
+      for (int32_t r = 1; r <= ny; ++r) rowStart[size_t(r) + 1] += rowStart[size_t(r)];
+      fRowEdges.resize(size_t(rowStart[size_t(ny) + 1]));
+      // rowStart[r] is now the first slot of row r (1-based).
+    }
+  }
+  // After the filling pass rowStart[r] is the end of row r: rows run from
+  // rowStart[r - 1] (0 for the first) to rowStart[r].
+  const std::vector<Seg>& all = fRowEdges;
+  fBandEdges.clear();
+  std::vector<int32_t>& lo = fWorkLo;
+  std::vector<int32_t>& hi = fWorkHi;
+  std::vector<int32_t>& fill = fWorkFill;
+  std::vector<int32_t>& cnt = fWorkCnt;
   fRowBand.assign(size_t(ny) + 1, 0);
   fBandStart.assign(1, 0);
   for (int32_t iy = 1; iy <= ny; ++iy) {
-    // Every entry of the row's frames; an entry of vertex v stands for the
-    // edge from v to v + 1 of its part, each edge taken once.
-    const double yc = G.Ymin + (iy - 0.5) * fLfrY;
-    fSpatInd.ClearFlagsBuf();
-    fIntIntCont.Clear();
-    fSpatInd.GetPointsInGabaritM(TGabarit{G.Xmin, yc, G.Xmax, yc}, 0, fIntIntCont);
-    const TPoint* e = fIntIntCont.GetPointerToSimpleMetric();
-    row.clear();
-    for (int32_t k = 0; k < fIntIntCont.Count(); ++k) {
-      const int32_t v = e[k].X, p = e[k].Y;
-      if (p < 1 || p > parts || v < 1 || v >= fPartCount[size_t(p - 1)]) continue;
-      int32_t& st = stamp[size_t(fPartStart[size_t(p - 1)] + v - 1)];
-      if (st == iy) continue;
-      st = iy;
-      const TPointDouble a = pts[fPartStart[size_t(p - 1)] + v - 1];
-      const TPointDouble b = pts[fPartStart[size_t(p - 1)] + v];
-      row.push_back(Seg{a, b, p});
-    }
+    const Seg* row = all.data() + (iy == 1 ? 0 : rowStart[size_t(iy - 1)]);
+    const size_t n = size_t(rowStart[size_t(iy)] - (iy == 1 ? 0 : rowStart[size_t(iy - 1)]));
     // Bands of about four edges; an edge is listed in every band that its Y
     // range, widened by more than the margin of the test, meets.
-    const int32_t K = std::clamp(int32_t(row.size() / 4), 1, 1024);
-    const double rowY0 = G.Ymin + (iy - 1) * fLfrY, h = fLfrY / K;
-    lo.assign(row.size(), 0);
-    hi.assign(row.size(), 0);
-    std::vector<int32_t> cnt(size_t(K), 0);
-    for (size_t i = 0; i < row.size(); ++i) {
+    const int32_t K = std::clamp(int32_t(n / 4), 1, 1024);
+    const double rowY0 = fGridYmin + (iy - 1) * fLfrY, h = fLfrY / K;
+    lo.assign(n, 0);
+    hi.assign(n, 0);
+    cnt.assign(size_t(K), 0);
+    for (size_t i = 0; i < n; ++i) {
       const double y1 = std::min(+row[i].A.Y, +row[i].B.Y), y2 = std::max(+row[i].A.Y, +row[i].B.Y);
       const double m = 2 * Margin(std::max(std::fabs(y1), std::fabs(y2)));
       lo[i] = BandOf(y1 - m, rowY0, h, K);
@@ -103,11 +143,10 @@ void TSpatInside::BuildBands() {
       fBandStart.push_back(acc);
     }
     fBandEdges.resize(size_t(acc));
-    for (size_t i = 0; i < row.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
       for (int32_t b = lo[i]; b <= hi[i]; ++b) fBandEdges[size_t(fill[size_t(b)]++)] = row[i];
     fRowBand[size_t(iy)] = fRowBand[size_t(iy - 1)] + K;
   }
-  fIntIntCont.ClearAll();
 }
 
 int32_t TSpatInside::BandOf(double Y, double RowY0, double H, int32_t K) {
@@ -187,6 +226,67 @@ int32_t TSpatInside::Inside(double X, double Y) {
     if (h > 0) return -1;
   }
   return 1;
+}
+
+bool TSpatInside::BandOfPoint(double X, double Y, const Seg*& Begin, const Seg*& End) const {
+  if (!(X >= fGab.Xmin && X <= fGab.Xmax && Y >= fGab.Ymin && Y <= fGab.Ymax)) return false;
+  if (fNY < 1) return false;
+  const int32_t iy = spatgrid::ClampFrame((Y - fGridYmin) / fLfrY + 1, fNY);
+  const int32_t band0 = fRowBand[size_t(iy - 1)], K = fRowBand[size_t(iy)] - band0;
+  const double rowY0 = fGridYmin + (iy - 1) * fLfrY;
+  const int32_t b = BandOf(Y, rowY0, fLfrY / K, K);
+  Begin = fBandEdges.data() + fBandStart[size_t(band0 + b)];
+  End = fBandEdges.data() + fBandStart[size_t(band0 + b + 1)];
+  return true;
+}
+
+// A band lists every edge whose Y range meets it (and a few more), each
+// once: the exact tests below then see every edge that can hold the point
+// or cross its ray.
+int32_t TSpatInside::Locate(double X, double Y, int32_t SkipPart) {
+  const Seg *s, *end;
+  if (!BandOfPoint(X, Y, s, end)) return -1;
+  bool in = false;
+  for (; s != end; ++s) {
+    if (s->Part == SkipPart) continue;
+    const double x0 = s->A.X, y0 = s->A.Y, x1 = s->B.X, y1 = s->B.Y;
+    if (Y >= std::min(y0, y1) && Y <= std::max(y0, y1) && X >= std::min(x0, x1) && X <= std::max(x0, x1)) {
+      if ((x1 - x0) * (Y - y0) - (X - x0) * (y1 - y0) == 0) return 0;
+    }
+    if ((y0 > Y) != (y1 > Y)) {
+      const double xi = x0 + (Y - y0) * (x1 - x0) / (y1 - y0);
+      if (X < xi) in = !in;
+    }
+  }
+  return in ? 1 : -1;
+}
+
+void TSpatInside::Holders(double X, double Y, std::vector<int32_t>& Parts, bool& OnBorder) {
+  Parts.clear();
+  OnBorder = false;
+  const Seg *s, *end;
+  if (!BandOfPoint(X, Y, s, end)) return;
+  fParity.resize(fPartStart.size() + 1, 0);
+  fHits.clear();  // the first edge met of every part touched
+  for (; s != end; ++s) {
+    const double x0 = s->A.X, y0 = s->A.Y, x1 = s->B.X, y1 = s->B.Y;
+    if (Y >= std::min(y0, y1) && Y <= std::max(y0, y1) && X >= std::min(x0, x1) && X <= std::max(x0, x1)) {
+      if ((x1 - x0) * (Y - y0) - (X - x0) * (y1 - y0) == 0) OnBorder = true;
+    }
+    if ((y0 > Y) != (y1 > Y)) {
+      const double xi = x0 + (Y - y0) * (x1 - x0) / (y1 - y0);
+      if (X < xi) {
+        char& p = fParity[size_t(s->Part)];
+        if (p == 0) fHits.push_back(s);
+        p = p == 1 ? 2 : 1;
+      }
+    }
+  }
+  for (const Seg* h : fHits) {
+    if (fParity[size_t(h->Part)] == 1) Parts.push_back(h->Part);
+    fParity[size_t(h->Part)] = 0;
+  }
+  std::sort(Parts.begin(), Parts.end());
 }
 
 TArrSpatInside::TArrSpatInside() : fIndex(CreateII64()) {}

@@ -30,9 +30,22 @@ class TSpatInside {
   // its first) and files its edges in a grid of about PPF points a frame.
   // The result is that of the filing; without a grid every test gives -1.
   bool LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
+  // The same for callers that only locate points, many polygons a second:
+  // the edges are cut into bands across the polygon's own box, with no grid
+  // index built. False only for a polygon without points.
+  bool LoadRings(int32_t ID, const TPolyMetric& Metric);
   // 1 inside the outer contour and in no hole, 0 on the outer contour or on
   // a hole's border, -1 outside or inside a hole.
   int32_t Inside(double X, double Y);
+  // Even-odd location against every part alike, with an exact border test
+  // (a point on an edge's line within its box): 1 inside, 0 on a border, -1
+  // outside. The edges of SkipPart (1-based; 0 for none) are not looked at.
+  // For callers whose parts are closed rings of a set of areas, where a
+  // point inside an island in a hole counts as inside.
+  int32_t Locate(double X, double Y, int32_t SkipPart = 0);
+  // The parts (1-based, ascending) that hold the point by the
+  // even-odd rule of Locate; OnBorder when it lies on some part's border.
+  void Holders(double X, double Y, std::vector<int32_t>& Parts, bool& OnBorder);
 
   int32_t ID() const { return fID; }
   const TGabarit& Gab() const { return fGab; }
@@ -41,6 +54,10 @@ class TSpatInside {
  private:
   // The band lists of every row, from the grid index.
   void BuildBands();
+  // The band lists for ny rows of RowHeight from Ymin up.
+  void BuildBands(double Ymin, double RowHeight, int32_t ny);
+  // Keeps ID, the box, the copy and the part offsets.
+  bool CopyPolygon(int32_t ID, const TPolyMetric& Metric);
   // Band (0..K-1) of Y in a row starting at RowY0 with bands of height H.
   static int32_t BandOf(double Y, double RowY0, double H, int32_t K);
   // A margin wider than the equality the ray test applies to coordinates
@@ -65,12 +82,20 @@ class TSpatInside {
   std::vector<int32_t> fRowBand;    // first band of each row; one more at the end
   std::vector<int32_t> fBandStart;  // first edge of each band; one more at the end
   std::vector<Seg> fBandEdges;
+  std::vector<Seg> fRowEdges;  // work list of BuildBands: the edges row by row
+  std::vector<int32_t> fWorkRowStart, fWorkLo, fWorkHi, fWorkFill, fWorkCnt;  // work lists of BuildBands
   int32_t fNY = 0;
   double fGridYmin = 0, fLfrY = 0;
   // The edges along the ray of one test, part after part, and where each
   // part's run ends.
   std::vector<const Seg*> fHits;
   std::vector<TPointDouble> fSegs;
+  // Per part: 0 not met along the ray yet, 1 an odd, 2 an even number of
+  // crossings (work list of Holders).
+  std::vector<char> fParity;
+  // The band of edges that holds (X, Y), false when the point is off the
+  // box or there is no grid.
+  bool BandOfPoint(double X, double Y, const Seg*& Begin, const Seg*& End) const;
 };
 
 class TArrSpatInside {
