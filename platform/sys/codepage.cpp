@@ -162,32 +162,37 @@ std::string Utf16ToCp1251(std::u16string_view s) {
   return out;
 }
 
-std::string Cp866ToCp1251(std::string_view s) {
-  static const auto table = [] {
-    std::array<char, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      int b = UnicodeToCp1251(Cp866ToUnicode((unsigned char)i));
-      t[i] = b < 0 ? '?' : char(b);
-    }
-    return t;
-  }();
+namespace {
+
+// A byte-to-byte table from one code page to the other through Unicode;
+// characters the target page lacks become '?'.
+using ByteTable = std::array<char, 256>;
+
+ByteTable RecodeTable(char32_t (*to_unicode)(unsigned char), int (*from_unicode)(char32_t)) {
+  ByteTable t{};
+  for (int i = 0; i < 256; ++i) {
+    int b = from_unicode(to_unicode((unsigned char)i));
+    t[i] = b < 0 ? '?' : char(b);
+  }
+  return t;
+}
+
+std::string Recode(std::string_view s, const ByteTable& table) {
   std::string out(s);
   for (auto& c : out) c = table[(unsigned char)c];
   return out;
 }
 
+}  // namespace
+
+std::string Cp866ToCp1251(std::string_view s) {
+  static const ByteTable table = RecodeTable(Cp866ToUnicode, UnicodeToCp1251);
+  return Recode(s, table);
+}
+
 std::string Cp1251ToCp866(std::string_view s) {
-  static const auto table = [] {
-    std::array<char, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      int b = UnicodeToCp866(Cp1251ToUnicode((unsigned char)i));
-      t[i] = b < 0 ? '?' : char(b);
-    }
-    return t;
-  }();
-  std::string out(s);
-  for (auto& c : out) c = table[(unsigned char)c];
-  return out;
+  static const ByteTable table = RecodeTable(Cp1251ToUnicode, UnicodeToCp866);
+  return Recode(s, table);
 }
 
 char UpperCp1251(char c) { return char(Cases().upper[(unsigned char)c]); }
