@@ -726,14 +726,25 @@ void Canvas::PolyPolygon(const Point* pts, const int* counts, int polygons) {
   Changed();
 }
 
-void Canvas::Rectangle(int l, int t, int r, int b) {
+// Orders a box's corners; inside a path adds the rectangle or ellipse to
+// it. True when it is to be drawn now: not in a path, not empty, and
+// something to draw with.
+bool Canvas::PrepareBox(int& l, int& t, int& r, int& b, bool ellipse) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (impl_->inPath) {
-    impl_->path.addRect(QRectF(l, t, r - l - 1, b - t - 1));
-    return;
+    const QRectF box(l, t, r - l - 1, b - t - 1);
+    if (ellipse)
+      impl_->path.addEllipse(box);
+    else
+      impl_->path.addRect(box);
+    return false;
   }
-  if (r - l < 1 || b - t < 1 || !Prepare()) return;
+  return r - l >= 1 && b - t >= 1 && Prepare();
+}
+
+void Canvas::Rectangle(int l, int t, int r, int b) {
+  if (!PrepareBox(l, t, r, b, false)) return;
   QPainter& p = impl_->p;
   const bool noPen = pen.style == PenStyle::Clear;
   const bool hasBrush = brush.style != BrushStyle::Clear;
@@ -767,13 +778,7 @@ void Canvas::Rectangle(int l, int t, int r, int b) {
 }
 
 void Canvas::Ellipse(int l, int t, int r, int b) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (impl_->inPath) {
-    impl_->path.addEllipse(QRectF(l, t, r - l - 1, b - t - 1));
-    return;
-  }
-  if (r - l < 1 || b - t < 1 || !Prepare()) return;
+  if (!PrepareBox(l, t, r, b, true)) return;
   QPainter& p = impl_->p;
   if (pen.style == PenStyle::Clear) {
     if (r - l > 1 && b - t > 1) {
