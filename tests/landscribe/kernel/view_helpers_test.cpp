@@ -16,31 +16,14 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/controls.h"
 
+#include "test_shapes.h"
+
 namespace {
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-}
-
-std::vector<int> Counts(const TPolyMetric& m) {
-  std::vector<int> c;
-  for (int k = 1; k <= m.CountPoly(); ++k) c.push_back(m.GetArrCountVal(k));
-  return c;
-}
-
-Pts Closed(Pts p) {
-  p.push_back(p.front());
-  return p;
-}
+using testshapes::Closed;
+using testshapes::Counts;
+using testshapes::LoadParts;
+using testshapes::Pts;
 
 Pts Rect(double x0, double y0, double x1, double y1) { return Closed({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}); }
 
