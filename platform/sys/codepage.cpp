@@ -177,10 +177,16 @@ ByteTable RecodeTable(char32_t (*to_unicode)(unsigned char), int (*from_unicode)
   return t;
 }
 
-std::string Recode(std::string_view s, const ByteTable& table) {
+// A copy of s with every byte mapped by f.
+template <class F>
+std::string MapBytes(std::string_view s, F f) {
   std::string out(s);
-  for (auto& c : out) c = table[(unsigned char)c];
+  for (auto& c : out) c = f(c);
   return out;
+}
+
+std::string Recode(std::string_view s, const ByteTable& table) {
+  return MapBytes(s, [&table](char c) { return table[(unsigned char)c]; });
 }
 
 }  // namespace
@@ -198,26 +204,10 @@ std::string Cp1251ToCp866(std::string_view s) {
 char UpperCp1251(char c) { return char(Cases().upper[(unsigned char)c]); }
 char LowerCp1251(char c) { return char(Cases().lower[(unsigned char)c]); }
 
-std::string UpperCp1251(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = UpperCp1251(c);
-  return out;
-}
-std::string LowerCp1251(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = LowerCp1251(c);
-  return out;
-}
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = UpperAscii(c);
-  return out;
-}
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = LowerAscii(c);
-  return out;
-}
+std::string UpperCp1251(std::string_view s) { return MapBytes(s, [](char c) { return UpperCp1251(c); }); }
+std::string LowerCp1251(std::string_view s) { return MapBytes(s, [](char c) { return LowerCp1251(c); }); }
+std::string UpperAscii(std::string_view s) { return MapBytes(s, [](char c) { return UpperAscii(c); }); }
+std::string LowerAscii(std::string_view s) { return MapBytes(s, [](char c) { return LowerAscii(c); }); }
 
 int CompareNoCase1251(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
