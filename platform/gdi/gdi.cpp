@@ -44,6 +44,8 @@ namespace gdi {
 
 namespace {
 void (*g_appMaker)() = nullptr;
+
+Qt::FillRule FillRuleOf(FillMode mode) { return mode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill; }
 }  // namespace
 
 void SetApplicationMaker(void (*maker)()) { g_appMaker = maker; }
@@ -149,7 +151,7 @@ Region Region::FromPolygon(const Point* pts, int count, FillMode mode) {
   if (pts && count >= 3) {
     QPolygon poly(count);
     std::memcpy(static_cast<void*>(poly.data()), pts, sizeof(Point) * size_t(count));
-    g.impl_->rgn = QRegion(poly, mode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+    g.impl_->rgn = QRegion(poly, FillRuleOf(mode));
   }
   return g;
 }
@@ -455,6 +457,16 @@ struct Canvas::Impl {
 
   explicit Impl(QImage& i) : img(i) {}
 
+  // Takes out the path EndPath closed, leaving none; false when there is
+  // none to take.
+  bool TakeClosedPath(QPainterPath& out) {
+    if (!pathClosed) return false;
+    pathClosed = false;
+    out = std::move(path);
+    path = QPainterPath();
+    return true;
+  }
+
   void Begin() {
     if (active) return;
     EnsureGuiApplication();
@@ -695,7 +707,7 @@ void Canvas::Polygon(const Point* pts, int count) {
     return;
   }
   if (!Prepare()) return;
-  impl_->p.drawPolygon(QPts(pts), count, fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  impl_->p.drawPolygon(QPts(pts), count, FillRuleOf(fillMode));
   Changed();
 }
 
@@ -706,7 +718,7 @@ void Canvas::PolyPolygon(const Point* pts, const int* counts, int polygons) {
     return;
   }
   QPainterPath path;
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  path.setFillRule(FillRuleOf(fillMode));
   const Point* p = pts;
   for (int i = 0; i < polygons; ++i) {
     int n = counts[i];
@@ -866,32 +878,26 @@ void Canvas::CloseFigure() {
 }
 
 void Canvas::StrokePath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
   if (!Prepare()) return;
   impl_->p.strokePath(path, impl_->p.pen());
   Changed();
 }
 
 void Canvas::FillPath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
+  path.setFillRule(FillRuleOf(fillMode));
   if (!Prepare()) return;
   impl_->p.fillPath(path, impl_->p.brush());
   Changed();
 }
 
 void Canvas::StrokeAndFillPath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
+  path.setFillRule(FillRuleOf(fillMode));
   if (!Prepare()) return;
   impl_->p.drawPath(path);
   Changed();
