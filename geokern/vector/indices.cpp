@@ -76,15 +76,23 @@ inline int ShiftFor(size_t capacity) { return 64 - __builtin_ctzll(capacity); }
 // Both tables probe linearly in a power-of-two block; `used` tells an
 // occupied slot, `home` the slot its key hashes to.
 
-// Puts the occupied slots of an old block into a fresh, empty one.
+// Moves a table into a fresh block of the new capacity. `home` reads the
+// new shift.
 template <class Slot, class Used, class Home>
-inline void MoveSlots(const Slot* old, size_t old_cap, Slot* slots, size_t mask, Used used, Home home) {
+void Regrow(Slot*& slots, size_t& capacity, int& shift, size_t new_capacity, Used used, Home home) {
+  Slot* old = slots;
+  size_t old_cap = capacity;
+  slots = AllocSlots<Slot>(new_capacity);
+  capacity = new_capacity;
+  shift = ShiftFor(new_capacity);
+  size_t mask = new_capacity - 1;
   for (size_t i = 0; i < old_cap; ++i) {
     if (!used(old[i])) continue;
     size_t j = home(old[i]);
     while (used(slots[j])) j = (j + 1) & mask;
     slots[j] = old[i];
   }
+  std::free(old);
 }
 
 // Closes the hole an entry at i leaves: shifts back every following entry
@@ -122,15 +130,9 @@ TInt64Index::~TInt64Index() { std::free(slots_); }
 size_t TInt64Index::Home(uint64_t key) const { return size_t(Mix(key) >> shift_); }
 
 void TInt64Index::Rehash(size_t capacity) {
-  Slot* old = slots_;
-  size_t old_cap = capacity_;
-  slots_ = AllocSlots<Slot>(capacity);
-  capacity_ = capacity;
-  shift_ = ShiftFor(capacity);
-  MoveSlots(
-      old, old_cap, slots_, capacity - 1, [](const Slot& s) { return s.used != 0; },
+  Regrow(
+      slots_, capacity_, shift_, capacity, [](const Slot& s) { return s.used != 0; },
       [this](const Slot& s) { return Home(s.key); });
-  std::free(old);
 }
 
 bool TInt64Index::Insert(uint64_t key, int32_t value) {
@@ -195,15 +197,9 @@ void TStringIndex::FreeKeys() {
 }
 
 void TStringIndex::Rehash(size_t capacity) {
-  Slot* old = slots_;
-  size_t old_cap = capacity_;
-  slots_ = AllocSlots<Slot>(capacity);
-  capacity_ = capacity;
-  shift_ = ShiftFor(capacity);
-  MoveSlots(
-      old, old_cap, slots_, capacity - 1, [](const Slot& s) { return s.hash != 0; },
+  Regrow(
+      slots_, capacity_, shift_, capacity, [](const Slot& s) { return s.hash != 0; },
       [this](const Slot& s) { return size_t(s.hash >> shift_); });
-  std::free(old);
 }
 
 inline __attribute__((always_inline)) size_t TStringIndex::Lookup(const char* key, size_t len, uint64_t hash) const {
