@@ -9,6 +9,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 
+#include "test_bitmaps.h"
 #include "test_shapes.h"
 
 namespace {
@@ -17,6 +18,7 @@ using testshapes::Counts;
 using testshapes::LoadParts;
 using testshapes::Line;
 using testshapes::Pts;
+using testbitmaps::SamePixels;
 
 // The X of every point (the tests number their points by X).
 std::vector<double> Xs(const TPolyMetric& m) {
@@ -269,13 +271,6 @@ gdi::Bitmap Patterned(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.SetPixel(x, y, gdi::RGB(x * 7, y * 3, (x ^ y) & 0xFF));
   return b;
-}
-
-bool SamePixels(const gdi::Bitmap& a, const gdi::Bitmap& b) {
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
 }
 
 // The colour among the 3 x 3 pixels around (x, y) (lines of width 2 may
