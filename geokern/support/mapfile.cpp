@@ -16,6 +16,13 @@ const char* const kCantMap = "can't map file";
 
 inline bool IsEol(unsigned char c) { return c == '\r' || c == '\n'; }
 
+// The length of the line terminator at p, with avail bytes readable from p
+// (p at a terminator, or avail 0): CR, LF, or either followed by the other.
+int64_t TerminatorLength(const unsigned char* p, int64_t avail) {
+  if (avail <= 0) return 0;
+  return avail > 1 && IsEol(p[1]) && p[1] != p[0] ? 2 : 1;
+}
+
 // Copies one line (or a piece of at most max characters) starting at p,
 // with avail bytes readable from p. Returns the bytes consumed, terminator
 // included.
@@ -24,13 +31,8 @@ int64_t CopyLine(const unsigned char* p, int64_t avail, char* buffer, int64_t ma
   while (n < avail && n < max && !IsEol(p[n])) ++n;
   std::memcpy(buffer, p, size_t(n));
   buffer[n] = '\0';
-  int64_t used = n;
-  if (n < avail && n < max) {  // stopped at a terminator
-    unsigned char c = p[n];
-    ++used;
-    if (used < avail && IsEol(p[used]) && p[used] != c) ++used;
-  }
-  return used;
+  if (n >= max) return n;  // a piece of a longer line
+  return n + TerminatorLength(p + n, avail - n);
 }
 
 }  // namespace
@@ -151,13 +153,7 @@ bool TTextFileReader64::ReadLongLine(std::string_view& line) {
       int64_t need = std::min(eol + 2, size_);
       if (need > end && !Fill(pos_, need - pos_)) return false;
       line = std::string_view(at(pos_), size_t(eol - pos_));
-      int64_t next = eol;
-      if (eol < size_) {
-        char c = *at(eol);
-        ++next;
-        if (next < size_ && IsEol(*at(next)) && *at(next) != c) ++next;
-      }
-      pos_ = next;
+      pos_ = eol + TerminatorLength(reinterpret_cast<const unsigned char*>(at(eol)), size_ - eol);
       return true;
     }
     scan = end;
@@ -185,13 +181,7 @@ bool TTextFileReader64::MapLongLine(std::string_view& line, int64_t scan) {
       int64_t need = std::min(eol + 2, size_);
       if (need > end && !MapRange(start, need - start)) return false;
       line = std::string_view(at(start), size_t(eol - start));
-      int64_t next = eol;
-      if (eol < size_) {
-        char c = *at(eol);
-        ++next;
-        if (next < size_ && IsEol(*at(next)) && *at(next) != c) ++next;
-      }
-      pos_ = next;
+      pos_ = eol + TerminatorLength(reinterpret_cast<const unsigned char*>(at(eol)), size_ - eol);
       return true;
     }
     // The line runs past the window: widen it over the whole line so far.

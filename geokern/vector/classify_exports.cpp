@@ -22,6 +22,8 @@ void SetEntryId(std::string& id, const char* text) {
   if (classify::IsValidId(Str(text))) id = Str(text);
 }
 
+void SetText(std::string& field, const char* text) { field = Str(text); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------- CS
@@ -79,17 +81,26 @@ GK_CS_KIND(Attribute, attributes)
 GK_CS_KIND(Group, groups)
 GK_CS_KIND(Graph, graphs)
 
-// A text field of an entry: its setter copies, its getter copies out.
-#define GK_TEXT_FIELD(Name, Entry, field)                                                                     \
-  GK_API void Set##Name(void* h, const char* text) { Entry(h)->field = Str(text); }                          \
-  GK_ALIAS(Set##Name)                                                                                         \
+// A text of an entry, copied out.
+#define GK_TEXT_GETTER(Name, Entry, field)                                                                    \
   GK_API bool Get##Name(void* h, char* buffer, int32_t size) { return Out(Entry(h)->field, buffer, size); } \
   GK_ALIAS(Get##Name)
 
-#define GK_ID_FIELD(Name, Entry)                                                                           \
-  GK_API void Set##Name(void* h, const char* text) { SetEntryId(Entry(h)->id, text); }                    \
-  GK_ALIAS(Set##Name)                                                                                      \
-  GK_API bool Get##Name(void* h, char* buffer, int32_t size) { return Out(Entry(h)->id, buffer, size); } \
+// A text field of an entry: its setter stores through `store`, its getter
+// copies out.
+#define GK_STORED_TEXT(Name, Entry, field, store)                                 \
+  GK_API void Set##Name(void* h, const char* text) { store(Entry(h)->field, text); } \
+  GK_ALIAS(Set##Name)                                                             \
+  GK_TEXT_GETTER(Name, Entry, field)
+
+#define GK_TEXT_FIELD(Name, Entry, field) GK_STORED_TEXT(Name, Entry, field, SetText)
+#define GK_ID_FIELD(Name, Entry) GK_STORED_TEXT(Name, Entry, id, SetEntryId)
+
+// A number field of an entry, set and got as it is.
+#define GK_VALUE_FIELD(Name, Entry, field, Type)                                \
+  GK_API void Set##Name(void* h, Type value) { Entry(h)->field = value; } \
+  GK_ALIAS(Set##Name)                                                     \
+  GK_API Type Get##Name(void* h) { return Entry(h)->field; }              \
   GK_ALIAS(Get##Name)
 
 // ---------------------------------------------------------------------- FT
@@ -100,10 +111,7 @@ GK_TEXT_FIELD(Name2FT, FT, name2)
 GK_TEXT_FIELD(AnnoFT, FT, anno)
 GK_TEXT_FIELD(GraphIdFT, FT, graph)
 
-GK_API void SetLocalFT(void* ft, int32_t local) { FT(ft)->local = local; }
-GK_ALIAS(SetLocalFT)
-GK_API int32_t GetLocalFT(void* ft) { return FT(ft)->local; }
-GK_ALIAS(GetLocalFT)
+GK_VALUE_FIELD(LocalFT, FT, local, int32_t)
 GK_API void AddAttributeFT(void* ft, const char* id) { FT(ft)->AddAttribute(Str(id)); }
 GK_ALIAS(AddAttributeFT)
 GK_API void EraseAttributeFT(void* ft, const char* id) { FT(ft)->EraseAttribute(Str(id)); }
@@ -131,24 +139,18 @@ GK_TEXT_FIELD(AnnoAT, AT, anno)
 GK_TEXT_FIELD(UnitAT, AT, unit)
 GK_TEXT_FIELD(DataSubTypeAT, AT, data_subtype)
 
-GK_API void SetDataTypeAT(void* at, int32_t type) { AT(at)->data_type = type; }
-GK_ALIAS(SetDataTypeAT)
-GK_API int32_t GetDataTypeAT(void* at) { return AT(at)->data_type; }
-GK_ALIAS(GetDataTypeAT)
+GK_VALUE_FIELD(DataTypeAT, AT, data_type, int32_t)
 GK_API void SetDefaultAT(void* at, const char* text) { AT(at)->SetDefault(Str(text)); }
 GK_ALIAS(SetDefaultAT)
 GK_API void ClearDefaultAT(void* at) { AT(at)->ClearDefault(); }
 GK_ALIAS(ClearDefaultAT)
-GK_API bool GetDefaultAT(void* at, char* buffer, int32_t size) { return Out(AT(at)->default_value, buffer, size); }
-GK_ALIAS(GetDefaultAT)
+GK_TEXT_GETTER(DefaultAT, AT, default_value)
 GK_API void SetMinAT(void* at, const char* text) { AT(at)->SetMin(text); }
 GK_ALIAS(SetMinAT)
 GK_API void SetMaxAT(void* at, const char* text) { AT(at)->SetMax(text); }
 GK_ALIAS(SetMaxAT)
-GK_API bool GetMinAT(void* at, char* buffer, int32_t size) { return Out(AT(at)->min, buffer, size); }
-GK_ALIAS(GetMinAT)
-GK_API bool GetMaxAT(void* at, char* buffer, int32_t size) { return Out(AT(at)->max, buffer, size); }
-GK_ALIAS(GetMaxAT)
+GK_TEXT_GETTER(MinAT, AT, min)
+GK_TEXT_GETTER(MaxAT, AT, max)
 GK_API void ClearMinMaxAT(void* at) { AT(at)->ClearMinMax(); }
 GK_ALIAS(ClearMinMaxAT)
 GK_API bool HasLimitsAT(void* at) { return AT(at)->limits; }
@@ -185,8 +187,7 @@ GK_API bool CheckDoubleAT(void* at, double value) { return AT(at)->CheckDouble(v
 GK_ALIAS(CheckDoubleAT)
 GK_API bool CheckIntAT(void* at, int32_t value) { return AT(at)->CheckInt(value); }
 GK_ALIAS(CheckIntAT)
-GK_API bool GetReasonAT(void* at, char* buffer, int32_t size) { return Out(AT(at)->reason, buffer, size); }
-GK_ALIAS(GetReasonAT)
+GK_TEXT_GETTER(ReasonAT, AT, reason)
 
 // ---------------------------------------------------------------------- GT
 
@@ -200,15 +201,6 @@ GK_TEXT_FIELD(AnnoRT, RT, anno)
 GK_TEXT_FIELD(FileSymbolRT, RT, file_symbol)
 GK_TEXT_FIELD(StdSymbolRT, RT, std_symbol)
 
-GK_API void SetPriorityRT(void* rt, int32_t priority) { RT(rt)->priority = priority; }
-GK_ALIAS(SetPriorityRT)
-GK_API int32_t GetPriorityRT(void* rt) { return RT(rt)->priority; }
-GK_ALIAS(GetPriorityRT)
-GK_API void SetMinScaleRT(void* rt, double scale) { RT(rt)->min_scale = scale; }
-GK_ALIAS(SetMinScaleRT)
-GK_API void SetMaxScaleRT(void* rt, double scale) { RT(rt)->max_scale = scale; }
-GK_ALIAS(SetMaxScaleRT)
-GK_API double GetMinScaleRT(void* rt) { return RT(rt)->min_scale; }
-GK_ALIAS(GetMinScaleRT)
-GK_API double GetMaxScaleRT(void* rt) { return RT(rt)->max_scale; }
-GK_ALIAS(GetMaxScaleRT)
+GK_VALUE_FIELD(PriorityRT, RT, priority, int32_t)
+GK_VALUE_FIELD(MinScaleRT, RT, min_scale, double)
+GK_VALUE_FIELD(MaxScaleRT, RT, max_scale, double)

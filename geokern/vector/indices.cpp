@@ -73,6 +73,54 @@ inline bool NeedsGrow(size_t count, size_t capacity) { return (count + 1) * 4 > 
 
 inline int ShiftFor(size_t capacity) { return 64 - __builtin_ctzll(capacity); }
 
+// Both tables probe linearly in a power-of-two block; `used` tells an
+// occupied slot, `home` the slot its key hashes to.
+
+// Moves a table into a fresh block of the new capacity. `home` reads the
+// new shift.
+template <class Slot, class Used, class Home>
+void Regrow(Slot*& slots, size_t& capacity, int& shift, size_t new_capacity, Used used, Home home) {
+  Slot* old = slots;
+  size_t old_cap = capacity;
+  slots = AllocSlots<Slot>(new_capacity);
+  capacity = new_capacity;
+  shift = ShiftFor(new_capacity);
+  size_t mask = new_capacity - 1;
+  for (size_t i = 0; i < old_cap; ++i) {
+    if (!used(old[i])) continue;
+    size_t j = home(old[i]);
+    while (used(slots[j])) j = (j + 1) & mask;
+    slots[j] = old[i];
+  }
+  std::free(old);
+}
+
+// Closes the hole an entry at i leaves: shifts back every following entry
+// of the run that may move into it. Returns the slot left empty at the end.
+template <class Slot, class Used, class Home>
+inline size_t CloseHole(Slot* slots, size_t mask, size_t i, Used used, Home home) {
+  for (size_t j = (i + 1) & mask; used(slots[j]); j = (j + 1) & mask) {
+    // The entry at j stays when its home lies cyclically in (i, j].
+    if (((j - home(slots[j])) & mask) < ((j - i) & mask)) continue;
+    slots[i] = slots[j];
+    i = j;
+  }
+  return i;
+}
+
+// Empties a table: a small block is kept and zeroed, a large one freed.
+template <class Slot>
+void ResetSlots(Slot*& slots, size_t& capacity, int& shift) {
+  if (capacity > kKeepOnClear) {
+    std::free(slots);
+    slots = nullptr;
+    capacity = 0;
+    shift = 64;
+  } else if (slots) {
+    std::memset(slots, 0, capacity * sizeof(Slot));
+  }
+}
+
 }  // namespace
 
 // ---- TInt64Index
@@ -82,19 +130,9 @@ TInt64Index::~TInt64Index() { std::free(slots_); }
 size_t TInt64Index::Home(uint64_t key) const { return size_t(Mix(key) >> shift_); }
 
 void TInt64Index::Rehash(size_t capacity) {
-  Slot* old = slots_;
-  size_t old_cap = capacity_;
-  slots_ = AllocSlots<Slot>(capacity);
-  capacity_ = capacity;
-  shift_ = ShiftFor(capacity);
-  size_t mask = capacity - 1;
-  for (size_t i = 0; i < old_cap; ++i) {
-    if (!old[i].used) continue;
-    size_t j = Home(old[i].key);
-    while (slots_[j].used) j = (j + 1) & mask;
-    slots_[j] = old[i];
-  }
-  std::free(old);
+  Regrow(
+      slots_, capacity_, shift_, capacity, [](const Slot& s) { return s.used != 0; },
+      [this](const Slot& s) { return Home(s.key); });
 }
 
 bool TInt64Index::Insert(uint64_t key, int32_t value) {
@@ -135,27 +173,14 @@ void TInt64Index::Delete(uint64_t key) {
     if (slots_[i].key == key) break;
     i = (i + 1) & mask;
   }
-  // Shift back every following entry of the run that may move into the hole.
-  for (size_t j = (i + 1) & mask; slots_[j].used; j = (j + 1) & mask) {
-    size_t home = Home(slots_[j].key);
-    // The entry at j stays when its home lies cyclically in (i, j].
-    if (((j - home) & mask) < ((j - i) & mask)) continue;
-    slots_[i] = slots_[j];
-    i = j;
-  }
+  i = CloseHole(
+      slots_, mask, i, [](const Slot& s) { return s.used != 0; }, [this](const Slot& s) { return Home(s.key); });
   slots_[i].used = 0;
   --count_;
 }
 
 void TInt64Index::Clear() {
-  if (capacity_ > kKeepOnClear) {
-    std::free(slots_);
-    slots_ = nullptr;
-    capacity_ = 0;
-    shift_ = 64;
-  } else if (slots_) {
-    std::memset(slots_, 0, capacity_ * sizeof(Slot));
-  }
+  ResetSlots(slots_, capacity_, shift_);
   count_ = 0;
 }
 
@@ -172,19 +197,9 @@ void TStringIndex::FreeKeys() {
 }
 
 void TStringIndex::Rehash(size_t capacity) {
-  Slot* old = slots_;
-  size_t old_cap = capacity_;
-  slots_ = AllocSlots<Slot>(capacity);
-  capacity_ = capacity;
-  shift_ = ShiftFor(capacity);
-  size_t mask = capacity - 1;
-  for (size_t i = 0; i < old_cap; ++i) {
-    if (!old[i].hash) continue;
-    size_t j = size_t(old[i].hash >> shift_);
-    while (slots_[j].hash) j = (j + 1) & mask;
-    slots_[j] = old[i];
-  }
-  std::free(old);
+  Regrow(
+      slots_, capacity_, shift_, capacity, [](const Slot& s) { return s.hash != 0; },
+      [this](const Slot& s) { return size_t(s.hash >> shift_); });
 }
 
 inline __attribute__((always_inline)) size_t TStringIndex::Lookup(const char* key, size_t len, uint64_t hash) const {
@@ -256,27 +271,16 @@ void TStringIndex::Delete(const char* key) {
   size_t i = Lookup(key, len, HashBytes(key, len));
   if (i == capacity_) return;
   if (slots_[i].len > kInline) std::free(slots_[i].key.heap);
-  size_t mask = capacity_ - 1;
-  for (size_t j = (i + 1) & mask; slots_[j].hash; j = (j + 1) & mask) {
-    size_t home = size_t(slots_[j].hash >> shift_);
-    if (((j - home) & mask) < ((j - i) & mask)) continue;
-    slots_[i] = slots_[j];
-    i = j;
-  }
+  i = CloseHole(
+      slots_, capacity_ - 1, i, [](const Slot& s) { return s.hash != 0; },
+      [this](const Slot& s) { return size_t(s.hash >> shift_); });
   slots_[i].hash = 0;
   --count_;
 }
 
 void TStringIndex::Clear() {
   FreeKeys();
-  if (capacity_ > kKeepOnClear) {
-    std::free(slots_);
-    slots_ = nullptr;
-    capacity_ = 0;
-    shift_ = 64;
-  } else if (slots_) {
-    std::memset(slots_, 0, capacity_ * sizeof(Slot));
-  }
+  ResetSlots(slots_, capacity_, shift_);
   count_ = 0;
 }
 

@@ -486,6 +486,21 @@ bool TSFFile::GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) {
   return true;
 }
 
+// Hands out the part sizes of the current record, whose n points were
+// read: a record without its own metric is one part of one point.
+bool TSFFile::TakeParts(const TMetricLayout& L, int32_t n, pArrCount ArrCount, int32_t& CountPoly) {
+  const bool inFile = L.Kind != TMetricKind::None && L.Kind != TMetricKind::InRecord;
+  if (inFile && !L.PartsRead) return false;
+  if (inFile && L.Parts > 1) {
+    std::memcpy(ArrCount, fParts.data(), size_t(L.Parts) * 4);
+  } else {
+    ArrCount[0] = n;
+  }
+  CountPoly = L.Parts;
+  NumbPointsMetric = n;
+  return true;
+}
+
 bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) {
   CountPoly = 0;
   if (!HaveMap() || !fHaveRecord || Metric == nullptr || ArrCount == nullptr) return false;
@@ -494,7 +509,6 @@ bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& Count
   int32_t n = 1;
   if (L.Kind == TMetricKind::None || L.Kind == TMetricKind::InRecord) {
     RecordPoint(Metric[0].X, Metric[0].Y);
-    ArrCount[0] = 1;
   } else {
     n = L.Count;
     const int64_t first = L.Pos + L.HeadSize;
@@ -516,16 +530,8 @@ bool TSFFile::GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& Count
       if (!ReadAt(kMF, first, p, 24 * n)) return false;
       for (int32_t i = 0; i < n; ++i) Metric[i] = TPointDouble{p[i].X, p[i].Y};
     }
-    if (!L.PartsRead) return false;
-    if (L.Parts > 1) {
-      std::memcpy(ArrCount, fParts.data(), size_t(L.Parts) * 4);
-    } else {
-      ArrCount[0] = n;
-    }
   }
-  CountPoly = L.Parts;
-  NumbPointsMetric = n;
-  return true;
+  return TakeParts(L, n, ArrCount, CountPoly);
 }
 
 bool TSFFile::GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) {
@@ -536,7 +542,6 @@ bool TSFFile::GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountP
   int32_t n = 1;
   if (L.Kind == TMetricKind::None || L.Kind == TMetricKind::InRecord) {
     Metric[0] = TXYZ{fBlockSFNew.Xmin, fBlockSFNew.Ymin, 0};
-    ArrCount[0] = 1;
   } else {
     n = L.Count;
     const int64_t first = L.Pos + L.HeadSize;
@@ -554,16 +559,8 @@ bool TSFFile::GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountP
         std::memcpy(raw + 24 * size_t(i), &t, 24);
       }
     }
-    if (!L.PartsRead) return false;
-    if (L.Parts > 1) {
-      std::memcpy(ArrCount, fParts.data(), size_t(L.Parts) * 4);
-    } else {
-      ArrCount[0] = n;
-    }
   }
-  CountPoly = L.Parts;
-  NumbPointsMetric = n;
-  return true;
+  return TakeParts(L, n, ArrCount, CountPoly);
 }
 
 bool TSFFile::GetMetricCenter(double& Xcent, double& Ycent) {

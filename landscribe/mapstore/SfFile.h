@@ -114,6 +114,7 @@ class TSFFile : public ISFFile {
   void ComputeLayout(TMetricLayout& L);
   bool CheckHead(TMetricLayout& L, bool NeedNo);
   void ReadParts(TMetricLayout& L);
+  bool TakeParts(const TMetricLayout& L, int32_t n, pArrCount ArrCount, int32_t& CountPoly);
   // The three files, as indices of the read-ahead blocks.
   static constexpr int kSF = 0, kMF = 1, kHF = 2;
   static constexpr int64_t kReadAheadSize = int64_t(4) << 20;

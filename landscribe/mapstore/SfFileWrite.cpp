@@ -104,6 +104,17 @@ bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To) {
   return ok;
 }
 
+// The points of all parts together; -1 when a part has none or the total
+// would not fit a metric record of 3D points.
+int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
+  int64_t sum = 0;
+  for (int32_t i = 0; i < CountPoly; ++i) {
+    if (ArrCount[i] < 1) return -1;
+    sum += ArrCount[i];
+  }
+  return sum > INT32_MAX / 24 ? -1 : int32_t(sum);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -465,13 +476,8 @@ bool TSFFile::WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int
 bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) {
   if (!FlagLoadFromFile || !HaveCurrentRecord() || NewMetric == nullptr || ArrCount == nullptr || CountPoly < 1)
     return false;
-  int64_t sum = 0;
-  for (int32_t i = 0; i < CountPoly; ++i) {
-    if (ArrCount[i] < 1) return false;
-    sum += ArrCount[i];
-  }
-  if (sum > INT32_MAX / 24) return false;
-  const int32_t n = int32_t(sum);
+  const int32_t n = PointTotal(ArrCount, CountPoly);
+  if (n < 1) return false;
   const bool multi = CountPoly >= 2;
   const char loc = RecLoc();
 
@@ -545,13 +551,8 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
   if (!FlagNewFormat || !FlagLoadFromFile || !HaveCurrentRecord() || NewMetric == nullptr || ArrCount == nullptr ||
       CountPoly < 1)
     return false;
-  int64_t sum = 0;
-  for (int32_t i = 0; i < CountPoly; ++i) {
-    if (ArrCount[i] < 1) return false;
-    sum += ArrCount[i];
-  }
-  if (sum > INT32_MAX / 24) return false;
-  const int32_t n = int32_t(sum);
+  const int32_t n = PointTotal(ArrCount, CountPoly);
+  if (n < 1) return false;
   const char newLoc = CountPoly >= 2 ? MultiLoc(fBlockSFNew.Loc) : fBlockSFNew.Loc;
   const bool partList = IsMulti(newLoc);
   const int64_t P = MSStrMF->Size();

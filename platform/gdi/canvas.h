@@ -151,6 +151,7 @@ class Canvas {
 
  private:
   bool Prepare();
+  bool PrepareBox(int& l, int& t, int& r, int& b, bool ellipse);
   void Changed() {
     if (onChange) onChange();
   }

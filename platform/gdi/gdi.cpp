@@ -44,6 +44,8 @@ namespace gdi {
 
 namespace {
 void (*g_appMaker)() = nullptr;
+
+Qt::FillRule FillRuleOf(FillMode mode) { return mode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill; }
 }  // namespace
 
 void SetApplicationMaker(void (*maker)()) { g_appMaker = maker; }
@@ -149,7 +151,7 @@ Region Region::FromPolygon(const Point* pts, int count, FillMode mode) {
   if (pts && count >= 3) {
     QPolygon poly(count);
     std::memcpy(static_cast<void*>(poly.data()), pts, sizeof(Point) * size_t(count));
-    g.impl_->rgn = QRegion(poly, mode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+    g.impl_->rgn = QRegion(poly, FillRuleOf(mode));
   }
   return g;
 }
@@ -455,6 +457,16 @@ struct Canvas::Impl {
 
   explicit Impl(QImage& i) : img(i) {}
 
+  // Takes out the path EndPath closed, leaving none; false when there is
+  // none to take.
+  bool TakeClosedPath(QPainterPath& out) {
+    if (!pathClosed) return false;
+    pathClosed = false;
+    out = std::move(path);
+    path = QPainterPath();
+    return true;
+  }
+
   void Begin() {
     if (active) return;
     EnsureGuiApplication();
@@ -695,7 +707,7 @@ void Canvas::Polygon(const Point* pts, int count) {
     return;
   }
   if (!Prepare()) return;
-  impl_->p.drawPolygon(QPts(pts), count, fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  impl_->p.drawPolygon(QPts(pts), count, FillRuleOf(fillMode));
   Changed();
 }
 
@@ -706,7 +718,7 @@ void Canvas::PolyPolygon(const Point* pts, const int* counts, int polygons) {
     return;
   }
   QPainterPath path;
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  path.setFillRule(FillRuleOf(fillMode));
   const Point* p = pts;
   for (int i = 0; i < polygons; ++i) {
     int n = counts[i];
@@ -726,14 +738,25 @@ void Canvas::PolyPolygon(const Point* pts, const int* counts, int polygons) {
   Changed();
 }
 
-void Canvas::Rectangle(int l, int t, int r, int b) {
+// Orders a box's corners; inside a path adds the rectangle or ellipse to
+// it. True when it is to be drawn now: not in a path, not empty, and
+// something to draw with.
+bool Canvas::PrepareBox(int& l, int& t, int& r, int& b, bool ellipse) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (impl_->inPath) {
-    impl_->path.addRect(QRectF(l, t, r - l - 1, b - t - 1));
-    return;
+    const QRectF box(l, t, r - l - 1, b - t - 1);
+    if (ellipse)
+      impl_->path.addEllipse(box);
+    else
+      impl_->path.addRect(box);
+    return false;
   }
-  if (r - l < 1 || b - t < 1 || !Prepare()) return;
+  return r - l >= 1 && b - t >= 1 && Prepare();
+}
+
+void Canvas::Rectangle(int l, int t, int r, int b) {
+  if (!PrepareBox(l, t, r, b, false)) return;
   QPainter& p = impl_->p;
   const bool noPen = pen.style == PenStyle::Clear;
   const bool hasBrush = brush.style != BrushStyle::Clear;
@@ -767,13 +790,7 @@ void Canvas::Rectangle(int l, int t, int r, int b) {
 }
 
 void Canvas::Ellipse(int l, int t, int r, int b) {
-  if (l > r) std::swap(l, r);
-  if (t > b) std::swap(t, b);
-  if (impl_->inPath) {
-    impl_->path.addEllipse(QRectF(l, t, r - l - 1, b - t - 1));
-    return;
-  }
-  if (r - l < 1 || b - t < 1 || !Prepare()) return;
+  if (!PrepareBox(l, t, r, b, true)) return;
   QPainter& p = impl_->p;
   if (pen.style == PenStyle::Clear) {
     if (r - l > 1 && b - t > 1) {
@@ -861,32 +878,26 @@ void Canvas::CloseFigure() {
 }
 
 void Canvas::StrokePath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
   if (!Prepare()) return;
   impl_->p.strokePath(path, impl_->p.pen());
   Changed();
 }
 
 void Canvas::FillPath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
+  path.setFillRule(FillRuleOf(fillMode));
   if (!Prepare()) return;
   impl_->p.fillPath(path, impl_->p.brush());
   Changed();
 }
 
 void Canvas::StrokeAndFillPath() {
-  if (!impl_->pathClosed) return;
-  impl_->pathClosed = false;
-  QPainterPath path = std::move(impl_->path);
-  impl_->path = QPainterPath();
-  path.setFillRule(fillMode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+  QPainterPath path;
+  if (!impl_->TakeClosedPath(path)) return;
+  path.setFillRule(FillRuleOf(fillMode));
   if (!Prepare()) return;
   impl_->p.drawPath(path);
   Changed();

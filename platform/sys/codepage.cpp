@@ -162,57 +162,52 @@ std::string Utf16ToCp1251(std::u16string_view s) {
   return out;
 }
 
-std::string Cp866ToCp1251(std::string_view s) {
-  static const auto table = [] {
-    std::array<char, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      int b = UnicodeToCp1251(Cp866ToUnicode((unsigned char)i));
-      t[i] = b < 0 ? '?' : char(b);
-    }
-    return t;
-  }();
+namespace {
+
+// A byte-to-byte table from one code page to the other through Unicode;
+// characters the target page lacks become '?'.
+using ByteTable = std::array<char, 256>;
+
+ByteTable RecodeTable(char32_t (*to_unicode)(unsigned char), int (*from_unicode)(char32_t)) {
+  ByteTable t{};
+  for (int i = 0; i < 256; ++i) {
+    int b = from_unicode(to_unicode((unsigned char)i));
+    t[i] = b < 0 ? '?' : char(b);
+  }
+  return t;
+}
+
+// A copy of s with every byte mapped by f.
+template <class F>
+std::string MapBytes(std::string_view s, F f) {
   std::string out(s);
-  for (auto& c : out) c = table[(unsigned char)c];
+  for (auto& c : out) c = f(c);
   return out;
 }
 
+std::string Recode(std::string_view s, const ByteTable& table) {
+  return MapBytes(s, [&table](char c) { return table[(unsigned char)c]; });
+}
+
+}  // namespace
+
+std::string Cp866ToCp1251(std::string_view s) {
+  static const ByteTable table = RecodeTable(Cp866ToUnicode, UnicodeToCp1251);
+  return Recode(s, table);
+}
+
 std::string Cp1251ToCp866(std::string_view s) {
-  static const auto table = [] {
-    std::array<char, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      int b = UnicodeToCp866(Cp1251ToUnicode((unsigned char)i));
-      t[i] = b < 0 ? '?' : char(b);
-    }
-    return t;
-  }();
-  std::string out(s);
-  for (auto& c : out) c = table[(unsigned char)c];
-  return out;
+  static const ByteTable table = RecodeTable(Cp1251ToUnicode, UnicodeToCp866);
+  return Recode(s, table);
 }
 
 char UpperCp1251(char c) { return char(Cases().upper[(unsigned char)c]); }
 char LowerCp1251(char c) { return char(Cases().lower[(unsigned char)c]); }
 
-std::string UpperCp1251(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = UpperCp1251(c);
-  return out;
-}
-std::string LowerCp1251(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = LowerCp1251(c);
-  return out;
-}
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = UpperAscii(c);
-  return out;
-}
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = LowerAscii(c);
-  return out;
-}
+std::string UpperCp1251(std::string_view s) { return MapBytes(s, [](char c) { return UpperCp1251(c); }); }
+std::string LowerCp1251(std::string_view s) { return MapBytes(s, [](char c) { return LowerCp1251(c); }); }
+std::string UpperAscii(std::string_view s) { return MapBytes(s, [](char c) { return UpperAscii(c); }); }
+std::string LowerAscii(std::string_view s) { return MapBytes(s, [](char c) { return LowerAscii(c); }); }
 
 int CompareNoCase1251(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();

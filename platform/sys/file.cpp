@@ -61,70 +61,56 @@ int64_t File::Size() const {
 
 bool File::SetSize(int64_t size) { return fd_ >= 0 && size >= 0 && ::ftruncate(fd_, off_t(size)) == 0; }
 
-int64_t File::ReadAt(int64_t offset, void* buf, size_t n) const {
-  if (fd_ < 0 || offset < 0) return -1;
+namespace {
+
+// Repeats a transfer until all n bytes are moved, going on after signals.
+// Returns the bytes moved before the end of the file (a read giving 0), or
+// -1 on an error. A write that moves nothing counts as a full disk.
+template <bool kWrite, typename Op>
+int64_t Transfer(size_t n, Op op) {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+    ssize_t r = op(done);
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
-    if (r == 0) break;
+    if (r == 0) {
+      if constexpr (kWrite) {
+        errno = ENOSPC;
+        return -1;
+      }
+      break;
+    }
     done += size_t(r);
   }
   return int64_t(done);
+}
+
+}  // namespace
+
+int64_t File::ReadAt(int64_t offset, void* buf, size_t n) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  return Transfer<false>(n, [&](size_t done) {
+    return ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+  });
 }
 
 bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
   if (fd_ < 0 || offset < 0) return false;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += size_t(r);
-  }
-  return true;
+  return Transfer<true>(n, [&](size_t done) {
+    return ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
+  }) >= 0;
 }
 
 int64_t File::Read(void* buf, size_t n) {
   if (fd_ < 0) return -1;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::read(fd_, static_cast<char*>(buf) + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    done += size_t(r);
-  }
-  return int64_t(done);
+  return Transfer<false>(n, [&](size_t done) { return ::read(fd_, static_cast<char*>(buf) + done, n - done); });
 }
 
 bool File::Write(const void* buf, size_t n) {
   if (fd_ < 0) return false;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::write(fd_, static_cast<const char*>(buf) + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += size_t(r);
-  }
-  return true;
+  return Transfer<true>(n, [&](size_t done) { return ::write(fd_, static_cast<const char*>(buf) + done, n - done); }) >= 0;
 }
 
 int64_t File::Seek(int64_t offset, int whence) {

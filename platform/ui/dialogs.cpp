@@ -25,34 +25,43 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& defaultE
   return name + (defaultExt.front() == '.' ? "" : ".") + defaultExt;
 }
 
-bool OpenDialog::Execute() {
+namespace {
+
+// The fields both file dialogs share, in and out.
+template <typename Dialog>
+FileRequest RequestOf(const Dialog& d) {
   FileRequest r;
-  r.title = Title;
-  r.filter = Filter;
-  r.filterIndex = FilterIndex;
-  r.initialDir = InitialDir;
-  r.fileName = FileName;
-  r.defaultExt = DefaultExt;
+  r.title = d.Title;
+  r.filter = d.Filter;
+  r.filterIndex = d.FilterIndex;
+  r.initialDir = d.InitialDir;
+  r.fileName = d.FileName;
+  r.defaultExt = d.DefaultExt;
+  return r;
+}
+
+template <typename Dialog>
+void TakeAnswer(Dialog& d, const FileRequest& r) {
+  d.FileName = r.fileName;
+  d.FilterIndex = r.filterIndex;
+}
+
+}  // namespace
+
+bool OpenDialog::Execute() {
+  FileRequest r = RequestOf(*this);
   r.multiSelect = MultiSelect;
   if (!CurrentInteraction().OpenFile(r)) return false;
   Files = r.files;
-  FileName = r.fileName;
-  FilterIndex = r.filterIndex;
+  TakeAnswer(*this, r);
   return true;
 }
 
 bool SaveDialog::Execute() {
-  FileRequest r;
-  r.title = Title;
-  r.filter = Filter;
-  r.filterIndex = FilterIndex;
-  r.initialDir = InitialDir;
-  r.fileName = FileName;
-  r.defaultExt = DefaultExt;
+  FileRequest r = RequestOf(*this);
   r.overwritePrompt = OverwritePrompt;
   if (!CurrentInteraction().SaveFile(r)) return false;
-  FileName = r.fileName;
-  FilterIndex = r.filterIndex;
+  TakeAnswer(*this, r);
   return true;
 }
 

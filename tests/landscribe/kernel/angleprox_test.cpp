@@ -7,20 +7,12 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 
+#include "test_shapes.h"
+
 namespace {
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-}
+using testshapes::Pts;
+using testshapes::LoadParts;
 
 TEST(AngleProx, AzimuthRunsFromNorthTowardsEast) {
   struct Case {

@@ -9,38 +9,22 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 
+#include "test_bitmaps.h"
+#include "test_shapes.h"
+
 namespace {
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-}
-
-std::vector<int> Counts(const TPolyMetric& m) {
-  std::vector<int> c;
-  for (int k = 1; k <= m.CountPoly(); ++k) c.push_back(m.GetArrCountVal(k));
-  return c;
-}
+using testshapes::Counts;
+using testshapes::LoadParts;
+using testshapes::Line;
+using testshapes::Pts;
+using testbitmaps::SamePixels;
 
 // The X of every point (the tests number their points by X).
 std::vector<double> Xs(const TPolyMetric& m) {
   std::vector<double> x;
   for (int i = 1; i <= m.CountPoints(); ++i) x.push_back(m.GetMetricVal(i).X);
   return x;
-}
-
-Pts Line(int n, double x0) {
-  Pts p;
-  for (int i = 0; i < n; ++i) p.push_back({x0 + i, 0});
-  return p;
 }
 
 TEST(EditPolyline, ActiveVertices) {
@@ -287,13 +271,6 @@ gdi::Bitmap Patterned(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.SetPixel(x, y, gdi::RGB(x * 7, y * 3, (x ^ y) & 0xFF));
   return b;
-}
-
-bool SamePixels(const gdi::Bitmap& a, const gdi::Bitmap& b) {
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
 }
 
 // The colour among the 3 x 3 pixels around (x, y) (lines of width 2 may

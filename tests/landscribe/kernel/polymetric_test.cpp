@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -8,24 +9,24 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 
+#include "test_shapes.h"
+
 namespace {
 
-using Pts = std::vector<TPointDouble>;
+using testshapes::Closed;
+using testshapes::LoadParts;
+using testshapes::Line;
+using testshapes::Pts;
 
 // A metric made of the given parts, loaded in one block (Changed clear).
+// Parts without a single point are added as empty parts.
 void Load(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
+  if (std::any_of(parts.begin(), parts.end(), [](const Pts& p) { return !p.empty(); })) {
+    LoadParts(m, parts);
+    return;
   }
   m.Clear();
-  if (!all.empty()) {
-    ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-  } else {
-    for (size_t i = 0; i < parts.size(); ++i) m.AddEmptySubObj();
-  }
+  for (size_t i = 0; i < parts.size(); ++i) m.AddEmptySubObj();
 }
 
 std::vector<Pts> Parts(const TPolyMetric& m) {
@@ -54,19 +55,9 @@ void ExpectParts(const TPolyMetric& m, const std::vector<Pts>& want) {
   for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(Same(got[k], want[k])) << "part " << k + 1;
 }
 
-Pts Line(int n, double x0) {
-  Pts p;
-  for (int i = 0; i < n; ++i) p.push_back({x0 + i, 0});
-  return p;
-}
-
 // Squares by their corners; "cw" has a non-positive trapezoid sum.
 Pts SquareCW(double x0, double y0, double s) { return {{x0, y0}, {x0 + s, y0}, {x0 + s, y0 + s}, {x0, y0 + s}}; }
 Pts Rev(Pts p) { return Pts(p.rbegin(), p.rend()); }
-Pts Closed(Pts p) {
-  p.push_back(p.front());
-  return p;
-}
 
 // Hand shoelace in the program's sign convention.
 double Shoelace(const Pts& p) {

@@ -10,6 +10,8 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SheetNomenclature.h"
 
+#include "test_shapes.h"
+
 namespace {
 
 struct SheetCase {
@@ -212,18 +214,8 @@ TEST(SheetNomenclature, FrameSnapping) {
   EXPECT_EQ(+f.Y2, 37);
 }
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-}
+using testshapes::Pts;
+using testshapes::LoadParts;
 
 void ExpectPoint(const TPointDouble& p, double x, double y) {
   EXPECT_EQ(+p.X, x);

@@ -11,6 +11,8 @@
 
 #include "landscribe/kernel/PolyMetric.h"
 
+#include "test_shapes.h"
+
 namespace {
 
 using Pair = std::pair<int32_t, int32_t>;  // (index1, index2)
@@ -137,17 +139,8 @@ TEST(SpatInd, PointQueriesMatchBruteForceOnTenThousandPoints) {
     ASSERT_EQ(Pairs(i1, i2), m.Block(ix - E, ix + E, iy - E, iy + E)) << q;
 
     ASSERT_TRUE(ind.GetPointsOnVector(x, y, x2, y2, e, i1, i2));
-    int32_t sx1 = std::min(ix, jx), sx2 = std::max(ix, jx), sy1 = std::min(iy, jy), sy2 = std::max(iy, jy);
-    if (sy2 - sy1 < sx2 - sx1) {
-      int32_t mid = (sy1 + sy2) / 2, d = sx2 - sx1;
-      sy1 = mid - d / 2;
-      sy2 = sy1 + d;
-    } else if (sx2 - sx1 < sy2 - sy1) {
-      int32_t mid = (sx1 + sx2) / 2, d = sy2 - sy1;
-      sx1 = mid - d / 2;
-      sx2 = sx1 + d;
-    }
-    ASSERT_EQ(Pairs(i1, i2), m.Block(sx1 - E, sx2 + E, sy1 - E, sy2 + E)) << q;
+    const testshapes::FrameBlock sq = testshapes::SquareFrameBlock(ix, iy, jx, jy);
+    ASSERT_EQ(Pairs(i1, i2), m.Block(sq.x1 - E, sq.x2 + E, sq.y1 - E, sq.y2 + E)) << q;
 
     // Runs of vertices: the model's entries of the block, grouped by line
     // (descending) and cut where vertex numbers jump by more than one.

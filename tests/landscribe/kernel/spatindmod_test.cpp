@@ -9,6 +9,8 @@
 
 #include "landscribe/kernel/PolyMetric.h"
 
+#include "test_shapes.h"
+
 namespace {
 
 std::vector<int32_t> ToVec(const TIntCont& c) {
@@ -142,17 +144,8 @@ TEST(SpatIndMod, EveryQueryMatchesBruteForceOnTenThousandPoints) {
 
     // Segment: the square block around both ends.
     ASSERT_TRUE(ind.GetPointsIndOnVector(x, y, x2, y2, e, out));
-    int32_t sx1 = std::min(ix, jx), sx2 = std::max(ix, jx), sy1 = std::min(iy, jy), sy2 = std::max(iy, jy);
-    if (sy2 - sy1 < sx2 - sx1) {
-      int32_t mid = (sy1 + sy2) / 2, d = sx2 - sx1;
-      sy1 = mid - d / 2;
-      sy2 = sy1 + d;
-    } else if (sx2 - sx1 < sy2 - sy1) {
-      int32_t mid = (sx1 + sx2) / 2, d = sy2 - sy1;
-      sx1 = mid - d / 2;
-      sx2 = sx1 + d;
-    }
-    ASSERT_EQ(ToVec(out), m.Block(sx1 - E, sx2 + E, sy1 - E, sy2 + E)) << q;
+    const testshapes::FrameBlock sq = testshapes::SquareFrameBlock(ix, iy, jx, jy);
+    ASSERT_EQ(ToVec(out), m.Block(sq.x1 - E, sq.x2 + E, sq.y1 - E, sq.y2 + E)) << q;
 
     // Forward search from (x, y) to (x2, y2).
     ASSERT_TRUE(ind.GetPointsIndForw(x, y, x2, y2, e, out));

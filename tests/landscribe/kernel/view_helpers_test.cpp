@@ -16,31 +16,16 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/controls.h"
 
+#include "test_bitmaps.h"
+#include "test_shapes.h"
+
 namespace {
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(static_cast<int32_t>(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), static_cast<int>(counts.size())));
-}
-
-std::vector<int> Counts(const TPolyMetric& m) {
-  std::vector<int> c;
-  for (int k = 1; k <= m.CountPoly(); ++k) c.push_back(m.GetArrCountVal(k));
-  return c;
-}
-
-Pts Closed(Pts p) {
-  p.push_back(p.front());
-  return p;
-}
+using testshapes::Closed;
+using testshapes::Counts;
+using testshapes::LoadParts;
+using testshapes::Pts;
+using testbitmaps::SamePixels;
 
 Pts Rect(double x0, double y0, double x1, double y1) { return Closed({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}); }
 
@@ -397,13 +382,6 @@ gdi::Bitmap Patterned(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) b.SetPixel(x, y, gdi::RGB(x * 3, y * 5, (x * y) & 0xFF));
   return b;
-}
-
-bool SamePixels(const gdi::Bitmap& a, const gdi::Bitmap& b) {
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
 }
 
 int ChangedPixels(const gdi::Bitmap& a, const gdi::Bitmap& b) {
