@@ -7,26 +7,13 @@
 #include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInside.h"
+#include "test_shapes.h"
 
 namespace {
 
-using Pts = std::vector<TPointDouble>;
-
-void LoadParts(TPolyMetric& m, const std::vector<Pts>& parts) {
-  Pts all;
-  std::vector<int32_t> counts;
-  for (const Pts& p : parts) {
-    all.insert(all.end(), p.begin(), p.end());
-    counts.push_back(int32_t(p.size()));
-  }
-  m.Clear();
-  ASSERT_TRUE(m.SetMetric(all.data(), counts.data(), int(counts.size())));
-}
-
-Pts Closed(Pts p) {
-  p.push_back(p.front());
-  return p;
-}
+using testshapes::Closed;
+using testshapes::LoadParts;
+using testshapes::Pts;
 
 Pts Square(double x0, double y0, double s) {
   return Closed({{x0, y0}, {x0, y0 + s}, {x0 + s, y0 + s}, {x0 + s, y0}});
