@@ -21,6 +21,7 @@ constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
 template <class T>
 bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
+  if (need <= mem) return true;
   int32_t newMem = mem;
   if (!CalcCountMem(need, mem, newMem, kMinMemAdd, kMaxMemAdd, kMemKoef)) return true;
   void* p = cont_detail::ReallocBlock(arr, newMem, sizeof(T));
@@ -560,7 +561,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   const int32_t ne = fSpisEdges.NumbEdges;
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
-  std::vector<EdgeInfo> info(static_cast<size_t>(ne));
+  std::vector<EdgeInfo>& info = fWorkInfo;
+  info.resize(static_cast<size_t>(ne));
   const TElPoint* pts = fSpisPoints.Point;
   for (int32_t e = 0; e < ne; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
@@ -615,19 +617,29 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     return c == 5 || (endsToo && (c == 6 || c == 7));
   };
 
+  std::vector<FrameEdge>& fe = fWorkFrame;
   for (int32_t f = 0; f < fSpisFramesEdges.NumbFrOb; ++f) {
     const TElFrameEdges& fr = fSpisFramesEdges.Frames[f];
     if (fr.Count < 2) continue;
+    // The frame's edges in their filed order, with what rules a pair out
+    // packed together: most pairs of a frame fail on these alone.
+    fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
-      const EdgeInfo& e1 = info[size_t(fr.Items[j] - 1)];
-      if (!e1.valid) continue;
-      for (int32_t k = j + 1; k < fr.Count; ++k) {
-        const EdgeInfo& e2 = info[size_t(fr.Items[k] - 1)];
-        if (!e2.valid) continue;
-        const bool sameLine = e1.lineRound == e2.lineRound;
+      const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
+      if (!I.valid) continue;
+      fe.push_back(FrameEdge{I.xmin, I.ymin, I.xmax, I.ymax, I.lineRound, fr.Items[j] - 1});
+    }
+    const size_t cnt = fe.size();
+    for (size_t j = 0; j < cnt; ++j) {
+      const FrameEdge& b1 = fe[j];
+      const EdgeInfo& e1 = info[size_t(b1.num)];
+      for (size_t k = j + 1; k < cnt; ++k) {
+        const FrameEdge& b2 = fe[k];
+        const bool sameLine = b1.lineRound == b2.lineRound;
         if (FlagInt == 1 && !sameLine) continue;
         if (FlagInt >= 2 && sameLine) continue;
-        if (e1.xmax < e2.xmin || e1.xmin > e2.xmax || e1.ymax < e2.ymin || e1.ymin > e2.ymax) continue;
+        if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) continue;
+        const EdgeInfo& e2 = info[size_t(b2.num)];
         const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
         if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
           record(p1a, e1, e2);

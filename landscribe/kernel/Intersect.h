@@ -141,6 +141,14 @@ class TIntersect {
   std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
   std::vector<uint64_t> fWorkPairs;
   std::vector<int32_t> fWorkG1, fWorkG2;
+  std::vector<EdgeInfo> fWorkInfo;
+  // A frame's examinable edges, packed for the pair loop: number, box, line.
+  struct FrameEdge {
+    double xmin, ymin, xmax, ymax;
+    int64_t lineRound;
+    int32_t num;
+  };
+  std::vector<FrameEdge> fWorkFrame;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);
