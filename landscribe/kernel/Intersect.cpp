@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,16 +37,89 @@ inline bool SameXY(const TPointDouble& a, const TPointDouble& b) { return a.X ==
 
 // Text of a crossing point: both coordinates to 15 significant digits, so
 // that one crossing met by several pairs of edges (computed with different
-// last bits) is one key.
-std::string PointKey(const TPointDouble& P) {
-  char buf[64];
-  char* e = std::to_chars(buf, buf + 30, P.X, std::chars_format::general, 15).ptr;
+// last bits) is one key. Written into Buf (64 bytes); the result is its
+// length.
+uint32_t PointKey(const TPointDouble& P, char* Buf) {
+  char* e = std::to_chars(Buf, Buf + 30, P.X, std::chars_format::general, 15).ptr;
   *e++ = '_';
-  e = std::to_chars(e, buf + sizeof buf, P.Y, std::chars_format::general, 15).ptr;
-  return std::string(buf, e);
+  e = std::to_chars(e, Buf + 64, P.Y, std::chars_format::general, 15).ptr;
+  return uint32_t(e - Buf);
 }
 
 }  // namespace
+
+// The keys of the crossing points met in one run: each text once, with the
+// lines (group and the exact bytes of the line number) it has been filed for.
+// Open addressing over texts held in one block; only the slots taken are
+// emptied between runs.
+struct TIntersect::PointKeys {
+  struct Slot {
+    uint64_t hash;
+    uint64_t off;
+    uint32_t len;  // 0: free (a key is never empty)
+    int32_t lines;  // first of its lines, -1 none
+  };
+  struct LineRec {
+    uint64_t idBits;
+    int32_t group;
+    int32_t next;
+  };
+  std::vector<Slot> slots;
+  std::vector<uint32_t> used;
+  std::vector<char> text;
+  std::vector<LineRec> lines;
+
+  void Clear() {
+    for (const uint32_t i : used) slots[i] = Slot{0, 0, 0, -1};
+    used.clear();
+    text.clear();
+    lines.clear();
+  }
+  size_t Probe(uint64_t h) const {
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(h) & mask;
+    while (slots[i].len != 0) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, 0, 0, -1});
+    old.swap(slots);
+    for (uint32_t& u : used) {
+      const size_t i = Probe(old[u].hash);
+      slots[i] = old[u];
+      u = uint32_t(i);
+    }
+  }
+  // The slot of the text; New tells whether it was made now.
+  size_t Find(const char* t, uint32_t len, bool& New) {
+    if ((used.size() + 1) * 2 > slots.size()) Grow();
+    const uint64_t h = std::hash<std::string_view>{}(std::string_view(t, len));
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(h) & mask;
+    for (; slots[i].len != 0; i = (i + 1) & mask) {
+      const Slot& S = slots[i];
+      if (S.hash == h && S.len == len && std::memcmp(text.data() + S.off, t, len) == 0) {
+        New = false;
+        return i;
+      }
+    }
+    slots[i] = Slot{h, uint64_t(text.size()), len, -1};
+    text.insert(text.end(), t, t + len);
+    used.push_back(uint32_t(i));
+    New = true;
+    return i;
+  }
+  // Files the text of slot i for the line; false when it was already.
+  bool AddLine(size_t i, int32_t group, double lineID) {
+    uint64_t bits;
+    std::memcpy(&bits, &lineID, sizeof bits);
+    for (int32_t r = slots[i].lines; r >= 0; r = lines[size_t(r)].next)
+      if (lines[size_t(r)].group == group && lines[size_t(r)].idBits == bits) return false;
+    lines.push_back(LineRec{bits, group, slots[i].lines});
+    slots[i].lines = int32_t(lines.size() - 1);
+    return true;
+  }
+};
 
 // What the search needs of one edge, gathered once.
 struct TIntersect::EdgeInfo {
@@ -71,7 +146,7 @@ void ExchangePointDouble(TPointDouble& A, TPointDouble& B) {
 }
 void ExchangeString(std::string& A, std::string& B) { A.swap(B); }
 
-TIntersect::TIntersect() { Clear(); }
+TIntersect::TIntersect() : fKeys(std::make_unique<PointKeys>()) { Clear(); }
 
 TIntersect::~TIntersect() {
   Clear();
@@ -119,8 +194,7 @@ void TIntersect::ClearResults() {
   fSpisCrossSortBuf1.Clear();
   fSpisCrossSortBuf2.Clear();
   fSpisCrossSortBufCurr.Clear();
-  fIndex.clear();
-  fIndexPoint.clear();
+  fKeys->Clear();
 }
 
 void TIntersect::Clear() {
@@ -586,20 +660,17 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
   }
 
-  std::string lineKey;
-  auto lineNew = [&](const std::string& key, const EdgeInfo& e) {
-    lineKey = key;
-    lineKey.append(reinterpret_cast<const char*>(&e.group), sizeof e.group);
-    lineKey.append(reinterpret_cast<const char*>(&e.lineID), sizeof e.lineID);
-    return fIndex.insert(lineKey).second;
-  };
+  PointKeys& keys = *fKeys;
   auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
-    const std::string key = PointKey(P);
+    char key[64];
+    const uint32_t len = PointKey(P, key);
+    bool newPoint = false;
+    const size_t slot = keys.Find(key, len, newPoint);
     // Filed per line: the pair that meets a point first records it, and a
     // later pair records it again only for a line that has not had it yet,
     // so where three or more lines cross every one of them gets the point.
-    const bool new1 = lineNew(key, e1);
-    const bool new2 = lineNew(key, e2);
+    const bool new1 = keys.AddLine(slot, e1.group, e1.lineID);
+    const bool new2 = keys.AddLine(slot, e2.group, e2.lineID);
     if (!new1 && !new2) return;
     fSpisCross.AddVal(P);
     fSpisCrossID1.AddVal(TPointDouble{double(e1.group), e1.lineID});
@@ -608,9 +679,9 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     fSpisCrossInd2.AddVal(e2.endPoint);
     fSpisCrossLoc1.AddVal(e1.loc);
     fSpisCrossLoc2.AddVal(e2.loc);
-    if (Spis && fIndexPoint.insert(key).second) {
-      Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
-    }
+    // A point new to the run is new to the list of places (its first record
+    // is always new for its first line).
+    if (Spis && newPoint) Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
   };
   auto onSeg = [](const TPointDouble& p, const EdgeInfo& e, bool endsToo) {
     const int32_t c = ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
@@ -671,8 +742,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       }
     }
   }
-  fIndex.clear();
-  fIndexPoint.clear();
+  fKeys->Clear();
 }
 
 namespace {
