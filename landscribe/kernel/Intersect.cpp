@@ -124,15 +124,12 @@ struct TIntersect::PointKeys {
 // What the search needs of one edge, gathered once.
 struct TIntersect::EdgeInfo {
   TPointDouble a, b;
-  double xmin, ymin, xmax, ymax;
   double lineID;
   int64_t lineRound;
-  int32_t n1, n2;
-  int32_t num;
+  int32_t n1, n2;  // n2 is also the end point's number
   int32_t endFlag;
   int32_t group;
-  int32_t endPoint;  // the end point's number
-  int32_t loc;       // vertex position of the end in the caller's metric
+  int32_t loc;  // vertex position of the end in the caller's metric
   bool valid;
 };
 
@@ -636,7 +633,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
   std::vector<EdgeInfo>& info = fWorkInfo;
-  info.resize(static_cast<size_t>(ne));
+  if (info.size() < size_t(ne)) info.resize(size_t(ne));
   const TElPoint* pts = fSpisPoints.Point;
   for (int32_t e = 0; e < ne; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
@@ -645,18 +642,12 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (!I.valid) continue;
     I.a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     I.b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    I.xmin = std::min(+I.a.X, +I.b.X);
-    I.xmax = std::max(+I.a.X, +I.b.X);
-    I.ymin = std::min(+I.a.Y, +I.b.Y);
-    I.ymax = std::max(+I.a.Y, +I.b.Y);
     I.lineID = EdgeLineID(E);
     I.lineRound = int64_t(std::nearbyint(I.lineID));
     I.n1 = E.N1;
     I.n2 = E.N2;
-    I.num = e + 1;
     I.endFlag = E.NRight;
     I.group = E.NumbLine;
-    I.endPoint = E.N2;
     I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
   }
 
@@ -675,8 +666,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     fSpisCross.AddVal(P);
     fSpisCrossID1.AddVal(TPointDouble{double(e1.group), e1.lineID});
     fSpisCrossID2.AddVal(TPointDouble{double(e2.group), e2.lineID});
-    fSpisCrossInd1.AddVal(e1.endPoint);
-    fSpisCrossInd2.AddVal(e2.endPoint);
+    fSpisCrossInd1.AddVal(e1.n2);
+    fSpisCrossInd2.AddVal(e2.n2);
     fSpisCrossLoc1.AddVal(e1.loc);
     fSpisCrossLoc2.AddVal(e2.loc);
     // A point new to the run is new to the list of places (its first record
@@ -698,7 +689,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     for (int32_t j = 0; j < fr.Count; ++j) {
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
-      fe.push_back(FrameEdge{I.xmin, I.ymin, I.xmax, I.ymax, I.lineRound, fr.Items[j] - 1});
+      fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
+                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1});
     }
     const size_t cnt = fe.size();
     for (size_t j = 0; j < cnt; ++j) {
@@ -722,7 +714,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
         // that merely follow each other in number (the last of one part and
         // the first of the next) are examined in full.
         const bool neighbours =
-            sameLine && std::abs(e1.num - e2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
+            sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
         if (neighbours) {
           if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
           else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
