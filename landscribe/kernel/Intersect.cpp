@@ -35,6 +35,25 @@ bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
 
 inline bool SameXY(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
+// SameValue and ClassifyPointSegment of GeomUnit, written out here so that
+// the search, which asks them up to four times a pair, has them inline; the
+// arithmetic is the same to the bit.
+inline bool NearlySame(double A, double B) {
+  const double eps = std::max(1e-12 * std::min(std::fabs(A), std::fabs(B)), 1e-12);
+  return std::fabs(A - B) <= eps;
+}
+inline int32_t PointOnSegmentClass(double X, double Y, double XA, double YA, double XB, double YB) {
+  if (NearlySame(X, XA) && NearlySame(Y, YA)) return 6;
+  if (NearlySame(X, XB) && NearlySame(Y, YB)) return 7;
+  const double s = (XB - XA) * (Y - YA) - (X - XA) * (YB - YA);
+  if (s > 0) return 1;
+  if (s < 0) return 2;
+  if ((XB - XA) * (X - XA) < 0 || (YB - YA) * (Y - YA) < 0) return 4;
+  const double ap = (X - XA) * (X - XA) + (Y - YA) * (Y - YA);
+  const double ab = (XB - XA) * (XB - XA) + (YB - YA) * (YB - YA);
+  return ap > ab ? 3 : 5;
+}
+
 // Text of a crossing point: both coordinates to 15 significant digits, so
 // that one crossing met by several pairs of edges (computed with different
 // last bits) is one key. Written into Buf (64 bytes); the result is its
@@ -675,7 +694,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (Spis && newPoint) Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
   };
   auto onSeg = [](const TPointDouble& p, const EdgeInfo& e, bool endsToo) {
-    const int32_t c = ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
+    const int32_t c = PointOnSegmentClass(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
     return c == 5 || (endsToo && (c == 6 || c == 7));
   };
 
