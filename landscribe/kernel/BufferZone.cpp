@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -157,9 +158,29 @@ struct TSourceNear {
           std::sort(block.begin(), block.end());
           block.erase(std::unique(block.begin(), block.end()), block.end());
           blockValid = true, bx0 = ix0, bx1 = ix1, by0 = iy0, by1 = iy1;
+          // The widened boxes of the block's edges side by side: most points
+          // are near none of them, and are passed over on these alone.
+          blockBox.resize(block.size() * 4);
+          for (size_t k = 0; k < block.size(); ++k) {
+            double* bb = &blockBox[4 * k];
+            const int32_t item = block[k];
+            if (item < 0) {
+              bb[0] = bb[2] = -std::numeric_limits<double>::infinity();
+              bb[1] = bb[3] = std::numeric_limits<double>::infinity();
+              continue;
+            }
+            const TPointDouble a = S[item - 1], b = S[item];
+            bb[0] = std::min(a.X, b.X) - reach;
+            bb[1] = std::max(a.X, b.X) + reach;
+            bb[2] = std::min(a.Y, b.Y) - reach;
+            bb[3] = std::max(a.Y, b.Y) + reach;
+          }
         }
-        for (const int32_t item : block)
-          if (TestItem(item, Q)) return true;
+        const double* bb = blockBox.data();
+        for (size_t k = 0; k < block.size(); ++k, bb += 4) {
+          if (Q.X < bb[0] || Q.X > bb[1] || Q.Y < bb[2] || Q.Y > bb[3]) continue;
+          if (TestItem(block[k], Q)) return true;
+        }
         return false;
       }
       for (int64_t ix = ix0; ix <= ix1; ++ix) {
@@ -231,6 +252,7 @@ struct TSourceNear {
   std::vector<int32_t> start, items;
   // The items of the block of cells of the last query, each once.
   std::vector<int32_t> block;
+  std::vector<double> blockBox;  // per item: Xmin, Xmax, Ymin, Ymax widened by reach
   bool blockValid = false;
   int64_t bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
   std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item), sorted

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@ constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
 template <class T>
 bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
+  if (need <= mem) return true;
   int32_t newMem = mem;
   if (!CalcCountMem(need, mem, newMem, kMinMemAdd, kMaxMemAdd, kMemKoef)) return true;
   void* p = cont_detail::ReallocBlock(arr, newMem, sizeof(T));
@@ -32,31 +35,120 @@ bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
 
 inline bool SameXY(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
+// SameValue and ClassifyPointSegment of GeomUnit, written out here so that
+// the search, which asks them up to four times a pair, has them inline; the
+// arithmetic is the same to the bit.
+inline bool NearlySame(double A, double B) {
+  const double eps = std::max(1e-12 * std::min(std::fabs(A), std::fabs(B)), 1e-12);
+  return std::fabs(A - B) <= eps;
+}
+inline int32_t PointOnSegmentClass(double X, double Y, double XA, double YA, double XB, double YB) {
+  if (NearlySame(X, XA) && NearlySame(Y, YA)) return 6;
+  if (NearlySame(X, XB) && NearlySame(Y, YB)) return 7;
+  const double s = (XB - XA) * (Y - YA) - (X - XA) * (YB - YA);
+  if (s > 0) return 1;
+  if (s < 0) return 2;
+  if ((XB - XA) * (X - XA) < 0 || (YB - YA) * (Y - YA) < 0) return 4;
+  const double ap = (X - XA) * (X - XA) + (Y - YA) * (Y - YA);
+  const double ab = (XB - XA) * (XB - XA) + (YB - YA) * (YB - YA);
+  return ap > ab ? 3 : 5;
+}
+
 // Text of a crossing point: both coordinates to 15 significant digits, so
 // that one crossing met by several pairs of edges (computed with different
-// last bits) is one key.
-std::string PointKey(const TPointDouble& P) {
-  char buf[64];
-  char* e = std::to_chars(buf, buf + 30, P.X, std::chars_format::general, 15).ptr;
+// last bits) is one key. Written into Buf (64 bytes); the result is its
+// length.
+uint32_t PointKey(const TPointDouble& P, char* Buf) {
+  char* e = std::to_chars(Buf, Buf + 30, P.X, std::chars_format::general, 15).ptr;
   *e++ = '_';
-  e = std::to_chars(e, buf + sizeof buf, P.Y, std::chars_format::general, 15).ptr;
-  return std::string(buf, e);
+  e = std::to_chars(e, Buf + 64, P.Y, std::chars_format::general, 15).ptr;
+  return uint32_t(e - Buf);
 }
 
 }  // namespace
 
+// The keys of the crossing points met in one run: each text once, with the
+// lines (group and the exact bytes of the line number) it has been filed for.
+// Open addressing over texts held in one block; only the slots taken are
+// emptied between runs.
+struct TIntersect::PointKeys {
+  struct Slot {
+    uint64_t hash;
+    uint64_t off;
+    uint32_t len;  // 0: free (a key is never empty)
+    int32_t lines;  // first of its lines, -1 none
+  };
+  struct LineRec {
+    uint64_t idBits;
+    int32_t group;
+    int32_t next;
+  };
+  std::vector<Slot> slots;
+  std::vector<uint32_t> used;
+  std::vector<char> text;
+  std::vector<LineRec> lines;
+
+  void Clear() {
+    for (const uint32_t i : used) slots[i] = Slot{0, 0, 0, -1};
+    used.clear();
+    text.clear();
+    lines.clear();
+  }
+  size_t Probe(uint64_t h) const {
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(h) & mask;
+    while (slots[i].len != 0) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, 0, 0, -1});
+    old.swap(slots);
+    for (uint32_t& u : used) {
+      const size_t i = Probe(old[u].hash);
+      slots[i] = old[u];
+      u = uint32_t(i);
+    }
+  }
+  // The slot of the text; New tells whether it was made now.
+  size_t Find(const char* t, uint32_t len, bool& New) {
+    if ((used.size() + 1) * 2 > slots.size()) Grow();
+    const uint64_t h = std::hash<std::string_view>{}(std::string_view(t, len));
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(h) & mask;
+    for (; slots[i].len != 0; i = (i + 1) & mask) {
+      const Slot& S = slots[i];
+      if (S.hash == h && S.len == len && std::memcmp(text.data() + S.off, t, len) == 0) {
+        New = false;
+        return i;
+      }
+    }
+    slots[i] = Slot{h, uint64_t(text.size()), len, -1};
+    text.insert(text.end(), t, t + len);
+    used.push_back(uint32_t(i));
+    New = true;
+    return i;
+  }
+  // Files the text of slot i for the line; false when it was already.
+  bool AddLine(size_t i, int32_t group, double lineID) {
+    uint64_t bits;
+    std::memcpy(&bits, &lineID, sizeof bits);
+    for (int32_t r = slots[i].lines; r >= 0; r = lines[size_t(r)].next)
+      if (lines[size_t(r)].group == group && lines[size_t(r)].idBits == bits) return false;
+    lines.push_back(LineRec{bits, group, slots[i].lines});
+    slots[i].lines = int32_t(lines.size() - 1);
+    return true;
+  }
+};
+
 // What the search needs of one edge, gathered once.
 struct TIntersect::EdgeInfo {
   TPointDouble a, b;
-  double xmin, ymin, xmax, ymax;
   double lineID;
   int64_t lineRound;
-  int32_t n1, n2;
-  int32_t num;
+  int32_t n1, n2;  // n2 is also the end point's number
   int32_t endFlag;
   int32_t group;
-  int32_t endPoint;  // the end point's number
-  int32_t loc;       // vertex position of the end in the caller's metric
+  int32_t loc;  // vertex position of the end in the caller's metric
   bool valid;
 };
 
@@ -70,7 +162,7 @@ void ExchangePointDouble(TPointDouble& A, TPointDouble& B) {
 }
 void ExchangeString(std::string& A, std::string& B) { A.swap(B); }
 
-TIntersect::TIntersect() { Clear(); }
+TIntersect::TIntersect() : fKeys(std::make_unique<PointKeys>()) { Clear(); }
 
 TIntersect::~TIntersect() {
   Clear();
@@ -118,8 +210,7 @@ void TIntersect::ClearResults() {
   fSpisCrossSortBuf1.Clear();
   fSpisCrossSortBuf2.Clear();
   fSpisCrossSortBufCurr.Clear();
-  fIndex.clear();
-  fIndexPoint.clear();
+  fKeys->Clear();
 }
 
 void TIntersect::Clear() {
@@ -560,7 +651,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   const int32_t ne = fSpisEdges.NumbEdges;
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
-  std::vector<EdgeInfo> info(static_cast<size_t>(ne));
+  std::vector<EdgeInfo>& info = fWorkInfo;
+  if (info.size() < size_t(ne)) info.resize(size_t(ne));
   const TElPoint* pts = fSpisPoints.Point;
   for (int32_t e = 0; e < ne; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
@@ -569,65 +661,67 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (!I.valid) continue;
     I.a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     I.b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    I.xmin = std::min(+I.a.X, +I.b.X);
-    I.xmax = std::max(+I.a.X, +I.b.X);
-    I.ymin = std::min(+I.a.Y, +I.b.Y);
-    I.ymax = std::max(+I.a.Y, +I.b.Y);
     I.lineID = EdgeLineID(E);
     I.lineRound = int64_t(std::nearbyint(I.lineID));
     I.n1 = E.N1;
     I.n2 = E.N2;
-    I.num = e + 1;
     I.endFlag = E.NRight;
     I.group = E.NumbLine;
-    I.endPoint = E.N2;
     I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
   }
 
-  std::string lineKey;
-  auto lineNew = [&](const std::string& key, const EdgeInfo& e) {
-    lineKey = key;
-    lineKey.append(reinterpret_cast<const char*>(&e.group), sizeof e.group);
-    lineKey.append(reinterpret_cast<const char*>(&e.lineID), sizeof e.lineID);
-    return fIndex.insert(lineKey).second;
-  };
+  PointKeys& keys = *fKeys;
   auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
-    const std::string key = PointKey(P);
+    char key[64];
+    const uint32_t len = PointKey(P, key);
+    bool newPoint = false;
+    const size_t slot = keys.Find(key, len, newPoint);
     // Filed per line: the pair that meets a point first records it, and a
     // later pair records it again only for a line that has not had it yet,
     // so where three or more lines cross every one of them gets the point.
-    const bool new1 = lineNew(key, e1);
-    const bool new2 = lineNew(key, e2);
+    const bool new1 = keys.AddLine(slot, e1.group, e1.lineID);
+    const bool new2 = keys.AddLine(slot, e2.group, e2.lineID);
     if (!new1 && !new2) return;
     fSpisCross.AddVal(P);
     fSpisCrossID1.AddVal(TPointDouble{double(e1.group), e1.lineID});
     fSpisCrossID2.AddVal(TPointDouble{double(e2.group), e2.lineID});
-    fSpisCrossInd1.AddVal(e1.endPoint);
-    fSpisCrossInd2.AddVal(e2.endPoint);
+    fSpisCrossInd1.AddVal(e1.n2);
+    fSpisCrossInd2.AddVal(e2.n2);
     fSpisCrossLoc1.AddVal(e1.loc);
     fSpisCrossLoc2.AddVal(e2.loc);
-    if (Spis && fIndexPoint.insert(key).second) {
-      Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
-    }
+    // A point new to the run is new to the list of places (its first record
+    // is always new for its first line).
+    if (Spis && newPoint) Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
   };
   auto onSeg = [](const TPointDouble& p, const EdgeInfo& e, bool endsToo) {
-    const int32_t c = ClassifyPointSegment(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
+    const int32_t c = PointOnSegmentClass(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
     return c == 5 || (endsToo && (c == 6 || c == 7));
   };
 
+  std::vector<FrameEdge>& fe = fWorkFrame;
   for (int32_t f = 0; f < fSpisFramesEdges.NumbFrOb; ++f) {
     const TElFrameEdges& fr = fSpisFramesEdges.Frames[f];
     if (fr.Count < 2) continue;
+    // The frame's edges in their filed order, with what rules a pair out
+    // packed together: most pairs of a frame fail on these alone.
+    fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
-      const EdgeInfo& e1 = info[size_t(fr.Items[j] - 1)];
-      if (!e1.valid) continue;
-      for (int32_t k = j + 1; k < fr.Count; ++k) {
-        const EdgeInfo& e2 = info[size_t(fr.Items[k] - 1)];
-        if (!e2.valid) continue;
-        const bool sameLine = e1.lineRound == e2.lineRound;
+      const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
+      if (!I.valid) continue;
+      fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
+                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1});
+    }
+    const size_t cnt = fe.size();
+    for (size_t j = 0; j < cnt; ++j) {
+      const FrameEdge& b1 = fe[j];
+      const EdgeInfo& e1 = info[size_t(b1.num)];
+      for (size_t k = j + 1; k < cnt; ++k) {
+        const FrameEdge& b2 = fe[k];
+        const bool sameLine = b1.lineRound == b2.lineRound;
         if (FlagInt == 1 && !sameLine) continue;
         if (FlagInt >= 2 && sameLine) continue;
-        if (e1.xmax < e2.xmin || e1.xmin > e2.xmax || e1.ymax < e2.ymin || e1.ymin > e2.ymax) continue;
+        if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) continue;
+        const EdgeInfo& e2 = info[size_t(b2.num)];
         const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
         if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
           record(p1a, e1, e2);
@@ -639,7 +733,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
         // that merely follow each other in number (the last of one part and
         // the first of the next) are examined in full.
         const bool neighbours =
-            sameLine && std::abs(e1.num - e2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
+            sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
         if (neighbours) {
           if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
           else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
@@ -659,8 +753,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       }
     }
   }
-  fIndex.clear();
-  fIndexPoint.clear();
+  fKeys->Clear();
 }
 
 namespace {

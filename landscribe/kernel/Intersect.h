@@ -14,8 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,8 +120,10 @@ class TIntersect {
   int32_t* fFrameEdgeItems = nullptr;   // one block behind every edge frame's Items
   int32_t fNfrX = 0, fNfrY = 0;
   int32_t fNumbLine = 0;
-  std::unordered_set<std::string> fIndex;       // crossing point keys per line
-  std::unordered_set<std::string> fIndexPoint;  // crossing point keys for the list of places
+  // Crossing point keys met in a run, each with the lines it was filed for
+  // (kept between runs: a fresh table every run costs more than the search).
+  struct PointKeys;
+  std::unique_ptr<PointKeys> fKeys;
   double fLfrX = 0, fLfrY = 0;
   TGabarit fGabarit{};
   TDoubleDoubleCont fSpisCross;
@@ -141,6 +143,14 @@ class TIntersect {
   std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
   std::vector<uint64_t> fWorkPairs;
   std::vector<int32_t> fWorkG1, fWorkG2;
+  std::vector<EdgeInfo> fWorkInfo;
+  // A frame's examinable edges, packed for the pair loop: number, box, line.
+  struct FrameEdge {
+    double xmin, ymin, xmax, ymax;
+    int64_t lineRound;
+    int32_t num;
+  };
+  std::vector<FrameEdge> fWorkFrame;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);
