@@ -416,12 +416,19 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     return false;
   };
 
+  // The line being followed is gathered here and added whole once it ends:
+  // finding and closing the last part of Lines each time would walk all the
+  // part counts before it.
+  std::vector<TPointDouble> line;
+  line.reserve(256);
+
   // Follows the line from end c until no free stroke continues it.
   auto extend = [&](int32_t c) {
+    const int before = Lines.CountPoints();
     for (;;) {
       ui::ProcessMessages();
       if (WithProgress) {
-        const int32_t pct = RoundPct(double(Lines.CountPoints()) * 100 / nStrokes);
+        const int32_t pct = RoundPct(double(before + int(line.size())) * 100 / nStrokes);
         if (pct != shownPct) {
           SetProgressPos(pct);
           shownPct = pct;
@@ -438,15 +445,26 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       if (next == 0) break;
       const int32_t jp = Partner(next);
       state[next] = state[jp] = kUsed;
-      Lines.AddPointToLastSubObj(ends[jp - 1]);
+      line.push_back(ends[jp - 1]);
       c = jp;
     }
-    CloseLastSubObjByEps(Lines, Eps);
+    // Closed when it comes back within Eps of its start: the last point
+    // gives way to the first, or goes when the point before it is the
+    // first already.
+    if (line.size() >= 4 && !(CalcDistPoints(line.front(), line.back()) > Eps)) {
+      const TPointDouble& prev = line[line.size() - 2];
+      if (prev.X == line.front().X && prev.Y == line.front().Y)
+        line.pop_back();
+      else
+        line.back() = line.front();
+    }
+    Lines.AddSubObj(line.data(), int(line.size()));
   };
 
   auto startLine = [&](int32_t first, int32_t second) {
-    TPointDouble two[2] = {ends[first - 1], ends[second - 1]};
-    Lines.AddSubObj(two, 2);
+    line.clear();
+    line.push_back(ends[first - 1]);
+    line.push_back(ends[second - 1]);
     state[first] = state[second] = kUsed;
     extend(second);
   };
