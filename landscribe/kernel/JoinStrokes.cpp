@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatGrid.h"
-#include "landscribe/kernel/SpatIndMod.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -34,7 +34,9 @@ int32_t RoundPct(double v) {
 // The ends near an end. Where several ends meet, the line goes on through
 // the first of them in the order in which the grid index lists its box of
 // frames: frame by frame, row by row, and by end number within a frame.
-// Asking the index itself means testing the hundred-odd ends of a frame, one
+// The frames are those a point-number grid index (TSpatIndMod) forms for
+// about 100 ends a frame; they are worked out here from the ends alone,
+// without filing the ends in an index. Asking the index itself means testing the hundred-odd ends of a frame, one
 // look-up of the end list each, all over memory once the strokes come in no
 // particular order. Here the ends are filed once more, with their
 // coordinates and the index frame they lie in, in a finer grid of about one
@@ -42,21 +44,102 @@ int32_t RoundPct(double v) {
 // query tests the few entries of at most 2 x 2 cells and puts its few hits
 // into the index's order. The index's frames then only decide which hits
 // its box or block would have held, and in which order.
+struct TFrames {
+  TGabarit G{0, 0, 0, 0};
+  int32_t NX = 0, NY = 0;
+  double LX = 0, LY = 0;
+};
+
+// The extent of the points, widened as the index widens it when all lie on
+// a line parallel to an axis; false when there is none.
+bool WidenedExtent(const TPointDouble* p, int32_t n, TGabarit& G) {
+  if (n < 1) return false;
+  TGabarit g{p[0].X, p[0].Y, p[0].X, p[0].Y};
+  for (int32_t i = 1; i < n; ++i) {
+    if (p[i].X < g.Xmin) g.Xmin = p[i].X;
+    if (p[i].X > g.Xmax) g.Xmax = p[i].X;
+    if (p[i].Y < g.Ymin) g.Ymin = p[i].Y;
+    if (p[i].Y > g.Ymax) g.Ymax = p[i].Y;
+  }
+  G = g;
+  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (!std::isfinite(W) || !std::isfinite(H)) return false;
+  if (W > 0 && H > 0) return true;
+  if (W == 0 && H > 0) {
+    G.Xmin -= H / 2;
+    G.Xmax += H / 2;
+    return true;
+  }
+  if (H == 0 && W > 0) {
+    G.Ymin -= W / 2;
+    G.Ymax += W / 2;
+    return true;
+  }
+  return false;
+}
+
+// The frames the index forms over the points for PerFrame points a frame:
+// a first grid from the point count, and a finer one (at most 1000 x 1000)
+// when the filled frames of the first hold more than half as many again.
+// False when the index would form none.
+bool PlanFrames(const TPointDouble* p, int32_t n, int32_t PerFrame, TFrames& F) {
+  TGabarit G;
+  if (!WidenedExtent(p, n, G)) return false;
+  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  double cell = 0;
+  if (!spatgrid::FrameSide(W, H, n, PerFrame, cell)) return false;
+  int64_t NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, n);
+  int64_t NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, n);
+  auto usable = [&](int64_t nx, int64_t ny) { return !(W == 0 || H == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1); };
+  if (!usable(NX, NY)) return false;
+  {
+    // How full the filled frames of the first grid are.
+    const double lx = W / double(NX), ly = H / double(NY);
+    std::vector<int32_t> count;
+    try {
+      count.assign(size_t(NX * NY), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t ix = spatgrid::ClampFrameTrunc((p[k].X - G.Xmin) / lx, int32_t(NX));
+      const int32_t iy = spatgrid::ClampFrameTrunc((p[k].Y - G.Ymin) / ly, int32_t(NY));
+      ++count[size_t(ix - 1) + size_t(iy - 1) * size_t(NX)];
+    }
+    int64_t sum = 0, filled = 0;
+    for (const int32_t c : count)
+      if (c > 0) sum += c, ++filled;
+    const double mean = filled > 0 ? double(sum) / double(filled) : 0;
+    if (mean > 1.5 * PerFrame) {
+      cell = cell / ((mean / PerFrame) / 1.3);
+      NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, 1000);
+      NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, 1000);
+      if (!usable(NX, NY)) return false;
+    }
+  }
+  F.G = G;
+  F.NX = int32_t(NX);
+  F.NY = int32_t(NY);
+  F.LX = W / double(NX);
+  F.LY = H / double(NY);
+  return true;
+}
+
 class TEndsNear {
  public:
-  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TSpatIndMod& Index, bool GridOk)
+  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TFrames& Frames, bool GridOk)
       : ends_(Ends), n_(N), eps_(Eps), e2_(Eps * Eps) {
     if (GridOk) {
-      const double lx = Index.FrameSizeX(), ly = Index.FrameSizeY();
-      int32_t cnt = 0;
-      Index.GetCountFrames(cnt, frNX_, frNY_);
+      const double lx = Frames.LX, ly = Frames.LY;
+      frNX_ = Frames.NX;
+      frNY_ = Frames.NY;
       // Frames of zero size: the index answers no query.
-      if (!(lx != 0 && ly != 0) || cnt <= 0) {
+      if (!(lx != 0 && ly != 0) || int64_t(frNX_) * frNY_ <= 0) {
         dead_ = true;
         return;
       }
       frames_ = true;
-      frG_ = Index.Gabarit();
+      frG_ = Frames.G;
       frLX_ = lx;
       frLY_ = ly;
     }
@@ -350,20 +433,13 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     SetProgressBarText("Индексация данных...");
   }
 
-  TSpatIndMod index;
-  index.SetMemForPoints(static_cast<uint32_t>(2 * nStrokes));
+  // End 2 (s - 1) + 1 is the first point of stroke s, end 2 (s - 1) + 2 its
+  // second: the ends are the strokes' points as they lie.
   TPolyMetric& src = const_cast<TPolyMetric&>(Strokes);
-  const TPointDouble* sp = src.GetPointerToPoints();
-  for (int s = 1; s <= nStrokes; ++s) {
-    index.AddPoint(sp[2 * (s - 1)], 1, s);
-    index.AddPoint(sp[2 * (s - 1) + 1], 2, s);
-  }
-  const bool gridOk = index.FormFrames(100);
-
-  TDoubleDoubleCont* endsCont = nullptr;
-  index.GetPointerToPoints(endsCont);
-  const int32_t N = endsCont->Count();
-  const TPointDouble* ends = endsCont->GetPointerToMetric();
+  const TPointDouble* ends = src.GetPointerToPoints();
+  const int32_t N = 2 * nStrokes;
+  TFrames frames;
+  const bool gridOk = PlanFrames(ends, N, 100, frames);
   // The state of every end (1-based): free, used, or dropped with a repeated
   // stroke: gone, not merely used, so that it does not stop a line that runs
   // through the stroke that was kept. One byte an end keeps the marks that
@@ -371,7 +447,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   enum : uint8_t { kUsed = 0, kFree = 1, kDropped = 2 };
   std::vector<uint8_t> state(static_cast<size_t>(N) + 1, kFree);
 
-  TEndsNear near(ends, N, Eps, index, gridOk);
+  TEndsNear near(ends, N, Eps, frames, gridOk);
 
   // Repeated strokes.
   if (DelDbl) {
