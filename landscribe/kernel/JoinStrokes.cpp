@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -235,15 +236,20 @@ class TEndsNear {
     };
     // Counts at c + 2, so that after the sums start_[c + 1] is where cell c
     // begins and filing moves it on to where cell c + 1 begins.
+    // one_ keeps each end's cell until the entries are filed.
     start_.assign(cells + 2, 0);
+    one_.resize(size_t(n_));
     for (int32_t k = 0; k < n_; ++k) {
       const int32_t c = cellOf(ends_[k]);
+      one_[size_t(k)] = c;
       if (c >= 0) ++start_[size_t(c) + 2];
     }
     for (size_t c = 2; c < cells + 2; ++c) start_[c] += start_[c - 1];
-    entries_.resize(size_t(start_[cells + 1]));
+    // Every entry is written below: no need to clear them first.
+    nEntries_ = size_t(start_[cells + 1]);
+    entries_.reset(new Entry[nEntries_]);
     for (int32_t k = 0; k < n_; ++k) {
-      const int32_t c = cellOf(ends_[k]);
+      const int32_t c = one_[size_t(k)];
       if (c < 0) continue;
       int32_t f = 0;
       if (frames_) {
@@ -258,7 +264,7 @@ class TEndsNear {
     // index's order.
     auto before = [](const Entry& a, const Entry& b) { return a.f != b.f ? a.f < b.f : a.j < b.j; };
     for (size_t c = 0; c < cells; ++c) {
-      auto b = entries_.begin() + start_[c], e = entries_.begin() + start_[c + 1];
+      Entry *b = entries_.get() + start_[c], *e = entries_.get() + start_[c + 1];
       if (e - b > 1 && !std::is_sorted(b, e, before)) std::sort(b, e, before);
     }
     // Most ends meet one other end or none. Their box answers are found
@@ -266,8 +272,9 @@ class TEndsNear {
     // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
     // must be asked again each time.
     one_.assign(size_t(n_), 0);
-    for (const Entry& e : entries_) {
-      Query(e.j, false);
+    for (size_t i = 0; i < nEntries_; ++i) {
+      const Entry& e = entries_[i];
+      QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
       one_[size_t(e.j) - 1] = hits_.empty() ? 0 : (hits_.size() == 1 ? hits_[0] : -1);
     }
     hits_.clear();
@@ -277,15 +284,22 @@ class TEndsNear {
     hits_.clear();
     keys_.clear();
     if (dead_ || k < 1 || k > n_) return;
-    const TPointDouble P = ends_[k - 1];
+    QueryAt(k, ends_[k - 1], block);
+  }
+
+  // The same for end k at P, its own point.
+  void QueryAt(int32_t k, const TPointDouble P, bool block) {
+    hits_.clear();
+    keys_.clear();
+    if (dead_) return;
     const int32_t cx0 = CellOf(P.X - reach_, ox_, sx_, nx_), cx1 = CellOf(P.X + reach_, ox_, sx_, nx_);
     const int32_t cy0 = CellOf(P.Y - reach_, oy_, sy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, sy_, ny_);
     int32_t ownF = -1, cellsHit = 0;
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       for (int32_t cx = cx0; cx <= cx1; ++cx) {
         const size_t c = size_t(cy) * size_t(nx_) + size_t(cx);
-        const Entry* e = entries_.data() + start_[c];
-        const Entry* end = entries_.data() + start_[c + 1];
+        const Entry* e = entries_.get() + start_[c];
+        const Entry* end = entries_.get() + start_[c + 1];
         const size_t before = keys_.size();
         for (; e != end; ++e) {
           if (e->j == k) {
@@ -344,7 +358,8 @@ class TEndsNear {
   int32_t nx_ = 1, ny_ = 1;
   double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
   std::vector<int32_t> start_;
-  std::vector<Entry> entries_;
+  std::unique_ptr<Entry[]> entries_;
+  size_t nEntries_ = 0;
   std::vector<int32_t> one_;
   std::vector<uint64_t> keys_;
   std::vector<int32_t> hits_;
