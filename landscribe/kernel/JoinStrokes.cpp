@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatGrid.h"
+#include "platform/sys/bigmem.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -45,6 +47,47 @@ int32_t RoundPct(double v) {
 // query tests the few entries of at most 2 x 2 cells and puts its few hits
 // into the index's order. The index's frames then only decide which hits
 // its box or block would have held, and in which order.
+// A work array of trivial elements, not cleared; the large ones come from
+// sys::AllocBig, whose large pages spare most of the faults of a first touch.
+template <class T>
+class TWorkArray {
+ public:
+  TWorkArray() = default;
+  TWorkArray(const TWorkArray&) = delete;
+  TWorkArray& operator=(const TWorkArray&) = delete;
+  ~TWorkArray() { Free(); }
+  // False when the memory cannot be had.
+  bool Reset(size_t n) {
+    Free();
+    if (n == 0) return true;
+    if (n > SIZE_MAX / sizeof(T)) return false;
+    bytes_ = n * sizeof(T);
+    if (bytes_ >= kBig) {
+      p_ = static_cast<T*>(sys::AllocBig(bytes_));
+      big_ = p_ != nullptr;
+    }
+    if (!p_) p_ = new (std::nothrow) T[n];
+    return p_ != nullptr;
+  }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  static constexpr size_t kBig = size_t(4) << 20;
+  void Free() {
+    if (big_)
+      sys::FreeBig(p_, bytes_);
+    else
+      delete[] p_;
+    p_ = nullptr;
+    big_ = false;
+    bytes_ = 0;
+  }
+  T* p_ = nullptr;
+  size_t bytes_ = 0;
+  bool big_ = false;
+};
+
 struct TFrames {
   TGabarit G{0, 0, 0, 0};
   int32_t NX = 0, NY = 0;
@@ -150,7 +193,7 @@ class TEndsNear {
   // The ends j != k within Eps of end k that the index's box about k (four
   // times Eps wide) lists, in the index's order.
   const std::vector<int32_t>& InBox(int32_t k) {
-    const int32_t one = (k >= 1 && k <= n_ && !one_.empty()) ? one_[size_t(k) - 1] : -1;
+    const int32_t one = (k >= 1 && k <= n_ && one_.get()) ? one_[size_t(k) - 1] : -1;
     if (one >= 0) {
       hits_.clear();
       if (one > 0) hits_.push_back(one);
@@ -237,8 +280,8 @@ class TEndsNear {
     // Counts at c + 2, so that after the sums start_[c + 1] is where cell c
     // begins and filing moves it on to where cell c + 1 begins.
     // one_ keeps each end's cell until the entries are filed.
-    start_.assign(cells + 2, 0);
-    one_.resize(size_t(n_));
+    if (!start_.Reset(cells + 2) || !one_.Reset(size_t(n_))) throw std::bad_alloc();
+    std::fill(start_.get(), start_.get() + cells + 2, 0);
     for (int32_t k = 0; k < n_; ++k) {
       const int32_t c = cellOf(ends_[k]);
       one_[size_t(k)] = c;
@@ -247,7 +290,7 @@ class TEndsNear {
     for (size_t c = 2; c < cells + 2; ++c) start_[c] += start_[c - 1];
     // Every entry is written below: no need to clear them first.
     nEntries_ = size_t(start_[cells + 1]);
-    entries_.reset(new Entry[nEntries_]);
+    if (!entries_.Reset(nEntries_)) throw std::bad_alloc();
     for (int32_t k = 0; k < n_; ++k) {
       const int32_t c = one_[size_t(k)];
       if (c < 0) continue;
@@ -259,7 +302,6 @@ class TEndsNear {
       }
       entries_[size_t(start_[size_t(c) + 1]++)] = Entry{ends_[k].X, ends_[k].Y, k + 1, f};
     }
-    start_.pop_back();
     // Within a cell the entries come by end number; put them in the
     // index's order.
     auto before = [](const Entry& a, const Entry& b) { return a.f != b.f ? a.f < b.f : a.j < b.j; };
@@ -271,7 +313,7 @@ class TEndsNear {
     // once, cell by cell, where neighbouring queries share their memory:
     // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
     // must be asked again each time.
-    one_.assign(size_t(n_), 0);
+    std::fill(one_.get(), one_.get() + n_, 0);
     for (size_t i = 0; i < nEntries_; ++i) {
       const Entry& e = entries_[i];
       QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
@@ -357,10 +399,10 @@ class TEndsNear {
   // c = cy * nx_ + cx.
   int32_t nx_ = 1, ny_ = 1;
   double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
-  std::vector<int32_t> start_;
-  std::unique_ptr<Entry[]> entries_;
+  TWorkArray<int32_t> start_;
+  TWorkArray<Entry> entries_;
   size_t nEntries_ = 0;
-  std::vector<int32_t> one_;
+  TWorkArray<int32_t> one_;
   std::vector<uint64_t> keys_;
   std::vector<int32_t> hits_;
 };
@@ -507,19 +549,22 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     return false;
   };
 
-  // The line being followed is gathered here and added whole once it ends:
-  // finding and closing the last part of Lines each time would walk all the
-  // part counts before it.
-  std::vector<TPointDouble> line;
-  line.reserve(256);
+  // The lines are gathered here and put into Lines at once at the end:
+  // part by part, Lines would grow (and be copied) again and again, and
+  // finding and closing its last part would walk all the part counts before
+  // it. Each line adds one point more than its strokes, so there are at most
+  // two points a stroke; the room is taken but touched only as it fills.
+  TWorkArray<TPointDouble> outPts;
+  if (!outPts.Reset(size_t(N))) return false;
+  size_t outN = 0, lineBeg = 0;
+  std::vector<int32_t> outCnt;
 
   // Follows the line from end c until no free stroke continues it.
   auto extend = [&](int32_t c) {
-    const int before = Lines.CountPoints();
     for (;;) {
       ui::ProcessMessages();
       if (WithProgress) {
-        const int32_t pct = RoundPct(double(before + int(line.size())) * 100 / nStrokes);
+        const int32_t pct = RoundPct(double(outN) * 100 / nStrokes);
         if (pct != shownPct) {
           SetProgressPos(pct);
           shownPct = pct;
@@ -536,26 +581,27 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       if (next == 0) break;
       const int32_t jp = Partner(next);
       state[next] = state[jp] = kUsed;
-      line.push_back(ends[jp - 1]);
+      outPts[outN++] = ends[jp - 1];
       c = jp;
     }
     // Closed when it comes back within Eps of its start: the last point
     // gives way to the first, or goes when the point before it is the
     // first already.
-    if (line.size() >= 4 && !(CalcDistPoints(line.front(), line.back()) > Eps)) {
-      const TPointDouble& prev = line[line.size() - 2];
-      if (prev.X == line.front().X && prev.Y == line.front().Y)
-        line.pop_back();
+    const TPointDouble* line = outPts.get() + lineBeg;
+    const size_t n = outN - lineBeg;
+    if (n >= 4 && !(CalcDistPoints(line[0], line[n - 1]) > Eps)) {
+      if (line[n - 2].X == line[0].X && line[n - 2].Y == line[0].Y)
+        --outN;
       else
-        line.back() = line.front();
+        outPts[outN - 1] = line[0];
     }
-    Lines.AddSubObj(line.data(), int(line.size()));
+    outCnt.push_back(int32_t(outN - lineBeg));
   };
 
   auto startLine = [&](int32_t first, int32_t second) {
-    line.clear();
-    line.push_back(ends[first - 1]);
-    line.push_back(ends[second - 1]);
+    lineBeg = outN;
+    outPts[outN++] = ends[first - 1];
+    outPts[outN++] = ends[second - 1];
     state[first] = state[second] = kUsed;
     extend(second);
   };
@@ -590,6 +636,10 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   if (WithProgress) {
     ResetProgress();
     HideProgress();
+  }
+  if (!outCnt.empty() && !Lines.SetMetric(outPts.get(), outCnt.data(), int(outCnt.size()))) {
+    Lines.ClearAll();
+    return false;
   }
   return true;
 }
