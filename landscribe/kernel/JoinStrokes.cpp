@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatGrid.h"
-#include "landscribe/kernel/SpatIndMod.h"
+#include "platform/sys/bigmem.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -34,7 +37,9 @@ int32_t RoundPct(double v) {
 // The ends near an end. Where several ends meet, the line goes on through
 // the first of them in the order in which the grid index lists its box of
 // frames: frame by frame, row by row, and by end number within a frame.
-// Asking the index itself means testing the hundred-odd ends of a frame, one
+// The frames are those a point-number grid index (TSpatIndMod) forms for
+// about 100 ends a frame; they are worked out here from the ends alone,
+// without filing the ends in an index. Asking the index itself means testing the hundred-odd ends of a frame, one
 // look-up of the end list each, all over memory once the strokes come in no
 // particular order. Here the ends are filed once more, with their
 // coordinates and the index frame they lie in, in a finer grid of about one
@@ -42,21 +47,143 @@ int32_t RoundPct(double v) {
 // query tests the few entries of at most 2 x 2 cells and puts its few hits
 // into the index's order. The index's frames then only decide which hits
 // its box or block would have held, and in which order.
+// A work array of trivial elements, not cleared; the large ones come from
+// sys::AllocBig, whose large pages spare most of the faults of a first touch.
+template <class T>
+class TWorkArray {
+ public:
+  TWorkArray() = default;
+  TWorkArray(const TWorkArray&) = delete;
+  TWorkArray& operator=(const TWorkArray&) = delete;
+  ~TWorkArray() { Free(); }
+  // False when the memory cannot be had.
+  bool Reset(size_t n) {
+    Free();
+    if (n == 0) return true;
+    if (n > SIZE_MAX / sizeof(T)) return false;
+    bytes_ = n * sizeof(T);
+    if (bytes_ >= kBig) {
+      p_ = static_cast<T*>(sys::AllocBig(bytes_));
+      big_ = p_ != nullptr;
+    }
+    if (!p_) p_ = new (std::nothrow) T[n];
+    return p_ != nullptr;
+  }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  static constexpr size_t kBig = size_t(4) << 20;
+  void Free() {
+    if (big_)
+      sys::FreeBig(p_, bytes_);
+    else
+      delete[] p_;
+    p_ = nullptr;
+    big_ = false;
+    bytes_ = 0;
+  }
+  T* p_ = nullptr;
+  size_t bytes_ = 0;
+  bool big_ = false;
+};
+
+struct TFrames {
+  TGabarit G{0, 0, 0, 0};
+  int32_t NX = 0, NY = 0;
+  double LX = 0, LY = 0;
+};
+
+// The extent of the points, widened as the index widens it when all lie on
+// a line parallel to an axis; false when there is none.
+bool WidenedExtent(const TPointDouble* p, int32_t n, TGabarit& G) {
+  if (n < 1) return false;
+  TGabarit g{p[0].X, p[0].Y, p[0].X, p[0].Y};
+  for (int32_t i = 1; i < n; ++i) {
+    if (p[i].X < g.Xmin) g.Xmin = p[i].X;
+    if (p[i].X > g.Xmax) g.Xmax = p[i].X;
+    if (p[i].Y < g.Ymin) g.Ymin = p[i].Y;
+    if (p[i].Y > g.Ymax) g.Ymax = p[i].Y;
+  }
+  G = g;
+  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (!std::isfinite(W) || !std::isfinite(H)) return false;
+  if (W > 0 && H > 0) return true;
+  if (W == 0 && H > 0) {
+    G.Xmin -= H / 2;
+    G.Xmax += H / 2;
+    return true;
+  }
+  if (H == 0 && W > 0) {
+    G.Ymin -= W / 2;
+    G.Ymax += W / 2;
+    return true;
+  }
+  return false;
+}
+
+// The frames the index forms over the points for PerFrame points a frame:
+// a first grid from the point count, and a finer one (at most 1000 x 1000)
+// when the filled frames of the first hold more than half as many again.
+// False when the index would form none.
+bool PlanFrames(const TPointDouble* p, int32_t n, int32_t PerFrame, TFrames& F) {
+  TGabarit G;
+  if (!WidenedExtent(p, n, G)) return false;
+  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  double cell = 0;
+  if (!spatgrid::FrameSide(W, H, n, PerFrame, cell)) return false;
+  int64_t NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, n);
+  int64_t NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, n);
+  auto usable = [&](int64_t nx, int64_t ny) { return !(W == 0 || H == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1); };
+  if (!usable(NX, NY)) return false;
+  {
+    // How full the filled frames of the first grid are.
+    const double lx = W / double(NX), ly = H / double(NY);
+    std::vector<int32_t> count;
+    try {
+      count.assign(size_t(NX * NY), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t ix = spatgrid::ClampFrameTrunc((p[k].X - G.Xmin) / lx, int32_t(NX));
+      const int32_t iy = spatgrid::ClampFrameTrunc((p[k].Y - G.Ymin) / ly, int32_t(NY));
+      ++count[size_t(ix - 1) + size_t(iy - 1) * size_t(NX)];
+    }
+    int64_t sum = 0, filled = 0;
+    for (const int32_t c : count)
+      if (c > 0) sum += c, ++filled;
+    const double mean = filled > 0 ? double(sum) / double(filled) : 0;
+    if (mean > 1.5 * PerFrame) {
+      cell = cell / ((mean / PerFrame) / 1.3);
+      NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, 1000);
+      NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, 1000);
+      if (!usable(NX, NY)) return false;
+    }
+  }
+  F.G = G;
+  F.NX = int32_t(NX);
+  F.NY = int32_t(NY);
+  F.LX = W / double(NX);
+  F.LY = H / double(NY);
+  return true;
+}
+
 class TEndsNear {
  public:
-  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TSpatIndMod& Index, bool GridOk)
+  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TFrames& Frames, bool GridOk)
       : ends_(Ends), n_(N), eps_(Eps), e2_(Eps * Eps) {
     if (GridOk) {
-      const double lx = Index.FrameSizeX(), ly = Index.FrameSizeY();
-      int32_t cnt = 0;
-      Index.GetCountFrames(cnt, frNX_, frNY_);
+      const double lx = Frames.LX, ly = Frames.LY;
+      frNX_ = Frames.NX;
+      frNY_ = Frames.NY;
       // Frames of zero size: the index answers no query.
-      if (!(lx != 0 && ly != 0) || cnt <= 0) {
+      if (!(lx != 0 && ly != 0) || int64_t(frNX_) * frNY_ <= 0) {
         dead_ = true;
         return;
       }
       frames_ = true;
-      frG_ = Index.Gabarit();
+      frG_ = Frames.G;
       frLX_ = lx;
       frLY_ = ly;
     }
@@ -66,7 +193,7 @@ class TEndsNear {
   // The ends j != k within Eps of end k that the index's box about k (four
   // times Eps wide) lists, in the index's order.
   const std::vector<int32_t>& InBox(int32_t k) {
-    const int32_t one = (k >= 1 && k <= n_ && !one_.empty()) ? one_[size_t(k) - 1] : -1;
+    const int32_t one = (k >= 1 && k <= n_ && one_.get()) ? one_[size_t(k) - 1] : -1;
     if (one >= 0) {
       hits_.clear();
       if (one > 0) hits_.push_back(one);
@@ -152,15 +279,20 @@ class TEndsNear {
     };
     // Counts at c + 2, so that after the sums start_[c + 1] is where cell c
     // begins and filing moves it on to where cell c + 1 begins.
-    start_.assign(cells + 2, 0);
+    // one_ keeps each end's cell until the entries are filed.
+    if (!start_.Reset(cells + 2) || !one_.Reset(size_t(n_))) throw std::bad_alloc();
+    std::fill(start_.get(), start_.get() + cells + 2, 0);
     for (int32_t k = 0; k < n_; ++k) {
       const int32_t c = cellOf(ends_[k]);
+      one_[size_t(k)] = c;
       if (c >= 0) ++start_[size_t(c) + 2];
     }
     for (size_t c = 2; c < cells + 2; ++c) start_[c] += start_[c - 1];
-    entries_.resize(size_t(start_[cells + 1]));
+    // Every entry is written below: no need to clear them first.
+    nEntries_ = size_t(start_[cells + 1]);
+    if (!entries_.Reset(nEntries_)) throw std::bad_alloc();
     for (int32_t k = 0; k < n_; ++k) {
-      const int32_t c = cellOf(ends_[k]);
+      const int32_t c = one_[size_t(k)];
       if (c < 0) continue;
       int32_t f = 0;
       if (frames_) {
@@ -170,21 +302,21 @@ class TEndsNear {
       }
       entries_[size_t(start_[size_t(c) + 1]++)] = Entry{ends_[k].X, ends_[k].Y, k + 1, f};
     }
-    start_.pop_back();
     // Within a cell the entries come by end number; put them in the
     // index's order.
     auto before = [](const Entry& a, const Entry& b) { return a.f != b.f ? a.f < b.f : a.j < b.j; };
     for (size_t c = 0; c < cells; ++c) {
-      auto b = entries_.begin() + start_[c], e = entries_.begin() + start_[c + 1];
+      Entry *b = entries_.get() + start_[c], *e = entries_.get() + start_[c + 1];
       if (e - b > 1 && !std::is_sorted(b, e, before)) std::sort(b, e, before);
     }
     // Most ends meet one other end or none. Their box answers are found
     // once, cell by cell, where neighbouring queries share their memory:
     // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
     // must be asked again each time.
-    one_.assign(size_t(n_), 0);
-    for (const Entry& e : entries_) {
-      Query(e.j, false);
+    std::fill(one_.get(), one_.get() + n_, 0);
+    for (size_t i = 0; i < nEntries_; ++i) {
+      const Entry& e = entries_[i];
+      QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
       one_[size_t(e.j) - 1] = hits_.empty() ? 0 : (hits_.size() == 1 ? hits_[0] : -1);
     }
     hits_.clear();
@@ -194,15 +326,22 @@ class TEndsNear {
     hits_.clear();
     keys_.clear();
     if (dead_ || k < 1 || k > n_) return;
-    const TPointDouble P = ends_[k - 1];
+    QueryAt(k, ends_[k - 1], block);
+  }
+
+  // The same for end k at P, its own point.
+  void QueryAt(int32_t k, const TPointDouble P, bool block) {
+    hits_.clear();
+    keys_.clear();
+    if (dead_) return;
     const int32_t cx0 = CellOf(P.X - reach_, ox_, sx_, nx_), cx1 = CellOf(P.X + reach_, ox_, sx_, nx_);
     const int32_t cy0 = CellOf(P.Y - reach_, oy_, sy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, sy_, ny_);
     int32_t ownF = -1, cellsHit = 0;
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       for (int32_t cx = cx0; cx <= cx1; ++cx) {
         const size_t c = size_t(cy) * size_t(nx_) + size_t(cx);
-        const Entry* e = entries_.data() + start_[c];
-        const Entry* end = entries_.data() + start_[c + 1];
+        const Entry* e = entries_.get() + start_[c];
+        const Entry* end = entries_.get() + start_[c + 1];
         const size_t before = keys_.size();
         for (; e != end; ++e) {
           if (e->j == k) {
@@ -260,9 +399,10 @@ class TEndsNear {
   // c = cy * nx_ + cx.
   int32_t nx_ = 1, ny_ = 1;
   double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
-  std::vector<int32_t> start_;
-  std::vector<Entry> entries_;
-  std::vector<int32_t> one_;
+  TWorkArray<int32_t> start_;
+  TWorkArray<Entry> entries_;
+  size_t nEntries_ = 0;
+  TWorkArray<int32_t> one_;
   std::vector<uint64_t> keys_;
   std::vector<int32_t> hits_;
 };
@@ -350,20 +490,13 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     SetProgressBarText("Индексация данных...");
   }
 
-  TSpatIndMod index;
-  index.SetMemForPoints(static_cast<uint32_t>(2 * nStrokes));
+  // End 2 (s - 1) + 1 is the first point of stroke s, end 2 (s - 1) + 2 its
+  // second: the ends are the strokes' points as they lie.
   TPolyMetric& src = const_cast<TPolyMetric&>(Strokes);
-  const TPointDouble* sp = src.GetPointerToPoints();
-  for (int s = 1; s <= nStrokes; ++s) {
-    index.AddPoint(sp[2 * (s - 1)], 1, s);
-    index.AddPoint(sp[2 * (s - 1) + 1], 2, s);
-  }
-  const bool gridOk = index.FormFrames(100);
-
-  TDoubleDoubleCont* endsCont = nullptr;
-  index.GetPointerToPoints(endsCont);
-  const int32_t N = endsCont->Count();
-  const TPointDouble* ends = endsCont->GetPointerToMetric();
+  const TPointDouble* ends = src.GetPointerToPoints();
+  const int32_t N = 2 * nStrokes;
+  TFrames frames;
+  const bool gridOk = PlanFrames(ends, N, 100, frames);
   // The state of every end (1-based): free, used, or dropped with a repeated
   // stroke: gone, not merely used, so that it does not stop a line that runs
   // through the stroke that was kept. One byte an end keeps the marks that
@@ -371,7 +504,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   enum : uint8_t { kUsed = 0, kFree = 1, kDropped = 2 };
   std::vector<uint8_t> state(static_cast<size_t>(N) + 1, kFree);
 
-  TEndsNear near(ends, N, Eps, index, gridOk);
+  TEndsNear near(ends, N, Eps, frames, gridOk);
 
   // Repeated strokes.
   if (DelDbl) {
@@ -416,12 +549,22 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     return false;
   };
 
+  // The lines are gathered here and put into Lines at once at the end:
+  // part by part, Lines would grow (and be copied) again and again, and
+  // finding and closing its last part would walk all the part counts before
+  // it. Each line adds one point more than its strokes, so there are at most
+  // two points a stroke; the room is taken but touched only as it fills.
+  TWorkArray<TPointDouble> outPts;
+  if (!outPts.Reset(size_t(N))) return false;
+  size_t outN = 0, lineBeg = 0;
+  std::vector<int32_t> outCnt;
+
   // Follows the line from end c until no free stroke continues it.
   auto extend = [&](int32_t c) {
     for (;;) {
       ui::ProcessMessages();
       if (WithProgress) {
-        const int32_t pct = RoundPct(double(Lines.CountPoints()) * 100 / nStrokes);
+        const int32_t pct = RoundPct(double(outN) * 100 / nStrokes);
         if (pct != shownPct) {
           SetProgressPos(pct);
           shownPct = pct;
@@ -438,15 +581,27 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       if (next == 0) break;
       const int32_t jp = Partner(next);
       state[next] = state[jp] = kUsed;
-      Lines.AddPointToLastSubObj(ends[jp - 1]);
+      outPts[outN++] = ends[jp - 1];
       c = jp;
     }
-    CloseLastSubObjByEps(Lines, Eps);
+    // Closed when it comes back within Eps of its start: the last point
+    // gives way to the first, or goes when the point before it is the
+    // first already.
+    const TPointDouble* line = outPts.get() + lineBeg;
+    const size_t n = outN - lineBeg;
+    if (n >= 4 && !(CalcDistPoints(line[0], line[n - 1]) > Eps)) {
+      if (line[n - 2].X == line[0].X && line[n - 2].Y == line[0].Y)
+        --outN;
+      else
+        outPts[outN - 1] = line[0];
+    }
+    outCnt.push_back(int32_t(outN - lineBeg));
   };
 
   auto startLine = [&](int32_t first, int32_t second) {
-    TPointDouble two[2] = {ends[first - 1], ends[second - 1]};
-    Lines.AddSubObj(two, 2);
+    lineBeg = outN;
+    outPts[outN++] = ends[first - 1];
+    outPts[outN++] = ends[second - 1];
     state[first] = state[second] = kUsed;
     extend(second);
   };
@@ -481,6 +636,10 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   if (WithProgress) {
     ResetProgress();
     HideProgress();
+  }
+  if (!outCnt.empty() && !Lines.SetMetric(outPts.get(), outCnt.data(), int(outCnt.size()))) {
+    Lines.ClearAll();
+    return false;
   }
   return true;
 }

@@ -230,3 +230,19 @@ TEST(JoinStrokesReference, DegenerateExtents) {
   }
   for (double eps : {0.0, 1e-163, 1e-161}) ExpectSameLines(tiny, eps, "tiny");
 }
+
+TEST(JoinStrokesReference, ClusteredEndsOnAFinerGrid) {
+  // Nearly all ends crowd into one frame of the first grid, so the index
+  // goes on to a finer one; a few strokes lie far off.
+  std::mt19937 rng(8);
+  std::uniform_int_distribution<int> c(0, 11);
+  std::uniform_real_distribution<double> j(-0.05, 0.05);
+  std::vector<Pts> st;
+  for (int i = 0; i < 2000; ++i) {
+    const int x = c(rng), y = c(rng);
+    const int dx = int(rng() % 3) - 1, dy = int(rng() % 3) - 1;
+    st.push_back({P(x + j(rng), y + j(rng)), P(x + dx + j(rng), y + dy + j(rng))});
+  }
+  for (int i = 0; i < 20; ++i) st.push_back({P(1000 + i, 900), P(1001 + i, 900)});
+  for (double eps : {0.0, 0.1, 0.7}) ExpectSameLines(st, eps, "clustered");
+}

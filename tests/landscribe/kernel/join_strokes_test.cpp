@@ -193,3 +193,32 @@ TEST(JoinStrokes, FirstEdgeMeetingABox) {
   TPolyMetric empty;
   EXPECT_FALSE(FindEdgeCrossGabarit(empty, TGabarit{0, 0, 1, 1}, e, n));
 }
+
+TEST(JoinStrokes, ManyRingsOnLargeWorkArrays) {
+  // Enough strokes that the work arrays are taken from the system's large
+  // pages: 1000 rings of 100 strokes each, shuffled and partly reversed,
+  // come back as 1000 closed lines of 101 points.
+  const int rings = 1000, per = 100;
+  std::vector<Pts> st;
+  for (int r = 0; r < rings; ++r) {
+    const double cx = (r % 32) * 30.0, cy = (r / 32) * 30.0;
+    auto at = [&](int i) {
+      const double a = 2 * M_PI * (i % per) / per;
+      return P(cx + 10 * std::cos(a), cy + 10 * std::sin(a));
+    };
+    for (int i = 0; i < per; ++i) st.push_back({at(i), at(i + 1)});
+  }
+  std::mt19937 rng(4);
+  std::shuffle(st.begin(), st.end(), rng);
+  for (size_t i = 0; i < st.size(); i += 3) std::swap(st[i][0], st[i][1]);
+  // Filled at once: stroke by stroke the lists would grow step by step.
+  std::vector<TPointDouble> pts;
+  for (const Pts& p : st) pts.insert(pts.end(), p.begin(), p.end());
+  const std::vector<int32_t> counts(st.size(), 2);
+  TPolyMetric s, lines;
+  ASSERT_TRUE(s.SetMetric(pts.data(), counts.data(), int(counts.size())));
+  ASSERT_TRUE(JoinStrokesToLines(s, lines, true, false, 1e-6));
+  ASSERT_EQ(lines.CountPoly(), rings);
+  ASSERT_EQ(lines.CountPoints(), rings * (per + 1));
+  for (const Pts& p : Parts(lines)) EXPECT_TRUE(Closed(p));
+}

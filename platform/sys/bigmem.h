@@ -1,0 +1,15 @@
+// Large work arrays: memory taken straight from the system, advised to be
+// backed by large pages where the system offers them, so that touching tens
+// of megabytes the first time costs a few hundred page faults instead of
+// thousands.
+#pragma once
+#include <cstddef>
+
+namespace sys {
+
+// Zero-filled memory of at least Bytes (nullptr when there is none to be
+// had or Bytes is 0), to be given back with FreeBig(p, Bytes).
+void* AllocBig(size_t Bytes);
+void FreeBig(void* p, size_t Bytes);
+
+}  // namespace sys
