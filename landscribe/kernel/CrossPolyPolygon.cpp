@@ -870,6 +870,25 @@ bool TCrossPolyPolygonM::Trace(TOp Op, int& CodeErr, bool Reuse) {
   return true;
 }
 
+// The steps every operation shares once the crossings are known: repeated
+// vertices out, the areas opened, edges marked, then the tracing.
+bool TCrossPolyPolygonM::NodeAndTrace(TOp Op, int& CodeErr) {
+  if (!DeleteDoubleVertexes()) {
+    CodeErr = 14;
+    return false;
+  }
+  if (!UnLock()) {
+    CodeErr = 15;
+    return false;
+  }
+  fWork->noded = true;
+  if (!SetAttr()) {
+    CodeErr = 16;
+    return false;
+  }
+  return Trace(Op, CodeErr, true);
+}
+
 bool TCrossPolyPolygonM::Inside(int& CodeErr) { return Trace(TOp::Inter, CodeErr, false); }
 bool TCrossPolyPolygonM::Outside(int& CodeErr) { return Trace(TOp::Diff, CodeErr, false); }
 bool TCrossPolyPolygonM::Union(int& CodeErr) { return Trace(TOp::Union, CodeErr, false); }
@@ -957,20 +976,7 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     FinishResults(fNewArrMetricsAttr);
     return true;
   }
-  if (!DeleteDoubleVertexes()) {
-    CodeErr = 14;
-    return false;
-  }
-  if (!UnLock()) {
-    CodeErr = 15;
-    return false;
-  }
-  fWork->noded = true;
-  if (!SetAttr()) {
-    CodeErr = 16;
-    return false;
-  }
-  return Trace(TOp::Inter, CodeErr, true);
+  return NodeAndTrace(TOp::Inter, CodeErr);
 }
 
 bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
@@ -991,20 +997,7 @@ bool TCrossPolyPolygonM::OutsidePolyPolygon(int& CodeErr) {
     CodeErr = 13;
     return false;
   }
-  if (!DeleteDoubleVertexes()) {
-    CodeErr = 14;
-    return false;
-  }
-  if (!UnLock()) {
-    CodeErr = 15;
-    return false;
-  }
-  fWork->noded = true;
-  if (!SetAttr()) {
-    CodeErr = 16;
-    return false;
-  }
-  return Trace(TOp::Diff, CodeErr, true);
+  return NodeAndTrace(TOp::Diff, CodeErr);
 }
 
 bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
@@ -1048,20 +1041,7 @@ bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
     FinishResults(fNewArrMetricsAttr);
     return true;
   }
-  if (!DeleteDoubleVertexes()) {
-    CodeErr = 14;
-    return false;
-  }
-  if (!UnLock()) {
-    CodeErr = 15;
-    return false;
-  }
-  fWork->noded = true;
-  if (!SetAttr()) {
-    CodeErr = 16;
-    return false;
-  }
-  return Trace(TOp::Union, CodeErr, true);
+  return NodeAndTrace(TOp::Union, CodeErr);
 }
 
 bool TCrossPolyPolygonM::SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrAttrMetric& NewArrMetricsAttr) {

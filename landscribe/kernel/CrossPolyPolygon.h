@@ -131,6 +131,7 @@ class TCrossPolyPolygonM {
   enum class TOp { Inter, Diff, Union };
   // Reuse: the point locators SetAttr built for the polygons as they are.
   bool Trace(TOp Op, int& CodeErr, bool Reuse);
+  bool NodeAndTrace(TOp Op, int& CodeErr);
   struct TWork;
   std::unique_ptr<TWork> fWork;
   bool EqualGeometries() const;
