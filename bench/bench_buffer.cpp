@@ -10,6 +10,7 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -38,6 +39,26 @@ std::vector<std::vector<TPointDouble>> Lines(int count, int n) {
   return out;
 }
 
+// A digest of every coordinate bit and part count of both side lines: speed
+// work on the buffer must leave it unchanged.
+uint64_t Digest(uint64_t h, TPolyMetric& m) {
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+  };
+  mix(uint64_t(m.CountPoly()));
+  for (int s = 1; s <= m.CountPoly(); ++s) mix(uint64_t(m.GetArrCountVal(s)));
+  const TPointDouble* p = m.GetPointerToPoints();
+  for (int i = 0; i < m.CountPoints(); ++i) {
+    uint64_t x, y;
+    std::memcpy(&x, &p[i].X, 8);
+    std::memcpy(&y, &p[i].Y, 8);
+    mix(x);
+    mix(y);
+  }
+  return h;
+}
+
 void BM_BufZone(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
   const auto lines = Lines(count, n);
@@ -58,6 +79,14 @@ void BM_BufZone(benchmark::State& state) {
     }
   }
   state.counters["out_points"] = double(points);
+  uint64_t digest = 0;
+  for (const TPolyMetric& m : src) {
+    buf.SetIsxMetric(m);
+    buf.BufferZone(kEps, 0, 0, nullptr);
+    digest = Digest(Digest(digest, buf.GetMetricL()), buf.GetMetricR());
+  }
+  // Shown as a number of 24 bits, which a counter holds exactly.
+  state.counters["digest"] = double(digest >> 40);
 }
 
 void BM_GeosBuffer(benchmark::State& state) {
