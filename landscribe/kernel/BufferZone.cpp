@@ -105,8 +105,8 @@ int32_t TBufZone::VerifyCrossSelf(const TPolyMetric* Metric) {
 }
 
 bool TBufZone::BuildOffsetLines(double Eps, double Step) {
-  AttrMetricL.Clear();
-  AttrMetricR.Clear();
+  AttrMetricL.ClearKeepMem();
+  AttrMetricR.ClearKeepMem();
   MetricL.Clear();
   MetricR.Clear();
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;

@@ -255,6 +255,11 @@ void TAttrMetric::Clear() {
   fArrCount.ClearAll();
 }
 
+void TAttrMetric::ClearKeepMem() {
+  fMetric.Clear();
+  fArrCount.Clear();
+}
+
 bool TAttrMetric::ResizePoints(int NewCount) {
   const int n = CountPoints();
   if (NewCount > n) {

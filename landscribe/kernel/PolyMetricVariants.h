@@ -91,6 +91,9 @@ class TAttrMetric {
 
   // Empties both lists and gives their memory back.
   void Clear();
+  // Empties both lists and keeps their memory for the next fill (a work
+  // geometry filled again and again).
+  void ClearKeepMem();
   TPointAttr GetMetricVal(int ind) const;
   void SetMetricVal(int ind, const TPointAttr& Val);
   int GetArrCountVal(int ind) const;
