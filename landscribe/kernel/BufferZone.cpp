@@ -79,7 +79,8 @@ void TBufZone::Clear() {
   std::vector<std::pair<int, int>>().swap(fParts);
   std::vector<TPointAttr>().swap(fLeft);
   std::vector<TPointAttr>().swap(fRight);
-  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd, &fSlot}) std::vector<int32_t>().swap(*v);
+  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  std::vector<uint64_t>().swap(fSlot);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
   std::vector<uint8_t>().swap(fKeep);
@@ -276,17 +277,19 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
   // leaves them. The groups are found through a table of the points'
-  // coordinates (open addressing): slot = the last member so far, and
-  // fOrder[i] = the member before i. A NaN coordinate equals nothing.
+  // coordinates (open addressing): a slot holds the last member so far
+  // with a few bits of its hash (most occupied slots are passed over on
+  // those alone), and fOrder[i] = the member before i. A NaN coordinate
+  // equals nothing.
   {
     size_t cap = 16;
     while (cap < 2 * size_t(n)) cap *= 2;
     const size_t mask = cap - 1;
-    std::vector<int32_t>& slot = fSlot;
+    std::vector<uint64_t>& slot = fSlot;
     std::vector<int32_t>& before = fOrder;
     slot.assign(cap, 0);
     before.assign(size_t(n) + 1, 0);
-    auto home = [&](const TPointDouble& q) {
+    auto hash = [](const TPointDouble& q) {
       const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
       uint64_t bx, by;
       std::memcpy(&bx, &x, 8);
@@ -295,24 +298,34 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
       h ^= h >> 29;
       h *= 0xBF58476D1CE4E5B9ull;
       h ^= h >> 32;
-      return size_t(h) & mask;
-    };
-    auto find = [&](int i) {
-      const TPointDouble q = p[i - 1];
-      size_t h = home(q);
-      while (slot[h] != 0 && !(p[slot[h] - 1].X == q.X && p[slot[h] - 1].Y == q.Y)) h = (h + 1) & mask;
       return h;
     };
+    // The table is far larger than the caches and is met at random: the
+    // slot of a point some places ahead is fetched early.
+    constexpr int kAhead = 12;
     for (int i = 1; i <= n; ++i) {
-      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
-      const size_t h = find(i);
-      before[size_t(i)] = slot[h];
-      slot[h] = i;
+      if (i + kAhead <= n) __builtin_prefetch(&slot[size_t(hash(p[i + kAhead - 1])) & mask], 1);
+      const TPointDouble q = p[i - 1];
+      if (std::isnan(q.X) || std::isnan(q.Y)) continue;
+      const uint64_t h = hash(q);
+      const uint64_t tag = h >> 32 << 32;
+      size_t k = size_t(h) & mask;
+      for (;; k = (k + 1) & mask) {
+        const uint64_t e = slot[k];
+        if (e == 0) break;
+        if ((e & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+        const TPointDouble& o = p[uint32_t(e) - 1];
+        if (o.X == q.X && o.Y == q.Y) break;
+      }
+      before[size_t(i)] = int32_t(uint32_t(slot[k]));
+      slot[k] = tag | uint32_t(i);
     }
-    for (int i = 1; i <= n; ++i) {
-      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
-      const int32_t last = slot[find(i)];
-      link[size_t(i)] = last != i ? last : before[size_t(i)];
+    // From the last point down, the first member met of every group is its
+    // last one: it is linked to the one before it, and all the others to it.
+    for (int i = n; i >= 1; --i) {
+      if (link[size_t(i)] != 0 || before[size_t(i)] == 0) continue;
+      link[size_t(i)] = before[size_t(i)];
+      for (int32_t k = before[size_t(i)]; k != 0; k = before[size_t(k)]) link[size_t(k)] = i;
     }
   }
   // The last point of the part of every point.

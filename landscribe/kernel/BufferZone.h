@@ -67,7 +67,8 @@ class TBufZone {
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
   std::vector<TPointAttr> fLeft, fRight;
-  std::vector<int32_t> fCntL, fCntR, fCounts, fLink, fOrder, fPartEnd, fSlot;
+  std::vector<int32_t> fCntL, fCntR, fCounts, fLink, fOrder, fPartEnd;
+  std::vector<uint64_t> fSlot;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
   std::vector<uint8_t> fKeep, fSee;

@@ -164,6 +164,16 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(in, {{P(0, 0), P(5, 0)}});
   EXPECT_FALSE(b.SeparateLoops(in, out, nullptr));
 
+  // Three equal points X2, X4, X6: X2 and X4 are linked to X6, X6 to X4.
+  Load(in, {{P(0, 0), P(5, 0), P(6, 3), P(5, 0), P(4, 3), P(5, 0), P(10, 0)}});
+  ASSERT_TRUE(b.SeparateLoops(in, out, nullptr));
+  const auto triple = Parts(out);
+  ASSERT_EQ(triple.size(), 4u);
+  ExpectPts(triple[0], {P(0, 0), P(5, 0), P(10, 0)}, "outer way past a triple point");
+  ExpectPts(triple[1], {P(5, 0), P(6, 3), P(5, 0)}, "first loop");
+  ExpectPts(triple[2], {P(4, 3), P(5, 0), P(4, 3)}, "second loop");
+  ExpectPts(triple[3], {P(5, 0), P(10, 0)}, "rest");
+
   // -0 equals +0; points with a NaN coordinate equal nothing, not even
   // each other, and stay in the loop they lie on.
   const double nan = std::nan("");
