@@ -36,27 +36,10 @@ void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
   }
 }
 
-// Replaces the geometry by the points kept (keep[i] for point i, 0-based),
-// part by part; parts left empty stay as empty parts.
-void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep, std::vector<std::pair<int, int>>& parts,
-                std::vector<TPointDouble>& pts, std::vector<int32_t>& counts) {
-  PartRanges(m, parts);
-  const TPointDouble* p = m.GetPointerToPoints();
-  pts.clear();
-  counts.clear();
-  for (const auto& [off, c] : parts) {
-    int32_t k = 0;
-    for (int i = off; i < off + c; ++i) {
-      if (keep[size_t(i)]) {
-        pts.push_back(p[i]);
-        ++k;
-      }
-    }
-    counts.push_back(k);
-  }
-  m.Clear();
-  for (size_t s = 0, off = 0; s < counts.size(); off += size_t(counts[s]), ++s)
-    m.AddSubObj(pts.data() + off, counts[s]);
+// Exact repeats as the removal of repeats with a zero tolerance finds
+// them: |dX| + |dY| <= 0 (so two equal infinite coordinates do not match).
+inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
+  return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y) <= 0;
 }
 
 }  // namespace
@@ -83,7 +66,6 @@ void TBufZone::Clear() {
   std::vector<uint64_t>().swap(fSlot);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
-  std::vector<uint8_t>().swap(fKeep);
   std::vector<uint8_t>().swap(fSee);
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
@@ -213,53 +195,59 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // A side with no crossing of its own may still run inside the corridor
   // (the inner side of a hairpin whose arms lie nearer than twice the
   // half-width): the points nearer than Eps to the source go in any case.
+  // Every crossing goes in before the vertex it names; in the finder's
+  // order, points for the same vertex end up in reverse order: (position,
+  // order in the list) sorted, so that for one position the later entries
+  // come first.
+  std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
+  ins.clear();
+  TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
   if (Intersect.SortCrossForInsert(1, 2)) {
-    // Every crossing goes in before the vertex it names; in the finder's
-    // order, points for the same vertex end up in reverse order. One pass
-    // instead of one move of the tail per point.
-    TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
     TIntCont& si = Intersect.GetSpisCrossIndSort();
-    // (position, order in the list) sorted: for one position the later
-    // entries come first.
-    std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
-    ins.clear();
     for (int j = 1; j <= sp.Count(); ++j) {
       const int pos = si.GetValue(j);
       if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
     std::sort(ins.begin(), ins.end());
-    PartRanges(L, fParts);
-    std::vector<TPointDouble>& pts = fPts;
-    pts.clear();
-    std::vector<int32_t>& counts = fCounts;
-    counts.clear();
-    size_t next = 0;
-    for (const auto& [off, c] : fParts) {
-      const size_t start = pts.size();
-      for (int i = off; i < off + c; ++i) {
-        for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
-        pts.push_back(lp[i]);
-      }
-      counts.push_back(int32_t(pts.size() - start));
+  }
+  // One pass over the points instead of a pass for each step: the crossings
+  // go in, exact repeats go, the points nearer than Eps to the source (they
+  // lie inside the corridor) go, and the repeats that this leaves side by
+  // side go too. Each removal of repeats compares a point with the last one
+  // kept before it in its part, and a part left empty stays as an empty
+  // part.
+  PartRanges(L, fParts);
+  std::vector<TPointDouble>& pts = fPts;
+  pts.clear();
+  std::vector<int32_t>& counts = fCounts;
+  counts.clear();
+  size_t next = 0;
+  for (const auto& [off, c] : fParts) {
+    const size_t start = pts.size();
+    bool seen = false;  // a point passed the first removal of repeats in this part
+    TPointDouble last{};
+    auto take = [&](const TPointDouble& v) {
+      if (seen && SameForDelDbl(last, v)) return;
+      seen = true;
+      last = v;
+      ui::ProcessMessages();
+      if (Near.Test(v)) return;
+      if (pts.size() > start && SameForDelDbl(pts.back(), v)) return;
+      pts.push_back(v);
+    };
+    for (int i = off; i < off + c; ++i) {
+      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second));
+      take(lp[i]);
     }
-    L.Clear();
-    if (!pts.empty()) L.SetMetric(pts.data(), counts.data(), int(counts.size()));
+    counts.push_back(int32_t(pts.size() - start));
   }
-  L.DelDbl(0);
   Intersect.Clear();
-
-  // Points nearer than Eps to the source lie inside the corridor.
-  const int m = L.CountPoints();
-  if (m == 0) return true;
-  std::vector<uint8_t>& keep = fKeep;
-  keep.assign(size_t(m), 1);
-  const TPointDouble* q = L.GetPointerToPoints();
-  for (int i = m - 1; i >= 0; --i) {
-    ui::ProcessMessages();
-    if (Near.Test(q[i])) keep[size_t(i)] = 0;
+  L.Clear();
+  if (!pts.empty()) {
+    L.SetMetric(pts.data(), counts.data(), int(counts.size()));
+  } else {
+    for (size_t s = 0; s < counts.size(); ++s) L.AddEmptySubObj();
   }
-  KeepPoints(L, keep, fParts, fPts, fCounts);
-  L.DelDbl(0);
   return true;
 }
 

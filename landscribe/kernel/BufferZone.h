@@ -71,6 +71,6 @@ class TBufZone {
   std::vector<uint64_t> fSlot;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
-  std::vector<uint8_t> fKeep, fSee;
+  std::vector<uint8_t> fSee;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };
