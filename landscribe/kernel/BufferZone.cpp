@@ -12,19 +12,6 @@
 
 namespace {
 
-inline TPointDouble XY(const TPointAttr& a) { return TPointDouble{a.X, a.Y}; }
-
-inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
-  TPointAttr a{};
-  a.X = p.X;
-  a.Y = p.Y;
-  a.eq = eq;
-  a.tag = tag;
-  a.inner = false;
-  a.see = false;
-  return a;
-}
-
 // Parts of a geometry as (first 0-based offset, count).
 void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
   r.clear();
@@ -41,6 +28,56 @@ void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
 inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
   return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y) <= 0;
 }
+
+// One side line written in place into its attributed and its plain
+// geometry at once. The geometries keep their memory from run to run, so
+// after the first runs nothing grows.
+class SideSink {
+ public:
+  SideSink(TAttrMetric& A, TPolyMetric& P, int Hint) : fA(A), fP(P) { Grow(Hint); }
+  void Push(const TPointDouble& v, int32_t eq, int32_t tag) {
+    if (fN == fCap && !Grow(2 * fCap)) return;
+    TPointAttr a{};
+    a.X = v.X;
+    a.Y = v.Y;
+    a.eq = eq;
+    a.tag = tag;
+    fa[fN] = a;
+    fp[fN] = v;
+    ++fN;
+  }
+  int Count() const { return fN; }
+  // Cuts both lists to the points written; false when memory was refused
+  // on the way.
+  bool Finish() {
+    if (!fOk) return false;
+    fA.ResizeForDirectFill(fN);
+    fP.ResizeForDirectFill(fN);
+    return true;
+  }
+
+ private:
+  bool Grow(int cap) {
+    if (!fOk) return false;
+    cap = std::max(cap, 64);
+    fa = fA.ResizeForDirectFill(cap);
+    fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
+    if (!fa || !fp) {
+      fOk = false;
+      fCap = fN = 0;
+      return false;
+    }
+    fCap = cap;
+    return true;
+  }
+
+  TAttrMetric& fA;
+  TPolyMetric& fP;
+  TPointAttr* fa = nullptr;
+  TPointDouble* fp = nullptr;
+  int fN = 0, fCap = 0;
+  bool fOk = true;
+};
 
 }  // namespace
 
@@ -60,9 +97,7 @@ void TBufZone::Clear() {
   Intersect.Clear();
   std::vector<TPolyMetricRec>().swap(fViews);
   std::vector<std::pair<int, int>>().swap(fParts);
-  std::vector<TPointAttr>().swap(fLeft);
-  std::vector<TPointAttr>().swap(fRight);
-  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  for (std::vector<int32_t>* v : {&fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
   std::vector<uint64_t>().swap(fSlot);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
@@ -94,64 +129,75 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   MetricR.Clear();
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;
   if (!(Step > 0)) Step = 10;
-  std::vector<TPointAttr>& left = fLeft;  // -Eps
-  std::vector<TPointAttr>& right = fRight;  // +Eps
-  std::vector<int32_t>& cntL = fCntL;
-  std::vector<int32_t>& cntR = fCntR;
-  left.clear();
-  right.clear();
-  cntL.clear();
-  cntR.clear();
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   PartRanges(MetricIsx, fParts);
+  const int hint = 2 * MetricIsx.CountPoints() + 64;
+  SideSink left(AttrMetricL, MetricL, hint);   // -Eps
+  SideSink right(AttrMetricR, MetricR, hint);  // +Eps
+  int parts = 0;
   for (const auto& [off, n] : fParts) {
     if (n < 2) continue;
     ui::ProcessMessages();
-    const size_t l0 = left.size(), r0 = right.size();
-    TPointDouble a2, b2, a1, b1;
-    if (ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2)) left.push_back(Mark(a2, 0, 0));
-    if (ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1)) right.push_back(Mark(a1, 0, 0));
+    const int l0 = left.Count(), r0 = right.Count();
+    // The segment into the current vertex shifted both ways: the shift of
+    // a segment is made once and serves both of its ends.
+    TPointDouble a1, b1, a2, b2;
+    bool inM = ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2);
+    bool inP = ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1);
+    if (inM) left.Push(a2, 0, 0);
+    if (inP) right.Push(a1, 0, 0);
+    TPointDouble V1 = b1, V2 = b2;  // ends at V of A->V shifted by +Eps and -Eps
     for (int i = 1; i < n - 1; ++i) {
       const int k = off + i + 1;  // global number of V
       const TPointDouble A = src[off + i - 1], V = src[off + i], C = src[off + i + 1];
-      const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
-      TPointDouble A1, V1, V3, C3, A2, V2, V4, C4;
-      if (!ShiftSegmentParallel(A, V, Eps, A1, V1) || !ShiftSegmentParallel(V, C, Eps, V3, C3) ||
-          !ShiftSegmentParallel(A, V, -Eps, A2, V2) || !ShiftSegmentParallel(V, C, -Eps, V4, C4))
-        continue;
-      left.push_back(cp < 0 ? Mark(V2, k, 1) : Mark(V2, 0, 0));
-      right.push_back(cp > 0 ? Mark(V1, k, 1) : Mark(V1, 0, 0));
-      double theta = 0;
-      if (!CalcAngleAtVertexSigned(V2, V, V4, theta)) continue;
-      if (theta == 0) continue;
-      const double q = std::trunc(std::fabs(theta) / Step);
-      if (q > 1000) continue;
-      const int cnt = static_cast<int>(q);
-      const double step = -theta / (cnt + 1);
-      for (int j = 1; j <= cnt; ++j) {
-        TPointDouble R;
-        if (cp > 0) {
-          RotatePoint(V, V1, j * step, R);
-          right.push_back(Mark(R, k, 2));
-        } else if (cp < 0) {
-          RotatePoint(V, V2, j * step, R);
-          left.push_back(Mark(R, k, 2));
+      TPointDouble V3, C3, V4, C4;
+      const bool outP = ShiftSegmentParallel(V, C, Eps, V3, C3);
+      const bool outM = ShiftSegmentParallel(V, C, -Eps, V4, C4);
+      if (inP && outP && inM && outM) {
+        const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
+        left.Push(V2, cp < 0 ? k : 0, cp < 0 ? 1 : 0);
+        right.Push(V1, cp > 0 ? k : 0, cp > 0 ? 1 : 0);
+        double theta = 0;
+        if (CalcAngleAtVertexSigned(V2, V, V4, theta) && theta != 0) {
+          const double q = std::trunc(std::fabs(theta) / Step);
+          if (q <= 1000) {
+            const int cnt = static_cast<int>(q);
+            const double step = -theta / (cnt + 1);
+            for (int j = 1; j <= cnt; ++j) {
+              TPointDouble R;
+              if (cp > 0) {
+                RotatePoint(V, V1, j * step, R);
+                right.Push(R, k, 2);
+              } else if (cp < 0) {
+                RotatePoint(V, V2, j * step, R);
+                left.Push(R, k, 2);
+              }
+            }
+            left.Push(V4, cp < 0 ? k : 0, cp < 0 ? 3 : 0);
+            right.Push(V3, cp > 0 ? k : 0, cp > 0 ? 3 : 0);
+          }
         }
       }
-      left.push_back(cp < 0 ? Mark(V4, k, 3) : Mark(V4, 0, 0));
-      right.push_back(cp > 0 ? Mark(V3, k, 3) : Mark(V3, 0, 0));
+      inP = outP, inM = outM, V1 = C3, V2 = C4;
     }
-    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], -Eps, a2, b2)) left.push_back(Mark(b2, 0, 0));
-    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], Eps, a1, b1)) right.push_back(Mark(b1, 0, 0));
-    cntL.push_back(int32_t(left.size() - l0));
-    cntR.push_back(int32_t(right.size() - r0));
+    // The last segment, shifted at the last vertex (or at the start when
+    // the part has two points).
+    if (inM) left.Push(V2, 0, 0);
+    if (inP) right.Push(V1, 0, 0);
+    ++parts;
+    AttrMetricL.SetArrCountVal(parts, left.Count() - l0);
+    MetricL.SetArrCountVal(parts, left.Count() - l0);
+    AttrMetricR.SetArrCountVal(parts, right.Count() - r0);
+    MetricR.SetArrCountVal(parts, right.Count() - r0);
   }
-  if (left.empty() || right.empty()) return false;
-  AttrMetricL.SetAttrMetric(left.data(), cntL.data(), int(cntL.size()));
-  AttrMetricR.SetAttrMetric(right.data(), cntR.data(), int(cntR.size()));
-  AttrMetricL.CopyToPoly(MetricL);
-  AttrMetricR.CopyToPoly(MetricR);
-  return true;
+  const bool ok = left.Finish() && right.Finish() && left.Count() > 0 && right.Count() > 0;
+  if (!ok) {
+    AttrMetricL.ClearKeepMem();
+    AttrMetricR.ClearKeepMem();
+    MetricL.Clear();
+    MetricR.Clear();
+  }
+  return ok;
 }
 
 bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near) {

@@ -66,8 +66,7 @@ class TBufZone {
   // Work lists kept from run to run: one instance builds the buffers of
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
-  std::vector<TPointAttr> fLeft, fRight;
-  std::vector<int32_t> fCntL, fCntR, fCounts, fLink, fOrder, fPartEnd;
+  std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
   std::vector<uint64_t> fSlot;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;

@@ -260,6 +260,8 @@ void TAttrMetric::ClearKeepMem() {
   fArrCount.Clear();
 }
 
+TPointAttr* TAttrMetric::ResizeForDirectFill(int Count) { return fMetric.ResizeUninit(Count); }
+
 bool TAttrMetric::ResizePoints(int NewCount) {
   const int n = CountPoints();
   if (NewCount > n) {
