@@ -102,6 +102,7 @@ void TBufZone::Clear() {
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
   std::vector<uint8_t>().swap(fSee);
+  fNear = TSourceNear();
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
 
@@ -425,9 +426,9 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canva
   MetricIsx.DelDbl(Eps / 10);
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   if (!BuildOffsetLines(Eps, 10)) return false;
-  TSourceNear near(MetricIsx, Eps);
-  TreatSelfCrossings(MetricL, AttrMetricL, Eps, near);
-  TreatSelfCrossings(MetricR, AttrMetricR, Eps, near);
+  fNear.Reset(MetricIsx, Eps);
+  TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear);
+  TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
   if (!SeparateLoops(MetricR, MetricRbuf, Canvas)) MetricRbuf.CopyFrom(MetricR);

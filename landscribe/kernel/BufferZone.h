@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "landscribe/kernel/BufferNear.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -16,7 +17,6 @@
 namespace gdi {
 class Canvas;
 }
-struct TSourceNear;
 
 class TBufZone {
  public:
@@ -71,5 +71,6 @@ class TBufZone {
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
   std::vector<uint8_t> fSee;
+  TSourceNear fNear;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };
