@@ -79,6 +79,58 @@ class SideSink {
   bool fOk = true;
 };
 
+// A plain line written in place into a geometry; the geometry keeps its
+// memory from run to run.
+class PointSink {
+ public:
+  PointSink(TPolyMetric& P, int Hint) : fP(P) { Grow(Hint); }
+  void Push(const TPointDouble& v) {
+    if (fN == fCap && !Grow(2 * fCap)) return;
+    fp[fN++] = v;
+  }
+  int Count() const { return fN; }
+  const TPointDouble* Data() const { return fp; }
+  void Truncate(int n) { fN = std::min(fN, n); }
+  // Cuts the list to the points written; false when memory was refused on
+  // the way.
+  bool Finish() {
+    if (!fOk) return false;
+    fP.ResizeForDirectFill(fN);
+    return true;
+  }
+
+ private:
+  bool Grow(int cap) {
+    if (!fOk) return false;
+    cap = std::max(cap, 64);
+    fp = fP.ResizeForDirectFill(cap);
+    if (!fp) {
+      fOk = false;
+      fCap = fN = 0;
+      return false;
+    }
+    fCap = cap;
+    return true;
+  }
+
+  TPolyMetric& fP;
+  TPointDouble* fp = nullptr;
+  int fN = 0, fCap = 0;
+  bool fOk = true;
+};
+
+// Whether a run of c points is shorter than Limit: the sum of its edge
+// lengths, first to last, below Limit. Adding lengths never makes the sum
+// smaller, so the sum is left once it reaches Limit.
+bool ShorterThan(const TPointDouble* p, int c, double Limit) {
+  double len = 0;
+  for (int i = 1; i < c; ++i) {
+    len += CalcDistPoints(p[i - 1], p[i]);
+    if (len >= Limit) return false;
+  }
+  return len < Limit;
+}
+
 }  // namespace
 
 TBufZone::TBufZone() { Clear(); }
@@ -299,6 +351,10 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
 }
 
 bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas*) {
+  return SplitLoops(MetricIn, MetricOut, 0);
+}
+
+bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow) {
   MetricOut.Clear();
   const int n = MetricIn.CountPoints();
   if (n <= 2) return false;
@@ -337,9 +393,10 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
     };
     // The table is far larger than the caches and is met at random: the
     // slot of a point some places ahead is fetched early.
-    constexpr int kAhead = 12;
+    // (A table that the caches hold needs no such help.)
+    const int ahead = cap >= (size_t(1) << 15) ? 12 : n;
     for (int i = 1; i <= n; ++i) {
-      if (i + kAhead <= n) __builtin_prefetch(&slot[size_t(hash(p[i + kAhead - 1])) & mask], 1);
+      if (i + ahead <= n) __builtin_prefetch(&slot[size_t(hash(p[i + ahead - 1])) & mask], 1);
       const TPointDouble q = p[i - 1];
       if (std::isnan(q.X) || std::isnan(q.Y)) continue;
       const uint64_t h = hash(q);
@@ -363,25 +420,31 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
       for (int32_t k = before[size_t(i)]; k != 0; k = before[size_t(k)]) link[size_t(k)] = i;
     }
   }
-  // The last point of the part of every point.
-  std::vector<int32_t>& partEnd = fPartEnd;
-  partEnd.assign(size_t(n) + 1, n);
+  // The last point of the part of each point: the parts' ends, ascending.
   PartRanges(MetricIn, fParts);
-  for (const auto& [o, c] : fParts)
-    for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
-  std::vector<TPointDouble>& part = fPts;
+  std::vector<int32_t>& partEnd = fPartEnd;
+  partEnd.clear();
+  for (const auto& [o, c] : fParts) partEnd.push_back(o + c);
+  auto endOf = [&](int i) {
+    const auto it = std::lower_bound(partEnd.begin(), partEnd.end(), i);
+    return it != partEnd.end() ? *it : n;
+  };
+  // The loops go straight into MetricOut; fCounts gets their counts.
+  PointSink out(MetricOut, n + 64);
+  std::vector<int32_t>& counts = fCounts;
+  counts.clear();
   int start = 1;
   for (;;) {
     while (start <= n && see[size_t(start)]) ++start;
-    if (start > n) return true;
+    if (start > n) break;
     int cur = start;
     const TPointDouble loopStart = p[cur - 1];
-    const int end = partEnd[size_t(cur)];
-    part.clear();
+    const int end = endOf(cur);
+    const int first = out.Count();
     bool ranPast = false;
     for (;;) {
       ui::ProcessMessages();
-      part.push_back(p[cur - 1]);
+      out.Push(p[cur - 1]);
       see[size_t(cur)] = 1;
       if (link[size_t(cur)] != 0) {
         const int partner = link[size_t(cur)];
@@ -396,15 +459,30 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
         break;
       }
       if ((p[nxt - 1].X == loopStart.X && p[nxt - 1].Y == loopStart.Y) || nxt == end || nxt == n) {
-        part.push_back(p[nxt - 1]);
+        out.Push(p[nxt - 1]);
         see[size_t(nxt)] = 1;
         link[size_t(nxt)] = 0;
         break;
       }
       cur = nxt;
     }
-    if (!ranPast) MetricOut.AddSubObj(part.data(), int(part.size()));
+    const int c = out.Count() - first;
+    if (ranPast || (DropBelow > 0 && c <= 100 && ShorterThan(out.Data() + first, c, DropBelow))) {
+      out.Truncate(first);
+      continue;
+    }
+    counts.push_back(c);
   }
+  if (!out.Finish()) {
+    MetricOut.Clear();
+    return true;
+  }
+  if (out.Count() == 0) {
+    MetricOut.Clear();
+    return true;
+  }
+  for (int k = int(counts.size()); k >= 1; --k) MetricOut.SetArrCountVal(k, counts[size_t(k) - 1]);
+  return true;
 }
 
 bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric& MetricLoops) {
@@ -413,14 +491,12 @@ bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric&
     const int c = MetricLoops.GetArrCountVal(s);
     if (c > 100) continue;
     const TPointDouble* p = MetricLoops.GetPointerToSubObj(s);
-    double len = 0;
-    for (int i = 1; p != nullptr && i < c; ++i) len += CalcDistPoints(p[i - 1], p[i]);
-    if (len < Eps / 100) MetricLoops.DelSubObj(s);
+    if (p != nullptr ? ShorterThan(p, c, Eps / 100) : 0 < Eps / 100) MetricLoops.DelSubObj(s);
   }
   return true;
 }
 
-bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canvas) {
+bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   MetricIsx.DelDbl(0);
   MetricIsx.DelDbl(Eps / 10);
@@ -431,10 +507,17 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canva
   TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
-  if (!SeparateLoops(MetricR, MetricRbuf, Canvas)) MetricRbuf.CopyFrom(MetricR);
-  if (!SeparateLoops(MetricL, MetricLbuf, Canvas)) MetricLbuf.CopyFrom(MetricL);
-  DelInternalLoops(Eps, MetricIsx, MetricLbuf);
-  DelInternalLoops(Eps, MetricIsx, MetricRbuf);
+  // The tiny loops are left out as the loops are split off (what
+  // DelInternalLoops would delete afterwards).
+  const double tiny = Eps / 100;
+  if (!SplitLoops(MetricR, MetricRbuf, tiny)) {
+    MetricRbuf.CopyFrom(MetricR);
+    DelInternalLoops(Eps, MetricIsx, MetricRbuf);
+  }
+  if (!SplitLoops(MetricL, MetricLbuf, tiny)) {
+    MetricLbuf.CopyFrom(MetricL);
+    DelInternalLoops(Eps, MetricIsx, MetricLbuf);
+  }
   if (!MetricL.CopyFrom(MetricLbuf)) MetricL.Clear();
   if (!MetricR.CopyFrom(MetricRbuf)) MetricR.Clear();
   return true;

@@ -55,6 +55,9 @@ class TBufZone {
   // Cuts the loops that the self-crossings of L make and deletes the points
   // nearer than Eps to the source.
   bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near);
+  // SeparateLoops, leaving out the loops of at most 100 points shorter than
+  // DropBelow (none when it is 0).
+  bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
 
   TPolyMetric MetricIsx;
   TAttrMetric AttrMetricL, AttrMetricR;
