@@ -193,6 +193,23 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   EXPECT_EQ(out.CountPoly(), 2);
 }
 
+// A meander one of whose side lines closes a loop of four points far
+// shorter than Eps / 100 at an inner corner: that loop is left out, and each
+// side stays one line.
+TEST(BufferZone, TinyLoopsLeaveTheResult) {
+  const Pts src = {P(0x1.3e939a8293e91p+7, 0x1.0f6c7bf92fb44p-1), P(0x1.43905f8e470fcp+7, 0x1.08d2c44b84ab4p+2),
+                   P(0x1.46affb3c74c35p+7, 0x1.99cd43916d039p+2), P(0x1.4b888287cf404p+7, 0x1.2d1e8469b4786p+3),
+                   P(0x1.5192149c27599p+7, 0x1.8a0b4f9980ac9p+3), P(0x1.547a6fcc7d0efp+7, 0x1.c47b7e8dc728ep+3),
+                   P(0x1.572d16cf5e365p+7, 0x1.e6bfb4d549c6p+3), P(0x1.5ac13ff9fc6a7p+7, 0x1.d995346ca53c3p+3),
+                   P(0x1.5ec7f681d4869p+7, 0x1.f6adb1dcd77efp+3), P(0x1.6413651155365p+7, 0x1.caa9f8adab383p+3)};
+  const Result r = Buffer({src}, 3);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.left.size(), 1u);
+  EXPECT_EQ(r.left[0].size(), 26u);
+  ASSERT_EQ(r.right.size(), 1u);
+  EXPECT_EQ(r.right[0].size(), 15u);
+}
+
 // The side lines lie on the exact offset curve within the sagitta of a
 // 10-degree arc step: every point of the side lines is at distance Eps
 // from the source (up to the sagitta inwards), and every point of the exact
