@@ -257,7 +257,8 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   const int n = L.CountPoints();
   if (n < 3) return false;
   ui::ProcessMessages();
-  Intersect.Clear();
+  // The finder is empty here: every use of it in this object empties it
+  // when done.
   if (!Intersect.AddLine(L.GetPointerToPoints(), L.GetPointerToArrCount(), L.CountPoly(), 0, 1, 2) ||
       !Intersect.VerifyCrossMod(0, true, nullptr)) {
     Intersect.Clear();
