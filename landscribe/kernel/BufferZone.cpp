@@ -275,7 +275,19 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   auto onArc = [&](int e) {
     return e >= 1 && e <= nM && mp[e - 1].eq > 0 && mp[e - 1].eq <= nS && mp[e - 1].tag > 1;
   };
-  for (int i = 1; i <= cross.Count(); ++i) {
+  // The marks of the crossings' edge ends are met in the finder's order, at
+  // random in a long line: they are fetched some crossings ahead.
+  const int nCross = cross.Count();
+  const int32_t* l1 = loc1.GetPointerToData();
+  const int32_t* l2 = loc2.GetPointerToData();
+  constexpr int kAhead = 8;
+  const bool ahead = nM > 4096 && l1 != nullptr && l2 != nullptr && loc1.Count() >= nCross && loc2.Count() >= nCross;
+  for (int i = 1; i <= nCross; ++i) {
+    if (ahead && i + kAhead <= nCross) {
+      const int f1 = l1[i + kAhead - 1], f2 = l2[i + kAhead - 1];
+      if (f1 >= 1 && f1 <= nM) __builtin_prefetch(&mp[f1 - 1]);
+      if (f2 >= 1 && f2 <= nM) __builtin_prefetch(&mp[f2 - 1]);
+    }
     const int e1 = loc1.GetValue(i), e2 = loc2.GetValue(i);
     if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) continue;
     const TPointDouble P = cross.GetVal(i);
@@ -304,11 +316,13 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
   if (Intersect.SortCrossForInsert(1, 2)) {
     TIntCont& si = Intersect.GetSpisCrossIndSort();
-    for (int j = 1; j <= sp.Count(); ++j) {
+    // The finder gives them by falling position as a rule: taken from the
+    // last one back, they are in order already.
+    for (int j = sp.Count(); j >= 1; --j) {
       const int pos = si.GetValue(j);
       if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
-    std::sort(ins.begin(), ins.end());
+    if (!std::is_sorted(ins.begin(), ins.end())) std::sort(ins.begin(), ins.end());
   }
   // One pass over the points instead of a pass for each step: the crossings
   // go in, exact repeats go, the points nearer than Eps to the source (they
