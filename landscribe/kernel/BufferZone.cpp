@@ -29,14 +29,20 @@ inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
   return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y) <= 0;
 }
 
+// Room of a list written in place, held within the 32-bit counts of the
+// geometries; the next room is twice the present one (0: none larger).
+constexpr int64_t kMaxRoom = std::numeric_limits<int32_t>::max() - 64;
+inline int Room(int64_t want) { return int(std::clamp<int64_t>(want, 64, kMaxRoom)); }
+inline int NextRoom(int64_t cap) { return cap >= kMaxRoom ? 0 : Room(2 * cap); }
+
 // One side line written in place into its attributed and its plain
 // geometry at once. The geometries keep their memory from run to run, so
 // after the first runs nothing grows.
 class SideSink {
  public:
-  SideSink(TAttrMetric& A, TPolyMetric& P, int Hint) : fA(A), fP(P) { Grow(Hint); }
+  SideSink(TAttrMetric& A, TPolyMetric& P, int64_t Hint) : fA(A), fP(P) { Grow(Room(Hint)); }
   void Push(const TPointDouble& v, int32_t eq, int32_t tag) {
-    if (fN == fCap && !Grow(2 * fCap)) return;
+    if (fN == fCap && !Grow(NextRoom(fCap))) return;
     TPointAttr a{};
     a.X = v.X;
     a.Y = v.Y;
@@ -59,8 +65,7 @@ class SideSink {
  private:
   bool Grow(int cap) {
     if (!fOk) return false;
-    cap = std::max(cap, 64);
-    fa = fA.ResizeForDirectFill(cap);
+    fa = cap > fCap ? fA.ResizeForDirectFill(cap) : nullptr;
     fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
     if (!fa || !fp) {
       fOk = false;
@@ -83,9 +88,9 @@ class SideSink {
 // memory from run to run.
 class PointSink {
  public:
-  PointSink(TPolyMetric& P, int Hint) : fP(P) { Grow(Hint); }
+  PointSink(TPolyMetric& P, int64_t Hint) : fP(P) { Grow(Room(Hint)); }
   void Push(const TPointDouble& v) {
-    if (fN == fCap && !Grow(2 * fCap)) return;
+    if (fN == fCap && !Grow(NextRoom(fCap))) return;
     fp[fN++] = v;
   }
   int Count() const { return fN; }
@@ -102,8 +107,7 @@ class PointSink {
  private:
   bool Grow(int cap) {
     if (!fOk) return false;
-    cap = std::max(cap, 64);
-    fp = fP.ResizeForDirectFill(cap);
+    fp = cap > fCap ? fP.ResizeForDirectFill(cap) : nullptr;
     if (!fp) {
       fOk = false;
       fCap = fN = 0;
@@ -184,7 +188,7 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   if (!(Step > 0)) Step = 10;
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   PartRanges(MetricIsx, fParts);
-  const int hint = 2 * MetricIsx.CountPoints() + 64;
+  const int64_t hint = 2 * int64_t(MetricIsx.CountPoints()) + 64;
   SideSink left(AttrMetricL, MetricL, hint);   // -Eps
   SideSink right(AttrMetricR, MetricR, hint);  // +Eps
   int parts = 0;
@@ -445,7 +449,7 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
     return it != partEnd.end() ? *it : n;
   };
   // The loops go straight into MetricOut; fCounts gets their counts.
-  PointSink out(MetricOut, n + 64);
+  PointSink out(MetricOut, int64_t(n) + 64);
   std::vector<int32_t>& counts = fCounts;
   counts.clear();
   int start = 1;
