@@ -210,6 +210,22 @@ TEST(BufferZone, TinyLoopsLeaveTheResult) {
   EXPECT_EQ(r.right[0].size(), 15u);
 }
 
+// A source point with a NaN coordinate: the turns at it and at its
+// neighbours count as no turn, so those joints get only the shifted end of
+// the incoming segment, and the whole construction still ends.
+TEST(BufferZone, NaNSourcePointMakesNoTurn) {
+  const double nan = std::nan("");
+  TBufZone b;
+  TPolyMetric m;
+  Load(m, {{P(0, 0), P(10, 0), P(nan, 5), P(20, 0), P(30, 0)}});
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BuildOffsetLines(1, 10));
+  EXPECT_EQ(b.GetMetricL().CountPoints(), 1 + 3 + 1);
+  EXPECT_EQ(b.GetMetricR().CountPoints(), 1 + 3 + 1);
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  EXPECT_TRUE(b.BufferZone(1, 0, 0, nullptr));
+}
+
 // The side lines lie on the exact offset curve within the sagitta of a
 // 10-degree arc step: every point of the side lines is at distance Eps
 // from the source (up to the sagitta inwards), and every point of the exact
