@@ -155,6 +155,9 @@ void TBufZone::Clear() {
   std::vector<std::pair<int, int>>().swap(fParts);
   for (std::vector<int32_t>* v : {&fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
   std::vector<uint64_t>().swap(fSlot);
+  std::vector<uint64_t>().swap(fHash);
+  std::vector<uint8_t>().swap(fBucket);
+  std::vector<int32_t>().swap(fCand);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
   std::vector<uint8_t>().swap(fSee);
@@ -386,19 +389,8 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
   see.assign(size_t(n) + 1, 0);
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
-  // leaves them. The groups are found through a table of the points'
-  // coordinates (open addressing): a slot holds the last member so far
-  // with a few bits of its hash (most occupied slots are passed over on
-  // those alone), and fOrder[i] = the member before i. A NaN coordinate
-  // equals nothing.
+  // leaves them. A NaN coordinate equals nothing.
   {
-    size_t cap = 16;
-    while (cap < 2 * size_t(n)) cap *= 2;
-    const size_t mask = cap - 1;
-    std::vector<uint64_t>& slot = fSlot;
-    std::vector<int32_t>& before = fOrder;
-    slot.assign(cap, 0);
-    before.assign(size_t(n) + 1, 0);
     auto hash = [](const TPointDouble& q) {
       const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
       uint64_t bx, by;
@@ -410,17 +402,51 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
       h ^= h >> 32;
       return h;
     };
-    // The table is far larger than the caches and is met at random: the
-    // slot of a point some places ahead is fetched early.
-    // (A table that the caches hold needs no such help.)
-    const int ahead = cap >= (size_t(1) << 15) ? 12 : n;
-    for (int i = 1; i <= n; ++i) {
-      if (i + ahead <= n) __builtin_prefetch(&slot[size_t(hash(p[i + ahead - 1])) & mask], 1);
-      const TPointDouble q = p[i - 1];
-      if (std::isnan(q.X) || std::isnan(q.Y)) continue;
+    // Most points have no equal: a first pass counts the points of every
+    // hash bucket (up to 2) in a byte table small enough for the caches,
+    // and only the points that share their bucket go on to the table of
+    // coordinates, which is then small too.
+    size_t nb = 64;
+    while (nb < 4 * size_t(n)) nb *= 2;
+    const size_t bmask = nb - 1;
+    std::vector<uint8_t>& bucket = fBucket;
+    std::vector<uint64_t>& hs = fHash;
+    bucket.assign(nb, 0);
+    hs.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const TPointDouble q = p[i];
+      if (std::isnan(q.X) || std::isnan(q.Y)) {
+        hs[size_t(i)] = 0;
+        continue;
+      }
       const uint64_t h = hash(q);
+      hs[size_t(i)] = h;
+      uint8_t& b = bucket[size_t(h) & bmask];
+      b = uint8_t(b + (b < 2));
+    }
+    std::vector<int32_t>& cand = fCand;
+    cand.clear();
+    for (int i = 0; i < n; ++i) {
+      if (bucket[size_t(hs[size_t(i)]) & bmask] < 2) continue;
+      if (std::isnan(p[i].X) || std::isnan(p[i].Y)) continue;
+      cand.push_back(i + 1);
+    }
+    // The candidates in order through a table of coordinates (open
+    // addressing): a slot holds the last member so far with a few bits of
+    // its hash (most occupied slots are passed over on those alone), and
+    // fOrder[i] = the member before i.
+    size_t cap = 16;
+    while (cap < 2 * cand.size()) cap *= 2;
+    const size_t mask = cap - 1;
+    std::vector<uint64_t>& slot = fSlot;
+    std::vector<int32_t>& before = fOrder;
+    slot.assign(cap, 0);
+    before.assign(size_t(n) + 1, 0);
+    for (const int32_t i : cand) {
+      const TPointDouble q = p[i - 1];
+      const uint64_t h = hs[size_t(i) - 1];
       const uint64_t tag = h >> 32 << 32;
-      size_t k = size_t(h) & mask;
+      size_t k = size_t(h >> 20) & mask;
       for (;; k = (k + 1) & mask) {
         const uint64_t e = slot[k];
         if (e == 0) break;
@@ -431,9 +457,11 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
       before[size_t(i)] = int32_t(uint32_t(slot[k]));
       slot[k] = tag | uint32_t(i);
     }
-    // From the last point down, the first member met of every group is its
-    // last one: it is linked to the one before it, and all the others to it.
-    for (int i = n; i >= 1; --i) {
+    // From the last candidate down, the first member met of every group is
+    // its last one: it is linked to the one before it, and all the others
+    // to it.
+    for (size_t c = cand.size(); c-- > 0;) {
+      const int32_t i = cand[c];
       if (link[size_t(i)] != 0 || before[size_t(i)] == 0) continue;
       link[size_t(i)] = before[size_t(i)];
       for (int32_t k = before[size_t(i)]; k != 0; k = before[size_t(k)]) link[size_t(k)] = i;

@@ -70,7 +70,9 @@ class TBufZone {
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
   std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
-  std::vector<uint64_t> fSlot;
+  std::vector<uint64_t> fSlot, fHash;
+  std::vector<uint8_t> fBucket;
+  std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
   std::vector<uint8_t> fSee;
