@@ -1,12 +1,10 @@
 // Whether a point lies within a half-width of a source line: asked for every
-// point of both side lines of a buffer, so it is kept inline.
+// point of both side lines of a buffer, so the test itself is kept inline.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -15,161 +13,87 @@
 #include "landscribe/kernel/PolyMetric.h"
 
 // Nearness to the source line: a point is near when it lies nearer than
-// lim to a source vertex, or to a source edge with the foot of the
-// perpendicular on the edge (edges within each part, no closing edges).
-// A short source is simply tested whole. A longer one has its edges filed
-// by the square cells of side 2 * lim that their boxes cover, so the
-// lim-neighbourhood of a point meets at most 2 x 2 cells. The cells are one
-// table over the extent when that is not much larger than the number of
-// filings (the items of the last block of cells are then kept, each once),
-// else a sorted list of (cell, item). An edge whose box, widened by lim,
-// misses the point is passed over with its ends; otherwise the exact test
-// decides only when the plain distance is too close to the limit to tell.
+// lim = 0.999999 * Eps to a source vertex, or to a source edge with the foot
+// of the perpendicular on the edge (edges within each part, no closing
+// edges).
+//
+// Every edge (with both its ends) and every lone vertex of a one-point part
+// is an item with a record made once: its box widened by a little more than
+// lim, its start and direction, and a bound on the squared cross product
+// beyond which the point lies too far from the edge's whole line for the
+// edge or its ends to be near. A point outside the widened box, or beyond
+// that bound, is passed over at once; only the rest go to the exact test,
+// which decides by the plain distance and, when that is too close to the
+// limit to tell, by the perpendicular foot.
+//
+// A short source is simply tested whole. A longer one files its items in
+// the square cells that their widened boxes meet, so that the one cell
+// holding the point lists every item that could be near it. The cells are
+// one table over the extent when that is not much larger than the number of
+// filings, else a sorted list of (cell, item).
+//
+// One object may be built again for each source (Reset): its storage is
+// kept, so a run of many buffers takes no fresh memory.
 struct TSourceNear {
-  TSourceNear(const TPolyMetric& Src, double Eps)
-      : S(const_cast<TPolyMetric&>(Src).GetPointerToPoints()),
-        nS(Src.CountPoints()),
-        lim(0.999999 * Eps),
-        lim2(lim * lim),
-        cell(2 * lim),
-        reach(lim * (1 + 1e-6)),
-        srcParts(SourceParts(Src)) {
-    if (nS <= kWhole) return;
-    gridOk = std::isfinite(cell) && cell > 0;
-    struct Filing {
-      int64_t ix, iy;
-      int32_t item;
-    };
-    std::vector<Filing> filings;
-    filings.reserve(size_t(nS) * 2);
-    int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
-    for (const auto& [off, c] : srcParts) {
-      if (!gridOk) break;
-      for (int i = 0; i < c; ++i) {
-        const int g = off + i + 1;
-        if (i + 1 >= c && c > 1) break;
-        const TPointDouble a = S[g - 1];
-        const TPointDouble b = (i + 1 < c) ? S[g] : a;
-        const double bx0 = std::min(a.X, b.X), bx1 = std::max(a.X, b.X), by0 = std::min(a.Y, b.Y),
-                     by1 = std::max(a.Y, b.Y);
-        const double spanX = (bx1 - bx0) / cell, spanY = (by1 - by0) / cell;
-        if (!(spanX < 1e6 && spanY < 1e6 && (spanX + 1) * (spanY + 1) < 1e7) || !std::isfinite(bx0) ||
-            !std::isfinite(by0) || !(std::fabs(bx0) / cell < 1e15) || !(std::fabs(by0) / cell < 1e15) ||
-            !(std::fabs(bx1) / cell < 1e15) || !(std::fabs(by1) / cell < 1e15)) {
-          gridOk = false;  // cells too many or coordinates too far: test every source edge instead
-          break;
-        }
-        const int64_t ix0 = CellOf(bx0), ix1 = CellOf(bx1), iy0 = CellOf(by0), iy1 = CellOf(by1);
-        minX = std::min(minX, ix0), maxX = std::max(maxX, ix1), minY = std::min(minY, iy0), maxY = std::max(maxY, iy1);
-        for (int64_t ix = ix0; ix <= ix1; ++ix)
-          for (int64_t iy = iy0; iy <= iy1; ++iy) filings.push_back({ix, iy, c > 1 ? g : -g});
-      }
-    }
-    if (!gridOk || filings.empty()) {
-      gridOk = false;
-      return;
-    }
-    const double cells = (double(maxX) - double(minX) + 1) * (double(maxY) - double(minY) + 1);
-    if (cells <= 4.0 * double(filings.size()) + 1024) {
-      dense = true;
-      x0 = minX, y0 = minY;
-      nx = maxX - minX + 1, ny = maxY - minY + 1;
-      start.assign(size_t(nx * ny) + 1, 0);
-      for (const Filing& f : filings) ++start[size_t((f.iy - y0) * nx + (f.ix - x0)) + 1];
-      for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-      items.resize(filings.size());
-      std::vector<int32_t> pos(start.begin(), start.end() - 1);
-      for (const Filing& f : filings) items[size_t(pos[size_t((f.iy - y0) * nx + (f.ix - x0))]++)] = f.item;
-      return;
-    }
-    filed.reserve(filings.size());
-    for (const Filing& f : filings) filed.push_back({Key(f.ix, f.iy), f.item});
-    std::sort(filed.begin(), filed.end());
-  }
+  TSourceNear() = default;
+  TSourceNear(const TPolyMetric& Src, double Eps) { Reset(Src, Eps); }
+
+  void Reset(const TPolyMetric& Src, double Eps);
 
   bool Test(const TPointDouble& Q) {
-    if (gridOk && std::fabs(Q.X) / cell < 1e15 && std::fabs(Q.Y) / cell < 1e15) {
-      const int64_t ix0 = CellOf(Q.X - lim), ix1 = CellOf(Q.X + lim);
-      const int64_t iy0 = CellOf(Q.Y - lim), iy1 = CellOf(Q.Y + lim);
+    if (gridOk && std::fabs(Q.X) < farOff && std::fabs(Q.Y) < farOff) {
+      const int64_t ix = CellOf(Q.X), iy = CellOf(Q.Y);
+      const int32_t* it;
+      const int32_t* end;
       if (dense) {
-        // Points come along the side line: the block of cells of the last
-        // query is often asked again. Its items are kept once each (an edge
-        // is filed in every cell its box meets).
-        if (!(blockValid && ix0 == bx0 && ix1 == bx1 && iy0 == by0 && iy1 == by1)) {
-          block.clear();
-          for (int64_t ix = std::max(ix0, x0); ix <= std::min(ix1, x0 + nx - 1); ++ix) {
-            for (int64_t iy = std::max(iy0, y0); iy <= std::min(iy1, y0 + ny - 1); ++iy) {
-              const size_t c = size_t((iy - y0) * nx + (ix - x0));
-              block.insert(block.end(), items.begin() + start[c], items.begin() + start[c + 1]);
-            }
-          }
-          std::sort(block.begin(), block.end());
-          block.erase(std::unique(block.begin(), block.end()), block.end());
-          blockValid = true, bx0 = ix0, bx1 = ix1, by0 = iy0, by1 = iy1;
-          // The widened boxes of the block's edges side by side: most points
-          // are near none of them, and are passed over on these alone.
-          blockBox.resize(block.size() * 4);
-          for (size_t k = 0; k < block.size(); ++k) {
-            double* bb = &blockBox[4 * k];
-            const int32_t item = block[k];
-            if (item < 0) {
-              bb[0] = bb[2] = -std::numeric_limits<double>::infinity();
-              bb[1] = bb[3] = std::numeric_limits<double>::infinity();
-              continue;
-            }
-            const TPointDouble a = S[item - 1], b = S[item];
-            bb[0] = std::min(a.X, b.X) - reach;
-            bb[1] = std::max(a.X, b.X) + reach;
-            bb[2] = std::min(a.Y, b.Y) - reach;
-            bb[3] = std::max(a.Y, b.Y) + reach;
-          }
-        }
-        const double* bb = blockBox.data();
-        for (size_t k = 0; k < block.size(); ++k, bb += 4) {
-          if (Q.X < bb[0] || Q.X > bb[1] || Q.Y < bb[2] || Q.Y > bb[3]) continue;
-          if (TestItem(block[k], Q)) return true;
-        }
-        return false;
+        if (ix < x0 || iy < y0 || ix >= x0 + nx || iy >= y0 + ny) return false;
+        const size_t c = size_t((iy - y0) * nx + (ix - x0));
+        it = items.data() + start[c];
+        end = items.data() + start[c + 1];
+      } else {
+        const uint64_t key = Key(ix, iy);
+        if (!(lastValid && key == lastKey)) FindCell(key);
+        it = items.data() + lastBegin;
+        end = items.data() + lastEnd;
       }
-      for (int64_t ix = ix0; ix <= ix1; ++ix) {
-        for (int64_t iy = iy0; iy <= iy1; ++iy) {
-          auto it = std::lower_bound(filed.begin(), filed.end(), std::pair<uint64_t, int32_t>{Key(ix, iy), INT32_MIN});
-          for (; it != filed.end() && it->first == Key(ix, iy); ++it)
-            if (TestItem(it->second, Q)) return true;
-        }
-      }
+      for (; it != end; ++it)
+        if (TestRec(recs[size_t(*it)], Q)) return true;
       return false;
     }
     // Short sources, and points or sources the cells cannot hold.
-    for (const auto& [off, c] : srcParts) {
-      if (c == 1 && TestItem(-(off + 1), Q)) return true;
-      for (int v = 1; v < c; ++v)
-        if (TestItem(off + v, Q)) return true;
-    }
+    for (const Rec& r : recs)
+      if (TestRec(r, Q)) return true;
     return false;
   }
 
  private:
-  // Parts as (first 0-based offset, count).
-  static std::vector<std::pair<int, int>> SourceParts(const TPolyMetric& m) {
-    std::vector<std::pair<int, int>> r;
-    int off = 0;
-    for (int s = 1; s <= m.CountPoly(); ++s) {
-      const int c = std::max(0, m.GetArrCountVal(s));
-      r.push_back({off, c});
-      off += c;
-    }
-    return r;
-  }
-  // Sources of at most this many points are tested whole.
-  static constexpr int kWhole = 48;
+  struct Rec {
+    double x0, x1, y0, y1;  // box widened by reach (a lone vertex: by 2 * reach)
+    double ax, ay, dx, dy;  // start, and end minus start
+    double bx, by, l2;      // end, and squared length
+    double cut;             // cross product squared beyond this: too far from the line
+    int32_t item;           // g > 0: the edge g -> g + 1 (global numbers); -g: the lone vertex g
+    int32_t pad;
+  };
 
-  int64_t CellOf(double v) const { return static_cast<int64_t>(std::floor(v / cell)); }
-  static uint64_t Key(int64_t ix, int64_t iy) {
-    return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
+  bool TestRec(const Rec& r, const TPointDouble& Q) const {
+    if (Q.X < r.x0 || Q.X > r.x1 || Q.Y < r.y0 || Q.Y > r.y1) return false;
+    const double px = Q.X - r.ax, py = Q.Y - r.ay;
+    const double cr = px * r.dy - py * r.dx, cr2 = cr * cr;
+    if (cr2 > r.cut) return false;
+    // The answers of the exact test that its plain distances already give,
+    // reckoned the same way (with margins where a quotient is left out).
+    const double d2a = px * px + py * py;
+    if (d2a < nearVal) return true;
+    const double qx = Q.X - r.bx, qy = Q.Y - r.by, d2b = qx * qx + qy * qy;
+    if (d2b < nearVal) return true;
+    const double dot = px * r.dx + py * r.dy, l2 = r.l2;
+    if (dot > kInTol * l2 && dot < (1 - kInTol) * l2 && cr2 < nearEdge * l2) return true;
+    if (d2a > farVal && d2b > farVal && (dot < -kInTol * l2 || dot > (1 + kInTol) * l2 || cr2 > farEdge * l2))
+      return false;
+    return TestItem(r.item, Q);
   }
-  // Item g > 0: the edge g -> g + 1 with both its ends; -g: the lone vertex
-  // g (global numbers).
+  // The exact test of one item.
   bool TestItem(int32_t item, const TPointDouble& Q) const {
     if (item < 0) return VertexNear(S[-item - 1], Q);
     const TPointDouble a = S[item - 1], b = S[item];
@@ -199,20 +123,42 @@ struct TSourceNear {
     return CalcDistPoints(Q, p) < lim;
   }
 
-  const TPointDouble* S;
-  int nS;
-  double lim, lim2, cell, reach;
-  std::vector<std::pair<int, int>> srcParts;
+  // Cell numbers need only grow with the coordinate, the same way for the
+  // filing and the query: a product and a truncation toward minus infinity
+  // (|v| / cell below 1e15, so the integer holds it).
+  int64_t CellOf(double v) const {
+    const double f = v * invCell;
+    const int64_t i = static_cast<int64_t>(f);
+    return i - (double(i) > f);
+  }
+  static uint64_t Key(int64_t ix, int64_t iy) {
+    return (static_cast<uint64_t>(ix) << 32) ^ static_cast<uint32_t>(static_cast<uint64_t>(iy));
+  }
+  // The items of one cell of the sorted list, kept for the next point.
+  void FindCell(uint64_t key);
+
+  const TPointDouble* S = nullptr;
+  double lim = 0, lim2 = 0, cell = 0, reach = 0;
+  double invCell = 0, farOff = 0;
+  // Squared distances of the exact test's plain decisions: nearer than
+  // nearVal, farther than farVal; for edges, as bounds on the squared cross
+  // product over the squared length.
+  double nearVal = 0, farVal = 0, nearEdge = 0, farEdge = 0;
+  // The foot's share of the edge is decided with this much to spare on the
+  // exact test's 1e-9.
+  static constexpr double kInTol = 1.001e-9;  // 1 / cell; coordinates from this on are not filed
+  std::vector<Rec> recs;
   bool gridOk = false;
   // One table of cells x0.. x0 + nx - 1, y0.. y0 + ny - 1: cell c holds
-  // items[start[c] .. start[c + 1]).
+  // items[start[c] .. start[c + 1]) (numbers of records).
   bool dense = false;
   int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
   std::vector<int32_t> start, items;
-  // The items of the block of cells of the last query, each once.
-  std::vector<int32_t> block;
-  std::vector<double> blockBox;  // per item: Xmin, Xmax, Ymin, Ymax widened by reach
-  bool blockValid = false;
-  int64_t bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-  std::vector<std::pair<uint64_t, int32_t>> filed;  // (cell, item), sorted
+  // Else: keys[k] is the cell of items[k], sorted.
+  std::vector<uint64_t> keys;
+  bool lastValid = false;
+  uint64_t lastKey = 0;
+  size_t lastBegin = 0, lastEnd = 0;
+  // Cells met by each record's box: x from, x to, y from, y to.
+  std::vector<int64_t> spans;
 };

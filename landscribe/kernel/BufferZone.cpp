@@ -12,19 +12,6 @@
 
 namespace {
 
-inline TPointDouble XY(const TPointAttr& a) { return TPointDouble{a.X, a.Y}; }
-
-inline TPointAttr Mark(const TPointDouble& p, int32_t eq, int32_t tag) {
-  TPointAttr a{};
-  a.X = p.X;
-  a.Y = p.Y;
-  a.eq = eq;
-  a.tag = tag;
-  a.inner = false;
-  a.see = false;
-  return a;
-}
-
 // Parts of a geometry as (first 0-based offset, count).
 void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
   r.clear();
@@ -36,27 +23,116 @@ void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
   }
 }
 
-// Replaces the geometry by the points kept (keep[i] for point i, 0-based),
-// part by part; parts left empty stay as empty parts.
-void KeepPoints(TPolyMetric& m, const std::vector<uint8_t>& keep, std::vector<std::pair<int, int>>& parts,
-                std::vector<TPointDouble>& pts, std::vector<int32_t>& counts) {
-  PartRanges(m, parts);
-  const TPointDouble* p = m.GetPointerToPoints();
-  pts.clear();
-  counts.clear();
-  for (const auto& [off, c] : parts) {
-    int32_t k = 0;
-    for (int i = off; i < off + c; ++i) {
-      if (keep[size_t(i)]) {
-        pts.push_back(p[i]);
-        ++k;
-      }
-    }
-    counts.push_back(k);
+// Exact repeats as the removal of repeats with a zero tolerance finds
+// them: |dX| + |dY| <= 0 (so two equal infinite coordinates do not match).
+inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
+  return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y) <= 0;
+}
+
+// Room of a list written in place, held within the 32-bit counts of the
+// geometries; the next room is twice the present one (0: none larger).
+constexpr int64_t kMaxRoom = std::numeric_limits<int32_t>::max() - 64;
+inline int Room(int64_t want) { return int(std::clamp<int64_t>(want, 64, kMaxRoom)); }
+inline int NextRoom(int64_t cap) { return cap >= kMaxRoom ? 0 : Room(2 * cap); }
+
+// One side line written in place into its attributed and its plain
+// geometry at once. The geometries keep their memory from run to run, so
+// after the first runs nothing grows.
+class SideSink {
+ public:
+  SideSink(TAttrMetric& A, TPolyMetric& P, int64_t Hint) : fA(A), fP(P) { Grow(Room(Hint)); }
+  void Push(const TPointDouble& v, int32_t eq, int32_t tag) {
+    if (fN == fCap && !Grow(NextRoom(fCap))) return;
+    TPointAttr a{};
+    a.X = v.X;
+    a.Y = v.Y;
+    a.eq = eq;
+    a.tag = tag;
+    fa[fN] = a;
+    fp[fN] = v;
+    ++fN;
   }
-  m.Clear();
-  for (size_t s = 0, off = 0; s < counts.size(); off += size_t(counts[s]), ++s)
-    m.AddSubObj(pts.data() + off, counts[s]);
+  int Count() const { return fN; }
+  // Cuts both lists to the points written; false when memory was refused
+  // on the way.
+  bool Finish() {
+    if (!fOk) return false;
+    fA.ResizeForDirectFill(fN);
+    fP.ResizeForDirectFill(fN);
+    return true;
+  }
+
+ private:
+  bool Grow(int cap) {
+    if (!fOk) return false;
+    fa = cap > fCap ? fA.ResizeForDirectFill(cap) : nullptr;
+    fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
+    if (!fa || !fp) {
+      fOk = false;
+      fCap = fN = 0;
+      return false;
+    }
+    fCap = cap;
+    return true;
+  }
+
+  TAttrMetric& fA;
+  TPolyMetric& fP;
+  TPointAttr* fa = nullptr;
+  TPointDouble* fp = nullptr;
+  int fN = 0, fCap = 0;
+  bool fOk = true;
+};
+
+// A plain line written in place into a geometry; the geometry keeps its
+// memory from run to run.
+class PointSink {
+ public:
+  PointSink(TPolyMetric& P, int64_t Hint) : fP(P) { Grow(Room(Hint)); }
+  void Push(const TPointDouble& v) {
+    if (fN == fCap && !Grow(NextRoom(fCap))) return;
+    fp[fN++] = v;
+  }
+  int Count() const { return fN; }
+  const TPointDouble* Data() const { return fp; }
+  void Truncate(int n) { fN = std::min(fN, n); }
+  // Cuts the list to the points written; false when memory was refused on
+  // the way.
+  bool Finish() {
+    if (!fOk) return false;
+    fP.ResizeForDirectFill(fN);
+    return true;
+  }
+
+ private:
+  bool Grow(int cap) {
+    if (!fOk) return false;
+    fp = cap > fCap ? fP.ResizeForDirectFill(cap) : nullptr;
+    if (!fp) {
+      fOk = false;
+      fCap = fN = 0;
+      return false;
+    }
+    fCap = cap;
+    return true;
+  }
+
+  TPolyMetric& fP;
+  TPointDouble* fp = nullptr;
+  int fN = 0, fCap = 0;
+  bool fOk = true;
+};
+
+// Whether a run of c points is shorter than Limit: the sum of its edge
+// lengths, first to last, below Limit. Adding lengths never makes the sum
+// smaller, so the sum is left once it reaches Limit.
+bool ShorterThan(const TPointDouble* p, int c, double Limit) {
+  double len = 0;
+  for (int i = 1; i < c; ++i) {
+    len += CalcDistPoints(p[i - 1], p[i]);
+    if (len >= Limit) return false;
+  }
+  return len < Limit;
 }
 
 }  // namespace
@@ -77,13 +153,15 @@ void TBufZone::Clear() {
   Intersect.Clear();
   std::vector<TPolyMetricRec>().swap(fViews);
   std::vector<std::pair<int, int>>().swap(fParts);
-  std::vector<TPointAttr>().swap(fLeft);
-  std::vector<TPointAttr>().swap(fRight);
-  for (std::vector<int32_t>* v : {&fCntL, &fCntR, &fCounts, &fLink, &fOrder, &fPartEnd, &fSlot}) std::vector<int32_t>().swap(*v);
+  for (std::vector<int32_t>* v : {&fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  std::vector<uint64_t>().swap(fSlot);
+  std::vector<uint64_t>().swap(fHash);
+  std::vector<uint8_t>().swap(fBucket);
+  std::vector<int32_t>().swap(fCand);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
-  std::vector<uint8_t>().swap(fKeep);
   std::vector<uint8_t>().swap(fSee);
+  fNear = TSourceNear();
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
 
@@ -105,77 +183,89 @@ int32_t TBufZone::VerifyCrossSelf(const TPolyMetric* Metric) {
 }
 
 bool TBufZone::BuildOffsetLines(double Eps, double Step) {
-  AttrMetricL.Clear();
-  AttrMetricR.Clear();
+  AttrMetricL.ClearKeepMem();
+  AttrMetricR.ClearKeepMem();
   MetricL.Clear();
   MetricR.Clear();
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1 || !(Eps > 0)) return false;
   if (!(Step > 0)) Step = 10;
-  std::vector<TPointAttr>& left = fLeft;  // -Eps
-  std::vector<TPointAttr>& right = fRight;  // +Eps
-  std::vector<int32_t>& cntL = fCntL;
-  std::vector<int32_t>& cntR = fCntR;
-  left.clear();
-  right.clear();
-  cntL.clear();
-  cntR.clear();
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   PartRanges(MetricIsx, fParts);
+  const int64_t hint = 2 * int64_t(MetricIsx.CountPoints()) + 64;
+  SideSink left(AttrMetricL, MetricL, hint);   // -Eps
+  SideSink right(AttrMetricR, MetricR, hint);  // +Eps
+  int parts = 0;
   for (const auto& [off, n] : fParts) {
     if (n < 2) continue;
     ui::ProcessMessages();
-    const size_t l0 = left.size(), r0 = right.size();
-    TPointDouble a2, b2, a1, b1;
-    if (ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2)) left.push_back(Mark(a2, 0, 0));
-    if (ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1)) right.push_back(Mark(a1, 0, 0));
+    const int l0 = left.Count(), r0 = right.Count();
+    // The segment into the current vertex shifted both ways: the shift of
+    // a segment is made once and serves both of its ends.
+    TPointDouble a1, b1, a2, b2;
+    bool inM = ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2);
+    bool inP = ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1);
+    if (inM) left.Push(a2, 0, 0);
+    if (inP) right.Push(a1, 0, 0);
+    TPointDouble V1 = b1, V2 = b2;  // ends at V of A->V shifted by +Eps and -Eps
     for (int i = 1; i < n - 1; ++i) {
       const int k = off + i + 1;  // global number of V
       const TPointDouble A = src[off + i - 1], V = src[off + i], C = src[off + i + 1];
-      const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
-      TPointDouble A1, V1, V3, C3, A2, V2, V4, C4;
-      if (!ShiftSegmentParallel(A, V, Eps, A1, V1) || !ShiftSegmentParallel(V, C, Eps, V3, C3) ||
-          !ShiftSegmentParallel(A, V, -Eps, A2, V2) || !ShiftSegmentParallel(V, C, -Eps, V4, C4))
-        continue;
-      left.push_back(cp < 0 ? Mark(V2, k, 1) : Mark(V2, 0, 0));
-      right.push_back(cp > 0 ? Mark(V1, k, 1) : Mark(V1, 0, 0));
-      double theta = 0;
-      if (!CalcAngleAtVertexSigned(V2, V, V4, theta)) continue;
-      if (theta == 0) continue;
-      const double q = std::trunc(std::fabs(theta) / Step);
-      if (q > 1000) continue;
-      const int cnt = static_cast<int>(q);
-      const double step = -theta / (cnt + 1);
-      for (int j = 1; j <= cnt; ++j) {
-        TPointDouble R;
-        if (cp > 0) {
-          RotatePoint(V, V1, j * step, R);
-          right.push_back(Mark(R, k, 2));
-        } else if (cp < 0) {
-          RotatePoint(V, V2, j * step, R);
-          left.push_back(Mark(R, k, 2));
+      TPointDouble V3, C3, V4, C4;
+      const bool outP = ShiftSegmentParallel(V, C, Eps, V3, C3);
+      const bool outM = ShiftSegmentParallel(V, C, -Eps, V4, C4);
+      if (inP && outP && inM && outM) {
+        const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
+        left.Push(V2, cp < 0 ? k : 0, cp < 0 ? 1 : 0);
+        right.Push(V1, cp > 0 ? k : 0, cp > 0 ? 1 : 0);
+        double theta = 0;
+        if (CalcAngleAtVertexSigned(V2, V, V4, theta) && theta != 0) {
+          const double q = std::trunc(std::fabs(theta) / Step);
+          if (q <= 1000) {
+            const int cnt = static_cast<int>(q);
+            const double step = -theta / (cnt + 1);
+            for (int j = 1; j <= cnt; ++j) {
+              TPointDouble R;
+              if (cp > 0) {
+                RotatePoint(V, V1, j * step, R);
+                right.Push(R, k, 2);
+              } else if (cp < 0) {
+                RotatePoint(V, V2, j * step, R);
+                left.Push(R, k, 2);
+              }
+            }
+            left.Push(V4, cp < 0 ? k : 0, cp < 0 ? 3 : 0);
+            right.Push(V3, cp > 0 ? k : 0, cp > 0 ? 3 : 0);
+          }
         }
       }
-      left.push_back(cp < 0 ? Mark(V4, k, 3) : Mark(V4, 0, 0));
-      right.push_back(cp > 0 ? Mark(V3, k, 3) : Mark(V3, 0, 0));
+      inP = outP, inM = outM, V1 = C3, V2 = C4;
     }
-    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], -Eps, a2, b2)) left.push_back(Mark(b2, 0, 0));
-    if (ShiftSegmentParallel(src[off + n - 2], src[off + n - 1], Eps, a1, b1)) right.push_back(Mark(b1, 0, 0));
-    cntL.push_back(int32_t(left.size() - l0));
-    cntR.push_back(int32_t(right.size() - r0));
+    // The last segment, shifted at the last vertex (or at the start when
+    // the part has two points).
+    if (inM) left.Push(V2, 0, 0);
+    if (inP) right.Push(V1, 0, 0);
+    ++parts;
+    AttrMetricL.SetArrCountVal(parts, left.Count() - l0);
+    MetricL.SetArrCountVal(parts, left.Count() - l0);
+    AttrMetricR.SetArrCountVal(parts, right.Count() - r0);
+    MetricR.SetArrCountVal(parts, right.Count() - r0);
   }
-  if (left.empty() || right.empty()) return false;
-  AttrMetricL.SetAttrMetric(left.data(), cntL.data(), int(cntL.size()));
-  AttrMetricR.SetAttrMetric(right.data(), cntR.data(), int(cntR.size()));
-  AttrMetricL.CopyToPoly(MetricL);
-  AttrMetricR.CopyToPoly(MetricR);
-  return true;
+  const bool ok = left.Finish() && right.Finish() && left.Count() > 0 && right.Count() > 0;
+  if (!ok) {
+    AttrMetricL.ClearKeepMem();
+    AttrMetricR.ClearKeepMem();
+    MetricL.Clear();
+    MetricR.Clear();
+  }
+  return ok;
 }
 
 bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near) {
   const int n = L.CountPoints();
   if (n < 3) return false;
   ui::ProcessMessages();
-  Intersect.Clear();
+  // The finder is empty here: every use of it in this object empties it
+  // when done.
   if (!Intersect.AddLine(L.GetPointerToPoints(), L.GetPointerToArrCount(), L.CountPoly(), 0, 1, 2) ||
       !Intersect.VerifyCrossMod(0, true, nullptr)) {
     Intersect.Clear();
@@ -192,7 +282,19 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   auto onArc = [&](int e) {
     return e >= 1 && e <= nM && mp[e - 1].eq > 0 && mp[e - 1].eq <= nS && mp[e - 1].tag > 1;
   };
-  for (int i = 1; i <= cross.Count(); ++i) {
+  // The marks of the crossings' edge ends are met in the finder's order, at
+  // random in a long line: they are fetched some crossings ahead.
+  const int nCross = cross.Count();
+  const int32_t* l1 = loc1.GetPointerToData();
+  const int32_t* l2 = loc2.GetPointerToData();
+  constexpr int kAhead = 8;
+  const bool ahead = nM > 4096 && l1 != nullptr && l2 != nullptr && loc1.Count() >= nCross && loc2.Count() >= nCross;
+  for (int i = 1; i <= nCross; ++i) {
+    if (ahead && i + kAhead <= nCross) {
+      const int f1 = l1[i + kAhead - 1], f2 = l2[i + kAhead - 1];
+      if (f1 >= 1 && f1 <= nM) __builtin_prefetch(&mp[f1 - 1]);
+      if (f2 >= 1 && f2 <= nM) __builtin_prefetch(&mp[f2 - 1]);
+    }
     const int e1 = loc1.GetValue(i), e2 = loc2.GetValue(i);
     if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) continue;
     const TPointDouble P = cross.GetVal(i);
@@ -212,57 +314,69 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // A side with no crossing of its own may still run inside the corridor
   // (the inner side of a hairpin whose arms lie nearer than twice the
   // half-width): the points nearer than Eps to the source go in any case.
+  // Every crossing goes in before the vertex it names; in the finder's
+  // order, points for the same vertex end up in reverse order: (position,
+  // order in the list) sorted, so that for one position the later entries
+  // come first.
+  std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
+  ins.clear();
+  TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
   if (Intersect.SortCrossForInsert(1, 2)) {
-    // Every crossing goes in before the vertex it names; in the finder's
-    // order, points for the same vertex end up in reverse order. One pass
-    // instead of one move of the tail per point.
-    TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
     TIntCont& si = Intersect.GetSpisCrossIndSort();
-    // (position, order in the list) sorted: for one position the later
-    // entries come first.
-    std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
-    ins.clear();
-    for (int j = 1; j <= sp.Count(); ++j) {
+    // The finder gives them by falling position as a rule: taken from the
+    // last one back, they are in order already.
+    for (int j = sp.Count(); j >= 1; --j) {
       const int pos = si.GetValue(j);
       if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
     }
-    std::sort(ins.begin(), ins.end());
-    PartRanges(L, fParts);
-    std::vector<TPointDouble>& pts = fPts;
-    pts.clear();
-    std::vector<int32_t>& counts = fCounts;
-    counts.clear();
-    size_t next = 0;
-    for (const auto& [off, c] : fParts) {
-      const size_t start = pts.size();
-      for (int i = off; i < off + c; ++i) {
-        for (; next < ins.size() && ins[next].first == i + 1; ++next) pts.push_back(sp.GetVal(-ins[next].second));
-        pts.push_back(lp[i]);
-      }
-      counts.push_back(int32_t(pts.size() - start));
+    if (!std::is_sorted(ins.begin(), ins.end())) std::sort(ins.begin(), ins.end());
+  }
+  // One pass over the points instead of a pass for each step: the crossings
+  // go in, exact repeats go, the points nearer than Eps to the source (they
+  // lie inside the corridor) go, and the repeats that this leaves side by
+  // side go too. Each removal of repeats compares a point with the last one
+  // kept before it in its part, and a part left empty stays as an empty
+  // part.
+  PartRanges(L, fParts);
+  std::vector<TPointDouble>& pts = fPts;
+  pts.clear();
+  std::vector<int32_t>& counts = fCounts;
+  counts.clear();
+  size_t next = 0;
+  for (const auto& [off, c] : fParts) {
+    const size_t start = pts.size();
+    bool seen = false;  // a point passed the first removal of repeats in this part
+    TPointDouble last{};
+    auto take = [&](const TPointDouble& v) {
+      if (seen && SameForDelDbl(last, v)) return;
+      seen = true;
+      last = v;
+      ui::ProcessMessages();
+      if (Near.Test(v)) return;
+      if (pts.size() > start && SameForDelDbl(pts.back(), v)) return;
+      pts.push_back(v);
+    };
+    for (int i = off; i < off + c; ++i) {
+      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second));
+      take(lp[i]);
     }
-    L.Clear();
-    if (!pts.empty()) L.SetMetric(pts.data(), counts.data(), int(counts.size()));
+    counts.push_back(int32_t(pts.size() - start));
   }
-  L.DelDbl(0);
   Intersect.Clear();
-
-  // Points nearer than Eps to the source lie inside the corridor.
-  const int m = L.CountPoints();
-  if (m == 0) return true;
-  std::vector<uint8_t>& keep = fKeep;
-  keep.assign(size_t(m), 1);
-  const TPointDouble* q = L.GetPointerToPoints();
-  for (int i = m - 1; i >= 0; --i) {
-    ui::ProcessMessages();
-    if (Near.Test(q[i])) keep[size_t(i)] = 0;
+  L.Clear();
+  if (!pts.empty()) {
+    L.SetMetric(pts.data(), counts.data(), int(counts.size()));
+  } else {
+    for (size_t s = 0; s < counts.size(); ++s) L.AddEmptySubObj();
   }
-  KeepPoints(L, keep, fParts, fPts, fCounts);
-  L.DelDbl(0);
   return true;
 }
 
 bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas*) {
+  return SplitLoops(MetricIn, MetricOut, 0);
+}
+
+bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow) {
   MetricOut.Clear();
   const int n = MetricIn.CountPoints();
   if (n <= 2) return false;
@@ -275,18 +389,9 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
   see.assign(size_t(n) + 1, 0);
   // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
   // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
-  // leaves them. The groups are found through a table of the points'
-  // coordinates (open addressing): slot = the last member so far, and
-  // fOrder[i] = the member before i. A NaN coordinate equals nothing.
+  // leaves them. A NaN coordinate equals nothing.
   {
-    size_t cap = 16;
-    while (cap < 2 * size_t(n)) cap *= 2;
-    const size_t mask = cap - 1;
-    std::vector<int32_t>& slot = fSlot;
-    std::vector<int32_t>& before = fOrder;
-    slot.assign(cap, 0);
-    before.assign(size_t(n) + 1, 0);
-    auto home = [&](const TPointDouble& q) {
+    auto hash = [](const TPointDouble& q) {
       const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
       uint64_t bx, by;
       std::memcpy(&bx, &x, 8);
@@ -295,45 +400,98 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
       h ^= h >> 29;
       h *= 0xBF58476D1CE4E5B9ull;
       h ^= h >> 32;
-      return size_t(h) & mask;
-    };
-    auto find = [&](int i) {
-      const TPointDouble q = p[i - 1];
-      size_t h = home(q);
-      while (slot[h] != 0 && !(p[slot[h] - 1].X == q.X && p[slot[h] - 1].Y == q.Y)) h = (h + 1) & mask;
       return h;
     };
-    for (int i = 1; i <= n; ++i) {
-      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
-      const size_t h = find(i);
-      before[size_t(i)] = slot[h];
-      slot[h] = i;
+    // Most points have no equal: a first pass counts the points of every
+    // hash bucket (up to 2) in a byte table small enough for the caches,
+    // and only the points that share their bucket go on to the table of
+    // coordinates, which is then small too.
+    size_t nb = 64;
+    while (nb < 4 * size_t(n)) nb *= 2;
+    const size_t bmask = nb - 1;
+    std::vector<uint8_t>& bucket = fBucket;
+    std::vector<uint64_t>& hs = fHash;
+    bucket.assign(nb, 0);
+    hs.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const TPointDouble q = p[i];
+      if (std::isnan(q.X) || std::isnan(q.Y)) {
+        hs[size_t(i)] = 0;
+        continue;
+      }
+      const uint64_t h = hash(q);
+      hs[size_t(i)] = h;
+      uint8_t& b = bucket[size_t(h) & bmask];
+      b = uint8_t(b + (b < 2));
     }
-    for (int i = 1; i <= n; ++i) {
-      if (std::isnan(p[i - 1].X) || std::isnan(p[i - 1].Y)) continue;
-      const int32_t last = slot[find(i)];
-      link[size_t(i)] = last != i ? last : before[size_t(i)];
+    std::vector<int32_t>& cand = fCand;
+    cand.clear();
+    for (int i = 0; i < n; ++i) {
+      if (bucket[size_t(hs[size_t(i)]) & bmask] < 2) continue;
+      if (std::isnan(p[i].X) || std::isnan(p[i].Y)) continue;
+      cand.push_back(i + 1);
+    }
+    // The candidates in order through a table of coordinates (open
+    // addressing): a slot holds the last member so far with a few bits of
+    // its hash (most occupied slots are passed over on those alone), and
+    // fOrder[i] = the member before i.
+    size_t cap = 16;
+    while (cap < 2 * cand.size()) cap *= 2;
+    const size_t mask = cap - 1;
+    std::vector<uint64_t>& slot = fSlot;
+    std::vector<int32_t>& before = fOrder;
+    slot.assign(cap, 0);
+    before.assign(size_t(n) + 1, 0);
+    for (const int32_t i : cand) {
+      const TPointDouble q = p[i - 1];
+      const uint64_t h = hs[size_t(i) - 1];
+      const uint64_t tag = h >> 32 << 32;
+      size_t k = size_t(h >> 20) & mask;
+      for (;; k = (k + 1) & mask) {
+        const uint64_t e = slot[k];
+        if (e == 0) break;
+        if ((e & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+        const TPointDouble& o = p[uint32_t(e) - 1];
+        if (o.X == q.X && o.Y == q.Y) break;
+      }
+      before[size_t(i)] = int32_t(uint32_t(slot[k]));
+      slot[k] = tag | uint32_t(i);
+    }
+    // From the last candidate down, the first member met of every group is
+    // its last one: it is linked to the one before it, and all the others
+    // to it.
+    for (size_t c = cand.size(); c-- > 0;) {
+      const int32_t i = cand[c];
+      if (link[size_t(i)] != 0 || before[size_t(i)] == 0) continue;
+      link[size_t(i)] = before[size_t(i)];
+      for (int32_t k = before[size_t(i)]; k != 0; k = before[size_t(k)]) link[size_t(k)] = i;
     }
   }
-  // The last point of the part of every point.
-  std::vector<int32_t>& partEnd = fPartEnd;
-  partEnd.assign(size_t(n) + 1, n);
+  // The last point of the part of each point: the parts' ends, ascending.
   PartRanges(MetricIn, fParts);
-  for (const auto& [o, c] : fParts)
-    for (int i = o; i < o + c; ++i) partEnd[size_t(i) + 1] = o + c;
-  std::vector<TPointDouble>& part = fPts;
+  std::vector<int32_t>& partEnd = fPartEnd;
+  partEnd.clear();
+  for (const auto& [o, c] : fParts) partEnd.push_back(o + c);
+  auto endOf = [&](int i) {
+    const auto it = std::lower_bound(partEnd.begin(), partEnd.end(), i);
+    return it != partEnd.end() ? *it : n;
+  };
+  // The loops go straight into MetricOut; fCounts gets their counts.
+  PointSink out(MetricOut, int64_t(n) + 64);
+  std::vector<int32_t>& counts = fCounts;
+  counts.clear();
   int start = 1;
   for (;;) {
     while (start <= n && see[size_t(start)]) ++start;
-    if (start > n) return true;
+    if (start > n) break;
     int cur = start;
     const TPointDouble loopStart = p[cur - 1];
-    const int end = partEnd[size_t(cur)];
-    part.clear();
+    const int end = endOf(cur);
+    const int first = out.Count();
     bool ranPast = false;
     for (;;) {
       ui::ProcessMessages();
-      part.push_back(p[cur - 1]);
+      out.Push(p[cur - 1]);
       see[size_t(cur)] = 1;
       if (link[size_t(cur)] != 0) {
         const int partner = link[size_t(cur)];
@@ -348,15 +506,30 @@ bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut
         break;
       }
       if ((p[nxt - 1].X == loopStart.X && p[nxt - 1].Y == loopStart.Y) || nxt == end || nxt == n) {
-        part.push_back(p[nxt - 1]);
+        out.Push(p[nxt - 1]);
         see[size_t(nxt)] = 1;
         link[size_t(nxt)] = 0;
         break;
       }
       cur = nxt;
     }
-    if (!ranPast) MetricOut.AddSubObj(part.data(), int(part.size()));
+    const int c = out.Count() - first;
+    if (ranPast || (DropBelow > 0 && c <= 100 && ShorterThan(out.Data() + first, c, DropBelow))) {
+      out.Truncate(first);
+      continue;
+    }
+    counts.push_back(c);
   }
+  if (!out.Finish()) {
+    MetricOut.Clear();
+    return true;
+  }
+  if (out.Count() == 0) {
+    MetricOut.Clear();
+    return true;
+  }
+  for (int k = int(counts.size()); k >= 1; --k) MetricOut.SetArrCountVal(k, counts[size_t(k) - 1]);
+  return true;
 }
 
 bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric& MetricLoops) {
@@ -365,28 +538,33 @@ bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric&
     const int c = MetricLoops.GetArrCountVal(s);
     if (c > 100) continue;
     const TPointDouble* p = MetricLoops.GetPointerToSubObj(s);
-    double len = 0;
-    for (int i = 1; p != nullptr && i < c; ++i) len += CalcDistPoints(p[i - 1], p[i]);
-    if (len < Eps / 100) MetricLoops.DelSubObj(s);
+    if (p != nullptr ? ShorterThan(p, c, Eps / 100) : 0 < Eps / 100) MetricLoops.DelSubObj(s);
   }
   return true;
 }
 
-bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas* Canvas) {
+bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   MetricIsx.DelDbl(0);
   MetricIsx.DelDbl(Eps / 10);
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   if (!BuildOffsetLines(Eps, 10)) return false;
-  TSourceNear near(MetricIsx, Eps);
-  TreatSelfCrossings(MetricL, AttrMetricL, Eps, near);
-  TreatSelfCrossings(MetricR, AttrMetricR, Eps, near);
+  fNear.Reset(MetricIsx, Eps);
+  TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear);
+  TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
-  if (!SeparateLoops(MetricR, MetricRbuf, Canvas)) MetricRbuf.CopyFrom(MetricR);
-  if (!SeparateLoops(MetricL, MetricLbuf, Canvas)) MetricLbuf.CopyFrom(MetricL);
-  DelInternalLoops(Eps, MetricIsx, MetricLbuf);
-  DelInternalLoops(Eps, MetricIsx, MetricRbuf);
+  // The tiny loops are left out as the loops are split off (what
+  // DelInternalLoops would delete afterwards).
+  const double tiny = Eps / 100;
+  if (!SplitLoops(MetricR, MetricRbuf, tiny)) {
+    MetricRbuf.CopyFrom(MetricR);
+    DelInternalLoops(Eps, MetricIsx, MetricRbuf);
+  }
+  if (!SplitLoops(MetricL, MetricLbuf, tiny)) {
+    MetricLbuf.CopyFrom(MetricL);
+    DelInternalLoops(Eps, MetricIsx, MetricLbuf);
+  }
   if (!MetricL.CopyFrom(MetricLbuf)) MetricL.Clear();
   if (!MetricR.CopyFrom(MetricRbuf)) MetricR.Clear();
   return true;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "landscribe/kernel/BufferNear.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -16,7 +17,6 @@
 namespace gdi {
 class Canvas;
 }
-struct TSourceNear;
 
 class TBufZone {
  public:
@@ -55,6 +55,9 @@ class TBufZone {
   // Cuts the loops that the self-crossings of L make and deletes the points
   // nearer than Eps to the source.
   bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near);
+  // SeparateLoops, leaving out the loops of at most 100 points shorter than
+  // DropBelow (none when it is 0).
+  bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
 
   TPolyMetric MetricIsx;
   TAttrMetric AttrMetricL, AttrMetricR;
@@ -66,10 +69,13 @@ class TBufZone {
   // Work lists kept from run to run: one instance builds the buffers of
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
-  std::vector<TPointAttr> fLeft, fRight;
-  std::vector<int32_t> fCntL, fCntR, fCounts, fLink, fOrder, fPartEnd, fSlot;
+  std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
+  std::vector<uint64_t> fSlot, fHash;
+  std::vector<uint8_t> fBucket;
+  std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
-  std::vector<uint8_t> fKeep, fSee;
+  std::vector<uint8_t> fSee;
+  TSourceNear fNear;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };

@@ -373,6 +373,11 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   bool SetSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
   bool AddSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
   TPointDouble* GetPointerToMetric() const { return fSpis.Arr; }
+  // Makes the list Cnt points long without touching them (points past the
+  // old count are undefined until the caller writes them) and returns the
+  // first one; null, with the list unchanged, when Cnt < 0 or memory is
+  // refused (after the memory message).
+  TPointDouble* ResizeUninit(int32_t Cnt);
   void CopyFrom(const TDoubleDoubleCont& Cont);
   bool IsLocked() const;
   void LockMetric();

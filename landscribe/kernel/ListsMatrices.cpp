@@ -97,6 +97,12 @@ TPointAttr* TAttrContMod::GetPointerToMetric() const {
   return reinterpret_cast<TPointAttr*>(const_cast<TAttrContMod*>(this)->GetPointerToData());
 }
 
+TPointAttr* TAttrContMod::ResizeUninit(int Cnt) {
+  if (Cnt < 0 || (Cnt > 0 && !SetMem(Cnt))) return nullptr;
+  fSpis.Count = Cnt;
+  return GetPointerToMetric();
+}
+
 bool TAttrContMod::DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel) {
   CountDel = 0;
   const int n = Count();

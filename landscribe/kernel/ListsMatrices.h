@@ -92,6 +92,11 @@ class TAttrContMod : public TRecCont {
   bool SetAttrMetric(const TPointAttr* Metric, int Cnt);
   bool SetSimpleMetric(const TPointDouble* Metric, int Cnt);
   TPointAttr* GetPointerToMetric() const;
+  // Makes the list Cnt records long without touching them (records past
+  // the old count are undefined until the caller writes them) and returns
+  // the first one; null, with the list unchanged, when Cnt < 0 or memory is
+  // refused.
+  TPointAttr* ResizeUninit(int Cnt);
   bool DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel);
   bool CalcGabarit(TGabarit& Gabarit) const;
 };

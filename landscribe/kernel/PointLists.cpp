@@ -100,6 +100,13 @@ bool TDoubleDoubleCont::AddSimpleMetric(const TPointDouble* Metric, int32_t Cnt)
   return true;
 }
 
+TPointDouble* TDoubleDoubleCont::ResizeUninit(int32_t Cnt) {
+  if (Cnt < 0 || !Reserve(Cnt)) return nullptr;
+  fSpis.Count = Cnt;
+  fFlagChange = true;
+  return fSpis.Arr;
+}
+
 void TDoubleDoubleCont::CopyFrom(const TDoubleDoubleCont& Cont) {
   SetSimpleMetric(Cont.fSpis.Arr, Cont.fSpis.Count);
   fNumbInterv = 0;

@@ -149,6 +149,8 @@ bool TPolyMetric::PrepareToDirectMove(int CountPointsMetric, int CountSubObj) {
       fArrCount, CountPointsMetric, CountSubObj, [this](int n) { return ResizePoints(n); }, [this] { Clear(); });
 }
 
+TPointDouble* TPolyMetric::ResizeForDirectFill(int Count) { return fMetric.ResizeUninit(Count); }
+
 bool TPolyMetric::SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly) {
   if (MetricIn == nullptr || ArrCountIn == nullptr || CountPoly <= 0) return false;
   int64_t sum = 0;

@@ -40,6 +40,12 @@ class TPolyMetric {
 
   // Loading, copying and building.
   bool PrepareToDirectMove(int CountPointsMetric, int CountSubObj);
+  // Building in place: the point list becomes Count points long without
+  // its points being touched (those past the old count are undefined until
+  // the caller writes them); returns the first point, null when the memory
+  // is refused (the list unchanged). Part counts are set apart
+  // (SetArrCountVal).
+  TPointDouble* ResizeForDirectFill(int Count);
   bool SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly);
   bool CopyFrom(const TPolyMetric& PolyMetricIn);
   bool CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj);

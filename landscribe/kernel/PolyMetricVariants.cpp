@@ -255,6 +255,13 @@ void TAttrMetric::Clear() {
   fArrCount.ClearAll();
 }
 
+void TAttrMetric::ClearKeepMem() {
+  fMetric.Clear();
+  fArrCount.Clear();
+}
+
+TPointAttr* TAttrMetric::ResizeForDirectFill(int Count) { return fMetric.ResizeUninit(Count); }
+
 bool TAttrMetric::ResizePoints(int NewCount) {
   const int n = CountPoints();
   if (NewCount > n) {

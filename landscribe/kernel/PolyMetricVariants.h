@@ -91,6 +91,15 @@ class TAttrMetric {
 
   // Empties both lists and gives their memory back.
   void Clear();
+  // Empties both lists and keeps their memory for the next fill (a work
+  // geometry filled again and again).
+  void ClearKeepMem();
+  // Building in place: the point list becomes Count points long without
+  // its points being touched (those past the old count are undefined until
+  // the caller writes them); returns the first point, null when the memory
+  // is refused (the list unchanged). Part counts are set apart
+  // (SetArrCountVal).
+  TPointAttr* ResizeForDirectFill(int Count);
   TPointAttr GetMetricVal(int ind) const;
   void SetMetricVal(int ind, const TPointAttr& Val);
   int GetArrCountVal(int ind) const;

@@ -164,6 +164,16 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(in, {{P(0, 0), P(5, 0)}});
   EXPECT_FALSE(b.SeparateLoops(in, out, nullptr));
 
+  // Three equal points X2, X4, X6: X2 and X4 are linked to X6, X6 to X4.
+  Load(in, {{P(0, 0), P(5, 0), P(6, 3), P(5, 0), P(4, 3), P(5, 0), P(10, 0)}});
+  ASSERT_TRUE(b.SeparateLoops(in, out, nullptr));
+  const auto triple = Parts(out);
+  ASSERT_EQ(triple.size(), 4u);
+  ExpectPts(triple[0], {P(0, 0), P(5, 0), P(10, 0)}, "outer way past a triple point");
+  ExpectPts(triple[1], {P(5, 0), P(6, 3), P(5, 0)}, "first loop");
+  ExpectPts(triple[2], {P(4, 3), P(5, 0), P(4, 3)}, "second loop");
+  ExpectPts(triple[3], {P(5, 0), P(10, 0)}, "rest");
+
   // -0 equals +0; points with a NaN coordinate equal nothing, not even
   // each other, and stay in the loop they lie on.
   const double nan = std::nan("");
@@ -181,6 +191,39 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(out, {{P(0, 0), P(10, 0)}, {P(1, 1), P(1.001, 1), P(1, 1)}, {P(2, 2), P(3, 2), P(2, 2)}});
   ASSERT_TRUE(b.DelInternalLoops(1, in, out));
   EXPECT_EQ(out.CountPoly(), 2);
+}
+
+// A meander one of whose side lines closes a loop of four points far
+// shorter than Eps / 100 at an inner corner: that loop is left out, and each
+// side stays one line.
+TEST(BufferZone, TinyLoopsLeaveTheResult) {
+  const Pts src = {P(0x1.3e939a8293e91p+7, 0x1.0f6c7bf92fb44p-1), P(0x1.43905f8e470fcp+7, 0x1.08d2c44b84ab4p+2),
+                   P(0x1.46affb3c74c35p+7, 0x1.99cd43916d039p+2), P(0x1.4b888287cf404p+7, 0x1.2d1e8469b4786p+3),
+                   P(0x1.5192149c27599p+7, 0x1.8a0b4f9980ac9p+3), P(0x1.547a6fcc7d0efp+7, 0x1.c47b7e8dc728ep+3),
+                   P(0x1.572d16cf5e365p+7, 0x1.e6bfb4d549c6p+3), P(0x1.5ac13ff9fc6a7p+7, 0x1.d995346ca53c3p+3),
+                   P(0x1.5ec7f681d4869p+7, 0x1.f6adb1dcd77efp+3), P(0x1.6413651155365p+7, 0x1.caa9f8adab383p+3)};
+  const Result r = Buffer({src}, 3);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.left.size(), 1u);
+  EXPECT_EQ(r.left[0].size(), 26u);
+  ASSERT_EQ(r.right.size(), 1u);
+  EXPECT_EQ(r.right[0].size(), 15u);
+}
+
+// A source point with a NaN coordinate: the turns at it and at its
+// neighbours count as no turn, so those joints get only the shifted end of
+// the incoming segment, and the whole construction still ends.
+TEST(BufferZone, NaNSourcePointMakesNoTurn) {
+  const double nan = std::nan("");
+  TBufZone b;
+  TPolyMetric m;
+  Load(m, {{P(0, 0), P(10, 0), P(nan, 5), P(20, 0), P(30, 0)}});
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  ASSERT_TRUE(b.BuildOffsetLines(1, 10));
+  EXPECT_EQ(b.GetMetricL().CountPoints(), 1 + 3 + 1);
+  EXPECT_EQ(b.GetMetricR().CountPoints(), 1 + 3 + 1);
+  ASSERT_TRUE(b.SetIsxMetric(m));
+  EXPECT_TRUE(b.BufferZone(1, 0, 0, nullptr));
 }
 
 // The side lines lie on the exact offset curve within the sagitta of a

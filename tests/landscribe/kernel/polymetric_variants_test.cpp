@@ -357,3 +357,53 @@ TEST(GeometryVariants, WholeMetricOperationsMatchPartByPart) {
     }
   }
 }
+
+// Building a geometry in place: emptied with its memory kept, lengthened
+// without zeroing (what was written stays through a growth), cut back, and
+// a negative count refused with nothing changed.
+TEST(GeometryVariants, FillingInPlace) {
+  TAttrMetric a;
+  const TPointAttr seed[3] = {PA(1, 2, 3, 1), PA(4, 5), PA(6, 7, 8, 2)};
+  const int32_t one[1] = {3};
+  ASSERT_TRUE(a.SetAttrMetric(seed, one, 1));
+  a.ClearKeepMem();
+  EXPECT_EQ(a.CountPoints(), 0);
+  EXPECT_EQ(a.CountPoly(), 0);
+  TPolyMetric m;
+  for (int n : {2, 5000}) {
+    TPointAttr* pa = a.ResizeForDirectFill(n);
+    TPointDouble* pm = m.ResizeForDirectFill(n);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pm, nullptr);
+    ASSERT_EQ(a.CountPoints(), n);
+    ASSERT_EQ(m.CountPoints(), n);
+    // Only the points past the previous length are written each time.
+    for (int i = n == 2 ? 0 : 2; i < n; ++i) {
+      pa[i] = PA(i, -i, i % 7, i % 3);
+      pm[i] = TPointDouble{double(i), double(-i)};
+    }
+  }
+  EXPECT_EQ(a.ResizeForDirectFill(-1), nullptr);
+  EXPECT_EQ(m.ResizeForDirectFill(-1), nullptr);
+  ASSERT_NE(a.ResizeForDirectFill(7), nullptr);
+  ASSERT_NE(m.ResizeForDirectFill(7), nullptr);
+  a.SetArrCountVal(2, 4);
+  a.SetArrCountVal(1, 3);
+  m.SetArrCountVal(1, 7);
+  ASSERT_EQ(a.CountPoints(), 7);
+  ASSERT_EQ(a.CountPoly(), 2);
+  ASSERT_EQ(m.CountPoints(), 7);
+  ASSERT_EQ(m.CountPoly(), 1);
+  for (int i = 1; i <= 7; ++i) {
+    const TPointAttr v = a.GetMetricVal(i);
+    EXPECT_EQ(v.X, i - 1);
+    EXPECT_EQ(v.Y, 1 - i);
+    EXPECT_EQ(v.eq, (i - 1) % 7);
+    EXPECT_EQ(v.tag, (i - 1) % 3);
+    EXPECT_EQ(m.GetMetricVal(i).X, i - 1);
+    EXPECT_EQ(m.GetMetricVal(i).Y, 1 - i);
+  }
+  TPointAttr last{};
+  ASSERT_TRUE(a.GetSubMetricVal(2, 4, last));
+  EXPECT_EQ(last.X, 6);
+}
