@@ -211,10 +211,12 @@ TEST(Screen, StartsAProgramWithoutWaiting) {
   std::string mark = std::string(::testing::TempDir()) + "ls_ui_started.txt";
   std::remove(mark.c_str());
   uint32_t t0 = sys::TickCount();
-  ASSERT_TRUE(StartProgram("/bin/sh", {"-c", "sleep 0.2; echo started > '" + mark + "'"}));
-  EXPECT_LT(sys::TickCount() - t0, 150u);  // did not wait for the program
+  ASSERT_TRUE(StartProgram("/bin/sh", {"-c", "sleep 2; echo started > '" + mark + "'"}));
+  // Did not wait for the program (with room for a slow start of a big
+  // sanitized process on a loaded machine).
+  EXPECT_LT(sys::TickCount() - t0, 1500u);
   std::string text;
-  for (int i = 0; i < 300 && text.empty(); ++i) {
+  for (int i = 0; i < 1000 && text.empty(); ++i) {
     sys::SleepMs(10);
     std::ifstream in(mark);
     std::getline(in, text);
