@@ -4,9 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,29 +52,80 @@ inline int32_t PointOnSegmentClass(double X, double Y, double XA, double YA, dou
   return ap > ab ? 3 : 5;
 }
 
-// Text of a crossing point: both coordinates to 15 significant digits, so
-// that one crossing met by several pairs of edges (computed with different
-// last bits) is one key. Written into Buf (64 bytes); the result is its
-// length.
-uint32_t PointKey(const TPointDouble& P, char* Buf) {
-  char* e = std::to_chars(Buf, Buf + 30, P.X, std::chars_format::general, 15).ptr;
-  *e++ = '_';
-  e = std::to_chars(e, Buf + 64, P.Y, std::chars_format::general, 15).ptr;
-  return uint32_t(e - Buf);
+// The 15-digit rounding read back from its text: sign, mantissa digits and
+// decimal exponent, packed as CrossingCoordKey packs them.
+uint64_t KeyFromText(double V) {
+  char buf[40];
+  const char* e = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::general, 15).ptr;
+  const uint64_t sign = std::signbit(V) ? 1 : 0;
+  if (std::isnan(V)) return uint64_t(1) << 63 | sign << 62 | uint64_t(1023) << 50 | 2;
+  if (std::isinf(V)) return uint64_t(1) << 63 | sign << 62 | uint64_t(1023) << 50 | 1;
+  uint64_t m = 0;
+  int digits = 0, before = 0, lead = 0, exp10 = 0;
+  bool point = false;
+  for (const char* c = buf; c != e; ++c) {
+    if (*c == '-') continue;
+    if (*c == '.') {
+      point = true;
+      continue;
+    }
+    if (*c == 'e') {
+      std::from_chars(c + 1 + (c[1] == '+'), e, exp10);
+      break;
+    }
+    if (!point) ++before;
+    if (digits == 0 && *c == '0') {
+      ++lead;
+      continue;
+    }
+    m = m * 10 + uint64_t(*c - '0');
+    ++digits;
+  }
+  if (digits == 0) return uint64_t(1) << 63 | sign << 62;  // a zero keeps its sign, as its text does
+  for (; digits < 15; ++digits) m *= 10;
+  const int dexp = before - 1 + exp10 - lead;
+  return uint64_t(1) << 63 | sign << 62 | uint64_t(dexp + 400) << 50 | m;
 }
 
 }  // namespace
 
-// The keys of the crossing points met in one run: each text once, with the
-// lines (group and the exact bytes of the line number) it has been filed for.
-// Open addressing over texts held in one block; only the slots taken are
+uint64_t CrossingCoordKey(double V) {
+  // Powers of ten held exactly by a double.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double a = std::fabs(V);
+  if (!(a >= 1e-7 && a < 1e22)) return KeyFromText(V);
+  // The decimal exponent from the binary one (floor of log10 2 times it),
+  // set right below by the scaled value itself.
+  int be;
+  std::frexp(a, &be);
+  int e = ((be - 1) * 78913) >> 18;
+  auto scaled = [&](int d) { return 14 - d >= 0 ? a * kPow10[14 - d] : a / kPow10[d - 14]; };
+  double sc = scaled(e);
+  if (sc >= 1e15) sc = scaled(++e);
+  else if (sc < 1e14) sc = scaled(--e);
+  if (!(sc >= 1e14 && sc < 1e15)) return KeyFromText(V);
+  // One product or quotient of exact values: sc is within half a unit of
+  // its last place (at most 1/16 here) of the true scaled value, so away
+  // from a half the rounding to a whole number is that of the true value;
+  // near a half the text decides.
+  uint64_t m = uint64_t(sc);
+  const double frac = sc - double(m);
+  if (frac > 0.5 - 0.125 && frac < 0.5 + 0.125) return KeyFromText(V);
+  if (frac > 0.5) ++m;
+  if (m == 1000000000000000ull) m /= 10, ++e;
+  const uint64_t sign = std::signbit(V) ? 1 : 0;
+  return uint64_t(1) << 63 | sign << 62 | uint64_t(e + 400) << 50 | m;
+}
+
+// The keys of the crossing points met in one run, each with the lines
+// (group and the exact bytes of the line number) it has been filed for.
+// Open addressing over the two coordinate keys; only the slots taken are
 // emptied between runs.
 struct TIntersect::PointKeys {
   struct Slot {
-    uint64_t hash;
-    uint64_t off;
-    uint32_t len;  // 0: free (a key is never empty)
-    int32_t lines;  // first of its lines, -1 none
+    uint64_t kx, ky;  // kx 0: free (a key always has its top bit set)
+    int32_t lines;    // first of its lines, -1 none
   };
   struct LineRec {
     uint64_t idBits;
@@ -85,50 +134,48 @@ struct TIntersect::PointKeys {
   };
   std::vector<Slot> slots;
   std::vector<uint32_t> used;
-  std::vector<char> text;
   std::vector<LineRec> lines;
 
+  static uint64_t Hash(uint64_t kx, uint64_t ky) {
+    uint64_t h = kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x7F4A7C159E3779B9ull + (kx << 6) + (kx >> 2));
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+  }
   void Clear() {
-    for (const uint32_t i : used) slots[i] = Slot{0, 0, 0, -1};
+    for (const uint32_t i : used) slots[i] = Slot{0, 0, -1};
     used.clear();
-    text.clear();
     lines.clear();
   }
-  size_t Probe(uint64_t h) const {
-    const size_t mask = slots.size() - 1;
-    size_t i = size_t(h) & mask;
-    while (slots[i].len != 0) i = (i + 1) & mask;
-    return i;
-  }
   void Grow() {
-    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, 0, 0, -1});
+    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, 0, -1});
     old.swap(slots);
+    const size_t mask = slots.size() - 1;
     for (uint32_t& u : used) {
-      const size_t i = Probe(old[u].hash);
+      size_t i = size_t(Hash(old[u].kx, old[u].ky)) & mask;
+      while (slots[i].kx != 0) i = (i + 1) & mask;
       slots[i] = old[u];
       u = uint32_t(i);
     }
   }
-  // The slot of the text; New tells whether it was made now.
-  size_t Find(const char* t, uint32_t len, bool& New) {
+  // The slot of the point; New tells whether it was made now.
+  size_t Find(const TPointDouble& P, bool& New) {
     if ((used.size() + 1) * 2 > slots.size()) Grow();
-    const uint64_t h = std::hash<std::string_view>{}(std::string_view(t, len));
+    const uint64_t kx = CrossingCoordKey(P.X), ky = CrossingCoordKey(P.Y);
     const size_t mask = slots.size() - 1;
-    size_t i = size_t(h) & mask;
-    for (; slots[i].len != 0; i = (i + 1) & mask) {
-      const Slot& S = slots[i];
-      if (S.hash == h && S.len == len && std::memcmp(text.data() + S.off, t, len) == 0) {
+    size_t i = size_t(Hash(kx, ky)) & mask;
+    for (; slots[i].kx != 0; i = (i + 1) & mask) {
+      if (slots[i].kx == kx && slots[i].ky == ky) {
         New = false;
         return i;
       }
     }
-    slots[i] = Slot{h, uint64_t(text.size()), len, -1};
-    text.insert(text.end(), t, t + len);
+    slots[i] = Slot{kx, ky, -1};
     used.push_back(uint32_t(i));
     New = true;
     return i;
   }
-  // Files the text of slot i for the line; false when it was already.
+  // Files the point of slot i for the line; false when it was already.
   bool AddLine(size_t i, int32_t group, double lineID) {
     uint64_t bits;
     std::memcpy(&bits, &lineID, sizeof bits);
@@ -510,6 +557,63 @@ inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDoub
          p.Y <= std::max(+a.Y, +b.Y);
 }
 
+// From this many edges on, a frame's pairs come from a sweep along X.
+constexpr size_t kSweepFrom = 24;
+
+// The pairs (j, k), j < k, of a frame's edges whose boxes meet along X,
+// ascending: a sweep over the edges by their left side. False (nothing
+// given) when a box is not made of numbers, which the sweep cannot order.
+template <class FrameEdge>
+bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, int32_t>>& order,
+                std::vector<uint64_t>& pairs, std::vector<uint64_t>& sorted, std::vector<uint32_t>& start) {
+  order.clear();
+  pairs.clear();
+  for (size_t j = 0; j < fe.size(); ++j) {
+    const FrameEdge& b = fe[j];
+    if (std::isnan(b.xmin) || std::isnan(b.xmax) || std::isnan(b.ymin) || std::isnan(b.ymax)) return false;
+    order.emplace_back(b.xmin, int32_t(j));
+  }
+  // A frame lists its edges by number, which along a line is mostly by X
+  // already: an insertion sort does little work then.
+  const size_t n = order.size();
+  for (size_t a = 1; a < n; ++a) {
+    const std::pair<double, int32_t> v = order[a];
+    size_t b = a;
+    for (; b > 0 && v < order[b - 1]; --b) order[b] = order[b - 1];
+    order[b] = v;
+    if (a - b > 64) {  // far from sorted after all
+      std::sort(order.begin(), order.end());
+      break;
+    }
+  }
+  for (size_t a = 0; a < n; ++a) {
+    const FrameEdge& A = fe[size_t(order[a].second)];
+    for (size_t b = a + 1; b < n && order[b].first <= A.xmax; ++b) {
+      const FrameEdge& B = fe[size_t(order[b].second)];
+      if (A.ymax < B.ymin || A.ymin > B.ymax) continue;
+      const uint32_t j = uint32_t(order[a].second), k = uint32_t(order[b].second);
+      pairs.push_back(j < k ? uint64_t(j) << 32 | k : uint64_t(k) << 32 | j);
+    }
+  }
+  if (std::is_sorted(pairs.begin(), pairs.end())) return true;
+  // Into ascending order by the first edge (counted out), then by the
+  // second within each first edge's few.
+  std::vector<uint32_t>& at = start;
+  at.assign(n + 1, 0);
+  for (const uint64_t pr : pairs) ++at[size_t(pr >> 32) + 1];
+  for (size_t j = 0; j < n; ++j) at[j + 1] += at[j];
+  sorted.resize(pairs.size());
+  for (const uint64_t pr : pairs) sorted[at[size_t(pr >> 32)]++] = pr;
+  for (size_t a = 1; a < sorted.size(); ++a) {
+    const uint64_t v = sorted[a];
+    size_t b = a;
+    for (; b > 0 && v < sorted[b - 1]; --b) sorted[b] = sorted[b - 1];
+    sorted[b] = v;
+  }
+  pairs.swap(sorted);
+  return true;
+}
+
 }  // namespace
 
 int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
@@ -672,10 +776,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
 
   PointKeys& keys = *fKeys;
   auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
-    char key[64];
-    const uint32_t len = PointKey(P, key);
     bool newPoint = false;
-    const size_t slot = keys.Find(key, len, newPoint);
+    const size_t slot = keys.Find(P, newPoint);
     // Filed per line: the pair that meets a point first records it, and a
     // later pair records it again only for a line that has not had it yet,
     // so where three or more lines cross every one of them gets the point.
@@ -712,46 +814,64 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
                              std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1});
     }
     const size_t cnt = fe.size();
-    for (size_t j = 0; j < cnt; ++j) {
+    // The pair (j, k), j < k in frame order.
+    auto examine = [&](size_t j, size_t k) {
       const FrameEdge& b1 = fe[j];
+      const FrameEdge& b2 = fe[k];
+      const bool sameLine = b1.lineRound == b2.lineRound;
+      if (FlagInt == 1 && !sameLine) return;
+      if (FlagInt >= 2 && sameLine) return;
+      if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) return;
       const EdgeInfo& e1 = info[size_t(b1.num)];
-      for (size_t k = j + 1; k < cnt; ++k) {
-        const FrameEdge& b2 = fe[k];
-        const bool sameLine = b1.lineRound == b2.lineRound;
-        if (FlagInt == 1 && !sameLine) continue;
-        if (FlagInt >= 2 && sameLine) continue;
-        if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) continue;
-        const EdgeInfo& e2 = info[size_t(b2.num)];
-        const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
-        if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
-          record(p1a, e1, e2);
-          continue;
-        }
-        const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
-        if (e1.endFlag && e2.endFlag && shareEnd) continue;
-        // Neighbours along one part meet at their common vertex only; edges
-        // that merely follow each other in number (the last of one part and
-        // the first of the next) are examined in full.
-        const bool neighbours =
-            sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
-        if (neighbours) {
-          if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
-          else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
-          else if (onSeg(p2a, e1, false)) record(p2a, e1, e2);
-          else if (onSeg(p2b, e1, false)) record(p2b, e1, e2);
-          continue;
-        }
-        bool any = false;
-        if (onSeg(p1a, e2, true)) any = true, record(p1a, e1, e2);
-        if (onSeg(p1b, e2, true)) any = true, record(p1b, e1, e2);
-        if (onSeg(p2a, e1, true)) any = true, record(p2a, e1, e2);
-        if (onSeg(p2b, e1, true)) any = true, record(p2b, e1, e2);
-        if (!any) {
-          TPointDouble P;
-          if (CrossSegments(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
-        }
+      const EdgeInfo& e2 = info[size_t(b2.num)];
+      const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
+      if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
+        record(p1a, e1, e2);
+        return;
       }
+      const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
+      if (e1.endFlag && e2.endFlag && shareEnd) return;
+      // Neighbours along one part meet at their common vertex only; edges
+      // that merely follow each other in number (the last of one part and
+      // the first of the next) are examined in full.
+      const bool neighbours =
+          sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
+      if (neighbours) {
+        // Most neighbours are settled by the two cross products of the
+        // far ends: a point off the other edge's line (a product that is
+        // a number other than zero) is not strictly inside that edge, and
+        // the shared vertex is an end of both.
+        const bool fwd = e1.n2 == e2.n1;
+        const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
+        const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
+        const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
+        if (su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw)) return;
+        if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
+        else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
+        else if (onSeg(p2a, e1, false)) record(p2a, e1, e2);
+        else if (onSeg(p2b, e1, false)) record(p2b, e1, e2);
+        return;
+      }
+      bool any = false;
+      if (onSeg(p1a, e2, true)) any = true, record(p1a, e1, e2);
+      if (onSeg(p1b, e2, true)) any = true, record(p1b, e1, e2);
+      if (onSeg(p2a, e1, true)) any = true, record(p2a, e1, e2);
+      if (onSeg(p2b, e1, true)) any = true, record(p2b, e1, e2);
+      if (!any) {
+        TPointDouble P;
+        if (CrossSegments(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
+      }
+    };
+    if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs, fWorkPairs2, fWorkStart)) {
+      for (size_t j = 0; j < cnt; ++j)
+        for (size_t k = j + 1; k < cnt; ++k) examine(j, k);
+      continue;
     }
+    // A crowded frame (a long thin extent gives frames of many edges): the
+    // pairs whose boxes meet along X come from a sweep, and are examined in
+    // the frame order all the same, so that the first pair to meet a point
+    // stays its owner.
+    for (const uint64_t pr : fWorkPairs) examine(size_t(pr >> 32), size_t(pr & 0xFFFFFFFFu));
   }
   fKeys->Clear();
 }

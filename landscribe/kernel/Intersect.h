@@ -34,6 +34,12 @@ struct TEdgeMeet {
   int32_t Vertex;
 };
 
+// The key under which the crossing finder files a coordinate: two
+// coordinates have one key exactly when their texts in general format with
+// 15 significant digits are equal (so one crossing met by several pairs of
+// edges, computed with different last bits, is one point).
+uint64_t CrossingCoordKey(double V);
+
 class TIntersect {
  public:
   TIntersect();
@@ -151,6 +157,9 @@ class TIntersect {
     int32_t num;
   };
   std::vector<FrameEdge> fWorkFrame;
+  std::vector<std::pair<double, int32_t>> fWorkSweep;
+  std::vector<uint64_t> fWorkPairs2;
+  std::vector<uint32_t> fWorkStart;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -364,6 +365,79 @@ TEST(Intersect, GridFindsWhatEveryPairGives) {
   EXPECT_TRUE(got.count({n - 2, Key({720, 700})}));
   EXPECT_TRUE(got.count({n, Key({810, 800})}));
   EXPECT_TRUE(got.count({n - 1, Key({820, 800})}));
+}
+
+// A long thin strip: the frames are capped along X, so each holds many
+// edges and its pairs come from the sweep; lines that double back along
+// their own edge, run along one another and cross at shared points are
+// mixed in.
+TEST(Intersect, CrowdedFramesFindWhatEveryPairGives) {
+  std::mt19937 rng(777);
+  std::uniform_real_distribution<double> px(0, 200000), py(0, 40), sx(-40, 40), sy(-8, 8);
+  std::uniform_int_distribution<int> len(2, 12);
+  std::vector<Pts> lines;
+  for (int l = 0; l < 6000; ++l) {
+    Pts p{{px(rng), py(rng)}};
+    const int n = len(rng);
+    for (int i = 1; i < n; ++i) p.push_back({p.back().X + sx(rng), p.back().Y + sy(rng)});
+    if (l % 7 == 0) p.push_back({(p[0].X + p[1].X) / 2, (p[0].Y + p[1].Y) / 2});
+    if (l % 11 == 0) p.insert(p.begin() + 1, {p[0].X + 0.5 * (p[1].X - p[0].X), p[0].Y + 0.5 * (p[1].Y - p[0].Y)});
+    if (l % 13 == 0) p.push_back({p[p.size() - 2].X + 0.25 * (p.back().X - p[p.size() - 2].X),
+                                  p[p.size() - 2].Y + 0.25 * (p.back().Y - p[p.size() - 2].Y)});
+    if (l % 50 == 0) p.push_back(p.front());
+    lines.push_back(p);
+  }
+  lines.push_back({{1000, 10}, {1020, 30}});
+  lines.push_back({{1000, 30}, {1020, 10}});
+  lines.push_back({{1010, 0}, {1010, 20}, {1010, 40}});
+  TIntersect in;
+  for (size_t l = 0; l < lines.size(); ++l) AddLine(in, {lines[l]}, 1, int32_t(l + 1));
+  ASSERT_TRUE(in.VerifyCrossMod(0, false, nullptr));
+  EXPECT_EQ(in.FramesX(), 1000);
+  std::set<std::pair<int32_t, std::string>> got;
+  for (int i = 1; i <= in.GetSpisCross().Count(); ++i) {
+    const std::string k = Key(in.GetSpisCross().GetVal(i));
+    got.insert({int32_t(in.GetSpisCrossID1().GetVal(i).Y), k});
+    got.insert({int32_t(in.GetSpisCrossID2().GetVal(i).Y), k});
+  }
+  const auto want = Reference(BuildEdges(lines));
+  EXPECT_GT(want.size(), 2000u);
+  EXPECT_EQ(got, want);
+  const int32_t n = int32_t(lines.size());
+  for (int32_t l = n - 2; l <= n; ++l) EXPECT_TRUE(got.count({l, Key({1010, 20})})) << l;
+}
+
+// The key of a coordinate is its text in general format with 15
+// significant digits in another form: equal keys exactly for equal texts,
+// on values near the rounding of the 15th digit, at every magnitude, and on
+// zeros of both signs, infinities and NaN.
+TEST(Intersect, CoordinateKeysMatchTheirTexts) {
+  auto text = [](double v) {
+    char b[40];
+    return std::string(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 15).ptr);
+  };
+  std::vector<double> vals{0.0, -0.0, 1.0, -1.0, 0.1, 1e-7, 1e-8, 9.99999999999999e21, 1e22, 1e300, -1e-300,
+                           5e-324, 123456789012345.0, 1234567890123455.0, 999999999999999.5, 0.30000000000000004,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 rng(99);
+  std::uniform_int_distribution<int> ex(-12, 23);
+  std::uniform_int_distribution<int64_t> mant(100000000000000, 999999999999999);
+  for (int i = 0; i < 20000; ++i) {
+    // Right on and about the half-way points between 15-digit values.
+    const double v = (double(mant(rng)) + 0.5) * std::pow(10.0, ex(rng) - 14);
+    double w = v;
+    for (int k = 0; k < 3; ++k) w = std::nextafter(w, 0.0);
+    for (int k = 0; k < 7; ++k, w = std::nextafter(w, 1e308)) vals.push_back(i % 2 ? -w : w);
+  }
+  std::uniform_real_distribution<double> any(-1e6, 1e6);
+  for (int i = 0; i < 20000; ++i) vals.push_back(any(rng));
+  for (size_t i = 0; i < vals.size(); ++i) {
+    const std::string t = text(vals[i]);
+    const uint64_t k = CrossingCoordKey(vals[i]);
+    for (size_t j = i + 1; j < std::min(vals.size(), i + 8); ++j)
+      ASSERT_EQ(k == CrossingCoordKey(vals[j]), t == text(vals[j])) << t << " / " << text(vals[j]);
+  }
 }
 
 TEST(Intersect, Exchanges) {
