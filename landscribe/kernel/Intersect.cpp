@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -120,20 +121,24 @@ uint64_t CrossingCoordKey(double V) {
 
 // The keys of the crossing points met in one run, each with the lines
 // (group and the exact bytes of the line number) it has been filed for.
-// Open addressing over the two coordinate keys; only the slots taken are
-// emptied between runs.
+// The table holds only a tag of the hash and the number of the point's
+// record, so that it stays small enough for the caches; the records follow
+// in the order the points were met, so a point met again soon after (the
+// common case) is found where it was just written. Only the slots taken
+// are emptied between runs.
 struct TIntersect::PointKeys {
-  struct Slot {
-    uint64_t kx, ky;  // kx 0: free (a key always has its top bit set)
-    int32_t lines;    // first of its lines, -1 none
+  struct Rec {
+    uint64_t kx, ky;
+    uint32_t slot;
+    int32_t lines;  // first of its lines, -1 none
   };
   struct LineRec {
     uint64_t idBits;
     int32_t group;
     int32_t next;
   };
-  std::vector<Slot> slots;
-  std::vector<uint32_t> used;
+  std::vector<uint64_t> slots;  // 0 free, else tag << 32 | (record + 1)
+  std::vector<Rec> recs;
   std::vector<LineRec> lines;
 
   static uint64_t Hash(uint64_t kx, uint64_t ky) {
@@ -143,46 +148,49 @@ struct TIntersect::PointKeys {
     return h ^ (h >> 32);
   }
   void Clear() {
-    for (const uint32_t i : used) slots[i] = Slot{0, 0, -1};
-    used.clear();
+    for (const Rec& r : recs) slots[r.slot] = 0;
+    recs.clear();
     lines.clear();
   }
   void Grow() {
-    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, 0, -1});
-    old.swap(slots);
+    slots.assign(std::max<size_t>(slots.size() * 2, 1024), 0);
     const size_t mask = slots.size() - 1;
-    for (uint32_t& u : used) {
-      size_t i = size_t(Hash(old[u].kx, old[u].ky)) & mask;
-      while (slots[i].kx != 0) i = (i + 1) & mask;
-      slots[i] = old[u];
-      u = uint32_t(i);
+    for (size_t r = 0; r < recs.size(); ++r) {
+      const uint64_t h = Hash(recs[r].kx, recs[r].ky);
+      size_t i = size_t(h) & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = (h >> 32 << 32) | uint64_t(r + 1);
+      recs[r].slot = uint32_t(i);
     }
   }
-  // The slot of the point; New tells whether it was made now.
+  // The record of the point; New tells whether it was made now.
   size_t Find(const TPointDouble& P, bool& New) {
-    if ((used.size() + 1) * 2 > slots.size()) Grow();
+    if ((recs.size() + 1) * 2 > slots.size()) Grow();
     const uint64_t kx = CrossingCoordKey(P.X), ky = CrossingCoordKey(P.Y);
+    const uint64_t h = Hash(kx, ky), tag = h >> 32 << 32;
     const size_t mask = slots.size() - 1;
-    size_t i = size_t(Hash(kx, ky)) & mask;
-    for (; slots[i].kx != 0; i = (i + 1) & mask) {
-      if (slots[i].kx == kx && slots[i].ky == ky) {
+    size_t i = size_t(h) & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      if ((slots[i] & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+      const size_t r = size_t(uint32_t(slots[i])) - 1;
+      if (recs[r].kx == kx && recs[r].ky == ky) {
         New = false;
-        return i;
+        return r;
       }
     }
-    slots[i] = Slot{kx, ky, -1};
-    used.push_back(uint32_t(i));
+    slots[i] = tag | uint64_t(recs.size() + 1);
+    recs.push_back(Rec{kx, ky, uint32_t(i), -1});
     New = true;
-    return i;
+    return recs.size() - 1;
   }
-  // Files the point of slot i for the line; false when it was already.
-  bool AddLine(size_t i, int32_t group, double lineID) {
+  // Files the point of record r for the line; false when it was already.
+  bool AddLine(size_t r, int32_t group, double lineID) {
     uint64_t bits;
     std::memcpy(&bits, &lineID, sizeof bits);
-    for (int32_t r = slots[i].lines; r >= 0; r = lines[size_t(r)].next)
-      if (lines[size_t(r)].group == group && lines[size_t(r)].idBits == bits) return false;
-    lines.push_back(LineRec{bits, group, slots[i].lines});
-    slots[i].lines = int32_t(lines.size() - 1);
+    for (int32_t k = recs[r].lines; k >= 0; k = lines[size_t(k)].next)
+      if (lines[size_t(k)].group == group && lines[size_t(k)].idBits == bits) return false;
+    lines.push_back(LineRec{bits, group, recs[r].lines});
+    recs[r].lines = int32_t(lines.size() - 1);
     return true;
   }
 };
@@ -215,6 +223,10 @@ TIntersect::~TIntersect() {
   Clear();
   cont_detail::FreeBlock(fSpisPoints.Point);
   cont_detail::FreeBlock(fSpisEdges.Edges);
+  cont_detail::FreeBlock(fPointFrameBlock);
+  cont_detail::FreeBlock(fEdgeFrameBlock);
+  cont_detail::FreeBlock(fFramePointItems);
+  cont_detail::FreeBlock(fFrameEdgeItems);
 }
 
 double TIntersect::EdgeLineID(const TElEdge& E) {
@@ -232,13 +244,11 @@ const TElEdge* TIntersect::GetEdge(int32_t n) const {
 }
 
 void TIntersect::FreeGrids() {
-  cont_detail::FreeBlock(fSpisFramesPoints.Frames);
-  cont_detail::FreeBlock(fSpisFramesEdges.Frames);
-  cont_detail::FreeBlock(fFramePointItems);
-  cont_detail::FreeBlock(fFrameEdgeItems);
+  // The blocks stay for the next grids (the destructor frees them): a
+  // finder filled and searched many times a second would otherwise map
+  // fresh memory every time.
   fSpisFramesPoints = TSpisFrames{};
   fSpisFramesEdges = TSpisFramesEdges{};
-  fFramePointItems = fFrameEdgeItems = nullptr;
 }
 
 void TIntersect::ClearResults() {
@@ -353,59 +363,78 @@ void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
   iy = !(fy >= 1) ? 1 : (fy > fNfrY ? fNfrY : int32_t(fy));
 }
 
-bool TIntersect::BuildPointGrid() {
-  cont_detail::FreeBlock(fSpisFramesPoints.Frames);
-  cont_detail::FreeBlock(fFramePointItems);
-  fSpisFramesPoints = TSpisFrames{};
-  fFramePointItems = nullptr;
+namespace {
+
+// A block of at least Need elements, kept and grown in place of a fresh one
+// for every grid; null when memory is refused (the block kept is intact).
+template <class T>
+T* KeptBlock(T*& Block, int64_t& Cap, int64_t Need) {
+  Need = std::max<int64_t>(Need, 1);
+  if (Need <= Cap) return Block;
+  if (Need > INT32_MAX) return nullptr;
+  void* p = cont_detail::ReallocBlock(Block, Need, sizeof(T));
+  if (!p) return nullptr;
+  Block = static_cast<T*>(p);
+  Cap = Need;
+  return Block;
+}
+
+}  // namespace
+
+bool TIntersect::FilePoints() {
   const int32_t nf = fNfrX * fNfrY;
-  auto* frames = static_cast<TElFrame*>(cont_detail::ReallocBlock(nullptr, nf, sizeof(TElFrame)));
   const int32_t np = fSpisPoints.NumbPoints;
-  auto* items = static_cast<int32_t*>(cont_detail::ReallocBlock(nullptr, std::max(np, 1), sizeof(int32_t)));
-  if (!frames || !items) {
-    cont_detail::FreeBlock(frames);
-    cont_detail::FreeBlock(items);
+  std::vector<int32_t>& count = fWorkCount;
+  std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
+  try {
+    count.assign(size_t(nf), 0);
+    cellOf.resize(size_t(np));
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  std::memset(static_cast<void*>(frames), 0, size_t(nf) * sizeof(TElFrame));
-  std::vector<int32_t>& frameOf = fWorkFrameOf;
-  frameOf.resize(static_cast<size_t>(np));
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
     FramesOf(fSpisPoints.Point[i].X, fSpisPoints.Point[i].Y, ix, iy);
-    const int32_t f = ix + (iy - 1) * fNfrX;
-    frameOf[size_t(i)] = f;
-    ++frames[f - 1].Count;
+    cellOf[size_t(i)] = {ix, iy};
+    ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
   }
+  return true;
+}
+
+bool TIntersect::BuildPointGrid() {
+  fSpisFramesPoints = TSpisFrames{};
+  const int32_t nf = fNfrX * fNfrY;
+  const int32_t np = fSpisPoints.NumbPoints;
+  TElFrame* frames = KeptBlock(fPointFrameBlock, fPointFrameCap, nf);
+  int32_t* items = KeptBlock(fFramePointItems, fPointItemCap, np);
+  if (!frames || !items) return false;
+  std::memset(static_cast<void*>(frames), 0, size_t(nf) * sizeof(TElFrame));
   // One block, frame after frame, each frame's run exactly its size.
+  const std::vector<int32_t>& count = fWorkCount;
   int32_t off = 0;
   for (int32_t f = 0; f < nf; ++f) {
     TElFrame& fr = frames[f];
     fr.FlagFree = true;  // the rest stays zero, as the triangulation expects of a new frame
-    fr.CountMem = fr.Count;
+    fr.CountMem = count[size_t(f)];
     fr.Items = items + off;
-    off += fr.Count;
-    fr.Count = 0;
+    off += fr.CountMem;
   }
+  const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
   for (int32_t i = 0; i < np; ++i) {
-    TElFrame& fr = frames[frameOf[size_t(i)] - 1];
+    TElFrame& fr = frames[cellOf[size_t(i)].first - 1 + (cellOf[size_t(i)].second - 1) * fNfrX];
     fr.Items[fr.Count++] = i + 1;
   }
   fSpisFramesPoints.Frames = frames;
   fSpisFramesPoints.NumbFrOb = nf;
   fSpisFramesPoints.NumbFrX = fNfrX;
   fSpisFramesPoints.NumbFrY = fNfrY;
-  fFramePointItems = items;
   return true;
 }
 
 bool TIntersect::BuildEdgeGrid() {
-  cont_detail::FreeBlock(fSpisFramesEdges.Frames);
-  cont_detail::FreeBlock(fFrameEdgeItems);
   fSpisFramesEdges = TSpisFramesEdges{};
-  fFrameEdgeItems = nullptr;
   const int32_t nf = fNfrX * fNfrY;
-  auto* frames = static_cast<TElFrameEdges*>(cont_detail::ReallocBlock(nullptr, nf, sizeof(TElFrameEdges)));
+  TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
   if (!frames) return false;
   std::memset(static_cast<void*>(frames), 0, size_t(nf) * sizeof(TElFrameEdges));
   for (int32_t f = 0; f < nf; ++f) {
@@ -421,13 +450,14 @@ bool TIntersect::BuildEdgeGrid() {
   filed.clear();
   filed.reserve(size_t(fSpisEdges.NumbEdges) * 2);
   const TElPoint* pts = fSpisPoints.Point;
+  const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
     if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    int32_t ix1, iy1, ix2, iy2;
-    FramesOf(a.X, a.Y, ix1, iy1);
-    FramesOf(b.X, b.Y, ix2, iy2);
+    // The frames of the ends, as the points were filed.
+    int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
+    int32_t ix2 = cellOf[size_t(E.N2 - 1)].first, iy2 = cellOf[size_t(E.N2 - 1)].second;
     if (ix1 == ix2 && iy1 == iy2) {
       filed.emplace_back(ix1 + (iy1 - 1) * fNfrX, e + 1);
       continue;
@@ -470,13 +500,8 @@ bool TIntersect::BuildEdgeGrid() {
       }
     }
   }
-  auto* items = static_cast<int32_t*>(
-      cont_detail::ReallocBlock(nullptr, std::max<int64_t>(int64_t(filed.size()), 1), sizeof(int32_t)));
-  if (!items || filed.size() > size_t(INT32_MAX)) {
-    cont_detail::FreeBlock(items);
-    cont_detail::FreeBlock(frames);
-    return false;
-  }
+  int32_t* items = filed.size() > size_t(INT32_MAX) ? nullptr : KeptBlock(fFrameEdgeItems, fEdgeItemCap, int64_t(filed.size()));
+  if (!items) return false;
   for (const auto& fe : filed) ++frames[fe.first - 1].Count;
   int32_t off = 0;
   for (int32_t f = 0; f < nf; ++f) {
@@ -494,7 +519,6 @@ bool TIntersect::BuildEdgeGrid() {
   fSpisFramesEdges.NumbFrOb = nf;
   fSpisFramesEdges.NumbFrX = fNfrX;
   fSpisFramesEdges.NumbFrY = fNfrY;
-  fFrameEdgeItems = items;
   return true;
 }
 
@@ -521,16 +545,16 @@ bool TIntersect::BuildGrids(bool OneFrame) {
     if (!OneFrame) return false;
     fNfrX = fNfrY = 1;
     fLfrX = fLfrY = 1;
-    return BuildPointGrid() && BuildEdgeGrid();
+    return FilePoints() && BuildPointGrid() && BuildEdgeGrid();
   }
   double cell = std::sqrt(area / n);
   SetupFrames(cell);
-  if (!BuildPointGrid()) return false;
-
+  // The first frames are only counted: when they hold too many points
+  // each, finer ones replace them before any list is laid out.
+  if (!FilePoints()) return false;
   int64_t sum = 0;
   int32_t frames2 = 0;
-  for (int32_t f = 0; f < fSpisFramesPoints.NumbFrOb; ++f) {
-    const int32_t c = fSpisFramesPoints.Frames[f].Count;
+  for (const int32_t c : fWorkCount) {
     if (c >= 2) {
       sum += c;
       ++frames2;
@@ -541,10 +565,10 @@ bool TIntersect::BuildGrids(bool OneFrame) {
     if (mean > 1.5 * PointsFrame) {
       cell = cell / ((mean / PointsFrame) / 1.3);
       SetupFrames(cell);
-      if (!BuildPointGrid()) return false;
+      if (!FilePoints()) return false;
     }
   }
-  return BuildEdgeGrid();
+  return BuildPointGrid() && BuildEdgeGrid();
 }
 
 namespace {
@@ -882,15 +906,37 @@ namespace {
 bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
                  int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd) {
   if (entries.Count() == 0) return false;
-  entries.MySort(3);
-  // Neighbours equal in all three values are one entry.
-  std::vector<TXYZ> e;
-  e.reserve(size_t(entries.Count()));
-  for (int32_t i = 1; i <= entries.Count(); ++i) {
-    const TXYZ v = entries.GetVal(i);
-    if (!e.empty() && e.back().X == v.X && e.back().Y == v.Y && e.back().Z == v.Z) continue;
-    e.push_back(v);
+  // By vertex position. Entries of one position belong to one edge, whose
+  // entries are then taken by their distance from its end, so their order
+  // among themselves does not show in the result: positions (whole numbers
+  // within a range not much wider than the list) are counted out in one
+  // pass, anything else is sorted.
+  const int32_t cnt = entries.Count();
+  const TXYZ* src = entries.GetPointerToMetric();
+  double zmin = src[0].Z, zmax = src[0].Z;
+  bool whole = true;
+  for (int32_t i = 0; i < cnt && whole; ++i) {
+    const double z = src[i].Z;
+    whole = z == std::trunc(z) && std::fabs(z) < 1e9;
+    zmin = std::min(zmin, z);
+    zmax = std::max(zmax, z);
   }
+  std::vector<TXYZ> e;
+  if (whole && zmax - zmin <= 8.0 * cnt + 4096) {
+    const size_t range = size_t(zmax - zmin) + 1;
+    std::vector<int32_t> at(range + 1, 0);
+    for (int32_t i = 0; i < cnt; ++i) ++at[size_t(src[i].Z - zmin) + 1];
+    for (size_t k = 0; k < range; ++k) at[k + 1] += at[k];
+    e.resize(size_t(cnt));
+    for (int32_t i = 0; i < cnt; ++i) e[size_t(at[size_t(src[i].Z - zmin)]++)] = src[i];
+  } else {
+    entries.MySort(3);
+    e.assign(src, src + cnt);
+  }
+  // Neighbours equal in all three values are one entry.
+  e.erase(std::unique(e.begin(), e.end(),
+                      [](const TXYZ& a, const TXYZ& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }),
+          e.end());
   int64_t hi = int64_t(e.size()) - 1;
   std::vector<size_t> group;
   std::vector<TPointDouble> passed;

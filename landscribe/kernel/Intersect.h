@@ -112,6 +112,9 @@ class TIntersect {
   // extent has no area or is not finite (OneFrame: a single frame then).
   bool BuildGrids(bool OneFrame);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
+  // The frame (ix, iy) of every point and the count of every frame.
+  bool FilePoints();
+  // Lays out the point grid of the points filed.
   bool BuildPointGrid();
   bool BuildEdgeGrid();
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
@@ -122,8 +125,12 @@ class TIntersect {
   TSpisEdges fSpisEdges{};
   TSpisFrames fSpisFramesPoints{};
   TSpisFramesEdges fSpisFramesEdges{};
+  // The blocks behind the grids, kept from grid to grid.
+  TElFrame* fPointFrameBlock = nullptr;
+  TElFrameEdges* fEdgeFrameBlock = nullptr;
   int32_t* fFramePointItems = nullptr;  // one block behind every point frame's Items
   int32_t* fFrameEdgeItems = nullptr;   // one block behind every edge frame's Items
+  int64_t fPointFrameCap = 0, fEdgeFrameCap = 0, fPointItemCap = 0, fEdgeItemCap = 0;
   int32_t fNfrX = 0, fNfrY = 0;
   int32_t fNumbLine = 0;
   // Crossing point keys met in a run, each with the lines it was filed for
@@ -143,7 +150,8 @@ class TIntersect {
   T3DoubleCont fSpisCrossSortBuf1, fSpisCrossSortBuf2, fSpisCrossSortBufCurr;
   // Work lists kept between runs (fresh memory for every run costs more
   // than a small search itself).
-  std::vector<int32_t> fWorkFrameOf;
+  std::vector<std::pair<int32_t, int32_t>> fWorkCellOf;
+  std::vector<int32_t> fWorkCount;
   std::vector<std::pair<int32_t, int32_t>> fWorkFiled;
   std::vector<double> fWorkBox;      // per edge: Xmin, Ymin, Xmax, Ymax
   std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
