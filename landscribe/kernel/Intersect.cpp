@@ -106,14 +106,20 @@ uint64_t CrossingCoordKey(double V) {
   if (sc >= 1e15) sc = scaled(++e);
   else if (sc < 1e14) sc = scaled(--e);
   if (!(sc >= 1e14 && sc < 1e15)) return KeyFromText(V);
-  // One product or quotient of exact values: sc is within half a unit of
-  // its last place (at most 1/16 here) of the true scaled value, so away
-  // from a half the rounding to a whole number is that of the true value;
-  // near a half the text decides.
+  // sc is the true scaled value rounded once; the rounding's error, which
+  // a fused product gives exactly, tells on which side of sc the true value
+  // lies. Its last place here is at most 1/8, so sc's distance from the
+  // half-way point is a whole number of last places and outweighs that
+  // error (at most half a place) unless it is zero: then the error's sign
+  // decides, and an exact tie is left to the text.
   uint64_t m = uint64_t(sc);
-  const double frac = sc - double(m);
-  if (frac > 0.5 - 0.125 && frac < 0.5 + 0.125) return KeyFromText(V);
-  if (frac > 0.5) ++m;
+  const double d = (sc - double(m)) - 0.5;
+  double side = d;
+  if (d == 0) {
+    side = 14 - e >= 0 ? std::fma(a, kPow10[14 - e], -sc) : std::fma(-sc, kPow10[e - 14], a);
+    if (side == 0) return KeyFromText(V);
+  }
+  if (side > 0) ++m;
   if (m == 1000000000000000ull) m /= 10, ++e;
   const uint64_t sign = std::signbit(V) ? 1 : 0;
   return uint64_t(1) << 63 | sign << 62 | uint64_t(e + 400) << 50 | m;
