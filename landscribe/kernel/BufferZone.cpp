@@ -343,6 +343,10 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   std::vector<int32_t>& counts = fCounts;
   counts.clear();
   size_t next = 0;
+  // The window is kept answering every few thousand points: a call for
+  // every point would cost more than the test itself.
+  uint32_t tested = 0;
+  pts.reserve(size_t(n) + ins.size());
   for (const auto& [off, c] : fParts) {
     const size_t start = pts.size();
     bool seen = false;  // a point passed the first removal of repeats in this part
@@ -351,7 +355,7 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
       if (seen && SameForDelDbl(last, v)) return;
       seen = true;
       last = v;
-      ui::ProcessMessages();
+      if ((++tested & 4095) == 0) ui::ProcessMessages();
       if (Near.Test(v)) return;
       if (pts.size() > start && SameForDelDbl(pts.back(), v)) return;
       pts.push_back(v);
@@ -481,6 +485,7 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
   std::vector<int32_t>& counts = fCounts;
   counts.clear();
   int start = 1;
+  uint32_t walked = 0;
   for (;;) {
     while (start <= n && see[size_t(start)]) ++start;
     if (start > n) break;
@@ -490,7 +495,7 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
     const int first = out.Count();
     bool ranPast = false;
     for (;;) {
-      ui::ProcessMessages();
+      if ((++walked & 4095) == 0) ui::ProcessMessages();
       out.Push(p[cur - 1]);
       see[size_t(cur)] = 1;
       if (link[size_t(cur)] != 0) {

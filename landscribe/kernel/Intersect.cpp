@@ -286,6 +286,7 @@ void TIntersect::Clear() {
   FreeGrids();
   fNfrX = fNfrY = 0;
   fLfrX = fLfrY = 0;
+  fInvLfrX = fInvLfrY = 0;
   fNumbLine = 0;
   fGabarit = TGabarit{kDoubleMax, kDoubleMax, -kDoubleMax, -kDoubleMax};
   ClearResults();
@@ -359,11 +360,28 @@ void TIntersect::SetupFrames(double cell) {
   fNfrY = int32_t(std::min(std::trunc(h / cell), double(kMaxFrames - 1))) + 1;
   fLfrX = w / fNfrX;
   fLfrY = h / fNfrY;
+  fInvLfrX = 1 / fLfrX;
+  fInvLfrY = 1 / fLfrY;
 }
 
+namespace {
+
+// Trunc(D / L) for the frame of a coordinate, D = its distance from the
+// extent's start: a product with 1 / L gives it unless that product lies
+// within a hair of a whole number (or is no plain number), where the
+// quotient itself decides.
+inline double FrameQuot(double D, double L, double InvL) {
+  const double q = D * InvL;
+  const double t = std::trunc(q);
+  if (q - t > 1e-9 && t + 1 - q > 1e-9) return t;
+  return std::trunc(D / L);
+}
+
+}  // namespace
+
 void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
-  const double fx = std::trunc((X - fGabarit.Xmin) / fLfrX) + 1;
-  const double fy = std::trunc((Y - fGabarit.Ymin) / fLfrY) + 1;
+  const double fx = FrameQuot(X - fGabarit.Xmin, fLfrX, fInvLfrX) + 1;
+  const double fy = FrameQuot(Y - fGabarit.Ymin, fLfrY, fInvLfrY) + 1;
   // A coordinate that is not a number goes to the first frame.
   ix = !(fx >= 1) ? 1 : (fx > fNfrX ? fNfrX : int32_t(fx));
   iy = !(fy >= 1) ? 1 : (fy > fNfrY ? fNfrY : int32_t(fy));
@@ -551,6 +569,7 @@ bool TIntersect::BuildGrids(bool OneFrame) {
     if (!OneFrame) return false;
     fNfrX = fNfrY = 1;
     fLfrX = fLfrY = 1;
+    fInvLfrX = fInvLfrY = 1;
     return FilePoints() && BuildPointGrid() && BuildEdgeGrid();
   }
   double cell = std::sqrt(area / n);
@@ -838,6 +857,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     // packed together: most pairs of a frame fail on these alone.
     fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
+      if (j + 8 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 8] - 1)]);
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
       fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),

@@ -138,6 +138,7 @@ class TIntersect {
   struct PointKeys;
   std::unique_ptr<PointKeys> fKeys;
   double fLfrX = 0, fLfrY = 0;
+  double fInvLfrX = 0, fInvLfrY = 0;  // 1 / fLfrX, 1 / fLfrY
   TGabarit fGabarit{};
   TDoubleDoubleCont fSpisCross;
   TDoubleDoubleCont fSpisCross1, fSpisCross2;
