@@ -379,7 +379,7 @@ inline double FrameQuot(double D, double L, double InvL) {
 
 }  // namespace
 
-void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+[[gnu::always_inline]] inline void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
   const double fx = FrameQuot(X - fGabarit.Xmin, fLfrX, fInvLfrX) + 1;
   const double fy = FrameQuot(Y - fGabarit.Ymin, fLfrY, fInvLfrY) + 1;
   // A coordinate that is not a number goes to the first frame.
@@ -930,7 +930,8 @@ namespace {
 
 // Steps shared by both sorts, from the collected entries on.
 bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
-                 int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd) {
+                 int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
+                 std::vector<int32_t>& at) {
   if (entries.Count() == 0) return false;
   // By vertex position. Entries of one position belong to one edge, whose
   // entries are then taken by their distance from its end, so their order
@@ -947,10 +948,9 @@ bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const T
     zmin = std::min(zmin, z);
     zmax = std::max(zmax, z);
   }
-  std::vector<TXYZ> e;
   if (whole && zmax - zmin <= 8.0 * cnt + 4096) {
     const size_t range = size_t(zmax - zmin) + 1;
-    std::vector<int32_t> at(range + 1, 0);
+    at.assign(range + 1, 0);
     for (int32_t i = 0; i < cnt; ++i) ++at[size_t(src[i].Z - zmin) + 1];
     for (size_t k = 0; k < range; ++k) at[k + 1] += at[k];
     e.resize(size_t(cnt));
@@ -969,6 +969,12 @@ bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const T
   while (hi >= 0) {
     int64_t lo = hi;
     while (lo > 0 && e[size_t(lo - 1)].Y == e[size_t(hi)].Y) --lo;
+    // The edges' end points are read far apart in a long line: fetched a
+    // few groups ahead.
+    if (lo >= 16) {
+      const double ahead = e[size_t(lo - 16)].Y;
+      if (ahead >= 1 && ahead <= nPts) __builtin_prefetch(&pts[int32_t(ahead) - 1]);
+    }
     group.clear();
     for (int64_t i = lo; i <= hi; ++i) group.push_back(size_t(i));
     const int32_t endPt = int32_t(e[size_t(hi)].Y);
@@ -1027,7 +1033,8 @@ bool TIntersect::SortCrossForInsert(int32_t Group, double IDObject) {
     if (id2.X == g && id2.Y == IDObject)
       fSpisCrossSortBufCurr.AddVal(TXYZ{double(i), double(fSpisCrossInd2.GetValue(i)), double(fSpisCrossLoc2.GetValue(i))});
   }
-  return PassEntries(fSpisCrossSortBufCurr, fSpisCross, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort);
+  return PassEntries(fSpisCrossSortBufCurr, fSpisCross, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort,
+                     fWorkEntries, fWorkAt);
 }
 
 bool TIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
@@ -1070,5 +1077,6 @@ bool TIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
   };
   consume(fSpisCross1, fSpisCrossID1, fSpisCrossInd1, fSpisCrossLoc1);
   consume(fSpisCross2, fSpisCrossID2, fSpisCrossInd2, fSpisCrossLoc2);
-  return PassEntries(fSpisCrossSortBufCurr, fSpisCrossBuf, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort);
+  return PassEntries(fSpisCrossSortBufCurr, fSpisCrossBuf, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort,
+                     fWorkEntries, fWorkAt);
 }

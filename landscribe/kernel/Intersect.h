@@ -168,6 +168,8 @@ class TIntersect {
   std::vector<FrameEdge> fWorkFrame;
   std::vector<std::pair<double, int32_t>> fWorkSweep;
   std::vector<uint64_t> fWorkPairs2;
+  std::vector<TXYZ> fWorkEntries;
+  std::vector<int32_t> fWorkAt;
   std::vector<uint32_t> fWorkStart;
 };
 
