@@ -609,12 +609,12 @@ inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDoub
 // From this many edges on, a frame's pairs come from a sweep along X.
 constexpr size_t kSweepFrom = 24;
 
-// The pairs (j, k), j < k, of a frame's edges whose boxes meet along X,
-// ascending: a sweep over the edges by their left side. False (nothing
+// The pairs (j, k), j < k, of a frame's edges whose boxes meet, in no
+// particular order: a sweep over the edges by their left side. False (nothing
 // given) when a box is not made of numbers, which the sweep cannot order.
 template <class FrameEdge>
 bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, int32_t>>& order,
-                std::vector<uint64_t>& pairs, std::vector<uint64_t>& sorted, std::vector<uint32_t>& start) {
+                std::vector<uint64_t>& pairs) {
   order.clear();
   pairs.clear();
   for (size_t j = 0; j < fe.size(); ++j) {
@@ -644,22 +644,6 @@ bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, 
       pairs.push_back(j < k ? uint64_t(j) << 32 | k : uint64_t(k) << 32 | j);
     }
   }
-  if (std::is_sorted(pairs.begin(), pairs.end())) return true;
-  // Into ascending order by the first edge (counted out), then by the
-  // second within each first edge's few.
-  std::vector<uint32_t>& at = start;
-  at.assign(n + 1, 0);
-  for (const uint64_t pr : pairs) ++at[size_t(pr >> 32) + 1];
-  for (size_t j = 0; j < n; ++j) at[j + 1] += at[j];
-  sorted.resize(pairs.size());
-  for (const uint64_t pr : pairs) sorted[at[size_t(pr >> 32)]++] = pr;
-  for (size_t a = 1; a < sorted.size(); ++a) {
-    const uint64_t v = sorted[a];
-    size_t b = a;
-    for (; b > 0 && v < sorted[b - 1]; --b) sorted[b] = sorted[b - 1];
-    sorted[b] = v;
-  }
-  pairs.swap(sorted);
   return true;
 }
 
@@ -824,7 +808,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   }
 
   PointKeys& keys = *fKeys;
-  auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
+  auto apply = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
     bool newPoint = false;
     const size_t slot = keys.Find(P, newPoint);
     // Filed per line: the pair that meets a point first records it, and a
@@ -843,6 +827,16 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     // A point new to the run is new to the list of places (its first record
     // is always new for its first line).
     if (Spis && newPoint) Spis->Add(TElSpis{e1.group, int32_t(e1.lineID), e1.loc, P.X, P.Y});
+  };
+  // In a crowded frame the pairs are met out of frame order: their points
+  // wait, tagged with the pair, and go in by frame order when the frame is
+  // done (the first pair to meet a point owns it).
+  bool deferring = false;
+  uint64_t pairTag = 0;
+  std::vector<Pending>& pending = fWorkPending;
+  auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
+    if (deferring) pending.push_back(Pending{pairTag, P, &e1, &e2});
+    else apply(P, e1, e2);
   };
   auto onSeg = [](const TPointDouble& p, const EdgeInfo& e, bool endsToo) {
     const int32_t c = PointOnSegmentClass(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
@@ -866,6 +860,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
     auto examine = [&](size_t j, size_t k) {
+      pairTag = uint64_t(j) << 32 | k;
       const FrameEdge& b1 = fe[j];
       const FrameEdge& b2 = fe[k];
       const bool sameLine = b1.lineRound == b2.lineRound;
@@ -912,16 +907,20 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
         if (CrossSegments(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
       }
     };
-    if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs, fWorkPairs2, fWorkStart)) {
+    if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs)) {
       for (size_t j = 0; j < cnt; ++j)
         for (size_t k = j + 1; k < cnt; ++k) examine(j, k);
       continue;
     }
     // A crowded frame (a long thin extent gives frames of many edges): the
-    // pairs whose boxes meet along X come from a sweep, and are examined in
-    // the frame order all the same, so that the first pair to meet a point
-    // stays its owner.
+    // pairs whose boxes meet along X come from a sweep.
+    deferring = true;
+    pending.clear();
     for (const uint64_t pr : fWorkPairs) examine(size_t(pr >> 32), size_t(pr & 0xFFFFFFFFu));
+    deferring = false;
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.pair < b.pair; });
+    for (const Pending& w : pending) apply(w.P, *w.e1, *w.e2);
   }
   fKeys->Clear();
 }

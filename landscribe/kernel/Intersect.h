@@ -166,11 +166,17 @@ class TIntersect {
     int32_t num;
   };
   std::vector<FrameEdge> fWorkFrame;
+  // A point met in a crowded frame, waiting for its pair's turn.
+  struct Pending {
+    uint64_t pair;
+    TPointDouble P;
+    const EdgeInfo* e1;
+    const EdgeInfo* e2;
+  };
+  std::vector<Pending> fWorkPending;
   std::vector<std::pair<double, int32_t>> fWorkSweep;
-  std::vector<uint64_t> fWorkPairs2;
   std::vector<TXYZ> fWorkEntries;
   std::vector<int32_t> fWorkAt;
-  std::vector<uint32_t> fWorkStart;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);
