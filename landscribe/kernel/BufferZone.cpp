@@ -123,6 +123,23 @@ class PointSink {
   bool fOk = true;
 };
 
+// A segment shifted parallel by +D (A1, B1) and by -D (A2, B2), as
+// ShiftSegmentParallel shifts it each way, with its length and normal
+// found once: the normal for -D is the one for +D negated, to the bit.
+// False (nothing set) for a segment of no length.
+bool ShiftBothWays(const TPointDouble& A, const TPointDouble& B, double D, TPointDouble& A1, TPointDouble& B1,
+                   TPointDouble& A2, TPointDouble& B2) {
+  const double len = CalcDistPoints(A, B);
+  if (len == 0) return false;
+  const double ux = (B.Y - A.Y) / len, uy = -(B.X - A.X) / len;
+  const double nx = ux * D, ny = uy * D, mx = ux * -D, my = uy * -D;
+  A1 = TPointDouble{A.X + nx, A.Y + ny};
+  B1 = TPointDouble{B.X + nx, B.Y + ny};
+  A2 = TPointDouble{A.X + mx, A.Y + my};
+  B2 = TPointDouble{B.X + mx, B.Y + my};
+  return true;
+}
+
 // Whether a run of c points is shorter than Limit: the sum of its edge
 // lengths, first to last, below Limit. Adding lengths never makes the sum
 // smaller, so the sum is left once it reaches Limit.
@@ -202,8 +219,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
     // The segment into the current vertex shifted both ways: the shift of
     // a segment is made once and serves both of its ends.
     TPointDouble a1, b1, a2, b2;
-    bool inM = ShiftSegmentParallel(src[off], src[off + 1], -Eps, a2, b2);
-    bool inP = ShiftSegmentParallel(src[off], src[off + 1], Eps, a1, b1);
+    bool inM = ShiftBothWays(src[off], src[off + 1], Eps, a1, b1, a2, b2);
+    bool inP = inM;
     if (inM) left.Push(a2, 0, 0);
     if (inP) right.Push(a1, 0, 0);
     TPointDouble V1 = b1, V2 = b2;  // ends at V of A->V shifted by +Eps and -Eps
@@ -211,8 +228,7 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
       const int k = off + i + 1;  // global number of V
       const TPointDouble A = src[off + i - 1], V = src[off + i], C = src[off + i + 1];
       TPointDouble V3, C3, V4, C4;
-      const bool outP = ShiftSegmentParallel(V, C, Eps, V3, C3);
-      const bool outM = ShiftSegmentParallel(V, C, -Eps, V4, C4);
+      const bool outP = ShiftBothWays(V, C, Eps, V3, C3, V4, C4), outM = outP;
       if (inP && outP && inM && outM) {
         const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
         left.Push(V2, cp < 0 ? k : 0, cp < 0 ? 1 : 0);

@@ -229,9 +229,7 @@ TIntersect::~TIntersect() {
   Clear();
   cont_detail::FreeBlock(fSpisPoints.Point);
   cont_detail::FreeBlock(fSpisEdges.Edges);
-  cont_detail::FreeBlock(fPointFrameBlock);
   cont_detail::FreeBlock(fEdgeFrameBlock);
-  cont_detail::FreeBlock(fFramePointItems);
   cont_detail::FreeBlock(fFrameEdgeItems);
 }
 
@@ -253,7 +251,6 @@ void TIntersect::FreeGrids() {
   // The blocks stay for the next grids (the destructor frees them): a
   // finder filled and searched many times a second would otherwise map
   // fresh memory every time.
-  fSpisFramesPoints = TSpisFrames{};
   fSpisFramesEdges = TSpisFramesEdges{};
 }
 
@@ -425,36 +422,6 @@ bool TIntersect::FilePoints() {
   return true;
 }
 
-bool TIntersect::BuildPointGrid() {
-  fSpisFramesPoints = TSpisFrames{};
-  const int32_t nf = fNfrX * fNfrY;
-  const int32_t np = fSpisPoints.NumbPoints;
-  TElFrame* frames = KeptBlock(fPointFrameBlock, fPointFrameCap, nf);
-  int32_t* items = KeptBlock(fFramePointItems, fPointItemCap, np);
-  if (!frames || !items) return false;
-  std::memset(static_cast<void*>(frames), 0, size_t(nf) * sizeof(TElFrame));
-  // One block, frame after frame, each frame's run exactly its size.
-  const std::vector<int32_t>& count = fWorkCount;
-  int32_t off = 0;
-  for (int32_t f = 0; f < nf; ++f) {
-    TElFrame& fr = frames[f];
-    fr.FlagFree = true;  // the rest stays zero, as the triangulation expects of a new frame
-    fr.CountMem = count[size_t(f)];
-    fr.Items = items + off;
-    off += fr.CountMem;
-  }
-  const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
-  for (int32_t i = 0; i < np; ++i) {
-    TElFrame& fr = frames[cellOf[size_t(i)].first - 1 + (cellOf[size_t(i)].second - 1) * fNfrX];
-    fr.Items[fr.Count++] = i + 1;
-  }
-  fSpisFramesPoints.Frames = frames;
-  fSpisFramesPoints.NumbFrOb = nf;
-  fSpisFramesPoints.NumbFrX = fNfrX;
-  fSpisFramesPoints.NumbFrY = fNfrY;
-  return true;
-}
-
 bool TIntersect::BuildEdgeGrid() {
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
@@ -570,7 +537,7 @@ bool TIntersect::BuildGrids(bool OneFrame) {
     fNfrX = fNfrY = 1;
     fLfrX = fLfrY = 1;
     fInvLfrX = fInvLfrY = 1;
-    return FilePoints() && BuildPointGrid() && BuildEdgeGrid();
+    return FilePoints() && BuildEdgeGrid();
   }
   double cell = std::sqrt(area / n);
   SetupFrames(cell);
@@ -593,7 +560,10 @@ bool TIntersect::BuildGrids(bool OneFrame) {
       if (!FilePoints()) return false;
     }
   }
-  return BuildPointGrid() && BuildEdgeGrid();
+  // The search reads only the edge grid: the points' frames serve the
+  // choice of frames and the filing of the edges, and no list of the points
+  // of each frame is laid out.
+  return BuildEdgeGrid();
 }
 
 namespace {

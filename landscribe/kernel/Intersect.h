@@ -114,8 +114,6 @@ class TIntersect {
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   // The frame (ix, iy) of every point and the count of every frame.
   bool FilePoints();
-  // Lays out the point grid of the points filed.
-  bool BuildPointGrid();
   bool BuildEdgeGrid();
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
   void ClearResults();
@@ -123,14 +121,11 @@ class TIntersect {
   int32_t fNumbPointsFrame = 20;
   TSpisPoints fSpisPoints{};
   TSpisEdges fSpisEdges{};
-  TSpisFrames fSpisFramesPoints{};
   TSpisFramesEdges fSpisFramesEdges{};
   // The blocks behind the grids, kept from grid to grid.
-  TElFrame* fPointFrameBlock = nullptr;
   TElFrameEdges* fEdgeFrameBlock = nullptr;
-  int32_t* fFramePointItems = nullptr;  // one block behind every point frame's Items
   int32_t* fFrameEdgeItems = nullptr;   // one block behind every edge frame's Items
-  int64_t fPointFrameCap = 0, fEdgeFrameCap = 0, fPointItemCap = 0, fEdgeItemCap = 0;
+  int64_t fEdgeFrameCap = 0, fEdgeItemCap = 0;
   int32_t fNfrX = 0, fNfrY = 0;
   int32_t fNumbLine = 0;
   // Crossing point keys met in a run, each with the lines it was filed for
