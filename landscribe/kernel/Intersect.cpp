@@ -127,17 +127,22 @@ uint64_t CrossingCoordKey(double V) {
 
 // The keys of the crossing points met in one run, each with the lines
 // (group and the exact bytes of the line number) it has been filed for.
+//
 // The table holds only a tag of the hash and the number of the point's
-// record, so that it stays small enough for the caches; the records follow
-// in the order the points were met, so a point met again soon after (the
-// common case) is found where it was just written. Only the slots taken
-// are emptied between runs.
+// record. Most points are met once, and in a long line the table is far
+// larger than the caches: a small bit filter (two bits a point) tells most
+// new points at once, and a new point goes into the table only some points
+// later, its slot fetched meanwhile; until then it waits in a short queue
+// that every lookup searches first. Only what was filed is emptied between
+// runs.
 struct TIntersect::PointKeys {
+  static constexpr size_t kQueue = 16;
   struct Rec {
-    uint64_t kx, ky;
-    uint32_t slot;
+    uint64_t kx, ky, hash;
+    uint32_t slot;  // kNoSlot while it waits in the queue
     int32_t lines;  // first of its lines, -1 none
   };
+  static constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
   struct LineRec {
     uint64_t idBits;
     int32_t group;
@@ -146,6 +151,8 @@ struct TIntersect::PointKeys {
   std::vector<uint64_t> slots;  // 0 free, else tag << 32 | (record + 1)
   std::vector<Rec> recs;
   std::vector<LineRec> lines;
+  std::vector<uint64_t> filter;  // bits, a power of two of them
+  size_t queued = 0;             // the last `queued` records wait
 
   static uint64_t Hash(uint64_t kx, uint64_t ky) {
     uint64_t h = kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x7F4A7C159E3779B9ull + (kx << 6) + (kx >> 2));
@@ -153,39 +160,71 @@ struct TIntersect::PointKeys {
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
   }
+  // The two filter bits of a hash (from bits the table index does not use
+  // first).
+  size_t Bit1(uint64_t h) const { return size_t(h >> 20) & (filter.size() * 64 - 1); }
+  size_t Bit2(uint64_t h) const { return size_t(h >> 42 | h << 22) & (filter.size() * 64 - 1); }
+  bool Has(size_t b) const { return filter[b >> 6] >> (b & 63) & 1; }
+  void Set(size_t b) { filter[b >> 6] |= uint64_t(1) << (b & 63); }
+
   void Clear() {
-    for (const Rec& r : recs) slots[r.slot] = 0;
+    for (const Rec& r : recs) {
+      if (r.slot != kNoSlot) slots[r.slot] = 0;
+      filter[Bit1(r.hash) >> 6] = 0;
+      filter[Bit2(r.hash) >> 6] = 0;
+    }
     recs.clear();
     lines.clear();
+    queued = 0;
   }
+  void Put(size_t r) {
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t(recs[r].hash) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = (recs[r].hash >> 32 << 32) | uint64_t(r + 1);
+    recs[r].slot = uint32_t(i);
+  }
+  // A table (and filter) twice as large with every record in it, the
+  // waiting ones too.
   void Grow() {
     slots.assign(std::max<size_t>(slots.size() * 2, 1024), 0);
-    const size_t mask = slots.size() - 1;
+    filter.assign(slots.size() / 8, 0);  // 8 bits a slot: 16 a point at most
     for (size_t r = 0; r < recs.size(); ++r) {
-      const uint64_t h = Hash(recs[r].kx, recs[r].ky);
-      size_t i = size_t(h) & mask;
-      while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = (h >> 32 << 32) | uint64_t(r + 1);
-      recs[r].slot = uint32_t(i);
+      Put(r);
+      Set(Bit1(recs[r].hash));
+      Set(Bit2(recs[r].hash));
     }
+    queued = 0;
   }
   // The record of the point; New tells whether it was made now.
   size_t Find(const TPointDouble& P, bool& New) {
     if ((recs.size() + 1) * 2 > slots.size()) Grow();
     const uint64_t kx = CrossingCoordKey(P.X), ky = CrossingCoordKey(P.Y);
-    const uint64_t h = Hash(kx, ky), tag = h >> 32 << 32;
-    const size_t mask = slots.size() - 1;
-    size_t i = size_t(h) & mask;
-    for (; slots[i] != 0; i = (i + 1) & mask) {
-      if ((slots[i] & ~uint64_t(0xFFFFFFFF)) != tag) continue;
-      const size_t r = size_t(uint32_t(slots[i])) - 1;
-      if (recs[r].kx == kx && recs[r].ky == ky) {
-        New = false;
-        return r;
+    const uint64_t h = Hash(kx, ky);
+    const size_t b1 = Bit1(h), b2 = Bit2(h);
+    if (Has(b1) && Has(b2)) {
+      for (size_t r = recs.size() - queued; r < recs.size(); ++r)
+        if (recs[r].kx == kx && recs[r].ky == ky) {
+          New = false;
+          return r;
+        }
+      const uint64_t tag = h >> 32 << 32;
+      const size_t mask = slots.size() - 1;
+      for (size_t i = size_t(h) & mask; slots[i] != 0; i = (i + 1) & mask) {
+        if ((slots[i] & ~uint64_t(0xFFFFFFFF)) != tag) continue;
+        const size_t r = size_t(uint32_t(slots[i])) - 1;
+        if (recs[r].kx == kx && recs[r].ky == ky) {
+          New = false;
+          return r;
+        }
       }
     }
-    slots[i] = tag | uint64_t(recs.size() + 1);
-    recs.push_back(Rec{kx, ky, uint32_t(i), -1});
+    Set(b1);
+    Set(b2);
+    __builtin_prefetch(&slots[size_t(h) & (slots.size() - 1)], 1);
+    recs.push_back(Rec{kx, ky, h, kNoSlot, -1});
+    if (queued == kQueue) Put(recs.size() - 1 - kQueue);
+    else ++queued;
     New = true;
     return recs.size() - 1;
   }
