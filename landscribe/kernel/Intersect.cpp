@@ -855,12 +855,19 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   std::vector<FrameEdge>& fe = fWorkFrame;
   for (int32_t f = 0; f < fSpisFramesEdges.NumbFrOb; ++f) {
     const TElFrameEdges& fr = fSpisFramesEdges.Frames[f];
+    // The edges of a long line are read far apart: those of the next frame
+    // are fetched while this one is searched, and this frame's own some
+    // edges ahead.
+    if (f + 1 < fSpisFramesEdges.NumbFrOb) {
+      const TElFrameEdges& nx = fSpisFramesEdges.Frames[f + 1];
+      for (int32_t j = 0, m = std::min(nx.Count, 16); j < m; ++j) __builtin_prefetch(&info[size_t(nx.Items[j] - 1)]);
+    }
     if (fr.Count < 2) continue;
     // The frame's edges in their filed order, with what rules a pair out
     // packed together: most pairs of a frame fail on these alone.
     fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
-      if (j + 8 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 8] - 1)]);
+      if (j + 16 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 16] - 1)]);
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
       fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
