@@ -324,6 +324,7 @@ void TIntersect::Clear() {
   fLfrX = fLfrY = 0;
   fInvLfrX = fInvLfrY = 0;
   fNumbLine = 0;
+  fOddPoints = false;
   fGabarit = TGabarit{kDoubleMax, kDoubleMax, -kDoubleMax, -kDoubleMax};
   ClearResults();
 }
@@ -334,6 +335,8 @@ int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
     return 0;
   const int32_t n = ++fSpisPoints.NumbPoints;
   fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
+  // Far beyond any map, or not a number (which no extent holds).
+  fOddPoints = fOddPoints || !(std::fabs(X) <= 1e150 && std::fabs(Y) <= 1e150);
   if (X < fGabarit.Xmin) fGabarit.Xmin = X;
   if (X > fGabarit.Xmax) fGabarit.Xmax = X;
   if (Y < fGabarit.Ymin) fGabarit.Ymin = Y;
@@ -946,13 +949,15 @@ namespace {
 // Steps shared by both sorts, from the collected entries on.
 bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
                  int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
-                 std::vector<int32_t>& at) {
+                 std::vector<int32_t>& at, bool plainPoints) {
   if (entries.Count() == 0) return false;
   // By vertex position. Entries of one position belong to one edge, whose
   // entries are then taken by their distance from its end, so their order
   // among themselves does not show in the result: positions (whole numbers
   // within a range not much wider than the list) are counted out in one
-  // pass, anything else is sorted.
+  // pass, anything else is sorted. Distances that are not plain numbers
+  // (points not made of numbers, or so far out that squares overflow) do
+  // not order the entries: then the sort decides as always.
   const int32_t cnt = entries.Count();
   const TXYZ* src = entries.GetPointerToMetric();
   double zmin = src[0].Z, zmax = src[0].Z;
@@ -963,7 +968,7 @@ bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const T
     zmin = std::min(zmin, z);
     zmax = std::max(zmax, z);
   }
-  if (whole && zmax - zmin <= 8.0 * cnt + 4096) {
+  if (whole && plainPoints && zmax - zmin <= 8.0 * cnt + 4096) {
     const size_t range = size_t(zmax - zmin) + 1;
     at.assign(range + 1, 0);
     for (int32_t i = 0; i < cnt; ++i) ++at[size_t(src[i].Z - zmin) + 1];
@@ -1049,7 +1054,7 @@ bool TIntersect::SortCrossForInsert(int32_t Group, double IDObject) {
       fSpisCrossSortBufCurr.AddVal(TXYZ{double(i), double(fSpisCrossInd2.GetValue(i)), double(fSpisCrossLoc2.GetValue(i))});
   }
   return PassEntries(fSpisCrossSortBufCurr, fSpisCross, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort,
-                     fWorkEntries, fWorkAt);
+                     fWorkEntries, fWorkAt, !fOddPoints);
 }
 
 bool TIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
@@ -1093,5 +1098,5 @@ bool TIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
   consume(fSpisCross1, fSpisCrossID1, fSpisCrossInd1, fSpisCrossLoc1);
   consume(fSpisCross2, fSpisCrossID2, fSpisCrossInd2, fSpisCrossLoc2);
   return PassEntries(fSpisCrossSortBufCurr, fSpisCrossBuf, fSpisPoints.Point, fSpisPoints.NumbPoints, fSpisCrossSort, fSpisCrossIndSort,
-                     fWorkEntries, fWorkAt);
+                     fWorkEntries, fWorkAt, !fOddPoints);
 }

@@ -128,6 +128,7 @@ class TIntersect {
   int64_t fEdgeFrameCap = 0, fEdgeItemCap = 0;
   int32_t fNfrX = 0, fNfrY = 0;
   int32_t fNumbLine = 0;
+  bool fOddPoints = false;  // a point added is not a number or lies beyond 1e150
   // Crossing point keys met in a run, each with the lines it was filed for
   // (kept between runs: a fresh table every run costs more than the search).
   struct PointKeys;

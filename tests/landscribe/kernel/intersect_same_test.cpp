@@ -4,6 +4,9 @@
 // overlaps and touching ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -123,6 +126,61 @@ TEST(IntersectSameAsBefore, RandomLinesGiveIdenticalResults) {
         ASSERT_EQ(mn[i].Group, mo[i].Group);
         ASSERT_EQ(mn[i].LineID, mo[i].LineID);
         ASSERT_EQ(mn[i].Vertex, mo[i].Vertex);
+      }
+    }
+  }
+}
+
+// Long thin strips of many lines: the grid is capped along X, so frames
+// hold dozens of edges and their pairs come from the sweep, points wait for
+// their pair's turn and the point table grows past its filter. Lattice
+// strips touch and overlap exactly; some lines carry a vertex that is not a
+// number.
+TEST(IntersectSameAsBefore, CrowdedStripsGiveIdenticalResults) {
+  std::mt19937 rng(77);
+  TIntersect fresh;
+  old_finder::TOldIntersect old;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const bool lattice = round % 2 == 0, withNaN = round >= 2;
+    std::uniform_real_distribution<double> px(0, 200000), py(0, 10), step(-30, 30), sy(-4, 4);
+    std::uniform_int_distribution<int> len(2, 14), coin(0, 9), half(0, 400000);
+    std::vector<Line> lines;
+    for (int l = 0; l < 6000; ++l) {
+      Line L;
+      L.group = 1 + l % 2;
+      L.id = l + 1;
+      TPointDouble q = lattice ? TPointDouble{half(rng) * 0.5, (half(rng) % 21) * 0.5} : TPointDouble{px(rng), py(rng)};
+      const int n = len(rng);
+      for (int i = 0; i < n; ++i) {
+        L.pts.push_back(q);
+        q = lattice ? TPointDouble{q.X + std::round(step(rng)) * 0.5, std::clamp(q.Y + std::round(sy(rng)) * 0.5, 0.0, 10.0)}
+                    : TPointDouble{q.X + step(rng), q.Y + sy(rng)};
+      }
+      if (withNaN && coin(rng) == 0) L.pts[L.pts.size() / 2].Y = std::numeric_limits<double>::quiet_NaN();
+      if (coin(rng) == 1 && n > 2) L.pts.push_back(L.pts.front());
+      L.counts.push_back(int32_t(L.pts.size()));
+      lines.push_back(std::move(L));
+    }
+    for (int32_t flag : {0, 2}) {
+      Fill(fresh, lines);
+      Fill(old, lines);
+      TSpisok sn, so;
+      ASSERT_EQ(fresh.VerifyCrossMod(flag, true, &sn), old.VerifyCrossMod(flag, true, &so));
+      ASSERT_EQ(fresh.FramesX(), 1000);
+      ExpectSameResults(fresh, old);
+      ASSERT_GT(fresh.GetSpisCross().Count(), 1000);
+      ASSERT_EQ(sn.Count(), so.Count());
+      for (int i = 1; i <= sn.Count(); ++i) {
+        TElSpis a{}, b{};
+        sn.Get(i, a);
+        so.Get(i, b);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+      }
+      for (size_t l = 0; l < lines.size(); l += 500) {
+        ASSERT_EQ(fresh.SortCrossForInsert(lines[l].group, lines[l].id), old.SortCrossForInsert(lines[l].group, lines[l].id));
+        ExpectSamePts(fresh.GetSpisCrossSort(), old.GetSpisCrossSort(), "sort");
+        ExpectSameInts(fresh.GetSpisCrossIndSort(), old.GetSpisCrossIndSort(), "indsort");
       }
     }
   }
