@@ -53,7 +53,7 @@ void TSourceNear::Reset(const TPolyMetric& Src, double Eps) {
     off += c;
   }
   if (nS <= kWhole || recs.empty() || !(std::isfinite(cell) && cell > 0 && std::isfinite(invCell) &&
-                                         invCell > 0 && std::isfinite(farOff)))
+                                         invCell > 0 && std::isfinite(farOff) && std::isfinite(grainScale)))
     return;
 
   // The cells each record's box meets; none of it when a box is not finite,

@@ -183,6 +183,24 @@ TEST(SourceNear, AnswersAsTheFirstTestDid) {
   }
 }
 
+TEST(SourceNear, HalfWidthsAtTheEndsOfTheRange) {
+  // Half-widths so small or so large that the cells or their coarse boxes
+  // may not be countable: answers as the first test did, whatever the path.
+  TSourceNear kept;
+  for (const double eps : {1e-307, 3e-306, 1e-300, 5e292, 1e300}) {
+    const Pts line = Meander(100, 0, 0, eps, 16);
+    TPolyMetric m;
+    Load(m, {line});
+    TSourceNearReference ref(m, eps);
+    kept.Reset(m, eps);
+    int differ = 0;
+    for (const TPointDouble& p : Queries({line}, eps, 8))
+      if (kept.Test(p) != ref.Test(p) && ++differ <= 5)
+        ADD_FAILURE() << "half-width " << eps << ": point (" << p.X << ", " << p.Y << ")";
+    EXPECT_EQ(differ, 0) << eps;
+  }
+}
+
 TEST(SourceNear, OnTheLimit) {
   // Exactly at lim from a vertex or an edge is not near; a hair inside is.
   const double eps = 1, lim = 0.999999 * eps;
