@@ -17,9 +17,13 @@ void TSourceNear::Reset(const TPolyMetric& Src, double Eps) {
   const int nS = Src.CountPoints();
   lim = 0.999999 * Eps;
   lim2 = lim * lim;
-  cell = 2 * lim;
+  // Cells twice as wide as a point's neighbourhood: the item of a short
+  // edge is filed in a cell or two each way, and the coarse boxes sort out
+  // the longer lists this leaves.
+  cell = 4 * lim;
   reach = lim * (1 + 1e-6);
   invCell = 1 / cell;
+  grainScale = double(kGrains) * invCell;
   nearVal = lim2 * (1 - 1e-9), farVal = lim2 * (1 + 1e-9);
   nearEdge = nearVal * (1 - 1e-12), farEdge = farVal * (1 + 1e-12);
   farOff = 1e15 * cell;
@@ -49,7 +53,7 @@ void TSourceNear::Reset(const TPolyMetric& Src, double Eps) {
     off += c;
   }
   if (nS <= kWhole || recs.empty() || !(std::isfinite(cell) && cell > 0 && std::isfinite(invCell) &&
-                                         invCell > 0 && std::isfinite(farOff)))
+                                         invCell > 0 && std::isfinite(farOff) && std::isfinite(grainScale)))
     return;
 
   // The cells each record's box meets; none of it when a box is not finite,
@@ -88,27 +92,52 @@ void TSourceNear::Reset(const TPolyMetric& Src, double Eps) {
       }
     }
     for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-    items.resize(size_t(filings));
+    items.resize(size_t(filings) + kRound);
+    grains.resize(size_t(filings) + kRound);
     for (size_t k = recs.size(); k-- > 0;) {
       const int64_t* sp = &spans[4 * k];
+      const Rec& r = recs[k];
+      const int64_t gx0 = Grain(r.x0), gx1 = Grain(r.x1), gy0 = Grain(r.y0), gy1 = Grain(r.y1);
       for (int64_t iy = sp[2]; iy <= sp[3]; ++iy) {
         int32_t* row = start.data() + (iy - y0) * nx;
-        for (int64_t ix = sp[0]; ix <= sp[1]; ++ix) items[size_t(--row[ix - x0])] = int32_t(k);
+        const int64_t oy = kGrains * iy;
+        const uint32_t y = Word(0, gy0 - oy, 0, gy1 - oy) & 0xff00ff00u;
+        for (int64_t ix = sp[0]; ix <= sp[1]; ++ix) {
+          const size_t at = size_t(--row[ix - x0]);
+          const int64_t ox = kGrains * ix;
+          items[at] = int32_t(k);
+          grains[at] = y | Word(gx0 - ox, 0, gx1 - ox, 0);
+        }
       }
     }
     return;
   }
-  std::vector<std::pair<uint64_t, int32_t>> filed;
+  // Far-apart cells may share a key, and a record filed in both then holds
+  // the coarse box from each corner; the one from the point's own cell
+  // holds the point whenever the record's box does.
+  struct Filed {
+    uint64_t key;
+    int32_t item;
+    uint32_t grains;
+  };
+  std::vector<Filed> filed;
   filed.reserve(size_t(filings));
   for (size_t k = 0; k < recs.size(); ++k) {
     const int64_t* sp = &spans[4 * k];
+    const Rec& r = recs[k];
+    const int64_t gx0 = Grain(r.x0), gx1 = Grain(r.x1), gy0 = Grain(r.y0), gy1 = Grain(r.y1);
     for (int64_t ix = sp[0]; ix <= sp[1]; ++ix)
-      for (int64_t iy = sp[2]; iy <= sp[3]; ++iy) filed.push_back({Key(ix, iy), int32_t(k)});
+      for (int64_t iy = sp[2]; iy <= sp[3]; ++iy) {
+        const int64_t ox = kGrains * ix, oy = kGrains * iy;
+        filed.push_back({Key(ix, iy), int32_t(k), Word(gx0 - ox, gy0 - oy, gx1 - ox, gy1 - oy)});
+      }
   }
-  std::sort(filed.begin(), filed.end());
+  std::sort(filed.begin(), filed.end(),
+            [](const Filed& a, const Filed& b) { return a.key < b.key || (a.key == b.key && a.item < b.item); });
   keys.resize(filed.size());
-  items.resize(filed.size());
-  for (size_t k = 0; k < filed.size(); ++k) keys[k] = filed[k].first, items[k] = filed[k].second;
+  items.resize(filed.size() + kRound);
+  grains.resize(filed.size() + kRound);
+  for (size_t k = 0; k < filed.size(); ++k) keys[k] = filed[k].key, items[k] = filed[k].item, grains[k] = filed[k].grains;
 }
 
 void TSourceNear::FindCell(uint64_t key) {

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -43,22 +47,17 @@ struct TSourceNear {
   bool Test(const TPointDouble& Q) {
     if (gridOk && std::fabs(Q.X) < farOff && std::fabs(Q.Y) < farOff) {
       const int64_t ix = CellOf(Q.X), iy = CellOf(Q.Y);
-      const int32_t* it;
-      const int32_t* end;
+      size_t begin, end;
       if (dense) {
         if (ix < x0 || iy < y0 || ix >= x0 + nx || iy >= y0 + ny) return false;
         const size_t c = size_t((iy - y0) * nx + (ix - x0));
-        it = items.data() + start[c];
-        end = items.data() + start[c + 1];
+        begin = size_t(start[c]), end = size_t(start[c + 1]);
       } else {
         const uint64_t key = Key(ix, iy);
         if (!(lastValid && key == lastKey)) FindCell(key);
-        it = items.data() + lastBegin;
-        end = items.data() + lastEnd;
+        begin = lastBegin, end = lastEnd;
       }
-      for (; it != end; ++it)
-        if (TestRec(recs[size_t(*it)], Q)) return true;
-      return false;
+      return TestCell(begin, end, Grain(Q.X) - kGrains * ix, Grain(Q.Y) - kGrains * iy, Q);
     }
     // Short sources, and points or sources the cells cannot hold.
     for (const Rec& r : recs)
@@ -75,6 +74,51 @@ struct TSourceNear {
     int32_t item;           // g > 0: the edge g -> g + 1 (global numbers); -g: the lone vertex g
     int32_t pad;
   };
+
+  // The coarse boxes: coordinates in grains, kGrains to a cell, counted
+  // from the corner of the cell filed in and clipped to a signed byte, kept
+  // as x0, y0, -x1, -y1 in one word. The point's (x, y, -x, -y), counted the
+  // same way, has a byte below its mate only when the point lies outside the
+  // box itself: the grain of a coordinate never falls as the coordinate
+  // grows, nor does a difference or a clip, so a point inside the box has
+  // every byte at least its mate's. The coarse box thus passes over only
+  // records whose first test in TestRec would turn them down.
+  static constexpr int64_t kGrains = 100;
+  int64_t Grain(double v) const { return static_cast<int64_t>(v * grainScale); }
+  static uint32_t Byte(int64_t g) { return uint32_t(uint8_t(int8_t(std::clamp<int64_t>(g, -127, 127)))); }
+  static uint32_t Word(int64_t gx0, int64_t gy0, int64_t gx1, int64_t gy1) {
+    return Byte(gx0) | Byte(gy0) << 8 | Byte(-gx1) << 16 | Byte(-gy1) << 24;
+  }
+  // Bit j set when the coarse box g[j] (j < 4) holds the point q.
+  static unsigned Hold4(const uint32_t* g, uint32_t q) {
+#if defined(__SSE2__)
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
+    const __m128i below = _mm_cmplt_epi8(_mm_set1_epi32(int32_t(q)), b);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(below, _mm_setzero_si128()))));
+#else
+    unsigned hold = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+      bool below = false;
+      for (unsigned l = 0; l < 32; l += 8) below |= int8_t(q >> l) < int8_t(g[j] >> l);
+      hold |= unsigned(!below) << j;
+    }
+    return hold;
+#endif
+  }
+  // The filings begin .. end of one cell, for a point gx, gy grains from its
+  // corner: sixteen at a time (the arrays run on for sixteen past the last),
+  // so that a cell of the usual few takes one round with no branch on each.
+  bool TestCell(size_t begin, size_t end, int64_t gx, int64_t gy, const TPointDouble& Q) const {
+    const uint32_t q = Word(gx, gy, gx, gy);
+    for (size_t k = begin; k < end; k += kRound) {
+      const uint32_t* g = grains.data() + k;
+      unsigned hold = Hold4(g, q) | Hold4(g + 4, q) << 4 | Hold4(g + 8, q) << 8 | Hold4(g + 12, q) << 12;
+      if (end - k < kRound) hold &= (1u << (end - k)) - 1;
+      for (; hold; hold &= hold - 1)
+        if (TestRec(recs[size_t(items[k + size_t(std::countr_zero(hold))])], Q)) return true;
+    }
+    return false;
+  }
 
   bool TestRec(const Rec& r, const TPointDouble& Q) const {
     if (Q.X < r.x0 || Q.X > r.x1 || Q.Y < r.y0 || Q.Y > r.y1) return false;
@@ -139,7 +183,7 @@ struct TSourceNear {
 
   const TPointDouble* S = nullptr;
   double lim = 0, lim2 = 0, cell = 0, reach = 0;
-  double invCell = 0, farOff = 0;
+  double invCell = 0, farOff = 0, grainScale = 0;
   // Squared distances of the exact test's plain decisions: nearer than
   // nearVal, farther than farVal; for edges, as bounds on the squared cross
   // product over the squared length.
@@ -153,7 +197,11 @@ struct TSourceNear {
   // items[start[c] .. start[c + 1]) (numbers of records).
   bool dense = false;
   int64_t x0 = 0, y0 = 0, nx = 0, ny = 0;
+  // grains[k]: the coarse box of items[k] in its cell; both run on for
+  // kRound entries past the last filing.
+  static constexpr size_t kRound = 16;
   std::vector<int32_t> start, items;
+  std::vector<uint32_t> grains;
   // Else: keys[k] is the cell of items[k], sorted.
   std::vector<uint64_t> keys;
   bool lastValid = false;

@@ -126,6 +126,34 @@ std::vector<Case> Cases() {
   }
   // Coordinates too far out for cell numbers: every item tested.
   c.push_back({"far out", {Meander(100, 1e22, 1e22, 1e7, 6)}, 3e7});
+  // The coarse boxes counted from cell corners far from the origin, on
+  // both sides of it, and where a coordinate's grain is itself coarse.
+  // Edges along the axes: points at the limit beside them lie within a
+  // hair of their boxes' sides.
+  {
+    Pts st;
+    for (int i = 0; i < 400; ++i) st.push_back(P((i + 1) / 2 * 2.0 - 500, i / 2 * 2.0 - 300));
+    c.push_back({"staircase", {st}, 1});
+  }
+  c.push_back({"map grid", {Meander(1500, 6.5e5, 5.9e6, 2, 8)}, 3});
+  c.push_back({"west and south", {Meander(1500, -3e5, -7e6, 1, 9), Meander(200, -3e5, -7e6 + 30, 1, 10)}, 2});
+  c.push_back({"straddling the origin", {Meander(800, -400, -3, 1, 11)}, 1.5});
+  c.push_back({"huge", {Meander(400, 1e12, -1e12, 0.5, 12)}, 0.7});
+  c.push_back({"grains coarser than steps", {Meander(300, 1e14, 1e14, 0.05, 13)}, 0.05});
+  {
+    Pts d;
+    for (int i = 0; i < 200; ++i) d.push_back(P(-1e6 - i * 50.0 - (i % 3), -i * 50.0 + (i % 5)));
+    c.push_back({"sparse diagonal, west and south", {d}, 0.5});
+  }
+  // A vertex that is not a number, or infinite: no cells, every item tested.
+  {
+    Pts m = Meander(120, 0, 0, 1, 14);
+    m[60] = P(NAN, 3);
+    c.push_back({"not a number", {m}, 2});
+    Pts f = Meander(120, 0, 0, 1, 15);
+    f[30] = P(5, INFINITY);
+    c.push_back({"infinite", {f}, 2});
+  }
   return c;
 }
 
@@ -152,6 +180,24 @@ TEST(SourceNear, AnswersAsTheFirstTestDid) {
     // Each source has points on both sides of its limit.
     EXPECT_GT(near, 0) << c.name;
     EXPECT_LT(near, int(q.size())) << c.name;
+  }
+}
+
+TEST(SourceNear, HalfWidthsAtTheEndsOfTheRange) {
+  // Half-widths so small or so large that the cells or their coarse boxes
+  // may not be countable: answers as the first test did, whatever the path.
+  TSourceNear kept;
+  for (const double eps : {1e-307, 3e-306, 1e-300, 5e292, 1e300}) {
+    const Pts line = Meander(100, 0, 0, eps, 16);
+    TPolyMetric m;
+    Load(m, {line});
+    TSourceNearReference ref(m, eps);
+    kept.Reset(m, eps);
+    int differ = 0;
+    for (const TPointDouble& p : Queries({line}, eps, 8))
+      if (kept.Test(p) != ref.Test(p) && ++differ <= 5)
+        ADD_FAILURE() << "half-width " << eps << ": point (" << p.X << ", " << p.Y << ")";
+    EXPECT_EQ(differ, 0) << eps;
   }
 }
 
