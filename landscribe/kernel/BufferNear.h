@@ -44,7 +44,12 @@ struct TSourceNear {
 
   void Reset(const TPolyMetric& Src, double Eps);
 
-  bool Test(const TPointDouble& Q) {
+  // Own names source edges the caller vouches Q lies at least Eps from (a
+  // point of their own offset, with its ends): 0 none, else the edge
+  // Own / 2 (global numbers: Own / 2 -> Own / 2 + 1), and the one after it
+  // too when Own is odd. Their records are passed over: the exact test of a
+  // point a hair outside the limit is the costly one.
+  bool Test(const TPointDouble& Q, uint32_t Own = 0) {
     if (gridOk && std::fabs(Q.X) < farOff && std::fabs(Q.Y) < farOff) {
       const int64_t ix = CellOf(Q.X), iy = CellOf(Q.Y);
       size_t begin, end;
@@ -57,11 +62,11 @@ struct TSourceNear {
         if (!(lastValid && key == lastKey)) FindCell(key);
         begin = lastBegin, end = lastEnd;
       }
-      return TestCell(begin, end, Grain(Q.X) - kGrains * ix, Grain(Q.Y) - kGrains * iy, Q);
+      return TestCell(begin, end, Grain(Q.X) - kGrains * ix, Grain(Q.Y) - kGrains * iy, Q, Own);
     }
     // Short sources, and points or sources the cells cannot hold.
     for (const Rec& r : recs)
-      if (TestRec(r, Q)) return true;
+      if (!Skipped(r, Own) && TestRec(r, Q)) return true;
     return false;
   }
 
@@ -108,14 +113,19 @@ struct TSourceNear {
   // The filings begin .. end of one cell, for a point gx, gy grains from its
   // corner: sixteen at a time (the arrays run on for sixteen past the last),
   // so that a cell of the usual few takes one round with no branch on each.
-  bool TestCell(size_t begin, size_t end, int64_t gx, int64_t gy, const TPointDouble& Q) const {
+  // Whether the record is one of the edges named by Own (a lone vertex,
+  // numbered below 0, never is; Own 0 names none).
+  static bool Skipped(const Rec& r, uint32_t Own) { return uint32_t(r.item) - (Own >> 1) <= (Own & 1); }
+  bool TestCell(size_t begin, size_t end, int64_t gx, int64_t gy, const TPointDouble& Q, uint32_t Own) const {
     const uint32_t q = Word(gx, gy, gx, gy);
     for (size_t k = begin; k < end; k += kRound) {
       const uint32_t* g = grains.data() + k;
       unsigned hold = Hold4(g, q) | Hold4(g + 4, q) << 4 | Hold4(g + 8, q) << 8 | Hold4(g + 12, q) << 12;
       if (end - k < kRound) hold &= (1u << (end - k)) - 1;
-      for (; hold; hold &= hold - 1)
-        if (TestRec(recs[size_t(items[k + size_t(std::countr_zero(hold))])], Q)) return true;
+      for (; hold; hold &= hold - 1) {
+        const Rec& r = recs[size_t(items[k + size_t(std::countr_zero(hold))])];
+        if (!Skipped(r, Own) && TestRec(r, Q)) return true;
+      }
     }
     return false;
   }

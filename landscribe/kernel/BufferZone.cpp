@@ -36,12 +36,15 @@ inline int Room(int64_t want) { return int(std::clamp<int64_t>(want, 64, kMaxRoo
 inline int NextRoom(int64_t cap) { return cap >= kMaxRoom ? 0 : Room(2 * cap); }
 
 // One side line written in place into its attributed and its plain
-// geometry at once. The geometries keep their memory from run to run, so
+// geometry at once, with the source edges each point is an offset of (see
+// TSourceNear::Test). The geometries keep their memory from run to run, so
 // after the first runs nothing grows.
 class SideSink {
  public:
-  SideSink(TAttrMetric& A, TPolyMetric& P, int64_t Hint) : fA(A), fP(P) { Grow(Room(Hint)); }
-  void Push(const TPointDouble& v, int32_t eq, int32_t tag) {
+  SideSink(TAttrMetric& A, TPolyMetric& P, std::vector<uint32_t>& Own, int64_t Hint) : fA(A), fP(P), fOwn(Own) {
+    Grow(Room(Hint));
+  }
+  void Push(const TPointDouble& v, int32_t eq, int32_t tag, uint32_t own) {
     if (fN == fCap && !Grow(NextRoom(fCap))) return;
     TPointAttr a{};
     a.X = v.X;
@@ -50,6 +53,7 @@ class SideSink {
     a.tag = tag;
     fa[fN] = a;
     fp[fN] = v;
+    fOwn[size_t(fN)] = own;
     ++fN;
   }
   int Count() const { return fN; }
@@ -67,6 +71,11 @@ class SideSink {
     if (!fOk) return false;
     fa = cap > fCap ? fA.ResizeForDirectFill(cap) : nullptr;
     fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
+    try {
+      if (fp && fOwn.size() < size_t(cap)) fOwn.resize(size_t(cap));
+    } catch (const std::bad_alloc&) {
+      fp = nullptr;
+    }
     if (!fa || !fp) {
       fOk = false;
       fCap = fN = 0;
@@ -78,6 +87,7 @@ class SideSink {
 
   TAttrMetric& fA;
   TPolyMetric& fP;
+  std::vector<uint32_t>& fOwn;
   TPointAttr* fa = nullptr;
   TPointDouble* fp = nullptr;
   int fN = 0, fCap = 0;
@@ -178,6 +188,8 @@ void TBufZone::Clear() {
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   std::vector<TPointDouble>().swap(fPts);
   std::vector<uint8_t>().swap(fSee);
+  std::vector<uint32_t>().swap(fOwnL);
+  std::vector<uint32_t>().swap(fOwnR);
   fNear = TSourceNear();
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
@@ -209,8 +221,12 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   PartRanges(MetricIsx, fParts);
   const int64_t hint = 2 * int64_t(MetricIsx.CountPoints()) + 64;
-  SideSink left(AttrMetricL, MetricL, hint);   // -Eps
-  SideSink right(AttrMetricR, MetricR, hint);  // +Eps
+  SideSink left(AttrMetricL, MetricL, fOwnL, hint);   // -Eps
+  SideSink right(AttrMetricR, MetricR, fOwnR, hint);  // +Eps
+  // The source edges a point is the offset of: the edge g (global numbers
+  // g -> g + 1), or the edges g and g + 1 for a corner arc about g + 1.
+  auto edge = [](int g) { return uint32_t(g) << 1; };
+  auto edges = [](int g) { return uint32_t(g) << 1 | 1; };
   int parts = 0;
   for (const auto& [off, n] : fParts) {
     if (n < 2) continue;
@@ -221,8 +237,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
     TPointDouble a1, b1, a2, b2;
     bool inM = ShiftBothWays(src[off], src[off + 1], Eps, a1, b1, a2, b2);
     bool inP = inM;
-    if (inM) left.Push(a2, 0, 0);
-    if (inP) right.Push(a1, 0, 0);
+    if (inM) left.Push(a2, 0, 0, edge(off + 1));
+    if (inP) right.Push(a1, 0, 0, edge(off + 1));
     TPointDouble V1 = b1, V2 = b2;  // ends at V of A->V shifted by +Eps and -Eps
     for (int i = 1; i < n - 1; ++i) {
       const int k = off + i + 1;  // global number of V
@@ -231,8 +247,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
       const bool outP = ShiftBothWays(V, C, Eps, V3, C3, V4, C4), outM = outP;
       if (inP && outP && inM && outM) {
         const double cp = CalcVectProduct(C.X, C.Y, A.X, A.Y, V.X, V.Y);
-        left.Push(V2, cp < 0 ? k : 0, cp < 0 ? 1 : 0);
-        right.Push(V1, cp > 0 ? k : 0, cp > 0 ? 1 : 0);
+        left.Push(V2, cp < 0 ? k : 0, cp < 0 ? 1 : 0, edge(k - 1));
+        right.Push(V1, cp > 0 ? k : 0, cp > 0 ? 1 : 0, edge(k - 1));
         double theta = 0;
         if (CalcAngleAtVertexSigned(V2, V, V4, theta) && theta != 0) {
           const double q = std::trunc(std::fabs(theta) / Step);
@@ -243,14 +259,14 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
               TPointDouble R;
               if (cp > 0) {
                 RotatePoint(V, V1, j * step, R);
-                right.Push(R, k, 2);
+                right.Push(R, k, 2, edges(k - 1));
               } else if (cp < 0) {
                 RotatePoint(V, V2, j * step, R);
-                left.Push(R, k, 2);
+                left.Push(R, k, 2, edges(k - 1));
               }
             }
-            left.Push(V4, cp < 0 ? k : 0, cp < 0 ? 3 : 0);
-            right.Push(V3, cp > 0 ? k : 0, cp > 0 ? 3 : 0);
+            left.Push(V4, cp < 0 ? k : 0, cp < 0 ? 3 : 0, edge(k));
+            right.Push(V3, cp > 0 ? k : 0, cp > 0 ? 3 : 0, edge(k));
           }
         }
       }
@@ -258,8 +274,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
     }
     // The last segment, shifted at the last vertex (or at the start when
     // the part has two points).
-    if (inM) left.Push(V2, 0, 0);
-    if (inP) right.Push(V1, 0, 0);
+    if (inM) left.Push(V2, 0, 0, edge(off + n - 1));
+    if (inP) right.Push(V1, 0, 0, edge(off + n - 1));
     ++parts;
     AttrMetricL.SetArrCountVal(parts, left.Count() - l0);
     MetricL.SetArrCountVal(parts, left.Count() - l0);
@@ -276,7 +292,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   return ok;
 }
 
-bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near) {
+bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near,
+                                  const uint32_t* Own) {
   const int n = L.CountPoints();
   if (n < 3) return false;
   ui::ProcessMessages();
@@ -367,18 +384,18 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
     const size_t start = pts.size();
     bool seen = false;  // a point passed the first removal of repeats in this part
     TPointDouble last{};
-    auto take = [&](const TPointDouble& v) {
+    auto take = [&](const TPointDouble& v, uint32_t own) {
       if (seen && SameForDelDbl(last, v)) return;
       seen = true;
       last = v;
       if ((++tested & 4095) == 0) ui::ProcessMessages();
-      if (Near.Test(v)) return;
+      if (Near.Test(v, own)) return;
       if (pts.size() > start && SameForDelDbl(pts.back(), v)) return;
       pts.push_back(v);
     };
     for (int i = off; i < off + c; ++i) {
-      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second));
-      take(lp[i]);
+      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second), 0);
+      take(lp[i], Own != nullptr ? Own[i] : 0);
     }
     counts.push_back(int32_t(pts.size() - start));
   }
@@ -571,8 +588,16 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   if (!BuildOffsetLines(Eps, 10)) return false;
   fNear.Reset(MetricIsx, Eps);
-  TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear);
-  TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear);
+  // A side point lies Eps from the source edges it is the offset of, give
+  // or take rounding in the last places of its coordinates: a hair against
+  // the nearness limit's margin of a millionth of Eps while the coordinates
+  // stay within ten million times Eps. Then those edges need no test.
+  double far = 0;
+  const TPointDouble* sp = MetricIsx.GetPointerToPoints();
+  for (int i = 0; i < MetricIsx.CountPoints(); ++i) far = std::max({far, std::fabs(sp[i].X), std::fabs(sp[i].Y)});
+  const bool own = fOwnEdges && far <= Eps * 1e7;
+  TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear, own ? fOwnL.data() : nullptr);
+  TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear, own ? fOwnR.data() : nullptr);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
   // The tiny loops are left out as the loops are split off (what

@@ -44,6 +44,11 @@ class TBufZone {
   // Clear.
   bool GetNewPolyMetrics(TRecArrPolyMetric*& OutArrPolyMetric);
 
+  // Whether the nearness test passes over the source edges a side point is
+  // the offset of (on by default; the result is the same either way, which
+  // the tests check by turning it off).
+  void SetOwnEdgeShortcut(bool On) { fOwnEdges = On; }
+
   // The offset lines with their marks (corner step in degrees).
   bool BuildOffsetLines(double Eps, double Step);
   TPolyMetric& GetMetricL() { return MetricL; }
@@ -54,7 +59,9 @@ class TBufZone {
  private:
   // Cuts the loops that the self-crossings of L make and deletes the points
   // nearer than Eps to the source.
-  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near);
+  // Own (may be null): for every point of L the source edges it is the
+  // offset of, as TSourceNear::Test takes them.
+  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near, const uint32_t* Own);
   // SeparateLoops, leaving out the loops of at most 100 points shorter than
   // DropBelow (none when it is 0).
   bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
@@ -76,6 +83,9 @@ class TBufZone {
   std::vector<std::pair<int32_t, int32_t>> fIns;
   std::vector<TPointDouble> fPts;
   std::vector<uint8_t> fSee;
+  // Per point of each side line: the source edges it is the offset of.
+  std::vector<uint32_t> fOwnL, fOwnR;
+  bool fOwnEdges = true;
   TSourceNear fNear;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "landscribe/kernel/BufferZone.h"
@@ -302,4 +303,54 @@ TEST(BufferZone, RandomTanglesLeaveNoPointInsideTheCorridor) {
       for (const Pts& s : *side)
         for (const TPointDouble& q : s) EXPECT_GE(DistToLines(q, {src}), 0.999999 * eps * (1 - 1e-9)) << k;
   }
+}
+
+// The nearness test may pass over the source edges a side point is the
+// offset of: the side lines come out the same to the bit with and without
+// that shortcut, on tangles, hairpins, fine meanders, several parts, and
+// coordinates large against the half-width (up to where the shortcut stops).
+TEST(BufferZone, OwnEdgeShortcutChangesNothing) {
+  uint32_t state = 777;
+  auto rnd = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1 << 24);
+  };
+  auto same = [](TPolyMetric& a, TPolyMetric& b) {
+    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
+    for (int s = 1; s <= a.CountPoly(); ++s)
+      if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
+    return a.CountPoints() == 0 ||
+           std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(), sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
+  };
+  TBufZone on, off;
+  off.SetOwnEdgeShortcut(false);
+  int compared = 0;
+  for (int k = 0; k < 160; ++k) {
+    const int kind = k % 4;
+    // Offsets: from the origin, map-grid coordinates, and coordinates just
+    // inside and just beyond ten million half-widths.
+    const double eps = 0.3 + rnd() * 8;
+    const double base = kind == 0 ? 0 : kind == 1 ? 6.4e6 : kind == 2 ? 0.9e7 * eps : 1.2e7 * eps;
+    std::vector<Pts> src(1 + k % 3);
+    for (Pts& part : src) {
+      const int n = 2 + int(rnd() * 60);
+      double x = base + rnd() * 100, y = base + rnd() * 100, a = rnd() * 6.3;
+      for (int i = 0; i < n; ++i) {
+        part.push_back(P(x, y));
+        // Meanders, sharp turns and hairpins (turns near 180 degrees).
+        a += (rnd() < 0.2 ? 2.6 + rnd() * 0.5 : rnd() - 0.5) * (rnd() < 0.5 ? 1 : -1);
+        const double step = rnd() < 0.3 ? eps * (0.2 + rnd()) : eps * (1 + rnd() * 6);
+        x += step * std::cos(a);
+        y += step * std::sin(a);
+      }
+    }
+    TPolyMetric m;
+    Load(m, src);
+    ASSERT_TRUE(on.SetIsxMetric(m) && off.SetIsxMetric(m));
+    ASSERT_EQ(on.BufferZone(eps, 0, 0, nullptr), off.BufferZone(eps, 0, 0, nullptr)) << k;
+    EXPECT_TRUE(same(on.GetMetricL(), off.GetMetricL())) << k;
+    EXPECT_TRUE(same(on.GetMetricR(), off.GetMetricR())) << k;
+    compared += on.GetMetricL().CountPoints() + on.GetMetricR().CountPoints();
+  }
+  EXPECT_GT(compared, 5000);
 }
