@@ -464,7 +464,7 @@ bool TIntersect::FilePoints() {
   return true;
 }
 
-bool TIntersect::BuildEdgeGrid() {
+bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -484,10 +484,34 @@ bool TIntersect::BuildEdgeGrid() {
   filed.reserve(size_t(fSpisEdges.NumbEdges) * 2);
   const TElPoint* pts = fSpisPoints.Point;
   const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
+  // The search's record of every edge is made here too, while the edge and
+  // its points are at hand.
+  EdgeInfo* info = nullptr;
+  if (WithInfo) {
+    try {
+      if (fWorkInfo.size() < size_t(fSpisEdges.NumbEdges)) fWorkInfo.resize(size_t(fSpisEdges.NumbEdges));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    info = fWorkInfo.data();
+  }
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
+    if (info) info[e].valid = E.N1 != 0 && E.N2 != 0;
     if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
+    if (info) {
+      EdgeInfo& I = info[e];
+      I.a = a;
+      I.b = b;
+      I.lineID = EdgeLineID(E);
+      I.lineRound = int64_t(std::nearbyint(I.lineID));
+      I.n1 = E.N1;
+      I.n2 = E.N2;
+      I.endFlag = E.NRight;
+      I.group = E.NumbLine;
+      I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
+    }
     // The frames of the ends, as the points were filed.
     int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
     int32_t ix2 = cellOf[size_t(E.N2 - 1)].first, iy2 = cellOf[size_t(E.N2 - 1)].second;
@@ -561,14 +585,14 @@ bool TIntersect::VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis) {
   ClearResults();
   if (Spis) Spis->Clear();
   if (fSpisPoints.NumbPoints == 0) return false;
-  if (!BuildGrids(false)) return false;
+  if (!BuildGrids(false, true)) return false;
   SearchCrossings(FlagInt, Spis);
   fSpisCross1.CopyFrom(fSpisCross);
   fSpisCross2.CopyFrom(fSpisCross);
   return true;
 }
 
-bool TIntersect::BuildGrids(bool OneFrame) {
+bool TIntersect::BuildGrids(bool OneFrame, bool WithInfo) {
   const int32_t PointsFrame = fNumbPointsFrame;
   const int32_t np = fSpisPoints.NumbPoints;
   const int32_t n = std::max(np / PointsFrame, 1);
@@ -579,7 +603,7 @@ bool TIntersect::BuildGrids(bool OneFrame) {
     fNfrX = fNfrY = 1;
     fLfrX = fLfrY = 1;
     fInvLfrX = fInvLfrY = 1;
-    return FilePoints() && BuildEdgeGrid();
+    return FilePoints() && BuildEdgeGrid(WithInfo);
   }
   double cell = std::sqrt(area / n);
   SetupFrames(cell);
@@ -605,7 +629,7 @@ bool TIntersect::BuildGrids(bool OneFrame) {
   // The search reads only the edge grid: the points' frames serve the
   // choice of frames and the filing of the edges, and no list of the points
   // of each frame is laid out.
-  return BuildEdgeGrid();
+  return BuildEdgeGrid(WithInfo);
 }
 
 namespace {
@@ -664,7 +688,7 @@ bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, 
 int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   Out.clear();
   if (fSpisPoints.NumbPoints == 0 || fSpisEdges.NumbEdges == 0) return 0;
-  if (!BuildGrids(true)) return -1;
+  if (!BuildGrids(true, false)) return -1;
   const TElPoint* pts = fSpisPoints.Point;
   const TElEdge* edges = fSpisEdges.Edges;
   // What the search reads of an edge, gathered once; edges of no length
@@ -800,24 +824,9 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   const int32_t ne = fSpisEdges.NumbEdges;
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
-  std::vector<EdgeInfo>& info = fWorkInfo;
-  if (info.size() < size_t(ne)) info.resize(size_t(ne));
-  const TElPoint* pts = fSpisPoints.Point;
-  for (int32_t e = 0; e < ne; ++e) {
-    const TElEdge& E = fSpisEdges.Edges[e];
-    EdgeInfo& I = info[size_t(e)];
-    I.valid = E.N1 != 0 && E.N2 != 0;
-    if (!I.valid) continue;
-    I.a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
-    I.b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    I.lineID = EdgeLineID(E);
-    I.lineRound = int64_t(std::nearbyint(I.lineID));
-    I.n1 = E.N1;
-    I.n2 = E.N2;
-    I.endFlag = E.NRight;
-    I.group = E.NumbLine;
-    I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
-  }
+  // Made with the edge grid.
+  const std::vector<EdgeInfo>& info = fWorkInfo;
+  if (info.size() < size_t(ne)) return;
 
   PointKeys& keys = *fKeys;
   auto apply = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {

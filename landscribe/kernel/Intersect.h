@@ -110,11 +110,12 @@ class TIntersect {
   void SetupFrames(double cell);
   // Frames and both grids for the points and edges added; False when the
   // extent has no area or is not finite (OneFrame: a single frame then).
-  bool BuildGrids(bool OneFrame);
+  // WithInfo: the search's record of every edge is made as well.
+  bool BuildGrids(bool OneFrame, bool WithInfo);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   // The frame (ix, iy) of every point and the count of every frame.
   bool FilePoints();
-  bool BuildEdgeGrid();
+  bool BuildEdgeGrid(bool WithInfo);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
   void ClearResults();
 
