@@ -329,7 +329,7 @@ void TIntersect::Clear() {
   ClearResults();
 }
 
-int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
+[[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
   if (fSpisPoints.NumbPoints == INT32_MAX ||
       !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1))
     return 0;
@@ -344,7 +344,8 @@ int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
   return n;
 }
 
-bool TIntersect::AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID) {
+[[gnu::always_inline]] inline bool TIntersect::AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group,
+                                                      double LineID) {
   if (fSpisEdges.NumbEdges == INT32_MAX ||
       !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1))
     return false;
@@ -371,6 +372,11 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
   for (int32_t p = 0; p < CountPoly; ++p) {
     const int32_t n = std::max(ArrayCount[p], 0);
     if (n >= 2) {
+      // Room for the whole part at once (one step of the growth rule).
+      if (int64_t(fSpisPoints.NumbPoints) + n <= INT32_MAX && int64_t(fSpisEdges.NumbEdges) + n <= INT32_MAX) {
+        GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + n);
+        GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + n);
+      }
       const TPointDouble* pts = Metric + S;
       const TPointDouble first = pts[0];
       const int32_t F = AddPoint(first.X, first.Y, Attr, int32_t(S + 1));
