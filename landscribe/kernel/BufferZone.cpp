@@ -186,7 +186,7 @@ void TBufZone::Clear() {
   std::vector<uint8_t>().swap(fBucket);
   std::vector<int32_t>().swap(fCand);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
-  std::vector<TPointDouble>().swap(fPts);
+  fWork.ClearAll();
   std::vector<uint8_t>().swap(fSee);
   std::vector<uint32_t>().swap(fOwnL);
   std::vector<uint32_t>().swap(fOwnR);
@@ -371,17 +371,18 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   // kept before it in its part, and a part left empty stays as an empty
   // part.
   PartRanges(L, fParts);
-  std::vector<TPointDouble>& pts = fPts;
-  pts.clear();
+  // The kept points go straight into a work geometry, which then changes
+  // places with L.
+  fWork.Clear();
+  PointSink out(fWork, int64_t(n) + int64_t(ins.size()) + 64);
   std::vector<int32_t>& counts = fCounts;
   counts.clear();
   size_t next = 0;
   // The window is kept answering every few thousand points: a call for
   // every point would cost more than the test itself.
   uint32_t tested = 0;
-  pts.reserve(size_t(n) + ins.size());
   for (const auto& [off, c] : fParts) {
-    const size_t start = pts.size();
+    const int start = out.Count();
     bool seen = false;  // a point passed the first removal of repeats in this part
     TPointDouble last{};
     auto take = [&](const TPointDouble& v, uint32_t own) {
@@ -390,23 +391,26 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
       last = v;
       if ((++tested & 4095) == 0) ui::ProcessMessages();
       if (Near.Test(v, own)) return;
-      if (pts.size() > start && SameForDelDbl(pts.back(), v)) return;
-      pts.push_back(v);
+      if (out.Count() > start && SameForDelDbl(out.Data()[out.Count() - 1], v)) return;
+      out.Push(v);
     };
     for (int i = off; i < off + c; ++i) {
       for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second), 0);
       take(lp[i], Own != nullptr ? Own[i] : 0);
     }
-    counts.push_back(int32_t(pts.size() - start));
+    counts.push_back(int32_t(out.Count() - start));
   }
   Intersect.Clear();
-  L.Clear();
-  if (!pts.empty()) {
-    L.SetMetric(pts.data(), counts.data(), int(counts.size()));
-  } else {
-    for (size_t s = 0; s < counts.size(); ++s) L.AddEmptySubObj();
+  const bool ok = out.Finish();
+  if (ok && out.Count() > 0) {
+    for (int k = int(counts.size()); k >= 1; --k) fWork.SetArrCountVal(k, counts[size_t(k) - 1]);
+    L.Exchange(fWork);
+    return true;
   }
-  return true;
+  L.Clear();
+  if (ok)
+    for (size_t s = 0; s < counts.size(); ++s) L.AddEmptySubObj();
+  return ok;
 }
 
 bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas*) {
@@ -611,8 +615,11 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
     MetricLbuf.CopyFrom(MetricL);
     DelInternalLoops(Eps, MetricIsx, MetricLbuf);
   }
-  if (!MetricL.CopyFrom(MetricLbuf)) MetricL.Clear();
-  if (!MetricR.CopyFrom(MetricRbuf)) MetricR.Clear();
+  // The results take the separated lines' storage: nothing is copied.
+  for (auto [side, buf] : {std::pair{&MetricL, &MetricLbuf}, std::pair{&MetricR, &MetricRbuf}}) {
+    if (buf->CountPoints() > 0) side->Exchange(*buf);
+    else side->Clear();
+  }
   return true;
 }
 

@@ -81,7 +81,7 @@ class TBufZone {
   std::vector<uint8_t> fBucket;
   std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
-  std::vector<TPointDouble> fPts;
+  TPolyMetric fWork;
   std::vector<uint8_t> fSee;
   // Per point of each side line: the source edges it is the offset of.
   std::vector<uint32_t> fOwnL, fOwnR;

@@ -1,6 +1,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -177,6 +178,12 @@ bool TPolyMetric::CopyFrom(const TPolyMetric& PolyMetricIn) {
   if (!fMetric.SetSimpleMetric(PolyMetricIn.Points(), n)) return false;
   if (PolyMetricIn.CountPoly() > 0) fArrCount.SetArrData(PolyMetricIn.Counts(), PolyMetricIn.CountPoly());
   return true;
+}
+
+void TPolyMetric::Exchange(TPolyMetric& Other) {
+  if (&Other == this) return;
+  std::swap(fMetric, Other.fMetric);
+  std::swap(fArrCount, Other.fArrCount);
 }
 
 bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {

@@ -48,6 +48,8 @@ class TPolyMetric {
   TPointDouble* ResizeForDirectFill(int Count);
   bool SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int CountPoly);
   bool CopyFrom(const TPolyMetric& PolyMetricIn);
+  // Exchanges the contents of two geometries; no point is copied.
+  void Exchange(TPolyMetric& Other);
   bool CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj);
   bool CopyFrom3D(const TPolyMetric3D& PolyMetricIn);
   bool CopyFromAttr(const TAttrMetric& PolyMetricIn);
