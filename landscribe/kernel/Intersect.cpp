@@ -411,25 +411,28 @@ void TIntersect::SetupFrames(double cell) {
 
 namespace {
 
-// Trunc(D / L) for the frame of a coordinate, D = its distance from the
-// extent's start: a product with 1 / L gives it unless that product lies
+// The frame (1..N) of a coordinate at distance D from the extent's start,
+// frames L long: Trunc(D / L) + 1, held within 1..N (a distance that is not
+// a number: 1). A product with 1 / L gives it unless that product lies
 // within a hair of a whole number (or is no plain number), where the
 // quotient itself decides.
-inline double FrameQuot(double D, double L, double InvL) {
+inline int32_t FrameOf(double D, double L, double InvL, int32_t N) {
   const double q = D * InvL;
-  const double t = std::trunc(q);
-  if (q - t > 1e-9 && t + 1 - q > 1e-9) return t;
-  return std::trunc(D / L);
+  if (q >= 0 && q < 2147483647.0) {
+    const int64_t t = int64_t(q);
+    const double f = q - double(t);
+    if (f > 1e-9 && 1 - f > 1e-9) return t + 1 > N ? N : int32_t(t + 1);
+  }
+  const double fx = std::trunc(D / L) + 1;
+  return !(fx >= 1) ? 1 : (fx > N ? N : int32_t(fx));
 }
 
 }  // namespace
 
 [[gnu::always_inline]] inline void TIntersect::FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const {
-  const double fx = FrameQuot(X - fGabarit.Xmin, fLfrX, fInvLfrX) + 1;
-  const double fy = FrameQuot(Y - fGabarit.Ymin, fLfrY, fInvLfrY) + 1;
   // A coordinate that is not a number goes to the first frame.
-  ix = !(fx >= 1) ? 1 : (fx > fNfrX ? fNfrX : int32_t(fx));
-  iy = !(fy >= 1) ? 1 : (fy > fNfrY ? fNfrY : int32_t(fy));
+  ix = FrameOf(X - fGabarit.Xmin, fLfrX, fInvLfrX, fNfrX);
+  iy = FrameOf(Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
 }
 
 namespace {
