@@ -108,8 +108,9 @@ class TIntersect {
   bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
   void FreeGrids();
   void SetupFrames(double cell);
-  // Frames and both grids for the points and edges added; False when the
-  // extent has no area or is not finite (OneFrame: a single frame then).
+  // Frames, the frames of the points and the grid of the edges added; False
+  // when the extent has no area or is not finite (OneFrame: a single frame
+  // then).
   // WithInfo: the search's record of every edge is made as well.
   bool BuildGrids(bool OneFrame, bool WithInfo);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
