@@ -99,7 +99,7 @@ class TBlockPool {
     void* p;
     size_t bytes;
   };
-  static constexpr size_t kKeep = 8;
+  static constexpr size_t kKeep = 16;
   std::vector<TBlock> kept_;
 };
 
@@ -143,7 +143,7 @@ class TWorkArray {
   T& operator[](size_t i) const { return p_[i]; }
 
  private:
-  static constexpr size_t kBig = size_t(1) << 20;
+  static constexpr size_t kBig = size_t(256) << 10;
   T* p_ = nullptr;
   size_t bytes_ = 0;
   bool big_ = false;
@@ -264,6 +264,9 @@ class TFramePlan {
 // memory close by, however the strokes came in. The ends are read three
 // times in all, and written once more in their tiles and once in place.
 class TEndsNear {
+  static constexpr int32_t kTileBits = 5;
+  static constexpr int32_t kTileMask = (1 << kTileBits) - 1;
+
  public:
   // A line's step from an end: Next is the one end in its box (0 for none,
   // -1 for more than one: ask InBox), To the entry of Next's partner (-1
@@ -308,6 +311,11 @@ class TEndsNear {
   // stroke runs: k's stroke then repeats none.
   bool MayRepeat(int32_t k) const {
     return k >= 1 && k <= n_ && built_ && ((twin_[size_t(k) >> 6] >> (k & 63)) & 1);
+  }
+  // True when InBlock(k) lists the ends of InBox(k): none, or one in k's
+  // own frame, which every block and box about k hold.
+  bool BlockAsBox(int32_t k) const {
+    return k >= 1 && k <= n_ && built_ && ((plain_[size_t(k) >> 6] >> (k & 63)) & 1);
   }
 
  private:
@@ -360,23 +368,40 @@ class TEndsNear {
     if (c >= double(n - 1)) return n - 1;
     return int32_t(c);
   }
-  static size_t Spread(uint32_t v) {
-    v = (v | (v << 8)) & 0x00FF00FFu;
-    v = (v | (v << 4)) & 0x0F0F0F0Fu;
-    v = (v | (v << 2)) & 0x33333333u;
-    v = (v | (v << 1)) & 0x55555555u;
-    return v;
+  // The order of the cells of a tile along a Hilbert curve: cells next in
+  // the order lie side by side, and so a line runs mostly along it.
+  struct THilbert {
+    uint16_t at[1 << (2 * kTileBits)];
+    THilbert() {
+      const int32_t n = 1 << kTileBits;
+      for (int32_t d = 0; d < n * n; ++d) {
+        int32_t x = 0, y = 0, t = d;
+        for (int32_t s = 1; s < n; s *= 2) {
+          const int32_t rx = 1 & (t / 2), ry = 1 & (t ^ rx);
+          if (ry == 0) {
+            if (rx == 1) x = s - 1 - x, y = s - 1 - y;
+            std::swap(x, y);
+          }
+          x += s * rx;
+          y += s * ry;
+          t /= 4;
+        }
+        at[y * n + x] = uint16_t(d);
+      }
+    }
+  };
+  static const THilbert& Hilbert() {
+    static const THilbert h;
+    return h;
   }
   // The place of cell (cx, cy) in the order of the entries.
   size_t CellIndex(int32_t cx, int32_t cy) const {
     if (!tiled_) return size_t(cy) * size_t(nx_) + size_t(cx);
     const size_t tile = size_t(cy >> kTileBits) * size_t(ntx_) + size_t(cx >> kTileBits);
-    return (tile << (2 * kTileBits)) | Spread(uint32_t(cx & kTileMask)) | (Spread(uint32_t(cy & kTileMask)) << 1);
+    return (tile << (2 * kTileBits)) | hil_->at[((cy & kTileMask) << kTileBits) | (cx & kTileMask)];
   }
   size_t CellAt(double X, double Y) const { return CellIndex(CellOf(X, ox_, ix_, nx_), CellOf(Y, oy_, iy_, ny_)); }
 
-  static constexpr int32_t kTileBits = 5;
-  static constexpr int32_t kTileMask = (1 << kTileBits) - 1;
 
   void Build(int32_t PerFrame) {
     // With a finite squared tolerance an end that is not finite is near
@@ -465,7 +490,7 @@ class TEndsNear {
     }
     for (size_t t = 1; t <= tiles; ++t) tileStart[t] += tileStart[t - 1];
     nEntries_ = size_t(tileStart[tiles]);
-    if (!start_.Reset(cells + 1) || !info_.Reset(size_t(n_)) || !twin_.Reset(size_t(n_) / 64 + 1) ||
+    if (!start_.Reset(cells + 1) || !info_.Reset(size_t(n_)) || !twin_.Reset(size_t(n_) / 64 + 1) || !plain_.Reset(size_t(n_) / 64 + 1) ||
         !entries_.Reset(nEntries_) || !steps_.Reset(nEntries_))
       throw std::bad_alloc();
     {
@@ -501,13 +526,15 @@ class TEndsNear {
       TWorkArray<int32_t> entryOfSlot;
       if (!entryOfSlot.Reset(nEntries_)) throw std::bad_alloc();
       std::vector<int32_t> cursor(perTile + 1);
-      std::vector<TLocal> local;
-      std::vector<int32_t> cellIn;  // each staged end's cell within its tile
+      int32_t most = 0;
+      for (size_t t = 0; t < tiles; ++t) most = std::max(most, tileStart[t + 1] - tileStart[t]);
+      TWorkArray<TLocal> local;
+      TWorkArray<int32_t> cellIn;  // each staged end's cell within its tile
+      if (!local.Reset(size_t(most)) || !cellIn.Reset(size_t(most))) throw std::bad_alloc();
       for (size_t t = 0; t < tiles; ++t) {
         const size_t c0 = t * perTile;
         const int32_t b = tileStart[t], e = tileStart[t + 1];
         std::fill(cursor.begin(), cursor.end(), 0);
-        cellIn.resize(size_t(e - b));
         for (int32_t i = b; i < e; ++i) {
           const size_t l = CellAt(staged[size_t(i)].X, staged[size_t(i)].Y) - c0;
           cellIn[size_t(i - b)] = int32_t(l);
@@ -517,7 +544,6 @@ class TEndsNear {
           start_[c0 + l] = b + cursor[l];
           cursor[l + 1] += cursor[l];
         }
-        local.resize(size_t(e - b));
         for (int32_t i = b; i < e; ++i) {
           const TStaged& s = staged[size_t(i)];
           int32_t f = 0;
@@ -530,8 +556,8 @@ class TEndsNear {
         }
         // A few entries a cell, mostly: by insertion.
         for (size_t l = 0; l < perTile; ++l) {
-          TLocal* lo = local.data() + (start_[c0 + l] - b);
-          TLocal* hi = local.data() + cursor[l];
+          TLocal* lo = local.get() + (start_[c0 + l] - b);
+          TLocal* hi = local.get() + cursor[l];
           if (hi - lo > 16) {
             std::sort(lo, hi, before);
             continue;
@@ -568,9 +594,11 @@ class TEndsNear {
     // Whether the stroke may repeat another is found on the way: only when
     // the stroke of an end in the box runs to where this one runs.
     std::fill(twin_.get(), twin_.get() + size_t(n_) / 64 + 1, uint64_t(0));
+    std::fill(plain_.get(), plain_.get() + size_t(n_) / 64 + 1, uint64_t(0));
     for (size_t i = 0; i < nEntries_; ++i) {
       const Entry& e = entries_[i];
       int32_t q = OneNear(i);
+      if (q != kAsk) plain_[size_t(e.j) >> 6] |= uint64_t(1) << (e.j & 63);
       if (q == kAsk) {
         QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
         q = keys_.empty() ? -1 : keys_.size() == 1 ? keys_[0].pos : kAsk;
@@ -705,13 +733,15 @@ class TEndsNear {
   int32_t nx_ = 1, ny_ = 1;
   int64_t ntx_ = 1;
   bool tiled_ = false, byY_ = false, built_ = false;
+  const THilbert* hil_ = &Hilbert();
   double ox_ = 0, oy_ = 0, ix_ = 1, iy_ = 1;
   TWorkArray<int32_t> start_;
   TWorkArray<Entry> entries_;
   TWorkArray<TStep> steps_;
   size_t nEntries_ = 0;
   TWorkArray<TEndInfo> info_;
-  TWorkArray<uint64_t> twin_;  // MayRepeat, a bit an end
+  TWorkArray<uint64_t> twin_;   // MayRepeat, a bit an end
+  TWorkArray<uint64_t> plain_;  // BlockAsBox, a bit an end
   std::vector<THit> keys_;
   std::vector<int32_t> hits_;
 };
@@ -992,7 +1022,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       ui::ProcessMessages();
       any = true;
       const int32_t kp = Partner(k);
-      if (anyFree(near.InBlock(k)))
+      if (near.BlockAsBox(k) ? anyFreeInBox(k) : anyFree(near.InBlock(k)))
         startLine(kp, k);
       else
         startLine(k, kp);
