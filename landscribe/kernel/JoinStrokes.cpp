@@ -745,25 +745,32 @@ class TEndsNear {
   std::vector<THit> keys_;
   std::vector<int32_t> hits_;
 };
+
 // The state of every end (1-based): free, used, or dropped with a repeated
 // stroke: gone, not merely used, so that it does not stop a line that runs
-// through the stroke that was kept. Two bits an end keep the marks, which
-// the joining looks up all over the ends, within the caches.
+// through the stroke that was kept. The two ends of a stroke always change
+// together, so the marks are kept a stroke, two bits each: the joining looks
+// them up all over the strokes, and so they stay within the caches.
 class TMarks {
  public:
   enum : uint32_t { kUsed = 0, kFree = 1, kDropped = 2 };
   // All free; false when the memory cannot be had.
   bool Reset(int32_t N) {
-    const size_t words = (size_t(N) + 1) / 32 + 1;
+    const size_t words = size_t(N) / 64 + 1;
     if (!w_.Reset(words)) return false;
     std::fill(w_.get(), w_.get() + words, uint64_t(0x5555555555555555));
     return true;
   }
-  uint32_t Get(int32_t k) const { return uint32_t(w_[size_t(k) >> 5] >> ((k & 31) * 2)) & 3; }
+  uint32_t Get(int32_t k) const {
+    const size_t s = size_t(k - 1) >> 1;
+    return uint32_t(w_[s >> 5] >> ((s & 31) * 2)) & 3;
+  }
+  // Marks end k's stroke, both its ends.
   void Set(int32_t k, uint32_t v) {
-    uint64_t& w = w_[size_t(k) >> 5];
-    const int s = (k & 31) * 2;
-    w = (w & ~(uint64_t(3) << s)) | (uint64_t(v) << s);
+    const size_t s = size_t(k - 1) >> 1;
+    uint64_t& w = w_[s >> 5];
+    const int b = int(s & 31) * 2;
+    w = (w & ~(uint64_t(3) << b)) | (uint64_t(v) << b);
   }
 
  private:
@@ -895,10 +902,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
         if (state.Get(j) == kFree) found.push_back(j);
       for (const int32_t j : found) {
         const int32_t jp = Partner(j);
-        if (state.Get(jp) == kFree && Dist2(ends[jp - 1], B) <= e2) {
-          state.Set(j, kDropped);
-          state.Set(jp, kDropped);
-        }
+        if (state.Get(jp) == kFree && Dist2(ends[jp - 1], B) <= e2) state.Set(j, kDropped);
       }
     }
   }
@@ -971,7 +975,6 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       if (next == 0) break;
       const int32_t jp = Partner(next);
       state.Set(next, kUsed);
-      state.Set(jp, kUsed);
       outSrc[outN++] = np >= 0 ? np : -jp;
       c = jp;
       cp = np;
@@ -998,7 +1001,6 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     outSrc[outN++] = -first;
     outSrc[outN++] = -second;
     state.Set(first, kUsed);
-    state.Set(second, kUsed);
     extend(second);
   };
 
@@ -1036,7 +1038,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   TWorkArray<TPointDouble> outPts;
   if (!outPts.Reset(outN)) return false;
   {
-    const size_t ahead = 16;
+    const size_t ahead = 64;
     for (size_t i = 0; i < outN; ++i) {
       if (i + ahead < outN && outSrc[i + ahead] >= 0) near.Prefetch(outSrc[i + ahead]);
       outPts[i] = pointOf(outSrc[i]);
