@@ -668,13 +668,14 @@ class TEndsNear {
     if (dead_) return;
     const int32_t cx0 = CellOf(P.X - reach_, ox_, ix_, nx_), cx1 = CellOf(P.X + reach_, ox_, ix_, nx_);
     const int32_t cy0 = CellOf(P.Y - reach_, oy_, iy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, iy_, ny_);
-    int32_t ownF = -1;
+    int32_t ownF = -1, cellsHit = 0;
     const Entry* const first = entries_.get();
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       for (int32_t cx = cx0; cx <= cx1; ++cx) {
         const size_t c = CellIndex(cx, cy);
         const Entry* e = first + start_[c];
         const Entry* end = first + start_[c + 1];
+        const size_t before = keys_.size();
         for (; e != end; ++e) {
           if (e->j == k) {
             ownF = e->f;
@@ -683,6 +684,7 @@ class TEndsNear {
           if (Dist2(TPointDouble{e->X, e->Y}, P) <= e2_)
             keys_.push_back(THit{(uint64_t(uint32_t(e->f)) << 32) | uint32_t(e->j), int32_t(e - first)});
         }
+        if (keys_.size() > before) ++cellsHit;
       }
     }
     if (keys_.empty()) return;
@@ -715,8 +717,9 @@ class TEndsNear {
       }
       keys_.resize(kept);
     }
-    // The index's order: by frame, then by end number.
-    if (keys_.size() > 1 && !block)
+    // The index's order: by frame, then by end number, which the entries of
+    // a cell keep unless they lie by Y.
+    if ((cellsHit > 1 || byY_) && keys_.size() > 1 && !block)
       std::sort(keys_.begin(), keys_.end(), [](const THit& a, const THit& b) { return a.key < b.key; });
   }
 
