@@ -29,26 +29,87 @@ inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
 // 1) and 2 (s - 1) + 2 (index1 2), so the odd ends are first ends.
 inline int32_t Partner(int32_t k) { return (k & 1) ? k + 1 : k - 1; }
 
+// spatgrid::ClampFrameTrunc(D / Size, n), dividing only near the edges
+// of a frame.
+inline int32_t FrameIndex(double D, double Size, double Inv, int32_t n) {
+  const double q = D * Inv;
+  if (q >= 0 && q < double(n)) {
+    const int32_t t = int32_t(q);
+    const double frac = q - double(t), margin = q * 4e-15 + 1e-300;
+    if (frac > margin && 1 - frac > margin) return t + 1;
+  }
+  return spatgrid::ClampFrameTrunc(D / Size, n);
+}
+
 int32_t RoundPct(double v) {
   const double r = std::nearbyint(v);
   return r > 100 ? 100 : static_cast<int32_t>(r);
 }
 
-// The ends near an end. Where several ends meet, the line goes on through
-// the first of them in the order in which the grid index lists its box of
-// frames: frame by frame, row by row, and by end number within a frame.
-// The frames are those a point-number grid index (TSpatIndMod) forms for
-// about 100 ends a frame; they are worked out here from the ends alone,
-// without filing the ends in an index. Asking the index itself means testing the hundred-odd ends of a frame, one
-// look-up of the end list each, all over memory once the strokes come in no
-// particular order. Here the ends are filed once more, with their
-// coordinates and the index frame they lie in, in a finer grid of about one
-// end a cell whose cells are at least as wide as the box about an end; a
-// query tests the few entries of at most 2 x 2 cells and puts its few hits
-// into the index's order. The index's frames then only decide which hits
-// its box or block would have held, and in which order.
+// Large work blocks kept from one call to the next on the same thread. A
+// fresh block costs a page fault at the first touch of every page, more
+// than the joining itself spends on its memory; a block given back here is
+// handed out again to the next call that needs as much. The blocks of the
+// last calls are kept, a few at most.
+class TBlockPool {
+ public:
+  TBlockPool() = default;
+  TBlockPool(const TBlockPool&) = delete;
+  TBlockPool& operator=(const TBlockPool&) = delete;
+  ~TBlockPool() {
+    for (const TBlock& b : kept_) sys::FreeBig(b.p, b.bytes);
+  }
+  // At least Bytes (Got says how many), nullptr when there is none to be had.
+  void* Take(size_t Bytes, size_t& Got) {
+    size_t best = kept_.size();
+    for (size_t i = 0; i < kept_.size(); ++i)
+      if (kept_[i].bytes >= Bytes && (best == kept_.size() || kept_[i].bytes < kept_[best].bytes)) best = i;
+    if (best < kept_.size()) {
+      const TBlock b = kept_[best];
+      kept_.erase(kept_.begin() + std::ptrdiff_t(best));
+      Got = b.bytes;
+      return b.p;
+    }
+    Got = Bytes;
+    return sys::AllocBig(Bytes);
+  }
+  void Give(void* p, size_t Bytes) {
+    if (!p) return;
+    if (kept_.size() >= kKeep) {
+      // The smallest goes: the large ones are the dear ones to fault in.
+      size_t small = 0;
+      for (size_t i = 1; i < kept_.size(); ++i)
+        if (kept_[i].bytes < kept_[small].bytes) small = i;
+      if (kept_[small].bytes >= Bytes) {
+        sys::FreeBig(p, Bytes);
+        return;
+      }
+      sys::FreeBig(kept_[small].p, kept_[small].bytes);
+      kept_.erase(kept_.begin() + std::ptrdiff_t(small));
+    }
+    try {
+      kept_.push_back(TBlock{p, Bytes});
+    } catch (const std::bad_alloc&) {
+      sys::FreeBig(p, Bytes);
+    }
+  }
+
+ private:
+  struct TBlock {
+    void* p;
+    size_t bytes;
+  };
+  static constexpr size_t kKeep = 16;
+  std::vector<TBlock> kept_;
+};
+
+TBlockPool& Pool() {
+  static thread_local TBlockPool pool;
+  return pool;
+}
+
 // A work array of trivial elements, not cleared; the large ones come from
-// sys::AllocBig, whose large pages spare most of the faults of a first touch.
+// the pool above, the small ones from the heap.
 template <class T>
 class TWorkArray {
  public:
@@ -61,28 +122,28 @@ class TWorkArray {
     Free();
     if (n == 0) return true;
     if (n > SIZE_MAX / sizeof(T)) return false;
-    bytes_ = n * sizeof(T);
-    if (bytes_ >= kBig) {
-      p_ = static_cast<T*>(sys::AllocBig(bytes_));
+    const size_t bytes = n * sizeof(T);
+    if (bytes >= kBig) {
+      p_ = static_cast<T*>(Pool().Take(bytes, bytes_));
       big_ = p_ != nullptr;
     }
     if (!p_) p_ = new (std::nothrow) T[n];
     return p_ != nullptr;
   }
-  T* get() const { return p_; }
-  T& operator[](size_t i) const { return p_[i]; }
-
- private:
-  static constexpr size_t kBig = size_t(4) << 20;
   void Free() {
     if (big_)
-      sys::FreeBig(p_, bytes_);
+      Pool().Give(p_, bytes_);
     else
       delete[] p_;
     p_ = nullptr;
     big_ = false;
     bytes_ = 0;
   }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+
+ private:
+  static constexpr size_t kBig = size_t(256) << 10;
   T* p_ = nullptr;
   size_t bytes_ = 0;
   bool big_ = false;
@@ -94,106 +155,137 @@ struct TFrames {
   double LX = 0, LY = 0;
 };
 
-// The extent of the points, widened as the index widens it when all lie on
-// a line parallel to an axis; false when there is none.
-bool WidenedExtent(const TPointDouble* p, int32_t n, TGabarit& G) {
-  if (n < 1) return false;
-  TGabarit g{p[0].X, p[0].Y, p[0].X, p[0].Y};
-  for (int32_t i = 1; i < n; ++i) {
-    if (p[i].X < g.Xmin) g.Xmin = p[i].X;
-    if (p[i].X > g.Xmax) g.Xmax = p[i].X;
-    if (p[i].Y < g.Ymin) g.Ymin = p[i].Y;
-    if (p[i].Y > g.Ymax) g.Ymax = p[i].Y;
-  }
-  G = g;
-  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
-  if (!std::isfinite(W) || !std::isfinite(H)) return false;
-  if (W > 0 && H > 0) return true;
-  if (W == 0 && H > 0) {
-    G.Xmin -= H / 2;
-    G.Xmax += H / 2;
-    return true;
-  }
-  if (H == 0 && W > 0) {
-    G.Ymin -= W / 2;
-    G.Ymax += W / 2;
-    return true;
-  }
-  return false;
-}
-
 // The frames the index forms over the points for PerFrame points a frame:
 // a first grid from the point count, and a finer one (at most 1000 x 1000)
 // when the filled frames of the first hold more than half as many again.
-// False when the index would form none.
-bool PlanFrames(const TPointDouble* p, int32_t n, int32_t PerFrame, TFrames& F) {
-  TGabarit G;
-  if (!WidenedExtent(p, n, G)) return false;
-  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
-  double cell = 0;
-  if (!spatgrid::FrameSide(W, H, n, PerFrame, cell)) return false;
-  int64_t NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, n);
-  int64_t NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, n);
-  auto usable = [&](int64_t nx, int64_t ny) { return !(W == 0 || H == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1); };
-  if (!usable(NX, NY)) return false;
-  {
-    // How full the filled frames of the first grid are.
-    const double lx = W / double(NX), ly = H / double(NY);
-    std::vector<int32_t> count;
-    try {
-      count.assign(size_t(NX * NY), 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t ix = spatgrid::ClampFrameTrunc((p[k].X - G.Xmin) / lx, int32_t(NX));
-      const int32_t iy = spatgrid::ClampFrameTrunc((p[k].Y - G.Ymin) / ly, int32_t(NY));
-      ++count[size_t(ix - 1) + size_t(iy - 1) * size_t(NX)];
-    }
-    int64_t sum = 0, filled = 0;
-    for (const int32_t c : count)
-      if (c > 0) sum += c, ++filled;
-    const double mean = filled > 0 ? double(sum) / double(filled) : 0;
-    if (mean > 1.5 * PerFrame) {
-      cell = cell / ((mean / PerFrame) / 1.3);
-      NX = std::min<int64_t>(spatgrid::TruncCount(W / cell) + 1, 1000);
-      NY = std::min<int64_t>(spatgrid::TruncCount(H / cell) + 1, 1000);
-      if (!usable(NX, NY)) return false;
-    }
-  }
-  F.G = G;
-  F.NX = int32_t(NX);
-  F.NY = int32_t(NY);
-  F.LX = W / double(NX);
-  F.LY = H / double(NY);
-  return true;
-}
-
-class TEndsNear {
+// Begin takes the extent of the points as the index finds it (the first
+// point, then each coordinate below or above it); Count then takes every
+// point, and Finish says whether the index forms frames, and which.
+class TFramePlan {
  public:
-  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, const TFrames& Frames, bool GridOk)
-      : ends_(Ends), n_(N), eps_(Eps), e2_(Eps * Eps) {
-    if (GridOk) {
-      const double lx = Frames.LX, ly = Frames.LY;
-      frNX_ = Frames.NX;
-      frNY_ = Frames.NY;
-      // Frames of zero size: the index answers no query.
-      if (!(lx != 0 && ly != 0) || int64_t(frNX_) * frNY_ <= 0) {
-        dead_ = true;
+  void Begin(TGabarit G, int32_t n, int32_t PerFrame) {
+    ok_ = false;
+    n_ = n;
+    perFrame_ = PerFrame;
+    // Widened as the index widens it when all lie on a line parallel to an
+    // axis.
+    double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+    if (!std::isfinite(W) || !std::isfinite(H)) return;
+    if (!(W > 0 && H > 0)) {
+      if (W == 0 && H > 0) {
+        G.Xmin -= H / 2;
+        G.Xmax += H / 2;
+      } else if (H == 0 && W > 0) {
+        G.Ymin -= W / 2;
+        G.Ymax += W / 2;
+      } else {
         return;
       }
-      frames_ = true;
-      frG_ = Frames.G;
-      frLX_ = lx;
-      frLY_ = ly;
     }
-    Build();
+    g_ = G;
+    W_ = G.Xmax - G.Xmin;
+    H_ = G.Ymax - G.Ymin;
+    if (!spatgrid::FrameSide(W_, H_, n, PerFrame, cell_)) return;
+    nx_ = std::min<int64_t>(spatgrid::TruncCount(W_ / cell_) + 1, n);
+    ny_ = std::min<int64_t>(spatgrid::TruncCount(H_ / cell_) + 1, n);
+    if (!Usable(nx_, ny_)) return;
+    lx_ = W_ / double(nx_);
+    ly_ = H_ / double(ny_);
+    ilx_ = 1 / lx_;
+    ily_ = 1 / ly_;
+    try {
+      count_.assign(size_t(nx_ * ny_), 0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    ok_ = true;
+  }
+  bool Counting() const { return ok_; }
+  void Count(const TPointDouble& p) {
+    const int32_t ix = FrameIndex(p.X - g_.Xmin, lx_, ilx_, int32_t(nx_));
+    const int32_t iy = FrameIndex(p.Y - g_.Ymin, ly_, ily_, int32_t(ny_));
+    ++count_[size_t(ix - 1) + size_t(iy - 1) * size_t(nx_)];
+  }
+  bool Finish(TFrames& F) {
+    if (!ok_) return false;
+    // How full the filled frames of the first grid are.
+    int64_t sum = 0, filled = 0;
+    for (const int32_t c : count_)
+      if (c > 0) sum += c, ++filled;
+    std::vector<int32_t>().swap(count_);
+    const double mean = filled > 0 ? double(sum) / double(filled) : 0;
+    int64_t NX = nx_, NY = ny_;
+    if (mean > 1.5 * perFrame_) {
+      const double cell = cell_ / ((mean / perFrame_) / 1.3);
+      NX = std::min<int64_t>(spatgrid::TruncCount(W_ / cell) + 1, 1000);
+      NY = std::min<int64_t>(spatgrid::TruncCount(H_ / cell) + 1, 1000);
+      if (!Usable(NX, NY)) return false;
+    }
+    F.G = g_;
+    F.NX = int32_t(NX);
+    F.NY = int32_t(NY);
+    F.LX = W_ / double(NX);
+    F.LY = H_ / double(NY);
+    return true;
+  }
+
+ private:
+  bool Usable(int64_t nx, int64_t ny) const {
+    return !(W_ == 0 || H_ == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1);
+  }
+  bool ok_ = false;
+  int32_t n_ = 0, perFrame_ = 1;
+  TGabarit g_{0, 0, 0, 0};
+  double W_ = 0, H_ = 0, cell_ = 0, lx_ = 1, ly_ = 1, ilx_ = 1, ily_ = 1;
+  int64_t nx_ = 1, ny_ = 1;
+  std::vector<int32_t> count_;
+};
+
+// The ends near an end. Where several ends meet, the line goes on through
+// the first of them in the order in which the grid index lists its box of
+// frames: frame by frame, row by row, and by end number within a frame.
+// The frames are those a point-number grid index (TSpatIndMod) forms for
+// about 100 ends a frame; they are worked out here from the ends alone,
+// without filing the ends in an index. Asking the index itself means
+// testing the hundred-odd ends of a frame, one look-up of the end list
+// each, all over memory once the strokes come in no particular order. Here
+// the ends are filed once more, with their coordinates and the index frame
+// they lie in, in a finer grid of about one end a cell whose cells are at
+// least as wide as the box about an end; a query tests the few entries of
+// at most 2 x 2 cells and puts its few hits into the index's order. The
+// index's frames then only decide which hits its box or block would have
+// held, and in which order.
+//
+// The entries lie in the order of their cells, and the cells of a large
+// grid in square tiles of 32 x 32, tile after tile, each tile along a
+// Z curve: ends close together on the ground lie close together in memory.
+// Beside each entry a step of eight bytes says where a line goes on from
+// that end when it goes on at all, so that a line is followed through
+// memory close by, however the strokes came in. The ends are read three
+// times in all, and written once more in their tiles and once in place.
+class TEndsNear {
+  static constexpr int32_t kTileBits = 5;
+  static constexpr int32_t kTileMask = (1 << kTileBits) - 1;
+
+ public:
+  // A line's step from an end: Next is the one end in its box (0 for none,
+  // -1 for more than one: ask InBox), To the entry of Next's partner (-1
+  // when that is not filed).
+  struct TStep {
+    int32_t Next;
+    int32_t To;
+  };
+
+  // Throws std::bad_alloc when the memory cannot be had.
+  TEndsNear(const TPointDouble* Ends, int32_t N, double Eps, int32_t PerFrame)
+      : ends_(Ends), n_(N), eps_(Eps), e2_(Eps * Eps) {
+    if (N > 0) Build(PerFrame);
   }
 
   // The ends j != k within Eps of end k that the index's box about k (four
   // times Eps wide) lists, in the index's order.
   const std::vector<int32_t>& InBox(int32_t k) {
-    const int32_t one = (k >= 1 && k <= n_ && one_.get()) ? one_[size_t(k) - 1] : -1;
+    const int32_t one = OneOf(k);
     if (one >= 0) {
       hits_.clear();
       if (one > 0) hits_.push_back(one);
@@ -208,6 +300,23 @@ class TEndsNear {
     Query(k, true);
     return hits_;
   }
+  // The one end in k's box, 0 for none, -1 when InBox must be asked.
+  int32_t OneOf(int32_t k) const { return (k >= 1 && k <= n_ && built_) ? info_[size_t(k) - 1].one : -1; }
+  // The entry of end k, -1 when it is not filed.
+  int32_t EntryOf(int32_t k) const { return (k >= 1 && k <= n_ && built_) ? info_[size_t(k) - 1].pos : -1; }
+  TStep StepAt(int32_t p) const { return steps_[size_t(p)]; }
+  TPointDouble PointAt(int32_t p) const { return TPointDouble{entries_[size_t(p)].X, entries_[size_t(p)].Y}; }
+  void Prefetch(int32_t p) const { __builtin_prefetch(entries_.get() + p); }
+  // False when no stroke through an end in k's box runs to where k's
+  // stroke runs: k's stroke then repeats none.
+  bool MayRepeat(int32_t k) const {
+    return k >= 1 && k <= n_ && built_ && ((twin_[size_t(k) >> 6] >> (k & 63)) & 1);
+  }
+  // True when InBlock(k) lists the ends of InBox(k): none, or one in k's
+  // own frame, which every block and box about k hold.
+  bool BlockAsBox(int32_t k) const {
+    return k >= 1 && k <= n_ && built_ && ((plain_[size_t(k) >> 6] >> (k & 63)) & 1);
+  }
 
  private:
   struct Entry {
@@ -215,26 +324,86 @@ class TEndsNear {
     int32_t j;  // end number
     int32_t f;  // index frame (ix + (iy - 1) * NX), 0 without frames
   };
+  // By end number: the answer of its box when it is found once for all (0
+  // for none, the end itself for one, -1 when the end must be asked again
+  // each time), and its entry.
+  struct TEndInfo {
+    int32_t one;
+    int32_t pos;
+  };
+  // An end on its way to its tile, with the slot of its stroke's other
+  // end (-1 when that is not filed).
+  struct TStaged {
+    double X, Y;
+    int32_t j;
+    int32_t other;
+  };
+  // The same within its tile, with its own slot and its index frame.
+  struct TLocal {
+    double X, Y;
+    int32_t j;
+    int32_t other;
+    int32_t slot;
+    int32_t f;
+  };
+  struct THit {
+    uint64_t key;  // frame, then end number
+    int32_t pos;
+  };
 
   // The index's frame of a point, by the index's own arithmetic.
   void FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
-    ix = spatgrid::ClampFrameTrunc((X - frG_.Xmin) / frLX_, frNX_);
-    iy = spatgrid::ClampFrameTrunc((Y - frG_.Ymin) / frLY_, frNY_);
+    ix = FrameIndex(X - frG_.Xmin, frLX_, frIX_, frNX_);
+    iy = FrameIndex(Y - frG_.Ymin, frLY_, frIY_, frNY_);
   }
 
   // Cells of the own grid: 0-based, held to the grid, NaN in cell 0; the
   // same rule files the ends and bounds the queries, and it never decreases
   // with the coordinate, so an end within the query's reach lies in one of
   // the cells the query visits.
-  static int32_t CellOf(double v, double origin, double size, int32_t n) {
+  static int32_t CellOf(double v, double origin, double inv, int32_t n) {
     if (n <= 1) return 0;
-    const double c = std::floor((v - origin) / size);
-    if (!(c > 0)) return 0;
+    const double c = (v - origin) * inv;
+    if (!(c >= 1)) return 0;
     if (c >= double(n - 1)) return n - 1;
     return int32_t(c);
   }
+  // The order of the cells of a tile along a Hilbert curve: cells next in
+  // the order lie side by side, and so a line runs mostly along it.
+  struct THilbert {
+    uint16_t at[1 << (2 * kTileBits)];
+    THilbert() {
+      const int32_t n = 1 << kTileBits;
+      for (int32_t d = 0; d < n * n; ++d) {
+        int32_t x = 0, y = 0, t = d;
+        for (int32_t s = 1; s < n; s *= 2) {
+          const int32_t rx = 1 & (t / 2), ry = 1 & (t ^ rx);
+          if (ry == 0) {
+            if (rx == 1) x = s - 1 - x, y = s - 1 - y;
+            std::swap(x, y);
+          }
+          x += s * rx;
+          y += s * ry;
+          t /= 4;
+        }
+        at[y * n + x] = uint16_t(d);
+      }
+    }
+  };
+  static const THilbert& Hilbert() {
+    static const THilbert h;
+    return h;
+  }
+  // The place of cell (cx, cy) in the order of the entries.
+  size_t CellIndex(int32_t cx, int32_t cy) const {
+    if (!tiled_) return size_t(cy) * size_t(nx_) + size_t(cx);
+    const size_t tile = size_t(cy >> kTileBits) * size_t(ntx_) + size_t(cx >> kTileBits);
+    return (tile << (2 * kTileBits)) | hil_->at[((cy & kTileMask) << kTileBits) | (cx & kTileMask)];
+  }
+  size_t CellAt(double X, double Y) const { return CellIndex(CellOf(X, ox_, ix_, nx_), CellOf(Y, oy_, iy_, ny_)); }
 
-  void Build() {
+
+  void Build(int32_t PerFrame) {
     // With a finite squared tolerance an end that is not finite is near
     // nothing and nothing is near it: such ends stay out of the grid. With
     // an infinite one every end may be near every other: one cell holds all.
@@ -242,18 +411,27 @@ class TEndsNear {
     // squares of tiny differences that vanish below the double range.
     reach_ = std::max(2 * eps_, 1e-150);
     const bool finiteTol = std::isfinite(e2_) && std::isfinite(reach_);
+    auto filedEnd = [&](const TPointDouble& p) { return !finiteTol || (std::isfinite(p.X) && std::isfinite(p.Y)); };
+    // The extent of the filed ends, and the index's own.
+    TGabarit g{ends_[0].X, ends_[0].Y, ends_[0].X, ends_[0].Y};
     double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
     int32_t filed = 0;
     for (int32_t k = 0; k < n_; ++k) {
       const TPointDouble& p = ends_[k];
-      if (finiteTol && !(std::isfinite(p.X) && std::isfinite(p.Y))) continue;
+      if (p.X < g.Xmin) g.Xmin = p.X;
+      if (p.X > g.Xmax) g.Xmax = p.X;
+      if (p.Y < g.Ymin) g.Ymin = p.Y;
+      if (p.Y > g.Ymax) g.Ymax = p.Y;
+      if (!filedEnd(p)) continue;
       ++filed;
       if (std::isfinite(p.X)) x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
       if (std::isfinite(p.Y)) y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
     }
+    TFramePlan plan;
+    plan.Begin(g, n_, PerFrame);
     nx_ = ny_ = 1;
     ox_ = oy_ = 0;
-    sx_ = sy_ = 1;
+    ix_ = iy_ = 1;
     const double W = x1 - x0, H = y1 - y0;
     if (finiteTol && filed > 1 && std::isfinite(W) && std::isfinite(H)) {
       const double target = double(filed);
@@ -263,63 +441,217 @@ class TEndsNear {
         const double fx = std::min(std::floor(W / c) + 1, target), fy = std::min(std::floor(H / c) + 1, target);
         nx_ = int32_t(std::max(1.0, fx));
         ny_ = int32_t(std::max(1.0, fy));
-        sx_ = W / nx_;
-        sy_ = H / ny_;
-        if (!(sx_ > 0)) nx_ = 1;
-        if (!(sy_ > 0)) ny_ = 1;
+        ix_ = nx_ / W;
+        iy_ = ny_ / H;
+        if (!(ix_ > 0 && std::isfinite(ix_))) nx_ = 1, ix_ = 1;
+        if (!(iy_ > 0 && std::isfinite(iy_))) ny_ = 1, iy_ = 1;
         if (int64_t(nx_) * ny_ > 4 * int64_t(filed) + 4) nx_ = ny_ = 1;
         ox_ = x0;
         oy_ = y0;
       }
     }
-    const size_t cells = size_t(nx_) * size_t(ny_);
-    auto cellOf = [&](const TPointDouble& p) -> int32_t {
-      if (finiteTol && !(std::isfinite(p.X) && std::isfinite(p.Y))) return -1;
-      return CellOf(p.Y, oy_, sy_, ny_) * nx_ + CellOf(p.X, ox_, sx_, nx_);
-    };
-    // Counts at c + 2, so that after the sums start_[c + 1] is where cell c
-    // begins and filing moves it on to where cell c + 1 begins.
-    // one_ keeps each end's cell until the entries are filed.
-    if (!start_.Reset(cells + 2) || !one_.Reset(size_t(n_))) throw std::bad_alloc();
-    std::fill(start_.get(), start_.get() + cells + 2, 0);
+    // A grid that stays in the caches anyway is not tiled.
+    const int64_t tileCells = int64_t(1) << (2 * kTileBits);
+    ntx_ = (nx_ + kTileMask) >> kTileBits;
+    const int64_t nty = (ny_ + kTileMask) >> kTileBits;
+    tiled_ = int64_t(nx_) * ny_ >= 16 * tileCells && ntx_ * nty * tileCells < INT32_MAX;
+    const size_t cells = tiled_ ? size_t(ntx_ * nty * tileCells) : size_t(nx_) * size_t(ny_);
+    const size_t perTile = tiled_ ? size_t(tileCells) : cells;
+    const size_t tiles = cells / perTile;
+    // work[k] is end k's cell (-1 when it is not filed) until the ends are
+    // staged, then partner[p] the entry of the partner of entry p's end.
+    TWorkArray<int32_t> work;
+    if (!work.Reset(size_t(n_))) throw std::bad_alloc();
+    std::vector<int32_t> tileStart(tiles + 1, 0);
+    // The index's frames are counted on the same pass.
+    const bool counting = plan.Counting();
     for (int32_t k = 0; k < n_; ++k) {
-      const int32_t c = cellOf(ends_[k]);
-      one_[size_t(k)] = c;
-      if (c >= 0) ++start_[size_t(c) + 2];
+      const TPointDouble& p = ends_[k];
+      if (counting) plan.Count(p);
+      const int32_t c = filedEnd(p) ? int32_t(CellAt(p.X, p.Y)) : -1;
+      work[size_t(k)] = c;
+      if (c >= 0) ++tileStart[size_t(c) / perTile + 1];
     }
-    for (size_t c = 2; c < cells + 2; ++c) start_[c] += start_[c - 1];
-    // Every entry is written below: no need to clear them first.
-    nEntries_ = size_t(start_[cells + 1]);
-    if (!entries_.Reset(nEntries_)) throw std::bad_alloc();
-    for (int32_t k = 0; k < n_; ++k) {
-      const int32_t c = one_[size_t(k)];
-      if (c < 0) continue;
-      int32_t f = 0;
-      if (frames_) {
-        int32_t ix, iy;
-        FrameOf(ends_[k].X, ends_[k].Y, ix, iy);
-        f = ix + (iy - 1) * frNX_;
+    TFrames frames;
+    if (plan.Finish(frames)) {
+      // Frames of zero size: the index answers no query.
+      if (!(frames.LX != 0 && frames.LY != 0) || int64_t(frames.NX) * frames.NY <= 0) {
+        dead_ = true;
+        return;
       }
-      entries_[size_t(start_[size_t(c) + 1]++)] = Entry{ends_[k].X, ends_[k].Y, k + 1, f};
+      frames_ = true;
+      frG_ = frames.G;
+      frNX_ = frames.NX;
+      frNY_ = frames.NY;
+      frLX_ = frames.LX;
+      frLY_ = frames.LY;
+      frIX_ = 1 / frLX_;
+      frIY_ = 1 / frLY_;
     }
-    // Within a cell the entries come by end number; put them in the
-    // index's order.
-    auto before = [](const Entry& a, const Entry& b) { return a.f != b.f ? a.f < b.f : a.j < b.j; };
-    for (size_t c = 0; c < cells; ++c) {
-      Entry *b = entries_.get() + start_[c], *e = entries_.get() + start_[c + 1];
-      if (e - b > 1 && !std::is_sorted(b, e, before)) std::sort(b, e, before);
+    for (size_t t = 1; t <= tiles; ++t) tileStart[t] += tileStart[t - 1];
+    nEntries_ = size_t(tileStart[tiles]);
+    if (!start_.Reset(cells + 1) || !info_.Reset(size_t(n_)) || !twin_.Reset(size_t(n_) / 64 + 1) || !plain_.Reset(size_t(n_) / 64 + 1) ||
+        !entries_.Reset(nEntries_) || !steps_.Reset(nEntries_))
+      throw std::bad_alloc();
+    {
+      // The ends go first to their tile's stretch, the two ends of a stroke
+      // together, each with the other's slot; then, tile by tile, to their
+      // cells. Both steps write to few places at a time.
+      TWorkArray<TStaged> staged;
+      if (!staged.Reset(nEntries_)) throw std::bad_alloc();
+      {
+        std::vector<int32_t> fill(tileStart.begin(), tileStart.end() - 1);
+        for (int32_t k = 0; k + 1 < n_; k += 2) {
+          const int32_t c1 = work[size_t(k)], c2 = work[size_t(k) + 1];
+          const int32_t s1 = c1 >= 0 ? fill[size_t(c1) / perTile]++ : -1;
+          const int32_t s2 = c2 >= 0 ? fill[size_t(c2) / perTile]++ : -1;
+          if (s1 >= 0)
+            staged[size_t(s1)] = TStaged{ends_[k].X, ends_[k].Y, k + 1, s2};
+          else
+            info_[size_t(k)] = TEndInfo{0, -1};
+          if (s2 >= 0)
+            staged[size_t(s2)] = TStaged{ends_[k + 1].X, ends_[k + 1].Y, k + 2, s1};
+          else
+            info_[size_t(k) + 1] = TEndInfo{0, -1};
+        }
+      }
+      // Within a cell the entries come by end number. With finite points
+      // only they are put in the order of Y, where an end's neighbours lie
+      // next to it; else in the index's order.
+      byY_ = finiteTol;
+      auto before = [this](const TLocal& a, const TLocal& b) {
+        if (byY_) return a.Y != b.Y ? a.Y < b.Y : a.X != b.X ? a.X < b.X : a.j < b.j;
+        return a.f != b.f ? a.f < b.f : a.j < b.j;
+      };
+      TWorkArray<int32_t> entryOfSlot;
+      if (!entryOfSlot.Reset(nEntries_)) throw std::bad_alloc();
+      std::vector<int32_t> cursor(perTile + 1);
+      int32_t most = 0;
+      for (size_t t = 0; t < tiles; ++t) most = std::max(most, tileStart[t + 1] - tileStart[t]);
+      TWorkArray<TLocal> local;
+      TWorkArray<int32_t> cellIn;  // each staged end's cell within its tile
+      if (!local.Reset(size_t(most)) || !cellIn.Reset(size_t(most))) throw std::bad_alloc();
+      for (size_t t = 0; t < tiles; ++t) {
+        const size_t c0 = t * perTile;
+        const int32_t b = tileStart[t], e = tileStart[t + 1];
+        std::fill(cursor.begin(), cursor.end(), 0);
+        for (int32_t i = b; i < e; ++i) {
+          const size_t l = CellAt(staged[size_t(i)].X, staged[size_t(i)].Y) - c0;
+          cellIn[size_t(i - b)] = int32_t(l);
+          ++cursor[l + 1];
+        }
+        for (size_t l = 0; l < perTile; ++l) {
+          start_[c0 + l] = b + cursor[l];
+          cursor[l + 1] += cursor[l];
+        }
+        for (int32_t i = b; i < e; ++i) {
+          const TStaged& s = staged[size_t(i)];
+          int32_t f = 0;
+          if (frames_) {
+            int32_t ix, iy;
+            FrameOf(s.X, s.Y, ix, iy);
+            f = ix + (iy - 1) * frNX_;
+          }
+          local[size_t(cursor[size_t(cellIn[size_t(i - b)])]++)] = TLocal{s.X, s.Y, s.j, s.other, i, f};
+        }
+        // A few entries a cell, mostly: by insertion.
+        for (size_t l = 0; l < perTile; ++l) {
+          TLocal* lo = local.get() + (start_[c0 + l] - b);
+          TLocal* hi = local.get() + cursor[l];
+          if (hi - lo > 16) {
+            std::sort(lo, hi, before);
+            continue;
+          }
+          for (TLocal* i = lo + 1; i < hi; ++i) {
+            if (!before(*i, i[-1])) continue;
+            const TLocal x = *i;
+            TLocal* m = i;
+            do {
+              *m = m[-1];
+              --m;
+            } while (m > lo && before(x, m[-1]));
+            *m = x;
+          }
+        }
+        for (int32_t p = b; p < e; ++p) {
+          const TLocal& s = local[size_t(p - b)];
+          entries_[size_t(p)] = Entry{s.X, s.Y, s.j, s.f};
+          entryOfSlot[size_t(s.slot)] = p;
+          work[size_t(p)] = s.other;
+        }
+      }
+      start_[cells] = int32_t(nEntries_);
+      // A stroke's ends lie close together, and so do their slots and
+      // entries.
+      for (size_t p = 0; p < nEntries_; ++p) {
+        const int32_t o = work[p];
+        work[p] = o >= 0 ? entryOfSlot[size_t(o)] : -1;
+      }
     }
+    const TWorkArray<int32_t>& partner = work;
     // Most ends meet one other end or none. Their box answers are found
-    // once, cell by cell, where neighbouring queries share their memory:
-    // one_[k - 1] is 0 for none, the end itself for one, -1 when the end
-    // must be asked again each time.
-    std::fill(one_.get(), one_.get() + n_, 0);
+    // once, cell by cell, where neighbouring queries share their memory.
+    // Whether the stroke may repeat another is found on the way: only when
+    // the stroke of an end in the box runs to where this one runs.
+    std::fill(twin_.get(), twin_.get() + size_t(n_) / 64 + 1, uint64_t(0));
+    std::fill(plain_.get(), plain_.get() + size_t(n_) / 64 + 1, uint64_t(0));
     for (size_t i = 0; i < nEntries_; ++i) {
       const Entry& e = entries_[i];
-      QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
-      one_[size_t(e.j) - 1] = hits_.empty() ? 0 : (hits_.size() == 1 ? hits_[0] : -1);
+      int32_t q = OneNear(i);
+      if (q != kAsk) plain_[size_t(e.j) >> 6] |= uint64_t(1) << (e.j & 63);
+      if (q == kAsk) {
+        QueryAt(e.j, TPointDouble{e.X, e.Y}, false);
+        q = keys_.empty() ? -1 : keys_.size() == 1 ? keys_[0].pos : kAsk;
+      }
+      TStep st{0, -1};
+      bool twin = false;
+      if (q >= 0) {
+        st = TStep{entries_[size_t(q)].j, partner[size_t(q)]};
+        const int32_t a = partner[i], b = st.To;
+        twin = a < 0 || b < 0 || Dist2(PointAt(a), PointAt(b)) <= e2_;
+      } else if (q == kAsk) {
+        st.Next = -1;
+        twin = true;
+      }
+      steps_[i] = st;
+      info_[size_t(e.j) - 1] = TEndInfo{st.Next, int32_t(i)};
+      if (twin) twin_[size_t(e.j) >> 6] |= uint64_t(1) << (e.j & 63);
     }
-    hits_.clear();
+    keys_.clear();
+    built_ = true;
+  }
+
+  // The entry of the one end in entry i's box, -1 for none, found in the
+  // entry's own cell when its box lies within the cell and the end within
+  // the entry's frame; kAsk when QueryAt must say.
+  static constexpr int32_t kAsk = -2;
+  int32_t OneNear(size_t i) const {
+    const Entry& own = entries_[i];
+    const TPointDouble P{own.X, own.Y};
+    const int32_t cx = CellOf(P.X - reach_, ox_, ix_, nx_), cy = CellOf(P.Y - reach_, oy_, iy_, ny_);
+    if (CellOf(P.X + reach_, ox_, ix_, nx_) != cx || CellOf(P.Y + reach_, oy_, iy_, ny_) != cy) return kAsk;
+    const size_t c = CellIndex(cx, cy);
+    const Entry* const first = entries_.get();
+    int32_t hit = -1;
+    auto test = [&](const Entry& e) {
+      if (!(Dist2(TPointDouble{e.X, e.Y}, P) <= e2_)) return true;
+      if (hit >= 0 || e.f != own.f) return false;
+      hit = int32_t(&e - first);
+      return true;
+    };
+    const int32_t lo = start_[c], hi = start_[c + 1];
+    if (!byY_) {
+      for (int32_t p = lo; p < hi; ++p)
+        if (first + p != &own && !test(first[p])) return kAsk;
+      return hit;
+    }
+    // By Y within the cell: the ends near lie next to the entry.
+    const int32_t me = int32_t(i);
+    for (int32_t p = me - 1; p >= lo && first[p].Y >= P.Y - reach_; --p)
+      if (!test(first[p])) return kAsk;
+    for (int32_t p = me + 1; p < hi && first[p].Y <= P.Y + reach_; ++p)
+      if (!test(first[p])) return kAsk;
+    return hit;
   }
 
   void Query(int32_t k, bool block) {
@@ -327,28 +659,30 @@ class TEndsNear {
     keys_.clear();
     if (dead_ || k < 1 || k > n_) return;
     QueryAt(k, ends_[k - 1], block);
+    for (const THit& h : keys_) hits_.push_back(int32_t(uint32_t(h.key)));
   }
 
-  // The same for end k at P, its own point.
+  // The hits of end k at P, its own point, into keys_.
   void QueryAt(int32_t k, const TPointDouble P, bool block) {
-    hits_.clear();
     keys_.clear();
     if (dead_) return;
-    const int32_t cx0 = CellOf(P.X - reach_, ox_, sx_, nx_), cx1 = CellOf(P.X + reach_, ox_, sx_, nx_);
-    const int32_t cy0 = CellOf(P.Y - reach_, oy_, sy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, sy_, ny_);
+    const int32_t cx0 = CellOf(P.X - reach_, ox_, ix_, nx_), cx1 = CellOf(P.X + reach_, ox_, ix_, nx_);
+    const int32_t cy0 = CellOf(P.Y - reach_, oy_, iy_, ny_), cy1 = CellOf(P.Y + reach_, oy_, iy_, ny_);
     int32_t ownF = -1, cellsHit = 0;
+    const Entry* const first = entries_.get();
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       for (int32_t cx = cx0; cx <= cx1; ++cx) {
-        const size_t c = size_t(cy) * size_t(nx_) + size_t(cx);
-        const Entry* e = entries_.get() + start_[c];
-        const Entry* end = entries_.get() + start_[c + 1];
+        const size_t c = CellIndex(cx, cy);
+        const Entry* e = first + start_[c];
+        const Entry* end = first + start_[c + 1];
         const size_t before = keys_.size();
         for (; e != end; ++e) {
           if (e->j == k) {
             ownF = e->f;
             continue;
           }
-          if (Dist2(TPointDouble{e->X, e->Y}, P) <= e2_) keys_.push_back((uint64_t(uint32_t(e->f)) << 32) | uint32_t(e->j));
+          if (Dist2(TPointDouble{e->X, e->Y}, P) <= e2_)
+            keys_.push_back(THit{(uint64_t(uint32_t(e->f)) << 32) | uint32_t(e->j), int32_t(e - first)});
         }
         if (keys_.size() > before) ++cellsHit;
       }
@@ -361,8 +695,8 @@ class TEndsNear {
       bool range = false;
       const int32_t ownIx = (ownF - 1) % frNX_ + 1, ownIy = (ownF - 1) / frNX_ + 1;
       size_t kept = 0;
-      for (const uint64_t key : keys_) {
-        const int32_t f = int32_t(key >> 32);
+      for (const THit& h : keys_) {
+        const int32_t f = int32_t(h.key >> 32);
         bool in = f == ownF;
         if (!in) {
           const int32_t ix = (f - 1) % frNX_ + 1, iy = (f - 1) / frNX_ + 1;
@@ -379,12 +713,14 @@ class TEndsNear {
             in = ix >= x1 && ix <= x2 && iy >= y1 && iy <= y2;
           }
         }
-        if (in) keys_[kept++] = key;
+        if (in) keys_[kept++] = h;
       }
       keys_.resize(kept);
     }
-    if (cellsHit > 1 && !block) std::sort(keys_.begin(), keys_.end());
-    for (const uint64_t key : keys_) hits_.push_back(int32_t(uint32_t(key)));
+    // The index's order: by frame, then by end number, which the entries of
+    // a cell keep unless they lie by Y.
+    if ((cellsHit > 1 || byY_) && keys_.size() > 1 && !block)
+      std::sort(keys_.begin(), keys_.end(), [](const THit& a, const THit& b) { return a.key < b.key; });
   }
 
   const TPointDouble* ends_;
@@ -393,18 +729,55 @@ class TEndsNear {
   // The index's frames.
   bool frames_ = false, dead_ = false;
   TGabarit frG_{};
-  double frLX_ = 0, frLY_ = 0;
+  double frLX_ = 0, frLY_ = 0, frIX_ = 0, frIY_ = 0;
   int32_t frNX_ = 0, frNY_ = 0;
   // The own grid: cell (cx, cy) holds entries_[start_[c] .. start_[c + 1]),
-  // c = cy * nx_ + cx.
+  // c = CellIndex(cx, cy); ix_, iy_ are the cells a unit.
   int32_t nx_ = 1, ny_ = 1;
-  double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
+  int64_t ntx_ = 1;
+  bool tiled_ = false, byY_ = false, built_ = false;
+  const THilbert* hil_ = &Hilbert();
+  double ox_ = 0, oy_ = 0, ix_ = 1, iy_ = 1;
   TWorkArray<int32_t> start_;
   TWorkArray<Entry> entries_;
+  TWorkArray<TStep> steps_;
   size_t nEntries_ = 0;
-  TWorkArray<int32_t> one_;
-  std::vector<uint64_t> keys_;
+  TWorkArray<TEndInfo> info_;
+  TWorkArray<uint64_t> twin_;   // MayRepeat, a bit an end
+  TWorkArray<uint64_t> plain_;  // BlockAsBox, a bit an end
+  std::vector<THit> keys_;
   std::vector<int32_t> hits_;
+};
+
+// The state of every end (1-based): free, used, or dropped with a repeated
+// stroke: gone, not merely used, so that it does not stop a line that runs
+// through the stroke that was kept. The two ends of a stroke always change
+// together, so the marks are kept a stroke, two bits each: the joining looks
+// them up all over the strokes, and so they stay within the caches.
+class TMarks {
+ public:
+  enum : uint32_t { kUsed = 0, kFree = 1, kDropped = 2 };
+  // All free; false when the memory cannot be had.
+  bool Reset(int32_t N) {
+    const size_t words = size_t(N) / 64 + 1;
+    if (!w_.Reset(words)) return false;
+    std::fill(w_.get(), w_.get() + words, uint64_t(0x5555555555555555));
+    return true;
+  }
+  uint32_t Get(int32_t k) const {
+    const size_t s = size_t(k - 1) >> 1;
+    return uint32_t(w_[s >> 5] >> ((s & 31) * 2)) & 3;
+  }
+  // Marks end k's stroke, both its ends.
+  void Set(int32_t k, uint32_t v) {
+    const size_t s = size_t(k - 1) >> 1;
+    uint64_t& w = w_[s >> 5];
+    const int b = int(s & 31) * 2;
+    w = (w & ~(uint64_t(3) << b)) | (uint64_t(v) << b);
+  }
+
+ private:
+  TWorkArray<uint64_t> w_;
 };
 
 }  // namespace
@@ -466,7 +839,8 @@ double RoundToSingle(double X) {
 
 bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
                         double Eps) {
-  Lines.ClearAll();
+  // Emptied but not freed: the room is filled again at once.
+  Lines.Clear();
   const int nStrokes = Strokes.CountPoly();
   for (int s = 1; s <= nStrokes; ++s) {
     const int cnt = Strokes.GetArrCountVal(s);
@@ -495,16 +869,16 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   TPolyMetric& src = const_cast<TPolyMetric&>(Strokes);
   const TPointDouble* ends = src.GetPointerToPoints();
   const int32_t N = 2 * nStrokes;
-  TFrames frames;
-  const bool gridOk = PlanFrames(ends, N, 100, frames);
-  // The state of every end (1-based): free, used, or dropped with a repeated
-  // stroke: gone, not merely used, so that it does not stop a line that runs
-  // through the stroke that was kept. One byte an end keeps the marks that
-  // the joining looks up all over the ends close together.
-  enum : uint8_t { kUsed = 0, kFree = 1, kDropped = 2 };
-  std::vector<uint8_t> state(static_cast<size_t>(N) + 1, kFree);
-
-  TEndsNear near(ends, N, Eps, frames, gridOk);
+  enum : uint32_t { kUsed = TMarks::kUsed, kFree = TMarks::kFree, kDropped = TMarks::kDropped };
+  TMarks state;
+  if (!state.Reset(N)) return false;
+  std::unique_ptr<TEndsNear> nearOwn;
+  try {
+    nearOwn = std::make_unique<TEndsNear>(ends, N, Eps, 100);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  TEndsNear& near = *nearOwn;
 
   // Repeated strokes.
   if (DelDbl) {
@@ -523,14 +897,15 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
         if (pct != lastPct) SetProgressPos(pct);
         lastPct = pct;
       }
-      if (state[k] != kFree) continue;
+      // Most strokes repeat none, which the index has found already.
+      if (state.Get(k) != kFree || !near.MayRepeat(k)) continue;
       const TPointDouble B = ends[Partner(k) - 1];
       found.clear();
       for (const int32_t j : near.InBox(k))
-        if (state[j] == kFree) found.push_back(j);
+        if (state.Get(j) == kFree) found.push_back(j);
       for (const int32_t j : found) {
         const int32_t jp = Partner(j);
-        if (state[jp] == kFree && Dist2(ends[jp - 1], B) <= e2) state[j] = state[jp] = kDropped;
+        if (state.Get(jp) == kFree && Dist2(ends[jp - 1], B) <= e2) state.Set(j, kDropped);
       }
     }
   }
@@ -545,8 +920,14 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
 
   auto anyFree = [&](const std::vector<int32_t>& cand) {
     for (const int32_t j : cand)
-      if (state[j] == kFree) return true;
+      if (state.Get(j) == kFree) return true;
     return false;
+  };
+  // Whether a free end lies in k's box.
+  auto anyFreeInBox = [&](int32_t k) {
+    const int32_t one = near.OneOf(k);
+    if (one >= 0) return one > 0 && state.Get(one) == kFree;
+    return anyFree(near.InBox(k));
   };
 
   // The lines are gathered here and put into Lines at once at the end:
@@ -554,13 +935,19 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   // finding and closing its last part would walk all the part counts before
   // it. Each line adds one point more than its strokes, so there are at most
   // two points a stroke; the room is taken but touched only as it fills.
-  TWorkArray<TPointDouble> outPts;
-  if (!outPts.Reset(size_t(N))) return false;
+  // While the lines are followed only where each point comes from is
+  // written down: an entry of the index (>= 0), or end -s of the strokes.
+  // The points are fetched at the end, far ahead of their use.
+  TWorkArray<int32_t> outSrc;
+  if (!outSrc.Reset(size_t(N))) return false;
   size_t outN = 0, lineBeg = 0;
   std::vector<int32_t> outCnt;
+  auto pointOf = [&](int32_t s) { return s >= 0 ? near.PointAt(s) : ends[-size_t(s) - 1]; };
 
-  // Follows the line from end c until no free stroke continues it.
+  // Follows the line from end c until no free stroke continues it, from
+  // entry to entry of the index: the next stroke lies close by in memory.
   auto extend = [&](int32_t c) {
+    int32_t cp = near.EntryOf(c);
     for (;;) {
       ui::ProcessMessages();
       if (WithProgress) {
@@ -572,37 +959,51 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
       }
       // The first end near c decides: free, the line goes on through its
       // stroke; used, the line ends.
-      int32_t next = 0;
-      for (const int32_t j : near.InBox(c)) {
-        if (state[j] == kDropped) continue;
-        if (state[j] == kFree) next = j;
-        break;
+      // An end that is not filed is near nothing.
+      int32_t next = 0, np = -1;
+      if (cp >= 0) {
+        const TEndsNear::TStep st = near.StepAt(cp);
+        if (st.Next > 0) {
+          if (state.Get(st.Next) == kFree) next = st.Next, np = st.To;
+        } else if (st.Next < 0) {
+          for (const int32_t j : near.InBox(c)) {
+            const uint32_t st = state.Get(j);
+            if (st == kDropped) continue;
+            if (st == kFree) next = j;
+            break;
+          }
+          if (next != 0) np = near.EntryOf(Partner(next));
+        }
       }
       if (next == 0) break;
       const int32_t jp = Partner(next);
-      state[next] = state[jp] = kUsed;
-      outPts[outN++] = ends[jp - 1];
+      state.Set(next, kUsed);
+      outSrc[outN++] = np >= 0 ? np : -jp;
       c = jp;
+      cp = np;
     }
     // Closed when it comes back within Eps of its start: the last point
     // gives way to the first, or goes when the point before it is the
     // first already.
-    const TPointDouble* line = outPts.get() + lineBeg;
     const size_t n = outN - lineBeg;
-    if (n >= 4 && !(CalcDistPoints(line[0], line[n - 1]) > Eps)) {
-      if (line[n - 2].X == line[0].X && line[n - 2].Y == line[0].Y)
-        --outN;
-      else
-        outPts[outN - 1] = line[0];
+    if (n >= 4) {
+      const TPointDouble first = pointOf(outSrc[lineBeg]);
+      if (!(CalcDistPoints(first, pointOf(outSrc[outN - 1])) > Eps)) {
+        const TPointDouble before = pointOf(outSrc[outN - 2]);
+        if (before.X == first.X && before.Y == first.Y)
+          --outN;
+        else
+          outSrc[outN - 1] = outSrc[lineBeg];
+      }
     }
     outCnt.push_back(int32_t(outN - lineBeg));
   };
 
   auto startLine = [&](int32_t first, int32_t second) {
     lineBeg = outN;
-    outPts[outN++] = ends[first - 1];
-    outPts[outN++] = ends[second - 1];
-    state[first] = state[second] = kUsed;
+    outSrc[outN++] = -first;
+    outSrc[outN++] = -second;
+    state.Set(first, kUsed);
     extend(second);
   };
 
@@ -610,9 +1011,9 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   for (bool started = true; started;) {
     started = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (state[k] != kFree) continue;
+      if (state.Get(k) != kFree) continue;
       ui::ProcessMessages();
-      if (anyFree(near.InBox(k))) continue;
+      if (anyFreeInBox(k)) continue;
       startLine(k, Partner(k));
       started = true;
     }
@@ -622,11 +1023,11 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   for (bool any = true; any;) {
     any = false;
     for (int32_t k = 1; k <= N; ++k) {
-      if (state[k] != kFree) continue;
+      if (state.Get(k) != kFree) continue;
       ui::ProcessMessages();
       any = true;
       const int32_t kp = Partner(k);
-      if (anyFree(near.InBlock(k)))
+      if (near.BlockAsBox(k) ? anyFreeInBox(k) : anyFree(near.InBlock(k)))
         startLine(kp, k);
       else
         startLine(k, kp);
@@ -636,6 +1037,15 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   if (WithProgress) {
     ResetProgress();
     HideProgress();
+  }
+  TWorkArray<TPointDouble> outPts;
+  if (!outPts.Reset(outN)) return false;
+  {
+    const size_t ahead = 64;
+    for (size_t i = 0; i < outN; ++i) {
+      if (i + ahead < outN && outSrc[i + ahead] >= 0) near.Prefetch(outSrc[i + ahead]);
+      outPts[i] = pointOf(outSrc[i]);
+    }
   }
   if (!outCnt.empty() && !Lines.SetMetric(outPts.get(), outCnt.data(), int(outCnt.size()))) {
     Lines.ClearAll();

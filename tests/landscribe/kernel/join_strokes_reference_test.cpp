@@ -246,3 +246,26 @@ TEST(JoinStrokesReference, ClusteredEndsOnAFinerGrid) {
   for (int i = 0; i < 20; ++i) st.push_back({P(1000 + i, 900), P(1001 + i, 900)});
   for (double eps : {0.0, 0.1, 0.7}) ExpectSameLines(st, eps, "clustered");
 }
+
+TEST(JoinStrokesReference, CrowdsOverManyTilesAndWorkBlocksUsedAgain) {
+  // Tens of thousands of ends make a grid of many tiles, with crowds,
+  // repeats and near misses on the borders of tiles and frames. The large
+  // work blocks are handed from one call to the next without clearing:
+  // the large input comes round again after a small one and after itself.
+  std::mt19937 rng(21);
+  std::uniform_int_distribution<int> c(0, 99);
+  std::uniform_real_distribution<double> j(-0.03, 0.03);
+  std::vector<Pts> large;
+  for (int i = 0; i < 10000; ++i) {
+    const int x = c(rng), y = c(rng);
+    const int dx = int(rng() % 3) - 1, dy = int(rng() % 3) - 1;
+    large.push_back({P(x + j(rng), y + j(rng)), P(x + dx + j(rng), y + dy + j(rng))});
+    if (i % 50 == 0) large.push_back({large.back()[1], large.back()[0]});
+  }
+  Stir(large, rng);
+  std::vector<Pts> small(large.begin(), large.begin() + 300);
+  for (int round = 0; round < 2; ++round) {
+    ExpectSameLines(large, round == 0 ? 0.1 : 0.0, "large");
+    ExpectSameLines(small, 0.1, "small");
+  }
+}
