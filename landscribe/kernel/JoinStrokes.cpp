@@ -857,6 +857,13 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   }
   if (!(Eps > 0)) Eps = 0;
   const double e2 = Eps * Eps;
+  // The window is kept answering every few thousand ends and steps: with a
+  // running window a call for each of millions would cost more than the
+  // joining itself.
+  uint32_t pumped = 0;
+  auto pump = [&pumped] {
+    if ((++pumped & 4095) == 0) ui::ProcessMessages();
+  };
 
   if (WithProgress) {
     ShowProgress();
@@ -891,7 +898,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     int32_t lastPct = -1;
     std::vector<int32_t> found;
     for (int32_t k = 1; k <= N; ++k) {
-      ui::ProcessMessages();
+      pump();
       if (WithProgress) {
         const int32_t pct = RoundPct(double(k) * 100 / N);
         if (pct != lastPct) SetProgressPos(pct);
@@ -949,7 +956,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
   auto extend = [&](int32_t c) {
     int32_t cp = near.EntryOf(c);
     for (;;) {
-      ui::ProcessMessages();
+      pump();
       if (WithProgress) {
         const int32_t pct = RoundPct(double(outN) * 100 / nStrokes);
         if (pct != shownPct) {
@@ -1012,7 +1019,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     started = false;
     for (int32_t k = 1; k <= N; ++k) {
       if (state.Get(k) != kFree) continue;
-      ui::ProcessMessages();
+      pump();
       if (anyFreeInBox(k)) continue;
       startLine(k, Partner(k));
       started = true;
@@ -1024,7 +1031,7 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     any = false;
     for (int32_t k = 1; k <= N; ++k) {
       if (state.Get(k) != kFree) continue;
-      ui::ProcessMessages();
+      pump();
       any = true;
       const int32_t kp = Partner(k);
       if (near.BlockAsBox(k) ? anyFreeInBox(k) : anyFree(near.InBlock(k)))
