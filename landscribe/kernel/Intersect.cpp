@@ -652,7 +652,7 @@ inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDoub
 }
 
 // From this many edges on, a frame's pairs come from a sweep along X.
-constexpr size_t kSweepFrom = 24;
+constexpr size_t kSweepFrom = 16;
 
 // The pairs (j, k), j < k, of a frame's edges whose boxes meet, in no
 // particular order: a sweep over the edges by their left side. False (nothing
