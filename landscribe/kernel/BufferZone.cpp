@@ -183,7 +183,7 @@ void TBufZone::Clear() {
   for (std::vector<int32_t>* v : {&fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
   std::vector<uint64_t>().swap(fSlot);
   std::vector<uint64_t>().swap(fHash);
-  std::vector<uint8_t>().swap(fBucket);
+  std::vector<uint64_t>().swap(fBucket);
   std::vector<int32_t>().swap(fCand);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   fWork.ClearAll();
@@ -443,16 +443,18 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
       h ^= h >> 32;
       return h;
     };
-    // Most points have no equal: a first pass counts the points of every
-    // hash bucket (up to 2) in a byte table small enough for the caches,
+    // Most points have no equal: a first pass marks every hash bucket met
+    // once and met again, in two bit tables small enough for the caches,
     // and only the points that share their bucket go on to the table of
     // coordinates, which is then small too.
     size_t nb = 64;
     while (nb < 4 * size_t(n)) nb *= 2;
     const size_t bmask = nb - 1;
-    std::vector<uint8_t>& bucket = fBucket;
+    std::vector<uint64_t>& bits = fBucket;
     std::vector<uint64_t>& hs = fHash;
-    bucket.assign(nb, 0);
+    bits.assign(2 * (nb / 64), 0);
+    uint64_t* once = bits.data();
+    uint64_t* again = once + nb / 64;
     hs.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
       const TPointDouble q = p[i];
@@ -462,13 +464,16 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
       }
       const uint64_t h = hash(q);
       hs[size_t(i)] = h;
-      uint8_t& b = bucket[size_t(h) & bmask];
-      b = uint8_t(b + (b < 2));
+      const size_t b = size_t(h) & bmask;
+      const uint64_t bit = uint64_t(1) << (b & 63);
+      again[b >> 6] |= once[b >> 6] & bit;
+      once[b >> 6] |= bit;
     }
     std::vector<int32_t>& cand = fCand;
     cand.clear();
     for (int i = 0; i < n; ++i) {
-      if (bucket[size_t(hs[size_t(i)]) & bmask] < 2) continue;
+      const size_t b = size_t(hs[size_t(i)]) & bmask;
+      if (!(again[b >> 6] >> (b & 63) & 1)) continue;
       if (std::isnan(p[i].X) || std::isnan(p[i].Y)) continue;
       cand.push_back(i + 1);
     }

@@ -78,7 +78,7 @@ class TBufZone {
   std::vector<std::pair<int, int>> fParts;
   std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
   std::vector<uint64_t> fSlot, fHash;
-  std::vector<uint8_t> fBucket;
+  std::vector<uint64_t> fBucket;
   std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   TPolyMetric fWork;
