@@ -5,7 +5,9 @@
 // vertices, and 10,000 short lines of 10 vertices each. Each side runs once
 // untimed first, so that both are timed with their working memory already
 // mapped (the first touch of fresh pages is costly on virtual machines and
-// would otherwise fall on the one timed pass of the slower side only).
+// would otherwise fall on the one timed pass of the slower side only). Each
+// case runs for at least 3 s: a few passes alone swing by a tenth on a
+// virtual machine.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -116,6 +118,6 @@ void BM_GeosBuffer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BufZone)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeosBuffer)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufZone)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_GeosBuffer)->Args({1, 100000})->Args({10000, 10})->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_MAIN();
