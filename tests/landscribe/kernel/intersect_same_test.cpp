@@ -82,6 +82,16 @@ void ExpectSameResults(A& n, B& o) {
   ExpectSameInts(n.GetSpisCrossLoc2(), o.GetSpisCrossLoc2(), "loc2");
 }
 
+void ExpectSameSpis(TSpisok& n, TSpisok& o) {
+  ASSERT_EQ(n.Count(), o.Count());
+  for (int i = 1; i <= n.Count(); ++i) {
+    TElSpis a{}, b{};
+    n.Get(i, a);
+    o.Get(i, b);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+  }
+}
+
 TEST(IntersectSameAsBefore, RandomLinesGiveIdenticalResults) {
   std::mt19937 rng(20261212);
   TIntersect fresh;
@@ -97,13 +107,7 @@ TEST(IntersectSameAsBefore, RandomLinesGiveIdenticalResults) {
       ASSERT_EQ(fresh.VerifyCrossMod(flag, true, withSpis ? &sn : nullptr),
                 old.VerifyCrossMod(flag, true, withSpis ? &so : nullptr));
       ExpectSameResults(fresh, old);
-      ASSERT_EQ(sn.Count(), so.Count());
-      for (int i = 1; i <= sn.Count(); ++i) {
-        TElSpis a{}, b{};
-        sn.Get(i, a);
-        so.Get(i, b);
-        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
-      }
+      ExpectSameSpis(sn, so);
       // Insertion orders of every line, then the consuming ones.
       for (bool del : {false, true})
         for (const Line& L : lines) {
@@ -170,13 +174,7 @@ TEST(IntersectSameAsBefore, CrowdedStripsGiveIdenticalResults) {
       ASSERT_EQ(fresh.FramesX(), 1000);
       ExpectSameResults(fresh, old);
       ASSERT_GT(fresh.GetSpisCross().Count(), 1000);
-      ASSERT_EQ(sn.Count(), so.Count());
-      for (int i = 1; i <= sn.Count(); ++i) {
-        TElSpis a{}, b{};
-        sn.Get(i, a);
-        so.Get(i, b);
-        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
-      }
+      ExpectSameSpis(sn, so);
       for (size_t l = 0; l < lines.size(); l += 500) {
         ASSERT_EQ(fresh.SortCrossForInsert(lines[l].group, lines[l].id), old.SortCrossForInsert(lines[l].group, lines[l].id));
         ExpectSamePts(fresh.GetSpisCrossSort(), old.GetSpisCrossSort(), "sort");
