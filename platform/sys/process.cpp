@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -243,40 +244,39 @@ bool ChildProcess::Start(std::string_view commandLine, std::string_view dir_in) 
 
   // Every descriptor is close-on-exec, so that no other child started
   // meanwhile holds this pipe open; the child's copies on 1 and 2 are not.
-  int out[2], err[2];
+  int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
     error_ = errno;
     return false;
   }
-  if (::pipe2(err, O_CLOEXEC) != 0) {
+  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
     error_ = errno;
     ::close(out[0]);
     ::close(out[1]);
     return false;
   }
-  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  pid_t pid = wake < 0 ? -1 : ::fork();
-  if (pid < 0) {
-    error_ = errno;
-    for (int fd : {out[0], out[1], err[0], err[1], wake})
-      if (fd >= 0) ::close(fd);
-    return false;
-  }
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    if (::dup2(out[1], 1) < 0 || ::dup2(out[1], 2) < 0) ReportAndExit(err[1]);
-    ExecOrReport(cargs.data(), dir, err[1]);
-  }
+  // posix_spawn rather than fork: it reports a failed exec or chdir itself,
+  // and does not copy the caller's memory map, which a big process pays for
+  // at every run.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);  // a group of its own, led by the child
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, cargs[0], &actions, &attr, cargs.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
-  ::close(err[1]);
-  // The child has made its process group before exec, so once this returns
-  // Stop can reach the group.
-  int child_err = ExecError(err[0]);
-  if (child_err) {
-    Reap(pid, nullptr);
+  if (rc != 0) {
     ::close(out[0]);
     ::close(wake);
-    error_ = child_err;
+    error_ = rc;
     return false;
   }
   pid_ = pid;
