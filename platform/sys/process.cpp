@@ -263,6 +263,9 @@ bool ChildProcess::Start(std::string_view commandLine, std::string_view dir_in) 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  // Only the three standard descriptors pass to the program, whatever the
+  // caller opened without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -31,9 +31,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
 
 // A program started hidden from a Windows command line, without a shell:
 // its standard output and standard error go into one pipe that the caller
-// reads, its standard input is the caller's own. The program is the leader
-// of a process group of its own, so that Stop reaches whatever it started
-// too (a grandchild that still holds the pipe would keep a reader waiting).
+// reads, its standard input is the caller's own, and no other descriptor of
+// the caller reaches it. The program is the leader of a process group of its
+// own, so that Stop reaches whatever it started too (a grandchild that still
+// holds the pipe would keep a reader waiting).
 //
 // One thread reads and waits; Stop may come from any thread.
 class ChildProcess {

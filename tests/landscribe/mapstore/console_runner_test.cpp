@@ -18,6 +18,7 @@
 
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "platform/sys/process.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -247,6 +248,20 @@ TEST_F(ConsoleRunnerTest, TerminateStopsASilentChildAndWhatItStartedPromptly) {
   EXPECT_EQ(rec.log.size(), 3u);
 }
 
+TEST_F(ConsoleRunnerTest, TerminateServicesAReaderWaitingToHandOver) {
+  TZConsoleRunner r;
+  Recorder rec(r);
+  r.CommandLine = Script("chatty", "while :; do echo x; done");
+  ASSERT_TRUE(r.Execute());
+  // No messages processed: the reader waits in its hand-over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto t0 = Clock::now();
+  r.Terminate();
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+  ui::ProcessMessages();
+  EXPECT_EQ(rec.log, (Log{"<start>", "<terminated>"})) << "nothing of a stopped run is delivered";
+}
+
 TEST_F(ConsoleRunnerTest, DestroyingARunnerStopsItsChildAndSaysNothing) {
   auto r = std::make_unique<TZConsoleRunner>();
   Recorder rec(*r);
@@ -305,6 +320,35 @@ TEST_F(ConsoleRunnerTest, HandlersMayStopTheRunOrStartTheNext) {
       for (const char* line : {"<start>", "-1", "-2", "-3", "<executed>"})
         expected.push_back(line[0] == '-' ? n + std::string(line) : line);
     EXPECT_EQ(rec.log, expected);
+  }
+}
+
+TEST_F(ConsoleRunnerTest, TheReaderEndsWithOneForTheEndAndTwoForAStop) {
+  TZConsoleRunner owner;
+  Log lines;
+  owner.OnDataArriveEvent = [&] { lines.push_back(owner.LastData()); };
+  struct Case {
+    std::string body;
+    bool stop;
+    int32_t result;
+  } cases[] = {
+      {"echo one", false, TReadConsoleThrd::kEnded},
+      {"echo one; exec sleep 30", true, TReadConsoleThrd::kTerminated},
+  };
+  for (const auto& c : cases) {
+    auto child = std::make_unique<sys::ChildProcess>();
+    ASSERT_TRUE(child->Start(Script("prog", c.body), ""));
+    TReadConsoleThrd reader(std::move(child), &owner);
+    EXPECT_EQ(reader.ReturnValue(), TReadConsoleThrd::kRunning);
+    reader.Start();
+    if (c.stop) {
+      ui::WaitRunningSentCalls([&] { return !lines.empty(); });
+      reader.RequestStop();
+    }
+    ui::WaitRunningSentCalls([&] { return reader.Finished(); });
+    EXPECT_EQ(reader.ReturnValue(), c.result) << c.body;
+    EXPECT_EQ(lines, Log{"one"});
+    lines.clear();
   }
 }
 

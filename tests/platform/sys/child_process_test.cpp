@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -65,15 +68,19 @@ TEST_F(ChildProcessTest, OutputAndErrorShareOnePipeArgumentsAndDirectoryHold) {
   EXPECT_EQ(q.Wait(), -1) << "reaped once";
 }
 
-TEST_F(ChildProcessTest, StandardInputIsTheCallers) {
-  std::string prog = Script("in", "readlink /proc/$$/fd/0");
+TEST_F(ChildProcessTest, StandardInputIsTheCallersAndNothingElseIsPassedOn) {
+  std::string prog = Script("in", "readlink /proc/$$/fd/0; readlink /proc/$$/fd/$1 || echo closed");
   char own[512] = {};
   ssize_t n = readlink("/proc/self/fd/0", own, sizeof own - 1);
   ASSERT_GT(n, 0);
+  std::string file = dir_ + "/open.txt";
+  int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);  // inheritable
+  ASSERT_GE(fd, 3);
   sys::ChildProcess p;
-  ASSERT_TRUE(p.Start(prog, ""));
-  EXPECT_EQ(ReadAll(p), std::string(own) + "\n");
+  ASSERT_TRUE(p.Start(prog + " " + std::to_string(fd), ""));
+  EXPECT_EQ(ReadAll(p), std::string(own) + "\nclosed\n");
   EXPECT_EQ(p.Wait(), 0);
+  close(fd);
 }
 
 TEST_F(ChildProcessTest, FailedStartsSayWhy) {
@@ -126,6 +133,36 @@ TEST_F(ChildProcessTest, StopEndsAWaitingReadAndTheWholeGroup) {
   for (int i = 0; i < 100 && Alive(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(Alive(grandchild));
   p.Stop();  // after the reap: nothing is signalled
+}
+
+TEST_F(ChildProcessTest, OnlyInterruptedWaitsAreRetried) {
+  // A handler without SA_RESTART makes a blocked poll fail with EINTR.
+  struct sigaction sa {}, old {};
+  sa.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &sa, &old);
+  std::string prog = Script("late", "sleep 0.3; echo late");
+  sys::ChildProcess p;
+  ASSERT_TRUE(p.Start(prog, ""));
+  std::string got;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    got = ReadAll(p);
+    done = true;
+  });
+  for (int i = 0; i < 20 && !done; ++i) {
+    pthread_kill(reader.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(got, "late\n");
+  EXPECT_EQ(p.Wait(), 0);
+
+  // Any other failure is reported at once (here a buffer the system refuses).
+  sys::ChildProcess q;
+  ASSERT_TRUE(q.Start(Script("talk", "echo x; sleep 5"), ""));
+  EXPECT_EQ(q.Read(nullptr, 16), sys::ChildProcess::kFailed);
+  EXPECT_EQ(q.Error(), EFAULT);
 }
 
 TEST_F(ChildProcessTest, DestroyingStopsAndReaps) {
