@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include "platform/sys/path.h"
 #include "platform/sys/process.h"
 #include "platform/ui/application.h"
+#include "stand_in.h"
 
 namespace {
 
@@ -50,15 +50,6 @@ bool WaitForEnd(TZConsoleRunner& r, std::chrono::milliseconds limit = std::chron
   return true;
 }
 
-// Running, or a zombie nobody reaped.
-bool Alive(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(f, stat)) return false;
-  size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-}
-
 int OpenDescriptors() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
@@ -68,23 +59,8 @@ int OpenDescriptors() {
   return n;
 }
 
-class ConsoleRunnerTest : public ::testing::Test {
+class ConsoleRunnerTest : public standin::ScratchTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ls_runner_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  // A stand-in for an outside program: a shell script; its command line.
-  std::string Script(const std::string& name, const std::string& body) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(sys::WriteWholeFile(path, "#!/bin/sh\n" + body + "\n"));
-    chmod(path.c_str(), 0755);
-    return path;
-  }
-
   pid_t PidFrom(const std::string& file) {
     std::string text;
     for (int i = 0; i < 500 && text.empty(); ++i) {
@@ -93,9 +69,9 @@ class ConsoleRunnerTest : public ::testing::Test {
     }
     return pid_t(std::atol(text.c_str()));
   }
-
-  std::string dir_;
 };
+
+using standin::Alive;
 
 // "\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA" is "Пуск" in UTF-8.
 const char kUtf8Pusk[] = "\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA";

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,26 +13,12 @@
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
+#include "stand_in.h"
 
 namespace {
 
-class ChildProcessTest : public ::testing::Test {
+class ChildProcessTest : public standin::ScratchTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ls_child_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  // A stand-in program: a shell script under the given name.
-  std::string Script(const std::string& name, const std::string& body) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(sys::WriteWholeFile(path, "#!/bin/sh\n" + body + "\n"));
-    chmod(path.c_str(), 0755);
-    return path;
-  }
-
   // Everything the child writes, until the end of its output.
   static std::string ReadAll(sys::ChildProcess& p) {
     std::string out;
@@ -44,18 +29,10 @@ class ChildProcessTest : public ::testing::Test {
     return out;
   }
 
-  // Running, or a zombie nobody reaped.
-  static bool Alive(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(f, stat)) return false;
-    size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-  }
   static bool Exists(pid_t pid) { return kill(pid, 0) == 0; }
-
-  std::string dir_;
 };
+
+using standin::Alive;
 
 TEST_F(ChildProcessTest, OutputAndErrorShareOnePipeArgumentsAndDirectoryHold) {
   std::string prog = Script("talk", R"(echo "[$1][$2]"; echo err >&2; pwd; exit 7)");
