@@ -139,6 +139,17 @@ std::string Utf8ToCp1251(std::string_view s) {
   return out;
 }
 
+bool LooksLikeUtf8(std::string_view s) {
+  bool beyond = false;
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t u = NextUtf8(s, i);
+    if (u & 0x80000000u) return false;
+    beyond = beyond || u >= 0x80;
+  }
+  return beyond;
+}
+
 std::u16string Cp1251ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

@@ -19,6 +19,9 @@ std::string Cp1251ToUtf8(std::string_view s);
 // Characters without a Windows-1251 byte become '?'; bytes that are not
 // valid UTF-8 are kept as they are (taken to be Windows-1251 already).
 std::string Utf8ToCp1251(std::string_view s);
+// Whether the text is well-formed UTF-8 holding at least one character
+// beyond ASCII (Windows-1251 text practically never is).
+bool LooksLikeUtf8(std::string_view s);
 std::u16string Cp1251ToUtf16(std::string_view s);
 std::string Utf16ToCp1251(std::u16string_view s);
 std::string Cp866ToCp1251(std::string_view s);

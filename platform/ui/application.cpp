@@ -10,10 +10,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/codepage.h"
@@ -26,6 +31,21 @@ namespace ui {
 namespace {
 
 Application* g_app = nullptr;
+// Made while static objects are built, on the main thread; the Application
+// takes it over for the thread that makes it.
+std::thread::id g_guiThread = std::this_thread::get_id();
+
+bool OnGuiThread() { return std::this_thread::get_id() == g_guiThread; }
+
+// A call a worker thread waits on (SendCall).
+struct SentCall {
+  const std::function<void()>* fn = nullptr;
+  bool done = false;
+  std::exception_ptr error;
+};
+std::mutex g_sentMutex;
+std::condition_variable g_sentCv;  // a call was sent, or one has run
+std::deque<SentCall*> g_sent;
 
 std::vector<std::function<void()>>& Posted() {
   static std::vector<std::function<void()>> q;
@@ -78,6 +98,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
   // Number text never depends on the locale the toolkit takes from the
   // environment.
   setlocale(LC_NUMERIC, "C");
+  g_guiThread = std::this_thread::get_id();
   g_app = this;
 }
 
@@ -105,6 +126,7 @@ void Application::Terminate() {
 }
 
 void Application::ProcessMessages() {
+  RunSentCalls();
   RunPosted();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   RunPosted();
@@ -115,7 +137,10 @@ void Application::BringToFront(Form& f) { f.BringToFront(); }
 bool ApplicationRunning() { return g_app != nullptr; }
 
 void ProcessMessages() {
-  if (g_app) g_app->ProcessMessages();
+  if (g_app)
+    g_app->ProcessMessages();
+  else
+    RunSentCalls();
 }
 
 void RunPosted() {
@@ -133,6 +158,63 @@ void PostCall(std::function<void()> fn) {
     return;
   }
   QTimer::singleShot(0, qApp, std::move(fn));
+}
+
+void SendCall(const std::function<void()>& fn) {
+  if (!fn) return;
+  if (OnGuiThread()) {
+    fn();
+    return;
+  }
+  SentCall call;
+  call.fn = &fn;
+  {
+    std::lock_guard<std::mutex> lock(g_sentMutex);
+    g_sent.push_back(&call);
+  }
+  g_sentCv.notify_all();
+  // Wakes an event loop that sleeps; the GUI thread's own waits see the queue.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] { RunSentCalls(); }, Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(g_sentMutex);
+  g_sentCv.wait(lock, [&] { return call.done; });
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+bool RunSentCalls() {
+  if (!OnGuiThread()) return false;
+  bool ran = false;
+  for (;;) {
+    SentCall* call;
+    {
+      std::lock_guard<std::mutex> lock(g_sentMutex);
+      if (g_sent.empty()) break;
+      call = g_sent.front();
+      g_sent.pop_front();
+    }
+    try {
+      (*call->fn)();
+    } catch (...) {
+      call->error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_sentMutex);
+      call->done = true;
+    }
+    g_sentCv.notify_all();
+    ran = true;
+  }
+  return ran;
+}
+
+void WaitRunningSentCalls(const std::function<bool()>& done) {
+  // The worker's end is not signalled here, so the wait looks again every
+  // millisecond; a sent call wakes it at once.
+  while (!done()) {
+    if (RunSentCalls()) continue;
+    std::unique_lock<std::mutex> lock(g_sentMutex);
+    g_sentCv.wait_for(lock, std::chrono::milliseconds(1), [] { return !g_sent.empty(); });
+  }
 }
 
 // --- Timer -------------------------------------------------------------------

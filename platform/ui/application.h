@@ -80,11 +80,27 @@ class Application {
 
 // Whether an Application exists.
 bool ApplicationRunning();
-// Lets the event loop handle what is pending; nothing without an Application.
+// Lets the event loop handle what is pending; without an Application only
+// the calls worker threads are waiting on run (see SendCall).
 void ProcessMessages();
 // Runs `fn` later from the event loop (as a posted message). Without an
 // Application it is kept until one processes messages.
 void PostCall(std::function<void()> fn);
+
+// The hand-over of a worker thread to the GUI thread (the thread that made
+// the Application, or the main thread without one): runs `fn` there and
+// returns once it has run. The GUI thread runs such calls from its event
+// loop, from ProcessMessages (also without an Application) and while it
+// waits in WaitRunningSentCalls; called on the GUI thread, `fn` runs at once.
+// An exception thrown by `fn` is thrown again in the sending thread.
+void SendCall(const std::function<void()>& fn);
+// On the GUI thread: runs the calls worker threads are waiting on; true when
+// one ran.
+bool RunSentCalls();
+// On the GUI thread: waits until `done` holds, running the calls worker
+// threads send meanwhile (and nothing else), so that a worker that hands
+// over can reach its end.
+void WaitRunningSentCalls(const std::function<bool()>& done);
 
 // A timer that calls OnTimer from the event loop every Interval ms while it
 // is enabled (a timer set going before the Application exists ticks once it
