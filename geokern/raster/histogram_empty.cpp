@@ -23,3 +23,4 @@ class TEmptyDemHistogramm final : public support::TApiObject<IDemHistogramm> {
 }  // namespace
 
 GK_API IDemHistogramm* CreateDemHistogramm() { return new (std::nothrow) TEmptyDemHistogramm; }
+GK_ALIAS(CreateDemHistogramm)

@@ -18,6 +18,8 @@ constexpr int32_t kPrefixDiv = 100000;
 // step of ten spare elements would reallocate every tenth record of a
 // large map.
 constexpr int32_t kFirstRoom = 64;
+// Record numbers gathered per list before they are appended.
+constexpr int32_t kRankBlock = 256;
 
 int32_t SlotsInUse(int32_t Count, int32_t Max) { return std::clamp(Count, 0, Max); }
 
@@ -63,25 +65,46 @@ int32_t TRankOut::ListOf(int32_t Loc, int32_t Code) {
   }
 }
 
-void TRankOut::File(int32_t List, int32_t NumbZap) {
-  if (List == 0) return;
+void TRankOut::Append(int32_t List, const int32_t* NumbZap, int32_t Count) {
   TIntCont& l = SpisCont[List];
-  if (l.Count() >= l.CountMem()) {
-    const int64_t room = std::max<int64_t>(kFirstRoom, int64_t(l.Count()) * 2);
+  const int64_t need = int64_t(l.Count()) + Count;
+  if (need > l.CountMem()) {
+    const int64_t room = std::max<int64_t>({kFirstRoom, need, int64_t(l.Count()) * 2});
     l.SetMem(int32_t(std::min<int64_t>(room, INT32_MAX - 16)));
   }
-  l.AddVal(NumbZap);
+  l.AddArrVal(NumbZap, Count);
 }
 
 void TRankOut::Rank(ISFFile* SF, bool FromBegin) {
   if (SF == nullptr) return;
-  if (FromBegin) {
-    if (!SF->Reset()) return;
-    while (SF->GetNextObject()) File(ListOf(SF->GetLoc(), SF->GetCode()), SF->GetNumbZap());
-  } else {
+  if (!FromBegin) {
     // From the last record a read finds it, or nothing when it is deleted.
-    if (SF->ResetEndObject() && SF->GetNextObject()) File(ListOf(SF->GetLoc(), SF->GetCode()), SF->GetNumbZap());
+    if (SF->ResetEndObject() && SF->GetNextObject()) {
+      const int32_t list = ListOf(SF->GetLoc(), SF->GetCode()), zap = SF->GetNumbZap();
+      if (list != 0) Append(list, &zap, 1);
+    }
+    return;
   }
+  if (!SF->Reset()) return;
+  // Record numbers are gathered a block per list and appended a block at a
+  // time, so that ranking costs little more than the walk over the map.
+  struct TBlock {
+    int32_t Count = 0;
+    int32_t NumbZap[kRankBlock];
+  };
+  TBlock blocks[kRankLists + 1];
+  while (SF->GetNextObject()) {
+    const int32_t list = ListOf(SF->GetLoc(), SF->GetCode());
+    if (list == 0) continue;
+    TBlock& b = blocks[list];
+    b.NumbZap[b.Count++] = SF->GetNumbZap();
+    if (b.Count == kRankBlock) {
+      Append(list, b.NumbZap, b.Count);
+      b.Count = 0;
+    }
+  }
+  for (int32_t k = 1; k <= kRankLists; ++k)
+    if (blocks[k].Count > 0) Append(k, blocks[k].NumbZap, blocks[k].Count);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,7 +50,7 @@ class TRankOut {
   TIntCont SpisCont[kRankLists + 1];  // [1..9]
 
  private:
-  void File(int32_t List, int32_t NumbZap);
+  void Append(int32_t List, const int32_t* NumbZap, int32_t Count);
 };
 
 // The four frame corners of a map in plane metres.

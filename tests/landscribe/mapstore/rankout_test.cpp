@@ -92,6 +92,34 @@ TEST_F(RankOutTest, RecordsGoToTheirLists) {
   EXPECT_EQ(TotalFiled(r), 0);
 }
 
+// A map larger than the blocks in which numbers are gathered: every list
+// holds exactly its records, in record order, across the block edges.
+TEST_F(RankOutTest, LargeMapListsEveryRecordInOrder) {
+  const char* codes[] = {"31110000", "71100000", "12500000", "32500000"};
+  const char locs[] = {'2', '3', '1', '6'};
+  const int32_t lists[] = {7, 2, 8, 0};
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < 1500; ++i) {
+    const int kind = (i % 7 == 0) ? 1 : (i % 5 == 0 ? 2 : (i % 11 == 0 ? 3 : 0));
+    objs.push_back(MakeObj(codes[kind], locs[kind], Line(2)));
+    objs.back().Deleted = (i % 13 == 0);
+  }
+  std::vector<TSfRawPlaced> placed = WriteMap("big.sf", objs);
+  std::vector<int32_t> want[kRankLists + 1];
+  for (size_t i = 0; i < objs.size(); ++i) {
+    const int kind = int(std::find(std::begin(codes), std::end(codes), objs[i].Code) - std::begin(codes));
+    if (!objs[i].Deleted && lists[kind] != 0) want[lists[kind]].push_back(placed[i].NumbZap);
+  }
+  ASSERT_GT(want[7].size(), 600u);
+  ASSERT_TRUE(OpenMap("big.sf"));
+  TRankOut r;
+  r.Rank(sf_, true);
+  for (int32_t k = 1; k <= kRankLists; ++k) {
+    const TIntCont& l = r.SpisCont[k];
+    EXPECT_EQ(std::vector<int32_t>(l.GetPointerToData(), l.GetPointerToData() + l.Count()), want[k]) << k;
+  }
+}
+
 // Without FromBegin only the map's last record is filed, and nothing when
 // it is deleted; after an object is appended, exactly the new record.
 TEST_F(RankOutTest, FromEndFilesTheLastRecordOnly) {
