@@ -1,0 +1,165 @@
+#include "landscribe/mapstore/Workspace.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "landscribe/mapstore/ProjectTables.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+
+std::string ExeDir;
+std::string IniDir;
+std::string ExeName;
+IWorkspaceViewSource* WorkspaceViewSource = nullptr;
+
+// The values are laid down as they are in memory.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+constexpr int32_t kNameField = 256;  // length byte and up to 255 characters
+constexpr size_t kMaxNameLen = 255;
+
+// Header offsets.
+constexpr size_t kOfsMark = 0, kOfsMaps = 4, kOfsRastrs = 8, kOfsKtekB = 12, kOfsKisxB = 20, kOfsGaussScr = 28,
+                 kOfsCaptionRed = 76, kOfsSignRed = 84, kOfsXRastrBeg = 92, kOfsYRastrBeg = 96,
+                 kOfsRastrScale = 100;
+static_assert(kOfsRastrScale + 4 == size_t(kWorkspaceHeaderSize));
+static_assert(kNameField + sizeof(KoefAfType) == size_t(kWorkspaceMapSize));
+
+int64_t WorkspaceSize(int64_t M, int64_t R) {
+  return kWorkspaceHeaderSize + kWorkspaceMapSize * M + kWorkspaceRastrSize * R;
+}
+
+template <class T>
+void Put(std::string& b, size_t at, const T& v) {
+  std::memcpy(b.data() + at, &v, sizeof(T));
+}
+template <class T>
+T Get(const std::string& b, size_t at) {
+  T v;
+  std::memcpy(&v, b.data() + at, sizeof(T));
+  return v;
+}
+
+void PutName(std::string& b, size_t at, const std::string& s) {
+  const size_t n = std::min(s.size(), kMaxNameLen);
+  b[at] = char(uint8_t(n));
+  std::memcpy(b.data() + at + 1, s.data(), n);
+}
+std::string GetName(const std::string& b, size_t at) { return b.substr(at + 1, uint8_t(b[at])); }
+
+// The whole file in memory; the counts are those of the tables, held to what
+// a reader accepts.
+std::string ComposeWorkspace() {
+  const int32_t M = std::clamp(Project.Count, 0, kMaxProjectMaps);
+  const int32_t R = std::clamp(RastrProject.CountRastrs, 0, kMaxProjectRastrs);
+  TWorkspaceView v;
+  if (WorkspaceViewSource != nullptr) WorkspaceViewSource->GetWorkspaceView(v);
+
+  std::string b(size_t(WorkspaceSize(M, R)), '\0');
+  Put(b, kOfsMark, kWorkspaceMark);
+  Put(b, kOfsMaps, M);
+  Put(b, kOfsRastrs, R);
+  Put(b, kOfsKtekB, v.KtekB);
+  Put(b, kOfsKisxB, v.KisxB);
+  Put(b, kOfsGaussScr, Project.KoefGaussScr);
+  Put(b, kOfsCaptionRed, v.CaptionReduction);
+  Put(b, kOfsSignRed, v.SignReduction);
+  Put(b, kOfsXRastrBeg, v.XRastrBeg);
+  Put(b, kOfsYRastrBeg, v.YRastrBeg);
+  Put(b, kOfsRastrScale, v.RastrScale);
+  size_t at = kWorkspaceHeaderSize;
+  for (int32_t i = 1; i <= M; ++i, at += kWorkspaceMapSize) {
+    const TElProject& e = Project.ElProject[i];
+    PutName(b, at, e.FileName);
+    Put(b, at + kNameField, e.KoefLocScr);
+  }
+  for (int32_t i = 1; i <= R; ++i, at += kWorkspaceRastrSize) PutName(b, at, RastrProject.ElRastrs[i].FileName);
+  return b;
+}
+
+}  // namespace
+
+std::string WorkspaceFileName() { return IniDir + "\\" + ExeName + ".ini"; }
+
+bool DeleteWorkspaceFile() {
+  const std::string name = WorkspaceFileName();
+  return !sys::PathExists(name) || sys::DeleteFile(name);
+}
+
+bool SaveWorkspace() {
+  bool created = false;
+  try {
+    DeleteWorkspaceFile();
+    if (Project.Count <= 0) return false;
+    const std::string bytes = ComposeWorkspace();
+    sys::File f;
+    if (!f.Open(WorkspaceFileName(), sys::File::kCreateNew)) return false;
+    created = true;
+    // The data must be on the disk before the file counts as written: a
+    // write the system only reports later would otherwise leave a file whose
+    // header promises more than it holds.
+    const bool ok = f.WriteAt(0, bytes.data(), bytes.size()) && f.Flush();
+    f.Close();
+    if (!ok) {
+      DeleteWorkspaceFile();
+      return false;
+    }
+    return true;
+  } catch (...) {
+    // Never through the close of the main window, which must still close
+    // the maps.
+    if (created) {
+      try {
+        DeleteWorkspaceFile();
+      } catch (...) {
+      }
+    }
+    return false;
+  }
+}
+
+bool ReadWorkspace(TWorkspace& W) {
+  W = TWorkspace();
+  try {
+    const std::string name = WorkspaceFileName();
+    if (!sys::FileExists(name)) return false;
+    sys::File f;
+    if (!f.Open(name, sys::File::kRead)) return false;
+    const int64_t size = f.Size();
+    if (size < kWorkspaceHeaderSize || size > WorkspaceSize(kMaxProjectMaps, kMaxProjectRastrs)) return false;
+    std::string b(size_t(size), '\0');
+    if (f.ReadAt(0, b.data(), b.size()) != size) return false;
+    f.Close();
+
+    const int32_t M = Get<int32_t>(b, kOfsMaps), R = Get<int32_t>(b, kOfsRastrs);
+    if (Get<int32_t>(b, kOfsMark) != kWorkspaceMark) return false;
+    if (M < 1 || M > kMaxProjectMaps || R < 0 || R > kMaxProjectRastrs) return false;
+    if (size != WorkspaceSize(M, R)) return false;
+
+    TWorkspace w;
+    w.View.KtekB = Get<double>(b, kOfsKtekB);
+    w.View.KisxB = Get<double>(b, kOfsKisxB);
+    w.KoefGaussScr = Get<KoefAfType>(b, kOfsGaussScr);
+    w.View.CaptionReduction = Get<double>(b, kOfsCaptionRed);
+    w.View.SignReduction = Get<double>(b, kOfsSignRed);
+    w.View.XRastrBeg = Get<int32_t>(b, kOfsXRastrBeg);
+    w.View.YRastrBeg = Get<int32_t>(b, kOfsYRastrBeg);
+    w.View.RastrScale = Get<int32_t>(b, kOfsRastrScale);
+    size_t at = kWorkspaceHeaderSize;
+    for (int32_t i = 0; i < M; ++i, at += kWorkspaceMapSize)
+      w.Maps.push_back(TWorkspaceMap{GetName(b, at), Get<KoefAfType>(b, at + kNameField)});
+    for (int32_t i = 0; i < R; ++i, at += kWorkspaceRastrSize) {
+      w.Rasters.push_back(GetName(b, at));
+      // One raster gone drops the whole workspace.
+      if (!sys::FileExists(w.Rasters.back())) return false;
+    }
+    W = std::move(w);
+    return true;
+  } catch (...) {
+    W = TWorkspace();
+    return false;
+  }
+}
