@@ -13,7 +13,7 @@
 #include "platform/sys/codepage.h"
 
 const char* const kPenStyleNames[7] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Clear", "InsideFrame"};
-const char* const kBrushStyleNames[8] = {"Solid",    "Clear",     "Horizontal", "Vertical",
+const char* const kBrushStyleNames[8] = {"Solid",     "Clear",     "Horizontal", "Vertical",
                                          "FDiagonal", "BDiagonal", "Cross",      "DiagCross"};
 const char* const kProtRepeat = "Повтор кода в строке   ";
 const char* const kProtError = "Ошибка в строке   ";
@@ -46,10 +46,11 @@ class TStyleItems {
     return true;
   }
 
-  // The next item as a decimal integer within [Lo, Hi]. A number that does
+  // The next item as a decimal integer of Out's type. A number that does
   // not fit its field is no number: it is never wrapped.
   template <class T>
-  bool Int(T& Out, int64_t Lo = std::numeric_limits<T>::min(), int64_t Hi = std::numeric_limits<T>::max()) {
+  bool Int(T& Out) {
+    constexpr int64_t Lo = std::numeric_limits<T>::min(), Hi = std::numeric_limits<T>::max();
     std::string_view s;
     if (!Next(s)) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -149,12 +150,15 @@ bool ReadStyleTail(TStyleItems& Items, TStrokeGraph& S) {
 // Keys compare as the classification compares identifiers.
 std::string Fold(std::string_view Key) { return sys::UpperAscii(Key); }
 
+// Codes remembered by the style lookup: up to this many bytes (map codes
+// have 8); longer ones are looked up every time.
+constexpr size_t kMemoCode = 15;
+
 }  // namespace
 
 void TShortStr::Assign(std::string_view S) {
   Len = uint8_t(S.size() < kMax ? S.size() : kMax);
   if (Len) std::memcpy(Chars, S.data(), Len);
-  std::memset(Chars + Len, 0, kMax - Len);
 }
 
 TListGraph::TListGraph() : Index(CreateSI()) {
@@ -163,7 +167,17 @@ TListGraph::TListGraph() : Index(CreateSI()) {
 
 TListGraph::~TListGraph() { FreeSI(Index); }
 
+TGraphData::TGraphData() : FMemo(kMemoSlots) { Changed(); }
+
+TGraphData::~TGraphData() = default;
+
+void TGraphData::Changed() {
+  static uint64_t stamps = 0;
+  FStamp = ++stamps;
+}
+
 void TGraphData::Clear() {
+  Changed();
   ListGraph.pStrokeArr.clear();
   ListGraph.NumbStroke = 0;
   ClearSI(ListGraph.Index);
@@ -171,13 +185,19 @@ void TGraphData::Clear() {
   ListGraph.Protocol.Clear();
 }
 
-bool TGraphData::Get(std::string_view CodeLoc, TStrokeGraph& Stroke) const {
-  if (CodeLoc.empty() || ListGraph.NumbStroke == 0 || CodeLoc.size() > TShortStr::kMax) return false;
+int32_t TGraphData::PositionOf(std::string_view CodeLoc) const {
+  if (CodeLoc.empty() || ListGraph.NumbStroke == 0 || CodeLoc.size() > TShortStr::kMax) return 0;
   char key[TShortStr::kMax + 1];
   for (size_t i = 0; i < CodeLoc.size(); ++i) key[i] = sys::UpperAscii(CodeLoc[i]);
   key[CodeLoc.size()] = 0;
   int32_t pos = 0;
-  if (!FindSI(ListGraph.Index, key, &pos) || pos < 1 || pos > ListGraph.NumbStroke) return false;
+  if (!FindSI(ListGraph.Index, key, &pos) || pos < 1 || pos > ListGraph.NumbStroke) return 0;
+  return pos;
+}
+
+bool TGraphData::Get(std::string_view CodeLoc, TStrokeGraph& Stroke) const {
+  const int32_t pos = PositionOf(CodeLoc);
+  if (pos == 0) return false;
   Stroke = ListGraph.pStrokeArr[size_t(pos - 1)];
   return true;
 }
@@ -193,6 +213,7 @@ int32_t TGraphData::FirstWithPrefix(const std::string& Key) const {
 }
 
 void TGraphData::Append(const TStrokeGraph& Stroke, const std::string& Key) {
+  Changed();
   ListGraph.pStrokeArr.push_back(Stroke);
   const int32_t pos = ++ListGraph.NumbStroke;
   InsertSI(ListGraph.Index, Key.c_str(), pos);
@@ -213,6 +234,7 @@ bool TGraphData::Overwrite(const TStrokeGraph& Stroke) {
     Append(Stroke, key);
     return true;
   }
+  Changed();
   TStrokeGraph& rec = ListGraph.pStrokeArr[size_t(pos - 1)];
   const std::string old = Fold(rec.CodeLoc.View());
   rec = Stroke;
@@ -264,23 +286,52 @@ bool TGraphData::LoadFromClassif(TZClassification* ZClassification1) {
 
 std::string MakeStyleKey(std::string_view CharCode, int32_t Loc) {
   ConvertLocToBase(Loc);
-  std::string key(CharCode);
-  key += std::to_string(Loc);
-  return UpperCaseAnsiStr(key);
+  return UpperCaseAnsiStr(std::string(CharCode) + std::to_string(Loc));
 }
 
-bool FindObjectStyle(TZClassification& Classif, const TGraphData& Styles, std::string_view CharCode, int32_t Loc,
-                     TStrokeGraph& Stroke) {
-  Stroke = TStrokeGraph{};
-  const TZFeature* f = Classif.Features().Find(MakeStyleKey(CharCode, Loc));
-  if (!f) return false;
+int32_t TGraphData::ResolveObjectStyle(TZClassification& Classif, const char* Key) const {
+  const TZFeature* f = Classif.Features().Find(Key);
+  if (!f) return 0;
   char graph[kZTextBuffer];
   try {
     f->GetGraphId(graph);
   } catch (const EZObjectMissing&) {
     // The feature went behind the component's back: the object is drawn
     // without a table style, as when it has none.
+    return 0;
+  }
+  return PositionOf(graph);
+}
+
+bool TGraphData::FindObjectStyle(TZClassification& Classif, std::string_view CharCode, int32_t Loc,
+                                 TStrokeGraph& Stroke) {
+  int32_t pos = 0;
+  if (CharCode.size() > kMemoCode) {
+    pos = ResolveObjectStyle(Classif, MakeStyleKey(CharCode, Loc).c_str());
+  } else {
+    const uint64_t features = Classif.Features().Stamp();
+    if (FMemoStamp != FStamp || FMemoFeatures != features) {
+      for (TStyleMemo& m : FMemo) m.Pos = -1;
+      FMemoStamp = FStamp;
+      FMemoFeatures = features;
+    }
+    uint64_t code[2] = {0, 0};
+    if (!CharCode.empty()) std::memcpy(code, CharCode.data(), CharCode.size());
+    const uint64_t h = (code[0] * 0x9E3779B97F4A7C15ull) ^ (code[1] * 0xC2B2AE3D27D4EB4Full) ^
+                       (uint64_t(uint32_t(Loc)) * 0x165667B19E3779F9ull);
+    TStyleMemo& m = FMemo[(h ^ (h >> 29)) & (kMemoSlots - 1)];
+    if (m.Pos < 0 || m.Loc != Loc || m.Code[0] != code[0] || m.Code[1] != code[1]) {
+      m.Pos = ResolveObjectStyle(Classif, MakeStyleKey(CharCode, Loc).c_str());
+      m.Loc = Loc;
+      m.Code[0] = code[0];
+      m.Code[1] = code[1];
+    }
+    pos = m.Pos;
+  }
+  if (pos <= 0) {
+    Stroke = TStrokeGraph{};
     return false;
   }
-  return Styles.Get(graph, Stroke);
+  Stroke = ListGraph.pStrokeArr[size_t(pos - 1)];
+  return true;
 }

@@ -8,6 +8,7 @@
 // case still finds the style.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,11 +19,20 @@
 class TZClassification;
 
 // A text of at most 255 bytes held inside the record, so that a style is
-// copied whole without allocation.
+// copied without allocation. The value is the first Len bytes: a copy takes
+// only those (a style is copied for every object drawn).
 struct TShortStr {
   static constexpr size_t kMax = 255;
   uint8_t Len = 0;
   char Chars[kMax] = {};
+
+  TShortStr() = default;
+  TShortStr(const TShortStr& Other) { *this = Other; }
+  TShortStr& operator=(const TShortStr& Other) {
+    Len = Other.Len;
+    std::memcpy(Chars, Other.Chars, Len);
+    return *this;
+  }
   // Cut to kMax bytes.
   void Assign(std::string_view S);
   std::string_view View() const { return std::string_view(Chars, Len); }
@@ -106,7 +116,10 @@ class TListGraph {
 
 class TGraphData {
  public:
-  TGraphData() = default;
+  TGraphData();
+  ~TGraphData();
+  TGraphData(const TGraphData&) = delete;
+  TGraphData& operator=(const TGraphData&) = delete;
 
   void Clear();
   // False for an empty key, an empty table or an absent key; otherwise the
@@ -123,19 +136,45 @@ class TGraphData {
   int32_t GetCountLinesProt() const { return ListGraph.Protocol.Count(); }
   const TStringCont& GetStringsProt() const { return ListGraph.Protocol; }
 
+  // The renderer's lookup of an object's style: key (MakeStyleKey) ->
+  // Classif's feature -> its graph -> the style. Stroke is zeroed when none
+  // is found; true only when one is.
+  //
+  // Every object drawn asks, so the answer for each key is remembered until
+  // the features collection or this table changes (a load, an update, an
+  // add, a delete, a rename, a rebuild). A change made behind the
+  // component's back is seen after the next load or update, as everywhere
+  // in the component; nothing is read through a kept library handle.
+  bool FindObjectStyle(TZClassification& Classif, std::string_view CharCode, int32_t Loc, TStrokeGraph& Stroke);
+
   TListGraph ListGraph;
 
  private:
+  // The position of the style keyed CodeLoc, 0 when there is none.
+  int32_t PositionOf(std::string_view CodeLoc) const;
+  // The position of the style of the feature Key, 0 when there is none.
+  int32_t ResolveObjectStyle(TZClassification& Classif, const char* Key) const;
+  void Changed();
+
   // The first position whose folded key begins with Key, 0 when none.
   int32_t FirstWithPrefix(const std::string& Key) const;
   void Append(const TStrokeGraph& Stroke, const std::string& Key);
+
+  // A remembered answer: the object's code as given (up to 15 bytes, zero
+  // padded) and localisation, and the style's position (0 for none).
+  struct TStyleMemo {
+    uint64_t Code[2];
+    int32_t Loc;
+    int32_t Pos;  // -1: the slot is empty
+  };
+  static constexpr size_t kMemoSlots = 1024;  // a power of two
+
+  uint64_t FStamp = 0;            // changes with every change of the styles
+  std::vector<TStyleMemo> FMemo;  // direct-mapped by code and localisation
+  uint64_t FMemoStamp = 0;
+  uint64_t FMemoFeatures = 0;  // the features' stamp the memo was made for
 };
 
 // The renderer's key of an object: its code followed by its localisation
 // reduced to the single-part form, as a decimal number, upper-cased.
 std::string MakeStyleKey(std::string_view CharCode, int32_t Loc);
-
-// The renderer's lookup: key -> feature -> its graph -> style. Stroke is
-// zeroed first; true only when a style was found.
-bool FindObjectStyle(TZClassification& Classif, const TGraphData& Styles, std::string_view CharCode, int32_t Loc,
-                     TStrokeGraph& Stroke);

@@ -41,8 +41,8 @@ std::string TZItem::ReadText(bool (*Get)(void*, char*, int32_t)) const {
 void TZFeature::SetId(const std::string& NewId) {
   Handle();
   if (!RenameFeatureCS(FCollection->FApi, FId.c_str(), NewId.c_str())) return;
-  FCollection->FDirty = true;
   FId = NewId;
+  FCollection->Changed();
 }
 std::string TZFeature::GetAnno() const { return ReadText(GetAnnoFT); }
 void TZFeature::SetAnno(const std::string& Text) { SetAnnoFT(Handle(), Text.c_str()); }
@@ -101,9 +101,17 @@ std::string TZGraph::GetStdSymbol() const { return ReadText(GetStdSymbolRT); }
 TZCollectionBase::TZCollectionBase(TZClassification* Owner, void* Api, const TZKindCalls& Calls)
     : FOwner(Owner), FApi(Api), FIdx(CreateSI()), FCalls(Calls) {
   if (!FIdx) throw std::bad_alloc();
+  Changed();
 }
 
 TZCollectionBase::~TZCollectionBase() { FreeSI(FIdx); }
+
+void TZCollectionBase::Changed() {
+  // One counter for all collections, so that a stamp is never reused.
+  static uint64_t stamps = 0;
+  FDirty = true;
+  FStamp = ++stamps;
+}
 
 TZItem* TZCollectionBase::ItemAt(int32_t Pos) const {
   if (Pos < 0 || Pos >= Count()) return nullptr;
@@ -124,19 +132,19 @@ TZItem* TZCollectionBase::FindItem(const std::string& Id) {
 TZItem* TZCollectionBase::AddItem(const std::string& Id) {
   if (!FCalls.Add(FApi, Id.c_str())) return nullptr;
   FItems.emplace_back(MakeItem(Id));
-  FDirty = true;
+  Changed();
   return FItems.back().get();
 }
 
 void TZCollectionBase::DeleteItem(int32_t Index) {
-  FDirty = true;
+  Changed();
   TZItem* item = ItemAt(Index);
   if (item && FCalls.Erase(FApi, item->FId.c_str())) FItems.erase(FItems.begin() + Index);
 }
 
 void TZCollectionBase::Reread() {
   FItems.clear();
-  FDirty = true;
+  Changed();
   const int32_t n = FCalls.Count(FApi);
   FItems.reserve(size_t(n > 0 ? n : 0));
   char buf[kZTextBuffer];

@@ -70,6 +70,10 @@ class TZCollectionBase {
   TZClassification* Owner() const { return FOwner; }
   void* Api() const { return FApi; }
   int32_t Count() const { return int32_t(FItems.size()); }
+  // Changes with every change of the items or their identifiers, and is
+  // never the same for two collections: what was derived from the items is
+  // still valid while the stamp stays.
+  uint64_t Stamp() const { return FStamp; }
 
  protected:
   TZCollectionBase(TZClassification* Owner, void* Api, const TZKindCalls& Calls);
@@ -81,11 +85,14 @@ class TZCollectionBase {
   void DeleteItem(int32_t Index);
   // Empties the collection and reads the identifiers again from the library.
   void Reread();
+  // The index must be rebuilt; derived data is out of date.
+  void Changed();
 
   TZClassification* FOwner;
   void* FApi;
   void* FIdx;
   bool FDirty = true;
+  uint64_t FStamp = 0;
   const TZKindCalls& FCalls;
   std::vector<std::unique_ptr<TZItem>> FItems;
   friend class TZItem;

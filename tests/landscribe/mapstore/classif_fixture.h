@@ -1,37 +1,22 @@
-// Helpers of the classification tests: a scratch folder and classification
-// files written by the tests themselves.
+// Helpers of the classification tests: classification files written by the
+// tests themselves into the scratch folder of the map-store tests.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "geokern/api/classify.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "platform/sys/file.h"
-#include "platform/sys/path.h"
+#include "map_fixture.h"
 
-class ClassifDirTest : public ::testing::Test {
+class ClassifDirTest : public MapDirTest {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    dir_ = sys::TempDir() + "/ls_classif_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    std::filesystem::remove_all(sys::ToSystemPath(dir_));
-    ASSERT_TRUE(sys::CreateDir(dir_));
-  }
-  void TearDown() override { std::filesystem::remove_all(sys::ToSystemPath(dir_)); }
-
   // Writes Text (CP1251 bytes, LF line ends) as the file Name in the folder.
   std::string WriteFile(const std::string& Name, const std::string& Text) {
-    const std::string path = dir_ + "/" + Name;
-    std::ofstream(sys::ToSystemPath(path), std::ios::binary) << Text;
-    return path;
+    std::ofstream(sys::ToSystemPath(Path(Name)), std::ios::binary) << Text;
+    return Path(Name);
   }
-
-  std::string dir_;
 };
 
 // Adds a graph with its annotation and style text straight to the library.

@@ -1,6 +1,8 @@
 // The drawing-style table: style texts, refused keys, the protocol, and the
 // renderer's chain from an object's code and localisation to its style, end
 // to end from a classification file and a map.
+#include "landscribe/mapstore/GraphData.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,8 +10,6 @@
 #include <vector>
 
 #include "classif_fixture.h"
-#include "landscribe/mapstore/GraphData.h"
-#include "map_fixture.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ TEST(GraphData, AddOverwriteGet) {
   struct Case {
     const char* key;
     bool added;
-  } adds[] = {{"ABC", true},  {"ABC", false}, {"abc", false}, {"AB", false}, {"a", false},
+  } adds[] = {{"ABC", true},  {"ABC", false}, {"abc", false},  {"AB", false},    {"a", false},
               {"ABCD", true}, {"ABD", true},  {"abcde", true}, {"ABCDE", false}, {"Абв", true}};
   int32_t numb = 0;
   for (const Case& c : adds) EXPECT_EQ(g.Add(stroke(c.key, ++numb)), c.added) << c.key;
@@ -196,8 +196,8 @@ TEST(GraphData, AddOverwriteGet) {
   struct Find {
     const char* key;
     int32_t numb;  // 0: absent
-  } finds[] = {{"ABC", 1}, {"abc", 1}, {"aBcD", 6}, {"ABD", 7}, {"ABCDE", 8}, {"AB", 0},
-               {"", 0},    {"Абв", 10}, {"АБВ", 0}, {"ABCDEF", 0}};
+  } finds[] = {{"ABC", 1}, {"abc", 1}, {"aBcD", 6}, {"ABD", 7}, {"ABCDE", 8},
+               {"AB", 0},  {"", 0},    {"Абв", 10}, {"АБВ", 0}, {"ABCDEF", 0}};
   for (const Find& f : finds) {
     EXPECT_EQ(g.Get(f.key, s), f.numb != 0) << f.key;
     if (f.numb) {
@@ -256,23 +256,56 @@ TEST(GraphData, BuildRefusesKeysCutEqual) {
 }
 
 // A feature whose graph id is written in another letter case finds its
-// style; one whose entry went behind the back finds none.
-TEST(GraphData, ChainComparesGraphIdsAsTheClassification) {
+// style. The answers follow every change of the features and of the table;
+// a change behind the component's back is seen after the next update.
+TEST(GraphData, ChainFollowsChanges) {
   TZClassification z;
   AddGraph(z.Api(), "line_a", "x 1 2 2 255 Dash 3 0");
+  AddGraph(z.Api(), "line_b", "x 1 2 2 128 Dot 5 0");
   ASSERT_TRUE(AddFeatureCS(z.Api(), "311100002"));
   SetGraphIdFT(GetFeatureCS(z.Api(), "311100002"), "Line_A");
+  ASSERT_TRUE(AddFeatureCS(z.Api(), "125000001"));
+  SetGraphIdFT(GetFeatureCS(z.Api(), "125000001"), "line_b");
   z.Features().UpdateFeatures();
   z.Graphs().UpdateGraphs();
   TGraphData g;
   ASSERT_TRUE(g.LoadFromClassif(&z));
   TStrokeGraph s;
-  ASSERT_TRUE(FindObjectStyle(z, g, "31110000", 8, s));
+  ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 8, s));
   EXPECT_EQ(Str(s.CodeLoc), "LINE_A");
   Line(s, 255, 1, 3, 0);
-  EXPECT_TRUE(EraseFeatureCS(z.Api(), "311100002"));
-  EXPECT_FALSE(FindObjectStyle(z, g, "31110000", 2, s));
+  ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 2, s));
+  EXPECT_EQ(Str(s.CodeLoc), "LINE_A");
+
+  SetGraphIdFT(GetFeatureCS(z.Api(), "311100002"), "LINE_B");
+  z.Features().UpdateFeatures();
+  ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 2, s));
+  EXPECT_EQ(Str(s.CodeLoc), "LINE_B");
+
+  SetStdSymbolRT(GetGraphCS(z.Api(), "LINE_B"), "x 1 2 2 7 Solid 9 0");
+  ASSERT_TRUE(g.LoadFromClassif(&z));
+  ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 2, s));
+  Line(s, 7, 0, 9, 0);
+
+  // Erased behind the back before any lookup: no style, no error.
+  EXPECT_TRUE(EraseFeatureCS(z.Api(), "125000001"));
+  s.Vid = 5;
+  EXPECT_FALSE(g.FindObjectStyle(z, "12500000", 1, s));
   EXPECT_TRUE(Str(s.CodeLoc).empty());
+  EXPECT_EQ(s.Vid, 0);
+
+  EXPECT_TRUE(EraseFeatureCS(z.Api(), "311100002"));
+  z.Features().UpdateFeatures();
+  EXPECT_FALSE(g.FindObjectStyle(z, "31110000", 2, s));
+  ASSERT_NE(z.Features().Add("311100002"), nullptr);
+  EXPECT_FALSE(g.FindObjectStyle(z, "31110000", 2, s));
+  SetGraphIdFT(GetFeatureCS(z.Api(), "311100002"), "line_a");
+  z.Features().Find("311100002")->SetId("311100003");
+  EXPECT_FALSE(g.FindObjectStyle(z, "31110000", 2, s));
+  ASSERT_TRUE(g.FindObjectStyle(z, "31110000", 3, s));
+  EXPECT_EQ(Str(s.CodeLoc), "LINE_A");
+  g.Clear();
+  EXPECT_FALSE(g.FindObjectStyle(z, "31110000", 3, s));
 }
 
 TEST(GraphData, StyleKeys) {
@@ -280,15 +313,15 @@ TEST(GraphData, StyleKeys) {
     const char* code;
     int32_t loc;
     const char* key;
-  } cases[] = {{"12500000", 1, "125000001"}, {"12500000", 6, "125000001"}, {"31110000", 8, "311100002"},
-               {"71100000", 9, "711000003"}, {"40000000", 7, "400000004"}, {"40000000", 4, "400000004"},
+  } cases[] = {{"12500000", 1, "125000001"}, {"12500000", 6, "125000001"},  {"31110000", 8, "311100002"},
+               {"71100000", 9, "711000003"}, {"40000000", 7, "400000004"},  {"40000000", 4, "400000004"},
                {"a1ж00000", 5, "A1Ж000005"}, {"12500000", 11, "1250000011"}};
   for (const auto& c : cases) EXPECT_EQ(MakeStyleKey(c.code, c.loc), c.key) << c.code << " " << c.loc;
 }
 
 // End to end: a classification file and a map written here, every object's
 // style found the renderer's way.
-class StyleChainTest : public MapDirTest {};
+class StyleChainTest : public ClassifDirTest {};
 
 TEST_F(StyleChainTest, ObjectsOfEveryLocalisationFindTheirStyle) {
   const std::string cls =
@@ -307,7 +340,7 @@ TEST_F(StyleChainTest, ObjectsOfEveryLocalisationFindTheirStyle) {
       "[graph.AREA_BRUSH]\nanno=\"озеро\"\nstd=x 3 3 2 16711680 Solid 1 16776960 Horizontal\n\n"
       "[graph.AREA_LIB]\nanno=\"лес\"\nstd=x 4 3 1 9\n\n"
       "[graph.TEXT_FONT]\nanno=\"шрифт\"\nstd=x 5 4 Arial 128 25\n\n";
-  std::ofstream(sys::ToSystemPath(Path("main_RSC.cls")), std::ios::binary) << cls;
+  WriteFile("main_RSC.cls", cls);
 
   struct Expect {
     const char* code;
@@ -376,7 +409,7 @@ TEST_F(StyleChainTest, ObjectsOfEveryLocalisationFindTheirStyle) {
       SCOPED_TRACE(std::string(e.code) + e.loc);
       TStrokeGraph s;
       s.Vid = 99;
-      const bool found = FindObjectStyle(z, g, sf_->GetCharCode(), sf_->GetLoc(), s);
+      const bool found = g.FindObjectStyle(z, sf_->GetCharCode(), sf_->GetLoc(), s);
       EXPECT_EQ(found, *e.graph != 0);
       EXPECT_EQ(Str(s.CodeLoc), e.graph);
       if (found) {

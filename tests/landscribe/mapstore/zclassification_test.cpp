@@ -111,13 +111,21 @@ TEST_F(ZClassificationTest, FindFollowsEveryChange) {
   };
   const std::string file = WriteFile("c.cls", kClassText);
   const std::vector<Step> steps = {
-      {"load", [&](TZClassification& z) { EXPECT_TRUE(z.Load(file)); }, 2,
+      {"load",
+       [&](TZClassification& z) { EXPECT_TRUE(z.Load(file)); },
+       2,
        {{"125000001", true}, {"311100002", true}, {"999", false}, {"", false}}},
-      {"add", [](TZClassification& z) { ASSERT_NE(z.Features().Add("NEW1"), nullptr); }, 3,
+      {"add",
+       [](TZClassification& z) { ASSERT_NE(z.Features().Add("NEW1"), nullptr); },
+       3,
        {{"NEW1", true}, {"125000001", true}}},
-      {"add refused, other case", [](TZClassification& z) { EXPECT_EQ(z.Features().Add("new1"), nullptr); }, 3,
+      {"add refused, other case",
+       [](TZClassification& z) { EXPECT_EQ(z.Features().Add("new1"), nullptr); },
+       3,
        {{"NEW1", true}, {"new1", false}}},
-      {"rename", [](TZClassification& z) { z.Features().Find("NEW1")->SetId("REN1"); }, 3,
+      {"rename",
+       [](TZClassification& z) { z.Features().Find("NEW1")->SetId("REN1"); },
+       3,
        {{"NEW1", false}, {"REN1", true}}},
       {"rename onto an existing id fails",
        [](TZClassification& z) {
@@ -125,8 +133,11 @@ TEST_F(ZClassificationTest, FindFollowsEveryChange) {
          f->SetId("125000001");
          EXPECT_EQ(f->GetId(), "REN1");
        },
-       3, {{"REN1", true}, {"125000001", true}}},
-      {"delete", [](TZClassification& z) { z.Features().Delete(0); }, 2,
+       3,
+       {{"REN1", true}, {"125000001", true}}},
+      {"delete",
+       [](TZClassification& z) { z.Features().Delete(0); },
+       2,
        {{"125000001", false}, {"REN1", true}, {"311100002", true}}},
       {"delete outside", [](TZClassification& z) { z.Features().Delete(7); }, 2, {{"REN1", true}}},
       {"update", [](TZClassification& z) { z.Features().UpdateFeatures(); }, 2, {{"REN1", true}}},
@@ -168,7 +179,7 @@ TEST_F(ZClassificationTest, WritesReachTheLibraryAndSurviveSaving) {
   a->AddValue("5", "пять");
   EXPECT_EQ(z_.Attributes().Find("300"), a);
 
-  const std::string path = dir_ + "/saved.cls";
+  const std::string path = Path("saved.cls");
   ASSERT_TRUE(z_.Save(path));
   TZClassification back;
   ASSERT_TRUE(back.Load(path));
