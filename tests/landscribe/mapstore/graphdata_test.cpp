@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,7 +153,7 @@ TEST(GraphData, StyleTexts) {
   };
   TZClassification z;
   std::vector<std::string> protocol;
-  char id[8];
+  char id[16];
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::snprintf(id, sizeof id, "S%03zu", i + 1);
     AddGraph(z.Api(), id, cases[i].text, cases[i].text);
@@ -170,6 +173,52 @@ TEST(GraphData, StyleTexts) {
     EXPECT_EQ(Str(s.NameObj), cases[i].text);
     SCOPED_TRACE(cases[i].text);
     cases[i].check(s);
+  }
+}
+
+// Style texts made of random pieces: the build never reads past an item,
+// every style kept is found by its key with a finite Vid, and the protocol
+// holds only error texts of kept styles.
+TEST(GraphData, RandomStyleTexts) {
+  const char* const pieces[] = {"x",     "1",     "1.5",    "2",  "3",    "4",           "0",
+                                "255",   "Dash",  "Cross",  "",   "-1",   "99999999999", "4294967296",
+                                "1e308", "1e999", "Жирный", "+7", "0x1F", "Solid"};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  TZClassification z;
+  constexpr int kGraphs = 500;
+  char id[16];
+  for (int i = 0; i < kGraphs; ++i) {
+    std::string text;
+    const uint32_t n = next() % 10;
+    for (uint32_t k = 0; k < n; ++k) {
+      if (k) text += ' ';
+      text += pieces[next() % std::size(pieces)];
+    }
+    std::snprintf(id, sizeof id, "R%04d", i);
+    AddGraph(z.Api(), id, text.c_str());
+  }
+  z.Graphs().UpdateGraphs();
+  TGraphData g;
+  ASSERT_TRUE(g.LoadFromClassif(&z));
+  EXPECT_GT(g.ListGraph.NumbStroke, 0);
+  EXPECT_LT(g.ListGraph.NumbStroke, kGraphs);
+  EXPECT_LT(g.GetCountLinesProt(), g.ListGraph.NumbStroke);
+  for (int32_t i = 1; i <= g.GetCountLinesProt(); ++i) {
+    const std::string line = g.GetStringsProt().GetVal(i);
+    ASSERT_EQ(line.rfind("Ошибка в строке   ", 0), 0u) << line;
+    std::snprintf(id, sizeof id, "R%04d", std::atoi(line.c_str() + std::strlen("Ошибка в строке   ")) - 1);
+    TStrokeGraph s;
+    EXPECT_TRUE(g.Get(id, s)) << line;
+  }
+  for (const TStrokeGraph& r : g.ListGraph.pStrokeArr) {
+    TStrokeGraph s;
+    ASSERT_TRUE(g.Get(r.CodeLoc.View(), s));
+    EXPECT_EQ(s.CodeLoc.View(), r.CodeLoc.View());
+    EXPECT_TRUE(std::isfinite(s.Vid));
   }
 }
 

@@ -307,6 +307,9 @@ TEST_F(ZClassificationTest, LoadThatThrowsLeavesNoStaleItems) {
   EXPECT_EQ(z_.Graphs().Find("G_POINT"), nullptr);
   LoadSample();
   EXPECT_EQ(z_.Features().Find("125000001")->GetAnno(), "Столб");
+  EXPECT_FALSE(z_.Load(Path("missing.cls")));
+  EXPECT_EQ(z_.Features().Count() + z_.Graphs().Count(), 0);
+  EXPECT_EQ(z_.Features().Find("125000001"), nullptr);
 }
 
 }  // namespace
