@@ -85,8 +85,10 @@ bool TRaster::TileEntry(int64_t k, RASTERTILE& entry) const {
     entry = tiles_[int32_t(k)];
   } else {
     // Past the file (or past int64) the tile simply cannot be mapped.
-    if (k > (std::numeric_limits<int64_t>::max() - head_.DataOffset) / tile_bytes_) return false;
-    entry.offset = head_.DataOffset + k * tile_bytes_;
+    int64_t step;
+    if (__builtin_mul_overflow(k, tile_bytes_, &step) ||
+        __builtin_add_overflow(head_.DataOffset, step, &entry.offset))
+      return false;
     entry.size = int32_t(tile_bytes_);
   }
   return entry.offset > 0 && entry.size > 0;
@@ -253,3 +255,4 @@ GK_API IRaster* OpenRaster(const char* path, int32_t viewSizeMb, int32_t readOnl
     return nullptr;
   }
 }
+GK_ALIAS(OpenRaster)

@@ -1,5 +1,6 @@
 #include "geokern/raster/codecs/quicklz.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace raster {
@@ -11,6 +12,33 @@ namespace {
 constexpr size_t kLiteralTail = 11;
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Copies a match of `length` bytes from `offset` bytes back to out + op,
+// front to back as the coder meant: a match may overlap the bytes it makes.
+// Writes stay below n; the caller has checked offset <= op and
+// length <= n - op.
+inline void CopyMatch(uint8_t* out, size_t op, size_t offset, size_t length, size_t n) {
+  uint8_t* d = out + op;
+  const uint8_t* s = d - offset;
+  if (offset >= 8 && op + length + 8 <= n) {
+    // Whole words, each from bytes already in place; at most 7 bytes past the
+    // match, all below n, and rewritten later.
+    for (size_t i = 0; i < length; i += 8) std::memcpy(d + i, s + i, 8);
+    return;
+  }
+  if (offset >= length) {
+    std::memcpy(d, s, length);
+    return;
+  }
+  // A short period repeated: each copy doubles the repeated stretch.
+  size_t left = length;
+  while (left) {
+    const size_t c = std::min(size_t(d - s), left);
+    std::memcpy(d, s, c);
+    d += c;
+    left -= c;
+  }
+}
 
 }  // namespace
 
@@ -56,11 +84,16 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
     }
     if (control & 1) {
       control >>= 1;
-      // The match word: up to four bytes, fewer at the very end of the block.
+      // The match word: four bytes, fewer at the very end of the block.
       const size_t avail = size_t(iend - ip);
-      uint8_t word[4] = {0, 0, 0, 0};
-      std::memcpy(word, ip, avail < 4 ? avail : 4);
-      const uint32_t f = Le32(word);
+      uint32_t f;
+      if (avail >= 4) {
+        f = Le32(ip);
+      } else {
+        uint8_t word[4] = {0, 0, 0, 0};
+        std::memcpy(word, ip, avail);
+        f = Le32(word);
+      }
       size_t offset, length, used;
       if ((f & 3) == 0) {
         offset = (f & 255) >> 2, length = 3, used = 1;
@@ -75,20 +108,30 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
       }
       if (used > avail || offset == 0 || offset > op || length > n - op) return 0;
       ip += used;
-      // Front to back: a match may overlap the bytes it produces.
-      const uint8_t* from = out + op - offset;
-      if (offset >= length) {
-        std::memcpy(out + op, from, length);
-      } else {
-        for (size_t i = 0; i < length; ++i) out[op + i] = from[i];
-      }
+      CopyMatch(out, op, offset, length, n);
       op += length;
     } else {
       if (n - op <= kLiteralTail) break;
-      const uint32_t low = control & 15;
-      const unsigned run = low ? unsigned(__builtin_ctz(low)) : 4u;
-      if (size_t(iend - ip) < run) return 0;
-      std::memcpy(out + op, ip, run);
+      // Literals come in runs of up to four, one control bit each, the
+      // decision to leave for the tail taken before each run. Where the
+      // control word holds eight or more literal bits, the runs of four that
+      // all start before the tail are taken in one copy.
+      const unsigned zeros = control ? unsigned(__builtin_ctz(control)) : 31u;
+      unsigned run;
+      if (zeros >= 8) {
+        run = 4 * unsigned(std::min<size_t>(zeros / 4, (n - op - kLiteralTail + 3) / 4));
+      } else {
+        const uint32_t low = control & 15;
+        run = low ? unsigned(__builtin_ctz(low)) : 4u;
+      }
+      const size_t avail = size_t(iend - ip);
+      if (avail >= 32 && n - op >= 32) {
+        // Room on both sides for one fixed-size copy of the longest run.
+        std::memcpy(out + op, ip, 32);
+      } else {
+        if (avail < run || n - op < run) return 0;
+        std::memcpy(out + op, ip, run);
+      }
       ip += run;
       op += run;
       control >>= run;

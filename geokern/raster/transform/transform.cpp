@@ -202,6 +202,7 @@ GK_API ITransform* CreateAffineTransform(const base::VERTEX* to, const base::VER
     return nullptr;
   }
 }
+GK_ALIAS(CreateAffineTransform)
 
 GK_API ITransform* CreateAffineTransformFromCooords(ICoords* coords) {
   try {
@@ -210,6 +211,7 @@ GK_API ITransform* CreateAffineTransformFromCooords(ICoords* coords) {
     return nullptr;
   }
 }
+GK_ALIAS(CreateAffineTransformFromCooords)
 
 GK_API ITransform* LoadAffineTransform(const char* path) {
   try {
@@ -218,6 +220,7 @@ GK_API ITransform* LoadAffineTransform(const char* path) {
     return nullptr;
   }
 }
+GK_ALIAS(LoadAffineTransform)
 
 GK_API ITransform* LoadAffineTransformGeo(const char* path) {
   try {
@@ -226,6 +229,7 @@ GK_API ITransform* LoadAffineTransformGeo(const char* path) {
     return nullptr;
   }
 }
+GK_ALIAS(LoadAffineTransformGeo)
 
 GK_API ITransform* CreateOrtoTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count) {
   try {
@@ -234,6 +238,7 @@ GK_API ITransform* CreateOrtoTransform(const base::VERTEX* to, const base::VERTE
     return nullptr;
   }
 }
+GK_ALIAS(CreateOrtoTransform)
 
 GK_API ITransform* LoadOrtoTransform(const char* path) {
   try {
@@ -242,3 +247,4 @@ GK_API ITransform* LoadOrtoTransform(const char* path) {
     return nullptr;
   }
 }
+GK_ALIAS(LoadOrtoTransform)

@@ -68,3 +68,4 @@ GK_API ITransformedRaster* OpenTransformedRaster(const char* path, bool readOnly
     return nullptr;
   }
 }
+GK_ALIAS(OpenTransformedRaster)

@@ -38,12 +38,19 @@ inline void PutMatch(std::string& s, uint32_t offset, uint32_t length) {
 }
 
 // A QuickLZ block of the n bytes at data: compressed when that is shorter,
-// else stored; a 3-byte header when both sizes fit a byte.
+// else stored; a 3-byte header when both sizes fit a byte. Matches are the
+// longest found among the last kDepth places with the same three bytes.
 inline std::string QlzCompress(const uint8_t* data, size_t n) {
-  constexpr size_t kTail = 11, kMaxLen = 258, kMaxOffset = 131071;
+  constexpr size_t kTail = 11, kMaxLen = 258, kMaxOffset = 131071, kDepth = 16;
   std::string body;
-  std::vector<int64_t> last(1 << 16, -1);
+  std::vector<int64_t> head(1 << 16, -1), prev(n, -1);
   auto hash = [&](size_t p) { return (uint32_t(data[p]) | data[p + 1] << 8 | data[p + 2] << 16) * 2654435761u >> 16; };
+  auto insert = [&](size_t p) {
+    if (p + 3 > n) return;
+    const uint32_t h = hash(p);
+    prev[p] = head[h];
+    head[h] = int64_t(p);
+  };
   size_t ctrlAt = 0;
   uint32_t ctrl = 0;
   int items = 31;  // a control word is opened before the first item
@@ -63,20 +70,21 @@ inline std::string QlzCompress(const uint8_t* data, size_t n) {
   while (p < n) {
     size_t len = 0, off = 0;
     if (n - p > kTail && p + 3 <= n) {
-      const uint32_t h = hash(p);
-      const int64_t c = last[h];
-      last[h] = int64_t(p);
-      if (c >= 0 && p - size_t(c) <= kMaxOffset) {
-        while (len < kMaxLen && p + len < n && data[size_t(c) + len] == data[p + len]) ++len;
-        off = p - size_t(c);
+      int64_t c = head[hash(p)];
+      for (size_t d = 0; d < kDepth && c >= 0 && p - size_t(c) <= kMaxOffset; ++d, c = prev[size_t(c)]) {
+        size_t l = 0;
+        while (l < kMaxLen && p + l < n && data[size_t(c) + l] == data[p + l]) ++l;
+        if (l > len) len = l, off = p - size_t(c);
       }
     }
     if (len >= 3) {
       item(true);
       PutMatch(body, uint32_t(off), uint32_t(len));
+      for (size_t k = 0; k < len; ++k) insert(p + k);
       p += len;
     } else {
       item(false);
+      insert(p);
       body.push_back(char(data[p++]));
     }
   }
