@@ -27,7 +27,7 @@ constexpr int32_t kCompressionStored = 0;
 constexpr int32_t kCompressionQuickLz = 1;
 constexpr int32_t kCompressionJpeg = 2;
 
-class TRaster : public IRaster {
+class TRaster final : public IRaster {
  public:
   // Throws a message text when the file cannot be opened as a raster.
   TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly);
@@ -46,7 +46,7 @@ class TRaster : public IRaster {
   bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
   IRaster* Fork(bool readOnly) override;
-  virtual void Destroy() { delete this; }
+  virtual void Destroy() { delete this; }  // the first slot after the interface's
 
   const THeadRastr& Head() const { return head_; }
   // The length of the views this handle maps now (it grows for a range
@@ -54,7 +54,7 @@ class TRaster : public IRaster {
   int64_t ViewSize() const { return view_size_; }
 
  private:
-  virtual ~TRaster() = default;
+  ~TRaster() = default;
   void CheckHead();
   void BuildTileTable();
   bool TileEntry(int64_t k, RASTERTILE& entry) const;

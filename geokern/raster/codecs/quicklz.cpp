@@ -13,6 +13,40 @@ constexpr size_t kLiteralTail = 11;
 
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// The five ways a match word codes its offset and length, chosen by the low
+// bits of the word:
+//   ..00  offset bits 2-7,            length 3,                1 byte
+//   ..01  offset bits 2-15,           length 3,                2 bytes
+//   ..10  offset bits 6-15,           length 3 + bits 2-5,     2 bytes
+//   ..11  offset bits 7-23,           length 2 + bits 2-6,     3 bytes
+//         (bits 2-6 all zero: the next form instead)
+//   0000011  offset bits 15-31,       length 3 + bits 7-14,    4 bytes
+struct TMatchForm {
+  uint32_t offsetMask;
+  uint8_t offsetShift, lengthShift;
+  uint8_t lengthMask, lengthBase;
+};
+
+constexpr TMatchForm FormOf(uint32_t low7) {
+  switch (low7 & 3) {
+    case 0: return {0xFF, 2, 0, 0, 3};
+    case 1: return {0xFFFF, 2, 0, 0, 3};
+    case 2: return {0xFFFF, 6, 2, 15, 3};
+    default: return low7 == 3 ? TMatchForm{0xFFFFFFFF, 15, 7, 255, 3} : TMatchForm{0xFFFFFF, 7, 2, 31, 2};
+  }
+}
+
+// Looked up by the low seven bits of the word instead of tested in turn:
+// the forms follow each other in no order a branch could learn.
+struct TMatchForms {
+  TMatchForm form[128];
+  constexpr TMatchForms() : form() {
+    for (uint32_t i = 0; i < 128; ++i) form[i] = FormOf(i);
+  }
+  constexpr const TMatchForm& operator[](uint32_t i) const { return form[i]; }
+};
+constexpr TMatchForms kMatchForms;
+
 // Copies a match of `length` bytes from `offset` bytes back to out + op,
 // front to back as the coder meant: a match may overlap the bytes it makes.
 // Writes stay below n; the caller has checked offset <= op and
@@ -20,10 +54,13 @@ uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 inline void CopyMatch(uint8_t* out, size_t op, size_t offset, size_t length, size_t n) {
   uint8_t* d = out + op;
   const uint8_t* s = d - offset;
-  if (offset >= 8 && op + length + 8 <= n) {
-    // Whole words, each from bytes already in place; at most 7 bytes past the
-    // match, all below n, and rewritten later.
-    for (size_t i = 0; i < length; i += 8) std::memcpy(d + i, s + i, 8);
+  if (offset >= 8 && op + length + 16 <= n) {
+    // Whole words, each from bytes already in place; up to 15 bytes past the
+    // match, all below n and rewritten later. Two words whatever the length:
+    // most matches are that short, and a fixed count needs no guess.
+    std::memcpy(d, s, 8);
+    std::memcpy(d + 8, s + 8, 8);
+    for (size_t i = 16; i < length; i += 8) std::memcpy(d + i, s + i, 8);
     return;
   }
   if (offset >= length) {
@@ -94,19 +131,13 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
         std::memcpy(word, ip, avail);
         f = Le32(word);
       }
-      size_t offset, length, used;
-      if ((f & 3) == 0) {
-        offset = (f & 255) >> 2, length = 3, used = 1;
-      } else if ((f & 2) == 0) {
-        offset = (f & 65535) >> 2, length = 3, used = 2;
-      } else if ((f & 1) == 0) {
-        offset = (f & 65535) >> 6, length = ((f >> 2) & 15) + 3, used = 2;
-      } else if ((f & 127) != 3) {
-        offset = (f >> 7) & 131071, length = ((f >> 2) & 31) + 2, used = 3;
-      } else {
-        offset = f >> 15, length = ((f >> 7) & 255) + 3, used = 4;
-      }
-      if (used > avail || offset == 0 || offset > op || length > n - op) return 0;
+      const TMatchForm& form = kMatchForms[f & 127];
+      const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+      const size_t length = ((f >> form.lengthShift) & form.lengthMask) + form.lengthBase;
+      // The length of the word itself, in arithmetic: on the path from one
+      // item to the next, where a table load would wait.
+      const size_t used = 1 + ((f & 3) != 0) + ((f & 3) == 3) + ((f & 127) == 3);
+      if ((used > avail) | (offset - 1 >= op) | (length > n - op)) return 0;
       ip += used;
       CopyMatch(out, op, offset, length, n);
       op += length;

@@ -193,58 +193,44 @@ ITransform* FromFile(const char* path, bool geographic) {
   return FromTable<T>(coords, geographic);
 }
 
-}  // namespace
-
-GK_API ITransform* CreateAffineTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count) {
+// The exports' failure rule: whatever goes wrong gives null.
+template <class F>
+ITransform* Guarded(F make) {
   try {
-    return Fitted<itrans::TTransform>(to, from, count);
+    return make();
   } catch (...) {
     return nullptr;
   }
+}
+
+}  // namespace
+
+GK_API ITransform* CreateAffineTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count) {
+  return Guarded([&] { return Fitted<itrans::TTransform>(to, from, count); });
 }
 GK_ALIAS(CreateAffineTransform)
 
 GK_API ITransform* CreateAffineTransformFromCooords(ICoords* coords) {
-  try {
-    return FromTable<itrans::TTransform>(coords, false);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded([&] { return FromTable<itrans::TTransform>(coords, false); });
 }
 GK_ALIAS(CreateAffineTransformFromCooords)
 
 GK_API ITransform* LoadAffineTransform(const char* path) {
-  try {
-    return FromFile<itrans::TTransform>(path, false);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded([&] { return FromFile<itrans::TTransform>(path, false); });
 }
 GK_ALIAS(LoadAffineTransform)
 
 GK_API ITransform* LoadAffineTransformGeo(const char* path) {
-  try {
-    return FromFile<itrans::TTransform>(path, true);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded([&] { return FromFile<itrans::TTransform>(path, true); });
 }
 GK_ALIAS(LoadAffineTransformGeo)
 
 GK_API ITransform* CreateOrtoTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count) {
-  try {
-    return Fitted<itranso::TTransform>(to, from, count);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded([&] { return Fitted<itranso::TTransform>(to, from, count); });
 }
 GK_ALIAS(CreateOrtoTransform)
 
 GK_API ITransform* LoadOrtoTransform(const char* path) {
-  try {
-    return FromFile<itranso::TTransform>(path, false);
-  } catch (...) {
-    return nullptr;
-  }
+  return Guarded([&] { return FromFile<itranso::TTransform>(path, false); });
 }
 GK_ALIAS(LoadOrtoTransform)

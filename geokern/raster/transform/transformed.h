@@ -10,7 +10,7 @@
 
 namespace raster {
 
-class TTransformedRaster : public ITransformedRaster {
+class TTransformedRaster final : public ITransformedRaster {
  public:
   // Throws a message text when the raster does not open.
   TTransformedRaster(const std::string& path, bool readOnly, bool geographic);
@@ -37,10 +37,10 @@ class TTransformedRaster : public ITransformedRaster {
   bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
   bool IsReady() override;
   bool Reload() override;
-  virtual void Destroy() { delete this; }
+  virtual void Destroy() { delete this; }  // the first slot after the interface's
 
  private:
-  virtual ~TTransformedRaster() = default;
+  ~TTransformedRaster() = default;
 
   int32_t ref_count_ = 0;
   support::TAutoRelease<IRaster> raster_;

@@ -15,6 +15,22 @@
 
 namespace rtest {
 
+// Holds one reference on an interface object and releases it.
+template <class I>
+struct Held {
+  I* p;
+  explicit Held(I* q) : p(q) {
+    if (p) p->AddRef();
+  }
+  ~Held() {
+    if (p) p->Release();
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  I* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
 inline void PutLe32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
 }

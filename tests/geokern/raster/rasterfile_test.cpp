@@ -20,18 +20,7 @@ namespace {
 
 using rtest::TSpec;
 
-// Holds one reference on a raster and releases it.
-struct Held {
-  IRaster* r;
-  explicit Held(IRaster* p) : r(p) {
-    if (r) r->AddRef();
-  }
-  ~Held() {
-    if (r) r->Release();
-  }
-  IRaster* operator->() const { return r; }
-  explicit operator bool() const { return r != nullptr; }
-};
+using Held = rtest::Held<IRaster>;
 
 std::string Cell(const TSpec& s, int64_t col, int64_t row) {
   std::string v;

@@ -13,25 +13,14 @@
 #include "geokern/api/coords.h"
 #include "geokern/raster/transform/transform.h"
 #include "geokern/vector/scratch.h"
+#include "lsq_reference.h"
 #include "raster_writer.h"
 
 namespace {
 
 using base::VERTEX;
 
-// Holds one reference on an interface object and releases it.
-template <class I>
-struct Held {
-  I* p;
-  explicit Held(I* q) : p(q) {
-    if (p) p->AddRef();
-  }
-  ~Held() {
-    if (p) p->Release();
-  }
-  I* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
+using rtest::Held;
 
 std::string CornersText(const std::vector<std::vector<double>>& rows) {
   std::string s;
@@ -164,11 +153,11 @@ TEST(Transform, SingularInverseAndClones) {
   EXPECT_FALSE(fit->IsValid());
 }
 
-// Least squares through Householder QR of the n x 3 matrix [x y 1], in
-// extended precision, with the from points moved to their mean and the
-// targets to their first value: an independent solve of the same problem,
-// accurate beyond what is compared. Returns the slopes in x and y and the
-// value at (0, 0).
+// The least-squares solve of the same problem through Householder QR of the
+// n x 3 matrix [x y 1], in extended precision, with the from points moved to
+// their mean and the targets to their first value, so that it is accurate
+// beyond what is compared. Returns the slopes in x and y and the value at
+// (0, 0).
 std::vector<double> QrSolve(const std::vector<VERTEX>& from, const std::vector<double>& target) {
   using R = long double;
   const size_t n = from.size();
@@ -176,34 +165,10 @@ std::vector<double> QrSolve(const std::vector<VERTEX>& from, const std::vector<d
   for (const VERTEX& p : from) mx += p.x, my += p.y;
   mx /= R(n), my /= R(n);
   const R shift = target[0];
-  std::vector<std::vector<R>> a(n, std::vector<R>(3));
+  std::vector<std::vector<R>> a(n);
   std::vector<R> b(n);
   for (size_t i = 0; i < n; ++i) a[i] = {from[i].x - mx, from[i].y - my, 1}, b[i] = target[i] - shift;
-  for (size_t k = 0; k < 3; ++k) {
-    R norm = 0;
-    for (size_t i = k; i < n; ++i) norm += a[i][k] * a[i][k];
-    norm = std::sqrt(norm);
-    const R alpha = a[k][k] > 0 ? -norm : norm;
-    std::vector<R> v(n, 0);
-    for (size_t i = k; i < n; ++i) v[i] = a[i][k];
-    v[k] -= alpha;
-    R vv = 0;
-    for (size_t i = k; i < n; ++i) vv += v[i] * v[i];
-    for (size_t j = k; j < 3; ++j) {
-      R d = 0;
-      for (size_t i = k; i < n; ++i) d += v[i] * a[i][j];
-      for (size_t i = k; i < n; ++i) a[i][j] -= 2 * d / vv * v[i];
-    }
-    R d = 0;
-    for (size_t i = k; i < n; ++i) d += v[i] * b[i];
-    for (size_t i = k; i < n; ++i) b[i] -= 2 * d / vv * v[i];
-  }
-  R x[3];
-  for (int k = 2; k >= 0; --k) {
-    R s = b[size_t(k)];
-    for (size_t j = size_t(k) + 1; j < 3; ++j) s -= a[size_t(k)][j] * x[j];
-    x[k] = s / a[size_t(k)][size_t(k)];
-  }
+  const std::vector<R> x = lsqref::QrLeastSquares(a, b);
   return {double(x[0]), double(x[1]), double(x[2] + shift - x[0] * mx - x[1] * my)};
 }
 
