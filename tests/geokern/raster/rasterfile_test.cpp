@@ -53,6 +53,9 @@ std::vector<Layout> Layouts() {
   s.absent = {};
   s.bpp = 3, s.frameW = 40, s.frameH = 24;
   out.push_back({"QuickLZ RGB", s});
+  TSpec small;
+  small.table = true, small.compression = raster::kCompressionQuickLz, small.frameW = small.frameH = 8;
+  out.push_back({"QuickLZ tiles of 128 bytes: uncompressed blocks, 3-byte heads", small});
   TSpec p;
   p.dataOffset = 4268, p.bpp = 1;
   out.push_back({"stored, program head of 4268 bytes", p});
@@ -108,7 +111,16 @@ struct EdgeFixture {
     path = dir.Put("edge.rst", file);
     TSpec holes = spec;
     holes.dataOffset = 264, holes.table = true, holes.absent = {5};
-    dir.Put("holes.rst", rtest::BuildRaster(holes));
+    std::string h = rtest::BuildRaster(holes);
+    // Tile 6 at offset 0 with a size, tile 7 with size 0, tile 8 at a negative
+    // offset, tile 9 shorter than a tile: none of them can be read.
+    RASTERTILE e;
+    auto entry = [&](int k) { return &h[size_t(264 + k * 12)]; };
+    std::memcpy(&e, entry(6), 12), e.offset = 0, std::memcpy(entry(6), &e, 12);
+    std::memcpy(&e, entry(7), 12), e.size = 0, std::memcpy(entry(7), &e, 12);
+    std::memcpy(&e, entry(8), 12), e.offset = -12, std::memcpy(entry(8), &e, 12);
+    std::memcpy(&e, entry(9), 12), e.size -= 2, std::memcpy(entry(9), &e, 12);
+    dir.Put("holes.rst", h);
   }
 };
 
@@ -172,6 +184,11 @@ TEST(RasterFile, EdgeCases) {
        [&] { return !holes->GetPixelBlock(40, 40, 5, 2, buf.data()) && !holes->GetPixel(40, 40, &v); }},
       {"absent tile and tiles outside the grid give null",
        [&] { return !holes->GetTile(1, 1) && !holes->GetTile(4, 0) && !holes->GetTile(0, 3) && !holes->GetTile(-1, 0); }},
+      {"table entries of offset 0, size 0, a negative offset, a short size: no tile",
+       [&] {
+         return !holes->GetTile(2, 1) && !holes->GetTile(3, 1) && !holes->GetTile(0, 2) && !holes->GetTile(1, 2) &&
+                holes->GetTile(2, 2) && holes->GetTile(0, 0);
+       }},
       {"program head: first tile at byte 4268",
        [&] { return std::memcmp(r->GetTile(0, 0), f.file.data() + 4268, 32 * 32 * 2) == 0; }},
       {"block written into the padding of an edge tile",
