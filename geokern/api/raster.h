@@ -136,3 +136,72 @@ class IDemHistogramm : public IApiObject {
 
 // A new, empty height histogram (count 0), or null.
 GK_API IDemHistogramm* CreateDemHistogramm();
+
+// The head of a raster file: the first 264 bytes, little-endian. Bytes 0-87
+// are the library's; from XResolution on the writer's own part, which the
+// library copies but never interprets.
+#pragma pack(push, 1)
+struct THeadRastr {
+  char Code[8];  // "_raster_", no terminator
+  int64_t FileSize;
+  int64_t HeadSize;
+  int32_t Version;      // 0 from the library, 100 from the program's writer
+  int32_t Compression;  // 0 stored, 1 QuickLZ, 2 JPEG; other values read as stored
+  int64_t ImageWidth;
+  int64_t ImageHeight;
+  int64_t FrameWidth;  // tile width
+  int64_t FrameHeight;
+  int64_t BytePerPixel;
+  int64_t TableOffset;  // 0: the tiles lie contiguously from DataOffset
+  int64_t DataOffset;
+  double XResolution;
+  double YResolution;
+  int64_t ResolutionUnit;
+  int32_t SistCoord;
+  int32_t Projection;
+  int64_t xCenter;
+  int64_t yCenter;
+  char Context[128];
+};
+#pragma pack(pop)
+static_assert(sizeof(THeadRastr) == 264);
+
+// A plane transform between pixel positions (column, row) and map points.
+// Clone hands out a new object with count 0.
+class ITransform : public IApiObject {
+ public:
+  virtual bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  // False, dst untouched, when the transform cannot be inverted.
+  virtual bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  // Fits to the pairs so that Forward carries from[i] near to[i].
+  virtual bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) = 0;
+  virtual bool ReservedA(void* reserved) = 0;
+  virtual bool ReservedB(void* reserved) = 0;
+  virtual bool IsValid() = 0;
+  virtual ITransform* Clone() = 0;
+  virtual void Destroy() = 0;
+
+ protected:
+  ~ITransform() = default;
+};
+
+class ICoords;
+
+// A raster object on the file at path (count 0), or null. viewSizeMb is the
+// size of the window the file is seen through, at most 300.
+GK_API IRaster* OpenRaster(const char* path, int32_t viewSizeMb, int32_t readOnly);
+// The raster with the georeference of its ".corners" file (count 0), or
+// null when the raster does not open. Without a georeference IsReady is false.
+GK_API ITransformedRaster* OpenTransformedRaster(const char* path, bool readOnly, bool geographic);
+
+// Transforms fitted to point pairs (to: map points, from: pixel positions);
+// each has count 0, or is null when the fit fails.
+GK_API ITransform* CreateAffineTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count);
+// From the first ten rows of a table of map X, map Y, column, row.
+GK_API ITransform* CreateAffineTransformFromCooords(ICoords* coords);
+// From a ".corners" file; the Geo variant takes map Y from the first column.
+GK_API ITransform* LoadAffineTransform(const char* path);
+GK_API ITransform* LoadAffineTransformGeo(const char* path);
+// Rotation, one scale and a shift (X = a x + b y + c, Y = a y - b x + d).
+GK_API ITransform* CreateOrtoTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count);
+GK_API ITransform* LoadOrtoTransform(const char* path);

@@ -147,6 +147,12 @@ class TAutoRelease {
   TAutoRelease& operator=(const TAutoRelease&) = delete;
   I* Get() const { return p_; }
   I* operator->() const { return p_; }
+  // Releases the interface held so far and holds p (which already carries
+  // the reference this holder gives back).
+  void Reset(I* p = nullptr) {
+    if (p_) p_->Release();
+    p_ = p;
+  }
 
  private:
   I* p_;

@@ -6,41 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "lsq_reference.h"
+
 namespace {
 
 using ld = long double;
 
-// Independent least-squares solve by Householder QR, for reference values.
-std::vector<ld> QrLeastSquares(std::vector<std::vector<ld>> A, std::vector<ld> b) {
-  const size_t m = A.size(), n = A[0].size();
-  for (size_t k = 0; k < n; ++k) {
-    ld norm = 0;
-    for (size_t i = k; i < m; ++i) norm += A[i][k] * A[i][k];
-    norm = std::sqrt(norm);
-    const ld alpha = A[k][k] > 0 ? -norm : norm;
-    std::vector<ld> v(m, 0);
-    for (size_t i = k; i < m; ++i) v[i] = A[i][k];
-    v[k] -= alpha;
-    ld vv = 0;
-    for (size_t i = k; i < m; ++i) vv += v[i] * v[i];
-    if (vv == 0) continue;
-    for (size_t j = k; j < n; ++j) {
-      ld s = 0;
-      for (size_t i = k; i < m; ++i) s += v[i] * A[i][j];
-      for (size_t i = k; i < m; ++i) A[i][j] -= 2 * s / vv * v[i];
-    }
-    ld s = 0;
-    for (size_t i = k; i < m; ++i) s += v[i] * b[i];
-    for (size_t i = k; i < m; ++i) b[i] -= 2 * s / vv * v[i];
-  }
-  std::vector<ld> x(n);
-  for (size_t r = n; r-- > 0;) {
-    ld s = b[r];
-    for (size_t j = r + 1; j < n; ++j) s -= A[r][j] * x[j];
-    x[r] = s / A[r][r];
-  }
-  return x;
-}
+using lsqref::QrLeastSquares;
 
 struct Rng {
   uint64_t s = 12345;

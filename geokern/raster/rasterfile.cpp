@@ -1,0 +1,258 @@
+#include "geokern/raster/rasterfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "geokern/raster/codecs/jpegtile.h"
+#include "geokern/raster/codecs/quicklz.h"
+#include "geokern/support/utils.h"
+
+namespace raster {
+
+namespace {
+
+constexpr int64_t kMegabyte = 1048576;
+// No handle sees its file through more than this many megabytes at a time,
+// unless one range needs more.
+constexpr int64_t kMaxViewMb = 300;
+constexpr int64_t kHeadBytes = int64_t(sizeof(THeadRastr));
+// A decoded tile must fit one allocation and every int32 size of the
+// interface; a tile table is read with int32 counts.
+constexpr int64_t kMaxTileBytes = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxDimension = std::numeric_limits<int32_t>::max();
+
+const char* const kBadFormat = "bad raster file format";
+const char* const kNoView = "can not create file view for raster";
+const char* const kCantOpen = "can't open raster file";
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0); }
+
+}  // namespace
+
+TRaster::TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly)
+    : path_(support::GetAbsolutePath(path)), read_only_(readOnly) {
+  // A read-only handle must be able to view a file it may not write.
+  if (!file_.Open(path_, readOnly ? sys::File::kRead : sys::File::kReadWrite)) throw kNoView;
+  char code[8];
+  if (file_.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", 8) != 0)
+    throw kBadFormat;
+  const int64_t real_size = file_.Size();
+  if (real_size < kHeadBytes) throw kBadFormat;
+
+  int64_t mb = std::clamp<int64_t>(viewSizeMb, 0, kMaxViewMb);
+  view_size_ = CeilDiv(mb * kMegabyte, granularity_) * granularity_;
+  map_limit_ = kHeadBytes;
+  const unsigned char* head = MapRange(0, kHeadBytes);
+  if (!head) throw kCantOpen;
+  std::memcpy(&head_, head, sizeof head_);
+  // Mapping past the real end of the file would fault on access.
+  if (head_.FileSize > real_size) throw kCantOpen;
+  CheckHead();
+  map_limit_ = head_.FileSize;
+  BuildTileTable();
+}
+
+void TRaster::CheckHead() {
+  const THeadRastr& h = head_;
+  if (h.FileSize < kHeadBytes || h.HeadSize < kHeadBytes) throw kCantOpen;
+  for (int64_t v : {h.ImageWidth, h.ImageHeight, h.FrameWidth, h.FrameHeight, h.BytePerPixel})
+    if (v <= 0 || v > kMaxDimension) throw kCantOpen;
+  // Each factor is below 2^31, so the products are checked one step at a time.
+  const int64_t row_bytes = h.FrameWidth * h.BytePerPixel;
+  if (row_bytes > kMaxTileBytes || row_bytes * h.FrameHeight > kMaxTileBytes) throw kCantOpen;
+  tile_bytes_ = row_bytes * h.FrameHeight;
+  tiles_across_ = CeilDiv(h.ImageWidth, h.FrameWidth);
+  tiles_down_ = CeilDiv(h.ImageHeight, h.FrameHeight);
+  if (h.TableOffset == 0 && h.DataOffset == 0) throw kCantOpen;
+}
+
+void TRaster::BuildTileTable() {
+  if (head_.TableOffset == 0) return;  // contiguous tiles: entries are computed
+  const int64_t count = tiles_across_ * tiles_down_;  // both below 2^31
+  if (head_.TableOffset < 0 || count > std::numeric_limits<int32_t>::max() ||
+      count > (map_limit_ - head_.TableOffset) / int64_t(sizeof(RASTERTILE)))
+    throw kCantOpen;
+  const unsigned char* table = MapRange(head_.TableOffset, count * int64_t(sizeof(RASTERTILE)));
+  if (!table) throw kCantOpen;
+  tiles_.Resize(int32_t(count));
+  std::memcpy(tiles_.Data(), table, size_t(count) * sizeof(RASTERTILE));
+}
+
+bool TRaster::TileEntry(int64_t k, RASTERTILE& entry) const {
+  if (head_.TableOffset != 0) {
+    entry = tiles_[int32_t(k)];
+  } else {
+    // Past the file (or past int64) the tile simply cannot be mapped.
+    int64_t step;
+    if (__builtin_mul_overflow(k, tile_bytes_, &step) ||
+        __builtin_add_overflow(head_.DataOffset, step, &entry.offset))
+      return false;
+    entry.size = int32_t(tile_bytes_);
+  }
+  return entry.offset > 0 && entry.size > 0;
+}
+
+int32_t TRaster::Release() {
+  if (--ref_count_ <= 0) {
+    Destroy();
+    return 0;
+  }
+  return ref_count_;
+}
+
+unsigned char* TRaster::MapRange(int64_t offset, int64_t length) {
+  if (offset < 0 || length < 0) return nullptr;
+  if (view_.IsMapped() && offset >= view_.Offset() && length <= int64_t(view_.Size()) &&
+      offset - view_.Offset() <= int64_t(view_.Size()) - length)
+    return view_.Data() + (offset - view_.Offset());
+  view_.Unmap();
+  if (offset > map_limit_ || length > map_limit_ - offset) return nullptr;
+  if (length + granularity_ > view_size_) view_size_ = (length / granularity_ + 2) * granularity_;
+  const int64_t begin = offset / granularity_ * granularity_;
+  const int64_t size = std::min(view_size_, map_limit_ - begin);
+  if (size <= 0 || !view_.Map(file_, begin, size_t(size), !read_only_)) return nullptr;
+  return view_.Data() + (offset - begin);
+}
+
+void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
+  if (tileCol < 0 || tileRow < 0 || tileCol >= tiles_across_ || tileRow >= tiles_down_) return nullptr;
+  RASTERTILE entry;
+  if (!TileEntry(tileCol + tileRow * tiles_across_, entry)) return nullptr;
+  if (!Compressed()) {
+    // The pixels of a stored tile are read and written in place: a shorter
+    // entry would hand out bytes that belong to something else.
+    if (entry.size < tile_bytes_) return nullptr;
+    return MapRange(entry.offset, tile_bytes_);
+  }
+  const unsigned char* data = MapRange(entry.offset, entry.size);
+  if (!data) return nullptr;
+  if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
+  if (head_.Compression == kCompressionQuickLz) {
+    if (QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_)) == 0) return nullptr;
+  } else {
+    // The decoder writes red, green, blue cells of exactly one tile.
+    if (head_.BytePerPixel != 3) return nullptr;
+    if (!DecodeJpegTile(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight, decoded_.Data()))
+      return nullptr;
+  }
+  return decoded_.Data();
+}
+
+bool TRaster::PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell) {
+  if (col < 0 || row < 0 || col >= head_.ImageWidth || row >= head_.ImageHeight || !value) return false;
+  auto* tile = static_cast<unsigned char*>(GetTile(int32_t(col / head_.FrameWidth), int32_t(row / head_.FrameHeight)));
+  if (!tile) return false;
+  cell = tile + ((row % head_.FrameHeight) * head_.FrameWidth + col % head_.FrameWidth) * head_.BytePerPixel;
+  return true;
+}
+
+bool TRaster::GetPixel(int32_t col, int32_t row, void* value) {
+  unsigned char* cell;
+  if (!PixelCell(col, row, value, cell)) return false;
+  std::memcpy(value, cell, size_t(head_.BytePerPixel));
+  return true;
+}
+
+bool TRaster::SetPixel(int32_t col, int32_t row, const void* value) {
+  // A compressed tile is never written back: its pixels cannot be changed.
+  if (read_only_ || Compressed()) return false;
+  unsigned char* cell;
+  if (!PixelCell(col, row, value, cell)) return false;
+  std::memcpy(cell, value, size_t(head_.BytePerPixel));
+  return true;
+}
+
+namespace {
+
+// The tiles a pixel rectangle touches, clipped to the tile grid, and for
+// each tile the part of the rectangle inside it.
+struct TBlockWalk {
+  int64_t left, top, right, bottom;  // right and bottom exclusive
+  int64_t fw, fh;
+  int64_t firstCol, lastCol, firstRow, lastRow;
+
+  TBlockWalk(int32_t l, int32_t t, int32_t w, int32_t h, int64_t frameW, int64_t frameH, int64_t across,
+             int64_t down)
+      : left(l), top(t), right(int64_t(l) + w), bottom(int64_t(t) + h), fw(frameW), fh(frameH) {
+    // Divisions truncate towards zero, so a rectangle from -5 starts at tile 0.
+    firstCol = std::max<int64_t>(left / fw, 0);
+    lastCol = std::min<int64_t>(right / fw, across - 1);
+    firstRow = std::max<int64_t>(top / fh, 0);
+    lastRow = std::min<int64_t>(bottom / fh, down - 1);
+  }
+};
+
+}  // namespace
+
+bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) {
+  const int64_t W = head_.ImageWidth, H = head_.ImageHeight, bpp = head_.BytePerPixel;
+  if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;
+  const TBlockWalk b(left, top, width, height, head_.FrameWidth, head_.FrameHeight, tiles_across_, tiles_down_);
+  auto* out = static_cast<unsigned char*>(buffer);
+  bool visited = false;
+  for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
+    for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
+      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
+      if (!tile) continue;
+      const int64_t x0 = std::max({b.left, tc * b.fw, int64_t(0)});
+      const int64_t x1 = std::min({b.right, (tc + 1) * b.fw, W});
+      const int64_t y0 = std::max({b.top, tr * b.fh, int64_t(0)});
+      const int64_t y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
+      for (int64_t y = y0; y < y1; ++y) {
+        visited = true;
+        if (x1 <= x0) continue;
+        const unsigned char* src = tile + ((y - tr * b.fh) * b.fw + (x0 - tc * b.fw)) * bpp;
+        std::memcpy(out + ((y - b.top) * width + (x0 - b.left)) * bpp, src, size_t((x1 - x0) * bpp));
+      }
+    }
+  }
+  return visited;
+}
+
+bool TRaster::SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) {
+  // Compressed tiles are never written back: report the pixels as not written.
+  if (read_only_ || Compressed()) return false;
+  const int64_t W = head_.ImageWidth, H = head_.ImageHeight, bpp = head_.BytePerPixel;
+  if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;
+  const TBlockWalk b(left, top, width, height, head_.FrameWidth, head_.FrameHeight, tiles_across_, tiles_down_);
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  bool visited = false;
+  for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
+    for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
+      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
+      if (!tile) continue;
+      // Clipped to the tile, not to the image: edge padding takes what falls there.
+      const int64_t x0 = std::max(b.left, tc * b.fw), x1 = std::min(b.right, (tc + 1) * b.fw);
+      const int64_t y0 = std::max(b.top, tr * b.fh), y1 = std::min(b.bottom, (tr + 1) * b.fh);
+      for (int64_t y = y0; y < y1; ++y) {
+        visited = true;
+        if (x1 <= x0) continue;
+        unsigned char* dst = tile + ((y - tr * b.fh) * b.fw + (x0 - tc * b.fw)) * bpp;
+        std::memcpy(dst, in + ((y - b.top) * width + (x0 - b.left)) * bpp, size_t((x1 - x0) * bpp));
+      }
+    }
+  }
+  return visited;
+}
+
+IRaster* TRaster::Fork(bool readOnly) {
+  try {
+    return new TRaster(path_, int32_t(std::min<int64_t>(view_size_ / kMegabyte, kMaxDimension)), readOnly);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace raster
+
+GK_API IRaster* OpenRaster(const char* path, int32_t viewSizeMb, int32_t readOnly) {
+  if (!path) return nullptr;
+  try {
+    return new raster::TRaster(path, viewSizeMb, readOnly != 0);
+  } catch (...) {
+    return nullptr;
+  }
+}
+GK_ALIAS(OpenRaster)

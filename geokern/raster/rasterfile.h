@@ -1,0 +1,85 @@
+// The raster object over a raster file: a head, a tile table and equally
+// sized tiles, stored plainly or compressed (QuickLZ, JPEG). The file is seen
+// through one mapped view that slides over it; every handle opens the file
+// itself and maps it shared, so a pixel written through one handle is seen
+// by every other handle, in this process or another, at once. Compressed
+// tiles are decoded on every request into the handle's one tile buffer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "geokern/api/raster.h"
+#include "geokern/support/templates.h"
+#include "platform/sys/file.h"
+
+// One entry of a file's tile table: where the tile's data lie.
+#pragma pack(push, 1)
+struct RASTERTILE {
+  int64_t offset;  // 0 or below: the tile is absent
+  int32_t size;    // 0 or below: the tile is absent
+};
+#pragma pack(pop)
+static_assert(sizeof(RASTERTILE) == 12);
+
+namespace raster {
+
+constexpr int32_t kCompressionStored = 0;
+constexpr int32_t kCompressionQuickLz = 1;
+constexpr int32_t kCompressionJpeg = 2;
+
+class TRaster final : public IRaster {
+ public:
+  // Throws a message text when the file cannot be opened as a raster.
+  TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly);
+
+  int32_t AddRef() override { return ++ref_count_; }
+  int32_t Release() override;
+  int32_t GetImageWidth() override { return int32_t(head_.ImageWidth); }
+  int32_t GetImageHeight() override { return int32_t(head_.ImageHeight); }
+  int32_t GetTileWidth() override { return int32_t(head_.FrameWidth); }
+  int32_t GetTileHeight() override { return int32_t(head_.FrameHeight); }
+  int32_t GetCellSize() override { return int32_t(head_.BytePerPixel); }
+  int64_t GetFileSize() override { return head_.FileSize; }
+  bool GetPixel(int32_t col, int32_t row, void* value) override;
+  bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  void* GetTile(int32_t tileCol, int32_t tileRow) override;
+  IRaster* Fork(bool readOnly) override;
+  virtual void Destroy() { delete this; }  // the first slot after the interface's
+
+  const THeadRastr& Head() const { return head_; }
+  // The length of the views this handle maps now (it grows for a range
+  // that does not fit).
+  int64_t ViewSize() const { return view_size_; }
+
+ private:
+  ~TRaster() = default;
+  void CheckHead();
+  void BuildTileTable();
+  bool TileEntry(int64_t k, RASTERTILE& entry) const;
+  // The address of [offset, offset + length) of the file, moving the view
+  // when the range is not inside it; null beyond the mapping limit.
+  unsigned char* MapRange(int64_t offset, int64_t length);
+  bool Compressed() const {
+    return head_.Compression == kCompressionQuickLz || head_.Compression == kCompressionJpeg;
+  }
+  bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
+
+  int32_t ref_count_ = 0;
+  sys::File file_;
+  std::string path_;
+  bool read_only_;
+  int64_t tile_bytes_ = 0;
+  int64_t tiles_across_ = 0;
+  int64_t tiles_down_ = 0;
+  sys::MappedView view_;
+  int64_t view_size_ = 0;
+  int64_t granularity_ = sys::kMapGranularity;
+  support::TBuffer decoded_;
+  int64_t map_limit_ = 0;
+  THeadRastr head_{};
+  support::TArray<RASTERTILE> tiles_;  // empty when the tiles lie contiguously
+};
+
+}  // namespace raster

@@ -1,0 +1,68 @@
+// Plane transforms between pixel positions (column, row) and map points:
+// the affine transform, fitted by least squares to any number of point
+// pairs, and the similarity (rotation, one scale, shift). Both fit on
+// coordinates centred on their means, so that map coordinates of seven
+// digits keep their precision, and judge a singular fit relative to the
+// spread of the points rather than by an exact zero.
+#pragma once
+#include <cstdint>
+
+#include "geokern/api/raster.h"
+#include "geokern/support/templates.h"
+
+namespace raster {
+
+// What both transforms share besides their formulas: the reference count,
+// the validity flag and the two reserved slots.
+class TTransformBase : public support::TApiObject<ITransform> {
+ public:
+  bool ReservedA(void*) override { return false; }
+  bool ReservedB(void*) override { return false; }
+  bool IsValid() override { return valid_; }
+
+ protected:
+  ~TTransformBase() = default;
+  bool valid_ = false;
+};
+
+}  // namespace raster
+
+namespace itrans {
+
+// X = A x + B y + C, Y = D x + E y + F.
+class TTransform final : public raster::TTransformBase {
+ public:
+  TTransform() = default;
+  TTransform(double a, double b, double c, double d, double e, double f);
+  bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  ITransform* Clone() override;
+  void Destroy() override { delete this; }
+
+ private:
+  ~TTransform() = default;
+  double A_ = 0, B_ = 0, C_ = 0, D_ = 0, E_ = 0, F_ = 0;
+};
+
+}  // namespace itrans
+
+namespace itranso {
+
+// X = a x + b y + c, Y = a y - b x + d.
+class TTransform final : public raster::TTransformBase {
+ public:
+  TTransform() = default;
+  TTransform(double a, double b, double c, double d);
+  bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  ITransform* Clone() override;
+  void Destroy() override { delete this; }
+
+ private:
+  ~TTransform() = default;
+  double a_ = 0, b_ = 0, c_ = 0, d_ = 0;
+};
+
+}  // namespace itranso

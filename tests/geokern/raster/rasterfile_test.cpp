@@ -1,0 +1,401 @@
+// Raster files through OpenRaster: every tile coding and layout reads back
+// the pixels the writer put in; the edge cases of pixels, blocks, tiles and
+// views; handles sharing one file; refused heads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geokern/raster/codecs/jpegtile.h"
+#include "geokern/raster/rasterfile.h"
+#include "geokern/vector/scratch.h"
+#include "raster_writer.h"
+
+namespace {
+
+using rtest::TSpec;
+
+using Held = rtest::Held<IRaster>;
+
+std::string Cell(const TSpec& s, int64_t col, int64_t row) {
+  std::string v;
+  for (int64_t b = 0; b < s.bpp; ++b) v.push_back(char(rtest::CellByte(col, row, b)));
+  return v;
+}
+
+bool Absent(const TSpec& s, int64_t col, int64_t row) {
+  const int64_t k = col / s.frameW + row / s.frameH * rtest::TilesAcross(s);
+  for (int64_t a : s.absent)
+    if (a == k) return true;
+  return false;
+}
+
+struct Layout {
+  const char* name;
+  TSpec spec;
+};
+
+std::vector<Layout> Layouts() {
+  std::vector<Layout> out;
+  TSpec s;
+  out.push_back({"stored, contiguous", s});
+  s.table = true;
+  out.push_back({"stored, tile table", s});
+  s.absent = {1, 5};
+  out.push_back({"stored, tile table, absent tiles", s});
+  s.compression = raster::kCompressionQuickLz;
+  out.push_back({"QuickLZ heights, absent tiles", s});
+  s.absent = {};
+  s.bpp = 3, s.frameW = 40, s.frameH = 24;
+  out.push_back({"QuickLZ RGB", s});
+  TSpec small;
+  small.table = true, small.compression = raster::kCompressionQuickLz, small.frameW = small.frameH = 8;
+  out.push_back({"QuickLZ tiles of 128 bytes: uncompressed blocks, 3-byte heads", small});
+  TSpec p;
+  p.dataOffset = 4268, p.bpp = 1;
+  out.push_back({"stored, program head of 4268 bytes", p});
+  TSpec odd;
+  odd.compression = 7, odd.bpp = 4;
+  out.push_back({"unknown coding read as stored", odd});
+  return out;
+}
+
+TEST(RasterFile, EveryLayoutReadsBackItsPixels) {
+  smalltest::Scratch dir;
+  for (const Layout& l : Layouts()) {
+    const TSpec& s = l.spec;
+    const std::string path = dir.Put("r.rst", rtest::BuildRaster(s));
+    Held r(OpenRaster(path.c_str(), 1, 1));
+    ASSERT_TRUE(r) << l.name;
+    EXPECT_EQ(r->GetImageWidth(), s.width) << l.name;
+    EXPECT_EQ(r->GetImageHeight(), s.height) << l.name;
+    EXPECT_EQ(r->GetTileWidth(), s.frameW) << l.name;
+    EXPECT_EQ(r->GetTileHeight(), s.frameH) << l.name;
+    EXPECT_EQ(r->GetCellSize(), s.bpp) << l.name;
+    const size_t bpp = size_t(s.bpp);
+    std::string whole(size_t(s.width * s.height) * bpp, '\x77');
+    ASSERT_TRUE(r->GetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), whole.data())) << l.name;
+    int bad = 0;
+    for (int64_t y = 0; y < s.height; ++y) {
+      for (int64_t x = 0; x < s.width; ++x) {
+        std::string v(bpp, '\0');
+        const bool got = r->GetPixel(int32_t(x), int32_t(y), v.data());
+        const std::string inBlock = whole.substr(size_t(y * s.width + x) * bpp, bpp);
+        if (Absent(s, x, y)) {
+          bad += got || inBlock != std::string(bpp, '\x77');
+        } else {
+          bad += !got || v != Cell(s, x, y) || inBlock != v;
+        }
+      }
+    }
+    EXPECT_EQ(bad, 0) << l.name;
+  }
+}
+
+// A 100 x 70 raster of 2-byte cells in 32 x 32 tiles (4 x 3 tiles), tile 5
+// absent, and the program's 4268-byte head.
+struct EdgeFixture {
+  smalltest::Scratch dir;
+  TSpec spec;
+  std::string file;
+  std::string path;
+  EdgeFixture() {
+    spec.table = false;
+    spec.dataOffset = 4268;
+    file = rtest::BuildRaster(spec);
+    path = dir.Put("edge.rst", file);
+    TSpec holes = spec;
+    holes.dataOffset = 264, holes.table = true, holes.absent = {5};
+    std::string h = rtest::BuildRaster(holes);
+    // Tile 6 at offset 0 with a size, tile 7 with size 0, tile 8 at a negative
+    // offset, tile 9 shorter than a tile: none of them can be read.
+    RASTERTILE e;
+    auto entry = [&](int k) { return &h[size_t(264 + k * 12)]; };
+    std::memcpy(&e, entry(6), 12), e.offset = 0, std::memcpy(entry(6), &e, 12);
+    std::memcpy(&e, entry(7), 12), e.size = 0, std::memcpy(entry(7), &e, 12);
+    std::memcpy(&e, entry(8), 12), e.offset = -12, std::memcpy(entry(8), &e, 12);
+    std::memcpy(&e, entry(9), 12), e.size -= 2, std::memcpy(entry(9), &e, 12);
+    dir.Put("holes.rst", h);
+  }
+};
+
+TEST(RasterFile, EdgeCases) {
+  EdgeFixture f;
+  Held r(OpenRaster(f.path.c_str(), 1, 0));
+  Held holes(OpenRaster((f.dir / "holes.rst").c_str(), 1, 1));
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(holes);
+  const TSpec& s = f.spec;
+  int16_t v = 0;
+  // A buffer of 10 x 2 cells marked 0x7777 before each block.
+  std::vector<int16_t> buf;
+  auto mark = [&] { buf.assign(20, 0x7777); };
+  auto cell = [&](int64_t col, int64_t row) {
+    int16_t c;
+    std::memcpy(&c, Cell(s, col, row).data(), 2);
+    return c;
+  };
+  struct Row {
+    const char* name;
+    std::function<bool()> holds;
+  };
+  const std::vector<Row> rows = {
+      {"pixel at column ImageWidth - 1 of a padded edge tile",
+       [&] { return r->GetPixel(99, 69, &v) && v == cell(99, 69); }},
+      {"pixel at column ImageWidth fails", [&] { return !r->GetPixel(100, 0, &v) && !r->GetPixel(0, 70, &v); }},
+      {"negative pixel and null value fail", [&] { return !r->GetPixel(-1, 0, &v) && !r->GetPixel(0, 0, nullptr); }},
+      {"block at left -5 fills buffer columns 5 onwards only",
+       [&] {
+         mark();
+         if (!r->GetPixelBlock(-5, 3, 10, 2, buf.data())) return false;
+         for (int j = 0; j < 2; ++j)
+           for (int i = 0; i < 10; ++i)
+             if (buf[size_t(j * 10 + i)] != (i < 5 ? 0x7777 : cell(i - 5, 3 + j))) return false;
+         return true;
+       }},
+      {"block ending at column 0 copies nothing and returns true",
+       [&] {
+         mark();
+         return r->GetPixelBlock(-5, 0, 5, 2, buf.data()) && buf == std::vector<int16_t>(20, 0x7777);
+       }},
+      {"block ending left of column 0 fails", [&] { return !r->GetPixelBlock(-6, 0, 5, 2, buf.data()); }},
+      {"block starting at ImageWidth fails, null buffer fails",
+       [&] { return !r->GetPixelBlock(100, 0, 5, 2, buf.data()) && !r->GetPixelBlock(0, 0, 5, 2, nullptr); }},
+      {"block over the image edge fills only the image part",
+       [&] {
+         mark();
+         if (!r->GetPixelBlock(95, 68, 10, 2, buf.data())) return false;
+         return buf[0] == cell(95, 68) && buf[4] == cell(99, 68) && buf[5] == 0x7777 && buf[14] == cell(99, 69) &&
+                buf[15] == 0x7777;
+       }},
+      {"absent tile leaves the buffer and another tile still counts",
+       [&] {
+         // Columns 30-39 of rows 40-41: tile 4 (present) then tile 5 (absent).
+         mark();
+         if (!holes->GetPixelBlock(30, 40, 10, 2, buf.data())) return false;
+         return buf[0] == cell(30, 40) && buf[1] == cell(31, 40) && buf[2] == 0x7777 && buf[19] == 0x7777;
+       }},
+      {"only absent tiles: nothing visited, false",
+       [&] { return !holes->GetPixelBlock(40, 40, 5, 2, buf.data()) && !holes->GetPixel(40, 40, &v); }},
+      {"absent tile and tiles outside the grid give null",
+       [&] { return !holes->GetTile(1, 1) && !holes->GetTile(4, 0) && !holes->GetTile(0, 3) && !holes->GetTile(-1, 0); }},
+      {"table entries of offset 0, size 0, a negative offset, a short size: no tile",
+       [&] {
+         return !holes->GetTile(2, 1) && !holes->GetTile(3, 1) && !holes->GetTile(0, 2) && !holes->GetTile(1, 2) &&
+                holes->GetTile(2, 2) && holes->GetTile(0, 0);
+       }},
+      {"program head: first tile at byte 4268",
+       [&] { return std::memcmp(r->GetTile(0, 0), f.file.data() + 4268, 32 * 32 * 2) == 0; }},
+      {"block written into the padding of an edge tile",
+       [&] {
+         const std::vector<int16_t> in(4, 0x1234);
+         std::vector<int16_t> out(4, 0);
+         if (!r->SetPixelBlock(99, 69, 2, 2, in.data())) return false;
+         auto* tile = static_cast<const int16_t*>(r->GetTile(3, 2));
+         // (99, 69) and the padding cells (100, 69), (99, 70), (100, 70).
+         const int16_t* t = tile + (69 - 64) * 32 + (99 - 96);
+         return t[0] == 0x1234 && t[1] == 0x1234 && t[32] == 0x1234 && t[33] == 0x1234 &&
+                r->GetPixelBlock(99, 69, 2, 2, out.data()) && out[0] == 0x1234 && out[1] == 0;
+       }},
+      {"fork: count 0 at hand-out, same pixels",
+       [&] {
+         IRaster* k = r->Fork(true);
+         if (!k) return false;
+         const bool ok = k->AddRef() == 1 && k->GetPixel(10, 10, &v) && v == cell(10, 10) && !k->SetPixel(0, 0, &v);
+         return k->Release() == 0 && ok;
+       }},
+  };
+  for (const Row& row : rows) EXPECT_TRUE(row.holds()) << row.name;
+}
+
+TEST(RasterFile, ViewSizes) {
+  smalltest::Scratch dir;
+  TSpec big;
+  big.width = 600, big.height = 300, big.frameW = big.frameH = 256, big.bpp = 3;  // tiles of 196,608 bytes
+  const std::string path = dir.Put("big.rst", rtest::BuildRaster(big));
+  struct Case {
+    int32_t mb;
+    int64_t before, after;  // view size after opening, after reading a tile
+  } cases[] = {{1000, 300 * 1048576ll, 300 * 1048576ll}, {0, 2 * 65536, 5 * 65536}, {1, 16 * 65536, 16 * 65536}};
+  for (const Case& c : cases) {
+    raster::TRaster* t = static_cast<raster::TRaster*>(OpenRaster(path.c_str(), c.mb, 1));
+    ASSERT_TRUE(t);
+    Held h(t);
+    EXPECT_EQ(t->ViewSize(), c.before) << c.mb;
+    // A tile in the middle of the file, then every pixel of the image.
+    ASSERT_TRUE(t->GetTile(1, 1)) << c.mb;
+    EXPECT_EQ(t->ViewSize(), c.after) << c.mb;
+    int bad = 0;
+    std::string v(3, '\0');
+    for (int y = 0; y < 300; y += 7)
+      for (int x = 0; x < 600; x += 5) bad += !t->GetPixel(x, y, v.data()) || v != Cell(big, x, y);
+    EXPECT_EQ(bad, 0) << c.mb;
+  }
+}
+
+TEST(RasterFile, HandlesAndProcessesShareWrites) {
+  EdgeFixture f;
+  Held a(OpenRaster(f.path.c_str(), 1, 0));
+  Held b(OpenRaster(f.path.c_str(), 1, 1));
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(b);
+  int16_t v = 0;
+  ASSERT_TRUE(b->GetPixel(50, 40, &v));  // b's view is mapped before the write
+  const int16_t one = 4321;
+  ASSERT_TRUE(a->SetPixel(50, 40, &one));
+  EXPECT_TRUE(b->GetPixel(50, 40, &v));
+  EXPECT_EQ(v, one);
+  // Another process writes through its own handle; both see it at once.
+  const int16_t two = -77;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    IRaster* c = OpenRaster(f.path.c_str(), 1, 0);
+    const bool ok = c && c->SetPixel(51, 40, &two);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(a->GetPixel(51, 40, &v));
+  EXPECT_EQ(v, two);
+  EXPECT_TRUE(b->GetPixel(51, 40, &v));
+  EXPECT_EQ(v, two);
+  // And the file holds it.
+  const std::string bytes = smalltest::Scratch::Read(f.path);
+  const int64_t at = 4268 + (1 * 4 + 1) * 32 * 32 * 2 + ((40 - 32) * 32 + (51 - 32)) * 2;
+  EXPECT_EQ(std::memcmp(bytes.data() + at, &two, 2), 0);
+}
+
+TEST(RasterFile, ReadOnlyHandleOpensAReadOnlyFile) {
+  EdgeFixture f;
+  ASSERT_EQ(chmod(f.path.c_str(), 0444), 0);
+  Held r(OpenRaster(f.path.c_str(), 1, 1));
+  ASSERT_TRUE(r);
+  int16_t v = 5;
+  EXPECT_TRUE(r->GetPixel(3, 3, &v));
+  EXPECT_FALSE(r->SetPixel(3, 3, &v));
+  EXPECT_FALSE(r->SetPixelBlock(3, 3, 1, 1, &v));
+  // Only a process that may not write the file sees a writable open refused.
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenRaster(f.path.c_str(), 1, 0), nullptr);
+  }
+}
+
+TEST(RasterFile, CompressedTilesRefuseWrites) {
+  smalltest::Scratch dir;
+  TSpec q;
+  q.table = true, q.compression = raster::kCompressionQuickLz;
+  TSpec j;
+  j.table = true, j.compression = raster::kCompressionJpeg, j.bpp = 3, j.frameW = j.frameH = 16;
+  for (const TSpec& s : {q, j}) {
+    const std::string path = dir.Put("c.rst", rtest::BuildRaster(s));
+    const std::string before = smalltest::Scratch::Read(path);
+    Held r(OpenRaster(path.c_str(), 1, 0));
+    ASSERT_TRUE(r);
+    std::string v(size_t(s.bpp), '\x11');
+    std::string cell(size_t(s.bpp), '\0');
+    ASSERT_TRUE(r->GetPixel(2, 2, cell.data()));
+    EXPECT_FALSE(r->SetPixel(2, 2, v.data()));
+    EXPECT_FALSE(r->SetPixelBlock(0, 0, 1, 1, v.data()));
+    std::string again(size_t(s.bpp), '\0');
+    ASSERT_TRUE(r->GetPixel(2, 2, again.data()));
+    EXPECT_EQ(again, cell);
+    EXPECT_EQ(smalltest::Scratch::Read(path), before);
+  }
+}
+
+TEST(RasterFile, JpegTilesDecodeAsTurboJpegDoes) {
+  smalltest::Scratch dir;
+  TSpec s;
+  s.table = true, s.compression = raster::kCompressionJpeg, s.bpp = 3, s.width = 90, s.height = 40;
+  s.frameW = 48, s.frameH = 24, s.jpegQuality = 75;
+  std::vector<std::string> coded;
+  const std::string path = dir.Put("j.rst", rtest::BuildRaster(s, &coded));
+  Held r(OpenRaster(path.c_str(), 1, 1));
+  ASSERT_TRUE(r);
+  tjhandle h = tjInitDecompress();
+  for (int k = 0; k < 4; ++k) {
+    std::string direct(48 * 24 * 3, '\0');
+    ASSERT_EQ(tjDecompress2(h, reinterpret_cast<const unsigned char*>(coded[size_t(k)].data()), coded[size_t(k)].size(),
+                            reinterpret_cast<unsigned char*>(direct.data()), 0, 0, 0, TJPF_RGB, raster::JpegTileFlags()),
+              0);
+    const void* tile = r->GetTile(k % 2, k / 2);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(std::memcmp(tile, direct.data(), direct.size()), 0) << "tile " << k;
+  }
+  tjDestroy(h);
+
+  // A tile image of another size than the tile, and a JPEG raster whose
+  // cells are not 3 bytes, would overrun the tile buffer: both fail.
+  std::string file = rtest::BuildRaster(s);
+  THeadRastr head;
+  std::memcpy(&head, file.data(), sizeof head);
+  head.FrameWidth = 40;  // the images stay 48 x 24
+  std::memcpy(file.data(), &head, sizeof head);
+  Held narrow(OpenRaster(dir.Put("w.rst", file).c_str(), 1, 1));
+  ASSERT_TRUE(narrow);
+  EXPECT_EQ(narrow->GetTile(0, 0), nullptr);
+  head.FrameWidth = 48, head.BytePerPixel = 2;
+  std::memcpy(file.data(), &head, sizeof head);
+  Held cells2(OpenRaster(dir.Put("b.rst", file).c_str(), 1, 1));
+  ASSERT_TRUE(cells2);
+  EXPECT_EQ(cells2->GetTile(0, 0), nullptr);
+  int16_t v;
+  EXPECT_FALSE(cells2->GetPixel(0, 0, &v));
+}
+
+// Heads the library refuses, each a change to a valid file.
+TEST(RasterFile, BadFilesAreRefused) {
+  smalltest::Scratch dir;
+  TSpec s;
+  s.table = true;
+  const std::string valid = rtest::BuildRaster(s);
+  ASSERT_TRUE(Held(OpenRaster(dir.Put("ok.rst", valid).c_str(), 1, 1)));
+  struct Bad {
+    const char* name;
+    std::function<void(std::string&, THeadRastr&)> damage;
+  };
+  auto set = [](int64_t THeadRastr::*field, int64_t value) {
+    return [field, value](std::string&, THeadRastr& h) { h.*field = value; };
+  };
+  const int64_t n = int64_t(valid.size());
+  const std::vector<Bad> bad = {
+      {"short file", [](std::string& f, THeadRastr&) { f.resize(200); }},
+      {"wrong magic", [](std::string&, THeadRastr& h) { h.Code[0] = 'R'; }},
+      {"FileSize below 264", set(&THeadRastr::FileSize, 263)},
+      {"FileSize beyond the file", set(&THeadRastr::FileSize, n + 1)},
+      {"HeadSize below 264", set(&THeadRastr::HeadSize, 0)},
+      {"image width 0", set(&THeadRastr::ImageWidth, 0)},
+      {"image height negative", set(&THeadRastr::ImageHeight, -70)},
+      {"image width beyond 32 bits", set(&THeadRastr::ImageWidth, 1ll << 32)},
+      {"tile width 0", set(&THeadRastr::FrameWidth, 0)},
+      {"tile height negative", set(&THeadRastr::FrameHeight, -1)},
+      {"cell size 0", set(&THeadRastr::BytePerPixel, 0)},
+      {"tile byte size past 2^31", set(&THeadRastr::FrameWidth, 1ll << 30)},
+      {"tile byte size overflowing 64 bits",
+       [](std::string&, THeadRastr& h) { h.FrameWidth = h.FrameHeight = h.BytePerPixel = 0x7FFFFFFF; }},
+      {"no table and no data offset",
+       [](std::string&, THeadRastr& h) { h.TableOffset = 0, h.DataOffset = 0; }},
+      {"tile table past the end", set(&THeadRastr::TableOffset, n - 20)},
+      {"tile table at a negative offset", set(&THeadRastr::TableOffset, -12)},
+      {"tile table larger than the file",
+       [](std::string&, THeadRastr& h) { h.ImageWidth = 2000000, h.FrameWidth = 1; }},
+  };
+  for (const Bad& b : bad) {
+    std::string file = valid;
+    THeadRastr h;
+    std::memcpy(&h, file.data(), sizeof h);
+    b.damage(file, h);
+    if (file.size() >= sizeof h) std::memcpy(file.data(), &h, sizeof h);
+    EXPECT_EQ(OpenRaster(dir.Put("bad.rst", file).c_str(), 1, 1), nullptr) << b.name;
+  }
+  EXPECT_EQ(OpenRaster((dir / "missing.rst").c_str(), 1, 1), nullptr);
+  EXPECT_EQ(OpenRaster(nullptr, 1, 1), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Damaged raster files and tiles under the sanitizers: every open gives an
+// object or null, every tile a decoded tile or null, and nothing reads or
+// writes outside a buffer or loops without end.
+#define ROBUST_DEFINE_ALLOC_HOOK
+#include "robust_mutate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "geokern/raster/codecs/jpegtile.h"
+#include "geokern/raster/codecs/quicklz.h"
+#include "geokern/raster/rasterfile.h"
+#include "geokern/vector/scratch.h"
+#include "raster_writer.h"
+
+namespace {
+
+// A damaged head may ask for one decoded tile of up to 2 GB: the tile buffer
+// is one allocation of that size (grown by half), never touched beyond the
+// decoded bytes.
+constexpr size_t kTileAllocCap = size_t(3) << 30;
+
+// The head's integer fields and the first tile-table entries.
+std::vector<size_t> Fields(const rtest::TSpec& s) {
+  std::vector<size_t> f = {8, 16, 24, 28, 32, 40, 48, 56, 64, 72, 80};
+  if (s.table)
+    for (size_t k = 0; k < 3; ++k) f.push_back(size_t(s.dataOffset) + k * 12), f.push_back(size_t(s.dataOffset) + k * 12 + 8);
+  return f;
+}
+
+// Everything a reader of the raster does, on whatever the head claims.
+void Exercise(IRaster* r) {
+  r->AddRef();
+  const int64_t w = r->GetImageWidth(), h = r->GetImageHeight();
+  const int64_t tw = r->GetTileWidth(), th = r->GetTileHeight(), bpp = r->GetCellSize();
+  const int64_t across = (w + tw - 1) / tw, down = (h + th - 1) / th;
+  volatile unsigned sum = 0;
+  for (int64_t tr = 0; tr < std::min<int64_t>(down, 8); ++tr) {
+    for (int64_t tc = 0; tc < std::min<int64_t>(across, 8); ++tc) {
+      const auto* t = static_cast<const unsigned char*>(r->GetTile(int32_t(tc), int32_t(tr)));
+      // Touch the first and the last byte of a tile handed out.
+      if (t) sum = sum + t[0] + t[tw * th * bpp - 1];
+    }
+  }
+  std::vector<unsigned char> buf(size_t(40 * 40 * std::min<int64_t>(bpp, 8)));
+  if (bpp <= 8) {
+    r->GetPixelBlock(-3, -3, 40, 40, buf.data());
+    r->GetPixel(int32_t(w - 1), int32_t(h - 1), buf.data());
+    r->SetPixel(1, 1, buf.data());
+    r->SetPixelBlock(int32_t(w - 20), int32_t(h - 20), 40, 40, buf.data());
+  }
+  r->Release();
+}
+
+struct Source {
+  const char* name;
+  rtest::TSpec spec;
+};
+
+TEST(RobustRaster, DamagedFilesOpenOrFail) {
+  std::vector<Source> sources;
+  rtest::TSpec s;
+  s.width = 70, s.height = 50, s.frameW = s.frameH = 32;
+  sources.push_back({"stored contiguous", s});
+  s.table = true, s.absent = {1};
+  sources.push_back({"stored table", s});
+  s.compression = raster::kCompressionQuickLz;
+  sources.push_back({"QuickLZ table", s});
+  s.compression = raster::kCompressionJpeg, s.bpp = 3, s.frameW = s.frameH = 16, s.width = 30, s.height = 20;
+  sources.push_back({"JPEG table", s});
+  smalltest::Scratch dir;
+  const std::string path = dir / "m.rst";
+  uint64_t seed = 1;
+  for (const Source& src : sources) {
+    const std::vector<robust::Case> cases = robust::Mutations(rtest::BuildRaster(src.spec), seed++, 150, Fields(src.spec), 80);
+    size_t opened = 0;
+    robust::RunAll(
+        cases,
+        [&](const robust::Case& c) {
+          ASSERT_TRUE(sys::WriteWholeFile(path, c.bytes));
+          for (int readOnly : {1, 0}) {
+            IRaster* r = OpenRaster(path.c_str(), readOnly ? 0 : 1, readOnly);
+            if (!r) continue;
+            ++opened;
+            Exercise(r);
+          }
+        },
+        kTileAllocCap);
+    EXPECT_GT(opened, cases.size() / 4) << src.name;  // the damage leaves many files readable
+  }
+}
+
+TEST(RobustRaster, DamagedTilesDecodeOrFail) {
+  rtest::TSpec s;
+  s.frameW = 40, s.frameH = 24, s.bpp = 3;
+  const std::string raw = rtest::TileBytes(s, 0, rtest::CellByte);
+  const std::string qlz = rtest::QlzCompress(raw);
+  const std::string jpg = rtest::JpegCompress(rtest::TileBytes(s, 0, rtest::SmoothByte), 40, 24);
+  // Exactly one tile of room, so that the sanitizer sees any write past it.
+  std::vector<uint8_t> out(raw.size());
+  robust::RunAll(robust::Mutations(qlz, 21, 3000, {0, 1, 5}), [&](const robust::Case& c) {
+    std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
+    raster::QlzDecompress(in.data(), in.size(), out.data(), out.size());
+  });
+  robust::RunAll(robust::Mutations(jpg, 22, 1500), [&](const robust::Case& c) {
+    std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
+    raster::DecodeJpegTile(in.data(), in.size(), 40, 24, out.data());
+  });
+}
+
+}  // namespace
