@@ -2,8 +2,9 @@
 // Baseline: reading the same object's points (GetNumbObject, GetObjMetric)
 // and copying them with memcpy, in the same run. The work: start-up plus
 // exit of the program-wide work objects (CreateGlobalObjects,
-// FreeGlobalObjects), with a limit of 0.2 s and 64 MB added (`added_MB`:
-// resident memory after the start-up less before it); and recording an
+// FreeGlobalObjects), with a limit of 0.2 s and 64 MB added (`cold_ms` and
+// `added_MB`: the first start-up and exit of the process, and its resident
+// memory after the start-up less before it); and recording an
 // undo step (MapUnDo->AddObj) of an object of 1,000,000 points, within 2
 // times the baseline. Both sides of the recording read the same open map and
 // run once untimed first, so that both are timed with the file in the page
@@ -12,6 +13,7 @@
 // monitor list is a fixed one, so that no window system is started.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,20 +81,29 @@ Data& TheData() {
   return d;
 }
 
-void BM_StartUpAndExit(benchmark::State& state) {
-  TheData();
-  CreateGlobalObjects();
-  FreeGlobalObjects();
-  double added = 0;
-  for (auto _ : state) {
+// The first start-up and exit of the process, cold: every page it touches
+// is new. Resident memory added by the start-up, and the time of both.
+struct TColdStart {
+  double AddedMB = 0, Ms = 0;
+  TColdStart() {
+    ui::SetMonitorsForTest({{0, 0, 1920, 1080}});
     const double before = ResidentMB();
+    const auto t0 = std::chrono::steady_clock::now();
     CreateGlobalObjects();
-    state.PauseTiming();
-    added = ResidentMB() - before;
-    state.ResumeTiming();
+    AddedMB = ResidentMB() - before;
+    FreeGlobalObjects();
+    Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+};
+
+void BM_StartUpAndExit(benchmark::State& state) {
+  static const TColdStart cold;  // before any other work of the process
+  for (auto _ : state) {
+    CreateGlobalObjects();
     FreeGlobalObjects();
   }
-  state.counters["added_MB"] = added;
+  state.counters["added_MB"] = cold.AddedMB;
+  state.counters["cold_ms"] = cold.Ms;
 }
 
 // One recording, its step reused as the store reuses its geometries.
