@@ -23,13 +23,6 @@ constexpr int32_t kRankBlock = 256;
 
 int32_t SlotsInUse(int32_t Count, int32_t Max) { return std::clamp(Count, 0, Max); }
 
-template <class I>
-void ReleaseOnce(I*& Intf) {
-  if (Intf == nullptr) return;
-  I* p = Intf;
-  Intf = nullptr;  // set first, so nothing can reach a released object
-  p->Release();
-}
 
 }  // namespace
 
@@ -182,9 +175,9 @@ void FreeProjectSlots() {
   }
   for (int32_t i = 1; i <= kMaxProjectRastrs; ++i) {
     TElRastrs& e = RastrProject.ElRastrs[i];
-    ReleaseOnce(e.RasterView);
-    ReleaseOnce(e.FRaster);
-    ReleaseOnce(e.FPalette);
+    ReleaseInterface(e.RasterView);
+    ReleaseInterface(e.FRaster);
+    ReleaseInterface(e.FPalette);
     delete e.PrivRastr;
     e.PrivRastr = nullptr;
     delete e.PrivSurf;

@@ -138,6 +138,16 @@ struct TRastrProject {
   int32_t BegXmin = 0, BegYmin = 0;  // smallest origin of the rasters
 };
 
+// Releases the one reference a variable holds and sets it to none; nothing
+// for none.
+template <class I>
+void ReleaseInterface(I*& Intf) {
+  if (Intf == nullptr) return;
+  I* p = Intf;
+  Intf = nullptr;  // set first, so nothing can reach a released object
+  p->Release();
+}
+
 extern TProject Project;
 extern TRastrProject RastrProject;
 

@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -404,7 +405,15 @@ int ScreenCursor() { return Cursors().screen; }
 
 // --- Screen ------------------------------------------------------------------
 
+namespace {
+std::optional<std::vector<gdi::Rect>> gTestMonitors;
+}  // namespace
+
+void SetMonitorsForTest(const std::vector<gdi::Rect>& list) { gTestMonitors = list; }
+void ClearMonitorsForTest() { gTestMonitors.reset(); }
+
 std::vector<gdi::Rect> Monitors() {
+  if (gTestMonitors) return *gTestMonitors;
   gdi::EnsureGuiApplication();
   std::vector<gdi::Rect> out;
   for (QScreen* s : QGuiApplication::screens()) {
@@ -415,8 +424,14 @@ std::vector<gdi::Rect> Monitors() {
   return out;
 }
 
-int ScreenWidth() { return Monitors().front().Width(); }
-int ScreenHeight() { return Monitors().front().Height(); }
+int ScreenWidth() {
+  const std::vector<gdi::Rect> m = Monitors();
+  return m.empty() ? 0 : m.front().Width();
+}
+int ScreenHeight() {
+  const std::vector<gdi::Rect> m = Monitors();
+  return m.empty() ? 0 : m.front().Height();
+}
 
 gdi::Point CursorPos() {
   gdi::EnsureGuiApplication();

@@ -147,6 +147,10 @@ int ScreenWidth();
 int ScreenHeight();
 // The rectangles of the monitors, in desktop coordinates.
 std::vector<gdi::Rect> Monitors();
+// Tests: Monitors() answers this list (which may be empty) instead of the
+// desktop's, until ClearMonitorsForTest.
+void SetMonitorsForTest(const std::vector<gdi::Rect>& list);
+void ClearMonitorsForTest();
 gdi::Point CursorPos();
 void SetCursorPos(int x, int y);
 

@@ -119,6 +119,17 @@ TEST(Screen, CursorsAndMonitors) {
   ASSERT_FALSE(mons.empty());
   EXPECT_GT(ScreenWidth(), 0);
   EXPECT_EQ(ScreenWidth(), mons.front().Width());
+
+  // A test's own monitor list stands in for the desktop's, even an empty one.
+  SetMonitorsForTest({{0, 0, 1280, 1024}, {1280, 0, 3200, 1080}});
+  EXPECT_EQ(Monitors().size(), 2u);
+  EXPECT_EQ(ScreenWidth(), 1280);
+  SetMonitorsForTest({});
+  EXPECT_TRUE(Monitors().empty());
+  EXPECT_EQ(ScreenWidth(), 0);
+  EXPECT_EQ(ScreenHeight(), 0);
+  ClearMonitorsForTest();
+  EXPECT_EQ(Monitors().size(), mons.size());
 }
 
 #include <QApplication>

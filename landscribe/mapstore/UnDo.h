@@ -1,0 +1,133 @@
+// The undo store of the map window's object edits, and the hidden window
+// that makes the work objects of the whole-map operations.
+//
+// TUnDo keeps the last kMaxUnDoSteps edits: an object created (kind 1),
+// changed (2: code, localisation, attribute line and geometry), deleted (3),
+// or two objects replaced by one (4: two areas or two lines combined). Steps
+// 1..fCntCurr are in effect; steps fCntCurr + 1..fCnt were undone and can be
+// redone. A step keeps its own copy of the object, so it stays valid however
+// the map changes afterwards.
+//
+// Every step is applied to the map it was recorded on (its Nmap, kept in
+// step with slot exchanges by ExchangeMaps), never to whatever map is active
+// when undo is pressed; a step whose map is no longer open is refused. Each
+// step checks all the records it will touch before it changes the map, and a
+// refused step leaves the map and the counters as they were.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/PolyMetricVariants.h"
+#include "platform/ui/controls.h"
+
+class ISFFile;
+class TSpatIndMod;
+
+constexpr int32_t kMaxUnDoSteps = 20;
+
+// Kinds of step.
+constexpr int32_t kUnDoCreated = 1;
+constexpr int32_t kUnDoChanged = 2;
+constexpr int32_t kUnDoDeleted = 3;
+constexpr int32_t kUnDoReplaced = 4;
+
+// One step. The geometries are made once with the store and reused.
+struct UnDoRec {
+  int32_t Func = 0;      // kind of step, 0 for an empty step
+  int32_t Nmap = 0;      // the map the step was recorded on
+  int32_t Nzap = 0;      // record of the object (kinds 1-3)
+  int32_t NZapIsx1 = 0;  // the two source records (kind 4)
+  int32_t NZapIsx2 = 0;
+  int32_t NZapCr1 = 0;   // the records created in their place (kind 4)
+  int32_t NZapCr2 = 0;
+  std::string Code;      // kinds 1-3: the object's code
+  int32_t Loc = 0;       // its localisation
+  std::string Attr;      // its attribute line, empty when it has none
+  // Its geometry. An object with heights keeps them in Metric3D as well
+  // (Metric then holds their plane copy) and gets them back on restore.
+  std::unique_ptr<TPolyMetric> Metric;
+  std::unique_ptr<TPolyMetric3D> Metric3D;
+  bool Has3D = false;
+
+  UnDoRec();
+  // Numbers 0, texts empty, geometries emptied (their memory kept when
+  // KeepMem, for the next recording).
+  void Clear(bool KeepMem);
+  // Exchanges everything, geometries included, without copying points.
+  void Exchange(UnDoRec& Other);
+  // Exchanges only the snapshot: code, localisation, attributes, geometry.
+  void ExchangeSnapshot(UnDoRec& Other);
+};
+
+class TUnDo {
+ public:
+  TUnDo();  // 21 steps with their geometries, then Clear
+  ~TUnDo();
+  TUnDo(const TUnDo&) = delete;
+  TUnDo& operator=(const TUnDo&) = delete;
+
+  // No step; every step emptied and its geometry's memory given back.
+  void Clear();
+  // Records a snapshot of record NZap of map Nmap (the map window records
+  // kind 1 right after creating an object, 2 and 3 right before changing or
+  // deleting one). False, nothing recorded, for a map number outside
+  // 1..1124, a slot without a map object, NZap <= 0, or a record that
+  // cannot be read or is deleted.
+  bool AddObj(int32_t Func, int32_t Nmap, int32_t NZap);
+  // Records a step with two source records and no snapshot (kind 4, before
+  // the two objects are combined). False for a map number outside 1..1124
+  // or a slot without a map object.
+  bool Add2IsxObj(int32_t Func, int32_t Nmap, int32_t NZap1, int32_t NZap2);
+  // The records created by the combination, into the newest step in
+  // effect; false when there is none.
+  bool Set2NewObj(int32_t NZap1, int32_t NZap2);
+  // Undo the newest step in effect, or redo the next undone one, on the
+  // step's own map. NmapCaller (the map window's active map) is not used to
+  // pick the map. False, nothing changed, when no step is left, the step's
+  // map is not open, or a record the step needs is not as the step left it.
+  bool UnDoFunc(int32_t NmapCaller);
+  bool ReDoFunc(int32_t NmapCaller);
+  // The visibility window exchanged the maps of slots N1 and N2: every step
+  // follows its map.
+  void ExchangeMaps(int32_t N1, int32_t N2);
+
+  int32_t fCnt = 0;      // steps recorded
+  int32_t fCntCurr = 0;  // steps in effect
+  // Step i is fUnDo[i], 1..20 (element 0 unused).
+  UnDoRec fUnDo[kMaxUnDoSteps + 1];
+  UnDoRec fUnDoRecBuf;  // the swap buffer of kind 2
+
+ private:
+  // The next step to fill, the oldest dropped when 20 are in effect.
+  UnDoRec& NextStep(int32_t Func, int32_t Nmap);
+  // Undoes (Undo) or redoes step S on its map; false with nothing changed
+  // when a check fails.
+  bool Apply(UnDoRec& S, bool Undo);
+  // Kind 2 both ways: the object takes S's snapshot, S the object's.
+  bool Swap(ISFFile* SF, UnDoRec& S);
+};
+
+// The undo store of the program (made with the program-wide work objects).
+extern TUnDo* MapUnDo;
+
+// Work objects of the whole-map operations, made and freed by the hidden
+// window below.
+extern TPolyMetric* ProcMetric;
+extern TPolyMetric* ProcMetric2;
+extern TSpatIndMod* ProcSpatIndex;
+
+// Never shown. Its creation (Create(), as the main block does at start-up)
+// makes ProcMetric, ProcMetric2 and ProcSpatIndex; its destruction frees
+// them.
+class TSfProcForm : public ui::Form {
+ public:
+  TSfProcForm();
+
+ private:
+  // Static: the destroy event runs from the base window's destructor.
+  static void FormCreate();
+  static void FormDestroy();
+};
+extern TSfProcForm* SfProcForm;

@@ -1,0 +1,31 @@
+#include "landscribe/relief/TriangulationHooks.h"
+
+#include "landscribe/mapstore/GlobalObjects.h"
+
+TTriangle* Triangulation = nullptr;
+
+namespace {
+
+TTriangulationFuncs gFuncs;
+
+void CreateTriangulation() {
+  if (Triangulation == nullptr && gFuncs.Create != nullptr) Triangulation = gFuncs.Create();
+}
+
+void ResetTriangulation() {
+  if (Triangulation == nullptr) return;
+  if (gFuncs.ClearSpisPoints != nullptr) gFuncs.ClearSpisPoints(Triangulation);
+  if (gFuncs.ClearSpisEdges != nullptr) gFuncs.ClearSpisEdges(Triangulation);
+}
+
+void FreeTriangulation() {
+  if (Triangulation != nullptr && gFuncs.Free != nullptr) gFuncs.Free(Triangulation);
+  Triangulation = nullptr;
+}
+
+}  // namespace
+
+void RegisterReliefWorkObjects(const TTriangulationFuncs& Funcs) {
+  gFuncs = Funcs;
+  SetNeighbourObjHooks(TNeighbourObj::Triangulation, {CreateTriangulation, ResetTriangulation, FreeTriangulation});
+}

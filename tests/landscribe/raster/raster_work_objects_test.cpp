@@ -1,0 +1,45 @@
+// The raster window's program-wide objects are made, emptied and freed with
+// the other work objects once they are registered.
+#include <gtest/gtest.h>
+
+#include "geokern/api/indices.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/raster/RasterWorkObjects.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
+  ui::SetMonitorsForTest({});
+  RegisterRasterWorkObjects();
+  CreateGlobalObjects();
+  ASSERT_NE(OrientPriv, nullptr);
+  ASSERT_NE(TraceChain, nullptr);
+  EXPECT_EQ(TracePixels, nullptr);
+  TTraceObj* const chain = TraceChain;
+
+  OrientPriv->ControlPoints.AddVal(1.5);
+  OrientPriv->Orientation.AddVal(2.5);
+  TraceChain->Chain.AddVal(TPoint{3, -4});
+  ASSERT_TRUE(InsertII64(TraceChain->Visited, TTraceObj::PixelKey(3, -4), 1));
+  EXPECT_NE(TTraceObj::PixelKey(3, -4), TTraceObj::PixelKey(-4, 3));
+  TracePixels = new uint8_t[4096];
+
+  ResetGlobalObjects();
+  EXPECT_EQ(TraceChain, chain);  // emptied, not made again
+  EXPECT_EQ(OrientPriv->ControlPoints.Count() + OrientPriv->Orientation.Count(), 0);
+  EXPECT_EQ(TraceChain->Chain.Count(), 0);
+  EXPECT_EQ(CountII64(TraceChain->Visited), 0);
+  EXPECT_EQ(TracePixels, nullptr);
+
+  TracePixels = new uint8_t[16];
+  FreeGlobalObjects();  // the leak check sees whatever is not freed
+  EXPECT_EQ(OrientPriv, nullptr);
+  EXPECT_EQ(TraceChain, nullptr);
+  EXPECT_EQ(TracePixels, nullptr);
+  for (TNeighbourObj o : {TNeighbourObj::OrientPriv, TNeighbourObj::TraceChain, TNeighbourObj::TracePixels})
+    SetNeighbourObjHooks(o, {});
+  ui::ClearMonitorsForTest();
+}
+
+}  // namespace
