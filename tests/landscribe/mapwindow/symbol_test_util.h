@@ -1,0 +1,78 @@
+// Helpers of the symbol-library tests: files in a scratch directory, white
+// bitmaps, pixel counts and drawing objects made in code.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "landscribe/mapwindow/symbols/SymbolRecords.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+
+namespace symtest {
+
+inline std::string ScratchPath(const std::string& name) {
+  static const std::string dir = [] {
+    std::string d = sys::TempDir() + "/ls_symbols_" + std::to_string(getpid());
+    sys::CreateDir(d);
+    return d;
+  }();
+  return dir + "/" + name;
+}
+
+inline std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const std::string p = ScratchPath(name);
+  EXPECT_TRUE(sys::WriteWholeFile(p, bytes));
+  return p;
+}
+
+inline gdi::Bitmap WhiteBitmap(int w, int h) {
+  gdi::Bitmap b(w, h);
+  b.Fill(gdi::clWhite);
+  return b;
+}
+
+// Pixels of colour c inside [x0, x1) x [y0, y1).
+inline int Count(const gdi::Bitmap& b, gdi::Color c, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (b.Pixel(x, y) == c) ++n;
+  return n;
+}
+inline int Count(const gdi::Bitmap& b, gdi::Color c) { return Count(b, c, 0, 0, b.Width(), b.Height()); }
+inline int NonWhite(const gdi::Bitmap& b) { return b.Width() * b.Height() - Count(b, gdi::clWhite); }
+
+// Bounding box of the pixels of colour c; empty when none.
+inline gdi::Rect BoxOf(const gdi::Bitmap& b, gdi::Color c) {
+  gdi::Rect r{b.Width(), b.Height(), -1, -1};
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) == c) {
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + 1);
+        r.bottom = std::max(r.bottom, y + 1);
+      }
+  if (r.right < 0) return {};
+  return r;
+}
+
+inline TDrawObj Obj(int32_t kind, gdi::Color color, std::initializer_list<gdi::Point> pts, int32_t fill = 0,
+                    gdi::Color fillColor = 0, int32_t weight = 1) {
+  TDrawObj o;
+  o.Head.TypeObj = kind;
+  o.Head.Color = int32_t(color);
+  o.Head.Weiht = weight;
+  o.Head.Fill = fill;
+  o.Head.ColorFill = int32_t(fillColor);
+  o.Points = pts;
+  o.Head.NPoint = int32_t(o.Points.size());
+  return o;
+}
+
+}  // namespace symtest
