@@ -3,6 +3,7 @@
 // QPainter open on it between calls and re-applies pen, brush and mix only
 // when they changed, so that drawing through it costs about what drawing
 // straight with QPainter does.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -414,6 +415,16 @@ std::string Bitmap::SaveToMemory() const {
 }
 
 bool Bitmap::SaveToFile(std::string_view path) const { return sys::WriteWholeFile(path, SaveToMemory()); }
+
+bool Bitmap::SaveToPngFile(std::string_view path) const {
+  impl_->Flush();
+  if (Empty()) return false;
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  if (!impl_->img.save(&buf, "PNG")) return false;
+  return sys::WriteWholeFile(path, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
 Bitmap Bitmap::MakeMask(Color transparent) const {
   impl_->Flush();

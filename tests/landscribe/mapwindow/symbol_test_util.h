@@ -15,13 +15,25 @@
 
 namespace symtest {
 
+// A directory of this test program's own, removed with its files when the
+// program ends.
+class ScratchDir {
+ public:
+  ScratchDir() : dir_(sys::TempDir() + "/ls_symbols_" + std::to_string(getpid())) { sys::CreateDir(dir_); }
+  ~ScratchDir() {
+    for (const sys::DirEntry& e : sys::ListDirectory(dir_))
+      if (!e.is_dir) sys::DeleteFile(dir_ + "/" + e.name);
+    sys::RemoveDir(dir_);
+  }
+  const std::string& Path() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 inline std::string ScratchPath(const std::string& name) {
-  static const std::string dir = [] {
-    std::string d = sys::TempDir() + "/ls_symbols_" + std::to_string(getpid());
-    sys::CreateDir(d);
-    return d;
-  }();
-  return dir + "/" + name;
+  static const ScratchDir dir;
+  return dir.Path() + "/" + name;
 }
 
 inline std::string WriteFile(const std::string& name, const std::string& bytes) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
 
 using namespace gdi;
 
@@ -422,4 +426,19 @@ TEST(Canvas, PatternBitmapStaysDrawableAfterUse) {
   b.canvas().FillRect({0, 0, 8, 8});
   EXPECT_EQ(b.Pixel(6, 4), clRed);
   EXPECT_EQ(b.Pixel(4, 7), clBlue);
+}
+
+TEST(Bitmap, SavesAPngOfItsPixels) {
+  Bitmap b(7, 3);
+  b.Fill(clRed);
+  const std::string path = sys::TempDir() + "/ls_gdi_png_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(b.SaveToPngFile(path));
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(path, bytes));
+  sys::DeleteFile(path);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
+  EXPECT_EQ(std::string("IHDR"), bytes.substr(12, 4));
+  EXPECT_EQ(std::string("\0\0\0\x07\0\0\0\x03", 8), bytes.substr(16, 8));  // width, height
+  EXPECT_FALSE(Bitmap().SaveToPngFile(path));
 }
