@@ -182,6 +182,23 @@ TEST(AreaFills, ClosedDashedBorderRunsOnceRoundAndClosesAtTheFirstPoint) {
   EXPECT_TRUE(at(10, 30));    // dash 135-145
 }
 
+TEST(AreaFills, BordersInATargetLargerThanTheScreensStayClosed) {
+  TAreaFill f;
+  f.Border.Kind = 2;
+  f.Style = DashedBorder();
+  f.Style.Rec.Dash[0].Gap = 4;  // a period of 14 does not divide the perimeter
+  TZCP lib;
+  ASSERT_TRUE(lib.OpenPFile(FillLibrary({&f})));
+  // Right of twice every monitor but inside the bitmap: still one closed
+  // ring from its first point, not opened at its second.
+  const int x0 = ScreenBufWidth() - 20;
+  Area a;
+  a.Add(Square(x0, 10, x0 + 40, 50));
+  const gdi::Bitmap b = Draw(lib, 1, a, x0 + 100, 60);
+  EXPECT_EQ(gdi::clBlack, b.Pixel(x0 + 5, 10));
+  EXPECT_EQ(gdi::clWhite, b.Pixel(x0 + 12, 10));
+}
+
 TEST(AreaFills, ContourLeavingTheBufferStartsItsPatternThere) {
   TAreaFill f;
   f.Border.Kind = 2;
