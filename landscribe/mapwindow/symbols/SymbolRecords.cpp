@@ -78,6 +78,10 @@ bool OpenSymbolLibrary(TStreams& file, const std::string& FileName, char letter,
 
 void SaveSymbolLibrary(const std::string& FileName, char letter, const std::vector<std::string>& streams) {
   TStreams file;
-  for (size_t i = 0; i < streams.size(); ++i) *file.Add(std::string(1, letter) + std::to_string(i + 1)) = streams[i];
+  for (size_t i = 0; i < streams.size(); ++i) {
+    std::string name(1, letter);
+    name += std::to_string(i + 1);
+    *file.Add(name) = streams[i];
+  }
   file.Save(FileName);
 }
