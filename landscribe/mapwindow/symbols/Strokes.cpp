@@ -51,6 +51,29 @@ gdi::Pen GeometricPen(int32_t width, gdi::Color color, gdi::PenMode mix) {
   return pn;
 }
 
+// The interval [u0, u1] of arc length along the line from a towards b
+// (length L) that lies in the rectangle (0, 0, w, h) grown by `margin`;
+// u0 > u1 when the line misses it. Dashes and signs wholly outside it are
+// not drawn: a corner far outside the bitmap would otherwise make millions
+// of them nobody sees.
+void VisibleSpan(gdi::Point a, gdi::Point b, double L, int w, int h, double margin, double& u0, double& u1) {
+  u0 = -HUGE_VAL;
+  u1 = HUGE_VAL;
+  const double dx = (double(b.x) - a.x) / L, dy = (double(b.y) - a.y) / L;
+  auto clip = [&](double p0, double d, double lo, double hi) {
+    if (d == 0) {
+      if (p0 < lo || p0 > hi) u0 = HUGE_VAL, u1 = -HUGE_VAL;
+      return;
+    }
+    double t0 = (lo - p0) / d, t1 = (hi - p0) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    u0 = std::max(u0, t0);
+    u1 = std::min(u1, t1);
+  };
+  clip(a.x, dx, -margin, w + margin);
+  clip(a.y, dy, -margin, h + margin);
+}
+
 // The sign list placed at one point.
 void PlaceSigns(gdi::Canvas& c, const TSignListRec& list, const TDrawObjs& objs, int32_t x, int32_t y,
                 int32_t angle) {
@@ -111,10 +134,27 @@ void DashWalk(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, int32_t
   const gdi::Pen oldPen = c.pen;
   c.pen = GeometricPen(width, color, oldPen.mode);
   c.BeginPath();
+  const double margin = double(width) + 2;
   for (int k = 1; k < n; ++k) {
     const double Lk = L[size_t(k)];
     if (Lk <= 0) continue;
+    double u0, u1;
+    VisibleSpan(p[k - 1], p[k], Lk, c.Width(), c.Height(), margin, u0, u1);
+    if (u0 > u1) u0 = u1 = Lk;
     while (Lk > pos) {
+      if (dash >= 0) {
+        // Whole periods whose dash ends before the visible part, or starts
+        // after it and ends in this segment, are passed over.
+        const double before = std::floor((u0 - (pos + dash)) / period);
+        if (before >= 1) {
+          pos += before * period;
+          continue;
+        }
+        if (pos > u1 && pos + dash <= Lk) {
+          pos += (std::floor((Lk - dash - pos) / period) + 1) * period;
+          continue;
+        }
+      }
       const gdi::Point a = p[k - 1], b = p[k];
       const gdi::Point start{a.x + RoundPx((double(b.x) - a.x) * pos / Lk), a.y + RoundPx((double(b.y) - a.y) * pos / Lk)};
       c.MoveTo(start.x, start.y);
@@ -155,12 +195,31 @@ void SignsAlongLine(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, i
   double f = phase + spacing / 2.0;
   // As for dashes: signs more than a spacing before the start are skipped.
   if (f < -double(spacing)) f += std::floor(-f / spacing) * spacing;
+  // How far a sign reaches from its anchor: signs farther than that outside
+  // the bitmap are not placed.
+  double reach = 2;
+  for (const TDrawObj& o : objs) {
+    double r = 0;
+    for (const gdi::Point& q : o.Points) r = std::max(r, std::hypot(double(q.x) - list.AnchorX, double(q.y) - list.AnchorY));
+    reach = std::max(reach, 2 * r + std::abs(double(o.Head.Weiht)) + 2);
+  }
   for (int k = 0; k + 1 < n; ++k) {
     const double dx = double(p[k + 1].x) - p[k].x, dy = double(p[k + 1].y) - p[k].y;
     const double o = std::hypot(dx, dy);
     const double t = o == 0 ? 0.0 : std::atan2(dy, dx);
     const int32_t angle = orient ? RoundPx(Degrees(t)) : 0;
+    double u0 = -HUGE_VAL, u1 = HUGE_VAL;
+    if (o > 0) VisibleSpan(p[k], p[k + 1], o, c.Width(), c.Height(), reach, u0, u1);
+    if (u0 > u1) u0 = u1 = o;
     while (f < o) {
+      if (f < u0 - 1) {
+        f += std::ceil((u0 - 1 - f) / spacing) * spacing;
+        continue;
+      }
+      if (f > u1 + 1) {
+        f += std::ceil((o - f) / spacing) * spacing;
+        break;
+      }
       PlaceSigns(c, list, objs, RoundPx(f * std::cos(t)) + p[k].x, RoundPx(f * std::sin(t)) + p[k].y, angle);
       f += spacing;
     }

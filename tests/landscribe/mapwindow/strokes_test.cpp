@@ -253,3 +253,28 @@ TEST(LineStyles, InversionInvertsTheTargetTwiceBackToItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dashes and signs far outside the bitmap are passed over, not drawn: what
+// a small bitmap shows of a long line must be what a large one shows there.
+TEST(StrokesOutsideTheBitmap, ASmallBitmapShowsWhatALargeOneShowsThere) {
+  constexpr int kShift = 1500;
+  const Point small[] = {{-1400, 40}, {30, 12}, {40, 25}, {1300, 700}};
+  Point large[4];
+  for (int i = 0; i < 4; ++i) large[i] = {small[i].x + kShift, small[i].y + kShift};
+  TSignListRec list{1, 0, 0, 0, 0};
+  const TDrawObjs tick = {Obj(2, gdi::clRed, {{-2, -6}, {2, -6}, {0, 6}}, 1, gdi::clBlue)};
+  auto draw = [&](gdi::Bitmap& b, const Point* p) {
+    DashWalk(b.canvas(), p, 4, 3, 7, 4, 3, kInk);
+    SignsAlongLine(b.canvas(), p, 4, 2, 9, true, list, tick);
+  };
+  gdi::Bitmap s = symtest::WhiteBitmap(60, 60), l = symtest::WhiteBitmap(3000, 2300);
+  draw(s, small);
+  draw(l, large);
+  ASSERT_GT(symtest::NonWhite(s), 100);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(l.Pixel(x + kShift, y + kShift), s.Pixel(x, y)) << x << "," << y;
+}
+
+}  // namespace

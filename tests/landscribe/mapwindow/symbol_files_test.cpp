@@ -6,6 +6,8 @@
 #include "landscribe/mapwindow/symbols/AreaFills.h"
 #include "landscribe/mapwindow/symbols/LineStyles.h"
 #include "landscribe/mapwindow/symbols/RasterSigns.h"
+#include "landscribe/mapwindow/symbols/SignDraw.h"
+#include "landscribe/mapwindow/symbols/Strokes.h"
 #include "landscribe/mapwindow/symbols/VectorSigns.h"
 #include "robust_mutate.h"
 #include "symbol_test_util.h"
@@ -276,6 +278,42 @@ TEST(SymbolFiles, SeededDamageNeverCrashesOrHangs) {
     const std::vector<size_t> fields = {16, 16 + 4 + 3, 16 + 4 + 3 + 4, 16 + 4 + 3 + 4 + 16, 16 + 4 + 3 + 4 + 20};
     const auto cases = robust::Mutations(valid, 0x5197 + uint64_t(l.letter), 150, fields, 120);
     robust::RunAll(cases, [&](const robust::Case& c) { (void)OpenAndDraw(l.ext, c.bytes); });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Widths, coordinates and lengths at the ends of their range are drawn (or
+// refused) and the calls return.
+TEST(SymbolFiles, ExtremeValuesFromAFileDrawAndReturn) {
+  robust::Watchdog dog(60);
+  gdi::Bitmap b = symtest::WhiteBitmap(60, 60);
+  gdi::Canvas& c = b.canvas();
+  for (int32_t v : {INT32_MAX, INT32_MIN, 1 << 28, -(1 << 28)}) {
+    for (int32_t kind : {1, 2, 4, 7, 9, 10}) {
+      TDrawObj o = Obj(kind, gdi::clBlack, {{0, 0}, {v, 5}, {5, v}, {v, v}}, 1, gdi::clRed, 3);
+      DrawSignObject(c, o, 0, 0, 30, 30, 1, 1, 45, true);
+      o.Head.Weiht = v;
+      o.Points = {{0, 0}, {10, 5}, {5, 10}, {10, 10}};
+      DrawSignObject(c, o, 0, 0, 30, 30, 1, 1, 0, true);
+    }
+    TLineStyle s;
+    s.Rec.NDouble = 1;
+    s.Rec.Double[0] = {0, v, 0, 1, 0, 0, {0, 0}};
+    s.Rec.NDash = 1;
+    s.Rec.Dash[0] = {0, 2, v, v, 7, 3, 1, {0, 0}};
+    s.Rec.NSign = 1;
+    s.Rec.Sign[0].Spacing = 5;
+    s.Rec.Sign[0].Phase = v;
+    s.Rec.Sign[0].Offset = v;
+    s.Rec.Sign[0].Order = 2;
+    s.Signs[0].push_back(Obj(1, 0, {{0, 0}, {3, 3}}));
+    const gdi::Point line[] = {{5, 5}, {50, 8}, {10, 50}};
+    DrawStyleElements(c, s, nullptr, line, 3, false);
+    const gdi::Point ring[] = {{5, 5}, {50, 8}, {10, 50}, {5, 5}};
+    DrawStyleElements(c, s, nullptr, ring, 4, true);
   }
 }
 
