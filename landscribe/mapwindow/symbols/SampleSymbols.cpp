@@ -19,15 +19,7 @@ constexpr int32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0x0000FF, kGreen 
 
 TDrawObj Obj(int32_t kind, int32_t color, std::vector<Point> pts, int32_t fill = 0, int32_t fillColor = 0,
              int32_t weight = 1) {
-  TDrawObj o;
-  o.Head.TypeObj = kind;
-  o.Head.Color = color;
-  o.Head.Weiht = weight;
-  o.Head.Fill = fill;
-  o.Head.ColorFill = fillColor;
-  o.Points = std::move(pts);
-  o.Head.NPoint = int32_t(o.Points.size());
-  return o;
+  return MakeDrawObj(kind, color, std::move(pts), fill, fillColor, weight);
 }
 
 class TBuilder {

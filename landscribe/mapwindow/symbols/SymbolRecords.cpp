@@ -1,5 +1,18 @@
 #include "landscribe/mapwindow/symbols/SymbolRecords.h"
 
+TDrawObj MakeDrawObj(int32_t kind, int32_t color, std::vector<gdi::Point> pts, int32_t fill, int32_t fillColor,
+                     int32_t weight) {
+  TDrawObj o;
+  o.Head.TypeObj = kind;
+  o.Head.Color = color;
+  o.Head.Weiht = weight;
+  o.Head.Fill = fill;
+  o.Head.ColorFill = fillColor;
+  o.Points = std::move(pts);
+  o.Head.NPoint = int32_t(o.Points.size());
+  return o;
+}
+
 TDrawObj ReadDrawObj(TStreamReader& r) {
   TDrawObj o;
   r.Read(&o.Head, sizeof(saveobj));

@@ -110,6 +110,10 @@ struct TDrawObj {
 };
 using TDrawObjs = std::vector<TDrawObj>;
 
+// A drawing object made in code (samples, tests); NPoint follows the points.
+TDrawObj MakeDrawObj(int32_t kind, int32_t color, std::vector<gdi::Point> pts, int32_t fill = 0,
+                     int32_t fillColor = 0, int32_t weight = 1);
+
 // A line style with the objects of its sign lists.
 struct TLineStyle {
   TLineStyleRec Rec{};

@@ -13,14 +13,8 @@ namespace {
 using gdi::Point;
 
 std::string FillLibrary(const std::vector<TAreaFill*>& fills) {
-  std::vector<std::string> streams;
-  for (const TAreaFill* f : fills) {
-    streams.emplace_back();
-    WriteAreaFill(streams.back(), *f);
-  }
-  const std::string path = symtest::ScratchPath("fills.plg");
-  SaveSymbolLibrary(path, 'P', streams);
-  return path;
+  return symtest::WriteLibrary("fills.plg", 'P', fills,
+                               [](std::string& out, const TAreaFill* f) { WriteAreaFill(out, *f); });
 }
 
 // The square (x0, y0) - (x1, y1) as a contour.

@@ -135,14 +135,7 @@ TVectorSign EllipseSign(int32_t w, int32_t h) {
 }
 
 std::string VectorLibrary(const std::vector<TVectorSign>& signs) {
-  std::vector<std::string> streams;
-  for (const TVectorSign& s : signs) {
-    streams.emplace_back();
-    WriteVectorSign(streams.back(), s);
-  }
-  const std::string path = symtest::ScratchPath("signs.vgm");
-  SaveSymbolLibrary(path, 'V', streams);
-  return path;
+  return symtest::WriteLibrary("signs.vgm", 'V', signs, WriteVectorSign);
 }
 
 gdi::Bitmap DrawV(TZCV& lib, uint16_t nom, float k, int32_t angle, bool fill = true) {

@@ -201,14 +201,7 @@ TEST(StyleElements, OffsetFiveDrawsFivePixelsAboveALeftToRightLine) {
 }
 
 std::string LibraryWith(const std::vector<TLineStyle>& styles) {
-  std::vector<std::string> streams;
-  for (const TLineStyle& s : styles) {
-    streams.emplace_back();
-    WriteLineStyle(streams.back(), s);
-  }
-  const std::string path = symtest::ScratchPath("styles.lin");
-  SaveSymbolLibrary(path, 'L', streams);
-  return path;
+  return symtest::WriteLibrary("styles.lin", 'L', styles, WriteLineStyle);
 }
 
 TEST(LineStyles, DrawLineCleansRepeatsAndNumbersFromOne) {

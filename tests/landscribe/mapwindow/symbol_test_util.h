@@ -76,15 +76,21 @@ inline gdi::Rect BoxOf(const gdi::Bitmap& b, gdi::Color c) {
 
 inline TDrawObj Obj(int32_t kind, gdi::Color color, std::initializer_list<gdi::Point> pts, int32_t fill = 0,
                     gdi::Color fillColor = 0, int32_t weight = 1) {
-  TDrawObj o;
-  o.Head.TypeObj = kind;
-  o.Head.Color = int32_t(color);
-  o.Head.Weiht = weight;
-  o.Head.Fill = fill;
-  o.Head.ColorFill = int32_t(fillColor);
-  o.Points = pts;
-  o.Head.NPoint = int32_t(o.Points.size());
-  return o;
+  return MakeDrawObj(kind, int32_t(color), pts, fill, int32_t(fillColor), weight);
+}
+
+// A library file of the given letter made of `items`, each written by
+// `write(stream, item)`.
+template <class T, class Write>
+std::string WriteLibrary(const std::string& name, char letter, const std::vector<T>& items, Write write) {
+  std::vector<std::string> streams;
+  for (const T& item : items) {
+    streams.emplace_back();
+    write(streams.back(), item);
+  }
+  const std::string path = ScratchPath(name);
+  SaveSymbolLibrary(path, letter, streams);
+  return path;
 }
 
 }  // namespace symtest
