@@ -19,6 +19,10 @@ TStrokeScratch& Scratch() {
   return s;
 }
 
+// A pixel plus a rounded step, kept in the drawable range (the step is
+// rounded on its own, halves to even, before it is added).
+int32_t AddPx(int32_t a, double step) { return RoundPx(double(a) + RoundPx(step)); }
+
 double Len(gdi::Point a, gdi::Point b) { return std::hypot(double(b.x) - a.x, double(b.y) - a.y); }
 
 double Degrees(double rad) { return rad * 180.0 / std::numbers::pi; }
@@ -156,7 +160,7 @@ void DashWalk(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, int32_t
         }
       }
       const gdi::Point a = p[k - 1], b = p[k];
-      const gdi::Point start{a.x + RoundPx((double(b.x) - a.x) * pos / Lk), a.y + RoundPx((double(b.y) - a.y) * pos / Lk)};
+      const gdi::Point start{AddPx(a.x, (double(b.x) - a.x) * pos / Lk), AddPx(a.y, (double(b.y) - a.y) * pos / Lk)};
       c.MoveTo(start.x, start.y);
       gdi::Point last = start;
       double end = pos + dash;
@@ -171,11 +175,12 @@ void DashWalk(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, int32_t
       if (j < n) {
         const double Lj = L[size_t(j)];
         const double dx = double(p[j].x) - p[j - 1].x, dy = double(p[j].y) - p[j - 1].y;
-        gdi::Point e{last.x + RoundPx(dx * cc / Lj), last.y + RoundPx(dy * cc / Lj)};
-        // Every dash covers at least one pixel.
-        while (e == last && cc != 0) {
+        gdi::Point e{AddPx(last.x, dx * cc / Lj), AddPx(last.y, dy * cc / Lj)};
+        // Every dash covers at least one pixel (within its segment: at the
+        // edge of the drawable range a point cannot move on).
+        while (e == last && cc != 0 && std::abs(cc) <= Lj) {
           cc += 1;
-          e = {last.x + RoundPx(dx * cc / Lj), last.y + RoundPx(dy * cc / Lj)};
+          e = {AddPx(last.x, dx * cc / Lj), AddPx(last.y, dy * cc / Lj)};
         }
         c.LineTo(e.x, e.y);
         cc = dash;
@@ -220,7 +225,7 @@ void SignsAlongLine(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, i
         f += std::ceil((o - f) / spacing) * spacing;
         break;
       }
-      PlaceSigns(c, list, objs, RoundPx(f * std::cos(t)) + p[k].x, RoundPx(f * std::sin(t)) + p[k].y, angle);
+      PlaceSigns(c, list, objs, AddPx(p[k].x, f * std::cos(t)), AddPx(p[k].y, f * std::sin(t)), angle);
       f += spacing;
     }
     f -= o;
@@ -246,7 +251,7 @@ void SignsAtEnds(gdi::Canvas& c, const gdi::Point* p, int n, const TSignListRec&
     if (run + l > h) {
       const double t = std::atan2(double(p[k].y) - p[k - 1].y, double(p[k].x) - p[k - 1].x);
       const double s = h - run;
-      PlaceSigns(c, middle, middleObjs, p[k - 1].x + RoundPx(s * std::cos(t)), p[k - 1].y + RoundPx(s * std::sin(t)),
+      PlaceSigns(c, middle, middleObjs, AddPx(p[k - 1].x, s * std::cos(t)), AddPx(p[k - 1].y, s * std::sin(t)),
                  middleOrient ? RoundPx(Degrees(t)) : 0);
       return;
     }

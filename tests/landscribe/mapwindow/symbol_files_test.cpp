@@ -314,6 +314,10 @@ TEST(SymbolFiles, ExtremeValuesFromAFileDrawAndReturn) {
     DrawStyleElements(c, s, nullptr, line, 3, false);
     const gdi::Point ring[] = {{5, 5}, {50, 8}, {10, 50}, {5, 5}};
     DrawStyleElements(c, s, nullptr, ring, 4, true);
+    // Points at the ends of the coordinate range, given by a caller.
+    const gdi::Point far[] = {{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX - 3, INT32_MIN}, {0, 0}};
+    DrawStyleElements(c, s, nullptr, far, 4, false);
+    DashWalk(c, far, 4, v, 1, 1, 1, 0);
   }
 }
 
