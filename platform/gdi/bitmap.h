@@ -57,6 +57,8 @@ class Bitmap {
   // Writes an uncompressed BMP of the bitmap's own depth.
   bool SaveToFile(std::string_view path) const;
   std::string SaveToMemory() const;
+  // A PNG file of the pixels (pictures kept by tests and tools).
+  bool SaveToPngFile(std::string_view path) const;
 
   // A mask of the same size and format: pixels of `transparent` white, all
   // others black (as a two-colour mask made by BitBlt from a colour bitmap

@@ -152,6 +152,7 @@ class Canvas {
  private:
   bool Prepare();
   bool PrepareBox(int& l, int& t, int& r, int& b, bool ellipse);
+  bool BlitDirect(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
   void Changed() {
     if (onChange) onChange();
   }

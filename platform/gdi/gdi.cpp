@@ -3,6 +3,7 @@
 // QPainter open on it between calls and re-applies pen, brush and mix only
 // when they changed, so that drawing through it costs about what drawing
 // straight with QPainter does.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -414,6 +415,16 @@ std::string Bitmap::SaveToMemory() const {
 }
 
 bool Bitmap::SaveToFile(std::string_view path) const { return sys::WriteWholeFile(path, SaveToMemory()); }
+
+bool Bitmap::SaveToPngFile(std::string_view path) const {
+  impl_->Flush();
+  if (Empty()) return false;
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  if (!impl_->img.save(&buf, "PNG")) return false;
+  return sys::WriteWholeFile(path, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
 Bitmap Bitmap::MakeMask(Color transparent) const {
   impl_->Flush();
@@ -1103,6 +1114,10 @@ bool Canvas::StretchBlt(int dx, int dy, int dw, int dh, Canvas& src, int sx, int
   bool known;
   QPainter::CompositionMode cm = RopMode(rop, known);
   if (!known || sw == 0 || sh == 0) return false;
+  if (dw == sw && dh == sh && dw > 0 && dh > 0 && &src != this && BlitDirect(dx, dy, dw, dh, src, sx, sy, rop)) {
+    Changed();
+    return true;
+  }
   QRect source(std::min(sx, sx + sw), std::min(sy, sy + sh), std::abs(sw), std::abs(sh));
   p.setCompositionMode(cm);
   bool mirror = (dw < 0) != (sw < 0) || (dh < 0) != (sh < 0);
@@ -1164,6 +1179,59 @@ bool Canvas::StretchDIBits(int dx, int dy, int dw, int dh, int sx, int sy, int s
   m.p.drawImage(QRect(std::min(dx, dx + dw), std::min(dy, dy + dh), std::abs(dw), std::abs(dh)),
                 dw < 0 || dh < 0 ? part.mirrored(dw < 0, dh < 0) : part);
   Changed();
+  return true;
+}
+
+// Unscaled copies and the three combining codes between bitmaps of one
+// pixel format combine the bytes themselves, clip rectangle by clip
+// rectangle: for the small tiles of patterns and signs the painter's cost per
+// call would outweigh the pixels many times. False when the case is not one
+// of these (the painter then does it).
+bool Canvas::BlitDirect(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop) {
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != SRCINVERT) return false;
+  QImage& dst = impl_->img;
+  const QImage& from = src.impl_->img;
+  if (dst.format() != from.format() || !dst.isDetached()) return false;
+  if (dst.format() != QImage::Format_BGR888 && dst.format() != QImage::Format_RGB32) return false;
+  const int bpp = dst.format() == QImage::Format_BGR888 ? 3 : 4;
+  // Only where both the target and the source have pixels, as the painter.
+  const QRect inSource = QRect(sx, sy, w, h).intersected(from.rect()).translated(dx - sx, dy - sy);
+  const QRect target = QRect(dx, dy, w, h).intersected(dst.rect()).intersected(inSource);
+  if (target.isEmpty()) return true;
+  uchar* const dbase = dst.bits();
+  const uchar* const sbase = from.constBits();
+  const qsizetype dstride = dst.bytesPerLine(), sstride = from.bytesPerLine();
+  const int tl = target.left(), tt = target.top(), tr = target.right(), tb = target.bottom();
+  auto apply = [&](int l, int t, int r, int b) {  // inclusive, already within the target
+    if (l > r || t > b) return;
+    const size_t n = size_t(r - l + 1) * size_t(bpp);
+    for (int y = t; y <= b; ++y) {
+      uchar* d = dbase + y * dstride + qsizetype(l) * bpp;
+      const uchar* q = sbase + (y - dy + sy) * sstride + qsizetype(l - dx + sx) * bpp;
+      switch (rop) {
+        case SRCCOPY: std::memcpy(d, q, n); break;
+        case SRCAND: for (size_t i = 0; i < n; ++i) d[i] &= q[i]; break;
+        case SRCPAINT: for (size_t i = 0; i < n; ++i) d[i] |= q[i]; break;
+        default:
+          for (size_t i = 0; i < n; ++i) d[i] ^= q[i];
+          if (bpp == 4)  // keep the unused byte as the painter keeps it
+            for (size_t i = 3; i < n; i += 4) d[i] = 0xFF;
+          break;
+      }
+    }
+  };
+  if (impl_->hasClip) {
+    // The region's rectangles run in bands from the top: only the bands
+    // across the target are visited.
+    const QRect* first = impl_->clip.begin();
+    const QRect* last = impl_->clip.end();
+    first = std::lower_bound(first, last, tt, [](const QRect& c, int top) { return c.bottom() < top; });
+    for (; first != last && first->top() <= tb; ++first)
+      apply(std::max(tl, first->left()), std::max(tt, first->top()), std::min(tr, first->right()),
+            std::min(tb, first->bottom()));
+  } else {
+    apply(tl, tt, tr, tb);
+  }
   return true;
 }
 

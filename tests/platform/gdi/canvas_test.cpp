@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
 
 using namespace gdi;
 
@@ -422,4 +426,57 @@ TEST(Canvas, PatternBitmapStaysDrawableAfterUse) {
   b.canvas().FillRect({0, 0, 8, 8});
   EXPECT_EQ(b.Pixel(6, 4), clRed);
   EXPECT_EQ(b.Pixel(4, 7), clBlue);
+}
+
+TEST(Bitmap, SavesAPngOfItsPixels) {
+  Bitmap b(7, 3);
+  b.Fill(clRed);
+  const std::string path = sys::TempDir() + "/ls_gdi_png_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(b.SaveToPngFile(path));
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(path, bytes));
+  sys::DeleteFile(path);
+  ASSERT_GT(bytes.size(), 33u);
+  EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
+  EXPECT_EQ(std::string("IHDR"), bytes.substr(12, 4));
+  EXPECT_EQ(std::string("\0\0\0\x07\0\0\0\x03", 8), bytes.substr(16, 8));  // width, height
+  EXPECT_FALSE(Bitmap().SaveToPngFile(path));
+}
+
+// Transfers between bitmaps of one format combine the bytes directly; across
+// formats the painter does it. Both must give the same pixels, clipped by a
+// region, cut at the edges of target and source, in both formats.
+TEST(Canvas, DirectTransfersMatchThePainter) {
+  const PixelFormat formats[] = {PixelFormat::pf24bit, PixelFormat::pf32bit};
+  for (PixelFormat pf : formats) {
+    const PixelFormat other = pf == PixelFormat::pf24bit ? PixelFormat::pf32bit : PixelFormat::pf24bit;
+    Bitmap same(9, 7, pf), cross(9, 7, other);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const Color v = Color(x * 29 + y * 7) | (Color(y * 37) << 8) | (Color((x ^ y) * 19) << 16);
+        same.SetPixel(x, y, v);
+        cross.SetPixel(x, y, v);
+      }
+    const Point tri[] = {{2, 0}, {28, 4}, {6, 26}};
+    const Region clip = Region::FromPolygon(tri, 3);
+    for (uint32_t rop : {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT}) {
+      Bitmap direct(30, 30, pf), painted(30, 30, pf);
+      direct.Fill(0x5A3CC3);
+      painted.Fill(0x5A3CC3);
+      for (Bitmap* b : {&direct, &painted}) {
+        Canvas& c = b->canvas();
+        Bitmap& src = b == &direct ? same : cross;
+        c.BitBlt(-3, 2, 9, 7, src.canvas(), 0, 0, rop);   // cut by the target's edge
+        c.BitBlt(12, 12, 9, 7, src.canvas(), 4, 3, rop);  // cut by the source's edge
+        c.SelectClipRegion(&clip);
+        c.BitBlt(8, 1, 9, 7, src.canvas(), 0, 0, rop);
+        c.BitBlt(14, 6, 9, 7, src.canvas(), 0, 0, rop);
+        c.SelectClipRegion(nullptr);
+      }
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+          ASSERT_EQ(direct.Pixel(x, y), painted.Pixel(x, y))
+              << "format " << int(pf) << " rop " << std::hex << rop << std::dec << " at " << x << "," << y;
+    }
+  }
 }
