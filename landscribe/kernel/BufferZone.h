@@ -76,13 +76,19 @@ class TBufZone {
   // Work lists kept from run to run: one instance builds the buffers of
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
-  std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
+  std::vector<int32_t> fCounts, fGroup, fOrder, fWay;
   std::vector<uint64_t> fSlot, fHash;
   std::vector<uint64_t> fBucket;
   std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   TPolyMetric fWork;
-  std::vector<uint8_t> fSee;
+  // The loops split off one part: the point each starts from and its
+  // points in fLoopPts (from off to end).
+  struct TLoop {
+    int32_t from = 0, off = 0, end = 0;
+  };
+  std::vector<TPointDouble> fLoopPts;
+  std::vector<TLoop> fLoops;
   // Per point of each side line: the source edges it is the offset of.
   std::vector<uint32_t> fOwnL, fOwnR;
   bool fOwnEdges = true;
