@@ -76,7 +76,7 @@ class TBufZone {
   // Work lists kept from run to run: one instance builds the buffers of
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
-  std::vector<int32_t> fCounts, fGroup, fOrder, fWay;
+  std::vector<int32_t> fCounts, fGroup, fOrder;
   std::vector<uint64_t> fSlot, fHash;
   std::vector<uint64_t> fBucket;
   std::vector<int32_t> fCand;
@@ -87,6 +87,12 @@ class TBufZone {
   struct TLoop {
     int32_t from = 0, off = 0, end = 0;
   };
+  // A point on the way of the loop separation that has an equal: its place
+  // in the output, its group of equal points, its number in the input.
+  struct TOnWay {
+    int32_t place = 0, group = 0, point = 0;
+  };
+  std::vector<TOnWay> fOnWay;
   std::vector<TPointDouble> fLoopPts;
   std::vector<TLoop> fLoops;
   // Per point of each side line: the source edges it is the offset of.

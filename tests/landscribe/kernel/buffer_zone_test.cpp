@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "landscribe/kernel/BufferZone.h"
@@ -235,6 +237,48 @@ TEST(BufferZone, SeparateLoopsOfWovenCrossings) {
     const auto parts = Parts(out);
     ASSERT_EQ(parts.size(), c.want.size()) << c.what;
     for (size_t k = 0; k < parts.size(); ++k) ExpectPts(parts[k], c.want[k], c.what);
+  }
+}
+
+// Random lines through a few shared points, in one or two parts: every
+// point of the input goes to the output once (a closed part's last point is
+// the copy of its first that closes it), nothing is lost, and no part but at
+// its closing point passes a point twice.
+TEST(BufferZone, SeparateLoopsKeepsEveryPointOnce) {
+  uint32_t state = 4242;
+  auto rnd = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return int((state >> 8) % uint32_t(n));
+  };
+  TBufZone b;
+  TPolyMetric in, out;
+  for (int k = 0; k < 1500; ++k) {
+    std::vector<Pts> src(1 + rnd(2));
+    int unique = 100;
+    for (Pts& part : src)
+      for (int i = 3 + rnd(25); i > 0; --i) part.push_back(rnd(3) == 0 ? P(unique++, 50) : P(rnd(6), rnd(2)));
+    Load(in, src);
+    ASSERT_TRUE(b.SeparateLoops(in, out, nullptr)) << k;
+    std::map<std::pair<double, double>, int> count;
+    for (const Pts& part : src)
+      for (const TPointDouble& q : part) ++count[{q.X, q.Y}];
+    for (const Pts& part : Parts(out)) {
+      const bool closed = part.size() > 1 && part.front().X == part.back().X && part.front().Y == part.back().Y;
+      std::set<std::pair<double, double>> seen;
+      for (size_t i = 0; i + (closed ? 1 : 0) < part.size(); ++i) {
+        EXPECT_TRUE(seen.insert({part[i].X, part[i].Y}).second) << k << " passes (" << part[i].X << ", " << part[i].Y << ") twice";
+        --count[{part[i].X, part[i].Y}];
+      }
+    }
+    for (const auto& [q, c] : count) {
+      EXPECT_GE(c, 0) << k << " repeats (" << q.first << ", " << q.second << ")";
+      if (c > 0) {
+        bool anywhere = false;
+        for (const Pts& part : Parts(out))
+          for (const TPointDouble& p : part) anywhere = anywhere || (p.X == q.first && p.Y == q.second);
+        EXPECT_TRUE(anywhere) << k << " loses (" << q.first << ", " << q.second << ")";
+      }
+    }
   }
 }
 
