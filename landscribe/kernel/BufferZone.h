@@ -35,7 +35,10 @@ class TBufZone {
   // Builds the side lines: MetricL from the segments shifted by -Eps,
   // MetricR by +Eps. Regim, FlOut and Canvas take no part.
   bool BufferZone(double Eps, int32_t Regim, int32_t FlOut, const gdi::Canvas* Canvas);
-  // Splits a line at its repeated points into loops.
+  // Splits a line at its repeated points into loops: each part becomes its
+  // way from first to last point with the loops taken out, followed by the
+  // loops (closed, in the order of the points they leave the way at). Every
+  // point goes to one part; a loop shares only the point it left at.
   bool SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas* Canvas);
   // Removes the parts of at most 100 points shorter than Eps / 100.
   bool DelInternalLoops(double Eps, const TPolyMetric& MetricIsx, TPolyMetric& MetricLoops);
