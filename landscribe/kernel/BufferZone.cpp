@@ -106,6 +106,7 @@ class PointSink {
   int Count() const { return fN; }
   const TPointDouble* Data() const { return fp; }
   void Truncate(int n) { fN = std::min(fN, n); }
+  bool Ok() const { return fOk; }
   // Cuts the list to the points written; false when memory was refused on
   // the way.
   bool Finish() {
@@ -180,14 +181,16 @@ void TBufZone::Clear() {
   Intersect.Clear();
   std::vector<TPolyMetricRec>().swap(fViews);
   std::vector<std::pair<int, int>>().swap(fParts);
-  for (std::vector<int32_t>* v : {&fCounts, &fLink, &fOrder, &fPartEnd}) std::vector<int32_t>().swap(*v);
+  for (std::vector<int32_t>* v : {&fCounts, &fGroup, &fOrder}) std::vector<int32_t>().swap(*v);
+  std::vector<TOnWay>().swap(fOnWay);
+  std::vector<TPointDouble>().swap(fLoopPts);
+  std::vector<TLoop>().swap(fLoops);
   std::vector<uint64_t>().swap(fSlot);
   std::vector<uint64_t>().swap(fHash);
   std::vector<uint64_t>().swap(fBucket);
   std::vector<int32_t>().swap(fCand);
   std::vector<std::pair<int32_t, int32_t>>().swap(fIns);
   fWork.ClearAll();
-  std::vector<uint8_t>().swap(fSee);
   std::vector<uint32_t>().swap(fOwnL);
   std::vector<uint32_t>().swap(fOwnR);
   fNear = TSourceNear();
@@ -424,13 +427,12 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
   ui::ProcessMessages();
   TPolyMetric& in = const_cast<TPolyMetric&>(MetricIn);
   const TPointDouble* p = in.GetPointerToPoints();
-  std::vector<int32_t>& link = fLink;
-  std::vector<uint8_t>& see = fSee;
-  link.assign(size_t(n) + 1, 0);
-  see.assign(size_t(n) + 1, 0);
-  // Links of equal points: of a group g1 < ... < gm, every gk (k < m) is
-  // linked to gm and gm to g(m-1), as a pass over all pairs i < j in order
-  // leaves them. A NaN coordinate equals nothing.
+  // Groups of equal points, numbered from 1: group[i] is the group of point
+  // i (1-based), 0 for a point equal to no other. A NaN coordinate equals
+  // nothing.
+  std::vector<int32_t>& group = fGroup;
+  group.assign(size_t(n) + 1, 0);
+  int32_t groups = 0;
   {
     auto hash = [](const TPointDouble& q) {
       const double x = q.X + 0.0, y = q.Y + 0.0;  // -0 and +0 are equal: one bit pattern
@@ -503,75 +505,78 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
       before[size_t(i)] = int32_t(uint32_t(slot[k]));
       slot[k] = tag | uint32_t(i);
     }
-    // From the last candidate down, the first member met of every group is
-    // its last one: it is linked to the one before it, and all the others
-    // to it.
-    for (size_t c = cand.size(); c-- > 0;) {
-      const int32_t i = cand[c];
-      if (link[size_t(i)] != 0 || before[size_t(i)] == 0) continue;
-      link[size_t(i)] = before[size_t(i)];
-      for (int32_t k = before[size_t(i)]; k != 0; k = before[size_t(k)]) link[size_t(k)] = i;
-    }
+    for (const int32_t i : cand) group[size_t(i)] = before[size_t(i)] != 0 ? group[size_t(before[size_t(i)])] : ++groups;
   }
-  // The last point of the part of each point: the parts' ends, ascending.
+  // Each part is walked from its first point to its last. The way walked so
+  // far, with its loops taken out, is a stack; when the line comes back to a
+  // point that still stands on the way, the stretch from there is a loop: it
+  // leaves the way, closed by the point just met, and the way goes on from
+  // the point where the loop left it. So every point goes to exactly one
+  // part, and the point where a loop left the way to the loop as well. A
+  // point equal to one that has already left with a loop closes nothing: the
+  // crossings of a line weave in and out of each other's loops (three edges
+  // crossing pairwise meet the line as A B A C B C), and a loop is only what
+  // lies between two visits of the same point on the way.
   PartRanges(MetricIn, fParts);
-  std::vector<int32_t>& partEnd = fPartEnd;
-  partEnd.clear();
-  for (const auto& [o, c] : fParts) partEnd.push_back(o + c);
-  auto endOf = [&](int i) {
-    const auto it = std::lower_bound(partEnd.begin(), partEnd.end(), i);
-    return it != partEnd.end() ? *it : n;
-  };
-  // The loops go straight into MetricOut; fCounts gets their counts.
+  // The way is written straight into MetricOut, where it stays as its part;
+  // fCounts gets the parts' counts. A part of fewer than 2 points is no line
+  // and is left out.
   PointSink out(MetricOut, int64_t(n) + 64);
   std::vector<int32_t>& counts = fCounts;
   counts.clear();
-  int start = 1;
-  uint32_t walked = 0;
-  for (;;) {
-    while (start <= n && see[size_t(start)]) ++start;
-    if (start > n) break;
-    int cur = start;
-    const TPointDouble loopStart = p[cur - 1];
-    const int end = endOf(cur);
-    const int first = out.Count();
-    bool ranPast = false;
-    for (;;) {
-      if ((++walked & 4095) == 0) ui::ProcessMessages();
-      out.Push(p[cur - 1]);
-      see[size_t(cur)] = 1;
-      if (link[size_t(cur)] != 0) {
-        const int partner = link[size_t(cur)];
-        see[size_t(cur)] = 0;
-        link[size_t(cur)] = 0;
-        if (cur < start) start = cur;
-        cur = partner;
-      }
-      const int nxt = cur + 1;
-      if (nxt > n) {
-        ranPast = true;
-        break;
-      }
-      if ((p[nxt - 1].X == loopStart.X && p[nxt - 1].Y == loopStart.Y) || nxt == end || nxt == n) {
-        out.Push(p[nxt - 1]);
-        see[size_t(nxt)] = 1;
-        link[size_t(nxt)] = 0;
-        break;
-      }
-      cur = nxt;
-    }
+  auto keep = [&](int first) {
     const int c = out.Count() - first;
-    if (ranPast || (DropBelow > 0 && c <= 100 && ShorterThan(out.Data() + first, c, DropBelow))) {
-      out.Truncate(first);
-      continue;
+    if (c < 2 || (DropBelow > 0 && c <= 100 && ShorterThan(out.Data() + first, c, DropBelow))) out.Truncate(first);
+    else counts.push_back(c);
+  };
+  // The points on the way that have an equal somewhere, bottom up; at[g] is
+  // 1 + the place in that list of the member of group g on the way, 0 for
+  // none.
+  std::vector<TOnWay>& onWay = fOnWay;
+  std::vector<int32_t>& at = fOrder;
+  at.assign(size_t(groups) + 1, 0);
+  std::vector<TPointDouble>& loopPts = fLoopPts;
+  std::vector<TLoop>& loops = fLoops;
+  uint32_t walked = 0;
+  for (const auto& [o, c] : fParts) {
+    const int base = out.Count();
+    onWay.clear();
+    loopPts.clear();
+    loops.clear();
+    for (int i = o + 1; i <= o + c && out.Ok(); ++i) {
+      if ((++walked & 4095) == 0) ui::ProcessMessages();
+      const int32_t g = group[size_t(i)];
+      if (g == 0 || at[size_t(g)] == 0) {
+        out.Push(p[i - 1]);
+        if (g != 0) {
+          onWay.push_back(TOnWay{out.Count() - 1, g, i});
+          at[size_t(g)] = int32_t(onWay.size());
+        }
+        continue;
+      }
+      const size_t k = size_t(at[size_t(g)]) - 1;
+      const TOnWay from = onWay[k];
+      loops.push_back(TLoop{from.point, int32_t(loopPts.size())});
+      loopPts.insert(loopPts.end(), out.Data() + from.place, out.Data() + out.Count());
+      loopPts.push_back(p[i - 1]);
+      for (size_t t = k + 1; t < onWay.size(); ++t) at[size_t(onWay[t].group)] = 0;
+      onWay.resize(k + 1);
+      out.Truncate(from.place + 1);
     }
-    counts.push_back(c);
+    for (const TOnWay& w : onWay) at[size_t(w.group)] = 0;
+    keep(base);
+    // The loops in the order of the points they start from, as a walk that
+    // takes each loop up again where it left the way finds them.
+    const int32_t total = int32_t(loopPts.size());
+    for (size_t l = 0; l < loops.size(); ++l) loops[l].end = l + 1 < loops.size() ? loops[l + 1].off : total;
+    std::stable_sort(loops.begin(), loops.end(), [](const TLoop& x, const TLoop& y) { return x.from < y.from; });
+    for (const TLoop& l : loops) {
+      const int first = out.Count();
+      for (int32_t t = l.off; t < l.end; ++t) out.Push(loopPts[size_t(t)]);
+      keep(first);
+    }
   }
-  if (!out.Finish()) {
-    MetricOut.Clear();
-    return true;
-  }
-  if (out.Count() == 0) {
+  if (!out.Finish() || out.Count() == 0) {
     MetricOut.Clear();
     return true;
   }

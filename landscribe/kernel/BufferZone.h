@@ -35,7 +35,10 @@ class TBufZone {
   // Builds the side lines: MetricL from the segments shifted by -Eps,
   // MetricR by +Eps. Regim, FlOut and Canvas take no part.
   bool BufferZone(double Eps, int32_t Regim, int32_t FlOut, const gdi::Canvas* Canvas);
-  // Splits a line at its repeated points into loops.
+  // Splits a line at its repeated points into loops: each part becomes its
+  // way from first to last point with the loops taken out, followed by the
+  // loops (closed, in the order of the points they leave the way at). Every
+  // point goes to one part; a loop shares only the point it left at.
   bool SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas* Canvas);
   // Removes the parts of at most 100 points shorter than Eps / 100.
   bool DelInternalLoops(double Eps, const TPolyMetric& MetricIsx, TPolyMetric& MetricLoops);
@@ -76,13 +79,25 @@ class TBufZone {
   // Work lists kept from run to run: one instance builds the buffers of
   // many lines in a row. Clear frees them.
   std::vector<std::pair<int, int>> fParts;
-  std::vector<int32_t> fCounts, fLink, fOrder, fPartEnd;
+  std::vector<int32_t> fCounts, fGroup, fOrder;
   std::vector<uint64_t> fSlot, fHash;
   std::vector<uint64_t> fBucket;
   std::vector<int32_t> fCand;
   std::vector<std::pair<int32_t, int32_t>> fIns;
   TPolyMetric fWork;
-  std::vector<uint8_t> fSee;
+  // The loops split off one part: the point each starts from and its
+  // points in fLoopPts (from off to end).
+  struct TLoop {
+    int32_t from = 0, off = 0, end = 0;
+  };
+  // A point on the way of the loop separation that has an equal: its place
+  // in the output, its group of equal points, its number in the input.
+  struct TOnWay {
+    int32_t place = 0, group = 0, point = 0;
+  };
+  std::vector<TOnWay> fOnWay;
+  std::vector<TPointDouble> fLoopPts;
+  std::vector<TLoop> fLoops;
   // Per point of each side line: the source edges it is the offset of.
   std::vector<uint32_t> fOwnL, fOwnR;
   bool fOwnEdges = true;

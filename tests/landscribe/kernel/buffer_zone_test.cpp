@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "landscribe/kernel/BufferZone.h"
@@ -51,6 +53,22 @@ void ExpectPts(const Pts& got, const Pts& want, const char* what) {
     EXPECT_NEAR(got[i].X, want[i].X, 1e-9) << what << " " << i;
     EXPECT_NEAR(got[i].Y, want[i].Y, 1e-9) << what << " " << i;
   }
+}
+
+// The points of a split line that stand in two of its parts, apart from
+// the point where a loop (a closed part) left the part it came from.
+size_t PointsInTwoParts(const std::vector<Pts>& parts) {
+  std::vector<std::pair<std::pair<double, double>, size_t>> pts;
+  for (size_t s = 0; s < parts.size(); ++s) {
+    const Pts& p = parts[s];
+    const bool closed = p.size() > 1 && p.front().X == p.back().X && p.front().Y == p.back().Y;
+    for (const TPointDouble& q : p)
+      if (!closed || q.X != p.front().X || q.Y != p.front().Y) pts.push_back({{q.X, q.Y}, s});
+  }
+  std::sort(pts.begin(), pts.end());
+  size_t n = 0;
+  for (size_t i = 1; i < pts.size(); ++i) n += pts[i].first == pts[i - 1].first && pts[i].second != pts[i - 1].second;
+  return n;
 }
 
 }  // namespace
@@ -165,15 +183,14 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(in, {{P(0, 0), P(5, 0)}});
   EXPECT_FALSE(b.SeparateLoops(in, out, nullptr));
 
-  // Three equal points X2, X4, X6: X2 and X4 are linked to X6, X6 to X4.
+  // Three equal points X2, X4, X6: two loops leave the way at X.
   Load(in, {{P(0, 0), P(5, 0), P(6, 3), P(5, 0), P(4, 3), P(5, 0), P(10, 0)}});
   ASSERT_TRUE(b.SeparateLoops(in, out, nullptr));
   const auto triple = Parts(out);
-  ASSERT_EQ(triple.size(), 4u);
+  ASSERT_EQ(triple.size(), 3u);
   ExpectPts(triple[0], {P(0, 0), P(5, 0), P(10, 0)}, "outer way past a triple point");
   ExpectPts(triple[1], {P(5, 0), P(6, 3), P(5, 0)}, "first loop");
-  ExpectPts(triple[2], {P(4, 3), P(5, 0), P(4, 3)}, "second loop");
-  ExpectPts(triple[3], {P(5, 0), P(10, 0)}, "rest");
+  ExpectPts(triple[2], {P(5, 0), P(4, 3), P(5, 0)}, "second loop");
 
   // -0 equals +0; points with a NaN coordinate equal nothing, not even
   // each other, and stay in the loop they lie on.
@@ -192,6 +209,107 @@ TEST(BufferZone, SeparateLoopsAtRepeatedPoints) {
   Load(out, {{P(0, 0), P(10, 0)}, {P(1, 1), P(1.001, 1), P(1, 1)}, {P(2, 2), P(3, 2), P(2, 2)}});
   ASSERT_TRUE(b.DelInternalLoops(1, in, out));
   EXPECT_EQ(out.CountPoly(), 2);
+}
+
+// Crossings that weave into each other's loops. Three edges that cross
+// pairwise meet the line as A B A C B C: A closes the loop A B A, after
+// which B is a plain point, and C closes C B C. A line that ends on a
+// crossing keeps its way up to it. Equal points of different parts close
+// no loop. Every point goes to one part; a loop shares only the point it
+// left the way at.
+TEST(BufferZone, SeparateLoopsOfWovenCrossings) {
+  const TPointDouble S = P(0, 0), A = P(4, 0), B = P(5, 1), C = P(6, 0), E = P(10, 0), Q = P(5, 5), R = P(6, 5);
+  const struct {
+    const char* what;
+    std::vector<Pts> in, want;
+  } cases[] = {
+      {"woven", {{S, A, B, Q, A, C, R, B, C, E}}, {{S, A, C, E}, {A, B, Q, A}, {C, R, B, C}}},
+      {"woven, no point between", {{S, A, B, A, C, B, C, E}}, {{S, A, C, E}, {A, B, A}, {C, B, C}}},
+      {"ends on a crossing", {{S, A, Q, R, A}}, {{S, A}, {A, Q, R, A}}},
+      {"nested", {{S, A, Q, C, R, C, B, A, E}}, {{S, A, E}, {A, Q, C, B, A}, {C, R, C}}},
+      {"two parts through one point", {{S, A, E}, {Q, A, R}}, {{S, A, E}, {Q, A, R}}},
+  };
+  TBufZone b;
+  TPolyMetric in, out;
+  for (const auto& c : cases) {
+    Load(in, c.in);
+    ASSERT_TRUE(b.SeparateLoops(in, out, nullptr)) << c.what;
+    const auto parts = Parts(out);
+    ASSERT_EQ(parts.size(), c.want.size()) << c.what;
+    for (size_t k = 0; k < parts.size(); ++k) ExpectPts(parts[k], c.want[k], c.what);
+  }
+}
+
+// Random lines through a few shared points, in one or two parts: every
+// point of the input goes to the output once (a closed part's last point is
+// the copy of its first that closes it), nothing is lost, and no part but at
+// its closing point passes a point twice.
+TEST(BufferZone, SeparateLoopsKeepsEveryPointOnce) {
+  uint32_t state = 4242;
+  auto rnd = [&state](int n) {
+    state = state * 1664525u + 1013904223u;
+    return int((state >> 8) % uint32_t(n));
+  };
+  TBufZone b;
+  TPolyMetric in, out;
+  for (int k = 0; k < 1500; ++k) {
+    std::vector<Pts> src(1 + rnd(2));
+    int unique = 100;
+    for (Pts& part : src)
+      for (int i = 3 + rnd(25); i > 0; --i) part.push_back(rnd(3) == 0 ? P(unique++, 50) : P(rnd(6), rnd(2)));
+    Load(in, src);
+    ASSERT_TRUE(b.SeparateLoops(in, out, nullptr)) << k;
+    std::map<std::pair<double, double>, int> count;
+    for (const Pts& part : src)
+      for (const TPointDouble& q : part) ++count[{q.X, q.Y}];
+    for (const Pts& part : Parts(out)) {
+      const bool closed = part.size() > 1 && part.front().X == part.back().X && part.front().Y == part.back().Y;
+      std::set<std::pair<double, double>> seen;
+      for (size_t i = 0; i + (closed ? 1 : 0) < part.size(); ++i) {
+        EXPECT_TRUE(seen.insert({part[i].X, part[i].Y}).second) << k << " passes (" << part[i].X << ", " << part[i].Y << ") twice";
+        --count[{part[i].X, part[i].Y}];
+      }
+    }
+    for (const auto& [q, c] : count) {
+      EXPECT_GE(c, 0) << k << " repeats (" << q.first << ", " << q.second << ")";
+      if (c > 0) {
+        bool anywhere = false;
+        for (const Pts& part : Parts(out))
+          for (const TPointDouble& p : part) anywhere = anywhere || (p.X == q.first && p.Y == q.second);
+        EXPECT_TRUE(anywhere) << k << " loses (" << q.first << ", " << q.second << ")";
+      }
+    }
+  }
+}
+
+// Side lines that reached the states above, cut from long meanders: a
+// corner arc whose chord crosses three edges of the inner side, two of which
+// cross each other (the crossings, moved onto the arc's circle, meet the line
+// as A B A C B C); and a side line that ends on one of its own crossings.
+// Each side comes out as one line with no point in two parts, all of it on
+// the offset curve.
+TEST(BufferZone, SideLinesOfWovenCrossingsAreSound) {
+  const std::vector<Pts> sources = {
+      {P(0x1.7c077c105487cp+19, -0x1.f1e3d6f7dd35ap+4), P(0x1.7c07d87ae0736p+19, -0x1.da9980aaeef7bp+4),
+       P(0x1.7c07f4ca55022p+19, -0x1.c96b11d93d99p+4), P(0x1.7c0830d857bd8p+19, -0x1.d24443ec64d5ap+4),
+       P(0x1.7c0880afce919p+19, -0x1.df4cb858b37d7p+4)},
+      {P(0x1.68375cea4dc63p+8, 0x1.99fb4eaa3bb33p+10), P(0x1.69d97435ddbbcp+8, 0x1.9ae1d1f5a81a6p+10),
+       P(0x1.6c8cc91ae45f5p+8, 0x1.9bace9192da9dp+10), P(0x1.6e124dec3ea2cp+8, 0x1.9c8042c46df9bp+10),
+       P(0x1.70b6d02055561p+8, 0x1.9cc3194440774p+10), P(0x1.718b11223bfc5p+8, 0x1.9d83d93628dap+10),
+       P(0x1.743a3f55436d7p+8, 0x1.9da29c0cd2b1bp+10), P(0x1.75577133a7addp+8, 0x1.9da0a00b15318p+10),
+       P(0x1.788eca1fa11bp+8, 0x1.9d9ab00dd9ffdp+10), P(0x1.79491d2cd15dap+8, 0x1.9d69ffc90661dp+10)},
+  };
+  const double eps = 3, tol = eps * (1 - std::cos(5.0 * M_PI / 180)) + 1e-9 * eps;
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const Result r = Buffer({sources[k]}, eps);
+    ASSERT_TRUE(r.ok) << k;
+    for (const auto* side : {&r.left, &r.right}) {
+      ASSERT_EQ(side->size(), 1u) << k;
+      EXPECT_GE((*side)[0].size(), 2u) << k;
+      EXPECT_EQ(PointsInTwoParts(*side), 0u) << k;
+      for (const TPointDouble& q : (*side)[0]) EXPECT_NEAR(DistToLines(q, {sources[k]}), eps, tol) << k;
+    }
+  }
 }
 
 // A meander one of whose side lines closes a loop of four points far
