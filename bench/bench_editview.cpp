@@ -33,8 +33,9 @@ using Pts = std::vector<TPointDouble>;
 // second.
 void CostPer(benchmark::State& state, const char* name, int64_t itemsPerIteration) {
   state.SetItemsProcessed(state.iterations() * itemsPerIteration);
-  state.counters[name] = benchmark::Counter(static_cast<double>(itemsPerIteration),
-                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters[name] =
+      benchmark::Counter(static_cast<double>(itemsPerIteration),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A closed star of n vertices around the origin (radii alternating between

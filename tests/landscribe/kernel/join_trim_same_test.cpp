@@ -17,19 +17,12 @@ namespace {
 
 using testshapes::Counts;
 using testshapes::Pts;
+using testshapes::SamePoints;
 
 Pts Points(const TPolyMetric& m) {
   Pts p;
   for (int i = 1; i <= m.CountPoints(); ++i) p.push_back(m.GetMetricVal(i));
   return p;
-}
-
-bool SamePoints(const Pts& a, const Pts& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].X != b[i].X || a[i].Y != b[i].Y) return false;
-  }
-  return true;
 }
 
 // Everything a caller can see of a geometry being edited.
