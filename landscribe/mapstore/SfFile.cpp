@@ -54,6 +54,43 @@ bool WalkNames(std::string_view rest, Take take) {
 
 }  // namespace
 
+// Read-ahead and bulk-writing memory handed from map to map within a thread:
+// the maps of a workspace are read and built one after another, and the next
+// one takes the pages the previous one has touched already instead of fresh
+// ones from the system. Blocks are of one size, so any block serves any
+// buffer; their bytes are never initialised, and a page of one is touched
+// only when bytes of a file pass through it, so a small map costs little
+// memory. A request larger than the block size gets a block of its own,
+// which is not kept.
+namespace {
+
+std::vector<std::unique_ptr<uint8_t[]>>& LocalBlocks() {
+  thread_local std::vector<std::unique_ptr<uint8_t[]>> blocks;
+  return blocks;
+}
+
+}  // namespace
+
+void TSFFile::TakeBlock(TIoBlock& B, int64_t n) {
+  if (B.Cap >= n) return;
+  GiveBlock(B);
+  auto& blocks = LocalBlocks();
+  if (n <= kIoBlockSize && !blocks.empty()) {
+    B.Data = std::move(blocks.back());
+    blocks.pop_back();
+  } else {
+    B.Data.reset(new uint8_t[size_t(std::max(n, kIoBlockSize))]);  // default-initialised: no zero fill
+  }
+  B.Cap = std::max(n, kIoBlockSize);
+}
+
+void TSFFile::GiveBlock(TIoBlock& B) {
+  auto& blocks = LocalBlocks();
+  if (B.Data && B.Cap == kIoBlockSize && blocks.size() < kIoBlocksKept) blocks.push_back(std::move(B.Data));
+  B.Data.reset();
+  B.Cap = 0;
+}
+
 TSFFile::TSFFile() = default;
 
 TSFFile::~TSFFile() { Close(); }
@@ -82,6 +119,9 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     NameBufMap = work.SF;
     names = work;
   }
+  fFileNames[kSF] = names.SF;
+  fFileNames[kMF] = names.MF;
+  fFileNames[kHF] = names.HF;
   // A missing or unwritable file of the set is a failed open, not an error
   // that unwinds through every caller.
   try {
@@ -106,14 +146,13 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   fHaveRecord = false;
   std::memset(&fBaseSF, 0, sizeof(fBaseSF));
   DropReadAhead();
-  int32_t got = MSStrSF->Read(&fBaseSF, sizeof(fBaseSF));
-  // Reading goes on from the first record, and from the start of the other
-  // two files.
-  fReadAhead[kSF].LastEnd = kSizeHeadSF;
-  fReadAhead[kMF].LastEnd = 0;
-  fReadAhead[kHF].LastEnd = 0;
+  // The header comes with the first records in one small block, and reading
+  // goes on from there and from the start of the other two files.
+  for (TReadAhead& R : fReadAhead) R.LastEnd = 0;
+  const int32_t want = int32_t(std::min<int64_t>(MSStrSF->Size(), sizeof(fBaseSF)));
+  const bool got = want > 0 && ReadAt(kSF, 0, &fBaseSF, want);
   FlagNewFormat = IsNewFormatHeader(fBaseSF);
-  if (got != int32_t(sizeof(fBaseSF))) {
+  if (!got || want != int32_t(sizeof(fBaseSF))) {
     CodeErr = 5;
     return false;
   }
@@ -124,14 +163,13 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 void TSFFile::Close() {
   if (!FlagCreateStream) return;
   // Objects still waiting in the bulk buffers are not dropped silently.
-  if (fMemSF.Count() > 0 || fMemMF.Count() > 0 || fMemHF.Count() > 0) FlushMem();
-  fMemSF.ClearAll();
-  fMemMF.ClearAll();
-  fMemHF.ClearAll();
+  if (fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) FlushMem();
+  ReleaseMem();
   MSStrSF.reset();
   MSStrMF.reset();
   MSStrHF.reset();
   ReleaseReadAhead();
+  for (sys::File& f : fPlainFiles) f.Close();
   if (FlagFileBuf) {
     TMapFileNames work = MapFileNames(NameBufMap);
     sys::DeleteFile(work.SF);
@@ -166,6 +204,8 @@ bool TSFFile::ReadRecord() {
 bool TSFFile::Reset() {
   if (!HaveMap()) return false;
   MSStrSF->SetPosition(kSizeHeadSF);
+  // A pass over the records begins.
+  fReadAhead[kSF].LastEnd = kSizeHeadSF;
   fHaveRecord = false;
   ForgetRecordState();
   return true;
@@ -292,31 +332,49 @@ TMappedStream64& TSFFile::Stream(int File) {
 }
 
 // Reads Count bytes at Pos, all of them or nothing; the stream then stands
-// after them. Sequential reading (each request at or shortly after the end
-// of the previous one) is served from a read-ahead block taken from the
-// stream in one request larger than its view, which the stream serves by a
-// plain file read: mapping the pages of a whole map one view after another
-// costs far more than copying them. Other requests go to the stream as they
-// are.
+// after them. Requests are served from a read-ahead block read from the file
+// past the stream: mapping views of a map and unmapping them again costs far
+// more than copying the bytes once. Sequential reading (each request at or
+// shortly after the end of the previous one) takes blocks that grow with the
+// pass, so a small map is read whole in one or two reads and a long pass in
+// few large ones; any other request takes one small block around it, so that
+// a look at a few objects of a large map reads little.
 bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
+  if (Count == 0) {
+    S.SetPosition(Pos);
+    return true;
+  }
   const bool sequential = R.LastEnd >= 0 && Pos >= R.LastEnd && Pos - R.LastEnd <= kReadAheadGap;
   R.LastEnd = Pos + Count;
   if (Pos >= R.Start && Pos + Count <= R.Start + R.Len) {
-    std::memcpy(Buf, R.Buf.data() + (Pos - R.Start), size_t(Count));
+    std::memcpy(Buf, R.Buf.Data.get() + (Pos - R.Start), size_t(Count));
     S.SetPosition(Pos + Count);
     return true;
   }
-  const int64_t block = std::min<int64_t>(kReadAheadSize, S.Size() - Pos);
-  if (sequential && Count <= kReadAheadSize / 4 && block > S.MaxBufferSize()) {
-    R.Buf.resize(size_t(kReadAheadSize));
-    S.SetPosition(Pos);
-    R.Start = Pos;
-    R.Len = S.Read(R.Buf.data(), int32_t(block));
-    if (R.Len >= Count) {
-      std::memcpy(Buf, R.Buf.data(), size_t(Count));
+  if (Count > kReadAheadSize / 4) {
+    // Large enough to be read straight where it goes.
+    if (PlainRead(File, Pos, Buf, Count) == Count) {
+      S.SetPosition(Pos + Count);
+      return true;
+    }
+  } else {
+    int64_t start = Pos, want = std::max<int64_t>(R.Next, Count);
+    if (sequential) {
+      R.Next = std::min(R.Next * 2, kReadAheadSize);
+    } else {
+      R.Next = kReadAheadFirst;
+      start = Pos / kReadAheadAlign * kReadAheadAlign;
+      want = std::max<int64_t>(kReadAheadFirst, Pos - start + Count);
+    }
+    const int64_t block = std::min(want, S.Size() - start);
+    TakeBlock(R.Buf, block);
+    R.Start = start;
+    R.Len = PlainRead(File, start, R.Buf.Data.get(), block);
+    if (R.Len >= Pos - start + Count) {
+      std::memcpy(Buf, R.Buf.Data.get() + (Pos - start), size_t(Count));
       S.SetPosition(Pos + Count);
       return true;
     }
@@ -326,9 +384,20 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   return S.Read(Buf, Count) == Count;
 }
 
+sys::File* TSFFile::PlainFile(int File) {
+  sys::File& f = fPlainFiles[File];
+  if (!f.IsOpen() && !f.Open(fFileNames[File], sys::File::kReadWrite)) return nullptr;
+  return &f;
+}
+
+int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
+  sys::File* f = PlainFile(File);
+  return f ? f->ReadAt(Pos, Buf, size_t(Count)) : -1;
+}
+
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
-  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
+  for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);
 }
 
 void TSFFile::DropReadAhead() {
@@ -336,6 +405,7 @@ void TSFFile::DropReadAhead() {
     R.Start = 0;
     R.Len = 0;
     R.LastEnd = -1;
+    R.Next = kReadAheadFirst;
   }
 }
 
