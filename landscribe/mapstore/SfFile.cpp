@@ -64,9 +64,21 @@ bool WalkNames(std::string_view rest, Take take) {
 // which is not kept.
 namespace {
 
-std::vector<std::unique_ptr<uint8_t[]>>& LocalBlocks() {
-  thread_local std::vector<std::unique_ptr<uint8_t[]>> blocks;
-  return blocks;
+using TBlockList = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// Set when this thread's list is gone: a map object closed later (one of
+// static storage, closed at exit) frees its blocks instead of keeping them.
+thread_local bool t_blocksGone = false;
+
+struct TLocalBlocks {
+  TBlockList List;
+  ~TLocalBlocks() { t_blocksGone = true; }
+};
+
+TBlockList* LocalBlocks() {
+  if (t_blocksGone) return nullptr;
+  thread_local TLocalBlocks blocks;
+  return &blocks.List;
 }
 
 }  // namespace
@@ -74,10 +86,10 @@ std::vector<std::unique_ptr<uint8_t[]>>& LocalBlocks() {
 void TSFFile::TakeBlock(TIoBlock& B, int64_t n) {
   if (B.Cap >= n) return;
   GiveBlock(B);
-  auto& blocks = LocalBlocks();
-  if (n <= kIoBlockSize && !blocks.empty()) {
-    B.Data = std::move(blocks.back());
-    blocks.pop_back();
+  TBlockList* blocks = LocalBlocks();
+  if (n <= kIoBlockSize && blocks && !blocks->empty()) {
+    B.Data = std::move(blocks->back());
+    blocks->pop_back();
   } else {
     B.Data.reset(new uint8_t[size_t(std::max(n, kIoBlockSize))]);  // default-initialised: no zero fill
   }
@@ -85,8 +97,9 @@ void TSFFile::TakeBlock(TIoBlock& B, int64_t n) {
 }
 
 void TSFFile::GiveBlock(TIoBlock& B) {
-  auto& blocks = LocalBlocks();
-  if (B.Data && B.Cap == kIoBlockSize && blocks.size() < kIoBlocksKept) blocks.push_back(std::move(B.Data));
+  TBlockList* blocks = LocalBlocks();
+  if (B.Data && B.Cap == kIoBlockSize && blocks && blocks->size() < kIoBlocksKept)
+    blocks->push_back(std::move(B.Data));
   B.Data.reset();
   B.Cap = 0;
 }
