@@ -159,11 +159,19 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   fHaveRecord = false;
   std::memset(&fBaseSF, 0, sizeof(fBaseSF));
   DropReadAhead();
-  // The header comes with the first records in one small block, and reading
-  // goes on from there and from the start of the other two files.
-  for (TReadAhead& R : fReadAhead) R.LastEnd = 0;
+  // Only the header is read; reading goes on from the first record and from
+  // the start of the other two files.
   const int32_t want = int32_t(std::min<int64_t>(MSStrSF->Size(), sizeof(fBaseSF)));
-  const bool got = want > 0 && ReadAt(kSF, 0, &fBaseSF, want);
+  bool got = want > 0 && PlainRead(kSF, 0, &fBaseSF, want) == want;
+  if (got) {
+    MSStrSF->SetPosition(want);
+  } else if (want > 0) {
+    MSStrSF->SetPosition(0);
+    got = MSStrSF->Read(&fBaseSF, want) == want;
+  }
+  fReadAhead[kSF].LastEnd = kSizeHeadSF;
+  fReadAhead[kMF].LastEnd = 0;
+  fReadAhead[kHF].LastEnd = 0;
   FlagNewFormat = IsNewFormatHeader(fBaseSF);
   if (!got || want != int32_t(sizeof(fBaseSF))) {
     CodeErr = 5;
@@ -349,9 +357,10 @@ TMappedStream64& TSFFile::Stream(int File) {
 // past the stream: mapping views of a map and unmapping them again costs far
 // more than copying the bytes once. Sequential reading (each request at or
 // shortly after the end of the previous one) takes blocks that grow with the
-// pass, so a small map is read whole in one or two reads and a long pass in
-// few large ones; any other request takes one small block around it, so that
-// a look at a few objects of a large map reads little.
+// pass, so that a long pass reads few times; any other request takes one
+// small block around it, so that a look at a few objects of a large map reads
+// little. A small file is read whole at its first request. Writes keep the
+// blocks up to date (PatchReadAhead).
 bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
@@ -375,7 +384,11 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
     }
   } else {
     int64_t start = Pos, want = std::max<int64_t>(R.Next, Count);
-    if (sequential) {
+    if (S.Size() <= kReadAheadSize) {
+      // A small file is read whole: every further request is served.
+      start = 0;
+      want = S.Size();
+    } else if (sequential) {
       R.Next = std::min(R.Next * 2, kReadAheadSize);
     } else {
       R.Next = kReadAheadFirst;
@@ -411,6 +424,13 @@ int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
   for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);
+}
+
+void TSFFile::PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count) {
+  TReadAhead& R = fReadAhead[File];
+  const int64_t from = std::max(Pos, R.Start), to = std::min(Pos + Count, R.Start + R.Len);
+  if (from < to)
+    std::memcpy(R.Buf.Data.get() + (from - R.Start), static_cast<const uint8_t*>(Buf) + (from - Pos), size_t(to - from));
 }
 
 void TSFFile::DropReadAhead() {

@@ -159,8 +159,12 @@ class TSFFile : public ISFFile {
   // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
   // when the file cannot be read so.
   int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
-  // Forgets the read-ahead blocks. Every write into the files must call it
-  // first, so that no block holds bytes older than the file.
+  // Every write into the files goes into the read-ahead block of its file
+  // too, where the block holds those bytes, so that no block holds bytes
+  // older than the file.
+  void PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count);
+  // Forgets the read-ahead blocks: after a write that may have gone through
+  // in part, and whenever the files are opened or made anew.
   void DropReadAhead();
   // Forgets them and hands their memory on to the next map read.
   void ReleaseReadAhead();

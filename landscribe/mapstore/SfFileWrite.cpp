@@ -124,18 +124,27 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
-  DropReadAhead();
   TMappedStream64& S = Stream(File);
   if (Pos < 0) return false;
-  if (Count > 0 && Pos + Count <= S.Size()) {
-    sys::File* f = PlainFile(File);
-    if (f && f->WriteAt(Pos, Buf, size_t(Count))) {
-      S.SetPosition(Pos + Count);
-      return true;
-    }
+  if (Count == 0) {
+    S.SetPosition(Pos);
+    return true;
   }
-  S.SetPosition(Pos);
-  return Count == 0 || S.Write(Buf, Count) == Count;
+  bool ok = false;
+  if (Pos + Count <= S.Size()) {
+    sys::File* f = PlainFile(File);
+    ok = f && f->WriteAt(Pos, Buf, size_t(Count));
+    if (ok) S.SetPosition(Pos + Count);
+  }
+  if (!ok) {
+    S.SetPosition(Pos);
+    ok = S.Write(Buf, Count) == Count;
+  }
+  if (ok)
+    PatchReadAhead(File, Pos, Buf, Count);
+  else
+    DropReadAhead();
+  return ok;
 }
 
 void TSFFile::CutBack(int File, int64_t Size) {
