@@ -190,7 +190,6 @@ void TSFFile::Close() {
   MSStrMF.reset();
   MSStrHF.reset();
   ReleaseReadAhead();
-  for (sys::File& f : fPlainFiles) f.Close();
   if (FlagFileBuf) {
     TMapFileNames work = MapFileNames(NameBufMap);
     sys::DeleteFile(work.SF);
@@ -237,8 +236,8 @@ bool TSFFile::GetNextObject() {
   if (MSStrSF->Position() < kSizeHeadSF) MSStrSF->SetPosition(kSizeHeadSF);
   while (ReadRecord())
     if (RecNo() != 0) return true;
-  // A pass over the map has ended: its read-ahead memory goes back, so that
-  // many open maps do not each keep blocks between passes.
+  // A pass over the map has ended: its read-ahead memory and second handles
+  // go back, so that many open maps do not each keep them between passes.
   ReleaseReadAhead();
   return false;
 }
@@ -424,6 +423,8 @@ int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
   for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);
+  // A map between passes holds no more handles than its streams.
+  for (sys::File& f : fPlainFiles) f.Close();
 }
 
 void TSFFile::PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count) {

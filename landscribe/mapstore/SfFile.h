@@ -121,12 +121,12 @@ class TSFFile : public ISFFile {
   // Blocks of memory for reading ahead and bulk writing (TakeBlock).
   static constexpr int64_t kIoBlockSize = int64_t(1) << 20;
   // Blocks kept for the next map: enough for the three read-ahead blocks or
-  // for the bulk buffers of a map of about 100,000 objects. The rest goes
+  // for the bulk buffers of a map of some 100,000 objects. The rest goes
   // back to the system.
   static constexpr size_t kIoBlocksKept = 16;
   // Sequential reading reads blocks that start at this size and double with
-  // each refill up to the largest, so that a small map or a short pass reads
-  // no more than it needs and a long pass reads few times.
+  // each refill up to the largest, so that a short pass reads little and a
+  // long one reads few times.
   static constexpr int64_t kReadAheadFirst = 65536;
   static constexpr int64_t kReadAheadSize = kIoBlockSize;
   static constexpr int64_t kReadAheadGap = 65536;
@@ -166,7 +166,8 @@ class TSFFile : public ISFFile {
   // Forgets the read-ahead blocks: after a write that may have gone through
   // in part, and whenever the files are opened or made anew.
   void DropReadAhead();
-  // Forgets them and hands their memory on to the next map read.
+  // Forgets them, hands their memory on to the next map read and closes the
+  // second handles.
   void ReleaseReadAhead();
   bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
