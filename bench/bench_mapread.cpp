@@ -14,7 +14,6 @@
 // peak resident memory of the reading (the high-water mark is reset before
 // each run).
 #include <fstream>
-#include <memory>
 
 #include "bench/mapbench_objects.h"
 
@@ -36,14 +35,7 @@ struct Data {
   }
 };
 
-Data& TheData(int n) {
-  static std::unique_ptr<Data> d;
-  if (!d || int(d->Objs.Objs.size()) != n) {
-    d.reset();
-    d = std::make_unique<Data>(n);
-  }
-  return *d;
-}
+Data& TheData(int n) { return DataOfSize<Data>(n); }
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -65,10 +57,7 @@ void Report(benchmark::State& state, const Data& d) {
 // One pass over the map: the digest of codes, localisations, point counts
 // and line lengths.
 int64_t ReadMap(const std::string& map, int64_t& points) {
-  ISFFile* sf = nullptr;
-  CreateSFFile(sf);
-  int32_t err = 0;
-  if (!sf->Open(map.c_str(), false, err)) Fail("Open");
+  ISFFile* sf = OpenMap(map);
   TPolyMetric m;
   std::string line;
   int64_t sum = 0;
@@ -144,10 +133,8 @@ void BM_MapOpen(benchmark::State& state, int n) {
   Data& d = TheData(n);
   BaseSFType h;
   for (auto _ : state) {
-    ISFFile* sf = nullptr;
-    CreateSFFile(sf);
-    int32_t err = 0;
-    if (!sf->Open(d.Map.c_str(), false, err) || !sf->GetSFHdr(h)) Fail("Open");
+    ISFFile* sf = OpenMap(d.Map);
+    if (!sf->GetSFHdr(h)) Fail("GetSFHdr");
     FreeSFFile(sf);
     if (h.Count != n) Fail("header count");
   }

@@ -12,8 +12,6 @@
 // Each side's first pass is untimed; after the timed passes the file written
 // last is read back and every code, localisation, point and attribute is
 // checked against the objects written.
-#include <memory>
-
 #include "bench/mapbench_objects.h"
 #include "platform/sys/path.h"
 
@@ -27,39 +25,33 @@ struct Data {
   explicit Data(int n) : Objs(n), Dir("mapwrite", n) {}
 };
 
-Data& TheData(int n) {
-  static std::unique_ptr<Data> d;
-  if (!d || int(d->Objs.Objs.size()) != n) {
-    d.reset();
-    d = std::make_unique<Data>(n);
-  }
-  return *d;
-}
-
-void Report(benchmark::State& state, const Data& d, int64_t bytes) {
+// Writes the objects of n with Write into the file name (in the folder of
+// this size) in every pass, then reads the file written last back with Check.
+// Bytes gives the size of what was written.
+void BM_Write(benchmark::State& state, int n, const char* name, void (*Write)(const std::string&, const TObjects&),
+              void (*Check)(const std::string&, const TObjects&), int64_t (*Bytes)(const std::string&)) {
+  Data& d = DataOfSize<Data>(n);
+  const std::string file = d.Dir.Path + "/" + name;
+  Write(file, d.Objs);
+  for (auto _ : state) Write(file, d.Objs);
+  Check(file, d.Objs);
   state.counters["objects"] = double(d.Objs.Objs.size());
   state.counters["points"] = double(d.Objs.Points);
-  state.counters["file_MB"] = double(bytes) / 1048576.0;
+  state.counters["file_MB"] = double(Bytes(file)) / 1048576.0;
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(d.Objs.Objs.size()));
 }
 
-void BM_MapBulkWrite(benchmark::State& state, int n) {
-  Data& d = TheData(n);
-  const std::string map = d.Dir.Path + "/map.sf";
-  WriteMap(map, d.Objs);
-  for (auto _ : state) WriteMap(map, d.Objs);
-  CheckMap(map, d.Objs);
+int64_t MapBytes(const std::string& map) {
   const TMapFileNames f = MapFileNames(map);
-  Report(state, d, sys::FileSize(f.SF) + sys::FileSize(f.MF) + sys::FileSize(f.HF));
+  return sys::FileSize(f.SF) + sys::FileSize(f.MF) + sys::FileSize(f.HF);
 }
 
+int64_t FileBytes(const std::string& file) { return sys::FileSize(file); }
+
+void BM_MapBulkWrite(benchmark::State& state, int n) { BM_Write(state, n, "map.sf", WriteMap, CheckMap, MapBytes); }
+
 void BM_GdalFlatGeobufWrite(benchmark::State& state, int n) {
-  Data& d = TheData(n);
-  const std::string fgb = d.Dir.Path + "/map.fgb";
-  WriteFgb(fgb, d.Objs);
-  for (auto _ : state) WriteFgb(fgb, d.Objs);
-  CheckFgb(fgb, d.Objs);
-  Report(state, d, sys::FileSize(fgb));
+  BM_Write(state, n, "map.fgb", WriteFgb, CheckFgb, FileBytes);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -106,6 +107,29 @@ struct TDir {
   std::abort();
 }
 
+// The data of one size (D made from n), kept while that size runs; the data
+// of the previous size, and its files, go when the next size is made.
+template <class D>
+D& DataOfSize(int n) {
+  static std::unique_ptr<D> d;
+  static int size = 0;
+  if (!d || size != n) {
+    d.reset();
+    d = std::make_unique<D>(n);
+    size = n;
+  }
+  return *d;
+}
+
+// A new map object with the map opened (no work copies).
+inline ISFFile* OpenMap(const std::string& map) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  if (!sf->Open(map.c_str(), false, err)) Fail("Open " + map);
+  return sf;
+}
+
 // The map, built as the program builds maps: NewMap, AddObjToMem per object,
 // FinishWriteFromMemToFile, RecalcMapFrame, SaveToFile, Close.
 inline void WriteMap(const std::string& map, const TObjects& d) {
@@ -186,10 +210,7 @@ inline void SamePoints(const TObjects& d, const TObj& o, const TPointDouble* p, 
 // Reads the map back through the map object: every object in order, its code,
 // localisation, parts, points and attribute line.
 inline void CheckMap(const std::string& map, const TObjects& d) {
-  ISFFile* sf = nullptr;
-  CreateSFFile(sf);
-  int32_t err = 0;
-  if (!sf->Open(map.c_str(), false, err)) Fail("Open");
+  ISFFile* sf = OpenMap(map);
   TPolyMetric m;
   std::string line;
   size_t i = 0;
