@@ -225,6 +225,7 @@ bool TSFFile::Reset() {
   if (!HaveMap()) return false;
   MSStrSF->SetPosition(kSizeHeadSF);
   // A pass over the records begins.
+  fReadAhead[kSF].LastStart = -1;
   fReadAhead[kSF].LastEnd = kSizeHeadSF;
   fHaveRecord = false;
   ForgetRecordState();
@@ -369,6 +370,8 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
     return true;
   }
   const bool sequential = R.LastEnd >= 0 && Pos >= R.LastEnd && Pos - R.LastEnd <= kReadAheadGap;
+  const int64_t lastStart = R.LastStart;
+  R.LastStart = Pos;
   R.LastEnd = Pos + Count;
   if (Pos >= R.Start && Pos + Count <= R.Start + R.Len) {
     std::memcpy(Buf, R.Buf.Data.get() + (Pos - R.Start), size_t(Count));
@@ -388,11 +391,14 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
       start = 0;
       want = S.Size();
     } else if (sequential) {
+      // The block takes the previous request too: a record's head is read
+      // before its end, and the middle after both.
+      if (lastStart >= 0 && lastStart <= Pos && Pos - lastStart <= kReadAheadSize / 4) start = lastStart;
+      want = std::max<int64_t>(R.Next, Pos - start + Count);
       R.Next = std::min(R.Next * 2, kReadAheadSize);
     } else {
-      R.Next = kReadAheadFirst;
       start = Pos / kReadAheadAlign * kReadAheadAlign;
-      want = std::max<int64_t>(kReadAheadFirst, Pos - start + Count);
+      want = std::max<int64_t>(kReadAheadOut, Pos - start + Count);
     }
     const int64_t block = std::min(want, S.Size() - start);
     TakeBlock(R.Buf, block);
@@ -430,14 +436,15 @@ void TSFFile::ReleaseReadAhead() {
 void TSFFile::PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count) {
   TReadAhead& R = fReadAhead[File];
   const int64_t from = std::max(Pos, R.Start), to = std::min(Pos + Count, R.Start + R.Len);
-  if (from < to)
-    std::memcpy(R.Buf.Data.get() + (from - R.Start), static_cast<const uint8_t*>(Buf) + (from - Pos), size_t(to - from));
+  if (from >= to) return;
+  std::memcpy(R.Buf.Data.get() + (from - R.Start), static_cast<const uint8_t*>(Buf) + (from - Pos), size_t(to - from));
 }
 
 void TSFFile::DropReadAhead() {
   for (TReadAhead& R : fReadAhead) {
     R.Start = 0;
     R.Len = 0;
+    R.LastStart = -1;
     R.LastEnd = -1;
     R.Next = kReadAheadFirst;
   }

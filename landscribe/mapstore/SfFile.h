@@ -130,8 +130,10 @@ class TSFFile : public ISFFile {
   static constexpr int64_t kReadAheadFirst = 65536;
   static constexpr int64_t kReadAheadSize = kIoBlockSize;
   static constexpr int64_t kReadAheadGap = 65536;
-  // A block read for a request out of sequence starts at this alignment.
+  // A block read for a request out of sequence starts at this alignment and
+  // has this size, a few records or a metric.
   static constexpr int64_t kReadAheadAlign = 4096;
+  static constexpr int64_t kReadAheadOut = 8192;
   // Memory of a block, its bytes not initialised.
   struct TIoBlock {
     std::unique_ptr<uint8_t[]> Data;
@@ -146,6 +148,7 @@ class TSFFile : public ISFFile {
     TIoBlock Buf;
     int64_t Start = 0;    // file offset of Buf[0]
     int64_t Len = 0;      // valid bytes
+    int64_t LastStart = -1;  // start of the last request, -1 when none
     int64_t LastEnd = -1;  // end of the last request, -1 when none
     int64_t Next = kReadAheadFirst;  // size of the next block
   };
