@@ -9,7 +9,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # reuses the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+cmake --build build-release -j "${LS_JOBS:-$(nproc)}"
 if [ ! -x build-release/bin/Landscribe ]; then
   echo "Everything is built; the program Landscribe is not built yet."
   exit 0

@@ -85,22 +85,22 @@ std::vector<TSampleCell> SampleLegendCells() {
         "Дыры Cross");
   // Captions: fonts, heights and colours from the style and from attributes,
   // straight, turned and along a curve.
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Подпись Arial 20", "Arial", Text("Arial"));
-  c.Add(4, S::CaptionStraight, Font("Tahoma", kBlue, 20), "Подпись Tahoma 20 синяя", "Tahoma", Text("Tahoma"));
-  c.Add(4, S::CaptionStraight, Font("0", kRed, 20), "Без имени шрифта: шрифт по умолчанию", "Шрифт 0",
+  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 16), "Подпись Arial 16", "Arial", Text("Arial"));
+  c.Add(4, S::CaptionStraight, Font("Tahoma", kBlue, 16), "Подпись Tahoma 16 синяя", "Tahoma", Text("Tahoma"));
+  c.Add(4, S::CaptionStraight, Font("0", kRed, 16), "Без имени шрифта: шрифт по умолчанию", "Шрифт 0",
         Text("Шрифт 0"));
-  c.Add(4, S::CaptionStraight, Font("NoSuchFont", kGreen, 20), "Нет такого шрифта: шрифт по умолчанию",
-        "Нет шрифта", Text("NoSuchFont"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 0), "Высота 0: 12", "Высота 0", Text("Высота 12"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 30), "Высота 30", "Высота 30", Text("Высота 30"));
+  c.Add(4, S::CaptionStraight, Font("NoSuchFont", kGreen, 16), "Нет такого шрифта: шрифт по умолчанию",
+        "Нет шрифта", Text("Нет шрифта"));
+  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 0), "Высота 0: 12", "Высота 0", Text("h 12"));
+  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 24), "Высота 24", "Высота 24", Text("h 24"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 171", "171 h:2.4",
-        "171:h:2.4/" + Text("Высота 24"));
+        "171:h:2.4/" + Text("h 24"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 195, целое 3 + 9", "195 3",
-        "195:3/" + Text("Высота 12"));
+        "195:3/" + Text("h 12"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 195, дробное 2.5", "195 2.5",
-        "195:2.5/" + Text("Высота 25"));
+        "195:2.5/" + Text("h 25"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 214", "214 1.6",
-        "214:1.6/" + Text("Высота 16"));
+        "214:1.6/" + Text("h 16"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Цвет из атрибута 172", "172 2",
         "172:2/" + Text("Синий"));
   c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Цвет из атрибута 94", "172 12 94 201",

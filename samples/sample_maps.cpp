@@ -82,7 +82,7 @@ void AddCellObject(TMapBuilder& b, const TSampleCell& c) {
       break;
     }
     case S::CaptionStraight:
-      b.Add(c.Code, c.Loc, {{150, 560}}, {}, c.Attribs);
+      b.Add(c.Code, c.Loc, {{150, 500}}, {}, c.Attribs);
       break;
     case S::CaptionTurned:
       b.Add(c.Code, c.Loc, {{150, 330}, {1050, 740}}, {}, c.Attribs);
