@@ -85,33 +85,35 @@ std::vector<TSampleCell> SampleLegendCells() {
         "Дыры Cross");
   // Captions: fonts, heights and colours from the style and from attributes,
   // straight, turned and along a curve.
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 16), "Подпись Arial 16", "Arial", Text("Arial"));
-  c.Add(4, S::CaptionStraight, Font("Tahoma", kBlue, 16), "Подпись Tahoma 16 синяя", "Tahoma", Text("Tahoma"));
-  c.Add(4, S::CaptionStraight, Font("0", kRed, 16), "Без имени шрифта: шрифт по умолчанию", "Шрифт 0",
-        Text("Шрифт 0"));
-  c.Add(4, S::CaptionStraight, Font("NoSuchFont", kGreen, 16), "Нет такого шрифта: шрифт по умолчанию",
-        "Нет шрифта", Text("Нет шрифта"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 0), "Высота 0: 12", "Высота 0", Text("h 12"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 24), "Высота 24", "Высота 24", Text("h 24"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 171", "171 h:2.4",
-        "171:h:2.4/" + Text("h 24"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 195, целое 3 + 9", "195 3",
-        "195:3/" + Text("h 12"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 195, дробное 2.5", "195 2.5",
-        "195:2.5/" + Text("h 25"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 10), "Высота из атрибута 214", "214 1.6",
-        "214:1.6/" + Text("h 16"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Цвет из атрибута 172", "172 2",
-        "172:2/" + Text("Синий"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Цвет из атрибута 94", "172 12 94 201",
-        "172:12/94:201/" + Text("Зелёный"));
-  c.Add(4, S::CaptionStraight, Font("Arial", kBlack, 20), "Цвет из атрибута 294", "294 501",
-        "294:501/" + Text("Бордовый"));
-  c.Add(4, S::CaptionTurned, Font("Arial", kNavy, 16), "Повёрнутая подпись", "Повёрнутая",
-        Text("Повёрнутая"));
-  c.Add(4, S::CaptionTurned, Font("Arial", kRed, 20), "Число на двух точках", "Число", Text("12345"));
-  c.Add(4, S::CaptionCurve, Font("Arial", kBrown, 16), "Подпись вдоль кривой", "Вдоль кривой",
-        Text("Вдоль кривой"));
+  struct TCaptionCell {
+    TCellShape Shape;
+    const char* Font;
+    int32_t Color, Height;
+    const char *Anno, *Label, *Attribs, *Text;
+  };
+  static const TCaptionCell kCaptions[] = {
+      {S::CaptionStraight, "Arial", kBlack, 16, "Подпись Arial 16", "Arial", "", "Arial"},
+      {S::CaptionStraight, "Tahoma", kBlue, 16, "Подпись Tahoma 16 синяя", "Tahoma", "", "Tahoma"},
+      {S::CaptionStraight, "0", kRed, 16, "Без имени шрифта: шрифт по умолчанию", "Шрифт 0", "", "Шрифт 0"},
+      {S::CaptionStraight, "NoSuchFont", kGreen, 16, "Нет такого шрифта: шрифт по умолчанию", "Нет шрифта", "",
+       "Нет шрифта"},
+      {S::CaptionStraight, "Arial", kBlack, 0, "Высота 0: 12", "Высота 0", "", "h 12"},
+      {S::CaptionStraight, "Arial", kBlack, 24, "Высота 24", "Высота 24", "", "h 24"},
+      {S::CaptionStraight, "Arial", kBlack, 10, "Высота из атрибута 171", "171 h:2.4", "171:h:2.4/", "h 24"},
+      {S::CaptionStraight, "Arial", kBlack, 10, "Высота из атрибута 195, целое 3 + 9", "195 3", "195:3/", "h 12"},
+      {S::CaptionStraight, "Arial", kBlack, 10, "Высота из атрибута 195, дробное 2.5", "195 2.5", "195:2.5/",
+       "h 25"},
+      {S::CaptionStraight, "Arial", kBlack, 10, "Высота из атрибута 214", "214 1.6", "214:1.6/", "h 16"},
+      {S::CaptionStraight, "Arial", kBlack, 20, "Цвет из атрибута 172", "172 2", "172:2/", "Синий"},
+      {S::CaptionStraight, "Arial", kBlack, 20, "Цвет из атрибута 94", "172 12 94 201", "172:12/94:201/",
+       "Зелёный"},
+      {S::CaptionStraight, "Arial", kBlack, 20, "Цвет из атрибута 294", "294 501", "294:501/", "Бордовый"},
+      {S::CaptionTurned, "Arial", kNavy, 16, "Повёрнутая подпись", "Повёрнутая", "", "Повёрнутая"},
+      {S::CaptionTurned, "Arial", kRed, 20, "Число на двух точках", "Число", "", "12345"},
+      {S::CaptionCurve, "Arial", kBrown, 16, "Подпись вдоль кривой", "Вдоль кривой", "", "Вдоль кривой"},
+  };
+  for (const TCaptionCell& k : kCaptions)
+    c.Add(4, k.Shape, Font(k.Font, k.Color, k.Height), k.Anno, k.Label, k.Attribs + Text(k.Text));
   // Point signs of the libraries, turned signs and a line style on a point.
   const TSampleSymbolLibraries libs = MakeSampleSymbolLibraries();
   for (const TSampleSymbol& e : libs.Entries)

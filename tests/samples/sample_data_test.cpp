@@ -3,15 +3,13 @@
 // finds a style for each object except the deliberately unclassified ones.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/map_fixture.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
@@ -22,17 +20,8 @@
 
 namespace {
 
-class SampleDataTest : public ::testing::Test {
+class SampleDataTest : public MapDirTest {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    dir_ = sys::TempDir() + "/ls_samples_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    std::filesystem::remove_all(sys::ToSystemPath(dir_));
-    ASSERT_TRUE(sys::CreateDir(dir_));
-  }
-  void TearDown() override { std::filesystem::remove_all(sys::ToSystemPath(dir_)); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   // The classification written and loaded back, its style table built.
   void LoadClassification() {
     ASSERT_TRUE(MakeSampleClassification(dir_));
@@ -40,7 +29,6 @@ class SampleDataTest : public ::testing::Test {
     ASSERT_TRUE(styles_.LoadFromClassif(&cls_));
   }
 
-  std::string dir_;
   TZClassification cls_;
   TGraphData styles_;
 };
@@ -121,8 +109,7 @@ TEST_F(SampleDataTest, EveryMapObjectFindsItsStyle) {
   LoadClassification();
   ASSERT_TRUE(MakeSampleMaps(dir_));
   const size_t cells = SampleLegendCells().size();
-  ISFFile* sf = nullptr;
-  CreateSFFile(sf);
+  ISFFile* sf = sf_;
   for (int32_t m = 0; m < 3; ++m) {
     SCOPED_TRACE(kSampleMapNames[m]);
     int32_t err = -1;
@@ -172,22 +159,17 @@ TEST_F(SampleDataTest, EveryMapObjectFindsItsStyle) {
     }
     sf->Close();
   }
-  FreeSFFile(sf);
   // The other sample maps open too.
   for (int32_t m = 3; m < kSampleMapCount; ++m) {
-    ISFFile* other = nullptr;
-    CreateSFFile(other);
-    int32_t err = -1;
-    EXPECT_TRUE(other->Open(Path(kSampleMapNames[m]).c_str(), false, err)) << kSampleMapNames[m];
-    FreeSFFile(other);
+    EXPECT_TRUE(OpenMap(kSampleMapNames[m])) << kSampleMapNames[m];
+    sf->Close();
   }
 }
 
 // The overlapping map lies inside the legend's extent.
 TEST_F(SampleDataTest, OverlapMapLiesInsideTheLegend) {
   ASSERT_TRUE(MakeSampleMaps(dir_));
-  ISFFile* sf = nullptr;
-  CreateSFFile(sf);
+  ISFFile* sf = sf_;
   BaseSFType legend, overlap;
   int32_t err = -1;
   ASSERT_TRUE(sf->Open(Path("legend.sf").c_str(), false, err));
@@ -196,7 +178,6 @@ TEST_F(SampleDataTest, OverlapMapLiesInsideTheLegend) {
   ASSERT_TRUE(sf->Open(Path("overlap.sf").c_str(), false, err));
   ASSERT_TRUE(sf->GetSFHdr(overlap));
   sf->Close();
-  FreeSFFile(sf);
   const TGabarit l = legend.GabaritList, o = overlap.GabaritList;
   EXPECT_GE(o.Xmin, l.Xmin);
   EXPECT_LE(o.Xmax, l.Xmax);
