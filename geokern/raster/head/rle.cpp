@@ -2,7 +2,7 @@
 // count (1 .. 65535) followed by one cell. Coding gives up (0) as soon as the
 // runs would not be shorter than the cells, so the destination needs no more
 // room than the source. Decoding is on the drawing path of coded rows: the
-// common 2-byte heights are expanded eight bytes at a time.
+// common 1- and 2-byte cells have loops of their own.
 #include <cstring>
 
 #include "geokern/api/raster.h"
@@ -12,28 +12,40 @@ namespace {
 constexpr int64_t kMaxRun = 65535;
 constexpr int64_t kCountBytes = 2;
 
-// count copies of the cellSize bytes at cell, from out on.
-inline void FillRun(uint8_t* out, const uint8_t* cell, int64_t count, int32_t cellSize) {
-  if (count == 0) return;
-  if (cellSize == 2) {
-    uint16_t v;
-    std::memcpy(&v, cell, 2);
-    const uint64_t four = v * 0x0001000100010001ull;
-    int64_t i = 0;
-    for (; i + 4 <= count; i += 4) std::memcpy(out + 2 * i, &four, 8);
-    for (; i < count; ++i) std::memcpy(out + 2 * i, &v, 2);
-  } else if (cellSize == 1) {
-    std::memset(out, *cell, size_t(count));
-  } else {
-    // The first copy, then the filled part doubled until the run is full.
-    const int64_t total = count * cellSize;
-    std::memcpy(out, cell, size_t(cellSize));
-    for (int64_t done = cellSize; done < total;) {
-      const int64_t n = done < total - done ? done : total - done;
-      std::memcpy(out + done, out, size_t(n));
-      done += n;
+// Expands whole runs of kCell-byte cells (kCell 0: cellSize bytes) until
+// dstLen bytes are made or the whole runs end. True when exactly dstLen bytes
+// were made; a run that would pass dstLen stops it as a failure, and so does
+// a run cut off by the end of the source while bytes are still missing.
+template <int32_t kCell>
+bool ExpandRuns(uint8_t* out, int64_t dstLen, const uint8_t* in, int64_t srcLen, int32_t cellSize) {
+  const int64_t cell = kCell ? kCell : cellSize;
+  const int64_t runBytes = kCountBytes + cell;
+  const uint8_t* const end = in + srcLen / runBytes * runBytes;
+  int64_t made = 0;
+  for (const uint8_t* run = in; run != end && made < dstLen; run += runBytes) {
+    uint16_t count;
+    std::memcpy(&count, run, kCountBytes);
+    const int64_t bytes = int64_t(count) * cell;
+    if (bytes > dstLen - made) return false;
+    uint8_t* o = out + made;
+    if constexpr (kCell == 2) {
+      uint16_t v;
+      std::memcpy(&v, run + kCountBytes, 2);
+      for (int64_t k = 0; k < count; ++k) std::memcpy(o + 2 * k, &v, 2);
+    } else if constexpr (kCell == 1) {
+      std::memset(o, run[kCountBytes], size_t(count));
+    } else if (count > 0) {
+      // The first copy, then the filled part doubled until the run is full.
+      std::memcpy(o, run + kCountBytes, size_t(cell));
+      for (int64_t done = cell; done < bytes;) {
+        const int64_t n = done < bytes - done ? done : bytes - done;
+        std::memcpy(o + done, o, size_t(n));
+        done += n;
+      }
     }
+    made += bytes;
   }
+  return made == dstLen;
 }
 
 // The number of cells from `first` on (at most kMaxRun and the cells left)
@@ -83,20 +95,10 @@ GK_API bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t sr
   if (!dst || !src) return false;
   const auto* in = static_cast<const uint8_t*>(src);
   auto* out = static_cast<uint8_t*>(dst);
-  const int64_t runBytes = kCountBytes + cellSize;
-  int64_t at = 0, made = 0;
-  while (at < srcLen && made < dstLen) {
-    // A run cut off by the end of the source, or one that would pass the
-    // end of the destination, ends the decoding as a failure.
-    if (srcLen - at < runBytes) return false;
-    uint16_t count;
-    std::memcpy(&count, in + at, kCountBytes);
-    const int64_t bytes = int64_t(count) * cellSize;
-    if (bytes > dstLen - made) return false;
-    FillRun(out + made, in + at + kCountBytes, count, cellSize);
-    made += bytes;
-    at += runBytes;
+  switch (cellSize) {
+    case 1: return ExpandRuns<1>(out, dstLen, in, srcLen, 1);
+    case 2: return ExpandRuns<2>(out, dstLen, in, srcLen, 2);
+    default: return ExpandRuns<0>(out, dstLen, in, srcLen, cellSize);
   }
-  return made == dstLen;
 }
 GK_ALIAS(RleDecompress)
