@@ -26,10 +26,20 @@ int64_t SquaredDistance(int32_t r, int32_t g, int32_t b, const PALETTERGB& c) {
 
 }  // namespace
 
-void TPaletteIndex::Add(int64_t index, uint8_t r, uint8_t g, uint8_t b) {
-  const int32_t k = Bucket(r, g, b);
-  if (k < 0 || k >= kBuckets) throw "error in algorithm";
-  buckets_[size_t(k)].push_back({index, b, g, r});
+TPaletteIndex::TPaletteIndex(const std::vector<uint32_t>& words)
+    : starts_(size_t(kBuckets) + 1, 0), entries_(words.size()) {
+  auto bucketOf = [](uint32_t w) {
+    const int32_t k = Bucket(uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w));
+    if (k < 0 || k >= kBuckets) throw "error in algorithm";
+    return k;
+  };
+  for (uint32_t w : words) ++starts_[size_t(bucketOf(w)) + 1];
+  for (size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
+  std::vector<int32_t> next(starts_.begin(), starts_.end() - 1);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const uint32_t w = words[i];
+    entries_[size_t(next[size_t(bucketOf(w))]++)] = {int64_t(i), uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16)};
+  }
 }
 
 TPalette::TPalette(int32_t n) {
@@ -103,17 +113,13 @@ bool TPalette::GetValue(PALETTERGB* rgb, int32_t pos) {
 
 int32_t TPalette::NearestIndex(const PALETTERGB* rgb) {
   if (!rgb || Size() == 0) return -1;
-  if (!index_) {
-    auto index = std::make_unique<TPaletteIndex>();
-    for (int32_t k = 0; k < Size(); ++k) index->Add(k, entries_[k].r, entries_[k].g, entries_[k].b);
-    index_ = std::move(index);
-  }
-  const std::vector<TPaletteIndex::Entry>& bucket = index_->Of(TPaletteIndex::Bucket(rgb->r, rgb->g, rgb->b));
+  if (!index_) index_ = std::make_unique<TPaletteIndex>(words_);
+  const int32_t bucket = TPaletteIndex::Bucket(rgb->r, rgb->g, rgb->b);
   int64_t best = -1, bestDistance = 0;
-  if (!bucket.empty()) {
-    for (const TPaletteIndex::Entry& e : bucket) {
-      const int64_t d = SquaredDistance(e.r, e.g, e.b, *rgb);
-      if (best < 0 || d < bestDistance) best = e.index, bestDistance = d;
+  if (index_->Begin(bucket) != index_->End(bucket)) {
+    for (const TPaletteIndex::Entry* e = index_->Begin(bucket); e != index_->End(bucket); ++e) {
+      const int64_t d = SquaredDistance(e->r, e->g, e->b, *rgb);
+      if (best < 0 || d < bestDistance) best = e->index, bestDistance = d;
     }
   } else {
     for (int32_t k = 0; k < Size(); ++k) {

@@ -15,7 +15,8 @@
 namespace raster {
 
 // Buckets of the palette's entries by the 32 x 32 x 32 cube of the colour
-// space they lie in, for the nearest-colour search.
+// space they lie in, for the nearest-colour search. The buckets lie one
+// after the other in one array, in palette order within each bucket.
 class TPaletteIndex {
  public:
 #pragma pack(push, 1)
@@ -33,11 +34,14 @@ class TPaletteIndex {
   static int32_t Bucket(uint8_t r, uint8_t g, uint8_t b) {
     return r / kDivisor * kRedStep + g / kDivisor * kGreenStep + b / kDivisor * kBlueStep;
   }
-  void Add(int64_t index, uint8_t r, uint8_t g, uint8_t b);
-  const std::vector<Entry>& Of(int32_t bucket) const { return buckets_[size_t(bucket)]; }
+  // From the colours of the palette as b | g << 8 | r << 16.
+  explicit TPaletteIndex(const std::vector<uint32_t>& words);
+  const Entry* Begin(int32_t bucket) const { return entries_.data() + starts_[size_t(bucket)]; }
+  const Entry* End(int32_t bucket) const { return entries_.data() + starts_[size_t(bucket) + 1]; }
 
  private:
-  std::vector<std::vector<Entry>> buckets_ = std::vector<std::vector<Entry>>(kBuckets);
+  std::vector<int32_t> starts_;  // kBuckets + 1 offsets into entries_
+  std::vector<Entry> entries_;
 };
 
 class TPalette final : public IPaletteEx {

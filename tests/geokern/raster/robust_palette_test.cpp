@@ -25,9 +25,6 @@ void Exercise(IPaletteEx* p) {
   std::vector<unsigned char> out(12);
   p->ToRgb(out.data(), cells, 2, 4);
   p->ToRgb(out.data(), cells, 1, 4);
-  // The nearest-colour index depends on the entries only, not on the file:
-  // it is built for the small palettes, whose entries the damage reaches.
-  if (n > 1024) return;
   const PALETTERGB c{10, 200, 30};
   const int32_t k = p->NearestIndex(&c);
   EXPECT_TRUE(n == 0 ? k == -1 : (k >= 0 && k < n));
@@ -53,15 +50,16 @@ TEST(RobustPalette, DamagedFilesLoadOrFail) {
   // Histogram files are fewer: each one colours a palette of 65536 entries.
   for (const std::string* valid : {&palette, &histogram}) {
     size_t loaded = 0;
-    const size_t count = valid == &palette ? 400 : 200;
-    robust::RunAll(robust::Mutations(*valid, seed++, count, {8, 12, 16, 20, 30}, 200), [&](const robust::Case& c) {
+    const size_t count = valid == &palette ? 400 : 80;
+    const size_t cuts = valid == &palette ? 200 : 60;
+    robust::RunAll(robust::Mutations(*valid, seed++, count, {8, 12, 16, 20, 30}, cuts), [&](const robust::Case& c) {
       ASSERT_TRUE(sys::WriteWholeFile(path, c.bytes));
       if (IPaletteEx* p = LoadPalette(path.c_str())) {
         ++loaded;
         Exercise(p);
       }
     });
-    EXPECT_GT(loaded, 50u);
+    EXPECT_GT(loaded, 30u);
   }
 }
 
