@@ -31,7 +31,14 @@ bool ExpandRuns(uint8_t* out, int64_t dstLen, const uint8_t* in, int64_t srcLen,
     if constexpr (kCell == 2) {
       uint16_t v;
       std::memcpy(&v, run + kCountBytes, 2);
-      for (int64_t k = 0; k < count; ++k) std::memcpy(o + 2 * k, &v, 2);
+      if (count <= 4 && dstLen - made >= 8) {
+        // Short runs, the most common on land: four cells at once. The cells
+        // past the run lie inside dst and are written again by the runs after it.
+        const uint64_t four = v * 0x0001000100010001ull;
+        std::memcpy(o, &four, 8);
+      } else {
+        for (int64_t k = 0; k < count; ++k) std::memcpy(o + 2 * k, &v, 2);
+      }
     } else if constexpr (kCell == 1) {
       std::memset(o, run[kCountBytes], size_t(count));
     } else if (count > 0) {

@@ -253,6 +253,19 @@ TEST(RasterHead, RunsThatPassTheirBuffersFail) {
     EXPECT_TRUE(RleDecompress(back.data(), int32_t(back.size()), coded.data(), n + 2 + cell, cell));
     EXPECT_EQ(back, src) << cell;
   }
+  // Heights in runs of 1 to 6 cells, ending in a run of one: every cell is
+  // its own run's value, whatever is written ahead of a short run.
+  std::vector<int16_t> heights;
+  for (int i = 0; heights.size() < 999; ++i) heights.insert(heights.end(), size_t(1 + i * 7 % 6), int16_t(i * 37 - 500));
+  heights.resize(999);
+  heights.push_back(4321);
+  const std::string src = Cells16(heights);
+  std::string coded(src.size(), '\0');
+  const int32_t n = RleCompress(coded.data(), src.data(), int32_t(src.size()), 2);
+  ASSERT_GT(n, 0);
+  std::vector<uint8_t> exact(src.size());
+  EXPECT_TRUE(RleDecompress(exact.data(), int32_t(exact.size()), coded.data(), n, 2));
+  EXPECT_EQ(std::string(exact.begin(), exact.end()), src);
   std::string odd(7, 'a'), out(7, '\0');
   EXPECT_EQ(RleCompress(out.data(), odd.data(), 7, 2), 0);  // not whole cells
 }
