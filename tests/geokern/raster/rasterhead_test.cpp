@@ -467,6 +467,15 @@ TEST_F(GeoRaster, TriangleHoldsThePlaneOfItsVertices) {
     }
   }
   EXPECT_GT(written, 2000);
+
+  // A triangle far larger than the raster visits the raster's cells only.
+  const VERTEX huge[3] = {MapOf(r.p, -1e9, -1e9), MapOf(r.p, 3e9, -1e9), MapOf(r.p, -1e9, 3e9)};
+  const double five[3] = {5, 5, 5};
+  EXPECT_TRUE(RasterizeTriangle(r.p, &corner, 25, 25, huge, five, 0));
+  EXPECT_EQ(Cells(r.p), std::vector<int16_t>(size_t(W) * H, 5));
+  const VERTEX bad[3] = {tri[0], tri[1], {NAN, 0}};
+  EXPECT_FALSE(RasterizeTriangle(r.p, &corner, 25, 25, bad, values, 0));
+  EXPECT_FALSE(RasterizeTriangle(r.p, &corner, 25, 25, nullptr, values, 0));
 }
 
 TEST_F(GeoRaster, TrianglesSharingAnEdgeFillTheirSquareOnce) {
