@@ -314,18 +314,23 @@ bool TSpatialImport::Run(std::string& FileName) {
       return false;
     }
   }
-  // Records after the last pair that lack their partners, with the geometry
-  // file holding fewer records: it ends early, cut or broken.
   // Geometry records that no attribute record asked for are left out too.
   if (!fIndexed && !fSpatialEnded)
     while (S.Next()) ++fSpatialRecords;
   fLeftOut += std::max<int64_t>(0, fSpatialRecords - fPaired);
+  // Records after the last pair that lack their partners, with the geometry
+  // file holding fewer records: it ends early, cut or broken.
   if (unpairedTail && fSpatialRecords < fAttrRecords) {
     Discard();
     ui::ShowMessage("Файл " + FileName + " короче файла " + attrName);
     return false;
   }
-  bool ok = WorkMap->FinishWriteFromMemToFile() && fObjects > 0;
+  if (fObjects == 0) {
+    Discard();
+    ui::ShowMessage("Нет объектов для карты " + fMapName);
+    return false;
+  }
+  bool ok = WorkMap->FinishWriteFromMemToFile();
   if (ok) {
     SetHeader(fPassport);
     RecalcMapFrame(WorkMap);
@@ -333,7 +338,7 @@ bool TSpatialImport::Run(std::string& FileName) {
   }
   if (!ok) {
     Discard();
-    ui::ShowMessage("Нет объектов для карты " + fMapName);
+    ui::ShowMessage("Не удалось записать карту " + fMapName);
     return false;
   }
   WorkMap->Close();

@@ -1,7 +1,10 @@
 // Spatial data set import and export: records paired by id into map
 // objects, maps written back as pairs of records, and the round trip of
 // geometry, heights, attributes and header fields.
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <map>
 
 #include "spatial_fixture.h"
@@ -408,6 +411,34 @@ TEST_F(SpatialRoundTripTest, ExportIntoUnwritableFolderFails) {
   ASSERT_FALSE(ask_.Questions().empty());
   EXPECT_NE(ask_.Questions().back().text.find("x.spatial"), std::string::npos);
   EXPECT_FALSE(sys::FileExists(Path("no/such/folder/x.passport")));
+}
+
+// Writes the file system refuses (a full disk, here a file size limit)
+// make the export fail with the file named, and nothing of the set stays.
+TEST_F(SpatialRoundTripTest, LostWritesFailTheExport) {
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < 400; ++i) objs.push_back(MakeObj("7", '2', Line(100, i), "name:line/"));
+  WriteMap("big.sf", objs);
+  for (bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    ASSERT_TRUE(OpenMap("big.sf"));
+    const std::string set = Path(binary ? "full.bspatial" : "full.spatial");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = 256 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const bool ok = ExportSpatialSet(sf_, set, writer_, swriter_);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+    sf_->Close();
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(ask_.Questions().empty());
+    EXPECT_NE(ask_.Questions().back().text.find(binary ? "full.bspatial" : "full.spatial"), std::string::npos);
+    for (const char* ext : {".spatial", ".bspatial", ".attribute", ".battribute", ".passport"})
+      EXPECT_FALSE(sys::FileExists(Path(std::string("full") + ext))) << ext;
+  }
 }
 
 }  // namespace
