@@ -98,6 +98,16 @@ TEST_F(SpatialSetTest, AreasAreNormalised) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].Parts, (std::vector<int32_t>{5, 5}));
   EXPECT_EQ(m[0].Loc, 9);
+
+  // An area with no part long enough to stay is not written, and counted.
+  WriteSet(Path("e"), true, {Rec(1, 3, {Verts({{0, 0}, {1, 1}, {0, 0}})}, "A3"), Rec(2, 1, {{{5, 5}}}, "P1")});
+  name = Path("e.bspatial");
+  ASSERT_TRUE(ImportSpatialSet(name, reader_, sreader_));
+  m = ReadMap(name);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].Code, "P");
+  ASSERT_FALSE(ask_.Questions().empty());
+  EXPECT_NE(ask_.Questions().back().text.find(": 1"), std::string::npos);
 }
 
 // A record missing from one file loses itself only; the rest pair by id.
