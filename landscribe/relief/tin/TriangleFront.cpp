@@ -570,7 +570,11 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     }
     return false;
   };
-  while (NextActiveEdge(e) || (openRightSides() && NextActiveEdge(e))) {
+  while (true) {
+    if (!NextActiveEdge(e)) {
+      if (openRightSides()) continue;
+      break;
+    }
     if (!fEdges[static_cast<size_t>(e)].FlagLeft) {
       if (!BuildTriangleOnEdge(e, false)) ++SpisEdges.NumbActEdge;
     }
