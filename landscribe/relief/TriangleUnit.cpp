@@ -464,7 +464,7 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
   if (F.Count >= F.CountMem) {
     std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
-    v.resize(static_cast<size_t>(F.Count + 1 + std::max(kGrowMin, F.Count)));
+    v.resize(static_cast<size_t>(F.Count + 1 + std::max(kGrowMin, F.Count)));  // doubling
     F.Items = v.data();
     F.CountMem = static_cast<int32_t>(v.size());
   }

@@ -172,9 +172,10 @@ class TTriangle {
   bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
   bool NextActiveEdge(int32_t& e);
   bool BuildTriangleOnEdge(int32_t e, bool Right);
-  bool SegmentIsFree(int32_t P1, int32_t P2, int32_t Skip);
   bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
   void GatherEdges(int32_t C1, int32_t C2);
+  void GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2);
+  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P);
   bool SideFree(int32_t U, int32_t V) const;
   bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;

@@ -107,17 +107,22 @@ bool TTriangle::NextActiveEdge(int32_t& e) {
 // a new triangle that overlapped the network would cross its border, so
 // the border edges and the constraints not yet inside it are enough.
 void TTriangle::GatherEdges(int32_t C1, int32_t C2) {
-  const int32_t a = std::min(C1, C2), b = std::max(C1, C2);
+  if (NfrX < 1) return;
+  const int32_t i1 = (C1 - 1) % NfrX + 1, j1 = (C1 - 1) / NfrX + 1;
+  const int32_t i2 = (C2 - 1) % NfrX + 1, j2 = (C2 - 1) / NfrX + 1;
+  GatherEdgesRect(std::min(i1, i2), std::min(j1, j2), std::max(i1, i2), std::max(j1, j2));
+}
+
+void TTriangle::GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2) {
+  const int32_t a = I1 + (J1 - 1) * NfrX, b = I2 + (J2 - 1) * NfrX;
   if (a == fGatherC1 && b == fGatherC2 && !FlagWasAddEdge) return;
   fGatherC1 = a;
   fGatherC2 = b;
   FlagWasAddEdge = false;
   fGathered.clear();
-  if (fEdgeFrames.empty() || NfrX < 1) return;
-  const int32_t i1 = (C1 - 1) % NfrX + 1, j1 = (C1 - 1) / NfrX + 1;
-  const int32_t i2 = (C2 - 1) % NfrX + 1, j2 = (C2 - 1) / NfrX + 1;
-  for (int32_t j = std::min(j1, j2); j <= std::max(j1, j2); ++j)
-    for (int32_t i = std::min(i1, i2); i <= std::max(i1, i2); ++i) {
+  if (fEdgeFrames.empty()) return;
+  for (int32_t j = J1; j <= J2; ++j)
+    for (int32_t i = I1; i <= I2; ++i) {
       TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(i + (j - 1) * NfrX)];
       int32_t* items = F.Items;
       int32_t w = 0;
@@ -132,17 +137,31 @@ void TTriangle::GatherEdges(int32_t C1, int32_t C2) {
     }
 }
 
-bool TTriangle::SegmentIsFree(int32_t P1, int32_t P2, int32_t Skip) {
-  const TElPoint& a = fPoints[static_cast<size_t>(P1)];
-  const TElPoint& b = fPoints[static_cast<size_t>(P2)];
-  GatherEdges(CellOf(a.X, a.Y), CellOf(b.X, b.Y));
+// Both new sides of triangle A, B, P against one gathering of the edges
+// around the three points.
+bool TTriangle::TriangleSidesFree(int32_t A, int32_t B, int32_t P) {
+  const TElPoint& a = fPoints[static_cast<size_t>(A)];
+  const TElPoint& b = fPoints[static_cast<size_t>(B)];
+  const TElPoint& p = fPoints[static_cast<size_t>(P)];
+  int32_t ia, ja, ib, jb, ip, jp;
+  GetNumbFrameXY(a.X, a.Y, ia, ja);
+  GetNumbFrameXY(b.X, b.Y, ib, jb);
+  GetNumbFrameXY(p.X, p.Y, ip, jp);
+  GatherEdgesRect(std::min({ia, ib, ip}), std::min({ja, jb, jp}), std::max({ia, ib, ip}), std::max({ja, jb, jp}));
+  const double x0 = std::min({a.X, b.X, p.X}), x1 = std::max({a.X, b.X, p.X});
+  const double y0 = std::min({a.Y, b.Y, p.Y}), y1 = std::max({a.Y, b.Y, p.Y});
   for (const int32_t e : fGathered) {
-    if (e == Skip) continue;
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0) continue;
-    if (E.N1 == P1 || E.N1 == P2 || E.N2 == P1 || E.N2 == P2) continue;
-    if (ProperCross(a, b, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)]))
-      return false;
+    const TElPoint& q1 = fPoints[static_cast<size_t>(E.N1)];
+    const TElPoint& q2 = fPoints[static_cast<size_t>(E.N2)];
+    if ((q1.X < x0 && q2.X < x0) || (q1.X > x1 && q2.X > x1) || (q1.Y < y0 && q2.Y < y0) ||
+        (q1.Y > y1 && q2.Y > y1))
+      continue;
+    const bool sharesAP = E.N1 == A || E.N1 == P || E.N2 == A || E.N2 == P;
+    if (!sharesAP && ProperCross(a, p, q1, q2)) return false;
+    const bool sharesPB = E.N1 == P || E.N1 == B || E.N2 == P || E.N2 == B;
+    if (!sharesPB && ProperCross(p, b, q1, q2)) return false;
   }
   return true;
 }
@@ -294,6 +313,7 @@ class TEdgeSearch {
   std::vector<TDoubleInt> cands;
   int32_t best = 0;
   double bestCrit = 0;
+  bool collect = false;  // keep every candidate, not only the best
 
   TCellRect Grow(int32_t r) const {
     return {std::max(1, base.i1 - r), std::max(1, base.j1 - r), std::min(t.NfrX, base.i2 + r),
@@ -328,7 +348,7 @@ class TEdgeSearch {
       if (!(c > 0)) continue;
       if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
       const double crit = ((ax - P.X) * (bx - P.X) + (ay - P.Y) * (by - P.Y) - c) / (1000 * c);
-      cands.push_back({p, crit});
+      if (collect) cands.push_back({p, crit});
       if (best == 0 || crit < bestCrit) {
         best = p;
         bestCrit = crit;
@@ -381,8 +401,18 @@ class TEdgeSearch {
   }
 
   // The triangle on A, B, P may be built.
-  bool Admissible(int32_t P) {
-    return t.SideFree(a, P) && t.SideFree(P, b) && t.SegmentIsFree(a, P, 0) && t.SegmentIsFree(P, b, 0);
+  bool Admissible(int32_t P) { return t.SideFree(a, P) && t.SideFree(P, b) && t.TriangleSidesFree(a, b, P); }
+
+  // A fresh visit of the cells that keeps every candidate.
+  void Restart() {
+    if (++t.fStamp == 0) {
+      std::fill(t.fFrameStamp.begin(), t.fFrameStamp.end(), 0u);
+      t.fStamp = 1;
+    }
+    stamp = t.fStamp;
+    collect = true;
+    cands.clear();
+    best = 0;
   }
 
   // The cells of triangle A, B, P lie inside R (so every point inside the
@@ -441,15 +471,16 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
     if (s.best == 0) return close(-1);
     s.CoverCircle();
     if (s.Admissible(s.best)) return build(s.best);
-  } else {
-    s.ScanRect(s.base, nullptr);
   }
+  s.Restart();
+  ring = std::max(ring, expand + 1);
+  s.ScanRect(s.Grow(ring), nullptr);
 
   // Every candidate of a growing rectangle, in order of the angle (flat
   // avoidance: points of another height first).
   std::unordered_set<int64_t> tried;
   const double hA = fPoints[static_cast<size_t>(A)].H;
-  for (int32_t want = std::max(ring, expand + 1);; ++want) {
+  for (int32_t want = ring;; ++want) {
     if (want > ring) {
       const TCellRect prev = s.Grow(ring);
       ring = want;
@@ -482,9 +513,9 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
           // P-A, B-P and the middle of A-B to P touch no edge.
           const TElPoint mid{0, (pa.X + pb.X) / 2, (pa.Y + pb.Y) / 2, hA, 0};
           ok = SegmentTouchesNoEdge(pp, pa, e) && SegmentTouchesNoEdge(pb, pp, e) &&
-               SegmentTouchesNoEdge(mid, pp, e) && SegmentIsFree(A, P, 0) && SegmentIsFree(P, B, 0);
+               SegmentTouchesNoEdge(mid, pp, e) && TriangleSidesFree(A, B, P);
         } else {
-          ok = SegmentIsFree(A, P, 0) && SegmentIsFree(P, B, 0);
+          ok = TriangleSidesFree(A, B, P);
         }
         if (ok) return build(P);
       }
