@@ -536,7 +536,12 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   const int32_t saveX = NfrX, saveY = NfrY;
   NfrX = frXMax;
   NfrY = frYMax;
-  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) FileEdgeInFrames(e);
+  fConvexNet = SpisEdges.NumbEdges > 0;
+  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+    FileEdgeInFrames(e);
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 <= 0 || E.N2 <= 0 || !E.FlagLeft || E.NLeft == -2) fConvexNet = false;
+  }
   NfrX = saveX;
   NfrY = saveY;
   SpisFramesEdges.Frames = fEdgeFrames.data() + 1;

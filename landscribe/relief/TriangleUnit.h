@@ -187,6 +187,8 @@ class TTriangle {
   bool ConturFrom(TPolyMetric& M, const double* H);
   bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
   bool LoadFromSF(ISFFile* SF, bool PointsOnly);
+  int32_t OtherSide(int32_t U, int32_t V) const;
+  int WalkToPosition(double X, double Y, double& H) const;
 
   int32_t NumbPointsFrame = 20;
   int32_t Expand = 1;
@@ -238,6 +240,9 @@ class TTriangle {
   std::vector<int32_t> fGathered;
   int32_t fGatherC1 = -1, fGatherC2 = -1;
   double fMaxEdgeLen = 0;  // longest live edge, for the height lookup
+  // The network covers the convex hull of its points: every edge settled,
+  // none removed and no side refused, so a walk that leaves it is outside.
+  bool fConvexNet = false;
   bool fBusy = false;
 };
 

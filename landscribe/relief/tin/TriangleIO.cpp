@@ -157,19 +157,89 @@ bool TTriangle::GetH(double X, double Y, double& H) {
     return false;
   };
   if (tryCell(nx, ny)) return true;
+  for (int32_t j = ny - 1; j <= ny + 1; ++j)
+    for (int32_t i = nx - 1; i <= nx + 1; ++i)
+      if (tryCell(i, j)) return true;
+  // Walk from a triangle near the position towards it.
+  const int walked = WalkToPosition(X, Y, H);
+  if (walked == 1) return true;
+  if (walked == 0 && fConvexNet) return false;
+  // Ring by ring until the rings are wider than the longest edge.
   const double cell = std::min(LfrX, LfrY);
   int32_t rmax = std::max(gx, gy);
   if (cell > 0 && std::isfinite(fMaxEdgeLen / cell))
     rmax = std::min<int32_t>(rmax, static_cast<int32_t>(std::ceil(fMaxEdgeLen / cell)) + 1);
-  rmax = std::max(rmax, 1);
-  for (int32_t r = 1; r <= rmax; ++r) {
+  for (int32_t r = 2; r <= rmax; ++r) {
     for (int32_t j = ny - r; j <= ny + r; ++j)
       for (int32_t i = nx - r; i <= nx + r; ++i) {
-        if (r > 1 && j != ny - r && j != ny + r && i != nx - r && i != nx + r) continue;
+        if (j != ny - r && j != ny + r && i != nx - r && i != nx + r) continue;
         if (tryCell(i, j)) return true;
       }
   }
   return false;
+}
+
+// The triangle on the other side of the side U -> V of a counter-clockwise
+// triangle: its third vertex, or 0 at the border of the network.
+int32_t TTriangle::OtherSide(int32_t U, int32_t V) const {
+  int32_t f = 0;
+  if (!FindII64(IndexEdge64, EdgeKey(U, V), &f) || f < 1 || f > SpisEdges.NumbEdges) return 0;
+  const TElEdge& E = fEdges[static_cast<size_t>(f)];
+  if (E.N1 <= 0 || E.N2 <= 0) return 0;
+  int32_t w;
+  if (E.N1 == U)
+    w = E.NRight;
+  else
+    w = E.NLeft > 0 ? E.NLeft : (E.NLeft == -3 ? E.NLeftOut : 0);
+  return w > 0 && w <= SpisPoints.NumbPoints && w != U && w != V ? w : 0;
+}
+
+// 1: the position lies in a triangle, H set; 0: the walk left the network
+// through its border; -1: no start or no arrival (the caller searches on).
+int TTriangle::WalkToPosition(double X, double Y, double& H) const {
+  const int32_t gx = SpisFramesEdges.NumbFrX, gy = SpisFramesEdges.NumbFrY;
+  int32_t nx, ny;
+  GetNumbFrameXY(X, Y, nx, ny);
+  int32_t a = 0, b = 0, c = 0;
+  for (int32_t r = 0; r <= std::max(gx, gy) && a == 0; ++r)
+    for (int32_t j = ny - r; j <= ny + r && a == 0; ++j)
+      for (int32_t i = nx - r; i <= nx + r && a == 0; ++i) {
+        if (i < 1 || j < 1 || i > gx || j > gy) continue;
+        if (r > 0 && j != ny - r && j != ny + r && i != nx - r && i != nx + r) continue;
+        const TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(i + (j - 1) * gx)];
+        for (int32_t k = 0; k < F.Count && a == 0; ++k) {
+          const int32_t e = F.Items[k];
+          if (e < 1 || e > SpisEdges.NumbEdges) continue;
+          const TElEdge& E = fEdges[static_cast<size_t>(e)];
+          if (E.N1 <= 0 || E.N2 <= 0) continue;
+          const int32_t w = OtherSide(E.N2, E.N1);  // the triangle on the left
+          if (w > 0) {
+            a = E.N1;
+            b = E.N2;
+            c = w;
+          }
+        }
+      }
+  if (a == 0) return -1;
+  const int32_t limit = SpisEdges.NumbEdges + 10;
+  for (int32_t step = 0; step < limit; ++step) {
+    const int32_t v[3] = {a, b, c};
+    int32_t out = -1;
+    for (int k = 0; k < 3 && out < 0; ++k) {
+      const int m = (k + step) % 3;
+      const TElPoint& u = fPoints[static_cast<size_t>(v[m])];
+      const TElPoint& w = fPoints[static_cast<size_t>(v[(m + 1) % 3])];
+      if (Cross(u, w, X, Y) < 0) out = m;
+    }
+    if (out < 0) return TriangleOfSide(a, b, c, X, Y, H) ? 1 : -1;
+    const int32_t u = v[out], w = v[(out + 1) % 3];
+    const int32_t o = OtherSide(u, w);
+    if (o == 0) return 0;
+    a = w;
+    b = u;
+    c = o;
+  }
+  return -1;
 }
 
 // ---------------------------------------------------------------- edges file
