@@ -17,6 +17,7 @@
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/spatial_sort.h>
 
 #include <algorithm>
 #include <array>
@@ -156,8 +157,9 @@ void BM_TinCgal(benchmark::State& state) {
   state.counters["triangles"] = double(c.cdt.number_of_faces());
 }
 
-// Query positions inside the hills' field, the same for both sides.
-std::vector<TPointDouble> Queries(const TInput& in, int n) {
+// Query positions inside the hills' field, the same for both sides; with
+// Sorted, in CGAL's spatial order (which suits a hinted walk).
+std::vector<TPointDouble> Queries(const TInput& in, int n, bool Sorted) {
   double xmax = 0, ymax = 0;
   for (const auto& p : in.Spots) {
     xmax = std::max(xmax, p.X);
@@ -167,6 +169,12 @@ std::vector<TPointDouble> Queries(const TInput& in, int n) {
   std::uniform_real_distribution<double> ux(kHillCell / 2, xmax - kHillCell / 2), uy(kHillCell / 2, ymax - kHillCell / 2);
   std::vector<TPointDouble> q;
   for (int i = 0; i < n; ++i) q.push_back({ux(rng), uy(rng)});
+  if (Sorted) {
+    std::vector<K::Point_2> p;
+    for (const auto& v : q) p.emplace_back(v.X, v.Y);
+    CGAL::spatial_sort(p.begin(), p.end());
+    for (size_t i = 0; i < p.size(); ++i) q[i] = {p[i].x(), p[i].y()};
+  }
   return q;
 }
 
@@ -178,7 +186,7 @@ void BM_HeightOurs(benchmark::State& state) {
     BuildOurs(in, t);
     built = true;
   }
-  const std::vector<TPointDouble> q = Queries(in, 1000000);
+  const std::vector<TPointDouble> q = Queries(in, 1000000, state.range(0) != 0);
   double sum = 0;
   int found = 0;
   for (auto _ : state) {
@@ -205,7 +213,7 @@ void BM_HeightCgal(benchmark::State& state) {
     BuildCgal(in, c);
     built = true;
   }
-  const std::vector<TPointDouble> q = Queries(in, 1000000);
+  const std::vector<TPointDouble> q = Queries(in, 1000000, state.range(0) != 0);
   double sum = 0;
   int found = 0;
   for (auto _ : state) {
@@ -277,7 +285,8 @@ void BM_DelaunayShare(benchmark::State& state) {
 
 BENCHMARK(BM_TinOurs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_TinCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_HeightOurs)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_HeightCgal)->Unit(benchmark::kMillisecond)->MinTime(3);
+// Arg 1: queries in spatial order; 0: in random order.
+BENCHMARK(BM_HeightOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_HeightCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DelaunayShare)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

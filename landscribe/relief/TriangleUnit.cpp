@@ -10,7 +10,13 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "platform/sys/clock.h"
+#include "landscribe/relief/tin/TinDetail.h"
 #include "platform/ui/application.h"
+
+using tin_detail::ClampInt;
+using tin_detail::Cross;
+using tin_detail::EdgeKey;
+using tin_detail::kMaxGridSide;
 
 namespace {
 
@@ -19,49 +25,13 @@ constexpr double kMaxDouble = std::numeric_limits<double>::max();
 // 100000 more, otherwise doubling.
 constexpr int32_t kGrowMin = 10;
 constexpr int32_t kGrowMax = 100000;
-// Edges and triangles reserved per point before a build.
-constexpr double kEdgesPerPoint = 3.3;
-constexpr double kTrisPerPoint = 2.2;
-// Refined grids are capped at this many columns and rows.
-constexpr int32_t kMaxGridSide = 3000;
 // A free point closer to a constraint edge than this share of the edge's
 // length lies on it.
 constexpr double kOnEdgeRel = 1e-6;
-// Pending window messages are handled at most this often while building
-// (the stop flag is still read every 100 edges).
-constexpr uint32_t kMessagesEveryMs = 40;
-// A position on a side shared by two triangles may come out a hair outside
-// both through rounding; barycentric weights down to this are inside.
-constexpr double kInsideTol = 1e-12;
-
-int64_t EdgeKey(int32_t A, int32_t B) {
-  const int32_t hi = std::max(A, B), lo = std::min(A, B);
-  return (static_cast<int64_t>(hi) << 32) | static_cast<uint32_t>(lo);
-}
-
-// (B - A) x (P - A): positive when P lies left of A -> B.
-inline double Cross(double ax, double ay, double bx, double by, double px, double py) {
-  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-}
 
 // By value: the packed records' doubles may not be bound to references.
 inline double Dmin(double a, double b) { return a < b ? a : b; }
 inline double Dmax(double a, double b) { return a > b ? a : b; }
-
-int32_t ClampInt(double v, int32_t lo, int32_t hi) {
-  if (!(v >= lo)) return lo;  // NaN too
-  if (v > hi) return hi;
-  return static_cast<int32_t>(v);
-}
-
-// Rectangle of cells, inclusive.
-struct TCellRect {
-  int32_t i1, j1, i2, j2;
-  bool Contains(int32_t i, int32_t j) const { return i >= i1 && i <= i2 && j >= j1 && j <= j2; }
-  bool operator==(const TCellRect& o) const {
-    return i1 == o.i1 && j1 == o.j1 && i2 == o.i2 && j2 == o.j2;
-  }
-};
 
 }  // namespace
 
@@ -419,13 +389,13 @@ bool TTriangle::GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) con
   return true;
 }
 
-// Grid sides for a cell size; Cap bounds each side (and so the cell count)
-// by the number of points, or by kMaxGridSide on refinement.
-bool TTriangle::ComputeGrid(double Cell, bool Refined) {
+// Grid sides for a cell size. Each side is bounded by the number of points
+// (a thin box would otherwise ask for millions of cells) and by
+// kMaxGridSide, the first grid as well as the refined one.
+bool TTriangle::ComputeGrid(double Cell) {
   const double dx = Gabarit.Xmax - Gabarit.Xmin, dy = Gabarit.Ymax - Gabarit.Ymin;
   if (!(Cell > 0) || !std::isfinite(Cell)) return false;
-  int32_t cap = std::max(1, SpisPoints.NumbPoints);
-  if (Refined) cap = std::min(cap, kMaxGridSide);
+  const int32_t cap = std::min(std::max(1, SpisPoints.NumbPoints), kMaxGridSide);
   NfrX = ClampInt(std::trunc(dx / Cell) + 1, 1, cap);
   NfrY = ClampInt(std::trunc(dy / Cell) + 1, 1, cap);
   LfrX = dx / NfrX;
@@ -513,9 +483,6 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
 }
 
 bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
-  if (fBusy && !fPruneSettled) {
-    // Called from inside a build only.
-  }
   fEdgeFrames.clear();
   fEdgeStore.clear();
   fMaxEdgeLen = 0;
@@ -566,7 +533,7 @@ bool TTriangle::FormArrayofSpisPoints() {
   const int32_t ppf = std::max(1, NumbPointsFrame);
   const int32_t n = std::max(1, np / ppf);
   double cell = std::sqrt(area / n);
-  if (!ComputeGrid(cell, false)) return false;
+  if (!ComputeGrid(cell)) return false;
   CreatePointFrames();
   // One refinement when the occupied cells are crowded.
   int64_t sum = 0, cnt = 0;
@@ -581,7 +548,7 @@ bool TTriangle::FormArrayofSpisPoints() {
     const double mean = static_cast<double>(sum) / static_cast<double>(cnt);
     if (mean > 1.5 * ppf) {
       cell = cell / ((mean / ppf) / 1.3);
-      if (ComputeGrid(cell, true)) CreatePointFrames();
+      if (ComputeGrid(cell)) CreatePointFrames();
     }
   }
   CreateAndFillEdgeFrame(NfrX, NfrY);

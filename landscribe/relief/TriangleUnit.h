@@ -158,7 +158,7 @@ class TTriangle {
   bool EdgeDone(const TElEdge& E) const;
 
   // Grid.
-  bool ComputeGrid(double Cell, bool Cap);
+  bool ComputeGrid(double Cell);
   void CreatePointFrames();
   void FileEdgeInFrames(int32_t e);
   void AddEdgeToFrame(int32_t f, int32_t e);

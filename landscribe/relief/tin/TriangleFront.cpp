@@ -13,6 +13,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/tin/TinDetail.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/application.h"
 
@@ -22,20 +23,9 @@ namespace {
 // (the stop flag is still read every 100 edges).
 constexpr uint32_t kMessagesEveryMs = 40;
 
-int64_t EdgeKey(int32_t A, int32_t B) {
-  const int32_t hi = std::max(A, B), lo = std::min(A, B);
-  return (static_cast<int64_t>(hi) << 32) | static_cast<uint32_t>(lo);
-}
-
-inline double Cross(double ax, double ay, double bx, double by, double px, double py) {
-  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-}
-
-int32_t ClampInt(double v, int32_t lo, int32_t hi) {
-  if (!(v >= lo)) return lo;
-  if (v > hi) return hi;
-  return static_cast<int32_t>(v);
-}
+using tin_detail::ClampInt;
+using tin_detail::Cross;
+using tin_detail::EdgeKey;
 
 struct TCellRect {
   int32_t i1, j1, i2, j2;

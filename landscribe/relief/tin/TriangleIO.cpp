@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/tin/TinDetail.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int32_t kEdgesMagic = 123456789;
 constexpr int64_t kHeadSize = 68;
 // The grid of a file is no larger than a build makes it.
-constexpr int32_t kMaxFileGridSide = 3000;
+constexpr int32_t kMaxFileGridSide = tin_detail::kMaxGridSide;
 // A position on a side shared by two triangles may come out a hair outside
 // both through rounding; barycentric weights down to this count as inside.
 constexpr double kInsideTol = 1e-12;
@@ -39,13 +40,10 @@ struct TEdgesHead {
 #pragma pack(pop)
 static_assert(sizeof(TEdgesHead) == kHeadSize, "edges file head");
 
-int64_t EdgeKey(int32_t A, int32_t B) {
-  const int32_t hi = std::max(A, B), lo = std::min(A, B);
-  return (static_cast<int64_t>(hi) << 32) | static_cast<uint32_t>(lo);
-}
+using tin_detail::EdgeKey;
 
 inline double Cross(const TElPoint& a, const TElPoint& b, double px, double py) {
-  return (b.X - a.X) * (py - a.Y) - (b.Y - a.Y) * (px - a.X);
+  return tin_detail::Cross(a.X, a.Y, b.X, b.Y, px, py);
 }
 
 // The height text of the current object: "141" first; "12" only when "141"

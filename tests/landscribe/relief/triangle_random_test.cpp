@@ -219,6 +219,12 @@ TEST(TriangleRandom, ContourWithAHoleFillsItsInside) {
     std::vector<Seg> segs = {{{0, 0}, {0, 1000}}, {{0, 1000}, {1000, 1000}}, {{1000, 1000}, {1000, 0}}, {{1000, 0}, {0, 0}}};
     if (!xyh) segs.push_back({{300, 300}, {600, 300}});
     ExpectTiling(t, area, segs);
+    // Heights inside the contour, none in the hole or outside.
+    double h = -1;
+    EXPECT_TRUE(t.GetH(100, 100, h));
+    EXPECT_EQ(t.GetH(450, 450, h), xyh);
+    EXPECT_FALSE(t.GetH(-100, 500, h));
+    EXPECT_FALSE(t.GetH(1200, 500, h));
   }
 }
 
