@@ -25,6 +25,12 @@
 class IProgress;
 class ISFFile;
 
+// A live point of a frame with its position, for the candidate search.
+struct TCellPoint {
+  double X, Y;
+  int32_t N;
+};
+
 // The records (TElPoint, TElEdge, TElTriangle, TElFrame, TElFrameEdges) and
 // the list heads (TSpisPoints, ...) are the kernel's (MyTypes.h). A point is
 // live while Tag > 0; an edge N1 -> N2 is removed when both are 0, its left
@@ -234,6 +240,8 @@ class TTriangle {
   // edge cells drop settled edges while they are read.
   std::vector<int32_t> fDeg, fOpenDeg;
   std::vector<uint32_t> fFrameStamp;
+  std::vector<TCellPoint> fCellPts;
+  std::vector<int64_t> fCellStart;  // frame f: fCellPts[fCellStart[f] .. fCellStart[f + 1])
   uint32_t fStamp = 0;
   std::vector<int32_t> fHull;
   bool fPruneSettled = false;

@@ -327,17 +327,16 @@ class TEdgeSearch {
     if (m > 0) f = m;
     if (t.fFrameStamp[static_cast<size_t>(f)] == stamp) return;
     t.fFrameStamp[static_cast<size_t>(f)] = stamp;
-    const TElFrame& F = t.fFrames[static_cast<size_t>(f)];
-    const int32_t* items = F.Items;
-    const TElPoint* pts = t.fPoints.data();  // index = point number
-    for (int32_t k = 0; k < F.Count; ++k) {
-      const int32_t p = items[k];
-      const TElPoint& P = pts[p];
-      if (P.Tag <= 0) continue;
-      const double c = Cross(ax, ay, bx, by, P.X, P.Y);
+    // The cell's live points, copied side by side when the build began.
+    const TCellPoint* cp = t.fCellPts.data() + t.fCellStart[static_cast<size_t>(f)];
+    const TCellPoint* end = t.fCellPts.data() + t.fCellStart[static_cast<size_t>(f) + 1];
+    for (; cp != end; ++cp) {
+      const int32_t p = cp->N;
+      const double px = cp->X, py = cp->Y;
+      const double c = Cross(ax, ay, bx, by, px, py);
       if (!(c > 0)) continue;
       if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
-      const double crit = ((ax - P.X) * (bx - P.X) + (ay - P.Y) * (by - P.Y) - c) / (1000 * c);
+      const double crit = ((ax - px) * (bx - px) + (ay - py) * (by - py) - c) / (1000 * c);
       if (collect) cands.push_back({p, crit});
       if (best == 0 || crit < bestCrit) {
         best = p;
@@ -553,6 +552,21 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     }
   }
   BuildHull();
+  // The live points of every frame side by side, for the candidate search.
+  {
+    const int32_t nf = NfrX * NfrY;
+    fCellStart.assign(static_cast<size_t>(nf) + 2, 0);
+    fCellPts.clear();
+    for (int32_t f = 1; f <= nf; ++f) {
+      fCellStart[static_cast<size_t>(f)] = static_cast<int64_t>(fCellPts.size());
+      const TElFrame& F = fFrames[static_cast<size_t>(f)];
+      for (int32_t k = 0; k < F.Count; ++k) {
+        const TElPoint& q = fPoints[static_cast<size_t>(F.Items[k])];
+        if (q.Tag > 0) fCellPts.push_back({q.X, q.Y, F.Items[k]});
+      }
+    }
+    fCellStart[static_cast<size_t>(nf) + 1] = static_cast<int64_t>(fCellPts.size());
+  }
   fPruneSettled = true;
   struct TEnd {
     TTriangle& t;
@@ -562,6 +576,8 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
       t.CreateAndFillEdgeFrame(t.NfrX, t.NfrY);
       t.fDeg.clear();
       t.fOpenDeg.clear();
+      t.fCellPts.clear();
+      t.fCellPts.shrink_to_fit();
       t.fHull.clear();
     }
   } end{*this};

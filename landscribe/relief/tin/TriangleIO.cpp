@@ -146,11 +146,13 @@ bool TTriangle::GetH(double X, double Y, double& H) {
       if (e < 1 || e > SpisEdges.NumbEdges) continue;
       const TElEdge& E = fEdges[static_cast<size_t>(e)];
       if (E.N1 <= 0 || E.N2 <= 0) continue;
-      for (int32_t third : {E.NLeft, E.NRight}) {
-        if (third <= 0) third = E.NLeftOut;
-        if (third <= 0) continue;
-        if (TriangleOfSide(E.N1, E.N2, third, X, Y, H)) return true;
-      }
+      // Only the triangle on the position's side of the edge can hold it.
+      const double side = Cross(fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], X, Y);
+      int32_t left = E.NLeft, right = E.NRight;
+      if (left <= 0) left = E.NLeftOut;
+      if (right <= 0) right = E.NLeftOut;
+      if (side >= 0 && left > 0 && TriangleOfSide(E.N1, E.N2, left, X, Y, H)) return true;
+      if (side <= 0 && right > 0 && TriangleOfSide(E.N1, E.N2, right, X, Y, H)) return true;
     }
     return false;
   };
