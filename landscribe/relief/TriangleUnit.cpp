@@ -172,7 +172,7 @@ void TTriangle::ClearEdgesImpl() {
   SpisCross.Clear();
   CrossPoly.SetMemForMultiMetric(0);
   SpisAttr.ClearAll();
-  fMaxEdgeLen = 0;
+  fMaxEdgeLen2 = 0;
 }
 
 bool TTriangle::ClearSpisPoints() {
@@ -447,8 +447,7 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
   if (E.N1 <= 0 || E.N2 <= 0) return;
   const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
   const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
-  const double len = std::hypot(b.X - a.X, b.Y - a.Y);
-  fMaxEdgeLen = Dmax(fMaxEdgeLen, len);
+  fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
   int32_t ia, ja, ib, jb;
   GetNumbFrameXY(a.X, a.Y, ia, ja);
   GetNumbFrameXY(b.X, b.Y, ib, jb);
@@ -485,7 +484,7 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
 bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   fEdgeFrames.clear();
   fEdgeStore.clear();
-  fMaxEdgeLen = 0;
+  fMaxEdgeLen2 = 0;
   if (frXMax < 1 || frYMax < 1 || static_cast<int64_t>(frXMax) * frYMax > int64_t{kMaxGridSide} * kMaxGridSide) {
     SpisFramesEdges = {0, 0, 0, nullptr};
     return true;

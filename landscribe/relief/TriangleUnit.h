@@ -247,7 +247,7 @@ class TTriangle {
   bool fPruneSettled = false;
   std::vector<int32_t> fGathered;
   int32_t fGatherC1 = -1, fGatherC2 = -1;
-  double fMaxEdgeLen = 0;  // longest live edge, for the height lookup
+  double fMaxEdgeLen2 = 0;  // squared length of the longest live edge, for the height lookup
   // The network covers the convex hull of its points: every edge settled,
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;

@@ -167,8 +167,9 @@ bool TTriangle::GetH(double X, double Y, double& H) {
   // Ring by ring until the rings are wider than the longest edge.
   const double cell = std::min(LfrX, LfrY);
   int32_t rmax = std::max(gx, gy);
-  if (cell > 0 && std::isfinite(fMaxEdgeLen / cell))
-    rmax = std::min<int32_t>(rmax, static_cast<int32_t>(std::ceil(fMaxEdgeLen / cell)) + 1);
+  const double longest = std::sqrt(fMaxEdgeLen2);
+  if (cell > 0 && std::isfinite(longest / cell))
+    rmax = std::min<int32_t>(rmax, static_cast<int32_t>(std::ceil(longest / cell)) + 1);
   for (int32_t r = 2; r <= rmax; ++r) {
     for (int32_t j = ny - r; j <= ny + r; ++j)
       for (int32_t i = nx - r; i <= nx + r; ++i) {
