@@ -65,6 +65,19 @@ TEST(TriangleCases, ThreePointsGiveOneTriangleFromPointOneAndItsNearest) {
   EXPECT_EQ(tr->NumbTri, 0);
 }
 
+TEST(TriangleCases, ClassicVariantOnThreePoints) {
+  TTriangle t;
+  EXPECT_FALSE(t.TriangleClassic(nullptr));
+  t.AddPoint(0, 0, 1);
+  t.AddPoint(10, 0, 2);
+  t.AddPoint(1, 2, 3);
+  ASSERT_TRUE(t.TriangleClassic(nullptr));
+  EXPECT_EQ(t.GetSpisEdges()->NumbEdges, 3);
+  const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
+  ASSERT_NE(tr, nullptr);
+  EXPECT_EQ(tr->NumbTri, 1);
+}
+
 TEST(TriangleCases, SquareWithTiesGivesTwoTriangles) {
   TTriangle t;
   t.AddPoint(0, 0, 0);
