@@ -173,6 +173,7 @@ void TTriangle::ClearEdgesImpl() {
   CrossPoly.SetMemForMultiMetric(0);
   SpisAttr.ClearAll();
   fMaxEdgeLen2 = 0;
+  fRightBuilt = false;
 }
 
 bool TTriangle::ClearSpisPoints() {
@@ -237,12 +238,13 @@ void TTriangle::MarkClosedChange(int32_t e, bool WasDone) {
 
 // The new edge's number; 0 when nothing was added (bad numbers, or the pair
 // exists, whose side facing the new triangle is then closed).
-int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight) {
+int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known) {
   const int32_t np = SpisPoints.NumbPoints;
   if (N1 < 1 || N1 > np || N2 < 1 || N2 > np || N1 == N2) return 0;
   const int64_t key = EdgeKey(N1, N2);
-  int32_t found = 0;
-  if (FindII64(IndexEdge64, key, &found) && found >= 1 && found <= SpisEdges.NumbEdges) {
+  int32_t found = Known;
+  if (Known < 0 && !FindII64(IndexEdge64, key, &found)) found = 0;
+  if (found >= 1 && found <= SpisEdges.NumbEdges) {
     TElEdge& E = fEdges[static_cast<size_t>(found)];
     const bool was = EdgeDone(E);
     if (E.N1 == N2) {
@@ -271,8 +273,8 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight)
   return n;
 }
 
-void TTriangle::AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight) {
-  const int32_t e = AddEdge(N1, N2, 0, NRight);
+void TTriangle::AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight, int32_t Known) {
+  const int32_t e = AddEdge(N1, N2, 0, NRight, Known);
   if (e > 0) FileEdgeInFrames(e);
 }
 

@@ -155,8 +155,10 @@ class TTriangle {
 
   // Lists.
   bool AppendPoint(double X, double Y, double H, int32_t Line);
-  int32_t AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight);
-  void AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight);
+  // Known: the pair's edge number when already looked up (0 none), -1 not
+  // looked up.
+  int32_t AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known = -1);
+  void AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight, int32_t Known = -1);
   bool GrowEdges(int32_t Need);
   void ClearPointsImpl();
   void ClearEdgesImpl();
@@ -182,7 +184,7 @@ class TTriangle {
   void GatherEdges(int32_t C1, int32_t C2);
   void GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2);
   bool TriangleSidesFree(int32_t A, int32_t B, int32_t P);
-  bool SideFree(int32_t U, int32_t V) const;
+  bool SideFree(int32_t U, int32_t V, int32_t& Found) const;
   bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;
   bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
@@ -245,6 +247,8 @@ class TTriangle {
   uint32_t fStamp = 0;
   std::vector<int32_t> fHull;
   bool fPruneSettled = false;
+  // A triangle was built on the right side of an edge (listed apart).
+  bool fRightBuilt = false;
   std::vector<int32_t> fGathered;
   int32_t fGatherC1 = -1, fGatherC2 = -1;
   double fMaxEdgeLen2 = 0;  // squared length of the longest live edge, for the height lookup

@@ -188,9 +188,11 @@ bool TTriangle::SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32
 // The side U -> V of a new triangle, its third vertex on the right, may be
 // added: an existing edge of that pair must not hold a triangle on that side
 // already (two triangles there would overlap).
-bool TTriangle::SideFree(int32_t U, int32_t V) const {
+bool TTriangle::SideFree(int32_t U, int32_t V, int32_t& Found) const {
   int32_t found = 0;
+  Found = 0;
   if (!FindII64(IndexEdge64, EdgeKey(U, V), &found) || found < 1 || found > SpisEdges.NumbEdges) return true;
+  Found = found;
   const TElEdge& E = fEdges[static_cast<size_t>(found)];
   if (E.N1 <= 0) return true;
   if (E.N1 == V) return !(E.NLeft > 0 || E.NLeft == -3);
@@ -335,8 +337,10 @@ class TEdgeSearch {
       const double px = cp->X, py = cp->Y;
       const double c = Cross(ax, ay, bx, by, px, py);
       if (!(c > 0)) continue;
-      if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
       const double crit = ((ax - px) * (bx - px) + (ay - py) * (by - py) - c) / (1000 * c);
+      if (!collect && best != 0 && !(crit < bestCrit)) continue;
+      // A point with edges, none of them open, is inside the network.
+      if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
       if (collect) cands.push_back({p, crit});
       if (best == 0 || crit < bestCrit) {
         best = p;
@@ -390,7 +394,11 @@ class TEdgeSearch {
   }
 
   // The triangle on A, B, P may be built.
-  bool Admissible(int32_t P) { return t.SideFree(a, P) && t.SideFree(P, b) && t.TriangleSidesFree(a, b, P); }
+  // The edges of the pairs a-P and P-b (0 none), from the last Admissible.
+  int32_t foundAP = -1, foundPB = -1;
+  bool Admissible(int32_t P) {
+    return t.SideFree(a, P, foundAP) && t.SideFree(P, b, foundPB) && t.TriangleSidesFree(a, b, P);
+  }
 
   // A fresh visit of the cells that keeps every candidate.
   void Restart() {
@@ -424,9 +432,10 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
   const int32_t expand = std::max(1, Expand);
   const bool flat = FlagNoEqAttr && fPoints[static_cast<size_t>(A)].H == fPoints[static_cast<size_t>(B)].H;
 
-  auto build = [&](int32_t P) {
-    AddEdgeAndFile(A, P, B);
-    AddEdgeAndFile(P, B, A);
+  auto build = [&](int32_t P, int32_t KnownAP, int32_t KnownPB) {
+    AddEdgeAndFile(A, P, B, KnownAP);
+    AddEdgeAndFile(P, B, A, KnownPB);
+    if (Right) fRightBuilt = true;
     TElEdge& E = fEdges[static_cast<size_t>(e)];
     const bool was = EdgeDone(E);
     if (Right) {
@@ -459,7 +468,7 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
     }
     if (s.best == 0) return close(-1);
     s.CoverCircle();
-    if (s.Admissible(s.best)) return build(s.best);
+    if (s.Admissible(s.best)) return build(s.best, s.foundAP, s.foundPB);
   }
   s.Restart();
   ring = std::max(ring, expand + 1);
@@ -493,7 +502,8 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
         if (!s.InRect(P, R) || tried.count(key)) continue;
         tried.insert(key);
         if (!TriangleEmpty(A, B, P, c, k)) continue;
-        if (!SideFree(A, P) || !SideFree(P, B)) continue;
+        int32_t knownAP = -1, knownPB = -1;
+        if (!SideFree(A, P, knownAP) || !SideFree(P, B, knownPB)) continue;
         const TElPoint& pa = fPoints[static_cast<size_t>(A)];
         const TElPoint& pb = fPoints[static_cast<size_t>(B)];
         const TElPoint& pp = fPoints[static_cast<size_t>(P)];
@@ -506,7 +516,7 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
         } else {
           ok = TriangleSidesFree(A, B, P);
         }
-        if (ok) return build(P);
+        if (ok) return build(P, knownAP, knownPB);
       }
     }
     if (s.Whole(R)) break;
@@ -799,6 +809,7 @@ pSpisTriangles TTriangle::FormAndGetSpisTriangles() {
   }
   // A triangle built on the right side of a constraint edge is recorded on
   // the right of its three sides only; list each such one once.
+  if (!fRightBuilt) return &SpisTriangles;
   std::vector<std::array<int32_t, 3>> listed, right;
   for (int32_t k = 1; k <= SpisTriangles.NumbTri; ++k) {
     const TElTriangle& T = fTris[static_cast<size_t>(k)];

@@ -322,5 +322,7 @@ bool TTriangle::LoadEdgesFromFile(const std::string& FileName) {
     if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
   }
   FlagWasDelEdges = removed;
+  // The file does not tell where triangles were built: list them all.
+  fRightBuilt = true;
   return true;
 }
