@@ -99,10 +99,28 @@ TEST(TriangleRandom, UniformPointsTileTheHullAndAreDelaunay) {
   }
 }
 
+TEST(TriangleRandom, LatticeWithTiesTilesTheHull) {
+  // Every square of a lattice has four points on one circle.
+  for (const double step : {1.0, 30.0}) {
+    TTriangle t;
+    for (int j = 0; j < 45; ++j)
+      for (int i = 0; i < 45; ++i) t.AddPoint(i * step, j * step, i + j);
+    const TPointDouble line[3] = {{0.5 * step, 0.5 * step}, {20.5 * step, 30.5 * step}, {40.5 * step, 3.5 * step}};
+    const int32_t parts[1] = {3};
+    t.AddLine(line, parts, 1, 5);
+    int32_t cross = 0;
+    ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+    ExpectTiling(t, 44 * 44 * step * step,
+                 {{{line[0].X, line[0].Y}, {line[1].X, line[1].Y}}, {{line[1].X, line[1].Y}, {line[2].X, line[2].Y}}});
+  }
+}
+
 TEST(TriangleRandom, ClustersWithWideGapsTileTheHull) {
   for (uint32_t seed : {3u, 4u, 5u}) {
     TTriangle t;
-    for (const P2& p : ClusterPoints(400, seed)) t.AddPoint(p.X, p.Y, 0);
+    // Plane coordinates of a map sheet (northing, easting with its zone).
+    const double x0 = seed == 5 ? 6.1e6 : 0, y0 = seed == 5 ? 7.4e6 : 0;
+    for (const P2& p : ClusterPoints(400, seed)) t.AddPoint(x0 + p.X, y0 + p.Y, 0);
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     ExpectTiling(t, PolyArea(Hull(LivePoints(t))));
