@@ -241,7 +241,7 @@ double GaussToMeters(int32_t GaussUnit, double Value) {
 }
 
 bool CalcGaussMeter(TElProject& El) {
-  const TFrameDouble& r = El.BaseSF.RectGaussD;
+  const TFrameDouble r = El.BaseSF.RectGaussD;  // the header is packed
   TRectGauss& g = El.GaussMeter;
   g = {r.X1, r.Y1, r.X2, r.Y2, r.X3, r.Y3, r.X4, r.Y4};
   const int32_t unit = El.BaseSF.GaussUnit;
@@ -252,7 +252,7 @@ bool CalcGaussMeter(TElProject& El) {
 
 namespace {
 bool AllSame(double a, double b, double c, double d) { return a == b && b == c && c == d; }
-bool FlatFrame(const TFrameDouble& f) {
+bool FlatFrame(TFrameDouble f) {
   return AllSame(f.X1, f.X2, f.X3, f.X4) || AllSame(f.Y1, f.Y2, f.Y3, f.Y4);
 }
 
@@ -261,10 +261,12 @@ bool FlatFrame(const TFrameDouble& f) {
 // fails.
 bool LocalToMetres(BaseSFType& Hdr, KoefAfType& K) {
   if (Hdr.GaussUnit < 1 || Hdr.GaussUnit > 3) return false;
-  TFrameDouble& g = Hdr.RectGaussD;
+  // Copies: the header is packed.
+  TFrameDouble g = Hdr.RectGaussD;
   for (double* v : {&g.X1, &g.Y1, &g.X2, &g.Y2, &g.X3, &g.Y3, &g.X4, &g.Y4}) *v = GaussToMeters(Hdr.GaussUnit, *v);
+  Hdr.RectGaussD = g;
   TArrPointsXY target{}, source{};
-  const TFrameDouble& l = Hdr.AngleLocD;
+  const TFrameDouble l = Hdr.AngleLocD;
   const double tx[4] = {g.X1, g.X2, g.X3, g.X4}, ty[4] = {g.Y1, g.Y2, g.Y3, g.Y4};
   const double sx[4] = {l.X1, l.X2, l.X3, l.X4}, sy[4] = {l.Y1, l.Y2, l.Y3, l.Y4};
   target.Count = source.Count = 4;
