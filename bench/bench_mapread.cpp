@@ -21,77 +21,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/big_map_objects.h"
+#include "bench/big_map_files.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 
 namespace {
 
-struct Data {
-  std::string dir, map, fgb;
-  int64_t points = 0;
-  Data() {
-    dir = "/tmp/ls_bench_mapread_" + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    map = dir + "/big.sf";
-    fgb = dir + "/big.fgb";
-    // The map is built as the program builds maps: through the bulk writer.
-    ISFFile* sf = nullptr;
-    CreateSFFile(sf);
-    if (!sf->NewMap(map.c_str())) std::abort();
-    TPolyMetric m;
-    TPolyMetric3D m3;
-    TStringCont names, values;
-    GDALAllRegister();
-    GDALDriverH drv = GDALGetDriverByName("FlatGeobuf");
-    GDALDatasetH ds = drv ? GDALCreate(drv, fgb.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
-    if (!ds) std::abort();
-    const char* lopts[] = {"SPATIAL_INDEX=NO", nullptr};
-    OGRLayerH lyr = GDALDatasetCreateLayer(ds, "objects", nullptr, wkbUnknown, const_cast<char**>(lopts));
-    for (auto [name, type] : {std::pair{"code", OFTString}, std::pair{"loc", OFTInteger}, std::pair{"attr", OFTString}}) {
-      OGRFieldDefnH fd = OGR_Fld_Create(name, type);
-      OGR_L_CreateField(lyr, fd, 1);
-      OGR_Fld_Destroy(fd);
-    }
-    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(lyr);
-    TSfRawObject o;
-    for (int i = 0; i < kBigMapObjects; ++i) {
-      MakeBigMapObject(i, o);
-      if (!AddRawObjectToMem(sf, o, m, m3, names, values)) std::abort();
-      points += int64_t(o.Points.size());
-      OGRFeatureH f = OGR_F_Create(defn);
-      OGR_F_SetFieldString(f, 0, o.Code.c_str());
-      OGR_F_SetFieldInteger(f, 1, o.Loc - '0');
-      OGR_F_SetFieldString(f, 2, o.AttribLine.c_str());
-      OGRGeometryH g;
-      auto set = [&](OGRGeometryH h, size_t from, int n) {
-        OGR_G_SetPoints(h, n, &o.Points[from].X, sizeof(TXYZ), &o.Points[from].Y, sizeof(TXYZ), nullptr, 0);
-      };
-      if (o.Loc == '1') {
-        g = OGR_G_CreateGeometry(wkbPoint);
-        OGR_G_SetPoint_2D(g, 0, o.Points[0].X, o.Points[0].Y);
-      } else if (o.Loc == '2') {
-        g = OGR_G_CreateGeometry(wkbLineString);
-        set(g, 0, int(o.Points.size()));
-      } else {
-        g = OGR_G_CreateGeometry(wkbPolygon);
-        size_t from = 0;
-        for (int32_t n : o.Parts) {
-          OGRGeometryH r = OGR_G_CreateGeometry(wkbLinearRing);
-          set(r, from, n);
-          OGR_G_AddGeometryDirectly(g, r);
-          from += size_t(n);
-        }
-      }
-      OGR_F_SetGeometryDirectly(f, g);
-      if (OGR_L_CreateFeature(lyr, f) != OGRERR_NONE) std::abort();
-      OGR_F_Destroy(f);
-    }
-    GDALClose(ds);
-    if (!sf->FinishWriteFromMemToFile() || !RecalcMapFrame(sf) || !sf->SaveToFile(map.c_str())) std::abort();
-    FreeSFFile(sf);
-  }
-  ~Data() { std::filesystem::remove_all(dir); }
+struct Data : TBigMapFiles {
+  Data() : TBigMapFiles("mapread") {}
 };
 
 Data& TheData() {

@@ -7,6 +7,8 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/JoinStrokes.h"
 #include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/kernel/SpatInd.h"
+#include "landscribe/kernel/SpatInside.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
@@ -111,6 +113,62 @@ bool WritePieces(ISFFile* Dst, TObjCopy& Obj, cArrPolyMetric* Parts, int32_t Sin
   return true;
 }
 
+// The cutting polygon prepared for many objects: a grid of its edges finds
+// the objects that its border cannot cross, which lie wholly inside or
+// wholly outside and need no overlay.
+class TCutPolygon {
+ public:
+  explicit TCutPolygon(const TPolyMetric& Polygon) : fPoly(Polygon) {
+    // Coordinates far beyond any map (the "delete inside" rectangle) would
+    // make the grid meaningless: such a polygon goes to the overlay only.
+    TGabarit g{};
+    if (!Polygon.CalcGabarit(g) || !(std::fabs(g.Xmin) < kMaxPrepared && std::fabs(g.Xmax) < kMaxPrepared &&
+                                     std::fabs(g.Ymin) < kMaxPrepared && std::fabs(g.Ymax) < kMaxPrepared))
+      return;
+    fGab = g;
+    fReady = fEdges.LoadMetric(Polygon) && fEdges.FormFramesWithEdges(kEdgesPerFrame) &&
+             fInside.LoadPolygon(1, kEdgesPerFrame, Polygon);
+  }
+  bool Ready() const { return fReady; }
+  // PointInPolyMetric's answer: 1 inside, 0 on the border, -1 outside.
+  int32_t PointIn(double X, double Y) {
+    return fReady ? fInside.Inside(X, Y) : PointInPolyMetric(fPoly, X, Y);
+  }
+  // For an object with extent Box and a point P of it: 1 wholly inside,
+  // -1 wholly outside, 0 when the border may meet the box.
+  int32_t Locate(const TGabarit& Box, const TPointDouble& P) {
+    if (!fReady) return 0;
+    if (!IsOverlapGabarits(Box, fGab)) return -1;
+    const TGabarit q{std::max(Box.Xmin, fGab.Xmin), std::max(Box.Ymin, fGab.Ymin), std::min(Box.Xmax, fGab.Xmax),
+                     std::min(Box.Ymax, fGab.Ymax)};
+    if (!fEdges.GetPointsInGabaritM(q, 0, fHits)) return 0;
+    for (int32_t i = 1; i <= fHits.Count(); ++i) {
+      const TPoint h = fHits.GetVal(i);  // vertex h.X of part h.Y
+      const int32_t n = fPoly.GetArrCountVal(h.Y);
+      const TPointDouble* p = const_cast<TPolyMetric&>(fPoly).GetPointerToSubObj(h.Y);
+      if (p == nullptr || h.X < 1 || h.X > n) return 0;
+      for (int32_t v : {h.X - 1, h.X + 1}) {
+        if (v < 1 || v > n) continue;
+        TGabarit e;
+        CalcGabarit2Points(p[h.X - 1], p[v - 1], e);
+        if (IsOverlapGabarits(e, Box)) return 0;
+      }
+    }
+    const int32_t in = PointIn(P.X, P.Y);
+    return in == 0 ? 0 : in;
+  }
+
+ private:
+  static constexpr double kMaxPrepared = 1e15;  // metres: far beyond any map
+  static constexpr int32_t kEdgesPerFrame = 2;
+  const TPolyMetric& fPoly;
+  TSpatInd fEdges;
+  TSpatInside fInside;
+  TIntIntCont fHits;
+  TGabarit fGab{};
+  bool fReady = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -148,6 +206,8 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   if (ShowProgressWin) ShowProgress();
   TGabarit polyGab{};
   Polygon.CalcGabarit(polyGab);
+  TCutPolygon prep(Polygon);
+  TGabarit box{};
   TObjCopy obj;
   bool ok = true;
   for (int32_t k = 1; k <= Project.Count && ok; ++k) {
@@ -184,11 +244,29 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
       const bool pointLike = loc == 1 || ((loc == 4 || loc == 7) && m.CountPoints() == 1);
       if (pointLike) {
         const TPointDouble p = m.GetMetricVal(1);
-        if (PointInPolyMetric(Polygon, p.X, p.Y) >= 0) {
+        if (prep.PointIn(p.X, p.Y) >= 0) {
           ok = obj.Append(NewSF, loc);
           written += ok;
         }
-      } else if (loc == 2 || loc == 8 || loc == 4 || loc == 7) {
+        continue;
+      }
+      // An area, or a line of one part, that the border does not reach is
+      // its own cut result (inside) or has none (outside).
+      const bool area = loc == 3 || loc == 9;
+      const bool lineLike = loc == 2 || loc == 8 || loc == 4 || loc == 7;
+      if ((area || (lineLike && m.CountPoly() == 1)) && m.CalcGabarit(box)) {
+        const int32_t where = prep.Locate(box, m.GetMetricVal(1));
+        if (where < 0) continue;
+        if (where > 0) {
+          if (area && (m.CountPoints() <= 3 || m.AllCoordXorY_Eq())) continue;
+          const int32_t single = area ? 3 : (loc == 2 || loc == 8) ? 2 : 4;
+          const int32_t multi = area ? 9 : (loc == 2 || loc == 8) ? 8 : 7;
+          ok = obj.Append(NewSF, m.CountPoly() > 1 ? multi : single);  // heights kept
+          written += ok;
+          continue;
+        }
+      }
+      if (loc == 2 || loc == 8 || loc == 4 || loc == 7) {
         if (!CutLineByPolygon(Polygon, m, engine, parts))
           ++unprocessed;
         else if (loc == 2 || loc == 8)
