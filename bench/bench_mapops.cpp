@@ -7,7 +7,8 @@
 // GDAL's C API on a FlatGeobuf of the same geometries: OGR_G_Intersection
 // for each geometry whose envelope meets the polygon's, OGR_G_Simplify for
 // the thinning, each result written to a new FlatGeobuf. Counters give the
-// objects written and their points (the digest).
+// objects written and their points (the digest; the thinning counts the
+// objects it rewrote).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -184,7 +185,7 @@ void BM_GdalIntersection(benchmark::State& state) {
 void BM_FilterObjectsMetric(benchmark::State& state) {
   Data& d = TheData();
   const std::string copy = d.dir + "/filter.sf";
-  int64_t objects = 0, points = 0;
+  int64_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!CopyMapFiles(d.map, copy)) std::abort();
@@ -193,13 +194,14 @@ void BM_FilterObjectsMetric(benchmark::State& state) {
     int32_t n = 0;
     FilterObjectsMetric(false, n, kFilterEps);
     CloseAll();
+    objects = n;
     state.PauseTiming();
-    CountMap(copy, objects, points);
     DeleteMapFiles(copy);
     state.ResumeTiming();
   }
+  // Rewritten objects; GDAL's count also holds the points, which it keeps
+  // whole.
   state.counters["objects"] = double(objects);
-  state.counters["points"] = double(points);
 }
 
 void BM_GdalSimplify(benchmark::State& state) {

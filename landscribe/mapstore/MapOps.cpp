@@ -72,7 +72,8 @@ class TNewMapGuard {
       BaseSFType h = *Hdr;
       ok = SF_->SetSFHdr(h);
     }
-    ok = ok && RecalcMapFrame(SF_) && SF_->SaveToFile(Name_.c_str());
+    // A map without objects has no frame to compute; it is still saved.
+    ok = ok && (RecalcMapFrame(SF_) || IsMapEmpty(SF_)) && SF_->SaveToFile(Name_.c_str());
     if (!ok) {
       Fail();
       return false;

@@ -130,7 +130,8 @@ class TSFFile : public ISFFile {
   };
   TMappedStream64& Stream(int File);
   bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
-  // Forgets the read-ahead blocks. Every write into the files must call it
+  // Forgets the read-ahead blocks. A write into the files that does not go
+  // through WriteAt (which copies what it wrote into the blocks) must call it
   // first, so that no block holds bytes older than the file.
   void DropReadAhead();
   // Forgets them and gives their memory back.

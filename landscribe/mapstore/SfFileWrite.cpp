@@ -124,11 +124,23 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 // Plain writes
 
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
-  DropReadAhead();
   TMappedStream64& S = Stream(File);
-  if (Pos < 0) return false;
+  if (Pos < 0) {
+    DropReadAhead();
+    return false;
+  }
   S.SetPosition(Pos);
-  return Count == 0 || S.Write(Buf, Count) == Count;
+  if (Count != 0 && S.Write(Buf, Count) != Count) {
+    DropReadAhead();
+    return false;
+  }
+  // The read-ahead block takes the bytes it covers, so that an edit of
+  // every object in turn (rewritten in place) does not read the block
+  // again after each write.
+  TReadAhead& R = fReadAhead[File];
+  const int64_t b = std::max(Pos, R.Start), e = std::min(Pos + Count, R.Start + R.Len);
+  if (b < e) std::memcpy(R.Buf.data() + (b - R.Start), static_cast<const uint8_t*>(Buf) + (b - Pos), size_t(e - b));
+  return true;
 }
 
 void TSFFile::CutBack(int File, int64_t Size) {

@@ -384,3 +384,55 @@ TEST_F(MapOpsTest, NewMapRefusesAnOpenMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header Count of 0 (the divisor of the progress), empty maps and a
+// metric that cannot be read: nothing crashes, readable objects go through.
+TEST_F(MapOpsTest, BadHeadersEmptyMapsAndUnreadableMetrics) {
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < 150; ++i) objs.push_back(MakeObj("21000000", '2', Line(3, i % 50)));
+  MakeMap("zero", objs, 1);
+  PatchValue<int32_t>(Path("zero.sf"), 52, 0);
+  MakeMap("empty", {}, 1);
+  MakeMap("bad", {MakeObj("21000000", '2', Line(3)), MakeObj("21000000", '2', Line(4, 1))}, 1);
+  // The second object's metric lies past the end of the cut-back file.
+  Truncate(Path("bad.mf"), sys::FileSize(Path("bad.mf")) - 8);
+  TPolyMetric poly;
+  const TPointDouble sq[] = {{-1, -1}, {-1, 500}, {500, 500}, {500, -1}, {-1, -1}};
+  poly.AddSubObj(sq, 5);
+  for (const char* n : {"zero", "empty", "bad"}) OpenInProject(n);
+  ui::ScriptedInteraction s;
+  ASSERT_TRUE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("out"), true));
+  EXPECT_EQ(ReadMap(Path("out")).size(), 151u);
+  ASSERT_TRUE(UnionMaps({Path("zero"), Path("empty"), Path("bad")}, Path("u")));
+  EXPECT_EQ(ReadMap(Path("u")).size(), 151u);
+  CloseAllMapFiles();
+  Project.Count = 0;
+  ASSERT_TRUE(UnionMaps({Path("empty"), Path("empty")}, Path("u2")));
+  EXPECT_TRUE(ReadMap(Path("u2")).empty());
+  EXPECT_TRUE(ConvertMapToGauss(Path("empty")));
+  EXPECT_TRUE(ConvertMapToGauss(Path("bad")));
+  EXPECT_EQ(ReadMap(Path("bad")).size(), 1u);
+  EXPECT_TRUE(s.Questions().empty());
+}
+
+// Split and join never write over their own source.
+TEST_F(MapOpsTest, SegmentsRefuseTheirSource) {
+  MakeMap("a", {MakeObj("100", '2', Line(3))});
+  int32_t err = 0;
+  ASSERT_TRUE(WorkMap->Open(Path("a").c_str(), false, err));
+  EXPECT_FALSE(SplitLinesToSegments(WorkMap, Path("s"), "5", false, false));
+  EXPECT_FALSE(JoinSegmentsToLines(WorkMap, Path("j"), "5", 0.1, false, false, 0, false));
+  WorkMap->Close();
+  ASSERT_TRUE(WorkMap2->Open(Path("a").c_str(), false, err));
+  const std::string before = SetBytes(Path("a"));
+  ui::ScriptedInteraction s;
+  EXPECT_FALSE(SplitLinesToSegments(WorkMap2, Path("a"), "5", false, false));
+  EXPECT_FALSE(JoinSegmentsToLines(WorkMap2, Path("a"), "5", 0.1, false, false, 0, false));
+  EXPECT_EQ(s.Questions().size(), 2u);
+  WorkMap2->Close();
+  EXPECT_EQ(SetBytes(Path("a")), before);
+}
+
+}  // namespace
