@@ -151,10 +151,70 @@ bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY) {
 // ---------------------------------------------------------------------------
 // Vertex clean-up
 
+namespace {
+
+// Thinned geometries waiting to be written. Writing them as they come would
+// mix rewrites in place (plane one-part objects) with appended metrics
+// (with heights or several parts), which costs the map object a new view of ".mf"
+// for every object; written in two runs, one of each kind, it costs one.
+class TPendingMetrics {
+ public:
+  void Add(int32_t NumbZap, bool Appended, const TObjGeom& G) {
+    TItem it{NumbZap, Appended, G.Is3D, {}, {}};
+    const TPolyMetric& m = G.Metric;
+    for (int k = 1; k <= m.CountPoly(); ++k) it.Parts.push_back(m.GetArrCountVal(k));
+    it.Points.resize(size_t(m.CountPoints()));
+    for (int i = 0; i < m.CountPoints(); ++i) {
+      const TPointDouble p = m.GetMetricVal(i + 1);
+      it.Points[size_t(i)] = {p.X, p.Y, G.Is3D ? G.Metric3D.GetMetricVal(i + 1).Z : 0.0};
+    }
+    fPoints += it.Points.size();
+    fItems.push_back(std::move(it));
+  }
+  bool Full() const { return fPoints >= kMaxPoints; }
+  // Writes those rewritten in place, then the appended ones; the number
+  // written.
+  int32_t Flush(ISFFile* SF) {
+    int32_t written = 0;
+    std::vector<TPointDouble> p2;
+    for (bool appended : {false, true})
+      for (const TItem& it : fItems) {
+        if (it.Appended != appended || !SF->GetNumbObject(it.NumbZap)) continue;
+        const int32_t parts = int32_t(it.Parts.size());
+        bool ok;
+        if (it.Is3D) {
+          ok = SF->SetMetric3D(it.Points.data(), it.Parts.data(), parts);
+        } else {
+          p2.resize(it.Points.size());
+          for (size_t i = 0; i < p2.size(); ++i) p2[i] = {it.Points[i].X, it.Points[i].Y};
+          ok = SF->SetMetric(p2.data(), it.Parts.data(), parts);
+        }
+        written += ok;
+      }
+    fItems.clear();
+    fPoints = 0;
+    return written;
+  }
+
+ private:
+  static constexpr size_t kMaxPoints = size_t(1) << 22;  // about 100 MB held
+  struct TItem {
+    int32_t NumbZap;
+    bool Appended, Is3D;
+    std::vector<int32_t> Parts;
+    std::vector<TXYZ> Points;
+  };
+  std::vector<TItem> fItems;
+  size_t fPoints = 0;
+};
+
+}  // namespace
+
 bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps) {
   Count = 0;
   TObjGeom g;
   TPolyMetric before;
+  TPendingMetrics pending;
   for (int32_t k = 1; k <= Project.Count; ++k) {
     TElProject& el = Project.ElProject[k];
     ISFFile* SF = el.SFFile;
@@ -170,14 +230,27 @@ bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps) {
       }
       before.CopyFrom(g.Metric);
       FiltrPolyMetric(g.Metric, Eps);
+      // Nothing removed: the object stays as stored (no round trip through
+      // the projection either).
+      if (g.Metric.CountPoints() == before.CountPoints()) {
+        ++Count;
+        continue;
+      }
       // Heights are matched in the plane the filter worked in.
       g.KeepHeights(before);
       if (!MetricCoords) {
         g.Metric.Trans_XY_BL(zone);
         g.MovePlane();
       }
-      if (g.Write(SF)) ++Count;
+      // Metrics with heights or of several parts are always appended.
+      const int32_t loc = SF->GetLoc(), at = SF->GetNumbZap();
+      pending.Add(at, g.Is3D || g.Metric.CountPoly() > 1 || loc == 6 || loc == 7 || loc == 8 || loc == 9, g);
+      if (pending.Full()) {
+        Count += pending.Flush(SF);
+        if (!SF->GetNumbObject(at)) break;  // back where the visit stood
+      }
     }
+    Count += pending.Flush(SF);
   }
   return true;
 }

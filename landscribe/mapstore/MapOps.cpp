@@ -47,6 +47,24 @@ struct TObjCopy {
   }
 };
 
+// Visits the objects of SF in record order, pending window messages
+// processed before each, with the code, attributes and geometry of each in
+// Obj; objects whose geometry cannot be read are skipped. Fn gets the
+// number of objects visited so far. False when SF cannot be reset or Fn
+// returns false (which stops the visit).
+template <class Fn>
+bool ForEachObject(ISFFile* SF, TObjCopy& Obj, Fn fn) {
+  if (!SF->Reset()) return false;
+  int64_t n = 0;
+  while (SF->GetNextObject()) {
+    ui::ProcessMessages();
+    ++n;
+    Obj.ReadHead(SF);
+    if (Obj.ReadGeom(SF) && !fn(n)) return false;
+  }
+  return true;
+}
+
 // A new map that is being written: a failure anywhere closes and deletes
 // it, so that no partly written map is left, and WorkMap stays closed.
 class TNewMapGuard {
@@ -412,17 +430,14 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
       ErrorBox("Не удалось вычислить преобразование координат файла " + name);
       ok = false;
     }
-    int64_t n = 0;
-    if (ok && WorkMap2->Reset())
-      while (ok && WorkMap2->GetNextObject()) {
-        ui::ProcessMessages();
-        if (++n % 10 == 0) SetProgressPos(Percent(n, hdr.Count));
-        obj.ReadHead(WorkMap2);
-        if (!obj.ReadGeom(WorkMap2)) continue;
-        TransformGeom(obj.Geom, K);
-        ok = obj.Append(WorkMap, obj.Loc);
-        if (!ok) ErrorBox("Ошибка записи файла " + NewFileName);
-      }
+    if (ok && !ForEachObject(WorkMap2, obj, [&](int64_t n) {
+          if (n % 10 == 0) SetProgressPos(Percent(n, hdr.Count));
+          TransformGeom(obj.Geom, K);
+          return obj.Append(WorkMap, obj.Loc);
+        })) {
+      ErrorBox("Ошибка записи файла " + NewFileName);
+      ok = false;
+    }
     if (ok && !WorkMap->FinishWriteFromMemToFile()) {
       ErrorBox("Ошибка записи файла " + NewFileName);
       ok = false;
@@ -502,13 +517,9 @@ bool ConvertMapToGauss(const std::string& FileName) {
     return false;
   }
   TObjCopy obj;
-  bool ok = WorkMap2->Reset();
-  while (ok && WorkMap2->GetNextObject()) {
-    ui::ProcessMessages();
-    obj.ReadHead(WorkMap2);
-    if (!obj.ReadGeom(WorkMap2)) continue;
+  const bool ok = ForEachObject(WorkMap2, obj, [&](int64_t) {
     TObjGeom& g = obj.Geom;
-    if (!FitsLoc(g.Metric) || !EnoughPoints(obj.Loc, g.Metric.CountPoints())) continue;
+    if (!FitsLoc(g.Metric) || !EnoughPoints(obj.Loc, g.Metric.CountPoints())) return true;
     TransformGeom(g, K);
     int32_t loc = obj.Loc;
     if (loc == 3 || loc == 9) {
@@ -519,10 +530,10 @@ bool ConvertMapToGauss(const std::string& FileName) {
         g.Metric.NormalizeMetric();
       }
       if (loc == 9 && g.Metric.CountPoly() < 2) loc = 3;
-      if (g.Metric.CountPoints() < 4) continue;
+      if (g.Metric.CountPoints() < 4) return true;
     }
-    ok = obj.Append(WorkMap, loc);
-  }
+    return obj.Append(WorkMap, loc);
+  });
   WorkMap2->Close();
   if (!ok || !out.Finish(&hdr)) {
     if (ok) out.Fail();
@@ -620,33 +631,25 @@ bool SplitLinesToSegments(ISFFile* SF, const std::string& NewFileName, const std
   if (!out.Start()) return false;
   TObjCopy obj;
   TPolyMetric seg;
-  bool ok = SF->Reset();
-  while (ok && SF->GetNextObject()) {
-    ui::ProcessMessages();
-    obj.ReadHead(SF);
-    if (!obj.ReadGeom(SF)) continue;
+  const bool ok = ForEachObject(SF, obj, [&](int64_t) {
     int32_t base = obj.Loc;
     ConvertLocToBase(base);
-    if (base == 2 || (base == 3 && !LinesOnly)) {
-      const std::string code = obj.Code;
-      obj.Code = SegCode;
-      const TPolyMetric& m = obj.Geom.Metric;
-      int first = 1;
-      for (int k = 1; k <= m.CountPoly() && ok; ++k) {
-        const int cnt = m.GetArrCountVal(k);
-        for (int j = first; j + 1 < first + cnt && ok; ++j) {
-          const TPointDouble e[2] = {m.GetMetricVal(j), m.GetMetricVal(j + 1)};
-          seg.ClearAll();
-          seg.AddSubObj(e, 2);
-          ok = obj.AppendPlane(WorkMap, 2, seg, KeepAttr);
-        }
-        first += cnt;
+    if (base != 2 && (base != 3 || LinesOnly)) return obj.Append(WorkMap, obj.Loc);
+    obj.Code = SegCode;
+    const TPolyMetric& m = obj.Geom.Metric;
+    int first = 1;
+    for (int k = 1; k <= m.CountPoly(); ++k) {
+      const int cnt = m.GetArrCountVal(k);
+      for (int j = first; j + 1 < first + cnt; ++j) {
+        const TPointDouble e[2] = {m.GetMetricVal(j), m.GetMetricVal(j + 1)};
+        seg.ClearAll();
+        seg.AddSubObj(e, 2);
+        if (!obj.AppendPlane(WorkMap, 2, seg, KeepAttr)) return false;
       }
-      obj.Code = code;
-    } else {
-      ok = obj.Append(WorkMap, obj.Loc);
+      first += cnt;
     }
-  }
+    return true;
+  });
   if (!ok) {
     out.Fail();
     ErrorBox("Ошибка записи файла " + name);
@@ -675,18 +678,12 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   };
   if (!out.Start()) return stop(false);
   TObjCopy obj;
-  bool ok = SF->Reset();
-  while (ok && SF->GetNextObject()) {
-    ui::ProcessMessages();
-    obj.ReadHead(SF);
-    if (!obj.ReadGeom(SF)) continue;
-    const TPolyMetric& m = obj.Geom.Metric;
-    if (obj.Loc == 2 && m.CountPoly() == 1 && m.CountPoints() == 2) {
-      strokes.AddSubObj(const_cast<TPolyMetric&>(m).GetPointerToPoints(), 2);
-    } else {
-      ok = obj.Append(WorkMap, obj.Loc);
-    }
-  }
+  bool ok = ForEachObject(SF, obj, [&](int64_t) {
+    TPolyMetric& m = obj.Geom.Metric;
+    if (obj.Loc != 2 || m.CountPoly() != 1 || m.CountPoints() != 2) return obj.Append(WorkMap, obj.Loc);
+    strokes.AddSubObj(m.GetPointerToPoints(), 2);
+    return true;
+  });
   if (ok && strokes.CountPoly() > 0 && !JoinStrokesToLines(strokes, lines, DelDbl, ShowProgressWin, JoinEps))
     ok = false;
   if (ShowProgressWin) SetProgressCaption("Фильтрация и запись данных");

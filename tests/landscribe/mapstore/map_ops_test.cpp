@@ -1,14 +1,10 @@
 // Whole-map operations: the cut by a polygon (held to GEOS on fixture maps),
 // union and conversion to plane metres, copying and appending listed
 // objects, segment split and join; refused targets and failed writes.
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <functional>
 
+#include "child_limit.h"
 #include "cut_fixtures.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "mapops_fixture.h"
@@ -313,21 +309,6 @@ TEST_F(MapOpsTest, SplitAndJoinSegments) {
   EXPECT_EQ(objs[1].Attr, "");
   EXPECT_EQ(objs[1].Points.size(), 5u);
   EXPECT_DOUBLE_EQ(Measure(objs[1], false), 40);
-}
-
-// Runs fn in a child whose files cannot grow beyond Limit bytes; the
-// child's exit code is 0 when fn returned true.
-bool InChildWithFileLimit(int64_t Limit, const std::function<bool()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{rlim_t(Limit), rlim_t(Limit)};
-    setrlimit(RLIMIT_FSIZE, &r);
-    _exit(fn() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A full disk during a cut, a union or a conversion: false, no partly
