@@ -556,6 +556,16 @@ bool ConvertMapToGauss(const std::string& FileName) {
 // ---------------------------------------------------------------------------
 // Listed objects
 
+namespace {
+// The open map of a (record, map) pair standing on the record, with the
+// object's geometry in Obj; null when the map, the record or the geometry
+// cannot be had.
+ISFFile* ListedObject(const TPoint& P, TObjCopy& Obj) {
+  ISFFile* SF = P.Y >= 1 && P.Y <= Project.Count ? Project.ElProject[P.Y].SFFile : nullptr;
+  return SF != nullptr && SF->GetNumbObject(P.X) && Obj.ReadGeom(SF) ? SF : nullptr;
+}
+}  // namespace
+
 bool CopyObjectsToNewMap(const std::string& FileName, const TIntIntCont& Pairs) {
   if (Pairs.Count() == 0 || FileName.empty() || WorkMap == nullptr) return false;
   TNewMapGuard out(WorkMap, FileName);
@@ -565,9 +575,8 @@ bool CopyObjectsToNewMap(const std::string& FileName, const TIntIntCont& Pairs) 
   TObjCopy obj;
   bool all = true;
   for (int32_t i = 1; i <= Pairs.Count(); ++i) {
-    const TPoint p = Pairs.GetVal(i);
-    ISFFile* SF = p.Y >= 1 && p.Y <= Project.Count ? Project.ElProject[p.Y].SFFile : nullptr;
-    if (SF == nullptr || !SF->GetNumbObject(p.X) || !obj.ReadGeom(SF)) {
+    ISFFile* SF = ListedObject(Pairs.GetVal(i), obj);
+    if (SF == nullptr) {
       all = false;
       continue;
     }
@@ -597,11 +606,10 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
   std::string line;
   bool all = true;
   for (int32_t i = 1; i <= Pairs.Count(); ++i) {
-    const TPoint p = Pairs.GetVal(i);
-    ISFFile* SF = p.Y >= 1 && p.Y <= Project.Count ? Project.ElProject[p.Y].SFFile : nullptr;
     // The source is checked before a record is added, so that no empty
     // record is left for an object that cannot be read.
-    if (SF == nullptr || !SF->GetNumbObject(p.X) || !obj.ReadGeom(SF)) {
+    ISFFile* SF = ListedObject(Pairs.GetVal(i), obj);
+    if (SF == nullptr) {
       all = false;
       continue;
     }
