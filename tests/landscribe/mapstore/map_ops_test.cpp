@@ -417,3 +417,23 @@ TEST_F(MapOpsTest, SegmentsRefuseTheirSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area that only shares an edge with the polygon leaves no flat piece.
+TEST_F(MapOpsTest, NoFlatAreaPieces) {
+  MakeMap("a", {MakeObj("71000000", '3', Square(10, 0, 10)), MakeObj("71000000", '3', {{0, 0, 0}, {5, 5, 0}, {10, 0, 0}, {0, 0, 0}}),
+                MakeObj("22000000", '1', {{5, 1, 0}})});
+  OpenInProject("a");
+  TPolyMetric poly;
+  const TPointDouble sq[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+  poly.AddSubObj(sq, 5);
+  ASSERT_TRUE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("out"), false));
+  const auto objs = ReadMap(Path("out"));
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0].Loc, 3);  // the triangle inside, closed: 4 points
+  EXPECT_EQ(objs[0].Points.size(), 4u);
+  EXPECT_EQ(objs[1].Loc, 1);
+}
+
+}  // namespace
