@@ -437,3 +437,27 @@ TEST_F(MapOpsTest, NoFlatAreaPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The union of all open maps: at least two, the changed ones offered for
+// saving first.
+TEST_F(MapOpsTest, UnionAllOpenMaps) {
+  MakeMap("a", {MakeObj("100", '1', {{0, 0, 0}})});
+  MakeMap("b", {MakeObj("200", '1', {{10, 10, 0}})});
+  OpenInProject("a", true);
+  ui::ScriptedInteraction s;
+  EXPECT_FALSE(UnionAllMaps(Path("u")));
+  OpenInProject("b");
+  ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1));
+  ASSERT_TRUE(Project.ElProject[1].SFFile->SetAttribLine("5:x/"));
+  s.AnswerMessage(ui::mrYes);
+  ASSERT_TRUE(UnionAllMaps(Path("u")));
+  const auto objs = ReadMap(Path("u"));
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0].Attr, "5:x/");  // saved before the union read it
+  EXPECT_EQ(objs[1].Code, "200");
+  EXPECT_EQ(s.Questions().size(), 1u);
+}
+
+}  // namespace
