@@ -310,3 +310,26 @@ TEST_F(MapEditsTest, SmallMapsAndExtent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the selected objects are thinned; on a geodetic map through the zone
+// of each object's first point, the kept points staying where they were.
+TEST_F(MapEditsTest, FilterSelectedOnGeodeticMap) {
+  MetricCoords = false;
+  const std::vector<TXYZ> line = {{55, 37, 0}, {55.00001, 37.00001, 0}, {55.00002, 37.00002, 0}, {55.5, 37.5, 0}};
+  MakeMap("g", {MakeObj("100", '2', line), MakeObj("100", '2', line)});
+  const int32_t k = OpenInProject("g");
+  ASSERT_TRUE(InsertII64(SelObjectsIndex, SelKey(k, 2), 1));
+  int32_t n = -1;
+  EXPECT_TRUE(FilterObjectsMetric(true, n, 5));
+  EXPECT_EQ(n, 1);
+  CloseAllMapFiles();
+  const auto objs = ReadMap(Path("g"));
+  EXPECT_EQ(objs[0].Points.size(), 4u);
+  ASSERT_EQ(objs[1].Points.size(), 2u);
+  EXPECT_NEAR(objs[1].Points[0].X, 55, 1e-7);  // the way back through the zone: below 1 cm
+  EXPECT_NEAR(objs[1].Points[1].Y, 37.5, 1e-7);
+}
+
+}  // namespace
