@@ -82,6 +82,9 @@ class TSFFile : public ISFFile {
                    TPolyMetric* Metric, TPolyMetric3D* Metric3D) override;
   bool FinishWriteFromMemToFile() override;
 
+  // The name the map was opened or created with; empty when none is open.
+  std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
+
  private:
   // Where the current record's geometry is and how it is stored.
   enum class TMetricKind {
@@ -279,6 +282,11 @@ bool RecalcMapFrame(ISFFile* SF);
 // Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
 // one of them cannot be deleted.
 bool DeleteMapFiles(const std::string& FileName);
+// True when the two names lead to the same ".sf" file.
+bool SameMapFile(const std::string& A, const std::string& B);
+// The open map (of the project or a work map) whose files a new map named
+// FileName would overwrite, other than Self; null when there is none.
+ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self);
 // Copies the three files of Src onto those of Dst: true and nothing done
 // when a file of Src is missing; false when a copy fails, Dst's files then
 // left as they were.

@@ -6,8 +6,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
@@ -595,9 +598,42 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
 // ---------------------------------------------------------------------------
 // Maps
 
+bool SameMapFile(const std::string& A, const std::string& B) {
+  if (A.empty() || B.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(A).SF), ec);
+  if (ec) return false;
+  const std::filesystem::path b = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(B).SF), ec);
+  return !ec && a == b;
+}
+
+ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self) {
+  auto uses = [&](ISFFile* SF) {
+    const TSFFile* f = dynamic_cast<const TSFFile*>(SF);
+    return f != nullptr && f != Self && SameMapFile(f->OpenFileName(), FileName);
+  };
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    if (!el.SFFileOpen) continue;
+    // An open map's own object may not start a new map over it either.
+    if (el.SFFile == Self && SameMapFile(el.FileName, FileName)) return el.SFFile;
+    if (uses(el.SFFile) || (el.SFFile != Self && SameMapFile(el.FileName, FileName))) return el.SFFile;
+  }
+  for (ISFFile* w : {WorkMap, WorkMap2})
+    if (uses(w)) return w;
+  return nullptr;
+}
+
 bool TSFFile::NewMap(const char* FileName) {
+  const std::string name = FileName ? FileName : "";
+  // A new map deletes any set of its name: never one that is being read.
+  if (OpenMapUsingFile(name, this) != nullptr) {
+    ui::MessageBox("Файл " + name + " открыт: новая карта на его месте не создана", std::string(),
+                   ui::MsgKind::Error);
+    return false;
+  }
   Close();
-  FileNameIsx = FileName ? FileName : "";
+  FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   for (const std::string* f : {&names.SF, &names.MF, &names.HF})
     if (sys::FileExists(*f)) sys::DeleteFile(*f);
