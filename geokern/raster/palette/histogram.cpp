@@ -204,7 +204,8 @@ class TDemPalette final : public IPalette {
     e.r = r, e.g = g, e.b = b;
   }
   void Put(int32_t height, const PALETTERGB& c) { Put(height, c.r, c.g, c.b); }
-  int64_t& Count(int32_t height) { return entries_[size_t(EntryOf(height))].count; }
+  int64_t Count(int32_t height) const { return entries_[size_t(EntryOf(height))].count; }
+  void SetCount(int32_t height, int64_t count) { entries_[size_t(EntryOf(height))].count = count; }
   int32_t Min() const { return min_; }
   int32_t Max() const { return max_; }
   const Colours& Colour() const { return colours_; }
@@ -266,9 +267,9 @@ void GradeLimited(TDemPalette& p, IDemHistogramm* histogram) {
   const int32_t lo = std::max(min, -32768), hi = std::min(max, 32767);
   if (histogram) {
     const SHORTHISTORECORD* r = histogram->GetRecords();
-    for (int32_t k = 0, n = r ? histogram->GetRecordCount() : 0; k < n; ++k) p.Count(r[k].height) = r[k].count;
+    for (int32_t k = 0, n = r ? histogram->GetRecordCount() : 0; k < n; ++k) p.SetCount(r[k].height, r[k].count);
   } else {
-    for (int32_t h = -32768; h <= 32767; ++h) p.Count(h) = 1;
+    for (int32_t h = -32768; h <= 32767; ++h) p.SetCount(h, 1);
   }
   int32_t used = 0;
   uint64_t total = 0;  // counts may come from a damaged file: wrap, do not overflow
