@@ -11,10 +11,9 @@ std::unique_ptr<gdi::Bitmap> TDibSection::MakeBitmap(int32_t width, int32_t heig
   // Like a section of the system's, the pixels must fit one int32 size.
   if (width <= 0 || height <= 0 || (int64_t(width) * 3 + 3) / 4 * 4 * height > std::numeric_limits<int32_t>::max())
     throw MtException(0, "can't create bitmap");
-  std::unique_ptr<gdi::Bitmap> b(new (std::nothrow) gdi::Bitmap(width, height, gdi::PixelFormat::pf24bit));
-  if (!b || width <= 0 || height <= 0 || b->Width() != width || b->Height() != height)
-    throw MtException(0, "can't create bitmap");
-  for (int32_t y = 0; y < height; ++y) std::memset(b->ScanLine(y), kBackground, size_t(b->BytesPerLine()));
+  std::unique_ptr<gdi::Bitmap> b(new (std::nothrow) gdi::Bitmap(width, height, gdi::PixelFormat::pf24bit,
+                                                                 gdi::RGB(kBackground, kBackground, kBackground)));
+  if (!b || b->Width() != width || b->Height() != height) throw MtException(0, "can't create bitmap");
   return b;
 }
 

@@ -81,7 +81,10 @@ void ColourRows(mt::TDibSection& dib, const uint8_t* cells, int32_t width, int32
     uint8_t* out = dib.Row(y);
     const uint8_t* in = cells + y * rowBytes;
     if (palette) {
-      palette->ToRgb(out, in, cellSize, width);
+      // What the palette does not convert shows the background, in a
+      // bitmap used before as in a new one.
+      const int32_t done = std::clamp(palette->ToRgb(out, in, cellSize, width), 0, width);
+      if (done < width) std::memset(out + 3 * int64_t(done), mt::TDibSection::kBackground, size_t(width - done) * 3);
       continue;
     }
     switch (cellSize) {

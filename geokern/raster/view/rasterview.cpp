@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ namespace raster {
 namespace {
 
 constexpr int32_t kHeadBytes = int32_t(sizeof(THeadRastr));
+// Levels are seen through views of this many megabytes: a window of a few
+// thousand pixels then reads its tiles through one or two mappings instead
+// of remapping for every tile.
+constexpr int32_t kLevelViewMb = 64;
 
 const char* const kErrEntrance = "RView. Error while entrance control and memory allocation";
 const char* const kErrRead = "RView. Error while raster->GetPixelBlock";
@@ -39,6 +44,19 @@ std::vector<std::string> Family(const std::string& path) {
   return files;
 }
 
+// The cell buffer and bitmap of the last view that went away, handed to the
+// next one: a window's cells and bitmap are megabytes, and every fresh page
+// costs a fault when it is first written.
+struct TSpare {
+  std::mutex lock;
+  std::unique_ptr<support::TBuffer> cells;
+  std::unique_ptr<mt::TDibSection> dib;
+};
+TSpare& Spare() {
+  static TSpare* spare = new TSpare;  // never destroyed: views may outlive statics
+  return *spare;
+}
+
 class TRasterView final : public support::TApiObject<IRasterView> {
  public:
   explicit TRasterView(const std::string& path);
@@ -49,8 +67,8 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   }
   bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                int32_t scale) override;
-  void* Buffer() override { return buffer_.Size() ? buffer_.Data() : nullptr; }
-  int32_t BufferSize() override { return int32_t(buffer_.Size()); }
+  void* Buffer() override { return buffer_->Size() ? buffer_->Data() : nullptr; }
+  int32_t BufferSize() override { return int32_t(buffer_->Size()); }
   int32_t CellSize() override { return cell_size_; }
   bool Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) override;
   int32_t Width() override { return levels_.empty() ? 0 : levels_[0]->GetImageWidth(); }
@@ -64,17 +82,25 @@ class TRasterView final : public support::TApiObject<IRasterView> {
  private:
   ~TRasterView() {
     for (IRaster* r : levels_) r->Release();
+    TSpare& spare = Spare();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    if (!spare.cells || spare.cells->Capacity() < buffer_->Capacity()) spare.cells = std::move(buffer_);
+    if (dib_ && !spare.dib) spare.dib = std::move(dib_);
+    else if (old_dib_ && !spare.dib) spare.dib = std::move(old_dib_);
   }
   void AddLevel(IRaster* r, int32_t reduction);
+  // Nothing prepared; the bitmap is kept aside for a window of its size.
   void Clear() {
-    buffer_.Resize(0);
-    dib_.reset();
+    buffer_->Resize(0);
+    if (dib_) old_dib_ = std::move(dib_);
   }
+  void MakeDib(gdi::Canvas* dc, int32_t width, int32_t height);
 
   std::vector<IRaster*> levels_;
   std::vector<int32_t> reductions_;
-  support::TBuffer buffer_;
-  std::unique_ptr<mt::TDibSection> dib_;
+  std::unique_ptr<support::TBuffer> buffer_;
+  std::unique_ptr<mt::TDibSection> dib_;      // the prepared window's
+  std::unique_ptr<mt::TDibSection> old_dib_;  // an earlier window's, to be reused
   int32_t cell_size_ = 0;
   int32_t width_ = 0, height_ = 0;
   int32_t x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
@@ -91,7 +117,27 @@ void TRasterView::AddLevel(IRaster* r, int32_t reduction) {
   reductions_.push_back(reduction);
 }
 
+void TRasterView::MakeDib(gdi::Canvas* dc, int32_t width, int32_t height) {
+  if (!dc) throw mt::MtException(0, "can't create dc");
+  // Draw writes every pixel of every row, so a bitmap of the size serves as
+  // it is.
+  if (old_dib_ && old_dib_->Width() == width && old_dib_->Height() == height) {
+    dib_ = std::move(old_dib_);
+    return;
+  }
+  old_dib_.reset();
+  dib_ = std::make_unique<mt::TDibSection>(width, height, dc);
+}
+
 TRasterView::TRasterView(const std::string& path) {
+  {
+    TSpare& spare = Spare();
+    std::lock_guard<std::mutex> hold(spare.lock);
+    buffer_ = std::move(spare.cells);
+    old_dib_ = std::move(spare.dib);
+  }
+  if (buffer_) buffer_->Resize(0);  // its memory, not its cells
+  else buffer_ = std::make_unique<support::TBuffer>();
   try {
     std::map<int32_t, std::string> byWidth;
     std::map<std::string, THeadRastr> heads;
@@ -103,7 +149,7 @@ TRasterView::TRasterView(const std::string& path) {
     }
     if (byWidth.empty()) throw "can't open file";
     auto widest = byWidth.rbegin();
-    IRaster* top = OpenRaster(widest->second.c_str(), 1, 1);
+    IRaster* top = OpenRaster(widest->second.c_str(), kLevelViewMb, 1);
     if (!top) throw "can't open file";
     AddLevel(top, 1);
     cell_size_ = top->GetCellSize();
@@ -115,7 +161,7 @@ TRasterView::TRasterView(const std::string& path) {
       if (rx != ry || rx < 1 || rx > INT32_MAX || h.BytePerPixel != cell_size_) continue;
       // A preview whose head reads but which does not open is no level: the
       // view still serves every zoom from the others.
-      IRaster* r = OpenRaster(it->second.c_str(), 1, 1);
+      IRaster* r = OpenRaster(it->second.c_str(), kLevelViewMb, 1);
       if (!r) continue;
       if (r->GetCellSize() != cell_size_) {
         r->Release();
@@ -159,17 +205,17 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
       return false;
     // A window the memory cannot hold is refused, not attempted.
     bytes = WindowBytes(width, height, cell_size_);
-    if (bytes < 0 || !buffer_.Resize(size_t(bytes))) {
+    if (bytes < 0 || !buffer_->Resize(size_t(bytes))) {
       Clear();
       return false;
     }
-    PreFill(buffer_.Data(), int64_t(width) * height, cell_size_, false);
+    PreFill(buffer_->Data(), int64_t(width) * height, cell_size_, false);
   } catch (...) {
     throw kErrEntrance;
   }
   bool read;
   try {
-    read = ReadWindow(level, buffer_.Data(), width, height, rasterCol, rasterRow, scale);
+    read = ReadWindow(level, buffer_->Data(), width, height, rasterCol, rasterRow, scale);
   } catch (...) {
     Clear();
     throw kErrRead;
@@ -179,7 +225,7 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
     return false;
   }
   try {
-    dib_ = std::make_unique<mt::TDibSection>(width, height, dc);
+    MakeDib(dc, width, height);
   } catch (...) {
     Clear();
     throw kErrDib;
@@ -188,9 +234,9 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
 }
 
 bool TRasterView::Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) {
-  if (!dc || !dib_ || buffer_.Size() == 0) return false;
+  if (!dc || !dib_ || buffer_->Size() == 0) return false;
   if (cell_size_ > 4 && !palette) return false;
-  ColourRows(*dib_, buffer_.Data(), width_, height_, cell_size_, palette);
+  ColourRows(*dib_, buffer_->Data(), width_, height_, cell_size_, palette);
   return dc->BitBlt(col + x0_, row + y0_, w_, h_, dib_->Dc(), x0_, y0_, rasterOp);
 }
 

@@ -21,6 +21,17 @@ void MarkedRaster(const std::string& path, int32_t width, int32_t height, uint8_
   ASSERT_TRUE(r->SetPixelBlock(0, 0, 64, 1, row.data()));
 }
 
+// Converts no cell.
+class NoColours final : public IPalette {
+ public:
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  int32_t ToRgb(void*, const void*, int32_t, int32_t) override { return 0; }
+  int32_t Size() override { return 0; }
+  bool SetValue(int32_t, const PALETTERGB*) override { return false; }
+  bool GetValue(PALETTERGB*, int32_t) override { return false; }
+};
+
 // The first cells of the prepared window.
 std::vector<int> FirstCells(IRasterView* v, int n) {
   const auto* cells = static_cast<const uint8_t*>(v->Buffer());
@@ -75,6 +86,12 @@ TEST(RasterView, LevelsServeTheirZooms) {
   Held<IPaletteEx> p(BuildPaletteRgb(&red, 1));
   EXPECT_TRUE(v->Draw(t.dc(), 0, 0, p.p, gdi::SRCCOPY));
   EXPECT_EQ(t.At(3, 0), gdi::RGB(255, 0, 0));
+  // Cells a palette does not convert show the background, also in a bitmap
+  // that held an earlier window of the same size.
+  NoColours none;
+  ASSERT_TRUE(v->Prepare(t.dc(), 8, 4, 0, 0, 1));
+  EXPECT_TRUE(v->Draw(t.dc(), 0, 0, &none, gdi::SRCCOPY));
+  EXPECT_EQ(t.At(3, 0), drawtest::Grey(192));
 
   // Refusals leave nothing prepared.
   EXPECT_FALSE(v->Prepare(t.dc(), 0, 4, 0, 0, 1));
