@@ -266,9 +266,10 @@ void BM_ViewDraw(benchmark::State& state) {
   h->Release();
 }
 
+// Arg: the megabytes the raster is seen through.
 void BM_BuildRasterHistogramm(benchmark::State& state) {
   Prepare();
-  rtest::Held<IRaster> r(OpenRaster(Ours(true).c_str(), 1, 1));
+  rtest::Held<IRaster> r(OpenRaster(Ours(true).c_str(), int32_t(state.range(0)), 1));
   const std::string out = Dir() + "/dem.histogramm";
   BuildRasterHistogramm(out.c_str(), r.p);
   for (auto _ : state) BuildRasterHistogramm(out.c_str(), r.p);
@@ -308,7 +309,7 @@ void Windows(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ViewPrepare)->Apply(Windows);
 BENCHMARK(BM_GdalRasterIO)->Apply(Windows);
 BENCHMARK(BM_ViewDraw)->Apply(Windows);
-BENCHMARK(BM_BuildRasterHistogramm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildRasterHistogramm)->Arg(1)->Arg(64)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

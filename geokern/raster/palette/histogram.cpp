@@ -313,9 +313,15 @@ GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
     const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
     const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
     if (W <= 0 || H <= 0 || fw <= 0 || fh <= 0 || raster->GetCellSize() != 2) return false;
-    raster::Counts counts(raster::kHeights);
+    // Neighbouring cells of a DEM mostly share their height: four sets of
+    // counters, taken in turn, keep one increment from waiting on the last.
+    constexpr int32_t kWays = 4;
+    raster::Counts counts(size_t(raster::kHeights) * kWays);
     const int64_t across = (W + fw - 1) / fw, down = (H + fh - 1) / fh;
-    int64_t* c = counts.data();
+    int64_t* c0 = counts.data();
+    int64_t* c1 = c0 + raster::kHeights;
+    int64_t* c2 = c1 + raster::kHeights;
+    int64_t* c3 = c2 + raster::kHeights;
     for (int64_t tr = 0; tr < down; ++tr) {
       for (int64_t tc = 0; tc < across; ++tc) {
         const auto* tile = static_cast<const uint16_t*>(raster->GetTile(int32_t(tc), int32_t(tr)));
@@ -325,10 +331,19 @@ GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
         const int64_t w = std::min(fw, W - tc * fw), h = std::min(fh, H - tr * fh);
         for (int64_t y = 0; y < h; ++y) {
           const uint16_t* row = tile + y * fw;
-          for (int64_t x = 0; x < w; ++x) ++c[row[x]];
+          int64_t x = 0;
+          for (; x + kWays <= w; x += kWays) {
+            ++c0[row[x]];
+            ++c1[row[x + 1]];
+            ++c2[row[x + 2]];
+            ++c3[row[x + 3]];
+          }
+          for (; x < w; ++x) ++c0[row[x]];
         }
       }
     }
+    for (int32_t i = 0; i < raster::kHeights; ++i) c0[i] += c1[i] + c2[i] + c3[i];
+    counts.resize(raster::kHeights);
     return raster::WriteFile(path, raster::RecordsOf(counts));
   } catch (...) {
     return false;
