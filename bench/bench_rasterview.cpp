@@ -19,9 +19,9 @@
 // BuildRasterHistogramm of the heights beside a plain counting loop over the
 // same cells held in memory.
 #include <benchmark/benchmark.h>
-#include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_string.h>
+#include <gdal.h>
 
 #include <cmath>
 #include <cstring>
@@ -233,9 +233,9 @@ void BM_GdalRasterIO(benchmark::State& state) {
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = GRIORA_NearestNeighbour;
-    const CPLErr e = GDALDatasetRasterIOEx(ds, GF_Read, sx, sy, sw, sh, buffer.data() + (size_t(y0) * kWinW + x0) * cell,
-                                           cw, ch, dem ? GDT_Int16 : GDT_Byte, bands, nullptr, cell,
-                                           GSpacing(cell) * kWinW, dem ? 0 : 1, &extra);
+    const CPLErr e = GDALDatasetRasterIOEx(
+        ds, GF_Read, sx, sy, sw, sh, buffer.data() + (size_t(y0) * kWinW + x0) * cell, cw, ch,
+        dem ? GDT_Int16 : GDT_Byte, bands, nullptr, cell, GSpacing(cell) * kWinW, dem ? 0 : 1, &extra);
     if (e != CE_None) state.SkipWithError("GDALRasterIO failed");
     GDALClose(ds);
     digest = Sum(buffer.data(), buffer.size());
@@ -257,7 +257,8 @@ void BM_ViewDraw(benchmark::State& state) {
   IPalette* palette = nullptr;
   if (dem) {
     h->BuildFromView(v.p, kWinW, kWinH, w.col, w.row, w.zoom);
-    palette = DemHisto2LimitedPalette(h, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    palette =
+        DemHisto2LimitedPalette(h, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr, nullptr);
     palette->AddRef();
   }
   for (auto _ : state) v->Draw(dc, 0, 0, palette, gdi::SRCCOPY);

@@ -152,8 +152,7 @@ GK_API IPalette* DemHisto2LimitedPalette(IDemHistogramm* histogram, int32_t min,
                                          const PALETTERGB* undefined, const PALETTERGB* marked);
 // The same fixed colours with black over min .. max, for the caller to fill.
 GK_API IPalette* DemHisto2CustomPalette(IDemHistogramm* histogram, int32_t min, int32_t max, const PALETTERGB* ocean,
-                                        const PALETTERGB* zero, const PALETTERGB* undefined,
-                                        const PALETTERGB* marked);
+                                        const PALETTERGB* zero, const PALETTERGB* undefined, const PALETTERGB* marked);
 
 namespace mt {
 

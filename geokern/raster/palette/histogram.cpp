@@ -373,8 +373,7 @@ GK_API IPalette* DemHisto2LimitedPalette(IDemHistogramm* histogram, int32_t min,
 GK_ALIAS(DemHisto2LimitedPalette)
 
 GK_API IPalette* DemHisto2CustomPalette(IDemHistogramm*, int32_t min, int32_t max, const PALETTERGB* ocean,
-                                        const PALETTERGB* zero, const PALETTERGB* undefined,
-                                        const PALETTERGB* marked) {
+                                        const PALETTERGB* zero, const PALETTERGB* undefined, const PALETTERGB* marked) {
   try {
     raster::TDemPalette::Colours c;
     raster::Take(c.ocean, ocean);

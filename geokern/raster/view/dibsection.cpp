@@ -12,7 +12,7 @@ std::unique_ptr<gdi::Bitmap> TDibSection::MakeBitmap(int32_t width, int32_t heig
   if (width <= 0 || height <= 0 || (int64_t(width) * 3 + 3) / 4 * 4 * height > std::numeric_limits<int32_t>::max())
     throw MtException(0, "can't create bitmap");
   std::unique_ptr<gdi::Bitmap> b(new (std::nothrow) gdi::Bitmap(width, height, gdi::PixelFormat::pf24bit,
-                                                                 gdi::RGB(kBackground, kBackground, kBackground)));
+                                                                gdi::RGB(kBackground, kBackground, kBackground)));
   if (!b || b->Width() != width || b->Height() != height) throw MtException(0, "can't create bitmap");
   return b;
 }

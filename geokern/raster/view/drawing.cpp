@@ -146,8 +146,8 @@ GK_ALIAS(VisibleRect2)
 GK_API bool VisibleRect(IRaster* raster, int32_t rasterCol, int32_t rasterRow, int32_t zoom, int32_t width,
                         int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h) {
   if (!raster) return false;
-  return VisibleRect2(raster->GetImageWidth(), raster->GetImageHeight(), rasterCol, rasterRow, zoom, width, height,
-                      x0, y0, w, h);
+  return VisibleRect2(raster->GetImageWidth(), raster->GetImageHeight(), rasterCol, rasterRow, zoom, width, height, x0,
+                      y0, w, h);
 }
 GK_ALIAS(VisibleRect)
 
@@ -267,8 +267,8 @@ GK_API ITransform* CreateMap2RasterWindowAffineTransform(ITransform* transform, 
     e = zoom / 2;
     d = zoom * (raster::kTransformSpan / zoom) - zoom / 2;
   }
-  const base::VERTEX window[4] = {{double(e), double(e)}, {double(e), double(d)}, {double(d), double(d)},
-                                  {double(d), double(e)}};
+  const base::VERTEX window[4] = {
+      {double(e), double(e)}, {double(e), double(d)}, {double(d), double(d)}, {double(d), double(e)}};
   base::VERTEX map[4];
   for (int k = 0; k < 4; ++k)
     if (!RasterWindow2Map(&map[k], int32_t(window[k].x), int32_t(window[k].y), rasterCol, rasterRow, zoom, transform))

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,10 @@ class TRasterView final : public support::TApiObject<IRasterView> {
     TSpare& spare = Spare();
     std::lock_guard<std::mutex> hold(spare.lock);
     if (!spare.cells || spare.cells->Capacity() < buffer_->Capacity()) spare.cells = std::move(buffer_);
-    if (dib_ && !spare.dib) spare.dib = std::move(dib_);
-    else if (old_dib_ && !spare.dib) spare.dib = std::move(old_dib_);
+    if (dib_ && !spare.dib)
+      spare.dib = std::move(dib_);
+    else if (old_dib_ && !spare.dib)
+      spare.dib = std::move(old_dib_);
   }
   void AddLevel(IRaster* r, int32_t reduction);
   // Nothing prepared; the bitmap is kept aside for a window of its size.
@@ -136,8 +138,10 @@ TRasterView::TRasterView(const std::string& path) {
     buffer_ = std::move(spare.cells);
     old_dib_ = std::move(spare.dib);
   }
-  if (buffer_) buffer_->Resize(0);  // its memory, not its cells
-  else buffer_ = std::make_unique<support::TBuffer>();
+  if (buffer_)
+    buffer_->Resize(0);  // its memory, not its cells
+  else
+    buffer_ = std::make_unique<support::TBuffer>();
   try {
     std::map<int32_t, std::string> byWidth;
     std::map<std::string, THeadRastr> heads;
@@ -200,8 +204,8 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
     height_ = height;
     x0_ = 0, y0_ = 0, w_ = width, h_ = height;
     if (!level || rasterCol >= level->GetImageWidth() || rasterRow >= level->GetImageHeight()) return false;
-    if (!VisibleRect2(level->GetImageWidth(), level->GetImageHeight(), rasterCol, rasterRow, scale, width, height,
-                      &x0_, &y0_, &w_, &h_))
+    if (!VisibleRect2(level->GetImageWidth(), level->GetImageHeight(), rasterCol, rasterRow, scale, width, height, &x0_,
+                      &y0_, &w_, &h_))
       return false;
     // A window the memory cannot hold is refused, not attempted.
     bytes = WindowBytes(width, height, cell_size_);

@@ -24,7 +24,9 @@ uint8_t Cell(int32_t col, int32_t row) { return uint8_t(col * 7 + row * 13 + 5);
 struct Fixture {
   smalltest::Scratch dir;
   std::string path = dir / "grey.rst";
-  Fixture() { EXPECT_TRUE(drawtest::MakeRaster(path, kW, kH, 32, 1, [](int32_t c, int32_t r, int32_t) { return Cell(c, r); })); }
+  Fixture() {
+    EXPECT_TRUE(drawtest::MakeRaster(path, kW, kH, 32, 1, [](int32_t c, int32_t r, int32_t) { return Cell(c, r); }));
+  }
 };
 
 // The raster pixel a window pixel shows at a zoom.
@@ -116,9 +118,8 @@ class RecordingPalette final : public IPalette {
 TEST(Raster2Dc, WindowPastTheBottomKeepsNoData) {
   smalltest::Scratch dir;
   const std::string path = dir / "dem.rst";
-  ASSERT_TRUE(drawtest::MakeRaster(path, 30, 20, 16, 2, [](int32_t c, int32_t r, int32_t b) {
-    return uint8_t(b == 0 ? c + r : 0);
-  }));
+  ASSERT_TRUE(drawtest::MakeRaster(path, 30, 20, 16, 2,
+                                   [](int32_t c, int32_t r, int32_t b) { return uint8_t(b == 0 ? c + r : 0); }));
   Held<IRaster> r(OpenRaster(path.c_str(), 1, 1));
   RecordingPalette palette;
   Target t(10, 10);
@@ -137,9 +138,8 @@ TEST(Raster2Dc, ColoursByCellSizeAndPalette) {
   const uint8_t red[3] = {255, 0, 0};
   ASSERT_TRUE(drawtest::MakeRaster(rgb, 4, 4, 4, 3, [&](int32_t, int32_t, int32_t b) { return red[b]; }));
   const float value = 300.7f;  // truncated 300: low byte 44
-  ASSERT_TRUE(drawtest::MakeRaster(flt, 4, 4, 4, 4, [&](int32_t, int32_t, int32_t b) {
-    return reinterpret_cast<const uint8_t*>(&value)[b];
-  }));
+  ASSERT_TRUE(drawtest::MakeRaster(
+      flt, 4, 4, 4, 4, [&](int32_t, int32_t, int32_t b) { return reinterpret_cast<const uint8_t*>(&value)[b]; }));
   ASSERT_TRUE(drawtest::MakeRaster(wide, 4, 4, 4, 5, [](int32_t, int32_t, int32_t) { return uint8_t(9); }));
   ASSERT_TRUE(drawtest::MakeRaster(dem, 4, 4, 4, 2, [](int32_t, int32_t, int32_t b) { return uint8_t(b ? 3 : 40); }));
   const PALETTERGB one{10, 20, 30};
@@ -151,10 +151,10 @@ TEST(Raster2Dc, ColoursByCellSizeAndPalette) {
   };
   const Row rows[] = {
       {&rgb, false, gdi::RGB(255, 0, 0)},
-      {&rgb, true, gdi::RGB(0, 0, 255)},      // the palette copies the bytes as they are
+      {&rgb, true, gdi::RGB(0, 0, 255)},  // the palette copies the bytes as they are
       {&flt, false, Grey(44)},
-      {&flt, true, Grey(192)},                // no 4-byte colours: the bitmap's background
-      {&dem, false, Grey(40)},                // 808: its low byte
+      {&flt, true, Grey(192)},  // no 4-byte colours: the bitmap's background
+      {&dem, false, Grey(40)},  // 808: its low byte
       {&dem, true, gdi::RGB(10, 20, 30)},
   };
   for (const Row& c : rows) {
@@ -218,7 +218,8 @@ TEST(RasterWindow, Geometry) {
   for (int32_t zoom : {1, -2, 4}) {
     Held<ITransform> toWindow(CreateMap2RasterWindowAffineTransform(toMap.p, 20, 30, zoom));
     ASSERT_TRUE(toWindow) << zoom;
-    const int32_t x = 2 * std::abs(zoom) + (zoom > 1 ? zoom / 2 : 0), y = 6 * std::abs(zoom) + (zoom > 1 ? zoom / 2 : 0);
+    const int32_t x = 2 * std::abs(zoom) + (zoom > 1 ? zoom / 2 : 0),
+                  y = 6 * std::abs(zoom) + (zoom > 1 ? zoom / 2 : 0);
     ASSERT_TRUE(RasterWindow2Map(&out, x, y, 20, 30, zoom, toMap.p));
     base::VERTEX back;
     ASSERT_TRUE(toWindow->Forward(&back, &out, 1));

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
 
 #include "draw_fixture.h"
 #include "geokern/vector/scratch.h"
+#include "library_exports.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -100,10 +100,10 @@ TEST(DemPalette, LimitedAndCustom) {
     int16_t height;
     gdi::Color colour;
   };
-  for (const Fixed& f : {Fixed{9999, gdi::RGB(255, 0, 0)}, Fixed{9998, gdi::RGB(0, 0, 255)},
-                         Fixed{0, gdi::RGB(0, 255, 0)}, Fixed{12000, gdi::RGB(128, 0, 255)},
-                         Fixed{99, gdi::RGB(0, 0, 0)}, Fixed{111, gdi::RGB(255, 255, 255)},
-                         Fixed{-32768, gdi::RGB(0, 0, 0)}})
+  for (const Fixed& f :
+       {Fixed{9999, gdi::RGB(255, 0, 0)}, Fixed{9998, gdi::RGB(0, 0, 255)}, Fixed{0, gdi::RGB(0, 255, 0)},
+        Fixed{12000, gdi::RGB(128, 0, 255)}, Fixed{99, gdi::RGB(0, 0, 0)}, Fixed{111, gdi::RGB(255, 255, 255)},
+        Fixed{-32768, gdi::RGB(0, 0, 0)}})
     EXPECT_EQ(Colour(ramp.p, f.height), f.colour) << f.height;
   uint8_t out[3];
   const uint8_t byte = 5;
@@ -181,9 +181,8 @@ TEST(DemPalette, ConeDrawnAsTheProgramDoes) {
     return int16_t(std::max(0.0, 1000.0 - 10.0 * d));
   };
   const std::string path = dir / "cone.rst";
-  ASSERT_TRUE(drawtest::MakeRaster(path, N, N, 64, 2, [&](int32_t c, int32_t r, int32_t b) {
-    return uint8_t(uint16_t(height(c, r)) >> (8 * b));
-  }));
+  ASSERT_TRUE(drawtest::MakeRaster(
+      path, N, N, 64, 2, [&](int32_t c, int32_t r, int32_t b) { return uint8_t(uint16_t(height(c, r)) >> (8 * b)); }));
   Held<IRasterView> v(OpenRasterView(path.c_str()));
   ASSERT_TRUE(v);
   drawtest::Target t(N, N);
@@ -192,8 +191,8 @@ TEST(DemPalette, ConeDrawnAsTheProgramDoes) {
   ASSERT_TRUE(h->BuildFromView(v.p, N, N, 0, 0, 1));
   EXPECT_EQ(h->GetMin(), 0);
   EXPECT_EQ(h->GetMax(), 1000);
-  Held<IPalette> p(DemHisto2LimitedPalette(h.p, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr,
-                                           nullptr));
+  Held<IPalette> p(
+      DemHisto2LimitedPalette(h.p, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(v->Draw(t.dc(), 0, 0, p.p, gdi::SRCCOPY));
   if (const char* keep = std::getenv("LS_KEEP_PICTURES")) t.bitmap.SaveToPngFile(std::string(keep) + "/cone.png");
 
@@ -223,24 +222,44 @@ TEST(DemPalette, ConeDrawnAsTheProgramDoes) {
 }
 
 TEST(RasterExports, FoundUnderBothNames) {
-  const char* bin = std::getenv("LS_BIN_DIR");
-  void* lib = dlopen((std::string(bin ? bin : ".") + "/libgeokern.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  const char* names[] = {
-      "OpenRaster", "CreateRaster", "ReadRasterHead", "WriteRasterHead", "TileCount", "RleCompress", "RleDecompress",
-      "WriteRasterBound", "RasterizeLineBounded", "RasterizeTriangle", "OpenTransformedRaster",
-      "CreateAffineTransform", "CreateAffineTransformFromCooords", "LoadAffineTransform", "LoadAffineTransformGeo",
-      "CreateOrtoTransform", "LoadOrtoTransform", "LoadPalette", "LoadPaletteEx", "DemHistogramm2Palette",
-      "BuildPaletteRgb", "DemValues2Palette", "SavePalette", "SavePaletteRgb", "CreateDemHistogramm",
-      "BuildRasterHistogramm", "DemHisto2LimitedPalette", "DemHisto2CustomPalette", "Raster2Dc", "VisibleRect",
-      "VisibleRect2", "RasterUpScale", "RasterDownScale", "RasterWindow2Map", "CreateMap2RasterWindowAffineTransform",
-      "OpenRasterView", "IsRasterPreviewPresent", "ReadRasterHeadEx"};
-  for (const char* n : names) {
-    void* plain = dlsym(lib, n);
-    EXPECT_NE(plain, nullptr) << n;
-    EXPECT_EQ(plain, dlsym(lib, (std::string("_") + n).c_str())) << n;
-  }
-  dlclose(lib);
+  libtest::ExpectExportedUnderBothNames({"OpenRaster",
+                                         "CreateRaster",
+                                         "ReadRasterHead",
+                                         "WriteRasterHead",
+                                         "TileCount",
+                                         "RleCompress",
+                                         "RleDecompress",
+                                         "WriteRasterBound",
+                                         "RasterizeLineBounded",
+                                         "RasterizeTriangle",
+                                         "OpenTransformedRaster",
+                                         "CreateAffineTransform",
+                                         "CreateAffineTransformFromCooords",
+                                         "LoadAffineTransform",
+                                         "LoadAffineTransformGeo",
+                                         "CreateOrtoTransform",
+                                         "LoadOrtoTransform",
+                                         "LoadPalette",
+                                         "LoadPaletteEx",
+                                         "DemHistogramm2Palette",
+                                         "BuildPaletteRgb",
+                                         "DemValues2Palette",
+                                         "SavePalette",
+                                         "SavePaletteRgb",
+                                         "CreateDemHistogramm",
+                                         "BuildRasterHistogramm",
+                                         "DemHisto2LimitedPalette",
+                                         "DemHisto2CustomPalette",
+                                         "Raster2Dc",
+                                         "VisibleRect",
+                                         "VisibleRect2",
+                                         "RasterUpScale",
+                                         "RasterDownScale",
+                                         "RasterWindow2Map",
+                                         "CreateMap2RasterWindowAffineTransform",
+                                         "OpenRasterView",
+                                         "IsRasterPreviewPresent",
+                                         "ReadRasterHeadEx"});
 }
 
 }  // namespace

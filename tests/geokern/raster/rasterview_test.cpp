@@ -57,12 +57,11 @@ TEST(RasterView, LevelsServeTheirZooms) {
     std::vector<int> cells;
   };
   const Row rows[] = {
-      {-16, {200, 201, 202, 203}},  // the 1:16 preview at 1:1
-      {-32, {200, 202, 204, 206}},  // the same preview reduced 2
-      {-8, {100, 102, 104, 106}},   // the 1:4 preview reduced 2
-      {-4, {100, 101, 102, 103}},
-      {-6, {10, 16, 22, 28}},        // no preview divides 6: the full raster
-      {2, {10, 10, 11, 11}},         // magnified from the full raster
+      {-16, {200, 201, 202, 203}},                          // the 1:16 preview at 1:1
+      {-32, {200, 202, 204, 206}},                          // the same preview reduced 2
+      {-8, {100, 102, 104, 106}},                           // the 1:4 preview reduced 2
+      {-4, {100, 101, 102, 103}},  {-6, {10, 16, 22, 28}},  // no preview divides 6: the full raster
+      {2, {10, 10, 11, 11}},                                // magnified from the full raster
       {1, {10, 11, 12, 13}},
   };
   for (const Row& c : rows) {
@@ -107,10 +106,10 @@ TEST(RasterView, FilesThatAreNoLevels) {
   smalltest::Scratch dir;
   MarkedRaster(dir / "m.rst", 800, 600, 10);
   EXPECT_FALSE(IsRasterPreviewPresent((dir / "m.rst").c_str()));
-  MarkedRaster(dir / "m.raster0004", 200, 100, 100);      // reduced 4 across, 6 down
-  MarkedRaster(dir / "m.raster0002", 400, 300, 50, 2);    // another cell size
-  MarkedRaster(dir / "m.other", 200, 150, 60);            // the first of two at width 200 ...
-  MarkedRaster(dir / "m.raster0016", 200, 150, 70);       // ... so this one is ignored
+  MarkedRaster(dir / "m.raster0004", 200, 100, 100);    // reduced 4 across, 6 down
+  MarkedRaster(dir / "m.raster0002", 400, 300, 50, 2);  // another cell size
+  MarkedRaster(dir / "m.other", 200, 150, 60);          // the first of two at width 200 ...
+  MarkedRaster(dir / "m.raster0016", 200, 150, 70);     // ... so this one is ignored
   // A head that reads but a raster that does not open.
   THeadRastr h{};
   std::memcpy(h.Code, "_raster_", 8);
@@ -137,7 +136,8 @@ TEST(RasterView, DrawsAsTheFullRaster) {
   smalltest::Scratch dir;
   auto cell = [](int32_t c, int32_t r) { return uint8_t(c * 3 + r * 5 + (c * r) % 7); };
   constexpr int32_t W = 512, H = 384;
-  ASSERT_TRUE(drawtest::MakeRaster(dir / "s.rst", W, H, 64, 1, [&](int32_t c, int32_t r, int32_t) { return cell(c, r); }));
+  ASSERT_TRUE(
+      drawtest::MakeRaster(dir / "s.rst", W, H, 64, 1, [&](int32_t c, int32_t r, int32_t) { return cell(c, r); }));
   for (int32_t r : {4, 16}) {
     const std::string name = dir / (r == 4 ? "s.raster0004" : "s.raster0016");
     ASSERT_TRUE(drawtest::MakeRaster(name, W / r, H / r, 64, 1,
