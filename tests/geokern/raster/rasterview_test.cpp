@@ -99,6 +99,16 @@ TEST(RasterView, LevelsServeTheirZooms) {
   EXPECT_FALSE(v->Prepare(t.dc(), 8, 4, 8000, 0, 1));
   EXPECT_FALSE(v->Prepare(t.dc(), 50000, 50000, 0, 0, 1));  // no room for the window: refused, not a crash
 
+  // A bitmap that cannot be made is thrown as the view's text.
+  std::string thrown;
+  try {
+    v->Prepare(nullptr, 8, 4, 0, 0, 1);
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_EQ(thrown, "RView. Error while DIBSection resizing");
+  EXPECT_EQ(v->BufferSize(), 0);
+
   EXPECT_TRUE(IsRasterPreviewPresent((dir / "big.rst").c_str()));
 }
 
