@@ -9,6 +9,8 @@
 // Destroy: the implementing class declares it as its first own virtual.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "geokern/api/bound.h"
 #include "geokern/api/support.h"
@@ -18,6 +20,7 @@
 namespace gdi {
 class Canvas;
 }
+class ITransform;
 
 // One palette colour as it crosses the boundary: red, green, blue.
 #pragma pack(push, 1)
@@ -137,6 +140,69 @@ class IDemHistogramm : public IApiObject {
 
 // A new, empty height histogram (count 0), or null.
 GK_API IDemHistogramm* CreateDemHistogramm();
+// Writes the "_hstgrmm" file of every cell inside the image of a raster of
+// 2-byte heights; false when the file cannot be made.
+GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster);
+// A 65536-entry palette of heights graded in grey over min .. max (a linear
+// ramp, or equalised by the counts of the histogram when the range is wide),
+// with fixed colours for the ocean, height 0, undefined and marked cells.
+// A null colour keeps the default. Count 0, or null.
+GK_API IPalette* DemHisto2LimitedPalette(IDemHistogramm* histogram, int32_t min, const PALETTERGB* below, int32_t max,
+                                         const PALETTERGB* above, const PALETTERGB* ocean, const PALETTERGB* zero,
+                                         const PALETTERGB* undefined, const PALETTERGB* marked);
+// The same fixed colours with black over min .. max, for the caller to fill.
+GK_API IPalette* DemHisto2CustomPalette(IDemHistogramm* histogram, int32_t min, int32_t max, const PALETTERGB* ocean,
+                                        const PALETTERGB* zero, const PALETTERGB* undefined, const PALETTERGB* marked);
+
+namespace mt {
+
+// Thrown when the memory context or the bitmap of a drawing cannot be made;
+// the drawing functions let it pass to the caller.
+class GK_CLASS MtException {
+ public:
+  MtException(int32_t code, std::string message) : code_(code), message_(std::move(message)) {}
+  int32_t Code() const { return code_; }
+  const std::string& Message() const { return message_; }
+
+ private:
+  int32_t code_;
+  std::string message_;
+};
+
+}  // namespace mt
+
+// Drawing a window of a raster into a canvas. The window shows raster pixel
+// (rasterCol, rasterRow) at its top-left pixel; zoom -1, 0 and 1 show one
+// raster pixel per window pixel, z >= 2 each raster pixel as z x z, z <= -2
+// every |z|-th raster pixel (of the columns and rows that are multiples of
+// |z|). Only the part of the window the image covers reaches the canvas.
+GK_API bool Raster2Dc(gdi::Canvas* dc, int32_t x, int32_t y, int32_t width, int32_t height, IRaster* raster,
+                      int32_t rasterCol, int32_t rasterRow, int32_t zoom, IPalette* palette, uint32_t rop);
+// The part (x0, y0, w, h) of a width x height window that the image covers.
+GK_API bool VisibleRect(IRaster* raster, int32_t rasterCol, int32_t rasterRow, int32_t zoom, int32_t width,
+                        int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
+GK_API bool VisibleRect2(int32_t imageWidth, int32_t imageHeight, int32_t rasterCol, int32_t rasterRow, int32_t zoom,
+                         int32_t width, int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
+// The cells of a magnified (zoom >= 2) or reduced (zoom <= -2) window into
+// buffer; cells the image does not provide keep what buffer held.
+GK_API bool RasterUpScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+                          int32_t rasterRow, int32_t zoom);
+GK_API bool RasterDownScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+                            int32_t rasterRow, int32_t zoom);
+// The map point of window pixel (x, y) through transform (raster to map).
+GK_API bool RasterWindow2Map(base::VERTEX* out, int32_t x, int32_t y, int32_t rasterCol, int32_t rasterRow,
+                             int32_t zoom, ITransform* transform);
+// Map coordinates to pixels of that window (count 0), or null.
+GK_API ITransform* CreateMap2RasterWindowAffineTransform(ITransform* transform, int32_t rasterCol, int32_t rasterRow,
+                                                         int32_t zoom);
+
+// A raster with its previews (files beside it with the same name and other
+// extensions, each an integer reduction of it) as a view (count 0), or null.
+GK_API IRasterView* OpenRasterView(const char* path);
+// Whether a raster has at least one preview beside it.
+GK_API bool IsRasterPreviewPresent(const char* path);
+// As ReadRasterHead for raster files.
+GK_API int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len);
 
 // The head of a raster file: the first 264 bytes, little-endian. Bytes 0-87
 // are the library's; from XResolution on the writer's own part, which the

@@ -63,6 +63,34 @@ TEST(RobustPalette, DamagedFilesLoadOrFail) {
   }
 }
 
+// A histogram's head gives the count of its records: a damaged one may
+// not size anything beyond what the file holds.
+TEST(RobustPalette, DamagedHistogramsLoadOrFail) {
+  std::vector<int16_t> heights;
+  for (int k = 0; k < 60; ++k) heights.push_back(int16_t(k % 3 ? 50 + k : 9998 + k % 4));
+  IDemHistogramm* h = CreateDemHistogramm();
+  ASSERT_NE(h, nullptr);
+  rtest::Held<IDemHistogramm> held(h);
+  ASSERT_TRUE(h->BuildFromValues(heights.data(), int32_t(heights.size())));
+  smalltest::Scratch dir;
+  const std::string path = dir / "h.hstgrmm";
+  ASSERT_TRUE(h->Save(path.c_str()));
+  std::string valid;
+  ASSERT_TRUE(sys::ReadWholeFile(path, valid));
+  size_t loaded = 0;
+  robust::RunAll(robust::Mutations(valid, 17, 600, {8, 12, 16, 20, 22, 30}, 100), [&](const robust::Case& c) {
+    ASSERT_TRUE(sys::WriteWholeFile(path, c.bytes));
+    if (!h->Load(path.c_str())) return;
+    ++loaded;
+    ASSERT_LE(int64_t(h->GetRecordCount()) * 10 + 20, int64_t(c.bytes.size()));
+    const SHORTHISTORECORD* r = h->GetRecords();
+    int64_t sum = 0;
+    for (int32_t k = 0; k < h->GetRecordCount(); ++k) sum += r[k].height;
+    EXPECT_TRUE(h->GetRecordCount() == 0 || r != nullptr || sum == 0);
+  }, size_t(1) << 20);
+  EXPECT_GT(loaded, 30u);
+}
+
 TEST(RobustPalette, DamagedRunsDecodeOrFail) {
   // A DEM row: land heights, a stretch of sea and undefined cells.
   std::vector<int16_t> row;
