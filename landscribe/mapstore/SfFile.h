@@ -276,6 +276,10 @@ void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gaba
 // without objects (its header is left as it was) or when the header cannot
 // be written.
 bool RecalcMapFrame(ISFFile* SF);
+// The general number format of the program's texts: up to 15 significant
+// digits, "." as the separator, an exponent only for very large or small
+// values ("1.5E20").
+std::string GeneralFloatText(double v);
 // Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
 // one of them cannot be deleted.
 bool DeleteMapFiles(const std::string& FileName);

@@ -45,19 +45,6 @@ char MultiLoc(char l) {
 
 bool IsMulti(char l) { return l == '7' || l == '8' || l == '9'; }
 
-// The general number format of the program's texts: up to 15 significant
-// digits, an exponent only for very large or small values ("1.5E20").
-std::string GeneralFloatText(double v) {
-  std::string s = sys::FormatC("%.15G", v);
-  size_t e = s.find('E');
-  if (e == std::string::npos) return s;
-  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-  bool neg = !exp.empty() && exp[0] == '-';
-  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
-  exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
-  return mant + "E" + (neg ? "-" : "") + exp;
-}
-
 // Where an attribute begins and ends in a line: its name followed by ':' at
 // the start of the line or right after a slash; it runs to the first slash
 // after it, inclusive, or to the end of the line.
@@ -116,6 +103,17 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 }
 
 }  // namespace
+
+std::string GeneralFloatText(double v) {
+  std::string s = sys::FormatC("%.15G", v);
+  size_t e = s.find('E');
+  if (e == std::string::npos) return s;
+  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+  bool neg = !exp.empty() && exp[0] == '-';
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
+  exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+  return mant + "E" + (neg ? "-" : "") + exp;
+}
 
 // ---------------------------------------------------------------------------
 // Plain writes
