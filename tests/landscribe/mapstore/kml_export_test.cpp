@@ -214,3 +214,68 @@ TEST_F(KmlExportTest, NamesAreUtf8AndEscapedAndWriteFailuresAreReported) {
   ASSERT_EQ(ask.Questions().size(), 2u);
   EXPECT_NE(ask.Questions()[0].text.find(Path("no/such/dir/x.KML")), std::string::npos);
 }
+
+namespace {
+
+// GDAL's reading of a document: (name, coordinates) per feature, through
+// ogr2ogr's CSV output with WKT geometries. Empty when GDAL is missing.
+std::vector<Placemark> GdalPlacemarks(const std::string& file) {
+  std::vector<Placemark> out;
+  std::string cmd = "ogr2ogr -f CSV /vsistdout/ '" + sys::ToSystemPath(file) + "' -lco GEOMETRY=AS_WKT 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  std::string text;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof(buf), p)) text.append(buf, n);
+  pclose(p);
+  // Fields of each record; quoted fields may hold commas and line ends.
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') rows.back().back() += text[++i];
+      else if (c == '"') quoted = false;
+      else rows.back().back() += c;
+    } else if (c == '"') quoted = true;
+    else if (c == ',') rows.back().emplace_back();
+    else if (c == '\n') rows.emplace_back(1);
+    else if (c != '\r') rows.back().back() += c;
+  }
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r].size() < 2) continue;
+    Placemark pm;
+    pm.Name = QString::fromStdString(rows[r][1]).trimmed().toStdString();
+    std::string wkt = rows[r][0];
+    size_t a = wkt.find('('), b = wkt.rfind(')');
+    if (a == std::string::npos || b == std::string::npos) continue;
+    for (const QString& pt : QString::fromStdString(wkt.substr(a + 1, b - a - 1)).split(',')) {
+      std::vector<double> c;
+      for (const QString& v : pt.trimmed().split(' ', Qt::SkipEmptyParts)) c.push_back(v.toDouble());
+      pm.Coords.push_back(c);
+    }
+    out.push_back(pm);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(KmlExportTest, GdalReadsTheSamePlacemarks) {
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  AddMap("g.sf", {{"1", 2, {{{6000000, 7500000}, {5650000.25, 7450000.5}, {6234567.891, 7612345.678}}}},
+                  {"2", 3, {Square(6000000, 7500000, 1000), Square(6000100, 7500100, 10)}},
+                  {"3", 1, {{{6000000, 7500000}}}}});
+  ASSERT_EQ(ExportLinesToKml(Path("g.KML"), false, false, 0.001, 32000, 2, 0), 0);
+  ASSERT_EQ(ExportPointsToKml(Path("p.KML"), false, false), 0);
+  for (const char* f : {"g.KML", "p.KML"}) {
+    std::vector<Placemark> ours = Parse(Path(f)), gdal = GdalPlacemarks(Path(f));
+    ASSERT_EQ(gdal.size(), ours.size()) << f;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(gdal[i].Name, ours[i].Name);
+      ASSERT_EQ(gdal[i].Coords.size(), ours[i].Coords.size());
+      for (size_t j = 0; j < ours[i].Coords.size(); ++j)
+        for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(gdal[i].Coords[j][k], ours[i].Coords[j][k], 1e-9);
+    }
+  }
+}
