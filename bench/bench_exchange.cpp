@@ -1,5 +1,13 @@
 // baseline: gdal
 // targets: ls_mapstore
+// Import of a version-4 SXF file of 1,000,000 objects (10-point lines of
+// doubles, 3 characteristics each) into a new map (ImportSxf), side by side
+// with GDAL's SXF driver reading the same file and writing its features to a
+// FlatGeobuf file through the C API. GDAL reads the file's passport
+// differently: it needs state bits (offsets 96, 444 and 101) that our reader
+// does not read, and its coordinates do not come out as ours; the race is on reading
+// and writing the same records, and the check compares the object counts.
+//
 // KML export of 100,000 lines of 100 points each from a map in Gauss-Krueger
 // metres (zone 7, Pulkovo 1942), as the selected-objects window runs it
 // (ExportLinesToKml over the open map, no densification, chunks of 32000),
@@ -29,7 +37,10 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KML_Unit.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SxfImport.h"
 #include "platform/sys/file.h"
+#include "platform/sys/path.h"
+#include "tests/landscribe/mapstore/sxf_writer.h"
 
 namespace {
 
@@ -173,6 +184,110 @@ void Check(Data& d) {
   std::printf("check_passed=1 kml_bytes=%zu digest=%016llx\n", text.size(), (unsigned long long)h);
 }
 
+constexpr int kSxfObjects = 1000000;
+constexpr int kSxfPoints = 10;
+
+struct SxfData {
+  std::string Dir, Sxf, Map, Fgb;
+  SxfData() {
+    Dir = "/tmp/ls_bench_sxf_" + std::to_string(::getpid());
+    std::filesystem::create_directories(Dir);
+    Sxf = Dir + "/in.sxf";
+    Map = Dir + "/out";
+    Fgb = Dir + "/fgb";  // a folder: one FlatGeobuf file per layer
+    sxftest::File f;
+    f.Objs.reserve(kSxfObjects);
+    for (int k = 0; k < kSxfObjects; ++k) {
+      sxftest::Obj o;
+      o.Code = 31410000 + k % 7;
+      o.Loc = 0;
+      o.ElemType = 4;
+      o.Parts.emplace_back();
+      const double x0 = 5900000 + (k % 1000) * 100.0, y0 = 7400000 + (k / 1000) * 100.0;
+      for (int i = 0; i < kSxfPoints; ++i) o.Parts[0].push_back({x0 + i * 7.5, y0 + i * 3.25});
+      o.Sems = {sxftest::SemNum<int32_t>(5, 4, 0, k), sxftest::SemNum<double>(6, 8, -1, k * 0.5),
+                sxftest::SemText(9, 126, "river " + std::to_string(k % 100))};
+      f.Objs.push_back(std::move(o));
+    }
+    sxftest::Bytes b = sxftest::Build(f);
+    // GDAL's state of the data: bits 0 and 1 of both flag bytes and a byte
+    // of its own; our reader reads none of them.
+    b[96] |= 0x03;
+    b[400 + 44] |= 0x03;
+    b[101] = 0x0B;
+    sxftest::SealChecksum(b, 12);
+    if (!sys::WriteWholeFile(Sxf, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) Fail("write");
+    CreateGlobalObjects();
+  }
+  ~SxfData() { std::filesystem::remove_all(Dir); }
+};
+
+SxfData& TheSxf() {
+  static SxfData d;
+  return d;
+}
+
+int64_t SxfOurs(SxfData& d) {
+  if (!ImportSxf(d.Sxf, d.Map)) Fail("ImportSxf");
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  if (!sf->Open((d.Map + ".sf").c_str(), false, err)) Fail("open");
+  BaseSFType h{};
+  sf->GetSFHdr(h);
+  FreeSFFile(sf);
+  return h.Count;
+}
+
+int64_t SxfTheirs(SxfData& d) {
+  GDALAllRegister();
+  GDALDatasetH src = GDALOpenEx(d.Sxf.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (!src) Fail("GDAL cannot open the SXF file");
+  GDALDriverH drv = GDALGetDriverByName("FlatGeobuf");
+  std::filesystem::remove_all(d.Fgb);
+  GDALDatasetH dst = drv ? GDALCreate(drv, d.Fgb.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+  if (!dst) Fail("GDALCreate");
+  int64_t n = 0;
+  const char* lopts[] = {"SPATIAL_INDEX=NO", nullptr};
+  for (int l = 0; l < GDALDatasetGetLayerCount(src); ++l) {
+    OGRLayerH in = GDALDatasetGetLayer(src, l);
+    OGRFeatureDefnH idefn = OGR_L_GetLayerDefn(in);
+    OGRLayerH out = GDALDatasetCreateLayer(dst, OGR_L_GetName(in), nullptr, wkbUnknown, const_cast<char**>(lopts));
+    for (int i = 0; i < OGR_FD_GetFieldCount(idefn); ++i) OGR_L_CreateField(out, OGR_FD_GetFieldDefn(idefn, i), 1);
+    OGRFeatureDefnH odefn = OGR_L_GetLayerDefn(out);
+    OGRFeatureH f;
+    OGR_L_ResetReading(in);
+    while ((f = OGR_L_GetNextFeature(in)) != nullptr) {
+      OGRFeatureH g = OGR_F_Create(odefn);
+      OGR_F_SetFrom(g, f, 1);
+      if (OGR_L_CreateFeature(out, g) != OGRERR_NONE) Fail("OGR_L_CreateFeature");
+      OGR_F_Destroy(g);
+      OGR_F_Destroy(f);
+      ++n;
+    }
+  }
+  GDALClose(dst);
+  GDALClose(src);
+  return n;
+}
+
+void BM_SxfImport_Ours(benchmark::State& st) {
+  SxfData& d = TheSxf();
+  int64_t n = SxfOurs(d);  // warm-up
+  for (auto _ : st) n = SxfOurs(d);
+  if (n != kSxfObjects) Fail("our object count");
+  st.counters["objects"] = double(n);
+}
+
+void BM_SxfImport_GdalToFgb(benchmark::State& st) {
+  SxfData& d = TheSxf();
+  int64_t n = SxfTheirs(d);  // warm-up
+  for (auto _ : st) n = SxfTheirs(d);
+  if (n != kSxfObjects) Fail("GDAL's object count " + std::to_string(n));
+  st.counters["objects"] = double(n);
+  std::printf("check_passed=1 sxf_objects=%lld\n", (long long)n);
+}
+
 void BM_KmlExport_Ours(benchmark::State& st) {
   Data& d = TheData();
   Ours(d);  // warm-up
@@ -188,6 +303,8 @@ void BM_KmlExport_GdalKml(benchmark::State& st) {
   Check(d);
 }
 
+BENCHMARK(BM_SxfImport_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SxfImport_GdalToFgb)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KmlExport_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KmlExport_GdalKml)->Unit(benchmark::kMillisecond)->Iterations(3);
 

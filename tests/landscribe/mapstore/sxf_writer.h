@@ -16,9 +16,9 @@ using Bytes = std::vector<uint8_t>;
 
 template <class T>
 void Put(Bytes& b, T v) {
-  uint8_t t[sizeof(T)];
-  std::memcpy(t, &v, sizeof(T));
-  b.insert(b.end(), t, t + sizeof(T));
+  const size_t at = b.size();
+  b.resize(at + sizeof(T));
+  std::memcpy(b.data() + at, &v, sizeof(T));
 }
 template <class T>
 void PutAt(Bytes& b, size_t at, T v) {
