@@ -51,16 +51,6 @@ std::string BaseName(const std::string& FileName) {
 
 int64_t SelKey(int32_t Record, int32_t Map) { return int64_t(uint32_t(Record)) + (int64_t(Map) << 32); }
 
-int32_t SingleLoc(int32_t Loc) {
-  switch (Loc) {
-    case 9: return 3;
-    case 8: return 2;
-    case 7: return 4;
-    case 6: return 1;
-    default: return Loc;
-  }
-}
-
 void Coord(TKmlFile& F, const TPointDouble& p) {
   F.Number(p.X);
   F.Buffer() += ',';
@@ -196,7 +186,7 @@ int32_t ExportLinesToKml(const std::string& FileName, bool OnlySelected, bool Op
   const int32_t maxPts = std::max(MaxPoints, kMinChunkPoints);
   const bool densify = std::isfinite(Step) && Step > 0;
   ForEachObject(
-      OnlySelected, [](int32_t loc) { return SingleLoc(loc) == 2 || SingleLoc(loc) == 3; },
+      OnlySelected, [](int32_t loc) { return SinglePartLoc(loc) == 2 || SinglePartLoc(loc) == 3; },
       [&](int32_t rec, TPolyMetric& m) {
         const std::string name = base + "_" + std::to_string(rec);
         for (int32_t part = 1; part <= m.CountPoly(); ++part) {

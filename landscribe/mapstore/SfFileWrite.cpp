@@ -115,6 +115,25 @@ std::string GeneralFloatText(double v) {
   return mant + "E" + (neg ? "-" : "") + exp;
 }
 
+int32_t SinglePartLoc(int32_t Loc) {
+  switch (Loc) {
+    case 9: return 3;
+    case 8: return 2;
+    case 7: return 4;
+    case 6: return 1;
+    default: return Loc;
+  }
+}
+
+int32_t MultiPartLoc(int32_t Loc) {
+  switch (Loc) {
+    case 3: return 9;
+    case 2: return 8;
+    case 4: return 7;
+    default: return Loc;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Plain writes
 

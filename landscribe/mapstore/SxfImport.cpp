@@ -321,8 +321,7 @@ int32_t SxfLocToLoc(int32_t /*Version*/, int32_t SxfLoc, int32_t PartCount) {
   static const int32_t kLoc[8] = {2, 3, 1, 4, 1, 4, 0, 0};
   if (SxfLoc < 0 || SxfLoc > 7) return 0;
   int32_t l = kLoc[SxfLoc];
-  if (PartCount > 0) l = l == 3 ? 9 : l == 2 ? 8 : l == 4 ? 7 : l;
-  return l;
+  return PartCount > 0 ? MultiPartLoc(l) : l;
 }
 
 bool ReadSxfText(TSxfCursor& F, bool Unicode, std::string& Text) {

@@ -66,16 +66,6 @@ int32_t KindLoc(const std::string& Kind) {
   return 0;
 }
 
-int32_t SingleLoc(int32_t Loc) {
-  switch (Loc) {
-    case 9: return 3;
-    case 8: return 2;
-    case 7: return 4;
-    case 6: return 1;
-    default: return Loc;
-  }
-}
-
 // Output gathered in memory and written in large pieces.
 class TTxfWriter {
  public:
@@ -166,7 +156,7 @@ void TTxfImport::Object(std::string& Line) {
     Line = l;  // not part of this object: may start the next
     return;
   }
-  if (parts > 1) loc = loc == 3 ? 9 : loc == 2 ? 8 : loc == 4 ? 7 : loc;
+  if (parts > 1) loc = MultiPartLoc(loc);
 
   fMetric.Clear();
   bool cut = false;  // a count promised more lines than the part has
@@ -214,7 +204,7 @@ void TTxfImport::Object(std::string& Line) {
   }
   Line = sec;
   if (fMetric.CountPoints() > 0)
-    WorkMap->AddObjToMem(code.c_str(), fMetric.CountPoly() > 1 ? loc : SingleLoc(loc), &fNames, &fValues, &fMetric,
+    WorkMap->AddObjToMem(code.c_str(), fMetric.CountPoly() > 1 ? loc : SinglePartLoc(loc), &fNames, &fValues, &fMetric,
                          nullptr);
 }
 
@@ -310,7 +300,7 @@ bool ExportTxf(ISFFile* SF, const std::string& FileName) {
   while (SF->GetNextObject()) {
     ++key;
     if (!GetObjMetric2D3D(SF, m, m3) || m.CountPoints() < 1) continue;
-    const int32_t loc = SingleLoc(SF->GetLoc());
+    const int32_t loc = SinglePartLoc(SF->GetLoc());
     std::string text9;
     const bool hasText = GetAttrValueByName(SF, "9", text9);
     const char* kind = "";

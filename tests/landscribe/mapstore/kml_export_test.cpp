@@ -11,7 +11,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/KML_Unit.h"
-#include "map_fixture.h"
+#include "work_fixture.h"
 #include "platform/sys/codepage.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/shell.h"
@@ -29,17 +29,15 @@ struct KmlObj {
   std::vector<std::vector<TPointDouble>> Parts;
 };
 
-class KmlExportTest : public MapDirTest {
+class KmlExportTest : public WorkObjectsDirTest {
  protected:
   void SetUp() override {
-    MapDirTest::SetUp();
-    CreateGlobalObjects();
+    WorkObjectsDirTest::SetUp();
     MetricCoords = true;
   }
   void TearDown() override {
-    FreeGlobalObjects();
     MetricCoords = true;
-    MapDirTest::TearDown();
+    WorkObjectsDirTest::TearDown();
   }
   // Writes a map and opens it in the next project slot.
   void AddMap(const std::string& name, const std::vector<KmlObj>& objs) {

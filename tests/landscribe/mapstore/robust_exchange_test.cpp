@@ -5,7 +5,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SxfImport.h"
 #include "landscribe/mapstore/Txf.h"
-#include "map_fixture.h"
+#include "work_fixture.h"
 #include "platform/ui/interaction.h"
 #include "robust_mutate.h"
 #include "sxf_writer.h"
@@ -14,39 +14,20 @@ using namespace sxftest;
 
 namespace {
 
-class RobustExchangeTest : public MapDirTest {
- protected:
-  void SetUp() override {
-    MapDirTest::SetUp();
-    CreateGlobalObjects();
-  }
-  void TearDown() override {
-    FreeGlobalObjects();
-    MapDirTest::TearDown();
-  }
-};
-
-Obj Rec(int32_t code, uint8_t loc, std::vector<std::vector<TPointDouble>> parts, int type) {
-  Obj o;
-  o.Code = code;
-  o.Loc = loc;
-  o.Parts = std::move(parts);
-  o.ElemType = type;
-  return o;
-}
+using RobustExchangeTest = WorkObjectsDirTest;
 
 }  // namespace
 
 TEST_F(RobustExchangeTest, DamagedSxfNeverHangsNorLeavesAHalfMap) {
   File f;
-  Obj a = Rec(1, 1, {{{0, 0}, {0, 1}, {1, 1}, {0, 0}}, {{0.2, 0.2}, {0.2, 0.3}, {0.3, 0.3}}}, 4);
+  Obj a = MakeSxfObj(1, 1, {{{0, 0}, {0, 1}, {1, 1}, {0, 0}}, {{0.2, 0.2}, {0.2, 0.3}, {0.3, 0.3}}}, 4);
   a.Sems = {SemText(3, 126, "abc"), SemUtf16(4, u"Дон"), SemNum<int16_t>(5, 2, -1, 7), SemText(6, 0, "x")};
   f.Objs.push_back(a);
-  Obj c = Rec(2, 3, {{{5, 5}, {5, 6}}}, 3);
+  Obj c = MakeSxfObj(2, 3, {{{5, 5}, {5, 6}}}, 3);
   c.HasText = c.Unicode = true;
   c.Text16 = u"Киев";
   f.Objs.push_back(c);
-  f.Objs.push_back(Rec(3, 2, {{{7, 8}}}, 2));
+  f.Objs.push_back(MakeSxfObj(3, 2, {{{7, 8}}}, 2));
   const Bytes b = Build(f);
   const std::string valid(b.begin(), b.end());
   // Record heads: lengths and counts.

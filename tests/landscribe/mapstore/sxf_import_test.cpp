@@ -6,7 +6,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SxfImport.h"
-#include "map_fixture.h"
+#include "work_fixture.h"
 #include "platform/ui/interaction.h"
 #include "sxf_writer.h"
 
@@ -21,16 +21,8 @@ struct Imported {
   std::string Attr;
 };
 
-class SxfImportTest : public MapDirTest {
+class SxfImportTest : public WorkObjectsDirTest {
  protected:
-  void SetUp() override {
-    MapDirTest::SetUp();
-    CreateGlobalObjects();
-  }
-  void TearDown() override {
-    FreeGlobalObjects();
-    MapDirTest::TearDown();
-  }
   std::string Write(const Bytes& b, const char* name = "in.sxf") {
     std::string p = Path(name);
     EXPECT_TRUE(sys::WriteWholeFile(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
@@ -63,15 +55,6 @@ class SxfImportTest : public MapDirTest {
   }
   bool MapExists() { return sys::FileExists(Path("out.sf")) || sys::FileExists(Path("out.mf")); }
 };
-
-Obj MakeSxfObj(int32_t code, uint8_t loc, std::vector<std::vector<TPointDouble>> parts, int type = 4) {
-  Obj o;
-  o.Code = code;
-  o.Loc = loc;
-  o.Parts = std::move(parts);
-  o.ElemType = type;
-  return o;
-}
 
 // Every kind of record in one version-4 file of doubles.
 File RichFile() {

@@ -71,6 +71,15 @@ struct Obj {
   uint8_t ExtraFlags1 = 0;
 };
 
+inline Obj MakeSxfObj(int32_t code, uint8_t loc, std::vector<std::vector<TPointDouble>> parts, int type = 4) {
+  Obj o;
+  o.Code = code;
+  o.Loc = loc;
+  o.Parts = std::move(parts);
+  o.ElemType = type;
+  return o;
+}
+
 inline void PutPoint(Bytes& b, int type, bool threeD, const TPointDouble& p) {
   switch (type) {
     case 1: Put(b, uint16_t(p.X)); Put(b, uint16_t(p.Y)); if (threeD) Put(b, float(7)); break;

@@ -5,7 +5,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/Txf.h"
-#include "map_fixture.h"
+#include "work_fixture.h"
 
 namespace {
 
@@ -16,16 +16,8 @@ struct MapObj {
   std::vector<std::pair<std::string, std::string>> Attrs;
 };
 
-class TxfTest : public MapDirTest {
+class TxfTest : public WorkObjectsDirTest {
  protected:
-  void SetUp() override {
-    MapDirTest::SetUp();
-    CreateGlobalObjects();
-  }
-  void TearDown() override {
-    FreeGlobalObjects();
-    MapDirTest::TearDown();
-  }
   // Builds a map of the objects and leaves it open in sf_.
   void BuildMap(const std::vector<MapObj>& objs, int32_t scale = 25000, const char* name = "Sheet") {
     ASSERT_TRUE(sf_->NewMap(Path("src.sf").c_str()));
