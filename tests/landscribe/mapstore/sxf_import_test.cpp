@@ -1,7 +1,10 @@
 // Binary SXF import over files made by the test-side writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -55,6 +58,9 @@ class SxfImportTest : public WorkObjectsDirTest {
   }
   bool MapExists() { return sys::FileExists(Path("out.sf")) || sys::FileExists(Path("out.mf")); }
 };
+
+// A closed square of side 10 from (x, y).
+std::vector<TPointDouble> Ring(double x, double y) { return {{x, y}, {x, y + 10}, {x + 10, y + 10}, {x, y}}; }
 
 // Every kind of record in one version-4 file of doubles.
 File RichFile() {
@@ -264,4 +270,50 @@ TEST_F(SxfImportTest, DamagedFilesFailCleanly) {
   EXPECT_FALSE(ImportSxf(Path("missing.sxf"), Path("out")));
   ASSERT_EQ(ask.Questions().size(), 1u);
   EXPECT_EQ(ask.Questions()[0].text, "Нет доступа (только чтение).  Файл " + Path("missing.sxf"));
+}
+
+// GDAL's SXF driver over the same kind of file. It wants state bits our
+// reader does not read (offsets 96, 444 and 101), and it places the
+// coordinates differently from this format's description (they come out as
+// zeros), so only the object count and the codes are compared.
+TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  File f;
+  f.Objs.push_back(MakeSxfObj(31410000, 0, {{{6000100.5, 7400100.25}, {6000200, 7400300}}}));
+  f.Objs.push_back(MakeSxfObj(100, 2, {{{6000500, 7400600}}}));
+  f.Objs.push_back(MakeSxfObj(71111110, 1, {Ring(6000000, 7400000), Ring(6000010, 7400010)}));
+  Bytes b = Build(f);
+  b[96] |= 0x03;
+  b[444] |= 0x03;
+  b[101] = 0x0B;
+  SealChecksum(b, 12);
+  const std::string in = Write(b);
+  ASSERT_TRUE(ImportSxf(in, Path("out")));
+  std::multiset<std::string> ours, gdal;
+  for (const Imported& o : ReadBack()) ours.insert(o.Code);
+
+  const std::string cmd = "ogr2ogr -f CSV /vsistdout/ '" + sys::ToSystemPath(in) + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[4096];
+  int codeCol = -1;
+  while (fgets(line, sizeof(line), p)) {
+    std::vector<std::string> cols;
+    std::string cur;
+    bool quoted = false;
+    for (char* c = line; *c && *c != '\n' && *c != '\r'; ++c) {
+      if (*c == '"') quoted = !quoted;
+      else if (*c == ',' && !quoted) {
+        cols.push_back(cur);
+        cur.clear();
+      } else cur += *c;
+    }
+    cols.push_back(cur);
+    auto head = std::find(cols.begin(), cols.end(), "CLCODE");
+    if (head != cols.end()) codeCol = int(head - cols.begin());  // each layer starts with its header
+    else if (codeCol >= 0 && codeCol < int(cols.size())) gdal.insert(cols[codeCol]);
+  }
+  pclose(p);
+  EXPECT_EQ(ours.size(), 3u);
+  EXPECT_EQ(gdal, ours);
 }
