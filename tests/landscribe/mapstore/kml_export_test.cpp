@@ -211,6 +211,12 @@ TEST_F(KmlExportTest, NamesAreUtf8AndEscapedAndWriteFailuresAreReported) {
   EXPECT_NE(ExportPointsToKml(Path("no/such/dir/x.KML"), false, false), 0);
   ASSERT_EQ(ask.Questions().size(), 2u);
   EXPECT_NE(ask.Questions()[0].text.find(Path("no/such/dir/x.KML")), std::string::npos);
+  // Created but not written: a full device.
+  if (sys::PathExists("/dev/full")) {
+    EXPECT_NE(ExportLinesToKml("/dev/full", false, false, 0, 32000, 2, 0), 0);
+    ASSERT_EQ(ask.Questions().size(), 3u);
+    EXPECT_NE(ask.Questions()[2].text.find("/dev/full"), std::string::npos);
+  }
 }
 
 namespace {
