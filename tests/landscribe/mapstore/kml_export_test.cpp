@@ -29,6 +29,34 @@ struct KmlObj {
   std::vector<std::vector<TPointDouble>> Parts;
 };
 
+// The placemarks of a document as Qt's reader sees it; fails the test when
+// the document is not well-formed.
+std::vector<Placemark> ParseKml(const std::string& text) {
+  QXmlStreamReader r(QByteArray::fromStdString(text));
+  std::vector<Placemark> out;
+  QString el;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement()) {
+      el = r.name().toString();
+      if (el == "Placemark") out.emplace_back();
+    } else if (r.isCharacters() && !r.isWhitespace() && !out.empty()) {
+      if (el == "name") out.back().Name += r.text().toString().trimmed().toStdString();
+      if (el == "coordinates")
+        for (const QString& l : r.text().toString().split('\n', Qt::SkipEmptyParts)) {
+          if (l.trimmed().isEmpty()) continue;
+          std::vector<double> c;
+          for (const QString& v : l.trimmed().split(',')) c.push_back(v.toDouble());
+          out.back().Coords.push_back(c);
+        }
+    } else if (r.isEndElement()) {
+      el.clear();
+    }
+  }
+  EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+  return out;
+}
+
 class KmlExportTest : public WorkObjectsDirTest {
  protected:
   void SetUp() override {
@@ -62,29 +90,7 @@ class KmlExportTest : public WorkObjectsDirTest {
     std::string text;
     EXPECT_TRUE(sys::ReadWholeFile(file, text));
     if (raw) *raw = text;
-    QXmlStreamReader r(QByteArray::fromStdString(text));
-    std::vector<Placemark> out;
-    QString el;
-    while (!r.atEnd()) {
-      r.readNext();
-      if (r.isStartElement()) {
-        el = r.name().toString();
-        if (el == "Placemark") out.emplace_back();
-      } else if (r.isCharacters() && !r.isWhitespace() && !out.empty()) {
-        if (el == "name") out.back().Name += r.text().toString().trimmed().toStdString();
-        if (el == "coordinates")
-          for (const QString& l : r.text().toString().split('\n', Qt::SkipEmptyParts)) {
-            if (l.trimmed().isEmpty()) continue;
-            std::vector<double> c;
-            for (const QString& v : l.trimmed().split(',')) c.push_back(v.toDouble());
-            out.back().Coords.push_back(c);
-          }
-      } else if (r.isEndElement()) {
-        el.clear();
-      }
-    }
-    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
-    return out;
+    return ParseKml(text);
   }
 };
 
@@ -263,6 +269,23 @@ std::vector<Placemark> GdalPlacemarks(const std::string& file) {
   return out;
 }
 
+// Our document as Qt reads it and as GDAL reads it: the same placemarks,
+// names and coordinates.
+void SameAsGdal(const std::string& file) {
+  std::vector<Placemark> gdal = GdalPlacemarks(file);
+  std::string text;
+  ASSERT_TRUE(sys::ReadWholeFile(file, text));
+  std::vector<Placemark> ours = ParseKml(text);
+  ASSERT_FALSE(ours.empty());
+  ASSERT_EQ(gdal.size(), ours.size()) << file;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(gdal[i].Name, ours[i].Name);
+    ASSERT_EQ(gdal[i].Coords.size(), ours[i].Coords.size());
+    for (size_t j = 0; j < ours[i].Coords.size(); ++j)
+      for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(gdal[i].Coords[j][k], ours[i].Coords[j][k], 1e-9);
+  }
+}
+
 }  // namespace
 
 TEST_F(KmlExportTest, GdalReadsTheSamePlacemarks) {
@@ -272,14 +295,16 @@ TEST_F(KmlExportTest, GdalReadsTheSamePlacemarks) {
                   {"3", 1, {{{6000000, 7500000}}}}});
   ASSERT_EQ(ExportLinesToKml(Path("g.KML"), false, false, 0.001, 32000, 2, 0), 0);
   ASSERT_EQ(ExportPointsToKml(Path("p.KML"), false, false), 0);
-  for (const char* f : {"g.KML", "p.KML"}) {
-    std::vector<Placemark> ours = Parse(Path(f)), gdal = GdalPlacemarks(Path(f));
-    ASSERT_EQ(gdal.size(), ours.size()) << f;
-    for (size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_EQ(gdal[i].Name, ours[i].Name);
-      ASSERT_EQ(gdal[i].Coords.size(), ours[i].Coords.size());
-      for (size_t j = 0; j < ours[i].Coords.size(); ++j)
-        for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(gdal[i].Coords[j][k], ours[i].Coords[j][k], 1e-9);
-    }
-  }
+  for (const char* f : {"g.KML", "p.KML"}) SameAsGdal(Path(f));
+}
+
+TEST_F(KmlExportTest, GdalReadsTheSamePlacemarksInDegrees) {
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  MetricCoords = false;
+  AddMap("d.sf", {{"1", 2, {{{54.123456789012, 39.5}, {54.2, 39.75}, {54.3, 39.1}}}},
+                  {"2", 3, {Square(54, 39, 0.5), Square(54.1, 39.1, 0.05)}},
+                  {"3", 1, {{{54.25, 39.125}}}}});
+  ASSERT_EQ(ExportLinesToKml(Path("dl.KML"), false, false, 0.01, 32000, 2, 0), 0);
+  ASSERT_EQ(ExportPointsToKml(Path("dp.KML"), false, false), 0);
+  for (const char* f : {"dl.KML", "dp.KML"}) SameAsGdal(Path(f));
 }
