@@ -279,6 +279,14 @@ void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gaba
 // without objects (its header is left as it was) or when the header cannot
 // be written.
 bool RecalcMapFrame(ISFFile* SF);
+// The general number format of the program's texts: up to 15 significant
+// digits, "." as the separator, an exponent only for very large or small
+// values ("1.5E20").
+std::string GeneralFloatText(double v);
+// A localisation reduced to its single-part form (9 to 3, 8 to 2, 7 to 4,
+// 6 to 1), and the other way (3 to 9, 2 to 8, 4 to 7); others are kept.
+int32_t SinglePartLoc(int32_t Loc);
+int32_t MultiPartLoc(int32_t Loc);
 // Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
 // one of them cannot be deleted.
 bool DeleteMapFiles(const std::string& FileName);

@@ -48,19 +48,6 @@ char MultiLoc(char l) {
 
 bool IsMulti(char l) { return l == '7' || l == '8' || l == '9'; }
 
-// The general number format of the program's texts: up to 15 significant
-// digits, an exponent only for very large or small values ("1.5E20").
-std::string GeneralFloatText(double v) {
-  std::string s = sys::FormatC("%.15G", v);
-  size_t e = s.find('E');
-  if (e == std::string::npos) return s;
-  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-  bool neg = !exp.empty() && exp[0] == '-';
-  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
-  exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
-  return mant + "E" + (neg ? "-" : "") + exp;
-}
-
 // Where an attribute begins and ends in a line: its name followed by ':' at
 // the start of the line or right after a slash; it runs to the first slash
 // after it, inclusive, or to the end of the line.
@@ -119,6 +106,36 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 }
 
 }  // namespace
+
+std::string GeneralFloatText(double v) {
+  std::string s = sys::FormatC("%.15G", v);
+  size_t e = s.find('E');
+  if (e == std::string::npos) return s;
+  std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+  bool neg = !exp.empty() && exp[0] == '-';
+  if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
+  exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+  return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+int32_t SinglePartLoc(int32_t Loc) {
+  switch (Loc) {
+    case 9: return 3;
+    case 8: return 2;
+    case 7: return 4;
+    case 6: return 1;
+    default: return Loc;
+  }
+}
+
+int32_t MultiPartLoc(int32_t Loc) {
+  switch (Loc) {
+    case 3: return 9;
+    case 2: return 8;
+    case 4: return 7;
+    default: return Loc;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Plain writes
