@@ -1,0 +1,40 @@
+// TEMPORARY stand-ins; see PendingMapOps.h.
+#include "landscribe/mapwindow/PendingMapOps.h"
+
+#include "landscribe/mapstore/SF_Api_int.h"
+
+TMapWindowHooks& MapWindowHooks() {
+  static TMapWindowHooks h;
+  return h;
+}
+
+void SendKeyToMainForm(uint16_t Key) {
+  if (MapWindowHooks().FormKeyDown) MapWindowHooks().FormKeyDown(Key, 0);
+}
+
+bool CalcGaussMeter(TElProject& El) {
+  const BaseSFType& h = El.BaseSF;
+  double k = h.GaussUnit == 1 ? 1 : h.GaussUnit == 2 ? 10 : h.GaussUnit == 3 ? 100 : 0;
+  if (k == 0) return false;
+  const TFrameDouble& r = h.RectGaussD;
+  El.GaussMeter = {r.X1 / k, r.Y1 / k, r.X2 / k, r.Y2 / k, r.X3 / k, r.Y3 / k, r.X4 / k, r.Y4 / k};
+  return true;
+}
+
+bool VerifySheetFrame(TElProject& El) { return El.BaseSF.GaussUnit >= 1 && El.BaseSF.GaussUnit <= 3; }
+
+bool AskSaveChangedMaps() { return false; }
+bool SaveChangedMaps(const std::string&) { return true; }
+
+void CloseAllMapFiles() {
+  for (int32_t i = 1; i <= Project.Count && i <= kMaxProjectMaps; ++i) {
+    TElProject& el = Project.ElProject[i];
+    if (el.SFFile != nullptr) el.SFFile->Close();
+    if (el.RankOut != nullptr) el.RankOut->Clear();
+    el.SFFileOpen = false;
+  }
+}
+
+void SetWaitCursor() { ui::SetScreenCursor(ui::crHourGlass); }
+void RestoreCursor() { ui::SetScreenCursor(ui::crDefault); }
+bool FitCaptionToText(TPolyMetric&, const std::string&) { return false; }

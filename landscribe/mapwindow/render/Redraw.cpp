@@ -1,0 +1,188 @@
+#include "landscribe/mapwindow/render/Redraw.h"
+
+#include <utility>
+#include <vector>
+
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapwindow/PendingMapOps.h"
+#include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/view/MapView.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/controls.h"
+
+bool DrawBusy = false;
+bool AbortRequested = false;
+uint8_t RedrawState = 0;
+int64_t MainClock = 0;
+int64_t LastCopyTime = 0;
+int32_t BufOffsetX = 0;
+int32_t BufOffsetY = 0;
+int32_t CursorX = 0, CursorY = 0;
+bool ShowMapAnchors = false;
+
+ui::Form* MainWindow = nullptr;
+ui::PaintBox* MainPaintBox = nullptr;
+ui::ScrollBar* MainScrollBarH = nullptr;
+ui::ScrollBar* MainScrollBarV = nullptr;
+ui::StatusBar* MainStatusBar = nullptr;
+TZClassification* MainClassifier = nullptr;
+
+namespace {
+
+std::vector<std::function<void()>>& PendingAfterPass() {
+  static std::vector<std::function<void()>> v;
+  return v;
+}
+
+void RunAfterPass() {
+  // Each runs once; one may ask for another pass, which then queues anew.
+  std::vector<std::function<void()>> v;
+  v.swap(PendingAfterPass());
+  for (auto& fn : v) fn();
+}
+
+}  // namespace
+
+void AfterPass(std::function<void()> Fn) {
+  if (!DrawBusy) {
+    Fn();
+    return;
+  }
+  PendingAfterPass().push_back(std::move(Fn));
+}
+
+bool ResizeViewBuffers(int32_t W, int32_t H) {
+  if (DrawBusy) {
+    AbortRequested = true;
+    AfterPass([W, H] { ResizeViewBuffers(W, H); });
+    return false;
+  }
+  if (W < 0) W = 0;
+  if (H < 0) H = 0;
+  ViewWidth = W;
+  ViewHeight = H;
+  if (BackBuffer != nullptr && !BackBuffer->SetSize(2 * W, 2 * H)) BackBuffer->SetSize(W, H);
+  const int32_t bw = BackBuffer ? BackBuffer->Width() : W, bh = BackBuffer ? BackBuffer->Height() : H;
+  BufOffsetX = (bw - W) / 2;
+  BufOffsetY = (bh - H) / 2;
+  if (OverlayBitmap != nullptr) OverlayBitmap->SetSize(W, H);
+  return true;
+}
+
+void FillBitmap(gdi::Bitmap& Bitmap, gdi::Color Color) { Bitmap.Fill(Color); }
+
+void ClearBackBuffer() {
+  if (BackBuffer != nullptr && !BackBuffer->Empty()) FillBitmap(*BackBuffer, kMapBackground);
+}
+
+void ClearPaintBox() {
+  if (MainPaintBox == nullptr) return;
+  gdi::Canvas& c = MainPaintBox->Canvas();
+  c.brush.color = kMapBackground;
+  c.brush.style = gdi::BrushStyle::Solid;
+  c.FillRect(gdi::Rect{0, 0, MainPaintBox->Width(), MainPaintBox->Height()});
+}
+
+void CopyBackBuffer() {
+  if (MainPaintBox == nullptr || BackBuffer == nullptr || BackBuffer->Empty()) return;
+  MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
+                                gdi::SRCCOPY);
+}
+
+void SetDrawBusy() {
+  DrawBusy = true;
+  LastCopyTime = MainClock;
+  SetWaitCursor();
+}
+
+void ClearDrawBusy() {
+  DrawBusy = false;
+  AbortRequested = false;
+  RedrawState = 1;
+  RestoreCursor();
+}
+
+void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification) {
+  (void)PaintBox;
+  if (Project.Count < 1 || DrawBusy) return;
+  ClearBackBuffer();
+  SetDrawBusy();
+  DrawAllMaps(Classification);
+  ClearDrawBusy();
+  RunAfterPass();
+}
+
+void RedrawVectorMaps() {
+  if (Project.Count < 1) return;
+  if (DrawBusy) {
+    // A pass is suspended beneath this call: stop it and redraw afresh at
+    // the next tick, with whatever view is then current.
+    AbortRequested = true;
+    RedrawState = 0;
+    return;
+  }
+  DrawMapsToPaintBox(MainPaintBox, MainClassifier);
+  if (ShowMapAnchors) DrawMapAnchors();
+  UpdateStatusBar(CursorX, CursorY, MainStatusBar);
+  UpdateScrollBars(MainScrollBarH, MainScrollBarV, ViewWidth, ViewHeight);
+}
+
+bool RedrawWithRasters() {
+  if (!RastrMode) return false;
+  double k = 1.0, k2 = 1.0;
+  if (!CalcWindowCoefs(k, k2, TRect{0, 0, ViewWidth, ViewHeight}, TGabarit{0, 0, 1, 1})) return false;
+  KtekB = k;
+  ZoomFactor = KtekB / KisxB;
+  ZoomedIn = k > ZoomedInScale;
+  RedrawVectorMaps();
+  return true;
+}
+
+void RedrawMap() {
+  if (RastrMode)
+    RedrawWithRasters();
+  else
+    RedrawVectorMaps();
+}
+
+void DrawMapAnchors() {
+  if (MainPaintBox == nullptr) return;
+  gdi::Canvas& c = MainPaintBox->Canvas();
+  gdi::Pen old = c.pen;
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    const TElProject& el = Project.ElProject[i];
+    if (!el.SFFileVisible) continue;
+    const TFrameDouble& a = el.BaseSF.AngleLocD;
+    const double ax[4] = {a.X1, a.X2, a.X3, a.X4}, ay[4] = {a.Y1, a.Y2, a.Y3, a.Y4};
+    for (int k = 0; k < 4; ++k) {
+      double fx, fy;
+      TransPointAf(el.KoefLocScr, ax[k], ay[k], fx, fy);
+      const int x = int(fx), y = int(fy);
+      c.pen = gdi::Pen{};
+      c.pen.color = gdi::clBlack;
+      c.Rectangle(x - 2, y - 2, x + 2, y + 2);
+      c.pen.color = gdi::clYellow;
+      c.Rectangle(x - 1, y - 1, x + 1, y + 1);
+    }
+  }
+  c.pen = old;
+}
+
+std::string MainCaptionText() {
+  std::string s;
+  if (Project.Count > 0) {
+    s = Project.ElProject[1].FileName;
+    if (Project.Count > 1) s += "...";
+  }
+  if (RastrProject.CountRastrs > 0) {
+    s += "   " + RastrProject.ElRastrs[1].FileName;
+    if (RastrProject.CountRastrs > 1) s += "...";
+  }
+  return s;
+}
+
+void UpdateMainCaption() {
+  if (MainWindow != nullptr) MainWindow->SetCaption(MainCaptionText());
+}

@@ -1,0 +1,67 @@
+// The redraw pipeline of the map window: the back buffer (twice the paint
+// box, the visible window at BufOffsetX, BufOffsetY), the busy and abort
+// flags of a drawing pass, the copies to the paint box, the map anchors and
+// the main window's caption.
+//
+// A pass processes window messages between objects, so handlers run
+// beneath it. None of them may start a second pass or change the buffer
+// being drawn: a redraw asked for during a pass stops the pass and is done
+// by the next heartbeat tick, and a new window size waits until the pass has
+// unwound.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+
+namespace ui {
+class PaintBox;
+class ScrollBar;
+class StatusBar;
+class Form;
+}  // namespace ui
+class TZClassification;
+
+extern bool DrawBusy;        // a drawing pass is running
+extern bool AbortRequested;  // the pass is asked to stop
+extern uint8_t RedrawState;  // 0 redraw due, 1 picture current, 2 resized
+extern int64_t MainClock;    // heartbeat clock, ms
+extern int64_t LastCopyTime;
+extern int32_t BufOffsetX;
+extern int32_t BufOffsetY;
+extern int32_t CursorX, CursorY;  // last mouse position over the paint box
+extern bool ShowMapAnchors;
+constexpr gdi::Color kMapBackground = 0xC0C0C0;
+
+// The main window's parts other windows reach without knowing its class.
+extern ui::Form* MainWindow;
+extern ui::PaintBox* MainPaintBox;
+extern ui::ScrollBar* MainScrollBarH;
+extern ui::ScrollBar* MainScrollBarV;
+extern ui::StatusBar* MainStatusBar;
+extern TZClassification* MainClassifier;
+
+// Sets the paint-box size and makes the back buffer twice as large, the
+// overlay as large. During a pass the pass is stopped and the new size is
+// taken once it has unwound (the return is then false).
+bool ResizeViewBuffers(int32_t W, int32_t H);
+// What runs once a pass has unwound (the resize that waited for it, a
+// close); each runs once.
+void AfterPass(std::function<void()> Fn);
+
+void RedrawMap();
+void RedrawVectorMaps();
+bool RedrawWithRasters();
+void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification);
+void SetDrawBusy();
+void ClearDrawBusy();
+void ClearBackBuffer();
+void ClearPaintBox();
+void FillBitmap(gdi::Bitmap& Bitmap, gdi::Color Color);
+// The visible window of the back buffer onto the paint box.
+void CopyBackBuffer();
+void DrawMapAnchors();
+// "file of map 1" + "..." when more maps, then "   " + raster 1 (+ "...").
+std::string MainCaptionText();
+void UpdateMainCaption();

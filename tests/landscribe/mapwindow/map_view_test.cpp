@@ -1,0 +1,143 @@
+// The view of the map window: fits, zoom limits, the raster steps, history
+// and the status read-outs.
+#include "map_window_fixture.h"
+
+using namespace mwtest;
+
+namespace {
+constexpr gdi::Color kRed = 0x0000FF, kGrey = kMapBackground;
+}
+
+// A map 1000 m wide and 500 m high fits a 1020 x 1020 paint box at one
+// pixel per metre, its north-west corner at (10, 10), filling the upper
+// half.
+TEST_F(MapWindowTest, FitPutsTheMapTenPixelsFromTheCorner) {
+  AddStyle("30000000", 3, "x 0 3 2 255 Solid 1 255 Solid");
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  EXPECT_DOUBLE_EQ(KisxB, 1.0);
+  // The scale the transform gives: 999 pixels span the 1000 m width, 499
+  // the 500 m height.
+  EXPECT_NEAR(KtekB, 0.998, 1e-9);
+  EXPECT_EQ(Px(10, 10), kRed);
+  EXPECT_EQ(Px(9, 10), kGrey);
+  EXPECT_EQ(Px(10, 9), kGrey);
+  EXPECT_EQ(Px(1008, 508), kRed);
+  EXPECT_EQ(Px(1011, 300), kGrey);
+  EXPECT_EQ(Px(500, 512), kGrey);
+  EXPECT_EQ(Project.KoefBackBuf.Current, 1);  // the pass pushed its view
+}
+
+// Frames that give no finite positive scale, and a paint box under its
+// margins, report the fit's message and leave the view as it was.
+TEST_F(MapWindowTest, FitWithoutAScaleReportsAndKeepsTheView) {
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  const double k = KtekB;
+  const KoefAfType before = Project.KoefGaussScr;
+  ResizeViewBuffers(15, 15);
+  FitMapToWindow(1);
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text, kFitFailedText);
+  EXPECT_EQ(KtekB, k);
+  EXPECT_EQ(std::memcmp(&before, &Project.KoefGaussScr, sizeof before), 0);
+  ResizeViewBuffers(1020, 1020);
+  Project.ElProject[1].GabaritGauss = TGabarit{5, 5, 5, 9};
+  FitMapToWindow(1);
+  EXPECT_EQ(KtekB, k);
+  EXPECT_TRUE(std::isfinite(KisxB) && KisxB > 0);
+}
+
+// Maps whose frame is flat or whose Gauss unit is unknown do not open.
+TEST_F(MapWindowTest, DegenerateFramesDoNotOpen) {
+  WriteMap("flat.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 0, 1000});
+  WriteMap("unit.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000}, 0, 0);
+  EXPECT_EQ(Open({Path("flat.sf"), Path("unit.sf")}), 0);
+  TGabarit g;
+  EXPECT_FALSE(UnionMapExtents(g));
+}
+
+// Decimetres and centimetres of the Gauss frame come out in metres.
+TEST_F(MapWindowTest, ExtentsInMetresWhateverTheUnit) {
+  WriteMap("dm.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {100, 200, 500, 1000}, 0, 2);
+  WriteMap("cm.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 700, 800}, 0, 3);
+  ASSERT_EQ(Open({Path("dm.sf"), Path("cm.sf")}), 2);
+  TGabarit g;
+  ASSERT_TRUE(GetMapExtents(1, g));
+  EXPECT_DOUBLE_EQ(g.Xmin, 100);
+  EXPECT_DOUBLE_EQ(g.Ymax, 1000);
+  ASSERT_TRUE(UnionMapExtents(g));
+  EXPECT_DOUBLE_EQ(g.Xmax, 700);
+  EXPECT_DOUBLE_EQ(g.Ymin, 0);
+}
+
+// Raster zoom steps: 1 -> -2 out, -2 -> 1 in, -4 -> -2 in.
+TEST(RasterSteps, ClickStepsFollowTheRules) {
+  struct {
+    int32_t from;
+    bool in;
+    int32_t to;
+  } rows[] = {{1, false, -2}, {-2, true, 1}, {-4, true, -2}, {-2, false, -4}, {2, true, 4}, {4, false, 2}};
+  for (const auto& r : rows) {
+    RastrScale = r.from;
+    if (r.in)
+      StepRasterIn(2.0);
+    else
+      StepRasterOut(2.0);
+    EXPECT_EQ(RastrScale, r.to) << r.from << (r.in ? " in" : " out");
+  }
+  RastrScale = 3;
+  EXPECT_DOUBLE_EQ(QuantiseZoomIn(1.4), 4.0 / 3);
+  EXPECT_DOUBLE_EQ(QuantiseZoomOut(2.0), 1.5);
+  RastrScale = 1;
+}
+
+// Degrees, minutes and seconds as the status bar writes them.
+TEST(StatusBar, LatitudeInDegreesMinutesSeconds) {
+  EXPECT_EQ(FormatDegMinSec(55.5), " 55° 30'  0.0\"");
+  EXPECT_EQ(FormatDegMinSec(37.25), " 37° 15'  0.0\"");
+}
+
+// The history keeps five views; the back command restores the one before
+// and leaves it to the next pass to record it again.
+TEST_F(MapWindowTest, HistoryKeepsFiveViewsAndGoesBack) {
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  const double k1 = KtekB;
+  ZoomToRect(TZoomButton::Left, TRect{500, 250, 500, 250}, true);
+  EXPECT_NEAR(KtekB, 2 * k1, 0.01);
+  const double k2 = KtekB;
+  EXPECT_EQ(Project.KoefBackBuf.Current, 2);
+  for (int i = 0; i < 5; ++i) RedrawMap();
+  EXPECT_EQ(Project.KoefBackBuf.Current, 5);
+  RestorePrevView();
+  EXPECT_EQ(Project.KoefBackBuf.Current, 3);
+  EXPECT_EQ(KtekB, k2);
+  Project.KoefBackBuf.Current = 1;
+  const double now = KtekB;
+  RestorePrevView();
+  EXPECT_EQ(KtekB, now);
+}
+
+// A drag under 10 pixels changes nothing; a zoom beyond the limits neither.
+TEST_F(MapWindowTest, SmallDragsAndZoomsPastTheLimitsChangeNothing) {
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  const double k = KtekB;
+  EXPECT_FALSE(ZoomToRect(TZoomButton::Left, TRect{100, 100, 108, 150}, true));
+  EXPECT_EQ(KtekB, k);
+  ZoomToExtents(TGabarit{0, 0, 0.001, 0.001});
+  EXPECT_EQ(KtekB, k);
+}
+
+// Status panels: with one map the map is named wherever the cursor is.
+TEST_F(MapWindowTest, StatusNamesTheOnlyMap) {
+  WriteMap("only.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {6100000, 7400000, 6100500, 7401000});
+  ASSERT_EQ(Open({Path("only.sf")}), 1);
+  std::string p[6];
+  ASSERT_TRUE(StatusTexts(2000, 2000, p));
+  EXPECT_EQ(p[0], "only");
+  EXPECT_EQ(p[1], "Kув.=  1.0");
+  EXPECT_EQ(p[2].rfind("Xг=", 0), 0u);
+  EXPECT_EQ(p[3].rfind("B= ", 0), 0u);
+}
