@@ -20,8 +20,12 @@ int main(int argc, char** argv) {
   RegisterHydroWorkObjects();
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
+  MyGlobalObjForm->Create();
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
+  // Without a window manager nothing maximises: the screen's size is set
+  // first.
+  SF_Form->SetBounds(0, 0, ui::ScreenWidth(), ui::ScreenHeight());
   SF_Form->SetState(ui::WindowState::Maximized);
   SF_Form->Show();
   SF_Form->FormResize();

@@ -118,6 +118,8 @@ TSF_Form::TSF_Form() {
   SpeedButtonGen->SetGroupIndex(2);
   SpeedButtonGen->SetAllowAllUp(true);
   SpeedButtonGen->SetBounds(x + 8, 2, 36, 26);
+  Panel1->SetHeight(30);
+  Panel1->SetAlign(ui::Align::Top);
   PanelDraw = new ui::Panel(this);
   PaintBox = new ui::PaintBox(PanelDraw);
   ScrollBarH = new ui::ScrollBar(this, false);
@@ -129,6 +131,8 @@ TSF_Form::TSF_Form() {
   StatusBar1->AddPanel("Геодезия", 225);
   StatusBar1->AddPanel("Локальн.-растр ", 230);
   StatusBar1->AddPanel("Edit", 110);
+  StatusBar1->SetHeight(22);
+  StatusBar1->SetAlign(ui::Align::Bottom);
   MainMenu1 = std::make_unique<ui::MainMenu>(this);
   ui::MenuItem* file = MainMenu1->Items().Add("Файл");
   file->Add("Открыть", [this] {
@@ -239,15 +243,17 @@ void TSF_Form::FormResize() {
     AfterPass([this] { FormResize(); });
     return;
   }
-  const int cw = ClientWidth(), ch = ClientHeight();
-  const int sb = 16, tool = 30, status = 22;
-  Panel1->SetBounds(0, 0, cw, tool);
-  const int pw = std::max(0, cw - sb - 4), ph = std::max(0, ch - sb - tool - status - 4);
+  // The tool bar and the status bar keep to the top and the bottom; the
+  // status bar's top is where the client area ends (the menu bar may take
+  // part of the window's height).
+  Realign();
+  const int cw = ClientWidth(), tool = Panel1->Height(), bottom = StatusBar1->Top();
+  const int sb = 16;
+  const int pw = std::max(0, cw - sb - 4), ph = std::max(0, bottom - tool - sb - 4);
   PanelDraw->SetBounds(0, tool, pw, ph);
   PaintBox->SetBounds(0, 0, pw, ph);
   ScrollBarV->SetBounds(pw + 2, tool, sb, ph);
   ScrollBarH->SetBounds(0, tool + ph + 2, pw, sb);
-  StatusBar1->SetBounds(0, ch - status, cw, status);
   InitScrollBars(ScrollBarH, ScrollBarV);
   UpdateScrollBars(ScrollBarH, ScrollBarV, pw, ph);
   ResizeViewBuffers(pw, ph);
