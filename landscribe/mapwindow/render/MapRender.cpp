@@ -466,7 +466,7 @@ bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
     const TIntCont& list = el.RankOut->SpisCont[order[li]];
     const int32_t n = list.Count();
     for (int32_t i = 1; i <= n; ++i) {
-      ui::ProcessMessages();
+      ProcessPassMessages();
       if (AbortRequested) return false;
       // Messages may have closed the map or changed the lists beneath.
       if (N > Project.Count || !el.SFFileVisible || i > list.Count()) return true;
@@ -483,7 +483,7 @@ bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
 void DrawAllMaps(TZClassification* Classification) {
   if (Project.Count < 1 || BackBuffer == nullptr) return;
   for (int32_t i = Project.Count; i >= 1; --i) {
-    ui::ProcessMessages();
+    ProcessPassMessages();
     if (AbortRequested) {
       AbortRequested = false;
       break;

@@ -10,6 +10,7 @@
 #include "landscribe/mapwindow/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
 bool DrawBusy = false;
@@ -28,6 +29,13 @@ ui::ScrollBar* MainScrollBarH = nullptr;
 ui::ScrollBar* MainScrollBarV = nullptr;
 ui::StatusBar* MainStatusBar = nullptr;
 TZClassification* MainClassifier = nullptr;
+
+std::function<void()> OnPassMessages;
+
+void ProcessPassMessages() {
+  ui::ProcessMessages();
+  if (OnPassMessages) OnPassMessages();
+}
 
 namespace {
 
