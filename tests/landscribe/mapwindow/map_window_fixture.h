@@ -68,6 +68,7 @@ class MapWindowTest : public ::testing::Test {
     IniDir = dir_ + "/Ini";
     sys::CreateDir(IniDir);
     ui::SetInteraction(&answers_);
+    WorkspaceViewSource = &MapWindowViewSource;
     CloseAllMaps();
     ResetView();
     classif_ = std::make_unique<TZClassification>();
