@@ -55,6 +55,16 @@ void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::st
     if (!sys::FileExists(Names[i])) Names.erase(Names.begin() + long(i));
 }
 
+void LoadMainClassification(TZClassification& Classif, const std::string& FileName) {
+  Classif.Clear();
+  try {
+    Classif.Load(FileName);
+  } catch (...) {
+    // A malformed classification leaves it empty; the program runs on.
+    Classif.Clear();
+  }
+}
+
 void RegisterMapCursors() {
   // Each cursor: an arrow-free 32 x 32 picture on white (transparent), hot
   // spot in the middle, with a sign telling the tool.
@@ -170,13 +180,7 @@ TSF_Form::~TSF_Form() { FormDestroy(); }
 void TSF_Form::FormCreate() {
   SetProgramPaths(sys::ProgramPath());
   RegisterMapCursors();
-  ZClassification1.Clear();
-  try {
-    ZClassification1.Load(ExeDir + "main_RSC.cls");
-  } catch (...) {
-    // A malformed classification leaves it empty; the program runs on.
-    ZClassification1.Clear();
-  }
+  LoadMainClassification(ZClassification1, ExeDir + "main_RSC.cls");
   FirstTick = true;
   ClosingFlag = false;
   PickRadius = 5;

@@ -72,6 +72,9 @@ void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::st
 // Sets ExeDir, ExeName and IniDir from the executable's path (creating
 // IniDir when missing).
 void SetProgramPaths(const std::string& ExePath);
+// Clears the classification and loads it from the file; a missing or
+// malformed file leaves it empty, silently.
+void LoadMainClassification(TZClassification& Classif, const std::string& FileName);
 // Draws and registers the eleven cursors.
 void RegisterMapCursors();
 // The program's command-line parameters (set by the main block).

@@ -128,7 +128,7 @@ void RedrawVectorMaps() {
     // A pass is suspended beneath this call: stop it and redraw afresh at
     // the next tick, with whatever view is then current.
     AbortRequested = true;
-    RedrawState = 0;
+    AfterPass([] { RedrawState = 0; });
     return;
   }
   DrawMapsToPaintBox(MainPaintBox, MainClassifier);

@@ -1,0 +1,167 @@
+// What happens beneath a drawing pass: an abort keeps what was drawn, a
+// redraw or a resize asked for meanwhile waits for the pass instead of
+// nesting one, and a close confirmed meanwhile lets the pass unwind first.
+// Also the start-up step and the main window's classification.
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/SF_Form.h"
+#include "map_window_fixture.h"
+#include "platform/sys/file.h"
+#include "platform/ui/application.h"
+
+using namespace mwtest;
+
+namespace {
+
+constexpr gdi::Color kRed = 0x0000FF, kGrey = kMapBackground;
+const TFrame kFrame{0, 0, 500, 1000};
+
+ui::Application& App() {
+  static int argc = 1;
+  static char arg0[] = "tests_mapwindow";
+  static char* argv[] = {arg0, nullptr};
+  static ui::Application* app = new ui::Application(argc, argv);
+  return *app;
+}
+
+class PassTest : public MapWindowTest {
+ protected:
+  void SetUp() override {
+    MapWindowTest::SetUp();
+    AddStyle("30000000", 3, "x 0 3 2 255 Solid 1 255 Solid");
+    // Map i has its square at easting 100 + 300 (i - 1).
+    for (int i = 1; i <= 3; ++i) {
+      const double y = 100 + 300 * (i - 1);
+      files_.push_back(WriteMap("m" + std::to_string(i) + ".sf", {Obj("30000000", '3', Box(200, y, 300, y + 100))},
+                                kFrame));
+    }
+    ASSERT_EQ(Open(files_), 3);
+    ClearBackBuffer();
+  }
+  void TearDown() override {
+    OnPassMessages = nullptr;
+    MapWindowTest::TearDown();
+  }
+  // Whether the square of map i is in the picture.
+  static bool Drawn(int i) { return Px(int(10 + (150 + 300 * (i - 1)) * 0.999), int(10 + 250 * 0.998)) == kRed; }
+
+  std::vector<std::string> files_;
+};
+
+}  // namespace
+
+// A pass stopped after the last opened map keeps that map in the picture,
+// still records its view and leaves the busy state.
+TEST_F(PassTest, AbortKeepsThePictureAndPushesTheView) {
+  int calls = 0;
+  OnPassMessages = [&] {
+    // Before map 3, its object, then before map 2: stop there.
+    if (++calls == 3) AbortRequested = true;
+  };
+  const int32_t views = Project.KoefBackBuf.Current;
+  RedrawMap();
+  EXPECT_TRUE(Drawn(3));
+  EXPECT_FALSE(Drawn(2));
+  EXPECT_FALSE(Drawn(1));
+  EXPECT_EQ(Project.KoefBackBuf.Current, std::min(views + 1, 5));
+  EXPECT_FALSE(DrawBusy);
+  EXPECT_FALSE(AbortRequested);
+  EXPECT_EQ(RedrawState, 1);
+}
+
+// A redraw, a scroll and a new window size asked for beneath a pass nest no
+// second pass and leave the buffer being drawn alone; the size is taken
+// once the pass has unwound and the redraw is left to the next tick.
+TEST_F(PassTest, RedrawAndResizeBeneathAPassWaitForIt) {
+  int depth = 0, maxDepth = 0, calls = 0;
+  int widthBeneath = 0;
+  OnPassMessages = [&] {
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (++calls == 1) {
+      RedrawMap();
+      ScrollMapBy(10, 0);
+      ResizeViewBuffers(600, 400);
+      widthBeneath = BackBuffer->Width();
+    }
+    --depth;
+  };
+  RedrawMap();
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_EQ(widthBeneath, 2040);
+  EXPECT_EQ(ViewWidth, 600);
+  EXPECT_EQ(BackBuffer->Width(), 1200);
+  EXPECT_EQ(BackBuffer->Height(), 800);
+  EXPECT_EQ(BufOffsetX, 300);
+  EXPECT_EQ(RedrawState, 0);
+  EXPECT_FALSE(DrawBusy);
+  OnPassMessages = nullptr;
+  RedrawMap();
+  EXPECT_EQ(RedrawState, 1);
+}
+
+// Closing during a pass asks; Cancel leaves the pass running, OK stops it
+// and closes only after it has unwound.
+TEST_F(PassTest, CloseDuringAPassWaitsForItToUnwind) {
+  App();
+  auto* form = new TSF_Form;
+  ExeDir = dir_ + "/";
+  IniDir = dir_ + "/Ini";
+  ExeName = "Landscribe";
+  MainClassifier = classif_.get();
+  bool canCancel = true, canOk = true, closedBeneath = true;
+  int calls = 0;
+  OnPassMessages = [&] {
+    ++calls;
+    if (calls == 1) {
+      answers_.AnswerMessage(2);
+      form->FormCloseQuery(canCancel);
+      EXPECT_FALSE(AbortRequested);
+    } else if (calls == 2) {
+      answers_.AnswerMessage(1);
+      form->FormCloseQuery(canOk);
+      closedBeneath = ClosingFlag;
+    }
+  };
+  RedrawMap();
+  EXPECT_FALSE(canCancel);
+  EXPECT_FALSE(canOk);
+  EXPECT_FALSE(closedBeneath);
+  EXPECT_EQ(calls, 2);  // the pass stopped at its next message point
+  ASSERT_EQ(answers_.Questions().size(), 2u);
+  EXPECT_EQ(answers_.Questions()[0].text, kCloseDuringPassText);
+  for (int i = 0; i < 20 && !ClosingFlag; ++i) ui::ProcessMessages();
+  EXPECT_TRUE(ClosingFlag);
+  delete form;
+  ClosingFlag = false;
+  FirstTick = true;
+}
+
+// The start-up step restores the workspace when no command-line name
+// exists; a malformed classification leaves an empty one.
+TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
+  App();
+  ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+  const double k = KtekB;
+  ASSERT_TRUE(SaveWorkspace());
+  for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].SFFile->Close();
+  Project.Count = 0;
+  auto* form = new TSF_Form;
+  ExeDir = dir_ + "/";
+  IniDir = dir_ + "/Ini";
+  ExeName = "Landscribe";
+  CommandLineParams = {Path("none.sf")};
+  form->StartUp();
+  EXPECT_EQ(Project.Count, 3);
+  EXPECT_EQ(KtekB, k);
+  EXPECT_FALSE(FirstTick);
+  CommandLineParams.clear();
+  delete form;
+  FirstTick = true;
+  ClosingFlag = false;
+
+  TZClassification z;
+  ASSERT_TRUE(sys::WriteWholeFile(Path("main_RSC.cls"), std::string("\x01\x02garbage", 9)));
+  LoadMainClassification(z, Path("main_RSC.cls"));
+  LoadMainClassification(z, Path("absent.cls"));
+  EXPECT_EQ(z.Features().Count(), 0);
+}
