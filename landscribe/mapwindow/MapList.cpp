@@ -19,6 +19,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
 
 bool WorkOnCopy = true;
 int32_t NewObjectMap = 0;
@@ -89,10 +90,23 @@ void TMapWindowViewSource::GetWorkspaceView(TWorkspaceView& View) {
   View.RastrScale = RastrScale;
 }
 
+bool OfferToSaveChangedMaps() {
+  if (!AnyMapChanged()) return true;
+  std::string suffix;
+  switch (AskSavePrompt(suffix)) {
+    case ui::mrOk:
+      return SaveChangedMaps(std::string());
+    case ui::mrYes:
+      return SaveChangedMaps(suffix);
+    default:
+      return true;
+  }
+}
+
 bool CloseAllMaps() {
   SendKeyToMainForm(ui::VK_ESCAPE);
   DelayProcessMessages(5);
-  if (AnyMapChanged()) AskSaveChangedMaps();
+  if (!OfferToSaveChangedMaps()) return false;
   CloseAllMapFiles();
   Project.Count = 0;
   UpdateMainCaption();

@@ -21,7 +21,11 @@ extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
 int32_t OpenMapList(std::vector<std::string>& Files);
 void OpenMapFile(const std::string& FileName);
 void AddMapList(std::vector<std::string>& Files);
-// Offers to save changed maps and closes them all; true when closed.
+// The save offer when maps are changed: true unless a save was chosen and
+// failed (the save reports it), so that the caller keeps the maps open.
+bool OfferToSaveChangedMaps();
+// Offers to save changed maps and closes them all; true when closed. When a
+// chosen save fails nothing is closed, so no edit is lost.
 bool CloseAllMaps();
 // Reopens the maps of the workspace file with their view. False, no map
 // open, for a missing, short or foreign file, a missing map, or a map that

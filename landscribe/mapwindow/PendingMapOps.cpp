@@ -2,6 +2,7 @@
 #include "landscribe/mapwindow/PendingMapOps.h"
 
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "platform/ui/interaction.h"
 
 TMapWindowHooks& MapWindowHooks() {
   static TMapWindowHooks h;
@@ -10,6 +11,15 @@ TMapWindowHooks& MapWindowHooks() {
 
 void SendKeyToMainForm(uint16_t Key) {
   if (MapWindowHooks().FormKeyDown) MapWindowHooks().FormKeyDown(Key, 0);
+}
+
+int AskSavePrompt(std::string& Suffix) {
+  if (MapWindowHooks().AskSave) return MapWindowHooks().AskSave(Suffix);
+  Suffix = "%%%";
+  return ui::MessageBox("В файлы внесены изменения !!!", "Запись", ui::MsgKind::Confirmation,
+                        ui::MsgButtons::YesNo) == ui::mrYes
+             ? ui::mrOk
+             : ui::mrCancel;
 }
 
 bool CalcGaussMeter(TElProject& El) {
@@ -23,7 +33,6 @@ bool CalcGaussMeter(TElProject& El) {
 
 bool VerifySheetFrame(TElProject& El) { return El.BaseSF.GaussUnit >= 1 && El.BaseSF.GaussUnit <= 3; }
 
-bool AskSaveChangedMaps() { return false; }
 bool SaveChangedMaps(const std::string&) { return true; }
 
 void CloseAllMapFiles() {

@@ -21,10 +21,10 @@ struct TMapWindowHooks {
 };
 TMapWindowHooks& MapWindowHooks();
 void SendKeyToMainForm(uint16_t Key);
+int AskSavePrompt(std::string& Suffix);
 
 bool CalcGaussMeter(TElProject& El);
 bool VerifySheetFrame(TElProject& El);
-bool AskSaveChangedMaps();
 bool SaveChangedMaps(const std::string& Suffix);
 void CloseAllMapFiles();
 void SetWaitCursor();

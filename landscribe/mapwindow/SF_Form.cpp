@@ -279,7 +279,12 @@ void TSF_Form::PaintBoxPaint() {
 
 void TSF_Form::FormCloseQuery(bool& CanClose) {
   CanClose = true;
-  if (!DrawBusy) return;
+  if (!DrawBusy) {
+    // The save offer of closing; a chosen save that fails keeps the
+    // program and its maps open.
+    CanClose = OfferToSaveChangedMaps();
+    return;
+  }
   if (ui::MessageBox(kCloseDuringPassText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != 1) {
     CanClose = false;
     return;
@@ -295,7 +300,6 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
 }
 
 void TSF_Form::FormClose() {
-  AskSaveChangedMaps();
   SaveWorkspace();
   ZClassificationSpis.Save(IniDir + "/ClassList.cls");
   ClosingFlag = true;

@@ -43,9 +43,13 @@ TEST_F(MapWindowTest, CaptionHeightAndColourFromAttributes) {
     int32_t h = -1;
     gdi::Color c = 0x123456;
     EXPECT_EQ(GetLabelHeightByAttr(sf, h), rows[i].hasHeight) << rows[i].attr;
-    if (rows[i].hasHeight) EXPECT_EQ(h, rows[i].height) << rows[i].attr;
+    if (rows[i].hasHeight) {
+      EXPECT_EQ(h, rows[i].height) << rows[i].attr;
+    }
     EXPECT_EQ(GetLabelColorByAttr(sf, c), rows[i].hasColor) << rows[i].attr;
-    if (rows[i].hasColor) EXPECT_EQ(c, rows[i].color) << rows[i].attr;
+    if (rows[i].hasColor) {
+      EXPECT_EQ(c, rows[i].color) << rows[i].attr;
+    }
   }
 }
 

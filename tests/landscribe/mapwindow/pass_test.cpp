@@ -165,3 +165,44 @@ TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
   LoadMainClassification(z, Path("absent.cls"));
   EXPECT_EQ(z.Features().Count(), 0);
 }
+
+// The heartbeat shows a pass's picture every fifth tick (250 ms), the first
+// copy 250 ms after the pass began; a resize with no map open keeps its
+// redraw pending, and it follows at the next tick once a map is open.
+TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
+  App();
+  auto* form = new TSF_Form;
+  ExeDir = dir_ + "/";
+  IniDir = dir_ + "/Ini";
+  ExeName = "Landscribe";
+  MainClassifier = classif_.get();
+  FirstTick = false;
+  std::vector<int64_t> copies;
+  bool ticked = false;
+  OnPassMessages = [&] {
+    if (ticked) return;
+    ticked = true;
+    int64_t last = LastCopyTime;
+    for (int i = 1; i <= 10; ++i) {
+      form->TimerMigTimer();
+      if (LastCopyTime != last) copies.push_back(i);
+      last = LastCopyTime;
+    }
+  };
+  RedrawMap();
+  EXPECT_EQ(copies, (std::vector<int64_t>{5, 10}));
+  OnPassMessages = nullptr;
+
+  CloseAllMaps();
+  ResizeRedrawPending = true;
+  for (int i = 0; i < 10; ++i) form->TimerMigTimer();
+  EXPECT_TRUE(ResizeRedrawPending);
+  ASSERT_EQ(Open(files_), 3);
+  const int32_t afterOpen = Project.KoefBackBuf.Current;
+  form->TimerMigTimer();
+  EXPECT_FALSE(ResizeRedrawPending);
+  EXPECT_EQ(Project.KoefBackBuf.Current, std::min(afterOpen + 1, 5));
+  delete form;
+  FirstTick = true;
+  ClosingFlag = false;
+}
