@@ -101,9 +101,10 @@ bool CalcRasterViewCoefs() {
   for (int k = 0; k < 4; ++k) {
     TPointDouble s{double(sx[k]), double(sy[k])}, r{};
     TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+    // The raster's map coordinates: x the easting, y the northing.
     base::VERTEX src{r.X, r.Y}, dst{0, 0};
     CurrRaster->ColRow2XY(&dst, &src, 1);
-    plane.AddVal(TPointDouble{dst.x, dst.y});
+    plane.AddVal(TPointDouble{dst.y, dst.x});
     scr.AddVal(TPointDouble{s.X, s.Y});
   }
   // A fit that fails is detected: the view keeps its transform.
@@ -269,7 +270,7 @@ void CenterViewOn(bool Always, double X, double Y) {
     }
     return;
   }
-  base::VERTEX src{X, Y}, dst{0, 0};
+  base::VERTEX src{Y, X}, dst{0, 0};
   CurrRaster->XY2ColRow(&dst, &src, 1);
   const double col = dst.x, row = dst.y;
   const int32_t s = RastrScale;

@@ -1,5 +1,6 @@
 // The view of the map window: fits, zoom limits, the raster steps, history
 // and the status read-outs.
+#include "landscribe/mapstore/raster_standins.h"
 #include "map_window_fixture.h"
 
 using namespace mwtest;
@@ -140,4 +141,25 @@ TEST_F(MapWindowTest, StatusNamesTheOnlyMap) {
   EXPECT_EQ(p[1], "Kув.=  1.0");
   EXPECT_EQ(p[2].rfind("Xг=", 0), 0u);
   EXPECT_EQ(p[3].rfind("B= ", 0), 0u);
+}
+
+// A raster view whose georeference gives no transform is detected: the
+// view keeps its transform and nothing is redrawn.
+TEST_F(MapWindowTest, FailedRasterViewFitIsDetected) {
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  const KoefAfType before = Project.KoefGaussScr;
+  const int32_t views = Project.KoefBackBuf.Current;
+  standin::TCalls calls;
+  auto* raster = new standin::TStandInRaster(calls);
+  raster->AddRef();
+  CurrRaster = raster;
+  RastrMode = true;
+  EXPECT_FALSE(CalcRasterViewCoefs());
+  EXPECT_FALSE(RedrawWithRasters());
+  EXPECT_EQ(std::memcmp(&before, &Project.KoefGaussScr, sizeof before), 0);
+  EXPECT_EQ(Project.KoefBackBuf.Current, views);
+  RastrMode = false;
+  ReleaseInterface(CurrRaster);
+  EXPECT_EQ(calls.Destroyed, 1);
 }
