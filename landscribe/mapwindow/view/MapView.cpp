@@ -225,29 +225,35 @@ int32_t WholeRasterPixels(int32_t r) {
 
 }  // namespace
 
-void ShiftViewX(double Dx) {
-  int32_t r = RoundI(Dx);
+namespace {
+
+// Shifts the view by D pixels along one axis (Vertical: the row offsets
+// f, else the column offsets c), and in raster mode the raster origin Beg
+// by whole raster pixels. The offsets are set by name: the map slots are
+// packed records, whose doubles a member pointer could not reach safely.
+void ShiftViewAxis(double D, bool Vertical, int32_t& Beg) {
+  int32_t r = RoundI(D);
   if (r == 0) return;
-  Project.KoefGaussScr.c -= r;
-  for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].KoefLocScr.c -= r;
+  const auto shift = [&](KoefAfType& k) {
+    if (Vertical)
+      k.f -= r;
+    else
+      k.c -= r;
+  };
+  shift(Project.KoefGaussScr);
+  for (int32_t i = 1; i <= Project.Count; ++i) shift(Project.ElProject[i].KoefLocScr);
   if (RastrMode) {
-    XRastrBeg = RasterBegAt(XRastrBeg, WholeRasterPixels(r));
+    Beg = RasterBegAt(Beg, WholeRasterPixels(r));
     CalcRasterViewCoefs();
     CalcMapCoefs();
   }
 }
 
-void ShiftViewY(double Dy) {
-  int32_t r = RoundI(Dy);
-  if (r == 0) return;
-  Project.KoefGaussScr.f -= r;
-  for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].KoefLocScr.f -= r;
-  if (RastrMode) {
-    YRastrBeg = RasterBegAt(YRastrBeg, WholeRasterPixels(r));
-    CalcRasterViewCoefs();
-    CalcMapCoefs();
-  }
-}
+}  // namespace
+
+void ShiftViewX(double Dx) { ShiftViewAxis(Dx, false, XRastrBeg); }
+
+void ShiftViewY(double Dy) { ShiftViewAxis(Dy, true, YRastrBeg); }
 
 void ScrollMapBy(int32_t Dx, int32_t Dy) {
   AbortRequested = true;

@@ -44,6 +44,23 @@ class PassTest : public MapWindowTest {
   // Whether the square of map i is in the picture.
   static bool Drawn(int i) { return Px(int(10 + (150 + 300 * (i - 1)) * 0.999), int(10 + 250 * 0.998)) == kRed; }
 
+  // The main window, made after the folders of the test are set: its
+  // creation sets the program's own, which are put back.
+  TSF_Form* MakeForm() {
+    App();
+    auto* form = new TSF_Form;
+    ExeDir = dir_ + "/";
+    IniDir = dir_ + "/Ini";
+    ExeName = "Landscribe";
+    MainClassifier = classif_.get();
+    return form;
+  }
+  static void DropForm(TSF_Form* form) {
+    delete form;
+    FirstTick = true;
+    ClosingFlag = false;
+  }
+
   std::vector<std::string> files_;
 };
 
@@ -102,12 +119,7 @@ TEST_F(PassTest, RedrawAndResizeBeneathAPassWaitForIt) {
 // Closing during a pass asks; Cancel leaves the pass running, OK stops it
 // and closes only after it has unwound.
 TEST_F(PassTest, CloseDuringAPassWaitsForItToUnwind) {
-  App();
-  auto* form = new TSF_Form;
-  ExeDir = dir_ + "/";
-  IniDir = dir_ + "/Ini";
-  ExeName = "Landscribe";
-  MainClassifier = classif_.get();
+  auto* form = MakeForm();
   bool canCancel = true, canOk = true, closedBeneath = true;
   int calls = 0;
   OnPassMessages = [&] {
@@ -131,33 +143,25 @@ TEST_F(PassTest, CloseDuringAPassWaitsForItToUnwind) {
   EXPECT_EQ(answers_.Questions()[0].text, kCloseDuringPassText);
   for (int i = 0; i < 20 && !ClosingFlag; ++i) ui::ProcessMessages();
   EXPECT_TRUE(ClosingFlag);
-  delete form;
-  ClosingFlag = false;
-  FirstTick = true;
+  DropForm(form);
 }
 
 // The start-up step restores the workspace when no command-line name
 // exists; a malformed classification leaves an empty one.
 TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
-  App();
   ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
   const double k = KtekB;
   ASSERT_TRUE(SaveWorkspace());
   for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].SFFile->Close();
   Project.Count = 0;
-  auto* form = new TSF_Form;
-  ExeDir = dir_ + "/";
-  IniDir = dir_ + "/Ini";
-  ExeName = "Landscribe";
+  auto* form = MakeForm();
   CommandLineParams = {Path("none.sf")};
   form->StartUp();
   EXPECT_EQ(Project.Count, 3);
   EXPECT_EQ(KtekB, k);
   EXPECT_FALSE(FirstTick);
   CommandLineParams.clear();
-  delete form;
-  FirstTick = true;
-  ClosingFlag = false;
+  DropForm(form);
 
   TZClassification z;
   ASSERT_TRUE(sys::WriteWholeFile(Path("main_RSC.cls"), std::string("\x01\x02garbage", 9)));
@@ -170,12 +174,7 @@ TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
 // copy 250 ms after the pass began; a resize with no map open keeps its
 // redraw pending, and it follows at the next tick once a map is open.
 TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
-  App();
-  auto* form = new TSF_Form;
-  ExeDir = dir_ + "/";
-  IniDir = dir_ + "/Ini";
-  ExeName = "Landscribe";
-  MainClassifier = classif_.get();
+  auto* form = MakeForm();
   FirstTick = false;
   std::vector<int64_t> copies;
   bool ticked = false;
@@ -202,7 +201,5 @@ TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
   form->TimerMigTimer();
   EXPECT_FALSE(ResizeRedrawPending);
   EXPECT_EQ(Project.KoefBackBuf.Current, std::min(afterOpen + 1, 5));
-  delete form;
-  FirstTick = true;
-  ClosingFlag = false;
+  DropForm(form);
 }
