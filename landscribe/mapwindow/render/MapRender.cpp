@@ -112,7 +112,11 @@ void DrawPolyPolyline(gdi::Canvas& c, const std::vector<gdi::Point>& P, const st
   if (!P.empty()) c.PolyPolyline(P.data(), Cnt.data(), int(Cnt.size()));
 }
 
-bool ClipToRect(const TRect& Window, bool Area) {
+bool ClipToRect(const TRect& Window, bool Area, bool Inside) {
+  if (Inside) {
+    ToScreen(*WorkMetric2, ScrPts, ScrCounts);
+    return !ScrPts.empty();
+  }
   Clipper->SetOgrRect(TGabarit{double(-kClipMargin), double(-kClipMargin), double(Window.Right + kClipMargin),
                                double(Window.Bottom + kClipMargin)});
   bool ok = Area ? Clipper->SetMetricPolygon(*WorkMetric2) && Clipper->ClippingPolygonRect()
@@ -355,13 +359,50 @@ void DrawLineVertexMarks(gdi::Canvas& Canvas, const gdi::Point* P, const int32_t
   }
 }
 
+namespace {
+
+// The style of the current object of SF.
+bool StyleOfCurrent(ISFFile* sf, TZClassification* Classification, TStrokeGraph& Style) {
+  if (Classification == nullptr || GraphStyles == nullptr) {
+    Style = TStrokeGraph{};
+    return false;
+  }
+  return GraphStyles->FindObjectStyle(*Classification, sf->GetCharCode(), sf->GetLoc(), Style);
+}
+
+// Whether the extent of the current object of SF, through Koef and the
+// shift, meets Window widened by the culling margin.
+// Inside: the box lies within the clip frame, so clipping would change
+// nothing.
+bool InWindow(ISFFile* sf, const KoefAfType& Koef, const TRect& Window, int32_t ShiftX, int32_t ShiftY,
+              bool* Inside = nullptr) {
+  TRectDouble g{};
+  sf->GetGabarit(g);
+  double x1, y1, x2, y2;
+  TransPointAf(Koef, g.Left, g.Top, x1, y1);
+  TransPointAf(Koef, g.Right, g.Bottom, x2, y2);
+  const double l = std::min(x1, x2) + ShiftX, r = std::max(x1, x2) + ShiftX;
+  const double t = std::min(y1, y2) + ShiftY, b = std::max(y1, y2) + ShiftY;
+  if (Inside != nullptr)
+    *Inside = l >= -kClipMargin + 1 && t >= -kClipMargin + 1 && r <= Window.Right + kClipMargin - 1 &&
+              b <= Window.Bottom + kClipMargin - 1;
+  return r >= Window.Left - kCullMargin && l <= Window.Right + kCullMargin && b >= Window.Top - kCullMargin &&
+         t <= Window.Bottom + kCullMargin;
+}
+
+// DrawMapObject for the current object of map N.
+void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph& Style,
+                       bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY, int32_t ShiftX,
+                       gdi::Canvas& Canvas);
+
+}  // namespace
+
 bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TStrokeGraph& Style) {
   Style = TStrokeGraph{};
   if (N < 1 || N > Project.Count) return false;
   ISFFile* sf = Project.ElProject[N].SFFile;
   if (sf == nullptr || !sf->GetNumbObject(Rec)) return false;
-  if (Classification == nullptr || GraphStyles == nullptr) return false;
-  return GraphStyles->FindObjectStyle(*Classification, sf->GetCharCode(), sf->GetLoc(), Style);
+  return StyleOfCurrent(sf, Classification, Style);
 }
 
 void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph Style,
@@ -370,8 +411,16 @@ void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapSc
   (void)ToPlane;
   if (N < 1 || N > Project.Count) return;
   TElProject& el = Project.ElProject[N];
-  ISFFile* sf = el.SFFile;
-  if (!el.SFFileVisible || sf == nullptr || !sf->GetNumbObject(Rec)) return;
+  if (!el.SFFileVisible || el.SFFile == nullptr || !el.SFFile->GetNumbObject(Rec)) return;
+  DrawCurrentObject(N, Rec, Koef, MapScale, Style, ShowSel, ForceMarks, Window, ShiftY, ShiftX, Canvas);
+}
+
+namespace {
+
+void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph& Style,
+                       bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY, int32_t ShiftX,
+                       gdi::Canvas& Canvas) {
+  ISFFile* sf = Project.ElProject[N].SFFile;
   const char* code = sf->GetCharCode();
   int64_t codeNum = 0;
   if (code != nullptr) {
@@ -388,16 +437,8 @@ void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapSc
   const double v = hasStyle && GeneralizationOn ? Style.Vid : 0;
   if (!(v == 0 || v <= ZoomFactor)) return;
 
-  TRectDouble g{};
-  sf->GetGabarit(g);
-  double x1, y1, x2, y2;
-  TransPointAf(Koef, g.Left, g.Top, x1, y1);
-  TransPointAf(Koef, g.Right, g.Bottom, x2, y2);
-  double l = std::min(x1, x2) + ShiftX, r = std::max(x1, x2) + ShiftX;
-  double t = std::min(y1, y2) + ShiftY, b = std::max(y1, y2) + ShiftY;
-  if (!(r >= Window.Left - kCullMargin && l <= Window.Right + kCullMargin && b >= Window.Top - kCullMargin &&
-        t <= Window.Bottom + kCullMargin))
-    return;
+  bool inside = false;
+  if (!InWindow(sf, Koef, Window, ShiftX, ShiftY, &inside)) return;
 
   const bool selected = ShowSel && InIndex(SelObjectsIndex, N, Rec);
   const bool hasSelHoles = ShowSel && InIndex(SelHoleObjectsIndex, N, Rec);
@@ -423,12 +464,12 @@ void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapSc
         Style.LineGraph.Width = SelLineWidth;
         Style.LineGraph.Color = SelObjectColor;
       }
-      if (!ClipToRect(Window, false)) return;
+      if (!ClipToRect(Window, false, inside)) return;
       DrawLineObject(Canvas, hasStyle, Style, selected, VertexMarking);
       return;
     case 3:
       ToScreen(*WorkMetric2, WholePts, WholeCounts);
-      if (!ClipToRect(Window, true)) return;
+      if (!ClipToRect(Window, true, inside)) return;
       DrawAreaObject(Canvas, N, Rec, hasStyle, Style, selected, hasSelHoles, ForceMarks || VertexMarking);
       return;
     case 4:
@@ -438,6 +479,8 @@ void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapSc
       return;
   }
 }
+
+}  // namespace
 
 bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
   if (N < 1 || N > Project.Count) return true;
@@ -462,6 +505,7 @@ bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
     if (RankOrder[k] >= 1 && RankOrder[k] <= 4) order[k] = RankOrder[k];
   gdi::Canvas& canvas = Bitmap.canvas();
   const TRect window{0, 0, Wb, Hb};
+  TStrokeGraph style;
   for (int li = 1; li <= 9; ++li) {
     const TIntCont& list = el.RankOut->SpisCont[order[li]];
     const int32_t n = list.Count();
@@ -470,11 +514,15 @@ bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
       if (AbortRequested) return false;
       // Messages may have closed the map or changed the lists beneath.
       if (N > Project.Count || !el.SFFileVisible || i > list.Count()) return true;
+      // The record is read once; an object outside the window is left
+      // before its style is looked up.
       const int32_t rec = list.GetValue(i);
-      TStrokeGraph style;
-      GetObjectStyle(N, rec, Classification, style);
-      DrawMapObject(N, rec, el.KoefLocScr, scale, style, false, ShowSelection, false, window, BufOffsetY,
-                    BufOffsetX, canvas);
+      ISFFile* sf = el.SFFile;
+      if (sf == nullptr || !sf->GetNumbObject(rec)) continue;
+      if (!InWindow(sf, el.KoefLocScr, window, BufOffsetX, BufOffsetY)) continue;
+      StyleOfCurrent(sf, Classification, style);
+      DrawCurrentObject(N, rec, el.KoefLocScr, scale, style, ShowSelection, false, window, BufOffsetY, BufOffsetX,
+                        canvas);
     }
   }
   return true;
