@@ -42,6 +42,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -332,6 +333,17 @@ void Run(benchmark::State& st, Side& side, bool Zoomed) {
 }
 
 void BM_Full_Landscribe(benchmark::State& st) { Run(st, Ours(), false); }
+// The same with a running application, whose messages the pass processes
+// between objects (the others run without one, where that costs nothing).
+void BM_Full_LandscribeMessages(benchmark::State& st) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char arg0[] = "bench_redraw";
+  static char* argv[] = {arg0, nullptr};
+  static ui::Application* app = new ui::Application(argc, argv);
+  (void)app;
+  Run(st, Ours(), false);
+}
 void BM_Full_Floor(benchmark::State& st) { Run(st, Floor(), false); }
 void BM_Full_Mapnik(benchmark::State& st) { Run(st, Mapnik(), false); }
 void BM_Zoom10_Landscribe(benchmark::State& st) { Run(st, Ours(), true); }
@@ -344,6 +356,8 @@ BENCHMARK(BM_Full_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Last: it leaves the application behind.
+BENCHMARK(BM_Full_LandscribeMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "landscribe/mapwindow/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 
@@ -32,8 +33,21 @@ TZClassification* MainClassifier = nullptr;
 
 std::function<void()> OnPassMessages;
 
+namespace {
+// Window messages are handled at most this often during a pass: asking the
+// toolkit between every two objects would cost more than drawing them,
+// while 5 ms keep the window as lively as the 50 ms heartbeat needs.
+constexpr int64_t kPassMessageMicros = 5000;
+}  // namespace
+
 void ProcessPassMessages() {
-  ui::ProcessMessages();
+  static int64_t last = 0;
+  static const int64_t perSecond = sys::PerformanceFrequency();
+  const int64_t now = sys::PerformanceCounter();
+  if (last == 0 || perSecond <= 0 || (now - last) * 1000000 / perSecond >= kPassMessageMicros) {
+    ui::ProcessMessages();
+    last = sys::PerformanceCounter();
+  }
   if (OnPassMessages) OnPassMessages();
 }
 

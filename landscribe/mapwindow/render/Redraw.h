@@ -50,9 +50,10 @@ bool ResizeViewBuffers(int32_t W, int32_t H);
 // close); each runs once.
 void AfterPass(std::function<void()> Fn);
 
-// The message point of a pass, between objects and between maps: window
-// messages are processed, then OnPassMessages (when set) is called, so that
-// what happens beneath a pass can be observed and provoked.
+// The message point of a pass, between objects and between maps: pending
+// window messages are processed (when 5 ms have passed since they last
+// were), then OnPassMessages (when set) is called, so that what happens
+// beneath a pass can be observed and provoked.
 void ProcessPassMessages();
 extern std::function<void()> OnPassMessages;
 
