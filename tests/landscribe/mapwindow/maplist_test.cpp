@@ -47,15 +47,19 @@ TEST_F(MapWindowTest, AFileTakesOneSlot) {
   EXPECT_EQ(Project.Count, 2);
 }
 
-// Adding three files of which the second cannot be opened leaves the first
-// and the third in consecutive slots.
+// Adding files of which some cannot be opened (not a map, a header cut
+// short) leaves the others in consecutive slots.
 TEST_F(MapWindowTest, AddingSkipsWhatFails) {
   const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
   const std::string b = WriteMap("b.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
   const std::string c = WriteMap("c.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
   Touch(Path("bad.sf"));
+  const std::string cut = WriteMap("cut.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(cut, bytes));
+  ASSERT_TRUE(sys::WriteWholeFile(cut, bytes.substr(0, 1000)));  // the header cut short
   ASSERT_EQ(Open({a}), 1);
-  std::vector<std::string> more{b, Path("bad.sf"), c};
+  std::vector<std::string> more{b, Path("bad.sf"), cut, c};
   AddMapList(more);
   ASSERT_EQ(Project.Count, 3);
   EXPECT_EQ(Project.ElProject[2].FileName, b);
