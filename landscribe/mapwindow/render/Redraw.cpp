@@ -1,8 +1,10 @@
 #include "landscribe/mapwindow/render/Redraw.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/PendingMapOps.h"
@@ -30,6 +32,15 @@ ui::ScrollBar* MainScrollBarH = nullptr;
 ui::ScrollBar* MainScrollBarV = nullptr;
 ui::StatusBar* MainStatusBar = nullptr;
 TZClassification* MainClassifier = nullptr;
+
+int32_t CreateLineKind = 0;
+gdi::Color CreateLineColor = 0xFF00FF;
+int32_t CreateLineWidth = 2;
+int32_t EditLineKind = 1;
+gdi::Color EditLineColor = 0x00FFFF;
+int32_t EditLineWidth = 2;
+gdi::Rect RubberSegment;
+gdi::Rect RubberSegmentNew;
 
 std::function<void()> OnPassMessages;
 
@@ -207,4 +218,85 @@ std::string MainCaptionText() {
 
 void UpdateMainCaption() {
   if (MainWindow != nullptr) MainWindow->SetCaption(MainCaptionText());
+}
+
+namespace {
+
+// The back buffer's visible window into the overlay; false without one.
+bool CopyWindowToOverlay() {
+  if (OverlayBitmap == nullptr || BackBuffer == nullptr || OverlayBitmap->Empty() || BackBuffer->Empty())
+    return false;
+  OverlayBitmap->canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
+                                 gdi::SRCCOPY);
+  return true;
+}
+
+void ShowOverlay() {
+  if (MainPaintBox != nullptr && OverlayBitmap != nullptr)
+    MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, OverlayBitmap->canvas(), 0, 0, gdi::SRCCOPY);
+}
+
+}  // namespace
+
+void SetXorPen(int32_t Width, gdi::Canvas& Canvas) {
+  Canvas.pen = gdi::Pen{};
+  Canvas.pen.color = 0xAAAAAA;
+  Canvas.pen.width = Width;
+  Canvas.pen.mode = gdi::PenMode::Xor;
+  Canvas.brush.style = gdi::BrushStyle::Clear;
+}
+
+void DrawXorSegment(gdi::Canvas& Canvas, const gdi::Rect& Segment, int32_t Width) {
+  const gdi::Pen pen = Canvas.pen;
+  const gdi::BrushStyle brush = Canvas.brush.style;
+  SetXorPen(Width, Canvas);
+  Canvas.MoveTo(Segment.left, Segment.top);
+  Canvas.LineTo(Segment.right, Segment.bottom);
+  Canvas.pen = pen;
+  Canvas.brush.style = brush;
+}
+
+bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef) {
+  const int32_t n = Line.CountPoints();
+  if (n < 1) return false;
+  const auto screen = [&](int32_t i) {
+    const TPointDouble p = Line.GetMetricVal(i);
+    double x, y;
+    TransPointAf(Koef, p.X, p.Y, x, y);
+    return gdi::Point{int32_t(std::lround(x)), int32_t(std::lround(y))};
+  };
+  const gdi::Point last = screen(n);
+  RubberSegmentNew = gdi::Rect{last.x, last.y, last.x, last.y};
+  RubberSegment = RubberSegmentNew;
+  if (!CopyWindowToOverlay()) return false;
+  gdi::Canvas& c = OverlayBitmap->canvas();
+  const int32_t look = Creating ? CreateLineKind : EditLineKind + 1;
+  const gdi::Color color = Creating ? CreateLineColor : EditLineColor;
+  const int32_t width = Creating ? CreateLineWidth : EditLineWidth;
+  if (look == 0) {
+    gdi::Point prev = screen(1);
+    for (int32_t i = 2; i <= n; ++i) {
+      const gdi::Point p = screen(i);
+      DrawXorSegment(c, gdi::Rect{prev.x, prev.y, p.x, p.y}, width);
+      prev = p;
+    }
+  } else {
+    Line.DrawLine(c, color, width, Koef);
+    if (look == 2) Line.DrawAllVertexes(c, Koef);
+    Line.DrawAllActiveVertexes(c, Koef);
+    Line.ClearFlagFirstDraw();
+  }
+  ShowOverlay();
+  return true;
+}
+
+bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices) {
+  CopyWindowToOverlay();
+  if (Line.CountPoints() < 1 || OverlayBitmap == nullptr) return false;
+  gdi::Canvas& c = OverlayBitmap->canvas();
+  Line.DrawLine(c, gdi::clYellow, 2, Project.KoefGaussScr);
+  if (Line.CountPoints() == 1 || AllVertices) Line.DrawAllVertexes(c, Project.KoefGaussScr);
+  ShowOverlay();
+  Line.ClearFlagFirstDraw();
+  return true;
 }

@@ -21,7 +21,12 @@ class ScrollBar;
 class StatusBar;
 class Form;
 }  // namespace ui
+namespace gdi {
+class Canvas;
+}
 class TZClassification;
+class TPolyPolyLineM;
+struct KoefAfType;
 
 extern bool DrawBusy;        // a drawing pass is running
 extern bool AbortRequested;  // the pass is asked to stop
@@ -69,6 +74,29 @@ void FillBitmap(gdi::Bitmap& Bitmap, gdi::Color Color);
 // The visible window of the back buffer onto the paint box.
 void CopyBackBuffer();
 void DrawMapAnchors();
+// The line being created or edited over the picture. Options: the look of
+// a line being created (0 XOR, 1 coloured, 2 coloured with vertex marks),
+// its colour and width; the look of a line being edited (0 coloured, 1 with
+// marks), its colour and width.
+extern int32_t CreateLineKind;
+extern gdi::Color CreateLineColor;
+extern int32_t CreateLineWidth;
+extern int32_t EditLineKind;
+extern gdi::Color EditLineColor;
+extern int32_t EditLineWidth;
+// The rubber-band segments the mouse handlers draw from the last vertex.
+extern gdi::Rect RubberSegment;
+extern gdi::Rect RubberSegmentNew;
+// The back buffer's window copied into the overlay, the line drawn on it
+// (through Koef, plane to screen), the overlay shown; false for a line
+// without points.
+bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef);
+// The line highlighted yellow, width 2, over a copy of the picture; every
+// vertex marked when AllVertices or when it has one point.
+bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices);
+void SetXorPen(int32_t Width, gdi::Canvas& Canvas);
+void DrawXorSegment(gdi::Canvas& Canvas, const gdi::Rect& Segment, int32_t Width);
+
 // "file of map 1" + "..." when more maps, then "   " + raster 1 (+ "...").
 std::string MainCaptionText();
 void UpdateMainCaption();

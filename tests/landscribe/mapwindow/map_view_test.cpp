@@ -1,5 +1,6 @@
 // The view of the map window: fits, zoom limits, the raster steps, history
 // and the status read-outs.
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/raster_standins.h"
 #include "map_window_fixture.h"
 
@@ -162,4 +163,27 @@ TEST_F(MapWindowTest, FailedRasterViewFitIsDetected) {
   RastrMode = false;
   ReleaseInterface(CurrRaster);
   EXPECT_EQ(calls.Destroyed, 1);
+}
+
+// The line being created or edited is drawn over a copy of the picture:
+// XOR segments, or coloured with the edit colour; the rubber band starts at
+// its last vertex; the picture itself is left alone.
+TEST_F(MapWindowTest, EditedLineOverThePicture) {
+  WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  TPolyPolyLineM line;
+  EXPECT_FALSE(DrawEditedLine(true, line, Project.KoefGaussScr));
+  const TPointDouble pts[3] = {{250, 100}, {250, 500}, {100, 500}};
+  line.AddSubObj(pts, 3);
+  const auto Sx = [](double Y) { return int(std::lround(10 + Y * 0.999)); };
+  const auto Sy = [](double X) { return int(std::lround(10 + (500 - X) * 0.998)); };
+  CreateLineKind = 0;
+  ASSERT_TRUE(DrawEditedLine(true, line, Project.KoefGaussScr));
+  EXPECT_EQ(OverlayBitmap->Pixel(Sx(300), Sy(250)), kMapBackground ^ 0xAAAAAA);
+  EXPECT_EQ(RubberSegment, (gdi::Rect{Sx(500), Sy(100), Sx(500), Sy(100)}));
+  ASSERT_TRUE(DrawEditedLine(false, line, Project.KoefGaussScr));
+  EXPECT_EQ(OverlayBitmap->Pixel(Sx(300), Sy(250)), EditLineColor);
+  EXPECT_EQ(Px(Sx(300), Sy(250)), kMapBackground);
+  line.Clear();
+  EXPECT_FALSE(DrawEditLineOverlay(line, false));
 }
