@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/Geodesy.h"
@@ -473,6 +474,34 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+std::string RasterReadOut(int32_t X, int32_t Y) {
+  TPointDouble s{double(X), double(Y)}, r{};
+  TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+  const int32_t col = RoundI(r.X), row = RoundI(r.Y);
+  std::string t = "M=" + std::to_string(RastrScale) + "; Xp=" + std::to_string(col) + "; Yp=" + std::to_string(row);
+  uint8_t v[8] = {};
+  const int32_t size = CurrRaster->GetCellSize();
+  if (size < 1 || size > 4 || !CurrRaster->GetPixel(col, row, v)) return t;
+  switch (size) {
+    case 1:
+      return t + "; Ярк=" + std::to_string(v[0]);
+    case 2: {
+      int16_t z;
+      std::memcpy(&z, v, 2);
+      return t + "; Z=" + std::to_string(z);
+    }
+    case 3:
+      return t + "; " + std::to_string(v[0]) + ":" + std::to_string(v[1]) + ":" + std::to_string(v[2]);
+    default: {
+      float z;
+      std::memcpy(&z, v, 4);
+      char buf[64];
+      std::snprintf(buf, sizeof buf, std::fabs(z) < 1e6f ? "%.2f" : "%.2e", double(z));
+      return t + "; Z=" + buf;
+    }
+  }
+}
+
 std::string FormatDegMinSec(double V) {
   double d, m, s;
   DegToDegMinSec(V, d, m, s);
@@ -509,6 +538,7 @@ bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]) {
   else
     Panels[3] = "B=" + FormatDegMinSec(B) + "; L=" + FormatDegMinSec(L);
   Panels[4] = "Xл=" + Fixed(lx, 0, 1) + "; Yл=" + Fixed(ly, 0, 1);
+  if (RastrMode && CurrRaster != nullptr) Panels[4] = RasterReadOut(X, Y);
   return true;
 }
 

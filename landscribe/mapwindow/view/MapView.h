@@ -88,5 +88,8 @@ void ClearStatusBar(ui::StatusBar* StatusBar);
 // The texts of the status panels for a cursor position (what UpdateStatusBar
 // writes); false when the cursor cannot be taken to the plane.
 bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]);
+// Panel 4 in raster mode: the zoom step, the raster-layer pixel under the
+// cursor and its value.
+std::string RasterReadOut(int32_t X, int32_t Y);
 // "B=" + degrees, minutes, seconds as panel 3 writes one value.
 std::string FormatDegMinSec(double V);

@@ -187,3 +187,59 @@ TEST_F(MapWindowTest, EditedLineOverThePicture) {
   line.Clear();
   EXPECT_FALSE(DrawEditLineOverlay(line, false));
 }
+
+namespace {
+// A raster of one value for every cell, cells of Size bytes.
+class TOneValueRaster final : public ITransformedRaster {
+ public:
+  TOneValueRaster(int32_t Size, const void* Value) : size_(Size) { std::memcpy(value_, Value, size_t(Size)); }
+  int32_t AddRef() override { return ++ref_; }
+  int32_t Release() override { return --ref_; }
+  int32_t GetImageWidth() override { return 100; }
+  int32_t GetImageHeight() override { return 100; }
+  int32_t GetTileWidth() override { return 100; }
+  int32_t GetTileHeight() override { return 100; }
+  int32_t GetCellSize() override { return size_; }
+  int64_t GetFileSize() override { return 0; }
+  bool GetPixel(int32_t, int32_t, void* v) override {
+    std::memcpy(v, value_, size_t(size_));
+    return true;
+  }
+  bool SetPixel(int32_t, int32_t, const void*) override { return false; }
+  bool GetPixelBlock(int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+  bool SetPixelBlock(int32_t, int32_t, int32_t, int32_t, const void*) override { return false; }
+  void* GetTile(int32_t, int32_t) override { return nullptr; }
+  IRaster* Fork(bool) override { return nullptr; }
+  bool ColRow2XY(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
+  bool XY2ColRow(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
+  bool IsReady() override { return true; }
+  bool Reload() override { return false; }
+
+ private:
+  int32_t size_;
+  uint8_t value_[8] = {};
+  int32_t ref_ = 0;
+};
+}  // namespace
+
+// In raster mode the status panel shows the step, the raster pixel and its
+// value by cell size.
+TEST(StatusBar, RasterPixelReadOut) {
+  const uint8_t b1 = 200, b3[3] = {1, 2, 3};
+  const int16_t z2 = -42;
+  const float z4 = 151.257f;
+  TOneValueRaster r1(1, &b1), r2(2, &z2), r3(3, b3), r4(4, &z4);
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 1;
+  const std::pair<ITransformedRaster*, const char*> rows[] = {
+      {&r1, "M=1; Xp=7; Yp=9; Ярк=200"},
+      {&r2, "M=1; Xp=7; Yp=9; Z=-42"},
+      {&r3, "M=1; Xp=7; Yp=9; 1:2:3"},
+      {&r4, "M=1; Xp=7; Yp=9; Z=151.26"},
+  };
+  for (const auto& [raster, text] : rows) {
+    CurrRaster = raster;
+    EXPECT_EQ(RasterReadOut(7, 9), text);
+  }
+  CurrRaster = nullptr;
+}
