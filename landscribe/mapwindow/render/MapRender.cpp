@@ -8,6 +8,7 @@
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/ClipUnitRect.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
@@ -372,12 +373,27 @@ bool StyleOfCurrent(ISFFile* sf, TZClassification* Classification, TStrokeGraph&
 
 // Whether the extent of the current object of SF, through Koef and the
 // shift, meets Window widened by the culling margin.
+// A geodetic point (degrees) in plane metres of the Gauss-Kruger zone Zone
+// on the Krasovsky ellipsoid, with the zone in the easting's millions.
+void GeodeticToPlane(int Zone, double& B, double& L) {
+  constexpr double kRad = M_PI / 180;
+  double x = 0, y = 0;
+  TransBL_XY_TMZone(Zone, ParEllKrasovsky, true, B * kRad, L * kRad, x, y);
+  B = x;
+  L = y + 500000.0 + Zone * 1000000.0;
+}
+
 // Inside: the box lies within the clip frame, so clipping would change
-// nothing.
+// nothing. ToPlane: geodetic extents are first taken to plane metres.
 bool InWindow(ISFFile* sf, const KoefAfType& Koef, const TRect& Window, int32_t ShiftX, int32_t ShiftY,
-              bool* Inside = nullptr) {
+              bool* Inside = nullptr, bool ToPlane = false) {
   TRectDouble g{};
   sf->GetGabarit(g);
+  if (ToPlane && !MetricCoords) {
+    const int zone = CalcNZoneByL(g.Top);
+    GeodeticToPlane(zone, g.Left, g.Top);
+    GeodeticToPlane(zone, g.Right, g.Bottom);
+  }
   double x1, y1, x2, y2;
   TransPointAf(Koef, g.Left, g.Top, x1, y1);
   TransPointAf(Koef, g.Right, g.Bottom, x2, y2);
@@ -392,8 +408,8 @@ bool InWindow(ISFFile* sf, const KoefAfType& Koef, const TRect& Window, int32_t 
 
 // DrawMapObject for the current object of map N.
 void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph& Style,
-                       bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY, int32_t ShiftX,
-                       gdi::Canvas& Canvas);
+                       bool ToPlane, bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY,
+                       int32_t ShiftX, gdi::Canvas& Canvas);
 
 }  // namespace
 
@@ -408,18 +424,17 @@ bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TS
 void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph Style,
                    bool ToPlane, bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY,
                    int32_t ShiftX, gdi::Canvas& Canvas) {
-  (void)ToPlane;
   if (N < 1 || N > Project.Count) return;
   TElProject& el = Project.ElProject[N];
   if (!el.SFFileVisible || el.SFFile == nullptr || !el.SFFile->GetNumbObject(Rec)) return;
-  DrawCurrentObject(N, Rec, Koef, MapScale, Style, ShowSel, ForceMarks, Window, ShiftY, ShiftX, Canvas);
+  DrawCurrentObject(N, Rec, Koef, MapScale, Style, ToPlane, ShowSel, ForceMarks, Window, ShiftY, ShiftX, Canvas);
 }
 
 namespace {
 
 void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph& Style,
-                       bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY, int32_t ShiftX,
-                       gdi::Canvas& Canvas) {
+                       bool ToPlane, bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY,
+                       int32_t ShiftX, gdi::Canvas& Canvas) {
   ISFFile* sf = Project.ElProject[N].SFFile;
   const char* code = sf->GetCharCode();
   int64_t codeNum = 0;
@@ -438,11 +453,12 @@ void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t M
   if (!(v == 0 || v <= ZoomFactor)) return;
 
   bool inside = false;
-  if (!InWindow(sf, Koef, Window, ShiftX, ShiftY, &inside)) return;
+  if (!InWindow(sf, Koef, Window, ShiftX, ShiftY, &inside, ToPlane)) return;
 
   const bool selected = ShowSel && InIndex(SelObjectsIndex, N, Rec);
   const bool hasSelHoles = ShowSel && InIndex(SelHoleObjectsIndex, N, Rec);
   if (!GetObjMetric2D3D(sf, *WorkMetric2, *WorkMetric3D)) return;
+  if (ToPlane && !MetricCoords) WorkMetric2->Trans_BL_XY(-1);
   KoefAfType k = Koef;
   k.c += ShiftX;
   k.f += ShiftY;
@@ -521,8 +537,8 @@ bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification) {
       if (sf == nullptr || !sf->GetNumbObject(rec)) continue;
       if (!InWindow(sf, el.KoefLocScr, window, BufOffsetX, BufOffsetY)) continue;
       StyleOfCurrent(sf, Classification, style);
-      DrawCurrentObject(N, rec, el.KoefLocScr, scale, style, ShowSelection, false, window, BufOffsetY, BufOffsetX,
-                        canvas);
+      DrawCurrentObject(N, rec, el.KoefLocScr, scale, style, false, ShowSelection, false, window, BufOffsetY,
+                        BufOffsetX, canvas);
     }
   }
   return true;

@@ -512,16 +512,20 @@ bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]) {
   for (auto& p : Panels) p.clear();
   double Xc, Yc;
   if (!TransPointAfBack(Project.KoefGaussScr, X, Y, Xc, Yc)) return false;
+  // The projections work in radians; the read-outs are in degrees.
+  constexpr double kDeg = 180 / M_PI;
   double B, L, Xg = Xc, Yg = Yc;
   if (MetricCoords) {
     TransXY_BL_TM(ParEllKrasovsky, true, Xc, Yc, B, L);
     const TGabarit& g = Project.Gabarit;
     if (g.Ymin != g.Ymax)
       TransXY_BL_TMZone(int(std::trunc(((g.Ymin + g.Ymax) / 2) / 1000000)), ParEllKrasovsky, true, Xc, Yc, B, L);
+    B *= kDeg;
+    L *= kDeg;
   } else {
     B = Xc;
     L = Yc;
-    TransBL_XY_TM(ParEllKrasovsky, true, B, L, Xg, Yg);
+    TransBL_XY_TM(ParEllKrasovsky, true, B / kDeg, L / kDeg, Xg, Yg);
   }
   CursorB = B;
   CursorL = L;

@@ -1,6 +1,7 @@
 // The view of the map window: fits, zoom limits, the raster steps, history
 // and the status read-outs.
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/raster_standins.h"
 #include "map_window_fixture.h"
 
@@ -242,4 +243,29 @@ TEST(StatusBar, RasterPixelReadOut) {
     EXPECT_EQ(RasterReadOut(7, 9), text);
   }
   CurrRaster = nullptr;
+}
+
+// A map in degrees reads its latitude and longitude straight, its plane
+// values through the projection; a plane map reads degrees through the
+// inverse.
+TEST_F(MapWindowTest, StatusReadsDegrees) {
+  WriteMap("deg.sf", {Obj("30000000", '3', Box(55.45, 37.4, 55.55, 37.6))}, {55.45, 37.4, 55.55, 37.6});
+  ASSERT_EQ(Open({Path("deg.sf")}), 1);
+  EXPECT_FALSE(MetricCoords);
+  double x, y;
+  TransPointAf(Project.KoefGaussScr, 55.5, 37.5, x, y);
+  std::string p[6];
+  ASSERT_TRUE(StatusTexts(int(std::lround(x)), int(std::lround(y)), p));
+  EXPECT_NEAR(CursorB, 55.5, 0.001);
+  EXPECT_NEAR(CursorL, 37.5, 0.001);
+  EXPECT_EQ(p[3].rfind("B= 55° 2", 0) == 0 || p[3].rfind("B= 55° 30'", 0) == 0, true) << p[3];
+  EXPECT_EQ(p[2].rfind("Xг= 615", 0), 0u) << p[2];  // about 6150 km north, in zone 7
+  EXPECT_NE(p[2].find("Yг= 7405"), std::string::npos) << p[2];
+
+  WriteMap("plane.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {6150000, 7400000, 6150500, 7401000});
+  ASSERT_EQ(Open({Path("plane.sf")}), 1);
+  EXPECT_TRUE(MetricCoords);
+  ASSERT_TRUE(StatusTexts(500, 200, p));
+  EXPECT_NEAR(CursorB, 55.5, 0.1);
+  EXPECT_NEAR(CursorL, 37.43, 0.01);  // 99.5 km west of zone 7's meridian, 39 degrees
 }
