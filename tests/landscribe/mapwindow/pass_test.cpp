@@ -203,3 +203,29 @@ TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
   EXPECT_EQ(Project.KoefBackBuf.Current, std::min(afterOpen + 1, 5));
   DropForm(form);
 }
+
+// A scroll-bar step moves the view by the step's plane distance once the
+// scroll ends: east for the horizontal bar, south for the vertical one.
+TEST_F(PassTest, ScrollBarsShiftTheView) {
+  auto* form = MakeForm();
+  ASSERT_EQ(Open(files_), 3);
+  ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+  ASSERT_GT(form->ScrollBarH->PageSize(), 0);
+  // The transform is a packed record: its values are copied out to compare.
+  const auto c = [] { return double(Project.KoefGaussScr.c); };
+  const auto f = [] { return double(Project.KoefGaussScr.f); };
+  const double c0 = c();
+  const int32_t h = ScrollPosH;
+  form->ScrollBarH->Scroll(ui::ScrollCode::LineDown);
+  EXPECT_EQ(c(), c0);  // nothing until the scroll ends
+  form->ScrollBarH->Scroll(ui::ScrollCode::EndScroll);
+  const int32_t steps = ScrollPosH - h;
+  ASSERT_GT(steps, 0);
+  EXPECT_NEAR(c0 - c(), steps * ScrollUnit * KtekB, 1.0);
+  const double c1 = c(), f1 = f();
+  form->ScrollBarV->Scroll(ui::ScrollCode::LineDown);
+  form->ScrollBarV->Scroll(ui::ScrollCode::EndScroll);
+  EXPECT_LT(f(), f1);
+  EXPECT_EQ(c(), c1);
+  DropForm(form);
+}
