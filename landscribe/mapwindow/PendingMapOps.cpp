@@ -33,7 +33,20 @@ bool CalcGaussMeter(TElProject& El) {
 
 bool VerifySheetFrame(TElProject& El) { return El.BaseSF.GaussUnit >= 1 && El.BaseSF.GaussUnit <= 3; }
 
-bool SaveChangedMaps(const std::string&) { return true; }
+bool SaveChangedMaps(const std::string& Suffix) {
+  bool ok = true;
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    TElProject& el = Project.ElProject[i];
+    if (el.SFFile == nullptr || !el.SFFile->GetChanged()) continue;
+    std::string name;
+    if (!Suffix.empty()) name = el.FileName.substr(0, el.FileName.find_last_of('.')) + Suffix + ".sf";
+    if (!el.SFFile->SaveToFile(name.c_str())) {
+      ui::MessageBox("Не записан " + el.FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      ok = false;
+    }
+  }
+  return ok;
+}
 
 void CloseAllMapFiles() {
   for (int32_t i = 1; i <= Project.Count && i <= kMaxProjectMaps; ++i) {

@@ -3,6 +3,7 @@
 // nesting one, and a close confirmed meanwhile lets the pass unwind first.
 // Also the start-up step and the main window's classification.
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/PendingMapOps.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "map_window_fixture.h"
 #include "platform/sys/file.h"
@@ -227,5 +228,35 @@ TEST_F(PassTest, ScrollBarsShiftTheView) {
   form->ScrollBarV->Scroll(ui::ScrollCode::EndScroll);
   EXPECT_LT(f(), f1);
   EXPECT_EQ(c(), c1);
+  DropForm(form);
+}
+
+// A save chosen on closing that fails keeps the maps open with their edits
+// and refuses the close; declining the save closes.
+TEST_F(PassTest, AFailedSaveKeepsTheMapsOpen) {
+  auto* form = MakeForm();
+  WorkOnCopy = true;
+  ASSERT_EQ(Open({files_[0]}), 1);
+  ISFFile* sf = Project.ElProject[1].SFFile;
+  ASSERT_TRUE(sf->GetNumbObject(1));
+  ASSERT_TRUE(sf->SetAttribLine("9:edited/"));
+  ASSERT_TRUE(sf->GetChanged());
+  // The map's own file becomes a folder: saving onto it fails.
+  ASSERT_TRUE(sys::DeleteFile(files_[0]));
+  ASSERT_TRUE(sys::CreateDir(files_[0]));
+  int answer = ui::mrOk;
+  MapWindowHooks().AskSave = [&](std::string&) { return answer; };
+  bool can = true;
+  form->FormCloseQuery(can);
+  EXPECT_FALSE(can);
+  EXPECT_FALSE(CloseAllMaps());
+  EXPECT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+  answer = ui::mrCancel;
+  form->FormCloseQuery(can);
+  EXPECT_TRUE(can);
+  EXPECT_TRUE(CloseAllMaps());
+  EXPECT_EQ(Project.Count, 0);
+  sys::RemoveDir(files_[0]);
   DropForm(form);
 }
