@@ -212,3 +212,26 @@ TEST_F(MapWindowTest, MissingLibrariesAreReported) {
   EXPECT_EQ(texts, (std::vector<std::string>{base + ".pgm", base + ".vgm", base + ".lin", base + ".plg"}));
   EXPECT_EQ(form.VectorSigns->Count(), 0);
 }
+
+// A vector sign without an extent height keeps its own size instead of
+// dividing by zero.
+TEST_F(MapWindowTest, FlatVectorSignKeepsItsSize) {
+  TVectorSign flat;
+  flat.Objs.push_back(MakeDrawObj(1, 0x0000FF, {{-10, 0}, {10, 0}}));
+  std::string stream;
+  WriteVectorSign(stream, flat);
+  SaveSymbolLibrary(ExeDir + ExeName + ".vgm", 'V', {stream});
+  TSfDrawForm form;
+  SfDrawForm = &form;
+  int32_t w = -1, h = -1;
+  form.VectorSigns->GetSizeVZn(1, w, h);
+  ASSERT_EQ(h, 0);
+  AddStyle("10000001", 1, "x 0 1 1 1");
+  WriteMap("a.sf", {Obj("10000001", '1', {{250, 500, 0}})}, kFrame, 25000);
+  ASSERT_EQ(Open({Path("a.sf")}), 1);
+  const int y = int(std::nearbyint(Sy(250))), x = int(std::nearbyint(Sx(500)));
+  // Turned by 90 degrees, as a one-point sign is: 20 pixels upright.
+  EXPECT_GT(Count(kRed, x - 2, y - 12, x + 3, y + 12), 15);
+  EXPECT_EQ(Count(kRed, x - 2, y - 60, x + 3, y - 13) + Count(kRed, x - 2, y + 13, x + 3, y + 60), 0);
+  SfDrawForm = nullptr;
+}
