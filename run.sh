@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release configuration and starts Landscribe with the given maps
-# (on the sample data when none is named).
+# (on the sample legend and the map over it when none is named).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh
@@ -9,13 +9,18 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # reuses the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLS_TESTS=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+cmake --build build-release -j "${LS_JOBS:-$(nproc)}"
 if [ ! -x build-release/bin/Landscribe ]; then
   echo "Everything is built; the program Landscribe is not built yet."
   exit 0
 fi
-if [ $# -eq 0 ] && [ -x build-release/bin/make_samples ]; then
+# The main classification and the symbol libraries lie next to the program,
+# which needs them whatever maps it opens; the sample maps go beside them.
+if [ -x build-release/bin/make_samples ]; then
   build-release/bin/make_samples build-release/samples-data >/dev/null
-  set -- build-release/samples-data/*.sf
+  # With no maps named: the legend first, then the map lying over it.
+  if [ $# -eq 0 ]; then
+    set -- build-release/samples-data/legend.sf build-release/samples-data/overlap.sf
+  fi
 fi
 exec build-release/bin/Landscribe "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test through CTest.
+# Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer,
+# warnings as errors) and runs every test through CTest; arguments go to
+# ctest (e.g. ./test.sh -R kernel).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh
@@ -10,7 +11,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # reuses the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DLS_SANITIZE=ON -DLS_TESTS=ON -DLS_BENCH=OFF >/dev/null
+      -DLS_SANITIZE=ON -DLS_TESTS=ON -DLS_BENCH=OFF -DLS_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"

@@ -1,12 +1,18 @@
 // The editing and view helpers at the sizes of real work: label points of
 // areas of 10^5 and 10^6 vertices with holes, sheet names of many points,
 // joining long lines, trimming many-part geometries, drawing a long line and
-// moving the rubber band over a large geometry. Times per vertex (or per
-// call) should stay flat as the sizes grow.
+// moving the rubber band over a large geometry. Each step runs at two sizes
+// and reports its time per point (per_pt; per_move for the rubber band,
+// whose work should not depend on the size), which should stay flat as the
+// sizes grow. BM_JoinLinesMemoryFloor moves the same bytes as the join
+// with plain memmove and memcpy: the least a join in front can cost, and
+// how much of the growth the memory itself adds once the points no longer
+// fit in the cache.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -22,6 +28,15 @@
 namespace {
 
 using Pts = std::vector<TPointDouble>;
+
+// Time per item (shown with its unit, e.g. 460ps), beside the items per
+// second.
+void CostPer(benchmark::State& state, const char* name, int64_t itemsPerIteration) {
+  state.SetItemsProcessed(state.iterations() * itemsPerIteration);
+  state.counters[name] =
+      benchmark::Counter(static_cast<double>(itemsPerIteration),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 // A closed star of n vertices around the origin (radii alternating between
 // 60 and 100 km), with a square hole of 40 km in its middle, so that the
@@ -49,24 +64,24 @@ void BM_LabelPoint(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(CalcLabelPoint(false, &m, x, y));
   }
-  state.SetItemsProcessed(state.iterations() * n);
+  CostPer(state, "per_pt", n);
 }
 BENCHMARK(BM_LabelPoint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The sheet names of n points spread over the world.
 void BM_SheetNames(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
   std::mt19937 rng(1);
   std::uniform_real_distribution<double> dl(-179.9, 179.9), db(-83.9, 83.9);
-  std::vector<std::pair<double, double>> pts(4096);
+  std::vector<std::pair<double, double>> pts(static_cast<size_t>(n));
   for (auto& p : pts) p = {dl(rng), db(rng)};
   std::string name, code;
-  size_t i = 0;
   for (auto _ : state) {
-    const auto& p = pts[i++ & 4095];
-    benchmark::DoNotOptimize(GetNomenclature200(name, code, p.first, p.second));
+    for (const auto& p : pts) benchmark::DoNotOptimize(GetNomenclature200(name, code, p.first, p.second));
   }
-  state.SetItemsProcessed(state.iterations());
+  CostPer(state, "per_pt", n);
 }
-BENCHMARK(BM_SheetNames);
+BENCHMARK(BM_SheetNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Joins a line of n points in front of another of n points (the joined line
 // ahead in its own order), then takes it off again.
@@ -87,9 +102,34 @@ void BM_JoinLines(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(line.UnionPolyMetric(other));
   }
-  state.SetItemsProcessed(state.iterations() * 2 * n);
+  const TPointDouble first = line.GetMetricVal(1), last = line.GetMetricVal(2 * n);
+  if (line.CountPoints() != 2 * n || line.CountPoly() != 1 || first.X != b.front().X || last.X != a.back().X) {
+    state.SkipWithError("the joined line is not the other line followed by this one");
+  }
+  CostPer(state, "per_pt", 2 * int64_t{n});
 }
 BENCHMARK(BM_JoinLines)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The bytes BM_JoinLines moves, moved by the C library alone: this line's
+// points make room, the other line's points fill it.
+void BM_JoinLinesMemoryFloor(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  Pts line(2 * n + 10), a(n), b(n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = {static_cast<double>(i), 0};
+    b[i] = {static_cast<double>(i) - static_cast<double>(n) - 1, 1};
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(line.data(), a.data(), n * sizeof(TPointDouble));
+    state.ResumeTiming();
+    std::memmove(line.data() + n, line.data(), n * sizeof(TPointDouble));
+    std::memcpy(line.data(), b.data(), n * sizeof(TPointDouble));
+    benchmark::ClobberMemory();
+  }
+  CostPer(state, "per_pt", 2 * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_JoinLinesMemoryFloor)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A multi-part area of n points in parts of 3 to 6 points, trimmed to an
 // area of several parts (every part of fewer than 3 points after the first
@@ -112,7 +152,11 @@ void BM_TrimManyParts(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(CorrectMetricForLoc(9, &m));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.size()));
+  const int64_t left = static_cast<int64_t>(p.size()) - 2 * (k / 4);
+  if (m.CountPoly() != k - k / 4 || m.CountPoints() != left) {
+    state.SkipWithError("the trimmed area kept other parts than those of three points and more");
+  }
+  CostPer(state, "per_pt", static_cast<int64_t>(p.size()));
 }
 BENCHMARK(BM_TrimManyParts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -137,7 +181,7 @@ void BM_DrawLine(benchmark::State& state) {
     benchmark::DoNotOptimize(line.DrawLine(bmp.canvas(), gdi::clBlue, 1, k));
     bmp.canvas().Flush();
   }
-  state.SetItemsProcessed(state.iterations() * n);
+  CostPer(state, "per_pt", n);
 }
 BENCHMARK(BM_DrawLine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
@@ -159,7 +203,7 @@ void BM_RubberBand(benchmark::State& state) {
     benchmark::DoNotOptimize(line.ShowAngle(100 + i % 800, 100 + (i * 7) % 800, bmp.canvas(), k));
   }
   bmp.canvas().Flush();
-  state.SetItemsProcessed(state.iterations());
+  CostPer(state, "per_move", 1);
 }
 BENCHMARK(BM_RubberBand)->Arg(100000)->Arg(1000000);
 

@@ -2,11 +2,14 @@
 // The int64-keyed and string-keyed indices against std::map and
 // std::unordered_map: 1,000,000 random keys inserted, all found, all deleted.
 // Each benchmark's time is the whole cycle; the counters give each phase in
-// nanoseconds per key.
+// nanoseconds per key. Every find must give the value the key was inserted
+// with (the first one for a repeated key), and after the deletes no key may
+// be found and the index must be empty; a failed check ends the program.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -44,6 +47,30 @@ const std::vector<std::string>& TextKeys() {
   return keys;
 }
 
+// The value each key is found with: the position of its first insertion.
+template <class Key>
+std::vector<int32_t> FirstPositions(const std::vector<Key>& keys) {
+  std::unordered_map<Key, int32_t> first;
+  std::vector<int32_t> v(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) v[i] = first.try_emplace(keys[i], int32_t(i)).first->second;
+  return v;
+}
+
+const std::vector<int32_t>& IntValues() {
+  static const std::vector<int32_t> v = FirstPositions(IntKeys());
+  return v;
+}
+
+const std::vector<int32_t>& TextValues() {
+  static const std::vector<int32_t> v = FirstPositions(TextKeys());
+  return v;
+}
+
+[[noreturn]] void Fail(const char* what, size_t i) {
+  std::fprintf(stderr, "check failed: %s, key %zu\n", what, i);
+  std::abort();
+}
+
 using Clock = std::chrono::steady_clock;
 
 struct Phases {
@@ -65,6 +92,7 @@ struct Phases {
 
 void BM_II64(benchmark::State& state) {
   const auto& keys = IntKeys();
+  const auto& want = IntValues();
   Phases p;
   for (auto _ : state) {
     void* h = CreateII64();
@@ -74,12 +102,20 @@ void BM_II64(benchmark::State& state) {
     });
     p.find += Phases::Time([&] {
       int32_t v;
-      for (auto k : keys)
-        if (FindII64(h, k, &v)) sum += v;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!FindII64(h, keys[i], &v) || v != want[i]) Fail("find", i);
+        sum += v;
+      }
     });
     p.erase += Phases::Time([&] {
       for (auto k : keys) DeleteII64(h, k);
     });
+    state.PauseTiming();
+    int32_t v;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (FindII64(h, keys[i], &v)) Fail("delete", i);
+    if (CountII64(h) != 0) Fail("delete: count", 0);
+    state.ResumeTiming();
     benchmark::DoNotOptimize(sum);
     FreeII64(h);
   }
@@ -89,6 +125,7 @@ void BM_II64(benchmark::State& state) {
 template <class Map>
 void BM_StdInt(benchmark::State& state) {
   const auto& keys = IntKeys();
+  const auto& want = IntValues();
   Phases p;
   for (auto _ : state) {
     Map m;
@@ -97,14 +134,20 @@ void BM_StdInt(benchmark::State& state) {
       for (size_t i = 0; i < keys.size(); ++i) m.try_emplace(uint64_t(keys[i]), int32_t(i));
     });
     p.find += Phases::Time([&] {
-      for (auto k : keys) {
-        auto it = m.find(uint64_t(k));
-        if (it != m.end()) sum += it->second;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = m.find(uint64_t(keys[i]));
+        if (it == m.end() || it->second != want[i]) Fail("find", i);
+        sum += it->second;
       }
     });
     p.erase += Phases::Time([&] {
       for (auto k : keys) m.erase(uint64_t(k));
     });
+    state.PauseTiming();
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (m.count(uint64_t(keys[i])) != 0) Fail("delete", i);
+    if (!m.empty()) Fail("delete: count", 0);
+    state.ResumeTiming();
     benchmark::DoNotOptimize(sum);
   }
   p.Report(state);
@@ -112,6 +155,7 @@ void BM_StdInt(benchmark::State& state) {
 
 void BM_SI(benchmark::State& state) {
   const auto& keys = TextKeys();
+  const auto& want = TextValues();
   Phases p;
   for (auto _ : state) {
     void* h = CreateSI();
@@ -121,12 +165,20 @@ void BM_SI(benchmark::State& state) {
     });
     p.find += Phases::Time([&] {
       int32_t v;
-      for (const auto& k : keys)
-        if (FindSI(h, k.c_str(), &v)) sum += v;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (!FindSI(h, keys[i].c_str(), &v) || v != want[i]) Fail("find", i);
+        sum += v;
+      }
     });
     p.erase += Phases::Time([&] {
       for (const auto& k : keys) DeleteSI(h, k.c_str());
     });
+    state.PauseTiming();
+    int32_t v;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (FindSI(h, keys[i].c_str(), &v)) Fail("delete", i);
+    if (CountSI(h) != 0) Fail("delete: count", 0);
+    state.ResumeTiming();
     benchmark::DoNotOptimize(sum);
     FreeSI(h);
   }
@@ -137,6 +189,7 @@ void BM_SI(benchmark::State& state) {
 template <class Map>
 void BM_StdText(benchmark::State& state) {
   const auto& keys = TextKeys();
+  const auto& want = TextValues();
   Phases p;
   for (auto _ : state) {
     Map m;
@@ -145,14 +198,20 @@ void BM_StdText(benchmark::State& state) {
       for (size_t i = 0; i < keys.size(); ++i) m.try_emplace(std::string(keys[i].c_str()), int32_t(i));
     });
     p.find += Phases::Time([&] {
-      for (const auto& k : keys) {
-        auto it = m.find(std::string(k.c_str()));
-        if (it != m.end()) sum += it->second;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = m.find(std::string(keys[i].c_str()));
+        if (it == m.end() || it->second != want[i]) Fail("find", i);
+        sum += it->second;
       }
     });
     p.erase += Phases::Time([&] {
       for (const auto& k : keys) m.erase(std::string(k.c_str()));
     });
+    state.PauseTiming();
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (m.count(keys[i]) != 0) Fail("delete", i);
+    if (!m.empty()) Fail("delete: count", 0);
+    state.ResumeTiming();
     benchmark::DoNotOptimize(sum);
   }
   p.Report(state);

@@ -3,7 +3,8 @@
 # side with their baselines. Usage: bench/run.sh [name-substring]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils
+bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
+  libcgal-dev libmpfr-dev
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)
 # reuses the cache.

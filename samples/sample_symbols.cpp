@@ -6,6 +6,7 @@
 #include "landscribe/mapwindow/symbols/SampleSymbols.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
+#include "samples/SampleData.h"
 
 // Writes "Landscribe.pgm", ".vgm", ".lin" and ".plg" into Dir and lists
 // every entry: library, number, what it shows.

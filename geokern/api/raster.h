@@ -9,7 +9,10 @@
 // Destroy: the implementing class declares it as its first own virtual.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <utility>
 
+#include "geokern/api/bound.h"
 #include "geokern/api/support.h"
 #include "geokern/export.h"
 #include "geokern/vector/records.h"
@@ -17,6 +20,7 @@
 namespace gdi {
 class Canvas;
 }
+class ITransform;
 
 // One palette colour as it crosses the boundary: red, green, blue.
 #pragma pack(push, 1)
@@ -136,6 +140,69 @@ class IDemHistogramm : public IApiObject {
 
 // A new, empty height histogram (count 0), or null.
 GK_API IDemHistogramm* CreateDemHistogramm();
+// Writes the "_hstgrmm" file of every cell inside the image of a raster of
+// 2-byte heights; false when the file cannot be made.
+GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster);
+// A 65536-entry palette of heights graded in grey over min .. max (a linear
+// ramp, or equalised by the counts of the histogram when the range is wide),
+// with fixed colours for the ocean, height 0, undefined and marked cells.
+// A null colour keeps the default. Count 0, or null.
+GK_API IPalette* DemHisto2LimitedPalette(IDemHistogramm* histogram, int32_t min, const PALETTERGB* below, int32_t max,
+                                         const PALETTERGB* above, const PALETTERGB* ocean, const PALETTERGB* zero,
+                                         const PALETTERGB* undefined, const PALETTERGB* marked);
+// The same fixed colours with black over min .. max, for the caller to fill.
+GK_API IPalette* DemHisto2CustomPalette(IDemHistogramm* histogram, int32_t min, int32_t max, const PALETTERGB* ocean,
+                                        const PALETTERGB* zero, const PALETTERGB* undefined, const PALETTERGB* marked);
+
+namespace mt {
+
+// Thrown when the memory context or the bitmap of a drawing cannot be made;
+// the drawing functions let it pass to the caller.
+class GK_CLASS MtException {
+ public:
+  MtException(int32_t code, std::string message) : code_(code), message_(std::move(message)) {}
+  int32_t Code() const { return code_; }
+  const std::string& Message() const { return message_; }
+
+ private:
+  int32_t code_;
+  std::string message_;
+};
+
+}  // namespace mt
+
+// Drawing a window of a raster into a canvas. The window shows raster pixel
+// (rasterCol, rasterRow) at its top-left pixel; zoom -1, 0 and 1 show one
+// raster pixel per window pixel, z >= 2 each raster pixel as z x z, z <= -2
+// every |z|-th raster pixel (of the columns and rows that are multiples of
+// |z|). Only the part of the window the image covers reaches the canvas.
+GK_API bool Raster2Dc(gdi::Canvas* dc, int32_t x, int32_t y, int32_t width, int32_t height, IRaster* raster,
+                      int32_t rasterCol, int32_t rasterRow, int32_t zoom, IPalette* palette, uint32_t rop);
+// The part (x0, y0, w, h) of a width x height window that the image covers.
+GK_API bool VisibleRect(IRaster* raster, int32_t rasterCol, int32_t rasterRow, int32_t zoom, int32_t width,
+                        int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
+GK_API bool VisibleRect2(int32_t imageWidth, int32_t imageHeight, int32_t rasterCol, int32_t rasterRow, int32_t zoom,
+                         int32_t width, int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
+// The cells of a magnified (zoom >= 2) or reduced (zoom <= -2) window into
+// buffer; cells the image does not provide keep what buffer held.
+GK_API bool RasterUpScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+                          int32_t rasterRow, int32_t zoom);
+GK_API bool RasterDownScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+                            int32_t rasterRow, int32_t zoom);
+// The map point of window pixel (x, y) through transform (raster to map).
+GK_API bool RasterWindow2Map(base::VERTEX* out, int32_t x, int32_t y, int32_t rasterCol, int32_t rasterRow,
+                             int32_t zoom, ITransform* transform);
+// Map coordinates to pixels of that window (count 0), or null.
+GK_API ITransform* CreateMap2RasterWindowAffineTransform(ITransform* transform, int32_t rasterCol, int32_t rasterRow,
+                                                         int32_t zoom);
+
+// A raster with its previews (files beside it with the same name and other
+// extensions, each an integer reduction of it) as a view (count 0), or null.
+GK_API IRasterView* OpenRasterView(const char* path);
+// Whether a raster has at least one preview beside it.
+GK_API bool IsRasterPreviewPresent(const char* path);
+// As ReadRasterHead for raster files.
+GK_API int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len);
 
 // The head of a raster file: the first 264 bytes, little-endian. Bytes 0-87
 // are the library's; from XResolution on the writer's own part, which the
@@ -205,3 +272,54 @@ GK_API ITransform* LoadAffineTransformGeo(const char* path);
 // Rotation, one scale and a shift (X = a x + b y + c, Y = a y - b x + d).
 GK_API ITransform* CreateOrtoTransform(const base::VERTEX* to, const base::VERTEX* from, int32_t count);
 GK_API ITransform* LoadOrtoTransform(const char* path);
+
+// Raster files without a raster object. None of them catches exceptions.
+// A new stored raster file of width x height cells in tiles of tileWidth x
+// tileHeight, bytesPerPixel each, its tiles from max(dataOffset, 264); false
+// when the file exists, any size is below 1, the size does not fit 64 bits
+// or the file cannot be made that long (then it is deleted).
+GK_API bool CreateRaster(const char* path, int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
+                         int32_t bytesPerPixel, int32_t dataOffset);
+// Reads the first len bytes (264 at least) of a raster file into buffer;
+// the head's HeadSize, 0 on failure.
+GK_API int32_t ReadRasterHead(const char* path, void* buffer, int32_t len);
+// Writes HeadSize = len and bytes 88 .. len - 1 of head; len, or 0 when
+// refused (len below 264 or reaching into the tiles, the tile table or past
+// the end of the file).
+GK_API int32_t WriteRasterHead(const char* path, const void* head, int32_t len);
+// The number of tiles covering imageSize pixels; 0 for a tile size below 1.
+GK_API int32_t TileCount(int32_t tileSize, int32_t imageSize);
+// Runs of a uint16 count (1 .. 65535) and one cell. dst has room for srcLen
+// bytes; the bytes written, 0 when the cells do not shrink.
+GK_API int32_t RleCompress(void* dst, const void* src, int32_t srcLen, int32_t cellSize);
+// True when the runs give exactly dstLen bytes; a run that would pass dstLen
+// or a cell cut off by the end of src gives false.
+GK_API bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t srcLen, int32_t cellSize);
+// Ties the centres of the four corner pixels of a columns x rows raster over
+// bound to the map: a table of map X, map Y, column, row saved at path.
+GK_API bool WriteRasterBound(const char* path, int32_t columns, int32_t rows, const BOUND* bound);
+// Writes 16-bit values from fromValue to toValue along the segment from
+// `from` to `to` (map points), inside bound when given. Mode 0 writes every
+// cell, 1 raises and 2 lowers cells (9998 counts as 0, 9999 and above are
+// always written). False only for a null argument or an end that is not finite.
+GK_API bool RasterizeLineBounded(ITransformedRaster* raster, const BOUND* bound, const base::VERTEX* from,
+                                 const base::VERTEX* to, double fromValue, double toValue, int32_t mode);
+// Fills every cell whose centre (ColRow2XY of its column and row) lies in
+// the triangle with the plane through the three values, rounded to 16 bits,
+// under the modes of RasterizeLineBounded. Cells on an edge shared by two
+// triangles go to one of them. The raster's georeference places the cells:
+// corner and the cell sizes are not read.
+GK_API bool RasterizeTriangle(ITransformedRaster* raster, const base::VERTEX* corner, double cellWidth,
+                              double cellHeight, const base::VERTEX* triangle, const double* values, int32_t mode);
+
+// Palettes (count 0), or null on any failure. The three loaders are one
+// operation: a "palette_" file or a "_hstgrmm" histogram file.
+GK_API IPaletteEx* LoadPalette(const char* path);
+GK_API IPaletteEx* LoadPaletteEx(const char* path);
+GK_API IPaletteEx* DemHistogramm2Palette(const char* path);
+// n colours (all black for a null array); null when n is outside 0 .. 65536.
+GK_API IPaletteEx* BuildPaletteRgb(const PALETTERGB* rgb, int32_t n);
+// 65536 entries coloured from the histogram of the 16-bit values.
+GK_API IPaletteEx* DemValues2Palette(const int16_t* values, int32_t count);
+GK_API bool SavePalette(const char* path, IPalette* palette);
+GK_API bool SavePaletteRgb(const char* path, const PALETTERGB* rgb, int32_t n);

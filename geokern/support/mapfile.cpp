@@ -222,6 +222,13 @@ bool TFileWriter64::Write(const void* data, size_t length) {
     return false;
   }
   const int64_t end = pos_ + int64_t(length);
+  // A write wholly within the gathered bytes (a record head completed after
+  // its body) changes them where they are, without writing anything out.
+  if (buf_len_ > 0 && pos_ >= buf_start_ && end <= buf_start_ + int64_t(buf_len_)) {
+    std::memcpy(buf_.get() + (pos_ - buf_start_), data, length);
+    pos_ = end;
+    return true;
+  }
   if (end > reserved_) {
     int64_t want = (std::max(logical_, end) / step_ + 1) * step_;
     // Reserve the blocks now, so that the bytes taken can always be written

@@ -91,12 +91,14 @@ std::string GetFileDrive(const std::string& path) { return SplitPath(path).drive
 
 std::string GetFileDir(const std::string& path) {
   TPathParts p = SplitPath(path);
-  std::string dir = p.dir;
-  if (dir.empty())
-    dir = "\\";
-  else if (dir.back() != '/')
-    dir.back() = '\\';
-  return p.drive + dir;
+  std::string dir = p.drive;
+  if (p.dir.empty()) {
+    dir += '\\';
+  } else {
+    dir += p.dir;
+    if (dir.back() != '/') dir.back() = '\\';
+  }
+  return dir;
 }
 
 std::string GetParentDir(const std::string& path) {

@@ -244,20 +244,25 @@ bool TPolyPolyLineM::CopyActiveMetricTo(TPolyPolyLineM& PolyLine1) const {
 bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
   const int m = Metr.CountPoints();
   if (Metr.CountPoly() != 1 || m < 1 || Metr.GetArrCountVal(1) != m || CountPoly() > 1) return false;
-  // A copy first: Metr may be this geometry itself.
-  std::vector<TPointDouble> add(static_cast<size_t>(m));
-  for (int i = 1; i <= m; ++i) add[static_cast<size_t>(i - 1)] = Metr.GetMetricVal(i);
+  // The other line's points are read in place; only a join with itself
+  // needs a copy, since the deletion below would move them.
+  std::vector<TPointDouble> own;
+  const TPointDouble* add = const_cast<TPolyMetric&>(Metr).GetPointerToPoints();  // only read
+  if (&Metr == this) {
+    own.assign(add, add + m);
+    add = own.data();
+  }
 
   const int n = CountPoints();
   if (n == 0) {
     const int32_t cnt = m;
     ClearAllActiveVertexes();
-    if (!SetMetric(add.data(), &cnt, 1)) return false;
+    if (!SetMetric(add, &cnt, 1)) return false;
     SetMetricVal(1, GetMetricVal(1));  // an edit, not a fresh load
     return true;
   }
   const TPointDouble F = GetMetricVal(1), L = GetMetricVal(n);
-  const TPointDouble f = add.front(), l = add.back();
+  const TPointDouble f = add[0], l = add[m - 1];
   auto dist = [](const TPointDouble& a, const TPointDouble& b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
   const double d[4] = {dist(F, f), dist(F, l), dist(L, f), dist(L, l)};
   int win = 0;
@@ -265,12 +270,13 @@ bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
     if (d[i] < d[win]) win = i;
   }
 
+  // Metr reversed (first-first) or in its own order (first-last) ahead of
+  // this line, in its own order (last-first) or reversed (last-last) behind
+  // it; its points are written straight into place, with no copy between.
   if (win <= 1) {
     if (d[win] == 0) DelVertex(1);
-    // Metr reversed (first-first) or in its own order (first-last) ahead of
-    // this line; the active vertices move with their points.
-    const bool ok = win == 0 ? InsertPartMetricWithDirect(1, add.data(), m, 1)
-                             : InsertPartMetricWithDirect(1, add.data(), 1, m);
+    // The active vertices move with their points.
+    const bool ok = win == 0 ? InsertPartMetricWithDirect(1, add, m, 1) : InsertPartMetricWithDirect(1, add, 1, m);
     if (ok) {
       if (fNumbActiveVertex1 > 0) fNumbActiveVertex1 += m;
       if (fNumbActiveVertex2 > 0) fNumbActiveVertex2 += m;
@@ -278,8 +284,8 @@ bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
     return ok;
   }
   if (d[win] == 0) DelEndVertex();
-  if (win == 3) std::reverse(add.begin(), add.end());
-  return AddPointsToLastSubObj(add.data(), m);
+  if (win == 2) return AddPointsToLastSubObj(add, m);
+  return InsertPartMetricWithDirect(CountPoints() + 1, add, m, 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -78,14 +79,22 @@ bool TDoubleDoubleCont::InsertPoints(int32_t ind, const TPointDouble* Metric, in
 bool TDoubleDoubleCont::InsertPartMetricWithDirect(int32_t indIns, const TPointDouble* Metric, int32_t ind1,
                                                    int32_t ind2) {
   if (!Metric || indIns < 1 || indIns > fSpis.Count + 1 || ind1 < 1 || ind2 < 1) return false;
-  std::vector<TPointDouble> part;
-  if (ind1 <= ind2) {
-    part.assign(Metric + (ind1 - 1), Metric + ind2);
-  } else {
-    part.reserve(size_t(ind1 - ind2 + 1));
-    for (int32_t i = ind1; i >= ind2; --i) part.push_back(Metric[i - 1]);
+  if (ind1 <= ind2) return InsertPoints(indIns, Metric + (ind1 - 1), ind2 - ind1 + 1);
+  const int32_t n = ind1 - ind2 + 1;
+  if (OwnsPointer(Metric)) {
+    // A piece of this very list: taken aside before the points move.
+    std::vector<TPointDouble> part(Metric + (ind2 - 1), Metric + ind1);
+    std::reverse(part.begin(), part.end());
+    return InsertPoints(indIns, part.data(), n);
   }
-  return InsertPoints(indIns, part.data(), int32_t(part.size()));
+  // Straight into the gap, so that a long piece is not copied twice.
+  if (!Reserve(int64_t(fSpis.Count) + n)) return false;
+  TPointDouble* gap = fSpis.Arr + (indIns - 1);
+  std::memmove(static_cast<void*>(gap + n), gap, size_t(fSpis.Count - indIns + 1) * sizeof(TPointDouble));
+  std::reverse_copy(Metric + (ind2 - 1), Metric + ind1, gap);
+  fSpis.Count += n;
+  fFlagChange = true;
+  return true;
 }
 
 bool TDoubleDoubleCont::SetSimpleMetric(const TPointDouble* Metric, int32_t Cnt) {

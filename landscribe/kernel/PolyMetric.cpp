@@ -283,6 +283,37 @@ bool TPolyMetric::DelSubObj(int SubObj) {
   return true;
 }
 
+bool TPolyMetric::KeepSubObjs(bool (*Keep)(int SubObj, int Count)) {
+  const int parts = CountPoly();
+  if (parts == 0 || !CountsConsistent()) return false;
+  TPointDouble* base = fMetric.GetPointerToMetric();
+  int32_t* counts = fArrCount.GetPointerToData();
+  // Kept parts slide towards the start, so a forward copy never overwrites
+  // points still to be read; their counts slide down the same way.
+  int64_t rd = 0;
+  int64_t wr = 0;
+  int kept = 0;
+  for (int k = 0; k < parts; ++k) {
+    const int32_t c = counts[k];
+    if (Keep(k + 1, c)) {
+      if (wr != rd && c > 0) {
+        std::memmove(static_cast<void*>(base + wr), base + rd, static_cast<size_t>(c) * sizeof(TPointDouble));
+      }
+      wr += c;
+      counts[kept++] = c;
+    }
+    rd += c;
+  }
+  if (kept == parts) return false;
+  if (wr == 0) {
+    Clear();
+    return true;
+  }
+  fArrCount.DelArrVal(kept + 1, parts);
+  ResizePoints(static_cast<int>(wr));  // shrinking: cannot be refused; marks the change
+  return true;
+}
+
 bool TPolyMetric::SwapTwoPoints(int ind1, int ind2) {
   const int n = CountPoints();
   if (ind1 < 1 || ind1 > n || ind2 < 1 || ind2 > n) return false;

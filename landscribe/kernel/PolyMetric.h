@@ -68,6 +68,11 @@ class TPolyMetric {
   bool DelPoint(int ind);
   bool DelPoints(int IndBeg, int IndEnd);
   bool DelSubObj(int SubObj);
+  // Drops every part for which Keep(SubObj, count) is false, in one pass
+  // over the points without taking new memory; a geometry left without
+  // points is cleared. True when any part went; false, unchanged, when
+  // none did or the part counts do not describe the points.
+  bool KeepSubObjs(bool (*Keep)(int SubObj, int Count));
   bool SwapTwoPoints(int ind1, int ind2);
   bool ChangeFirstPointSq(int NumbFirstPoint);
 

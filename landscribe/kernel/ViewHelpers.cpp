@@ -141,33 +141,6 @@ bool ScanLabelPoint(const TPolyMetric& m, const AreaView& v, const TPointDouble*
   return found;
 }
 
-// Keeps the parts for which keep(count) holds; true when any was dropped.
-// The geometry is rebuilt in one pass and marked as changed.
-template <class Keep>
-bool KeepParts(TPolyMetric& m, Keep keep) {
-  const AreaView v = View(m);
-  if (!v.ok) return false;
-  std::vector<TPointDouble> pts;
-  std::vector<int32_t> counts;
-  bool dropped = false;
-  ForEachPart(v, [&](int k, const TPointDouble* p, int cnt) {
-    if (!keep(k, cnt)) {
-      dropped = true;
-      return;
-    }
-    if (cnt > 0) pts.insert(pts.end(), p, p + cnt);
-    counts.push_back(cnt);
-  });
-  if (!dropped) return false;
-  if (pts.empty()) {
-    m.Clear();
-    return true;
-  }
-  if (!m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()))) return true;
-  m.SetMetricVal(1, m.GetMetricVal(1));  // an edit, not a fresh load
-  return true;
-}
-
 // Delphi's text-to-number conversion takes digits, a sign, one decimal
 // point and an exponent; words such as "inf" or "nan" are text.
 bool ListNumber(const std::string& s, double& v) {
@@ -343,10 +316,10 @@ bool CorrectMetricForLoc(int32_t Loc, TPolyMetric* Metric) {
         if (n < 2) m.Clear();
         return true;
       }
-      return KeepParts(m, [](int, int cnt) { return cnt >= 2; });
+      return m.KeepSubObjs([](int, int cnt) { return cnt >= 2; });
     case 9: {
       if (m.CountPoly() < 2) return true;
-      const bool dropped = KeepParts(m, [](int k, int cnt) { return k == 1 || cnt >= 3; });
+      const bool dropped = m.KeepSubObjs([](int k, int cnt) { return k == 1 || cnt >= 3; });
       if (m.CountPoints() < 3) {
         m.Clear();
         return true;

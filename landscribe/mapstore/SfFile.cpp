@@ -54,6 +54,56 @@ bool WalkNames(std::string_view rest, Take take) {
 
 }  // namespace
 
+// Read-ahead and bulk-writing memory handed from map to map within a thread:
+// the maps of a workspace are read and built one after another, and the next
+// one takes the pages the previous one has touched already instead of fresh
+// ones from the system. Blocks are of one size, so any block serves any
+// buffer; their bytes are never initialised, and a page of one is touched
+// only when bytes of a file pass through it, so a small map costs little
+// memory. A request larger than the block size gets a block of its own,
+// which is not kept.
+namespace {
+
+using TBlockList = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// Set when this thread's list is gone: a map object closed later (one of
+// static storage, closed at exit) frees its blocks instead of keeping them.
+thread_local bool t_blocksGone = false;
+
+struct TLocalBlocks {
+  TBlockList List;
+  ~TLocalBlocks() { t_blocksGone = true; }
+};
+
+TBlockList* LocalBlocks() {
+  if (t_blocksGone) return nullptr;
+  thread_local TLocalBlocks blocks;
+  return &blocks.List;
+}
+
+}  // namespace
+
+void TSFFile::TakeBlock(TIoBlock& B, int64_t n) {
+  if (B.Cap >= n) return;
+  GiveBlock(B);
+  TBlockList* blocks = LocalBlocks();
+  if (n <= kIoBlockSize && blocks && !blocks->empty()) {
+    B.Data = std::move(blocks->back());
+    blocks->pop_back();
+  } else {
+    B.Data.reset(new uint8_t[size_t(std::max(n, kIoBlockSize))]);  // default-initialised: no zero fill
+  }
+  B.Cap = std::max(n, kIoBlockSize);
+}
+
+void TSFFile::GiveBlock(TIoBlock& B) {
+  TBlockList* blocks = LocalBlocks();
+  if (B.Data && B.Cap == kIoBlockSize && blocks && blocks->size() < kIoBlocksKept)
+    blocks->push_back(std::move(B.Data));
+  B.Data.reset();
+  B.Cap = 0;
+}
+
 TSFFile::TSFFile() = default;
 
 TSFFile::~TSFFile() { Close(); }
@@ -82,6 +132,9 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     NameBufMap = work.SF;
     names = work;
   }
+  fFileNames[kSF] = names.SF;
+  fFileNames[kMF] = names.MF;
+  fFileNames[kHF] = names.HF;
   // A missing or unwritable file of the set is a failed open, not an error
   // that unwinds through every caller.
   try {
@@ -106,14 +159,21 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   fHaveRecord = false;
   std::memset(&fBaseSF, 0, sizeof(fBaseSF));
   DropReadAhead();
-  int32_t got = MSStrSF->Read(&fBaseSF, sizeof(fBaseSF));
-  // Reading goes on from the first record, and from the start of the other
-  // two files.
+  // Only the header is read; reading goes on from the first record and from
+  // the start of the other two files.
+  const int32_t want = int32_t(std::min<int64_t>(MSStrSF->Size(), sizeof(fBaseSF)));
+  bool got = want > 0 && PlainRead(kSF, 0, &fBaseSF, want) == want;
+  if (got) {
+    MSStrSF->SetPosition(want);
+  } else if (want > 0) {
+    MSStrSF->SetPosition(0);
+    got = MSStrSF->Read(&fBaseSF, want) == want;
+  }
   fReadAhead[kSF].LastEnd = kSizeHeadSF;
   fReadAhead[kMF].LastEnd = 0;
   fReadAhead[kHF].LastEnd = 0;
   FlagNewFormat = IsNewFormatHeader(fBaseSF);
-  if (got != int32_t(sizeof(fBaseSF))) {
+  if (!got || want != int32_t(sizeof(fBaseSF))) {
     CodeErr = 5;
     return false;
   }
@@ -124,10 +184,8 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 void TSFFile::Close() {
   if (!FlagCreateStream) return;
   // Objects still waiting in the bulk buffers are not dropped silently.
-  if (fMemSF.Count() > 0 || fMemMF.Count() > 0 || fMemHF.Count() > 0) FlushMem();
-  fMemSF.ClearAll();
-  fMemMF.ClearAll();
-  fMemHF.ClearAll();
+  if (fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) FlushMem();
+  ReleaseMem();
   MSStrSF.reset();
   MSStrMF.reset();
   MSStrHF.reset();
@@ -166,6 +224,9 @@ bool TSFFile::ReadRecord() {
 bool TSFFile::Reset() {
   if (!HaveMap()) return false;
   MSStrSF->SetPosition(kSizeHeadSF);
+  // A pass over the records begins.
+  fReadAhead[kSF].LastStart = -1;
+  fReadAhead[kSF].LastEnd = kSizeHeadSF;
   fHaveRecord = false;
   ForgetRecordState();
   return true;
@@ -176,8 +237,8 @@ bool TSFFile::GetNextObject() {
   if (MSStrSF->Position() < kSizeHeadSF) MSStrSF->SetPosition(kSizeHeadSF);
   while (ReadRecord())
     if (RecNo() != 0) return true;
-  // A pass over the map has ended: its read-ahead memory goes back, so that
-  // many open maps do not each keep blocks between passes.
+  // A pass over the map has ended: its read-ahead memory and second handles
+  // go back, so that many open maps do not each keep them between passes.
   ReleaseReadAhead();
   return false;
 }
@@ -292,31 +353,59 @@ TMappedStream64& TSFFile::Stream(int File) {
 }
 
 // Reads Count bytes at Pos, all of them or nothing; the stream then stands
-// after them. Sequential reading (each request at or shortly after the end
-// of the previous one) is served from a read-ahead block taken from the
-// stream in one request larger than its view, which the stream serves by a
-// plain file read: mapping the pages of a whole map one view after another
-// costs far more than copying them. Other requests go to the stream as they
-// are.
+// after them. Requests are served from a read-ahead block read from the file
+// past the stream: mapping views of a map and unmapping them again costs far
+// more than copying the bytes once. Sequential reading (each request at or
+// shortly after the end of the previous one) takes blocks that grow with the
+// pass, so that a long pass reads few times; any other request takes one
+// small block around it, so that a look at a few objects of a large map reads
+// little. A small file is read whole at its first request. Writes keep the
+// blocks up to date (PatchReadAhead).
 bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
+  if (Count == 0) {
+    S.SetPosition(Pos);
+    return true;
+  }
   const bool sequential = R.LastEnd >= 0 && Pos >= R.LastEnd && Pos - R.LastEnd <= kReadAheadGap;
+  const int64_t lastStart = R.LastStart;
+  R.LastStart = Pos;
   R.LastEnd = Pos + Count;
   if (Pos >= R.Start && Pos + Count <= R.Start + R.Len) {
-    std::memcpy(Buf, R.Buf.data() + (Pos - R.Start), size_t(Count));
+    std::memcpy(Buf, R.Buf.Data.get() + (Pos - R.Start), size_t(Count));
     S.SetPosition(Pos + Count);
     return true;
   }
-  const int64_t block = std::min<int64_t>(kReadAheadSize, S.Size() - Pos);
-  if (sequential && Count <= kReadAheadSize / 4 && block > S.MaxBufferSize()) {
-    R.Buf.resize(size_t(kReadAheadSize));
-    S.SetPosition(Pos);
-    R.Start = Pos;
-    R.Len = S.Read(R.Buf.data(), int32_t(block));
-    if (R.Len >= Count) {
-      std::memcpy(Buf, R.Buf.data(), size_t(Count));
+  if (Count > kReadAheadSize / 4) {
+    // Large enough to be read straight where it goes.
+    if (PlainRead(File, Pos, Buf, Count) == Count) {
+      S.SetPosition(Pos + Count);
+      return true;
+    }
+  } else {
+    int64_t start = Pos, want = std::max<int64_t>(R.Next, Count);
+    if (S.Size() <= kReadAheadSize) {
+      // A small file is read whole: every further request is served.
+      start = 0;
+      want = S.Size();
+    } else if (sequential) {
+      // The block takes the previous request too: a record's head is read
+      // before its end, and the middle after both.
+      if (lastStart >= 0 && lastStart <= Pos && Pos - lastStart <= kReadAheadSize / 4) start = lastStart;
+      want = std::max<int64_t>(R.Next, Pos - start + Count);
+      R.Next = std::min(R.Next * 2, kReadAheadSize);
+    } else {
+      start = Pos / kReadAheadAlign * kReadAheadAlign;
+      want = std::max<int64_t>(kReadAheadOut, Pos - start + Count);
+    }
+    const int64_t block = std::min(want, S.Size() - start);
+    TakeBlock(R.Buf, block);
+    R.Start = start;
+    R.Len = PlainRead(File, start, R.Buf.Data.get(), block);
+    if (R.Len >= Pos - start + Count) {
+      std::memcpy(Buf, R.Buf.Data.get() + (Pos - start), size_t(Count));
       S.SetPosition(Pos + Count);
       return true;
     }
@@ -326,16 +415,38 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   return S.Read(Buf, Count) == Count;
 }
 
+sys::File* TSFFile::PlainFile(int File) {
+  sys::File& f = fPlainFiles[File];
+  if (!f.IsOpen() && !f.Open(fFileNames[File], sys::File::kReadWrite)) return nullptr;
+  return &f;
+}
+
+int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
+  sys::File* f = PlainFile(File);
+  return f ? f->ReadAt(Pos, Buf, size_t(Count)) : -1;
+}
+
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
-  for (TReadAhead& R : fReadAhead) std::vector<uint8_t>().swap(R.Buf);
+  for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);
+  // A map between passes holds no more handles than its streams.
+  for (sys::File& f : fPlainFiles) f.Close();
+}
+
+void TSFFile::PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count) {
+  TReadAhead& R = fReadAhead[File];
+  const int64_t from = std::max(Pos, R.Start), to = std::min(Pos + Count, R.Start + R.Len);
+  if (from >= to) return;
+  std::memcpy(R.Buf.Data.get() + (from - R.Start), static_cast<const uint8_t*>(Buf) + (from - Pos), size_t(to - from));
 }
 
 void TSFFile::DropReadAhead() {
   for (TReadAhead& R : fReadAhead) {
     R.Start = 0;
     R.Len = 0;
+    R.LastStart = -1;
     R.LastEnd = -1;
+    R.Next = kReadAheadFirst;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "platform/sys/file.h"
 
 // Open's CodeErr when a file of the set (or of its work copies) cannot be
 // opened for reading and writing; 2, 3, 4: the work copy of ".sf", ".mf",
@@ -81,6 +82,9 @@ class TSFFile : public ISFFile {
                    TPolyMetric* Metric, TPolyMetric3D* Metric3D) override;
   bool FinishWriteFromMemToFile() override;
 
+  // The name the map was opened or created with; empty when none is open.
+  std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
+
  private:
   // Where the current record's geometry is and how it is stored.
   enum class TMetricKind {
@@ -117,20 +121,59 @@ class TSFFile : public ISFFile {
   bool TakeParts(const TMetricLayout& L, int32_t n, pArrCount ArrCount, int32_t& CountPoly);
   // The three files, as indices of the read-ahead blocks.
   static constexpr int kSF = 0, kMF = 1, kHF = 2;
-  static constexpr int64_t kReadAheadSize = int64_t(4) << 20;
+  // Blocks of memory for reading ahead and bulk writing (TakeBlock).
+  static constexpr int64_t kIoBlockSize = int64_t(1) << 20;
+  // Blocks kept for the next map: enough for the three read-ahead blocks or
+  // for the bulk buffers of a map of some 100,000 objects. The rest goes
+  // back to the system.
+  static constexpr size_t kIoBlocksKept = 16;
+  // Sequential reading reads blocks that start at this size and double with
+  // each refill up to the largest, so that a short pass reads little and a
+  // long one reads few times.
+  static constexpr int64_t kReadAheadFirst = 65536;
+  static constexpr int64_t kReadAheadSize = kIoBlockSize;
   static constexpr int64_t kReadAheadGap = 65536;
+  // A block read for a request out of sequence starts at this alignment and
+  // has this size, a few records or a metric.
+  static constexpr int64_t kReadAheadAlign = 4096;
+  static constexpr int64_t kReadAheadOut = 8192;
+  // Memory of a block, its bytes not initialised.
+  struct TIoBlock {
+    std::unique_ptr<uint8_t[]> Data;
+    int64_t Cap = 0;
+  };
+  // B := a block of at least n bytes (the bytes it held are lost), one given
+  // back in this thread when there is one.
+  static void TakeBlock(TIoBlock& B, int64_t n);
+  // Gives B's memory back for the next map of this thread; B is empty.
+  static void GiveBlock(TIoBlock& B);
   struct TReadAhead {
-    std::vector<uint8_t> Buf;
+    TIoBlock Buf;
     int64_t Start = 0;    // file offset of Buf[0]
     int64_t Len = 0;      // valid bytes
+    int64_t LastStart = -1;  // start of the last request, -1 when none
     int64_t LastEnd = -1;  // end of the last request, -1 when none
+    int64_t Next = kReadAheadFirst;  // size of the next block
   };
   TMappedStream64& Stream(int File);
   bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
-  // Forgets the read-ahead blocks. Every write into the files must call it
-  // first, so that no block holds bytes older than the file.
+  // The file of a stream opened a second time, for transfers past the
+  // stream (none of its views is mapped for them); null when it cannot be
+  // opened so. The page cache is one: the stream sees what goes this way and
+  // the other way round.
+  sys::File* PlainFile(int File);
+  // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
+  // when the file cannot be read so.
+  int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
+  // Every write into the files goes into the read-ahead block of its file
+  // too, where the block holds those bytes, so that no block holds bytes
+  // older than the file.
+  void PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count);
+  // Forgets the read-ahead blocks: after a write that may have gone through
+  // in part, and whenever the files are opened or made anew.
   void DropReadAhead();
-  // Forgets them and gives their memory back.
+  // Forgets them, hands their memory on to the next map read and closes the
+  // second handles.
   void ReleaseReadAhead();
   bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
@@ -153,8 +196,17 @@ class TSFFile : public ISFFile {
   void UpdateExtent(const TPointDouble* P, const TXYZ* P3, int32_t n);
   bool WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int32_t* ArrCount, int32_t CountPoly,
                          int32_t n, bool PartList);
+  // A bulk buffer: a chain of blocks (TakeBlock), so that it grows without
+  // copying what it holds, touches only the memory its bytes need, and
+  // passes its memory on to the next map built.
+  struct TMemBuf {
+    std::vector<TIoBlock> Blocks;
+    int64_t Count = 0;  // bytes waiting
+  };
   // Appends Count bytes to one of the bulk buffers.
   void MemAdd(int File, const void* Buf, int32_t Count);
+  // Empties the bulk buffers and gives their memory back.
+  void ReleaseMem();
   // Writes the bulk buffers where they belong; false on a short write.
   bool FlushMem();
 
@@ -179,7 +231,7 @@ class TSFFile : public ISFFile {
   TPolyMetric fPolyMetricBuf;
   TPolyMetric3D fPolyMetric3DBuf;
   TByteCont fByteCont;
-  TByteCont fMemSF, fMemMF, fMemHF;
+  TMemBuf fMem[3];  // the bulk writer's buffers of ".sf", ".mf", ".hf"
   // File offsets at which the bulk buffers go (the files' ends when the
   // buffers began to fill), and whether a flush failed since NewMap.
   int64_t fMemBase[3] = {0, 0, 0};
@@ -192,6 +244,10 @@ class TSFFile : public ISFFile {
   TMetricLayout fLayout;
   std::vector<int32_t> fParts;  // part sizes of the current record
   TReadAhead fReadAhead[3];
+  // The files of the streams and their second handles (PlainFile), opened
+  // when first needed.
+  std::string fFileNames[3];
+  sys::File fPlainFiles[3];
 };
 
 // The only factory of map objects: SF := a new map object, no map open.
@@ -226,6 +282,11 @@ bool RecalcMapFrame(ISFFile* SF);
 // Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
 // one of them cannot be deleted.
 bool DeleteMapFiles(const std::string& FileName);
+// True when the two names lead to the same ".sf" file.
+bool SameMapFile(const std::string& A, const std::string& B);
+// The open map (of the project or a work map) whose files a new map named
+// FileName would overwrite, other than Self; null when there is none.
+ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self);
 // Copies the three files of Src onto those of Dst: true and nothing done
 // when a file of Src is missing; false when a copy fails, Dst's files then
 // left as they were.

@@ -6,8 +6,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
@@ -120,12 +123,31 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 // ---------------------------------------------------------------------------
 // Plain writes
 
+// Writes inside a file go past the stream, as reads do (no view is mapped
+// for them); writes that extend a file go through the stream, which keeps its
+// size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
-  DropReadAhead();
   TMappedStream64& S = Stream(File);
   if (Pos < 0) return false;
-  S.SetPosition(Pos);
-  return Count == 0 || S.Write(Buf, Count) == Count;
+  if (Count == 0) {
+    S.SetPosition(Pos);
+    return true;
+  }
+  bool ok = false;
+  if (Pos + Count <= S.Size()) {
+    sys::File* f = PlainFile(File);
+    ok = f && f->WriteAt(Pos, Buf, size_t(Count));
+    if (ok) S.SetPosition(Pos + Count);
+  }
+  if (!ok) {
+    S.SetPosition(Pos);
+    ok = S.Write(Buf, Count) == Count;
+  }
+  if (ok)
+    PatchReadAhead(File, Pos, Buf, Count);
+  else
+    DropReadAhead();
+  return ok;
 }
 
 void TSFFile::CutBack(int File, int64_t Size) {
@@ -576,9 +598,42 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
 // ---------------------------------------------------------------------------
 // Maps
 
+bool SameMapFile(const std::string& A, const std::string& B) {
+  if (A.empty() || B.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(A).SF), ec);
+  if (ec) return false;
+  const std::filesystem::path b = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(B).SF), ec);
+  return !ec && a == b;
+}
+
+ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self) {
+  auto uses = [&](ISFFile* SF) {
+    const TSFFile* f = dynamic_cast<const TSFFile*>(SF);
+    return f != nullptr && f != Self && SameMapFile(f->OpenFileName(), FileName);
+  };
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    if (!el.SFFileOpen) continue;
+    // An open map's own object may not start a new map over it either.
+    if (el.SFFile == Self && SameMapFile(el.FileName, FileName)) return el.SFFile;
+    if (uses(el.SFFile) || (el.SFFile != Self && SameMapFile(el.FileName, FileName))) return el.SFFile;
+  }
+  for (ISFFile* w : {WorkMap, WorkMap2})
+    if (uses(w)) return w;
+  return nullptr;
+}
+
 bool TSFFile::NewMap(const char* FileName) {
+  const std::string name = FileName ? FileName : "";
+  // A new map deletes any set of its name: never one that is being read.
+  if (OpenMapUsingFile(name, this) != nullptr) {
+    ui::MessageBox("Файл " + name + " открыт: новая карта на его месте не создана", std::string(),
+                   ui::MsgKind::Error);
+    return false;
+  }
   Close();
-  FileNameIsx = FileName ? FileName : "";
+  FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   for (const std::string* f : {&names.SF, &names.MF, &names.HF})
     if (sys::FileExists(*f)) sys::DeleteFile(*f);
@@ -594,6 +649,9 @@ bool TSFFile::NewMap(const char* FileName) {
     MSStrHF.reset();
     return false;
   }
+  fFileNames[kSF] = names.SF;
+  fFileNames[kMF] = names.MF;
+  fFileNames[kHF] = names.HF;
   FlagCreateStream = true;
   FlagLoadFromFile = true;
   FlagNewFormat = true;
@@ -631,40 +689,56 @@ bool TSFFile::SaveToFile(const char* FileName) {
 // Bulk writing
 
 void TSFFile::MemAdd(int File, const void* Buf, int32_t Count) {
-  TByteCont& b = File == kSF ? fMemSF : File == kMF ? fMemMF : fMemHF;
-  if (b.Count() == 0) {
+  TMemBuf& b = fMem[File];
+  if (b.Count == 0) {
     // The buffer goes where its file ends now.
     fMemBase[File] = File == kSF ? AppendRecordPos(MSStrSF->Size(), true) : Stream(File).Size();
   }
-  if (int64_t(b.Count()) + Count > b.CountMem()) {
-    int64_t want = std::max<int64_t>({int64_t(b.Count()) + Count, int64_t(b.CountMem()) * 2, 1 << 16});
-    want = std::min<int64_t>(want, std::max<int64_t>(int64_t(b.Count()) + Count, kMemFlushBytes + (1 << 20)));
-    b.SetMem(int32_t(want));
+  const uint8_t* from = static_cast<const uint8_t*>(Buf);
+  while (Count > 0) {
+    const size_t k = size_t(b.Count / kIoBlockSize);
+    const int64_t at = b.Count % kIoBlockSize;
+    if (k == b.Blocks.size()) TakeBlock(b.Blocks.emplace_back(), kIoBlockSize);
+    const int32_t n = int32_t(std::min<int64_t>(Count, kIoBlockSize - at));
+    std::memcpy(b.Blocks[k].Data.get() + at, from, size_t(n));
+    from += n;
+    Count -= n;
+    b.Count += n;
   }
-  b.AddArrVal(static_cast<const uint8_t*>(Buf), Count);
+}
+
+void TSFFile::ReleaseMem() {
+  for (TMemBuf& b : fMem) {
+    for (TIoBlock& k : b.Blocks) GiveBlock(k);
+    b.Blocks.clear();
+    b.Count = 0;
+  }
 }
 
 bool TSFFile::FlushMem() {
-  TByteCont* bufs[3] = {&fMemSF, &fMemMF, &fMemHF};
   bool ok = true;
   // Lines and metrics first, then the records that point at them; after a
   // short write every file is cut back to where its buffer began, so no
   // record is left pointing at bytes that were never written.
   for (int f : {kHF, kMF, kSF}) {
-    TByteCont& b = *bufs[f];
-    if (!ok || b.Count() == 0) continue;
+    TMemBuf& b = fMem[f];
+    if (!ok || b.Count == 0) continue;
     // The positions handed out assume that the file still ends where the
     // buffer began; anything else written there meanwhile would be
     // overwritten or leave the positions wrong.
     int64_t end = f == kSF ? AppendRecordPos(MSStrSF->Size(), true) : Stream(f).Size();
-    if (end != fMemBase[f] || !WriteAt(f, fMemBase[f], b.GetPointerToData(), b.Count())) ok = false;
+    ok = end == fMemBase[f];
+    for (size_t k = 0; ok && int64_t(k) * kIoBlockSize < b.Count; ++k) {
+      const int64_t at = int64_t(k) * kIoBlockSize;
+      ok = WriteAt(f, fMemBase[f] + at, b.Blocks[k].Data.get(), int32_t(std::min(kIoBlockSize, b.Count - at)));
+    }
   }
   if (!ok) {
     for (int f : {kHF, kMF, kSF})
-      if (bufs[f]->Count() > 0) CutBack(f, fMemBase[f]);
+      if (fMem[f].Count > 0) CutBack(f, fMemBase[f]);
     fMemFailed = true;
   }
-  for (TByteCont* b : bufs) b->Clear();
+  for (TMemBuf& b : fMem) b.Count = 0;
   return ok;
 }
 
@@ -711,7 +785,7 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   const int64_t ps = is3D ? 24 : 16;
   const int64_t cb = sizeof(RecHeadNew) + ps * n;
   if (!inRecord) {
-    const int64_t at = (fMemMF.Count() ? fMemBase[kMF] : MSStrMF->Size()) + fMemMF.Count();
+    const int64_t at = (fMem[kMF].Count ? fMemBase[kMF] : MSStrMF->Size()) + fMem[kMF].Count;
     const int64_t total = cb + (partList ? 4 + 4 * int64_t(parts) : 0);
     if (at + total > kMaxMetricFile) return false;
     r.OffsetM = uint32_t(at);
@@ -720,7 +794,7 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   if (AttrName != nullptr && AttrName->Count() > 0) {
     static const TStringCont kNoValues;
     MakeAttribLine(*AttrName, AttrVal ? *AttrVal : kNoValues, line);
-    const int64_t Q = (fMemHF.Count() ? fMemBase[kHF] : MSStrHF->Size()) + fMemHF.Count();
+    const int64_t Q = (fMem[kHF].Count ? fMemBase[kHF] : MSStrHF->Size()) + fMem[kHF].Count;
     if (line.size() + sizeof(RecHead) > 65535 || Q / kSizeBlockAttrBig + 1 > 65535) return false;
     uint16_t seg, ofs;
     AttrPosForAppend(Q, true, seg, ofs);
@@ -756,7 +830,7 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   fHaveRecord = false;
   ForgetRecordState();
 
-  if (fMemSF.Count() > kMemFlushBytes || fMemMF.Count() > kMemFlushBytes || fMemHF.Count() > kMemFlushBytes) {
+  if (fMem[kSF].Count > kMemFlushBytes || fMem[kMF].Count > kMemFlushBytes || fMem[kHF].Count > kMemFlushBytes) {
     if (!FlushMem()) return false;
   }
   return !fMemFailed;
@@ -765,9 +839,7 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
 bool TSFFile::FinishWriteFromMemToFile() {
   if (!HaveMap()) return false;
   bool ok = FlushMem();
-  fMemSF.ClearAll();
-  fMemMF.ClearAll();
-  fMemHF.ClearAll();
+  ReleaseMem();
   MSStrSF->SetPosition(MSStrSF->Size());
   ok = ok && !fMemFailed;
   fMemFailed = false;

@@ -84,15 +84,23 @@ std::string ComposeWorkspace() {
 
 std::string WorkspaceFileName() { return IniDir + "\\" + ExeName + ".ini"; }
 
-bool DeleteWorkspaceFile() {
+namespace {
+bool RemoveWorkspaceFile() {
   const std::string name = WorkspaceFileName();
   return !sys::PathExists(name) || sys::DeleteFile(name);
+}
+}  // namespace
+
+bool DeleteWorkspaceFile() {
+  // With no map open the file is the only record of the last session.
+  if (Project.Count <= 0) return !sys::PathExists(WorkspaceFileName());
+  return RemoveWorkspaceFile();
 }
 
 bool SaveWorkspace() {
   bool created = false;
   try {
-    DeleteWorkspaceFile();
+    RemoveWorkspaceFile();
     if (Project.Count <= 0) return false;
     const std::string bytes = ComposeWorkspace();
     sys::File f;
@@ -104,7 +112,7 @@ bool SaveWorkspace() {
     const bool ok = f.WriteAt(0, bytes.data(), bytes.size()) && f.Flush();
     f.Close();
     if (!ok) {
-      DeleteWorkspaceFile();
+      RemoveWorkspaceFile();
       return false;
     }
     return true;
@@ -113,7 +121,7 @@ bool SaveWorkspace() {
     // the maps.
     if (created) {
       try {
-        DeleteWorkspaceFile();
+        RemoveWorkspaceFile();
       } catch (...) {
       }
     }

@@ -69,7 +69,8 @@ struct TWorkspace {
 
 // IniDir + "\" + ExeName + ".ini".
 std::string WorkspaceFileName();
-// Deletes the workspace file; true when none remains.
+// Deletes the workspace file when a map is open (with none open it is
+// kept); true when none remains.
 bool DeleteWorkspaceFile();
 // Deletes the old file, then, when a map is open, writes Project.Count map
 // records and RastrProject.CountRastrs raster names. True when the whole

@@ -1,6 +1,7 @@
 #include "landscribe/relief/TriangulationHooks.h"
 
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/relief/TriangleUnit.h"
 
 TTriangle* Triangulation = nullptr;
 
@@ -28,4 +29,9 @@ void FreeTriangulation() {
 void RegisterReliefWorkObjects(const TTriangulationFuncs& Funcs) {
   gFuncs = Funcs;
   SetNeighbourObjHooks(TNeighbourObj::Triangulation, {CreateTriangulation, ResetTriangulation, FreeTriangulation});
+}
+
+void RegisterReliefWorkObjects() {
+  RegisterReliefWorkObjects({[]() { return new TTriangle; }, [](TTriangle* T) { T->ClearSpisPoints(); },
+                             [](TTriangle* T) { T->ClearSpisEdges(); }, [](TTriangle* T) { delete T; }});
 }

@@ -4,8 +4,8 @@
 // The triangulation unit owns TTriangle; this unit holds only the variable
 // and passes to the map store how the unit makes one, empties its points
 // and its edges, and frees it. The main block calls
-// RegisterReliefWorkObjects with those functions before the hidden window of
-// the work objects is created.
+// RegisterReliefWorkObjects() before the hidden window of the work objects is
+// created; tests may hand over functions of their own.
 #pragma once
 
 class TTriangle;
@@ -23,3 +23,6 @@ struct TTriangulationFuncs {
 // Made once at start-up, its points and edges emptied at the reset, freed
 // at exit. A missing function is skipped.
 void RegisterReliefWorkObjects(const TTriangulationFuncs& Funcs);
+
+// Hands over the triangulation unit's own TTriangle.
+void RegisterReliefWorkObjects();

@@ -24,6 +24,8 @@ class Bitmap {
  public:
   Bitmap();
   Bitmap(int width, int height, PixelFormat pf = PixelFormat::pf24bit);
+  // Filled with one colour in a single pass (large bitmaps made often).
+  Bitmap(int width, int height, PixelFormat pf, Color fill);
   ~Bitmap();
   Bitmap(const Bitmap& other);  // a copy of the pixels
   Bitmap& operator=(const Bitmap& other);

@@ -238,11 +238,13 @@ inline void WritePixel(QImage& img, int x, int y, Color c) {
 
 Bitmap::Bitmap() : impl_(std::make_unique<Impl>()) {}
 
-Bitmap::Bitmap(int width, int height, PixelFormat pf) : impl_(std::make_unique<Impl>()) {
+Bitmap::Bitmap(int width, int height, PixelFormat pf) : Bitmap(width, height, pf, RGB(255, 255, 255)) {}
+
+Bitmap::Bitmap(int width, int height, PixelFormat pf, Color fill) : impl_(std::make_unique<Impl>()) {
   impl_->img = QImage(0, 0, QtFormat(pf));
   if (width > 0 && height > 0) {
     impl_->img = QImage(width, height, QtFormat(pf));
-    if (!impl_->img.isNull()) impl_->img.fill(Qt::white);
+    if (!impl_->img.isNull()) impl_->img.fill(ToQ(fill));
   }
 }
 

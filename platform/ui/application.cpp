@@ -254,8 +254,27 @@ void Timer::Restart() {
 
 // --- Keys --------------------------------------------------------------------
 
+namespace {
+// The shift state of the synthetic event being delivered, if any.
+const Shift* g_syntheticShift = nullptr;
+}  // namespace
+
+void SetSyntheticShift(const Shift* State) { g_syntheticShift = State; }
+
 bool KeyDown(uint16_t vk) {
   if (!g_app) return false;
+  if (g_syntheticShift) {
+    const Shift s = *g_syntheticShift;
+    switch (vk) {
+      case VK_SHIFT: return s & ssShift;
+      case VK_CONTROL: return s & ssCtrl;
+      case VK_MENU: return s & ssAlt;
+      case VK_LBUTTON: return s & ssLeft;
+      case VK_RBUTTON: return s & ssRight;
+      case VK_MBUTTON: return s & ssMiddle;
+    }
+    return false;
+  }
   Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
   Qt::MouseButtons b = QGuiApplication::mouseButtons();
   switch (vk) {

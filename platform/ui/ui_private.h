@@ -8,4 +8,8 @@ namespace ui {
 // Runs the calls posted before an Application existed.
 void RunPosted();
 
+// While set, KeyDown answers from this shift state (the state of a
+// synthetic event being delivered); null: from the toolkit.
+void SetSyntheticShift(const uint32_t* State);
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "geokern/raster/codecs/quicklz.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace raster {
@@ -77,6 +78,132 @@ inline void CopyMatch(uint8_t* out, size_t op, size_t offset, size_t length, siz
   }
 }
 
+// Eight bytes as a little-endian number, read and written unaligned.
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+// Sixteen bytes, all read before any is written.
+inline void Copy16(uint8_t* d, const uint8_t* s) {
+  uint8_t t[16];
+  std::memcpy(t, s, 16);
+  std::memcpy(d, t, 16);
+}
+
+// A match that repeats a period shorter than a word: the word that holds
+// the period's bytes over and over from its first byte, and the step, the
+// largest multiple of the period within a word, at which that word is stored
+// again and again.
+struct TShortPeriod {
+  uint64_t repeat = 0;  // the period's bytes times this: the word
+  uint8_t step = 0;
+};
+struct TShortPeriods {
+  TShortPeriod p[8];
+  constexpr TShortPeriods() : p() {
+    for (uint32_t period = 1; period < 8; ++period) {
+      for (uint32_t k = 0; k * period < 8; ++k) p[period].repeat |= uint64_t(1) << (8 * period * k);
+      p[period].step = uint8_t(8 / period * period);
+    }
+  }
+};
+constexpr TShortPeriods kShortPeriods;
+
+// The longest match a word codes, and how far the copies below may write
+// past the end of a match or a literal run.
+constexpr size_t kMaxMatch = 258;
+constexpr size_t kCopyOvershoot = 32;
+// The most a control word's items read: a literal bit takes one byte, a
+// match bit at most four, and the literal copies read 32 bytes at once.
+constexpr size_t kGroupInput = 4 + 31 * 4 + 32;
+
+// Copies a match far from the end of the output with fixed-size moves that
+// may write up to kCopyOvershoot bytes past it. Each move reads only bytes
+// already in place: 16 at a time from 16 or more back, 8 at a time from 8
+// or more back, and a period shorter than 8 is put together in a word.
+inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
+  const uint8_t* s = d - offset;
+  if (__builtin_expect(offset >= 16, 1)) {
+    // Two moves whatever the length: most matches are that short.
+    Copy16(d, s);
+    Copy16(d + 16, s + 16);
+    if (__builtin_expect(length > 32, 0))
+      for (size_t i = 32; i < length; i += 16) Copy16(d + i, s + i);
+  } else if (offset >= 8) {
+    for (size_t i = 0; i < length; i += 8) Store64(d + i, Load64(s + i));
+  } else {
+    // The word's bytes past the period are not yet written: masked off.
+    const TShortPeriod& sp = kShortPeriods.p[offset];
+    const uint64_t w = (Load64(s) & ((uint64_t(1) << (8 * offset)) - 1)) * sp.repeat;
+    for (size_t i = 0; i < length; i += sp.step) Store64(d + i, w);
+  }
+}
+
+// Decodes items while the whole of a control word's items lies inside the
+// block and the output has room for the longest match and the copies'
+// overshoot: no item then needs its own test of either end, only of its
+// match offset. Leaves ip, op and control where the careful loop takes
+// over: at the first control word too near the block's end, at the first
+// item too near the output's end, or at a control word of 0 (literals
+// without end). False when a match reaches before the output's start.
+bool DecodeFar(const uint8_t*& ip, const uint8_t* iend, uint8_t* out, size_t n, size_t& op, uint32_t& control) {
+  if (n < kMaxMatch + kCopyOvershoot || size_t(iend - ip) < kGroupInput) return true;
+  const uint8_t* const ipLimit = iend - kGroupInput;
+  uint8_t* const dLimit = out + (n - kMaxMatch - kCopyOvershoot);
+  uint8_t* d = out + op;
+  // The eight bytes at ip, and the next item's four taken from them: the
+  // next match word is known from the length of this one, without waiting
+  // for a read from the new ip.
+  uint64_t window = Load64(ip);
+  uint32_t f = uint32_t(window);
+  for (;;) {
+    if (control == 1) {
+      if (ip > ipLimit) break;
+      control = f;
+      f = uint32_t(window >> 32);
+      ip += 4;
+      window = Load64(ip);
+      if (__builtin_expect(control == 0, 0)) break;
+    }
+    if (__builtin_expect(d > dLimit, 0)) break;
+    if (control & 1) {
+      const TMatchForm& form = kMatchForms[f & 127];
+      const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+      const size_t length = ((f >> form.lengthShift) & form.lengthMask) + form.lengthBase;
+      // The word's bits by its low two bits, 8, 16, 16 or 24, from one
+      // shift of a constant; the longest form, rare, takes a branch.
+      unsigned bits = (0x18101008u >> ((f & 3) << 3)) & 63;
+      if (__builtin_expect((f & 127) == 3, 0)) bits = 32;
+      ip += bits >> 3;
+      f = uint32_t(window >> bits);
+      window = Load64(ip);
+      if (__builtin_expect(offset - 1 >= size_t(d - out), 0)) return false;
+      CopyMatchFar(d, offset, length);
+      d += length;
+      control >>= 1;
+    } else {
+      // Every literal up to the next match bit at once: the output is far
+      // from the tail, so each run of four would be taken.
+      const unsigned run = unsigned(__builtin_ctz(control));
+      Copy16(d, ip);
+      Copy16(d + 16, ip + 16);
+      ip += run;
+      d += run;
+      control >>= run;
+      window = Load64(ip);
+      f = uint32_t(window);
+    }
+  }
+  op = size_t(d - out);
+  return true;
+}
+
 }  // namespace
 
 bool QlzReadHeader(const uint8_t* data, size_t size, TQlzHeader& header) {
@@ -113,6 +240,8 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
   const uint8_t* const iend = data + h.compressedSize;
   size_t op = 0;
   uint32_t control = 1;
+  if (!DecodeFar(ip, iend, out, n, op, control)) return 0;
+  // Near either end every item is tested on its own.
   for (;;) {
     if (control == 1) {
       if (iend - ip < 4) return 0;

@@ -1,15 +1,19 @@
 // QuickLZ blocks: hand-assembled blocks of every match form and both heads
 // decode to their known bytes; damaged blocks fail; our test coder's blocks
-// decode back to what was coded.
+// decode back to what was coded. Long blocks written item by item cover the
+// decoding far from the block's ends: every short period, every literal run,
+// the hand-over to the careful decoding near the end, damage in the middle.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geokern/raster/codecs/quicklz.h"
 #include "raster_writer.h"
+#include "robust_mutate.h"
 
 namespace {
 
@@ -134,6 +138,212 @@ TEST(QuickLz, CoderBlocksDecodeToTheOriginal) {
   for (const std::string& s : Samples()) {
     const std::string block = rtest::QlzCompress(s);
     ASSERT_EQ(Decode(block, s.size()), s) << "size " << s.size();
+  }
+}
+
+// A block's body written item by item, with a control word before every 31
+// items as our coder places them, and the bytes the items decode to.
+class TItems {
+ public:
+  void Literals(const std::string& bytes) {
+    for (char c : bytes) {
+      Bit(false);
+      body_ += c;
+    }
+    expected_ += bytes;
+  }
+  // A match that the decoder must take: offset 1 to the bytes so far.
+  void Match(uint32_t offset, uint32_t length) {
+    Bit(true);
+    rtest::PutMatch(body_, offset, length);
+    for (uint32_t i = 0; i < length; ++i) expected_ += expected_[expected_.size() - offset];
+  }
+  // A match word as given, whatever it codes; the expected bytes are not
+  // kept from here on.
+  void MatchWord(const std::string& word) {
+    Bit(true);
+    body_ += word;
+  }
+  // Ends the current control word here and puts a control word of 0 after
+  // it: every byte after it is a literal.
+  void ZeroControl() {
+    if (items_ < 31) body_.replace(at_, 4, Le32(control_ | 1u << items_));
+    body_ += Le32(0);
+    items_ = -1;
+  }
+  // After the last item of a control word the decoder reads the next one,
+  // even when the output is complete: a block that ends on such an item
+  // needs it.
+  void CloseControl() {
+    if (items_ == 31) body_ += Le32(1u << 31);
+  }
+  // Bytes after the last item, which decoding never reaches.
+  void Spare(const std::string& bytes) { body_ += bytes; }
+  const std::string& Expected() const { return expected_; }
+  std::string BlockOf(size_t n) const { return Block(body_, n, true); }
+  std::string BlockOf() const { return BlockOf(expected_.size()); }
+
+ private:
+  void Bit(bool match) {
+    if (items_ < 0) return;  // behind a control word of 0
+    if (items_ == 31) {
+      at_ = body_.size();
+      body_.append(4, '\0');
+      control_ = 0;
+      items_ = 0;
+    }
+    if (match) control_ |= 1u << items_;
+    ++items_;
+    const std::string w = Le32(control_ | 1u << 31);
+    body_.replace(at_, 4, w);
+  }
+  std::string body_, expected_;
+  size_t at_ = 0;
+  uint32_t control_ = 0;
+  int items_ = 31;
+};
+
+// Decodes with the input and the output exactly as long as the block and
+// its decoded size, for the sanitizer to see any read or write past them.
+std::string DecodeExact(const std::string& block, size_t n) {
+  const std::vector<uint8_t> in(block.begin(), block.end());
+  std::vector<uint8_t> out(n);
+  const size_t got = raster::QlzDecompress(in.data(), in.size(), out.data(), n);
+  return got ? std::string(out.begin(), out.begin() + long(got)) : "<fail>";
+}
+std::string DecodeExact(const TItems& items) { return DecodeExact(items.BlockOf(), items.Expected().size()); }
+
+std::string Noise(std::mt19937& rng, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(char(rng()));
+  return s;
+}
+
+TEST(QuickLz, LongBlocksOfEveryPeriodAndLiteralRun) {
+  std::mt19937 rng(11);
+  TItems it;
+  it.Literals(Noise(rng, 40));
+  // Periods below 8, below 16 and longer, each at lengths around the copy
+  // sizes and up to the longest, in every match form.
+  for (uint32_t period = 1; period <= 40; ++period) {
+    for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 16u, 17u, 18u, 32u, 33u, 34u, 100u, 258u}) {
+      it.Literals(Noise(rng, period));
+      it.Match(period, length);
+    }
+  }
+  // Runs of every number of literals between matches, far offsets between.
+  for (uint32_t run = 1; run <= 70; ++run) {
+    it.Literals(Noise(rng, run));
+    it.Match(run * 37 % 5000 + 16, run % 40 + 3);
+  }
+  it.Match(uint32_t(it.Expected().size()), 258);  // from the very first byte
+  it.Literals(Noise(rng, 11));
+  EXPECT_TRUE(DecodeExact(it) == it.Expected());
+}
+
+TEST(QuickLz, LongMatchesRightAtEitherEnd) {
+  std::mt19937 rng(12);
+  // Longest matches up to a few bytes before the output's end, after every
+  // number of leading bytes: the decoding hands over to the careful loop at
+  // every place inside a match, and the last long match starts at every
+  // distance from the end. Spare bytes after the items keep the block's end
+  // far, so that only the output's end stops the fast decoding.
+  for (size_t lead = 16; lead < 16 + 48; ++lead) {
+    for (size_t last : {0, 3, 11, 13, 14, 16, 20, 33}) {
+      for (size_t spare : {0, 200}) {
+        TItems it;
+        it.Literals(Noise(rng, lead));
+        for (uint32_t k = 0; k < 6; ++k) it.Match(16 + k, 258);
+        it.Literals(Noise(rng, last));
+        it.CloseControl();
+        it.Spare(Noise(rng, spare));
+        EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "lead " << lead << ", last " << last << ", spare " << spare;
+      }
+    }
+  }
+  // Much output from the block's last bytes: a control word of the longest
+  // matches with one literal among them at every place, then one of the 11
+  // tail literals alone.
+  for (uint32_t at = 0; at < 31; ++at) {
+    TItems it;
+    it.Literals(Noise(rng, 31));
+    for (uint32_t k = 0; k < 30; ++k) {
+      if (k == at) it.Literals(Noise(rng, 1));
+      it.Match(16 + k % 3, 258);
+    }
+    if (at == 30) it.Literals(Noise(rng, 1));
+    it.Literals(Noise(rng, 11));
+    EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "literal at " << at;
+  }
+}
+
+TEST(QuickLz, LongBlocksDamagedInTheMiddle) {
+  std::mt19937 rng(13);
+  TItems head;
+  head.Literals(Noise(rng, 2000));
+  head.Match(700, 30);
+  const size_t at = head.Expected().size();  // 2030 bytes decoded
+  const std::string tail = Noise(rng, 3000);
+  struct Word {
+    const char* name;
+    std::string word;
+    bool decodes;
+  };
+  // Four-byte words: offset in bits 15-31, length 3 + bits 7-14.
+  const auto word = [](uint32_t offset, uint32_t length) { return Le32(offset << 15 | (length - 3) << 7 | 3); };
+  const std::vector<Word> words = {
+      {"offset 0", word(0, 40), false},
+      {"offset one past the output start", word(uint32_t(at) + 1, 40), false},
+      {"offset at the output start", word(uint32_t(at), 40), true},
+      {"one-byte word, offset 0", std::string("\x00", 1), false},
+  };
+  for (const Word& w : words) {
+    TItems it = head;
+    it.MatchWord(w.word);
+    it.Literals(tail);
+    const std::string expected = head.Expected() + head.Expected().substr(0, 40) + tail;
+    EXPECT_TRUE(DecodeExact(it.BlockOf(expected.size()), expected.size()) == (w.decodes ? expected : "<fail>"))
+        << w.name;
+  }
+  // A control word of 0: the rest are literals, no more control words.
+  TItems zero = head;
+  zero.ZeroControl();
+  zero.Literals(tail);
+  EXPECT_TRUE(DecodeExact(zero) == head.Expected() + tail);
+  // Cut anywhere: the block's last bytes are all needed.
+  const std::string whole = zero.BlockOf();
+  for (size_t cut : {size_t(20), size_t(200), size_t(2100), whole.size() - 300, whole.size() - 1}) {
+    std::string b = whole.substr(0, whole.size() - cut);
+    const uint32_t total = uint32_t(b.size());
+    b.replace(1, 4, Le32(total));
+    EXPECT_EQ(DecodeExact(b, zero.Expected().size()), "<fail>") << "cut by " << cut;
+  }
+}
+
+TEST(QuickLz, DamagedLongBlocksDecodeOrFailInBounds) {
+  // Long blocks, so that the damage falls far from both ends; the input and
+  // the output exactly as long as given, for the sanitizer to see any read
+  // or write past them.
+  std::mt19937 rng(14);
+  TItems it;
+  for (uint32_t i = 0; i < 300; ++i) {
+    it.Literals(Noise(rng, i % 5 + 1));
+    it.Match(i % 23 + 1, i * 7 % 258 + 3);
+  }
+  it.Literals(Noise(rng, 11));
+  std::string heights;
+  for (size_t i = 0; i < 4096; ++i) {
+    const int16_t h = int16_t(300 + 80 * std::sin(double(i) * 0.004) + int(rng() % 3));
+    heights.push_back(char(uint16_t(h) >> ((i & 1) * 8)));
+  }
+  const std::vector<std::pair<std::string, size_t>> blocks = {{it.BlockOf(), it.Expected().size()},
+                                                              {rtest::QlzCompress(heights), heights.size()}};
+  for (const auto& [block, size] : blocks) {
+    std::vector<uint8_t> out(size);
+    robust::RunAll(robust::Mutations(block, 23, 2000, {1, 5}), [&](const robust::Case& c) {
+      std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
+      raster::QlzDecompress(in.data(), in.size(), out.data(), out.size());
+    });
   }
 }
 

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 
 #include "geokern/geokern.h"
 #include "geokern/vector/passport.h"
+#include "library_exports.h"
 #include "scratch.h"
 
 namespace {
@@ -310,22 +310,11 @@ INSTANTIATE_TEST_SUITE_P(TextAndBinary, FindBound, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Text"; });
 
 TEST(Passport, FamiliesUnderBothNames) {
-  const char* bin = std::getenv("LS_BIN_DIR");
-  void* lib = dlopen((std::string(bin ? bin : ".") + "/libgeokern.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  const char* names[] = {"CreateMP",         "FreeMP",          "SetFileNameMP",       "GetFileNameMP",
-                         "SetAliasMP",       "GetAliasMP",      "SetBoundMP",          "GetBoundMP",
-                         "AddAttributeMP",   "RemoveAttributeMP", "GetAttributeMP",    "GetAttributeCountMP",
-                         "GetAttributeIdPosMP", "GetAttributePosMP", "LoadMP",         "SaveMP",
-                         "FindMP",           "CreateSE",        "FreeSE",              "ClearSE",
-                         "AddSE",            "EraseSE",         "FindSE",              "SaveSE",
-                         "LoadSE",           "CreateCoords"};
-  for (const char* n : names) {
-    void* plain = dlsym(lib, n);
-    EXPECT_NE(plain, nullptr) << n;
-    EXPECT_EQ(plain, dlsym(lib, (std::string("_") + n).c_str())) << n;
-  }
-  dlclose(lib);
+  libtest::ExpectExportedUnderBothNames(
+      {"CreateMP", "FreeMP", "SetFileNameMP", "GetFileNameMP", "SetAliasMP", "GetAliasMP", "SetBoundMP", "GetBoundMP",
+       "AddAttributeMP", "RemoveAttributeMP", "GetAttributeMP", "GetAttributeCountMP", "GetAttributeIdPosMP",
+       "GetAttributePosMP", "LoadMP", "SaveMP", "FindMP", "CreateSE", "FreeSE", "ClearSE", "AddSE", "EraseSE", "FindSE",
+       "SaveSE", "LoadSE", "CreateCoords"});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ using testshapes::Closed;
 using testshapes::LoadParts;
 using testshapes::Line;
 using testshapes::Pts;
+using testshapes::SamePoints;
 
 // A metric made of the given parts, loaded in one block (Changed clear).
 // Parts without a single point are added as empty parts.
@@ -41,18 +42,10 @@ std::vector<Pts> Parts(const TPolyMetric& m) {
   return out;
 }
 
-bool Same(const Pts& a, const Pts& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].X != b[i].X || a[i].Y != b[i].Y) return false;
-  }
-  return true;
-}
-
 void ExpectParts(const TPolyMetric& m, const std::vector<Pts>& want) {
   std::vector<Pts> got = Parts(m);
   ASSERT_EQ(got.size(), want.size());
-  for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(Same(got[k], want[k])) << "part " << k + 1;
+  for (size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(SamePoints(got[k], want[k])) << "part " << k + 1;
 }
 
 // Squares by their corners; "cw" has a non-positive trapezoid sum.

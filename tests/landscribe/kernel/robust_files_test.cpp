@@ -64,7 +64,9 @@ TEST_F(RobustKernelFiles, OutsideTextFiles) {
     sys::WriteWholeFile(Path("pts.txt"), c.bytes);
     TSpisok s;
     s.Add(TElSpis{42, 0, 0, 1, 2});
-    if (!s.LoadFromVneshFile(Path("pts.txt"))) EXPECT_EQ(s.Count(), 1) << c.name;
+    if (!s.LoadFromVneshFile(Path("pts.txt"))) {
+      EXPECT_EQ(s.Count(), 1) << c.name;
+    }
   });
 }
 
@@ -120,7 +122,9 @@ TEST_F(RobustKernelFiles, MappedStreamsOverAnySize) {
         const int64_t from = s.Position();
         const int32_t got = s.Read(buf.data(), want);
         ASSERT_GE(got, 0) << c.name;
-        if (got > 0) ASSERT_LE(from + got, n) << c.name;  // a writable stream may stand past its end
+        if (got > 0) {  // a writable stream may stand past its end
+          ASSERT_LE(from + got, n) << c.name;
+        }
         ASSERT_EQ(std::memcmp(buf.data(), c.bytes.data() + from, size_t(got)), 0) << c.name;
       }
     }

@@ -33,6 +33,15 @@ inline std::vector<int> Counts(const TPolyMetric& m) {
   return c;
 }
 
+// Both lists hold the same points, exactly, in the same order.
+inline bool SamePoints(const Pts& a, const Pts& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].X != b[i].X || a[i].Y != b[i].Y) return false;
+  }
+  return true;
+}
+
 // The contour closed by its first point repeated.
 inline Pts Closed(Pts p) {
   p.push_back(p.front());

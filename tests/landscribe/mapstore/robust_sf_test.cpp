@@ -34,8 +34,12 @@ void ReadObject(ISFFile* sf) {
     std::vector<TXYZ> p3(size_t(std::max(points, 1)));
     std::vector<int32_t> counts(size_t(std::max(polys, 1)));
     int32_t n = 0;
-    if (sf->GetMetric(p.data(), counts.data(), n)) EXPECT_LE(n, std::max(polys, 1));
-    if (sf->GetMetric3D(p3.data(), counts.data(), n)) EXPECT_LE(n, std::max(polys, 1));
+    if (sf->GetMetric(p.data(), counts.data(), n)) {
+      EXPECT_LE(n, std::max(polys, 1));
+    }
+    if (sf->GetMetric3D(p3.data(), counts.data(), n)) {
+      EXPECT_LE(n, std::max(polys, 1));
+    }
   }
   sf->GetMetricDimension();
   double x, y;

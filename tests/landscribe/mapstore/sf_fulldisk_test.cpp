@@ -1,13 +1,7 @@
 // Writes that fail for want of space: the file-size limit of a child
 // process stands in for a full disk. Each failure is reported and the saved
 // map stays as it was.
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
-
+#include "child_limit.h"
 #include "map_fixture.h"
 
 namespace {
@@ -16,21 +10,6 @@ std::string Bytes(const std::string& f) {
   std::string all;
   sys::ReadWholeFile(f, all);
   return all;
-}
-
-// Runs fn in a child whose files cannot grow beyond Limit bytes; the child's
-// exit code is 0 when fn returned true.
-bool InChildWithFileLimit(int64_t Limit, const std::function<bool()>& fn) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit r{rlim_t(Limit), rlim_t(Limit)};
-    setrlimit(RLIMIT_FSIZE, &r);
-    _exit(fn() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class FullDiskTest : public MapDirTest {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
 #include "platform/ui/application.h"
 
@@ -42,6 +43,23 @@ TEST(TriangulationHooks, MadeEmptiedAndFreedThroughTheUnitsFunctions) {
   CreateGlobalObjects();
   EXPECT_EQ(Triangulation, nullptr);
   FreeGlobalObjects();
+  SetNeighbourObjHooks(TNeighbourObj::Triangulation, {});
+  ui::ClearMonitorsForTest();
+}
+
+// The program's own registration makes a working, empty triangulation that
+// the reset empties again.
+TEST(TriangulationHooks, TheUnitsOwnTriangulation) {
+  ui::SetMonitorsForTest({});
+  RegisterReliefWorkObjects();
+  CreateGlobalObjects();
+  ASSERT_NE(Triangulation, nullptr);
+  EXPECT_TRUE(Triangulation->AddPoint(0, 0, 1));
+  EXPECT_EQ(Triangulation->GetSpisPoints()->NumbPoints, 1);
+  ResetGlobalObjects();
+  EXPECT_EQ(Triangulation->GetSpisPoints()->NumbPoints, 0);
+  FreeGlobalObjects();
+  EXPECT_EQ(Triangulation, nullptr);
   SetNeighbourObjHooks(TNeighbourObj::Triangulation, {});
   ui::ClearMonitorsForTest();
 }

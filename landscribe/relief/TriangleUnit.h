@@ -1,0 +1,282 @@
+// TTriangle: the one height engine. A constrained triangulated irregular
+// network is built from height points and height lines (contours and other
+// lines carrying one height) by an advancing front: every directed edge gets
+// at most one triangle on its left, made with the point that sees the edge
+// under the largest angle; sides that would cross an existing edge are
+// refused, so constraint lines stay edges. A uniform frame grid keeps the
+// search for candidates and for crossed edges local.
+//
+// Points, edges and triangles are kept as packed records (the edges file
+// stores the first two byte for byte); lists are 1-based and the list heads
+// point at element 1.
+//
+// TStat, a small statistics class, lives here too; TTriangle owns two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/CrossPolyPolygon.h"
+#include "landscribe/kernel/MyTypes.h"
+#include "landscribe/kernel/PolyMetric.h"
+
+class IProgress;
+class ISFFile;
+
+// A live point of a frame with its position, for the candidate search.
+struct TCellPoint {
+  double X, Y;
+  int32_t N;
+};
+
+// The records (TElPoint, TElEdge, TElTriangle, TElFrame, TElFrameEdges) and
+// the list heads (TSpisPoints, ...) are the kernel's (MyTypes.h). A point is
+// live while Tag > 0; an edge N1 -> N2 is removed when both are 0, its left
+// side is where (N2 - N1) x (P - N1) > 0, and NLeft holds the third vertex
+// of the triangle on the left or a code: 0 not yet worked, -1 no candidate,
+// -2 none admissible, -3 closed by a triangle built from another edge (its
+// third vertex in NLeftOut).
+static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
+static_assert(sizeof(TElTriangle) == 12, "packed triangle");
+
+using pSpisPoints = TSpisPoints*;
+using pSpisEdges = TSpisEdges*;
+using pSpisTriangles = TSpisTriangles*;
+
+// A height that is not a number stops a load from a map with this error;
+// the command that started the load shows it.
+class EConvertError : public std::exception {
+ public:
+  explicit EConvertError(std::string Text) : fText(std::move(Text)) {}
+  const char* what() const noexcept override { return fText.c_str(); }
+
+ private:
+  std::string fText;
+};
+
+// Count, sum, sum of squares, extremes and an optional histogram.
+class TStat {
+ public:
+  TStat();
+  ~TStat();
+  TStat(const TStat&) = delete;
+  TStat& operator=(const TStat&) = delete;
+
+  void Clear();
+  // False when NumbSection is outside 2..65535.
+  bool InitHist(double VMin, double VMax, int32_t NumbSection);
+  void AddVal(double Val);
+  // False and zeros when empty; Sigma is always 0. At most 1000 section
+  // counts are copied into Hist.
+  bool GetStat(double& Sr, double& Sigma, double& VMin, double& VMax, TArrInt& Hist) const;
+
+  int32_t Count = 0;
+  double Sx = 0, Sx2 = 0, Min = 0, Max = 0;
+  bool FlagHist = false;
+  std::vector<int32_t> ArrHist;
+  int32_t NumbSect = 0;
+  double Hmin = 0, Hmax = 0;
+};
+
+class TTriangle {
+ public:
+  TTriangle();
+  ~TTriangle();
+  TTriangle(const TTriangle&) = delete;
+  TTriangle& operator=(const TTriangle&) = delete;
+
+  // Parameters: points per frame cell, cells added around an edge's cells,
+  // flat-triangle avoidance, removal of edges outside the contour, crossings
+  // of constraint lines turned into vertices.
+  bool SetParam(int32_t PointsPerFrame, int32_t Expantion, bool NoEqAttr, bool VerifyContur,
+                bool IgnorIntersect);
+  bool GetParam(int32_t& PointsPerFrame, int32_t& Expantion, bool& NoEqAttr, bool& VerifyContur,
+                bool& IgnorIntersect) const;
+
+  bool ClearSpisPoints();
+  bool ClearSpisEdges();
+  bool AddPoint(double X, double Y, double Attr);
+  // A constraint line of Count parts (sizes in ArrayCount) with one height.
+  bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t Count, double Attr);
+  bool SetMemForIsxLine(int32_t NumbObj);
+  // The boundary: outer ring first, holes after; edges outside it are
+  // dropped after triangulating.
+  bool SetContur(const TPointDouble* Metric, const int32_t* ArrCount, int32_t Count, double Attr);
+  bool SetConturXYH(const TXYZ* Metric, int32_t CountPoints);
+
+  // The triangulation. False: strict mode with crossings (CountCross tells
+  // how many), no grid possible, no first edge, a stop requested, or the
+  // object already busy with an operation.
+  bool TriangleFrame(int32_t& CountCross, IProgress* AProgress);
+  // The frame-less variant: smallest circle parameter over all points.
+  bool TriangleClassic(IProgress* AProgress);
+
+  bool VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross);
+  bool FormArrayofSpisPoints();
+  bool CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax);
+  bool GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const;
+  pSpisTriangles FormAndGetSpisTriangles();
+  bool DelTriangle(int32_t Numb);
+  pSpisPoints GetSpisPoints() { return &SpisPoints; }
+  pSpisEdges GetSpisEdges() { return &SpisEdges; }
+  TSpisFrames GetSpisFrames() const { return SpisFramesPoints; }
+  bool SetMemForEdges(int32_t NumbEdges);
+  bool SetMemForPoints(int32_t NumbPoints);
+  bool VerifyEdgeCross();
+  TDoubleDoubleCont& GetSpisCross() { return SpisCross; }
+  cArrPolyMetric* GetPointerToIsxLine() { return CrossPoly.GetPointerToMultiMetric(); }
+  bool VerifySpisEdges() const;
+
+  // Loading from a map, height lookup and the edges file.
+  bool LoadDataFromSF(ISFFile* SFFile);
+  bool LoadPointDataFromSF(ISFFile* SFFile);
+  bool GetH(double X, double Y, double& H);
+  bool SaveEdgesToFile(const std::string& FileName);
+  bool LoadEdgesFromFile(const std::string& FileName);
+
+  // Counters of the last build.
+  int32_t CountDbl = 0;
+  int32_t CountPointOnEdge = 0;
+  int32_t CountPointCrossEdge = 0;
+  TIntCont OtladSpis;
+
+  int32_t NfrX = 0, NfrY = 0;
+  double LfrX = 0, LfrY = 0;
+  TGabarit Gabarit;
+  // True while an operation runs (the message loop may run meanwhile);
+  // every other operation is then refused.
+  bool Busy() const { return fBusy; }
+
+ private:
+  friend class TTriangleBusy;
+  friend class TEdgeSearch;
+
+  // Lists.
+  bool AppendPoint(double X, double Y, double H, int32_t Line);
+  // Known: the pair's edge number when already looked up (0 none), -1 not
+  // looked up.
+  int32_t AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known = -1);
+  void AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight, int32_t Known = -1);
+  bool GrowEdges(int32_t Need);
+  void ClearPointsImpl();
+  void ClearEdgesImpl();
+  void MarkClosedChange(int32_t e, bool WasDone);
+  bool EdgeDone(const TElEdge& E) const;
+
+  // Grid.
+  bool ComputeGrid(double Cell);
+  void CreatePointFrames();
+  void FileEdgeInFrames(int32_t e);
+  void AddEdgeToFrame(int32_t f, int32_t e);
+  void RemovePointsOnEdges();
+  void RemoveDoublePoints();
+  void MergeSparseFrames();
+  void MergeFrame(int32_t a, int32_t c);
+  int32_t CellOf(double X, double Y) const;
+
+  // The front.
+  bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
+  bool NextActiveEdge(int32_t& e);
+  bool BuildTriangleOnEdge(int32_t e, bool Right);
+  bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
+  void GatherEdges(int32_t C1, int32_t C2);
+  void GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2);
+  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P);
+  bool SideFree(int32_t U, int32_t V, int32_t& Found) const;
+  bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
+                     size_t Upto) const;
+  bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
+  bool AnyPointLeftOfHull(int32_t A, int32_t B) const;
+  void BuildHull();
+  void RemoveEdgesOutsideContur();
+  bool AddTriangle(int32_t A, int32_t B, int32_t C);
+  bool ConturFrom(TPolyMetric& M, const double* H);
+  bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
+  bool LoadFromSF(ISFFile* SF, bool PointsOnly);
+  int32_t OtherSide(int32_t U, int32_t V) const;
+  int WalkToPosition(double X, double Y, double& H) const;
+
+  int32_t NumbPointsFrame = 20;
+  int32_t Expand = 1;
+  bool FlagNoEqAttr = false;
+  bool FlagVerifyContur = true;
+  bool FlagIgnorIntersect = true;
+
+  TSpisPoints SpisPoints{0, 0, nullptr};
+  TSpisEdges SpisEdges{0, 0, 1, nullptr};
+  TSpisTriangles SpisTriangles{0, 0, nullptr};
+  void* IndexEdge64 = nullptr;
+  void* IndexCurr64 = nullptr;
+  void* IndexCurrEdge64 = nullptr;
+  void* IndexTriangle64 = nullptr;
+  TSpisFrames SpisFramesPoints{0, 0, 0, nullptr};
+  TSpisFramesEdges SpisFramesEdges{0, 0, 0, nullptr};
+  bool FlagWasAddEdge = false;
+  bool FlagWasDelEdges = false;
+  TIntCont CurrSpisFrames, CurrSpisEdges;
+  TDoubleIntCont CurrSpisPoints, CurrSpisPoints1, CurrSpisPoints2;
+  int32_t NumbLine = 0;
+  // The contour: points and part sizes; fContur refers into them.
+  std::vector<TXYZ> fConturPts;
+  std::vector<int32_t> fConturCount;
+  TPolyMetric PolyMetric;
+  TCrossPolyPolygonM CrossPoly;
+  TDoubleCont SpisAttr;
+  TStat Stat, StatCurrEdges;
+  TDoubleDoubleCont SpisCross;
+
+  // Storage behind the list heads.
+  std::vector<TElPoint> fPoints;
+  std::vector<TElEdge> fEdges;
+  std::vector<TElTriangle> fTris;
+  std::vector<TElFrame> fFrames;
+  std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
+  std::vector<TElFrameEdges> fEdgeFrames;
+  std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items
+
+  // Work state of a triangulation: edges still open per point (a point
+  // with edges and none open is inside the network and no candidate), the
+  // visit stamp of every frame, the live points' convex hull, and whether
+  // edge cells drop settled edges while they are read.
+  std::vector<int32_t> fDeg, fOpenDeg;
+  std::vector<uint32_t> fFrameStamp;
+  std::vector<TCellPoint> fCellPts;
+  std::vector<int64_t> fCellStart;  // frame f: fCellPts[fCellStart[f] .. fCellStart[f + 1])
+  uint32_t fStamp = 0;
+  std::vector<int32_t> fHull;
+  bool fPruneSettled = false;
+  // A triangle was built on the right side of an edge (listed apart).
+  bool fRightBuilt = false;
+  std::vector<int32_t> fGathered;
+  int32_t fGatherC1 = -1, fGatherC2 = -1;
+  double fMaxEdgeLen2 = 0;  // squared length of the longest live edge, for the height lookup
+  // The network covers the convex hull of its points: every edge settled,
+  // none removed and no side refused, so a walk that leaves it is outside.
+  bool fConvexNet = false;
+  bool fBusy = false;
+};
+
+// Marks a TTriangle busy for the length of an operation; the operation is
+// refused (Ok false) when the object already is busy.
+class TTriangleBusy {
+ public:
+  explicit TTriangleBusy(TTriangle& T) : fT(T), fOk(!T.fBusy) {
+    if (fOk) fT.fBusy = true;
+  }
+  ~TTriangleBusy() {
+    if (fOk) fT.fBusy = false;
+  }
+  TTriangleBusy(const TTriangleBusy&) = delete;
+  TTriangleBusy& operator=(const TTriangleBusy&) = delete;
+  bool Ok() const { return fOk; }
+
+ private:
+  TTriangle& fT;
+  bool fOk;
+};
+
+// A load from a map for a command: a height that is not a number is shown
+// as an error message and gives False (no exception reaches the command).
+bool LoadHeightsShowingErrors(TTriangle& T, ISFFile* SF, bool PointsOnly);

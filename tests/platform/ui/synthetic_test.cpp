@@ -1,0 +1,132 @@
+// Synthetic mouse, wheel and key events reach the handlers of a paint box and
+// a form with the coordinates, buttons, shift states and key numbers sent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/synthetic.h"
+#include "ui_test_app.h"
+
+using namespace ui;
+
+namespace {
+
+struct AppFirst {
+  AppFirst() { uitest::App(); }
+};
+
+// A form with a paint box whose handlers write what they saw, one line per
+// call: the handler, the button, the shift state, the position.
+struct Board : AppFirst {
+  Form form;
+  PaintBox* box;
+  std::vector<std::string> log;
+  bool shiftHeld = false, leftHeld = false;
+
+  static const char* Btn(MouseButton b) { return b == MouseButton::Left ? "L" : b == MouseButton::Right ? "R" : "M"; }
+  void Add(const std::string& what, Shift s, int x, int y) {
+    log.push_back(what + " s" + std::to_string(s) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+
+  Board() {
+    form.SetClientSize(300, 200);
+    box = new PaintBox(&form);
+    box->SetBounds(20, 10, 200, 150);
+    box->OnMouseDown = [this](MouseButton b, Shift s, int x, int y) {
+      Add(std::string("down ") + Btn(b), s, x, y);
+      shiftHeld = KeyDown(VK_SHIFT);
+      leftHeld = KeyDown(VK_LBUTTON);
+    };
+    box->OnMouseUp = [this](MouseButton b, Shift s, int x, int y) { Add(std::string("up ") + Btn(b), s, x, y); };
+    box->OnMouseMove = [this](Shift s, int x, int y) { Add("move", s, x, y); };
+    box->OnDblClick = [this] { log.push_back("dblclick"); };
+    box->OnMouseWheel = [this](Shift s, int delta, int x, int y, bool& handled) {
+      Add("wheel " + std::to_string(delta), s, x, y);
+      handled = true;
+    };
+    form.OnKeyDown = [this](uint16_t& key, Shift s) { log.push_back("keydown " + std::to_string(key) + " s" + std::to_string(s)); };
+    form.OnKeyUp = [this](uint16_t& key, Shift s) { log.push_back("keyup " + std::to_string(key) + " s" + std::to_string(s)); };
+    form.OnKeyPress = [this](char& ch) { log.push_back(std::string("press ") + ch); };
+    form.Show();
+  }
+};
+
+}  // namespace
+
+TEST(SyntheticInput, MouseReachesThePaintBoxWithButtonsAndShiftStates) {
+  Board b;
+  SendMouseMove(*b.box, 5, 6);
+  SendMouseDown(*b.box, MouseButton::Left, 10, 20, ssShift);
+  SendMouseMove(*b.box, 11, 21, ssShift | ssLeft);
+  SendMouseUp(*b.box, MouseButton::Left, 12, 22, ssShift | ssLeft);
+  SendMouseDown(*b.box, MouseButton::Right, 30, 40, ssCtrl | ssAlt);
+  SendMouseUp(*b.box, MouseButton::Right, 30, 40, ssCtrl | ssAlt);
+  SendMouseDown(*b.box, MouseButton::Middle, 1, 2);
+  // A press while another button is held keeps both.
+  SendMouseDown(*b.box, MouseButton::Left, 3, 4, ssMiddle);
+  const std::vector<std::string> want = {
+      "move s0 5,6",      "down L s9 10,20", "move s9 11,21",   "up L s1 12,22",
+      "down R s22 30,40", "up R s6 30,40",   "down M s32 1,2",  "down L s40 3,4",
+  };
+  EXPECT_EQ(b.log, want);
+  // Handlers asking for the held keys see the event's state.
+  EXPECT_TRUE(b.shiftHeld == false && b.leftHeld == true);
+}
+
+TEST(SyntheticInput, KeyDownAnswersFromTheEventBeingDelivered) {
+  Board b;
+  SendMouseDown(*b.box, MouseButton::Left, 1, 1, ssShift);
+  EXPECT_TRUE(b.shiftHeld);
+  EXPECT_TRUE(b.leftHeld);
+  // After the event the toolkit's own state holds again.
+  EXPECT_FALSE(KeyDown(VK_SHIFT));
+}
+
+TEST(SyntheticInput, DoubleClickAndWheel) {
+  Board b;
+  SendDoubleClick(*b.box, MouseButton::Left, 50, 60, ssCtrl);
+  SendMouseWheel(*b.box, -120, 70, 80, ssShift);
+  SendMouseWheel(*b.box, 240, 0, 0);
+  const std::vector<std::string> want = {
+      "down L s12 50,60", "up L s4 50,60", "down L s76 50,60", "dblclick", "up L s4 50,60",
+      "wheel -120 s1 70,80", "wheel 240 s0 0,0",
+  };
+  EXPECT_EQ(b.log, want);
+}
+
+TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
+  struct Case {
+    uint16_t vk;
+    Shift shift;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {'A', 0, {"keydown 65 s0", "press a", "keyup 65 s0"}},
+      {'A', ssShift, {"keydown 65 s1", "press A", "keyup 65 s1"}},
+      {'7', 0, {"keydown 55 s0", "press 7", "keyup 55 s0"}},
+      {VK_NUMPAD0 + 3, 0, {"keydown 99 s0", "press 3", "keyup 99 s0"}},
+      {VK_LEFT, ssCtrl, {"keydown 37 s4", "keyup 37 s4"}},
+      {VK_F5, ssAlt, {"keydown 116 s2", "keyup 116 s2"}},
+      {VK_ADD, 0, {"keydown 107 s0", "press +", "keyup 107 s0"}},
+      {VK_OEM_MINUS, 0, {"keydown 189 s0", "press -", "keyup 189 s0"}},
+      {VK_DELETE, 0, {"keydown 46 s0", "keyup 46 s0"}},
+      {VK_SPACE, 0, {"keydown 32 s0", "press  ", "keyup 32 s0"}},
+  };
+  for (const Case& c : cases) {
+    Board b;
+    EXPECT_TRUE(SendKey(b.form, c.vk, c.shift));
+    EXPECT_EQ(b.log, c.want) << c.vk;
+  }
+  // Keys sent to a control of a previewing form reach the form first.
+  Board b;
+  b.form.KeyPreview = true;
+  EXPECT_TRUE(SendKeyDown(*b.box, VK_ESCAPE));
+  ASSERT_FALSE(b.log.empty());
+  EXPECT_EQ(b.log[0], "keydown 27 s0");
+  // A number without a key sends nothing.
+  Board c;
+  EXPECT_FALSE(SendKey(c.form, 0xFF));
+  EXPECT_TRUE(c.log.empty());
+}
