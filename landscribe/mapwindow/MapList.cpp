@@ -12,7 +12,9 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/mapwindow/PendingMapOps.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
@@ -107,13 +109,15 @@ bool CloseAllMaps() {
   SendKeyToMainForm(ui::VK_ESCAPE);
   DelayProcessMessages(5);
   if (!OfferToSaveChangedMaps()) return false;
+  // The workspace file goes while the maps are still counted: with none
+  // open the map store keeps it as the record of the last session.
+  DeleteWorkspaceFile();
   CloseAllMapFiles();
   Project.Count = 0;
   UpdateMainCaption();
   if (MapUnDo != nullptr) MapUnDo->Clear();
   ClearBackBuffer();
   ClearPaintBox();
-  DeleteWorkspaceFile();
   DrawBusy = false;
   RestoreCursor();
   return true;

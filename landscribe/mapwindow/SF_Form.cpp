@@ -9,7 +9,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/PendingMapOps.h"
+#include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"

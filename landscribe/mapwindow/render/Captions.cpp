@@ -11,7 +11,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/PendingMapOps.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "platform/gdi/canvas.h"

@@ -3,11 +3,12 @@
 // nesting one, and a close confirmed meanwhile lets the pass unwind first.
 // Also the start-up step and the main window's classification.
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/PendingMapOps.h"
+#include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "map_window_fixture.h"
 #include "platform/sys/file.h"
 #include "platform/ui/application.h"
+#include "platform/ui/ui_test_app.h"
 
 using namespace mwtest;
 
@@ -15,14 +16,6 @@ namespace {
 
 constexpr gdi::Color kRed = 0x0000FF, kGrey = kMapBackground;
 const TFrame kFrame{0, 0, 500, 1000};
-
-ui::Application& App() {
-  static int argc = 1;
-  static char arg0[] = "tests_mapwindow";
-  static char* argv[] = {arg0, nullptr};
-  static ui::Application* app = new ui::Application(argc, argv);
-  return *app;
-}
 
 class PassTest : public MapWindowTest {
  protected:
@@ -48,7 +41,7 @@ class PassTest : public MapWindowTest {
   // The main window, made after the folders of the test are set: its
   // creation sets the program's own, which are put back.
   TSF_Form* MakeForm() {
-    App();
+    uitest::App();
     auto* form = new TSF_Form;
     ExeDir = dir_ + "/";
     IniDir = dir_ + "/Ini";
