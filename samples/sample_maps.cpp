@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/mapstore/SfFile.h"
 #include "samples/SampleData.h"
 
 const char* const kSampleMapNames[kSampleMapCount] = {"legend.sf", "overlap.sf", "degrees.sf", "sample_new.sf",
@@ -162,11 +163,30 @@ std::vector<TSfRawObject> DegreeMapObjects() {
   return b.Objs;
 }
 
+// The sample sheets lie in the common plane as in their own coordinates:
+// the plane frame repeats the own frame (metres, or degrees for the map in
+// degrees), which the map window needs to place and open a map.
+static bool SetPlaneFrame(const std::string& FileName) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  BaseSFType h{};
+  bool ok = sf->Open(FileName.c_str(), false, err) && sf->GetSFHdr(h);
+  if (ok) {
+    h.RectGaussD = h.AngleLocD;
+    h.GaussUnit = 1;
+    ok = sf->SetSFHdr(h) && sf->SaveToFile("");
+  }
+  FreeSFFile(sf);
+  return ok;
+}
+
 bool MakeSampleMaps(const std::string& Dir) {
   const BaseSFType legend = Header("Legend"), overlap = Header("Overlap"), degrees = Header("Degrees");
   bool ok = WriteMapThroughSF(Dir + "/legend.sf", LegendMapObjects(), &legend) &&
             WriteMapThroughSF(Dir + "/overlap.sf", OverlapMapObjects(), &overlap) &&
             WriteMapThroughSF(Dir + "/degrees.sf", DegreeMapObjects(), &degrees);
+  for (const char* name : {"/legend.sf", "/overlap.sf", "/degrees.sf"}) ok = ok && SetPlaneFrame(Dir + name);
   ok = ok && WriteSampleMap(Dir + "/sample_new.sf", true);
   ok = ok && WriteSampleMap(Dir + "/sample_old.sf", false);
   if (!ok) std::fprintf(stderr, "make_samples: the sample maps could not be written in %s\n", Dir.c_str());

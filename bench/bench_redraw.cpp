@@ -1,0 +1,364 @@
+// baseline: mapnik gdal
+// targets: ls_mapwindow
+// A full redraw of the map window: the 1,000,000-object map of the reading
+// benchmark (points, 20-point lines, areas with two holes) with plain
+// styles (a solid pen for lines, pen and solid brush for areas, the small
+// cross of objects without a style for points) into a 3840 x 2160 back
+// buffer, at full extent and zoomed 10 times about the middle. Side by side:
+// Mapnik 3.1 rendering the same geometries from shapefiles written through
+// GDAL, and as the floor the same geometries, already in pixels, drawn
+// straight onto the canvas. Each side draws every case once untimed first.
+// The digest is the number of pixels each side changed.
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <mapnik/agg_renderer.hpp>
+#include <mapnik/datasource_cache.hpp>
+#include <mapnik/feature_type_style.hpp>
+#include <mapnik/image.hpp>
+#include <mapnik/image_util.hpp>
+#include <mapnik/layer.hpp>
+#include <mapnik/map.hpp>
+#include <mapnik/rule.hpp>
+#include <mapnik/symbolizer.hpp>
+
+#include "bench/big_map_objects.h"
+#include "geokern/api/classify.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapwindow/view/MapView.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+constexpr int kViewW = 1920, kViewH = 1080;  // the paint box; the back buffer is twice as large
+constexpr int kW = 2 * kViewW, kH = 2 * kViewH;
+constexpr gdi::Color kLineColor = 0x800000, kPenColor = 0x004000, kBrushColor = 0x80C080;
+constexpr gdi::Color kCross = 0x800080;
+// Plane extent of the big map: X northing, Y easting.
+const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 * 100.0};
+
+std::string WorkDir() {
+  static const std::string dir = [] {
+    std::string d = sys::TempDir() + "/ls_bench_redraw";
+    sys::CreateDir(d);
+    return d;
+  }();
+  return dir;
+}
+
+// The frame shown: the whole map, or a tenth of it about the middle.
+TGabarit ViewFrame(bool Zoomed) {
+  if (!Zoomed) return kExtent;
+  const double cx = (kExtent.Xmin + kExtent.Xmax) / 2, cy = (kExtent.Ymin + kExtent.Ymax) / 2;
+  const double hx = (kExtent.Xmax - kExtent.Xmin) / 20, hy = (kExtent.Ymax - kExtent.Ymin) / 20;
+  return TGabarit{cx - hx, cy - hy, cx + hx, cy + hy};
+}
+
+// --- Our side --------------------------------------------------------------
+
+struct TOurs {
+  TZClassification classif;
+  TOurs() {
+    CreateGlobalObjects();
+    const std::string file = WorkDir() + "/big.sf";
+    if (!sys::FileExists(file)) {
+      TSfRawWriter w;
+      if (!w.Create(file, true)) std::abort();
+      TSfRawObject o;
+      for (int i = 0; i < kBigMapObjects; ++i) {
+        MakeBigMapObject(i, o);
+        w.Add(o);
+      }
+      BaseSFType& h = w.Header();
+      h.GaussUnit = 1;
+      const TGabarit& e = kExtent;
+      h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
+      h.AngleLocD = h.RectGaussD;
+      h.GabaritList = e;
+      if (!w.Finish()) std::abort();
+    }
+    Style("l", "311100002", "x 0 2 2 " + std::to_string(kLineColor) + " Solid 1 0");
+    Style("a", "711000003", "x 0 3 2 " + std::to_string(kPenColor) + " Solid 1 " + std::to_string(kBrushColor) +
+                                " Solid");
+    classif.Features().UpdateFeatures();
+    classif.Graphs().UpdateGraphs();
+    GraphStyles->LoadFromClassif(&classif);
+    MainClassifier = &classif;
+    ResizeViewBuffers(kViewW, kViewH);
+    std::vector<std::string> files{file};
+    OpenMapList(files);
+    if (Project.Count != 1) std::abort();
+  }
+  void Style(const char* graph, const char* feature, const std::string& text) {
+    AddGraphCS(classif.Api(), graph);
+    SetStdSymbolRT(GetGraphCS(classif.Api(), graph), text.c_str());
+    AddFeatureCS(classif.Api(), feature);
+    SetGraphIdFT(GetFeatureCS(classif.Api(), feature), graph);
+  }
+  // The view that shows Frame over the whole back buffer.
+  static void SetView(bool Zoomed) {
+    const TGabarit f = ViewFrame(Zoomed);
+    double k = std::min(kW / (f.Ymax - f.Ymin), kH / (f.Xmax - f.Xmin)), k2 = k;
+    if (!CalcWindowCoefs(k, k2, TRect{-BufOffsetX, -BufOffsetY, kViewW + BufOffsetX, kViewH + BufOffsetY}, f))
+      std::abort();
+    KtekB = k;
+    ZoomFactor = KtekB / KisxB;
+  }
+  void Draw(bool Zoomed) {
+    SetView(Zoomed);
+    RedrawMap();
+  }
+  static int64_t Changed() {
+    int64_t n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += BackBuffer->Pixel(x, y) != kMapBackground;
+    return n;
+  }
+};
+
+TOurs& Ours() {
+  static TOurs o;
+  return o;
+}
+
+// --- The floor: the geometries already in pixels, drawn straight ----------
+
+struct TFloor {
+  gdi::Bitmap target{kW, kH};
+  std::vector<gdi::Point> pts[2];  // per view: every object's points in order
+  void Prepare(bool Zoomed) {
+    Ours();
+    TOurs::SetView(Zoomed);
+    KoefAfType k = Project.KoefGaussScr;
+    k.c += BufOffsetX;
+    k.f += BufOffsetY;
+    std::vector<gdi::Point>& v = pts[Zoomed];
+    v.clear();
+    TSfRawObject o;
+    for (int i = 0; i < kBigMapObjects; ++i) {
+      MakeBigMapObject(i, o);
+      for (const TXYZ& p : o.Points) {
+        double x, y;
+        TransPointAf(k, p.X, p.Y, x, y);
+        v.push_back({int32_t(std::lround(x)), int32_t(std::lround(y))});
+      }
+    }
+  }
+  void Draw(bool Zoomed) {
+    if (pts[Zoomed].empty()) Prepare(Zoomed);
+    target.Fill(kMapBackground);
+    gdi::Canvas& c = target.canvas();
+    const gdi::Point* p = pts[Zoomed].data();
+    const int32_t parts[3] = {20, 10, 10};
+    for (int i = 0; i < kBigMapObjects; ++i) {
+      switch (i % 3) {
+        case 0:
+          c.pen = gdi::Pen{kCross, 1};
+          c.MoveTo(p->x - 2, p->y - 2);
+          c.LineTo(p->x + 3, p->y + 3);
+          c.MoveTo(p->x - 2, p->y + 2);
+          c.LineTo(p->x + 3, p->y - 3);
+          p += 1;
+          break;
+        case 1:
+          c.pen = gdi::Pen{kLineColor, 1};
+          c.Polyline(p, 20);
+          p += 20;
+          break;
+        default:
+          c.pen = gdi::Pen{kPenColor, 1};
+          c.brush = gdi::Brush{kBrushColor, gdi::BrushStyle::Solid, nullptr};
+          c.PolyPolygon(p, parts, 3);
+          p += 40;
+      }
+    }
+    c.Flush();
+  }
+  int64_t Changed() const {
+    int64_t n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += target.Pixel(x, y) != kMapBackground;
+    return n;
+  }
+};
+
+TFloor& Floor() {
+  static TFloor f;
+  return f;
+}
+
+// --- Mapnik ----------------------------------------------------------------
+
+// Shapefiles with x the easting and y the northing.
+void WriteShapefiles() {
+  GDALAllRegister();
+  GDALDriverH drv = GDALGetDriverByName("ESRI Shapefile");
+  const char* names[3] = {"points", "lines", "areas"};
+  const OGRwkbGeometryType types[3] = {wkbPoint, wkbLineString, wkbPolygon};
+  GDALDatasetH ds[3];
+  OGRLayerH lyr[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::string path = WorkDir() + "/" + names[k] + ".shp";
+    if (sys::FileExists(path)) GDALDeleteDataset(drv, path.c_str());
+    ds[k] = GDALCreate(drv, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    lyr[k] = GDALDatasetCreateLayer(ds[k], names[k], nullptr, types[k], nullptr);
+  }
+  TSfRawObject o;
+  for (int i = 0; i < kBigMapObjects; ++i) {
+    MakeBigMapObject(i, o);
+    const int kind = i % 3;
+    OGRGeometryH g;
+    if (kind == 0) {
+      g = OGR_G_CreateGeometry(wkbPoint);
+      OGR_G_SetPoint_2D(g, 0, o.Points[0].Y, o.Points[0].X);
+    } else if (kind == 1) {
+      g = OGR_G_CreateGeometry(wkbLineString);
+      for (const TXYZ& p : o.Points) OGR_G_AddPoint_2D(g, p.Y, p.X);
+    } else {
+      g = OGR_G_CreateGeometry(wkbPolygon);
+      size_t at = 0;
+      for (int32_t n : o.Parts) {
+        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+        for (int32_t k = 0; k < n; ++k) OGR_G_AddPoint_2D(ring, o.Points[at + size_t(k)].Y, o.Points[at + size_t(k)].X);
+        OGR_G_AddGeometryDirectly(g, ring);
+        at += size_t(n);
+      }
+    }
+    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(lyr[kind]));
+    OGR_F_SetGeometryDirectly(f, g);
+    if (OGR_L_CreateFeature(lyr[kind], f) != OGRERR_NONE) std::abort();
+    OGR_F_Destroy(f);
+  }
+  for (int k = 0; k < 3; ++k) {
+    GDALClose(ds[k]);
+    const std::string index = "shapeindex " + WorkDir() + "/" + names[k] + ".shp >/dev/null 2>&1";
+    if (std::system(index.c_str()) != 0) std::fprintf(stderr, "shapeindex failed for %s\n", names[k]);
+  }
+}
+
+struct TMapnik {
+  mapnik::Map map{kW, kH, "epsg:3857"};
+  mapnik::image_rgba8 target{kW, kH};
+  static mapnik::color Color(gdi::Color c) {
+    return mapnik::color(uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF));
+  }
+  void Add(const std::string& name, mapnik::rule r) {
+    mapnik::feature_type_style st;
+    st.add_rule(std::move(r));
+    map.insert_style(name, std::move(st));
+    mapnik::parameters p;
+    p["type"] = "shape";
+    p["file"] = WorkDir() + "/" + name + ".shp";
+    mapnik::layer l(name, "epsg:3857");
+    l.set_datasource(mapnik::datasource_cache::instance().create(p));
+    l.add_style(name);
+    map.add_layer(l);
+  }
+  TMapnik() {
+    mapnik::datasource_cache::instance().register_datasources(LS_MAPNIK_PLUGINS);
+    if (!sys::FileExists(WorkDir() + "/areas.shp")) WriteShapefiles();
+    {
+      mapnik::rule r;
+      mapnik::polygon_symbolizer ps;
+      mapnik::put(ps, mapnik::keys::fill, Color(kBrushColor));
+      r.append(std::move(ps));
+      mapnik::line_symbolizer ls;
+      mapnik::put(ls, mapnik::keys::stroke, Color(kPenColor));
+      mapnik::put(ls, mapnik::keys::stroke_width, 1.0);
+      r.append(std::move(ls));
+      Add("areas", std::move(r));
+    }
+    {
+      mapnik::rule r;
+      mapnik::line_symbolizer ls;
+      mapnik::put(ls, mapnik::keys::stroke, Color(kLineColor));
+      mapnik::put(ls, mapnik::keys::stroke_width, 1.0);
+      r.append(std::move(ls));
+      Add("lines", std::move(r));
+    }
+    {
+      mapnik::rule r;
+      mapnik::markers_symbolizer ms;
+      mapnik::put(ms, mapnik::keys::width, mapnik::value_double(5.0));
+      mapnik::put(ms, mapnik::keys::height, mapnik::value_double(5.0));
+      mapnik::put(ms, mapnik::keys::fill, Color(kCross));
+      mapnik::put(ms, mapnik::keys::allow_overlap, true);
+      mapnik::put(ms, mapnik::keys::ignore_placement, true);
+      r.append(std::move(ms));
+      Add("points", std::move(r));
+    }
+  }
+  void Draw(bool Zoomed) {
+    const TGabarit f = ViewFrame(Zoomed);
+    map.zoom_to_box(mapnik::box2d<double>(f.Ymin, f.Xmin, f.Ymax, f.Xmax));
+    mapnik::fill(target, Color(kMapBackground));
+    mapnik::agg_renderer<mapnik::image_rgba8> ren(map, target);
+    ren.apply();
+  }
+  int64_t Changed() const {
+    const uint32_t bg = Color(kMapBackground).rgba() & 0xFFFFFF;
+    int64_t n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += (target(size_t(x), size_t(y)) & 0xFFFFFF) != bg;
+    return n;
+  }
+};
+
+TMapnik& Mapnik() {
+  static TMapnik m;
+  return m;
+}
+
+template <class Side>
+void Run(benchmark::State& st, Side& side, bool Zoomed) {
+  side.Draw(Zoomed);
+  for (auto _ : st) side.Draw(Zoomed);
+  st.counters["changed_px"] = double(side.Changed());
+}
+
+void BM_Full_Landscribe(benchmark::State& st) { Run(st, Ours(), false); }
+// The same with a running application, whose messages the pass processes
+// between objects (the others run without one, where that costs nothing).
+void BM_Full_LandscribeMessages(benchmark::State& st) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char arg0[] = "bench_redraw";
+  static char* argv[] = {arg0, nullptr};
+  static ui::Application* app = new ui::Application(argc, argv);
+  (void)app;
+  Run(st, Ours(), false);
+}
+void BM_Full_Floor(benchmark::State& st) { Run(st, Floor(), false); }
+void BM_Full_Mapnik(benchmark::State& st) { Run(st, Mapnik(), false); }
+void BM_Zoom10_Landscribe(benchmark::State& st) { Run(st, Ours(), true); }
+void BM_Zoom10_Floor(benchmark::State& st) { Run(st, Floor(), true); }
+void BM_Zoom10_Mapnik(benchmark::State& st) { Run(st, Mapnik(), true); }
+
+BENCHMARK(BM_Full_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Full_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Full_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Zoom10_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Zoom10_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Zoom10_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Last: it leaves the application behind.
+BENCHMARK(BM_Full_LandscribeMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+// The set of open maps of the map window: open a list (replacing the set),
+// add to it, close it, restore it with its view from the workspace file;
+// and the small view operations of the zoom and pan tools.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/mapstore/Workspace.h"
+
+class TStringCont;
+
+extern bool WorkOnCopy;        // maps are opened on work copies
+extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
+
+// Replaces the open set by the files of the list (at most 1124; names that
+// do not exist, fail to open, fail their frame checks or repeat a file
+// already taken are dropped); fits the view to map 1. The error code of the
+// last open when a map opened, else 0.
+int32_t OpenMapList(std::vector<std::string>& Files);
+void OpenMapFile(const std::string& FileName);
+void AddMapList(std::vector<std::string>& Files);
+// The save offer when maps are changed: true unless a save was chosen and
+// failed (the save reports it), so that the caller keeps the maps open.
+bool OfferToSaveChangedMaps();
+// Offers to save changed maps and closes them all; true when closed. When a
+// chosen save fails nothing is closed, so no edit is lost.
+bool CloseAllMaps();
+// Reopens the maps of the workspace file with their view. False, no map
+// open, for a missing, short or foreign file, a missing map, or a map that
+// fails to open or check; a saved scale that is not a finite positive
+// number gives the fit to map 1 instead of the saved view.
+bool RestoreWorkspace();
+
+enum class TZoomButton { Left, Right };
+bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);
+// Pan: the drag's start (at mouse down) and its end.
+void PanStart(int32_t X, int32_t Y);
+bool PanByMouse(int32_t X, int32_t Y);
+
+// Raster zoom steps.
+double QuantiseZoomIn(double F);
+void StepRasterIn(double F);
+double QuantiseZoomOut(double F);
+void StepRasterOut(double F);
+
+// The map window's values that the workspace file carries.
+class TMapWindowViewSource : public IWorkspaceViewSource {
+ public:
+  void GetWorkspaceView(TWorkspaceView& View) override;
+};
+extern TMapWindowViewSource MapWindowViewSource;
