@@ -15,7 +15,8 @@
 // program's own way (application, windows, the heartbeat's start-up step
 // opening the map named on the command line, the first pass) with the
 // window sized so that the back buffer is 3840 x 2160, and ends when that
-// pass has completed. Mapnik's is `mapnik-render` on the same shapefiles
+// pass has completed; its full extent is the program's own fit, the map
+// within the visible window of the buffer. Mapnik's is `mapnik-render` on the same shapefiles
 // with the same plain styles in a style file; that utility always renders
 // 600 x 400, so the same steps at 3840 x 2160 run as well, as this program
 // started again in its Mapnik mode. Both ends include loading the
