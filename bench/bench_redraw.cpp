@@ -9,13 +9,33 @@
 // GDAL, and as the floor the same geometries, already in pixels, drawn
 // straight onto the canvas. Each side draws every case once untimed first.
 // The digest is the number of pixels each side changed.
+//
+// Start to the first complete picture, each run a fresh process: ours is
+// this program started again in its start-up mode, which goes the
+// program's own way (application, windows, the heartbeat's start-up step
+// opening the map named on the command line, the first pass) with the
+// window sized so that the back buffer is 3840 x 2160, and ends when that
+// pass has completed; its full extent is the program's own fit, the map
+// within the visible window of the buffer. Mapnik's is `mapnik-render` on the same shapefiles
+// with the same plain styles in a style file; that utility always renders
+// 600 x 400, so the same steps at 3840 x 2160 run as well, as this program
+// started again in its Mapnik mode. Both ends include loading the
+// libraries; Mapnik's also writing the PNG and tearing down.
 #include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,24 +45,31 @@
 #include <mapnik/image.hpp>
 #include <mapnik/image_util.hpp>
 #include <mapnik/layer.hpp>
+#include <mapnik/load_map.hpp>
 #include <mapnik/map.hpp>
 #include <mapnik/rule.hpp>
 #include <mapnik/symbolizer.hpp>
 
 #include "bench/big_map_objects.h"
 #include "geokern/api/classify.h"
+#include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"
+#include "landscribe/raster/RasterWorkObjects.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -72,44 +99,56 @@ TGabarit ViewFrame(bool Zoomed) {
 
 // --- Our side --------------------------------------------------------------
 
+// The big map as our map file, written once.
+std::string BigMapFile() {
+  const std::string file = WorkDir() + "/big.sf";
+  if (sys::FileExists(file)) return file;
+  TSfRawWriter w;
+  if (!w.Create(file, true)) std::abort();
+  TSfRawObject o;
+  for (int i = 0; i < kBigMapObjects; ++i) {
+    MakeBigMapObject(i, o);
+    w.Add(o);
+  }
+  BaseSFType& h = w.Header();
+  h.GaussUnit = 1;
+  const TGabarit& e = kExtent;
+  h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
+  h.AngleLocD = h.RectGaussD;
+  h.GabaritList = e;
+  if (!w.Finish()) std::abort();
+  return file;
+}
+
+void AddStyle(TZClassification& Classif, const char* Graph, const char* Feature, const std::string& Text) {
+  AddGraphCS(Classif.Api(), Graph);
+  SetStdSymbolRT(GetGraphCS(Classif.Api(), Graph), Text.c_str());
+  AddFeatureCS(Classif.Api(), Feature);
+  SetGraphIdFT(GetFeatureCS(Classif.Api(), Feature), Graph);
+}
+
+// The plain styles: a solid pen for lines, pen and solid brush for areas;
+// points have none.
+void AddPlainStyles(TZClassification& Classif) {
+  AddStyle(Classif, "l", "311100002", "x 0 2 2 " + std::to_string(kLineColor) + " Solid 1 0");
+  AddStyle(Classif, "a", "711000003",
+           "x 0 3 2 " + std::to_string(kPenColor) + " Solid 1 " + std::to_string(kBrushColor) + " Solid");
+  Classif.Features().UpdateFeatures();
+  Classif.Graphs().UpdateGraphs();
+}
+
 struct TOurs {
   TZClassification classif;
   TOurs() {
     CreateGlobalObjects();
-    const std::string file = WorkDir() + "/big.sf";
-    if (!sys::FileExists(file)) {
-      TSfRawWriter w;
-      if (!w.Create(file, true)) std::abort();
-      TSfRawObject o;
-      for (int i = 0; i < kBigMapObjects; ++i) {
-        MakeBigMapObject(i, o);
-        w.Add(o);
-      }
-      BaseSFType& h = w.Header();
-      h.GaussUnit = 1;
-      const TGabarit& e = kExtent;
-      h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
-      h.AngleLocD = h.RectGaussD;
-      h.GabaritList = e;
-      if (!w.Finish()) std::abort();
-    }
-    Style("l", "311100002", "x 0 2 2 " + std::to_string(kLineColor) + " Solid 1 0");
-    Style("a", "711000003", "x 0 3 2 " + std::to_string(kPenColor) + " Solid 1 " + std::to_string(kBrushColor) +
-                                " Solid");
-    classif.Features().UpdateFeatures();
-    classif.Graphs().UpdateGraphs();
+    const std::string file = BigMapFile();
+    AddPlainStyles(classif);
     GraphStyles->LoadFromClassif(&classif);
     MainClassifier = &classif;
     ResizeViewBuffers(kViewW, kViewH);
     std::vector<std::string> files{file};
     OpenMapList(files);
     if (Project.Count != 1) std::abort();
-  }
-  void Style(const char* graph, const char* feature, const std::string& text) {
-    AddGraphCS(classif.Api(), graph);
-    SetStdSymbolRT(GetGraphCS(classif.Api(), graph), text.c_str());
-    AddFeatureCS(classif.Api(), feature);
-    SetGraphIdFT(GetFeatureCS(classif.Api(), feature), graph);
   }
   // The view that shows Frame over the whole back buffer.
   static void SetView(bool Zoomed) {
@@ -325,6 +364,188 @@ TMapnik& Mapnik() {
   return m;
 }
 
+// --- Start to the first complete picture ---------------------------------
+
+std::string Hex(gdi::Color c) {
+  char b[8];
+  std::snprintf(b, sizeof b, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
+                unsigned((c >> 16) & 0xFF));
+  return b;
+}
+
+// The style file of the Mapnik side: the styles TMapnik builds in code.
+std::string StyleXml() {
+  const std::string file = WorkDir() + "/plain.xml";
+  std::ofstream x(file);
+  x << "<Map srs=\"epsg:3857\" background-color=\"" << Hex(kMapBackground) << "\">\n"
+    << "<Style name=\"areas\"><Rule><PolygonSymbolizer fill=\"" << Hex(kBrushColor)
+    << "\"/><LineSymbolizer stroke=\"" << Hex(kPenColor) << "\" stroke-width=\"1\"/></Rule></Style>\n"
+    << "<Style name=\"lines\"><Rule><LineSymbolizer stroke=\"" << Hex(kLineColor)
+    << "\" stroke-width=\"1\"/></Rule></Style>\n"
+    << "<Style name=\"points\"><Rule><MarkersSymbolizer width=\"5\" height=\"5\" fill=\"" << Hex(kCross)
+    << "\" allow-overlap=\"true\" ignore-placement=\"true\"/></Rule></Style>\n";
+  for (const char* name : {"areas", "lines", "points"})
+    x << "<Layer name=\"" << name << "\" srs=\"epsg:3857\"><StyleName>" << name
+      << "</StyleName><Datasource><Parameter name=\"type\">shape</Parameter><Parameter name=\"file\">"
+      << WorkDir() << "/" << name << ".shp</Parameter></Datasource></Layer>\n";
+  x << "</Map>\n";
+  if (!x) std::abort();
+  return file;
+}
+
+// Runs a program to its end; the seconds it took. Its output goes nowhere;
+// a failure stops the benchmark.
+double RunProcess(const std::vector<std::string>& Args, const std::string& Dir = std::string()) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    if (!Dir.empty() && chdir(Dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    std::vector<char*> av;
+    for (const std::string& a : Args) av.push_back(const_cast<char*>(a.c_str()));
+    av.push_back(nullptr);
+    execvp(av[0], av.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) std::abort();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", Args[0].c_str(), status);
+    std::abort();
+  }
+  return s;
+}
+
+constexpr const char* kStartMode = "--first-picture";
+constexpr const char* kMapnikMode = "--mapnik-render";
+std::string FirstPictureDigest() { return WorkDir() + "/first_picture.txt"; }
+
+// Sizes the main window so that its paint box is W x H: the frame around it
+// (tool bar, scroll bars, status bar, menu) is measured, not assumed.
+bool SizeForPaintBox(int W, int H) {
+  int fw = W + 40, fh = H + 120;
+  for (int i = 0; i < 5; ++i) {
+    SF_Form->SetBounds(0, 0, fw, fh);
+    SF_Form->FormResize();
+    const int dw = W - SF_Form->PaintBox->Width(), dh = H - SF_Form->PaintBox->Height();
+    if (dw == 0 && dh == 0) return true;
+    fw += dw;
+    fh += dh;
+  }
+  return false;
+}
+
+// Whether the pass under way was asked to stop (its picture is then not
+// complete); the pass's end is watched from its message points.
+bool PassAborted = false, WatchingPass = false;
+
+void FirstPassEnded() {
+  WatchingPass = false;
+  if (PassAborted || Project.Count < 1) {
+    PassAborted = false;
+    return;
+  }
+  const bool sized = SF_Form->PaintBox->Width() == kViewW && SF_Form->PaintBox->Height() == kViewH &&
+                     BackBuffer->Width() == kW && BackBuffer->Height() == kH;
+  std::ofstream(FirstPictureDigest()) << TOurs::Changed() << "\n";
+  std::fflush(nullptr);
+  std::_Exit(sized ? 0 : 3);
+}
+
+// The program's start-up with the map named, until its first pass has
+// drawn the whole map; the window is sized rather than maximised (nothing
+// maximises off screen) and the plain styles join the main classification
+// before the heartbeat's start-up step loads them.
+int FirstPictureMain(int argc, char** argv) {
+  ui::Application app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  CommandLineParams.push_back(sys::FromSystemPath(argv[2]));
+  RegisterRasterWorkObjects();
+  RegisterHydroWorkObjects();
+  // The symbol libraries are not beside this program: their messages are
+  // answered rather than waited on.
+  static ui::ScriptedInteraction quiet;
+  SF_Form = new TSF_Form;
+  AddPlainStyles(SF_Form->ZClassification1);
+  MyGlobalObjForm = new TMyGlobalObjForm;
+  MyGlobalObjForm->Create();
+  SfDrawForm = new TSfDrawForm;
+  app.SetMainForm(SF_Form);
+  SF_Form->Show();
+  if (!SizeForPaintBox(kViewW, kViewH)) return 2;
+  OnPassMessages = [] {
+    if (AbortRequested) PassAborted = true;
+    if (!WatchingPass) {
+      WatchingPass = true;
+      AfterPass(FirstPassEnded);
+    }
+  };
+  app.Run();
+  return 1;  // closed before a pass completed
+}
+
+// What `mapnik-render` does, at our size: the style file, the whole extent,
+// the PNG.
+int MapnikRenderMain(char** argv) {
+  mapnik::datasource_cache::instance().register_datasources(LS_MAPNIK_PLUGINS);
+  mapnik::Map map(kW, kH);
+  mapnik::load_map(map, argv[2], true);
+  map.zoom_all();
+  mapnik::image_rgba8 im(kW, kH);
+  mapnik::agg_renderer<mapnik::image_rgba8> ren(map, im);
+  ren.apply();
+  mapnik::save_to_file(im, argv[3], "png");
+  return 0;
+}
+
+// The inputs of both sides, made before any start is timed.
+struct TStartInputs {
+  std::string map, xml, plugins;
+  TStartInputs() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    map = BigMapFile();
+    if (!sys::FileExists(WorkDir() + "/areas.shp")) WriteShapefiles();
+    xml = StyleXml();
+    // `mapnik-render` looks for its plugins under ./plugins/input.
+    plugins = WorkDir() + "/render";
+    sys::CreateDir(plugins);
+    sys::CreateDir(plugins + "/plugins");
+    const std::string link = plugins + "/plugins/input";
+    unlink(link.c_str());
+    if (symlink(LS_MAPNIK_PLUGINS, link.c_str()) != 0) std::abort();
+  }
+};
+
+TStartInputs& StartInputs() {
+  static TStartInputs s;
+  return s;
+}
+
+void RunStart(benchmark::State& st, const std::vector<std::string>& Args, const std::string& Dir = std::string()) {
+  RunProcess(Args, Dir);
+  for (auto _ : st) st.SetIterationTime(RunProcess(Args, Dir));
+}
+
+void BM_Start_Landscribe(benchmark::State& st) {
+  const TStartInputs& in = StartInputs();
+  RunStart(st, {sys::ToSystemPath(sys::ProgramPath()), kStartMode, sys::ToSystemPath(in.map)});
+  std::ifstream d(FirstPictureDigest());
+  int64_t n = 0;
+  d >> n;
+  st.counters["changed_px"] = double(n);
+}
+void BM_Start_MapnikRender600x400(benchmark::State& st) {
+  const TStartInputs& in = StartInputs();
+  RunStart(st, {"mapnik-render", "--xml", in.xml, "--img", WorkDir() + "/render.png"}, in.plugins);
+}
+void BM_Start_MapnikRenderSteps(benchmark::State& st) {
+  const TStartInputs& in = StartInputs();
+  RunStart(st, {sys::ToSystemPath(sys::ProgramPath()), kMapnikMode, in.xml, WorkDir() + "/render_full.png"});
+}
+
 template <class Side>
 void Run(benchmark::State& st, Side& side, bool Zoomed) {
   side.Draw(Zoomed);
@@ -356,9 +577,20 @@ BENCHMARK(BM_Full_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Zoom10_Mapnik)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Start_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Start_MapnikRender600x400)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Start_MapnikRenderSteps)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 // Last: it leaves the application behind.
 BENCHMARK(BM_Full_LandscribeMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kStartMode) == 0) return FirstPictureMain(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], kMapnikMode) == 0) return MapnikRenderMain(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
