@@ -298,6 +298,27 @@ GK_API bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t sr
 // Ties the centres of the four corner pixels of a columns x rows raster over
 // bound to the map: a table of map X, map Y, column, row saved at path.
 GK_API bool WriteRasterBound(const char* path, int32_t columns, int32_t rows, const BOUND* bound);
+
+// Terrain-tile lists (".tawses") and single terrain tiles (".taws").
+// A tile list as a raster of 2-byte heights (count 0), or null.
+GK_API IRaster* OpenTawsesRaster(const char* path, int32_t readOnly);
+// The georeference of a tile list: (column, row) to (longitude, latitude),
+// pixel centres half a pixel inside its bound; null when it is no list.
+GK_API ITransform* LoadTawsTransform(const char* path);
+// Writes the ".corners" file of a tile list; false on any failure.
+GK_API bool WriteTawsesBound(const char* path);
+// True when path holds a whole raster-file head.
+GK_API bool IsRaster(const char* path);
+// One tile file mapped for direct access to its N x N heights (row stride
+// N), or null; FreeTR rewrites its height range and closes it.
+GK_API void* CreateTR(const char* path);
+GK_API void FreeTR(void* tr);
+GK_API int32_t GetWidthTR(void* tr);   // N - 1
+GK_API int32_t GetHeightTR(void* tr);  // N - 1
+GK_API int16_t* GetValuesTR(void* tr);
+// Columns and rows 0 to N - 1; outside them 9999 is read and nothing stored.
+GK_API int16_t GetValueTR(void* tr, int32_t col, int32_t row);
+GK_API int16_t SetValueTR(void* tr, int32_t col, int32_t row, int16_t value);
 // Writes 16-bit values from fromValue to toValue along the segment from
 // `from` to `to` (map points), inside bound when given. Mode 0 writes every
 // cell, 1 raises and 2 lowers cells (9998 counts as 0, 9999 and above are

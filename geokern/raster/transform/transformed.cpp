@@ -1,4 +1,5 @@
 #include "geokern/raster/transform/transformed.h"
+#include "geokern/raster/terrain/terrain.h"
 
 #include "geokern/support/utils.h"
 
@@ -49,8 +50,15 @@ bool TTransformedRaster::IsReady() { return transform_.Get() && transform_->IsVa
 
 bool TTransformedRaster::Reload() {
   transform_.Reset();
+  // A list of terrain tiles carries its georeference in its entries.
+  ITransform* t = geographic_ ? LoadTawsTransformGeo(path_.c_str()) : LoadTawsTransform(path_.c_str());
+  if (t) {
+    t->AddRef();
+    transform_.Reset(t);
+    return true;
+  }
   const std::string corners = support::ReplaceFileExt(path_, ".corners");
-  ITransform* t = geographic_ ? LoadAffineTransformGeo(corners.c_str()) : LoadAffineTransform(corners.c_str());
+  t = geographic_ ? LoadAffineTransformGeo(corners.c_str()) : LoadAffineTransform(corners.c_str());
   if (t) {
     t->AddRef();
     transform_.Reset(t);
