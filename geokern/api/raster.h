@@ -319,6 +319,40 @@ GK_API int16_t* GetValuesTR(void* tr);
 // Columns and rows 0 to N - 1; outside them 9999 is read and nothing stored.
 GK_API int16_t GetValueTR(void* tr, int32_t col, int32_t row);
 GK_API int16_t SetValueTR(void* tr, int32_t col, int32_t row, int16_t value);
+
+// Georeferenced DEMs of 2-byte heights (9999 undefined, 9998 sea): a read-only
+// DEM with its transform (count 0) or null; CloseDem releases it once.
+GK_API ITransformedRaster* OpenDem(const char* path);
+GK_API void CloseDem(ITransformedRaster* dem);
+// The bilinear height at a map point (9998 as 0, above it no data); 9999
+// when there is none. The wrapped form takes the first column as the last
+// one's east neighbour.
+GK_API double DemHeight(ITransformedRaster* dem, double x, double y);
+GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y);
+// The cell nearest to a map point, written or read.
+GK_API bool SetTransformedRasterValue(ITransformedRaster* raster, double x, double y, const void* value);
+GK_API bool GetTransformedRasterValue(void* value, ITransformedRaster* raster, double x, double y);
+// The map points of the image corners (0, 0), (W, 0), (W, H), (0, H).
+GK_API bool GetTransformationVectors(base::VERTEX* mapCorners, base::VERTEX* pixelCorners,
+                                     ITransformedRaster* raster);
+GK_API bool GetRasterOrigin(base::VERTEX* origin, ITransformedRaster* raster);
+GK_API bool GetRasterBoundary(BOUND* bound, ITransformedRaster* raster);
+// Raster positions to map points through the corners (count 0), or null.
+GK_API ITransform* GetRasterTransform(ITransformedRaster* raster);
+// Writes the plane through the three values into the cells (centres at
+// k + 0.5) of the triangle inside bound (two map points), one row run at a
+// time; 2-byte cells rounded, 4-byte cells as floats. False for a triangle
+// outside the bound. The reserved arguments are not read.
+GK_API bool RasterizeTriangleBounded(ITransformedRaster* raster, void* reserved, double reservedA, double reservedB,
+                                     const base::VERTEX* bound, const base::VERTEX* triangle, const double* values);
+// The same at whole raster positions, 2-byte values; the bound (or null)
+// only refuses a triangle outside it.
+GK_API bool RasterizeTriangleBoundedMod(ITransformedRaster* raster, void* reserved, double reservedA,
+                                        double reservedB, const base::VERTEX* bound, const base::VERTEX* triangle,
+                                        const double* values);
+// Fills the 4-connected region of cells equal to the seed cell with value;
+// false when a cell cannot be written.
+GK_API bool FillRaster(IRaster* raster, int32_t col, int32_t row, const void* value);
 // Writes 16-bit values from fromValue to toValue along the segment from
 // `from` to `to` (map points), inside bound when given. Mode 0 writes every
 // cell, 1 raises and 2 lowers cells (9998 counts as 0, 9999 and above are
