@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geokern/api/raster.h"
+#include "geokern/raster/transform/transformed.h"
 
 using base::VERTEX;
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr double kNoHeight = 9999;
 constexpr int16_t kSea = 9998;
+constexpr int32_t kDemViewMb = 256;
 
 // A raster position held as a whole cell index, or false when it is not
 // finite or lies beyond what 32 bits address.
@@ -55,8 +57,11 @@ bool BlockAt(ITransformedRaster* dem, double x, double y, int64_t& c, int64_t& r
 
 GK_API ITransformedRaster* OpenDem(const char* path) {
   try {
-    ITransformedRaster* r = OpenTransformedRaster(path, true, false);
-    if (!r) return nullptr;
+    if (!path) return nullptr;
+    // Heights are read at points scattered along rotated rows: a wide view
+    // maps a usual DEM whole, where a small one would be moved (unmapped and
+    // mapped again) at nearly every tile crossing.
+    ITransformedRaster* r = new raster::TTransformedRaster(path, true, false, kDemViewMb);
     if (r->IsReady() && r->GetCellSize() == 2) return r;
     r->AddRef();
     r->Release();

@@ -7,9 +7,8 @@ namespace raster {
 
 namespace {
 
-IRaster* OpenReferenced(const std::string& path, bool readOnly) {
-  // A small view: the raster enlarges it for a range that needs more.
-  IRaster* r = OpenRaster(path.c_str(), 1, readOnly ? 1 : 0);
+IRaster* OpenReferenced(const std::string& path, bool readOnly, int32_t viewSizeMb) {
+  IRaster* r = OpenRaster(path.c_str(), viewSizeMb, readOnly ? 1 : 0);
   if (!r) throw "can't open raster";
   r->AddRef();
   return r;
@@ -17,8 +16,8 @@ IRaster* OpenReferenced(const std::string& path, bool readOnly) {
 
 }  // namespace
 
-TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic)
-    : raster_(OpenReferenced(path, readOnly)), path_(path), geographic_(geographic) {
+TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic, int32_t viewSizeMb)
+    : raster_(OpenReferenced(path, readOnly, viewSizeMb)), path_(path), geographic_(geographic) {
   Reload();
 }
 
