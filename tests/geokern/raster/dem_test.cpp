@@ -40,6 +40,10 @@ struct Dem {
     return m;
   }
   void Put(int32_t col, int32_t row, int16_t v) const { ASSERT_TRUE(r->SetPixel(col, row, &v)); }
+  void FillAll(int16_t v) const {
+    for (int32_t row = 0; row < r->GetImageHeight(); ++row)
+      for (int32_t col = 0; col < r->GetImageWidth(); ++col) Put(col, row, v);
+  }
   int16_t At(int32_t col, int32_t row) const {
     int16_t v = -32768;
     r->GetPixel(col, row, &v);
@@ -152,8 +156,7 @@ TEST(DemTriangles, PlaneAtCellCentres) {
   Scratch dir;
   Dem d(MakeGeoRaster(dir, "t.raster", 40, 30));
   ASSERT_NE(d.r, nullptr);
-  for (int32_t r = 0; r < 30; ++r)
-    for (int32_t c = 0; c < 40; ++c) d.Put(c, r, -1);
+  d.FillAll(-1);
   const VERTEX tri[3] = {d.Map(2.2, 3.1), d.Map(35.7, 8.4), d.Map(12.3, 27.9)};
   const double vals[3] = {Plane(2.2, 3.1), Plane(35.7, 8.4), Plane(12.3, 27.9)};
   const VERTEX bound[2] = {d.Map(0, 0), d.Map(40, 30)};
@@ -173,8 +176,7 @@ TEST(DemTriangles, PlaneAtCellCentres) {
   // A triangle outside the bound writes nothing.
   const VERTEX small[2] = {d.Map(0, 0), d.Map(1, 1)};
   const VERTEX far[3] = {d.Map(20, 20), d.Map(25, 20), d.Map(20, 25)};
-  for (int32_t r = 0; r < 30; ++r)
-    for (int32_t c = 0; c < 40; ++c) d.Put(c, r, -1);
+  d.FillAll(-1);
   EXPECT_FALSE(RasterizeTriangleBounded(d.r, &reserved, 0, 0, small, far, vals));
   EXPECT_FALSE(RasterizeTriangleBoundedMod(d.r, nullptr, 0, 0, small, far, vals));
   EXPECT_FALSE(RasterizeTriangleBounded(d.r, nullptr, 0, 0, bound, far, vals));
@@ -189,12 +191,35 @@ TEST(DemTriangles, PlaneAtCellCentres) {
   for (int32_t r = 0; r < 30; r += 7) EXPECT_NE(d.At(5, r), -1);  // the huge triangle covers the image
 }
 
+TEST(DemTriangles, FloatCellsHoldThePlane) {
+  Scratch dir;
+  Dem d(MakeGeoRaster(dir, "f.raster", 20, 20, 4));
+  ASSERT_NE(d.r, nullptr);
+  const float none = -1;
+  for (int32_t r = 0; r < 20; ++r)
+    for (int32_t c = 0; c < 20; ++c) ASSERT_TRUE(d.r->SetPixel(c, r, &none));
+  const VERTEX tri[3] = {d.Map(1.3, 1.1), d.Map(18.6, 2.2), d.Map(4.4, 18.9)};
+  const double vals[3] = {Plane(1.3, 1.1), Plane(18.6, 2.2), Plane(4.4, 18.9)};
+  const VERTEX bound[2] = {d.Map(0, 0), d.Map(20, 20)};
+  int reserved = 0;
+  ASSERT_TRUE(RasterizeTriangleBounded(d.r, &reserved, 0, 0, bound, tri, vals));
+  int written = 0;
+  for (int32_t r = 0; r < 20; ++r)
+    for (int32_t c = 0; c < 20; ++c) {
+      float v;
+      ASSERT_TRUE(d.r->GetPixel(c, r, &v));
+      if (v == -1) continue;
+      ++written;
+      EXPECT_NEAR(v, Plane(c + 0.5, r + 0.5), 1e-3) << c << "," << r;
+    }
+  EXPECT_GT(written, 100);
+}
+
 TEST(DemTriangles, ModInterpolatesAllThreeVertices) {
   Scratch dir;
   Dem d(MakeGeoRaster(dir, "m.raster", 30, 30));
   ASSERT_NE(d.r, nullptr);
-  for (int32_t r = 0; r < 30; ++r)
-    for (int32_t c = 0; c < 30; ++c) d.Put(c, r, -1);
+  d.FillAll(-1);
   const VERTEX tri[3] = {d.Map(2, 2), d.Map(26, 5), d.Map(8, 25)};
   const double vals[3] = {Plane(2, 2), Plane(26, 5), Plane(8, 25)};
   ASSERT_TRUE(RasterizeTriangleBoundedMod(d.r, nullptr, 0, 0, nullptr, tri, vals));

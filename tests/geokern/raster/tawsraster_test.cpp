@@ -122,6 +122,9 @@ TEST(TawsRaster, HeadOfAList) {
   EXPECT_EQ(ReadRasterHeadEx(dir.Put("text.txt", "just text\n").c_str(), buf.data(), 264), 0);
   EXPECT_EQ(ReadRasterHeadEx((dir / "none.tawses").c_str(), buf.data(), 264), 0);
   EXPECT_FALSE(IsRaster(list.c_str()));
+  ASSERT_TRUE(CreateRaster((dir / "r.raster").c_str(), 8, 8, 4, 4, 2, 0));
+  EXPECT_TRUE(IsRaster((dir / "r.raster").c_str()));
+  EXPECT_FALSE(IsRaster((dir / "none.raster").c_str()));
   EXPECT_EQ(OpenRaster((dir / "text.txt").c_str(), 16, 1), nullptr);
 }
 
