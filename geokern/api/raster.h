@@ -298,6 +298,61 @@ GK_API bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t sr
 // Ties the centres of the four corner pixels of a columns x rows raster over
 // bound to the map: a table of map X, map Y, column, row saved at path.
 GK_API bool WriteRasterBound(const char* path, int32_t columns, int32_t rows, const BOUND* bound);
+
+// Terrain-tile lists (".tawses") and single terrain tiles (".taws").
+// A tile list as a raster of 2-byte heights (count 0), or null.
+GK_API IRaster* OpenTawsesRaster(const char* path, int32_t readOnly);
+// The georeference of a tile list: (column, row) to (longitude, latitude),
+// pixel centres half a pixel inside its bound; null when it is no list.
+GK_API ITransform* LoadTawsTransform(const char* path);
+// Writes the ".corners" file of a tile list; false on any failure.
+GK_API bool WriteTawsesBound(const char* path);
+// True when path holds a whole raster-file head.
+GK_API bool IsRaster(const char* path);
+// One tile file mapped for direct access to its N x N heights (row stride
+// N), or null; FreeTR rewrites its height range and closes it.
+GK_API void* CreateTR(const char* path);
+GK_API void FreeTR(void* tr);
+GK_API int32_t GetWidthTR(void* tr);   // N - 1
+GK_API int32_t GetHeightTR(void* tr);  // N - 1
+GK_API int16_t* GetValuesTR(void* tr);
+// Columns and rows 0 to N - 1; outside them 9999 is read and nothing stored.
+GK_API int16_t GetValueTR(void* tr, int32_t col, int32_t row);
+GK_API int16_t SetValueTR(void* tr, int32_t col, int32_t row, int16_t value);
+
+// Georeferenced DEMs of 2-byte heights (9999 undefined, 9998 sea): a read-only
+// DEM with its transform (count 0) or null; CloseDem releases it once.
+GK_API ITransformedRaster* OpenDem(const char* path);
+GK_API void CloseDem(ITransformedRaster* dem);
+// The bilinear height at a map point (9998 as 0, above it no data); 9999
+// when there is none. The wrapped form takes the first column as the last
+// one's east neighbour.
+GK_API double DemHeight(ITransformedRaster* dem, double x, double y);
+GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y);
+// The cell nearest to a map point, written or read.
+GK_API bool SetTransformedRasterValue(ITransformedRaster* raster, double x, double y, const void* value);
+GK_API bool GetTransformedRasterValue(void* value, ITransformedRaster* raster, double x, double y);
+// The map points of the image corners (0, 0), (W, 0), (W, H), (0, H).
+GK_API bool GetTransformationVectors(base::VERTEX* mapCorners, base::VERTEX* pixelCorners,
+                                     ITransformedRaster* raster);
+GK_API bool GetRasterOrigin(base::VERTEX* origin, ITransformedRaster* raster);
+GK_API bool GetRasterBoundary(BOUND* bound, ITransformedRaster* raster);
+// Raster positions to map points through the corners (count 0), or null.
+GK_API ITransform* GetRasterTransform(ITransformedRaster* raster);
+// Writes the plane through the three values into the cells (centres at
+// k + 0.5) of the triangle inside bound (two map points), one row run at a
+// time; 2-byte cells rounded, 4-byte cells as floats. False for a triangle
+// outside the bound. The reserved arguments are not read.
+GK_API bool RasterizeTriangleBounded(ITransformedRaster* raster, void* reserved, double reservedA, double reservedB,
+                                     const base::VERTEX* bound, const base::VERTEX* triangle, const double* values);
+// The same at whole raster positions, 2-byte values; the bound (or null)
+// only refuses a triangle outside it.
+GK_API bool RasterizeTriangleBoundedMod(ITransformedRaster* raster, void* reserved, double reservedA,
+                                        double reservedB, const base::VERTEX* bound, const base::VERTEX* triangle,
+                                        const double* values);
+// Fills the 4-connected region of cells equal to the seed cell with value;
+// false when a cell cannot be written.
+GK_API bool FillRaster(IRaster* raster, int32_t col, int32_t row, const void* value);
 // Writes 16-bit values from fromValue to toValue along the segment from
 // `from` to `to` (map points), inside bound when given. Mode 0 writes every
 // cell, 1 raises and 2 lowers cells (9998 counts as 0, 9999 and above are

@@ -252,7 +252,8 @@ GK_API IRaster* OpenRaster(const char* path, int32_t viewSizeMb, int32_t readOnl
   try {
     return new raster::TRaster(path, viewSizeMb, readOnly != 0);
   } catch (...) {
-    return nullptr;
+    // Not a raster file: perhaps a list of terrain tiles.
+    return OpenTawsesRaster(path, readOnly);
   }
 }
 GK_ALIAS(OpenRaster)

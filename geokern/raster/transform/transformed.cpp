@@ -1,4 +1,5 @@
 #include "geokern/raster/transform/transformed.h"
+#include "geokern/raster/terrain/terrain.h"
 
 #include "geokern/support/utils.h"
 
@@ -6,9 +7,8 @@ namespace raster {
 
 namespace {
 
-IRaster* OpenReferenced(const std::string& path, bool readOnly) {
-  // A small view: the raster enlarges it for a range that needs more.
-  IRaster* r = OpenRaster(path.c_str(), 1, readOnly ? 1 : 0);
+IRaster* OpenReferenced(const std::string& path, bool readOnly, int32_t viewSizeMb) {
+  IRaster* r = OpenRaster(path.c_str(), viewSizeMb, readOnly ? 1 : 0);
   if (!r) throw "can't open raster";
   r->AddRef();
   return r;
@@ -16,8 +16,8 @@ IRaster* OpenReferenced(const std::string& path, bool readOnly) {
 
 }  // namespace
 
-TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic)
-    : raster_(OpenReferenced(path, readOnly)), path_(path), geographic_(geographic) {
+TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic, int32_t viewSizeMb)
+    : raster_(OpenReferenced(path, readOnly, viewSizeMb)), path_(path), geographic_(geographic) {
   Reload();
 }
 
@@ -49,8 +49,15 @@ bool TTransformedRaster::IsReady() { return transform_.Get() && transform_->IsVa
 
 bool TTransformedRaster::Reload() {
   transform_.Reset();
+  // A list of terrain tiles carries its georeference in its entries.
+  ITransform* t = geographic_ ? LoadTawsTransformGeo(path_.c_str()) : LoadTawsTransform(path_.c_str());
+  if (t) {
+    t->AddRef();
+    transform_.Reset(t);
+    return true;
+  }
   const std::string corners = support::ReplaceFileExt(path_, ".corners");
-  ITransform* t = geographic_ ? LoadAffineTransformGeo(corners.c_str()) : LoadAffineTransform(corners.c_str());
+  t = geographic_ ? LoadAffineTransformGeo(corners.c_str()) : LoadAffineTransform(corners.c_str());
   if (t) {
     t->AddRef();
     transform_.Reset(t);

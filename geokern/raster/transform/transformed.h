@@ -12,8 +12,9 @@ namespace raster {
 
 class TTransformedRaster final : public ITransformedRaster {
  public:
-  // Throws a message text when the raster does not open.
-  TTransformedRaster(const std::string& path, bool readOnly, bool geographic);
+  // Throws a message text when the raster does not open. The raster's view
+  // starts at viewSizeMb megabytes and grows for a range that needs more.
+  TTransformedRaster(const std::string& path, bool readOnly, bool geographic, int32_t viewSizeMb = 1);
 
   int32_t AddRef() override { return ++ref_count_; }
   int32_t Release() override;

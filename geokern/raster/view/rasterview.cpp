@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "geokern/raster/terrain/terrain.h"
 #include "geokern/raster/view/drawing.h"
 #include "geokern/support/templates.h"
 #include "geokern/support/utils.h"
+#include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
 namespace raster {
@@ -276,6 +278,13 @@ GK_ALIAS(IsRasterPreviewPresent)
 // The terrain-tile lists make up their own head here; raster files answer
 // as ReadRasterHead.
 GK_API int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len) {
-  return ReadRasterHead(path, buffer, len);
+  const int32_t head = ReadRasterHead(path, buffer, len);
+  if (head > 0 || !path || len < int32_t(sizeof(THeadRastr))) return head;
+  // Only a file that exists may be a list; a raster held open by another
+  // handle has answered above.
+  sys::File f;
+  if (!f.Open(support::GetAbsolutePath(path), sys::File::kRead)) return 0;
+  f.Close();
+  return raster::TawsListHead(path, buffer, len);
 }
 GK_ALIAS(ReadRasterHeadEx)

@@ -1,0 +1,82 @@
+// A tile list seen as one raster of int16 heights: N - 1 heights of each
+// tile a side (the last row and column repeat the neighbours' first ones),
+// one tile held in memory at a time and changed heights written back into
+// the tile files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "geokern/api/raster.h"
+#include "geokern/raster/terrain/tawsmap.h"
+
+namespace raster {
+
+// The mosaic a tile list makes, with N from its first tile.
+struct TTawsMosaic {
+  int32_t n = 0;  // heights a side of the first tile
+  int32_t tilesAcross = 0, tilesDown = 0;
+  int64_t imageWidth = 0, imageHeight = 0;
+  BOUND bound{};  // degrees
+};
+
+// Loads the list; false when it cannot be loaded or has no entry.
+bool LoadTawsList(const std::string& path, TMapDatabase& db);
+// The mosaic of a loaded list, opening its first tile for N; throws a
+// message text when the tile cannot be opened or the mosaic is unusable
+// (a bound that is not finite, a grid or image beyond 32 bits).
+TTawsMosaic TawsMosaicOf(const TMapDatabase& db);
+
+class TTaRaster final : public IRaster {
+ public:
+  // Throws a message text when the list or its first tile cannot be opened.
+  TTaRaster(const std::string& path, bool readOnly);
+
+  int32_t AddRef() override { return ++ref_count_; }
+  int32_t Release() override;
+  int32_t GetImageWidth() override { return int32_t(image_width_); }
+  int32_t GetImageHeight() override { return int32_t(image_height_); }
+  int32_t GetTileWidth() override { return tile_width_; }
+  int32_t GetTileHeight() override { return tile_height_; }
+  int32_t GetCellSize() override { return 2; }
+  int64_t GetFileSize() override { return file_size_; }
+  bool GetPixel(int32_t col, int32_t row, void* value) override;
+  // False on a read-only raster: the change could never reach a tile.
+  bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  // Null for a hole, a tile that does not open or has another N, and when a
+  // changed tile cannot be written back first (it stays cached and changed).
+  void* GetTile(int32_t tileCol, int32_t tileRow) override;
+  IRaster* Fork(bool readOnly) override;
+  virtual void Destroy() { delete this; }
+  virtual void GetBound(BOUND* bound);
+  // Writes the cached tile back when it is changed; false when that failed
+  // (the tile stays changed).
+  virtual bool FlushTile();
+
+  int32_t TileSize() const { return n_; }
+
+ private:
+  ~TTaRaster();
+  // The tile file of list entry e.
+  std::string TileFile(int32_t e) const { return db_.GetTilePath(e) + ".taws"; }
+  bool PixelTile(int32_t col, int32_t row, const void* value, int16_t*& cell);
+
+  int32_t ref_count_ = 0;
+  std::string path_;
+  int32_t tiles_across_ = 0, tiles_down_ = 0;
+  int32_t tile_width_ = 0, tile_height_ = 0;
+  int64_t image_width_ = 0, image_height_ = 0;
+  int64_t file_size_ = 0;
+  int32_t cached_ = -1;
+  bool read_only_;
+  bool changed_ = false;
+  BOUND bound_{};
+  int32_t n_ = 0;
+  std::vector<int16_t> tile_;
+  std::vector<int32_t> grid_;
+  TMapDatabase db_;
+};
+
+}  // namespace raster

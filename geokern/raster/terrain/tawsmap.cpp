@@ -1,0 +1,165 @@
+#include "geokern/raster/terrain/tawsmap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "geokern/support/utils.h"
+#include "platform/sys/path.h"
+
+namespace raster {
+
+namespace {
+
+const char* const kMissingTile = "Can't open file";
+const char* const kWrongFormat = "wrong file format";
+
+int32_t LoadLe32(const unsigned char* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void StoreLe32(unsigned char* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// The next token of text from pos as strtok cuts it: delimiters before it
+// are skipped, the one after it is passed. Empty when none is left.
+std::string NextToken(const std::string& text, size_t& pos, const char* delimiters) {
+  size_t start = text.find_first_not_of(delimiters, pos);
+  if (start == std::string::npos) {
+    pos = text.size();
+    return {};
+  }
+  size_t end = text.find_first_of(delimiters, start);
+  if (end == std::string::npos) end = text.size();
+  pos = end < text.size() ? end + 1 : end;
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+std::string TawsTileName(int32_t westDegrees, int32_t northDegrees) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%c%03d%c%02d", westDegrees >= 0 ? 'E' : 'W', std::abs(westDegrees),
+                northDegrees > 0 ? 'N' : 'S', std::abs(northDegrees));
+  return name;
+}
+
+TTawsMap::TTawsMap(const std::string& path) : path_(path) {
+  map_ = std::make_unique<support::TFileMap>(path);
+  const int64_t fileSize = map_->Size();
+  if (fileSize == 0) {
+    map_.reset();
+    sys::DeleteFile(path);
+    throw kMissingTile;
+  }
+  const unsigned char* head = map_->Data();
+  if (fileSize < int64_t(sizeof(TTawsHead)) || LoadLe32(head + offsetof(TTawsHead, FileSize)) != fileSize)
+    throw kWrongFormat;
+  // The heights are addressed by N alone: an N that does not fill the file
+  // exactly would reach past it, and below 2 there is no cell size.
+  const int32_t n = LoadLe32(head + offsetof(TTawsHead, Size));
+  if (n < 2 || n > kTawsMaxSize || int64_t(sizeof(TTawsHead)) + 2 * int64_t(n) * n != fileSize) throw kWrongFormat;
+  west_ = LoadLe32(head + offsetof(TTawsHead, West));
+  south_ = LoadLe32(head + offsetof(TTawsHead, South));
+  east_ = LoadLe32(head + offsetof(TTawsHead, East));
+  north_ = LoadLe32(head + offsetof(TTawsHead, North));
+  size_ = n;
+  min_height_ = LoadLe32(head + offsetof(TTawsHead, MinHeight));
+  max_height_ = LoadLe32(head + offsetof(TTawsHead, MaxHeight));
+  cell_size_ = 3600.0 / double(uint32_t(n - 1));
+  heights_ = reinterpret_cast<int16_t*>(map_->Data() + sizeof(TTawsHead));
+}
+
+TTawsMap::~TTawsMap() {
+  if (heights_) UpdateMinMax();
+}
+
+void TTawsMap::UpdateMinMax() {
+  int32_t lowest = kTawsUndefined, highest = kTawsUndefined;
+  bool any = false;
+  const int64_t count = int64_t(size_) * size_;
+  for (int64_t i = 0; i < count; ++i) {
+    int16_t h;
+    std::memcpy(&h, heights_ + i, 2);
+    if (h == kTawsSea) h = 0;
+    else if (h >= kTawsUndefined) continue;
+    if (!any) {
+      lowest = highest = h;
+      any = true;
+    } else {
+      lowest = std::min<int32_t>(lowest, h);
+      highest = std::max<int32_t>(highest, h);
+    }
+  }
+  unsigned char* head = map_->Data();
+  StoreLe32(head + offsetof(TTawsHead, MinHeight), lowest);
+  StoreLe32(head + offsetof(TTawsHead, MaxHeight), highest);
+  min_height_ = lowest;
+  max_height_ = highest;
+}
+
+void TMapDatabase::Clear() {
+  paths_.clear();
+  names_.clear();
+  bounds_.clear();
+  numbers_.clear();
+  count_ = 0;
+}
+
+bool TMapDatabase::ParseLine(const std::string& line) {
+  int number = 0;
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (std::sscanf(line.c_str(), "%i, %f, %f, %f, %f", &number, &x1, &y1, &x2, &y2) != 5) return false;
+  size_t pos = 0;
+  std::string path;
+  for (int i = 0; i < 6; ++i) path = NextToken(line, pos, ",\\\r\n");
+  if (path.empty()) return true;
+  std::string name = NextToken(line, pos, ",\r\n");
+  if (name.empty()) name = support::SplitPath(path).name;
+  ++count_;
+  numbers_.push_back(count_);
+  bounds_.push_back(BOUND{std::min<double>(x1, x2), std::min<double>(y1, y2), std::max<double>(x1, x2),
+                          std::max<double>(y1, y2)});
+  names_.push_back(name);
+  paths_.push_back(path);
+  return true;
+}
+
+bool TMapDatabase::Load(const std::string& path) {
+  Clear();
+  FILE* f = std::fopen(sys::ToSystemPath(path).c_str(), "rb");
+  if (!f) return false;
+  path_ = path;
+  // Whole lines, however long: a long line cut in pieces would have its
+  // tail parsed as a line of its own.
+  char* buf = nullptr;
+  size_t cap = 0;
+  int64_t lines = 0, matching = 0;
+  bool ok = true;
+  for (;;) {
+    ssize_t got = getline(&buf, &cap, f);
+    if (got < 0) {
+      ok = !std::ferror(f);
+      break;
+    }
+    ++lines;
+    if (lines == 11 && matching == 0) break;
+    if (ParseLine(std::string(buf, size_t(got)))) ++matching;
+  }
+  std::free(buf);
+  std::fclose(f);
+  if (!ok) Clear();
+  return ok;
+}
+
+std::string TMapDatabase::GetTilePath(int32_t index) const {
+  const std::string& p = paths_[size_t(index)];
+  if (!support::GetFileDrive(p).empty() || (!p.empty() && p[0] == '/')) return p;
+  // A list named without a directory lies in the current one, not at the
+  // root.
+  return support::GetFileDir(support::GetAbsolutePath(path_)) + p;
+}
+
+}  // namespace raster
