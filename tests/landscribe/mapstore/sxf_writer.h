@@ -32,7 +32,10 @@ inline Bytes SemText(uint16_t code, uint8_t type, const std::string& text, bool 
   Put(b, code);
   Put(b, type);
   Put(b, uint8_t(text.size()));
-  b.insert(b.end(), text.begin(), text.end());
+  // Resized and copied: g++ 12 at -O3 warns falsely on inserting the range.
+  const size_t at = b.size();
+  b.resize(at + text.size());
+  if (!text.empty()) std::memcpy(b.data() + at, text.data(), text.size());
   Put(b, uint8_t(zero ? 0 : 'x'));
   return b;
 }
