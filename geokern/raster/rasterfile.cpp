@@ -14,9 +14,6 @@ namespace raster {
 namespace {
 
 constexpr int64_t kMegabyte = 1048576;
-// No handle sees its file through more than this many megabytes at a time,
-// unless one range needs more.
-constexpr int64_t kMaxViewMb = 300;
 constexpr int64_t kHeadBytes = int64_t(sizeof(THeadRastr));
 // A decoded tile must fit one allocation and every int32 size of the
 // interface; a tile table is read with int32 counts.
@@ -33,8 +30,17 @@ int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0); }
 
 TRaster::TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly)
     : path_(support::GetAbsolutePath(path)), read_only_(readOnly) {
+  Open(viewSizeMb);
+}
+
+TRaster::TRaster(const std::string& path, ReadThrough)
+    : path_(support::GetAbsolutePath(path)), read_only_(true), read_through_(true) {
+  Open(0);
+}
+
+void TRaster::Open(int32_t viewSizeMb) {
   // A read-only handle must be able to view a file it may not write.
-  if (!file_.Open(path_, readOnly ? sys::File::kRead : sys::File::kReadWrite)) throw kNoView;
+  if (!file_.Open(path_, read_only_ ? sys::File::kRead : sys::File::kReadWrite)) throw kNoView;
   char code[8];
   if (file_.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", 8) != 0)
     throw kBadFormat;
@@ -44,7 +50,7 @@ TRaster::TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly)
   int64_t mb = std::clamp<int64_t>(viewSizeMb, 0, kMaxViewMb);
   view_size_ = CeilDiv(mb * kMegabyte, granularity_) * granularity_;
   map_limit_ = kHeadBytes;
-  const unsigned char* head = MapRange(0, kHeadBytes);
+  const unsigned char* head = read_through_ ? ReadRange(0, kHeadBytes, decoded_) : MapRange(0, kHeadBytes);
   if (!head) throw kCantOpen;
   std::memcpy(&head_, head, sizeof head_);
   // Mapping past the real end of the file would fault on access.
@@ -74,7 +80,9 @@ void TRaster::BuildTileTable() {
   if (head_.TableOffset < 0 || count > std::numeric_limits<int32_t>::max() ||
       count > (map_limit_ - head_.TableOffset) / int64_t(sizeof(RASTERTILE)))
     throw kCantOpen;
-  const unsigned char* table = MapRange(head_.TableOffset, count * int64_t(sizeof(RASTERTILE)));
+  const int64_t bytes = count * int64_t(sizeof(RASTERTILE));
+  const unsigned char* table =
+      read_through_ ? ReadRange(head_.TableOffset, bytes, decoded_) : MapRange(head_.TableOffset, bytes);
   if (!table) throw kCantOpen;
   tiles_.Resize(int32_t(count));
   std::memcpy(tiles_.Data(), table, size_t(count) * sizeof(RASTERTILE));
@@ -116,6 +124,13 @@ unsigned char* TRaster::MapRange(int64_t offset, int64_t length) {
   return view_.Data() + (offset - begin);
 }
 
+unsigned char* TRaster::ReadRange(int64_t offset, int64_t length, support::TBuffer& into) {
+  if (offset < 0 || length < 0 || offset > map_limit_ || length > map_limit_ - offset) return nullptr;
+  if (into.Size() < size_t(length) && !into.Resize(size_t(length))) return nullptr;
+  if (file_.ReadAt(offset, into.Data(), size_t(length)) != length) return nullptr;
+  return into.Data();
+}
+
 void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   if (tileCol < 0 || tileRow < 0 || tileCol >= tiles_across_ || tileRow >= tiles_down_) return nullptr;
   RASTERTILE entry;
@@ -124,9 +139,10 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
     // The pixels of a stored tile are read and written in place: a shorter
     // entry would hand out bytes that belong to something else.
     if (entry.size < tile_bytes_) return nullptr;
-    return MapRange(entry.offset, tile_bytes_);
+    return read_through_ ? ReadRange(entry.offset, tile_bytes_, decoded_) : MapRange(entry.offset, tile_bytes_);
   }
-  const unsigned char* data = MapRange(entry.offset, entry.size);
+  const unsigned char* data =
+      read_through_ ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
   if (!data) return nullptr;
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {

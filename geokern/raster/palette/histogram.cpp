@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geokern/raster/palette/palette.h"
+#include "geokern/raster/rasterfile.h"
 #include "geokern/support/templates.h"
 #include "platform/sys/file.h"
 
@@ -307,9 +308,41 @@ void GradeLimited(TDemPalette& p, IDemHistogramm* histogram) {
 GK_API IDemHistogramm* CreateDemHistogramm() { return new (std::nothrow) raster::TDemHistogramm; }
 GK_ALIAS(CreateDemHistogramm)
 
+namespace raster {
+namespace {
+
+// A raster file is counted through a handle of its own that sees the whole
+// file at once (up to the widest view): sliding a small view over it would
+// fault every page in and unmap it again, which costs more than the
+// counting. Null when the raster is no file, is seen whole already, or the
+// handle cannot be opened; the caller then counts through its own.
+IRaster* WholeFileHandle(IRaster* raster) {
+  auto* file = dynamic_cast<TRaster*>(raster);
+  if (!file || file->ViewSize() >= file->GetFileSize()) return nullptr;
+  try {
+    IRaster* whole = new TRaster(file->Path(), TRaster::ReadThrough{});
+    whole->AddRef();
+    return whole;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+struct TReleased {
+  IRaster* raster;
+  ~TReleased() {
+    if (raster) raster->Release();
+  }
+};
+
+}  // namespace
+}  // namespace raster
+
 GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
   if (!path || !raster) return false;
   try {
+    const raster::TReleased whole{raster::WholeFileHandle(raster)};
+    if (whole.raster) raster = whole.raster;
     const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
     const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
     if (W <= 0 || H <= 0 || fw <= 0 || fh <= 0 || raster->GetCellSize() != 2) return false;
