@@ -14,6 +14,9 @@ namespace raster {
 namespace {
 
 constexpr int64_t kMegabyte = 1048576;
+// No handle sees its file through more than this many megabytes at a time,
+// unless one range needs more.
+constexpr int64_t kMaxViewMb = 300;
 constexpr int64_t kHeadBytes = int64_t(sizeof(THeadRastr));
 // A decoded tile must fit one allocation and every int32 size of the
 // interface; a tile table is read with int32 counts.

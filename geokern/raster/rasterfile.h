@@ -29,9 +29,6 @@ namespace raster {
 constexpr int32_t kCompressionStored = 0;
 constexpr int32_t kCompressionQuickLz = 1;
 constexpr int32_t kCompressionJpeg = 2;
-// No handle sees its file through more than this many megabytes at a time,
-// unless one range needs more.
-constexpr int32_t kMaxViewMb = 300;
 
 class TRaster final : public IRaster {
  public:

@@ -311,18 +311,18 @@ GK_ALIAS(CreateDemHistogramm)
 namespace raster {
 namespace {
 
-// A raster file is counted through a handle of its own that sees the whole
-// file at once (up to the widest view): sliding a small view over it would
+// A raster file larger than its handle's view is counted through a handle of
+// its own that reads the tiles through: sliding the view over the file would
 // fault every page in and unmap it again, which costs more than the
 // counting. Null when the raster is no file, is seen whole already, or the
 // handle cannot be opened; the caller then counts through its own.
-IRaster* WholeFileHandle(IRaster* raster) {
+IRaster* ReadThroughHandle(IRaster* raster) {
   auto* file = dynamic_cast<TRaster*>(raster);
   if (!file || file->ViewSize() >= file->GetFileSize()) return nullptr;
   try {
-    IRaster* whole = new TRaster(file->Path(), TRaster::ReadThrough{});
-    whole->AddRef();
-    return whole;
+    IRaster* through = new TRaster(file->Path(), TRaster::ReadThrough{});
+    through->AddRef();
+    return through;
   } catch (...) {
     return nullptr;
   }
@@ -341,8 +341,8 @@ struct TReleased {
 GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
   if (!path || !raster) return false;
   try {
-    const raster::TReleased whole{raster::WholeFileHandle(raster)};
-    if (whole.raster) raster = whole.raster;
+    const raster::TReleased through{raster::ReadThroughHandle(raster)};
+    if (through.raster) raster = through.raster;
     const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
     const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
     if (W <= 0 || H <= 0 || fw <= 0 || fh <= 0 || raster->GetCellSize() != 2) return false;

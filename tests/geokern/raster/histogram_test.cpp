@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draw_fixture.h"
+#include "geokern/raster/rasterfile.h"
 #include "geokern/vector/scratch.h"
 #include "library_exports.h"
 #include "platform/sys/path.h"
@@ -166,6 +167,31 @@ TEST(DemHistogramm, WholeRasterCountsOnlyTheImage) {
   EXPECT_EQ(RecordsOf(h.p)[0], std::make_pair(500, 30LL));
   EXPECT_FALSE(BuildRasterHistogramm((dir / "no/such/dir.h").c_str(), r.p));
   EXPECT_FALSE(BuildRasterHistogramm((dir / "x.h").c_str(), nullptr));
+}
+
+// A file larger than its handle's view is counted whole, with a height just
+// written through that handle.
+TEST(DemHistogramm, RasterLargerThanItsViewCountsAWriteMadeThroughIt) {
+  smalltest::Scratch dir;
+  const std::string path = dir / "big.rst";
+  ASSERT_TRUE(drawtest::MakeRaster(path, 400, 300, 64, 2, [](int32_t c, int32_t, int32_t b) {
+    return uint8_t(uint16_t(1000 + c % 50) >> (8 * b));
+  }));
+  Held<IRaster> r(OpenRaster(path.c_str(), 0, 0));  // a view of two blocks
+  ASSERT_TRUE(r);
+  ASSERT_LT(static_cast<raster::TRaster*>(r.p)->ViewSize(), r->GetFileSize());
+  const int16_t seven = 7;
+  ASSERT_TRUE(r->SetPixel(399, 299, &seven));
+  ASSERT_TRUE(BuildRasterHistogramm((dir / "big.h").c_str(), r.p));
+  Held<IDemHistogramm> h(CreateDemHistogramm());
+  ASSERT_TRUE(h->Load((dir / "big.h").c_str()));
+  EXPECT_EQ(h->GetRecordCount(), 51);
+  EXPECT_EQ(h->GetMin(), 7);
+  EXPECT_EQ(h->GetMax(), 1049);
+  const auto records = RecordsOf(h.p);
+  EXPECT_EQ(records.front(), std::make_pair(7, 1LL));
+  EXPECT_EQ(records.back(), std::make_pair(1049, 8LL * 300 - 1));
+  EXPECT_EQ(records[1], std::make_pair(1000, 8LL * 300));
 }
 
 // A cone of heights 0 .. 1000 with an undefined corner and an ocean strip,
