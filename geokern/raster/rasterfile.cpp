@@ -142,7 +142,7 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
     // The pixels of a stored tile are read and written in place: a shorter
     // entry would hand out bytes that belong to something else.
     if (entry.size < tile_bytes_) return nullptr;
-    return read_through_ ? ReadRange(entry.offset, tile_bytes_, decoded_) : MapRange(entry.offset, tile_bytes_);
+    return read_through_ ? TileRows(tileCol, tileRow, 0, head_.FrameHeight) : MapRange(entry.offset, tile_bytes_);
   }
   const unsigned char* data =
       read_through_ ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
@@ -157,6 +157,52 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
       return nullptr;
   }
   return decoded_.Data();
+}
+
+unsigned char* TRaster::TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count) {
+  if (count <= 0 || first < 0 || first > head_.FrameHeight - count) return nullptr;
+  const int64_t row_bytes = head_.FrameWidth * head_.BytePerPixel;
+  if (!read_through_ || Compressed()) {
+    auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tileCol), int32_t(tileRow)));
+    return tile ? tile + first * row_bytes : nullptr;
+  }
+  int64_t offset;
+  if (!StoredTileOffset(tileCol, tileRow, offset)) return nullptr;
+  return ReadRange(offset + first * row_bytes, count * row_bytes, decoded_);
+}
+
+bool TRaster::StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const {
+  RASTERTILE entry;
+  if (tileCol < 0 || tileRow < 0 || tileCol >= tiles_across_ || tileRow >= tiles_down_ ||
+      !TileEntry(tileCol + tileRow * tiles_across_, entry) || entry.size < tile_bytes_)
+    return false;
+  // The whole tile must lie in the file, as for a mapped handle, though only
+  // a part of it is read.
+  if (entry.offset > map_limit_ - tile_bytes_) return false;
+  offset = entry.offset;
+  return true;
+}
+
+bool TRaster::ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left,
+                           int64_t cells, unsigned char* out, int64_t outStride) {
+  int64_t offset;
+  if (!StoredTileOffset(tileCol, tileRow, offset)) return false;
+  const int64_t bpp = head_.BytePerPixel, row_bytes = head_.FrameWidth * bpp;
+  const int64_t gap = row_bytes - cells * bpp;  // from the end of one row's cells to the next row's
+  // The bytes between the rows' cells land in the tile buffer and are let go.
+  if (gap > 0 && decoded_.Size() < size_t(gap) && !decoded_.Resize(size_t(gap))) return false;
+  pieces_.clear();
+  try {
+    for (int64_t r = 0; r < count; ++r) {
+      if (r > 0 && gap > 0) pieces_.push_back({decoded_.Data(), size_t(gap)});
+      pieces_.push_back({out + r * outStride, size_t(cells * bpp)});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int64_t start = offset + first * row_bytes + left * bpp;
+  const int64_t length = count * cells * bpp + (count - 1) * gap;
+  return file_.ReadAtScattered(start, pieces_.data(), pieces_.size()) == length;
 }
 
 bool TRaster::PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell) {
@@ -213,16 +259,23 @@ bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t he
   bool visited = false;
   for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
     for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
-      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
-      if (!tile) continue;
       const int64_t x0 = std::max({b.left, tc * b.fw, int64_t(0)});
       const int64_t x1 = std::min({b.right, (tc + 1) * b.fw, W});
       const int64_t y0 = std::max({b.top, tr * b.fh, int64_t(0)});
       const int64_t y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
+      if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
+        // Straight from the file into the block, without the tile between.
+        if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
+                         out + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
+          visited = true;
+        continue;
+      }
+      const unsigned char* rows = TileRows(tc, tr, y0 - tr * b.fh, y1 - y0);
+      if (!rows) continue;
       for (int64_t y = y0; y < y1; ++y) {
         visited = true;
         if (x1 <= x0) continue;
-        const unsigned char* src = tile + ((y - tr * b.fh) * b.fw + (x0 - tc * b.fw)) * bpp;
+        const unsigned char* src = rows + ((y - y0) * b.fw + (x0 - tc * b.fw)) * bpp;
         std::memcpy(out + ((y - b.top) * width + (x0 - b.left)) * bpp, src, size_t((x1 - x0) * bpp));
       }
     }

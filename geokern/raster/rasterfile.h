@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geokern/api/raster.h"
 #include "geokern/support/templates.h"
@@ -77,6 +78,15 @@ class TRaster final : public IRaster {
   // The bytes [offset, offset + length) of the file read into `into`; null
   // when any of them lies past the file's end or cannot be read.
   unsigned char* ReadRange(int64_t offset, int64_t length, support::TBuffer& into);
+  // The address of row `first` of a tile, rows [first, first + count) of it
+  // valid; a stored tile read through reads only those rows.
+  unsigned char* TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count);
+  // Where a stored tile that lies wholly in the file starts.
+  bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
+  // Cells [left, left + cells) of rows [first, first + count) of a stored
+  // tile read through straight into `out`, a row every outStride bytes.
+  bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+                    unsigned char* out, int64_t outStride);
   bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
 
   int32_t ref_count_ = 0;
@@ -92,6 +102,7 @@ class TRaster final : public IRaster {
   int64_t granularity_ = sys::kMapGranularity;
   support::TBuffer decoded_;
   support::TBuffer packed_;  // a compressed tile read through
+  std::vector<sys::File::Piece> pieces_;
   int64_t map_limit_ = 0;
   THeadRastr head_{};
   support::TArray<RASTERTILE> tiles_;  // empty when the tiles lie contiguously

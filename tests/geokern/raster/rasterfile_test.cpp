@@ -503,4 +503,9 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   EXPECT_EQ(r->GetTile(int32_t(rtest::TilesAcross(s) - 1), int32_t(rtest::TilesDown(s) - 1)), nullptr);
   EXPECT_NE(r->GetTile(0, 0), nullptr);
   EXPECT_FALSE(r->GetPixel(int32_t(s.width - 1), int32_t(s.height - 1), &v));
+  std::vector<int16_t> block(size_t(s.width * s.height), 9999);
+  EXPECT_TRUE(r->GetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), block.data()));
+  std::string first(2, '\0');
+  std::memcpy(first.data(), &block[0], 2);
+  EXPECT_EQ(first, Cell(s, 0, 0));
 }
