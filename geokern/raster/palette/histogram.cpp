@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geokern/raster/palette/palette.h"
@@ -338,44 +339,98 @@ struct TReleased {
 }  // namespace
 }  // namespace raster
 
+namespace raster {
+namespace {
+
+// Neighbouring cells of a DEM mostly share their height: four sets of
+// counters, taken in turn, keep one increment from waiting on the last.
+constexpr int32_t kWays = 4;
+// From this many bytes of tiles on, two readers share a file's tiles.
+constexpr int64_t kSharedCountBytes = 4 << 20;
+
+// The heights of tile rows [first, last) added to kWays sets of counters.
+void CountTileRows(IRaster* raster, int64_t first, int64_t last, int64_t* counts) {
+  const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
+  const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
+  const int64_t across = (W + fw - 1) / fw;
+  int64_t* c0 = counts;
+  int64_t* c1 = c0 + kHeights;
+  int64_t* c2 = c1 + kHeights;
+  int64_t* c3 = c2 + kHeights;
+  for (int64_t tr = first; tr < last; ++tr) {
+    for (int64_t tc = 0; tc < across; ++tc) {
+      const auto* tile = static_cast<const uint16_t*>(raster->GetTile(int32_t(tc), int32_t(tr)));
+      if (!tile) continue;
+      // Only the cells inside the image: the padding of edge tiles is no
+      // height and would pull the lowest height down.
+      const int64_t w = std::min(fw, W - tc * fw), h = std::min(fh, H - tr * fh);
+      for (int64_t y = 0; y < h; ++y) {
+        const uint16_t* row = tile + y * fw;
+        int64_t x = 0;
+        for (; x + kWays <= w; x += kWays) {
+          ++c0[row[x]];
+          ++c1[row[x + 1]];
+          ++c2[row[x + 2]];
+          ++c3[row[x + 3]];
+        }
+        for (; x < w; ++x) ++c0[row[x]];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace raster
+
 GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
   if (!path || !raster) return false;
   try {
     const raster::TReleased through{raster::ReadThroughHandle(raster)};
-    if (through.raster) raster = through.raster;
     const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
     const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
     if (W <= 0 || H <= 0 || fw <= 0 || fh <= 0 || raster->GetCellSize() != 2) return false;
-    // Neighbouring cells of a DEM mostly share their height: four sets of
-    // counters, taken in turn, keep one increment from waiting on the last.
-    constexpr int32_t kWays = 4;
-    raster::Counts counts(size_t(raster::kHeights) * kWays);
-    const int64_t across = (W + fw - 1) / fw, down = (H + fh - 1) / fh;
-    int64_t* c0 = counts.data();
-    int64_t* c1 = c0 + raster::kHeights;
-    int64_t* c2 = c1 + raster::kHeights;
-    int64_t* c3 = c2 + raster::kHeights;
-    for (int64_t tr = 0; tr < down; ++tr) {
-      for (int64_t tc = 0; tc < across; ++tc) {
-        const auto* tile = static_cast<const uint16_t*>(raster->GetTile(int32_t(tc), int32_t(tr)));
-        if (!tile) continue;
-        // Only the cells inside the image: the padding of edge tiles is no
-        // height and would pull the lowest height down.
-        const int64_t w = std::min(fw, W - tc * fw), h = std::min(fh, H - tr * fh);
-        for (int64_t y = 0; y < h; ++y) {
-          const uint16_t* row = tile + y * fw;
-          int64_t x = 0;
-          for (; x + kWays <= w; x += kWays) {
-            ++c0[row[x]];
-            ++c1[row[x + 1]];
-            ++c2[row[x + 2]];
-            ++c3[row[x + 3]];
+    const int64_t down = (H + fh - 1) / fh;
+    raster::Counts counts(size_t(raster::kHeights) * raster::kWays);
+    // Copying tiles out of a file costs about as much as counting them: a
+    // large file is shared with a second reader, which takes the lower rows.
+    const raster::TReleased second{
+        through.raster && down >= 2 && raster->GetFileSize() >= raster::kSharedCountBytes
+            ? raster::ReadThroughHandle(raster)
+            : nullptr};
+    IRaster* reader = through.raster ? through.raster : raster;
+    int64_t split = down;
+    raster::Counts lower;
+    std::thread helper;
+    bool helperFailed = false;
+    if (second.raster) {
+      try {
+        lower.resize(counts.size());
+        split = down / 2;
+        helper = std::thread([&] {
+          try {
+            raster::CountTileRows(second.raster, split, down, lower.data());
+          } catch (...) {
+            helperFailed = true;
           }
-          for (; x < w; ++x) ++c0[row[x]];
-        }
+        });
+      } catch (...) {
+        split = down;  // no second reader: this one counts everything
       }
     }
-    for (int32_t i = 0; i < raster::kHeights; ++i) c0[i] += c1[i] + c2[i] + c3[i];
+    try {
+      raster::CountTileRows(reader, 0, split, counts.data());
+    } catch (...) {
+      if (helper.joinable()) helper.join();
+      throw;
+    }
+    if (helper.joinable()) {
+      helper.join();
+      if (helperFailed) return false;
+      for (size_t i = 0; i < counts.size(); ++i) counts[i] += lower[i];
+    }
+    int64_t* c = counts.data();
+    for (int32_t i = 0; i < raster::kHeights; ++i)
+      c[i] += c[i + raster::kHeights] + c[i + 2 * raster::kHeights] + c[i + 3 * raster::kHeights];
     counts.resize(raster::kHeights);
     return raster::WriteFile(path, raster::RecordsOf(counts));
   } catch (...) {
