@@ -33,8 +33,17 @@ int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0); }
 
 TRaster::TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly)
     : path_(support::GetAbsolutePath(path)), read_only_(readOnly) {
+  Open(viewSizeMb);
+}
+
+TRaster::TRaster(const std::string& path, ReadThrough)
+    : path_(support::GetAbsolutePath(path)), read_only_(true), read_through_(true) {
+  Open(0);
+}
+
+void TRaster::Open(int32_t viewSizeMb) {
   // A read-only handle must be able to view a file it may not write.
-  if (!file_.Open(path_, readOnly ? sys::File::kRead : sys::File::kReadWrite)) throw kNoView;
+  if (!file_.Open(path_, read_only_ ? sys::File::kRead : sys::File::kReadWrite)) throw kNoView;
   char code[8];
   if (file_.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", 8) != 0)
     throw kBadFormat;
@@ -44,7 +53,7 @@ TRaster::TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly)
   int64_t mb = std::clamp<int64_t>(viewSizeMb, 0, kMaxViewMb);
   view_size_ = CeilDiv(mb * kMegabyte, granularity_) * granularity_;
   map_limit_ = kHeadBytes;
-  const unsigned char* head = MapRange(0, kHeadBytes);
+  const unsigned char* head = read_through_ ? ReadRange(0, kHeadBytes, decoded_) : MapRange(0, kHeadBytes);
   if (!head) throw kCantOpen;
   std::memcpy(&head_, head, sizeof head_);
   // Mapping past the real end of the file would fault on access.
@@ -74,7 +83,9 @@ void TRaster::BuildTileTable() {
   if (head_.TableOffset < 0 || count > std::numeric_limits<int32_t>::max() ||
       count > (map_limit_ - head_.TableOffset) / int64_t(sizeof(RASTERTILE)))
     throw kCantOpen;
-  const unsigned char* table = MapRange(head_.TableOffset, count * int64_t(sizeof(RASTERTILE)));
+  const int64_t bytes = count * int64_t(sizeof(RASTERTILE));
+  const unsigned char* table =
+      read_through_ ? ReadRange(head_.TableOffset, bytes, decoded_) : MapRange(head_.TableOffset, bytes);
   if (!table) throw kCantOpen;
   tiles_.Resize(int32_t(count));
   std::memcpy(tiles_.Data(), table, size_t(count) * sizeof(RASTERTILE));
@@ -116,6 +127,13 @@ unsigned char* TRaster::MapRange(int64_t offset, int64_t length) {
   return view_.Data() + (offset - begin);
 }
 
+unsigned char* TRaster::ReadRange(int64_t offset, int64_t length, support::TBuffer& into) {
+  if (offset < 0 || length < 0 || offset > map_limit_ || length > map_limit_ - offset) return nullptr;
+  if (into.Size() < size_t(length) && !into.Resize(size_t(length))) return nullptr;
+  if (file_.ReadAt(offset, into.Data(), size_t(length)) != length) return nullptr;
+  return into.Data();
+}
+
 void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   if (tileCol < 0 || tileRow < 0 || tileCol >= tiles_across_ || tileRow >= tiles_down_) return nullptr;
   RASTERTILE entry;
@@ -124,9 +142,10 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
     // The pixels of a stored tile are read and written in place: a shorter
     // entry would hand out bytes that belong to something else.
     if (entry.size < tile_bytes_) return nullptr;
-    return MapRange(entry.offset, tile_bytes_);
+    return read_through_ ? TileRows(tileCol, tileRow, 0, head_.FrameHeight) : MapRange(entry.offset, tile_bytes_);
   }
-  const unsigned char* data = MapRange(entry.offset, entry.size);
+  const unsigned char* data =
+      read_through_ ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
   if (!data) return nullptr;
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
@@ -138,6 +157,52 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
       return nullptr;
   }
   return decoded_.Data();
+}
+
+unsigned char* TRaster::TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count) {
+  if (count <= 0 || first < 0 || first > head_.FrameHeight - count) return nullptr;
+  const int64_t row_bytes = head_.FrameWidth * head_.BytePerPixel;
+  if (!read_through_ || Compressed()) {
+    auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tileCol), int32_t(tileRow)));
+    return tile ? tile + first * row_bytes : nullptr;
+  }
+  int64_t offset;
+  if (!StoredTileOffset(tileCol, tileRow, offset)) return nullptr;
+  return ReadRange(offset + first * row_bytes, count * row_bytes, decoded_);
+}
+
+bool TRaster::StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const {
+  RASTERTILE entry;
+  if (tileCol < 0 || tileRow < 0 || tileCol >= tiles_across_ || tileRow >= tiles_down_ ||
+      !TileEntry(tileCol + tileRow * tiles_across_, entry) || entry.size < tile_bytes_)
+    return false;
+  // The whole tile must lie in the file, as for a mapped handle, though only
+  // a part of it is read.
+  if (entry.offset > map_limit_ - tile_bytes_) return false;
+  offset = entry.offset;
+  return true;
+}
+
+bool TRaster::ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left,
+                           int64_t cells, unsigned char* out, int64_t outStride) {
+  int64_t offset;
+  if (!StoredTileOffset(tileCol, tileRow, offset)) return false;
+  const int64_t bpp = head_.BytePerPixel, row_bytes = head_.FrameWidth * bpp;
+  const int64_t gap = row_bytes - cells * bpp;  // from the end of one row's cells to the next row's
+  // The bytes between the rows' cells land in the tile buffer and are let go.
+  if (gap > 0 && decoded_.Size() < size_t(gap) && !decoded_.Resize(size_t(gap))) return false;
+  pieces_.clear();
+  try {
+    for (int64_t r = 0; r < count; ++r) {
+      if (r > 0 && gap > 0) pieces_.push_back({decoded_.Data(), size_t(gap)});
+      pieces_.push_back({out + r * outStride, size_t(cells * bpp)});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int64_t start = offset + first * row_bytes + left * bpp;
+  const int64_t length = count * cells * bpp + (count - 1) * gap;
+  return file_.ReadAtScattered(start, pieces_.data(), pieces_.size()) == length;
 }
 
 bool TRaster::PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell) {
@@ -194,16 +259,23 @@ bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t he
   bool visited = false;
   for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
     for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
-      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
-      if (!tile) continue;
       const int64_t x0 = std::max({b.left, tc * b.fw, int64_t(0)});
       const int64_t x1 = std::min({b.right, (tc + 1) * b.fw, W});
       const int64_t y0 = std::max({b.top, tr * b.fh, int64_t(0)});
       const int64_t y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
+      if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
+        // Straight from the file into the block, without the tile between.
+        if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
+                         out + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
+          visited = true;
+        continue;
+      }
+      const unsigned char* rows = TileRows(tc, tr, y0 - tr * b.fh, y1 - y0);
+      if (!rows) continue;
       for (int64_t y = y0; y < y1; ++y) {
         visited = true;
         if (x1 <= x0) continue;
-        const unsigned char* src = tile + ((y - tr * b.fh) * b.fw + (x0 - tc * b.fw)) * bpp;
+        const unsigned char* src = rows + ((y - y0) * b.fw + (x0 - tc * b.fw)) * bpp;
         std::memcpy(out + ((y - b.top) * width + (x0 - b.left)) * bpp, src, size_t((x1 - x0) * bpp));
       }
     }

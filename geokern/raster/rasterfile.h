@@ -4,9 +4,13 @@
 // itself and maps it shared, so a pixel written through one handle is seen
 // by every other handle, in this process or another, at once. Compressed
 // tiles are decoded on every request into the handle's one tile buffer.
+// A handle opened for reading through (read-only, for windows that are read
+// once and let go) maps nothing: it reads each tile with one positional read
+// into its tile buffer, so no page of the file is faulted in or unmapped.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geokern/api/raster.h"
 #include "geokern/support/templates.h"
@@ -31,6 +35,11 @@ class TRaster final : public IRaster {
  public:
   // Throws a message text when the file cannot be opened as a raster.
   TRaster(const std::string& path, int32_t viewSizeMb, bool readOnly);
+  // A read-only handle that reads its tiles through instead of mapping them;
+  // a tile handed out by GetTile stays valid until the next call that reads
+  // one.
+  struct ReadThrough {};
+  TRaster(const std::string& path, ReadThrough);
 
   int32_t AddRef() override { return ++ref_count_; }
   int32_t Release() override;
@@ -49,12 +58,14 @@ class TRaster final : public IRaster {
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
   const THeadRastr& Head() const { return head_; }
+  const std::string& Path() const { return path_; }
   // The length of the views this handle maps now (it grows for a range
   // that does not fit).
   int64_t ViewSize() const { return view_size_; }
 
  private:
   ~TRaster() = default;
+  void Open(int32_t viewSizeMb);
   void CheckHead();
   void BuildTileTable();
   bool TileEntry(int64_t k, RASTERTILE& entry) const;
@@ -64,12 +75,25 @@ class TRaster final : public IRaster {
   bool Compressed() const {
     return head_.Compression == kCompressionQuickLz || head_.Compression == kCompressionJpeg;
   }
+  // The bytes [offset, offset + length) of the file read into `into`; null
+  // when any of them lies past the file's end or cannot be read.
+  unsigned char* ReadRange(int64_t offset, int64_t length, support::TBuffer& into);
+  // The address of row `first` of a tile, rows [first, first + count) of it
+  // valid; a stored tile read through reads only those rows.
+  unsigned char* TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count);
+  // Where a stored tile that lies wholly in the file starts.
+  bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
+  // Cells [left, left + cells) of rows [first, first + count) of a stored
+  // tile read through straight into `out`, a row every outStride bytes.
+  bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+                    unsigned char* out, int64_t outStride);
   bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
 
   int32_t ref_count_ = 0;
   sys::File file_;
   std::string path_;
   bool read_only_;
+  bool read_through_ = false;
   int64_t tile_bytes_ = 0;
   int64_t tiles_across_ = 0;
   int64_t tiles_down_ = 0;
@@ -77,6 +101,8 @@ class TRaster final : public IRaster {
   int64_t view_size_ = 0;
   int64_t granularity_ = sys::kMapGranularity;
   support::TBuffer decoded_;
+  support::TBuffer packed_;  // a compressed tile read through
+  std::vector<sys::File::Piece> pieces_;
   int64_t map_limit_ = 0;
   THeadRastr head_{};
   support::TArray<RASTERTILE> tiles_;  // empty when the tiles lie contiguously

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -94,6 +95,41 @@ int64_t File::ReadAt(int64_t offset, void* buf, size_t n) const {
   return Transfer<false>(n, [&](size_t done) {
     return ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
   });
+}
+
+int64_t File::ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const {
+  if (fd_ < 0 || offset < 0 || (count && !pieces)) return -1;
+  constexpr size_t kMaxPieces = 1024;  // what one call takes everywhere
+  int64_t done = 0;
+  size_t k = 0, partial = 0;  // pieces[k] holds `partial` bytes already
+  for (;;) {
+    while (k < count && partial == pieces[k].n) ++k, partial = 0;
+    if (k == count) break;
+    iovec v[kMaxPieces];
+    size_t n = 0;
+    for (size_t j = k; j < count && n < kMaxPieces; ++j, ++n) {
+      const size_t skip = j == k ? partial : 0;
+      v[n].iov_base = static_cast<char*>(pieces[j].buf) + skip;
+      v[n].iov_len = pieces[j].n - skip;
+    }
+    const ssize_t r = ::preadv(fd_, v, int(n), off_t(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) break;
+    done += r;
+    for (size_t left = size_t(r); left > 0;) {
+      const size_t rest = pieces[k].n - partial;
+      if (left < rest) {
+        partial += left;
+        break;
+      }
+      left -= rest;
+      ++k, partial = 0;
+    }
+  }
+  return done;
 }
 
 bool File::WriteAt(int64_t offset, const void* buf, size_t n) {

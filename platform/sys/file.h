@@ -38,6 +38,14 @@ class File {
   // Write returns false unless every byte was written.
   int64_t ReadAt(int64_t offset, void* buf, size_t n) const;
   bool WriteAt(int64_t offset, const void* buf, size_t n);
+  // One stretch of the file read from `offset` into several buffers in turn,
+  // each filled before the next; the bytes read (fewer at the end of the
+  // file), -1 on error.
+  struct Piece {
+    void* buf;
+    size_t n;
+  };
+  int64_t ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const;
   // Sequential reads and writes at the file's own position.
   int64_t Read(void* buf, size_t n);
   bool Write(const void* buf, size_t n);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geokern/raster/palette/palette.h"
+#include "geokern/raster/rasterfile.h"
 #include "geokern/support/templates.h"
 #include "platform/sys/file.h"
 
@@ -307,42 +308,92 @@ void GradeLimited(TDemPalette& p, IDemHistogramm* histogram) {
 GK_API IDemHistogramm* CreateDemHistogramm() { return new (std::nothrow) raster::TDemHistogramm; }
 GK_ALIAS(CreateDemHistogramm)
 
+namespace raster {
+namespace {
+
+// A raster file larger than its handle's view is counted through a handle of
+// its own that reads the tiles through: sliding the view over the file would
+// fault every page in and unmap it again, which costs more than the
+// counting. Null when the raster is no file, is seen whole already, or the
+// handle cannot be opened; the caller then counts through its own.
+IRaster* ReadThroughHandle(IRaster* raster) {
+  auto* file = dynamic_cast<TRaster*>(raster);
+  if (!file || file->ViewSize() >= file->GetFileSize()) return nullptr;
+  try {
+    IRaster* through = new TRaster(file->Path(), TRaster::ReadThrough{});
+    through->AddRef();
+    return through;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+struct TReleased {
+  IRaster* raster;
+  ~TReleased() {
+    if (raster) raster->Release();
+  }
+};
+
+}  // namespace
+}  // namespace raster
+
+namespace raster {
+namespace {
+
+// Neighbouring cells of a DEM mostly share their height: four sets of
+// counters, taken in turn, keep one increment from waiting on the last.
+constexpr int32_t kWays = 4;
+
+// The heights of tile rows [first, last) added to kWays sets of counters.
+void CountTileRows(IRaster* raster, int64_t first, int64_t last, int64_t* counts) {
+  const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
+  const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
+  const int64_t across = (W + fw - 1) / fw;
+  int64_t* c0 = counts;
+  int64_t* c1 = c0 + kHeights;
+  int64_t* c2 = c1 + kHeights;
+  int64_t* c3 = c2 + kHeights;
+  for (int64_t tr = first; tr < last; ++tr) {
+    for (int64_t tc = 0; tc < across; ++tc) {
+      const auto* tile = static_cast<const uint16_t*>(raster->GetTile(int32_t(tc), int32_t(tr)));
+      if (!tile) continue;
+      // Only the cells inside the image: the padding of edge tiles is no
+      // height and would pull the lowest height down.
+      const int64_t w = std::min(fw, W - tc * fw), h = std::min(fh, H - tr * fh);
+      for (int64_t y = 0; y < h; ++y) {
+        const uint16_t* row = tile + y * fw;
+        int64_t x = 0;
+        for (; x + kWays <= w; x += kWays) {
+          ++c0[row[x]];
+          ++c1[row[x + 1]];
+          ++c2[row[x + 2]];
+          ++c3[row[x + 3]];
+        }
+        for (; x < w; ++x) ++c0[row[x]];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace raster
+
 GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster) {
   if (!path || !raster) return false;
   try {
+    const raster::TReleased through{raster::ReadThroughHandle(raster)};
     const int64_t W = raster->GetImageWidth(), H = raster->GetImageHeight();
     const int64_t fw = raster->GetTileWidth(), fh = raster->GetTileHeight();
     if (W <= 0 || H <= 0 || fw <= 0 || fh <= 0 || raster->GetCellSize() != 2) return false;
-    // Neighbouring cells of a DEM mostly share their height: four sets of
-    // counters, taken in turn, keep one increment from waiting on the last.
-    constexpr int32_t kWays = 4;
-    raster::Counts counts(size_t(raster::kHeights) * kWays);
-    const int64_t across = (W + fw - 1) / fw, down = (H + fh - 1) / fh;
-    int64_t* c0 = counts.data();
-    int64_t* c1 = c0 + raster::kHeights;
-    int64_t* c2 = c1 + raster::kHeights;
-    int64_t* c3 = c2 + raster::kHeights;
-    for (int64_t tr = 0; tr < down; ++tr) {
-      for (int64_t tc = 0; tc < across; ++tc) {
-        const auto* tile = static_cast<const uint16_t*>(raster->GetTile(int32_t(tc), int32_t(tr)));
-        if (!tile) continue;
-        // Only the cells inside the image: the padding of edge tiles is no
-        // height and would pull the lowest height down.
-        const int64_t w = std::min(fw, W - tc * fw), h = std::min(fh, H - tr * fh);
-        for (int64_t y = 0; y < h; ++y) {
-          const uint16_t* row = tile + y * fw;
-          int64_t x = 0;
-          for (; x + kWays <= w; x += kWays) {
-            ++c0[row[x]];
-            ++c1[row[x + 1]];
-            ++c2[row[x + 2]];
-            ++c3[row[x + 3]];
-          }
-          for (; x < w; ++x) ++c0[row[x]];
-        }
-      }
-    }
-    for (int32_t i = 0; i < raster::kHeights; ++i) c0[i] += c1[i] + c2[i] + c3[i];
+    const int64_t down = (H + fh - 1) / fh;
+    raster::Counts counts(size_t(raster::kHeights) * raster::kWays);
+    // The library runs on its caller's thread alone: one reader counts every
+    // row of tiles.
+    raster::CountTileRows(through.raster ? through.raster : raster, 0, down, counts.data());
+    int64_t* c = counts.data();
+    for (int32_t i = 0; i < raster::kHeights; ++i)
+      c[i] += c[i + raster::kHeights] + c[i + 2 * raster::kHeights] + c[i + 3 * raster::kHeights];
     counts.resize(raster::kHeights);
     return raster::WriteFile(path, raster::RecordsOf(counts));
   } catch (...) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "geokern/raster/rasterfile.h"
 #include "geokern/raster/terrain/terrain.h"
 #include "geokern/raster/view/drawing.h"
 #include "geokern/support/templates.h"
@@ -25,10 +26,16 @@ namespace raster {
 namespace {
 
 constexpr int32_t kHeadBytes = int32_t(sizeof(THeadRastr));
-// Levels are seen through views of this many megabytes: a window of a few
-// thousand pixels then reads its tiles through one or two mappings instead
-// of remapping for every tile.
-constexpr int32_t kLevelViewMb = 64;
+// A window reads each tile it needs once and lets it go: levels read their
+// tiles through, since faulting pages in and unmapping them again costs more
+// than copying the tiles.
+IRaster* OpenLevel(const std::string& path) {
+  try {
+    return new TRaster(path, TRaster::ReadThrough{});
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 const char* const kErrEntrance = "RView. Error while entrance control and memory allocation";
 const char* const kErrRead = "RView. Error while raster->GetPixelBlock";
@@ -155,7 +162,7 @@ TRasterView::TRasterView(const std::string& path) {
     }
     if (byWidth.empty()) throw "can't open file";
     auto widest = byWidth.rbegin();
-    IRaster* top = OpenRaster(widest->second.c_str(), kLevelViewMb, 1);
+    IRaster* top = OpenLevel(widest->second);
     if (!top) throw "can't open file";
     AddLevel(top, 1);
     cell_size_ = top->GetCellSize();
@@ -167,7 +174,7 @@ TRasterView::TRasterView(const std::string& path) {
       if (rx != ry || rx < 1 || rx > INT32_MAX || h.BytePerPixel != cell_size_) continue;
       // A preview whose head reads but which does not open is no level: the
       // view still serves every zoom from the others.
-      IRaster* r = OpenRaster(it->second.c_str(), kLevelViewMb, 1);
+      IRaster* r = OpenLevel(it->second);
       if (!r) continue;
       if (r->GetCellSize() != cell_size_) {
         r->Release();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draw_fixture.h"
+#include "geokern/raster/rasterfile.h"
 #include "geokern/vector/scratch.h"
 #include "library_exports.h"
 #include "platform/sys/path.h"
@@ -166,6 +167,41 @@ TEST(DemHistogramm, WholeRasterCountsOnlyTheImage) {
   EXPECT_EQ(RecordsOf(h.p)[0], std::make_pair(500, 30LL));
   EXPECT_FALSE(BuildRasterHistogramm((dir / "no/such/dir.h").c_str(), r.p));
   EXPECT_FALSE(BuildRasterHistogramm((dir / "x.h").c_str(), nullptr));
+}
+
+// A file larger than its handle's view is counted whole, with a height just
+// written through that handle, at two sizes.
+TEST(DemHistogramm, RasterLargerThanItsViewCountsAWriteMadeThroughIt) {
+  smalltest::Scratch dir;
+  struct Case {
+    int32_t width, height;
+  } cases[] = {{400, 300}, {1500, 1400}};
+  for (const Case& c : cases) {
+    const std::string path = dir / ("big" + std::to_string(c.width) + ".rst");
+    ASSERT_TRUE(drawtest::MakeRaster(path, c.width, c.height, 64, 2, [](int32_t col, int32_t, int32_t b) {
+      return uint8_t(uint16_t(1000 + col % 50) >> (8 * b));
+    }));
+    Held<IRaster> r(OpenRaster(path.c_str(), 0, 0));  // a view of two blocks
+    ASSERT_TRUE(r);
+    ASSERT_LT(static_cast<raster::TRaster*>(r.p)->ViewSize(), r->GetFileSize());
+    const int16_t seven = 7, eight = 8;
+    ASSERT_TRUE(r->SetPixel(c.width - 1, c.height - 1, &seven));  // 1049 before
+    ASSERT_TRUE(r->SetPixel(0, 0, &eight));                          // 1000 before
+    ASSERT_TRUE(BuildRasterHistogramm((dir / "big.h").c_str(), r.p));
+    Held<IDemHistogramm> h(CreateDemHistogramm());
+    ASSERT_TRUE(h->Load((dir / "big.h").c_str()));
+    const long long column = c.width / 50 * (long long)c.height;  // cells of each height
+    EXPECT_EQ(h->GetRecordCount(), 52) << c.width;
+    const auto records = RecordsOf(h.p);
+    EXPECT_EQ(records[0], std::make_pair(7, 1LL)) << c.width;
+    EXPECT_EQ(records[1], std::make_pair(8, 1LL)) << c.width;
+    EXPECT_EQ(records[2], std::make_pair(1000, column - 1)) << c.width;
+    EXPECT_EQ(records[3], std::make_pair(1001, column)) << c.width;
+    EXPECT_EQ(records.back(), std::make_pair(1049, column - 1)) << c.width;
+    int64_t cells = 0;
+    for (const auto& rec : records) cells += rec.second;
+    EXPECT_EQ(cells, int64_t(c.width) * c.height) << c.width;
+  }
 }
 
 // A cone of heights 0 .. 1000 with an undefined corner and an ocean strip,

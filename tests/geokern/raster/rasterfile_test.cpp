@@ -399,3 +399,113 @@ TEST(RasterFile, BadFilesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+IRaster* OpenReadThrough(const std::string& path) {
+  try {
+    return new raster::TRaster(path, raster::TRaster::ReadThrough{});
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+// A handle that reads its tiles through hands out the same tiles and blocks
+// as a mapped one, on every layout and on the damaged tile entries.
+TEST(RasterFile, ReadThroughReadsWhatAMappedHandleReads) {
+  smalltest::Scratch dir;
+  std::vector<Layout> layouts = Layouts();
+  TSpec j;
+  j.table = true, j.compression = raster::kCompressionJpeg, j.bpp = 3, j.frameW = j.frameH = 16;
+  layouts.push_back({"JPEG", j});
+  EdgeFixture f;
+  layouts.push_back({"damaged tile entries", f.spec});
+  for (const Layout& l : layouts) {
+    const TSpec& s = l.spec;
+    const std::string path =
+        l.name == std::string("damaged tile entries") ? f.dir / "holes.rst" : dir.Put("t.rst", rtest::BuildRaster(s));
+    Held mapped(OpenRaster(path.c_str(), 1, 1));
+    Held through(OpenReadThrough(path));
+    ASSERT_TRUE(mapped && through) << l.name;
+    const size_t tileBytes = size_t(s.frameW * s.frameH * s.bpp);
+    int bad = 0;
+    for (int32_t tr = -1; tr <= rtest::TilesDown(s); ++tr) {
+      for (int32_t tc = -1; tc <= rtest::TilesAcross(s); ++tc) {
+        const auto* a = static_cast<const char*>(mapped->GetTile(tc, tr));
+        const std::string want = a ? std::string(a, tileBytes) : std::string();
+        const auto* b = static_cast<const char*>(through->GetTile(tc, tr));
+        bad += (b == nullptr) != (a == nullptr) || (b && std::string(b, tileBytes) != want);
+      }
+    }
+    EXPECT_EQ(bad, 0) << l.name;
+    const size_t blockBytes = size_t((s.width + 6) * (s.height + 6) * s.bpp);
+    std::string x(blockBytes, '\x77'), y(blockBytes, '\x77');
+    EXPECT_EQ(mapped->GetPixelBlock(-3, -3, int32_t(s.width + 6), int32_t(s.height + 6), x.data()),
+              through->GetPixelBlock(-3, -3, int32_t(s.width + 6), int32_t(s.height + 6), y.data()))
+        << l.name;
+    EXPECT_TRUE(x == y) << l.name;
+    std::string v(size_t(s.bpp), '\0');
+    EXPECT_FALSE(through->SetPixel(0, 0, v.data())) << l.name;
+  }
+}
+
+// It sees a write through another handle at once; damaged heads are refused
+// as by OpenRaster, and a file cut short under it gives no tile, not a fault.
+TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
+  EdgeFixture f;
+  Held writer(OpenRaster(f.path.c_str(), 1, 0));
+  Held reader(OpenReadThrough(f.path));
+  ASSERT_TRUE(writer && reader);
+  int16_t v = 0;
+  ASSERT_TRUE(reader->GetPixel(50, 40, &v));
+  const int16_t one = 1234;
+  ASSERT_TRUE(writer->SetPixel(50, 40, &one));
+  EXPECT_TRUE(reader->GetPixel(50, 40, &v));
+  EXPECT_EQ(v, one);
+
+  smalltest::Scratch dir;
+  TSpec s;
+  s.table = true;
+  const std::string valid = rtest::BuildRaster(s);
+  THeadRastr h;
+  std::memcpy(&h, valid.data(), sizeof h);
+  struct Bad {
+    const char* name;
+    std::string file;
+  };
+  std::vector<Bad> bad = {{"short head", valid.substr(0, 200)},
+                          {"head claims more than the file holds", valid.substr(0, valid.size() - 1)},
+                          {"tile table cut", valid.substr(0, 270)}};
+  THeadRastr table = h;
+  table.TableOffset = int64_t(valid.size()) - 20;
+  bad.push_back({"tile table past the end", valid});
+  std::memcpy(bad.back().file.data(), &table, sizeof table);
+  for (Bad& b : bad) {
+    if (b.name != std::string("head claims more than the file holds") && b.file.size() >= sizeof h &&
+        b.name != std::string("tile table past the end")) {
+      THeadRastr cut = h;
+      cut.FileSize = int64_t(b.file.size());
+      std::memcpy(b.file.data(), &cut, sizeof cut);
+    }
+    const std::string path = dir.Put("bad.rst", b.file);
+    EXPECT_EQ(OpenReadThrough(path), nullptr) << b.name;
+    EXPECT_EQ(OpenRaster(path.c_str(), 1, 1), nullptr) << b.name;
+  }
+
+  // The file shrinks under an open handle: the tiles now past its end are
+  // not read, the others still are.
+  const std::string path = dir.Put("shrinks.rst", valid);
+  Held r(OpenReadThrough(path));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(truncate(path.c_str(), off_t(valid.size() - 100)), 0);
+  EXPECT_EQ(r->GetTile(int32_t(rtest::TilesAcross(s) - 1), int32_t(rtest::TilesDown(s) - 1)), nullptr);
+  EXPECT_NE(r->GetTile(0, 0), nullptr);
+  EXPECT_FALSE(r->GetPixel(int32_t(s.width - 1), int32_t(s.height - 1), &v));
+  std::vector<int16_t> block(size_t(s.width * s.height), 9999);
+  EXPECT_TRUE(r->GetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), block.data()));
+  std::string first(2, '\0');
+  std::memcpy(first.data(), &block[0], 2);
+  EXPECT_EQ(first, Cell(s, 0, 0));
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/sys/sys.h"
@@ -93,6 +95,35 @@ TEST_F(TempDirFixture, MappingRefusesBadViews) {
   unsigned char c = 0;
   EXPECT_EQ(f.ReadAt(sys::kMapGranularity + 5, &c, 1), 1);
   EXPECT_EQ(c, 42);
+}
+
+// More pieces than one system call takes, empty pieces among them, and a
+// stretch running past the end of the file.
+TEST_F(TempDirFixture, ScatteredReadsFillPiecesInTurn) {
+  std::string p = dir_ + "/s.bin";
+  sys::File f;
+  ASSERT_TRUE(f.Open(p, sys::File::kCreate));
+  std::string bytes(5000, '\0');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char(k * 7 + k / 251);
+  ASSERT_TRUE(f.WriteAt(0, bytes.data(), bytes.size()));
+  std::string out(4990, '\x55');
+  std::vector<sys::File::Piece> pieces;
+  for (size_t at = 0; at < out.size(); at += 3) {
+    pieces.push_back({&out[at], std::min<size_t>(3, out.size() - at)});
+    if (at % 300 == 0) pieces.push_back({&out[at], 0});
+  }
+  ASSERT_GT(pieces.size(), 1024u);
+  EXPECT_EQ(f.ReadAtScattered(7, pieces.data(), pieces.size()), 4990);
+  EXPECT_TRUE(out == bytes.substr(7, 4990));
+  out.assign(4990, '\x55');
+  EXPECT_EQ(f.ReadAtScattered(20, pieces.data(), pieces.size()), 4980);
+  EXPECT_TRUE(out.substr(0, 4980) == bytes.substr(20));
+  EXPECT_EQ(out.substr(4980), std::string(10, '\x55'));
+  EXPECT_EQ(f.ReadAtScattered(6000, pieces.data(), pieces.size()), 0);
+  EXPECT_EQ(f.ReadAtScattered(0, nullptr, 0), 0);
+  EXPECT_EQ(f.ReadAtScattered(-1, pieces.data(), pieces.size()), -1);
+  sys::File closed;
+  EXPECT_EQ(closed.ReadAtScattered(0, pieces.data(), pieces.size()), -1);
 }
 
 TEST(NumberText, FormatsAreLocaleFree) {
