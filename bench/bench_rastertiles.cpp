@@ -47,13 +47,13 @@ uint8_t RgbByte(int64_t col, int64_t row, int64_t b) {
 }
 
 struct Set {
-  rtest::TSpec spec;
+  rtest::TRasterLayout layout;
   std::vector<std::string> raw, qlz, lz4, jpeg;
   std::string path;
 };
 
-rtest::TSpec Spec(int64_t bpp, int32_t compression) {
-  rtest::TSpec s;
+rtest::TRasterLayout Layout(int64_t bpp, int32_t compression) {
+  rtest::TRasterLayout s;
   s.width = s.height = kSide * kTiles;
   s.frameW = s.frameH = kSide;
   s.bpp = bpp;
@@ -70,10 +70,10 @@ Set& Tiles(int64_t bpp) {
   static Set sets[2];
   Set& s = sets[bpp == 2 ? 0 : 1];
   if (!s.raw.empty()) return s;
-  s.spec = Spec(bpp, raster::kCompressionQuickLz);
+  s.layout = Layout(bpp, raster::kCompressionQuickLz);
   const auto fill = bpp == 2 ? HeightByte : RgbByte;
   for (int k = 0; k < kTiles * kTiles; ++k) {
-    s.raw.push_back(rtest::TileBytes(s.spec, k, fill));
+    s.raw.push_back(rtest::TileBytes(s.layout, k, fill));
     s.qlz.push_back(rtest::QlzCompress(s.raw.back()));
     std::string l(size_t(LZ4_compressBound(int(s.raw.back().size()))), '\0');
     l.resize(size_t(LZ4_compress_default(s.raw.back().data(), l.data(), int(s.raw.back().size()), int(l.size()))));
@@ -82,7 +82,7 @@ Set& Tiles(int64_t bpp) {
   // The raster file of the same QuickLZ tiles, behind a tile table.
   std::string file;
   {
-    const rtest::TSpec& spec = s.spec;
+    const rtest::TRasterLayout& layout = s.layout;
     const int64_t count = kTiles * kTiles;
     file = std::string(264 + size_t(count) * 12, '\0');
     for (int64_t k = 0; k < count; ++k) {
@@ -92,8 +92,8 @@ Set& Tiles(int64_t bpp) {
     }
     THeadRastr h{};
     std::memcpy(h.Code, "_raster_", 8);
-    h.FileSize = int64_t(file.size()), h.HeadSize = 264, h.Compression = spec.compression;
-    h.ImageWidth = spec.width, h.ImageHeight = spec.height, h.FrameWidth = spec.frameW, h.FrameHeight = spec.frameH;
+    h.FileSize = int64_t(file.size()), h.HeadSize = 264, h.Compression = layout.compression;
+    h.ImageWidth = layout.width, h.ImageHeight = layout.height, h.FrameWidth = layout.frameW, h.FrameHeight = layout.frameH;
     h.BytePerPixel = bpp, h.TableOffset = 264, h.DataOffset = 264;
     std::memcpy(&file[0], &h, sizeof h);
   }
@@ -105,10 +105,10 @@ Set& Tiles(int64_t bpp) {
 Set& JpegTiles() {
   static Set s;
   if (!s.raw.empty()) return s;
-  s.spec = Spec(3, raster::kCompressionJpeg);
-  s.spec.jpegQuality = 85;
+  s.layout = Layout(3, raster::kCompressionJpeg);
+  s.layout.jpegQuality = 85;
   s.raw.push_back({});
-  std::string file = rtest::BuildRaster(s.spec, &s.jpeg);
+  std::string file = rtest::BuildRaster(s.layout, &s.jpeg);
   s.path = TempPath("jpeg.rst");
   sys::WriteWholeFile(s.path, file);
   return s;

@@ -84,7 +84,7 @@ void MakeRgb() {
     std::snprintf(ext, sizeof ext, ".raster%04d", r);
     const std::string path = r == 1 ? Ours(false) : Dir() + "/rgb" + ext;
     if (std::filesystem::exists(path)) continue;
-    rtest::TSpec s;
+    rtest::TRasterLayout s;
     s.width = s.height = kSide / r;
     s.frameW = s.frameH = kTile;
     s.bpp = 3;

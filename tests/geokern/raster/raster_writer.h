@@ -137,7 +137,7 @@ inline std::string JpegCompress(const std::string& rgb, int width, int height, i
   return out;
 }
 
-struct TSpec {
+struct TRasterLayout {
   int64_t width = 100, height = 70;  // image
   int64_t frameW = 32, frameH = 32;  // tile
   int64_t bpp = 2;
@@ -148,8 +148,8 @@ struct TSpec {
   int jpegQuality = 90;
 };
 
-inline int64_t TilesAcross(const TSpec& s) { return (s.width + s.frameW - 1) / s.frameW; }
-inline int64_t TilesDown(const TSpec& s) { return (s.height + s.frameH - 1) / s.frameH; }
+inline int64_t TilesAcross(const TRasterLayout& s) { return (s.width + s.frameW - 1) / s.frameW; }
+inline int64_t TilesDown(const TRasterLayout& s) { return (s.height + s.frameH - 1) / s.frameH; }
 
 // The value byte b of the cell at (col, row), padding included.
 inline uint8_t CellByte(int64_t col, int64_t row, int64_t b) { return uint8_t(col * 7 + row * 13 + b * 101 + (col * row) % 5); }
@@ -158,7 +158,7 @@ inline uint8_t CellByte(int64_t col, int64_t row, int64_t b) { return uint8_t(co
 inline uint8_t SmoothByte(int64_t col, int64_t row, int64_t b) { return uint8_t(col * 2 + row * 3 + b * 60); }
 
 // The decoded bytes of tile k.
-inline std::string TileBytes(const TSpec& s, int64_t k, const std::function<uint8_t(int64_t, int64_t, int64_t)>& f) {
+inline std::string TileBytes(const TRasterLayout& s, int64_t k, const std::function<uint8_t(int64_t, int64_t, int64_t)>& f) {
   const int64_t tc = k % TilesAcross(s), tr = k / TilesAcross(s);
   std::string t;
   for (int64_t y = 0; y < s.frameH; ++y)
@@ -168,7 +168,7 @@ inline std::string TileBytes(const TSpec& s, int64_t k, const std::function<uint
 }
 
 // The file's bytes; `coded`, when given, receives each tile's data as stored.
-inline std::string BuildRaster(const TSpec& s, std::vector<std::string>* coded = nullptr) {
+inline std::string BuildRaster(const TRasterLayout& s, std::vector<std::string>* coded = nullptr) {
   const int64_t count = TilesAcross(s) * TilesDown(s);
   std::string file(size_t(s.dataOffset), '\0');
   // The program's reference-point block between the head and the data.

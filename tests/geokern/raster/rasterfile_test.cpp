@@ -18,17 +18,17 @@
 
 namespace {
 
-using rtest::TSpec;
+using rtest::TRasterLayout;
 
 using Held = rtest::Held<IRaster>;
 
-std::string Cell(const TSpec& s, int64_t col, int64_t row) {
+std::string Cell(const TRasterLayout& s, int64_t col, int64_t row) {
   std::string v;
   for (int64_t b = 0; b < s.bpp; ++b) v.push_back(char(rtest::CellByte(col, row, b)));
   return v;
 }
 
-bool Absent(const TSpec& s, int64_t col, int64_t row) {
+bool Absent(const TRasterLayout& s, int64_t col, int64_t row) {
   const int64_t k = col / s.frameW + row / s.frameH * rtest::TilesAcross(s);
   for (int64_t a : s.absent)
     if (a == k) return true;
@@ -37,12 +37,12 @@ bool Absent(const TSpec& s, int64_t col, int64_t row) {
 
 struct Layout {
   const char* name;
-  TSpec spec;
+  TRasterLayout layout;
 };
 
 std::vector<Layout> Layouts() {
   std::vector<Layout> out;
-  TSpec s;
+  TRasterLayout s;
   out.push_back({"stored, contiguous", s});
   s.table = true;
   out.push_back({"stored, tile table", s});
@@ -53,13 +53,13 @@ std::vector<Layout> Layouts() {
   s.absent = {};
   s.bpp = 3, s.frameW = 40, s.frameH = 24;
   out.push_back({"QuickLZ RGB", s});
-  TSpec small;
+  TRasterLayout small;
   small.table = true, small.compression = raster::kCompressionQuickLz, small.frameW = small.frameH = 8;
   out.push_back({"QuickLZ tiles of 128 bytes: uncompressed blocks, 3-byte heads", small});
-  TSpec p;
+  TRasterLayout p;
   p.dataOffset = 4268, p.bpp = 1;
   out.push_back({"stored, program head of 4268 bytes", p});
-  TSpec odd;
+  TRasterLayout odd;
   odd.compression = 7, odd.bpp = 4;
   out.push_back({"unknown coding read as stored", odd});
   return out;
@@ -68,7 +68,7 @@ std::vector<Layout> Layouts() {
 TEST(RasterFile, EveryLayoutReadsBackItsPixels) {
   smalltest::Scratch dir;
   for (const Layout& l : Layouts()) {
-    const TSpec& s = l.spec;
+    const TRasterLayout& s = l.layout;
     const std::string path = dir.Put("r.rst", rtest::BuildRaster(s));
     Held r(OpenRaster(path.c_str(), 1, 1));
     ASSERT_TRUE(r) << l.name;
@@ -101,15 +101,15 @@ TEST(RasterFile, EveryLayoutReadsBackItsPixels) {
 // absent, and the program's 4268-byte head.
 struct EdgeFixture {
   smalltest::Scratch dir;
-  TSpec spec;
+  TRasterLayout layout;
   std::string file;
   std::string path;
   EdgeFixture() {
-    spec.table = false;
-    spec.dataOffset = 4268;
-    file = rtest::BuildRaster(spec);
+    layout.table = false;
+    layout.dataOffset = 4268;
+    file = rtest::BuildRaster(layout);
     path = dir.Put("edge.rst", file);
-    TSpec holes = spec;
+    TRasterLayout holes = layout;
     holes.dataOffset = 264, holes.table = true, holes.absent = {5};
     std::string h = rtest::BuildRaster(holes);
     // Tile 6 at offset 0 with a size, tile 7 with size 0, tile 8 at a negative
@@ -130,7 +130,7 @@ TEST(RasterFile, EdgeCases) {
   Held holes(OpenRaster((f.dir / "holes.rst").c_str(), 1, 1));
   ASSERT_TRUE(r);
   ASSERT_TRUE(holes);
-  const TSpec& s = f.spec;
+  const TRasterLayout& s = f.layout;
   int16_t v = 0;
   // A buffer of 10 x 2 cells marked 0x7777 before each block.
   std::vector<int16_t> buf;
@@ -215,7 +215,7 @@ TEST(RasterFile, EdgeCases) {
 
 TEST(RasterFile, ViewSizes) {
   smalltest::Scratch dir;
-  TSpec big;
+  TRasterLayout big;
   big.width = 600, big.height = 300, big.frameW = big.frameH = 256, big.bpp = 3;  // tiles of 196,608 bytes
   const std::string path = dir.Put("big.rst", rtest::BuildRaster(big));
   struct Case {
@@ -288,11 +288,11 @@ TEST(RasterFile, ReadOnlyHandleOpensAReadOnlyFile) {
 
 TEST(RasterFile, CompressedTilesRefuseWrites) {
   smalltest::Scratch dir;
-  TSpec q;
+  TRasterLayout q;
   q.table = true, q.compression = raster::kCompressionQuickLz;
-  TSpec j;
+  TRasterLayout j;
   j.table = true, j.compression = raster::kCompressionJpeg, j.bpp = 3, j.frameW = j.frameH = 16;
-  for (const TSpec& s : {q, j}) {
+  for (const TRasterLayout& s : {q, j}) {
     const std::string path = dir.Put("c.rst", rtest::BuildRaster(s));
     const std::string before = smalltest::Scratch::Read(path);
     Held r(OpenRaster(path.c_str(), 1, 0));
@@ -311,7 +311,7 @@ TEST(RasterFile, CompressedTilesRefuseWrites) {
 
 TEST(RasterFile, JpegTilesDecodeAsTurboJpegDoes) {
   smalltest::Scratch dir;
-  TSpec s;
+  TRasterLayout s;
   s.table = true, s.compression = raster::kCompressionJpeg, s.bpp = 3, s.width = 90, s.height = 40;
   s.frameW = 48, s.frameH = 24, s.jpegQuality = 75;
   std::vector<std::string> coded;
@@ -352,7 +352,7 @@ TEST(RasterFile, JpegTilesDecodeAsTurboJpegDoes) {
 // Heads the library refuses, each a change to a valid file.
 TEST(RasterFile, BadFilesAreRefused) {
   smalltest::Scratch dir;
-  TSpec s;
+  TRasterLayout s;
   s.table = true;
   const std::string valid = rtest::BuildRaster(s);
   ASSERT_TRUE(Held(OpenRaster(dir.Put("ok.rst", valid).c_str(), 1, 1)));
@@ -417,13 +417,13 @@ IRaster* OpenReadThrough(const std::string& path) {
 TEST(RasterFile, ReadThroughReadsWhatAMappedHandleReads) {
   smalltest::Scratch dir;
   std::vector<Layout> layouts = Layouts();
-  TSpec j;
+  TRasterLayout j;
   j.table = true, j.compression = raster::kCompressionJpeg, j.bpp = 3, j.frameW = j.frameH = 16;
   layouts.push_back({"JPEG", j});
   EdgeFixture f;
-  layouts.push_back({"damaged tile entries", f.spec});
+  layouts.push_back({"damaged tile entries", f.layout});
   for (const Layout& l : layouts) {
-    const TSpec& s = l.spec;
+    const TRasterLayout& s = l.layout;
     const std::string path =
         l.name == std::string("damaged tile entries") ? f.dir / "holes.rst" : dir.Put("t.rst", rtest::BuildRaster(s));
     Held mapped(OpenRaster(path.c_str(), 1, 1));
@@ -466,7 +466,7 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   EXPECT_EQ(v, one);
 
   smalltest::Scratch dir;
-  TSpec s;
+  TRasterLayout s;
   s.table = true;
   const std::string valid = rtest::BuildRaster(s);
   THeadRastr h;

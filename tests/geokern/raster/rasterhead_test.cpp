@@ -79,7 +79,7 @@ TEST(RasterHead, FunctionsOnTheirCases) {
        0},
       {"read head of 264 bytes of the program's longer head",
        [](const smalltest::Scratch& d) {
-         rtest::TSpec s;
+         rtest::TRasterLayout s;
          s.dataOffset = 4268;
          const std::string p = d.Put("b.rst", rtest::BuildRaster(s));
          std::vector<char> buf(264);

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kTileAllocCap = size_t(3) << 30;
 
 // The head's integer fields and the first tile-table entries.
-std::vector<size_t> Fields(const rtest::TSpec& s) {
+std::vector<size_t> Fields(const rtest::TRasterLayout& s) {
   std::vector<size_t> f = {8, 16, 24, 28, 32, 40, 48, 56, 64, 72, 80};
   if (s.table)
     for (size_t k = 0; k < 3; ++k) f.push_back(size_t(s.dataOffset) + k * 12), f.push_back(size_t(s.dataOffset) + k * 12 + 8);
@@ -56,12 +56,12 @@ void Exercise(IRaster* r) {
 
 struct Source {
   const char* name;
-  rtest::TSpec spec;
+  rtest::TRasterLayout layout;
 };
 
 TEST(RobustRaster, DamagedFilesOpenOrFail) {
   std::vector<Source> sources;
-  rtest::TSpec s;
+  rtest::TRasterLayout s;
   s.width = 70, s.height = 50, s.frameW = s.frameH = 32;
   sources.push_back({"stored contiguous", s});
   s.table = true, s.absent = {1};
@@ -74,7 +74,7 @@ TEST(RobustRaster, DamagedFilesOpenOrFail) {
   const std::string path = dir / "m.rst";
   uint64_t seed = 1;
   for (const Source& src : sources) {
-    const std::vector<robust::Case> cases = robust::Mutations(rtest::BuildRaster(src.spec), seed++, 150, Fields(src.spec), 80);
+    const std::vector<robust::Case> cases = robust::Mutations(rtest::BuildRaster(src.layout), seed++, 150, Fields(src.layout), 80);
     size_t opened = 0;
     robust::RunAll(
         cases,
@@ -93,7 +93,7 @@ TEST(RobustRaster, DamagedFilesOpenOrFail) {
 }
 
 TEST(RobustRaster, DamagedTilesDecodeOrFail) {
-  rtest::TSpec s;
+  rtest::TRasterLayout s;
   s.frameW = 40, s.frameH = 24, s.bpp = 3;
   const std::string raw = rtest::TileBytes(s, 0, rtest::CellByte);
   const std::string qlz = rtest::QlzCompress(raw);

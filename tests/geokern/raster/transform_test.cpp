@@ -245,8 +245,8 @@ TEST(Transform, SimilarityFitReproducesExactSimilarities) {
 
 TEST(TransformedRaster, WithAndWithoutGeoreference) {
   smalltest::Scratch dir;
-  rtest::TSpec spec;
-  const std::string path = dir.Put("t.rst", rtest::BuildRaster(spec));
+  rtest::TRasterLayout layout;
+  const std::string path = dir.Put("t.rst", rtest::BuildRaster(layout));
   Held<ITransformedRaster> r(OpenTransformedRaster(path.c_str(), false, false));
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->IsReady());
