@@ -111,7 +111,9 @@ TFormConvToObm::TFormConvToObm() {
   Button3->OnClick = [this] { Button3Click(); };
   Button2->OnClick = [this] { Button2Click(); };
   ButtonEXIT->OnClick = [this] { ButtonEXITClick(); };
+  // The window has no activation of its own here: showing it is one.
   OnActivate = [this] { FormActivate(); };
+  OnShow = OnActivate;
   Timer1.OnTimer = [this] { Timer1Timer(); };
   ZConsoleRunner1.OnDataArriveEvent = [this] { ZConsoleRunner1DataArriveEvent(); };
   ZConsoleRunner1.OnExecutedEvent = [this] { ZConsoleRunner1ExecutedEvent(); };
@@ -244,7 +246,9 @@ TForm_Sp_SXF::TForm_Sp_SXF() {
   Button1->OnClick = [this] { Button1Click(); };
   Button2->OnClick = [this] { Button2Click(); };
   Button4->OnClick = [this] { Button4Click(); };
+  // The window has no activation of its own here: showing it is one.
   OnActivate = [this] { FormActivate(); };
+  OnShow = OnActivate;
   Timer1.OnTimer = [this] { Timer1Timer(); };
   Timer1.SetEnabled(true);
   ZConsoleRunner1.OnDataArriveEvent = [this] { ZConsoleRunner1DataArriveEvent(); };
