@@ -60,6 +60,13 @@ bool TConvFormBase::MayStart() {
   return false;
 }
 
+void TConvFormBase::ChooseFiles() {
+  if (!OpenDialog1.Execute()) return;
+  Files = OpenDialog1.Files;
+  FilesChosen = !Files.empty();
+  Total = int32_t(Files.size());
+}
+
 bool TConvFormBase::Start(const TConvCommand& Cmd) {
   ZConsoleRunner1.CommandLine = Cmd.Line;
   if (ZConsoleRunner1.Execute()) return true;
@@ -121,12 +128,7 @@ TFormConvToObm::TFormConvToObm() {
   Center();
 }
 
-void TFormConvToObm::Open1Click() {
-  if (!OpenDialog1.Execute()) return;
-  Files = OpenDialog1.Files;
-  FilesChosen = !Files.empty();
-  Total = int32_t(Files.size());
-}
+void TFormConvToObm::Open1Click() { ChooseFiles(); }
 
 void TFormConvToObm::Button1Click() {
   if (!MayStart()) return;
@@ -255,12 +257,7 @@ TForm_Sp_SXF::TForm_Sp_SXF() {
   Center();
 }
 
-void TForm_Sp_SXF::FileOpen1Click() {
-  if (!OpenDialog1.Execute()) return;
-  Files = OpenDialog1.Files;
-  FilesChosen = !Files.empty();
-  Total = int32_t(Files.size());
-}
+void TForm_Sp_SXF::FileOpen1Click() { ChooseFiles(); }
 
 void TForm_Sp_SXF::Button1Click() {
   if (!MayStart()) return;

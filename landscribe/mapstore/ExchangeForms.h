@@ -51,6 +51,8 @@ class TConvFormBase : public ui::Form {
   std::string Status() const { return StatusBar1->SimpleText(); }
 
  protected:
+  // The open dialog; on OK the files chosen are the new progress total.
+  void ChooseFiles();
   // True when a new conversion may start; otherwise tells the person why not.
   bool MayStart();
   // Starts the command; a program that cannot start is listed and counted.

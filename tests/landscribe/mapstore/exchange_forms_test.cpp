@@ -217,6 +217,27 @@ TEST_F(ExchangeFormsTest, SecondStartIsRefusedWhileAQueueRuns) {
   EXPECT_EQ(Items(*f.ListBox1), (Texts{"start", "end", "start", "end"}));
 }
 
+TEST_F(ExchangeFormsTest, LogIsShownWithoutWaiting) {
+  Script("stat.exe", "sleep 0.2; echo \"$1\" > \"" + dir_ + "/shown\"");
+  ui::ScriptedInteraction si;
+  si.AnswerOpen(Inputs({"k.sxf", "l.sxf"}));
+  TFormConvToObm f;
+  f.Open1Click();
+  const auto t0 = Clock::now();
+  f.Button2Click();
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
+  std::string shown;
+  for (int i = 0; i < 500 && shown.empty(); ++i) {
+    sys::ReadWholeFile(dir_ + "/shown", shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(shown, dir_ + "/k.log\n");
+  EXPECT_EQ(f.ListBox1->Count(), 0);
+  sys::DeleteFile(dir_ + "/stat.exe");
+  f.Button2Click();
+  EXPECT_TRUE(Listed(*f.ListBox1, "Не удалось запустить программу stat.exe"));
+}
+
 TEST_F(ExchangeFormsTest, ClosingAWindowStopsItsProgram) {
   Script("encoder.exe", "echo $$ > \"" + dir_ + "/pid\"; echo started; exec sleep 30");
   ui::ScriptedInteraction si;
