@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "landscribe/hydro/HydroGroups.h"
+#include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/render/MapRender.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
+  FormConvToObm = new TFormConvToObm;
+  Form_Sp_SXF = new TForm_Sp_SXF;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -32,6 +35,10 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete Form_Sp_SXF;
+  Form_Sp_SXF = nullptr;
+  delete FormConvToObm;
+  FormConvToObm = nullptr;
   delete SF_Form;
   SF_Form = nullptr;
   delete MyGlobalObjForm;

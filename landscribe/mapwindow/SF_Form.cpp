@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -151,6 +152,8 @@ TSF_Form::TSF_Form() {
     std::vector<std::string> l = OpenSFDialog.Files;
     OpenMapList(l);
   });
+  N7 = file->Add("Конвертировать в обменный", [this] { N7Click(); });
+  R1 = file->Add("Конвертировать из обменного в SXF", [this] { R1Click(); });
   file->Add("Выход", [this] { Close(); });
   OpenSFDialog.Filter = "Внутренний|*.SF|Обменный текст|*.Spatial|Обменный бин.|*.bSpatial|All|*.*";
   SaveSFDialog.Filter = "SF|*.sf";
@@ -200,6 +203,15 @@ void TSF_Form::FormCreate() {
 void TSF_Form::StartUp() {
   FirstTick = false;
   if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&ZClassification1);
+  for (ui::MenuItem** item : {&N7, &R1}) {
+    ui::MenuItem* parent = *item != nullptr ? (*item)->Parent() : nullptr;
+    for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
+      if (parent->Items(i) == *item) {
+        parent->Delete(i);
+        break;
+      }
+    *item = nullptr;
+  }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
   WorkOnCopy = false;
   std::vector<std::string> names;
@@ -208,6 +220,14 @@ void TSF_Form::StartUp() {
     RestoreWorkspace();
   else
     OpenMapList(names);
+}
+
+void TSF_Form::N7Click() {
+  if (FormConvToObm != nullptr) FormConvToObm->ShowModal();
+}
+
+void TSF_Form::R1Click() {
+  if (Form_Sp_SXF != nullptr) Form_Sp_SXF->ShowModal();
 }
 
 void TSF_Form::TimerMigTimer() {

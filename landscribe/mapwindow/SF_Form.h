@@ -38,6 +38,10 @@ class TSF_Form : public ui::Form {
   ui::ScrollBar* ScrollBarV;
   ui::StatusBar* StatusBar1;
   std::unique_ptr<ui::MainMenu> MainMenu1;
+  // "Конвертировать в обменный" and "Конвертировать из обменного в SXF",
+  // until the start-up step removes them.
+  ui::MenuItem* N7 = nullptr;
+  ui::MenuItem* R1 = nullptr;
   ui::OpenDialog OpenSFDialog, OpenDialogRastr, OpenClassifyDialog, OpenSXFDialog, OpenTXFDialog;
   ui::SaveDialog SaveSFDialog, SaveDialogBMP;
   ui::Timer TimerMig;
@@ -53,6 +57,8 @@ class TSF_Form : public ui::Form {
   void PaintBoxPaint();
   void StartUp();
   void FormKeyDown(uint16_t& Key, ui::Shift Shift);
+  void N7Click();
+  void R1Click();
 
  private:
   void ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos);

@@ -2,12 +2,14 @@
 // redraw or a resize asked for meanwhile waits for the pass instead of
 // nesting one, and a close confirmed meanwhile lets the pass unwind first.
 // Also the start-up step and the main window's classification.
+#include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "map_window_fixture.h"
 #include "platform/sys/file.h"
 #include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 
 using namespace mwtest;
@@ -162,6 +164,36 @@ TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
   LoadMainClassification(z, Path("main_RSC.cls"));
   LoadMainClassification(z, Path("absent.cls"));
   EXPECT_EQ(z.Features().Count(), 0);
+}
+
+// The File menu shows the two exchange windows modally; the start-up step
+// takes both items away.
+TEST_F(PassTest, ExchangeItemsShowTheirWindowsUntilStartUp) {
+  auto* form = MakeForm();
+  FormConvToObm = new TFormConvToObm;
+  Form_Sp_SXF = new TForm_Sp_SXF;
+  ui::MenuItem* file = form->MainMenu1->Items().Find("Файл");
+  ASSERT_NE(file, nullptr);
+  const int items = file->Count();
+  ui::ScriptedInteraction si;
+  si.AnswerModal(ui::mrOk);
+  si.AnswerModal(ui::mrOk);
+  ASSERT_NE(file->Find("Конвертировать в обменный"), nullptr);
+  ASSERT_NE(file->Find("Конвертировать из обменного в SXF"), nullptr);
+  file->Find("Конвертировать в обменный")->Click();
+  file->Find("Конвертировать из обменного в SXF")->Click();
+  ASSERT_EQ(si.Questions().size(), 2u);
+  EXPECT_EQ(si.Questions()[0].caption, "Преобразование в обменный формат");
+  EXPECT_EQ(si.Questions()[1].caption, "Конвертирование Spatial --> SXF");
+  form->StartUp();
+  EXPECT_EQ(file->Count(), items - 2);
+  EXPECT_EQ(file->Find("Конвертировать в обменный"), nullptr);
+  EXPECT_EQ(file->Find("Конвертировать из обменного в SXF"), nullptr);
+  delete Form_Sp_SXF;
+  Form_Sp_SXF = nullptr;
+  delete FormConvToObm;
+  FormConvToObm = nullptr;
+  DropForm(form);
 }
 
 // The heartbeat shows a pass's picture every fifth tick (250 ms), the first

@@ -1,0 +1,64 @@
+// The format conversion of map files: done in-process, each chosen map
+// written as a Spatial data set beside it; maps that cannot be opened are
+// passed over.
+#include <gtest/gtest.h>
+
+#include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "spatial_fixture.h"
+
+namespace {
+
+class ExchangeExportTest : public SpatialSetTest {
+ protected:
+  void SetUp() override {
+    SpatialSetTest::SetUp();
+    if (WorkMap2 == nullptr) CreateSFFile(WorkMap2), ownMap2_ = true;
+  }
+  void TearDown() override {
+    if (ownMap2_) FreeSFFile(WorkMap2);
+    SpatialSetTest::TearDown();
+  }
+  bool ownMap2_ = false;
+};
+
+TEST_F(ExchangeExportTest, MapFilesAreWrittenAsSetsBesideThem) {
+  TSetRecord r;
+  r.Id = 1;
+  r.Local = 1;
+  r.Parts = {{{10, 20}}};
+  r.ClassCode = "PNT1";
+  WriteSet(Path("A"), false, {r});
+  std::string map = Path("A.spatial");
+  ASSERT_TRUE(ImportSpatialSet(map, reader_, sreader_));
+  ASSERT_EQ(map, Path("A###.sf"));
+
+  const std::vector<std::string> files = {map, Path("missing.sf"), Path("other.txt")};
+  ask_.AnswerOpen(files);
+  TFormConvToObm f;
+  f.FormActivate();
+  f.Open1Click();
+  f.Button1Click();
+  EXPECT_FALSE(f.ZConsoleRunner1.Running());
+  ASSERT_EQ(f.ListBox1->Count(), 4);
+  EXPECT_EQ(f.ListBox1->Item(0), "1/3    " + files[0]);
+  EXPECT_EQ(f.ListBox1->Item(2), "3/3    " + files[2]);
+  EXPECT_EQ(f.ListBox1->Item(3), "Выполнено");
+
+  // The set written comes back as the map it was made from.
+  std::string set = Path("A###.spatial");
+  ASSERT_TRUE(sys::FileExists(set));
+  ASSERT_TRUE(ImportSpatialSet(set, reader_, sreader_));
+  const std::vector<TMapObj> objs = ReadMap(set);
+  ASSERT_EQ(objs.size(), 1u);
+  const std::vector<TMapObj> orig = ReadMap(map);
+  ASSERT_EQ(orig.size(), 1u);
+  EXPECT_EQ(objs[0].Code, orig[0].Code);
+  EXPECT_EQ(objs[0].Loc, orig[0].Loc);
+  ASSERT_EQ(objs[0].Pts.size(), 1u);
+  EXPECT_EQ(objs[0].Pts[0].X, orig[0].Pts[0].X);
+  EXPECT_EQ(objs[0].Pts[0].Y, orig[0].Pts[0].Y);
+  EXPECT_FALSE(sys::FileExists(Path("missing.spatial")));
+}
+
+}  // namespace
