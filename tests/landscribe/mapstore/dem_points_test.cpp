@@ -147,10 +147,10 @@ TEST_F(DemPointsTest, ChoosesBlockPoint) {
     bool ok;
     TXYZ p;
   } cases[] = {
-      {0, {5, 1, 7, 3}, true, {0, 0, 5}},   {0, {U, 1, 7, 3}, false, {0, 0, 0}},
+      {0, {5, 1, 7, 3}, true, {0, 0, 5}},       {0, {U, 1, 7, 3}, false, {0, 0, 0}},
       {1, {U, 2, 4, 6}, true, {3, 5.0 / 3, 4}}, {2, {5, 1, 7, 1}, true, {1, 0, 1}},
-      {3, {5, 7, O, 7}, true, {1, 0, 7}},   {2, {5, O, 7, 3}, true, {1, 0, 0}},
-      {1, {U, U, U, U}, false, {0, 0, 0}},  {3, {U, U, U, U}, false, {0, 0, 0}},
+      {3, {5, 7, O, 7}, true, {1, 0, 7}},       {2, {5, O, 7, 3}, true, {1, 0, 0}},
+      {1, {U, U, U, U}, false, {0, 0, 0}},      {3, {U, U, U, U}, false, {0, 0, 0}},
       {7, {5, 1, 7, 3}, true, {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -232,9 +232,9 @@ TEST_F(DemPointsTest, WritesHeightsIntoCells) {
   auto at = [](int c, int r) { return std::vector<TXYZ>{{TMemDem::Y0 - r * 10.0, TMemDem::X0 + c * 10.0, 0}}; };
   std::vector<TSfRawObject> objs = {
       MakeObj("12500000", '1', at(1, 2), "141:123.4/"),
-      MakeObj("12500000", '1', {at(3, 4)[0], at(5, 5)[0]}, "141:-7.6/"),           // by its first point
+      MakeObj("12500000", '1', {at(3, 4)[0], at(5, 5)[0]}, "141:-7.6/"),            // by its first point
       MakeObj("12500000", '1', {at(6, 6)[0], at(7, 7)[0], at(8, 8)[0]}, "141:5/"),  // three points: skipped
-      MakeObj("12500000", '1', at(9, 9), "141:40000/"),                              // outside 16 bits
+      MakeObj("12500000", '1', at(9, 9), "141:40000/"),                             // outside 16 bits
       MakeObj("12500000", '1', at(10, 10), "141:abc/"),
       MakeObj("12500000", '1', at(11, 11), "141:/"),
       MakeObj("31100000", '1', at(12, 12), "141:9/"),  // outside the mask
