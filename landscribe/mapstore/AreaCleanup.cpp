@@ -1,0 +1,199 @@
+#include "landscribe/mapstore/AreaCleanup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "landscribe/kernel/GeomTests.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
+
+struct TAreaEntry {
+  int32_t Rec;
+  double Key;  // minus the area of part 1: largest first
+  TRectDouble Box;
+  bool Present = true;
+};
+
+double SignedRingArea(const TPointDouble* p, int32_t n) {
+  double s = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) s += p[i].X * p[i + 1].Y - p[i + 1].X * p[i].Y;
+  if (n > 1) s += p[n - 1].X * p[0].Y - p[0].X * p[n - 1].Y;
+  return s / 2;
+}
+
+bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
+  return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+// A grid over the entries' extents; an entry is filed in every cell its
+// extent covers.
+class TBoxGrid {
+ public:
+  void Build(const std::vector<TAreaEntry>& E) {
+    if (E.empty()) return;
+    g_ = E[0].Box;
+    for (const TAreaEntry& e : E) {
+      g_.Left = std::min(g_.Left, e.Box.Left);
+      g_.Top = std::min(g_.Top, e.Box.Top);
+      g_.Right = std::max(g_.Right, e.Box.Right);
+      g_.Bottom = std::max(g_.Bottom, e.Box.Bottom);
+    }
+    n_ = std::max<int64_t>(1, std::min<int64_t>(1024, int64_t(std::sqrt(double(E.size())))));
+    w_ = std::max((g_.Right - g_.Left) / double(n_), 1e-12);
+    h_ = std::max((g_.Bottom - g_.Top) / double(n_), 1e-12);
+    cells_.assign(size_t(n_ * n_), {});
+    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](std::vector<int32_t>& c) { c.push_back(int32_t(i)); });
+  }
+  // Positions after From whose extents may overlap Box, ascending.
+  void Query(const TRectDouble& Box, int32_t From, std::vector<int32_t>& Out) {
+    Out.clear();
+    ForCells(Box, [&](std::vector<int32_t>& c) {
+      for (int32_t j : c)
+        if (j > From) Out.push_back(j);
+    });
+    std::sort(Out.begin(), Out.end());
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+  }
+
+ private:
+  int64_t Cell(double v, double o, double s) const {
+    const double c = std::floor((v - o) / s);
+    return c < 0 ? 0 : c >= double(n_) ? n_ - 1 : int64_t(c);
+  }
+  template <class F>
+  void ForCells(const TRectDouble& B, F&& f) {
+    if (n_ == 0) return;
+    const int64_t x1 = Cell(B.Left, g_.Left, w_), x2 = Cell(B.Right, g_.Left, w_);
+    const int64_t y1 = Cell(B.Top, g_.Top, h_), y2 = Cell(B.Bottom, g_.Top, h_);
+    for (int64_t y = y1; y <= y2; ++y)
+      for (int64_t x = x1; x <= x2; ++x) f(cells_[size_t(y * n_ + x)]);
+  }
+  TRectDouble g_{0, 0, 0, 0};
+  int64_t n_ = 0;
+  double w_ = 1, h_ = 1;
+  std::vector<std::vector<int32_t>> cells_;
+};
+
+// The inner's vertices against the outer: 1 inside, 0 on a border, -1
+// outside; what the pair is.
+enum class TRelation { Unrelated, Listed, Candidate };
+
+TRelation Classify(const TPolyMetric& Outer, const TPolyMetric& Inner) {
+  bool in = false, on = false, out = false;
+  for (int i = 1; i <= Inner.CountPoints(); ++i) {
+    const TPointDouble p = Inner.GetMetricVal(i);
+    const int32_t r = PointInPolyMetric(Outer, p.X, p.Y);
+    (r > 0 ? in : r == 0 ? on : out) = true;
+  }
+  if (in && out) return TRelation::Listed;  // crossing
+  if (in && on) return TRelation::Listed;   // touching
+  if (out) return TRelation::Unrelated;
+  return TRelation::Candidate;  // all inside, or all on borders
+}
+
+bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
+  TIntersect local;
+  TIntersect& x = Intersector != nullptr ? *Intersector : local;
+  x.Clear();
+  x.AddLine(Outer.GetPointerToPoints(), Outer.GetPointerToArrCount(), Outer.CountPoly(), OuterRec, 1, OuterRec);
+  x.AddLine(Inner.GetPointerToPoints(), Inner.GetPointerToArrCount(), Inner.CountPoly(), InnerRec, 1, InnerRec);
+  x.VerifyCrossMod(2, true, nullptr);
+  const bool crossing = x.GetSpisCross().Count() > 0;
+  x.Clear();
+  return crossing;
+}
+
+int32_t SlotOf(ISFFile* SF) {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k)
+    if (Project.ElProject[k].SFFile == SF) return k;
+  return 1;
+}
+
+}  // namespace
+
+bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
+                             int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  const int32_t mapNum = SlotOf(SF);
+  // Codes in first-seen order; the areas of each code in record order.
+  std::vector<int32_t> codes;
+  std::unordered_set<int32_t> seen;
+  std::vector<std::pair<int32_t, int32_t>> areas;  // (code, record)
+  while (SF->GetNextObject()) {
+    if (!IsArea(SF->GetLoc())) continue;
+    const char* code = SF->GetCharCode();
+    if (!sys::MatchMask(code, Mask1) && !sys::MatchMask(code, Mask2)) continue;
+    const int32_t c = SF->GetCode();
+    if (seen.insert(c).second) codes.push_back(c);
+    areas.push_back({c, SF->GetNumbZap()});
+  }
+  std::vector<TAreaEntry> list;
+  TPolyMetric m, outer, inner;
+  for (int32_t c : codes) {
+    for (const auto& [code, rec] : areas) {
+      if (code != c || !SF->GetNumbObject(rec) || !GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
+      TAreaEntry e{rec, -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1))), {}};
+      SF->GetGabarit(e.Box);
+      list.push_back(e);
+    }
+  }
+  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Key < b.Key; });
+  TBoxGrid grid;
+  grid.Build(list);
+  std::vector<int32_t> cand;
+  for (int32_t i = 0; i < int32_t(list.size()); ++i) {
+    TAreaEntry& o = list[size_t(i)];
+    if (!o.Present || !SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) continue;
+    const std::string outerCode = SF->GetCharCode();
+    grid.Query(o.Box, i, cand);
+    for (int32_t j : cand) {
+      TAreaEntry& e = list[size_t(j)];
+      if (!e.Present || !BoxesOverlap(o.Box, e.Box)) continue;
+      ui::ProcessMessages();
+      if (!SF->GetNumbObject(e.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, inner) || inner.CountPoly() < 1)
+        continue;
+      TRelation r = Classify(outer, inner);
+      if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
+      if (r == TRelation::Listed) {
+        const TPointDouble p = inner.GetMetricVal(1);
+        Spisok.Add(TElSpis{mapNum, e.Rec, 1, p.X, p.Y});
+        continue;
+      }
+      if (r != TRelation::Candidate) continue;
+      ++Count;
+      // The inner's outer contour runs the way outer contours run; as a
+      // hole it must run the other way.
+      const int32_t n = inner.GetArrCountVal(1);
+      std::vector<TPointDouble> ring(inner.GetPointerToSubObj(1), inner.GetPointerToSubObj(1) + n);
+      const double so = SignedRingArea(outer.GetPointerToSubObj(1), outer.GetArrCountVal(1));
+      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) std::reverse(ring.begin(), ring.end());
+      outer.AddSubObj(ring.data(), n);
+      if (SF->GetNumbObject(o.Rec)) {
+        SetObjMetric(SF, outer);
+        if (SF->GetLoc() == 3) SF->SetLoc(9);
+      }
+      // The inner's own holes become areas of the outer's code.
+      for (int32_t k = 2; k <= inner.CountPoly(); ++k) {
+        TPolyMetric part;
+        part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
+        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3)) SetObjMetric(SF, part);
+      }
+      SF->DelNumbObject(e.Rec);
+      e.Present = false;
+    }
+  }
+  return true;
+}
