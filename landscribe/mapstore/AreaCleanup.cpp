@@ -5,11 +5,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "geokern/api/indices.h"
 #include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatIndMod.h"
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
@@ -121,6 +125,57 @@ int32_t SlotOf(ISFFile* SF) {
   return 1;
 }
 
+// Files the vertices of part 1 (or, for lines, all parts) of the objects
+// of localisation LocA or LocB matching Mask, tagged with their records.
+bool IndexVertices(ISFFile* SF, const std::string& Mask, int32_t LocA, int32_t LocB, bool OuterOnly,
+                   TSpatIndMod& Index) {
+  Index.Clear();
+  if (!SF->Reset()) return false;
+  TPolyMetric m;
+  int32_t n = 0;
+  while (SF->GetNextObject()) {
+    const int32_t loc = SF->GetLoc();
+    if ((loc != LocA && loc != LocB) || !sys::MatchMask(SF->GetCharCode(), Mask) || !GetObjMetric(SF, m)) continue;
+    const int32_t last = OuterOnly ? std::min(1, m.CountPoly()) : m.CountPoly();
+    int32_t i = 0;
+    for (int32_t k = 1; k <= last; ++k)
+      for (int32_t v = 0; v < m.GetArrCountVal(k); ++v)
+        Index.AddPoint(m.GetPointerToSubObj(k)[v], ++i, SF->GetNumbZap());
+    n += i;
+  }
+  return n > 0 && Index.FormFrames(20);
+}
+
+double SegmentDistance(const TPointDouble& P, const TPointDouble& A, const TPointDouble& B) {
+  const double dx = B.X - A.X, dy = B.Y - A.Y, l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(P.X - (A.X + t * dx), P.Y - (A.Y + t * dy));
+}
+
+// The shortest distance from P to the contours (all parts) of M.
+double ContourDistance(const TPointDouble& P, TPolyMetric& M) {
+  double best = HUGE_VAL;
+  for (int32_t k = 1; k <= M.CountPoly(); ++k) {
+    const TPointDouble* q = M.GetPointerToSubObj(k);
+    const int32_t n = M.GetArrCountVal(k);
+    if (n == 1) best = std::min(best, std::hypot(P.X - q[0].X, P.Y - q[0].Y));
+    for (int32_t i = 0; i + 1 < n; ++i) best = std::min(best, SegmentDistance(P, q[i], q[i + 1]));
+  }
+  return best;
+}
+
+// The point objects matching Mask: (record, first point).
+std::vector<std::pair<int32_t, TPointDouble>> ListPoints(ISFFile* SF, const std::string& Mask) {
+  std::vector<std::pair<int32_t, TPointDouble>> out;
+  if (!SF->Reset()) return out;
+  TPolyMetric m;
+  while (SF->GetNextObject())
+    if (SF->GetLoc() == 1 && sys::MatchMask(SF->GetCharCode(), Mask) && GetObjMetric(SF, m) && m.CountPoints() > 0)
+      out.push_back({SF->GetNumbZap(), m.GetMetricVal(1)});
+  return out;
+}
+
 }  // namespace
 
 bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
@@ -193,6 +248,93 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       }
       SF->DelNumbObject(e.Rec);
       e.Present = false;
+    }
+  }
+  return true;
+}
+
+bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask, const std::string& Code,
+                        bool OnlySelected, int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  TSpatIndMod index;
+  const bool indexed = IndexVertices(SF, Code, 3, 9, true, index);
+  TIntCont* owners = nullptr;
+  index.GetPointerToIndex2(owners);
+  // The multi-part areas with their holes, read before any area is added.
+  struct THole {
+    int32_t Rec, Part;
+    std::vector<TPointDouble> Ring;
+  };
+  std::vector<THole> holes;
+  TPolyMetric m;
+  SF->Reset();
+  while (SF->GetNextObject()) {
+    if (SF->GetLoc() != 9 || !sys::MatchMask(SF->GetCharCode(), HoleMask) || !GetObjMetric(SF, m)) continue;
+    const int32_t rec = SF->GetNumbZap();
+    for (int32_t k = 2; k <= m.CountPoly(); ++k) {
+      int32_t v = 0;
+      if (OnlySelected && (SelHolesIndex == nullptr || !FindII64(SelHolesIndex, SelKey(MapNum + 10000 * k, rec), &v)))
+        continue;
+      const TPointDouble* p = m.GetPointerToSubObj(k);
+      holes.push_back({rec, k, std::vector<TPointDouble>(p, p + m.GetArrCountVal(k))});
+    }
+  }
+  TPolyMetric hole, owner;
+  for (const THole& h : holes) {
+    ui::ProcessMessages();
+    hole.ClearAll();
+    hole.AddSubObj(h.Ring.data(), int32_t(h.Ring.size()));
+    double x = 0, y = 0;
+    if (h.Ring.empty() || !CalcLabelPoint(true, &hole, x, y)) continue;
+    int32_t id = 0;
+    index.ClearFlagsBuf();
+    if (indexed && index.GetNearestIndex(h.Ring[0].X, h.Ring[0].Y, 1, id) && id > 0 &&
+        SF->GetNumbObject(owners->GetValue(id)) && GetObjMetric(SF, owner) && owner.CountPoly() > 0 &&
+        PointInPolygon(owner.GetPointerToSubObj(1), owner.GetArrCountVal(1), x, y) >= 0)
+      continue;  // already filled
+    if (SF->AddNewObject(0) && SF->SetCharCode(Code.c_str()) && SF->SetLoc(3) && SetObjMetric(SF, hole)) ++Count;
+  }
+  return true;
+}
+
+bool DelPointsNearObjects(ISFFile* SF, const std::string& PointMask, const std::string& AreaMask, double Dist,
+                          const std::string& LineMask, int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  TSpatIndMod index;
+  TIntCont* owners = nullptr;
+  TDoubleIntCont near;
+  TPolyMetric m;
+  for (int stage = 0; stage < 2; ++stage) {
+    const bool areas = stage == 0;
+    if (!(areas ? IndexVertices(SF, AreaMask, 3, 9, true, index) : IndexVertices(SF, LineMask, 2, 2, false, index)))
+      continue;
+    index.GetPointerToIndex2(owners);
+    for (const auto& [rec, p] : ListPoints(SF, PointMask)) {
+      ui::ProcessMessages();
+      near.Clear();
+      index.ClearFlagsBuf();
+      index.GetArrNearestIndexes(p.X, p.Y, 1, near);
+      if (near.Count() == 0) {
+        index.ClearFlagsBuf();
+        index.GetArrNearestIndexes(p.X, p.Y, 3, near);
+      }
+      const int32_t last = areas ? near.Count() : std::min(3, near.Count());
+      int32_t prev = 0;
+      for (int32_t k = 1; k <= last; ++k) {
+        const TDoubleInt d = near.GetVal(k);
+        const int32_t owner = owners->GetValue(d.ValInt);
+        if (owner == prev) continue;
+        prev = owner;
+        if (!SF->GetNumbObject(owner) || !GetObjMetric(SF, m)) continue;
+        const bool close =
+            d.ValDouble <= Dist || ContourDistance(p, m) <= Dist || (areas && PointInPolyMetric(m, p.X, p.Y) >= 0);
+        if (close) {
+          if (SF->DelNumbObject(rec)) ++Count;
+          break;
+        }
+      }
     }
   }
   return true;

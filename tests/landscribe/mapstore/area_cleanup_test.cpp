@@ -2,8 +2,10 @@
 // the orientation of the new hole and the map number of the listed pairs.
 #include <vector>
 
+#include "geokern/api/indices.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/AreaCleanup.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "mapops_fixture.h"
 
 namespace {
@@ -86,6 +88,67 @@ TEST_F(AreaCleanupTest, MapOutsideTheProjectIsMapOne) {
   sf_->Close();
   EXPECT_FALSE(MakeHolesFromInnerAreas("*", "", sf_, s, count));
   EXPECT_FALSE(MakeHolesFromInnerAreas("*", "", nullptr, s, count));
+}
+
+TEST_F(AreaCleanupTest, HolesFilledOnce) {
+  std::vector<TXYZ> pts = Square(0, 0, 100);
+  for (double x : {10.0, 40.0, 70.0})
+    for (const TXYZ& p : Square(x, 10, 10)) pts.push_back(p);
+  struct Case {
+    bool onlySelected;
+    std::vector<int32_t> counts;  // first and second run
+  } cases[] = {{false, {2, 0}}, {true, {1, 0}}};
+  for (const Case& c : cases) {
+    MakeMap("f", {MakeObj("72100000", '9', pts, "", {5, 5, 5, 5}), MakeObj("71100000", '3', Square(40, 10, 10))});
+    const int32_t slot = OpenInProject("f");
+    ISFFile* sf = Project.ElProject[slot].SFFile;
+    // Only the last hole (part 4) of record 1 is selected.
+    ClearII64(SelHolesIndex);
+    InsertII64(SelHolesIndex, SelKey(slot + 10000 * 4, 1), 1);
+    for (int32_t want : c.counts) {
+      int32_t count = -1;
+      ASSERT_TRUE(FillHolesWithAreas(slot, sf, "721*", "71100000", c.onlySelected, count));
+      EXPECT_EQ(count, want) << c.onlySelected;
+    }
+    ASSERT_TRUE(sf->SaveToFile(Path("f.sf").c_str()));
+    sf->Close();
+    const std::vector<TReadObj> after = ReadMap(Path("f"));
+    ASSERT_EQ(after.size(), size_t(2 + c.counts[0]));
+    const TReadObj& last = after.back();
+    EXPECT_EQ(last.Code, "71100000");
+    EXPECT_EQ(last.Loc, 3);
+    EXPECT_DOUBLE_EQ(last.Points[0].X, 70);
+    Project.Count = 0;
+  }
+  int32_t count = -1;
+  EXPECT_FALSE(FillHolesWithAreas(1, nullptr, "*", "71100000", false, count));
+}
+
+TEST_F(AreaCleanupTest, PointsNearAreasAndLines) {
+  MakeMap("p", {
+                   MakeObj("71100000", '3', Square(0, 0, 100)),             // 1
+                   MakeObj("31100000", '2', {{0, 200, 0}, {100, 200, 0}}),  // 2
+                   MakeObj("50000000", '1', {{50, 50, 0}}),                 // 3 inside
+                   MakeObj("50000000", '1', {{100, 50, 0}}),                // 4 on the border
+                   MakeObj("50000000", '1', {{103, 50, 0}}),                // 5 3 m from the border
+                   MakeObj("50000000", '1', {{120, 50, 0}}),                // 6 far
+                   MakeObj("50000000", '1', {{50, 203, 0}}),                // 7 3 m from the line
+                   MakeObj("50000000", '1', {{50, 230, 0}}),                // 8 far
+                   MakeObj("60000000", '1', {{50, 50, 0}}),                 // 9 outside the mask
+               });
+  ASSERT_TRUE(OpenMap("p"));
+  int32_t count = -1;
+  ASSERT_TRUE(DelPointsNearObjects(sf_, "5*", "711*", 0, "311*", count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(DelPointsNearObjects(sf_, "5*", "711*", 5, "311*", count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(sf_->SaveToFile(Path("p.sf").c_str()));
+  sf_->Close();
+  std::vector<double> left;
+  for (const TReadObj& o : ReadMap(Path("p")))
+    if (o.Loc == 1) left.push_back(o.Points[0].X * 1000 + o.Points[0].Y);
+  EXPECT_EQ(left, (std::vector<double>{120050, 50230, 50050}));
+  EXPECT_FALSE(DelPointsNearObjects(nullptr, "*", "*", 1, "*", count));
 }
 
 }  // namespace
