@@ -44,7 +44,7 @@ class ClassifierChecksTest : public MapOpsTest {
   }
   void TearDown() override {
     MapWindowHooks() = TMapWindowHooks{};
-    SelectOnSearch = 1;
+    SelectOnSearch = savedSelectOnSearch_;
     MapOpsTest::TearDown();
   }
   static std::vector<int32_t> Records(const TSpisok& s) {
@@ -59,6 +59,7 @@ class ClassifierChecksTest : public MapOpsTest {
   TZClassification z_;
   int32_t map_ = 0;
   int redraws_ = 0;
+  int32_t savedSelectOnSearch_ = SelectOnSearch;
 };
 
 TEST_F(ClassifierChecksTest, CountersAndListsByMode) {
