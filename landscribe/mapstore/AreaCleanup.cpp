@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,10 +25,13 @@ namespace {
 bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
 
 struct TAreaEntry {
-  int32_t Rec;
-  double Key;  // minus the area of part 1: largest first
-  TRectDouble Box;
+  int32_t Rec = 0;
+  double Key = 0;  // minus the area of part 1: largest first
+  TRectDouble Box{0, 0, 0, 0};
   bool Present = true;
+  int32_t Rank = 0;  // of its code, in first-seen order
+  std::vector<TPointDouble> Pts;
+  std::vector<int32_t> Counts;
 };
 
 double SignedRingArea(const TPointDouble* p, int32_t n) {
@@ -183,43 +187,49 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
   const int32_t mapNum = SlotOf(SF);
-  // Codes in first-seen order; the areas of each code in record order.
-  std::vector<int32_t> codes;
-  std::unordered_set<int32_t> seen;
-  std::vector<std::pair<int32_t, int32_t>> areas;  // (code, record)
+  // One list over both masks, read in one pass: codes are ranked in
+  // first-seen order, and the list is ordered by code rank, then record,
+  // then (stably) largest area first.
+  std::unordered_map<int32_t, int32_t> rank;
+  std::vector<TAreaEntry> list;
+  TPolyMetric m, outer, inner;
   while (SF->GetNextObject()) {
     if (!IsArea(SF->GetLoc())) continue;
     const char* code = SF->GetCharCode();
     if (!sys::MatchMask(code, Mask1) && !sys::MatchMask(code, Mask2)) continue;
-    const int32_t c = SF->GetCode();
-    if (seen.insert(c).second) codes.push_back(c);
-    areas.push_back({c, SF->GetNumbZap()});
+    if (!GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
+    TAreaEntry e;
+    e.Rec = SF->GetNumbZap();
+    e.Key = -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1)));
+    e.Rank = rank.emplace(SF->GetCode(), int32_t(rank.size())).first->second;
+    SF->GetGabarit(e.Box);
+    e.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
+    e.Counts.assign(m.GetPointerToArrCount(), m.GetPointerToArrCount() + m.CountPoly());
+    list.push_back(std::move(e));
   }
-  std::vector<TAreaEntry> list;
-  TPolyMetric m, outer, inner;
-  for (int32_t c : codes) {
-    for (const auto& [code, rec] : areas) {
-      if (code != c || !SF->GetNumbObject(rec) || !GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
-      TAreaEntry e{rec, -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1))), {}};
-      SF->GetGabarit(e.Box);
-      list.push_back(e);
-    }
-  }
+  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Rank < b.Rank; });
   std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Key < b.Key; });
   TBoxGrid grid;
   grid.Build(list);
   std::vector<int32_t> cand;
   for (int32_t i = 0; i < int32_t(list.size()); ++i) {
     TAreaEntry& o = list[size_t(i)];
-    if (!o.Present || !SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) continue;
-    const std::string outerCode = SF->GetCharCode();
+    if (!o.Present) continue;
+    std::string outerCode;
+    bool outerRead = false;
     grid.Query(o.Box, i, cand);
     for (int32_t j : cand) {
       TAreaEntry& e = list[size_t(j)];
       if (!e.Present || !BoxesOverlap(o.Box, e.Box)) continue;
       ui::ProcessMessages();
-      if (!SF->GetNumbObject(e.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, inner) || inner.CountPoly() < 1)
-        continue;
+      if (!outerRead) {
+        // The outer is read when it has a candidate: its metric may have
+        // gained holes since the list was made.
+        if (!SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) break;
+        outerCode = SF->GetCharCode();
+        outerRead = true;
+      }
+      inner.SetMetric(e.Pts.data(), e.Counts.data(), int32_t(e.Counts.size()));
       TRelation r = Classify(outer, inner);
       if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
       if (r == TRelation::Listed) {
