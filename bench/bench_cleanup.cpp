@@ -3,13 +3,15 @@
 // Map clean-up: MakeHolesFromInnerAreas on 100,000 areas (50,000 blocks,
 // each with a building inside; every tenth building crosses its block's
 // border and every tenth touches it) against GEOS in the same run (an
-// STRtree of the areas, then GEOSPreparedContains_r and GEOSIntersects_r on
+// STRtree of the areas, then GEOSPreparedContainsProperly_r and GEOSIntersects_r on
 // the candidate pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with
-// block 10 against reading every cell once through GetPixel. Counters give
+// block 10 against reading every cell once through GetPixel; ThinDemPoints
+// with a radius on 10^5 and 10^6 height points. Counters give
 // the holes made and the pairs listed (the digest) and the points made.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -226,6 +228,39 @@ void BM_ReadEveryCell(benchmark::State& state) {
   state.counters["sum"] = double(sum);
 }
 BENCHMARK(BM_ReadEveryCell)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Height points on a jittered grid 3 m apart, heights 2 to 100 m; no level
+// test deletes any (Step 1000), the cluster pass takes a radius of 5 m.
+void BM_ThinDemPoints(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const int32_t side = int32_t(std::sqrt(double(n)));
+  const std::string file = (std::filesystem::temp_directory_path() / "ls_bench_thin.sf").string();
+  int32_t count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    if (!sf->NewMap(file.c_str()) || !sf->Reset()) std::abort();
+    T3DoubleCont pts;
+    uint32_t seed = 7;
+    const auto rnd = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return double(seed >> 8) / double(1u << 24);
+    };
+    for (int32_t i = 0; i < side; ++i)
+      for (int32_t j = 0; j < side; ++j) pts.AddVal({i * 3 + rnd(), j * 3 + rnd(), 2 + std::floor(rnd() * 98)});
+    if (!sf->AddNewHeightPointObjects("12500000", &pts)) std::abort();
+    state.ResumeTiming();
+    ThinDemPoints("125*", sf, count, 1000, 0, 1, 5, 5);
+    state.PauseTiming();
+    sf->Close();
+    FreeSFFile(sf);
+    state.ResumeTiming();
+  }
+  state.counters["deleted"] = count;
+  state.counters["points"] = double(side) * side;
+}
+BENCHMARK(BM_ThinDemPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
