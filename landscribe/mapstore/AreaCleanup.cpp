@@ -1,0 +1,351 @@
+#include "landscribe/mapstore/AreaCleanup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/GeomTests.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatIndMod.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
+
+struct TAreaEntry {
+  int32_t Rec = 0;
+  double Key = 0;  // minus the area of part 1: largest first
+  TRectDouble Box{0, 0, 0, 0};
+  bool Present = true;
+  int32_t Rank = 0;  // of its code, in first-seen order
+  std::vector<TPointDouble> Pts;
+  std::vector<int32_t> Counts;
+};
+
+double SignedRingArea(const TPointDouble* p, int32_t n) {
+  double s = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) s += p[i].X * p[i + 1].Y - p[i + 1].X * p[i].Y;
+  if (n > 1) s += p[n - 1].X * p[0].Y - p[0].X * p[n - 1].Y;
+  return s / 2;
+}
+
+bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
+  return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+// A grid over the entries' extents; an entry is filed in every cell its
+// extent covers.
+class TBoxGrid {
+ public:
+  void Build(const std::vector<TAreaEntry>& E) {
+    if (E.empty()) return;
+    g_ = E[0].Box;
+    for (const TAreaEntry& e : E) {
+      g_.Left = std::min(g_.Left, e.Box.Left);
+      g_.Top = std::min(g_.Top, e.Box.Top);
+      g_.Right = std::max(g_.Right, e.Box.Right);
+      g_.Bottom = std::max(g_.Bottom, e.Box.Bottom);
+    }
+    n_ = std::max<int64_t>(1, std::min<int64_t>(1024, int64_t(std::sqrt(double(E.size())))));
+    w_ = std::max((g_.Right - g_.Left) / double(n_), 1e-12);
+    h_ = std::max((g_.Bottom - g_.Top) / double(n_), 1e-12);
+    cells_.assign(size_t(n_ * n_), {});
+    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](std::vector<int32_t>& c) { c.push_back(int32_t(i)); });
+  }
+  // Positions after From whose extents may overlap Box, ascending.
+  void Query(const TRectDouble& Box, int32_t From, std::vector<int32_t>& Out) {
+    Out.clear();
+    ForCells(Box, [&](std::vector<int32_t>& c) {
+      for (int32_t j : c)
+        if (j > From) Out.push_back(j);
+    });
+    std::sort(Out.begin(), Out.end());
+    Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
+  }
+
+ private:
+  int64_t Cell(double v, double o, double s) const {
+    const double c = std::floor((v - o) / s);
+    return c < 0 ? 0 : c >= double(n_) ? n_ - 1 : int64_t(c);
+  }
+  template <class F>
+  void ForCells(const TRectDouble& B, F&& f) {
+    if (n_ == 0) return;
+    const int64_t x1 = Cell(B.Left, g_.Left, w_), x2 = Cell(B.Right, g_.Left, w_);
+    const int64_t y1 = Cell(B.Top, g_.Top, h_), y2 = Cell(B.Bottom, g_.Top, h_);
+    for (int64_t y = y1; y <= y2; ++y)
+      for (int64_t x = x1; x <= x2; ++x) f(cells_[size_t(y * n_ + x)]);
+  }
+  TRectDouble g_{0, 0, 0, 0};
+  int64_t n_ = 0;
+  double w_ = 1, h_ = 1;
+  std::vector<std::vector<int32_t>> cells_;
+};
+
+// The inner's vertices against the outer: 1 inside, 0 on a border, -1
+// outside; what the pair is.
+enum class TRelation { Unrelated, Listed, Candidate };
+
+TRelation Classify(const TPolyMetric& Outer, const TPolyMetric& Inner) {
+  bool in = false, on = false, out = false;
+  for (int i = 1; i <= Inner.CountPoints(); ++i) {
+    const TPointDouble p = Inner.GetMetricVal(i);
+    const int32_t r = PointInPolyMetric(Outer, p.X, p.Y);
+    (r > 0 ? in : r == 0 ? on : out) = true;
+  }
+  if (in && out) return TRelation::Listed;  // crossing
+  if (in && on) return TRelation::Listed;   // touching
+  if (out) return TRelation::Unrelated;
+  return TRelation::Candidate;  // all inside, or all on borders
+}
+
+bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
+  TIntersect local;
+  TIntersect& x = Intersector != nullptr ? *Intersector : local;
+  x.Clear();
+  x.AddLine(Outer.GetPointerToPoints(), Outer.GetPointerToArrCount(), Outer.CountPoly(), OuterRec, 1, OuterRec);
+  x.AddLine(Inner.GetPointerToPoints(), Inner.GetPointerToArrCount(), Inner.CountPoly(), InnerRec, 1, InnerRec);
+  x.VerifyCrossMod(2, true, nullptr);
+  const bool crossing = x.GetSpisCross().Count() > 0;
+  x.Clear();
+  return crossing;
+}
+
+int32_t SlotOf(ISFFile* SF) {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k)
+    if (Project.ElProject[k].SFFile == SF) return k;
+  return 1;
+}
+
+// Files the vertices of part 1 (or, for lines, all parts) of the objects
+// of localisation LocA or LocB matching Mask, tagged with their records.
+bool IndexVertices(ISFFile* SF, const std::string& Mask, int32_t LocA, int32_t LocB, bool OuterOnly,
+                   TSpatIndMod& Index) {
+  Index.Clear();
+  if (!SF->Reset()) return false;
+  TPolyMetric m;
+  int32_t n = 0;
+  while (SF->GetNextObject()) {
+    const int32_t loc = SF->GetLoc();
+    if ((loc != LocA && loc != LocB) || !sys::MatchMask(SF->GetCharCode(), Mask) || !GetObjMetric(SF, m)) continue;
+    const int32_t last = OuterOnly ? std::min(1, m.CountPoly()) : m.CountPoly();
+    int32_t i = 0;
+    for (int32_t k = 1; k <= last; ++k)
+      for (int32_t v = 0; v < m.GetArrCountVal(k); ++v)
+        Index.AddPoint(m.GetPointerToSubObj(k)[v], ++i, SF->GetNumbZap());
+    n += i;
+  }
+  return n > 0 && Index.FormFrames(20);
+}
+
+double SegmentDistance(const TPointDouble& P, const TPointDouble& A, const TPointDouble& B) {
+  const double dx = B.X - A.X, dy = B.Y - A.Y, l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(P.X - (A.X + t * dx), P.Y - (A.Y + t * dy));
+}
+
+// The shortest distance from P to the contours (all parts) of M.
+double ContourDistance(const TPointDouble& P, TPolyMetric& M) {
+  double best = HUGE_VAL;
+  for (int32_t k = 1; k <= M.CountPoly(); ++k) {
+    const TPointDouble* q = M.GetPointerToSubObj(k);
+    const int32_t n = M.GetArrCountVal(k);
+    if (n == 1) best = std::min(best, std::hypot(P.X - q[0].X, P.Y - q[0].Y));
+    for (int32_t i = 0; i + 1 < n; ++i) best = std::min(best, SegmentDistance(P, q[i], q[i + 1]));
+  }
+  return best;
+}
+
+// The point objects matching Mask: (record, first point).
+std::vector<std::pair<int32_t, TPointDouble>> ListPoints(ISFFile* SF, const std::string& Mask) {
+  std::vector<std::pair<int32_t, TPointDouble>> out;
+  if (!SF->Reset()) return out;
+  TPolyMetric m;
+  while (SF->GetNextObject())
+    if (SF->GetLoc() == 1 && sys::MatchMask(SF->GetCharCode(), Mask) && GetObjMetric(SF, m) && m.CountPoints() > 0)
+      out.push_back({SF->GetNumbZap(), m.GetMetricVal(1)});
+  return out;
+}
+
+}  // namespace
+
+bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
+                             int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  const int32_t mapNum = SlotOf(SF);
+  // One list over both masks, read in one pass: codes are ranked in
+  // first-seen order, and the list is ordered by code rank, then record,
+  // then (stably) largest area first.
+  std::unordered_map<int32_t, int32_t> rank;
+  std::vector<TAreaEntry> list;
+  TPolyMetric m, outer, inner;
+  while (SF->GetNextObject()) {
+    if (!IsArea(SF->GetLoc())) continue;
+    const char* code = SF->GetCharCode();
+    if (!sys::MatchMask(code, Mask1) && !sys::MatchMask(code, Mask2)) continue;
+    if (!GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
+    TAreaEntry e;
+    e.Rec = SF->GetNumbZap();
+    e.Key = -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1)));
+    e.Rank = rank.emplace(SF->GetCode(), int32_t(rank.size())).first->second;
+    SF->GetGabarit(e.Box);
+    e.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
+    e.Counts.assign(m.GetPointerToArrCount(), m.GetPointerToArrCount() + m.CountPoly());
+    list.push_back(std::move(e));
+  }
+  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Rank < b.Rank; });
+  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Key < b.Key; });
+  TBoxGrid grid;
+  grid.Build(list);
+  std::vector<int32_t> cand;
+  for (int32_t i = 0; i < int32_t(list.size()); ++i) {
+    TAreaEntry& o = list[size_t(i)];
+    if (!o.Present) continue;
+    std::string outerCode;
+    bool outerRead = false;
+    grid.Query(o.Box, i, cand);
+    for (int32_t j : cand) {
+      TAreaEntry& e = list[size_t(j)];
+      if (!e.Present || !BoxesOverlap(o.Box, e.Box)) continue;
+      ui::ProcessMessages();
+      if (!outerRead) {
+        // The outer is read when it has a candidate: its metric may have
+        // gained holes since the list was made.
+        if (!SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) break;
+        outerCode = SF->GetCharCode();
+        outerRead = true;
+      }
+      inner.SetMetric(e.Pts.data(), e.Counts.data(), int32_t(e.Counts.size()));
+      TRelation r = Classify(outer, inner);
+      if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
+      if (r == TRelation::Listed) {
+        const TPointDouble p = inner.GetMetricVal(1);
+        Spisok.Add(TElSpis{mapNum, e.Rec, 1, p.X, p.Y});
+        continue;
+      }
+      if (r != TRelation::Candidate) continue;
+      ++Count;
+      // The inner's outer contour runs the way outer contours run; as a
+      // hole it must run the other way.
+      const int32_t n = inner.GetArrCountVal(1);
+      std::vector<TPointDouble> ring(inner.GetPointerToSubObj(1), inner.GetPointerToSubObj(1) + n);
+      const double so = SignedRingArea(outer.GetPointerToSubObj(1), outer.GetArrCountVal(1));
+      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) std::reverse(ring.begin(), ring.end());
+      outer.AddSubObj(ring.data(), n);
+      if (SF->GetNumbObject(o.Rec)) {
+        SetObjMetric(SF, outer);
+        if (SF->GetLoc() == 3) SF->SetLoc(9);
+      }
+      // The inner's own holes become areas of the outer's code.
+      for (int32_t k = 2; k <= inner.CountPoly(); ++k) {
+        TPolyMetric part;
+        part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
+        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3)) SetObjMetric(SF, part);
+      }
+      SF->DelNumbObject(e.Rec);
+      e.Present = false;
+    }
+  }
+  return true;
+}
+
+bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask, const std::string& Code,
+                        bool OnlySelected, int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  TSpatIndMod index;
+  const bool indexed = IndexVertices(SF, Code, 3, 9, true, index);
+  TIntCont* owners = nullptr;
+  index.GetPointerToIndex2(owners);
+  // The multi-part areas with their holes, read before any area is added.
+  struct THole {
+    int32_t Rec, Part;
+    std::vector<TPointDouble> Ring;
+  };
+  std::vector<THole> holes;
+  TPolyMetric m;
+  SF->Reset();
+  while (SF->GetNextObject()) {
+    if (SF->GetLoc() != 9 || !sys::MatchMask(SF->GetCharCode(), HoleMask) || !GetObjMetric(SF, m)) continue;
+    const int32_t rec = SF->GetNumbZap();
+    for (int32_t k = 2; k <= m.CountPoly(); ++k) {
+      int32_t v = 0;
+      if (OnlySelected && (SelHolesIndex == nullptr || !FindII64(SelHolesIndex, SelKey(MapNum + 10000 * k, rec), &v)))
+        continue;
+      const TPointDouble* p = m.GetPointerToSubObj(k);
+      holes.push_back({rec, k, std::vector<TPointDouble>(p, p + m.GetArrCountVal(k))});
+    }
+  }
+  TPolyMetric hole, owner;
+  for (const THole& h : holes) {
+    ui::ProcessMessages();
+    hole.ClearAll();
+    hole.AddSubObj(h.Ring.data(), int32_t(h.Ring.size()));
+    double x = 0, y = 0;
+    if (h.Ring.empty() || !CalcLabelPoint(true, &hole, x, y)) continue;
+    int32_t id = 0;
+    index.ClearFlagsBuf();
+    if (indexed && index.GetNearestIndex(h.Ring[0].X, h.Ring[0].Y, 1, id) && id > 0 &&
+        SF->GetNumbObject(owners->GetValue(id)) && GetObjMetric(SF, owner) && owner.CountPoly() > 0 &&
+        PointInPolygon(owner.GetPointerToSubObj(1), owner.GetArrCountVal(1), x, y) >= 0)
+      continue;  // already filled
+    if (SF->AddNewObject(0) && SF->SetCharCode(Code.c_str()) && SF->SetLoc(3) && SetObjMetric(SF, hole)) ++Count;
+  }
+  return true;
+}
+
+bool DelPointsNearObjects(ISFFile* SF, const std::string& PointMask, const std::string& AreaMask, double Dist,
+                          const std::string& LineMask, int32_t& Count) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  TSpatIndMod index;
+  TIntCont* owners = nullptr;
+  TDoubleIntCont near;
+  TPolyMetric m;
+  for (int stage = 0; stage < 2; ++stage) {
+    const bool areas = stage == 0;
+    if (!(areas ? IndexVertices(SF, AreaMask, 3, 9, true, index) : IndexVertices(SF, LineMask, 2, 2, false, index)))
+      continue;
+    index.GetPointerToIndex2(owners);
+    for (const auto& [rec, p] : ListPoints(SF, PointMask)) {
+      ui::ProcessMessages();
+      near.Clear();
+      index.ClearFlagsBuf();
+      index.GetArrNearestIndexes(p.X, p.Y, 1, near);
+      if (near.Count() == 0) {
+        index.ClearFlagsBuf();
+        index.GetArrNearestIndexes(p.X, p.Y, 3, near);
+      }
+      const int32_t last = areas ? near.Count() : std::min(3, near.Count());
+      int32_t prev = 0;
+      for (int32_t k = 1; k <= last; ++k) {
+        const TDoubleInt d = near.GetVal(k);
+        const int32_t owner = owners->GetValue(d.ValInt);
+        if (owner == prev) continue;
+        prev = owner;
+        if (!SF->GetNumbObject(owner) || !GetObjMetric(SF, m)) continue;
+        const bool close =
+            d.ValDouble <= Dist || ContourDistance(p, m) <= Dist || (areas && PointInPolyMetric(m, p.X, p.Y) >= 0);
+        if (close) {
+          if (SF->DelNumbObject(rec)) ++Count;
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}

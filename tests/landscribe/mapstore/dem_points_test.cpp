@@ -1,0 +1,264 @@
+// Height points and DEMs: level thinning and the cluster pass, one point per
+// block of cells, heights written into cells, and the refusals of bad input.
+#include <cmath>
+#include <vector>
+
+#include "landscribe/mapstore/DemPoints.h"
+#include "mapops_fixture.h"
+
+namespace {
+
+// A DEM in memory: 16-bit cells, column x = X0 + col * D (easting), row y =
+// Y0 - row * D (northing); without a georeference both conversions fail.
+class TMemDem final : public ITransformedRaster {
+ public:
+  TMemDem(int32_t w, int32_t h, bool geo = true) : w_(w), h_(h), geo_(geo), cells_(size_t(w) * size_t(h), 0) {}
+  static constexpr double X0 = 500000, Y0 = 6000000, D = 10;
+  int16_t& At(int32_t c, int32_t r) { return cells_[size_t(r) * size_t(w_) + size_t(c)]; }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  int32_t GetImageWidth() override { return w_; }
+  int32_t GetImageHeight() override { return h_; }
+  int32_t GetTileWidth() override { return w_; }
+  int32_t GetTileHeight() override { return h_; }
+  int32_t GetCellSize() override { return 2; }
+  int64_t GetFileSize() override { return 0; }
+  bool GetPixel(int32_t c, int32_t r, void* v) override {
+    if (!In(c, r)) return false;
+    *static_cast<int16_t*>(v) = At(c, r);
+    return true;
+  }
+  bool SetPixel(int32_t c, int32_t r, const void* v) override {
+    if (!In(c, r)) return false;
+    At(c, r) = *static_cast<const int16_t*>(v);
+    return true;
+  }
+  bool GetPixelBlock(int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+  bool SetPixelBlock(int32_t, int32_t, int32_t, int32_t, const void*) override { return false; }
+  void* GetTile(int32_t, int32_t) override { return nullptr; }
+  IRaster* Fork(bool) override { return nullptr; }
+  bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
+    if (!geo_) return false;
+    for (int32_t i = 0; i < n; ++i) dst[i] = {X0 + src[i].x * D, Y0 - src[i].y * D};
+    return true;
+  }
+  bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
+    if (!geo_) return false;
+    for (int32_t i = 0; i < n; ++i) dst[i] = {(src[i].x - X0) / D, (Y0 - src[i].y) / D};
+    return true;
+  }
+  bool IsReady() override { return true; }
+  bool Reload() override { return false; }
+
+ private:
+  bool In(int32_t c, int32_t r) const { return c >= 0 && r >= 0 && c < w_ && r < h_; }
+  int32_t w_, h_;
+  bool geo_;
+  std::vector<int16_t> cells_;
+};
+
+class DemPointsTest : public MapOpsTest {
+ protected:
+  static TSfRawObject HeightPoint(double x, double y, const std::string& h, const char* code = "12500000") {
+    return MakeObj(code, '1', {{x, y, 0}}, h == "-" ? std::string() : "141:" + h + "/");
+  }
+  // The heights left in a map, in record order.
+  std::vector<std::string> Heights(const std::string& name) {
+    std::vector<std::string> out;
+    for (const TReadObj& o : ReadMap(Path(name))) out.push_back(o.Attr);
+    return out;
+  }
+  // A new map that DemToHeightPoints fills; the points read back.
+  bool DemMap(TMemDem& dem, int32_t mode, int32_t block, std::vector<TReadObj>& out) {
+    if (!sf_->NewMap(Path("dem.sf").c_str()) || !sf_->Reset()) return false;
+    const bool ok = DemToHeightPoints(&dem, mode, sf_, block, "12500000");
+    sf_->SaveToFile(Path("dem.sf").c_str());
+    sf_->Close();
+    out = ReadMap(Path("dem"));
+    return ok;
+  }
+};
+
+TEST_F(DemPointsTest, ThinsHeightsNearLevels) {
+  // Step 20, Shift 10, Tol 1: levels 10, 30, 50...; bad heights stay.
+  struct Case {
+    const char* h;
+    bool kept;
+  } cases[] = {{"9.2", false}, {"11.0", false}, {"29.5", false}, {"20.0", true},
+               {"35.0", true}, {"", true},      {"abc", true},   {"-", true}};
+  std::vector<TSfRawObject> objs;
+  for (size_t i = 0; i < std::size(cases); ++i) objs.push_back(HeightPoint(100.0 * double(i), 0, cases[i].h));
+  objs.push_back(HeightPoint(900, 0, "10", "31100000"));  // another code
+  MakeMap("m", objs);
+  ASSERT_TRUE(OpenMap("m"));
+  int32_t count = -1;
+  ASSERT_TRUE(ThinDemPoints("125*", sf_, count, 20, 10, 1, 0, 5));
+  EXPECT_EQ(count, 3);
+  sf_->SaveToFile(Path("m.sf").c_str());
+  sf_->Close();
+  std::vector<std::string> want;
+  for (const Case& c : cases)
+    if (c.kept) want.push_back(c.h[0] == '-' ? std::string() : "141:" + std::string(c.h) + "/");
+  want.push_back("141:10/");
+  EXPECT_EQ(Heights("m"), want);
+}
+
+TEST_F(DemPointsTest, RefusesStepBelowACentimetre) {
+  MakeMap("m", {HeightPoint(0, 0, "10")});
+  ASSERT_TRUE(OpenMap("m"));
+  int32_t count = -1;
+  for (double step : {0.0, -5.0, 0.001}) {
+    EXPECT_FALSE(ThinDemPoints("*", sf_, count, step, 10, 1, 0, 5)) << step;
+    EXPECT_EQ(count, 0);
+  }
+  EXPECT_FALSE(ThinDemPoints("*", nullptr, count, 20, 10, 1, 0, 5));
+  sf_->Close();
+  EXPECT_EQ(ReadMap(Path("m")).size(), 1u);
+}
+
+TEST_F(DemPointsTest, ClusterPassDeletesSurroundedPoints) {
+  // A 5 x 5 grid of equal heights 1 m apart, all off the levels: with a
+  // radius the inner points go until none is surrounded; radius 0 keeps all.
+  std::vector<TSfRawObject> objs;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) objs.push_back(HeightPoint(x, y, "20"));
+  for (double radius : {0.0, 1.5}) {
+    MakeMap("c", objs);
+    ASSERT_TRUE(OpenMap("c"));
+    int32_t count = -1;
+    ASSERT_TRUE(ThinDemPoints("*", sf_, count, 20, 10, 1, radius, 5));
+    sf_->SaveToFile(Path("c.sf").c_str());
+    sf_->Close();
+    const size_t left = ReadMap(Path("c")).size();
+    EXPECT_EQ(size_t(count) + left, 25u);
+    if (radius == 0) {
+      EXPECT_EQ(count, 0);
+    } else {
+      EXPECT_GT(count, 0);
+    }
+  }
+}
+
+TEST_F(DemPointsTest, ChoosesBlockPoint) {
+  const double U = DemUndefValue, O = DemOceanValue;
+  struct Case {
+    int32_t mode;
+    std::vector<double> z;
+    bool ok;
+    TXYZ p;
+  } cases[] = {
+      {0, {5, 1, 7, 3}, true, {0, 0, 5}},       {0, {U, 1, 7, 3}, false, {0, 0, 0}},
+      {1, {U, 2, 4, 6}, true, {3, 5.0 / 3, 4}}, {2, {5, 1, 7, 1}, true, {1, 0, 1}},
+      {3, {5, 7, O, 7}, true, {1, 0, 7}},       {2, {5, O, 7, 3}, true, {1, 0, 0}},
+      {1, {U, U, U, U}, false, {0, 0, 0}},      {3, {U, U, U, U}, false, {0, 0, 0}},
+      {7, {5, 1, 7, 3}, true, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    T3DoubleCont pts;
+    for (size_t i = 0; i < c.z.size(); ++i) pts.AddVal({double(i % 2), double(i / 2) * 2 + 1, c.z[i]});
+    if (c.mode == 1 && c.ok) {
+      // Mean of the defined cells (1,1), (0,3), (1,3).
+      TXYZ p{};
+      ASSERT_TRUE(ChooseBlockPoint(1, pts, 2, p));
+      const double x = p.X, y = p.Y, z = p.Z;
+      EXPECT_DOUBLE_EQ(x, 2.0 / 3);
+      EXPECT_DOUBLE_EQ(y, 7.0 / 3);
+      EXPECT_DOUBLE_EQ(z, 4);
+      continue;
+    }
+    TXYZ p{9, 9, 9};
+    EXPECT_EQ(ChooseBlockPoint(c.mode, pts, 2, p), c.ok) << c.mode;
+    // TXYZ is packed: compare copies.
+    const double z = p.Z, x = p.X, wz = c.p.Z, wx = c.p.X;
+    EXPECT_EQ(z, wz) << c.mode;
+    if (c.ok) {
+      EXPECT_EQ(x, wx) << c.mode;
+    }
+  }
+  T3DoubleCont three;
+  for (int i = 0; i < 3; ++i) three.AddVal({0, 0, 1});
+  TXYZ p{};
+  EXPECT_FALSE(ChooseBlockPoint(0, three, 2, p));
+  EXPECT_FALSE(ChooseBlockPoint(0, three, 0, p));
+}
+
+TEST_F(DemPointsTest, OnePointPerBlockWhereTheGeoreferencePutsIt) {
+  // 10 x 10 cells, Block 3: 3 x 3 points, the tenth row and column unused;
+  // the last block column and row read their own cells.
+  TMemDem dem(10, 10);
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 10; ++c) dem.At(c, r) = int16_t(100 * r + c);
+  dem.At(9, 9) = 30000;
+  dem.At(0, 3) = int16_t(DemUndefValue);  // block (0, 1): its first cell undefined
+  std::vector<TReadObj> pts;
+  ASSERT_TRUE(DemMap(dem, 3, 3, pts));
+  ASSERT_EQ(pts.size(), 9u);
+  for (size_t k = 0; k < pts.size(); ++k) {
+    const int br = int(k) / 3, bc = int(k) % 3;
+    // Mode 3: the highest cell of the block is its last one.
+    const int c = bc * 3 + 2, r = br * 3 + 2;
+    EXPECT_EQ(pts[k].Loc, 1);
+    EXPECT_EQ(pts[k].Attr, "141:" + std::to_string(100 * r + c)) << k;
+    ASSERT_EQ(pts[k].Points.size(), 1u);
+    const double x = pts[k].Points[0].X, y = pts[k].Points[0].Y;
+    EXPECT_DOUBLE_EQ(x, TMemDem::Y0 - r * TMemDem::D) << k;
+    EXPECT_DOUBLE_EQ(y, TMemDem::X0 + c * TMemDem::D) << k;
+  }
+  ASSERT_TRUE(DemMap(dem, 0, 3, pts));
+  EXPECT_EQ(pts.size(), 8u);  // block (0, 1) gives none in mode 0
+}
+
+TEST_F(DemPointsTest, RefusesBadDemInput) {
+  TMemDem dem(6, 6), bare(6, 6, false);
+  std::vector<TReadObj> pts;
+  EXPECT_FALSE(DemMap(dem, 0, 0, pts));
+  EXPECT_FALSE(DemMap(dem, 0, -2, pts));
+  EXPECT_FALSE(DemMap(dem, 7, 3, pts));
+  EXPECT_FALSE(DemMap(dem, -1, 3, pts));
+  EXPECT_FALSE(DemMap(bare, 0, 3, pts));
+  EXPECT_TRUE(pts.empty());
+  ASSERT_TRUE(sf_->NewMap(Path("n.sf").c_str()));
+  EXPECT_FALSE(DemToHeightPoints(nullptr, 0, sf_, 3, "12500000"));
+  sf_->Close();
+  // A DEM smaller than one block gives nothing.
+  TMemDem small(2, 2);
+  EXPECT_TRUE(DemMap(small, 0, 3, pts));
+  EXPECT_TRUE(pts.empty());
+}
+
+TEST_F(DemPointsTest, WritesHeightsIntoCells) {
+  TMemDem dem(20, 20);
+  // Map X is northing, Y easting.
+  auto at = [](int c, int r) { return std::vector<TXYZ>{{TMemDem::Y0 - r * 10.0, TMemDem::X0 + c * 10.0, 0}}; };
+  std::vector<TSfRawObject> objs = {
+      MakeObj("12500000", '1', at(1, 2), "141:123.4/"),
+      MakeObj("12500000", '1', {at(3, 4)[0], at(5, 5)[0]}, "141:-7.6/"),            // by its first point
+      MakeObj("12500000", '1', {at(6, 6)[0], at(7, 7)[0], at(8, 8)[0]}, "141:5/"),  // three points: skipped
+      MakeObj("12500000", '1', at(9, 9), "141:40000/"),                             // outside 16 bits
+      MakeObj("12500000", '1', at(10, 10), "141:abc/"),
+      MakeObj("12500000", '1', at(11, 11), "141:/"),
+      MakeObj("31100000", '1', at(12, 12), "141:9/"),  // outside the mask
+      MakeObj("12500000", '1', at(50, 50), "141:9/"),  // outside the raster
+  };
+  MakeMap("h", objs);
+  ASSERT_TRUE(OpenMap("h"));
+  int32_t count = -1;
+  ASSERT_TRUE(HeightPointsToRaster("125*", sf_, &dem, count));
+  EXPECT_EQ(count, 2);
+  int16_t v = 0;
+  ASSERT_TRUE(dem.GetPixel(1, 2, &v));
+  EXPECT_EQ(v, 123);
+  ASSERT_TRUE(dem.GetPixel(3, 4, &v));
+  EXPECT_EQ(v, -8);
+  for (int k : {5, 6, 7, 8, 9, 10, 11, 12}) {
+    ASSERT_TRUE(dem.GetPixel(k, k, &v));
+    EXPECT_EQ(v, 0) << k;
+  }
+  TMemDem bare(20, 20, false);
+  EXPECT_FALSE(HeightPointsToRaster("125*", sf_, &bare, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(HeightPointsToRaster("125*", sf_, nullptr, count));
+  EXPECT_FALSE(HeightPointsToRaster("125*", nullptr, &dem, count));
+}
+
+}  // namespace
