@@ -249,13 +249,59 @@ struct TBlockWalk {
   }
 };
 
+// Puts one cell's bytes into `cells` cells of each of `rows` rows, a row
+// every `stride` bytes.
+void FillCells(unsigned char* out, int64_t stride, int64_t cells, int64_t rows, const unsigned char* fill,
+               int64_t bpp) {
+  if (cells <= 0) return;
+  for (int64_t y = 0; y < rows; ++y) {
+    unsigned char* row = out + y * stride;
+    if (bpp == 1) {
+      std::memset(row, fill[0], size_t(cells));
+    } else if (bpp == 2) {
+      uint16_t v;
+      std::memcpy(&v, fill, 2);
+      for (int64_t k = 0; k < cells; ++k) std::memcpy(row + 2 * k, &v, 2);
+    } else {
+      for (int64_t k = 0; k < cells; ++k) std::memcpy(row + k * bpp, fill, size_t(bpp));
+    }
+  }
+}
+
 }  // namespace
 
 bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) {
+  return ReadBlock(left, top, width, height, buffer, nullptr);
+}
+
+bool TRaster::GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                                  const void* fill) {
+  return fill && width > 0 && height > 0 &&
+         ReadBlock(left, top, width, height, buffer, static_cast<const unsigned char*>(fill));
+}
+
+bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                        const unsigned char* fill) {
   const int64_t W = head_.ImageWidth, H = head_.ImageHeight, bpp = head_.BytePerPixel;
   if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;
   const TBlockWalk b(left, top, width, height, head_.FrameWidth, head_.FrameHeight, tiles_across_, tiles_down_);
   auto* out = static_cast<unsigned char*>(buffer);
+  const int64_t stride = int64_t(width) * bpp;
+  // The block's cells [x0, x1) x [y0, y1) in image pixels, nothing read into them.
+  auto unread = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    if (fill && x1 > x0 && y1 > y0)
+      FillCells(out + (y0 - b.top) * stride + (x0 - b.left) * bpp, stride, x1 - x0, y1 - y0, fill, bpp);
+  };
+  if (fill) {
+    // What lies outside the image: the rows above and below it, and beside
+    // it on the rows between.
+    const int64_t ix0 = std::clamp<int64_t>(0, b.left, b.right), ix1 = std::clamp<int64_t>(W, b.left, b.right);
+    const int64_t iy0 = std::clamp<int64_t>(0, b.top, b.bottom), iy1 = std::clamp<int64_t>(H, b.top, b.bottom);
+    unread(b.left, b.right, b.top, iy0);
+    unread(b.left, b.right, iy1, b.bottom);
+    unread(b.left, ix0, iy0, iy1);
+    unread(ix1, b.right, iy0, iy1);
+  }
   bool visited = false;
   for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
     for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
@@ -264,19 +310,25 @@ bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t he
       const int64_t y0 = std::max({b.top, tr * b.fh, int64_t(0)});
       const int64_t y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
       if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
-        // Straight from the file into the block, without the tile between.
+        // Straight from the file into the block, without the tile between; a
+        // read cut short leaves some of the tile's cells written.
         if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
-                         out + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
+                         out + (y0 - b.top) * stride + (x0 - b.left) * bpp, stride))
           visited = true;
+        else
+          unread(x0, x1, y0, y1);
         continue;
       }
       const unsigned char* rows = TileRows(tc, tr, y0 - tr * b.fh, y1 - y0);
-      if (!rows) continue;
+      if (!rows) {
+        unread(x0, x1, y0, y1);
+        continue;
+      }
       for (int64_t y = y0; y < y1; ++y) {
         visited = true;
         if (x1 <= x0) continue;
         const unsigned char* src = rows + ((y - y0) * b.fw + (x0 - tc * b.fw)) * bpp;
-        std::memcpy(out + ((y - b.top) * width + (x0 - b.left)) * bpp, src, size_t((x1 - x0) * bpp));
+        std::memcpy(out + (y - b.top) * stride + (x0 - b.left) * bpp, src, size_t((x1 - x0) * bpp));
       }
     }
   }
