@@ -111,6 +111,7 @@ class TRaster final : public IRaster {
   support::TBuffer decoded_;
   support::TBuffer packed_;  // a compressed tile read through
   std::vector<sys::File::Piece> pieces_;
+  std::vector<int64_t> runs_;  // the tiles whose rows pieces_ holds
   int64_t map_limit_ = 0;
   THeadRastr head_{};
   support::TArray<RASTERTILE> tiles_;  // empty when the tiles lie contiguously
