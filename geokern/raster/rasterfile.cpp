@@ -254,17 +254,17 @@ struct TBlockWalk {
 void FillCells(unsigned char* out, int64_t stride, int64_t cells, int64_t rows, const unsigned char* fill,
                int64_t bpp) {
   if (cells <= 0) return;
+  const bool bytes = std::all_of(fill, fill + bpp, [&](unsigned char c) { return c == fill[0]; });
+  uint16_t pair;
+  std::memcpy(&pair, fill, 2 <= bpp ? 2 : 1);
   for (int64_t y = 0; y < rows; ++y) {
     unsigned char* row = out + y * stride;
-    if (bpp == 1) {
-      std::memset(row, fill[0], size_t(cells));
-    } else if (bpp == 2) {
-      uint16_t v;
-      std::memcpy(&v, fill, 2);
-      for (int64_t k = 0; k < cells; ++k) std::memcpy(row + 2 * k, &v, 2);
-    } else {
+    if (bytes)
+      std::memset(row, fill[0], size_t(cells * bpp));
+    else if (bpp == 2)
+      std::fill_n(reinterpret_cast<uint16_t*>(row), cells, pair);  // cells of 2 bytes lie on even addresses
+    else
       for (int64_t k = 0; k < cells; ++k) std::memcpy(row + k * bpp, fill, size_t(bpp));
-    }
   }
 }
 
