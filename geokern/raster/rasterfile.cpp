@@ -337,7 +337,8 @@ bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height
   };
   const int64_t row_bytes = b.fw * bpp;
   const int64_t across = b.lastCol - b.firstCol + 1, rows = std::min(b.fh, b.bottom - b.top);
-  bool together = read_through_ && !Compressed() && across > 1 && rows <= (int64_t(1) << 24) / across;
+  bool together = read_through_ && !Compressed() && across > 1 && rows > 0 &&
+                  rows <= (int64_t(1) << 24) / across;
   if (together) {
     // Neighbouring tiles of a tile row usually follow each other in the file:
     // their rows are read with one call, the bytes between them let go.
@@ -347,7 +348,7 @@ bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height
       pieces_.reserve(size_t(across * 2 * rows));
       runs_.clear();
       runs_.reserve(size_t(across));
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
       together = false;
     }
   }
