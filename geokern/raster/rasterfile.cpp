@@ -249,36 +249,149 @@ struct TBlockWalk {
   }
 };
 
+// Puts one cell's bytes into `cells` cells of each of `rows` rows, a row
+// every `stride` bytes.
+void FillCells(unsigned char* out, int64_t stride, int64_t cells, int64_t rows, const unsigned char* fill,
+               int64_t bpp) {
+  if (cells <= 0) return;
+  const bool bytes = std::all_of(fill, fill + bpp, [&](unsigned char c) { return c == fill[0]; });
+  uint16_t pair;
+  std::memcpy(&pair, fill, 2 <= bpp ? 2 : 1);
+  for (int64_t y = 0; y < rows; ++y) {
+    unsigned char* row = out + y * stride;
+    if (bytes)
+      std::memset(row, fill[0], size_t(cells * bpp));
+    else if (bpp == 2)
+      std::fill_n(reinterpret_cast<uint16_t*>(row), cells, pair);  // cells of 2 bytes lie on even addresses
+    else
+      for (int64_t k = 0; k < cells; ++k) std::memcpy(row + k * bpp, fill, size_t(bpp));
+  }
+}
+
 }  // namespace
 
 bool TRaster::GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) {
+  return ReadBlock(left, top, width, height, buffer, nullptr);
+}
+
+bool TRaster::GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                                  const void* fill) {
+  return fill && width > 0 && height > 0 &&
+         ReadBlock(left, top, width, height, buffer, static_cast<const unsigned char*>(fill));
+}
+
+bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                        const unsigned char* fill) {
   const int64_t W = head_.ImageWidth, H = head_.ImageHeight, bpp = head_.BytePerPixel;
   if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;
   const TBlockWalk b(left, top, width, height, head_.FrameWidth, head_.FrameHeight, tiles_across_, tiles_down_);
   auto* out = static_cast<unsigned char*>(buffer);
+  const int64_t stride = int64_t(width) * bpp;
+  // The block's cells [x0, x1) x [y0, y1) in image pixels, nothing read into them.
+  auto unread = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    if (fill && x1 > x0 && y1 > y0)
+      FillCells(out + (y0 - b.top) * stride + (x0 - b.left) * bpp, stride, x1 - x0, y1 - y0, fill, bpp);
+  };
+  if (fill) {
+    // What lies outside the image: the rows above and below it, and beside
+    // it on the rows between.
+    const int64_t ix0 = std::clamp<int64_t>(0, b.left, b.right), ix1 = std::clamp<int64_t>(W, b.left, b.right);
+    const int64_t iy0 = std::clamp<int64_t>(0, b.top, b.bottom), iy1 = std::clamp<int64_t>(H, b.top, b.bottom);
+    unread(b.left, b.right, b.top, iy0);
+    unread(b.left, b.right, iy1, b.bottom);
+    unread(b.left, ix0, iy0, iy1);
+    unread(ix1, b.right, iy0, iy1);
+  }
   bool visited = false;
-  for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
-    for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
-      const int64_t x0 = std::max({b.left, tc * b.fw, int64_t(0)});
-      const int64_t x1 = std::min({b.right, (tc + 1) * b.fw, W});
-      const int64_t y0 = std::max({b.top, tr * b.fh, int64_t(0)});
-      const int64_t y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
-      if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
-        // Straight from the file into the block, without the tile between.
-        if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
-                         out + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
-          visited = true;
+  // The cells of tile (tc, tr) in the block: [x0, x1) x [y0, y1).
+  auto cellsOf = [&](int64_t tc, int64_t tr, int64_t& x0, int64_t& x1, int64_t& y0, int64_t& y1) {
+    x0 = std::max({b.left, tc * b.fw, int64_t(0)});
+    x1 = std::min({b.right, (tc + 1) * b.fw, W});
+    y0 = std::max({b.top, tr * b.fh, int64_t(0)});
+    y1 = std::min({b.bottom, (tr + 1) * b.fh, H});
+  };
+  auto at = [&](int64_t x, int64_t y) { return out + (y - b.top) * stride + (x - b.left) * bpp; };
+  // One tile on its own.
+  auto readTile = [&](int64_t tc, int64_t tr) {
+    int64_t x0, x1, y0, y1;
+    cellsOf(tc, tr, x0, x1, y0, y1);
+    if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
+      // Straight from the file into the block, without the tile between; a
+      // read cut short leaves some of the tile's cells written.
+      if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0, at(x0, y0), stride))
+        visited = true;
+      else
+        unread(x0, x1, y0, y1);
+      return;
+    }
+    const unsigned char* rows = TileRows(tc, tr, y0 - tr * b.fh, y1 - y0);
+    if (!rows) {
+      unread(x0, x1, y0, y1);
+      return;
+    }
+    for (int64_t y = y0; y < y1; ++y) {
+      visited = true;
+      if (x1 <= x0) continue;
+      std::memcpy(at(x0, y), rows + ((y - y0) * b.fw + (x0 - tc * b.fw)) * bpp, size_t((x1 - x0) * bpp));
+    }
+  };
+  const int64_t row_bytes = b.fw * bpp;
+  const int64_t across = b.lastCol - b.firstCol + 1, rows = std::min(b.fh, b.bottom - b.top);
+  bool together = read_through_ && !Compressed() && across > 1 && rows > 0 &&
+                  rows <= (int64_t(1) << 24) / across;
+  if (together) {
+    // Neighbouring tiles of a tile row usually follow each other in the file:
+    // their rows are read with one call, the bytes between them let go.
+    try {
+      if (decoded_.Size() < size_t(row_bytes) && !decoded_.Resize(size_t(row_bytes))) throw std::bad_alloc();
+      pieces_.clear();
+      pieces_.reserve(size_t(across * 2 * rows));
+      runs_.clear();
+      runs_.reserve(size_t(across));
+    } catch (...) {
+      together = false;
+    }
+  }
+  if (!together) {
+    for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr)
+      for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) readTile(tc, tr);
+    return visited;
+  }
+  int64_t start = 0, end = 0;  // the file bytes the pieces take
+  auto flush = [&](int64_t tr) {
+    if (runs_.empty()) return;
+    if (file_.ReadAtScattered(start, pieces_.data(), pieces_.size()) == end - start)
+      visited = true;
+    else
+      // Once more tile by tile: those before a cut still read.
+      for (int64_t tc : runs_) readTile(tc, tr);
+    pieces_.clear();
+    runs_.clear();
+  };
+  for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
+    for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
+      int64_t x0, x1, y0, y1, offset;
+      cellsOf(tc, tr, x0, x1, y0, y1);
+      if (x1 <= x0 || y1 <= y0 || !StoredTileOffset(tc, tr, offset)) {
+        flush(tr);  // the tile buffer the pieces let bytes go into may move
+        readTile(tc, tr);
         continue;
       }
-      const unsigned char* rows = TileRows(tc, tr, y0 - tr * b.fh, y1 - y0);
-      if (!rows) continue;
-      for (int64_t y = y0; y < y1; ++y) {
-        visited = true;
-        if (x1 <= x0) continue;
-        const unsigned char* src = rows + ((y - y0) * b.fw + (x0 - tc * b.fw)) * bpp;
-        std::memcpy(out + ((y - b.top) * width + (x0 - b.left)) * bpp, src, size_t((x1 - x0) * bpp));
+      const int64_t count = y1 - y0, cells = x1 - x0, gap = row_bytes - cells * bpp;
+      const int64_t first = offset + (y0 - tr * b.fh) * row_bytes + (x0 - tc * b.fw) * bpp;
+      if (!runs_.empty() && (first < end || first - end > row_bytes)) flush(tr);
+      if (runs_.empty())
+        start = end = first;
+      else if (first > end)
+        pieces_.push_back({decoded_.Data(), size_t(first - end)});
+      for (int64_t r = 0; r < count; ++r) {
+        if (r > 0 && gap > 0) pieces_.push_back({decoded_.Data(), size_t(gap)});
+        pieces_.push_back({at(x0, y0 + r), size_t(cells * bpp)});
       }
+      end = first + count * cells * bpp + (count - 1) * gap;
+      runs_.push_back(tc);
     }
+    flush(tr);
   }
   return visited;
 }

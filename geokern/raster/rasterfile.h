@@ -57,6 +57,11 @@ class TRaster final : public IRaster {
   IRaster* Fork(bool readOnly) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
+  // As GetPixelBlock, but every cell no tile is read into - outside the
+  // image, or in a tile that is absent or cannot be read whole - receives
+  // `fill`, the bytes of one cell; the block needs no filling beforehand.
+  bool GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const void* fill);
+
   const THeadRastr& Head() const { return head_; }
   const std::string& Path() const { return path_; }
   // The length of the views this handle maps now (it grows for a range
@@ -88,6 +93,9 @@ class TRaster final : public IRaster {
   bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
                     unsigned char* out, int64_t outStride);
   bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
+  // GetPixelBlock, filling the cells it reads nothing into when `fill` is
+  // given and leaving them as they are when it is null.
+  bool ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const unsigned char* fill);
 
   int32_t ref_count_ = 0;
   sys::File file_;
@@ -103,6 +111,7 @@ class TRaster final : public IRaster {
   support::TBuffer decoded_;
   support::TBuffer packed_;  // a compressed tile read through
   std::vector<sys::File::Piece> pieces_;
+  std::vector<int64_t> runs_;  // the tiles whose rows pieces_ holds
   int64_t map_limit_ = 0;
   THeadRastr head_{};
   support::TArray<RASTERTILE> tiles_;  // empty when the tiles lie contiguously

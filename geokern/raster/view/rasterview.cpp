@@ -29,7 +29,7 @@ constexpr int32_t kHeadBytes = int32_t(sizeof(THeadRastr));
 // A window reads each tile it needs once and lets it go: levels read their
 // tiles through, since faulting pages in and unmapping them again costs more
 // than copying the tiles.
-IRaster* OpenLevel(const std::string& path) {
+TRaster* OpenLevel(const std::string& path) {
   try {
     return new TRaster(path, TRaster::ReadThrough{});
   } catch (...) {
@@ -90,7 +90,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
 
  private:
   ~TRasterView() {
-    for (IRaster* r : levels_) r->Release();
+    for (TRaster* r : levels_) r->Release();
     TSpare& spare = Spare();
     std::lock_guard<std::mutex> hold(spare.lock);
     if (!spare.cells || spare.cells->Capacity() < buffer_->Capacity()) spare.cells = std::move(buffer_);
@@ -99,7 +99,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
     else if (old_dib_ && !spare.dib)
       spare.dib = std::move(old_dib_);
   }
-  void AddLevel(IRaster* r, int32_t reduction);
+  void AddLevel(TRaster* r, int32_t reduction);
   // Nothing prepared; the bitmap is kept aside for a window of its size.
   void Clear() {
     buffer_->Resize(0);
@@ -107,9 +107,10 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   }
   void MakeDib(gdi::Canvas* dc, int32_t width, int32_t height);
 
-  std::vector<IRaster*> levels_;
+  std::vector<TRaster*> levels_;
   std::vector<int32_t> reductions_;
   std::unique_ptr<support::TBuffer> buffer_;
+  std::vector<uint8_t> fill_;  // one cell's bytes of no data
   std::unique_ptr<mt::TDibSection> dib_;      // the prepared window's
   std::unique_ptr<mt::TDibSection> old_dib_;  // an earlier window's, to be reused
   int32_t cell_size_ = 0;
@@ -117,7 +118,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   int32_t x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
 };
 
-void TRasterView::AddLevel(IRaster* r, int32_t reduction) {
+void TRasterView::AddLevel(TRaster* r, int32_t reduction) {
   r->AddRef();
   try {
     levels_.push_back(r);
@@ -162,7 +163,7 @@ TRasterView::TRasterView(const std::string& path) {
     }
     if (byWidth.empty()) throw "can't open file";
     auto widest = byWidth.rbegin();
-    IRaster* top = OpenLevel(widest->second);
+    TRaster* top = OpenLevel(widest->second);
     if (!top) throw "can't open file";
     AddLevel(top, 1);
     cell_size_ = top->GetCellSize();
@@ -174,7 +175,7 @@ TRasterView::TRasterView(const std::string& path) {
       if (rx != ry || rx < 1 || rx > INT32_MAX || h.BytePerPixel != cell_size_) continue;
       // A preview whose head reads but which does not open is no level: the
       // view still serves every zoom from the others.
-      IRaster* r = OpenLevel(it->second);
+      TRaster* r = OpenLevel(it->second);
       if (!r) continue;
       if (r->GetCellSize() != cell_size_) {
         r->Release();
@@ -183,7 +184,7 @@ TRasterView::TRasterView(const std::string& path) {
       AddLevel(r, int32_t(rx));
     }
   } catch (...) {
-    for (IRaster* r : levels_) r->Release();
+    for (TRaster* r : levels_) r->Release();
     levels_.clear();
     throw;
   }
@@ -193,8 +194,9 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
                           int32_t scale) {
   Clear();
   if (width <= 0 || height <= 0) return false;
-  IRaster* level = nullptr;
+  TRaster* level = nullptr;
   int64_t bytes = -1;
+  bool one_to_one = false;
   try {
     size_t chosen = 0;
     if (scale < 0) {
@@ -222,13 +224,20 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
       Clear();
       return false;
     }
-    PreFill(buffer_->Data(), int64_t(width) * height, cell_size_, false);
+    // A block read at one pixel per cell fills what it reads nothing into
+    // itself, so a window the image covers is written once; the other zooms
+    // leave such cells as they find them.
+    fill_.resize(size_t(cell_size_));
+    PreFill(fill_.data(), 1, cell_size_, false);
+    one_to_one = scale > -2 && scale < 2;
+    if (!one_to_one) PreFill(buffer_->Data(), int64_t(width) * height, cell_size_, false);
   } catch (...) {
     throw kErrEntrance;
   }
   bool read;
   try {
-    read = ReadWindow(level, buffer_->Data(), width, height, rasterCol, rasterRow, scale);
+    read = one_to_one ? level->GetPixelBlockFilled(rasterCol, rasterRow, width, height, buffer_->Data(), fill_.data())
+                      : ReadWindow(level, buffer_->Data(), width, height, rasterCol, rasterRow, scale);
   } catch (...) {
     Clear();
     throw kErrRead;

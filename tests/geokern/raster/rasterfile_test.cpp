@@ -440,12 +440,18 @@ TEST(RasterFile, ReadThroughReadsWhatAMappedHandleReads) {
       }
     }
     EXPECT_EQ(bad, 0) << l.name;
-    const size_t blockBytes = size_t((s.width + 6) * (s.height + 6) * s.bpp);
-    std::string x(blockBytes, '\x77'), y(blockBytes, '\x77');
-    EXPECT_EQ(mapped->GetPixelBlock(-3, -3, int32_t(s.width + 6), int32_t(s.height + 6), x.data()),
-              through->GetPixelBlock(-3, -3, int32_t(s.width + 6), int32_t(s.height + 6), y.data()))
-        << l.name;
-    EXPECT_TRUE(x == y) << l.name;
+    // Blocks over the whole image and beyond, over parts of a few tiles, and
+    // of no rows or columns.
+    const int32_t W = int32_t(s.width), H = int32_t(s.height);
+    const int32_t blocks[][4] = {{-3, -3, W + 6, H + 6}, {5, 7, W - 9, 3}, {10, 5, W - 20, -2}, {33, 0, 0, H}};
+    for (const auto& k : blocks) {
+      const size_t blockBytes = size_t((s.width + 6) * (s.height + 6) * s.bpp);
+      std::string x(blockBytes, '\x77'), y(blockBytes, '\x77');
+      EXPECT_EQ(mapped->GetPixelBlock(k[0], k[1], k[2], k[3], x.data()),
+                through->GetPixelBlock(k[0], k[1], k[2], k[3], y.data()))
+          << l.name << " " << k[0] << " " << k[1];
+      EXPECT_TRUE(x == y) << l.name << " " << k[0] << " " << k[1];
+    }
     std::string v(size_t(s.bpp), '\0');
     EXPECT_FALSE(through->SetPixel(0, 0, v.data())) << l.name;
   }

@@ -1,6 +1,10 @@
 // Raster views: which files of a raster's family become levels, which level
 // serves a zoom, and that a view draws what the full raster would.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
 
 #include "draw_fixture.h"
 #include "geokern/vector/scratch.h"
@@ -169,6 +173,69 @@ TEST(RasterView, DrawsAsTheFullRaster) {
       for (int x = 0; x < 60; ++x) differ += a.At(x, y) != b.At(x, y);
     EXPECT_EQ(differ, 0) << c.col << " " << c.row << " " << c.zoom;
   }
+}
+
+// A window at one pixel per cell shows no data wherever the image has no
+// readable cell: beside the image, in an absent tile, in a tile the file has
+// lost under the open view; cells of an earlier window, of this view or of
+// one gone before, never show through.
+TEST(RasterView, UnreadCellsShowNoData) {
+  smalltest::Scratch dir;
+  rtest::TRasterLayout s;  // 100 x 70 cells of 2 bytes in 4 x 3 tiles of 32 x 32
+  s.table = true;
+  s.absent = {5};  // columns 32..63, rows 32..63
+  const std::string file = rtest::BuildRaster(s);
+  const std::string path = dir.Put("cut.rst", file);
+  const std::string whole = dir.Put("whole.rst", file);
+  constexpr int32_t kW = 120, kH = 80;
+  // The window's cells against the image's, with the tiles that cannot be read.
+  auto check = [&](IRasterView* v, int32_t col, int32_t row, const std::set<int64_t>& unreadable,
+                   const std::string& what) {
+    ASSERT_EQ(v->BufferSize(), kW * kH * 2) << what;
+    const auto* cells = static_cast<const uint8_t*>(v->Buffer());
+    int wrong = 0;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        const int64_t c = int64_t(col) + x, r = int64_t(row) + y;
+        const bool none = c < 0 || r < 0 || c >= s.width || r >= s.height ||
+                          unreadable.count(c / s.frameW + r / s.frameH * rtest::TilesAcross(s)) > 0;
+        int16_t want = 9999;
+        if (!none) {
+          const uint8_t bytes[2] = {rtest::CellByte(c, r, 0), rtest::CellByte(c, r, 1)};
+          std::memcpy(&want, bytes, 2);
+        }
+        int16_t got;
+        std::memcpy(&got, cells + (int64_t(y) * kW + x) * 2, 2);
+        wrong += got != want;
+      }
+    EXPECT_EQ(wrong, 0) << what;
+  };
+  Target t(kW, kH);
+  {
+    Held<IRasterView> v(OpenRasterView(path.c_str()));
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(v->Prepare(t.dc(), kW, kH, 0, 0, 1));
+    check(v.p, 0, 0, {5}, "image at the window's corner");
+    // The same buffer, now with the image moved right and down in it.
+    ASSERT_TRUE(v->Prepare(t.dc(), kW, kH, -10, -5, 1));
+    check(v.p, -10, -5, {5}, "image inside the window");
+    // The file loses all but the first 100 bytes of its last tile under the
+    // open view: the window's first rows of that tile still read, the others
+    // no longer do.
+    ASSERT_EQ(truncate(path.c_str(), off_t(file.size() - 32 * 32 * 2 + 100)), 0);
+    for (int32_t scale : {1, 0, -1}) {
+      ASSERT_TRUE(v->Prepare(t.dc(), kW, kH, -10, -5, scale));
+      check(v.p, -10, -5, {5, 11}, "file cut short, scale " + std::to_string(scale));
+    }
+    ASSERT_TRUE(v->Prepare(t.dc(), kW, kH, 0, 0, 1));
+  }
+  // A new view takes over the buffer the last one held.
+  Held<IRasterView> v(OpenRasterView(whole.c_str()));
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->Prepare(t.dc(), kW, kH, 40, 30, 1));
+  check(v.p, 40, 30, {5}, "a new view");
+  // A window that reads no tile at all is refused.
+  EXPECT_FALSE(v->Prepare(t.dc(), 20, 20, 40, 40, 1));
 }
 
 }  // namespace
