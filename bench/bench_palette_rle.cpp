@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 
 namespace {
@@ -39,20 +40,8 @@ const std::vector<int16_t>& Dem() {
   return dem;
 }
 
-uint64_t Sum(const void* p, size_t n) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  uint64_t h = 0;
-  for (size_t i = 0; i < n; i += 61) h += b[i] * (i + 1);
-  return h;
-}
-
-template <class F>
-void Run(benchmark::State& state, int64_t bytes, F&& all) {
-  uint64_t digest = all();  // untimed warm-up
-  for (auto _ : state) digest = all();
-  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-  state.counters["digest"] = double(digest % 1000000007);
-}
+using benchdigest::Run;
+using benchdigest::Sum;
 
 IPaletteEx* DemPalette() {
   static IPaletteEx* p = [] {

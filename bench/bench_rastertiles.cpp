@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_digest.h"
 #include "geokern/raster/codecs/jpegtile.h"
 #include "geokern/raster/codecs/quicklz.h"
 #include "geokern/raster/rasterfile.h"
@@ -114,19 +115,12 @@ Set& JpegTiles() {
   return s;
 }
 
-uint64_t Sum(const void* p, size_t n) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  uint64_t h = 0;
-  for (size_t i = 0; i < n; i += 61) h += b[i] * (i + 1);
-  return h;
-}
+using benchdigest::Sum;
 
+// One pass decodes every tile of the set.
 template <class F>
 void Run(benchmark::State& state, size_t tileBytes, F&& decodeAll) {
-  uint64_t digest = decodeAll();  // untimed warm-up
-  for (auto _ : state) digest = decodeAll();
-  state.SetBytesProcessed(int64_t(state.iterations()) * kTiles * kTiles * int64_t(tileBytes));
-  state.counters["digest"] = double(digest % 1000000007);
+  benchdigest::Run(state, kTiles * kTiles * int64_t(tileBytes), decodeAll);
 }
 
 void BM_QuickLzDirect(benchmark::State& state) {

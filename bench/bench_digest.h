@@ -1,0 +1,29 @@
+// What the raster benchmarks share: a sampled digest of the bytes a pass
+// produced, and a timed loop that runs one untimed warm-up pass first and
+// reports the last pass's digest, so that speed work cannot change the output
+// unseen.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace benchdigest {
+
+inline uint64_t Sum(const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  uint64_t h = 0;
+  for (size_t i = 0; i < n; i += 61) h += b[i] * (i + 1);
+  return h;
+}
+
+// Pass returns the digest of one pass over bytesPerPass bytes.
+template <class F>
+void Run(benchmark::State& state, int64_t bytesPerPass, F&& pass) {
+  uint64_t digest = pass();  // untimed warm-up
+  for (auto _ : state) digest = pass();
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytesPerPass);
+  state.counters["digest"] = double(digest % 1000000007);
+}
+
+}  // namespace benchdigest
