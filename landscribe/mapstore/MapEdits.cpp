@@ -379,23 +379,25 @@ bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text) {
 // ---------------------------------------------------------------------------
 // Saving and closing
 
-bool AskSaveChangedMaps() {
+TSaveOutcome AskAndSaveChangedMaps() {
   bool changed = false;
   for (int32_t k = 1; k <= Project.Count && !changed; ++k) {
     const TElProject& el = Project.ElProject[k];
     changed = el.SFFileOpen && el.SFFile != nullptr && el.SFFile->GetChanged();
   }
-  if (!changed) return false;
+  if (!changed) return TSaveOutcome::NothingChanged;
   std::string suffix;
   switch (AskSavePrompt(suffix)) {
     case ui::mrOk:
-      return SaveChangedMaps(std::string());
+      return SaveChangedMaps(std::string()) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     case ui::mrYes:
-      return SaveChangedMaps(suffix);
+      return SaveChangedMaps(suffix) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     default:
-      return false;
+      return TSaveOutcome::NotSaved;
   }
 }
+
+bool AskSaveChangedMaps() { return AskAndSaveChangedMaps() == TSaveOutcome::Saved; }
 
 bool SaveChangedMaps(const std::string& Suffix) {
   if (Project.Count < 1) return true;

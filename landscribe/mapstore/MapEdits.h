@@ -64,6 +64,11 @@ bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text);
 // question when none has; true when they were saved (answers 1 and 6);
 // false for any other answer and when a map could not be saved.
 bool AskSaveChangedMaps();
+// What became of the changed maps at the save prompt.
+enum class TSaveOutcome { NothingChanged, NotSaved, Saved, SaveFailed };
+// The prompt and the save behind AskSaveChangedMaps, telling the outcomes
+// apart (closing goes on unless a chosen save failed).
+TSaveOutcome AskAndSaveChangedMaps();
 // Saves every changed open map to its own files, or with Suffix non-empty
 // to name-without-extension + Suffix + ".sf". Every map that could not be
 // saved is named in one error box; true when all were saved.

@@ -74,12 +74,6 @@ void DropSlot(int32_t N) {
   el.SFFileOpen = el.SFFileVisible = false;
 }
 
-bool AnyMapChanged() {
-  for (int32_t i = 1; i <= Project.Count; ++i)
-    if (Project.ElProject[i].SFFile != nullptr && Project.ElProject[i].SFFile->GetChanged()) return true;
-  return false;
-}
-
 }  // namespace
 
 void TMapWindowViewSource::GetWorkspaceView(TWorkspaceView& View) {
@@ -92,18 +86,7 @@ void TMapWindowViewSource::GetWorkspaceView(TWorkspaceView& View) {
   View.RastrScale = RastrScale;
 }
 
-bool OfferToSaveChangedMaps() {
-  if (!AnyMapChanged()) return true;
-  std::string suffix;
-  switch (AskSavePrompt(suffix)) {
-    case ui::mrOk:
-      return SaveChangedMaps(std::string());
-    case ui::mrYes:
-      return SaveChangedMaps(suffix);
-    default:
-      return true;
-  }
-}
+bool OfferToSaveChangedMaps() { return AskAndSaveChangedMaps() != TSaveOutcome::SaveFailed; }
 
 bool CloseAllMaps() {
   SendKeyToMainForm(ui::VK_ESCAPE);
