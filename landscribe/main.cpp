@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "platform/sys/path.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
   FormConvToObm = new TFormConvToObm;
+  CreateParamDialogs();
   Form_Sp_SXF = new TForm_Sp_SXF;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   SfDrawForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
+  FreeParamDialogs();
   delete FormConvToObm;
   FormConvToObm = nullptr;
   delete SF_Form;

@@ -156,6 +156,7 @@ Form* Control::ParentForm() const {
 void Control::SetBounds(int left, int top, int width, int height) {
   if (QWidget* w = W(widget_)) w->setGeometry(left, top, std::max(0, width), std::max(0, height));
   if (parent_ && align_ != Align::None) parent_->Realign();
+  BoundsChanged();
 }
 int Control::Left() const { return W(widget_) ? W(widget_)->x() : 0; }
 int Control::Top() const { return W(widget_) ? W(widget_)->y() : 0; }
@@ -815,8 +816,11 @@ void Edit::SetMaxLength(int n) { static_cast<QLineEdit*>(W(widget_))->setMaxLeng
 LabeledEdit::LabeledEdit(WinControl* parent, std::string_view label) : Edit(parent), label_(nullptr) {
   if (parent) {
     label_ = new Label(parent, label);
-    label_->SetBounds(Left(), Top() - 16, Width(), 13);
+    BoundsChanged();
   }
+}
+void LabeledEdit::BoundsChanged() {
+  if (label_) label_->SetBounds(Left(), Top() - 16, Width(), 13);
 }
 LabeledEdit::~LabeledEdit() {
   // The label belongs to the same parent; it goes with the edit.

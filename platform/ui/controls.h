@@ -88,6 +88,8 @@ class Control {
   explicit Control(WinControl* parent);
   // Takes the widget made by the derived class.
   void Attach(void* widget);
+  // After SetBounds, for controls with parts of their own outside the widget.
+  virtual void BoundsChanged() {}
   WinControl* parent_ = nullptr;
   void* widget_ = nullptr;
   Align align_ = Align::None;
@@ -319,6 +321,9 @@ class LabeledEdit : public Edit {
   ~LabeledEdit() override;
   std::string LabelCaption() const;
   void SetLabelCaption(std::string_view text);
+
+ protected:
+  void BoundsChanged() override;  // the label stays just above the edit
 
  private:
   Label* label_;

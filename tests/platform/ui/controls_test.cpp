@@ -260,6 +260,14 @@ TEST(Controls, ListsAndEdits) {
   le->SetText("1.5");
   EXPECT_EQ(le->Text(), "1.5");
   EXPECT_EQ(le->LabelCaption(), "Шаг");
+  // Placed after it was made, the edit takes its label along.
+  le->SetBounds(40, 100, 120, 21);
+  Label* lab = nullptr;
+  for (int i = 0; i < f.ControlCount(); ++i)
+    if (f.Controls(i)->Caption() == "Шаг" && f.Controls(i) != le) lab = static_cast<Label*>(f.Controls(i));
+  ASSERT_NE(lab, nullptr);
+  EXPECT_EQ(lab->Left(), 40);
+  EXPECT_EQ(lab->Top(), 84);
   delete le;  // takes its label along
 
   Memo* m = new Memo(&f);
