@@ -274,15 +274,50 @@ bool PrepareFlowIndex() {
 
 bool FlowIndexReady() { return gFlowPoints != nullptr && gFlowPoints->Count() > 0; }
 
+bool FlowPointObject(int32_t Point, int32_t& Map, int32_t& Record) {
+  Map = Record = 0;
+  if (!FlowIndexReady() || Point < 1 || Point > gFlowPoints->Count() || Point > gFlowLines->Count()) return false;
+  const int32_t line = gFlowLines->GetValue(Point);
+  if (line < 1 || size_t(line) > gFlowKeys.size()) return false;
+  return DecodeFlowKey(gFlowKeys[size_t(line) - 1], Map, Record);
+}
+
+int32_t NearestFlowPoint(double X, double Y, double Reach) {
+  if (!FlowIndexReady() || SpatIndex == nullptr) return 0;
+  int32_t total = 0, cols = 0, rows = 0;
+  SpatIndex->GetCountFrames(total, cols, rows);
+  const double frame = std::min(SpatIndex->FrameSizeX(), SpatIndex->FrameSizeY());
+  if (total < 1 || !(frame > 0)) return 0;
+  // A block of E frames around the point's frame holds every point within
+  // E frame sizes of it (the grid's border frames hold everything beyond
+  // the grid). The search starts with the next frames and widens only as
+  // far as the nearest point found so far demands, never beyond Reach.
+  const double widest = std::min(std::ceil(std::max(Reach, 0.0) / frame), double(std::max(cols, rows)));
+  const int32_t emax = std::max(1, int32_t(widest));
+  const TPointDouble* p = gFlowPoints->GetPointerToMetric();
+  int32_t e = 1, ind = 0;
+  for (;;) {
+    if (!SpatIndex->GetNearestIndex(X, Y, e, ind) || ind < 1 || ind > gFlowPoints->Count()) {
+      ind = 0;
+      if (e >= emax) return 0;
+      e = int32_t(std::min<int64_t>(emax, 2 * int64_t(e) + 1));
+      continue;
+    }
+    const double d = std::hypot(p[ind - 1].X - X, p[ind - 1].Y - Y);
+    if (d <= e * frame || e >= emax) return ind;
+    // This block holds every point within d: its nearest is the nearest.
+    e = int32_t(std::min(double(emax), std::ceil(d / frame)));
+  }
+}
+
 bool FindFlowObject(int32_t X, int32_t Y, int32_t& Map, int32_t& Record) {
   Map = Record = 0;
-  if (!FlowIndexReady() || SpatIndex == nullptr) return false;
+  if (!FlowIndexReady()) return false;
   const KoefAfType& k = Project.KoefGaussScr;
   double px, py;
   if (!TransPointAfBack(k, X, Y, px, py)) return false;
-  // The block searched covers every point within the capture square's
-  // corner distance, so the nearest point is found whenever one lies in the
-  // square.
+  // The nearest point can lie in the capture square only when it is within
+  // the square's corner distance.
   const double zone = std::max(0, FlowCaptureZone);
   double reach = 0;
   for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{1, -1}}) {
@@ -290,20 +325,13 @@ bool FindFlowObject(int32_t X, int32_t Y, int32_t& Map, int32_t& Record) {
     if (!TransPointAfBack(k, X + dx * zone, Y + dy * zone, qx, qy)) return false;
     reach = std::max(reach, std::hypot(qx - px, qy - py));
   }
-  const double frame = std::min(SpatIndex->FrameSizeX(), SpatIndex->FrameSizeY());
-  int32_t cols = 0, rows = 0, total = 0;
-  SpatIndex->GetCountFrames(total, cols, rows);
-  const double frames = frame > 0 ? std::ceil(reach / frame) : 0;
-  const int32_t expansion = int32_t(std::clamp(frames, 1.0, double(std::max({cols, rows, 1}))));
-  int32_t ind = 0;
-  if (!SpatIndex->GetNearestIndex(px, py, expansion, ind) || ind < 1 || ind > gFlowPoints->Count()) return false;
+  const int32_t ind = NearestFlowPoint(px, py, reach);
+  if (ind < 1) return false;
   const TPointDouble p = gFlowPoints->GetVal(ind);
   double sx, sy;
   TransPointAf(k, p.X, p.Y, sx, sy);
   if (!(std::fabs(sx - X) <= zone) || !(std::fabs(sy - Y) <= zone)) return false;
-  const int32_t line = ind <= gFlowLines->Count() ? gFlowLines->GetValue(ind) : 0;
-  if (line < 1 || size_t(line) > gFlowKeys.size()) return false;
-  return DecodeFlowKey(gFlowKeys[size_t(line) - 1], Map, Record);
+  return FlowPointObject(ind, Map, Record);
 }
 
 // --- The heartbeat's step ---------------------------------------------------

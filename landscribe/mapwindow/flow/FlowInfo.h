@@ -64,6 +64,11 @@ bool PrepareFlowIndex();
 // Whether an index is built (the heartbeat's view has nothing to look up
 // otherwise).
 bool FlowIndexReady();
+// The indexed outline point nearest to plane point (X, Y) when one lies
+// within Reach of it (a farther one may be given); 0 for none.
+int32_t NearestFlowPoint(double X, double Y, double Reach);
+// The object of indexed point number Point.
+bool FlowPointObject(int32_t Point, int32_t& Map, int32_t& Record);
 // The object whose indexed outline point is nearest to screen point (X, Y),
 // when that point lies within FlowCaptureZone pixels of it in x and in y.
 bool FindFlowObject(int32_t X, int32_t Y, int32_t& Map, int32_t& Record);

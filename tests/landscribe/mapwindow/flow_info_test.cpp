@@ -132,6 +132,50 @@ TEST_F(FlowTest, IndexFindsTheObjectUnderTheCursor) {
   EXPECT_FALSE(FindFlowObject(x, y + 22, map, rec));
 }
 
+// The nearest point search widens only as far as needed and agrees with a
+// plain search wherever the nearest point lies within reach: clustered and
+// sparse outlines, queries inside and far outside the grid.
+TEST_F(FlowTest, NearestPointAgreesWithAPlainSearch) {
+  std::vector<TSfRawObject> objs;
+  uint32_t seed = 12345;
+  const auto rnd = [&](double lo, double hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * double((seed >> 8) & 0xFFFF) / 65535.0;
+  };
+  for (int i = 0; i < 420; ++i) {
+    // Most objects crowd one corner, a few lie far apart.
+    const double span = i < 400 ? 40 : 500;
+    const double x = rnd(0, span), y = rnd(0, 2 * span);
+    objs.push_back(Obj("31110000", '2', {TXYZ{x, y, 0}, TXYZ{x + rnd(0, 5), y + rnd(0, 5), 0}}));
+  }
+  WriteMap("c.sf", objs, kFrame);
+  ASSERT_EQ(Open({Path("c.sf")}), 1);
+  FlowSensitivity = 1;
+  ASSERT_TRUE(PrepareFlowIndex());
+  int32_t frames, cols, rows;
+  ASSERT_TRUE(SpatIndex->GetCountFrames(frames, cols, rows));
+  EXPECT_GT(frames, 20);
+  TDoubleDoubleCont* pts = nullptr;
+  SpatIndex->GetPointerToPoints(pts);
+  int within = 0;
+  for (int q = 0; q < 2000; ++q) {
+    const double x = rnd(-200, 700), y = rnd(-200, 1200), reach = rnd(1, 400);
+    double best = 1e300;
+    for (int32_t i = 1; i <= pts->Count(); ++i)
+      best = std::min(best, std::hypot(pts->GetVal(i).X - x, pts->GetVal(i).Y - y));
+    const int32_t ind = NearestFlowPoint(x, y, reach);
+    if (best <= reach) {
+      ++within;
+      ASSERT_GT(ind, 0) << x << " " << y << " " << reach;
+      EXPECT_EQ(std::hypot(pts->GetVal(ind).X - x, pts->GetVal(ind).Y - y), best) << x << " " << y;
+    } else if (ind > 0) {
+      EXPECT_GT(std::hypot(pts->GetVal(ind).X - x, pts->GetVal(ind).Y - y), reach);
+    }
+  }
+  EXPECT_GT(within, 200);
+  EXPECT_LT(within, 1900);
+}
+
 // On a map in degrees the outline points are at most 100 / 108000 degrees
 // apart (one arc second taken as 30 metres).
 TEST_F(FlowTest, DegreeMapSpacing) {
