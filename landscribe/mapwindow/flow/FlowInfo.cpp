@@ -288,6 +288,11 @@ int32_t NearestFlowPoint(double X, double Y, double Reach) {
   SpatIndex->GetCountFrames(total, cols, rows);
   const double frame = std::min(SpatIndex->FrameSizeX(), SpatIndex->FrameSizeY());
   if (total < 1 || !(frame > 0)) return 0;
+  // Every point lies in the grid's extent: a point farther from it than
+  // Reach has none within reach.
+  const TGabarit& g = SpatIndex->Gabarit();
+  const double outX = std::max({g.Xmin - X, X - g.Xmax, 0.0}), outY = std::max({g.Ymin - Y, Y - g.Ymax, 0.0});
+  if (std::hypot(outX, outY) > Reach) return 0;
   // A block of E frames around the point's frame holds every point within
   // E frame sizes of it (the grid's border frames hold everything beyond
   // the grid). The search starts with the next frames and widens only as
