@@ -137,6 +137,53 @@ class RasterLayerTest : public MapWindowTest {
 
 }  // namespace
 
+// The DEM palette stretches black to white over the heights in view; a
+// current raster that is no DEM, or a view that fails, keeps the palette.
+TEST_F(RasterLayerTest, DemPaletteFollowsTheHeightsInView) {
+  const std::string p = Path("dem.raster");
+  ASSERT_TRUE(CreateRaster(p.c_str(), 100, 50, 32, 32, 2, 0));
+  IRaster* r = OpenRaster(p.c_str(), 1, 0);
+  ASSERT_NE(r, nullptr);
+  r->AddRef();
+  std::vector<int16_t> h(100 * 50);
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) h[size_t(y * 100 + x)] = int16_t(100 + x);
+  ASSERT_TRUE(r->SetPixelBlock(0, 0, 100, 50, h.data()));
+  r->Release();
+  const BOUND b{0, 0, 1000, 500};
+  ASSERT_TRUE(WriteRasterBound(Path("dem.corners").c_str(), 100, 50, &b));
+  OpenRasterInSlot1(p);
+  TElRastrs& el = RastrProject.ElRastrs[1];
+  IRasterView* view = OpenRasterView(p.c_str());
+  ASSERT_NE(view, nullptr);
+  view->AddRef();
+  el.RasterView = view;
+  el.FlagPiramid = true;
+  RastrScale = 1;
+  ASSERT_TRUE(FitDemPalette());
+  ASSERT_NE(el.FPalette, nullptr);
+  const auto grey = [&](int32_t height) {
+    PALETTERGB c{};
+    EXPECT_TRUE(el.FPalette->GetValue(&c, height));
+    return int(c.r) + c.g + c.b;
+  };
+  EXPECT_EQ(grey(99), 0);
+  EXPECT_EQ(grey(200), 3 * 255);
+  EXPECT_GT(grey(180), grey(120));
+  // A view that fails keeps the palette; without a view nothing is needed.
+  IPalette* kept = el.FPalette;
+  TRecordingView failing;
+  el.RasterView = &failing;
+  EXPECT_FALSE(FitDemPalette());
+  EXPECT_EQ(el.FPalette, kept);
+  el.FlagPiramid = false;
+  EXPECT_TRUE(FitDemPalette());
+  RastrMode = false;
+  EXPECT_FALSE(FitDemPalette());
+  el.RasterView = nullptr;
+  view->Release();
+}
+
 // The split of the back-buffer offset: whole raster columns to the left of
 // the view origin and the pixel where the first one starts.
 TEST_F(RasterLayerTest, SplitOfTheBufferOffset) {
