@@ -27,7 +27,6 @@
 #include "landscribe/kernel/SpatIndMod.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapwindow/MapList.h"
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
@@ -58,21 +57,7 @@ std::string WorkDir() {
 
 std::string BigMapFile() {
   const std::string file = WorkDir() + "/big.sf";
-  if (sys::FileExists(file)) return file;
-  TSfRawWriter w;
-  if (!w.Create(file, true)) Fail("creating the map");
-  TSfRawObject o;
-  for (int i = 0; i < kBigMapObjects; ++i) {
-    MakeBigMapObject(i, o);
-    w.Add(o);
-  }
-  BaseSFType& h = w.Header();
-  h.GaussUnit = 1;
-  const TGabarit& e = kExtent;
-  h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
-  h.AngleLocD = h.RectGaussD;
-  h.GabaritList = e;
-  if (!w.Finish()) Fail("writing the map");
+  if (!WriteBigMapFile(file, kExtent)) Fail("writing the map");
   return file;
 }
 

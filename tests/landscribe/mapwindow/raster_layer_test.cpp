@@ -96,14 +96,22 @@ class RasterLayerTest : public MapWindowTest {
     MapWindowTest::TearDown();
   }
 
-  // A 100 x 50 raster of 3-byte cells, the left half kLeft and the right
-  // half kRight, georeferenced over easting 0..1000 and northing 0..500.
-  std::string MakeRaster() {
-    const std::string p = Path("r.raster");
-    EXPECT_TRUE(CreateRaster(p.c_str(), 100, 50, 32, 32, 3, 0));
+  // A 100 x 50 raster of Cell-byte cells (row by row in Cells),
+  // georeferenced over easting 0..1000 and northing 0..500.
+  std::string WriteGeoRaster(const std::string& Name, int32_t Cell, const void* Cells) {
+    const std::string p = Path(Name + ".raster");
+    EXPECT_TRUE(CreateRaster(p.c_str(), 100, 50, 32, 32, Cell, 0));
     IRaster* r = OpenRaster(p.c_str(), 1, 0);
     EXPECT_NE(r, nullptr);
     r->AddRef();
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, 100, 50, Cells));
+    r->Release();
+    const BOUND b{0, 0, 1000, 500};
+    EXPECT_TRUE(WriteRasterBound(Path(Name + ".corners").c_str(), 100, 50, &b));
+    return p;
+  }
+  // The left half kLeft, the right half kRight.
+  std::string MakeRaster() {
     std::vector<uint8_t> cells(100 * 50 * 3);
     for (int y = 0; y < 50; ++y)
       for (int x = 0; x < 100; ++x) {
@@ -113,11 +121,7 @@ class RasterLayerTest : public MapWindowTest {
         cell[1] = uint8_t(c >> 8);
         cell[2] = uint8_t(c >> 16);
       }
-    EXPECT_TRUE(r->SetPixelBlock(0, 0, 100, 50, cells.data()));
-    r->Release();
-    const BOUND b{0, 0, 1000, 500};
-    EXPECT_TRUE(WriteRasterBound(Path("r.corners").c_str(), 100, 50, &b));
-    return p;
+    return WriteGeoRaster("r", 3, cells.data());
   }
 
   void OpenRasterInSlot1(const std::string& P) {
@@ -140,18 +144,10 @@ class RasterLayerTest : public MapWindowTest {
 // The DEM palette stretches black to white over the heights in view; a
 // current raster that is no DEM, or a view that fails, keeps the palette.
 TEST_F(RasterLayerTest, DemPaletteFollowsTheHeightsInView) {
-  const std::string p = Path("dem.raster");
-  ASSERT_TRUE(CreateRaster(p.c_str(), 100, 50, 32, 32, 2, 0));
-  IRaster* r = OpenRaster(p.c_str(), 1, 0);
-  ASSERT_NE(r, nullptr);
-  r->AddRef();
   std::vector<int16_t> h(100 * 50);
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 100; ++x) h[size_t(y * 100 + x)] = int16_t(100 + x);
-  ASSERT_TRUE(r->SetPixelBlock(0, 0, 100, 50, h.data()));
-  r->Release();
-  const BOUND b{0, 0, 1000, 500};
-  ASSERT_TRUE(WriteRasterBound(Path("dem.corners").c_str(), 100, 50, &b));
+  const std::string p = WriteGeoRaster("dem", 2, h.data());
   OpenRasterInSlot1(p);
   TElRastrs& el = RastrProject.ElRastrs[1];
   IRasterView* view = OpenRasterView(p.c_str());
