@@ -285,6 +285,18 @@ TEST_F(RasterLayerTest, GeneratedRasterUnderAMap) {
     shot.canvas().BitBlt(0, 0, 220, 120, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
     shot.SaveToPngFile(sys::TempDir() + "/ls_raster_layer.png");
   }
+  // Key B: the trace raster alone, in raster 1's grid.
+  std::vector<uint8_t> bytes(100 * 50, 200);
+  TraceRaster = OpenTransformedRaster(WriteGeoRaster("t", 1, bytes.data()).c_str(), true, false);
+  ASSERT_NE(TraceRaster, nullptr);
+  TraceRaster->AddRef();
+  TraceRasterShown = true;
+  RedrawMap();
+  EXPECT_EQ(Px(20, 10), 0xC8C8C8u);
+  EXPECT_EQ(Px(150, 10), 0xC8C8C8u);
+  EXPECT_EQ(Px(200, 10), kMapBackground);
+  TraceRasterShown = false;
+  ReleaseInterface(TraceRaster);
   CloseAllMaps();
   BackBuffer->Fill(0x123456);
   RedrawMap();
