@@ -102,21 +102,7 @@ TGabarit ViewFrame(bool Zoomed) {
 // The big map as our map file, written once.
 std::string BigMapFile() {
   const std::string file = WorkDir() + "/big.sf";
-  if (sys::FileExists(file)) return file;
-  TSfRawWriter w;
-  if (!w.Create(file, true)) std::abort();
-  TSfRawObject o;
-  for (int i = 0; i < kBigMapObjects; ++i) {
-    MakeBigMapObject(i, o);
-    w.Add(o);
-  }
-  BaseSFType& h = w.Header();
-  h.GaussUnit = 1;
-  const TGabarit& e = kExtent;
-  h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
-  h.AngleLocD = h.RectGaussD;
-  h.GabaritList = e;
-  if (!w.Finish()) std::abort();
+  if (!WriteBigMapFile(file, kExtent)) std::abort();
   return file;
 }
 

@@ -4,6 +4,7 @@
 // grid 1000 objects wide.
 #pragma once
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "landscribe/mapstore/SfRawWriter.h"
@@ -43,4 +44,28 @@ inline void MakeBigMapObject(int i, TSfRawObject& o) {
       ring(x0 + 70, y0 + 50, 8, 10, 1);
     }
   }
+}
+
+// The big map as a map file, written once: File stays when it exists. Its
+// plane frame is Extent (X northing, Y easting, metres); false when it
+// cannot be written.
+inline bool WriteBigMapFile(const std::string& File, const TGabarit& Extent) {
+  if (FILE* f = std::fopen(File.c_str(), "rb")) {
+    std::fclose(f);
+    return true;
+  }
+  TSfRawWriter w;
+  if (!w.Create(File, true)) return false;
+  TSfRawObject o;
+  for (int i = 0; i < kBigMapObjects; ++i) {
+    MakeBigMapObject(i, o);
+    w.Add(o);
+  }
+  BaseSFType& h = w.Header();
+  h.GaussUnit = 1;
+  const TGabarit& e = Extent;
+  h.RectGaussD = TFrameDouble{e.Xmax, e.Ymin, e.Xmax, e.Ymax, e.Xmin, e.Ymax, e.Xmin, e.Ymin};
+  h.AngleLocD = h.RectGaussD;
+  h.GabaritList = e;
+  return w.Finish();
 }

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "platform/sys/path.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   MyGlobalObjForm->Create();
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
+  CreateFlowForms();
   Form_Sp_SXF = new TForm_Sp_SXF;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   SfDrawForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
+  FreeFlowForms();
   FreeParamDialogs();
   delete FormConvToObm;
   FormConvToObm = nullptr;

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
@@ -142,6 +143,7 @@ void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification
   if (Project.Count < 1 || DrawBusy) return;
   ClearBackBuffer();
   SetDrawBusy();
+  DrawRasterLayer();
   DrawAllMaps(Classification);
   ClearDrawBusy();
   RunAfterPass();
