@@ -45,6 +45,9 @@ class PassTest : public MapWindowTest {
   TSF_Form* MakeForm() {
     uitest::App();
     auto* form = new TSF_Form;
+    // The tests tick the heartbeat themselves; a real tick arriving while a
+    // busy machine is slow would add a second clock step.
+    form->TimerMig.SetEnabled(false);
     ExeDir = dir_ + "/";
     IniDir = dir_ + "/Ini";
     ExeName = "Landscribe";
