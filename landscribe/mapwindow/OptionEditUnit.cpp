@@ -488,24 +488,24 @@ void TOptionEditForm::CheckBox8Click() {
   RedrawVectorMaps();
 }
 
-void TOptionEditForm::SpeedButton14Click() {
+namespace {
+// The colour dialog for a swatch; true when a colour was chosen.
+bool PickSwatchColor(ui::Panel* Swatch) {
   ui::ColorDialog d;
-  d.Color = Panel1->Color();
-  if (d.Execute()) Panel1->SetColor(d.Color);
+  d.Color = Swatch->Color();
+  if (!d.Execute()) return false;
+  Swatch->SetColor(d.Color);
+  return true;
 }
+}  // namespace
 
-void TOptionEditForm::SpeedButton3Click() {
-  ui::ColorDialog d;
-  d.Color = Panel2->Color();
-  if (d.Execute()) Panel2->SetColor(d.Color);
-}
+void TOptionEditForm::SpeedButton14Click() { PickSwatchColor(Panel1); }
+
+void TOptionEditForm::SpeedButton3Click() { PickSwatchColor(Panel2); }
 
 void TOptionEditForm::SpeedButton4Click() {
-  ui::ColorDialog d;
-  d.Color = Panel3->Color();
-  if (!d.Execute()) return;
-  Panel3->SetColor(d.Color);
-  OutsideClassColor = d.Color;
+  if (!PickSwatchColor(Panel3)) return;
+  OutsideClassColor = Panel3->Color();
   int64_t w = 0;
   if (sys::ParseIntText(LabeledEdit39->Text(), w) && w > 0 && w <= 1000) OutsideClassWidth = int32_t(w);
   RedrawVectorMaps();
