@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/file.h"
+#include "platform/sys/path.h"
 #include "platform/ui/synthetic.h"
 #include "tools_fixture.h"
 
@@ -312,4 +314,61 @@ TEST_F(PaletteTest, TabPictures) {
     if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR"))
       bmp.SaveToPngFile(std::string(dir) + "/palette_tab" + std::to_string(i) + ".png");
   }
+}
+
+// Change code: the dialog's code and localisation go to the active object;
+// an area of several parts stays 9 when "площадной" is chosen; a cancelled
+// dialog changes nothing. A full redraw is due in every case.
+TEST_F(PaletteTest, ChangeCodeWritesTheActiveObject) {
+  ASSERT_EQ(Open({WriteMap("c.sf",
+                           {Obj("30000000", '2', {{200, 100, 0}, {300, 200, 0}}),
+                            Obj("30000000", '9', {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {0, 0, 0}, {20, 20, 0},
+                                                  {20, 30, 0}, {30, 30, 0}, {20, 20, 0}},
+                                {4, 4})},
+                           kFrame)}),
+            1);
+  Project.ActiveMap = 1;
+  struct Case {
+    int32_t Record;
+    bool Ok;
+    int32_t Index;
+    std::string Code;
+    int32_t Loc;
+  };
+  const Case cases[] = {{1, true, 0, "12345678", 1}, {1, false, 2, "12345678", 1}, {2, true, 2, "87654321", 9},
+                        {1, true, 2, "11112222", 3}};
+  const auto saved = AskObjectCode;
+  for (const Case& c : cases) {
+    const std::string code = c.Record == 2 ? "87654321" : c.Code;
+    AskObjectCode = [&](std::string& Code, int32_t& Index) {
+      Code = code;
+      Index = c.Index;
+      return c.Ok;
+    };
+    Project.ActiveObject = c.Record;
+    RedrawState = 1;
+    ToolsForm->ToolButtonChangeCodeClick();
+    EXPECT_EQ(RedrawState, 0);
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    ASSERT_TRUE(sf->GetNumbObject(c.Record));
+    EXPECT_EQ(std::string(sf->GetCharCode()), c.Code);
+    EXPECT_EQ(sf->GetLoc(), c.Loc);
+  }
+  AskObjectCode = saved;
+  CloseAllMapFiles();
+  Project.Count = 0;
+}
+
+// Union of maps asks for the new file only when more than one map is open.
+TEST_F(PaletteTest, UnionOfMapsNeedsTwoMaps) {
+  const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(200, 100, 300, 200))}, kFrame);
+  const std::string b = WriteMap("b.sf", {Obj("30000000", '3', Box(200, 300, 300, 400))}, kFrame);
+  ASSERT_EQ(Open({a}), 1);
+  ToolsForm->ToolButtonUnionMapsClick();
+  EXPECT_EQ(Asked("save"), 0u);
+  ASSERT_EQ(Open({a, b}), 2);
+  answers_.AnswerSave(Path("u.sf"));
+  ToolsForm->ToolButtonUnionMapsClick();
+  EXPECT_EQ(Asked("save"), 1u);
+  EXPECT_TRUE(sys::FileExists(Path("u.sf")));
 }
