@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -383,7 +384,9 @@ void TSF_Form::PaintBoxPaint() {
     RedrawState = 1;
     RedrawMap();
   } else if (RedrawState == 1) {
-    CopyBackBuffer();
+    // The line being created or edited is drawn over the picture.
+    const bool line = (CreateMode || RedMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
+    if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) CopyBackBuffer();
   }
 }
 

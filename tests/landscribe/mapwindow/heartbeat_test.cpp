@@ -307,3 +307,34 @@ TEST_F(HeartbeatTest, ModeButtonsNeedAMap) {
   form_->SBSetSelect->Click();
   EXPECT_EQ(ToolsChanged, 1);
 }
+
+// A repaint with the picture current draws the line being created over it,
+// in the creating line's colour; without a creating or editing mode only
+// the picture is copied.
+TEST_F(HeartbeatTest, RepaintDrawsTheLineBeingCreated) {
+  StartTicks();
+  ASSERT_EQ(Open({OneMap()}), 1);
+  RedrawState = 1;
+  EditLine->ClearAll();
+  const TPointDouble pts[2] = {{100, 100}, {400, 900}};
+  const int32_t n = 2;
+  EditLine->SetMetric(pts, &n, 1);
+  CreateLineKind = 1;
+  const auto magenta = [&] {
+    int c = 0;
+    // The overlay is what the paint box is shown.
+    gdi::Bitmap& img = *OverlayBitmap;
+    for (int y = 0; y < img.Height(); ++y)
+      for (int x = 0; x < img.Width(); ++x) c += img.Pixel(x, y) == CreateLineColor;
+    return c;
+  };
+  OverlayBitmap->Fill(kMapBackground);
+  form_->PaintBoxPaint();
+  EXPECT_EQ(magenta(), 0);
+  CreateMode = true;
+  form_->PaintBoxPaint();
+  EXPECT_GT(magenta(), 100);
+  CreateMode = false;
+  CreateLineKind = 0;
+  EditLine->ClearAll();
+}
