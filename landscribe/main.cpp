@@ -7,10 +7,15 @@
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/tools/AddToolsForm.h"
+#include "landscribe/mapwindow/tools/BufZoneForm.h"
+#include "landscribe/mapwindow/tools/HiddenForms.h"
+#include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -24,10 +29,17 @@ int main(int argc, char** argv) {
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
+  BufZoneForm = new TBufZoneForm;
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
   CreateFlowForms();
   Form_Sp_SXF = new TForm_Sp_SXF;
+  ToolsForm = new TToolsForm;
+  BrushStyleForm = new TBrushStyleForm;
+  PenStyleForm = new TPenStyleForm;
+  OptionEditForm = new TOptionEditForm;
+  AddToolsForm = new TAddToolsForm;
+  Form10 = new TForm10;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -39,12 +51,26 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete Form10;
+  Form10 = nullptr;
+  delete AddToolsForm;
+  AddToolsForm = nullptr;
+  delete OptionEditForm;
+  OptionEditForm = nullptr;
+  delete PenStyleForm;
+  PenStyleForm = nullptr;
+  delete BrushStyleForm;
+  BrushStyleForm = nullptr;
+  delete ToolsForm;
+  ToolsForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
   FreeFlowForms();
   FreeParamDialogs();
   delete FormConvToObm;
   FormConvToObm = nullptr;
+  delete BufZoneForm;
+  BufZoneForm = nullptr;
   delete SF_Form;
   SF_Form = nullptr;
   delete MyGlobalObjForm;

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/Workspace.h"
+#include "landscribe/mapwindow/Heartbeat.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/flow/FlowInfo.h"
+#include "landscribe/mapwindow/tools/ToolsForm.h"
+#include "landscribe/mapwindow/EditStandIns.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
@@ -129,6 +135,22 @@ TSF_Form::TSF_Form() {
   SpeedButtonGen->SetGroupIndex(2);
   SpeedButtonGen->SetAllowAllUp(true);
   SpeedButtonGen->SetBounds(x + 8, 2, 36, 26);
+  x += 52;
+  sbSave = button("Зап.");
+  sbUnDo = button("<-");
+  sbReDo = button("->");
+  for (ui::SpeedButton* b : {sbSave, sbUnDo, sbReDo}) {
+    b->SetBounds(x, 2, 32, 26);
+    b->SetEnabled(false);
+    x += 34;
+  }
+  ZoomIn->OnClick = [this] { ZoomInClick(); };
+  ZoomOut->OnClick = [this] { ZoomButtonClick(ZoomOut); };
+  MoveOut->OnClick = [this] { MoveOutClick(); };
+  SpeedButtonDistance->OnClick = [this] { SpeedButtonDistanceClick(); };
+  InfoNew->OnClick = [this] { InfoNewClick(); };
+  SBSetSelect->OnClick = [this] { SBSetSelectClick(); };
+  SBFlowInfo->OnClick = [this] { SBFlowInfoClick(); };
   Panel1->SetHeight(30);
   Panel1->SetAlign(ui::Align::Top);
   PanelDraw = new ui::Panel(this);
@@ -194,6 +216,12 @@ void TSF_Form::FormCreate() {
   MainScrollBarV = ScrollBarV;
   MainStatusBar = StatusBar1;
   MainClassifier = &ZClassification1;
+  FlowInfoButton = SBFlowInfo;
+  SaveButton = sbSave;
+  UndoButton = sbUnDo;
+  RedoButton = sbReDo;
+  MainCursor = 1;
+  ToolsChanged = 1;
   WorkspaceViewSource = &MapWindowViewSource;
   MapWindowHooks().FormKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
   MapWindowHooks().ShowSelection = [] { return ShowSelection; };
@@ -214,6 +242,7 @@ void TSF_Form::StartUp() {
   }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
   WorkOnCopy = false;
+  if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);
   if (names.empty())
@@ -232,11 +261,13 @@ void TSF_Form::R1Click() {
 
 void TSF_Form::TimerMigTimer() {
   MainClock += TimerMig.Interval();
-  if (ClosingFlag) return;
+  if (ClosingFlag || AutosaveBusy) return;
   if (FirstTick) {
     StartUp();
     return;
   }
+  PollToolModes();
+  BlinkerTick();
   if (RedrawState == 0) {
     RedrawState = 1;
     RedrawMap();
@@ -257,6 +288,66 @@ void TSF_Form::TimerMigTimer() {
     else
       RedrawVectorMaps();
   }
+  if (HeldKeyPending) {
+    HeldKeyPending = false;
+    uint16_t key = HeldKey;
+    FormKeyDown(key, HeldShift);
+  }
+  RefreshSaveState();
+  AutosaveStep();
+  // The attribute view's early ends leave the pending copy to a later tick.
+  if (FlowInfoMode && FlowInfoTick()) return;
+  if (CopyPending) PendingCopyStep();
+}
+
+// The mode buttons act only while a map is open (the selection button
+// always); a press raises ToolsChanged := 1 for the next mode poll. The
+// zoom, pan, distance and information buttons stay down when pressed again.
+void TSF_Form::ZoomInClick() { ZoomButtonClick(ZoomIn); }
+
+void TSF_Form::ZoomButtonClick(ui::SpeedButton* B) {
+  if (Project.Count < 1) return;
+  B->SetDown(true);
+  RubberSegment = gdi::Rect{0, 0, 0, 0};
+  ToolsChanged = 1;
+}
+
+void TSF_Form::MoveOutClick() {
+  if (Project.Count < 1) return;
+  MoveOut->SetDown(true);
+  if (PanMode) return;
+  PanStart(0, 0);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::SpeedButtonDistanceClick() {
+  if (Project.Count < 1) return;
+  SpeedButtonDistance->SetDown(true);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::InfoNewClick() {
+  if (Project.Count < 1) return;
+  InfoNew->SetDown(true);
+  if (!InfoMode) ToolsChanged = 1;
+}
+
+void TSF_Form::SBSetSelectClick() {
+  PanStart(0, 0);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::SBFlowInfoClick() {
+  if (Project.Count < 1) return;
+  ToolsChanged = 1;
+  // Shown whether the button went down or up: a button that went up makes
+  // the next poll hide the window again.
+  if (FlowIndexStale && !PrepareFlowIndex()) {
+    SBFlowInfo->SetDown(false);
+    PaintBox->SetCursor(ui::crArrow);
+    return;
+  }
+  if (FlowForm != nullptr && !FlowForm->Visible()) FlowForm->Show();
 }
 
 void TSF_Form::FormResize() {
@@ -293,7 +384,9 @@ void TSF_Form::PaintBoxPaint() {
     RedrawState = 1;
     RedrawMap();
   } else if (RedrawState == 1) {
-    CopyBackBuffer();
+    // The line being created or edited is drawn over the picture.
+    const bool line = (CreateMode || RedMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
+    if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) CopyBackBuffer();
   }
 }
 

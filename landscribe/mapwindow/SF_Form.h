@@ -32,6 +32,7 @@ class TSF_Form : public ui::Form {
   ui::Panel* Panel1;
   ui::SpeedButton *ZoomIn, *ZoomOut, *MoveOut, *SpeedButtonDistance, *SBSetSelect, *SBFlowInfo, *InfoNew;
   ui::SpeedButton* SpeedButtonGen;
+  ui::SpeedButton *sbSave, *sbUnDo, *sbReDo;
   ui::Panel* PanelDraw;
   ui::PaintBox* PaintBox;
   ui::ScrollBar* ScrollBarH;
@@ -59,6 +60,15 @@ class TSF_Form : public ui::Form {
   void FormKeyDown(uint16_t& Key, ui::Shift Shift);
   void N7Click();
   void R1Click();
+  // The mode buttons (ZoomIn, ZoomOut, MoveOut, SpeedButtonDistance,
+  // InfoNew, SBSetSelect, SBFlowInfo).
+  void ZoomInClick();
+  void ZoomButtonClick(ui::SpeedButton* B);
+  void MoveOutClick();
+  void SpeedButtonDistanceClick();
+  void InfoNewClick();
+  void SBSetSelectClick();
+  void SBFlowInfoClick();
 
  private:
   void ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos);

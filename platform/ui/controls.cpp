@@ -558,8 +558,31 @@ void Label::SetFontColor(gdi::Color c) {
 
 // --- SpeedButton -------------------------------------------------------------------
 
+namespace {
+// A tool button that reports every mouse release (the toolkit's buttons tell
+// only left clicks): the owner sees right and middle releases as well.
+class SpeedWidget : public QToolButton {
+ public:
+  std::function<void(QMouseEvent*)> onRelease_;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QToolButton::mouseReleaseEvent(e);
+    if (onRelease_) onRelease_(e);
+  }
+};
+}  // namespace
+
 SpeedButton::SpeedButton(WinControl* parent) : Control(parent) {
-  auto* b = new QToolButton;
+  auto* b = new SpeedWidget;
+  b->onRelease_ = [this](QMouseEvent* e) {
+    if (!OnMouseUp) return;
+    const QPoint p = e->position().toPoint();
+    const MouseButton btn = e->button() == Qt::RightButton    ? MouseButton::Right
+                            : e->button() == Qt::MiddleButton ? MouseButton::Middle
+                                                              : MouseButton::Left;
+    OnMouseUp(btn, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+  };
   b->setCheckable(true);
   b->setAutoRaise(false);
   b->resize(23, 22);
@@ -680,6 +703,17 @@ ToolButton* ToolBar::Buttons(int i) const {
   for (Control* c : children_)
     if (auto* t = dynamic_cast<ToolButton*>(c); t && i-- == 0) return t;
   return nullptr;
+}
+void ToolBar::SetButtonIndex(ToolButton* b, int i) {
+  auto it = std::find(children_.begin(), children_.end(), static_cast<Control*>(b));
+  if (it == children_.end()) return;
+  children_.erase(it);
+  // The place of the i-th button among all children.
+  auto at = children_.begin();
+  for (int n = 0; at != children_.end(); ++at)
+    if (dynamic_cast<ToolButton*>(*at) != nullptr && n++ == i) break;
+  children_.insert(at, b);
+  Relayout();
 }
 void ToolBar::Relayout() {
   int x = 2;
@@ -820,7 +854,8 @@ LabeledEdit::LabeledEdit(WinControl* parent, std::string_view label) : Edit(pare
   }
 }
 void LabeledEdit::BoundsChanged() {
-  if (label_) label_->SetBounds(Left(), Top() - 16, Width(), 13);
+  // A label longer than the edit keeps its whole text.
+  if (label_) label_->SetBounds(Left(), Top() - 16, std::max(Width(), W(*label_)->sizeHint().width()), 13);
 }
 LabeledEdit::~LabeledEdit() {
   // The label belongs to the same parent; it goes with the edit.
@@ -832,6 +867,10 @@ LabeledEdit::~LabeledEdit() {
       }
 }
 std::string LabeledEdit::LabelCaption() const { return label_ ? label_->Caption() : std::string(); }
+void LabeledEdit::SetVisible(bool v) {
+  Edit::SetVisible(v);
+  if (label_) label_->SetVisible(v);
+}
 void LabeledEdit::SetLabelCaption(std::string_view text) {
   if (label_) label_->SetCaption(text);
 }

@@ -223,6 +223,9 @@ class SpeedButton : public Control {
   // group allows, then fires OnClick.
   void Click();
   Notify OnClick;
+  // Any mouse button released over the button (after the click of a left
+  // release).
+  MouseEvent OnMouseUp;
 
  private:
   std::vector<SpeedButton*> Group() const;
@@ -246,6 +249,8 @@ class ToolBar : public WinControl {
   explicit ToolBar(WinControl* parent);
   int ButtonCount() const;
   ToolButton* Buttons(int i) const;
+  // Moves a button of this bar to position i among the buttons (0 first).
+  void SetButtonIndex(ToolButton* b, int i);
   void Relayout();
 };
 
@@ -321,6 +326,8 @@ class LabeledEdit : public Edit {
   ~LabeledEdit() override;
   std::string LabelCaption() const;
   void SetLabelCaption(std::string_view text);
+  // The label is shown and hidden with the edit.
+  void SetVisible(bool v) override;
 
  protected:
   void BoundsChanged() override;  // the label stays just above the edit

@@ -268,6 +268,14 @@ TEST(Controls, ListsAndEdits) {
   ASSERT_NE(lab, nullptr);
   EXPECT_EQ(lab->Left(), 40);
   EXPECT_EQ(lab->Top(), 84);
+  // A label longer than its edit is not cut to the edit's width.
+  le->SetLabelCaption("Угол постановки точек [град]");
+  le->SetBounds(40, 100, 30, 21);
+  EXPECT_GT(lab->Width(), 100);
+  le->Hide();
+  EXPECT_FALSE(lab->Visible());
+  le->Show();
+  EXPECT_TRUE(lab->Visible());
   delete le;  // takes its label along
 
   Memo* m = new Memo(&f);

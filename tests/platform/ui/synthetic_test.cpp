@@ -130,3 +130,32 @@ TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
   EXPECT_FALSE(SendKey(c.form, 0xFF));
   EXPECT_TRUE(c.log.empty());
 }
+
+// A speed button reports every release, right and middle ones too; a left
+// press and release clicks it first. A tool button moved to the front of
+// its bar is found there.
+TEST(SyntheticInput, SpeedButtonsReportEveryRelease) {
+  AppFirst app;
+  Form form;
+  ToolBar* bar = new ToolBar(&form);
+  ToolButton* a = new ToolButton(bar);
+  ToolButton* b = new ToolButton(bar);
+  b->SetBounds(0, 0, 40, 30);
+  bar->Relayout();
+  std::vector<std::string> log;
+  b->OnClick = [&] { log.push_back("click"); };
+  b->OnMouseUp = [&](MouseButton m, Shift, int x, int y) {
+    log.push_back(std::string(m == MouseButton::Right ? "R" : m == MouseButton::Middle ? "M" : "L") + " " +
+                  std::to_string(x) + "," + std::to_string(y));
+  };
+  SendMouseUp(*b, MouseButton::Right, 5, 6);
+  SendMouseUp(*b, MouseButton::Middle, 7, 8);
+  SendMouseDown(*b, MouseButton::Left, 3, 3);
+  SendMouseUp(*b, MouseButton::Left, 3, 3);
+  EXPECT_EQ(log, (std::vector<std::string>{"R 5,6", "M 7,8", "click", "L 3,3"}));
+  EXPECT_EQ(bar->Buttons(0), a);
+  bar->SetButtonIndex(b, 0);
+  EXPECT_EQ(bar->Buttons(0), b);
+  EXPECT_EQ(bar->Buttons(1), a);
+  EXPECT_LT(b->Left(), a->Left());
+}

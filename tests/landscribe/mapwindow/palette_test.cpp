@@ -1,0 +1,374 @@
+// The editing-tool palette: its bars, the user tab and "UserPanel.txt", the
+// options shortcut, the immediate buttons (close line, buffer zone, new
+// first point) and pictures of every tab.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+#include "platform/ui/synthetic.h"
+#include "tools_fixture.h"
+
+using namespace mwtest;
+
+namespace {
+
+const TFrame kFrame{0, 0, 500, 1000};
+
+class PaletteTest : public ToolsTest {
+ protected:
+  std::string PanelFile() const { return IniDir + "/" + kUserPanelFile; }
+  std::vector<std::string> UserNames() const {
+    std::vector<std::string> r;
+    for (TToolButton* b : ToolsForm->UserButtons()) r.push_back(b->Name);
+    return r;
+  }
+  // The records of map 1 after the first: code and localisation.
+  static std::vector<std::pair<std::string, int32_t>> NewObjects() {
+    std::vector<std::pair<std::string, int32_t>> r;
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    for (int32_t i = 2; sf->GetNumbObject(i); ++i) {
+      std::string code = sf->GetCharCode();
+      code.erase(0, code.find_first_not_of(' '));
+      r.emplace_back(code, sf->GetLoc());
+    }
+    return r;
+  }
+  void OpenLineMap() {
+    ASSERT_EQ(Open({WriteMap("p.sf", {Obj("30000000", '3', Box(200, 100, 300, 200))}, kFrame)}), 1);
+    Project.ActiveMap = 1;
+    Project.ActiveObject = 1;
+  }
+  static void SetEditLine(const std::vector<TPointDouble>& Pts) {
+    EditLine->ClearAll();
+    const int32_t n = int32_t(Pts.size());
+    EditLine->SetMetric(Pts.data(), &n, 1);
+  }
+};
+
+}  // namespace
+
+// Every bar as listed: button count, the names at the ends, the kinds and
+// start states.
+TEST_F(PaletteTest, BarsHoldTheirButtons) {
+  const int counts[5] = {15, 14, 8, 5, 3};
+  for (int bar = 1; bar <= 5; ++bar) EXPECT_EQ(ToolsForm->Bar(bar)->ButtonCount(), counts[bar - 1]);
+  EXPECT_EQ(ToolsForm->BarButton(2, 4)->Name, "ToolButtonHouse");
+  EXPECT_EQ(ToolsForm->BarButton(1, 15)->Name, "ToolButtonFirstPoint");
+  EXPECT_EQ(ToolsForm->BarButton(5, 3)->Name, "tbRastrCut");
+  EXPECT_EQ(ToolsForm->ToolBarUser->ButtonCount(), 4);
+  EXPECT_EQ(ToolsForm->PageControl1->PageCount(), 6);
+  EXPECT_EQ(ToolsForm->PageControl1->Pages(3)->Caption(), " Работа с картой ");
+  EXPECT_EQ(ToolsForm->Caption(), "Инструменты редактирования");
+  for (const char* n : {"ToolButtonCut", "ToolButtonLock", "ToolButtonCopy", "ToolButtonFirstPoint"})
+    EXPECT_FALSE(Tool(n)->Enabled()) << n;
+  EXPECT_TRUE(Tool("ToolButtonCreate")->Enabled());
+  // A group button releases the other of its bar; a check button of its
+  // own is not touched.
+  Tool("ToolButtonCut")->SetEnabled(true);
+  Tool("ToolButtonCut")->Click();
+  Tool("ToolButtonCreate")->Click();
+  Tool("ToolButtonRed")->Click();
+  EXPECT_FALSE(Tool("ToolButtonCreate")->Down());
+  EXPECT_TRUE(Tool("ToolButtonRed")->Down());
+  EXPECT_TRUE(Tool("ToolButtonCut")->Down());
+  Tool("ToolButtonRed")->Click();
+  EXPECT_FALSE(Tool("ToolButtonRed")->Down());  // all may be up
+  EXPECT_EQ(ToolsChanged, 2);
+}
+
+// A copy of ToolButtonHouse is written as two blanks, 2, two blanks, 4 and
+// CR LF; reloading keeps the order and opens the user tab.
+TEST_F(PaletteTest, UserPanelSavesAndReloadsInOrder) {
+  ASSERT_TRUE(ToolsForm->AddUserButton(2, 4));
+  EXPECT_FALSE(ToolsForm->AddUserButton(2, 4));  // once only
+  ASSERT_TRUE(ToolsForm->SaveUserPanel());
+  std::string text;
+  ASSERT_TRUE(sys::ReadWholeFile(PanelFile(), text));
+  EXPECT_EQ(text, "  2  4\r\n");
+  EXPECT_EQ(UserNames(), (std::vector<std::string>{"ToolButtonHouseUser"}));
+
+  ASSERT_TRUE(ToolsForm->AddUserButton(1, 1));
+  ASSERT_TRUE(ToolsForm->AddUserButton(3, 8));
+  const std::vector<std::string> order = UserNames();
+  EXPECT_EQ(order, (std::vector<std::string>{"ToolButtonChangeContourUser", "ToolButtonCreateUser",
+                                             "ToolButtonHouseUser"}));
+  delete ToolsForm;  // saves
+  ToolsForm = new TToolsForm;
+  EXPECT_TRUE(UserNames().empty());
+  EXPECT_EQ(ToolsForm->PageControl1->ActivePageIndex(), 0);
+  ASSERT_TRUE(ToolsForm->LoadUserPanel(PanelFile()));
+  EXPECT_EQ(UserNames(), order);
+  EXPECT_EQ(ToolsForm->PageControl1->ActivePageIndex(), 5);
+  EXPECT_FALSE(ToolsForm->LoadUserPanel(IniDir + "/missing.txt"));
+  // Clearing keeps the bar's last four buttons.
+  ToolsForm->ToolButtonUserClear->Click();
+  EXPECT_TRUE(UserNames().empty());
+  EXPECT_EQ(ToolsForm->ToolBarUser->ButtonCount(), 4);
+}
+
+// Lines of text, a missing number or bar and button numbers out of range
+// are skipped; the good lines around them are taken.
+TEST_F(PaletteTest, BadUserPanelLinesAreSkipped) {
+  ASSERT_TRUE(sys::WriteWholeFile(PanelFile(),
+                                  "abc\r\n  2\r\n\r\n  9  1\r\n  0  1\r\n  1  99\r\n  1  7\r\n  2  -1\r\n"
+                                  "  2  4\nx 1\r\n 99999999999  1\r\n\t3\t2"));
+  ASSERT_TRUE(ToolsForm->LoadUserPanel(PanelFile()));
+  EXPECT_EQ(UserNames(), (std::vector<std::string>{"ToolButtonEditHoleUser", "ToolButtonHouseUser"}));
+  int32_t bar = 0, number = 0;
+  EXPECT_FALSE(ParseUserPanelLine("  2", bar, number));
+  EXPECT_TRUE(ParseUserPanelLine(" 5 3 ", bar, number));
+  EXPECT_EQ(bar * 10 + number, 53);
+}
+
+// A copied disabled tool is enabled and runs its source's click: the copy
+// of the close-line button reports the short line.
+TEST_F(PaletteTest, CopiedDisabledToolRunsItsSource) {
+  ASSERT_TRUE(ToolsForm->AddUserButton(1, 10));
+  TToolButton* copy = ToolsForm->UserButtons().front();
+  EXPECT_TRUE(copy->Enabled());
+  EXPECT_FALSE(Tool("ToolButtonLock")->Enabled());
+  copy->Click();
+  EXPECT_EQ(Asked("message", kLockTooFewText), 1u);
+
+  // A copied group tool presses its source and releases the bars.
+  ASSERT_TRUE(ToolsForm->AddUserButton(2, 2));
+  Tool("ToolButtonCreate")->Click();
+  ToolsForm->UserButtons().front()->Click();
+  EXPECT_TRUE(Tool("ToolButtonIzoline")->Down());
+  EXPECT_FALSE(Tool("ToolButtonCreate")->Down());
+  PollToolModes();
+  EXPECT_TRUE(IzolineMode);
+}
+
+// A right release over a copied ToolButtonHeightPoint opens the options on
+// page 3; over ToolButtonCreate nothing; over the hydro links page 6.
+TEST_F(PaletteTest, RightReleaseOpensTheOptionsPage) {
+  ASSERT_TRUE(ToolsForm->AddUserButton(2, 1));
+  TToolButton* copy = ToolsForm->UserButtons().front();
+  int page = -1;
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form&) { page = OptionEditForm->PageControl1->ActivePageIndex(); });
+  ui::SendMouseUp(*copy, ui::MouseButton::Right, 5, 5);
+  EXPECT_EQ(page, 3);
+  EXPECT_EQ(Asked("modal", "Опции"), 1u);
+  ui::SendMouseUp(*Tool("ToolButtonCreate"), ui::MouseButton::Right, 5, 5);
+  ui::SendMouseUp(*Tool("ToolButtonCreate"), ui::MouseButton::Middle, 5, 5);
+  EXPECT_EQ(Asked("modal"), 1u);
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form&) { page = OptionEditForm->PageControl1->ActivePageIndex(); });
+  ui::SendMouseUp(*Tool("ToolButtonHydroLink"), ui::MouseButton::Middle, 5, 5);
+  EXPECT_EQ(page, 6);
+  // The raster tools take their mode at a left release.
+  ToolsChanged = 0;
+  ui::SendMouseUp(*Tool("ToolButtonClearRastr"), ui::MouseButton::Left, 5, 5);
+  EXPECT_EQ(ToolsChanged, 2);
+}
+
+// The tool list offers bar 1 up to its separator and bars 2 and 3, and
+// adds the checked rows so that the first row ends up leftmost.
+TEST_F(PaletteTest, ToolListAddsCheckedTools) {
+  ui::ListView* lv = AddToolsForm->ListView1;
+  ASSERT_EQ(lv->Count(), 6 + 14 + 8);
+  EXPECT_EQ(lv->Item(6)->SubItem(2), "Отм.выс.");
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form&) {
+    lv->Item(0)->SetChecked(true);
+    lv->Item(9)->SetChecked(true);
+    AddToolsForm->SpeedButton1Click();
+  });
+  ToolsForm->ToolButtonUserAdd->Click();
+  EXPECT_EQ(UserNames(), (std::vector<std::string>{"ToolButtonCreateUser", "ToolButtonHouseUser"}));
+  AddToolsForm->ListView1ColumnClick(0);
+  EXPECT_FALSE(lv->Item(0)->Checked());
+  EXPECT_TRUE(lv->Item(1)->Checked());
+}
+
+// The buffer zone about a line: two borders with the dialog's codes, or
+// one area coded 11111111; every field is checked before anything is
+// written.
+TEST_F(PaletteTest, BufferZoneWritesBordersOrOneArea) {
+  OpenLineMap();
+  struct Case {
+    bool Split;
+    const char* Radius;
+    bool Dense;
+    const char* Spacing;
+    std::vector<std::pair<std::string, int32_t>> Expected;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {true, "20", false, "10", {{"21410000", 2}, {"31320000", 2}}, nullptr},
+      {false, "20", false, "10", {{"11111111", 3}}, nullptr},
+      {true, "abc", false, "10", {}, kBufRadiusText},
+      {true, "0", false, "10", {}, kBufRadiusText},
+      {true, "20", true, "x", {}, kBufSpacingText},
+      {true, "20", true, "5", {{"21410000", 2}, {"31320000", 2}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Radius) + " " + c.Spacing);
+    CloseAllMaps();
+    OpenLineMap();
+    SetEditLine({{250, 300}, {250, 600}, {300, 800}});
+    answers_.AnswerModal(ui::mrOk, [&](ui::Form&) {
+      BufZoneForm->Edit1->SetText(c.Radius);
+      BufZoneForm->CheckBox1->SetChecked(c.Split);
+      BufZoneForm->CheckBox3->SetChecked(c.Dense);
+      BufZoneForm->Edit5->SetText(c.Spacing);
+    });
+    const size_t before = c.Message ? Asked("message", c.Message) : 0;
+    ToolsForm->ToolButtonBufZoneClick();
+    EXPECT_EQ(NewObjects(), c.Expected);
+    if (c.Message) {
+      EXPECT_EQ(Asked("message", c.Message), before + 1);
+    }
+    EXPECT_EQ(ToolsForm->ToolsLine->CountPoints(), 0);
+    EXPECT_EQ(RedrawState, 0);
+    if (c.Dense && c.Expected.size() > 0) {
+      // No edge of a densified border is longer than the spacing.
+      ISFFile* sf = Project.ElProject[1].SFFile;
+      TPolyMetric m;
+      ASSERT_TRUE(sf->GetNumbObject(2));
+      ASSERT_TRUE(GetObjMetric(sf, m));
+      for (int i = 1; i < m.CountPoints(); ++i) {
+        const TPointDouble a = m.GetMetricVal(i), b = m.GetMetricVal(i + 1);
+        EXPECT_LE(std::hypot(a.X - b.X, a.Y - b.Y), 5 + 1e-9);
+      }
+    }
+    RedrawState = 1;
+  }
+}
+
+// The zone and the new first point are written in the map's own
+// coordinates: a map whose own coordinates are the plane shifted by
+// (1000, 2000) gets the line shifted likewise.
+TEST_F(PaletteTest, EditLineIsConvertedIntoTheMap) {
+  OpenLineMap();
+  KoefAfType& loc = Project.ElProject[1].KoefLocScr;
+  loc = Project.KoefGaussScr;
+  // own = plane + (1000, 2000): screen = k(own - shift).
+  loc.c -= loc.a * 1000 + loc.b * 2000;
+  loc.f -= loc.d * 1000 + loc.e * 2000;
+  SetEditLine({{200, 100}, {200, 200}, {300, 200}, {300, 100}, {200, 100}});
+  EditLine->SetArrActiveVertexes(3, 3);
+  ToolsForm->ToolButtonFirstPointClick();
+  ISFFile* sf = Project.ElProject[1].SFFile;
+  TPolyMetric m;
+  ASSERT_TRUE(sf->GetNumbObject(1));
+  ASSERT_TRUE(GetObjMetric(sf, m));
+  ASSERT_EQ(m.CountPoints(), 5);
+  EXPECT_NEAR(m.GetMetricVal(1).X, 1300, 1e-6);
+  EXPECT_NEAR(m.GetMetricVal(1).Y, 2200, 1e-6);
+  EXPECT_NEAR(m.GetMetricVal(5).X, 1300, 1e-6);
+
+  // Without an active vertex nothing is done.
+  SetEditLine({{0, 0}, {1, 1}, {2, 0}});
+  Project.ActiveObject = 1;
+  ToolsForm->ToolButtonFirstPointClick();
+  ASSERT_TRUE(sf->GetNumbObject(1));
+  ASSERT_TRUE(GetObjMetric(sf, m));
+  EXPECT_NEAR(m.GetMetricVal(1).X, 1300, 1e-6);
+
+  SetEditLine({{250, 300}, {250, 600}});
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form&) { BufZoneForm->Edit1->SetText("10"); });
+  ToolsForm->ToolButtonBufZoneClick();
+  ASSERT_TRUE(sf->GetNumbObject(2));
+  ASSERT_TRUE(GetObjMetric(sf, m));
+  for (int i = 1; i <= m.CountPoints(); ++i) {
+    EXPECT_NEAR(std::fabs(m.GetMetricVal(i).X - 1250), 10, 1e-6);
+    EXPECT_GE(m.GetMetricVal(i).Y, 2300 - 1e-6);
+  }
+}
+
+// Closing a line of fewer than 3 points is refused with the message;
+// with more it is closed and a full redraw is due.
+TEST_F(PaletteTest, CloseLineNeedsThreePoints) {
+  SetEditLine({{0, 0}, {10, 0}});
+  ToolsForm->ToolButtonLockClick();
+  EXPECT_EQ(Asked("message", kLockTooFewText), 1u);
+  SetEditLine({{0, 0}, {10, 0}, {10, 10}});
+  RedrawState = 1;
+  ToolsForm->ToolButtonLockClick();
+  EXPECT_EQ(Asked("message", kLockTooFewText), 1u);
+  EXPECT_EQ(EditLine->CountPoints(), 4);
+  EXPECT_EQ(RedrawState, 0);
+}
+
+// Pictures of the six tabs, kept for a look.
+TEST_F(PaletteTest, TabPictures) {
+  ToolsForm->AddUserButton(2, 4);
+  ToolsForm->AddUserButton(1, 1);
+  for (int i = 0; i < 6; ++i) {
+    ToolsForm->PageControl1->SetActivePageIndex(i);
+    gdi::Bitmap bmp(1, 1);
+    ASSERT_TRUE(ToolsForm->RenderTo(bmp));
+    EXPECT_EQ(bmp.Width(), 865);
+    // Something other than the face colour is drawn (captions, frames).
+    int other = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) other += bmp.Pixel(x, y) != bmp.Pixel(0, bmp.Height() - 1);
+    EXPECT_GT(other, 500);
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR"))
+      bmp.SaveToPngFile(std::string(dir) + "/palette_tab" + std::to_string(i) + ".png");
+  }
+}
+
+// Change code: the dialog's code and localisation go to the active object;
+// an area of several parts stays 9 when "площадной" is chosen; a cancelled
+// dialog changes nothing. A full redraw is due in every case.
+TEST_F(PaletteTest, ChangeCodeWritesTheActiveObject) {
+  ASSERT_EQ(Open({WriteMap("c.sf",
+                           {Obj("30000000", '2', {{200, 100, 0}, {300, 200, 0}}),
+                            Obj("30000000", '9', {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {0, 0, 0}, {20, 20, 0},
+                                                  {20, 30, 0}, {30, 30, 0}, {20, 20, 0}},
+                                {4, 4})},
+                           kFrame)}),
+            1);
+  Project.ActiveMap = 1;
+  struct Case {
+    int32_t Record;
+    bool Ok;
+    int32_t Index;
+    std::string Code;
+    int32_t Loc;
+  };
+  const Case cases[] = {{1, true, 0, "12345678", 1}, {1, false, 2, "12345678", 1}, {2, true, 2, "87654321", 9},
+                        {1, true, 2, "11112222", 3}};
+  const auto saved = AskObjectCode;
+  for (const Case& c : cases) {
+    const std::string code = c.Record == 2 ? "87654321" : c.Code;
+    AskObjectCode = [&](std::string& Code, int32_t& Index) {
+      Code = code;
+      Index = c.Index;
+      return c.Ok;
+    };
+    Project.ActiveObject = c.Record;
+    RedrawState = 1;
+    ToolsForm->ToolButtonChangeCodeClick();
+    EXPECT_EQ(RedrawState, 0);
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    ASSERT_TRUE(sf->GetNumbObject(c.Record));
+    EXPECT_EQ(std::string(sf->GetCharCode()), c.Code);
+    EXPECT_EQ(sf->GetLoc(), c.Loc);
+  }
+  AskObjectCode = saved;
+  CloseAllMapFiles();
+  Project.Count = 0;
+}
+
+// Union of maps asks for the new file only when more than one map is open.
+TEST_F(PaletteTest, UnionOfMapsNeedsTwoMaps) {
+  const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(200, 100, 300, 200))}, kFrame);
+  const std::string b = WriteMap("b.sf", {Obj("30000000", '3', Box(200, 300, 300, 400))}, kFrame);
+  ASSERT_EQ(Open({a}), 1);
+  ToolsForm->ToolButtonUnionMapsClick();
+  EXPECT_EQ(Asked("save"), 0u);
+  ASSERT_EQ(Open({a, b}), 2);
+  answers_.AnswerSave(Path("u.sf"));
+  ToolsForm->ToolButtonUnionMapsClick();
+  EXPECT_EQ(Asked("save"), 1u);
+  EXPECT_TRUE(sys::FileExists(Path("u.sf")));
+}
