@@ -218,16 +218,18 @@ TEST_F(ExchangeFormsTest, SecondStartIsRefusedWhileAQueueRuns) {
 }
 
 TEST_F(ExchangeFormsTest, LogIsShownWithoutWaiting) {
-  Script("stat.exe", "sleep 0.2; echo \"$1\" > \"" + dir_ + "/shown\"");
+  // The log program takes a second; a busy machine may take a good part
+  // of one to start it, so only a wait for its end is counted as waiting.
+  Script("stat.exe", "sleep 1; echo \"$1\" > \"" + dir_ + "/shown\"");
   ui::ScriptedInteraction si;
   si.AnswerOpen(Inputs({"k.sxf", "l.sxf"}));
   TFormConvToObm f;
   f.Open1Click();
   const auto t0 = Clock::now();
   f.Button2Click();
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(150));
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(700));
   std::string shown;
-  for (int i = 0; i < 500 && shown.empty(); ++i) {
+  for (int i = 0; i < 1000 && shown.empty(); ++i) {
     sys::ReadWholeFile(dir_ + "/shown", shown);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -219,7 +219,8 @@ TEST_F(OptionsTest, EraserModeShowsItsFields) {
 // asks the poll to release the palette, then prepares the index.
 TEST_F(OptionsTest, PrepareAgainReleasesTheAttributeView) {
   StartTicks();
-  ASSERT_EQ(Open({WriteMap("o.sf", {Obj("5", '1', {{250, 500, 0}})}, kFrame)}), 1);
+  // A line: the index needs points that do not all coincide.
+  ASSERT_EQ(Open({WriteMap("o.sf", {Obj("5", '2', {{250, 500, 0}, {260, 520, 0}})}, kFrame)}), 1);
   form_->SBFlowInfo->Click();
   Tick();
   ASSERT_TRUE(FlowInfoMode);
