@@ -11,6 +11,8 @@
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/relief/utilities/ParamProjUnit.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
   Form_Sp_SXF = new TForm_Sp_SXF;
+  ParamProjForm = new TParamProjForm;
+  UtilsForm = new TUtilsForm;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -37,6 +41,10 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete UtilsForm;
+  UtilsForm = nullptr;
+  delete ParamProjForm;
+  ParamProjForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
   FreeParamDialogs();

@@ -35,21 +35,21 @@ TParamProjForm::TParamProjForm() {
   TabMercator = new ui::TabSheet(PageControl1, "Меркатор (цил)");
 
   RadioGroup1 = new ui::RadioGroup(TabGauss, "");
-  RadioGroup1->SetBounds(8, 8, 150, 60);
+  RadioGroup1->SetBounds(8, 8, 158, 60);
   RadioGroup1->SetItems({"Гаусс-Крюгер", "UTM"});
   RadioGroup1->SetItemIndex(0);
-  LabelAt(TabGauss, " Добавки по долготе : ", 170, 8, 200);
-  Edit1 = EditAt(TabGauss, "500000", 170, 28, 80);
-  LabelAt(TabGauss, "[м]   +  ", 254, 31, 50);
-  Edit2 = EditAt(TabGauss, "1000000", 170, 56, 80);
-  LabelAt(TabGauss, "[м] * Nзоны", 254, 59, 90);
-  LabeledEdit6 = LabeledAt(TabGauss, "Ложное смещение [град]", "0", 8, 100, 150);
-  LabelAt(TabGauss, " Номер зоны ", 170, 84, 120);
+  LabelAt(TabGauss, " Добавки по долготе : ", 186, 8, 200);
+  Edit1 = EditAt(TabGauss, "500000", 186, 28, 80);
+  LabelAt(TabGauss, "[м]   +  ", 270, 31, 50);
+  Edit2 = EditAt(TabGauss, "1000000", 186, 56, 80);
+  LabelAt(TabGauss, "[м] * Nзоны", 270, 59, 90);
+  LabeledEdit6 = LabeledAt(TabGauss, "Ложное смещение [град]", "0", 8, 100, 172);
+  LabelAt(TabGauss, " Номер зоны ", 186, 84, 120);
   LabeledEdit1 = new ui::LabeledEdit(TabGauss, "");
-  LabeledEdit1->SetBounds(170, 104, 60, 21);
+  LabeledEdit1->SetBounds(186, 104, 60, 21);
   LabeledEdit1->SetText("6");
   CheckBox1 = new ui::CheckBox(TabGauss, "Определять автоматически");
-  CheckBox1->SetBounds(170, 132, 200, 17);
+  CheckBox1->SetBounds(186, 132, 200, 17);
   CheckBox1->SetChecked(true);
   CheckBox1->OnClick = [this] { CheckBox1Click(); };
 

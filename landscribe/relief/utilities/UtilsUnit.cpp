@@ -1,5 +1,7 @@
 #include "landscribe/relief/utilities/UtilsUnit.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,18 @@ ui::SpeedButton* Button(ui::WinControl* Parent, const char* Caption, int X, int 
   return b;
 }
 
-// A labelled edit: the label above it.
+// Width a caption needs in the window's font.
+int CaptionWidth(const char* Text) { return int(std::strlen(Text)) * 7 + 4; }
+
+// A labelled edit: the label above it, as wide as its caption needs (the
+// label is made with the edit, as the parent's last control).
 ui::LabeledEdit* Labeled(ui::WinControl* Parent, const char* Label, const char* Text, int X, int Y, int W) {
   ui::LabeledEdit* e = new ui::LabeledEdit(Parent, Label);
+  ui::Control* label = Parent->Controls(Parent->ControlCount() - 1);
   e->SetBounds(X, Y, W, 21);
   e->SetText(Text);
+  if (label != nullptr && label != e && label->Caption() == Label)
+    label->SetBounds(X, Y - 16, std::max(W, CaptionWidth(Label)), 13);
   return e;
 }
 
@@ -115,46 +124,48 @@ TUtilsForm::TUtilsForm() {
   // " Специальные "
   {
     ui::TabSheet* t = TabSpecial;
-    ui::Panel* g = Group(t, " Сшить линейные объекты ", 8, 8, 752, 150);
+    ui::Panel* g = Group(t, " Сшить линейные объекты ", 8, 8, 752, 160);
     Text(g, "Выборка объектов", 8, 22, 120);
     Text(g, "по маске кода", 8, 38, 120);
     MaskEditJoin = new ui::Edit(g);
     MaskEditJoin->SetBounds(8, 58, 110, 21);
     MaskEditJoin->SetText("6*");
     RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", {"Точное", "Точное или в Eps-окр.", "В Eps-окр."},
-                               1, 130, 22, 190, 90);
+                               1, 130, 22, 180, 90);
     RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ",
-                                {"Нет", "Самые длинные", "Самые короткие", "По направлению", "Любые"}, 3, 330, 22,
-                                170, 120);
-    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ", {"Совпадают", "Любые"}, 0, 510, 22, 230, 60);
-    Text(g, " Размер Eps-окр. ", 510, 90, 110);
+                                {"С любым продолжением", "При равных атрибутах", "Предпочесть длинные", "Не сшивать"}, 3,
+                                318, 22, 190, 106);
+    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ",
+                               {"Независимо от атрибутов", "При отсутствии или равенстве", "При наличии и равенстве"}, 0,
+                               516, 22, 228, 90);
+    Text(g, " Размер Eps-окр. ", 516, 124, 110);
     EditJoinEps = new ui::Edit(g);
-    EditJoinEps->SetBounds(620, 87, 60, 21);
+    EditJoinEps->SetBounds(626, 121, 60, 21);
     EditJoinEps->SetText("1");
-    Text(g, "[м]", 686, 90, 30);
+    Text(g, "[м]", 692, 124, 30);
     SpeedButton3 = Button(g, " Выполнить ", 8, 100, 110);
-    g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 166, 370, 190);
-    LabeledEditStrokeSuffix = Labeled(g, "Добавка к имени нового файла ", "_sh", 8, 38, 120);
-    LabeledEditStrokeCode = Labeled(g, "Код штрихов  ", "45250000", 200, 38, 120);
-    CheckBoxStrokeOpen = Check(g, "Открыть файл после создания", true, 8, 70, 300);
-    CheckBoxStrokeLinesOnly = Check(g, "Только для линейных объектов", true, 8, 92, 300);
-    CheckBoxStrokeKeepAttr = Check(g, "Атрибуты не терять ", true, 8, 114, 300);
-    SpeedButton30 = Button(g, "Выполнить", 8, 145, 120);
-    g = Group(t, " Сборка \"штрихов\" в линии ", 390, 166, 370, 240);
-    LabeledEditAssembleSuffix = Labeled(g, "Добавка к имени нового файла ", "_sb", 8, 38, 120);
-    LabeledEditAssembleCode = Labeled(g, "Код линий  ", "45250000", 200, 38, 120);
+    g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 176, 370, 200);
+    LabeledEditStrokeSuffix = Labeled(g, "Добавка к имени нового файла ", "_sh", 8, 40, 120);
+    LabeledEditStrokeCode = Labeled(g, "Код штрихов  ", "45250000", 8, 82, 120);
+    CheckBoxStrokeOpen = Check(g, "Открыть файл после создания", true, 8, 110, 300);
+    CheckBoxStrokeLinesOnly = Check(g, "Только для линейных объектов", true, 8, 132, 300);
+    CheckBoxStrokeKeepAttr = Check(g, "Атрибуты не терять ", true, 8, 154, 300);
+    SpeedButton30 = Button(g, "Выполнить", 240, 160, 120);
+    g = Group(t, " Сборка \"штрихов\" в линии ", 390, 176, 370, 250);
+    LabeledEditAssembleSuffix = Labeled(g, "Добавка к имени нового файла ", "_sb", 8, 40, 120);
+    LabeledEditAssembleCode = Labeled(g, "Код линий  ", "45250000", 240, 40, 120);
     CheckBoxAssembleOpen = Check(g, "Открыть файл после создания", true, 8, 70, 300);
     CheckBoxAssembleFilter = Check(g, " Фильтрация ", true, 8, 94, 150);
     LabeledEditAssembleThin = Labeled(g, "Параметр прореживания [м] ", "2", 180, 110, 80);
     CheckBoxAssembleDelDbl = Check(g, "Удалить дублированные штрихи", true, 8, 142, 300);
-    LabeledEditAssembleEps = Labeled(g, "Eps [м] = ", "0.01", 8, 180, 80);
-    SpeedButton48 = Button(g, "Выполнить", 200, 178, 120);
+    LabeledEditAssembleEps = Labeled(g, "Eps [м] = ", "0.01", 8, 186, 80);
+    SpeedButton48 = Button(g, "Выполнить", 240, 210, 120);
   }
 
   // " Трансформация "
   {
     ui::TabSheet* t = TabTransform;
-    ui::Panel* g = Group(t, " Пересчет системы координат ", 8, 8, 752, 130);
+    ui::Panel* g = Group(t, " Пересчет системы координат ", 8, 8, 752, 152);
     Text(g, "Тип пересчета", 8, 22, 200);
     ComboBox1 = new ui::ComboBox(g, false);
     ComboBox1->SetBounds(8, 40, 260, 21);
@@ -165,18 +176,18 @@ TUtilsForm::TUtilsForm() {
                          "B,L => Меркатор (на шаре)", "Меркатор (на шаре) => B,L"});
     ComboBox1->SetItemIndex(-1);
     RadioGroup1 = Radio(g, " Результат ", {"Перезаписать файл", "Сохранить с добавкой к имени файла"}, 1, 280, 22,
-                        260, 64);
-    LabeledEdit21 = Labeled(g, "Добавка к имени файла  ", "_tr", 280, 100, 100);
+                        270, 76);
+    LabeledEdit21 = Labeled(g, "Добавка к имени файла  ", "_tr", 280, 122, 100);
     SpeedButton1 = Button(g, " Выполнить", 560, 30, 170);
     SpeedButton2 = Button(g, "Параметры ...", 560, 66, 170);
-    g = Group(t, " Трансформировать ОДНУ!!! карту по спец. объектам ", 8, 146, 752, 96);
+    g = Group(t, " Трансформировать ОДНУ!!! карту по спец. объектам ", 8, 168, 752, 96);
     LabeledEdit5 = Labeled(g, " Маска спец. объектов ", "3135*", 8, 40, 120);
     SpeedButton55 = Button(g, "Выполнить", 160, 38, 120);
     Text(g, "2-х точ. спец.об. ==> 1-ая точка - исх.полож.; 2-ая  - требуемое полож. ", 8, 72, 700);
-    g = Group(t, " Трансформировать привязку ОДНОГО!!! растра по спец. объектам ", 8, 250, 752, 74);
+    g = Group(t, " Трансформировать привязку ОДНОГО!!! растра по спец. объектам ", 8, 272, 752, 74);
     LabeledEdit6 = Labeled(g, " Маска спец. объектов ", "3135*", 8, 40, 120);
     SpeedButton57 = Button(g, "Выполнить", 160, 38, 120);
-    g = Group(t, " Приведение карты к размерам нарезки РФ по (приблиз.) рамке ", 8, 332, 752, 74);
+    g = Group(t, " Приведение карты к размерам нарезки РФ по (приблиз.) рамке ", 8, 354, 752, 74);
     LabeledEdit11 = Labeled(g, " Маска рамки ", "1300*", 8, 40, 120);
     SpeedButton22 = Button(g, "Выполнить   (только для B,L !!!)", 160, 38, 260);
   }
@@ -237,7 +248,7 @@ TUtilsForm::TUtilsForm() {
     LabeledEditSummSuffix = Labeled(g, "Добавка к имени файла  ", "_summ", 180, 40, 100);
     CheckBoxSummNewFile = Check(g, " Создать новый файл", true, 350, 42, 180);
     SpeedButton27 = Button(g, "Выполнить", 600, 38, 130);
-    g = Group(t, " Расчет сетки точек  ", 8, 96, 752, 330);
+    g = Group(t, " Расчет сетки точек  ", 8, 96, 752, 348);
     LabeledEditMeshInterval = Labeled(g, "Сечение рельефа [м]  ", "20", 8, 40, 100);
     LabeledEditMeshSuffix = Labeled(g, "Добавка к имени файла  ", "_mesh", 180, 40, 100);
     CheckBoxMeshNewFile = Check(g, " Создать новый файл", true, 350, 42, 180);
@@ -246,14 +257,14 @@ TUtilsForm::TUtilsForm() {
     const char* spread[2] = {"1.51", "0.51"};
     const char* profiles[2] = {"8", "4"};
     for (int k = 0; k < 2; ++k) {
-      ui::Panel* it = Group(g, k == 0 ? " Грубая итерация " : " Точная итерация ", 8 + k * 370, 76, 360, 210);
+      ui::Panel* it = Group(g, k == 0 ? " Грубая итерация " : " Точная итерация ", 8 + k * 370, 76, 360, 230);
       LabeledEditMeshStep[k] = Labeled(it, " Шаг сетки [угл.сек.]  ", step[k], 8, 40, 100);
       CheckBoxMeshBezier[k] = Check(it, " Дополнит. Безье профиль ", true, 8, 70, 250);
       LabeledEditMeshTouch[k] = Labeled(it, "Eps-касание [угл.сек.]  ", touch[k], 8, 110, 100);
       LabeledEditMeshSpread[k] = Labeled(it, "Незначимый разброс высот [м]  ", spread[k], 8, 152, 100);
-      LabeledEditMeshProfiles[k] = Labeled(it, "Кол-во профилей поиска  ", profiles[k], 200, 152, 100);
+      LabeledEditMeshProfiles[k] = Labeled(it, "Кол-во профилей поиска  ", profiles[k], 8, 194, 100);
     }
-    SpeedButton26 = Button(g, "Выполнить", 600, 294, 130);
+    SpeedButton26 = Button(g, "Выполнить", 600, 312, 130);
   }
 
   // "Гидробасс. элем."
@@ -263,13 +274,13 @@ TUtilsForm::TUtilsForm() {
     LabeledEditStep1Mask = Labeled(g, "Маска объектов ", "3*", 8, 40, 100);
     LabeledEditStep1Eps = Labeled(g, "Eps [м] = ", "1", 130, 40, 80);
     SpeedButton10 = Button(g, "Выполнить", 240, 38, 110);
-    g = Group(t, " (Шаг 2)  Моря, океаны, заливы ", 390, 8, 370, 130);
+    g = Group(t, " (Шаг 2)  Моря, океаны, заливы ", 390, 8, 370, 140);
     LabeledEditSeaMask = Labeled(g, "Маска объектов \"море, ...\"  ", "3123*", 8, 40, 100);
     LabeledEditSeaH = Labeled(g, "H [м] = ", "0", 200, 40, 80);
     CheckBoxSeaAssign = Check(g, "Присвоить высоту H", true, 8, 70, 170);
-    LabeledEditSeaAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 200, 84, 80);
-    SpeedButton8 = Button(g, "Присвоить высоту (если не задана)", 8, 96, 180);
-    g = Group(t, " (Шаг 3)  Задать H озер по примыкающим урезам ", 8, 146, 752, 130);
+    LabeledEditSeaAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 200, 80, 80);
+    SpeedButton8 = Button(g, "Присвоить высоту (если не задана)", 8, 108, 260);
+    g = Group(t, " (Шаг 3)  Задать H озер по примыкающим урезам ", 8, 156, 752, 130);
     LabeledEditLakeMask = Labeled(g, "Маска озер   ", "3121*", 8, 40, 100);
     LabeledEditRes1Mask = Labeled(g, "Маска вдхр1   ", "3122*", 130, 40, 100);
     LabeledEditRes2Mask = Labeled(g, "Маска вдхр2   ", "344*", 252, 40, 100);
@@ -277,11 +288,11 @@ TUtilsForm::TUtilsForm() {
     LabeledEditStep3HAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 8, 90, 100);
     LabeledEditStep3EdgeAttr = Labeled(g, "Атрибут \"высота уреза\" ", "12", 200, 90, 100);
     SpeedButton7 = Button(g, "Выполнить", 600, 88, 130);
-    g = Group(t, " (Шаг 4)  Задать H площ. об. по примык. гориз. ", 8, 284, 752, 80);
+    g = Group(t, " (Шаг 4)  Задать H площ. об. по примык. гориз. ", 8, 294, 752, 80);
     LabeledEditStep4Mask = Labeled(g, "Маска объектов ", "3*", 8, 40, 100);
-    LabeledEditStep4Form = Labeled(g, "Форм-фактор >= ", "0.7", 130, 40, 80);
-    LabeledEditStep4Eps = Labeled(g, "Eps [м] = ", "1", 232, 40, 80);
-    LabeledEditStep4Attr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 334, 40, 100);
+    LabeledEditStep4Form = Labeled(g, "Форм-фактор >= ", "0.7", 130, 40, 100);
+    LabeledEditStep4Eps = Labeled(g, "Eps [м] = ", "1", 250, 40, 80);
+    LabeledEditStep4Attr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 350, 40, 100);
     SpeedButton9 = Button(g, "Выполнить", 600, 38, 130);
   }
 
