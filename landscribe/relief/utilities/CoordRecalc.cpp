@@ -54,28 +54,6 @@ void GaussToBL(double& X, double& Y, int32_t Zone, bool UTM, const TParEll& Ell,
   Y = l * kRadToDeg + (6.0 * Zone - 3) + LonOffsetDeg;
 }
 
-void DatumShift(double& X, double& Y, bool ToWGS84) {
-  const TBLH s{X * kDegToRad, Y * kDegToRad, 0};
-  TBLH t{};
-  if (ToWGS84)
-    CoordTrans->TransBLHSK42_WGS84(s, t);
-  else
-    CoordTrans->TransBLHWGS84_SK42(s, t);
-  X = t.B * kRadToDeg;
-  Y = t.L * kRadToDeg;
-}
-
-// A frame's corners as a point list.
-void FrameToArr(const TFrameDouble& F, TArrPointsXY& A) {
-  A = {};
-  A.Count = 4;
-  const double x[4] = {F.X1, F.X2, F.X3, F.X4}, y[4] = {F.Y1, F.Y2, F.Y3, F.Y4};
-  for (int i = 0; i < 4; ++i) {
-    A.X[i] = x[i];
-    A.Y[i] = y[i];
-  }
-}
-
 double MeanY(const TFrameDouble& F) { return (F.Y1 + F.Y2 + F.Y3 + F.Y4) / 4; }
 
 // What a kind needs of the header and what it sets.
@@ -160,6 +138,27 @@ bool RunKind(int32_t Kind, int32_t n, const KoefAfType& K, int32_t Zone, const T
 
 }  // namespace
 
+void FrameToPoints(const TFrameDouble& F, TArrPointsXY& A) {
+  A = {};
+  A.Count = 4;
+  const double x[4] = {F.X1, F.X2, F.X3, F.X4}, y[4] = {F.Y1, F.Y2, F.Y3, F.Y4};
+  for (int i = 0; i < 4; ++i) {
+    A.X[i] = x[i];
+    A.Y[i] = y[i];
+  }
+}
+
+void ShiftSK42WGS84Deg(double& B, double& L, bool ToWGS84) {
+  const TBLH s{B * kDegToRad, L * kDegToRad, 0};
+  TBLH t{};
+  if (ToWGS84)
+    CoordTrans->TransBLHSK42_WGS84(s, t);
+  else
+    CoordTrans->TransBLHWGS84_SK42(s, t);
+  B = t.B * kRadToDeg;
+  L = t.L * kRadToDeg;
+}
+
 const TParEll& EllipsoidOfSistKoord(int32_t SistKoord) {
   switch (SistKoord) {
     case 2:
@@ -183,8 +182,8 @@ const TParEll& EllipsoidOfSistKoord(int32_t SistKoord) {
 
 bool FitFrameToMetres(const TFrameDouble& AngleLoc, const TFrameDouble& Gauss, KoefAfType& K) {
   TArrPointsXY target{}, source{};
-  FrameToArr(Gauss, target);
-  FrameToArr(AngleLoc, source);
+  FrameToPoints(Gauss, target);
+  FrameToPoints(AngleLoc, source);
   return CalcKoefAf(target, source, K);
 }
 
@@ -304,18 +303,18 @@ bool TransMapBLToGauss(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool U
 }
 
 bool TransMapSK42ToWGS84(int32_t MapNum, const KoefAfType& K) {
-  return RecalcMapPoints(MapNum, K, [](double& X, double& Y) { DatumShift(X, Y, true); });
+  return RecalcMapPoints(MapNum, K, [](double& X, double& Y) { ShiftSK42WGS84Deg(X, Y, true); });
 }
 
 bool TransMapWGS84ToSK42(int32_t MapNum, const KoefAfType& K) {
-  return RecalcMapPoints(MapNum, K, [](double& X, double& Y) { DatumShift(X, Y, false); });
+  return RecalcMapPoints(MapNum, K, [](double& X, double& Y) { ShiftSK42WGS84Deg(X, Y, false); });
 }
 
 bool TransMapGaussSK42ToWGS84(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, double ZoneAdd,
                               double FalseEasting, double LonOffsetDeg) {
   return RecalcMapPoints(MapNum, K, [&](double& X, double& Y) {
     GaussToBL(X, Y, Zone, UTM, ParEllKrasovsky, ZoneAdd, FalseEasting, LonOffsetDeg);
-    DatumShift(X, Y, true);
+    ShiftSK42WGS84Deg(X, Y, true);
   });
 }
 

@@ -57,6 +57,12 @@ const TParEll& EllipsoidOfSistKoord(int32_t SistKoord);
 // frames do not determine it.
 bool FitFrameToMetres(const TFrameDouble& AngleLoc, const TFrameDouble& Gauss, KoefAfType& K);
 
+// A frame's four corners as a point list of a fit.
+void FrameToPoints(const TFrameDouble& F, TArrPointsXY& A);
+// The kernel's datum shift of one point given in degrees (height 0):
+// SK-42 to WGS-84, or back.
+void ShiftSK42WGS84Deg(double& B, double& L, bool ToWGS84);
+
 // Per-map workers: every point of every object, after the affine K, is
 // recalculated; objects whose metric cannot be read are passed over.
 bool TransMapGaussToBL(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, const TParEll& Ell,

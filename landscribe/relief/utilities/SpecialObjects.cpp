@@ -1,6 +1,5 @@
 #include "landscribe/relief/utilities/SpecialObjects.h"
 
-#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -15,13 +14,11 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
 
 namespace {
-
-constexpr double kDegToRad = std::numbers::pi / 180;
-constexpr double kRadToDeg = 180 / std::numbers::pi;
 
 // Collects the pairs and fits the affine carrying the sources onto the
 // targets; reports and returns false when there are too few or they do
@@ -47,32 +44,11 @@ bool FitSpecialObjects(ISFFile* SF, const std::string& Mask, KoefAfType& K) {
   return true;
 }
 
-void DatumCorner(double& B, double& L, bool ToSK42) {
-  const TBLH s{B * kDegToRad, L * kDegToRad, 0};
-  TBLH t{};
-  if (ToSK42)
-    CoordTrans->TransBLHWGS84_SK42(s, t);
-  else
-    CoordTrans->TransBLHSK42_WGS84(s, t);
-  B = t.B * kRadToDeg;
-  L = t.L * kRadToDeg;
-}
-
 void FrameDatum(TFrameDouble& F, bool ToSK42) {
-  DatumCorner(F.X1, F.Y1, ToSK42);
-  DatumCorner(F.X2, F.Y2, ToSK42);
-  DatumCorner(F.X3, F.Y3, ToSK42);
-  DatumCorner(F.X4, F.Y4, ToSK42);
-}
-
-void FrameToArr(const TFrameDouble& F, TArrPointsXY& A) {
-  A = {};
-  A.Count = 4;
-  const double x[4] = {F.X1, F.X2, F.X3, F.X4}, y[4] = {F.Y1, F.Y2, F.Y3, F.Y4};
-  for (int i = 0; i < 4; ++i) {
-    A.X[i] = x[i];
-    A.Y[i] = y[i];
-  }
+  ShiftSK42WGS84Deg(F.X1, F.Y1, !ToSK42);
+  ShiftSK42WGS84Deg(F.X2, F.Y2, !ToSK42);
+  ShiftSK42WGS84Deg(F.X3, F.Y3, !ToSK42);
+  ShiftSK42WGS84Deg(F.X4, F.Y4, !ToSK42);
 }
 
 }  // namespace
@@ -200,8 +176,8 @@ void FitMapToSheetFrame(const std::string& Mask) {
       if (!RoundFrameToSheet(scale, sheet)) continue;
       if (sist == 2) FrameDatum(sheet, false);
       TArrPointsXY target{}, source{};
-      FrameToArr(sheet, target);
-      FrameToArr(found, source);
+      FrameToPoints(sheet, target);
+      FrameToPoints(found, source);
       KoefProjType K{};
       if (CalcKoefProj(target, source, K) != 0) continue;
       TransformMapProjective(K, SF);

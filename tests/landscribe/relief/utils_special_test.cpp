@@ -107,31 +107,6 @@ TEST_F(SpecialTest, TooFewOrCollinearPairsLeaveTheMapAlone) {
   EXPECT_EQ(Messages().back(), kOneMapFileText);
 }
 
-// A raster stand-in whose georeference is ready or not.
-class TRefRaster final : public standin::TCountedStandIn<ITransformedRaster> {
- public:
-  TRefRaster(standin::TCalls& c, bool ready) : TCountedStandIn(c), ready_(ready) {}
-  int32_t GetImageWidth() override { return 100; }
-  int32_t GetImageHeight() override { return 100; }
-  int32_t GetTileWidth() override { return 100; }
-  int32_t GetTileHeight() override { return 100; }
-  int32_t GetCellSize() override { return 1; }
-  int64_t GetFileSize() override { return 0; }
-  bool GetPixel(int32_t, int32_t, void*) override { return false; }
-  bool SetPixel(int32_t, int32_t, const void*) override { return false; }
-  bool GetPixelBlock(int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
-  bool SetPixelBlock(int32_t, int32_t, int32_t, int32_t, const void*) override { return false; }
-  void* GetTile(int32_t, int32_t) override { return nullptr; }
-  IRaster* Fork(bool) override { return nullptr; }
-  bool ColRow2XY(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
-  bool XY2ColRow(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
-  bool IsReady() override { return ready_; }
-  bool Reload() override { return false; }
-
- private:
-  bool ready_;
-};
-
 class RasterSpecialTest : public SpecialTest {
  protected:
   void TearDown() override {
@@ -152,7 +127,9 @@ class RasterSpecialTest : public SpecialTest {
     TElRastrs& el = RastrProject.ElRastrs[1];
     el.FileName = raster;
     el.FlagFrm = Frm;
-    el.FRaster = new TRefRaster(calls_, Ready);
+    auto* r = new standin::TStandInRaster(calls_);
+    r->Ready = Ready;
+    el.FRaster = r;
     el.FRaster->AddRef();
     return corners;
   }
