@@ -116,7 +116,7 @@ bool TransformRasterBySpecialObjects(const std::string& Mask) {
     ReleaseInterface(RasterCorners);
     ReleaseInterface(RasterCorners2);
     SetUtilsStatus("Ошибка");
-    UtilsError(kCornersWriteText + corners);
+    UtilsError(kCornersReadText + corners);
     return false;
   }
   const int32_t rows = RasterCorners->GetRowCount();

@@ -37,3 +37,4 @@ inline constexpr const char* kFewSpecialText = "Количество спец. �
 inline constexpr const char* kSingularSpecialText =
     "Спец. объекты не определяют преобразование (точки лежат на одной прямой)! Изменений нет.";
 inline constexpr const char* kCornersWriteText = "Ошибка записи файла привязки ";
+inline constexpr const char* kCornersReadText = "Ошибка чтения файла привязки ";

@@ -191,6 +191,11 @@ TEST_F(RasterSpecialTest, RefusalsAndAFailedWriteKeepTheCorners) {
   EXPECT_EQ(UtilsStatus(), "Ошибка");
   EXPECT_EQ(Messages().back(), kCornersWriteText + corners);
   std::filesystem::remove(corners + ".new");
+  // A ".corners" that cannot be read.
+  sys::DeleteFile(corners);
+  EXPECT_FALSE(TransformRasterBySpecialObjects("3135*"));
+  EXPECT_EQ(Messages().back(), kCornersReadText + corners);
+  EXPECT_FALSE(sys::FileExists(corners));
   // Collinear pairs: nothing is written.
   TearDown();
   SetUp();
