@@ -10,7 +10,7 @@
 // (max_diff_deg: the largest difference in degrees; digest: the sum of the
 // first 1000 objects' latitudes).
 //
-// Then the metric check and the removal of repeated points (Eps 0.5 m) over
+// Then the metric check and the removal of repeated points (Eps 5 m) over
 // maps of the first 10^5 and 10^6 objects, for the growth from one size to
 // the other.
 #include <benchmark/benchmark.h>
@@ -64,6 +64,8 @@ struct Data : TBigMapFiles {
     fgbOut = dir + "/out.fgb";
   }
 };
+
+constexpr double kDblEps = 5.0;
 
 Data& TheData() {
   static Data d;
@@ -211,14 +213,28 @@ void BM_CheckMetrics(benchmark::State& state) {
   state.counters["objects"] = double(total);
 }
 
+// Each pass on a fresh copy: points within 5 m of the one before are
+// removed and the objects written back.
 void BM_DeleteDuplicatePoints(benchmark::State& state) {
   Data& d = TheData();
   const std::string file = SmallMap(d, int(state.range(0)));
-  OpenOnly(file);
-  int64_t found = 0;
-  for (auto _ : state) found = DeleteDuplicatePoints(0.5).Points;
-  CloseAll();
+  const std::string copy = d.dir + "/dbl.sf";
+  int64_t found = 0, objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DeleteMapFiles(copy);
+    if (!CopyMapFiles(file, copy)) std::abort();
+    OpenOnly(copy);
+    state.ResumeTiming();
+    const TDuplicateCounts c = DeleteDuplicatePoints(kDblEps);
+    found = c.Points;
+    objects = c.Objects;
+    state.PauseTiming();
+    CloseAll();
+    state.ResumeTiming();
+  }
   state.counters["removed"] = double(found);
+  state.counters["objects_changed"] = double(objects);
 }
 
 }  // namespace

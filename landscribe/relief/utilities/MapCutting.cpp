@@ -94,8 +94,12 @@ bool CutMapsIntoDegreeSheets(double N) {
         const TPointDouble pts[5] = {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}, {X0, Y0}};
         const int32_t cnt = 5;
         poly.SetMetric(pts, &cnt, 1);
-        const std::string name =
-            ChangeFileExt(el.FileName, ("_" + std::to_string(i) + "_" + std::to_string(j) + ".sf").c_str());
+        std::string ext = "_";
+        ext += std::to_string(i);
+        ext += '_';
+        ext += std::to_string(j);
+        ext += ".sf";
+        const std::string name = ChangeFileExt(el.FileName, ext.c_str());
         CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false);
       }
     }
@@ -133,5 +137,4 @@ void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix) {
     CutMapWithOverlap(el.SFFile, ChangeFileExt(el.FileName, (suffix + ".sf").c_str()), Percent);
   }
   SetUtilsStatus("Расчет завершен");
-  HideProgress();
 }
