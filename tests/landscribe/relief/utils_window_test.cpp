@@ -138,5 +138,43 @@ TEST_F(WindowTest, ParametersOpenOnThePageOfTheKind) {
   EXPECT_EQ(ParamProjForm->Edit8->Text(), "50");
 }
 
+TEST_F(WindowTest, TheButtonsRunTheirCommands) {
+  TUtilsForm form;
+  struct TCase {
+    ui::SpeedButton* Button;
+    const char* Message;  // expected message, or null
+    const char* Status;   // expected status, or null
+  };
+  const TCase cases[] = {
+      {form.SpeedButton55, "Должен быть открыт только один файл!", nullptr},
+      {form.SpeedButton57, "Должена быть открыта только одна карта!", nullptr},
+      {form.SpeedButton22, nullptr, "Выполнено"},
+      {form.SpeedButton5, nullptr, " Исправлено 0 объектов"},
+      {form.SpeedButton62, nullptr,
+       " Всего 0 объектов;     Ош. в точ.=0    Ош. в лин.=0    Ош. в поли-лин.=0    Ош. в пл.=0    Ош. в поли-пл.=0"},
+      {form.SpeedButton63, nullptr,
+       " Всего 0 объектов;     Испр. в точ.=0    Испр. в лин.=0    Испр. в поли-лин.=0    Испр. в пл.=0    Испр. в "
+       "поли-пл.=0"},
+      {form.SpeedButton6, nullptr, "Удалено дублир. точек 0 в 0 объектах;     Обнаружено вырожденных объектов 0"},
+      {form.SpeedButton100, nullptr, " Выполнено "},
+  };
+  for (const TCase& c : cases) {
+    SetUtilsStatus("");
+    const size_t asked = Messages().size();
+    c.Button->Click();
+    if (c.Message != nullptr) {
+      ASSERT_EQ(Messages().size(), asked + 1) << c.Button->Caption();
+      EXPECT_EQ(Messages().back(), c.Message);
+    } else {
+      EXPECT_EQ(Messages().size(), asked) << c.Button->Caption();
+    }
+    if (c.Status != nullptr) {
+      EXPECT_EQ(UtilsStatus(), c.Status) << c.Button->Caption();
+    }
+  }
+  // The status bar shows what the commands write.
+  EXPECT_EQ(form.StatusBar1->SimpleText(), UtilsStatus());
+}
+
 }  // namespace
 }  // namespace utest
