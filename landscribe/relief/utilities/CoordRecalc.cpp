@@ -56,6 +56,13 @@ void GaussToBL(double& X, double& Y, int32_t Zone, bool UTM, const TParEll& Ell,
 
 double MeanY(const TFrameDouble& F) { return (F.Y1 + F.Y2 + F.Y3 + F.Y4) / 4; }
 
+// Trunc of a zone quotient; a frame so far off that the quotient is no
+// zone number at all gives 0 instead of an integer overflow.
+int32_t TruncZone(double Q) {
+  if (!std::isfinite(Q) || std::fabs(Q) > 1e6) return 0;
+  return int32_t(std::trunc(Q));
+}
+
 // What a kind needs of the header and what it sets.
 struct TKindRule {
   bool Supported = false;
@@ -241,9 +248,9 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     int32_t zone = P.Zone;
     if (P.AutoZone) {
       if (Kind == RecalcGaussToBL || Kind == RecalcGaussSK42ToWGS84)
-        zone = P.ZoneAdd != 0 ? int32_t(std::trunc(MeanY(gauss) / P.ZoneAdd)) : 0;
+        zone = P.ZoneAdd != 0 ? TruncZone(MeanY(gauss) / P.ZoneAdd) : 0;
       else if (Kind == RecalcBLToGauss)
-        zone = int32_t(std::trunc(MeanY(gauss) / 6)) + 1;
+        zone = TruncZone(MeanY(gauss) / 6) + 1;
       else
         zone = 0;
     }

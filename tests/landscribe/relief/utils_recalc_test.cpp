@@ -173,6 +173,20 @@ TEST_F(RecalcTest, DatumShiftsAreTheKernelsAndWithinTwoCentimetresOfProj) {
   }
 }
 
+TEST_F(RecalcTest, HeightsStayWithTheirPoints) {
+  TSfRawObject o = Line({{55.0, 39.0, 120.5}, {55.5, 37.5, -3.25}});
+  o.Dimension = 3;
+  OpenRaw(WriteHdrMap("h.sf", {o}, SameFrames(Frame(54, 36, 57, 39), 3, 1)));
+  ASSERT_TRUE(RecalcCoordSystem(RecalcBLToGauss, "", TRecalcParams{}));
+  TObjGeom g;
+  ISFFile* sf = Project.ElProject[1].SFFile;
+  ASSERT_TRUE(sf->Reset() && sf->GetNextObject() && g.Read(sf));
+  ASSERT_TRUE(g.Is3D);
+  EXPECT_EQ(g.Metric3D.GetMetricVal(1).Z, 120.5);
+  EXPECT_EQ(g.Metric3D.GetMetricVal(2).Z, -3.25);
+  EXPECT_NEAR(g.Metric3D.GetMetricVal(1).Y, 7500000, 1e-6);
+}
+
 TEST_F(RecalcTest, MeanLongitude37AndAHalfGivesZone7) {
   OpenRaw(BLMap("z.sf", {{55.0, 39.0, 0}, {55.5, 37.5, 0}}));
   ASSERT_TRUE(RecalcCoordSystem(RecalcBLToGauss, "", TRecalcParams{}));
