@@ -79,8 +79,12 @@ bool CutMapsIntoDegreeSheets(double N) {
     const double Xmax = SnapUpperBound(*std::max_element(xs, xs + 4), N);
     const double Ymin = SnapLowerBound(*std::min_element(ys, ys + 4), N);
     const double Ymax = SnapUpperBound(*std::max_element(ys, ys + 4), N);
-    const int64_t nx = int64_t(std::trunc(std::nearbyint(Xmax - Xmin) / N)) + 1;
-    const int64_t ny = int64_t(std::trunc(std::nearbyint(Ymax - Ymin) / N)) + 1;
+    const double fx = std::trunc(std::nearbyint(Xmax - Xmin) / N) + 1;
+    const double fy = std::trunc(std::nearbyint(Ymax - Ymin) / N) + 1;
+    // A frame that is not a frame (not finite, or more sheets than can be
+    // counted) is not cut.
+    if (!(fx >= 1 && fy >= 1 && fx * fy <= kMaxSheetsPerMap)) continue;
+    const int64_t nx = int64_t(fx), ny = int64_t(fy);
     const int64_t total = nx * ny;
     SetProgressCaption("Нарезка карты " + std::to_string(n) + "/" + std::to_string(count));
     int64_t k = 0;

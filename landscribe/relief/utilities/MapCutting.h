@@ -14,6 +14,8 @@ double RoundToStep(double X, double Step);
 // Bounds snapped outwards to multiples of N, within the tolerance
 // kSheetSnapEps of a multiple taken as that multiple.
 constexpr double kSheetSnapEps = 0.0001;
+// More sheets than this for one map means its frame is no frame.
+constexpr double kMaxSheetsPerMap = 1e9;
 double SnapLowerBound(double U, double N);
 double SnapUpperBound(double U, double N);
 
