@@ -17,6 +17,8 @@
 #include "landscribe/mapwindow/tools/HiddenForms.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/relief/utilities/ParamProjUnit.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -35,11 +37,13 @@ int main(int argc, char** argv) {
   CreateFlowForms();
   Form_Sp_SXF = new TForm_Sp_SXF;
   ToolsForm = new TToolsForm;
+  ParamProjForm = new TParamProjForm;
   BrushStyleForm = new TBrushStyleForm;
   PenStyleForm = new TPenStyleForm;
   OptionEditForm = new TOptionEditForm;
   AddToolsForm = new TAddToolsForm;
   Form10 = new TForm10;
+  UtilsForm = new TUtilsForm;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete UtilsForm;
+  UtilsForm = nullptr;
   delete Form10;
   Form10 = nullptr;
   delete AddToolsForm;
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
   PenStyleForm = nullptr;
   delete BrushStyleForm;
   BrushStyleForm = nullptr;
+  delete ParamProjForm;
+  ParamProjForm = nullptr;
   delete ToolsForm;
   ToolsForm = nullptr;
   delete Form_Sp_SXF;

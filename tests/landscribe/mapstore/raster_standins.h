@@ -54,8 +54,9 @@ class TStandInRaster final : public TCountedStandIn<ITransformedRaster> {
   IRaster* Fork(bool) override { return nullptr; }
   bool ColRow2XY(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
   bool XY2ColRow(base::VERTEX*, const base::VERTEX*, int32_t) override { return false; }
-  bool IsReady() override { return true; }
+  bool IsReady() override { return Ready; }
   bool Reload() override { return false; }
+  bool Ready = true;  // whether it holds a georeference
 };
 
 class TStandInPalette final : public TCountedStandIn<IPalette> {

@@ -1,0 +1,247 @@
+// baseline: gdal
+// targets: ls_relief
+// Recalculating the 1,000,000-object benchmark map (about 20,000,000 points)
+// from Gauss-Krueger (zone 7, Krasovsky) into B,L with RecalcCoordSystem,
+// kind 1, opening, reading and saving the map included; against GDAL
+// reprojecting the same geometries in a FlatGeobuf into a new FlatGeobuf
+// (GDALVectorTranslate with the source and target SRS and PROJ's tmerc
+// pipeline). After
+// the timed passes both results are read back and compared point for point
+// (max_diff_deg: the largest difference in degrees; digest: the sum of the
+// first 1000 objects' latitudes).
+//
+// Then the metric check and the removal of repeated points (Eps 5 m) over
+// maps of the first 10^5 and 10^6 objects, for the growth from one size to
+// the other.
+#include <benchmark/benchmark.h>
+#include <gdal_utils.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "bench/big_map_files.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/relief/utilities/CoordRecalc.h"
+#include "landscribe/relief/utilities/MetricControl.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+// The map's coordinates: X the northing, Y the full easting of zone 7.
+// GDALVectorTranslate hands the stored coordinates to the operation in the
+// traditional GIS order of these SRS (x first); the operation is a pipeline
+// on the stored (northing, easting) order giving (latitude, longitude), as
+// the map holds them.
+constexpr const char* kSourceSRS = "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +units=m +no_defs";
+constexpr const char* kTargetSRS = "+proj=longlat +ellps=krass +no_defs";
+constexpr const char* kPipeline =
+    "+proj=pipeline +step +proj=axisswap +order=2,1 "
+    "+step +inv +proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass "
+    "+step +proj=unitconvert +xy_in=rad +xy_out=deg +step +proj=axisswap +order=2,1";
+
+struct Data : TBigMapFiles {
+  std::string work, fgbOut;
+  Data() : TBigMapFiles("recalc") {
+    CreateGlobalObjects();
+    MetricCoords = true;
+    // The header of a Gauss-Krueger map of SK-42, its frame the extent.
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    if (!sf->Open(map.c_str(), false, err)) std::abort();
+    BaseSFType h{};
+    sf->GetSFHdr(h);
+    h.RectGaussD = h.AngleLocD;
+    h.GaussUnit = 1;
+    h.Projection = 1;
+    h.SistKoord = 1;
+    if (!sf->SetSFHdr(h) || !sf->SaveToFile(map.c_str())) std::abort();
+    FreeSFFile(sf);
+    work = dir + "/work.sf";
+    fgbOut = dir + "/out.fgb";
+  }
+};
+
+constexpr double kDblEps = 5.0;
+
+Data& TheData() {
+  static Data d;
+  return d;
+}
+
+void OpenOnly(const std::string& file) {
+  Project.Count = 1;
+  TElProject& el = Project.ElProject[1];
+  el.FileName = file;
+  int32_t err = 0;
+  if (!el.SFFile->Open(file.c_str(), false, err)) std::abort();
+  el.SFFileOpen = true;
+  el.SFFile->GetSFHdr(el.BaseSF);
+}
+
+void CloseAll() {
+  CloseAllMapFiles();
+  Project.Count = 0;
+}
+
+// Latitude, longitude of every point of the first objects of our result.
+std::vector<TPointDouble> OurPoints(const std::string& file, int Objects) {
+  std::vector<TPointDouble> out;
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  TPolyMetric m;
+  if (sf->Open(file.c_str(), false, err) && sf->Reset())
+    for (int i = 0; i < Objects && sf->GetNextObject(); ++i)
+      if (GetObjMetric(sf, m))
+        for (int k = 1; k <= m.CountPoints(); ++k) out.push_back(m.GetMetricVal(k));
+  FreeSFFile(sf);
+  return out;
+}
+
+void AddOgrPoints(OGRGeometryH g, std::vector<TPointDouble>& out) {
+  const int n = OGR_G_GetGeometryCount(g);
+  if (n > 0) {
+    for (int i = 0; i < n; ++i) AddOgrPoints(OGR_G_GetGeometryRef(g, i), out);
+    return;
+  }
+  for (int i = 0; i < OGR_G_GetPointCount(g); ++i) out.push_back({OGR_G_GetX(g, i), OGR_G_GetY(g, i)});
+}
+
+// The same from GDAL's result (its axes as the target SRS says: lat, lon).
+std::vector<TPointDouble> GdalPoints(const std::string& file, int Objects) {
+  std::vector<TPointDouble> out;
+  GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (!ds) std::abort();
+  OGRLayerH lyr = GDALDatasetGetLayer(ds, 0);
+  OGR_L_ResetReading(lyr);
+  OGRFeatureH f;
+  for (int i = 0; i < Objects && (f = OGR_L_GetNextFeature(lyr)) != nullptr; ++i) {
+    AddOgrPoints(OGR_F_GetGeometryRef(f), out);
+    OGR_F_Destroy(f);
+  }
+  GDALClose(ds);
+  return out;
+}
+
+void CopyBig(Data& d) {
+  DeleteMapFiles(d.work);
+  if (!CopyMapFiles(d.map, d.work)) std::abort();
+}
+
+void BM_RecalcGaussToBL(benchmark::State& state) {
+  Data& d = TheData();
+  TRecalcParams p;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyBig(d);
+    state.ResumeTiming();
+    OpenOnly(d.work);
+    if (!RecalcCoordSystem(RecalcGaussToBL, "", p)) std::abort();
+    CloseAll();
+  }
+  state.counters["points"] = double(d.points);
+}
+
+void BM_GdalVectorTranslate(benchmark::State& state) {
+  Data& d = TheData();
+  GDALAllRegister();
+  const char* args[] = {"-f",     "FlatGeobuf", "-s_srs", kSourceSRS,         "-t_srs", kTargetSRS,
+                        "-ct",    kPipeline,    "-lco",   "SPATIAL_INDEX=NO", nullptr};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(d.fgbOut);
+    state.ResumeTiming();
+    GDALVectorTranslateOptions* o = GDALVectorTranslateOptionsNew(const_cast<char**>(args), nullptr);
+    GDALDatasetH src = GDALOpenEx(d.fgb.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!o || !src) std::abort();
+    int err = 0;
+    GDALDatasetH out = GDALVectorTranslate(d.fgbOut.c_str(), nullptr, 1, &src, o, &err);
+    if (!out || err) std::abort();
+    GDALClose(out);
+    GDALClose(src);
+    GDALVectorTranslateOptionsFree(o);
+  }
+  state.counters["points"] = double(d.points);
+}
+
+// Both results, compared after the timed passes.
+void BM_CompareResults(benchmark::State& state) {
+  Data& d = TheData();
+  double maxDiff = 0, digest = 0;
+  for (auto _ : state) {
+    const std::vector<TPointDouble> a = OurPoints(d.work, 1000), b = GdalPoints(d.fgbOut, 1000);
+    if (a.size() != b.size() || a.empty()) std::abort();
+    maxDiff = 0;
+    digest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      maxDiff = std::max({maxDiff, std::fabs(a[i].X - b[i].X), std::fabs(a[i].Y - b[i].Y)});
+      digest += a[i].X;
+    }
+  }
+  state.counters["max_diff_deg"] = maxDiff;
+  state.counters["digest"] = digest;
+}
+
+// A map of the first n objects of the benchmark map.
+std::string SmallMap(Data& d, int n) {
+  const std::string file = d.dir + "/first" + std::to_string(n) + ".sf";
+  if (sys::FileExists(file)) return file;
+  TSfRawWriter w;
+  if (!w.Create(file, true)) std::abort();
+  TSfRawObject o;
+  for (int i = 0; i < n; ++i) {
+    MakeBigMapObject(i, o);
+    w.Add(o);
+  }
+  BaseSFType& h = w.Header();
+  h.GaussUnit = 1;
+  if (!w.Finish()) std::abort();
+  return file;
+}
+
+void BM_CheckMetrics(benchmark::State& state) {
+  Data& d = TheData();
+  const std::string file = SmallMap(d, int(state.range(0)));
+  OpenOnly(file);
+  int64_t total = 0;
+  for (auto _ : state) total = CheckMetrics().Total;
+  CloseAll();
+  state.counters["objects"] = double(total);
+}
+
+// Each pass on a fresh copy: points within 5 m of the one before are
+// removed and the objects written back.
+void BM_DeleteDuplicatePoints(benchmark::State& state) {
+  Data& d = TheData();
+  const std::string file = SmallMap(d, int(state.range(0)));
+  const std::string copy = d.dir + "/dbl.sf";
+  int64_t found = 0, objects = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DeleteMapFiles(copy);
+    if (!CopyMapFiles(file, copy)) std::abort();
+    OpenOnly(copy);
+    state.ResumeTiming();
+    const TDuplicateCounts c = DeleteDuplicatePoints(kDblEps);
+    found = c.Points;
+    objects = c.Objects;
+    state.PauseTiming();
+    CloseAll();
+    state.ResumeTiming();
+  }
+  state.counters["removed"] = double(found);
+  state.counters["objects_changed"] = double(objects);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RecalcGaussToBL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GdalVectorTranslate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompareResults)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CheckMetrics)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteDuplicatePoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

@@ -1,0 +1,38 @@
+// Reorganising the open maps as whole files: rewriting them in plane
+// metres, merging them into one new map, cutting them into N x N degree
+// sheets, and copies of each map with an overlap onto its neighbours.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class ISFFile;
+
+// Trunc(X / Step) * Step and Round(X / Step) * Step (halves to even).
+double TruncToStep(double X, double Step);
+double RoundToStep(double X, double Step);
+
+// Bounds snapped outwards to multiples of N, within the tolerance
+// kSheetSnapEps of a multiple taken as that multiple.
+constexpr double kSheetSnapEps = 0.0001;
+// More sheets than this for one map means its frame is no frame.
+constexpr double kMaxSheetsPerMap = 1e9;
+double SnapLowerBound(double U, double N);
+double SnapUpperBound(double U, double N);
+
+// Rewrites every open map in plane metres and reopens the set with its
+// workspace.
+void TidyOpenMaps();
+// Merges all open maps into NewFileName; the status tells the outcome.
+bool MergeOpenMaps(const std::string& NewFileName);
+// Cuts the open maps into N x N degree sheets named "_i_j.sf" after each
+// map. False, nothing written, for an N that is not a positive number.
+bool CutMapsIntoDegreeSheets(double N);
+// A copy of the open maps' objects within the extent of SF enlarged by P
+// per cent on every side, written to FileName. False (nothing written) for
+// P <= 0, an empty name, or an extent without width or height.
+bool CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P);
+// The overlap copies of every open map (more than one open), named with
+// Suffix ("_exp" when empty).
+void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix);
+
+inline constexpr const char* kBadSheetStepText = "Размер листа N должен быть больше 0 !";

@@ -1,0 +1,159 @@
+#include "landscribe/relief/utilities/MetricControl.h"
+
+#include <string>
+
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
+
+namespace {
+
+void CountByLoc(TMetricCounts& C, int32_t Loc) {
+  switch (Loc) {
+    case 1:
+      ++C.Point;
+      break;
+    case 2:
+      ++C.Line;
+      break;
+    case 8:
+      ++C.MultiLine;
+      break;
+    case 3:
+      ++C.Area;
+      break;
+    case 9:
+      ++C.MultiArea;
+      break;
+    default:
+      break;
+  }
+}
+
+std::string Report(const TMetricCounts& C, const char* Word) {
+  const std::string w = Word;
+  return " Всего " + std::to_string(C.Total) + " объектов; " + "    " + w + " в точ.=" + std::to_string(C.Point) +
+         "    " + w + " в лин.=" + std::to_string(C.Line) + "    " + w + " в поли-лин.=" +
+         std::to_string(C.MultiLine) + "    " + w + " в пл.=" + std::to_string(C.Area) + "    " + w +
+         " в поли-пл.=" + std::to_string(C.MultiArea);
+}
+
+// Calls Fn(SF) for the current object of every open map, in project and
+// record order, with the message pump between objects.
+template <class Fn>
+void ForEachOpenObject(Fn F) {
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    ISFFile* SF = Project.ElProject[n].SFFile;
+    if (SF == nullptr || !SF->Reset()) continue;
+    while (SF->GetNextObject()) {
+      PumpUtilsMessages();
+      F(SF);
+    }
+  }
+}
+
+}  // namespace
+
+TMetricCounts CheckMetrics() {
+  SetUtilsStatus(" Процесс запущен... ");
+  TMetricCounts c;
+  TPolyMetric& m = *WorkMetric;
+  ForEachOpenObject([&](ISFFile* SF) {
+    ++c.Total;
+    const int32_t loc = SF->GetLoc();
+    GetObjMetric(SF, m);
+    if (!IsMetricValidForLoc(loc, &m)) CountByLoc(c, loc);
+  });
+  m.Clear();
+  SetUtilsStatus(Report(c, "Ош."));
+  return c;
+}
+
+TMetricCounts FixMetrics() {
+  SetUtilsStatus(" Процесс запущен... ");
+  TMetricCounts c;
+  TObjGeom g;
+  TPolyMetric before;
+  ForEachOpenObject([&](ISFFile* SF) {
+    ++c.Total;
+    const int32_t loc = SF->GetLoc();
+    g.Read(SF);
+    if (g.Is3D) before.CopyFrom(g.Metric);
+    if (!CorrectMetricForLoc(loc, &g.Metric)) return;
+    CountByLoc(c, loc);
+    const int32_t pts = g.Metric.CountPoints(), parts = g.Metric.CountPoly();
+    bool keep = false;
+    int32_t newLoc = loc;
+    switch (loc) {
+      case 1:
+        keep = pts > 0;
+        break;
+      case 2:
+        keep = pts > 1;
+        break;
+      case 3:
+        keep = pts > 2;
+        break;
+      case 8:
+        keep = pts > 1;
+        if (parts < 2) newLoc = 2;
+        break;
+      case 9:
+        keep = pts > 2;
+        if (parts < 2) newLoc = 3;
+        break;
+      default:
+        return;
+    }
+    if (!keep) {
+      SF->DelCurrObject();
+      return;
+    }
+    g.KeepHeights(before);
+    g.Write(SF);
+    if (newLoc != loc) SF->SetLoc(newLoc);
+  });
+  SetUtilsStatus(Report(c, "Испр."));
+  return c;
+}
+
+int64_t FixLoc9To3() {
+  SetUtilsStatus(" Процесс запущен... ");
+  int64_t count = 0;
+  TPolyMetric& m = *WorkMetric;
+  ForEachOpenObject([&](ISFFile* SF) {
+    if (SF->GetLoc() != 9 || !GetObjMetric(SF, m) || m.CountPoly() != 1) return;
+    SF->SetLoc(3);
+    ++count;
+  });
+  m.Clear();
+  SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
+  return count;
+}
+
+TDuplicateCounts DeleteDuplicatePoints(double Eps) {
+  if (!MetricCoords) Eps = Eps / kMetresPerArcSecond / 3600;
+  SetUtilsStatus(" Процесс запущен... ");
+  TDuplicateCounts c;
+  TObjGeom g;
+  TPolyMetric before;
+  ForEachOpenObject([&](ISFFile* SF) {
+    const int32_t loc = SF->GetLoc();
+    if (loc == 1 || !g.Read(SF) || g.Metric.CountPoints() < 1) return;
+    int dbl = 0;
+    if (!g.Metric.CalcDbl(Eps, dbl) || dbl < 1) return;
+    c.Points += dbl;
+    ++c.Objects;
+    if (g.Is3D) before.CopyFrom(g.Metric);
+    g.Metric.DelDbl(Eps);
+    if (!IsMetricValidForLoc(loc, &g.Metric)) ++c.Degenerate;
+    g.KeepHeights(before);
+    g.Write(SF);
+  });
+  SetUtilsStatus("Удалено дублир. точек " + std::to_string(c.Points) + " в " + std::to_string(c.Objects) +
+                 " объектах;     Обнаружено вырожденных объектов " + std::to_string(c.Degenerate));
+  return c;
+}

@@ -1,0 +1,71 @@
+#include "landscribe/relief/utilities/UtilsStatus.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/numtext.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
+
+ui::StatusBar* UtilsStatusBar = nullptr;
+
+namespace {
+std::string& LastStatus() {
+  static std::string s;
+  return s;
+}
+// Pending messages are handled at most this often in the long loops.
+constexpr int64_t kPumpMicros = 20000;
+}  // namespace
+
+void SetUtilsStatus(const std::string& Text) {
+  LastStatus() = Text;
+  if (UtilsStatusBar != nullptr) UtilsStatusBar->SetSimpleText(Text);
+}
+
+const std::string& UtilsStatus() { return LastStatus(); }
+
+void PumpUtilsMessages() {
+  static int64_t last = 0;
+  static const int64_t perSecond = sys::PerformanceFrequency();
+  const int64_t now = sys::PerformanceCounter();
+  if (last != 0 && perSecond > 0 && (now - last) * 1000000 / perSecond < kPumpMicros) return;
+  ui::ProcessMessages();
+  last = sys::PerformanceCounter();
+}
+
+void UtilsError(const std::string& Text) { ui::MessageBox(Text, "Error", ui::MsgKind::Error, ui::MsgButtons::Ok); }
+
+bool ReadTypedReal(const std::string& Text, double& Value) {
+  double v = 0;
+  if (!sys::ParseDoubleText(Text, v, true) || !std::isfinite(v)) return false;
+  Value = v;
+  return true;
+}
+
+bool ReadTypedInt(const std::string& Text, int32_t& Value) {
+  int64_t v = 0;
+  if (!sys::ParseIntText(Text, v) || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max())
+    return false;
+  Value = int32_t(v);
+  return true;
+}
+
+bool ConvertTypedReal(const std::string& Text, double& Value) {
+  if (ReadTypedReal(Text, Value)) return true;
+  UtilsError("'" + Text + "' is not a valid floating point value");
+  return false;
+}
+
+bool ConvertTypedInt(const std::string& Text, int32_t& Value) {
+  if (ReadTypedInt(Text, Value)) return true;
+  UtilsError("'" + Text + "' is not a valid integer value");
+  return false;
+}
+
+TUtilsRasterHooks& UtilsRasterHooks() {
+  static TUtilsRasterHooks h;
+  return h;
+}

@@ -1,0 +1,45 @@
+// What the map utilities share: the status line of the utilities window
+// (kept as text too, so that the routines run and report without the
+// window), the message pump of their long loops, the reading of numbers a
+// person typed, and the raster window's services that the utilities call.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class StatusBar;
+}
+
+// The status bar the utilities write to (the window sets it); null: text
+// only.
+extern ui::StatusBar* UtilsStatusBar;
+void SetUtilsStatus(const std::string& Text);
+// The last text written.
+const std::string& UtilsStatus();
+
+// Pending window messages are handled, at most every few milliseconds, so
+// that loops over a million objects do not spend their time in the pump.
+void PumpUtilsMessages();
+
+// A modal error box through the interaction seam.
+void UtilsError(const std::string& Text);
+
+// A number typed into an edit: blanks around it allowed, "," as well as
+// "." for the decimal point. False when the text is not one.
+bool ReadTypedReal(const std::string& Text, double& Value);
+bool ReadTypedInt(const std::string& Text, int32_t& Value);
+// The same, with the conversion's message ("'x' is not a valid floating
+// point value", "'x' is not a valid integer value") shown when it is not.
+bool ConvertTypedReal(const std::string& Text, double& Value);
+bool ConvertTypedInt(const std::string& Text, int32_t& Value);
+
+// The raster window's services the utilities use: reopening rasters by
+// file name, and closing every open raster. The raster window sets them;
+// unset, nothing happens (a batch run has no rasters to show).
+struct TUtilsRasterHooks {
+  std::function<void(std::vector<std::string>& Files)> OpenRasterList;
+  std::function<void()> CloseAllRasters;
+};
+TUtilsRasterHooks& UtilsRasterHooks();

@@ -1,0 +1,469 @@
+#include "landscribe/relief/utilities/UtilsUnit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/relief/utilities/CoordRecalc.h"
+#include "landscribe/relief/utilities/MapCutting.h"
+#include "landscribe/relief/utilities/MetricControl.h"
+#include "landscribe/relief/utilities/ParamProjUnit.h"
+#include "landscribe/relief/utilities/SpecialObjects.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
+
+TUtilsForm* UtilsForm = nullptr;
+
+namespace {
+
+constexpr int kFormWidth = 780;
+constexpr int kFormHeight = 560;
+
+// A framed group with its caption at the top left.
+ui::Panel* Group(ui::WinControl* Parent, const char* Caption, int X, int Y, int W, int H) {
+  ui::Panel* p = new ui::Panel(Parent);
+  p->SetBounds(X, Y, W, H);
+  p->SetBevelOuter(ui::Panel::Bevel::Lowered);
+  if (Caption != nullptr && *Caption != 0) {
+    ui::Label* l = new ui::Label(p, Caption);
+    l->SetBounds(6, 2, W - 12, 16);
+  }
+  return p;
+}
+
+ui::SpeedButton* Button(ui::WinControl* Parent, const char* Caption, int X, int Y, int W, int H = 25) {
+  ui::SpeedButton* b = new ui::SpeedButton(Parent);
+  b->SetCaption(Caption);
+  b->SetBounds(X, Y, W, H);
+  return b;
+}
+
+// Width a caption needs in the window's font.
+int CaptionWidth(const char* Text) { return int(std::strlen(Text)) * 7 + 4; }
+
+// A labelled edit: the label above it, as wide as its caption needs (the
+// label is made with the edit, as the parent's last control).
+ui::LabeledEdit* Labeled(ui::WinControl* Parent, const char* Label, const char* Text, int X, int Y, int W) {
+  ui::LabeledEdit* e = new ui::LabeledEdit(Parent, Label);
+  ui::Control* label = Parent->Controls(Parent->ControlCount() - 1);
+  e->SetBounds(X, Y, W, 21);
+  e->SetText(Text);
+  if (label != nullptr && label != e && label->Caption() == Label)
+    label->SetBounds(X, Y - 16, std::max(W, CaptionWidth(Label)), 13);
+  return e;
+}
+
+ui::CheckBox* Check(ui::WinControl* Parent, const char* Caption, bool Checked, int X, int Y, int W) {
+  ui::CheckBox* c = new ui::CheckBox(Parent, Caption);
+  c->SetBounds(X, Y, W, 17);
+  c->SetChecked(Checked);
+  return c;
+}
+
+ui::RadioGroup* Radio(ui::WinControl* Parent, const char* Caption, const std::vector<std::string>& Items, int Index,
+                      int X, int Y, int W, int H) {
+  ui::RadioGroup* r = new ui::RadioGroup(Parent, Caption);
+  r->SetBounds(X, Y, W, H);
+  r->SetItems(Items);
+  r->SetItemIndex(Index);
+  return r;
+}
+
+ui::Label* Text(ui::WinControl* Parent, const char* Caption, int X, int Y, int W) {
+  ui::Label* l = new ui::Label(Parent, Caption);
+  l->SetBounds(X, Y, W, 16);
+  return l;
+}
+
+}  // namespace
+
+TUtilsForm::TUtilsForm() {
+  SetCaption("Утилиты");
+  SetClientSize(kFormWidth, kFormHeight);
+  StatusBar1 = new ui::StatusBar(this);
+  StatusBar1->SetAlign(ui::Align::Bottom);
+  StatusBar1->SetHeight(20);
+  StatusBar1->SetSimplePanel(true);
+  PageControl1 = new ui::PageControl(this);
+  PageControl1->SetAlign(ui::Align::Client);
+  TabGeneral = new ui::TabSheet(PageControl1, " Общие ");
+  TabSpecial = new ui::TabSheet(PageControl1, " Специальные ");
+  TabTransform = new ui::TabSheet(PageControl1, " Трансформация ");
+  TabControl = new ui::TabSheet(PageControl1, " Контроль ");
+  TabPickets = new ui::TabSheet(PageControl1, " Пикеты и изолинии ");
+  TabDem = new ui::TabSheet(PageControl1, " Отметки высот для DEM ");
+  TabHydroSteps = new ui::TabSheet(PageControl1, "Гидробасс. элем.");
+  TabHydroStages = new ui::TabSheet(PageControl1, "Гидробасс. компл.");
+  TabFiles = new ui::TabSheet(PageControl1, " Файлы и каталоги ");
+
+  // " Общие "
+  {
+    ui::TabSheet* t = TabGeneral;
+    SpeedButton74 = Button(t, " Упорядочить открытые файлы", 8, 8, 250);
+    SpeedButton4 = Button(t, " Объединить открытые файлы", 8, 38, 250);
+    SpeedButton11 = Button(t, "Перекодировать  DOS ==> Windows", 8, 78, 250);
+    SpeedButton19 = Button(t, "Перекодировать  Windows ==> DOS", 8, 108, 250);
+    ui::Panel* g = Group(t, " Нарезка карт на N х N град. (для B,L) ", 8, 150, 360, 70);
+    LabeledEditSheetN = Labeled(g, "N [град.] ", "1", 8, 38, 80);
+    SpeedButton100 = Button(g, " Выполнить ", 200, 36, 140);
+    g = Group(t, " Нарезка карт с нахлестом (для B,L)  ", 8, 230, 360, 110);
+    LabeledEditOverlap = Labeled(g, "Нахлест в [%] от размера карты  ", "20", 8, 38, 80);
+    LabeledEditOverlapSuffix = Labeled(g, "Добавка к имени файла  ", "_exp", 8, 80, 80);
+    SpeedButton28 = Button(g, " Выполнить ", 200, 78, 140);
+    g = Group(t, " Удалить пустые SF-карты в каталоге  ", 390, 8, 370, 70);
+    LabeledEditMinObjects = Labeled(g, "С кол-вом объектов менее  ", "2", 8, 38, 80);
+    SpeedButton24 = Button(g, "Выбрать каталог и Выполнить ", 120, 36, 230);
+    g = Group(t, " Почистить имена SF-карт в каталоге  ", 390, 90, 370, 70);
+    LabeledEditNameChars = Labeled(g, "Удалить символы    ", "-", 8, 38, 80);
+    SpeedButton25 = Button(g, "Выбрать каталог и Выполнить ", 120, 36, 230);
+  }
+
+  // " Специальные "
+  {
+    ui::TabSheet* t = TabSpecial;
+    ui::Panel* g = Group(t, " Сшить линейные объекты ", 8, 8, 752, 160);
+    Text(g, "Выборка объектов", 8, 22, 120);
+    Text(g, "по маске кода", 8, 38, 120);
+    MaskEditJoin = new ui::Edit(g);
+    MaskEditJoin->SetBounds(8, 58, 110, 21);
+    MaskEditJoin->SetText("6*");
+    RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", {"Точное", "Точное или в Eps-окр.", "В Eps-окр."},
+                               1, 130, 22, 180, 90);
+    RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ",
+                                {"С любым продолжением", "При равных атрибутах", "Предпочесть длинные", "Не сшивать"}, 3,
+                                318, 22, 190, 106);
+    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ",
+                               {"Независимо от атрибутов", "При отсутствии или равенстве", "При наличии и равенстве"}, 0,
+                               516, 22, 228, 90);
+    Text(g, " Размер Eps-окр. ", 516, 124, 110);
+    EditJoinEps = new ui::Edit(g);
+    EditJoinEps->SetBounds(626, 121, 60, 21);
+    EditJoinEps->SetText("1");
+    Text(g, "[м]", 692, 124, 30);
+    SpeedButton3 = Button(g, " Выполнить ", 8, 100, 110);
+    g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 176, 370, 200);
+    LabeledEditStrokeSuffix = Labeled(g, "Добавка к имени нового файла ", "_sh", 8, 40, 120);
+    LabeledEditStrokeCode = Labeled(g, "Код штрихов  ", "45250000", 8, 82, 120);
+    CheckBoxStrokeOpen = Check(g, "Открыть файл после создания", true, 8, 110, 300);
+    CheckBoxStrokeLinesOnly = Check(g, "Только для линейных объектов", true, 8, 132, 300);
+    CheckBoxStrokeKeepAttr = Check(g, "Атрибуты не терять ", true, 8, 154, 300);
+    SpeedButton30 = Button(g, "Выполнить", 240, 160, 120);
+    g = Group(t, " Сборка \"штрихов\" в линии ", 390, 176, 370, 250);
+    LabeledEditAssembleSuffix = Labeled(g, "Добавка к имени нового файла ", "_sb", 8, 40, 120);
+    LabeledEditAssembleCode = Labeled(g, "Код линий  ", "45250000", 240, 40, 120);
+    CheckBoxAssembleOpen = Check(g, "Открыть файл после создания", true, 8, 70, 300);
+    CheckBoxAssembleFilter = Check(g, " Фильтрация ", true, 8, 94, 150);
+    LabeledEditAssembleThin = Labeled(g, "Параметр прореживания [м] ", "2", 180, 110, 80);
+    CheckBoxAssembleDelDbl = Check(g, "Удалить дублированные штрихи", true, 8, 142, 300);
+    LabeledEditAssembleEps = Labeled(g, "Eps [м] = ", "0.01", 8, 186, 80);
+    SpeedButton48 = Button(g, "Выполнить", 240, 210, 120);
+  }
+
+  // " Трансформация "
+  {
+    ui::TabSheet* t = TabTransform;
+    ui::Panel* g = Group(t, " Пересчет системы координат ", 8, 8, 752, 152);
+    Text(g, "Тип пересчета", 8, 22, 200);
+    ComboBox1 = new ui::ComboBox(g, false);
+    ComboBox1->SetBounds(8, 40, 260, 21);
+    ComboBox1->SetItems({"Локальная СК => Земная", "Гаусс-Крюгер => B,L", "B,L => Гаусс-Крюгер",
+                         "B,L => Ламберт (1 с.п.)", "Ламберт (1 с.п.) => B,L", "B,L => Ламберт (2 с.п.)",
+                         "Ламберт (2 с.п.) => B,L", "B,L => Меркатор (цилиндр.)", "Меркатор (цилиндр.) => B,L",
+                         "СК42(B,L)    => WGS84(B,L)", "WGS84(B,L) => СК42(B,L)", "Гаусс(СК42) => BL(WGS84)",
+                         "B,L => Меркатор (на шаре)", "Меркатор (на шаре) => B,L"});
+    ComboBox1->SetItemIndex(-1);
+    RadioGroup1 = Radio(g, " Результат ", {"Перезаписать файл", "Сохранить с добавкой к имени файла"}, 1, 280, 22,
+                        270, 76);
+    LabeledEdit21 = Labeled(g, "Добавка к имени файла  ", "_tr", 280, 122, 100);
+    SpeedButton1 = Button(g, " Выполнить", 560, 30, 170);
+    SpeedButton2 = Button(g, "Параметры ...", 560, 66, 170);
+    g = Group(t, " Трансформировать ОДНУ!!! карту по спец. объектам ", 8, 168, 752, 96);
+    LabeledEdit5 = Labeled(g, " Маска спец. объектов ", "3135*", 8, 40, 120);
+    SpeedButton55 = Button(g, "Выполнить", 160, 38, 120);
+    Text(g, "2-х точ. спец.об. ==> 1-ая точка - исх.полож.; 2-ая  - требуемое полож. ", 8, 72, 700);
+    g = Group(t, " Трансформировать привязку ОДНОГО!!! растра по спец. объектам ", 8, 272, 752, 74);
+    LabeledEdit6 = Labeled(g, " Маска спец. объектов ", "3135*", 8, 40, 120);
+    SpeedButton57 = Button(g, "Выполнить", 160, 38, 120);
+    g = Group(t, " Приведение карты к размерам нарезки РФ по (приблиз.) рамке ", 8, 354, 752, 74);
+    LabeledEdit11 = Labeled(g, " Маска рамки ", "1300*", 8, 40, 120);
+    SpeedButton22 = Button(g, "Выполнить   (только для B,L !!!)", 160, 38, 260);
+  }
+
+  // " Контроль "
+  {
+    ui::TabSheet* t = TabControl;
+    SpeedButton5 = Button(t, "Исправить локализацию 3-9", 8, 8, 250);
+    ui::Panel* g = Group(t, " Контроль метрики ", 8, 44, 400, 150);
+    SpeedButton62 = Button(g, "Проверить", 8, 24, 170);
+    SpeedButton63 = Button(g, "Исправить (удалить)", 8, 56, 170);
+    CheckBoxRulePoint = Check(g, "Точка - точек > 2", true, 200, 24, 190);
+    CheckBoxRuleLine = Check(g, "Линия - точек < 2", true, 200, 48, 190);
+    CheckBoxRuleArea = Check(g, "Площадь - точек < 3", true, 200, 72, 190);
+    CheckBoxRuleHoles = Check(g, "Дырки - точек < 3", true, 200, 96, 190);
+    for (ui::CheckBox* c : {CheckBoxRulePoint, CheckBoxRuleLine, CheckBoxRuleArea, CheckBoxRuleHoles})
+      c->SetEnabled(false);
+    g = Group(t, " Удалить дублированные точки ", 8, 202, 400, 74);
+    LabeledEditDupEps = Labeled(g, "Eps [м] ", "0.0", 8, 40, 100);
+    SpeedButton6 = Button(g, "Найти и исправить", 200, 38, 170);
+    for (ui::SpeedButton* b : {SpeedButton5, SpeedButton62, SpeedButton63}) b->SetHint("удалить дублированные точки");
+  }
+
+  // " Пикеты и изолинии "
+  {
+    ui::TabSheet* t = TabPickets;
+    SpeedButton102 = Button(t, "Создать карту по Пикетам (.txt файл)", 8, 8, 300);
+    SpeedButton103 = Button(t, "Создать карту по Изолиниям (.txt файл)", 8, 38, 300);
+    SpeedButton104 = Button(t, "Выгрузить отм. высот в .txt файл", 8, 68, 300);
+    SpeedButton105 = Button(t, "Выгрузить Изолинии в .txt файл", 8, 98, 300);
+    ui::Panel* g = Group(t, " Удалить отметки из/около воды ", 8, 134, 360, 200);
+    LabeledEditWaterPoints = Labeled(g, "Удаляемые точ.объекты  ", "125*", 8, 40, 120);
+    LabeledEditWaterAreas = Labeled(g, "Площадная вода", "31*", 8, 82, 120);
+    LabeledEditWaterLines = Labeled(g, "Линейная вода", "31*", 180, 82, 120);
+    LabeledEditWaterDist = Labeled(g, "Расстояние близости [м] ", "100", 8, 124, 120);
+    SpeedButton33 = Button(g, "Выполнить", 180, 160, 120);
+    g = Group(t, " Созд. всех изолиний по отм. высот ", 390, 8, 370, 180);
+    LabeledEditIsoStep = Labeled(g, "Шаг изолиний [м] ", "20", 8, 40, 100);
+    LabeledEditIsoReplace = Labeled(g, "Интервал замены H [м] ", "0.05", 190, 40, 100);
+    LabeledEditIsoCode = Labeled(g, "Код изолиний ", "21210000", 8, 82, 100);
+    LabeledEditIsoAttr = Labeled(g, "Высоту записать в атр. ", "141", 190, 82, 100);
+    CheckBoxIsoBezier = Check(g, " Безье-аппроксимация", true, 8, 116, 200);
+    SpeedButton90 = Button(g, "Выполнить", 190, 140, 120);
+    g = Group(t, " Созд. 1 изолинии по отм. высот ", 390, 196, 370, 180);
+    LabeledEditIso1Height = Labeled(g, "Высота изолинии [м] ", "0", 8, 40, 100);
+    LabeledEditIso1Replace = Labeled(g, "Интервал замены H [м] ", "0.05", 190, 40, 100);
+    LabeledEditIso1Code = Labeled(g, "Код изолиний ", "21210000", 8, 82, 100);
+    LabeledEditIso1Attr = Labeled(g, "Высоту записать в атр. ", "141", 190, 82, 100);
+    CheckBoxIso1Bezier = Check(g, " Безье-аппроксимация", true, 8, 116, 200);
+    SpeedButton23 = Button(g, "Выполнить", 190, 140, 120);
+  }
+
+  // " Отметки высот для DEM "
+  {
+    ui::TabSheet* t = TabDem;
+    ui::Panel* g = Group(t, " Расчет незаданных вершин ", 8, 8, 752, 80);
+    LabeledEditSummInterval = Labeled(g, "Сечение рельефа [м]  ", "20", 8, 40, 100);
+    LabeledEditSummSuffix = Labeled(g, "Добавка к имени файла  ", "_summ", 180, 40, 100);
+    CheckBoxSummNewFile = Check(g, " Создать новый файл", true, 350, 42, 180);
+    SpeedButton27 = Button(g, "Выполнить", 600, 38, 130);
+    g = Group(t, " Расчет сетки точек  ", 8, 96, 752, 348);
+    LabeledEditMeshInterval = Labeled(g, "Сечение рельефа [м]  ", "20", 8, 40, 100);
+    LabeledEditMeshSuffix = Labeled(g, "Добавка к имени файла  ", "_mesh", 180, 40, 100);
+    CheckBoxMeshNewFile = Check(g, " Создать новый файл", true, 350, 42, 180);
+    const char* step[2] = {"20", "10"};
+    const char* touch[2] = {"8", "3"};
+    const char* spread[2] = {"1.51", "0.51"};
+    const char* profiles[2] = {"8", "4"};
+    for (int k = 0; k < 2; ++k) {
+      ui::Panel* it = Group(g, k == 0 ? " Грубая итерация " : " Точная итерация ", 8 + k * 370, 76, 360, 230);
+      LabeledEditMeshStep[k] = Labeled(it, " Шаг сетки [угл.сек.]  ", step[k], 8, 40, 100);
+      CheckBoxMeshBezier[k] = Check(it, " Дополнит. Безье профиль ", true, 8, 70, 250);
+      LabeledEditMeshTouch[k] = Labeled(it, "Eps-касание [угл.сек.]  ", touch[k], 8, 110, 100);
+      LabeledEditMeshSpread[k] = Labeled(it, "Незначимый разброс высот [м]  ", spread[k], 8, 152, 100);
+      LabeledEditMeshProfiles[k] = Labeled(it, "Кол-во профилей поиска  ", profiles[k], 8, 194, 100);
+    }
+    SpeedButton26 = Button(g, "Выполнить", 600, 312, 130);
+  }
+
+  // "Гидробасс. элем."
+  {
+    ui::TabSheet* t = TabHydroSteps;
+    ui::Panel* g = Group(t, " (Шаг 1)  Фильтрация метрики по Eps ", 8, 8, 370, 80);
+    LabeledEditStep1Mask = Labeled(g, "Маска объектов ", "3*", 8, 40, 100);
+    LabeledEditStep1Eps = Labeled(g, "Eps [м] = ", "1", 130, 40, 80);
+    SpeedButton10 = Button(g, "Выполнить", 240, 38, 110);
+    g = Group(t, " (Шаг 2)  Моря, океаны, заливы ", 390, 8, 370, 140);
+    LabeledEditSeaMask = Labeled(g, "Маска объектов \"море, ...\"  ", "3123*", 8, 40, 100);
+    LabeledEditSeaH = Labeled(g, "H [м] = ", "0", 200, 40, 80);
+    CheckBoxSeaAssign = Check(g, "Присвоить высоту H", true, 8, 70, 170);
+    LabeledEditSeaAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 200, 80, 80);
+    SpeedButton8 = Button(g, "Присвоить высоту (если не задана)", 8, 108, 260);
+    g = Group(t, " (Шаг 3)  Задать H озер по примыкающим урезам ", 8, 156, 752, 130);
+    LabeledEditLakeMask = Labeled(g, "Маска озер   ", "3121*", 8, 40, 100);
+    LabeledEditRes1Mask = Labeled(g, "Маска вдхр1   ", "3122*", 130, 40, 100);
+    LabeledEditRes2Mask = Labeled(g, "Маска вдхр2   ", "344*", 252, 40, 100);
+    LabeledEditStep3Eps = Labeled(g, "Eps [м] = ", "1", 374, 40, 80);
+    LabeledEditStep3HAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 8, 90, 100);
+    LabeledEditStep3EdgeAttr = Labeled(g, "Атрибут \"высота уреза\" ", "12", 200, 90, 100);
+    SpeedButton7 = Button(g, "Выполнить", 600, 88, 130);
+    g = Group(t, " (Шаг 4)  Задать H площ. об. по примык. гориз. ", 8, 294, 752, 80);
+    LabeledEditStep4Mask = Labeled(g, "Маска объектов ", "3*", 8, 40, 100);
+    LabeledEditStep4Form = Labeled(g, "Форм-фактор >= ", "0.7", 130, 40, 100);
+    LabeledEditStep4Eps = Labeled(g, "Eps [м] = ", "1", 250, 40, 80);
+    LabeledEditStep4Attr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 350, 40, 100);
+    SpeedButton9 = Button(g, "Выполнить", 600, 38, 130);
+  }
+
+  // "Гидробасс. компл."
+  {
+    ui::TabSheet* t = TabHydroStages;
+    ui::Panel* g = Group(t, " Общие параметры ", 8, 8, 752, 130);
+    LabeledEditNameAttr = Labeled(g, "Атрибут \"собств. назван.\"  ", "180", 8, 40, 100);
+    LabeledEditFormFactor = Labeled(g, "Форм-фактор >= ", "0.7", 200, 40, 80);
+    LabeledEditRiverMask = Labeled(g, "Маска рек   ", "311*", 320, 40, 100);
+    LabeledEditHAttr = Labeled(g, "Атрибут \"абс. высота\"   ", "141", 8, 90, 100);
+    LabeledEditEdgeAttr = Labeled(g, "Атрибут \"высота уреза\" ", "12", 200, 90, 100);
+    LabeledEditCommonEps = Labeled(g, "Eps [м] = ", "1", 380, 90, 80);
+    SpeedButton14 = Button(t, "(Этап 1)  Выборка гидрографии и формир. связ. цепочек ", 8, 150, 500);
+    SpeedButton12 = Button(t, " (Этапы 1+2) - до интерп. площ. рек и участков лин. рек", 8, 182, 500);
+    SpeedButton13 = Button(t, " (Этапы 1+2+3)  - полная интерполяция по трекам  ", 8, 214, 500);
+    SpeedButtonAll = Button(t, "Построение гидробассейна   (Шаг 1..4 + Этапы 1..3)", 8, 256, 500, 30);
+  }
+
+  // " Файлы и каталоги "
+  {
+    ui::TabSheet* t = TabFiles;
+    ui::Panel* g = Group(t, " Реорганизация файлов в под-каталогах ", 8, 8, 752, 300);
+    LabeledEditReadDir = Labeled(g, "Каталог чтения  ", "", 8, 40, 560);
+    SpeedButton16 = Button(g, "Задать", 580, 38, 100);
+    LabeledEditWriteDir = Labeled(g, "Каталог записи  ", "", 8, 84, 560);
+    SpeedButton17 = Button(g, "Задать", 580, 82, 100);
+    Text(g, "Маски файлов", 8, 114, 200);
+    MemoMasks = new ui::Memo(g);
+    MemoMasks->SetBounds(8, 132, 200, 150);
+    MemoMasks->SetText("*.sf\r\n*.mf\r\n*.hf");
+    SpeedButton15 = Button(g, "Переместить файлы", 230, 132, 200);
+    SpeedButton18 = Button(g, "Удалить файлы", 230, 164, 200);
+    SpeedButton20 = Button(g, "Подсчитать кол-во файлов", 230, 196, 200);
+    SpeedButton21 = Button(g, "Копировать файлы", 230, 228, 200);
+  }
+
+  OpenTxtDialog.Filter = "Text|*.txt|ALL|*.*";
+  SaveTxtDialog.Filter = "Text|*.txt|ALL|*.*";
+  SaveSFDialog.Filter = "SF|*.sf|ALL|*.*";
+  OpenRasterDialog.Filter = "Raster|*.raster";
+
+  SpeedButton74->OnClick = [this] { SpeedButton74Click(); };
+  SpeedButton4->OnClick = [this] { SpeedButton4Click(); };
+  SpeedButton100->OnClick = [this] { SpeedButton100Click(); };
+  SpeedButton28->OnClick = [this] { SpeedButton28Click(); };
+  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  SpeedButton2->OnClick = [this] { SpeedButton2Click(); };
+  SpeedButton55->OnClick = [this] { SpeedButton55Click(); };
+  SpeedButton57->OnClick = [this] { SpeedButton57Click(); };
+  SpeedButton22->OnClick = [this] { SpeedButton22Click(); };
+  SpeedButton5->OnClick = [this] { SpeedButton5Click(); };
+  SpeedButton62->OnClick = [this] { SpeedButton62Click(); };
+  SpeedButton63->OnClick = [this] { SpeedButton63Click(); };
+  SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
+
+  UtilsStatusBar = StatusBar1;
+  OnCreate = [this] { FormCreate(); };
+  FormCreate();
+  Center();
+}
+
+TUtilsForm::~TUtilsForm() {
+  if (UtilsStatusBar == StatusBar1) UtilsStatusBar = nullptr;
+}
+
+void TUtilsForm::FormCreate() { PageControl1->SetActivePageIndex(0); }
+
+template <class Fn>
+void TUtilsForm::Guarded(Fn F) {
+  if (fBusy) return;
+  fBusy = true;
+  try {
+    F();
+  } catch (...) {
+    fBusy = false;
+    throw;
+  }
+  fBusy = false;
+}
+
+void TUtilsForm::SpeedButton74Click() {
+  Guarded([] { TidyOpenMaps(); });
+}
+
+void TUtilsForm::SpeedButton4Click() {
+  Guarded([this] {
+    if (!SaveSFDialog.Execute()) return;
+    MergeOpenMaps(SaveSFDialog.FileName);
+  });
+}
+
+void TUtilsForm::SpeedButton100Click() {
+  Guarded([this] {
+    double n = 0;
+    if (!ReadTypedReal(LabeledEditSheetN->Text(), n)) return;
+    SetUtilsStatus(" Процесс запущен... ");
+    if (CutMapsIntoDegreeSheets(n)) SetUtilsStatus(" Выполнено ");
+  });
+}
+
+void TUtilsForm::SpeedButton28Click() {
+  Guarded([this] {
+    double p = 0;
+    if (Project.Count <= 1 || !ReadTypedReal(LabeledEditOverlap->Text(), p)) return;
+    CutOpenMapsWithOverlap(p, LabeledEditOverlapSuffix->Text());
+  });
+}
+
+void TUtilsForm::SpeedButton1Click() {
+  Guarded([this] {
+    for (int32_t k = 1; k <= Project.Count; ++k) {
+      ISFFile* SF = Project.ElProject[k].SFFile;
+      if (SF != nullptr && !SF->GetNewFormat()) {
+        UtilsError(kOldFormatBeforeText);
+        return;
+      }
+    }
+    std::vector<std::string> files;
+    for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
+    const std::string suffix = RadioGroup1->ItemIndex() == 0 ? std::string() : LabeledEdit21->Text();
+    if (RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) && !files.empty()) OpenMapList(files);
+  });
+}
+
+void TUtilsForm::SpeedButton2Click() {
+  const int32_t kind = ComboBox1->ItemIndex();
+  if (kind <= 0 || ParamProjForm == nullptr) return;
+  int page = -1;
+  if (kind == 1 || kind == 2 || kind == 9 || kind == 10) page = 0;
+  if (kind == 3 || kind == 4) page = 1;
+  if (kind == 5 || kind == 6) page = 2;
+  if (kind == 7 || kind == 8) page = 3;
+  if (page >= 0) ParamProjForm->PageControl1->SetActivePageIndex(page);
+  ParamProjForm->ShowModal();
+}
+
+void TUtilsForm::SpeedButton55Click() {
+  Guarded([this] { TransformMapBySpecialObjects(LabeledEdit5->Text()); });
+}
+
+void TUtilsForm::SpeedButton57Click() {
+  Guarded([this] { TransformRasterBySpecialObjects(LabeledEdit6->Text()); });
+}
+
+void TUtilsForm::SpeedButton22Click() {
+  Guarded([this] { FitMapToSheetFrame(LabeledEdit11->Text()); });
+}
+
+void TUtilsForm::SpeedButton5Click() {
+  Guarded([] { FixLoc9To3(); });
+}
+
+void TUtilsForm::SpeedButton62Click() {
+  Guarded([] { CheckMetrics(); });
+}
+
+void TUtilsForm::SpeedButton63Click() {
+  Guarded([] { FixMetrics(); });
+}
+
+void TUtilsForm::SpeedButton6Click() {
+  Guarded([this] {
+    double eps = 0;
+    if (!ReadTypedReal(LabeledEditDupEps->Text(), eps)) return;
+    DeleteDuplicatePoints(eps);
+  });
+}
+
+void ShowUtilsForm() {
+  if (UtilsForm == nullptr) return;
+  UtilsForm->Show();
+  UtilsForm->BringToFront();
+}

@@ -1,0 +1,137 @@
+// Tidying, merging and cutting the open maps into sheets and overlap
+// copies.
+#include <gtest/gtest.h>
+
+#include "landscribe/relief/utilities/MapCutting.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "utils_fixture.h"
+
+namespace utest {
+namespace {
+
+class CuttingTest : public UtilsTest {
+ protected:
+  // A B,L map whose frame spans 55..56 by 37..38, with points inside.
+  std::string BLMap(const std::string& name, std::vector<TXYZ> pts) {
+    std::vector<TSfRawObject> objs;
+    for (const TXYZ& p : pts) objs.push_back(Obj("12500000", '1', {p}));
+    return WriteHdrMap(name, objs, SameFrames(Frame(55, 37, 56, 38), 3, 1));
+  }
+  size_t Objects(const std::string& file) { return Exists(file) ? ReadFile(file).size() : 0; }
+};
+
+TEST_F(CuttingTest, StepsAndSnapping) {
+  EXPECT_DOUBLE_EQ(TruncToStep(55.7, 1), 55);
+  EXPECT_DOUBLE_EQ(TruncToStep(-55.7, 1), -55);
+  EXPECT_DOUBLE_EQ(RoundToStep(2.5, 1), 2);  // halves to even
+  EXPECT_DOUBLE_EQ(RoundToStep(3.5, 1), 4);
+  struct TCase {
+    double U;
+    bool Lower;
+    double Want;
+  };
+  const TCase cases[] = {{55.00005, true, 55}, {55.0002, true, 55}, {55.0002, false, 56}, {55.00005, false, 55},
+                         {-37.5, true, -38},   {-37.5, false, -37}, {56, false, 56},        {0, true, 0}};
+  for (const TCase& c : cases)
+    EXPECT_DOUBLE_EQ(c.Lower ? SnapLowerBound(c.U, 1) : SnapUpperBound(c.U, 1), c.Want) << c.U << " " << c.Lower;
+}
+
+TEST_F(CuttingTest, OneDegreeSheetsOfThreeMapsHoldTheObjectsOfAll) {
+  const std::string a = BLMap("a.sf", {{55.5, 37.5, 0}, {55.2, 37.8, 0}});
+  const std::string b = BLMap("b.sf", {{55.6, 37.1, 0}});
+  const std::string c = BLMap("c.sf", {{55.9, 37.9, 0}});
+  OpenRaw(a);
+  OpenRaw(b);
+  OpenRaw(c);
+  ASSERT_TRUE(CutMapsIntoDegreeSheets(1));
+  // 55..56 x 37..38 gives 2 x 2 sheets; the one over the frame holds all
+  // four points, the others none (they are not kept).
+  for (const char* base : {"a", "b", "c"}) {
+    const std::string s = std::string(base);
+    EXPECT_EQ(Objects(Path(s + "_1_1.sf")), 4u) << s;
+    EXPECT_EQ(Objects(Path(s + "_2_1.sf")), 0u) << s;
+    EXPECT_EQ(Objects(Path(s + "_1_2.sf")), 0u) << s;
+    EXPECT_EQ(Objects(Path(s + "_2_2.sf")), 0u) << s;
+    EXPECT_FALSE(Exists(Path(s + "_3_1.sf")));
+  }
+  // The window's button: the step must be a positive number.
+  TUtilsForm form;
+  form.LabeledEditSheetN->SetText("x");
+  form.SpeedButton100Click();
+  EXPECT_EQ(UtilsStatus(), "");
+  form.LabeledEditSheetN->SetText("1");
+  form.SpeedButton100Click();
+  EXPECT_EQ(UtilsStatus(), " Выполнено ");
+  for (const char* n : {"0", "-1"}) {
+    form.LabeledEditSheetN->SetText(n);
+    SetUtilsStatus("");
+    form.SpeedButton100Click();
+    EXPECT_EQ(Messages().back(), kBadSheetStepText);
+    EXPECT_EQ(UtilsStatus(), " Процесс запущен... ");
+  }
+}
+
+TEST_F(CuttingTest, OverlapCopiesHoldTheNeighboursWithinTheMargin) {
+  const std::string a = BLMap("a.sf", {{55.0, 37.0, 0}, {55.5, 37.5, 0}});  // extent 0.5 x 0.5
+  const std::string b = BLMap("b.sf", {{55.55, 37.2, 0}, {55.9, 37.25, 0}});
+  const std::string flat = BLMap("flat.sf", {{55.1, 37.3, 0}, {55.3, 37.3, 0}});  // one meridian
+  OpenRaw(a);
+  OpenRaw(b);
+  OpenRaw(flat);
+  TUtilsForm form;
+  form.LabeledEditOverlap->SetText("20");
+  form.LabeledEditOverlapSuffix->SetText("");
+  form.SpeedButton28Click();
+  EXPECT_EQ(UtilsStatus(), "Расчет завершен");
+  // a: 55..55.5 widened by 0.1 takes b's point at 55.55, not the one at 55.9;
+  // flat's two points lie inside too.
+  EXPECT_EQ(Objects(Path("a_exp.sf")), 5u);
+  EXPECT_TRUE(Exists(Path("b_exp.sf")));
+  EXPECT_FALSE(Exists(Path("flat_exp.sf")));  // dy = 0
+  EXPECT_FALSE(CutMapWithOverlap(Project.ElProject[1].SFFile, Path("x.sf"), 0));
+  EXPECT_FALSE(CutMapWithOverlap(Project.ElProject[1].SFFile, "", 10));
+  EXPECT_FALSE(Exists(Path("x.sf")));
+}
+
+TEST_F(CuttingTest, MergeNeedsTwoMaps) {
+  const std::string a = BLMap("a.sf", {{55.5, 37.5, 0}});
+  const std::string b = BLMap("b.sf", {{55.6, 37.6, 0}});
+  ASSERT_EQ(Open({a}), 1);
+  TUtilsForm form;
+  answers_.AnswerSave(Path("u.sf"));
+  form.SpeedButton4Click();
+  EXPECT_EQ(UtilsStatus(), " Объединение не выполнено");
+  ASSERT_EQ(Open({a, b}), 2);
+  answers_.AnswerSave(Path("u.sf"));
+  form.SpeedButton4Click();
+  EXPECT_EQ(UtilsStatus(), " Выполнено");
+  EXPECT_EQ(Objects(Path("u.sf")), 2u);
+  // Cancelling the dialog does nothing.
+  SetUtilsStatus("");
+  answers_.CancelNext("save");
+  form.SpeedButton4Click();
+  EXPECT_EQ(UtilsStatus(), "");
+}
+
+TEST_F(CuttingTest, TidyRewritesEveryMapInPlaneMetresAndRestoresTheWorkspace) {
+  // Local frames 0..1000 in a plane frame at 6,000,000 / 7,500,000 m.
+  auto plane = [&](const std::string& name, double x) {
+    THdr h = SameFrames(Frame(0, 0, 1000, 1000), 1, 1);
+    h.Gauss = Frame(6000000, 7500000, 6001000, 7501000);
+    return WriteHdrMap(name, {Obj("61000000", '2', {{x, 100, 0}, {x, 900, 0}})}, h);
+  };
+  const std::string a = plane("a.sf", 100), b = plane("b.sf", 500);
+  ASSERT_EQ(Open({a, b}), 2);
+  TUtilsForm form;
+  form.SpeedButton74Click();
+  EXPECT_EQ(UtilsStatus(), " Сделано!");
+  ASSERT_EQ(Project.Count, 2);
+  EXPECT_EQ(Project.ElProject[1].FileName, a);
+  const std::vector<TObjRead> got = ReadSF(Project.ElProject[2].SFFile);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(got[0].Points[0].X, 6000500, 1e-6);
+  EXPECT_NEAR(got[0].Points[1].Y, 7500900, 1e-6);
+}
+
+}  // namespace
+}  // namespace utest
