@@ -74,7 +74,7 @@ bool ChooseRaster(int32_t& Number) {
 
 TRastrCreateForm::TRastrCreateForm() {
   SetCaption("Создание растра");
-  SetClientSize(360, 220);
+  SetClientSize(420, 220);
   const char* labels[3] = {"Размер по горизонтали [pix] = ", "Размер по вертикали [pix]   = ",
                            "Размер файла [Гб]   = "};
   ui::Label** values[3] = {&StaticText2, &StaticText4, &StaticText6};
@@ -88,7 +88,7 @@ TRastrCreateForm::TRastrCreateForm() {
   LabeledEdit1->SetBounds(12, 104, 120, 21);
   LabeledEdit1->SetText("0");
   CheckBox1 = new ui::CheckBox(this, "Предварительное \"обнуление\"");
-  CheckBox1->SetBounds(150, 106, 200, 17);
+  CheckBox1->SetBounds(150, 106, 260, 17);
   SpeedButton1 = new ui::SpeedButton(this);
   SpeedButton1->SetBounds(80, 170, 110, 27);
   SpeedButton1->SetCaption("Продолжить...");
@@ -104,7 +104,7 @@ void TRastrCreateForm::SpeedButton1Click() { SetModalResult(ui::mrOk); }
 
 TMatrParamForm::TMatrParamForm() {
   SetCaption("Параметры растра");
-  SetClientSize(360, 300);
+  SetClientSize(480, 300);
   struct E {
     ui::LabeledEdit** edit;
     const char* label;
@@ -123,7 +123,7 @@ TMatrParamForm::TMatrParamForm() {
   CheckBox1 = new ui::CheckBox(this, "Сохранять соотношение осей");
   CheckBox1->SetBounds(12, 238, 220, 17);
   SpeedButton1 = new ui::SpeedButton(this);
-  SpeedButton1->SetBounds(250, 112, 100, 44);
+  SpeedButton1->SetBounds(250, 112, 222, 30);
   SpeedButton1->SetCaption("Задать StepX и StepY в угл. сек.");
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
   AddOkCancel(this, 100, 266, Button1, Button2);
