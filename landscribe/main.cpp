@@ -11,6 +11,12 @@
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/dialogs/RastrDialogs.h"
+#include "landscribe/raster/dialogs/RastrInfo.h"
+#include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/window/MyRastr.h"
+#include "landscribe/raster/window/RastrParamForm.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -20,13 +26,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   RegisterRasterWorkObjects();
   RegisterHydroWorkObjects();
+  CreateCDivObj();
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
+  MatrParamForm = new TMatrParamForm;
+  MyRastrForm = new TMyRastrForm;
+  RastrInfoForm = new TRastrInfoForm;
+  RastrParamForm = new TRastrParamForm;
   Form_Sp_SXF = new TForm_Sp_SXF;
+  TableRastrForm = new TTableRastrForm;
+  ChoiceRastrForm = new TChoiceRastrForm;
   SfDrawForm = new TSfDrawForm;
+  RastrCreateForm = new TRastrCreateForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.
@@ -35,6 +49,8 @@ int main(int argc, char** argv) {
   SF_Form->Show();
   SF_Form->FormResize();
   app.Run();
+  FreeRasterDialogs();
+  delete MyRastrForm;
   delete SfDrawForm;
   SfDrawForm = nullptr;
   delete Form_Sp_SXF;
@@ -46,5 +62,6 @@ int main(int argc, char** argv) {
   SF_Form = nullptr;
   delete MyGlobalObjForm;
   MyGlobalObjForm = nullptr;
+  FreeCDivObj();
   return 0;
 }

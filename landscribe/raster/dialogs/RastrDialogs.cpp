@@ -7,6 +7,7 @@
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/window/RastrParamForm.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
@@ -169,6 +170,7 @@ void TMatrParamForm::SpeedButton1Click() {
 
 void CreateRasterDialogs() {
   if (RastrInfoForm == nullptr) RastrInfoForm = new TRastrInfoForm;
+  if (RastrParamForm == nullptr) RastrParamForm = new TRastrParamForm;
   if (TableRastrForm == nullptr) TableRastrForm = new TTableRastrForm;
   if (ChoiceRastrForm == nullptr) ChoiceRastrForm = new TChoiceRastrForm;
   if (RastrCreateForm == nullptr) RastrCreateForm = new TRastrCreateForm;
@@ -184,6 +186,8 @@ void FreeRasterDialogs() {
   ChoiceRastrForm = nullptr;
   delete TableRastrForm;
   TableRastrForm = nullptr;
+  delete RastrParamForm;
+  RastrParamForm = nullptr;
   delete RastrInfoForm;
   RastrInfoForm = nullptr;
 }

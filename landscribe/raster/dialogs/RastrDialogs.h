@@ -1,7 +1,9 @@
 // The small raster dialogs: the choice of one open raster, the raster
 // creation dialog of the merged image import, and the grid parameters of
 // the resampling operations. CreateRasterDialogs makes them together with
-// the information dialog and the table view; FreeRasterDialogs frees them.
+// the information dialog, the grid dialog and the table view (the main
+// block makes each at its place among the windows instead);
+// FreeRasterDialogs frees whichever exist.
 #pragma once
 #include <cstdint>
 

@@ -158,7 +158,6 @@ void TMyRastrForm::FormCreate() {
   RastrTriangle->SetParam(perFrame, expantion, false, verify, true);
   RastrBackBuffer = std::make_unique<gdi::Bitmap>(1, 1, gdi::PixelFormat::pf24bit, kRastrBackColor);
   RastrDragBuffer = std::make_unique<gdi::Bitmap>(1, 1, gdi::PixelFormat::pf24bit, kRastrBackColor);
-  if (RastrParamForm == nullptr) RastrParamForm = new TRastrParamForm;
 }
 
 void TMyRastrForm::FormDestroy() {
@@ -172,8 +171,6 @@ void TMyRastrForm::FormDestroy() {
   if (ValueIndex != nullptr) FreeII64(ValueIndex);
   ValueIndex = nullptr;
   RastrTriangle.reset();
-  delete RastrParamForm;
-  RastrParamForm = nullptr;
 }
 
 void TMyRastrForm::FormResize() {

@@ -241,6 +241,7 @@ TEST_F(RasterWindowTest, FitDemPaletteToTheView) {
   const std::string dem = Dem("dem.raster", 300, 300, [](uint32_t c, uint32_t) { return int16_t(c); });
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{dem}));
   IPalette* before = RastrProject.ElRastrs[1].FPalette;
+  MyRastrForm->RastrBackBuffer->SaveToPngFile("/tmp/h47_dem_before_fit.png");
   RastrWinCol = 100;
   ASSERT_TRUE(MyRastrForm->FitDemPaletteToView());
   EXPECT_NE(RastrProject.ElRastrs[1].FPalette, before);
@@ -251,6 +252,7 @@ TEST_F(RasterWindowTest, FitDemPaletteToTheView) {
   EXPECT_LT(lo, 30);
   EXPECT_GT(hi, 220);
   EXPECT_EQ(b.Pixel(250, 5), kGrey);
+  b.SaveToPngFile("/tmp/h47_dem_after_fit.png");
   // Beyond 100,000,000 bytes of visible cells: refused, nothing redrawn.
   RastrWinZoom = -2048;
   EXPECT_FALSE(MyRastrForm->FitDemPaletteToView());
