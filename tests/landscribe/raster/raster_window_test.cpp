@@ -304,3 +304,79 @@ TEST_F(RasterWindowTest, OpenCommandTakesEveryChosenFile) {
 }
 
 }  // namespace
+
+#include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/raster/window/RastrParamForm.h"
+
+namespace {
+
+// With a map open the union hands the rasters to the map window: raster
+// mode on, the raster window closed, map 1 fitted to the map window.
+TEST_F(RasterWindowTest, UnionWithAnOpenMap) {
+  TZClassification cls;
+  MainClassifier = &cls;
+  ResizeViewBuffers(400, 300);
+  TSfRawWriter w;
+  ASSERT_TRUE(w.Create(Path("m.sf"), true));
+  TSfRawObject o;
+  o.Code = "12345678";
+  o.Loc = 2;
+  o.Points = {TXYZ{1000, 2000, 0}, TXYZ{1100, 2100, 0}};
+  w.Add(o);
+  BaseSFType& h = w.Header();
+  h.GaussUnit = 1;
+  h.RectGaussD = TFrameDouble{1100, 2000, 1100, 2100, 1000, 2100, 1000, 2000};
+  h.AngleLocD = h.RectGaussD;
+  h.GabaritList = TGabarit{1000, 2000, 1100, 2100};
+  ASSERT_TRUE(w.Finish());
+  std::vector<std::string> maps{Path("m.sf")};
+  OpenMapList(maps);
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Rgb("r.raster", 10, 10, 1, 2, 3, true)}));
+  MyRastrForm->Show();
+  KtekB = 0;
+  RastrMode = false;
+  MyRastrForm->SpeedButtonUnionClick();
+  EXPECT_TRUE(RastrMode);
+  EXPECT_FALSE(MyRastrForm->Visible());
+  EXPECT_GT(KtekB, 0);
+  EXPECT_EQ(RastrProject.CountRastrs, 1);  // the rasters stay open
+  CloseAllMaps();
+  MainClassifier = nullptr;
+  RastrMode = false;
+}
+
+// T opens the table view on the raster pixel under the last cursor
+// position; the grid dialog is shown from the options menu.
+TEST_F(RasterWindowTest, TableKeyAndGridDialog) {
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Dem("d.raster", 50, 50, [](uint32_t c, uint32_t r) {
+    return int16_t(c + 100 * r);
+  })}));
+  RastrWinZoom = 2;
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 21, 9);
+  uint16_t key = 'T';
+  MyRastrForm->FormKeyDown(key, 0);
+  EXPECT_EQ(TableRastrCol, 11);  // raster pixel (10.5 -> 10, 4.5 -> 4) counted from 1
+  EXPECT_EQ(TableRastrRow, 5);
+  EXPECT_TRUE(TableRastrForm->Visible());
+  EXPECT_EQ(TableRastrForm->Edit1->Text(), "410");
+  TableRastrForm->Hide();
+  answers_->AnswerModal(ui::mrOk, [](ui::Form& f) {
+    EXPECT_EQ(&f, RastrParamForm);
+    EXPECT_EQ(RastrParamForm->RadioGroup1->ItemIndex(), 0);
+    EXPECT_EQ(RastrParamForm->LabeledEdit1->Text(), "1");
+  });
+  MyRastrForm->MainMenu1->Items().Find("Отображение сетки...")->Click();
+  EXPECT_EQ(answers_->Questions().size(), 1u);
+  double v = 0, hz = 0;
+  EXPECT_FALSE(RastrParamForm->GridSteps(v, hz));
+  RastrParamForm->RadioGroup1->SetItemIndex(1);
+  EXPECT_TRUE(RastrParamForm->GridSteps(v, hz));
+  EXPECT_EQ(v, 1);
+  RastrParamForm->RadioGroup1->SetItemIndex(0);
+}
+
+}  // namespace
