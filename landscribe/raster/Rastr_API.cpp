@@ -460,23 +460,7 @@ bool TRastrFile::GetRectangle(uint32_t X, uint32_t Y, uint32_t CntX, uint32_t Cn
   } catch (const std::bad_alloc&) {
     return false;
   }
-  uint32_t fw = uint32_t(HeadRastr.FrameWidth), fh = uint32_t(HeadRastr.FrameHeight);
-  size_t frameRow = size_t(fw) * FBpp;
-  for (uint64_t r = 0; r < cy; ++r) {
-    uint32_t line = uint32_t(Y + r);
-    if (!SwitchFrameRow((line - 1) / fh + 1)) return false;
-    size_t k = (line - 1) % fh;
-    uint64_t col = X - 1;  // 0-based image column
-    uint64_t end = col + cx;
-    uint8_t* dst = BufferRect.data() + r * cx * FBpp;
-    while (col < end) {
-      uint64_t fi = col / fw, inFrame = col % fw;
-      uint64_t n = std::min<uint64_t>(fw - inFrame, end - col);
-      std::memcpy(dst, ArrBuffer[fi].pBuf.data() + k * frameRow + inFrame * FBpp, size_t(n * FBpp));
-      dst += n * FBpp;
-      col += n;
-    }
-  }
+  if (!CopyRectangle(X, Y, cx, cy, BufferRect.data(), cx * FBpp, false)) return false;
   Buf = BufferRect.data();
   CntXout = uint32_t(cx);
   CntYout = uint32_t(cy);
@@ -489,21 +473,32 @@ bool TRastrFile::SetRectangle(uint32_t X, uint32_t Y, const uint8_t* Buf, uint32
     return false;
   uint64_t cx = std::min<uint64_t>(CntBufX, HeadRastr.ImageWidth - X + 1);
   uint64_t cy = std::min<uint64_t>(CntBufY, HeadRastr.ImageHeight - Y + 1);
-  uint32_t fw = uint32_t(HeadRastr.FrameWidth), fh = uint32_t(HeadRastr.FrameHeight);
-  size_t frameRow = size_t(fw) * FBpp;
-  for (uint64_t r = 0; r < cy; ++r) {
-    uint32_t line = uint32_t(Y + r);
+  // The source rows are CntBufX pixels long whatever the clipping.
+  return CopyRectangle(X, Y, cx, cy, const_cast<uint8_t*>(Buf), uint64_t(CntBufX) * FBpp, true);
+}
+
+bool TRastrFile::CopyRectangle(uint32_t X, uint32_t Y, uint64_t Cx, uint64_t Cy, uint8_t* Buf, uint64_t RowBytes,
+                               bool Write) {
+  const uint32_t fw = uint32_t(HeadRastr.FrameWidth), fh = uint32_t(HeadRastr.FrameHeight);
+  const size_t frameRow = size_t(fw) * FBpp;
+  for (uint64_t r = 0; r < Cy; ++r) {
+    const uint32_t line = uint32_t(Y + r);
     if (!SwitchFrameRow((line - 1) / fh + 1)) return false;
-    size_t k = (line - 1) % fh;
-    uint64_t col = X - 1;
-    uint64_t end = col + cx;
-    const uint8_t* src = Buf + r * uint64_t(CntBufX) * FBpp;
+    const size_t k = (line - 1) % fh;
+    uint64_t col = X - 1;  // 0-based image column
+    const uint64_t end = col + Cx;
+    uint8_t* p = Buf + r * RowBytes;
     while (col < end) {
-      uint64_t fi = col / fw, inFrame = col % fw;
-      uint64_t n = std::min<uint64_t>(fw - inFrame, end - col);
-      std::memcpy(ArrBuffer[fi].pBuf.data() + k * frameRow + inFrame * FBpp, src, size_t(n * FBpp));
-      ArrBuffer[fi].BufChanged = true;
-      src += n * FBpp;
+      const uint64_t fi = col / fw, inFrame = col % fw;
+      const uint64_t n = std::min<uint64_t>(fw - inFrame, end - col);
+      uint8_t* f = ArrBuffer[fi].pBuf.data() + k * frameRow + inFrame * FBpp;
+      if (Write) {
+        std::memcpy(f, p, size_t(n * FBpp));
+        ArrBuffer[fi].BufChanged = true;
+      } else {
+        std::memcpy(p, f, size_t(n * FBpp));
+      }
+      p += n * FBpp;
       col += n;
     }
   }

@@ -134,6 +134,9 @@ class TRastrFile {
   bool FlushFrame();
   bool EnterLineRegime();
   bool SwitchFrameRow(uint32_t Row);
+  // Copies a block of Cx x Cy pixels at (X, Y), already clipped, between
+  // Buf (rows RowBytes apart) and the frame rows; Write: into the frames.
+  bool CopyRectangle(uint32_t X, uint32_t Y, uint64_t Cx, uint64_t Cy, uint8_t* Buf, uint64_t RowBytes, bool Write);
 
   std::unique_ptr<TMappedStream64> MSStrRastr;
   THeadRastr HeadRastr{};
