@@ -50,6 +50,9 @@ class RasterWindowTest : public TempDirTest {
   }
   void TearDown() override {
     MyRastrForm->CloseRastersClick();
+    // Palettes stay in their slots until reused or the exit; the tests
+    // release them as the exit does.
+    for (TElRastrs& e : RastrProject.ElRastrs) ReleaseInterface(e.FPalette);
     answers_.reset();
     TempDirTest::TearDown();
   }
