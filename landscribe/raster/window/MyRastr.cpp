@@ -57,28 +57,29 @@ void TMyRastrForm::BuildControls() {
     const char* Hint;
     const char* Caption;
   } buttons[] = {
-      {&SpeedButtonOpen, "Открыть расты для просмотра", ""},
-      {&SpeedButtonImport, "Импорт растров", ""},
-      {&SpeedButtonProperty, "Свойства", ""},
-      {&SpeedButtonPriv, "Точки привязки", ""},
-      {&SpeedButtonUnion, "Объединить с картой", ""},
-      {&SpeedButtonZoomIn, "Увеличение", ""},
-      {&SpeedButtonZoomOut, "Уменьшение", ""},
-      {&SpeedButtonMove, "Перетаскивание", ""},
-      {&SpeedButton6, "Экспорт растров", ""},
-      {&SpeedButton7, "Подстроить палитру", ""},
+      // Short captions stand in for pictures, as on the main window.
+      {&SpeedButtonOpen, "Открыть расты для просмотра", "O"},
+      {&SpeedButtonImport, "Импорт растров", "Im"},
+      {&SpeedButtonProperty, "Свойства", "i"},
+      {&SpeedButtonPriv, "Точки привязки", "P"},
+      {&SpeedButtonUnion, "Объединить с картой", "U"},
+      {&SpeedButtonZoomIn, "Увеличение", "+"},
+      {&SpeedButtonZoomOut, "Уменьшение", "-"},
+      {&SpeedButtonMove, "Перетаскивание", "<>"},
+      {&SpeedButton6, "Экспорт растров", "Ex"},
+      {&SpeedButton7, "Подстроить палитру", "Pal"},
       {&SpeedButton8, "Построение пирамиды", "Пирам."},
-      {&SpeedButton2, "Исходная палитра", ""},
-      {&SpeedButton4, "Нарезка", ""},
+      {&SpeedButton2, "Исходная палитра", "P0"},
+      {&SpeedButton4, "Нарезка", "Cut"},
       {&SpeedButton10, "Показать растр целиком", "All"},
-      {&SpeedButton3, "BL->XY(СК42)", ""},
-      {&SpeedButton12, "XY(CK42)->BL", ""},
-      {&SpeedButton5, "тест", ""},
+      {&SpeedButton3, "BL->XY(СК42)", "BL>XY"},
+      {&SpeedButton12, "XY(CK42)->BL", "XY>BL"},
+      {&SpeedButton5, "тест", "тест"},
   };
   int x = 4;
   for (const B& b : buttons) {
     *b.Button = new ui::SpeedButton(Panel1);
-    (*b.Button)->SetBounds(x, 3, b.Caption[0] ? 44 : 25, 25);
+    (*b.Button)->SetBounds(x, 3, std::strlen(b.Caption) > 2 ? 46 : 26, 25);
     (*b.Button)->SetHint(b.Hint);
     (*b.Button)->SetCaption(b.Caption);
     x += (*b.Button)->Width() + 2;
