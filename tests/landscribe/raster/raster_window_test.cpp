@@ -50,6 +50,16 @@ TEST_F(RasterWindowTest, TwoGeoreferencedOneWithoutOpenTwoDrawnInOneGrid) {
   gdi::Bitmap shot;
   ASSERT_TRUE(MyRastrForm->RenderTo(shot));
   shot.SaveToPngFile("/tmp/h47_raster_window.png");
+  // The window itself shows the same below its menu and tool bar.
+  int y0 = 0;
+  while (y0 < shot.Height() && shot.Pixel(5, y0) != kRed) ++y0;
+  ASSERT_LT(y0, 100);
+  EXPECT_EQ(y0, shot.Height() - MyRastrForm->StatusBar1->Height() - MyRastrForm->PaintBox1->Height());
+  EXPECT_EQ(shot.Pixel(35, y0 + 25), kBlue);
+  EXPECT_EQ(shot.Pixel(29, y0 + 19), kRed);
+  EXPECT_EQ(shot.Pixel(250, y0 + 100), kGrey);
+  EXPECT_EQ(shot.Pixel(199, y0 + 149), kRed);
+  EXPECT_EQ(shot.Pixel(200, y0 + 150), kGrey);
 }
 
 TEST_F(RasterWindowTest, ALoneRasterWithoutGeoreferenceOpens) {
