@@ -390,3 +390,33 @@ TEST_F(RasterWindowTest, TableKeyAndGridDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A palette raster: its ".palette" becomes the slot's palette and the
+// current palette, and the colour classes index it; a trace raster beside
+// raster 1 is named for line tracing.
+TEST_F(RasterWindowTest, PaletteRasterAndTraceRasterName) {
+  const std::string p = Path("pal.raster");
+  ASSERT_TRUE(rtest::WriteRaster(p, 1, 20, 10, [](uint32_t c, uint32_t, uint8_t* b) { b[0] = uint8_t(c); }));
+  ASSERT_TRUE(rtest::WriteCorners(p, 20, 10, 1000, 2000, 1));
+  PALETTERGB rgb[256];
+  for (int i = 0; i < 256; ++i) rgb[i] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i)};
+  ASSERT_TRUE(SavePaletteRgb(Path("pal.palette").c_str(), rgb, 256));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{p}));
+  EXPECT_TRUE(RastrProject.ElRastrs[1].FlagPalette);
+  ASSERT_NE(CurrPalette, nullptr);
+  EXPECT_EQ(CurrPalette->Size(), 256);
+  int32_t ind = -1;
+  EXPECT_TRUE(CDivObj->Color_Pal(TRGB{7, 3, 248}, ind));
+  EXPECT_EQ(ind, 7);
+  // Entry 7 drawn at column 7: blue 248, green 3, red 7.
+  EXPECT_EQ(MyRastrForm->RastrBackBuffer->Pixel(7, 3), gdi::RGB(7, 3, 248));
+  EXPECT_EQ(TraceRastrName, "");
+  Rgb("pal_div_sk.raster", 4, 4, 0, 0, 0, false);
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{p}));
+  EXPECT_EQ(TraceRastrName, Path("pal_div_sk.raster"));
+  EXPECT_FALSE(TraceRastrOpened);
+}
+
+}  // namespace
