@@ -17,6 +17,12 @@
 #include "landscribe/mapwindow/tools/HiddenForms.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/dialogs/RastrDialogs.h"
+#include "landscribe/raster/dialogs/RastrInfo.h"
+#include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/window/MyRastr.h"
+#include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
@@ -28,23 +34,31 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   RegisterRasterWorkObjects();
   RegisterHydroWorkObjects();
+  CreateCDivObj();
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
   BufZoneForm = new TBufZoneForm;
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
-  CreateFlowForms();
+  MatrParamForm = new TMatrParamForm;
+  MyRastrForm = new TMyRastrForm;
+  RastrInfoForm = new TRastrInfoForm;
+  RastrParamForm = new TRastrParamForm;
   Form_Sp_SXF = new TForm_Sp_SXF;
+  TableRastrForm = new TTableRastrForm;
   ToolsForm = new TToolsForm;
   ParamProjForm = new TParamProjForm;
   BrushStyleForm = new TBrushStyleForm;
   PenStyleForm = new TPenStyleForm;
   OptionEditForm = new TOptionEditForm;
+  CreateFlowForms();
+  ChoiceRastrForm = new TChoiceRastrForm;
   AddToolsForm = new TAddToolsForm;
   Form10 = new TForm10;
   UtilsForm = new TUtilsForm;
   SfDrawForm = new TSfDrawForm;
+  RastrCreateForm = new TRastrCreateForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.
@@ -53,6 +67,8 @@ int main(int argc, char** argv) {
   SF_Form->Show();
   SF_Form->FormResize();
   app.Run();
+  FreeRasterDialogs();
+  delete MyRastrForm;
   delete SfDrawForm;
   SfDrawForm = nullptr;
   delete UtilsForm;
@@ -83,5 +99,6 @@ int main(int argc, char** argv) {
   SF_Form = nullptr;
   delete MyGlobalObjForm;
   MyGlobalObjForm = nullptr;
+  FreeCDivObj();
   return 0;
 }

@@ -78,3 +78,11 @@ bool MakeSampleMaps(const std::string& Dir);
 bool MakeSampleClassification(const std::string& Dir);
 // Writes the symbol libraries named after the program into Dir.
 bool MakeSampleSymbols(const std::string& Dir);
+
+// The sample rasters, written with the program's raster writer over the
+// degree map's area, each with its ".corners" (longitude, latitude): an RGB
+// image, a 1-byte raster with its 256-colour ".palette" and a DEM of 2-byte
+// heights (some cells undefined, 9999).
+extern const char* const kSampleRasterNames[];
+constexpr int32_t kSampleRasterCount = 3;
+bool MakeSampleRasters(const std::string& Dir);

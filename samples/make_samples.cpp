@@ -1,4 +1,4 @@
-// make_samples [dir]: writes the sample maps made by our own code into dir
+// make_samples [dir]: writes the sample maps and rasters made by our own code into dir
 // (the current directory by default), and the main classification and the
 // symbol libraries next to the program, which opens them by its own
 // directory and name.
@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   std::string dir = argc > 1 ? sys::FromSystemPath(argv[1]) : std::string(".");
   if (!sys::DirectoryExists(dir)) sys::CreateDir(dir);
   bool ok = MakeSampleMaps(dir);
+  ok = MakeSampleRasters(dir) && ok;
   ok = MakeSampleClassification(sys::ProgramDir()) && ok;
   ok = MakeSampleSymbols(sys::ProgramDir()) && ok;
   return ok ? 0 : 1;

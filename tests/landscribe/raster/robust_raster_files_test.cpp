@@ -1,0 +1,79 @@
+// Seeded damage of the program's raster files and ".div" tables: opening
+// and reading either never crashes, hangs or asks for absurd memory.
+#define ROBUST_DEFINE_ALLOC_HOOK
+#include "robust_mutate.h"
+
+#include "landscribe/raster/Rastr_API.h"
+#include "landscribe/raster/colorsep/CDivUnit.h"
+#include "raster_test_util.h"
+
+namespace {
+
+class RobustRasterFilesTest : public rtest::TempDirTest {};
+
+TEST_F(RobustRasterFilesTest, DamagedRasterFilesOpenOrFailCleanly) {
+  const std::string good = Path("good.raster");
+  TRastrFile w;
+  ASSERT_TRUE(w.NewRastr(good, 1, true, nullptr, 40, 30, 16, 16));
+  for (uint32_t r = 1; r <= 30; ++r) {
+    uint8_t line[48];
+    for (int c = 0; c < 48; ++c) line[c] = uint8_t(c * r);
+    ASSERT_TRUE(w.SetLine(r, line));
+  }
+  TOpoznPriv pr{};
+  pr.Numb = 3;
+  pr.ArrPriv[0] = {0, 0, 10, 20, 0};
+  pr.ArrPriv[1] = {40, 0, 50, 20, 0};
+  pr.ArrPriv[2] = {0, 30, 10, -10, 0};
+  ASSERT_TRUE(w.WriteRastrPriv(pr));
+  ASSERT_TRUE(w.Close());
+  std::string valid;
+  ASSERT_TRUE(sys::ReadWholeFile(good, valid));
+  // The sizes, the cell size, the table and data offsets, the point count.
+  const std::vector<size_t> fields = {8, 32, 40, 48, 56, 64, 72, 80, 264};
+  const auto cases = robust::Mutations(valid, 0x4A5712, 300, fields, 60);
+  const std::string p = Path("case.raster");
+  robust::RunAll(cases, [&](const robust::Case& c) {
+    ASSERT_TRUE(sys::WriteWholeFile(p, c.bytes));
+    TRastrFile f;
+    if (!f.Open(p)) return;
+    THeadRastr* h = nullptr;
+    ASSERT_TRUE(f.GetRastrHdr(h));
+    const uint32_t rows = uint32_t(std::min<int64_t>(h->ImageHeight, 64));
+    uint8_t* buf = nullptr;
+    for (uint32_t r = 1; r <= rows; ++r) f.GetLine(r, buf);
+    uint8_t v = 0;
+    f.GetPixelInterp1(1.5, 1.5, v);
+    double x = 0, y = 0;
+    f.GetCoord(1, 1, x, y);
+    f.GetElem(x, y, x, y);
+    f.Close();
+  });
+}
+
+TEST_F(RobustRasterFilesTest, DamagedDivTablesLoadOrFailCleanly) {
+  TCDiv d;
+  for (int i = 0; i < 5; ++i) d.AddMainColor(i * 40 | (i * 20) << 8);
+  d.AddExpColor(0x102030);
+  d.AddErosColor(0x112131);
+  d.AddPalColor(7);
+  TIntCont codes;
+  codes.AddVal(3);
+  ASSERT_TRUE(d.SaveToFile(Path("t.div"), codes));
+  std::string valid;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("t.div"), valid));
+  const auto cases = robust::Mutations(valid, 0xD1F, 300, {0, 28, 52, 60, 72, 80});
+  const std::string p = Path("case.div");
+  robust::RunAll(cases, [&](const robust::Case& c) {
+    ASSERT_TRUE(sys::WriteWholeFile(p, c.bytes));
+    TCDiv e;
+    TIntCont out;
+    if (!e.ReadFromFile(p, out)) {
+      EXPECT_EQ(e.MainColorsCount() + e.ExpColorsCount() + e.ErosColorsCount() + e.PalColorsCount() + out.Count(), 0);
+      return;
+    }
+    e.IsColorIn(0x102030);
+  });
+}
+
+}  // namespace
