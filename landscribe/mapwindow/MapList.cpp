@@ -18,6 +18,7 @@
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -177,8 +178,6 @@ bool RestoreWorkspace() {
   if (!ReadWorkspace(w) || w.Maps.empty()) return false;
   for (const TWorkspaceMap& m : w.Maps)
     if (!sys::FileExists(m.FileName)) return false;
-  // Rasters are opened by the raster window; until it can, a workspace with
-  // rasters restores its maps only.
   SetWaitCursor();
   NewObjectMap = 0;
   Project.Count = 0;
@@ -195,6 +194,20 @@ bool RestoreWorkspace() {
       taken.insert(id);
     }
   }
+  // Then the rasters; the raster layer comes back where it was when they
+  // carry a georeference.
+  const TWorkspaceView& v = w.View;
+  if (ok && !w.Rasters.empty()) {
+    ok = OpenRasterList(w.Rasters);
+    if (!ok)
+      ReleaseOpenRasters();
+    else if (RastrHasGeoRef && Project.Count > 0) {
+      RastrMode = true;
+      XRastrBeg = v.XRastrBeg;
+      YRastrBeg = v.YRastrBeg;
+      RastrScale = (v.RastrScale == 0 || v.RastrScale == -1) ? 1 : v.RastrScale;
+    }
+  }
   if (!ok) {
     // No half workspace: every map that opened is closed again.
     for (int32_t i = 1; i <= Project.Count; ++i) DropSlot(i);
@@ -202,7 +215,6 @@ bool RestoreWorkspace() {
     RestoreCursor();
     return false;
   }
-  const TWorkspaceView& v = w.View;
   const auto good = [](double k) { return std::isfinite(k) && k > 0; };
   const KoefAfType& g = w.KoefGaussScr;
   const bool viewOk = good(v.KtekB) && good(v.KisxB) && std::isfinite(g.a) && std::isfinite(g.b) &&

@@ -1,5 +1,7 @@
 #include "landscribe/raster/colorsep/CDivUnit.h"
 
+#include "landscribe/mapwindow/render/RasterLayer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -10,11 +12,34 @@
 
 TCDiv* CDivObj = nullptr;
 
+namespace {
+
+// The map window's separation preview asks the program's colour classes
+// through this (colours red in the lowest byte on both sides).
+class TCDivPreview final : public ICDivClasses {
+ public:
+  bool IsColorIn(uint32_t Color) override { return CDivObj != nullptr && CDivObj->IsColorIn(int32_t(Color & 0xFFFFFF)); }
+  bool Color_Pal(int32_t& Index, uint32_t Color) override {
+    Index = -1;
+    const TRGB c{uint8_t(Color), uint8_t(Color >> 8), uint8_t(Color >> 16)};
+    return CDivObj != nullptr && CDivObj->Color_Pal(c, Index);
+  }
+  bool AddStatPal(int32_t Index) override { return CDivObj != nullptr && CDivObj->AddStatPal(Index); }
+  void ClearStatPal() override {
+    if (CDivObj != nullptr) CDivObj->ClearStatPal();
+  }
+};
+TCDivPreview CDivPreview;
+
+}  // namespace
+
 void CreateCDivObj() {
   if (CDivObj == nullptr) CDivObj = new TCDiv;
+  CDivClasses = &CDivPreview;
 }
 
 void FreeCDivObj() {
+  CDivClasses = nullptr;
   delete CDivObj;
   CDivObj = nullptr;
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapwindow/render/RasterLayer.h"
+#include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/raster/Rastr_API.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
@@ -205,8 +208,19 @@ void TMyRastrForm::DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t C
       // A window the library cannot draw leaves the grey beneath.
     }
   }
-  // The grid of geographic lines (the grid dialog's "Отображать") is drawn
-  // here by the map window's DrawRasterGrid with the dialog's two steps.
+  // The grid of geographic lines (the grid dialog's "Отображать").
+  double v = 0, h = 0;
+  if (RastrParamForm != nullptr && RastrParamForm->GridSteps(v, h)) {
+    // The grid is placed by the map window's raster origin, zoom and buffer
+    // offset: this window's view stands in for them while it is drawn.
+    const auto saved = std::tuple(XRastrBeg, YRastrBeg, RastrScale, BufOffsetX, BufOffsetY);
+    XRastrBeg = Col;
+    YRastrBeg = Row;
+    RastrScale = Zoom;
+    BufOffsetX = BufOffsetY = 0;
+    DrawRasterGrid(Canvas, v, h);
+    std::tie(XRastrBeg, YRastrBeg, RastrScale, BufOffsetX, BufOffsetY) = saved;
+  }
   Box.Canvas().Draw(0, 0, Canvas.bitmap());
   Box.Invalidate();
   SetStatus(0, "Масштаб = " + Num(Zoom));

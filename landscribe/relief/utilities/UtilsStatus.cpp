@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
@@ -66,6 +67,12 @@ bool ConvertTypedInt(const std::string& Text, int32_t& Value) {
 }
 
 TUtilsRasterHooks& UtilsRasterHooks() {
-  static TUtilsRasterHooks h;
+  static TUtilsRasterHooks h{[](std::vector<std::string>& Files) { OpenRasterList(Files); },
+                             [] {
+                               if (MyRastrForm != nullptr)
+                                 MyRastrForm->CloseRastersClick();
+                               else
+                                 ReleaseOpenRasters();
+                             }};
   return h;
 }

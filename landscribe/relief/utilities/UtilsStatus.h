@@ -36,8 +36,9 @@ bool ConvertTypedReal(const std::string& Text, double& Value);
 bool ConvertTypedInt(const std::string& Text, int32_t& Value);
 
 // The raster window's services the utilities use: reopening rasters by
-// file name, and closing every open raster. The raster window sets them;
-// unset, nothing happens (a batch run has no rasters to show).
+// file name, and closing every open raster. They call the raster window's
+// routines; tests may put recorders in their place, and unset, nothing
+// happens.
 struct TUtilsRasterHooks {
   std::function<void(std::vector<std::string>& Files)> OpenRasterList;
   std::function<void()> CloseAllRasters;

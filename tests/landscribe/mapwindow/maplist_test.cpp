@@ -4,6 +4,8 @@
 
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "map_window_fixture.h"
 #include "platform/sys/file.h"
 
@@ -154,6 +156,45 @@ TEST_F(WorkspaceRestoreTest, UnusableScalesFitMapOne) {
     EXPECT_NEAR(KisxB, 1.0, 1e-9);
     ForgetMaps();
   }
+}
+
+// A workspace with a georeferenced raster opens it again and puts the
+// raster layer back where it was; a raster that no longer opens restores
+// nothing at all.
+TEST_F(WorkspaceRestoreTest, RestoresRastersAndTheirLayer) {
+  const std::string raster = a_.substr(0, a_.rfind('/')) + "/under.raster";
+  ASSERT_TRUE(rtest::WriteRaster(raster, 3, 40, 30, [](uint32_t c, uint32_t r, uint8_t* p) {
+    p[0] = uint8_t(c), p[1] = uint8_t(r), p[2] = 7;
+  }));
+  ASSERT_TRUE(rtest::WriteCorners(raster, 40, 30, 0, 500, 10));
+  ASSERT_TRUE(RestoreWorkspace());
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{raster}));
+  XRastrBeg = 5, YRastrBeg = 7, RastrScale = -4;
+  ASSERT_TRUE(SaveWorkspace());
+  ForgetMaps();
+  ReleaseOpenRasters();
+  RastrMode = false;
+  XRastrBeg = YRastrBeg = 0, RastrScale = 1;
+
+  ASSERT_TRUE(RestoreWorkspace());
+  EXPECT_EQ(Project.Count, 2);
+  EXPECT_EQ(RastrProject.CountRastrs, 1);
+  EXPECT_TRUE(RastrMode);
+  EXPECT_EQ(XRastrBeg, 5);
+  EXPECT_EQ(YRastrBeg, 7);
+  EXPECT_EQ(RastrScale, -4);
+  ForgetMaps();
+  ReleaseOpenRasters();
+  RastrMode = false;
+
+  ui::ScriptedInteraction s;
+  ASSERT_TRUE(sys::WriteWholeFile(raster, "not a raster"));
+  EXPECT_FALSE(RestoreWorkspace());
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_FALSE(Project.ElProject[1].SFFileOpen);
+  EXPECT_EQ(RastrProject.CountRastrs, 0);
+  EXPECT_FALSE(RastrMode);
+  XRastrBeg = YRastrBeg = 0, RastrScale = 1;
 }
 
 // Closing all maps deletes the workspace file.
