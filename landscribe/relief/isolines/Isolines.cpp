@@ -10,6 +10,7 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/isolines/LevelSection.h"
 
 namespace {
 
@@ -45,13 +46,15 @@ void AppendSection(const TSpisPoints& P, const TElTriangle& T, double H, std::ve
   const TXYZ a = Vertex(P, T.N1), b = Vertex(P, T.N2), c = Vertex(P, T.N3);
   if (H < std::min({a.Z, b.Z, c.Z}) || H > std::max({a.Z, b.Z, c.Z})) return;
   TPointDouble p1, p2;
-  if (!CalcTriangleSection(a, b, c, p1, p2, H)) return;
+  if (!LevelSection(a, b, c, p1, p2, H)) return;
   if (p1.X == p2.X && p1.Y == p2.Y) return;
   Pts.push_back(p1);
   Pts.push_back(p2);
 }
 
-// Whether the corner at A of the triangle A, B, C is below AngleMin.
+// Whether the corner at A of the triangle A, B, C is below AngleMin; only
+// corners that the screen lets through (narrower than kSharpScreen, or
+// wider than its supplement) are measured.
 bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C, double AngleMin,
                  double Screen2) {
   const double ux = B.X - A.X, uy = B.Y - A.Y, vx = C.X - A.X, vy = C.Y - A.Y;
@@ -61,6 +64,17 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
   double ang = 0;
   CalcAngleAtVertex(B, A, C, ang);
   return ang < AngleMin;
+}
+
+bool SharpTriangle(const TXYZ* V, double AngleMin, double Screen2) {
+  const TPointDouble A{V[0].X, V[0].Y}, B{V[1].X, V[1].Y}, C{V[2].X, V[2].Y};
+  return SharpCorner(A, B, C, AngleMin, Screen2) || SharpCorner(B, C, A, AngleMin, Screen2) ||
+         SharpCorner(C, A, B, AngleMin, Screen2);
+}
+
+double SharpScreen2(double AngleMin) {
+  const double s = AngleMin < kSharpScreen ? std::sin(kSharpScreen * M_PI / 180) : 0;
+  return s * s;
 }
 
 // Pieces of a level into lines of the map.
@@ -103,29 +117,12 @@ struct THideProgress {
   ~THideProgress() { HideProgress(); }
 };
 
-// The common body of both builders: Single holds the one level of
-// CreateIsoline (then Step is unused).
-bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& AttrName, bool Bezier, double Step,
-                   double HEps, bool Single, double H) {
-  if (!SF) return false;
-  if (!Single && !(std::isfinite(Step) && Step > 0)) return false;
-  THideProgress hide;
-  TTriangle tin;
-  ResetProgress();
-  ShowProgress();
-  SetProgressBarText("Загрузка данных...");
-  if (!LoadHeightsShowingErrors(tin, SF, true)) return false;
+// What both builders do after the triangulation: Single holds the one
+// level of CreateIsoline (then Step is unused).
+bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::string& Code,
+                 const std::string& AttrName, bool Bezier, double Step, double HEps, bool Single, double H) {
   TSpisPoints& pts = *tin.GetSpisPoints();
-  if (pts.NumbPoints < 3) return true;
-  int32_t perFrame = 0, expand = 0;
-  bool noEq = false, verify = false, ignor = false;
-  tin.GetParam(perFrame, expand, noEq, verify, ignor);
-  tin.SetParam(perFrame, expand, false, verify, true);
-  ResetProgress();
-  SetProgressBarText("Триангуляция...");
-  int32_t cross = 0;
-  if (!tin.TriangleFrame(cross, nullptr)) return true;
-
+  if (pts.NumbPoints < 1) return false;
   if (HEps > 0) {
     for (int32_t k = 0; k < pts.NumbPoints; ++k) {
       const double h = pts.Point[k].H;
@@ -139,15 +136,14 @@ bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& Attr
     hmin = std::min(hmin, h);
     hmax = std::max(hmax, h);
   }
-  TSpisTriangles* tris = tin.FormAndGetSpisTriangles();
   if (!tris || tris->NumbTri == 0) return false;
-  RemoveSharpTriangles(tin, tris, kSharpAngle);
   ResetProgress();
   SetProgressBarText("Расчет изолиний...");
 
   TIsolineWriter writer(SF, Code, AttrName, Bezier);
   std::vector<TPointDouble> sections;
   if (Single) {
+    RemoveSharpTriangles(tin, tris, kSharpAngle);
     SetProgressStatus(IsolineStepText(1, 1, H));
     if (hmin <= H && H <= hmax) {
       TPolyMetric m;
@@ -160,9 +156,10 @@ bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& Attr
     std::vector<double> built;
     if (!IsolineLevels(hmin, hmax, Step, n, built)) return false;
     TIsolineLevelIndex index;
-    const bool indexed = index.Fill(pts, *tris, Step, n, kMaxIndexEntries);
+    const bool indexed = index.Fill(pts, *tris, Step, n, kMaxIndexEntries, kSharpAngle);
     std::vector<int32_t> all;
     if (!indexed) {
+      RemoveSharpTriangles(tin, tris, kSharpAngle);
       all.resize(size_t(tris->NumbTri));
       for (int32_t k = 0; k < tris->NumbTri; ++k) all[size_t(k)] = k + 1;
     }
@@ -172,14 +169,43 @@ bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& Attr
       if (!(hmin <= L && L <= hmax)) continue;
       sections.clear();
       if (indexed)
-        AppendIsolineSections(pts, *tris, index.Begin(i), index.Size(i), L, sections);
+        index.AppendSections(i, L, sections);
       else
         AppendIsolineSections(pts, *tris, all.data(), int64_t(all.size()), L, sections);
       writer.Write(sections, L);
     }
+    // The sharp triangles the filing left out leave the list too, as
+    // RemoveSharpTriangles would have taken them out before the sections.
+    if (indexed)
+      for (auto it = index.Sharp().rbegin(); it != index.Sharp().rend(); ++it) tin.DelTriangle(*it);
   }
   RecalcMapFrame(SF);
   return true;
+}
+
+// The common body of both builders.
+bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& AttrName, bool Bezier, double Step,
+                   double HEps, bool Single, double H) {
+  if (!SF) return false;
+  if (!Single && !(std::isfinite(Step) && Step > 0)) return false;
+  THideProgress hide;
+  TTriangle tin;
+  ResetProgress();
+  ShowProgress();
+  SetProgressBarText("Загрузка данных...");
+  if (!LoadHeightsShowingErrors(tin, SF, true)) return false;
+  if (tin.GetSpisPoints()->NumbPoints < 3) return true;
+  int32_t perFrame = 0, expand = 0;
+  bool noEq = false, verify = false, ignor = false;
+  tin.GetParam(perFrame, expand, noEq, verify, ignor);
+  tin.SetParam(perFrame, expand, false, verify, true);
+  ResetProgress();
+  SetProgressBarText("Триангуляция...");
+  int32_t cross = 0;
+  if (!tin.TriangleFrame(cross, nullptr)) return true;
+  // The triangle list depends on the network only, not on the heights the
+  // shift changes: it is formed here, with the network.
+  return DrawFromTin(tin, tin.FormAndGetSpisTriangles(), SF, Code, AttrName, Bezier, Step, HEps, Single, H);
 }
 
 }  // namespace
@@ -208,46 +234,76 @@ std::string IsolineStepText(int32_t i, int32_t n, double L) {
 }
 
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
-                              int32_t Count, int64_t MaxEntries) {
+                              int32_t Count, int64_t MaxEntries, double SharpAngle) {
   fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
-  fItems.clear();
-  fFirst.assign(size_t(std::max(Tris.NumbTri, 0)), 0);
-  fLast.assign(fFirst.size(), -1);
-  if (Count <= 0) return true;
+  fFiled.clear();
+  fSpans.clear();
+  fSharp.clear();
+  if (Count <= 0 || !(Step > 0)) return true;
+  // Per point the first level at or above its height and the last at or
+  // below it (by estimate, then by the very products the levels are made
+  // of); a triangle holds the levels from the least first to the greatest
+  // last of its vertices.
   auto level = [Step](int32_t i) { return Step * (i - 1); };
+  const double inv = 1 / Step;
+  const int32_t np = std::max(Points.NumbPoints, 0);
+  fCodes.resize(size_t(np));
+  for (int32_t k = 0; k < np; ++k) {
+    const double h = Points.Point[k].H;
+    int32_t g = Count + 1, f = 0;
+    if (h == h) {
+      const double e = std::ceil(h * inv) + 1;
+      g = e < 1 ? 1 : e > Count ? Count + 1 : static_cast<int32_t>(e);
+      while (g > 1 && level(g - 1) >= h) --g;
+      while (g <= Count && level(g) < h) ++g;
+      f = g <= Count && level(g) == h ? g : g - 1;
+    }
+    fCodes[size_t(k)] = TCodes{g, f};
+  }
+  const TCodes* codes = fCodes.data();
+  const double screen2 = SharpScreen2(SharpAngle);
   int64_t total = 0;
   for (int32_t k = 0; k < Tris.NumbTri; ++k) {
-    const TElTriangle& T = Tris.Tri[k];
+    const TElTriangle T = Tris.Tri[k];
     if (!ValidTriangle(Points, T)) continue;
-    const double a = Points.Point[T.N1 - 1].H, b = Points.Point[T.N2 - 1].H, c = Points.Point[T.N3 - 1].H;
-    const double lo = std::min({a, b, c}), hi = std::max({a, b, c});
-    if (!(hi >= 0) || !(lo <= level(Count))) continue;
-    // First level at or above lo, last at or below hi, by estimate and then
-    // by the very products the levels are made of.
-    const double e0 = std::ceil(lo / Step) + 1, e1 = std::floor(hi / Step) + 1;
-    int32_t i0 = static_cast<int32_t>(std::clamp(e0, 1.0, double(Count)));
-    int32_t i1 = static_cast<int32_t>(std::clamp(e1, 1.0, double(Count)));
-    while (i0 > 1 && level(i0 - 1) >= lo) --i0;
-    while (i0 <= Count && level(i0) < lo) ++i0;
-    while (i1 < Count && level(i1 + 1) <= hi) ++i1;
-    while (i1 >= 1 && level(i1) > hi) --i1;
+    const TCodes a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
+    const int32_t i0 = std::min({a.First, b.First, c.First}), i1 = std::max({a.Last, b.Last, c.Last});
     if (i0 > i1) continue;
-    fFirst[size_t(k)] = i0;
-    fLast[size_t(k)] = i1;
+    if (SharpAngle > 0) {
+      const TXYZ v[3] = {Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)};
+      if (SharpTriangle(v, SharpAngle, screen2)) {
+        fSharp.push_back(k + 1);
+        continue;
+      }
+    }
+    fSpans.push_back(TSpan{k, i0, i1});
     total += i1 - i0 + 1;
     if (total > MaxEntries) return false;
     for (int32_t i = i0; i <= i1; ++i) ++fStart[size_t(i)];
   }
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  fItems.resize(size_t(total));
+  // Each level's triangles in a row, so that a level reads them in order.
+  fFiled.resize(size_t(total));
   std::vector<int64_t> pos(fStart.begin(), fStart.end() - 1);
-  for (int32_t k = 0; k < Tris.NumbTri; ++k)
-    for (int32_t i = fFirst[size_t(k)]; i <= fLast[size_t(k)]; ++i) fItems[size_t(pos[size_t(i - 1)]++)] = k + 1;
-  fFirst.clear();
-  fFirst.shrink_to_fit();
-  fLast.clear();
-  fLast.shrink_to_fit();
+  for (const TSpan& s : fSpans) {
+    const TElTriangle T = Tris.Tri[s.Tri];
+    const TFiled f{{Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)}};
+    for (int32_t i = s.First; i <= s.Last; ++i) fFiled[size_t(pos[size_t(i - 1)]++)] = f;
+  }
+  fSpans.clear();
   return true;
+}
+
+void TIsolineLevelIndex::AppendSections(int32_t i, double H, std::vector<TPointDouble>& Pts) const {
+  if (i < 1 || size_t(i) >= fStart.size()) return;
+  for (int64_t k = fStart[size_t(i - 1)]; k < fStart[size_t(i)]; ++k) {
+    const TXYZ* v = fFiled[size_t(k)].V;
+    TPointDouble p1, p2;
+    if (!LevelSection(v[0], v[1], v[2], p1, p2, H)) continue;
+    if (p1.X == p2.X && p1.Y == p2.Y) continue;
+    Pts.push_back(p1);
+    Pts.push_back(p2);
+  }
 }
 
 void AppendIsolineSections(const TSpisPoints& Points, const TSpisTriangles& Tris, const int32_t* Numbers,
@@ -274,16 +330,12 @@ bool CalcIsolineSegments(const TSpisPoints* SpisPoints, const TSpisTriangles* Sp
 void RemoveSharpTriangles(TTriangle& Triangle, TSpisTriangles* SpisTriangles, double AngleMin) {
   const TSpisPoints* P = Triangle.GetSpisPoints();
   if (!SpisTriangles || !P || P->NumbPoints < 3) return;
-  const double screen = AngleMin < kSharpScreen ? std::sin(kSharpScreen * M_PI / 180) : 0;
-  const double screen2 = screen * screen;
+  const double screen2 = SharpScreen2(AngleMin);
   for (int32_t k = SpisTriangles->NumbTri; k >= 1; --k) {
     const TElTriangle T = SpisTriangles->Tri[k - 1];
     if (!ValidTriangle(*P, T)) continue;
-    const TElPoint a = P->Point[T.N1 - 1], b = P->Point[T.N2 - 1], c = P->Point[T.N3 - 1];
-    const TPointDouble A{a.X, a.Y}, B{b.X, b.Y}, C{c.X, c.Y};
-    if (SharpCorner(A, B, C, AngleMin, screen2) || SharpCorner(B, C, A, AngleMin, screen2) ||
-        SharpCorner(C, A, B, AngleMin, screen2))
-      Triangle.DelTriangle(k);
+    const TXYZ v[3] = {Vertex(*P, T.N1), Vertex(*P, T.N2), Vertex(*P, T.N3)};
+    if (SharpTriangle(v, AngleMin, screen2)) Triangle.DelTriangle(k);
   }
 }
 
@@ -295,4 +347,11 @@ bool CreateAllIsolines(ISFFile* SFFile, const std::string& Code, const std::stri
 bool CreateIsoline(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier, double H,
                    double HEps) {
   return BuildIsolines(SFFile, Code, AttrName, Bezier, 0, HEps, true, H);
+}
+
+bool CreateAllIsolinesFromTin(TTriangle& Tin, TSpisTriangles* Tris, ISFFile* SFFile, const std::string& Code,
+                              const std::string& AttrName, bool Bezier, double Step, double HEps) {
+  if (!SFFile || !(std::isfinite(Step) && Step > 0)) return false;
+  THideProgress hide;
+  return DrawFromTin(Tin, Tris, SFFile, Code, AttrName, Bezier, Step, HEps, false, 0);
 }

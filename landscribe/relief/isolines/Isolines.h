@@ -34,6 +34,12 @@ bool CreateAllIsolines(ISFFile* SFFile, const std::string& Code, const std::stri
 bool CreateIsoline(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier, double H,
                    double HEps);
 
+// The part of CreateAllIsolines after the triangulation: Tin holds the
+// triangulated spot heights (their heights are shifted in place) and Tris
+// its triangle list (FormAndGetSpisTriangles).
+bool CreateAllIsolinesFromTin(TTriangle& Tin, TSpisTriangles* Tris, ISFFile* SFFile, const std::string& Code,
+                              const std::string& AttrName, bool Bezier, double Step, double HEps);
+
 // Metric := for every triangle in list order its section by the level H, a
 // part of two distinct points; false (Metric empty) without triangles or
 // points.
@@ -58,21 +64,37 @@ std::string IsolineStepText(int32_t i, int32_t n, double L);
 double ShiftHeightOffLevel(double H, double L, double HEps);
 
 // The triangles filed by level: for the levels Step * (i - 1), i = 1..Count,
-// the numbers (1-based, ascending) of the triangles whose vertices' height
-// range holds the level. Fill is false when the filing would take more than
-// MaxEntries numbers (the caller then cuts every triangle for every level).
+// the triangles whose vertices' height range holds the level, in list
+// order, with their vertices copied out so that a level reads them in a
+// row. Fill is false when the filing would take more than MaxEntries
+// entries (the caller then cuts every triangle for every level). With
+// SharpAngle > 0 the triangles with a corner below it are left out (as
+// RemoveSharpTriangles decides); Sharp lists those that hold a level,
+// ascending. Sharp triangles that hold no level give no piece either way.
 class TIsolineLevelIndex {
  public:
   bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
-            int64_t MaxEntries);
-  // Triangles of level i: [Begin, Begin + Size).
-  const int32_t* Begin(int32_t i) const { return fItems.data() + fStart[size_t(i - 1)]; }
-  int64_t Size(int32_t i) const { return fStart[size_t(i)] - fStart[size_t(i - 1)]; }
+            int64_t MaxEntries, double SharpAngle = 0);
+  const std::vector<int32_t>& Sharp() const { return fSharp; }
+  // The pieces of level i (at height H) appended to Pts, two points a
+  // piece, as AppendIsolineSections gives them for the whole list.
+  void AppendSections(int32_t i, double H, std::vector<TPointDouble>& Pts) const;
 
  private:
-  std::vector<int64_t> fStart;
-  std::vector<int32_t> fItems;
-  std::vector<int32_t> fFirst, fLast;
+  struct TCodes {
+    int32_t First, Last;  // of a point: first level at or above, last at or below
+  };
+  struct TFiled {
+    TXYZ V[3];
+  };
+  struct TSpan {
+    int32_t Tri, First, Last;
+  };
+  std::vector<int64_t> fStart;  // level i: fFiled[fStart[i - 1] .. fStart[i])
+  std::vector<TFiled> fFiled;   // the triangles of each level in list order
+  std::vector<TSpan> fSpans;
+  std::vector<TCodes> fCodes;
+  std::vector<int32_t> fSharp;
 };
 
 // Pieces of the level H from the listed triangles (1-based numbers), in the

@@ -309,7 +309,7 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
       TPolyMetric plain;
       CalcIsolineSegments(&pts, tris, plain, L);
       std::vector<TPointDouble> fast;
-      AppendIsolineSections(pts, *tris, index.Begin(i), index.Size(i), L, fast);
+      index.AppendSections(i, L, fast);
       ASSERT_EQ(int(fast.size()), plain.CountPoints()) << step << " " << L;
       for (size_t k = 0; k < fast.size(); ++k) {
         ASSERT_EQ(fast[k].X, plain.GetMetricVal(int(k) + 1).X);
