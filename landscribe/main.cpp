@@ -11,6 +11,9 @@
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/relief/TriangulationHooks.h"
+#include "landscribe/relief/profile/BezierUnit.h"
+#include "landscribe/relief/profile/ProfilUnit.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -20,12 +23,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   RegisterRasterWorkObjects();
   RegisterHydroWorkObjects();
+  RegisterReliefWorkObjects();
   SF_Form = new TSF_Form;
   MyGlobalObjForm = new TMyGlobalObjForm;
   MyGlobalObjForm->Create();
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
+  ProfilForm = new TProfilForm;
   Form_Sp_SXF = new TForm_Sp_SXF;
+  BezierForm = new TBezierForm;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -37,8 +43,12 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete BezierForm;
+  BezierForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
+  delete ProfilForm;
+  ProfilForm = nullptr;
   FreeParamDialogs();
   delete FormConvToObm;
   FormConvToObm = nullptr;

@@ -221,7 +221,7 @@ gdi::Canvas& TBezierForm::Surface() {
 
 void TBezierForm::ClearSurface() {
   gdi::Canvas& c = Surface();
-  c.brush = gdi::Brush{gdi::clWhite, gdi::BrushStyle::Solid};
+  c.brush = gdi::Brush{gdi::clBtnFace, gdi::BrushStyle::Solid};
   c.FillRect(gdi::Rect{0, 0, c.Width(), c.Height()});
   fChartShown = false;
   PaintBox1->Invalidate();
