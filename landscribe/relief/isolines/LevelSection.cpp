@@ -82,17 +82,5 @@ bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& 
     if (!cut.Cross(a.Y, b.Y, y)) continue;
     found[n++] = TPointDouble{x, y};
   }
-  auto same = [](const TPointDouble& p, const TPointDouble& q) { return p.X == q.X && p.Y == q.Y; };
-  if (n < 2) return false;
-  if (n == 2 || !same(found[0], found[1])) {
-    P1 = found[0];
-    P2 = found[1];
-    return true;
-  }
-  if (!same(found[2], found[0])) {
-    P1 = found[0];
-    P2 = found[2];
-    return true;
-  }
-  return false;
+  return PickSectionEnds(found, n, P1, P2);
 }

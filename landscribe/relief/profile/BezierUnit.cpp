@@ -212,11 +212,14 @@ void TBezierForm::FormDestroy() {
   PathCont = ResCont = SrcCont = nullptr;
 }
 
-gdi::Canvas& TBezierForm::Surface() {
-  gdi::Bitmap& img = PaintBox1->ScreenImage();
-  const int w = std::max(1, PaintBox1->Width()), h = std::max(1, PaintBox1->Height());
-  if (img.Width() != w || img.Height() != h) img.SetSize(w, h);
-  return PaintBox1->Canvas();
+gdi::Canvas& TBezierForm::Surface() { return FittedCanvas(*PaintBox1); }
+
+bool TBezierForm::ChooseOneMap(std::string& Name) {
+  OpenDialog1.MultiSelect = false;
+  const bool chosen = OpenDialog1.Execute();
+  OpenDialog1.MultiSelect = true;
+  Name = OpenDialog1.FileName;
+  return chosen;
 }
 
 void TBezierForm::ClearSurface() {
@@ -485,10 +488,8 @@ bool TBezierForm::RailwayProfileFromText(const std::string& TextFile) {
 }
 
 void TBezierForm::SButt1Click() {
-  OpenDialog1.MultiSelect = false;
-  const bool chosen = OpenDialog1.Execute();
-  OpenDialog1.MultiSelect = true;
-  if (chosen) SmoothFirstLineOfMap(OpenDialog1.FileName);
+  std::string map;
+  if (ChooseOneMap(map)) SmoothFirstLineOfMap(map);
 }
 
 void TBezierForm::SButt2Click() {
@@ -567,12 +568,8 @@ void TBezierForm::SButt7Click() {
 }
 
 void TBezierForm::SpeedButton1Click() {
-  OpenDialog1.MultiSelect = false;
-  const bool chosen = OpenDialog1.Execute();
-  OpenDialog1.MultiSelect = true;
-  if (!chosen) return;
-  const std::string map = OpenDialog1.FileName;
-  if (OpenDialog2.Execute()) RailwayProfileFromDem(map, OpenDialog2.FileName);
+  std::string map;
+  if (ChooseOneMap(map) && OpenDialog2.Execute()) RailwayProfileFromDem(map, OpenDialog2.FileName);
 }
 
 void TBezierForm::SpeedButton2Click() {

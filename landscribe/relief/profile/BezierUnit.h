@@ -94,6 +94,7 @@ class TBezierForm : public ui::Form {
 
  private:
   gdi::Canvas& Surface();
+  bool ChooseOneMap(std::string& Name);
   void ClearSurface();
   double fProfScaleX = 0, fProfScaleY = 0, fProfXmin = 0, fProfHmin = 0;
   bool fChartShown = false;

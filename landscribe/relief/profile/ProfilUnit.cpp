@@ -243,12 +243,17 @@ void TProfilForm::FormDestroy() {
 
 void TProfilForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
 
-void TProfilForm::Redraw() {
-  gdi::Bitmap& img = PaintBox1->ScreenImage();
-  const int w = std::max(1, PaintBox1->Width()), h = std::max(1, PaintBox1->Height());
+gdi::Canvas& FittedCanvas(ui::PaintBox& Box) {
+  gdi::Bitmap& img = Box.ScreenImage();
+  const int w = std::max(1, Box.Width()), h = std::max(1, Box.Height());
   if (img.Width() != w || img.Height() != h) img.SetSize(w, h);
-  ProfileGraph->SetRectDraw(w, h);
-  if (ProfileGraph->Count() > 0) ProfileGraph->Draw(PaintBox1->Canvas());
+  return Box.Canvas();
+}
+
+void TProfilForm::Redraw() {
+  gdi::Canvas& c = FittedCanvas(*PaintBox1);
+  ProfileGraph->SetRectDraw(c.Width(), c.Height());
+  if (ProfileGraph->Count() > 0) ProfileGraph->Draw(c);
   PaintBox1->Invalidate();
 }
 

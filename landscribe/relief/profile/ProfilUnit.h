@@ -97,6 +97,9 @@ class TProfilForm : public ui::Form {
 
 extern TProfilForm* ProfilForm;
 
+// The canvas of a paint box whose picture was first made the box's size.
+gdi::Canvas& FittedCanvas(ui::PaintBox& Box);
+
 // The chart handling the profile and the smoothing test window share:
 // mouse release zooms by 2 in (left) or out (right) about the point, on X
 // alone with only Alt held, on Y alone with only Ctrl; "+" and "-" zoom by 2

@@ -152,6 +152,11 @@ TEST_F(Isolines, NothingToDrawGivesTrueAndWritesNothing) {
 }
 
 TEST_F(Isolines, FewPointsNoPointsAndBadStep) {
+  // A map without height points.
+  WriteMap("none.sf", {MakeObj("61100000", '2', {{0, 0, 0}, {10, 10, 0}}, "141:5/")});
+  ASSERT_TRUE(OpenMap("none.sf"));
+  EXPECT_TRUE(CreateAllIsolines(sf_, "21210000", "141", false, 20, 0.05));
+  EXPECT_EQ(Lines().size(), 1u);  // the line alone
   WriteSpots("two.sf", {{0, 0, 10}, {100, 0, 50}});
   EXPECT_TRUE(CreateAllIsolines(sf_, "21210000", "141", false, 20, 0.05));
   EXPECT_TRUE(Lines().empty());
