@@ -329,3 +329,39 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sharp triangles are left out of the filing as RemoveSharpTriangles takes
+// them out of the list: the sliver gives no piece, its neighbours do.
+TEST(IsolineLevelIndex, SharpTrianglesGiveNoPiece) {
+  std::vector<TElPoint> pts = {
+      {1, 0, 0, 0, 0}, {2, 1000, 0, 20, 0}, {3, 500, 1e-9, 10, 0}, {4, 500, 800, 5, 0}, {5, 500, -800, 15, 0},
+  };
+  std::vector<TElTriangle> tris = {{1, 2, 4}, {1, 2, 3}, {1, 5, 2}};
+  const TSpisPoints P{int32_t(pts.size()), int32_t(pts.size()), pts.data()};
+  const TSpisTriangles T{int32_t(tris.size()), int32_t(tris.size()), tris.data()};
+  TIsolineLevelIndex index;
+  ASSERT_TRUE(index.Fill(P, T, 10, 4, 1000, 1e-5));
+  EXPECT_EQ(index.Sharp(), std::vector<int32_t>{2});
+  // Level 2 (height 10): the plain cut of triangles 1 and 3 only.
+  std::vector<TPointDouble> got;
+  index.AppendSections(2, 10, got);
+  std::vector<TElTriangle> kept = {tris[0], tris[2]};
+  const TSpisTriangles K{2, 2, kept.data()};
+  TPolyMetric plain;
+  ASSERT_TRUE(CalcIsolineSegments(&P, &K, plain, 10));
+  ASSERT_EQ(int(got.size()), plain.CountPoints());
+  for (size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].X, plain.GetMetricVal(int(k) + 1).X);
+    EXPECT_EQ(got[k].Y, plain.GetMetricVal(int(k) + 1).Y);
+  }
+  EXPECT_EQ(got.size(), 4u);
+  // Without the angle the sliver gives its piece too.
+  ASSERT_TRUE(index.Fill(P, T, 10, 4, 1000));
+  got.clear();
+  index.AppendSections(2, 10, got);
+  EXPECT_EQ(got.size(), 6u);
+}
+
+}  // namespace
