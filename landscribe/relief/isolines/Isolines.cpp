@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+// The height a filed sharp triangle is given: above every level.
+constexpr double kAboveAll = std::numeric_limits<double>::infinity();
 // Triangles with an angle below this (degrees) are left out of the sections.
 constexpr double kSharpAngle = 1e-5;
 // Pieces whose ends lie this close are one line.
@@ -269,13 +272,6 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     const TCodes a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
     const int32_t i0 = std::min({a.First, b.First, c.First}), i1 = std::max({a.Last, b.Last, c.Last});
     if (i0 > i1) continue;
-    if (SharpAngle > 0) {
-      const TXYZ v[3] = {Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)};
-      if (SharpTriangle(v, SharpAngle, screen2)) {
-        fSharp.push_back(k + 1);
-        continue;
-      }
-    }
     fSpans.push_back(TSpan{k, i0, i1});
     total += i1 - i0 + 1;
     if (total > MaxEntries) return false;
@@ -287,7 +283,12 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   std::vector<int64_t> pos(fStart.begin(), fStart.end() - 1);
   for (const TSpan& s : fSpans) {
     const TElTriangle T = Tris.Tri[s.Tri];
-    const TFiled f{{Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)}};
+    TFiled f{{Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)}};
+    // A sharp triangle keeps its places but no level meets it.
+    if (SharpAngle > 0 && SharpTriangle(f.V, SharpAngle, screen2)) {
+      fSharp.push_back(s.Tri + 1);
+      for (TXYZ& v : f.V) v.Z = kAboveAll;
+    }
     for (int32_t i = s.First; i <= s.Last; ++i) fFiled[size_t(pos[size_t(i - 1)]++)] = f;
   }
   fSpans.clear();
