@@ -38,13 +38,18 @@ constexpr double kBatchAngle = 155;
 constexpr int32_t kPathSteps = 10;
 constexpr double kPathAngle = 176;
 
-double PathLength(const TDoubleDoubleCont& C) {
+// The distance along the polyline to each of its points.
+std::vector<double> DistancesAlong(const TDoubleDoubleCont& C) {
+  std::vector<double> d;
   double s = 0;
-  for (int32_t k = 2; k <= C.Count(); ++k) {
-    const TPointDouble a = C.GetVal(k - 1), b = C.GetVal(k);
-    s += std::hypot(b.X - a.X, b.Y - a.Y);
+  for (int32_t k = 1; k <= C.Count(); ++k) {
+    if (k > 1) {
+      const TPointDouble a = C.GetVal(k - 1), b = C.GetVal(k);
+      s += std::hypot(b.X - a.X, b.Y - a.Y);
+    }
+    d.push_back(s);
   }
-  return s;
+  return d;
 }
 
 // The first line object of the map with exactly one part into Points.
@@ -398,13 +403,9 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   // The profile of the path as drawn: distance and the DEM's height at
   // every vertex.
   TDoubleDoubleCont profile;
-  double s = 0;
+  const std::vector<double> along = DistancesAlong(*SrcCont);
   for (int32_t k = 1; k <= SrcCont->Count(); ++k) {
     const TPointDouble p = SrcCont->GetVal(k);
-    if (k > 1) {
-      const TPointDouble q = SrcCont->GetVal(k - 1);
-      s += std::hypot(p.X - q.X, p.Y - q.Y);
-    }
     double B = 0, L = 0;
     TransXY_BL_Gauss(p.X, p.Y, B, L);
     TBLH wgs{};
@@ -414,7 +415,7 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
     uint16_t h = 0;
     double height = kNoSample;
     if (DemRaster->XY2ColRow(&px, &geo, 1) && SampleDemBilinear(DemRaster, h, px.x + 1, px.y + 1)) height = h;
-    profile.AddVal(TPointDouble{s, height});
+    profile.AddVal(TPointDouble{along[size_t(k - 1)], height});
   }
   TDoubleDoubleCont resampled, mean;
   ResampleProfile(profile, 100, resampled);
@@ -423,16 +424,14 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   DrawProfileCurve(mean, false);
   // Heights of the smoothed path from the smoothed profile, the two lengths
   // matched end to end.
-  const double pathLen = PathLength(*PathCont), profLen = mean.Count() ? mean.GetVal(mean.Count()).X : 0;
+  const std::vector<double> pathAlong = DistancesAlong(*PathCont);
+  const double pathLen = pathAlong.empty() ? 0 : pathAlong.back();
+  const double profLen = mean.Count() ? mean.GetVal(mean.Count()).X : 0;
   std::vector<base::VERTEX> v;
   std::vector<double> z;
-  double t = 0;
   for (int32_t k = 1; k <= PathCont->Count(); ++k) {
     const TPointDouble p = PathCont->GetVal(k);
-    if (k > 1) {
-      const TPointDouble q = PathCont->GetVal(k - 1);
-      t += std::hypot(p.X - q.X, p.Y - q.Y);
-    }
+    const double t = pathAlong[size_t(k - 1)];
     double h = 0;
     mean.GetInterpolateVal(pathLen > 0 ? std::min(t * profLen / pathLen, profLen) : 0, h);
     v.push_back(base::VERTEX{p.X, p.Y});
@@ -460,16 +459,9 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
 bool TBezierForm::RailwayProfileFromText(const std::string& TextFile) {
   if (!LoadXYHText(TextFile, *XYZCont) || XYZCont->Count() < 2) return false;
   TDoubleDoubleCont path, heights;
-  double s = 0;
-  for (int32_t k = 1; k <= XYZCont->Count(); ++k) {
-    const TXYZ p = XYZCont->GetVal(k);
-    if (k > 1) {
-      const TXYZ q = XYZCont->GetVal(k - 1);
-      s += std::hypot(p.X - q.X, p.Y - q.Y);
-    }
-    path.AddVal(TPointDouble{p.X, p.Y});
-    heights.AddVal(TPointDouble{s, p.Z});
-  }
+  for (int32_t k = 1; k <= XYZCont->Count(); ++k) path.AddVal(TPointDouble{XYZCont->GetVal(k).X, XYZCont->GetVal(k).Y});
+  const std::vector<double> along = DistancesAlong(path);
+  for (int32_t k = 1; k <= XYZCont->Count(); ++k) heights.AddVal(TPointDouble{along[size_t(k - 1)], XYZCont->GetVal(k).Z});
   BezierGraph->ClearAll();
   BezierGraph->SetIndent(10);
   BezierGraph->AddGraph(path, gdi::clRed, 0, 1);
