@@ -186,6 +186,7 @@ bool ChartKey(GeomUnit::TGraph& Graph, uint16_t Key, ui::Shift Shift, int Width,
 TProfilForm::TProfilForm() {
   SetCaption("ProfilForm");
   SetClientSize(640, 400);
+  SetStayOnTop(true);
   KeyPreview = true;
   MainMenu1 = new ui::MainMenu(this);
   File1 = MainMenu1->Items().Add("File");

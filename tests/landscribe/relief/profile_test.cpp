@@ -208,6 +208,8 @@ class ProfileWindow : public MapDirTest {
 
 TEST_F(ProfileWindow, CaptionMenuAndPicture) {
   EXPECT_EQ(ProfilForm->Caption(), "ProfilForm");
+  EXPECT_TRUE(ProfilForm->StayOnTop());
+  EXPECT_TRUE(ProfilForm->KeyPreview);
   EXPECT_TRUE(ProfilForm->Delone->Checked());
   EXPECT_FALSE(ProfilForm->NoDelone->Checked());
   ProfilForm->NoDelone->Click();
