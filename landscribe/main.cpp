@@ -1,6 +1,8 @@
 // The program: creates its windows, main window first, runs the message
-// loop until the main window closes.
+// loop until the main window closes, then frees the windows in the reverse
+// order.
 #include <clocale>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,35 @@
 #include "landscribe/raster/dialogs/TableRastr.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
+#include "landscribe/relief/TriangulationHooks.h"
+#include "landscribe/relief/profile/BezierUnit.h"
+#include "landscribe/relief/profile/ProfilUnit.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
+
+namespace {
+
+// What frees the windows made so far, in the order they were made.
+std::vector<std::function<void()>> Frees;
+
+template <class T>
+void Make(T*& Global) {
+  Global = new T;
+  Frees.push_back([&Global] {
+    delete Global;
+    Global = nullptr;
+  });
+}
+
+// Windows that come in a set made and freed by routines of their own.
+void MakeSet(void (*Create)(), void (*Free)()) {
+  Create();
+  Frees.push_back(Free);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ui::Application app(argc, argv);
@@ -34,31 +61,37 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   RegisterRasterWorkObjects();
   RegisterHydroWorkObjects();
+  RegisterReliefWorkObjects();
   CreateCDivObj();
-  SF_Form = new TSF_Form;
-  MyGlobalObjForm = new TMyGlobalObjForm;
+  // The windows in the program's order: the main window fixes the paths,
+  // the second makes the program-wide work objects, the drawing window
+  // loads the symbol libraries.
+  Make(SF_Form);
+  Make(MyGlobalObjForm);
   MyGlobalObjForm->Create();
-  BufZoneForm = new TBufZoneForm;
-  FormConvToObm = new TFormConvToObm;
-  CreateParamDialogs();
-  MatrParamForm = new TMatrParamForm;
-  MyRastrForm = new TMyRastrForm;
-  RastrInfoForm = new TRastrInfoForm;
-  RastrParamForm = new TRastrParamForm;
-  Form_Sp_SXF = new TForm_Sp_SXF;
-  TableRastrForm = new TTableRastrForm;
-  ToolsForm = new TToolsForm;
-  ParamProjForm = new TParamProjForm;
-  BrushStyleForm = new TBrushStyleForm;
-  PenStyleForm = new TPenStyleForm;
-  OptionEditForm = new TOptionEditForm;
-  CreateFlowForms();
-  ChoiceRastrForm = new TChoiceRastrForm;
-  AddToolsForm = new TAddToolsForm;
-  Form10 = new TForm10;
-  UtilsForm = new TUtilsForm;
-  SfDrawForm = new TSfDrawForm;
-  RastrCreateForm = new TRastrCreateForm;
+  Make(BufZoneForm);
+  Make(FormConvToObm);
+  MakeSet(CreateParamDialogs, FreeParamDialogs);
+  Make(MatrParamForm);
+  Make(MyRastrForm);
+  Make(ProfilForm);
+  Make(RastrInfoForm);
+  Make(RastrParamForm);
+  Make(Form_Sp_SXF);
+  Make(TableRastrForm);
+  Make(ToolsForm);
+  Make(ParamProjForm);
+  Make(BezierForm);
+  Make(BrushStyleForm);
+  Make(PenStyleForm);
+  Make(OptionEditForm);
+  MakeSet(CreateFlowForms, FreeFlowForms);
+  Make(ChoiceRastrForm);
+  Make(AddToolsForm);
+  Make(Form10);
+  Make(UtilsForm);
+  Make(SfDrawForm);
+  Make(RastrCreateForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.
@@ -67,38 +100,10 @@ int main(int argc, char** argv) {
   SF_Form->Show();
   SF_Form->FormResize();
   app.Run();
-  FreeRasterDialogs();
-  delete MyRastrForm;
-  delete SfDrawForm;
-  SfDrawForm = nullptr;
-  delete UtilsForm;
-  UtilsForm = nullptr;
-  delete Form10;
-  Form10 = nullptr;
-  delete AddToolsForm;
-  AddToolsForm = nullptr;
-  delete OptionEditForm;
-  OptionEditForm = nullptr;
-  delete PenStyleForm;
-  PenStyleForm = nullptr;
-  delete BrushStyleForm;
-  BrushStyleForm = nullptr;
-  delete ParamProjForm;
-  ParamProjForm = nullptr;
-  delete ToolsForm;
-  ToolsForm = nullptr;
-  delete Form_Sp_SXF;
-  Form_Sp_SXF = nullptr;
-  FreeFlowForms();
-  FreeParamDialogs();
-  delete FormConvToObm;
-  FormConvToObm = nullptr;
-  delete BufZoneForm;
-  BufZoneForm = nullptr;
-  delete SF_Form;
-  SF_Form = nullptr;
-  delete MyGlobalObjForm;
-  MyGlobalObjForm = nullptr;
+  // The main window and the work objects go last, as they came first.
+  for (size_t i = Frees.size(); i > 2; --i) Frees[i - 1]();
+  Frees[0]();
+  Frees[1]();
   FreeCDivObj();
   return 0;
 }

@@ -516,16 +516,20 @@ bool CalcTriangleSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointD
     if (!CrossSegments(l1, l2, Pt(a.Y, a.Z), Pt(b.Y, b.Z), py)) continue;
     found[n++] = Pt(px.X, py.X);
   }
+  return PickSectionEnds(found, n, P1, P2);
+}
+
+bool PickSectionEnds(const TPointDouble* Found, int32_t N, TPointDouble& P1, TPointDouble& P2) {
   auto same = [](const TPointDouble& p, const TPointDouble& q) { return p.X == q.X && p.Y == q.Y; };
-  if (n < 2) return false;
-  if (n == 2 || !same(found[0], found[1])) {
-    P1 = found[0];
-    P2 = found[1];
+  if (N < 2) return false;
+  if (N == 2 || !same(Found[0], Found[1])) {
+    P1 = Found[0];
+    P2 = Found[1];
     return true;
   }
-  if (!same(found[2], found[0])) {
-    P1 = found[0];
-    P2 = found[2];
+  if (!same(Found[2], Found[0])) {
+    P1 = Found[0];
+    P2 = Found[2];
     return true;
   }
   return false;

@@ -113,6 +113,10 @@ bool IsCrossPolylines(const TPointDouble* Points1, const TPointDouble* Points2, 
 
 bool CalcTriangleSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1,
                          TPointDouble& P2, double H);
+// Of the N points (2 or 3) where a level met the edges V1-V2, V1-V3, V2-V3
+// of a triangle, in that order, the two its section runs between (a
+// vertex on the level is met twice); false when they make no section.
+bool PickSectionEnds(const TPointDouble* Found, int32_t N, TPointDouble& P1, TPointDouble& P2);
 bool IsCrossGabarits(const TGabarit& G1, const TGabarit& G2);
 bool IsOverlapGabarits(const TGabarit& G1, const TGabarit& G2);
 bool IsCrossGabaritsEps(const TGabarit& G1, const TGabarit& G2, double Koef);

@@ -368,6 +368,9 @@ Form::~Form() {
 
 std::string Form::Caption() const { return FromQ(impl_->w->windowTitle()); }
 void Form::SetCaption(std::string_view text) { impl_->w->setWindowTitle(ToQ(text)); }
+
+void Form::SetStayOnTop(bool on) { impl_->w->setWindowFlag(Qt::WindowStaysOnTopHint, on); }
+bool Form::StayOnTop() const { return impl_->w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 bool Form::Visible() const { return impl_->w->isVisible(); }
 
 void Form::SetVisible(bool v) {

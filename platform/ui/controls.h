@@ -139,6 +139,9 @@ class Form : public WinControl {
 
   WindowState State() const;
   void SetState(WindowState s);
+  // The window stays above the program's other windows (fsStayOnTop).
+  void SetStayOnTop(bool on);
+  bool StayOnTop() const;
   bool KeyPreview = false;
 
   void Create();

@@ -1,0 +1,103 @@
+// Contour lines (isolines) drawn into a map from the map's own spot heights:
+// the height points are triangulated in a work TTriangle, every triangle is
+// cut by each level, the pieces are joined end to end into lines, optionally
+// smoothed, and appended to the same map as line objects of a given code
+// with the level in a given attribute.
+//
+// The levels of a run are 0, Step, 2 Step, ... up to Round(Hmax / Step) + 1
+// steps; only those within [Hmin, Hmax] of the points are built. Rather
+// than cutting every triangle for every level, the triangles are filed once
+// by the levels their height span covers (in list order), which gives the
+// same pieces in the same order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/MyTypes.h"
+#include "landscribe/kernel/PolyMetric.h"
+
+class ISFFile;
+class TTriangle;
+
+// All isolines of the step. True when the work ran to its end, also when
+// nothing was drawn because the map has fewer than 3 height points or the
+// triangulation failed; false when SFFile is null, the step is not a finite
+// positive number (or gives more levels than kMaxIsolineLevels), the height
+// points cannot be read (a height that is not a number is shown as a
+// message) or the triangulation gives no triangle.
+bool CreateAllIsolines(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier,
+                       double Step, double HEps);
+// The one isoline of height H; nothing is written and true is returned when
+// H lies outside the points' height range.
+bool CreateIsoline(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier, double H,
+                   double HEps);
+
+// The part of CreateAllIsolines after the triangulation: Tin holds the
+// triangulated spot heights (their heights are shifted in place) and Tris
+// its triangle list (FormAndGetSpisTriangles).
+bool CreateAllIsolinesFromTin(TTriangle& Tin, TSpisTriangles* Tris, ISFFile* SFFile, const std::string& Code,
+                              const std::string& AttrName, bool Bezier, double Step, double HEps);
+
+// Metric := for every triangle in list order its section by the level H, a
+// part of two distinct points; false (Metric empty) without triangles or
+// points.
+bool CalcIsolineSegments(const TSpisPoints* SpisPoints, const TSpisTriangles* SpisTriangles, TPolyMetric& Metric,
+                         double H);
+// Deletes, from the last triangle to the first, every triangle with an angle
+// below AngleMin degrees.
+void RemoveSharpTriangles(TTriangle& Triangle, TSpisTriangles* SpisTriangles, double AngleMin);
+
+// More levels than this is a step too small for the relief, refused like a
+// step that is not a number.
+constexpr int64_t kMaxIsolineLevels = 1000000;
+
+// The levels a run announces (Count, levels Step * (i - 1) for i = 1..Count)
+// and those of them it builds (within [Hmin, Hmax]). False for a step that
+// is not finite and positive or a count beyond kMaxIsolineLevels.
+bool IsolineLevels(double Hmin, double Hmax, double Step, int32_t& Count, std::vector<double>& Built);
+// The status line of level i of n.
+std::string IsolineStepText(int32_t i, int32_t n, double L);
+// The height shift before the sections: a height within HEps of its level L
+// (and HEps > 0) moves 0.01 away from it, to the side it lies on.
+double ShiftHeightOffLevel(double H, double L, double HEps);
+
+// The triangles filed by level: for the levels Step * (i - 1), i = 1..Count,
+// the triangles whose vertices' height range holds the level, in list
+// order, with their vertices copied out so that a level reads them in a
+// row. Fill is false when the filing would take more than MaxEntries
+// entries (the caller then cuts every triangle for every level). With
+// SharpAngle > 0 the triangles with a corner below it are left out (as
+// RemoveSharpTriangles decides); Sharp lists those that hold a level,
+// ascending. Sharp triangles that hold no level give no piece either way.
+class TIsolineLevelIndex {
+ public:
+  bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
+            int64_t MaxEntries, double SharpAngle = 0);
+  const std::vector<int32_t>& Sharp() const { return fSharp; }
+  // The pieces of level i (at height H) appended to Pts, two points a
+  // piece, as AppendIsolineSections gives them for the whole list.
+  void AppendSections(int32_t i, double H, std::vector<TPointDouble>& Pts) const;
+
+ private:
+  struct TCodes {
+    int32_t First, Last;  // of a point: first level at or above, last at or below
+  };
+  struct TFiled {
+    TXYZ V[3];
+  };
+  struct TSpan {
+    int32_t Tri, First, Last;
+  };
+  std::vector<int64_t> fStart;  // level i: fFiled[fStart[i - 1] .. fStart[i])
+  std::vector<TFiled> fFiled;   // the triangles of each level in list order
+  std::vector<TSpan> fSpans;
+  std::vector<TCodes> fCodes;
+  std::vector<int32_t> fSharp;
+};
+
+// Pieces of the level H from the listed triangles (1-based numbers), in the
+// given order, appended as parts of two points to Pts (two points a piece).
+void AppendIsolineSections(const TSpisPoints& Points, const TSpisTriangles& Tris, const int32_t* Numbers,
+                           int64_t Count, double H, std::vector<TPointDouble>& Pts);

@@ -1,0 +1,352 @@
+#include "landscribe/relief/profile/ProfilUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/TriangulationHooks.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/file.h"
+#include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+
+TProfilForm* ProfilForm = nullptr;
+
+namespace {
+
+// The profile's pen: green, solid, one pixel; the chart's margin; marks and
+// grid lines when switched on.
+constexpr int32_t kProfileColor = 0x008000;
+constexpr int32_t kProfileIndent = 10;
+constexpr int32_t kMarkSize = 2;
+constexpr int32_t kGridLines = 5;
+
+std::string EdgesFileOf(const std::string& MapFile) { return ChangeFileExt(MapFile, ".edg"); }
+
+// The status line of the profile window, when there is one.
+void ProfileStatus(const std::string& Text) {
+  if (ProfilForm) ProfilForm->SetStatus(Text);
+}
+
+bool ActiveMapOk(int32_t N) {
+  return N >= 1 && N <= Project.Count && N <= kMaxProjectMaps && Project.ElProject[N].SFFile &&
+         Project.ElProject[N].SFFileOpen;
+}
+
+// Triangulates map N afresh in the program-wide triangulation, NoEqAttr
+// the flat-triangle avoidance; the edges file is written when it succeeds.
+void TriangulateMap(int32_t N, bool NoEqAttr) {
+  TTriangle& tin = *Triangulation;
+  ProfileStatus("Триангуляция");
+  tin.ClearSpisPoints();
+  tin.ClearSpisEdges();
+  if (!LoadHeightsShowingErrors(tin, Project.ElProject[N].SFFile, false)) return;
+  if (GlobalProgress) GlobalProgress->SetFlagStop(false);
+  int32_t perFrame = 0, expand = 0;
+  bool noEq = false, verify = false, ignor = false;
+  tin.GetParam(perFrame, expand, noEq, verify, ignor);
+  tin.SetParam(perFrame, expand, NoEqAttr, verify, ignor);
+  int32_t cross = 0;
+  if (tin.TriangleFrame(cross, GlobalProgress)) tin.SaveEdgesToFile(EdgesFileOf(Project.ElProject[N].FileName));
+}
+
+}  // namespace
+
+bool BuildProfileFromTin(TTriangle& Tin, const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points,
+                         TIntCont& NoData) {
+  Curve.Clear();
+  Points.Clear();
+  NoData.Clear();
+  const int32_t n = Line.CountPoints();
+  if (n < 1) return false;
+  double s = 0, h = 0;
+  TPointDouble prev = Line.GetMetricVal(1);
+  for (int32_t k = 1; k <= n; ++k) {
+    const TPointDouble p = Line.GetMetricVal(k);
+    double got = 0;
+    const bool ok = Tin.GetH(p.X, p.Y, got);
+    if (ok) h = got;
+    NoData.AddVal(ok ? 0 : 1);
+    s += std::hypot(p.X - prev.X, p.Y - prev.Y);
+    Curve.AddVal(TPointDouble{s, h});
+    Points.AddVal(TXYZ{p.X, p.Y, h});
+    prev = p;
+  }
+  return true;
+}
+
+bool BuildProfileFromTin(const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points, TIntCont& NoData) {
+  if (!Triangulation) {
+    Curve.Clear();
+    Points.Clear();
+    NoData.Clear();
+    return false;
+  }
+  return BuildProfileFromTin(*Triangulation, Line, Curve, Points, NoData);
+}
+
+bool SaveProfileText(const std::string& FileName, const T3DoubleCont& Points) {
+  if (FileName.empty() || Points.Count() == 0) return false;
+  const std::string name = ChangeFileExt(FileName, ".txt");
+  std::string text;
+  for (int32_t k = 1; k <= Points.Count(); ++k) {
+    const TXYZ p = Points.GetVal(k);
+    text += sys::FormatExp23(p.X) + "  " + sys::FormatExp23(p.Y) + "  " + sys::FormatExp23(p.Z) + "\r\n";
+  }
+  sys::File f;
+  if (!f.Open(name, sys::File::kCreate)) return false;
+  const bool ok = f.Write(text.data(), text.size());
+  f.Close();
+  if (!ok) sys::DeleteFile(name);
+  return ok;
+}
+
+int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D) {
+  const int32_t n = Curve.Count();
+  if (n == 0) return 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (!(Curve.GetVal(k).X > D)) continue;
+    if (k == 1) return 1;
+    const double before = D - Curve.GetVal(k - 1).X, after = Curve.GetVal(k).X - D;
+    return before <= after ? k - 1 : k;
+  }
+  return n;
+}
+
+bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
+  if (!Triangulation || !ActiveMapOk(MapNumber)) return false;
+  TTriangle& tin = *Triangulation;
+  if (MapNumber == LastTinMap && tin.GetSpisPoints()->NumbPoints > 0) return true;
+  const std::string edg = EdgesFileOf(Project.ElProject[MapNumber].FileName);
+  if (sys::FileExists(edg)) {
+    ProfileStatus("Загрузка данных из файла .EDG");
+    if (tin.LoadEdgesFromFile(edg)) {
+      ProfileStatus("Подготовка данных");
+      tin.CreateAndFillEdgeFrame(tin.NfrX, tin.NfrY);
+    }
+  } else {
+    TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked());
+  }
+  LastTinMap = MapNumber;
+  return true;
+}
+
+bool ChartMouseZoom(GeomUnit::TGraph& Graph, ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  if (Button != ui::MouseButton::Left && Button != ui::MouseButton::Right) return false;
+  const double k = Button == ui::MouseButton::Left ? 2 : 0.5;
+  const ui::Shift mods = Shift & (ui::ssShift | ui::ssAlt | ui::ssCtrl);
+  double kx = k, ky = k;
+  if (mods == ui::ssAlt) ky = 1;
+  if (mods == ui::ssCtrl) kx = 1;
+  return Graph.Zoom(kx, ky, X, Y);
+}
+
+bool ChartKey(GeomUnit::TGraph& Graph, uint16_t Key, ui::Shift Shift, int Width, int Height, bool AxisKeys) {
+  const ui::Shift mods = Shift & (ui::ssShift | ui::ssAlt | ui::ssCtrl);
+  auto zoom = [&](double k) {
+    double kx = k, ky = k;
+    if (AxisKeys && mods == ui::ssAlt) ky = 1;
+    if (AxisKeys && mods == ui::ssCtrl) kx = 1;
+    return Graph.Zoom(kx, ky, Width / 2, Height / 2);
+  };
+  switch (Key) {
+    case ui::VK_ADD:
+    case ui::VK_OEM_PLUS:
+      return zoom(2);
+    case ui::VK_SUBTRACT:
+    case ui::VK_OEM_MINUS:
+      return zoom(0.5);
+    case ui::VK_LEFT:
+      return Graph.Shift(-Width / 3, 0);
+    case ui::VK_RIGHT:
+      return Graph.Shift(Width / 3, 0);
+    case ui::VK_UP:
+      return Graph.Shift(0, Height / 3);
+    case ui::VK_DOWN:
+      return Graph.Shift(0, -Height / 3);
+    case 'M':
+      Graph.SetSizeMarkPoint(Graph.SizeMarkPoint() == 0 ? kMarkSize : 0);
+      return true;
+    case 'A':
+      return Graph.CalcInitCoeff();
+    default:
+      return false;
+  }
+}
+
+TProfilForm::TProfilForm() {
+  SetCaption("ProfilForm");
+  SetClientSize(640, 400);
+  SetStayOnTop(true);
+  KeyPreview = true;
+  MainMenu1 = new ui::MainMenu(this);
+  File1 = MainMenu1->Items().Add("File");
+  N1 = File1->Add("Сохранить как текст", [this] { N1Click(); });
+  N2 = File1->Add("Выйти", [this] { N2Click(); });
+  Options1 = MainMenu1->Items().Add("Опции");
+  N4 = Options1->Add("Весь график в окне", [this] { N4Click(); });
+  Delone = Options1->Add("Делоне", [this] { DeloneClick(); });
+  Delone->SetChecked(true);
+  NoDelone = Options1->Add("Спец. метод", [this] { NoDeloneClick(); });
+  N7 = Options1->Add("Повторная триангуляция", [this] { N7Click(); });
+  N5 = Options1->Add("Разметка", [this] { N5Click(); });
+  N5->SetChecked(true);
+  N6 = Options1->Add("Маркировка", [this] { N6Click(); });
+  N6->SetChecked(true);
+  ShowOnMap = Options1->Add("Индикация на карте", [this] { ShowOnMapClick(); });
+  ShowOnMap->SetChecked(true);
+  StatusBar1 = new ui::StatusBar(this);
+  StatusBar1->SetAlign(ui::Align::Bottom);
+  StatusBar1->SetHeight(19);
+  StatusBar1->SetSimplePanel(true);
+  PaintBox1 = new ui::PaintBox(this);
+  PaintBox1->SetAlign(ui::Align::Client);
+  SaveDialog1.Filter = "Текст|*.txt|ALL|*.*";
+  Realign();
+  PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+  PaintBox1->OnMouseMove = [this](ui::Shift s, int x, int y) { PaintBox1MouseMove(s, x, y); };
+  PaintBox1->OnMouseUp = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBox1MouseUp(b, s, x, y); };
+  OnKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
+  OnResize = [this] { FormResize(); };
+  ProfileGraph = nullptr;
+  NoDataCont = nullptr;
+  FormCreate();
+}
+
+TProfilForm::~TProfilForm() { FormDestroy(); }
+
+void TProfilForm::FormCreate() {
+  NoDataCont = new TIntCont;
+  ProfileGraph = new GeomUnit::TGraph;
+  if (Triangulation) {
+    int32_t perFrame = 0, expand = 0;
+    bool noEq = false, verify = false, ignor = false;
+    Triangulation->GetParam(perFrame, expand, noEq, verify, ignor);
+    Triangulation->SetParam(perFrame, expand, false, verify, true);
+  }
+}
+
+void TProfilForm::FormDestroy() {
+  delete ProfileGraph;
+  ProfileGraph = nullptr;
+  delete NoDataCont;
+  NoDataCont = nullptr;
+}
+
+void TProfilForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
+
+gdi::Canvas& FittedCanvas(ui::PaintBox& Box) {
+  gdi::Bitmap& img = Box.ScreenImage();
+  const int w = std::max(1, Box.Width()), h = std::max(1, Box.Height());
+  if (img.Width() != w || img.Height() != h) img.SetSize(w, h);
+  return Box.Canvas();
+}
+
+void TProfilForm::Redraw() {
+  gdi::Canvas& c = FittedCanvas(*PaintBox1);
+  ProfileGraph->SetRectDraw(c.Width(), c.Height());
+  if (ProfileGraph->Count() > 0) ProfileGraph->Draw(c);
+  PaintBox1->Invalidate();
+}
+
+void TProfilForm::FormShow() {
+  if (!ProfileCurve || ProfileCurve->Count() == 0) return;
+  ProfileGraph->ClearGraphs();
+  ProfileGraph->AddGraphWithNoData(*ProfileCurve, *NoDataCont, kProfileColor, 0, 1);
+  ProfileGraph->SetIndent(kProfileIndent);
+  ProfileGraph->SetSizeMarkPoint(N6->Checked() ? kMarkSize : 0);
+  ProfileGraph->SetMarking(N5->Checked() ? kGridLines : 0);
+  Redraw();
+}
+
+void TProfilForm::FormResize() { Redraw(); }
+
+void TProfilForm::PaintBox1Paint() { Redraw(); }
+
+void TProfilForm::PaintBox1MouseMove(ui::Shift, int X, int Y) {
+  if (!ProfileCurve || ProfileCurve->Count() == 0) return;
+  double d = 0, y = 0;
+  if (!ProfileGraph->ScrToGraph(X, Y, d, y)) return;
+  const int32_t n = ProfilePointAt(*ProfileCurve, d);
+  if (n < 1) return;
+  fCurrent = n;
+  // The vertex is marked on the map unless the mouse lies before the first
+  // point or beyond the last.
+  bool mark = ShowOnMap->Checked();
+  if (ProfileCurve->GetVal(1).X > d || !(ProfileCurve->GetVal(ProfileCurve->Count()).X > d)) mark = false;
+  if (mark && EditLine) {
+    EditLine->SetActiveVertex(n);
+    if (EditLine2) EditLine2->SetFlagDrawVector(false);
+    if (OnShowVertexOnMap) OnShowVertexOnMap();
+  }
+  const double h = ProfileCurve->GetVal(n).Y;
+  SetStatus(" Точка № " + std::to_string(n) + ";   Высота = " + sys::FormatC("%.2f", h));
+}
+
+void TProfilForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  if (ChartMouseZoom(*ProfileGraph, Button, Shift, X, Y)) Redraw();
+}
+
+void TProfilForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
+  // The profile window's keys zoom both axes whatever is held.
+  ChartKey(*ProfileGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), false);
+  Redraw();
+}
+
+void TProfilForm::N1Click() {
+  if (!ProfilePoints || ProfilePoints->Count() == 0) return;
+  if (!SaveDialog1.Execute()) return;
+  const std::string name = ChangeFileExt(SaveDialog1.FileName, ".txt");
+  if (!SaveProfileText(name, *ProfilePoints))
+    ui::MessageBox("Не удалось записать файл " + name, "ProfilForm", ui::MsgKind::Error);
+}
+
+void TProfilForm::N2Click() { Close(); }
+
+void TProfilForm::N4Click() {
+  ProfileGraph->CalcInitCoeff();
+  Redraw();
+}
+
+void TProfilForm::N5Click() {
+  N5->SetChecked(!N5->Checked());
+  ProfileGraph->SetMarking(N5->Checked() ? kGridLines : 0);
+  Redraw();
+}
+
+void TProfilForm::N6Click() {
+  N6->SetChecked(!N6->Checked());
+  ProfileGraph->SetSizeMarkPoint(N6->Checked() ? kMarkSize : 0);
+  Redraw();
+}
+
+void TProfilForm::N7Click() {
+  const int32_t n = Project.ActiveMap;
+  if (!Triangulation || !ActiveMapOk(n)) return;
+  TriangulateMap(n, NoDelone->Checked());
+  SetStatus("Выполнено");
+  if (EditLine && ProfileCurve && ProfilePoints &&
+      BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *NoDataCont))
+    FormShow();
+}
+
+void TProfilForm::DeloneClick() {
+  Delone->SetChecked(true);
+  NoDelone->SetChecked(false);
+}
+
+void TProfilForm::NoDeloneClick() {
+  NoDelone->SetChecked(true);
+  Delone->SetChecked(false);
+}
+
+void TProfilForm::ShowOnMapClick() { ShowOnMap->SetChecked(!ShowOnMap->Checked()); }

@@ -1,0 +1,359 @@
+// The height profile: distances and heights along a line, vertices outside
+// the triangulation, the text export, the point under the mouse, and the
+// window driven headless (zoom by mouse and keys, the picture, a failed
+// export, the repeated triangulation and the map window's preparation).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/map_fixture.h"
+#include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/TriangulationHooks.h"
+#include "landscribe/relief/profile/ProfilUnit.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/sys/file.h"
+#include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/synthetic.h"
+#include "platform/ui/ui_test_app.h"
+
+namespace {
+
+// h = X / 10 + Y / 20 + 100 over the square 0..1000.
+double Plane(double x, double y) { return x / 10 + y / 20 + 100; }
+
+void BuildPlaneTin(TTriangle& t) {
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) t.AddPoint(i * 100.0 + (j % 2) * 7, j * 100.0, Plane(i * 100.0 + (j % 2) * 7, j * 100.0));
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+}
+
+void LineOf(TPolyMetric& m, std::initializer_list<TPointDouble> pts) {
+  std::vector<TPointDouble> v(pts);
+  m.AddSubObj(v.data(), int(v.size()));
+}
+
+TEST(Profile, DistancesAndHeightsAlongTheLine) {
+  TTriangle t;
+  BuildPlaneTin(t);
+  TPolyMetric line;
+  LineOf(line, {{7, 0}, {307, 400}, {307, 1000}});
+  TDoubleDoubleCont curve;
+  T3DoubleCont pts;
+  TIntCont nodata;
+  ASSERT_TRUE(BuildProfileFromTin(t, line, curve, pts, nodata));
+  ASSERT_EQ(curve.Count(), 3);
+  const double dist[] = {0, 500, 1100};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_DOUBLE_EQ(curve.GetVal(k).X, dist[k - 1]);
+    const TXYZ p = pts.GetVal(k);
+    EXPECT_NEAR(curve.GetVal(k).Y, Plane(p.X, p.Y), 1e-9);
+    EXPECT_EQ(p.Z, curve.GetVal(k).Y);
+    EXPECT_EQ(nodata.GetValue(k), 0);
+  }
+}
+
+TEST(Profile, VertexOutsideTheTinIsFlaggedAndKeepsThePreviousHeight) {
+  TTriangle t;
+  BuildPlaneTin(t);
+  TPolyMetric line;
+  LineOf(line, {{-500, -500}, {500, 500}, {5000, 500}, {600, 600}});
+  TDoubleDoubleCont curve;
+  T3DoubleCont pts;
+  TIntCont nodata;
+  ASSERT_TRUE(BuildProfileFromTin(t, line, curve, pts, nodata));
+  const int want[] = {1, 0, 1, 0};
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(nodata.GetValue(k), want[k - 1]) << k;
+  EXPECT_EQ(curve.GetVal(1).Y, 0);  // nothing before it: 0
+  EXPECT_EQ(curve.GetVal(3).Y, curve.GetVal(2).Y);
+  EXPECT_EQ(pts.GetVal(3).Z, pts.GetVal(2).Z);
+  // A line without points gives no profile and empties the lists.
+  TPolyMetric empty;
+  EXPECT_FALSE(BuildProfileFromTin(t, empty, curve, pts, nodata));
+  EXPECT_EQ(curve.Count(), 0);
+  EXPECT_EQ(pts.Count(), 0);
+  EXPECT_EQ(nodata.Count(), 0);
+}
+
+TEST(Profile, PointUnderTheMouse) {
+  TDoubleDoubleCont c;
+  for (double x : {0.0, 100.0, 300.0, 310.0}) c.AddVal({x, 1});
+  const struct {
+    double D;
+    int32_t Want;
+  } cases[] = {{-5, 1}, {0, 1}, {49, 1}, {50, 1}, {51, 2}, {200, 2}, {201, 3}, {305, 3}, {306, 4}, {310, 4}, {999, 4}};
+  for (const auto& k : cases) EXPECT_EQ(ProfilePointAt(c, k.D), k.Want) << k.D;
+  TDoubleDoubleCont empty;
+  EXPECT_EQ(ProfilePointAt(empty, 3), 0);
+}
+
+std::string Scratch(const std::string& name) {
+  const std::string dir = sys::TempDir() + "/ls_profile_" + std::to_string(getpid());
+  sys::CreateDir(dir);
+  return dir + "/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  sys::File f;
+  if (!f.Open(path, sys::File::kRead)) return {};
+  std::string s(size_t(sys::FileSize(path)), '\0');
+  f.ReadAt(0, s.data(), s.size());
+  return s;
+}
+
+TEST(Profile, TextFileReadsBackAsThePoints) {
+  T3DoubleCont pts;
+  pts.AddVal({1234.5, -0.25, 101.125});
+  pts.AddVal({6.1e6, 7.3e5, -12.5});
+  const std::string name = Scratch("prof.dat");
+  ASSERT_TRUE(SaveProfileText(name, pts));
+  const std::string text = ReadAll(Scratch("prof.txt"));
+  EXPECT_EQ(text.substr(0, 75), " 1.23450000000000E+0003  -2.50000000000000E-0001   1.01125000000000E+0002\r\n");
+  EXPECT_EQ(text.size(), 2u * 75);
+  std::istringstream in(text);
+  for (int k = 1; k <= 2; ++k) {
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_EQ(line.back(), '\r');
+    std::istringstream l(line);
+    double x, y, h;
+    l >> x >> y >> h;
+    EXPECT_DOUBLE_EQ(x, pts.GetVal(k).X);
+    EXPECT_DOUBLE_EQ(y, pts.GetVal(k).Y);
+    EXPECT_DOUBLE_EQ(h, pts.GetVal(k).Z);
+  }
+  T3DoubleCont none;
+  EXPECT_FALSE(SaveProfileText(Scratch("none.txt"), none));
+  EXPECT_FALSE(SaveProfileText("", pts));
+  EXPECT_FALSE(SaveProfileText(Scratch("no/such/dir/p.txt"), pts));
+}
+
+// The window over the program-wide lists, with a profile of eight points,
+// the sixth without height.
+class ProfileWindow : public MapDirTest {
+ protected:
+  void SetUp() override {
+    MapDirTest::SetUp();
+    uitest::App();
+    ProfileCurve = new TDoubleDoubleCont;
+    ProfilePoints = new T3DoubleCont;
+    EditLine = new TPolyPolyLineM;
+    EditLine2 = new TPolyPolyLineM;
+    Triangulation = new TTriangle;
+    ProfilForm = new TProfilForm;
+    // Shown first, as the map window's tool does, so that the paint box
+    // has its size when the profile is drawn.
+    ProfilForm->SetClientSize(600, 400);
+    ProfilForm->Show();
+    ui::ProcessMessages();
+  }
+  void TearDown() override {
+    delete ProfilForm;
+    ProfilForm = nullptr;
+    delete Triangulation;
+    Triangulation = nullptr;
+    delete EditLine2;
+    EditLine2 = nullptr;
+    delete EditLine;
+    EditLine = nullptr;
+    delete ProfilePoints;
+    ProfilePoints = nullptr;
+    delete ProfileCurve;
+    ProfileCurve = nullptr;
+    MapDirTest::TearDown();
+  }
+  void ShowProfile() {
+    ProfileCurve->Clear();
+    ProfilePoints->Clear();
+    ProfilForm->NoDataCont->Clear();
+    const double h[] = {120, 135, 128, 150, 170, 0, 160, 140};
+    for (int k = 0; k < 8; ++k) {
+      ProfileCurve->AddVal({k * 150.0, h[k] == 0 ? 170 : h[k]});
+      ProfilePoints->AddVal({k * 150.0, 0, h[k]});
+      ProfilForm->NoDataCont->AddVal(h[k] == 0 ? 1 : 0);
+      EditLine->AddPointToLastSubObj({k * 150.0, 0});
+    }
+    ProfilForm->FormShow();
+  }
+  gdi::Bitmap Shot(const std::string& png = std::string()) {
+    gdi::Bitmap b;
+    EXPECT_TRUE(ProfilForm->RenderTo(b));
+    if (!png.empty()) {
+      const char* bin = std::getenv("LS_BIN_DIR");
+      const std::string dir = bin ? std::string(bin) + "/../artefacts" : sys::TempDir() + "/ls_artefacts";
+      sys::CreateDir(dir);
+      b.SaveToPngFile(dir + "/" + png);
+    }
+    return b;
+  }
+  // The paint box's own picture.
+  gdi::Bitmap& Box() { return ProfilForm->PaintBox1->ScreenImage(); }
+  int Count(const gdi::Bitmap& b, gdi::Color c, int y0 = 0, int y1 = -1) {
+    int n = 0;
+    if (y1 < 0) y1 = b.Height();
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == c;
+    return n;
+  }
+};
+
+TEST_F(ProfileWindow, CaptionMenuAndPicture) {
+  EXPECT_EQ(ProfilForm->Caption(), "ProfilForm");
+  EXPECT_TRUE(ProfilForm->StayOnTop());
+  EXPECT_TRUE(ProfilForm->KeyPreview);
+  EXPECT_TRUE(ProfilForm->Delone->Checked());
+  EXPECT_FALSE(ProfilForm->NoDelone->Checked());
+  ProfilForm->NoDelone->Click();
+  EXPECT_TRUE(ProfilForm->NoDelone->Checked());
+  EXPECT_FALSE(ProfilForm->Delone->Checked());
+  ShowProfile();
+  Shot("profile_window.png");
+  gdi::Bitmap& b = Box();
+  const int h = ProfilForm->ProfileGraph->GetHeightDraw();
+  EXPECT_EQ(h, b.Height());
+  EXPECT_GT(Count(b, 0x008000), 300);     // the green profile
+  EXPECT_GT(Count(b, 8421504), 500);      // grey grid lines
+  // The sixth vertex has no height: a cross on the line 5 pixels above the
+  // bottom.
+  double xs = 0, ys = 0;
+  ASSERT_TRUE(ProfilForm->ProfileGraph->GraphToScr(750, 0, xs, ys));
+  const int x = int(std::lround(xs)), y = h - 5;
+  EXPECT_EQ(b.Pixel(x, y), 0x008000u);
+  EXPECT_EQ(b.Pixel(x - 2, y - 2), 0x008000u);  // the cross's arms
+  EXPECT_EQ(b.Pixel(x + 2, y + 2), 0x008000u);
+  // Labels in black (smoothed at their edges).
+  int dark = 0;
+  for (int yy = 0; yy < b.Height(); ++yy)
+    for (int xx = 0; xx < b.Width(); ++xx) {
+      const gdi::Color c = b.Pixel(xx, yy);
+      dark += gdi::GetRValue(c) < 90 && gdi::GetGValue(c) < 90 && gdi::GetBValue(c) < 90;
+    }
+  EXPECT_GT(dark, 100);
+}
+
+TEST_F(ProfileWindow, MouseReadsOutAndMarksTheVertex) {
+  ShowProfile();
+  double xs = 0, ys = 0;
+  ASSERT_TRUE(ProfilForm->ProfileGraph->GraphToScr(450, 150, xs, ys));
+  ui::SendMouseMove(*ProfilForm->PaintBox1, int(std::lround(xs)), int(std::lround(ys)));
+  EXPECT_EQ(ProfilForm->CurrentPoint(), 4);
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), " Точка № 4;   Высота = 150.00");
+  int32_t v = 0;
+  ASSERT_TRUE(EditLine->GetActiveVertex(v));
+  EXPECT_EQ(v, 4);
+}
+
+TEST_F(ProfileWindow, ZoomByMouseAndKeys) {
+  ShowProfile();
+  GeomUnit::TGraph& g = *ProfilForm->ProfileGraph;
+  ui::SendMouseUp(*ProfilForm->PaintBox1, ui::MouseButton::Left, 200, 150, ui::ssAlt);
+  EXPECT_EQ(g.ZoomX(), 2);
+  EXPECT_EQ(g.ZoomY(), 1);
+  ui::SendMouseUp(*ProfilForm->PaintBox1, ui::MouseButton::Right, 200, 150, ui::ssCtrl);
+  EXPECT_EQ(g.ZoomX(), 2);
+  EXPECT_EQ(g.ZoomY(), 0.5);
+  ui::SendMouseUp(*ProfilForm->PaintBox1, ui::MouseButton::Left, 200, 150);
+  EXPECT_EQ(g.ZoomX(), 4);
+  EXPECT_EQ(g.ZoomY(), 1);
+  ui::SendKey(*ProfilForm, 'A');
+  EXPECT_EQ(g.ZoomX(), 1);
+  EXPECT_EQ(g.BeginX(), 0);
+  ui::SendKey(*ProfilForm, ui::VK_ADD);
+  EXPECT_EQ(g.ZoomX(), 2);
+  EXPECT_EQ(g.ZoomY(), 2);
+  ui::SendKey(*ProfilForm, ui::VK_OEM_MINUS);
+  EXPECT_EQ(g.ZoomX(), 1);
+  const int b0 = g.BeginX();
+  ui::SendKey(*ProfilForm, ui::VK_RIGHT);
+  EXPECT_EQ(g.BeginX(), b0 + ProfilForm->PaintBox1->Width() / 3);
+  const int y0 = g.BeginY();
+  ui::SendKey(*ProfilForm, ui::VK_DOWN);
+  EXPECT_EQ(g.BeginY(), y0 - ProfilForm->PaintBox1->Height() / 3);
+  EXPECT_EQ(g.SizeMarkPoint(), 2);
+  ui::SendKey(*ProfilForm, 'M');
+  EXPECT_EQ(g.SizeMarkPoint(), 0);
+}
+
+TEST_F(ProfileWindow, LineWithoutPointsLeavesTheWindowAsItWas) {
+  ShowProfile();
+  const gdi::Bitmap before = Box();
+  TPolyMetric empty;
+  EXPECT_FALSE(BuildProfileFromTin(empty, *ProfileCurve, *ProfilePoints, *ProfilForm->NoDataCont));
+  ProfilForm->FormShow();
+  ProfilForm->PaintBox1Paint();
+  ui::SendMouseMove(*ProfilForm->PaintBox1, 100, 100);
+  const gdi::Bitmap& after = Box();
+  ASSERT_EQ(after.Width(), before.Width());
+  int diff = 0;
+  for (int y = 0; y < after.Height(); ++y)
+    for (int x = 0; x < after.Width(); ++x) diff += after.Pixel(x, y) != before.Pixel(x, y);
+  EXPECT_EQ(diff, 0);
+}
+
+TEST_F(ProfileWindow, UnwritableTextFileGivesAMessage) {
+  ShowProfile();
+  ui::ScriptedInteraction si;
+  si.AnswerSave(Path("no/such/dir/p.txt"));
+  si.AnswerMessage(ui::mrOk);
+  ProfilForm->N1->Click();
+  ASSERT_EQ(si.Questions().size(), 2u);
+  EXPECT_EQ(si.Questions()[1].what, "message");
+  EXPECT_NE(si.Questions()[1].text.find("p.txt"), std::string::npos);
+  // A writable one.
+  si.AnswerSave(Path("good"));
+  ProfilForm->N1->Click();
+  EXPECT_TRUE(sys::FileExists(Path("good.txt")));
+}
+
+TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) {
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i <= 6; ++i)
+    for (int j = 0; j <= 6; ++j)
+      objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
+                             "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
+  WriteMap("m.sf", objs);
+  ASSERT_TRUE(OpenMap("m.sf"));
+  Project.Count = 1;
+  Project.ActiveMap = 1;
+  Project.ElProject[1].SFFile = sf_;
+  Project.ElProject[1].SFFileOpen = true;
+  Project.ElProject[1].FileName = Path("m.sf");
+  EditLine->AddPointToLastSubObj({50, 50});
+  EditLine->AddPointToLastSubObj({350, 450});
+  ProfilForm->NoDelone->Click();
+  ProfilForm->N7->Click();
+  EXPECT_TRUE(sys::FileExists(Path("m.edg")));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Выполнено");
+  ASSERT_EQ(ProfileCurve->Count(), 2);
+  EXPECT_NEAR(ProfileCurve->GetVal(2).X, 500, 1e-9);
+  EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
+  // The map window's preparation: the same map again keeps what it has; an
+  // emptied triangulation is read back from the edges file.
+  int32_t last = 0;
+  Triangulation->ClearSpisPoints();
+  Triangulation->ClearSpisEdges();
+  ASSERT_TRUE(PrepareProfileTriangulation(1, last));
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Подготовка данных");
+  double h = 0;
+  ASSERT_TRUE(Triangulation->GetH(350, 450, h));
+  EXPECT_NEAR(h, Plane(350, 450), 1e-6);
+  ProfilForm->SetStatus("x");
+  ASSERT_TRUE(PrepareProfileTriangulation(1, last));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
+  EXPECT_FALSE(PrepareProfileTriangulation(2, last));
+  Project.Count = 0;
+  Project.ActiveMap = 0;
+  Project.ElProject[1] = TElProject{};
+}
+
+}  // namespace
