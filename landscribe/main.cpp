@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
   Form_Sp_SXF = new TForm_Sp_SXF;
+  GidroForm = new TGidroForm;
+  ViewForm = new TViewForm;
   SfDrawForm = new TSfDrawForm;
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
   app.Run();
   delete SfDrawForm;
   SfDrawForm = nullptr;
+  delete ViewForm;
+  delete GidroForm;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
   FreeParamDialogs();
