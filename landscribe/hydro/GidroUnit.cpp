@@ -150,7 +150,7 @@ ui::Panel* TGidroForm::AddGroup(std::string_view Title, int X, int Y, int W, int
 
 TGidroForm::TGidroForm() {
   SetCaption("Гидрография");
-  SetClientSize(760, 520);
+  SetClientSize(850, 540);
   MainMenu1 = new ui::MainMenu(this);
   ui::MenuItem* file = MainMenu1->Items().Add("File");
   file->Add("Exit");
@@ -195,31 +195,31 @@ TGidroForm::TGidroForm() {
   CheckBox3->SetChecked(true);
 
   // Middle column: the other settings.
-  g = AddGroup(" Отбор  ", 196, 8, 200, 74);
+  g = AddGroup(" Отбор  ", 196, 8, 270, 74);
   AddLabel(g, "Маска", 8, 24, 50);
   Edit10 = AddEdit(g, "3*", 100, 22, 90);
   AddLabel(g, "Форм-фактор >", 8, 48, 90);
   Edit11 = AddEdit(g, "0.5", 100, 46, 90);
 
-  g = AddGroup(" Пометить ", 196, 88, 200, 50);
+  g = AddGroup(" Пометить ", 196, 88, 270, 50);
   AddLabel(g, "Форм-фактор >", 8, 24, 90);
   Edit12 = AddEdit(g, "0.7", 100, 22, 90);
 
-  AddLabel(this, "Характерист. расстояние = ", 196, 146, 160);
+  AddLabel(this, "Характерист. расстояние = ", 196, 146, 260);
   Edit13 = AddEdit(this, "200", 196, 164, 80);
   AddLabel(this, "м", 282, 166, 20);
-  AddLabel(this, "Шаг растра [м]    (0 - через диалог)", 196, 192, 200);
+  AddLabel(this, "Шаг растра [м]    (0 - через диалог)", 196, 192, 260);
   Edit14 = AddEdit(this, "40", 196, 210, 80);
 
   RadioGroup1 = new ui::RadioGroup(this, " Деление больших групп ");
-  RadioGroup1->SetBounds(196, 238, 200, 112);
+  RadioGroup1->SetBounds(196, 238, 270, 112);
   RadioGroup1->SetItems(
       {"Не делить", "Деление по 1 принципу", "Деление по 1 и 2 принципу", "Деление по 1, 2 и 3 принципу"});
   RadioGroup1->SetItemIndex(3);
 
   auto check = [this](std::string_view Caption, int Y, bool On) {
     auto* c = new ui::CheckBox(this, Caption);
-    c->SetBounds(196, Y, 200, 20);
+    c->SetBounds(196, Y, 270, 20);
     c->SetChecked(On);
     return c;
   };
@@ -233,11 +233,11 @@ TGidroForm::TGidroForm() {
   // Right column: the steps.
   auto button = [this](std::string_view Caption, int Y) {
     auto* b = new ui::Button(this, Caption);
-    b->SetBounds(404, Y, 348, 22);
+    b->SetBounds(474, Y, 368, 22);
     return b;
   };
   BitBtn1 = new ui::BitBtn(this, "Монотонность отдельных рек");
-  BitBtn1->SetBounds(404, 8, 348, 22);
+  BitBtn1->SetBounds(474, 8, 368, 22);
   Button13 = button("Анализ петель в цепочках рек", 32);
   Button16 = button("Выборка площ. гидр. с примыкающими гориз.", 56);
   Button17 = button("Отбор Ext", 80);
@@ -257,9 +257,9 @@ TGidroForm::TGidroForm() {
   Button5 = button("Формирование ВЫПУКЛОЙ об.", 416);
   SpeedButton1 = new ui::SpeedButton(this);
   SpeedButton1->SetCaption("Монотонность по Contours");
-  SpeedButton1->SetBounds(404, 440, 348, 22);
+  SpeedButton1->SetBounds(474, 440, 368, 22);
   BitBtn2 = new ui::BitBtn(this, "Выход");
-  BitBtn2->SetBounds(652, 468, 100, 25);
+  BitBtn2->SetBounds(742, 472, 100, 25);
   BitBtn2->Default = true;
   BitBtn2->OnClick = [this] { BitBtn2Click(); };
 

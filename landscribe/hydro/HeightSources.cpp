@@ -230,9 +230,11 @@ bool CollectWaterEdgeMarks(ISFFile* SF, TDoubleIntCont& Heights, TDoubleDoubleCo
     if (SF->GetLoc() != 1) continue;
     if (!GetAttrValueByName(SF, AttrH.c_str(), v) && !GetAttrValueByName(SF, AttrMark.c_str(), v)) continue;
     const double h = HeightFromText(v);
-    // A mark is one point: an object without its point is none (it would
-    // stand at (0, 0)).
-    if (!GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() != 1) continue;
+    // A mark is one point: an object without its point is none (its metric
+    // would read as a point at (0, 0)).
+    int32_t size = 0, stored = 0;
+    SF->GetSizeMetric(size, stored);
+    if (stored != 1 || !GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() != 1) continue;
     Heights.AddVal(TDoubleInt{SF->GetNumbZap(), h});
     Points.AddVal(m.GetMetricVal(1));
   }
