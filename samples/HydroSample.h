@@ -33,7 +33,7 @@ struct THydroSampleLink {
   int32_t River = 0;       // valley number, from 0
   bool Tributary = false;
   int32_t Direct = 1;      // 1: the points run with the flow, -1 against it
-  std::vector<TPointDouble> Points;
+  std::vector<TPointDouble> Points;  // map coordinates
   std::vector<double> Heights;      // true height of every vertex
   std::vector<int32_t> MarkVertices;  // vertices (1-based) carrying a water-edge mark
 };

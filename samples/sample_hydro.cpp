@@ -24,7 +24,7 @@ struct TLcg {
 
 std::string Height(const char* name, double h) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s:%.10g/", name, h);
+  std::snprintf(buf, sizeof buf, "%s:%.17g/", name, h);
   return buf;
 }
 
@@ -83,7 +83,7 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
     l.Direct = (rnd.Next() >> 16) % 3 == 0 ? -1 : 1;
     if (l.Direct < 0) std::reverse(pts.begin(), pts.end());
     for (const TPointDouble& p : pts) l.Heights.push_back(HydroSampleHeight(p.X, p.Y));
-    l.Points = pts;
+    for (const TPointDouble& p : pts) l.Points.push_back(TPointDouble{kHydroX0 + p.X, kHydroY0 + p.Y});
     // Marks on inner vertices only, clear of the junctions (vertex 3 of a
     // main link, counted along the flow).
     const int32_t n = int32_t(pts.size());

@@ -113,7 +113,7 @@ void THydroBoxGrid::Query(const TGabarit& G, std::vector<int32_t>& Out) {
     int32_t& s = fStamp[size_t(id) - 1];
     if (s == fQuery) return;
     s = fQuery;
-    if (fLive[size_t(id) - 1] && (!Fileable(fBoxes[size_t(id) - 1]) || Overlap(fBoxes[size_t(id) - 1], G)))
+    if (fLive[size_t(id) - 1] && Overlap(fBoxes[size_t(id) - 1], G))
       Out.push_back(id);
   };
   for (int32_t id : fEverywhere) take(id);

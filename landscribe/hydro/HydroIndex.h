@@ -3,7 +3,8 @@
 // in every cell it covers; a query gives, once each and in ascending order,
 // the numbers of the boxes that overlap a box (touching counts), so a
 // routine that walks them keeps the order of its list. Boxes that cannot be
-// filed (an unbounded or not finite extent) are candidates of every query.
+// filed (an unbounded extent) are compared with every query; an empty box
+// (min above max) is never found.
 #pragma once
 #include <cstdint>
 #include <vector>
