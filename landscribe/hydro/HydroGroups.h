@@ -187,8 +187,6 @@ class TGroupLinkExt {
 
   // Link ind, null outside 1..Count.
   TLinkExt* Link(int32_t ind) const;
-  // The slot array (CountMem slots); tells a caller whether it moved.
-  const std::unique_ptr<TLinkExt>* Slots() const { return LinksData.data(); }
 
   void Clear();
   // Appends a deep copy of Zveno / an empty link; returns the new link.

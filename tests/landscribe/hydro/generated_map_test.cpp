@@ -7,6 +7,10 @@
 
 #include "hydro_fixture.h"
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
 #include "samples/HydroSample.h"
 
 namespace {
@@ -27,6 +31,51 @@ class GeneratedMap : public HydroTest {
   THydroSample truth_;
   std::map<int32_t, const THydroSampleLink*> byRec_;
 };
+
+// The map drawn north up: water blue, contours brown, marks red, the frame
+// black (a picture to look at, and a check that every kind was written).
+TEST_F(GeneratedMap, DrawsAsARiverMap) {
+  const double w = 3 * kHydroValley + kHydroValley, h = kHydroTop + 500, s = 900 / w;
+  gdi::Bitmap bmp(900, int(h * s) + 20, gdi::PixelFormat::pf24bit, gdi::clWhite);
+  gdi::Canvas& c = bmp.canvas();
+  auto at = [&](const TPointDouble& p) {
+    return gdi::Point{int((p.Y - kHydroY0) * s) + 10, int((kHydroX0 + kHydroTop - p.X) * s) + 10};
+  };
+  TPolyMetric m;
+  std::map<std::string, int> kinds;
+  ASSERT_TRUE(sf_->Reset());
+  while (sf_->GetNextObject()) {
+    if (!GetObjMetric(sf_, m)) continue;
+    const std::string code = sf_->GetCharCode();
+    ++kinds[code];
+    std::vector<gdi::Point> pts;
+    for (int i = 1; i <= m.CountPoints(); ++i) pts.push_back(at(m.GetMetricVal(i)));
+    const int loc = sf_->GetLoc();
+    if (loc == 1) {
+      c.pen.color = c.brush.color = code == kHydroSpotCode ? 0x000000 : 0x0000FF;
+      c.Rectangle(pts[0].x - 2, pts[0].y - 2, pts[0].x + 3, pts[0].y + 3);
+    } else if (loc == 3 || loc == 9) {
+      c.pen.color = 0xC08000;
+      c.brush.color = 0xFFE0A0;
+      int32_t start = 0;
+      for (int part = 1; part <= m.CountPoly(); ++part) {
+        c.Polygon(pts.data() + start, m.GetArrCountVal(part));
+        c.brush.color = gdi::clWhite;  // islands
+        start += m.GetArrCountVal(part);
+      }
+    } else {
+      c.pen.color = code == kHydroRiverCode ? 0xFF0000 : code == kHydroContourCode ? 0x2060A0 : 0x000000;
+      c.Polyline(pts.data(), int(pts.size()));
+    }
+  }
+  EXPECT_TRUE(bmp.SaveToPngFile(ArtefactPath("hydro_generated_map.png")));
+  EXPECT_EQ(kinds[kHydroRiverCode], 18);
+  EXPECT_EQ(kinds[kHydroLakeCode], 10);  // nine lakes and the one with islands
+  EXPECT_EQ(kinds[kHydroMarkCode], truth_.Marks);
+  EXPECT_EQ(kinds[kHydroContourCode], truth_.Contours);
+  EXPECT_EQ(kinds[kHydroFrameCode] + kinds[kHydroSeaCode] + kinds[kHydroAreaRiverCode], 3);
+  EXPECT_EQ(kinds[kHydroSpotCode], 9);
+}
 
 TEST_F(GeneratedMap, ConsistentRiversHaveNoErrorAndTheirDirection) {
   ASSERT_EQ(truth_.Links.size(), 18u);
