@@ -16,6 +16,7 @@
 // of the heights given are printed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -72,21 +73,13 @@ void Prepare(ISFFile*& SF, const TBenchMap& M) {
   if (!SF->Open(M.File.c_str(), true, err)) std::abort();
   ClearHydroWork();
   if (!SelectRiversAndFormChains(SF, "311*", "141")) std::abort();
-  std::map<int32_t, TGroupLinkExt*> valley;
-  for (const THydroSampleLink& t : M.Truth.Links) {
-    TGroupLinkExt*& g = valley[t.River];
-    if (g == nullptr) g = HydroGroups->AddEmptyGroup();
-    TLinkExt* l = g->AddEmptyLink();
-    l->SetMetric(t.Points.data(), int32_t(t.Points.size()));
-    l->LinkData.Loc = 2;
-    l->LinkData.NumbZap = t.NumbZap;
-  }
+  AddHydroSampleNetwork(M.Truth, *HydroGroups);
   TPolyMetric m;
-  const size_t lakes = M.Truth.Lakes.size(), perValley = lakes / std::max<size_t>(1, valley.size());
+  const size_t lakes = M.Truth.Lakes.size(), perValley = lakes / std::max<size_t>(1, size_t(HydroGroups->Count));
   for (size_t i = 0; i < lakes; ++i) {
     const int32_t rec = M.Truth.Lakes[i].NumbZap;
     if (!SF->GetNumbObject(rec) || !GetObjMetric(SF, m)) std::abort();
-    TLinkExt* l = valley[int32_t(i / std::max<size_t>(1, perValley))]->AddEmptyLink();
+    TLinkExt* l = HydroGroups->Group(int32_t(i / std::max<size_t>(1, perValley)) + 1)->AddEmptyLink();
     l->SetMetric(m.GetPointerToPoints(), m.CountPoints());
     l->LinkData.Loc = 3;
     l->LinkData.NumbZap = rec;

@@ -75,6 +75,12 @@ constexpr const char* kHydroFrameCode = "13000000";
 // The relief at a point given relative to the corner.
 double HydroSampleHeight(double x, double y);
 
+class TArrGroupLinkExt;
+
+// Appends to Network one group per valley holding its river links (line
+// links with their points and record numbers, in the order of Truth).
+void AddHydroSampleNetwork(const THydroSample& Truth, TArrGroupLinkExt& Network);
+
 // Writes the map (new generation) and fills Truth. False when it cannot be
 // written.
 bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& Params, THydroSample& Truth);

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numbers>
 
+#include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "samples/HydroSample.h"
 
@@ -187,4 +189,16 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
   Truth.FrameNumbZap =
       out.Add(kHydroFrameCode, '2', {{-sea, 0}, {kHydroTop, 0}, {kHydroTop, width + D}, {-sea, width + D}, {-sea, 0}});
   return w.Finish();
+}
+
+void AddHydroSampleNetwork(const THydroSample& Truth, TArrGroupLinkExt& Network) {
+  std::map<int32_t, TGroupLinkExt*> valley;
+  for (const THydroSampleLink& t : Truth.Links) {
+    TGroupLinkExt*& g = valley[t.River];
+    if (g == nullptr) g = Network.AddEmptyGroup();
+    TLinkExt* l = g->AddEmptyLink();
+    l->SetMetric(t.Points.data(), int32_t(t.Points.size()));
+    l->LinkData.Loc = 2;
+    l->LinkData.NumbZap = t.NumbZap;
+  }
 }

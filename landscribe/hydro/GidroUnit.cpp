@@ -98,7 +98,8 @@ void FreeWorkState() {
   FreeObj(HydroWorkMetric);
   FreeObj(HydroWorkMetric2);
   FreeObj(HydroWorkGroup);
-  FreeObj(HydroProgress);
+  if (HydroProgress != nullptr) HydroProgress->Release();  // the one reference: frees it
+  HydroProgress = nullptr;
   FreeObj(HydroStageWork);
 }
 
@@ -107,17 +108,6 @@ std::string EditText(ui::Edit* E, const char* Default) { return GidroForm != nul
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-int32_t GidroUnit::TProgress::QueryInterface(const TGUID& IID, void** Obj) {
-  if (Obj == nullptr) return E_NOINTERFACE_INTF;
-  if (IsEqualGUID(IID, IID_IProgress) || IsEqualGUID(IID, IID_IInterface)) {
-    *Obj = static_cast<IProgress*>(this);
-    AddRef();
-    return S_OK_INTF;
-  }
-  *Obj = nullptr;
-  return E_NOINTERFACE_INTF;
-}
 
 void GidroUnit::TProgress::SetPosition(const int32_t Value) {
   fPos = Value;

@@ -41,35 +41,18 @@ class ITransformedRaster;
 
 namespace GidroUnit {
 
-// The hydrography's progress sink (handed to the triangulation): bounds
-// fixed at 0 and 100, StepIt does nothing, the stop flag is kept, and each
-// position is shown as "Триангуляция N%" in the hydrography status bar.
-class TProgress : public IProgress {
+// The hydrography's progress sink (handed to the triangulation): as the
+// program's sink (bounds fixed at 0 and 100, StepIt does nothing, the stop
+// flag kept), but each position is shown as "Триангуляция N%" in the
+// hydrography status bar instead of the shared progress window. The work
+// state holds one reference and frees it.
+class TProgress : public ::TProgress {
  public:
-  TProgress() = default;
-  virtual ~TProgress() = default;
-  TProgress(const TProgress&) = delete;
-  TProgress& operator=(const TProgress&) = delete;
-
-  int32_t QueryInterface(const TGUID& IID, void** Obj) override;
-  int32_t AddRef() override { return ++fRefCount; }
-  // The work state owns the object: a count falling to 0 does not free it.
-  int32_t Release() override { return fRefCount > 0 ? --fRefCount : 0; }
-
-  int32_t GetMin() override { return 0; }
-  void SetMin(const int32_t) override {}
-  int32_t GetMax() override { return 100; }
-  void SetMax(const int32_t) override {}
   int32_t GetPosition() override { return fPos; }
   void SetPosition(const int32_t Value) override;
-  void StepIt(const bool) override {}
-  void SetFlagStop(const bool Value) override { fStop = Value; }
-  bool GetFlagStop() override { return fStop; }
 
  private:
-  int32_t fRefCount = 0;
   int32_t fPos = 0;
-  bool fStop = false;
 };
 
 }  // namespace GidroUnit

@@ -101,6 +101,18 @@ bool CollectWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, cons
   return true;
 }
 
+// The marks of the map (false when there is none) and the water bodies of
+// the masks that have no height, with their status texts.
+bool MarksAndWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, const std::string& AttrH,
+                         const std::string& AttrMark) {
+  HydroStatus("Выборка урезов воды и отметок высот");
+  if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
+      WaterEdgeHeights->Count() == 0)
+    return false;
+  HydroStatus("Выборка озер и вдхр.");
+  return CollectWaterBodies(SF, Masks, AttrH);
+}
+
 // Every link of a network with where it is.
 struct TNetLink {
   TLinkExt* Link;
@@ -245,12 +257,7 @@ bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string&
                        int32_t& Count, double Eps, const std::string& AttrH, const std::string& AttrMark) {
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
-  HydroStatus("Выборка урезов воды и отметок высот");
-  if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
-      WaterEdgeHeights->Count() == 0)
-    return false;
-  HydroStatus("Выборка озер и вдхр.");
-  if (!CollectWaterBodies(SF, {Mask1, Mask2, Mask3}, AttrH)) return false;
+  if (!MarksAndWaterBodies(SF, {Mask1, Mask2, Mask3}, AttrH, AttrMark)) return false;
   Eps = FixEps(Eps);
   THydroBoxGrid marks;
   IndexPoints(*WaterEdgePoints, marks);
@@ -435,12 +442,7 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
   if (SF == nullptr || !SF->Reset()) return false;
   int32_t count = 0;
   bool result = false;
-  HydroStatus("Выборка урезов воды и отметок высот");
-  if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
-      WaterEdgeHeights->Count() == 0)
-    return false;
-  HydroStatus("Выборка озер и вдхр.");
-  if (!CollectWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH)) return false;
+  if (!MarksAndWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH, AttrMark)) return false;
   Eps = FixEps(Eps);
   // Each mark serves one water body: a used mark leaves the index at once
   // and the lists after the water bodies.

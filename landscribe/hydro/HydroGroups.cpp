@@ -366,7 +366,6 @@ void TArrGroupLinkExt::ClearDZ() {
 }
 
 TGroupLinkExt* TArrGroupLinkExt::AddEmptyGroup() {
-  GroupsData.reserve(size_t(Count) + 1);
   GroupsData.push_back(std::make_unique<TGroupLinkExt>());
   ++Count;
   return GroupsData.back().get();

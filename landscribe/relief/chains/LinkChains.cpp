@@ -128,7 +128,6 @@ void TArrGroupLink::Clear() {
 }
 
 TGroupLink* TArrGroupLink::AddGroup() {
-  GroupsData.reserve(size_t(Count) + 1);
   GroupsData.push_back(std::make_unique<TGroupLink>());
   ++Count;
   return GroupsData.back().get();

@@ -148,15 +148,8 @@ TEST_F(GeneratedMap, ConsistentRiversHaveNoErrorAndTheirDirection) {
 
 TEST_F(GeneratedMap, NetworkTakesEveryMarkAndFindsFrameAndSea) {
   // A network of one group per valley, built from the generator's links.
-  std::map<int32_t, TGroupLinkExt*> valley;
-  for (const THydroSampleLink& t : truth_.Links) {
-    TGroupLinkExt*& g = valley[t.River];
-    if (g == nullptr) g = HydroGroups->AddEmptyGroup();
-    TLinkExt* l = g->AddEmptyLink();
-    l->SetMetric(t.Points.data(), int32_t(t.Points.size()));
-    l->LinkData.Loc = 2;
-    l->LinkData.NumbZap = t.NumbZap;
-  }
+  AddHydroSampleNetwork(truth_, *HydroGroups);
+  ASSERT_EQ(HydroGroups->Count, 3);
   ASSERT_TRUE(AssignNetworkHeightsFromMarks(sf_, *HydroGroups, "141", "12", 1));
   int32_t marked = 0;
   for (int gi = 1; gi <= HydroGroups->Count; ++gi)
