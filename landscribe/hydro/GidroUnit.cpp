@@ -209,7 +209,7 @@ TGidroForm::TGidroForm() {
 
   auto check = [this](std::string_view Caption, int Y, bool On) {
     auto* c = new ui::CheckBox(this, Caption);
-    c->SetBounds(196, Y, 270, 20);
+    c->SetBounds(196, Y, 324, 20);
     c->SetChecked(On);
     return c;
   };
@@ -223,11 +223,11 @@ TGidroForm::TGidroForm() {
   // Right column: the steps.
   auto button = [this](std::string_view Caption, int Y) {
     auto* b = new ui::Button(this, Caption);
-    b->SetBounds(474, Y, 368, 22);
+    b->SetBounds(524, Y, 320, 22);
     return b;
   };
   BitBtn1 = new ui::BitBtn(this, "Монотонность отдельных рек");
-  BitBtn1->SetBounds(474, 8, 368, 22);
+  BitBtn1->SetBounds(524, 8, 320, 22);
   Button13 = button("Анализ петель в цепочках рек", 32);
   Button16 = button("Выборка площ. гидр. с примыкающими гориз.", 56);
   Button17 = button("Отбор Ext", 80);
@@ -247,7 +247,7 @@ TGidroForm::TGidroForm() {
   Button5 = button("Формирование ВЫПУКЛОЙ об.", 416);
   SpeedButton1 = new ui::SpeedButton(this);
   SpeedButton1->SetCaption("Монотонность по Contours");
-  SpeedButton1->SetBounds(474, 440, 368, 22);
+  SpeedButton1->SetBounds(524, 440, 320, 22);
   BitBtn2 = new ui::BitBtn(this, "Выход");
   BitBtn2->SetBounds(742, 472, 100, 25);
   BitBtn2->Default = true;

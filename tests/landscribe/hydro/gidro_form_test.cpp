@@ -47,6 +47,7 @@ TEST_F(GidroFormTest, SettingsKeepTheirDefaults) {
   EXPECT_EQ(HydroEpsSetting(), 2.5);
   f.Edit2->SetText("x");
   EXPECT_EQ(HydroEpsSetting(), 1);
+  f.Edit2->SetText("1");
   // The work triangulation takes crossing lines and may make flat triangles.
   int32_t perFrame = 0, expansion = 0;
   bool noEq = true, verify = false, ignor = false;
