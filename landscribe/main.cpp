@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   Make(ToolsForm);
   Make(ParamProjForm);
   Make(BezierForm);
+  Make(GidroForm);
+  Make(ViewForm);
   Make(BrushStyleForm);
   Make(PenStyleForm);
   Make(OptionEditForm);

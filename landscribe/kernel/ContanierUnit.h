@@ -275,6 +275,8 @@ class TDoubleIntCont : protected cont_detail::TPodCont<TDoubleInt, TSpisDoubleIn
   void SetVal(int32_t ind, const TDoubleInt& Val) { SetValImpl(ind, Val); }
   TDoubleInt GetVal(int32_t ind) const { return GetValImpl(ind); }
   bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  // Before position ind (1..Count + 1).
+  bool InsertVal(int32_t ind, const TDoubleInt& Val) { return InsertValImpl(ind, Val); }
   // By ValDouble; records with equal ValDouble end in no defined order.
   bool MySort();
 };

@@ -19,22 +19,21 @@ TEST(HydroGroups, MadeEmptiedAndFreedWithTheProgramObjects) {
 
   // A group under construction with links, and a network with a group and
   // a removed link.
-  HydroGroup->Links.push_back(std::make_unique<TLinkExt>());
-  HydroGroup->Links.back()->Arcs.AddVal(7);
-  HydroGroup->Mouths.AddVal(1);
-  HydroGroup->FramePoints.AddVal(TPointDouble{1, 2});
-  HydroGroup->Arcs.AddVal(3);
-  HydroGroups->Groups.push_back(std::make_unique<TGroupLinkExt>());
-  HydroGroups->Groups.back()->Links.push_back(std::make_unique<TLinkExt>());
-  HydroGroups->RemovedLinks.push_back(std::make_unique<TLinkExt>());
+  TLinkExt* l = HydroGroup->AddEmptyLink();
+  l->LinkData.SpisUstVn.AddVal(7);
+  HydroGroup->SpisUst.AddVal(1);
+  HydroGroup->OnFrame.AddVal(2);
+  HydroGroup->GroupArc.AddEmptyGroup(1);
+  HydroGroups->AddEmptyGroup()->AddEmptyLink();
+  HydroGroups->AddDelZven(*l);
 
   ResetGlobalObjects();
-  EXPECT_TRUE(HydroGroup->Links.empty());
-  EXPECT_EQ(HydroGroup->Mouths.Count() + HydroGroup->FramePoints.Count() + HydroGroup->Arcs.Count(), 0);
-  EXPECT_TRUE(HydroGroups->Groups.empty());
-  EXPECT_TRUE(HydroGroups->RemovedLinks.empty());
+  EXPECT_EQ(HydroGroup->Count, 0);
+  EXPECT_EQ(HydroGroup->SpisUst.Count() + HydroGroup->OnFrame.Count() + HydroGroup->GroupArc.Count(), 0);
+  EXPECT_EQ(HydroGroups->Count, 0);
+  EXPECT_EQ(HydroGroups->CountDZ, 0);
 
-  HydroGroups->RemovedLinks.push_back(std::make_unique<TLinkExt>());
+  HydroGroups->AddDelZven(TLinkExt());
   FreeGlobalObjects();  // the leak check sees whatever is not freed
   EXPECT_EQ(HydroGroups, nullptr);
   EXPECT_EQ(HydroGroup, nullptr);

@@ -1,0 +1,204 @@
+// targets: ls_samples
+// The height sources of the hydrography and the monotonicity check on
+// generated river maps of about 10,000 and 100,000 river links (ten links a
+// valley: eight along the main river, two tributaries), with a lake and a
+// spot height beside every valley, water-edge marks on the rivers and lakes,
+// contours, a sea and the frame. No outside library does this work; the
+// target is growth no worse than n log n (at most 15 times the time for 10
+// times the links), which holds only when marks and links are found through
+// an index and not scanned for every water body.
+//
+// One pass, on a fresh work copy of the map with the simple chains and a
+// network of one group per valley built untimed: sea heights, lake heights
+// from their marks, the simple-river variant, the marks onto the network,
+// the areal heights onto the network, sea junctions and frame points; the
+// monotonicity check is timed on its own. Per-step times (ms) and a digest
+// of the heights given are printed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+#include "samples/HydroSample.h"
+
+namespace {
+
+constexpr int32_t kLinksPerValley = 10;
+
+struct TBenchMap {
+  std::string File;
+  THydroSample Truth;
+};
+
+const TBenchMap& Map(int32_t Links) {
+  static std::map<int32_t, TBenchMap> maps;
+  TBenchMap& m = maps[Links];
+  if (m.File.empty()) {
+    const std::string dir = sys::TempDir() + "/ls_bench_hydro";
+    std::filesystem::create_directories(sys::ToSystemPath(dir));
+    m.File = dir + "/rivers_" + std::to_string(Links) + ".sf";
+    THydroSampleParams p;
+    p.Rivers = Links / kLinksPerValley;
+    p.LinksPerRiver = 8;
+    p.Tributaries = 2;
+    p.LakesPerRiver = 1;
+    if (!MakeHydroSampleMap(m.File, p, m.Truth)) std::abort();
+  }
+  return m;
+}
+
+double Ms(std::chrono::steady_clock::time_point a) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2))) * 0xBF58476D1CE4E5B9ull; }
+
+// A fresh work copy of the map, the simple chains, and a network of one
+// group per valley (its river links, then its lake as an area link).
+void Prepare(ISFFile*& SF, const TBenchMap& M) {
+  if (SF != nullptr) SF->Close();
+  int32_t err = 0;
+  if (!SF->Open(M.File.c_str(), true, err)) std::abort();
+  ClearHydroWork();
+  if (!SelectRiversAndFormChains(SF, "311*", "141")) std::abort();
+  AddHydroSampleNetwork(M.Truth, *HydroGroups);
+  TPolyMetric m;
+  const size_t lakes = M.Truth.Lakes.size(), perValley = lakes / std::max<size_t>(1, size_t(HydroGroups->Count));
+  for (size_t i = 0; i < lakes; ++i) {
+    const int32_t rec = M.Truth.Lakes[i].NumbZap;
+    if (!SF->GetNumbObject(rec) || !GetObjMetric(SF, m)) std::abort();
+    TLinkExt* l = HydroGroups->Group(int32_t(i / std::max<size_t>(1, perValley)) + 1)->AddEmptyLink();
+    l->SetMetric(m.GetPointerToPoints(), m.CountPoints());
+    l->LinkData.Loc = 3;
+    l->LinkData.NumbZap = rec;
+  }
+  HydroKnownAreaList->AddVal(M.Truth.SeaNumbZap);
+}
+
+uint64_t NetworkDigest(uint64_t h) {
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+    for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+      const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+      for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v)
+        h = Mix(h, uint64_t(l.GetH(v).ValInt) * 1000003u + uint64_t(l.GetH(v).ValDouble * 1000));
+      h = Mix(h, uint64_t(l.CountOnSea() * 7 + l.CountOnFrame()));
+    }
+  return h;
+}
+
+void BM_HeightSources(benchmark::State& state) {
+  const TBenchMap& M = Map(int32_t(state.range(0)));
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  std::map<std::string, double> step;
+  uint64_t digest = 0;
+  int32_t passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Prepare(sf, M);
+    state.ResumeTiming();
+    uint64_t h = 0;
+    int32_t count = 0;
+    auto t = std::chrono::steady_clock::now();
+    AssignSeaHeights(sf, "3123*", true, count, 0, "141");
+    step["sea"] += Ms(t);
+    h = Mix(h, uint64_t(count));
+    t = std::chrono::steady_clock::now();
+    AssignLakeHeights(sf, "3121*", "3122*", "344*", count, 1, "141", "12");
+    step["lakes"] += Ms(t);
+    h = Mix(h, uint64_t(count));
+    t = std::chrono::steady_clock::now();
+    AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
+    step["simple"] += Ms(t);
+    t = std::chrono::steady_clock::now();
+    AssignNetworkHeightsFromMarks(sf, *HydroGroups, "141", "12", 1);
+    step["marks"] += Ms(t);
+    t = std::chrono::steady_clock::now();
+    AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);
+    step["areal"] += Ms(t);
+    t = std::chrono::steady_clock::now();
+    MarkSeaJunctions(sf, 1);
+    MarkFramePoints(sf, 1);
+    step["sea+frame"] += Ms(t);
+    state.PauseTiming();
+    h = NetworkDigest(h);
+    for (int32_t i = 1; i <= HydroChains->Group(1)->Count; ++i) {
+      const TLink& l = *HydroChains->Group(1)->Link(i);
+      for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v) h = Mix(h, uint64_t(l.GetH(v).ValDouble * 1000));
+    }
+    digest = h;
+    ++passes;
+    state.ResumeTiming();
+  }
+  for (auto& [name, ms] : step) state.counters[name + "_ms"] = ms / passes;
+  state.counters["links"] = double(M.Truth.Links.size());
+  state.counters["marks"] = M.Truth.Marks + M.Truth.SpotHeights;
+  state.counters["lakes"] = double(M.Truth.Lakes.size());
+  state.counters["digest"] = double(digest % 1000000007);
+  FreeSFFile(sf);
+}
+
+void BM_CheckRiversMonotonic(benchmark::State& state) {
+  const TBenchMap& M = Map(int32_t(state.range(0)));
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  Prepare(sf, M);
+  int32_t seas = 0;
+  AssignSeaHeights(sf, "3123*", true, seas, 0, "141");
+  AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
+  // The true heights at every third vertex, as the crossings with contours
+  // would give them, and one wrong height in every hundredth link.
+  TGroupLink& g = *HydroChains->Group(1);
+  std::map<int32_t, const THydroSampleLink*> byRec;
+  for (const THydroSampleLink& t : M.Truth.Links) byRec[t.NumbZap] = &t;
+  for (int32_t i = 1; i <= g.Count; ++i) {
+    TLink& l = *g.Link(i);
+    const THydroSampleLink& t = *byRec.at(l.LinkData.LinkObj);
+    for (int32_t v = 1; v <= l.CountXY(); v += 3)
+      if (l.GetH(v).ValInt == 0) l.SetH(v, TDoubleInt{3, t.Heights[size_t(v) - 1] + (i % 100 == 0 ? 500 : 0)});
+  }
+  TSpisok err;
+  int32_t nonMono = 0;
+  for (auto _ : state) {
+    err.Clear();
+    CheckRiversMonotonic(err, nonMono);
+  }
+  uint64_t h = Mix(uint64_t(nonMono), uint64_t(err.Count()));
+  for (int32_t i = 1; i <= g.Count; ++i) h = Mix(h, uint64_t(g.Link(i)->LinkData.Direct + 2));
+  state.counters["links"] = g.Count;
+  state.counters["non_monotonic"] = nonMono;
+  state.counters["error_points"] = err.Count();
+  state.counters["digest"] = double(h % 1000000007);
+  FreeSFFile(sf);
+}
+
+BENCHMARK(BM_HeightSources)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_CheckRiversMonotonic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ui::SetMonitorsForTest({});
+  GidroForm = new TGidroForm;
+  HydroGroups = new TArrGroupLinkExt;
+  HydroGroup = new TGroupLinkExt;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete GidroForm;
+  delete HydroGroups;
+  delete HydroGroup;
+  return 0;
+}

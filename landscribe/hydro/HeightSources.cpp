@@ -1,0 +1,649 @@
+#include "landscribe/hydro/HeightSources.h"
+
+#include <string>
+#include <vector>
+
+#include "geokern/api/indices.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HydroIndex.h"
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/JoinStrokes.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/TriangleUnit.h"  // EConvertError
+#include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+// The code of the sheet frame line.
+constexpr int32_t kFrameCode = 13000000;
+// The areal objects whose height is carried onto rivers.
+constexpr const char* kArealMask = "3*";
+
+double FixEps(double Eps) { return Eps == 0 ? kHydroEpsMin : Eps; }
+
+std::string Pct(int64_t i, int64_t total) { return std::to_string(total > 0 ? i * 100 / total : 0); }
+
+// A height read from attribute text; a text that is not a number stops the
+// routine.
+double HeightFromText(const std::string& Text) {
+  double v = 0;
+  if (!sys::ParseDoubleText(Text, v, true)) throw EConvertError("'" + Text + "' is not a valid floating point value");
+  return v;
+}
+
+TGabarit MetricBox(const TPolyMetric& M) {
+  TGabarit g{0, 0, -1, -1};
+  if (M.CountPoints() > 0) M.CalcGabarit(g);
+  return g;
+}
+
+bool Overlap(const TGabarit& A, const TGabarit& B) {
+  return A.Xmin <= B.Xmax && B.Xmin <= A.Xmax && A.Ymin <= B.Ymax && B.Ymin <= A.Ymax;
+}
+
+// The current object's metric and box; false when it has none.
+bool ReadObject(ISFFile* SF, int32_t Rec, TPolyMetric& M, TGabarit& Box) {
+  if (Rec == 0 || !SF->GetNumbObject(Rec) || !GetObjMetric(SF, M) || M.CountPoints() == 0) return false;
+  Box = MetricBox(M);
+  return true;
+}
+
+// Point P lies on the contour M (its box MBox) within Eps: the nearer end of
+// the edge it lies on, else 0.
+int32_t PointOnContour(const TPolyMetric& M, const TGabarit& MBox, const TPointDouble& P, double Eps) {
+  const TGabarit sq = SearchSquare(P, Eps);
+  if (!Overlap(sq, MBox)) return 0;
+  int32_t edge = 0, near = 0;
+  return FindEdgeCrossGabarit(M, sq, edge, near) ? near : 0;
+}
+
+// The index of the marks (mark i is box i).
+void IndexPoints(const TDoubleDoubleCont& Points, THydroBoxGrid& Index) {
+  std::vector<TGabarit> boxes(size_t(Points.Count()));
+  for (int32_t i = 1; i <= Points.Count(); ++i) {
+    const TPointDouble p = Points.GetVal(i);
+    boxes[size_t(i) - 1] = TGabarit{p.X, p.Y, p.X, p.Y};
+  }
+  Index.Build(boxes);
+}
+
+TGabarit PointsBox(const TDoubleDoubleCont& P) {
+  TGabarit g{0, 0, -1, -1};
+  if (P.Count() > 0) P.CalcGabarit(g);
+  return g;
+}
+
+// A one-part metric of a link's points.
+void LinkMetric(const TDoubleDoubleCont& Points, TPolyMetric& M) {
+  M.Clear();
+  if (Points.Count() > 0) M.AddSubObj(Points.GetPointerToMetric(), Points.Count());
+}
+
+// The water bodies of the masks that have no height: HydroCodeList := the
+// codes of the areas, HydroObjList := their records.
+bool CollectWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, const std::string& AttrH) {
+  if (!CollectCodesByLoc(3, 9, SF, *HydroCodeList)) return false;
+  HydroObjList->Clear();
+  for (int32_t i = 1; i <= HydroCodeList->Count(); ++i) {
+    const int32_t code = HydroCodeList->GetValue(i);
+    const std::string text = std::to_string(code);
+    for (const std::string& m : Masks)
+      if (sys::MatchMask(text, m)) {
+        CollectObjectsByCode(code, 3, 9, *HydroObjList, SF, AttrH, -1);
+        break;
+      }
+  }
+  return true;
+}
+
+// The marks of the map (false when there is none) and the water bodies of
+// the masks that have no height, with their status texts.
+bool MarksAndWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, const std::string& AttrH,
+                         const std::string& AttrMark) {
+  HydroStatus("Выборка урезов воды и отметок высот");
+  if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
+      WaterEdgeHeights->Count() == 0)
+    return false;
+  HydroStatus("Выборка озер и вдхр.");
+  return CollectWaterBodies(SF, Masks, AttrH);
+}
+
+// Every link of a network with where it is.
+struct TNetLink {
+  TLinkExt* Link;
+  TGabarit Box;  // of its points
+};
+
+std::vector<TNetLink> NetworkLinks(TArrGroupLinkExt& Groups, bool AreasOnly) {
+  std::vector<TNetLink> out;
+  for (int32_t g = 1; g <= Groups.Count; ++g) {
+    TGroupLinkExt* G = Groups.Group(g);
+    if (G == nullptr) continue;
+    for (int32_t i = 1; i <= G->Count; ++i) {
+      TLinkExt* l = G->Link(i);
+      if (l == nullptr || l->CountXY() == 0 || (AreasOnly && !IsAreaLoc(l->LinkData.Loc))) continue;
+      out.push_back(TNetLink{l, PointsBox(l->LinkData.SpisXY)});
+    }
+  }
+  return out;
+}
+
+void IndexNetLinks(const std::vector<TNetLink>& Links, THydroBoxGrid& Index) {
+  std::vector<TGabarit> boxes;
+  boxes.reserve(Links.size());
+  for (const TNetLink& l : Links) boxes.push_back(l.Box);
+  Index.Build(boxes);
+}
+
+// The marks onto the links of one group through the marks' index.
+int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, THydroBoxGrid& Marks,
+                       TGroupLinkExt& Group, double Eps) {
+  int32_t count = 0;
+  std::vector<int32_t> cand;
+  for (int32_t p = 1; p <= Group.Count; ++p) {
+    if (p % 100 == 0)
+      HydroStatus("Присваивание высот рекам от урезов  " + std::to_string(p) + "/" + std::to_string(Group.Count));
+    HydroPumpMessages();
+    TLinkExt* L = Group.Link(p);
+    if (L == nullptr || L->CountXY() == 0) continue;
+    LinkMetric(L->LinkData.SpisXY, *HydroWorkMetric2);
+    const TGabarit box = L->GetGabarit();
+    Marks.Query(WidenBox(box, Eps), cand);
+    for (int32_t m : cand) {
+      const int32_t near = PointOnContour(*HydroWorkMetric2, box, Points.GetVal(m), Eps);
+      if (near == 0) continue;
+      ++count;
+      L->SetH(near, TDoubleInt{2, Heights.GetVal(m).ValDouble});
+    }
+  }
+  return count;
+}
+
+void AddErrorPoint(TSpisok& ErrList, const TLink& L, int32_t Vertex, int32_t& Added) {
+  const int64_t key = int64_t(L.LinkData.LinkObj) * (int64_t(1) << 32) + Vertex;
+  int32_t found = 0;
+  if (FindII64(HydroPointIndex, key, &found)) return;
+  InsertII64(HydroPointIndex, key, 1);
+  const TPointDouble p = L.GetXY(Vertex);
+  ErrList.Add(TElSpis{1, L.LinkData.LinkObj, Vertex, p.X, p.Y});
+  ++Added;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool CollectObjectsByCode(int32_t Code, int32_t Loc1, int32_t Loc2, TIntCont& List, ISFFile* SF,
+                          const std::string& AttrName, int32_t Mode) {
+  if (SF == nullptr || !SF->Reset()) return false;
+  std::string v;
+  while (SF->GetNextObject()) {
+    const int32_t loc = SF->GetLoc();
+    if (!((Loc1 > 0 && loc == Loc1) || (Loc2 > 0 && loc == Loc2)) || SF->GetCode() != Code) continue;
+    if (Mode != 0 && GetAttrValueByName(SF, AttrName.c_str(), v) != (Mode > 0)) continue;
+    List.AddVal(SF->GetNumbZap());
+  }
+  return true;
+}
+
+bool BuildSimpleLinks(const TIntCont& List, ISFFile* SF, TArrGroupLink& Chains) {
+  if (List.Count() == 0 || SF == nullptr) return false;
+  Chains.Clear();
+  TGroupLink* group = Chains.AddGroup();
+  group->AddMemoryForLinks(List.Count());
+  HydroStatus("Cбор объектов...");
+  TPolyMetric& m = *HydroWorkMetric;
+  for (int32_t i = 1; i <= List.Count(); ++i) {
+    const int32_t rec = List.GetValue(i);
+    HydroPumpMessages();
+    if (rec == 0 || !SF->GetNumbObject(rec) || !GetObjMetric(SF, m)) continue;
+    const int32_t n = m.CountPoints();
+    if (n <= 1 || m.CountPoly() > 1) continue;
+    const TPointDouble a = m.GetMetricVal(1), b = m.GetMetricVal(n);
+    if (a.X == b.X && a.Y == b.Y) continue;
+    TLink* l = group->AddLink();
+    l->SetMetric(m.GetPointerToPoints(), n);
+    l->LinkData.LinkObj = rec;
+    l->LinkData.ID = group->Count;
+  }
+  m.Clear();
+  return true;
+}
+
+bool SelectRiversAndFormChains(ISFFile* SF, const std::string& RiverMask, const std::string& AttrName) {
+  HydroStatus(" Выборка лин. речек и форм. связ. цепочек ...");
+  bool ok = CollectCodesByLoc(2, 0, SF, *HydroCodeList);
+  if (ok) {
+    HydroObjList->Clear();
+    for (int32_t i = 1; i <= HydroCodeList->Count(); ++i) {
+      const int32_t code = HydroCodeList->GetValue(i);
+      if (sys::MatchMask(std::to_string(code), RiverMask))
+        CollectObjectsByCode(code, 2, 0, *HydroObjList, SF, AttrName, 0);
+    }
+    ok = BuildSimpleLinks(*HydroObjList, SF, *HydroChains) && HydroChains->Count > 0;
+  }
+  HydroStatus("Выборка закончена.");
+  return ok;
+}
+
+bool CollectWaterEdgeMarks(ISFFile* SF, TDoubleIntCont& Heights, TDoubleDoubleCont& Points, const std::string& AttrH,
+                           const std::string& AttrMark) {
+  if (SF == nullptr || !SF->Reset()) return false;
+  Heights.Clear();
+  Points.Clear();
+  TPolyMetric m;
+  std::string v;
+  while (SF->GetNextObject()) {
+    if (SF->GetLoc() != 1) continue;
+    if (!GetAttrValueByName(SF, AttrH.c_str(), v) && !GetAttrValueByName(SF, AttrMark.c_str(), v)) continue;
+    const double h = HeightFromText(v);
+    // A mark is one point: an object without its point is none (its metric
+    // would read as a point at (0, 0)).
+    int32_t size = 0, stored = 0;
+    SF->GetSizeMetric(size, stored);
+    if (stored != 1 || !GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() != 1) continue;
+    Heights.AddVal(TDoubleInt{SF->GetNumbZap(), h});
+    Points.AddVal(m.GetMetricVal(1));
+  }
+  return true;
+}
+
+bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string& Mask2, const std::string& Mask3,
+                       int32_t& Count, double Eps, const std::string& AttrH, const std::string& AttrMark) {
+  Count = 0;
+  if (SF == nullptr || !SF->Reset()) return false;
+  if (!MarksAndWaterBodies(SF, {Mask1, Mask2, Mask3}, AttrH, AttrMark)) return false;
+  Eps = FixEps(Eps);
+  THydroBoxGrid marks;
+  IndexPoints(*WaterEdgePoints, marks);
+  std::vector<int32_t> cand;
+  const int32_t total = HydroObjList->Count();
+  for (int32_t i = 1; i <= total; ++i) {
+    HydroStatus("Присваивание высот водоемам " + Pct(i, total) + "%");
+    const int32_t rec = HydroObjList->GetValue(i);
+    TGabarit box;
+    if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
+    marks.Query(WidenBox(box, Eps), cand);
+    int32_t found = 0;
+    bool agree = true;
+    double h = 0;
+    for (int32_t m : cand) {
+      if (PointOnContour(*HydroWorkMetric, box, WaterEdgePoints->GetVal(m), Eps) == 0) continue;
+      const double hm = WaterEdgeHeights->GetVal(m).ValDouble;
+      if (found++ == 0)
+        h = hm;
+      else if (hm != h)
+        agree = false;
+    }
+    if (found == 0 || !agree) continue;
+    SF->GetNumbObject(rec);
+    if (SF->SetHaracterByName(GeneralFloatText(h).c_str(), AttrH.c_str())) ++Count;
+  }
+  HydroStatus("Присвоено " + std::to_string(Count) + " достоверных высот");
+  WaterEdgeHeights->Clear();
+  WaterEdgePoints->Clear();
+  HydroObjList->Clear();
+  HydroCodeList->Clear();
+  return true;
+}
+
+bool AssignLinkHeightsFromMarks(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, TGroupLinkExt& Group,
+                                double Eps, int32_t* Assigned) {
+  if (Assigned != nullptr) *Assigned = 0;
+  if (Points.Count() == 0 || Group.Count == 0) return false;
+  Eps = FixEps(Eps);
+  Group.CalcGabaritGroup();
+  THydroBoxGrid marks;
+  IndexPoints(Points, marks);
+  const int32_t count = MarksOntoGroup(Heights, Points, marks, Group, Eps);
+  HydroStatus("Присвоено " + std::to_string(count) + " достоверных высот");
+  if (Assigned != nullptr) *Assigned = count;
+  return true;
+}
+
+bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const std::string& AttrH,
+                                   const std::string& AttrMark, double Eps) {
+  HydroStatus("Выборка урезов воды и отметок высот");
+  if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
+      WaterEdgeHeights->Count() == 0)
+    return false;
+  Eps = FixEps(Eps);
+  if (Groups.Count == 0) return false;
+  THydroBoxGrid marks;
+  IndexPoints(*WaterEdgePoints, marks);
+  int32_t total = 0;
+  for (int32_t g = 1; g <= Groups.Count; ++g) {
+    HydroStatus("Присваивание высот рекам от урезов " + Pct(g, Groups.Count) + " %");
+    TGroupLinkExt* G = Groups.Group(g);
+    if (G == nullptr || G->Count == 0) continue;
+    G->CalcGabaritGroup();
+    total += MarksOntoGroup(*WaterEdgeHeights, *WaterEdgePoints, marks, *G, Eps);
+  }
+  WaterEdgeHeights->Clear();
+  WaterEdgePoints->Clear();
+  HydroStatus("Присвоено " + std::to_string(total) + " достоверных высот");
+  return true;
+}
+
+bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps) {
+  if (SF == nullptr || !SF->Reset()) return false;
+  int32_t count = 0;
+  HydroStatus("Выборка объектов площадной гидрографии c H");
+  if (!SelectAreasByAttr(SF, 1, kArealMask, AttrH, *HydroObjList) || HydroObjList->Count() == 0 || Groups.Count == 0)
+    return false;
+  Eps = FixEps(Eps);
+  std::vector<TNetLink> links = NetworkLinks(Groups, false);
+  THydroBoxGrid index;
+  IndexNetLinks(links, index);
+  std::vector<int32_t> cand;
+  std::string v;
+  const int32_t total = HydroObjList->Count();
+  for (int32_t i = 1; i <= total; ++i) {
+    HydroStatus("Присваивание высот рекам от водоемов " + Pct(i, total) + " %");
+    const int32_t rec = HydroObjList->GetValue(i);
+    TGabarit box;
+    if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
+    if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
+    const TDoubleInt H{1, HeightFromText(v)};
+    index.Query(WidenBox(box, Eps), cand);
+    for (int32_t c : cand) {
+      TLinkExt& L = *links[size_t(c) - 1].Link;
+      const int32_t loc = L.LinkData.Loc;
+      if (IsAreaLoc(loc) && L.LinkData.NumbZap == rec) {
+        for (int32_t p = 1; p <= L.CountXY(); ++p) L.SetH(p, H);
+        ++count;
+        continue;
+      }
+      if (!IsAreaLoc(loc) && loc != 2 && loc != 8) continue;
+      for (int32_t p = 1; p <= L.CountXY(); ++p)
+        if (PointOnContour(*HydroWorkMetric, box, L.GetXY(p), Eps) != 0) {
+          L.SetH(p, H);
+          ++count;
+        }
+    }
+  }
+  HydroObjList->Clear();
+  HydroWorkMetric->Clear();
+  HydroStatus("Присвоено " + std::to_string(count) + " достоверных высот");
+  return true;
+}
+
+bool MarkSeaJunctions(ISFFile* SF, double Eps) {
+  if (SF == nullptr || !SF->Reset() || HydroKnownAreaList->Count() == 0 || HydroGroups == nullptr ||
+      HydroGroups->Count == 0)
+    return false;
+  Eps = FixEps(Eps);
+  std::vector<TNetLink> links = NetworkLinks(*HydroGroups, false);
+  for (TNetLink& l : links) l.Link->ClearOnSea();
+  std::vector<TNetLink> areas;
+  for (const TNetLink& l : links)
+    if (IsAreaLoc(l.Link->LinkData.Loc)) areas.push_back(l);
+  THydroBoxGrid index;
+  IndexNetLinks(areas, index);
+  std::vector<int32_t> cand;
+  int32_t n = 0;
+  for (int32_t i = 1; i <= HydroKnownAreaList->Count(); ++i) {
+    HydroPumpMessages();
+    const int32_t rec = HydroKnownAreaList->GetValue(i);
+    TGabarit box;
+    if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
+    index.Query(WidenBox(box, Eps), cand);
+    for (int32_t c : cand) {
+      TLinkExt& L = *areas[size_t(c) - 1].Link;
+      if (L.LinkData.NumbZap == rec) continue;
+      for (int32_t p = 1; p <= L.CountXY(); ++p)
+        if (PointOnContour(*HydroWorkMetric, box, L.GetXY(p), Eps) != 0) {
+          L.SetOnSea(L.CountOnSea() + 1, p);
+          ++n;
+        }
+    }
+  }
+  HydroStatus("Найдено " + std::to_string(n) + " примыканий к морям и др...");
+  return true;
+}
+
+bool MarkFramePoints(ISFFile* SF, double Eps) {
+  if (HydroGroups == nullptr || HydroGroups->Count == 0 || SF == nullptr || !SF->Reset()) return false;
+  TPolyMetric frame;
+  bool found = false;
+  while (SF->GetNextObject())
+    if (SF->GetCode() == kFrameCode && SF->GetLoc() == 2) {
+      found = GetObjMetric(SF, frame) && frame.CountPoints() > 0;
+      break;
+    }
+  if (!found) return false;
+  Eps = FixEps(Eps);
+  const TGabarit frameBox = MetricBox(frame);
+  std::vector<TNetLink> links = NetworkLinks(*HydroGroups, false);
+  int32_t n = 0;
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+    if (TGroupLinkExt* G = HydroGroups->Group(g))
+      for (int32_t i = 1; i <= G->Count; ++i)
+        if (TLinkExt* l = G->Link(i)) l->ClearOnFrame();
+  for (TNetLink& l : links) {
+    HydroPumpMessages();
+    for (int32_t p = 1; p <= l.Link->CountXY(); ++p)
+      if (PointOnContour(frame, frameBox, l.Link->GetXY(p), Eps) != 0) {
+        l.Link->SetOnFrame(l.Link->CountOnFrame() + 1, p);
+        ++n;
+      }
+  }
+  HydroStatus("Найдено " + std::to_string(n) + " точек на рамке");
+  return true;
+}
+
+bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
+                                 double Eps, const std::string& AttrH, const std::string& AttrMark) {
+  if (SF == nullptr || !SF->Reset()) return false;
+  int32_t count = 0;
+  bool result = false;
+  if (!MarksAndWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH, AttrMark)) return false;
+  Eps = FixEps(Eps);
+  // Each mark serves one water body: a used mark leaves the index at once
+  // and the lists after the water bodies.
+  int32_t left = WaterEdgeHeights->Count();
+  std::vector<int32_t> cand;
+  auto finish = [&] {
+    HydroStatus("Присвоено " + std::to_string(count) + " достоверных высот");
+    return result;
+  };
+  {
+    THydroBoxGrid marks;
+    IndexPoints(*WaterEdgePoints, marks);
+    std::vector<uint8_t> used(size_t(WaterEdgeHeights->Count()), 0);
+    const int32_t total = HydroObjList->Count();
+    for (int32_t i = 1; i <= total; ++i) {
+      if (left == 0) return finish();
+      HydroStatus("Присваивание высот водоемам " + Pct(i, total) + "%");
+      const int32_t rec = HydroObjList->GetValue(i);
+      TGabarit box;
+      if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
+      marks.Query(WidenBox(box, Eps), cand);
+      for (int32_t m : cand) {
+        if (PointOnContour(*HydroWorkMetric, box, WaterEdgePoints->GetVal(m), Eps) == 0) continue;
+        SF->GetNumbObject(rec);
+        SF->SetHaracterByName(GeneralFloatText(WaterEdgeHeights->GetVal(m).ValDouble).c_str(), AttrH.c_str());
+        ++count;
+        used[size_t(m) - 1] = 1;
+        marks.Remove(m);
+        --left;
+        break;
+      }
+    }
+    for (int32_t m = WaterEdgeHeights->Count(); m >= 1; --m)
+      if (used[size_t(m) - 1]) {
+        WaterEdgeHeights->DelVal(m);
+        WaterEdgePoints->DelVal(m);
+      }
+  }
+  THydroBoxGrid marks;
+  IndexPoints(*WaterEdgePoints, marks);
+  TPolyMetric& lm = *HydroWorkMetric2;
+  for (int32_t g = 1; g <= HydroChains->Count; ++g) {
+    HydroStatus("Присваивание высот рекам от урезов " + Pct(g, HydroChains->Count) + " %");
+    TGroupLink* G = HydroChains->Group(g);
+    for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
+      if (left == 0) return finish();
+      HydroPumpMessages();
+      TLink* L = G->Link(i);
+      if (L == nullptr || L->CountXY() == 0) continue;
+      const TGabarit box = PointsBox(L->LinkData.SpisXY);
+      LinkMetric(L->LinkData.SpisXY, lm);
+      marks.Query(WidenBox(box, Eps), cand);
+      for (int32_t m : cand) {
+        const int32_t near = PointOnContour(lm, box, WaterEdgePoints->GetVal(m), Eps);
+        if (near == 0) continue;
+        L->SetH(near, TDoubleInt{2, WaterEdgeHeights->GetVal(m).ValDouble});
+        ++count;
+        break;
+      }
+    }
+  }
+  HydroStatus("Выборка объектов площадной гидрографии c H");
+  if (SelectAreasByAttr(SF, 1, kArealMask, AttrH, *HydroObjList)) {
+    // The chain links by the box of their two ends.
+    std::vector<TLink*> chain;
+    std::vector<TGabarit> ends;
+    for (int32_t g = 1; g <= HydroChains->Count; ++g)
+      if (TGroupLink* G = HydroChains->Group(g))
+        for (int32_t i = 1; i <= G->Count; ++i) {
+          TLink* L = G->Link(i);
+          if (L == nullptr || L->CountXY() == 0) continue;
+          TGabarit b;
+          CalcGabarit2Points(L->GetXY(1), L->GetXY(L->CountXY()), b);
+          chain.push_back(L);
+          ends.push_back(b);
+        }
+    THydroBoxGrid index;
+    index.Build(ends);
+    std::string v;
+    const int32_t total = HydroObjList->Count();
+    result = total > 0;
+    for (int32_t i = 1; i <= total; ++i) {
+      HydroStatus("Присваивание высот рекам от водоемов " + Pct(i, total) + " %");
+      const int32_t rec = HydroObjList->GetValue(i);
+      TGabarit box;
+      if (!ReadObject(SF, rec, *HydroWorkMetric, box) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
+      const TDoubleInt H{1, HeightFromText(v)};
+      index.Query(WidenBox(box, Eps), cand);
+      for (int32_t c : cand) {
+        TLink& L = *chain[size_t(c) - 1];
+        for (int32_t p : {1, L.CountXY()})
+          if (PointOnContour(*HydroWorkMetric, box, L.GetXY(p), Eps) != 0) {
+            L.SetH(p, H);
+            ++count;
+            break;
+          }
+      }
+    }
+  }
+  return finish();
+}
+
+bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
+                      const std::string& AttrH) {
+  HydroStatus(" Выборка морей и т.п.");
+  if (!SelectAreasByAttr(SF, -1, Mask, AttrH, *HydroObjList)) return false;
+  Count = HydroObjList->Count();
+  if (Assign) {
+    const std::string text = GeneralFloatText(H);
+    for (int32_t i = 1; i <= Count; ++i) {
+      HydroPumpMessages();
+      if (SF->GetNumbObject(HydroObjList->GetValue(i))) SF->SetHaracterByName(text.c_str(), AttrH.c_str());
+    }
+  }
+  if (HydroAssignSeaZero())
+    HydroStatus(" Присвоена нулевая высота " + std::to_string(Count) + " объектам");
+  else
+    HydroStatus(" Найдено " + std::to_string(Count) + " объектов с неприсвоенной высотой");
+  HydroObjList->Clear();
+  return true;
+}
+
+bool CheckRiversMonotonic(TSpisok& ErrList, int32_t& CountNonMono) {
+  if (HydroChains == nullptr || HydroChains->Count == 0) return false;
+  ClearII64(HydroPointIndex);
+  CountNonMono = 0;
+  int32_t rivers = 0, errors = 0;
+  HydroStatus("Анализ рек на монотонность");
+  for (int32_t g = 1; g <= HydroChains->Count; ++g) {
+    TGroupLink* G = HydroChains->Group(g);
+    for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
+      TLink* L = G->Link(i);
+      if (L == nullptr || L->CountXY() < 2) continue;
+      HydroPumpMessages();
+      ++rivers;
+      int32_t falls = 0, rises = 0, added = 0;
+      auto sameKindEqual = [&](int32_t a, int32_t b) {
+        const TDoubleInt ha = L->GetH(a), hb = L->GetH(b);
+        return ha.ValDouble == hb.ValDouble && ha.ValInt == hb.ValInt;
+      };
+      int32_t a = 1;
+      if (NextKnownHeight(*L, a)) {
+        int32_t c = a + 1;
+        if (NextKnownHeight(*L, c)) {
+          const double ha = L->GetH(a).ValDouble, hc = L->GetH(c).ValDouble;
+          if (ha < hc)
+            ++rises;
+          else if (hc < ha)
+            ++falls;
+          else if (sameKindEqual(a, c)) {
+            AddErrorPoint(ErrList, *L, a, added);
+            AddErrorPoint(ErrList, *L, c, added);
+          }
+          int32_t prev = a;
+          for (int32_t n = c + 1; NextKnownHeight(*L, n); n = c + 1) {
+            const double hp = L->GetH(prev).ValDouble, h = L->GetH(c).ValDouble, hn = L->GetH(n).ValDouble;
+            if (h == hn && sameKindEqual(c, n)) {
+              AddErrorPoint(ErrList, *L, c, added);
+              AddErrorPoint(ErrList, *L, n, added);
+            }
+            if ((hp > h && h < hn) || (hp < h && h > hn)) AddErrorPoint(ErrList, *L, c, added);
+            if (hn > h)
+              ++rises;
+            else if (hn < h)
+              ++falls;
+            prev = c;
+            c = n;
+          }
+        }
+      }
+      errors += added;
+      if (added > 0)
+        ++CountNonMono;
+      else if (falls > 1 && rises == 0)
+        L->LinkData.Direct = 1;
+      else if (rises > 1 && falls == 0)
+        L->LinkData.Direct = -1;
+    }
+  }
+  HydroStatus("Из " + std::to_string(rivers) + " рек  " + std::to_string(CountNonMono) +
+              " немонотонных.   Ошибочных точек " + std::to_string(errors));
+  return true;
+}
+
+bool NextKnownHeight(const TLink& Link, int32_t& ind) {
+  if (ind < 1) ind = 1;
+  for (; ind <= Link.CountXY(); ++ind)
+    if (IsKnownHeightKind(Link.GetH(ind).ValInt)) return true;
+  return false;
+}
+
+bool NextKnownHeightInList(const TDoubleIntCont& List, int32_t& ind) {
+  if (ind < 1) ind = 1;
+  for (; ind <= List.Count(); ++ind)
+    if (IsKnownHeightKind(List.GetVal(ind).ValInt)) return true;
+  return false;
+}
+
+bool NextPendingHeight(const TDoubleIntCont& List, int32_t& ind) {
+  if (ind < 1) ind = 1;
+  for (; ind <= List.Count(); ++ind)
+    if (List.GetVal(ind).ValInt == 5) return true;
+  return false;
+}
