@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,9 @@
 
 class IProgress;
 class ISFFile;
-
-// A live point of a frame with its position, for the candidate search.
-struct TCellPoint {
-  double X, Y;
-  int32_t N;
-};
+namespace tin_detail {
+struct TWorkGrid;
+}
 
 // The records (TElPoint, TElEdge, TElTriangle, TElFrame, TElFrameEdges) and
 // the list heads (TSpisPoints, ...) are the kernel's (MyTypes.h). A point is
@@ -40,6 +39,30 @@ struct TCellPoint {
 // third vertex in NLeftOut).
 static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
 static_assert(sizeof(TElTriangle) == 12, "packed triangle");
+
+// Storage that leaves new elements unset: the lists reserve room for many
+// more records than they hold (3.3 edges a point), and only the records
+// written are touched.
+template <class T>
+struct TNoInitAlloc : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAlloc<U>;
+  };
+  TNoInitAlloc() = default;
+  template <class U>
+  TNoInitAlloc(const TNoInitAlloc<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TPointStore = std::vector<TElPoint, TNoInitAlloc<TElPoint>>;
+using TEdgeStore = std::vector<TElEdge, TNoInitAlloc<TElEdge>>;
 
 using pSpisPoints = TSpisPoints*;
 using pSpisEdges = TSpisEdges*;
@@ -152,6 +175,7 @@ class TTriangle {
  private:
   friend class TTriangleBusy;
   friend class TEdgeSearch;
+  friend class TNearSearch;
 
   // Lists.
   bool AppendPoint(double X, double Y, double H, int32_t Line);
@@ -181,9 +205,13 @@ class TTriangle {
   bool NextActiveEdge(int32_t& e);
   bool BuildTriangleOnEdge(int32_t e, bool Right);
   bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
-  void GatherEdges(int32_t C1, int32_t C2);
-  void GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2);
-  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P);
+  // The edge of the pair U, V (0 none).
+  int32_t FindEdge(int32_t U, int32_t V) const;
+  void StartWork();
+  void EndWork();
+  // The new sides A-P (TestAP) and P-B (TestPB) of triangle A, B, P cross
+  // no edge.
+  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP = true, bool TestPB = true);
   bool SideFree(int32_t U, int32_t V, int32_t& Found) const;
   bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;
@@ -228,8 +256,8 @@ class TTriangle {
   TDoubleDoubleCont SpisCross;
 
   // Storage behind the list heads.
-  std::vector<TElPoint> fPoints;
-  std::vector<TElEdge> fEdges;
+  TPointStore fPoints;
+  TEdgeStore fEdges;
   std::vector<TElTriangle> fTris;
   std::vector<TElFrame> fFrames;
   std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
@@ -238,23 +266,20 @@ class TTriangle {
 
   // Work state of a triangulation: edges still open per point (a point
   // with edges and none open is inside the network and no candidate), the
-  // visit stamp of every frame, the live points' convex hull, and whether
-  // edge cells drop settled edges while they are read.
+  // visit stamp of every frame and the live points' convex hull.
   std::vector<int32_t> fDeg, fOpenDeg;
   std::vector<uint32_t> fFrameStamp;
-  std::vector<TCellPoint> fCellPts;
-  std::vector<int64_t> fCellStart;  // frame f: fCellPts[fCellStart[f] .. fCellStart[f + 1])
   uint32_t fStamp = 0;
   std::vector<int32_t> fHull;
-  bool fPruneSettled = false;
+  // The work grid and the edges around every point, while building.
+  std::unique_ptr<tin_detail::TWorkGrid> fWork;
   // A triangle was built on the right side of an edge (listed apart).
   bool fRightBuilt = false;
-  std::vector<int32_t> fGathered;
-  int32_t fGatherC1 = -1, fGatherC2 = -1;
   double fMaxEdgeLen2 = 0;  // squared length of the longest live edge, for the height lookup
   // The network covers the convex hull of its points: every edge settled,
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;
+  bool fCountOnly = false;  // frames count the edges filed, without storing them
   bool fBusy = false;
 };
 

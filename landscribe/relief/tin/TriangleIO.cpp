@@ -284,8 +284,8 @@ bool TTriangle::LoadEdgesFromFile(const std::string& FileName) {
   if (!std::isfinite(g.Xmin) || !std::isfinite(g.Ymin) || !std::isfinite(g.Xmax) || !std::isfinite(g.Ymax) ||
       g.Xmax < g.Xmin || g.Ymax < g.Ymin)
     return false;
-  std::vector<TElPoint> pts(static_cast<size_t>(np) + 1);
-  std::vector<TElEdge> eds(static_cast<size_t>(ne) + 1);
+  TPointStore pts(static_cast<size_t>(np) + 1);
+  TEdgeStore eds(static_cast<size_t>(ne) + 1);
   const int64_t pb = int64_t{32} * np, eb = int64_t{34} * ne;
   if (pb > 0 && f.ReadAt(kHeadSize, pts.data() + 1, static_cast<size_t>(pb)) != pb) return false;
   std::vector<uint8_t> raw(static_cast<size_t>(eb));
