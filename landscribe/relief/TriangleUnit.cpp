@@ -173,6 +173,7 @@ void TTriangle::ClearEdgesImpl() {
   SpisAttr.ClearAll();
   fMaxEdgeLen2 = 0;
   fRightBuilt = false;
+  ForgetSides();
 }
 
 bool TTriangle::ClearSpisPoints() {
@@ -265,6 +266,7 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
   if (N1 < 1 || N1 > np || N2 < 1 || N2 > np || N1 == N2) return 0;
   const int64_t key = EdgeKey(N1, N2);
   const int32_t found = Known >= 0 ? Known : FindEdge(N1, N2);
+  if (!fSideOff.empty()) ForgetSides();
   if (found >= 1 && found <= SpisEdges.NumbEdges) {
     TElEdge& E = fEdges[static_cast<size_t>(found)];
     const bool was = EdgeDone(E);
@@ -543,6 +545,7 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
 }
 
 bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
+  ForgetSides();
   fEdgeFrames.clear();
   fEdgeStore.clear();
   fMaxEdgeLen2 = 0;
@@ -726,6 +729,7 @@ void TTriangle::RemoveDoublePoints() {
     }
   }
   if (remap.empty()) return;
+  ForgetSides();
   // Edges ending at a removed line point now end at the point kept: closed
   // lines, junctions and crossings are joined; repeats are removed.
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {

@@ -223,8 +223,11 @@ class TTriangle {
   bool ConturFrom(TPolyMetric& M, const double* H);
   bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
   bool LoadFromSF(ISFFile* SF, bool PointsOnly);
-  int32_t OtherSide(int32_t U, int32_t V) const;
-  int WalkToPosition(double X, double Y, double& H) const;
+  int32_t OtherSide(int32_t U, int32_t V);
+  int WalkToPosition(double X, double Y, double& H);
+  int WalkFrom(int32_t A, int32_t B, int32_t C, double X, double Y, double& H, int32_t Limit);
+  void BuildSides();
+  void ForgetSides();
 
   int32_t NumbPointsFrame = 20;
   int32_t Expand = 1;
@@ -280,6 +283,12 @@ class TTriangle {
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;
   bool fCountOnly = false;  // frames count the edges filed, without storing them
+  // For the height lookup, built on first use after the edges change: the
+  // neighbours of every point (fSideNbr[fSideOff[p] ..]) with the third
+  // vertex of the triangle right of p -> neighbour (0 none), and the
+  // counter-clockwise triangle that held the last position found.
+  std::vector<int32_t> fSideOff, fSideNbr, fSideThird;
+  int32_t fLastTri[3] = {0, 0, 0};
   bool fBusy = false;
 };
 

@@ -595,6 +595,7 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
   TTriangleBusy busy(*this);
   CountCross = 0;
   if (!busy.Ok()) return false;
+  ForgetSides();
   fFrames.clear();
   fFrameStore.clear();
   SpisFramesPoints = {0, 0, 0, nullptr};
@@ -887,6 +888,7 @@ bool TTriangle::SetConturXYH(const TXYZ* Metric, int32_t CountPoints) {
 
 void TTriangle::RemoveEdgesOutsideContur() {
   if (fConturPts.size() <= 3 || SpisEdges.NumbEdges == 0) return;
+  ForgetSides();
   TXYZMetric m{fConturPts.data(), fConturCount.data(), static_cast<int32_t>(fConturPts.size()),
                static_cast<int32_t>(fConturCount.size())};
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
