@@ -162,6 +162,7 @@ void TTriangle::ClearEdgesImpl() {
   SpisEdges = {0, 0, 1, nullptr};
   FlagWasAddEdge = FlagWasDelEdges = false;
   ClearII64(IndexEdge64);
+  fIndexFrom = 0;
   fEdgeFrames.clear();
   fEdgeFrames.shrink_to_fit();
   fEdgeStore.clear();
@@ -235,13 +236,23 @@ void TTriangle::MarkClosedChange(int32_t e, bool WasDone) {
     --fOpenDeg[static_cast<size_t>(E.N2)];
     // No new triangle can cross an edge with triangles on both sides
     // without crossing an open edge first: the crossing tests leave it.
-    tin_detail::UnfileWorkEdge(*fWork, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], e);
+    tin_detail::UnfileWorkEdge(*fWork, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], E.N1,
+                               E.N2);
   }
 }
 
 // The new edge's number; 0 when nothing was added (bad numbers, or the pair
 // exists, whose side facing the new triangle is then closed).
-int32_t TTriangle::FindEdge(int32_t U, int32_t V) const {
+void TTriangle::SyncIndex() {
+  if (fIndexFrom <= 0) return;
+  for (int32_t e = fIndexFrom; e <= SpisEdges.NumbEdges; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
+  }
+  fIndexFrom = 0;
+}
+
+int32_t TTriangle::FindEdge(int32_t U, int32_t V) {
   if (fWork) {
     const tin_detail::TWorkGrid& w = *fWork;
     int32_t e = w.Head[static_cast<size_t>(U)];
@@ -257,6 +268,7 @@ int32_t TTriangle::FindEdge(int32_t U, int32_t V) const {
     }
     return 0;
   }
+  SyncIndex();
   int32_t f = 0;
   return FindII64(IndexEdge64, EdgeKey(U, V), &f) ? f : 0;
 }
@@ -287,6 +299,7 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
   SpisEdges.NumbEdges = n;
   FlagWasAddEdge = true;
   if (!fWork) {
+    SyncIndex();
     InsertII64(IndexEdge64, key, n);
   } else {
     // Into the lists around both ends; the int64 index gets it when the
@@ -506,7 +519,7 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
   if (fWork) {
     // While building, the work grid takes the edge; the frames are filled
     // when the run ends.
-    tin_detail::FileWorkEdge(*fWork, a, b, e, E.N1, E.N2);
+    tin_detail::FileWorkEdge(*fWork, a, b, E.N1, E.N2);
     return;
   }
   if (fEdgeFrames.empty()) return;
@@ -730,6 +743,7 @@ void TTriangle::RemoveDoublePoints() {
   }
   if (remap.empty()) return;
   ForgetSides();
+  SyncIndex();
   // Edges ending at a removed line point now end at the point kept: closed
   // lines, junctions and crossings are joined; repeats are removed.
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {

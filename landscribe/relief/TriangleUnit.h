@@ -206,13 +206,15 @@ class TTriangle {
   bool BuildTriangleOnEdge(int32_t e, bool Right);
   bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
   // The edge of the pair U, V (0 none).
-  int32_t FindEdge(int32_t U, int32_t V) const;
+  int32_t FindEdge(int32_t U, int32_t V);
   void StartWork();
   void EndWork();
+  // Puts the edges a build added into the int64 index.
+  void SyncIndex();
   // The new sides A-P (TestAP) and P-B (TestPB) of triangle A, B, P cross
   // no edge.
   bool TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP = true, bool TestPB = true);
-  bool SideFree(int32_t U, int32_t V, int32_t& Found) const;
+  bool SideFree(int32_t U, int32_t V, int32_t& Found);
   bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;
   bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
@@ -283,6 +285,9 @@ class TTriangle {
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;
   bool fCountOnly = false;  // frames count the edges filed, without storing them
+  // The edges from this one on are not yet in the int64 index (0 none): a
+  // build leaves them to the first operation that looks a pair up.
+  int32_t fIndexFrom = 0;
   // For the height lookup, built on first use after the edges change: the
   // neighbours of every point (fSideNbr[fSideOff[p] ..]) with the third
   // vertex of the triangle right of p -> neighbour (0 none), and the

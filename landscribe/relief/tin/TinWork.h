@@ -1,9 +1,8 @@
 // The work state of one run of the advancing front, kept apart from the
 // lists a caller sees and freed when the run ends:
 // - a grid finer than the frames, each cell with its live points side by
-//   side and the open edges that pass it (with their ends' positions), so
-//   that the search for the third vertex and the crossing test read short
-//   runs of memory;
+//   side (the search for the third vertex reads short runs of memory) and
+//   the open edges that pass it (for the crossing test);
 // - the edges around every point, so that looking up a pair walks a few
 //   edges instead of the int64 index, which gets the new edges in one go
 //   when the run ends.
@@ -24,10 +23,10 @@ struct TCellPoint {
   int32_t N;
 };
 
-// An edge as filed in a work cell.
+// An edge as filed in a work cell: its ends (one pair, one edge). Kept
+// small: at its widest the front holds about three open edges a point.
 struct TCellEdge {
-  double X1, Y1, X2, Y2;
-  int32_t E, N1, N2;
+  int32_t N1, N2;
 };
 
 struct TWorkGrid {
@@ -52,11 +51,11 @@ struct TWorkGrid {
 
 namespace tin_detail {
 
-// Files the edge e = N1 -> N2 from a to b into every work cell it meets
+// Files the edge N1 -> N2 from a to b into every work cell it meets
 // (cells widened by a hair, so that a position the grid puts into a cell
 // and that lies on the edge always finds it there).
-inline void FileWorkEdge(TWorkGrid& W, const TElPoint& a, const TElPoint& b, int32_t e, int32_t N1, int32_t N2) {
-  const TCellEdge rec{a.X, a.Y, b.X, b.Y, e, N1, N2};
+inline void FileWorkEdge(TWorkGrid& W, const TElPoint& a, const TElPoint& b, int32_t N1, int32_t N2) {
+  const TCellEdge rec{N1, N2};
   const int32_t ia = W.Col(a.X), ja = W.Row(a.Y), ib = W.Col(b.X), jb = W.Row(b.Y);
   const int32_t i1 = std::min(ia, ib), i2 = std::max(ia, ib), j1 = std::min(ja, jb), j2 = std::max(ja, jb);
   if (i1 == i2 && j1 == j2) {
@@ -80,16 +79,18 @@ inline void FileWorkEdge(TWorkGrid& W, const TElPoint& a, const TElPoint& b, int
     }
 }
 
-// Takes the edge e from a to b out of the work cells again.
-inline void UnfileWorkEdge(TWorkGrid& W, const TElPoint& a, const TElPoint& b, int32_t e) {
+// Takes the edge N1 -> N2 from a to b out of the work cells again.
+inline void UnfileWorkEdge(TWorkGrid& W, const TElPoint& a, const TElPoint& b, int32_t N1, int32_t N2) {
   const int32_t ia = W.Col(a.X), ja = W.Row(a.Y), ib = W.Col(b.X), jb = W.Row(b.Y);
   for (int32_t j = std::min(ja, jb); j <= std::max(ja, jb); ++j)
     for (int32_t i = std::min(ia, ib); i <= std::max(ia, ib); ++i) {
       std::vector<TCellEdge>& L = W.Edges[static_cast<size_t>(i + j * W.Gx)];
       for (size_t k = 0; k < L.size(); ++k)
-        if (L[k].E == e) {
+        if (L[k].N1 == N1 && L[k].N2 == N2) {
           L[k] = L.back();
           L.pop_back();
+          // A cell the front has passed gives its room back.
+          if (L.empty()) std::vector<TCellEdge>().swap(L);
           break;
         }
     }

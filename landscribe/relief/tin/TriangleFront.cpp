@@ -114,11 +114,13 @@ bool TTriangle::TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP, 
       for (const tin_detail::TCellEdge& r : w.Edges[static_cast<size_t>(i + j * w.Gx)]) {
         // An edge at P shares an end with both new sides.
         if (r.N1 == P || r.N2 == P) continue;
-        if ((r.X1 < x0 && r.X2 < x0) || (r.X1 > x1 && r.X2 > x1) || (r.Y1 < y0 && r.Y2 < y0) ||
-            (r.Y1 > y1 && r.Y2 > y1))
+        const TElPoint& q1 = fPoints[static_cast<size_t>(r.N1)];
+        const TElPoint& q2 = fPoints[static_cast<size_t>(r.N2)];
+        const double x1q = q1.X, y1q = q1.Y, x2q = q2.X, y2q = q2.Y;
+        if ((x1q < x0 && x2q < x0) || (x1q > x1 && x2q > x1) || (y1q < y0 && y2q < y0) || (y1q > y1 && y2q > y1))
           continue;
-        if (TestAP && r.N1 != A && r.N2 != A && ProperCross(ax, ay, px, py, r.X1, r.Y1, r.X2, r.Y2)) return false;
-        if (TestPB && r.N1 != B && r.N2 != B && ProperCross(px, py, bx, by, r.X1, r.Y1, r.X2, r.Y2)) return false;
+        if (TestAP && r.N1 != A && r.N2 != A && ProperCross(ax, ay, px, py, x1q, y1q, x2q, y2q)) return false;
+        if (TestPB && r.N1 != B && r.N2 != B && ProperCross(px, py, bx, by, x1q, y1q, x2q, y2q)) return false;
       }
     }
   return true;
@@ -127,12 +129,15 @@ bool TTriangle::TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP, 
 // The stricter test of flat-triangle avoidance: touching counts too.
 bool TTriangle::SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active) {
   tin_detail::TWorkGrid& w = *fWork;
+  const TElEdge& act = fEdges[static_cast<size_t>(Active)];
+  const int32_t act1 = act.N1, act2 = act.N2;
   const int32_t ia = w.Col(a.X), ja = w.Row(a.Y), ib = w.Col(b.X), jb = w.Row(b.Y);
   for (int32_t j = std::min(ja, jb); j <= std::max(ja, jb); ++j)
     for (int32_t i = std::min(ia, ib); i <= std::max(ia, ib); ++i) {
       for (const tin_detail::TCellEdge& r : w.Edges[static_cast<size_t>(i + j * w.Gx)]) {
-        if (r.E == Active) continue;
-        const TElPoint c{0, r.X1, r.Y1, 0, 0}, d{0, r.X2, r.Y2, 0, 0};
+        if (r.N1 == act1 && r.N2 == act2) continue;
+        const TElPoint& c = fPoints[static_cast<size_t>(r.N1)];
+        const TElPoint& d = fPoints[static_cast<size_t>(r.N2)];
         const double den = (b.X - a.X) * (d.Y - c.Y) - (b.Y - a.Y) * (d.X - c.X);
         if (den != 0) {
           auto same = [](const TElPoint& u, const TElPoint& v) { return u.X == v.X && u.Y == v.Y; };
@@ -157,7 +162,7 @@ bool TTriangle::SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32
 // The side U -> V of a new triangle, its third vertex on the right, may be
 // added: an existing edge of that pair must not hold a triangle on that side
 // already (two triangles there would overlap).
-bool TTriangle::SideFree(int32_t U, int32_t V, int32_t& Found) const {
+bool TTriangle::SideFree(int32_t U, int32_t V, int32_t& Found) {
   const int32_t found = FindEdge(U, V);
   Found = 0;
   if (found < 1 || found > SpisEdges.NumbEdges) return true;
@@ -761,18 +766,15 @@ void TTriangle::StartWork() {
     w.Head[static_cast<size_t>(E.N1)] = e;
     w.Head[static_cast<size_t>(E.N2)] = e;
     if (!EdgeDone(E))
-      tin_detail::FileWorkEdge(w, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], e, E.N1,
-                             E.N2);
+      tin_detail::FileWorkEdge(w, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], E.N1, E.N2);
   }
   w.FirstNew = ne + 1;
 }
 
 void TTriangle::EndWork() {
   if (!fWork) return;
-  for (int32_t e = fWork->FirstNew; e <= SpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
-  }
+  if (fWork->FirstNew <= SpisEdges.NumbEdges && (fIndexFrom == 0 || fWork->FirstNew < fIndexFrom))
+    fIndexFrom = fWork->FirstNew;
   fWork.reset();
 }
 
@@ -924,6 +926,7 @@ bool TTriangle::AddTriangle(int32_t A, int32_t B, int32_t C) {
 pSpisTriangles TTriangle::FormAndGetSpisTriangles() {
   if (fBusy || SpisEdges.NumbEdges < 3) return nullptr;
   ClearII64(IndexTriangle64);
+  SyncIndex();
   const int32_t mem = static_cast<int32_t>(std::nearbyint(2.2 * SpisPoints.NumbPoints));
   fTris.assign(static_cast<size_t>(std::max(mem, 0)) + 1, TElTriangle{0, 0, 0});
   SpisTriangles = {0, std::max(mem, 0), fTris.data() + 1};

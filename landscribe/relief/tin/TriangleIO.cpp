@@ -140,6 +140,7 @@ bool TTriangle::GetH(double X, double Y, double& H) {
   if (!std::isfinite(X) || !std::isfinite(Y)) return false;
   if (X < Gabarit.Xmin || X > Gabarit.Xmax || Y < Gabarit.Ymin || Y > Gabarit.Ymax) return false;
   if (fSideOff.empty()) BuildSides();
+  if (FlagWasDelEdges) SyncIndex();
   // Positions asked one after the other mostly lie in the triangle of the
   // last one or a few triangles on.
   if (fLastTri[0] > 0) {
