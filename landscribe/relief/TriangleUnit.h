@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "platform/sys/bigmem.h"
 
 class IProgress;
 class ISFFile;
@@ -40,18 +42,34 @@ struct TWorkGrid;
 static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
 static_assert(sizeof(TElTriangle) == 12, "packed triangle");
 
-// Storage that leaves new elements unset: the lists reserve room for many
-// more records than they hold (3.3 edges a point), and only the records
-// written are touched.
+// Storage of the large lists: new elements are left unset (the lists
+// reserve room for many more records than they hold, 3.3 edges a point, and
+// only the records written are touched), and arrays of megabytes come
+// straight from the system in large pages, so that touching them the first
+// time costs few page faults.
 template <class T>
 struct TNoInitAlloc : std::allocator<T> {
   template <class U>
   struct rebind {
     using other = TNoInitAlloc<U>;
   };
+  static constexpr size_t kBig = size_t(4) << 20;
   TNoInitAlloc() = default;
   template <class U>
   TNoInitAlloc(const TNoInitAlloc<U>&) {}
+  T* allocate(size_t n) {
+    if (n * sizeof(T) >= kBig) {
+      if (void* p = sys::AllocBig(n * sizeof(T))) return static_cast<T*>(p);
+      throw std::bad_alloc();
+    }
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) >= kBig)
+      sys::FreeBig(p, n * sizeof(T));
+    else
+      std::allocator<T>::deallocate(p, n);
+  }
   template <class U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;
@@ -272,7 +290,7 @@ class TTriangle {
   // Work state of a triangulation: edges still open per point (a point
   // with edges and none open is inside the network and no candidate), the
   // visit stamp of every frame and the live points' convex hull.
-  std::vector<int32_t> fDeg, fOpenDeg;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fDeg, fOpenDeg;
   std::vector<uint32_t> fFrameStamp;
   uint32_t fStamp = 0;
   std::vector<int32_t> fHull;

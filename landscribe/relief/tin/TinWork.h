@@ -33,12 +33,12 @@ struct TWorkGrid {
   // Cells of Cw x Ch from (X0, Y0), Gx columns and Gy rows, numbered from 0.
   int32_t Gx = 0, Gy = 0;
   double X0 = 0, Y0 = 0, Cw = 1, Ch = 1;
-  std::vector<int64_t> PtStart;  // cell c: Pts[PtStart[c] .. PtStart[c + 1])
-  std::vector<TCellPoint> Pts;
+  std::vector<int64_t, TNoInitAlloc<int64_t>> PtStart;  // cell c: Pts[PtStart[c] .. PtStart[c + 1])
+  std::vector<TCellPoint, TNoInitAlloc<TCellPoint>> Pts;
   std::vector<std::vector<TCellEdge>> Edges;
   // Edges around each point: Head[p] the last one added (0 none); the next
   // one around N1 of edge e is Next[2e], around N2 Next[2e + 1].
-  std::vector<int32_t> Head, Next;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> Head, Next;
   int32_t FirstNew = 1;  // the first edge not yet in the int64 index
 
   int32_t Col(double X) const { return ClampInt(std::trunc((X - X0) / Cw), 0, Gx - 1); }
