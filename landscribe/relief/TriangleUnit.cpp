@@ -154,6 +154,7 @@ void TTriangle::ClearPointsImpl() {
   CrossPoly.SetMemForMultiMetric(0);
   SpisAttr.ClearAll();
   fHull.clear();
+  ForgetSides();
 }
 
 void TTriangle::ClearEdgesImpl() {

@@ -268,20 +268,25 @@ bool TTriangle::AnyPointLeftOfHull(int32_t A, int32_t B) const {
 
 // ---------------------------------------------------------------- one edge
 
+// The ends of the active edge A -> B.
+struct TEdgeEnds {
+  TEdgeEnds(const TElPoint& A, const TElPoint& B) : ax(A.X), ay(A.Y), bx(B.X), by(B.Y) {}
+  double ax, ay, bx, by;
+  // The box [x0, x1] x [y0, y1] reaches into the open left half-plane.
+  bool BoxLeft(double x0, double y0, double x1, double y1) const {
+    return Cross(ax, ay, bx, by, x0, y0) > 0 || Cross(ax, ay, bx, by, x1, y0) > 0 ||
+           Cross(ax, ay, bx, by, x1, y1) > 0 || Cross(ax, ay, bx, by, x0, y1) > 0;
+  }
+};
+
 // The search for the third vertex of the active edge A -> B when the point
 // that sees A-B under the largest angle (TNearSearch) is refused (a side
 // crosses an edge, or the side already carries a triangle): every
 // candidate of a growing rectangle of frames is tried in order of the
 // angle. Only an edge with no point at all on its left is a hull edge.
-class TEdgeSearch {
+class TEdgeSearch : public TEdgeEnds {
  public:
-  TEdgeSearch(TTriangle& T, int32_t A, int32_t B) : t(T) {
-    const TElPoint& pa = t.fPoints[static_cast<size_t>(A)];
-    const TElPoint& pb = t.fPoints[static_cast<size_t>(B)];
-    ax = pa.X;
-    ay = pa.Y;
-    bx = pb.X;
-    by = pb.Y;
+  TEdgeSearch(TTriangle& T, int32_t A, int32_t B) : TEdgeEnds(T.fPoints[static_cast<size_t>(A)], T.fPoints[static_cast<size_t>(B)]), t(T) {
     int32_t ia, ja, ib, jb;
     t.GetNumbFrameXY(ax, ay, ia, ja);
     t.GetNumbFrameXY(bx, by, ib, jb);
@@ -289,7 +294,6 @@ class TEdgeSearch {
   }
 
   TTriangle& t;
-  double ax, ay, bx, by;
   uint32_t stamp = 0;
   TCellRect base;
   std::vector<TDoubleInt> cands;
@@ -303,12 +307,7 @@ class TEdgeSearch {
   double CellX(int32_t i) const { return t.Gabarit.Xmin + (i - 1) * t.LfrX; }
   double CellY(int32_t j) const { return t.Gabarit.Ymin + (j - 1) * t.LfrY; }
 
-  // The cell reaches into the open left half-plane of A -> B.
-  bool CellLeft(int32_t i, int32_t j) const {
-    const double x0 = CellX(i), x1 = CellX(i + 1), y0 = CellY(j), y1 = CellY(j + 1);
-    return Cross(ax, ay, bx, by, x0, y0) > 0 || Cross(ax, ay, bx, by, x1, y0) > 0 ||
-           Cross(ax, ay, bx, by, x1, y1) > 0 || Cross(ax, ay, bx, by, x0, y1) > 0;
-  }
+  bool CellLeft(int32_t i, int32_t j) const { return BoxLeft(CellX(i), CellY(j), CellX(i + 1), CellY(j + 1)); }
 
   // Every live point of the cell's frame on the left, with its criterion.
   void ScanCell(int32_t i, int32_t j) {
@@ -362,25 +361,19 @@ class TEdgeSearch {
 };
 
 // The point that sees A -> B under the largest angle, over the work grid:
-// the cells of A and B, ring by ring around them until a point turns up,
-// then the cells meeting the circle through A, B and the best point until
-// that point no longer changes. Ties go to the point met first.
-class TNearSearch {
+// the cells of A and B, then ring by ring around them, each ring only
+// where a point better than the best so far may lie (see Run). Ties go to
+// the point met first.
+class TNearSearch : public TEdgeEnds {
  public:
-  TNearSearch(TTriangle& T, int32_t A, int32_t B) : t(T), w(*T.fWork) {
-    const TElPoint& pa = t.fPoints[static_cast<size_t>(A)];
-    const TElPoint& pb = t.fPoints[static_cast<size_t>(B)];
-    ax = pa.X;
-    ay = pa.Y;
-    bx = pb.X;
-    by = pb.Y;
+  TNearSearch(TTriangle& T, int32_t A, int32_t B)
+      : TEdgeEnds(T.fPoints[static_cast<size_t>(A)], T.fPoints[static_cast<size_t>(B)]), t(T), w(*T.fWork) {
     const int32_t ia = w.Col(ax), ja = w.Row(ay), ib = w.Col(bx), jb = w.Row(by);
     base = {std::min(ia, ib), std::min(ja, jb), std::max(ia, ib), std::max(ja, jb)};
   }
 
   TTriangle& t;
   tin_detail::TWorkGrid& w;
-  double ax, ay, bx, by;
   TCellRect base;  // 0-based cells
   int32_t best = 0;
   double bestCrit = 0;
@@ -392,9 +385,7 @@ class TNearSearch {
   bool Whole(const TCellRect& R) const { return R.i1 == 0 && R.j1 == 0 && R.i2 == w.Gx - 1 && R.j2 == w.Gy - 1; }
 
   bool CellLeft(int32_t i, int32_t j) const {
-    const double x0 = w.CellX(i), x1 = w.CellX(i + 1), y0 = w.CellY(j), y1 = w.CellY(j + 1);
-    return Cross(ax, ay, bx, by, x0, y0) > 0 || Cross(ax, ay, bx, by, x1, y0) > 0 ||
-           Cross(ax, ay, bx, by, x1, y1) > 0 || Cross(ax, ay, bx, by, x0, y1) > 0;
+    return BoxLeft(w.CellX(i), w.CellY(j), w.CellX(i + 1), w.CellY(j + 1));
   }
 
   void ScanCell(int32_t i, int32_t j) {

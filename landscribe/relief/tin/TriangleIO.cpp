@@ -117,9 +117,13 @@ bool TTriangle::TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double
       if (fEdges[static_cast<size_t>(f)].N1 <= 0) return false;
     }
   }
-  const TElPoint& a = fPoints[static_cast<size_t>(A)];
-  const TElPoint& b = fPoints[static_cast<size_t>(B)];
-  const TElPoint& e = fPoints[static_cast<size_t>(E)];
+  // The vertices in number order, so that a triangle reached from any of
+  // its sides gives the same height to the last bit.
+  int32_t v[3] = {A, B, E};
+  std::sort(v, v + 3);
+  const TElPoint& a = fPoints[static_cast<size_t>(v[0])];
+  const TElPoint& b = fPoints[static_cast<size_t>(v[1])];
+  const TElPoint& e = fPoints[static_cast<size_t>(v[2])];
   const double d = Cross(a, b, e.X, e.Y);
   if (d == 0 || !std::isfinite(d)) return false;
   const TElPoint p{0, X, Y, 0, 0};
@@ -143,7 +147,7 @@ bool TTriangle::GetH(double X, double Y, double& H) {
   if (FlagWasDelEdges) SyncIndex();
   // Positions asked one after the other mostly lie in the triangle of the
   // last one or a few triangles on.
-  if (fLastTri[0] > 0) {
+  if (fLastTri[0] > 0 && fLastTri[0] <= SpisPoints.NumbPoints) {
     const TElPoint& a = fPoints[static_cast<size_t>(fLastTri[0])];
     const double dx = std::fabs(X - a.X), dy = std::fabs(Y - a.Y);
     if (dx <= kNearCells * LfrX && dy <= kNearCells * LfrY &&
@@ -160,7 +164,7 @@ bool TTriangle::GetH(double X, double Y, double& H) {
       const int32_t e = F.Items[k];
       if (e < 1 || e > SpisEdges.NumbEdges) continue;
       const TElEdge& E = fEdges[static_cast<size_t>(e)];
-      if (E.N1 <= 0 || E.N2 <= 0) continue;
+      if (E.N1 <= 0 || E.N2 <= 0 || E.N1 > SpisPoints.NumbPoints || E.N2 > SpisPoints.NumbPoints) continue;
       // Only the triangle on the position's side of the edge can hold it.
       const double side = Cross(fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], X, Y);
       int32_t left = E.NLeft, right = E.NRight;
@@ -271,7 +275,7 @@ int TTriangle::WalkToPosition(double X, double Y, double& H) {
           const int32_t e = F.Items[k];
           if (e < 1 || e > SpisEdges.NumbEdges) continue;
           const TElEdge& E = fEdges[static_cast<size_t>(e)];
-          if (E.N1 <= 0 || E.N2 <= 0) continue;
+          if (E.N1 <= 0 || E.N2 <= 0 || E.N1 > SpisPoints.NumbPoints || E.N2 > SpisPoints.NumbPoints) continue;
           const int32_t w = OtherSide(E.N2, E.N1);  // the triangle on the left
           if (w > 0) {
             a = E.N1;
