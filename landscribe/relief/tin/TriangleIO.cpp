@@ -119,11 +119,13 @@ bool TTriangle::TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double
   }
   // The vertices in number order, so that a triangle reached from any of
   // its sides gives the same height to the last bit.
-  int32_t v[3] = {A, B, E};
-  std::sort(v, v + 3);
-  const TElPoint& a = fPoints[static_cast<size_t>(v[0])];
-  const TElPoint& b = fPoints[static_cast<size_t>(v[1])];
-  const TElPoint& e = fPoints[static_cast<size_t>(v[2])];
+  int32_t v0 = A, v1 = B, v2 = E;
+  if (v0 > v1) std::swap(v0, v1);
+  if (v1 > v2) std::swap(v1, v2);
+  if (v0 > v1) std::swap(v0, v1);
+  const TElPoint& a = fPoints[static_cast<size_t>(v0)];
+  const TElPoint& b = fPoints[static_cast<size_t>(v1)];
+  const TElPoint& e = fPoints[static_cast<size_t>(v2)];
   const double d = Cross(a, b, e.X, e.Y);
   if (d == 0 || !std::isfinite(d)) return false;
   const TElPoint p{0, X, Y, 0, 0};
