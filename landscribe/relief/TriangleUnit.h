@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"

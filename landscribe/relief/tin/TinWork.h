@@ -4,8 +4,8 @@
 //   side (the search for the third vertex reads short runs of memory) and
 //   the open edges that pass it (for the crossing test);
 // - the edges around every point, so that looking up a pair walks a few
-//   edges instead of the int64 index, which gets the new edges in one go
-//   when the run ends.
+//   edges instead of the int64 index, which gets the new edges when a pair
+//   is next looked up after the run.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -46,10 +46,6 @@ struct TWorkGrid {
   double CellX(int32_t i) const { return X0 + i * Cw; }
   double CellY(int32_t j) const { return Y0 + j * Ch; }
 };
-
-}  // namespace tin_detail
-
-namespace tin_detail {
 
 // Files the edge N1 -> N2 from a to b into every work cell it meets
 // (cells widened by a hair, so that a position the grid puts into a cell
