@@ -101,6 +101,18 @@ void BuildOurs(const TInput& in, TTriangle& t) {
   t.TriangleFrame(cross, nullptr);
 }
 
+// The edge list (ends, sides, codes) folded into six digits: a change of
+// any triangle or of the edge order shows.
+double EdgesDigest(TTriangle& t) {
+  const TSpisEdges* e = t.GetSpisEdges();
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t k = 0; k < e->NumbEdges; ++k) {
+    const TElEdge& E = e->Edges[k];
+    for (const int32_t v : {+E.N1, +E.N2, +E.NLeft, +E.NRight, +E.NLeftOut}) h = (h ^ uint32_t(v)) * 1099511628211ull;
+  }
+  return double(h % 1000000);
+}
+
 // CGAL's side: heights by vertex info (an index into Hs).
 struct TCgal {
   CDT cdt;
@@ -143,6 +155,7 @@ void BM_TinOurs(benchmark::State& state) {
   const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
   state.counters["points"] = double(in.Points);
   state.counters["triangles"] = tr ? tr->NumbTri : 0;
+  state.counters["edges_digest"] = EdgesDigest(t);
 }
 
 void BM_TinCgal(benchmark::State& state) {

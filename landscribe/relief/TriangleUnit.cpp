@@ -11,6 +11,7 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "platform/sys/clock.h"
 #include "landscribe/relief/tin/TinDetail.h"
+#include "landscribe/relief/tin/TinWork.h"
 #include "platform/ui/application.h"
 
 using tin_detail::ClampInt;
@@ -153,6 +154,7 @@ void TTriangle::ClearPointsImpl() {
   CrossPoly.SetMemForMultiMetric(0);
   SpisAttr.ClearAll();
   fHull.clear();
+  ForgetSides();
 }
 
 void TTriangle::ClearEdgesImpl() {
@@ -161,19 +163,19 @@ void TTriangle::ClearEdgesImpl() {
   SpisEdges = {0, 0, 1, nullptr};
   FlagWasAddEdge = FlagWasDelEdges = false;
   ClearII64(IndexEdge64);
+  fIndexFrom = 0;
   fEdgeFrames.clear();
   fEdgeFrames.shrink_to_fit();
   fEdgeStore.clear();
   fEdgeStore.shrink_to_fit();
   SpisFramesEdges = {0, 0, 0, nullptr};
   CurrSpisEdges.Clear();
-  fGathered.clear();
-  fGatherC1 = fGatherC2 = -1;
   SpisCross.Clear();
   CrossPoly.SetMemForMultiMetric(0);
   SpisAttr.ClearAll();
   fMaxEdgeLen2 = 0;
   fRightBuilt = false;
+  ForgetSides();
 }
 
 bool TTriangle::ClearSpisPoints() {
@@ -228,22 +230,56 @@ bool TTriangle::EdgeDone(const TElEdge& E) const {
 }
 
 void TTriangle::MarkClosedChange(int32_t e, bool WasDone) {
-  if (!fPruneSettled) return;
+  if (!fWork) return;
   const TElEdge& E = fEdges[static_cast<size_t>(e)];
   if (!WasDone && EdgeDone(E) && E.N1 > 0 && E.N2 > 0) {
     --fOpenDeg[static_cast<size_t>(E.N1)];
     --fOpenDeg[static_cast<size_t>(E.N2)];
+    // No new triangle can cross an edge with triangles on both sides
+    // without crossing an open edge first: the crossing tests leave it.
+    tin_detail::UnfileWorkEdge(*fWork, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], E.N1,
+                               E.N2);
   }
 }
 
 // The new edge's number; 0 when nothing was added (bad numbers, or the pair
 // exists, whose side facing the new triangle is then closed).
+void TTriangle::SyncIndex() {
+  if (fIndexFrom <= 0) return;
+  for (int32_t e = fIndexFrom; e <= SpisEdges.NumbEdges; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
+  }
+  fIndexFrom = 0;
+}
+
+int32_t TTriangle::FindEdge(int32_t U, int32_t V) {
+  if (fWork) {
+    const tin_detail::TWorkGrid& w = *fWork;
+    int32_t e = w.Head[static_cast<size_t>(U)];
+    while (e != 0) {
+      const TElEdge& E = fEdges[static_cast<size_t>(e)];
+      if (E.N1 == U) {
+        if (E.N2 == V) return e;
+        e = w.Next[2 * static_cast<size_t>(e)];
+      } else {
+        if (E.N1 == V) return e;
+        e = w.Next[2 * static_cast<size_t>(e) + 1];
+      }
+    }
+    return 0;
+  }
+  SyncIndex();
+  int32_t f = 0;
+  return FindII64(IndexEdge64, EdgeKey(U, V), &f) ? f : 0;
+}
+
 int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known) {
   const int32_t np = SpisPoints.NumbPoints;
   if (N1 < 1 || N1 > np || N2 < 1 || N2 > np || N1 == N2) return 0;
   const int64_t key = EdgeKey(N1, N2);
-  int32_t found = Known;
-  if (Known < 0 && !FindII64(IndexEdge64, key, &found)) found = 0;
+  const int32_t found = Known >= 0 ? Known : FindEdge(N1, N2);
+  if (!fSideOff.empty()) ForgetSides();
   if (found >= 1 && found <= SpisEdges.NumbEdges) {
     TElEdge& E = fEdges[static_cast<size_t>(found)];
     const bool was = EdgeDone(E);
@@ -262,9 +298,21 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
   GrowEdges(n);
   fEdges[static_cast<size_t>(n)] = {N1, N2, 0, NRight, Line, 0, 1, 0, 0, 0};
   SpisEdges.NumbEdges = n;
-  InsertII64(IndexEdge64, key, n);
   FlagWasAddEdge = true;
-  if (fPruneSettled) {
+  if (!fWork) {
+    SyncIndex();
+    InsertII64(IndexEdge64, key, n);
+  } else {
+    // Into the lists around both ends; the int64 index gets it when the
+    // run ends.
+    tin_detail::TWorkGrid& w = *fWork;
+    if (w.Next.size() < 2 * static_cast<size_t>(n) + 2) {
+      w.Next.resize(std::max<size_t>(2 * static_cast<size_t>(n) + 2, 2 * w.Next.size()));
+    }
+    w.Next[2 * static_cast<size_t>(n)] = w.Head[static_cast<size_t>(N1)];
+    w.Next[2 * static_cast<size_t>(n) + 1] = w.Head[static_cast<size_t>(N2)];
+    w.Head[static_cast<size_t>(N1)] = n;
+    w.Head[static_cast<size_t>(N2)] = n;
     ++fDeg[static_cast<size_t>(N1)];
     ++fDeg[static_cast<size_t>(N2)];
     ++fOpenDeg[static_cast<size_t>(N1)];
@@ -342,6 +390,22 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
     PointerToSpisCross = &SpisCross;
   }
   CrossPoly.ClearIntersect();
+  // Room for every point and segment of the lines at once.
+  {
+    int64_t pts = 0;
+    for (int32_t k = 1; k <= cnt; ++k) pts += lines->GetVal(k)->CountPoints();
+    const int64_t wantP = SpisPoints.NumbPoints + pts, wantE = SpisEdges.NumbEdges + pts;
+    if (wantP > SpisPoints.NumbPointsMem && wantP < std::numeric_limits<int32_t>::max()) {
+      fPoints.resize(static_cast<size_t>(wantP) + 1);
+      SpisPoints.NumbPointsMem = static_cast<int32_t>(wantP);
+      SpisPoints.Point = fPoints.data() + 1;
+    }
+    if (wantE > SpisEdges.NumbEdgesMem && wantE < std::numeric_limits<int32_t>::max()) {
+      fEdges.resize(static_cast<size_t>(wantE) + 1);
+      SpisEdges.NumbEdgesMem = static_cast<int32_t>(wantE);
+      SpisEdges.Edges = fEdges.data() + 1;
+    }
+  }
   for (int32_t k = 1; k <= cnt; ++k) {
     TPolyMetric* m = lines->GetVal(k);
     ++NumbLine;
@@ -355,11 +419,12 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
         for (int32_t i = 1; i < c; ++i) {
           AppendPoint(pts[off + i].X, pts[off + i].Y, h, NumbLine);
           const int32_t cur = SpisPoints.NumbPoints;
-          // Alternate directions so that fronts start on both sides.
+          // Alternate directions so that fronts start on both sides. The
+          // point is new, so no edge joins it yet.
           if (i % 2 == 1)
-            AddEdge(cur, cur - 1, NumbLine, 0);
+            AddEdge(cur, cur - 1, NumbLine, 0, 0);
           else
-            AddEdge(cur - 1, cur, NumbLine, 0);
+            AddEdge(cur - 1, cur, NumbLine, 0, 0);
         }
       }
       off += c;
@@ -434,6 +499,10 @@ void TTriangle::CreatePointFrames() {
 
 void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
+  if (fCountOnly) {
+    ++F.Count;
+    return;
+  }
   if (F.Count >= F.CountMem) {
     std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
     v.resize(static_cast<size_t>(F.Count + 1 + std::max(kGrowMin, F.Count)));  // doubling
@@ -444,11 +513,17 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
 }
 
 void TTriangle::FileEdgeInFrames(int32_t e) {
-  if (fEdgeFrames.empty()) return;
   const TElEdge& E = fEdges[static_cast<size_t>(e)];
   if (E.N1 <= 0 || E.N2 <= 0) return;
   const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
   const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
+  if (fWork) {
+    // While building, the work grid takes the edge; the frames are filled
+    // when the run ends.
+    tin_detail::FileWorkEdge(*fWork, a, b, E.N1, E.N2);
+    return;
+  }
+  if (fEdgeFrames.empty()) return;
   fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
   int32_t ia, ja, ib, jb;
   GetNumbFrameXY(a.X, a.Y, ia, ja);
@@ -484,6 +559,7 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
 }
 
 bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
+  ForgetSides();
   fEdgeFrames.clear();
   fEdgeStore.clear();
   fMaxEdgeLen2 = 0;
@@ -504,6 +580,19 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   const int32_t saveX = NfrX, saveY = NfrY;
   NfrX = frXMax;
   NfrY = frYMax;
+  // Counted first, so that every frame is sized once.
+  fCountOnly = true;
+  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) FileEdgeInFrames(e);
+  fCountOnly = false;
+  for (int32_t f = 1; f <= nf; ++f) {
+    TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
+    if (F.Count == 0) continue;
+    std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
+    v.resize(static_cast<size_t>(F.Count));
+    F.Items = v.data();
+    F.CountMem = F.Count;
+    F.Count = 0;
+  }
   fConvexNet = SpisEdges.NumbEdges > 0;
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
     FileEdgeInFrames(e);
@@ -513,8 +602,6 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   NfrX = saveX;
   NfrY = saveY;
   SpisFramesEdges.Frames = fEdgeFrames.data() + 1;
-  fGathered.clear();
-  fGatherC1 = fGatherC2 = -1;
   return true;
 }
 
@@ -575,6 +662,12 @@ void TTriangle::RemovePointsOnEdges() {
         if (E.N1 <= 0 || E.N2 <= 0) continue;
         const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
         const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
+        // |dx| + |dy| bounds the length: most edges fail the wider box
+        // before the length is needed.
+        const double gw = kOnEdgeRel * (std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y));
+        if (P.X < Dmin(a.X, b.X) - gw || P.X > Dmax(a.X, b.X) + gw || P.Y < Dmin(a.Y, b.Y) - gw ||
+            P.Y > Dmax(a.Y, b.Y) + gw)
+          continue;
         const double g = kOnEdgeRel * std::hypot(b.X - a.X, b.Y - a.Y);
         if (P.X < Dmin(a.X, b.X) - g || P.X > Dmax(a.X, b.X) + g || P.Y < Dmin(a.Y, b.Y) - g ||
             P.Y > Dmax(a.Y, b.Y) + g)
@@ -650,6 +743,8 @@ void TTriangle::RemoveDoublePoints() {
     }
   }
   if (remap.empty()) return;
+  ForgetSides();
+  SyncIndex();
   // Edges ending at a removed line point now end at the point kept: closed
   // lines, junctions and crossings are joined; repeats are removed.
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {

@@ -14,22 +14,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "platform/sys/bigmem.h"
 
 class IProgress;
 class ISFFile;
-
-// A live point of a frame with its position, for the candidate search.
-struct TCellPoint {
-  double X, Y;
-  int32_t N;
-};
+namespace tin_detail {
+struct TWorkGrid;
+}
 
 // The records (TElPoint, TElEdge, TElTriangle, TElFrame, TElFrameEdges) and
 // the list heads (TSpisPoints, ...) are the kernel's (MyTypes.h). A point is
@@ -40,6 +41,46 @@ struct TCellPoint {
 // third vertex in NLeftOut).
 static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
 static_assert(sizeof(TElTriangle) == 12, "packed triangle");
+
+// Storage of the large lists: new elements are left unset (the lists
+// reserve room for many more records than they hold, 3.3 edges a point, and
+// only the records written are touched), and arrays of megabytes come
+// straight from the system in large pages, so that touching them the first
+// time costs few page faults.
+template <class T>
+struct TNoInitAlloc : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAlloc<U>;
+  };
+  static constexpr size_t kBig = size_t(4) << 20;
+  TNoInitAlloc() = default;
+  template <class U>
+  TNoInitAlloc(const TNoInitAlloc<U>&) {}
+  T* allocate(size_t n) {
+    if (n * sizeof(T) >= kBig) {
+      if (void* p = sys::AllocBig(n * sizeof(T))) return static_cast<T*>(p);
+      throw std::bad_alloc();
+    }
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) >= kBig)
+      sys::FreeBig(p, n * sizeof(T));
+    else
+      std::allocator<T>::deallocate(p, n);
+  }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using TPointStore = std::vector<TElPoint, TNoInitAlloc<TElPoint>>;
+using TEdgeStore = std::vector<TElEdge, TNoInitAlloc<TElEdge>>;
 
 using pSpisPoints = TSpisPoints*;
 using pSpisEdges = TSpisEdges*;
@@ -152,6 +193,7 @@ class TTriangle {
  private:
   friend class TTriangleBusy;
   friend class TEdgeSearch;
+  friend class TNearSearch;
 
   // Lists.
   bool AppendPoint(double X, double Y, double H, int32_t Line);
@@ -181,10 +223,16 @@ class TTriangle {
   bool NextActiveEdge(int32_t& e);
   bool BuildTriangleOnEdge(int32_t e, bool Right);
   bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
-  void GatherEdges(int32_t C1, int32_t C2);
-  void GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2);
-  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P);
-  bool SideFree(int32_t U, int32_t V, int32_t& Found) const;
+  // The edge of the pair U, V (0 none).
+  int32_t FindEdge(int32_t U, int32_t V);
+  void StartWork();
+  void EndWork();
+  // Puts the edges a build added into the int64 index.
+  void SyncIndex();
+  // The new sides A-P (TestAP) and P-B (TestPB) of triangle A, B, P cross
+  // no edge.
+  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP = true, bool TestPB = true);
+  bool SideFree(int32_t U, int32_t V, int32_t& Found);
   bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;
   bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
@@ -195,8 +243,11 @@ class TTriangle {
   bool ConturFrom(TPolyMetric& M, const double* H);
   bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
   bool LoadFromSF(ISFFile* SF, bool PointsOnly);
-  int32_t OtherSide(int32_t U, int32_t V) const;
-  int WalkToPosition(double X, double Y, double& H) const;
+  int32_t OtherSide(int32_t U, int32_t V);
+  int WalkToPosition(double X, double Y, double& H);
+  int WalkFrom(int32_t A, int32_t B, int32_t C, double X, double Y, double& H, int32_t Limit);
+  void BuildSides();
+  void ForgetSides();
 
   int32_t NumbPointsFrame = 20;
   int32_t Expand = 1;
@@ -228,8 +279,8 @@ class TTriangle {
   TDoubleDoubleCont SpisCross;
 
   // Storage behind the list heads.
-  std::vector<TElPoint> fPoints;
-  std::vector<TElEdge> fEdges;
+  TPointStore fPoints;
+  TEdgeStore fEdges;
   std::vector<TElTriangle> fTris;
   std::vector<TElFrame> fFrames;
   std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
@@ -238,23 +289,29 @@ class TTriangle {
 
   // Work state of a triangulation: edges still open per point (a point
   // with edges and none open is inside the network and no candidate), the
-  // visit stamp of every frame, the live points' convex hull, and whether
-  // edge cells drop settled edges while they are read.
-  std::vector<int32_t> fDeg, fOpenDeg;
+  // visit stamp of every frame and the live points' convex hull.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fDeg, fOpenDeg;
   std::vector<uint32_t> fFrameStamp;
-  std::vector<TCellPoint> fCellPts;
-  std::vector<int64_t> fCellStart;  // frame f: fCellPts[fCellStart[f] .. fCellStart[f + 1])
   uint32_t fStamp = 0;
   std::vector<int32_t> fHull;
-  bool fPruneSettled = false;
+  // The work grid and the edges around every point, while building.
+  std::unique_ptr<tin_detail::TWorkGrid> fWork;
   // A triangle was built on the right side of an edge (listed apart).
   bool fRightBuilt = false;
-  std::vector<int32_t> fGathered;
-  int32_t fGatherC1 = -1, fGatherC2 = -1;
   double fMaxEdgeLen2 = 0;  // squared length of the longest live edge, for the height lookup
   // The network covers the convex hull of its points: every edge settled,
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;
+  bool fCountOnly = false;  // frames count the edges filed, without storing them
+  // The edges from this one on are not yet in the int64 index (0 none): a
+  // build leaves them to the first operation that looks a pair up.
+  int32_t fIndexFrom = 0;
+  // For the height lookup, built on first use after the edges change: the
+  // neighbours of every point (fSideNbr[fSideOff[p] ..]) with the third
+  // vertex of the triangle right of p -> neighbour (0 none), and the
+  // counter-clockwise triangle that held the last position found.
+  std::vector<int32_t> fSideOff, fSideNbr, fSideThird;
+  int32_t fLastTri[3] = {0, 0, 0};
   bool fBusy = false;
 };
 

@@ -14,6 +14,7 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/tin/TinDetail.h"
+#include "landscribe/relief/tin/TinWork.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/application.h"
 
@@ -34,12 +35,13 @@ struct TCellRect {
 
 // Proper crossing of two segments: each one's ends strictly on both sides
 // of the other's line.
-bool ProperCross(const TElPoint& p1, const TElPoint& p2, const TElPoint& q1, const TElPoint& q2) {
-  const double o1 = Cross(p1.X, p1.Y, p2.X, p2.Y, q1.X, q1.Y);
-  const double o2 = Cross(p1.X, p1.Y, p2.X, p2.Y, q2.X, q2.Y);
+inline bool ProperCross(double p1x, double p1y, double p2x, double p2y, double q1x, double q1y, double q2x,
+                        double q2y) {
+  const double o1 = Cross(p1x, p1y, p2x, p2y, q1x, q1y);
+  const double o2 = Cross(p1x, p1y, p2x, p2y, q2x, q2y);
   if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) return false;
-  const double o3 = Cross(q1.X, q1.Y, q2.X, q2.Y, p1.X, p1.Y);
-  const double o4 = Cross(q1.X, q1.Y, q2.X, q2.Y, p2.X, p2.Y);
+  const double o3 = Cross(q1x, q1y, q2x, q2y, p1x, p1y);
+  const double o4 = Cross(q1x, q1y, q2x, q2y, p2x, p2y);
   return (o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0);
 }
 
@@ -92,106 +94,78 @@ bool TTriangle::NextActiveEdge(int32_t& e) {
 
 // ---------------------------------------------------------------- edge tests
 
-// The edges filed in the cells spanned by two cells. While building, edges
-// with triangles on both sides are dropped from the cells as they are read:
-// a new triangle that overlapped the network would cross its border, so
-// the border edges and the constraints not yet inside it are enough.
-void TTriangle::GatherEdges(int32_t C1, int32_t C2) {
-  if (NfrX < 1) return;
-  const int32_t i1 = (C1 - 1) % NfrX + 1, j1 = (C1 - 1) / NfrX + 1;
-  const int32_t i2 = (C2 - 1) % NfrX + 1, j2 = (C2 - 1) / NfrX + 1;
-  GatherEdgesRect(std::min(i1, i2), std::min(j1, j2), std::max(i1, i2), std::max(j1, j2));
-}
-
-void TTriangle::GatherEdgesRect(int32_t I1, int32_t J1, int32_t I2, int32_t J2) {
-  const int32_t a = I1 + (J1 - 1) * NfrX, b = I2 + (J2 - 1) * NfrX;
-  if (a == fGatherC1 && b == fGatherC2 && !FlagWasAddEdge) return;
-  fGatherC1 = a;
-  fGatherC2 = b;
-  FlagWasAddEdge = false;
-  fGathered.clear();
-  if (fEdgeFrames.empty()) return;
-  for (int32_t j = J1; j <= J2; ++j)
-    for (int32_t i = I1; i <= I2; ++i) {
-      TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(i + (j - 1) * NfrX)];
-      int32_t* items = F.Items;
-      int32_t w = 0;
-      for (int32_t k = 0; k < F.Count; ++k) {
-        const int32_t e = items[k];
-        const TElEdge& E = fEdges[static_cast<size_t>(e)];
-        if (fPruneSettled && (E.N1 <= 0 || EdgeDone(E))) continue;
-        items[w++] = e;
-        fGathered.push_back(e);
-      }
-      F.Count = w;
-    }
-}
-
-// Both new sides of triangle A, B, P against one gathering of the edges
-// around the three points.
-bool TTriangle::TriangleSidesFree(int32_t A, int32_t B, int32_t P) {
+// Both new sides of triangle A, B, P against the open edges of the work
+// cells around the three points. The cells hold no edge with triangles on
+// both sides: a new triangle that overlapped the network would cross its
+// border, so the border edges and the constraints not yet inside it are
+// enough.
+bool TTriangle::TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP, bool TestPB) {
+  if (!TestAP && !TestPB) return true;
+  tin_detail::TWorkGrid& w = *fWork;
   const TElPoint& a = fPoints[static_cast<size_t>(A)];
   const TElPoint& b = fPoints[static_cast<size_t>(B)];
   const TElPoint& p = fPoints[static_cast<size_t>(P)];
-  int32_t ia, ja, ib, jb, ip, jp;
-  GetNumbFrameXY(a.X, a.Y, ia, ja);
-  GetNumbFrameXY(b.X, b.Y, ib, jb);
-  GetNumbFrameXY(p.X, p.Y, ip, jp);
-  GatherEdgesRect(std::min({ia, ib, ip}), std::min({ja, jb, jp}), std::max({ia, ib, ip}), std::max({ja, jb, jp}));
-  const double x0 = std::min({a.X, b.X, p.X}), x1 = std::max({a.X, b.X, p.X});
-  const double y0 = std::min({a.Y, b.Y, p.Y}), y1 = std::max({a.Y, b.Y, p.Y});
-  for (const int32_t e : fGathered) {
-    const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 <= 0 || E.N2 <= 0) continue;
-    const TElPoint& q1 = fPoints[static_cast<size_t>(E.N1)];
-    const TElPoint& q2 = fPoints[static_cast<size_t>(E.N2)];
-    if ((q1.X < x0 && q2.X < x0) || (q1.X > x1 && q2.X > x1) || (q1.Y < y0 && q2.Y < y0) ||
-        (q1.Y > y1 && q2.Y > y1))
-      continue;
-    const bool sharesAP = E.N1 == A || E.N1 == P || E.N2 == A || E.N2 == P;
-    if (!sharesAP && ProperCross(a, p, q1, q2)) return false;
-    const bool sharesPB = E.N1 == P || E.N1 == B || E.N2 == P || E.N2 == B;
-    if (!sharesPB && ProperCross(p, b, q1, q2)) return false;
-  }
+  const double ax = a.X, ay = a.Y, bx = b.X, by = b.Y, px = p.X, py = p.Y;
+  const double x0 = std::min({ax, bx, px}), x1 = std::max({ax, bx, px});
+  const double y0 = std::min({ay, by, py}), y1 = std::max({ay, by, py});
+  const int32_t i1 = w.Col(x0), i2 = w.Col(x1), j1 = w.Row(y0), j2 = w.Row(y1);
+  for (int32_t j = j1; j <= j2; ++j)
+    for (int32_t i = i1; i <= i2; ++i) {
+      for (const tin_detail::TCellEdge& r : w.Edges[static_cast<size_t>(i + j * w.Gx)]) {
+        // An edge at P shares an end with both new sides.
+        if (r.N1 == P || r.N2 == P) continue;
+        const TElPoint& q1 = fPoints[static_cast<size_t>(r.N1)];
+        const TElPoint& q2 = fPoints[static_cast<size_t>(r.N2)];
+        const double x1q = q1.X, y1q = q1.Y, x2q = q2.X, y2q = q2.Y;
+        if ((x1q < x0 && x2q < x0) || (x1q > x1 && x2q > x1) || (y1q < y0 && y2q < y0) || (y1q > y1 && y2q > y1))
+          continue;
+        if (TestAP && r.N1 != A && r.N2 != A && ProperCross(ax, ay, px, py, x1q, y1q, x2q, y2q)) return false;
+        if (TestPB && r.N1 != B && r.N2 != B && ProperCross(px, py, bx, by, x1q, y1q, x2q, y2q)) return false;
+      }
+    }
   return true;
 }
 
 // The stricter test of flat-triangle avoidance: touching counts too.
 bool TTriangle::SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active) {
-  GatherEdges(CellOf(a.X, a.Y), CellOf(b.X, b.Y));
-  for (const int32_t e : fGathered) {
-    if (e == Active) continue;
-    const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 <= 0 || E.N2 <= 0) continue;
-    const TElPoint& c = fPoints[static_cast<size_t>(E.N1)];
-    const TElPoint& d = fPoints[static_cast<size_t>(E.N2)];
-    const double den = (b.X - a.X) * (d.Y - c.Y) - (b.Y - a.Y) * (d.X - c.X);
-    if (den != 0) {
-      auto same = [](const TElPoint& u, const TElPoint& v) { return u.X == v.X && u.Y == v.Y; };
-      if (same(c, a) || same(c, b) || same(d, a) || same(d, b)) continue;
-      const double t = ((c.X - a.X) * (d.Y - c.Y) - (c.Y - a.Y) * (d.X - c.X)) / den;
-      const double u = ((c.X - a.X) * (b.Y - a.Y) - (c.Y - a.Y) * (b.X - a.X)) / den;
-      if (t >= 0 && t <= 1 && u >= 0 && u <= 1) return false;
-    } else {
-      const bool eq = (c.X == a.X && c.Y == a.Y && d.X == b.X && d.Y == b.Y) ||
-                      (c.X == b.X && c.Y == b.Y && d.X == a.X && d.Y == a.Y);
-      if (eq) continue;
-      if (Cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) == 0 &&
-          (ClassifyPointSegment(c.X, c.Y, a.X, a.Y, b.X, b.Y) == 5 ||
-           ClassifyPointSegment(d.X, d.Y, a.X, a.Y, b.X, b.Y) == 5))
-        return false;
+  tin_detail::TWorkGrid& w = *fWork;
+  const TElEdge& act = fEdges[static_cast<size_t>(Active)];
+  const int32_t act1 = act.N1, act2 = act.N2;
+  const int32_t ia = w.Col(a.X), ja = w.Row(a.Y), ib = w.Col(b.X), jb = w.Row(b.Y);
+  for (int32_t j = std::min(ja, jb); j <= std::max(ja, jb); ++j)
+    for (int32_t i = std::min(ia, ib); i <= std::max(ia, ib); ++i) {
+      for (const tin_detail::TCellEdge& r : w.Edges[static_cast<size_t>(i + j * w.Gx)]) {
+        if (r.N1 == act1 && r.N2 == act2) continue;
+        const TElPoint& c = fPoints[static_cast<size_t>(r.N1)];
+        const TElPoint& d = fPoints[static_cast<size_t>(r.N2)];
+        const double den = (b.X - a.X) * (d.Y - c.Y) - (b.Y - a.Y) * (d.X - c.X);
+        if (den != 0) {
+          auto same = [](const TElPoint& u, const TElPoint& v) { return u.X == v.X && u.Y == v.Y; };
+          if (same(c, a) || same(c, b) || same(d, a) || same(d, b)) continue;
+          const double t = ((c.X - a.X) * (d.Y - c.Y) - (c.Y - a.Y) * (d.X - c.X)) / den;
+          const double u = ((c.X - a.X) * (b.Y - a.Y) - (c.Y - a.Y) * (b.X - a.X)) / den;
+          if (t >= 0 && t <= 1 && u >= 0 && u <= 1) return false;
+        } else {
+          const bool eq = (c.X == a.X && c.Y == a.Y && d.X == b.X && d.Y == b.Y) ||
+                          (c.X == b.X && c.Y == b.Y && d.X == a.X && d.Y == a.Y);
+          if (eq) continue;
+          if (Cross(a.X, a.Y, b.X, b.Y, c.X, c.Y) == 0 &&
+              (ClassifyPointSegment(c.X, c.Y, a.X, a.Y, b.X, b.Y) == 5 ||
+               ClassifyPointSegment(d.X, d.Y, a.X, a.Y, b.X, b.Y) == 5))
+            return false;
+        }
+      }
     }
-  }
   return true;
 }
 
 // The side U -> V of a new triangle, its third vertex on the right, may be
 // added: an existing edge of that pair must not hold a triangle on that side
 // already (two triangles there would overlap).
-bool TTriangle::SideFree(int32_t U, int32_t V, int32_t& Found) const {
-  int32_t found = 0;
+bool TTriangle::SideFree(int32_t U, int32_t V, int32_t& Found) {
+  const int32_t found = FindEdge(U, V);
   Found = 0;
-  if (!FindII64(IndexEdge64, EdgeKey(U, V), &found) || found < 1 || found > SpisEdges.NumbEdges) return true;
+  if (found < 1 || found > SpisEdges.NumbEdges) return true;
   Found = found;
   const TElEdge& E = fEdges[static_cast<size_t>(found)];
   if (E.N1 <= 0) return true;
@@ -222,9 +196,35 @@ bool TTriangle::TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector
 
 void TTriangle::BuildHull() {
   fHull.clear();
+  // The points leftmost, lowest, rightmost and topmost (first found) span
+  // a quadrilateral; no point strictly inside it is a hull vertex, so only
+  // the others are sorted.
+  int32_t ext[4] = {0, 0, 0, 0};
+  for (int32_t p = 1; p <= SpisPoints.NumbPoints; ++p) {
+    const TElPoint& q = fPoints[static_cast<size_t>(p)];
+    if (q.Tag <= 0) continue;
+    if (ext[0] == 0) {
+      ext[0] = ext[1] = ext[2] = ext[3] = p;
+      continue;
+    }
+    if (q.X < fPoints[static_cast<size_t>(ext[0])].X) ext[0] = p;
+    if (q.Y < fPoints[static_cast<size_t>(ext[1])].Y) ext[1] = p;
+    if (q.X > fPoints[static_cast<size_t>(ext[2])].X) ext[2] = p;
+    if (q.Y > fPoints[static_cast<size_t>(ext[3])].Y) ext[3] = p;
+  }
+  auto inside = [&](const TElPoint& q) {
+    for (int k = 0; k < 4; ++k) {
+      const TElPoint& u = fPoints[static_cast<size_t>(ext[k])];
+      const TElPoint& v = fPoints[static_cast<size_t>(ext[(k + 1) % 4])];
+      if (!(Cross(u.X, u.Y, v.X, v.Y, q.X, q.Y) > 0)) return false;
+    }
+    return true;
+  };
   std::vector<int32_t> pts;
-  for (int32_t p = 1; p <= SpisPoints.NumbPoints; ++p)
-    if (fPoints[static_cast<size_t>(p)].Tag > 0) pts.push_back(p);
+  for (int32_t p = 1; p <= SpisPoints.NumbPoints; ++p) {
+    const TElPoint& q = fPoints[static_cast<size_t>(p)];
+    if (q.Tag > 0 && !inside(q)) pts.push_back(p);
+  }
   std::sort(pts.begin(), pts.end(), [&](int32_t u, int32_t v) {
     const TElPoint& a = fPoints[static_cast<size_t>(u)];
     const TElPoint& b = fPoints[static_cast<size_t>(v)];
@@ -268,29 +268,25 @@ bool TTriangle::AnyPointLeftOfHull(int32_t A, int32_t B) const {
 
 // ---------------------------------------------------------------- one edge
 
-// The search for the third vertex of the active edge A -> B. The point that
-// sees A-B under the largest angle is sought first among the cells of A and
-// B, then ring by ring around them over the cells that reach into the left
-// half-plane, until the circle through A, B and the best point is covered;
-// then no point of the left side sees A-B under a larger angle. When that
-// point is refused (a side crosses an edge, or the side already carries a
-// triangle), every candidate of a growing rectangle of cells is tried in
-// order of the angle. Only an edge with no point at all on its left is a
-// hull edge.
-class TEdgeSearch {
+// The ends of the active edge A -> B.
+struct TEdgeEnds {
+  TEdgeEnds(const TElPoint& A, const TElPoint& B) : ax(A.X), ay(A.Y), bx(B.X), by(B.Y) {}
+  double ax, ay, bx, by;
+  // The box [x0, x1] x [y0, y1] reaches into the open left half-plane.
+  bool BoxLeft(double x0, double y0, double x1, double y1) const {
+    return Cross(ax, ay, bx, by, x0, y0) > 0 || Cross(ax, ay, bx, by, x1, y0) > 0 ||
+           Cross(ax, ay, bx, by, x1, y1) > 0 || Cross(ax, ay, bx, by, x0, y1) > 0;
+  }
+};
+
+// The search for the third vertex of the active edge A -> B when the point
+// that sees A-B under the largest angle (TNearSearch) is refused (a side
+// crosses an edge, or the side already carries a triangle): every
+// candidate of a growing rectangle of frames is tried in order of the
+// angle. Only an edge with no point at all on its left is a hull edge.
+class TEdgeSearch : public TEdgeEnds {
  public:
-  TEdgeSearch(TTriangle& T, int32_t A, int32_t B) : t(T), a(A), b(B) {
-    const TElPoint& pa = t.fPoints[static_cast<size_t>(A)];
-    const TElPoint& pb = t.fPoints[static_cast<size_t>(B)];
-    ax = pa.X;
-    ay = pa.Y;
-    bx = pb.X;
-    by = pb.Y;
-    if (++t.fStamp == 0) {
-      std::fill(t.fFrameStamp.begin(), t.fFrameStamp.end(), 0u);
-      t.fStamp = 1;
-    }
-    stamp = t.fStamp;
+  TEdgeSearch(TTriangle& T, int32_t A, int32_t B) : TEdgeEnds(T.fPoints[static_cast<size_t>(A)], T.fPoints[static_cast<size_t>(B)]), t(T) {
     int32_t ia, ja, ib, jb;
     t.GetNumbFrameXY(ax, ay, ia, ja);
     t.GetNumbFrameXY(bx, by, ib, jb);
@@ -298,14 +294,9 @@ class TEdgeSearch {
   }
 
   TTriangle& t;
-  int32_t a, b;
-  double ax, ay, bx, by;
-  uint32_t stamp;
+  uint32_t stamp = 0;
   TCellRect base;
   std::vector<TDoubleInt> cands;
-  int32_t best = 0;
-  double bestCrit = 0;
-  bool collect = false;  // keep every candidate, not only the best
 
   TCellRect Grow(int32_t r) const {
     return {std::max(1, base.i1 - r), std::max(1, base.j1 - r), std::min(t.NfrX, base.i2 + r),
@@ -316,36 +307,27 @@ class TEdgeSearch {
   double CellX(int32_t i) const { return t.Gabarit.Xmin + (i - 1) * t.LfrX; }
   double CellY(int32_t j) const { return t.Gabarit.Ymin + (j - 1) * t.LfrY; }
 
-  // The cell reaches into the open left half-plane of A -> B.
-  bool CellLeft(int32_t i, int32_t j) const {
-    const double x0 = CellX(i), x1 = CellX(i + 1), y0 = CellY(j), y1 = CellY(j + 1);
-    return Cross(ax, ay, bx, by, x0, y0) > 0 || Cross(ax, ay, bx, by, x1, y0) > 0 ||
-           Cross(ax, ay, bx, by, x1, y1) > 0 || Cross(ax, ay, bx, by, x0, y1) > 0;
-  }
+  bool CellLeft(int32_t i, int32_t j) const { return BoxLeft(CellX(i), CellY(j), CellX(i + 1), CellY(j + 1)); }
 
+  // Every live point of the cell's frame on the left, with its criterion.
   void ScanCell(int32_t i, int32_t j) {
     int32_t f = i + (j - 1) * t.NfrX;
     const int32_t m = t.fFrames[static_cast<size_t>(f)].NumbMain;
     if (m > 0) f = m;
     if (t.fFrameStamp[static_cast<size_t>(f)] == stamp) return;
     t.fFrameStamp[static_cast<size_t>(f)] = stamp;
-    // The cell's live points, copied side by side when the build began.
-    const TCellPoint* cp = t.fCellPts.data() + t.fCellStart[static_cast<size_t>(f)];
-    const TCellPoint* end = t.fCellPts.data() + t.fCellStart[static_cast<size_t>(f) + 1];
-    for (; cp != end; ++cp) {
-      const int32_t p = cp->N;
-      const double px = cp->X, py = cp->Y;
+    const TElFrame& F = t.fFrames[static_cast<size_t>(f)];
+    for (int32_t k = 0; k < F.Count; ++k) {
+      const int32_t p = F.Items[k];
+      const TElPoint& q = t.fPoints[static_cast<size_t>(p)];
+      if (q.Tag <= 0) continue;
+      const double px = q.X, py = q.Y;
       const double c = Cross(ax, ay, bx, by, px, py);
       if (!(c > 0)) continue;
       const double crit = ((ax - px) * (bx - px) + (ay - py) * (by - py) - c) / (1000 * c);
-      if (!collect && best != 0 && !(crit < bestCrit)) continue;
       // A point with edges, none of them open, is inside the network.
       if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
-      if (collect) cands.push_back({p, crit});
-      if (best == 0 || crit < bestCrit) {
-        best = p;
-        bestCrit = crit;
-      }
+      cands.push_back({p, crit});
     }
   }
 
@@ -358,58 +340,14 @@ class TEdgeSearch {
       }
   }
 
-  // Scans the cells meeting the circle through A, B and the best point until
-  // the best point no longer changes.
-  void CoverCircle() {
-    for (int guard = 0; guard < 64; ++guard) {
-      const int32_t p = best;
-      const TElPoint& P = t.fPoints[static_cast<size_t>(p)];
-      const double d = 2 * ((ax - P.X) * (by - P.Y) - (ay - P.Y) * (bx - P.X));
-      const double sa = (ax - P.X) * (ax - P.X) + (ay - P.Y) * (ay - P.Y);
-      const double sb = (bx - P.X) * (bx - P.X) + (by - P.Y) * (by - P.Y);
-      const double ux = ((by - P.Y) * sa - (ay - P.Y) * sb) / d;
-      const double uy = ((ax - P.X) * sb - (bx - P.X) * sa) / d;
-      const double cx = P.X + ux, cy = P.Y + uy, r = std::sqrt(ux * ux + uy * uy);
-      TCellRect R;
-      if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) {
-        R = {1, 1, t.NfrX, t.NfrY};
-      } else {
-        R = {ClampInt(std::trunc((cx - r - t.Gabarit.Xmin) / t.LfrX) + 1, 1, t.NfrX),
-             ClampInt(std::trunc((cy - r - t.Gabarit.Ymin) / t.LfrY) + 1, 1, t.NfrY),
-             ClampInt(std::trunc((cx + r - t.Gabarit.Xmin) / t.LfrX) + 1, 1, t.NfrX),
-             ClampInt(std::trunc((cy + r - t.Gabarit.Ymin) / t.LfrY) + 1, 1, t.NfrY)};
-      }
-      for (int32_t j = R.j1; j <= R.j2; ++j)
-        for (int32_t i = R.i1; i <= R.i2; ++i) {
-          if (!CellLeft(i, j)) continue;
-          if (std::isfinite(r)) {
-            const double qx = std::clamp(cx, CellX(i), CellX(i + 1));
-            const double qy = std::clamp(cy, CellY(j), CellY(j + 1));
-            if ((qx - cx) * (qx - cx) + (qy - cy) * (qy - cy) > r * r * (1 + 1e-9)) continue;
-          }
-          ScanCell(i, j);
-        }
-      if (best == p) return;
-    }
-  }
-
-  // The triangle on A, B, P may be built.
-  // The edges of the pairs a-P and P-b (0 none), from the last Admissible.
-  int32_t foundAP = -1, foundPB = -1;
-  bool Admissible(int32_t P) {
-    return t.SideFree(a, P, foundAP) && t.SideFree(P, b, foundPB) && t.TriangleSidesFree(a, b, P);
-  }
-
-  // A fresh visit of the cells that keeps every candidate.
+  // A fresh visit of the frames.
   void Restart() {
     if (++t.fStamp == 0) {
       std::fill(t.fFrameStamp.begin(), t.fFrameStamp.end(), 0u);
       t.fStamp = 1;
     }
     stamp = t.fStamp;
-    collect = true;
     cands.clear();
-    best = 0;
   }
 
   // The cells of triangle A, B, P lie inside R (so every point inside the
@@ -422,13 +360,137 @@ class TEdgeSearch {
   }
 };
 
+// The point that sees A -> B under the largest angle, over the work grid:
+// the cells of A and B, then ring by ring around them, each ring only
+// where a point better than the best so far may lie (see Run). Ties go to
+// the point met first.
+class TNearSearch : public TEdgeEnds {
+ public:
+  TNearSearch(TTriangle& T, int32_t A, int32_t B)
+      : TEdgeEnds(T.fPoints[static_cast<size_t>(A)], T.fPoints[static_cast<size_t>(B)]), t(T), w(*T.fWork) {
+    const int32_t ia = w.Col(ax), ja = w.Row(ay), ib = w.Col(bx), jb = w.Row(by);
+    base = {std::min(ia, ib), std::min(ja, jb), std::max(ia, ib), std::max(ja, jb)};
+  }
+
+  TTriangle& t;
+  tin_detail::TWorkGrid& w;
+  TCellRect base;  // 0-based cells
+  int32_t best = 0;
+  double bestCrit = 0;
+
+  TCellRect Grow(int32_t r) const {
+    return {std::max(0, base.i1 - r), std::max(0, base.j1 - r), std::min(w.Gx - 1, base.i2 + r),
+            std::min(w.Gy - 1, base.j2 + r)};
+  }
+  bool Whole(const TCellRect& R) const { return R.i1 == 0 && R.j1 == 0 && R.i2 == w.Gx - 1 && R.j2 == w.Gy - 1; }
+
+  bool CellLeft(int32_t i, int32_t j) const {
+    return BoxLeft(w.CellX(i), w.CellY(j), w.CellX(i + 1), w.CellY(j + 1));
+  }
+
+  void ScanCell(int32_t i, int32_t j) {
+    const size_t cell = static_cast<size_t>(i + j * w.Gx);
+    const tin_detail::TCellPoint* cp = w.Pts.data() + w.PtStart[cell];
+    const tin_detail::TCellPoint* end = w.Pts.data() + w.PtStart[cell + 1];
+    for (; cp != end; ++cp) {
+      const double px = cp->X, py = cp->Y;
+      const double c = Cross(ax, ay, bx, by, px, py);
+      if (!(c > 0)) continue;
+      const double crit = ((ax - px) * (bx - px) + (ay - py) * (by - py) - c) / (1000 * c);
+      if (best != 0 && !(crit < bestCrit)) continue;
+      // A point with edges, none of them open, is inside the network.
+      const int32_t p = cp->N;
+      if (t.fDeg[static_cast<size_t>(p)] > 0 && t.fOpenDeg[static_cast<size_t>(p)] == 0) continue;
+      best = p;
+      bestCrit = crit;
+    }
+  }
+
+  // The circle through A, B and the best point; false when it has none.
+  bool Circle(double& cx, double& cy, double& r) const {
+    const TElPoint& P = t.fPoints[static_cast<size_t>(best)];
+    const double d = 2 * ((ax - P.X) * (by - P.Y) - (ay - P.Y) * (bx - P.X));
+    const double sa = (ax - P.X) * (ax - P.X) + (ay - P.Y) * (ay - P.Y);
+    const double sb = (bx - P.X) * (bx - P.X) + (by - P.Y) * (by - P.Y);
+    const double ux = ((by - P.Y) * sa - (ay - P.Y) * sb) / d;
+    const double uy = ((ax - P.X) * sb - (bx - P.X) * sa) / d;
+    cx = P.X + ux;
+    cy = P.Y + uy;
+    r = std::sqrt(ux * ux + uy * uy);
+    return std::isfinite(cx) && std::isfinite(cy) && std::isfinite(r);
+  }
+
+  // The cells where a point seeing A-B under a larger angle than the best
+  // one may lie: inside the circle and left of A -> B, so in the box of A,
+  // B and the circle's extreme points on that side (a little wider for
+  // rounding).
+  TCellRect CapCells(double cx, double cy, double r) const {
+    double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+    const double m = r * 1e-9, tol = -m * r;
+    if (Cross(ax, ay, bx, by, cx - r, cy) >= tol) x0 = std::min(x0, cx - r);
+    if (Cross(ax, ay, bx, by, cx + r, cy) >= tol) x1 = std::max(x1, cx + r);
+    if (Cross(ax, ay, bx, by, cx, cy - r) >= tol) y0 = std::min(y0, cy - r);
+    if (Cross(ax, ay, bx, by, cx, cy + r) >= tol) y1 = std::max(y1, cy + r);
+    return {w.Col(x0 - m), w.Row(y0 - m), w.Col(x1 + m), w.Row(y1 + m)};
+  }
+
+  // The cell (i, j) of ring Ring (the rectangle Grow(Ring) less
+  // Grow(Ring - 1)) when it can hold a better point.
+  void TryCell(int32_t i, int32_t j, bool Round, double cx, double cy, double r) {
+    if (Round) {
+      const double qx = std::clamp(cx, w.CellX(i), w.CellX(i + 1));
+      const double qy = std::clamp(cy, w.CellY(j), w.CellY(j + 1));
+      if ((qx - cx) * (qx - cx) + (qy - cy) * (qy - cy) > r * r * (1 + 1e-9)) return;
+    }
+    if (CellLeft(i, j)) ScanCell(i, j);
+  }
+
+  // The best point over the left side: the cells of A and B, then ring by
+  // ring around them, each ring only where the cells can hold a point
+  // better than the best so far; done when the rings cover those cells.
+  // AnyLeft tells whether any point lies left of A -> B at all.
+  template <class F>
+  void Run(F AnyLeft) {
+    for (int32_t j = base.j1; j <= base.j2; ++j)
+      for (int32_t i = base.i1; i <= base.i2; ++i)
+        if (CellLeft(i, j)) ScanCell(i, j);
+    for (int32_t ring = 0;; ++ring) {
+      const TCellRect G = Grow(ring);
+      TCellRect C{0, 0, w.Gx - 1, w.Gy - 1};
+      double cx = 0, cy = 0, r = 0;
+      bool round = false;
+      if (best == 0) {
+        if (Whole(G)) return;
+        if (ring == 2 && !AnyLeft()) return;
+      } else if (Circle(cx, cy, r)) {
+        round = true;
+        C = CapCells(cx, cy, r);
+        if (G.i1 <= C.i1 && G.j1 <= C.j1 && G.i2 >= C.i2 && G.j2 >= C.j2) return;
+      } else if (Whole(G)) {
+        return;
+      }
+      const TCellRect N = Grow(ring + 1);
+      // Ring ring + 1 within C.
+      const int32_t ci1 = std::max(N.i1, C.i1), ci2 = std::min(N.i2, C.i2);
+      const int32_t cj1 = std::max(N.j1, C.j1), cj2 = std::min(N.j2, C.j2);
+      for (int32_t j = cj1; j <= cj2; ++j) {
+        if (j < G.j1 || j > G.j2) {
+          for (int32_t i = ci1; i <= ci2; ++i) TryCell(i, j, round, cx, cy, r);
+        } else {
+          if (N.i1 < G.i1 && N.i1 >= ci1) TryCell(N.i1, j, round, cx, cy, r);
+          if (N.i2 > G.i2 && N.i2 <= ci2) TryCell(N.i2, j, round, cx, cy, r);
+        }
+      }
+    }
+  }
+};
+
 bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
   const TElEdge E0 = fEdges[static_cast<size_t>(e)];
   if (E0.N1 <= 0 || E0.N2 <= 0 || (Right ? E0.NRight != 0 : E0.FlagLeft != 0)) return false;
   // The right side is worked as the left side of the reversed edge.
   const int32_t A = Right ? E0.N2 : E0.N1, B = Right ? E0.N1 : E0.N2;
   if (fPoints[static_cast<size_t>(A)].Tag <= 0 || fPoints[static_cast<size_t>(B)].Tag <= 0) return false;
-  TEdgeSearch s(*this, A, B);
   const int32_t expand = std::max(1, Expand);
   const bool flat = FlagNoEqAttr && fPoints[static_cast<size_t>(A)].H == fPoints[static_cast<size_t>(B)].H;
 
@@ -455,23 +517,21 @@ bool TTriangle::BuildTriangleOnEdge(int32_t e, bool Right) {
     return false;
   };
 
-  int32_t ring = 0;  // the cells searched: the rectangle s.Grow(ring)
   if (!flat) {
     // The largest angle over the whole left side.
-    s.ScanRect(s.base, nullptr);
-    while (s.best == 0) {
-      const TCellRect prev = s.Grow(ring);
-      if (s.Whole(prev)) break;
-      if (ring == expand + 1 && !AnyPointLeftOfHull(A, B)) break;
-      ++ring;
-      s.ScanRect(s.Grow(ring), &prev);
-    }
-    if (s.best == 0) return close(-1);
-    s.CoverCircle();
-    if (s.Admissible(s.best)) return build(s.best, s.foundAP, s.foundPB);
+    TNearSearch n(*this, A, B);
+    n.Run([&] { return AnyPointLeftOfHull(A, B); });
+    if (n.best == 0) return close(-1);
+    int32_t knownAP = -1, knownPB = -1;
+    // A side that is an edge already crosses no other edge.
+    if (SideFree(A, n.best, knownAP) && SideFree(n.best, B, knownPB) &&
+        TriangleSidesFree(A, B, n.best, knownAP == 0, knownPB == 0))
+      return build(n.best, knownAP, knownPB);
   }
+  // The frames' cells from here on.
+  TEdgeSearch s(*this, A, B);
+  int32_t ring = expand + 1;  // the cells searched: the rectangle s.Grow(ring)
   s.Restart();
-  ring = std::max(ring, expand + 1);
   s.ScanRect(s.Grow(ring), nullptr);
 
   // Every candidate of a growing rectangle, in order of the angle (flat
@@ -531,6 +591,7 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
   TTriangleBusy busy(*this);
   CountCross = 0;
   if (!busy.Ok()) return false;
+  ForgetSides();
   fFrames.clear();
   fFrameStore.clear();
   SpisFramesPoints = {0, 0, 0, nullptr};
@@ -562,32 +623,15 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     }
   }
   BuildHull();
-  // The live points of every frame side by side, for the candidate search.
-  {
-    const int32_t nf = NfrX * NfrY;
-    fCellStart.assign(static_cast<size_t>(nf) + 2, 0);
-    fCellPts.clear();
-    for (int32_t f = 1; f <= nf; ++f) {
-      fCellStart[static_cast<size_t>(f)] = static_cast<int64_t>(fCellPts.size());
-      const TElFrame& F = fFrames[static_cast<size_t>(f)];
-      for (int32_t k = 0; k < F.Count; ++k) {
-        const TElPoint& q = fPoints[static_cast<size_t>(F.Items[k])];
-        if (q.Tag > 0) fCellPts.push_back({q.X, q.Y, F.Items[k]});
-      }
-    }
-    fCellStart[static_cast<size_t>(nf) + 1] = static_cast<int64_t>(fCellPts.size());
-  }
-  fPruneSettled = true;
+  StartWork();
   struct TEnd {
     TTriangle& t;
     ~TEnd() {
-      // Settled edges were dropped from the cells: file every edge again.
-      t.fPruneSettled = false;
+      // The frames get every edge once the work grid is gone.
+      t.EndWork();
       t.CreateAndFillEdgeFrame(t.NfrX, t.NfrY);
       t.fDeg.clear();
       t.fOpenDeg.clear();
-      t.fCellPts.clear();
-      t.fCellPts.shrink_to_fit();
       t.fHull.clear();
     }
   } end{*this};
@@ -641,8 +685,88 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
       }
     }
   }
+  EndWork();
   if (FlagVerifyContur) RemoveEdgesOutsideContur();
   return true;
+}
+
+// The work grid: about kWorkPointsPerCell live points a cell; however thin
+// the box, no side beyond kMaxWorkSide and not many more cells than points.
+namespace {
+constexpr int32_t kWorkPointsPerCell = 3;
+constexpr int32_t kMaxWorkSide = 1 << 14;
+}  // namespace
+
+void TTriangle::StartWork() {
+  fWork = std::make_unique<tin_detail::TWorkGrid>();
+  tin_detail::TWorkGrid& w = *fWork;
+  const int32_t np = SpisPoints.NumbPoints;
+  int64_t live = 0;
+  for (int32_t p = 1; p <= np; ++p) live += fPoints[static_cast<size_t>(p)].Tag > 0;
+  const double dx = Gabarit.Xmax - Gabarit.Xmin, dy = Gabarit.Ymax - Gabarit.Ymin;
+  const double cells = std::max<double>(1, static_cast<double>(live) / kWorkPointsPerCell);
+  double side = std::sqrt(dx * dy / cells);
+  if (!(side > 0) || !std::isfinite(side)) side = std::max(dx, dy) / cells;
+  const double limit = std::min<double>(kMaxWorkSide, cells + 1);
+  w.Gx = ClampInt(std::trunc(dx / side) + 1, 1, static_cast<int32_t>(limit));
+  w.Gy = ClampInt(std::trunc(dy / side) + 1, 1, static_cast<int32_t>(limit));
+  while (static_cast<double>(w.Gx) * w.Gy > 4 * cells + 64) {
+    if (w.Gx >= w.Gy)
+      w.Gx = std::max(1, w.Gx / 2);
+    else
+      w.Gy = std::max(1, w.Gy / 2);
+  }
+  w.X0 = Gabarit.Xmin;
+  w.Y0 = Gabarit.Ymin;
+  w.Cw = dx > 0 ? dx / w.Gx : 1;
+  w.Ch = dy > 0 ? dy / w.Gy : 1;
+  const size_t nc = static_cast<size_t>(w.Gx) * static_cast<size_t>(w.Gy);
+  // Live points by cell, in number order within a cell.
+  std::vector<int32_t> cellOf(static_cast<size_t>(np) + 1, -1);
+  w.PtStart.assign(nc + 1, 0);
+  for (int32_t p = 1; p <= np; ++p) {
+    const TElPoint& q = fPoints[static_cast<size_t>(p)];
+    if (q.Tag <= 0) continue;
+    const int32_t c = w.Col(q.X) + w.Row(q.Y) * w.Gx;
+    cellOf[static_cast<size_t>(p)] = c;
+    ++w.PtStart[static_cast<size_t>(c) + 1];
+  }
+  for (size_t c = 0; c < nc; ++c) w.PtStart[c + 1] += w.PtStart[c];
+  w.Pts.resize(static_cast<size_t>(w.PtStart[nc]));
+  {
+    std::vector<int64_t> fill(w.PtStart.begin(), w.PtStart.end() - 1);
+    for (int32_t p = 1; p <= np; ++p) {
+      const int32_t c = cellOf[static_cast<size_t>(p)];
+      if (c < 0) continue;
+      const TElPoint& q = fPoints[static_cast<size_t>(p)];
+      w.Pts[static_cast<size_t>(fill[static_cast<size_t>(c)]++)] = {q.X, q.Y, p};
+    }
+  }
+  w.Edges.assign(nc, {});
+  // The edges present (constraints, contour) in the cells and around
+  // their ends.
+  const int32_t ne = SpisEdges.NumbEdges;
+  const size_t cap = static_cast<size_t>(std::max(ne, SpisEdges.NumbEdgesMem)) + 1;
+  w.Head.assign(static_cast<size_t>(np) + 1, 0);
+  w.Next.assign(2 * cap, 0);
+  for (int32_t e = 1; e <= ne; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 <= 0 || E.N2 <= 0) continue;
+    w.Next[2 * static_cast<size_t>(e)] = w.Head[static_cast<size_t>(E.N1)];
+    w.Next[2 * static_cast<size_t>(e) + 1] = w.Head[static_cast<size_t>(E.N2)];
+    w.Head[static_cast<size_t>(E.N1)] = e;
+    w.Head[static_cast<size_t>(E.N2)] = e;
+    if (!EdgeDone(E))
+      tin_detail::FileWorkEdge(w, fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], E.N1, E.N2);
+  }
+  w.FirstNew = ne + 1;
+}
+
+void TTriangle::EndWork() {
+  if (!fWork) return;
+  if (fWork->FirstNew <= SpisEdges.NumbEdges && (fIndexFrom == 0 || fWork->FirstNew < fIndexFrom))
+    fIndexFrom = fWork->FirstNew;
+  fWork.reset();
 }
 
 bool TTriangle::TriangleClassic(IProgress* AProgress) {
@@ -757,6 +881,7 @@ bool TTriangle::SetConturXYH(const TXYZ* Metric, int32_t CountPoints) {
 
 void TTriangle::RemoveEdgesOutsideContur() {
   if (fConturPts.size() <= 3 || SpisEdges.NumbEdges == 0) return;
+  ForgetSides();
   TXYZMetric m{fConturPts.data(), fConturCount.data(), static_cast<int32_t>(fConturPts.size()),
                static_cast<int32_t>(fConturCount.size())};
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
@@ -792,6 +917,7 @@ bool TTriangle::AddTriangle(int32_t A, int32_t B, int32_t C) {
 pSpisTriangles TTriangle::FormAndGetSpisTriangles() {
   if (fBusy || SpisEdges.NumbEdges < 3) return nullptr;
   ClearII64(IndexTriangle64);
+  SyncIndex();
   const int32_t mem = static_cast<int32_t>(std::nearbyint(2.2 * SpisPoints.NumbPoints));
   fTris.assign(static_cast<size_t>(std::max(mem, 0)) + 1, TElTriangle{0, 0, 0});
   SpisTriangles = {0, std::max(mem, 0), fTris.data() + 1};

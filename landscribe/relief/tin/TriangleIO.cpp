@@ -25,6 +25,10 @@ constexpr int32_t kMaxFileGridSide = tin_detail::kMaxGridSide;
 // A position on a side shared by two triangles may come out a hair outside
 // both through rounding; barycentric weights down to this count as inside.
 constexpr double kInsideTol = 1e-12;
+// Steps of the walk from the triangle of the last position, when that
+// lies within kNearCells frames, before the frames are searched instead.
+constexpr int32_t kNearSteps = 24;
+constexpr double kNearCells = 2;
 
 #pragma pack(push, 1)
 struct TEdgesHead {
@@ -113,9 +117,15 @@ bool TTriangle::TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double
       if (fEdges[static_cast<size_t>(f)].N1 <= 0) return false;
     }
   }
-  const TElPoint& a = fPoints[static_cast<size_t>(A)];
-  const TElPoint& b = fPoints[static_cast<size_t>(B)];
-  const TElPoint& e = fPoints[static_cast<size_t>(E)];
+  // The vertices in number order, so that a triangle reached from any of
+  // its sides gives the same height to the last bit.
+  int32_t v0 = A, v1 = B, v2 = E;
+  if (v0 > v1) std::swap(v0, v1);
+  if (v1 > v2) std::swap(v1, v2);
+  if (v0 > v1) std::swap(v0, v1);
+  const TElPoint& a = fPoints[static_cast<size_t>(v0)];
+  const TElPoint& b = fPoints[static_cast<size_t>(v1)];
+  const TElPoint& e = fPoints[static_cast<size_t>(v2)];
   const double d = Cross(a, b, e.X, e.Y);
   if (d == 0 || !std::isfinite(d)) return false;
   const TElPoint p{0, X, Y, 0, 0};
@@ -135,6 +145,17 @@ bool TTriangle::GetH(double X, double Y, double& H) {
   if (fBusy || SpisEdges.NumbEdges == 0 || fEdgeFrames.empty()) return false;
   if (!std::isfinite(X) || !std::isfinite(Y)) return false;
   if (X < Gabarit.Xmin || X > Gabarit.Xmax || Y < Gabarit.Ymin || Y > Gabarit.Ymax) return false;
+  if (fSideOff.empty()) BuildSides();
+  if (FlagWasDelEdges) SyncIndex();
+  // Positions asked one after the other mostly lie in the triangle of the
+  // last one or a few triangles on.
+  if (fLastTri[0] > 0 && fLastTri[0] <= SpisPoints.NumbPoints) {
+    const TElPoint& a = fPoints[static_cast<size_t>(fLastTri[0])];
+    const double dx = std::fabs(X - a.X), dy = std::fabs(Y - a.Y);
+    if (dx <= kNearCells * LfrX && dy <= kNearCells * LfrY &&
+        WalkFrom(fLastTri[0], fLastTri[1], fLastTri[2], X, Y, H, kNearSteps) == 1)
+      return true;
+  }
   const int32_t gx = SpisFramesEdges.NumbFrX, gy = SpisFramesEdges.NumbFrY;
   int32_t nx, ny;
   GetNumbFrameXY(X, Y, nx, ny);
@@ -145,14 +166,24 @@ bool TTriangle::GetH(double X, double Y, double& H) {
       const int32_t e = F.Items[k];
       if (e < 1 || e > SpisEdges.NumbEdges) continue;
       const TElEdge& E = fEdges[static_cast<size_t>(e)];
-      if (E.N1 <= 0 || E.N2 <= 0) continue;
+      if (E.N1 <= 0 || E.N2 <= 0 || E.N1 > SpisPoints.NumbPoints || E.N2 > SpisPoints.NumbPoints) continue;
       // Only the triangle on the position's side of the edge can hold it.
       const double side = Cross(fPoints[static_cast<size_t>(E.N1)], fPoints[static_cast<size_t>(E.N2)], X, Y);
       int32_t left = E.NLeft, right = E.NRight;
       if (left <= 0) left = E.NLeftOut;
       if (right <= 0) right = E.NLeftOut;
-      if (side >= 0 && left > 0 && TriangleOfSide(E.N1, E.N2, left, X, Y, H)) return true;
-      if (side <= 0 && right > 0 && TriangleOfSide(E.N1, E.N2, right, X, Y, H)) return true;
+      if (side >= 0 && left > 0 && TriangleOfSide(E.N1, E.N2, left, X, Y, H)) {
+        fLastTri[0] = E.N1;
+        fLastTri[1] = E.N2;
+        fLastTri[2] = left;
+        return true;
+      }
+      if (side <= 0 && right > 0 && TriangleOfSide(E.N1, E.N2, right, X, Y, H)) {
+        fLastTri[0] = E.N2;
+        fLastTri[1] = E.N1;
+        fLastTri[2] = right;
+        return true;
+      }
     }
     return false;
   };
@@ -180,24 +211,58 @@ bool TTriangle::GetH(double X, double Y, double& H) {
   return false;
 }
 
+// The neighbours of every point with the triangle right of each side.
+void TTriangle::BuildSides() {
+  const int32_t np = SpisPoints.NumbPoints, ne = SpisEdges.NumbEdges;
+  fSideOff.assign(static_cast<size_t>(np) + 2, 0);
+  auto live = [&](const TElEdge& E) { return E.N1 > 0 && E.N2 > 0 && E.N1 <= np && E.N2 <= np; };
+  for (int32_t e = 1; e <= ne; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (!live(E)) continue;
+    ++fSideOff[static_cast<size_t>(E.N1) + 1];
+    ++fSideOff[static_cast<size_t>(E.N2) + 1];
+  }
+  for (size_t p = 1; p < fSideOff.size(); ++p) fSideOff[p] += fSideOff[p - 1];
+  fSideNbr.assign(static_cast<size_t>(fSideOff.back()), 0);
+  fSideThird.assign(fSideNbr.size(), 0);
+  std::vector<int32_t> at(fSideOff.begin(), fSideOff.end() - 1);
+  for (int32_t e = 1; e <= ne; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (!live(E)) continue;
+    const int32_t left = E.NLeft > 0 ? E.NLeft : (E.NLeft == -3 ? E.NLeftOut : 0);
+    const size_t i1 = static_cast<size_t>(at[static_cast<size_t>(E.N1)]++);
+    fSideNbr[i1] = E.N2;
+    fSideThird[i1] = E.NRight;  // right of N1 -> N2
+    const size_t i2 = static_cast<size_t>(at[static_cast<size_t>(E.N2)]++);
+    fSideNbr[i2] = E.N1;
+    fSideThird[i2] = left;  // right of N2 -> N1
+  }
+}
+
+void TTriangle::ForgetSides() {
+  fSideOff.clear();
+  fSideNbr.clear();
+  fSideThird.clear();
+  fLastTri[0] = fLastTri[1] = fLastTri[2] = 0;
+}
+
 // The triangle on the other side of the side U -> V of a counter-clockwise
 // triangle: its third vertex, or 0 at the border of the network.
-int32_t TTriangle::OtherSide(int32_t U, int32_t V) const {
-  int32_t f = 0;
-  if (!FindII64(IndexEdge64, EdgeKey(U, V), &f) || f < 1 || f > SpisEdges.NumbEdges) return 0;
-  const TElEdge& E = fEdges[static_cast<size_t>(f)];
-  if (E.N1 <= 0 || E.N2 <= 0) return 0;
-  int32_t w;
-  if (E.N1 == U)
-    w = E.NRight;
-  else
-    w = E.NLeft > 0 ? E.NLeft : (E.NLeft == -3 ? E.NLeftOut : 0);
-  return w > 0 && w <= SpisPoints.NumbPoints && w != U && w != V ? w : 0;
+int32_t TTriangle::OtherSide(int32_t U, int32_t V) {
+  if (fSideOff.empty()) BuildSides();
+  const int32_t np = SpisPoints.NumbPoints;
+  if (U < 1 || U > np || static_cast<size_t>(U) + 1 >= fSideOff.size()) return 0;
+  for (int32_t k = fSideOff[static_cast<size_t>(U)]; k < fSideOff[static_cast<size_t>(U) + 1]; ++k) {
+    if (fSideNbr[static_cast<size_t>(k)] != V) continue;
+    const int32_t w = fSideThird[static_cast<size_t>(k)];
+    return w > 0 && w <= np && w != U && w != V ? w : 0;
+  }
+  return 0;
 }
 
 // 1: the position lies in a triangle, H set; 0: the walk left the network
 // through its border; -1: no start or no arrival (the caller searches on).
-int TTriangle::WalkToPosition(double X, double Y, double& H) const {
+int TTriangle::WalkToPosition(double X, double Y, double& H) {
   const int32_t gx = SpisFramesEdges.NumbFrX, gy = SpisFramesEdges.NumbFrY;
   int32_t nx, ny;
   GetNumbFrameXY(X, Y, nx, ny);
@@ -212,7 +277,7 @@ int TTriangle::WalkToPosition(double X, double Y, double& H) const {
           const int32_t e = F.Items[k];
           if (e < 1 || e > SpisEdges.NumbEdges) continue;
           const TElEdge& E = fEdges[static_cast<size_t>(e)];
-          if (E.N1 <= 0 || E.N2 <= 0) continue;
+          if (E.N1 <= 0 || E.N2 <= 0 || E.N1 > SpisPoints.NumbPoints || E.N2 > SpisPoints.NumbPoints) continue;
           const int32_t w = OtherSide(E.N2, E.N1);  // the triangle on the left
           if (w > 0) {
             a = E.N1;
@@ -222,18 +287,39 @@ int TTriangle::WalkToPosition(double X, double Y, double& H) const {
         }
       }
   if (a == 0) return -1;
-  const int32_t limit = SpisEdges.NumbEdges + 10;
-  for (int32_t step = 0; step < limit; ++step) {
+  return WalkFrom(a, b, c, X, Y, H, SpisEdges.NumbEdges + 10);
+}
+
+// From the counter-clockwise triangle A, B, C across the sides that have
+// the position outside, at most Limit steps: 1 found (H set, the triangle
+// kept for the next position), 0 the walk left the network through its
+// border, -1 no arrival.
+int TTriangle::WalkFrom(int32_t A, int32_t B, int32_t C, double X, double Y, double& H, int32_t Limit) {
+  const int32_t np = SpisPoints.NumbPoints;
+  if (A < 1 || B < 1 || C < 1 || A > np || B > np || C > np) return -1;
+  int32_t a = A, b = B, c = C;
+  for (int32_t step = 0; step < Limit; ++step) {
     const int32_t v[3] = {a, b, c};
     int32_t out = -1;
-    for (int k = 0; k < 3 && out < 0; ++k) {
-      const int m = (k + step) % 3;
+    // After the first step the position lies left of a -> b, the side the
+    // walk came in by; the other two are taken in turns so that the walk
+    // does not circle.
+    static constexpr int kOrder[2][3] = {{1, 2, 0}, {2, 1, 0}};
+    const int sides = step == 0 ? 3 : 2;
+    for (int k = 0; k < sides && out < 0; ++k) {
+      const int m = kOrder[step & 1][k];
       const TElPoint& u = fPoints[static_cast<size_t>(v[m])];
-      const TElPoint& w = fPoints[static_cast<size_t>(v[(m + 1) % 3])];
+      const TElPoint& w = fPoints[static_cast<size_t>(v[m == 2 ? 0 : m + 1])];
       if (Cross(u, w, X, Y) < 0) out = m;
     }
-    if (out < 0) return TriangleOfSide(a, b, c, X, Y, H) ? 1 : -1;
-    const int32_t u = v[out], w = v[(out + 1) % 3];
+    if (out < 0) {
+      if (!TriangleOfSide(a, b, c, X, Y, H)) return -1;
+      fLastTri[0] = a;
+      fLastTri[1] = b;
+      fLastTri[2] = c;
+      return 1;
+    }
+    const int32_t u = v[out], w = v[out == 2 ? 0 : out + 1];
     const int32_t o = OtherSide(u, w);
     if (o == 0) return 0;
     a = w;
@@ -284,8 +370,8 @@ bool TTriangle::LoadEdgesFromFile(const std::string& FileName) {
   if (!std::isfinite(g.Xmin) || !std::isfinite(g.Ymin) || !std::isfinite(g.Xmax) || !std::isfinite(g.Ymax) ||
       g.Xmax < g.Xmin || g.Ymax < g.Ymin)
     return false;
-  std::vector<TElPoint> pts(static_cast<size_t>(np) + 1);
-  std::vector<TElEdge> eds(static_cast<size_t>(ne) + 1);
+  TPointStore pts(static_cast<size_t>(np) + 1);
+  TEdgeStore eds(static_cast<size_t>(ne) + 1);
   const int64_t pb = int64_t{32} * np, eb = int64_t{34} * ne;
   if (pb > 0 && f.ReadAt(kHeadSize, pts.data() + 1, static_cast<size_t>(pb)) != pb) return false;
   std::vector<uint8_t> raw(static_cast<size_t>(eb));

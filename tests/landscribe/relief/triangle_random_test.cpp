@@ -326,6 +326,45 @@ TEST_F(TriangleHeights, VerticesPlaneAndOutside) {
   }
 }
 
+// The lookup walks on from the triangle of the last position: the answer
+// must not depend on the positions asked before (in a row, backwards,
+// shuffled, far apart), and points taken away under a network leave
+// nothing of it to be read.
+TEST_F(TriangleHeights, AnswersDoNotDependOnTheOrderOfQuestions) {
+  std::mt19937 g(8);
+  std::uniform_real_distribution<double> d(-200, 30200);
+  std::vector<P2> q;
+  for (int i = 0; i < 4000; ++i) q.push_back({d(g), d(g)});
+  std::sort(q.begin(), q.end(), [](const P2& a, const P2& b) { return a.X < b.X; });
+  std::vector<std::pair<bool, double>> first;
+  for (const P2& p : q) {
+    double h = -7;
+    const bool r = t.GetH(p.X, p.Y, h);
+    first.push_back({r, h});
+  }
+  std::vector<size_t> order(q.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) std::shuffle(order.begin(), order.end(), g);
+    for (const size_t i : order) {
+      double h = -7;
+      const bool r = t.GetH(q[i].X, q[i].Y, h);
+      ASSERT_EQ(r, first[i].first) << q[i].X << " " << q[i].Y;
+      EXPECT_EQ(h, first[i].second) << q[i].X << " " << q[i].Y;
+    }
+  }
+  int found = 0;
+  for (const auto& f : first) found += f.first;
+  EXPECT_GT(found, 1500);
+  // New points without a new network: no height from the old triangles.
+  ASSERT_TRUE(t.ClearSpisPoints());
+  for (int i = 0; i < 5; ++i) t.AddPoint(100 * i, 50 * (i % 2), 1);
+  for (const P2& p : {P2{100, 20}, P2{5000, 5000}, q[10]}) {
+    double h = -7;
+    EXPECT_FALSE(t.GetH(p.X, p.Y, h));
+  }
+}
+
 TEST_F(TriangleHeights, SameAfterSaveAndLoad) {
   const std::string file = sys::TempDir() + "/ls_tin_" + std::to_string(getpid()) + ".edg";
   ASSERT_TRUE(t.SaveEdgesToFile(file));
