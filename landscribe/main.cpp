@@ -12,6 +12,7 @@
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   CreateParamDialogs();
   MatrParamForm = new TMatrParamForm;
   MyRastrForm = new TMyRastrForm;
+  WireRasterConversionCommands(*MyRastrForm);
   RastrInfoForm = new TRastrInfoForm;
   RastrParamForm = new TRastrParamForm;
   Form_Sp_SXF = new TForm_Sp_SXF;
