@@ -146,9 +146,9 @@ void BuildDemFromMap() {
   if (pts->NumbPoints <= 0) return;
   double xmin = DBL_MAX, ymin = DBL_MAX, xmax = -DBL_MAX, ymax = -DBL_MAX;
   for (int32_t k = 0; k < pts->NumbPoints; ++k) {
-    const TElPoint& p = pts->Point[k];
-    xmin = std::min(xmin, p.X), xmax = std::max(xmax, p.X);
-    ymin = std::min(ymin, p.Y), ymax = std::max(ymax, p.Y);
+    const double x = pts->Point[k].X, y = pts->Point[k].Y;  // packed records
+    xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+    ymin = std::min(ymin, y), ymax = std::max(ymax, y);
   }
   if (!(xmax > xmin)) {
     // All heights at one place, or at one northing: the cell would be 0.
