@@ -68,7 +68,7 @@ TZConsoleRunner& RastrConsoleRunner2() { return *Runner(1); }
 void BuildPyramidHeld(const std::string& FileName) {
   int32_t W = 0, H = 0, TW = 0, TH = 0;
   {
-    TRef<ITransformedRaster> r(OpenTransformedRaster(FileName.c_str(), true, false));
+    TRef<IRaster> r(OpenRaster(FileName.c_str(), 1, 1));
     if (!r) return;
     W = r->GetImageWidth();
     H = r->GetImageHeight();

@@ -26,6 +26,9 @@ bool g_commandBusy = false;
 constexpr int32_t kResultViewMb = 10;
 // The most cells of one block buffer of the resize.
 constexpr int64_t kMaxBlockBytes = int64_t(1) << 30;
+// The most bytes of one band of source rows read at once by the reduction
+// (a whole 4096 x 4096 block of a pyramid level of 3-byte cells fits).
+constexpr int64_t kMaxBandBytes = int64_t(64) << 20;
 
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
@@ -42,9 +45,15 @@ class TDerivedJob {
     }
   }
 
-  // Opens the input and reads its head into WorkHead.
-  bool OpenInput() {
-    In.Reset(OpenTransformedRaster(fInput.c_str(), true, false));
+  // Opens the input (with its georeference when asked: opening without
+  // spares the library's search for one) and reads its head into WorkHead.
+  bool OpenInput(bool Georef = false) {
+    if (Georef) {
+      InT.Reset(OpenTransformedRaster(fInput.c_str(), true, false));
+      In.Reset(InT.Get());
+    } else {
+      In.Reset(OpenRaster(fInput.c_str(), kResultViewMb, 1));
+    }
     if (!In) return false;
     W = In->GetImageWidth();
     H = In->GetImageHeight();
@@ -82,7 +91,8 @@ class TDerivedJob {
     if (MyRastrForm != nullptr) MyRastrForm->StatusBar1->SetSimpleText(std::to_string(TileW));
   }
 
-  TRef<ITransformedRaster> In;
+  TRef<IRaster> In;
+  TRef<ITransformedRaster> InT;  // the input with its georeference, when asked
   TRef<IRaster> Out;
   std::string Result;
   int32_t W = 0, H = 0, Cell = 0, TW = 0, TH = 0;
@@ -227,25 +237,34 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
   job.ShowTileWidth(TW);
   job.StartProgress("Уменьшение разрешения");
   const int32_t across = TilesOf(W, TW), down = TilesOf(H, TH);
-  // One source row of a result tile's width: every N-th row is read, and of
-  // it every N-th cell is taken.
-  const int32_t span = TW * N;
-  std::vector<uint8_t> row(size_t(span) * size_t(cs));
+  // The source block of a result tile is read in bands of whole groups of
+  // N rows, each band with one block read (every source tile is reached
+  // once), and of each band every N-th cell of every N-th row is taken.
+  const int64_t span = int64_t(TW) * N;
+  const int64_t groupBytes = span * N * cs;
+  if (groupBytes > kMaxBlockBytes) return false;
+  const int32_t band = int32_t(std::clamp<int64_t>(kMaxBandBytes / groupBytes, 1, TH));
+  std::vector<uint8_t> block(size_t(groupBytes) * size_t(band));
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       ui::ProcessMessages();
       auto* out = static_cast<uint8_t*>(job.Out->GetTile(u, t));
       if (out == nullptr) continue;
-      for (int32_t r = 0; r < TH; ++r) {
-        FillBlank(row.data(), size_t(span), cs);
-        const int64_t y = (int64_t(t) * TH + r) * N;
-        if (y < job.H) job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y), span, 1, row.data());
-        uint8_t* dst = out + size_t(r) * size_t(TW) * size_t(cs);
-        if (cs == 1) {
-          for (int32_t g = 0; g < TW; ++g) dst[g] = row[size_t(g) * size_t(N)];
-        } else {
-          for (int32_t g = 0; g < TW; ++g)
-            std::memcpy(dst + size_t(g) * size_t(cs), row.data() + size_t(g) * size_t(N) * size_t(cs), size_t(cs));
+      for (int32_t r0 = 0; r0 < TH; r0 += band) {
+        const int32_t rows = std::min(band, TH - r0);
+        const int64_t y0 = (int64_t(t) * TH + r0) * N;
+        FillBlank(block.data(), size_t(span) * size_t(rows) * size_t(N), cs);
+        if (y0 < job.H)
+          job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
+        for (int32_t r = 0; r < rows; ++r) {
+          const uint8_t* src = block.data() + size_t(r) * size_t(groupBytes);
+          uint8_t* dst = out + (size_t(r0) + size_t(r)) * size_t(TW) * size_t(cs);
+          if (cs == 1) {
+            for (int32_t g = 0; g < TW; ++g) dst[g] = src[size_t(g) * size_t(N)];
+          } else {
+            for (int32_t g = 0; g < TW; ++g)
+              std::memcpy(dst + size_t(g) * size_t(cs), src + size_t(g) * size_t(N) * size_t(cs), size_t(cs));
+          }
         }
       }
     }
@@ -274,7 +293,7 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
   TRasterCommandGuard guard;
   if (!guard.Taken() || !(Kx > 0) || !(Ky > 0)) return false;
   TDerivedJob job(Source);
-  if (!job.OpenInput()) return false;
+  if (!job.OpenInput(true)) return false;
   const double w = std::nearbyint(job.W * Kx), h = std::nearbyint(job.H * Ky);
   if (!SizeFits(w) || !SizeFits(h)) return false;
   const int32_t W = int32_t(w), H = int32_t(h), TW = job.TW, TH = job.TH, cs = job.Cell;
@@ -298,7 +317,7 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
   }
   TRef<ITransformedRaster> out(OpenTransformedRaster(Result.c_str(), false, false));
   if (!out) return false;
-  placed = placed && job.In->IsReady() && out->IsReady();
+  placed = placed && job.InT->IsReady() && out->IsReady();
   job.StartProgress("Изменение разрешения");
   const int32_t D = int32_t(std::nearbyint(TW / Kx)) + 2, F = int32_t(std::nearbyint(TH / Ky)) + 2;
   if (D < 1 || F < 1 || int64_t(D) * F * cs > kMaxBlockBytes) return false;
@@ -319,7 +338,7 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
           const double y = double(t) * TH + r;
           for (int32_t g = 0; g < TW; ++g) pos[size_t(g)] = base::VERTEX{double(u) * TW + g, y};
           if (placed) {
-            if (!out->ColRow2XY(map.data(), pos.data(), TW) || !job.In->XY2ColRow(pos.data(), map.data(), TW))
+            if (!out->ColRow2XY(map.data(), pos.data(), TW) || !job.InT->XY2ColRow(pos.data(), map.data(), TW))
               continue;
           } else {
             // The inverse of the reference points' rule, kept on the image.
