@@ -96,6 +96,135 @@ bool WriteDemNodes(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster) {
   return true;
 }
 
+namespace {
+
+// A position on a side shared by two triangles may come out a hair outside
+// both through rounding; weights down to this count as inside (as GetH
+// counts them).
+constexpr double kInsideTol = 1e-12;
+
+double Cross(double ax, double ay, double bx, double by, double px, double py) {
+  return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+struct TTriPoint {
+  double X, Y, H;
+};
+
+// Writes the nodes of rows First..Last (1-based grid rows) that lie in the
+// triangle A, B, E into Band (row First at the top, Cols values a row).
+void ScanTriangle(const TTriPoint& A, const TTriPoint& B, const TTriPoint& E, const TDemGrid& G, int32_t First,
+                  int32_t Last, int16_t* Band) {
+  const double d = Cross(A.X, A.Y, B.X, B.Y, E.X, E.Y);
+  if (d == 0 || !std::isfinite(d)) return;
+  const double xlo = std::min({A.X, B.X, E.X}), xhi = std::max({A.X, B.X, E.X});
+  // Rows whose northing lies in the triangle's range, one row of slack.
+  const double rlo = G.Rows - (xhi - G.Xmin) / G.Cell, rhi = G.Rows - (xlo - G.Xmin) / G.Cell;
+  const int32_t i0 = int32_t(std::max<double>(First, std::floor(rlo) - 1));
+  const int32_t i1 = int32_t(std::min<double>(Last, std::ceil(rhi) + 1));
+  const TTriPoint* v[3] = {&A, &B, &E};
+  for (int32_t i = i0; i <= i1; ++i) {
+    const double x = G.NodeX(i);
+    // The eastings where the row's line meets the triangle's sides.
+    double ylo = DBL_MAX, yhi = -DBL_MAX;
+    for (int k = 0; k < 3; ++k) {
+      const TTriPoint& p = *v[k];
+      const TTriPoint& q = *v[(k + 1) % 3];
+      if ((p.X <= x && x <= q.X) || (q.X <= x && x <= p.X)) {
+        const double y = p.X == q.X ? p.Y : p.Y + (q.Y - p.Y) * (x - p.X) / (q.X - p.X);
+        ylo = std::min({ylo, y, p.X == q.X ? q.Y : y});
+        yhi = std::max({yhi, y, p.X == q.X ? q.Y : y});
+      }
+    }
+    if (ylo > yhi) {
+      // The row passes a hair beside the triangle: its nearest nodes are
+      // still tried by the weights below.
+      ylo = std::min({A.Y, B.Y, E.Y});
+      yhi = std::max({A.Y, B.Y, E.Y});
+      if (x < xlo - G.Cell || x > xhi + G.Cell) continue;
+    }
+    const int32_t j0 = int32_t(std::max(1.0, std::floor((ylo - G.Ymin) / G.Cell) + 1 - 1));
+    const int32_t j1 = int32_t(std::min(double(G.Cols), std::ceil((yhi - G.Ymin) / G.Cell) + 1 + 1));
+    int16_t* row = Band + size_t(i - First) * size_t(G.Cols);
+    for (int32_t j = j0; j <= j1; ++j) {
+      const double y = G.NodeY(j);
+      const double wa = Cross(x, y, B.X, B.Y, E.X, E.Y) / d;
+      const double wb = Cross(A.X, A.Y, x, y, E.X, E.Y) / d;
+      const double we = Cross(A.X, A.Y, B.X, B.Y, x, y) / d;
+      if (wa < -kInsideTol || wb < -kInsideTol || we < -kInsideTol) continue;
+      const double h = wa * A.H + wb * B.H + we * E.H;
+      if (std::isfinite(h)) row[j - 1] = int16_t(std::clamp(std::nearbyint(h), -32768.0, 32767.0));
+    }
+  }
+}
+
+}  // namespace
+
+bool WriteDemNodesByTriangles(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster) {
+  const TSpisTriangles* tris = Tin.FormAndGetSpisTriangles();
+  if (tris == nullptr || tris->NumbTri <= 0) return WriteDemNodes(Tin, Grid, Raster);
+  const TSpisPoints* pts = Tin.GetSpisPoints();
+  const int32_t bandRows = RasterTileSize;
+  const int32_t bands = (Grid.Rows - 1) / bandRows + 1;
+  // Each triangle is listed in the bands its rows reach.
+  std::vector<std::vector<int32_t>> inBand(static_cast<size_t>(bands));
+  auto point = [&](int32_t n, TTriPoint& p) {
+    if (n < 1 || n > pts->NumbPoints) return false;
+    const TElPoint& e = pts->Point[n - 1];
+    p = TTriPoint{e.X, e.Y, e.H};
+    return true;
+  };
+  for (int32_t k = 0; k < tris->NumbTri; ++k) {
+    const TElTriangle& t = tris->Tri[k];
+    TTriPoint a, b, c;
+    if (!point(t.N1, a) || !point(t.N2, b) || !point(t.N3, c)) continue;
+    const double xlo = std::min({a.X, b.X, c.X}), xhi = std::max({a.X, b.X, c.X});
+    const double rlo = Grid.Rows - (xhi - Grid.Xmin) / Grid.Cell - 1;
+    const double rhi = Grid.Rows - (xlo - Grid.Xmin) / Grid.Cell + 1;
+    if (!(rhi >= 1 && rlo <= Grid.Rows)) continue;
+    const int32_t b0 = (int32_t(std::max(1.0, std::floor(rlo))) - 1) / bandRows;
+    const int32_t b1 = (int32_t(std::min(double(Grid.Rows), std::ceil(rhi))) - 1) / bandRows;
+    for (int32_t q = b0; q <= b1; ++q) inBand[size_t(q)].push_back(k);
+  }
+  std::vector<int16_t> band(size_t(bandRows) * size_t(Grid.Cols));
+  const int16_t undef = int16_t(DemUndefValue);
+  for (int32_t q = 0; q < bands; ++q) {
+    ui::ProcessMessages();
+    const int32_t first = q * bandRows + 1, last = std::min(Grid.Rows, first + bandRows - 1);
+    std::fill(band.begin(), band.end(), undef);
+    for (const int32_t k : inBand[size_t(q)]) {
+      const TElTriangle& t = tris->Tri[k];
+      TTriPoint a, b, c;
+      point(t.N1, a), point(t.N2, b), point(t.N3, c);
+      ScanTriangle(a, b, c, Grid, first, last, band.data());
+    }
+    std::vector<int32_t>().swap(inBand[size_t(q)]);
+    if (!Raster->SetPixelBlock(0, first - 1, Grid.Cols, last - first + 1, band.data())) return false;
+    SetProgressPos(int32_t(std::nearbyint(100.0 * last / Grid.Rows)));
+  }
+  return true;
+}
+
+bool WriteDemRaster(TTriangle& Tin, const TDemGrid& Grid, const std::string& Name) {
+  const std::string tmpName = Name + ".part";
+  ReleaseInterface(OutRaster);
+  if (sys::FileExists(tmpName)) sys::DeleteFile(tmpName);
+  if (!CreateRaster(tmpName.c_str(), Grid.Cols, Grid.Rows, RasterTileSize, RasterTileSize, 2, 0)) return false;
+  bool ok = false;
+  {
+    TRef<IRaster> out(OpenRaster(tmpName.c_str(), kDemViewMb, 0));
+    if (out) {
+      PrefillUndefined(out.Get());
+      ok = WriteDemNodesByTriangles(Tin, Grid, out.Get());
+    }
+  }
+  if (!ok || !sys::MoveFile(tmpName, Name, true)) {
+    sys::DeleteFile(tmpName);
+    return false;
+  }
+  return true;
+}
+
 void BuildDemFromMap() {
   TRasterCommandGuard guard;
   if (!guard.Taken()) return;
@@ -186,30 +315,14 @@ void BuildDemFromMap() {
 
   // The new DEM is made under a temporary name and replaces the old one
   // only when it is whole.
-  const std::string tmpName = outName + ".part";
-  ReleaseInterface(OutRaster);
-  if (sys::FileExists(tmpName)) sys::DeleteFile(tmpName);
-  if (!CreateRaster(tmpName.c_str(), grid.Cols, grid.Rows, RasterTileSize, RasterTileSize, 2, 0)) return;
-  bool ok = false;
-  {
-    TRef<IRaster> out(OpenRaster(tmpName.c_str(), kDemViewMb, 0));
-    if (!out) {
-      sys::DeleteFile(tmpName);
-      return;
-    }
-    ShowProgress();
-    SetProgressCaption("Растеризация...");
-    PrefillUndefined(out.Get());
-    ok = WriteDemNodes(*tin, grid, out.Get());
-  }
+  ShowProgress();
+  SetProgressCaption("Растеризация...");
+  const bool ok = WriteDemRaster(*tin, grid, outName);
   tin->ClearSpisEdges();
   tin->ClearSpisPoints();
   ResetProgress();
   HideProgress();
-  if (!ok || !sys::MoveFile(tmpName, outName, true)) {
-    sys::DeleteFile(tmpName);
-    return;
-  }
+  if (!ok) return;
   DeletePyramidLevels(outName);
   sys::WriteWholeFile(ChangeFileExt(mapName, ".corners"), DemCornersText(grid));
   const std::string histo = ChangeFileExt(mapName, ".histogramm");

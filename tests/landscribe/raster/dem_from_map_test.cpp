@@ -318,4 +318,49 @@ TEST_F(DemFromMap, AgreesWithGdalGridLinear) {
   EXPECT_LE(onlyOne, (rows + cols) * 2) << "nodes defined on one side only, " << onlyOurs << " of them ours";
 }
 
+// The triangle scan gives every node exactly what GetH gives it: random
+// spot heights with height lines between them, on grids of one and of
+// several bands of rows, reaching past the network.
+TEST_F(DemFromMap, TriangleScanEqualsGetHAtEveryNode) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1000);
+  TTriangle tin;
+  for (int k = 0; k < 1500; ++k) {
+    const double x = u(rng), y = u(rng);
+    tin.AddPoint(x, y, 100 + 40 * std::sin(x / 90) + y / 7);
+  }
+  for (int k = 0; k < 6; ++k) {
+    const TPointDouble line[3] = {{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+    const int32_t parts[1] = {3};
+    tin.AddLine(line, parts, 1, 80 + 10 * k);
+  }
+  int32_t cross = 0;
+  ASSERT_TRUE(tin.TriangleFrame(cross, nullptr));
+  const struct {
+    int32_t rows, cols;
+    double xmin, ymin, cell;
+  } grids[] = {{200, 180, -30, -20, 1100.0 / 200}, {1500, 40, 0, 300, 1000.0 / 1500}, {7, 3, 500, 500, 0.25}};
+  int n = 0;
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.rows);
+    TDemGrid grid;
+    grid.Xmin = g.xmin, grid.Ymin = g.ymin, grid.Cell = g.cell, grid.Rows = g.rows, grid.Cols = g.cols;
+    const std::string a = Path("a" + std::to_string(n) + ".rlf"), b = Path("b" + std::to_string(n++) + ".rlf");
+    ASSERT_TRUE(CreateRaster(a.c_str(), g.cols, g.rows, 1024, 1024, 2, 0));
+    ASSERT_TRUE(CreateRaster(b.c_str(), g.cols, g.rows, 1024, 1024, 2, 0));
+    TRef<IRaster> ra(OpenRaster(a.c_str(), 10, 0)), rb(OpenRaster(b.c_str(), 10, 0));
+    ASSERT_TRUE(WriteDemNodes(tin, grid, ra.Get()));
+    ASSERT_TRUE(WriteDemNodesByTriangles(tin, grid, rb.Get()));
+    std::vector<int16_t> va(size_t(g.rows) * g.cols), vb(va.size());
+    ASSERT_TRUE(ra->GetPixelBlock(0, 0, g.cols, g.rows, va.data()));
+    ASSERT_TRUE(rb->GetPixelBlock(0, 0, g.cols, g.rows, vb.data()));
+    int64_t differ = 0, undefined = 0;
+    for (size_t k = 0; k < va.size(); ++k) differ += va[k] != vb[k], undefined += va[k] == 9999;
+    EXPECT_EQ(differ, 0);
+    if (g.rows == 200) {
+      EXPECT_GT(undefined, 0);  // the grid reaches past the network
+    }
+  }
+}
+
 }  // namespace
