@@ -21,6 +21,7 @@
 #include <gdal.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -125,8 +126,18 @@ uint64_t DigestTiffDem(const std::string& name) {
   return h;
 }
 
+// Seconds of the last pass of ours: map load, triangulation, raster.
+double g_phase[3] = {0, 0, 0};
+
 uint64_t OurDem() {
   const TSpots& e = Spots();
+  using Clock = std::chrono::steady_clock;
+  auto t = Clock::now();
+  auto lap = [&t](int k) {
+    const auto now = Clock::now();
+    g_phase[k] = std::chrono::duration<double>(now - t).count();
+    t = now;
+  };
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   int32_t err = -1;
@@ -138,14 +149,18 @@ uint64_t OurDem() {
     tin.GetParam(perFrame, exp, noEq, verify, ignor);
     tin.SetParam(perFrame, exp, false, verify, true);
     tin.LoadDataFromSF(sf);
+    lap(0);
     int32_t cross = 0;
     tin.TriangleFrame(cross, nullptr);
+    lap(1);
     TDemGrid g;
     g.Xmin = e.xmin;
     g.Ymin = e.ymin;
     g.Rows = g.Cols = kNodes;
     g.Cell = (e.xmax - e.xmin) / kNodes;
-    if (WriteDemRaster(tin, g, Dir() + "/dem.rlf")) digest = DigestOurDem(Dir() + "/dem.rlf");
+    const bool ok = WriteDemRaster(tin, g, Dir() + "/dem.rlf");
+    lap(2);
+    if (ok) digest = DigestOurDem(Dir() + "/dem.rlf");
     sf->Close();
   }
   FreeSFFile(sf);
@@ -170,6 +185,9 @@ uint64_t GdalDem(const char* threads) {
 
 void BM_DemFromMap_Ours(benchmark::State& state) {
   benchdigest::Run(state, int64_t(kNodes) * kNodes * 2, OurDem);
+  state.counters["load_s"] = g_phase[0];
+  state.counters["tin_s"] = g_phase[1];
+  state.counters["raster_s"] = g_phase[2];
 }
 void BM_DemFromMap_GdalGridLinear_1thread(benchmark::State& state) {
   benchdigest::Run(state, int64_t(kNodes) * kNodes * 2, [] { return GdalDem("1"); });
