@@ -21,6 +21,7 @@
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
   Make(MyRastrForm);
+  WireRasterConversionCommands(*MyRastrForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);

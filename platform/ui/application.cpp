@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -142,6 +143,27 @@ void ProcessMessages() {
     g_app->ProcessMessages();
   else
     RunSentCalls();
+}
+
+void ProcessMessagesWaiting(int MaxMs) {
+  if (!OnGuiThread()) return;
+  MaxMs = std::max(MaxMs, 0);
+  if (g_app) {
+    g_app->ProcessMessages();
+    // The timer bounds the sleep; a sent call wakes the loop (SendCall).
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(MaxMs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    g_app->ProcessMessages();
+    return;
+  }
+  if (RunSentCalls()) return;
+  {
+    std::unique_lock<std::mutex> lock(g_sentMutex);
+    g_sentCv.wait_for(lock, std::chrono::milliseconds(MaxMs), [] { return !g_sent.empty(); });
+  }
+  RunSentCalls();
 }
 
 void RunPosted() {

@@ -83,6 +83,10 @@ bool ApplicationRunning();
 // Lets the event loop handle what is pending; without an Application only
 // the calls worker threads are waiting on run (see SendCall).
 void ProcessMessages();
+// Sleeps until something is to be handled (an event, a call a worker thread
+// sends) or MaxMs milliseconds have passed, then handles what is pending:
+// the wait of a caller polling a flag that an event sets, without spinning.
+void ProcessMessagesWaiting(int MaxMs);
 // Runs `fn` later from the event loop (as a posted message). Without an
 // Application it is kept until one processes messages.
 void PostCall(std::function<void()> fn);

@@ -11,6 +11,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"
@@ -253,6 +254,7 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     CurrPalette = Held(LoadPaletteEx(ChangeFileExt(first.FileName, ".palette").c_str()));
     if (CDivObj != nullptr && CurrPalette != nullptr) CDivObj->LoadPal(CurrPalette);
   }
+  TakeOrigPalette();
 
   // The extent of the set in map coordinates.
   double xmin = DBL_MAX, ymin = DBL_MAX, xmax = -DBL_MAX, ymax = -DBL_MAX;

@@ -1,0 +1,53 @@
+// Helpers shared by the raster processing commands: a counted reference to
+// a library object, and the one-at-a-time guard of the commands that write
+// rasters while they let the window messages run.
+#pragma once
+#include <string>
+
+// Holds one reference to a library object (whose factories hand out count
+// 0) and releases it when it goes.
+template <class I>
+class TRef {
+ public:
+  TRef() = default;
+  explicit TRef(I* p) { Reset(p); }
+  ~TRef() { Reset(); }
+  TRef(const TRef&) = delete;
+  TRef& operator=(const TRef&) = delete;
+  void Reset(I* p = nullptr) {
+    if (p != nullptr) p->AddRef();
+    if (fP != nullptr) fP->Release();
+    fP = p;
+  }
+  I* Get() const { return fP; }
+  I* operator->() const { return fP; }
+  explicit operator bool() const { return fP != nullptr; }
+
+ private:
+  I* fP = nullptr;
+};
+
+// The refusal shown when a raster command is started while another runs.
+inline constexpr const char* kRasterCommandBusy = "Выполняется обработка растра: дождитесь её окончания";
+
+// A raster command holds this while it runs. A second command started
+// meanwhile (from the window messages the first lets through) finds Taken
+// false, shows kRasterCommandBusy and ends before it touches anything.
+class TRasterCommandGuard {
+ public:
+  TRasterCommandGuard();
+  ~TRasterCommandGuard();
+  TRasterCommandGuard(const TRasterCommandGuard&) = delete;
+  TRasterCommandGuard& operator=(const TRasterCommandGuard&) = delete;
+  bool Taken() const { return fTaken; }
+  // Whether some command holds the guard now.
+  static bool Busy();
+
+ private:
+  bool fTaken = false;
+};
+
+// The file names of derived rasters: the input's name with its extension
+// replaced by Suffix followed by the input's own extension ("a.frm", "_rgb"
+// give "a_rgb.frm").
+std::string DerivedRasterName(const std::string& Input, const std::string& Suffix);
