@@ -17,6 +17,7 @@
 #include "landscribe/mapwindow/tools/HiddenForms.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/relief/passport/PassportUnit.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   FormConvToObm = new TFormConvToObm;
   CreateParamDialogs();
   CreateFlowForms();
+  PassportForm = new TPassportForm;
   Form_Sp_SXF = new TForm_Sp_SXF;
   ToolsForm = new TToolsForm;
   ParamProjForm = new TParamProjForm;
@@ -73,6 +75,8 @@ int main(int argc, char** argv) {
   ToolsForm = nullptr;
   delete Form_Sp_SXF;
   Form_Sp_SXF = nullptr;
+  delete PassportForm;
+  PassportForm = nullptr;
   FreeFlowForms();
   FreeParamDialogs();
   delete FormConvToObm;
