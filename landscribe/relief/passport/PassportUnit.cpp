@@ -41,7 +41,7 @@ ui::SpeedButton* ButtonAt(ui::WinControl* Parent, const char* Caption, int X, in
 }
 ui::CheckBox* CheckAt(ui::WinControl* Parent, const char* Caption, int X, int Y) {
   ui::CheckBox* c = new ui::CheckBox(Parent, Caption);
-  c->SetBounds(X, Y, 250, 17);
+  c->SetBounds(X, Y, X < 300 ? 280 : 220, 17);
   return c;
 }
 ui::Panel* GroupAt(ui::WinControl* Parent, const char* Caption, int X, int Y, int W, int H) {
@@ -136,7 +136,7 @@ TPassportForm::TPassportForm() {
                     {"Неизвестно", "Гаусса-Крюгера", "UTM", "B,L (Шир.-Долг.)", "Цилиндр. Меркатора",
                      "Конич. Ламберта 1 паралл.", "Конич. Ламберта 2 паралл."});
   RadioGroup1 = new ui::RadioGroup(this, " Система координат ");
-  RadioGroup1->SetBounds(520, 76, 110, 70);
+  RadioGroup1->SetBounds(508, 76, 128, 70);
   RadioGroup1->SetItems({"Правая", "Левая"});
   RadioGroup1->SetItemIndex(1);
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
@@ -167,12 +167,12 @@ TPassportForm::TPassportForm() {
   CheckBox2 = CheckAt(g, "Система координат", 8, 62);
   CheckBox3 = CheckAt(g, "Проекция", 8, 82);
   CheckBox4 = CheckAt(g, "Система высот", 8, 100);
-  CheckBox6 = CheckAt(g, "Рассчитать габариты", 262, 22);
-  CheckBox7 = CheckAt(g, "Привязка по рамке", 262, 42);
-  CheckBox8 = CheckAt(g, "Привязка по габаритам", 262, 62);
-  CheckBox9 = CheckAt(g, "Коррекция точек привязки", 262, 82);
-  CheckBox5 = CheckAt(g, "Создать рамку по привязке", 500, 22);
-  CheckBox11 = CheckAt(g, "Вписать в рамку имя файла", 500, 42);
+  CheckBox6 = CheckAt(g, "Рассчитать габариты", 300, 22);
+  CheckBox7 = CheckAt(g, "Привязка по рамке", 300, 42);
+  CheckBox8 = CheckAt(g, "Привязка по габаритам", 300, 62);
+  CheckBox9 = CheckAt(g, "Коррекция точек привязки", 300, 82);
+  CheckBox5 = CheckAt(g, "Создать рамку по привязке", 530, 22);
+  CheckBox11 = CheckAt(g, "Вписать в рамку имя файла", 530, 42);
   SpeedButton5 = ButtonAt(g, "Выполнить", 560, 80, 160);
   SpeedButton5->SetHint("Приписать требуемые данные всем картам проекта");
 

@@ -12,24 +12,12 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/utilities/CoordRecalc.h"
 
 namespace {
 // Points inserted into each side.
 constexpr int32_t kSidePoints = 3;
 }  // namespace
-
-const TParEll& EllipsoidOfSistKoord(int32_t SistKoord) {
-  switch (SistKoord) {
-    case 2: return ParEllWGS84;
-    case 3: return ParEllPZ90;
-    case 5: return ParEllClarke1880;
-    case 6: return ParEllInternational1924;
-    case 7: return ParEllAiry1830;
-    case 8: return ParEllEverest1956;
-    case 9: return ParEllWGS72;
-    default: return ParEllKrasovsky;
-  }
-}
 
 bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3, const std::string& Text,
                        bool Swap, ISFFile* SF, int32_t Projection, int32_t SistKoord, const TPointDouble& P4) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/MyTypes.h"
 
 class ISFFile;
@@ -14,9 +13,6 @@ class ISFFile;
 inline constexpr const char* kFrameCode = "13000000";
 // The points of a frame object: four sides of four parts, closed.
 constexpr int32_t kFramePoints = 17;
-
-// The reference ellipsoid of a coordinate-system number of the header.
-const TParEll& EllipsoidOfSistKoord(int32_t SistKoord);
 
 // Appends the frame P1, P2, P3, P4, P1 to SF (Swap: the points are given
 // with X and Y exchanged), "180" := Text when it is not empty. The sides
