@@ -113,6 +113,10 @@ TEST_F(PassportTest, TheDialogShowsTheMapsTheFieldsAndTheAxesOfEitherOrientation
   EXPECT_EQ(right[6], left[7]);
   EXPECT_EQ(right[7], left[6]);
   EXPECT_EQ(RedInAxes(), 0);
+  // The extent of the objects is shown in the chosen orientation too.
+  form_.SpeedButton1Click();
+  EXPECT_EQ(form_.Edit3->Text(), "37.6");
+  EXPECT_EQ(form_.Edit6->Text(), "55.2");
   // Choosing the second row shows the second map.
   form_.ListView1->Item(1)->SetSelected(true);
   form_.ListView1SelectItem();

@@ -147,6 +147,21 @@ TEST_F(SpotHeightsTest, LakesAmongContoursOfOneHeightGetThatHeightLessOneInTheSe
   EXPECT_EQ(LakeHeight(k, 6), "99");
 }
 
+TEST_F(SpotHeightsTest, AShortLakeIsSampledOnItsOwnPointsOnly) {
+  // A lake of three points among contours of 100 on a sheet at the origin,
+  // and contours of 500 around the point (0, 0): a sample taken past the
+  // lake's last point would read (0, 0) and pull its height up.
+  std::vector<TSfRawObject> objs;
+  for (double r : {600.0, 800.0}) objs.push_back(Ring(0.05, 0.1, r, 100));
+  for (double r : {300.0, 500.0}) objs.push_back(Ring(0, 0, r, 500));
+  objs.push_back(Area(0.05, 0.1, 100, "31220000", "", 3));  // record 5
+  const int32_t k = OpenRaw(WriteHdrMap("origin.sf", objs, SameFrames(Frame(0, 0, 0.1, 0.2), 3, 1)));
+  int32_t done = 0, failed = 0;
+  ASSERT_TRUE(CalcLakeHeights(Project.ElProject[k].SFFile, done, failed, 1));
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(LakeHeight(k, 5), "99");
+}
+
 TEST_F(SpotHeightsTest, LakesInsideReservoirAreasAreRecoded) {
   std::vector<TSfRawObject> objs{Area(55.05, 37.1, 1000, "32500000", ""), Area(55.05, 37.1, 300, "31211000", ""),
                                  Area(55.05, 37.1, 200, "31211000", "141:5/"), Area(55.02, 37.03, 100, "31211000", "")};
