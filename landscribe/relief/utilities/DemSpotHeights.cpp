@@ -75,21 +75,36 @@ bool ReadRecord(ISFFile* SF, int32_t Rec, TPolyMetric& M) {
 
 // --- indices ---------------------------------------------------------------
 
-bool THeightIndex::Build(ISFFile* SF, int32_t PointsPerFrame) {
+namespace {
+
+// Files part 1 of every object Take accepts (it sees the object before its
+// metric is read) into Index under its record number, then forms frames;
+// false when nothing was filed or no frame forms.
+template <class Take>
+bool IndexFirstParts(ISFFile* SF, TSpatIndMod& Index, int32_t PointsPerFrame, Take take) {
   Index.Clear();
-  fHeight.clear();
-  fContour.clear();
-  fReady = false;
   if (SF == nullptr || !SF->Reset()) return false;
   TPolyMetric m;
   int32_t added = 0;
   while (SF->GetNextObject()) {
     PumpUtilsMessages();
-    std::string t;
-    if (!HeightText(SF, t) || !GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
     const int32_t rec = SF->GetNumbZap();
-    const int32_t n = m.GetArrCountVal(1);
-    if (rec < 1 || n < 1) continue;
+    if (rec < 1 || !take(rec)) continue;
+    if (!GetObjMetric(SF, m) || m.CountPoly() < 1 || m.GetArrCountVal(1) < 1) continue;
+    Index.AddLine(m.GetArrCountVal(1), m.GetPointerToPoints(), rec);
+    ++added;
+  }
+  return added > 0 && Index.FormFrames(PointsPerFrame);
+}
+
+}  // namespace
+
+bool THeightIndex::Build(ISFFile* SF, int32_t PointsPerFrame) {
+  fHeight.clear();
+  fContour.clear();
+  fReady = IndexFirstParts(SF, Index, PointsPerFrame, [&](int32_t rec) {
+    std::string t;
+    if (!HeightText(SF, t)) return false;
     if (size_t(rec) >= fHeight.size()) {
       fHeight.resize(size_t(rec) + 1, kNaN);
       fContour.resize(size_t(rec) + 1, 0);
@@ -97,10 +112,8 @@ bool THeightIndex::Build(ISFFile* SF, int32_t PointsPerFrame) {
     double h = 0;
     fHeight[size_t(rec)] = ReadTypedReal(t, h) ? h : kNaN;
     fContour[size_t(rec)] = sys::MatchMask(SF->GetCharCode(), "2*") ? 1 : 0;
-    Index.AddLine(n, m.GetPointerToPoints(), rec);
-    ++added;
-  }
-  fReady = added > 0 && Index.FormFrames(PointsPerFrame);
+    return true;
+  });
   return fReady;
 }
 
@@ -115,20 +128,10 @@ bool THeightIndex::IsContour(int32_t Rec) const {
 }
 
 bool TAreaIndex::Build(ISFFile* SF, const std::string& Mask, int32_t PointsPerFrame) {
-  Index.Clear();
   fOutlines.Clear();
-  fReady = false;
-  if (SF == nullptr || !SF->Reset()) return false;
-  TPolyMetric m;
-  int32_t added = 0;
-  while (SF->GetNextObject()) {
-    PumpUtilsMessages();
-    if (!IsArea(SF->GetLoc()) || !sys::MatchMask(SF->GetCharCode(), Mask)) continue;
-    if (!GetObjMetric(SF, m) || m.CountPoly() < 1 || m.GetArrCountVal(1) < 1) continue;
-    Index.AddLine(m.GetArrCountVal(1), m.GetPointerToPoints(), SF->GetNumbZap());
-    ++added;
-  }
-  fReady = added > 0 && Index.FormFrames(PointsPerFrame);
+  fReady = IndexFirstParts(SF, Index, PointsPerFrame, [&](int32_t) {
+    return IsArea(SF->GetLoc()) && sys::MatchMask(SF->GetCharCode(), Mask);
+  });
   return fReady;
 }
 
