@@ -238,6 +238,45 @@ TEST_F(SpotHeightsTest, TwentySecondsOverADegreeGive179By179Nodes) {
   EXPECT_EQ(int32_t(Points(k, kSpotHeightCode).size()), r.Points);
 }
 
+TEST_F(SpotHeightsTest, NodesOnAFlatTopFormSummitBlocksAndNodesInWaterAreLeft) {
+  std::vector<TSfRawObject> objs{Ring(55.05, 37.05, 400, 120), Ring(55.05, 37.05, 700, 100),
+                                 Area(55.05, 37.15, 1500, "31100000", "")};
+  const int32_t k = OpenSheet("flat.sf", objs);
+  THeightGridResult r;
+  ASSERT_TRUE(CalcHeightGrid(Project.ElProject[k].SFFile, 8, 20, true, 20, 0.51, 1, 10, &r));
+  int32_t flat = 0, water = 0;
+  for (int j = 1; j <= r.NY; ++j)
+    for (int i = 1; i <= r.NX; ++i) {
+      const TPointAttr a = r.Nodes.GetVal(i, j);
+      EXPECT_NE(a.eq, kNodeInSummitBlock);
+      // Nodes that see only one contour: inside the top one, or out on
+      // the flat beyond the outer one.
+      if (a.eq == kNodeEqualOneContour) {
+        const bool inside = Metres(TXYZ{a.X, a.Y, 0}, 55.05, 37.05) < 400;
+        EXPECT_EQ(a.tag, inside ? 1 : 2);
+        flat += inside;
+      }
+      if (a.eq == kNodeInWater) {
+        ++water;
+        EXPECT_LT(Metres(TXYZ{a.X, a.Y, 0}, 55.05, 37.15), 1500);
+      }
+    }
+  EXPECT_GE(flat, 3);
+  EXPECT_GE(water, 20);
+  const std::vector<TXYZ> tops = Points(k, kSummitPointCode);
+  ASSERT_EQ(int32_t(tops.size()), r.Summits);
+  int32_t onTop = 0;
+  for (const TXYZ& p : tops) {
+    if (Metres(p, 55.05, 37.05) >= 400) continue;
+    ++onTop;
+    EXPECT_GT(p.Z, 120);
+    EXPECT_LT(p.Z, 140);
+  }
+  EXPECT_GE(onTop, 1);
+  // No spot height in the lake.
+  for (const TXYZ& p : Points(k, kSpotHeightCode)) EXPECT_GT(Metres(p, 55.05, 37.15), 1500);
+}
+
 TEST_F(SpotHeightsTest, ConesGivenByContoursGetTheirSummitsBackInTheTin) {
   std::vector<TSfRawObject> objs;
   Cone(objs, 55.05, 37.05);
