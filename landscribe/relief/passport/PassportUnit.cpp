@@ -338,9 +338,10 @@ bool TPassportForm::StoreMapPassport(int32_t N, const TFrameDouble& OldCorners) 
   BaseSFType& h = el.BaseSF;
   if (!Edit2->Text().empty()) SetName(h, Edit2->Text());
   h.Scale = scale;
-  h.SistKoord = uint16_t(std::max(0, ComboBox1->ItemIndex()));
-  h.Projection = uint16_t(std::max(0, ComboBox3->ItemIndex()));
-  h.SistHeight = uint16_t(std::max(0, ComboBox2->ItemIndex()));
+  // A code the lists do not know shows no item and is kept as it is.
+  if (ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
+  if (ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
+  if (ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
   h.GabaritList = g;
   h.RectGaussD = f;
   if (!SameFrame(f, OldCorners)) TakeFrame(el, f);
@@ -463,9 +464,9 @@ void TPassportForm::SpeedButton5Click() {
     const std::string bare = BareName(el.FileName);
     if (CheckBox10->Checked()) SetName(h, bare);
     if (CheckBox1->Checked() && scaleOk) h.Scale = scale;
-    if (CheckBox2->Checked()) h.SistKoord = uint16_t(std::max(0, ComboBox1->ItemIndex()));
-    if (CheckBox3->Checked()) h.Projection = uint16_t(std::max(0, ComboBox3->ItemIndex()));
-    if (CheckBox4->Checked()) h.SistHeight = uint16_t(std::max(0, ComboBox2->ItemIndex()));
+    if (CheckBox2->Checked() && ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
+    if (CheckBox3->Checked() && ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
+    if (CheckBox4->Checked() && ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
     SF->SetSFHdr(h);
     // A map without objects keeps its extent: the start values of the
     // search are no extent.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "landscribe/kernel/Projections.h"
 #include "landscribe/relief/passport/PassportUnit.h"
 #include "landscribe/relief/passport/SheetFrame.h"
 #include "platform/gdi/bitmap.h"
@@ -187,6 +188,37 @@ TEST_F(PassportTest, GaussKruegerFramesFollowTheGeodeticSidesAsProjDoes) {
   }
 }
 
+TEST_F(PassportTest, MercatorFramesFollowParallelsAndLambertFramesAreDividedInThePlane) {
+  // Mercator (WGS-84): the corners of a sheet projected by the kernel; the
+  // points of the top side lie on its parallel.
+  double e[2][2]{}, n[2][2]{};
+  const double deg = 3.14159265358979323846 / 180;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) TransBL_XY_Merc(ParEllWGS84, (i ? kLatN : kLatS) * deg, (j ? kLonE : kLonW) * deg, e[i][j], n[i][j]);
+  THdr h = SameFrames(Frame(n[0][0], e[0][0], n[1][1], e[1][1]), 4, 2);
+  const int32_t k = OpenRaw(WriteHdrMap("merc.sf", {}, h));
+  ISFFile* sf = Project.ElProject[k].SFFile;
+  ASSERT_TRUE(CreateFrameObject(TPointDouble{n[1][0], e[1][0]}, TPointDouble{n[1][1], e[1][1]},
+                                TPointDouble{n[0][1], e[0][1]}, "", false, sf, 4, 2, TPointDouble{n[0][0], e[0][0]}));
+  std::vector<TPointDouble> p = FramePoints(sf);
+  ASSERT_EQ(p.size(), 17u);
+  for (int i = 0; i <= 4; ++i) {
+    double b = 0, l = 0;
+    TransXY_BL_Merc(ParEllWGS84, p[size_t(i)].Y, p[size_t(i)].X, b, l);
+    EXPECT_NEAR(b / deg, kLatN, 1e-9) << i;
+    EXPECT_NEAR(l / deg, kLonW + i * (kLonE - kLonW) / 4, 1e-9) << i;
+  }
+  // Lambert: no parameters in the header, the sides are divided straight.
+  const int32_t k2 = OpenRaw(WriteHdrMap("lamb.sf", {}, SameFrames(Frame(0, 0, 400, 800), 5, 1)));
+  ISFFile* sf2 = Project.ElProject[k2].SFFile;
+  ASSERT_TRUE(CreateFrameObject(TPointDouble{400, 0}, TPointDouble{400, 800}, TPointDouble{0, 800}, "", false, sf2, 5,
+                                1, TPointDouble{0, 0}));
+  p = FramePoints(sf2);
+  ASSERT_EQ(p.size(), 17u);
+  EXPECT_DOUBLE_EQ(p[1].Y, 200);
+  EXPECT_DOUBLE_EQ(p[6].X, 200);
+}
+
 TEST_F(PassportTest, FramesAreRefusedWithoutSystemOrProjection) {
   const int32_t k = OpenBL("f.sf", {});
   ISFFile* sf = Project.ElProject[k].SFFile;
@@ -295,6 +327,18 @@ TEST_F(PassportTest, StoringChecksEveryFieldFirstAndCancelChangesNothing) {
   EXPECT_EQ(double(inMap.RectGaussD.X1), 55.5);
   EXPECT_EQ(double(inMap.AngleLocD.X1), 55.5);
   EXPECT_EQ(Project.ElProject[k].GaussMeter.X1, 55.5);
+}
+
+TEST_F(PassportTest, ACodeTheListsDoNotKnowIsKeptWhenStoring) {
+  const int32_t k = OpenBL("u.sf", {}, 100000, 12);
+  form_.FillPassportMapList();
+  form_.ShowMapPassport(1);
+  EXPECT_EQ(form_.ComboBox1->ItemIndex(), -1);
+  ASSERT_TRUE(form_.StoreMapPassport(1, Project.ElProject[k].BaseSF.RectGaussD));
+  BaseSFType h{};
+  Project.ElProject[k].SFFile->GetSFHdr(h);
+  EXPECT_EQ(int32_t(h.SistKoord), 12);
+  EXPECT_EQ(int32_t(h.Projection), 3);
 }
 
 TEST_F(PassportTest, TheBatchSkipsMapsItCannotCorrectAndKeepsTheExtentOfEmptyMaps) {
