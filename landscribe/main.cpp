@@ -28,6 +28,7 @@
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
+#include "landscribe/relief/passport/PassportUnit.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  Make(PassportForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapwindow/MapList.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
+#include "landscribe/relief/utilities/DemSpotHeights.h"
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/MetricControl.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
@@ -348,6 +349,8 @@ TUtilsForm::TUtilsForm() {
   SpeedButton62->OnClick = [this] { SpeedButton62Click(); };
   SpeedButton63->OnClick = [this] { SpeedButton63Click(); };
   SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
+  SpeedButton27->OnClick = [this] { SpeedButton27Click(); };
+  SpeedButton26->OnClick = [this] { SpeedButton26Click(); };
 
   UtilsStatusBar = StatusBar1;
   OnCreate = [this] { FormCreate(); };
@@ -459,6 +462,42 @@ void TUtilsForm::SpeedButton6Click() {
     double eps = 0;
     if (!ReadTypedReal(LabeledEditDupEps->Text(), eps)) return;
     DeleteDuplicatePoints(eps);
+  });
+}
+
+namespace {
+// The file-name suffix of a spot-height command: the edit's text, Default
+// when it is empty, nothing when no new file is wanted.
+std::string SuffixOf(ui::CheckBox* NewFile, ui::LabeledEdit* Edit, const char* Default) {
+  if (!NewFile->Checked()) return std::string();
+  const std::string s = Edit->Text();
+  return s.empty() ? std::string(Default) : s;
+}
+}  // namespace
+
+void TUtilsForm::SpeedButton27Click() {
+  Guarded([this] {
+    int32_t interval = 0;
+    if (!ReadTypedInt(LabeledEditSummInterval->Text(), interval)) return;
+    RunUndefinedVertexHeights(interval, SuffixOf(CheckBoxSummNewFile, LabeledEditSummSuffix, "_summ"));
+  });
+}
+
+void TUtilsForm::SpeedButton26Click() {
+  Guarded([this] {
+    int32_t interval = 0;
+    TGridPassParams pass[2];
+    if (!ReadTypedInt(LabeledEditMeshInterval->Text(), interval)) return;
+    for (int k = 0; k < 2; ++k) {
+      TGridPassParams& p = pass[k];
+      if (!ReadTypedReal(LabeledEditMeshStep[k]->Text(), p.StepSec) ||
+          !ReadTypedReal(LabeledEditMeshTouch[k]->Text(), p.EpsSec) ||
+          !ReadTypedReal(LabeledEditMeshSpread[k]->Text(), p.Spread) ||
+          !ReadTypedInt(LabeledEditMeshProfiles[k]->Text(), p.Profiles))
+        return;
+      p.Summit = CheckBoxMeshBezier[k]->Checked();
+    }
+    RunHeightGrid(interval, pass[0], pass[1], SuffixOf(CheckBoxMeshNewFile, LabeledEditMeshSuffix, "_mesh"));
   });
 }
 

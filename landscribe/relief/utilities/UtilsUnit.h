@@ -35,6 +35,9 @@ class TUtilsForm : public ui::Form {
   void SpeedButton62Click();  // "Проверить"
   void SpeedButton63Click();  // "Исправить (удалить)"
   void SpeedButton6Click();   // "Найти и исправить"
+  // " Отметки высот для DEM "
+  void SpeedButton27Click();  // " Расчет незаданных вершин "
+  void SpeedButton26Click();  // " Расчет сетки точек  "
 
   ui::PageControl* PageControl1;
   ui::StatusBar* StatusBar1;
