@@ -168,6 +168,8 @@ void ReleaseOpenRasters() {
   ReleaseInterface(OutRaster);
   ReleaseInterface(TraceRaster);
   ReleaseInterface(CurrPalette);
+  // The copy of raster 1's first palette goes with raster 1.
+  ReleaseInterface(OrigPalette);
 }
 
 bool OpenRasterList(const std::vector<std::string>& NamesIn) {
