@@ -373,3 +373,41 @@ TEST_F(ToolsOnMapTest, DragImageIsARedOutlineOverThePicture) {
 
 }  // namespace
 }  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, HoleUnderAnObjectAsksTheMaskAndWritesANewMap) {
+  HoleUnderObjMode = true;
+  std::string label;
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form& f) {
+    auto& g = static_cast<TGetParamForm&>(f);
+    label = g.Label1->Caption();
+    EXPECT_EQ(g.Edit1->Text(), "2*");
+  });
+  answers_.AnswerSave(Path("under"));
+  ClickAt(400, 80);  // inside area 5 only
+  EXPECT_FALSE(HoleUnderObjMode);
+  EXPECT_EQ(Asked("modal", "Get Param"), 1u);
+  EXPECT_EQ(label, kCutMaskPrompt);
+  EXPECT_TRUE(sys::FileExists(Path("under.sf")));
+  // An invalid mask stops with its message.
+  HoleUnderObjMode = true;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form& f) { static_cast<TGetParamForm&>(f).Edit1->SetText("[2"); });
+  ClickAt(400, 80);
+  EXPECT_EQ(Messages("'[2' is an invalid mask at (3)"), 1u);
+}
+
+TEST_F(ToolsOnMapTest, CutByALineNamesWhatIsMissing) {
+  CutSqMode = true;
+  int cuts = 0;
+  MouseToolHooks().CutAreaByLineObject = [&](int32_t, int32_t, int32_t) { return ++cuts, true; };
+  ClickAt(480, 480);  // nothing here
+  EXPECT_EQ(Messages(kNoAreaText), 1u);
+  ClickAt(400, 80);  // an area without a line
+  EXPECT_EQ(Messages(kNoLineText), 1u);
+  EXPECT_EQ(cuts, 0);
+}
+
+}  // namespace
+}  // namespace mwtest
