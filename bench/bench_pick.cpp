@@ -14,7 +14,6 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/mapwindow/MapList.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
 #include "landscribe/mapwindow/render/Redraw.h"
@@ -37,10 +36,15 @@ struct Data {
     static bool made = false;
     if (!made) CreateGlobalObjects();
     made = true;
-    ResizeViewBuffers(1000, 1000);
-    CloseAllMaps();
-    std::vector<std::string> names{Map};
-    if (OpenMapList(names) == 0 && Project.Count != 1) Fail("open");
+    // The map in slot 1 as the map list opens it, without the list's
+    // frame checks and view fit (the view is set below).
+    TElProject& el = Project.ElProject[1];
+    int32_t err = 0;
+    el.SFFile->Close();
+    if (!el.SFFile->Open(Map.c_str(), false, err) || !el.SFFile->GetSFHdr(el.BaseSF)) Fail("open");
+    el.FileName = Map;
+    el.SFFileOpen = el.SFFileVisible = true;
+    Project.Count = 1;
     // The middle object's area: x0 = 5,000,000 + 500 * 100, y0 = 7,000,000 +
     // (n / 2000) * 100; the click is on its contour (centre + 45 along X).
     const int mid = (n / 2) / 3 * 3 + 2;
@@ -107,6 +111,26 @@ void BM_Pick(benchmark::State& state, int n) {
   state.counters["holes"] = holes;
 }
 
+// Each of the pick's two passes on its own.
+void BM_PickObjectsPass(benchmark::State& state, int n) {
+  TheData(n);
+  for (auto _ : state) {
+    FindObjectsAtPoint(kClickX, kClickY, "*", *ObjSpisok, true, 0, "*");
+    if (ObjSpisok->Count() < 1) Fail("objects pass");
+  }
+  state.counters["objects"] = double(n);
+}
+
+void BM_PickHolesPass(benchmark::State& state, int n) {
+  TheData(n);
+  for (auto _ : state) {
+    int32_t holes = -1;
+    FindHolesAtPoint(kClickX, kClickY, holes);
+    if (holes != 0) Fail("holes pass");
+  }
+  state.counters["objects"] = double(n);
+}
+
 void BM_ExtentScanFloor(benchmark::State& state, int n) {
   TheData(n);
   int32_t overlapping = 0;
@@ -125,9 +149,11 @@ int main(int argc, char** argv) {
   for (int n : SizesFromArgs(argc, argv)) {
     auto pace = [n](benchmark::internal::Benchmark* b) {
       b->Unit(benchmark::kMillisecond);
-      if (n >= 1000000) b->Iterations(10);
+      if (n >= 1000000) b->Iterations(20);
     };
     pace(benchmark::RegisterBenchmark(CaseName("BM_Pick", n).c_str(), BM_Pick, n));
+    pace(benchmark::RegisterBenchmark(CaseName("BM_PickObjectsPass", n).c_str(), BM_PickObjectsPass, n));
+    pace(benchmark::RegisterBenchmark(CaseName("BM_PickHolesPass", n).c_str(), BM_PickHolesPass, n));
     pace(benchmark::RegisterBenchmark(CaseName("BM_ExtentScanFloor", n).c_str(), BM_ExtentScanFloor, n));
   }
   benchmark::Initialize(&argc, argv);

@@ -208,7 +208,8 @@ bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y) {
   TPolyMetric& m = *WorkMetric;
   SF->Reset();
   while (SF->GetNextObject()) {
-    if (SF->GetLoc() != 9 || !IsPointInGabarit(RecordExtent(SF), X, Y)) continue;
+    // The extent first: it is the cheapest test and rejects nearly all.
+    if (!IsPointInGabarit(RecordExtent(SF), X, Y) || SF->GetLoc() != 9) continue;
     if (!GetObjMetric(SF, m) || m.CountPoly() < 2) continue;
     for (int part = 2; part <= m.CountPoly(); ++part) {
       const int cnt = m.GetArrCountVal(part);
