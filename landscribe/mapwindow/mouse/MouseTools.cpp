@@ -71,12 +71,6 @@ constexpr int32_t kUnionTries = 3;
 // The second choice window of the union sits this far from the first.
 constexpr int32_t kSecondChoiceOffset = 20;
 
-ISFFile* OpenMap(int32_t N) {
-  if (N < 1 || N > Project.Count) return nullptr;
-  TElProject& el = Project.ElProject[N];
-  return el.SFFileOpen ? el.SFFile : nullptr;
-}
-
 gdi::Canvas* SurfaceCanvas() { return MainPaintBox != nullptr ? &MainPaintBox->Canvas() : nullptr; }
 
 void Error(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
@@ -88,7 +82,7 @@ ui::Shift Modifiers(ui::Shift S) { return S & (ui::ssShift | ui::ssAlt | ui::ssC
 
 void RerankActiveMap(bool FromBegin) {
   const int32_t m = Project.ActiveMap;
-  ISFFile* SF = OpenMap(m);
+  ISFFile* SF = SlotMap(m);
   TRankOut* rank = m >= 1 && m <= Project.Count ? Project.ElProject[m].RankOut : nullptr;
   if (SF == nullptr || rank == nullptr) return;
   if (FromBegin) rank->Clear();
@@ -96,7 +90,7 @@ void RerankActiveMap(bool FromBegin) {
 }
 
 int32_t BaseLoc(int32_t Map, int32_t Rec) {
-  ISFFile* SF = OpenMap(Map);
+  ISFFile* SF = SlotMap(Map);
   if (SF == nullptr || !SF->GetNumbObject(Rec)) return 0;
   int32_t loc = SF->GetLoc();
   ConvertLocToBase(loc);
@@ -181,7 +175,7 @@ void GroupDeletion(const TRect& R) {
              ui::mrOk) {
     for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
       const TPoint p = SelObjects->GetVal(i);  // (record, map)
-      if (ISFFile* SF = OpenMap(p.Y)) SF->DelNumbObject(p.X);
+      if (ISFFile* SF = SlotMap(p.Y)) SF->DelNumbObject(p.X);
     }
   }
   if (h.ClearSelection) h.ClearSelection();
@@ -263,7 +257,7 @@ void UnionOrJoin(int32_t X, int32_t Y) {
   RestoreCursor();
   // The step is recorded only for a written object, with that object's
   // record, so that undo never deletes an unrelated one.
-  ISFFile* SF = OpenMap(map);
+  ISFFile* SF = SlotMap(map);
   if (ok && SF != nullptr && MapUnDo != nullptr && MapUnDo->Add2IsxObj(kUnDoReplaced, map, a.NumbZap, b.NumbZap) &&
       MapUnDo->Set2NewObj(SF->GetNumbZap(), 0)) {
     if (UndoButton != nullptr) UndoButton->SetEnabled(true);
@@ -280,7 +274,7 @@ void CutByLine(int32_t X, int32_t Y) {
     return;
   }
   const int32_t map1 = Project.ActiveMap, rec1 = Project.ActiveObject;
-  const int32_t loc1 = OpenMap(map1) != nullptr && OpenMap(map1)->GetNumbObject(rec1) ? OpenMap(map1)->GetLoc() : 0;
+  const int32_t loc1 = SlotMap(map1) != nullptr && SlotMap(map1)->GetNumbObject(rec1) ? SlotMap(map1)->GetLoc() : 0;
   if (loc1 != 3 && loc1 != 9) {
     Error(kFirstAreaText);
     return;
@@ -290,7 +284,7 @@ void CutByLine(int32_t X, int32_t Y) {
     return;
   }
   const int32_t map2 = Project.ActiveMap, rec2 = Project.ActiveObject;
-  const int32_t loc2 = OpenMap(map2) != nullptr && OpenMap(map2)->GetNumbObject(rec2) ? OpenMap(map2)->GetLoc() : 0;
+  const int32_t loc2 = SlotMap(map2) != nullptr && SlotMap(map2)->GetNumbObject(rec2) ? SlotMap(map2)->GetLoc() : 0;
   if (loc2 != 2) {
     Error(kSecondLineText);
     return;
@@ -738,7 +732,7 @@ bool CutAwayUnderObject() {
     Error(InvalidMaskText(mask, pos));
     return false;
   }
-  ISFFile* SF = OpenMap(Project.ActiveMap);
+  ISFFile* SF = SlotMap(Project.ActiveMap);
   TPolyMetric obj;
   if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, obj) || obj.CountPoly() < 1)
     return false;

@@ -25,12 +25,6 @@ TMoveObjectM ObjectMover;
 
 namespace {
 
-ISFFile* OpenMap(int32_t N) {
-  if (N < 1 || N > Project.Count) return nullptr;
-  TElProject& el = Project.ElProject[N];
-  return el.SFFileOpen ? el.SFFile : nullptr;
-}
-
 void RestoreScreen() {
   CopyBackBuffer();
   LastCopyTime = MainClock;
@@ -69,7 +63,7 @@ bool TMoveObjectM::Pick(int32_t X, int32_t Y) {
   ObjSpisok->Get(ChosenCandidate, e);
   Project.ActiveMap = e.NumbMapInProject;
   Project.ActiveObject = e.NumbZap;
-  ISFFile* SF = OpenMap(e.NumbMapInProject);
+  ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF != nullptr) SF->GetNumbObject(e.NumbZap);
   BlinkerStop();
   TPolyMetric m;
@@ -129,7 +123,7 @@ void TMoveObjectM::Drag(int32_t X, int32_t Y) {
   c.pen = gdi::Pen{};
   c.pen.color = kImageColor;
   c.brush.style = gdi::BrushStyle::Clear;
-  ISFFile* SF = OpenMap(fMap);
+  ISFFile* SF = SlotMap(fMap);
   const bool point = SF != nullptr && SF->GetNumbObject(fRec) && SF->GetLoc() == 1;
   if (point && n > 0) {
     // The point's place is marked with a small sign.
@@ -158,7 +152,7 @@ bool TMoveObjectM::Drop(ui::MouseButton Button, int32_t X, int32_t Y) {
     RestoreScreen();
     return false;
   }
-  ISFFile* SF = OpenMap(fMap);
+  ISFFile* SF = SlotMap(fMap);
   TObjGeom g;
   if (SF == nullptr || !SF->GetNumbObject(fRec) || !g.Read(SF)) {
     RestoreScreen();

@@ -25,13 +25,6 @@ bool SearchLayers[11] = {false, true, true, true, true, true, true, true, true, 
 
 namespace {
 
-// The map of slot N when it is open.
-ISFFile* OpenMap(int32_t N) {
-  if (N < 1 || N > Project.Count) return nullptr;
-  TElProject& el = Project.ElProject[N];
-  return el.SFFileOpen ? el.SFFile : nullptr;
-}
-
 TGabarit RecordExtent(ISFFile* SF) {
   TRectDouble r{};
   SF->GetGabarit(r);
@@ -52,6 +45,12 @@ bool IsClosed(const TPolyMetric& M) {
 }
 
 }  // namespace
+
+ISFFile* SlotMap(int32_t N) {
+  if (N < 1 || N > Project.Count) return nullptr;
+  TElProject& el = Project.ElProject[N];
+  return el.SFFileOpen ? el.SFFile : nullptr;
+}
 
 std::string LocDigit(int32_t Loc, bool WithPoints) {
   if (WithPoints)
@@ -76,7 +75,7 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
                         TSpisok& Spisok, int32_t& Count, int32_t MapNum, const std::string& AttrName,
                         const std::string& ObjNumber, const std::string& LocMask) {
   Count = 0;
-  ISFFile* SF = OpenMap(MapNum);
+  ISFFile* SF = SlotMap(MapNum);
   if (SF == nullptr) return true;
   // An object number that is not a number finds nothing.
   int32_t number = 0;
@@ -133,7 +132,7 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
 
 void ListMapObjects(int32_t MapNum, TSpisok& Spisok) {
   Spisok.Clear();
-  ISFFile* SF = OpenMap(MapNum);
+  ISFFile* SF = SlotMap(MapNum);
   if (SF == nullptr) return;
   SF->Reset();
   while (SF->GetNextObject()) Spisok.Add(TElSpis{MapNum, SF->GetNumbZap(), 0, 0, 0});
@@ -163,7 +162,7 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
   Spisok.Clear();
   TPolyMetric& m = *WorkMetric;
   for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* SF = OpenMap(n);
+    ISFFile* SF = SlotMap(n);
     if (SF == nullptr) continue;
     TGabarit sq{};
     double px = 0, py = 0;
@@ -200,7 +199,7 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
 }
 
 bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y) {
-  ISFFile* SF = OpenMap(MapNum);
+  ISFFile* SF = SlotMap(MapNum);
   if (SF == nullptr) return false;
   TGabarit sq{};
   if (!ScreenBoxToMap(0, 0, PickRadius, sq, MapNum)) return false;
@@ -235,7 +234,7 @@ bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count) {
   Count = 0;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     double px = 0, py = 0;
-    if (OpenMap(n) == nullptr || !TransPointAfBack(Project.ElProject[n].KoefLocScr, X, Y, px, py)) continue;
+    if (SlotMap(n) == nullptr || !TransPointAfBack(Project.ElProject[n].KoefLocScr, X, Y, px, py)) continue;
     FindHolesInMap(n, Count, px, py);
   }
   return true;
@@ -248,7 +247,7 @@ bool FilterLinesInRect(TSpisok& Spisok, const TRect& Rect) {
   for (int32_t i = Spisok.Count(); i >= 1; --i) {
     TElSpis e{};
     Spisok.Get(i, e);
-    ISFFile* SF = OpenMap(e.NumbMapInProject);
+    ISFFile* SF = SlotMap(e.NumbMapInProject);
     if (SF == nullptr || !SF->GetNumbObject(e.NumbZap)) continue;
     int32_t loc = SF->GetLoc();
     ConvertLocToBase(loc);

@@ -12,8 +12,12 @@
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/mapstore/SF_Types.h"
 
+class ISFFile;
 class TSpisok;
 class TPolyMetric;
+
+// The map of project slot N when one is open there, else none.
+ISFFile* SlotMap(int32_t N);
 
 // The layers of the find dialog, "Мат. основа" .. "Спец. слой", "Нулевой
 // слой": entry L (1..9) is the layer of codes beginning with digit L, entry

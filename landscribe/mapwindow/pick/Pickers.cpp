@@ -40,12 +40,6 @@ int32_t RoundToInt32(double V) {
   return int32_t(std::nearbyint(V));
 }
 
-ISFFile* OpenMap(int32_t N) {
-  if (N < 1 || N > Project.Count) return nullptr;
-  TElProject& el = Project.ElProject[N];
-  return el.SFFileOpen ? el.SFFile : nullptr;
-}
-
 void MarkUndoRecorded() {
   if (UndoButton != nullptr) UndoButton->SetEnabled(true);
   if (RedoButton != nullptr) RedoButton->SetEnabled(false);
@@ -81,7 +75,7 @@ TElSpis Chosen(const TSpisok& List) {
 
 // The current object of map Map, its metric taken to the paint box.
 bool ObjectOnScreen(int32_t Map, TPolyMetric& M) {
-  ISFFile* SF = OpenMap(Map);
+  ISFFile* SF = SlotMap(Map);
   return SF != nullptr && GetObjMetric(SF, M) && M.TransAfForw(Project.ElProject[Map].KoefLocScr);
 }
 
@@ -103,6 +97,14 @@ bool PickHole(int32_t X, int32_t Y, TElSpis& Entry) {
   }
   Entry = Chosen(*ObjSpisok);
   return true;
+}
+
+// The hole tools' pick and their question; the blinker stops either way.
+bool PickHoleAndConfirm(int32_t X, int32_t Y, const char* Question, TElSpis& Entry) {
+  if (!PickHole(X, Y, Entry)) return false;
+  const bool ok = Confirm(Question);
+  BlinkerStop();
+  return ok;
 }
 
 }  // namespace
@@ -169,7 +171,7 @@ int32_t DeleteObjectAtCursor(int32_t X, int32_t Y) {
     return 0;
   }
   BlinkerStop();
-  ISFFile* SF = OpenMap(e.NumbMapInProject);
+  ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF == nullptr) return 0;
   if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoDeleted, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
   if (!SF->DelNumbObject(e.NumbZap)) return 0;
@@ -179,16 +181,11 @@ int32_t DeleteObjectAtCursor(int32_t X, int32_t Y) {
 
 int32_t ChangeOuterContourAtCursor(int32_t X, int32_t Y) {
   TElSpis e{};
-  if (!PickHole(X, Y, e)) return 0;
-  if (!Confirm(kChangeContourText)) {
-    BlinkerStop();
-    return 0;
-  }
-  BlinkerStop();
+  if (!PickHoleAndConfirm(X, Y, kChangeContourText, e)) return 0;
   Project.ActiveMap = e.NumbMapInProject;
   Project.ActiveObject = e.NumbZap;
   Project.ActiveHole = e.NumbVertex;
-  ISFFile* SF = OpenMap(e.NumbMapInProject);
+  ISFFile* SF = SlotMap(e.NumbMapInProject);
   TObjGeom g;
   if (SF == nullptr || !SF->GetNumbObject(e.NumbZap) || !g.Read(SF)) return 0;
   const int32_t k = e.NumbVertex, parts = g.Metric.CountPoly();
@@ -217,15 +214,10 @@ bool CreateObjectInHoleAtCursor(int32_t X, int32_t Y) {
 
 int32_t DeleteHoleAtCursor(int32_t X, int32_t Y) {
   TElSpis e{};
-  if (!PickHole(X, Y, e)) return 0;
-  if (!Confirm(kDeleteHoleText)) {
-    BlinkerStop();
-    return 0;
-  }
-  BlinkerStop();
+  if (!PickHoleAndConfirm(X, Y, kDeleteHoleText, e)) return 0;
   Project.ActiveMap = e.NumbMapInProject;
   Project.ActiveObject = e.NumbZap;
-  ISFFile* SF = OpenMap(e.NumbMapInProject);
+  ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF == nullptr) return 0;
   if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
   if (!DeleteHole(SF, e.NumbZap, e.NumbVertex)) return 0;
@@ -248,7 +240,7 @@ bool DeleteHole(ISFFile* SF, int32_t Rec, int32_t SubObj) {
 
 bool ShowObjectPoint(TElSpis& Elem, ui::PaintBox* PaintBox) {
   BlinkerStop();
-  ISFFile* SF = OpenMap(Elem.NumbMapInProject);
+  ISFFile* SF = SlotMap(Elem.NumbMapInProject);
   if (SF == nullptr || !SF->GetNumbObject(Elem.NumbZap) || !GetObjMetric(SF, *WorkMetric2)) return false;
   int32_t v = Elem.NumbVertex;
   if (v < 1 || v > WorkMetric2->CountPoints()) v = 1;
@@ -274,7 +266,7 @@ int32_t FlashMapObject(int32_t Map, int32_t Rec, bool Centre, TZClassification* 
                        ui::PaintBox* PaintBox) {
   (void)Classification;
   BlinkerStop();
-  ISFFile* SF = OpenMap(Map);
+  ISFFile* SF = SlotMap(Map);
   if (SF == nullptr || !SF->GetNumbObject(Rec)) return 0;
   const KoefAfType& k = Project.ElProject[Map].KoefLocScr;
   if (Centre) {
@@ -321,7 +313,7 @@ int32_t ShowMapObject(int32_t Map, int32_t Rec, bool Centre) {
 
 int32_t FlashSubObject(int32_t Map, int32_t Rec, int32_t Contour, ui::PaintBox* PaintBox) {
   BlinkerStop();
-  ISFFile* SF = OpenMap(Map);
+  ISFFile* SF = SlotMap(Map);
   if (SF == nullptr || !SF->GetNumbObject(Rec) || SF->GetLoc() != 9) return 0;
   TPolyMetric& m = *WorkMetric;
   if (!ObjectOnScreen(Map, m) || Contour < 1 || m.CountPoly() < Contour) return 0;
@@ -337,7 +329,7 @@ namespace {
 // Line := the active object's parts (all, or only Hole) in the view plane.
 bool LoadEditLine(TPolyPolyLineM& Line, int32_t Hole) {
   Line.Clear();
-  ISFFile* SF = OpenMap(Project.ActiveMap);
+  ISFFile* SF = SlotMap(Project.ActiveMap);
   TPolyMetric& m = *WorkMetric;
   if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, m)) return false;
   Project.ActiveObjectLoc = SF->GetLoc();

@@ -411,3 +411,38 @@ TEST_F(ToolsOnMapTest, CutByALineNamesWhatIsMissing) {
 
 }  // namespace
 }  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
+  HydroLinkMode = true;
+  int groups = 2;
+  double eps = 0;
+  std::string mask;
+  MouseToolHooks().FormHydroChains = [&](int32_t, const std::string& M, double E) {
+    mask = M;
+    eps = E;
+    return groups;
+  };
+  MouseToolHooks().CollectConnectedLinks = [](int32_t Rec, std::vector<int32_t>& Links) {
+    Links = {Rec, 3, Rec};
+    return 1;
+  };
+  ClickAt(300, 100);  // line 2
+  EXPECT_EQ(SelObjects->Count(), 0);  // two groups: nothing
+  EXPECT_EQ(mask, HydroMask);
+  groups = 1;
+  MetricCoords = false;
+  ClickAt(300, 100);
+  MetricCoords = true;
+  EXPECT_DOUBLE_EQ(eps, HydroEps / 30 / 60 / 60);
+  ASSERT_EQ(SelObjects->Count(), 2);  // the repeated link once
+  EXPECT_EQ(SelObjects->GetVal(1).X, 2);
+  EXPECT_EQ(SelObjects->GetVal(1).Y, 1);
+  EXPECT_EQ(SelObjects->GetVal(2).X, 3);
+  HydroLinkMode = false;
+}
+
+}  // namespace
+}  // namespace mwtest
