@@ -7,6 +7,7 @@
 #include "landscribe/kernel/CodeMask.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
@@ -317,9 +318,9 @@ void Profile(int32_t X, int32_t Y) {
   if (EditLine == nullptr || !EditLineFromActiveObject(*EditLine)) return;
   while (EditLine->CountPoly() > 1) EditLine->DelSubObj(EditLine->CountPoly());
   DrawEditLineOverlay(*EditLine, false);
-  const bool rebuild = Project.ActiveMap != LastTinMap;
+  const bool sameMap = Project.ActiveMap == LastTinMap;
   TMouseToolHooks& h = MouseToolHooks();
-  if (h.HeightProfile) h.HeightProfile(Project.ActiveMap, rebuild);
+  if (h.HeightProfile) h.HeightProfile(Project.ActiveMap, sameMap);
   LastTinMap = Project.ActiveMap;
 }
 
@@ -520,7 +521,14 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     }
     int32_t col = 0, row = 0;
     ToRasterPixel(X, Y, col, row);
+    ClearProgressBar();
+    SetProgressCaption("Инструменты растра");
+    SetProgressPos(0);
+    SetProgressStatus("Выполняется заливка...");
+    ShowProgress();
     if (h.FloodFillRaster) h.FloodFillRaster(col, row, RastrFillValue);
+    ClearProgressBar();
+    HideProgress();
     RedrawMap();
     return;
   }

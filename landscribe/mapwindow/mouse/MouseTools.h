@@ -61,9 +61,10 @@ struct TMouseToolHooks {
   std::function<int32_t(int32_t Set, bool Add, uint32_t Color)> ColourSet;
   std::function<bool(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)> CutRasterFragment;
   std::function<void(bool RasterPoint, double A, double B)> SetRefPoint;
-  // The height profile along EditLine on map Map (the triangulation reused
-  // unless Rebuild).
-  std::function<bool(int32_t Map, bool Rebuild)> HeightProfile;
+  // The height profile along EditLine on map Map: the triangulation is
+  // built (from the map's ".edg" file when there is one) unless SameMap (the
+  // map of the last profile) and it still holds points.
+  std::function<bool(int32_t Map, bool SameMap)> HeightProfile;
   // Hydrography: the chains of the active map from the objects matching
   // Mask within Eps (map units), giving the number of groups; the links
   // connected to a record, giving the number of groups.

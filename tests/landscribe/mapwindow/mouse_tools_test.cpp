@@ -446,3 +446,28 @@ TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
 
 }  // namespace
 }  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, ProfileTakesTheFirstPartAndReusesTheMap) {
+  ProfilObjMode = true;
+  LastTinMap = 0;
+  std::vector<std::pair<int, bool>> calls;
+  int parts = 0;
+  MouseToolHooks().HeightProfile = [&](int32_t Map, bool Same) {
+    calls.push_back({Map, Same});
+    parts = EditLine->CountPoly();
+    return true;
+  };
+  ClickAt(225, 300);  // inside the area with two holes, away from them
+  ClickAt(225, 310);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], std::make_pair(1, false));
+  EXPECT_EQ(calls[1], std::make_pair(1, true));
+  EXPECT_EQ(parts, 1);
+  ProfilObjMode = false;
+}
+
+}  // namespace
+}  // namespace mwtest
