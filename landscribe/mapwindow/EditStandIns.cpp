@@ -24,5 +24,3 @@ bool FinishEditedObject() {
   return false;
 }
 
-void BlinkerTick() {}
-void BlinkerStop() {}

@@ -1,9 +1,8 @@
 // What the heartbeat and the tool palette call of the editing parts of the
 // map window that are not built yet: the commit of a created line, the
-// write-back of an edited object, the blinker of the selected object and
-// the code dialog. Each is the least its callers need: the commit and the
-// write-back record the call and end the edit, the blinker does nothing,
-// the code dialog answers through a replaceable function (cancelled by
+// write-back of an edited object and the code dialog. Each is the least its
+// callers need: the commit and the write-back record the call and end the
+// edit, the code dialog answers through a replaceable function (cancelled by
 // default). The real routines replace these under the same names.
 #pragma once
 #include <cstdint>
@@ -15,9 +14,6 @@
 bool CommitEditedLine(double dX, double dY);
 // Writes the edited line back into the active object; true when written.
 bool FinishEditedObject();
-// The blinker advances with the clock / stops.
-void BlinkerTick();
-void BlinkerStop();
 // The code dialog: true for OK with the 8-character code and the
 // localisation's item index (0 point, 1 line, 2 area, 3 caption).
 extern std::function<bool(std::string& Code, int32_t& LocIndex)> AskObjectCode;

@@ -16,6 +16,8 @@
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/mapwindow/EditStandIns.h"
+#include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
@@ -459,29 +461,12 @@ void TSF_Form::ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos) {
   RedrawMap();
 }
 
-void TSF_Form::PaintBoxMouseDown(ui::MouseButton Button, ui::Shift, int X, int Y) {
-  if (ClosingFlag) return;
-  Dragging = true;
-  DragX = X;
-  DragY = Y;
-  PanStart(X, Y);
-  (void)Button;
+void TSF_Form::PaintBoxMouseDown(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  MapMouseDown(Button, Shift, X, Y);
 }
 
-void TSF_Form::PaintBoxMouseUp(ui::MouseButton Button, ui::Shift, int X, int Y) {
-  if (ClosingFlag || !Dragging) return;
-  Dragging = false;
-  if (ZoomIn->Down() || ZoomOut->Down()) {
-    TRect r{DragX, DragY, X, Y};
-    ZoomToRect(Button == ui::MouseButton::Right ? TZoomButton::Right : TZoomButton::Left, r, ZoomIn->Down());
-  } else if (MoveOut->Down()) {
-    PanByMouse(X, Y);
-  }
+void TSF_Form::PaintBoxMouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  MapMouseUp(Button, Shift, X, Y);
 }
 
-void TSF_Form::PaintBoxMouseMove(ui::Shift, int X, int Y) {
-  if (ClosingFlag) return;
-  CursorX = X;
-  CursorY = Y;
-  UpdateStatusBar(X, Y, StatusBar1);
-}
+void TSF_Form::PaintBoxMouseMove(ui::Shift Shift, int X, int Y) { MapMouseMove(Shift, X, Y); }

@@ -76,8 +76,6 @@ class TSF_Form : public ui::Form {
   void PaintBoxMouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y);
   void PaintBoxMouseMove(ui::Shift Shift, int X, int Y);
   bool CloseAfterPass = false;
-  bool Dragging = false;
-  int DragX = 0, DragY = 0;
 };
 extern TSF_Form* SF_Form;
 

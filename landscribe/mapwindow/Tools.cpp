@@ -5,6 +5,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/EditStandIns.h"
+#include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/Redraw.h"
