@@ -24,14 +24,30 @@ namespace {
 
 bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
 
+// One area of the hole pass; its points are kept in the pass's shared
+// lists.
 struct TAreaEntry {
   int32_t Rec = 0;
   double Key = 0;  // minus the area of part 1: largest first
   TRectDouble Box{0, 0, 0, 0};
   bool Present = true;
-  int32_t Rank = 0;  // of its code, in first-seen order
+  bool Is3D = false;
+  int32_t Rank = 0;   // of its code, in first-seen order
+  int32_t Order = 0;  // in the map
+  int32_t PtFirst = 0, PartFirst = 0, Parts = 0;
+};
+
+// The points, part sizes and heights (0 for plane areas) of all entries.
+struct TAreaStore {
   std::vector<TPointDouble> Pts;
+  std::vector<double> Z;
   std::vector<int32_t> Counts;
+  // E's geometry into M, its heights into Zs.
+  void Get(const TAreaEntry& E, TPolyMetric& M, std::vector<double>& Zs) const {
+    M.SetMetric(Pts.data() + E.PtFirst, Counts.data() + E.PartFirst, E.Parts);
+    const int32_t n = M.CountPoints();
+    Zs.assign(Z.begin() + E.PtFirst, Z.begin() + E.PtFirst + n);
+  }
 };
 
 double SignedRingArea(const TPointDouble* p, int32_t n) {
@@ -180,6 +196,29 @@ std::vector<std::pair<int32_t, TPointDouble>> ListPoints(ISFFile* SF, const std:
   return out;
 }
 
+// The height of M's vertex nearest to P.
+double NearestHeight(TPolyMetric& M, const std::vector<double>& Z, const TPointDouble& P) {
+  double best = HUGE_VAL, z = 0;
+  const TPointDouble* q = M.GetPointerToPoints();
+  for (int32_t i = 0; i < M.CountPoints(); ++i) {
+    const double d = std::hypot(q[i].X - P.X, q[i].Y - P.Y);
+    if (d < best) {
+      best = d;
+      z = Z[size_t(i)];
+    }
+  }
+  return z;
+}
+
+// M written to the current object: with the heights Z when Is3D.
+bool WriteGeometry(ISFFile* SF, TPolyMetric& M, const std::vector<double>& Z, bool Is3D) {
+  if (!Is3D) return SetObjMetric(SF, M);
+  TPolyMetric3D m3;
+  TDoubleCont z;
+  for (double v : Z) z.AddVal(v);
+  return m3.CopyFrom2D_Z(M, z) && SF->SetMetric3D(m3.GetPointerToPoints(), m3.GetPointerToArrCount(), m3.CountPoly());
+}
+
 }  // namespace
 
 bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
@@ -188,48 +227,59 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
   if (SF == nullptr || !SF->Reset()) return false;
   const int32_t mapNum = SlotOf(SF);
   // One list over both masks, read in one pass: codes are ranked in
-  // first-seen order, and the list is ordered by code rank, then record,
-  // then (stably) largest area first.
+  // first-seen order, and the list is ordered largest area first, then by
+  // code rank, then as in the map.
   std::unordered_map<int32_t, int32_t> rank;
   std::vector<TAreaEntry> list;
-  TPolyMetric m, outer, inner;
+  TAreaStore store;
+  TObjGeom g;
   while (SF->GetNextObject()) {
     if (!IsArea(SF->GetLoc())) continue;
     const char* code = SF->GetCharCode();
     if (!sys::MatchMask(code, Mask1) && !sys::MatchMask(code, Mask2)) continue;
-    if (!GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
+    if (!g.Read(SF) || g.Metric.CountPoly() < 1) continue;
     TAreaEntry e;
     e.Rec = SF->GetNumbZap();
-    e.Key = -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1)));
+    e.Key = -std::fabs(SignedRingArea(g.Metric.GetPointerToSubObj(1), g.Metric.GetArrCountVal(1)));
     e.Rank = rank.emplace(SF->GetCode(), int32_t(rank.size())).first->second;
+    e.Order = int32_t(list.size());
     SF->GetGabarit(e.Box);
-    e.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
-    e.Counts.assign(m.GetPointerToArrCount(), m.GetPointerToArrCount() + m.CountPoly());
-    list.push_back(std::move(e));
+    e.Is3D = g.Is3D;
+    e.PtFirst = int32_t(store.Pts.size());
+    e.PartFirst = int32_t(store.Counts.size());
+    e.Parts = g.Metric.CountPoly();
+    const int32_t n = g.Metric.CountPoints();
+    store.Pts.insert(store.Pts.end(), g.Metric.GetPointerToPoints(), g.Metric.GetPointerToPoints() + n);
+    store.Counts.insert(store.Counts.end(), g.Metric.GetPointerToArrCount(),
+                        g.Metric.GetPointerToArrCount() + e.Parts);
+    for (int32_t i = 0; i < n; ++i) store.Z.push_back(g.Is3D ? g.Metric3D.GetPointerToPoints()[i].Z : 0.0);
+    list.push_back(e);
   }
-  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Rank < b.Rank; });
-  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Key < b.Key; });
+  std::sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return a.Rank != b.Rank ? a.Rank < b.Rank : a.Order < b.Order;
+  });
   TBoxGrid grid;
   grid.Build(list);
   std::vector<int32_t> cand;
+  TPolyMetric outer, inner;
+  std::vector<double> outerZ, innerZ;
   for (int32_t i = 0; i < int32_t(list.size()); ++i) {
     TAreaEntry& o = list[size_t(i)];
     if (!o.Present) continue;
-    std::string outerCode;
-    bool outerRead = false;
+    bool outerLoaded = false;
     grid.Query(o.Box, i, cand);
     for (int32_t j : cand) {
       TAreaEntry& e = list[size_t(j)];
       if (!e.Present || !BoxesOverlap(o.Box, e.Box)) continue;
       ui::ProcessMessages();
-      if (!outerRead) {
-        // The outer is read when it has a candidate: its metric may have
-        // gained holes since the list was made.
-        if (!SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) break;
-        outerCode = SF->GetCharCode();
-        outerRead = true;
+      if (!outerLoaded) {
+        // Until its own turn an area gains no holes: the list holds its
+        // metric as stored.
+        store.Get(o, outer, outerZ);
+        outerLoaded = true;
       }
-      inner.SetMetric(e.Pts.data(), e.Counts.data(), int32_t(e.Counts.size()));
+      store.Get(e, inner, innerZ);
       TRelation r = Classify(outer, inner);
       if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
       if (r == TRelation::Listed) {
@@ -238,23 +288,34 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
         continue;
       }
       if (r != TRelation::Candidate) continue;
+      if (!SF->GetNumbObject(o.Rec)) break;
       ++Count;
+      const std::string outerCode = SF->GetCharCode();
       // The inner's outer contour runs the way outer contours run; as a
-      // hole it must run the other way.
+      // hole it must run the other way. Its points keep their heights; a
+      // plane inner's points take the height of the outer's nearest vertex.
       const int32_t n = inner.GetArrCountVal(1);
       std::vector<TPointDouble> ring(inner.GetPointerToSubObj(1), inner.GetPointerToSubObj(1) + n);
+      std::vector<double> ringZ(innerZ.begin(), innerZ.begin() + n);
+      if (o.Is3D && !e.Is3D)
+        for (int32_t k = 0; k < n; ++k) ringZ[size_t(k)] = NearestHeight(outer, outerZ, ring[size_t(k)]);
       const double so = SignedRingArea(outer.GetPointerToSubObj(1), outer.GetArrCountVal(1));
-      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) std::reverse(ring.begin(), ring.end());
-      outer.AddSubObj(ring.data(), n);
-      if (SF->GetNumbObject(o.Rec)) {
-        SetObjMetric(SF, outer);
-        if (SF->GetLoc() == 3) SF->SetLoc(9);
+      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) {
+        std::reverse(ring.begin(), ring.end());
+        std::reverse(ringZ.begin(), ringZ.end());
       }
+      outer.AddSubObj(ring.data(), n);
+      outerZ.insert(outerZ.end(), ringZ.begin(), ringZ.end());
+      WriteGeometry(SF, outer, outerZ, o.Is3D);
       // The inner's own holes become areas of the outer's code.
+      TPolyMetric part;
       for (int32_t k = 2; k <= inner.CountPoly(); ++k) {
-        TPolyMetric part;
+        part.ClearAll();
         part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
-        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3)) SetObjMetric(SF, part);
+        const int32_t first = int32_t(inner.GetPointerToSubObj(k) - inner.GetPointerToPoints());
+        const std::vector<double> partZ(innerZ.begin() + first, innerZ.begin() + first + inner.GetArrCountVal(k));
+        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3))
+          WriteGeometry(SF, part, partZ, e.Is3D);
       }
       SF->DelNumbObject(e.Rec);
       e.Present = false;

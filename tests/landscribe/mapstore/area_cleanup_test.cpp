@@ -73,6 +73,55 @@ TEST_F(AreaCleanupTest, InnerAreasBecomeHoles) {
   EXPECT_DOUBLE_EQ(added.Points[0].X, 20);
 }
 
+TEST_F(AreaCleanupTest, HeightsStayWithTheirPoints) {
+  // A 3-D outer keeps its heights; the hole takes the inner's heights (in
+  // the hole's order), or for a plane inner those of the outer's nearest
+  // vertex, here (100, 100) at 12; the inner's own hole keeps its heights.
+  const auto heights = [](std::vector<TXYZ> p, double z0) {
+    for (size_t i = 0; i < p.size(); ++i) p[i].Z = z0 + double(i % 4);
+    return p;
+  };
+  std::vector<TXYZ> withHole = heights(Square(70, 70, 20), 50);
+  for (const TXYZ& q : heights(Square(75, 75, 5), 60)) withHole.push_back(q);
+  struct Case {
+    bool outer3D, inner3D;
+    std::vector<double> holeZ;  // the outer's part 2, as stored
+  } cases[] = {
+      {true, true, {50, 53, 52, 51, 50}},
+      {true, false, {12, 12, 12, 12, 12}},
+      {false, true, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TXYZ> outerPts = heights(Square(0, 0, 100), 10);
+    TSfRawObject outer = c.outer3D ? Obj3D("71100000", '3', outerPts) : MakeObj("71100000", '3', Square(0, 0, 100));
+    TSfRawObject in = c.inner3D ? Obj3D("72100000", '9', withHole, {5, 5})
+                                : MakeObj("72100000", '9', withHole, "", {5, 5});
+    MakeMap("z", {outer, in});
+    ASSERT_TRUE(OpenMap("z"));
+    TSpisok s;
+    int32_t count = -1;
+    ASSERT_TRUE(MakeHolesFromInnerAreas("7*", "", sf_, s, count));
+    ASSERT_EQ(count, 1);
+    ASSERT_TRUE(sf_->SaveToFile(Path("z.sf").c_str()));
+    sf_->Close();
+    const std::vector<TReadObj> after = ReadMap(Path("z"));
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(after[0].Parts, (std::vector<int32_t>{5, 5}));
+    std::vector<double> z;
+    for (const TXYZ& q : after[0].Points) z.push_back(q.Z);
+    std::vector<double> want;
+    for (const TXYZ& q : outerPts) want.push_back(c.outer3D ? q.Z : 0.0);
+    want.insert(want.end(), c.holeZ.begin(), c.holeZ.end());
+    EXPECT_EQ(z, want) << c.outer3D << c.inner3D;
+    // The hole of the hole: a new area of the outer's code with the inner's
+    // heights.
+    std::vector<double> added;
+    for (const TXYZ& q : after[1].Points) added.push_back(q.Z);
+    EXPECT_EQ(after[1].Code, "71100000");
+    EXPECT_EQ(added, c.inner3D ? (std::vector<double>{60, 61, 62, 63, 60}) : std::vector<double>(5, 0.0));
+  }
+}
+
 TEST_F(AreaCleanupTest, MapOutsideTheProjectIsMapOne) {
   MakeMap("m", {MakeObj("71100000", '3', Square(0, 0, 100)), MakeObj("71100000", '3', Square(90, 10, 20))});
   ASSERT_TRUE(OpenMap("m"));
