@@ -127,6 +127,17 @@ TRelation Classify(const TPolyMetric& Outer, const TPolyMetric& Inner) {
   return TRelation::Candidate;  // all inside, or all on borders
 }
 
+// An inner inside the outer's contour that holds one of the outer's holes
+// does not lie inside the outer: as a further hole it would hold that hole.
+bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
+  for (int32_t k = 2; k <= Outer.CountPoly(); ++k) {
+    const TPointDouble* p = Outer.GetPointerToSubObj(k);
+    for (int32_t i = 0; i < Outer.GetArrCountVal(k); ++i)
+      if (PointInPolyMetric(Inner, p[i].X, p[i].Y) >= 0) return true;
+  }
+  return false;
+}
+
 bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
   TIntersect local;
   TIntersect& x = Intersector != nullptr ? *Intersector : local;
@@ -281,7 +292,8 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       }
       store.Get(e, inner, innerZ);
       TRelation r = Classify(outer, inner);
-      if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
+      if (r == TRelation::Candidate && (MetricsCross(outer, o.Rec, inner, e.Rec) || HoldsAHole(outer, inner)))
+        r = TRelation::Listed;
       if (r == TRelation::Listed) {
         const TPointDouble p = inner.GetMetricVal(1);
         Spisok.Add(TElSpis{mapNum, e.Rec, 1, p.X, p.Y});
