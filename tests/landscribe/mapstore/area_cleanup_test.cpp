@@ -216,6 +216,13 @@ TEST_F(AreaCleanupTest, PointsNearAreasAndLines) {
                    MakeObj("50000000", '1', {{50, 203, 0}}),                // 7 3 m from the line
                    MakeObj("50000000", '1', {{50, 230, 0}}),                // 8 far
                    MakeObj("60000000", '1', {{50, 50, 0}}),                 // 9 outside the mask
+                   // 10: 3 m from a long line whose vertices lie far, with
+                   // three vertices of other lines (all beyond 5 m) nearer.
+                   MakeObj("31100000", '2', {{0, 500, 0}, {1000, 500, 0}}),    // 10
+                   MakeObj("31100000", '2', {{510, 515, 0}, {512, 520, 0}}),   // 11
+                   MakeObj("31100000", '2', {{490, 515, 0}, {488, 520, 0}}),   // 12
+                   MakeObj("31100000", '2', {{500, 520, 0}, {500, 525, 0}}),   // 13
+                   MakeObj("50000000", '1', {{500, 503, 0}}),                  // 14
                });
   ASSERT_TRUE(OpenMap("p"));
   int32_t count = -1;
@@ -228,7 +235,7 @@ TEST_F(AreaCleanupTest, PointsNearAreasAndLines) {
   std::vector<double> left;
   for (const TReadObj& o : ReadMap(Path("p")))
     if (o.Loc == 1) left.push_back(o.Points[0].X * 1000 + o.Points[0].Y);
-  EXPECT_EQ(left, (std::vector<double>{120050, 50230, 50050}));
+  EXPECT_EQ(left, (std::vector<double>{120050, 50230, 50050, 500503}));
   EXPECT_FALSE(DelPointsNearObjects(nullptr, "*", "*", 1, "*", count));
 }
 

@@ -83,6 +83,11 @@ TEST_F(ClassifierChecksTest, CountersAndListsByMode) {
     s.Get(1, el);
     EXPECT_EQ(el.NumbMapInProject, map_);
     EXPECT_EQ(el.NumbVertex, 1);
+    // At the metric centre, the middle vertex: the point (5, 5); the line
+    // (20, 20), (21, 22), (22, 24): its first; the square: its second.
+    const double want[][2] = {{5, 5}, {20, 20}, {10, 0}, {5, 5}};
+    EXPECT_DOUBLE_EQ(el.Xloc, want[c.mode][0]) << c.mode;
+    EXPECT_DOUBLE_EQ(el.Yloc, want[c.mode][1]) << c.mode;
   }
   TSpisok s;
   TClassifierCounts c;

@@ -208,6 +208,35 @@ TEST_F(DemPointsTest, OnePointPerBlockWhereTheGeoreferencePutsIt) {
   EXPECT_EQ(pts.size(), 8u);  // block (0, 1) gives none in mode 0
 }
 
+TEST_F(DemPointsTest, UndefinedAndOceanBlocks) {
+  // 6 x 6 cells in blocks of 3: block (0, 0) has an undefined first cell,
+  // block (1, 1) is all undefined, block (1, 0) all ocean.
+  TMemDem dem(6, 6);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) dem.At(c, r) = int16_t(10 + r + c);
+  dem.At(0, 0) = int16_t(DemUndefValue);
+  for (int r = 3; r < 6; ++r)
+    for (int c = 3; c < 6; ++c) dem.At(c, r) = int16_t(DemUndefValue);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 3; c < 6; ++c) dem.At(c, r) = int16_t(DemOceanValue);
+  struct Case {
+    int32_t mode;
+    std::vector<std::string> heights;  // blocks (0,0), (1,0), (0,1), (1,1) as far as given
+  } cases[] = {
+      {0, {"141:0", "141:13"}},
+      {1, {"141:12.25", "141:0", "141:15"}},
+      {2, {"141:11", "141:0", "141:13"}},
+      {3, {"141:14", "141:0", "141:17"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TReadObj> pts;
+    ASSERT_TRUE(DemMap(dem, c.mode, 3, pts));
+    std::vector<std::string> got;
+    for (const TReadObj& o : pts) got.push_back(o.Attr);
+    EXPECT_EQ(got, c.heights) << c.mode;
+  }
+}
+
 TEST_F(DemPointsTest, RefusesBadDemInput) {
   TMemDem dem(6, 6), bare(6, 6, false);
   std::vector<TReadObj> pts;
