@@ -283,6 +283,9 @@ bool RecalcMapFrame(ISFFile* SF);
 // digits, "." as the separator, an exponent only for very large or small
 // values ("1.5E20").
 std::string GeneralFloatText(double v);
+// The same text written at Out (room for kGeneralFloatChars); its end.
+constexpr int32_t kGeneralFloatChars = 32;
+char* GeneralFloatChars(double v, char* Out);
 // A localisation reduced to its single-part form (9 to 3, 8 to 2, 7 to 4,
 // 6 to 1), and the other way (3 to 9, 2 to 8, 4 to 7); others are kept.
 int32_t SinglePartLoc(int32_t Loc);

@@ -4,6 +4,7 @@
 // unit-level routines around them.
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -107,7 +108,11 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 
 }  // namespace
 
-std::string GeneralFloatText(double v) {
+namespace {
+
+// The general format through the C library: "%.15G" with the exponent's
+// sign "+" and its leading zeros dropped.
+std::string GeneralFloatTextSlow(double v) {
   std::string s = sys::FormatC("%.15G", v);
   size_t e = s.find('E');
   if (e == std::string::npos) return s;
@@ -116,6 +121,105 @@ std::string GeneralFloatText(double v) {
   if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
   exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
   return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+}  // namespace
+
+char* GeneralFloatChars(double v, char* Out) {
+  if (v == 0) {
+    if (std::signbit(v)) *Out++ = '-';
+    *Out++ = '0';
+    return Out;
+  }
+  // A value of at most four decimals (heights, their means): when m / 10^d
+  // gives v back, the decimal m * 10^-d of at most 15 digits is the double
+  // nearest to it, and so v's text (by the argument below).
+  if (std::fabs(v) < 1e11 && std::fabs(v) >= 1e-4) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    for (int d = 0; d < 5; ++d) {
+      const double m = std::nearbyint(v * kScale[d]);
+      if (m / kScale[d] != v) continue;
+      char digits[24];
+      char* e = std::to_chars(digits, digits + sizeof digits, int64_t(std::fabs(m))).ptr;
+      int n = int(e - digits);
+      if (v < 0) *Out++ = '-';
+      if (n <= d) {
+        *Out++ = '0';
+        *Out++ = '.';
+        for (int i = n; i < d; ++i) *Out++ = '0';
+        std::memcpy(Out, digits, size_t(n));
+        return Out + n;
+      }
+      std::memcpy(Out, digits, size_t(n - d));
+      Out += n - d;
+      if (d > 0) {
+        *Out++ = '.';
+        std::memcpy(Out, digits + n - d, size_t(d));
+        Out += d;
+      }
+      return Out;
+    }
+  }
+  // The shortest digits that read back as v: when there are at most 15 of
+  // them they are also v rounded to 15 digits (a normal v lies within half
+  // a unit of its last bit of them, far less than half a unit of the 15th
+  // digit), so only their layout is left to do.
+  char b[40];
+  const bool normal = v == 0 || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
+  const std::to_chars_result r =
+      normal ? std::to_chars(b, b + sizeof b, v, std::chars_format::scientific) : std::to_chars_result{};
+  if (r.ec == std::errc() && r.ptr != nullptr) {
+    const char* p = b;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    char d[24];
+    int nd = 0;
+    const char* e = std::find(p, static_cast<const char*>(r.ptr), 'e');
+    for (const char* q = p; q < e && nd < 24; ++q)
+      if (*q != '.') d[nd++] = *q;
+    if (nd <= 15 && e < r.ptr) {
+      int exp = 0;
+      const char* q = e + 1;
+      const bool eneg = *q == '-';
+      if (*q == '-' || *q == '+') ++q;
+      for (; q < r.ptr; ++q) exp = exp * 10 + (*q - '0');
+      if (eneg) exp = -exp;
+      while (nd > 1 && d[nd - 1] == '0') --nd;
+      char* o = Out;
+      if (neg) *o++ = '-';
+      if (exp < -4 || exp >= 15) {
+        *o++ = d[0];
+        if (nd > 1) {
+          *o++ = '.';
+          for (int i = 1; i < nd; ++i) *o++ = d[i];
+        }
+        *o++ = 'E';
+        if (exp < 0) *o++ = '-';
+        return std::to_chars(o, o + 8, exp < 0 ? -exp : exp).ptr;
+      }
+      if (exp >= 0) {
+        for (int i = 0; i <= exp; ++i) *o++ = i < nd ? d[i] : '0';
+        if (nd > exp + 1) {
+          *o++ = '.';
+          for (int i = exp + 1; i < nd; ++i) *o++ = d[i];
+        }
+        return o;
+      }
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+      for (int i = 0; i < nd; ++i) *o++ = d[i];
+      return o;
+    }
+  }
+  const std::string s = GeneralFloatTextSlow(v);
+  std::memcpy(Out, s.data(), s.size());
+  return Out + s.size();
+}
+
+std::string GeneralFloatText(double v) {
+  char b[kGeneralFloatChars];
+  return std::string(b, GeneralFloatChars(v, b));
 }
 
 int32_t SinglePartLoc(int32_t Loc) {
@@ -873,9 +977,12 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
   int64_t Q = MSStrHF->Size();
   int64_t recPos = AppendRecordPos(MSStrSF->Size(), true);
 
+  // Memory for one batch, no more than the points need: callers that add a
+  // row of a few points at a time do not pay for a whole batch each time.
+  const int32_t first = std::min(kHeightBatch, total);
   std::vector<uint8_t> recs;
-  recs.reserve(size_t(kHeightBatch) * kSizeRecNew);
-  fByteCont.SetMem(kMemFlushBytes);
+  recs.reserve(size_t(first) * kSizeRecNew);
+  fByteCont.SetMem(std::min<int64_t>(kMemFlushBytes, int64_t(first) * 40));
   bool ok = true;
   int32_t done = 0;
   while (done < total && ok) {
@@ -899,8 +1006,9 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       g.Ymin = std::min(g.Ymin, p.Y);
       g.Xmax = std::max(g.Xmax, p.X);
       g.Ymax = std::max(g.Ymax, p.Y);
-      std::string line = "141:" + GeneralFloatText(p.Z);
-      RecHead h{kDVDConst, uint16_t(line.size() + sizeof(RecHead)), r.No};
+      char line[4 + kGeneralFloatChars] = {'1', '4', '1', ':'};
+      const int32_t len = int32_t(GeneralFloatChars(p.Z, line + 4) - line);
+      RecHead h{kDVDConst, uint16_t(len + int32_t(sizeof(RecHead))), r.No};
       if (Q / kSizeBlockAttrBig + 1 > 65535) {
         ok = false;
         break;
@@ -910,10 +1018,11 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       r.SegH = seg;
       r.OfsH = ofs;
       Q += h.CB;
-      const uint8_t* rb = reinterpret_cast<const uint8_t*>(&r);
-      recs.insert(recs.end(), rb, rb + sizeof(r));
+      const size_t at = recs.size();
+      recs.resize(at + sizeof(r));
+      std::memcpy(recs.data() + at, &r, sizeof(r));
       fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(&h), sizeof(h));
-      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(line.data()), int32_t(line.size()));
+      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(line), len);
     }
     if (!ok) break;
     // The lines first, then the records that point at them.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "landscribe/mapstore/DemPoints.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "mapops_fixture.h"
 
 namespace {
@@ -234,6 +235,42 @@ TEST_F(DemPointsTest, UndefinedAndOceanBlocks) {
     std::vector<std::string> got;
     for (const TReadObj& o : pts) got.push_back(o.Attr);
     EXPECT_EQ(got, c.heights) << c.mode;
+  }
+}
+
+TEST_F(DemPointsTest, BlockPointsAsChooseBlockPointGivesThem) {
+  // A 23 x 17 DEM with undefined and ocean cells in blocks of 4: every mode
+  // gives, block by block, what ChooseBlockPoint gives for the block's
+  // cells at their places.
+  TMemDem dem(23, 17);
+  uint32_t seed = 5;
+  for (int r = 0; r < 17; ++r)
+    for (int c = 0; c < 23; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const int k = int(seed >> 24);
+      dem.At(c, r) = int16_t(k < 40 ? DemUndefValue : k < 60 ? DemOceanValue : k % 97 - 48);
+    }
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    std::vector<std::string> want;
+    for (int br = 0; br < 4; ++br)
+      for (int bc = 0; bc < 5; ++bc) {
+        T3DoubleCont cells;
+        for (int j = 0; j < 4; ++j)
+          for (int i = 0; i < 4; ++i) {
+            const int c = bc * 4 + i, r = br * 4 + j;
+            cells.AddVal({TMemDem::Y0 - r * TMemDem::D, TMemDem::X0 + c * TMemDem::D, double(dem.At(c, r))});
+          }
+        TXYZ p{};
+        if (!ChooseBlockPoint(mode, cells, 4, p)) continue;
+        want.push_back(GeneralFloatText(p.X) + " " + GeneralFloatText(p.Y) + " 141:" + GeneralFloatText(p.Z));
+      }
+    std::vector<TReadObj> pts;
+    ASSERT_TRUE(DemMap(dem, mode, 4, pts));
+    std::vector<std::string> got;
+    for (const TReadObj& o : pts)
+      got.push_back(GeneralFloatText(o.Points[0].X) + " " + GeneralFloatText(o.Points[0].Y) + " " + o.Attr);
+    EXPECT_EQ(got, want) << mode;
+    EXPECT_GT(want.size(), 10u) << mode;
   }
 }
 

@@ -1,13 +1,69 @@
 // Writing maps through the map object: record fields, attribute lines,
 // metrics, deletion and restoring, work copies and saving, the bulk writers.
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <iterator>
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "map_fixture.h"
+#include "platform/sys/numtext.h"
 
 namespace {
+
+// The general number text is "%.15G" with the exponent written "E20",
+// "E-5": the same text however it is made.
+TEST(GeneralFloatText, MatchesTheCLibrary) {
+  const auto slow = [](double v) {
+    std::string s = sys::FormatC("%.15G", v);
+    const size_t e = s.find('E');
+    if (e == std::string::npos) return s;
+    std::string exp = s.substr(e + 1);
+    const bool neg = exp[0] == '-';
+    exp.erase(0, 1);
+    exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+    return s.substr(0, e) + "E" + (neg ? "-" : "") + exp;
+  };
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0, "0"},           {-0.0, "-0"},         {1, "1"},           {-7.5, "-7.5"},
+      {1504.57, "1504.57"}, {0.1, "0.1"},       {1e-4, "0.0001"},   {1e-5, "1E-5"},
+      {1.5e20, "1.5E20"}, {1e15, "1E15"},       {999999999999999, "999999999999999"},
+      {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"},
+      {123456789012345678.0, "1.23456789012346E17"}, {-2.5e-300, "-2.5E-300"},
+      {12.25, "12.25"},   {-0.5, "-0.5"},       {0.00015, "0.00015"}, {-0.0001, "-0.0001"},
+      {1504.5701, "1504.5701"}, {99999999999.9999, "99999999999.9999"}, {1e11, "100000000000"},
+      {1200, "1200"},     {0.1 * 3, "0.3"},     {1.005, "1.005"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GeneralFloatText(c.v), c.text) << c.text;
+    EXPECT_EQ(GeneralFloatText(c.v), slow(c.v)) << c.text;
+  }
+  EXPECT_EQ(GeneralFloatText(std::numeric_limits<double>::infinity()), slow(HUGE_VAL));
+  EXPECT_EQ(GeneralFloatText(std::nan("")), slow(std::nan("")));
+  // Bits of every kind, heights of one or two decimals, means of cells.
+  uint64_t s = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    double v;
+    switch (i % 4) {
+      case 0: {
+        uint64_t bits = s;
+        std::memcpy(&v, &bits, 8);
+        if (!std::isfinite(v)) continue;
+        break;
+      }
+      case 1: v = double(int64_t(s >> 40) - (1 << 23)) / double(std::array<int, 4>{1, 100, 1000, 10000}[s & 3]); break;
+      case 2: v = double(s >> 44) / double(1 + (s & 127)); break;
+      default: v = std::ldexp(double(s >> 11), int(s % 200) - 150); break;
+    }
+    ASSERT_EQ(GeneralFloatText(v), slow(v)) << i;
+  }
+}
 
 // The bytes of record NumbZap of a new-generation ".sf".
 BlockSFNewType RawRecord(const std::string& sf, int NumbZap) {
