@@ -85,10 +85,13 @@ void BM_MakeHolesFromInnerAreas(benchmark::State& state) {
   TSpisok listed;
   for (auto _ : state) {
     state.PauseTiming();
+    // Every run edits a fresh copy of the same map.
+    const std::string run = file.substr(0, file.size() - 3) + "_run.sf";
+    if (!CopyMapFiles(file, run)) std::abort();
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;
-    if (!sf->Open(file.c_str(), false, err)) std::abort();
+    if (!sf->Open(run.c_str(), false, err)) std::abort();
     listed.Clear();
     state.ResumeTiming();
     MakeHolesFromInnerAreas("711*", "721*", sf, listed, count);

@@ -237,13 +237,25 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
   const int32_t mapNum = SlotOf(SF);
+  // The pass rewrites and deletes records all over the map: the map object
+  // keeps those writes and makes them at the end in a few large ones.
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (file != nullptr) file->BeginDeferredWrites();
   // One list over both masks, read in one pass: codes are ranked in
   // first-seen order, and the list is ordered largest area first, then by
   // code rank, then as in the map.
   std::unordered_map<int32_t, int32_t> rank;
   std::vector<TAreaEntry> list;
   TAreaStore store;
+  BaseSFType hdr{};
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 26)) {
+    list.reserve(size_t(hdr.Count));
+    store.Counts.reserve(size_t(hdr.Count));
+    store.Pts.reserve(size_t(hdr.Count) * 8);
+    store.Z.reserve(size_t(hdr.Count) * 8);
+  }
   TObjGeom g;
+  SF->Reset();
   while (SF->GetNextObject()) {
     if (!IsArea(SF->GetLoc())) continue;
     const char* code = SF->GetCharCode();
@@ -266,10 +278,22 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
     for (int32_t i = 0; i < n; ++i) store.Z.push_back(g.Is3D ? g.Metric3D.GetPointerToPoints()[i].Z : 0.0);
     list.push_back(e);
   }
-  std::sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    return a.Rank != b.Rank ? a.Rank < b.Rank : a.Order < b.Order;
-  });
+  {
+    // Sorted through small keys; the entries move once.
+    struct TKey {
+      double Key;
+      int32_t Rank, Order;
+    };
+    std::vector<TKey> keys(list.size());
+    for (size_t k = 0; k < list.size(); ++k) keys[k] = {list[k].Key, list[k].Rank, list[k].Order};
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+      if (a.Key != b.Key) return a.Key < b.Key;
+      return a.Rank != b.Rank ? a.Rank < b.Rank : a.Order < b.Order;
+    });
+    std::vector<TAreaEntry> sorted(list.size());
+    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = list[size_t(keys[k].Order)];
+    list.swap(sorted);
+  }
   TBoxGrid grid;
   grid.Build(list);
   std::vector<int32_t> cand;
@@ -333,7 +357,7 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       e.Present = false;
     }
   }
-  return true;
+  return file == nullptr || file->EndDeferredWrites();
 }
 
 bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask, const std::string& Code,

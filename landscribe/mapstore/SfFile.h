@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -84,6 +85,15 @@ class TSFFile : public ISFFile {
 
   // The name the map was opened or created with; empty when none is open.
   std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
+
+  // From BeginDeferredWrites on, writes inside the files (rewritten
+  // records, deletions) are kept in memory, page by page, and reads see
+  // them; writes that extend a file go to it at once. EndDeferredWrites (or
+  // SaveToFile, Close) writes the kept pages in runs: many small rewrites
+  // become a few large writes. False when some of them could not be
+  // written.
+  void BeginDeferredWrites();
+  bool EndDeferredWrites();
 
  private:
   // Where the current record's geometry is and how it is stored.
@@ -182,6 +192,20 @@ class TSFFile : public ISFFile {
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
   bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Deferred writes: a page of a file as it is to become, its first Valid
+  // bytes read from the file and written over.
+  static constexpr int64_t kDeferPage = 4096;
+  struct TDeferPage {
+    uint8_t* Data = nullptr;  // in fDeferBlocks
+    int64_t Valid = 0;
+  };
+  // Keeps a write inside a file in its pages; false when a page could not
+  // be read.
+  bool DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Puts the kept bytes of [Pos, Pos + Count) of a file over Buf.
+  void OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) const;
+  // Writes the kept pages of every file and forgets them.
+  bool FlushDeferred();
   // Cuts a file back to Size after a write that did not go through whole.
   void CutBack(int File, int64_t Size);
   // The current record goes back to its place: false when there is no
@@ -248,6 +272,10 @@ class TSFFile : public ISFFile {
   // when first needed.
   std::string fFileNames[3];
   sys::File fPlainFiles[3];
+  bool fDefer = false;
+  std::unordered_map<int64_t, TDeferPage> fDeferred[3];  // by page number
+  std::vector<TIoBlock> fDeferBlocks;  // the pages' memory, blocks of kIoBlockSize
+  int64_t fDeferUsed = 0;              // bytes of the last block handed out
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

@@ -254,6 +254,15 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
     S.SetPosition(Pos);
     return true;
   }
+  if (fDefer && Pos + Count <= S.Size() && DeferWrite(File, Pos, Buf, Count)) {
+    S.SetPosition(Pos + Count);
+    PatchReadAhead(File, Pos, Buf, Count);
+    return true;
+  }
+  // A write over kept pages that could not be kept, or one that reaches
+  // past the end from inside the file, goes after what was kept; a write
+  // past the end meets no kept byte.
+  if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -275,10 +284,94 @@ void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
   if (S.Size() <= Size) return;
   DropReadAhead();
+  for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
+    const int64_t start = it->first * kDeferPage;
+    if (start >= Size) {
+      it = fDeferred[File].erase(it);
+    } else {
+      it->second.Valid = std::min(it->second.Valid, Size - start);
+      ++it;
+    }
+  }
   try {
     S.SetSize(Size);
   } catch (const sys::EStreamError&) {
   }
+}
+
+void TSFFile::BeginDeferredWrites() { fDefer = HaveMap(); }
+
+bool TSFFile::EndDeferredWrites() {
+  fDefer = false;
+  return FlushDeferred();
+}
+
+bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) {
+  const int64_t size = Stream(File).Size();
+  const uint8_t* from = static_cast<const uint8_t*>(Buf);
+  for (int64_t at = Pos, end = Pos + Count; at < end;) {
+    const int64_t page = at / kDeferPage, start = page * kDeferPage;
+    TDeferPage& p = fDeferred[File][page];
+    if (p.Data == nullptr) {
+      if (fDeferBlocks.empty() || fDeferUsed + kDeferPage > fDeferBlocks.back().Cap) {
+        TakeBlock(fDeferBlocks.emplace_back(), kIoBlockSize);
+        fDeferUsed = 0;
+      }
+      p.Data = fDeferBlocks.back().Data.get() + fDeferUsed;
+      fDeferUsed += kDeferPage;
+    }
+    // The rest of the page as the file holds it now.
+    const int64_t avail = std::min(kDeferPage, size - start);
+    if (p.Valid < avail) {
+      if (PlainRead(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid) != avail - p.Valid) return false;
+      p.Valid = avail;
+    }
+    const int64_t n = std::min(end, start + kDeferPage) - at;
+    std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));
+    at += n;
+  }
+  return true;
+}
+
+bool TSFFile::FlushDeferred() {
+  bool ok = true;
+  const bool defer = fDefer;
+  fDefer = false;
+  TIoBlock buf;
+  for (int f = 0; f < 3; ++f) {
+    if (fDeferred[f].empty()) continue;
+    std::unordered_map<int64_t, TDeferPage> kept;
+    kept.swap(fDeferred[f]);
+    std::vector<int64_t> pages;
+    pages.reserve(kept.size());
+    for (const auto& kv : kept) pages.push_back(kv.first);
+    std::sort(pages.begin(), pages.end());
+    TakeBlock(buf, kIoBlockSize);
+    const int64_t size = Stream(f).Size();
+    // Neighbouring whole pages go out together, a block at a time.
+    int64_t at = -1, len = 0;
+    const auto out = [&] {
+      if (len > 0 && !WriteAt(f, at, buf.Data.get(), int32_t(len))) ok = false;
+      len = 0;
+    };
+    for (int64_t page : pages) {
+      const TDeferPage& p = kept[page];
+      const int64_t start = page * kDeferPage, valid = std::min(p.Valid, size - start);
+      if (valid <= 0) continue;
+      if (len > 0 && (at + len != start || len + valid > buf.Cap)) out();
+      if (len == 0) at = start;
+      std::memcpy(buf.Data.get() + len, p.Data, size_t(valid));
+      len += valid;
+      if (valid < kDeferPage) out();
+    }
+    out();
+  }
+  GiveBlock(buf);
+  for (TIoBlock& b : fDeferBlocks) GiveBlock(b);
+  fDeferBlocks.clear();
+  fDeferUsed = 0;
+  fDefer = defer;
+  return ok;
 }
 
 bool TSFFile::HaveCurrentRecord() const {
@@ -789,6 +882,7 @@ bool TSFFile::NewMap(const char* FileName) {
 
 bool TSFFile::SaveToFile(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
+  if (!FlushDeferred()) return false;
   if (FlagNewFormat) {
     std::memcpy(fBaseSF.HdrFormat, "NEW", 3);
     BaseSFType h = fBaseSF;

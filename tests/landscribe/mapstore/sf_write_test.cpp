@@ -835,3 +835,76 @@ TEST_F(MapWriteTest, CreateHeightPointsMapAndFileSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deferred writes: the same edits made with and without them read the same
+// at every step and leave the same bytes in the three files.
+TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
+  MakeLines("a.sf", 3000);
+  ASSERT_TRUE(sys::CopyFile(Path("a.sf"), Path("b.sf"), false));
+  ASSERT_TRUE(sys::CopyFile(Path("a.mf"), Path("b.mf"), false));
+  ASSERT_TRUE(sys::CopyFile(Path("a.hf"), Path("b.hf"), false));
+  ISFFile* other = nullptr;
+  CreateSFFile(other);
+  int32_t err = 0;
+  ASSERT_TRUE(OpenMap("a.sf"));
+  ASSERT_TRUE(other->Open(Path("b.sf").c_str(), false, err));
+  ISFFile* maps[2] = {sf_, other};
+  dynamic_cast<TSFFile*>(sf_)->BeginDeferredWrites();
+  uint32_t seed = 3;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto compareAll = [&] {
+    for (ISFFile* m : maps) ASSERT_TRUE(m->Reset());
+    for (;;) {
+      const bool a = sf_->GetNextObject(), b = other->GetNextObject();
+      ASSERT_EQ(a, b);
+      if (!a) break;
+      ASSERT_EQ(sf_->GetNumbZap(), other->GetNumbZap());
+      ExpectSame(See(sf_), See(other));
+    }
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int32_t rec = int32_t(1 + next(3000));
+    const uint32_t what = next(6);
+    const std::vector<TPointDouble> p = Pts(int(2 + next(15)), double(step));
+    int32_t parts[1] = {int32_t(p.size())};
+    for (ISFFile* m : maps) {
+      if (what == 5) {
+        // A new object at the end, then its fields.
+        ASSERT_TRUE(m->AddNewObject(0));
+        ASSERT_TRUE(m->SetCharCode("22200000"));
+        ASSERT_TRUE(m->SetLoc(2));
+        ASSERT_TRUE(m->SetMetric(p.data(), parts, 1));
+        continue;
+      }
+      if (!m->GetNumbObject(rec)) continue;
+      switch (what) {
+        case 0: ASSERT_TRUE(m->SetCharCode(step % 2 ? "71100000" : "31120000")); break;
+        case 1: ASSERT_TRUE(m->DelNumbObject(rec)); break;
+        case 2: ASSERT_TRUE(m->SetMetric(p.data(), parts, 1)); break;  // in place when it fits
+        case 3: ASSERT_TRUE(m->SetHaracter(step % 3 ? "yy" : "a longer value than before", 9)); break;
+        default:
+          if (m == other) ExpectSame(See(sf_), See(other));
+          break;
+      }
+    }
+    if (step % 150 == 149) compareAll();
+  }
+  ASSERT_TRUE(dynamic_cast<TSFFile*>(sf_)->EndDeferredWrites());
+  compareAll();
+  sf_->Close();
+  other->Close();
+  FreeSFFile(other);
+  for (const char* ext : {".sf", ".mf", ".hf"}) {
+    std::string a, b;
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("a") + ext), a));
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("b") + ext), b));
+    EXPECT_TRUE(a == b) << ext;
+  }
+}
+
+}  // namespace
