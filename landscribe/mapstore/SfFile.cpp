@@ -366,6 +366,8 @@ TMappedStream64& TSFFile::Stream(int File) {
 bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
+  // Kept metric records are written before any of them is read.
+  if (File == kMF && !fMfTail.empty() && Pos + Count > S.Size()) FlushDeferred();
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
   if (Count == 0) {
     S.SetPosition(Pos);
@@ -496,7 +498,7 @@ bool TSFFile::CheckHead(TMetricLayout& L, bool NeedNo) {
     if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != fBlockSF.No) return false;
     cb = h.CB;
   }
-  if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MSStrMF->Size()) return false;
+  if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MfSize()) return false;
   L.CB = int32_t(cb);
   L.Count = int32_t((cb - L.HeadSize) / L.PointSize);
   return true;

@@ -88,7 +88,8 @@ class TSFFile : public ISFFile {
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
   // records, deletions) are kept in memory, page by page, and reads see
-  // them; writes that extend a file go to it at once. EndDeferredWrites (or
+  // them; so are the metric records that SetMetric and SetMetric3D append;
+  // other writes that extend a file go to it at once. EndDeferredWrites (or
   // SaveToFile, Close) writes the kept pages in runs: many small rewrites
   // become a few large writes. False when some of them could not be
   // written.
@@ -194,7 +195,7 @@ class TSFFile : public ISFFile {
   bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
-  static constexpr int64_t kDeferPage = 4096;
+  static constexpr int64_t kDeferPage = 65536;
   struct TDeferPage {
     uint8_t* Data = nullptr;  // in fDeferBlocks
     int64_t Valid = 0;
@@ -276,6 +277,13 @@ class TSFFile : public ISFFile {
   std::unordered_map<int64_t, TDeferPage> fDeferred[3];  // by page number
   std::vector<TIoBlock> fDeferBlocks;  // the pages' memory, blocks of kIoBlockSize
   int64_t fDeferUsed = 0;              // bytes of the last block handed out
+  // Metric records appended while writes are deferred, to go after ".mf";
+  // reading any of them writes them first.
+  std::vector<uint8_t> fMfTail;
+  int64_t MfSize() const { return MSStrMF->Size() + int64_t(fMfTail.size()); }
+  // Appends the composed metric record (fWriteBuf) at P = MfSize(): kept in
+  // fMfTail while writes are deferred, written at once otherwise.
+  bool AppendMetricRecord(int64_t P);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.

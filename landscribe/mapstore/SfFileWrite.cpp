@@ -333,10 +333,30 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
   return true;
 }
 
+bool TSFFile::AppendMetricRecord(int64_t P) {
+  if (!fDefer) return WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()));
+  fMfTail.insert(fMfTail.end(), fWriteBuf.begin(), fWriteBuf.end());
+  return true;
+}
+
 bool TSFFile::FlushDeferred() {
+  if (fMfTail.empty() && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty()) return true;
   bool ok = true;
   const bool defer = fDefer;
   fDefer = false;
+  // A flush may come in the middle of a read: the streams stand where they
+  // stood (the record stream's position is the current record).
+  const int64_t pos[3] = {MSStrSF->Position(), MSStrMF->Position(), MSStrHF->Position()};
+  // The metrics first, then the records that point at them.
+  if (!fMfTail.empty()) {
+    std::vector<uint8_t> tail;
+    tail.swap(fMfTail);
+    const int64_t at = MSStrMF->Size();
+    if (!WriteAt(kMF, at, tail.data(), int32_t(tail.size()))) {
+      CutBack(kMF, at);
+      ok = false;
+    }
+  }
   TIoBlock buf;
   for (int f = 0; f < 3; ++f) {
     if (fDeferred[f].empty()) continue;
@@ -370,6 +390,7 @@ bool TSFFile::FlushDeferred() {
   for (TIoBlock& b : fDeferBlocks) GiveBlock(b);
   fDeferBlocks.clear();
   fDeferUsed = 0;
+  for (int f = 0; f < 3; ++f) Stream(f).SetPosition(pos[f]);
   fDefer = defer;
   return ok;
 }
@@ -747,7 +768,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   const TMetricLayout& L = Layout();
   const bool inPlace = FlagNewFormat && fBlockSFNew.BigFileM == kFlBigFile && !partList &&
                        L.Kind == TMetricKind::InFile && n <= NumbPointsMetric && n <= L.Count;
-  const int64_t P = inPlace ? L.Pos : MSStrMF->Size();
+  const int64_t P = inPlace ? L.Pos : MfSize();
 
   if (!WriteMetricRecord(NewMetric, nullptr, ArrCount, CountPoly, n, partList)) return false;
   if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) {
@@ -758,7 +779,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   if (!FlagNewFormat && P / kSizeBlockMetr + 1 > 65535) return false;
   // The metric first, then the record that points at it: a failed write
   // leaves the object as it was.
-  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+  if (!(inPlace ? WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size())) : AppendMetricRecord(P))) {
     if (!inPlace) CutBack(kMF, P);
     if (FlagNewFormat)
       ui::MessageBox("Ошибка записи SF_API", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
@@ -791,10 +812,10 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
   if (n < 1) return false;
   const char newLoc = CountPoly >= 2 ? MultiLoc(fBlockSFNew.Loc) : fBlockSFNew.Loc;
   const bool partList = IsMulti(newLoc);
-  const int64_t P = MSStrMF->Size();
+  const int64_t P = MfSize();
   if (!WriteMetricRecord(nullptr, NewMetric, ArrCount, CountPoly, n, partList)) return false;
   if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) return false;
-  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+  if (!AppendMetricRecord(P)) {
     CutBack(kMF, P);
     return false;
   }
@@ -931,7 +952,8 @@ void TSFFile::ReleaseMem() {
 }
 
 bool TSFFile::FlushMem() {
-  bool ok = true;
+  // The bulk buffers go where the files end: after whatever was kept.
+  bool ok = FlushDeferred();
   // Lines and metrics first, then the records that point at them; after a
   // short write every file is cut back to where its buffer began, so no
   // record is left pointing at bytes that were never written.
@@ -960,6 +982,7 @@ bool TSFFile::FlushMem() {
 bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
                           TPolyMetric* Metric, TPolyMetric3D* Metric3D) {
   if (!HaveMap() || !FlagNewFormat) return false;
+  if (!fMfTail.empty() && !FlushDeferred()) return false;
   const bool is3D = Metric == nullptr;
   if (is3D && Metric3D == nullptr) return false;
   const int32_t n = is3D ? Metric3D->CountPoints() : Metric->CountPoints();

@@ -894,6 +894,22 @@ TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
     }
     if (step % 150 == 149) compareAll();
   }
+  // Edits in the middle of a pass: reading a kept metric writes what was
+  // kept, and the pass goes on from its record.
+  for (ISFFile* m : maps) {
+    ASSERT_TRUE(m->Reset());
+    int k = 0;
+    while (m->GetNextObject()) {
+      TPolyMetric g;
+      ASSERT_TRUE(GetObjMetric(m, g));
+      if (++k % 7 != 0) continue;
+      const std::vector<TPointDouble> p = Pts(3 + k % 20, double(k));
+      int32_t parts[1] = {int32_t(p.size())};
+      ASSERT_TRUE(m->SetMetric(p.data(), parts, 1));
+      ASSERT_TRUE(m->SetCharCode("44400000"));
+    }
+  }
+  compareAll();
   ASSERT_TRUE(dynamic_cast<TSFFile*>(sf_)->EndDeferredWrites());
   compareAll();
   sf_->Close();
