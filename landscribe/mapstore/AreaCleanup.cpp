@@ -62,7 +62,7 @@ bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
 }
 
 // A grid over the entries' extents; an entry is filed in every cell its
-// extent covers.
+// extent covers (the cells' lists one after another in one array).
 class TBoxGrid {
  public:
   void Build(const std::vector<TAreaEntry>& E) {
@@ -77,15 +77,19 @@ class TBoxGrid {
     n_ = std::max<int64_t>(1, std::min<int64_t>(1024, int64_t(std::sqrt(double(E.size())))));
     w_ = std::max((g_.Right - g_.Left) / double(n_), 1e-12);
     h_ = std::max((g_.Bottom - g_.Top) / double(n_), 1e-12);
-    cells_.assign(size_t(n_ * n_), {});
-    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](std::vector<int32_t>& c) { c.push_back(int32_t(i)); });
+    first_.assign(size_t(n_ * n_) + 1, 0);
+    for (const TAreaEntry& e : E) ForCells(e.Box, [&](size_t c) { ++first_[c + 1]; });
+    for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+    items_.resize(first_.back());
+    std::vector<int64_t> fill(first_.begin(), first_.end() - 1);
+    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](size_t c) { items_[size_t(fill[c]++)] = int32_t(i); });
   }
   // Positions after From whose extents may overlap Box, ascending.
   void Query(const TRectDouble& Box, int32_t From, std::vector<int32_t>& Out) {
     Out.clear();
-    ForCells(Box, [&](std::vector<int32_t>& c) {
-      for (int32_t j : c)
-        if (j > From) Out.push_back(j);
+    ForCells(Box, [&](size_t c) {
+      for (int64_t k = first_[c]; k < first_[c + 1]; ++k)
+        if (items_[size_t(k)] > From) Out.push_back(items_[size_t(k)]);
     });
     std::sort(Out.begin(), Out.end());
     Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
@@ -97,17 +101,18 @@ class TBoxGrid {
     return c < 0 ? 0 : c >= double(n_) ? n_ - 1 : int64_t(c);
   }
   template <class F>
-  void ForCells(const TRectDouble& B, F&& f) {
+  void ForCells(const TRectDouble& B, F&& f) const {
     if (n_ == 0) return;
     const int64_t x1 = Cell(B.Left, g_.Left, w_), x2 = Cell(B.Right, g_.Left, w_);
     const int64_t y1 = Cell(B.Top, g_.Top, h_), y2 = Cell(B.Bottom, g_.Top, h_);
     for (int64_t y = y1; y <= y2; ++y)
-      for (int64_t x = x1; x <= x2; ++x) f(cells_[size_t(y * n_ + x)]);
+      for (int64_t x = x1; x <= x2; ++x) f(size_t(y * n_ + x));
   }
   TRectDouble g_{0, 0, 0, 0};
   int64_t n_ = 0;
   double w_ = 1, h_ = 1;
-  std::vector<std::vector<int32_t>> cells_;
+  std::vector<int64_t> first_;  // cell c's entries: items_[first_[c] .. first_[c + 1])
+  std::vector<int32_t> items_;
 };
 
 // The inner's vertices against the outer: 1 inside, 0 on a border, -1

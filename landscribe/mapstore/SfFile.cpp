@@ -367,7 +367,7 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
   // Kept metric records are written before any of them is read.
-  if (File == kMF && !fMfTail.empty() && Pos + Count > S.Size()) FlushDeferred();
+  if (File == kMF && fMfTail.Count > 0 && Pos + Count > S.Size()) FlushDeferred();
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
   if (Count == 0) {
     S.SetPosition(Pos);

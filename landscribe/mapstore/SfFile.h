@@ -279,8 +279,8 @@ class TSFFile : public ISFFile {
   int64_t fDeferUsed = 0;              // bytes of the last block handed out
   // Metric records appended while writes are deferred, to go after ".mf";
   // reading any of them writes them first.
-  std::vector<uint8_t> fMfTail;
-  int64_t MfSize() const { return MSStrMF->Size() + int64_t(fMfTail.size()); }
+  TMemBuf fMfTail;
+  int64_t MfSize() const { return MSStrMF->Size() + fMfTail.Count; }
   // Appends the composed metric record (fWriteBuf) at P = MfSize(): kept in
   // fMfTail while writes are deferred, written at once otherwise.
   bool AppendMetricRecord(int64_t P);

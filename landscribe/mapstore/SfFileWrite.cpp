@@ -335,12 +335,22 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
 
 bool TSFFile::AppendMetricRecord(int64_t P) {
   if (!fDefer) return WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()));
-  fMfTail.insert(fMfTail.end(), fWriteBuf.begin(), fWriteBuf.end());
+  const uint8_t* from = fWriteBuf.data();
+  for (int64_t left = int64_t(fWriteBuf.size()); left > 0;) {
+    const size_t k = size_t(fMfTail.Count / kIoBlockSize);
+    const int64_t at = fMfTail.Count % kIoBlockSize;
+    if (k == fMfTail.Blocks.size()) TakeBlock(fMfTail.Blocks.emplace_back(), kIoBlockSize);
+    const int64_t n = std::min(left, kIoBlockSize - at);
+    std::memcpy(fMfTail.Blocks[k].Data.get() + at, from, size_t(n));
+    from += n;
+    left -= n;
+    fMfTail.Count += n;
+  }
   return true;
 }
 
 bool TSFFile::FlushDeferred() {
-  if (fMfTail.empty() && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty()) return true;
+  if (fMfTail.Count == 0 && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty()) return true;
   bool ok = true;
   const bool defer = fDefer;
   fDefer = false;
@@ -348,15 +358,17 @@ bool TSFFile::FlushDeferred() {
   // stood (the record stream's position is the current record).
   const int64_t pos[3] = {MSStrSF->Position(), MSStrMF->Position(), MSStrHF->Position()};
   // The metrics first, then the records that point at them.
-  if (!fMfTail.empty()) {
-    std::vector<uint8_t> tail;
-    tail.swap(fMfTail);
-    const int64_t at = MSStrMF->Size();
-    if (!WriteAt(kMF, at, tail.data(), int32_t(tail.size()))) {
-      CutBack(kMF, at);
-      ok = false;
+  if (fMfTail.Count > 0) {
+    const int64_t at = MSStrMF->Size(), count = fMfTail.Count;
+    fMfTail.Count = 0;
+    for (size_t k = 0; ok && int64_t(k) * kIoBlockSize < count; ++k) {
+      const int64_t from = int64_t(k) * kIoBlockSize;
+      ok = WriteAt(kMF, at + from, fMfTail.Blocks[k].Data.get(), int32_t(std::min(kIoBlockSize, count - from)));
     }
+    if (!ok) CutBack(kMF, at);
   }
+  for (TIoBlock& b : fMfTail.Blocks) GiveBlock(b);
+  fMfTail.Blocks.clear();
   TIoBlock buf;
   for (int f = 0; f < 3; ++f) {
     if (fDeferred[f].empty()) continue;
@@ -982,7 +994,7 @@ bool TSFFile::FlushMem() {
 bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
                           TPolyMetric* Metric, TPolyMetric3D* Metric3D) {
   if (!HaveMap() || !FlagNewFormat) return false;
-  if (!fMfTail.empty() && !FlushDeferred()) return false;
+  if (fMfTail.Count > 0 && !FlushDeferred()) return false;
   const bool is3D = Metric == nullptr;
   if (is3D && Metric3D == nullptr) return false;
   const int32_t n = is3D ? Metric3D->CountPoints() : Metric->CountPoints();
