@@ -34,19 +34,23 @@ struct TAreaEntry {
   bool Is3D = false;
   int32_t Rank = 0;   // of its code, in first-seen order
   int32_t Order = 0;  // in the map
-  int32_t PtFirst = 0, PartFirst = 0, Parts = 0;
+  int32_t PtFirst = 0, PartFirst = 0, Parts = 0, ZFirst = 0;
 };
 
-// The points, part sizes and heights (0 for plane areas) of all entries.
+// The points and part sizes of all entries, and the heights of those that
+// have them.
 struct TAreaStore {
   std::vector<TPointDouble> Pts;
   std::vector<double> Z;
   std::vector<int32_t> Counts;
-  // E's geometry into M, its heights into Zs.
+  // E's geometry into M, its heights (0 for a plane area) into Zs.
   void Get(const TAreaEntry& E, TPolyMetric& M, std::vector<double>& Zs) const {
     M.SetMetric(Pts.data() + E.PtFirst, Counts.data() + E.PartFirst, E.Parts);
-    const int32_t n = M.CountPoints();
-    Zs.assign(Z.begin() + E.PtFirst, Z.begin() + E.PtFirst + n);
+    const size_t n = size_t(M.CountPoints());
+    if (E.Is3D)
+      Zs.assign(Z.begin() + E.ZFirst, Z.begin() + E.ZFirst + int64_t(n));
+    else
+      Zs.assign(n, 0.0);
   }
 };
 
@@ -257,7 +261,6 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
     list.reserve(size_t(hdr.Count));
     store.Counts.reserve(size_t(hdr.Count));
     store.Pts.reserve(size_t(hdr.Count) * 8);
-    store.Z.reserve(size_t(hdr.Count) * 8);
   }
   TObjGeom g;
   SF->Reset();
@@ -280,7 +283,9 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
     store.Pts.insert(store.Pts.end(), g.Metric.GetPointerToPoints(), g.Metric.GetPointerToPoints() + n);
     store.Counts.insert(store.Counts.end(), g.Metric.GetPointerToArrCount(),
                         g.Metric.GetPointerToArrCount() + e.Parts);
-    for (int32_t i = 0; i < n; ++i) store.Z.push_back(g.Is3D ? g.Metric3D.GetPointerToPoints()[i].Z : 0.0);
+    e.ZFirst = int32_t(store.Z.size());
+    if (g.Is3D)
+      for (int32_t i = 0; i < n; ++i) store.Z.push_back(g.Metric3D.GetPointerToPoints()[i].Z);
     list.push_back(e);
   }
   {
