@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "cut_fixtures.h"
+
 namespace holefix {
 
 struct P {
@@ -29,17 +31,8 @@ struct Fixture {
   std::vector<P> points;
 };
 
-struct Rng {
-  uint64_t s;
-  uint64_t Next() {
-    s += 0x9E3779B97F4A7C15ull;
-    uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Int(int lo, int hi) { return lo + int(Next() % uint64_t(hi - lo + 1)); }
-};
+// The fixture generator of the cut test (splitmix64).
+using Rng = cutfix::Rng;
 
 inline Ring Rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
@@ -75,12 +68,12 @@ inline Fixture MakeFixture(uint64_t seed) {
     for (int cx = 0; cx < 20; ++cx) {
       if (r.Int(0, 1) == 0 && std::find(around.begin(), around.end(), cx + 20 * cy) == around.end()) continue;
       const double bx = 50.0 * cx, by = 50.0 * cy;
-      int i0 = r.Int(0, 3), j0 = r.Int(0, 3);
-      int i1 = r.Int(i0 + 1, 4), j1 = r.Int(j0 + 1, 4);
+      int i0 = int(r.Int(0, 3)), j0 = int(r.Int(0, 3));
+      int i1 = int(r.Int(i0 + 1, 4)), j1 = int(r.Int(j0 + 1, 4));
       const bool whole = std::find(around.begin(), around.end(), cx + 20 * cy) != around.end();
       if (whole) i0 = j0 = 0, i1 = j1 = 4;
       const double x0 = bx + 10 * i0 + 5, y0 = by + 10 * j0 + 5, x1 = bx + 10 * i1 + 5, y1 = by + 10 * j1 + 5;
-      const int shape = r.Int(0, 5);
+      const int shape = int(r.Int(0, 5));
       if (shape == 0 && !whole) {
         f.areas.push_back({false, {{{x0, y0}, {x1, y0}, {x0, y1}, {x0, y0}}}});
       } else if (shape == 1 && !whole && x1 - x0 >= 30 && y1 - y0 >= 30) {
@@ -91,7 +84,10 @@ inline Fixture MakeFixture(uint64_t seed) {
         f.areas.push_back({false, {Rect(x0, y0, x1, y1)}});
       }
     }
-  for (int i = 0; i < 120; ++i) f.points.push_back({r.Int(0, 1999) * 0.5 + 0.25, r.Int(0, 1999) * 0.5 + 0.25});
+  for (int i = 0; i < 120; ++i) {
+    const double x = r.Int(0, 1999) * 0.5 + 0.25;
+    f.points.push_back({x, r.Int(0, 1999) * 0.5 + 0.25});
+  }
   return f;
 }
 
