@@ -300,9 +300,21 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       if (a.Key != b.Key) return a.Key < b.Key;
       return a.Rank != b.Rank ? a.Rank < b.Rank : a.Order < b.Order;
     });
-    std::vector<TAreaEntry> sorted(list.size());
-    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = list[size_t(keys[k].Order)];
-    list.swap(sorted);
+    // Position k takes entry keys[k].Order, moved in place cycle by cycle.
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k].Order < 0) continue;
+      const TAreaEntry first = list[k];
+      for (size_t at = k;;) {
+        const size_t from = size_t(keys[at].Order);
+        keys[at].Order = -1;
+        if (from == k) {
+          list[at] = first;
+          break;
+        }
+        list[at] = list[from];
+        at = from;
+      }
+    }
   }
   TBoxGrid grid;
   grid.Build(list);
