@@ -2,13 +2,14 @@
 // targets: ls_mapstore
 // Map clean-up: MakeHolesFromInnerAreas on 100,000 areas (50,000 blocks,
 // each with a building inside; every tenth building crosses its block's
-// border and every tenth touches it) against GEOS in the same run (an
-// STRtree of the areas, then GEOSPreparedContainsProperly_r and GEOSIntersects_r on
-// the candidate pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with
-// block 10 in each of its four modes against reading every cell once
-// through GetPixel; ThinDemPoints
-// with a radius on 10^5 and 10^6 height points. Counters give
-// the holes made and the pairs listed (the digest) and the points made.
+// border and every tenth touches it), each run on a fresh copy of the map,
+// against GEOS in the same run (an STRtree of the areas, then
+// GEOSPreparedContainsProperly_r and GEOSIntersects_r on the candidate
+// pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with block 10 in each
+// of its four modes against reading every cell once through GetPixel of the
+// raster interface; ThinDemPoints with a radius on 10^5 and 10^6 height
+// points. Counters give the holes made and the pairs listed (the digest)
+// and the points made.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
