@@ -1106,18 +1106,19 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
   int64_t Q = MSStrHF->Size();
   int64_t recPos = AppendRecordPos(MSStrSF->Size(), true);
 
-  // Memory for one batch, no more than the points need: callers that add a
-  // row of a few points at a time do not pay for a whole batch each time.
+  // Memory for one batch, no more than the points need, from the blocks
+  // kept for reuse: callers that add a row of a few points at a time pay
+  // neither for a whole batch nor for memory taken and given back each time.
+  constexpr int64_t kLineMax = int64_t(sizeof(RecHead)) + 4 + kGeneralFloatChars;
   const int32_t first = std::min(kHeightBatch, total);
-  std::vector<uint8_t> recs;
-  recs.reserve(size_t(first) * kSizeRecNew);
-  fByteCont.SetMem(std::min<int64_t>(kMemFlushBytes, int64_t(first) * 40));
+  TIoBlock recs, lines;
+  TakeBlock(recs, int64_t(first) * kSizeRecNew);
+  TakeBlock(lines, int64_t(first) * kLineMax);
   bool ok = true;
   int32_t done = 0;
   while (done < total && ok) {
     const int32_t batch = std::min(kHeightBatch, total - done);
-    recs.clear();
-    fByteCont.Clear();
+    int64_t nRecs = 0, nLines = 0;
     const int64_t Q0 = Q;
     TGabarit g = fBaseSF.GabaritList;
     for (int32_t k = 0; k < batch; ++k) {
@@ -1135,8 +1136,10 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       g.Ymin = std::min(g.Ymin, p.Y);
       g.Xmax = std::max(g.Xmax, p.X);
       g.Ymax = std::max(g.Ymax, p.Y);
-      char line[4 + kGeneralFloatChars] = {'1', '4', '1', ':'};
-      const int32_t len = int32_t(GeneralFloatChars(p.Z, line + 4) - line);
+      uint8_t* line = lines.Data.get() + nLines;
+      char* text = reinterpret_cast<char*>(line + sizeof(RecHead));
+      std::memcpy(text, "141:", 4);
+      const int32_t len = int32_t(GeneralFloatChars(p.Z, text + 4) - text);
       RecHead h{kDVDConst, uint16_t(len + int32_t(sizeof(RecHead))), r.No};
       if (Q / kSizeBlockAttrBig + 1 > 65535) {
         ok = false;
@@ -1147,29 +1150,28 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       r.SegH = seg;
       r.OfsH = ofs;
       Q += h.CB;
-      const size_t at = recs.size();
-      recs.resize(at + sizeof(r));
-      std::memcpy(recs.data() + at, &r, sizeof(r));
-      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(&h), sizeof(h));
-      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(line), len);
+      std::memcpy(recs.Data.get() + nRecs, &r, sizeof(r));
+      nRecs += int64_t(sizeof(r));
+      std::memcpy(line, &h, sizeof(h));
+      nLines += h.CB;
     }
     if (!ok) break;
     // The lines first, then the records that point at them.
-    ok = WriteAt(kHF, Q0, fByteCont.GetPointerToData(), fByteCont.Count()) &&
-         WriteAt(kSF, recPos, recs.data(), int32_t(recs.size()));
+    ok = WriteAt(kHF, Q0, lines.Data.get(), int32_t(nLines)) && WriteAt(kSF, recPos, recs.Data.get(), int32_t(nRecs));
     if (!ok) {
       // A batch cut short is taken back whole: the counts say what is there.
       CutBack(kSF, recPos);
       CutBack(kHF, Q0);
       break;
     }
-    recPos += int64_t(recs.size());
+    recPos += nRecs;
     fBaseSF.GabaritList = g;
     done += batch;
   }
+  GiveBlock(recs);
+  GiveBlock(lines);
   fBaseSF.NumbMax += done;
   fBaseSF.Count += done;
-  fByteCont.ClearAll();
   fHaveRecord = false;
   ForgetRecordState();
   if (done > 0) FlagChanged = true;
