@@ -1,11 +1,14 @@
 // Height points and DEMs: level thinning and the cluster pass, one point per
 // block of cells, heights written into cells, and the refusals of bad input.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/DemPoints.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "mapops_fixture.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -102,6 +105,39 @@ TEST_F(DemPointsTest, ThinsHeightsNearLevels) {
     if (c.kept) want.push_back(c.h[0] == '-' ? std::string() : "141:" + std::string(c.h) + "/");
   want.push_back("141:10/");
   EXPECT_EQ(Heights("m"), want);
+}
+
+// The progress window's caption tells which passes ran: with Radius 0 the
+// cluster pass does not start. In a child process with an Application (the
+// window exists only under one), so that the other tests keep running
+// without it.
+void ThinningCaptions(ISFFile* SF, const std::string& File) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char arg0[] = "tests_mapstore";
+  static char* argv[] = {arg0, nullptr};
+  ui::Application app(argc, argv);
+  int32_t err = 0;
+  int32_t count = -1;
+  EXPECT_TRUE(SF->Open(File.c_str(), false, err));
+  EXPECT_TRUE(ThinDemPoints("*", SF, count, 20, 10, 1, 0, 5));
+  EXPECT_EQ(ProgressForm()->Caption(), "Прореживание точек DEM");
+  EXPECT_FALSE(ProgressForm()->Visible());
+  EXPECT_TRUE(ThinDemPoints("*", SF, count, 20, 10, 1, 1.5, 5));
+  EXPECT_EQ(ProgressForm()->Caption(), "Удаление скоплений...");
+  EXPECT_GT(count, 0);
+  SF->Close();
+  FreeProgressForm();
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(DemPointsTest, ProgressCaptionsOfThePasses) {
+  std::vector<TSfRawObject> objs;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) objs.push_back(HeightPoint(x, y, "20"));
+  MakeMap("c", objs);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ThinningCaptions(sf_, Path("c.sf")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DemPointsTest, RefusesStepBelowACentimetre) {
