@@ -2,12 +2,14 @@
 // targets: ls_mapstore
 // Map clean-up: MakeHolesFromInnerAreas on 100,000 areas (50,000 blocks,
 // each with a building inside; every tenth building crosses its block's
-// border and every tenth touches it) against GEOS in the same run (an
-// STRtree of the areas, then GEOSPreparedContainsProperly_r and GEOSIntersects_r on
-// the candidate pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with
-// block 10 against reading every cell once through GetPixel; ThinDemPoints
-// with a radius on 10^5 and 10^6 height points. Counters give
-// the holes made and the pairs listed (the digest) and the points made.
+// border and every tenth touches it), each run on a fresh copy of the map,
+// against GEOS in the same run (an STRtree of the areas, then
+// GEOSPreparedContainsProperly_r and GEOSIntersects_r on the candidate
+// pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with block 10 in each
+// of its four modes against reading every cell once through GetPixel of the
+// raster interface; ThinDemPoints with a radius on 10^5 and 10^6 height
+// points. Counters give the holes made and the pairs listed (the digest)
+// and the points made.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
@@ -84,10 +86,13 @@ void BM_MakeHolesFromInnerAreas(benchmark::State& state) {
   TSpisok listed;
   for (auto _ : state) {
     state.PauseTiming();
+    // Every run edits a fresh copy of the same map.
+    const std::string run = file.substr(0, file.size() - 3) + "_run.sf";
+    if (!CopyMapFiles(file, run)) std::abort();
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;
-    if (!sf->Open(file.c_str(), false, err)) std::abort();
+    if (!sf->Open(run.c_str(), false, err)) std::abort();
     listed.Clear();
     state.ResumeTiming();
     MakeHolesFromInnerAreas("711*", "721*", sf, listed, count);
@@ -199,8 +204,9 @@ void BM_DemToHeightPoints(benchmark::State& state) {
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     if (!sf->NewMap(file.c_str()) || !sf->Reset()) std::abort();
+    Dem();  // made before the clock runs
     state.ResumeTiming();
-    if (!DemToHeightPoints(&Dem(), 1, sf, 10, "12500000")) std::abort();
+    if (!DemToHeightPoints(&Dem(), int32_t(state.range(0)), sf, 10, "12500000")) std::abort();
     state.PauseTiming();
     BaseSFType hdr{};
     sf->GetSFHdr(hdr);
@@ -211,16 +217,23 @@ void BM_DemToHeightPoints(benchmark::State& state) {
   }
   state.counters["points"] = double(points);
 }
-BENCHMARK(BM_DemToHeightPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Modes 0 (first cell), 1 (mean), 2 (lowest), 3 (highest).
+BENCHMARK(BM_DemToHeightPoints)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ReadEveryCell(benchmark::State& state) {
+// Every cell read once through the raster interface, as DemToHeightPoints
+// reads it: a call through the interface, not resolved (or guessed and
+// inlined) at compile time, since the raster is defined in this file.
+__attribute__((optimize("no-devirtualize", "no-devirtualize-speculatively"))) void BM_ReadEveryCell(
+    benchmark::State& state) {
   int64_t sum = 0;
+  ITransformedRaster* raster = &Dem();
+  benchmark::DoNotOptimize(raster);
   for (auto _ : state) {
     sum = 0;
     int16_t v = 0;
     for (int32_t r = 0; r < 10000; ++r)
       for (int32_t c = 0; c < 10000; ++c) {
-        Dem().GetPixel(c, r, &v);
+        raster->GetPixel(c, r, &v);
         sum += v;
       }
     benchmark::DoNotOptimize(sum);

@@ -24,14 +24,34 @@ namespace {
 
 bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
 
+// One area of the hole pass; its points are kept in the pass's shared
+// lists.
 struct TAreaEntry {
   int32_t Rec = 0;
   double Key = 0;  // minus the area of part 1: largest first
   TRectDouble Box{0, 0, 0, 0};
   bool Present = true;
-  int32_t Rank = 0;  // of its code, in first-seen order
+  bool Is3D = false;
+  int32_t Rank = 0;   // of its code, in first-seen order
+  int32_t Order = 0;  // in the map
+  int32_t PtFirst = 0, PartFirst = 0, Parts = 0, ZFirst = 0;
+};
+
+// The points and part sizes of all entries, and the heights of those that
+// have them.
+struct TAreaStore {
   std::vector<TPointDouble> Pts;
+  std::vector<double> Z;
   std::vector<int32_t> Counts;
+  // E's geometry into M, its heights (0 for a plane area) into Zs.
+  void Get(const TAreaEntry& E, TPolyMetric& M, std::vector<double>& Zs) const {
+    M.SetMetric(Pts.data() + E.PtFirst, Counts.data() + E.PartFirst, E.Parts);
+    const size_t n = size_t(M.CountPoints());
+    if (E.Is3D)
+      Zs.assign(Z.begin() + E.ZFirst, Z.begin() + E.ZFirst + int64_t(n));
+    else
+      Zs.assign(n, 0.0);
+  }
 };
 
 double SignedRingArea(const TPointDouble* p, int32_t n) {
@@ -46,7 +66,7 @@ bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
 }
 
 // A grid over the entries' extents; an entry is filed in every cell its
-// extent covers.
+// extent covers (the cells' lists one after another in one array).
 class TBoxGrid {
  public:
   void Build(const std::vector<TAreaEntry>& E) {
@@ -61,15 +81,19 @@ class TBoxGrid {
     n_ = std::max<int64_t>(1, std::min<int64_t>(1024, int64_t(std::sqrt(double(E.size())))));
     w_ = std::max((g_.Right - g_.Left) / double(n_), 1e-12);
     h_ = std::max((g_.Bottom - g_.Top) / double(n_), 1e-12);
-    cells_.assign(size_t(n_ * n_), {});
-    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](std::vector<int32_t>& c) { c.push_back(int32_t(i)); });
+    first_.assign(size_t(n_ * n_) + 1, 0);
+    for (const TAreaEntry& e : E) ForCells(e.Box, [&](size_t c) { ++first_[c + 1]; });
+    for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+    items_.resize(first_.back());
+    std::vector<int64_t> fill(first_.begin(), first_.end() - 1);
+    for (size_t i = 0; i < E.size(); ++i) ForCells(E[i].Box, [&](size_t c) { items_[size_t(fill[c]++)] = int32_t(i); });
   }
   // Positions after From whose extents may overlap Box, ascending.
   void Query(const TRectDouble& Box, int32_t From, std::vector<int32_t>& Out) {
     Out.clear();
-    ForCells(Box, [&](std::vector<int32_t>& c) {
-      for (int32_t j : c)
-        if (j > From) Out.push_back(j);
+    ForCells(Box, [&](size_t c) {
+      for (int64_t k = first_[c]; k < first_[c + 1]; ++k)
+        if (items_[size_t(k)] > From) Out.push_back(items_[size_t(k)]);
     });
     std::sort(Out.begin(), Out.end());
     Out.erase(std::unique(Out.begin(), Out.end()), Out.end());
@@ -81,17 +105,18 @@ class TBoxGrid {
     return c < 0 ? 0 : c >= double(n_) ? n_ - 1 : int64_t(c);
   }
   template <class F>
-  void ForCells(const TRectDouble& B, F&& f) {
+  void ForCells(const TRectDouble& B, F&& f) const {
     if (n_ == 0) return;
     const int64_t x1 = Cell(B.Left, g_.Left, w_), x2 = Cell(B.Right, g_.Left, w_);
     const int64_t y1 = Cell(B.Top, g_.Top, h_), y2 = Cell(B.Bottom, g_.Top, h_);
     for (int64_t y = y1; y <= y2; ++y)
-      for (int64_t x = x1; x <= x2; ++x) f(cells_[size_t(y * n_ + x)]);
+      for (int64_t x = x1; x <= x2; ++x) f(size_t(y * n_ + x));
   }
   TRectDouble g_{0, 0, 0, 0};
   int64_t n_ = 0;
   double w_ = 1, h_ = 1;
-  std::vector<std::vector<int32_t>> cells_;
+  std::vector<int64_t> first_;  // cell c's entries: items_[first_[c] .. first_[c + 1])
+  std::vector<int32_t> items_;
 };
 
 // The inner's vertices against the outer: 1 inside, 0 on a border, -1
@@ -109,6 +134,17 @@ TRelation Classify(const TPolyMetric& Outer, const TPolyMetric& Inner) {
   if (in && on) return TRelation::Listed;   // touching
   if (out) return TRelation::Unrelated;
   return TRelation::Candidate;  // all inside, or all on borders
+}
+
+// An inner inside the outer's contour that holds one of the outer's holes
+// does not lie inside the outer: as a further hole it would hold that hole.
+bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
+  for (int32_t k = 2; k <= Outer.CountPoly(); ++k) {
+    const TPointDouble* p = Outer.GetPointerToSubObj(k);
+    for (int32_t i = 0; i < Outer.GetArrCountVal(k); ++i)
+      if (PointInPolyMetric(Inner, p[i].X, p[i].Y) >= 0) return true;
+  }
+  return false;
 }
 
 bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
@@ -180,6 +216,29 @@ std::vector<std::pair<int32_t, TPointDouble>> ListPoints(ISFFile* SF, const std:
   return out;
 }
 
+// The height of M's vertex nearest to P.
+double NearestHeight(TPolyMetric& M, const std::vector<double>& Z, const TPointDouble& P) {
+  double best = HUGE_VAL, z = 0;
+  const TPointDouble* q = M.GetPointerToPoints();
+  for (int32_t i = 0; i < M.CountPoints(); ++i) {
+    const double d = std::hypot(q[i].X - P.X, q[i].Y - P.Y);
+    if (d < best) {
+      best = d;
+      z = Z[size_t(i)];
+    }
+  }
+  return z;
+}
+
+// M written to the current object: with the heights Z when Is3D.
+bool WriteGeometry(ISFFile* SF, TPolyMetric& M, const std::vector<double>& Z, bool Is3D) {
+  if (!Is3D) return SetObjMetric(SF, M);
+  TPolyMetric3D m3;
+  TDoubleCont z;
+  for (double v : Z) z.AddVal(v);
+  return m3.CopyFrom2D_Z(M, z) && SF->SetMetric3D(m3.GetPointerToPoints(), m3.GetPointerToArrCount(), m3.CountPoly());
+}
+
 }  // namespace
 
 bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
@@ -187,80 +246,140 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
   const int32_t mapNum = SlotOf(SF);
+  // The pass rewrites and deletes records all over the map: the map object
+  // keeps those writes and makes them at the end in a few large ones.
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (file != nullptr) file->BeginDeferredWrites();
   // One list over both masks, read in one pass: codes are ranked in
-  // first-seen order, and the list is ordered by code rank, then record,
-  // then (stably) largest area first.
+  // first-seen order, and the list is ordered largest area first, then by
+  // code rank, then as in the map.
   std::unordered_map<int32_t, int32_t> rank;
   std::vector<TAreaEntry> list;
-  TPolyMetric m, outer, inner;
+  TAreaStore store;
+  BaseSFType hdr{};
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 26)) {
+    list.reserve(size_t(hdr.Count));
+    store.Counts.reserve(size_t(hdr.Count));
+    store.Pts.reserve(size_t(hdr.Count) * 8);
+  }
+  TObjGeom g;
+  SF->Reset();
   while (SF->GetNextObject()) {
     if (!IsArea(SF->GetLoc())) continue;
     const char* code = SF->GetCharCode();
     if (!sys::MatchMask(code, Mask1) && !sys::MatchMask(code, Mask2)) continue;
-    if (!GetObjMetric(SF, m) || m.CountPoly() < 1) continue;
+    if (!g.Read(SF) || g.Metric.CountPoly() < 1) continue;
     TAreaEntry e;
     e.Rec = SF->GetNumbZap();
-    e.Key = -std::fabs(SignedRingArea(m.GetPointerToSubObj(1), m.GetArrCountVal(1)));
+    e.Key = -std::fabs(SignedRingArea(g.Metric.GetPointerToSubObj(1), g.Metric.GetArrCountVal(1)));
     e.Rank = rank.emplace(SF->GetCode(), int32_t(rank.size())).first->second;
+    e.Order = int32_t(list.size());
     SF->GetGabarit(e.Box);
-    e.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
-    e.Counts.assign(m.GetPointerToArrCount(), m.GetPointerToArrCount() + m.CountPoly());
-    list.push_back(std::move(e));
+    e.Is3D = g.Is3D;
+    e.PtFirst = int32_t(store.Pts.size());
+    e.PartFirst = int32_t(store.Counts.size());
+    e.Parts = g.Metric.CountPoly();
+    const int32_t n = g.Metric.CountPoints();
+    store.Pts.insert(store.Pts.end(), g.Metric.GetPointerToPoints(), g.Metric.GetPointerToPoints() + n);
+    store.Counts.insert(store.Counts.end(), g.Metric.GetPointerToArrCount(),
+                        g.Metric.GetPointerToArrCount() + e.Parts);
+    e.ZFirst = int32_t(store.Z.size());
+    if (g.Is3D)
+      for (int32_t i = 0; i < n; ++i) store.Z.push_back(g.Metric3D.GetPointerToPoints()[i].Z);
+    list.push_back(e);
   }
-  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Rank < b.Rank; });
-  std::stable_sort(list.begin(), list.end(), [](const TAreaEntry& a, const TAreaEntry& b) { return a.Key < b.Key; });
+  {
+    // Sorted through small keys; the entries move once.
+    struct TKey {
+      double Key;
+      int32_t Rank, Order;
+    };
+    std::vector<TKey> keys(list.size());
+    for (size_t k = 0; k < list.size(); ++k) keys[k] = {list[k].Key, list[k].Rank, list[k].Order};
+    std::sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+      if (a.Key != b.Key) return a.Key < b.Key;
+      return a.Rank != b.Rank ? a.Rank < b.Rank : a.Order < b.Order;
+    });
+    // Position k takes entry keys[k].Order, moved in place cycle by cycle.
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k].Order < 0) continue;
+      const TAreaEntry first = list[k];
+      for (size_t at = k;;) {
+        const size_t from = size_t(keys[at].Order);
+        keys[at].Order = -1;
+        if (from == k) {
+          list[at] = first;
+          break;
+        }
+        list[at] = list[from];
+        at = from;
+      }
+    }
+  }
   TBoxGrid grid;
   grid.Build(list);
   std::vector<int32_t> cand;
+  TPolyMetric outer, inner;
+  std::vector<double> outerZ, innerZ;
   for (int32_t i = 0; i < int32_t(list.size()); ++i) {
     TAreaEntry& o = list[size_t(i)];
     if (!o.Present) continue;
-    std::string outerCode;
-    bool outerRead = false;
+    bool outerLoaded = false;
     grid.Query(o.Box, i, cand);
     for (int32_t j : cand) {
       TAreaEntry& e = list[size_t(j)];
       if (!e.Present || !BoxesOverlap(o.Box, e.Box)) continue;
       ui::ProcessMessages();
-      if (!outerRead) {
-        // The outer is read when it has a candidate: its metric may have
-        // gained holes since the list was made.
-        if (!SF->GetNumbObject(o.Rec) || !IsArea(SF->GetLoc()) || !GetObjMetric(SF, outer)) break;
-        outerCode = SF->GetCharCode();
-        outerRead = true;
+      if (!outerLoaded) {
+        // Until its own turn an area gains no holes: the list holds its
+        // metric as stored.
+        store.Get(o, outer, outerZ);
+        outerLoaded = true;
       }
-      inner.SetMetric(e.Pts.data(), e.Counts.data(), int32_t(e.Counts.size()));
+      store.Get(e, inner, innerZ);
       TRelation r = Classify(outer, inner);
-      if (r == TRelation::Candidate && MetricsCross(outer, o.Rec, inner, e.Rec)) r = TRelation::Listed;
+      if (r == TRelation::Candidate && (MetricsCross(outer, o.Rec, inner, e.Rec) || HoldsAHole(outer, inner)))
+        r = TRelation::Listed;
       if (r == TRelation::Listed) {
         const TPointDouble p = inner.GetMetricVal(1);
         Spisok.Add(TElSpis{mapNum, e.Rec, 1, p.X, p.Y});
         continue;
       }
       if (r != TRelation::Candidate) continue;
+      if (!SF->GetNumbObject(o.Rec)) break;
       ++Count;
+      const std::string outerCode = SF->GetCharCode();
       // The inner's outer contour runs the way outer contours run; as a
-      // hole it must run the other way.
+      // hole it must run the other way. Its points keep their heights; a
+      // plane inner's points take the height of the outer's nearest vertex.
       const int32_t n = inner.GetArrCountVal(1);
       std::vector<TPointDouble> ring(inner.GetPointerToSubObj(1), inner.GetPointerToSubObj(1) + n);
+      std::vector<double> ringZ(innerZ.begin(), innerZ.begin() + n);
+      if (o.Is3D && !e.Is3D)
+        for (int32_t k = 0; k < n; ++k) ringZ[size_t(k)] = NearestHeight(outer, outerZ, ring[size_t(k)]);
       const double so = SignedRingArea(outer.GetPointerToSubObj(1), outer.GetArrCountVal(1));
-      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) std::reverse(ring.begin(), ring.end());
-      outer.AddSubObj(ring.data(), n);
-      if (SF->GetNumbObject(o.Rec)) {
-        SetObjMetric(SF, outer);
-        if (SF->GetLoc() == 3) SF->SetLoc(9);
+      if ((SignedRingArea(ring.data(), n) > 0) == (so > 0)) {
+        std::reverse(ring.begin(), ring.end());
+        std::reverse(ringZ.begin(), ringZ.end());
       }
+      outer.AddSubObj(ring.data(), n);
+      outerZ.insert(outerZ.end(), ringZ.begin(), ringZ.end());
+      WriteGeometry(SF, outer, outerZ, o.Is3D);
       // The inner's own holes become areas of the outer's code.
+      TPolyMetric part;
       for (int32_t k = 2; k <= inner.CountPoly(); ++k) {
-        TPolyMetric part;
+        part.ClearAll();
         part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
-        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3)) SetObjMetric(SF, part);
+        const int32_t first = int32_t(inner.GetPointerToSubObj(k) - inner.GetPointerToPoints());
+        const std::vector<double> partZ(innerZ.begin() + first, innerZ.begin() + first + inner.GetArrCountVal(k));
+        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3))
+          WriteGeometry(SF, part, partZ, e.Is3D);
       }
       SF->DelNumbObject(e.Rec);
       e.Present = false;
     }
   }
-  return true;
+  return file == nullptr || file->EndDeferredWrites();
 }
 
 bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask, const std::string& Code,

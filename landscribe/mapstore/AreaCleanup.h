@@ -12,7 +12,9 @@ class TSpisok;
 // larger area and is deleted; its own holes become new areas of the larger
 // area's code. Pairs that cross or touch are listed in Spisok (the map's
 // project slot, the inner's record, vertex 1, its first point). Count: the
-// holes made. False when the map cannot be reset.
+// holes made. An outer area with heights keeps them; its new hole takes the
+// inner's heights (a plane inner's points: the height of the outer's
+// nearest vertex). False when the map cannot be reset.
 bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2, ISFFile* SF, TSpisok& Spisok,
                              int32_t& Count);
 

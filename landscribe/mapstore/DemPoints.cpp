@@ -94,6 +94,55 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
   }
 }
 
+// The choice of one block's point over its Block x Block cells, row by
+// row: Z(j, i) the height of cell i of row j, XY(j, i, x, y) its place
+// (false when it has none). Undefined cells are ignored, ocean cells count
+// as 0; mode 0 the first cell, 1 the mean, 2 the lowest, 3 the highest
+// (the first of equals), another mode (0, 0, 0) when any cell is defined.
+template <class FZ, class FXY>
+bool ChooseCell(int32_t Mode, int32_t Block, FZ&& Z, FXY&& XY, TXYZ& P) {
+  P = {0, 0, 0};
+  const auto usable = [](double& h) {
+    if (h == DemUndefValue) return false;
+    if (h == DemOceanValue) h = 0;
+    return true;
+  };
+  double x = 0, y = 0;
+  if (Mode == 0) {
+    double h = Z(0, 0);
+    if (!usable(h) || !XY(0, 0, x, y)) return false;
+    P = {x, y, h};
+    return true;
+  }
+  int32_t n = 0, bj = 0, bi = 0;
+  double sx = 0, sy = 0, sz = 0, best = 0;
+  for (int32_t j = 0; j < Block; ++j)
+    for (int32_t i = 0; i < Block; ++i) {
+      double h = Z(j, i);
+      if (!usable(h)) continue;
+      if (n == 0 || (Mode == 2 && h < best) || (Mode == 3 && h > best)) {
+        best = h;
+        bj = j;
+        bi = i;
+      }
+      if (Mode == 1) {
+        if (!XY(j, i, x, y)) return false;
+        sx += x;
+        sy += y;
+        sz += h;
+      }
+      ++n;
+    }
+  if (n == 0) return false;
+  if (Mode == 1) {
+    P = {sx / n, sy / n, sz / n};
+  } else if (Mode == 2 || Mode == 3) {
+    if (!XY(bj, bi, x, y)) return false;
+    P = {x, y, best};
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, double Step, double Shift, double Tol,
@@ -128,34 +177,16 @@ bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, dou
 bool ChooseBlockPoint(int32_t Mode, const T3DoubleCont& Points, int32_t Block, TXYZ& P) {
   P = {0, 0, 0};
   if (Block <= 0 || int64_t(Points.Count()) != int64_t(Block) * Block) return false;
-  const auto usable = [](TXYZ& c) {
-    if (c.Z == DemUndefValue) return false;
-    if (c.Z == DemOceanValue) c.Z = 0;
-    return true;
-  };
-  if (Mode == 0) {
-    TXYZ c = Points.GetVal(1);
-    if (!usable(c)) return false;
-    P = c;
-    return true;
-  }
-  int32_t n = 0;
-  TXYZ sum{0, 0, 0}, best{0, 0, 0};
-  for (int32_t i = 1; i <= Points.Count(); ++i) {
-    TXYZ c = Points.GetVal(i);
-    if (!usable(c)) continue;
-    if (n == 0 || (Mode == 2 && c.Z < best.Z) || (Mode == 3 && c.Z > best.Z)) best = c;
-    sum.X += c.X;
-    sum.Y += c.Y;
-    sum.Z += c.Z;
-    ++n;
-  }
-  if (n == 0) return false;
-  if (Mode == 1)
-    P = {sum.X / n, sum.Y / n, sum.Z / n};
-  else if (Mode == 2 || Mode == 3)
-    P = best;
-  return true;
+  const TXYZ* c = Points.GetPointerToMetric();
+  return ChooseCell(
+      Mode, Block, [&](int32_t j, int32_t i) { return c[size_t(j) * size_t(Block) + size_t(i)].Z; },
+      [&](int32_t j, int32_t i, double& x, double& y) {
+        const TXYZ& q = c[size_t(j) * size_t(Block) + size_t(i)];
+        x = q.X;
+        y = q.Y;
+        return true;
+      },
+      P);
 }
 
 bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, int32_t Block, const std::string& Code) {
@@ -163,31 +194,74 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   // Without a georeference no cell has a place.
   if (!HasGeoreference(Raster)) return false;
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
-  const int32_t width = cols * Block;
-  // The cells of one block row, image row by image row, from column 0.
-  std::vector<TXYZ> cells(size_t(width) * size_t(Block));
-  std::vector<base::VERTEX> src(static_cast<size_t>(width)), dst(static_cast<size_t>(width));
-  T3DoubleCont block, chosen;
+  const size_t width = size_t(cols) * size_t(Block);
+  // The heights of one block row, image row by image row, from column 0;
+  // the mean needs the places of all its cells, the other modes only the
+  // place of the cell they choose.
+  std::vector<int16_t> z(width * size_t(Block));
+  std::vector<base::VERTEX> src, xy;
+  if (Mode == 1) {
+    src.resize(width);
+    xy.resize(width * size_t(Block));
+  }
+  T3DoubleCont chosen;
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
     for (int32_t j = 0; j < Block; ++j) {
       const int32_t row = br * Block + j;
-      for (int32_t c = 0; c < width; ++c) src[size_t(c)] = {double(c), double(row)};
-      if (width > 0 && !Raster->ColRow2XY(dst.data(), src.data(), width)) return false;
-      TXYZ* out = &cells[size_t(j) * size_t(width)];
-      for (int32_t c = 0; c < width; ++c) {
+      int16_t* out = &z[size_t(j) * width];
+      for (size_t c = 0; c < width; ++c) {
         int16_t v = 0;
-        const bool ok = Raster->GetPixel(c, row, &v);
-        out[c] = {dst[size_t(c)].y, dst[size_t(c)].x, ok ? double(v) : double(DemUndefValue)};
+        out[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
+      }
+      if (Mode == 1) {
+        for (size_t c = 0; c < width; ++c) src[c] = {double(c), double(row)};
+        if (width > 0 && !Raster->ColRow2XY(&xy[size_t(j) * width], src.data(), int32_t(width))) return false;
       }
     }
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {
-      block.Clear();
-      for (int32_t j = 0; j < Block; ++j)
-        for (int32_t i = 0; i < Block; ++i) block.AddVal(cells[size_t(j) * size_t(width) + size_t(bc * Block + i)]);
+      const size_t c0 = size_t(bc) * size_t(Block);
       TXYZ p{};
-      if (ChooseBlockPoint(Mode, block, Block, p)) chosen.AddVal(p);
+      bool ok = false;
+      if (Mode == 1) {
+        ok = ChooseCell(
+            Mode, Block, [&](int32_t j, int32_t i) { return double(z[size_t(j) * width + c0 + size_t(i)]); },
+            [&](int32_t j, int32_t i, double& x, double& y) {
+              // The raster's easting first; the map's northing first.
+              const base::VERTEX& d = xy[size_t(j) * width + c0 + size_t(i)];
+              x = d.y;
+              y = d.x;
+              return true;
+            },
+            p);
+      } else {
+        // The first cell, or the first of the lowest (highest) heights.
+        const int32_t undef = DemUndefValue, ocean = DemOceanValue;
+        int32_t bj = -1, bi = 0, best = 0;
+        for (int32_t j = 0; j < Block && !(Mode == 0 && j > 0); ++j) {
+          const int16_t* h = &z[size_t(j) * width + c0];
+          const int32_t n = Mode == 0 ? 1 : Block;
+          for (int32_t i = 0; i < n; ++i) {
+            int32_t v = h[i];
+            if (v == undef) continue;
+            if (v == ocean) v = 0;
+            if (bj < 0 || (Mode == 2 ? v < best : v > best)) {
+              best = v;
+              bj = j;
+              bi = i;
+            }
+          }
+        }
+        if (bj >= 0) {
+          const base::VERTEX cr{double(c0 + size_t(bi)), double(br * Block + bj)};
+          base::VERTEX d{};
+          if (!Raster->ColRow2XY(&d, &cr, 1)) return false;
+          p = {d.y, d.x, double(best)};
+          ok = true;
+        }
+      }
+      if (ok) chosen.AddVal(p);
     }
     if (chosen.Count() > 0 && !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
   }

@@ -182,7 +182,9 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 }
 
 void TSFFile::Close() {
+  fDefer = false;
   if (!FlagCreateStream) return;
+  FlushDeferred();
   // Objects still waiting in the bulk buffers are not dropped silently.
   if (fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) FlushMem();
   ReleaseMem();
@@ -364,6 +366,8 @@ TMappedStream64& TSFFile::Stream(int File) {
 bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
+  // Kept metric records are written before any of them is read.
+  if (File == kMF && fMfTail.Count > 0 && Pos + Count > S.Size()) FlushDeferred();
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
   if (Count == 0) {
     S.SetPosition(Pos);
@@ -381,6 +385,7 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   if (Count > kReadAheadSize / 4) {
     // Large enough to be read straight where it goes.
     if (PlainRead(File, Pos, Buf, Count) == Count) {
+      OverlayDeferred(File, Pos, Buf, Count);
       S.SetPosition(Pos + Count);
       return true;
     }
@@ -404,6 +409,7 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
     TakeBlock(R.Buf, block);
     R.Start = start;
     R.Len = PlainRead(File, start, R.Buf.Data.get(), block);
+    if (R.Len > 0) OverlayDeferred(File, start, R.Buf.Data.get(), R.Len);
     if (R.Len >= Pos - start + Count) {
       std::memcpy(Buf, R.Buf.Data.get() + (Pos - start), size_t(Count));
       S.SetPosition(Pos + Count);
@@ -412,7 +418,22 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
     R.Len = 0;
   }
   S.SetPosition(Pos);
-  return S.Read(Buf, Count) == Count;
+  if (S.Read(Buf, Count) != Count) return false;
+  OverlayDeferred(File, Pos, Buf, Count);
+  return true;
+}
+
+void TSFFile::OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) const {
+  const std::unordered_map<int64_t, TDeferPage>& pages = fDeferred[File];
+  if (pages.empty() || Count <= 0) return;
+  uint8_t* to = static_cast<uint8_t*>(Buf);
+  for (int64_t page = Pos / kDeferPage; page * kDeferPage < Pos + Count; ++page) {
+    const auto it = pages.find(page);
+    if (it == pages.end()) continue;
+    const int64_t start = page * kDeferPage;
+    const int64_t from = std::max(Pos, start), end = std::min(Pos + Count, start + it->second.Valid);
+    if (from < end) std::memcpy(to + (from - Pos), it->second.Data + (from - start), size_t(end - from));
+  }
 }
 
 sys::File* TSFFile::PlainFile(int File) {
@@ -477,7 +498,7 @@ bool TSFFile::CheckHead(TMetricLayout& L, bool NeedNo) {
     if (!ReadAt(kMF, L.Pos, &h, sizeof(h)) || h.DVD != kDVDConst || h.No != fBlockSF.No) return false;
     cb = h.CB;
   }
-  if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MSStrMF->Size()) return false;
+  if (cb < L.HeadSize + L.PointSize || L.Pos + cb > MfSize()) return false;
   L.CB = int32_t(cb);
   L.Count = int32_t((cb - L.HeadSize) / L.PointSize);
   return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -84,6 +85,16 @@ class TSFFile : public ISFFile {
 
   // The name the map was opened or created with; empty when none is open.
   std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
+
+  // From BeginDeferredWrites on, writes inside the files (rewritten
+  // records, deletions) are kept in memory, page by page, and reads see
+  // them; so are the metric records that SetMetric and SetMetric3D append;
+  // other writes that extend a file go to it at once. EndDeferredWrites (or
+  // SaveToFile, Close) writes the kept pages in runs: many small rewrites
+  // become a few large writes. False when some of them could not be
+  // written.
+  void BeginDeferredWrites();
+  bool EndDeferredWrites();
 
  private:
   // Where the current record's geometry is and how it is stored.
@@ -182,6 +193,20 @@ class TSFFile : public ISFFile {
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
   bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Deferred writes: a page of a file as it is to become, its first Valid
+  // bytes read from the file and written over.
+  static constexpr int64_t kDeferPage = 65536;
+  struct TDeferPage {
+    uint8_t* Data = nullptr;  // in fDeferBlocks
+    int64_t Valid = 0;
+  };
+  // Keeps a write inside a file in its pages; false when a page could not
+  // be read.
+  bool DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count);
+  // Puts the kept bytes of [Pos, Pos + Count) of a file over Buf.
+  void OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) const;
+  // Writes the kept pages of every file and forgets them.
+  bool FlushDeferred();
   // Cuts a file back to Size after a write that did not go through whole.
   void CutBack(int File, int64_t Size);
   // The current record goes back to its place: false when there is no
@@ -248,6 +273,17 @@ class TSFFile : public ISFFile {
   // when first needed.
   std::string fFileNames[3];
   sys::File fPlainFiles[3];
+  bool fDefer = false;
+  std::unordered_map<int64_t, TDeferPage> fDeferred[3];  // by page number
+  std::vector<TIoBlock> fDeferBlocks;  // the pages' memory, blocks of kIoBlockSize
+  int64_t fDeferUsed = 0;              // bytes of the last block handed out
+  // Metric records appended while writes are deferred, to go after ".mf";
+  // reading any of them writes them first.
+  TMemBuf fMfTail;
+  int64_t MfSize() const { return MSStrMF->Size() + fMfTail.Count; }
+  // Appends the composed metric record (fWriteBuf) at P = MfSize(): kept in
+  // fMfTail while writes are deferred, written at once otherwise.
+  bool AppendMetricRecord(int64_t P);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.
@@ -283,6 +319,9 @@ bool RecalcMapFrame(ISFFile* SF);
 // digits, "." as the separator, an exponent only for very large or small
 // values ("1.5E20").
 std::string GeneralFloatText(double v);
+// The same text written at Out (room for kGeneralFloatChars); its end.
+constexpr int32_t kGeneralFloatChars = 32;
+char* GeneralFloatChars(double v, char* Out);
 // A localisation reduced to its single-part form (9 to 3, 8 to 2, 7 to 4,
 // 6 to 1), and the other way (3 to 9, 2 to 8, 4 to 7); others are kept.
 int32_t SinglePartLoc(int32_t Loc);

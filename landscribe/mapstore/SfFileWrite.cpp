@@ -4,6 +4,7 @@
 // unit-level routines around them.
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -107,7 +108,11 @@ int32_t PointTotal(const int32_t* ArrCount, int32_t CountPoly) {
 
 }  // namespace
 
-std::string GeneralFloatText(double v) {
+namespace {
+
+// The general format through the C library: "%.15G" with the exponent's
+// sign "+" and its leading zeros dropped.
+std::string GeneralFloatTextSlow(double v) {
   std::string s = sys::FormatC("%.15G", v);
   size_t e = s.find('E');
   if (e == std::string::npos) return s;
@@ -116,6 +121,105 @@ std::string GeneralFloatText(double v) {
   if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
   exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
   return mant + "E" + (neg ? "-" : "") + exp;
+}
+
+}  // namespace
+
+char* GeneralFloatChars(double v, char* Out) {
+  if (v == 0) {
+    if (std::signbit(v)) *Out++ = '-';
+    *Out++ = '0';
+    return Out;
+  }
+  // A value of at most four decimals (heights, their means): when m / 10^d
+  // gives v back, the decimal m * 10^-d of at most 15 digits is the double
+  // nearest to it, and so v's text (by the argument below).
+  if (std::fabs(v) < 1e11 && std::fabs(v) >= 1e-4) {
+    static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+    for (int d = 0; d < 5; ++d) {
+      const double m = std::nearbyint(v * kScale[d]);
+      if (m / kScale[d] != v) continue;
+      char digits[24];
+      char* e = std::to_chars(digits, digits + sizeof digits, int64_t(std::fabs(m))).ptr;
+      int n = int(e - digits);
+      if (v < 0) *Out++ = '-';
+      if (n <= d) {
+        *Out++ = '0';
+        *Out++ = '.';
+        for (int i = n; i < d; ++i) *Out++ = '0';
+        std::memcpy(Out, digits, size_t(n));
+        return Out + n;
+      }
+      std::memcpy(Out, digits, size_t(n - d));
+      Out += n - d;
+      if (d > 0) {
+        *Out++ = '.';
+        std::memcpy(Out, digits + n - d, size_t(d));
+        Out += d;
+      }
+      return Out;
+    }
+  }
+  // The shortest digits that read back as v: when there are at most 15 of
+  // them they are also v rounded to 15 digits (a normal v lies within half
+  // a unit of its last bit of them, far less than half a unit of the 15th
+  // digit), so only their layout is left to do.
+  char b[40];
+  const bool normal = v == 0 || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
+  const std::to_chars_result r =
+      normal ? std::to_chars(b, b + sizeof b, v, std::chars_format::scientific) : std::to_chars_result{};
+  if (r.ec == std::errc() && r.ptr != nullptr) {
+    const char* p = b;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    char d[24];
+    int nd = 0;
+    const char* e = std::find(p, static_cast<const char*>(r.ptr), 'e');
+    for (const char* q = p; q < e && nd < 24; ++q)
+      if (*q != '.') d[nd++] = *q;
+    if (nd <= 15 && e < r.ptr) {
+      int exp = 0;
+      const char* q = e + 1;
+      const bool eneg = *q == '-';
+      if (*q == '-' || *q == '+') ++q;
+      for (; q < r.ptr; ++q) exp = exp * 10 + (*q - '0');
+      if (eneg) exp = -exp;
+      while (nd > 1 && d[nd - 1] == '0') --nd;
+      char* o = Out;
+      if (neg) *o++ = '-';
+      if (exp < -4 || exp >= 15) {
+        *o++ = d[0];
+        if (nd > 1) {
+          *o++ = '.';
+          for (int i = 1; i < nd; ++i) *o++ = d[i];
+        }
+        *o++ = 'E';
+        if (exp < 0) *o++ = '-';
+        return std::to_chars(o, o + 8, exp < 0 ? -exp : exp).ptr;
+      }
+      if (exp >= 0) {
+        for (int i = 0; i <= exp; ++i) *o++ = i < nd ? d[i] : '0';
+        if (nd > exp + 1) {
+          *o++ = '.';
+          for (int i = exp + 1; i < nd; ++i) *o++ = d[i];
+        }
+        return o;
+      }
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+      for (int i = 0; i < nd; ++i) *o++ = d[i];
+      return o;
+    }
+  }
+  const std::string s = GeneralFloatTextSlow(v);
+  std::memcpy(Out, s.data(), s.size());
+  return Out + s.size();
+}
+
+std::string GeneralFloatText(double v) {
+  char b[kGeneralFloatChars];
+  return std::string(b, GeneralFloatChars(v, b));
 }
 
 int32_t SinglePartLoc(int32_t Loc) {
@@ -150,6 +254,15 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
     S.SetPosition(Pos);
     return true;
   }
+  if (fDefer && Pos + Count <= S.Size() && DeferWrite(File, Pos, Buf, Count)) {
+    S.SetPosition(Pos + Count);
+    PatchReadAhead(File, Pos, Buf, Count);
+    return true;
+  }
+  // A write over kept pages that could not be kept, or one that reaches
+  // past the end from inside the file, goes after what was kept; a write
+  // past the end meets no kept byte.
+  if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -171,10 +284,127 @@ void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
   if (S.Size() <= Size) return;
   DropReadAhead();
+  for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
+    const int64_t start = it->first * kDeferPage;
+    if (start >= Size) {
+      it = fDeferred[File].erase(it);
+    } else {
+      it->second.Valid = std::min(it->second.Valid, Size - start);
+      ++it;
+    }
+  }
   try {
     S.SetSize(Size);
   } catch (const sys::EStreamError&) {
   }
+}
+
+void TSFFile::BeginDeferredWrites() { fDefer = HaveMap(); }
+
+bool TSFFile::EndDeferredWrites() {
+  fDefer = false;
+  return FlushDeferred();
+}
+
+bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) {
+  const int64_t size = Stream(File).Size();
+  const uint8_t* from = static_cast<const uint8_t*>(Buf);
+  for (int64_t at = Pos, end = Pos + Count; at < end;) {
+    const int64_t page = at / kDeferPage, start = page * kDeferPage;
+    TDeferPage& p = fDeferred[File][page];
+    if (p.Data == nullptr) {
+      if (fDeferBlocks.empty() || fDeferUsed + kDeferPage > fDeferBlocks.back().Cap) {
+        TakeBlock(fDeferBlocks.emplace_back(), kIoBlockSize);
+        fDeferUsed = 0;
+      }
+      p.Data = fDeferBlocks.back().Data.get() + fDeferUsed;
+      fDeferUsed += kDeferPage;
+    }
+    // The rest of the page as the file holds it now.
+    const int64_t avail = std::min(kDeferPage, size - start);
+    if (p.Valid < avail) {
+      if (PlainRead(File, start + p.Valid, p.Data + p.Valid, avail - p.Valid) != avail - p.Valid) return false;
+      p.Valid = avail;
+    }
+    const int64_t n = std::min(end, start + kDeferPage) - at;
+    std::memcpy(p.Data + (at - start), from + (at - Pos), size_t(n));
+    at += n;
+  }
+  return true;
+}
+
+bool TSFFile::AppendMetricRecord(int64_t P) {
+  if (!fDefer) return WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()));
+  const uint8_t* from = fWriteBuf.data();
+  for (int64_t left = int64_t(fWriteBuf.size()); left > 0;) {
+    const size_t k = size_t(fMfTail.Count / kIoBlockSize);
+    const int64_t at = fMfTail.Count % kIoBlockSize;
+    if (k == fMfTail.Blocks.size()) TakeBlock(fMfTail.Blocks.emplace_back(), kIoBlockSize);
+    const int64_t n = std::min(left, kIoBlockSize - at);
+    std::memcpy(fMfTail.Blocks[k].Data.get() + at, from, size_t(n));
+    from += n;
+    left -= n;
+    fMfTail.Count += n;
+  }
+  return true;
+}
+
+bool TSFFile::FlushDeferred() {
+  if (fMfTail.Count == 0 && fDeferred[kSF].empty() && fDeferred[kMF].empty() && fDeferred[kHF].empty()) return true;
+  bool ok = true;
+  const bool defer = fDefer;
+  fDefer = false;
+  // A flush may come in the middle of a read: the streams stand where they
+  // stood (the record stream's position is the current record).
+  const int64_t pos[3] = {MSStrSF->Position(), MSStrMF->Position(), MSStrHF->Position()};
+  // The metrics first, then the records that point at them.
+  if (fMfTail.Count > 0) {
+    const int64_t at = MSStrMF->Size(), count = fMfTail.Count;
+    fMfTail.Count = 0;
+    for (size_t k = 0; ok && int64_t(k) * kIoBlockSize < count; ++k) {
+      const int64_t from = int64_t(k) * kIoBlockSize;
+      ok = WriteAt(kMF, at + from, fMfTail.Blocks[k].Data.get(), int32_t(std::min(kIoBlockSize, count - from)));
+    }
+    if (!ok) CutBack(kMF, at);
+  }
+  for (TIoBlock& b : fMfTail.Blocks) GiveBlock(b);
+  fMfTail.Blocks.clear();
+  TIoBlock buf;
+  for (int f = 0; f < 3; ++f) {
+    if (fDeferred[f].empty()) continue;
+    std::unordered_map<int64_t, TDeferPage> kept;
+    kept.swap(fDeferred[f]);
+    std::vector<int64_t> pages;
+    pages.reserve(kept.size());
+    for (const auto& kv : kept) pages.push_back(kv.first);
+    std::sort(pages.begin(), pages.end());
+    TakeBlock(buf, kIoBlockSize);
+    const int64_t size = Stream(f).Size();
+    // Neighbouring whole pages go out together, a block at a time.
+    int64_t at = -1, len = 0;
+    const auto out = [&] {
+      if (len > 0 && !WriteAt(f, at, buf.Data.get(), int32_t(len))) ok = false;
+      len = 0;
+    };
+    for (int64_t page : pages) {
+      const TDeferPage& p = kept[page];
+      const int64_t start = page * kDeferPage, valid = std::min(p.Valid, size - start);
+      if (valid <= 0) continue;
+      if (len > 0 && (at + len != start || len + valid > buf.Cap)) out();
+      if (len == 0) at = start;
+      std::memcpy(buf.Data.get() + len, p.Data, size_t(valid));
+      len += valid;
+      if (valid < kDeferPage) out();
+    }
+    out();
+  }
+  GiveBlock(buf);
+  for (TIoBlock& b : fDeferBlocks) GiveBlock(b);
+  fDeferBlocks.clear();
+  fDeferUsed = 0;
+  for (int f = 0; f < 3; ++f) Stream(f).SetPosition(pos[f]);
+  fDefer = defer;
+  return ok;
 }
 
 bool TSFFile::HaveCurrentRecord() const {
@@ -550,7 +780,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   const TMetricLayout& L = Layout();
   const bool inPlace = FlagNewFormat && fBlockSFNew.BigFileM == kFlBigFile && !partList &&
                        L.Kind == TMetricKind::InFile && n <= NumbPointsMetric && n <= L.Count;
-  const int64_t P = inPlace ? L.Pos : MSStrMF->Size();
+  const int64_t P = inPlace ? L.Pos : MfSize();
 
   if (!WriteMetricRecord(NewMetric, nullptr, ArrCount, CountPoly, n, partList)) return false;
   if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) {
@@ -561,7 +791,7 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   if (!FlagNewFormat && P / kSizeBlockMetr + 1 > 65535) return false;
   // The metric first, then the record that points at it: a failed write
   // leaves the object as it was.
-  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+  if (!(inPlace ? WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size())) : AppendMetricRecord(P))) {
     if (!inPlace) CutBack(kMF, P);
     if (FlagNewFormat)
       ui::MessageBox("Ошибка записи SF_API", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
@@ -594,10 +824,10 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
   if (n < 1) return false;
   const char newLoc = CountPoly >= 2 ? MultiLoc(fBlockSFNew.Loc) : fBlockSFNew.Loc;
   const bool partList = IsMulti(newLoc);
-  const int64_t P = MSStrMF->Size();
+  const int64_t P = MfSize();
   if (!WriteMetricRecord(nullptr, NewMetric, ArrCount, CountPoly, n, partList)) return false;
   if (P + int64_t(fWriteBuf.size()) > kMaxMetricFile) return false;
-  if (!WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()))) {
+  if (!AppendMetricRecord(P)) {
     CutBack(kMF, P);
     return false;
   }
@@ -685,6 +915,7 @@ bool TSFFile::NewMap(const char* FileName) {
 
 bool TSFFile::SaveToFile(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
+  if (!FlushDeferred()) return false;
   if (FlagNewFormat) {
     std::memcpy(fBaseSF.HdrFormat, "NEW", 3);
     BaseSFType h = fBaseSF;
@@ -733,7 +964,8 @@ void TSFFile::ReleaseMem() {
 }
 
 bool TSFFile::FlushMem() {
-  bool ok = true;
+  // The bulk buffers go where the files end: after whatever was kept.
+  bool ok = FlushDeferred();
   // Lines and metrics first, then the records that point at them; after a
   // short write every file is cut back to where its buffer began, so no
   // record is left pointing at bytes that were never written.
@@ -762,6 +994,7 @@ bool TSFFile::FlushMem() {
 bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
                           TPolyMetric* Metric, TPolyMetric3D* Metric3D) {
   if (!HaveMap() || !FlagNewFormat) return false;
+  if (fMfTail.Count > 0 && !FlushDeferred()) return false;
   const bool is3D = Metric == nullptr;
   if (is3D && Metric3D == nullptr) return false;
   const int32_t n = is3D ? Metric3D->CountPoints() : Metric->CountPoints();
@@ -873,15 +1106,19 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
   int64_t Q = MSStrHF->Size();
   int64_t recPos = AppendRecordPos(MSStrSF->Size(), true);
 
-  std::vector<uint8_t> recs;
-  recs.reserve(size_t(kHeightBatch) * kSizeRecNew);
-  fByteCont.SetMem(kMemFlushBytes);
+  // Memory for one batch, no more than the points need, from the blocks
+  // kept for reuse: callers that add a row of a few points at a time pay
+  // neither for a whole batch nor for memory taken and given back each time.
+  constexpr int64_t kLineMax = int64_t(sizeof(RecHead)) + 4 + kGeneralFloatChars;
+  const int32_t first = std::min(kHeightBatch, total);
+  TIoBlock recs, lines;
+  TakeBlock(recs, int64_t(first) * kSizeRecNew);
+  TakeBlock(lines, int64_t(first) * kLineMax);
   bool ok = true;
   int32_t done = 0;
   while (done < total && ok) {
     const int32_t batch = std::min(kHeightBatch, total - done);
-    recs.clear();
-    fByteCont.Clear();
+    int64_t nRecs = 0, nLines = 0;
     const int64_t Q0 = Q;
     TGabarit g = fBaseSF.GabaritList;
     for (int32_t k = 0; k < batch; ++k) {
@@ -899,8 +1136,11 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       g.Ymin = std::min(g.Ymin, p.Y);
       g.Xmax = std::max(g.Xmax, p.X);
       g.Ymax = std::max(g.Ymax, p.Y);
-      std::string line = "141:" + GeneralFloatText(p.Z);
-      RecHead h{kDVDConst, uint16_t(line.size() + sizeof(RecHead)), r.No};
+      uint8_t* line = lines.Data.get() + nLines;
+      char* text = reinterpret_cast<char*>(line + sizeof(RecHead));
+      std::memcpy(text, "141:", 4);
+      const int32_t len = int32_t(GeneralFloatChars(p.Z, text + 4) - text);
+      RecHead h{kDVDConst, uint16_t(len + int32_t(sizeof(RecHead))), r.No};
       if (Q / kSizeBlockAttrBig + 1 > 65535) {
         ok = false;
         break;
@@ -910,28 +1150,28 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
       r.SegH = seg;
       r.OfsH = ofs;
       Q += h.CB;
-      const uint8_t* rb = reinterpret_cast<const uint8_t*>(&r);
-      recs.insert(recs.end(), rb, rb + sizeof(r));
-      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(&h), sizeof(h));
-      fByteCont.AddArrVal(reinterpret_cast<const uint8_t*>(line.data()), int32_t(line.size()));
+      std::memcpy(recs.Data.get() + nRecs, &r, sizeof(r));
+      nRecs += int64_t(sizeof(r));
+      std::memcpy(line, &h, sizeof(h));
+      nLines += h.CB;
     }
     if (!ok) break;
     // The lines first, then the records that point at them.
-    ok = WriteAt(kHF, Q0, fByteCont.GetPointerToData(), fByteCont.Count()) &&
-         WriteAt(kSF, recPos, recs.data(), int32_t(recs.size()));
+    ok = WriteAt(kHF, Q0, lines.Data.get(), int32_t(nLines)) && WriteAt(kSF, recPos, recs.Data.get(), int32_t(nRecs));
     if (!ok) {
       // A batch cut short is taken back whole: the counts say what is there.
       CutBack(kSF, recPos);
       CutBack(kHF, Q0);
       break;
     }
-    recPos += int64_t(recs.size());
+    recPos += nRecs;
     fBaseSF.GabaritList = g;
     done += batch;
   }
+  GiveBlock(recs);
+  GiveBlock(lines);
   fBaseSF.NumbMax += done;
   fBaseSF.Count += done;
-  fByteCont.ClearAll();
   fHaveRecord = false;
   ForgetRecordState();
   if (done > 0) FlagChanged = true;

@@ -1,15 +1,18 @@
 // Checks of maps against a classification (counters, lists, found objects,
 // the selection made from them, deletion), and the selections of codes and
 // records by localisation and attribute.
+#include <cstdlib>
 #include <vector>
 
 #include "geokern/api/classify.h"
 #include "geokern/api/indices.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "mapops_fixture.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -83,6 +86,11 @@ TEST_F(ClassifierChecksTest, CountersAndListsByMode) {
     s.Get(1, el);
     EXPECT_EQ(el.NumbMapInProject, map_);
     EXPECT_EQ(el.NumbVertex, 1);
+    // At the metric centre, the middle vertex: the point (5, 5); the line
+    // (20, 20), (21, 22), (22, 24): its first; the square: its second.
+    const double want[][2] = {{5, 5}, {20, 20}, {10, 0}, {5, 5}};
+    EXPECT_DOUBLE_EQ(el.Xloc, want[c.mode][0]) << c.mode;
+    EXPECT_DOUBLE_EQ(el.Yloc, want[c.mode][1]) << c.mode;
   }
   TSpisok s;
   TClassifierCounts c;
@@ -117,6 +125,29 @@ TEST_F(ClassifierChecksTest, FoundObjectsAndSelection) {
   EXPECT_EQ(s.Count(), 5);
   EXPECT_EQ(FoundObjects->Count(), 0);
   EXPECT_EQ(SelObjects->Count(), 0);
+}
+
+// The search shows its caption in the progress window and hides it after;
+// in a child process with an Application (the window exists only under
+// one).
+void SearchCaption(TZClassification& Z) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char arg0[] = "tests_mapstore";
+  static char* argv[] = {arg0, nullptr};
+  ui::Application app(argc, argv);
+  TSpisok s;
+  FindInfoOutsideClassifier(3, true, Z, s);
+  EXPECT_EQ(s.Count(), 5);
+  EXPECT_EQ(ProgressForm()->Caption(), "Поиск информации вне классификатора");
+  EXPECT_FALSE(ProgressForm()->Visible());
+  FreeProgressForm();
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(ClassifierChecksTest, SearchCaption) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SearchCaption(z_), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ClassifierChecksTest, DeletesEachListedObjectOnce) {

@@ -1,10 +1,14 @@
 // Height points and DEMs: level thinning and the cluster pass, one point per
 // block of cells, heights written into cells, and the refusals of bad input.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/DemPoints.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "mapops_fixture.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -101,6 +105,39 @@ TEST_F(DemPointsTest, ThinsHeightsNearLevels) {
     if (c.kept) want.push_back(c.h[0] == '-' ? std::string() : "141:" + std::string(c.h) + "/");
   want.push_back("141:10/");
   EXPECT_EQ(Heights("m"), want);
+}
+
+// The progress window's caption tells which passes ran: with Radius 0 the
+// cluster pass does not start. In a child process with an Application (the
+// window exists only under one), so that the other tests keep running
+// without it.
+void ThinningCaptions(ISFFile* SF, const std::string& File) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char arg0[] = "tests_mapstore";
+  static char* argv[] = {arg0, nullptr};
+  ui::Application app(argc, argv);
+  int32_t err = 0;
+  int32_t count = -1;
+  EXPECT_TRUE(SF->Open(File.c_str(), false, err));
+  EXPECT_TRUE(ThinDemPoints("*", SF, count, 20, 10, 1, 0, 5));
+  EXPECT_EQ(ProgressForm()->Caption(), "Прореживание точек DEM");
+  EXPECT_FALSE(ProgressForm()->Visible());
+  EXPECT_TRUE(ThinDemPoints("*", SF, count, 20, 10, 1, 1.5, 5));
+  EXPECT_EQ(ProgressForm()->Caption(), "Удаление скоплений...");
+  EXPECT_GT(count, 0);
+  SF->Close();
+  FreeProgressForm();
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(DemPointsTest, ProgressCaptionsOfThePasses) {
+  std::vector<TSfRawObject> objs;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) objs.push_back(HeightPoint(x, y, "20"));
+  MakeMap("c", objs);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ThinningCaptions(sf_, Path("c.sf")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DemPointsTest, RefusesStepBelowACentimetre) {
@@ -206,6 +243,71 @@ TEST_F(DemPointsTest, OnePointPerBlockWhereTheGeoreferencePutsIt) {
   }
   ASSERT_TRUE(DemMap(dem, 0, 3, pts));
   EXPECT_EQ(pts.size(), 8u);  // block (0, 1) gives none in mode 0
+}
+
+TEST_F(DemPointsTest, UndefinedAndOceanBlocks) {
+  // 6 x 6 cells in blocks of 3: block (0, 0) has an undefined first cell,
+  // block (1, 1) is all undefined, block (1, 0) all ocean.
+  TMemDem dem(6, 6);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) dem.At(c, r) = int16_t(10 + r + c);
+  dem.At(0, 0) = int16_t(DemUndefValue);
+  for (int r = 3; r < 6; ++r)
+    for (int c = 3; c < 6; ++c) dem.At(c, r) = int16_t(DemUndefValue);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 3; c < 6; ++c) dem.At(c, r) = int16_t(DemOceanValue);
+  struct Case {
+    int32_t mode;
+    std::vector<std::string> heights;  // blocks (0,0), (1,0), (0,1), (1,1) as far as given
+  } cases[] = {
+      {0, {"141:0", "141:13"}},
+      {1, {"141:12.25", "141:0", "141:15"}},
+      {2, {"141:11", "141:0", "141:13"}},
+      {3, {"141:14", "141:0", "141:17"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TReadObj> pts;
+    ASSERT_TRUE(DemMap(dem, c.mode, 3, pts));
+    std::vector<std::string> got;
+    for (const TReadObj& o : pts) got.push_back(o.Attr);
+    EXPECT_EQ(got, c.heights) << c.mode;
+  }
+}
+
+TEST_F(DemPointsTest, BlockPointsAsChooseBlockPointGivesThem) {
+  // A 23 x 17 DEM with undefined and ocean cells in blocks of 4: every mode
+  // gives, block by block, what ChooseBlockPoint gives for the block's
+  // cells at their places.
+  TMemDem dem(23, 17);
+  uint32_t seed = 5;
+  for (int r = 0; r < 17; ++r)
+    for (int c = 0; c < 23; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const int k = int(seed >> 24);
+      dem.At(c, r) = int16_t(k < 40 ? DemUndefValue : k < 60 ? DemOceanValue : k % 97 - 48);
+    }
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    std::vector<std::string> want;
+    for (int br = 0; br < 4; ++br)
+      for (int bc = 0; bc < 5; ++bc) {
+        T3DoubleCont cells;
+        for (int j = 0; j < 4; ++j)
+          for (int i = 0; i < 4; ++i) {
+            const int c = bc * 4 + i, r = br * 4 + j;
+            cells.AddVal({TMemDem::Y0 - r * TMemDem::D, TMemDem::X0 + c * TMemDem::D, double(dem.At(c, r))});
+          }
+        TXYZ p{};
+        if (!ChooseBlockPoint(mode, cells, 4, p)) continue;
+        want.push_back(GeneralFloatText(p.X) + " " + GeneralFloatText(p.Y) + " 141:" + GeneralFloatText(p.Z));
+      }
+    std::vector<TReadObj> pts;
+    ASSERT_TRUE(DemMap(dem, mode, 4, pts));
+    std::vector<std::string> got;
+    for (const TReadObj& o : pts)
+      got.push_back(GeneralFloatText(o.Points[0].X) + " " + GeneralFloatText(o.Points[0].Y) + " " + o.Attr);
+    EXPECT_EQ(got, want) << mode;
+    EXPECT_GT(want.size(), 10u) << mode;
+  }
 }
 
 TEST_F(DemPointsTest, RefusesBadDemInput) {

@@ -1,13 +1,69 @@
 // Writing maps through the map object: record fields, attribute lines,
 // metrics, deletion and restoring, work copies and saving, the bulk writers.
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <iterator>
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "map_fixture.h"
+#include "platform/sys/numtext.h"
 
 namespace {
+
+// The general number text is "%.15G" with the exponent written "E20",
+// "E-5": the same text however it is made.
+TEST(GeneralFloatText, MatchesTheCLibrary) {
+  const auto slow = [](double v) {
+    std::string s = sys::FormatC("%.15G", v);
+    const size_t e = s.find('E');
+    if (e == std::string::npos) return s;
+    std::string exp = s.substr(e + 1);
+    const bool neg = exp[0] == '-';
+    exp.erase(0, 1);
+    exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+    return s.substr(0, e) + "E" + (neg ? "-" : "") + exp;
+  };
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0, "0"},           {-0.0, "-0"},         {1, "1"},           {-7.5, "-7.5"},
+      {1504.57, "1504.57"}, {0.1, "0.1"},       {1e-4, "0.0001"},   {1e-5, "1E-5"},
+      {1.5e20, "1.5E20"}, {1e15, "1E15"},       {999999999999999, "999999999999999"},
+      {0.1 + 0.2, "0.3"}, {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"},
+      {123456789012345678.0, "1.23456789012346E17"}, {-2.5e-300, "-2.5E-300"},
+      {12.25, "12.25"},   {-0.5, "-0.5"},       {0.00015, "0.00015"}, {-0.0001, "-0.0001"},
+      {1504.5701, "1504.5701"}, {99999999999.9999, "99999999999.9999"}, {1e11, "100000000000"},
+      {1200, "1200"},     {0.1 * 3, "0.3"},     {1.005, "1.005"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GeneralFloatText(c.v), c.text) << c.text;
+    EXPECT_EQ(GeneralFloatText(c.v), slow(c.v)) << c.text;
+  }
+  EXPECT_EQ(GeneralFloatText(std::numeric_limits<double>::infinity()), slow(HUGE_VAL));
+  EXPECT_EQ(GeneralFloatText(std::nan("")), slow(std::nan("")));
+  // Bits of every kind, heights of one or two decimals, means of cells.
+  uint64_t s = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    double v;
+    switch (i % 4) {
+      case 0: {
+        uint64_t bits = s;
+        std::memcpy(&v, &bits, 8);
+        if (!std::isfinite(v)) continue;
+        break;
+      }
+      case 1: v = double(int64_t(s >> 40) - (1 << 23)) / double(std::array<int, 4>{1, 100, 1000, 10000}[s & 3]); break;
+      case 2: v = double(s >> 44) / double(1 + (s & 127)); break;
+      default: v = std::ldexp(double(s >> 11), int(s % 200) - 150); break;
+    }
+    ASSERT_EQ(GeneralFloatText(v), slow(v)) << i;
+  }
+}
 
 // The bytes of record NumbZap of a new-generation ".sf".
 BlockSFNewType RawRecord(const std::string& sf, int NumbZap) {
@@ -776,6 +832,95 @@ TEST_F(MapWriteTest, CreateHeightPointsMapAndFileSets) {
   EXPECT_FALSE(sys::FileExists(Path("hp.sf")));
   EXPECT_FALSE(sys::FileExists(Path("hp.hf")));
   EXPECT_TRUE(DeleteMapFiles(Path("hp.sf")));
+}
+
+}  // namespace
+
+namespace {
+
+// Deferred writes: the same edits made with and without them read the same
+// at every step and leave the same bytes in the three files.
+TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
+  MakeLines("a.sf", 3000);
+  ASSERT_TRUE(sys::CopyFile(Path("a.sf"), Path("b.sf"), false));
+  ASSERT_TRUE(sys::CopyFile(Path("a.mf"), Path("b.mf"), false));
+  ASSERT_TRUE(sys::CopyFile(Path("a.hf"), Path("b.hf"), false));
+  ISFFile* other = nullptr;
+  CreateSFFile(other);
+  int32_t err = 0;
+  ASSERT_TRUE(OpenMap("a.sf"));
+  ASSERT_TRUE(other->Open(Path("b.sf").c_str(), false, err));
+  ISFFile* maps[2] = {sf_, other};
+  dynamic_cast<TSFFile*>(sf_)->BeginDeferredWrites();
+  uint32_t seed = 3;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto compareAll = [&] {
+    for (ISFFile* m : maps) ASSERT_TRUE(m->Reset());
+    for (;;) {
+      const bool a = sf_->GetNextObject(), b = other->GetNextObject();
+      ASSERT_EQ(a, b);
+      if (!a) break;
+      ASSERT_EQ(sf_->GetNumbZap(), other->GetNumbZap());
+      ExpectSame(See(sf_), See(other));
+    }
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int32_t rec = int32_t(1 + next(3000));
+    const uint32_t what = next(6);
+    const std::vector<TPointDouble> p = Pts(int(2 + next(15)), double(step));
+    int32_t parts[1] = {int32_t(p.size())};
+    for (ISFFile* m : maps) {
+      if (what == 5) {
+        // A new object at the end, then its fields.
+        ASSERT_TRUE(m->AddNewObject(0));
+        ASSERT_TRUE(m->SetCharCode("22200000"));
+        ASSERT_TRUE(m->SetLoc(2));
+        ASSERT_TRUE(m->SetMetric(p.data(), parts, 1));
+        continue;
+      }
+      if (!m->GetNumbObject(rec)) continue;
+      switch (what) {
+        case 0: ASSERT_TRUE(m->SetCharCode(step % 2 ? "71100000" : "31120000")); break;
+        case 1: ASSERT_TRUE(m->DelNumbObject(rec)); break;
+        case 2: ASSERT_TRUE(m->SetMetric(p.data(), parts, 1)); break;  // in place when it fits
+        case 3: ASSERT_TRUE(m->SetHaracter(step % 3 ? "yy" : "a longer value than before", 9)); break;
+        default:
+          if (m == other) ExpectSame(See(sf_), See(other));
+          break;
+      }
+    }
+    if (step % 150 == 149) compareAll();
+  }
+  // Edits in the middle of a pass: reading a kept metric writes what was
+  // kept, and the pass goes on from its record.
+  for (ISFFile* m : maps) {
+    ASSERT_TRUE(m->Reset());
+    int k = 0;
+    while (m->GetNextObject()) {
+      TPolyMetric g;
+      ASSERT_TRUE(GetObjMetric(m, g));
+      if (++k % 7 != 0) continue;
+      const std::vector<TPointDouble> p = Pts(3 + k % 20, double(k));
+      int32_t parts[1] = {int32_t(p.size())};
+      ASSERT_TRUE(m->SetMetric(p.data(), parts, 1));
+      ASSERT_TRUE(m->SetCharCode("44400000"));
+    }
+  }
+  compareAll();
+  ASSERT_TRUE(dynamic_cast<TSFFile*>(sf_)->EndDeferredWrites());
+  compareAll();
+  sf_->Close();
+  other->Close();
+  FreeSFFile(other);
+  for (const char* ext : {".sf", ".mf", ".hf"}) {
+    std::string a, b;
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("a") + ext), a));
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("b") + ext), b));
+    EXPECT_TRUE(a == b) << ext;
+  }
 }
 
 }  // namespace
