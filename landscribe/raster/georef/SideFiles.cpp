@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "geokern/api/coords.h"
@@ -62,6 +63,46 @@ std::string Extension(const std::string& FileName) {
   const size_t slash = FileName.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return FileName.substr(dot);
+}
+
+// The GeoTIFF tags of a TIFF's first directory, read from the file itself:
+// FreeImage builds over a system libtiff may not register these tags, and
+// then its GeoTIFF metadata model stays empty. Each value found is handed
+// to Found (tag, number of doubles, the doubles); false when the file is no
+// readable classic TIFF.
+template <class F>
+bool ScanTiffGeoTags(const std::string& FileName, F Found) {
+  std::string t;
+  if (!sys::ReadWholeFile(FileName, t) || t.size() < 8) return false;
+  const bool le = t[0] == 'I' && t[1] == 'I';
+  if (!le && !(t[0] == 'M' && t[1] == 'M')) return false;
+  auto U = [&](uint64_t at, int n) {
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t b = uint8_t(t[size_t(at) + size_t(i)]);
+      v |= le ? b << (8 * i) : b << (8 * (n - 1 - i));
+    }
+    return v;
+  };
+  if (U(2, 2) != 42) return false;  // BigTIFF and others
+  const uint64_t ifd = U(4, 4);
+  if (ifd + 2 > t.size()) return false;
+  const uint64_t n = U(ifd, 2);
+  if (ifd + 2 + n * 12 > t.size()) return false;
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint64_t e = ifd + 2 + i * 12;
+    const uint64_t tag = U(e, 2), type = U(e + 2, 2), count = U(e + 4, 4);
+    if ((tag != 33550 && tag != 33922) || type != 12) continue;  // 12: DOUBLE
+    const uint64_t at = count * 8 <= 4 ? e + 8 : U(e + 8, 4);
+    if (count > t.size() / 8 || at + count * 8 > t.size()) return false;
+    std::vector<double> v(static_cast<size_t>(count));
+    for (uint64_t k = 0; k < count; ++k) {
+      const uint64_t bits = U(at + k * 8, 8);
+      std::memcpy(&v[size_t(k)], &bits, 8);
+    }
+    Found(uint16_t(tag), v);
+  }
+  return true;
 }
 
 }  // namespace
@@ -174,6 +215,19 @@ bool ReadImageGeoTags(const std::string& FileName, TPointsPriv& Points) {
       }
     } while (FreeImage_FindNextMetadata(it, &tag));
     FreeImage_FindCloseMetadata(it);
+  } else if (FreeImage_GetFileType(sys::ToSystemPath(FileName).c_str(), 0) == FIF_TIFF) {
+    ScanTiffGeoTags(FileName, [&](uint16_t id, const std::vector<double>& v) {
+      if (bad) return;
+      if (id == 33550) {
+        if (v.size() != 3) bad = true;
+        for (size_t i = 0; i < v.size() && i < 3; ++i) scale[i] = v[i];
+        hasScale = true;
+      } else {
+        if (v.size() != 6) bad = true;  // exactly one tie point
+        for (size_t i = 0; i < v.size() && i < 6; ++i) tie[i] = v[i];
+        hasTie = true;
+      }
+    });
   }
   const int32_t W = reader.Width(), H = reader.Height();
   reader.Clear();
