@@ -118,7 +118,7 @@ TEST_F(ImageImportTest, GeoreferenceSourcesAndTheFrameSwap) {
   EXPECT_TRUE(sys::FileExists(Path("g.frm")));
   EXPECT_EQ(FirstRow(), "  6000000.0000000000    500000.0000000000         0.0000000000         0.0000000000 ");
   ASSERT_TRUE(ImportImageFile(img, ".wld", false, gkWorldFile));  // the dialog's extension
-  EXPECT_EQ(FirstRow(), "       100.0000000000       200.0000000000         0.0000000000         0.0000000000 ");
+  EXPECT_EQ(FirstRow(), "      100.0000000000       200.0000000000         0.0000000000         0.0000000000 ");
   sys::DeleteFile(Path("g.corners"));
   ASSERT_TRUE(ImportImageFile(img, ".wld", false, gkOziMap));  // no ".map": no ".corners"
   EXPECT_FALSE(sys::FileExists(Path("g.corners")));
