@@ -24,6 +24,9 @@
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/georef/ElemOrientForm.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/import/ImportRasters.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -72,12 +75,14 @@ int main(int argc, char** argv) {
   MyGlobalObjForm->Create();
   Make(BufZoneForm);
   Make(FormConvToObm);
+  Make(ElemOrientForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
   Make(MyRastrForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);
+  Make(RastrPrivForm);
   Make(Form_Sp_SXF);
   Make(TableRastrForm);
   Make(ToolsForm);
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(ChoiceRastrForm);
+  Make(QueryRastrsImportForm);
   Make(AddToolsForm);
   Make(Form10);
   Make(UtilsForm);

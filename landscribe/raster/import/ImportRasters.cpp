@@ -354,6 +354,8 @@ TQueryRastrsImportForm::TQueryRastrsImportForm() {
   ButtonCancel->Cancel = true;
   Prepare(1);
   Center();
+  // The raster window's "Импорт растров" and its menu item.
+  if (MyRastrForm != nullptr) MyRastrForm->OnImport = [] { ImportRasters(); };
 }
 
 void TQueryRastrsImportForm::Prepare(int32_t Count) {
