@@ -65,9 +65,9 @@ bool CornersSwapped() { return RastrProject.CountRastrs >= 1 && !RastrProject.El
 
 TRastrPrivForm::TRastrPrivForm() {
   SetCaption("Привязочные точки");
-  SetClientSize(720, 420);
+  SetClientSize(780, 420);
   ListView1 = new ui::ListView(this);
-  ListView1->SetBounds(0, 0, 720, 230);
+  ListView1->SetBounds(0, 0, 780, 230);
   const std::pair<const char*, int> cols[] = {{"ID", 40},     {"Xmap", 110},   {"Ymap", 110},
                                               {"Zmap", 70},   {"Xрастр ", 70}, {"Yрастр", 70},
                                               {"Q", 50},      {"del X", 70},   {"del Y", 70}};
@@ -95,8 +95,8 @@ TRastrPrivForm::TRastrPrivForm() {
   for (auto [b, caption] : buttons) {
     *b = new ui::SpeedButton(this);
     (*b)->SetCaption(caption);
-    (*b)->SetBounds(x, 284, 136, 25);
-    x += 142;
+    (*b)->SetBounds(x, 284, 148, 25);
+    x += 154;
   }
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
   SpeedButton2->OnClick = [this] { SpeedButton2Click(); };

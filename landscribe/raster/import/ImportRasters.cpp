@@ -332,18 +332,18 @@ TQueryRastrsImportForm::TQueryRastrsImportForm() {
   EditCount->SetBounds(12, 24, 80, 21);
   EditCount->SetReadOnly(true);
   RadioGroupUnion = new ui::RadioGroup(this, " Объединение ");
-  RadioGroupUnion->SetBounds(110, 8, 298, 62);
+  RadioGroupUnion->SetBounds(110, 4, 298, 76);
   RadioGroupUnion->SetItems({"Каждый файл отдельно", "Объединить растры (если возможно)"});
   RadioGroup1 = new ui::RadioGroup(this, " Привязка растра к СК ");
-  RadioGroup1->SetBounds(12, 78, 260, 130);
+  RadioGroup1->SetBounds(12, 88, 260, 130);
   RadioGroup1->SetItems({"По умолчанию", "Внутренняя (для TIFF)", "Внешняя Ozi (map-file)",
                          "Внешняя (txt-файл углов)", "Внешняя ArcInfo (world-file)"});
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
   RadioGroupOut = new ui::RadioGroup(this, " Выходной файл ");
-  RadioGroupOut->SetBounds(282, 78, 126, 70);
+  RadioGroupOut->SetBounds(282, 88, 126, 70);
   RadioGroupOut->SetItems({".raster", ".frm"});
   EditWorldExt = new ui::LabeledEdit(this, "Расширение world-файла");
-  EditWorldExt->SetBounds(12, 232, 160, 21);
+  EditWorldExt->SetBounds(12, 248, 160, 21);
   ButtonOk = new ui::Button(this, "OK");
   ButtonOk->SetBounds(230, 285, 80, 27);
   ButtonOk->ModalResult = ui::mrOk;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geokern/api/raster.h"
+#include "platform/gdi/bitmap.h"
 #include "image_test_util.h"
 #include "landscribe/raster/georef/SideFiles.h"
 #include "landscribe/raster/import/FreeRead.h"
@@ -192,6 +193,10 @@ TEST_F(ImageImportTest, FailedMergeLeavesNothingAndOffersSeparateImport) {
     QueryRastrsImportForm->RadioGroup1Click();
     EXPECT_TRUE(QueryRastrsImportForm->EditWorldExt->Enabled());
     QueryRastrsImportForm->EditWorldExt->SetText("pgw");  // the point is added
+    if (const char* d = std::getenv("LS_SHOT_DIR")) {
+      gdi::Bitmap form(1, 1);
+      if (f.RenderTo(form)) form.SaveToPngFile(std::string(d) + "/import_dialog.png");
+    }
   });
   answers_->AnswerSave(Path("merged.raster"));
   answers_->AnswerMessage(ui::mrYes);
