@@ -138,6 +138,10 @@ TEST_F(ImageImportTest, MergeSideBySide) {
   const std::string a = Path("m1.png"), b = Path("m2.png");
   TwoGreyImages(a, b, 8);
   ASSERT_TRUE(sys::WriteWholeFile(Path("out.raster"), "old"));
+  // A head left by an earlier dialog must not reach the merged raster.
+  WorkHead.ResolutionUnit = 3;
+  WorkHead.SistCoord = 2;
+  WorkHead.XResolution = 72;
   answers_->AnswerModal(ui::mrOk, [](ui::Form& f) {
     EXPECT_EQ(&f, RastrCreateForm);
     EXPECT_EQ(RastrCreateForm->StaticText2->Caption(), "55");
@@ -161,6 +165,8 @@ TEST_F(ImageImportTest, MergeSideBySide) {
   ASSERT_EQ(ReadRasterHead(Path("out.raster").c_str(), &h, 264), 264);
   EXPECT_EQ(h.ResolutionUnit, 0);
   EXPECT_EQ(h.SistCoord, 0);
+  EXPECT_EQ(h.XResolution, 0);
+  WorkHead = THeadRastr{};
   std::string t;
   ASSERT_TRUE(sys::ReadWholeFile(Path("out.corners"), t));
   EXPECT_EQ(t.substr(0, t.find('\r')),
@@ -177,6 +183,22 @@ TEST_F(ImageImportTest, FailedMergeLeavesNothingAndOffersSeparateImport) {
   std::string kept;
   ASSERT_TRUE(sys::ReadWholeFile(Path("out.raster"), kept));
   EXPECT_EQ(kept, "old");
+  // An image whose head reads but whose pixels do not: the merge fails
+  // after the output was made, and leaves nothing behind.
+  const std::string c = Path("n3.png");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(25, 20, 8), c, FIF_PNG));
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(c, bytes));
+  ASSERT_TRUE(sys::WriteWholeFile(c, bytes.substr(0, 120)));
+  ASSERT_TRUE(WriteWorldFile(WorldFileName(c), {2, 0, 1061, 0, -2, 4999}));
+  answers_->AnswerModal(ui::mrOk);
+  EXPECT_FALSE(MergeImportRasters({a, c}, Path("out"), ".jgw", gkDefault, false));
+  EXPECT_EQ(answers_->Pending(), 0u);  // the creation dialog was reached
+  ASSERT_TRUE(sys::ReadWholeFile(Path("out.raster"), kept));
+  EXPECT_EQ(kept, "old");
+  EXPECT_FALSE(sys::FileExists(Path("out.importing.raster")));
+  EXPECT_FALSE(sys::FileExists(Path("out.importing.corners")));
+  EXPECT_FALSE(sys::FileExists(Path("out.corners")));
   // A fit that fails (three points in a line) ends the merge.
   ASSERT_TRUE(sys::WriteWholeFile(Path("n1.map"), "OziExplorer\nMMPXY,1,0,0\nMMPXY,2,1,1\nMMPXY,3,2,2\nMMPXY,4,3,3\n"
                                                   "MMPLL,1,0,0\nMMPLL,2,1,1\nMMPLL,3,2,2\nMMPLL,4,3,3\n"));
