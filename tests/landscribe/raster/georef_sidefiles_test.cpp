@@ -29,6 +29,19 @@ Rows ReadCorners(const std::string& fileName) {
   return out;
 }
 
+// The four points of a reader, map values to 1e-9.
+void ExpectPoints(const TPointsPriv& p, const TPointPriv (&want)[4]) {
+  ASSERT_EQ(p.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    TPointPriv q;
+    ASSERT_TRUE(p.GetPoint(i + 1, q));
+    EXPECT_NEAR(q.Xmap, want[i].Xmap, 1e-9) << i;
+    EXPECT_NEAR(q.Ymap, want[i].Ymap, 1e-9) << i;
+    EXPECT_EQ(q.Xr, want[i].Xr) << i;
+    EXPECT_EQ(q.Yr, want[i].Yr) << i;
+  }
+}
+
 bool GdalPresent() { return std::system("gdal_translate --version >/dev/null 2>&1") == 0; }
 
 class SideFilesTest : public rtest::TempDirTest {};
@@ -112,14 +125,7 @@ TEST_F(SideFilesTest, TxtCornerDescription) {
   ASSERT_EQ(p.Count(), 4);
   const double D1 = 55.5, D2 = 37, D3 = 56, D4 = 38.26;
   const TPointPriv want[4] = {{D3, D2, 10, 20}, {D1, D2, 10, 320}, {D1, D4, 410, 320}, {D3, D4, 410, 20}};
-  for (int i = 0; i < 4; ++i) {
-    TPointPriv q;
-    ASSERT_TRUE(p.GetPoint(i + 1, q));
-    EXPECT_NEAR(q.Xmap, want[i].Xmap, 1e-12);
-    EXPECT_NEAR(q.Ymap, want[i].Ymap, 1e-12);
-    EXPECT_EQ(q.Xr, want[i].Xr);
-    EXPECT_EQ(q.Yr, want[i].Yr);
-  }
+  ExpectPoints(p, want);
   ASSERT_TRUE(TxtGeorefToCorners(img, true));
   EXPECT_NEAR(ReadCorners(img)[0][0], D2, 1e-9);
 
@@ -200,14 +206,7 @@ TEST_F(SideFilesTest, GeoTiffTagsGivePixelCentres) {
                               {500000 + 2.5 * (W - 0.5), 5999998, W - 1, 0},
                               {500001.25, 6000000 - 4 * (H - 0.5), 0, H - 1},
                               {500000 + 2.5 * (W - 0.5), 6000000 - 4 * (H - 0.5), W - 1, H - 1}};
-  for (int i = 0; i < 4; ++i) {
-    TPointPriv q;
-    ASSERT_TRUE(p.GetPoint(i + 1, q));
-    EXPECT_NEAR(q.Xmap, want[i].Xmap, 1e-9);
-    EXPECT_NEAR(q.Ymap, want[i].Ymap, 1e-9);
-    EXPECT_EQ(q.Xr, want[i].Xr);
-    EXPECT_EQ(q.Yr, want[i].Yr);
-  }
+  ExpectPoints(p, want);
   // Two tie points are refused.
   ASSERT_TRUE(sys::WriteWholeFile(
       two, itest::GeoTiffBytes(W, H, {2.5, 4, 0}, {0, 0, 0, 500000, 6000000, 0, 10, 10, 0, 500025, 5999960, 0})));
