@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "geokern/api/coords.h"
@@ -72,37 +73,50 @@ std::string Extension(const std::string& FileName) {
 // readable classic TIFF.
 template <class F>
 bool ScanTiffGeoTags(const std::string& FileName, F Found) {
+  // Only the head, the first directory and the two values are read: the
+  // image itself may be gigabytes.
+  const int64_t size = sys::FileSize(FileName);
+  FILE* fp = size >= 8 ? std::fopen(sys::ToSystemPath(FileName).c_str(), "rb") : nullptr;
+  if (fp == nullptr) return false;
+  auto Read = [&](uint64_t at, uint64_t n, std::string& out) {
+    out.assign(size_t(n), '\0');
+    return at + n <= uint64_t(size) && std::fseek(fp, long(at), SEEK_SET) == 0 &&
+           std::fread(out.data(), 1, size_t(n), fp) == size_t(n);
+  };
   std::string t;
-  if (!sys::ReadWholeFile(FileName, t) || t.size() < 8) return false;
-  const bool le = t[0] == 'I' && t[1] == 'I';
-  if (!le && !(t[0] == 'M' && t[1] == 'M')) return false;
-  auto U = [&](uint64_t at, int n) {
+  bool ok = Read(0, 8, t);
+  const bool le = ok && t[0] == 'I' && t[1] == 'I';
+  ok = ok && (le || (t[0] == 'M' && t[1] == 'M'));
+  auto U = [&](const std::string& b, uint64_t at, int n) {
     uint64_t v = 0;
     for (int i = 0; i < n; ++i) {
-      const uint64_t b = uint8_t(t[size_t(at) + size_t(i)]);
-      v |= le ? b << (8 * i) : b << (8 * (n - 1 - i));
+      const uint64_t c = uint8_t(b[size_t(at) + size_t(i)]);
+      v |= le ? c << (8 * i) : c << (8 * (n - 1 - i));
     }
     return v;
   };
-  if (U(2, 2) != 42) return false;  // BigTIFF and others
-  const uint64_t ifd = U(4, 4);
-  if (ifd + 2 > t.size()) return false;
-  const uint64_t n = U(ifd, 2);
-  if (ifd + 2 + n * 12 > t.size()) return false;
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t e = ifd + 2 + i * 12;
-    const uint64_t tag = U(e, 2), type = U(e + 2, 2), count = U(e + 4, 4);
+  ok = ok && U(t, 2, 2) == 42;  // BigTIFF and others are not read here
+  const uint64_t ifd = ok ? U(t, 4, 4) : 0;
+  std::string dir;
+  ok = ok && Read(ifd, 2, dir);
+  const uint64_t n = ok ? U(dir, 0, 2) : 0;
+  ok = ok && Read(ifd + 2, n * 12, dir);
+  for (uint64_t i = 0; ok && i < n; ++i) {
+    const uint64_t e = i * 12;
+    const uint64_t tag = U(dir, e, 2), type = U(dir, e + 2, 2), count = U(dir, e + 4, 4);
     if ((tag != 33550 && tag != 33922) || type != 12) continue;  // 12: DOUBLE
-    const uint64_t at = count * 8 <= 4 ? e + 8 : U(e + 8, 4);
-    if (count > t.size() / 8 || at + count * 8 > t.size()) return false;
+    std::string val;
+    ok = count <= uint64_t(size) / 8 && count * 8 > 4 && Read(U(dir, e + 8, 4), count * 8, val);
+    if (!ok) break;
     std::vector<double> v(static_cast<size_t>(count));
     for (uint64_t k = 0; k < count; ++k) {
-      const uint64_t bits = U(at + k * 8, 8);
+      const uint64_t bits = U(val, k * 8, 8);
       std::memcpy(&v[size_t(k)], &bits, 8);
     }
     Found(uint16_t(tag), v);
   }
-  return true;
+  std::fclose(fp);
+  return ok;
 }
 
 }  // namespace
