@@ -83,6 +83,11 @@ std::string TRastrFreeRead::PaletteRgb() const {
   return out;
 }
 
+bool IsJpegFile(const std::string& FileName) {
+  InitFreeImage();
+  return FreeImage_GetFileType(sys::ToSystemPath(FileName).c_str(), 0) == FIF_JPEG;
+}
+
 void SwapRgbLine(uint8_t* Buf, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i, Buf += 3) {
     const uint8_t t = Buf[0];

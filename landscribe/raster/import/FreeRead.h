@@ -44,6 +44,9 @@ class TRastrFreeRead {
   FIBITMAP* FBitMap = nullptr;
 };
 
+// Whether FreeImage takes the file for a JPEG (by its content).
+bool IsJpegFile(const std::string& FileName);
+
 // Turns Count pixels of 3 bytes from blue-green-red into red-green-blue in
 // place (and back).
 void SwapRgbLine(uint8_t* Buf, int32_t Count);

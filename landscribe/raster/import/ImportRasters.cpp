@@ -14,6 +14,7 @@
 #include "landscribe/raster/georef/RefPoints.h"
 #include "landscribe/raster/georef/SideFiles.h"
 #include "landscribe/raster/import/FreeRead.h"
+#include "landscribe/raster/import/JpegRows.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
@@ -53,27 +54,18 @@ std::string FileStatus(size_t i, size_t n) { return "Файл " + std::to_string
 
 }  // namespace
 
-bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind) {
-  TRastrFreeRead reader;
-  if (!reader.Open(FileName)) {
-    ErrorBox(kCantOpenRaster);
-    return false;
-  }
-  const int32_t bpp = reader.BytesPP();
-  if (bpp > 3) return false;  // skipped without a word
-  const std::string pal = reader.PaletteRgb();
-  if (!pal.empty())
-    SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(pal.data()),
-                   int32_t(pal.size() / 3));
-  const std::string out = ChangeFileExt(FileName, Frm ? ".frm" : ".raster");
-  const std::string tmp = TempOutName(out);
+namespace {
+
+// Writes a W x H image of Bpp bytes a pixel as the raster Tmp, its rows
+// (from the top, red-green-blue) handed over by Row; 0 done, 1 the writer
+// refused the file, 2 a row could not be had or written.
+template <class F>
+int WriteImageRaster(const std::string& Tmp, int32_t W, int32_t H, int32_t Bpp, F Row) {
   TRastrFile writer;
-  if (bpp < 1 || !writer.NewRastr(tmp, uint8_t(bpp), false, nullptr, uint32_t(reader.Width()),
-                                  uint32_t(reader.Height()), RasterTileSize, RasterTileSize)) {
+  if (Bpp < 1 || Bpp > 3 ||
+      !writer.NewRastr(Tmp, uint8_t(Bpp), false, nullptr, uint32_t(W), uint32_t(H), RasterTileSize, RasterTileSize)) {
     writer.Close();
-    sys::DeleteFile(tmp);
-    ErrorBox(kCantCreateFile);
-    return false;
+    return 1;
   }
   THeadRastr* head = nullptr;
   if (writer.GetRastrHdr(head)) {
@@ -82,19 +74,54 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
     head->YResolution = 0;
   }
   bool ok = writer.WriteRastrHdr();
-  std::vector<uint8_t> line(size_t(reader.Width()) * size_t(bpp));
-  const int32_t H = reader.Height();
+  std::vector<uint8_t> line(size_t(W) * size_t(Bpp));
   for (int32_t r = 1; ok && r <= H; ++r) {
     ui::ProcessMessages();
-    ok = reader.GetScanLine(r, line.data());
-    if (bpp == 3) SwapRgbLine(line.data(), reader.Width());
-    ok = ok && writer.SetLine(uint32_t(r), line.data());
+    ok = Row(r, line.data()) && writer.SetLine(uint32_t(r), line.data());
     if (r % 64 == 0 || r == H) SetProgressPos(int32_t(int64_t(r) * 100 / H));
   }
   writer.CloseNewNoInitRegime();
   ok = writer.Close() && ok;
-  reader.Clear();
-  if (!ok || !sys::MoveFile(tmp, out, true)) {
+  return ok ? 0 : 2;
+}
+
+}  // namespace
+
+bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind) {
+  const std::string out = ChangeFileExt(FileName, Frm ? ".frm" : ".raster");
+  const std::string tmp = TempOutName(out);
+  int written = -1;
+  // JPEG rows come straight from the decoder, the same pixels FreeImage
+  // gives, without the whole image in memory; a file it does not take, or
+  // that fails on the way, goes through FreeImage.
+  if (IsJpegFile(FileName)) {
+    TJpegRows jpeg;
+    if (jpeg.Open(FileName)) {
+      written = WriteImageRaster(tmp, jpeg.Width(), jpeg.Height(), jpeg.BytesPP(),
+                                 [&](int32_t, uint8_t* buf) { return jpeg.ReadRows(buf, 1); });
+      if (written != 0) sys::DeleteFile(tmp);
+      if (written == 2) written = -1;
+    }
+  }
+  if (written != 0) {
+    TRastrFreeRead reader;
+    if (!reader.Open(FileName)) {
+      ErrorBox(kCantOpenRaster);
+      return false;
+    }
+    const int32_t bpp = reader.BytesPP();
+    if (bpp > 3) return false;  // skipped without a word
+    const std::string pal = reader.PaletteRgb();
+    if (!pal.empty())
+      SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(pal.data()),
+                     int32_t(pal.size() / 3));
+    written = WriteImageRaster(tmp, reader.Width(), reader.Height(), bpp, [&](int32_t r, uint8_t* buf) {
+      if (!reader.GetScanLine(r, buf)) return false;
+      if (bpp == 3) SwapRgbLine(buf, reader.Width());
+      return true;
+    });
+  }
+  if (written != 0 || !sys::MoveFile(tmp, out, true)) {
     sys::DeleteFile(tmp);
     ErrorBox(kCantCreateFile);
     return false;

@@ -11,6 +11,7 @@
 #include "landscribe/raster/georef/SideFiles.h"
 #include "landscribe/raster/import/FreeRead.h"
 #include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/import/JpegRows.h"
 #include "platform/sys/file.h"
 #include "raster_window_fixture.h"
 
@@ -231,6 +232,42 @@ TEST_F(ImageImportTest, FailedMergeLeavesNothingAndOffersSeparateImport) {
   EXPECT_TRUE(sys::FileExists(Path("n2.raster")));
   EXPECT_TRUE(sys::FileExists(Path("n2.corners")));
   EXPECT_EQ(answers_->Pending(), 0u);
+}
+
+TEST_F(ImageImportTest, JpegRowsAreFreeImagesPixels) {
+  for (int bits : {24, 8}) {
+    SCOPED_TRACE(bits);
+    const std::string img = Path("j" + std::to_string(bits) + ".jpg");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(301, 77, bits), img, FIF_JPEG));
+    const itest::Decoded d = itest::Decode(img);
+    TJpegRows j;
+    ASSERT_TRUE(j.Open(img));
+    ASSERT_EQ(j.Width(), d.w);
+    ASSERT_EQ(j.Height(), d.h);
+    ASSERT_EQ(j.BytesPP(), d.bytes);
+    std::vector<uint8_t> row(size_t(d.w) * size_t(d.bytes));
+    for (int r = 0; r < d.h; ++r) {
+      ASSERT_TRUE(j.ReadRows(row.data(), 1));
+      std::vector<uint8_t> want = d.rows[size_t(r)];
+      if (d.bytes == 3) SwapRgbLine(want.data(), d.w);
+      ASSERT_EQ(row, want) << r;
+    }
+    EXPECT_FALSE(j.ReadRows(row.data(), 1));  // past the last row
+  }
+  // A JPEG cut short: refused on the way, no output left half written.
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("j24.jpg"), bytes));
+  for (size_t cut : {size_t(0), size_t(20), bytes.size() / 2}) {
+    ASSERT_TRUE(sys::WriteWholeFile(Path("cut.jpg"), bytes.substr(0, cut)));
+    TJpegRows j;
+    if (j.Open(Path("cut.jpg"))) {
+      std::vector<uint8_t> row(size_t(j.Width()) * 3);
+      while (j.ReadRows(row.data(), 1)) {
+      }
+    }
+    ImportImageFile(Path("cut.jpg"), ".jgw", false, gkDefault);
+    EXPECT_FALSE(sys::FileExists(Path("cut.importing.raster")));
+  }
 }
 
 TEST(ImageFilter, FirstItemAndFormats) {
