@@ -151,6 +151,9 @@ TEST_F(ImageImportTest, MergeSideBySide) {
     RastrCreateForm->LabeledEdit1->SetText("7");
   });
   ASSERT_TRUE(MergeImportRasters({a, b}, Path("out"), ".jgw", gkDefault, false));
+  // The shared dialog as the other tests find it.
+  RastrCreateForm->LabeledEdit1->SetText("0");
+  RastrCreateForm->CheckBox1->SetChecked(false);
   IRaster* r = OpenRaster(Path("out.raster").c_str(), 10, true);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->GetImageWidth(), 55);
