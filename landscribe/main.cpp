@@ -25,6 +25,9 @@
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/georef/ElemOrientForm.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/import/ImportRasters.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
   MyGlobalObjForm->Create();
   Make(BufZoneForm);
   Make(FormConvToObm);
+  Make(ElemOrientForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
   Make(MyRastrForm);
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
   Make(ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);
+  Make(RastrPrivForm);
   Make(Form_Sp_SXF);
   Make(TableRastrForm);
   Make(ToolsForm);
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(ChoiceRastrForm);
+  Make(QueryRastrsImportForm);
   Make(AddToolsForm);
   Make(Form10);
   Make(UtilsForm);

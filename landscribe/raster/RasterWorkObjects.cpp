@@ -7,11 +7,6 @@ TTraceObj* TraceChain = nullptr;
 TPriv* OrientPriv = nullptr;
 uint8_t* TracePixels = nullptr;
 
-void TPriv::ClearAll() {
-  ControlPoints.ClearAll();
-  Orientation.ClearAll();
-}
-
 TTraceObj::TTraceObj() : Visited(CreateII64()) {}
 
 TTraceObj::~TTraceObj() {

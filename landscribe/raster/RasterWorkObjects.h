@@ -4,27 +4,12 @@
 // freed with the other program-wide work objects once
 // RegisterRasterWorkObjects has handed them to the map store.
 //
-// Only what the program-wide objects need is here so far: making, the
-// clearing operations and freeing. The orientation and the tracing fill
-// them in.
+// The orientation solver itself is in georef/OrientUnit.h.
 #pragma once
 #include <cstdint>
 
 #include "landscribe/kernel/ContanierUnit.h"
-
-// The exterior-orientation solver of an aerial photograph.
-class TPriv {
- public:
-  TPriv() = default;  // no control point, no orientation parameters
-  TPriv(const TPriv&) = delete;
-  TPriv& operator=(const TPriv&) = delete;
-
-  // Clears the control points and the orientation parameters.
-  void ClearAll();
-
-  TDoubleCont ControlPoints;  // the table of control points
-  TDoubleCont Orientation;    // the orientation parameters
-};
+#include "landscribe/raster/georef/OrientUnit.h"
 
 // The chain of pixels of one traced line, with the index of the pixels it
 // has visited.

@@ -14,6 +14,8 @@
 #include "platform/gdi/canvas.h"
 
 bool TraceRasterShown = false;
+bool RefPointPickMode = false;
+bool RefPointPickRaster = false;
 bool CDivShowResult = false;
 bool CDivShowNoRaster = false;
 gdi::Color CDivPreviewColor = 0x0000FF;

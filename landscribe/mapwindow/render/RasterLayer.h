@@ -25,6 +25,12 @@ extern bool CDivShowNoRaster;  // Ctrl+D: the preview on grey, without the raste
 extern gdi::Color CDivPreviewColor;  // colour of the accepted pixels, 0x0000FF
 // Percentage of the pixels the last preview accepted.
 extern long double CDivPixelShare;
+// The reference-point dialog's pick mode, read by the raster window and the
+// map window: while RefPointPickMode is set a click hands its point to the
+// dialog; RefPointPickRaster says whether a map-window click gives the
+// raster pixel (true) or the map coordinates (false).
+extern bool RefPointPickMode;
+extern bool RefPointPickRaster;
 
 // What the preview asks of the colour classes of the separation: the
 // membership test and the palette statistics. Colours are 0x00BBGGRR.

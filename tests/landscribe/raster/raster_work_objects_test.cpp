@@ -18,8 +18,8 @@ TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
   EXPECT_EQ(TracePixels, nullptr);
   TTraceObj* const chain = TraceChain;
 
-  OrientPriv->ControlPoints.AddVal(1.5);
-  OrientPriv->Orientation.AddVal(2.5);
+  OrientPriv->AddOpozn(OpoznRec{1, 1.5, 2.5, 0, 0, 0, 1});
+  OrientPriv->SetFoc(100);
   TraceChain->Chain.AddVal(TPoint{3, -4});
   ASSERT_TRUE(InsertII64(TraceChain->Visited, TTraceObj::PixelKey(3, -4), 1));
   EXPECT_NE(TTraceObj::PixelKey(3, -4), TTraceObj::PixelKey(-4, 3));
@@ -27,7 +27,8 @@ TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
 
   ResetGlobalObjects();
   EXPECT_EQ(TraceChain, chain);  // emptied, not made again
-  EXPECT_EQ(OrientPriv->ControlPoints.Count() + OrientPriv->Orientation.Count(), 0);
+  EXPECT_EQ(OrientPriv->Count(), 0);
+  EXPECT_EQ(OrientPriv->VneshPar[kParFoc].Par, 0.1);
   EXPECT_EQ(TraceChain->Chain.Count(), 0);
   EXPECT_EQ(CountII64(TraceChain->Visited), 0);
   EXPECT_EQ(TracePixels, nullptr);

@@ -77,3 +77,53 @@ TEST_F(RobustRasterFilesTest, DamagedDivTablesLoadOrFailCleanly) {
 }
 
 }  // namespace
+
+// The georeference side files under damage: the readers give true or false,
+// never a crash, a hang or a huge allocation.
+#include "image_test_util.h"
+#include "landscribe/raster/georef/RefPoints.h"
+#include "landscribe/raster/georef/SideFiles.h"
+
+namespace {
+
+class RobustSideFiles : public rtest::TempDirTest {};
+
+TEST_F(RobustSideFiles, DamagedSideFilesAreRefused) {
+  const std::string img = Path("d.png");
+  const struct {
+    const char* name;
+    std::string valid;
+  } files[] = {
+      {"d.pgw", " 2.50000000000000E-0001\r\n 0.00000000000000E+0000\r\n 0.00000000000000E+0000\r\n"
+                "-2.50000000000000E-0001\r\n 4.12000000000000E+0005\r\n 6.12300000000000E+0006\r\n"},
+      {"d.txt", "Pixel corners: 10, 20, 410, 320\r\nCorners (D M S):  55 30 0 | 37 0 0 | 56 0 0 | 38 15 36\r\n"},
+      {"d.map", "OziExplorer Map Data File\r\nMMPXY,1,0,0\r\nMMPXY,2,100,0\r\nMMPXY,3,100,80\r\nMMPXY,4,0,80\r\n"
+                "MMPLL,1,30.0,60.0\r\nMMPLL,2,30.5,60.0\r\nMMPLL,3,30.5,59.6\r\nMMPLL,4,30.0,59.6\r\n"},
+  };
+  for (const auto& f : files) {
+    const auto cases = robust::Mutations(f.valid, 0x5EDF11E5, 60);
+    robust::RunAll(cases, [&](const robust::Case& c) {
+      ASSERT_TRUE(sys::WriteWholeFile(Path(f.name), c.bytes));
+      TPointsPriv p;
+      KoefAfType k{};
+      ReadWorldFile(Path("d.pgw"), k);
+      WorldFileToPoints(Path("d.pgw"), p);
+      ReadTxtGeoref(img, p);
+      ReadMapCalibration(img, p);
+    });
+  }
+  // A GeoTIFF's head, directory and tag values.
+  const std::string tif = Path("d.tif");
+  const std::string valid = itest::GeoTiffBytes(8, 6, {2.5, 4, 0}, {0, 0, 0, 500000, 6000000, 0});
+  std::vector<size_t> fields = {0, 2, 4, 8};
+  for (size_t e = 0; e < 11; ++e)
+    for (size_t k : {2, 4, 6, 10}) fields.push_back(10 + e * 12 + k);
+  const auto cases = robust::Mutations(valid, 0x6E0, 100, fields, 80);
+  robust::RunAll(cases, [&](const robust::Case& c) {
+    ASSERT_TRUE(sys::WriteWholeFile(tif, c.bytes));
+    TPointsPriv p;
+    ReadImageGeoTags(tif, p);
+  });
+}
+
+}  // namespace
