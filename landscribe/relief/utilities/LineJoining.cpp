@@ -291,7 +291,10 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
   auto restoreB = [&] {
     if (SF->GetNumbObject(RecB)) {
       SetObjMetric(SF, *fGeomB);
-      if (!AttrB.empty()) SF->SetAttribLine(AttrB.c_str());
+      if (AttrB.empty())
+        SF->DelAllHaracter();
+      else
+        SF->SetAttribLine(AttrB.c_str());
     }
   };
   if (!SF->GetNumbObject(RecB) || !SetObjMetric(SF, *fJoin)) {

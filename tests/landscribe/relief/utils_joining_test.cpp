@@ -212,3 +212,71 @@ TEST_F(JoiningTest, OpenMapsAreJoinedUntilAPassMakesNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map object whose writes of attribute lines or of geometries fail.
+class TFailingSF : public TSFFile {
+ public:
+  bool FailAttr = false, FailMetric = false, FailDelete = false;
+  bool SetAttribLine(const char* Line) override { return !FailAttr && TSFFile::SetAttribLine(Line); }
+  bool SetMetric(const TPointDouble* M, const int32_t* C, int32_t N) override {
+    return !FailMetric && TSFFile::SetMetric(M, C, N);
+  }
+  bool DelNumbObject(int32_t NumbZap) override { return !FailDelete && TSFFile::DelNumbObject(NumbZap); }
+};
+
+TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
+  for (int which = 0; which < 3; ++which) {
+    const std::string f = WriteMap("fail" + std::to_string(which) + ".sf",
+                                   {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
+                                   mwtest::TFrame{-100, -100, 1000, 1000});
+    TFailingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+    sf.FailAttr = which == 0;
+    sf.FailMetric = which == 1;
+    sf.FailDelete = which == 2;
+    TLineJoiner j;
+    int32_t count = -1;
+    j.JoinLinesInMap(&sf, "6*", kJointExactOrEps, count, kCrossNone, kAttrAny, 1);
+    sf.FailAttr = sf.FailMetric = sf.FailDelete = false;
+    const std::vector<TLine> l = Lines(&sf);
+    if (which == 0) {
+      // The first piece's attributes could not be written into the second:
+      // the pair is joined the other way, into the piece that holds them.
+      EXPECT_EQ(count, 1);
+      ASSERT_EQ(l.size(), 1u);
+      EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+      EXPECT_EQ(l[0].Attr, "9:long/");
+      sf.Close();
+      continue;
+    }
+    EXPECT_EQ(count, 0) << which;
+    ASSERT_EQ(l.size(), 2u) << which;
+    EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}})) << which;
+    EXPECT_TRUE(SamePoints(l[1].Pts, {{10, 0}, {20, 0}})) << which;
+    EXPECT_EQ(l[0].Attr, "9:long/");
+    EXPECT_EQ(l[1].Attr, "") << which;
+    sf.Close();
+  }
+}
+
+TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
+  TClipForm form;
+  EXPECT_EQ(form.Caption(), "Сшивка линейных объектов");
+  EXPECT_EQ(form.MaskEdit->Text(), "6*");
+  EXPECT_EQ(form.RadioGroupEnds->ItemIndex(), 1);
+  EXPECT_EQ(form.RadioGroupCross->ItemIndex(), 3);
+  EXPECT_EQ(form.RadioGroupAttr->ItemIndex(), 0);
+  const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  form.ButtonStart->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено!  Сделано 0 сшивок");
+  EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 2u);
+  form.EditEps->SetText("x");
+  form.StatusBar1->SetSimpleText("");
+  form.ButtonStart->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), "");
+}
+
+}  // namespace
