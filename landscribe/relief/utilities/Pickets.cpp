@@ -299,6 +299,8 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
                             double EpsMetres) {
   SetUtilsStatus(" Выполнение расчета ...");
   TLineJoiner joiner;
+  // The engine's own progress goes to the joining window's status line.
+  if (ClipForm != nullptr) joiner.OnStatus = [](const std::string& S) { ClipForm->StatusBar1->SetSimpleText(S); };
   int32_t total = 0;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     if (!OpenMapOk(k)) continue;

@@ -3,10 +3,14 @@
 // against an independent line merge.
 #include <algorithm>
 #include <map>
+#include <cstdlib>
 #include <random>
+
+#include "platform/gdi/bitmap.h"
 
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/Pickets.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
 
 namespace {
@@ -200,6 +204,22 @@ TEST_F(JoiningTest, RepeatedJoiningRebuildsCutLines) {
   }
 }
 
+TEST_F(JoiningTest, TheWindowsButtonJoinsOnEveryOpenMap) {
+  OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10.4, 0}, {20, 0}}), LineObj({{30, 0}, {40, 0}})});
+  TUtilsForm form;
+  form.EditJoinEps->SetText("0,5");
+  form.SpeedButton3->Click();
+  EXPECT_EQ(Lines(Project.ElProject[1].SFFile).size(), 1u);
+  EXPECT_EQ(Lines(Project.ElProject[2].SFFile).size(), 2u);
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено!  Сделано 2 сшивок");
+  // Eps that is not a number: nothing happens.
+  form.EditJoinEps->SetText("eps");
+  form.StatusBar1->SetSimpleText("");
+  form.SpeedButton3->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), "");
+}
+
 TEST_F(JoiningTest, OpenMapsAreJoinedUntilAPassMakesNone) {
   // A chain of four pieces needs more than one pass when the map order
   // pairs them badly.
@@ -273,6 +293,9 @@ TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
   form.ButtonStart->Click();
   EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено!  Сделано 0 сшивок");
   EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 2u);
+  gdi::Bitmap shot;
+  ASSERT_TRUE(form.RenderTo(shot));
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/clip_form.png");
   form.EditEps->SetText("x");
   form.StatusBar1->SetSimpleText("");
   form.ButtonStart->Click();

@@ -147,6 +147,22 @@ TEST_F(PicketsTest, ImportRefusesAnOpenMapsFile) {
   EXPECT_EQ(Messages().size(), 1u);
 }
 
+TEST_F(PicketsTest, TheWindowAsksForBothFilesAndACancelEndsTheCommand) {
+  const std::string txt = Txt("w.txt", "1 2 3\n");
+  TUtilsForm form;
+  answers_.CancelNext("open");
+  form.SpeedButton102->Click();
+  answers_.AnswerOpen({txt});
+  answers_.CancelNext("save");
+  form.SpeedButton102->Click();
+  EXPECT_FALSE(Exists(Path("w.sf")));
+  answers_.AnswerOpen({txt});
+  answers_.AnswerSave(Path("w.sf"));
+  form.SpeedButton102->Click();
+  EXPECT_EQ(Objects(Path("w.sf")).size(), 1u);
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено ");
+}
+
 TEST_F(PicketsTest, StrokesNeedAnOpenMap) {
   SplitOpenMapsToStrokes("", "45250000", true, true, true);
   ASSERT_EQ(Messages().size(), 1u);
