@@ -11,6 +11,8 @@
 #include <geos_c.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -103,8 +105,10 @@ void BM_JoinLinesInMap(benchmark::State& state) {
     sf->Open(work.c_str(), false, err);
     state.ResumeTiming();
     int32_t joins = 0;
-    do joiner.JoinLinesInMap(sf, "6*", kJointExact, joins, kCrossNone, kAttrAny, 0);
-    while (joins > 0);
+    do {
+      joiner.JoinLinesInMap(sf, "6*", kJointExact, joins, kCrossNone, kAttrAny, 0);
+      if (std::getenv("LS_BENCH_PASSES")) std::fprintf(stderr, "pass: %d joins\n", joins);
+    } while (joins > 0);
     state.PauseTiming();
     Summary(sf, lines, points);
     state.ResumeTiming();
@@ -144,6 +148,6 @@ void BM_GeosLineMerge(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_JoinLinesInMap)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_GeosLineMerge)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JoinLinesInMap)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GeosLineMerge)->Arg(100000)->Arg(300000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

@@ -58,6 +58,7 @@ bool AllAttrFilled(ISFFile* SFFile) {
 // ends. Entries are never removed; a query checks the pieces' current ends.
 struct TLineJoiner::TEndGrid {
   double Cell = 1;
+  bool Exact = true;
   std::unordered_map<uint64_t, std::vector<int32_t>> Cells;
 
   int64_t Index(double V) const {
@@ -65,19 +66,33 @@ struct TLineJoiner::TEndGrid {
     return int64_t(std::clamp(c, -kMaxCellIndex, kMaxCellIndex));
   }
   static uint64_t Key(int64_t I, int64_t J) { return uint64_t(I) * 0x9E3779B97F4A7C15ull ^ uint64_t(J); }
+  // Cells twice the tolerance wide: a disk of radius Tol meets at most the
+  // 2 x 2 cells nearest its centre; exact meetings need the one cell only.
   void Reset(double Tol) {
     Cells.clear();
-    Cell = std::max(Tol, kMinGridCell);
+    Exact = Tol <= 0;
+    Cell = Exact ? 1.0 : std::max(2 * Tol, kMinGridCell);
   }
   void Add(const TPointDouble& P, int32_t Piece) { Cells[Key(Index(P.X), Index(P.Y))].push_back(Piece); }
-  // Every piece filed within one cell of P (with repeats).
+  void Take(int64_t I, int64_t J, std::vector<int32_t>& Out) const {
+    auto it = Cells.find(Key(I, J));
+    if (it != Cells.end()) Out.insert(Out.end(), it->second.begin(), it->second.end());
+  }
+  // Every piece filed in a cell the tolerance disk around P meets (with
+  // repeats).
   void Near(const TPointDouble& P, std::vector<int32_t>& Out) const {
     const int64_t i = Index(P.X), j = Index(P.Y);
-    for (int64_t a = i - 1; a <= i + 1; ++a)
-      for (int64_t b = j - 1; b <= j + 1; ++b) {
-        auto it = Cells.find(Key(a, b));
-        if (it != Cells.end()) Out.insert(Out.end(), it->second.begin(), it->second.end());
-      }
+    if (Exact) {
+      Take(i, j, Out);
+      return;
+    }
+    // The neighbour column and row on the side of the cell P lies in.
+    const int64_t i2 = P.X / Cell - std::floor(P.X / Cell) < 0.5 ? i - 1 : i + 1;
+    const int64_t j2 = P.Y / Cell - std::floor(P.Y / Cell) < 0.5 ? j - 1 : j + 1;
+    Take(i, j, Out);
+    Take(i2, j, Out);
+    Take(i, j2, Out);
+    Take(i2, j2, Out);
   }
 };
 
@@ -397,7 +412,7 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
 
 TClipForm::TClipForm() {
   SetCaption("Сшивка линейных объектов");
-  SetClientSize(560, 330);
+  SetClientSize(620, 350);
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);
   StatusBar1->SetHeight(20);
@@ -413,25 +428,25 @@ TClipForm::TClipForm() {
   EditEps->SetText("1");
   (new ui::Label(this, "[м]"))->SetBounds(94, 100, 30, 16);
   RadioGroupEnds = new ui::RadioGroup(this, " Совпадение начала и конца ");
-  RadioGroupEnds->SetBounds(190, 8, 360, 80);
+  RadioGroupEnds->SetBounds(190, 8, 420, 86);
   RadioGroupEnds->SetItems({"Полное", "Полное + в Eps-окрестности", "в Eps-окрестности (искл.полное)"});
   RadioGroupEnds->SetItemIndex(1);
   RadioGroupCross = new ui::RadioGroup(this, " Сшивка \"перекрестка\" ");
-  RadioGroupCross->SetBounds(190, 92, 360, 96);
+  RadioGroupCross->SetBounds(190, 98, 420, 106);
   RadioGroupCross->SetItems({"Сшивать с любым продолжением", "Сшивать при наличии и совпадении атрибутов",
                              "Преимущество сшивки более длинных объектов", "Не сшивать"});
   RadioGroupCross->SetItemIndex(3);
   RadioGroupAttr = new ui::RadioGroup(this, " Атрибуты при сшивке начала и конца ");
-  RadioGroupAttr->SetBounds(190, 192, 360, 80);
+  RadioGroupAttr->SetBounds(190, 208, 420, 86);
   RadioGroupAttr->SetItems({"Сшивать независимо от атрибутов", "Сшивать при отсутствии или совпадении атрибутов",
                             "Сшивать при наличии и совпадении атрибутов "});
   RadioGroupAttr->SetItemIndex(0);
   ButtonStart = new ui::Button(this, "Старт");
   ButtonStart->SetBounds(8, 140, 120, 25);
   ButtonOk = new ui::Button(this, "OK");
-  ButtonOk->SetBounds(8, 276, 80, 25);
+  ButtonOk->SetBounds(8, 300, 80, 25);
   ButtonCancel = new ui::Button(this, "Cancel");
-  ButtonCancel->SetBounds(96, 276, 80, 25);
+  ButtonCancel->SetBounds(96, 300, 80, 25);
   ButtonOk->OnClick = [this] { SetModalResult(1); };
   ButtonCancel->OnClick = [this] { SetModalResult(2); };
   ButtonStart->OnClick = [this] { StartClick(); };
