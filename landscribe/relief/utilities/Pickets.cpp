@@ -88,19 +88,27 @@ bool OpenMapOk(int32_t k) {
   return Project.ElProject[k].SFFileOpen && Project.ElProject[k].SFFile != nullptr;
 }
 
-}  // namespace
-
-bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
+// The start of an import: both names given, the text read whole, the new
+// map made in the work map under the name with ".sf".
+bool BeginImport(const std::string& TxtFile, const std::string& MapFile, std::string& Map,
+                 std::vector<std::string>& Lines) {
   if (TxtFile.empty() || MapFile.empty()) return false;
   const std::string txt = ChangeFileExt(TxtFile, ".txt");
-  const std::string map = ChangeFileExt(MapFile, ".sf");
-  std::vector<std::string> lines;
-  if (!ReadTextLines(txt, lines)) {
+  Map = ChangeFileExt(MapFile, ".sf");
+  if (!ReadTextLines(txt, Lines)) {
     FileError(txt);
     return false;
   }
   SetUtilsStatus(" Процесс запущен... ");
-  if (!StartNewMap(map)) return false;
+  return StartNewMap(Map);
+}
+
+}  // namespace
+
+bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
+  std::string map;
+  std::vector<std::string> lines;
+  if (!BeginImport(TxtFile, MapFile, map, lines)) return false;
   TPolyMetric m;
   TStringCont names, values;
   bool ok = true;
@@ -127,16 +135,9 @@ bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
 }
 
 bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
-  if (TxtFile.empty() || MapFile.empty()) return false;
-  const std::string txt = ChangeFileExt(TxtFile, ".txt");
-  const std::string map = ChangeFileExt(MapFile, ".sf");
+  std::string map;
   std::vector<std::string> lines;
-  if (!ReadTextLines(txt, lines)) {
-    FileError(txt);
-    return false;
-  }
-  SetUtilsStatus(" Процесс запущен... ");
-  if (!StartNewMap(map)) return false;
+  if (!BeginImport(TxtFile, MapFile, map, lines)) return false;
   std::vector<TPointDouble> pts;
   std::string hText, name;
   int32_t pointLines = 0;
