@@ -7,6 +7,7 @@
 
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/chains/LinkChains.h"
@@ -46,12 +47,21 @@ bool FindNearestEnds(const TPointDouble& ABeg, const TPointDouble& AEnd, const T
   return std::sqrt(d[best]) <= Eps;
 }
 
-bool AllAttrFilled(ISFFile* SFFile) {
+namespace {
+
+bool AttrLineFilled(const std::string& Line) {
   TStringCont names, values;
-  if (!GetAttribLists(SFFile, names, values) || names.Count() == 0) return false;
+  if (Line.empty() || !ParseAttribLine(Line, names, values) || names.Count() == 0) return false;
   for (int32_t i = 1; i <= values.Count(); ++i)
     if (values.GetVal(i).empty()) return false;
   return true;
+}
+
+}  // namespace
+
+bool AllAttrFilled(ISFFile* SFFile) {
+  std::string line;
+  return GetAttribLineStr(SFFile, line) && AttrLineFilled(line);
 }
 
 // The piece ends filed by grid cell: each piece under the cells of its two
@@ -104,6 +114,11 @@ struct TPiece {
   TPointDouble Beg{}, End{};
   int32_t Chain = 0;  // 1.. once grouped
   int32_t Pos = 0;    // position in its chain
+  // The object's line and attribute line as the map holds them: read once,
+  // kept up to date by the joins.
+  std::vector<TPointDouble> Pts;
+  std::string Attr;
+  bool Full = false;  // AllAttrFilled
 };
 
 struct TJoinState {
@@ -126,6 +141,13 @@ TLineJoiner::TLineJoiner()
       fGrid(std::make_unique<TEndGrid>()) {}
 
 TLineJoiner::~TLineJoiner() = default;
+
+// M := the kept line Pts; true for at least two points not closed.
+static bool CachedPiece(const std::vector<TPointDouble>& Pts, TPolyMetric& M) {
+  const int32_t n = int32_t(Pts.size());
+  if (n < 2 || (Pts.front().X == Pts.back().X && Pts.front().Y == Pts.back().Y)) return false;
+  return M.SetMetric(Pts.data(), &n, 1);
+}
 
 bool TLineJoiner::ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M) {
   if (Rec <= 0 || !SF->GetNumbObject(Rec) || !GetObjMetric(SF, M)) return false;
@@ -180,6 +202,9 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
     p.Rec = rec;
     p.Beg = fGeomA->GetMetricVal(1);
     p.End = fGeomA->GetMetricVal(fGeomA->CountPoints());
+    for (int32_t j = 1; j <= fGeomA->CountPoints(); ++j) p.Pts.push_back(fGeomA->GetMetricVal(j));
+    GetAttribLineStr(SFFile, p.Attr);
+    p.Full = AttrLineFilled(p.Attr);
     state.Pieces.push_back(p);
   }
   if (state.Pieces.empty()) return false;
@@ -342,9 +367,9 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
       TLink* ls = g.Link(s);
       if (ls == nullptr || ls->LinkData.LinkObj == 0) continue;
       const int32_t recA = ls->LinkData.LinkObj;
-      if (!SFFile->GetNumbObject(recA)) continue;
-      GetAttribLineStr(SFFile, attrA);
-      const bool fullA = AllAttrFilled(SFFile);
+      TPiece& pa = gState->Pieces[size_t(chain[size_t(s) - 1])];
+      attrA = pa.Attr;
+      const bool fullA = pa.Full;
       const int32_t nb = ls->CountBegLink(), ne = ls->CountEndLink();
       if (nb == 0 && ne == 0) continue;
       int32_t r = 0;
@@ -352,9 +377,10 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
         TLink* lb = g.Link(Link);
         Full = false;
         attrB.clear();
-        if (lb == nullptr || !SFFile->GetNumbObject(lb->LinkData.LinkObj)) return false;
-        GetAttribLineStr(SFFile, attrB);
-        Full = AllAttrFilled(SFFile);
+        if (lb == nullptr || lb->LinkData.LinkObj == 0) return false;
+        const TPiece& pb = gState->Pieces[size_t(chain[size_t(Link) - 1])];
+        attrB = pb.Attr;
+        Full = pb.Full;
         return true;
       };
       bool fullB = false;
@@ -383,7 +409,8 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
       TLink* lr = g.Link(r);
       if (lr == nullptr || lr->LinkData.LinkObj == 0) continue;
       const int32_t recB = lr->LinkData.LinkObj;
-      if (!ReadPiece(SFFile, recA, *fGeomA) || !ReadPiece(SFFile, recB, *fGeomB)) continue;
+      TPiece& pb = gState->Pieces[size_t(chain[size_t(r) - 1])];
+      if (!CachedPiece(pa.Pts, *fGeomA) || !CachedPiece(pb.Pts, *fGeomB)) continue;
       const TPointDouble a1 = fGeomA->GetMetricVal(1), a2 = fGeomA->GetMetricVal(fGeomA->CountPoints());
       const TPointDouble b1 = fGeomB->GetMetricVal(1), b2 = fGeomB->GetMetricVal(fGeomB->CountPoints());
       const double d = std::min({Dist2(a1, b1), Dist2(a1, b2), Dist2(a2, b1), Dist2(a2, b2)});
@@ -396,9 +423,17 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
       RemoveJoints(g, r);
       lr->SetBegKoord(nb1);
       lr->SetEndKoord(ne1);
-      TPiece& pr = gState->Pieces[size_t(chain[size_t(r) - 1])];
+      TPiece& pr = pb;
       pr.Beg = nb1;
       pr.End = ne1;
+      pr.Pts.clear();
+      for (int32_t j = 1; j <= fJoin->CountPoints(); ++j) pr.Pts.push_back(fJoin->GetMetricVal(j));
+      if (attrA.size() > attrB.size()) {
+        pr.Attr = attrA;
+        pr.Full = fullA;
+      }
+      pa.Pts.clear();
+      pa.Pts.shrink_to_fit();
       fGrid->Add(nb1, chain[size_t(r) - 1]);
       fGrid->Add(ne1, chain[size_t(r) - 1]);
       LinkEndsOfChain(SFFile, r, g, false, Eps);
