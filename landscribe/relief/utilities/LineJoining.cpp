@@ -272,7 +272,6 @@ bool TLineJoiner::LinkEndsOfChain(ISFFile* /*SFFile*/, int32_t Link, TGroupLink&
   if (a == nullptr || a->LinkData.LinkObj == 0 || Group.Count == 0 || gState == nullptr) return false;
   auto chainIt = gState->ChainOf.find(&Group);
   if (chainIt == gState->ChainOf.end()) return false;
-  const std::vector<int32_t>& chain = gState->ChainPieces[size_t(chainIt->second) - 1];
   const TPointDouble ab = a->BegKoord(), ae = a->EndKoord();
   std::vector<int32_t> near, partners;
   fGrid->Near(ab, near);
@@ -283,7 +282,6 @@ bool TLineJoiner::LinkEndsOfChain(ISFFile* /*SFFile*/, int32_t Link, TGroupLink&
     if (FromNext && p.Pos <= Link) continue;
     partners.push_back(p.Pos);
   }
-  (void)chain;
   std::sort(partners.begin(), partners.end());
   partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
   for (int32_t pos : partners) {
