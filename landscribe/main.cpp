@@ -34,6 +34,7 @@
 #include "landscribe/relief/passport/PassportUnit.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
+#include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/sys/path.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   Make(ViewForm);
   Make(BrushStyleForm);
   Make(PenStyleForm);
+  Make(ClipForm);
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(ChoiceRastrForm);

@@ -81,6 +81,8 @@ TStringCont* RasterFileList = nullptr;
 int32_t DemUndefValue = 9999;
 int32_t DemOceanValue = 9998;
 bool MetricCoords = true;
+std::string LastFolder;
+std::string LastResultFolder;
 int32_t SelectOnSearch = 0;
 
 TRect MouseDragRect{0, 0, 0, 0};

@@ -12,6 +12,7 @@
 // below call them at their places in the order.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/Geodesy.h"  // CoordTrans
@@ -119,6 +120,10 @@ extern TStringCont* RasterFileList;  // file names of the raster utilities
 extern int32_t DemUndefValue;  // 9999: the height of an undefined DEM cell
 extern int32_t DemOceanValue;  // 9998: the height of the ocean
 extern bool MetricCoords;      // true: the open maps are in plane metres, false: geodetic degrees
+// The last folders chosen in folder pickers (source, results), shared by
+// the import commands and the utilities.
+extern std::string LastFolder;
+extern std::string LastResultFolder;
 extern int32_t SelectOnSearch;  // what a search does to the selection: 0 nothing, 1 replace, else add
 constexpr int32_t RasterTileSize = 1024;  // tile width and height of every raster the program makes
 

@@ -7,9 +7,14 @@
 
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/DemSpotHeights.h"
+#include "landscribe/relief/utilities/FileHousekeeping.h"
+#include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/MetricControl.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
@@ -351,6 +356,26 @@ TUtilsForm::TUtilsForm() {
   SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
   SpeedButton27->OnClick = [this] { SpeedButton27Click(); };
   SpeedButton26->OnClick = [this] { SpeedButton26Click(); };
+  SpeedButton11->OnClick = [this] { SpeedButton11Click(); };
+  SpeedButton19->OnClick = [this] { SpeedButton19Click(); };
+  SpeedButton24->OnClick = [this] { SpeedButton24Click(); };
+  SpeedButton25->OnClick = [this] { SpeedButton25Click(); };
+  SpeedButton3->OnClick = [this] { SpeedButton3Click(); };
+  SpeedButton30->OnClick = [this] { SpeedButton30Click(); };
+  SpeedButton48->OnClick = [this] { SpeedButton48Click(); };
+  SpeedButton102->OnClick = [this] { SpeedButton102Click(); };
+  SpeedButton103->OnClick = [this] { SpeedButton103Click(); };
+  SpeedButton104->OnClick = [this] { SpeedButton104Click(); };
+  SpeedButton105->OnClick = [this] { SpeedButton105Click(); };
+  SpeedButton33->OnClick = [this] { SpeedButton33Click(); };
+  SpeedButton90->OnClick = [this] { SpeedButton90Click(); };
+  SpeedButton23->OnClick = [this] { SpeedButton23Click(); };
+  SpeedButton16->OnClick = [this] { SpeedButton16Click(); };
+  SpeedButton17->OnClick = [this] { SpeedButton17Click(); };
+  SpeedButton15->OnClick = [this] { SpeedButton15Click(); };
+  SpeedButton21->OnClick = [this] { SpeedButton21Click(); };
+  SpeedButton18->OnClick = [this] { SpeedButton18Click(); };
+  SpeedButton20->OnClick = [this] { SpeedButton20Click(); };
 
   UtilsStatusBar = StatusBar1;
   OnCreate = [this] { FormCreate(); };
@@ -498,6 +523,179 @@ void TUtilsForm::SpeedButton26Click() {
       p.Summit = CheckBoxMeshBezier[k]->Checked();
     }
     RunHeightGrid(interval, pass[0], pass[1], SuffixOf(CheckBoxMeshNewFile, LabeledEditMeshSuffix, "_mesh"));
+void TUtilsForm::SpeedButton11Click() {
+  Guarded([] {
+    RecodeAttribLinesDosToWin();
+    RedrawMap();
+  });
+}
+
+void TUtilsForm::SpeedButton19Click() {
+  Guarded([] {
+    RecodeAttribLinesWinToDos();
+    RedrawMap();
+  });
+}
+
+void TUtilsForm::SpeedButton24Click() {
+  Guarded([this] {
+    int32_t limit = 0;
+    if (!ReadTypedInt(LabeledEditMinObjects->Text(), limit)) return;
+    std::string start;
+    CutLastPathElement(LastFolder, start);
+    SelectFolderDialog("Выберите каталог с картами", start, nullptr, LastFolder);
+    if (LastFolder.empty()) return;
+    const int32_t n = DeleteSmallMapsInTree(limit, LastFolder);
+    if (n >= 0) ui::ShowMessage("Удалено " + std::to_string(n) + " карт");
+  });
+}
+
+void TUtilsForm::SpeedButton25Click() {
+  Guarded([this] {
+    const std::string text = LabeledEditNameChars->Text();
+    std::string start;
+    CutLastPathElement(LastFolder, start);
+    SelectFolderDialog("Выберите каталог с картами", start, nullptr, LastFolder);
+    if (LastFolder.empty()) return;
+    int32_t renamed = 0;
+    if (!CleanMapNamesInTree(text, LastFolder, renamed)) return;
+    ui::ShowMessage("Почищены имена " + std::to_string(renamed) + " файлов (" + std::to_string(renamed / 3) +
+                    " карт)");
+  });
+}
+
+void TUtilsForm::SpeedButton3Click() {
+  Guarded([this] {
+    double eps = 0;
+    if (!ReadTypedReal(EditJoinEps->Text(), eps)) return;
+    JoinLinesOnOpenMaps(MaskEditJoin->Text(), RadioGroupJoinEnds->ItemIndex(), RadioGroupJoinCross->ItemIndex(),
+                        RadioGroupJoinAttr->ItemIndex(), eps);
+  });
+}
+
+void TUtilsForm::SpeedButton30Click() {
+  Guarded([this] {
+    SplitOpenMapsToStrokes(LabeledEditStrokeSuffix->Text(), LabeledEditStrokeCode->Text(),
+                           CheckBoxStrokeOpen->Checked(), CheckBoxStrokeLinesOnly->Checked(),
+                           CheckBoxStrokeKeepAttr->Checked());
+  });
+}
+
+void TUtilsForm::SpeedButton48Click() {
+  Guarded([this] {
+    double thin = 0, eps = 0;
+    if (!ReadTypedReal(LabeledEditAssembleThin->Text(), thin) || !ReadTypedReal(LabeledEditAssembleEps->Text(), eps))
+      return;
+    AssembleStrokesOfOpenMaps(LabeledEditAssembleSuffix->Text(), LabeledEditAssembleCode->Text(),
+                              CheckBoxAssembleOpen->Checked(), CheckBoxAssembleFilter->Checked(),
+                              CheckBoxAssembleDelDbl->Checked(), thin, eps);
+  });
+}
+
+void TUtilsForm::SpeedButton102Click() {
+  Guarded([this] {
+    if (!OpenTxtDialog.Execute() || !SaveSFDialog.Execute()) return;
+    ImportPicketsTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName);
+  });
+}
+
+void TUtilsForm::SpeedButton103Click() {
+  Guarded([this] {
+    if (!OpenTxtDialog.Execute() || !SaveSFDialog.Execute()) return;
+    ImportIsolinesTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName);
+  });
+}
+
+void TUtilsForm::SpeedButton104Click() {
+  Guarded([this] {
+    if (!SaveTxtDialog.Execute()) return;
+    ExportSpotHeightsTxt(SaveTxtDialog.FileName);
+  });
+}
+
+void TUtilsForm::SpeedButton105Click() {
+  Guarded([this] {
+    if (!SaveTxtDialog.Execute()) return;
+    ExportIsolinesTxt(SaveTxtDialog.FileName);
+  });
+}
+
+void TUtilsForm::SpeedButton33Click() {
+  Guarded([this] {
+    double dist = 0;
+    if (!ReadTypedReal(LabeledEditWaterDist->Text(), dist)) return;
+    DeleteSpotHeightsNearWater(LabeledEditWaterPoints->Text(), LabeledEditWaterAreas->Text(),
+                               LabeledEditWaterLines->Text(), dist);
+  });
+}
+
+void TUtilsForm::SpeedButton90Click() {
+  Guarded([this] {
+    double step = 0, eps = 0;
+    if (!ReadTypedReal(LabeledEditIsoStep->Text(), step) || !ReadTypedReal(LabeledEditIsoReplace->Text(), eps))
+      return;
+    IsolinesOnOpenMaps(true, LabeledEditIsoCode->Text(), LabeledEditIsoAttr->Text(), CheckBoxIsoBezier->Checked(),
+                       step, eps);
+  });
+}
+
+void TUtilsForm::SpeedButton23Click() {
+  Guarded([this] {
+    double h = 0, eps = 0;
+    if (!ReadTypedReal(LabeledEditIso1Height->Text(), h) || !ReadTypedReal(LabeledEditIso1Replace->Text(), eps))
+      return;
+    IsolinesOnOpenMaps(false, LabeledEditIso1Code->Text(), LabeledEditIso1Attr->Text(),
+                       CheckBoxIso1Bezier->Checked(), h, eps);
+  });
+}
+
+void TUtilsForm::SpeedButton16Click() {
+  std::string start;
+  CutLastPathElement(LastFolder, start);
+  SelectFolderDialog("Выберите каталог с исходными под-каталогами", start, nullptr, LastFolder);
+  if (!LastFolder.empty()) LabeledEditReadDir->SetText(LastFolder);
+}
+
+void TUtilsForm::SpeedButton17Click() {
+  if (LastResultFolder.empty()) LastResultFolder = LastFolder;
+  const std::string start = LastResultFolder;
+  SelectFolderDialog("Выберите каталог для результатов", start, nullptr, LastResultFolder);
+  if (!LastResultFolder.empty()) LabeledEditWriteDir->SetText(LastResultFolder);
+}
+
+void TUtilsForm::SpeedButton15Click() {
+  Guarded([this] {
+    const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
+    if (masks.empty() || LabeledEditReadDir->Text().empty() || LabeledEditWriteDir->Text().empty()) return;
+    const int32_t n = MoveOrCopyByMasks(false, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
+    ui::ShowMessage("Перемещено " + std::to_string(n) + " файлов");
+  });
+}
+
+void TUtilsForm::SpeedButton21Click() {
+  Guarded([this] {
+    const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
+    if (masks.empty() || LabeledEditReadDir->Text().empty() || LabeledEditWriteDir->Text().empty()) return;
+    const int32_t n = MoveOrCopyByMasks(true, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
+    ui::ShowMessage("Откопировано " + std::to_string(n) + " файлов");
+  });
+}
+
+void TUtilsForm::SpeedButton18Click() {
+  Guarded([this] {
+    const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
+    if (masks.empty() || LabeledEditReadDir->Text().empty()) return;
+    const int32_t n = DeleteByMasks(masks, LabeledEditReadDir->Text());
+    ui::ShowMessage("Удалено " + std::to_string(n) + " файлов");
+  });
+}
+
+void TUtilsForm::SpeedButton20Click() {
+  Guarded([this] {
+    const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
+    if (masks.empty() || LabeledEditReadDir->Text().empty()) return;
+    const int32_t n = CountByMasks(masks, LabeledEditReadDir->Text());
+    ui::ShowMessage("Обнаружено " + std::to_string(n) + " файлов");
   });
 }
 

@@ -38,6 +38,30 @@ class TUtilsForm : public ui::Form {
   // " Отметки высот для DEM "
   void SpeedButton27Click();  // " Расчет незаданных вершин "
   void SpeedButton26Click();  // " Расчет сетки точек  "
+  // " Общие ": recoding, small maps, name cleaning
+  void SpeedButton11Click();  // DOS ==> Windows
+  void SpeedButton19Click();  // Windows ==> DOS
+  void SpeedButton24Click();  // deletes small maps in a folder tree
+  void SpeedButton25Click();  // cleans map file names
+  // " Специальные "
+  void SpeedButton3Click();   // joins line objects
+  void SpeedButton30Click();  // lines into strokes
+  void SpeedButton48Click();  // strokes into lines
+  // " Пикеты и изолинии "
+  void SpeedButton102Click();  // map from pickets
+  void SpeedButton103Click();  // map from isolines
+  void SpeedButton104Click();  // spot heights to text
+  void SpeedButton105Click();  // isolines to text
+  void SpeedButton33Click();   // spot heights in or near water
+  void SpeedButton90Click();   // all isolines
+  void SpeedButton23Click();   // one isoline
+  // " Файлы и каталоги "
+  void SpeedButton16Click();  // read folder
+  void SpeedButton17Click();  // write folder
+  void SpeedButton15Click();  // move
+  void SpeedButton21Click();  // copy
+  void SpeedButton18Click();  // delete
+  void SpeedButton20Click();  // count
 
   ui::PageControl* PageControl1;
   ui::StatusBar* StatusBar1;

@@ -1,0 +1,35 @@
+// File housekeeping of the map utilities: the attribute texts of the open
+// maps recoded between the DOS and Windows Cyrillic code pages; files moved,
+// copied, deleted and counted by masks in a folder tree; maps with too few
+// objects deleted; characters removed from map file names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every attribute line of every open map, byte by byte: 866 to 1251
+// (DosToWin) or back. The count of objects rewritten.
+int32_t RecodeAttribLines(bool DosToWin);
+inline int32_t RecodeAttribLinesDosToWin() { return RecodeAttribLines(true); }
+inline int32_t RecodeAttribLinesWinToDos() { return RecodeAttribLines(false); }
+
+// The non-empty lines of a mask memo's text.
+std::vector<std::string> MaskLines(const std::string& MemoText);
+
+// Files moved or copied from ReadDir's subfolders into WriteDir; deleted or
+// counted in the tree of ReadDir. Sums over the masks.
+int32_t MoveOrCopyByMasks(bool Copy, const std::vector<std::string>& Masks, const std::string& ReadDir,
+                          const std::string& WriteDir);
+int32_t DeleteByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir);
+int32_t CountByMasks(const std::vector<std::string>& Masks, const std::string& ReadDir);
+
+// Maps of the tree of Dir with fewer than MinCount objects deleted, all
+// open maps closed first; -1 when nothing was done (no map found, or the
+// maps could not be closed).
+int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir);
+
+// Every occurrence of Text removed from the names of the maps in the tree of
+// Dir. A map's three files are renamed together or not at all (none when a
+// target exists); Renamed counts the files renamed. False when a search
+// finds nothing or the maps could not be closed.
+bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed);

@@ -1,0 +1,305 @@
+// Line joining: the joint, crossroad and attribute policies on small maps,
+// rings, tolerances in degrees, and repeated joining on random networks
+// against an independent line merge.
+#include <algorithm>
+#include <map>
+#include <cstdlib>
+#include <random>
+
+#include "platform/gdi/bitmap.h"
+
+#include "landscribe/relief/utilities/LineJoining.h"
+#include "landscribe/relief/utilities/Pickets.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "utils_fixture.h"
+
+namespace {
+
+using utest::TObjRead;
+
+struct TLine {
+  std::vector<TPointDouble> Pts;
+  std::string Attr;
+};
+
+TSfRawObject LineObj(const std::vector<TPointDouble>& P, const std::string& Attr = "", const std::string& Code = "61000000") {
+  std::vector<TXYZ> xyz;
+  for (const TPointDouble& p : P) xyz.push_back(TXYZ{p.X, p.Y, 0});
+  return utest::Obj(Code, '2', xyz, {}, Attr);
+}
+
+class JoiningTest : public utest::UtilsTest {
+ protected:
+  int32_t OpenLines(const std::vector<TSfRawObject>& objs) {
+    const std::string f = WriteMap("j" + std::to_string(serial_++) + ".sf", objs, mwtest::TFrame{-100, -100, 1000, 1000});
+    return OpenRaw(f);
+  }
+  // The undeleted objects: points and attribute lines.
+  static std::vector<TLine> Lines(ISFFile* SF) {
+    std::vector<TLine> out;
+    TPolyMetric m;
+    SF->Reset();
+    while (SF->GetNextObject()) {
+      TLine l;
+      GetObjMetric(SF, m);
+      for (int32_t i = 1; i <= m.CountPoints(); ++i) l.Pts.push_back(m.GetMetricVal(i));
+      GetAttribLineStr(SF, l.Attr);
+      out.push_back(l);
+    }
+    return out;
+  }
+  int32_t Join(int32_t k, int32_t JointMode, int32_t CrossMode, int32_t AttrMode, double Eps) {
+    TLineJoiner j;
+    int32_t count = -1;
+    j.JoinLinesInMap(Project.ElProject[k].SFFile, "6*", JointMode, count, CrossMode, AttrMode, Eps);
+    return count;
+  }
+  int serial_ = 0;
+};
+
+bool SamePoints(std::vector<TPointDouble> A, std::vector<TPointDouble> B) {
+  auto eq = [](const std::vector<TPointDouble>& a, const std::vector<TPointDouble>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].X != b[i].X || a[i].Y != b[i].Y) return false;
+    return true;
+  };
+  if (eq(A, B)) return true;
+  std::reverse(B.begin(), B.end());
+  return eq(A, B);
+}
+
+TEST_F(JoiningTest, TwoPiecesMeetingExactlyBecomeOneLine) {
+  const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossNone, kAttrAny, 1), 1);
+  const std::vector<TLine> l = Lines(Project.ElProject[k].SFFile);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+}
+
+TEST_F(JoiningTest, JointModesAndTolerance) {
+  struct Case {
+    double BStart;
+    int32_t Mode;
+    int32_t Joins;
+  } cases[] = {
+      {10, kJointExact, 1},    {10, kJointEpsOnly, 0},  {10.5, kJointEpsOnly, 1},
+      {10.5, kJointExact, 0},  {10.5, kJointExactOrEps, 1}, {11.5, kJointExactOrEps, 0},
+  };
+  for (const Case& c : cases) {
+    const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{c.BStart, 0}, {20, 0}})});
+    EXPECT_EQ(Join(k, c.Mode, kCrossNone, kAttrAny, 1), c.Joins) << c.BStart << " mode " << c.Mode;
+    EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), size_t(2 - c.Joins));
+  }
+}
+
+TEST_F(JoiningTest, CrossroadsJoinOnlyUnderAnyContinuation) {
+  const std::vector<TSfRawObject> star = {LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}}),
+                                          LineObj({{10, 0}, {10, 10}})};
+  int32_t k = OpenLines(star);
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossNone, kAttrAny, 1), 0);
+  EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 3u);
+  k = OpenLines(star);
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossLonger, kAttrAny, 1), 0);
+  k = OpenLines(star);
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossAny, kAttrAny, 1), 1);
+  const std::vector<TLine> l = Lines(Project.ElProject[k].SFFile);
+  ASSERT_EQ(l.size(), 2u);
+  // The first piece went into its first listed partner, the second piece.
+  EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+  // Equal attributes choose the partner under policy 1.
+  k = OpenLines({LineObj({{0, 0}, {10, 0}}, "9:a/"), LineObj({{10, 0}, {20, 0}}, "9:b/"),
+                 LineObj({{10, 0}, {10, 10}}, "9:A/")});
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossEqualAttr, kAttrAny, 1), 1);
+  const std::vector<TLine> m = Lines(Project.ElProject[k].SFFile);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_TRUE(SamePoints(m[1].Pts, {{0, 0}, {10, 0}, {10, 10}}));
+}
+
+TEST_F(JoiningTest, AttributePolicies) {
+  struct Case {
+    const char *A, *B;
+    int32_t Mode;
+    int32_t Joins;
+  } cases[] = {
+      {"", "", kAttrAbsentOrEqual, 1},          {"9:x/", "", kAttrAbsentOrEqual, 0},
+      {"9:x/", "9:X/", kAttrAbsentOrEqual, 1},  {"", "", kAttrPresentEqual, 0},
+      {"9:x/", "9:x/", kAttrPresentEqual, 1},   {"9:/", "9:/", kAttrPresentEqual, 0},
+      {"9:x/", "", kAttrAny, 1},
+  };
+  for (const Case& c : cases) {
+    const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}, c.A), LineObj({{10, 0}, {20, 0}}, c.B)});
+    EXPECT_EQ(Join(k, kJointExactOrEps, kCrossNone, c.Mode, 1), c.Joins) << c.A << "|" << c.B << " " << c.Mode;
+  }
+  // The joined line keeps the longer attribute line.
+  const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}}, "")});
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossNone, kAttrAny, 1), 1);
+  EXPECT_EQ(Lines(Project.ElProject[k].SFFile).at(0).Attr, "9:long/");
+}
+
+TEST_F(JoiningTest, RingsMultipartAndOtherCodesAreLeftAlone) {
+  const int32_t k = OpenLines({LineObj({{10, 0}, {15, 5}, {20, 0}, {10, 0}}), LineObj({{0, 0}, {10, 0}}),
+                               LineObj({{20, 0}, {30, 0}}, "", "51000000")});
+  EXPECT_EQ(Join(k, kJointExactOrEps, kCrossAny, kAttrAny, 1), 0);
+  EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 3u);
+}
+
+TEST_F(JoiningTest, EpsIsDegreesOnGeodeticMaps) {
+  EXPECT_DOUBLE_EQ(JoinToleranceOf(1), 1);
+  MetricCoords = false;
+  EXPECT_DOUBLE_EQ(JoinToleranceOf(1), 1.0 / 108000);
+  const double d = 1.0 / 108000;
+  int32_t k = OpenLines({LineObj({{0, 0}, {1, 0}}), LineObj({{1 + 0.5 * d, 0}, {2, 0}})});
+  EXPECT_EQ(Join(k, kJointEpsOnly, kCrossNone, kAttrAny, 1), 1);
+  k = OpenLines({LineObj({{0, 0}, {1, 0}}), LineObj({{1 + 1.5 * d, 0}, {2, 0}})});
+  EXPECT_EQ(Join(k, kJointEpsOnly, kCrossNone, kAttrAny, 1), 0);
+  MetricCoords = true;
+}
+
+// Random networks: long lines on a grid of integer points cut into pieces,
+// no point shared by two lines, so no junction of three pieces. Repeated
+// joining must give back the long lines (up to direction; rings up to their
+// start), which is what a line merge gives on such networks.
+TEST_F(JoiningTest, RepeatedJoiningRebuildsCutLines) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::vector<TPointDouble>> lines;
+    std::vector<TSfRawObject> pieces;
+    // Each line is a monotone staircase in its own horizontal band.
+    for (int l = 0; l < 25; ++l) {
+      std::vector<TPointDouble> p;
+      const int n = 3 + int(rng() % 30);
+      double x = 0, y = l * 40.0;
+      for (int i = 0; i < n; ++i) {
+        p.push_back({x, y});
+        if (rng() % 2) x += 1 + rng() % 5; else y += 1;
+        if (y >= l * 40.0 + 30) y = l * 40.0 + 30, x += 1;
+      }
+      lines.push_back(p);
+      // Cut at random vertices.
+      size_t from = 0;
+      while (from + 1 < p.size()) {
+        size_t to = std::min(p.size() - 1, from + 1 + rng() % 6);
+        std::vector<TPointDouble> piece(p.begin() + long(from), p.begin() + long(to) + 1);
+        if (rng() % 2) std::reverse(piece.begin(), piece.end());
+        pieces.push_back(LineObj(piece));
+        from = to;
+      }
+    }
+    std::shuffle(pieces.begin(), pieces.end(), rng);
+    const int32_t k = OpenLines(pieces);
+    int32_t total = 0, joins = 0;
+    do {
+      joins = Join(k, kJointExact, kCrossNone, kAttrAny, 0);
+      total += joins;
+    } while (joins > 0);
+    EXPECT_EQ(total, int32_t(pieces.size() - lines.size()));
+    const std::vector<TLine> got = Lines(Project.ElProject[k].SFFile);
+    ASSERT_EQ(got.size(), lines.size());
+    for (const TLine& g : got) {
+      bool found = false;
+      for (const auto& want : lines) found = found || SamePoints(g.Pts, want);
+      EXPECT_TRUE(found);
+    }
+  }
+}
+
+TEST_F(JoiningTest, TheWindowsButtonJoinsOnEveryOpenMap) {
+  OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10.4, 0}, {20, 0}}), LineObj({{30, 0}, {40, 0}})});
+  TUtilsForm form;
+  form.EditJoinEps->SetText("0,5");
+  form.SpeedButton3->Click();
+  EXPECT_EQ(Lines(Project.ElProject[1].SFFile).size(), 1u);
+  EXPECT_EQ(Lines(Project.ElProject[2].SFFile).size(), 2u);
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено!  Сделано 2 сшивок");
+  // Eps that is not a number: nothing happens.
+  form.EditJoinEps->SetText("eps");
+  form.StatusBar1->SetSimpleText("");
+  form.SpeedButton3->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), "");
+}
+
+TEST_F(JoiningTest, OpenMapsAreJoinedUntilAPassMakesNone) {
+  // A chain of four pieces needs more than one pass when the map order
+  // pairs them badly.
+  const int32_t k = OpenLines({LineObj({{0, 0}, {1, 0}}), LineObj({{2, 0}, {3, 0}}), LineObj({{3, 0}, {4, 0}}),
+                               LineObj({{1, 0}, {2, 0}})});
+  (void)k;
+  EXPECT_EQ(JoinLinesOnOpenMaps("6*", kJointExactOrEps, kCrossNone, kAttrAny, 0.5), 3);
+  EXPECT_EQ(Lines(Project.ElProject[1].SFFile).size(), 1u);
+  EXPECT_EQ(UtilsStatus(), " Выполнено!  Сделано 3 сшивок");
+}
+
+}  // namespace
+
+namespace {
+
+// A map object whose writes of attribute lines or of geometries fail.
+class TFailingSF : public TSFFile {
+ public:
+  bool FailAttr = false, FailMetric = false, FailDelete = false;
+  bool SetAttribLine(const char* Line) override { return !FailAttr && TSFFile::SetAttribLine(Line); }
+  bool SetMetric(const TPointDouble* M, const int32_t* C, int32_t N) override {
+    return !FailMetric && TSFFile::SetMetric(M, C, N);
+  }
+  bool DelNumbObject(int32_t NumbZap) override { return !FailDelete && TSFFile::DelNumbObject(NumbZap); }
+};
+
+TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
+  for (int which = 0; which < 3; ++which) {
+    const std::string f = WriteMap("fail" + std::to_string(which) + ".sf",
+                                   {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
+                                   mwtest::TFrame{-100, -100, 1000, 1000});
+    TFailingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+    sf.FailAttr = which == 0;
+    sf.FailMetric = which == 1;
+    sf.FailDelete = which == 2;
+    TLineJoiner j;
+    int32_t count = -1;
+    j.JoinLinesInMap(&sf, "6*", kJointExactOrEps, count, kCrossNone, kAttrAny, 1);
+    sf.FailAttr = sf.FailMetric = sf.FailDelete = false;
+    const std::vector<TLine> l = Lines(&sf);
+    if (which == 0) {
+      // The first piece's attributes could not be written into the second:
+      // the pair is joined the other way, into the piece that holds them.
+      EXPECT_EQ(count, 1);
+      ASSERT_EQ(l.size(), 1u);
+      EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+      EXPECT_EQ(l[0].Attr, "9:long/");
+      sf.Close();
+      continue;
+    }
+    EXPECT_EQ(count, 0) << which;
+    ASSERT_EQ(l.size(), 2u) << which;
+    EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}})) << which;
+    EXPECT_TRUE(SamePoints(l[1].Pts, {{10, 0}, {20, 0}})) << which;
+    EXPECT_EQ(l[0].Attr, "9:long/");
+    EXPECT_EQ(l[1].Attr, "") << which;
+    sf.Close();
+  }
+}
+
+TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
+  TClipForm form;
+  EXPECT_EQ(form.Caption(), "Сшивка линейных объектов");
+  EXPECT_EQ(form.MaskEdit->Text(), "6*");
+  EXPECT_EQ(form.RadioGroupEnds->ItemIndex(), 1);
+  EXPECT_EQ(form.RadioGroupCross->ItemIndex(), 3);
+  EXPECT_EQ(form.RadioGroupAttr->ItemIndex(), 0);
+  const int32_t k = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  form.ButtonStart->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено!  Сделано 0 сшивок");
+  EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 2u);
+  gdi::Bitmap shot;
+  ASSERT_TRUE(form.RenderTo(shot));
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/clip_form.png");
+  form.EditEps->SetText("x");
+  form.StatusBar1->SetSimpleText("");
+  form.ButtonStart->Click();
+  EXPECT_EQ(form.StatusBar1->SimpleText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Pickets and isolines between maps and text files; spot heights near
+// water; strokes; damaged and missing text files.
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/relief/utilities/Pickets.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "utils_fixture.h"
+
+namespace {
+
+struct TAttrObj {
+  std::string Code;
+  int32_t Loc = 0;
+  std::vector<TPointDouble> Pts;
+  std::string H, Name;
+  bool HasH = false;
+};
+
+class PicketsTest : public utest::UtilsTest {
+ protected:
+  std::string Txt(const std::string& name, const std::string& text) {
+    EXPECT_TRUE(sys::WriteWholeFile(Path(name), text));
+    return Path(name);
+  }
+  static std::vector<TAttrObj> Objects(const std::string& file) {
+    std::vector<TAttrObj> out;
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    TPolyMetric m;
+    if (sf->Open(file.c_str(), false, err) && sf->Reset())
+      while (sf->GetNextObject()) {
+        TAttrObj o;
+        o.Code = sf->GetCharCode();
+        o.Loc = sf->GetLoc();
+        GetObjMetric(sf, m);
+        for (int32_t i = 1; i <= m.CountPoints(); ++i) o.Pts.push_back(m.GetMetricVal(i));
+        o.HasH = GetAttrValueByName(sf, "141", o.H);
+        GetAttrValueByName(sf, "180", o.Name);
+        out.push_back(o);
+      }
+    FreeSFFile(sf);
+    return out;
+  }
+};
+
+TEST_F(PicketsTest, PicketLinesWithPointsAndCommas) {
+  const std::string txt = Txt("p.txt", "5.5 7.25 120 A1\r\n5,5\t7,25 | 120\r\n\r\nabc 1 2\n1 2 x\n3:4:5");
+  ASSERT_TRUE(ImportPicketsTxt(txt, Path("p.sf")));
+  const std::vector<TAttrObj> o = Objects(Path("p.sf"));
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_EQ(o[0].Code, "12500000");
+  EXPECT_EQ(o[0].Loc, 1);
+  EXPECT_EQ(o[0].Pts.at(0).X, 5.5);
+  EXPECT_EQ(o[0].Pts.at(0).Y, 7.25);
+  EXPECT_EQ(o[0].H, "120");
+  EXPECT_EQ(o[0].Name, "A1");
+  // Commas separate words: X 5, Y 5, H 7, name 25.
+  EXPECT_EQ(o[1].Pts.at(0).X, 5);
+  EXPECT_EQ(o[1].Pts.at(0).Y, 5);
+  EXPECT_EQ(o[1].H, "7");
+  EXPECT_EQ(o[1].Name, "25");
+  EXPECT_EQ(o[2].H, "5");
+  EXPECT_EQ(o[2].Name, "");
+  EXPECT_EQ(UtilsStatus(), " Выполнено ");
+}
+
+TEST_F(PicketsTest, IsolineHeadersAndPoints) {
+  const std::string txt = Txt("i.txt",
+                              "1 1\n2 2\n"           // before any header: no height
+                              "Z= 120 Ridge\n10 10\nx y\n11 11\n"
+                              "Z=130\n20 20\n21 21\n"  // no blank: no height
+                              "z= 140.50\n30 30\n31 31");
+  ASSERT_TRUE(ImportIsolinesTxt(txt, Path("i")));
+  const std::vector<TAttrObj> o = Objects(Path("i.sf"));
+  ASSERT_EQ(o.size(), 4u);
+  for (const TAttrObj& x : o) {
+    EXPECT_EQ(x.Code, "21210000");
+    EXPECT_EQ(x.Loc, 2);
+  }
+  EXPECT_FALSE(o[0].HasH);
+  EXPECT_EQ(o[0].Pts.size(), 2u);
+  EXPECT_EQ(o[1].H, "120");
+  EXPECT_EQ(o[1].Name, "Ridge");
+  EXPECT_EQ(o[1].Pts.size(), 2u);
+  EXPECT_FALSE(o[2].HasH);
+  EXPECT_EQ(o[3].H, "140.5");
+  EXPECT_EQ(o[3].Pts.size(), 2u);
+}
+
+TEST_F(PicketsTest, ExportAndReimportKeepCoordinatesAndHeights) {
+  const std::string f = WriteMap("src.sf",
+                                 {utest::Obj("12500000", '1', {TXYZ{1.25, 2.5, 0}}, {}, "141:55.5/"),
+                                  utest::Obj("12500000", '1', {TXYZ{3, 4, 0}}, {}, "141:x/"),
+                                  utest::Obj("21210000", '2', {TXYZ{0, 0, 0}, TXYZ{1.0 / 3, 2, 0}, TXYZ{5, 5, 0}}, {},
+                                             "141:100/")},
+                                 mwtest::TFrame{-10, -10, 10, 10});
+  OpenRaw(f);
+  ASSERT_TRUE(ExportSpotHeightsTxt(Path("sh")));
+  ASSERT_TRUE(ExportIsolinesTxt(Path("iso.txt")));
+  const std::string sh = Bytes(Path("sh.txt"));
+  EXPECT_EQ(sh, "   1.25000000000000E+0000   2.50000000000000E+0000   5.55000000000000E+0001   12500000\r\n");
+  const std::string iso = Bytes(Path("iso.txt"));
+  EXPECT_EQ(iso.substr(0, 41), "Z=  1.00000000000000E+0002  3   21210000\r");
+  ASSERT_TRUE(ImportPicketsTxt(Path("sh.txt"), Path("sh2.sf")));
+  ASSERT_TRUE(ImportIsolinesTxt(Path("iso.txt"), Path("iso2.sf")));
+  const std::vector<TAttrObj> s = Objects(Path("sh2.sf"));
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].Pts[0].X, 1.25);
+  EXPECT_EQ(s[0].H, "55.5");
+  EXPECT_EQ(s[0].Name, "12500000");
+  const std::vector<TAttrObj> i = Objects(Path("iso2.sf"));
+  ASSERT_EQ(i.size(), 1u);
+  EXPECT_EQ(i[0].H, "100");
+  EXPECT_EQ(i[0].Name, "3");
+  ASSERT_EQ(i[0].Pts.size(), 3u);
+  EXPECT_NEAR(i[0].Pts[1].X, 1.0 / 3, 1e-14);
+}
+
+TEST_F(PicketsTest, DamagedTextImportsWhatIsUsable) {
+  std::string text = "\n\nletters only\n" + std::string(100000, '7') + "\n" + std::string(100000, 'x') +
+                     "\n1 2 3\n\t\t\n4 5 6 name";  // no final line end
+  ASSERT_TRUE(ImportPicketsTxt(Txt("d.txt", text), Path("d.sf")));
+  const std::vector<TAttrObj> o = Objects(Path("d.sf"));
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_EQ(o[1].Name, "name");
+}
+
+TEST_F(PicketsTest, MissingFileGivesMessageAndWritesNothing) {
+  EXPECT_FALSE(ImportPicketsTxt(Path("none.txt"), Path("n.sf")));
+  EXPECT_FALSE(ImportIsolinesTxt(Path("none.txt"), Path("n.sf")));
+  EXPECT_FALSE(Exists(Path("n.sf")));
+  EXPECT_EQ(Messages().size(), 2u);
+  // An export into a folder that does not exist.
+  OpenRaw(WriteMap("m.sf", {utest::Obj("12500000", '1', {TXYZ{1, 2, 0}}, {}, "141:1/")},
+                   mwtest::TFrame{-10, -10, 10, 10}));
+  EXPECT_FALSE(ExportSpotHeightsTxt(Path("no/such/dir/x.txt")));
+  EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(PicketsTest, ImportRefusesAnOpenMapsFile) {
+  const std::string f = WriteMap("open.sf", {utest::Obj("12500000", '1', {TXYZ{1, 2, 0}}, {}, "141:1/")},
+                                 mwtest::TFrame{-10, -10, 10, 10});
+  OpenRaw(f, false);
+  const std::string before = SetBytes(f);
+  EXPECT_FALSE(ImportPicketsTxt(Txt("p.txt", "1 2 3\n"), f));
+  EXPECT_EQ(SetBytes(f), before);
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(PicketsTest, TheWindowAsksForBothFilesAndACancelEndsTheCommand) {
+  const std::string txt = Txt("w.txt", "1 2 3\n");
+  TUtilsForm form;
+  answers_.CancelNext("open");
+  form.SpeedButton102->Click();
+  answers_.AnswerOpen({txt});
+  answers_.CancelNext("save");
+  form.SpeedButton102->Click();
+  EXPECT_FALSE(Exists(Path("w.sf")));
+  answers_.AnswerOpen({txt});
+  answers_.AnswerSave(Path("w.sf"));
+  form.SpeedButton102->Click();
+  EXPECT_EQ(Objects(Path("w.sf")).size(), 1u);
+  EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено ");
+}
+
+TEST_F(PicketsTest, StrokesNeedAnOpenMap) {
+  SplitOpenMapsToStrokes("", "45250000", true, true, true);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Откройте карту!");
+}
+
+TEST_F(PicketsTest, StrokesAreWrittenAndAssembled) {
+  const std::string f = WriteMap("s.sf", {utest::Obj("61000000", '2', {TXYZ{0, 0, 0}, TXYZ{1, 0, 0}, TXYZ{2, 1, 0}})},
+                                 mwtest::TFrame{-10, -10, 10, 10});
+  OpenRaw(f);
+  SplitOpenMapsToStrokes("", "45250000", false, true, true);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_TRUE(Exists(Path("s_sh.sf")));
+  EXPECT_EQ(Objects(Path("s_sh.sf")).size(), 2u);
+}
+
+TEST_F(PicketsTest, SpotHeightsNearWaterAreDeleted) {
+  const std::string f = WriteMap("w.sf",
+                                 {utest::Obj("12500000", '1', {TXYZ{5, 5, 0}}, {}, "141:1/"),
+                                  utest::Obj("12500000", '1', {TXYZ{50, 50, 0}}, {}, "141:1/"),
+                                  utest::Obj("31000000", '3', mwtest::Box(0, 0, 10, 10))},
+                                 mwtest::TFrame{-100, -100, 100, 100});
+  OpenRaw(f);
+  EXPECT_EQ(DeleteSpotHeightsNearWater("125*", "31*", "31*", 1), 1);
+  EXPECT_EQ(UtilsStatus(), "Удалено 1 объектов");
+}
+
+}  // namespace
