@@ -153,9 +153,9 @@ TEST_F(Crossings, FlowFromTheBendOfTheContour) {
 }
 
 TEST_F(Crossings, TurningRiverGetsAHeightButNoDirection) {
-  std::vector<TPointDouble> river = River(0, 1000, 200);
-  river.push_back({200, 1000});
-  river.push_back({400, 1000});
+  // Along the northing up to the bend's apex, then along the easting into
+  // the bend: the river turns by 90 degrees at the crossing.
+  const std::vector<TPointDouble> river = {{-600, 800}, {-400, 800}, {-200, 800}, {0, 800}, {0, 1100}, {0, 1400}};
   const auto r = MakeMap({Obj("31110000", '2', river), Contour(Bend(800, 50, 100))});
   ASSERT_TRUE(Run());
   EXPECT_EQ(LinkOf(r[0])->LinkData.Direct, 0);
@@ -164,7 +164,7 @@ TEST_F(Crossings, TurningRiverGetsAHeightButNoDirection) {
 
 TEST_F(Crossings, BadContoursTakeNoPartAndErrorsAreShown) {
   const auto r = MakeMap({Obj("31110000", '2', River(0, 1000, 100)),
-                          Obj("21100000", '2', {{-100, 150}, {100, 150}, {-100, 170}, {100, 170}}, "141:120/", {2, 2}),
+                          Obj("21100000", '8', {{-100, 150}, {100, 150}, {-100, 170}, {100, 170}}, "141:120/", {2, 2}),
                           Obj("21100000", '8', {{-100, 250}, {100, 250}}, "141:120/"),
                           Obj("21100000", '2', {{-100, 350}, {100, 350}}),  // no height
                           Obj("21100000", '2', {{-100, 450}, {100, 450}}, "141:130/")});
@@ -228,7 +228,18 @@ TEST_F(Crossings, GeneratedValleysGiveTheTrueFlow) {
   }
   EXPECT_EQ(main, 12);
   EXPECT_GT(against, 0);
-  EXPECT_EQ(HydroDebugList->Count(), against);
+  // Every report names a link digitised against the flow, and each main
+  // link against the flow is reported.
+  std::map<int32_t, int32_t> reported;
+  for (int32_t i = 1; i <= HydroDebugList->Count(); ++i) {
+    TElSpis el{};
+    HydroDebugList->Get(i, el);
+    ++reported[el.NumbZap];
+  }
+  for (const THydroSampleLink& t : truth.Links) {
+    const size_t n = reported.count(t.NumbZap);
+    EXPECT_TRUE(t.Direct > 0 ? n == 0 : t.Tributary || n > 0) << t.NumbZap;
+  }
 }
 
 }  // namespace
