@@ -8,6 +8,7 @@
 #include "platform/ui/interaction.h"
 #include "landscribe/hydro/ContourAdjacency.h"
 #include "landscribe/kernel/Intersect.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 
 namespace {
 
@@ -118,6 +119,20 @@ TEST_F(Adjacency, OutlineLinksAndLinesForTheCrossingFinder) {
   ASSERT_TRUE(AddLinesToIntersect(1, sf_, list));
   EXPECT_EQ(HydroIntersect->CountEdges(), 8);  // the point object takes no part
   HydroIntersect->Clear();
+}
+
+// The window's button works on the work map with its mask and form factor.
+TEST_F(Adjacency, ButtonOfTheWindow) {
+  const auto r = MakeMap({Obj("31400000", '3', Circle(0, 0, 100, 24)), Obj("35000000", '3', Circle(0, 500, 100, 24)),
+                          Across(20, "140"), Across(480, "150")});
+  ISFFile* saved = WorkMap;
+  WorkMap = sf_;
+  GidroForm->Edit10->SetText("31*");
+  GidroForm->Button16->Click();
+  WorkMap = saved;
+  EXPECT_EQ(Attr(r[0]), "140");
+  EXPECT_EQ(Attr(r[1]), "-");
+  EXPECT_EQ(HydroStatusText(), "Найдено 1 примыканий горизонталей к пл.рекам");
 }
 
 }  // namespace
