@@ -9,18 +9,10 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/relief/TriangleUnit.h"  // EConvertError
-#include "platform/sys/numtext.h"
 
 namespace {
 
 constexpr double kLineAttr = 100.0;
-
-double HeightFromText(const std::string& Text) {
-  double v = 0;
-  if (!sys::ParseDoubleText(Text, v, true)) throw EConvertError("'" + Text + "' is not a valid floating point value");
-  return v;
-}
 
 // The candidates whose outer contour has a compactness in FormFactor..1.
 void KeepCompact(ISFFile* SF, TIntCont& List, double FormFactor) {
@@ -102,7 +94,7 @@ bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::s
                           double Eps, double FormFactor) {
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
-  if (Eps == 0) Eps = kHydroEpsMin;
+  Eps = HydroFixEps(Eps);
   const double epsSmall = 0.01 * Eps;
   TIntCont candidates;
   TIntCont& contours = *HydroObjList;
@@ -141,7 +133,7 @@ bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::s
       const TPointDouble water = secondIsContour ? id1 : id2;
       if ((!secondIsContour && int32_t(id1.X) != 2) || int32_t(water.X) != 1) continue;
       if (contour == 0 || !SF->GetNumbObject(contour) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
-      const TDoubleInt H{3, HeightFromText(v)};
+      const TDoubleInt H{3, HydroHeightFromText(v)};
       int32_t pos = 0;
       if (!FindSimpleLinkByObj(int32_t(water.Y), outlines, pos)) continue;
       const TPointDouble p = HydroIntersect->GetSpisCross().GetVal(k);

@@ -16,21 +16,11 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/relief/TriangleUnit.h"  // EConvertError
-#include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 
 namespace {
 
-double FixEps(double Eps) { return Eps == 0 ? kHydroEpsMin : Eps; }
-
 constexpr double kLineAttr = 100.0;
-
-double HeightFromText(const std::string& Text) {
-  double v = 0;
-  if (!sys::ParseDoubleText(Text, v, true)) throw EConvertError("'" + Text + "' is not a valid floating point value");
-  return v;
-}
 
 // Where a height goes on a polyline of N points (Pt(i), 1-based): Vertex
 // and whether a vertex is to be inserted there; false when no edge
@@ -223,50 +213,55 @@ bool SetHeightAtCrossingSimple(TLink& Link, const TDoubleInt& H, bool& Inserted,
   return true;
 }
 
-bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos) {
+namespace {
+
+// The first link of Group whose key is Key: its position.
+template <class TGroup, class KeyFn>
+bool FindLinkByKey(const TGroup& Group, int32_t Key, KeyFn KeyOf, int32_t& Pos) {
   Pos = 0;
   for (int32_t i = 1; i <= Group.Count; ++i)
-    if (const TLinkExt* l = Group.Link(i); l != nullptr && l->LinkData.NumbZap == NumbZap) {
+    if (const auto* l = Group.Link(i); l != nullptr && KeyOf(*l) == Key) {
       Pos = i;
       return true;
     }
   return false;
+}
+// The same over the groups of a network, group by group.
+template <class TNet, class KeyFn>
+bool FindNetLinkByKey(const TNet* Net, int32_t Key, KeyFn KeyOf, int32_t& GroupNo, int32_t& Pos) {
+  GroupNo = Pos = 0;
+  for (int32_t g = 1; Net != nullptr && g <= Net->Count; ++g)
+    if (const auto* G = Net->Group(g); G != nullptr && FindLinkByKey(*G, Key, KeyOf, Pos)) {
+      GroupNo = g;
+      return true;
+    }
+  return false;
+}
+int32_t NumbZapOf(const TLinkExt& l) { return l.LinkData.NumbZap; }
+int32_t LinkObjOf(const TLink& l) { return l.LinkData.LinkObj; }
+
+}  // namespace
+
+bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos) {
+  return FindLinkByKey(Group, NumbZap, NumbZapOf, Pos);
 }
 
 bool FindNetworkLinkByNumbZap(int32_t NumbZap, int32_t& GroupNo, int32_t& Pos) {
-  GroupNo = Pos = 0;
-  for (int32_t g = 1; HydroGroups != nullptr && g <= HydroGroups->Count; ++g)
-    if (const TGroupLinkExt* G = HydroGroups->Group(g); G != nullptr && FindLinkByNumbZap(NumbZap, *G, Pos)) {
-      GroupNo = g;
-      return true;
-    }
-  return false;
+  return FindNetLinkByKey(HydroGroups, NumbZap, NumbZapOf, GroupNo, Pos);
 }
 
 bool FindSimpleLinkByObj(int32_t Obj, const TGroupLink& Group, int32_t& Pos) {
-  Pos = 0;
-  for (int32_t i = 1; i <= Group.Count; ++i)
-    if (const TLink* l = Group.Link(i); l != nullptr && l->LinkData.LinkObj == Obj) {
-      Pos = i;
-      return true;
-    }
-  return false;
+  return FindLinkByKey(Group, Obj, LinkObjOf, Pos);
 }
 
 bool FindSimpleChainLinkByObj(int32_t Obj, int32_t& GroupNo, int32_t& Pos) {
-  GroupNo = Pos = 0;
-  for (int32_t g = 1; HydroChains != nullptr && g <= HydroChains->Count; ++g)
-    if (const TGroupLink* G = HydroChains->Group(g); G != nullptr && FindSimpleLinkByObj(Obj, *G, Pos)) {
-      GroupNo = g;
-      return true;
-    }
-  return false;
+  return FindNetLinkByKey(HydroChains, Obj, LinkObjOf, GroupNo, Pos);
 }
 
 bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH,
                                   double Eps) {
   if (HydroGroups == nullptr || HydroGroups->Count == 0 || SF == nullptr) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   const double epsIn = 0.01 * Eps;
   ClearII64(HydroPointIndex);
   HydroDebugList->Clear();
@@ -310,7 +305,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     auto ri = byRecord.find(pr.Other);
     if (ci == contours.ByRecord.end() || ri == byRecord.end()) continue;
     const TContours::TItem& item = ci->second;
-    const TDoubleInt H{3, HeightFromText(item.HeightText)};
+    const TDoubleInt H{3, HydroHeightFromText(item.HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     // The contour around the crossing: its crossed edge ends at vertex
     // ContourVertex; a few vertices either side hold everything the flow
@@ -358,7 +353,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
 
 bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps) {
   if (HydroChains == nullptr || HydroChains->Count == 0 || SF == nullptr) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   HydroIntersect->Clear();
   std::unordered_map<int32_t, TLink*> byObj;
   HydroStatus("Закачка рек..");
@@ -395,7 +390,7 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
     auto ci = contours.ByRecord.find(pr.Contour);
     auto ri = byObj.find(pr.Other);
     if (ci == contours.ByRecord.end() || ri == byObj.end()) continue;
-    const TDoubleInt H{3, HeightFromText(ci->second.HeightText)};
+    const TDoubleInt H{3, HydroHeightFromText(ci->second.HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     bool ins = false;
     if (SetHeightAtCrossingSimple(*ri->second, H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);

@@ -20,8 +20,6 @@
 
 namespace {
 
-double FixEps(double Eps) { return Eps == 0 ? kHydroEpsMin : Eps; }
-
 // Areal kinds that carry no water course of their own.
 constexpr const char* kAreaSkipMasks[] = {"32*", "3124*", "3125*", "3131*", "36*", "331*", "31211*"};
 constexpr const char* kSeaMask = "3123*";
@@ -37,7 +35,8 @@ bool MatchAny(const std::string& Text, const char* const* Masks, size_t N) {
 // Eps of a point of a link already in the group join it. Links that
 // joined are marked taken and skipped by later queries (the index keeps
 // their edges: removing them one by one would rewrite the whole index each
-// time).
+// time, and an unchanged index answers the points of one frame from its
+// memo).
 class TGroupGrower {
  public:
   TGroupGrower(TGroupLinkExt& Source, bool SkipKind2, double Eps, int32_t Expansion)
@@ -66,7 +65,6 @@ class TGroupGrower {
     G.AddLink(*fSource.Link(Pos));
     fTaken[size_t(Pos) - 1] = 1;
     ++fTakenCount;
-    fIndex.ClearFlagsBuf();
   }
 
   // Walks G from its link First while it grows; Tick runs once per link.
@@ -96,7 +94,9 @@ class TGroupGrower {
         if (!IsTaken(i)) fRuns.push_back(T3Int{fSource.Link(i)->LinkData.ID, 1, fSource.Link(i)->CountXY()});
       return;
     }
-    fIndex.ClearFlagsBuf();
+    // The index never changes while groups grow (taken links are skipped
+    // instead of removed), so its answer for the frame of the previous
+    // point, which it keeps in fOut, stays right.
     if (!fIndex.GetObjMinMax(p.X, p.Y, fExpansion, fOut, fEpsFrames)) return;
     for (int32_t k = 1; k <= fOut.Count(); ++k) fRuns.push_back(fOut.GetVal(k));
   }
@@ -224,7 +224,7 @@ bool MarkLinksClassByMask(const std::string& Mask, TArrGroupLinkExt& Network) {
 
 bool DistributeLinksToGroups(TGroupLinkExt& Source, TArrGroupLinkExt& Network, int32_t SkipKind2, double Eps) {
   if (Source.Count == 0) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   Network.Clear();
   TGroupGrower grower(Source, SkipKind2 == 1, Eps, 1);
   const int32_t total = Source.Count;
@@ -253,7 +253,7 @@ bool DistributeLinksToGroups(TGroupLinkExt& Source, TArrGroupLinkExt& Network, i
 
 bool SetGroupJoints(TArrGroupLinkExt& Network, double Eps) {
   if (Network.Count == 0) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   for (int32_t g = 1; g <= Network.Count; ++g)
     if (TGroupLinkExt* G = Network.Group(g)) G->CalcGabaritGroup();
   for (int32_t g = 1; g <= Network.Count; ++g) {
@@ -273,7 +273,7 @@ bool CollectConnectedLinks(int32_t Record, TGroupLinkExt& Source, TArrGroupLinkE
   for (int32_t i = 1; i <= Source.Count && start == 0; ++i)
     if (const TLinkExt* l = Source.Link(i); l != nullptr && l->LinkData.NumbZap == Record) start = i;
   if (start == 0) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   Target.Clear();
   TGroupLinkExt* G = Target.AddEmptyGroup();
   if (G == nullptr) return false;
@@ -290,7 +290,7 @@ bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Ep
                      const std::string& LakeMask, const std::string& ReservoirMask, const std::string& AttrH,
                      const std::string& AttrMark, const std::string& AttrName, TArrGroupLinkExt& Network) {
   if (List.Count() == 0 || SF == nullptr) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   Network.Clear();
   TGroupLinkExt& work = *HydroWorkGroup;
   work.Clear();
