@@ -2,14 +2,15 @@
 // The first two stages of the hydrography on generated river maps of about
 // 10,000 and 100,000 river links (ten links a valley: eight along the main
 // river, two tributaries; 100 points a link, so the larger map holds about
-// 10^7 river vertices) with their contours, lakes, marks, a sea and the
+// 10^7 river vertices; the valleys in rows so that both maps are about
+// square) with their contours, lakes, marks, a sea and the
 // frame: the selection into the network with its groups and joints, and the
 // crossings with the contours with the flow direction. No outside library
 // does this work; the target is growth no worse than n log n (at most 15
 // times the time for 10 times the links), which holds only when the links
 // of a group, the joints and the crossings are found through indices.
 //
-// Per-stage times (ms), the counts of groups, joints, heights and
+// Per-stage CPU times (ms), the counts of groups, joints, heights and
 // directions, the share of main links given their true direction and a
 // digest of the network are printed.
 #include <benchmark/benchmark.h>
@@ -35,7 +36,10 @@ namespace {
 
 
 void BM_SelectionAndCrossings(benchmark::State& state) {
-  const THydroBenchMap& M = HydroBenchMap(int32_t(state.range(0)), 100);
+  // Valleys in rows so that both maps are about square: 5 rows of 20
+  // valleys, 20 rows of 50.
+  const int32_t links = int32_t(state.range(0));
+  const THydroBenchMap& M = HydroBenchMap(links, 100, links >= 100000 ? 20 : 5);
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(std::filesystem::path(M.File).parent_path());
   ISFFile* sf = nullptr;
@@ -51,12 +55,12 @@ void BM_SelectionAndCrossings(benchmark::State& state) {
     state.PauseTiming();
     ClearHydroWork();
     state.ResumeTiming();
-    auto t = std::chrono::steady_clock::now();
+    double t = HydroBenchCpuMs();
     if (!SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180")) std::abort();
-    selMs += HydroBenchMs(t);
-    t = std::chrono::steady_clock::now();
+    selMs += HydroBenchCpuMs() - t;
+    t = HydroBenchCpuMs();
     if (!ProcessRiverContourCrossings(sf, "2*", "141", 1)) std::abort();
-    crossMs += HydroBenchMs(t);
+    crossMs += HydroBenchCpuMs() - t;
     state.PauseTiming();
     uint64_t h = 0;
     groups = HydroGroups->Count;

@@ -4,11 +4,13 @@
 // step.
 #pragma once
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
@@ -18,15 +20,19 @@ struct THydroBenchMap {
   THydroSample Truth;
 };
 
-inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink = 7) {
-  static std::map<std::pair<int32_t, int32_t>, THydroBenchMap> maps;
-  THydroBenchMap& m = maps[{Links, PointsPerLink}];
+// Rows: the valleys are laid out in that many rows (a map of one long row
+// grows thin as the links grow).
+inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink = 7, int32_t Rows = 1) {
+  static std::map<std::tuple<int32_t, int32_t, int32_t>, THydroBenchMap> maps;
+  THydroBenchMap& m = maps[{Links, PointsPerLink, Rows}];
   if (m.File.empty()) {
     const std::string dir = sys::TempDir() + "/ls_bench_hydro";
     std::filesystem::create_directories(sys::ToSystemPath(dir));
-    m.File = dir + "/rivers_" + std::to_string(Links) + "_" + std::to_string(PointsPerLink) + ".sf";
+    m.File = dir + "/rivers_" + std::to_string(Links) + "_" + std::to_string(PointsPerLink) + "_" +
+             std::to_string(Rows) + ".sf";
     THydroSampleParams p;
-    p.Rivers = Links / 10;
+    p.Rows = Rows;
+    p.Rivers = Links / 10 / Rows;
     p.LinksPerRiver = 8;
     p.Tributaries = 2;
     p.PointsPerLink = PointsPerLink;
@@ -38,6 +44,14 @@ inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink 
 
 inline double HydroBenchMs(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+// The process's CPU time in milliseconds (steadier than the wall clock on a
+// shared machine).
+inline double HydroBenchCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 inline uint64_t HydroBenchMix(uint64_t h, uint64_t v) {

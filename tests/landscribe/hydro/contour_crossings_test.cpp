@@ -212,6 +212,7 @@ TEST_F(Crossings, GeneratedValleysGiveTheTrueFlow) {
   p.LinksPerRiver = 4;
   p.Tributaries = 2;
   p.Seed = 7;
+  p.Rows = 2;  // the second row's rivers above the first row's sources
   THydroSample truth;
   ASSERT_TRUE(MakeHydroSampleMap(Path("gen.sf"), p, truth));
   Open("gen.sf");
@@ -226,7 +227,7 @@ TEST_F(Crossings, GeneratedValleysGiveTheTrueFlow) {
     EXPECT_EQ(int32_t(l->LinkData.Direct), t.Direct) << t.NumbZap;
     against += t.Direct < 0;
   }
-  EXPECT_EQ(main, 12);
+  EXPECT_EQ(main, 24);
   EXPECT_GT(against, 0);
   // Every report names a link digitised against the flow, and each main
   // link against the flow is reported.

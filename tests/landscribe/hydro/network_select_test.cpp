@@ -190,6 +190,26 @@ TEST_F(NetworkSelect, CollectConnectedLinksTakesOneRiverSystem) {
   EXPECT_FALSE(CollectConnectedLinks(r[3], empty, target, 1, 1));
 }
 
+TEST_F(NetworkSelect, DistributionShowsItsProgressWithTheFreeMemory) {
+  TGroupLinkExt source;
+  const TPointDouble a[] = {{0, 0}, {100, 0}}, b[] = {{0, 500}, {100, 500}};
+  for (int32_t i = 0; i < 2; ++i) {
+    TLinkExt* l = source.AddEmptyLink();
+    l->SetMetric(i == 0 ? a : b, 2);
+    l->LinkData.ID = i + 1;
+  }
+  TArrGroupLinkExt net;
+  ASSERT_TRUE(DistributeLinksToGroups(source, net, 1, 0));
+  EXPECT_EQ(net.Count, 2);
+  EXPECT_EQ(source.Count, 0);
+  const std::string text = HydroStatusText();
+  EXPECT_EQ(text.rfind("Раскидка по группам 100%   Доступ.вирт.", 0), 0u) << text;
+  EXPECT_GT(AvailableMemoryMB(), 0);
+  EXPECT_FALSE(DistributeLinksToGroups(source, net, 1, 0));
+  EXPECT_FALSE(SetGroupJoints(*HydroGroups, 1));
+  EXPECT_FALSE(MarkLinksClassByMask("3*", *HydroGroups));
+}
+
 TEST_F(NetworkSelect, CollectConnectedLinksSkipsWaterEdgePointsWhenAsked) {
   TGroupLinkExt source;
   const TPointDouble a[] = {{0, 0}, {100, 0}}, b[] = {{100, 0}, {200, 0}};
