@@ -161,16 +161,4 @@ BENCHMARK(BM_CheckRiversMonotonic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ui::SetMonitorsForTest({});
-  GidroForm = new TGidroForm;
-  HydroGroups = new TArrGroupLinkExt;
-  HydroGroup = new TGroupLinkExt;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete GidroForm;
-  delete HydroGroups;
-  delete HydroGroup;
-  return 0;
-}
+int main(int argc, char** argv) { return RunHydroBenchmarks(argc, argv); }

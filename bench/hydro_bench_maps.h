@@ -1,7 +1,7 @@
 // What the hydrography benchmarks share: generated river maps of a number
 // of links (ten a valley: eight along the main river, two tributaries),
-// made once per run in a scratch folder, a millisecond clock and a digest
-// step.
+// made once per run in a scratch folder, the clocks, a digest step and the
+// main block.
 #pragma once
 #include <chrono>
 #include <ctime>
@@ -12,7 +12,11 @@
 #include <string>
 #include <tuple>
 
+#include <benchmark/benchmark.h>
+
+#include "landscribe/hydro/GidroUnit.h"
 #include "platform/sys/path.h"
+#include "platform/ui/application.h"
 #include "samples/HydroSample.h"
 
 struct THydroBenchMap {
@@ -56,4 +60,20 @@ inline double HydroBenchCpuMs() {
 
 inline uint64_t HydroBenchMix(uint64_t h, uint64_t v) {
   return (h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2))) * 0xBF58476D1CE4E5B9ull;
+}
+
+// Runs the benchmarks with the hydrography window's work objects and the
+// program-wide network made (and freed after).
+inline int RunHydroBenchmarks(int argc, char** argv) {
+  ui::SetMonitorsForTest({});
+  GidroForm = new TGidroForm;
+  HydroGroups = new TArrGroupLinkExt;
+  HydroGroup = new TGroupLinkExt;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete GidroForm;
+  delete HydroGroups;
+  delete HydroGroup;
+  return 0;
 }

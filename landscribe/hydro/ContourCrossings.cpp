@@ -86,6 +86,26 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
   return true;
 }
 
+// Loads the contours and finds their crossings with the rivers already
+// added; n: the number of crossings. False (the finder emptied) when the
+// map cannot be rewound or there is no crossing.
+bool FindCrossings(ISFFile* SF, const std::string& Mask, const std::string& AttrH, TContours& Contours, int32_t& n) {
+  n = 0;
+  if (!LoadContours(SF, Mask, AttrH, Contours)) {
+    HydroIntersect->Clear();
+    return false;
+  }
+  HydroStatus("Определение пересечений рек с горизонталями...");
+  HydroIntersect->VerifyCrossMod(2, true, nullptr);
+  n = HydroIntersect->GetSpisCross().Count();
+  if (n == 0) {
+    HydroStatus("Пересечений не найдено");
+    HydroIntersect->Clear();
+    return false;
+  }
+  return true;
+}
+
 // Of the two (group, line) pairs of crossing k: the contour's (the second
 // wins when both are contours) and the other line's with its group.
 struct TCrossPair {
@@ -281,18 +301,8 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     }
   }
   TContours contours;
-  if (!LoadContours(SF, ContourMask, AttrH, contours)) {
-    HydroIntersect->Clear();
-    return false;
-  }
-  HydroStatus("Определение пересечений рек с горизонталями...");
-  HydroIntersect->VerifyCrossMod(2, true, nullptr);
-  const int32_t n = HydroIntersect->GetSpisCross().Count();
-  if (n == 0) {
-    HydroStatus("Пересечений не найдено");
-    HydroIntersect->Clear();
-    return false;
-  }
+  int32_t n = 0;
+  if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   TGroupLinkExt& work = *HydroWorkGroup;
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
@@ -369,18 +379,8 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
     }
   }
   TContours contours;
-  if (!LoadContours(SF, ContourMask, AttrH, contours)) {
-    HydroIntersect->Clear();
-    return false;
-  }
-  HydroStatus("Определение пересечений рек с горизонталями...");
-  HydroIntersect->VerifyCrossMod(2, true, nullptr);
-  const int32_t n = HydroIntersect->GetSpisCross().Count();
-  if (n == 0) {
-    HydroStatus("Пересечений не найдено");
-    HydroIntersect->Clear();
-    return false;
-  }
+  int32_t n = 0;
+  if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   HydroStatus("Обработка пересечений...");
   int32_t onVertex = 0, inserted = 0;
   for (int32_t k = 1; k <= n; ++k) {
