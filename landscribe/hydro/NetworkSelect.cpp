@@ -294,12 +294,19 @@ bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Ep
   Network.Clear();
   TGroupLinkExt& work = *HydroWorkGroup;
   work.Clear();
+  const int32_t n = List.Count();
+  // Room for every link at once (the group grows by its step otherwise,
+  // moving all its slots each time).
   struct TEmpty {
     TGroupLinkExt& G;
-    ~TEmpty() { G.Clear(); }
-  } emptyAtEnd{work};
+    int32_t Step;
+    ~TEmpty() {
+      G.Clear();
+      G.CountMemAdd = Step;
+    }
+  } emptyAtEnd{work, work.CountMemAdd};
+  work.CountMemAdd = std::max(work.CountMemAdd, n);
   HydroStatus("Cбор объектов...");
-  const int32_t n = List.Count();
   TLinkExt link;
   int32_t lastPct = -1;
   for (int32_t k = 1; k <= n; ++k) {
