@@ -31,43 +31,15 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
+#include "bench/hydro_bench_maps.h"
 #include "samples/HydroSample.h"
 
 namespace {
 
-constexpr int32_t kLinksPerValley = 10;
-
-struct TBenchMap {
-  std::string File;
-  THydroSample Truth;
-};
-
-const TBenchMap& Map(int32_t Links) {
-  static std::map<int32_t, TBenchMap> maps;
-  TBenchMap& m = maps[Links];
-  if (m.File.empty()) {
-    const std::string dir = sys::TempDir() + "/ls_bench_hydro";
-    std::filesystem::create_directories(sys::ToSystemPath(dir));
-    m.File = dir + "/rivers_" + std::to_string(Links) + ".sf";
-    THydroSampleParams p;
-    p.Rivers = Links / kLinksPerValley;
-    p.LinksPerRiver = 8;
-    p.Tributaries = 2;
-    p.LakesPerRiver = 1;
-    if (!MakeHydroSampleMap(m.File, p, m.Truth)) std::abort();
-  }
-  return m;
-}
-
-double Ms(std::chrono::steady_clock::time_point a) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2))) * 0xBF58476D1CE4E5B9ull; }
 
 // A fresh work copy of the map, the simple chains, and a network of one
 // group per valley (its river links, then its lake as an area link).
-void Prepare(ISFFile*& SF, const TBenchMap& M) {
+void Prepare(ISFFile*& SF, const THydroBenchMap& M) {
   if (SF != nullptr) SF->Close();
   int32_t err = 0;
   if (!SF->Open(M.File.c_str(), true, err)) std::abort();
@@ -92,14 +64,14 @@ uint64_t NetworkDigest(uint64_t h) {
     for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
       const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
       for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v)
-        h = Mix(h, uint64_t(l.GetH(v).ValInt) * 1000003u + uint64_t(l.GetH(v).ValDouble * 1000));
-      h = Mix(h, uint64_t(l.CountOnSea() * 7 + l.CountOnFrame()));
+        h = HydroBenchMix(h, uint64_t(l.GetH(v).ValInt) * 1000003u + uint64_t(l.GetH(v).ValDouble * 1000));
+      h = HydroBenchMix(h, uint64_t(l.CountOnSea() * 7 + l.CountOnFrame()));
     }
   return h;
 }
 
 void BM_HeightSources(benchmark::State& state) {
-  const TBenchMap& M = Map(int32_t(state.range(0)));
+  const THydroBenchMap& M = HydroBenchMap(int32_t(state.range(0)));
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   std::map<std::string, double> step;
@@ -113,30 +85,30 @@ void BM_HeightSources(benchmark::State& state) {
     int32_t count = 0;
     auto t = std::chrono::steady_clock::now();
     AssignSeaHeights(sf, "3123*", true, count, 0, "141");
-    step["sea"] += Ms(t);
-    h = Mix(h, uint64_t(count));
+    step["sea"] += HydroBenchMs(t);
+    h = HydroBenchMix(h, uint64_t(count));
     t = std::chrono::steady_clock::now();
     AssignLakeHeights(sf, "3121*", "3122*", "344*", count, 1, "141", "12");
-    step["lakes"] += Ms(t);
-    h = Mix(h, uint64_t(count));
+    step["lakes"] += HydroBenchMs(t);
+    h = HydroBenchMix(h, uint64_t(count));
     t = std::chrono::steady_clock::now();
     AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
-    step["simple"] += Ms(t);
+    step["simple"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
     AssignNetworkHeightsFromMarks(sf, *HydroGroups, "141", "12", 1);
-    step["marks"] += Ms(t);
+    step["marks"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
     AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);
-    step["areal"] += Ms(t);
+    step["areal"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
     MarkSeaJunctions(sf, 1);
     MarkFramePoints(sf, 1);
-    step["sea+frame"] += Ms(t);
+    step["sea+frame"] += HydroBenchMs(t);
     state.PauseTiming();
     h = NetworkDigest(h);
     for (int32_t i = 1; i <= HydroChains->Group(1)->Count; ++i) {
       const TLink& l = *HydroChains->Group(1)->Link(i);
-      for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v) h = Mix(h, uint64_t(l.GetH(v).ValDouble * 1000));
+      for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v) h = HydroBenchMix(h, uint64_t(l.GetH(v).ValDouble * 1000));
     }
     digest = h;
     ++passes;
@@ -151,7 +123,7 @@ void BM_HeightSources(benchmark::State& state) {
 }
 
 void BM_CheckRiversMonotonic(benchmark::State& state) {
-  const TBenchMap& M = Map(int32_t(state.range(0)));
+  const THydroBenchMap& M = HydroBenchMap(int32_t(state.range(0)));
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   Prepare(sf, M);
@@ -175,8 +147,8 @@ void BM_CheckRiversMonotonic(benchmark::State& state) {
     err.Clear();
     CheckRiversMonotonic(err, nonMono);
   }
-  uint64_t h = Mix(uint64_t(nonMono), uint64_t(err.Count()));
-  for (int32_t i = 1; i <= g.Count; ++i) h = Mix(h, uint64_t(g.Link(i)->LinkData.Direct + 2));
+  uint64_t h = HydroBenchMix(uint64_t(nonMono), uint64_t(err.Count()));
+  for (int32_t i = 1; i <= g.Count; ++i) h = HydroBenchMix(h, uint64_t(g.Link(i)->LinkData.Direct + 2));
   state.counters["links"] = g.Count;
   state.counters["non_monotonic"] = nonMono;
   state.counters["error_points"] = err.Count();
@@ -189,16 +161,4 @@ BENCHMARK(BM_CheckRiversMonotonic)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ui::SetMonitorsForTest({});
-  GidroForm = new TGidroForm;
-  HydroGroups = new TArrGroupLinkExt;
-  HydroGroup = new TGroupLinkExt;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete GidroForm;
-  delete HydroGroups;
-  delete HydroGroup;
-  return 0;
-}
+int main(int argc, char** argv) { return RunHydroBenchmarks(argc, argv); }

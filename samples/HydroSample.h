@@ -11,6 +11,10 @@
 // H(x, y) = kHydroSlope * x + kHydroRidge * (1 - cos(2 pi dy / D)), dy the
 // distance across the valley from its floor, so heights fall along every
 // valley to the sea (0 at the coast) and up the sides to the ridges.
+// With several rows the whole scene but the frame is repeated, row r
+// shifted by r * (Top + 1000) in X (the relief holds from each row's own
+// corner); the frame surrounds every row, and the record numbers of the
+// sea, the areal river and the island lake are those of the first row.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,6 +29,7 @@ struct THydroSampleParams {
   int32_t PointsPerLink = 7;   // at least 5
   int32_t LakesPerRiver = 1;   // lakes on the ridge beside each valley
   uint32_t Seed = 1;           // which links run against the flow
+  int32_t Rows = 1;            // rows of valleys one above the other, each with its sea
 };
 
 // One river link as written.

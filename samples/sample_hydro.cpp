@@ -33,12 +33,13 @@ std::string Height(const char* name, double h) {
 class THydroWriter {
  public:
   explicit THydroWriter(TSfRawWriter& W) : fW(W) {}
+  double DX = 0;  // northing offset of the row of valleys being written
   int32_t Add(const char* Code, char Loc, const std::vector<TPointDouble>& P, const std::string& Attr = "",
               std::vector<int32_t> Parts = {}) {
     TSfRawObject o;
     o.Code = Code;
     o.Loc = Loc;
-    for (const TPointDouble& p : P) o.Points.push_back(TXYZ{kHydroX0 + p.X, kHydroY0 + p.Y, 0});
+    for (const TPointDouble& p : P) o.Points.push_back(TXYZ{kHydroX0 + DX + p.X, kHydroY0 + p.Y, 0});
     o.Parts = std::move(Parts);
     o.AttribLine = Attr;
     return fW.Add(o).NumbZap;
@@ -85,7 +86,7 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
     l.Direct = (rnd.Next() >> 16) % 3 == 0 ? -1 : 1;
     if (l.Direct < 0) std::reverse(pts.begin(), pts.end());
     for (const TPointDouble& p : pts) l.Heights.push_back(HydroSampleHeight(p.X, p.Y));
-    for (const TPointDouble& p : pts) l.Points.push_back(TPointDouble{kHydroX0 + p.X, kHydroY0 + p.Y});
+    for (const TPointDouble& p : pts) l.Points.push_back(TPointDouble{kHydroX0 + out.DX + p.X, kHydroY0 + p.Y});
     // Marks on inner vertices only, clear of the junctions (vertex 3 of a
     // main link, counted along the flow).
     const int32_t n = int32_t(pts.size());
@@ -103,6 +104,9 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
   };
 
   int32_t linkNo = 0;
+  for (int32_t row = 0; row < std::max(1, Params.Rows); ++row) {
+  out.DX = row * (kHydroTop + 2 * sea);
+  const bool firstRow = row == 0;
   for (int32_t k = 0; k < R; ++k) {
     const double yv = (k + 0.5) * D;
     // The main river, from the top down to the coast, link by link.
@@ -111,7 +115,7 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
     for (int32_t i = 0; i < verts; ++i) main.push_back(TPointDouble{kHydroTop * (1 - double(i) / (verts - 1)), yv});
     for (int32_t j = 0; j < L; ++j) {
       std::vector<TPointDouble> pts(main.begin() + j * (P - 1), main.begin() + (j + 1) * (P - 1) + 1);
-      addLink(k, false, pts, linkNo++ % 4);
+      addLink(row * R + k, false, pts, linkNo++ % 4);
     }
     // Tributaries from the valley sides down to vertex 3 of a main link.
     for (int32_t t = 0; t < Params.Tributaries; ++t) {
@@ -125,7 +129,7 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
         pts.push_back(TPointDouble{src.X + (mouth.X - src.X) * f, src.Y + (mouth.Y - src.Y) * f});
       }
       pts.back() = mouth;
-      addLink(k, true, pts, 3);
+      addLink(row * R + k, true, pts, 3);
     }
     // Lakes on the ridge to the right of the valley, with marks on their
     // contour; every third lake has none.
@@ -149,10 +153,12 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
   }
   // The sea along the coast, the long narrow areal river in a valley of its
   // own beyond the last one, and a water body with two islands.
-  Truth.SeaNumbZap = out.Add(kHydroSeaCode, '3', {{0, 0}, {-sea, 0}, {-sea, width + D}, {0, width + D}, {0, 0}});
+  const int32_t seaRec = out.Add(kHydroSeaCode, '3', {{0, 0}, {-sea, 0}, {-sea, width + D}, {0, width + D}, {0, 0}});
+  if (firstRow) Truth.SeaNumbZap = seaRec;
   const double ya = width + 0.5 * D;
-  Truth.AreaRiverNumbZap =
+  const int32_t areaRiverRec =
       out.Add(kHydroAreaRiverCode, '3', {{0, ya - 10}, {0, ya + 10}, {0.8 * kHydroTop, ya + 10}, {0.8 * kHydroTop, ya - 10}, {0, ya - 10}});
+  if (firstRow) Truth.AreaRiverNumbZap = areaRiverRec;
   {
     std::vector<TPointDouble> p = Ring(0.5 * kHydroTop, width + D - 300, 200, 16);
     const size_t outer = p.size();
@@ -162,8 +168,9 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
     std::reverse(i2.begin(), i2.end());
     p.insert(p.end(), i1.begin(), i1.end());
     p.insert(p.end(), i2.begin(), i2.end());
-    Truth.IslandLakeNumbZap = out.Add(kHydroLakeCode, '9', p, "141:55.5/",
+    const int32_t islandRec = out.Add(kHydroLakeCode, '9', p, "141:55.5/",
                                       {int32_t(outer), int32_t(i1.size()), int32_t(i2.size())});
+    if (firstRow) Truth.IslandLakeNumbZap = islandRec;
   }
   // Contours: the level lines of the relief, x(y) solved over the width.
   const int32_t samples = R * 32 + 32;
@@ -186,8 +193,12 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
     }
     flush();
   }
+  }
+  // The frame round every row.
+  const double top = out.DX + kHydroTop;
+  out.DX = 0;
   Truth.FrameNumbZap =
-      out.Add(kHydroFrameCode, '2', {{-sea, 0}, {kHydroTop, 0}, {kHydroTop, width + D}, {-sea, width + D}, {-sea, 0}});
+      out.Add(kHydroFrameCode, '2', {{-sea, 0}, {top, 0}, {top, width + D}, {-sea, width + D}, {-sea, 0}});
   return w.Finish();
 }
 

@@ -5,10 +5,12 @@
 
 #include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
+#include "landscribe/hydro/ContourAdjacency.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/application.h"
@@ -252,6 +254,7 @@ TGidroForm::TGidroForm() {
   BitBtn2->SetBounds(742, 472, 100, 25);
   BitBtn2->Default = true;
   BitBtn2->OnClick = [this] { BitBtn2Click(); };
+  Button16->OnClick = [this] { Button16Click(); };
 
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);
@@ -347,3 +350,12 @@ std::string HydroLakeMask() { return EditText(GidroForm ? GidroForm->Edit9 : nul
 std::string HydroReservoirMask() { return EditText(GidroForm ? GidroForm->Edit7 : nullptr, kDefaultReservoirMask); }
 std::string HydroSeaMask() { return EditText(GidroForm ? GidroForm->Edit6 : nullptr, kDefaultSeaMask); }
 bool HydroAssignSeaZero() { return GidroForm == nullptr || GidroForm->CheckBox3->Checked(); }
+
+void TGidroForm::Button16Click() {
+  RunHydroCommand([this] {
+    double form = 0.5;
+    if (!sys::ParseDoubleText(Edit11->Text(), form, true)) form = 0.5;
+    int32_t count = 0;
+    FindContourAdjacency(WorkMap, Edit10->Text(), kHydroAttrH, count, 1, form);
+  });
+}

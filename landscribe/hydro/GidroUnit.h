@@ -106,6 +106,10 @@ class TGidroForm : public ui::Form {
   ui::MainMenu* MainMenu1;        // "File" with "Exit" (no action)
 
   void BitBtn2Click() { Close(); }
+  // Heights of compact water bodies of the " Отбор  " mask on the work map
+  // from the contours crossing their shore (Eps 1, the group's form
+  // factor, 0.5 when it is not a number).
+  void Button16Click();
 
  private:
   ui::Label* AddLabel(ui::WinControl* Parent, std::string_view Text, int X, int Y, int W);

@@ -17,6 +17,14 @@
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 
+double HydroFixEps(double Eps) { return Eps == 0 ? kHydroEpsMin : Eps; }
+
+double HydroHeightFromText(const std::string& Text) {
+  double v = 0;
+  if (!sys::ParseDoubleText(Text, v, true)) throw EConvertError("'" + Text + "' is not a valid floating point value");
+  return v;
+}
+
 namespace {
 
 // The code of the sheet frame line.
@@ -24,17 +32,9 @@ constexpr int32_t kFrameCode = 13000000;
 // The areal objects whose height is carried onto rivers.
 constexpr const char* kArealMask = "3*";
 
-double FixEps(double Eps) { return Eps == 0 ? kHydroEpsMin : Eps; }
 
 std::string Pct(int64_t i, int64_t total) { return std::to_string(total > 0 ? i * 100 / total : 0); }
 
-// A height read from attribute text; a text that is not a number stops the
-// routine.
-double HeightFromText(const std::string& Text) {
-  double v = 0;
-  if (!sys::ParseDoubleText(Text, v, true)) throw EConvertError("'" + Text + "' is not a valid floating point value");
-  return v;
-}
 
 TGabarit MetricBox(const TPolyMetric& M) {
   TGabarit g{0, 0, -1, -1};
@@ -241,7 +241,7 @@ bool CollectWaterEdgeMarks(ISFFile* SF, TDoubleIntCont& Heights, TDoubleDoubleCo
   while (SF->GetNextObject()) {
     if (SF->GetLoc() != 1) continue;
     if (!GetAttrValueByName(SF, AttrH.c_str(), v) && !GetAttrValueByName(SF, AttrMark.c_str(), v)) continue;
-    const double h = HeightFromText(v);
+    const double h = HydroHeightFromText(v);
     // A mark is one point: an object without its point is none (its metric
     // would read as a point at (0, 0)).
     int32_t size = 0, stored = 0;
@@ -258,7 +258,7 @@ bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string&
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
   if (!MarksAndWaterBodies(SF, {Mask1, Mask2, Mask3}, AttrH, AttrMark)) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   THydroBoxGrid marks;
   IndexPoints(*WaterEdgePoints, marks);
   std::vector<int32_t> cand;
@@ -296,7 +296,7 @@ bool AssignLinkHeightsFromMarks(const TDoubleIntCont& Heights, const TDoubleDoub
                                 double Eps, int32_t* Assigned) {
   if (Assigned != nullptr) *Assigned = 0;
   if (Points.Count() == 0 || Group.Count == 0) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   Group.CalcGabaritGroup();
   THydroBoxGrid marks;
   IndexPoints(Points, marks);
@@ -312,7 +312,7 @@ bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const 
   if (!CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark) ||
       WaterEdgeHeights->Count() == 0)
     return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   if (Groups.Count == 0) return false;
   THydroBoxGrid marks;
   IndexPoints(*WaterEdgePoints, marks);
@@ -336,7 +336,7 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
   HydroStatus("Выборка объектов площадной гидрографии c H");
   if (!SelectAreasByAttr(SF, 1, kArealMask, AttrH, *HydroObjList) || HydroObjList->Count() == 0 || Groups.Count == 0)
     return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   std::vector<TNetLink> links = NetworkLinks(Groups, false);
   THydroBoxGrid index;
   IndexNetLinks(links, index);
@@ -349,7 +349,7 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
     TGabarit box;
     if (!ReadObject(SF, rec, *HydroWorkMetric, box)) continue;
     if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
-    const TDoubleInt H{1, HeightFromText(v)};
+    const TDoubleInt H{1, HydroHeightFromText(v)};
     index.Query(WidenBox(box, Eps), cand);
     for (int32_t c : cand) {
       TLinkExt& L = *links[size_t(c) - 1].Link;
@@ -377,7 +377,7 @@ bool MarkSeaJunctions(ISFFile* SF, double Eps) {
   if (SF == nullptr || !SF->Reset() || HydroKnownAreaList->Count() == 0 || HydroGroups == nullptr ||
       HydroGroups->Count == 0)
     return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   std::vector<TNetLink> links = NetworkLinks(*HydroGroups, false);
   for (TNetLink& l : links) l.Link->ClearOnSea();
   std::vector<TNetLink> areas;
@@ -417,7 +417,7 @@ bool MarkFramePoints(ISFFile* SF, double Eps) {
       break;
     }
   if (!found) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   const TGabarit frameBox = MetricBox(frame);
   std::vector<TNetLink> links = NetworkLinks(*HydroGroups, false);
   int32_t n = 0;
@@ -443,7 +443,7 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
   int32_t count = 0;
   bool result = false;
   if (!MarksAndWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH, AttrMark)) return false;
-  Eps = FixEps(Eps);
+  Eps = HydroFixEps(Eps);
   // Each mark serves one water body: a used mark leaves the index at once
   // and the lists after the water bodies.
   int32_t left = WaterEdgeHeights->Count();
@@ -529,7 +529,7 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
       const int32_t rec = HydroObjList->GetValue(i);
       TGabarit box;
       if (!ReadObject(SF, rec, *HydroWorkMetric, box) || !GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
-      const TDoubleInt H{1, HeightFromText(v)};
+      const TDoubleInt H{1, HydroHeightFromText(v)};
       index.Query(WidenBox(box, Eps), cand);
       for (int32_t c : cand) {
         TLink& L = *chain[size_t(c) - 1];

@@ -33,6 +33,11 @@ class TLink;
 
 // The tolerance used in place of an Eps of 0.
 constexpr double kHydroEpsMin = 1.401298464324817e-45;
+// Eps, or kHydroEpsMin for an Eps of 0.
+double HydroFixEps(double Eps);
+// A height read from attribute text; a text that is not a number throws
+// EConvertError.
+double HydroHeightFromText(const std::string& Text);
 // Default attribute names of a height and of a water-edge mark.
 constexpr const char* kHydroAttrH = "141";
 constexpr const char* kHydroAttrMark = "12";

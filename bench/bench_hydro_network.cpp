@@ -1,0 +1,109 @@
+// targets: ls_samples
+// The first two stages of the hydrography on generated river maps of about
+// 10,000 and 100,000 river links (ten links a valley: eight along the main
+// river, two tributaries; 100 points a link, so the larger map holds about
+// 10^7 river vertices; the valleys in rows so that both maps are about
+// square) with their contours, lakes, marks, a sea and the
+// frame: the selection into the network with its groups and joints, and the
+// crossings with the contours with the flow direction. No outside library
+// does this work; the target is growth no worse than n log n (at most 15
+// times the time for 10 times the links), which holds only when the links
+// of a group, the joints and the crossings are found through indices.
+//
+// Per-stage CPU times (ms), the counts of groups, joints, heights and
+// directions, the share of main links given their true direction and a
+// digest of the network are printed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "landscribe/hydro/ContourCrossings.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/NetworkSelect.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+#include "bench/hydro_bench_maps.h"
+#include "samples/HydroSample.h"
+
+namespace {
+
+
+void BM_SelectionAndCrossings(benchmark::State& state) {
+  // Valleys in rows so that both maps are about square: 5 rows of 20
+  // valleys, 20 rows of 50.
+  const int32_t links = int32_t(state.range(0));
+  const THydroBenchMap& M = HydroBenchMap(links, 100, links >= 100000 ? 20 : 5);
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(std::filesystem::path(M.File).parent_path());
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  if (!sf->Open(M.File.c_str(), false, err)) std::abort();
+  double selMs = 0, crossMs = 0;
+  uint64_t digest = 0;
+  int32_t passes = 0, groups = 0, joints = 0, heights = 0, directed = 0, right = 0, wrong = 0, mains = 0;
+  std::map<int32_t, const THydroSampleLink*> byRec;
+  for (const THydroSampleLink& t : M.Truth.Links) byRec[t.NumbZap] = &t;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearHydroWork();
+    state.ResumeTiming();
+    double t = HydroBenchCpuMs();
+    if (!SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180")) std::abort();
+    selMs += HydroBenchCpuMs() - t;
+    t = HydroBenchCpuMs();
+    if (!ProcessRiverContourCrossings(sf, "2*", "141", 1)) std::abort();
+    crossMs += HydroBenchCpuMs() - t;
+    state.PauseTiming();
+    uint64_t h = 0;
+    groups = HydroGroups->Count;
+    joints = heights = directed = right = wrong = mains = 0;
+    for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+      for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+        const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+        joints += l.CountLinks();
+        h = HydroBenchMix(h, uint64_t(l.LinkData.NumbZap) * 131 + uint64_t(l.CountXY()) * 7 + uint64_t(l.LinkData.Direct + 2));
+        for (int32_t v = 1; v <= l.LinkData.SpisH.Count(); ++v)
+          if (l.GetH(v).ValInt == 3) {
+            ++heights;
+            h = HydroBenchMix(h, uint64_t(v) * 1000003u + uint64_t(l.GetH(v).ValDouble));
+          }
+        auto it = byRec.find(l.LinkData.NumbZap);
+        if (it == byRec.end()) continue;
+        directed += l.LinkData.Direct != 0;
+        wrong += l.LinkData.Direct == -it->second->Direct;
+        if (!it->second->Tributary) {
+          ++mains;
+          right += l.LinkData.Direct == it->second->Direct;
+        }
+      }
+    digest = h;
+    ++passes;
+    state.ResumeTiming();
+  }
+  state.counters["select_ms"] = selMs / passes;
+  state.counters["cross_ms"] = crossMs / passes;
+  state.counters["links"] = double(M.Truth.Links.size());
+  state.counters["groups"] = groups;
+  state.counters["joints"] = joints;
+  state.counters["kind3"] = heights;
+  state.counters["directed"] = directed;
+  state.counters["main_right_pct"] = mains > 0 ? 100.0 * right / mains : 0;
+  state.counters["wrong"] = wrong;
+  state.counters["digest"] = double(digest % 1000000007);
+  FreeSFFile(sf);
+  std::filesystem::current_path(cwd);
+}
+
+BENCHMARK(BM_SelectionAndCrossings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunHydroBenchmarks(argc, argv); }

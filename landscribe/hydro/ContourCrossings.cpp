@@ -1,0 +1,401 @@
+#include "landscribe/hydro/ContourCrossings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <vector>
+
+#include "geokern/api/indices.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HydroIndex.h"
+#include "landscribe/kernel/AngleProx.h"
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+constexpr double kLineAttr = 100.0;
+
+// Where a height goes on a polyline of N points (Pt(i), 1-based): Vertex
+// and whether a vertex is to be inserted there; false when no edge
+// qualifies.
+template <class PtFn>
+bool FindCrossingPlace(int32_t N, PtFn Pt, double X, double Y, double Eps, double EpsIn, bool& Insert,
+                       int32_t& Vertex) {
+  Insert = false;
+  Vertex = 0;
+  if (N < 2) return false;
+  auto inside = [&](const TPointDouble& p) { return std::fabs(p.X - X) < Eps && std::fabs(p.Y - Y) < Eps; };
+  const TGabarit inner{X - EpsIn, Y - EpsIn, X + EpsIn, Y + EpsIn};
+  for (int32_t i = 1; i < N; ++i) {
+    const TPointDouble a = Pt(i), b = Pt(i + 1);
+    if (inside(a)) {
+      Vertex = i;
+      return true;
+    }
+    if (inside(b)) {
+      Vertex = i + 1;
+      return true;
+    }
+    if (IsCrossSegmentGabarit(inner, a.X, a.Y, b.X, b.Y)) {
+      Vertex = i + 1;
+      Insert = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The contours of the map that take part, with their points and the text
+// of their height (converted only when one of them is crossed).
+struct TContours {
+  struct TItem {
+    size_t First = 0;
+    int32_t Count = 0;
+    std::string HeightText;
+  };
+  std::unordered_map<int32_t, TItem> ByRecord;
+  std::vector<TPointDouble> Points;
+};
+
+// Adds every one-part line of localisation 2 of the mask with a height and
+// at least two points to HydroIntersect as group 2. False when the map
+// cannot be rewound.
+bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH, TContours& Out) {
+  if (!SF->Reset()) return false;
+  HydroStatus("Закачка горизонталей..");
+  TPolyMetric& m = *HydroWorkMetric;
+  std::string v;
+  while (SF->GetNextObject()) {
+    if (SF->GetLoc() != 2 || !sys::MatchMask(std::to_string(SF->GetCode()), Mask)) continue;
+    if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
+    if (!GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() < 2) continue;
+    const int32_t rec = SF->GetNumbZap(), n = m.CountPoints();
+    TContours::TItem item{Out.Points.size(), n, v};
+    Out.Points.insert(Out.Points.end(), m.GetPointerToPoints(), m.GetPointerToPoints() + n);
+    Out.ByRecord[rec] = item;
+    HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec);
+  }
+  m.Clear();
+  return true;
+}
+
+// Loads the contours and finds their crossings with the rivers already
+// added; n: the number of crossings. False (the finder emptied) when the
+// map cannot be rewound or there is no crossing.
+bool FindCrossings(ISFFile* SF, const std::string& Mask, const std::string& AttrH, TContours& Contours, int32_t& n) {
+  n = 0;
+  if (!LoadContours(SF, Mask, AttrH, Contours)) {
+    HydroIntersect->Clear();
+    return false;
+  }
+  HydroStatus("Определение пересечений рек с горизонталями...");
+  HydroIntersect->VerifyCrossMod(2, true, nullptr);
+  n = HydroIntersect->GetSpisCross().Count();
+  if (n == 0) {
+    HydroStatus("Пересечений не найдено");
+    HydroIntersect->Clear();
+    return false;
+  }
+  return true;
+}
+
+// Of the two (group, line) pairs of crossing k: the contour's (the second
+// wins when both are contours) and the other line's with its group.
+struct TCrossPair {
+  int32_t Contour = 0, ContourVertex = 0, Other = 0, OtherGroup = 0;
+};
+bool CrossPairs(int32_t k, TCrossPair& P) {
+  const TPointDouble id1 = HydroIntersect->GetSpisCrossID1().GetVal(k);
+  const TPointDouble id2 = HydroIntersect->GetSpisCrossID2().GetVal(k);
+  if (int32_t(id2.X) == 2) {
+    P = {int32_t(id2.Y), HydroIntersect->GetSpisCrossLoc2().GetValue(k), int32_t(id1.Y), int32_t(id1.X)};
+    return true;
+  }
+  if (int32_t(id1.X) == 2) {
+    P = {int32_t(id1.Y), HydroIntersect->GetSpisCrossLoc1().GetValue(k), int32_t(id2.Y), int32_t(id2.X)};
+    return true;
+  }
+  return false;
+}
+
+std::string CountsText(int32_t n, int32_t onVertex, int32_t inserted) {
+  return "Всего пересечений " + std::to_string(n) + "  Присвоено высот " + std::to_string(onVertex + inserted) +
+         " (" + std::to_string(onVertex) + "+" + std::to_string(inserted) + ")";
+}
+
+// The flow along river points R (the window a..b, v the crossing vertex,
+// all as indices into R) from the contour points C around the crossing
+// vertex c (C[c - 3 .. c + 3] exist): +1, -1 or 0.
+int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointDouble> C, int32_t c) {
+  const int32_t a = 0, b = int32_t(R.size()) - 1;
+  if (b <= a) return 0;
+  const double A0 = DirectionAngle(R[a], R[b]);
+  for (int32_t k = a + 1; k < b; ++k)
+    if (std::fabs(AngleDifference(DirectionAngle(R[a], R[k]), A0)) > 45) return 0;
+  // The local frame: a at the origin, b on the positive X axis.
+  TArrPointsXY tgt{}, src{};
+  tgt.Count = src.Count = 2;
+  const double d = CalcDistPoints(R[a], R[b]);
+  tgt.X[1] = d;
+  src.X[0] = R[a].X;
+  src.Y[0] = R[a].Y;
+  src.X[1] = R[b].X;
+  src.Y[1] = R[b].Y;
+  KoefHelmertType k{};
+  if (!CalcKoefHelmert2P(tgt, src, k)) return 0;
+  auto toLocal = [&](std::vector<TPointDouble>& P) {
+    for (TPointDouble& p : P) TransPointHelmert(k, p.X, p.Y, p.X, p.Y);
+  };
+  toLocal(R);
+  toLocal(C);
+  double prev = R[size_t(v)].X;
+  int32_t dir = 0;
+  for (int32_t s = 2; s <= 3; ++s) {
+    bool found = false;
+    TPointDouble x{};
+    for (int32_t e = a; e < b && !found; ++e) found = CrossSegments(C[size_t(c - s)], C[size_t(c + s)], R[e], R[e + 1], x);
+    if (!found) break;
+    const double delta = x.X - prev;
+    if (s == 2)
+      dir = delta > 0 ? 1 : -1;
+    else if ((dir > 0 && delta < 0) || (dir < 0 && delta > 0))
+      dir = 0;
+    prev = x.X;
+  }
+  return dir;
+}
+
+}  // namespace
+
+double DirectionAngle(const TPointDouble& A, const TPointDouble& B) {
+  const double dX = B.X - A.X, dY = B.Y - A.Y;
+  if (dY == 0) return dX >= 0 ? 90 : -90;
+  return std::atan2(dX, dY) * 180 / std::numbers::pi;
+}
+
+double AngleDifference(double A, double B) {
+  double d = std::fmod(A - B, 360.0);
+  if (d > 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& List) {
+  const int64_t key = int64_t(Rec) * (int64_t(1) << 32) + Vertex;
+  int32_t found = 0;
+  if (HydroPointIndex != nullptr) {
+    if (FindII64(HydroPointIndex, key, &found)) return;
+    InsertII64(HydroPointIndex, key, 1);
+  }
+  List.Add(TElSpis{1, Rec, Vertex, P.X, P.Y});
+}
+
+bool SetHeightAtCrossing(TGroupLinkExt& Group, int32_t Pos, const TDoubleInt& H, double X, double Y, double Eps,
+                         double EpsIn, bool& Inserted, int32_t& Vertex) {
+  Inserted = false;
+  Vertex = 0;
+  TLinkExt* L = Group.Link(Pos);
+  if (L == nullptr) return false;
+  bool insert = false;
+  int32_t v = 0;
+  if (!FindCrossingPlace(L->CountXY(), [L](int32_t i) { return L->GetXY(i); }, X, Y, Eps, EpsIn, insert, v))
+    return false;
+  if (insert) {
+    if (!Group.InsertXYHWithKorr(Pos, v, TPointDouble{X, Y}, H)) return false;
+  } else {
+    L->SetH(v, H);
+  }
+  Inserted = insert;
+  Vertex = v;
+  return true;
+}
+
+bool SetHeightAtCrossingSimple(TLink& Link, const TDoubleInt& H, bool& Inserted, double X, double Y, double Eps,
+                               double EpsIn) {
+  Inserted = false;
+  bool insert = false;
+  int32_t v = 0;
+  if (!FindCrossingPlace(Link.CountXY(), [&Link](int32_t i) { return Link.GetXY(i); }, X, Y, Eps, EpsIn, insert, v))
+    return false;
+  if (insert) {
+    if (!Link.InsertXYH(v, TPointDouble{X, Y}, H)) return false;
+  } else {
+    Link.SetH(v, H);
+  }
+  Inserted = insert;
+  return true;
+}
+
+namespace {
+
+// The first link of Group whose key is Key: its position.
+template <class TGroup, class KeyFn>
+bool FindLinkByKey(const TGroup& Group, int32_t Key, KeyFn KeyOf, int32_t& Pos) {
+  Pos = 0;
+  for (int32_t i = 1; i <= Group.Count; ++i)
+    if (const auto* l = Group.Link(i); l != nullptr && KeyOf(*l) == Key) {
+      Pos = i;
+      return true;
+    }
+  return false;
+}
+// The same over the groups of a network, group by group.
+template <class TNet, class KeyFn>
+bool FindNetLinkByKey(const TNet* Net, int32_t Key, KeyFn KeyOf, int32_t& GroupNo, int32_t& Pos) {
+  GroupNo = Pos = 0;
+  for (int32_t g = 1; Net != nullptr && g <= Net->Count; ++g)
+    if (const auto* G = Net->Group(g); G != nullptr && FindLinkByKey(*G, Key, KeyOf, Pos)) {
+      GroupNo = g;
+      return true;
+    }
+  return false;
+}
+int32_t NumbZapOf(const TLinkExt& l) { return l.LinkData.NumbZap; }
+int32_t LinkObjOf(const TLink& l) { return l.LinkData.LinkObj; }
+
+}  // namespace
+
+bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos) {
+  return FindLinkByKey(Group, NumbZap, NumbZapOf, Pos);
+}
+
+bool FindNetworkLinkByNumbZap(int32_t NumbZap, int32_t& GroupNo, int32_t& Pos) {
+  return FindNetLinkByKey(HydroGroups, NumbZap, NumbZapOf, GroupNo, Pos);
+}
+
+bool FindSimpleLinkByObj(int32_t Obj, const TGroupLink& Group, int32_t& Pos) {
+  return FindLinkByKey(Group, Obj, LinkObjOf, Pos);
+}
+
+bool FindSimpleChainLinkByObj(int32_t Obj, int32_t& GroupNo, int32_t& Pos) {
+  return FindNetLinkByKey(HydroChains, Obj, LinkObjOf, GroupNo, Pos);
+}
+
+bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH,
+                                  double Eps) {
+  if (HydroGroups == nullptr || HydroGroups->Count == 0 || SF == nullptr) return false;
+  Eps = HydroFixEps(Eps);
+  const double epsIn = 0.01 * Eps;
+  ClearII64(HydroPointIndex);
+  HydroDebugList->Clear();
+  HydroIntersect->Clear();
+  int32_t onVertex = 0, inserted = 0, directions = 0;
+  // Each map object is one link: the first link of a record answers for it.
+  std::unordered_map<int32_t, std::pair<int32_t, int32_t>> byRecord;
+  HydroStatus("Закачка рек..");
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g) {
+    TGroupLinkExt* G = HydroGroups->Group(g);
+    for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
+      TLinkExt* l = G->Link(i);
+      if (l == nullptr) continue;
+      byRecord.try_emplace(l->LinkData.NumbZap, g, i);
+      const int32_t n = l->CountXY();
+      if (n >= 2) HydroIntersect->AddLine(l->LinkData.SpisXY.GetPointerToMetric(), &n, 1, kLineAttr, 1, l->LinkData.NumbZap);
+    }
+  }
+  TContours contours;
+  int32_t n = 0;
+  if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
+  TGroupLinkExt& work = *HydroWorkGroup;
+  int32_t shown = -1;
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t pct = int32_t(int64_t(k) * 100 / n);
+    if (pct != shown) HydroStatus("Обработка пересечений и определение направления течения " + std::to_string(shown = pct) + "%");
+    HydroPumpMessages();
+    TCrossPair pr;
+    if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
+    auto ci = contours.ByRecord.find(pr.Contour);
+    auto ri = byRecord.find(pr.Other);
+    if (ci == contours.ByRecord.end() || ri == byRecord.end()) continue;
+    const TContours::TItem& item = ci->second;
+    const TDoubleInt H{3, HydroHeightFromText(item.HeightText)};
+    const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
+    // The contour around the crossing: its crossed edge ends at vertex
+    // ContourVertex; a few vertices either side hold everything the flow
+    // test reads.
+    const int32_t e = std::clamp(pr.ContourVertex, 2, item.Count);
+    const int32_t w0 = std::max(1, e - 6), w1 = std::min(item.Count, e + 6);
+    work.Clear();
+    TLinkExt* cl = work.AddEmptyLink();
+    cl->SetMetric(contours.Points.data() + item.First + (w0 - 1), w1 - w0 + 1);
+    bool cIns = false;
+    int32_t c = 0;
+    const bool onContour = SetHeightAtCrossing(work, 1, H, X.X, X.Y, Eps, epsIn, cIns, c);
+    TGroupLinkExt& G = *HydroGroups->Group(ri->second.first);
+    const int32_t pos = ri->second.second;
+    bool rIns = false;
+    int32_t v = 0;
+    if (!SetHeightAtCrossing(G, pos, H, X.X, X.Y, Eps, epsIn, rIns, v)) continue;
+    ++(rIns ? inserted : onVertex);
+    if (!onContour) continue;
+    const int32_t cg = c + w0 - 1, cCount = item.Count + (cIns ? 1 : 0);
+    if (cg - 3 < 1 || cg + 3 > cCount || c - 3 < 1 || c + 3 > cl->CountXY()) continue;
+    TLinkExt& L = *G.Link(pos);
+    const int32_t a = std::max(1, v - 2), b = std::min(L.CountXY(), v + 2);
+    std::vector<TPointDouble> R, C;
+    for (int32_t i = a; i <= b; ++i) R.push_back(L.GetXY(i));
+    for (int32_t i = c - 3; i <= c + 3; ++i) C.push_back(cl->GetXY(i));
+    const int32_t dir = FlowFromBend(R, v - a, C, 3);
+    if (dir == 0) continue;
+    if (std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) > 90) continue;
+    if (dir < 0) AddDebugPoint(L.GetXY(a), v, L.LinkData.NumbZap, *HydroDebugList);
+    if (L.LinkData.Direct == 0) {
+      L.LinkData.Direct = int8_t(dir);
+      ++directions;
+    } else if (L.LinkData.Direct != dir) {
+      L.LinkData.Direct = 0;
+    }
+  }
+  HydroDebugList->SaveToFile(kHydroDebugFile);
+  HydroStatus(CountsText(n, onVertex, inserted) + "  Определено направл. " + std::to_string(directions));
+  if (HydroGroup != nullptr) HydroGroup->Clear();
+  work.Clear();
+  HydroIntersect->Clear();
+  return true;
+}
+
+bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps) {
+  if (HydroChains == nullptr || HydroChains->Count == 0 || SF == nullptr) return false;
+  Eps = HydroFixEps(Eps);
+  HydroIntersect->Clear();
+  std::unordered_map<int32_t, TLink*> byObj;
+  HydroStatus("Закачка рек..");
+  for (int32_t g = 1; g <= HydroChains->Count; ++g) {
+    TGroupLink* G = HydroChains->Group(g);
+    for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {
+      TLink* l = G->Link(i);
+      if (l == nullptr) continue;
+      byObj.try_emplace(l->LinkData.LinkObj, l);
+      TPointDouble* pts = nullptr;
+      int32_t cnt = 0;
+      if (l->GetMetric(pts, cnt) && cnt >= 2) HydroIntersect->AddLine(pts, &cnt, 1, kLineAttr, 1, l->LinkData.LinkObj);
+    }
+  }
+  TContours contours;
+  int32_t n = 0;
+  if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
+  HydroStatus("Обработка пересечений...");
+  int32_t onVertex = 0, inserted = 0;
+  for (int32_t k = 1; k <= n; ++k) {
+    HydroPumpMessages();
+    TCrossPair pr;
+    if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
+    auto ci = contours.ByRecord.find(pr.Contour);
+    auto ri = byObj.find(pr.Other);
+    if (ci == contours.ByRecord.end() || ri == byObj.end()) continue;
+    const TDoubleInt H{3, HydroHeightFromText(ci->second.HeightText)};
+    const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
+    bool ins = false;
+    if (SetHeightAtCrossingSimple(*ri->second, H, ins, X.X, X.Y, Eps, 0.01 * Eps)) ++(ins ? inserted : onVertex);
+  }
+  HydroStatus(CountsText(n, onVertex, inserted));
+  HydroIntersect->Clear();
+  return true;
+}

@@ -1,0 +1,62 @@
+// Rivers crossing contour lines: where a river link crosses a contour that
+// has a height, the river takes that height (kind 3) at an existing vertex
+// near the crossing or at a vertex inserted there. On the network the bend
+// of the contour around the crossing also tells the flow: contours of a
+// valley point upstream, so the chords of the contour's arms cross the
+// river downstream of the crossing. A link digitised against the flow gets
+// Direct -1 and a report entry in "otl.spi" (current directory); links
+// whose crossings disagree get 0.
+//
+// All crossings are found in one pass of the crossing finder; the flow test
+// looks at five river points and seven contour points per crossing. A
+// height attribute that is not a number stops the routine with
+// EConvertError.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "landscribe/kernel/MyTypes.h"
+
+class ISFFile;
+class TSpisok;
+class TLink;
+class TGroupLink;
+class TGroupLinkExt;
+
+// The report file of the crossings.
+constexpr const char* kHydroDebugFile = "otl.spi";
+
+// Stage 2 on HydroGroups. False when the network is empty, the map cannot
+// be rewound or no crossing is found ("Пересечений не найдено").
+bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
+// The heights of the crossings on the simple chains (HydroChains). False
+// without chains, when the map cannot be rewound or without crossings.
+bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
+
+// Puts H on link Pos of Group at (X, Y): walking the edges from the first,
+// a vertex strictly inside the square of half-side Eps takes it, else an
+// edge meeting the square of half-side EpsIn gets a new vertex (X, Y)
+// (joints kept on the same places); the first edge that qualifies ends the
+// walk. Vertex: the point that took the height. False, nothing changed,
+// when no edge qualifies or the link has fewer than two points.
+bool SetHeightAtCrossing(TGroupLinkExt& Group, int32_t Pos, const TDoubleInt& H, double X, double Y, double Eps,
+                         double EpsIn, bool& Inserted, int32_t& Vertex);
+// The same on a simple link.
+bool SetHeightAtCrossingSimple(TLink& Link, const TDoubleInt& H, bool& Inserted, double X, double Y, double Eps,
+                               double EpsIn);
+
+// The network link built from record NumbZap: first match, group by group.
+bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos);
+bool FindNetworkLinkByNumbZap(int32_t NumbZap, int32_t& GroupNo, int32_t& Pos);
+// The simple link built from record Obj.
+bool FindSimpleLinkByObj(int32_t Obj, const TGroupLink& Group, int32_t& Pos);
+bool FindSimpleChainLinkByObj(int32_t Obj, int32_t& GroupNo, int32_t& Pos);
+
+// Degrees counter-clockwise from the easting axis of the vector A -> B (X
+// northing, Y easting); +90 or -90 when it runs along the northing.
+double DirectionAngle(const TPointDouble& A, const TPointDouble& B);
+// A - B brought into (-180, 180].
+double AngleDifference(double A, double B);
+// Adds (map 1, Rec, Vertex, P) to List unless Rec * 2^32 + Vertex is in
+// HydroPointIndex already.
+void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& List);

@@ -1,0 +1,246 @@
+// Heights of rivers where they cross contours, and the flow direction told
+// by the bend of the contour around the crossing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "hydro_fixture.h"
+#include "platform/ui/interaction.h"
+#include "landscribe/hydro/ContourCrossings.h"
+#include "landscribe/hydro/NetworkSelect.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "samples/HydroSample.h"
+
+namespace {
+
+// A straight river along the easting at northing 0 from Y0 to Y1, a vertex
+// every Step metres, digitised from Y0 towards Y1.
+std::vector<TPointDouble> River(double Y0, double Y1, double Step) {
+  std::vector<TPointDouble> p;
+  const int32_t n = int32_t(std::lround(std::fabs(Y1 - Y0) / Step));
+  for (int32_t i = 0; i <= n; ++i) p.push_back({0, Y0 + (Y1 - Y0) * i / n});
+  return p;
+}
+// A contour bent at (0, Apex): its k-th vertex either side lies at
+// (+-Half * k, Apex + Along * k); Along > 0 opens the bend towards larger
+// easting. First: the apex's vertex number (1-based; vertices before it
+// are dropped from the left arm).
+std::vector<TPointDouble> Bend(double Apex, double Half, double Along, int32_t Arm = 3, int32_t First = 4) {
+  std::vector<TPointDouble> p;
+  for (int32_t k = First - 1; k >= 1; --k) p.push_back({-Half * k, Apex + Along * k});
+  p.push_back({0, Apex});
+  for (int32_t k = 1; k <= Arm; ++k) p.push_back({Half * k, Apex + Along * k});
+  return p;
+}
+
+class Crossings : public HydroTest {
+ protected:
+  void SetUp() override {
+    HydroTest::SetUp();
+    cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(sys::ToSystemPath(dir_));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    HydroTest::TearDown();
+  }
+  static TSfRawObject Contour(std::vector<TPointDouble> p, const std::string& h = "140") {
+    return Obj("21100000", '2', std::move(p), "141:" + h + "/");
+  }
+  bool Run(double Eps = 1) {
+    if (!SelectHydroAndFormChains(sf_, "311*", false, Eps, 0.7, true, "141", "12", "180")) return false;
+    return ProcessRiverContourCrossings(sf_, "2*", "141", Eps);
+  }
+  static TLinkExt* LinkOf(int32_t Rec) {
+    int32_t g = 0, p = 0;
+    return FindNetworkLinkByNumbZap(Rec, g, p) ? HydroGroups->Group(g)->Link(p) : nullptr;
+  }
+  static std::vector<int32_t> Kind3(const TLinkExt& l) {
+    std::vector<int32_t> v;
+    for (int32_t i = 1; i <= l.CountXY(); ++i)
+      if (l.GetH(i).ValInt == 3) v.push_back(i);
+    return v;
+  }
+  std::filesystem::path cwd_;
+};
+
+TEST(CrossingAngles, DirectionAndDifference) {
+  struct {
+    TPointDouble b;
+    double deg;
+  } dirs[] = {{{0, 1}, 0}, {{1, 0}, 90}, {{-1, 0}, -90}, {{0, -1}, 180}, {{1, 1}, 45}, {{0, 0}, 90}};
+  for (const auto& d : dirs) EXPECT_DOUBLE_EQ(DirectionAngle({0, 0}, d.b), d.deg) << d.b.X << " " << d.b.Y;
+  struct {
+    double a, b, diff;
+  } diffs[] = {{10, 350, 20}, {350, 10, -20}, {180, 0, 180}, {0, 180, 180}, {-90, 90, 180}, {270, 0, -90}};
+  for (const auto& d : diffs) EXPECT_DOUBLE_EQ(AngleDifference(d.a, d.b), d.diff) << d.a << " " << d.b;
+}
+
+TEST_F(Crossings, TwiceCrossedRiverGetsTwoHeights) {
+  const auto r = MakeMap({Obj("31110000", '2', River(0, 1000, 100)),
+                          Contour({{-100, 250}, {100, 250}, {100, 750}, {-100, 750}})});
+  ASSERT_TRUE(Run());
+  const TLinkExt& l = *LinkOf(r[0]);
+  EXPECT_EQ(l.CountXY(), 13);
+  const auto k3 = Kind3(l);
+  ASSERT_EQ(k3.size(), 2u);
+  for (int32_t v : k3) EXPECT_EQ(double(l.GetH(v).ValDouble), 140);
+  EXPECT_EQ(l.GetXY(k3[0]).Y, 250);
+  EXPECT_EQ(l.GetXY(k3[1]).Y, 750);
+  EXPECT_EQ(HydroStatusText(), "Всего пересечений 2  Присвоено высот 2 (0+2)  Определено направл. 0");
+}
+
+TEST_F(Crossings, NearVertexUsedFartherInsertedJointsKept) {
+  // River A ends where B starts; a contour crosses A 0.5 m from its vertex
+  // at 300, another one midway between 600 and 700.
+  const auto r = MakeMap({Obj("31110000", '2', River(0, 1000, 100)), Obj("31110000", '2', River(1000, 1500, 100)),
+                          Contour({{-100, 300.5}, {100, 300.5}}), Contour({{-100, 650}, {100, 650}}, "145")});
+  ASSERT_TRUE(Run());
+  const TLinkExt& a = *LinkOf(r[0]);
+  ASSERT_EQ(a.CountXY(), 12);
+  EXPECT_EQ(a.GetH(4).ValInt, 3);
+  EXPECT_EQ(a.GetXY(4).Y, 300);
+  EXPECT_EQ(a.GetH(8).ValInt, 3);
+  EXPECT_EQ(double(a.GetH(8).ValDouble), 145);
+  EXPECT_EQ(a.GetXY(8).Y, 650);
+  // The joint with B still names A's last point and B's first.
+  ASSERT_GE(a.CountLinks(), 1);
+  const TLinkExt& b = *LinkOf(r[1]);
+  for (int32_t j = 1; j <= a.CountLinks(); ++j) {
+    EXPECT_EQ(a.GetXY(a.GetPointSelf(j)).Y, 1000);
+  }
+  for (int32_t j = 1; j <= b.CountLinks(); ++j) EXPECT_EQ(a.GetXY(b.GetPointOut(j)).Y, 1000);
+}
+
+TEST_F(Crossings, FlowFromTheBendOfTheContour) {
+  // The bend points upstream (towards smaller easting): the water runs
+  // towards larger easting.
+  struct Case {
+    const char* what;
+    std::vector<TPointDouble> river;
+    std::vector<std::vector<TPointDouble>> contours;
+    int32_t direct;
+    int32_t reports;
+  } cases[] = {
+      {"with the flow", River(0, 2000, 200), {Bend(1000, 50, 100)}, 1, 0},
+      {"against the flow", River(2000, 0, 200), {Bend(1000, 50, 100)}, -1, 1},
+      {"disagreeing bends", River(0, 4000, 200), {Bend(1000, 50, 100), Bend(3000, 50, -100)}, 0, 1},
+      {"wide bend", River(0, 2000, 200), {Bend(1000, 100, 30)}, 0, 0},
+      {"near the contour's start", River(0, 2000, 200), {Bend(1000, 50, 100, 3, 2)}, 0, 0},
+      {"near the contour's end", River(0, 2000, 200), {Bend(1000, 50, 100, 2)}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TSfRawObject> objs{Obj("31110000", '2', c.river)};
+    for (const auto& k : c.contours) objs.push_back(Contour(k));
+    const auto r = MakeMap(objs, std::string("f") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    const TLinkExt& l = *LinkOf(r[0]);
+    EXPECT_EQ(int32_t(l.LinkData.Direct), c.direct);
+    EXPECT_EQ(Kind3(l).size(), c.contours.size());
+    EXPECT_EQ(HydroDebugList->Count(), c.reports);
+    TSpisok saved;
+    ASSERT_TRUE(saved.LoadFromFile(kHydroDebugFile));
+    EXPECT_EQ(saved.Count(), c.reports);
+    TElSpis el{};
+    saved.Get(1, el);
+    if (c.reports > 0) {
+      EXPECT_EQ(el.NumbZap, r[0]);
+    }
+  }
+}
+
+TEST_F(Crossings, TurningRiverGetsAHeightButNoDirection) {
+  // Along the northing up to the bend's apex, then along the easting into
+  // the bend: the river turns by 90 degrees at the crossing.
+  const std::vector<TPointDouble> river = {{-600, 800}, {-400, 800}, {-200, 800}, {0, 800}, {0, 1100}, {0, 1400}};
+  const auto r = MakeMap({Obj("31110000", '2', river), Contour(Bend(800, 50, 100))});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(LinkOf(r[0])->LinkData.Direct, 0);
+  EXPECT_EQ(Kind3(*LinkOf(r[0])).size(), 1u);
+}
+
+TEST_F(Crossings, BadContoursTakeNoPartAndErrorsAreShown) {
+  const auto r = MakeMap({Obj("31110000", '2', River(0, 1000, 100)),
+                          Obj("21100000", '8', {{-100, 150}, {100, 150}, {-100, 170}, {100, 170}}, "141:120/", {2, 2}),
+                          Obj("21100000", '8', {{-100, 250}, {100, 250}}, "141:120/"),
+                          Obj("21100000", '2', {{-100, 350}, {100, 350}}),  // no height
+                          Obj("21100000", '2', {{-100, 450}, {100, 450}}, "141:130/")});
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Kind3(*LinkOf(r[0])).size(), 1u);
+  // No contour at all: no crossing.
+  MakeMap({Obj("31110000", '2', River(0, 1000, 100))}, "none.sf");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(HydroStatusText(), "Пересечений не найдено");
+  // A height that is not a number: the command shows it.
+  MakeMap({Obj("31110000", '2', River(0, 1000, 100)), Contour({{-100, 450}, {100, 450}}, "x1")}, "bad.sf");
+  ui::ScriptedInteraction si;
+  EXPECT_TRUE(RunHydroCommand([&] { Run(); }));
+  ASSERT_EQ(si.Questions().size(), 1u);
+  EXPECT_EQ(si.Questions()[0].text, "'x1' is not a valid floating point value");
+  // An empty network.
+  HydroGroups->Clear();
+  EXPECT_FALSE(ProcessRiverContourCrossings(sf_, "2*", "141", 1));
+}
+
+TEST_F(Crossings, SimpleChainsGetTheHeights) {
+  const auto r = MakeMap({Obj("31110000", '2', River(0, 1000, 100)), Contour({{-100, 250}, {100, 250}}),
+                          Contour({{-100, 400.5}, {100, 400.5}}, "150")});
+  ASSERT_TRUE(SelectRiversAndFormChains(sf_, "311*", "141"));
+  ASSERT_TRUE(AddRiverContourCrossings(sf_, "2*", "141", 1));
+  int32_t g = 0, p = 0;
+  ASSERT_TRUE(FindSimpleChainLinkByObj(r[0], g, p));
+  const TLink& l = *HydroChains->Group(g)->Link(p);
+  ASSERT_EQ(l.CountXY(), 12);
+  EXPECT_EQ(l.GetH(4).ValInt, 3);
+  EXPECT_EQ(double(l.GetH(4).ValDouble), 140);
+  EXPECT_EQ(l.GetXY(4).Y, 250);
+  EXPECT_EQ(double(l.GetH(6).ValDouble), 150);
+  EXPECT_EQ(HydroStatusText(), "Всего пересечений 2  Присвоено высот 2 (1+1)");
+  HydroChains->Clear();
+  EXPECT_FALSE(AddRiverContourCrossings(sf_, "2*", "141", 1));
+}
+
+// On the generated valleys every river link crossed by a contour at its
+// valley floor gets the direction the generator knows; no link gets the
+// opposite one.
+TEST_F(Crossings, GeneratedValleysGiveTheTrueFlow) {
+  THydroSampleParams p;
+  p.Rivers = 3;
+  p.LinksPerRiver = 4;
+  p.Tributaries = 2;
+  p.Seed = 7;
+  p.Rows = 2;  // the second row's rivers above the first row's sources
+  THydroSample truth;
+  ASSERT_TRUE(MakeHydroSampleMap(Path("gen.sf"), p, truth));
+  Open("gen.sf");
+  ASSERT_TRUE(Run());
+  int32_t main = 0, against = 0;
+  for (const THydroSampleLink& t : truth.Links) {
+    const TLinkExt* l = LinkOf(t.NumbZap);
+    ASSERT_NE(l, nullptr);
+    EXPECT_NE(int32_t(l->LinkData.Direct), -t.Direct) << t.NumbZap;
+    if (t.Tributary) continue;
+    ++main;
+    EXPECT_EQ(int32_t(l->LinkData.Direct), t.Direct) << t.NumbZap;
+    against += t.Direct < 0;
+  }
+  EXPECT_EQ(main, 24);
+  EXPECT_GT(against, 0);
+  // Every report names a link digitised against the flow, and each main
+  // link against the flow is reported.
+  std::map<int32_t, int32_t> reported;
+  for (int32_t i = 1; i <= HydroDebugList->Count(); ++i) {
+    TElSpis el{};
+    HydroDebugList->Get(i, el);
+    ++reported[el.NumbZap];
+  }
+  for (const THydroSampleLink& t : truth.Links) {
+    const size_t n = reported.count(t.NumbZap);
+    EXPECT_TRUE(t.Direct > 0 ? n == 0 : t.Tributary || n > 0) << t.NumbZap;
+  }
+}
+
+}  // namespace
