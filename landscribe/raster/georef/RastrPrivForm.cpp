@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
@@ -126,6 +127,12 @@ TRastrPrivForm::TRastrPrivForm() {
     MyRastrForm->OnPriv = [this] { SpeedButtonPrivClick(); };
     MyRastrForm->OnRefPointPick = [this](int32_t c, int32_t r) { return PickOnRaster(c, r); };
   }
+  // The map window's click in pick mode writes here; the map window turns
+  // the flag over itself.
+  MouseToolHooks().SetRefPoint = [this](bool RasterPoint, double A, double B) {
+    WriteMapWindowPick(RasterPoint, A, B);
+    RadioGroup1->SetItemIndex(RefPointPickRaster ? 0 : 1);
+  };
 }
 
 void TRastrPrivForm::SpeedButtonPrivClick() {
@@ -326,6 +333,8 @@ void TRastrPrivForm::FormClose() {
   Changed = false;
 }
 
+TRastrPrivForm::~TRastrPrivForm() { MouseToolHooks().SetRefPoint = nullptr; }
+
 bool TRastrPrivForm::PickOnRaster(int32_t Col, int32_t Row) {
   if (!RefPointPickMode) return false;
   Xrastr->SetText(std::to_string(Col));
@@ -336,13 +345,21 @@ bool TRastrPrivForm::PickOnRaster(int32_t Col, int32_t Row) {
 
 bool TRastrPrivForm::PickOnMap(double X, double Y, double Col, double Row) {
   if (!RefPointPickMode) return false;
-  if (RefPointPickRaster) {
-    Xrastr->SetText(std::to_string(int64_t(std::nearbyint(Col))));
-    Yrastr->SetText(std::to_string(int64_t(std::nearbyint(Row))));
-  } else {
-    Xmap->SetText(sys::FormatC("%.7f", X));
-    Ymap->SetText(sys::FormatC("%.7f", Y));
-  }
+  if (RefPointPickRaster)
+    WriteMapWindowPick(true, Col, Row);
+  else
+    WriteMapWindowPick(false, X, Y);
   RefPointPickRaster = !RefPointPickRaster;
+  RadioGroup1->SetItemIndex(RefPointPickRaster ? 1 : 0);
   return true;
+}
+
+void TRastrPrivForm::WriteMapWindowPick(bool RasterPoint, double A, double B) {
+  if (RasterPoint) {
+    Xrastr->SetText(std::to_string(int64_t(std::nearbyint(A))));
+    Yrastr->SetText(std::to_string(int64_t(std::nearbyint(B))));
+  } else {
+    Xmap->SetText(sys::FormatC("%.2f", A));
+    Ymap->SetText(sys::FormatC("%.2f", B));
+  }
 }

@@ -15,6 +15,7 @@ inline constexpr const char* kRefPointsChangedSave = "Данные по прив
 class TRastrPrivForm : public ui::Form {
  public:
   TRastrPrivForm();
+  ~TRastrPrivForm() override;
 
   // The raster window's "Точки привязки": chooses a raster, loads its
   // points and shows the dialog.
@@ -59,5 +60,8 @@ class TRastrPrivForm : public ui::Form {
 
  private:
   void SelectRow(int32_t Index);
+  // A map-window pick: the raster pixel (rounded) or the map point (two
+  // decimals) into the edits.
+  void WriteMapWindowPick(bool RasterPoint, double A, double B);
 };
 extern TRastrPrivForm* RastrPrivForm;

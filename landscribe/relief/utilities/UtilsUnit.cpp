@@ -523,6 +523,9 @@ void TUtilsForm::SpeedButton26Click() {
       p.Summit = CheckBoxMeshBezier[k]->Checked();
     }
     RunHeightGrid(interval, pass[0], pass[1], SuffixOf(CheckBoxMeshNewFile, LabeledEditMeshSuffix, "_mesh"));
+  });
+}
+
 void TUtilsForm::SpeedButton11Click() {
   Guarded([] {
     RecodeAttribLinesDosToWin();

@@ -201,8 +201,10 @@ TEST_F(RefPointDialogTest, PickingAndShowingAPoint) {
   EXPECT_EQ(f.Xrastr->Text(), "3");
   EXPECT_FALSE(RefPointPickRaster);
   EXPECT_TRUE(f.PickOnMap(1234.5, 6789.25, 3, 4));
-  EXPECT_EQ(f.Xmap->Text(), "1234.5000000");
+  EXPECT_EQ(f.Xmap->Text(), "1234.50");
+  EXPECT_EQ(f.Ymap->Text(), "6789.25");
   EXPECT_TRUE(RefPointPickRaster);
+  EXPECT_EQ(f.RadioGroup1->ItemIndex(), 1);
   f.SpeedButton1->Click();  // the selected first row takes the picks
   f.CheckBox1->SetChecked(false);
   EXPECT_FALSE(RefPointPickMode);
