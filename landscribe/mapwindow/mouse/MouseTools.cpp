@@ -32,6 +32,7 @@
 #include "landscribe/mapwindow/pick/Pickers.h"
 #include "landscribe/mapwindow/pick/SelectObjectForm.h"
 #include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/mapwindow/view/MapView.h"
@@ -50,8 +51,6 @@ TRect PanAnchor{0, 0, 0, 0};
 bool VertexDragging = false;
 bool CaptureArmed = false;
 bool CaptureSourcePicked = false;
-bool RefPointPickMode = false;
-bool RefPointPickRaster = false;
 int32_t LastTinMap = 0;
 double MeasureSum = 0, MeasureLength = 0;
 

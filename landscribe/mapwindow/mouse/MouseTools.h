@@ -27,8 +27,6 @@ extern TRect PanAnchor;        // Left, Top: where it began; Right, Bottom: last
 extern bool VertexDragging;    // a vertex of the edited object is dragged
 extern bool CaptureArmed;      // the next click captures vertices of another object
 extern bool CaptureSourcePicked;
-extern bool RefPointPickMode;  // the reference-point dialog picks in the map
-extern bool RefPointPickRaster;  // the next reference click gives the raster point
 extern int32_t LastTinMap;     // map of the triangulation of the last profile
 extern double MeasureSum, MeasureLength;
 

@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapwindow/pick/ObjectMover.h"
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
