@@ -70,6 +70,16 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
 
 bool SharpTriangle(const TXYZ* V, double AngleMin, double Screen2) {
   const TPointDouble A{V[0].X, V[0].Y}, B{V[1].X, V[1].Y}, C{V[2].X, V[2].Y};
+  // One screen for all three corners first: twice the area against the
+  // two longest sides. Every corner's sine is then above the screen's
+  // (less a rounding far below it), so no corner is measured.
+  if (Screen2 > 0) {
+    const double ux = B.X - A.X, uy = B.Y - A.Y, vx = C.X - A.X, vy = C.Y - A.Y, wx = C.X - B.X, wy = C.Y - B.Y;
+    const double cr = ux * vy - uy * vx;
+    const double lu = ux * ux + uy * uy, lv = vx * vx + vy * vy, lw = wx * wx + wy * wy;
+    const double m = std::max({lu * lv, lu * lw, lv * lw});
+    if (m != 0 && cr * cr > Screen2 * m) return false;
+  }
   return SharpCorner(A, B, C, AngleMin, Screen2) || SharpCorner(B, C, A, AngleMin, Screen2) ||
          SharpCorner(C, A, B, AngleMin, Screen2);
 }
