@@ -167,11 +167,18 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
       pts.Point[k].H = ShiftHeightOffLevel(h, L, HEps);
     }
   }
+  // The filing codes the points by level on the pass that finds their
+  // height range.
+  TIsolineLevelIndex index;
   double hmin = pts.Point[0].H, hmax = pts.Point[0].H;
-  for (int32_t k = 1; k < pts.NumbPoints; ++k) {
-    const double h = pts.Point[k].H;
-    hmin = std::min(hmin, h);
-    hmax = std::max(hmax, h);
+  if (Single) {
+    for (int32_t k = 1; k < pts.NumbPoints; ++k) {
+      const double h = pts.Point[k].H;
+      hmin = std::min(hmin, h);
+      hmax = std::max(hmax, h);
+    }
+  } else {
+    index.CodePoints(pts, Step, int32_t(kMaxIsolineLevels), hmin, hmax);
   }
   if (!tris || tris->NumbTri == 0) return false;
   ResetProgress();
@@ -191,7 +198,6 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     int32_t n = 0;
     std::vector<double> built;
     if (!IsolineLevels(hmin, hmax, Step, n, built)) return false;
-    TIsolineLevelIndex index;
     const bool indexed = index.Fill(pts, *tris, Step, n, kMaxIndexEntries, kSharpAngle);
     std::vector<int32_t> all;
     if (!indexed) {
@@ -272,6 +278,37 @@ std::string IsolineStepText(int32_t i, int32_t n, double L) {
   return "Шаг " + std::to_string(i) + "/" + std::to_string(n) + "   H=" + GeneralFloatText(L);
 }
 
+void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin,
+                                    double& Hmax) {
+  // Per point the first level g at or above its height (by estimate, then
+  // by the very products the levels are made of) and whether it lies on
+  // that level, as 2 g + on; 0 for a height that is not a number. A
+  // triangle holds the levels from the least first of its vertices to the
+  // greatest last one (g - 1 + on) of them. Levels beyond UpTo count as
+  // one: the filing holds them to its own count.
+  auto level = [Step](int32_t i) { return Step * (i - 1); };
+  const double inv = 1 / Step;
+  const int32_t np = std::max(Points.NumbPoints, 0);
+  fCodes.resize(size_t(np));
+  fCodedStep = Step;
+  fCodedUpTo = UpTo;
+  Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
+  for (int32_t k = 0; k < np; ++k) {
+    const double h = Points.Point[k].H;
+    Hmin = std::min(Hmin, h);
+    Hmax = std::max(Hmax, h);
+    uint32_t code = 0;
+    if (h == h) {
+      const double e = std::ceil(h * inv) + 1;
+      int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
+      while (g > 1 && level(g - 1) >= h) --g;
+      while (g <= UpTo && level(g) < h) ++g;
+      code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+    }
+    fCodes[size_t(k)] = code;
+  }
+}
+
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
   fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
@@ -282,27 +319,12 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
   if (Count > INT32_MAX / 2 - 2) return false;
-  // Per point the first level g at or above its height (by estimate, then
-  // by the very products the levels are made of) and whether it lies on
-  // that level, as 2 g + on; 0 for a height that is not a number. A
-  // triangle holds the levels from the least first of its vertices to the
-  // greatest last one (g - 1 + on) of them.
-  auto level = [Step](int32_t i) { return Step * (i - 1); };
-  const double inv = 1 / Step;
   const int32_t np = std::max(Points.NumbPoints, 0);
-  fCodes.resize(size_t(np));
-  for (int32_t k = 0; k < np; ++k) {
-    const double h = Points.Point[k].H;
-    uint32_t code = 0;
-    if (h == h) {
-      const double e = std::ceil(h * inv) + 1;
-      int32_t g = e < 1 ? 1 : e > Count ? Count + 1 : static_cast<int32_t>(e);
-      while (g > 1 && level(g - 1) >= h) --g;
-      while (g <= Count && level(g) < h) ++g;
-      code = 2 * uint32_t(g) + (g <= Count && level(g) == h ? 1 : 0);
-    }
-    fCodes[size_t(k)] = code;
+  if (!(fCodedStep == Step && fCodes.size() == size_t(np) && Count <= fCodedUpTo)) {
+    double hmin = 0, hmax = 0;
+    CodePoints(Points, Step, Count, hmin, hmax);
   }
+  auto level = [Step](int32_t i) { return Step * (i - 1); };
   const uint32_t* codes = fCodes.data();
   // Of the codes of a triangle's vertices: the least first level (codes of
   // no number count as beyond all) and the greatest last one (they count

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,11 @@ class TIsolineLevelIndex {
   bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
+  // Codes the points by the levels of Step up to UpTo for a Fill to come
+  // (one of no more levels, at the same step, on the same points) and
+  // finds their height range (as std::min and std::max from the first
+  // point) on the same pass.
+  void CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin, double& Hmax);
   // The pieces of level i, Count of them, two points a piece: what
   // AppendIsolineSections gives for the whole list at the level's height.
   const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
@@ -97,7 +103,9 @@ class TIsolineLevelIndex {
   std::unique_ptr<TPointDouble[]> fPts;  // two a piece
   std::vector<TSpan> fSpans;
   std::vector<int32_t> fRanks;
-  std::vector<uint32_t> fCodes;
+  std::vector<uint32_t> fCodes;  // by point: 2 g + on, see CodePoints
+  double fCodedStep = std::numeric_limits<double>::quiet_NaN();
+  int32_t fCodedUpTo = 0;
   std::vector<int32_t> fSharp;
 };
 
