@@ -9,14 +9,13 @@
 #include "landscribe/kernel/JoinStrokes.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/Smoothing.h"
+#include "landscribe/kernel/StrokeChains.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/isolines/LevelSection.h"
 
 namespace {
 
-// The height a filed sharp triangle is given: above every level.
-constexpr double kAboveAll = std::numeric_limits<double>::infinity();
 // Triangles with an angle below this (degrees) are left out of the sections.
 constexpr double kSharpAngle = 1e-5;
 // Pieces whose ends lie this close are one line.
@@ -71,6 +70,16 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
 
 bool SharpTriangle(const TXYZ* V, double AngleMin, double Screen2) {
   const TPointDouble A{V[0].X, V[0].Y}, B{V[1].X, V[1].Y}, C{V[2].X, V[2].Y};
+  // One screen for all three corners first: twice the area against the
+  // two longest sides. Every corner's sine is then above the screen's
+  // (less a rounding far below it), so no corner is measured.
+  if (Screen2 > 0) {
+    const double ux = B.X - A.X, uy = B.Y - A.Y, vx = C.X - A.X, vy = C.Y - A.Y, wx = C.X - B.X, wy = C.Y - B.Y;
+    const double cr = ux * vy - uy * vx;
+    const double lu = ux * ux + uy * uy, lv = vx * vx + vy * vy, lw = wx * wx + wy * wy;
+    const double m = std::max({lu * lv, lu * lw, lv * lw});
+    if (m != 0 && cr * cr > Screen2 * m) return false;
+  }
   return SharpCorner(A, B, C, AngleMin, Screen2) || SharpCorner(B, C, A, AngleMin, Screen2) ||
          SharpCorner(C, A, B, AngleMin, Screen2);
 }
@@ -86,23 +95,47 @@ class TIsolineWriter {
   TIsolineWriter(ISFFile* SF, const std::string& Code, const std::string& AttrName, bool Bezier)
       : fSF(SF), fCode(Code), fAttr(AttrName), fBezier(Bezier) {}
 
-  void Write(const std::vector<TPointDouble>& Pts, double L) {
-    if (Pts.empty()) return;
-    const int32_t parts = static_cast<int32_t>(Pts.size() / 2);
-    fCounts.assign(size_t(parts), 2);
-    fPieces.SetMetric(Pts.data(), fCounts.data(), parts);
-    fLines.ClearAll();
-    if (!JoinStrokesToLines(fPieces, fLines, false, false, kJoinEps)) return;
+  // Pts: Count pieces, two points each.
+  void Write(const TPointDouble* Pts, int64_t Count, double L) {
+    if (Count <= 0 || Count > INT32_MAX / 2) return;
+    const int32_t parts = static_cast<int32_t>(Count);
+    const TPointDouble* pts = nullptr;
+    const int32_t* counts = nullptr;
+    int32_t lines = 0;
+    // Sections of a network meet end to end in pairs but where a level runs
+    // through a vertex; such pieces are chained by their equal ends, the
+    // others by the kernel's joining.
+    if (fChains.Join(Pts, parts, kJoinEps)) {
+      pts = fChains.Points().data();
+      counts = fChains.Counts().data();
+      lines = int32_t(fChains.Counts().size());
+      if (fBezier) {
+        fLines.ClearAll();
+        if (lines > 0) fLines.SetMetric(pts, counts, lines);
+      }
+    } else {
+      fCounts.assign(size_t(parts), 2);
+      fPieces.SetMetric(Pts, fCounts.data(), parts);
+      fLines.ClearAll();
+      if (!JoinStrokesToLines(fPieces, fLines, false, false, kJoinEps)) return;
+    }
     if (fBezier) SmoothBSplineAnglePolyMetric(kSmoothSteps, fLines, kSmoothAngle);
+    if (fBezier || pts == nullptr) {
+      pts = fLines.GetPointerToPoints();
+      counts = fLines.GetPointerToArrCount();
+      lines = fLines.CountPoly();
+    }
     const std::string text = GeneralFloatText(L);
-    for (int32_t p = 1; p <= fLines.CountPoly(); ++p) {
-      int32_t n = fLines.GetArrCountVal(p);
+    for (int32_t p = 0; p < lines; ++p) {
+      int32_t n = counts[p];
+      const TPointDouble* line = pts;
+      pts += std::max(n, 0);
       if (n < 1) continue;
       // A failed write of one object leaves the others to go on.
       if (!fSF->AddNewObject(0)) continue;
       fSF->SetCharCode(fCode.c_str());
       fSF->SetLoc(2);
-      fSF->SetMetric(fLines.GetPointerToSubObj(p), &n, 1);
+      fSF->SetMetric(line, &n, 1);
       fSF->SetHaracterByName(text.c_str(), fAttr.c_str());
     }
   }
@@ -112,6 +145,7 @@ class TIsolineWriter {
   const std::string& fCode;
   const std::string& fAttr;
   bool fBezier;
+  TStrokeChains fChains;
   std::vector<int32_t> fCounts;
   TPolyMetric fPieces, fLines;
 };
@@ -133,11 +167,18 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
       pts.Point[k].H = ShiftHeightOffLevel(h, L, HEps);
     }
   }
+  // The filing codes the points by level on the pass that finds their
+  // height range.
+  TIsolineLevelIndex index;
   double hmin = pts.Point[0].H, hmax = pts.Point[0].H;
-  for (int32_t k = 1; k < pts.NumbPoints; ++k) {
-    const double h = pts.Point[k].H;
-    hmin = std::min(hmin, h);
-    hmax = std::max(hmax, h);
+  if (Single) {
+    for (int32_t k = 1; k < pts.NumbPoints; ++k) {
+      const double h = pts.Point[k].H;
+      hmin = std::min(hmin, h);
+      hmax = std::max(hmax, h);
+    }
+  } else {
+    index.CodePoints(pts, Step, int32_t(kMaxIsolineLevels), hmin, hmax);
   }
   if (!tris || tris->NumbTri == 0) return false;
   ResetProgress();
@@ -151,14 +192,12 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     if (hmin <= H && H <= hmax) {
       TPolyMetric m;
       CalcIsolineSegments(&pts, tris, m, H);
-      sections.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
-      writer.Write(sections, H);
+      writer.Write(m.GetPointerToPoints(), m.CountPoints() / 2, H);
     }
   } else {
     int32_t n = 0;
     std::vector<double> built;
     if (!IsolineLevels(hmin, hmax, Step, n, built)) return false;
-    TIsolineLevelIndex index;
     const bool indexed = index.Fill(pts, *tris, Step, n, kMaxIndexEntries, kSharpAngle);
     std::vector<int32_t> all;
     if (!indexed) {
@@ -170,12 +209,15 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
       const double L = Step * (i - 1);
       SetProgressStatus(IsolineStepText(i, n, L));
       if (!(hmin <= L && L <= hmax)) continue;
-      sections.clear();
-      if (indexed)
-        index.AppendSections(i, L, sections);
-      else
+      if (indexed) {
+        int64_t count = 0;
+        const TPointDouble* pieces = index.Pieces(i, count);
+        writer.Write(pieces, count, L);
+      } else {
+        sections.clear();
         AppendIsolineSections(pts, *tris, all.data(), int64_t(all.size()), L, sections);
-      writer.Write(sections, L);
+        writer.Write(sections.data(), int64_t(sections.size() / 2), L);
+      }
     }
     // The sharp triangles the filing left out leave the list too, as
     // RemoveSharpTriangles would have taken them out before the sections.
@@ -236,75 +278,155 @@ std::string IsolineStepText(int32_t i, int32_t n, double L) {
   return "Шаг " + std::to_string(i) + "/" + std::to_string(n) + "   H=" + GeneralFloatText(L);
 }
 
-bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
-                              int32_t Count, int64_t MaxEntries, double SharpAngle) {
-  fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
-  fFiled.clear();
-  fSpans.clear();
-  fSharp.clear();
-  if (Count <= 0 || !(Step > 0)) return true;
-  // Per point the first level at or above its height and the last at or
-  // below it (by estimate, then by the very products the levels are made
-  // of); a triangle holds the levels from the least first to the greatest
-  // last of its vertices.
+void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin,
+                                    double& Hmax) {
+  // Per point the first level g at or above its height (by estimate, then
+  // by the very products the levels are made of) and whether it lies on
+  // that level, as 2 g + on; 0 for a height that is not a number. A
+  // triangle holds the levels from the least first of its vertices to the
+  // greatest last one (g - 1 + on) of them. Levels beyond UpTo count as
+  // one: the filing holds them to its own count.
   auto level = [Step](int32_t i) { return Step * (i - 1); };
   const double inv = 1 / Step;
   const int32_t np = std::max(Points.NumbPoints, 0);
   fCodes.resize(size_t(np));
+  fCodedStep = Step;
+  fCodedUpTo = UpTo;
+  Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
   for (int32_t k = 0; k < np; ++k) {
     const double h = Points.Point[k].H;
-    int32_t g = Count + 1, f = 0;
+    Hmin = std::min(Hmin, h);
+    Hmax = std::max(Hmax, h);
+    uint32_t code = 0;
     if (h == h) {
       const double e = std::ceil(h * inv) + 1;
-      g = e < 1 ? 1 : e > Count ? Count + 1 : static_cast<int32_t>(e);
+      int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
       while (g > 1 && level(g - 1) >= h) --g;
-      while (g <= Count && level(g) < h) ++g;
-      f = g <= Count && level(g) == h ? g : g - 1;
+      while (g <= UpTo && level(g) < h) ++g;
+      code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
     }
-    fCodes[size_t(k)] = TCodes{g, f};
+    fCodes[size_t(k)] = code;
   }
-  const TCodes* codes = fCodes.data();
-  const double screen2 = SharpScreen2(SharpAngle);
+}
+
+bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
+                              int32_t Count, int64_t MaxEntries, double SharpAngle) {
+  fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
+  fEnd.clear();
+  fPts.reset();
+  fSpans.clear();
+  fSharp.clear();
+  if (Count <= 0 || !(Step > 0)) return true;
+  // Codes of 2 g + 1 for g up to Count + 1.
+  if (Count > INT32_MAX / 2 - 2) return false;
+  const int32_t np = std::max(Points.NumbPoints, 0);
+  if (!(fCodedStep == Step && fCodes.size() == size_t(np) && Count <= fCodedUpTo)) {
+    double hmin = 0, hmax = 0;
+    CodePoints(Points, Step, Count, hmin, hmax);
+  }
+  auto level = [Step](int32_t i) { return Step * (i - 1); };
+  const uint32_t* codes = fCodes.data();
+  // Of the codes of a triangle's vertices: the least first level (codes of
+  // no number count as beyond all) and the greatest last one (they count
+  // as below all).
+  auto firstOf = [](uint32_t a, uint32_t b, uint32_t c) {
+    return int32_t((std::min({a - 1, b - 1, c - 1}) + 1) >> 1);
+  };
+  auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
+  // The list runs along the front the triangulation advanced, across the
+  // point numbers: the codes of the triangles ahead are fetched early.
+  // Each level counts its triangles; a triangle notes its rank among those
+  // of each of its levels, where its pieces go.
+  constexpr int32_t kAhead = 24;
+  const uint32_t lastPoint = uint32_t(np) - 1;
+  auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N - 1), lastPoint)); };
   int64_t total = 0;
+  fRanks.clear();
   for (int32_t k = 0; k < Tris.NumbTri; ++k) {
+    if (k + kAhead < Tris.NumbTri && np > 0) {
+      const TElTriangle& A = Tris.Tri[k + kAhead];
+      fetch(A.N1), fetch(A.N2), fetch(A.N3);
+    }
     const TElTriangle T = Tris.Tri[k];
     if (!ValidTriangle(Points, T)) continue;
-    const TCodes a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
-    const int32_t i0 = std::min({a.First, b.First, c.First}), i1 = std::max({a.Last, b.Last, c.Last});
+    const uint32_t a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
+    const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
     if (i0 > i1) continue;
-    fSpans.push_back(TSpan{k, i0, i1});
     total += i1 - i0 + 1;
     if (total > MaxEntries) return false;
-    for (int32_t i = i0; i <= i1; ++i) ++fStart[size_t(i)];
+    fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size())});
+    for (int32_t i = i0; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
   }
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  // Each level's triangles in a row, so that a level reads them in order.
-  fFiled.resize(size_t(total));
-  std::vector<int64_t> pos(fStart.begin(), fStart.end() - 1);
-  for (const TSpan& s : fSpans) {
-    const TElTriangle T = Tris.Tri[s.Tri];
-    TFiled f{{Vertex(Points, T.N1), Vertex(Points, T.N2), Vertex(Points, T.N3)}};
-    // A sharp triangle keeps its places but no level meets it.
-    if (SharpAngle > 0 && SharpTriangle(f.V, SharpAngle, screen2)) {
-      fSharp.push_back(s.Tri + 1);
-      for (TXYZ& v : f.V) v.Z = kAboveAll;
-    }
-    for (int32_t i = s.First; i <= s.Last; ++i) fFiled[size_t(pos[size_t(i - 1)]++)] = f;
+  // The triangles in the order of their first vertex, a block of points at
+  // a time, so that the vertices are read from few places at once.
+  std::vector<TSpan> sorted(fSpans.size());
+  {
+    int shift = 0;
+    while ((int64_t(np) >> shift) > 4096) ++shift;
+    std::vector<int32_t> at(size_t(np >> shift) + 2, 0);
+    for (const TSpan& s : fSpans) ++at[size_t((s.N1 - 1) >> shift) + 1];
+    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+    for (const TSpan& s : fSpans) sorted[size_t(at[size_t((s.N1 - 1) >> shift)]++)] = s;
   }
-  fSpans.clear();
+  std::vector<TSpan>().swap(fSpans);
+  fPts.reset(new TPointDouble[size_t(2 * total)]);
+  // Each triangle once, cut by all its levels; its pieces go to their
+  // places in their levels' rows, in list order. A section that gives no
+  // piece leaves a gap, closed after.
+  TPointDouble* out = fPts.get();
+  const TElPoint* P = Points.Point;
+  const double screen2 = SharpScreen2(SharpAngle);
+  std::vector<int64_t> gaps;
+  for (size_t q = 0; q < sorted.size(); ++q) {
+    if (q + 8 < sorted.size()) {
+      const TSpan& a = sorted[q + 8];
+      __builtin_prefetch(P + a.N1 - 1), __builtin_prefetch(P + a.N2 - 1), __builtin_prefetch(P + a.N3 - 1);
+    }
+    const TSpan& s = sorted[q];
+    const TXYZ v[3] = {Vertex(Points, s.N1), Vertex(Points, s.N2), Vertex(Points, s.N3)};
+    const bool sharp = SharpAngle > 0 && SharpTriangle(v, SharpAngle, screen2);
+    if (sharp) fSharp.push_back(s.Tri + 1);
+    for (int32_t i = s.First; i <= s.Last; ++i) {
+      const int64_t slot = fStart[size_t(i - 1)] + fRanks[size_t(s.RankAt + i - s.First)];
+      TPointDouble p1, p2;
+      if (sharp || !LevelSection(v[0], v[1], v[2], p1, p2, level(i)) || (p1.X == p2.X && p1.Y == p2.Y)) {
+        gaps.push_back(slot);
+        continue;
+      }
+      out[2 * slot] = p1;
+      out[2 * slot + 1] = p2;
+    }
+  }
+  std::sort(fSharp.begin(), fSharp.end());
+  std::vector<int32_t>().swap(fRanks);
+  fEnd.assign(fStart.begin() + 1, fStart.end());
+  if (!gaps.empty()) {
+    std::sort(gaps.begin(), gaps.end());
+    size_t g = 0;
+    for (int32_t i = 1; i <= Count; ++i) {
+      const int64_t end = fStart[size_t(i)];
+      if (g == gaps.size() || gaps[g] >= end) continue;
+      int64_t w = gaps[g];
+      for (int64_t r = w; r < end; ++r) {
+        if (g < gaps.size() && gaps[g] == r) {
+          ++g;
+          continue;
+        }
+        out[2 * w] = out[2 * r], out[2 * w + 1] = out[2 * r + 1];
+        ++w;
+      }
+      fEnd[size_t(i - 1)] = w;
+    }
+  }
   return true;
 }
 
-void TIsolineLevelIndex::AppendSections(int32_t i, double H, std::vector<TPointDouble>& Pts) const {
-  if (i < 1 || size_t(i) >= fStart.size()) return;
-  for (int64_t k = fStart[size_t(i - 1)]; k < fStart[size_t(i)]; ++k) {
-    const TXYZ* v = fFiled[size_t(k)].V;
-    TPointDouble p1, p2;
-    if (!LevelSection(v[0], v[1], v[2], p1, p2, H)) continue;
-    if (p1.X == p2.X && p1.Y == p2.Y) continue;
-    Pts.push_back(p1);
-    Pts.push_back(p2);
-  }
+const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) const {
+  Count = 0;
+  if (i < 1 || size_t(i) > fEnd.size()) return nullptr;
+  Count = fEnd[size_t(i - 1)] - fStart[size_t(i - 1)];
+  return fPts.get() + 2 * fStart[size_t(i - 1)];
 }
 
 void AppendIsolineSections(const TSpisPoints& Points, const TSpisTriangles& Tris, const int32_t* Numbers,

@@ -6,12 +6,16 @@
 //
 // The levels of a run are 0, Step, 2 Step, ... up to Round(Hmax / Step) + 1
 // steps; only those within [Hmin, Hmax] of the points are built. Rather
-// than cutting every triangle for every level, the triangles are filed once
-// by the levels their height span covers (in list order), which gives the
-// same pieces in the same order.
+// than cutting every triangle for every level, each triangle is cut once by
+// the levels its height span covers and its pieces filed by level in list
+// order, which gives the same pieces in the same order; the pieces of a
+// level are chained by their equal ends (TStrokeChains), where they meet in
+// pairs, as the kernel's joining would chain them.
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,37 +67,45 @@ std::string IsolineStepText(int32_t i, int32_t n, double L);
 // (and HEps > 0) moves 0.01 away from it, to the side it lies on.
 double ShiftHeightOffLevel(double H, double L, double HEps);
 
-// The triangles filed by level: for the levels Step * (i - 1), i = 1..Count,
-// the triangles whose vertices' height range holds the level, in list
-// order, with their vertices copied out so that a level reads them in a
-// row. Fill is false when the filing would take more than MaxEntries
-// entries (the caller then cuts every triangle for every level). With
-// SharpAngle > 0 the triangles with a corner below it are left out (as
-// RemoveSharpTriangles decides); Sharp lists those that hold a level,
-// ascending. Sharp triangles that hold no level give no piece either way.
+// The pieces of every level, cut once: for the levels Step * (i - 1),
+// i = 1..Count, the sections of the triangles whose vertices' height range
+// holds the level, in list order. Each triangle is read once, for all its
+// levels. Fill is false when the filing would take more than MaxEntries
+// triangle-level pairs (the caller then cuts every triangle for every
+// level). With SharpAngle > 0 the triangles with a corner below it are left
+// out (as RemoveSharpTriangles decides); Sharp lists those that hold a
+// level, ascending. Sharp triangles that hold no level give no piece either
+// way.
 class TIsolineLevelIndex {
  public:
   bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
-  // The pieces of level i (at height H) appended to Pts, two points a
-  // piece, as AppendIsolineSections gives them for the whole list.
-  void AppendSections(int32_t i, double H, std::vector<TPointDouble>& Pts) const;
+  // Codes the points by the levels of Step up to UpTo for a Fill to come
+  // (one of no more levels, at the same step, on the same points) and
+  // finds their height range (as std::min and std::max from the first
+  // point) on the same pass.
+  void CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin, double& Hmax);
+  // The pieces of level i, Count of them, two points a piece: what
+  // AppendIsolineSections gives for the whole list at the level's height.
+  const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
 
  private:
-  struct TCodes {
-    int32_t First, Last;  // of a point: first level at or above, last at or below
-  };
-  struct TFiled {
-    TXYZ V[3];
-  };
+  // A triangle that holds levels First..Last; its ranks among the
+  // triangles of each of them are fRanks[RankAt ..].
   struct TSpan {
     int32_t Tri, First, Last;
+    int32_t N1, N2, N3;
+    int32_t RankAt;
   };
-  std::vector<int64_t> fStart;  // level i: fFiled[fStart[i - 1] .. fStart[i])
-  std::vector<TFiled> fFiled;   // the triangles of each level in list order
+  std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
+  std::vector<int64_t> fEnd;
+  std::unique_ptr<TPointDouble[]> fPts;  // two a piece
   std::vector<TSpan> fSpans;
-  std::vector<TCodes> fCodes;
+  std::vector<int32_t> fRanks;
+  std::vector<uint32_t> fCodes;  // by point: 2 g + on, see CodePoints
+  double fCodedStep = std::numeric_limits<double>::quiet_NaN();
+  int32_t fCodedUpTo = 0;
   std::vector<int32_t> fSharp;
 };
 

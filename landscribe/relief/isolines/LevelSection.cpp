@@ -22,38 +22,37 @@ constexpr double kClearOfLevel = 1e-9;
 // (d1x wy) / (d2y d1x), which depends only on which end comes first, so it
 // is computed at most once per end. Its s along the level line lies within
 // 0.03 of 0.5 for coordinates below kLevelSectionFar and is not needed.
-class TEdgeCut {
- public:
-  TEdgeCut(const TXYZ& A, const TXYZ& B, double H) : fA(A), fB(B), fH(H) {}
-  // U of the crossing in the plane of coordinate U (X or Y).
-  bool Cross(double UA, double UB, double& U) {
-    const bool aFirst = !(UA > UB || (UA == UB && fA.Z > fB.Z));
-    const int e = aFirst ? 0 : 1;
-    if (fKnown[e] == 0) {
-      const double cz = aFirst ? fA.Z : fB.Z, dz = aFirst ? fB.Z : fA.Z;
-      const ld d1x = ld(kFar) - (-kFar);
-      const ld d2y = ld(dz) - cz, wy = ld(fH) - cz;
-      const ld den = d2y * d1x;
-      fKnown[e] = 2;
-      if (std::fabs(den) <= kZeroExt) return false;
-      const ld t = d1x * wy / den;
-      if (!(t >= 0 && t <= 1)) return false;
-      fT[e] = t;
-      fKnown[e] = 1;
-    }
-    if (fKnown[e] != 1) return false;
-    const double cu = aFirst ? UA : UB, du = aFirst ? UB : UA;
-    U = static_cast<double>(cu + fT[e] * (ld(du) - cu));
+const ld kD1x = ld(kFar) - (-kFar);
+
+// t from the end at height CZ towards the end at DZ; false for none.
+inline bool CutAt(double CZ, double DZ, double H, ld& T) {
+  const ld d2y = ld(DZ) - CZ, wy = ld(H) - CZ;
+  const ld den = d2y * kD1x;
+  if (std::fabs(den) <= kZeroExt) return false;
+  T = kD1x * wy / den;
+  return T >= 0 && T <= 1;
+}
+
+inline double Along(double CU, double DU, ld T) { return static_cast<double>(CU + T * (ld(DU) - CU)); }
+
+// The crossing of edge A, B: X in the (X, H) plane, then Y in the (Y, H)
+// plane, each from the end that comes first in its plane.
+inline bool EdgeCut(const TXYZ& A, const TXYZ& B, double H, TPointDouble& P) {
+  const bool aFirstX = !(A.X > B.X || (A.X == B.X && A.Z > B.Z));
+  const bool aFirstY = !(A.Y > B.Y || (A.Y == B.Y && A.Z > B.Z));
+  const TXYZ& f = aFirstX ? A : B;
+  const TXYZ& s = aFirstX ? B : A;
+  ld t;
+  if (!CutAt(f.Z, s.Z, H, t)) return false;
+  P.X = Along(f.X, s.X, t);
+  if (aFirstY == aFirstX) {
+    P.Y = Along(f.Y, s.Y, t);
     return true;
   }
-
- private:
-  const TXYZ& fA;
-  const TXYZ& fB;
-  double fH;
-  ld fT[2] = {0, 0};
-  int fKnown[2] = {0, 0};  // per first end: 0 not yet, 1 a crossing, 2 none
-};
+  if (!CutAt(s.Z, f.Z, H, t)) return false;
+  P.Y = Along(s.Y, f.Y, t);
+  return true;
+}
 
 inline bool Near(const TXYZ& V) {
   return std::fabs(V.X) < kLevelSectionFar && std::fabs(V.Y) < kLevelSectionFar;
@@ -69,18 +68,15 @@ bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& 
   const TXYZ* edges[3][2] = {{&V1, &V2}, {&V1, &V3}, {&V2, &V3}};
   TPointDouble found[3];
   int n = 0;
+  const double ah = std::fabs(H);
   for (const auto& e : edges) {
     const TXYZ& a = *e[0];
     const TXYZ& b = *e[1];
     // An edge wholly above or below the level by far more than the
     // extended precision can blur has no crossing.
-    const double m = kClearOfLevel * (std::fabs(a.Z) + std::fabs(b.Z) + std::fabs(H));
+    const double m = kClearOfLevel * (std::fabs(a.Z) + std::fabs(b.Z) + ah);
     if ((a.Z - H > m && b.Z - H > m) || (H - a.Z > m && H - b.Z > m)) continue;
-    TEdgeCut cut(a, b, H);
-    double x, y;
-    if (!cut.Cross(a.X, b.X, x)) continue;
-    if (!cut.Cross(a.Y, b.Y, y)) continue;
-    found[n++] = TPointDouble{x, y};
+    if (EdgeCut(a, b, H, found[n])) ++n;
   }
   return PickSectionEnds(found, n, P1, P2);
 }

@@ -313,8 +313,9 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
       const double L = step * (i - 1);
       TPolyMetric plain;
       CalcIsolineSegments(&pts, tris, plain, L);
-      std::vector<TPointDouble> fast;
-      index.AppendSections(i, L, fast);
+      int64_t count = 0;
+      const TPointDouble* got = index.Pieces(i, count);
+      const std::vector<TPointDouble> fast(got, got + 2 * count);
       ASSERT_EQ(int(fast.size()), plain.CountPoints()) << step << " " << L;
       for (size_t k = 0; k < fast.size(); ++k) {
         ASSERT_EQ(fast[k].X, plain.GetMetricVal(int(k) + 1).X);
@@ -345,8 +346,9 @@ TEST(IsolineLevelIndex, SharpTrianglesGiveNoPiece) {
   ASSERT_TRUE(index.Fill(P, T, 10, 4, 1000, 1e-5));
   EXPECT_EQ(index.Sharp(), std::vector<int32_t>{2});
   // Level 2 (height 10): the plain cut of triangles 1 and 3 only.
-  std::vector<TPointDouble> got;
-  index.AppendSections(2, 10, got);
+  int64_t count = 0;
+  const TPointDouble* pieces = index.Pieces(2, count);
+  std::vector<TPointDouble> got(pieces, pieces + 2 * count);
   std::vector<TElTriangle> kept = {tris[0], tris[2]};
   const TSpisTriangles K{2, 2, kept.data()};
   TPolyMetric plain;
@@ -359,9 +361,8 @@ TEST(IsolineLevelIndex, SharpTrianglesGiveNoPiece) {
   EXPECT_EQ(got.size(), 4u);
   // Without the angle the sliver gives its piece too.
   ASSERT_TRUE(index.Fill(P, T, 10, 4, 1000));
-  got.clear();
-  index.AppendSections(2, 10, got);
-  EXPECT_EQ(got.size(), 6u);
+  index.Pieces(2, count);
+  EXPECT_EQ(count, 3);
 }
 
 }  // namespace
