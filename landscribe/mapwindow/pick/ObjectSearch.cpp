@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -222,7 +221,7 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
     const bool scanned = Candidates(SF, q, 2);
     if (scanned) PickMemo[n] = TPickCandidates{SF, EditsOf(SF), px, py, std::move(q[1].Found)};
     VisitRecords(SF, scanned ? &q[0].Found : nullptr, [&] {
-      // The extent first: it is the cheapest test and rejects nearly all.
+      // The extent first: the cheapest test (the scan made it already).
       if (!IsOverlapGabarits(RecordExtent(SF), sq)) return;
       int32_t loc = SF->GetLoc();
       ConvertLocToBase(loc);
@@ -266,7 +265,7 @@ bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y) {
     if (Candidates(SF, &q, 1)) records = &q.Found;
   }
   VisitRecords(SF, records, [&] {
-    // The extent first: it is the cheapest test and rejects nearly all.
+    // The extent first: the cheapest test (the scan made it already).
     if (!IsPointInGabarit(RecordExtent(SF), X, Y) || SF->GetLoc() != 9) return;
     if (!GetObjMetric(SF, m) || m.CountPoly() < 2) return;
     for (int part = 2; part <= m.CountPoly(); ++part) {
