@@ -4,7 +4,10 @@
 // holes: FindObjectsAtPoint and FindHolesAtPoint) on the 1,000,000-object
 // map of the reading benchmark (points, 20-point lines, areas with two
 // holes), against the floor: a bare scan of the same records reading each
-// one's extent and comparing it with the pick square. GDAL is linked only
+// one's extent and comparing it with the pick square. The objects pass scans
+// the records' extents once for both passes; the holes pass that follows it
+// at the same point reads only its candidates (BM_PickHolesPass), a holes
+// pass on its own scans them itself (BM_PickHolesPassAlone). GDAL is linked only
 // for the shared map writer of the reading benchmark. --objects=N runs one
 // size. Both sides are checked before timing: the pick's candidates are the
 // floor's overlapping extents that a geometric test keeps, and each timed
@@ -111,6 +114,14 @@ void BM_Pick(benchmark::State& state, int n) {
   state.counters["holes"] = holes;
 }
 
+// An edit that leaves every byte as it was: record 1 written back as read.
+// The map has changed for its object: what the objects pass found for the
+// holes pass no longer holds.
+void TouchMap() {
+  ISFFile* SF = Project.ElProject[1].SFFile;
+  if (!SF->GetNumbObject(1) || !SF->SetNumbObj(SF->GetNumbObj())) Fail("touch");
+}
+
 // Each of the pick's two passes on its own.
 void BM_PickObjectsPass(benchmark::State& state, int n) {
   TheData(n);
@@ -121,9 +132,24 @@ void BM_PickObjectsPass(benchmark::State& state, int n) {
   state.counters["objects"] = double(n);
 }
 
+// The holes pass after the objects pass of the same click.
 void BM_PickHolesPass(benchmark::State& state, int n) {
   TheData(n);
+  FindObjectsAtPoint(kClickX, kClickY, "*", *ObjSpisok, true, 0, "*");
   for (auto _ : state) {
+    int32_t holes = -1;
+    FindHolesAtPoint(kClickX, kClickY, holes);
+    if (holes != 0) Fail("holes pass");
+  }
+  state.counters["objects"] = double(n);
+}
+
+void BM_PickHolesPassAlone(benchmark::State& state, int n) {
+  TheData(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TouchMap();
+    state.ResumeTiming();
     int32_t holes = -1;
     FindHolesAtPoint(kClickX, kClickY, holes);
     if (holes != 0) Fail("holes pass");
@@ -154,6 +180,7 @@ int main(int argc, char** argv) {
     pace(benchmark::RegisterBenchmark(CaseName("BM_Pick", n).c_str(), BM_Pick, n));
     pace(benchmark::RegisterBenchmark(CaseName("BM_PickObjectsPass", n).c_str(), BM_PickObjectsPass, n));
     pace(benchmark::RegisterBenchmark(CaseName("BM_PickHolesPass", n).c_str(), BM_PickHolesPass, n));
+    pace(benchmark::RegisterBenchmark(CaseName("BM_PickHolesPassAlone", n).c_str(), BM_PickHolesPassAlone, n));
     pace(benchmark::RegisterBenchmark(CaseName("BM_ExtentScanFloor", n).c_str(), BM_ExtentScanFloor, n));
   }
   benchmark::Initialize(&argc, argv);

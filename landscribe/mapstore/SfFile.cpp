@@ -1,6 +1,7 @@
 #include "landscribe/mapstore/SfFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "landscribe/mapstore/AttribLine.h"
@@ -104,7 +105,12 @@ void TSFFile::GiveBlock(TIoBlock& B) {
   B.Cap = 0;
 }
 
-TSFFile::TSFFile() = default;
+TSFFile::TSFFile() { Edited(); }
+
+void TSFFile::Edited() {
+  static std::atomic<uint64_t> serial{0};
+  fEdits = ++serial;
+}
 
 TSFFile::~TSFFile() { Close(); }
 
@@ -113,6 +119,7 @@ TSFFile::~TSFFile() { Close(); }
 
 bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   Close();
+  Edited();
   FlagChanged = false;
   CodeErr = 0;
   FileNameIsx = FileName ? FileName : "";
@@ -183,6 +190,7 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 
 void TSFFile::Close() {
   fDefer = false;
+  Edited();
   if (!FlagCreateStream) return;
   FlushDeferred();
   // Objects still waiting in the bulk buffers are not dropped silently.

@@ -12,6 +12,7 @@
 #include "landscribe/kernel/MappedStream64.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
+#include "landscribe/mapstore/ExtentScan.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "platform/sys/file.h"
 
@@ -95,6 +96,21 @@ class TSFFile : public ISFFile {
   // written.
   void BeginDeferredWrites();
   bool EndDeferredWrites();
+
+  // A new number at every write into the map's files and at every Open,
+  // NewMap and Close, taken from one sequence for all map objects: while it
+  // stands still, the files are as they were, and no other map object and
+  // no other state of this one has it.
+  uint64_t EditCount() const { return fEdits; }
+  // One pass over the records (ExtentScan.cpp) answers Count queries: each
+  // query's Found gets the undeleted records whose extent meets its box.
+  // False when no map is open or the records cannot all be read: the
+  // queries are then to be answered another way. The map is left as
+  // EndPass leaves it.
+  bool ScanExtents(TExtentQuery* Queries, int32_t Count);
+  // The map as a finished pass of GetNextObject leaves it: no current
+  // record, reading stands after the last whole record.
+  void EndPass();
 
  private:
   // Where the current record's geometry is and how it is stored.
@@ -263,6 +279,8 @@ class TSFFile : public ISFFile {
   bool fMemFailed = false;
   std::vector<uint8_t> fWriteBuf;  // a metric record composed for one write
 
+  uint64_t fEdits = 0;  // EditCount
+  void Edited();        // fEdits := the next number of the sequence
   bool fHaveRecord = false;   // a whole record is in the buffer
   bool fLineLoaded = false;   // the loading of StrHaracter succeeded
   bool fLayoutKnown = false;  // fLayout describes the current record

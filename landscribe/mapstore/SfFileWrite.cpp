@@ -249,6 +249,8 @@ int32_t MultiPartLoc(int32_t Loc) {
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
+  // Even a write that fails may have changed some bytes.
+  Edited();
   if (Pos < 0) return false;
   if (Count == 0) {
     S.SetPosition(Pos);
@@ -282,6 +284,7 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
 
 void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
+  Edited();
   if (S.Size() <= Size) return;
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/CodeMask.h"
@@ -42,6 +43,47 @@ bool IsClosed(const TPolyMetric& M) {
   if (n < 2) return false;
   const TPointDouble a = M.GetMetricVal(1), b = M.GetMetricVal(n);
   return a.X == b.X && a.Y == b.Y;
+}
+
+// The records of a map that a pick must test: those whose extent meets the
+// pick square (objects) or contains the point and are of localisation 9
+// (holes). One scan of the records' extents finds both for a click; the
+// holes pass that follows the objects pass at the same point takes its
+// records from here while the map is unchanged.
+struct TPickCandidates {
+  ISFFile* SF = nullptr;
+  uint64_t Edits = 0;
+  double X = 0, Y = 0;
+  std::vector<int32_t> Holes;
+};
+TPickCandidates PickMemo[kMaxProjectMaps + 1];
+
+// Finds the records of SF for the queries (ScanExtents); false when the
+// map cannot be scanned so (Visit then reads every record).
+bool Candidates(ISFFile* SF, TExtentQuery* Queries, int32_t Count) {
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  return file != nullptr && file->ScanExtents(Queries, Count);
+}
+
+// Makes each record of Records current, in order, and calls Visit on it; a
+// null Records: every record. Visit tests the record exactly, its extent
+// included. The map is left as a finished pass leaves it.
+template <class TVisit>
+void VisitRecords(ISFFile* SF, const std::vector<int32_t>* Records, TVisit&& Visit) {
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (Records == nullptr || file == nullptr) {
+    SF->Reset();
+    while (SF->GetNextObject()) Visit();
+    return;
+  }
+  for (int32_t rec : *Records)
+    if (SF->GetNumbObject(rec)) Visit();
+  file->EndPass();
+}
+
+uint64_t EditsOf(ISFFile* SF) {
+  const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+  return file ? file->EditCount() : 0;
 }
 
 }  // namespace
@@ -160,6 +202,7 @@ bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t 
 void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpisok& Spisok, bool ByOutline,
                         int32_t PartsMode, const std::string& LocMask) {
   Spisok.Clear();
+  for (TPickCandidates& c : PickMemo) c.SF = nullptr;
   TPolyMetric& m = *WorkMetric;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* SF = SlotMap(n);
@@ -171,19 +214,24 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
       continue;
     const double d = std::max((sq.Xmax - sq.Xmin) / 2, (sq.Ymax - sq.Ymin) / 2);
     if (!IsCrossGabaritsEps(Project.ElProject[n].BaseSF.GabaritList, sq, 0.05)) continue;
-    SF->Reset();
-    while (SF->GetNextObject()) {
-      // The extent first: it is the cheapest test and rejects nearly all.
-      if (!IsOverlapGabarits(RecordExtent(SF), sq)) continue;
+    TExtentQuery q[2];
+    q[0].Box = sq;
+    q[1].Box = TGabarit{px, py, px, py};
+    q[1].Loc = '9';
+    const bool scanned = Candidates(SF, q, 2);
+    if (scanned) PickMemo[n] = TPickCandidates{SF, EditsOf(SF), px, py, std::move(q[1].Found)};
+    VisitRecords(SF, scanned ? &q[0].Found : nullptr, [&] {
+      // The extent first: the cheapest test (the scan made it already).
+      if (!IsOverlapGabarits(RecordExtent(SF), sq)) return;
       int32_t loc = SF->GetLoc();
       ConvertLocToBase(loc);
-      if (!MatchesMask(SF->GetCharCode(), CodeMask) || !MatchesMask(std::to_string(loc), LocMask)) continue;
-      if (!GetObjMetric(SF, m)) continue;
-      if ((PartsMode == 1 && m.CountPoly() < 2) || (PartsMode == 2 && m.CountPoly() != 1)) continue;
+      if (!MatchesMask(SF->GetCharCode(), CodeMask) || !MatchesMask(std::to_string(loc), LocMask)) return;
+      if (!GetObjMetric(SF, m)) return;
+      if ((PartsMode == 1 && m.CountPoly() < 2) || (PartsMode == 2 && m.CountPoly() != 1)) return;
       bool hit = false;
       if (loc == 3) {
         hit = IsPointInPolyMetric(m, px, py);
-        if (!hit && !ByOutline) continue;
+        if (!hit && !ByOutline) return;
       }
       if (!hit) {
         if (m.CountPoints() == 1) {
@@ -194,7 +242,7 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
         }
       }
       if (hit) Spisok.Add(TElSpis{n, SF->GetNumbZap(), 0, px, py});
-    }
+    });
   }
 }
 
@@ -205,11 +253,21 @@ bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y) {
   if (!ScreenBoxToMap(0, 0, PickRadius, sq, MapNum)) return false;
   const double d = std::max(sq.Xmax - sq.Xmin, sq.Ymax - sq.Ymin) / 2;
   TPolyMetric& m = *WorkMetric;
-  SF->Reset();
-  while (SF->GetNextObject()) {
-    // The extent first: it is the cheapest test and rejects nearly all.
-    if (!IsPointInGabarit(RecordExtent(SF), X, Y) || SF->GetLoc() != 9) continue;
-    if (!GetObjMetric(SF, m) || m.CountPoly() < 2) continue;
+  // The records the objects pass of this click found for it, or a scan.
+  TPickCandidates& memo = PickMemo[MapNum];
+  TExtentQuery q;
+  const std::vector<int32_t>* records = nullptr;
+  if (memo.SF == SF && memo.Edits == EditsOf(SF) && memo.X == X && memo.Y == Y) {
+    records = &memo.Holes;
+  } else {
+    q.Box = TGabarit{X, Y, X, Y};
+    q.Loc = '9';
+    if (Candidates(SF, &q, 1)) records = &q.Found;
+  }
+  VisitRecords(SF, records, [&] {
+    // The extent first: the cheapest test (the scan made it already).
+    if (!IsPointInGabarit(RecordExtent(SF), X, Y) || SF->GetLoc() != 9) return;
+    if (!GetObjMetric(SF, m) || m.CountPoly() < 2) return;
     for (int part = 2; part <= m.CountPoly(); ++part) {
       const int cnt = m.GetArrCountVal(part);
       const TPointDouble* pts = m.GetPointerToSubObj(part);
@@ -225,7 +283,7 @@ bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y) {
         ++Count;
       }
     }
-  }
+  });
   return true;
 }
 
