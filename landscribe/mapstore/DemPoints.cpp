@@ -204,7 +204,19 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
       out[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
     }
   };
+  // The map's frame as RecalcMapFrame would find it reading the map back:
+  // the objects there now, then the points as they are appended.
+  TMapFrameSum frame;
+  frame.AddMap(SF);
   T3DoubleCont chosen;
+  const auto append = [&] {
+    if (chosen.Count() == 0) return true;
+    BaseSFType hdr{};
+    if (!SF->GetSFHdr(hdr) || !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
+    const TXYZ* p = chosen.GetPointerToMetric();
+    for (int32_t k = 0; k < chosen.Count(); ++k) frame.Add({p[k].X, p[k].Y, p[k].X, p[k].Y}, hdr.NumbMax + k + 1);
+    return true;
+  };
   if (Mode == 1) {
     // The mean needs the places of all its cells. The sums of every block of
     // the block row grow image row by image row, each block's cells added
@@ -277,9 +289,9 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
         // The raster's easting first; the map's northing first.
         chosen.AddVal({s.P.y / s.N, s.P.x / s.N, zsum / s.N});
       }
-      if (chosen.Count() > 0 && !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
+      if (!append()) return false;
     }
-    RecalcMapFrame(SF);
+    frame.Write(SF);
     return true;
   }
   // The heights of one block row, image row by image row; the other modes
@@ -313,9 +325,9 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
       if (!Raster->ColRow2XY(&d, &cr, 1)) return false;
       chosen.AddVal({d.y, d.x, double(best)});
     }
-    if (chosen.Count() > 0 && !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
+    if (!append()) return false;
   }
-  RecalcMapFrame(SF);
+  frame.Write(SF);
   return true;
 }
 
