@@ -1,5 +1,6 @@
 #include "landscribe/mapstore/DemPoints.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -195,77 +196,138 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   if (!HasGeoreference(Raster)) return false;
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
   const size_t width = size_t(cols) * size_t(Block);
-  // The heights of one block row, image row by image row, from column 0;
-  // the mean needs the places of all its cells, the other modes only the
-  // place of the cell they choose.
-  std::vector<int16_t> z(width * size_t(Block));
-  std::vector<base::VERTEX> src, xy;
-  if (Mode == 1) {
-    src.resize(width);
-    xy.resize(width * size_t(Block));
-  }
+  const int32_t undef = DemUndefValue, ocean = DemOceanValue;
+  // One image row's heights, from column 0, undefined where unreadable.
+  const auto readRow = [&](int32_t row, int16_t* out) {
+    for (size_t c = 0; c < width; ++c) {
+      int16_t v = 0;
+      out[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
+    }
+  };
+  // The map's frame as RecalcMapFrame would find it reading the map back:
+  // the objects there now, then the points as they are appended.
+  TMapFrameSum frame;
+  frame.AddMap(SF);
   T3DoubleCont chosen;
+  const auto append = [&] {
+    if (chosen.Count() == 0) return true;
+    BaseSFType hdr{};
+    if (!SF->GetSFHdr(hdr) || !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
+    const TXYZ* p = chosen.GetPointerToMetric();
+    for (int32_t k = 0; k < chosen.Count(); ++k) frame.Add({p[k].X, p[k].Y, p[k].X, p[k].Y}, hdr.NumbMax + k + 1);
+    return true;
+  };
+  if (Mode == 1) {
+    // The mean needs the places of all its cells. The sums of every block of
+    // the block row grow image row by image row, each block's cells added
+    // row by row as ChooseCell adds them, so both give the same points; the
+    // blocks' sums are independent of each other and grow side by side.
+    // Heights are whole numbers: their sum is kept whole, which is what the
+    // sum of their doubles is while it stays below 2^53.
+    struct TSum {
+      base::VERTEX P;  // easting, northing
+      int64_t Z;
+      int32_t N;
+    };
+    const bool wholeZ = int64_t(Block) * Block < (int64_t(1) << 36);
+    std::vector<TSum> sums(static_cast<size_t>(cols));
+    std::vector<double> zs(wholeZ ? 0 : size_t(cols));
+    std::vector<int16_t> z(width);
+    std::vector<base::VERTEX> src(width), xy(width);
+    for (size_t c = 0; c < width; ++c) src[c].x = double(c);
+    for (int32_t br = 0; br < rows; ++br) {
+      ui::ProcessMessages();
+      std::fill(sums.begin(), sums.end(), TSum{{0, 0}, 0, 0});
+      std::fill(zs.begin(), zs.end(), 0.0);
+      for (int32_t j = 0; j < Block; ++j) {
+        const int32_t row = br * Block + j;
+        bool special = false;  // an undefined or ocean cell in the row
+        for (size_t c = 0; c < width; ++c) {
+          int16_t v = 0;
+          z[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
+          special |= z[c] == undef || z[c] == ocean;
+        }
+        for (size_t c = 0; c < width; ++c) src[c].y = double(row);
+        if (width > 0 && !Raster->ColRow2XY(xy.data(), src.data(), int32_t(width))) return false;
+        for (int32_t bc = 0; bc < cols; ++bc) {
+          // The sums in locals: the cells cannot be stored over them.
+          TSum s = sums[size_t(bc)];
+          const size_t c0 = size_t(bc) * size_t(Block);
+          const int16_t* h = &z[c0];
+          const base::VERTEX* d = &xy[c0];
+          if (!special && wholeZ) {
+            double e = s.P.x, n = s.P.y;
+            int64_t zz = s.Z;
+            for (int32_t i = 0; i < Block; ++i) {
+              e += d[i].x;
+              n += d[i].y;
+              zz += h[i];
+            }
+            s = {{e, n}, zz, s.N + Block};
+          } else {
+            double zd = wholeZ ? 0 : zs[size_t(bc)];
+            for (int32_t i = 0; i < Block; ++i) {
+              int32_t v = h[i];
+              if (v == undef) continue;
+              if (v == ocean) v = 0;
+              s.P.x += d[i].x;
+              s.P.y += d[i].y;
+              s.Z += v;
+              zd += double(v);
+              ++s.N;
+            }
+            if (!wholeZ) zs[size_t(bc)] = zd;
+          }
+          sums[size_t(bc)] = s;
+        }
+      }
+      chosen.Clear();
+      for (int32_t bc = 0; bc < cols; ++bc) {
+        const TSum& s = sums[size_t(bc)];
+        if (s.N == 0) continue;
+        const double zsum = wholeZ ? double(s.Z) : zs[size_t(bc)];
+        // The raster's easting first; the map's northing first.
+        chosen.AddVal({s.P.y / s.N, s.P.x / s.N, zsum / s.N});
+      }
+      if (!append()) return false;
+    }
+    frame.Write(SF);
+    return true;
+  }
+  // The heights of one block row, image row by image row; the other modes
+  // need only the place of the cell they choose.
+  std::vector<int16_t> z(width * size_t(Block));
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
-    for (int32_t j = 0; j < Block; ++j) {
-      const int32_t row = br * Block + j;
-      int16_t* out = &z[size_t(j) * width];
-      for (size_t c = 0; c < width; ++c) {
-        int16_t v = 0;
-        out[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
-      }
-      if (Mode == 1) {
-        for (size_t c = 0; c < width; ++c) src[c] = {double(c), double(row)};
-        if (width > 0 && !Raster->ColRow2XY(&xy[size_t(j) * width], src.data(), int32_t(width))) return false;
-      }
-    }
+    for (int32_t j = 0; j < Block; ++j) readRow(br * Block + j, &z[size_t(j) * width]);
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {
       const size_t c0 = size_t(bc) * size_t(Block);
-      TXYZ p{};
-      bool ok = false;
-      if (Mode == 1) {
-        ok = ChooseCell(
-            Mode, Block, [&](int32_t j, int32_t i) { return double(z[size_t(j) * width + c0 + size_t(i)]); },
-            [&](int32_t j, int32_t i, double& x, double& y) {
-              // The raster's easting first; the map's northing first.
-              const base::VERTEX& d = xy[size_t(j) * width + c0 + size_t(i)];
-              x = d.y;
-              y = d.x;
-              return true;
-            },
-            p);
-      } else {
-        // The first cell, or the first of the lowest (highest) heights.
-        const int32_t undef = DemUndefValue, ocean = DemOceanValue;
-        int32_t bj = -1, bi = 0, best = 0;
-        for (int32_t j = 0; j < Block && !(Mode == 0 && j > 0); ++j) {
-          const int16_t* h = &z[size_t(j) * width + c0];
-          const int32_t n = Mode == 0 ? 1 : Block;
-          for (int32_t i = 0; i < n; ++i) {
-            int32_t v = h[i];
-            if (v == undef) continue;
-            if (v == ocean) v = 0;
-            if (bj < 0 || (Mode == 2 ? v < best : v > best)) {
-              best = v;
-              bj = j;
-              bi = i;
-            }
+      // The first cell, or the first of the lowest (highest) heights.
+      int32_t bj = -1, bi = 0, best = 0;
+      for (int32_t j = 0; j < Block && !(Mode == 0 && j > 0); ++j) {
+        const int16_t* h = &z[size_t(j) * width + c0];
+        const int32_t n = Mode == 0 ? 1 : Block;
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t v = h[i];
+          if (v == undef) continue;
+          if (v == ocean) v = 0;
+          if (bj < 0 || (Mode == 2 ? v < best : v > best)) {
+            best = v;
+            bj = j;
+            bi = i;
           }
         }
-        if (bj >= 0) {
-          const base::VERTEX cr{double(c0 + size_t(bi)), double(br * Block + bj)};
-          base::VERTEX d{};
-          if (!Raster->ColRow2XY(&d, &cr, 1)) return false;
-          p = {d.y, d.x, double(best)};
-          ok = true;
-        }
       }
-      if (ok) chosen.AddVal(p);
+      if (bj < 0) continue;
+      const base::VERTEX cr{double(c0 + size_t(bi)), double(br * Block + bj)};
+      base::VERTEX d{};
+      if (!Raster->ColRow2XY(&d, &cr, 1)) return false;
+      chosen.AddVal({d.y, d.x, double(best)});
     }
-    if (chosen.Count() > 0 && !SF->AddNewHeightPointObjects(Code.c_str(), &chosen)) return false;
+    if (!append()) return false;
   }
-  RecalcMapFrame(SF);
+  frame.Write(SF);
   return true;
 }
 

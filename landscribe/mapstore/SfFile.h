@@ -2,6 +2,7 @@
 // "$$$" work copies), and the unit-level routines every subsystem uses to
 // read geometries and attributes through it.
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -333,6 +334,18 @@ void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gaba
 // without objects (its header is left as it was) or when the header cannot
 // be written.
 bool RecalcMapFrame(ISFFile* SF);
+// RecalcMapFrame in steps: the extents and numbers of the objects, in
+// record order, then the header. A caller that appends objects whose
+// extents it knows adds them as it writes them instead of reading them back.
+struct TMapFrameSum {
+  double Xmin = DBL_MAX, Ymin = DBL_MAX, Xmax = -DBL_MAX, Ymax = -DBL_MAX;
+  int32_t Count = 0, MaxNo = 0;
+  void Add(const TRectDouble& Gabarit, int32_t No);
+  // Every undeleted object of the map; false when it cannot be reset.
+  bool AddMap(ISFFile* SF);
+  // What RecalcMapFrame writes and returns for the objects added.
+  bool Write(ISFFile* SF) const;
+};
 // The general number format of the program's texts: up to 15 significant
 // digits, "." as the separator, an exponent only for very large or small
 // values ("1.5E20").

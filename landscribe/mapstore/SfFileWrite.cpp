@@ -1202,39 +1202,54 @@ void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gaba
   Gabarit = g;
 }
 
-bool RecalcMapFrame(ISFFile* SF) {
-  if (SF == nullptr) return false;
-  BaseSFType h;
-  if (!SF->GetSFHdr(h)) return false;
-  double xmin = DBL_MAX, ymin = DBL_MAX, xmax = -DBL_MAX, ymax = -DBL_MAX;
-  int32_t count = 0, maxNo = 0;
-  SF->Reset();
-  while (SF->GetNextObject()) {
-    ++count;
-    maxNo = std::max(maxNo, SF->GetNumbObj());
-    TRectDouble r;
-    SF->GetGabarit(r);
-    for (double x : {double(r.Left), double(r.Right)}) {
-      xmin = std::min(xmin, x);
-      xmax = std::max(xmax, x);
-    }
-    for (double y : {double(r.Top), double(r.Bottom)}) {
-      ymin = std::min(ymin, y);
-      ymax = std::max(ymax, y);
-    }
+void TMapFrameSum::Add(const TRectDouble& r, int32_t No) {
+  ++Count;
+  MaxNo = std::max(MaxNo, No);
+  for (double x : {r.Left, r.Right}) {
+    Xmin = std::min(Xmin, x);
+    Xmax = std::max(Xmax, x);
   }
+  for (double y : {r.Top, r.Bottom}) {
+    Ymin = std::min(Ymin, y);
+    Ymax = std::max(Ymax, y);
+  }
+}
+
+bool TMapFrameSum::AddMap(ISFFile* SF) {
+  if (SF == nullptr || !SF->Reset()) return false;
+  TRectDouble r;
+  while (SF->GetNextObject()) {
+    SF->GetGabarit(r);
+    Add(r, SF->GetNumbObj());
+  }
+  return true;
+}
+
+bool TMapFrameSum::Write(ISFFile* SF) const {
+  BaseSFType h;
+  if (SF == nullptr || !SF->GetSFHdr(h)) return false;
   // A map without objects has no frame to give.
-  if (count == 0) return false;
+  if (Count == 0) return false;
+  double xmin = Xmin, ymin = Ymin, xmax = Xmax, ymax = Ymax;
   if (xmax == xmin) xmax += 1, xmin -= 1;
   if (ymax == ymin) ymax += 1, ymin -= 1;
   h.AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
   h.GaussUnit = 1;
-  h.Count = count;
+  h.Count = Count;
   // The highest number handed out never goes down: deleted objects had
   // numbers of their own.
-  h.NumbMax = std::max({h.NumbMax, maxNo, count});
+  h.NumbMax = std::max({h.NumbMax, MaxNo, Count});
   if (!SF->SetSFHdr(h)) return false;
   return xmax != xmin && ymax != ymin;
+}
+
+bool RecalcMapFrame(ISFFile* SF) {
+  if (SF == nullptr) return false;
+  BaseSFType h;
+  if (!SF->GetSFHdr(h)) return false;
+  TMapFrameSum frame;
+  frame.AddMap(SF);
+  return frame.Write(SF);
 }
 
 bool DeleteMapFiles(const std::string& FileName) {

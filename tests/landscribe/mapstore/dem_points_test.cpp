@@ -2,6 +2,7 @@
 // block of cells, heights written into cells, and the refusals of bad input.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "landscribe/kernel/ProgressUnit.h"
@@ -364,3 +365,29 @@ TEST_F(DemPointsTest, WritesHeightsIntoCells) {
 }
 
 }  // namespace
+
+TEST_F(DemPointsTest, FrameOfAMapWithObjectsAsRecalcMapFrameFindsIt) {
+  // Points appended to a map holding objects (one deleted, numbers out of
+  // order): the header written as the points go is the one RecalcMapFrame
+  // writes reading the whole map back, in every mode.
+  TMemDem dem(9, 7);
+  for (int r = 0; r < 7; ++r)
+    for (int c = 0; c < 9; ++c) dem.At(c, r) = int16_t(r == 4 ? DemUndefValue : 7 * r - c);
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    std::vector<TSfRawObject> objs = {HeightPoint(7000000, 400000, "5"), HeightPoint(5990000, 600000, "6"),
+                                      HeightPoint(6100000, 300000, "7")};
+    objs[1].Deleted = true;  // its extent and number do not count
+    objs[2].No = 900;  // the highest number
+    MakeMap("f", objs);
+    ASSERT_TRUE(OpenMap("f"));
+    ASSERT_TRUE(DemToHeightPoints(&dem, mode, sf_, 2, "12500000"));
+    BaseSFType written{}, recalculated{};
+    ASSERT_TRUE(sf_->GetSFHdr(written));
+    ASSERT_TRUE(RecalcMapFrame(sf_));
+    ASSERT_TRUE(sf_->GetSFHdr(recalculated));
+    EXPECT_EQ(std::memcmp(&written, &recalculated, sizeof(written)), 0) << mode;
+    // 4 x 3 blocks; in mode 0 the last block row starts on undefined cells.
+    EXPECT_EQ(written.Count, 2 + (mode == 0 ? 8 : 12)) << mode;
+    sf_->Close();
+  }
+}
