@@ -1,5 +1,8 @@
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +28,8 @@
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapwindow/pick/ObjectMover.h"
@@ -477,20 +482,19 @@ void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y) {
     MouseRect->Continue(X, Y);
     return;
   }
-  TMouseToolHooks& h = MouseToolHooks();
   if (CaptureSourcePicked) {
-    if (h.CaptureFeedback) h.CaptureFeedback(X, Y);
+    CaptureFeedback(X, Y);
     return;
   }
   bool shifted = false;
   AutoShift(X, Y, shifted);
   if (shifted) return;
   if (VertexCaptureOn) {
-    if (h.EditFeedback) h.EditFeedback(X, Y);
+    EditFeedback(X, Y);
     return;
   }
   if (CreateMode && CreatingLine) {
-    if (h.CreateRubber) h.CreateRubber(X, Y);
+    CreateRubber(X, Y);
     return;
   }
   RubberSegment = RubberSegmentNew;
@@ -552,31 +556,30 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   }
   // 8-13: the editing of lines and objects.
   if (SdvigPointMode && VertexCaptureOn && VertexDragging) {
-    VertexDragging = false;
-    if (h.VertexDragEnd) h.VertexDragEnd(Button, Shift, X, Y);
+    VertexDragEnd(X, Y);
     return;
   }
   if (CaptureArmed) {
-    if (h.VertexCapture) h.VertexCapture(Button, Shift, X, Y);
+    VertexCaptureClick(Button, X, Y);
     return;
   }
   if (HeightPointMode && left) {
-    if (h.CreateHeightPoint) h.CreateHeightPoint(X, Y);
+    CreateHeightPoint(X, Y, SpotHeightCode, SpotHeightAttr, "0");
     CreatingLine = false;
     RedrawMap();
     return;
   }
   const bool lr = left || Button == ui::MouseButton::Right;
   if (CreateMode && lr) {
-    if (h.CreateLineClick) h.CreateLineClick(Button, Shift, X, Y);
+    CreateLineClick(Button, Shift, X, Y);
     return;
   }
   if (RedMode && lr) {
-    if (h.EditObjectClick) h.EditObjectClick(Button, Shift, X, Y);
+    EditObjectClick(Button, Shift, X, Y);
     return;
   }
   if (EditHoleMode && lr) {
-    if (h.EditHoleClick) h.EditHoleClick(Button, Shift, X, Y);
+    EditHoleClick(Button, Shift, X, Y);
     return;
   }
   // 14-19: rectangles and one-shot tools.
