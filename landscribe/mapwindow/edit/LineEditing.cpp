@@ -17,6 +17,7 @@
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/ObjectOps.h"
 #include "landscribe/mapwindow/edit/Shaping.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
@@ -245,7 +246,16 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
   }
   if (VertexCaptureOn && CutMode) {
     if (ui::MessageBox(kCutObjectText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != ui::mrOk) return;
-    // The cut of the line lands with the object operations.
+    if (!ActiveMapOk() || !line.TransAfForw(Project.KoefGaussScr) ||
+        !line.TransAfBack(Project.ElProject[Project.ActiveMap].KoefLocScr))
+      return;
+    SplitActiveLineAtVertex();
+    VertexCaptureOn = InsertPointsOn = CutMode = false;
+    if (ToolsForm != nullptr)
+      if (TToolButton* t = ToolsForm->Button("ToolButtonCut")) t->SetDown(false);
+    DisableEditButtons();
+    line.Clear();
+    RedrawMap();
     return;
   }
   if (VertexCaptureOn && (UrezMode || UrezDEMMode)) {

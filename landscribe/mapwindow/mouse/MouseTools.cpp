@@ -2,6 +2,7 @@
 
 #include "landscribe/mapwindow/edit/CommitLine.h"
 #include "landscribe/mapwindow/edit/LineEditing.h"
+#include "landscribe/mapwindow/edit/ObjectOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,7 @@ void Subtraction(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  if (MouseToolHooks().SubtractAreaObjects) MouseToolHooks().SubtractAreaObjects(map1, rec1, rec2);
+  SubtractAreaObjects(map1, rec1, rec2);
   RestoreCursor();
   RerankActiveMap(true);
   RedrawMap();
@@ -257,9 +258,7 @@ void UnionOrJoin(int32_t X, int32_t Y) {
   }
   const int32_t map = a.NumbMapInProject;
   SetWaitCursor();
-  TMouseToolHooks& h = MouseToolHooks();
-  const bool ok = la == 3 ? (h.UnionAreaObjects && h.UnionAreaObjects(map, a.NumbZap, b.NumbZap))
-                          : (h.JoinLineObjects && h.JoinLineObjects(map, a.NumbZap, b.NumbZap));
+  const bool ok = la == 3 ? UnionAreaObjects(map, a.NumbZap, b.NumbZap) : JoinLineObjects(map, a.NumbZap, b.NumbZap);
   RestoreCursor();
   // The step is recorded only for a written object, with that object's
   // record, so that undo never deletes an unrelated one.
@@ -300,7 +299,7 @@ void CutByLine(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  const bool ok = MouseToolHooks().CutAreaByLineObject && MouseToolHooks().CutAreaByLineObject(map1, rec1, rec2);
+  const bool ok = CutAreaByLineObject(map1, rec1, rec2);
   RestoreCursor();
   ui::MessageBox(ok ? kCutDoneText : kCutFailedText);
   RedrawMap();
@@ -697,15 +696,13 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 35-37.
   if (SaveOneObjMode) {
     std::string name;
-    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name) && h.SaveActiveObjectAsMap)
-      h.SaveActiveObjectAsMap(name);
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) SaveActiveObjectAsMap(name);
     return;
   }
   if (ReversMode) {
     if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 &&
-        ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk &&
-        h.ReverseActiveObject)
-      h.ReverseActiveObject();
+        ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk)
+      ReverseActiveObject();
     return;
   }
   if (RefPointPickMode) ReferencePoint(X, Y);

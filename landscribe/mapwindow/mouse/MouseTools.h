@@ -33,12 +33,6 @@ extern int32_t LastTinMap;     // map of the triangulation of the last profile
 extern double MeasureSum, MeasureLength;
 
 struct TMouseToolHooks {
-  // Object operations on (map, first record, second record): true when the
-  // result was written.
-  std::function<bool(int32_t Map, int32_t First, int32_t Second)> SubtractAreaObjects, UnionAreaObjects,
-      JoinLineObjects, CutAreaByLineObject;
-  std::function<bool(const std::string& FileName)> SaveActiveObjectAsMap;
-  std::function<bool()> ReverseActiveObject;
   // The selection.
   std::function<void()> ClearSelection;
   std::function<void(const TRect& R, int32_t Mode, bool Holes, bool Full)> CaptureObjectsInRect;
