@@ -128,11 +128,12 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   int err = 0;
   cArrPolyMetric* arr = nullptr;
   if (!CrossPolygons->SetIsxMetric(a.Metric) || !CrossPolygons->SetProMetric(b.Metric) ||
-      !CrossPolygons->OutsidePolyPolygon(err) || !CrossPolygons->GetNewPolyMetric(arr)) {
+      !CrossPolygons->OutsidePolyPolygon(err)) {
     CrossPolygons->ClearAll();
     Error(kEngineErrorText + std::to_string(err));
     return false;
   }
+  CrossPolygons->GetNewPolyMetric(arr);  // none: the result is empty
   std::vector<int32_t> written;
   const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1});
   CrossPolygons->ClearAll();
@@ -148,11 +149,12 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   int err = 0;
   cArrPolyMetric* arr = nullptr;
   if (!CrossPolygons->SetIsxMetric(a.Metric) || !CrossPolygons->SetProMetric(b.Metric) ||
-      !CrossPolygons->UnionPolyPolygon(err) || !CrossPolygons->GetNewPolyMetric(arr)) {
+      !CrossPolygons->UnionPolyPolygon(err)) {
     CrossPolygons->ClearAll();
     Error(kEngineErrorText + std::to_string(err));
     return false;
   }
+  CrossPolygons->GetNewPolyMetric(arr);
   const std::vector<TPolyMetric*> res = Results(arr, 0);
   bool ok = false;
   if (res.size() > 1) {
