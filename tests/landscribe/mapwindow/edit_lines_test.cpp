@@ -11,6 +11,8 @@
 #include "landscribe/mapwindow/edit/Shaping.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/path.h"
 
 namespace mwtest {
 namespace {
@@ -408,6 +410,51 @@ TEST_F(EditLinesTest, ShapingTable) {
     const double dot = (b.X - a.X) * (d.X - b.X) + (b.Y - a.Y) * (d.Y - b.Y);
     EXPECT_NEAR(dot / (std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(d.X - b.X, d.Y - b.Y)), 0, 1e-6);
   }
+}
+
+TEST_F(EditLinesTest, PicturesOfCreatingAndEditing) {
+  const auto shot = [&](const char* Name) {
+    gdi::Bitmap b(Surface().Canvas().bitmap());
+    b.SaveToPngFile(sys::TempDir() + "/" + Name);
+    return b;
+  };
+  // Look 0: XOR segments, and the rubber segment to the cursor.
+  CreateMode = true;
+  CreateLineKind = 0;
+  At(400, 100);
+  At(450, 200);
+  Move(SX(300), SY(380));
+  const gdi::Bitmap xorLine = shot("h37_create_xor.png");
+  // The rubber band ends at the cursor: its pixel differs from the grey back.
+  EXPECT_NE(xorLine.Pixel(SX(300) - 1, SY(380) - 1), gdi::Color(0xC0C0C0));
+  At(300, 380, ui::MouseButton::Right, ui::ssAlt);
+  // Look 2: magenta with marks.
+  CreateLineKind = 2;
+  CreateLineColor = gdi::RGB(255, 0, 255);
+  At(380, 300);
+  const gdi::Bitmap marked = shot("h37_create_marks.png");
+  int magenta = 0;
+  for (int y = 0; y < marked.Height(); ++y)
+    for (int x = 0; x < marked.Width(); ++x) magenta += marked.Pixel(x, y) == gdi::RGB(255, 0, 255);
+  EXPECT_GT(magenta, 50);
+  CreateLineKind = 0;
+  EditLine->Clear();
+  CreatingLine = CreateMode = false;
+  RedrawMap();
+  // An object being edited: yellow, the vertex under the cursor marked.
+  RedMode = true;
+  At(400, 100);  // area 4
+  MoveTo(350, 150);
+  const gdi::Bitmap edit = shot("h37_edit_object.png");
+  int yellow = 0;
+  for (int y = 0; y < edit.Height(); ++y)
+    for (int x = 0; x < edit.Width(); ++x) yellow += edit.Pixel(x, y) == gdi::RGB(255, 255, 0);
+  EXPECT_GT(yellow, 100);
+  // The code dialog.
+  gdi::Bitmap code;
+  code.SetSize(CodeForm->Width(), CodeForm->Height());
+  ASSERT_TRUE(CodeForm->RenderTo(code));
+  code.SaveToPngFile(sys::TempDir() + "/h37_code_form.png");
 }
 
 }  // namespace
