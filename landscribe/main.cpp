@@ -14,6 +14,7 @@
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/edit/CodeForm.h"
+#include "landscribe/mapwindow/edit/CreateList.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/tools/AddToolsForm.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
   MyGlobalObjForm->Create();
   Make(BufZoneForm);
   Make(FormConvToObm);
+  Make(CreateObjSpisForm);
+  Make(EditObjSpisForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
   Make(MyRastrForm);
