@@ -130,6 +130,29 @@ void InsertPoint(const TPointDouble& P, bool SideRule) {
   Draw(false, line);
 }
 
+// A left click that starts inserting: the vertices strictly inside the
+// chosen range go, its first end becomes the only active vertex.
+void StartInserting(TPolyPolyLineM& Line) {
+  InsertPointsOn = true;
+  InsertedPointCount = 0;
+  int32_t b = 0, e = 0;
+  if (Line.GetActiveVertexes(true, b, e) && e > b + 1 && !Line.DelInsideActiveVertexes()) return;
+  if (b < 1 && !Line.GetActiveVertex(b)) return;
+  Line.ClearAllActiveVertexes();
+  Line.SetActiveVertex(b);
+  Draw(false, Line);
+}
+
+// The start of a drag and the insertion of a point by a left click; true
+// when the click was an insertion.
+bool InsertClick(int32_t X, int32_t Y, bool SideRule) {
+  if (SdvigPointMode && VertexCaptureOn) VertexDragging = true;
+  if (!InsertPointsOn) return false;
+  TPointDouble p{};
+  if (ToPlanePoint(X, Y, p)) InsertPoint(p, SideRule);
+  return true;
+}
+
 }  // namespace
 
 void EnableEditButtons() { SetEditButtons(true); }
@@ -238,12 +261,7 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
     RightClickOfEdit(false);
     return;
   }
-  if (SdvigPointMode && VertexCaptureOn) VertexDragging = true;
-  if (InsertPointsOn) {
-    TPointDouble p{};
-    if (ToPlanePoint(X, Y, p)) InsertPoint(p, true);
-    return;
-  }
+  if (InsertClick(X, Y, true)) return;
   if (VertexCaptureOn && CutMode) {
     if (ui::MessageBox(kCutObjectText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != ui::mrOk) return;
     if (!ActiveMapOk() || !line.TransAfForw(Project.KoefGaussScr) ||
@@ -267,14 +285,7 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
     return;
   }
   if (VertexCaptureOn) {
-    InsertPointsOn = true;
-    InsertedPointCount = 0;
-    int32_t b = 0, e = 0;
-    if (line.GetActiveVertexes(true, b, e) && e > b + 1 && !line.DelInsideActiveVertexes()) return;
-    if (b < 1 && !line.GetActiveVertex(b)) return;
-    line.ClearAllActiveVertexes();
-    line.SetActiveVertex(b);
-    Draw(false, line);
+    StartInserting(line);
     return;
   }
   if (PickObjectAtCursor(X, Y, "*", false, "*") != 1) return;
@@ -289,20 +300,9 @@ void EditHoleClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
     RightClickOfEdit(true);
     return;
   }
-  if (SdvigPointMode && VertexCaptureOn) VertexDragging = true;
-  if (InsertPointsOn) {
-    TPointDouble p{};
-    if (ToPlanePoint(X, Y, p)) InsertPoint(p, false);
-    return;
-  }
+  if (InsertClick(X, Y, false)) return;
   if (VertexCaptureOn) {
-    InsertPointsOn = true;
-    int32_t b = 0, e = 0;
-    if (line.GetActiveVertexes(true, b, e) && e > b + 1 && !line.DelInsideActiveVertexes()) return;
-    if (b < 1 && !line.GetActiveVertex(b)) return;
-    line.ClearAllActiveVertexes();
-    line.SetActiveVertex(b);
-    Draw(false, line);
+    StartInserting(line);
     return;
   }
   int32_t map = 0, rec = 0, contour = 0;

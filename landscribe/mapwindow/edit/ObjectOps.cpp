@@ -119,21 +119,32 @@ bool SplitActiveLineAtVertex() {
   return true;
 }
 
-bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
-  ISFFile* SF = SlotMap(Map);
+namespace {
+// Areas Rec1 and Rec2 of SF through the polygon engine (Rec1 the source):
+// the difference or the union into Arr (null when empty). False, with the
+// engine's error shown when it fails, for anything but two areas.
+bool Overlay(ISFFile* SF, int32_t Rec1, int32_t Rec2, bool Union, TSource& A, TSource& B, cArrPolyMetric*& Arr) {
+  Arr = nullptr;
   if (Rec1 <= 0 || Rec2 <= 0 || Rec1 == Rec2 || SF == nullptr || CrossPolygons == nullptr) return false;
-  TSource a, b;
-  if (!ReadSource(SF, Rec1, a) || !ReadSource(SF, Rec2, b) || !IsArea(a) || !IsArea(b)) return false;
+  if (!ReadSource(SF, Rec1, A) || !ReadSource(SF, Rec2, B) || !IsArea(A) || !IsArea(B)) return false;
   CrossPolygons->ClearAll();
   int err = 0;
-  cArrPolyMetric* arr = nullptr;
-  if (!CrossPolygons->SetIsxMetric(a.Metric) || !CrossPolygons->SetProMetric(b.Metric) ||
-      !CrossPolygons->OutsidePolyPolygon(err)) {
+  if (!CrossPolygons->SetIsxMetric(A.Metric) || !CrossPolygons->SetProMetric(B.Metric) ||
+      !(Union ? CrossPolygons->UnionPolyPolygon(err) : CrossPolygons->OutsidePolyPolygon(err))) {
     CrossPolygons->ClearAll();
     Error(kEngineErrorText + std::to_string(err));
     return false;
   }
-  CrossPolygons->GetNewPolyMetric(arr);  // none: the result is empty
+  CrossPolygons->GetNewPolyMetric(Arr);  // none: the result is empty
+  return true;
+}
+}  // namespace
+
+bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  ISFFile* SF = SlotMap(Map);
+  TSource a, b;
+  cArrPolyMetric* arr = nullptr;
+  if (!Overlay(SF, Rec1, Rec2, false, a, b, arr)) return false;
   std::vector<int32_t> written;
   const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1});
   CrossPolygons->ClearAll();
@@ -142,19 +153,9 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
 
 bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   ISFFile* SF = SlotMap(Map);
-  if (Rec1 <= 0 || Rec2 <= 0 || Rec1 == Rec2 || SF == nullptr || CrossPolygons == nullptr) return false;
   TSource a, b;
-  if (!ReadSource(SF, Rec1, a) || !ReadSource(SF, Rec2, b) || !IsArea(a) || !IsArea(b)) return false;
-  CrossPolygons->ClearAll();
-  int err = 0;
   cArrPolyMetric* arr = nullptr;
-  if (!CrossPolygons->SetIsxMetric(a.Metric) || !CrossPolygons->SetProMetric(b.Metric) ||
-      !CrossPolygons->UnionPolyPolygon(err)) {
-    CrossPolygons->ClearAll();
-    Error(kEngineErrorText + std::to_string(err));
-    return false;
-  }
-  CrossPolygons->GetNewPolyMetric(arr);
+  if (!Overlay(SF, Rec1, Rec2, true, a, b, arr)) return false;
   const std::vector<TPolyMetric*> res = Results(arr, 0);
   bool ok = false;
   if (res.size() > 1) {
