@@ -13,6 +13,8 @@
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/edit/CodeForm.h"
+#include "landscribe/mapwindow/edit/CreateList.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/tools/AddToolsForm.h"
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
   MyGlobalObjForm->Create();
   Make(BufZoneForm);
   Make(FormConvToObm);
+  Make(CreateObjSpisForm);
+  Make(EditObjSpisForm);
   Make(ElemOrientForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
@@ -91,6 +95,7 @@ int main(int argc, char** argv) {
   Make(Form_Sp_SXF);
   Make(TableRastrForm);
   Make(ToolsForm);
+  Make(CodeForm);
   Make(ParamProjForm);
   Make(BezierForm);
   Make(GidroForm);

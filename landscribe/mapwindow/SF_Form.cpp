@@ -15,7 +15,9 @@
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
-#include "landscribe/mapwindow/EditStandIns.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/CreateList.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapstore/MapWindowServices.h"
@@ -218,6 +220,8 @@ void TSF_Form::FormCreate() {
   MainScrollBarV = ScrollBarV;
   MainStatusBar = StatusBar1;
   MainClassifier = &ZClassification1;
+  CreateListClassifier = &ZClassificationSpis;
+  ConnectCreateList();
   FlowInfoButton = SBFlowInfo;
   SaveButton = sbSave;
   UndoButton = sbUnDo;
@@ -233,6 +237,7 @@ void TSF_Form::FormCreate() {
 void TSF_Form::StartUp() {
   FirstTick = false;
   if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&ZClassification1);
+  LoadCreateList(ZClassification1, ZClassificationSpis, IniDir + "/ClassList.cls");
   for (ui::MenuItem** item : {&N7, &R1}) {
     ui::MenuItem* parent = *item != nullptr ? (*item)->Parent() : nullptr;
     for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
@@ -416,11 +421,12 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
 
 void TSF_Form::FormClose() {
   SaveWorkspace();
-  ZClassificationSpis.Save(IniDir + "/ClassList.cls");
+  SaveCreateList(IniDir + "/ClassList.cls");
   ClosingFlag = true;
 }
 
 void TSF_Form::FormDestroy() {
+  if (CreateListClassifier == &ZClassificationSpis) CreateListClassifier = nullptr;
   ClosingFlag = true;
   TimerMig.SetEnabled(false);
   if (MainWindow == this) {

@@ -4,7 +4,8 @@
 
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/EditStandIns.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"

@@ -1,5 +1,9 @@
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
+#include "landscribe/mapwindow/edit/ObjectOps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,6 +29,8 @@
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/pick/Blinker.h"
 #include "landscribe/mapwindow/pick/ObjectMover.h"
@@ -198,7 +204,7 @@ void Subtraction(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  if (MouseToolHooks().SubtractAreaObjects) MouseToolHooks().SubtractAreaObjects(map1, rec1, rec2);
+  SubtractAreaObjects(map1, rec1, rec2);
   RestoreCursor();
   RerankActiveMap(true);
   RedrawMap();
@@ -251,9 +257,7 @@ void UnionOrJoin(int32_t X, int32_t Y) {
   }
   const int32_t map = a.NumbMapInProject;
   SetWaitCursor();
-  TMouseToolHooks& h = MouseToolHooks();
-  const bool ok = la == 3 ? (h.UnionAreaObjects && h.UnionAreaObjects(map, a.NumbZap, b.NumbZap))
-                          : (h.JoinLineObjects && h.JoinLineObjects(map, a.NumbZap, b.NumbZap));
+  const bool ok = la == 3 ? UnionAreaObjects(map, a.NumbZap, b.NumbZap) : JoinLineObjects(map, a.NumbZap, b.NumbZap);
   RestoreCursor();
   // The step is recorded only for a written object, with that object's
   // record, so that undo never deletes an unrelated one.
@@ -294,7 +298,7 @@ void CutByLine(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  const bool ok = MouseToolHooks().CutAreaByLineObject && MouseToolHooks().CutAreaByLineObject(map1, rec1, rec2);
+  const bool ok = CutAreaByLineObject(map1, rec1, rec2);
   RestoreCursor();
   ui::MessageBox(ok ? kCutDoneText : kCutFailedText);
   RedrawMap();
@@ -476,20 +480,19 @@ void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y) {
     MouseRect->Continue(X, Y);
     return;
   }
-  TMouseToolHooks& h = MouseToolHooks();
   if (CaptureSourcePicked) {
-    if (h.CaptureFeedback) h.CaptureFeedback(X, Y);
+    CaptureFeedback(X, Y);
     return;
   }
   bool shifted = false;
   AutoShift(X, Y, shifted);
   if (shifted) return;
   if (VertexCaptureOn) {
-    if (h.EditFeedback) h.EditFeedback(X, Y);
+    EditFeedback(X, Y);
     return;
   }
   if (CreateMode && CreatingLine) {
-    if (h.CreateRubber) h.CreateRubber(X, Y);
+    CreateRubber(X, Y);
     return;
   }
   RubberSegment = RubberSegmentNew;
@@ -551,31 +554,30 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   }
   // 8-13: the editing of lines and objects.
   if (SdvigPointMode && VertexCaptureOn && VertexDragging) {
-    VertexDragging = false;
-    if (h.VertexDragEnd) h.VertexDragEnd(Button, Shift, X, Y);
+    VertexDragEnd(X, Y);
     return;
   }
   if (CaptureArmed) {
-    if (h.VertexCapture) h.VertexCapture(Button, Shift, X, Y);
+    VertexCaptureClick(Button, X, Y);
     return;
   }
   if (HeightPointMode && left) {
-    if (h.CreateHeightPoint) h.CreateHeightPoint(X, Y);
+    CreateHeightPoint(X, Y, SpotHeightCode, SpotHeightAttr, "0");
     CreatingLine = false;
     RedrawMap();
     return;
   }
   const bool lr = left || Button == ui::MouseButton::Right;
   if (CreateMode && lr) {
-    if (h.CreateLineClick) h.CreateLineClick(Button, Shift, X, Y);
+    CreateLineClick(Button, Shift, X, Y);
     return;
   }
   if (RedMode && lr) {
-    if (h.EditObjectClick) h.EditObjectClick(Button, Shift, X, Y);
+    EditObjectClick(Button, Shift, X, Y);
     return;
   }
   if (EditHoleMode && lr) {
-    if (h.EditHoleClick) h.EditHoleClick(Button, Shift, X, Y);
+    EditHoleClick(Button, Shift, X, Y);
     return;
   }
   // 14-19: rectangles and one-shot tools.
@@ -693,15 +695,13 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 35-37.
   if (SaveOneObjMode) {
     std::string name;
-    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name) && h.SaveActiveObjectAsMap)
-      h.SaveActiveObjectAsMap(name);
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) SaveActiveObjectAsMap(name);
     return;
   }
   if (ReversMode) {
     if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 &&
-        ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk &&
-        h.ReverseActiveObject)
-      h.ReverseActiveObject();
+        ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk)
+      ReverseActiveObject();
     return;
   }
   if (RefPointPickMode) ReferencePoint(X, Y);

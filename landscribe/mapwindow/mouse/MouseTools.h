@@ -31,17 +31,6 @@ extern int32_t LastTinMap;     // map of the triangulation of the last profile
 extern double MeasureSum, MeasureLength;
 
 struct TMouseToolHooks {
-  // Editing of lines and objects with the mouse (release rules 8-13, the
-  // edit feedback of the move handler).
-  std::function<void(ui::MouseButton, ui::Shift, int32_t X, int32_t Y)> VertexDragEnd, VertexCapture, CreateLineClick,
-      EditObjectClick, EditHoleClick;
-  std::function<void(int32_t X, int32_t Y)> CreateHeightPoint, EditFeedback, CaptureFeedback, CreateRubber;
-  // Object operations on (map, first record, second record): true when the
-  // result was written.
-  std::function<bool(int32_t Map, int32_t First, int32_t Second)> SubtractAreaObjects, UnionAreaObjects,
-      JoinLineObjects, CutAreaByLineObject;
-  std::function<bool(const std::string& FileName)> SaveActiveObjectAsMap;
-  std::function<bool()> ReverseActiveObject;
   // The selection.
   std::function<void()> ClearSelection;
   std::function<void(const TRect& R, int32_t Mode, bool Holes, bool Full)> CaptureObjectsInRect;

@@ -101,13 +101,12 @@ TEST_F(TwoMapsTest, APairFromTwoMapsIsRefused) {
   const std::string b = WriteMap("b.sf", {Obj("21110000", '2', {{300, 210, 0}, {300, 400, 0}})}, TFrame{0, 0, 500, 500});
   OpenWithView({a, b}, 1.0);
   ASSERT_EQ(Project.Count, 2);
-  int calls = 0;
-  MouseToolHooks().JoinLineObjects = [&](int32_t, int32_t, int32_t) { return ++calls, true; };
-  MouseToolHooks().CutAreaByLineObject = MouseToolHooks().JoinLineObjects;
   UnionMode = true;
   ClickAt(300, 205);
   EXPECT_EQ(Messages(kTwoMapsText), 1u);
-  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(Exists(1, 1));  // neither line was touched
+  EXPECT_TRUE(Exists(1, 2));
+  EXPECT_FALSE(Exists(2, 1));
   EXPECT_EQ(MapUnDo->fCnt, 0);
 }
 

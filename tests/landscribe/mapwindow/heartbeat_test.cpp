@@ -29,6 +29,12 @@ class HeartbeatTest : public ToolsTest {
     ASSERT_TRUE(sf->SetCharCode("30000001"));
     ASSERT_TRUE(AnyMapChanged());
   }
+  static void TwoPointLine() {
+    EditLine->Clear();
+    EditLine->AddEmptySubObj();
+    EditLine->AddPointToLastSubObj({250, 150});
+    EditLine->AddPointToLastSubObj({260, 150});
+  }
   static void CloseAllMapsUnsaved() {
     CloseAllMapFiles();
     Project.Count = 0;
@@ -211,18 +217,39 @@ TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
   EXPECT_DOUBLE_EQ(dx, 5);
   EXPECT_DOUBLE_EQ(dy, -3);
 
+  ASSERT_EQ(Open({OneMap()}), 1);
+  Project.KoefGaussScr = Project.ElProject[1].KoefLocScr = KoefAfType{0, 2, 10, -2, 0, 700};
+  EditLine->Clear();
+  EditLine->AddEmptySubObj();
+  EditLine->AddPointToLastSubObj({10, 20});
+  EditLine->AddPointToLastSubObj({30, 40});
+  const auto saved = AskObjectCode;
+  AskObjectCode = [](std::string& Code, int32_t& Index) {
+    Code = "21110000";
+    Index = 1;
+    return true;
+  };
   CopyShiftX = 10;
   CopyShiftY = -6;
   Tool("ToolButtonCopy")->SetEnabled(true);
   Press("ToolButtonCopy");
   ASSERT_TRUE(CopyPending);
   Tick();
+  AskObjectCode = saved;
   EXPECT_FALSE(CopyPending);
   EXPECT_FALSE(Tool("ToolButtonCopy")->Down());
-  EXPECT_EQ(EditStandInCalls.Commits, 1);
-  EXPECT_DOUBLE_EQ(EditStandInCalls.LastDX, 5);
-  EXPECT_DOUBLE_EQ(EditStandInCalls.LastDY, -3);
+  // The copy is written as a new object moved by the offsets.
+  ISFFile* sf = Project.ElProject[1].SFFile;
+  ASSERT_TRUE(sf->GetNumbObject(2));
+  TPolyMetric m;
+  ASSERT_TRUE(GetObjMetric(sf, m));
+  ASSERT_EQ(m.CountPoints(), 2);
+  EXPECT_DOUBLE_EQ(m.GetMetricVal(1).X, 15);
+  EXPECT_DOUBLE_EQ(m.GetMetricVal(1).Y, 17);
+  EXPECT_DOUBLE_EQ(m.GetMetricVal(2).X, 35);
+  EXPECT_EQ(EditLine->CountPoints(), 0);
   CopyShiftX = CopyShiftY = 0;
+  CloseAllMapsUnsaved();
 }
 
 // The modes the poll derives and the cursor it picks, which the derived
@@ -277,18 +304,20 @@ TEST_F(HeartbeatTest, TabChangeAndModeButtonsReleaseTheTools) {
   ASSERT_EQ(Open({OneMap()}), 1);
   Press("ToolButtonCreate");
   ASSERT_TRUE(CreateMode);
+  TwoPointLine();
   ToolsForm->PageControl1Change();
   Tick();
   EXPECT_FALSE(Tool("ToolButtonCreate")->Down());
   EXPECT_FALSE(CreateMode);
-  EXPECT_EQ(EditStandInCalls.Commits, 1);  // the creating mode was on
+  EXPECT_EQ(Asked("modal", "Код объекта и лок."), 1u);  // the creating mode committed
 
   Press("ToolButtonCreate");
   CreatingLine = true;
+  TwoPointLine();
   form_->ZoomOut->Click();
   EXPECT_EQ(ToolsChanged, 1);
   Tick();
-  EXPECT_EQ(EditStandInCalls.Commits, 2);
+  EXPECT_EQ(Asked("modal", "Код объекта и лок."), 2u);
   EXPECT_FALSE(CreatingLine);
   EXPECT_TRUE(ZoomOutMode);
   EXPECT_FALSE(CreateMode);

@@ -220,48 +220,51 @@ TEST_F(ToolsOnMapTest, SelectModeRightClickEmptiesAndModifiersChooseTheCapture) 
   }
 }
 
-TEST_F(ToolsOnMapTest, UnionWidensItsApertureAndRecordsOnlyAWrittenObject) {
+TEST_F(ToolsOnMapTest, UnionWidensItsApertureAndRecordsTheJoinedLine) {
   UnionMode = true;
-  std::vector<std::pair<int, int>> joined;
-  bool write = false;
-  MouseToolHooks().JoinLineObjects = [&](int32_t, int32_t A, int32_t B) {
-    joined.push_back({A, B});
-    return write;
-  };
-  // Lines 30 pixels apart: found at aperture 40; the join fails, so no
-  // undo step.
+  // Lines 30 pixels apart: found at aperture 40 and joined into a new
+  // record; the two sources go, one undo step replaces them.
   ClickAt(300, 200);
-  ASSERT_EQ(joined.size(), 1u);
-  EXPECT_EQ(joined[0], std::make_pair(2, 3));
-  EXPECT_EQ(MapUnDo->fCnt, 0);
   EXPECT_EQ(PickRadius, 5);
-  write = true;
-  ClickAt(300, 200);
+  EXPECT_FALSE(Exists(2));
+  EXPECT_FALSE(Exists(3));
+  ASSERT_TRUE(Exists(9));
+  const auto p = Points(9);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p.front().Y, 50);
+  EXPECT_EQ(p.back().Y, 400);
+  EXPECT_EQ(Map()->GetLoc(), 2);
   ASSERT_EQ(MapUnDo->fCnt, 1);
   EXPECT_EQ(MapUnDo->fUnDo[1].Func, kUnDoReplaced);
+  // Undo gives back both lines as they were and takes the new one away.
+  EXPECT_TRUE(MapUnDo->UnDoFunc(1));
+  EXPECT_TRUE(Exists(2));
+  EXPECT_TRUE(Exists(3));
+  EXPECT_FALSE(Exists(9));
+  EXPECT_EQ(Points(3)[1].Y, 400);
   // 50 pixels apart: too far.
   ClickAt(480, 100);
   EXPECT_EQ(Messages(kUnionNotFoundText), 1u);
-  EXPECT_EQ(joined.size(), 2u);
 }
 
 TEST_F(ToolsOnMapTest, SubtractionAsksForTheCommonArea) {
   CutHoleMode = true;
-  std::vector<std::pair<int, int>> done;
-  MouseToolHooks().SubtractAreaObjects = [&](int32_t, int32_t A, int32_t B) {
-    done.push_back({A, B});
-    return true;
-  };
   ClickAt(400, 80);  // in area 5 only: the same area twice
   EXPECT_EQ(Messages(kCommonAreaText), 1u);
-  EXPECT_TRUE(done.empty());
+  EXPECT_TRUE(Exists(5));
   answers_.AnswerModal(ui::mrOk);
   answers_.AnswerModal(ui::mrOk, [](ui::Form& f) {
     static_cast<TSelectObjectForm&>(f).ListView1->Item(1)->SetSelected(true);
   });
   ClickAt(400, 135);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0], std::make_pair(5, 6));
+  // Area 5 less area 6 is written as a new area; 5 goes, 6 stays.
+  EXPECT_FALSE(Exists(5));
+  EXPECT_TRUE(Exists(6));
+  ASSERT_TRUE(Exists(9));
+  EXPECT_EQ(Map()->GetLoc(), 3);
+  double maxY = 0;
+  for (const auto& q : Points(9)) maxY = std::max(maxY, q.Y);
+  EXPECT_DOUBLE_EQ(maxY, 120);
 }
 
 TEST_F(ToolsOnMapTest, GroupDeletionKeepsTheToolArmed) {
@@ -400,13 +403,12 @@ TEST_F(ToolsOnMapTest, HoleUnderAnObjectAsksTheMaskAndWritesANewMap) {
 
 TEST_F(ToolsOnMapTest, CutByALineNamesWhatIsMissing) {
   CutSqMode = true;
-  int cuts = 0;
-  MouseToolHooks().CutAreaByLineObject = [&](int32_t, int32_t, int32_t) { return ++cuts, true; };
   ClickAt(480, 480);  // nothing here
   EXPECT_EQ(Messages(kNoAreaText), 1u);
   ClickAt(400, 80);  // an area without a line
   EXPECT_EQ(Messages(kNoLineText), 1u);
-  EXPECT_EQ(cuts, 0);
+  EXPECT_TRUE(Exists(5));
+  EXPECT_FALSE(Exists(9));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/mapwindow/EditStandIns.h"
 #include "landscribe/mapwindow/Heartbeat.h"
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/SF_Form.h"
 #include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/edit/CodeForm.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/AddToolsForm.h"
 #include "landscribe/mapwindow/tools/BufZoneForm.h"
@@ -36,12 +38,14 @@ class ToolsTest : public MapWindowTest {
     OptionEditForm = new TOptionEditForm;
     AddToolsForm = new TAddToolsForm;
     BufZoneForm = new TBufZoneForm;
+    CodeForm = new TCodeForm;
     ResetModes();
     MainClock = LastCopyTime = LastSaveCheckTime = LastAutosaveTime = 0;
-    EditStandInCalls = {};
     EditLine->ClearAll();
   }
   void TearDown() override {
+    delete CodeForm;
+    CodeForm = nullptr;
     delete BufZoneForm;
     BufZoneForm = nullptr;
     delete AddToolsForm;

@@ -1,0 +1,105 @@
+// targets: ls_mapwindow
+// The hover feedback of an object being edited in the map window: each
+// mouse move finds the vertex nearest to the cursor, marks it and draws
+// the edited line again over the picture. The line has 64,000 points (a
+// long contour zigzagging across the window); the target is under 5 ms a
+// move. No outside baseline: the floor beside it is the nearest-vertex
+// search alone (BM_NearestVertexFloor), the part that cannot be skipped.
+// The digest sums the vertices chosen, so that speed work cannot change
+// which vertex a move marks.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "platform/ui/application.h"
+
+namespace {
+
+constexpr int kPoints = 64000;
+constexpr int kMoves = 64;
+
+struct TWindow {
+  TSF_Form* Form = nullptr;
+  TWindow() {
+    Form = new TSF_Form;
+    Form->TimerMig.SetEnabled(false);
+    Form->SetClientSize(1000, 800);
+    Form->Show();
+    Form->FormResize();
+    Project.KoefGaussScr = KoefAfType{0, 1, 0, -1, 0, 800};
+    EditLine->ClearAll();
+    EditLine->AddEmptySubObj();
+    // Eight wavy rows of 8,000 points, 0.1 pixel apart, joined end to end.
+    for (int i = 0; i < kPoints; ++i) {
+      const int row = i / 8000, col = row % 2 ? 7999 - i % 8000 : i % 8000;
+      EditLine->AddPointToLastSubObj({100.0 + row * 80 + 10 * std::sin(col * 0.05), 100.0 + col * 0.1});
+    }
+    VertexCaptureOn = RedMode = true;
+  }
+};
+
+TWindow& Window() {
+  static TWindow w;
+  return w;
+}
+
+int64_t Moves(bool Draw) {
+  int64_t digest = 0;
+  for (int m = 0; m < kMoves; ++m) {
+    const int x = 100 + (m * 37) % 700, y = 50 + (m * 53) % 700;
+    if (Draw) {
+      EditFeedback(x, y);
+      int32_t v = 0;
+      EditLine->GetActiveVertex(v);
+      digest += v;
+    } else {
+      int32_t v = 0;
+      EditLine->FindNearestVertex(800.0 - y, x, v);
+      digest += v;
+    }
+  }
+  return digest;
+}
+
+void BM_EditHover(benchmark::State& state) {
+  Window();
+  int64_t digest = Moves(true);
+  for (auto _ : state) {
+    const int64_t d = Moves(true);
+    if (d != digest) state.SkipWithError("the chosen vertices changed between passes");
+    benchmark::DoNotOptimize(d);
+  }
+  state.counters["per_move"] = benchmark::Counter(double(kMoves), benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+  state.SetLabel("digest " + std::to_string(digest));
+}
+
+void BM_NearestVertexFloor(benchmark::State& state) {
+  Window();
+  for (auto _ : state) benchmark::DoNotOptimize(Moves(false));
+  state.counters["per_move"] = benchmark::Counter(double(kMoves), benchmark::Counter::kIsIterationInvariantRate |
+                                                                      benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_EditHover)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestVertexFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::Application app(argc, argv);
+  CreateGlobalObjects();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

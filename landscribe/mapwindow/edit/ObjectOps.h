@@ -1,0 +1,27 @@
+// Operations on whole objects of one map: reverse, split a line at a
+// vertex, subtract and unite areas, cut an area by a line, join two lines,
+// and write one object out as a map of its own. The operations that replace
+// objects write their results first and delete the sources only after every
+// result is in the map: when a write fails, what was written is removed
+// again and the sources stay.
+#pragma once
+#include <cstdint>
+#include <string>
+
+bool ReverseActiveObject();
+// Cuts the active line at the active vertex of EditLine (already in the
+// active map's coordinates).
+bool SplitActiveLineAtVertex();
+bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+// The result becomes the current record of the map.
+bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine);
+bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+bool SaveActiveObjectAsMap(const std::string& FileName);
+
+inline constexpr const char* kCannotSplitText = "Нельзя разрезать объект!";
+inline constexpr const char* kEngineErrorText = "Ошибка обработки № ";
+inline constexpr const char* kOpErrorText = "Ошибка";
+// Two areas that neither overlap nor hold one another unite into several
+// polygons: the union is refused and nothing changes.
+inline constexpr const char* kUnionApartText = "Объекты не пересекаются: объединение не выполнено";
