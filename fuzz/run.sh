@@ -41,7 +41,7 @@ build="$home/build"
 cmake -S "$mirror" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DLS_SANITIZE=ON -DLS_FUZZ=ON -DLS_TESTS=OFF -DLS_BENCH=OFF -DLS_WERROR=OFF >/dev/null
-all=$(cd "$src/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//')
+all=$(cd "$src/fuzz" && ls fuzz_*.cpp | grep -v fuzz_common | sed "s/^fuzz_//; s/\.cpp$//")
 [ "$target" = all ] && targets="$all" || targets="$target"
 cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t"; done)
 
@@ -52,7 +52,7 @@ run_one() {
   local t="$1" exe="$build/bin/fuzz_$1"
   local corpus="$home/corpus/$t" found="$home/findings/$t" seeds="$home/seeds/$t"
   mkdir -p "$corpus" "$found"
-  rm -rf "$seeds"; LS_FUZZ_SEEDS="$seeds" "$exe" >/dev/null
+  rm -rf "$seeds"; LS_FUZZ_SEEDS="$seeds" "$exe" >/dev/null || echo "the seeds of $t could not be written"
   local dict=()
   [ -f "$src/fuzz/dict/$t.dict" ] && dict=(-dict="$src/fuzz/dict/$t.dict")
   # A crash ends the run with its reproducer in findings/; hangs beyond 10 s
