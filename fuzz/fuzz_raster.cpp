@@ -7,32 +7,8 @@
 
 #include "fuzz_common.h"
 #include "geokern/raster/rasterfile.h"
+#include "geokern/raster/raster_exercise.h"
 #include "geokern/raster/raster_writer.h"
-
-namespace {
-
-void Exercise(IRaster* r) {
-  r->AddRef();
-  const int64_t w = r->GetImageWidth(), h = r->GetImageHeight();
-  const int64_t tw = r->GetTileWidth(), th = r->GetTileHeight(), bpp = r->GetCellSize();
-  const int64_t across = tw > 0 ? (w + tw - 1) / tw : 0, down = th > 0 ? (h + th - 1) / th : 0;
-  volatile unsigned sum = 0;
-  for (int64_t tr = 0; tr < std::min<int64_t>(down, 8); ++tr)
-    for (int64_t tc = 0; tc < std::min<int64_t>(across, 8); ++tc) {
-      const auto* t = static_cast<const unsigned char*>(r->GetTile(int32_t(tc), int32_t(tr)));
-      if (t) sum = sum + t[0] + t[tw * th * bpp - 1];
-    }
-  std::vector<unsigned char> buf(size_t(40 * 40 * std::clamp<int64_t>(bpp, 1, 8)));
-  if (bpp <= 8) {
-    r->GetPixelBlock(-3, -3, 40, 40, buf.data());
-    r->GetPixel(int32_t(w - 1), int32_t(h - 1), buf.data());
-    r->SetPixel(1, 1, buf.data());
-    r->SetPixelBlock(int32_t(w - 20), int32_t(h - 20), 40, 40, buf.data());
-  }
-  r->Release();
-}
-
-}  // namespace
 
 std::vector<std::string> fuzz::Seeds() {
   std::vector<std::string> out;
@@ -55,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::Path("m.rst");
   for (int readOnly : {1, 0}) {
     fuzz::Put(path, data, size);
-    if (IRaster* r = OpenRaster(path.c_str(), readOnly ? 0 : 1, readOnly)) Exercise(r);
+    if (IRaster* r = OpenRaster(path.c_str(), readOnly ? 0 : 1, readOnly)) rtest::ExerciseRaster(r);
   }
   return 0;
 }

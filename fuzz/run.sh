@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs them: fuzz/run.sh [target|all] [seconds] [jobs]
 #   target   one of fuzz/fuzz_<target>.cpp, or all (the default)
-#   seconds  time per target (default 300)
+#   seconds  time per target (default 300; 0 builds only)
 #   jobs     targets run side by side (default 3)
 # Corpora, crashes and the build stay outside the tree, under $LS_FUZZ_HOME
 # (default ~/.cache/landscribe-fuzz). Each target starts from the seeds our
@@ -10,8 +10,8 @@
 #
 # clang writes narrow literals only as UTF-8, and the program's literals are
 # Windows-1251 bytes: the build compiles a copy of the tree whose sources are
-# transcoded to Windows-1251 (characters outside it in comments are
-# transliterated), which clang keeps byte for byte.
+# transcoded to Windows-1251 by fuzz/mirror.py, which clang keeps byte for
+# byte.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-all}"
@@ -20,21 +20,9 @@ jobs="${3:-3}"
 home="${LS_FUZZ_HOME:-$HOME/.cache/landscribe-fuzz}"
 bash "$src/tools/deps.sh" clang-14 libclang-rt-14-dev
 
-# The CP1251 copy: only files whose transcoded bytes changed are rewritten,
-# so that the build stays incremental.
 mirror="$home/src"
 mkdir -p "$mirror"
-(cd "$src" && git ls-files --cached --others --exclude-standard -z) | while IFS= read -r -d '' f; do
-  case "$f" in build*/*) continue ;; esac
-  [ -f "$src/$f" ] || continue
-  mkdir -p "$mirror/$(dirname "$f")"
-  case "$f" in
-    *.cpp|*.h|*.c|*.hpp) iconv -f UTF-8 -t CP1251//TRANSLIT "$src/$f" >"$mirror/.next" ;;
-    *) cp "$src/$f" "$mirror/.next" ;;
-  esac
-  if cmp -s "$mirror/.next" "$mirror/$f"; then rm "$mirror/.next"; else mv "$mirror/.next" "$mirror/$f"; fi
-done
-touch "$mirror/.sources-cp1251"
+python3 "$src/fuzz/mirror.py" "$src" "$mirror"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}" CCACHE_BASEDIR="$mirror" CCACHE_NOHASHDIR=1
 build="$home/build"
@@ -44,6 +32,7 @@ cmake -S "$mirror" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLA
 all=$(cd "$src/fuzz" && ls fuzz_*.cpp | grep -v fuzz_common | sed "s/^fuzz_//; s/\.cpp$//")
 [ "$target" = all ] && targets="$all" || targets="$target"
 cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t"; done)
+[ "$seconds" = 0 ] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
