@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "bin_fixture.h"
 #include "geokern/geokern.h"
 
 namespace bintest {
@@ -82,6 +84,55 @@ inline void ReadAllAR(const std::string& name) {
   while (NextAR(ar) && ++guard < 100000) TouchAR(ar);
   for (int64_t p : {int64_t(0), int64_t(16), int64_t(17), GetSizeAR(ar) - 1}) SetPositionAR(ar, p) && (TouchAR(ar), 1);
   FreeAR(ar);
+}
+
+// Records 7, 3, 5 and 8 (point, line, area with heights, line) with their
+// attributes, a .bindex over them and a .face of two faces, written as
+// stem + each extension; where the records and attribute records lie.
+struct SampleSet {
+  bool ok = false;
+  std::vector<int64_t> pos, attr;
+};
+inline SampleSet WriteSampleSet(const std::string& stem) {
+  SampleSet set;
+  void* sw = CreateSW((stem + ".bspatial").c_str());
+  if (!sw) return set;
+  const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}, {9, 9}, {8, 8}};
+  const double z[] = {1, 2, 3, 4};
+  const int32_t one[] = {1}, two[] = {2}, area[] = {2, 2};
+  set.pos.push_back(AddRecordSW(sw, 7, 1, one, v, 1));
+  set.pos.push_back(AddRecordSW(sw, 3, 2, two, v + 1, 1));
+  set.pos.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 2, z));
+  set.pos.push_back(AddRecordSW(sw, 8, 2, two, v + 7, 1));
+  FreeSW(sw);
+  void* aw = CreateAW((stem + ".battribute").c_str());
+  if (!aw) return set;
+  const unsigned char blob[] = {1, 2, 3};
+  for (int32_t id : {7, 3, 5, 8}) {
+    set.attr.push_back(AddRecordAW(aw, id, id * 10, "31110000"));
+    AddAttributeAW(aw, "9", "text");
+    AddIntAttributeAW(aw, "4", id);
+    AddDoubleAttributeAW(aw, "5", 0.5);
+    AddBlobAttributeAW(aw, "6", blob, 3);
+  }
+  FreeAW(aw);
+  void* faw = CreateExAW((stem + ".face.battribute").c_str(), true);
+  const int64_t f1 = AddRecordAW(faw, 1, 0, "F1");
+  const int64_t f2 = AddRecordAW(faw, 2, 0, "F2");
+  FreeAW(faw);
+  std::vector<IndexEntry> entries;
+  const int32_t ids[] = {7, 3, 5, 8};
+  for (size_t i = 0; i < 4; ++i) {
+    IndexEntry e{ids[i], set.pos[i], set.attr[i]};
+    e.leftFace = 1;
+    e.rightFace = 2;
+    e.startNode = 7;
+    e.endNode = 7;
+    entries.push_back(e);
+  }
+  set.ok = sys::WriteWholeFile(stem + ".bindex", BinaryIndex(entries)) &&
+           sys::WriteWholeFile(stem + ".face", FaceFile({{1, 3, 1, f1, 0, 0, 1, 1}, {1, 8, 2, f1}, {2, 5, 1, f2}}));
+  return set;
 }
 
 }  // namespace bintest

@@ -32,43 +32,10 @@ class RobustSet : public ::testing::Test {
   // attributes, a .bindex over them and a .face of two faces.
   void SetUp() override {
     base_ = dir_ / "set";
-    void* sw = CreateSW((base_ + ".bspatial").c_str());
-    ASSERT_NE(sw, nullptr);
-    const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}, {9, 9}, {8, 8}};
-    const double z[] = {1, 2, 3, 4};
-    const int32_t one[] = {1}, two[] = {2}, area[] = {2, 2};
-    pos_.push_back(AddRecordSW(sw, 7, 1, one, v, 1));
-    pos_.push_back(AddRecordSW(sw, 3, 2, two, v + 1, 1));
-    pos_.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 2, z));
-    pos_.push_back(AddRecordSW(sw, 8, 2, two, v + 7, 1));
-    FreeSW(sw);
-    void* aw = CreateAW((base_ + ".battribute").c_str());
-    ASSERT_NE(aw, nullptr);
-    const unsigned char blob[] = {1, 2, 3};
-    for (int32_t id : {7, 3, 5, 8}) {
-      attr_.push_back(AddRecordAW(aw, id, id * 10, "31110000"));
-      AddAttributeAW(aw, "9", "text");
-      AddIntAttributeAW(aw, "4", id);
-      AddDoubleAttributeAW(aw, "5", 0.5);
-      AddBlobAttributeAW(aw, "6", blob, 3);
-    }
-    FreeAW(aw);
-    void* faw = CreateExAW((base_ + ".face.battribute").c_str(), true);
-    const int64_t f1 = AddRecordAW(faw, 1, 0, "F1");
-    const int64_t f2 = AddRecordAW(faw, 2, 0, "F2");
-    FreeAW(faw);
-    std::vector<bintest::IndexEntry> entries;
-    const int32_t ids[] = {7, 3, 5, 8};
-    for (size_t i = 0; i < 4; ++i) {
-      bintest::IndexEntry e{ids[i], pos_[i], attr_[i]};
-      e.leftFace = 1;
-      e.rightFace = 2;
-      e.startNode = 7;
-      e.endNode = 7;
-      entries.push_back(e);
-    }
-    Spit(base_ + ".bindex", bintest::BinaryIndex(entries));
-    Spit(base_ + ".face", bintest::FaceFile({{1, 3, 1, f1, 0, 0, 1, 1}, {1, 8, 2, f1}, {2, 5, 1, f2}}));
+    const bintest::SampleSet set = bintest::WriteSampleSet(base_);
+    ASSERT_TRUE(set.ok);
+    pos_ = set.pos;
+    attr_ = set.attr;
     for (const char* ext : {".bspatial", ".battribute", ".bindex", ".face", ".face.battribute"})
       valid_[ext] = Slurp(base_ + ext);
   }
