@@ -188,6 +188,10 @@ bool DecodeFar(const uint8_t*& ip, const uint8_t* iend, uint8_t* out, size_t n, 
       d += length;
       control >>= 1;
     } else {
+      // A match on the last bit of a damaged control word (a word of 1,
+      // without the high end marker) leaves no bit: literals without end,
+      // which the careful loop takes.
+      if (__builtin_expect(control == 0, 0)) break;
       // Every literal up to the next match bit at once: the output is far
       // from the tail, so each run of four would be taken.
       const unsigned run = unsigned(__builtin_ctz(control));

@@ -115,6 +115,19 @@ TEST(QuickLz, DamagedBlocksFail) {
   for (const Bad& b : bad) EXPECT_EQ(Decode(b.block, b.capacity), "<fail>") << b.name;
 }
 
+// A control word of 1 (no end marker) whose one bit is a match, far from
+// either end of a long block: no bit is left after the match, and the bytes
+// behind it are literals to the end, as a word of 0 gives them (found by the
+// fuzzer: the fast loop counted the zero bits of an empty word).
+TEST(QuickLz, ControlWordOfOneEndsInLiterals) {
+  std::string lit, rest;
+  for (int i = 0; i < 31; ++i) lit.push_back(char('a' + i % 26));
+  for (int i = 0; i < 2000; ++i) rest.push_back(char('A' + i % 23));
+  const std::string body = Le32(0x80000000u) + lit + Le32(1) + std::string("\x10", 1) + rest;
+  const std::string expected = lit + lit.substr(27, 3) + rest;
+  EXPECT_EQ(Decode(Block(body, expected.size(), true)), expected);
+}
+
 // Data a tile may hold: heights, RGB, runs, noise; sizes around the edges.
 std::vector<std::string> Samples() {
   std::vector<std::string> out;

@@ -13,6 +13,7 @@
 #include "geokern/raster/codecs/quicklz.h"
 #include "geokern/raster/rasterfile.h"
 #include "geokern/vector/scratch.h"
+#include "raster_exercise.h"
 #include "raster_writer.h"
 
 namespace {
@@ -28,30 +29,6 @@ std::vector<size_t> Fields(const rtest::TRasterLayout& s) {
   if (s.table)
     for (size_t k = 0; k < 3; ++k) f.push_back(size_t(s.dataOffset) + k * 12), f.push_back(size_t(s.dataOffset) + k * 12 + 8);
   return f;
-}
-
-// Everything a reader of the raster does, on whatever the head claims.
-void Exercise(IRaster* r) {
-  r->AddRef();
-  const int64_t w = r->GetImageWidth(), h = r->GetImageHeight();
-  const int64_t tw = r->GetTileWidth(), th = r->GetTileHeight(), bpp = r->GetCellSize();
-  const int64_t across = (w + tw - 1) / tw, down = (h + th - 1) / th;
-  volatile unsigned sum = 0;
-  for (int64_t tr = 0; tr < std::min<int64_t>(down, 8); ++tr) {
-    for (int64_t tc = 0; tc < std::min<int64_t>(across, 8); ++tc) {
-      const auto* t = static_cast<const unsigned char*>(r->GetTile(int32_t(tc), int32_t(tr)));
-      // Touch the first and the last byte of a tile handed out.
-      if (t) sum = sum + t[0] + t[tw * th * bpp - 1];
-    }
-  }
-  std::vector<unsigned char> buf(size_t(40 * 40 * std::min<int64_t>(bpp, 8)));
-  if (bpp <= 8) {
-    r->GetPixelBlock(-3, -3, 40, 40, buf.data());
-    r->GetPixel(int32_t(w - 1), int32_t(h - 1), buf.data());
-    r->SetPixel(1, 1, buf.data());
-    r->SetPixelBlock(int32_t(w - 20), int32_t(h - 20), 40, 40, buf.data());
-  }
-  r->Release();
 }
 
 struct Source {
@@ -84,7 +61,7 @@ TEST(RobustRaster, DamagedFilesOpenOrFail) {
             IRaster* r = OpenRaster(path.c_str(), readOnly ? 0 : 1, readOnly);
             if (!r) continue;
             ++opened;
-            Exercise(r);
+            rtest::ExerciseRaster(r);
           }
         },
         kTileAllocCap);

@@ -11,35 +11,12 @@
 #include "geokern/api/support.h"
 #include "geokern/geokern.h"
 #include "geokern/vector/classify.h"
+#include "classify_sample.h"
 #include "scratch.h"
 
 namespace {
 
 using smalltest::Scratch;
-
-std::string SampleClassification() {
-  TClassify c;
-  TAttribute* a1 = c.attributes.Add("A1");
-  a1->name1 = "Высота";
-  a1->data_type = 4;
-  a1->data_subtype = "50";
-  a1->SetMin("1");
-  a1->SetMax("10");
-  TAttribute* a2 = c.attributes.Add("A2");
-  a2->AddValue("x", "ax");
-  a2->AddValue("y", "\"q\"\\");
-  TFeature* f = c.features.Add("F1");
-  f->graph = "g1";
-  f->AddAttribute("A1");
-  f->AddAttribute("A2");
-  c.features.Add("F2")->local = 13;
-  c.graphs.Add("g1")->max_scale = 50000;
-  c.graphs.Add("G0")->priority = 3;
-  c.groups.Add("GR")->anno = "grp";
-  std::string s;
-  EXPECT_TRUE(c.SaveText(s));
-  return s;
-}
 
 // Offsets of the first digit after each '=' of a text: where counts and
 // numbers of the lines stand.
@@ -71,7 +48,8 @@ std::vector<robust::Case> TextMutations(const std::string& valid, uint64_t seed,
 }
 
 TEST(RobustText, Classification) {
-  const std::string valid = SampleClassification();
+  const std::string valid = smalltest::SampleClassification();
+  ASSERT_FALSE(valid.empty());
   Scratch dir;
   const std::string path = dir / "c.cls";
   robust::RunAll(TextMutations(valid, 0xC1A55, 700), [&](const robust::Case& c) {

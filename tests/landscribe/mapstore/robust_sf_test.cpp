@@ -12,62 +12,11 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "map_fixture.h"
+#include "sf_readall.h"
 
 namespace {
 
-// Reads everything of the current object through the interface, with
-// buffers of exactly the sizes the map object reports, so that the
-// sanitizers see any write past them.
-void ReadObject(ISFFile* sf) {
-  sf->GetNumbObj();
-  sf->GetCode();
-  const char* code = sf->GetCharCode();
-  if (code) (void)std::string(code);
-  sf->GetLoc();
-  TRectDouble g;
-  sf->GetGabarit(g);
-  int32_t bytes = 0, points = 0, polyBytes = 0, polys = 0;
-  sf->GetSizeMetric(bytes, points);
-  const bool sized = sf->GetSizePoly(polyBytes, polys);
-  if (sized && points >= 0 && points < 1000000 && polys >= 0 && polys < 1000000) {
-    std::vector<TPointDouble> p(size_t(std::max(points, 1)));
-    std::vector<TXYZ> p3(size_t(std::max(points, 1)));
-    std::vector<int32_t> counts(size_t(std::max(polys, 1)));
-    int32_t n = 0;
-    if (sf->GetMetric(p.data(), counts.data(), n)) {
-      EXPECT_LE(n, std::max(polys, 1));
-    }
-    if (sf->GetMetric3D(p3.data(), counts.data(), n)) {
-      EXPECT_LE(n, std::max(polys, 1));
-    }
-  }
-  sf->GetMetricDimension();
-  double x, y;
-  sf->GetMetricCenter(x, y);
-  TPolyMetric m;
-  TPolyMetric3D m3;
-  GetObjMetric(sf, m);
-  GetObjMetric2D3D(sf, m, m3);
-  std::string line, value;
-  GetAttribLineStr(sf, line);
-  TStringCont names, values;
-  GetAttribLists(sf, names, values);
-  GetAttrValueByName(sf, "9", value);
-  GetAttrValueByName(sf, "", value);
-  int32_t count = 0;
-  sf->GetCountListHar(count);
-  TListHar list;
-  sf->GetListHar(list, count);
-  TListCharHar chars;
-  sf->GetListCharHar(chars, count);
-  // The value of every name the line lists, into a buffer of exactly the
-  // line's size, as the unit routine sizes it.
-  std::vector<std::string> listed;
-  for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
-    if (chars[i]) listed.emplace_back(chars[i]);
-  for (const std::string& name : listed) GetAttrValueByName(sf, name.c_str(), value);
-  for (int32_t i = 0; i < count && i < kMaxListHar; ++i) GetAttrValueByName(sf, std::to_string(list[i]).c_str(), value);
-}
+void ReadObject(ISFFile* sf) { EXPECT_TRUE(ReadSfObject(sf)); }
 
 class RobustMap : public MapDirTest {
  protected:

@@ -1,10 +1,13 @@
 // The workspace file: written from the tables at close, read back whole or
 // not at all.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "landscribe/mapstore/ProjectTables.h"
@@ -240,3 +243,58 @@ TEST_F(WorkspaceTest, FailedWritesLeaveNoFile) {
 }
 
 }  // namespace
+
+// A save killed at any point (a child process saving two workspaces in turn,
+// killed after a random time) leaves the file absent, whole with one of the
+// two contents, or refused by the reader: never a file that reads back as
+// something else.
+TEST_F(WorkspaceTest, SavesKilledAtAnyPointAreWholeAbsentOrRefused) {
+  TwoMapsOneRaster();
+  std::string contents[2];
+  for (int k = 0; k < 2; ++k) {
+    view_.Values.XRastrBeg = k;
+    ASSERT_TRUE(SaveWorkspace());
+    contents[k] = Bytes();
+  }
+  ASSERT_NE(contents[0], contents[1]);
+  std::mt19937 rng(66);
+  int absent = 0, whole = 0, refused = 0;
+  // At least 100 kills, more (up to 400) until some fell inside a save and
+  // some after one: on a busy machine a save takes longer.
+  for (int round = 0; round < 400 && (round < 100 || whole == 0 || absent + refused == 0); ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int k = 0;; k ^= 1) {
+        view_.Values.XRastrBeg = k;
+        SaveWorkspace();
+      }
+    }
+    usleep(useconds_t(200 + rng() % 20000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (!sys::PathExists(File())) {
+      ++absent;
+      continue;
+    }
+    const std::string b = Bytes();
+    TWorkspace w;
+    if (ReadWorkspace(w)) {
+      ++whole;
+      EXPECT_TRUE(b == contents[0] || b == contents[1]) << "round " << round << ": " << b.size() << " bytes";
+      EXPECT_EQ(w.Maps.size(), 2u);
+    } else {
+      ++refused;
+      // Only a file cut short is refused: what is there is the start of one
+      // of the two.
+      EXPECT_TRUE(b.size() < contents[0].size() &&
+                  (contents[0].compare(0, b.size(), b) == 0 || contents[1].compare(0, b.size(), b) == 0))
+          << "round " << round;
+    }
+  }
+  // The kills fell at different points of the save.
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(absent + refused, 0);
+}

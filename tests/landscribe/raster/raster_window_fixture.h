@@ -53,6 +53,7 @@ class RasterWindowTest : public TempDirTest {
     // Palettes stay in their slots until reused or the exit; the tests
     // release them as the exit does.
     for (TElRastrs& e : RastrProject.ElRastrs) ReleaseInterface(e.FPalette);
+    ReleaseInterface(OrigPalette);  // the copy opening raster 1 takes
     answers_.reset();
     TempDirTest::TearDown();
   }
