@@ -666,23 +666,18 @@ void TUtilsForm::SpeedButton17Click() {
   if (!LastResultFolder.empty()) LabeledEditWriteDir->SetText(LastResultFolder);
 }
 
-void TUtilsForm::SpeedButton15Click() {
-  Guarded([this] {
+void TUtilsForm::MoveOrCopyFiles(bool Copy) {
+  Guarded([this, Copy] {
     const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
     if (masks.empty() || LabeledEditReadDir->Text().empty() || LabeledEditWriteDir->Text().empty()) return;
-    const int32_t n = MoveOrCopyByMasks(false, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
-    ui::ShowMessage("Перемещено " + std::to_string(n) + " файлов");
+    const int32_t n = MoveOrCopyByMasks(Copy, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
+    ui::ShowMessage(std::string(Copy ? "Откопировано " : "Перемещено ") + std::to_string(n) + " файлов");
   });
 }
 
-void TUtilsForm::SpeedButton21Click() {
-  Guarded([this] {
-    const std::vector<std::string> masks = MaskLines(MemoMasks->Text());
-    if (masks.empty() || LabeledEditReadDir->Text().empty() || LabeledEditWriteDir->Text().empty()) return;
-    const int32_t n = MoveOrCopyByMasks(true, masks, LabeledEditReadDir->Text(), LabeledEditWriteDir->Text());
-    ui::ShowMessage("Откопировано " + std::to_string(n) + " файлов");
-  });
-}
+void TUtilsForm::SpeedButton15Click() { MoveOrCopyFiles(false); }
+
+void TUtilsForm::SpeedButton21Click() { MoveOrCopyFiles(true); }
 
 void TUtilsForm::SpeedButton18Click() {
   Guarded([this] {

@@ -170,6 +170,8 @@ class TUtilsForm : public ui::Form {
   bool fBusy = false;
   template <class Fn>
   void Guarded(Fn F);
+  // The files the masks take, from the reading folder to the writing one.
+  void MoveOrCopyFiles(bool Copy);
 };
 extern TUtilsForm* UtilsForm;
 
