@@ -53,11 +53,9 @@ inline std::vector<TXYZ> Box(double X1, double Y1, double X2, double Y2) {
 
 class MapWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool made = false;
-    if (!made) CreateGlobalObjects();
-    made = true;
-  }
+  // The work objects are made again when another test of the program has
+  // freed them (making them keeps those that exist).
+  static void SetUpTestSuite() { CreateGlobalObjects(); }
   void SetUp() override {
     static std::atomic<int> serial{0};
     dir_ = sys::TempDir() + "/ls_mapwin_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
