@@ -1,5 +1,7 @@
 #include "landscribe/mapwindow/edit/ObjectOps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -9,9 +11,11 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/edit/EditHeights.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
 #include "platform/ui/interaction.h"
@@ -24,6 +28,8 @@ struct TSource {
   std::string Code, Attr;
   int32_t Loc = 0;
   TPolyMetric Metric;
+  // The heights of an object stored with them (one a point), else empty.
+  std::vector<double> Z;
 };
 
 // Record Rec of SF: code, localisation, attribute line and geometry.
@@ -35,7 +41,30 @@ bool ReadSource(ISFFile* SF, int32_t Rec, TSource& S) {
   std::vector<char> buf(size_t(n > 0 ? n : 0) + 1, '\0');
   if (n > 0 && !SF->GetAttribLine(buf.data())) return false;
   S.Attr.assign(buf.data());
-  return GetObjMetric(SF, S.Metric);
+  TObjGeom g;
+  if (!g.Read(SF)) return false;
+  S.Metric.Exchange(g.Metric);
+  S.Z.clear();
+  for (int i = 1; g.Is3D && i <= g.Metric3D.CountPoints(); ++i) S.Z.push_back(g.Metric3D.GetMetricVal(i).Z);
+  return true;
+}
+
+// Heights for Line (in the map's coordinates) from the source's points
+// within rounding of them; empty for a plane source.
+std::vector<double> HeightsFrom(const TSource& S, const TPolyMetric& Line) {
+  std::vector<double> z;
+  if (S.Z.empty()) return z;
+  double size = 1;
+  for (int i = 1; i <= S.Metric.CountPoints(); ++i)
+    size = std::max({size, std::fabs(S.Metric.GetMetricVal(i).X), std::fabs(S.Metric.GetMetricVal(i).Y)});
+  THeightRef ref;
+  ref.Assign(S.Metric, S.Z, size * 1e-10);
+  ref.HeightsFor(Line, z);
+  return z;
+}
+
+bool WriteMetric(ISFFile* SF, TPolyMetric& M, const std::vector<double>* Z) {
+  return Z != nullptr && !Z->empty() ? SetObjMetricZ(SF, M, *Z) : SetObjMetric(SF, M);
 }
 
 bool IsArea(const TSource& S) { return (S.Loc == 3 || S.Loc == 9) && S.Metric.CountPoints() > 2; }
@@ -49,15 +78,17 @@ void RankLast(int32_t Map, ISFFile* SF) {
 // written so far are deleted again and false returned. Loc 0: an area by
 // its number of parts (3 one, 9 several).
 bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
-                  const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written) {
+                  const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written,
+                  const std::vector<const std::vector<double>*>& Heights = {}) {
   Written.clear();
-  for (TPolyMetric* m : Parts) {
+  for (size_t k = 0; k < Parts.size(); ++k) {
+    TPolyMetric* m = Parts[k];
     const int32_t loc = Loc != 0 ? Loc : (m->CountPoly() > 1 ? 9 : 3);
     bool ok = SF->AddNewObject(0);
     if (ok) {
       Written.push_back(SF->GetNumbZap());
       ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
-           SetObjMetric(SF, *m);
+           WriteMetric(SF, *m, k < Heights.size() ? Heights[k] : nullptr);
     }
     if (!ok) {
       for (int32_t r : Written)
@@ -87,10 +118,11 @@ std::vector<TPolyMetric*> Results(cArrPolyMetric* Arr, int32_t MinPoints) {
 
 bool ReverseActiveObject() {
   ISFFile* SF = SlotMap(Project.ActiveMap);
-  TPolyMetric m;
-  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, m)) return false;
-  m.ReversMetric();
-  return SetObjMetric(SF, m);
+  TObjGeom g;
+  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
+  g.Metric.ReversMetric();
+  for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k) g.Metric3D.ReversMetricSubObj(k);
+  return g.Write(SF);
 }
 
 bool SplitActiveLineAtVertex() {
@@ -109,10 +141,12 @@ bool SplitActiveLineAtVertex() {
   const TPointDouble* p = EditLine->GetPointerToPoints();
   const int32_t nh = v, nt = n - v + 1;
   if (!head.SetMetric(p, &nh, 1) || !tail.SetMetric(p + (v - 1), &nt, 1)) return false;
+  // Heights of a 3-D line go with its two pieces.
+  const std::vector<double> zHead = HeightsFrom(s, head), zTail = HeightsFrom(s, tail);
   // The new piece goes in first; the active object is shortened only then.
   std::vector<int32_t> written;
-  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written)) return false;
-  if (!SF->GetNumbObject(Project.ActiveObject) || !SetObjMetric(SF, head)) {
+  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail})) return false;
+  if (!SF->GetNumbObject(Project.ActiveObject) || !WriteMetric(SF, head, &zHead)) {
     if (SF->GetNumbObject(written[0])) SF->DelCurrObject();
     return false;
   }
@@ -227,7 +261,7 @@ bool SaveActiveObjectAsMap(const std::string& FileName) {
   bool ok = WorkMap->NewMap(name.c_str());
   if (ok) {
     std::vector<int32_t> written;
-    ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written) && RecalcMapFrame(WorkMap) &&
+    ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written, {&s.Z}) && RecalcMapFrame(WorkMap) &&
          WorkMap->SaveToFile(name.c_str());
   }
   WorkMap->Close();
