@@ -158,6 +158,19 @@ bool InsertClick(int32_t X, int32_t Y, bool SideRule) {
   return true;
 }
 
+// The right-angle point (X2, Y2) replaces the cursor at (X, Y): the end of
+// the rubber segment, the last cursor position and the mouse pointer
+// follow it.
+void FollowCursor(int32_t X, int32_t Y, int32_t X2, int32_t Y2) {
+  RubberSegmentNew.right = X2;
+  RubberSegmentNew.bottom = Y2;
+  CursorX = X2;
+  CursorY = Y2;
+  if (X2 == X && Y2 == Y) return;
+  const gdi::Point p = ui::CursorPos();
+  ui::SetCursorPos(p.x + X2 - X, p.y + Y2 - Y);
+}
+
 }  // namespace
 
 void EnableEditButtons() { SetEditButtons(true); }
@@ -430,9 +443,8 @@ void CreateRubber(int32_t X, int32_t Y) {
     DrawXorSegment(c, RubberSegment, 2);
   if (RectMode && EditLine->CountPoints() >= 2) {
     double x = 0, y = 0;
-    if (!OrthoPointForNewSegment(X, Y, *EditLine, x, y)) return;
-    RubberSegmentNew.right = int32_t(std::lround(x));
-    RubberSegmentNew.bottom = int32_t(std::lround(y));
+    if (!OrthoPointForNewSegment(X, Y, *EditLine, x, y) || !(std::fabs(x) < 1e9) || !(std::fabs(y) < 1e9)) return;
+    FollowCursor(X, Y, int32_t(std::lround(x)), int32_t(std::lround(y)));
   }
   DrawXorSegment(c, RubberSegmentNew, 2);
   RubberSegment = RubberSegmentNew;
@@ -446,6 +458,14 @@ void EditFeedback(int32_t X, int32_t Y) {
     return;
   }
   if (InsertPointsOn) {
+    int32_t v = 0;
+    if (RectMode && line.CountPoints() >= 2 && line.GetActiveVertex(v)) {
+      int32_t x = 0, y = 0;
+      if (!OrthoPointAtCursor(X, Y, v, x, y, line)) return;
+      FollowCursor(X, Y, x, y);
+      X = x;
+      Y = y;
+    }
     if (MainPaintBox != nullptr) line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
     return;
   }
