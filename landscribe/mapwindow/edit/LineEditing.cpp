@@ -327,7 +327,10 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
   if (VertexCaptureOn && (UrezMode || UrezDEMMode)) {
     int32_t v = 0;
     if (!line.GetActiveVertex(v)) return;
-    if (UrezMode) SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr);
+    if (UrezMode)
+      SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr);
+    else
+      SetWaterEdgeFromDem(line, v, CurrRaster, WaterEdgeCode, WaterEdgeAttr);
     SendKeyToMainForm(ui::VK_ESCAPE);
     RedrawMap();
     return;
