@@ -101,9 +101,22 @@ bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc
   return true;
 }
 
-bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs) {
-  bool ok = true;
-  for (int32_t r : Recs) ok = SF->DelNumbObject(r) && ok;
+// Deletes the sources after their results were written. When the first
+// source cannot be deleted the results are removed again, so that nothing
+// is doubled; a later failure leaves the results, which hold the deleted
+// source's geometry.
+bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs, const std::vector<int32_t>& Written) {
+  bool ok = true, first = true;
+  for (int32_t r : Recs) {
+    const bool done = SF->DelNumbObject(r);
+    if (!done && first) {
+      for (int32_t w : Written)
+        if (SF->GetNumbObject(w)) SF->DelCurrObject();
+      return false;
+    }
+    first = false;
+    ok = done && ok;
+  }
   return ok;
 }
 
@@ -180,7 +193,7 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   cArrPolyMetric* arr = nullptr;
   if (!Overlay(SF, Rec1, Rec2, false, a, b, arr)) return false;
   std::vector<int32_t> written;
-  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1});
+  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1}, written);
   CrossPolygons->ClearAll();
   return ok;
 }
@@ -198,7 +211,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2});
+    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
     if (ok) SF->GetNumbObject(written[0]);  // the new object stays current
   }
   CrossPolygons->ClearAll();
@@ -221,7 +234,7 @@ bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
   const std::vector<TPolyMetric*> res = Results(&parts, 2);
   if (parts.Count() < 1 || res.empty()) return false;
   std::vector<int32_t> written;
-  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea});
+  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written);
 }
 
 bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
@@ -242,7 +255,7 @@ bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2});
+    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
     if (ok) SF->GetNumbObject(written[0]);
   }
   EditLine->Clear();
