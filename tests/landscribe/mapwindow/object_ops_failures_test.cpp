@@ -7,7 +7,10 @@
 #include <memory>
 
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/LineEditing.h"
 #include "landscribe/mapwindow/edit/ObjectOps.h"
+#include "landscribe/mapwindow/OptionEditUnit.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -48,6 +51,10 @@ class ObjectOpsFailuresTest : public MouseToolsTest {
     objs.push_back(Obj("21120000", '2', {{10, 10, 0}, {10, 50, 0}}));                       // 5
     objs.push_back(Obj("21120000", '2', {{10, 50, 0}, {10, 90, 0}}));                       // 6: continues 5
     objs.push_back(Obj("21130000", '2', {{400, 10, 0}, {400, 20, 0}, {400, 30, 0}, {400, 40, 0}}));  // 7
+    std::vector<TXYZ> area = Box(300, 300, 450, 450);
+    const std::vector<TXYZ> hole = Box(350, 350, 400, 400);
+    area.insert(area.end(), hole.begin(), hole.end());
+    objs.push_back(Obj("31140000", '9', area, {5, 5}));  // 8: with a hole
     return WriteMap(Name, objs, TFrame{0, 0, 500, 500});
   }
   // Map slot 1 becomes a failing map object over a fresh copy of the map.
@@ -127,6 +134,44 @@ TEST_F(ObjectOpsFailuresTest, AFailedWriteLeavesTheMapAsItWas) {
       EXPECT_EQ(State(), before);
     }
   }
+}
+
+// Writing an edit back: a failed write keeps the edit going (the line, the
+// picked object) and changes nothing; the next write succeeds.
+TEST_F(ObjectOpsFailuresTest, AFailedWriteBackKeepsTheEdit) {
+  for (int hole : {0, 2}) {
+    SCOPED_TRACE(hole);
+    TFailingSF& sf = Use("edit" + std::to_string(hole) + ".sf");
+    const auto before = State();
+    Project.ActiveObject = hole ? 8 : 7;
+    Project.ActiveHole = hole;
+    ASSERT_TRUE(hole ? EditLineFromActiveHole(*EditLine) : EditLineFromActiveObject(*EditLine));
+    VertexCaptureOn = true;
+    EditLine->SetMetricVal(2, {EditLine->GetMetricVal(2).X + 5, EditLine->GetMetricVal(2).Y});
+    sf.FailMetricAt = 1;
+    EXPECT_FALSE(hole ? FinishEditedHole() : FinishEditedObject());
+    EXPECT_TRUE(VertexCaptureOn);
+    EXPECT_GT(EditLine->CountPoints(), 0);
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(hole ? FinishEditedHole() : FinishEditedObject());
+    EXPECT_FALSE(VertexCaptureOn);
+    EXPECT_NE(State(), before);
+  }
+  VertexCaptureOn = false;
+}
+
+// A spot height whose point cannot be written leaves no record behind and
+// no undo step.
+TEST_F(ObjectOpsFailuresTest, AFailedSpotHeightWritesNothing) {
+  TFailingSF& sf = Use("height.sf");
+  const auto before = State();
+  sf.FailMetricAt = 1;
+  MapUnDo->Clear();
+  int sx = 0, sy = 0;
+  Screen(480, 480, sx, sy);
+  EXPECT_FALSE(CreateHeightPoint(sx, sy, SpotHeightCode, SpotHeightAttr, "0"));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(MapUnDo->fCnt, 0);
 }
 
 }  // namespace
