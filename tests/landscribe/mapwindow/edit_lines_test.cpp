@@ -457,6 +457,52 @@ TEST_F(EditLinesTest, ShapingTable) {
   }
 }
 
+// Hovering draws the edited line from a kept layer: the overlay must be
+// exactly what drawing everything again gives, and a changed picture
+// under the line or a changed line must never show the old layer.
+TEST_F(EditLinesTest, HoverOverlayMatchesAFullDrawing) {
+  const auto reference = [] {
+    gdi::Bitmap b(*OverlayBitmap);
+    b.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
+    EditLine->DrawLine(b.canvas(), EditLineColor, EditLineWidth, Project.KoefGaussScr);
+    if (EditLineKind == 1) EditLine->DrawAllVertexes(b.canvas(), Project.KoefGaussScr);
+    EditLine->DrawAllActiveVertexes(b.canvas(), Project.KoefGaussScr);
+    return b;
+  };
+  const auto same = [](const gdi::Bitmap& A, const gdi::Bitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+    for (int y = 0; y < A.Height(); ++y)
+      for (int x = 0; x < A.Width(); ++x)
+        if (A.Pixel(x, y) != B.Pixel(x, y)) return false;
+    return true;
+  };
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    EditLineKind = kind;
+    RedMode = true;
+    At(400, 100);  // area 4
+    ASSERT_TRUE(VertexCaptureOn);
+    for (const TPointDouble& p : {TPointDouble{350, 50}, {450, 150}, {350, 150}, {450, 50}}) {
+      MoveTo(p.X, p.Y);
+      EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    }
+    // The picture under the line changes: a mark drawn into the back buffer.
+    for (int y = 10; y < 30; ++y)
+      for (int x = 10; x < 30; ++x) BackBuffer->SetPixel(BufOffsetX + x, BufOffsetY + y, gdi::RGB(0, 0, 255));
+    MoveTo(350, 50);
+    EXPECT_EQ(OverlayBitmap->Pixel(20, 20), gdi::RGB(0, 0, 255));
+    EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    // The line changes: a vertex moved.
+    EditLine->SetMetricVal(2, {470, 150});
+    MoveTo(450, 50);
+    EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    At(400, 100, ui::MouseButton::Right);
+    CancelEdit();
+    RedrawMap();
+  }
+  EditLineKind = 1;
+}
+
 TEST_F(EditLinesTest, PicturesOfCreatingAndEditing) {
   const auto shot = [&](const char* Name) {
     gdi::Bitmap b(Surface().Canvas().bitmap());
