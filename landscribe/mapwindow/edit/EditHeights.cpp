@@ -17,9 +17,8 @@
 TEditHeights EditHeights;
 
 namespace {
-// A reference rebuilt at the end of an edit comes through the same
-// transforms as the edit line did, so unmoved points agree to rounding;
-// this share of the coordinates' size absorbs it.
+// Points brought through the same transforms as the edit line agree with
+// it to rounding; this share of the coordinates' size absorbs it.
 constexpr double kRelMatchTol = 1e-10;
 }  // namespace
 
@@ -48,6 +47,13 @@ void THeightRef::Assign(const TPolyMetric& Plane, const std::vector<double>& Z, 
     fPts.push_back(Plane.GetMetricVal(i));
     fIndex.emplace(Key(fPts.back()), i - 1);
   }
+}
+
+void THeightRef::AssignRounded(const TPolyMetric& Plane, const std::vector<double>& Z) {
+  double size = 1;
+  for (int i = 1; i <= Plane.CountPoints(); ++i)
+    size = std::max({size, std::fabs(Plane.GetMetricVal(i).X), std::fabs(Plane.GetMetricVal(i).Y)});
+  Assign(Plane, Z, size * kRelMatchTol);
 }
 
 bool THeightRef::Find(const TPointDouble& P, double& Z) const {
@@ -202,11 +208,8 @@ bool TEditHeights::For(const TPolyMetric& Line, int32_t MapIn, int32_t RecIn, in
   TPolyMetric plane;
   if (HoleIn > 0 ? !plane.CopySubObjFrom(g.Metric, HoleIn) : !plane.CopyFrom(g.Metric)) return false;
   if (!plane.TransAfForw(Project.ElProject[MapIn].KoefLocScr) || !plane.TransAfBack(Project.KoefGaussScr)) return false;
-  double size = 1;
-  for (int i = 1; i <= plane.CountPoints(); ++i)
-    size = std::max({size, std::fabs(plane.GetMetricVal(i).X), std::fabs(plane.GetMetricVal(i).Y)});
   THeightRef ref;
-  ref.Assign(plane, z, size * kRelMatchTol);
+  ref.AssignRounded(plane, z);
   return ref.HeightsFor(Line, Z);
 }
 

@@ -23,6 +23,9 @@ class THeightRef {
   // Tol 0: positions must be equal; else points within Tol of a reference
   // point (in both coordinates) take its height.
   void Assign(const TPolyMetric& Plane, const std::vector<double>& Z, double Tol);
+  // Assign with a tolerance for the rounding of points that went through
+  // transforms and back (a tiny share of the coordinates' size).
+  void AssignRounded(const TPolyMetric& Plane, const std::vector<double>& Z);
   void Clear();
   bool Empty() const { return fPts.empty(); }
   // The height of the reference point at P; false when none is there.

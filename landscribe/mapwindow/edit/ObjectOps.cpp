@@ -1,7 +1,5 @@
 #include "landscribe/mapwindow/edit/ObjectOps.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -54,11 +52,8 @@ bool ReadSource(ISFFile* SF, int32_t Rec, TSource& S) {
 std::vector<double> HeightsFrom(const TSource& S, const TPolyMetric& Line) {
   std::vector<double> z;
   if (S.Z.empty()) return z;
-  double size = 1;
-  for (int i = 1; i <= S.Metric.CountPoints(); ++i)
-    size = std::max({size, std::fabs(S.Metric.GetMetricVal(i).X), std::fabs(S.Metric.GetMetricVal(i).Y)});
   THeightRef ref;
-  ref.Assign(S.Metric, S.Z, size * 1e-10);
+  ref.AssignRounded(S.Metric, S.Z);
   ref.HeightsFor(Line, z);
   return z;
 }
