@@ -12,6 +12,7 @@
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapwindow/Heartbeat.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/SelectionWiring.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
@@ -232,6 +233,7 @@ void TSF_Form::FormCreate() {
   MapWindowHooks().FormKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
   MapWindowHooks().ShowSelection = [] { return ShowSelection; };
   MapWindowHooks().RequestFullRedraw = [] { RedrawState = 0; };
+  WireSelection();
 }
 
 void TSF_Form::StartUp() {
