@@ -39,6 +39,9 @@
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "landscribe/selops/window/ListViewForm.h"
+#include "landscribe/selops/window/SelectQueryForm.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -102,10 +105,13 @@ int main(int argc, char** argv) {
   Make(ViewForm);
   Make(BrushStyleForm);
   Make(PenStyleForm);
+  Make(SelectedWorkForm);
+  Make(SelectQueryForm);
   Make(ClipForm);
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(ChoiceRastrForm);
+  Make(ListViewForm);
   Make(QueryRastrsImportForm);
   Make(AddToolsForm);
   Make(Form10);

@@ -25,6 +25,7 @@
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/codepage.h"
@@ -250,6 +251,7 @@ void TSF_Form::StartUp() {
     *item = nullptr;
   }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
+  if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
   WorkOnCopy = false;
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;

@@ -16,6 +16,7 @@ void WireSelection() {
     SelectInAreaMode = true;
     ToolsChanged = 2;
   };
+  host.MainClassifier = [] { return MainClassifier; };
   TMouseToolHooks& h = MouseToolHooks();
   h.ClearSelection = [] { ClearSelection(); };
   h.CaptureObjectsInRect = [](const TRect& R, int32_t Mode, bool Holes, bool Full) {

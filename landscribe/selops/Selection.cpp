@@ -21,6 +21,7 @@ TSelCounters SelCounters;
 namespace {
 
 ISelectionView* gView = nullptr;
+bool gBusy = false;
 
 // Between two looks at the event queue: long enough that a walk over a
 // million objects spends next to nothing on them, short enough that the
@@ -67,6 +68,31 @@ void SelPumpMessages() {
   last = sys::PerformanceCounter();
 }
 
+bool SelOperationBusy() { return gBusy; }
+
+bool RunSelOperation(const std::function<void()>& Op) {
+  if (gBusy) return false;
+  gBusy = true;
+  try {
+    Op();
+  } catch (...) {
+    gBusy = false;
+    throw;
+  }
+  gBusy = false;
+  return true;
+}
+
+void CountLocalisation(int32_t Loc, TSelCounters& C) {
+  switch (Loc) {
+    case 1: ++C.Points; break;
+    case 2: case 8: ++C.Lines; break;
+    case 3: case 9: ++C.Areas; break;
+    case 4: case 7: ++C.Texts; break;
+    default: break;
+  }
+}
+
 void RecountSelection() {
   TSelCounters c;
   if (SelObjects != nullptr) {
@@ -74,14 +100,7 @@ void RecountSelection() {
     for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
       const TPoint p = SelObjects->GetVal(i);
       ISFFile* sf = SelMap(p.Y);
-      if (sf == nullptr || !sf->GetNumbObject(p.X)) continue;
-      switch (sf->GetLoc()) {
-        case 1: ++c.Points; break;
-        case 2: case 8: ++c.Lines; break;
-        case 3: case 9: ++c.Areas; break;
-        case 4: case 7: ++c.Texts; break;
-        default: break;
-      }
+      if (sf != nullptr && sf->GetNumbObject(p.X)) CountLocalisation(sf->GetLoc(), c);
     }
   }
   if (SelHoles != nullptr) {

@@ -24,6 +24,7 @@
 class ISFFile;
 class TPolyMetric;
 class TSpisok;
+class TZClassification;
 
 // The six numbers of the panel "  Общая информация  ".
 struct TSelCounters {
@@ -55,12 +56,13 @@ ISelectionView* SelectionView();
 
 // What the selection needs of the map window: redraw the map, bring the main
 // window back to the front (ShowMainFormRequest), and start drawing a
-// polygon to select in (SelectInAreaMode, ToolsChanged := 2). Each default
-// does nothing.
+// polygon to select in (SelectInAreaMode, ToolsChanged := 2); the main
+// classification. Each default does nothing (no classification).
 struct TSelectionHost {
   std::function<void()> RedrawMap;
   std::function<void()> ShowMainForm;
   std::function<void()> StartSelectInArea;
+  std::function<TZClassification*()> MainClassifier;
 };
 TSelectionHost& SelectionHost();
 void SelRedrawMap();
@@ -75,6 +77,9 @@ extern int32_t SelLineWidth;
 extern bool SelListChanged;          // the list page is due for a refill
 extern TSelCounters SelCounters;     // as last recounted
 
+// Adds an object of localisation Loc to its counter (not to the total).
+void CountLocalisation(int32_t Loc, TSelCounters& C);
+
 // The status text of the selected-objects window (nothing without one).
 void SelStatus(const std::string& Text);
 // The open map of project slot N, null for none.
@@ -83,6 +88,12 @@ int64_t SelPairKey(const TPoint& P);
 // Lets pending window messages run, at most every few milliseconds: a walk
 // over a million objects calls it for each.
 void SelPumpMessages();
+
+// The operations of the selected-objects window share scratch buffers and
+// let window messages run between objects: a button pressed while one runs
+// is ignored. False when Op did not run.
+bool RunSelOperation(const std::function<void()>& Op);
+bool SelOperationBusy();
 
 void RecountSelection();
 void ClearObjectSelection();

@@ -1,0 +1,26 @@
+#include "landscribe/mapstore/AppendObjects.h"
+
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+
+bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
+                            const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written) {
+  Written.clear();
+  if (SF == nullptr) return false;
+  for (TPolyMetric* m : Metrics) {
+    bool ok = SF->AddNewObject(0);
+    if (ok) {
+      Written.push_back(SF->GetNumbZap());
+      ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(Loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
+           SetObjMetric(SF, *m);
+    }
+    if (!ok) {
+      for (int32_t r : Written)
+        if (SF->GetNumbObject(r)) SF->DelCurrObject();
+      Written.clear();
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,16 @@
+// Appends new objects to a map all or none: a batch edit that replaces one
+// object by several must not leave half of them written when a write fails.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ISFFile;
+class TPolyMetric;
+
+// Each geometry becomes a new object of SF with the code, localisation and
+// attribute line (none when empty); Written receives their record numbers.
+// On any failure the records written so far are deleted again, Written is
+// emptied and the result is false.
+bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
+                            const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written);
