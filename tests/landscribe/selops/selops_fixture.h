@@ -31,7 +31,8 @@ struct TStubView : ISelectionView {
   }
 };
 
-// Map 1, records in this order.
+// Map 1, records in this order; map 2: a line, an area, a line coded as an
+// area, a point.
 enum : int32_t { kPoint = 1, kLine = 2, kHoledArea = 3, kCaption = 4, kArea = 5, kBareLine = 6 };
 
 inline std::vector<TXYZ> Rect(double x0, double y0, double x1, double y1) {
@@ -53,7 +54,9 @@ class SelTest : public MapOpsTest {
                        MakeObj("31120000", '3', Rect(100, 600, 200, 700)),
                        MakeObj("31410000", '2', {{400, 800, 0}, {450, 900, 0}, {420, 950, 0}})});
     MakeMap("two.sf", {MakeObj("31410000", '2', {{520, 520, 0}, {560, 580, 0}}, "141:100.5/"),
-                       MakeObj("32000000", '9', Rect(0, 0, 50, 50), "141:abc/")});
+                       MakeObj("32000000", '9', Rect(0, 0, 50, 50), "141:abc/"),
+                       MakeObj("31120000", '2', {{950, 950, 0}, {980, 990, 0}}, "141:0/"),
+                       MakeObj("41100000", '1', {{20, 900, 0}}, "141:12,0/9:/")});
     ASSERT_EQ(OpenInProject("one.sf"), 1);
     ASSERT_EQ(OpenInProject("two.sf"), 2);
     Project.KoefGaussScr = KoefAfType{0, 1, 0, -1, 0, 1000};

@@ -155,7 +155,7 @@ TEST_F(WindowTest, AButtonPressedWhileAnOperationRunsIsIgnored) {
   };
   Press(" Инвертировать выделение");
   EXPECT_EQ(inner, 1);
-  EXPECT_EQ(SelObjects->Count(), 7);
+  EXPECT_EQ(SelObjects->Count(), 9);
   EXPECT_EQ(ReadMap(Path("one.sf")).size(), 6u);
   SelectionHost().RedrawMap = nullptr;
   EXPECT_FALSE(SelOperationBusy());
