@@ -5,14 +5,16 @@
 #include "landscribe/mapstore/SfFile.h"
 
 bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
-                            const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written) {
+                            const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written,
+                            const std::function<void()>& AfterEach) {
   Written.clear();
   if (SF == nullptr) return false;
   for (TPolyMetric* m : Metrics) {
+    const int32_t loc = Loc != 0 ? Loc : (m->CountPoly() > 1 ? 9 : 3);
     bool ok = SF->AddNewObject(0);
     if (ok) {
       Written.push_back(SF->GetNumbZap());
-      ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(Loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
+      ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
            SetObjMetric(SF, *m);
     }
     if (!ok) {
@@ -21,6 +23,7 @@ bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, c
       Written.clear();
       return false;
     }
+    if (AfterEach) AfterEach();
   }
   return true;
 }

@@ -2,12 +2,12 @@
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
-#include "platform/sys/clock.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -22,11 +22,6 @@ namespace {
 
 ISelectionView* gView = nullptr;
 bool gBusy = false;
-
-// Between two looks at the event queue: long enough that a walk over a
-// million objects spends next to nothing on them, short enough that the
-// window still answers at once.
-constexpr int64_t kPumpMicros = 20000;
 
 }  // namespace
 
@@ -59,14 +54,7 @@ ISFFile* SelMap(int32_t N) {
 
 int64_t SelPairKey(const TPoint& P) { return int64_t(uint64_t(uint32_t(P.Y)) << 32 | uint32_t(P.X)); }
 
-void SelPumpMessages() {
-  static int64_t last = 0;
-  static const int64_t perSecond = sys::PerformanceFrequency();
-  const int64_t now = sys::PerformanceCounter();
-  if (last != 0 && perSecond > 0 && (now - last) * 1000000 / perSecond < kPumpMicros) return;
-  ui::ProcessMessages();
-  last = sys::PerformanceCounter();
-}
+void SelPumpMessages() { PumpMessagesSometimes(); }
 
 bool SelOperationBusy() { return gBusy; }
 

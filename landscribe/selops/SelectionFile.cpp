@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -56,16 +57,8 @@ bool LoadSelectionFile(const std::string& FileName, int32_t& Skipped) {
   if (!sys::ReadWholeFile(FileName, text)) return false;
   ClearCandidates();
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + pos, end - pos);
-    pos = end;
-    // CR LF, LF, CR and LF CR all end one line.
-    if (pos < text.size()) {
-      const char c = text[pos++];
-      if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != c) ++pos;
-    }
+  std::string_view line;
+  while (NextTextLine(text, pos, line)) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     int32_t v[4] = {0, 0, 0, 0};
     ISFFile* sf = nullptr;

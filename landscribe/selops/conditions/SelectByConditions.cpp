@@ -11,6 +11,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
@@ -139,21 +140,10 @@ bool SelectByConditions(const TConditionInputs& In, bool All) {
   }
   if (!All && In.CodeOn && (!MaskValid(In.CodeMask) || !MaskValid(LocMaskOf(In.LocText)))) return false;
   TConditionSearch search(In, mn, mx);
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    if (sf == nullptr || !sf->Reset()) continue;
-    while (sf->GetNextObject()) {
-      SelPumpMessages();
-      const int32_t rec = sf->GetNumbZap();
-      if (All) {
-        AddCandidate(rec, n);
-        continue;
-      }
-      int32_t pos = 0;
-      if (In.Mode == 4 && !FindII64(SelObjectsIndex, SelPairKey(TPoint{rec, n}), &pos)) continue;
-      if (search.Test(sf)) AddCandidate(rec, n);
-    }
-  }
+  // Mode 4 looks only at the selected objects.
+  WalkObjects(!All && In.Mode == 4, [&](ISFFile* SF, int32_t Map) {
+    if (All || search.Test(SF)) AddCandidate(SF->GetNumbZap(), Map);
+  });
   int32_t mode = All ? 1 : In.Mode;
   if (mode == 0) {
     if (SelectQueryForm == nullptr) {
@@ -181,17 +171,11 @@ bool SelectByConditions(const TConditionInputs& In, bool All) {
 
 void InvertSelection() {
   ClearCandidates();
-  SelStatus(kProcessStartedText);
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    if (sf == nullptr || !sf->Reset()) continue;
-    while (sf->GetNextObject()) {
-      SelPumpMessages();
-      const int32_t rec = sf->GetNumbZap();
-      int32_t pos = 0;
-      if (!FindII64(SelObjectsIndex, SelPairKey(TPoint{rec, n}), &pos)) AddCandidate(rec, n);
-    }
-  }
+  WalkObjects(false, [](ISFFile* SF, int32_t Map) {
+    const int32_t rec = SF->GetNumbZap();
+    int32_t pos = 0;
+    if (!FindII64(SelObjectsIndex, SelPairKey(TPoint{rec, Map}), &pos)) AddCandidate(rec, Map);
+  });
   ReplaceSelectionByCandidates();
   SelStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");
   RequestMainWindow();
