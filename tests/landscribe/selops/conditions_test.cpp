@@ -1,6 +1,13 @@
 // Select by conditions through the page "Выделение 1 ".
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "geokern/api/classify.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapstore/ZClassification.h"
+
 #include "platform/ui/interaction.h"
 #include "window_fixture.h"
 
@@ -227,6 +234,48 @@ TEST_F(ConditionsTest, ClearInvertAndSelectInArea) {
   Press("Выделить в произвольной области");
   EXPECT_EQ(areaStarts, 1);
   EXPECT_FALSE(w_->Visible());
+}
+
+}  // namespace
+}  // namespace seltest
+
+namespace seltest {
+namespace {
+
+// Objects outside a classification that knows only lines 31410000: the
+// search of the map store with the list's mode replaces the selection.
+TEST_F(ConditionsTest, OutsideTheClassificationReplacesTheSelection) {
+  TZClassification z;
+  ASSERT_TRUE(AddFeatureCS(z.Api(), "314100002"));
+  z.Features().UpdateFeatures();
+  SelectionHost().MainClassifier = [&] { return &z; };
+  TSpisok want;
+  FindInfoOutsideClassifier(0, true, z, want);
+  ASSERT_GT(want.Count(), 3);
+  Select({{kLine, 1}});
+  w_->Conditions.ComboOutside->SetItemIndex(0);
+  Press("Выделить");
+  std::set<std::pair<int, int>> got, expected;
+  for (auto p : Pairs(SelObjects)) got.insert(p);
+  for (int i = 1; i <= want.Count(); ++i) {
+    TElSpis el{};
+    want.Get(i, el);
+    expected.insert({el.NumbZap, el.NumbMapInProject});
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.count({kLine, 1}), 0u);
+  EXPECT_EQ(ObjSpisok->Count(), 0);
+  // Nothing outside: the message, and the overwrite empties the selection.
+  TZClassification all;
+  for (const char* f : {"411000001", "314100002", "311200003", "910000004", "320000003", "311200002"})
+    ASSERT_TRUE(AddFeatureCS(all.Api(), f));
+  all.Features().UpdateFeatures();
+  SelectionHost().MainClassifier = [&] { return &all; };
+  ui::ScriptedInteraction si;
+  Press("Выделить");
+  ASSERT_EQ(si.Questions().size(), 1u);
+  EXPECT_EQ(si.Questions()[0].text, "Ничего не найдено");
+  EXPECT_EQ(SelObjects->Count(), 0);
 }
 
 }  // namespace
