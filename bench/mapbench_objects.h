@@ -152,15 +152,17 @@ inline void WriteMap(const std::string& map, const TObjects& d) {
   FreeSFFile(sf);
 }
 
-// The same objects as a FlatGeobuf layer: fields code, loc, h141, a9.
-inline void WriteFgb(const std::string& fgb, const TObjects& d) {
-  std::filesystem::remove(fgb);
+// The same objects as a layer of an OGR driver ("FlatGeobuf", "GPKG"),
+// written in one transaction where the driver has them: fields code, loc,
+// h141, a9. LayerOptions: "NAME=VALUE" strings, null-terminated.
+inline void WriteOgr(const char* driver, const std::string& file, const TObjects& d, const char* const* LayerOptions) {
+  std::filesystem::remove(file);
   GDALAllRegister();
-  GDALDriverH drv = GDALGetDriverByName("FlatGeobuf");
-  GDALDatasetH ds = drv ? GDALCreate(drv, fgb.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+  GDALDriverH drv = GDALGetDriverByName(driver);
+  GDALDatasetH ds = drv ? GDALCreate(drv, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
   if (!ds) Fail("GDALCreate");
-  const char* lopts[] = {"SPATIAL_INDEX=NO", nullptr};
-  OGRLayerH lyr = GDALDatasetCreateLayer(ds, "objects", nullptr, wkbUnknown, const_cast<char**>(lopts));
+  OGRLayerH lyr = GDALDatasetCreateLayer(ds, "objects", nullptr, wkbUnknown, const_cast<char**>(LayerOptions));
+  const bool transaction = GDALDatasetStartTransaction(ds, 0) == OGRERR_NONE;
   for (auto [name, type] : {std::pair{"code", OFTString}, std::pair{"loc", OFTInteger}, std::pair{"h141", OFTString},
                             std::pair{"a9", OFTString}}) {
     OGRFieldDefnH fd = OGR_Fld_Create(name, type);
@@ -198,7 +200,14 @@ inline void WriteFgb(const std::string& fgb, const TObjects& d) {
     if (OGR_L_CreateFeature(lyr, f) != OGRERR_NONE) Fail("OGR_L_CreateFeature");
     OGR_F_Destroy(f);
   }
+  if (transaction && GDALDatasetCommitTransaction(ds) != OGRERR_NONE) Fail("CommitTransaction");
   GDALClose(ds);
+}
+
+// The FlatGeobuf file of the reading benchmarks: no spatial index.
+inline void WriteFgb(const std::string& fgb, const TObjects& d) {
+  const char* lopts[] = {"SPATIAL_INDEX=NO", nullptr};
+  WriteOgr("FlatGeobuf", fgb, d, lopts);
 }
 
 inline void SamePoints(const TObjects& d, const TObj& o, const TPointDouble* p, int n, int from, size_t i) {

@@ -40,6 +40,9 @@
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/window/ListViewForm.h"
+#include "landscribe/selops/window/SelectQueryForm.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -103,10 +106,13 @@ int main(int argc, char** argv) {
   Make(ViewForm);
   Make(BrushStyleForm);
   Make(PenStyleForm);
+  Make(SelectedWorkForm);
+  Make(SelectQueryForm);
   Make(ClipForm);
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(ChoiceRastrForm);
+  Make(ListViewForm);
   Make(QueryRastrsImportForm);
   Make(AddToolsForm);
   Make(Form10);

@@ -358,3 +358,16 @@ bool IsLineEndInRect(const TRect& Rect, const TPolyMetric& Metric) {
   TPointDouble a = Metric.GetMetricVal(1), b = Metric.GetMetricVal(Metric.CountPoints());
   return IsPointInGabarit(g, a.X, a.Y) || IsPointInGabarit(g, b.X, b.Y);
 }
+
+bool NextTextLine(std::string_view Text, size_t& Pos, std::string_view& Line) {
+  if (Pos >= Text.size()) return false;
+  size_t end = Text.find_first_of("\r\n", Pos);
+  if (end == std::string_view::npos) end = Text.size();
+  Line = Text.substr(Pos, end - Pos);
+  Pos = end;
+  if (Pos < Text.size()) {
+    const char c = Text[Pos++];
+    if (Pos < Text.size() && (Text[Pos] == '\r' || Text[Pos] == '\n') && Text[Pos] != c) ++Pos;
+  }
+  return true;
+}

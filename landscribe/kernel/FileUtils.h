@@ -64,6 +64,9 @@ std::string UpperCaseAnsiStr(std::string_view S);
 // Tabs, colons, commas and vertical bars become blanks; trimmed; runs of
 // blanks collapsed to one.
 std::string NormalizeSeparators(std::string_view S);
+// The line of Text that begins at Pos, without its end (CR LF, LF CR, CR or
+// LF: one end each); Pos moves past the end. False when Pos is at the end.
+bool NextTextLine(std::string_view Text, size_t& Pos, std::string_view& Line);
 // The next line of F (any line end), normalised and upper-cased; an I/O
 // error throws std::ios_base::failure.
 void ReadLineNormalized(std::istream& F, std::string& S);

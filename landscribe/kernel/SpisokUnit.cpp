@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/FileUtils.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 
@@ -130,16 +131,8 @@ bool TSpisok::LoadFromVneshFile(const std::string& FileName) {
   if (!sys::ReadWholeFile(FileName, text)) return false;
   TSpisok tmp;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + pos, end - pos);
-    pos = end;
-    if (pos < text.size()) {
-      // One line end: CR LF, LF CR, CR or LF.
-      const char c = text[pos++];
-      if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != c) ++pos;
-    }
+  std::string_view line;
+  while (NextTextLine(text, pos, line)) {
     size_t p = 0;
     const std::string_view w1 = NextWord(line, p);
     if (w1.empty()) continue;

@@ -40,7 +40,8 @@ std::string FileIdentity(const std::string& Name) {
   return ec ? sys::ToSystemPath(Name) : p.string();
 }
 
-void ClearSelection() {
+// A new map set: the pairs of the old maps name nothing any more.
+void ForgetSelection() {
   for (TIntIntCont* l : {SelObjects, SelHoles})
     if (l != nullptr) l->Clear();
   for (void* ix : {SelObjectsIndex, SelHolesIndex, SelHoleObjectsIndex})
@@ -108,7 +109,7 @@ bool CloseAllMaps() {
 }
 
 int32_t OpenMapList(std::vector<std::string>& Files) {
-  ClearSelection();
+  ForgetSelection();
   if (!CloseAllMaps()) return 0;
   if (Files.empty() || Files[0].empty()) return 0;
   SetWaitCursor();

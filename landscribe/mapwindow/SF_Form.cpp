@@ -12,6 +12,7 @@
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapwindow/Heartbeat.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/SelectionWiring.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
@@ -24,6 +25,7 @@
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/codepage.h"
@@ -232,6 +234,7 @@ void TSF_Form::FormCreate() {
   MapWindowHooks().FormKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
   MapWindowHooks().ShowSelection = [] { return ShowSelection; };
   MapWindowHooks().RequestFullRedraw = [] { RedrawState = 0; };
+  WireSelection();
 }
 
 void TSF_Form::StartUp() {
@@ -248,6 +251,7 @@ void TSF_Form::StartUp() {
     *item = nullptr;
   }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
+  if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
   WorkOnCopy = false;
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;

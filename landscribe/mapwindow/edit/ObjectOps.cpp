@@ -7,6 +7,7 @@
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/Smoothing.h"
+#include "landscribe/mapstore/AppendObjects.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -69,31 +70,16 @@ void RankLast(int32_t Map, ISFFile* SF) {
     Project.ElProject[Map].RankOut->Rank(SF, false);
 }
 
-// Appends the geometries as new objects of SF; on any failure the records
-// written so far are deleted again and false returned. Loc 0: an area by
-// its number of parts (3 one, 9 several).
+// Appends the geometries as new objects of SF, each filed into the
+// drawing order; on any failure the records written so far are deleted
+// again and false returned. Loc 0: an area by its number of parts (3 one,
+// 9 several).
 bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
                   const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written,
                   const std::vector<const std::vector<double>*>& Heights = {}) {
-  Written.clear();
-  for (size_t k = 0; k < Parts.size(); ++k) {
-    TPolyMetric* m = Parts[k];
-    const int32_t loc = Loc != 0 ? Loc : (m->CountPoly() > 1 ? 9 : 3);
-    bool ok = SF->AddNewObject(0);
-    if (ok) {
-      Written.push_back(SF->GetNumbZap());
-      ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
-           WriteMetric(SF, *m, k < Heights.size() ? Heights[k] : nullptr);
-    }
-    if (!ok) {
-      for (int32_t r : Written)
-        if (SF->GetNumbObject(r)) SF->DelCurrObject();
-      Written.clear();
-      return false;
-    }
-    RankLast(Map, SF);
-  }
-  return true;
+  return AppendObjectsAllOrNone(
+      SF, Code, Loc, Attr, Parts, Written, [&] { RankLast(Map, SF); },
+      [&](size_t K, TPolyMetric& M) { return WriteMetric(SF, M, K < Heights.size() ? Heights[K] : nullptr); });
 }
 
 // Deletes the sources after their results were written. When the first

@@ -37,6 +37,7 @@
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
 #include "landscribe/mapwindow/pick/Pickers.h"
 #include "landscribe/mapwindow/pick/SelectObjectForm.h"
+#include "landscribe/selops/Selection.h"
 #include "landscribe/mapwindow/render/MapRender.h"
 #include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/render/Redraw.h"
@@ -716,14 +717,8 @@ bool SelectRiverSystem() {
   std::vector<int32_t> links;
   if (h.CollectConnectedLinks(Project.ActiveObject, links) != 1) return false;
   if (h.ClearSelection) h.ClearSelection();
-  for (int32_t rec : links) {
-    bool present = false;
-    for (int32_t i = 1; i <= SelObjects->Count() && !present; ++i) {
-      const TPoint p = SelObjects->GetVal(i);
-      present = p.X == rec && p.Y == Project.ActiveMap;
-    }
-    if (!present) SelObjects->AddVal(TPoint{rec, Project.ActiveMap});
-  }
+  // The index first, so that the renderer and the merges see each link.
+  for (int32_t rec : links) AppendToSelection(rec, Project.ActiveMap);
   if (h.RefreshSelectionCounters) h.RefreshSelectionCounters();
   ShowSelection = true;
   return true;

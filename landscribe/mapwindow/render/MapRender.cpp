@@ -45,9 +45,6 @@ int32_t RankOrder[5] = {0, 1, 2, 3, 4};
 bool LayerVisible[10] = {true, true, true, true, true, true, true, true, true, true};
 gdi::Color OutsideClassColor = 0x800080;
 int32_t OutsideClassWidth = 1;
-gdi::Color SelObjectColor = 0x8000FF;
-gdi::Color SelHoleColor = 0x00FFFF;
-int32_t SelLineWidth = 2;
 int32_t DefaultLabelHeight = 12;
 uint32_t LabelTextAlign = gdi::TA_BOTTOM;
 

@@ -15,6 +15,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/selops/Selection.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/controls.h"
 
@@ -43,12 +44,10 @@ extern std::string LabelFont;
 extern bool GeneralizationOn;
 extern int32_t RankOrder[5];  // [1..4]: the order of drawing-order lists 1..4
 extern bool LayerVisible[10];  // [1..9]: the layer check boxes
-// Objects without a style, and the selection colours.
+// Objects without a style. The selection colours and width belong to the
+// selection (Selection.h).
 extern gdi::Color OutsideClassColor;
 extern int32_t OutsideClassWidth;
-extern gdi::Color SelObjectColor;
-extern gdi::Color SelHoleColor;
-extern int32_t SelLineWidth;
 extern int32_t DefaultLabelHeight;
 extern uint32_t LabelTextAlign;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
@@ -16,8 +17,6 @@ std::string& LastStatus() {
   static std::string s;
   return s;
 }
-// Pending messages are handled at most this often in the long loops.
-constexpr int64_t kPumpMicros = 20000;
 }  // namespace
 
 void SetUtilsStatus(const std::string& Text) {
@@ -27,14 +26,7 @@ void SetUtilsStatus(const std::string& Text) {
 
 const std::string& UtilsStatus() { return LastStatus(); }
 
-void PumpUtilsMessages() {
-  static int64_t last = 0;
-  static const int64_t perSecond = sys::PerformanceFrequency();
-  const int64_t now = sys::PerformanceCounter();
-  if (last != 0 && perSecond > 0 && (now - last) * 1000000 / perSecond < kPumpMicros) return;
-  ui::ProcessMessages();
-  last = sys::PerformanceCounter();
-}
+void PumpUtilsMessages() { PumpMessagesSometimes(); }
 
 void UtilsError(const std::string& Text) { ui::MessageBox(Text, "Error", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 

@@ -3,6 +3,7 @@
 // right), driven by synthetic mouse events on its paint box. The hooks of
 // the mouse tools record what they are asked.
 #pragma once
+#include "geokern/api/indices.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -30,6 +31,7 @@ class MouseToolsTest : public ToolsTest {
     MouseToolHooks().ClearSelection = [this] {
       ++clears_;
       SelObjects->Clear();
+      ClearII64(SelObjectsIndex);
     };
     MouseToolHooks().CaptureObjectsInRect = [this](const TRect& R, int32_t Mode, bool Holes, bool Full) {
       captures_.push_back({R, Mode, Holes, Full});

@@ -1,0 +1,34 @@
+#include "landscribe/mapwindow/SelectionWiring.h"
+
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/selops/Capture.h"
+#include "landscribe/selops/Selection.h"
+
+void WireSelection() {
+  TSelectionHost& host = SelectionHost();
+  host.RedrawMap = [] { RedrawMap(); };
+  host.ShowMainForm = [] { ShowMainFormRequest = true; };
+  host.StartSelectInArea = [] {
+    SelectInAreaMode = true;
+    ToolsChanged = 2;
+  };
+  host.MainClassifier = [] { return MainClassifier; };
+  TMouseToolHooks& h = MouseToolHooks();
+  h.ClearSelection = [] { ClearSelection(); };
+  h.CaptureObjectsInRect = [](const TRect& R, int32_t Mode, bool Holes, bool Full) {
+    CaptureObjectsInRect(R, Mode, Holes, Full);
+  };
+  h.SelCaptureInclusion = [] { return SelCaptureInclusion; };
+  h.RefreshSelectionCounters = [] { RecountSelection(); };
+  // The commit leaves the polygon, in the coordinates of the map under it,
+  // in WorkMetric4.
+  CommitHooks().CaptureObjectsInPolygon = [](int32_t, bool Full) {
+    int32_t n = 0;
+    if (WorkMetric4 != nullptr) CaptureObjectsInPolygon(*WorkMetric4, Full, n);
+  };
+  CommitHooks().SelCaptureFull = [] { return SelCaptureInclusion == 0; };
+}

@@ -1,0 +1,270 @@
+#include "landscribe/selops/Selection.h"
+
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/MessagePump.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
+
+int32_t SelCaptureInclusion = 1;
+gdi::Color SelObjectColor = 0x8000FF;  // red 255, green 0, blue 128
+gdi::Color SelHoleColor = 0x00FFFF;    // red 255, green 255, blue 0
+int32_t SelLineWidth = 2;
+bool SelListChanged = false;
+TSelCounters SelCounters;
+
+namespace {
+
+ISelectionView* gView = nullptr;
+bool gBusy = false;
+
+}  // namespace
+
+void SetSelectionView(ISelectionView* View) { gView = View; }
+ISelectionView* SelectionView() { return gView; }
+
+TSelectionHost& SelectionHost() {
+  static TSelectionHost host;
+  return host;
+}
+
+void SelRedrawMap() {
+  if (SelectionHost().RedrawMap) SelectionHost().RedrawMap();
+}
+
+void RequestMainWindow() {
+  if (SelectionHost().ShowMainForm) SelectionHost().ShowMainForm();
+  SelRedrawMap();
+}
+
+void SelStatus(const std::string& Text) {
+  if (gView != nullptr) gView->SetStatus(Text);
+}
+
+ISFFile* SelMap(int32_t N) {
+  if (N < 1 || N > Project.Count || N > kMaxProjectMaps) return nullptr;
+  const TElProject& el = Project.ElProject[N];
+  return el.SFFileOpen ? el.SFFile : nullptr;
+}
+
+int64_t SelPairKey(const TPoint& P) { return int64_t(uint64_t(uint32_t(P.Y)) << 32 | uint32_t(P.X)); }
+
+void SelPumpMessages() { PumpMessagesSometimes(); }
+
+bool SelOperationBusy() { return gBusy; }
+
+bool RunSelOperation(const std::function<void()>& Op) {
+  if (gBusy) return false;
+  gBusy = true;
+  try {
+    Op();
+  } catch (...) {
+    gBusy = false;
+    throw;
+  }
+  gBusy = false;
+  return true;
+}
+
+void CountLocalisation(int32_t Loc, TSelCounters& C) {
+  switch (Loc) {
+    case 1: ++C.Points; break;
+    case 2: case 8: ++C.Lines; break;
+    case 3: case 9: ++C.Areas; break;
+    case 4: case 7: ++C.Texts; break;
+    default: break;
+  }
+}
+
+void RecountSelection() {
+  TSelCounters c;
+  if (SelObjects != nullptr) {
+    c.Total = SelObjects->Count();
+    for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
+      const TPoint p = SelObjects->GetVal(i);
+      ISFFile* sf = SelMap(p.Y);
+      if (sf != nullptr && sf->GetNumbObject(p.X)) CountLocalisation(sf->GetLoc(), c);
+    }
+  }
+  if (SelHoles != nullptr) {
+    for (int32_t i = 1; i <= SelHoles->Count(); ++i) {
+      int32_t rec = 0, map = 0, contour = 0;
+      UnpackMapZap(SelHoles->GetVal(i), rec, map, contour);
+      ISFFile* sf = SelMap(map);
+      if (sf != nullptr && contour > 0 && sf->GetNumbObject(rec) && sf->GetLoc() == 9) ++c.Holes;
+    }
+  }
+  SelCounters = c;
+  SelListChanged = true;
+  if (gView != nullptr) {
+    gView->ShowCounters(c);
+    gView->SelectionRecounted();
+  }
+}
+
+namespace {
+
+void Empty(TIntIntCont* List, void* Index) {
+  if (List != nullptr) List->Clear();
+  if (Index != nullptr) ClearII64(Index);
+}
+
+// Appends every candidate that is new to the list, its position stored in
+// the index; the candidates are left as they are.
+void AddMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands) {
+  if (List == nullptr || Index == nullptr || Cands == nullptr) return;
+  for (int32_t i = 1; i <= Cands->Count(); ++i) {
+    const TPoint p = Cands->GetVal(i);
+    if (InsertII64(Index, SelPairKey(p), List->Count() + 1)) List->AddVal(p);
+  }
+}
+
+// Marks the selected candidates, compacts the list from the end and
+// rebuilds its index once.
+void RemoveMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands) {
+  if (List == nullptr || Index == nullptr || Cands == nullptr) return;
+  bool any = false;
+  for (int32_t i = 1; i <= Cands->Count(); ++i) {
+    int32_t pos = 0;
+    if (FindII64(Index, SelPairKey(Cands->GetVal(i)), &pos) && pos >= 1 && pos <= List->Count()) {
+      List->SetVal(pos, TPoint{-1, -1});
+      any = true;
+    }
+  }
+  if (!any) return;
+  // One pass from the front keeps the order; the list is rewritten in place.
+  TPoint* a = List->GetPointerToSimpleMetric();
+  const int32_t n = List->Count();
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i].X != -1) a[k++] = a[i];
+  for (int32_t i = n; i > k; --i) List->DelVal(i);
+  ClearII64(Index);
+  for (int32_t i = 1; i <= List->Count(); ++i) InsertII64(Index, SelPairKey(List->GetVal(i)), i);
+}
+
+bool AskLoss(const TIntIntCont* List) {
+  int32_t limit = 0;
+  if (gView == nullptr || List == nullptr || !gView->LossLimit(limit)) return true;
+  if (limit >= List->Count()) return true;
+  return ui::MessageBox(kLossQuestionText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk;
+}
+
+}  // namespace
+
+void ClearObjectSelection() {
+  Empty(SelObjects, SelObjectsIndex);
+  Empty(SelCandidates, SelCandidatesIndex);
+  RecountSelection();
+  SelStatus("");
+}
+
+void ClearHoleSelection() {
+  Empty(SelHoles, SelHolesIndex);
+  if (SelHoleObjectsIndex != nullptr) ClearII64(SelHoleObjectsIndex);
+  Empty(SelHoleCandidates, SelHoleCandidatesIndex);
+  RecountSelection();
+  SelStatus("");
+}
+
+void ClearSelection() {
+  ClearObjectSelection();
+  ClearHoleSelection();
+}
+
+void AddCandidate(int32_t Rec, int32_t Map) {
+  const TPoint p{Rec, Map};
+  if (SelCandidates != nullptr && SelCandidatesIndex != nullptr && InsertII64(SelCandidatesIndex, SelPairKey(p), 0))
+    SelCandidates->AddVal(p);
+}
+
+void AddHoleCandidate(int32_t Rec, int32_t PackedMap) {
+  const TPoint p{Rec, PackedMap};
+  if (SelHoleCandidates != nullptr && SelHoleCandidatesIndex != nullptr &&
+      InsertII64(SelHoleCandidatesIndex, SelPairKey(p), 0))
+    SelHoleCandidates->AddVal(p);
+}
+
+void ClearCandidates() { Empty(SelCandidates, SelCandidatesIndex); }
+void ClearHoleCandidates() { Empty(SelHoleCandidates, SelHoleCandidatesIndex); }
+
+void AddCandidatesToSelection() {
+  AddMerge(SelObjects, SelObjectsIndex, SelCandidates);
+  RecountSelection();
+  ClearCandidates();
+}
+
+void RemoveCandidatesFromSelection() {
+  RemoveMerge(SelObjects, SelObjectsIndex, SelCandidates);
+  RecountSelection();
+  ClearCandidates();
+}
+
+bool ConfirmSelectionLoss() { return AskLoss(SelObjects); }
+
+void ReplaceSelectionByCandidates() {
+  if (!ConfirmSelectionLoss()) return;
+  Empty(SelObjects, SelObjectsIndex);
+  AddCandidatesToSelection();
+}
+
+void AddHoleCandidatesToSelection() {
+  AddMerge(SelHoles, SelHolesIndex, SelHoleCandidates);
+  RebuildHoleOwnerIndex();
+  RecountSelection();
+  ClearHoleCandidates();
+}
+
+void RemoveHoleCandidatesFromSelection() {
+  if (SelHoleCandidates != nullptr && SelHoleCandidates->Count() > 0) {
+    RemoveMerge(SelHoles, SelHolesIndex, SelHoleCandidates);
+    RebuildHoleOwnerIndex();
+  }
+  RecountSelection();
+  ClearHoleCandidates();
+}
+
+bool ConfirmHoleSelectionLoss() { return AskLoss(SelHoles); }
+
+void ReplaceHoleSelectionByCandidates() {
+  if (!ConfirmHoleSelectionLoss()) return;
+  Empty(SelHoles, SelHolesIndex);
+  AddHoleCandidatesToSelection();
+}
+
+void RebuildHoleOwnerIndex() {
+  if (SelHoleObjectsIndex == nullptr) return;
+  ClearII64(SelHoleObjectsIndex);
+  if (SelHoles == nullptr) return;
+  TPoint prev{0, 0};
+  for (int32_t i = 1; i <= SelHoles->Count(); ++i) {
+    int32_t rec = 0, map = 0, contour = 0;
+    UnpackMapZap(SelHoles->GetVal(i), rec, map, contour);
+    const TPoint owner{rec, map};
+    if (i > 1 && owner.X == prev.X && owner.Y == prev.Y) continue;
+    InsertII64(SelHoleObjectsIndex, SelPairKey(owner), 0);
+    prev = owner;
+  }
+}
+
+void SpisokToCandidates(const TSpisok& List) {
+  ClearCandidates();
+  for (int32_t i = 1; i <= List.Count(); ++i) {
+    TElSpis el{};
+    List.Get(i, el);
+    AddCandidate(el.NumbZap, el.NumbMapInProject);
+  }
+}
+
+bool AppendToSelection(int32_t Rec, int32_t Map) {
+  if (SelObjects == nullptr || SelObjectsIndex == nullptr) return false;
+  const TPoint p{Rec, Map};
+  if (!InsertII64(SelObjectsIndex, SelPairKey(p), SelObjects->Count() + 1)) return false;
+  SelObjects->AddVal(p);
+  return true;
+}

@@ -1,0 +1,124 @@
+// The selection: the program-wide set of selected map objects and, apart,
+// of selected holes of multi-part areas. The lists and their int64-keyed
+// indices are the program-wide objects SelObjects, SelCandidates, SelHoles,
+// SelHoleCandidates and their indices (GlobalObjects.h). Every search
+// collects its result in a candidate list and merges it into the selection
+// by add, remove or overwrite; the overwrite asks first when the loss
+// question is on. A pair is (record, map); a hole packs its part number into
+// the map field as map + 10000 * part (PackMapZap). The key of a pair in an
+// index is Y * 2^32 + X.
+//
+// The selected-objects window shows the counters and the status text and
+// holds the loss question's controls; it registers itself as the view. The
+// map window (which sits above) redraws and comes to the front through
+// SelectionHost(). Without either (tests, batch code) the routines run with
+// no window: nothing is shown and nothing is asked.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "landscribe/kernel/GeomUnit.h"
+#include "platform/gdi/gdi.h"
+
+class ISFFile;
+class TPolyMetric;
+class TSpisok;
+class TZClassification;
+
+// The six numbers of the panel "  Общая информация  ".
+struct TSelCounters {
+  int32_t Total = 0;   // "Выделено"
+  int32_t Points = 0;  // "Точечных": localisation 1
+  int32_t Lines = 0;   // "Линейных": 2 and 8
+  int32_t Areas = 0;   // "Площадных": 3 and 9
+  int32_t Texts = 0;   // "Текстовых": 4 and 7
+  int32_t Holes = 0;   // "Дырок": selected holes of localisation-9 owners
+};
+
+// What the selection shows in, and asks of, the selected-objects window.
+class ISelectionView {
+ public:
+  virtual void ShowCounters(const TSelCounters& C) = 0;
+  // A recount empties the lists made from the old selection (the list page
+  // and the list of wrong points of the special operations).
+  virtual void SelectionRecounted() = 0;
+  virtual void SetStatus(const std::string& Text) = 0;
+  // The loss question's check box and limit field: true with the limit when
+  // the question is on and the field holds a whole number.
+  virtual bool LossLimit(int32_t& Limit) = 0;
+
+ protected:
+  ~ISelectionView() = default;
+};
+void SetSelectionView(ISelectionView* View);
+ISelectionView* SelectionView();
+
+// What the selection needs of the map window: redraw the map, bring the main
+// window back to the front (ShowMainFormRequest), and start drawing a
+// polygon to select in (SelectInAreaMode, ToolsChanged := 2); the main
+// classification. Each default does nothing (no classification).
+struct TSelectionHost {
+  std::function<void()> RedrawMap;
+  std::function<void()> ShowMainForm;
+  std::function<void()> StartSelectInArea;
+  std::function<TZClassification*()> MainClassifier;
+};
+TSelectionHost& SelectionHost();
+void SelRedrawMap();
+// Brings the main window to the front at its next heartbeat, then redraws.
+void RequestMainWindow();
+
+// Options of the selection, edited on the page "Опции".
+extern int32_t SelCaptureInclusion;  // 0 whole object inside, 1 any part inside
+extern gdi::Color SelObjectColor;    // highlight of selected objects
+extern gdi::Color SelHoleColor;      // highlight of selected holes
+extern int32_t SelLineWidth;
+extern bool SelListChanged;          // the list page is due for a refill
+extern TSelCounters SelCounters;     // as last recounted
+
+// Adds an object of localisation Loc to its counter (not to the total).
+void CountLocalisation(int32_t Loc, TSelCounters& C);
+
+// The status text of the selected-objects window (nothing without one).
+void SelStatus(const std::string& Text);
+// The open map of project slot N, null for none.
+ISFFile* SelMap(int32_t N);
+int64_t SelPairKey(const TPoint& P);
+// Lets pending window messages run, at most every few milliseconds: a walk
+// over a million objects calls it for each.
+void SelPumpMessages();
+
+// The operations of the selected-objects window share scratch buffers and
+// let window messages run between objects: a button pressed while one runs
+// is ignored. False when Op did not run.
+bool RunSelOperation(const std::function<void()>& Op);
+bool SelOperationBusy();
+
+void RecountSelection();
+void ClearObjectSelection();
+void ClearHoleSelection();
+void ClearSelection();
+// Appends (Rec, Map) to the candidates when its key is new.
+void AddCandidate(int32_t Rec, int32_t Map);
+void AddHoleCandidate(int32_t Rec, int32_t PackedMap);
+void ClearCandidates();
+void ClearHoleCandidates();
+
+void AddCandidatesToSelection();
+void RemoveCandidatesFromSelection();
+bool ConfirmSelectionLoss();
+void ReplaceSelectionByCandidates();
+void AddHoleCandidatesToSelection();
+void RemoveHoleCandidatesFromSelection();
+bool ConfirmHoleSelectionLoss();
+void ReplaceHoleSelectionByCandidates();
+void RebuildHoleOwnerIndex();
+// The candidates := every (record, map) of the list, once each.
+void SpisokToCandidates(const TSpisok& List);
+// Appends (Rec, Map) to SelObjects when it is not selected yet, index first.
+bool AppendToSelection(int32_t Rec, int32_t Map);
+
+inline constexpr const char* kLossQuestionText = " Будут значительные изменения в выделении.   Продолжать?";
+inline constexpr const char* kProcessStartedText = " Процесс запущен... ";
+inline constexpr const char* kNothingFoundText = " Ничего не найдено... ";

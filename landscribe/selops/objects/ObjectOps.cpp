@@ -1,0 +1,242 @@
+#include "landscribe/selops/objects/ObjectOps.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/Projections.h"
+#include "landscribe/kernel/Smoothing.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/AppendObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/numtext.h"
+
+namespace {
+
+std::string N(int32_t V) { return std::to_string(V); }
+
+// Geodetic maps: the metric in metres of the Gauss-Krueger zone of its
+// first point, and back.
+struct TMetres {
+  int zone = 0;
+  bool ToMetres(TPolyMetric& M) {
+    if (MetricCoords) return true;
+    if (M.CountPoints() < 1) return false;
+    zone = CalcNZoneByL(M.GetMetricVal(1).Y);
+    return M.Trans_BL_XY(zone);
+  }
+  bool Back(TPolyMetric& M) const { return MetricCoords || M.Trans_XY_BL(zone); }
+};
+
+void OpenOrClose(bool Close) {
+  int32_t viewed = 0, done = 0, failed = 0;
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(true, [&](ISFFile* SF, int32_t) {
+    ++viewed;
+    if (!GetObjMetric(SF, m) || m.CountPoints() < (Close ? 3 : 2)) return;
+    bool change = false;
+    for (int k = 1; k <= m.CountPoly() && !change; ++k) change = m.IsLocked(k) != Close;
+    if (!change) return;
+    if (Close)
+      m.LockMetric();
+    else
+      m.UnLockMetric();
+    if (SetObjMetric(SF, m))
+      ++done;
+    else
+      ++failed;
+  });
+  SelStatus(" Просмотрено " + N(viewed) + (Close ? " объектов;   Замкнуто " : " объектов;   Разомкнуто ") + N(done) +
+            UnchangedSuffix(failed));
+  RequestMainWindow();
+}
+
+// The localisation that target T gives an object of localisation L with
+// metric M, 0 when the object is left as it is.
+int32_t NewLocalisation(int32_t T, int32_t L, const TPolyMetric& M) {
+  const int32_t pts = M.CountPoints();
+  switch (T) {
+    case 1: return (M.CountPoly() > 1 || pts > 2) ? 0 : 1;
+    case 2: return (pts < 2 || L == 8) ? 0 : (L == 9 || L == 7) ? 8 : 2;
+    case 3: return (pts < 3 || L == 9) ? 0 : (L == 8 || L == 7) ? 9 : 3;
+    case 4: return (pts < 1 || L == 9) ? 0 : (L == 8 || L == 7) ? 7 : 4;
+    default: return 0;
+  }
+}
+
+// Walks the objects that read a metric and satisfy Want, lets Edit change
+// the metric (false: leave the object), writes it back and counts.
+template <class W, class E>
+void EditMetrics(bool OnlySelected, W&& Want, E&& Edit, int32_t& Done, int32_t& Failed) {
+  Done = Failed = 0;
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
+    if (!Want(SF) || !GetObjMetric(SF, m) || !Edit(m)) return;
+    if (SetObjMetric(SF, m))
+      ++Done;
+    else
+      ++Failed;
+  });
+}
+
+}  // namespace
+
+std::string UnchangedSuffix(int32_t W) { return W > 0 ? ";   не изменено " + N(W) + " объектов" : std::string(); }
+
+int32_t DeleteSelectedObjects() {
+  int32_t n = 0;
+  for (int32_t i = 1; SelObjects != nullptr && i <= SelObjects->Count(); ++i) {
+    const TPoint p = SelObjects->GetVal(i);
+    ISFFile* sf = SelMap(p.Y);
+    if (sf != nullptr && sf->DelNumbObject(p.X)) ++n;
+  }
+  ClearObjectSelection();
+  SelStatus("Из карты удалено " + N(n) + " объектов");
+  RequestMainWindow();
+  return n;
+}
+
+void OpenSelectedObjects() { OpenOrClose(false); }
+void CloseSelectedObjects() { OpenOrClose(true); }
+
+bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText) {
+  const bool keepCode = CodeText == "*", keepLoc = LocText == "*";
+  int64_t t = 0;
+  if (!keepLoc && !sys::ParseIntText(LocText, t)) return false;
+  int32_t objects = 0, locs = 0, failed = 0;
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
+    bool ok = keepCode || SF->SetCharCode(CodeText.c_str());
+    if (ok) ++objects;
+    if (!keepLoc && GetObjMetric(SF, m)) {
+      const int32_t l = NewLocalisation(int32_t(t), SF->GetLoc(), m);
+      if (l != 0) {
+        const bool written = SF->SetLoc(l) && (l != 1 || SetObjMetric(SF, m));
+        if (written) ++locs;
+        ok = ok && written;
+      }
+    }
+    if (!ok) ++failed;
+  });
+  SelStatus(" Перекодировано " + N(objects) + " объектов и " + N(locs) + " локализаций " + UnchangedSuffix(failed));
+  RequestMainWindow();
+  return true;
+}
+
+void DensifyObjects(bool OnlySelected, double D) {
+  int32_t visited = 0, failed = 0;
+  TPolyMetric& m = *WorkMetric;
+  TPolyMetric& out = *WorkMetric3;
+  WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
+    ++visited;
+    const int32_t loc = SF->GetLoc();
+    if (loc != 2 && loc != 3 && loc != 8 && loc != 9) return;
+    TMetres g;
+    if (!GetObjMetric(SF, m) || !g.ToMetres(m) || !DensifyPolyMetric(&m, &out, D) || !g.Back(out)) return;
+    if (!SetObjMetric(SF, out)) ++failed;
+  });
+  SelStatus(" Обработано " + N(visited - failed) + " объектов" + UnchangedSuffix(failed));
+}
+
+void ThinObjects(bool OnlySelected, double Eps) {
+  int32_t n = 0;
+  FilterObjectsMetric(OnlySelected, n, Eps);
+  SelStatus(" Обработано " + N(n) + " объектов");
+  RequestMainWindow();
+}
+
+void ShiftObjects(bool OnlySelected, double Right, double Up) {
+  for (int32_t n = 1; n <= Project.Count; ++n)
+    if (ISFFile* sf = SelMap(n)) ShiftMapObjects(sf, OnlySelected ? n : 0, Up, Right);
+  SelStatus(" Выполнено");
+  RequestMainWindow();
+}
+
+void ReverseObjects(bool OnlySelected) {
+  int32_t done = 0, failed = 0;
+  EditMetrics(
+      OnlySelected, [](ISFFile*) { return true; },
+      [](TPolyMetric& M) {
+        if (M.CountPoints() <= 1) return false;
+        M.ReversMetric();
+        return true;
+      },
+      done, failed);
+  SelStatus(" Обработано " + N(done) + " объектов" + UnchangedSuffix(failed));
+}
+
+void SmoothObjectsBezier(bool OnlySelected, int32_t PointsPerInterval, int32_t& Count, double Angle) {
+  int32_t failed = 0;
+  EditMetrics(
+      OnlySelected, [](ISFFile*) { return true; },
+      [&](TPolyMetric& M) {
+        if (M.CountPoints() <= 3) return false;
+        SmoothBSplineAnglePolyMetric(PointsPerInterval, M, Angle);
+        return true;
+      },
+      Count, failed);
+  SelStatus(" Обработано " + N(Count) + " объектов" + UnchangedSuffix(failed));
+  RequestMainWindow();
+}
+
+bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
+  if (N < 2) return false;
+  TPolyMetric& m = *WorkMetric;
+  // The pieces' geometries, kept from object to object.
+  static std::vector<std::unique_ptr<TPolyMetric>> store;
+  std::vector<TPolyMetric*> pieces;
+  auto piece = [&](const TPointDouble* P, int32_t Count) {
+    if (pieces.size() == store.size()) store.push_back(std::make_unique<TPolyMetric>());
+    TPolyMetric* g = store[pieces.size()].get();
+    g->Clear();
+    g->AddSubObj(P, Count);
+    pieces.push_back(g);
+  };
+  std::vector<int32_t> written;
+  int32_t failed = 0;
+  WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
+    int32_t loc = SF->GetLoc();
+    ConvertLocToBase(loc);
+    if (loc != 2) return;
+    const int32_t rec = SF->GetNumbZap();
+    const std::string code = SF->GetCharCode();
+    std::string attr;
+    GetAttribLineStr(SF, attr);
+    if (!GetObjMetric(SF, m)) return;
+    pieces.clear();
+    bool longer = false;
+    for (int32_t k = 1; k <= m.CountPoly(); ++k) {
+      const int32_t cnt = m.GetArrCountVal(k);
+      const TPointDouble* p = m.GetPointerToSubObj(k);
+      if (p == nullptr || cnt < 1) continue;
+      if (cnt <= N) {
+        piece(p, cnt);
+        continue;
+      }
+      longer = true;
+      for (int32_t b = 0; b < cnt - 1; b += N - 1) piece(p + b, std::min(N, cnt - b));
+    }
+    if (!longer) return;
+    // Every piece first; the source goes only when all were written, and
+    // its pieces go again when the source cannot be deleted.
+    const bool ok = AppendObjectsAllOrNone(SF, code, 2, attr, pieces, written) && SF->GetNumbObject(rec) &&
+                    SF->DelCurrObject();
+    if (!ok) {
+      for (int32_t r : written) SF->DelNumbObject(r);
+      ++failed;
+    }
+    SF->GetNumbObject(rec);  // the walk goes on after the source
+  });
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    ISFFile* sf = SelMap(n);
+    TRankOut* r = Project.ElProject[n].RankOut;
+    if (sf == nullptr || r == nullptr) continue;
+    r->Clear();
+    r->Rank(sf, true);
+  }
+  SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));
+  SelRedrawMap();
+  return true;
+}

@@ -1,0 +1,31 @@
+// Batch edits of the geometry, code and localisation of map objects, on
+// every object of every open map or on the selected ones only, in place,
+// reported in the selected-objects window's status bar, with no undo step.
+// Writes that fail are not counted; when some failed the status says how
+// many objects were left unchanged.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "landscribe/selops/objects/ObjectWalk.h"
+
+class ISFFile;
+
+int32_t DeleteSelectedObjects();
+void OpenSelectedObjects();
+void CloseSelectedObjects();
+// CodeText "*" keeps the code; LocText "*" keeps the localisation, else a
+// whole number. False (nothing changed) when the localisation is no number.
+bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText);
+void DensifyObjects(bool OnlySelected, double D);
+void ThinObjects(bool OnlySelected, double Eps);
+void ShiftObjects(bool OnlySelected, double Right, double Up);
+void ReverseObjects(bool OnlySelected);
+void SmoothObjectsBezier(bool OnlySelected, int32_t PointsPerInterval, int32_t& Count, double Angle);
+// Lines (localisation 2, 8) longer than N points become pieces of N points,
+// each beginning on the last point of the one before. False, nothing done,
+// for N below 2 (the pieces would never end).
+bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N);
+
+// The suffix of a status text when W of the objects could not be written.
+std::string UnchangedSuffix(int32_t W);
