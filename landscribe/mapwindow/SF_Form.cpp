@@ -13,6 +13,7 @@
 #include "landscribe/mapwindow/Heartbeat.h"
 #include "landscribe/mapwindow/MapList.h"
 #include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/commands/KeyBindings.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
@@ -197,6 +198,8 @@ TSF_Form::TSF_Form() {
   PaintBox->OnMouseDown = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseDown(b, s, x, y); };
   PaintBox->OnMouseUp = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseUp(b, s, x, y); };
   PaintBox->OnMouseMove = [this](ui::Shift s, int x, int y) { PaintBoxMouseMove(s, x, y); };
+  PaintBox->OnMouseWheel = [this](ui::Shift s, int d, int x, int y, bool& h) { FormMouseWheel(s, d, x, y, h); };
+  PaintBox->OnMouseLeave = [this] { PaintBoxMouseLeave(); };
   ScrollBarH->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(false, c, p); };
   ScrollBarV->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(true, c, p); };
   TimerMig.SetInterval(50);
@@ -440,14 +443,10 @@ void TSF_Form::FormDestroy() {
   if (WorkspaceViewSource == &MapWindowViewSource) WorkspaceViewSource = nullptr;
 }
 
-void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
-  (void)Shift;
-  if (ClosingFlag) return;
-  if (Key == ui::VK_ESCAPE && DrawBusy) AbortRequested = true;
-}
-
 void TSF_Form::ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos) {
-  if (ClosingFlag || Code != ui::ScrollCode::EndScroll || Project.Count < 1) return;
+  if (ClosingFlag || !ScrollBarsLive || Project.Count < 1) return;
+  BlinkerStop();
+  if (Code != ui::ScrollCode::EndScroll) return;
   const int32_t old = Vertical ? ScrollPosV : ScrollPosH;
   const int32_t now = Vertical ? ScrollBarV->Position() : ScrollBarH->Position();
   (void)Pos;

@@ -58,6 +58,8 @@ class TSF_Form : public ui::Form {
   void PaintBoxPaint();
   void StartUp();
   void FormKeyDown(uint16_t& Key, ui::Shift Shift);
+  void FormMouseWheel(ui::Shift Shift, int WheelDelta, int X, int Y, bool& Handled);
+  void PaintBoxMouseLeave();
   void N7Click();
   void R1Click();
   // The mode buttons (ZoomIn, ZoomOut, MoveOut, SpeedButtonDistance,
