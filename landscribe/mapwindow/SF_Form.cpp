@@ -172,16 +172,7 @@ TSF_Form::TSF_Form() {
   StatusBar1->SetHeight(22);
   StatusBar1->SetAlign(ui::Align::Bottom);
   MainMenu1 = std::make_unique<ui::MainMenu>(this);
-  ui::MenuItem* file = MainMenu1->Items().Add("Файл");
-  file->Add("Открыть", [this] {
-    OpenSFDialog.MultiSelect = true;
-    if (!OpenSFDialog.Execute()) return;
-    std::vector<std::string> l = OpenSFDialog.Files;
-    OpenMapList(l);
-  });
-  N7 = file->Add("Конвертировать в обменный", [this] { N7Click(); });
-  R1 = file->Add("Конвертировать из обменного в SXF", [this] { R1Click(); });
-  file->Add("Выход", [this] { Close(); });
+  BuildCommands(x + 8);
   OpenSFDialog.Filter = "Внутренний|*.SF|Обменный текст|*.Spatial|Обменный бин.|*.bSpatial|All|*.*";
   SaveSFDialog.Filter = "SF|*.sf";
   OpenDialogRastr.Filter = "файлы .sqr|*.sqr";
@@ -251,6 +242,7 @@ void TSF_Form::StartUp() {
     *item = nullptr;
   }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
+  SpeedButtonCheck->SetEnabled(false);
   WorkOnCopy = false;
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;

@@ -38,9 +38,9 @@ struct TMainCommandHooks {
   std::function<int()> ShowObjectWindow;
   // The object lists take the classification just loaded.
   std::function<void(TZClassification& Classif)> FillClassifyObjectsList;
-  // Map slots A and B were exchanged (B -1: every exchange of the window
-  // was taken back): what holds a map number outside the map window (the
-  // selection's own lists and indexes) follows.
+  // Map slots A and B were exchanged (also when the window's Cancel takes
+  // an exchange back): what else holds a map number outside the map window
+  // follows. The selection lists and their indexes are renumbered before.
   std::function<void(int32_t A, int32_t B)> MapSlotsExchanged;
 };
 TMainCommandHooks& MainCommandHooks();

@@ -185,33 +185,36 @@ void ArrowKeySteps(int32_t W, int32_t H, bool Ctrl, int32_t& StepX, int32_t& Ste
   StepY = int32_t(std::nearbyint(H / KeyShiftDivY - KeyShiftMinusY));
 }
 
-void SaveViewToSlot(int32_t Slot) {
-  if (Slot < 1 || Slot > kSavedViews) return;
-  TKoefScreenPlace& v = SavedViews[Slot];
-  v.NoData = false;
-  v.KisxB = KisxB;
-  v.KtekB = KtekB;
-  v.KoefGaussScr = Project.KoefGaussScr;
-  for (int32_t i = 1; i <= Project.Count; ++i) v.KoefLocScr[i] = Project.ElProject[i].KoefLocScr;
-  v.XRastrBeg = XRastrBeg;
-  v.YRastrBeg = YRastrBeg;
-  v.RastrScale = RastrScale;
+void StoreView(TKoefScreenPlace& V) {
+  V.NoData = false;
+  V.KisxB = KisxB;
+  V.KtekB = KtekB;
+  V.KoefGaussScr = Project.KoefGaussScr;
+  for (int32_t i = 1; i <= Project.Count; ++i) V.KoefLocScr[i] = Project.ElProject[i].KoefLocScr;
+  V.XRastrBeg = XRastrBeg;
+  V.YRastrBeg = YRastrBeg;
+  V.RastrScale = RastrScale;
 }
 
-bool RestoreViewFromSlot(int32_t Slot) {
-  if (Slot < 1 || Slot > kSavedViews || SavedViews[Slot].NoData) return false;
-  const TKoefScreenPlace& v = SavedViews[Slot];
-  KisxB = v.KisxB;
-  KtekB = v.KtekB;
+bool LoadView(const TKoefScreenPlace& V) {
+  if (V.NoData) return false;
+  KisxB = V.KisxB;
+  KtekB = V.KtekB;
   if (KisxB != 0) ZoomFactor = KtekB / KisxB;
-  Project.KoefGaussScr = v.KoefGaussScr;
-  for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].KoefLocScr = v.KoefLocScr[i];
-  XRastrBeg = v.XRastrBeg;
-  YRastrBeg = v.YRastrBeg;
-  RastrScale = v.RastrScale;
+  Project.KoefGaussScr = V.KoefGaussScr;
+  for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].KoefLocScr = V.KoefLocScr[i];
+  XRastrBeg = V.XRastrBeg;
+  YRastrBeg = V.YRastrBeg;
+  RastrScale = V.RastrScale;
   RedrawMap();
   return true;
 }
+
+void SaveViewToSlot(int32_t Slot) {
+  if (Slot >= 1 && Slot <= kSavedViews) StoreView(SavedViews[Slot]);
+}
+
+bool RestoreViewFromSlot(int32_t Slot) { return Slot >= 1 && Slot <= kSavedViews && LoadView(SavedViews[Slot]); }
 
 void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   if (ClosingFlag) return;

@@ -21,6 +21,12 @@ inline constexpr const char* kCodeDialogOnText = "Включен показ ок
 inline constexpr const char* kNotCorrectedText = "Объект не исправлен!";
 inline constexpr const char* kOneRasterText = " Должен быть открыт один растр! ";
 
+struct TKoefScreenPlace;
+// The current view (scales, transforms of the plane and of the open maps by
+// position, the raster layer's origin and step) into V / back from it with
+// a redraw; nothing (false) when V holds no view.
+void StoreView(TKoefScreenPlace& V);
+bool LoadView(const TKoefScreenPlace& V);
 // Copies the current view into slot 1..9 / back (redrawing); restoring an
 // empty slot does nothing and gives false.
 void SaveViewToSlot(int32_t Slot);
