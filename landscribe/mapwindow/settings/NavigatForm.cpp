@@ -116,7 +116,12 @@ void ExchangeMapSlots(int32_t A, int32_t B) {
   RenumberList(SelHoles, SelHolesIndex, true, A, B);
   RenumberList(SelHoleCandidates, SelHoleCandidatesIndex, true, A, B);
   RenumberHoleOwners(A, B);
-  RenumberList(FoundObjects, nullptr, false, A, B);
+  // The found objects are (map, record) pairs.
+  for (int32_t i = 1; FoundObjects != nullptr && i <= FoundObjects->Count(); ++i) {
+    TPoint p = FoundObjects->GetVal(i);
+    p.X = SwappedMapNumber(p.X, A, B);
+    FoundObjects->SetVal(i, p);
+  }
   SwapNumber(Project.ActiveMap, A, B);
   SwapNumber(Project.ActiveMapBuf, A, B);
   SwapNumber(ActiveMapBuf, A, B);
