@@ -136,8 +136,8 @@ TEST_F(CommandsTest, CopyToBitmapRestoresBufferAndView) {
   EXPECT_EQ(differ, 0);
   EXPECT_GT(drawn, 0);
   if (differ != 0) {
-    file.SaveToPngFile("/tmp/h40_copy_file.png");
-    BackBuffer->SaveToPngFile("/tmp/h40_copy_ref.png");
+    file.SaveToPngFile(sys::TempDir() + "/h40_copy_file.png");
+    BackBuffer->SaveToPngFile(sys::TempDir() + "/h40_copy_ref.png");
   }
   ResizeViewBuffers(W, H);
 }
