@@ -71,16 +71,16 @@ bool ReadTextLines(const std::string& File, std::vector<std::string>& Lines) {
 
 TClipboardForm::TClipboardForm() {
   SetCaption("Диалог копирования в BMP-файл");
-  SetClientSize(300, 130);
+  SetClientSize(360, 130);
   Label1 = new ui::Label(this, "Коеффициент увеличения");
-  Label1->SetBounds(12, 14, 150, 16);
+  Label1->SetBounds(12, 14, 180, 16);
   Edit1 = new ui::Edit(this);
-  Edit1->SetBounds(170, 12, 110, 21);
+  Edit1->SetBounds(200, 12, 110, 21);
   Label2 = new ui::Label(this, "Размерность изображения");
-  Label2->SetBounds(12, 48, 150, 16);
+  Label2->SetBounds(12, 48, 180, 16);
   Label3 = new ui::Label(this, " N х M");
-  Label3->SetBounds(170, 48, 120, 16);
-  OkCancel(this, 50, 90, BitBtn1, BitBtn2);
+  Label3->SetBounds(200, 48, 150, 16);
+  OkCancel(this, 95, 90, BitBtn1, BitBtn2);
   Edit1->OnChange = [this] { Edit1Change(); };
   OnShow = [this] { FormShow(); };
   OnHide = [this] { FormHide(); };

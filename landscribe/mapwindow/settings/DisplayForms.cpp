@@ -46,7 +46,7 @@ TVidForm::TVidForm() {
   RadioGroupDiscrStyle = new ui::RadioGroup(this, " Отображение дискр. объектов  ");
   RadioGroupDiscrStyle->SetItems({"Усл.знак", "Точка", "Не отображать"});
   RadioGroupDiscrStyle->SetColumns(3);
-  RadioGroupDiscrStyle->SetBounds(20, 74, 430, 44);
+  RadioGroupDiscrStyle->SetBounds(20, 72, 430, 52);
   GroupTitle(this, " Общее ", 10, 126);
   CheckBoxMark = new ui::CheckBox(this, "Маркировка (кл. \"M\")");
   CheckBoxMark->SetBounds(20, 146, 250, 18);
