@@ -1,5 +1,6 @@
 #include "landscribe/mapwindow/dialogs/FindForm.h"
 
+#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "platform/ui/interaction.h"
 
 TSF_Find_Form* SF_Find_Form = nullptr;
@@ -41,14 +42,7 @@ TSF_Find_Form::TSF_Find_Form() {
   Button1 = new ui::Button(this, "Отменить установки");
   Button1->SetBounds(12, 432, 150, 25);
   Button1->OnClick = [this] { Button1Click(); };
-  BitBtn1 = new ui::Button(this, "OK");
-  BitBtn1->SetBounds(290, 432, 80, 25);
-  BitBtn1->ModalResult = ui::mrOk;
-  BitBtn1->Default = true;
-  BitBtn2 = new ui::Button(this, "Cancel");
-  BitBtn2->SetBounds(378, 432, 80, 25);
-  BitBtn2->ModalResult = ui::mrCancel;
-  BitBtn2->Cancel = true;
+  AddDialogButtons(this, 750, 432, BitBtn1, BitBtn2);
   Center();
 }
 

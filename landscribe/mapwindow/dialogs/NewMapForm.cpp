@@ -1,5 +1,6 @@
 #include "landscribe/mapwindow/dialogs/NewMapForm.h"
 
+#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "platform/ui/interaction.h"
 
 TNewMapForm* NewMapForm = nullptr;
@@ -43,13 +44,6 @@ TNewMapForm::TNewMapForm() {
   ComboBox3->SetBounds(220, 194, 180, 21);
   CheckBox1 = new ui::CheckBox(this, "Создать рамку по габаритам");
   CheckBox1->SetBounds(20, 232, 300, 18);
-  BitBtn1 = new ui::Button(this, "Cancel");
-  BitBtn1->SetBounds(120, 286, 90, 27);
-  BitBtn1->ModalResult = ui::mrCancel;
-  BitBtn1->Cancel = true;
-  BitBtn2 = new ui::Button(this, "OK");
-  BitBtn2->SetBounds(220, 286, 90, 27);
-  BitBtn2->ModalResult = ui::mrOk;
-  BitBtn2->Default = true;
+  AddDialogButtons(this, 420, 286, BitBtn2, BitBtn1);
   Center();
 }

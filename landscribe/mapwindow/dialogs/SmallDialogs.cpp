@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapwindow/MapList.h"
+#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
@@ -26,17 +27,6 @@ TCoordInfoForm* CoordInfoForm = nullptr;
 TNewObjMapForm* NewObjMapForm = nullptr;
 
 namespace {
-
-void OkCancel(ui::Form* F, int Left, int Top, ui::Button*& Ok, ui::Button*& Cancel) {
-  Ok = new ui::Button(F, "OK");
-  Ok->SetBounds(Left, Top, 80, 25);
-  Ok->ModalResult = ui::mrOk;
-  Ok->Default = true;
-  Cancel = new ui::Button(F, "Cancel");
-  Cancel->SetBounds(Left + 90, Top, 80, 25);
-  Cancel->ModalResult = ui::mrCancel;
-  Cancel->Cancel = true;
-}
 
 ui::Label* Group(ui::Form* F, const char* Caption, int Left, int Top) {
   auto* l = new ui::Label(F, Caption);
@@ -80,7 +70,7 @@ TClipboardForm::TClipboardForm() {
   Label2->SetBounds(12, 48, 180, 16);
   Label3 = new ui::Label(this, " N х M");
   Label3->SetBounds(200, 48, 150, 16);
-  OkCancel(this, 95, 90, BitBtn1, BitBtn2);
+  AddDialogButtons(this, 360, 90, BitBtn1, BitBtn2);
   Edit1->OnChange = [this] { Edit1Change(); };
   OnShow = [this] { FormShow(); };
   OnHide = [this] { FormHide(); };
@@ -147,7 +137,7 @@ TGotoForm::TGotoForm() {
     (*dms[i])->SetBounds(20 + (i % 3) * 65 + (i / 3) * 200, 246, 55, 21);
   }
   for (int i = 1; i <= 10; ++i) Edits(i)->SetText("0");
-  OkCancel(this, 120, 290, BitBtn1, BitBtn2);
+  AddDialogButtons(this, 420, 290, BitBtn1, BitBtn2);
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
   RadioGroup1Click();
   Center();

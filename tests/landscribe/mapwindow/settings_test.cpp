@@ -45,7 +45,10 @@ class SettingsTest : public MapWindowTest {
     ClearII64(SelObjectsIndex);
     MapUnDo->Clear();
     NewObjectMap = 0;
-    for (int i = 1; i <= 3; ++i) RastrProject.ElRastrs[i] = TElRastrs{};
+    for (int i = 1; i <= 3; ++i) {
+      RastrProject.ElRastrs[i].FileName.clear();
+      RastrProject.ElRastrs[i].Visible = false;
+    }
     RastrProject.CountRastrs = 0;
     MapWindowTest::TearDown();
   }
