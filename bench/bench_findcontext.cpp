@@ -8,6 +8,8 @@
 // attribute filter attr LIKE '%141:10%' over a FlatGeobuf holding each
 // object's attribute line in one field, every matching feature read. Both
 // sides' counts and sums of record numbers (feature id + 1) must agree.
+// The times include no file writing: both files are made before the first
+// run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr const char* kText = "141:10";
+// The map's frame, as the attribute-view benchmark gives it.
+const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 * 100.0};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "check failed: %s\n", what);
@@ -57,7 +61,11 @@ TBigMapFiles& Files() {
 void BM_FindByContext_Landscribe(benchmark::State& state) {
   TBigMapFiles& f = Files();
   CreateGlobalObjects();
-  std::vector<std::string> maps{f.map};
+  // The same objects in the same order, with the frame the map window's
+  // checks want.
+  const std::string map = f.dir + "/framed.sf";
+  if (!WriteBigMapFile(map, kExtent)) Fail("writing the map");
+  std::vector<std::string> maps{map};
   OpenMapList(maps);
   if (Project.Count != 1) Fail("opening the map");
   for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
