@@ -16,6 +16,9 @@ struct TMainCommandHooks {
   // Key F: the trace raster opened when named, and the line continued
   // along it from the cursor.
   std::function<void(int32_t X, int32_t Y)> TraceLineStep;
+  // Key Esc: an abandoned line forgets where its tracing along the trace
+  // raster stood.
+  std::function<void()> ClearTraceState;
   // Key B: the trace raster opened when named.
   std::function<void()> OpenTraceRaster;
   // Key K: the line closed with right angles; false when it could not be.

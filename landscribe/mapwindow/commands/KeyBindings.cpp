@@ -49,9 +49,11 @@ void DrawLine() {
     CopyBackBuffer();
 }
 
+// The line abandoned: the picture without it, no tracing state left.
 void RepaintFromBackBuffer() {
   RedrawState = 1;
   CopyBackBuffer();
+  if (MainCommandHooks().ClearTraceState) MainCommandHooks().ClearTraceState();
 }
 
 // A right-button release on the map surface, as the mouse gives it.

@@ -234,6 +234,51 @@ TEST_F(KeysTest, RightAnglesKeyReportsAndCommits) {
   CreateMode = false;
 }
 
+// Esc ends the first of: an edit, a creation, the attribute view, the
+// selection tool; else it stops a pass.
+TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
+  int traces = 0;
+  MainCommandHooks().ClearTraceState = [&] { ++traces; };
+  VertexCaptureOn = InsertPointsOn = true;
+  EditLine->ClearAll();
+  EditLine->AddEmptySubObj();
+  EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  Key(ui::VK_ESCAPE);
+  EXPECT_FALSE(VertexCaptureOn);
+  EXPECT_FALSE(InsertPointsOn);
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  EXPECT_EQ(traces, 1);
+  CreateMode = CreatingLine = true;
+  EditLine->AddEmptySubObj();
+  EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  Key(ui::VK_ESCAPE);
+  EXPECT_FALSE(CreatingLine);
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  EXPECT_EQ(traces, 2);
+  CreateMode = false;
+  FlowInfoMode = true;
+  form_->SBFlowInfo->SetDown(true);
+  ToolsChanged = 0;
+  Key(ui::VK_ESCAPE);
+  EXPECT_FALSE(form_->SBFlowInfo->Down());
+  EXPECT_EQ(ToolsChanged, 1);
+  FlowInfoMode = false;
+  SelectMode = true;
+  form_->SBSetSelect->SetDown(true);
+  Key(ui::VK_ESCAPE);
+  EXPECT_FALSE(form_->SBSetSelect->Down());
+  SelectMode = false;
+  // Beneath a pass it asks the pass to stop.
+  int calls = 0;
+  OnPassMessages = [&] {
+    if (++calls == 2) Key(ui::VK_ESCAPE);
+  };
+  RedrawMap();
+  OnPassMessages = nullptr;
+  EXPECT_LT(calls, 10);
+  EXPECT_FALSE(HeldKeyPending);
+}
+
 TEST_F(KeysTest, LeavingTheSurfaceEndsAMiddlePan) {
   MiddlePan = PanDragging = true;
   form_->PaintBoxMouseLeave();
