@@ -12,11 +12,17 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/SF_Form.h"
+#include "landscribe/mapwindow/dialogs/FindForm.h"
+#include "landscribe/mapwindow/dialogs/MainInfoForm.h"
+#include "landscribe/mapwindow/dialogs/NewMapForm.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/dialogs/SmallDialogs.h"
 #include "landscribe/mapwindow/edit/CodeForm.h"
 #include "landscribe/mapwindow/edit/CreateList.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/settings/DisplayForms.h"
+#include "landscribe/mapwindow/settings/NavigatForm.h"
 #include "landscribe/mapwindow/tools/AddToolsForm.h"
 #include "landscribe/mapwindow/tools/BufZoneForm.h"
 #include "landscribe/mapwindow/tools/HiddenForms.h"
@@ -88,18 +94,26 @@ int main(int argc, char** argv) {
   Make(EditObjSpisForm);
   Make(ElemOrientForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
+  Make(GotoForm);
+  Make(MainInfoForm);
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);
   Make(RastrPrivForm);
+  Make(ClipboardForm);
+  Make(SF_Find_Form);
+  Make(Form_Sloi);
   Make(Form_Sp_SXF);
   Make(TableRastrForm);
   Make(ToolsForm);
   Make(CodeForm);
+  Make(RankOutForm);
+  Make(VidForm);
   Make(ParamProjForm);
   Make(BezierForm);
   Make(GidroForm);
@@ -111,12 +125,16 @@ int main(int argc, char** argv) {
   Make(ClipForm);
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
+  Make(HotKeysForm);
+  Make(CoordInfoForm);
   Make(ChoiceRastrForm);
   Make(ListViewForm);
   Make(QueryRastrsImportForm);
+  Make(NewObjMapForm);
   Make(AddToolsForm);
   Make(Form10);
   Make(ClassifyObjectsForm);
+  Make(NewMapForm);
   Make(UtilsForm);
   Make(SfDrawForm);
   Make(RastrCreateForm);

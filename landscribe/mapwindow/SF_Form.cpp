@@ -14,6 +14,7 @@
 #include "landscribe/mapwindow/MapList.h"
 #include "landscribe/mapwindow/SelectionWiring.h"
 #include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/commands/KeyBindings.h"
 #include "landscribe/mapwindow/flow/FlowInfo.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
@@ -173,16 +174,7 @@ TSF_Form::TSF_Form() {
   StatusBar1->SetHeight(22);
   StatusBar1->SetAlign(ui::Align::Bottom);
   MainMenu1 = std::make_unique<ui::MainMenu>(this);
-  ui::MenuItem* file = MainMenu1->Items().Add("Файл");
-  file->Add("Открыть", [this] {
-    OpenSFDialog.MultiSelect = true;
-    if (!OpenSFDialog.Execute()) return;
-    std::vector<std::string> l = OpenSFDialog.Files;
-    OpenMapList(l);
-  });
-  N7 = file->Add("Конвертировать в обменный", [this] { N7Click(); });
-  R1 = file->Add("Конвертировать из обменного в SXF", [this] { R1Click(); });
-  file->Add("Выход", [this] { Close(); });
+  BuildCommands(x + 8);
   OpenSFDialog.Filter = "Внутренний|*.SF|Обменный текст|*.Spatial|Обменный бин.|*.bSpatial|All|*.*";
   SaveSFDialog.Filter = "SF|*.sf";
   OpenDialogRastr.Filter = "файлы .sqr|*.sqr";
@@ -199,6 +191,8 @@ TSF_Form::TSF_Form() {
   PaintBox->OnMouseDown = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseDown(b, s, x, y); };
   PaintBox->OnMouseUp = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseUp(b, s, x, y); };
   PaintBox->OnMouseMove = [this](ui::Shift s, int x, int y) { PaintBoxMouseMove(s, x, y); };
+  PaintBox->OnMouseWheel = [this](ui::Shift s, int d, int x, int y, bool& h) { FormMouseWheel(s, d, x, y, h); };
+  PaintBox->OnMouseLeave = [this] { PaintBoxMouseLeave(); };
   ScrollBarH->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(false, c, p); };
   ScrollBarV->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(true, c, p); };
   TimerMig.SetInterval(50);
@@ -252,6 +246,7 @@ void TSF_Form::StartUp() {
   }
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
   if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
+  SpeedButtonCheck->SetEnabled(false);
   WorkOnCopy = false;
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
@@ -444,14 +439,10 @@ void TSF_Form::FormDestroy() {
   if (WorkspaceViewSource == &MapWindowViewSource) WorkspaceViewSource = nullptr;
 }
 
-void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
-  (void)Shift;
-  if (ClosingFlag) return;
-  if (Key == ui::VK_ESCAPE && DrawBusy) AbortRequested = true;
-}
-
 void TSF_Form::ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos) {
-  if (ClosingFlag || Code != ui::ScrollCode::EndScroll || Project.Count < 1) return;
+  if (ClosingFlag || !ScrollBarsLive || Project.Count < 1) return;
+  BlinkerStop();
+  if (Code != ui::ScrollCode::EndScroll) return;
   const int32_t old = Vertical ? ScrollPosV : ScrollPosH;
   const int32_t now = Vertical ? ScrollBarV->Position() : ScrollBarH->Position();
   (void)Pos;

@@ -43,6 +43,17 @@ class TSF_Form : public ui::Form {
   // until the start-up step removes them.
   ui::MenuItem* N7 = nullptr;
   ui::MenuItem* R1 = nullptr;
+  // The command buttons of the tool bar.
+  ui::SpeedButton *Open, *Sloi, *VidButton, *FitIn, *OneButton, *SpeedButtonBack, *RepeatOut, *Find,
+      *SpeedButtonTools, *SpeedButtonUtil, *SpeedButton5, *SpeedButtonCheck, *SpeedButton4, *SpeedButtonRemember,
+      *SpeedButtonRestore, *SpeedButton6, *SpeedButton1;
+  // The menus " &Файл ", " &Карта ", " &Растр ", " &Инструменты ",
+  // " Классификатор ", " Опции " and their items.
+  ui::MenuItem *OpenMaps, *ReadSXF, *AddMaps, *CloseMaps, *NewMaps, *SaveMaps, *N8, *XF1, *Exit1;
+  ui::MenuItem *ZoomInMenu, *ZoomOutMenu, *MoveMenu, *N24, *PlaneMenu, *VidMenu, *ViewAllMenu, *ViewOneMenu,
+      *BackMenu, *RepeatMenu, *FindMenu, *CopyMenu;
+  ui::MenuItem *OpenRastr, *N18, *N11, *N12, *Pyramid, *N17, *CloseRastr, *ImportRastr, *IFF1, *CDiv, *N16;
+  ui::MenuItem *Tools, *N14, *N13, *SpisokWindow, *N15, *N20, *N21, *N25, *N10;
   ui::OpenDialog OpenSFDialog, OpenDialogRastr, OpenClassifyDialog, OpenSXFDialog, OpenTXFDialog;
   ui::SaveDialog SaveSFDialog, SaveDialogBMP;
   ui::Timer TimerMig;
@@ -58,6 +69,15 @@ class TSF_Form : public ui::Form {
   void PaintBoxPaint();
   void StartUp();
   void FormKeyDown(uint16_t& Key, ui::Shift Shift);
+  void FormMouseWheel(ui::Shift Shift, int WheelDelta, int X, int Y, bool& Handled);
+  void PaintBoxMouseLeave();
+  // Makes the menus and the command buttons (after the mode buttons, from
+  // tool-bar position X).
+  void BuildCommands(int X);
+  void OpenRastrClick();
+  void CloseRastrClick();
+  void ToolsClick();
+  void N20Click();
   void N7Click();
   void R1Click();
   // The mode buttons (ZoomIn, ZoomOut, MoveOut, SpeedButtonDistance,

@@ -2,11 +2,14 @@
 
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/commands/CommandHooks.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/selops/Capture.h"
+#include "landscribe/selops/ClassifyObjectsForm.h"
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 
 void WireSelection() {
   TSelectionHost& host = SelectionHost();
@@ -31,4 +34,9 @@ void WireSelection() {
     if (WorkMetric4 != nullptr) CaptureObjectsInPolygon(*WorkMetric4, Full, n);
   };
   CommitHooks().SelCaptureFull = [] { return SelCaptureInclusion == 0; };
+  TMainCommandHooks& m = MainCommandHooks();
+  m.ShowSelectedWork = [] {
+    if (SelectedWorkForm != nullptr) SelectedWorkForm->Show();
+  };
+  m.FillClassifyObjectsList = [](TZClassification& Classif) { FillClassifyObjectsList(&Classif); };
 }

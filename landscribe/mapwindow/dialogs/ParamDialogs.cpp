@@ -6,10 +6,7 @@ TGetParamForm* GetParamForm = nullptr;
 TGetBoolForm* GetBoolForm = nullptr;
 TKoordForm* KoordForm = nullptr;
 
-namespace {
-
-// OK and Cancel at the bottom of a prompt of the given client width.
-void AddOkCancel(ui::Form* Form, int Width, int Top, ui::Button*& Ok, ui::Button*& Cancel) {
+void AddDialogButtons(ui::Form* Form, int Width, int Top, ui::Button*& Ok, ui::Button*& Cancel) {
   Ok = new ui::Button(Form, "OK");
   Ok->SetBounds(Width / 2 - 90, Top, 80, 25);
   Ok->ModalResult = ui::mrOk;
@@ -20,8 +17,6 @@ void AddOkCancel(ui::Form* Form, int Width, int Top, ui::Button*& Ok, ui::Button
   Cancel->Cancel = true;
 }
 
-}  // namespace
-
 TGetParamForm::TGetParamForm() {
   SetCaption("Get Param");
   SetClientSize(300, 105);
@@ -29,7 +24,7 @@ TGetParamForm::TGetParamForm() {
   Label1->SetBounds(16, 12, 268, 16);
   Edit1 = new ui::Edit(this);
   Edit1->SetBounds(16, 34, 268, 21);
-  AddOkCancel(this, 300, 68, Button1, Button2);
+  AddDialogButtons(this, 300, 68, Button1, Button2);
   Center();
 }
 
@@ -40,7 +35,7 @@ TGetBoolForm::TGetBoolForm() {
   Label1->SetBounds(16, 12, 268, 16);
   CheckBox1 = new ui::CheckBox(this, "");
   CheckBox1->SetBounds(16, 36, 268, 17);
-  AddOkCancel(this, 300, 68, Button1, Button2);
+  AddDialogButtons(this, 300, 68, Button1, Button2);
   Center();
 }
 
@@ -53,7 +48,7 @@ TKoordForm::TKoordForm() {
     *Edits[i] = new ui::LabeledEdit(this, Labels[i]);
     (*Edits[i])->SetBounds(16 + (i % 2) * 140, 28 + (i / 2) * 48, 128, 21);
   }
-  AddOkCancel(this, 300, 124, Button1, Button2);
+  AddDialogButtons(this, 300, 124, Button1, Button2);
   Center();
 }
 

@@ -37,6 +37,10 @@ class TKoordForm : public ui::Form {
 };
 extern TKoordForm* KoordForm;
 
+// OK (modal result 1, the default button) and Cancel (2, Esc) side by
+// side about the middle of a dialog of the given client width.
+void AddDialogButtons(ui::Form* Form, int Width, int Top, ui::Button*& Ok, ui::Button*& Cancel);
+
 // Makes the three windows (the main block's order puts them among the
 // others); FreeParamDialogs frees them at exit.
 void CreateParamDialogs();

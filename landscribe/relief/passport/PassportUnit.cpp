@@ -521,12 +521,24 @@ void TPassportForm::SpeedButton5Click() {
 void RunMapPassport() {
   if (PassportForm == nullptr || Project.Count < 1) return;
   PassportForm->FillPassportMapList();
-  const int32_t n = 1;
-  RefreshHeader(Project.ElProject[n]);
-  const TFrameDouble kept = Project.ElProject[n].BaseSF.RectGaussD;
+  // The map of the selected row (the first when none is), and every map's
+  // own corners kept: OK stores the map then chosen against its own.
+  const auto selected = [] {
+    ui::ListItem* it = PassportForm->ListView1->Selected();
+    return it != nullptr ? int32_t(it->Index() + 1) : int32_t(0);
+  };
+  int32_t n = selected();
+  if (n < 1 || n > Project.Count) n = 1;
+  std::vector<TFrameDouble> kept(size_t(Project.Count) + 1);
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    RefreshHeader(Project.ElProject[k]);
+    kept[size_t(k)] = Project.ElProject[k].BaseSF.RectGaussD;
+  }
   PassportForm->ShowMapPassport(n);
+  PassportMapNo = n;
   if (PassportForm->ShowModal() != ui::mrOk) return;
-  const int32_t m = PassportMapNo;
+  int32_t m = selected();
+  if (m < 1 || m > Project.Count) m = PassportMapNo;
   if (m < 1 || m > Project.Count) return;
-  if (PassportForm->StoreMapPassport(m, kept)) FitMapToWindow(m);
+  if (PassportForm->StoreMapPassport(m, kept[size_t(m)])) FitMapToWindow(m);
 }

@@ -175,7 +175,7 @@ TEST_F(PassTest, ExchangeItemsShowTheirWindowsUntilStartUp) {
   auto* form = MakeForm();
   FormConvToObm = new TFormConvToObm;
   Form_Sp_SXF = new TForm_Sp_SXF;
-  ui::MenuItem* file = form->MainMenu1->Items().Find("Файл");
+  ui::MenuItem* file = form->MainMenu1->Items().Find(" &Файл ");
   ASSERT_NE(file, nullptr);
   const int items = file->Count();
   ui::ScriptedInteraction si;

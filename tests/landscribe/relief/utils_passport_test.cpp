@@ -395,5 +395,29 @@ TEST_F(PassportTest, TheBatchSkipsMapsItCannotCorrectAndKeepsTheExtentOfEmptyMap
   EXPECT_DOUBLE_EQ(p[0].Y, 37.49);
 }
 
+// The passport stores the map chosen in its list against that map's own
+// corners: a second map whose local frame differs from its plane frame
+// keeps its local frame when OK changes nothing.
+TEST_F(PassportTest, OkStoresTheChosenMapAgainstItsOwnCorners) {
+  OpenBL("a.sf", {Obj("61000000", '2', {{55.1, 37.6, 0}, {55.2, 37.7, 0}})});
+  THdr h = SameFrames(Frame(6100000, 7400000, 6110000, 7410000), 1, 1, 25000);
+  h.Loc = Frame(0, 0, 10000, 10000);
+  const int32_t k = OpenRaw(WriteHdrMap("b.sf", {Obj("61000000", '2', {{100, 100, 0}, {200, 200, 0}})}, h));
+  ASSERT_EQ(k, 2);
+  const TFrameDouble loc = Project.ElProject[2].BaseSF.AngleLocD;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form& f) {
+    auto& p = static_cast<TPassportForm&>(f);
+    p.ListView1->Item(1)->SetSelected(true);
+    p.ListView1SelectItem();
+  });
+  RunMapPassport();
+  const TFrameDouble after = Project.ElProject[2].BaseSF.AngleLocD;
+  EXPECT_EQ(std::memcmp(&after, &loc, sizeof loc), 0);
+  BaseSFType inMap{};
+  Project.ElProject[2].SFFile->GetSFHdr(inMap);
+  EXPECT_EQ(std::memcmp(&inMap.AngleLocD, &loc, sizeof loc), 0);
+}
+
+
 }  // namespace
 }  // namespace utest

@@ -1,0 +1,60 @@
+// The commands of the main window's menus and tool buttons that have logic
+// of their own: the new map, the import and export of the exchange formats,
+// the map passport, the copy of the view into a bitmap file, the find
+// command, the jump to coordinates, the remembered view, undo and redo,
+// loading a classification and the test button. The menus and buttons
+// themselves are made by TSF_Form::BuildCommands; each command is a free
+// routine, so that it runs without the window as well.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TSpisok;
+class TZClassification;
+
+inline constexpr const char* kOldFormatText = "Переведите карты в новый формат";
+inline constexpr const char* kNothingFoundText = "Ничего не найдено";
+inline constexpr const char* kNoSystemOrProjectionText = " Не задана СК или проекция";
+inline constexpr const char* kBadZoomText = "Неверный коэффициент увеличения";
+inline constexpr const char* kNoMemoryForCopyText = "Не хватает памяти для изображения ";
+inline constexpr const char* kOpenMapImportText = "Карта открыта, импорт в нее пропущен: ";
+inline constexpr const char* kClassifyLoadFailedText = "Не удалось загрузить классификатор ";
+
+// A field that is not a number: its label and text named in an error box.
+void ReportBadField(const std::string& Label, const std::string& Text);
+
+// "Новая карта": the dialog, the file, then the new map as the only one.
+// Every field is checked before anything is closed or written.
+bool NewMapCommand();
+// The import loop over files (".SXF" binary, ".TXF" text; others skipped),
+// then the maps of the same names opened as the new set. A file whose map
+// is open now is skipped with a message.
+void ImportExchangeFiles(const std::vector<std::string>& Files);
+// "Экспорт в TXF": every open map beside its own file.
+void ExportAllTxf();
+// "Копировать в BMP-файл".
+void CopyToBitmapCommand();
+// "Найти": the find dialog and what its result asks.
+void FindCommand();
+// The add merge of a search result into the selection.
+void AddSpisokToSelection(const TSpisok& Spisok);
+// "Перейти к координатам ...".
+void GotoCommand();
+// Degrees, minutes and seconds as typed; the sign of the degrees (also of
+// "-0") is the sign of the whole value.
+bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V);
+// The remembered view.
+void RememberView();
+void RestoreRememberedView();
+// Undo, redo and save of the tool buttons.
+void UndoCommand();
+void RedoCommand();
+void SaveCommand(bool FromButton);
+// "Загрузить": the classification is read into a new one first; the loaded
+// one is replaced only when that worked, else a message and nothing changes.
+bool LoadClassification(TZClassification& Classif, const std::string& FileName);
+// Every open map is in the new record format (false with none open).
+bool AllMapsNewFormat();
+// The test button: copies of the back buffer timed and not shown.
+void TestButtonCommand();
