@@ -30,6 +30,7 @@
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
 #include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  WireReprojectCommands(*MyRastrForm);
   Make(PassportForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
