@@ -16,6 +16,7 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/ReprojectCommon.h"
+#include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
@@ -58,7 +59,9 @@ void LevelIntoRaster(ITransformedRaster* In, const std::string& InName, IRaster*
   const int32_t OW = Out->GetImageWidth(), OH = Out->GetImageHeight();
   const int32_t across = TilesOf(OW, TW), down = TilesOf(OH, TH);
   const int16_t ocean = int16_t(DemOceanValue), undef = int16_t(DemUndefValue);
-  std::vector<base::VERTEX> map(static_cast<size_t>(TW)), pos(static_cast<size_t>(TW));
+  std::vector<base::VERTEX> map(static_cast<size_t>(TW)), pos(static_cast<size_t>(TW) * size_t(TH));
+  std::vector<uint8_t> buf;
+  TSourceBlock block;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(down) * across)));
@@ -67,34 +70,30 @@ void LevelIntoRaster(ITransformedRaster* In, const std::string& InName, IRaster*
       const int32_t c0 = u * TW, r0 = t * TH;
       const int32_t cw = std::min(TW, OW - c0), ch = std::min(TH, OH - r0);
       for (int32_t r = 0; r < ch; ++r) {
-        ui::ProcessMessages();
         const double Y = Grid.MaxY - double(r0 + r) * Grid.StepY;
         // The transform takes the northing first.
         for (int32_t c = 0; c < cw; ++c) map[size_t(c)] = base::VERTEX{Y, Grid.MinX + double(c0 + c) * Grid.StepX};
-        if (!In->XY2ColRow(pos.data(), map.data(), cw)) return;
+        if (!In->XY2ColRow(pos.data() + size_t(r) * size_t(cw), map.data(), cw)) return;
+      }
+      // Heights keep the raster sampler's rule for undefined neighbours (the
+      // nearest pixel); the other cells are sampled alike from the block.
+      const bool heights = Interpolate && cs == 2;
+      if (!heights && !block.Read(In, pos.data(), size_t(cw) * size_t(ch), buf)) continue;
+      for (int32_t r = 0; r < ch; ++r) {
+        ui::ProcessMessages();
+        const base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
         uint8_t* dst = tile + size_t(r) * size_t(TW) * size_t(cs);
         for (int32_t c = 0; c < cw; ++c) {
-          const double x = pos[size_t(c)].x, y = pos[size_t(c)].y;
           uint8_t* cell = dst + size_t(c) * size_t(cs);
-          if (Interpolate && cs != 4) {
-            if (cs == 1) {
-              uint8_t v;
-              if (palette ? GetRasterPalInterp(In, palette.Get(), x, y, v) : GetRasterValInterp8(In, x, y, v))
-                *cell = v;
-            } else if (cs == 2) {
-              int16_t v;
-              if (GetRasterValInterp16(In, x, y, ocean, undef, v)) std::memcpy(cell, &v, 2);
-            } else {
-              uint8_t v1, v2, v3;
-              if (GetRasterRGBInterp(In, x, y, v1, v2, v3)) cell[0] = v1, cell[1] = v2, cell[2] = v3;
-            }
+          if (heights) {
+            int16_t v;
+            if (GetRasterValInterp16(In, p[c].x, p[c].y, ocean, undef, v)) std::memcpy(cell, &v, 2);
+          } else if (Interpolate && cs != 4) {
+            block.Sample(p[c], palette.Get(), cell);
           } else {
             // The nearest pixel (also for 4-byte cells, which have no
             // sampler).
-            const double rx = std::nearbyint(x), ry = std::nearbyint(y);
-            if (!(rx >= 0 && ry >= 0 && rx < INT32_MAX && ry < INT32_MAX)) continue;
-            uint8_t v[4];
-            if (In->GetPixel(int32_t(rx), int32_t(ry), v)) std::memcpy(cell, v, size_t(cs));
+            block.Nearest(p[c], cell);
           }
         }
       }

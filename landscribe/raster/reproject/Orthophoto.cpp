@@ -22,6 +22,7 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/ReprojectCommon.h"
+#include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
@@ -109,8 +110,12 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   const int32_t TW = Out->GetTileWidth(), TH = Out->GetTileHeight();
   const int32_t across = TilesOf(G.U, TW), down = TilesOf(G.V, TH);
   const double kx = G.XRes / kMmPerInch, ky = G.YRes / kMmPerInch;
+  const double nan = std::nan("");
   std::vector<base::VERTEX> ground(static_cast<size_t>(TW)), relief(static_cast<size_t>(TW));
+  std::vector<base::VERTEX> pos(static_cast<size_t>(TW) * size_t(TH));
   std::vector<double> heights(static_cast<size_t>(TW));
+  std::vector<uint8_t> buf;
+  TSourceBlock block;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       ui::ProcessMessages();
@@ -118,6 +123,8 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
       if (tile != nullptr) {
         const int32_t c0 = u * TW, r0 = t * TH;
         const int32_t cw = std::min(TW, G.U - c0), ch = std::min(TH, G.V - r0);
+        // The photo position of every cell of the tile: its ground point,
+        // the height there, the projection into the photo.
         for (int32_t r = 0; r < ch; ++r) {
           const double Y = double(G.V - (r0 + r)) * G.S + G.Ymin;
           for (int32_t c = 0; c < cw; ++c) {
@@ -127,25 +134,25 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
           if (Relief != nullptr && Relief->XY2ColRow(relief.data(), ground.data(), cw)) {
             for (int32_t c = 0; c < cw; ++c) ReliefPixelHeight(Relief, relief[size_t(c)], heights[size_t(c)]);
           }
-          uint8_t* dst = tile + size_t(r) * size_t(TW) * size_t(cs);
+          base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
           for (int32_t c = 0; c < cw; ++c) {
             double xf = 0, yf = 0;
-            if (!Priv.Suf_Foto(ground[size_t(c)].y, Y, heights[size_t(c)], xf, yf)) continue;
-            const double x = xf * kx + G.xCenter, y = -yf * ky + G.yCenter;
-            uint8_t* cell = dst + size_t(c) * size_t(cs);
-            if (G.Interpolate) {
-              if (cs == 1) {
-                uint8_t v;
-                if (GetRasterValInterp8(Photo, x, y, v)) *cell = v;
-              } else {
-                uint8_t v1, v2, v3;
-                if (GetRasterRGBInterp(Photo, x, y, v1, v2, v3)) cell[0] = v1, cell[1] = v2, cell[2] = v3;
-              }
-            } else {
-              const double rx = std::nearbyint(x), ry = std::nearbyint(y);
-              if (!(rx >= 0 && ry >= 0 && rx < INT32_MAX && ry < INT32_MAX)) continue;
-              uint8_t v[4];
-              if (Photo->GetPixel(int32_t(rx), int32_t(ry), v)) std::memcpy(cell, v, size_t(cs));
+            if (Priv.Suf_Foto(ground[size_t(c)].y, Y, heights[size_t(c)], xf, yf))
+              p[c] = base::VERTEX{xf * kx + G.xCenter, -yf * ky + G.yCenter};
+            else
+              p[c] = base::VERTEX{nan, nan};
+          }
+        }
+        if (block.Read(Photo, pos.data(), size_t(cw) * size_t(ch), buf)) {
+          for (int32_t r = 0; r < ch; ++r) {
+            const base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
+            uint8_t* dst = tile + size_t(r) * size_t(TW) * size_t(cs);
+            for (int32_t c = 0; c < cw; ++c) {
+              uint8_t* cell = dst + size_t(c) * size_t(cs);
+              if (G.Interpolate)
+                block.Sample(p[c], nullptr, cell);
+              else
+                block.Nearest(p[c], cell);
             }
           }
         }

@@ -18,6 +18,7 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/ReprojectCommon.h"
+#include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -27,12 +28,6 @@ namespace {
 
 // The mapped view through which the result is written.
 constexpr int32_t kResultViewMb = 10;
-// Pixels read around the source positions of a tile, so that every
-// neighbour of a bilinear sample is in the block.
-constexpr int32_t kBlockMargin = 2;
-// The largest source block read for one tile; a tile whose source would
-// need more (a grid far coarser than the input) keeps its created content.
-constexpr int64_t kMaxBlockBytes = int64_t(1) << 30;
 
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
@@ -57,15 +52,6 @@ base::VERTEX InputPoint(const TReprojectSpec& S, const TTransSK& T, double X, do
 void GridPos(const TReprojectSpec& S, double X, double Y, double& C, double& R) {
   C = (X - (S.MaxX - (S.CountX - 1) * S.StepX)) / S.StepX;
   R = ((S.MinY + (S.CountY - 1) * S.StepY) - Y) / S.StepY;
-}
-
-void FillBlank(uint8_t* Buf, size_t Cells, int32_t CellSize) {
-  if (CellSize == 2) {
-    const int16_t undef = int16_t(DemUndefValue);
-    for (size_t i = 0; i < Cells; ++i) std::memcpy(Buf + 2 * i, &undef, 2);
-  } else {
-    std::memset(Buf, 0, Cells * size_t(CellSize));
-  }
 }
 
 bool NoRasterOpen() {
@@ -273,7 +259,7 @@ bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, cons
     return false;
   TRef<IRaster> out(OpenRaster(Result.c_str(), kResultViewMb, 0));
   if (!out) return false;
-  const int32_t W = In->GetImageWidth(), H = In->GetImageHeight(), cs = In->GetCellSize();
+  const int32_t cs = In->GetCellSize();
   const int32_t TW = out->GetTileWidth(), TH = out->GetTileHeight();
   const int32_t OW = out->GetImageWidth(), OH = out->GetImageHeight();
   if (out->GetCellSize() != cs || TW < 1 || TH < 1) return false;
@@ -281,7 +267,6 @@ bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, cons
   const std::string palName = ChangeFileExt(InName, ".palette");
   if (cs == 1 && sys::FileExists(palName)) palette.Reset(LoadPalette(palName.c_str()));
   const TTransSK& trans = RasterDatumTrans();
-  const int16_t ocean = int16_t(DemOceanValue), undef = int16_t(DemUndefValue);
 
   ResetProgress();
   ShowProgress();
@@ -292,6 +277,7 @@ bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, cons
   // the run (the raster window's buffer when the window is made).
   std::vector<uint8_t> ownBlock;
   std::vector<uint8_t>& buf = MyRastrForm != nullptr ? MyRastrForm->RastrPixBuf : ownBlock;
+  TSourceBlock block;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(across) * down)));
@@ -299,59 +285,21 @@ bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, cons
       if (tile == nullptr || cs == 4) continue;
       const int32_t c0 = u * TW, r0 = t * TH;
       const int32_t cw = std::min(TW, OW - c0), ch = std::min(TH, OH - r0);
-      // Every cell's source position first; their extent is the block.
-      double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
+      // Every cell's source position first; together they give the block.
       for (int32_t r = 0; r < ch; ++r) {
         for (int32_t c = 0; c < cw; ++c) {
           double x = 0, y = 0;
           GridPoint(Spec, c0 + c, r0 + r, x, y);
           map[size_t(c)] = InputPoint(Spec, trans, x, y);
         }
-        base::VERTEX* p = pos.data() + size_t(r) * size_t(TW);
-        if (!In->XY2ColRow(p, map.data(), cw)) return false;
-        for (int32_t c = 0; c < cw; ++c) {
-          if (!(std::isfinite(p[c].x) && std::isfinite(p[c].y))) {
-            p[c] = base::VERTEX{-1e9, -1e9};
-            continue;
-          }
-          if (p[c].x < -1 || p[c].y < -1 || p[c].x > W || p[c].y > H) continue;
-          minX = std::min(minX, p[c].x), maxX = std::max(maxX, p[c].x);
-          minY = std::min(minY, p[c].y), maxY = std::max(maxY, p[c].y);
-        }
+        if (!In->XY2ColRow(pos.data() + size_t(r) * size_t(cw), map.data(), cw)) return false;
       }
-      if (minX > maxX || minY > maxY) continue;  // the tile lies outside the input
-      const int32_t x0 = std::max(0, int32_t(std::floor(minX)) - kBlockMargin);
-      const int32_t y0 = std::max(0, int32_t(std::floor(minY)) - kBlockMargin);
-      const int32_t x1 = std::min(W - 1, int32_t(std::floor(maxX)) + kBlockMargin + 1);
-      const int32_t y1 = std::min(H - 1, int32_t(std::floor(maxY)) + kBlockMargin + 1);
-      if (x0 > x1 || y0 > y1) continue;
-      const int32_t bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-      const int64_t bytes = int64_t(bw) * bh * cs;
-      if (bytes > kMaxBlockBytes) continue;
-      if (int64_t(buf.size()) < bytes) buf.resize(size_t(std::llround(double(bytes) * 1.1)));
-      FillBlank(buf.data(), size_t(bw) * size_t(bh), cs);
-      In->GetPixelBlock(x0, y0, bw, bh, buf.data());
-      const uint8_t* b = buf.data();
+      if (!block.Read(In, pos.data(), size_t(cw) * size_t(ch), buf)) continue;
       for (int32_t r = 0; r < ch; ++r) {
         ui::ProcessMessages();
-        const base::VERTEX* p = pos.data() + size_t(r) * size_t(TW);
+        const base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
         uint8_t* dst = tile + size_t(r) * size_t(TW) * size_t(cs);
-        for (int32_t c = 0; c < cw; ++c) {
-          // The block counts from 1: source pixel x0 is its cell 1.
-          const double bx = p[c].x - x0 + 1, by = p[c].y - y0 + 1;
-          uint8_t* cell = dst + size_t(c) * size_t(cs);
-          if (cs == 1) {
-            uint8_t v;
-            if (palette ? GetBufPalInterp(b, bw, bh, palette.Get(), bx, by, v) : GetBufValInterp8(b, bw, bh, bx, by, v))
-              *cell = v;
-          } else if (cs == 2) {
-            int16_t v;
-            if (GetBufValInterp16(b, bw, bh, bx, by, ocean, undef, v)) std::memcpy(cell, &v, 2);
-          } else {
-            uint8_t v1, v2, v3;
-            if (GetBufRGBInterp(b, bw, bh, bx, by, v1, v2, v3)) cell[0] = v1, cell[1] = v2, cell[2] = v3;
-          }
-        }
+        for (int32_t c = 0; c < cw; ++c) block.Sample(p[c], palette.Get(), dst + size_t(c) * size_t(cs));
       }
     }
   }
