@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_digest.h"
+#include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -42,17 +43,10 @@
 
 namespace {
 
-int32_t Side() {
-  const char* s = std::getenv("LS_BENCH_SIZE");
-  return s != nullptr && std::atoi(s) > 16 ? std::atoi(s) : 10000;
-}
+using benchscratch::Side;
 
 const std::string& Dir() {
-  static const std::string d = [] {
-    const std::string p = std::filesystem::temp_directory_path().string() + "/ls_bench_reproject";
-    std::filesystem::create_directories(p);
-    return p;
-  }();
+  static const std::string d = benchscratch::Folder("ls_bench_reproject");
   return d;
 }
 

@@ -18,8 +18,6 @@ namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
 constexpr double kRadToDeg = 180 / 3.14159265358979323846;
 
-std::string Num(double v) { return sys::FormatC("%.15g", v); }
-
 }  // namespace
 
 bool IsFrameFamily(const std::string& Name) {
@@ -71,17 +69,14 @@ bool AskGrid(const std::string& Caption, double MinX, double MaxX, double MinY, 
     return false;
   }
   TMatrParamForm& f = *MatrParamForm;
-  f.MinX->SetText(Num(MinX));
-  f.MaxX->SetText(Num(MaxX));
-  f.MinY->SetText(Num(MinY));
-  f.MaxY->SetText(Num(MaxY));
-  f.StepX->SetText(Num(StepX));
-  f.StepY->SetText(Num(StepY));
-  f.CountX->SetText(Num(std::nearbyint((MaxX - MinX) / StepX + 1)));
-  f.CountY->SetText(Num(std::nearbyint((MaxY - MinY) / StepY + 1)));
-  f.FormActivate();
+  f.SetGrid(MinX, MaxX, MinY, MaxY, StepX, StepY);
+  // The caption names the raster while the dialog asks; the other grids
+  // show the dialog's own.
+  const std::string own = f.Caption();
   if (!Caption.empty()) f.SetCaption(Caption);
-  if (f.ShowModal() != ui::mrOk) return false;
+  const int answer = f.ShowModal();
+  f.SetCaption(own);
+  if (answer != ui::mrOk) return false;
   double sx = 0, sy = 0;
   if (!ParseTypedDouble(f.StepX->Text(), sx) || !ParseTypedDouble(f.StepY->Text(), sy) ||
       !(std::isfinite(sx) && sx > 0 && std::isfinite(sy) && sy > 0)) {

@@ -45,7 +45,8 @@ inline constexpr const char* kCantCreateFile = "Не могу создать н�
 // Fills the grid dialog "Параметры растра" (counts proposed as
 // (Max - Min) / Step + 1, rounded), shows it and reads the new counts and
 // steps back. False when it is not accepted, or when a step is not above 0
-// or a count is below 1 (refused with a message).
+// or a count is below 1 (refused with a message). A Caption names the
+// dialog while it asks.
 bool AskGrid(const std::string& Caption, double MinX, double MaxX, double MinY, double MaxY, double StepX,
              double StepY, TGridChoice& Grid);
 // "Номер зоны" with Proposed; false when not accepted or when the answer is

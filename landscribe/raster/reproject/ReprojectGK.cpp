@@ -200,7 +200,7 @@ class TReprojectCommand {
       stepY = (maxY - minY) / H;
     }
     TGridChoice grid;
-    if (!AskGrid("Параметры растра", minX, maxX, minY, maxY, stepX, stepY, grid)) return false;
+    if (!AskGrid("", minX, maxX, minY, maxY, stepX, stepY, grid)) return false;
     fSpec.MinX = minX, fSpec.MaxX = maxX, fSpec.MinY = minY, fSpec.MaxY = maxY;
     fSpec.StepX = grid.StepX, fSpec.StepY = grid.StepY;
     fSpec.CountX = grid.CountX, fSpec.CountY = grid.CountY;

@@ -112,11 +112,13 @@ TEST_F(LevelRasterTest, TurnedRasterLevelsLikeGdalwarpAndItsCornersPlaceIt) {
   Open(in);
   double minX = 0, maxY = 0, step = 0;
   ASSERT_TRUE(Level(in, true, [&](ui::Form&) {
+    EXPECT_EQ(MatrParamForm->Caption(), in);
     sys::ParseDoubleText(MatrParamForm->MinX->Text(), minX);
     sys::ParseDoubleText(MatrParamForm->MaxY->Text(), maxY);
     sys::ParseDoubleText(MatrParamForm->StepX->Text(), step);
   }));
   EXPECT_NEAR(step, 1, 1e-9);
+  EXPECT_EQ(MatrParamForm->Caption(), "Параметры растра");
   const std::string out = ChangeFileExt(in, "_trans.raster");
   int32_t OW = 0, OH = 0, cell = 0;
   const std::vector<uint8_t> ours = rtest::ReadAll(out, OW, OH, cell);

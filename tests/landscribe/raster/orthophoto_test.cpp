@@ -88,6 +88,13 @@ class OrthophotoTest : public ReprojectTest {
     ReprojectTest::SetUpTestSuite();
     if (OrientPriv == nullptr) OrientPriv = new TPriv;
   }
+  // The options of the shared orientation dialog as it is made.
+  void TearDown() override {
+    ElemOrientForm->CheckBoxRazr->SetChecked(false);
+    ElemOrientForm->CheckBoxInterp->SetChecked(false);
+    ElemOrientForm->CoefRazr->SetText("1.0");
+    ReprojectTest::TearDown();
+  }
   // The DEM ".rlf": 5 m cells over the scene with 200 m of margin, northing
   // first in its ".corners".
   std::string MakeRelief(const std::string& Name) {
