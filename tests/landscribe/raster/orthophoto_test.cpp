@@ -194,16 +194,16 @@ class OrthophotoTest : public ReprojectTest {
 };
 
 TEST_F(OrthophotoTest, APhotoOverReliefRectifiesBackToItsTexture) {
-  const std::string dem = MakeRelief("relief.rlf");
   // The ground heights of the control points as the DEM's nearest cell has them.
   auto demCell = [](double X, double Y) {
     const double c = std::nearbyint((X - (kX0 - 200)) / 5), r = std::nearbyint((kY0 + 1200 - Y) / 5);
     return double(std::lround(Relief(kX0 - 200 + 5 * c, kY0 + 1200 - 5 * r)));
   };
-  // Both families of photo: ".frm" keeps its northing first, ".raster" its
-  // easting.
+  // Both families of photo and of relief: ".frm" and ".rlf" keep their
+  // northing first, ".raster" its easting.
   for (const char* name : {"photo.frm", "photo.raster"}) {
     SCOPED_TRACE(name);
+    const std::string dem = MakeRelief(IsFrameFamily(name) ? "relief.rlf" : "relief2.raster");
     const std::string photo = MakePhoto(name, Relief, demCell);
     Open(photo);
     ASSERT_TRUE(Run(dem));
