@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "landscribe/raster/reproject/LevelRaster.h"
+#include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "reproject_test_util.h"
 
 namespace {
@@ -157,6 +158,28 @@ TEST_F(LevelRasterTest, TurnedRasterLevelsLikeGdalwarpAndItsCornersPlaceIt) {
   }
   EXPECT_GT(inner, int64_t(W) * H * 9 / 10);
   EXPECT_LE(bad, inner / 1000) << bad << " of " << inner;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelRasterTest, TheUtilitiesMenuCarriesTheCommands) {
+  WireReprojectCommands(*MyRastrForm);
+  ui::MenuItem* utils = MyRastrForm->MainMenu1->Items().Find("Утилиты");
+  ASSERT_NE(utils, nullptr);
+  for (const char* item : {"Горизонтирование", "BL (WGS84 или СК42) ==> Гаусс-Крюгер (СК42)",
+                           " Гаусс-Крюгер (СК42) ==> BL (WGS84 или СК42)", "Орто-фото-трансформирование",
+                           "BL (СК42) ==> BL (WGS84)", "BL (WGS84) ==> BL (СК42)", "BL (WGS84) ==> XY (СК42)",
+                           "BL (СК42) ==> XY (СК42)"})
+    EXPECT_NE(utils->Find(item), nullptr) << item;
+  // Levelling from the menu levels every open raster.
+  const std::string in = Make("menu.raster", 1, 12, 9, Grey, Upright);
+  Open(in);
+  answers_->AnswerModal(ui::mrOk);
+  answers_->AnswerMessage(ui::mrCancel);
+  utils->Find("Горизонтирование")->Click();
+  EXPECT_TRUE(sys::FileExists(Path("menu_trans.raster")));
 }
 
 }  // namespace

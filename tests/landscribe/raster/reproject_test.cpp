@@ -319,7 +319,7 @@ TEST_F(ReprojectGKTest, GeodeticToGaussKruegerPlacesGridAndPointsAsProjDoes) {
   ASSERT_NE(t, nullptr);
   t->AddRef();
   ASSERT_EQ(t->GetRowCount(), 4);
-  const double pix[4][2] = {{0, 0}, {kGeoW - 1.0, 0}, {0, kGeoH - 1.0}, {kGeoW - 1.0, kGeoH - 1.0}};
+  // The corner pixels (0, 0), (W - 1, 0), (0, H - 1), (W - 1, H - 1).
   const NE expected[4] = {{kGeoMaxN, 7405930.4924454503},
                           {6187020.1211612923, kGeoMaxE},
                           {6172615.7173083704, kGeoMinE},
@@ -334,7 +334,6 @@ TEST_F(ReprojectGKTest, GeodeticToGaussKruegerPlacesGridAndPointsAsProjDoes) {
     EXPECT_NEAR(t->GetValue(i, 2), col, 1e-4);
     EXPECT_NEAR(t->GetValue(i, 3), row, 1e-4);
     fractional = fractional || t->GetValue(i, 2) != std::nearbyint(t->GetValue(i, 2));
-    (void)pix;
   }
   EXPECT_TRUE(fractional);
   t->Release();
