@@ -1,8 +1,8 @@
 // What the levelling, the two reprojections, the orthophoto and the datum
 // transforms of ".corners" files share: the raster family by extension, the
 // one-point conversions between geodetic degrees and Gauss-Krueger zones on
-// SK-42, the grid dialog, the zone prompt, the 23-character ".corners" line
-// and the resampling of a source block into a result tile.
+// SK-42, the grid dialog, the zone prompt and the 23-character ".corners"
+// line (the source block of a result tile is SourceBlock.h's).
 //
 // Axis order: ".frm" and ".rlf" rasters (the extension compared exactly as
 // written) keep their ".corners" northing (latitude) first; every other
