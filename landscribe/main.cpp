@@ -36,6 +36,7 @@
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
 #include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  WireReprojectCommands(*MyRastrForm);
   Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);

@@ -289,16 +289,7 @@ void BuildDemFromMap() {
   const double proposed = std::max((xmax - xmin) / boxW, (ymax - ymin) / boxH);
   if (MatrParamForm == nullptr) return;
   TMatrParamForm& f = *MatrParamForm;
-  auto num = [](double v) { return sys::FormatC("%.15g", v); };
-  f.MinX->SetText(num(xmin));
-  f.MaxX->SetText(num(xmax));
-  f.MinY->SetText(num(ymin));
-  f.MaxY->SetText(num(ymax));
-  f.StepX->SetText(num(proposed));
-  f.StepY->SetText(num(proposed));
-  f.CountX->SetText(num(std::nearbyint((xmax - xmin) / proposed + 1)));
-  f.CountY->SetText(num(std::nearbyint((ymax - ymin) / proposed + 1)));
-  f.FormActivate();
+  f.SetGrid(xmin, xmax, ymin, ymax, proposed, proposed);
   if (f.ShowModal() != ui::mrOk) return;
   int64_t rows = 0, cols = 0;
   if (!ParseCount(f.CountXNew->Text(), rows) || !ParseCount(f.CountYNew->Text(), cols) || rows < 1 || cols < 1 ||

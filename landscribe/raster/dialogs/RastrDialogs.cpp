@@ -151,6 +151,19 @@ bool TMatrParamForm::CalcMatrCounts(bool Quiet) {
   return true;
 }
 
+void TMatrParamForm::SetGrid(double MinXv, double MaxXv, double MinYv, double MaxYv, double StepXv, double StepYv) {
+  auto num = [](double v) { return sys::FormatC("%.15g", v); };
+  MinX->SetText(num(MinXv));
+  MaxX->SetText(num(MaxXv));
+  MinY->SetText(num(MinYv));
+  MaxY->SetText(num(MaxYv));
+  StepX->SetText(num(StepXv));
+  StepY->SetText(num(StepYv));
+  CountX->SetText(num(std::nearbyint((MaxXv - MinXv) / StepXv + 1)));
+  CountY->SetText(num(std::nearbyint((MaxYv - MinYv) / StepYv + 1)));
+  FormActivate();
+}
+
 void TMatrParamForm::SpeedButton1Click() {
   if (GetParamForm == nullptr) return;
   GetParamForm->Label1->SetCaption("Шаг [угл.сек.]");

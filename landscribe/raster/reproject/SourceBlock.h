@@ -1,0 +1,37 @@
+// The source block of one result tile: the part of the input raster that
+// the tile's source positions cover, with a margin of two pixels, read once
+// into memory and sampled there. A position is sampled as the raster
+// samplers would sample it in the whole raster: the block is clipped to the
+// image, so the edge pixels stand in past the last column and row as they
+// do there.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geokern/vector/records.h"
+
+class IRaster;
+class IPaletteEx;
+
+class TSourceBlock {
+ public:
+  // Reads the block of In that covers the finite positions among Pos[0..N)
+  // (pixel positions counted from 0) lying within one pixel of the image,
+  // into Buf (grown when short, never shrunk). False when no position does
+  // or the block would pass MaxBytes: nothing of the tile is then sampled.
+  bool Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf);
+  // The bilinear value of position P into Cell (1-byte grey or palette,
+  // 2-byte heights, 3-byte colours); false when the position is refused.
+  bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
+  // The pixel nearest to P (rounded halves to even); false outside.
+  bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
+
+  // The margin around the positions, so that every bilinear neighbour is in.
+  static constexpr int32_t kMargin = 2;
+  static constexpr int64_t kMaxBytes = int64_t(1) << 30;
+
+ private:
+  int32_t fX0 = 0, fY0 = 0, fWidth = 0, fHeight = 0, fCell = 0;
+  const uint8_t* fData = nullptr;
+};
