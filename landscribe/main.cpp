@@ -27,6 +27,7 @@
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
 #include "landscribe/raster/import/ImportRasters.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  WireRasterEditCommands(*MyRastrForm);
   Make(PassportForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
