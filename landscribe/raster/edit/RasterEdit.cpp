@@ -22,6 +22,7 @@
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/raster/edit/FloodFill.h"
+#include "landscribe/raster/edit/ValueReplace.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
@@ -307,7 +308,8 @@ void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int
 }
 
 void WireRasterEditCommands(TMyRastrForm& Form) {
-  (void)Form;
+  if (ui::MenuItem* utils = Form.MainMenu1->Items().Find("Утилиты"))
+    utils->Add("Raster <==> FRM", [] { RenameRastersFrmCommand(); });
   TMouseToolHooks& h = MouseToolHooks();
   h.CurrentRasterBytes = [] { return CurrRaster != nullptr ? CurrRaster->GetCellSize() : 0; };
   h.FloodFillRaster = [](int32_t Col, int32_t Row, int32_t Value) {
