@@ -22,6 +22,7 @@
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/raster/edit/FloodFill.h"
+#include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/ValueReplace.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/ui/application.h"
@@ -48,6 +49,8 @@ bool InRange(int32_t v, int32_t Mode, int32_t Value, int32_t Min, int32_t Max) {
       return false;
   }
 }
+
+std::string FirstRasterName() { return RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : ""; }
 
 // A map point (X the northing) as the raster library takes it.
 base::VERTEX MapToVertex(const TPointDouble& P) { return base::VERTEX{P.Y, P.X}; }
@@ -320,4 +323,21 @@ void WireRasterEditCommands(TMyRastrForm& Form) {
                                RastrEraserNewValue, R);
   };
   h.GetRasterColorAtScreen = [](int32_t X, int32_t Y, uint32_t& Color) { return GetRasterColorAtScreen(X, Y, Color); };
+  h.CutRasterFragment = [](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    return CutRasterFragment(TRect{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)},
+                             FirstRasterName(), "_cut", true);
+  };
+  // The raster window: the cut mode (or the open command while nothing is
+  // open), the cut of the dragged rectangle, the hidden memory test.
+  TMyRastrForm* form = &Form;
+  Form.SpeedButton4->OnClick = [form] {
+    if (RastrProject.CountRastrs < 1)
+      form->OpenPyramClick();
+    else
+      form->RastrCutMode = true;
+  };
+  Form.OnCutFragment = [](const TRect& Px) {
+    if (RastrProject.CountRastrs >= 1) CutRasterFragment(Px, FirstRasterName(), "_cut", true);
+  };
+  Form.SpeedButton5->OnClick = [] { RasterMemoryTest(); };
 }
