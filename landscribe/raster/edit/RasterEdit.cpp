@@ -23,6 +23,7 @@
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/raster/edit/FloodFill.h"
 #include "landscribe/raster/edit/Fragments.h"
+#include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/edit/ValueReplace.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/ui/application.h"
@@ -52,7 +53,8 @@ bool InRange(int32_t v, int32_t Mode, int32_t Value, int32_t Min, int32_t Max) {
 
 std::string FirstRasterName() { return RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : ""; }
 
-// A map point (X the northing) as the raster library takes it.
+// A map point as the raster library takes it, in the order in which the map
+// window lays maps over rasters (the library's x is the map's Y).
 base::VERTEX MapToVertex(const TPointDouble& P) { return base::VERTEX{P.Y, P.X}; }
 
 }  // namespace
@@ -340,4 +342,5 @@ void WireRasterEditCommands(TMyRastrForm& Form) {
     if (RastrProject.CountRastrs >= 1) CutRasterFragment(Px, FirstRasterName(), "_cut", true);
   };
   Form.SpeedButton5->OnClick = [] { RasterMemoryTest(); };
+  Form.OnShowWhole = [form] { ShowWholeRasters(*form); };
 }
