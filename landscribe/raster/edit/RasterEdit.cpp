@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "geokern/api/raster.h"
-#include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -30,13 +29,6 @@
 #include "platform/ui/interaction.h"
 
 namespace {
-
-// Step components this near to 0 are 0: sin 180 and cos 90 are not quite,
-// and a ray along a first row or column must not count as leaving it.
-constexpr double kRayStepZero = 1e-12;
-// The eight rays of the hole filling, and how many must answer.
-constexpr int32_t kHoleRays = 8;
-constexpr int32_t kHoleRaysNeeded = kHoleRays / 2;
 
 bool InRange(int32_t v, int32_t Mode, int32_t Value, int32_t Min, int32_t Max) {
   switch (Mode) {
@@ -131,74 +123,6 @@ bool GetRasterColorAtScreen(int32_t X, int32_t Y, uint32_t& Color) {
   }
   Color = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
   return true;
-}
-
-bool RayFindDefined(IRaster* Raster, int32_t Col, int32_t Row, double& Dist, double& Value, double Angle) {
-  if (Raster == nullptr) return false;
-  const int32_t W = Raster->GetImageWidth(), H = Raster->GetImageHeight();
-  if (Col < 1 || Row < 1 || Col > W || Row > H) return false;
-  const double a = Angle * M_PI / 180;
-  double dc = std::sin(a), dr = std::cos(a);
-  if (std::fabs(dc) < kRayStepZero) dc = 0;
-  if (std::fabs(dr) < kRayStepZero) dr = 0;
-  if (std::fabs(std::fabs(dc) - std::fabs(dr)) < kRayStepZero) {
-    dc = dc < 0 ? -1 : 1;
-    dr = dr < 0 ? -1 : 1;
-  } else if (std::fabs(dc) > std::fabs(dr)) {
-    dr /= std::fabs(dc);
-    dc = dc < 0 ? -1 : 1;
-  } else {
-    dc /= std::fabs(dr);
-    dr = dr < 0 ? -1 : 1;
-  }
-  const double c0 = Col - 1, r0 = Row - 1;
-  double c = c0, r = r0;
-  const int16_t undef = int16_t(DemUndefValue);
-  for (;;) {
-    c += dc;
-    r += dr;
-    if (c < 0 || r < 0 || c > W - 1 || r > H - 1) return false;
-    int16_t v = 0;
-    if (!Raster->GetPixel(int32_t(std::nearbyint(c)), int32_t(std::nearbyint(r)), &v)) return false;
-    if (v != undef) {
-      Value = v;
-      Dist = std::hypot(c - c0, r - r0);
-      return true;
-    }
-  }
-}
-
-void FillHolesByRays(IRaster* Raster, T3DoubleCont& Points, TDoubleDoubleCont& Work, int32_t& Count) {
-  Count = 0;
-  if (Raster == nullptr || Raster->GetCellSize() != 2) return;
-  const int32_t n = Points.Count();
-  for (int32_t i = 1; i <= n; ++i) {
-    TXYZ p = Points.GetVal(i);
-    if (!(std::fabs(p.X) < 2e9) || !(std::fabs(p.Y) < 2e9)) continue;
-    const int32_t col = int32_t(std::nearbyint(p.X)), row = int32_t(std::nearbyint(p.Y));
-    Work.Clear();
-    for (int32_t k = 0; k < kHoleRays; ++k) {
-      double d = 0, v = 0;
-      if (!RayFindDefined(Raster, col, row, d, v, 45.0 * k)) continue;
-      if (v == DemOceanValue) v = 0;
-      if (d == 0) continue;
-      Work.AddVal(TPointDouble{d, v});
-    }
-    double mean = 0;
-    if (Work.Count() >= kHoleRaysNeeded && CalcWeightedMean(Work, mean)) {
-      p.Z = std::nearbyint(mean);
-      Points.SetVal(i, p);
-    }
-  }
-  // Written after all are computed: a filled pixel does not feed the rays
-  // of its neighbours in the same pass.
-  for (int32_t i = 1; i <= n; ++i) {
-    const TXYZ p = Points.GetVal(i);
-    if (p.Z == DemUndefValue || !(std::fabs(p.X) < 2e9) || !(std::fabs(p.Y) < 2e9)) continue;
-    if (p.Z < INT16_MIN || p.Z > INT16_MAX) continue;
-    const int16_t v = int16_t(p.Z);
-    if (Raster->SetPixel(int32_t(std::nearbyint(p.X)) - 1, int32_t(std::nearbyint(p.Y)) - 1, &v)) ++Count;
-  }
 }
 
 bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t High, int64_t& Count,

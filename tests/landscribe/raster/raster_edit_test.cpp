@@ -8,6 +8,7 @@
 #include <deque>
 #include <random>
 
+#include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
@@ -284,6 +285,48 @@ TEST(HoleFilling, RaysAndTheirCases) {
   EXPECT_FALSE(RayFindDefined(&R, 1, 1, d, v, 270));
   ASSERT_TRUE(RayFindDefined(&R, 4, 1, d, v, 270));
   EXPECT_EQ(v, 10);
+}
+
+TEST(HoleFilling, BlocksHeldAndWrittenBackGiveThePlainResult) {
+  // 80 blocks of the cache over 5000 x 4000 cells, holes in random order
+  // (blocks are dropped and written back while the pass runs), held to the
+  // plain way: rays through single pixels, then every pixel written.
+  const int32_t W = 5000, H = 4000;
+  MemRaster R(W, H, 2);
+  std::mt19937 rng(7);
+  for (int32_t r = 0; r < H; ++r)
+    for (int32_t c = 0; c < W; ++c) R.SetZ(c, r, int16_t((c * 7 + r * 3) % 900));
+  T3DoubleCont pts;
+  for (int k = 0; k < 3000; ++k) {
+    const int32_t c = int32_t(rng() % W), r = int32_t(rng() % H);
+    if (R.Z(c, r) == 9999) continue;
+    R.SetZ(c, r, k % 50 == 0 ? 9998 : 9999);
+    if (R.Z(c, r) == 9999) pts.AddVal(TXYZ{double(c + 1), double(r + 1), 9999});
+  }
+  // A run of holes along the last row and a column of them.
+  for (int32_t c = 100; c < 140; ++c) R.SetZ(c, H - 1, 9999), pts.AddVal(TXYZ{double(c + 1), double(H), 9999});
+  for (int32_t r = 0; r < 30; ++r) R.SetZ(W - 1, r, 9999), pts.AddVal(TXYZ{double(W), double(r + 1), 9999});
+  std::vector<int16_t> want = Cells(R);
+  int32_t wantCount = 0;
+  for (int32_t i = 1; i <= pts.Count(); ++i) {
+    const TXYZ p = pts.GetVal(i);
+    TDoubleDoubleCont pairs;
+    for (int k = 0; k < 8; ++k) {
+      double d = 0, v = 0;
+      if (!RayFindDefined(&R, int32_t(p.X), int32_t(p.Y), d, v, 45.0 * k)) continue;
+      pairs.AddVal(TPointDouble{d, v == 9998 ? 0 : v});
+    }
+    double m = 0;
+    if (pairs.Count() >= 4 && CalcWeightedMean(pairs, m)) {
+      want[size_t(p.Y - 1) * W + size_t(p.X - 1)] = int16_t(std::nearbyint(m));
+      ++wantCount;
+    }
+  }
+  TDoubleDoubleCont work;
+  int32_t count = 0;
+  FillHolesByRays(&R, pts, work, count);
+  EXPECT_EQ(count, wantCount);
+  EXPECT_TRUE(Cells(R) == want);
 }
 
 class PolygonReplace : public RasterTools {
