@@ -28,12 +28,6 @@ namespace {
 
 constexpr int32_t kResultViewMb = 10;
 
-std::string Extension(const std::string& Name) {
-  const size_t slash = Name.find_last_of("/\\"), dot = Name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Name.substr(dot);
-}
-
 // The map distances of one pixel step across and down at pixel (0, 0).
 bool PixelSize(ITransformedRaster* R, double& dX, double& dY) {
   const base::VERTEX px[3] = {{0, 0}, {1, 0}, {0, 1}};
@@ -82,7 +76,7 @@ bool ResizeToCommonResolution() {
 }
 
 std::string FragmentName(const std::string& Name, const std::string& Suffix) {
-  const std::string ext = Extension(Name);
+  const std::string ext = RasterExtension(Name);
   return ChangeFileExt(Name, (Suffix + (ext == ".raster" || ext == ".frm" ? ext : std::string(".raster"))).c_str());
 }
 

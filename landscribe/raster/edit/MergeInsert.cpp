@@ -285,12 +285,28 @@ void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bo
         if (!Raster->GetPixelBlock(x0, y0, TW, TH, block.data())) continue;
         cells = block.data();
       }
-      for (int32_t r = 0; r < h; ++r) {
+      // Runs of 16 cells without a value in range are passed over in one
+      // test the compiler can do for all 16 at once.
+      const uint32_t span = uint32_t(int64_t(Upper) - Lower);
+      const bool empty = Upper < Lower;
+      for (int32_t r = 0; r < h && !empty; ++r) {
         const int16_t* row = cells + size_t(r) * size_t(TW);
         for (int32_t c = 0; c < w; ++c) {
+          if ((c & 15) == 0 && c + 16 <= w) {
+            bool any = false;
+            for (int32_t k = 0; k < 16; ++k) any |= uint32_t(int32_t(row[c + k]) - Lower) <= span;
+            if (!any) {
+              c += 15;
+              continue;
+            }
+          }
           const int16_t v = row[c];
           if (v < Lower || v > Upper) continue;
           ++found;
+          // The list grows by doubling: its own rule adds at most 10,000
+          // points at a time, copying the whole list each time.
+          if (List.Count() == List.CountMem() && List.Count() < INT32_MAX / 2)
+            List.SetMem(std::max(List.Count() * 2, 1024));
           // The cell's 1-based column and row; its centre is at the 0-based
           // position one less.
           const double cc = double(x0) + c + 1, rr = double(y0) + r + 1;

@@ -23,14 +23,6 @@ constexpr int32_t kResultViewMb = 10;
 // The band of heights the comparison takes as land over a zero cell.
 constexpr int16_t kCompareLow = 1, kCompareHigh = 100;
 
-std::string Extension(const std::string& Name) {
-  const size_t slash = Name.find_last_of("/\\"), dot = Name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Name.substr(dot);
-}
-
-int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
-
 class TProgressShown {
  public:
   explicit TProgressShown(const char* Caption) {
@@ -60,8 +52,14 @@ void DeleteEarlierResults(const std::string& Result) {
 
 }  // namespace
 
+std::string RasterExtension(const std::string& Name) {
+  const size_t slash = Name.find_last_of("/\\"), dot = Name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Name.substr(dot);
+}
+
 bool RasterKeepsNorthingFirst(const std::string& FileName) {
-  const std::string ext = Extension(FileName);
+  const std::string ext = RasterExtension(FileName);
   return ext == ".frm" || ext == ".rlf";
 }
 
@@ -75,7 +73,7 @@ void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& C
   std::vector<uint8_t> tile(size_t(TW) * size_t(TH) * size_t(cs));
   TProgressShown progress("Замена значений");
   Count = 0;
-  const int32_t across = TilesOf(W, TW), down = TilesOf(H, TH);
+  const int32_t across = TileCount(TW, W), down = TileCount(TH, H);
   const uint8_t nb = uint8_t(NewValue & 0xFF);
   const int16_t nv = int16_t(NewValue);
   for (int32_t j = 0; j < down; ++j) {
@@ -127,7 +125,7 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
   if (!out) return false;
   {
     TProgressShown progress("Замена значений");
-    const int32_t across = TilesOf(W, TW), down = TilesOf(H, TH);
+    const int32_t across = TileCount(TW, W), down = TileCount(TH, H);
     const size_t bytes = size_t(TW) * size_t(TH) * size_t(cs);
     for (int32_t j = 0; j < down; ++j) {
       for (int32_t i = 0; i < across; ++i) {
@@ -158,7 +156,7 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
 }
 
 bool RenameRasterFrm(const std::string& FileName) {
-  const std::string ext = Extension(FileName);
+  const std::string ext = RasterExtension(FileName);
   std::string target;
   if (ext == ".frm")
     target = ChangeFileExt(FileName, ".raster");

@@ -8,6 +8,8 @@
 
 class IRaster;
 
+// The extension of a file name with its dot, as written; empty without one.
+std::string RasterExtension(const std::string& Name);
 // ".frm" and ".rlf" rasters (the extension exactly so, as the raster window
 // tells them) keep the northing first in their ".corners"; every other
 // raster the easting.
