@@ -17,9 +17,11 @@
 // distance 100, no smoothing) on the same grid in a MEM dataset. The holes
 // are put back between passes, untimed. Digests: the sum of the filled
 // values of each side (the methods differ), and the mean difference of the
-// two fills.
+// two fills. A third side runs GDALFillNodata on the grid in a tiled
+// GeoTIFF file, opened, filled and closed each pass, as ours works on a file.
 #include <benchmark/benchmark.h>
 #include <gdal.h>
+#include <cpl_string.h>
 #include <gdal_alg.h>
 
 #include <cmath>
@@ -271,10 +273,55 @@ void BM_HolesGdal(benchmark::State& state) {
   GDALClose(ds);
 }
 
+// The same on a file, as ours works: the grid in an uncompressed GeoTIFF of
+// 1024 x 1024 tiles, opened, filled and closed (written back) each pass.
+void BM_HolesGdalFile(benchmark::State& state) {
+  THoleData& d = HoleData();
+  GDALAllRegister();
+  const std::string tif = Dir() + "/holes.tif";
+  const auto restore = [&] {
+    char** opts = nullptr;
+    opts = CSLSetNameValue(opts, "TILED", "YES");
+    opts = CSLSetNameValue(opts, "BLOCKXSIZE", "1024");
+    opts = CSLSetNameValue(opts, "BLOCKYSIZE", "1024");
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tif.c_str(), kSide, kSide, 1, GDT_Int16, opts);
+    CSLDestroy(opts);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterNoDataValue(band, kUndef);
+    if (GDALRasterIO(band, GF_Write, 0, 0, kSide, kSide, d.grid.data(), kSide, kSide, GDT_Int16, 0, 0) != CE_None)
+      std::abort();
+    GDALClose(ds);
+  };
+  const auto pass = [&] {
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_Update);
+    GDALFillNodata(GDALGetRasterBand(ds, 1), nullptr, 100, 0, 0, nullptr, nullptr, nullptr);
+    GDALClose(ds);
+  };
+  restore();
+  pass();
+  std::vector<int16_t> out(d.grid.size());
+  {
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_ReadOnly);
+    if (GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, kSide, kSide, out.data(), kSide, kSide, GDT_Int16, 0,
+                     0) != CE_None)
+      std::abort();
+    GDALClose(ds);
+  }
+  const uint64_t digest = SumHoles(d.holes, [&](int32_t i) { return out[size_t(i)]; });
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore();
+    state.ResumeTiming();
+    pass();
+  }
+  state.counters["digest"] = double(digest % 1000000007);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillOurs)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_FillOpenCV)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_HolesOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HolesGdal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HolesGdalFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
