@@ -178,7 +178,9 @@ bool CutRasterGrid(const std::string& PieceText) {
     for (int64_t i = 1; i <= across; ++i) {
       const TRect r{int32_t((i - 1) * n), int32_t((j - 1) * n), int32_t(std::min<int64_t>(i * n - 1, INT32_MAX)),
                     int32_t(std::min<int64_t>(j * n - 1, INT32_MAX))};
-      any = CutRasterFragment(r, name, "_" + std::to_string(i) + "_" + std::to_string(j), false) || any;
+      std::string suffix = "_";
+      suffix.append(std::to_string(i)).append(1, '_').append(std::to_string(j));
+      any = CutRasterFragment(r, name, suffix, false) || any;
     }
   return any;
 }

@@ -25,6 +25,7 @@
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
 
 namespace {
@@ -255,6 +256,40 @@ bool InsertRasters(const std::string& Main, const std::vector<std::string>& Name
   }
   HideProgress();
   return true;
+}
+
+bool MergeOpenRastersCommand() {
+  const TRastrProject& rp = RastrProject;
+  if (rp.CountRastrs < 2) {
+    ui::MessageBox(kMergeTwoRastersText, "", ui::MsgKind::Warning, ui::MsgButtons::Ok);
+    return false;
+  }
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= rp.CountRastrs; ++i) names.push_back(rp.ElRastrs[i].FileName);
+  ui::SaveDialog d;
+  d.Filter = "Raster|*.raster";
+  if (!d.Execute() || d.FileName.empty()) return false;
+  return MergeRasters(names, ChangeFileExt(d.FileName, ".raster"));
+}
+
+bool InsertRastersCommand() {
+  if (MyRastrForm == nullptr) return false;
+  MyRastrForm->CloseRastersClick();
+  ui::OpenDialog& d = MyRastrForm->OpenDialog1;
+  const bool multi = d.MultiSelect;
+  d.Title = " Открыть главный растр ";
+  d.MultiSelect = false;
+  std::string main;
+  if (d.Execute()) main = d.FileName;
+  std::vector<std::string> names;
+  if (!main.empty()) {
+    d.Title = " Открыть вставляемые растры... ";
+    d.MultiSelect = true;
+    if (d.Execute() && !d.FileName.empty()) names = d.Files.empty() ? std::vector<std::string>{d.FileName} : d.Files;
+  }
+  d.Title = "Open";
+  d.MultiSelect = multi;
+  return !main.empty() && !names.empty() && InsertRasters(main, names);
 }
 
 void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bool CellNumbers, T3DoubleCont& List) {

@@ -38,6 +38,14 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
 // raster larger than MaxBytes (0: half the machine's memory) is refused.
 bool InsertRasters(const std::string& Main, const std::vector<std::string>& Names, int64_t MaxBytes = 0);
 
+// The raster utilities' "Объединить растры": the open rasters (at least two)
+// into the file chosen in a save dialog, its extension made ".raster".
+bool MergeOpenRastersCommand();
+inline constexpr const char* kMergeTwoRastersText = "Открытых растров д.б. не менее 2-х";
+// "Вставить один растр в другой": closes the rasters, asks for the main
+// raster, then for the rasters to insert, and inserts them.
+bool InsertRastersCommand();
+
 // Lists the cells of a 2-byte raster whose value lies in Lower .. Upper as
 // (x, y, value): x, y the cell's 1-based column and row when CellNumbers is
 // set or there is no georeference, else the map point of the cell's centre.

@@ -159,6 +159,31 @@ TEST_F(MergeInsert, InsertWritesOnlyInsideAndChecksFirst) {
   EXPECT_EQ(At(r.Get(), 0, 0), 9);
 }
 
+TEST_F(MergeInsert, TheCommandsAskForTheirFiles) {
+  const std::string a = Flat("a.raster", 20, 10, 1, 1000, 2000), b = Flat("b.raster", 20, 10, 2, 1020, 2000);
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(MergeOpenRastersCommand());
+  EXPECT_EQ(answers_->Questions().back().text, kMergeTwoRastersText);
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{a, b}));
+  answers_->AnswerSave(Path("joined.dat"));
+  AnswerInit("0");
+  ASSERT_TRUE(MergeOpenRastersCommand());
+  TRef<IRaster> r(OpenRaster(Path("joined.raster").c_str(), 10, 1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetImageWidth(), 40);
+  // Insert: the main raster, then the ones to insert; the rasters close.
+  const std::string part = Flat("p.raster", 5, 5, 8, 1002, 1998);
+  answers_->AnswerOpen({a});
+  answers_->AnswerOpen({part});
+  ASSERT_TRUE(InsertRastersCommand());
+  EXPECT_EQ(RastrProject.CountRastrs, 0);
+  EXPECT_EQ(MyRastrForm->OpenDialog1.Title, "Open");
+  r.Reset(OpenRaster(a.c_str(), 10, 1));
+  EXPECT_EQ(At(r.Get(), 2, 2), 8);
+  EXPECT_EQ(At(r.Get(), 7, 2), 1);
+  MyRastrForm->OpenDialog1.Title = "Открыть растр";
+}
+
 TEST_F(MergeInsert, ValueSearch) {
   const std::string p = Dem("v.raster", 1100, 20, [](uint32_t c, uint32_t r) {
     return int16_t((c == 1050 && r == 3) || (c == 0 && r == 19) ? 9999 : 100);
