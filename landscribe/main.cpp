@@ -33,6 +33,7 @@
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
 #include "landscribe/raster/import/ImportRasters.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
   WireReprojectCommands(*MyRastrForm);
+  WireRasterEditCommands(*MyRastrForm);
   Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);
