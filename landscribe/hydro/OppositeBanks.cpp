@@ -107,6 +107,19 @@ class TPairing {
     RemoveCrossingPairs(Own, Opp);
   }
 
+  // Walking the pairs in order, of two whose segments cross the longer goes
+  // (pair i when it is longer, and then its comparisons end).
+  void RemoveCrossingPairs(std::vector<int32_t>& Own, std::vector<int32_t>& Opp) {
+    const size_t n = std::min(Own.size(), Opp.size());
+    Own.resize(n);
+    Opp.resize(n);
+    for (size_t k = 0; k < n; ++k)
+      if (Own[k] < 1 || Own[k] > fM || Opp[k] < 1 || Opp[k] > fM) Own[k] = Opp[k] = 0;
+    std::erase(Own, 0);
+    std::erase(Opp, 0);
+    RemoveCrossing(Own, Opp);
+  }
+
  private:
   const TPointDouble& At(int32_t i) const { return fP[size_t(((i % fM) + fM) % fM)]; }
   double D(int32_t a, int32_t b) const { return CalcDistPoints(At(a), At(b)); }
@@ -180,7 +193,7 @@ class TPairing {
     return ad > 0 && ad < at;
   }
 
-  void RemoveCrossingPairs(std::vector<int32_t>& Own, std::vector<int32_t>& Opp) {
+  void RemoveCrossing(std::vector<int32_t>& Own, std::vector<int32_t>& Opp) {
     const size_t n = Own.size();
     std::vector<uint8_t> live(n, 1);
     auto seg = [&](size_t k, TPointDouble& a, TPointDouble& b) {
@@ -337,6 +350,10 @@ void CopyJointsOfGroups(TArrGroupLinkExt& Net) {
 void PairOppositeVertices(const std::vector<TPointDouble>& Pts, bool AllPairs, std::vector<int32_t>& Own,
                           std::vector<int32_t>& Opp) {
   TPairing(Pts, AllPairs).Run(Own, Opp);
+}
+
+void RemoveCrossingPairs(const std::vector<TPointDouble>& Pts, std::vector<int32_t>& Own, std::vector<int32_t>& Opp) {
+  TPairing(Pts, false).RemoveCrossingPairs(Own, Opp);
 }
 
 bool CalcOppositeBanks(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH, double FormFactor) {

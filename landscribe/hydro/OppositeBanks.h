@@ -28,6 +28,10 @@ class TGroupLinkExt;
 // Opp[k] are vertex numbers from 1, crossing pairs already removed.
 void PairOppositeVertices(const std::vector<TPointDouble>& Pts, bool AllPairs, std::vector<int32_t>& Own,
                           std::vector<int32_t>& Opp);
+// Of two pairs (Own[k], Opp[k]) of the outline Pts whose segments cross
+// inside both, the longer is dropped (walking the pairs in order). Pairs
+// naming no vertex of Pts are dropped too.
+void RemoveCrossingPairs(const std::vector<TPointDouble>& Pts, std::vector<int32_t>& Own, std::vector<int32_t>& Opp);
 
 // Fills HydroStageWork->EqCoast from the elongated areas of CodeMask without
 // AttrH (compactness 0..FormFactor, more than 4 points). False, nothing
