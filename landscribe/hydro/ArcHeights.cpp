@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "geokern/api/indices.h"
 #include "landscribe/hydro/ContourCrossings.h"
@@ -19,6 +20,20 @@ namespace {
 
 THydroArc gArc;
 std::vector<double> gArcLen;  // length along the arc up to each point
+// The (link, vertex) places of the arc, made when first asked in a walk.
+std::unordered_set<int64_t> gArcPlaces;
+bool gArcPlacesBuilt = false;
+
+int64_t PlaceKey(int32_t Link, int32_t Vertex) { return (int64_t(Link) << 32) | uint32_t(Vertex); }
+
+bool OnArc(int32_t Link, int32_t Vertex) {
+  if (!gArcPlacesBuilt) {
+    gArcPlaces.clear();
+    for (int32_t i = 0; i < gArc.Count(); ++i) gArcPlaces.insert(PlaceKey(gArc.Link[size_t(i)], gArc.Vertex[size_t(i)]));
+    gArcPlacesBuilt = true;
+  }
+  return gArcPlaces.count(PlaceKey(Link, Vertex)) != 0;
+}
 
 bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
 
@@ -192,6 +207,7 @@ bool RotateArcToKnown() {
 
 bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
   Count = 0;
+  gArcPlacesBuilt = false;
   THydroArc& a = gArc;
   const int32_t n = a.Count();
   if (n < 3) return false;
@@ -222,8 +238,11 @@ bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
             TLinkExt* o = Group.Link(q.Int2);
             if (o == nullptr || q.Int3 < 1 || q.Int3 > o->CountXY() || o->GetH(q.Int3).ValInt != 0) continue;
             o->SetH(q.Int3, hv);
-            // The arc holds the old state of its own link.
-            restart = restart || q.Int2 == li;
+            // Only a point the arc holds makes the arc stale: a rebuilt arc
+            // would otherwise give the points after p the heights they get
+            // here anyway (the same line from a to b), at the cost of a walk
+            // from the start for every pair of a long bank.
+            restart = restart || (q.Int2 == li && OnArc(q.Int2, q.Int3));
           }
           if (restart) return true;
           if (a.LevelRec[size_t(p)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(p)], h) > 0) return true;
@@ -307,26 +326,12 @@ int32_t FillWaterBodyLevel(TGroupLinkExt& Group, int32_t Rec, double H) {
   return written;
 }
 
-void ExchangeBoundsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
-  Count = 0;
-  for (int32_t i = 1; i <= Group.Count; ++i) {
-    TLinkExt* L = Group.Link(i);
-    if (L == nullptr) continue;
-    for (int32_t j = 1; j <= L->CountLinks(); ++j) {
-      TLinkExt* O = Group.Link(L->GetLink(j));
-      const int32_t s = L->GetPointSelf(j), t = L->GetPointOut(j);
-      if (O == nullptr || O == L || s < 1 || t < 1 || s > L->CountXY() || t > O->CountXY()) continue;
-      const double lo = std::max(L->GetHmin(s), O->GetHmin(t)), hi = std::min(L->GetHmax(s), O->GetHmax(t));
-      if (L->GetHmin(s) != lo) L->SetHmin(s, lo), ++Count;
-      if (O->GetHmin(t) != lo) O->SetHmin(t, lo), ++Count;
-      if (L->GetHmax(s) != hi) L->SetHmax(s, hi), ++Count;
-      if (O->GetHmax(t) != hi) O->SetHmax(t, hi), ++Count;
-    }
-  }
-}
+namespace {
 
-void CopyHeightsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
-  Count = 0;
+// Fn(L, s, O, t) for every joint of Group: own link L at point s, joined
+// link O at point t (both points inside their links).
+template <class Fn>
+void ForEachJoint(TGroupLinkExt& Group, Fn F) {
   for (int32_t i = 1; i <= Group.Count; ++i) {
     TLinkExt* L = Group.Link(i);
     if (L == nullptr) continue;
@@ -334,14 +339,34 @@ void CopyHeightsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
       TLinkExt* O = Group.Link(L->GetLink(j));
       const int32_t s = L->GetPointSelf(j), t = L->GetPointOut(j);
       if (O == nullptr || s < 1 || t < 1 || s > L->CountXY() || t > O->CountXY()) continue;
-      const TDoubleInt h = L->GetH(s);
-      if (h.ValInt == 0 || O->GetH(t).ValInt >= 1) continue;
-      O->SetH(t, h);
-      ++Count;
-      int32_t rec = 0;
-      if (LinkLevelRec(*O, rec)) Count += FillWaterBodyLevel(Group, rec, h.ValDouble);
+      F(*L, s, *O, t);
     }
   }
+}
+
+}  // namespace
+
+void ExchangeBoundsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
+  Count = 0;
+  ForEachJoint(Group, [&](TLinkExt& L, int32_t s, TLinkExt& O, int32_t t) {
+    const double lo = std::max(L.GetHmin(s), O.GetHmin(t)), hi = std::min(L.GetHmax(s), O.GetHmax(t));
+    if (L.GetHmin(s) != lo) L.SetHmin(s, lo), ++Count;
+    if (O.GetHmin(t) != lo) O.SetHmin(t, lo), ++Count;
+    if (L.GetHmax(s) != hi) L.SetHmax(s, hi), ++Count;
+    if (O.GetHmax(t) != hi) O.SetHmax(t, hi), ++Count;
+  });
+}
+
+void CopyHeightsAtJoints(TGroupLinkExt& Group, int32_t& Count) {
+  Count = 0;
+  ForEachJoint(Group, [&](TLinkExt& L, int32_t s, TLinkExt& O, int32_t t) {
+    const TDoubleInt h = L.GetH(s);
+    if (h.ValInt == 0 || O.GetH(t).ValInt >= 1) return;
+    O.SetH(t, h);
+    ++Count;
+    int32_t rec = 0;
+    if (LinkLevelRec(O, rec)) Count += FillWaterBodyLevel(Group, rec, h.ValDouble);
+  });
 }
 
 void PropagateBounds(TArrGroupLinkExt& Network) {

@@ -14,9 +14,9 @@
 // into the arc. Heights computed here have kind 4.
 //
 // A routine that gets a restart from InterpolateArc builds its arc anew and
-// calls again: a restart means heights were written into links the arc
-// already holds. Every restart adds at least one known height, so the
-// repetition ends.
+// calls again: a restart means heights were written into points the arc
+// holds (or into a water body of one level). Every restart adds at least
+// one known height, so the repetition ends.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -597,7 +597,13 @@ void InterpolateBanks(TGroupLinkExt& Group, int32_t Link, const TBankEnds& Ends,
   ClearArc();
 }
 
-void AlignBanksByHeights() {
+namespace {
+
+// Repeated over each group until no height is written: every areal link not
+// yet aligned whose banks Find finds is marked aligned and its banks are
+// interpolated; then the heights cross the group's joints.
+template <class Fn>
+void AlignBanks(Fn Find) {
   if (HydroGroups == nullptr) return;
   for (int32_t g = 1; g <= HydroGroups->Count; ++g) {
     TGroupLinkExt* G = HydroGroups->Group(g);
@@ -607,7 +613,7 @@ void AlignBanksByHeights() {
       for (int32_t i = 1; i <= G->Count; ++i) {
         TLinkExt& L = *G->Link(i);
         TBankEnds ends;
-        if (L.LinkData.FindLeftRightCoast || !FindBankEndsByHeights(L, ends)) continue;
+        if (L.LinkData.FindLeftRightCoast || !IsAreaLoc(L.LinkData.Loc) || !Find(*G, L, ends)) continue;
         L.LinkData.FindLeftRightCoast = true;
         int32_t n = 0;
         InterpolateBanks(*G, i, ends, n);
@@ -620,42 +626,31 @@ void AlignBanksByHeights() {
   }
 }
 
+}  // namespace
+
+void AlignBanksByHeights() {
+  AlignBanks([](TGroupLinkExt&, const TLinkExt& L, TBankEnds& Ends) { return FindBankEndsByHeights(L, Ends); });
+}
+
 void AlignBanksByRuns() {
-  if (HydroGroups == nullptr) return;
   std::vector<int32_t> starts, ends;
-  for (int32_t g = 1; g <= HydroGroups->Count; ++g) {
-    TGroupLinkExt* G = HydroGroups->Group(g);
-    if (G == nullptr) continue;
-    for (int32_t written = 1; written != 0;) {
-      written = 0;
-      for (int32_t i = 1; i <= G->Count; ++i) {
-        TLinkExt& L = *G->Link(i);
-        if (L.LinkData.FindLeftRightCoast || !IsAreaLoc(L.LinkData.Loc)) continue;
-        starts.clear();
-        ends.clear();
-        TBankEnds banks;
-        bool found = false;
-        for (int source = 0; source < 3 && !found; ++source) {
-          if (source == 0) CollectSeaFrameRuns(L, starts, ends);
-          if (source == 1) CollectAreaJointRuns(*G, L, starts, ends);
-          if (source == 2)
-            for (int32_t k = 1; k <= L.CountIstUst(); ++k) {
-              starts.push_back(L.GetIstUst(k));
-              ends.push_back(L.GetIstUst(k));
-            }
-          found = starts.size() >= 2 && FindBankEndsByRuns(L, starts, ends, banks);
+  // Three sources of runs in turn: sea and frame; plus the joints with other
+  // areal links; plus every inflow point as a run of one vertex.
+  AlignBanks([&](TGroupLinkExt& G, const TLinkExt& L, TBankEnds& Banks) {
+    starts.clear();
+    ends.clear();
+    for (int source = 0; source < 3; ++source) {
+      if (source == 0) CollectSeaFrameRuns(L, starts, ends);
+      if (source == 1) CollectAreaJointRuns(G, L, starts, ends);
+      if (source == 2)
+        for (int32_t k = 1; k <= L.CountIstUst(); ++k) {
+          starts.push_back(L.GetIstUst(k));
+          ends.push_back(L.GetIstUst(k));
         }
-        if (!found) continue;
-        L.LinkData.FindLeftRightCoast = true;
-        int32_t n = 0;
-        InterpolateBanks(*G, i, banks, n);
-        written += n;
-      }
-      int32_t n = 0;
-      CopyHeightsAtJoints(*G, n);
-      written += n;
+      if (starts.size() >= 2 && FindBankEndsByRuns(L, starts, ends, Banks)) return true;
     }
-  }
+    return false;
+  });
 }
 
 bool TransferBankInfo(ISFFile* SF, double Eps) {

@@ -40,26 +40,22 @@ std::vector<TPointDouble> Closed(std::vector<TPointDouble> p) {
 
 class Banks : public HydroTest {
  protected:
-  // The area of record Rec as a network link (points of the map object).
-  static TLinkExt& AddArea(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec) {
+  // A network link of record Rec (localisation 3 or 2) with the points Pts.
+  static TLinkExt& AddLink(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec, int32_t Loc) {
     TLinkExt& l = *G.AddEmptyLink();
     l.SetMetric(Pts.data(), int32_t(Pts.size()));
     PadLinkHeights(l);
     l.LinkData.ID = G.Count;
     l.LinkData.NumbZap = Rec;
-    l.LinkData.Loc = 3;
+    l.LinkData.Loc = uint8_t(Loc);
     l.CalcGabarit();
     return l;
   }
+  static TLinkExt& AddArea(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec) {
+    return AddLink(G, Pts, Rec, 3);
+  }
   static TLinkExt& AddLine(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec) {
-    TLinkExt& l = *G.AddEmptyLink();
-    l.SetMetric(Pts.data(), int32_t(Pts.size()));
-    PadLinkHeights(l);
-    l.LinkData.ID = G.Count;
-    l.LinkData.NumbZap = Rec;
-    l.LinkData.Loc = 2;
-    l.CalcGabarit();
-    return l;
+    return AddLink(G, Pts, Rec, 2);
   }
   // Vertex numbers (from 1) of the point (X, Y) in Pts.
   static int32_t At(const std::vector<TPointDouble>& Pts, double X, double Y) {
