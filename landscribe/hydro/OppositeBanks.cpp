@@ -17,7 +17,6 @@
 #include "landscribe/hydro/ViewForm.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
-#include "landscribe/kernel/SpatInd.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
@@ -124,13 +123,22 @@ class TPairing {
   const TPointDouble& At(int32_t i) const { return fP[size_t(((i % fM) + fM) % fM)]; }
   double D(int32_t a, int32_t b) const { return CalcDistPoints(At(a), At(b)); }
 
+  // A grid of square frames over the vertices, about 20 vertices an
+  // occupied frame (two banks of 10 mean edges each), and the index of the
+  // edges.
   void BuildIndexes() {
-    TSpatInd& si = *HydroSpatInd;
-    si.Clear();
-    si.SetAllocMemForPoints(uint32_t(fM));
-    for (int32_t i = 0; i < fM; ++i) si.AddPoint(fP[size_t(i)], i + 1, 1);
-    si.FormFrames(kPairPointsPerFrame, true);
-    si.ClearFlagsBuf();
+    double len = 0, x0 = fP[0].X, y0 = fP[0].Y;
+    for (int32_t i = 0; i < fM; ++i) {
+      len += D(i, i + 1);
+      x0 = std::min(x0, fP[size_t(i)].X);
+      y0 = std::min(y0, fP[size_t(i)].Y);
+    }
+    fSide = 0.5 * kPairPointsPerFrame * len / fM;
+    if (!(fSide > 0) || !std::isfinite(fSide)) fSide = 1;
+    fX0 = x0;
+    fY0 = y0;
+    fFrames.clear();
+    for (int32_t i = 0; i < fM; ++i) fFrames[FrameKey(FrameOf(fP[size_t(i)].X, fX0), FrameOf(fP[size_t(i)].Y, fY0))].push_back(i);
     std::vector<TGabarit> boxes(static_cast<size_t>(fM));
     for (int32_t i = 0; i < fM; ++i) {
       const TPointDouble &a = At(i), &b = At(i + 1);
@@ -138,6 +146,8 @@ class TPairing {
     }
     fEdges.Build(boxes);
   }
+  int64_t FrameOf(double V, double V0) const { return int64_t(std::floor((V - V0) / fSide)); }
+  static int64_t FrameKey(int64_t ix, int64_t iy) { return (ix << 32) ^ (iy & 0xFFFFFFFF); }
 
   // The other vertices, nearest first (ties by number).
   void Candidates(int32_t v, std::vector<int32_t>& Out) {
@@ -146,15 +156,21 @@ class TPairing {
       for (int32_t w = 0; w < fM; ++w)
         if (w != v) Out.push_back(w);
     } else {
+      // The frames around v's frame.
       const TPointDouble& p = fP[size_t(v)];
-      if (HydroSpatInd->GetPoints(p.X, p.Y, 1, fI1, fI2))
-        for (int32_t k = 1; k <= fI1.Count(); ++k)
-          if (fI1.GetValue(k) - 1 != v) Out.push_back(fI1.GetValue(k) - 1);
+      const int64_t ix = FrameOf(p.X, fX0), iy = FrameOf(p.Y, fY0);
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+          const auto it = fFrames.find(FrameKey(ix + dx, iy + dy));
+          if (it == fFrames.end()) continue;
+          for (int32_t w : it->second)
+            if (w != v) Out.push_back(w);
+        }
     }
     std::vector<std::pair<double, int32_t>> byDist;
     byDist.reserve(Out.size());
     for (int32_t w : Out) byDist.emplace_back(D(v, w), w);
-    std::sort(byDist.begin(), byDist.end());
+    std::sort(byDist.begin(), byDist.end());  // ties by number
     Out.clear();
     for (const auto& e : byDist) Out.push_back(e.second);
   }
@@ -246,7 +262,8 @@ class TPairing {
   bool fCcw = true;
   THydroBoxGrid fEdges;
   std::vector<int32_t> fHits;
-  TIntCont fI1, fI2;
+  double fSide = 1, fX0 = 0, fY0 = 0;
+  std::unordered_map<int64_t, std::vector<int32_t>> fFrames;
 };
 
 bool CalcOppositeBanksImpl(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH, double FormFactor,
@@ -291,7 +308,6 @@ bool CalcOppositeBanksImpl(ISFFile* SF, const std::string& CodeMask, const std::
   }
   HydroStatus("Найдено " + std::to_string(kept) + " объектов для выравнивания");
   list.Clear();
-  HydroSpatInd->Clear();
   return true;
 }
 

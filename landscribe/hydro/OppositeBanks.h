@@ -9,9 +9,13 @@
 // the groups for the removed links of the network.
 //
 // The pairing looks only at the vertices of the frames around a vertex (a
-// grid index of about 20 vertices a frame) and tests the crossings of a
-// pair with the outline through an index of its edges; the all-pairs twin
-// looks at every vertex and every edge, and serves as the plain reference.
+// grid of square frames of about 20 vertices an occupied frame: ten mean
+// edges a side) and tests the crossings of a pair with the outline through
+// an index of its edges; the all-pairs twin looks at every vertex and every
+// edge, and serves as the plain reference. (The kernel's point index makes
+// at least 50 x 50 frames over the extent of more than 1000 points: over a
+// long river they come out narrower than the river and nothing would be
+// paired.)
 #pragma once
 #include <cstdint>
 #include <string>

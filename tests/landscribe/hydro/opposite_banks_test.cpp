@@ -132,6 +132,25 @@ TEST_F(Banks, BothVariantsAgreeOnBentStrips) {
   }
 }
 
+// A meandering river 10 km long, 40 m wide, a vertex every 10 m: the frames
+// of the pairing must be wider than the river however long it is.
+TEST_F(Banks, ALongMeanderPairsAsTheAllPairsSearchDoes) {
+  const int32_t n = 1000;
+  std::vector<TPointDouble> pts;
+  for (int side : {1, -1})
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t i = side > 0 ? k : n - 1 - k;
+      const double s = 10.0 * i, dx = 300 * std::cos(s / 700) / 700, len = std::hypot(dx, 1.0);
+      pts.push_back({300 * std::sin(s / 700) + side * 20 / len, s - side * 20 * dx / len});
+    }
+  std::vector<int32_t> own, opp, own2, opp2;
+  PairOppositeVertices(pts, false, own, opp);
+  PairOppositeVertices(pts, true, own2, opp2);
+  EXPECT_EQ(own.size(), size_t(n - 2));
+  EXPECT_EQ(own, own2);
+  EXPECT_EQ(opp, opp2);
+}
+
 TEST_F(Banks, OfTwoCrossingPairsTheShorterStays) {
   // Eight vertices round a square: 1-5 (29 m) crosses 3-7 (28 m), 2-6 and
   // 8-4 (20 m each) cross at the centre.
