@@ -1,8 +1,9 @@
 // targets: ls_samples
 // Heights along arcs and the opposite banks on generated river maps of about
 // 10,000 and 100,000 river links (ten links a valley, 7 points a link, the
-// valleys in rows so that both maps are about square, an areal river and a
-// lake with islands in every row): the network is selected and crossed with
+// valleys in rows so that both maps are about square, an areal river of
+// vertices every 10 m along its 8 km banks and a lake with islands in every
+// row): the network is selected and crossed with
 // the contours (not timed), then the pairing of the areal rivers
 // (CalcOppositeBanks), the alignment of their banks (TransferBankInfo) and
 // the interpolation along arcs (InterpolateAlongArcs) are timed. A second
@@ -35,7 +36,7 @@ namespace {
 
 void BM_ArcsAndBanks(benchmark::State& state) {
   const int32_t links = int32_t(state.range(0));
-  const THydroBenchMap& M = HydroBenchMap(links, 7, links >= 100000 ? 20 : 5);
+  const THydroBenchMap& M = HydroBenchMap(links, 7, links >= 100000 ? 20 : 5, 10);
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(std::filesystem::path(M.File).parent_path());
   ISFFile* sf = nullptr;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "geokern/api/indices.h"
 #include "landscribe/hydro/ContourCrossings.h"
@@ -20,19 +20,25 @@ namespace {
 
 THydroArc gArc;
 std::vector<double> gArcLen;  // length along the arc up to each point
-// The (link, vertex) places of the arc, made when first asked in a walk.
-std::unordered_set<int64_t> gArcPlaces;
+// The arc positions of each (link, vertex), made when first asked in a walk.
+std::unordered_multimap<int64_t, int32_t> gArcPlaces;
 bool gArcPlacesBuilt = false;
 
 int64_t PlaceKey(int32_t Link, int32_t Vertex) { return (int64_t(Link) << 32) | uint32_t(Vertex); }
 
-bool OnArc(int32_t Link, int32_t Vertex) {
+// Gives the arc positions of (Link, Vertex) the height H; Lowest := the
+// lowest of them (unchanged when the arc does not hold the point).
+void MirrorOnArc(int32_t Link, int32_t Vertex, const TDoubleInt& H, int32_t& Lowest) {
   if (!gArcPlacesBuilt) {
     gArcPlaces.clear();
-    for (int32_t i = 0; i < gArc.Count(); ++i) gArcPlaces.insert(PlaceKey(gArc.Link[size_t(i)], gArc.Vertex[size_t(i)]));
+    for (int32_t i = 0; i < gArc.Count(); ++i) gArcPlaces.emplace(PlaceKey(gArc.Link[size_t(i)], gArc.Vertex[size_t(i)]), i);
     gArcPlacesBuilt = true;
   }
-  return gArcPlaces.count(PlaceKey(Link, Vertex)) != 0;
+  const auto range = gArcPlaces.equal_range(PlaceKey(Link, Vertex));
+  for (auto it = range.first; it != range.second; ++it) {
+    gArc.H[size_t(it->second)] = H;
+    Lowest = std::min(Lowest, it->second);
+  }
 }
 
 bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
@@ -216,6 +222,7 @@ bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
   int32_t prev = -1;
   for (int32_t i = 0; i < n; ++i) {
     if (!IsKnownHeightKind(a.H[size_t(i)].ValInt)) continue;
+    int32_t resumeAt = -1;
     if (prev >= 0 && i > prev + 1) {
       const double len = gArcLen[size_t(i)] - gArcLen[size_t(prev)];
       const double ha = a.H[size_t(prev)].ValDouble, hb = a.H[size_t(i)].ValDouble;
@@ -231,24 +238,33 @@ bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
           ++Count;
           if (SetDirection && L.LinkData.Direct == 0 && p + 1 < n && a.Link[size_t(p + 1)] == li)
             L.LinkData.Direct = int8_t(a.Vertex[size_t(p + 1)] < v ? 1 : -1);
-          bool restart = false;
+          // An equivalent on the same link that the arc holds makes the
+          // arc stale: a rebuilt arc would hold it as known. When it lies
+          // ahead of p, a walk from the start of the rebuilt arc would find
+          // everything up to p known and go on from p to the next known
+          // point: the walk goes on from p here instead, with the arc's
+          // copy brought up to date (a long bank would otherwise cost a
+          // walk from the start for every pair). Behind p it restarts.
+          int32_t lowest = n;
           for (int32_t e = 1; e <= L.CountEqCoast(); ++e) {
             const T3Int q = L.GetEqCoast(e);
             if (q.Int1 != v) continue;
             TLinkExt* o = Group.Link(q.Int2);
             if (o == nullptr || q.Int3 < 1 || q.Int3 > o->CountXY() || o->GetH(q.Int3).ValInt != 0) continue;
             o->SetH(q.Int3, hv);
-            // Only a point the arc holds makes the arc stale: a rebuilt arc
-            // would otherwise give the points after p the heights they get
-            // here anyway (the same line from a to b), at the cost of a walk
-            // from the start for every pair of a long bank.
-            restart = restart || (q.Int2 == li && OnArc(q.Int2, q.Int3));
+            if (q.Int2 == li) MirrorOnArc(q.Int2, q.Int3, hv, lowest);
           }
-          if (restart) return true;
+          if (lowest < p) return true;
+          if (lowest < n) {
+            if (a.LevelRec[size_t(p)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(p)], h) > 0) return true;
+            resumeAt = p;
+            break;
+          }
           if (a.LevelRec[size_t(p)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(p)], h) > 0) return true;
         }
       }
     }
+    if (resumeAt >= 0) i = resumeAt;
     prev = i;
   }
   return false;

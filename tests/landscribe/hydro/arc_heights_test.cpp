@@ -130,7 +130,7 @@ TEST_F(ArcHeights, InterpolationGoesByLengthAlongTheArc) {
   EXPECT_EQ(z.Link(1)->GetH(2).ValInt, 0);
 }
 
-TEST_F(ArcHeights, BankEquivalentsTakeTheHeightAndRestartTheirOwnArc) {
+TEST_F(ArcHeights, BankEquivalentsTakeTheHeightOnTheWalk) {
   TGroupLinkExt g;
   AddLink(g, Line(5), {K(20), kNone, kNone, kNone, K(10)});
   AddLink(g, Line(3, 10, 50), {});
@@ -143,23 +143,29 @@ TEST_F(ArcHeights, BankEquivalentsTakeTheHeightAndRestartTheirOwnArc) {
   EXPECT_EQ(g.Link(2)->GetH(2).ValInt, 4);
   EXPECT_DOUBLE_EQ(+g.Link(2)->GetH(2).ValDouble, 17.5);
 
-  // An equivalent on the arc itself restarts; the full run ends with every
-  // point filled and the pair equal.
+  // An equivalent ahead on the arc itself becomes a known point of the same
+  // walk: between 18 at point 2 and 18 at point 5 the height stays 18, as a
+  // walk of the rebuilt arc would give.
   TGroupLinkExt r;
   AddLink(r, Line(6), {K(20), kNone, kNone, kNone, kNone, K(10)}, 3);
   r.Link(1)->SetEqCoast(1, T3Int{2, 1, 5});
-  r.Link(1)->SetH(5, kNone);
-  r.Link(1)->SetH(6, K(10));
   ASSERT_TRUE(BuildLinkArc(r, 1));
-  EXPECT_TRUE(InterpolateArc(r, n, false));
-  EXPECT_EQ(n, 1);
-  EXPECT_DOUBLE_EQ(+r.Link(1)->GetH(5).ValDouble, 18);
-  ASSERT_TRUE(BuildLinkArc(r, 1));
-  const int32_t more = InterpolateArcFully(r, false, [&] { return BuildLinkArc(r, 1); });
-  EXPECT_EQ(more, 2);
-  for (int32_t v = 2; v <= 4; ++v) EXPECT_EQ(r.Link(1)->GetH(v).ValInt, 4);
-  // Between 18 at point 2 ... and 18 at point 5 the height stays 18.
-  EXPECT_DOUBLE_EQ(+r.Link(1)->GetH(3).ValDouble, 18);
+  EXPECT_FALSE(InterpolateArc(r, n, false));
+  EXPECT_EQ(n, 3);
+  for (int32_t v = 2; v <= 5; ++v) {
+    EXPECT_EQ(r.Link(1)->GetH(v).ValInt, 4) << v;
+    EXPECT_DOUBLE_EQ(+r.Link(1)->GetH(v).ValDouble, 18) << v;
+  }
+  // One behind the walk restarts it; the rebuilt arc has nothing left.
+  TGroupLinkExt b;
+  AddLink(b, Line(5), {kNone, K(20), kNone, kNone, K(10)}, 3);
+  b.Link(1)->SetEqCoast(1, T3Int{4, 1, 1});
+  ASSERT_TRUE(BuildLinkArc(b, 1));
+  EXPECT_TRUE(InterpolateArc(b, n, false));
+  EXPECT_EQ(n, 2);
+  EXPECT_DOUBLE_EQ(+b.Link(1)->GetH(1).ValDouble, 20 - 10.0 * 20 / 30);
+  ASSERT_TRUE(BuildLinkArc(b, 1));
+  EXPECT_EQ(InterpolateArcFully(b, false, [&] { return BuildLinkArc(b, 1); }), 0);
 }
 
 TEST_F(ArcHeights, AnOutlineWithEqualHeightsAcrossBecomesOneLevel) {
