@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourCrossings.h"
@@ -406,7 +407,8 @@ bool FlatKnown() {
   return known <= 1;
 }
 
-void FormGroupTracks(TGroupLinkExt& G, TSpisok& ErrList, int32_t Mode) {
+// SourceTracks receives the tracks from the mouths to the sources.
+void FormGroupTracks(TGroupLinkExt& G, TSpisok& ErrList, int32_t Mode, std::vector<TIntCont>& SourceTracks) {
   for (int32_t i = 1; i <= G.Count; ++i) PadLinkHeights(*G.Link(i));
   LockParallelLinks(G);
   int32_t starts = 0;
@@ -422,6 +424,10 @@ void FormGroupTracks(TGroupLinkExt& G, TSpisok& ErrList, int32_t Mode) {
       ClearSameNameMarks(G, G.SpisUst.GetValue(k));
       G.ClearAllAlsoSee();
       SearchTracks(G, G.SpisUst.GetValue(k), G.SpisPointUst.GetValue(k));
+    }
+    for (int32_t li : TrackLinks(G)) {
+      SourceTracks.emplace_back();
+      SourceTracks.back().CopyFrom(G.Link(li)->LinkData.Treck);
     }
     std::vector<TTrackCandidate> cands;
     for (int32_t li : TrackLinks(G)) {
@@ -539,17 +545,26 @@ void PropagateGroupHeights(TGroupLinkExt& G) {
 bool FormTracks(ISFFile* /*SF*/, TSpisok& ErrList, const std::string& /*AttrH*/, int32_t Mode) {
   if (HydroGroups == nullptr || HydroGroups->Count == 0) return false;
   TArrGroupLinkExt& net = *HydroGroups;
+  ClearII64(HydroPointIndex);
+  std::vector<std::vector<TIntCont>> sourceTracks(size_t(net.Count) + 1);
   for (int32_t g = 1; g <= net.Count; ++g) {
     HydroStatus("Процедура формирования треков, группа " + std::to_string(g) + " из " + std::to_string(net.Count));
     TGroupLinkExt& G = *net.Group(g);
     if (G.SpisUst.Count() == 0) continue;
-    FormGroupTracks(G, ErrList, Mode);
+    FormGroupTracks(G, ErrList, Mode, sourceTracks[size_t(g)]);
   }
   for (int32_t g = 1; g <= net.Count; ++g) {
     TGroupLinkExt& G = *net.Group(g);
     for (int32_t r = 1; r <= G.GroupArc.Count(); ++r)
       if (BuildGroupArc(r, G, true)) CheckArcMonotonic(G, ErrList);
+    // A peak or pit between two arcs (two links of one river) shows only
+    // along the whole way from the mouth: the tracks to the sources are
+    // checked too, so that a place the tracks could not make fall is
+    // reported rather than left silently without heights.
+    for (const TIntCont& t : sourceTracks[size_t(g)])
+      if (BuildTrackArc(t, G)) CheckArcMonotonic(G, ErrList);
   }
+  ClearII64(HydroPointIndex);
   ClearArc();
   HydroStatus("Треки сформированы.  Найдено " + std::to_string(ErrList.Count()) + " немонотонных случаев");
   return true;
