@@ -467,16 +467,19 @@ void DetectOneLevelAreas(TArrGroupLinkExt& Network, int32_t& Count) {
   });
 }
 
+int32_t CrossJoints(TGroupLinkExt& Group) {
+  int32_t a = 0, b = 0;
+  CopyHeightsAtJoints(Group, a);
+  ExchangeBoundsAtJoints(Group, b);
+  return a + b;
+}
+
 void FillGroupHeights(TGroupLinkExt& Group, TSpisok& ErrList) {
   for (int32_t i = 1; i <= Group.Count; ++i)
     if (TLinkExt* L = Group.Link(i)) PadLinkHeights(*L);
   for (int64_t changed = 1; changed != 0;) {
-    changed = 0;
+    changed = CrossJoints(Group);
     int32_t n = 0;
-    CopyHeightsAtJoints(Group, n);
-    changed += n;
-    ExchangeBoundsAtJoints(Group, n);
-    changed += n;
     for (int32_t a = 1; a <= Group.GroupArc.Count(); ++a) {
       if (!BuildGroupArc(a, Group, true)) continue;
       BoundHeightsOutsideKnown(Group, n);
@@ -491,12 +494,8 @@ void FillGroupHeights(TGroupLinkExt& Group, TSpisok& ErrList) {
     }
   }
   for (int64_t changed = 1; changed != 0;) {
-    changed = 0;
+    changed = CrossJoints(Group);
     int32_t n = 0;
-    CopyHeightsAtJoints(Group, n);
-    changed += n;
-    ExchangeBoundsAtJoints(Group, n);
-    changed += n;
     for (int32_t i = 1; i <= Group.Count; ++i) {
       const TLinkExt* L = Group.Link(i);
       if (L == nullptr || (IsAreaLoc(L->LinkData.Loc) && L->LinkData.LocBuf == 0)) continue;

@@ -93,6 +93,8 @@ int32_t FillWaterBodyLevel(TGroupLinkExt& Group, int32_t Rec, double H);
 void ExchangeBoundsAtJoints(TGroupLinkExt& Group, int32_t& Count);
 // Heights across every joint of Group onto points without one.
 void CopyHeightsAtJoints(TGroupLinkExt& Group, int32_t& Count);
+// CopyHeightsAtJoints, then ExchangeBoundsAtJoints: what both changed.
+int32_t CrossJoints(TGroupLinkExt& Group);
 // Bounds over the whole network until the joints change nothing.
 void PropagateBounds(TArrGroupLinkExt& Network);
 // Pits, peaks and equal heights of one kind on the undirected single-part

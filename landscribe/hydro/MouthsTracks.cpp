@@ -523,12 +523,7 @@ void FillNonMonotonicArcs(TGroupLinkExt& G) {
 
 void PropagateGroupHeights(TGroupLinkExt& G) {
   for (int64_t changed = 1; changed != 0;) {
-    changed = 0;
-    int32_t n = 0;
-    CopyHeightsAtJoints(G, n);
-    changed += n;
-    ExchangeBoundsAtJoints(G, n);
-    changed += n;
+    changed = CrossJoints(G);
     for (int32_t r = 1; r <= G.GroupArc.Count(); ++r) {
       auto build = [&] {
         if (!BuildGroupArc(r, G, false)) return false;
