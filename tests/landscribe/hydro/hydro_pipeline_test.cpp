@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "hydro_fixture.h"
@@ -28,6 +29,17 @@ namespace {
 
 class Pipeline : public HydroTest {
  protected:
+  // The crossings stage writes its report into the current folder.
+  void SetUp() override {
+    HydroTest::SetUp();
+    cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(sys::ToSystemPath(dir_));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    HydroTest::TearDown();
+  }
+  std::filesystem::path cwd_;
   void Run(TSpisok& TrackErrors) {
     const double eps = 1;
     int32_t n = 0;
