@@ -108,7 +108,8 @@ bool FindMouthsAndSources(TSpisok& ErrList) {
     HydroPumpMessages();
     G.SpisUst.Clear();
     G.SpisPointUst.Clear();
-    for (int32_t i = 1; i <= G.Count; ++i) G.Link(i)->ClearUst();
+    // Emptied, not freed: most links get no mouth again.
+    for (int32_t i = 1; i <= G.Count; ++i) G.Link(i)->LinkData.SpisUstVn.Clear();
     if (G.Count > 1) {
       double lowest = 0;
       bool any = false;
