@@ -26,14 +26,16 @@ struct THydroBenchMap {
 
 // Rows: the valleys are laid out in that many rows (a map of one long row
 // grows thin as the links grow).
-inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink = 7, int32_t Rows = 1) {
-  static std::map<std::tuple<int32_t, int32_t, int32_t>, THydroBenchMap> maps;
-  THydroBenchMap& m = maps[{Links, PointsPerLink, Rows}];
+// AreaRiverStep: see THydroSampleParams.
+inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink = 7, int32_t Rows = 1,
+                                           double AreaRiverStep = 0) {
+  static std::map<std::tuple<int32_t, int32_t, int32_t, double>, THydroBenchMap> maps;
+  THydroBenchMap& m = maps[{Links, PointsPerLink, Rows, AreaRiverStep}];
   if (m.File.empty()) {
     const std::string dir = sys::TempDir() + "/ls_bench_hydro";
     std::filesystem::create_directories(sys::ToSystemPath(dir));
     m.File = dir + "/rivers_" + std::to_string(Links) + "_" + std::to_string(PointsPerLink) + "_" +
-             std::to_string(Rows) + ".sf";
+             std::to_string(Rows) + (AreaRiverStep > 0 ? "_a" + std::to_string(int(AreaRiverStep)) : "") + ".sf";
     THydroSampleParams p;
     p.Rows = Rows;
     p.Rivers = Links / 10 / Rows;
@@ -41,6 +43,7 @@ inline const THydroBenchMap& HydroBenchMap(int32_t Links, int32_t PointsPerLink 
     p.Tributaries = 2;
     p.PointsPerLink = PointsPerLink;
     p.LakesPerRiver = 1;
+    p.AreaRiverStep = AreaRiverStep;
     if (!MakeHydroSampleMap(m.File, p, m.Truth)) std::abort();
   }
   return m;

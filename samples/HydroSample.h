@@ -30,6 +30,7 @@ struct THydroSampleParams {
   int32_t LakesPerRiver = 1;   // lakes on the ridge beside each valley
   uint32_t Seed = 1;           // which links run against the flow
   int32_t Rows = 1;            // rows of valleys one above the other, each with its sea
+  double AreaRiverStep = 0;    // > 0: a vertex that often (metres) along the areal river's banks
 };
 
 // One river link as written.

@@ -156,8 +156,17 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
   const int32_t seaRec = out.Add(kHydroSeaCode, '3', {{0, 0}, {-sea, 0}, {-sea, width + D}, {0, width + D}, {0, 0}});
   if (firstRow) Truth.SeaNumbZap = seaRec;
   const double ya = width + 0.5 * D;
-  const int32_t areaRiverRec =
-      out.Add(kHydroAreaRiverCode, '3', {{0, ya - 10}, {0, ya + 10}, {0.8 * kHydroTop, ya + 10}, {0.8 * kHydroTop, ya - 10}, {0, ya - 10}});
+  std::vector<TPointDouble> areaRiver{{0, ya - 10}, {0, ya + 10}, {0.8 * kHydroTop, ya + 10}, {0.8 * kHydroTop, ya - 10},
+                                       {0, ya - 10}};
+  if (Params.AreaRiverStep > 0) {
+    // The same outline with vertices along both banks.
+    const int32_t steps = int32_t(std::ceil(0.8 * kHydroTop / Params.AreaRiverStep));
+    areaRiver.clear();
+    for (int32_t i = 0; i <= steps; ++i) areaRiver.push_back({0.8 * kHydroTop * i / steps, ya + 10});
+    for (int32_t i = steps; i >= 0; --i) areaRiver.push_back({0.8 * kHydroTop * i / steps, ya - 10});
+    areaRiver.push_back(areaRiver.front());
+  }
+  const int32_t areaRiverRec = out.Add(kHydroAreaRiverCode, '3', areaRiver);
   if (firstRow) Truth.AreaRiverNumbZap = areaRiverRec;
   {
     std::vector<TPointDouble> p = Ring(0.5 * kHydroTop, width + D - 300, 200, 16);
