@@ -1,9 +1,10 @@
 // targets: ls_mapwindow
 // The hover feedback of an object being edited in the map window: each
-// mouse move finds the vertex nearest to the cursor, marks it and draws
-// the edited line again over the picture. The line has 64,000 points (a
-// long contour zigzagging across the window); the target is under 5 ms a
-// move. No outside baseline: the floor beside it is the nearest-vertex
+// mouse move finds the vertex nearest to the cursor, marks it and shows
+// the edited line over the picture (drawn once into a kept layer, then
+// copied while neither the line nor the picture changes). The line has
+// 64,000 points (a long contour zigzagging across the window); the target
+// is under 5 ms a move. No outside baseline: the floor beside it is the nearest-vertex
 // search alone (BM_NearestVertexFloor), the part that cannot be skipped.
 // The digest sums the vertices chosen, so that speed work cannot change
 // which vertex a move marks.

@@ -40,6 +40,7 @@
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "landscribe/selops/ClassifyObjectsForm.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   Make(QueryRastrsImportForm);
   Make(AddToolsForm);
   Make(Form10);
+  Make(ClassifyObjectsForm);
   Make(UtilsForm);
   Make(SfDrawForm);
   Make(RastrCreateForm);

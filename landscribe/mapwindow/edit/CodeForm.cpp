@@ -4,6 +4,7 @@
 
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/selops/ClassifyObjectsForm.h"
 #include "platform/ui/interaction.h"
 
 TCodeForm* CodeForm = nullptr;
@@ -51,8 +52,11 @@ void TCodeForm::CheckBox3Click() {
 }
 
 void TCodeForm::SpeedButton1Click() {
+  // The main classification's object list; OK with a row chosen gives its
+  // code, and its localisation when that reads as a number.
+  if (ClassifyObjectsForm == nullptr || ClassifyObjectsForm->ShowModal() != ui::mrOk) return;
   std::string code, loc;
-  if (!ChooseFromClassifier || !ChooseFromClassifier(code, loc)) return;
+  if (!ClassifyObjectsForm->SelectedRow(code, loc)) return;
   Edit1->SetText(code);
   int n = 0;
   const auto r = std::from_chars(loc.data(), loc.data() + loc.size(), n);

@@ -3,7 +3,8 @@
 // which new objects take the dialog's fields without it being shown (the Q
 // key shows it again).
 #pragma once
-#include <functional>
+#include <cstdint>
+#include <string>
 
 #include "platform/ui/controls.h"
 
@@ -19,9 +20,6 @@ class TCodeForm : public ui::Form {
   ui::SpeedButton* SpeedButton1;  // " Выбрать код из классификатора"
   ui::Button* BitBtn1;            // OK
   ui::Button* BitBtn2;            // Cancel
-  // The main classification's object list, shown modally: true for OK with
-  // the chosen row's code and localisation text. Set by that window.
-  std::function<bool(std::string& Code, std::string& Loc)> ChooseFromClassifier;
 };
 extern TCodeForm* CodeForm;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "geokern/api/raster.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/Smoothing.h"
@@ -220,30 +221,45 @@ bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code,
   return true;
 }
 
-bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, const TDemAccess* Raster, const std::string& Code,
+bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaster* Raster, const std::string& Code,
                          const std::string& AttrName) {
-  if (DrawBusy || Raster == nullptr || Raster->CellSize != 2 || Raster->Width < 5 || Raster->Height < 5 ||
-      Vertex < 1 || Vertex > Line.CountPoints() || !Raster->XY2ColRow || !Raster->GetPixel)
+  if (DrawBusy || Raster == nullptr || Vertex < 1 || Vertex > Line.CountPoints()) return false;
+  int32_t width = 0, height = 0;
+  try {
+    if (Raster->GetCellSize() != 2) return false;
+    width = Raster->GetImageWidth();
+    height = Raster->GetImageHeight();
+  } catch (...) {
     return false;
+  }
+  if (width < 5 || height < 5) return false;
   const int32_t nmap = TargetMapForActive();
   if (!InRange(nmap) || !ToMap(Line, nmap)) return false;
   const TPointDouble p = Line.GetMetricVal(Vertex);
   Line.ClearAll();
-  double cf = 0, rf = 0;
-  if (!Raster->XY2ColRow(p.X, p.Y, cf, rf) || !(std::fabs(cf) < 1e9) || !(std::fabs(rf) < 1e9)) return false;
-  const int32_t c = int32_t(std::nearbyint(cf)), r = int32_t(std::nearbyint(rf));
-  if (c < 0 || c >= Raster->Width || r < 0 || r >= Raster->Height) return false;
-  const int32_t c1 = std::max(0, c - 5), c2 = std::min(Raster->Width - 1, c + 5);
-  const int32_t r1 = std::max(0, r - 5), r2 = std::min(Raster->Height - 1, r + 5);
-  if (c2 - c1 < 2 || r2 - r1 < 2) return false;
+  // The raster's coordinates are (easting, northing).
+  const base::VERTEX src{p.Y, p.X};
+  base::VERTEX cr{0, 0};
   int32_t low = 1000000;
-  for (int32_t y = r1; y <= r2; ++y)
-    for (int32_t x = c1; x <= c2; ++x) {
-      int32_t v = Raster->GetPixel(x, y);
-      if (v == 9999) continue;
-      if (v == 9998) v = 0;
-      low = std::min(low, v);
-    }
+  try {
+    if (!Raster->XY2ColRow(&cr, &src, 1) || !(std::fabs(cr.x) < 1e9) || !(std::fabs(cr.y) < 1e9)) return false;
+    const int32_t c = int32_t(std::nearbyint(cr.x)), r = int32_t(std::nearbyint(cr.y));
+    if (c < 0 || c >= width || r < 0 || r >= height) return false;
+    const int32_t c1 = std::max(0, c - 5), c2 = std::min(width - 1, c + 5);
+    const int32_t r1 = std::max(0, r - 5), r2 = std::min(height - 1, r + 5);
+    if (c2 - c1 < 2 || r2 - r1 < 2) return false;
+    for (int32_t y = r1; y <= r2; ++y)
+      for (int32_t x = c1; x <= c2; ++x) {
+        int16_t cell = 0;
+        if (!Raster->GetPixel(x, y, &cell)) continue;
+        int32_t v = cell;
+        if (v == 9999) continue;
+        if (v == 9998) v = 0;
+        low = std::min(low, v);
+      }
+  } catch (...) {
+    return false;  // a tile that cannot be read
+  }
   if (low == 1000000) return false;
   ISFFile* SF = SlotMap(nmap);
   if (!AddPointObject(SF, p, Code, AttrName, std::to_string(low))) return false;

@@ -13,20 +13,18 @@
 
 class TPolyPolyLineM;
 class ISFFile;
+class ITransformedRaster;
 
 // Writes the line under construction as a new object shifted by (dX, dY)
 // in map units. True when an object was written, a measurement reset or a
 // hole attempted.
 bool CommitEditedLine(double dX, double dY);
 bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code, const std::string& AttrName);
-// The height raster seen by the water edge from a DEM: its size and the
-// cell under a map point; cells are signed 16-bit heights.
-struct TDemAccess {
-  int32_t CellSize = 0, Width = 0, Height = 0;
-  std::function<bool(double X, double Y, double& Col, double& Row)> XY2ColRow;
-  std::function<int16_t(int32_t Col, int32_t Row)> GetPixel;
-};
-bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, const TDemAccess* Raster, const std::string& Code,
+// The water-edge point at Vertex with the lowest height of the DEM Raster
+// (2-byte cells) in the 11 x 11 cells around it; 9999 cells are skipped,
+// 9998 (the sea) counts as 0. False, writing nothing, without a usable
+// raster or a counted cell.
+bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaster* Raster, const std::string& Code,
                          const std::string& AttrName);
 bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std::string& AttrName,
                        const std::string& Value);

@@ -1,7 +1,9 @@
 #include "landscribe/mapwindow/edit/LineEditing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/GeomTests.h"
@@ -10,6 +12,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
@@ -17,6 +20,7 @@
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
+#include "landscribe/mapwindow/edit/EditHeights.h"
 #include "landscribe/mapwindow/edit/ObjectOps.h"
 #include "landscribe/mapwindow/edit/Shaping.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
@@ -64,6 +68,7 @@ void SetEditButtons(bool On) {
 
 // The picked object (or hole) into EditLine, with its undo snapshot.
 void StartObjectEdit(bool Hole) {
+  EditHeights.Start(*EditLine, Project.ActiveMap, Project.ActiveObject, Hole ? Project.ActiveHole : 0);
   EditLine->SetFlagDrawVector(false);
   Draw(false, *EditLine);
   RangeStep = 0;
@@ -153,6 +158,19 @@ bool InsertClick(int32_t X, int32_t Y, bool SideRule) {
   return true;
 }
 
+// The right-angle point (X2, Y2) replaces the cursor at (X, Y): the end of
+// the rubber segment, the last cursor position and the mouse pointer
+// follow it.
+void FollowCursor(int32_t X, int32_t Y, int32_t X2, int32_t Y2) {
+  RubberSegmentNew.right = X2;
+  RubberSegmentNew.bottom = Y2;
+  CursorX = X2;
+  CursorY = Y2;
+  if (X2 == X && Y2 == Y) return;
+  const gdi::Point p = ui::CursorPos();
+  ui::SetCursorPos(p.x + X2 - X, p.y + Y2 - Y);
+}
+
 }  // namespace
 
 void EnableEditButtons() { SetEditButtons(true); }
@@ -163,12 +181,17 @@ void CancelEdit() {
   InsertPointsOn = false;
   DisableEditButtons();
   if (EditLine != nullptr) EditLine->Clear();
+  EditHeights.Clear();
 }
 
 bool FinishEditedObject() {
   TPolyMetric m;
   ISFFile* SF = ActiveMapOk() ? SlotMap(Project.ActiveMap) : nullptr;
-  if (SF == nullptr || !EditLineInMap(m) || !SF->GetNumbObject(Project.ActiveObject) || !SetObjMetric(SF, m))
+  if (SF == nullptr || !EditLineInMap(m)) return false;
+  // An object stored with heights keeps them (new vertices interpolated).
+  std::vector<double> z;
+  const bool heights = EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, 0, z);
+  if (!SF->GetNumbObject(Project.ActiveObject) || !(heights ? SetObjMetricZ(SF, m, z) : SetObjMetric(SF, m)))
     return false;
   CancelEdit();
   if (CommitHooks().ClearLineTrace) CommitHooks().ClearLineTrace();
@@ -177,16 +200,29 @@ bool FinishEditedObject() {
 }
 
 bool FinishEditedHole() {
-  TPolyMetric line, obj;
+  TPolyMetric line;
+  TObjGeom obj;
   ISFFile* SF = ActiveMapOk() ? SlotMap(Project.ActiveMap) : nullptr;
-  if (SF == nullptr || !EditLineInMap(line) || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, obj))
+  if (SF == nullptr || !EditLineInMap(line) || !SF->GetNumbObject(Project.ActiveObject) || !obj.Read(SF))
     return false;
   const int32_t h = Project.ActiveHole;
-  if (h >= 2 && h <= obj.CountPoly() && line.CountPoly() >= 1) {
-    obj.DelSubObj(h);
-    obj.AddSubObj(line.GetPointerToSubObj(1), line.GetArrCountVal(1));
+  if (h >= 2 && h <= obj.Metric.CountPoly() && line.CountPoly() >= 1) {
+    std::vector<double> zHole;
+    if (obj.Is3D && !EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, h, zHole)) return false;
+    // The other parts with their heights, then the edited hole as the last.
+    TPolyMetric out;
+    std::vector<double> z;
+    for (int32_t p = 1; p <= obj.Metric.CountPoly(); ++p) {
+      if (p == h) continue;
+      out.AddSubObj(obj.Metric.GetPointerToSubObj(p), obj.Metric.GetArrCountVal(p));
+      if (!obj.Is3D) continue;
+      const TXYZ* q = obj.Metric3D.GetPointerToSubObj(p);
+      for (int32_t i = 0; i < obj.Metric3D.GetArrCountVal(p); ++i) z.push_back(q[i].Z);
+    }
+    out.AddSubObj(line.GetPointerToSubObj(1), line.GetArrCountVal(1));
+    z.insert(z.end(), zHole.begin(), zHole.begin() + std::min<size_t>(zHole.size(), size_t(line.GetArrCountVal(1))));
     // A failed write keeps the edit going: nothing was changed.
-    if (!SetObjMetric(SF, obj)) return false;
+    if (!(obj.Is3D ? SetObjMetricZ(SF, out, z) : SetObjMetric(SF, out))) return false;
   }
   CancelEdit();
   RedrawMap();
@@ -206,8 +242,20 @@ bool AddEditLineAsHole() {
     return false;
   }
   if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, Project.ActiveMap, Project.ActiveObject)) MarkUndo();
+  TObjGeom g;
+  if (!g.Read(SF)) return false;
   obj.AddSubObj(hole.GetPointerToSubObj(1), hole.GetArrCountVal(1));
-  if (!SetObjMetric(SF, obj)) return false;
+  if (g.Is3D) {
+    // A hole in an area with heights: each new vertex takes the height of
+    // the nearest vertex of the area.
+    std::vector<double> z;
+    for (int32_t i = 1; i <= g.Metric3D.CountPoints(); ++i) z.push_back(g.Metric3D.GetMetricVal(i).Z);
+    THeightRef ref;
+    ref.Assign(g.Metric, z, 0);
+    if (!ref.HeightsFor(obj, z) || !SetObjMetricZ(SF, obj, z)) return false;
+  } else if (!SetObjMetric(SF, obj)) {
+    return false;
+  }
   if (loc == 3) SF->SetLoc(9);
   return true;
 }
@@ -279,7 +327,10 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
   if (VertexCaptureOn && (UrezMode || UrezDEMMode)) {
     int32_t v = 0;
     if (!line.GetActiveVertex(v)) return;
-    if (UrezMode) SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr);
+    if (UrezMode)
+      SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr);
+    else
+      SetWaterEdgeFromDem(line, v, CurrRaster, WaterEdgeCode, WaterEdgeAttr);
     SendKeyToMainForm(ui::VK_ESCAPE);
     RedrawMap();
     return;
@@ -324,6 +375,7 @@ void VertexDragEnd(int32_t X, int32_t Y) {
   const bool closed = line.IsLocked(sub);
   TPointDouble p{};
   if (!ToPlanePoint(X, Y, p)) return;
+  EditHeights.Ref.Moved(line.GetMetricVal(v), p);
   line.SetMetricVal(v, p);
   const int32_t cnt = line.GetArrCountVal(sub);
   // Either end of a closed ring moves the other with it.
@@ -361,6 +413,7 @@ void VertexCaptureClick(ui::MouseButton Button, int32_t X, int32_t Y) {
   if (line.GetActiveVertex(v)) {
     if (SdvigPointMode && VertexCaptureOn) {
       const TPointDouble p = EditLine2->GetMetricVal(e);
+      EditHeights.Ref.Moved(line.GetMetricVal(v), p);
       line.SetMetricVal(v, p);
     } else if (!line.GetFlagInsBeg()) {
       line.InsertPartMetricWithDirect(v + 1, EditLine2->GetPointerToPoints(), e, b);
@@ -393,9 +446,8 @@ void CreateRubber(int32_t X, int32_t Y) {
     DrawXorSegment(c, RubberSegment, 2);
   if (RectMode && EditLine->CountPoints() >= 2) {
     double x = 0, y = 0;
-    if (!OrthoPointForNewSegment(X, Y, *EditLine, x, y)) return;
-    RubberSegmentNew.right = int32_t(std::lround(x));
-    RubberSegmentNew.bottom = int32_t(std::lround(y));
+    if (!OrthoPointForNewSegment(X, Y, *EditLine, x, y) || !(std::fabs(x) < 1e9) || !(std::fabs(y) < 1e9)) return;
+    FollowCursor(X, Y, int32_t(std::lround(x)), int32_t(std::lround(y)));
   }
   DrawXorSegment(c, RubberSegmentNew, 2);
   RubberSegment = RubberSegmentNew;
@@ -409,6 +461,14 @@ void EditFeedback(int32_t X, int32_t Y) {
     return;
   }
   if (InsertPointsOn) {
+    int32_t v = 0;
+    if (RectMode && line.CountPoints() >= 2 && line.GetActiveVertex(v)) {
+      int32_t x = 0, y = 0;
+      if (!OrthoPointAtCursor(X, Y, v, x, y, line)) return;
+      FollowCursor(X, Y, x, y);
+      X = x;
+      Y = y;
+    }
     if (MainPaintBox != nullptr) line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
     return;
   }

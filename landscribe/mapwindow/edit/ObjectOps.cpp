@@ -9,9 +9,11 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/edit/EditHeights.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/pick/ObjectSearch.h"
 #include "platform/ui/interaction.h"
@@ -24,6 +26,8 @@ struct TSource {
   std::string Code, Attr;
   int32_t Loc = 0;
   TPolyMetric Metric;
+  // The heights of an object stored with them (one a point), else empty.
+  std::vector<double> Z;
 };
 
 // Record Rec of SF: code, localisation, attribute line and geometry.
@@ -35,7 +39,27 @@ bool ReadSource(ISFFile* SF, int32_t Rec, TSource& S) {
   std::vector<char> buf(size_t(n > 0 ? n : 0) + 1, '\0');
   if (n > 0 && !SF->GetAttribLine(buf.data())) return false;
   S.Attr.assign(buf.data());
-  return GetObjMetric(SF, S.Metric);
+  TObjGeom g;
+  if (!g.Read(SF)) return false;
+  S.Metric.Exchange(g.Metric);
+  S.Z.clear();
+  for (int i = 1; g.Is3D && i <= g.Metric3D.CountPoints(); ++i) S.Z.push_back(g.Metric3D.GetMetricVal(i).Z);
+  return true;
+}
+
+// Heights for Line (in the map's coordinates) from the source's points
+// within rounding of them; empty for a plane source.
+std::vector<double> HeightsFrom(const TSource& S, const TPolyMetric& Line) {
+  std::vector<double> z;
+  if (S.Z.empty()) return z;
+  THeightRef ref;
+  ref.AssignRounded(S.Metric, S.Z);
+  ref.HeightsFor(Line, z);
+  return z;
+}
+
+bool WriteMetric(ISFFile* SF, TPolyMetric& M, const std::vector<double>* Z) {
+  return Z != nullptr && !Z->empty() ? SetObjMetricZ(SF, M, *Z) : SetObjMetric(SF, M);
 }
 
 bool IsArea(const TSource& S) { return (S.Loc == 3 || S.Loc == 9) && S.Metric.CountPoints() > 2; }
@@ -49,15 +73,17 @@ void RankLast(int32_t Map, ISFFile* SF) {
 // written so far are deleted again and false returned. Loc 0: an area by
 // its number of parts (3 one, 9 several).
 bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
-                  const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written) {
+                  const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written,
+                  const std::vector<const std::vector<double>*>& Heights = {}) {
   Written.clear();
-  for (TPolyMetric* m : Parts) {
+  for (size_t k = 0; k < Parts.size(); ++k) {
+    TPolyMetric* m = Parts[k];
     const int32_t loc = Loc != 0 ? Loc : (m->CountPoly() > 1 ? 9 : 3);
     bool ok = SF->AddNewObject(0);
     if (ok) {
       Written.push_back(SF->GetNumbZap());
       ok = SF->SetCharCode(Code.c_str()) && SF->SetLoc(loc) && (Attr.empty() || SF->SetAttribLine(Attr.c_str())) &&
-           SetObjMetric(SF, *m);
+           WriteMetric(SF, *m, k < Heights.size() ? Heights[k] : nullptr);
     }
     if (!ok) {
       for (int32_t r : Written)
@@ -70,9 +96,22 @@ bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc
   return true;
 }
 
-bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs) {
-  bool ok = true;
-  for (int32_t r : Recs) ok = SF->DelNumbObject(r) && ok;
+// Deletes the sources after their results were written. When the first
+// source cannot be deleted the results are removed again, so that nothing
+// is doubled; a later failure leaves the results, which hold the deleted
+// source's geometry.
+bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs, const std::vector<int32_t>& Written) {
+  bool ok = true, first = true;
+  for (int32_t r : Recs) {
+    const bool done = SF->DelNumbObject(r);
+    if (!done && first) {
+      for (int32_t w : Written)
+        if (SF->GetNumbObject(w)) SF->DelCurrObject();
+      return false;
+    }
+    first = false;
+    ok = done && ok;
+  }
   return ok;
 }
 
@@ -87,10 +126,11 @@ std::vector<TPolyMetric*> Results(cArrPolyMetric* Arr, int32_t MinPoints) {
 
 bool ReverseActiveObject() {
   ISFFile* SF = SlotMap(Project.ActiveMap);
-  TPolyMetric m;
-  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, m)) return false;
-  m.ReversMetric();
-  return SetObjMetric(SF, m);
+  TObjGeom g;
+  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
+  g.Metric.ReversMetric();
+  for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k) g.Metric3D.ReversMetricSubObj(k);
+  return g.Write(SF);
 }
 
 bool SplitActiveLineAtVertex() {
@@ -109,10 +149,12 @@ bool SplitActiveLineAtVertex() {
   const TPointDouble* p = EditLine->GetPointerToPoints();
   const int32_t nh = v, nt = n - v + 1;
   if (!head.SetMetric(p, &nh, 1) || !tail.SetMetric(p + (v - 1), &nt, 1)) return false;
+  // Heights of a 3-D line go with its two pieces.
+  const std::vector<double> zHead = HeightsFrom(s, head), zTail = HeightsFrom(s, tail);
   // The new piece goes in first; the active object is shortened only then.
   std::vector<int32_t> written;
-  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written)) return false;
-  if (!SF->GetNumbObject(Project.ActiveObject) || !SetObjMetric(SF, head)) {
+  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail})) return false;
+  if (!SF->GetNumbObject(Project.ActiveObject) || !WriteMetric(SF, head, &zHead)) {
     if (SF->GetNumbObject(written[0])) SF->DelCurrObject();
     return false;
   }
@@ -146,7 +188,7 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   cArrPolyMetric* arr = nullptr;
   if (!Overlay(SF, Rec1, Rec2, false, a, b, arr)) return false;
   std::vector<int32_t> written;
-  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1});
+  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1}, written);
   CrossPolygons->ClearAll();
   return ok;
 }
@@ -164,7 +206,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2});
+    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
     if (ok) SF->GetNumbObject(written[0]);  // the new object stays current
   }
   CrossPolygons->ClearAll();
@@ -187,7 +229,7 @@ bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
   const std::vector<TPolyMetric*> res = Results(&parts, 2);
   if (parts.Count() < 1 || res.empty()) return false;
   std::vector<int32_t> written;
-  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea});
+  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written);
 }
 
 bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
@@ -208,7 +250,7 @@ bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2});
+    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
     if (ok) SF->GetNumbObject(written[0]);
   }
   EditLine->Clear();
@@ -227,7 +269,7 @@ bool SaveActiveObjectAsMap(const std::string& FileName) {
   bool ok = WorkMap->NewMap(name.c_str());
   if (ok) {
     std::vector<int32_t> written;
-    ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written) && RecalcMapFrame(WorkMap) &&
+    ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written, {&s.Z}) && RecalcMapFrame(WorkMap) &&
          WorkMap->SaveToFile(name.c_str());
   }
   WorkMap->Close();

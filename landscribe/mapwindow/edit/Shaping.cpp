@@ -1,14 +1,21 @@
 #include "landscribe/mapwindow/edit/Shaping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "landscribe/kernel/AngleProx.h"
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/Projections.h"
+#include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 constexpr double kRad = std::numbers::pi / 180;
@@ -103,4 +110,71 @@ bool MakeCircleBy3Points(TPolyMetric& Line, bool Plane, double StepDeg) {
   pts.push_back(pts.front());
   const int32_t cnt = int32_t(pts.size());
   return Line.SetMetric(pts.data(), &cnt, 1);
+}
+
+bool CloseOrthogonally(TPolyMetric& Line, bool Plane) {
+  const int32_t n = Line.CountPoints();
+  if (Line.CountPoly() != 1 || n <= 3) return false;
+  double xmin = Line.GetMetricVal(1).X, xmax = xmin, ymin = Line.GetMetricVal(1).Y, ymax = ymin;
+  for (int32_t i = 2; i <= n; ++i) {
+    const TPointDouble p = Line.GetMetricVal(i);
+    xmin = std::min(xmin, p.X);
+    xmax = std::max(xmax, p.X);
+    ymin = std::min(ymin, p.Y);
+    ymax = std::max(ymax, p.Y);
+  }
+  const double size = std::max(xmax - xmin, ymax - ymin);
+  const TShapePlane z(Plane, Line.GetMetricVal(1));
+  const TPointDouble p1 = z.To(Line.GetMetricVal(1)), p2 = z.To(Line.GetMetricVal(2));
+  const TPointDouble pm = z.To(Line.GetMetricVal(n - 1)), pn = z.To(Line.GetMetricVal(n));
+  double dist = 0;
+  TPointDouble f{};
+  if (!CalcPerpendicularFoot(pn, p1, p2, dist, f.X, f.Y)) return false;
+  const TPointDouble d{p1.X + pn.X - f.X, p1.Y + pn.Y - f.Y};
+  TPointDouble q{};
+  if (!CrossLines(p1, d, pm, pn, q)) q = d;  // parallel (or a last side of no length)
+  const TPointDouble back = z.From(q), first = Line.GetMetricVal(1);
+  if (std::hypot(back.X - first.X, back.Y - first.Y) <= 1.2 * size) {
+    Line.SetMetricVal(n, back);
+    Line.LockMetric();
+    return true;
+  }
+  ui::MessageBox(kNoOrthoCloseText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  Line.LockMetric();
+  return false;
+}
+
+bool OrthoPointAtCursor(int32_t X, int32_t Y, int32_t Index, int32_t& Xout, int32_t& Yout,
+                        const TPolyPolyLineM& Line) {
+  if (Line.CountPoints() <= 1) return false;
+  int sub = 0, in = 0;
+  if (!Line.GetNumbSubObj(Index, sub, in)) return false;
+  const int32_t cnt = Line.GetArrCountVal(sub), first = Index - in + 1, last = first + cnt - 1;
+  const bool closed = Line.IsLocked(sub);
+  int32_t a = 0;
+  if (Line.GetFlagInsBeg()) {
+    a = Index + 1;
+    if (a > last) {
+      if (!closed || cnt < 3) return false;
+      a = first + 1;
+    }
+  } else {
+    a = Index - 1;
+    if (a < first) {
+      if (!closed || cnt < 3) return false;
+      a = last - 1;
+    }
+  }
+  TPointDouble c{};
+  if (!TransPointAfBack(Project.KoefGaussScr, X, Y, c.X, c.Y)) return false;
+  const TShapePlane z(MetricCoords, Line.GetMetricVal(1));
+  TPointDouble r{};
+  if (!CalcPerpendicularPoint(z.To(Line.GetMetricVal(a)), z.To(Line.GetMetricVal(Index)), z.To(c), r)) return false;
+  r = z.From(r);
+  double sx = 0, sy = 0;
+  TransPointAf(Project.KoefGaussScr, r.X, r.Y, sx, sy);
+  if (!(std::fabs(sx) < 1e9) || !(std::fabs(sy) < 1e9)) return false;
+  Xout = int32_t(std::lround(sx));
+  Yout = int32_t(std::lround(sy));
+  return true;
 }

@@ -1,6 +1,8 @@
 #include "landscribe/mapwindow/render/Redraw.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -238,6 +240,97 @@ void ShowOverlay() {
     MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, OverlayBitmap->canvas(), 0, 0, gdi::SRCCOPY);
 }
 
+// The edited line drawn once over the picture. Hovering over a long line
+// moves only its active vertex: while the line, its look, the view and the
+// picture under it stay as they were, a move copies this layer into the
+// overlay and draws the active marks alone instead of every segment again.
+struct TLineLayer {
+  gdi::Bitmap Under;  // the back buffer's window the layer was drawn over
+  gdi::Bitmap Layer;  // Under with the line (and, in look 2, every vertex)
+  uint64_t Key = 0;
+  bool Valid = false;
+};
+
+TLineLayer& LineLayer() {
+  static TLineLayer layer;
+  return layer;
+}
+
+// What the layer depends on besides the picture: the line's points and
+// parts, the transform, the look, colour and width.
+uint64_t LayerKey(TPolyPolyLineM& Line, const KoefAfType& Koef, int32_t Look, gdi::Color Color, int32_t Width) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  const auto mix = [&h](uint64_t w) {
+    h ^= w;
+    h *= 0x100000001B3ull;
+    h ^= h >> 29;
+  };
+  const auto mixDouble = [&mix](double d) {
+    uint64_t w = 0;
+    std::memcpy(&w, &d, sizeof w);
+    mix(w);
+  };
+  mix(uint64_t(reinterpret_cast<uintptr_t>(&Line)));
+  const int32_t n = Line.CountPoints(), parts = Line.CountPoly();
+  mix(uint64_t(uint32_t(n)) << 32 | uint32_t(parts));
+  const TPointDouble* p = Line.GetPointerToPoints();
+  for (int32_t i = 0; p != nullptr && i < n; ++i) {
+    mixDouble(p[i].X);
+    mixDouble(p[i].Y);
+  }
+  for (int32_t k = 1; k <= parts; ++k) mix(uint32_t(Line.GetArrCountVal(k)));
+  for (double d : {Koef.a, Koef.b, Koef.c, Koef.d, Koef.e, Koef.f}) mixDouble(d);
+  mix(uint64_t(uint32_t(Look)) << 32 | Color);
+  mix(uint32_t(Width));
+  return h;
+}
+
+// The back buffer's visible window as Under holds it.
+bool SameWindow(const gdi::Bitmap& Under) {
+  if (Under.Width() != ViewWidth || Under.Height() != ViewHeight || Under.Format() != BackBuffer->Format() ||
+      BufOffsetX < 0 || BufOffsetY < 0 || BufOffsetX + ViewWidth > BackBuffer->Width() ||
+      BufOffsetY + ViewHeight > BackBuffer->Height())
+    return false;
+  const gdi::Bitmap& back = *BackBuffer;
+  const size_t bpp = size_t(Under.BytesPerPixel()), row = bpp * size_t(ViewWidth);
+  for (int32_t y = 0; y < ViewHeight; ++y)
+    if (std::memcmp(Under.ScanLine(y), back.ScanLine(BufOffsetY + y) + bpp * size_t(BufOffsetX), row) != 0)
+      return false;
+  return true;
+}
+
+void CopyRows(gdi::Bitmap& To, const gdi::Bitmap& From) {
+  const size_t row = size_t(From.BytesPerPixel()) * size_t(From.Width());
+  for (int32_t y = 0; y < From.Height(); ++y) std::memcpy(To.ScanLine(y), From.ScanLine(y), row);
+}
+
+// The overlay := the back buffer's window with the line drawn over it,
+// from the layer when it still holds exactly that.
+bool OverlayWithLine(TPolyPolyLineM& Line, const KoefAfType& Koef, int32_t Look, gdi::Color Color, int32_t Width) {
+  TLineLayer& l = LineLayer();
+  const uint64_t key = LayerKey(Line, Koef, Look, Color, Width);
+  const bool sameFormat = OverlayBitmap->Format() == l.Layer.Format() &&
+                          OverlayBitmap->Width() == l.Layer.Width() && OverlayBitmap->Height() == l.Layer.Height();
+  if (l.Valid && l.Key == key && sameFormat && SameWindow(l.Under)) {
+    CopyRows(*OverlayBitmap, l.Layer);
+    return true;
+  }
+  l.Valid = false;
+  if (!CopyWindowToOverlay()) return false;
+  gdi::Canvas& c = OverlayBitmap->canvas();
+  Line.DrawLine(c, Color, Width, Koef);
+  if (Look == 2) Line.DrawAllVertexes(c, Koef);
+  c.Flush();
+  l.Under.SetFormat(BackBuffer->Format());
+  l.Under.SetSize(ViewWidth, ViewHeight);
+  l.Under.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
+  l.Under.canvas().Flush();
+  l.Layer = *OverlayBitmap;
+  l.Key = key;
+  l.Valid = true;
+  return true;
+}
+
 }  // namespace
 
 void SetXorPen(int32_t Width, gdi::Canvas& Canvas) {
@@ -270,23 +363,23 @@ bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef)
   const gdi::Point last = screen(n);
   RubberSegmentNew = gdi::Rect{last.x, last.y, last.x, last.y};
   RubberSegment = RubberSegmentNew;
-  if (!CopyWindowToOverlay()) return false;
-  gdi::Canvas& c = OverlayBitmap->canvas();
   const int32_t look = Creating ? CreateLineKind : EditLineKind + 1;
   const gdi::Color color = Creating ? CreateLineColor : EditLineColor;
   const int32_t width = Creating ? CreateLineWidth : EditLineWidth;
-  if (look == 0) {
-    gdi::Point prev = screen(1);
-    for (int32_t i = 2; i <= n; ++i) {
-      const gdi::Point p = screen(i);
-      DrawXorSegment(c, gdi::Rect{prev.x, prev.y, p.x, p.y}, width);
-      prev = p;
-    }
-  } else {
-    Line.DrawLine(c, color, width, Koef);
-    if (look == 2) Line.DrawAllVertexes(c, Koef);
-    Line.DrawAllActiveVertexes(c, Koef);
+  if (look != 0) {
+    if (!OverlayWithLine(Line, Koef, look, color, width)) return false;
+    Line.DrawAllActiveVertexes(OverlayBitmap->canvas(), Koef);
     Line.ClearFlagFirstDraw();
+    ShowOverlay();
+    return true;
+  }
+  if (!CopyWindowToOverlay()) return false;
+  gdi::Canvas& c = OverlayBitmap->canvas();
+  gdi::Point prev = screen(1);
+  for (int32_t i = 2; i <= n; ++i) {
+    const gdi::Point p = screen(i);
+    DrawXorSegment(c, gdi::Rect{prev.x, prev.y, p.x, p.y}, width);
+    prev = p;
   }
   ShowOverlay();
   return true;

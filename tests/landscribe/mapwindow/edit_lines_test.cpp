@@ -3,6 +3,8 @@
 // map (1 pixel per metre: screen x = Y + 20, y = 540 - X).
 #include <cmath>
 
+#include "geokern/api/raster.h"
+
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/mapwindow/edit/CodeForm.h"
@@ -39,11 +41,12 @@ class EditLinesTest : public MouseToolsTest {
     CommitHooks() = TCommitHooks{};
     ShowObjectInfoWindow = [] { return int(ui::mrCancel); };
     for (bool* f : {&CreateMode, &CreateByListMode, &HouseMode, &RectMode, &CircleMode, &RedMode, &EditHoleMode,
-                    &SdvigPointMode, &IzolineMode, &CaptureArmed, &CaptureSourcePicked, &SmoothOnFinish,
+                    &SdvigPointMode, &IzolineMode, &UrezDEMMode, &CaptureArmed, &CaptureSourcePicked, &SmoothOnFinish,
                     &CreatingLine, &VertexCaptureOn, &InsertPointsOn, &VertexDragging, &NoCodeDialog})
       *f = false;
     EditLine->ClearAll();
     EditLine2->ClearAll();
+    ReleaseInterface(CurrRaster);
     MouseToolsTest::TearDown();
   }
   void SetCode(std::string Code, int32_t Index) {
@@ -235,33 +238,75 @@ TEST_F(EditLinesTest, SmoothingSkipsThreePointsAndSmoothsFour) {
   EXPECT_TRUE(moved);
 }
 
+// A 100 x 50 DEM over easting 0..1000, northing 0..500 (cells of 10 m),
+// every cell Fill, made the current raster.
+void MakeDem(const std::string& P, std::vector<int16_t>& Cells) {
+  ASSERT_TRUE(CreateRaster(P.c_str(), 100, 50, 32, 32, 2, 0));
+  IRaster* r = OpenRaster(P.c_str(), 1, 0);
+  ASSERT_NE(r, nullptr);
+  r->AddRef();
+  EXPECT_TRUE(r->SetPixelBlock(0, 0, 100, 50, Cells.data()));
+  r->Release();
+  const BOUND b{0, 0, 1000, 500};
+  ASSERT_TRUE(WriteRasterBound((P.substr(0, P.size() - 7) + ".corners").c_str(), 100, 50, &b));
+  ReleaseInterface(CurrRaster);
+  CurrRaster = OpenTransformedRaster(P.c_str(), true, false);
+  ASSERT_NE(CurrRaster, nullptr);
+  CurrRaster->AddRef();
+}
+
 TEST_F(EditLinesTest, WaterEdgeFromDem) {
   Project.ActiveMap = 1;
-  int16_t cell = 9999;
-  TDemAccess dem;
-  dem.CellSize = 2;
-  dem.Width = dem.Height = 20;
-  dem.XY2ColRow = [](double, double, double& c, double& r) {
-    c = r = 10;
-    return true;
-  };
-  dem.GetPixel = [&](int32_t, int32_t) { return cell; };
   const auto line = [] {
     EditLine->Clear();
     EditLine->AddEmptySubObj();
     EditLine->AddPointToLastSubObj({10, 10});
-    EditLine->AddPointToLastSubObj({20, 20});
+    EditLine->AddPointToLastSubObj({205, 305});
   };
+  std::vector<int16_t> cells(100 * 50, 9999);
+  MakeDem(Path("d1.raster"), cells);
+  // The cell under the vertex (205 north, 305 east).
+  const base::VERTEX src{305, 205};
+  base::VERTEX cr{0, 0};
+  ASSERT_TRUE(CurrRaster->XY2ColRow(&cr, &src, 1));
+  const int c = int(std::nearbyint(cr.x)), r = int(std::nearbyint(cr.y));
+  ASSERT_TRUE(c >= 6 && c < 94 && r >= 6 && r < 44);
   line();
-  EXPECT_FALSE(SetWaterEdgeFromDem(*EditLine, 2, &dem, WaterEdgeCode, WaterEdgeAttr));
+  EXPECT_FALSE(SetWaterEdgeFromDem(*EditLine, 2, CurrRaster, WaterEdgeCode, WaterEdgeAttr));  // only 9999
   EXPECT_EQ(Records(), 4);
-  cell = 9998;
+  // The lowest of the 11 x 11 window counts; a lower cell just outside it
+  // does not, the sea counts as 0.
+  cells[size_t((r + 5) * 100 + c - 5)] = 37;
+  cells[size_t(r * 100 + c)] = 120;
+  cells[size_t((r - 6) * 100 + c)] = 3;
+  MakeDem(Path("d2.raster"), cells);
   line();
-  EXPECT_TRUE(SetWaterEdgeFromDem(*EditLine, 2, &dem, WaterEdgeCode, WaterEdgeAttr));
+  ASSERT_TRUE(SetWaterEdgeFromDem(*EditLine, 2, CurrRaster, WaterEdgeCode, WaterEdgeAttr));
   ASSERT_EQ(Records(), 5);
-  EXPECT_EQ(Attr(5, WaterEdgeAttr.c_str()), "0");
-  EXPECT_EQ(Points(5)[0].X, 20);
+  EXPECT_EQ(Attr(5, WaterEdgeAttr.c_str()), "37");
+  EXPECT_EQ(Points(5)[0].X, 205);
+  EXPECT_EQ(Points(5)[0].Y, 305);
   EXPECT_EQ(MapUnDo->fUnDo[1].Func, kUnDoCreated);
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  cells[size_t((r + 1) * 100 + c + 1)] = 9998;
+  MakeDem(Path("d3.raster"), cells);
+  // By the mouse: pick the area, hover its vertex, click with the tool.
+  RedMode = UrezDEMMode = true;
+  At(150, 400);  // inside the area, off its holes
+  ASSERT_TRUE(VertexCaptureOn);
+  ASSERT_EQ(Project.ActiveObject, 1);
+  MoveTo(200, 350);  // a corner of its second hole
+  int32_t v = 0;
+  ASSERT_TRUE(EditLine->GetActiveVertex(v));
+  const TPointDouble vp = EditLine->GetMetricVal(v);
+  At(200, 350);
+  UrezDEMMode = false;
+  ASSERT_EQ(Records(), 6);
+  EXPECT_EQ(Points(6)[0].X, vp.X);
+  EXPECT_EQ(Points(6)[0].Y, vp.Y);
+  EXPECT_EQ(Attr(6, WaterEdgeAttr.c_str()), "0");  // the sea cell is in its window
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  ReleaseInterface(CurrRaster);
 }
 
 TEST_F(EditLinesTest, InsertingAtTheLastPointExtendsTheLine) {
@@ -410,6 +455,52 @@ TEST_F(EditLinesTest, ShapingTable) {
     const double dot = (b.X - a.X) * (d.X - b.X) + (b.Y - a.Y) * (d.Y - b.Y);
     EXPECT_NEAR(dot / (std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(d.X - b.X, d.Y - b.Y)), 0, 1e-6);
   }
+}
+
+// Hovering draws the edited line from a kept layer: the overlay must be
+// exactly what drawing everything again gives, and a changed picture
+// under the line or a changed line must never show the old layer.
+TEST_F(EditLinesTest, HoverOverlayMatchesAFullDrawing) {
+  const auto reference = [] {
+    gdi::Bitmap b(*OverlayBitmap);
+    b.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
+    EditLine->DrawLine(b.canvas(), EditLineColor, EditLineWidth, Project.KoefGaussScr);
+    if (EditLineKind == 1) EditLine->DrawAllVertexes(b.canvas(), Project.KoefGaussScr);
+    EditLine->DrawAllActiveVertexes(b.canvas(), Project.KoefGaussScr);
+    return b;
+  };
+  const auto same = [](const gdi::Bitmap& A, const gdi::Bitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+    for (int y = 0; y < A.Height(); ++y)
+      for (int x = 0; x < A.Width(); ++x)
+        if (A.Pixel(x, y) != B.Pixel(x, y)) return false;
+    return true;
+  };
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    EditLineKind = kind;
+    RedMode = true;
+    At(400, 100);  // area 4
+    ASSERT_TRUE(VertexCaptureOn);
+    for (const TPointDouble& p : {TPointDouble{350, 50}, {450, 150}, {350, 150}, {450, 50}}) {
+      MoveTo(p.X, p.Y);
+      EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    }
+    // The picture under the line changes: a mark drawn into the back buffer.
+    for (int y = 10; y < 30; ++y)
+      for (int x = 10; x < 30; ++x) BackBuffer->SetPixel(BufOffsetX + x, BufOffsetY + y, gdi::RGB(0, 0, 255));
+    MoveTo(350, 50);
+    EXPECT_EQ(OverlayBitmap->Pixel(20, 20), gdi::RGB(0, 0, 255));
+    EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    // The line changes: a vertex moved.
+    EditLine->SetMetricVal(2, {470, 150});
+    MoveTo(450, 50);
+    EXPECT_TRUE(same(*OverlayBitmap, reference()));
+    At(400, 100, ui::MouseButton::Right);
+    CancelEdit();
+    RedrawMap();
+  }
+  EditLineKind = 1;
 }
 
 TEST_F(EditLinesTest, PicturesOfCreatingAndEditing) {
