@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -29,11 +30,11 @@ class BinaryRasters : public rtest::TempDirTest {
     TempDirTest::SetUp();
     CreateCDivObj();
     CDivObj->Clear();
-    MorphObj = &morph_;
+    saved_ = std::exchange(MorphObj, &morph_);
     CDivImageLimit = INT64_MAX;
   }
   void TearDown() override {
-    MorphObj = nullptr;
+    MorphObj = saved_;
     CDivObj->Clear();
     CDivImageLimit = INT64_MAX;
     TempDirTest::TearDown();
@@ -70,6 +71,7 @@ class BinaryRasters : public rtest::TempDirTest {
     return rtest::WriteRaster(path, 1, w, h, [&](uint32_t c, uint32_t r, uint8_t* px) { px[0] = Index(c, r); }, tile);
   }
   TMorph morph_;
+  TMorph* saved_ = nullptr;
 };
 
 TEST_F(BinaryRasters, OneMainColourGivesZeroExactlyAtItsPixels) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "landscribe/raster/colorsep/Morph.h"
@@ -62,9 +63,10 @@ struct SetCase {
 
 class Morph : public ::testing::Test {
  protected:
-  void SetUp() override { MorphObj = &morph_; }
-  void TearDown() override { MorphObj = nullptr; }
+  void SetUp() override { saved_ = std::exchange(MorphObj, &morph_); }
+  void TearDown() override { MorphObj = saved_; }
   TMorph morph_;
+  TMorph* saved_ = nullptr;
 };
 
 TEST_F(Morph, PatternSetsAreTheBasesTurnedAndMirrored) {
