@@ -13,6 +13,7 @@
 #include "landscribe/raster/colorsep/CDivUnit.h"
 #include "landscribe/raster/colorsep/Morph.h"
 #include "landscribe/raster/process/DerivedRasters.h"
+#include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -30,11 +31,14 @@ constexpr uint8_t kLine = 0, kBack = 255;
 void ErrorBox(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
 // Holds the routine's handles and the progress window; everything is
-// released and hidden however the routine ends.
+// released and hidden however the routine ends. The routines let window
+// messages through: a second raster command started meanwhile is refused
+// (it would release these handles under the first).
 class TCDivRun {
  public:
   explicit TCDivRun(const std::string& Caption) : fCaption(Caption) {}
   ~TCDivRun() {
+    if (!fGuard.Taken()) return;
     ReleaseInterface(CDivInRaster);
     ReleaseInterface(CDivOutRaster);
     ReleaseInterface(CDivPalette);
@@ -45,6 +49,7 @@ class TCDivRun {
   }
   TCDivRun(const TCDivRun&) = delete;
   TCDivRun& operator=(const TCDivRun&) = delete;
+  bool Taken() const { return fGuard.Taken(); }
 
   // The input opened read-only (it is never written); a message when it
   // does not open or its cell size is not one of the allowed.
@@ -106,6 +111,7 @@ class TCDivRun {
   }
 
  private:
+  TRasterCommandGuard fGuard;
   std::string fCaption;
   bool fProgress = false;
 };
@@ -152,7 +158,7 @@ void PaletteClasses(bool In[256], bool Known[256]) {
 
 bool CreateBinaryRaster(const std::string& InName, const std::string& OutName) {
   TCDivRun run("Создание бинарного растра");
-  if (!run.OpenInput(InName, true)) return false;
+  if (!run.Taken() || !run.OpenInput(InName, true)) return false;
   const int32_t cell = CDivInRaster->GetCellSize();
   // A one-byte raster without its palette has no colours: every pixel
   // would stay 0, a raster of nothing but lines.
@@ -188,7 +194,7 @@ bool CreateBinaryRaster(const std::string& InName, const std::string& OutName) {
 bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& OutName, int32_t S, TIntCont& Codes,
                                 double Threshold) {
   TCDivRun run("Создание бинарного растра");
-  if (!run.OpenInput(InName, false)) return false;
+  if (!run.Taken() || !run.OpenInput(InName, false)) return false;
   if (S < 1) return false;
   std::vector<uint8_t> inBuf, outBuf;
   int64_t held = 0;
@@ -260,56 +266,61 @@ void OnceStatus(const char* Caption, int64_t Previous) {
 void SkeletonizeBuffers(uint8_t* A, uint8_t* B, int32_t Height, int32_t Width) {
   if (MorphObj == nullptr || A == nullptr || B == nullptr) return;
   TMorph& m = *MorphObj;
+  using Pass = void (*)(uint8_t*, int32_t, int32_t, int64_t&);
+  // An iterated stage: at most Max iterations, stopping after one whose
+  // count falls below StopBelow; a stage with use flags enables its whole
+  // set first and keeps after each iteration only the members that hit.
+  struct TStage {
+    const char* Caption;
+    Pass Run;
+    uint8_t* Buf;
+    int32_t Max;
+    int64_t StopBelow;
+    bool ResetCount;
+    bool* Flags;
+    int32_t FlagCount;
+    void (TMorph::*FromStat)();
+  };
+  const TStage before[] = {
+      {"Заливка дырок", FillHolesPass, A, 25, 1, true, m.FlagUseFill, TMorph::kFill, &TMorph::SetFlagsFillFromStat},
+      {"Утоньшение", ThinPass, A, 25, 10, false, nullptr, 0, nullptr}};
+  const TStage after[] = {
+      {"Доп. утоньшение", ThinPass, B, 20, 1, true, nullptr, 0, nullptr},
+      {"Фильтрация сгустков", FilterClumpsPass, B, 10, 1, false, m.FlagUseF1, TMorph::kF1, &TMorph::SetFlagsF1FromStat},
+      {"Удаление 2-х пикс. хвостов", RemoveShortTailsPass, B, 2, 1, false, nullptr, 0, nullptr}};
   int64_t count = 0;
-  std::fill(std::begin(m.FlagUseFill), std::end(m.FlagUseFill), true);
-  for (int32_t it = 1; it <= 25; ++it) {
-    StageStatus("Заливка дырок", it, count);
-    FillHolesPass(A, Height, Width, count);
-    m.SetFlagsFillFromStat();
-    if (count == 0) break;
-  }
-  for (int32_t it = 1; it <= 25; ++it) {
-    StageStatus("Утоньшение", it, count);
-    ThinPass(A, Height, Width, count);
-    if (count < 10) break;
-  }
+  auto iterate = [&](const TStage& s) {
+    if (s.ResetCount) count = 0;
+    if (s.Flags != nullptr) std::fill(s.Flags, s.Flags + s.FlagCount, true);
+    for (int32_t it = 1; it <= s.Max; ++it) {
+      StageStatus(s.Caption, it, count);
+      s.Run(s.Buf, Height, Width, count);
+      if (s.FromStat != nullptr) (m.*s.FromStat)();
+      if (count < s.StopBelow) break;
+    }
+  };
+  for (const TStage& s : before) iterate(s);
+  // A closing that does not move the lines.
   DilateBuffer(A, B, Height, m.Mask2Full, Width);
   std::memcpy(A, B, size_t(int64_t(Height) * Width));
   ErodeBuffer(A, B, Height, m.Mask2Full, Width);
-  count = 0;
-  for (int32_t it = 1; it <= 20; ++it) {
-    StageStatus("Доп. утоньшение", it, count);
-    ThinPass(B, Height, Width, count);
-    if (count == 0) break;
-  }
-  std::fill(std::begin(m.FlagUseF1), std::end(m.FlagUseF1), true);
-  for (int32_t it = 1; it <= 10; ++it) {
-    StageStatus("Фильтрация сгустков", it, count);
-    FilterClumpsPass(B, Height, Width, count);
-    m.SetFlagsF1FromStat();
-    if (count == 0) break;
-  }
-  for (int32_t it = 1; it <= 2; ++it) {
-    StageStatus("Удаление 2-х пикс. хвостов", it, count);
-    RemoveShortTailsPass(B, Height, Width, count);
-    if (count == 0) break;
-  }
+  for (const TStage& s : after) iterate(s);
   const struct {
     const char* Caption;
-    void (*Pass)(uint8_t*, int32_t, int32_t, int64_t&);
+    Pass Run;
   } once[] = {{"Удаление хвостиков", RemoveTailsPass},
               {"Удаление двойных пикселей", RemoveDoublePass},
               {"Удаление одиночных пикселей", RemoveIsolatedPass},
               {"Удаление угловых пикселей", RemoveCornersPass}};
   for (const auto& s : once) {
     OnceStatus(s.Caption, count);
-    s.Pass(B, Height, Width, count);
+    s.Run(B, Height, Width, count);
   }
 }
 
 bool SkeletonizeRaster(const std::string& InName, const std::string& OutName) {
   TCDivRun run("");
-  if (!run.OpenInput(InName, false)) return false;
+  if (!run.Taken() || !run.OpenInput(InName, false)) return false;
   // The buffers first: a result that cannot be computed is not left behind
   // as a raster of zeros, all line.
   const int32_t w = CDivInRaster->GetImageWidth(), h = CDivInRaster->GetImageHeight();

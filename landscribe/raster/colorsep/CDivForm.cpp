@@ -373,17 +373,15 @@ void TCDivForm::DrawMask() {
   PaintBox1->Invalidate();
 }
 
-void TCDivForm::SpeedButton10Click() {
-  MaskViewIndex = std::clamp(MaskViewIndex + 1, 1, TMorph::kF1);
+void TCDivForm::StepMask(int32_t Step) {
+  MaskViewIndex = std::clamp(MaskViewIndex + Step, 1, TMorph::kF1);
   DrawMask();
   Edit1->SetText(std::to_string(MaskViewIndex));
 }
 
-void TCDivForm::SpeedButton11Click() {
-  MaskViewIndex = std::clamp(MaskViewIndex - 1, 1, TMorph::kF1);
-  DrawMask();
-  Edit1->SetText(std::to_string(MaskViewIndex));
-}
+void TCDivForm::SpeedButton10Click() { StepMask(1); }
+
+void TCDivForm::SpeedButton11Click() { StepMask(-1); }
 
 int32_t TCDivForm::ColourPicked(int32_t Set, bool Add, uint32_t Color) {
   const int32_t c = int32_t(Color & 0xFFFFFF);

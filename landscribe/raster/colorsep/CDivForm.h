@@ -104,6 +104,8 @@ class TCDivForm : public ui::Form {
 
  private:
   void DrawMask();
+  // MaskViewIndex moved by Step within 1..12, the mask drawn and numbered.
+  void StepMask(int32_t Step);
 };
 extern TCDivForm* CDivForm;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "landscribe/kernel/ProgressUnit.h"
 #include "platform/gdi/canvas.h"
@@ -181,6 +182,37 @@ TMorph::TMorph() { BuildMasks(); }
 
 TMorph::~TMorph() { Clear(); }
 
+namespace {
+
+// One base pattern of a set and the members made from it: How 'r' adds
+// its three quarter turns, 'm' then its mirror with the mirror's three
+// turns, 't' one quarter turn only.
+struct TBase {
+  std::initializer_list<const char*> Rows;
+  const char* How;
+};
+
+void BuildSet(TMatrByteCont* Set, int Count, std::initializer_list<TBase> Bases) {
+  int at = 0;
+  for (const TBase& b : Bases) {
+    if (at >= Count) return;
+    const int base = at;
+    SetMaskRows(Set[at++], b.Rows);
+    const std::string how = b.How;
+    if (how.find('t') != std::string::npos && at < Count) TMorph::Turn90(&Set[base], &Set[at++]);
+    if (how.find('r') != std::string::npos && at + 3 <= Count) {
+      Rot(Set, base);
+      at += 3;
+    }
+    if (how.find('m') != std::string::npos && at + 4 <= Count) {
+      Mirror(Set, Set[base], at);
+      at += 4;
+    }
+  }
+}
+
+}  // namespace
+
 void TMorph::BuildMasks() {
   SetMaskRows(Mask1Vert, {"1", "1"});
   SetMaskRows(Mask1Hor, {"11"});
@@ -189,59 +221,23 @@ void TMorph::BuildMasks() {
   SetMaskRows(Mask3Full, {"111", "111", "111"});
   SetMaskRows(Mask3Cross, {".1.", "111", ".1."});
   SetMaskRows(Mask3Center, {"000", "010", "000"});
-
-  SetMaskRows(MaskSkel[0], {"000", ".1.", "111"});
-  Rot(MaskSkel, 0);
-  SetMaskRows(MaskSkel[4], {".00", "110", ".1."});
-  Rot(MaskSkel, 4);
-
-  SetMaskRows(MaskF1[0], {"010", "110", "111"});
-  Rot(MaskF1, 0);
-  Mirror(MaskF1, MaskF1[0], 4);
-  SetMaskRows(MaskF1[8], {".0.", "111", "111"});
-  Rot(MaskF1, 8);
-
-  SetMaskRows(MaskXv1[0], {".1...", "1100.", ".010.", ".000.", "....."});
-  Rot(MaskXv1, 0);
-  SetMaskRows(MaskXv1[4], {"..1..", ".011.", ".010.", ".000.", "....."});
-  Rot(MaskXv1, 4);
-  Mirror(MaskXv1, MaskXv1[4], 8);
-  SetMaskRows(MaskXv1[12], {".1...", ".011.", ".010.", ".000.", "....."});
-  Rot(MaskXv1, 12);
-  Mirror(MaskXv1, MaskXv1[12], 16);
-  SetMaskRows(MaskXv1[20], {".....", ".000.", ".010.", ".0011", "..1.."});
-  Rot(MaskXv1, 20);
-  Mirror(MaskXv1, MaskXv1[20], 24);
-
-  SetMaskRows(MaskXv2[0], {".....", ".111.", ".010.", ".010.", ".000."});
-  Rot(MaskXv2, 0);
-  SetMaskRows(MaskXv2[4], {"..1..", ".011.", ".010.", ".010.", ".000."});
-  Rot(MaskXv2, 4);
-  Mirror(MaskXv2, MaskXv2[4], 8);
-  SetMaskRows(MaskXv2[12], {".1...", ".011.", ".010.", ".010.", ".000."});
-  Rot(MaskXv2, 12);
-  Mirror(MaskXv2, MaskXv2[12], 16);
-
-  SetMaskRows(MaskFill[0], {"111", "101", "111"});
-  SetMaskRows(MaskFill[1], {"110", "101", "111"});
-  Rot(MaskFill, 1);
-  SetMaskRows(MaskFill[5], {"101", "101", "111"});
-  Rot(MaskFill, 5);
-
-  SetMaskRows(MaskDel2[0], {".000.", ".010.", ".010.", ".000.", "....."});
-  Turn90(&MaskDel2[0], &MaskDel2[1]);
-  SetMaskRows(MaskDel2[2], {"..000", ".0010", ".0100", ".000.", "....."});
-  Turn90(&MaskDel2[2], &MaskDel2[3]);
-
-  SetMaskRows(MaskDelA[0], {".10", "011", "00."});
-  Rot(MaskDelA, 0);
-
-  SetMaskRows(MaskFindCross[0], {"000", "111", "010"});
-  Rot(MaskFindCross, 0);
-  SetMaskRows(MaskFindCross[4], {"010", "011", "100"});
-  Rot(MaskFindCross, 4);
-  SetMaskRows(MaskFindCross[8], {"101", "010", "..."});
-  Rot(MaskFindCross, 8);
+  BuildSet(MaskSkel, kSkel, {{{"000", ".1.", "111"}, "r"}, {{".00", "110", ".1."}, "r"}});
+  BuildSet(MaskF1, kF1, {{{"010", "110", "111"}, "rm"}, {{".0.", "111", "111"}, "r"}});
+  BuildSet(MaskXv1, kXv1,
+           {{{".1...", "1100.", ".010.", ".000.", "....."}, "r"},
+            {{"..1..", ".011.", ".010.", ".000.", "....."}, "rm"},
+            {{".1...", ".011.", ".010.", ".000.", "....."}, "rm"},
+            {{".....", ".000.", ".010.", ".0011", "..1.."}, "rm"}});
+  BuildSet(MaskXv2, kXv2,
+           {{{".....", ".111.", ".010.", ".010.", ".000."}, "r"},
+            {{"..1..", ".011.", ".010.", ".010.", ".000."}, "rm"},
+            {{".1...", ".011.", ".010.", ".010.", ".000."}, "rm"}});
+  BuildSet(MaskFill, kFill, {{{"111", "101", "111"}, ""}, {{"110", "101", "111"}, "r"}, {{"101", "101", "111"}, "r"}});
+  BuildSet(MaskDel2, kDel2,
+           {{{".000.", ".010.", ".010.", ".000.", "....."}, "t"}, {{"..000", ".0010", ".0100", ".000.", "....."}, "t"}});
+  BuildSet(MaskDelA, kDelA, {{{".10", "011", "00."}, "r"}});
+  BuildSet(MaskFindCross, kFindCross,
+           {{{"000", "111", "010"}, "r"}, {{"010", "011", "100"}, "r"}, {{"101", "010", "..."}, "r"}});
 }
 
 void TMorph::Clear() {

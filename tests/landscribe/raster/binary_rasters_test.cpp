@@ -14,6 +14,7 @@
 #include "landscribe/raster/colorsep/BinaryRasters.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
 #include "landscribe/raster/colorsep/Morph.h"
+#include "landscribe/raster/process/RasterHandles.h"
 #include "morph_test_util.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/path.h"
@@ -304,7 +305,18 @@ TEST_F(BinaryRasters, RefusalsAndFailuresAreShownAndMakeNothing) {
     ASSERT_EQ(si.Questions().size(), 1u);
     EXPECT_EQ(si.Questions()[0].text, message);
   }
+  // While another raster command runs, none starts.
   CDivImageLimit = 800;
+  {
+    TRasterCommandGuard other;
+    ui::ScriptedInteraction si;
+    EXPECT_FALSE(SkeletonizeRaster(bin, Path("sk.raster")));
+    EXPECT_FALSE(CreateBinaryRaster(rgb, Path("b.raster")));
+    EXPECT_FALSE(CreateAdaptiveBinaryRaster(bin, Path("b.raster"), 10, codes, 20));
+    ASSERT_EQ(si.Questions().size(), 3u);
+    EXPECT_EQ(si.Questions()[0].text, kRasterCommandBusy);
+    EXPECT_FALSE(sys::PathExists(Path("sk.raster")) || sys::PathExists(Path("b.raster")));
+  }
   ui::ScriptedInteraction si;
   EXPECT_TRUE(SkeletonizeRaster(bin, Path("sk.raster")));
   EXPECT_TRUE(si.Questions().empty());
