@@ -28,7 +28,9 @@
 #include "landscribe/mapwindow/tools/HiddenForms.h"
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
+#include "landscribe/raster/colorsep/ShowPalleteForm.h"
 #include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
   Make(UtilsForm);
   Make(SfDrawForm);
   Make(RastrCreateForm);
+  Make(CDivForm);
+  Make(ShowPalleteForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.

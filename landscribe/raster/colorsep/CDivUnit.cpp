@@ -155,6 +155,12 @@ bool TCDiv::GetFlagPal(int32_t Numb, uint8_t& Flag) const {
   return true;
 }
 
+bool TCDiv::SetFlagPal(int32_t Numb, uint8_t Flag) {
+  if (Numb < 0 || Numb > 255) return false;
+  fFlagsPal[Numb] = Flag;
+  return true;
+}
+
 bool TCDiv::AddStatPal(int32_t Numb) {
   if (Numb < 0 || Numb > 255) return false;
   ++fStatPal[Numb];

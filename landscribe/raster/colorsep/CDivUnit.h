@@ -58,6 +58,10 @@ class TCDiv {
   bool MinusPalColor();
   void SetMainBorders(int32_t Rmin, int32_t Rmax, int32_t Gmin, int32_t Gmax, int32_t Bmin, int32_t Bmax);
   bool GetFlagPal(int32_t Numb, uint8_t& Flag) const;
+  // Sets the mark of an index without touching the marked list: the
+  // adaptive binarisation widens the class for one window this way and
+  // gives every mark back afterwards. False outside 0..255.
+  bool SetFlagPal(int32_t Numb, uint8_t Flag);
   bool AddStatPal(int32_t Numb);
   bool GetStatPal(int32_t Numb, int32_t& Stat) const;
 
