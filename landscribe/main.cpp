@@ -30,6 +30,7 @@
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
 #include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -83,10 +84,12 @@ int main(int argc, char** argv) {
   Make(CreateObjSpisForm);
   Make(EditObjSpisForm);
   Make(ElemOrientForm);
+  Make(ExportGeoTIFFForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(MatrParamForm);
   Make(MyRastrForm);
   WireRasterConversionCommands(*MyRastrForm);
+  WireRasterExportCommands();
   Make(PassportForm);
   Make(ProfilForm);
   Make(RastrInfoForm);
