@@ -29,6 +29,7 @@
 #include "landscribe/raster/dialogs/TableRastr.h"
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/hgt/ImportHgt.h"
 #include "landscribe/raster/import/ImportRasters.h"
 #include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/window/MyRastr.h"
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
   Make(UtilsForm);
   Make(SfDrawForm);
   Make(RastrCreateForm);
+  Make(ImportHgtForm);
+  Make(TawsCatalogsForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.
