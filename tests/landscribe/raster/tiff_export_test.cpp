@@ -3,6 +3,9 @@
 // GCPs at pixel centres, values of 1-, 2- and 3-byte rasters, the way back
 // through our import, the world file of a PNG; and the refusals.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -124,12 +127,13 @@ TEST_F(TiffExportTest, GdalNamesTheSystemAndPlacesTheCorners) {
       {"gk6n.frm", 1, 1, 0, "6", 500123.5, 6200456.25, 2.5, "EPSG:2496", 0},
       {"utm37.frm", 1, 1, 1, "37", 37400000.25, 6100000.75, 5, "EPSG:32637", -37000000},
       {"utm37n.raster", 1, 1, 1, "37", 400000.25, 6100000.75, 5, "EPSG:32637", 0},
+      {"gk7.rlf", 1, 1, 0, "7", 7400000, 6100000, 20, "EPSG:28407", 0},
   };
   const uint32_t W = 40, H = 30;
   for (const auto& c : cases) {
     const std::string f = Path(c.name);
     ASSERT_TRUE(rtest::WriteRaster(f, 1, W, H, [](uint32_t col, uint32_t row, uint8_t* p) { p[0] = uint8_t(col + row); }));
-    const bool frm = std::string(c.name).find(".frm") != std::string::npos;
+    const bool frm = std::string(c.name).find(".raster") == std::string::npos;  // ".frm", ".rlf"
     std::vector<std::array<double, 4>> rows;
     for (auto [col, row] : {std::pair{0.0, 0.0}, {W - 1.0, 0.0}, {0.0, H - 1.0}, {W - 1.0, H - 1.0}}) {
       const double e = c.x0 + col * c.cell, n = c.y0 - row * c.cell;
@@ -291,6 +295,58 @@ TEST_F(TiffExportTest, RefusalsMakeNoFile) {
     EXPECT_FALSE(sys::FileExists(ChangeFileExt(c.file, ".exporting.tif"))) << c.file;
     answers_ = std::make_unique<ui::ScriptedInteraction>();
   }
+  // Past 4 GiB the strip's count would wrap; past 100000 the tie points
+  // would run into the pixels.
+  const std::string huge = Path("huge.raster");
+  {
+    TRastrFile w;
+    ASSERT_TRUE(w.NewRastr(huge, 1, false, nullptr, 66000, 66000, 1024, 1024));
+    w.CloseNewNoInitRegime();
+    w.Close();
+  }
+  ASSERT_TRUE(rtest::WriteCorners(huge, 66000, 66000, 30, 60, 0.0001));
+  std::vector<std::array<double, 4>> many;
+  for (int k = 0; k < 2100; ++k) {
+    const int col = (k * 13) % 20, row = k % 105;
+    many.push_back({100.0 + col, 200.0 - row, double(col), double(row)});
+  }
+  const std::string manyTies = Raster("many.raster", 20, 105, many);
+  const struct {
+    std::string file;
+    int tie;
+    const char* message;
+  } more[] = {{huge, 0, kTiffTooLarge}, {manyTies, 1, kTooManyTiePoints}};
+  for (const auto& c : more) {
+    Options(0, c.tie, 0, 1, 0, "6");
+    answers_->AnswerMessage(ui::mrOk);
+    EXPECT_FALSE(ExportTiff(c.file)) << c.file;
+    ASSERT_EQ(answers_->Questions().size(), 1u) << c.file;
+    EXPECT_EQ(answers_->Questions()[0].text, c.message) << c.file;
+    EXPECT_FALSE(sys::FileExists(ChangeFileExt(c.file, ".tif"))) << c.file;
+    answers_ = std::make_unique<ui::ScriptedInteraction>();
+  }
+  // A write that falls short is reported and leaves no file.
+  const std::string big = Path("short.raster");
+  ASSERT_TRUE(rtest::WriteRaster(big, 3, 300, 300, [](uint32_t, uint32_t, uint8_t* p) { p[0] = p[1] = p[2] = 7; }));
+  ASSERT_TRUE(rtest::WriteCorners(big, 300, 300, 30, 60, 0.01));
+  Options(0, 0, 0, 1, 0, "6");
+  answers_->AnswerMessage(ui::mrOk);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit lim = old;
+  lim.rlim_cur = 200000;
+  auto* prev = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &lim);
+  const bool exported = ExportTiff(big);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+  EXPECT_FALSE(exported);
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, std::string(kCantSaveImage) + ChangeFileExt(big, ".tif"));
+  EXPECT_FALSE(sys::FileExists(ChangeFileExt(big, ".tif")));
+  EXPECT_FALSE(sys::FileExists(ChangeFileExt(big, ".exporting.tif")));
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+
   // Without a georeference nothing happens, without a word.
   const std::string bare = Path("bare.raster");
   ASSERT_TRUE(rtest::WriteRaster(bare, 1, 5, 5, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 1; }));

@@ -3,6 +3,9 @@
 // to GDAL's pixels with ".corners" at pixel centres, the GeoTIFF and side-
 // file georeference, refusals that leave no file, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -329,6 +332,39 @@ TEST_F(TiffImportTest, BrokenTiffsAreRefused) {
       {"tile_past.tif", tiles, kTiffReadError},
   };
   for (const auto& c : cases) ExpectRefused(Write(c.name, c.bytes), c.message);
+}
+
+// A write that falls short (the file-size limit) is reported, and the
+// partial raster is removed; the batch driver imports each chosen file.
+TEST_F(TiffImportTest, ShortWritesAreReportedAndTheBatchImportsEachFile) {
+  const std::string a = Path("big.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(300, 300, 24), a, FIF_TIFF));
+  answers_->AnswerMessage(ui::mrOk);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit lim = old;
+  lim.rlim_cur = 150000;
+  auto* prev = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &lim);
+  const bool imported = ImportTiff(a, true);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+  EXPECT_FALSE(imported);
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, kCantCreateFile);
+  EXPECT_FALSE(sys::FileExists(Path("big.frm")));
+  EXPECT_FALSE(sys::FileExists(Path("big.importing.frm")));
+
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+  const std::string b = Path("b1.tif"), c = Path("c1.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 8, true), b, FIF_TIFF));
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 16), c, FIF_TIFF));
+  answers_->AnswerOpen({b, c});
+  ImportTIFF1Click();
+  ExpectSamePixels(Path("b1.frm"), b);
+  ExpectSamePixels(Path("c1.frm"), c);
+  EXPECT_TRUE(sys::FileExists(Path("b1.palette")));
+  EXPECT_EQ(MyRastrForm->OpenDialog1.FilterIndex, 1);  // restored
 }
 
 TEST_F(TiffImportTest, DamagedTiffsReadOrFailCleanly) {
