@@ -261,6 +261,17 @@ ui::Button* CancelButton(ui::Form* F, int X, int Y) {
   return b;
 }
 
+// The source-folder edit and its "Задать" button of both dialogs.
+template <class F>
+void FolderRow(ui::Form* Owner, ui::LabeledEdit*& Edit, ui::SpeedButton*& Button, F Click) {
+  Edit = new ui::LabeledEdit(Owner, "   Каталог исходных данных");
+  Edit->SetBounds(12, 28, 320, 21);
+  Button = new ui::SpeedButton(Owner);
+  Button->SetCaption("Задать");
+  Button->SetBounds(340, 26, 78, 25);
+  Button->OnClick = Click;
+}
+
 // The folder picker of both dialogs, into Edit.
 void PickFolder(const char* Title, ui::LabeledEdit* Edit) {
   std::string dir;
@@ -275,12 +286,7 @@ void PickFolder(const char* Title, ui::LabeledEdit* Edit) {
 TImportHgtForm::TImportHgtForm() {
   SetCaption("Импорт HGT=>TAWS=>Raster");
   SetClientSize(430, 330);
-  LabeledEdit1 = new ui::LabeledEdit(this, "   Каталог исходных данных");
-  LabeledEdit1->SetBounds(12, 28, 320, 21);
-  SpeedButton1 = new ui::SpeedButton(this);
-  SpeedButton1->SetCaption("Задать");
-  SpeedButton1->SetBounds(340, 26, 78, 25);
-  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  FolderRow(this, LabeledEdit1, SpeedButton1, [this] { SpeedButton1Click(); });
   LabeledEdit3 = new ui::LabeledEdit(this, "Разрешение [угл. сек.] = ");
   LabeledEdit3->SetBounds(12, 76, 80, 21);
   LabeledEdit3->SetText("3");
@@ -304,12 +310,7 @@ void TImportHgtForm::SpeedButton1Click() { PickFolder("Выберите ката
 TTawsCatalogsForm::TTawsCatalogsForm() {
   SetCaption("Раскидка TAWS по каталогам");
   SetClientSize(430, 200);
-  LabeledEdit1 = new ui::LabeledEdit(this, "   Каталог исходных данных");
-  LabeledEdit1->SetBounds(12, 28, 320, 21);
-  SpeedButton1 = new ui::SpeedButton(this);
-  SpeedButton1->SetCaption("Задать");
-  SpeedButton1->SetBounds(340, 26, 78, 25);
-  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  FolderRow(this, LabeledEdit1, SpeedButton1, [this] { SpeedButton1Click(); });
   LabeledEdit3 = new ui::LabeledEdit(this, "Размер ячейки по долготе [град]  ");
   LabeledEdit3->SetBounds(12, 76, 80, 21);
   LabeledEdit3->SetText("30");

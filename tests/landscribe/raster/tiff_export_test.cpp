@@ -3,9 +3,7 @@
 // GCPs at pixel centres, values of 1-, 2- and 3-byte rasters, the way back
 // through our import, the world file of a PNG; and the refusals.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -331,15 +329,7 @@ TEST_F(TiffExportTest, RefusalsMakeNoFile) {
   ASSERT_TRUE(rtest::WriteCorners(big, 300, 300, 30, 60, 0.01));
   Options(0, 0, 0, 1, 0, "6");
   answers_->AnswerMessage(ui::mrOk);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit lim = old;
-  lim.rlim_cur = 200000;
-  auto* prev = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &lim);
-  const bool exported = ExportTiff(big);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, prev);
+  const bool exported = ttest::UnderFileSizeLimit(200000, [&] { return ExportTiff(big); });
   EXPECT_FALSE(exported);
   ASSERT_EQ(answers_->Questions().size(), 1u);
   EXPECT_EQ(answers_->Questions()[0].text, std::string(kCantSaveImage) + ChangeFileExt(big, ".tif"));

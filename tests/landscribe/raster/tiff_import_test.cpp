@@ -3,9 +3,7 @@
 // to GDAL's pixels with ".corners" at pixel centres, the GeoTIFF and side-
 // file georeference, refusals that leave no file, and damaged files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 
 #include <cmath>
 #include <cstring>
@@ -41,26 +39,8 @@ std::vector<std::vector<double>> Corners(const std::string& file) {
 
 class TiffImportTest : public rtest::RasterWindowTest {
  protected:
-  // Every pixel of the ".frm" equals the decoded image's, 3-byte pixels
-  // turned to red-green-blue.
-  void ExpectSamePixels(const std::string& raster, const std::string& image) {
-    const itest::Decoded d = itest::Decode(image);
-    ASSERT_GT(d.w, 0);
-    TRastrFile f;
-    ASSERT_TRUE(f.Open(raster));
-    THeadRastr* h = nullptr;
-    ASSERT_TRUE(f.GetRastrHdr(h));
-    ASSERT_EQ(h->ImageWidth, d.w);
-    ASSERT_EQ(h->ImageHeight, d.h);
-    ASSERT_EQ(h->BytePerPixel, d.bytes);
-    for (int r = 0; r < d.h; ++r) {
-      uint8_t* line = nullptr;
-      ASSERT_TRUE(f.GetLine(uint32_t(r + 1), line));
-      std::vector<uint8_t> want = d.rows[size_t(r)];
-      if (d.bytes == 3) SwapRgbLine(want.data(), d.w);
-      ASSERT_EQ(std::memcmp(line, want.data(), want.size()), 0) << "row " << r;
-    }
-    f.Close();
+  static void ExpectSamePixels(const std::string& raster, const std::string& image) {
+    itest::ExpectSamePixels(raster, image);
   }
   std::string Write(const std::string& name, const std::string& bytes) {
     const std::string p = Path(name);
@@ -340,15 +320,7 @@ TEST_F(TiffImportTest, ShortWritesAreReportedAndTheBatchImportsEachFile) {
   const std::string a = Path("big.tif");
   ASSERT_TRUE(itest::Save(itest::MakeBitmap(300, 300, 24), a, FIF_TIFF));
   answers_->AnswerMessage(ui::mrOk);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit lim = old;
-  lim.rlim_cur = 150000;
-  auto* prev = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &lim);
-  const bool imported = ImportTiff(a, true);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, prev);
+  const bool imported = ttest::UnderFileSizeLimit(150000, [&] { return ImportTiff(a, true); });
   EXPECT_FALSE(imported);
   ASSERT_EQ(answers_->Questions().size(), 1u);
   EXPECT_EQ(answers_->Questions()[0].text, kCantCreateFile);

@@ -4,6 +4,9 @@
 // and writer.
 #pragma once
 #include <cstdint>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +81,22 @@ inline std::vector<Entry> Basic(uint32_t w, uint32_t h, uint16_t spp, uint16_t b
   else
     e.push_back({258, kShort, 3, Bytes16({bits, bits, bits})});
   return e;
+}
+
+// Runs Work with the process's file-size limit at Bytes (writes past it
+// fail instead of raising SIGXFSZ), then puts the limit back.
+template <class F>
+auto UnderFileSizeLimit(uint64_t Bytes, F Work) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit lim = old;
+  lim.rlim_cur = Bytes;
+  auto* prev = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &lim);
+  auto result = Work();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, prev);
+  return result;
 }
 
 inline bool GdalPresent() { return std::system("gdal_translate --version >/dev/null 2>&1") == 0; }
