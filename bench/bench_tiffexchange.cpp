@@ -16,6 +16,7 @@
 #include <gdal.h>
 #include <gdal_utils.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -138,7 +139,8 @@ void Timed(benchmark::State& state, int32_t bpp, F Pass, D Digest) {
   for (auto _ : state) {
     if (!Pass()) state.SkipWithError("pass failed");
     state.PauseTiming();
-    digest = Digest();
+    // LS_BENCH_NO_DIGEST: for profiling the passes alone.
+    if (std::getenv("LS_BENCH_NO_DIGEST") == nullptr) digest = Digest();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * bpp);

@@ -19,6 +19,7 @@
 #include "landscribe/raster/tiff/ImportTiff.h"
 #include "landscribe/raster/tiff/TiffFile.h"
 #include "landscribe/raster/window/MyRastr.h"
+#include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -114,6 +115,65 @@ std::vector<std::array<double, 4>> CornerRows(const std::string& FileName, bool 
   return rows;
 }
 
+// The raster window's pixel buffer, reused by every operation.
+std::vector<uint8_t>& PixelBuffer() {
+  static std::vector<uint8_t> own;
+  return MyRastrForm != nullptr ? MyRastrForm->RastrPixBuf : own;
+}
+
+// Rows of a raster file whose tiles lie one after the other from its data
+// offset (no tile table), read a band of tiles at a time with one plain
+// read: the mapped reads of the library would fault in every page of a
+// raster that is read once.
+class TTileBandReader {
+ public:
+  // False when the file is of another layout or a band would need more than
+  // kMaxBandBytes; the caller then reads through the library.
+  bool Open(const std::string& FileName, const THeadRastr& H) {
+    if (H.TableOffset != 0 || H.DataOffset < int64_t(sizeof(THeadRastr)) || H.FrameWidth <= 0 ||
+        H.FrameHeight <= 0 || H.BytePerPixel <= 0 || H.ImageWidth <= 0 || H.ImageHeight <= 0)
+      return false;
+    fTw = H.FrameWidth, fTh = H.FrameHeight, fB = H.BytePerPixel, fW = H.ImageWidth, fH = H.ImageHeight;
+    fAcross = (fW + fTw - 1) / fTw;
+    const int64_t down = (fH + fTh - 1) / fTh;
+    fBandBytes = fAcross * fTw * fTh * fB;
+    if (fBandBytes > kMaxBandBytes || !fFile.Open(FileName, sys::File::kRead)) return false;
+    fData = H.DataOffset;
+    return fFile.Size() >= fData + down * fBandBytes;
+  }
+  // Rows Row0 .. Row0 + Rows - 1, each W * B bytes, into Out.
+  bool GetRows(int64_t Row0, int64_t Rows, uint8_t* Out) {
+    const int64_t rowBytes = fW * fB, segment = fTw * fB;
+    for (int64_t r = Row0; r < Row0 + Rows; ++r) {
+      const int64_t band = r / fTh;
+      if (band != fBand) {
+        fBuf.resize(size_t(fBandBytes));
+        if (fFile.ReadAt(fData + band * fBandBytes, fBuf.data(), size_t(fBandBytes)) != fBandBytes) return false;
+        fBand = band;
+      }
+      const uint8_t* in = fBuf.data() + (r % fTh) * segment;
+      uint8_t* out = Out + (r - Row0) * rowBytes;
+      for (int64_t tx = 0; tx < fAcross; ++tx) {
+        const int64_t n = std::min(segment, rowBytes - tx * segment);
+        std::memcpy(out + tx * segment, in + tx * segment * fTh, size_t(n));
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kMaxBandBytes = int64_t(128) << 20;
+  sys::File fFile;
+  // Kept from export to export: a fresh buffer of this size costs a page
+  // fault for every 4 KB.
+  static std::vector<uint8_t>& BandBuffer() {
+    static std::vector<uint8_t> b;
+    return b;
+  }
+  std::vector<uint8_t>& fBuf = BandBuffer();
+  int64_t fTw = 0, fTh = 0, fB = 0, fW = 0, fH = 0, fAcross = 0, fBandBytes = 0, fData = 0, fBand = -1;
+};
+
 }  // namespace
 
 int32_t GaussKrugerEpsg(int32_t Zone, bool Carry) {
@@ -133,6 +193,7 @@ bool ExportTiff(const std::string& FileName) {
   if (W < 1 || H < 1 || B < 1 || B > 4) return false;
   const TOptions opt = Options();
   const bool northFirst = NorthingFirst(FileName);
+  THeadRastr head = WorkHead;
   if (uint64_t(W) * uint64_t(H) * uint64_t(B) > UINT32_MAX) {
     ErrorBox(kTiffTooLarge);
     return false;
@@ -245,7 +306,10 @@ bool ExportTiff(const std::string& FileName) {
   bool ok = tiff.SetTiffHdr(&h);
   const uint32_t L = uint32_t(kExportBlockBytes / rowBytes);
   const uint32_t blocks = uint32_t((uint64_t(H) + L - 1) / L);
-  std::vector<uint8_t> buf(size_t(std::min<uint64_t>(L, uint64_t(H)) * rowBytes));
+  std::vector<uint8_t>& buf = PixelBuffer();
+  buf.resize(size_t(std::min<uint64_t>(L, uint64_t(H)) * rowBytes));
+  TTileBandReader bands;
+  const bool direct = head.ImageWidth == W && head.ImageHeight == H && head.BytePerPixel == B && bands.Open(FileName, head);
   ClearProgressBar();
   SetProgressCaption("Экспорт TIFF");
   ShowProgress();
@@ -253,7 +317,8 @@ bool ExportTiff(const std::string& FileName) {
     ui::ProcessMessages();
     const uint64_t row0 = uint64_t(b - 1) * L;
     const uint32_t rows = uint32_t(std::min<uint64_t>(L, uint64_t(H) - row0));
-    ok = raster->GetPixelBlock(0, int32_t(row0), int32_t(W), int32_t(rows), buf.data()) &&
+    ok = (direct ? bands.GetRows(int64_t(row0), rows, buf.data())
+                 : raster->GetPixelBlock(0, int32_t(row0), int32_t(W), int32_t(rows), buf.data())) &&
          tiff.WriteTiffBlock(uint32_t(row0 + 1), rows, uint32_t(rowBytes), buf.data());
     SetWindowStatus("Блок " + std::to_string(b) + "/" + std::to_string(blocks));
     SetProgressPos(int32_t(uint64_t(b) * 100 / blocks));
