@@ -327,6 +327,7 @@ bool ExportTiff(const std::string& FileName) {
   tiff.Close();
   HideProgress();
   raster.Reset();
+  if (ok) sys::DeleteFile(out);  // not renamed over: see ImportTiff
   if (!ok || !sys::MoveFile(tmp, out, true)) {
     sys::DeleteFile(tmp);
     ErrorBox(std::string(kCantSaveImage) + out);

@@ -1,5 +1,6 @@
 #include "landscribe/raster/tiff/ImportTiff.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,12 +92,28 @@ bool CopyPixels(TTIFF_File& tiff, TRastrFile& writer, const THdrTIFF& h, uint32_
     }
     return true;
   }
-  (void)Bpp;
-  for (uint32_t n = 1; n <= h.LengthY; ++n) {
-    if (n % 16 == 1) ui::ProcessMessages();
-    uint8_t* buf = nullptr;
-    if (!tiff.GetTiffLineRgb(n, buf) || !writer.SetLine(n, buf)) return false;
-    if (n % 64 == 0 || n == h.LengthY) SetProgressPos(int32_t(uint64_t(n) * 100 / h.LengthY));
+  // A frame row of pixel rows at a time, cut into frames: the rows come in
+  // one read where the file keeps them together, and each frame goes out
+  // whole. The buffers stay from import to import.
+  static std::vector<uint8_t> band, frame;
+  const uint64_t fw = writer.FileWidth() / writer.NumbFrameWidth(), fh = writer.FileHeight() / writer.NumbFrameHeight();
+  const uint64_t line = uint64_t(h.LengthX) * Bpp, segment = fw * Bpp;
+  band.resize(size_t(fh * line));
+  frame.resize(size_t(fw * fh * Bpp));
+  const uint32_t across = writer.NumbFrameWidth(), down = writer.NumbFrameHeight();
+  for (uint32_t fy = 1; fy <= down; ++fy) {
+    ui::ProcessMessages();
+    const uint32_t first = uint32_t((fy - 1) * fh + 1);
+    const uint32_t rows = uint32_t(std::min<uint64_t>(fh, uint64_t(h.LengthY) - first + 1));
+    if (!tiff.GetTiffRowsRgb(first, rows, band.data())) return false;
+    for (uint32_t fx = 1; fx <= across; ++fx) {
+      const uint64_t x0 = (fx - 1) * segment, n = std::min(segment, line - x0);
+      // Padding past the image's edges stays zero.
+      if (n < segment || rows < fh) std::memset(frame.data(), 0, frame.size());
+      for (uint32_t r = 0; r < rows; ++r) std::memcpy(&frame[r * segment], &band[r * line + x0], size_t(n));
+      if (!writer.WriteFrame(fx, fy, frame.data())) return false;
+    }
+    SetProgressPos(int32_t(uint64_t(fy) * 100 / down));
   }
   return true;
 }
@@ -171,6 +188,10 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   const THdrTIFF hdr = h;  // the header outlives the object's Close
   const std::vector<RGBType> palette = tiff.Palette();
   tiff.Close();
+  // The earlier raster goes only now that the new one is complete; it is
+  // deleted rather than renamed over, which would make the file system
+  // write the new file out at once.
+  if (read && wrote) sys::DeleteFile(out);
   if (!read || !wrote || !sys::MoveFile(tmp, out, true)) {
     sys::DeleteFile(tmp);
     ErrorBox(wrote ? kTiffReadError : kCantCreateFile);

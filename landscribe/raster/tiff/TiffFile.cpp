@@ -394,6 +394,28 @@ bool TTIFF_File::GetTiffLineRgb(uint32_t NumbLine, pTiffBuffer& Buf) {
   return true;
 }
 
+bool TTIFF_File::GetTiffRowsRgb(uint32_t FirstLine, uint32_t Count, uint8_t* Out) {
+  if (Count == 0 || FirstLine < 1 || uint64_t(FirstLine) + Count - 1 > HdrTIFF.LengthY) return false;
+  const THdrTIFF& h = HdrTIFF;
+  const uint32_t rps = h.RowsPerStrip == 0 || h.RowsPerStrip > h.LengthY ? h.LengthY : h.RowsPerStrip;
+  const uint32_t s0 = (FirstLine - 1) / rps, s1 = (FirstLine + Count - 2) / rps;
+  bool together = fDirectRows;
+  // Strips that follow each other in the file hold the rows in one run.
+  for (uint32_t s = s0; together && s < s1; ++s)
+    together = uint64_t(StripOffsets[s]) + uint64_t(rps) * fSizeLineInByte == StripOffsets[s + 1];
+  if (together) {
+    const int64_t at = int64_t(StripOffsets[s0]) + int64_t((FirstLine - 1) % rps) * fSizeLineInByte;
+    const int64_t n = int64_t(Count) * fSizeLineInByte;
+    return fFile.ReadAt(at, Out, size_t(n)) == n;
+  }
+  for (uint32_t k = 0; k < Count; ++k) {
+    uint8_t* row = nullptr;
+    if (!GetTiffLineRgb(FirstLine + k, row)) return false;
+    std::memcpy(Out + size_t(k) * fSizeLineInByte, row, fSizeLineInByte);
+  }
+  return true;
+}
+
 bool TTIFF_File::GetTiffLine(uint32_t NumbLine, pTiffBuffer& Buf) {
   if (!GetTiffLineRgb(NumbLine, Buf)) return false;
   if (HdrTIFF.SamplesPerPixel == 3 && HdrTIFF.BitsPerSample == 8)

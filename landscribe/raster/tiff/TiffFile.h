@@ -107,6 +107,9 @@ class TTIFF_File {
   bool GetTiffLine(uint32_t NumbLine, pTiffBuffer& Buf);
   // The same row with 3-byte pixels in the file's red-green-blue order.
   bool GetTiffLineRgb(uint32_t NumbLine, pTiffBuffer& Buf);
+  // Count rows from FirstLine on, red-green-blue, one after the other into
+  // Out (SizeLineInByte each); one read where the file keeps them together.
+  bool GetTiffRowsRgb(uint32_t FirstLine, uint32_t Count, uint8_t* Out);
   // Tile NumbTile (1-based, left to right, top to bottom) as stored,
   // SizeTileInByte bytes; false outside 1..NumbTileOffset or when the tile
   // does not lie inside the file.

@@ -179,6 +179,17 @@ TEST_F(TiffImportTest, WhatGdalWritesImportsToGdalValues) {
   EXPECT_TRUE(answers_->Questions().empty());
 }
 
+// Larger than one frame each way, in many strips: frames cut from bands of
+// rows, the right and bottom frames padded.
+TEST_F(TiffImportTest, SeveralFramesFromManyStrips) {
+  for (int bits : {8, 16, 24}) {
+    const std::string f = Path("frames" + std::to_string(bits) + ".tif");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(1100, 1030, bits), f, FIF_TIFF));
+    ASSERT_TRUE(ImportTiff(f, true)) << bits;
+    ExpectSamePixels(ChangeFileExt(f, ".frm"), f);
+  }
+}
+
 TEST_F(TiffImportTest, ScaleAndTiePointsGiveCornersAtPixelCentres) {
   // The scale-10 example: first row 5999995, 500005, 0, 0.
   const std::string a = Write("a.tif", itest::GeoTiffBytes(5, 4, {10, 10, 0}, {0, 0, 0, 500000, 6000000, 0}));
