@@ -38,8 +38,10 @@
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/hgt/ImportHgt.h"
 #include "landscribe/raster/import/ImportRasters.h"
 #include "landscribe/raster/reproject/ReprojectMenu.h"
+#include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   Make(CreateObjSpisForm);
   Make(EditObjSpisForm);
   Make(ElemOrientForm);
+  Make(ExportGeoTIFFForm);
   MakeSet(CreateParamDialogs, FreeParamDialogs);
   Make(GotoForm);
   Make(MainInfoForm);
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   WireRasterConversionCommands(*MyRastrForm);
   WireReprojectCommands(*MyRastrForm);
   WireRasterEditCommands(*MyRastrForm);
+  WireRasterExportCommands();
   Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
   Make(RastrCreateForm);
   Make(CDivForm);
   Make(ShowPalleteForm);
+  Make(ImportHgtForm);
+  Make(TawsCatalogsForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.

@@ -26,25 +26,10 @@ class ImageImportTest : public rtest::RasterWindowTest {
   // Every pixel of the raster file equals the decoded image's, with 3-byte
   // pixels turned to red-green-blue.
   void ExpectSamePixels(const std::string& raster, const std::string& image) {
-    const itest::Decoded d = itest::Decode(image);
-    ASSERT_GT(d.w, 0);
-    TRastrFile f;
-    ASSERT_TRUE(f.Open(raster));
-    ASSERT_EQ(f.FileWidth() >= uint32_t(d.w), true);
-    THeadRastr* h = nullptr;
-    ASSERT_TRUE(f.GetRastrHdr(h));
-    ASSERT_EQ(h->ImageWidth, d.w);
-    ASSERT_EQ(h->ImageHeight, d.h);
-    ASSERT_EQ(h->BytePerPixel, d.bytes);
-    EXPECT_EQ(h->XResolution, 0);
-    for (int r = 0; r < d.h; ++r) {
-      uint8_t* line = nullptr;
-      ASSERT_TRUE(f.GetLine(uint32_t(r + 1), line));
-      std::vector<uint8_t> want = d.rows[size_t(r)];
-      if (d.bytes == 3) SwapRgbLine(want.data(), d.w);
-      ASSERT_EQ(std::memcmp(line, want.data(), want.size()), 0) << "row " << r;
-    }
-    f.Close();
+    itest::ExpectSamePixels(raster, image);
+    THeadRastr h{};
+    ASSERT_EQ(ReadRasterHead(raster.c_str(), &h, int32_t(sizeof(h))), int32_t(sizeof(h)));
+    EXPECT_EQ(h.XResolution, 0);
   }
 };
 

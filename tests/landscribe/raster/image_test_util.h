@@ -3,12 +3,15 @@
 // and GeoTIFF tags set through FreeImage's metadata model.
 #pragma once
 #include <FreeImage.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "landscribe/raster/Rastr_API.h"
+#include "landscribe/raster/import/FreeRead.h"
 #include "platform/sys/path.h"
 
 namespace itest {
@@ -120,6 +123,29 @@ inline Decoded Decode(const std::string& path) {
   }
   FreeImage_Unload(b);
   return d;
+}
+
+// Every pixel of the program raster equals the decoded image's, 3-byte
+// pixels turned to red-green-blue; the head names the image's sizes.
+inline void ExpectSamePixels(const std::string& raster, const std::string& image) {
+  const Decoded d = Decode(image);
+  ASSERT_GT(d.w, 0);
+  TRastrFile f;
+  ASSERT_TRUE(f.Open(raster));
+  ASSERT_EQ(f.FileWidth() >= uint32_t(d.w), true);
+  THeadRastr* h = nullptr;
+  ASSERT_TRUE(f.GetRastrHdr(h));
+  ASSERT_EQ(h->ImageWidth, d.w);
+  ASSERT_EQ(h->ImageHeight, d.h);
+  ASSERT_EQ(h->BytePerPixel, d.bytes);
+  for (int r = 0; r < d.h; ++r) {
+    uint8_t* line = nullptr;
+    ASSERT_TRUE(f.GetLine(uint32_t(r + 1), line));
+    std::vector<uint8_t> want = d.rows[size_t(r)];
+    if (d.bytes == 3) SwapRgbLine(want.data(), d.w);
+    ASSERT_EQ(std::memcmp(line, want.data(), want.size()), 0) << "row " << r;
+  }
+  f.Close();
 }
 
 }  // namespace itest

@@ -1,0 +1,377 @@
+// The TIFF file object and the TIFF import: the written layout, TIFFs that
+// GDAL writes (stripped, tiled, compressed; palette, 16-bit, RGB) imported
+// to GDAL's pixels with ".corners" at pixel centres, the GeoTIFF and side-
+// file georeference, refusals that leave no file, and damaged files.
+#include <gtest/gtest.h>
+
+
+#include <cmath>
+#include <cstring>
+
+#include "geokern/api/coords.h"
+#include "image_test_util.h"
+#include "landscribe/raster/Rastr_API.h"
+#include "landscribe/raster/georef/SideFiles.h"
+#include "landscribe/raster/import/FreeRead.h"
+#include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/tiff/ImportTiff.h"
+#include "landscribe/raster/tiff/TiffFile.h"
+#include "landscribe/mapstore/SF_Types.h"
+#include "raster_window_fixture.h"
+#include "robust_mutate.h"
+#include "tiff_test_util.h"
+
+namespace {
+
+using ttest::Bytes16;
+using ttest::Bytes32;
+using ttest::BytesD;
+
+std::vector<std::vector<double>> Corners(const std::string& file) {
+  std::vector<std::vector<double>> rows;
+  ICoords* c = CreateCoords(CornersName(file).c_str(), 4);
+  if (c == nullptr) return rows;
+  c->AddRef();
+  for (int32_t r = 0; r < c->GetRowCount(); ++r) rows.emplace_back(c->GetRow(r), c->GetRow(r) + 4);
+  c->Release();
+  return rows;
+}
+
+class TiffImportTest : public rtest::RasterWindowTest {
+ protected:
+  static void ExpectSamePixels(const std::string& raster, const std::string& image) {
+    itest::ExpectSamePixels(raster, image);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string p = Path(name);
+    EXPECT_TRUE(sys::WriteWholeFile(p, bytes));
+    return p;
+  }
+  // Runs the import expecting a refusal with Message and no file made.
+  void ExpectRefused(const std::string& file, const std::string& message) {
+    answers_->AnswerMessage(ui::mrOk);
+    EXPECT_FALSE(ImportTiff(file, true)) << file;
+    ASSERT_EQ(answers_->Questions().size(), 1u) << file;
+    EXPECT_EQ(answers_->Questions()[0].text, message) << file;
+    EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ".importing.frm"))) << file;
+    EXPECT_FALSE(sys::FileExists(ChangeFileExt(file, ".corners"))) << file;
+    answers_ = std::make_unique<ui::ScriptedInteraction>();
+  }
+};
+
+TEST(TiffWriter, FixedLayoutEntriesAndGeoData) {
+  char tmpl[] = "/tmp/ls_tiffw_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string p = std::string(tmpl) + "/w.tif";
+  for (const bool scale : {true, false}) {
+    TTIFF_File t;
+    ASSERT_TRUE(t.New(p));
+    THdrTIFF h;
+    h.Compression = 1, h.RGB_type = 1, h.SamplesPerPixel = 1, h.BitsPerSample = 8;
+    h.LengthX = 3, h.LengthY = 2, h.RowsPerStrip = 2, h.NumbStripByteCounts = 6, h.ResolutionUnit = 2;
+    h.XResolution = 300, h.YResolution = 150;
+    if (scale) h.GeoScales = {2, 3, 1};
+    h.TiePoints.Count = 3;
+    h.TiePoints.pTiePoints = {0, 0, 0, 10, 20, 0, 1, 0, 0, 12, 20, 0, 0, 1, 0, 10, 17, 0};
+    h.GeoKeys.CountBlocks = 1;
+    h.GeoKeys.GeoKeyHdr = {1, 1, 0, 1};
+    h.GeoKeys.pGeoKeyBlocks = {1024, 0, 1, 2};
+    ASSERT_TRUE(t.SetTiffHdr(&h));
+    const uint8_t rows[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(t.WriteTiffBlock(1, 5, 3, rows));  // only 2 rows lie inside
+    t.Close();
+    std::string b;
+    ASSERT_TRUE(sys::ReadWholeFile(p, b));
+    auto U16 = [&](size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); };
+    auto U32 = [&](size_t at) { return uint32_t(U16(at)) | uint32_t(U16(at + 2)) << 16; };
+    const uint32_t n = scale ? 16 : 15;
+    EXPECT_EQ(U16(8), n);
+    EXPECT_EQ(U32(10 + 12 * n), 0u);  // no next directory
+    EXPECT_EQ(U32(14 + 12 * n), 300u);
+    EXPECT_EQ(U32(18 + 12 * n), 1u);
+    EXPECT_EQ(U32(22 + 12 * n), 150u);
+    EXPECT_EQ(b.size(), 100006u);
+    EXPECT_EQ(b.substr(100000), std::string("\1\2\3\4\5\6", 6));
+    double tie[18];
+    std::memcpy(tie, &b[10024], sizeof(tie));
+    EXPECT_EQ(tie[15], 10);
+    EXPECT_EQ(U16(10024 + 144), 1u);      // key directory version
+    EXPECT_EQ(U16(10024 + 144 + 8), 1024u);
+    // It reads back as written.
+    TTIFF_File r;
+    ASSERT_TRUE(r.Open(p));
+    pHdrTiff rh = nullptr;
+    ASSERT_TRUE(r.GetTiffHdr(rh));
+    EXPECT_EQ(rh->TiePoints.Count, 3u);
+    EXPECT_EQ(rh->GeoScales.ScaleY, scale ? 3 : 0);
+    EXPECT_EQ(rh->GeoKeys.CountBlocks, 1u);
+    uint8_t* line = nullptr;
+    ASSERT_TRUE(r.GetTiffLine(2, line));
+    EXPECT_EQ(line[2], 6);
+    EXPECT_FALSE(r.GetTiffLine(3, line));
+  }
+  // GeoTIFF data that would reach the strip is refused.
+  TTIFF_File t;
+  ASSERT_TRUE(t.New(p));
+  THdrTIFF h;
+  h.LengthX = h.LengthY = 1;
+  h.TiePoints.Count = 2000;
+  h.TiePoints.pTiePoints.assign(12000, 0);
+  h.GeoKeys.CountBlocks = 1;
+  h.GeoKeys.pGeoKeyBlocks = {1024, 0, 1, 2};
+  EXPECT_FALSE(t.SetTiffHdr(&h));
+  std::system(("rm -rf " + std::string(tmpl)).c_str());
+}
+
+// GDAL writes a source image in several layouts; each imports to the
+// source's pixels, the palette to its colours, the georeference to pixel
+// centres.
+TEST_F(TiffImportTest, WhatGdalWritesImportsToGdalValues) {
+  if (!ttest::GdalPresent()) GTEST_SKIP() << "gdal_translate is not installed";
+  const int W = 37, H = 23;
+  const struct {
+    const char* name;
+    int bits;
+    bool palette;
+  } sources[] = {{"pal", 8, true}, {"u16", 16, false}, {"rgb", 24, false}};
+  const struct {
+    const char* name;
+    const char* options;
+  } layouts[] = {{"strip", ""},
+                 {"strip5", "-co BLOCKYSIZE=5"},
+                 {"tiled", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+                 {"deflate_tiled", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16 -co COMPRESS=DEFLATE"},
+                 {"lzw", "-co COMPRESS=LZW"}};
+  for (const auto& s : sources) {
+    const std::string src = Path(std::string(s.name) + "_src.tif");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, s.bits, s.palette), src, FIF_TIFF));
+    for (const auto& l : layouts) {
+      const std::string out = Path(std::string(s.name) + "_" + l.name + ".tif");
+      const std::string cmd = std::string("gdal_translate -q ") + l.options +
+                              " -a_srs EPSG:32637 -a_ullr 500000 6000000 500370 5999770 '" + src + "' '" + out +
+                              "' >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      ASSERT_TRUE(ImportTiff(out, true)) << out << " " << (answers_->Questions().empty() ? "" : answers_->Questions()[0].text);
+      const std::string frm = ChangeFileExt(out, ".frm");
+      ExpectSamePixels(frm, src);
+      const auto rows = Corners(frm);
+      ASSERT_EQ(rows.size(), 3u) << out;
+      // Northing first, pixel centres: 10 m pixels from (500000, 6000000).
+      EXPECT_NEAR(rows[0][0], 5999995, 1e-6);
+      EXPECT_NEAR(rows[0][1], 500005, 1e-6);
+      EXPECT_NEAR(rows[1][1], 500005 + 10.0 * (W - 1), 1e-6);
+      EXPECT_EQ(rows[1][2], W - 1);
+      EXPECT_NEAR(rows[2][0], 5999995 - 10.0 * (H - 1), 1e-6);
+      EXPECT_EQ(rows[2][3], H - 1);
+      if (s.palette) {
+        IPaletteEx* pal = LoadPalette(ChangeFileExt(out, ".palette").c_str());
+        ASSERT_NE(pal, nullptr) << out;
+        pal->AddRef();
+        PALETTERGB c{};
+        ASSERT_TRUE(pal->GetValue(&c, 200));
+        EXPECT_EQ(c.r, 255 - 200);
+        EXPECT_EQ(c.g, 100);
+        EXPECT_EQ(c.b, 200 ^ 0x5A);
+        pal->Release();
+      }
+    }
+  }
+  EXPECT_TRUE(answers_->Questions().empty());
+}
+
+// Larger than one frame each way, in many strips: frames cut from bands of
+// rows, the right and bottom frames padded.
+TEST_F(TiffImportTest, SeveralFramesFromManyStrips) {
+  for (int bits : {8, 16, 24}) {
+    const std::string f = Path("frames" + std::to_string(bits) + ".tif");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(1100, 1030, bits), f, FIF_TIFF));
+    ASSERT_TRUE(ImportTiff(f, true)) << bits;
+    ExpectSamePixels(ChangeFileExt(f, ".frm"), f);
+  }
+}
+
+TEST_F(TiffImportTest, ScaleAndTiePointsGiveCornersAtPixelCentres) {
+  // The scale-10 example: first row 5999995, 500005, 0, 0.
+  const std::string a = Write("a.tif", itest::GeoTiffBytes(5, 4, {10, 10, 0}, {0, 0, 0, 500000, 6000000, 0}));
+  ASSERT_TRUE(ImportTiff(a, true));
+  auto rows = Corners(a);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<double>{5999995, 500005, 0, 0}));
+  EXPECT_EQ(rows[1], (std::vector<double>{5999995, 500045, 4, 0}));
+  EXPECT_EQ(rows[2], (std::vector<double>{5999965, 500005, 0, 3}));
+  ExpectSamePixels(ChangeFileExt(a, ".frm"), a);
+
+  // Pixel is point: tie points name pixel centres, nothing is added.
+  const std::string keysPoint = Bytes16({1, 1, 0, 1, 1025, 0, 1, 2});
+  auto e = ttest::Basic(5, 4, 1, 8, 1);
+  e.push_back({33550, ttest::kDouble, 3, BytesD({10, 10, 0})});
+  e.push_back({33922, ttest::kDouble, 6, BytesD({0, 0, 0, 500000, 6000000, 0})});
+  e.push_back({34735, ttest::kShort, 8, keysPoint});
+  const std::string b = Write("b.tif", ttest::BuildTiff(e, std::string(20, '\7')));
+  ASSERT_TRUE(ImportTiff(b, true));
+  rows = Corners(b);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<double>{6000000, 500000, 0, 0}));
+
+  // Tie points without a scale: each one a row, half a pixel back under
+  // pixel is area, as they are under pixel is point.
+  for (const bool point : {false, true}) {
+    auto f = ttest::Basic(5, 4, 1, 8, 1);
+    f.push_back({33922, ttest::kDouble, 18, BytesD({0, 0, 0, 100, 200, 0, 5, 0, 0, 150, 200, 0, 0, 4, 0, 100, 160, 0})});
+    if (point) f.push_back({34735, ttest::kShort, 8, keysPoint});
+    const std::string c = Write(point ? "cp.tif" : "ca.tif", ttest::BuildTiff(f, std::string(20, '\7')));
+    ASSERT_TRUE(ImportTiff(c, true));
+    rows = Corners(c);
+    ASSERT_EQ(rows.size(), 3u);
+    const double h = point ? 0 : 0.5;
+    EXPECT_EQ(rows[1], (std::vector<double>{200, 150, 5 - h, 0 - h}));
+    EXPECT_EQ(rows[2], (std::vector<double>{160, 100, 0 - h, 4 - h}));
+  }
+  // Exactly one scale zero: no ".corners".
+  auto g = ttest::Basic(5, 4, 1, 8, 1);
+  g.push_back({33550, ttest::kDouble, 3, BytesD({10, 0, 0})});
+  g.push_back({33922, ttest::kDouble, 6, BytesD({0, 0, 0, 500000, 6000000, 0})});
+  const std::string d = Write("d.tif", ttest::BuildTiff(g, std::string(20, '\7')));
+  ASSERT_TRUE(ImportTiff(d, true));
+  EXPECT_FALSE(sys::FileExists(CornersName(d)));
+  EXPECT_TRUE(answers_->Questions().empty());
+}
+
+TEST_F(TiffImportTest, WithoutGeoTagsTheWorldFileGivesCorners) {
+  const std::string a = Write("plain.tif", ttest::BuildTiff(ttest::Basic(6, 5, 1, 8, 1), std::string(30, '\1')));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("plain.tfw"), "2\r\n0\r\n0\r\n-2\r\n1001\r\n2001\r\n"));
+  ASSERT_TRUE(ImportTiff(a, true));
+  const auto rows = Corners(a);
+  ASSERT_EQ(rows.size(), 4u);
+  // Swapped for the ".frm": northing first; the world file's (0, 0) is the
+  // centre of pixel (0, 0).
+  EXPECT_EQ(rows[0], (std::vector<double>{2001, 1001, 0, 0}));
+  EXPECT_EQ(rows[2], (std::vector<double>{2001 - 2000, 1001 + 2000, 1000, 1000}));
+}
+
+TEST_F(TiffImportTest, RefusalsInOrderLeaveNoFileAndKeepAnEarlierRaster) {
+  const auto Grey = [](std::vector<ttest::Entry> extra, uint16_t spp = 1, uint16_t bits = 8, size_t pixels = 0) {
+    auto e = ttest::Basic(4, 3, spp, bits, spp == 3 ? 2 : 1);
+    for (auto& x : extra) e.push_back(x);
+    return ttest::BuildTiff(e, std::string(pixels != 0 ? pixels : size_t(12 * spp * bits / 8), '\5'));
+  };
+  std::string mm = Grey({});
+  mm[0] = mm[1] = 'M';
+  std::string big = Grey({});
+  big[2] = 43;
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"mm.tif", mm, kNotTiff},
+      {"bigtiff.tif", big, kNotTiff},
+      {"text.tif", "not a tiff at all", kNotTiff},
+      {"thr.tif", Grey({{263, ttest::kShort, 1, Bytes16({2})}, {284, ttest::kShort, 1, Bytes16({2})}}),
+       "Thresholding <> 1"},
+      {"planar.tif", Grey({{284, ttest::kShort, 1, Bytes16({2})}}),
+       "PlanarConfig  > 1"},
+      {"spp.tif",
+       Grey({{277, ttest::kShort, 1, Bytes16({2})}, {258, ttest::kShort, 2, Bytes16({8, 8})},
+             {279, ttest::kLong, 1, Bytes32({24})}},
+            1, 8, 24),
+       "SamplesPerPixel <> 1,3"},
+      {"bits4.tif", Grey({{258, ttest::kShort, 1, Bytes16({4})}}), "BitsPerSample <> 8, 16"},
+      {"rgb16.tif", Grey({}, 3, 16), kCantCreateFile},
+  };
+  for (const auto& c : cases) {
+    const std::string f = Write(c.name, c.bytes);
+    const std::string frm = ChangeFileExt(f, ".frm");
+    ASSERT_TRUE(sys::WriteWholeFile(frm, "earlier"));
+    ExpectRefused(f, c.message);
+    std::string kept;
+    ASSERT_TRUE(sys::ReadWholeFile(frm, kept));
+    EXPECT_EQ(kept, "earlier") << c.name;
+  }
+}
+
+// Offsets and counts past the end: no crash, a refusal, no file.
+TEST_F(TiffImportTest, BrokenTiffsAreRefused) {
+  const auto Tiff = [](std::vector<ttest::Entry> extra, uint32_t pixels = 12) {
+    auto e = ttest::Basic(4, 3, 1, 8, 1);
+    for (auto& x : extra)
+      for (auto& y : e)
+        if (y.tag == x.tag) y = x;
+    for (auto& x : extra)
+      if (std::none_of(e.begin(), e.end(), [&](auto& y) { return y.tag == x.tag; })) e.push_back(x);
+    return ttest::BuildTiff(e, std::string(pixels, '\5'));
+  };
+  std::string cut = Tiff({});
+  cut.resize(8 + 2 + 12 * 3);
+  std::string tiles = Tiff({{322, ttest::kLong, 1, Bytes32({16})},
+                            {323, ttest::kLong, 1, Bytes32({16})},
+                            {324, ttest::kLong, 1, Bytes32({40})}},
+                           100);  // the tile runs past the end
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"cut.tif", cut, kNotTiff},
+      {"strip_past.tif", Tiff({{273, ttest::kLong, 1, Bytes32({0x7FFFFFF0})}}), kNotTiff},
+      {"strips_many.tif", Tiff({{273, ttest::kLong, 0x40000000, Bytes32({60, 0})}}), kNotTiff},
+      {"counts_many.tif", Tiff({{279, ttest::kLong, 0xFFFFFFF0, Bytes32({60, 0})}}), kNotTiff},
+      {"colormap_past.tif",
+       Tiff({{262, ttest::kShort, 1, Bytes16({3})}, {320, ttest::kShort, 768, Bytes32({0x10000, 0})}}), kNotTiff},
+      {"ties_past.tif", Tiff({{33922, ttest::kDouble, 600000, BytesD({0, 0, 0, 1, 2, 0})}}), kNotTiff},
+      {"keys_past.tif", Tiff({{34735, ttest::kShort, 4000, Bytes16({1, 1, 0, 1, 1024, 0, 1, 2})}}), kNotTiff},
+      {"tile_past.tif", tiles, kTiffReadError},
+  };
+  for (const auto& c : cases) ExpectRefused(Write(c.name, c.bytes), c.message);
+}
+
+// A write that falls short (the file-size limit) is reported, and the
+// partial raster is removed; the batch driver imports each chosen file.
+TEST_F(TiffImportTest, ShortWritesAreReportedAndTheBatchImportsEachFile) {
+  const std::string a = Path("big.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(300, 300, 24), a, FIF_TIFF));
+  answers_->AnswerMessage(ui::mrOk);
+  const bool imported = ttest::UnderFileSizeLimit(150000, [&] { return ImportTiff(a, true); });
+  EXPECT_FALSE(imported);
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, kCantCreateFile);
+  EXPECT_FALSE(sys::FileExists(Path("big.frm")));
+  EXPECT_FALSE(sys::FileExists(Path("big.importing.frm")));
+
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+  const std::string b = Path("b1.tif"), c = Path("c1.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 8, true), b, FIF_TIFF));
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 16), c, FIF_TIFF));
+  answers_->AnswerOpen({b, c});
+  ImportTIFF1Click();
+  ExpectSamePixels(Path("b1.frm"), b);
+  ExpectSamePixels(Path("c1.frm"), c);
+  EXPECT_TRUE(sys::FileExists(Path("b1.palette")));
+  EXPECT_EQ(MyRastrForm->OpenDialog1.FilterIndex, 1);  // restored
+}
+
+TEST_F(TiffImportTest, DamagedTiffsReadOrFailCleanly) {
+  auto e = ttest::Basic(9, 7, 3, 8, 2);
+  e.push_back({33550, ttest::kDouble, 3, BytesD({10, 10, 0})});
+  e.push_back({33922, ttest::kDouble, 6, BytesD({0, 0, 0, 500000, 6000000, 0})});
+  e.push_back({34735, ttest::kShort, 8, Bytes16({1, 1, 0, 1, 1025, 0, 1, 2})});
+  std::string pix;
+  for (int i = 0; i < 9 * 7 * 3; ++i) pix += char(i);
+  const std::string valid = ttest::BuildTiff(e, pix);
+  std::vector<size_t> fields = {4, 8};
+  for (size_t k = 0; k < e.size(); ++k) fields.push_back(10 + 12 * k + 4), fields.push_back(10 + 12 * k + 8);
+  const auto cases = robust::Mutations(valid, 0x7115, 400, fields, 500);
+  const std::string p = Path("case.tif");
+  robust::RunAll(cases, [&](const robust::Case& c) {
+    ASSERT_TRUE(sys::WriteWholeFile(p, c.bytes));
+    TTIFF_File t;
+    if (!t.Open(p)) return;
+    pHdrTiff h = nullptr;
+    ASSERT_TRUE(t.GetTiffHdr(h));
+    uint8_t* buf = nullptr;
+    for (uint32_t r = 1; r <= std::min<uint32_t>(h->LengthY, 64); ++r) t.GetTiffLine(r, buf);
+    for (uint32_t k = 1; k <= std::min<uint32_t>(h->NumbTileOffset, 64); ++k) t.GetTiffTile(k, buf);
+  });
+}
+
+}  // namespace
