@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapwindow/commands/CommandHooks.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/render/RasterLayer.h"
 #include "landscribe/mapwindow/render/Redraw.h"
@@ -186,10 +187,20 @@ TCDivForm::TCDivForm() {
   CDivPickButtons[2] = SpeedButton34;
   CDivPickButtons[3] = SpeedButton8;
   MouseToolHooks().ColourSet = [this](int32_t Set, bool Add, uint32_t Color) { return ColourPicked(Set, Add, Color); };
+  // Keys "D" and "Ctrl+D" of the main window switch the previews: the
+  // check boxes follow them; key "E" and the menu show the window.
+  TMainCommandHooks& m = MainCommandHooks();
+  m.CDivCheckBoxes = [this](bool ShowResult, bool NoRaster) {
+    CheckBox1->SetChecked(ShowResult);
+    CheckBox2->SetChecked(NoRaster);
+  };
+  m.ShowCDivForm = [this] { Show(); };
 }
 
 TCDivForm::~TCDivForm() {
   MouseToolHooks().ColourSet = nullptr;
+  MainCommandHooks().CDivCheckBoxes = nullptr;
+  MainCommandHooks().ShowCDivForm = nullptr;
   for (ui::SpeedButton*& b : CDivPickButtons) b = nullptr;
   ReleaseInterface(CDivInRaster);
   ReleaseInterface(CDivOutRaster);

@@ -10,6 +10,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/Tools.h"
+#include "landscribe/mapwindow/commands/CommandHooks.h"
 #include "landscribe/mapwindow/dialogs/ParamDialogs.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/render/RasterLayer.h"
@@ -202,6 +203,25 @@ TEST_F(CDivWindows, ColoursPickedInTheMapWindowAreCounted) {
   f.SpeedButton3Click();  // the first lies in the cube of its copy
   EXPECT_EQ(f.LabeledEdit6->Text(), "2");
   EXPECT_EQ(CDivObj->ExpColors().GetValue(1), Col(130, 100, 100));
+}
+
+TEST_F(CDivWindows, MainWindowKeysMoveThePreviewBoxesAndShowTheWindow) {
+  TCDivForm& f = *CDivForm;
+  TMainCommandHooks& m = MainCommandHooks();
+  ASSERT_TRUE(bool(m.CDivCheckBoxes));
+  ASSERT_TRUE(bool(m.ShowCDivForm));
+  for (bool result : {true, false})
+    for (bool noRaster : {false, true}) {
+      m.CDivCheckBoxes(result, noRaster);
+      EXPECT_EQ(f.CheckBox1->Checked(), result);
+      EXPECT_EQ(f.CheckBox2->Checked(), noRaster);
+    }
+  m.CDivCheckBoxes(false, false);
+  CDivShowResult = CDivShowNoRaster = false;
+  f.Hide();
+  m.ShowCDivForm();
+  EXPECT_TRUE(f.Visible());
+  f.Hide();
 }
 
 TEST_F(CDivWindows, SizePromptsTakeWholeNumbers) {
