@@ -1,5 +1,6 @@
 #include "landscribe/mapwindow/SelectionWiring.h"
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/commands/CommandHooks.h"
@@ -9,6 +10,7 @@
 #include "landscribe/selops/Capture.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/special/RightAngles.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 
 void WireSelection() {
@@ -37,6 +39,14 @@ void WireSelection() {
   TMainCommandHooks& m = MainCommandHooks();
   m.ShowSelectedWork = [] {
     if (SelectedWorkForm != nullptr) SelectedWorkForm->Show();
+  };
+  m.AngleLimits = [](std::string& Min, std::string& Max) {
+    if (SelectedWorkForm == nullptr) return;
+    Min = SelectedWorkForm->Special.EditMinDev->Text();
+    Max = SelectedWorkForm->Special.EditMaxDev->Text();
+  };
+  m.MakeRightAngles = [](bool Plane, TPolyPolyLineM& Line, TPolyPolyLineM& Line2, double Min, double Max) {
+    return MakeRightAngles(Plane, Line, Line2, Min, Max);
   };
   m.FillClassifyObjectsList = [](TZClassification& Classif) { FillClassifyObjectsList(&Classif); };
 }

@@ -258,7 +258,7 @@ void FindCommand() {
     if (ObjSpisok->Count() > 0)
       ShowFoundObjects();
     else
-      ui::MessageBox(kNothingFoundText);
+      ui::MessageBox(kSearchNothingFoundText);
     return;
   }
   if (r == kFindDeleteResult) {

@@ -14,7 +14,7 @@ class TSpisok;
 class TZClassification;
 
 inline constexpr const char* kOldFormatText = "Переведите карты в новый формат";
-inline constexpr const char* kNothingFoundText = "Ничего не найдено";
+inline constexpr const char* kSearchNothingFoundText = "Ничего не найдено";
 inline constexpr const char* kNoSystemOrProjectionText = " Не задана СК или проекция";
 inline constexpr const char* kBadZoomText = "Неверный коэффициент увеличения";
 inline constexpr const char* kNoMemoryForCopyText = "Не хватает памяти для изображения ";

@@ -90,7 +90,7 @@ TEST_F(CommandsTest, OutsideTheClassificationSaysNothingFound) {
   FindCommand();
   // The empty classification knows none of the six objects.
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(Messages(kNothingFoundText), 0u);
+  EXPECT_EQ(Messages(kSearchNothingFoundText), 0u);
 }
 
 // Confirmed or cancelled, the copy leaves the back buffer twice the paint
