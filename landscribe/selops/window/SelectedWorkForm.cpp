@@ -55,6 +55,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
   Conditions.Build(TabSelect1, this);
   Objects.Build(TabObjects);
   Special.Build(TabSpecial);
+  Attrs.Build(TabAttr, TabAttrDel);
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/attrs/AttrPage.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "landscribe/selops/special/SpecialPage.h"
@@ -44,6 +45,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   TConditionsPage Conditions;  // "Выделение 1 "
   TObjectsPage Objects;        // "Объекты"
   TSpecialPage Special;        // "Специальные"
+  TAttrPages Attrs;            // "Атрибуты", "Атрибуты Del"
   // "Общие"
   ui::Button *ButtonRemember, *ButtonRecall;  // "Запомнить выделенное", "Загрузить запомненное выделение"
   // "Опции"
