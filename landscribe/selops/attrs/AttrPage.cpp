@@ -61,7 +61,7 @@ void TAttrPages::Build(ui::WinControl* PageAttr, ui::WinControl* PageDel) {
   ButtonRecode = c.Push("Перекодировать UniCode => ANSI", 280);
 
   TPageColumn d{PageDel};
-  d.W = 300;
+  d.W = 340;
   ButtonDelAll = d.Push(" Удалить все атрибуты");
   ButtonDelUnset = d.Push("Удалить атрибуты с незаданными значениями");
   d.Group(" Удалить атрибуты по списку  ");

@@ -56,6 +56,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
   Objects.Build(TabObjects);
   Special.Build(TabSpecial);
   Attrs.Build(TabAttr, TabAttrDel);
+  General.Build(TabGeneral, &SaveMapDialog);
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");
