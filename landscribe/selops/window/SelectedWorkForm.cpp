@@ -210,7 +210,7 @@ void TSelectedWorkForm::ShowCounters(const TSelCounters& C) {
   EditHoles->SetText(std::to_string(C.Holes));
 }
 
-void TSelectedWorkForm::SelectionRecounted() {}
+void TSelectedWorkForm::SelectionRecounted() { Special.ListPoints->Clear(); }
 
 void TSelectedWorkForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
 
