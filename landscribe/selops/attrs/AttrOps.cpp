@@ -19,10 +19,7 @@ std::string N(int32_t V) { return std::to_string(V); }
 // the message box when nothing is selected.
 template <class F>
 bool ForSelected(F&& Fn) {
-  if (SelObjects == nullptr || SelObjects->Count() == 0) {
-    ui::MessageBox(kNoSelectedObjectsText);
-    return false;
-  }
+  if (SelectionEmpty()) return false;
   SelStatus(kProcessStartedText);
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
     const TPoint p = SelObjects->GetVal(i);
@@ -79,6 +76,12 @@ struct TAttrList {
 
 }  // namespace
 
+bool SelectionEmpty() {
+  if (SelObjects != nullptr && SelObjects->Count() > 0) return false;
+  ui::MessageBox(kNoSelectedObjectsText);
+  return true;
+}
+
 bool CheckAttrName(const std::string& Name) {
   if (Name.find_first_of(":/") == std::string::npos) return true;
   ui::MessageBox(kBadAttrNameText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
@@ -122,39 +125,36 @@ void ReplaceAttributeValue(const std::string& Name, const std::string& OldMask, 
   SelStatus("Атрибут заменен у " + N(n) + " объектов");
 }
 
-void CopyAttribute(const std::string& From, const std::string& To) {
-  if (From.empty() || To.empty() || !CheckAttrName(From) || !CheckAttrName(To)) return;
+namespace {
+
+// Sets To to the value of From on each selected object that has From,
+// taking From away first when Move; the count of objects written.
+int32_t CopyOrMove(const std::string& From, const std::string& To, bool Move) {
   int32_t n = 0;
   TAttrList l;
-  if (!ForSelected([&](ISFFile* SF) {
-        if (!l.Read(SF)) return;
-        const int i = l.Find(From);
-        if (i < 0) return;
-        const std::string v = l.A[size_t(i)].second;
-        l.Del(To);
-        l.Set(To, v);
-        if (l.Write(SF)) ++n;
-      }))
-    return;
-  SelStatus("Атрибут откопирован у " + N(n) + " объектов");
+  ForSelected([&](ISFFile* SF) {
+    if (!l.Read(SF)) return;
+    const int i = l.Find(From);
+    if (i < 0) return;
+    const std::string v = l.A[size_t(i)].second;
+    if (Move) l.Del(From);
+    l.Del(To);
+    l.Set(To, v);
+    if (l.Write(SF)) ++n;
+  });
+  return n;
+}
+
+}  // namespace
+
+void CopyAttribute(const std::string& From, const std::string& To) {
+  if (From.empty() || To.empty() || !CheckAttrName(From) || !CheckAttrName(To) || SelectionEmpty()) return;
+  SelStatus("Атрибут откопирован у " + N(CopyOrMove(From, To, false)) + " объектов");
 }
 
 void RenameAttribute(const std::string& From, const std::string& To) {
-  if (!CheckAttrName(From) || !CheckAttrName(To)) return;
-  int32_t n = 0;
-  TAttrList l;
-  if (!ForSelected([&](ISFFile* SF) {
-        if (!l.Read(SF)) return;
-        const int i = l.Find(From);
-        if (i < 0) return;
-        const std::string v = l.A[size_t(i)].second;
-        l.Del(From);
-        l.Del(To);
-        l.Set(To, v);
-        if (l.Write(SF)) ++n;
-      }))
-    return;
-  SelStatus("Атрибут перекодирован у " + N(n) + " объектов");
+  if (!CheckAttrName(From) || !CheckAttrName(To) || SelectionEmpty()) return;
+  SelStatus("Атрибут перекодирован у " + N(CopyOrMove(From, To, true)) + " объектов");
 }
 
 void AddMissingAttributes(const std::vector<std::pair<std::string, std::string>>& Rows) {

@@ -12,6 +12,10 @@
 
 class TStringCont;
 
+// True, with the message box "Нет выделенных объектов!", when nothing is
+// selected.
+bool SelectionEmpty();
+
 // Names never hold ":" or "/" and values never "/": either would cut the
 // line into other attributes. False with a message box when Text breaks
 // that.

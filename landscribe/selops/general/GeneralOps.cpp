@@ -52,12 +52,6 @@ void ShowRows(const TKeyCounts& K, const std::function<std::string(const std::st
 
 std::string OneDecimal(double V) { return sys::FormatC("%.1f", V); }
 
-bool Nothing() {
-  if (SelObjects != nullptr && SelObjects->Count() > 0) return false;
-  ui::MessageBox(kNoSelectedObjectsText);
-  return true;
-}
-
 // The slot of the open map kept in FileName, 0 for none.
 int32_t OpenSlot(const std::string& FileName) {
   ISFFile* open = OpenMapUsingFile(FileName, nullptr);
@@ -118,7 +112,7 @@ void CollectAttributeNames(bool OnlySelected, bool OnlyOutside, const std::strin
 }
 
 bool WriteSelectionToNewMap(const std::string& FileName) {
-  if (Nothing()) return false;
+  if (SelectionEmpty()) return false;
   const std::string name = ChangeFileExt(FileName, ".sf");
   if (OpenSlot(name) != 0) {
     Failed("Файл " + name + " открыт: запись в него невозможна");
@@ -174,7 +168,7 @@ bool AppendToOpenMap(int32_t Slot) {
 }  // namespace
 
 bool AppendSelectionToMap(const std::string& FileName) {
-  if (Nothing()) return false;
+  if (SelectionEmpty()) return false;
   const std::string name = ChangeFileExt(FileName, ".sf");
   if (!sys::FileExists(name)) {
     ui::MessageBox(kAppendNeedsFileText);

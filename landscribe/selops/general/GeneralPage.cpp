@@ -24,24 +24,18 @@ void TGeneralPage::Build(ui::WinControl* Page, ui::SaveDialog* MapDialog) {
   ButtonTest = c.Push("Тест", 80);
   ButtonTest->SetVisible(false);
   c.Gap();
-  c.Group(" Подсчет кол-ва точек ");
-  CheckPointsSel = c.Check(" в выделенном", 150);
-  c.Y -= 22;
-  c.X += 170;
-  ButtonPoints = c.Push(" Выполнить ", 120);
-  c.X -= 170;
-  c.Group(" Подсчет периметра ");
-  CheckPerimSel = c.Check(" в выделенном", 150);
-  c.Y -= 22;
-  c.X += 170;
-  ButtonPerim = c.Push(" Выполнить ", 120);
-  c.X -= 170;
-  c.Group(" Подсчет площади ");
-  CheckAreaSel = c.Check(" в выделенном", 150);
-  c.Y -= 22;
-  c.X += 170;
-  ButtonArea = c.Push(" Выполнить ", 120);
-  c.X -= 170;
+  // A group of a check box and a button beside it.
+  auto row = [&c](const char* Group, ui::CheckBox*& Check, ui::Button*& Button) {
+    c.Group(Group);
+    Check = c.Check(" в выделенном", 150);
+    c.Y -= 22;
+    c.X += 170;
+    Button = c.Push(" Выполнить ", 120);
+    c.X -= 170;
+  };
+  row(" Подсчет кол-ва точек ", CheckPointsSel, ButtonPoints);
+  row(" Подсчет периметра ", CheckPerimSel, ButtonPerim);
+  row(" Подсчет площади ", CheckAreaSel, ButtonArea);
   c.Next(440);
   c.Group(" Сформировать список кодов объектов в карте ");
   CheckCodesSel = c.Check(" из выделенного", 150);
@@ -64,22 +58,18 @@ void TGeneralPage::Build(ui::WinControl* Page, ui::SaveDialog* MapDialog) {
   CheckClsSel = c.Check(" из выделенного", 150);
   ButtonCls = c.Push("Выполнить", 120);
 
-  ButtonWriteNew->OnClick = [this] {
-    if (SelObjects == nullptr || SelObjects->Count() == 0) {
-      ui::MessageBox(kNoSelectedObjectsText);
-      return;
-    }
+  auto write = [this](bool Append) {
+    if (SelectionEmpty()) return;
     if (MapDialog_ != nullptr && MapDialog_->Execute())
-      RunSelOperation([this] { WriteSelectionToNewMap(MapDialog_->FileName); });
+      RunSelOperation([this, Append] {
+        if (Append)
+          AppendSelectionToMap(MapDialog_->FileName);
+        else
+          WriteSelectionToNewMap(MapDialog_->FileName);
+      });
   };
-  ButtonAppend->OnClick = [this] {
-    if (SelObjects == nullptr || SelObjects->Count() == 0) {
-      ui::MessageBox(kNoSelectedObjectsText);
-      return;
-    }
-    if (MapDialog_ != nullptr && MapDialog_->Execute())
-      RunSelOperation([this] { AppendSelectionToMap(MapDialog_->FileName); });
-  };
+  ButtonWriteNew->OnClick = [write] { write(false); };
+  ButtonAppend->OnClick = [write] { write(true); };
   ButtonCodes->OnClick = [this] {
     RunSelOperation([this] { ShowCodeList(CheckCodesSel->Checked(), CheckCodesOutside->Checked()); });
   };

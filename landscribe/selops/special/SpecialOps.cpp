@@ -146,10 +146,7 @@ void RepairPolyPolygons(bool OnlySelected) {
 
 bool FindIncorrectHolePoints(TSpisok& List) {
   List.Clear();
-  if (SelObjects == nullptr || SelObjects->Count() == 0) {
-    ui::MessageBox(kNoSelectedObjectsText);
-    return false;
-  }
+  if (SelectionEmpty()) return false;
   TPolyMetric& m = *WorkMetric;
   T3IntCont wrong;
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
