@@ -11,6 +11,11 @@
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
+std::function<void(int32_t Map, int32_t Rec, int32_t Point)>& ShowHolePointHook() {
+  static std::function<void(int32_t, int32_t, int32_t)> hook;
+  return hook;
+}
+
 bool TSpecialPage::AngleLimits(double& MinDev, double& MaxDev) const {
   return sys::ParseDoubleText(EditMinDev->Text(), MinDev, true) && sys::ParseDoubleText(EditMaxDev->Text(), MaxDev, true);
 }
@@ -160,7 +165,8 @@ void TSpecialPage::Build(ui::WinControl* Page) {
     if (It == nullptr || ObjSpisok2 == nullptr || It->Index() >= ObjSpisok2->Count()) return;
     ObjSpisok2->Get(It->Index() + 1, el);
     lastRow_ = It->Index();
-    if (ShowPoint) ShowPoint(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
+    const auto& to = ShowPoint ? ShowPoint : ShowHolePointHook();
+    if (to) to(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
   };
   // Choosing a row shows its point; a click on the row already chosen
   // shows it again, the click that chose it does nothing more.

@@ -7,6 +7,9 @@
 #include "landscribe/selops/special/SpecialOps.h"
 #include "platform/ui/controls.h"
 
+// What shows a vertex of an object on the map (the map window fills it).
+std::function<void(int32_t Map, int32_t Rec, int32_t Point)>& ShowHolePointHook();
+
 class TSpecialPage {
  public:
   void Build(ui::WinControl* Page);
@@ -44,7 +47,7 @@ class TSpecialPage {
   // and does not read.
   bool ComputedParams(TComputedParams& P) const;
   // Shows a point of the incorrect-point list on the map (map, record,
-  // point number); set by whoever shows objects on the map.
+  // point number); ShowHolePointHook() when not set.
   std::function<void(int32_t Map, int32_t Rec, int32_t Point)> ShowPoint;
   // Fills the list view from ObjSpisok2.
   void FillPointList();
