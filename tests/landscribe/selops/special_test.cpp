@@ -176,3 +176,29 @@ TEST_F(SpecialTest, DegreesMinutesSecondsLongitudeFirst) {
 
 }  // namespace
 }  // namespace seltest
+
+namespace seltest {
+namespace {
+
+TEST_F(WindowTest, ComputedGroupsFollowTheirCheckBoxes) {
+  TSpecialPage& p = w_->Special;
+  EXPECT_TRUE(p.EditAreaAttr->Enabled());
+  EXPECT_FALSE(p.EditN->Enabled());
+  p.CheckArea->SetChecked(false);
+  EXPECT_FALSE(p.CheckArea->Checked());
+  EXPECT_FALSE(p.EditAreaAttr->Enabled());
+  EXPECT_FALSE(p.RadioAreaUnit->Enabled());
+  EXPECT_TRUE(p.EditPerimeterAttr->Enabled());
+  p.RadioPoint->SetItemIndex(1);
+  if (p.RadioPoint->OnClick) p.RadioPoint->OnClick();
+  EXPECT_TRUE(p.EditN->Enabled());
+  p.CheckCoord->SetChecked(false);
+  EXPECT_FALSE(p.EditN->Enabled());
+  EXPECT_FALSE(p.EditSeparator->Enabled());
+  // "N = " keeps digits only.
+  p.EditN->SetText("1a2");
+  EXPECT_EQ(p.EditN->Text(), "12");
+}
+
+}  // namespace
+}  // namespace seltest
