@@ -1,14 +1,20 @@
 #include "landscribe/mapwindow/SelectionWiring.h"
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/Tools.h"
 #include "landscribe/mapwindow/commands/CommandHooks.h"
 #include "landscribe/mapwindow/edit/CommitLine.h"
 #include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/selops/Capture.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/special/RightAngles.h"
+#include "landscribe/selops/special/SpecialPage.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 
 void WireSelection() {
@@ -37,6 +43,26 @@ void WireSelection() {
   TMainCommandHooks& m = MainCommandHooks();
   m.ShowSelectedWork = [] {
     if (SelectedWorkForm != nullptr) SelectedWorkForm->Show();
+  };
+  m.AngleLimits = [](std::string& Min, std::string& Max) {
+    if (SelectedWorkForm == nullptr) return;
+    Min = SelectedWorkForm->Special.EditMinDev->Text();
+    Max = SelectedWorkForm->Special.EditMaxDev->Text();
+  };
+  m.MakeRightAngles = [](bool Plane, TPolyPolyLineM& Line, TPolyPolyLineM& Line2, double Min, double Max) {
+    return MakeRightAngles(Plane, Line, Line2, Min, Max);
+  };
+  // A wrong point of a poly-polygon: its object becomes the active one and
+  // the view is centred on the point.
+  ShowHolePointHook() = [](int32_t Map, int32_t Rec, int32_t Point) {
+    ISFFile* sf = SelMap(Map);
+    if (sf == nullptr || !sf->GetNumbObject(Rec) || !GetObjMetric(sf, *WorkMetric) || Point < 1 ||
+        Point > WorkMetric->CountPoints())
+      return;
+    Project.ActiveMap = Map;
+    Project.ActiveObject = Rec;
+    const TPointDouble p = WorkMetric->GetMetricVal(Point);
+    CenterMapOn(p.X, p.Y);
   };
   m.FillClassifyObjectsList = [](TZClassification& Classif) { FillClassifyObjectsList(&Classif); };
 }

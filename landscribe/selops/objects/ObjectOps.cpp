@@ -17,19 +17,6 @@ namespace {
 
 std::string N(int32_t V) { return std::to_string(V); }
 
-// Geodetic maps: the metric in metres of the Gauss-Krueger zone of its
-// first point, and back.
-struct TMetres {
-  int zone = 0;
-  bool ToMetres(TPolyMetric& M) {
-    if (MetricCoords) return true;
-    if (M.CountPoints() < 1) return false;
-    zone = CalcNZoneByL(M.GetMetricVal(1).Y);
-    return M.Trans_BL_XY(zone);
-  }
-  bool Back(TPolyMetric& M) const { return MetricCoords || M.Trans_XY_BL(zone); }
-};
-
 void OpenOrClose(bool Close) {
   int32_t viewed = 0, done = 0, failed = 0;
   TPolyMetric& m = *WorkMetric;
@@ -82,6 +69,14 @@ void EditMetrics(bool OnlySelected, W&& Want, E&& Edit, int32_t& Done, int32_t& 
 }
 
 }  // namespace
+
+bool TMetres::ToMetres(TPolyMetric& M) {
+  if (MetricCoords) return true;
+  if (M.CountPoints() < 1) return false;
+  zone = CalcNZoneByL(M.GetMetricVal(1).Y);
+  return M.Trans_BL_XY(zone);
+}
+bool TMetres::Back(TPolyMetric& M) const { return MetricCoords || M.Trans_XY_BL(zone); }
 
 std::string UnchangedSuffix(int32_t W) { return W > 0 ? ";   не изменено " + N(W) + " объектов" : std::string(); }
 

@@ -11,6 +11,14 @@
 
 class ISFFile;
 
+// Geodetic maps (MetricCoords false): the metric in metres of the
+// Gauss-Krueger zone of its first point, and back.
+struct TMetres {
+  int zone = 0;
+  bool ToMetres(TPolyMetric& M);
+  bool Back(TPolyMetric& M) const;
+};
+
 int32_t DeleteSelectedObjects();
 void OpenSelectedObjects();
 void CloseSelectedObjects();

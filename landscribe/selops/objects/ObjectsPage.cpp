@@ -18,17 +18,6 @@ bool ReadInt(const ui::Edit* E, int32_t& V) {
   return true;
 }
 
-// A field that takes only digits as typed: anything else typed is dropped.
-void DigitsOnly(ui::Edit* E) {
-  E->OnChange = [E] {
-    const std::string t = E->Text();
-    std::string d;
-    for (char c : t)
-      if (std::isdigit(static_cast<unsigned char>(c))) d += c;
-    if (d != t) E->SetText(d);
-  };
-}
-
 }  // namespace
 
 void TObjectsPage::Build(ui::WinControl* Page) {

@@ -2,6 +2,7 @@
 // top to bottom: each call makes one control with its caption and moves
 // down. Group captions are labels over the controls they head.
 #pragma once
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -68,3 +69,14 @@ struct TPageColumn {
     if (Width > 0) W = Width;
   }
 };
+
+// A field that takes only digits as typed: anything else typed is dropped.
+inline void DigitsOnly(ui::Edit* E) {
+  E->OnChange = [E] {
+    const std::string t = E->Text();
+    std::string d;
+    for (char c : t)
+      if (std::isdigit(static_cast<unsigned char>(c))) d += c;
+    if (d != t) E->SetText(d);
+  };
+}

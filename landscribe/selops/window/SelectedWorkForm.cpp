@@ -54,6 +54,9 @@ TSelectedWorkForm::TSelectedWorkForm() {
 
   Conditions.Build(TabSelect1, this);
   Objects.Build(TabObjects);
+  Special.Build(TabSpecial);
+  Attrs.Build(TabAttr, TabAttrDel);
+  General.Build(TabGeneral, &SaveMapDialog);
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");
@@ -207,7 +210,7 @@ void TSelectedWorkForm::ShowCounters(const TSelCounters& C) {
   EditHoles->SetText(std::to_string(C.Holes));
 }
 
-void TSelectedWorkForm::SelectionRecounted() {}
+void TSelectedWorkForm::SelectionRecounted() { Special.ListPoints->Clear(); }
 
 void TSelectedWorkForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
 

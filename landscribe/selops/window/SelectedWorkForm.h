@@ -9,8 +9,11 @@
 #include <cstdint>
 
 #include "landscribe/selops/Selection.h"
+#include "landscribe/selops/attrs/AttrPage.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
+#include "landscribe/selops/general/GeneralPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
+#include "landscribe/selops/special/SpecialPage.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 
@@ -42,6 +45,9 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
 
   TConditionsPage Conditions;  // "Выделение 1 "
   TObjectsPage Objects;        // "Объекты"
+  TSpecialPage Special;        // "Специальные"
+  TAttrPages Attrs;            // "Атрибуты", "Атрибуты Del"
+  TGeneralPage General;        // "Общие"
   // "Общие"
   ui::Button *ButtonRemember, *ButtonRecall;  // "Запомнить выделенное", "Загрузить запомненное выделение"
   // "Опции"
