@@ -1133,7 +1133,8 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
     const int64_t Q0 = Q;
     TGabarit g = fBaseSF.GabaritList;
     for (int32_t k = 0; k < batch; ++k) {
-      ui::ProcessMessages();
+      // The window stays answered; a point takes far less than that needs.
+      if (k % 1024 == 0) ui::ProcessMessages();
       const TXYZ& p = pts[done + k];
       BlockSFNewType r{};
       r.No = fBaseSF.NumbMax + done + k + 1;
