@@ -68,8 +68,11 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
   return ang < AngleMin;
 }
 
-bool SharpTriangle(const TXYZ* V, double AngleMin, double Screen2) {
-  const TPointDouble A{V[0].X, V[0].Y}, B{V[1].X, V[1].Y}, C{V[2].X, V[2].Y};
+// The corners by value: the caller has just stored them, field by field,
+// and reading them back wider would wait for the stores.
+bool SharpTriangle(double AX, double AY, double BX, double BY, double CX, double CY, double AngleMin,
+                   double Screen2) {
+  const TPointDouble A{AX, AY}, B{BX, BY}, C{CX, CY};
   // One screen for all three corners first: twice the area against the
   // two longest sides. Every corner's sine is then above the screen's
   // (less a rounding far below it), so no corner is measured.
@@ -154,6 +157,26 @@ struct THideProgress {
   ~THideProgress() { HideProgress(); }
 };
 
+// Each line is written field by field, its record rewritten each time: the
+// map object keeps those rewrites and the metrics until End (or the end of
+// the scope) and then writes them in a few large writes.
+class TDeferredWrites {
+ public:
+  explicit TDeferredWrites(ISFFile* SF) : fFile(dynamic_cast<TSFFile*>(SF)) {
+    if (fFile != nullptr) fFile->BeginDeferredWrites();
+  }
+  ~TDeferredWrites() { End(); }
+  TDeferredWrites(const TDeferredWrites&) = delete;
+  TDeferredWrites& operator=(const TDeferredWrites&) = delete;
+  void End() {
+    if (fFile != nullptr) fFile->EndDeferredWrites();
+    fFile = nullptr;
+  }
+
+ private:
+  TSFFile* fFile;
+};
+
 // What both builders do after the triangulation: Single holds the one
 // level of CreateIsoline (then Step is unused).
 bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::string& Code,
@@ -185,6 +208,7 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
   SetProgressBarText("Расчет изолиний...");
 
   TIsolineWriter writer(SF, Code, AttrName, Bezier);
+  TDeferredWrites deferred(SF);
   std::vector<TPointDouble> sections;
   if (Single) {
     RemoveSharpTriangles(tin, tris, kSharpAngle);
@@ -224,6 +248,7 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     if (indexed)
       for (auto it = index.Sharp().rbegin(); it != index.Sharp().rend(); ++it) tin.DelTriangle(*it);
   }
+  deferred.End();
   RecalcMapFrame(SF);
   return true;
 }
@@ -339,23 +364,30 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   // of each of its levels, where its pieces go.
   constexpr int32_t kAhead = 24;
   const uint32_t lastPoint = uint32_t(np) - 1;
-  auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N - 1), lastPoint)); };
+  auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
   int64_t total = 0;
   fRanks.clear();
-  for (int32_t k = 0; k < Tris.NumbTri; ++k) {
-    if (k + kAhead < Tris.NumbTri && np > 0) {
-      const TElTriangle& A = Tris.Tri[k + kAhead];
+  const TElTriangle* tri = Tris.Tri;
+  const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
+  for (int32_t k = 0; k < nt; ++k) {
+    if (k < fetchTo) {
+      const TElTriangle& A = tri[k + kAhead];
       fetch(A.N1), fetch(A.N2), fetch(A.N3);
     }
-    const TElTriangle T = Tris.Tri[k];
-    if (!ValidTriangle(Points, T)) continue;
-    const uint32_t a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
+    const TElTriangle T = tri[k];
+    // Point numbers 1..np, as indices.
+    const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
+    if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
+    const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
+    // Most triangles lie between the same two levels, no vertex on one (or
+    // have no heights that are numbers): they hold no level.
+    if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
     const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
     if (i0 > i1) continue;
     total += i1 - i0 + 1;
     if (total > MaxEntries) return false;
-    fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size())});
-    for (int32_t i = i0; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
+    fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size()), int32_t(fStart[size_t(i0)]++)});
+    for (int32_t i = i0 + 1; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
   }
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
   // The triangles in the order of their first vertex, a block of points at
@@ -378,6 +410,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   const TElPoint* P = Points.Point;
   const double screen2 = SharpScreen2(SharpAngle);
   std::vector<int64_t> gaps;
+  TEdgeCuts cuts;
   for (size_t q = 0; q < sorted.size(); ++q) {
     if (q + 8 < sorted.size()) {
       const TSpan& a = sorted[q + 8];
@@ -385,12 +418,16 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     }
     const TSpan& s = sorted[q];
     const TXYZ v[3] = {Vertex(Points, s.N1), Vertex(Points, s.N2), Vertex(Points, s.N3)};
-    const bool sharp = SharpAngle > 0 && SharpTriangle(v, SharpAngle, screen2);
+    const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
+    const int32_t nums[3] = {s.N1, s.N2, s.N3};
+    const bool sharp =
+        SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2);
     if (sharp) fSharp.push_back(s.Tri + 1);
     for (int32_t i = s.First; i <= s.Last; ++i) {
-      const int64_t slot = fStart[size_t(i - 1)] + fRanks[size_t(s.RankAt + i - s.First)];
+      const int32_t rank = i == s.First ? s.Rank : fRanks[size_t(s.RankAt + i - s.First - 1)];
+      const int64_t slot = fStart[size_t(i - 1)] + rank;
       TPointDouble p1, p2;
-      if (sharp || !LevelSection(v[0], v[1], v[2], p1, p2, level(i)) || (p1.X == p2.X && p1.Y == p2.Y)) {
+      if (sharp || !LevelSection(vp, nums, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) {
         gaps.push_back(slot);
         continue;
       }
@@ -458,7 +495,7 @@ void RemoveSharpTriangles(TTriangle& Triangle, TSpisTriangles* SpisTriangles, do
     const TElTriangle T = SpisTriangles->Tri[k - 1];
     if (!ValidTriangle(*P, T)) continue;
     const TXYZ v[3] = {Vertex(*P, T.N1), Vertex(*P, T.N2), Vertex(*P, T.N3)};
-    if (SharpTriangle(v, AngleMin, screen2)) Triangle.DelTriangle(k);
+    if (SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, AngleMin, screen2)) Triangle.DelTriangle(k);
   }
 }
 

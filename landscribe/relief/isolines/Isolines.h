@@ -91,12 +91,13 @@ class TIsolineLevelIndex {
   const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
 
  private:
-  // A triangle that holds levels First..Last; its ranks among the
-  // triangles of each of them are fRanks[RankAt ..].
+  // A triangle that holds levels First..Last; its rank among the
+  // triangles of level First is Rank, of the further levels fRanks[RankAt
+  // ..] (most triangles hold one level: their ranks are read with them).
   struct TSpan {
     int32_t Tri, First, Last;
     int32_t N1, N2, N3;
-    int32_t RankAt;
+    int32_t RankAt, Rank;
   };
   std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
   std::vector<int64_t> fEnd;
