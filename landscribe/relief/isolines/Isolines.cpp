@@ -201,7 +201,8 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
       hmax = std::max(hmax, h);
     }
   } else {
-    index.CodePoints(pts, Step, int32_t(kMaxIsolineLevels), hmin, hmax);
+    index.CodePoints(pts, Step, int32_t(std::min<int64_t>(kMaxIsolineLevels, TIsolineLevelIndex::kNarrowUpTo)), hmin,
+                     hmax);
   }
   if (!tris || tris->NumbTri == 0) return false;
   ResetProgress();
@@ -314,7 +315,15 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   auto level = [Step](int32_t i) { return Step * (i - 1); };
   const double inv = 1 / Step;
   const int32_t np = std::max(Points.NumbPoints, 0);
-  fCodes.resize(size_t(np));
+  // Codes of up to 16 bits when the levels allow: the filing reads them
+  // all over the list, from a table half the size.
+  fNarrow = UpTo <= kNarrowUpTo;
+  fCodes.clear();
+  fCodes16.clear();
+  if (fNarrow)
+    fCodes16.resize(size_t(np));
+  else
+    fCodes.resize(size_t(np));
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
@@ -330,7 +339,10 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       while (g <= UpTo && level(g) < h) ++g;
       code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
     }
-    fCodes[size_t(k)] = code;
+    if (fNarrow)
+      fCodes16[size_t(k)] = uint16_t(code);
+    else
+      fCodes[size_t(k)] = code;
   }
 }
 
@@ -345,12 +357,11 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   // Codes of 2 g + 1 for g up to Count + 1.
   if (Count > INT32_MAX / 2 - 2) return false;
   const int32_t np = std::max(Points.NumbPoints, 0);
-  if (!(fCodedStep == Step && fCodes.size() == size_t(np) && Count <= fCodedUpTo)) {
+  if (!(fCodedStep == Step && (fNarrow ? fCodes16.size() : fCodes.size()) == size_t(np) && Count <= fCodedUpTo)) {
     double hmin = 0, hmax = 0;
     CodePoints(Points, Step, Count, hmin, hmax);
   }
   auto level = [Step](int32_t i) { return Step * (i - 1); };
-  const uint32_t* codes = fCodes.data();
   // Of the codes of a triangle's vertices: the least first level (codes of
   // no number count as beyond all) and the greatest last one (they count
   // as below all).
@@ -364,31 +375,35 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   // of each of its levels, where its pieces go.
   constexpr int32_t kAhead = 24;
   const uint32_t lastPoint = uint32_t(np) - 1;
-  auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
   int64_t total = 0;
   fRanks.clear();
   const TElTriangle* tri = Tris.Tri;
   const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
-  for (int32_t k = 0; k < nt; ++k) {
-    if (k < fetchTo) {
-      const TElTriangle& A = tri[k + kAhead];
-      fetch(A.N1), fetch(A.N2), fetch(A.N3);
+  const auto scan = [&](const auto* codes) {
+    auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
+    for (int32_t k = 0; k < nt; ++k) {
+      if (k < fetchTo) {
+        const TElTriangle& A = tri[k + kAhead];
+        fetch(A.N1), fetch(A.N2), fetch(A.N3);
+      }
+      const TElTriangle T = tri[k];
+      // Point numbers 1..np, as indices.
+      const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
+      if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
+      const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
+      // Most triangles lie between the same two levels, no vertex on one (or
+      // have no heights that are numbers): they hold no level.
+      if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
+      const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
+      if (i0 > i1) continue;
+      total += i1 - i0 + 1;
+      if (total > MaxEntries) return false;
+      fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size()), int32_t(fStart[size_t(i0)]++)});
+      for (int32_t i = i0 + 1; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
     }
-    const TElTriangle T = tri[k];
-    // Point numbers 1..np, as indices.
-    const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
-    if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
-    const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
-    // Most triangles lie between the same two levels, no vertex on one (or
-    // have no heights that are numbers): they hold no level.
-    if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
-    const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
-    if (i0 > i1) continue;
-    total += i1 - i0 + 1;
-    if (total > MaxEntries) return false;
-    fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size()), int32_t(fStart[size_t(i0)]++)});
-    for (int32_t i = i0 + 1; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
-  }
+    return true;
+  };
+  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) return false;
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
   // The triangles in the order of their first vertex, a block of points at
   // a time, so that the vertices are read from few places at once.

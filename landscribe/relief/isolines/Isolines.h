@@ -78,6 +78,8 @@ double ShiftHeightOffLevel(double H, double L, double HEps);
 // way.
 class TIsolineLevelIndex {
  public:
+  // Up to this many levels the points' codes take 16 bits.
+  static constexpr int32_t kNarrowUpTo = 32766;
   bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
@@ -104,7 +106,9 @@ class TIsolineLevelIndex {
   std::unique_ptr<TPointDouble[]> fPts;  // two a piece
   std::vector<TSpan> fSpans;
   std::vector<int32_t> fRanks;
-  std::vector<uint32_t> fCodes;  // by point: 2 g + on, see CodePoints
+  std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
+  std::vector<uint16_t> fCodes16;  // the same, when fNarrow
+  bool fNarrow = false;
   double fCodedStep = std::numeric_limits<double>::quiet_NaN();
   int32_t fCodedUpTo = 0;
   std::vector<int32_t> fSharp;
