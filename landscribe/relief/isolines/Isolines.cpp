@@ -351,7 +351,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
   fEnd.clear();
   fPts.reset();
-  fSpans.clear();
+  fWork.clear();
   fSharp.clear();
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
@@ -371,14 +371,40 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
   // The list runs along the front the triangulation advanced, across the
   // point numbers: the codes of the triangles ahead are fetched early.
-  // Each level counts its triangles; a triangle notes its rank among those
-  // of each of its levels, where its pieces go.
+  // Each triangle that holds levels is cut by all of them as the list
+  // passes, its vertices fetched some triangles before (a short queue of
+  // such triangles); the pieces go out in list order with their levels,
+  // then into their levels' rows.
   constexpr int32_t kAhead = 24;
+  constexpr int32_t kQueue = 8;
   const uint32_t lastPoint = uint32_t(np) - 1;
   int64_t total = 0;
-  fRanks.clear();
   const TElTriangle* tri = Tris.Tri;
+  const TElPoint* P = Points.Point;
   const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
+  const double screen2 = SharpScreen2(SharpAngle);
+  TEdgeCuts cuts;
+  fWork.clear();
+  struct THolder {
+    int32_t Tri, First, Last;
+    int32_t N[3];
+  };
+  THolder queue[kQueue];
+  int32_t queued = 0, next = 0;  // held triangles, and the oldest's place
+  const auto cut = [&](const THolder& h) {
+    const TXYZ v[3] = {Vertex(Points, h.N[0]), Vertex(Points, h.N[1]), Vertex(Points, h.N[2])};
+    if (SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2)) {
+      fSharp.push_back(h.Tri + 1);
+      return;
+    }
+    const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
+    for (int32_t i = h.First; i <= h.Last; ++i) {
+      TPointDouble p1, p2;
+      if (!LevelSection(vp, h.N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
+      fWork.push_back(TPiece{i, p1, p2});
+      ++fStart[size_t(i)];
+    }
+  };
   const auto scan = [&](const auto* codes) {
     auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
     for (int32_t k = 0; k < nt; ++k) {
@@ -398,79 +424,35 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
       if (i0 > i1) continue;
       total += i1 - i0 + 1;
       if (total > MaxEntries) return false;
-      fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size()), int32_t(fStart[size_t(i0)]++)});
-      for (int32_t i = i0 + 1; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
+      __builtin_prefetch(P + n1), __builtin_prefetch(P + n2), __builtin_prefetch(P + n3);
+      if (queued == kQueue) {
+        cut(queue[next]);
+        queue[next] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+        next = (next + 1) % kQueue;
+      } else {
+        queue[(next + queued++) % kQueue] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+      }
     }
+    for (; queued > 0; --queued, next = (next + 1) % kQueue) cut(queue[next]);
     return true;
   };
-  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) return false;
+  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
+    fWork.clear();
+    fSharp.clear();
+    return false;
+  }
+  // Level i's pieces: fStart[i - 1] .. fStart[i] - 1.
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  // The triangles in the order of their first vertex, a block of points at
-  // a time, so that the vertices are read from few places at once.
-  std::vector<TSpan> sorted(fSpans.size());
-  {
-    int shift = 0;
-    while ((int64_t(np) >> shift) > 4096) ++shift;
-    std::vector<int32_t> at(size_t(np >> shift) + 2, 0);
-    for (const TSpan& s : fSpans) ++at[size_t((s.N1 - 1) >> shift) + 1];
-    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
-    for (const TSpan& s : fSpans) sorted[size_t(at[size_t((s.N1 - 1) >> shift)]++)] = s;
-  }
-  std::vector<TSpan>().swap(fSpans);
-  fPts.reset(new TPointDouble[size_t(2 * total)]);
-  // Each triangle once, cut by all its levels; its pieces go to their
-  // places in their levels' rows, in list order. A section that gives no
-  // piece leaves a gap, closed after.
-  TPointDouble* out = fPts.get();
-  const TElPoint* P = Points.Point;
-  const double screen2 = SharpScreen2(SharpAngle);
-  std::vector<int64_t> gaps;
-  TEdgeCuts cuts;
-  for (size_t q = 0; q < sorted.size(); ++q) {
-    if (q + 8 < sorted.size()) {
-      const TSpan& a = sorted[q + 8];
-      __builtin_prefetch(P + a.N1 - 1), __builtin_prefetch(P + a.N2 - 1), __builtin_prefetch(P + a.N3 - 1);
-    }
-    const TSpan& s = sorted[q];
-    const TXYZ v[3] = {Vertex(Points, s.N1), Vertex(Points, s.N2), Vertex(Points, s.N3)};
-    const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
-    const int32_t nums[3] = {s.N1, s.N2, s.N3};
-    const bool sharp =
-        SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2);
-    if (sharp) fSharp.push_back(s.Tri + 1);
-    for (int32_t i = s.First; i <= s.Last; ++i) {
-      const int32_t rank = i == s.First ? s.Rank : fRanks[size_t(s.RankAt + i - s.First - 1)];
-      const int64_t slot = fStart[size_t(i - 1)] + rank;
-      TPointDouble p1, p2;
-      if (sharp || !LevelSection(vp, nums, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) {
-        gaps.push_back(slot);
-        continue;
-      }
-      out[2 * slot] = p1;
-      out[2 * slot + 1] = p2;
-    }
-  }
-  std::sort(fSharp.begin(), fSharp.end());
-  std::vector<int32_t>().swap(fRanks);
   fEnd.assign(fStart.begin() + 1, fStart.end());
-  if (!gaps.empty()) {
-    std::sort(gaps.begin(), gaps.end());
-    size_t g = 0;
-    for (int32_t i = 1; i <= Count; ++i) {
-      const int64_t end = fStart[size_t(i)];
-      if (g == gaps.size() || gaps[g] >= end) continue;
-      int64_t w = gaps[g];
-      for (int64_t r = w; r < end; ++r) {
-        if (g < gaps.size() && gaps[g] == r) {
-          ++g;
-          continue;
-        }
-        out[2 * w] = out[2 * r], out[2 * w + 1] = out[2 * r + 1];
-        ++w;
-      }
-      fEnd[size_t(i - 1)] = w;
-    }
+  fPts.reset(new TPointDouble[2 * fWork.size() + 1]);
+  std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
+  TPointDouble* out = fPts.get();
+  for (const TPiece& w : fWork) {
+    const int64_t slot = at[size_t(w.Level - 1)]++;
+    out[2 * slot] = w.P1;
+    out[2 * slot + 1] = w.P2;
   }
+  fWork.clear();
   return true;
 }
 

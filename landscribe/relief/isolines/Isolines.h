@@ -93,19 +93,15 @@ class TIsolineLevelIndex {
   const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
 
  private:
-  // A triangle that holds levels First..Last; its rank among the
-  // triangles of level First is Rank, of the further levels fRanks[RankAt
-  // ..] (most triangles hold one level: their ranks are read with them).
-  struct TSpan {
-    int32_t Tri, First, Last;
-    int32_t N1, N2, N3;
-    int32_t RankAt, Rank;
+  // A piece of level Level, as the list gives it.
+  struct TPiece {
+    int32_t Level;
+    TPointDouble P1, P2;
   };
   std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
   std::vector<int64_t> fEnd;
   std::unique_ptr<TPointDouble[]> fPts;  // two a piece
-  std::vector<TSpan> fSpans;
-  std::vector<int32_t> fRanks;
+  std::vector<TPiece> fWork;  // the pieces in list order, before they go to their rows
   std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
   std::vector<uint16_t> fCodes16;  // the same, when fNarrow
   bool fNarrow = false;
