@@ -351,7 +351,6 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
   fEnd.clear();
   fPts.reset();
-  fWork.clear();
   fSharp.clear();
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
@@ -384,7 +383,15 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
   const double screen2 = SharpScreen2(SharpAngle);
   TEdgeCuts cuts;
-  fWork.clear();
+  // The pieces in list order with their levels, in blocks that are never
+  // moved as more come.
+  struct TPiece {
+    int32_t Level;
+    TPointDouble P1, P2;
+  };
+  constexpr int64_t kBlock = 1 << 16;
+  std::vector<std::unique_ptr<TPiece[]>> work;
+  int64_t pieces = 0;
   struct THolder {
     int32_t Tri, First, Last;
     int32_t N[3];
@@ -401,7 +408,8 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     for (int32_t i = h.First; i <= h.Last; ++i) {
       TPointDouble p1, p2;
       if (!LevelSection(vp, h.N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
-      fWork.push_back(TPiece{i, p1, p2});
+      if (pieces % kBlock == 0) work.emplace_back(new TPiece[size_t(kBlock)]);
+      work.back()[size_t(pieces++ % kBlock)] = TPiece{i, p1, p2};
       ++fStart[size_t(i)];
     }
   };
@@ -437,22 +445,21 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     return true;
   };
   if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
-    fWork.clear();
     fSharp.clear();
     return false;
   }
   // Level i's pieces: fStart[i - 1] .. fStart[i] - 1.
   for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
   fEnd.assign(fStart.begin() + 1, fStart.end());
-  fPts.reset(new TPointDouble[2 * fWork.size() + 1]);
+  fPts.reset(new TPointDouble[size_t(2 * pieces + 1)]);
   std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
   TPointDouble* out = fPts.get();
-  for (const TPiece& w : fWork) {
+  for (int64_t k = 0; k < pieces; ++k) {
+    const TPiece& w = work[size_t(k / kBlock)][size_t(k % kBlock)];
     const int64_t slot = at[size_t(w.Level - 1)]++;
     out[2 * slot] = w.P1;
     out[2 * slot + 1] = w.P2;
   }
-  fWork.clear();
   return true;
 }
 

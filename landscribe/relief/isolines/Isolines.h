@@ -93,15 +93,9 @@ class TIsolineLevelIndex {
   const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
 
  private:
-  // A piece of level Level, as the list gives it.
-  struct TPiece {
-    int32_t Level;
-    TPointDouble P1, P2;
-  };
   std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
   std::vector<int64_t> fEnd;
   std::unique_ptr<TPointDouble[]> fPts;  // two a piece
-  std::vector<TPiece> fWork;  // the pieces in list order, before they go to their rows
   std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
   std::vector<uint16_t> fCodes16;  // the same, when fNarrow
   bool fNarrow = false;
