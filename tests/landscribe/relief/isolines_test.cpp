@@ -287,16 +287,24 @@ namespace {
 
 // The filing of triangles by level gives, level by level, the very pieces
 // of the plain cut of every triangle, in the same order.
+// N random points over 1000 x 1000 into T, point k at (x, y) of height
+// Height(k, x, y).
+template <class F>
+void AddRandomPoints(TTriangle& T, uint32_t Seed, int N, F&& Height) {
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  for (int k = 0; k < N; ++k) {
+    const double x = u(rng), y = u(rng);
+    T.AddPoint(x, y, Height(k, x, y));
+  }
+}
+
 TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
   TTriangle t;
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(0, 1000);
-  for (int k = 0; k < 3000; ++k) {
-    const double x = u(rng), y = u(rng);
+  AddRandomPoints(t, 5, 3000, [](int k, double x, double y) {
     // Heights on whole levels too, so that vertices touch levels.
-    const double h = k % 7 == 0 ? 10.0 * std::round((x + y) / 40) : std::sin(x / 90) * 60 + y / 9;
-    t.AddPoint(x, y, h);
-  }
+    return k % 7 == 0 ? 10.0 * std::round((x + y) / 40) : std::sin(x / 90) * 60 + y / 9;
+  });
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
@@ -334,12 +342,7 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
 // the plain cut at the levels the heights hold, and none elsewhere.
 TEST(IsolineLevelIndex, ManyLevelsAsThePlainCut) {
   TTriangle t;
-  std::mt19937 rng(8);
-  std::uniform_real_distribution<double> u(0, 1000);
-  for (int k = 0; k < 1500; ++k) {
-    const double x = u(rng), y = u(rng);
-    t.AddPoint(x, y, 300 + std::sin(x / 90) * 0.4 + y / 2000);
-  }
+  AddRandomPoints(t, 8, 1500, [](int, double x, double y) { return 300 + std::sin(x / 90) * 0.4 + y / 2000; });
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
