@@ -147,7 +147,40 @@ bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
   return false;
 }
 
+// Whether an edge of any of M's parts has a box that meets Box (edges
+// whose boxes are apart never meet), or has an end that is not finite.
+bool AnyEdgeNear(TPolyMetric& M, const TRectDouble& Box) {
+  const TPointDouble* p = M.GetPointerToPoints();
+  for (int32_t k = 1, at = 0; k <= M.CountPoly(); at += M.GetArrCountVal(k), ++k)
+    for (int32_t i = at; i + 1 < at + M.GetArrCountVal(k); ++i) {
+      const TPointDouble &a = p[i], &b = p[i + 1];
+      if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) return true;
+      if (std::max(a.X, b.X) >= Box.Left && std::min(a.X, b.X) <= Box.Right && std::max(a.Y, b.Y) >= Box.Top &&
+          std::min(a.Y, b.Y) <= Box.Bottom)
+        return true;
+    }
+  return false;
+}
+
+// The extent of all of M's points; everything when one of them is not
+// finite (no box says where such a point's edges go).
+TRectDouble PointsBox(TPolyMetric& M) {
+  const TPointDouble* p = M.GetPointerToPoints();
+  TRectDouble b{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (int32_t i = 0; i < M.CountPoints(); ++i) {
+    if (!std::isfinite(p[i].X) || !std::isfinite(p[i].Y)) return {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    b.Left = std::min(b.Left, p[i].X);
+    b.Top = std::min(b.Top, p[i].Y);
+    b.Right = std::max(b.Right, p[i].X);
+    b.Bottom = std::max(b.Bottom, p[i].Y);
+  }
+  return b;
+}
+
 bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
+  // Only pairs of edges of the two lines whose boxes meet can cross: with no
+  // outer edge near the inner's extent there is nothing to search.
+  if (!AnyEdgeNear(Outer, PointsBox(Inner))) return false;
   TIntersect local;
   TIntersect& x = Intersector != nullptr ? *Intersector : local;
   x.Clear();

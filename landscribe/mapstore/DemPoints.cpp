@@ -95,6 +95,29 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
   }
 }
 
+// Cells From .. From + Count - 1 of Row into Z (undefined where they cannot
+// be read); with Places, Row goes into the row of each of their places. Kept
+// apart from its callers so that what lives across each call stays in
+// registers: a count kept in memory would make every call wait on the one
+// before.
+[[gnu::noinline]] void ReadCells(ITransformedRaster* Raster, int32_t Row, int32_t From, int32_t Count, int16_t* Z,
+                                 base::VERTEX* Places) {
+  const int16_t undef = int16_t(DemUndefValue);
+  if (Places == nullptr) {
+    for (int32_t c = 0; c < Count; ++c) {
+      int16_t v = 0;
+      Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
+    }
+    return;
+  }
+  const double row = double(Row);
+  for (int32_t c = 0; c < Count; ++c) {
+    int16_t v = 0;
+    Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
+    Places[c].y = row;
+  }
+}
+
 // The choice of one block's point over its Block x Block cells, row by
 // row: Z(j, i) the height of cell i of row j, XY(j, i, x, y) its place
 // (false when it has none). Undefined cells are ignored, ocean cells count
@@ -197,13 +220,6 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
   const size_t width = size_t(cols) * size_t(Block);
   const int32_t undef = DemUndefValue, ocean = DemOceanValue;
-  // One image row's heights, from column 0, undefined where unreadable.
-  const auto readRow = [&](int32_t row, int16_t* out) {
-    for (size_t c = 0; c < width; ++c) {
-      int16_t v = 0;
-      out[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
-    }
-  };
   // The map's frame as RecalcMapFrame would find it reading the map back:
   // the objects there now, then the points as they are appended.
   TMapFrameSum frame;
@@ -230,10 +246,18 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
       int32_t N;
     };
     const bool wholeZ = int64_t(Block) * Block < (int64_t(1) << 36);
+    // The two values as cells hold them, compared lane by lane; a value no
+    // cell can hold is never met, and the other stands in for it.
+    const bool undefFits = undef >= INT16_MIN && undef <= INT16_MAX;
+    const bool oceanFits = ocean >= INT16_MIN && ocean <= INT16_MAX;
+    const int16_t undef16 = int16_t(undefFits ? undef : ocean), ocean16 = int16_t(oceanFits ? ocean : undef16);
     std::vector<TSum> sums(static_cast<size_t>(cols));
     std::vector<double> zs(wholeZ ? 0 : size_t(cols));
-    std::vector<int16_t> z(width);
-    std::vector<base::VERTEX> src(width), xy(width);
+    // A row is taken in pieces of whole blocks, some thousand cells, whose
+    // heights and places stay in the nearest cache while they are summed.
+    const size_t piece = size_t(Block) * std::max<size_t>(1, 1024 / size_t(Block));
+    std::vector<int16_t> z(std::min(piece, width));
+    std::vector<base::VERTEX> src(width), xy(std::min(piece, width));
     for (size_t c = 0; c < width; ++c) src[c].x = double(c);
     for (int32_t br = 0; br < rows; ++br) {
       ui::ProcessMessages();
@@ -241,44 +265,81 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
       std::fill(zs.begin(), zs.end(), 0.0);
       for (int32_t j = 0; j < Block; ++j) {
         const int32_t row = br * Block + j;
-        bool special = false;  // an undefined or ocean cell in the row
-        for (size_t c = 0; c < width; ++c) {
-          int16_t v = 0;
-          z[c] = Raster->GetPixel(int32_t(c), row, &v) ? v : int16_t(DemUndefValue);
-          special |= z[c] == undef || z[c] == ocean;
-        }
-        for (size_t c = 0; c < width; ++c) src[c].y = double(row);
-        if (width > 0 && !Raster->ColRow2XY(xy.data(), src.data(), int32_t(width))) return false;
-        for (int32_t bc = 0; bc < cols; ++bc) {
-          // The sums in locals: the cells cannot be stored over them.
-          TSum s = sums[size_t(bc)];
-          const size_t c0 = size_t(bc) * size_t(Block);
-          const int16_t* h = &z[c0];
-          const base::VERTEX* d = &xy[c0];
+        for (size_t c0 = 0; c0 < width; c0 += piece) {
+          // Whole blocks (so is the width).
+          const size_t n = std::min(piece, width - c0);
+          // Nothing that lives across the calls is summed there: it would
+          // wait on memory at every cell.
+          ReadCells(Raster, row, int32_t(c0), int32_t(n), z.data(), &src[c0]);
+          // An undefined or ocean cell among them.
+          int32_t special = 0;
+          if (undefFits || oceanFits)
+            for (size_t c = 0; c < n; ++c) special |= int32_t(z[c] == undef16) | int32_t(z[c] == ocean16);
+          if (!Raster->ColRow2XY(xy.data(), &src[c0], int32_t(n))) return false;
+          const size_t nb = n / size_t(Block), first = c0 / size_t(Block);
+          size_t b = 0;
           if (!special && wholeZ) {
-            double e = s.P.x, n = s.P.y;
-            int64_t zz = s.Z;
-            for (int32_t i = 0; i < Block; ++i) {
-              e += d[i].x;
-              n += d[i].y;
-              zz += h[i];
+            // Four blocks side by side: each block's sums grow in its own
+            // order, and the four chains of additions overlap.
+            for (; b + 4 <= nb; b += 4) {
+              TSum* t = &sums[first + b];
+              const base::VERTEX* d = &xy[b * size_t(Block)];
+              const int16_t* h = &z[b * size_t(Block)];
+              const size_t B = size_t(Block);
+              double e0 = t[0].P.x, n0 = t[0].P.y, e1 = t[1].P.x, n1 = t[1].P.y;
+              double e2 = t[2].P.x, n2 = t[2].P.y, e3 = t[3].P.x, n3 = t[3].P.y;
+              int64_t z0 = t[0].Z, z1 = t[1].Z, z2 = t[2].Z, z3 = t[3].Z;
+              for (size_t i = 0; i < B; ++i) {
+                e0 += d[i].x;
+                n0 += d[i].y;
+                z0 += h[i];
+                e1 += d[B + i].x;
+                n1 += d[B + i].y;
+                z1 += h[B + i];
+                e2 += d[2 * B + i].x;
+                n2 += d[2 * B + i].y;
+                z2 += h[2 * B + i];
+                e3 += d[3 * B + i].x;
+                n3 += d[3 * B + i].y;
+                z3 += h[3 * B + i];
+              }
+              t[0] = {{e0, n0}, z0, t[0].N + Block};
+              t[1] = {{e1, n1}, z1, t[1].N + Block};
+              t[2] = {{e2, n2}, z2, t[2].N + Block};
+              t[3] = {{e3, n3}, z3, t[3].N + Block};
             }
-            s = {{e, n}, zz, s.N + Block};
-          } else {
-            double zd = wholeZ ? 0 : zs[size_t(bc)];
-            for (int32_t i = 0; i < Block; ++i) {
-              int32_t v = h[i];
-              if (v == undef) continue;
-              if (v == ocean) v = 0;
-              s.P.x += d[i].x;
-              s.P.y += d[i].y;
-              s.Z += v;
-              zd += double(v);
-              ++s.N;
-            }
-            if (!wholeZ) zs[size_t(bc)] = zd;
           }
-          sums[size_t(bc)] = s;
+          for (; b < nb; ++b) {
+            const size_t bc = first + b;
+            // The sums in locals: the cells cannot be stored over them.
+            TSum s = sums[bc];
+            const int16_t* h = &z[b * size_t(Block)];
+            const base::VERTEX* d = &xy[b * size_t(Block)];
+            if (!special && wholeZ) {
+              double e = s.P.x, nn = s.P.y;
+              int64_t zz = s.Z;
+              for (int32_t i = 0; i < Block; ++i) {
+                e += d[i].x;
+                nn += d[i].y;
+                zz += h[i];
+              }
+              s = {{e, nn}, zz, s.N + Block};
+            } else {
+              double zd = wholeZ ? 0 : zs[bc];
+              for (int32_t i = 0; i < Block; ++i) {
+                int32_t v = h[i];
+                if (v == undef) continue;
+                if (v == ocean) v = 0;
+                s.P.x += d[i].x;
+                s.P.y += d[i].y;
+                s.Z += v;
+                zd += double(v);
+                ++s.N;
+              }
+              if (!wholeZ) zs[bc] = zd;
+            }
+            sums[bc] = s;
+          }
         }
       }
       chosen.Clear();
@@ -299,7 +360,7 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   std::vector<int16_t> z(width * size_t(Block));
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
-    for (int32_t j = 0; j < Block; ++j) readRow(br * Block + j, &z[size_t(j) * width]);
+    for (int32_t j = 0; j < Block; ++j) ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr);
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {
       const size_t c0 = size_t(bc) * size_t(Block);

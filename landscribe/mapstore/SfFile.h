@@ -94,8 +94,11 @@ class TSFFile : public ISFFile {
   // other writes that extend a file go to it at once. EndDeferredWrites (or
   // SaveToFile, Close) writes the kept pages in runs: many small rewrites
   // become a few large writes. False when some of them could not be
-  // written.
-  void BeginDeferredWrites();
+  // written. At most MaxBytes are kept (at least one page's worth): more,
+  // and what is kept goes out before more is taken, so a pass over a large
+  // map keeps memory it has touched already.
+  static constexpr int64_t kDeferLimit = int64_t(4) << 20;
+  void BeginDeferredWrites(int64_t MaxBytes = kDeferLimit);
   bool EndDeferredWrites();
 
   // A new number at every write into the map's files and at every Open,
@@ -295,6 +298,12 @@ class TSFFile : public ISFFile {
   bool fDefer = false;
   std::unordered_map<int64_t, TDeferPage> fDeferred[3];  // by page number
   std::vector<TIoBlock> fDeferBlocks;  // the pages' memory, blocks of kIoBlockSize
+  int64_t fDeferLimit = kDeferLimit;   // bytes kept at most (BeginDeferredWrites)
+  // The bytes kept: pages and appended metric records.
+  int64_t DeferredBytes() const {
+    return int64_t(fDeferred[kSF].size() + fDeferred[kMF].size() + fDeferred[kHF].size()) * kDeferPage +
+           fMfTail.Count;
+  }
   int64_t fDeferUsed = 0;              // bytes of the last block handed out
   // Metric records appended while writes are deferred, to go after ".mf";
   // reading any of them writes them first.

@@ -302,7 +302,10 @@ void TSFFile::CutBack(int File, int64_t Size) {
   }
 }
 
-void TSFFile::BeginDeferredWrites() { fDefer = HaveMap(); }
+void TSFFile::BeginDeferredWrites(int64_t MaxBytes) {
+  fDefer = HaveMap();
+  fDeferLimit = std::max(MaxBytes, kDeferPage);
+}
 
 bool TSFFile::EndDeferredWrites() {
   fDefer = false;
@@ -314,6 +317,10 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
   const uint8_t* from = static_cast<const uint8_t*>(Buf);
   for (int64_t at = Pos, end = Pos + Count; at < end;) {
     const int64_t page = at / kDeferPage, start = page * kDeferPage;
+    // At the limit, what is kept goes out before another page is taken.
+    if (DeferredBytes() + kDeferPage > fDeferLimit && fDeferred[File].find(page) == fDeferred[File].end() &&
+        !FlushDeferred())
+      return false;
     TDeferPage& p = fDeferred[File][page];
     if (p.Data == nullptr) {
       if (fDeferBlocks.empty() || fDeferUsed + kDeferPage > fDeferBlocks.back().Cap) {
@@ -338,6 +345,9 @@ bool TSFFile::DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count) 
 
 bool TSFFile::AppendMetricRecord(int64_t P) {
   if (!fDefer) return WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size()));
+  // At the limit, what is kept goes out first; P, the end of ".mf" with the
+  // kept records, stays where it is.
+  if (DeferredBytes() + int64_t(fWriteBuf.size()) > fDeferLimit && !FlushDeferred()) return false;
   const uint8_t* from = fWriteBuf.data();
   for (int64_t left = int64_t(fWriteBuf.size()); left > 0;) {
     const size_t k = size_t(fMfTail.Count / kIoBlockSize);
@@ -372,36 +382,34 @@ bool TSFFile::FlushDeferred() {
   }
   for (TIoBlock& b : fMfTail.Blocks) GiveBlock(b);
   fMfTail.Blocks.clear();
-  TIoBlock buf;
   for (int f = 0; f < 3; ++f) {
     if (fDeferred[f].empty()) continue;
-    std::unordered_map<int64_t, TDeferPage> kept;
-    kept.swap(fDeferred[f]);
-    std::vector<int64_t> pages;
-    pages.reserve(kept.size());
-    for (const auto& kv : kept) pages.push_back(kv.first);
-    std::sort(pages.begin(), pages.end());
-    TakeBlock(buf, kIoBlockSize);
+    std::vector<std::pair<int64_t, TDeferPage>> pages(fDeferred[f].begin(), fDeferred[f].end());
+    fDeferred[f].clear();
+    std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const int64_t size = Stream(f).Size();
-    // Neighbouring whole pages go out together, a block at a time.
+    // Pages neighbouring both in the file and in memory (taken in the
+    // file's order, as a pass takes them) go out in one write from where
+    // they are.
     int64_t at = -1, len = 0;
+    const uint8_t* from = nullptr;
     const auto out = [&] {
-      if (len > 0 && !WriteAt(f, at, buf.Data.get(), int32_t(len))) ok = false;
+      if (len > 0 && !WriteAt(f, at, from, int32_t(len))) ok = false;
       len = 0;
     };
-    for (int64_t page : pages) {
-      const TDeferPage& p = kept[page];
+    for (const auto& [page, p] : pages) {
       const int64_t start = page * kDeferPage, valid = std::min(p.Valid, size - start);
       if (valid <= 0) continue;
-      if (len > 0 && (at + len != start || len + valid > buf.Cap)) out();
-      if (len == 0) at = start;
-      std::memcpy(buf.Data.get() + len, p.Data, size_t(valid));
+      if (len > 0 && (at + len != start || from + len != p.Data)) out();
+      if (len == 0) {
+        at = start;
+        from = p.Data;
+      }
       len += valid;
       if (valid < kDeferPage) out();
     }
     out();
   }
-  GiveBlock(buf);
   for (TIoBlock& b : fDeferBlocks) GiveBlock(b);
   fDeferBlocks.clear();
   fDeferUsed = 0;
@@ -1125,7 +1133,8 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
     const int64_t Q0 = Q;
     TGabarit g = fBaseSF.GabaritList;
     for (int32_t k = 0; k < batch; ++k) {
-      ui::ProcessMessages();
+      // The window stays answered; a point takes far less than that needs.
+      if (k % 1024 == 0) ui::ProcessMessages();
       const TXYZ& p = pts[done + k];
       BlockSFNewType r{};
       r.No = fBaseSF.NumbMax + done + k + 1;

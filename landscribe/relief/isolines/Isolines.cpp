@@ -68,8 +68,11 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
   return ang < AngleMin;
 }
 
-bool SharpTriangle(const TXYZ* V, double AngleMin, double Screen2) {
-  const TPointDouble A{V[0].X, V[0].Y}, B{V[1].X, V[1].Y}, C{V[2].X, V[2].Y};
+// The corners by value: the caller has just stored them, field by field,
+// and reading them back wider would wait for the stores.
+bool SharpTriangle(double AX, double AY, double BX, double BY, double CX, double CY, double AngleMin,
+                   double Screen2) {
+  const TPointDouble A{AX, AY}, B{BX, BY}, C{CX, CY};
   // One screen for all three corners first: twice the area against the
   // two longest sides. Every corner's sine is then above the screen's
   // (less a rounding far below it), so no corner is measured.
@@ -154,6 +157,26 @@ struct THideProgress {
   ~THideProgress() { HideProgress(); }
 };
 
+// Each line is written field by field, its record rewritten each time: the
+// map object keeps those rewrites and the metrics until End (or the end of
+// the scope) and then writes them in a few large writes.
+class TDeferredWrites {
+ public:
+  explicit TDeferredWrites(ISFFile* SF) : fFile(dynamic_cast<TSFFile*>(SF)) {
+    if (fFile != nullptr) fFile->BeginDeferredWrites();
+  }
+  ~TDeferredWrites() { End(); }
+  TDeferredWrites(const TDeferredWrites&) = delete;
+  TDeferredWrites& operator=(const TDeferredWrites&) = delete;
+  void End() {
+    if (fFile != nullptr) fFile->EndDeferredWrites();
+    fFile = nullptr;
+  }
+
+ private:
+  TSFFile* fFile;
+};
+
 // What both builders do after the triangulation: Single holds the one
 // level of CreateIsoline (then Step is unused).
 bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::string& Code,
@@ -178,13 +201,15 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
       hmax = std::max(hmax, h);
     }
   } else {
-    index.CodePoints(pts, Step, int32_t(kMaxIsolineLevels), hmin, hmax);
+    index.CodePoints(pts, Step, int32_t(std::min<int64_t>(kMaxIsolineLevels, TIsolineLevelIndex::kNarrowUpTo)), hmin,
+                     hmax);
   }
   if (!tris || tris->NumbTri == 0) return false;
   ResetProgress();
   SetProgressBarText("Расчет изолиний...");
 
   TIsolineWriter writer(SF, Code, AttrName, Bezier);
+  TDeferredWrites deferred(SF);
   std::vector<TPointDouble> sections;
   if (Single) {
     RemoveSharpTriangles(tin, tris, kSharpAngle);
@@ -224,6 +249,7 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     if (indexed)
       for (auto it = index.Sharp().rbegin(); it != index.Sharp().rend(); ++it) tin.DelTriangle(*it);
   }
+  deferred.End();
   RecalcMapFrame(SF);
   return true;
 }
@@ -289,7 +315,15 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   auto level = [Step](int32_t i) { return Step * (i - 1); };
   const double inv = 1 / Step;
   const int32_t np = std::max(Points.NumbPoints, 0);
-  fCodes.resize(size_t(np));
+  // Codes of up to 16 bits when the levels allow: the filing reads them
+  // all over the list, from a table half the size.
+  fNarrow = UpTo <= kNarrowUpTo;
+  fCodes.clear();
+  fCodes16.clear();
+  if (fNarrow)
+    fCodes16.resize(size_t(np));
+  else
+    fCodes.resize(size_t(np));
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
@@ -305,7 +339,10 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       while (g <= UpTo && level(g) < h) ++g;
       code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
     }
-    fCodes[size_t(k)] = code;
+    if (fNarrow)
+      fCodes16[size_t(k)] = uint16_t(code);
+    else
+      fCodes[size_t(k)] = code;
   }
 }
 
@@ -314,18 +351,16 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
   fEnd.clear();
   fPts.reset();
-  fSpans.clear();
   fSharp.clear();
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
   if (Count > INT32_MAX / 2 - 2) return false;
   const int32_t np = std::max(Points.NumbPoints, 0);
-  if (!(fCodedStep == Step && fCodes.size() == size_t(np) && Count <= fCodedUpTo)) {
+  if (!(fCodedStep == Step && (fNarrow ? fCodes16.size() : fCodes.size()) == size_t(np) && Count <= fCodedUpTo)) {
     double hmin = 0, hmax = 0;
     CodePoints(Points, Step, Count, hmin, hmax);
   }
   auto level = [Step](int32_t i) { return Step * (i - 1); };
-  const uint32_t* codes = fCodes.data();
   // Of the codes of a triangle's vertices: the least first level (codes of
   // no number count as beyond all) and the greatest last one (they count
   // as below all).
@@ -335,89 +370,95 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
   // The list runs along the front the triangulation advanced, across the
   // point numbers: the codes of the triangles ahead are fetched early.
-  // Each level counts its triangles; a triangle notes its rank among those
-  // of each of its levels, where its pieces go.
+  // Each triangle that holds levels is cut by all of them as the list
+  // passes, its vertices fetched some triangles before (a short queue of
+  // such triangles); the pieces go out in list order with their levels,
+  // then into their levels' rows.
   constexpr int32_t kAhead = 24;
+  constexpr int32_t kQueue = 8;
   const uint32_t lastPoint = uint32_t(np) - 1;
-  auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N - 1), lastPoint)); };
   int64_t total = 0;
-  fRanks.clear();
-  for (int32_t k = 0; k < Tris.NumbTri; ++k) {
-    if (k + kAhead < Tris.NumbTri && np > 0) {
-      const TElTriangle& A = Tris.Tri[k + kAhead];
-      fetch(A.N1), fetch(A.N2), fetch(A.N3);
-    }
-    const TElTriangle T = Tris.Tri[k];
-    if (!ValidTriangle(Points, T)) continue;
-    const uint32_t a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
-    const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
-    if (i0 > i1) continue;
-    total += i1 - i0 + 1;
-    if (total > MaxEntries) return false;
-    fSpans.push_back(TSpan{k, i0, i1, T.N1, T.N2, T.N3, int32_t(fRanks.size())});
-    for (int32_t i = i0; i <= i1; ++i) fRanks.push_back(fStart[size_t(i)]++);
-  }
-  for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  // The triangles in the order of their first vertex, a block of points at
-  // a time, so that the vertices are read from few places at once.
-  std::vector<TSpan> sorted(fSpans.size());
-  {
-    int shift = 0;
-    while ((int64_t(np) >> shift) > 4096) ++shift;
-    std::vector<int32_t> at(size_t(np >> shift) + 2, 0);
-    for (const TSpan& s : fSpans) ++at[size_t((s.N1 - 1) >> shift) + 1];
-    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
-    for (const TSpan& s : fSpans) sorted[size_t(at[size_t((s.N1 - 1) >> shift)]++)] = s;
-  }
-  std::vector<TSpan>().swap(fSpans);
-  fPts.reset(new TPointDouble[size_t(2 * total)]);
-  // Each triangle once, cut by all its levels; its pieces go to their
-  // places in their levels' rows, in list order. A section that gives no
-  // piece leaves a gap, closed after.
-  TPointDouble* out = fPts.get();
+  const TElTriangle* tri = Tris.Tri;
   const TElPoint* P = Points.Point;
+  const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
   const double screen2 = SharpScreen2(SharpAngle);
-  std::vector<int64_t> gaps;
-  for (size_t q = 0; q < sorted.size(); ++q) {
-    if (q + 8 < sorted.size()) {
-      const TSpan& a = sorted[q + 8];
-      __builtin_prefetch(P + a.N1 - 1), __builtin_prefetch(P + a.N2 - 1), __builtin_prefetch(P + a.N3 - 1);
+  TEdgeCuts cuts;
+  // The pieces in list order with their levels, in blocks that are never
+  // moved as more come.
+  struct TPiece {
+    int32_t Level;
+    TPointDouble P1, P2;
+  };
+  constexpr int64_t kBlock = 1 << 16;
+  std::vector<std::unique_ptr<TPiece[]>> work;
+  int64_t pieces = 0;
+  struct THolder {
+    int32_t Tri, First, Last;
+    int32_t N[3];
+  };
+  THolder queue[kQueue];
+  int32_t queued = 0, next = 0;  // held triangles, and the oldest's place
+  const auto cut = [&](const THolder& h) {
+    const TXYZ v[3] = {Vertex(Points, h.N[0]), Vertex(Points, h.N[1]), Vertex(Points, h.N[2])};
+    if (SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2)) {
+      fSharp.push_back(h.Tri + 1);
+      return;
     }
-    const TSpan& s = sorted[q];
-    const TXYZ v[3] = {Vertex(Points, s.N1), Vertex(Points, s.N2), Vertex(Points, s.N3)};
-    const bool sharp = SharpAngle > 0 && SharpTriangle(v, SharpAngle, screen2);
-    if (sharp) fSharp.push_back(s.Tri + 1);
-    for (int32_t i = s.First; i <= s.Last; ++i) {
-      const int64_t slot = fStart[size_t(i - 1)] + fRanks[size_t(s.RankAt + i - s.First)];
+    const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
+    for (int32_t i = h.First; i <= h.Last; ++i) {
       TPointDouble p1, p2;
-      if (sharp || !LevelSection(v[0], v[1], v[2], p1, p2, level(i)) || (p1.X == p2.X && p1.Y == p2.Y)) {
-        gaps.push_back(slot);
-        continue;
-      }
-      out[2 * slot] = p1;
-      out[2 * slot + 1] = p2;
+      if (!LevelSection(vp, h.N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
+      if (pieces % kBlock == 0) work.emplace_back(new TPiece[size_t(kBlock)]);
+      work.back()[size_t(pieces++ % kBlock)] = TPiece{i, p1, p2};
+      ++fStart[size_t(i)];
     }
+  };
+  const auto scan = [&](const auto* codes) {
+    auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
+    for (int32_t k = 0; k < nt; ++k) {
+      if (k < fetchTo) {
+        const TElTriangle& A = tri[k + kAhead];
+        fetch(A.N1), fetch(A.N2), fetch(A.N3);
+      }
+      const TElTriangle T = tri[k];
+      // Point numbers 1..np, as indices.
+      const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
+      if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
+      const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
+      // Most triangles lie between the same two levels, no vertex on one (or
+      // have no heights that are numbers): they hold no level.
+      if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
+      const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
+      if (i0 > i1) continue;
+      total += i1 - i0 + 1;
+      if (total > MaxEntries) return false;
+      __builtin_prefetch(P + n1), __builtin_prefetch(P + n2), __builtin_prefetch(P + n3);
+      if (queued == kQueue) {
+        cut(queue[next]);
+        queue[next] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+        next = (next + 1) % kQueue;
+      } else {
+        queue[(next + queued++) % kQueue] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+      }
+    }
+    for (; queued > 0; --queued, next = (next + 1) % kQueue) cut(queue[next]);
+    return true;
+  };
+  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
+    fSharp.clear();
+    return false;
   }
-  std::sort(fSharp.begin(), fSharp.end());
-  std::vector<int32_t>().swap(fRanks);
+  // Level i's pieces: fStart[i - 1] .. fStart[i] - 1.
+  for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
   fEnd.assign(fStart.begin() + 1, fStart.end());
-  if (!gaps.empty()) {
-    std::sort(gaps.begin(), gaps.end());
-    size_t g = 0;
-    for (int32_t i = 1; i <= Count; ++i) {
-      const int64_t end = fStart[size_t(i)];
-      if (g == gaps.size() || gaps[g] >= end) continue;
-      int64_t w = gaps[g];
-      for (int64_t r = w; r < end; ++r) {
-        if (g < gaps.size() && gaps[g] == r) {
-          ++g;
-          continue;
-        }
-        out[2 * w] = out[2 * r], out[2 * w + 1] = out[2 * r + 1];
-        ++w;
-      }
-      fEnd[size_t(i - 1)] = w;
-    }
+  fPts.reset(new TPointDouble[size_t(2 * pieces + 1)]);
+  std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
+  TPointDouble* out = fPts.get();
+  for (int64_t k = 0; k < pieces; ++k) {
+    const TPiece& w = work[size_t(k / kBlock)][size_t(k % kBlock)];
+    const int64_t slot = at[size_t(w.Level - 1)]++;
+    out[2 * slot] = w.P1;
+    out[2 * slot + 1] = w.P2;
   }
   return true;
 }
@@ -458,7 +499,7 @@ void RemoveSharpTriangles(TTriangle& Triangle, TSpisTriangles* SpisTriangles, do
     const TElTriangle T = SpisTriangles->Tri[k - 1];
     if (!ValidTriangle(*P, T)) continue;
     const TXYZ v[3] = {Vertex(*P, T.N1), Vertex(*P, T.N2), Vertex(*P, T.N3)};
-    if (SharpTriangle(v, AngleMin, screen2)) Triangle.DelTriangle(k);
+    if (SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, AngleMin, screen2)) Triangle.DelTriangle(k);
   }
 }
 

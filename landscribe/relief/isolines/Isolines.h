@@ -78,6 +78,8 @@ double ShiftHeightOffLevel(double H, double L, double HEps);
 // way.
 class TIsolineLevelIndex {
  public:
+  // Up to this many levels the points' codes take 16 bits.
+  static constexpr int32_t kNarrowUpTo = 32766;
   bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
@@ -91,19 +93,12 @@ class TIsolineLevelIndex {
   const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
 
  private:
-  // A triangle that holds levels First..Last; its ranks among the
-  // triangles of each of them are fRanks[RankAt ..].
-  struct TSpan {
-    int32_t Tri, First, Last;
-    int32_t N1, N2, N3;
-    int32_t RankAt;
-  };
   std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
   std::vector<int64_t> fEnd;
   std::unique_ptr<TPointDouble[]> fPts;  // two a piece
-  std::vector<TSpan> fSpans;
-  std::vector<int32_t> fRanks;
-  std::vector<uint32_t> fCodes;  // by point: 2 g + on, see CodePoints
+  std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
+  std::vector<uint16_t> fCodes16;  // the same, when fNarrow
+  bool fNarrow = false;
   double fCodedStep = std::numeric_limits<double>::quiet_NaN();
   int32_t fCodedUpTo = 0;
   std::vector<int32_t> fSharp;

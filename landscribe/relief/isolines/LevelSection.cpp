@@ -58,25 +58,59 @@ inline bool Near(const TXYZ& V) {
   return std::fabs(V.X) < kLevelSectionFar && std::fabs(V.Y) < kLevelSectionFar;
 }
 
-}  // namespace
 
-bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1, TPointDouble& P2, double H) {
+// An edge wholly above or below the level by far more than the extended
+// precision can blur has no crossing.
+inline bool ClearOfLevel(const TXYZ& A, const TXYZ& B, double H, double AbsH) {
+  const double m = kClearOfLevel * (std::fabs(A.Z) + std::fabs(B.Z) + AbsH);
+  return (A.Z - H > m && B.Z - H > m) || (H - A.Z > m && H - B.Z > m);
+}
+
+// The edges of a triangle in the order the kernel takes them.
+constexpr int kEdge[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+
+// The section, each edge's crossing found by Cut(edge, its ends, point).
+template <class FCut>
+bool Section(const TXYZ* const V[3], TPointDouble& P1, TPointDouble& P2, double H, FCut&& Cut) {
+  const TXYZ &V1 = *V[0], &V2 = *V[1], &V3 = *V[2];
   if (!Near(V1) || !Near(V2) || !Near(V3)) return CalcTriangleSection(V1, V2, V3, P1, P2, H);
   P1 = P2 = TPointDouble{0, 0};
   const double zmin = std::min({V1.Z, V2.Z, V3.Z}), zmax = std::max({V1.Z, V2.Z, V3.Z});
   if (H < zmin || H > zmax) return false;
-  const TXYZ* edges[3][2] = {{&V1, &V2}, {&V1, &V3}, {&V2, &V3}};
   TPointDouble found[3];
   int n = 0;
   const double ah = std::fabs(H);
-  for (const auto& e : edges) {
-    const TXYZ& a = *e[0];
-    const TXYZ& b = *e[1];
-    // An edge wholly above or below the level by far more than the
-    // extended precision can blur has no crossing.
-    const double m = kClearOfLevel * (std::fabs(a.Z) + std::fabs(b.Z) + ah);
-    if ((a.Z - H > m && b.Z - H > m) || (H - a.Z > m && H - b.Z > m)) continue;
-    if (EdgeCut(a, b, H, found[n])) ++n;
+  for (const auto& e : kEdge) {
+    const TXYZ& a = *V[e[0]];
+    const TXYZ& b = *V[e[1]];
+    if (!ClearOfLevel(a, b, H, ah) && Cut(e, a, b, found[n])) ++n;
   }
   return PickSectionEnds(found, n, P1, P2);
+}
+
+}  // namespace
+
+bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1, TPointDouble& P2, double H) {
+  const TXYZ* v[3] = {&V1, &V2, &V3};
+  return Section(v, P1, P2, H, [H](const int*, const TXYZ& a, const TXYZ& b, TPointDouble& p) {
+    return EdgeCut(a, b, H, p);
+  });
+}
+
+bool LevelSection(const TXYZ* V[3], const int32_t N[3], TPointDouble& P1, TPointDouble& P2, double H, int32_t Level,
+                  TEdgeCuts& Cuts) {
+  return Section(V, P1, P2, H, [&](const int* e, const TXYZ& a, const TXYZ& b, TPointDouble& p) {
+    const uint32_t na = uint32_t(N[e[0]]), nb = uint32_t(N[e[1]]);
+    const uint32_t lo = std::min(na, nb), hi = std::max(na, nb);
+    const uint32_t key = (lo * 0x9E3779B1u) ^ (hi * 0x85EBCA77u) ^ (uint32_t(Level) * 0xC2B2AE3Du);
+    TEdgeCuts::TSlot& s = Cuts.fSlots[key >> Cuts.fShift];
+    if (s.Lo == lo && s.Hi == hi && s.Level == Level && lo != 0) {
+      p = TPointDouble{s.X, s.Y};
+      return s.Cut;
+    }
+    // The same ends whichever triangle asks: the cut orders them itself.
+    const bool cut = EdgeCut(a, b, H, p);
+    s = TEdgeCuts::TSlot{p.X, p.Y, lo, hi, Level, cut};
+    return cut;
+  });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "landscribe/kernel/ProgressUnit.h"
@@ -15,9 +16,12 @@ namespace {
 
 // A DEM in memory: 16-bit cells, column x = X0 + col * D (easting), row y =
 // Y0 - row * D (northing); without a georeference both conversions fail.
+// A skewed one places cells with steps that are not whole, so that sums of
+// places round and show the order they were added in (it is not inverted).
 class TMemDem final : public ITransformedRaster {
  public:
-  TMemDem(int32_t w, int32_t h, bool geo = true) : w_(w), h_(h), geo_(geo), cells_(size_t(w) * size_t(h), 0) {}
+  TMemDem(int32_t w, int32_t h, bool geo = true, bool skew = false)
+      : w_(w), h_(h), geo_(geo), skew_(skew), cells_(size_t(w) * size_t(h), 0) {}
   static constexpr double X0 = 500000, Y0 = 6000000, D = 10;
   int16_t& At(int32_t c, int32_t r) { return cells_[size_t(r) * size_t(w_) + size_t(c)]; }
   int32_t AddRef() override { return 1; }
@@ -44,7 +48,9 @@ class TMemDem final : public ITransformedRaster {
   IRaster* Fork(bool) override { return nullptr; }
   bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
     if (!geo_) return false;
-    for (int32_t i = 0; i < n; ++i) dst[i] = {X0 + src[i].x * D, Y0 - src[i].y * D};
+    for (int32_t i = 0; i < n; ++i)
+      dst[i] = skew_ ? base::VERTEX{X0 + src[i].x * 0.37 + src[i].y * 0.011, Y0 - src[i].y * 0.29 + src[i].x * 0.007}
+                     : base::VERTEX{X0 + src[i].x * D, Y0 - src[i].y * D};
     return true;
   }
   bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
@@ -58,7 +64,7 @@ class TMemDem final : public ITransformedRaster {
  private:
   bool In(int32_t c, int32_t r) const { return c >= 0 && r >= 0 && c < w_ && r < h_; }
   int32_t w_, h_;
-  bool geo_;
+  bool geo_, skew_;
   std::vector<int16_t> cells_;
 };
 
@@ -308,6 +314,46 @@ TEST_F(DemPointsTest, BlockPointsAsChooseBlockPointGivesThem) {
       got.push_back(GeneralFloatText(o.Points[0].X) + " " + GeneralFloatText(o.Points[0].Y) + " " + o.Attr);
     EXPECT_EQ(got, want) << mode;
     EXPECT_GT(want.size(), 10u) << mode;
+  }
+}
+
+TEST_F(DemPointsTest, BlockPointsOfAWideDemAsChooseBlockPointGivesThem) {
+  // A wide DEM whose rows are read in several pieces, skewed so that sums
+  // of places round; mostly plain heights, a few undefined and ocean cells
+  // in some blocks, 2 unused columns and 2 unused rows. Every mode gives
+  // what ChooseBlockPoint gives for each block's cells at their places.
+  constexpr int32_t W = 2105, H = 8, B = 3;
+  TMemDem dem(W, H, true, true);
+  uint32_t seed = 11;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const int k = int(seed >> 20);
+      dem.At(c, r) = int16_t(k < 3 ? DemUndefValue : k < 6 ? DemOceanValue : k % 3001 - 1000);
+    }
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    // Places compared to the bit; heights as written.
+    std::vector<std::tuple<double, double, std::string>> want;
+    for (int br = 0; br < H / B; ++br)
+      for (int bc = 0; bc < W / B; ++bc) {
+        T3DoubleCont cells;
+        for (int j = 0; j < B; ++j)
+          for (int i = 0; i < B; ++i) {
+            const base::VERTEX cr{double(bc * B + i), double(br * B + j)};
+            base::VERTEX d{};
+            ASSERT_TRUE(dem.ColRow2XY(&d, &cr, 1));
+            cells.AddVal({d.y, d.x, double(dem.At(bc * B + i, br * B + j))});
+          }
+        TXYZ p{};
+        if (!ChooseBlockPoint(mode, cells, B, p)) continue;
+        want.emplace_back(p.X, p.Y, "141:" + GeneralFloatText(p.Z));
+      }
+    std::vector<TReadObj> pts;
+    ASSERT_TRUE(DemMap(dem, mode, B, pts));
+    std::vector<std::tuple<double, double, std::string>> got;
+    for (const TReadObj& o : pts) got.emplace_back(o.Points[0].X, o.Points[0].Y, o.Attr);
+    EXPECT_EQ(got, want) << mode;
+    EXPECT_GT(want.size(), size_t(H / B) * size_t(W / B) - 10) << mode;
   }
 }
 

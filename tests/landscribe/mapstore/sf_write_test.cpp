@@ -839,8 +839,12 @@ TEST_F(MapWriteTest, CreateHeightPointsMapAndFileSets) {
 namespace {
 
 // Deferred writes: the same edits made with and without them read the same
-// at every step and leave the same bytes in the three files.
-TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
+// at every step and leave the same bytes in the three files, whether all
+// is kept to the end or the kept pages go out whenever a few (or one) are
+// kept.
+class DeferredWritesTest : public MapWriteTest, public ::testing::WithParamInterface<int64_t> {};
+
+TEST_P(DeferredWritesTest, ReadAndSaveAsDirectOnes) {
   MakeLines("a.sf", 3000);
   ASSERT_TRUE(sys::CopyFile(Path("a.sf"), Path("b.sf"), false));
   ASSERT_TRUE(sys::CopyFile(Path("a.mf"), Path("b.mf"), false));
@@ -851,7 +855,7 @@ TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
   ASSERT_TRUE(OpenMap("a.sf"));
   ASSERT_TRUE(other->Open(Path("b.sf").c_str(), false, err));
   ISFFile* maps[2] = {sf_, other};
-  dynamic_cast<TSFFile*>(sf_)->BeginDeferredWrites();
+  dynamic_cast<TSFFile*>(sf_)->BeginDeferredWrites(GetParam());
   uint32_t seed = 3;
   const auto next = [&](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -922,5 +926,8 @@ TEST_F(MapWriteTest, DeferredWritesReadAndSaveAsDirectOnes) {
     EXPECT_TRUE(a == b) << ext;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, DeferredWritesTest,
+                         ::testing::Values(TSFFile::kDeferLimit, int64_t(3) * 65536, int64_t(0)));
 
 }  // namespace

@@ -287,16 +287,24 @@ namespace {
 
 // The filing of triangles by level gives, level by level, the very pieces
 // of the plain cut of every triangle, in the same order.
+// N random points over 1000 x 1000 into T, point k at (x, y) of height
+// Height(k, x, y).
+template <class F>
+void AddRandomPoints(TTriangle& T, uint32_t Seed, int N, F&& Height) {
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  for (int k = 0; k < N; ++k) {
+    const double x = u(rng), y = u(rng);
+    T.AddPoint(x, y, Height(k, x, y));
+  }
+}
+
 TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
   TTriangle t;
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> u(0, 1000);
-  for (int k = 0; k < 3000; ++k) {
-    const double x = u(rng), y = u(rng);
+  AddRandomPoints(t, 5, 3000, [](int k, double x, double y) {
     // Heights on whole levels too, so that vertices touch levels.
-    const double h = k % 7 == 0 ? 10.0 * std::round((x + y) / 40) : std::sin(x / 90) * 60 + y / 9;
-    t.AddPoint(x, y, h);
-  }
+    return k % 7 == 0 ? 10.0 * std::round((x + y) / 40) : std::sin(x / 90) * 60 + y / 9;
+  });
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
@@ -327,6 +335,45 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
     // Too small a budget refuses the filing.
     EXPECT_FALSE(index.Fill(pts, *tris, step, n, 10));
   }
+}
+
+// More levels than point codes of 16 bits can tell apart (heights near 300
+// at a step of 0.009 count some 33,500 levels from 0): the same pieces as
+// the plain cut at the levels the heights hold, and none elsewhere.
+TEST(IsolineLevelIndex, ManyLevelsAsThePlainCut) {
+  TTriangle t;
+  AddRandomPoints(t, 8, 1500, [](int, double x, double y) { return 300 + std::sin(x / 90) * 0.4 + y / 2000; });
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+  const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+  ASSERT_TRUE(tris);
+  const TSpisPoints& pts = *t.GetSpisPoints();
+  const double step = 0.009;
+  int32_t n = 0;
+  std::vector<double> built;
+  ASSERT_TRUE(IsolineLevels(299, 302, step, n, built));
+  ASSERT_GT(n, TIsolineLevelIndex::kNarrowUpTo);
+  TIsolineLevelIndex index;
+  ASSERT_TRUE(index.Fill(pts, *tris, step, n, int64_t(1) << 30));
+  int64_t pieces = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    int64_t count = 0;
+    const TPointDouble* got = index.Pieces(i, count);
+    const double L = step * (i - 1);
+    if (L < 299 || L > 302) {
+      ASSERT_EQ(count, 0) << L;
+      continue;
+    }
+    TPolyMetric plain;
+    CalcIsolineSegments(&pts, tris, plain, L);
+    ASSERT_EQ(int(2 * count), plain.CountPoints()) << L;
+    for (int64_t k = 0; k < 2 * count; ++k) {
+      ASSERT_EQ(got[k].X, plain.GetMetricVal(int(k) + 1).X);
+      ASSERT_EQ(got[k].Y, plain.GetMetricVal(int(k) + 1).Y);
+    }
+    pieces += count;
+  }
+  EXPECT_GT(pieces, 1000);
 }
 
 }  // namespace
