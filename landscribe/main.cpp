@@ -40,6 +40,9 @@
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/info/AddAttrForm.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
+#include "landscribe/selops/list/QCoordForm.h"
 #include "landscribe/selops/window/ListViewForm.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -111,7 +114,10 @@ int main(int argc, char** argv) {
   Make(ClipForm);
   Make(OptionEditForm);
   MakeSet(CreateFlowForms, FreeFlowForms);
+  Make(SFInfoFormNew);
+  Make(AddAttrForm);
   Make(ChoiceRastrForm);
+  Make(QCoordForm);
   Make(ListViewForm);
   Make(QueryRastrsImportForm);
   Make(AddToolsForm);
