@@ -10,6 +10,7 @@
 
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
+#include "landscribe/selops/list/ListPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -41,6 +42,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   ui::StatusBar* StatusBar1;
 
   TConditionsPage Conditions;  // "Выделение 1 "
+  TListPage List;              // "Список выдел."
   TObjectsPage Objects;        // "Объекты"
   // "Общие"
   ui::Button *ButtonRemember, *ButtonRecall;  // "Запомнить выделенное", "Загрузить запомненное выделение"
@@ -91,6 +93,8 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   void BuildOptions();
   void FormShow();
   void PageChanged();
+  void SubPageChanged();
+  void FormActivate();
   void PickColor(ui::Panel* Sample, gdi::Color& Var);
 };
 extern TSelectedWorkForm* SelectedWorkForm;
