@@ -52,6 +52,9 @@
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/info/AddAttrForm.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
+#include "landscribe/selops/list/QCoordForm.h"
 #include "landscribe/selops/window/ListViewForm.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -137,7 +140,10 @@ int main(int argc, char** argv) {
   MakeSet(CreateFlowForms, FreeFlowForms);
   Make(HotKeysForm);
   Make(CoordInfoForm);
+  Make(SFInfoFormNew);
+  Make(AddAttrForm);
   Make(ChoiceRastrForm);
+  Make(QCoordForm);
   Make(ListViewForm);
   Make(QueryRastrsImportForm);
   Make(NewObjMapForm);

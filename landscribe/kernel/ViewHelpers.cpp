@@ -439,16 +439,18 @@ int32_t ColorMask24(int32_t C) { return static_cast<int32_t>(static_cast<uint32_
 void CompareListItems(ui::ListItem* Item1, ui::ListItem* Item2, int Data, int& Compare) {
   Compare = 0;
   if (Data < 0 || Item1 == nullptr || Item2 == nullptr) return;
-  const std::string a = Data == 0 ? Item1->Caption() : Item1->SubItem(Data - 1);
-  const std::string b = Data == 0 ? Item2->Caption() : Item2->SubItem(Data - 1);
-  double va = 0, vb = 0;
-  if (ListNumber(a, va) && ListNumber(b, vb)) {
-    Compare = va > vb ? 1 : (va < vb ? -1 : 0);
-    return;
-  }
-  const int c = a.compare(b);  // bytes as unsigned codes
-  Compare = c > 0 ? 1 : (c < 0 ? -1 : 0);
+  Compare = CompareListTexts(Data == 0 ? Item1->Caption() : Item1->SubItem(Data - 1),
+                             Data == 0 ? Item2->Caption() : Item2->SubItem(Data - 1));
 }
+
+int CompareListTexts(const std::string& A, const std::string& B) {
+  double va = 0, vb = 0;
+  if (ListNumber(A, va) && ListNumber(B, vb)) return va > vb ? 1 : (va < vb ? -1 : 0);
+  const int c = A.compare(B);  // bytes as unsigned codes
+  return c > 0 ? 1 : (c < 0 ? -1 : 0);
+}
+
+bool ListCellNumber(const std::string& S, double& V) { return ListNumber(S, V); }
 
 // ---------------------------------------------------------------------------
 // TGetMouseRect

@@ -108,6 +108,10 @@ int32_t ColorMask24(int32_t C);
 // byte by byte; Compare is 1, 0 or -1. Compare = 0 for Data < 0. Fits
 // ListView::OnCompare.
 void CompareListItems(ui::ListItem* Item1, ui::ListItem* Item2, int Data, int& Compare);
+// The same order of two cell texts: 1, 0 or -1.
+int CompareListTexts(const std::string& A, const std::string& B);
+// A cell text as the sort reads a number; false when it is none.
+bool ListCellNumber(const std::string& S, double& V);
 
 // ---------------------------------------------------------------------------
 // The rubber-band rectangle dragged with the mouse: Start arms it, Beg

@@ -33,7 +33,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -917,10 +919,6 @@ ComboBox::ComboBox(WinControl* parent, bool editable) : Control(parent) {
   // As in the Windows toolkit, only the person's typing and choosing fire
   // the events, not changes made by the program; a choice fires OnSelect,
   // or OnChange when there is no OnSelect.
-  if (editable)
-    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
-      if (OnChange) OnChange();
-    });
   QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int) {
     if (OnSelect)
       OnSelect();
@@ -928,8 +926,23 @@ ComboBox::ComboBox(WinControl* parent, bool editable) : Control(parent) {
       OnChange();
   });
   Attach(c);
+  if (editable) ConnectTyping();
 }
 static QComboBox* CB(void* w) { return static_cast<QComboBox*>(w); }
+void ComboBox::ConnectTyping() {
+  QObject::connect(CB(widget_)->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
+    if (OnChange) OnChange();
+  });
+}
+bool ComboBox::Editable() const { return CB(widget_)->isEditable(); }
+void ComboBox::SetEditable(bool editable) {
+  QComboBox* c = CB(widget_);
+  if (c->isEditable() == editable) return;
+  QSignalBlocker b(c);
+  c->setEditable(editable);  // a new line edit each time it becomes editable
+  c->setInsertPolicy(QComboBox::NoInsert);
+  if (editable) ConnectTyping();
+}
 void ComboBox::SetItems(const std::vector<std::string>& items) {
   QSignalBlocker b(CB(widget_));
   QString keep = CB(widget_)->currentText();
@@ -1032,17 +1045,105 @@ void CheckListBox::SetChecked(int i, bool c) {
 }
 
 // --- ListView ----------------------------------------------------------------------------
+//
+// The rows live in the ListView (its items, or the owner's rows asked for
+// through CellText); the toolkit's view asks a model for what it shows, so
+// a list of a million rows holds no widget per row and shows only what is
+// on screen.
+
+class ListViewModel : public QAbstractTableModel {
+ public:
+  explicit ListViewModel(ListView* owner) : owner_(owner) {}
+  void Detach() {
+    beginResetModel();
+    owner_ = nullptr;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() || owner_ == nullptr ? 0 : owner_->Count();
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(headers.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (owner_ == nullptr || !index.isValid() || index.row() >= owner_->Count()) return QVariant();
+    if (role == Qt::DisplayRole) return ToQ(owner_->CellText(index.row(), index.column()));
+    if (role == Qt::CheckStateRole && checks && index.column() == 0) {
+      const ListItem* it = owner_->Item(index.row());
+      return it != nullptr && it->Checked() ? Qt::Checked : Qt::Unchecked;
+    }
+    return QVariant();
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (owner_ == nullptr || role != Qt::CheckStateRole || !index.isValid()) return false;
+    owner_->RowChecked(index.row(), value.toInt() == Qt::Checked);
+    emit dataChanged(index, index);
+    return true;
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (checks && index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    return f;
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < int(headers.size()))
+      return ToQ(headers[size_t(section)]);
+    return QVariant();
+  }
+  // The protected notifications, for the ListView.
+  void BeginInsert(int r) { beginInsertRows(QModelIndex(), r, r); }
+  void EndInsert() { endInsertRows(); }
+  void BeginRemove(int r) { beginRemoveRows(QModelIndex(), r, r); }
+  void EndRemove() { endRemoveRows(); }
+  void BeginReset() { beginResetModel(); }
+  void EndReset() { endResetModel(); }
+  void AddHeader(std::string_view caption) {
+    const int n = int(headers.size());
+    beginInsertColumns(QModelIndex(), n, n);
+    headers.emplace_back(caption);
+    endInsertColumns();
+  }
+  void RowChanged(int r) {
+    if (!headers.empty()) emit dataChanged(index(r, 0), index(r, int(headers.size()) - 1));
+  }
+  void AllChanged() {
+    if (owner_ != nullptr && owner_->Count() > 0 && !headers.empty())
+      emit dataChanged(index(0, 0), index(owner_->Count() - 1, int(headers.size()) - 1));
+  }
+  std::vector<std::string> headers;
+  bool checks = false;
+
+ private:
+  ListView* owner_;
+};
 
 namespace {
-QTreeWidget* TW(void* w) { return static_cast<QTreeWidget*>(w); }
+QTreeView* TV(void* w) { return static_cast<QTreeView*>(w); }
+
+// Hands the keys pressed in a list to its OnKeyDown.
+class ListKeyFilter : public QObject {
+ public:
+  explicit ListKeyFilter(ListView* owner) : owner_(owner) {}
+  bool eventFilter(QObject*, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress || !owner_->OnKeyDown) return false;
+    auto* e = static_cast<QKeyEvent*>(ev);
+    uint16_t vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
+    if (vk == 0) return false;
+    owner_->OnKeyDown(vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()));
+    return vk == 0;
+  }
+
+ private:
+  ListView* owner_;
+};
 }  // namespace
 
 ListView::ListView(WinControl* parent) : Control(parent) {
-  auto* t = new QTreeWidget;
+  auto* t = new QTreeView;
+  model_ = new ListViewModel(this);
+  model_->setParent(t);
+  t->setModel(model_);
   t->setRootIsDecorated(false);
   t->setItemsExpandable(false);
   t->setUniformRowHeights(true);
-  t->setColumnCount(0);
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->header()->setSectionsClickable(true);
@@ -1051,99 +1152,148 @@ ListView::ListView(WinControl* parent) : Control(parent) {
   QObject::connect(t->header(), &QHeaderView::sectionClicked, [this](int col) {
     if (OnColumnClick) OnColumnClick(col);
   });
-  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) {
+  QObject::connect(t, &QTreeView::doubleClicked, [this](const QModelIndex&) {
     if (OnDblClick) OnDblClick();
   });
-  QObject::connect(t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) {
+  QObject::connect(t, &QTreeView::clicked, [this](const QModelIndex&) {
     if (OnClick) OnClick();
   });
-  QObject::connect(t, &QTreeWidget::itemSelectionChanged, [this] { RowSelectionChanged(); });
-  QObject::connect(t, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* it, int col) {
-    if (col != 0 || updating_) return;
-    int row = TW(widget_)->indexOfTopLevelItem(it);
-    RowChecked(row, it->checkState(0) == Qt::Checked);
-  });
+  QObject::connect(t->selectionModel(), &QItemSelectionModel::selectionChanged,
+                   [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                     if (updating_) return;
+                     // Deselected rows first, then the selected ones, as the
+                     // Windows list reports a change of the chosen row.
+                     for (const QItemSelection* sel : {&deselected, &selected}) {
+                       const bool now = sel == &selected;
+                       std::vector<int> rows;
+                       for (const QItemSelectionRange& r : *sel)
+                         for (int i = r.top(); i <= r.bottom(); ++i) rows.push_back(i);
+                       std::sort(rows.begin(), rows.end());
+                       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+                       for (int i : rows) RowSelectionChanged(i, now);
+                     }
+                   });
+  auto* keys = new ListKeyFilter(this);
+  keys->setParent(t);
+  t->installEventFilter(keys);
   Attach(t);
 }
 
 ListView::~ListView() {
   updating_ = 1;
-  TW(widget_)->clear();
+  model_->Detach();
+}
+
+std::string ListView::CellText(int row, int column) const {
+  if (rowSource_) return rowSource_(row, column);
+  const ListItem* it = Item(row);
+  if (it == nullptr) return std::string();
+  return column == 0 ? it->caption_ : it->SubItem(column - 1);
 }
 
 void ListView::AddColumn(std::string_view caption, int width) {
-  QTreeWidget* t = TW(widget_);
-  int n = t->columnCount();
-  QTreeWidgetItem* h = t->headerItem();
-  t->setColumnCount(n + 1);
-  h->setText(n, ToQ(caption));
-  t->setColumnWidth(n, width);
-  for (int i = 0; i < Count(); ++i) RefreshRow(i);
+  model_->AddHeader(caption);
+  TV(widget_)->setColumnWidth(int(model_->headers.size()) - 1, width);
 }
-int ListView::ColumnCount() const { return TW(widget_)->columnCount(); }
+int ListView::ColumnCount() const { return int(model_->headers.size()); }
 void ListView::SetCheckBoxes(bool on) {
-  for (int i = 0; i < Count(); ++i) RefreshRow(i);
-  TW(widget_)->setProperty("lsChecks", on);
-  for (int i = 0; i < Count(); ++i) RefreshRow(i);
+  model_->checks = on;
+  model_->AllChanged();
 }
 void ListView::SetMultiSelect(bool on) {
-  TW(widget_)->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  TV(widget_)->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListView::SetRowSource(std::function<std::string(int row, int column)> cellText, int count) {
+  ++updating_;
+  model_->BeginReset();
+  items_.clear();
+  rowSource_ = std::move(cellText);
+  rowCount_ = rowSource_ ? std::max(count, 0) : 0;
+  model_->EndReset();
+  --updating_;
+}
+
+void ListView::RowsChanged(int count) {
+  if (!rowSource_) return;
+  ++updating_;
+  model_->BeginReset();
+  rowCount_ = std::max(count, 0);
+  model_->EndReset();
+  --updating_;
 }
 
 ListItem* ListView::Add() {
+  if (rowSource_) return nullptr;
   auto it = std::make_unique<ListItem>();
   it->owner_ = this;
-  items_.push_back(std::move(it));
+  it->index_ = Count();
   ++updating_;
-  TW(widget_)->addTopLevelItem(new QTreeWidgetItem);
+  model_->BeginInsert(Count());
+  items_.push_back(std::move(it));
+  model_->EndInsert();
   --updating_;
-  lastSelected_.push_back(0);
-  RefreshRow(Count() - 1);
   return items_.back().get();
 }
 
 void ListView::Delete(int i) {
-  if (i < 0 || i >= Count()) return;
+  if (rowSource_ || i < 0 || i >= Count()) return;
   ++updating_;
-  delete TW(widget_)->takeTopLevelItem(i);
-  --updating_;
+  model_->BeginRemove(i);
   items_.erase(items_.begin() + i);
-  lastSelected_.erase(lastSelected_.begin() + i);
+  for (int k = i; k < Count(); ++k) items_[size_t(k)]->index_ = k;
+  model_->EndRemove();
+  --updating_;
 }
 
 void ListView::Clear() {
   ++updating_;
-  TW(widget_)->clear();
-  --updating_;
+  model_->BeginReset();
   items_.clear();
-  lastSelected_.clear();
+  rowCount_ = 0;
+  model_->EndReset();
+  --updating_;
 }
 
-ListItem* ListView::Selected() const {
-  for (int i = 0; i < Count(); ++i)
-    if (RowSelected(i)) return items_[size_t(i)].get();
-  return nullptr;
+int ListView::ItemIndex() const {
+  int first = -1;
+  for (const QItemSelectionRange& r : TV(widget_)->selectionModel()->selection())
+    if (first < 0 || r.top() < first) first = r.top();
+  return first;
 }
+void ListView::SetItemIndex(int i) {
+  if (i >= 0 && i < Count()) {
+    SelectRow(i, true);
+  } else {
+    TV(widget_)->selectionModel()->clearSelection();
+  }
+}
+ListItem* ListView::Selected() const { return Item(ItemIndex()); }
 int ListView::SelCount() const {
   int n = 0;
-  for (int i = 0; i < Count(); ++i) n += RowSelected(i);
+  for (const QItemSelectionRange& r : TV(widget_)->selectionModel()->selection()) n += r.bottom() - r.top() + 1;
   return n;
+}
+void ListView::MakeVisible(int i) {
+  if (i >= 0 && i < Count()) TV(widget_)->scrollTo(model_->index(i, 0));
 }
 
 void ListView::BeginUpdate() {
   ++updating_;
-  TW(widget_)->setUpdatesEnabled(false);
+  TV(widget_)->setUpdatesEnabled(false);
 }
 void ListView::EndUpdate() {
   if (updating_ > 0) --updating_;
-  if (updating_ == 0) TW(widget_)->setUpdatesEnabled(true);
+  if (updating_ == 0) TV(widget_)->setUpdatesEnabled(true);
 }
 
 void ListView::CustomSort(int data) {
-  std::vector<int> selected;
+  if (rowSource_) return;
   std::vector<ListItem*> sel;
   for (int i = 0; i < Count(); ++i)
     if (RowSelected(i)) sel.push_back(items_[size_t(i)].get());
+  ++updating_;
+  model_->BeginReset();
   std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) {
     int c = 0;
     if (OnCompare)
@@ -1152,87 +1302,63 @@ void ListView::CustomSort(int data) {
       c = a->caption_ < b->caption_ ? -1 : a->caption_ > b->caption_ ? 1 : 0;
     return c < 0;
   });
-  Rebuild();
-  ++updating_;
+  for (int k = 0; k < Count(); ++k) items_[size_t(k)]->index_ = k;
+  model_->EndReset();
   for (ListItem* it : sel) SelectRow(it->Index(), true);
-  --updating_;
-  for (int i = 0; i < Count(); ++i) lastSelected_[size_t(i)] = RowSelected(i);
-}
-
-void ListView::Rebuild() {
-  ++updating_;
-  for (int i = 0; i < Count(); ++i) RefreshRow(i);
   --updating_;
 }
 
 void ListView::RefreshRow(int i) {
-  QTreeWidget* t = TW(widget_);
-  QTreeWidgetItem* row = t->topLevelItem(i);
-  if (!row || i >= Count()) return;
-  ++updating_;
-  const ListItem& it = *items_[size_t(i)];
-  row->setText(0, ToQ(it.caption_));
-  for (int c = 1; c < t->columnCount(); ++c) row->setText(c, ToQ(it.SubItem(c - 1)));
-  if (t->property("lsChecks").toBool()) {
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-    row->setCheckState(0, it.checked_ ? Qt::Checked : Qt::Unchecked);
-  } else {
-    row->setData(0, Qt::CheckStateRole, QVariant());
-  }
-  --updating_;
+  if (i >= 0 && i < Count()) model_->RowChanged(i);
 }
 
 bool ListView::RowSelected(int i) const {
-  QTreeWidgetItem* row = TW(widget_)->topLevelItem(i);
-  return row && row->isSelected();
+  return i >= 0 && i < Count() && TV(widget_)->selectionModel()->isRowSelected(i, QModelIndex());
 }
 void ListView::SelectRow(int i, bool s) {
-  if (QTreeWidgetItem* row = TW(widget_)->topLevelItem(i)) {
-    if (s && TW(widget_)->selectionMode() == QAbstractItemView::SingleSelection) TW(widget_)->clearSelection();
-    row->setSelected(s);
-    if (s) TW(widget_)->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+  if (i < 0 || i >= Count()) return;
+  QTreeView* t = TV(widget_);
+  const QModelIndex idx = model_->index(i, 0);
+  if (s) {
+    const bool single = t->selectionMode() == QAbstractItemView::SingleSelection;
+    t->selectionModel()->select(idx, (single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select) |
+                                         QItemSelectionModel::Rows);
+    t->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+  } else {
+    t->selectionModel()->select(idx, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
   }
 }
 void ListView::RowChecked(int row, bool c) {
-  if (row < 0 || row >= Count()) return;
-  items_[size_t(row)]->checked_ = c;
-  if (OnItemChecked) OnItemChecked(items_[size_t(row)].get());
+  ListItem* it = Item(row);
+  if (it == nullptr) return;
+  it->checked_ = c;
+  if (OnItemChecked) OnItemChecked(it);
 }
-void ListView::RowSelectionChanged() {
-  if (updating_) return;
-  for (int i = 0; i < Count(); ++i) {
-    bool now = RowSelected(i);
-    if (bool(lastSelected_[size_t(i)]) != now) {
-      lastSelected_[size_t(i)] = now;
-      if (OnSelectItem) OnSelectItem(items_[size_t(i)].get(), now);
-    }
-  }
+void ListView::RowSelectionChanged(int row, bool selected) {
+  if (row < 0 || row >= Count()) return;
+  if (OnSelectItem) OnSelectItem(Item(row), selected);
+  if (OnSelectRow) OnSelectRow(row, selected);
 }
 
 void ListItem::SetCaption(std::string_view c) {
   caption_ = std::string(c);
-  if (owner_) owner_->RefreshRow(Index());
+  if (owner_) owner_->RefreshRow(index_);
 }
 void ListItem::SetSubItem(int i, std::string_view text) {
   if (i < 0) return;
   if (size_t(i) >= sub_.size()) sub_.resize(size_t(i) + 1);
   sub_[size_t(i)] = std::string(text);
-  if (owner_) owner_->RefreshRow(Index());
+  if (owner_) owner_->RefreshRow(index_);
 }
 void ListItem::SetChecked(bool c) {
   checked_ = c;
-  if (owner_) owner_->RefreshRow(Index());
+  if (owner_) owner_->RefreshRow(index_);
 }
-bool ListItem::Selected() const { return owner_ && owner_->RowSelected(Index()); }
+bool ListItem::Selected() const { return owner_ && owner_->RowSelected(index_); }
 void ListItem::SetSelected(bool s) {
-  if (owner_) owner_->SelectRow(Index(), s);
+  if (owner_) owner_->SelectRow(index_, s);
 }
-int ListItem::Index() const {
-  if (!owner_) return -1;
-  for (int i = 0; i < owner_->Count(); ++i)
-    if (owner_->Item(i) == this) return i;
-  return -1;
-}
+int ListItem::Index() const { return owner_ ? index_ : -1; }
 
 // --- PageControl ------------------------------------------------------------------------
 

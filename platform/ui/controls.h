@@ -352,10 +352,16 @@ class ComboBox : public Control {
   void SetItemIndex(int i);
   std::string Text() const;
   void SetText(std::string_view text);
+  // Switches between the editable box and the fixed list; items stay.
+  bool Editable() const;
+  void SetEditable(bool editable);
   // The person typed (OnChange) or chose an item (OnSelect; OnChange when
   // OnSelect is not set). Changes made by the program fire neither.
   Notify OnChange;
   Notify OnSelect;
+
+ private:
+  void ConnectTyping();
 };
 
 class ListBox : public Control {
@@ -384,8 +390,12 @@ class CheckListBox : public ListBox {
   std::function<void(int index)> OnClickCheck;
 };
 
-// A report-style list view.
+// A report-style list view. Its rows are items (Add) or, for long lists,
+// rows the owner keeps itself and hands out cell by cell (SetRowSource): the
+// view asks only for the rows on screen, so a million rows cost no more
+// than their owner's storage.
 class ListView;
+class ListViewModel;
 class ListItem {
  public:
   std::string Caption() const { return caption_; }
@@ -404,6 +414,7 @@ class ListItem {
  private:
   friend class ListView;
   ListView* owner_ = nullptr;
+  int index_ = -1;
   std::string caption_;
   std::vector<std::string> sub_;
   bool checked_ = false;
@@ -418,37 +429,56 @@ class ListView : public Control {
   void SetCheckBoxes(bool on);
   void SetMultiSelect(bool on);
 
-  ListItem* Add();
+  // Rows kept by the owner: cellText(row, column) gives the text of a cell
+  // (column 0 the caption); count rows. Items are dropped. A null cellText
+  // goes back to items. RowsChanged tells the list the rows were changed,
+  // added or removed (the choice is cleared).
+  void SetRowSource(std::function<std::string(int row, int column)> cellText, int count);
+  void RowsChanged(int count);
+  bool HasRowSource() const { return bool(rowSource_); }
+
+  ListItem* Add();  // null with a row source
   void Delete(int i);
   void Clear();
-  int Count() const { return int(items_.size()); }
-  ListItem* Item(int i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
+  int Count() const { return rowSource_ ? rowCount_ : int(items_.size()); }
+  ListItem* Item(int i) const { return i >= 0 && i < int(items_.size()) ? items_[size_t(i)].get() : nullptr; }
   ListItem* Selected() const;  // the first selected item
   int SelCount() const;
+  // The first selected row, -1 for none; choosing a row (-1: none).
+  int ItemIndex() const;
+  void SetItemIndex(int i);
+  void MakeVisible(int i);
+  std::string CellText(int row, int column) const;
   // Sorts with OnCompare (as CustomSort with lParam Data does) and shows
-  // the new order; without OnCompare, by caption.
+  // the new order; without OnCompare, by caption. Items only.
   void CustomSort(int data);
   void BeginUpdate();
   void EndUpdate();
 
   std::function<void(ListItem* a, ListItem* b, int data, int& compare)> OnCompare;
   std::function<void(int column)> OnColumnClick;
+  // A row was chosen or left: its item (null with a row source) and row.
   std::function<void(ListItem* item, bool selected)> OnSelectItem;
+  std::function<void(int row, bool selected)> OnSelectRow;
   std::function<void(ListItem* item)> OnItemChecked;
   Notify OnDblClick, OnClick;
+  // A key pressed while the list has the focus; a handler that sets the
+  // key to 0 takes it.
+  KeyEvent OnKeyDown;
 
   // For this layer's own use.
   void RefreshRow(int i);
   bool RowSelected(int i) const;
   void SelectRow(int i, bool s);
   void RowChecked(int row, bool c);
-  void RowSelectionChanged();
+  void RowSelectionChanged(int row, bool selected);
 
  private:
-  void Rebuild();
+  ListViewModel* model_ = nullptr;
   std::vector<std::unique_ptr<ListItem>> items_;
+  std::function<std::string(int, int)> rowSource_;
+  int rowCount_ = 0;
   int updating_ = 0;
-  std::vector<char> lastSelected_;
 };
 
 class Memo : public Control {

@@ -24,12 +24,15 @@
 #include "landscribe/mapwindow/pick/SelectObjectForm.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
 
-std::function<int()> ShowObjectInfoWindow = [] { return int(ui::mrCancel); };
+std::function<int()> ShowObjectInfoWindow = [] {
+  return SFInfoFormNew != nullptr ? SFInfoFormNew->Execute() : int(ui::mrCancel);
+};
 
 namespace {
 

@@ -48,9 +48,9 @@ bool DeleteHole(ISFFile* SF, int32_t Rec, int32_t SubObj);
 // The information tool: the objects under the point go into FoundObjects
 // and the object information window shows them; true when some were found.
 bool InfoAtCursor(int32_t X, int32_t Y);
-// The object information window, shown modally over FoundObjects; its
-// modal result (6 Yes: show the active object). Set by that window; until
-// then the default answers Cancel.
+// The object information window (TSFInfoFormNew::Execute), shown modally
+// over FoundObjects; its modal result (6 Yes: show the active object).
+// Cancel while the window does not exist; tests may put another answer.
 extern std::function<int()> ShowObjectInfoWindow;
 
 // Texts of the questions.

@@ -53,6 +53,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
   for (const char* c : {"Атрибуты", "Графика", "Метрика", "Операции", "Общие сведения"}) new ui::TabSheet(PageControl2, c);
 
   Conditions.Build(TabSelect1, this);
+  List.Build(TabList, PageControl2);
   Objects.Build(TabObjects);
   Special.Build(TabSpecial);
   Attrs.Build(TabAttr, TabAttrDel);
@@ -88,14 +89,20 @@ TSelectedWorkForm::TSelectedWorkForm() {
   SelListChanged = false;
 
   PageControl1->OnChange = [this] { PageChanged(); };
+  PageControl2->OnChange = [this] { SubPageChanged(); };
   OnShow = [this] { FormShow(); };
+  OnActivate = [this] { FormActivate(); };
+  OnClose = [this](ui::CloseAction&) { List.CommitListAttrEdits(); };
   SetSelectionView(this);
 }
 
 TSelectedWorkForm::~TSelectedWorkForm() {
   if (SelectionView() == this) SetSelectionView(nullptr);
   PageControl1->OnChange = nullptr;
+  PageControl2->OnChange = nullptr;
   OnShow = nullptr;
+  OnActivate = nullptr;
+  OnClose = nullptr;
   delete WorkPairs;
   delete WorkInts;
   delete WorkPoly1;
@@ -183,6 +190,7 @@ void TSelectedWorkForm::PickColor(ui::Panel* Sample, gdi::Color& Var) {
 void TSelectedWorkForm::FormShow() {
   RecountSelection();
   SetStatus("");
+  List.ForgetPendingEdit();
   PanelObjColor->SetColor(SelObjectColor);
   PanelHoleColor->SetColor(SelHoleColor);
   EditLineWidth->SetText(std::to_string(SelLineWidth));
@@ -190,7 +198,21 @@ void TSelectedWorkForm::FormShow() {
   RadioSearchSelect->SetItemIndex(SelectOnSearch);
 }
 
-void TSelectedWorkForm::PageChanged() { SetStatus(""); }
+void TSelectedWorkForm::PageChanged() {
+  SetStatus("");
+  List.CommitListAttrEdits();
+  if (PageControl1->ActivePage() == TabList) List.PageShown();
+  List.ShowListObject();
+}
+
+void TSelectedWorkForm::SubPageChanged() {
+  List.CommitListAttrEdits();
+  List.ShowListObject();
+}
+
+void TSelectedWorkForm::FormActivate() {
+  if (PageControl1->ActivePage() == TabList) List.PageShown();
+}
 
 void TSelectedWorkForm::RemoveBuildingPage() {
   if (TabBuilding != nullptr) {
@@ -210,7 +232,10 @@ void TSelectedWorkForm::ShowCounters(const TSelCounters& C) {
   EditHoles->SetText(std::to_string(C.Holes));
 }
 
-void TSelectedWorkForm::SelectionRecounted() { Special.ListPoints->Clear(); }
+void TSelectedWorkForm::SelectionRecounted() {
+  Special.ListPoints->Clear();
+  List.ListEmptied();
+}
 
 void TSelectedWorkForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText(Text); }
 

@@ -12,6 +12,7 @@
 #include "landscribe/selops/attrs/AttrPage.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
 #include "landscribe/selops/general/GeneralPage.h"
+#include "landscribe/selops/list/ListPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "landscribe/selops/special/SpecialPage.h"
 #include "platform/ui/controls.h"
@@ -44,6 +45,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   ui::StatusBar* StatusBar1;
 
   TConditionsPage Conditions;  // "Выделение 1 "
+  TListPage List;              // "Список выдел."
   TObjectsPage Objects;        // "Объекты"
   TSpecialPage Special;        // "Специальные"
   TAttrPages Attrs;            // "Атрибуты", "Атрибуты Del"
@@ -97,6 +99,8 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   void BuildOptions();
   void FormShow();
   void PageChanged();
+  void SubPageChanged();
+  void FormActivate();
   void PickColor(ui::Panel* Sample, gdi::Color& Var);
 };
 extern TSelectedWorkForm* SelectedWorkForm;

@@ -361,3 +361,72 @@ TEST(Controls, FormWithControlsRendersOffscreen) {
   EXPECT_EQ(pb->Height(), 200 - 30 - sb->Height());
   if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
 }
+
+namespace {
+
+// A list of rows its owner keeps: a million rows are listed, chosen and
+// drawn without an item or a widget per row; the choice reports its row.
+TEST(Controls, ListViewRowSource) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(300, 200);
+  ListView* lv = new ListView(&f);
+  lv->SetBounds(0, 0, 300, 200);
+  lv->AddColumn("№", 80);
+  lv->AddColumn("Код", 120);
+  int asked = 0;
+  lv->SetRowSource(
+      [&](int row, int col) {
+        ++asked;
+        return col == 0 ? std::to_string(row + 1) : "к" + std::to_string(row * 2);
+      },
+      1000000);
+  EXPECT_EQ(lv->Count(), 1000000);
+  EXPECT_EQ(lv->Add(), nullptr);
+  EXPECT_EQ(lv->Item(0), nullptr);
+  std::vector<std::pair<int, bool>> seen;
+  lv->OnSelectRow = [&](int row, bool s) { seen.emplace_back(row, s); };
+  lv->SetItemIndex(999998);
+  lv->MakeVisible(999998);
+  EXPECT_EQ(lv->ItemIndex(), 999998);
+  lv->SetItemIndex(5);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{999998, true}, {999998, false}, {5, true}}));
+  EXPECT_EQ(lv->CellText(999999, 1), "к1999998");
+  gdi::Bitmap bmp;
+  asked = 0;
+  ASSERT_TRUE(f.RenderTo(bmp));
+  EXPECT_GT(asked, 0);
+  EXPECT_LT(asked, 1000);  // only the rows on screen
+  lv->RowsChanged(3);
+  EXPECT_EQ(lv->Count(), 3);
+  EXPECT_EQ(lv->ItemIndex(), -1);
+  // Back to items.
+  lv->SetRowSource(nullptr, 0);
+  ListItem* it = lv->Add();
+  it->SetCaption("a");
+  it->SetSelected(true);
+  EXPECT_EQ(lv->ItemIndex(), 0);
+  EXPECT_EQ(lv->Selected(), it);
+  EXPECT_EQ(it->Index(), 0);
+}
+
+// A box switched between a fixed list and free text keeps its items and
+// reports the person's typing again once editable.
+TEST(Controls, ComboBoxModes) {
+  uitest::App();
+  Form f;
+  ComboBox* cb = new ComboBox(&f, true);
+  cb->SetItems({"1  Один", "2  Два"});
+  cb->SetEditable(false);
+  EXPECT_FALSE(cb->Editable());
+  cb->SetItemIndex(1);
+  EXPECT_EQ(cb->Text(), "2  Два");
+  cb->SetEditable(true);
+  EXPECT_TRUE(cb->Editable());
+  EXPECT_EQ(cb->Count(), 2);
+  cb->SetText("свой");
+  EXPECT_EQ(cb->Text(), "свой");
+  EXPECT_EQ(cb->ItemIndex(), -1);
+}
+
+}  // namespace
