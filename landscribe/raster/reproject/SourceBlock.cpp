@@ -80,3 +80,26 @@ bool TSourceBlock::Nearest(const base::VERTEX& P, uint8_t* Cell) const {
   std::memcpy(Cell, fData + (size_t(r) * size_t(fWidth) + size_t(c)) * size_t(fCell), size_t(fCell));
   return true;
 }
+
+void TSourceBlock::SampleRun8(const base::VERTEX* Pos, int32_t N, uint8_t* Out) const {
+  if (fData == nullptr || fCell != 1) return;
+  // GetBufValInterp8's arithmetic, operation for operation, so the values
+  // are Sample's; nearbyint of a byte value by the 1.5 * 2^52 shift, which
+  // rounds halves to even as nearbyint does.
+  constexpr double kShift = 6755399441055744.0;
+  const double x0 = fX0, y0 = fY0, w = fWidth, h = fHeight;
+  const int32_t W = fWidth, H = fHeight;
+  for (int32_t k = 0; k < N; ++k) {
+    const double bx = Pos[k].x - x0 + 1, by = Pos[k].y - y0 + 1;
+    if (!(bx >= 1 && bx <= w && by >= 1 && by <= h)) continue;
+    const int32_t i = int32_t(bx), j = int32_t(by);
+    const double dx = bx - i, dy = by - j;
+    const int32_t i1 = i < W ? i + 1 : W, j1 = j < H ? j + 1 : H;
+    const uint8_t* r0 = fData + size_t(j - 1) * size_t(W);
+    const uint8_t* r1 = fData + size_t(j1 - 1) * size_t(W);
+    const double p00 = r0[i - 1], p10 = r0[i1 - 1], p01 = r1[i - 1], p11 = r1[i1 - 1];
+    double v = (1 - dx) * (1 - dy) * p00 + dx * (1 - dy) * p10 + (1 - dx) * dy * p01 + dx * dy * p11;
+    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    Out[k] = uint8_t((v + kShift) - kShift);
+  }
+}
