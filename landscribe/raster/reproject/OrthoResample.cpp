@@ -37,7 +37,9 @@ constexpr double kRoundShift = 6755399441055744.0;
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
 // The heights of a patch's ground points: the accepted height of the
-// relief's nearest cell, else the mean height.
+// relief's nearest cell, else the mean height. The relief cells around the
+// patch's corners are read as one block; a cell outside it (a georeference
+// that bends) is read on its own.
 class TPatchHeights {
  public:
   TPatchHeights(ITransformedRaster* Relief, double Hm) : fRelief(Relief), fHm(Hm) {
@@ -47,58 +49,66 @@ class TPatchHeights {
   void Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z);
 
  private:
+  // Reads the block of the relief cells near the patch's corners; an empty
+  // block when they cannot be found or are too many.
+  void ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows);
+
   ITransformedRaster* fRelief;
   double fHm;
   int32_t fW = 0, fH = 0;
   std::vector<base::VERTEX> fGround, fPos;
-  std::vector<int32_t> fCol, fRow;  // the nearest relief cell, -1 for none
   std::vector<int16_t> fBlock;
+  int32_t fBx = 0, fBy = 0, fBw = 0, fBh = 0;
 };
 
+void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows) {
+  fBw = fBh = 0;
+  const base::VERTEX g[4] = {{Y[0], X[0]}, {Y[0], X[Cols - 1]}, {Y[Rows - 1], X[0]}, {Y[Rows - 1], X[Cols - 1]}};
+  base::VERTEX p[4];
+  if (!fRelief->XY2ColRow(p, g, 4)) return;
+  double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (const base::VERTEX& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+  // One cell more all round for the rounding; also false for NaN.
+  if (!(x0 < fW + 1.0 && y0 < fH + 1.0 && x1 > -2.0 && y1 > -2.0)) return;
+  const int32_t c0 = int32_t(std::max(0.0, std::floor(x0) - 1)), r0 = int32_t(std::max(0.0, std::floor(y0) - 1));
+  const int32_t c1 = int32_t(std::min(fW - 1.0, std::ceil(x1) + 1)), r1 = int32_t(std::min(fH - 1.0, std::ceil(y1) + 1));
+  if (c1 < c0 || r1 < r0 || (int64_t(c1) - c0 + 1) * (int64_t(r1) - r0 + 1) > kMaxReliefBlock) return;
+  fBx = c0, fBy = r0, fBw = c1 - c0 + 1, fBh = r1 - r0 + 1;
+  // Cells the block read leaves alone (absent tiles) have no height, as
+  // GetPixel gives none there.
+  fBlock.assign(size_t(fBw) * size_t(fBh), int16_t(DemUndefValue));
+  fRelief->GetPixelBlock(fBx, fBy, fBw, fBh, fBlock.data());
+}
+
 void TPatchHeights::Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z) {
-  const size_t n = size_t(Cols) * size_t(Rows);
-  std::fill(Z, Z + n, fHm);
-  if (fRelief == nullptr || fW < 1 || fH < 1) return;
+  std::fill(Z, Z + size_t(Cols) * size_t(Rows), fHm);
+  if (fRelief == nullptr || fW < 1 || fH < 1 || Cols < 1 || Rows < 1) return;
+  ReadBlock(X, Cols, Y, Rows);
   fGround.resize(size_t(Cols));
   fPos.resize(size_t(Cols));
-  fCol.assign(n, -1);
-  fRow.assign(n, -1);
-  int32_t c0 = INT32_MAX, c1 = -1, r0 = INT32_MAX, r1 = -1;
   const double maxX = fW - 0.5, maxY = fH - 0.5;
+  // AcceptedHeight with its two values at hand.
+  const int32_t undef = DemUndefValue, ocean = DemOceanValue;
+  const uint32_t bw = uint32_t(fBw), bh = uint32_t(fBh);
+  const int16_t* block = fBlock.data();
   for (int32_t j = 0; j < Rows; ++j) {
     for (int32_t i = 0; i < Cols; ++i) fGround[size_t(i)] = base::VERTEX{Y[j], X[i]};  // northing first
     if (!fRelief->XY2ColRow(fPos.data(), fGround.data(), Cols)) continue;
-    int32_t* col = fCol.data() + size_t(j) * size_t(Cols);
-    int32_t* row = fRow.data() + size_t(j) * size_t(Cols);
+    double* z = Z + size_t(j) * size_t(Cols);
     for (int32_t i = 0; i < Cols; ++i) {
       const double x = fPos[size_t(i)].x, y = fPos[size_t(i)].y;
       // The cells whose rounded position lies in the image (also false for NaN).
       if (!(x >= -0.5 && x <= maxX && y >= -0.5 && y <= maxY)) continue;
       const int32_t c = int32_t((x + kRoundShift) - kRoundShift), r = int32_t((y + kRoundShift) - kRoundShift);
       if (c < 0 || r < 0 || c >= fW || r >= fH) continue;
-      col[i] = c, row[i] = r;
-      c0 = std::min(c0, c), c1 = std::max(c1, c), r0 = std::min(r0, r), r1 = std::max(r1, r);
+      const uint32_t bc = uint32_t(c - fBx), br = uint32_t(r - fBy);
+      int16_t v = 0;
+      if (bc < bw && br < bh)
+        v = block[size_t(br) * bw + bc];
+      else if (!fRelief->GetPixel(c, r, &v))
+        continue;
+      if (v < undef) z[i] = v == ocean ? 0 : v;
     }
-  }
-  if (c1 < 0) return;
-  const int64_t bw = int64_t(c1) - c0 + 1, bh = int64_t(r1) - r0 + 1;
-  int16_t v = 0;
-  double h = 0;
-  if (bw * bh > kMaxReliefBlock) {
-    for (size_t k = 0; k < n; ++k)
-      if (fCol[k] >= 0 && fRelief->GetPixel(fCol[k], fRow[k], &v) && AcceptedHeight(v, h)) Z[k] = h;
-    return;
-  }
-  // Cells the block read leaves alone (absent tiles) have no height, as
-  // GetPixel gives none there.
-  fBlock.assign(size_t(bw * bh), int16_t(DemUndefValue));
-  fRelief->GetPixelBlock(c0, r0, int32_t(bw), int32_t(bh), fBlock.data());
-  // AcceptedHeight with its two values at hand.
-  const int32_t undef = DemUndefValue, ocean = DemOceanValue;
-  for (size_t k = 0; k < n; ++k) {
-    if (fCol[k] < 0) continue;
-    const int32_t cell = fBlock[size_t(fRow[k] - r0) * size_t(bw) + size_t(fCol[k] - c0)];
-    if (cell < undef) Z[k] = cell == ocean ? 0 : cell;
   }
 }
 
