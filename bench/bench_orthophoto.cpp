@@ -7,8 +7,8 @@
 // thread) of the same photo with the source positions precomputed by the
 // same orientation and heights. Ours finds every position itself (relief
 // lookup and ground-to-photo projection), reads its photo file and writes
-// its output file in each pass. LS_BENCH_SIZE changes the side (default
-// 10000).
+// its output file in each pass; reading the output back for the digest is
+// not timed. LS_BENCH_SIZE changes the side (default 10000).
 //
 // The digest of a pass is a sampled sum of the cells it wrote; "agree" is
 // the share of cells both sides wrote that agree within 1 grey level.
@@ -169,17 +169,33 @@ std::vector<uint8_t> OursOut;
 void BM_OursOrthophoto(benchmark::State& state) {
   Scene& s = TheScene();
   const std::string out = Dir() + "/photo_tr.frm";
-  benchdigest::Run(state, int64_t(s.Cells.size()), [&] {
+  // One pass: the output made, filled and closed, as the command does.
+  auto pass = [&] {
     std::filesystem::remove(out);
     CreateRaster(out.c_str(), s.Grid.U, s.Grid.V, RasterTileSize, RasterTileSize, 1, 0);
     TRef<IRaster> photo(OpenRaster(s.Photo.c_str(), 64, 1));
     TRef<ITransformedRaster> dem(OpenTransformedRaster(s.Dem.c_str(), true, false));
     TRef<IRaster> o(OpenRaster(out.c_str(), 10, 0));
     ResampleOrthophoto(photo.Get(), s.Priv, dem.Get(), s.Grid, o.Get());
-    OursOut.assign(size_t(s.Grid.U) * size_t(s.Grid.V), 0);
+  };
+  // Reading the whole output back for the digest and the comparison is no
+  // work of the orthophoto's (OpenCV's result is in memory): not timed.
+  OursOut.assign(size_t(s.Grid.U) * size_t(s.Grid.V), 0);
+  auto digest = [&] {
+    TRef<IRaster> o(OpenRaster(out.c_str(), 10, 1));
     o->GetPixelBlock(0, 0, s.Grid.U, s.Grid.V, OursOut.data());
     return benchdigest::Sum(OursOut.data(), OursOut.size());
-  });
+  };
+  pass();  // untimed warm-up
+  uint64_t d = digest();
+  for (auto _ : state) {
+    pass();
+    state.PauseTiming();
+    d = digest();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.Cells.size()));
+  state.counters["digest"] = double(d % 1000000007);
 }
 
 void BM_OpenCvRemap(benchmark::State& state) {

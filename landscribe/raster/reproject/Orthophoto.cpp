@@ -22,7 +22,6 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/ReprojectCommon.h"
-#include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
@@ -90,6 +89,8 @@ bool AcceptedHeight(int16_t Value, double& Height) {
   return true;
 }
 
+namespace {
+
 // The accepted height of the relief cell nearest to pixel position P.
 bool ReliefPixelHeight(IRaster* Relief, const base::VERTEX& P, double& Height) {
   const double c = std::nearbyint(P.x), r = std::nearbyint(P.y);
@@ -98,68 +99,12 @@ bool ReliefPixelHeight(IRaster* Relief, const base::VERTEX& P, double& Height) {
   return Relief->GetPixel(int32_t(c), int32_t(r), &v) && AcceptedHeight(v, Height);
 }
 
+}  // namespace
+
 bool ReliefHeight(ITransformedRaster* Relief, double X, double Y, double& Height) {
   const base::VERTEX m{Y, X};  // northing first
   base::VERTEX p{0, 0};
   return Relief->XY2ColRow(&p, &m, 1) && ReliefPixelHeight(Relief, p, Height);
-}
-
-void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& G,
-                        IRaster* Out) {
-  const int32_t cs = Photo->GetCellSize();
-  const int32_t TW = Out->GetTileWidth(), TH = Out->GetTileHeight();
-  const int32_t across = TilesOf(G.U, TW), down = TilesOf(G.V, TH);
-  const double kx = G.XRes / kMmPerInch, ky = G.YRes / kMmPerInch;
-  const double nan = std::nan("");
-  std::vector<base::VERTEX> ground(static_cast<size_t>(TW)), relief(static_cast<size_t>(TW));
-  std::vector<base::VERTEX> pos(static_cast<size_t>(TW) * size_t(TH));
-  std::vector<double> heights(static_cast<size_t>(TW));
-  std::vector<uint8_t> buf;
-  TSourceBlock block;
-  for (int32_t t = 0; t < down; ++t) {
-    for (int32_t u = 0; u < across; ++u) {
-      ui::ProcessMessages();
-      auto* tile = static_cast<uint8_t*>(Out->GetTile(u, t));
-      if (tile != nullptr) {
-        const int32_t c0 = u * TW, r0 = t * TH;
-        const int32_t cw = std::min(TW, G.U - c0), ch = std::min(TH, G.V - r0);
-        // The photo position of every cell of the tile: its ground point,
-        // the height there, the projection into the photo.
-        for (int32_t r = 0; r < ch; ++r) {
-          const double Y = double(G.V - (r0 + r)) * G.S + G.Ymin;
-          for (int32_t c = 0; c < cw; ++c) {
-            heights[size_t(c)] = G.Hm;
-            ground[size_t(c)] = base::VERTEX{Y, double(c0 + c) * G.S + G.Xmin};
-          }
-          if (Relief != nullptr && Relief->XY2ColRow(relief.data(), ground.data(), cw)) {
-            for (int32_t c = 0; c < cw; ++c) ReliefPixelHeight(Relief, relief[size_t(c)], heights[size_t(c)]);
-          }
-          base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
-          for (int32_t c = 0; c < cw; ++c) {
-            double xf = 0, yf = 0;
-            if (Priv.Suf_Foto(ground[size_t(c)].y, Y, heights[size_t(c)], xf, yf))
-              p[c] = base::VERTEX{xf * kx + G.xCenter, -yf * ky + G.yCenter};
-            else
-              p[c] = base::VERTEX{nan, nan};
-          }
-        }
-        if (block.Read(Photo, pos.data(), size_t(cw) * size_t(ch), buf)) {
-          for (int32_t r = 0; r < ch; ++r) {
-            const base::VERTEX* p = pos.data() + size_t(r) * size_t(cw);
-            uint8_t* dst = tile + size_t(r) * size_t(TW) * size_t(cs);
-            for (int32_t c = 0; c < cw; ++c) {
-              uint8_t* cell = dst + size_t(c) * size_t(cs);
-              if (G.Interpolate)
-                block.Sample(p[c], nullptr, cell);
-              else
-                block.Nearest(p[c], cell);
-            }
-          }
-        }
-      }
-      SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(across) * down)));
-    }
-  }
 }
 
 bool MakeOrthophoto() {

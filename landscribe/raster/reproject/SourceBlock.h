@@ -26,6 +26,10 @@ class TSourceBlock {
   bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
   // The pixel nearest to P (rounded halves to even); false outside.
   bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
+  // The bilinear grey values of the 1-byte block at Pos[0..N) into
+  // Out[0..N), as Sample gives them without a palette; a refused position
+  // leaves its cell as it is. For whole runs of cells: no call per cell.
+  void SampleRun8(const base::VERTEX* Pos, int32_t N, uint8_t* Out) const;
 
   // The margin around the positions, so that every bilinear neighbour is in.
   static constexpr int32_t kMargin = 2;
