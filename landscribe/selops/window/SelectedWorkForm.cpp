@@ -54,6 +54,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
 
   Conditions.Build(TabSelect1, this);
   Objects.Build(TabObjects);
+  Holes.Build(TabHoles);
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");

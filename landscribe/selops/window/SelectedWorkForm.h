@@ -10,6 +10,7 @@
 
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
+#include "landscribe/selops/holes/HolesPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -42,6 +43,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
 
   TConditionsPage Conditions;  // "Выделение 1 "
   TObjectsPage Objects;        // "Объекты"
+  THolesPage Holes;            // "Дырки"
   // "Общие"
   ui::Button *ButtonRemember, *ButtonRecall;  // "Запомнить выделенное", "Загрузить запомненное выделение"
   // "Опции"
