@@ -55,6 +55,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
   Conditions.Build(TabSelect1, this);
   Objects.Build(TabObjects);
   Holes.Build(TabHoles);
+  Geometry.Build(TabSelect2, TabSelect3);
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");

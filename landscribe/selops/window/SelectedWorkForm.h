@@ -10,6 +10,7 @@
 
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
+#include "landscribe/selops/geometry/GeometryPages.h"
 #include "landscribe/selops/holes/HolesPage.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "platform/ui/controls.h"
@@ -44,6 +45,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   TConditionsPage Conditions;  // "Выделение 1 "
   TObjectsPage Objects;        // "Объекты"
   THolesPage Holes;            // "Дырки"
+  TGeometryPages Geometry;     // "Выделение 2", "Выделение 3"
   // "Общие"
   ui::Button *ButtonRemember, *ButtonRecall;  // "Запомнить выделенное", "Загрузить запомненное выделение"
   // "Опции"
