@@ -381,10 +381,14 @@ void SelectDuplicateLines(bool FromSelected, double EpsM) {
 
 namespace {
 
+constexpr int32_t kAhead = 12;
+inline void PrefetchPoint(const TPointDouble* C, int32_t J, int32_t Count) {
+  if (J >= 1 && J <= Count) __builtin_prefetch(C + (J - 1));
+}
+
 struct TIndexedPoint {
   int32_t Rec, Map;
   std::string Code, Attr;
-  bool Taken = false;
 };
 
 }  // namespace
@@ -412,10 +416,15 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   const int32_t count = int32_t(pts.size()) - 1;
   TDoubleDoubleCont* xy = nullptr;
   if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy)) {
+    // The flags apart from the objects' texts: the inner loop reads them
+    // for every neighbour.
+    std::vector<uint8_t> taken(size_t(count) + 1, 0);
+    const TPointDouble* c = xy->GetPointerToMetric();  // point i at c[i - 1]
+    const double eps2 = eps * eps * (1 + 1e-9);
     TIntCont near;
     auto take = [&](int32_t i) {
       TIndexedPoint& q = pts[size_t(i)];
-      q.Taken = true;
+      taken[size_t(i)] = 1;
       if (Select) {
         const int32_t before = SelCandidates->Count();
         AddCandidate(q.Rec, q.Map);
@@ -425,17 +434,24 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
       }
     };
     for (int32_t i = 1; i <= count; ++i) {
-      if (pts[size_t(i)].Taken) continue;
+      if (taken[size_t(i)]) continue;
       SelPumpMessages();
-      const TPointDouble p = xy->GetVal(i);
+      const TPointDouble p = c[i - 1];
       // The answer is kept while the frame repeats.
       index.GetPointsInd(p.X, p.Y, 1, near);
-      for (int32_t t = near.Count(); t >= 1 && !pts[size_t(i)].Taken; --t) {
-        const int32_t j = near.GetValue(t);
-        if (j == i || j < 1 || j > count || pts[size_t(j)].Taken) continue;
+      const int32_t* ids = near.GetPointerToData();
+      const int32_t nn = near.Count();
+      // The neighbours' numbers are scattered over the point list: their
+      // coordinates are asked for ahead, so that the misses overlap.
+      for (int32_t t = nn; t >= 1 && t > nn - kAhead; --t) PrefetchPoint(c, ids[t - 1], count);
+      for (int32_t t = nn; t >= 1 && !taken[size_t(i)]; --t) {
+        if (t > kAhead) PrefetchPoint(c, ids[t - 1 - kAhead], count);
+        const int32_t j = ids[t - 1];
+        if (j == i || j < 1 || j > count || taken[size_t(j)]) continue;
+        const TPointDouble q = c[j - 1];
+        const double dx = q.X - p.X, dy = q.Y - p.Y;
+        if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
         const TIndexedPoint &a = pts[size_t(i)], &b = pts[size_t(j)];
-        const TPointDouble q = xy->GetVal(j);
-        if (std::hypot(q.X - p.X, q.Y - p.Y) > eps) continue;
         if (SameMap && a.Map != b.Map) continue;
         if (SameCode && a.Code != b.Code) continue;
         if (SameAttrs && !a.Attr.empty() && !b.Attr.empty() && a.Attr != b.Attr) continue;
