@@ -27,6 +27,7 @@
 #include "landscribe/mapwindow/tools/ToolsForm.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/edit/RasterEdit.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 

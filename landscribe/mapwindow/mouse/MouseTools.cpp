@@ -408,8 +408,6 @@ void PanPreview(int32_t X, int32_t Y) {
 
 }  // namespace
 
-void ScreenToRasterPixel(int32_t X, int32_t Y, int32_t& Col, int32_t& Row) { ToRasterPixel(X, Y, Col, Row); }
-
 bool RasterValueFits(int64_t V) { return V >= -32768 && V <= 32767; }
 
 bool IsOpenMapName(const std::string& FileName) {

@@ -72,9 +72,6 @@ bool CutHoleInMapsAtRect(double X1, double Y1, double X2, double Y2);
 // write over it.
 bool IsOpenMapName(const std::string& FileName);
 
-// A paint-box point as a pixel of the raster layer (rounded).
-void ScreenToRasterPixel(int32_t X, int32_t Y, int32_t& Col, int32_t& Row);
-
 // The height of a filled or replaced raster value must fit a 16-bit cell.
 bool RasterValueFits(int64_t V);
 
