@@ -266,6 +266,15 @@ void BM_BoostRtreeRadius(benchmark::State& state) {
   Run(state, [&] { return BoostDupPoints(d); }, OursDupPoints, "Boost duplicate points");
 }
 
+// The share of the map walk in the point searches: one pass over the
+// objects reading each one's geometry (select by point count).
+void BM_WalkReadingGeometries(benchmark::State& state) {
+  Data& d = TheData();
+  d.Open("points.sf");
+  for (auto _ : state) SelectByPointCount(1, 1, false);
+  state.counters["found"] = double(SelObjects->Count());
+}
+
 void BM_DuplicateLines(benchmark::State& state) {
   Data& d = TheData();
   const int n = int(state.range(0));
@@ -299,5 +308,6 @@ BENCHMARK(BM_InsideObjects)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_GeosSTRtreePreparedContains)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DuplicatePoints)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BoostRtreeRadius)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_WalkReadingGeometries)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_DuplicateLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "landscribe/selops/geometry/GeometrySearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -129,6 +131,8 @@ struct TObjAt {
   int32_t Rec, Map;
 };
 
+constexpr int64_t kKeptPointsLimit = 8000000;
+
 // The two passes of the inside and near searches. Keep(SF) chooses the
 // reference objects; Test(subject metric, reference metric) decides for one
 // pair, Done(): the subject is decided by the last test. The reference
@@ -141,12 +145,21 @@ void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
   TPolyMetric& rm = *WorkMetric3;
   TPolyMetric& sm = *WorkMetric;
   int64_t total = 0;
+  // The reference geometries are kept in memory while they are few enough
+  // points; past that they are read again for each test.
+  std::vector<std::unique_ptr<TPolyMetric>> kept;
+  int64_t keptPoints = 0;
   WalkObjects(false, [&](ISFFile* SF, int32_t Map) {
     ++total;
     TGabarit g;
     if (Keep(SF) && GetObjMetric(SF, rm) && Extent(rm, g)) {
       refs.push_back({SF->GetNumbZap(), Map});
       ext.push_back(g);
+      keptPoints += rm.CountPoints();
+      if (keptPoints <= kKeptPointsLimit) {
+        kept.push_back(std::make_unique<TPolyMetric>());
+        if (!kept.back()->CopyFrom(rm)) kept.back().reset();
+      }
     }
   });
   TExtentIndex index;
@@ -164,18 +177,24 @@ void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
       if (!IsSubject(sf) || !GetObjMetric(sf, sm) || !Extent(sm, g)) continue;
       const int32_t rec = sf->GetNumbZap();
       index.Query(g, hits);
-      bool taken = false;
+      bool taken = false, moved = false;
       for (int32_t i : hits) {
         const TObjAt& r = refs[size_t(i)];
         if (r.Rec == rec && r.Map == n) continue;
-        ISFFile* rf = SelMap(r.Map);
-        if (rf == nullptr || !rf->GetNumbObject(r.Rec) || !GetObjMetric(rf, rm)) continue;
-        if (Test(sm, rm)) {
+        const TPolyMetric* ref = size_t(i) < kept.size() ? kept[size_t(i)].get() : nullptr;
+        if (ref == nullptr) {
+          ISFFile* rf = SelMap(r.Map);
+          moved = moved || rf == sf;
+          if (rf == nullptr || !rf->GetNumbObject(r.Rec) || !GetObjMetric(rf, rm)) continue;
+          ref = &rm;
+        }
+        if (Test(sm, *ref)) {
           taken = true;
           break;
         }
       }
-      sf->GetNumbObject(rec);
+      // Opening a reference object of the same map moved the walk.
+      if (moved) sf->GetNumbObject(rec);
       if (taken) AddCandidate(rec, n);
     }
   }
@@ -381,11 +400,6 @@ void SelectDuplicateLines(bool FromSelected, double EpsM) {
 
 namespace {
 
-constexpr int32_t kAhead = 12;
-inline void PrefetchPoint(const TPointDouble* C, int32_t J, int32_t Count) {
-  if (J >= 1 && J <= Count) __builtin_prefetch(C + (J - 1));
-}
-
 struct TIndexedPoint {
   int32_t Rec, Map;
   std::string Code, Attr;
@@ -415,16 +429,41 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   }
   const int32_t count = int32_t(pts.size()) - 1;
   TDoubleDoubleCont* xy = nullptr;
-  if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy)) {
-    // The flags apart from the objects' texts: the inner loop reads them
-    // for every neighbour.
-    std::vector<uint8_t> taken(size_t(count) + 1, 0);
-    const TPointDouble* c = xy->GetPointerToMetric();  // point i at c[i - 1]
+  int32_t frames = 0, nx = 0, ny = 0;
+  if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy) && index.GetCountFrames(frames, nx, ny) &&
+      nx > 0 && ny > 0) {
+    // The frames' points copied out in the index's own frame order, with
+    // their coordinates beside them: the block of 3 x 3 frames about a
+    // point is then three runs of memory, walked from the last point to the
+    // first exactly as the index answers the block.
+    std::vector<int32_t> start(size_t(nx) * size_t(ny) + 2, 0), ids, frameOf(size_t(count) + 1, 0),
+        posOf(size_t(count) + 1, -1);
+    std::vector<TPointDouble> at;
+    ids.reserve(size_t(count));
+    at.reserve(size_t(count));
+    TIntCont frame;
+    for (int32_t iy = 1; iy <= ny; ++iy)
+      for (int32_t ix = 1; ix <= nx; ++ix) {
+        const int32_t fr = ix + (iy - 1) * nx;
+        start[size_t(fr)] = int32_t(ids.size());
+        index.GetIndOnFrame(ix, iy, 0, frame);
+        for (int32_t t = 1; t <= frame.Count(); ++t) {
+          const int32_t j = frame.GetValue(t);
+          if (j < 1 || j > count) continue;
+          posOf[size_t(j)] = int32_t(ids.size());
+          ids.push_back(j);
+          at.push_back(xy->GetVal(j));
+          frameOf[size_t(j)] = fr;
+        }
+      }
+    start[size_t(nx) * size_t(ny) + 1] = int32_t(ids.size());
+    // Taken flags by point number and, for the inner loop, by position.
+    std::vector<uint8_t> taken(size_t(count) + 1, 0), takenAt(ids.size(), 0);
     const double eps2 = eps * eps * (1 + 1e-9);
-    TIntCont near;
     auto take = [&](int32_t i) {
       TIndexedPoint& q = pts[size_t(i)];
       taken[size_t(i)] = 1;
+      if (posOf[size_t(i)] >= 0) takenAt[size_t(posOf[size_t(i)])] = 1;
       if (Select) {
         const int32_t before = SelCandidates->Count();
         AddCandidate(q.Rec, q.Map);
@@ -434,33 +473,31 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
       }
     };
     for (int32_t i = 1; i <= count; ++i) {
-      if (taken[size_t(i)]) continue;
+      if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
       SelPumpMessages();
-      const TPointDouble p = c[i - 1];
-      // The answer is kept while the frame repeats.
-      index.GetPointsInd(p.X, p.Y, 1, near);
-      const int32_t* ids = near.GetPointerToData();
-      const int32_t nn = near.Count();
-      // The neighbours' numbers are scattered over the point list: their
-      // coordinates are asked for ahead, so that the misses overlap.
-      for (int32_t t = nn; t >= 1 && t > nn - kAhead; --t) PrefetchPoint(c, ids[t - 1], count);
-      for (int32_t t = nn; t >= 1 && !taken[size_t(i)]; --t) {
-        if (t > kAhead) PrefetchPoint(c, ids[t - 1 - kAhead], count);
-        const int32_t j = ids[t - 1];
-        if (j == i || j < 1 || j > count || taken[size_t(j)]) continue;
-        const TPointDouble q = c[j - 1];
-        const double dx = q.X - p.X, dy = q.Y - p.Y;
-        if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
-        const TIndexedPoint &a = pts[size_t(i)], &b = pts[size_t(j)];
-        if (SameMap && a.Map != b.Map) continue;
-        if (SameCode && a.Code != b.Code) continue;
-        if (SameAttrs && !a.Attr.empty() && !b.Attr.empty() && a.Attr != b.Attr) continue;
-        // Of a pair of which only one carries attributes the bare one is
-        // the duplicate: the attributes are kept.
-        if (SameAttrs && a.Attr.empty() && !b.Attr.empty())
-          take(i);
-        else
-          take(j);
+      const TPointDouble p = xy->GetVal(i);
+      const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
+      const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
+      const int32_t y1 = std::max(fy - 1, 1), y2 = std::min(fy + 1, ny);
+      for (int32_t y = y2; y >= y1 && !taken[size_t(i)]; --y) {
+        const int32_t b = start[size_t(x1 + (y - 1) * nx)], e = start[size_t(x2 + (y - 1) * nx + 1)];
+        for (int32_t k = e - 1; k >= b && !taken[size_t(i)]; --k) {
+          if (takenAt[size_t(k)]) continue;
+          const int32_t j = ids[size_t(k)];
+          if (j == i) continue;
+          const double dx = at[size_t(k)].X - p.X, dy = at[size_t(k)].Y - p.Y;
+          if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
+          const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
+          if (SameMap && a.Map != q.Map) continue;
+          if (SameCode && a.Code != q.Code) continue;
+          if (SameAttrs && !a.Attr.empty() && !q.Attr.empty() && a.Attr != q.Attr) continue;
+          // Of a pair of which only one carries attributes the bare one is
+          // the duplicate: the attributes are kept.
+          if (SameAttrs && a.Attr.empty() && !q.Attr.empty())
+            take(i);
+          else
+            take(j);
+        }
       }
     }
   }
