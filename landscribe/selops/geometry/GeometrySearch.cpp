@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -400,9 +401,18 @@ void SelectDuplicateLines(bool FromSelected, double EpsM) {
 
 namespace {
 
+// Codes and attribute lines are compared as numbers given to each text
+// when first met; attribute line 0 is none.
 struct TIndexedPoint {
-  int32_t Rec, Map;
-  std::string Code, Attr;
+  int32_t Rec, Map, Code, Attr;
+};
+
+class TTextIds {
+ public:
+  int32_t Of(const std::string& Text) { return fIds.try_emplace(Text, int32_t(fIds.size()) + 1).first->second; }
+
+ private:
+  std::unordered_map<std::string, int32_t> fIds;
 };
 
 }  // namespace
@@ -413,7 +423,9 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   SelStatus("Запущен процесс...");
   const double eps = MapDistance(EpsM);
   TSpatIndMod index;
-  std::vector<TIndexedPoint> pts{TIndexedPoint{0, 0, {}, {}}};  // [1..]
+  std::vector<TIndexedPoint> pts{TIndexedPoint{0, 0, 0, 0}};  // [1..]
+  TTextIds codes, attrs;
+  std::string text;
   TPolyMetric& m = *WorkMetric;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
@@ -421,10 +433,11 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
     while (sf->GetNextObject()) {
       SelPumpMessages();
       if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
-      TIndexedPoint p{sf->GetNumbZap(), n, SameCode ? sf->GetCharCode() : "", {}};
-      if (SameAttrs) GetAttribLineStr(sf, p.Attr);
+      TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};
+      if (SameCode) p.Code = codes.Of(sf->GetCharCode());
+      if (SameAttrs && GetAttribLineStr(sf, text) && !text.empty()) p.Attr = attrs.Of(text);
       index.AddPoint(m.GetMetricVal(1), p.Rec, n);
-      pts.push_back(std::move(p));
+      pts.push_back(p);
     }
   }
   const int32_t count = int32_t(pts.size()) - 1;
@@ -490,10 +503,10 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
           const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
           if (SameMap && a.Map != q.Map) continue;
           if (SameCode && a.Code != q.Code) continue;
-          if (SameAttrs && !a.Attr.empty() && !q.Attr.empty() && a.Attr != q.Attr) continue;
+          if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) continue;
           // Of a pair of which only one carries attributes the bare one is
           // the duplicate: the attributes are kept.
-          if (SameAttrs && a.Attr.empty() && !q.Attr.empty())
+          if (SameAttrs && a.Attr == 0 && q.Attr != 0)
             take(i);
           else
             take(j);
