@@ -58,6 +58,9 @@ TSelectedWorkForm::TSelectedWorkForm() {
   Special.Build(TabSpecial);
   Attrs.Build(TabAttr, TabAttrDel);
   General.Build(TabGeneral, &SaveMapDialog);
+  Holes.Build(TabHoles);
+  Geometry.Build(TabSelect2, TabSelect3);
+  Geometry.OvershootsOnlySelected = [this] { return Special.CheckPolylinesSel->Checked(); };
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");
   ButtonRecall = g.Push("Загрузить запомненное выделение");

@@ -1,0 +1,521 @@
+#include "landscribe/selops/geometry/GeometrySearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/AngleProx.h"
+#include "landscribe/kernel/CodeMask.h"
+#include "landscribe/kernel/GeomTests.h"
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/Projections.h"
+#include "landscribe/kernel/SpatIndMod.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/selops/geometry/ExtentIndex.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
+#include "platform/sys/numtext.h"
+
+namespace {
+
+std::string N(int64_t V) { return std::to_string(V); }
+
+void Finish() {
+  ReplaceSelectionByCandidates();
+  SelStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
+  RequestMainWindow();
+}
+
+// Metres as map units: degrees on geodetic maps.
+double MapDistance(double Metres) { return MetricCoords ? Metres : Metres / 30.0 / 60.0 / 60.0; }
+
+// The geometry in plane metres (Gauss-Krueger zone of its first point on
+// geodetic maps).
+bool ToPlane(TPolyMetric& M) {
+  if (MetricCoords) return true;
+  return M.CountPoints() > 0 && M.Trans_BL_XY(CalcNZoneByL(M.GetMetricVal(1).Y));
+}
+
+bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
+bool IsLine(int32_t Loc) { return Loc == 2 || Loc == 8; }
+
+bool BaseLocMatches(int32_t Loc, const std::string& Mask) {
+  ConvertLocToBase(Loc);
+  return MatchesMask(std::to_string(Loc), Mask);
+}
+
+bool Extent(const TPolyMetric& M, TGabarit& G) { return M.CountPoints() > 0 && M.CalcGabarit(G); }
+
+}  // namespace
+
+void SelectByArea(double MinSqM, double MaxSqM, bool FromSelected) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    if (!IsArea(SF->GetLoc()) || !GetObjMetric(SF, m) || !ToPlane(m)) return;
+    const double a = CalcAreaPolyMetric(m);
+    if (MinSqM <= a && a <= MaxSqM) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void SelectByLength(double MinM, double MaxM, bool FromSelected) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    double d = 0;
+    if (!IsLine(SF->GetLoc()) || !GetObjMetric(SF, m) || !ToPlane(m) || !m.CalcDist(1, m.CountPoints(), d)) return;
+    if (MinM <= d && d <= MaxM) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void SelectSelfIntersecting(bool FromSelected) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  int32_t found = 0;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    if (SF->GetLoc() == 1 || !GetObjMetric(SF, m) || m.CountPoints() < 2) return;
+    Intersector->Clear();
+    const int32_t rec = SF->GetNumbZap();
+    if (!Intersector->AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), 0, 1, rec)) return;
+    ObjSpisok2->Clear();
+    Intersector->VerifyCrossMod(1, true, ObjSpisok2);
+    if (ObjSpisok2->Count() > 0) {
+      AddCandidate(rec, Map);
+      ++found;
+    }
+  });
+  Intersector->Clear();
+  ObjSpisok2->Clear();
+  ReplaceSelectionByCandidates();
+  SelStatus(" Выделено " + N(found) + " объектов");
+  RequestMainWindow();
+}
+
+void SelectMutualIntersections(bool FromSelected) {
+  ClearCandidates();
+  Intersector->Clear();
+  TPolyMetric& m = *WorkMetric;
+  // Every line gets an identifier of its own across the maps, so that
+  // objects of different maps with one record number are told apart.
+  std::vector<TPoint> owner{TPoint{0, 0}};
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    if (SF->GetLoc() == 1 || !GetObjMetric(SF, m) || m.CountPoints() < 2) return;
+    const int32_t id = int32_t(owner.size());
+    if (Intersector->AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), 100, Map, id))
+      owner.push_back(TPoint{SF->GetNumbZap(), Map});
+  });
+  const int32_t added = int32_t(owner.size()) - 1;
+  if (added > 0 && Intersector->VerifyCrossMod(2, false, nullptr)) {
+    for (TDoubleDoubleCont* ids : {&Intersector->GetSpisCrossID1(), &Intersector->GetSpisCrossID2()})
+      for (int32_t i = 1; i <= ids->Count(); ++i) {
+        const int64_t id = std::llround(ids->GetVal(i).Y);
+        if (id >= 1 && id <= added) AddCandidate(owner[size_t(id)].X, owner[size_t(id)].Y);
+      }
+  }
+  Intersector->Clear();
+  ReplaceSelectionByCandidates();
+  SelStatus(" Обработано " + N(added) + " объектов" + "   выделено " + N(SelObjects->Count()));
+  RequestMainWindow();
+}
+
+namespace {
+
+struct TObjAt {
+  int32_t Rec, Map;
+};
+
+constexpr int64_t kKeptPointsLimit = 8000000;
+
+// The two passes of the inside and near searches. Keep(SF) chooses the
+// reference objects; Test(subject metric, reference metric) decides for one
+// pair, Done(): the subject is decided by the last test. The reference
+// objects overlapping a subject are tried in walk order.
+template <class K, class S, class T>
+void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
+  ClearCandidates();
+  std::vector<TObjAt> refs;
+  std::vector<TGabarit> ext;
+  TPolyMetric& rm = *WorkMetric3;
+  TPolyMetric& sm = *WorkMetric;
+  int64_t total = 0;
+  // The reference geometries are kept in memory while they are few enough
+  // points; past that they are read again for each test.
+  std::vector<std::unique_ptr<TPolyMetric>> kept;
+  int64_t keptPoints = 0;
+  WalkObjects(false, [&](ISFFile* SF, int32_t Map) {
+    ++total;
+    TGabarit g;
+    if (Keep(SF) && GetObjMetric(SF, rm) && Extent(rm, g)) {
+      refs.push_back({SF->GetNumbZap(), Map});
+      ext.push_back(g);
+      keptPoints += rm.CountPoints();
+      if (keptPoints <= kKeptPointsLimit) {
+        kept.push_back(std::make_unique<TPolyMetric>());
+        if (!kept.back()->CopyFrom(rm)) kept.back().reset();
+      }
+    }
+  });
+  TExtentIndex index;
+  index.Build(ext);
+  std::vector<int32_t> hits;
+  int64_t walked = 0;
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    ISFFile* sf = SelMap(n);
+    if (sf == nullptr || !sf->Reset()) continue;
+    while (sf->GetNextObject()) {
+      if (++walked % 100 == 0)
+        SelStatus("Карта " + N(n) + "/" + N(Project.Count) + "   " + N(total > 0 ? walked * 100 / total : 0) + "%");
+      SelPumpMessages();
+      TGabarit g;
+      if (!IsSubject(sf) || !GetObjMetric(sf, sm) || !Extent(sm, g)) continue;
+      const int32_t rec = sf->GetNumbZap();
+      index.Query(g, hits);
+      bool taken = false, moved = false;
+      for (int32_t i : hits) {
+        const TObjAt& r = refs[size_t(i)];
+        if (r.Rec == rec && r.Map == n) continue;
+        const TPolyMetric* ref = size_t(i) < kept.size() ? kept[size_t(i)].get() : nullptr;
+        if (ref == nullptr) {
+          ISFFile* rf = SelMap(r.Map);
+          moved = moved || rf == sf;
+          if (rf == nullptr || !rf->GetNumbObject(r.Rec) || !GetObjMetric(rf, rm)) continue;
+          ref = &rm;
+        }
+        if (Test(sm, *ref)) {
+          taken = true;
+          break;
+        }
+      }
+      // Opening a reference object of the same map moved the walk.
+      if (moved) sf->GetNumbObject(rec);
+      if (taken) AddCandidate(rec, n);
+    }
+  }
+  Finish();
+}
+
+}  // namespace
+
+void SelectObjectsInsideObjects(const std::string& EnclosingMask, const std::string& SubjectMask,
+                                const std::string& SubjectLocMask, bool Full) {
+  TPolyMetric& probe = *WorkMetric2;
+  PairSearch(
+      [&](ISFFile* SF) {
+        const int32_t loc = SF->GetLoc();
+        if (!MatchesMask(SF->GetCharCode(), EnclosingMask)) return false;
+        if (IsArea(loc)) return true;
+        return IsLine(loc) && GetObjMetric(SF, probe) && probe.IsLockedAll();
+      },
+      [&](ISFFile* SF) {
+        return MatchesMask(SF->GetCharCode(), SubjectMask) && BaseLocMatches(SF->GetLoc(), SubjectLocMask);
+      },
+      [&](const TPolyMetric& S, const TPolyMetric& R) {
+        for (int32_t i = 1; i <= S.CountPoints(); ++i) {
+          const TPointDouble p = S.GetMetricVal(i);
+          const bool in = IsPointInPolyMetric(R, p.X, p.Y);
+          if (Full && !in) return false;
+          if (!Full && in) return true;
+        }
+        return Full;
+      });
+}
+
+void SelectObjectsNearObjects(const std::string& BorderMask, const std::string& BorderLocMask,
+                              const std::string& SubjectMask, const std::string& SubjectLocMask, double EpsM) {
+  const double eps = MapDistance(EpsM);
+  PairSearch(
+      [&](ISFFile* SF) {
+        return MatchesMask(SF->GetCharCode(), BorderMask) && BaseLocMatches(SF->GetLoc(), BorderLocMask);
+      },
+      [&](ISFFile* SF) {
+        return MatchesMask(SF->GetCharCode(), SubjectMask) && BaseLocMatches(SF->GetLoc(), SubjectLocMask);
+      },
+      [&](const TPolyMetric& S, const TPolyMetric& R) {
+        for (int32_t i = 1; i <= S.CountPoints(); ++i)
+          if (IsPointNearPolyMetric(S.GetMetricVal(i), R, eps)) return true;
+        return false;
+      });
+}
+
+bool SelectContoursByHeightStep(const std::string& Mask, const std::string& LocMask, const std::string& AttrName,
+                                int64_t Step, bool FromSelected) {
+  if (Step == 0) return false;
+  ClearCandidates();
+  std::string value;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    double h = 0;
+    if (!MatchesMask(SF->GetCharCode(), Mask) || !MatchesMask(std::to_string(SF->GetLoc()), LocMask)) return;
+    if (!GetAttrValueByName(SF, AttrName.c_str(), value) || !sys::ParseDoubleText(value, h, true)) return;
+    const double r = std::nearbyint(h);  // halves to even
+    if (std::fabs(r) < 9.0e18 && int64_t(r) % Step == 0) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+  return true;
+}
+
+void SelectNonNumericAttribute(const std::string& AttrName, bool FromSelected) {
+  ClearCandidates();
+  std::string value;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    double v = 0;
+    if (GetAttrValueByName(SF, AttrName.c_str(), value) && !sys::ParseDoubleText(value, v, true))
+      AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void SelectOvershoots(bool OnlySelected) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t Map) {
+    if (!IsArea(SF->GetLoc()) || !GetObjMetric(SF, m)) return;
+    const int32_t before = m.CountPoints();
+    m.DelZaxlest();  // on the copy only: the map is not changed
+    if (m.CountPoints() != before) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void Select3DObjects() {
+  ClearCandidates();
+  // Objects of old-format maps report dimension 0: only a stored third
+  // coordinate makes an object three-dimensional.
+  WalkObjects(false, [&](ISFFile* SF, int32_t Map) {
+    if (SF->GetMetricDimension() == 3) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void SelectByRecordRange(int32_t From, int32_t To, int32_t Map) {
+  ClearCandidates();
+  SelStatus(kProcessStartedText);
+  ISFFile* sf = Map >= 1 && Map <= Project.Count ? SelMap(Map) : nullptr;
+  for (int64_t r = From; sf != nullptr && r <= To; ++r) {
+    SelPumpMessages();
+    if (sf->GetNumbObject(int32_t(r))) AddCandidate(sf->GetNumbZap(), Map);
+  }
+  Finish();
+}
+
+void SelectByPointCount(int64_t Min, int64_t Max, bool FromSelected) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    if (!GetObjMetric(SF, m)) return;
+    if (Min <= m.CountPoints() && m.CountPoints() <= Max) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+void SelectByClosure(bool FromSelected, bool Closed) {
+  ClearCandidates();
+  TPolyMetric& m = *WorkMetric;
+  WalkObjects(FromSelected, [&](ISFFile* SF, int32_t Map) {
+    if (SF->GetLoc() == 1 || !GetObjMetric(SF, m) || m.CountPoints() < 1) return;
+    if (m.IsLockedAll() == Closed) AddCandidate(SF->GetNumbZap(), Map);
+  });
+  Finish();
+}
+
+namespace {
+
+// Part 1 of an object with its closing point dropped, and the extent of
+// the whole opened geometry.
+struct TDupLine {
+  std::vector<TPointDouble> Part1;
+  TGabarit Ext{0, 0, 0, 0};
+  bool Ok = false;
+};
+
+bool ReadDupLine(const TPoint& P, TPolyMetric& M, TDupLine& L) {
+  ISFFile* sf = SelMap(P.Y);
+  if (sf == nullptr || !sf->GetNumbObject(P.X) || !GetObjMetric(sf, M)) return false;
+  M.UnLockMetric();
+  if (M.CountPoints() < 3 || !M.CalcGabarit(L.Ext)) return false;
+  const TPointDouble* p = M.GetPointerToSubObj(1);
+  L.Part1.assign(p, p + M.GetArrCountVal(1));
+  return true;
+}
+
+// At least 3 pairs of points of the first parts closer than Eps.
+bool CloseEnough(const TDupLine& A, const TDupLine& B, double Eps2, bool Exact) {
+  int32_t pairs = 0;
+  for (const TPointDouble& a : A.Part1) {
+    SelPumpMessages();
+    for (const TPointDouble& b : B.Part1) {
+      const bool close = Exact ? (a.X == b.X && a.Y == b.Y)
+                               : (a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) <= Eps2;
+      if (close && ++pairs >= 3) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void SelectDuplicateLines(bool FromSelected, double EpsM) {
+  const double eps = MapDistance(EpsM);
+  if (!FromSelected) {
+    ClearCandidates();
+    WalkObjects(false, [&](ISFFile* SF, int32_t Map) {
+      if (SF->GetLoc() != 1) AddCandidate(SF->GetNumbZap(), Map);
+    });
+    ReplaceSelectionByCandidates();
+  }
+  ClearCandidates();
+  SelStatus(kProcessStartedText);
+  const int32_t n = SelObjects->Count();
+  std::vector<TDupLine> lines(size_t(std::max(n, 0)));
+  std::vector<TGabarit> ext(lines.size(), TGabarit{1, 1, -1, -1});  // unreadable: overlaps nothing
+  for (int32_t i = 0; i < n; ++i) {
+    TDupLine& l = lines[size_t(i)];
+    l.Ok = ReadDupLine(SelObjects->GetVal(i + 1), *WorkMetric, l);
+    if (l.Ok) ext[size_t(i)] = l.Ext;
+    SelPumpMessages();
+  }
+  // Pairs j < k in selection order whose extents overlap.
+  TExtentIndex index;
+  index.Build(ext);
+  std::vector<int32_t> hits;
+  for (int32_t j = 0; j + 1 < n; ++j) {
+    if (!lines[size_t(j)].Ok) continue;
+    index.Query(ext[size_t(j)], hits);
+    for (int32_t k : hits) {
+      if (k <= j || !lines[size_t(k)].Ok) continue;
+      if (!CloseEnough(lines[size_t(j)], lines[size_t(k)], eps * eps, eps == 0)) continue;
+      const TPoint a = SelObjects->GetVal(j + 1), b = SelObjects->GetVal(k + 1);
+      AddCandidate(a.X, a.Y);
+      AddCandidate(b.X, b.Y);
+    }
+  }
+  Finish();
+}
+
+namespace {
+
+// Codes and attribute lines are compared as numbers given to each text
+// when first met; attribute line 0 is none.
+struct TIndexedPoint {
+  int32_t Rec, Map, Code, Attr;
+};
+
+class TTextIds {
+ public:
+  int32_t Of(const std::string& Text) { return fIds.try_emplace(Text, int32_t(fIds.size()) + 1).first->second; }
+
+ private:
+  std::unordered_map<std::string, int32_t> fIds;
+};
+
+}  // namespace
+
+void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Count, bool SameAttrs, double EpsM) {
+  Count = 0;
+  ClearCandidates();
+  SelStatus("Запущен процесс...");
+  const double eps = MapDistance(EpsM);
+  TSpatIndMod index;
+  std::vector<TIndexedPoint> pts{TIndexedPoint{0, 0, 0, 0}};  // [1..]
+  TTextIds codes, attrs;
+  std::string text;
+  TPolyMetric& m = *WorkMetric;
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    ISFFile* sf = SelMap(n);
+    if (sf == nullptr || !sf->Reset()) continue;
+    while (sf->GetNextObject()) {
+      SelPumpMessages();
+      if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
+      TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};
+      if (SameCode) p.Code = codes.Of(sf->GetCharCode());
+      if (SameAttrs && GetAttribLineStr(sf, text) && !text.empty()) p.Attr = attrs.Of(text);
+      index.AddPoint(m.GetMetricVal(1), p.Rec, n);
+      pts.push_back(p);
+    }
+  }
+  const int32_t count = int32_t(pts.size()) - 1;
+  TDoubleDoubleCont* xy = nullptr;
+  int32_t frames = 0, nx = 0, ny = 0;
+  if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy) && index.GetCountFrames(frames, nx, ny) &&
+      nx > 0 && ny > 0) {
+    // The frames' points copied out in the index's own frame order, with
+    // their coordinates beside them: the block of 3 x 3 frames about a
+    // point is then three runs of memory, walked from the last point to the
+    // first exactly as the index answers the block.
+    std::vector<int32_t> start(size_t(nx) * size_t(ny) + 2, 0), ids, frameOf(size_t(count) + 1, 0),
+        posOf(size_t(count) + 1, -1);
+    std::vector<TPointDouble> at;
+    ids.reserve(size_t(count));
+    at.reserve(size_t(count));
+    TIntCont frame;
+    for (int32_t iy = 1; iy <= ny; ++iy)
+      for (int32_t ix = 1; ix <= nx; ++ix) {
+        const int32_t fr = ix + (iy - 1) * nx;
+        start[size_t(fr)] = int32_t(ids.size());
+        index.GetIndOnFrame(ix, iy, 0, frame);
+        for (int32_t t = 1; t <= frame.Count(); ++t) {
+          const int32_t j = frame.GetValue(t);
+          if (j < 1 || j > count) continue;
+          posOf[size_t(j)] = int32_t(ids.size());
+          ids.push_back(j);
+          at.push_back(xy->GetVal(j));
+          frameOf[size_t(j)] = fr;
+        }
+      }
+    start[size_t(nx) * size_t(ny) + 1] = int32_t(ids.size());
+    // Taken flags by point number and, for the inner loop, by position.
+    std::vector<uint8_t> taken(size_t(count) + 1, 0), takenAt(ids.size(), 0);
+    const double eps2 = eps * eps * (1 + 1e-9);
+    auto take = [&](int32_t i) {
+      TIndexedPoint& q = pts[size_t(i)];
+      taken[size_t(i)] = 1;
+      if (posOf[size_t(i)] >= 0) takenAt[size_t(posOf[size_t(i)])] = 1;
+      if (Select) {
+        const int32_t before = SelCandidates->Count();
+        AddCandidate(q.Rec, q.Map);
+        if (SelCandidates->Count() > before) ++Count;
+      } else if (ISFFile* sf = SelMap(q.Map); sf != nullptr && sf->DelNumbObject(q.Rec)) {
+        ++Count;
+      }
+    };
+    for (int32_t i = 1; i <= count; ++i) {
+      if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
+      SelPumpMessages();
+      const TPointDouble p = xy->GetVal(i);
+      const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
+      const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
+      const int32_t y1 = std::max(fy - 1, 1), y2 = std::min(fy + 1, ny);
+      for (int32_t y = y2; y >= y1 && !taken[size_t(i)]; --y) {
+        const int32_t b = start[size_t(x1 + (y - 1) * nx)], e = start[size_t(x2 + (y - 1) * nx + 1)];
+        for (int32_t k = e - 1; k >= b && !taken[size_t(i)]; --k) {
+          if (takenAt[size_t(k)]) continue;
+          const int32_t j = ids[size_t(k)];
+          if (j == i) continue;
+          const double dx = at[size_t(k)].X - p.X, dy = at[size_t(k)].Y - p.Y;
+          if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
+          const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
+          if (SameMap && a.Map != q.Map) continue;
+          if (SameCode && a.Code != q.Code) continue;
+          if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) continue;
+          // Of a pair of which only one carries attributes the bare one is
+          // the duplicate: the attributes are kept.
+          if (SameAttrs && a.Attr == 0 && q.Attr != 0)
+            take(i);
+          else
+            take(j);
+        }
+      }
+    }
+  }
+  if (Select) ReplaceSelectionByCandidates();
+  SelStatus(std::string(Select ? "Расчет завершен, выделено " : "Расчет завершен, удалено ") + N(Count) +
+            " объектов");
+  SelRedrawMap();
+}
