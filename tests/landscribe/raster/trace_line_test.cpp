@@ -15,6 +15,11 @@
 #include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/ui/interaction.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_test_app.h"
 #include "raster_test_util.h"
 
 namespace {
@@ -337,6 +342,39 @@ TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindowHooks) {
   EXPECT_EQ(EditLine->CountPoints(), n);
   EXPECT_TRUE(si.Questions().empty());
   MainCommandHooks() = TMainCommandHooks{};
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceAnimation, TheWalkedPathIsDrawnInYellowWithMarks) {
+  uitest::App();
+  ui::Form form;
+  form.SetClientSize(160, 120);
+  auto* box = new ui::PaintBox(&form);
+  box->SetBounds(0, 0, 160, 120);
+  form.Show();
+  gdi::Canvas& cv = box->Canvas();
+  cv.brush = gdi::Brush{gdi::RGB(255, 255, 255)};
+  cv.FillRect(gdi::Rect{0, 0, 160, 120});
+  XRastrBeg = 0;
+  YRastrBeg = 0;
+  RastrScale = 2;  // two screen pixels a raster pixel
+  TPolyMetric path;
+  const std::vector<TPointDouble> pts{{10, 10}, {40, 10}, {40, 40}, {70, 45}};
+  path.AddSubObj(pts.data(), int(pts.size()));
+  ShowTraceProgress(path, box, 0);
+  RastrScale = 1;
+  const gdi::Bitmap& shot = box->ScreenImage();
+  if (const char* dir = std::getenv("LS_TRACE_PNG")) shot.SaveToPngFile(std::string(dir) + "/trace_animation.png");
+  const gdi::Color yellow = gdi::RGB(255, 255, 0), black = gdi::RGB(0, 0, 0);
+  EXPECT_EQ(shot.Pixel(50, 20), yellow);  // middle of the first segment
+  EXPECT_EQ(shot.Pixel(80, 50), yellow);  // middle of the second
+  EXPECT_EQ(shot.Pixel(18, 18), black);   // outer mark of the first point
+  EXPECT_EQ(shot.Pixel(19, 19), yellow);  // inner mark
+  EXPECT_EQ(shot.Pixel(20, 20), yellow);  // the point itself: the segment starts there
+  EXPECT_EQ(shot.Pixel(140, 100), gdi::RGB(255, 255, 255));
 }
 
 }  // namespace
