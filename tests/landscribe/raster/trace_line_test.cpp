@@ -10,7 +10,10 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapwindow/OptionEditUnit.h"
 #include "landscribe/mapwindow/commands/CommandHooks.h"
+#include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/kernel/ProgressUnit.h"
+#include "platform/ui/application.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
@@ -79,6 +82,8 @@ class TraceLineTest : public rtest::TempDirTest {
     TraceDropOnStop = 5;
     TraceForcePass = 0;
     TraceCrossGaps = true;
+    TraceDelay = 10;
+    TraceShow = false;
     TempDirTest::TearDown();
   }
   void Load(const Img& im, bool corners = true) {
@@ -375,6 +380,59 @@ TEST(TraceAnimation, TheWalkedPathIsDrawnInYellowWithMarks) {
   EXPECT_EQ(shot.Pixel(19, 19), yellow);  // inner mark
   EXPECT_EQ(shot.Pixel(20, 20), yellow);  // the point itself: the segment starts there
   EXPECT_EQ(shot.Pixel(140, 100), gdi::RGB(255, 255, 255));
+}
+
+}  // namespace
+
+namespace {
+
+// The animation pauses process window messages: keys F, B and Esc pressed
+// meanwhile must not start a second step over the chain and the pixels the
+// running one holds.
+TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
+  uitest::App();
+  RegisterTraceHooks();
+  ui::Form form;
+  form.SetClientSize(200, 150);
+  auto* box = new ui::PaintBox(&form);
+  box->SetBounds(0, 0, 200, 150);
+  form.Show();
+  ui::PaintBox* savedBox = MainPaintBox;
+  TPerfomanceTimer* savedTimer = PerfTimer;
+  TPerfomanceTimer timer;
+  MainPaintBox = box;
+  PerfTimer = &timer;
+  Img im(70, 50);
+  im.HLine(20, 50, 30);
+  Load(im);
+  Start({{22, 30}});
+  TraceShow = true;
+  TraceDelay = 5;
+  int32_t fired = 0;
+  const uint8_t* pixels = TracePixels;
+  ui::Timer keys;
+  keys.SetInterval(1);
+  keys.OnTimer = [&] {
+    ++fired;
+    TraceRastrOpened = false;  // a reopened raster set: B would reload the pixels
+    MainCommandHooks().OpenTraceRaster();
+    MainCommandHooks().TraceLineStep(0, 0);
+    MainCommandHooks().ClearTraceState();
+    TraceRastrOpened = true;
+  };
+  keys.SetEnabled(true);
+  ui::ScriptedInteraction si;
+  TraceLineStep(0, 0, true);
+  keys.SetEnabled(false);
+  TraceShow = false;
+  MainPaintBox = savedBox;
+  PerfTimer = savedTimer;
+  EXPECT_GT(fired, 0);
+  EXPECT_EQ(TracePixels, pixels);
+  EXPECT_FALSE(TraceChain->IsNewTrace());
+  EXPECT_NEAR(LastPixel().X, 45, 1.5);
+  ExpectOnLine(im);
+  MainCommandHooks() = TMainCommandHooks{};
 }
 
 }  // namespace
