@@ -4,6 +4,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 
+#include <cstring>
 #include <vector>
 
 TTraceObj* TraceChain = nullptr;
@@ -35,7 +36,8 @@ bool TTraceObj::AddValue(const TPixelTrace& Value) {
   // over and over.
   if (Count() == CountMem() && !SetMem(int64_t(Count()) * 2 + 16)) return false;
   if (!InsertII64(fIndexXY, PixelKey(Value.X, Value.Y), Count() + 1)) return false;
-  AddVal(&Value);
+  std::memcpy(At(Count() + 1), &Value, sizeof(TPixelTrace));
+  ++fSpis.Count;
   return true;
 }
 
