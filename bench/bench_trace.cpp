@@ -29,6 +29,20 @@ namespace {
 
 constexpr double kE0 = 1000, kN0 = 900000;
 
+// The pixels of Seq drawn in a square image with a margin of 5; Outer the
+// last pixel (1-based). Returns the side.
+int32_t Paint(const std::vector<TPoint>& seq, std::vector<uint8_t>& Img, TPoint& Outer) {
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const TPoint& p : seq) {
+    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
+  }
+  const int32_t side = std::max(maxX - minX, maxY - minY) + 11;
+  Img.assign(size_t(side) * size_t(side), 255);
+  for (const TPoint& p : seq) Img[size_t(p.Y - minY + 5) * size_t(side) + size_t(p.X - minX + 5)] = 0;
+  Outer = TPoint{seq.back().X - minX + 6, seq.back().Y - minY + 6};
+  return side;
+}
+
 // A square spiral of Count pixels, arms 3 pixels apart, every corner pixel
 // left out so that the line is one pixel wide like a skeleton. Returns the
 // image side; Outer is the outer end.
@@ -48,15 +62,7 @@ int32_t Spiral(int64_t Count, std::vector<uint8_t>& Img, TPoint& Outer) {
     dir = (dir + 1) % 4;
     if (dir % 2 == 0) arm += 3;
   }
-  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
-  for (const TPoint& p : seq) {
-    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
-  }
-  const int32_t side = std::max(maxX - minX, maxY - minY) + 11;
-  Img.assign(size_t(side) * size_t(side), 255);
-  for (const TPoint& p : seq) Img[size_t(p.Y - minY + 5) * size_t(side) + size_t(p.X - minX + 5)] = 0;
-  Outer = TPoint{seq.back().X - minX + 6, seq.back().Y - minY + 6};  // 1-based
-  return side;
+  return Paint(seq, Img, Outer);
 }
 
 // An Archimedean spiral of Count pixels, turns 4 pixels apart, drawn
@@ -78,15 +84,7 @@ int32_t CurvedSpiral(int64_t Count, std::vector<uint8_t>& Img, TPoint& Outer) {
     }
     th += 0.3 / r;
   }
-  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
-  for (const TPoint& p : seq) {
-    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X), minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
-  }
-  const int32_t side = std::max(maxX - minX, maxY - minY) + 11;
-  Img.assign(size_t(side) * size_t(side), 255);
-  for (const TPoint& p : seq) Img[size_t(p.Y - minY + 5) * size_t(side) + size_t(p.X - minX + 5)] = 0;
-  Outer = TPoint{seq.back().X - minX + 6, seq.back().Y - minY + 6};
-  return side;
+  return Paint(seq, Img, Outer);
 }
 
 void TraceSpiral(benchmark::State& state, bool Curved) {

@@ -132,6 +132,15 @@ Img Ring() {
   return im;
 }
 
+// A line along row 20 forking at column 30 into branches up and down.
+void Fork(Img& im) {
+  im.HLine(10, 30, 20);
+  for (int32_t k = 1; k <= 15; ++k) {
+    im.Set(30 + k, 20 + k);
+    im.Set(30 + k, 20 - k);
+  }
+}
+
 TEST_F(TraceLineTest, TableOfRastersWalkedFromTheEditedLine) {
   struct Case {
     const char* name;
@@ -178,22 +187,10 @@ TEST_F(TraceLineTest, TableOfRastersWalkedFromTheEditedLine) {
        },
        {{10, 20}}, {0, 0}, 0, 30, 20},
       {"right hand at every fork",
-       [](Img& im) {
-         im.HLine(10, 30, 20);
-         for (int32_t k = 1; k <= 15; ++k) {
-           im.Set(30 + k, 20 + k);
-           im.Set(30 + k, 20 - k);
-         }
-       },
+       Fork,
        {{10, 20}}, {0, 0}, 1, 40, 30},
       {"left hand at every fork",
-       [](Img& im) {
-         im.HLine(10, 30, 20);
-         for (int32_t k = 1; k <= 15; ++k) {
-           im.Set(30 + k, 20 + k);
-           im.Set(30 + k, 20 - k);
-         }
-       },
+       Fork,
        {{10, 20}}, {0, 0}, 2, 40, 10},
       {"a two-vertex line continues past its last vertex", [](Img& im) { im.HLine(10, 60, 20); },
        {{12, 20}, {20, 20}}, {0, 0}, 0, 55, 20},
