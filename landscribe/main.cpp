@@ -42,6 +42,7 @@
 #include "landscribe/raster/import/ImportRasters.h"
 #include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "landscribe/raster/tiff/ExportRasters.h"
+#include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   RegisterRasterWorkObjects();
+  RegisterTraceHooks();
   RegisterHydroWorkObjects();
   RegisterReliefWorkObjects();
   CreateCDivObj();

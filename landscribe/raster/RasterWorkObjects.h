@@ -11,22 +11,61 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/raster/georef/OrientUnit.h"
 
-// The chain of pixels of one traced line, with the index of the pixels it
-// has visited.
-class TTraceObj {
+class TPolyMetric;
+
+// One walked pixel of line tracing with its 3 x 3 neighbourhood: eight
+// neighbour slots (row above, own row, row below, each left to right,
+// skipping the pixel itself and positions outside the raster; unused slots
+// last). Neighbors[i] is 1 when slot i holds a line pixel, Closed[i] 1 when
+// the walk may not go there; dX, dY are the slot's offsets.
+struct TPixelTrace {
+  int32_t X;  // column, 1-based
+  int32_t Y;  // row, 1-based
+  uint8_t Neighbors[8];
+  uint8_t Closed[8];
+  int8_t dX[8];
+  int8_t dY[8];
+};
+
+// The pixels one trace step has walked, in walking order (records of
+// TPixelTrace), with the index of every pixel visited by the whole trace of
+// the current line: key PixelKey, value the record number or 0 for a pixel
+// only marked as visited. When the index cannot be made (IdIndex null)
+// every operation fails instead of touching it.
+class TTraceObj : public TRecCont {
  public:
-  TTraceObj();  // an empty chain and an empty index
+  TTraceObj();  // no records and an empty index
   ~TTraceObj();
-  TTraceObj(const TTraceObj&) = delete;
-  TTraceObj& operator=(const TTraceObj&) = delete;
 
-  // Empties the chain and the index, ready for the next trace.
+  void* IdIndex() const { return fIndexXY; }
+  // Records gone, visited pixels kept (the next step of the same line).
+  void ClearForContinueTrace();
+  // Records and visited pixels gone (a new line).
   void ClearForNewTrace();
-  // The key of pixel (X, Y) in the index of visited pixels.
-  static int64_t PixelKey(int32_t X, int32_t Y) { return (int64_t(X) << 32) | uint32_t(Y); }
+  bool IsNewTrace() const;
+  // Appends Value and indexes its pixel; false, nothing changed, when the
+  // pixel is already indexed.
+  bool AddValue(const TPixelTrace& Value);
+  // Marks the pixel visited without a record; false when already indexed.
+  bool AddValueToIndex(TPoint XY);
+  // Stores record ind (the list grows, zero-filled, past its end) and then
+  // indexes its pixel under ind unless it is indexed already.
+  void SetValue(int32_t ind, const TPixelTrace& Value);
+  // Record ind; false, Value untouched, out of range.
+  bool GetValue(int32_t ind, TPixelTrace& Value) const;
+  // The pixel is indexed; ind its record number (0: only marked).
+  bool IsXYPresent(TPoint XY, int32_t& ind) const;
+  bool IsXYPresent(int32_t X, int32_t Y) const;
+  // Metric := one part of the records' pixels (column, row) in order;
+  // nothing for a null Metric.
+  void CopyToPolyMetric(TPolyMetric* Metric) const;
+  const TPixelTrace& Rec(int32_t ind) const { return reinterpret_cast<const TPixelTrace*>(fSpis.Arr)[ind - 1]; }
 
-  TIntIntCont Chain;        // the pixels (X, Y) in tracing order
-  void* Visited = nullptr;  // CreateII64 handle: PixelKey -> position in Chain
+  // Column X in the low 32 bits, row Y in the high 32 bits.
+  static int64_t PixelKey(int32_t X, int32_t Y) { return int64_t((uint64_t(uint32_t(Y)) << 32) | uint32_t(X)); }
+
+ private:
+  void* fIndexXY = nullptr;
 };
 
 // Also called TraceObj.

@@ -20,8 +20,8 @@ TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
 
   OrientPriv->AddOpozn(OpoznRec{1, 1.5, 2.5, 0, 0, 0, 1});
   OrientPriv->SetFoc(100);
-  TraceChain->Chain.AddVal(TPoint{3, -4});
-  ASSERT_TRUE(InsertII64(TraceChain->Visited, TTraceObj::PixelKey(3, -4), 1));
+  ASSERT_TRUE(TraceChain->AddValue(TPixelTrace{3, -4, {}, {}, {}, {}}));
+  ASSERT_TRUE(TraceChain->AddValueToIndex(TPoint{5, 6}));
   EXPECT_NE(TTraceObj::PixelKey(3, -4), TTraceObj::PixelKey(-4, 3));
   TracePixels = new uint8_t[4096];
 
@@ -29,8 +29,8 @@ TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
   EXPECT_EQ(TraceChain, chain);  // emptied, not made again
   EXPECT_EQ(OrientPriv->Count(), 0);
   EXPECT_EQ(OrientPriv->VneshPar[kParFoc].Par, 0.1);
-  EXPECT_EQ(TraceChain->Chain.Count(), 0);
-  EXPECT_EQ(CountII64(TraceChain->Visited), 0);
+  EXPECT_EQ(TraceChain->Count(), 0);
+  EXPECT_EQ(CountII64(TraceChain->IdIndex()), 0);
   EXPECT_EQ(TracePixels, nullptr);
 
   TracePixels = new uint8_t[16];
