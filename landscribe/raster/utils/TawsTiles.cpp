@@ -28,12 +28,6 @@ bool Digits(const std::string& S, size_t From, size_t Count, int32_t& V) {
   return true;
 }
 
-int32_t HeadInt(const std::string& Bytes, size_t Offset) {
-  int32_t v = 0;
-  std::memcpy(&v, Bytes.data() + Offset, 4);
-  return v;
-}
-
 }  // namespace
 
 bool ParseTileName(const std::string& FileName, int32_t& South, int32_t& North, int32_t& West, int32_t& East) {
@@ -98,17 +92,37 @@ bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t Lon
   return true;
 }
 
+namespace {
+
+// The whole file into Buf (grown, never shrunk); its size in bytes, -1 when
+// it cannot be read.
+int64_t ReadRaw(const std::string& FileName, std::vector<int16_t>& Buf) {
+  sys::File f;
+  if (!f.Open(FileName, sys::File::kRead)) return -1;
+  const int64_t size = f.Size();
+  if (size < 0) return -1;
+  if (Buf.size() < size_t(size + 1) / 2) Buf.resize(size_t(size + 1) / 2);
+  const int64_t got = f.ReadAt(0, Buf.data(), size_t(size));
+  return got == size ? size : -1;
+}
+
+}  // namespace
+
 bool TTileData::Read(const std::string& FileName, bool& Bad) {
   Bad = false;
   Cols = Rows = 0;
-  if (!sys::ReadWholeFile(FileName, Bytes)) return false;
-  if (Bytes.size() < size_t(kTawsHeadSize)) {
+  Bytes = ReadRaw(FileName, Buf);
+  if (Bytes < 0) return false;
+  if (Bytes < kTawsHeadSize) {
     Bad = true;
     return false;
   }
-  const int64_t c = HeadInt(Bytes, 124), r = HeadInt(Bytes, 128);
+  int32_t c32 = 0, r32 = 0;
+  std::memcpy(&c32, Buf.data() + 62, 4);
+  std::memcpy(&r32, Buf.data() + 64, 4);
+  const int64_t c = c32, r = r32;
   // The head's sizes are trusted only as far as the file holds them.
-  if (c <= 0 || r <= 0 || c * r * 2 > int64_t(Bytes.size()) - kTawsHeadSize) {
+  if (c <= 0 || r <= 0 || c * r * 2 > Bytes - kTawsHeadSize) {
     Bad = true;
     return false;
   }
@@ -117,44 +131,36 @@ bool TTileData::Read(const std::string& FileName, bool& Bad) {
   return true;
 }
 
-const int16_t* TTileData::Heights() const {
-  return reinterpret_cast<const int16_t*>(Bytes.data() + kTawsHeadSize);
-}
-
 namespace {
 
 // Whether all heights of rows 0..Rows-2 and columns 0..Cols-2 equal V.
 bool AllEqual(const TTileData& T, int16_t V) {
   const int16_t* h = T.Heights();
+  const size_t n = size_t(T.Cols) - 1;
   for (int32_t r = 0; r + 1 < T.Rows; ++r) {
-    int16_t buf[1];
-    const char* row = reinterpret_cast<const char*>(h) + int64_t(r) * T.Cols * 2;
-    for (int32_t c = 0; c + 1 < T.Cols; ++c) {
-      std::memcpy(buf, row + size_t(c) * 2, 2);
-      if (buf[0] != V) return false;
-    }
+    const int16_t* row = h + size_t(r) * size_t(T.Cols);
+    int differ = 0;
+    for (size_t c = 0; c < n; ++c) differ |= row[c] != V;
+    if (differ) return false;
   }
   return true;
 }
 
-bool SameHeights(const TTileData& W, const std::string& SampleBytes, bool OceanAsZero) {
-  const char* a = W.Bytes.data() + kTawsHeadSize;
-  const char* b = SampleBytes.data() + kTawsHeadSize;
-  const size_t rowBytes = size_t(W.Cols) * 2;
-  const size_t cmpBytes = size_t(W.Cols - 1) * 2;
+bool SameHeights(const TTileData& W, const int16_t* Sample, bool OceanAsZero) {
+  const int16_t* a = W.Heights();
+  const size_t n = size_t(W.Cols) - 1;
   for (int32_t r = 0; r + 1 < W.Rows; ++r) {
-    const char* ra = a + size_t(r) * rowBytes;
-    const char* rb = b + size_t(r) * rowBytes;
-    if (std::memcmp(ra, rb, cmpBytes) == 0) continue;
+    const int16_t* ra = a + size_t(r) * size_t(W.Cols);
+    const int16_t* rb = Sample + size_t(r) * size_t(W.Cols);
+    if (std::memcmp(ra, rb, n * 2) == 0) continue;
     if (!OceanAsZero) return false;
-    for (int32_t c = 0; c + 1 < W.Cols; ++c) {
-      int16_t x = 0, y = 0;
-      std::memcpy(&x, ra + size_t(c) * 2, 2);
-      std::memcpy(&y, rb + size_t(c) * 2, 2);
-      if (x == 9998) x = 0;
-      if (y == 9998) y = 0;
-      if (x != y) return false;
+    int differ = 0;
+    for (size_t c = 0; c < n; ++c) {
+      const int16_t x = ra[c] == 9998 ? int16_t(0) : ra[c];
+      const int16_t y = rb[c] == 9998 ? int16_t(0) : rb[c];
+      differ |= x != y;
     }
+    if (differ) return false;
   }
   return true;
 }
@@ -187,7 +193,7 @@ void CompareTilesWithSamples(bool SelectMatching, bool OceanAsZero, const std::s
   FindFilesInDir("*.taws", WorkDir, list);
   Viewed = list.Count();
   TTileData w;
-  std::string sample;
+  std::vector<int16_t> sample;
   for (int32_t i = 1; i <= list.Count(); ++i) {
     const std::string f = list.GetVal(i);
     const std::string s = Joined(SampleDir, LastPathElement(f));
@@ -197,11 +203,11 @@ void CompareTilesWithSamples(bool SelectMatching, bool OceanAsZero, const std::s
     }
     if (sys::FileSize(s) != sys::FileSize(f)) continue;
     bool bad = false;
-    if (!w.Read(f, bad) || !sys::ReadWholeFile(s, sample) || sample.size() != w.Bytes.size()) {
+    if (!w.Read(f, bad) || ReadRaw(s, sample) != w.Bytes) {
       if (bad && Bad != nullptr) Bad->AddVal(f);
       continue;
     }
-    const bool same = SameHeights(w, sample, OceanAsZero);
+    const bool same = SameHeights(w, sample.data() + kTawsHeadSize / 2, OceanAsZero);
     if (same == SelectMatching) Result.AddVal(f);
   }
 }

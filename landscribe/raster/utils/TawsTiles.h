@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 
@@ -45,14 +46,16 @@ void FilterTilesByBox(TStringCont& List, int32_t LatMin, int32_t LatMax, int32_t
 bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t LonMax, const std::string& SrcDir,
                      const std::string& DestDir, int32_t& Count);
 
-// The heights of one tile read whole. Columns and rows come from the head;
-// false (Bad set) when the file is shorter than its head, the sizes are not
-// positive or the heights they name do not fit in the file.
+// The heights of one tile read whole into a buffer kept between tiles.
+// Columns and rows come from the head; false (Bad set) when the file is
+// shorter than its head, the sizes are not positive or the heights they
+// name do not fit in the file.
 struct TTileData {
-  std::string Bytes;
+  std::vector<int16_t> Buf;  // the whole file, head included
+  int64_t Bytes = 0;
   int32_t Cols = 0, Rows = 0;
   bool Read(const std::string& FileName, bool& Bad);
-  const int16_t* Heights() const;
+  const int16_t* Heights() const { return Buf.data() + kTawsHeadSize / 2; }
 };
 
 // Deletes the tiles of Folder (directly in it) whose heights, the last row
