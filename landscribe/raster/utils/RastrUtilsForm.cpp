@@ -892,7 +892,7 @@ void TRastrUtilsForm::FillInsideClick() {
   }
   Status("Заполнение растра внутри векторов...");
   int64_t count = 0;
-  if (ReplaceValuesInPolygons(RastrProject.ElRastrs[1].FRaster, lo, hi, count, v))
+  if (ReplaceValuesInPolygons(CurrRaster != nullptr ? CurrRaster : RastrProject.ElRastrs[1].FRaster, lo, hi, count, v))
     Status("Исправлено яч. растра= " + std::to_string(count));
   else
     Status("Заполнение провалено");

@@ -13,6 +13,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapwindow/commands/CommandHooks.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
@@ -454,6 +455,97 @@ TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
   f.RasterFrameBtn->Click();
   EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
   EXPECT_EQ(Objects(Project.ElProject[1].SFFile).size(), 2u);
+}
+
+TEST_F(UtilsWindow, FillInsideTheClosedObjectsOfTheOpenMaps) {
+  TRastrUtilsForm& f = F();
+  const std::string d = Dem("f.raster", 16, 16, [](uint32_t c, uint32_t) { return int16_t(c < 8 ? 10 : 500); });
+  const std::string e = Dem("e.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
+  // No map open, two rasters open, then one.
+  OpenRasters({d, e});
+  answers_->AnswerMessage(ui::mrOk);
+  f.FillInsideBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Откройте только один растр!");
+  OpenRasters({d});
+  answers_->AnswerMessage(ui::mrOk);
+  f.FillInsideBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Откройте хотя бы одну карту!");
+  // An area over columns and rows 2..12 (map X = 1000 + column, Y = 2000 -
+  // row, as the DEM's corners place them).
+  TSfRawWriter w;
+  ASSERT_TRUE(w.Create(Path("m.sf"), true));
+  TSfRawObject o;
+  o.Code = "71111000";
+  o.Loc = '3';
+  for (auto [c, r] : std::vector<std::pair<double, double>>{{2, 2}, {12, 2}, {12, 12}, {2, 12}, {2, 2}})
+    o.Points.push_back(TXYZ{1000 + c, 2000 - r, 0});
+  o.Parts.push_back(5);
+  w.Add(o);
+  ASSERT_TRUE(w.Finish());
+  OpenMap(Path("m.sf"));
+  f.FillMax->SetText("100");  // the 500s stay
+  f.FillInsideBtn->Click();
+  f.FillMax->SetText("9999");
+  int64_t changed = 0;
+  for (int32_t r = 0; r < 16; ++r)
+    for (int32_t c = 0; c < 16; ++c) {
+      int16_t z = 0;
+      ASSERT_TRUE(CurrRaster->GetPixel(c, r, &z));
+      const bool inside = c >= 2 && c <= 12 && r >= 2 && r <= 12;
+      EXPECT_EQ(z, inside && c < 8 ? 9998 : c < 8 ? 10 : 500) << c << "," << r;
+      changed += z == 9998;
+    }
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Исправлено яч. растра= " + std::to_string(changed));
+  EXPECT_GT(changed, 0);
+}
+
+TEST_F(UtilsWindow, DeletionAndComparisonThroughTheWindow) {
+  TRastrUtilsForm& f = F();
+  auto tile = [&](const std::string& p, int16_t v, int32_t head = 0) {
+    ASSERT_TRUE(sys::WriteWholeFile(p, TileBytes(3, 3, [=](int32_t, int32_t) { return v; }, head, head)));
+  };
+  sys::CreateDir(Path("t"));
+  tile(Path("t/E001N01.taws"), 9998);
+  tile(Path("t/E002N01.taws"), 5);
+  tile(Path("t/E003N01.taws"), 9998, 40);
+  answers_->AnswerFolder(Path("t"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.DeleteEmptyBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Удалено 1 TAWS");
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kBadTilesText) + "\n" + Path("t") + "\\E003N01.taws");
+  EXPECT_TRUE(sys::FileExists(Path("t/E003N01.taws")));
+  // Comparison: the tiles without a sample are moved to the copy folder.
+  sys::CreateDir(Path("s"));
+  sys::CreateDir(Path("c"));
+  sys::DeleteFile(Path("t/E003N01.taws"));
+  tile(Path("s/E002N01.taws"), 5);
+  tile(Path("t/E004N01.taws"), 7);
+  f.SampleFolder->SetText(Path("s"));
+  f.WorkFolder->SetText(Path("t"));
+  f.CopyFolder->SetText(Path("c"));
+  f.CompareAction->SetItemIndex(1);
+  f.CmpList->SetChecked(false);
+  f.CompareBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Выделено 1 файлов из 2 просмотренных");
+  EXPECT_TRUE(sys::FileExists(Path("c/E004N01.taws")));
+  EXPECT_FALSE(sys::FileExists(Path("t/E004N01.taws")));
+  // Matching ones now; none: the message counts what was viewed.
+  f.SelectKind->SetItemIndex(0);
+  tile(Path("t/E002N01.taws"), 6);
+  answers_->AnswerMessage(ui::mrOk);
+  f.CompareBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Ничего не найдено из просмотренных 1 файлов");
+  // Equal folders are refused.
+  f.CopyFolder->SetText(Path("t"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.CompareBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Ошибка: имена каталогов совпадают!");
+  f.SelectKind->SetItemIndex(1);
+  f.CompareAction->SetItemIndex(0);
+  f.CmpList->SetChecked(true);
+  for (ui::Edit* e : {static_cast<ui::Edit*>(f.SampleFolder), static_cast<ui::Edit*>(f.WorkFolder),
+                      static_cast<ui::Edit*>(f.CopyFolder)})
+    e->SetText("");
 }
 
 }  // namespace
