@@ -767,6 +767,9 @@ void TRastrUtilsForm::CopyTilesClick() {
     ErrorBox(kNoWriteFolder);
     return;
   }
+  // Nothing is copied from a missing read folder: the write folder is not
+  // emptied for nothing.
+  if (!sys::DirectoryExists(src)) return;
   if (ClearWriteCheck->Checked() && sys::DirectoryExists(dst)) DeleteFilesInDir("*.*", dst);
   int32_t count = 0;
   ShowProgress();

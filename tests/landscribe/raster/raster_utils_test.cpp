@@ -182,7 +182,7 @@ class UtilsWindow : public rtest::RasterWindowTest {
     if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
   }
   void TearDown() override {
-    for (const char* n : {"/tilecheck", "/gridtotile", "/tiletosrtm", "/tilecheck.exe"})
+    for (const char* n : {"/tilecheck", "/gridtotile", "/tiletosrtm", "/tilecheck.exe", "/tiletogrid"})
       sys::DeleteFile(sys::ProgramDir() + n);
     ReleaseMaps();
     RasterWindowTest::TearDown();
@@ -372,6 +372,27 @@ TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tiletosrtm.exe");
   EXPECT_FALSE(sys::FileExists(Path("log.txt")));
   EXPECT_TRUE(sys::FileExists(d + "/E005N05.taws"));
+}
+
+TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
+  sys::CreateDir(Path("t"));
+  const std::string out = Path("t") + "\\ALL.raster";
+  ASSERT_TRUE(sys::WriteWholeFile(Path("t/ALL.raster"), "old"));
+  const std::string made = Dem("made.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
+  Noting("tiletogrid", "cp '" + made + "' \"$(printf '%s' \"$1\" | tr '\\\\' '/')\"\n");
+  answers_->AnswerMessage(ui::mrNo);
+  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_EQ(answers_->Questions().back().text, "Файл существует.  Переписать?");
+  EXPECT_EQ(Read(Path("t/ALL.raster")), "old");
+  EXPECT_FALSE(sys::FileExists(Path("log.txt")));
+  answers_->AnswerMessage(ui::mrYes);
+  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_EQ(Read(Path("t/ALL.raster")), Read(made));
+  const size_t asked = answers_->Questions().size();
+  F().TilesToRasterAsk(Path("t"), out, false, true);  // overwrite: no question
+  EXPECT_EQ(answers_->Questions().size(), asked);
+  EXPECT_EQ(Read(Path("log.txt")), out + "\n" + Path("t") + "\\*.taws\n" + out + "\n" + Path("t") + "\\*.taws\n");
+  sys::DeleteFile(sys::ProgramDir() + "/tiletogrid");
 }
 
 TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
