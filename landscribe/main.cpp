@@ -43,6 +43,7 @@
 #include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/trace/TraceLine.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
   Make(ShowPalleteForm);
   Make(ImportHgtForm);
   Make(TawsCatalogsForm);
+  Make(RastrUtilsForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.

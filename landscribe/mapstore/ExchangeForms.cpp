@@ -159,7 +159,10 @@ void TFormConvToObm::Button1Click() {
       RunEnded = false;
       // A program that could not start reports no end: nothing to wait for.
       if (!Start({ExeDir + "demtospat.exe" + " " + Q + Files[i] + Q, "demtospat.exe"})) continue;
-      while (!RunEnded && ZConsoleRunner1.Running()) {
+      // The end is told by an event from the reader, which finishes just
+      // after: wait for both, so that the next file starts on a free
+      // runner and the form is idle when the last one returns.
+      while (!RunEnded || ZConsoleRunner1.Running()) {
         ui::ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }

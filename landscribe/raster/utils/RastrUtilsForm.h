@@ -1,0 +1,158 @@
+// The raster utilities window ("Утилиты растра"): the batch raster and DEM
+// commands on ten pages. Its buttons read their edits and start the
+// operations of the raster units; the terrain-tile commands drive the
+// outside tile tools (tilecheck, gridtotile, tiletosrtm) of the program's
+// folder through the window's own console runner, one at a time.
+//
+// Made once at start-up, modeless; the main window's key W and the raster
+// window's "Открыть окно утилит" show it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/controls.h"
+
+class TZConsoleRunner;
+
+inline constexpr const char* kUtilsCaption = "Утилиты растра";
+inline constexpr const char* kOneRasterOnly = "Должен быть открыт только один растр";
+inline constexpr const char* kUtilsBusy = "Дождитесь окончания выполняемой команды";
+inline constexpr const char* kNoProgram = "Не найдена программа ";
+inline constexpr const char* kNoWriteFolder = "Не задан каталог записи";
+inline constexpr const char* kBadTilesText = "Размер в заголовке не соответствует файлу: ";
+
+// The commands of the DEM tools, coastline strokes and DEM correction pages
+// that other units fill in; a missing one does nothing.
+struct TRastrUtilsHooks {
+  std::function<void(const std::string& Command)> DemTool;
+};
+TRastrUtilsHooks& RastrUtilsHooks();
+
+class TRastrUtilsForm : public ui::Form {
+ public:
+  TRastrUtilsForm();
+  ~TRastrUtilsForm() override;
+
+  // The outside-program steps: start CommandLine and wait for its end.
+  // False (nothing run) when it could not start.
+  bool RunUtilsProgram(const std::string& CommandLine);
+  void WaitUtilsRunner();
+  void ZConsoleRunner1ExecutedEvent() { UtilsRunnerFinished = true; }
+  // The quoted path of an outside tool of the program's folder (Name
+  // ".exe", then Name); empty after a message naming it when missing.
+  std::string ToolPath(const std::string& Name);
+  // The folder picker started in the parent of the last folder; the
+  // choice is remembered. Empty when cancelled.
+  std::string PickFolder(const std::string& Title, std::string* Last = nullptr);
+  // Open rasters first: false when none is open after the open command.
+  bool EnsureOpenRasters();
+  void Status(const std::string& Text);
+
+  // Terrain tiles.
+  bool BuildTawsList(const std::string& Folder, std::string ListName, bool Pyramid);
+  void TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid, bool Overwrite);
+  bool GridToTile(const std::string& Raster);
+  bool TilesToHgt(const std::string& Folder);
+
+  // Handlers.
+  void GeoTiffImportClick();
+  void ExportImageClick();
+  void ExportTiffClick();
+  void RasterToHgtClick();
+  void TawsToHgtClick();
+  void MergeClick();
+  void InsertClick();
+  void CommonResolutionClick();
+  void ReplaceRangeClick();
+  void CutFragmentClick();
+  void GridClick();
+  void TileSizeClick();
+  void ResizeFloatClick();
+  void ResizeIntClick();
+  void TilesToRasterOneClick();
+  void TilesToRasterTreeClick();
+  void RasterToTawsOpenClick();
+  void RasterToTawsTreeClick();
+  void TawsListOneClick();
+  void TawsListTreeClick();
+  void DistributeClick();
+  void GatherClick();
+  void TileSetFrameClick();
+  void CopyTilesClick();
+  void DeleteEmptyClick();
+  void CompareClick();
+  void RasterFrameClick();
+  void FillInsideClick();
+
+  // Runs Command unless another command of the window still runs.
+  void Guarded(const std::function<void()>& Command);
+  bool Busy() const { return FBusy; }
+
+  std::string LastFolder, LastResultFolder;
+  bool UtilsRunnerFinished = true;
+
+  ui::PageControl* PageControl1;
+  ui::StatusBar* StatusBar1;
+  // " Конвертеры "
+  ui::SpeedButton *ImportRastersBtn, *GeoTiffImportBtn, *ImportHgtBtn, *ExportImageBtn, *ExportTiffBtn,
+      *RasterToHgtBtn, *TawsToHgtBtn;
+  // " Основные операции "
+  ui::SpeedButton *MergeBtn, *InsertBtn, *CommonResBtn, *PyramidBtn, *RectValuesBtn, *ReplaceRangeBtn,
+      *CutFragmentBtn, *GridBtn;
+  ui::LabeledEdit *RectXmin, *RectYmin, *RectXmax, *RectYmax, *RectValue;
+  ui::LabeledEdit *RangeMin, *RangeMax, *RangeValue;
+  ui::LabeledEdit *CutXmin, *CutYmin, *CutXmax, *CutYmax, *CutSuffix;
+  ui::LabeledEdit* GridSize;
+  // " Вспомог. операции "
+  ui::SpeedButton *PaletteRgbBtn, *RasterFrmBtn, *RotateBtn, *CompareOldBtn, *TileSizeBtn, *ResizeFloatBtn,
+      *ResizeIntBtn;
+  ui::LabeledEdit *TileWidthEdit, *TileHeightEdit, *FactorX, *FactorY, *ReduceFactor;
+  // " Трансформация "
+  ui::SpeedButton *BLToGKBtn, *GKToBLBtn, *LevelBtn, *OrthoBtn, *SK42ToWGSBtn, *WGSToSK42Btn, *WGSToXYBtn,
+      *SK42ToXYBtn;
+  // " DEM и отм. высот "
+  ui::SpeedButton *SpotsFromDemBtn, *MendDemBtn, *DemFromMapBtn, *SpotsRangeBtn, *SpotsIntoDemBtn, *ThinSpotsBtn,
+      *FindUnsetBtn;
+  ui::LabeledEdit *SpotsMin, *SpotsMax, *SpotsMask, *ThinRange, *ThinStep, *ThinMask, *ThinRadius, *ThinSpread,
+      *ThinShift;
+  ui::CheckBox *SpotsMapCheck, *UnsetMapCheck;
+  // " Берег. линия "
+  ui::SpeedButton *CoastAllBtn, *StrokesBtn, *AssembleBtn, *SplitBtn;
+  ui::CheckBox *DeleteSfCheck, *StrokesOpen, *AssembleOpen, *FilterCheck, *DeleteDupCheck, *SplitOpen, *LinesOnly;
+  ui::LabeledEdit *OceanCode, *StrokesSuffix, *StrokesCode, *AssembleSuffix, *AssembleCode, *ThinParam, *EpsEdit,
+      *SplitSuffix, *SplitCode;
+  // " Вектора... "
+  ui::SpeedButton *RasterFrameBtn, *FillInsideBtn, *DemCorrectBtn, *ShiftSearchBtn;
+  ui::LabeledEdit *FillMin, *FillMax, *FillValue;
+  ui::LabeledEdit *LandCode, *ForbiddenCode, *OceanValue, *LandValue, *SrcMin, *SrcMax, *LakeCode;
+  ui::CheckBox* TestReplaceCheck;
+  ui::LabeledEdit *ShiftXmin, *ShiftYmin, *ShiftXmax, *ShiftYmax, *IterX, *IterY;
+  // " TAWS 1 "
+  ui::SpeedButton *TilesToRasterOneBtn, *TilesToRasterTreeBtn, *RasterToTawsOpenBtn, *RasterToTawsTreeBtn,
+      *TawsListOneBtn, *TawsListTreeBtn, *DistributeBtn, *GatherBtn, *TileSetFrameBtn;
+  ui::CheckBox *T2RByFolder, *T2ROpen, *T2RPyramid, *R2TList, *R2TPyramid, *R2TByFolder, *TLPyramid, *TLOpen,
+      *TLByFolder, *FrameByFolder;
+  ui::LabeledEdit *CellLon, *CellLat;
+  ui::RadioGroup* FrameTarget;
+  // " TAWS 2 "
+  ui::SpeedButton *CopyBtn, *ReadFolderBtn, *WriteFolderBtn, *DeleteEmptyBtn;
+  ui::LabeledEdit *LonMin, *LonMax, *LatMax, *LatMin, *ReadFolder, *WriteFolder, *EmptyValue;
+  ui::CheckBox *ClearWriteCheck, *CopyPyramid, *CopyOpen;
+  ui::RadioGroup* CopyAction;
+  // " TAWS 3 "
+  ui::SpeedButton *CompareBtn, *SampleFolderBtn, *WorkFolderBtn, *CopyFolderBtn;
+  ui::LabeledEdit *SampleFolder, *WorkFolder, *CopyFolder;
+  ui::RadioGroup *SelectKind, *CompareAction;
+  ui::CheckBox *OceanZero, *CmpPyramid, *CmpOpen, *CmpList, *ClearCopyCheck;
+
+ private:
+  std::unique_ptr<TZConsoleRunner> FRunner;
+  bool FBusy = false;
+};
+extern TRastrUtilsForm* RastrUtilsForm;
+
+// Whole numbers and reals of the edits (reals accept a decimal comma).
+bool UtilsInt(const ui::Edit& E, int32_t& V);
+bool UtilsReal(const ui::Edit& E, double& V);

@@ -1,0 +1,572 @@
+// The raster utilities window and its terrain-tile commands: tile names,
+// the box filter, empty tiles and the comparison with samples on tiles made
+// by a small writer here, the naming of tile rasters, frames of tile sets
+// and rasters, the window's pages and defaults, its messages, and the
+// outside tile tools replaced by stand-in scripts that note their command
+// lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapwindow/commands/CommandHooks.h"
+#include "landscribe/raster/edit/MergeInsert.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/TawsTiles.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+#include "raster_window_fixture.h"
+
+namespace {
+
+// A tile of Cols x Rows heights value(col, row); HeadCols/HeadRows put into
+// the head (0: the real sizes).
+std::string TileBytes(int32_t Cols, int32_t Rows, const std::function<int16_t(int32_t, int32_t)>& V,
+                      int32_t HeadCols = 0, int32_t HeadRows = 0) {
+  std::string b(size_t(kTawsHeadSize) + size_t(Cols) * Rows * 2, '\0');
+  const int32_t hc = HeadCols ? HeadCols : Cols, hr = HeadRows ? HeadRows : Rows;
+  std::memcpy(&b[124], &hc, 4);
+  std::memcpy(&b[128], &hr, 4);
+  for (int32_t r = 0; r < Rows; ++r)
+    for (int32_t c = 0; c < Cols; ++c) {
+      const int16_t v = V(c, r);
+      std::memcpy(&b[size_t(kTawsHeadSize) + (size_t(r) * Cols + c) * 2], &v, 2);
+    }
+  return b;
+}
+
+TEST(TawsTiles, NamesParseToTheirCells) {
+  struct Case {
+    const char* name;
+    bool ok;
+    int32_t s, n, w, e;
+  } cases[] = {
+      {"E030N45", true, 44, 45, 30, 31},       {"w005s12", true, -13, -12, -5, -4},
+      {"C:\\t\\E030N45.taws", true, 44, 45, 30, 31}, {"E030N4", false, 0, 0, 0, 0},
+      {"X030N45", false, 0, 0, 0, 0},          {"E03aN45", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t s = 0, n = 0, w = 0, e = 0;
+    EXPECT_EQ(ParseTileName(c.name, s, n, w, e), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(s, c.s) << c.name;
+      EXPECT_EQ(n, c.n) << c.name;
+      EXPECT_EQ(w, c.w) << c.name;
+      EXPECT_EQ(e, c.e) << c.name;
+    }
+  }
+}
+
+TEST(TawsTiles, RasterAndListNames) {
+  EXPECT_EQ(TilesRasterName("C:\\t\\E030", true), "C:\\t\\E030\\E030.raster");
+  EXPECT_EQ(TilesRasterName("C:\\t\\E030", false), "C:\\t\\E030\\ALL.raster");
+  EXPECT_EQ(TilesRasterName("C:\\t\\a.b", true), "C:\\t\\a.b\\a.raster");
+  EXPECT_EQ(LastPathElement("C:\\t\\E030"), "E030");
+  EXPECT_EQ(ReplaceExtension("/x.y/tiles", ".tawses"), "/x.y/tiles.tawses");
+}
+
+TEST(TawsTiles, BoxFilterKeepsOnlyCellsInside) {
+  TStringCont l;
+  for (const char* n : {"a\\E059N40.taws", "a\\E060N40.taws", "a\\E030N41.taws", "a\\junk.taws", "a\\E020N21.taws"})
+    l.AddVal(n);
+  FilterTilesByBox(l, 20, 40, 20, 60);
+  ASSERT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.GetVal(1), "a\\E059N40.taws");
+  EXPECT_EQ(l.GetVal(2), "a\\E020N21.taws");
+}
+
+TEST(TawsTiles, ExtentOfNames) {
+  TStringCont l;
+  l.AddVal("E030N45.taws");
+  l.AddVal("bad.taws");
+  l.AddVal("E031N44.taws");
+  TGeoBox b;
+  ASSERT_TRUE(TilesExtent(l, b));
+  EXPECT_EQ(b.South, 43);
+  EXPECT_EQ(b.North, 45);
+  EXPECT_EQ(b.West, 30);
+  EXPECT_EQ(b.East, 32);
+  TStringCont first;
+  first.AddVal("bad.taws");
+  first.AddVal("E030N45.taws");
+  EXPECT_FALSE(TilesExtent(first, b));
+  TStringCont none;
+  EXPECT_FALSE(TilesExtent(none, b));
+}
+
+class TilesDir : public rtest::TempDirTest {
+ protected:
+  std::string Tile(const std::string& Dir, const std::string& Name, const std::string& Bytes) {
+    sys::CreateDir(Path(Dir));
+    const std::string p = Path(Dir + "/" + Name);
+    EXPECT_TRUE(sys::WriteWholeFile(p, Bytes));
+    return p;
+  }
+};
+
+TEST_F(TilesDir, EmptyTilesAreDeletedAndBadHeadsReported) {
+  // All 9998 but the last row and the last column: empty.
+  Tile("t", "E001N01.taws", TileBytes(5, 5, [](int32_t c, int32_t r) { return int16_t(r == 4 || c == 4 ? 7 : 9998); }));
+  // One height inside differs: kept.
+  Tile("t", "E002N01.taws", TileBytes(5, 5, [](int32_t c, int32_t r) { return int16_t(c == 2 && r == 3 ? 0 : 9998); }));
+  // A head naming more heights than the file holds: kept and reported.
+  Tile("t", "E003N01.taws", TileBytes(5, 5, [](int32_t, int32_t) { return int16_t(9998); }, 1201, 1201));
+  Tile("t", "E004N01.taws", std::string(100, '\0'));  // shorter than a head
+  int32_t count = 0;
+  TStringCont bad;
+  ASSERT_TRUE(DeleteEmptyTiles(Path("t"), 9998, count, &bad));
+  EXPECT_EQ(count, 1);
+  EXPECT_FALSE(sys::FileExists(Path("t/E001N01.taws")));
+  EXPECT_TRUE(sys::FileExists(Path("t/E002N01.taws")));
+  EXPECT_TRUE(sys::FileExists(Path("t/E003N01.taws")));
+  EXPECT_EQ(bad.Count(), 2);
+}
+
+TEST_F(TilesDir, ComparisonWithSamples) {
+  auto ocean = [](int32_t c, int32_t r) { return int16_t(c < 2 ? 9998 : r); };
+  auto zero = [](int32_t c, int32_t r) { return int16_t(c < 2 ? 0 : r); };
+  Tile("s", "E001N01.taws", TileBytes(4, 4, zero));
+  Tile("w", "E001N01.taws", TileBytes(4, 4, ocean));
+  Tile("s", "E002N01.taws", TileBytes(4, 4, zero));
+  Tile("w", "E002N01.taws", TileBytes(4, 4, [](int32_t c, int32_t r) { return int16_t(c == 3 ? 5 : c < 2 ? 0 : r); }));
+  Tile("w", "E003N01.taws", TileBytes(4, 4, zero));  // no sample
+  Tile("s", "E004N01.taws", TileBytes(4, 4, zero));
+  Tile("w", "E004N01.taws", TileBytes(4, 4, zero, 9, 9));  // head does not fit
+  struct Case {
+    bool matching, oceanZero;
+    std::vector<std::string> selected;
+  } cases[] = {
+      {true, true, {"E001N01.taws", "E002N01.taws"}},  // the last column is not compared
+      {false, true, {"E003N01.taws"}},
+      {true, false, {"E002N01.taws"}},
+      {false, false, {"E001N01.taws", "E003N01.taws"}},
+  };
+  for (const Case& c : cases) {
+    TStringCont r, bad;
+    int32_t viewed = 0;
+    CompareTilesWithSamples(c.matching, c.oceanZero, Path("s"), Path("w"), r, viewed, &bad);
+    EXPECT_EQ(viewed, 4);
+    std::vector<std::string> got;
+    for (int32_t i = 1; i <= r.Count(); ++i) got.push_back(LastPathElement(r.GetVal(i)));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.selected) << c.matching << c.oceanZero;
+    EXPECT_EQ(bad.Count(), 1);
+  }
+}
+
+TEST_F(TilesDir, TileCopyTakesTheBoxFromTheTree) {
+  auto z = [](int32_t, int32_t) { return int16_t(1); };
+  Tile("src", "x", "");
+  sys::CreateDir(Path("src/a"));
+  for (const char* n : {"src/a/E059N40.taws", "src/a/E060N40.taws", "src/a/E030N41.taws"})
+    ASSERT_TRUE(sys::WriteWholeFile(Path(n), TileBytes(2, 2, z)));
+  int32_t count = 0;
+  ASSERT_TRUE(CopyTilesForBox(20, 40, 20, 60, Path("src"), Path("dst"), count));
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(sys::FileExists(Path("dst/E059N40.taws")));
+  EXPECT_EQ(sys::ListDirectory(Path("dst"), "*").size(), 1u);
+  EXPECT_FALSE(CopyTilesForBox(20, 40, 20, 60, Path("src"), "", count));
+}
+
+// ---- the window
+
+class UtilsWindow : public rtest::RasterWindowTest {
+ protected:
+  static void SetUpTestSuite() {
+    RasterWindowTest::SetUpTestSuite();
+    if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
+  }
+  void TearDown() override {
+    for (const char* n : {"/tilecheck", "/gridtotile", "/tiletosrtm", "/tilecheck.exe", "/tiletogrid"})
+      sys::DeleteFile(sys::ProgramDir() + n);
+    ReleaseMaps();
+    RasterWindowTest::TearDown();
+  }
+  void Script(const std::string& name, const std::string& body) {
+    const std::string script = sys::ProgramDir() + "/" + name;
+    ASSERT_TRUE(sys::WriteWholeFile(script, "#!/bin/sh\n" + body));
+    ASSERT_EQ(chmod(sys::ToSystemPath(script).c_str(), 0755), 0);
+  }
+  // A stand-in noting its arguments, one a line, into Log.
+  void Noting(const std::string& name, const std::string& more = "") {
+    Script(name, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" + Path("log.txt") + "'\n" + more);
+  }
+  static std::string Read(const std::string& f) {
+    std::string s;
+    sys::ReadWholeFile(f, s);
+    return s;
+  }
+  void OpenRasters(const std::vector<std::string>& names) { ASSERT_TRUE(OpenRasterList(names)); }
+  // Map slot 1 holding the map file.
+  void OpenMap(const std::string& file) {
+    TElProject& el = Project.ElProject[1];
+    int32_t err = 0;
+    ASSERT_TRUE(el.SFFile->Open(file.c_str(), false, err));
+    el.FileName = file;
+    el.SFFileOpen = true;
+    Project.Count = 1;
+  }
+  void ReleaseMaps() {
+    if (Project.Count >= 1 && Project.ElProject[1].SFFileOpen) {
+      Project.ElProject[1].SFFile->Close();
+      Project.ElProject[1].SFFileOpen = false;
+    }
+    Project.Count = 0;
+  }
+  struct Obj {
+    std::string Code;
+    int32_t Loc;
+    std::vector<TPointDouble> Points;
+  };
+  static std::vector<Obj> Objects(ISFFile* sf) {
+    std::vector<Obj> out;
+    if (!sf->Reset()) return out;
+    TObjGeom g;
+    while (sf->GetNextObject()) {
+      Obj o{sf->GetCharCode(), sf->GetLoc(), {}};
+      if (g.Read(sf))
+        for (int i = 1; i <= g.Metric.CountPoints(); ++i) o.Points.push_back(g.Metric.GetMetricVal(i));
+      out.push_back(o);
+    }
+    return out;
+  }
+  TRastrUtilsForm& F() { return *RastrUtilsForm; }
+};
+
+TEST_F(UtilsWindow, PagesDefaultsAndLook) {
+  TRastrUtilsForm& f = F();
+  EXPECT_EQ(f.Caption(), "Утилиты растра");
+  ASSERT_EQ(f.PageControl1->PageCount(), 10);
+  const char* pages[10] = {" Конвертеры ", " Основные операции ", " Вспомог. операции ", " Трансформация ",
+                           " DEM и отм. высот ", " Берег. линия ", " Вектора... ", " TAWS 1 ", " TAWS 2 ",
+                           " TAWS 3 "};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(f.PageControl1->Pages(i)->Caption(), pages[i]);
+  EXPECT_EQ(f.PageControl1->ActivePageIndex(), 1);
+  struct Default {
+    ui::Edit* e;
+    const char* text;
+  } defaults[] = {{f.RectXmin, "1000"}, {f.RectValue, "9999"}, {f.RangeMin, "-9999"},  {f.RangeMax, "-1"},
+                  {f.CutSuffix, "_cut"}, {f.GridSize, "10000"}, {f.TileWidthEdit, "1200"}, {f.FactorX, "1.2"},
+                  {f.ReduceFactor, "2"}, {f.SpotsMask, "125*"}, {f.ThinShift, "10"},     {f.OceanCode, "9998"},
+                  {f.AssembleSuffix, "_sb"}, {f.EpsEdit, "0.01"}, {f.FillValue, "9998"},  {f.LandCode, "32500000"},
+                  {f.LakeCode, "31210000"}, {f.IterY, "3"},     {f.CellLon, "20"},       {f.LonMax, "60"},
+                  {f.LatMax, "40"},       {f.EmptyValue, "9998"}, {f.SampleFolder, ""}};
+  for (const Default& d : defaults) EXPECT_EQ(d.e->Text(), d.text);
+  EXPECT_TRUE(f.SpotsMapCheck->Checked());
+  EXPECT_FALSE(f.UnsetMapCheck->Checked());
+  EXPECT_FALSE(f.TestReplaceCheck->Checked());
+  EXPECT_TRUE(f.R2TByFolder->Checked());
+  EXPECT_FALSE(f.R2TByFolder->Enabled());
+  EXPECT_EQ(f.FrameTarget->ItemIndex(), 1);
+  EXPECT_EQ(f.CopyAction->ItemIndex(), 0);
+  EXPECT_EQ(f.SelectKind->ItemIndex(), 1);
+  EXPECT_TRUE(f.ClearWriteCheck->Checked());
+  f.Show();
+  gdi::Bitmap bmp;
+  for (int page = 0; page < 10; ++page) {
+    f.PageControl1->SetActivePageIndex(page);
+    ASSERT_TRUE(f.RenderTo(bmp));
+    if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/utils_window" + std::to_string(page) + ".png");
+  }
+  f.PageControl1->SetActivePageIndex(1);
+  f.Hide();
+  // The main window's key W reaches the window.
+  ASSERT_TRUE(bool(MainCommandHooks().ShowRastrUtils));
+  MainCommandHooks().ShowRastrUtils();
+  EXPECT_TRUE(f.Visible());
+  f.Hide();
+}
+
+TEST_F(UtilsWindow, MessagesOfTheOpenRasterCommands) {
+  TRastrUtilsForm& f = F();
+  OpenRasters({Rgb("a.raster", 20, 10, 1, 2, 3, true)});
+  answers_->AnswerMessage(ui::mrOk);
+  f.MergeBtn->Click();
+  ASSERT_FALSE(answers_->Questions().empty());
+  EXPECT_EQ(answers_->Questions().back().text, "Открытых растров д.б. не менее 2-х");
+  OpenRasters({Rgb("a.raster", 20, 10, 1, 2, 3, true), Rgb("b.raster", 20, 10, 1, 2, 3, true)});
+  answers_->AnswerMessage(ui::mrOk);
+  f.CutFragmentBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Должен быть открыт только один растр");
+  // None open: the open dialog first; cancelled, nothing more.
+  MyRastrForm->CloseRastersClick();
+  const size_t before = answers_->Questions().size();
+  answers_->CancelNext("open");
+  f.RotateBtn->Click();
+  ASSERT_EQ(answers_->Questions().size(), before + 1);
+  EXPECT_EQ(answers_->Questions().back().what, "open");
+  // Reals take the comma.
+  double v = 0;
+  f.FactorX->SetText("1,2");
+  ASSERT_TRUE(UtilsReal(*f.FactorX, v));
+  EXPECT_DOUBLE_EQ(v, 1.2);
+  f.FactorX->SetText("1.2");
+}
+
+TEST_F(UtilsWindow, GridNamesItsPiecesInOrder) {
+  OpenRasters({Rgb("g.raster", 25, 12, 9, 9, 9, true)});
+  F().GridSize->SetText("10");
+  F().GridBtn->Click();
+  F().GridSize->SetText("10000");
+  for (const char* n : {"g_1_1.raster", "g_2_1.raster", "g_3_1.raster", "g_1_2.raster", "g_2_2.raster",
+                        "g_3_2.raster"})
+    EXPECT_TRUE(sys::FileExists(Path(n))) << n;
+  EXPECT_FALSE(sys::FileExists(Path("g_1_3.raster")));
+}
+
+TEST_F(UtilsWindow, OneCommandAtATime) {
+  int ran = 0;
+  F().Guarded([&] {
+    EXPECT_TRUE(F().Busy());
+    answers_->AnswerMessage(ui::mrOk);
+    F().Guarded([&] { ++ran; });  // a second button pressed meanwhile
+  });
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(answers_->Questions().back().text, kUtilsBusy);
+  EXPECT_FALSE(F().Busy());
+  F().Guarded([&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
+  Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho list > \"$l\"\n");
+  sys::CreateDir(Path("t"));
+  ASSERT_TRUE(F().BuildTawsList(Path("t"), "", false));
+  EXPECT_EQ(Read(Path("log.txt")), Path("t") + "\\*.taws\n-f\n-s\n-l" + Path("t") + "\\_taws_list.tawses\n");
+  EXPECT_TRUE(sys::FileExists(Path("t/_taws_list.tawses")));
+  EXPECT_TRUE(F().UtilsRunnerFinished);
+  sys::DeleteFile(sys::ProgramDir() + "/tilecheck");
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(F().BuildTawsList(Path("t"), "x.tawses", false));
+  EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tilecheck.exe");
+}
+
+TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
+  const std::string r = Dem("d.raster", 8, 8, [](uint32_t, uint32_t) { return int16_t(5); });
+  OpenRasters({r});
+  // gridtotile makes two tiles in the folder named like the raster;
+  // tiletosrtm makes an HGT file next to each tile it is given.
+  Noting("gridtotile", "f=$(printf '%s' \"$1\" | tr '\\\\' '/')\nd=\"${f%.raster}\"\nmkdir -p \"$d\"\n"
+                       "echo t > \"$d/E001N01.taws\"\necho t > \"$d/E002N01.taws\"\n");
+  Noting("tiletosrtm", "f=$(printf '%s' \"$1\" | tr '\\\\' '/')\necho h > \"${f%.taws}.hgt\"\n");
+  F().RasterToHgtBtn->Click();
+  const std::string d = Path("d");
+  std::string log = Read(Path("log.txt"));
+  EXPECT_EQ(log.substr(0, r.size() + 1), r + "\n");
+  EXPECT_NE(log.find(d + "\\E001N01.taws\n"), std::string::npos);
+  EXPECT_NE(log.find(d + "\\E002N01.taws\n"), std::string::npos);
+  EXPECT_TRUE(sys::FileExists(d + "/E001N01.hgt"));
+  EXPECT_TRUE(sys::FileExists(d + "/E002N01.hgt"));
+  EXPECT_EQ(sys::ListDirectory(d, "*.taws").size(), 0u);
+  // tiletosrtm missing: named, nothing run or deleted.
+  sys::DeleteFile(sys::ProgramDir() + "/tiletosrtm");
+  ASSERT_TRUE(sys::WriteWholeFile(d + "/E005N05.taws", "t"));
+  sys::DeleteFile(Path("log.txt"));
+  answers_->AnswerMessage(ui::mrOk);
+  F().RasterToHgtBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tiletosrtm.exe");
+  EXPECT_FALSE(sys::FileExists(Path("log.txt")));
+  EXPECT_TRUE(sys::FileExists(d + "/E005N05.taws"));
+}
+
+TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
+  sys::CreateDir(Path("t"));
+  const std::string out = Path("t") + "\\ALL.raster";
+  ASSERT_TRUE(sys::WriteWholeFile(Path("t/ALL.raster"), "old"));
+  const std::string made = Dem("made.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
+  Noting("tiletogrid", "cp '" + made + "' \"$(printf '%s' \"$1\" | tr '\\\\' '/')\"\n");
+  answers_->AnswerMessage(ui::mrNo);
+  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_EQ(answers_->Questions().back().text, "Файл существует.  Переписать?");
+  EXPECT_EQ(Read(Path("t/ALL.raster")), "old");
+  EXPECT_FALSE(sys::FileExists(Path("log.txt")));
+  answers_->AnswerMessage(ui::mrYes);
+  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_EQ(Read(Path("t/ALL.raster")), Read(made));
+  const size_t asked = answers_->Questions().size();
+  F().TilesToRasterAsk(Path("t"), out, false, true);  // overwrite: no question
+  EXPECT_EQ(answers_->Questions().size(), asked);
+  EXPECT_EQ(Read(Path("log.txt")), out + "\n" + Path("t") + "\\*.taws\n" + out + "\n" + Path("t") + "\\*.taws\n");
+  sys::DeleteFile(sys::ProgramDir() + "/tiletogrid");
+}
+
+TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
+  TRastrUtilsForm& f = F();
+  const std::string cwd = sys::CurrentDir();
+  ASSERT_TRUE(sys::SetCurrentDir(dir_));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("keep.txt"), "x"));
+  sys::CreateDir(Path("src"));
+  f.ReadFolder->SetText(Path("src"));
+  f.WriteFolder->SetText("");
+  answers_->AnswerMessage(ui::mrOk);
+  f.CopyBtn->Click();
+  sys::SetCurrentDir(cwd);
+  EXPECT_EQ(answers_->Questions().back().text, kNoWriteFolder);
+  EXPECT_TRUE(sys::FileExists(Path("keep.txt")));
+  // Equal folders are refused first.
+  f.WriteFolder->SetText(Path("src"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.CopyBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Ошибка: каталоги чтения и записи совпадают!");
+  f.ReadFolder->SetText("");
+  f.WriteFolder->SetText("");
+}
+
+TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
+  TRastrUtilsForm& f = F();
+  sys::CreateDir(Path("E030"));
+  for (const char* n : {"E030/E030N45.taws", "E030/E031N44.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
+  f.FrameTarget->SetItemIndex(0);
+  answers_->AnswerFolder(Path("E030"));
+  f.TileSetFrameBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameMade);
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  ASSERT_TRUE(sf->Open(Path("E030/E030.sf").c_str(), false, err));
+  std::vector<Obj> objs = Objects(sf);
+  sf->Close();
+  FreeSFFile(sf);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0].Code, "13000000");
+  EXPECT_EQ(objs[0].Loc, 2);
+  const std::vector<std::pair<double, double>> want = {{43, 30}, {45, 30}, {45, 32}, {43, 32}, {43, 30}};
+  ASSERT_EQ(objs[0].Points.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_DOUBLE_EQ(objs[0].Points[i].X, want[i].first);
+    EXPECT_DOUBLE_EQ(objs[0].Points[i].Y, want[i].second);
+  }
+  // The file exists now: refused with its name.
+  answers_->AnswerFolder(Path("E030"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.TileSetFrameBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, kFileExistsText + Path("E030") + "\\E030.sf");
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
+  // A folder whose first tile name does not parse.
+  sys::CreateDir(Path("bad"));
+  for (const char* n : {"bad/A.taws", "bad/E030N45.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
+  answers_->AnswerFolder(Path("bad"));
+  f.TileSetFrameBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
+  f.FrameTarget->SetItemIndex(1);
+
+  // The raster frame goes into the open map through the outer pixel
+  // corners: (-0.5, -0.5) lies at (2000.5, 999.5) and (99.5, 49.5) at
+  // (1950.5, 1099.5) in the raster's own conversion (northing first).
+  OpenMap(Path("E030/E030.sf"));
+  OpenRasters({Rgb("r.raster", 100, 50, 1, 1, 1, true)});
+  f.RasterFrameBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameMade);
+  objs = Objects(Project.ElProject[1].SFFile);
+  ASSERT_EQ(objs.size(), 2u);
+  const std::vector<std::pair<double, double>> corners = {
+      {2000.5, 999.5}, {2000.5, 1099.5}, {1950.5, 1099.5}, {1950.5, 999.5}, {2000.5, 999.5}};
+  ASSERT_EQ(objs[1].Points.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(objs[1].Points[i].X, corners[i].first, 1e-6);
+    EXPECT_NEAR(objs[1].Points[i].Y, corners[i].second, 1e-6);
+  }
+  // Without a georeference: refused, nothing appended.
+  OpenRasters({Rgb("n.raster", 10, 10, 1, 1, 1, false)});
+  f.RasterFrameBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
+  EXPECT_EQ(Objects(Project.ElProject[1].SFFile).size(), 2u);
+}
+
+TEST_F(UtilsWindow, FillInsideTheClosedObjectsOfTheOpenMaps) {
+  TRastrUtilsForm& f = F();
+  const std::string d = Dem("f.raster", 16, 16, [](uint32_t c, uint32_t) { return int16_t(c < 8 ? 10 : 500); });
+  const std::string e = Dem("e.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
+  // No map open, two rasters open, then one.
+  OpenRasters({d, e});
+  answers_->AnswerMessage(ui::mrOk);
+  f.FillInsideBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Откройте только один растр!");
+  OpenRasters({d});
+  answers_->AnswerMessage(ui::mrOk);
+  f.FillInsideBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Откройте хотя бы одну карту!");
+  // An area over columns and rows 2..12 (map X = 1000 + column, Y = 2000 -
+  // row, as the DEM's corners place them).
+  TSfRawWriter w;
+  ASSERT_TRUE(w.Create(Path("m.sf"), true));
+  TSfRawObject o;
+  o.Code = "71111000";
+  o.Loc = '3';
+  for (auto [c, r] : std::vector<std::pair<double, double>>{{2, 2}, {12, 2}, {12, 12}, {2, 12}, {2, 2}})
+    o.Points.push_back(TXYZ{1000 + c, 2000 - r, 0});
+  o.Parts.push_back(5);
+  w.Add(o);
+  ASSERT_TRUE(w.Finish());
+  OpenMap(Path("m.sf"));
+  f.FillMax->SetText("100");  // the 500s stay
+  f.FillInsideBtn->Click();
+  f.FillMax->SetText("9999");
+  int64_t changed = 0;
+  for (int32_t r = 0; r < 16; ++r)
+    for (int32_t c = 0; c < 16; ++c) {
+      int16_t z = 0;
+      ASSERT_TRUE(CurrRaster->GetPixel(c, r, &z));
+      const bool inside = c >= 2 && c <= 12 && r >= 2 && r <= 12;
+      EXPECT_EQ(z, inside && c < 8 ? 9998 : c < 8 ? 10 : 500) << c << "," << r;
+      changed += z == 9998;
+    }
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Исправлено яч. растра= " + std::to_string(changed));
+  EXPECT_GT(changed, 0);
+}
+
+TEST_F(UtilsWindow, DeletionAndComparisonThroughTheWindow) {
+  TRastrUtilsForm& f = F();
+  auto tile = [&](const std::string& p, int16_t v, int32_t head = 0) {
+    ASSERT_TRUE(sys::WriteWholeFile(p, TileBytes(3, 3, [=](int32_t, int32_t) { return v; }, head, head)));
+  };
+  sys::CreateDir(Path("t"));
+  tile(Path("t/E001N01.taws"), 9998);
+  tile(Path("t/E002N01.taws"), 5);
+  tile(Path("t/E003N01.taws"), 9998, 40);
+  answers_->AnswerFolder(Path("t"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.DeleteEmptyBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Удалено 1 TAWS");
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kBadTilesText) + "\n" + Path("t") + "\\E003N01.taws");
+  EXPECT_TRUE(sys::FileExists(Path("t/E003N01.taws")));
+  // Comparison: the tiles without a sample are moved to the copy folder.
+  sys::CreateDir(Path("s"));
+  sys::CreateDir(Path("c"));
+  sys::DeleteFile(Path("t/E003N01.taws"));
+  tile(Path("s/E002N01.taws"), 5);
+  tile(Path("t/E004N01.taws"), 7);
+  f.SampleFolder->SetText(Path("s"));
+  f.WorkFolder->SetText(Path("t"));
+  f.CopyFolder->SetText(Path("c"));
+  f.CompareAction->SetItemIndex(1);
+  f.CmpList->SetChecked(false);
+  f.CompareBtn->Click();
+  EXPECT_EQ(f.StatusBar1->SimpleText(), "Выделено 1 файлов из 2 просмотренных");
+  EXPECT_TRUE(sys::FileExists(Path("c/E004N01.taws")));
+  EXPECT_FALSE(sys::FileExists(Path("t/E004N01.taws")));
+  // Matching ones now; none: the message counts what was viewed.
+  f.SelectKind->SetItemIndex(0);
+  tile(Path("t/E002N01.taws"), 6);
+  answers_->AnswerMessage(ui::mrOk);
+  f.CompareBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Ничего не найдено из просмотренных 1 файлов");
+  // Equal folders are refused.
+  f.CopyFolder->SetText(Path("t"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.CompareBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, "Ошибка: имена каталогов совпадают!");
+  f.SelectKind->SetItemIndex(1);
+  f.CompareAction->SetItemIndex(0);
+  f.CmpList->SetChecked(true);
+  for (ui::Edit* e : {static_cast<ui::Edit*>(f.SampleFolder), static_cast<ui::Edit*>(f.WorkFolder),
+                      static_cast<ui::Edit*>(f.CopyFolder)})
+    e->SetText("");
+}
+
+}  // namespace
