@@ -5,6 +5,8 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/selops/lists/ObjectLists.h"
+#include "landscribe/selops/lists/SpisokLines.h"
+#include "platform/sys/file.h"
 #include "platform/ui/interaction.h"
 #include "selops_fixture.h"
 
@@ -140,6 +142,36 @@ TEST_F(ObjectListsTest, BuildSelectsAndReports) {
   SelectList(L);
   EXPECT_EQ(Pairs(SelObjects), (std::vector<std::pair<int, int>>{{kLine, 1}, {3, 2}}));
   EXPECT_EQ(PositionOf(SelObjectsIndex, 3, 2), 2);
+}
+
+}  // namespace
+}  // namespace seltest
+
+namespace seltest {
+namespace {
+
+TEST_F(ObjectListsTest, WindowLinesAndListFiles) {
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < 17; ++i) objs.push_back(MakeObj("31111000", '2', {{0, 0, 0}, {1, double(i), 0}}));
+  MakeMap("w.sf", objs);
+  const int32_t m = OpenInProject("w.sf");
+  TSpisok L;
+  EXPECT_EQ(SpisokLines(L), (std::vector<std::string>{"Список пустой"}));
+  L.Add(TElSpis{m, 17, 1, 0, 0});
+  L.Add(TElSpis{0, 0, 0, 5, 5});
+  L.Add(TElSpis{9, 3, 1, 0, 0});   // a map that is not open
+  L.Add(TElSpis{m, 2, 1, 0, 0});
+  EXPECT_EQ(SpisokLines(L), (std::vector<std::string>{"0001   17          311110002", "0002   ..."}));
+  TElSpis e{m, 18, 1, 0, 0};  // beyond the map
+  EXPECT_EQ(SpisokEntryObject(e), nullptr);
+  // A name typed with ".txt" saves the ".spi" list and its ".cross".
+  ASSERT_TRUE(SaveSpisok(L, Path("list.txt")));
+  EXPECT_TRUE(sys::FileExists(Path("list.spi")));
+  EXPECT_TRUE(sys::FileExists(Path("list.cross")));
+  EXPECT_FALSE(sys::FileExists(Path("list.txt")));
+  TSpisok back;
+  ASSERT_TRUE(LoadSpisok(back, Path("list.any")));
+  EXPECT_EQ(Entries(back), Entries(L));
 }
 
 }  // namespace
