@@ -52,6 +52,7 @@
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/lists/SpisokForm.h"
 #include "landscribe/selops/window/ListViewForm.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   Make(BufZoneForm);
   Make(FormConvToObm);
   Make(CreateObjSpisForm);
+  Make(CreateSpisokForm);
   Make(EditObjSpisForm);
   Make(ElemOrientForm);
   Make(ExportGeoTIFFForm);
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
   Make(SF_Find_Form);
   Make(Form_Sloi);
   Make(Form_Sp_SXF);
+  Make(SpisokForm);
   Make(TableRastrForm);
   Make(ToolsForm);
   Make(CodeForm);

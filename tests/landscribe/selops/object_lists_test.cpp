@@ -176,3 +176,46 @@ TEST_F(ObjectListsTest, WindowLinesAndListFiles) {
 
 }  // namespace
 }  // namespace seltest
+
+#include "landscribe/selops/lists/SpisokForm.h"
+#include "platform/ui/ui_test_app.h"
+
+namespace seltest {
+namespace {
+
+TEST_F(ObjectListsTest, ListWindowWalksTheLines) {
+  uitest::App();
+  TSpisokForm f;
+  TCreateSpisokForm c;
+  EXPECT_TRUE(f.StayOnTop());
+  f.FillLines();
+  EXPECT_EQ(f.ListBox1->Count(), 1);
+  EXPECT_EQ(f.ListBox1->Item(0), "Список пустой");
+  ObjSpisok2->Add(TElSpis{1, kArea, 1, 0, 0});
+  ObjSpisok2->Add(TElSpis{0, 0, 0, 500, 500});
+  ObjSpisok2->Add(TElSpis{1, kLine, 1, 0, 0});
+  f.FillLines();
+  ASSERT_EQ(f.ListBox1->Count(), 3);
+  EXPECT_EQ(f.ListBox1->ItemIndex(), 0);
+  f.ButtonPrev->Click();
+  EXPECT_EQ(f.ListBox1->ItemIndex(), 0);
+  f.ButtonNext->Click();
+  f.ButtonNext->Click();
+  f.ButtonNext->Click();
+  EXPECT_EQ(f.ListBox1->ItemIndex(), 2);
+  f.ButtonSort->Click();
+  EXPECT_EQ(f.ListBox1->Item(0), "0001   5           311200003");
+  f.ButtonClear->Click();
+  EXPECT_EQ(ObjSpisok2->Count(), 0);
+  EXPECT_EQ(f.ListBox1->Count(), 0);
+  // The dialog shows the inputs of the chosen item only.
+  c.RadioGroup1->SetItemIndex(kListAttrValue);
+  c.ShowInputs();
+  EXPECT_EQ(c.Criterion().Item, kListAttrValue);
+  EXPECT_EQ(c.Criterion().Value, "*560");
+  EXPECT_FALSE(c.EditContourMask->Visible());
+  EXPECT_TRUE(c.EditValue->Visible() || !c.Visible());
+}
+
+}  // namespace
+}  // namespace seltest
