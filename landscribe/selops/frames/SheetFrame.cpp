@@ -18,19 +18,12 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/selops/Capture.h"
 #include "landscribe/selops/Selection.h"
 
 namespace {
 
 std::string N(int32_t V) { return std::to_string(V); }
-
-TGabarit RecordExtent(ISFFile* SF) {
-  TRectDouble r{};
-  SF->GetGabarit(r);
-  TGabarit g{r.Left, r.Top, r.Right, r.Bottom};
-  NormalizeGabarit(g);
-  return g;
-}
 
 bool IsFrameCoded(ISFFile* SF, const std::string& Mask) {
   const char* c = SF->GetCharCode();

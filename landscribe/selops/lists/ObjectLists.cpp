@@ -24,17 +24,11 @@
 
 namespace {
 
-ISFFile* OpenMap(int32_t Map) {
-  if (Map < 1 || Map > Project.Count || Map > kMaxProjectMaps) return nullptr;
-  const TElProject& el = Project.ElProject[Map];
-  return el.SFFileOpen ? el.SFFile : nullptr;
-}
-
 // The map walk of the checking criteria under the shared progress window:
 // Fn(SF, M) for each object whose geometry M reads.
 template <class F>
 void WalkMap(int32_t Map, F&& Fn) {
-  ISFFile* sf = OpenMap(Map);
+  ISFFile* sf = SelMap(Map);
   if (sf == nullptr) return;
   ShowProgress();
   SetProgressCaption("Просмотр карты " + std::to_string(Map) + " из" + std::to_string(Project.Count));
@@ -140,7 +134,7 @@ bool ListIncorrectHoles(int32_t Map, TSpisok& L) {
 }
 
 bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count) {
-  ISFFile* sf = OpenMap(Map);
+  ISFFile* sf = SelMap(Map);
   if (sf == nullptr || Attr.empty() || Mask.empty() || !sf->Reset()) return true;
   while (sf->GetNextObject()) {
     SelPumpMessages();
@@ -219,7 +213,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         }
         break;
       case kListCode: {
-        ISFFile* sf = OpenMap(n);
+        ISFFile* sf = SelMap(n);
         if (sf == nullptr) break;
         BaseSFType h{};
         sf->GetSFHdr(h);
@@ -238,7 +232,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         break;
       case kListRiverChains: go = false; break;
       case kListAttrValue: ListByAttributeValue(C.Value, C.Attr, n, L, count); break;
-      case kListOutliers: ListCoordinateOutliers(OpenMap(n), n, L); break;
+      case kListOutliers: ListCoordinateOutliers(SelMap(n), n, L); break;
       case kListSelected: ListSelectedObjects(L); break;
       default: break;  // "Пустой список", "Все объекты": the list stays empty
     }
