@@ -57,6 +57,7 @@
 #include "landscribe/selops/info/AddAttrForm.h"
 #include "landscribe/selops/info/SFInfoFormNew.h"
 #include "landscribe/selops/list/QCoordForm.h"
+#include "landscribe/selops/lists/SpisokForm.h"
 #include "landscribe/selops/window/ListViewForm.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   Make(BufZoneForm);
   Make(FormConvToObm);
   Make(CreateObjSpisForm);
+  Make(CreateSpisokForm);
   Make(EditObjSpisForm);
   Make(ElemOrientForm);
   Make(ExportGeoTIFFForm);
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
   Make(SF_Find_Form);
   Make(Form_Sloi);
   Make(Form_Sp_SXF);
+  Make(SpisokForm);
   Make(TableRastrForm);
   Make(ToolsForm);
   Make(CodeForm);

@@ -214,9 +214,12 @@ void SelectListedObjects(const TSpisok& Spisok) {
   int32_t v = 0;
   for (int32_t i = 1; i <= Spisok.Count(); ++i) {
     Spisok.Get(i, el);
+    if (el.NumbZap < 1) continue;  // a bare point names no object
     const int64_t key = SelKey(el.NumbMapInProject, el.NumbZap);
     if (FindII64(SelObjectsIndex, key, &v)) continue;
-    InsertII64(SelObjectsIndex, key, i);
+    // The index holds the object's place in SelObjects, also when earlier
+    // entries named one object twice.
+    InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);
     SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
   }
   if (SelObjects->Count() > 0 && SelectionShown()) RequestFullRedraw();

@@ -12,6 +12,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/selops/Capture.h"
 #include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/lists/SpisokForm.h"
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/special/RightAngles.h"
 #include "landscribe/selops/special/SpecialPage.h"
@@ -43,6 +44,9 @@ void WireSelection() {
   TMainCommandHooks& m = MainCommandHooks();
   m.ShowSelectedWork = [] {
     if (SelectedWorkForm != nullptr) SelectedWorkForm->Show();
+  };
+  m.ShowSpisokWindow = [] {
+    if (SpisokForm != nullptr) SpisokForm->Show();
   };
   m.AngleLimits = [](std::string& Min, std::string& Max) {
     if (SelectedWorkForm == nullptr) return;

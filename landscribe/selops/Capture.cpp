@@ -16,20 +16,20 @@
 #include "landscribe/selops/Selection.h"
 #include "platform/sys/numtext.h"
 
+TGabarit RecordExtent(ISFFile* SF) {
+  TRectDouble r{};
+  SF->GetGabarit(r);
+  TGabarit g{r.Left, r.Top, r.Right, r.Bottom};
+  NormalizeGabarit(g);
+  return g;
+}
+
 namespace {
 
 // The geometry of the object under test, reused from object to object.
 TPolyMetric& ObjectMetric() {
   static TPolyMetric m;
   return m;
-}
-
-TGabarit ExtentOf(ISFFile* SF) {
-  TRectDouble r{};
-  SF->GetGabarit(r);
-  TGabarit g{r.Left, r.Top, r.Right, r.Bottom};
-  NormalizeGabarit(g);
-  return g;
 }
 
 bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
@@ -259,7 +259,7 @@ bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Hole
     while (sf->GetNextObject()) {
       const int32_t rec = sf->GetNumbZap();
       const int32_t loc = sf->GetLoc();
-      const TGabarit obj = ExtentOf(sf);
+      const TGabarit obj = RecordExtent(sf);
       if (!IsCrossGabarits(obj, box)) continue;
       if (Holes && (loc != 9 || (Click && !IsPointInGabarit(obj, cx, cy)))) continue;
       if (!GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
@@ -297,7 +297,7 @@ int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& 
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      const TGabarit e = ExtentOf(sf);
+      const TGabarit e = RecordExtent(sf);
       if (!IsCrossGabarits(e, g)) continue;
       const int8_t where = grid.Classify(e);
       if (where == TPolygonGrid::kOutside) continue;

@@ -6,7 +6,11 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 
+class ISFFile;
 class TPolyMetric;
+
+// The record extent of the current object of SF, normalised.
+TGabarit RecordExtent(ISFFile* SF);
 
 // Modes of the capture: how the candidates are merged.
 enum : int32_t { kCaptureOverwrite = 1, kCaptureAdd = 2, kCaptureRemove = 3 };

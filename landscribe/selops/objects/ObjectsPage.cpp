@@ -72,8 +72,7 @@ void TObjectsPage::Build(ui::WinControl* Page) {
   c.X += 170;
   ButtonReverse = c.Push(" Выполнить", 120);
   c.X -= 170;
-  c.Group(" Объекты за рамкой листа ");
-  c.Gap(60);
+  Frame.Build(c);
   c.Next(330);
   c.Group(" Сглаживание кривыми Безье ");
   EditBezierPoints = c.Edit("Кол-во вставл. точек в интервал  ", "1", 60);

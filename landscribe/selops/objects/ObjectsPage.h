@@ -3,6 +3,7 @@
 // field that does not read as a number ends its operation silently before
 // anything changes.
 #pragma once
+#include "landscribe/selops/frames/FrameGroup.h"
 #include "platform/ui/controls.h"
 
 class TObjectsPage {
@@ -33,7 +34,7 @@ class TObjectsPage {
   // " Реверсировать метрику "
   ui::CheckBox* CheckReverseSel;
   ui::Button* ButtonReverse;        // " Выполнить"
-  // " Объекты за рамкой листа ": the sheet-frame operations come with their page.
+  TFrameGroup Frame;  // " Объекты за рамкой листа "
   // " Сглаживание кривыми Безье "
   ui::LabeledEdit* EditBezierPoints;  // "Кол-во вставл. точек в интервал  "
   ui::LabeledEdit* EditBezierAngle;   // "Угол прореживания [град] (<180)  "

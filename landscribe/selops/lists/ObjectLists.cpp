@@ -1,0 +1,245 @@
+#include "landscribe/selops/lists/ObjectLists.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+#include "landscribe/kernel/CodeMask.h"
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/Intersect.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/pick/ObjectSearch.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/selops/Selection.h"
+#include "platform/sys/numtext.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+// The map walk of the checking criteria under the shared progress window:
+// Fn(SF, M) for each object whose geometry M reads.
+template <class F>
+void WalkMap(int32_t Map, F&& Fn) {
+  ISFFile* sf = SelMap(Map);
+  if (sf == nullptr) return;
+  ShowProgress();
+  SetProgressCaption("Просмотр карты " + std::to_string(Map) + " из" + std::to_string(Project.Count));
+  BaseSFType h{};
+  sf->GetSFHdr(h);
+  const int64_t total = h.Count;
+  TPolyMetric& m = *WorkMetric;
+  int64_t read = 0;
+  if (sf->Reset())
+    while (sf->GetNextObject()) {
+      ++read;
+      if (GetObjMetric(sf, m)) Fn(sf, m);
+      if (total > 0) SetProgressPos(int32_t(read * 100 / total));
+    }
+  HideProgress();
+}
+
+void Add(TSpisok& L, int32_t Map, int32_t Rec, int32_t Vertex, double X, double Y) {
+  L.Add(TElSpis{Map, Rec, Vertex, X, Y});
+}
+
+std::string PlaceKey(int32_t Rec, double X, double Y) {
+  char b[80];
+  std::snprintf(b, sizeof b, "%d%.17g%.17g", Rec, X, Y);
+  return b;
+}
+
+}  // namespace
+
+bool ListUnsetContourHeights(int32_t Map, TSpisok& L) {
+  WalkMap(Map, [&](ISFFile* SF, TPolyMetric& M) {
+    const int32_t q = SF->GetCode() / 1000000;
+    if ((q != 12 && q != 21) || M.CountPoints() < 1) return;
+    std::string v;
+    double h = 0;
+    const bool ok = GetAttrValueByName(SF, "141", v) && !v.empty() && sys::ParseDoubleText(v, h, true) &&
+                    h >= -300 && h <= 9000;
+    if (!ok) Add(L, Map, SF->GetNumbZap(), 1, M.GetMetricVal(1).X, M.GetMetricVal(1).Y);
+  });
+  return true;
+}
+
+bool ListSelfIntersections(int32_t Map, TSpisok& L) {
+  std::unordered_set<std::string> known;
+  TSpisok work;
+  TIntersect local;
+  TIntersect& ix = Intersector != nullptr ? *Intersector : local;
+  WalkMap(Map, [&](ISFFile* SF, TPolyMetric& M) {
+    if (SF->GetLoc() == 1) return;
+    const int32_t rec = SF->GetNumbZap();
+    ix.Clear();
+    work.Clear();
+    if (!ix.AddLine(M.GetPointerToPoints(), M.GetPointerToArrCount(), M.CountPoly(), 0.0, 1, rec)) return;
+    ix.VerifyCrossMod(1, true, &work);
+    for (int32_t i = 1; i <= work.Count(); ++i) {
+      TElSpis e{};
+      work.Get(i, e);
+      if (known.insert(PlaceKey(rec, e.Xloc, e.Yloc)).second) Add(L, Map, rec, e.NumbVertex, e.Xloc, e.Yloc);
+    }
+  });
+  ix.Clear();
+  return true;
+}
+
+bool ListContourIntersections(int32_t Map, const std::string& Mask, TSpisok& L) {
+  TIntersect local;
+  TIntersect& ix = Intersector != nullptr ? *Intersector : local;
+  ix.Clear();
+  int32_t lines = 0;
+  WalkMap(Map, [&](ISFFile* SF, TPolyMetric& M) {
+    std::string v;
+    if (SF->GetLoc() == 1 || !MatchesMask(SF->GetCharCode(), Mask) || !GetAttrValueByName(SF, "141", v) || v.empty())
+      return;
+    // The record is the line's identifier, so that a crossing names a
+    // contour through it.
+    if (ix.AddLine(M.GetPointerToPoints(), M.GetPointerToArrCount(), M.CountPoly(), 100.0, 0, SF->GetNumbZap()))
+      ++lines;
+  });
+  if (lines > 0 && ix.VerifyCrossMod(2, false, nullptr)) {
+    TDoubleDoubleCont& pts = ix.GetSpisCross();
+    TDoubleDoubleCont& ids = ix.GetSpisCrossID1();
+    for (int32_t i = 1; i <= pts.Count(); ++i)
+      Add(L, Map, int32_t(ids.GetVal(i).Y), 0, pts.GetVal(i).X, pts.GetVal(i).Y);
+  }
+  ix.Clear();
+  return true;
+}
+
+bool ListIncorrectHoles(int32_t Map, TSpisok& L) {
+  std::unordered_set<std::string> known;
+  WalkMap(Map, [&](ISFFile* SF, TPolyMetric& M) {
+    if (SF->GetLoc() != 9 || M.CountPoly() < 1) return;
+    const int32_t total = M.CountPoints(), first = M.GetArrCountVal(1);
+    const TPointDouble* outer = M.GetPointerToSubObj(1);
+    const int32_t rec = SF->GetNumbZap();
+    for (int32_t k = first + 1; k <= total; ++k) {
+      const TPointDouble p = M.GetMetricVal(k);
+      if (PointInPolygon(outer, first, p.X, p.Y) >= 0) continue;
+      if (known.insert(PlaceKey(rec, p.X, p.Y)).second) Add(L, Map, rec, k, p.X, p.Y);
+    }
+  });
+  return true;
+}
+
+bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count) {
+  ISFFile* sf = SelMap(Map);
+  if (sf == nullptr || Attr.empty() || Mask.empty() || !sf->Reset()) return true;
+  while (sf->GetNextObject()) {
+    SelPumpMessages();
+    if (AbortRequested) return false;
+    double x = 0, y = 0;
+    sf->GetMetricCenter(x, y);
+    std::string v;
+    if (GetAttrValueByName(sf, Attr.c_str(), v) && MatchesMask(v, Mask)) {
+      Add(L, Map, sf->GetNumbZap(), 0, x, y);
+      ++Count;
+    }
+  }
+  return true;
+}
+
+void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
+  if (SF == nullptr || !SF->Reset()) return;
+  TPolyMetric& m = *WorkMetric;
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
+  while (SF->GetNextObject())
+    if (GetObjMetric(SF, m))
+      for (int32_t i = 1; i <= m.CountPoints(); ++i) {
+        const TPointDouble p = m.GetMetricVal(i);
+        n += 1;
+        sx += p.X;
+        sy += p.Y;
+        sxx += p.X * p.X;
+        syy += p.Y * p.Y;
+      }
+  if (n < 1) return;  // no point: nothing to compare with
+  const double mx = sx / n, my = sy / n;
+  const double vx = sxx / n - mx * mx, vy = syy / n - my * my;
+  // A variance that rounds to nothing (or below) is no spread: the residue
+  // of the rounding must not make outliers.
+  auto spread = [](double V, double Mean) { return V > 1e-12 * std::max(1.0, Mean * Mean) ? std::sqrt(V) : -1.0; };
+  const double dx = spread(vx, mx), dy = spread(vy, my);
+  if (dx < 0 && dy < 0) return;
+  if (!SF->Reset()) return;
+  while (SF->GetNextObject()) {
+    if (!GetObjMetric(SF, m)) continue;
+    for (int32_t i = 1; i <= m.CountPoints(); ++i) {
+      const TPointDouble p = m.GetMetricVal(i);
+      if ((dx > 0 && std::fabs(p.X - mx) > 3 * dx) || (dy > 0 && std::fabs(p.Y - my) > 3 * dy)) {
+        Add(L, Map, SF->GetNumbZap(), i, p.X, p.Y);
+        break;
+      }
+    }
+  }
+}
+
+void ListSelectedObjects(TSpisok& L) {
+  L.Clear();
+  for (int32_t i = 1; SelObjects != nullptr && i <= SelObjects->Count(); ++i) {
+    const TPoint p = SelObjects->GetVal(i);
+    Add(L, p.Y, p.X, 1, 0, 0);
+  }
+}
+
+void SelectList(const TSpisok& L) { SelectListedObjects(L); }
+
+int32_t BuildObjectList(const TListCriterion& C) {
+  TSpisok& L = *ObjSpisok2;
+  L.Clear();
+  int32_t count = 0;
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    bool go = true;
+    switch (C.Item) {
+      case kListContourHeights: ListUnsetContourHeights(n, L); break;
+      case kListSelfCrossings: ListSelfIntersections(n, L); break;
+      case kListContourCrossings: ListContourIntersections(n, C.ContourMask, L); break;
+      case kListHoles: ListIncorrectHoles(n, L); break;
+      case kListClassifier:
+        if (TZClassification* c = SelectionHost().MainClassifier ? SelectionHost().MainClassifier() : nullptr) {
+          TClassifierCounts k{};
+          CheckMapByClassifier(1, n, *c, k, L);
+        }
+        break;
+      case kListCode: {
+        ISFFile* sf = SelMap(n);
+        if (sf == nullptr) break;
+        BaseSFType h{};
+        sf->GetSFHdr(h);
+        TGabarit g{};
+        GetGabaritList(h, g);
+        for (int i = 1; i <= 10; ++i) SearchLayers[i] = true;
+        int32_t found = 0;
+        SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc);
+        break;
+      }
+      case kListRivers:
+        // The river chains are formed by the hydrography steps, which this
+        // build does not reach yet: the chains cannot be formed.
+        ui::MessageBox(kRiverChainsFailedText);
+        go = false;
+        break;
+      case kListRiverChains: go = false; break;
+      case kListAttrValue: ListByAttributeValue(C.Value, C.Attr, n, L, count); break;
+      case kListOutliers: ListCoordinateOutliers(SelMap(n), n, L); break;
+      case kListSelected: ListSelectedObjects(L); break;
+      default: break;  // "Пустой список", "Все объекты": the list stays empty
+    }
+    if (!go) break;
+  }
+  SelectList(L);
+  ui::ShowMessage(L.Count() == 0 ? std::string(kListEmptyText)
+                                 : "Сформирован список из " + std::to_string(L.Count()) + " записей");
+  return L.Count();
+}
