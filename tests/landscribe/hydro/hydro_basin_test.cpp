@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -46,8 +47,12 @@ class Basin : public utest::UtilsTest {
     if (HydroGroup == nullptr) HydroGroup = new TGroupLinkExt;
     form_ = std::make_unique<TUtilsForm>();
     WireUtilsHydroTabs(*form_);
+    // The crossings stage writes its report into the current folder.
+    cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(sys::ToSystemPath(Path("")));
   }
   void TearDown() override {
+    std::filesystem::current_path(cwd_);
     form_.reset();
     ClearHydroWork();
     if (ownGidro_) {
@@ -168,6 +173,7 @@ class Basin : public utest::UtilsTest {
     FreeSFFile(sf);
   }
 
+  std::filesystem::path cwd_;
   bool ownGidro_ = false;
   std::unique_ptr<TUtilsForm> form_;
 };
@@ -230,6 +236,54 @@ TEST_F(Basin, TheWholeRunConditionsTheMapAndSavesItBesideItsFiles) {
       ++onIsland;
     }
   EXPECT_GE(onIsland, 3);
+}
+
+// A copy of the map in geodetic degrees (one metre taken as 1/108000
+// degree) conditions the same way with an Eps of 1 m.
+TEST_F(Basin, AGeodeticMapTakesEpsInDegrees) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  const double k = 1.0 / 108000;
+  CopyMap(Path("raw.sf"), Path("geo.sf"), k);
+  const int32_t firstNew = LastRecord(Path("geo.sf")) + 1;
+  MetricCoords = false;
+  OpenRaw(Path("geo.sf"), true);
+  form_->SpeedButtonAll->Click();
+  EXPECT_EQ(UtilsStatus(), "Выполнено");
+  EXPECT_TRUE(Messages().empty());
+  std::vector<TSpot> spots;
+  std::map<int32_t, std::string> h;
+  ReadResult(Path("geo_hydro.sf"), firstNew, spots, h);
+  ASSERT_GT(spots.size(), 40u);
+  EXPECT_GT(CheckFall(truth, spots, k), int32_t(truth.Links.size()) * 3);
+}
+
+// A contour height that is not a number, met in the second map: the error
+// is shown, the run ends, the first map's files stay and the next run is
+// not refused.
+TEST_F(Basin, AHeightThatIsNotANumberEndsTheRunCleanly) {
+  THydroSample truth;
+  Generate("good.sf", truth);
+  const std::vector<TSfRawObject> extra{Raw(kHydroContourCode, '2',
+                                            {{kHydroX0 + 5000, kHydroY0 + 10}, {kHydroX0 + 5000, kHydroY0 + 3990}},
+                                            "141:4o/")};
+  CopyMap(Path("good.sf"), Path("bad.sf"), 1, extra);
+  OpenRaw(Path("good.sf"), true);
+  OpenRaw(Path("bad.sf"), true);
+  form_->SpeedButtonAll->Click();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("'4o'"), std::string::npos) << Messages()[0];
+  EXPECT_NE(UtilsStatus(), "Выполнено");
+  EXPECT_FALSE(HydroWorkBusy());
+  EXPECT_TRUE(Exists(Path("good_hydro.sf")));
+  EXPECT_TRUE(Exists(Path("good.txt")));
+  EXPECT_FALSE(Exists(Path("bad_hydro.sf")));
+  EXPECT_EQ(HydroGroups->Count, 0);
+  Project.Count = 1;
+  Project.ElProject[2].SFFile->Close();
+  Project.ElProject[2].SFFileOpen = false;
+  form_->SpeedButton13->Click();
+  EXPECT_EQ(UtilsStatus(), "Выполнено");
 }
 
 // With no open map every handler ends with its final text and zero totals.
