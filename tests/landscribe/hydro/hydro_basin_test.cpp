@@ -12,6 +12,7 @@
 
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -128,7 +129,7 @@ class Basin : public utest::UtilsTest {
   // objects (in metres, scaled too) after the others; the record numbers of
   // Src stay.
   void CopyMap(const std::string& Src, const std::string& Dst, double Scale,
-               const std::vector<TSfRawObject>& Extra = {}) {
+               const std::vector<TSfRawObject>& Extra = {}, int Projection = -1) {
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;
@@ -158,7 +159,7 @@ class Basin : public utest::UtilsTest {
     for (const TSfRawObject& o : Extra) add(o);
     BaseSFType& h = w.Header();
     h.GaussUnit = hdr.GaussUnit;
-    h.Projection = hdr.Projection;
+    h.Projection = Projection >= 0 ? uint16_t(Projection) : hdr.Projection;
     h.SistKoord = hdr.SistKoord;
     h.Scale = hdr.Scale;
     auto scaled = [Scale](TFrameDouble f) {
@@ -395,6 +396,88 @@ TEST_F(Basin, ASecondRunIsRefusedWhileOneRuns) {
     inner = UtilsStatus() == "first";
   }));
   EXPECT_TRUE(inner);
+}
+
+// The hydrography window's batch run over the map files of AttrNames: a
+// file that does not open is skipped, a geographic map takes Eps 1 as
+// 1/108000 degree, each map is saved beside itself with its track list.
+TEST_F(Basin, TheExtRunConditionsEveryFileOfTheList) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  const double k = 1.0 / 108000;
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  CopyMap(Path("raw.sf"), Path("geo.sf"), k, {}, 3);
+  const int32_t firstNew = LastRecord(Path("plane.sf")) + 1;
+  AttrNames->Clear();
+  for (const char* f : {"plane.sf", "missing.sf", "geo.sf"}) AttrNames->AddVal(Path(f));
+  GidroForm->Button23->Click();
+  EXPECT_EQ(HydroStatusText(), "Закончено");
+  EXPECT_TRUE(Messages().empty());
+  for (const auto& [name, scale] : {std::pair<std::string, double>{"plane", 1}, {"geo", k}}) {
+    EXPECT_TRUE(Exists(Path(name + "_hydro.spi"))) << name;
+    std::vector<TSpot> spots;
+    std::map<int32_t, std::string> h;
+    ReadResult(Path(name + "_hydro.sf"), firstNew, spots, h);
+    ASSERT_GT(spots.size(), 40u) << name;
+    EXPECT_GT(CheckFall(truth, spots, scale), int32_t(truth.Links.size()) * 3) << name;
+  }
+  EXPECT_FALSE(Exists(Path("missing_hydro.sf")));
+  AttrNames->Clear();
+}
+
+// "Прервать после площ. объектов": the map is written after the banks and
+// no track list is made.
+TEST_F(Basin, TheExtRunCanStopAfterTheAreas) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  AttrNames->Clear();
+  AttrNames->AddVal(Path("plane.sf"));
+  GidroForm->CheckBox1->SetChecked(true);
+  GidroForm->Button23->Click();
+  GidroForm->CheckBox1->SetChecked(false);
+  EXPECT_EQ(HydroStatusText(), "Закончено");
+  EXPECT_TRUE(Exists(Path("plane_hydro.sf")));
+  EXPECT_FALSE(Exists(Path("plane_hydro.spi")));
+  AttrNames->Clear();
+}
+
+// A map of unknown projection stops the whole run with a message; an Eps
+// that is not a number does nothing.
+TEST_F(Basin, TheExtRunStopsAtAMapOfUnknownProjection) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  CopyMap(Path("raw.sf"), Path("unknown.sf"), 1, {}, 0);
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  AttrNames->Clear();
+  AttrNames->AddVal(Path("plane.sf"));
+  GidroForm->Edit2->SetText("x");
+  GidroForm->Button23->Click();
+  GidroForm->Edit2->SetText("1");
+  EXPECT_FALSE(Exists(Path("plane_hydro.sf")));
+  AttrNames->Clear();
+  AttrNames->AddVal(Path("unknown.sf"));
+  AttrNames->AddVal(Path("plane.sf"));
+  GidroForm->Button23->Click();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Неизвестная проекция карты!");
+  EXPECT_FALSE(Exists(Path("unknown_hydro.sf")));
+  EXPECT_FALSE(Exists(Path("plane_hydro.sf")));
+  EXPECT_FALSE(HydroWorkBusy());
+  AttrNames->Clear();
+}
+
+// The hydrography window's buttons are refused while a run of either
+// window goes on.
+TEST_F(Basin, TheWindowsRefuseEachOthersRuns) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  AttrNames->Clear();
+  AttrNames->AddVal(Path("plane.sf"));
+  ASSERT_TRUE(RunHydroCommand([&] { GidroForm->Button23->Click(); }));
+  EXPECT_FALSE(Exists(Path("plane_hydro.sf")));
+  AttrNames->Clear();
 }
 
 }  // namespace
