@@ -1,5 +1,6 @@
 #include "landscribe/hydro/HydroTools.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/HydroHull.h"
 #include "landscribe/hydro/HydroResults.h"
 #include "landscribe/hydro/MouthsTracks.h"
 #include "landscribe/hydro/NetworkSelect.h"
@@ -214,4 +216,10 @@ void WireHydroTools(TGidroForm& F) {
   });
   wire(F.Button28, [] { CalcOppositeBanksAllPairs(WorkMap, "311*", kH, 0.7); });
   wire(F.SpeedButton1, RunContourMonotonicity);
+  wire(F.Button3, [] {
+    int64_t d = 200;
+    if (GidroForm != nullptr && !sys::ParseIntText(GidroForm->Edit13->Text(), d)) return;
+    BuildHydroHull(WorkMap, int32_t(std::clamp<int64_t>(d, 0, INT32_MAX)));
+  });
+  wire(F.Button5, [] { BuildConvexHydroHull(WorkMap); });
 }
