@@ -10,6 +10,7 @@
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/HydroExport.h"
 #include "landscribe/hydro/HydroHull.h"
 #include "landscribe/hydro/HydroResults.h"
 #include "landscribe/hydro/MouthsTracks.h"
@@ -161,6 +162,7 @@ void RunExtConditioning() {
     FillIslandSpotHeights(WorkMap, kH, 0.1 * e);
     SaveSiblings(WorkMap, file);
     HydroStatus("Обработан  файл " + Count(i, n));
+    if (Checked(GidroForm->CheckBox8, false)) ExportHydroPoints(WorkMap, HydroSiblingName(file, "_hydro.txt"), kH);
   }
   WorkMap->Close();
   ClearHydroWork();
