@@ -480,4 +480,45 @@ TEST_F(Basin, TheWindowsRefuseEachOthersRuns) {
   AttrNames->Clear();
 }
 
+// The step buttons one after another on the work map, in the order of the
+// conditioning: the network is selected, and the reports land in the
+// current folder.
+TEST_F(Basin, TheStepButtonsRunInPipelineOrder) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  WorkMap->Close();
+  int32_t err = 0;
+  ASSERT_TRUE(WorkMap->Open(Path("plane.sf").c_str(), true, err));
+  GidroForm->Button18->Click();
+  GidroForm->Button17->Click();
+  ASSERT_GT(HydroGroups->Count, 0);
+  for (ui::Button* b : {GidroForm->Button19, GidroForm->Button20, GidroForm->Button1, GidroForm->Button24,
+                        GidroForm->Button21, GidroForm->Button22})
+    b->Click();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(Exists(Path("otl.spi")));
+  EXPECT_TRUE(Exists(Path("otl.txt")));
+  EXPECT_FALSE(HydroWorkBusy());
+  WorkMap->Close();
+  ClearHydroWork();
+}
+
+// "Монотонность по Contours" saves every map of the list, skipping one
+// that does not open.
+TEST_F(Basin, TheContourRunSavesEveryMap) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  CopyMap(Path("raw.sf"), Path("plane.sf"), 1, {}, 1);
+  AttrNames->Clear();
+  AttrNames->AddVal(Path("missing.sf"));
+  AttrNames->AddVal(Path("plane.sf"));
+  GidroForm->SpeedButton1->Click();
+  EXPECT_EQ(HydroStatusText(), "Закончено");
+  EXPECT_TRUE(Exists(Path("plane_hydro.sf")));
+  EXPECT_FALSE(Exists(Path("missing_hydro.sf")));
+  EXPECT_TRUE(Messages().empty());
+  AttrNames->Clear();
+}
+
 }  // namespace
