@@ -115,8 +115,10 @@ void FinishNetwork(TElProject& El, const TStageParams& P) {
   SF->SaveToFile(HydroSiblingName(El.FileName, "_hydro.sf").c_str());
 }
 
-std::string Turn(int32_t I, int32_t Count) {
-  return "Обработка файла " + std::to_string(I) + "/" + std::to_string(Count);
+// Each map of a multi-stage run starts on an empty work state.
+void StartMap(int32_t I, int32_t Count) {
+  Status("Обработка файла " + std::to_string(I) + "/" + std::to_string(Count));
+  ClearHydroWork();
 }
 
 // A run of stages: the work state is emptied after it, also when an error
@@ -231,8 +233,7 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
   if (!ReadStageParams(F, p)) return;
   RunStages([&] {
     ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
-      Status(Turn(i, count));
-      ClearHydroWork();
+      StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
       Status(" Запись результатов в SF-файл");
@@ -248,8 +249,7 @@ void UtilsHydroStages123Click(TUtilsForm& F) {
   if (!ReadStageParams(F, p)) return;
   RunStages([&] {
     ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
-      Status(Turn(i, count));
-      ClearHydroWork();
+      StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
       FinishNetwork(el, p);
@@ -268,8 +268,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   RunStages([&] {
     ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
       ISFFile* SF = el.SFFile;
-      Status(Turn(i, count));
-      ClearHydroWork();
+      StartMap(i, count);
       Status("Фильтрация метрики по Eps");
       int32_t changed = 0, deleted = 0, n = 0;
       DeleteDuplicateVertices(filterMask, SF, changed, p.Eps, deleted);

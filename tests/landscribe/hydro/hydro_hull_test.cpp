@@ -79,18 +79,8 @@ TEST(HydroHull, LongEdgesBendInward) {
   EXPECT_EQ(out, hull);
 }
 
-class HullFile : public HydroTest {
+class HullFile : public HydroInDirTest {
  protected:
-  void SetUp() override {
-    HydroTest::SetUp();
-    cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sys::ToSystemPath(dir_));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(cwd_);
-    HydroTest::TearDown();
-  }
-  std::filesystem::path cwd_;
 };
 
 TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
