@@ -88,6 +88,13 @@ TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
            Obj("12500000", '1', {{200, 100}}, "141:6/"), Obj("12500000", '1', {{100, 0}}, "141:7/"),
            Obj("12500000", '1', {{100, 100}}),  // no height: not a height point
            Obj("12500000", '1', {{300, 300}}, "180:x/")});
+  // Without work copies the map keeps the object in its own files and no
+  // boundary file is made: that is not reported as done (the object stays
+  // in the map and is read back below with the one saved from the copies).
+  HydroStatus("");
+  EXPECT_FALSE(BuildConvexHydroHull(sf_));
+  EXPECT_FALSE(sys::FileExists(Path("Capsule.sf")));
+  EXPECT_EQ(HydroStatusText(), "");
   // The boundary is saved under another name from the work copies.
   sf_->Close();
   int32_t err = 0;
@@ -107,7 +114,7 @@ TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
       EXPECT_EQ(m.CountPoly(), 1);
       EXPECT_EQ(m.CountPoints(), 5);
     }
-  EXPECT_EQ(found, 1);
+  EXPECT_EQ(found, 2);
 }
 
 TEST_F(HullFile, FewerThanThreeHeightPointsWriteNothing) {
