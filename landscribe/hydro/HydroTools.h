@@ -1,5 +1,5 @@
 // The hydrography window's tools: one button per conditioning step on the
-// work map (so that each stage can be run and inspected on its own), the
+// work map (so that each stage can be run and looked at on its own), the
 // simple-river driver, and the batch runs over the map files of AttrNames.
 // Every button goes through RunHydroCommand: a click while a run pumps
 // messages is refused, and an error escaping a routine is shown and ends
