@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   Make(ClassifyObjectsForm);
   Make(NewMapForm);
   Make(UtilsForm);
+  WireUtilsHydroTabs(*UtilsForm);
   Make(SfDrawForm);
   Make(RastrCreateForm);
   Make(CDivForm);

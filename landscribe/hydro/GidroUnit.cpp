@@ -6,6 +6,7 @@
 #include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
 #include "landscribe/hydro/ContourAdjacency.h"
+#include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInd.h"
@@ -255,6 +256,7 @@ TGidroForm::TGidroForm() {
   BitBtn2->Default = true;
   BitBtn2->OnClick = [this] { BitBtn2Click(); };
   Button16->OnClick = [this] { Button16Click(); };
+  WireHydroTools(*this);
 
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);

@@ -35,17 +35,8 @@ std::vector<TPointDouble> Bend(double Apex, double Half, double Along, int32_t A
   return p;
 }
 
-class Crossings : public HydroTest {
+class Crossings : public HydroInDirTest {
  protected:
-  void SetUp() override {
-    HydroTest::SetUp();
-    cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sys::ToSystemPath(dir_));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(cwd_);
-    HydroTest::TearDown();
-  }
   static TSfRawObject Contour(std::vector<TPointDouble> p, const std::string& h = "140") {
     return Obj("21100000", '2', std::move(p), "141:" + h + "/");
   }
@@ -63,7 +54,6 @@ class Crossings : public HydroTest {
       if (l.GetH(i).ValInt == 3) v.push_back(i);
     return v;
   }
-  std::filesystem::path cwd_;
 };
 
 TEST(CrossingAngles, DirectionAndDifference) {

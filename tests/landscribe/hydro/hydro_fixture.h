@@ -84,6 +84,22 @@ class HydroTest : public ::testing::Test {
   ISFFile* sf_ = nullptr;
 };
 
+// The same, run inside its scratch folder: the crossing and report stages
+// write their files into the current folder.
+class HydroInDirTest : public HydroTest {
+ protected:
+  void SetUp() override {
+    HydroTest::SetUp();
+    cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(sys::ToSystemPath(dir_));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    HydroTest::TearDown();
+  }
+  std::filesystem::path cwd_;
+};
+
 // A screenshot file beside the test programs.
 inline std::string ArtefactPath(const std::string& name) {
   const char* bin = std::getenv("LS_BIN_DIR");

@@ -27,19 +27,9 @@
 
 namespace {
 
-class Pipeline : public HydroTest {
+class Pipeline : public HydroInDirTest {
  protected:
   // The crossings stage writes its report into the current folder.
-  void SetUp() override {
-    HydroTest::SetUp();
-    cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sys::ToSystemPath(dir_));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(cwd_);
-    HydroTest::TearDown();
-  }
-  std::filesystem::path cwd_;
   void Run(TSpisok& TrackErrors) {
     const double eps = 1;
     int32_t n = 0;

@@ -1,0 +1,299 @@
+#include "landscribe/hydro/HydroBasin.h"
+
+#include <cstdint>
+#include <string>
+
+#include "landscribe/hydro/ArcHeights.h"
+#include "landscribe/hydro/ContourAdjacency.h"
+#include "landscribe/hydro/ContourCrossings.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HeightSources.h"
+#include "landscribe/hydro/HydroResults.h"
+#include "landscribe/hydro/MouthsTracks.h"
+#include "landscribe/hydro/NetworkSelect.h"
+#include "landscribe/hydro/OppositeBanks.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+
+namespace {
+
+constexpr const char* kContourMask = "2*";
+constexpr const char* kDone = "Выполнено";
+
+// Metres typed into an Eps field, in the units of the open maps: on maps in
+// geodetic degrees one arc second is taken as 30 m.
+bool ReadEps(const ui::LabeledEdit* Edit, double& Eps) {
+  if (!ReadTypedReal(Edit->Text(), Eps)) return false;
+  if (!MetricCoords) Eps /= 30.0 * 60.0 * 60.0;
+  return true;
+}
+
+// The maps open in the project, 1 .. Count, with their slots.
+template <class Fn>
+void ForEachOpenMap(Fn F) {
+  const int32_t count = Project.Count;
+  for (int32_t i = 1; i <= count; ++i) {
+    TElProject& el = Project.ElProject[i];
+    if (el.SFFile == nullptr || !el.SFFileOpen) continue;
+    F(i, count, el);
+  }
+}
+
+// The common parameters of "Гидробасс. компл.".
+struct TStageParams {
+  double Eps = 1;
+  double FormFactor = 0.7;
+  std::string RiverMask, AttrH, AttrMark, AttrName;
+};
+
+bool ReadStageParams(const TUtilsForm& F, TStageParams& P) {
+  if (!ReadEps(F.LabeledEditCommonEps, P.Eps)) return false;
+  if (!ReadTypedReal(F.LabeledEditFormFactor->Text(), P.FormFactor)) return false;
+  P.RiverMask = F.LabeledEditRiverMask->Text();
+  P.AttrH = F.LabeledEditHAttr->Text();
+  P.AttrMark = F.LabeledEditEdgeAttr->Text();
+  P.AttrName = F.LabeledEditNameAttr->Text();
+  return true;
+}
+
+// The list the stages fill with errors and tracks; the program's own one
+// when it exists.
+TSpisok& StageList() {
+  static TSpisok own;
+  TSpisok& l = ObjSpisok3 != nullptr ? *ObjSpisok3 : own;
+  l.Clear();
+  return l;
+}
+
+void Status(const std::string& Text) { SetUtilsStatus(Text); }
+
+// Item 6 of the whole run: the network of the map.
+void SelectNetwork(ISFFile* SF, const TStageParams& P) {
+  Status("Выборка гидрографии и формир. связ. цепочек");
+  SelectHydroAndFormChains(SF, P.RiverMask, false, P.Eps, P.FormFactor, true, P.AttrH, P.AttrMark, P.AttrName);
+}
+
+// Items 7 to 12: heights from water bodies, junctions, crossings, banks and
+// the interpolation along arcs.
+void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
+  Status(" Определение достоверных высот точек рек от пл. гидр. с 141 хар.");
+  if (HydroGroups != nullptr) AssignRiverHeightsFromAreal(SF, P.AttrH, *HydroGroups, P.Eps);
+  Status(" Маркировка точек примыканий пл. об. к пл.гидр., не вошедшей в звенья (моря, озера с 141х. и...)");
+  MarkSeaJunctions(SF, P.Eps);
+  Status(" Определение пересечений рек с горизонталями;  определение направления теч. рек");
+  ProcessRiverContourCrossings(SF, kContourMask, P.AttrH, P.Eps);
+  Status(" Расчет информации о противоположных берегах пл. гидрографии");
+  CalcOppositeBanks(SF, P.RiverMask, P.AttrH, P.FormFactor);
+  Status(" Интерпол. площ. объектов и участков лин. рек, удаление звеньев с заполн. Н, разбиение на подгруппы");
+  TransferBankInfo(SF, P.Eps);
+  Status(" Определение напр. теч., интерполяция высот, разбивка на дуги");
+  int32_t n = 0;
+  InterpolateAlongArcs(SF, StageList(), n, P.Eps);
+}
+
+// Items 13 to 17: mouths, tracks, the results, the islands and the saved
+// map with its report and track list.
+void FinishNetwork(TElProject& El, const TStageParams& P) {
+  ISFFile* SF = El.SFFile;
+  Status(" Поиск устьев и истоков в связанных цепочках EXT-рек");
+  FindMouthsAndSources(StageList());
+  WriteHydroGroupsReport(HydroSiblingName(El.FileName, ".txt"));
+  Status(" Формирование треков, интерполяция");
+  TSpisok& tracks = StageList();
+  FormTracks(SF, tracks, P.AttrH, 3);
+  tracks.SaveToFile(HydroSiblingName(El.FileName, "_hydro.spi"));
+  Status(" Запись результатов в SF-файл");
+  WriteHydroResult(SF, P.AttrH, false);
+  Status(" Заполнение отметками высот островов гидробассейна");
+  FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
+  Status(" Запись SF-файла");
+  SF->SaveToFile(HydroSiblingName(El.FileName, "_hydro.sf").c_str());
+}
+
+// Each map of a multi-stage run starts on an empty work state.
+void StartMap(int32_t I, int32_t Count) {
+  Status("Обработка файла " + std::to_string(I) + "/" + std::to_string(Count));
+  ClearHydroWork();
+}
+
+// A run of stages: the work state is emptied after it, also when an error
+// ends it.
+template <class Fn>
+void RunStages(Fn F) {
+  RunHydroCommand([&] {
+    try {
+      F();
+    } catch (...) {
+      ClearHydroWork();
+      throw;
+    }
+    ClearHydroWork();
+    Status(kDone);
+  });
+}
+
+}  // namespace
+
+std::string HydroSiblingName(const std::string& MapFile, const std::string& Suffix) {
+  const size_t slash = MapFile.find_last_of("/\\");
+  const size_t dot = MapFile.rfind('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExt ? MapFile.substr(0, dot) : MapFile) + Suffix;
+}
+
+void UtilsHydroFilterClick(TUtilsForm& F) {
+  RunHydroCommand([&F] {
+    double eps = 0;
+    if (!ReadEps(F.LabeledEditStep1Eps, eps)) return;
+    const std::string mask = F.LabeledEditStep1Mask->Text();
+    Status("Фильтрация метрики по Eps... ");
+    int32_t changed = 0, deleted = 0;
+    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+      int32_t c = 0, d = 0;
+      DeleteDuplicateVertices(mask, el.SFFile, c, eps, d);
+      changed += c;
+      deleted += d;
+    });
+    Status("Профильтровано " + std::to_string(changed) + " объектов;    Удалено вырожденных объектов " +
+           std::to_string(deleted));
+  });
+}
+
+void UtilsHydroSeasClick(TUtilsForm& F) {
+  RunHydroCommand([&F] {
+    double h = 0;
+    if (!ReadTypedReal(F.LabeledEditSeaH->Text(), h)) return;
+    const bool assign = F.CheckBoxSeaAssign->Checked();
+    const std::string mask = F.LabeledEditSeaMask->Text(), attr = F.LabeledEditSeaAttr->Text();
+    Status(assign ? "Присвоение высоты морям (если не задана)... " : "Поиск незаданных высот морей... ");
+    int32_t total = 0;
+    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+      int32_t n = 0;
+      if (AssignSeaHeights(el.SFFile, mask, assign, n, h, attr)) total += n;
+    });
+    Status(assign ? "Присвоена высота " + std::to_string(total) + " объектам"
+                  : "Найдено " + std::to_string(total) + " объектов с не заданной высотой");
+  });
+}
+
+void UtilsHydroLakesClick(TUtilsForm& F) {
+  RunHydroCommand([&F] {
+    double eps = 0;
+    if (!ReadEps(F.LabeledEditStep3Eps, eps)) return;
+    Status("Определение высоты озер по урезам... ");
+    int32_t total = 0;
+    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+      int32_t n = 0;
+      if (AssignLakeHeights(el.SFFile, F.LabeledEditLakeMask->Text(), F.LabeledEditRes1Mask->Text(),
+                            F.LabeledEditRes2Mask->Text(), n, eps, F.LabeledEditStep3HAttr->Text(),
+                            F.LabeledEditStep3EdgeAttr->Text()))
+        total += n;
+    });
+    Status("Присвоена высота " + std::to_string(total) + " объектам");
+  });
+}
+
+void UtilsHydroAdjacencyClick(TUtilsForm& F) {
+  RunHydroCommand([&F] {
+    double eps = 0, form = 0;
+    if (!ReadEps(F.LabeledEditStep4Eps, eps)) return;
+    if (!ReadTypedReal(F.LabeledEditStep4Form->Text(), form)) return;
+    Status("Определение высоты площ. гидрографии по примыкающим горизонталям... ");
+    int32_t total = 0;
+    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+      int32_t n = 0;
+      if (FindContourAdjacency(el.SFFile, F.LabeledEditStep4Mask->Text(), F.LabeledEditStep4Attr->Text(), n, eps,
+                               form))
+        total += n;
+    });
+    Status("Присвоена высота " + std::to_string(total) + " объектам");
+  });
+}
+
+void UtilsHydroStage1Click(TUtilsForm& F) {
+  TStageParams p;
+  if (!ReadStageParams(F, p)) return;
+  RunStages([&] {
+    Status("Выборка гидрографии и формир. связ. цепочек... ");
+    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+      SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
+                               p.AttrName);
+      WriteHydroGroupsReport(HydroSiblingName(el.FileName, ".txt"));
+    });
+  });
+}
+
+void UtilsHydroStages12Click(TUtilsForm& F) {
+  TStageParams p;
+  if (!ReadStageParams(F, p)) return;
+  RunStages([&] {
+    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+      StartMap(i, count);
+      SelectNetwork(el.SFFile, p);
+      ConditionNetwork(el.SFFile, p);
+      Status(" Запись результатов в SF-файл");
+      WriteHydroResult(el.SFFile, p.AttrH, true);
+      el.SFFile->SaveToFile(HydroSiblingName(el.FileName, "_hydro.sf").c_str());
+      WriteHydroGroupsReport(HydroSiblingName(el.FileName, ".txt"));
+    });
+  });
+}
+
+void UtilsHydroStages123Click(TUtilsForm& F) {
+  TStageParams p;
+  if (!ReadStageParams(F, p)) return;
+  RunStages([&] {
+    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+      StartMap(i, count);
+      SelectNetwork(el.SFFile, p);
+      ConditionNetwork(el.SFFile, p);
+      FinishNetwork(el, p);
+    });
+  });
+}
+
+void UtilsHydroBasinClick(TUtilsForm& F) {
+  TStageParams p;
+  if (!ReadStageParams(F, p)) return;
+  double h = 0;
+  if (!ReadTypedReal(F.LabeledEditSeaH->Text(), h)) return;
+  const std::string filterMask = F.LabeledEditStep1Mask->Text(), seaMask = F.LabeledEditSeaMask->Text();
+  const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
+                    res2Mask = F.LabeledEditRes2Mask->Text();
+  RunStages([&] {
+    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+      ISFFile* SF = el.SFFile;
+      StartMap(i, count);
+      Status("Фильтрация метрики по Eps");
+      int32_t changed = 0, deleted = 0, n = 0;
+      DeleteDuplicateVertices(filterMask, SF, changed, p.Eps, deleted);
+      // The seas get their height whatever the step's check box says.
+      Status("Присвоение высоты морям (если не задана)");
+      AssignSeaHeights(SF, seaMask, true, n, h, p.AttrH);
+      Status("Определение высоты озер по урезам");
+      AssignLakeHeights(SF, lakeMask, res1Mask, res2Mask, n, p.Eps, p.AttrH, p.AttrMark);
+      Status("Определение высоты площ. гидрографии по примыкающим горизонталям");
+      FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor);
+      SelectNetwork(SF, p);
+      ConditionNetwork(SF, p);
+      FinishNetwork(el, p);
+    });
+  });
+}
+
+void WireUtilsHydroTabs(TUtilsForm& F) {
+  TUtilsForm* f = &F;
+  F.SpeedButton10->OnClick = [f] { UtilsHydroFilterClick(*f); };
+  F.SpeedButton8->OnClick = [f] { UtilsHydroSeasClick(*f); };
+  F.SpeedButton7->OnClick = [f] { UtilsHydroLakesClick(*f); };
+  F.SpeedButton9->OnClick = [f] { UtilsHydroAdjacencyClick(*f); };
+  F.SpeedButton14->OnClick = [f] { UtilsHydroStage1Click(*f); };
+  F.SpeedButton12->OnClick = [f] { UtilsHydroStages12Click(*f); };
+  F.SpeedButton13->OnClick = [f] { UtilsHydroStages123Click(*f); };
+  F.SpeedButtonAll->OnClick = [f] { UtilsHydroBasinClick(*f); };
+}

@@ -1,0 +1,227 @@
+#include "landscribe/hydro/HydroTools.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "landscribe/hydro/ArcHeights.h"
+#include "landscribe/hydro/ContourAdjacency.h"
+#include "landscribe/hydro/ContourCrossings.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HeightSources.h"
+#include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/HydroExport.h"
+#include "landscribe/hydro/HydroHull.h"
+#include "landscribe/hydro/HydroResults.h"
+#include "landscribe/hydro/MouthsTracks.h"
+#include "landscribe/hydro/NetworkSelect.h"
+#include "landscribe/hydro/OppositeBanks.h"
+#include "landscribe/hydro/PrelimDem.h"
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "platform/sys/numtext.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+constexpr const char* kH = "141";
+constexpr const char* kMark = "12";
+constexpr const char* kName = "180";
+
+// The window's settings as the tools read them.
+double Real(const ui::Edit* E, double Default) {
+  double v = Default;
+  if (E == nullptr || !sys::ParseDoubleText(E->Text(), v, true)) v = Default;
+  return v;
+}
+double Eps() { return HydroEpsSetting(); }
+double MarkFormFactor() { return Real(GidroForm ? GidroForm->Edit12 : nullptr, 0.7); }
+bool Checked(const ui::CheckBox* C, bool Default) { return C == nullptr ? Default : C->Checked(); }
+int32_t TrackMode() { return GidroForm ? GidroForm->RadioGroup1->ItemIndex() : 3; }
+
+TSpisok& DebugList() {
+  static TSpisok own;
+  TSpisok& l = HydroDebugList != nullptr ? *HydroDebugList : own;
+  l.Clear();
+  return l;
+}
+
+void SaveSiblings(ISFFile* SF, const std::string& File) {
+  SF->SaveToFile(HydroSiblingName(File, "_hydro.sf").c_str());
+}
+
+std::string Count(int32_t I, int32_t N) { return std::to_string(I) + "/" + std::to_string(N); }
+
+// The map files of the batch runs.
+int32_t FileCount() { return AttrNames != nullptr ? AttrNames->Count() : 0; }
+
+// Opens File into WorkMap on work copies; false when it does not open.
+bool OpenWork(const std::string& File) {
+  WorkMap->Close();
+  int32_t err = 0;
+  return WorkMap->Open(File.c_str(), true, err);
+}
+
+void Selection() {
+  SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, Eps(), MarkFormFactor(), true, kH, kMark, kName);
+}
+void SeasLakes() {
+  int32_t n = 0;
+  AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH);
+  AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", n, Eps(), kH, kMark);
+}
+void KnownHeights() {
+  if (HydroGroups != nullptr) {
+    AssignNetworkHeightsFromMarks(WorkMap, *HydroGroups, kH, kMark, Eps());
+    AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, Eps());
+  }
+  MarkSeaJunctions(WorkMap, Eps());
+}
+void Interpolation() {
+  int32_t n = 0;
+  InterpolateAlongArcs(WorkMap, DebugList(), n, Eps());
+  WriteHydroGroupsReport("otl.txt");
+}
+void Mouths() {
+  TSpisok& l = DebugList();
+  FindMouthsAndSources(l);
+  l.SaveToFile("otl.spi");
+  WriteHydroGroupsReport("otl.txt");
+}
+void Tracks() {
+  TSpisok& l = DebugList();
+  FormTracks(WorkMap, l, kH, TrackMode());
+  l.SaveToFile("otl.spi");
+}
+
+}  // namespace
+
+void RunSimpleRivers() {
+  int32_t n = 0;
+  AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH);
+  if (!SelectRiversAndFormChains(WorkMap, HydroRiverMask(), kH)) return;
+  FindContourAdjacency(WorkMap, GidroForm ? GidroForm->Edit10->Text() : "3*", kH, n, 1,
+                       Real(GidroForm ? GidroForm->Edit11 : nullptr, 0.5));
+  AssignHeightsFromWaterEdges(WorkMap, HydroLakeMask(), HydroReservoirMask(), Eps(), kH, kMark);
+  AddRiverContourCrossings(WorkMap, "2*", kH, Eps());
+  TSpisok& l = DebugList();
+  CheckRiversMonotonic(l, n);
+  l.SaveToFile("otl.spi");
+}
+
+void RunExtConditioning() {
+  WorkMap->Close();
+  double eps = 0, form = 0;
+  if (GidroForm == nullptr || !sys::ParseDoubleText(GidroForm->Edit2->Text(), eps, true) ||
+      !sys::ParseDoubleText(GidroForm->Edit12->Text(), form, true))
+    return;
+  const bool breakAfterAreas = Checked(GidroForm->CheckBox1, false);
+  const bool oneByOne = !Checked(GidroForm->CheckBox6, true);
+  const int32_t n = FileCount();
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string file = AttrNames->GetVal(i);
+    ClearHydroWork();
+    HydroStatus("Обработка файла " + Count(i, n));
+    if (!OpenWork(file)) continue;
+    BaseSFType hdr{};
+    WorkMap->GetSFHdr(hdr);
+    if (hdr.Projection == 0) {
+      ui::MessageBox("Неизвестная проекция карты!", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+      WorkMap->Close();
+      ClearHydroWork();
+      return;
+    }
+    const double e = hdr.Projection == 3 ? eps / 30 / 60 / 60 : eps;
+    int32_t changed = 0, deleted = 0, count = 0;
+    DeleteDuplicateVertices("3*", WorkMap, changed, e, deleted);
+    AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), count, 0, kH);
+    if (Checked(GidroForm->CheckBox9, false)) TriangulateFromRlf(WorkMap, file);
+    FindContourAdjacency(WorkMap, "3*", kH, count, e, form);
+    AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", count, e, kH, kMark);
+    SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, e, form, true, kH, kMark, kName);
+    if (HydroGroups != nullptr) AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, e);
+    MarkSeaJunctions(WorkMap, e);
+    ProcessRiverContourCrossings(WorkMap, "2*", kH, e);
+    CalcOppositeBanks(WorkMap, HydroRiverMask(), kH, form);
+    TransferBankInfo(WorkMap, e);
+    if (breakAfterAreas) {
+      WriteHydroResult(WorkMap, kH, oneByOne);
+      SaveSiblings(WorkMap, file);
+      continue;
+    }
+    InterpolateAlongArcs(WorkMap, DebugList(), count, e);
+    FindMouthsAndSources(DebugList());
+    WriteHydroGroupsReport("otl.txt");
+    TSpisok& tracks = DebugList();
+    FormTracks(WorkMap, tracks, kH, TrackMode());
+    tracks.SaveToFile(HydroSiblingName(file, "_hydro.spi"));
+    WriteHydroResult(WorkMap, kH, false);
+    FillIslandSpotHeights(WorkMap, kH, 0.1 * e);
+    SaveSiblings(WorkMap, file);
+    HydroStatus("Обработан  файл " + Count(i, n));
+    if (Checked(GidroForm->CheckBox8, false)) ExportHydroPoints(WorkMap, HydroSiblingName(file, "_hydro.txt"), kH);
+  }
+  WorkMap->Close();
+  ClearHydroWork();
+  HydroStatus("Закончено");
+}
+
+void RunContourMonotonicity() {
+  WorkMap->Close();
+  const bool oneByOne = !Checked(GidroForm ? GidroForm->CheckBox6 : nullptr, true);
+  const int32_t n = FileCount();
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string file = AttrNames->GetVal(i);
+    HydroStatus("Обработка файла " + Count(i, n));
+    if (!OpenWork(file)) continue;
+    if (SelectHydroAndFormChains(WorkMap, HydroRiverMask(), true, 1e-5, MarkFormFactor(), true, kH, kMark, kName) &&
+        HydroGroups != nullptr) {
+      TSpisok& l = DebugList();
+      for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+        if (TGroupLinkExt* G = HydroGroups->Group(g)) FillGroupHeights(*G, l);
+      HydroStatus("Запись точек в файл...");
+      WriteHydroResult(WorkMap, kH, oneByOne);
+    }
+    HydroStatus("Обработан  файл " + Count(i, n));
+    SaveSiblings(WorkMap, file);
+    ClearHydroWork();
+  }
+  WorkMap->Close();
+  HydroStatus("Закончено");
+}
+
+void WireHydroTools(TGidroForm& F) {
+  auto wire = [](auto* B, void (*Fn)()) { B->OnClick = [Fn] { RunHydroCommand(Fn); }; };
+  wire(F.BitBtn1, RunSimpleRivers);
+  wire(F.Button17, Selection);
+  wire(F.Button18, SeasLakes);
+  wire(F.Button19, KnownHeights);
+  wire(F.Button20, [] { ProcessRiverContourCrossings(WorkMap, "2*", kH, Eps()); });
+  wire(F.Button1, [] {
+    CalcOppositeBanksAllPairs(WorkMap, HydroRiverMask(), kH, MarkFormFactor());
+    TransferBankInfo(WorkMap, Eps());
+  });
+  wire(F.Button24, Interpolation);
+  wire(F.Button21, Mouths);
+  wire(F.Button22, Tracks);
+  wire(F.Button23, RunExtConditioning);
+  wire(F.Button25, [] { SelectRiversAndFormChains(WorkMap, HydroRiverMask(), kH); });
+  wire(F.Button26, [] {
+    int32_t n = 0;
+    FindContourAdjacency(WorkMap, "3*", kH, n, Eps(), MarkFormFactor());
+  });
+  wire(F.Button27, [] {
+    if (AttrNames != nullptr && AttrNames->Count() > 0) TriangulateFromRlf(WorkMap, AttrNames->GetVal(1));
+  });
+  wire(F.Button28, [] { CalcOppositeBanksAllPairs(WorkMap, "311*", kH, 0.7); });
+  wire(F.SpeedButton1, RunContourMonotonicity);
+  wire(F.Button3, [] {
+    int64_t d = 200;
+    if (GidroForm != nullptr && !sys::ParseIntText(GidroForm->Edit13->Text(), d)) return;
+    BuildHydroHull(WorkMap, int32_t(std::clamp<int64_t>(d, 0, INT32_MAX)));
+  });
+  wire(F.Button5, [] { BuildConvexHydroHull(WorkMap); });
+}

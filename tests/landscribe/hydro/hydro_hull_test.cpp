@@ -1,0 +1,127 @@
+// The boundary of the height points: the convex one grown from the four
+// extreme points, the concave refinement of long edges, and the boundary
+// written into "Capsule.sf".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hydro_fixture.h"
+#include "landscribe/hydro/HydroHull.h"
+#include "landscribe/kernel/PolyMetric.h"
+
+namespace {
+
+std::vector<TPointDouble> Walk(const std::vector<TPointDouble>& P, const std::vector<int32_t>& H) {
+  std::vector<TPointDouble> out;
+  for (int32_t i : H) out.push_back(P[size_t(i)]);
+  return out;
+}
+bool Eq(const std::vector<TPointDouble>& A, const std::vector<TPointDouble>& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i].X != B[i].X || A[i].Y != B[i].Y) return false;
+  return true;
+}
+
+TEST(HydroHull, ConvexBoundaryOfADiamondAndItsNeighbours) {
+  // X northing, Y easting: smallest X, largest Y, largest X, smallest Y.
+  const std::vector<TPointDouble> diamond{{0, 100}, {100, 200}, {200, 100}, {100, 0}};
+  struct TCase {
+    std::vector<TPointDouble> Extra;
+    std::vector<TPointDouble> Want;
+  };
+  const TCase cases[] = {
+      {{}, {{0, 100}, {100, 200}, {200, 100}, {100, 0}, {0, 100}}},
+      {{{100, 100}, {90, 120}}, {{0, 100}, {100, 200}, {200, 100}, {100, 0}, {0, 100}}},
+      // Outside the edge from (100, 200) to (200, 100).
+      {{{160, 160}}, {{0, 100}, {100, 200}, {160, 160}, {200, 100}, {100, 0}, {0, 100}}},
+      // On an edge: part of the boundary.
+      {{{50, 150}}, {{0, 100}, {50, 150}, {100, 200}, {200, 100}, {100, 0}, {0, 100}}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TPointDouble> pts = diamond;
+    pts.insert(pts.end(), c.Extra.begin(), c.Extra.end());
+    std::vector<int32_t> hull;
+    ASSERT_TRUE(ConvexHull(pts, hull));
+    EXPECT_TRUE(Eq(Walk(pts, hull), c.Want)) << c.Extra.size();
+  }
+}
+
+TEST(HydroHull, FewOrFlatPointsGiveNoBoundary) {
+  std::vector<int32_t> hull;
+  EXPECT_FALSE(ConvexHull({}, hull));
+  EXPECT_FALSE(ConvexHull({{0, 0}, {1, 1}}, hull));
+  EXPECT_FALSE(ConvexHull({{0, 0}, {1, 1}, {1, 1}}, hull));
+  EXPECT_FALSE(ConvexHull({{0, 0}, {1, 1}, {2, 2}, {3, 3}}, hull));
+  EXPECT_TRUE(hull.empty());
+}
+
+// With 200 m a 150 m edge stays, a 500 m edge bends inward to the point
+// that sees it widest.
+TEST(HydroHull, LongEdgesBendInward) {
+  // A 500 x 150 rectangle (X 0..500, Y 0..150) and two points inside near
+  // its long edge Y = 150: the nearer one is taken.
+  const std::vector<TPointDouble> pts{{0, 0}, {0, 150}, {500, 150}, {500, 0}, {250, 120}, {250, 40}};
+  std::vector<int32_t> hull, out;
+  ASSERT_TRUE(ConvexHull(pts, hull));
+  RefineHullConcave(pts, hull, out, 200);
+  const std::vector<TPointDouble> got = Walk(pts, out);
+  // Both long edges bend; the one point left takes the other edge.
+  int32_t inserted = 0;
+  for (const TPointDouble& p : got) inserted += p.X == 250;
+  EXPECT_EQ(inserted, 2);
+  // The 150 m edges stay as they were.
+  bool shortKept = false;
+  for (size_t k = 0; k + 1 < got.size(); ++k)
+    shortKept |= got[k].X == 0 && got[k + 1].X == 0;
+  EXPECT_TRUE(shortKept);
+  RefineHullConcave(pts, hull, out, 600);
+  EXPECT_EQ(out, hull);
+}
+
+class HullFile : public HydroInDirTest {
+ protected:
+};
+
+TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
+  MakeMap({Obj("12500000", '1', {{0, 100}}, "141:5/"), Obj("31500000", '1', {{100, 200}}, "12:4/"),
+           Obj("12500000", '1', {{200, 100}}, "141:6/"), Obj("12500000", '1', {{100, 0}}, "141:7/"),
+           Obj("12500000", '1', {{100, 100}}),  // no height: not a height point
+           Obj("12500000", '1', {{300, 300}}, "180:x/")});
+  // Without work copies the map keeps the object in its own files and no
+  // boundary file is made: that is not reported as done (the object stays
+  // in the map and is read back below with the one saved from the copies).
+  HydroStatus("");
+  EXPECT_FALSE(BuildConvexHydroHull(sf_));
+  EXPECT_FALSE(sys::FileExists(Path("Capsule.sf")));
+  EXPECT_EQ(HydroStatusText(), "");
+  // The boundary is saved under another name from the work copies.
+  sf_->Close();
+  int32_t err = 0;
+  ASSERT_TRUE(sf_->Open(Path("m.sf").c_str(), true, err));
+  std::vector<TPointDouble> pts;
+  ASSERT_TRUE(CollectHeightPoints(sf_, pts, "141", "12"));
+  EXPECT_EQ(pts.size(), 4u);
+  ASSERT_TRUE(BuildConvexHydroHull(sf_));
+  EXPECT_EQ(HydroStatusText(), "Граница сформирована");
+  Open("Capsule.sf");
+  TPolyMetric m;
+  int32_t found = 0;
+  ASSERT_TRUE(sf_->Reset());
+  while (sf_->GetNextObject())
+    if (sf_->GetCode() == 31111000 && sf_->GetLoc() == 3 && GetObjMetric(sf_, m)) {
+      ++found;
+      EXPECT_EQ(m.CountPoly(), 1);
+      EXPECT_EQ(m.CountPoints(), 5);
+    }
+  EXPECT_EQ(found, 2);
+}
+
+TEST_F(HullFile, FewerThanThreeHeightPointsWriteNothing) {
+  MakeMap({Obj("12500000", '1', {{0, 100}}, "141:5/"), Obj("12500000", '1', {{100, 200}}, "141:4/")});
+  EXPECT_FALSE(BuildConvexHydroHull(sf_));
+  EXPECT_FALSE(BuildHydroHull(sf_, 200));
+  EXPECT_FALSE(sys::FileExists(Path("Capsule.sf")));
+}
+
+}  // namespace
