@@ -1,5 +1,7 @@
 #include "landscribe/hydro/HydroHull.h"
 
+#include "landscribe/kernel/GeomUnit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,22 +117,26 @@ void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int
     for (size_t k = 0; k + 1 < Out.size(); ++k) {
       const TPointDouble A = P[size_t(Out[k])], B = P[size_t(Out[k + 1])];
       if (Dist(A, B) <= Distance) continue;
+      // Of the inner points whose new edges cross nothing, the one whose
+      // circle through it and both edge ends has its centre farthest back
+      // along the bisector of it and A; the edge is final when that point
+      // makes an angle over 130 degrees at either end.
       int32_t best = -1;
-      double bestAngle = -1;
+      double bestValue = 0;
       for (size_t i = 0; i < P.size(); ++i) {
         const TPointDouble& q = P[i];
         if (onHull[i] || Cross(A, B, q) >= 0) continue;
-        if (AngleAt(A, B, q) > maxEnd || AngleAt(B, A, q) > maxEnd) continue;
         bool crosses = false;
         for (size_t j = 0; j + 1 < Out.size() && !crosses; ++j)
           if (j != k)
             crosses = SegmentsCross(A, q, P[size_t(Out[j])], P[size_t(Out[j + 1])]) ||
                       SegmentsCross(q, B, P[size_t(Out[j])], P[size_t(Out[j + 1])]);
         if (crosses) continue;
-        // The widest view of the edge: the emptiest circle through A and B.
-        const double ang = kPi - AngleAt(A, B, q) - AngleAt(B, A, q);
-        if (ang > bestAngle) best = int32_t(i), bestAngle = ang;
+        double t = 0;
+        if (!CalcCircleParamByBisectors(q, A, B, t)) continue;
+        if (best < 0 || -t > bestValue) best = int32_t(i), bestValue = -t;
       }
+      if (best >= 0 && (AngleAt(A, B, P[size_t(best)]) > maxEnd || AngleAt(B, A, P[size_t(best)]) > maxEnd)) best = -1;
       if (best < 0) continue;
       Out.insert(Out.begin() + std::ptrdiff_t(k + 1), best);
       onHull[size_t(best)] = 1;
