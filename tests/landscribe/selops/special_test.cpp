@@ -59,7 +59,6 @@ TEST_F(SpecialTest, PolyPolygonsSelectedListedAndRepaired) {
     shown.push_back(V);
   };
   P().ListPoints->SelectRow(1, true);
-  P().ListPoints->RowSelectionChanged();
   EXPECT_EQ(shown, (std::vector<int>{14}));
   P().ButtonClearPoints->Click();
   EXPECT_EQ(P().ListPoints->Count(), 0);
