@@ -1,0 +1,134 @@
+// Reading KML files into a new map: the declaration check, the geometry
+// kinds, single-line and block coordinates, tuples with and without the
+// altitude, and the refusals.
+#include <gtest/gtest.h>
+
+#include "landscribe/mapstore/KML_Unit.h"
+#include "landscribe/mapstore/mapops_fixture.h"
+#include "landscribe/selops/kml/KmlRead.h"
+#include "platform/sys/file.h"
+
+namespace {
+
+const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+class KmlReadTest : public MapOpsTest {
+ protected:
+  std::string Kml(const std::string& name, const std::string& text) {
+    const std::string p = Path(name);
+    EXPECT_TRUE(sys::WriteWholeFile(p, text));
+    return p;
+  }
+  std::vector<TReadObj> Read(const std::vector<std::string>& files, bool convert = true) {
+    EXPECT_TRUE(ReadKmlFiles(files, Path("out.sf"), "11", "22", "33", convert));
+    return ReadMap(Path("out.sf"));
+  }
+};
+
+TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
+  struct Case {
+    const char* Line;
+    std::vector<std::pair<double, double>> Want;  // (lat, lon)
+  } cases[] = {
+      {"37.1,55.1,0 37.2,55.2,0 37.3,55.3,0", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
+      // two-value tuples must not be read three words at a time
+      {"37.1,55.1 37.2,55.2 37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
+      {"  37.1,55.1,10\t37.2,55.2 ", {{55.1, 37.1}, {55.2, 37.2}}},
+      {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}},
+      {"37.1,55.1", {{55.1, 37.1}}},
+      {"x,55.1 37.2,55.2", {{55.2, 37.2}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<double, double>> got;
+    KmlBlockLinePoints(c.Line, got);
+    EXPECT_EQ(got, c.Want) << c.Line;
+  }
+}
+
+TEST_F(KmlReadTest, DeclarationMustBeExact) {
+  const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
+  const char* decls[] = {"<?xml version='1.0' encoding='UTF-8'?>\n",
+                         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n",
+                         "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"};
+  std::vector<std::string> files;
+  for (size_t i = 0; i < std::size(decls); ++i) files.push_back(Kml("bad" + std::to_string(i) + ".kml", decls[i] + body));
+  files.push_back(Kml("good.kml", kDecl + body));
+  const std::vector<TReadObj> objs = Read(files);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0].Code, "11");
+  EXPECT_EQ(objs[0].Loc, 1);
+  ASSERT_EQ(objs[0].Points.size(), 1u);
+  EXPECT_DOUBLE_EQ(objs[0].Points[0].X, 55.7);
+  EXPECT_DOUBLE_EQ(objs[0].Points[0].Y, 37.6);
+}
+
+TEST_F(KmlReadTest, KindsAndCoordinateForms) {
+  const std::string text = std::string(kDecl) +
+                           "<Placemark><POINT>\n<coordinates>37.6,55.7,0</coordinates>\n</POINT></Placemark>\n"
+                           "<Placemark><LineString>\n<coordinates>37.6,55.7,0</coordinates>\n"  // nothing
+                           "</LineString></Placemark>\n"
+                           "<Placemark><Point id=\"a\"><coordinates>1,2,0</coordinates></Point></Placemark>\n"
+                           "<Placemark><LineString><coordinates>\n"
+                           "  30,50,0 31,51,0 32,52,0\n"
+                           "</coordinates></LineString></Placemark>\n"
+                           "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>\n"
+                           "0,0\n0,10\n10,10\n10,0\n"
+                           "</coordinates></LinearRing></outerBoundaryIs>\n"
+                           "<innerBoundaryIs><LinearRing><coordinates>\n"
+                           "2,2 2,3 3,3\n"
+                           "</coordinates></LinearRing></innerBoundaryIs></Polygon></Placemark>\n"
+                           "<Placemark><Point><coordinates>\n"
+                           "</coordinates></Point></Placemark>\n";  // no point: nothing written
+  const std::vector<TReadObj> lines = Read({Kml("a.kml", text)}, false);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].Code, "11");
+  EXPECT_EQ(lines[1].Code, "22");
+  EXPECT_EQ(lines[1].Loc, 2);
+  ASSERT_EQ(lines[1].Points.size(), 3u);
+  EXPECT_DOUBLE_EQ(lines[1].Points[2].X, 52);
+  EXPECT_DOUBLE_EQ(lines[1].Points[2].Y, 32);
+  // the outer and the inner ring: two closed areas, neither a hole
+  for (int k : {2, 3}) {
+    EXPECT_EQ(lines[k].Code, "33");
+    EXPECT_EQ(lines[k].Loc, 3);
+    EXPECT_EQ(lines[k].Parts.size(), 1u);
+    EXPECT_EQ(lines[k].Points.front().X, lines[k].Points.back().X);
+    EXPECT_EQ(lines[k].Points.front().Y, lines[k].Points.back().Y);
+  }
+  EXPECT_EQ(lines[2].Points.size(), 5u);
+  EXPECT_EQ(lines[3].Points.size(), 4u);
+  const std::vector<TReadObj> areas = Read({Kml("a.kml", text)}, true);
+  ASSERT_EQ(areas.size(), 4u);
+  EXPECT_EQ(areas[1].Code, "33");
+  EXPECT_EQ(areas[1].Points.size(), 4u);
+}
+
+TEST_F(KmlReadTest, KindCarriesToTheNextFileAndCutBlocksWriteNothing) {
+  const std::string first = Kml("1.kml", std::string(kDecl) + "<LineString><coordinates>\n1,2 3,4\n</coordinates>\n");
+  const std::string second = Kml("2.kml", std::string(kDecl) + "<coordinates>\n5,6 7,8\n</coordinates>\n"
+                                                                 "<coordinates>\n9,9 8,8\n");
+  const std::vector<TReadObj> objs = Read({first, second}, false);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[1].Code, "22");
+  EXPECT_DOUBLE_EQ(objs[1].Points[0].X, 6);
+}
+
+TEST_F(KmlReadTest, Refusals) {
+  const std::string f = Kml("a.kml", std::string(kDecl) + "<Point><coordinates>\n1,2\n</coordinates>\n");
+  EXPECT_FALSE(ReadKmlFiles({}, Path("o.sf"), "1", "2", "3", true));
+  EXPECT_FALSE(ReadKmlFiles({f}, "", "1", "2", "3", true));
+  EXPECT_FALSE(ReadKmlFiles({f}, Path("o.sf"), "", "2", "3", true));
+  EXPECT_FALSE(ReadKmlFiles({f}, Path("o.sf"), "1", "", "3", true));
+  EXPECT_FALSE(MapExists(Path("o.sf")));
+  EXPECT_TRUE(ReadKmlFiles({f}, Path("o.sf"), "1", "2", "", true));
+  // an open map is never overwritten
+  MakeMap("open.sf", {MakeObj("41100000", '1', {{500, 500, 0}})});
+  ASSERT_EQ(OpenInProject("open.sf"), 1);
+  const std::string before = SetBytes(Path("open.sf"));
+  EXPECT_FALSE(ReadKmlFiles({f}, Path("open.sf"), "1", "2", "3", true));
+  EXPECT_EQ(SetBytes(Path("open.sf")), before);
+}
+
+}  // namespace
