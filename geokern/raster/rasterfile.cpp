@@ -183,6 +183,38 @@ bool TRaster::StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset
   return true;
 }
 
+bool TRaster::Positional(int64_t tileCol, int64_t tileRow) const {
+  if (Compressed()) return false;
+  if (read_through_) return true;
+  int64_t offset;
+  if (!view_.IsMapped() || !StoredTileOffset(tileCol, tileRow, offset)) return true;
+  return offset < view_.Offset() || tile_bytes_ > int64_t(view_.Size()) ||
+         offset - view_.Offset() > int64_t(view_.Size()) - tile_bytes_;
+}
+
+bool TRaster::WriteRowsFrom(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+                            const unsigned char* in, int64_t inStride) {
+  int64_t offset;
+  if (!StoredTileOffset(tileCol, tileRow, offset)) return false;
+  const int64_t bpp = head_.BytePerPixel, row_bytes = head_.FrameWidth * bpp;
+  const int64_t start = offset + first * row_bytes + left * bpp;
+  if (cells == head_.FrameWidth) {
+    // Whole rows of the tile follow each other in the file: one call.
+    try {
+      pieces_.clear();
+      for (int64_t r = 0; r < count; ++r)
+        pieces_.push_back({const_cast<unsigned char*>(in + r * inStride), size_t(cells * bpp)});  // only read
+      return file_.WriteAtGathered(start, pieces_.data(), pieces_.size());
+    } catch (const std::bad_alloc&) {
+      // row by row below
+    }
+  }
+  // The rows' cells lie apart in the file: one write a row.
+  for (int64_t r = 0; r < count; ++r)
+    if (!file_.WriteAt(start + r * row_bytes, in + r * inStride, size_t(cells * bpp))) return false;
+  return true;
+}
+
 bool TRaster::ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left,
                            int64_t cells, unsigned char* out, int64_t outStride) {
   int64_t offset;
@@ -315,7 +347,14 @@ bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height
   auto readTile = [&](int64_t tc, int64_t tr) {
     int64_t x0, x1, y0, y1;
     cellsOf(tc, tr, x0, x1, y0, y1);
-    if (read_through_ && !Compressed() && x1 > x0 && y1 > y0) {
+    if (Positional(tc, tr)) {
+      if (y1 <= y0) return;
+      int64_t offset;
+      if (x1 <= x0) {
+        // None of its columns: only whether its rows could be read counts.
+        visited = visited || StoredTileOffset(tc, tr, offset);
+        return;
+      }
       // Straight from the file into the block, without the tile between; a
       // read cut short leaves some of the tile's cells written.
       if (ReadRowsInto(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0, at(x0, y0), stride))
@@ -337,8 +376,7 @@ bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height
   };
   const int64_t row_bytes = b.fw * bpp;
   const int64_t across = b.lastCol - b.firstCol + 1, rows = std::min(b.fh, b.bottom - b.top);
-  bool together = read_through_ && !Compressed() && across > 1 && rows > 0 &&
-                  rows <= (int64_t(1) << 24) / across;
+  bool together = !Compressed() && across > 1 && rows > 0 && rows <= (int64_t(1) << 24) / across;
   if (together) {
     // Neighbouring tiles of a tile row usually follow each other in the file:
     // their rows are read with one call, the bytes between them let go.
@@ -372,7 +410,7 @@ bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height
     for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
       int64_t x0, x1, y0, y1, offset;
       cellsOf(tc, tr, x0, x1, y0, y1);
-      if (x1 <= x0 || y1 <= y0 || !StoredTileOffset(tc, tr, offset)) {
+      if (x1 <= x0 || y1 <= y0 || !Positional(tc, tr) || !StoredTileOffset(tc, tr, offset)) {
         flush(tr);  // the tile buffer the pieces let bytes go into may move
         readTile(tc, tr);
         continue;
@@ -406,11 +444,20 @@ bool TRaster::SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t he
   bool visited = false;
   for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
     for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
-      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
-      if (!tile) continue;
       // Clipped to the tile, not to the image: edge padding takes what falls there.
       const int64_t x0 = std::max(b.left, tc * b.fw), x1 = std::min(b.right, (tc + 1) * b.fw);
       const int64_t y0 = std::max(b.top, tr * b.fh), y1 = std::min(b.bottom, (tr + 1) * b.fh);
+      if (Positional(tc, tr)) {
+        int64_t offset;
+        if (!StoredTileOffset(tc, tr, offset)) continue;  // as a tile the view cannot hold
+        if (y1 <= y0 || x1 <= x0 ||
+            WriteRowsFrom(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
+                          in + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
+          visited = visited || y1 > y0;
+        continue;
+      }
+      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
+      if (!tile) continue;
       for (int64_t y = y0; y < y1; ++y) {
         visited = true;
         if (x1 <= x0) continue;

@@ -7,6 +7,9 @@
 // A handle opened for reading through (read-only, for windows that are read
 // once and let go) maps nothing: it reads each tile with one positional read
 // into its tile buffer, so no page of the file is faulted in or unmapped.
+// Blocks of stored tiles are moved with positional reads and writes by every
+// handle unless the tile lies in the view it has: the view is not moved for
+// them, and no page is faulted in (on Linux both ways see the same pages).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -88,6 +91,13 @@ class TRaster final : public IRaster {
   unsigned char* TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count);
   // Where a stored tile that lies wholly in the file starts.
   bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
+  // Whether a block's cells of the tile are moved by positional reads and
+  // writes: a stored tile that is not wholly in the mapped view.
+  bool Positional(int64_t tileCol, int64_t tileRow) const;
+  // Cells [left, left + cells) of rows [first, first + count) of a stored
+  // tile written from `in`, a row every inStride bytes.
+  bool WriteRowsFrom(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+                     const unsigned char* in, int64_t inStride);
   // Cells [left, left + cells) of rows [first, first + count) of a stored
   // tile read through straight into `out`, a row every outStride bytes.
   bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,

@@ -132,6 +132,43 @@ int64_t File::ReadAtScattered(int64_t offset, const Piece* pieces, size_t count)
   return done;
 }
 
+bool File::WriteAtGathered(int64_t offset, const Piece* pieces, size_t count) {
+  if (fd_ < 0 || offset < 0 || (count && !pieces)) return false;
+  constexpr size_t kMaxPieces = 1024;  // what one call takes everywhere
+  int64_t done = 0;
+  size_t k = 0, partial = 0;  // pieces[k] has `partial` bytes written already
+  for (;;) {
+    while (k < count && partial == pieces[k].n) ++k, partial = 0;
+    if (k == count) return true;
+    iovec v[kMaxPieces];
+    size_t n = 0;
+    for (size_t j = k; j < count && n < kMaxPieces; ++j, ++n) {
+      const size_t skip = j == k ? partial : 0;
+      v[n].iov_base = static_cast<char*>(pieces[j].buf) + skip;
+      v[n].iov_len = pieces[j].n - skip;
+    }
+    const ssize_t r = ::pwritev(fd_, v, int(n), off_t(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) {
+      errno = ENOSPC;  // as WriteAt: nothing moved counts as a full disk
+      return false;
+    }
+    done += r;
+    for (size_t left = size_t(r); left > 0;) {
+      const size_t rest = pieces[k].n - partial;
+      if (left < rest) {
+        partial += left;
+        break;
+      }
+      left -= rest;
+      ++k, partial = 0;
+    }
+  }
+}
+
 bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
   if (fd_ < 0 || offset < 0) return false;
   return Transfer<true>(n, [&](size_t done) {

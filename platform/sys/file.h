@@ -46,6 +46,9 @@ class File {
     size_t n;
   };
   int64_t ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const;
+  // One stretch of the file from `offset` written from several buffers in
+  // turn (they are only read); false unless every byte was written.
+  bool WriteAtGathered(int64_t offset, const Piece* pieces, size_t count);
   // Sequential reads and writes at the file's own position.
   int64_t Read(void* buf, size_t n);
   bool Write(const void* buf, size_t n);

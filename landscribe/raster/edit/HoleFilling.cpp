@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/raster/edit/RasterEdit.h"
+#include "platform/sys/bigmem.h"
 
 namespace {
 
@@ -20,14 +20,41 @@ constexpr double kRayStepZero = 1e-12;
 // The eight rays of the hole filling, and how many must answer.
 constexpr int32_t kHoleRays = 8;
 constexpr int32_t kHoleRaysNeeded = kHoleRays / 2;
-// Blocks of the cache are the raster's tiles (each read and written in one
-// piece of the file), or 512 x 512 cells when tiles are larger than 16 MB;
-// at most 64 MB (and at least 4 blocks) are held. Holes come row by row, and
-// their rays seldom reach beyond the blocks of the rows around them.
-constexpr int64_t kMaxTileBlockBytes = int64_t(16) << 20;
-constexpr int32_t kPlainBlockSide = 512;
-constexpr int64_t kCachedBytes = int64_t(64) << 20;
-constexpr size_t kMinCachedBlocks = 4;
+// Blocks of the cache are strips of a tile, its whole width (a strip is one
+// stretch of the file) and about 128 KB, or 512 columns of tiles wider than
+// 4096; 16 MB of them (at least 8) are held. The value search lists holes
+// tile after tile and row by row, and their rays seldom reach beyond the
+// strips of the tiles around them.
+constexpr int64_t kBlockBytes = int64_t(128) << 10;
+constexpr int32_t kWideTile = 4096;
+constexpr int32_t kWideTileBlockWidth = 512;
+constexpr int64_t kCachedBytes = int64_t(16) << 20;
+constexpr int64_t kMinCachedBlocks = 8;
+
+// Work memory taken from the system in large pages where they are offered:
+// the first touch of every small page of fresh memory costs a fault.
+class TBigMemory {
+ public:
+  TBigMemory() = default;
+  TBigMemory(const TBigMemory&) = delete;
+  TBigMemory& operator=(const TBigMemory&) = delete;
+  ~TBigMemory() { sys::FreeBig(fP, fBytes); }
+  // At least Bytes, zeroed; false (and nothing held) when there are none.
+  bool Take(size_t Bytes) {
+    sys::FreeBig(fP, fBytes);
+    fP = sys::AllocBig(Bytes);
+    fBytes = fP ? Bytes : 0;
+    return fP != nullptr;
+  }
+  template <class T>
+  T* As() const {
+    return static_cast<T*>(fP);
+  }
+
+ private:
+  void* fP = nullptr;
+  size_t fBytes = 0;
+};
 
 // Blocks of a 2-byte raster read once and kept: single-pixel reads through
 // the library's small mapped view would move it at nearly every step of a
@@ -36,12 +63,19 @@ class TBlockCache {
  public:
   explicit TBlockCache(IRaster* R) : fR(R), fW(R->GetImageWidth()), fH(R->GetImageHeight()) {
     const int64_t tw = R->GetTileWidth(), th = R->GetTileHeight();
-    const bool tiles = tw >= 1 && th >= 1 && tw * th * 2 <= kMaxTileBlockBytes;
-    fBW = tiles ? int32_t(tw) : kPlainBlockSide;
-    fBH = tiles ? int32_t(th) : kPlainBlockSide;
+    fBW = int32_t(tw >= 1 && tw <= kWideTile ? tw : kWideTileBlockWidth);
+    fBW = std::max(std::min(fBW, fW), 1);
+    fBH = int32_t(std::clamp<int64_t>(kBlockBytes / (int64_t(fBW) * 2), 1, th >= 1 ? th : kBlockBytes));
+    fBH = std::max(std::min(fBH, fH), 1);
     fAcross = (fW + fBW - 1) / fBW;
-    fSlotOf.assign(size_t(fAcross) * size_t((fH + fBH - 1) / fBH), -1);
-    fMaxSlots = std::max<size_t>(kMinCachedBlocks, size_t(kCachedBytes / (int64_t(fBW) * fBH * 2)));
+    const int64_t blocks = int64_t(fAcross) * ((int64_t(fH) + fBH - 1) / fBH);
+    const int64_t cells = int64_t(fBW) * fBH;
+    fSlotOf.assign(size_t(std::max<int64_t>(blocks, 0)), -1);
+    // All the memory at once, fewer blocks when it cannot be had.
+    int64_t slots = std::min(std::max(kMinCachedBlocks, kCachedBytes / (cells * 2)), std::max<int64_t>(blocks, 1));
+    while (slots > 0 && !fMemory.Take(size_t(slots * cells * 2))) slots /= 2;
+    fSlots.resize(size_t(slots));
+    for (int64_t k = 0; k < slots; ++k) fSlots[size_t(k)].Cells = fMemory.As<int16_t>() + k * cells;
   }
   int32_t Width() const { return fW; }
   int32_t Height() const { return fH; }
@@ -63,58 +97,45 @@ class TBlockCache {
     int32_t Block = -1;
     uint64_t Used = 0;
     bool Ok = false;
-    std::unique_ptr<int16_t[]> Cells;  // not cleared: only cells inside the image are read
+    int16_t* Cells = nullptr;  // not cleared: only cells inside the image are read
   };
 
   int16_t* Cell(int32_t C, int32_t Rw) {
-    if (C < 0 || Rw < 0 || C >= fW || Rw >= fH) return nullptr;
+    if (C < 0 || Rw < 0 || C >= fW || Rw >= fH || fSlots.empty()) return nullptr;
     const int32_t bx = C / fBW, by = Rw / fBH, b = by * fAcross + bx;
     int32_t slot = fSlotOf[size_t(b)];
     if (slot < 0) slot = Load(b);
-    if (slot < 0) return nullptr;
     TSlot& s = fSlots[size_t(slot)];
     s.Used = ++fClock;
     if (!s.Ok) {
       fCurX1 = fCurX0;  // no block to read from
       return nullptr;
     }
-    fCur = s.Cells.get();
+    fCur = s.Cells;
     fCurX0 = bx * fBW, fCurY0 = by * fBH;
     fCurX1 = std::min(fCurX0 + fBW, fW), fCurY1 = std::min(fCurY0 + fBH, fH);
     return fCur + size_t(Rw - fCurY0) * size_t(fBW) + size_t(C - fCurX0);
   }
   int32_t Load(int32_t B) {
-    size_t slot = fSlots.size();
-    if (slot < fMaxSlots) {
-      try {
-        fSlots.emplace_back();
-        fSlots.back().Cells.reset(new int16_t[size_t(fBW) * size_t(fBH)]);
-      } catch (const std::bad_alloc&) {
-        if (fSlots.size() > slot) fSlots.pop_back();
-        if (fSlots.empty()) return -1;
-        slot = fSlots.size();
-      }
-    }
-    if (slot == fSlots.size()) {
-      slot = 0;
-      for (size_t i = 1; i < fSlots.size(); ++i)
-        if (fSlots[i].Used < fSlots[slot].Used) slot = i;
-    }
+    // The slot used longest ago (a free one has never been used).
+    size_t slot = 0;
+    for (size_t i = 1; i < fSlots.size(); ++i)
+      if (fSlots[i].Used < fSlots[slot].Used) slot = i;
     TSlot& s = fSlots[slot];
     if (s.Block >= 0) fSlotOf[size_t(s.Block)] = -1;
     fCurX1 = fCurX0;  // the block read last may be the one given up
     s.Block = B;
     const int32_t bx = B % fAcross, by = B / fAcross;
-    s.Ok = fR->GetPixelBlock(bx * fBW, by * fBH, fBW, fBH, s.Cells.get());
+    s.Ok = fR->GetPixelBlock(bx * fBW, by * fBH, fBW, fBH, s.Cells);
     fSlotOf[size_t(B)] = int32_t(slot);
     return int32_t(slot);
   }
 
   IRaster* fR;
   int32_t fW, fH, fBW = 0, fBH = 0, fAcross = 0;
-  size_t fMaxSlots = 0;
   std::vector<int32_t> fSlotOf;
   std::vector<TSlot> fSlots;
+  TBigMemory fMemory;
   uint64_t fClock = 0;
   // The block of the last lookup.
   int16_t* fCur = nullptr;
@@ -199,6 +220,91 @@ bool WholeStepRay(TBlockCache& Cache, int32_t Col, int32_t Row, int32_t Dc, int3
 
 bool InsideInt(double v) { return std::fabs(v) < 2e9; }
 
+// More tiles than this are not ordered: their pixels are written in the
+// list's order.
+constexpr int64_t kMaxOrderedTiles = int64_t(1) << 22;
+// A tile is read, changed and written back as one block when it gets at
+// least one pixel for every this many of its bytes.
+constexpr int64_t kBytesPerPixelWritten = 4 * 4096;
+
+// The listed pixels that have a value written into the raster and counted in
+// Count. Tile after tile, each in the list's order (the later of two values
+// for a pixel stays): a tile with many of them is read as a block, changed
+// and written back in one piece, as its pages would all be written anyway;
+// one with a few gets them pixel by pixel.
+void WriteFilled(IRaster* Raster, T3DoubleCont& Points, int32_t& Count) {
+  const int32_t W = Raster->GetImageWidth(), H = Raster->GetImageHeight(), n = Points.Count();
+  const int64_t TW = std::max(Raster->GetTileWidth(), 1), TH = std::max(Raster->GetTileHeight(), 1);
+  const int64_t across = (int64_t(W) + TW - 1) / TW, tiles = across * ((int64_t(H) + TH - 1) / TH);
+  // The pixel of entry i and its tile (-1 outside the image); false when the
+  // entry has nothing to write.
+  const auto pixel = [&](int32_t i, int32_t& C, int32_t& R, int16_t& V, int64_t& Tile) {
+    const TXYZ p = Points.GetVal(i);
+    if (p.Z == DemUndefValue || !InsideInt(p.X) || !InsideInt(p.Y) || p.Z < INT16_MIN || p.Z > INT16_MAX) return false;
+    C = int32_t(std::nearbyint(p.X)) - 1, R = int32_t(std::nearbyint(p.Y)) - 1, V = int16_t(p.Z);
+    Tile = C >= 0 && R >= 0 && C < W && R < H ? R / TH * across + C / TW : -1;
+    return true;
+  };
+  const auto setPixel = [&](int32_t C, int32_t R, int16_t V) {
+    if (Raster->SetPixel(C, R, &V)) ++Count;
+  };
+  // The entries of each tile together, by counting.
+  std::vector<int32_t> first;
+  TBigMemory order;
+  bool ordered = tiles <= kMaxOrderedTiles && n > 0;
+  try {
+    if (ordered) first.assign(size_t(tiles) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    ordered = false;
+  }
+  ordered = ordered && order.Take(size_t(n) * sizeof(int32_t));
+  int32_t c = 0, r = 0;
+  int16_t v = 0;
+  int64_t tile = -1;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!pixel(i, c, r, v, tile)) continue;
+    if (ordered && tile >= 0)
+      ++first[size_t(tile) + 1];
+    else
+      setPixel(c, r, v);  // outside the image, or without room for the order
+  }
+  if (!ordered) return;
+  for (size_t t = 1; t < first.size(); ++t) first[t] += first[t - 1];
+  // first[t] is where tile t's entries go; placing them moves it to their end.
+  int32_t* const entries = order.As<int32_t>();
+  for (int32_t i = 1; i <= n; ++i)
+    if (pixel(i, c, r, v, tile) && tile >= 0) entries[first[size_t(tile)]++] = i;
+  TBigMemory block;
+  size_t blockBytes = 0;
+  const auto room = [&](size_t Bytes) {
+    if (Bytes > blockBytes) blockBytes = block.Take(Bytes) ? Bytes : 0;
+    return Bytes <= blockBytes;
+  };
+  for (int64_t t = 0; t < tiles; ++t) {
+    const int32_t a = t > 0 ? first[size_t(t) - 1] : 0, b = first[size_t(t)];
+    if (a == b) continue;
+    const int32_t x0 = int32_t(t % across * TW), y0 = int32_t(t / across * TH);
+    const int32_t w = int32_t(std::min<int64_t>(TW, W - x0)), h = int32_t(std::min<int64_t>(TH, H - y0));
+    const size_t bytes = size_t(w) * size_t(h) * 2;
+    bool written = false;
+    if (int64_t(b - a) * kBytesPerPixelWritten >= int64_t(bytes) && room(bytes) &&
+        Raster->GetPixelBlock(x0, y0, w, h, block.As<int16_t>())) {
+      int16_t* cells = block.As<int16_t>();
+      for (int32_t k = a; k < b; ++k) {
+        pixel(entries[k], c, r, v, tile);
+        cells[size_t(r - y0) * size_t(w) + size_t(c - x0)] = v;
+      }
+      written = Raster->SetPixelBlock(x0, y0, w, h, cells);
+    }
+    if (written) {
+      Count += b - a;
+      continue;
+    }
+    for (int32_t k = a; k < b; ++k)
+      if (pixel(entries[k], c, r, v, tile)) setPixel(c, r, v);
+  }
+}
+
 }  // namespace
 
 bool RayFindDefined(IRaster* Raster, int32_t Col, int32_t Row, double& Dist, double& Value, double Angle) {
@@ -239,31 +345,6 @@ void FillHolesByRays(IRaster* Raster, T3DoubleCont& Points, TDoubleDoubleCont& W
     }
   }
   // Written after all are computed: a filled pixel does not feed the rays
-  // of its neighbours in the same pass. Pixel by pixel, tile after tile, so
-  // that the library's mapped view moves once a tile and only the pages of
-  // the filled pixels are written.
-  struct TWrite {
-    int64_t Key;  // tile, then row, then column
-    int32_t C, R;
-    int16_t V;
-  };
-  std::vector<TWrite> writes;
-  const int64_t TW = std::max(Raster->GetTileWidth(), 1), TH = std::max(Raster->GetTileHeight(), 1);
-  const int64_t across = (int64_t(cache.Width()) + TW - 1) / TW;
-  for (int32_t i = 1; i <= n; ++i) {
-    const TXYZ p = Points.GetVal(i);
-    if (p.Z == DemUndefValue || !InsideInt(p.X) || !InsideInt(p.Y) || p.Z < INT16_MIN || p.Z > INT16_MAX) continue;
-    const int32_t c = int32_t(std::nearbyint(p.X)) - 1, r = int32_t(std::nearbyint(p.Y)) - 1;
-    const TWrite w{c < 0 || r < 0 ? -1 : ((r / TH) * across + c / TW) * TH * TW + (r % TH) * TW + c % TW, c, r,
-                   int16_t(p.Z)};
-    try {
-      writes.push_back(w);
-    } catch (const std::bad_alloc&) {
-      // Without room for the order, in the list's order.
-      if (Raster->SetPixel(w.C, w.R, &w.V)) ++Count;
-    }
-  }
-  std::stable_sort(writes.begin(), writes.end(), [](const TWrite& a, const TWrite& b) { return a.Key < b.Key; });
-  for (const TWrite& w : writes)
-    if (Raster->SetPixel(w.C, w.R, &w.V)) ++Count;
+  // of its neighbours in the same pass.
+  WriteFilled(Raster, Points, Count);
 }

@@ -309,23 +309,21 @@ void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bo
     for (int32_t i = 0; i < across; ++i) {
       ui::ProcessMessages();
       const int32_t x0 = i * TW, y0 = j * TH, w = std::min(TW, W - x0), h = std::min(TH, H - y0);
-      const int16_t* cells = static_cast<const int16_t*>(Raster->GetTile(i, j));
-      if (cells == nullptr) {
-        // A tile the library cannot hand out whole is read as a block.
-        try {
-          block.resize(size_t(TW) * size_t(TH));
-        } catch (const std::bad_alloc&) {
-          continue;
-        }
-        if (!Raster->GetPixelBlock(x0, y0, TW, TH, block.data())) continue;
-        cells = block.data();
+      // The tile's cells inside the image, read into one buffer: the file's
+      // pages are not mapped in one by one.
+      try {
+        block.resize(size_t(w) * size_t(h));
+      } catch (const std::bad_alloc&) {
+        continue;
       }
+      if (!Raster->GetPixelBlock(x0, y0, w, h, block.data())) continue;
+      const int16_t* cells = block.data();
       // Runs of 16 cells without a value in range are passed over in one
       // test the compiler can do for all 16 at once.
       const uint32_t span = uint32_t(int64_t(Upper) - Lower);
       const bool empty = Upper < Lower;
       for (int32_t r = 0; r < h && !empty; ++r) {
-        const int16_t* row = cells + size_t(r) * size_t(TW);
+        const int16_t* row = cells + size_t(r) * size_t(w);
         for (int32_t c = 0; c < w; ++c) {
           if ((c & 15) == 0 && c + 16 <= w) {
             bool any = false;

@@ -515,3 +515,61 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   std::memcpy(first.data(), &block[0], 2);
   EXPECT_EQ(first, Cell(s, 0, 0));
 }
+
+// A handle whose view cannot hold a tile reads and writes blocks of stored
+// tiles straight in the file; what it reads, what it writes (padding of edge
+// tiles included) and what it answers equal a handle that sees the whole
+// file through its view, and either sees the other's writes at once.
+TEST(RasterFile, BlocksOutsideTheViewGoStraightToTheFile) {
+  smalltest::Scratch dir;
+  TRasterLayout s;
+  s.width = 600, s.height = 300, s.frameW = s.frameH = 256;  // tiles of 131,072 bytes; 3 x 2 of them
+  TRasterLayout absent = s;
+  absent.table = true, absent.absent = {4};
+  const int32_t W = int32_t(s.width), H = int32_t(s.height);
+  // Blocks over several tiles, one tile exactly (its right neighbour gets no
+  // column), whole rows of a tile, parts of rows, past every edge, of no
+  // columns, inside the absent tile.
+  const int32_t blocks[][4] = {{-3, -3, W + 6, H + 6}, {0, 0, 256, 256},   {256, 10, 256, 50}, {250, 250, 20, 20},
+                               {590, 290, 30, 30},     {10, 5, W - 20, 3}, {300, 0, 0, H},     {300, 0, 0, 200},
+                               {300, 260, 0, 10},      {300, 260, 10, 10}};
+  for (const TRasterLayout& l : {s, absent}) {
+    const std::string bytes = rtest::BuildRaster(l);
+    const std::string nearPath = dir.Put("near.rst", bytes), wholePath = dir.Put("whole.rst", bytes);
+    Held near(OpenRaster(nearPath.c_str(), 0, 0)), whole(OpenRaster(wholePath.c_str(), 300, 0));
+    Held nearRead(OpenRaster(nearPath.c_str(), 0, 1));
+    ASSERT_TRUE(near && whole && nearRead);
+    const int64_t view = static_cast<raster::TRaster*>(near.p)->ViewSize();
+    ASSERT_LT(view, int64_t(bytes.size()));
+    int k = 0;
+    for (const auto& b : blocks) {
+      const size_t n = size_t(W + 6) * size_t(H + 6);
+      std::vector<int16_t> x(n, 0x7777), y(n, 0x7777);
+      EXPECT_EQ(near->GetPixelBlock(b[0], b[1], b[2], b[3], x.data()),
+                whole->GetPixelBlock(b[0], b[1], b[2], b[3], y.data()))
+          << k;
+      EXPECT_TRUE(x == y) << k;
+      std::vector<int16_t> in(n);
+      for (size_t i = 0; i < n; ++i) in[i] = int16_t(i * 31 + size_t(k) * 1000);
+      EXPECT_EQ(near->SetPixelBlock(b[0], b[1], b[2], b[3], in.data()),
+                whole->SetPixelBlock(b[0], b[1], b[2], b[3], in.data()))
+          << k;
+      ++k;
+    }
+    EXPECT_TRUE(smalltest::Scratch::Read(nearPath) == smalltest::Scratch::Read(wholePath)) << l.table;
+    EXPECT_EQ(static_cast<raster::TRaster*>(near.p)->ViewSize(), view);  // no tile was mapped for the blocks
+    // A pixel written through the view, blocks read straight from the file
+    // around it, and the other way round, by two handles of one file.
+    int16_t v = 0;
+    const int16_t one = 1111, two = 2222;
+    ASSERT_TRUE(near->SetPixel(20, 20, &one));
+    std::vector<int16_t> block(size_t(W) * 2);
+    ASSERT_TRUE(nearRead->GetPixelBlock(0, 20, W, 2, block.data()));
+    EXPECT_EQ(block[20], one);
+    const std::vector<int16_t> row(300, two);
+    ASSERT_TRUE(nearRead->GetPixel(599, 299, &v));  // its view now over the last tile
+    ASSERT_TRUE(near->SetPixelBlock(0, 21, 300, 1, row.data()));
+    EXPECT_TRUE(nearRead->GetPixel(20, 21, &v) && v == two);
+    EXPECT_TRUE(nearRead->GetPixel(299, 21, &v) && v == two);
+  }
+}

@@ -4,6 +4,7 @@
 // replacement inside closed objects of an open map; the hooks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -288,45 +289,88 @@ TEST(HoleFilling, RaysAndTheirCases) {
 }
 
 TEST(HoleFilling, BlocksHeldAndWrittenBackGiveThePlainResult) {
-  // 80 blocks of the cache over 5000 x 4000 cells, holes in random order
-  // (blocks are dropped and written back while the pass runs), held to the
-  // plain way: rays through single pixels, then every pixel written.
+  // 315 blocks of the cache over 5000 x 4000 cells, holes in random order
+  // (blocks are dropped while the pass runs), held to the plain way: rays
+  // through single pixels, then every pixel written.
   const int32_t W = 5000, H = 4000;
-  MemRaster R(W, H, 2);
-  std::mt19937 rng(7);
-  for (int32_t r = 0; r < H; ++r)
-    for (int32_t c = 0; c < W; ++c) R.SetZ(c, r, int16_t((c * 7 + r * 3) % 900));
-  T3DoubleCont pts;
-  for (int k = 0; k < 3000; ++k) {
-    const int32_t c = int32_t(rng() % W), r = int32_t(rng() % H);
-    if (R.Z(c, r) == 9999) continue;
-    R.SetZ(c, r, k % 50 == 0 ? 9998 : 9999);
-    if (R.Z(c, r) == 9999) pts.AddVal(TXYZ{double(c + 1), double(r + 1), 9999});
-  }
-  // A run of holes along the last row and a column of them.
-  for (int32_t c = 100; c < 140; ++c) R.SetZ(c, H - 1, 9999), pts.AddVal(TXYZ{double(c + 1), double(H), 9999});
-  for (int32_t r = 0; r < 30; ++r) R.SetZ(W - 1, r, 9999), pts.AddVal(TXYZ{double(W), double(r + 1), 9999});
-  std::vector<int16_t> want = Cells(R);
-  int32_t wantCount = 0;
-  for (int32_t i = 1; i <= pts.Count(); ++i) {
-    const TXYZ p = pts.GetVal(i);
-    TDoubleDoubleCont pairs;
-    for (int k = 0; k < 8; ++k) {
-      double d = 0, v = 0;
-      if (!RayFindDefined(&R, int32_t(p.X), int32_t(p.Y), d, v, 45.0 * k)) continue;
-      pairs.AddVal(TPointDouble{d, v == 9998 ? 0 : v});
+  struct Case {
+    const char* what;
+    int random;      // holes put at random
+    bool fullTiles;  // two tiles full of holes too
+  } cases[] = {{"many holes, tiles full of them", 3000, true}, {"a few holes", 30, false}};
+  for (const Case& k : cases) {
+    MemRaster R(W, H, 2);
+    std::mt19937 rng(7);
+    for (int32_t r = 0; r < H; ++r)
+      for (int32_t c = 0; c < W; ++c) R.SetZ(c, r, int16_t((c * 7 + r * 3) % 900));
+    T3DoubleCont pts;
+    for (int n = 0; n < k.random; ++n) {
+      const int32_t c = int32_t(rng() % W), r = int32_t(rng() % H);
+      if (R.Z(c, r) == 9999) continue;
+      R.SetZ(c, r, n % 50 == 0 ? 9998 : 9999);
+      if (R.Z(c, r) == 9999) pts.AddVal(TXYZ{double(c + 1), double(r + 1), 9999});
     }
-    double m = 0;
-    if (pairs.Count() >= 4 && CalcWeightedMean(pairs, m)) {
-      want[size_t(p.Y - 1) * W + size_t(p.X - 1)] = int16_t(std::nearbyint(m));
-      ++wantCount;
+    if (k.fullTiles) {
+      // A run of holes along the last row and a column of them.
+      for (int32_t c = 100; c < 140; ++c) R.SetZ(c, H - 1, 9999), pts.AddVal(TXYZ{double(c + 1), double(H), 9999});
+      for (int32_t r = 0; r < 30; ++r) R.SetZ(W - 1, r, 9999), pts.AddVal(TXYZ{double(W), double(r + 1), 9999});
+      // An inner tile and the cut corner tile full of holes, listed bottom up.
+      for (const auto& [x0, y0, x1, y1] : {std::array<int32_t, 4>{2048, 1024, 3072, 2048}, {4096, 3072, W, H}})
+        for (int32_t r = y1 - 1; r >= y0; r -= 7)
+          for (int32_t c = x0 + r % 5; c < x1; c += 9) {
+            if (R.Z(c, r) >= 9998) continue;
+            R.SetZ(c, r, 9999);
+            pts.AddVal(TXYZ{double(c + 1), double(r + 1), 9999});
+          }
+    }
+    // Pixels listed with a value of their own keep it when too few rays see
+    // one, and are written; those outside the image are not.
+    pts.AddVal(TXYZ{1, 1, 321});
+    pts.AddVal(TXYZ{double(W + 5), 3, 123});
+    pts.AddVal(TXYZ{3, double(H + 1), 77});
+    std::vector<int16_t> want = Cells(R);
+    int32_t wantCount = 0;
+    for (int32_t i = 1; i <= pts.Count(); ++i) {
+      const TXYZ p = pts.GetVal(i);
+      if (p.Z != 9999) {
+        if (p.X <= W && p.Y <= H) want[size_t(p.Y - 1) * W + size_t(p.X - 1)] = int16_t(p.Z), ++wantCount;
+        continue;
+      }
+      TDoubleDoubleCont pairs;
+      for (int n = 0; n < 8; ++n) {
+        double d = 0, v = 0;
+        if (!RayFindDefined(&R, int32_t(p.X), int32_t(p.Y), d, v, 45.0 * n)) continue;
+        pairs.AddVal(TPointDouble{d, v == 9998 ? 0 : v});
+      }
+      double m = 0;
+      if (pairs.Count() >= 4 && CalcWeightedMean(pairs, m)) {
+        want[size_t(p.Y - 1) * W + size_t(p.X - 1)] = int16_t(std::nearbyint(m));
+        ++wantCount;
+      }
+    }
+    TDoubleDoubleCont work;
+    int32_t count = 0;
+    R.writes_.clear();
+    R.pixelWrites_ = 0;
+    FillHolesByRays(&R, pts, work, count);
+    EXPECT_EQ(count, wantCount) << k.what;
+    EXPECT_TRUE(Cells(R) == want) << k.what;
+    // Tiles with many holes went back as whole blocks, a few holes pixel by
+    // pixel.
+    if (k.fullTiles) {
+      EXPECT_EQ(R.pixelWrites_, 0) << k.what;
+      int whole = 0, full = 0;
+      for (const MemRaster::Block& b : R.writes_) {
+        whole += b.l % 1024 == 0 && b.t % 1024 == 0 && b.w == std::min(1024, W - b.l) && b.h == std::min(1024, H - b.t);
+        full += (b.l == 2048 && b.t == 1024) || (b.l == 4096 && b.t == 3072);
+      }
+      EXPECT_EQ(whole, int(R.writes_.size())) << k.what;
+      EXPECT_EQ(full, 2) << k.what;
+    } else {
+      EXPECT_TRUE(R.writes_.empty()) << k.what;
+      EXPECT_EQ(R.pixelWrites_, wantCount) << k.what;
     }
   }
-  TDoubleDoubleCont work;
-  int32_t count = 0;
-  FillHolesByRays(&R, pts, work, count);
-  EXPECT_EQ(count, wantCount);
-  EXPECT_TRUE(Cells(R) == want);
 }
 
 class PolygonReplace : public RasterTools {

@@ -126,6 +126,37 @@ TEST_F(TempDirFixture, ScatteredReadsFillPiecesInTurn) {
   EXPECT_EQ(closed.ReadAtScattered(0, pieces.data(), pieces.size()), -1);
 }
 
+// A gathered write puts its pieces one after the other from the offset,
+// more of them than one system call takes, empty ones among them; it grows
+// the file when it runs past the end and refuses a bad offset or file.
+TEST_F(TempDirFixture, GatheredWritesTakePiecesInTurn) {
+  std::string p = dir_ + "/g.bin";
+  sys::File f;
+  ASSERT_TRUE(f.Open(p, sys::File::kCreate));
+  ASSERT_TRUE(f.WriteAt(0, std::string(3000, '.').data(), 3000));
+  std::string src(4990, '\0');
+  for (size_t k = 0; k < src.size(); ++k) src[k] = char(k * 7 + k / 251);
+  std::vector<sys::File::Piece> pieces;
+  for (size_t at = 0; at < src.size(); at += 3) {
+    pieces.push_back({&src[at], std::min<size_t>(3, src.size() - at)});
+    if (at % 300 == 0) pieces.push_back({&src[at], 0});
+  }
+  ASSERT_GT(pieces.size(), 1024u);
+  ASSERT_TRUE(f.WriteAtGathered(10, pieces.data(), pieces.size()));
+  EXPECT_EQ(f.Size(), 5000);
+  std::string back(5000, '\0');
+  ASSERT_EQ(f.ReadAt(0, back.data(), back.size()), 5000);
+  EXPECT_EQ(back.substr(0, 10), std::string(10, '.'));
+  EXPECT_TRUE(back.substr(10) == src);
+  EXPECT_TRUE(f.WriteAtGathered(0, nullptr, 0));
+  EXPECT_FALSE(f.WriteAtGathered(-1, pieces.data(), pieces.size()));
+  sys::File closed;
+  EXPECT_FALSE(closed.WriteAtGathered(0, pieces.data(), pieces.size()));
+  sys::File reading;
+  ASSERT_TRUE(reading.Open(p, sys::File::kRead));
+  EXPECT_FALSE(reading.WriteAtGathered(0, pieces.data(), 1));
+}
+
 TEST(NumberText, FormatsAreLocaleFree) {
   setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may not exist; the results must not care
   struct Case {
