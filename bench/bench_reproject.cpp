@@ -193,8 +193,8 @@ double Agreement(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, i
 }
 
 // The reprojection's grid as the command proposes it.
-TReprojectSpec GKSpec(ITransformedRaster* In) {
-  TReprojectSpec s;
+TReprojectGrid GKGrid(ITransformedRaster* In) {
+  TReprojectGrid s;
   s.ToGK = true, s.Zone = 7;
   const double W = In->GetImageWidth() - 1, H = In->GetImageHeight() - 1;
   double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
@@ -220,7 +220,7 @@ TReprojectSpec GKSpec(ITransformedRaster* In) {
 
 struct GKCase {
   Input In;
-  TReprojectSpec Spec;
+  TReprojectGrid Grid;
   GDALDatasetH Src = nullptr;
 };
 
@@ -232,7 +232,7 @@ GKCase& Case(int32_t Cell) {
     if (CoordTrans == nullptr) CoordTrans = new TTransSK;
     k.In = MakeInput(Cell == 3 ? "rgb.raster" : "dem.raster", Cell, GeoCorners(Side(), Side()));
     TRef<ITransformedRaster> t(OpenTransformedRaster(k.In.Name.c_str(), true, true));
-    k.Spec = GKSpec(t.Get());
+    k.Grid = GKGrid(t.Get());
     const double gt[6] = {kLon0 - kDLon / 2, kDLon, 0, kLat0 + kDLat / 2, 0, -kDLat};
     k.Src = MemDataset(k.In.W, k.In.H, Cell, gt, Wkt(4284), k.In.Cells.data());
   }
@@ -246,9 +246,9 @@ void BM_OursReprojectGK(benchmark::State& state) {
   const std::string out = OurResult(k.In.Name);
   benchdigest::Run(state, int64_t(k.In.Cells.size()), [&] {
     std::filesystem::remove(out);
-    CreateRaster(out.c_str(), k.Spec.CountX, k.Spec.CountY, RasterTileSize, RasterTileSize, k.In.Cell, 0);
+    CreateRaster(out.c_str(), k.Grid.CountX, k.Grid.CountY, RasterTileSize, RasterTileSize, k.In.Cell, 0);
     TRef<ITransformedRaster> in(OpenTransformedRaster(k.In.Name.c_str(), true, true));
-    ResampleReprojected(in.Get(), k.In.Name, out, k.Spec);
+    ResampleReprojected(in.Get(), k.In.Name, out, k.Grid);
     in.Reset();
     const std::vector<uint8_t> v = ReadOurs(out);
     return benchdigest::Sum(v.data(), v.size());
@@ -257,7 +257,7 @@ void BM_OursReprojectGK(benchmark::State& state) {
 
 void BM_GdalReprojectGK(benchmark::State& state) {
   GKCase& k = Case(int32_t(state.range(0)));
-  const TReprojectSpec& s = k.Spec;
+  const TReprojectGrid& s = k.Grid;
   const double gt[6] = {s.MaxX - (s.CountX - 1) * s.StepX - s.StepX / 2, s.StepX, 0,
                         s.MinY + (s.CountY - 1) * s.StepY + s.StepY / 2, 0, -s.StepY};
   std::vector<uint8_t> gdal;

@@ -32,14 +32,14 @@ constexpr int32_t kResultViewMb = 10;
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
 // The map point of result cell (C, R) on the grid anchored at (MaxX, MinY).
-void GridPoint(const TReprojectSpec& S, double C, double R, double& X, double& Y) {
+void GridPoint(const TReprojectGrid& S, double C, double R, double& X, double& Y) {
   X = S.MaxX - (S.CountX - 1 - C) * S.StepX;
   Y = S.MinY + (S.CountY - 1 - R) * S.StepY;
 }
 
 // The input's own map point (northing or latitude first) of grid point
 // (X, Y): the other side of the conversion.
-base::VERTEX InputPoint(const TReprojectSpec& S, const TTransSK& T, double X, double Y) {
+base::VERTEX InputPoint(const TReprojectGrid& S, const TTransSK& T, double X, double Y) {
   base::VERTEX v{0, 0};
   if (S.ToGK)
     GKZoneToBL(T, S.Zone, S.WGS84, Y, X, v.x, v.y);
@@ -49,7 +49,7 @@ base::VERTEX InputPoint(const TReprojectSpec& S, const TTransSK& T, double X, do
 }
 
 // The grid position (column, row from 0, unrounded) of grid point (X, Y).
-void GridPos(const TReprojectSpec& S, double X, double Y, double& C, double& R) {
+void GridPos(const TReprojectGrid& S, double X, double Y, double& C, double& R) {
   C = (X - (S.MaxX - (S.CountX - 1) * S.StepX)) / S.StepX;
   R = ((S.MinY + (S.CountY - 1) * S.StepY) - Y) / S.StepY;
 }
@@ -234,17 +234,17 @@ class TReprojectCommand {
   bool fFrame = false;
   ITransformedRaster* fIn = nullptr;
   std::string fName;
-  TReprojectSpec fSpec;
+  TReprojectGrid fSpec;
   int32_t W = 0, H = 0;
 };
 
 }  // namespace
 
-void ReprojectSourcePos(ITransformedRaster* In, const TReprojectSpec& Spec, double C, double R, double& Sx,
+void ReprojectSourcePos(ITransformedRaster* In, const TReprojectGrid& Grid, double C, double R, double& Sx,
                         double& Sy) {
   double x = 0, y = 0;
-  GridPoint(Spec, C, R, x, y);
-  const base::VERTEX m = InputPoint(Spec, RasterDatumTrans(), x, y);
+  GridPoint(Grid, C, R, x, y);
+  const base::VERTEX m = InputPoint(Grid, RasterDatumTrans(), x, y);
   base::VERTEX p{-1, -1};
   In->XY2ColRow(&p, &m, 1);
   Sx = p.x;
@@ -252,10 +252,10 @@ void ReprojectSourcePos(ITransformedRaster* In, const TReprojectSpec& Spec, doub
 }
 
 bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, const std::string& Result,
-                         const TReprojectSpec& Spec) {
+                         const TReprojectGrid& Grid) {
   if (In == nullptr || !In->IsReady()) return false;
-  if (!(Spec.StepX > 0 && Spec.StepY > 0 && Spec.CountX >= 1 && Spec.CountY >= 1 && Spec.Zone >= 1 &&
-        Spec.Zone <= 60))
+  if (!(Grid.StepX > 0 && Grid.StepY > 0 && Grid.CountX >= 1 && Grid.CountY >= 1 && Grid.Zone >= 1 &&
+        Grid.Zone <= 60))
     return false;
   TRef<IRaster> out(OpenRaster(Result.c_str(), kResultViewMb, 0));
   if (!out) return false;
@@ -289,8 +289,8 @@ bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, cons
       for (int32_t r = 0; r < ch; ++r) {
         for (int32_t c = 0; c < cw; ++c) {
           double x = 0, y = 0;
-          GridPoint(Spec, c0 + c, r0 + r, x, y);
-          map[size_t(c)] = InputPoint(Spec, trans, x, y);
+          GridPoint(Grid, c0 + c, r0 + r, x, y);
+          map[size_t(c)] = InputPoint(Grid, trans, x, y);
         }
         if (!In->XY2ColRow(pos.data() + size_t(r) * size_t(cw), map.data(), cw)) return false;
       }

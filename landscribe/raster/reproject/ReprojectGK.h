@@ -23,7 +23,7 @@ inline constexpr const char* kBadSistCoord = "Неверная система к
 inline constexpr const char* kBadProjection = "Неверная проекция в паспорте растра";
 
 // Which way, and the datum of the geodetic side.
-struct TReprojectSpec {
+struct TReprojectGrid {
   bool ToGK = true;     // geodetic -> Gauss-Krueger; false for the inverse
   bool WGS84 = false;   // the geodetic side is WGS-84 (else SK-42)
   int32_t Zone = 0;     // 1..60
@@ -34,13 +34,13 @@ struct TReprojectSpec {
 
 // Writes the resampled raster Result (and nothing else) from In (opened with
 // the family's geographic option, giving northing or latitude first) on the
-// grid of Spec; cells whose source lies outside the input keep the created
+// grid of Grid; cells whose source lies outside the input keep the created
 // content. False when the result cannot be made or opened.
 bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, const std::string& Result,
-                         const TReprojectSpec& Spec);
+                         const TReprojectGrid& Grid);
 
 // The source pixel position (counted from 0) of result cell (C, R).
-void ReprojectSourcePos(ITransformedRaster* In, const TReprojectSpec& Spec, double C, double R, double& Sx,
+void ReprojectSourcePos(ITransformedRaster* In, const TReprojectGrid& Grid, double C, double R, double& Sx,
                         double& Sy);
 
 // The commands: the first open raster (the open command runs when none is
