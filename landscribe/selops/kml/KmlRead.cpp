@@ -75,6 +75,17 @@ bool IsOpenMap(const std::string& SfName) {
   return false;
 }
 
+// The sheet's plane frame is the frame of its own degrees, so that the map
+// passes the checks of the map window when it is opened (a zero plane frame
+// is refused there).
+bool FrameInOwnCoordinates(ISFFile* SF) {
+  BaseSFType h;
+  if (!SF->GetSFHdr(h)) return false;
+  h.RectGaussD = h.AngleLocD;
+  h.GaussUnit = 1;
+  return SF->SetSFHdr(h);
+}
+
 class TKmlReader {
  public:
   TKmlReader(const std::string& P, const std::string& L, const std::string& A, bool Convert)
@@ -181,7 +192,7 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
   for (const std::string& f : Files) reader.File(f);
   bool ok = WorkMap->FinishWriteFromMemToFile();
-  if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap);
+  if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);
   ok = ok && WorkMap->SaveToFile(SfName.c_str());
   WorkMap->Close();
   WorkMetric->Clear();
