@@ -10,6 +10,7 @@
 
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/attrs/AttrPage.h"
+#include "landscribe/selops/building/BuildingPage.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"
 #include "landscribe/selops/general/GeneralPage.h"
 #include "landscribe/selops/geometry/GeometryPages.h"
@@ -56,6 +57,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   TGeneralPage General;        // "Общие"
   THolesPage Holes;            // "Дырки"
   TGeometryPages Geometry;     // "Выделение 2", "Выделение 3"
+  TBuildingPage Building;      // "Corvina-2"
   TLabelsPage Labels;          // "Подписи"
   TKmlPage Kml;                // "KML-файлы"
   // "Общие"
