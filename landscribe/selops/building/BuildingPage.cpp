@@ -11,12 +11,6 @@
 
 namespace {
 
-bool Int(const ui::LabeledEdit* E, int32_t& V) {
-  int64_t v = 0;
-  if (!sys::ParseIntText(E->Text(), v) || v < INT32_MIN || v > INT32_MAX) return false;
-  V = int32_t(v);
-  return true;
-}
 
 bool Real(const ui::LabeledEdit* E, double& V) { return sys::ParseDoubleText(E->Text(), V, true); }
 
@@ -96,7 +90,7 @@ void TBuildingPage::Build(ui::WinControl* Page, const std::string& PresetsFile) 
 
 void TBuildingPage::Diversify() {
   int32_t lo = 0, hi = 0;
-  if (!Int(EditMinFloor, lo) || !Int(EditMaxFloor, hi)) return;
+  if (!IntField(EditMinFloor, lo) || !IntField(EditMaxFloor, hi)) return;
   const int i = ComboPresets->ItemIndex();
   if (i < 0 || i >= Presets.Count() || SelObjects == nullptr || SelObjects->Count() == 0) return;
   DiversifyHouses(*Presets.fArr3IntCont.GetVal(i + 1), CheckFloors->Checked(), lo, hi);

@@ -13,17 +13,6 @@
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
-namespace {
-
-bool ReadInt(const ui::LabeledEdit* E, int32_t& V) {
-  int64_t v = 0;
-  if (!sys::ParseIntText(E->Text(), v) || v < INT32_MIN || v > INT32_MAX) return false;
-  V = int32_t(v);
-  return true;
-}
-
-}  // namespace
-
 std::string KmlFileNameFor(bool ByMapName, const std::string& Typed) {
   if (Project.Count < 1) return std::string();
   std::string name = Project.ElProject[1].FileName;
@@ -91,8 +80,8 @@ void TKmlPage::WriteLines() {
              open = CheckOpenAfter->Checked();
   double step = 0;
   int32_t maxPoints = 0, width = 0;
-  if (!sys::ParseDoubleText(EditStep->Text(), step, true) || !ReadInt(EditMaxPoints, maxPoints) ||
-      !ReadInt(EditWidth, width))
+  if (!sys::ParseDoubleText(EditStep->Text(), step, true) || !IntField(EditMaxPoints, maxPoints) ||
+      !IntField(EditWidth, width))
     return;
   const std::string name = KmlFileNameFor(byMap, EditName->Text());
   SelStatus(kKmlWritingText);

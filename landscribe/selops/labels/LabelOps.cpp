@@ -248,37 +248,59 @@ int32_t RecodeLabelsBySxfCode(bool OnlySelected) {
   });
 }
 
-int32_t RecodeLabelsByName(bool OnlySelected) {
-  int32_t indexed = 0, seen = 0, read = 0;
-  TNameIndex index;
+namespace {
+
+// Per map, with "Карта i/n": the index of its "180" names, narrowed by
+// Keep (which drops what does not count and says whether to walk the map);
+// then OnCaption(SF, Map, upper-cased text "9" or null) for every (selected)
+// caption.
+template <class K, class F>
+void EachCaptionWithNames(bool OnlySelected, TNameIndex& Index, K&& Keep, F&& OnCaption) {
   std::string text;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     SelStatus("Карта " + std::to_string(n) + "/" + std::to_string(Project.Count));
-    index.Build(sf);
-    // Only names carried by one object name it.
-    for (auto it = index.Names.begin(); it != index.Names.end();)
-      it = it->second.first > 1 ? index.Names.erase(it) : std::next(it);
-    indexed += int32_t(index.Names.size());
-    if (!sf->Reset()) continue;
+    Index.Build(sf);
+    if (!Keep() || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
       if (!IsCaption(sf->GetLoc()) || !Taken(OnlySelected, sf, n)) continue;
-      ++seen;
-      if (!HasAttr(sf, "9", text)) continue;
-      const auto it = index.Names.find(sys::UpperCp1251(text));
-      if (it == index.Names.end()) continue;
-      const int32_t caption = sf->GetNumbZap();
-      std::string code;
-      if (sf->GetNumbObject(it->second.second)) {
-        ++read;
-        code = Trim(sf->GetCharCode());
-      }
-      if (!sf->GetNumbObject(caption)) break;
-      if (!code.empty() && WholeNumber(code)) SetLabelCode(sf, LabelCodeForObjectCode(code, kRecodeDefaultLabel));
+      const bool has = HasAttr(sf, "9", text);
+      if (has) text = sys::UpperCp1251(text);
+      if (!OnCaption(sf, n, has ? &text : nullptr)) break;
     }
   }
+}
+
+}  // namespace
+
+int32_t RecodeLabelsByName(bool OnlySelected) {
+  int32_t indexed = 0, seen = 0, read = 0;
+  TNameIndex index;
+  auto& names = index.Names;
+  EachCaptionWithNames(
+      OnlySelected, index,
+      [&] {
+        // Only names carried by one object name it.
+        for (auto it = names.begin(); it != names.end();) it = it->second.first > 1 ? names.erase(it) : std::next(it);
+        indexed += int32_t(names.size());
+        return true;
+      },
+      [&](ISFFile* sf, int32_t, const std::string* text) {
+        ++seen;
+        const auto it = text != nullptr ? names.find(*text) : names.end();
+        if (it == names.end()) return true;
+        const int32_t caption = sf->GetNumbZap();
+        std::string code;
+        if (sf->GetNumbObject(it->second.second)) {
+          ++read;
+          code = Trim(sf->GetCharCode());
+        }
+        if (!sf->GetNumbObject(caption)) return false;
+        if (!code.empty() && WholeNumber(code)) SetLabelCode(sf, LabelCodeForObjectCode(code, kRecodeDefaultLabel));
+        return true;
+      });
   SelStatus("  Проиндексировано объектов (с 180 атр.) " + std::to_string(indexed) + "  Подписей " +
             std::to_string(seen) + "  Прав.перекод. " + std::to_string(read));
   return read;
@@ -288,23 +310,20 @@ int32_t SelectLabelsOfDuplicateNames(bool OnlySelected) {
   ClearCandidates();
   int32_t names = 0;
   TNameIndex index;
-  std::string text;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    if (sf == nullptr || !sf->Reset()) continue;
-    SelStatus("Карта " + std::to_string(n) + "/" + std::to_string(Project.Count));
-    index.Build(sf);
-    std::unordered_set<std::string> dup;
-    for (const auto& [name, e] : index.Names)
-      if (e.first > 1) dup.insert(name);
-    names += int32_t(dup.size());
-    if (dup.empty() || !sf->Reset()) continue;
-    while (sf->GetNextObject()) {
-      SelPumpMessages();
-      if (!IsCaption(sf->GetLoc()) || !Taken(OnlySelected, sf, n)) continue;
-      if (HasAttr(sf, "9", text) && dup.count(sys::UpperCp1251(text))) AddCandidate(sf->GetNumbZap(), n);
-    }
-  }
+  std::unordered_set<std::string> dup;
+  EachCaptionWithNames(
+      OnlySelected, index,
+      [&] {
+        dup.clear();
+        for (const auto& [name, e] : index.Names)
+          if (e.first > 1) dup.insert(name);
+        names += int32_t(dup.size());
+        return !dup.empty();
+      },
+      [&](ISFFile* sf, int32_t n, const std::string* text) {
+        if (text != nullptr && dup.count(*text)) AddCandidate(sf->GetNumbZap(), n);
+        return true;
+      });
   SelStatus("Объектов с одинаковыми атрибутами " + std::to_string(names) + "  Найдено подписей " +
             std::to_string(SelCandidates->Count()));
   ReplaceSelectionByCandidates();
