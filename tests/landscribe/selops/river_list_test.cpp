@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroServices.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/selops/lists/ObjectLists.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/ui/interaction.h"
+#include "platform/ui/ui_test_app.h"
 #include "selops_fixture.h"
 
 namespace seltest {
@@ -25,8 +29,18 @@ class RiverListTest : public SelTest {
     ResetHydroListSteps();
     SelTest::TearDown();
   }
-  // Every step records its name and arguments; the chains form on the maps
-  // of Formed; the check reports one point as the hydrography does (map 1).
+  // The bar of the progress window in percent (-1 without the window): its
+  // lime run from the left over the panel's width.
+  static int Bar() {
+    TProgressForm* f = ProgressForm();
+    if (f == nullptr) return -1;
+    int w = 0;
+    while (w < f->Panel1->Width() && f->PaintBox1->ScreenImage().Pixel(w, 5) == gdi::clLime) ++w;
+    return int(std::lround(w * 100.0 / f->Panel1->Width()));
+  }
+  // Every step records its name and arguments (and the bar); the chains
+  // form on the maps of Formed; the check reports one point as the
+  // hydrography does (map 1).
   void Record(std::vector<int32_t> Formed) {
     THydroListSteps& s = HydroListSteps();
     auto map = [](ISFFile* SF) {
@@ -36,29 +50,35 @@ class RiverListTest : public SelTest {
     };
     s.AssignSeaHeights = [=, this](ISFFile* SF, const std::string& M, bool A, int32_t& C, double H,
                                    const std::string& Attr) {
+      bars_.push_back(Bar());
       calls_.push_back(std::to_string(map(SF)) + " sea " + M + " " + std::to_string(A) + " " + Num(H) + " " + Attr);
       C = 2;
       return true;
     };
     s.SelectRiversAndFormChains = [=, this](ISFFile* SF, const std::string& M, const std::string& Attr) {
+      bars_.push_back(Bar());
       calls_.push_back(std::to_string(map(SF)) + " rivers " + M + " " + Attr);
       return std::find(Formed.begin(), Formed.end(), map(SF)) != Formed.end();
     };
     s.FindContourAdjacency = [=, this](ISFFile* SF, const std::string& M, const std::string& Attr, int32_t&, double E,
                                        double F) {
+      bars_.push_back(Bar());
       calls_.push_back(std::to_string(map(SF)) + " adjacency " + M + " " + Attr + " " + Num(E) + " " + Num(F));
       return true;
     };
     s.AssignHeightsFromWaterEdges = [=, this](ISFFile* SF, const std::string& L, const std::string& R, double E,
                                               const std::string& H, const std::string& Mark) {
+      bars_.push_back(Bar());
       calls_.push_back(std::to_string(map(SF)) + " edges " + L + " " + R + " " + Num(E) + " " + H + " " + Mark);
       return true;
     };
     s.AddRiverContourCrossings = [=, this](ISFFile* SF, const std::string& M, const std::string& H, double E) {
+      bars_.push_back(Bar());
       calls_.push_back(std::to_string(map(SF)) + " crossings " + M + " " + H + " " + Num(E));
       return true;
     };
     s.CheckRiversMonotonic = [this](TSpisok& L, int32_t& C) {
+      bars_.push_back(Bar());
       calls_.push_back("check");
       L.Add(TElSpis{1, 7, 3, 10, 20});
       C = 1;
@@ -71,12 +91,15 @@ class RiverListTest : public SelTest {
     return b;
   }
   std::vector<std::string> calls_;
+  std::vector<int> bars_;
 };
 
 TEST_F(RiverListTest, StepsRunInOrderAndAFailedChainEndsTheBuild) {
   MakeMap("three.sf", {MakeObj("31410000", '2', {{0, 0, 0}, {10, 10, 0}})});
   ASSERT_EQ(OpenInProject("three.sf"), 3);
   Record({1, 3});  // map 2 forms no chain
+  uitest::App();
+  ClearProgressBar();
   ui::ScriptedInteraction si;
   ASSERT_EQ(BuildObjectList(TListCriterion{kListRivers}), 1);
   const std::vector<std::string> steps = {
@@ -84,6 +107,9 @@ TEST_F(RiverListTest, StepsRunInOrderAndAFailedChainEndsTheBuild) {
       "1 edges 3121* 344* 1 141 12", "1 crossings 2* 141 1", "check",
       "2 sea 3123* 1 0 141", "2 rivers 311* 141"};  // map 3 is never reached
   EXPECT_EQ(calls_, steps);
+  // The bar before each step of the first map.
+  ASSERT_GE(bars_.size(), 6u);
+  EXPECT_EQ(std::vector<int>(bars_.begin(), bars_.begin() + 6), (std::vector<int>{0, 30, 40, 50, 90, 100}));
   ASSERT_EQ(si.Questions().size(), 2u);
   EXPECT_EQ(si.Questions()[0].text, kRiverChainsFailedText);
   EXPECT_EQ(si.Questions()[1].text, "Сформирован список из 1 записей");
