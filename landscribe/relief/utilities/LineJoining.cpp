@@ -339,8 +339,8 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
       TLink* l = g->AddLink();
       l->LinkData.LinkObj = p.Rec;
       l->LinkData.ID = int32_t(i) + 1;
-      l->SetBegKoord(p.Beg);
-      l->SetEndKoord(p.End);
+      const TPointDouble ends[2] = {p.Beg, p.End};
+      l->SetMetric(ends, 2);
     }
   }
   for (int32_t c = 1; c <= fChains->Count; ++c) {
