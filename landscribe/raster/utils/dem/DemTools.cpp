@@ -1,0 +1,21 @@
+#include "landscribe/raster/utils/dem/DemTools.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/dem/DemSpots.h"
+
+void WireDemTools(TRastrUtilsForm& Form) {
+  TRastrUtilsForm* f = &Form;
+  static const std::map<std::string, void (*)(TRastrUtilsForm&)> commands = {
+      {"FindUnset", FindUnsetCommand},     {"MendDem", MendDemCommand},         {"SpotsFromDem", SpotsFromDemCommand},
+      {"SpotsRange", SpotsRangeCommand},   {"SpotsIntoDem", SpotsIntoDemCommand}, {"ThinSpots", ThinSpotsCommand},
+      {"RectValues", RectValuesCommand},
+  };
+  RastrUtilsHooks().DemTool = [f](const std::string& Command) {
+    const auto it = commands.find(Command);
+    if (it != commands.end()) it->second(*f);
+  };
+}
