@@ -5,6 +5,7 @@
 #include <string>
 
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/dem/CoastStrokes.h"
 #include "landscribe/raster/utils/dem/DemSpots.h"
 
 void WireDemTools(TRastrUtilsForm& Form) {
@@ -13,6 +14,10 @@ void WireDemTools(TRastrUtilsForm& Form) {
       {"FindUnset", FindUnsetCommand},     {"MendDem", MendDemCommand},         {"SpotsFromDem", SpotsFromDemCommand},
       {"SpotsRange", SpotsRangeCommand},   {"SpotsIntoDem", SpotsIntoDemCommand}, {"ThinSpots", ThinSpotsCommand},
       {"RectValues", RectValuesCommand},
+      {"Strokes", [](TRastrUtilsForm& F) { StrokesCommand(F); }},
+      {"Assemble", AssembleCommand},
+      {"Split", SplitCommand},
+      {"CoastAll", CoastBatchCommand},
   };
   RastrUtilsHooks().DemTool = [f](const std::string& Command) {
     const auto it = commands.find(Command);
