@@ -5,6 +5,7 @@
 #include <string>
 
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/dem/CoastCorrection.h"
 #include "landscribe/raster/utils/dem/CoastStrokes.h"
 #include "landscribe/raster/utils/dem/DemSpots.h"
 
@@ -18,6 +19,8 @@ void WireDemTools(TRastrUtilsForm& Form) {
       {"Assemble", AssembleCommand},
       {"Split", SplitCommand},
       {"CoastAll", CoastBatchCommand},
+      {"DemCorrect", DemCorrectCommand},
+      {"ShiftSearch", ShiftSearchCommand},
   };
   RastrUtilsHooks().DemTool = [f](const std::string& Command) {
     const auto it = commands.find(Command);
