@@ -267,6 +267,15 @@ void BM_CoastlineOurs(benchmark::State& state) {
   state.counters["points"] = double(points);
 }
 
+// The strokes alone, to tell the two steps apart.
+void BM_CoastStrokesOnly(benchmark::State& state) {
+  ITransformedRaster* R = OpenTransformedRaster(Data().dem.c_str(), true, true);
+  R->AddRef();
+  for (auto _ : state)
+    if (!CoastStrokesFromDem(R, 9998, Dir() + "/dem_sh.sf", "45250000")) state.SkipWithError("strokes failed");
+  R->Release();
+}
+
 void BM_CoastlineGdalPolygonize(benchmark::State& state) {
   std::vector<uint8_t>& m = Mask();
   GDALDatasetH ds = GDALCreate(GDALGetDriverByName("MEM"), "", Side(), Side(), 1, GDT_Byte, nullptr);
@@ -306,5 +315,6 @@ BENCHMARK(BM_CorrectionOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CorrectionGdalRasterize)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CorrectionGdalRasterizeProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CoastlineOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CoastStrokesOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CoastlineGdalPolygonize)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
