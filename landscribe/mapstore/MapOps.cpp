@@ -6,6 +6,7 @@
 #include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/JoinStrokes.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/kernel/SpatInside.h"
@@ -696,14 +697,25 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
     ends.reserve(2 * size_t(hdr.Count));
     twos.reserve(size_t(hdr.Count));
   }
-  bool ok = ForEachObject(SF, obj, [&](int64_t) {
+  // A stroke needs only its two points: the code and attributes are read
+  // for the other objects, which are copied as they are. Window messages
+  // are let through every few milliseconds, not at each of millions of
+  // strokes.
+  bool ok = SF->Reset();
+  while (ok && SF->GetNextObject()) {
+    PumpMessagesSometimes();
+    if (!obj.ReadGeom(SF)) continue;
     TPolyMetric& m = obj.Geom.Metric;
-    if (obj.Loc != 2 || m.CountPoly() != 1 || m.CountPoints() != 2) return obj.Append(WorkMap, obj.Loc);
-    ends.push_back(m.GetMetricVal(1));
-    ends.push_back(m.GetMetricVal(2));
-    twos.push_back(2);
-    return true;
-  });
+    const int32_t loc = SF->GetLoc();
+    if (loc == 2 && m.CountPoly() == 1 && m.CountPoints() == 2) {
+      ends.push_back(m.GetMetricVal(1));
+      ends.push_back(m.GetMetricVal(2));
+      twos.push_back(2);
+      continue;
+    }
+    obj.ReadHead(SF);
+    ok = obj.Append(WorkMap, obj.Loc);
+  }
   if (ok && !twos.empty()) ok = strokes.SetMetric(ends.data(), twos.data(), int(twos.size()));
   std::vector<TPointDouble>().swap(ends);
   if (ok && strokes.CountPoly() > 0 && !JoinStrokesToLines(strokes, lines, DelDbl, ShowProgressWin, JoinEps))
