@@ -318,42 +318,61 @@ TEST_F(DemPointsTest, BlockPointsAsChooseBlockPointGivesThem) {
 }
 
 TEST_F(DemPointsTest, BlockPointsOfAWideDemAsChooseBlockPointGivesThem) {
-  // A wide DEM whose rows are read in several pieces, skewed so that sums
-  // of places round; mostly plain heights, a few undefined and ocean cells
-  // in some blocks, 2 unused columns and 2 unused rows. Every mode gives
-  // what ChooseBlockPoint gives for each block's cells at their places.
-  constexpr int32_t W = 2105, H = 8, B = 3;
-  TMemDem dem(W, H, true, true);
-  uint32_t seed = 11;
-  for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) {
-      seed = seed * 1664525u + 1013904223u;
-      const int k = int(seed >> 20);
-      dem.At(c, r) = int16_t(k < 3 ? DemUndefValue : k < 6 ? DemOceanValue : k % 3001 - 1000);
-    }
-  for (int32_t mode = 0; mode < 4; ++mode) {
-    // Places compared to the bit; heights as written.
-    std::vector<std::tuple<double, double, std::string>> want;
-    for (int br = 0; br < H / B; ++br)
-      for (int bc = 0; bc < W / B; ++bc) {
-        T3DoubleCont cells;
-        for (int j = 0; j < B; ++j)
-          for (int i = 0; i < B; ++i) {
-            const base::VERTEX cr{double(bc * B + i), double(br * B + j)};
-            base::VERTEX d{};
-            ASSERT_TRUE(dem.ColRow2XY(&d, &cr, 1));
-            cells.AddVal({d.y, d.x, double(dem.At(bc * B + i, br * B + j))});
-          }
-        TXYZ p{};
-        if (!ChooseBlockPoint(mode, cells, B, p)) continue;
-        want.emplace_back(p.X, p.Y, "141:" + GeneralFloatText(p.Z));
+  // Wide DEMs whose rows are read in several pieces, skewed so that sums of
+  // places round, with unused columns and rows. Undefined and ocean cells
+  // lie scattered, or in one image row of the first piece only (so that a
+  // block takes some rows cell by cell and the others whole), or nowhere,
+  // with heights up to the ends of 16 bits. Every mode gives what
+  // ChooseBlockPoint gives for each block's cells at their places.
+  enum TSpecial { kScattered, kOneRowOfFirstPiece, kNone };
+  struct Case {
+    int32_t W, H, B;
+    TSpecial special;
+  } cases[] = {
+      {2105, 8, 3, kScattered},
+      {2105, 8, 3, kOneRowOfFirstPiece},
+      {2105, 16, 7, kNone},
+      {1530, 5, 5, kOneRowOfFirstPiece},
+  };
+  for (const Case& t : cases) {
+    const int32_t W = t.W, H = t.H, B = t.B;
+    TMemDem dem(W, H, true, true);
+    uint32_t seed = 11;
+    for (int r = 0; r < H; ++r)
+      for (int c = 0; c < W; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int k = int(seed >> 20);
+        int16_t v = int16_t(k % 3001 - 1000);
+        if (t.special == kScattered && k < 6) v = int16_t(k < 3 ? DemUndefValue : DemOceanValue);
+        if (t.special == kOneRowOfFirstPiece && r == B + 1 && c < 500 && k < 200)
+          v = int16_t(k < 100 ? DemUndefValue : DemOceanValue);
+        if (t.special == kNone) v = int16_t(k % 2 ? 32767 - k % 7 : -32768 + k % 5);
+        dem.At(c, r) = v;
       }
-    std::vector<TReadObj> pts;
-    ASSERT_TRUE(DemMap(dem, mode, B, pts));
-    std::vector<std::tuple<double, double, std::string>> got;
-    for (const TReadObj& o : pts) got.emplace_back(o.Points[0].X, o.Points[0].Y, o.Attr);
-    EXPECT_EQ(got, want) << mode;
-    EXPECT_GT(want.size(), size_t(H / B) * size_t(W / B) - 10) << mode;
+    for (int32_t mode = 0; mode < 4; ++mode) {
+      // Places compared to the bit; heights as written.
+      std::vector<std::tuple<double, double, std::string>> want;
+      for (int br = 0; br < H / B; ++br)
+        for (int bc = 0; bc < W / B; ++bc) {
+          T3DoubleCont cells;
+          for (int j = 0; j < B; ++j)
+            for (int i = 0; i < B; ++i) {
+              const base::VERTEX cr{double(bc * B + i), double(br * B + j)};
+              base::VERTEX d{};
+              ASSERT_TRUE(dem.ColRow2XY(&d, &cr, 1));
+              cells.AddVal({d.y, d.x, double(dem.At(bc * B + i, br * B + j))});
+            }
+          TXYZ p{};
+          if (!ChooseBlockPoint(mode, cells, B, p)) continue;
+          want.emplace_back(p.X, p.Y, "141:" + GeneralFloatText(p.Z));
+        }
+      std::vector<TReadObj> pts;
+      ASSERT_TRUE(DemMap(dem, mode, B, pts));
+      std::vector<std::tuple<double, double, std::string>> got;
+      for (const TReadObj& o : pts) got.emplace_back(o.Points[0].X, o.Points[0].Y, o.Attr);
+      EXPECT_EQ(got, want) << W << " x " << H << " block " << B << " mode " << mode;
+      EXPECT_GT(want.size(), size_t(H / B) * size_t(W / B) - 10) << mode;
+    }
   }
 }
 
