@@ -407,6 +407,12 @@ struct TIndexedPoint {
   int32_t Rec, Map, Code, Attr;
 };
 
+// The lists of the point search are sized for the maps' objects up front,
+// up to this many.
+constexpr int64_t kMaxReservedPoints = 8000000;
+// Objects walked between two looks at the window's messages.
+constexpr int32_t kPumpEvery = 256;
+
 // One of the points within Eps of Point: its place in the frame order.
 struct TClosePoint {
   int32_t Point, At;
@@ -432,14 +438,35 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   TTextIds codes, attrs;
   std::string text;
   TPolyMetric& m = *WorkMetric;
+  // Room for every object of the maps, so that the lists never move.
+  int64_t objects = 0;
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    BaseSFType hdr{};
+    if (ISFFile* sf = SelMap(n); sf != nullptr && sf->GetSFHdr(hdr)) objects += std::max(hdr.Count, 0);
+  }
+  objects = std::min<int64_t>(objects, kMaxReservedPoints);
+  pts.reserve(size_t(objects) + 1);
+  index.SetMemForPoints(uint32_t(objects));
+  // Neighbouring objects mostly share their code: the last one's number is
+  // kept.
+  std::string lastCode;
+  int32_t lastCodeId = 0;
+  int64_t walked = 0;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (++walked % kPumpEvery == 0) SelPumpMessages();
       if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
       TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};
-      if (SameCode) p.Code = codes.Of(sf->GetCharCode());
+      if (SameCode) {
+        const char* code = sf->GetCharCode();
+        if (lastCodeId == 0 || lastCode != code) {
+          lastCode = code;
+          lastCodeId = codes.Of(lastCode);
+        }
+        p.Code = lastCodeId;
+      }
       if (SameAttrs && GetAttribLineStr(sf, text) && !text.empty()) p.Attr = attrs.Of(text);
       index.AddPoint(m.GetMetricVal(1), p.Rec, n);
       pts.push_back(p);
