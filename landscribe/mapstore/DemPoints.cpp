@@ -96,20 +96,31 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
 }
 
 // Cells From .. From + Count - 1 of Row into Z (undefined where they cannot
-// be read); with Places, Row goes into the row of each of their places. Kept
-// apart from its callers so that what lives across each call stays in
-// registers: a count kept in memory would make every call wait on the one
-// before.
+// be read); with Places, Row goes into the row of each of their places.
+// While Blocks holds, the cells are asked for in one block read, the cells
+// it leaves unread staying undefined as GetPixel leaves them; a raster
+// that refuses it is read cell by cell from then on. Kept apart from its
+// callers so that what lives across each call stays in registers: a count
+// kept in memory would make every call wait on the one before.
 [[gnu::noinline]] void ReadCells(ITransformedRaster* Raster, int32_t Row, int32_t From, int32_t Count, int16_t* Z,
-                                 base::VERTEX* Places) {
+                                 base::VERTEX* Places, bool& Blocks) {
   const int16_t undef = int16_t(DemUndefValue);
+  const double row = double(Row);
+  if (Blocks) {
+    std::fill_n(Z, Count, undef);
+    if (Raster->GetPixelBlock(From, Row, Count, 1, Z)) {
+      if (Places != nullptr)
+        for (int32_t c = 0; c < Count; ++c) Places[c].y = row;
+      return;
+    }
+    Blocks = false;
+  }
   // Read only where GetPixel stored it.
   int16_t v = 0;
   if (Places == nullptr) {
     for (int32_t c = 0; c < Count; ++c) Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
     return;
   }
-  const double row = double(Row);
   for (int32_t c = 0; c < Count; ++c) {
     Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
     Places[c].y = row;
@@ -271,6 +282,8 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
   const size_t width = size_t(cols) * size_t(Block);
   const int32_t undef = DemUndefValue, ocean = DemOceanValue;
+  // Cells of two bytes are read a row piece at a time where the raster can.
+  bool blocks = Raster->GetCellSize() == 2;
   // The map's frame as RecalcMapFrame would find it reading the map back:
   // the objects there now, then the points as they are appended.
   TMapFrameSum frame;
@@ -324,7 +337,7 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
         for (int32_t j = 0; j < Block; ++j) {
           // Nothing that lives across the calls is summed there: it would
           // wait on memory at every cell.
-          ReadCells(Raster, br * Block + j, int32_t(c0), int32_t(n), z.data(), &src[c0]);
+          ReadCells(Raster, br * Block + j, int32_t(c0), int32_t(n), z.data(), &src[c0], blocks);
           if (!Raster->ColRow2XY(xy.data(), &src[c0], int32_t(n))) return false;
           // The heights into their columns, looking for an undefined or
           // ocean cell among them on the way.
@@ -388,7 +401,8 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   std::vector<int16_t> z(width * size_t(Block));
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
-    for (int32_t j = 0; j < Block; ++j) ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr);
+    for (int32_t j = 0; j < Block; ++j)
+      ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr, blocks);
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {
       const size_t c0 = size_t(bc) * size_t(Block);
