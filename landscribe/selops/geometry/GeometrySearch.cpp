@@ -413,6 +413,10 @@ constexpr int64_t kMaxReservedPoints = 8000000;
 // Objects walked between two looks at the window's messages.
 constexpr int32_t kPumpEvery = 256;
 
+// Close pairs kept for the point search, per point and over all: beyond
+// them the Eps is wide against the grid's frames.
+constexpr size_t kMaxClosePerPoint = 8, kMaxCloseExtra = 1 << 16;
+
 // One of the points within Eps of Point: its place in the frame order.
 struct TClosePoint {
   int32_t Point, At;
@@ -502,21 +506,28 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
     // Of the candidates only those within Eps can be taken, and being within
     // Eps goes both ways: the close pairs are found once each, frame by
     // frame through memory in order, each frame against itself and the
-    // frames ahead of it (right, and the three of the next row).
+    // frames ahead of it (right, and the three of the next row). An Eps
+    // wide against the frames makes far more pairs than points: then the
+    // pairs are not kept, and each point's block is tried in turn.
     const double eps2 = eps * eps * (1 + 1e-9);
+    const auto within = [&](const TPointDouble& p, const TPointDouble& q) {
+      const double dx = q.X - p.X, dy = q.Y - p.Y;
+      return dx * dx + dy * dy <= eps2 && std::hypot(dx, dy) <= eps;
+    };
+    const size_t maxClose = kMaxClosePerPoint * size_t(count) + kMaxCloseExtra;
     std::vector<TClosePoint> close;
     const auto scan = [&](int32_t k, int32_t b, int32_t e) {
       const TPointDouble p = at[size_t(k)];
       for (int32_t q = b; q < e; ++q) {
-        const double dx = at[size_t(q)].X - p.X, dy = at[size_t(q)].Y - p.Y;
-        if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
+        if (!within(p, at[size_t(q)])) continue;
         close.push_back({ids[size_t(k)], q});
         close.push_back({ids[size_t(q)], k});
       }
     };
-    for (int32_t iy = 1; iy <= ny; ++iy) {
+    bool dense = false;
+    for (int32_t iy = 1; iy <= ny && !dense; ++iy) {
       SelPumpMessages();
-      for (int32_t ix = 1; ix <= nx; ++ix) {
+      for (int32_t ix = 1; ix <= nx && !dense; ++ix) {
         const int32_t fr = ix + (iy - 1) * nx;
         const int32_t b = start[size_t(fr)], e = start[size_t(fr) + 1];
         if (b == e) continue;
@@ -527,13 +538,9 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
           scan(k, k + 1, right);
           scan(k, nb, ne);
         }
+        dense = close.size() > maxClose;
       }
     }
-    // Each point's close ones in the order its block is tried: the last
-    // place first.
-    std::sort(close.begin(), close.end(), [](const TClosePoint& a, const TClosePoint& b) {
-      return a.Point != b.Point ? a.Point < b.Point : a.At > b.At;
-    });
     std::vector<uint8_t> taken(size_t(count) + 1, 0);
     auto take = [&](int32_t i) {
       TIndexedPoint& q = pts[size_t(i)];
@@ -546,28 +553,59 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         ++Count;
       }
     };
+    // Point j, untaken and within Eps of untaken point i: one of the two is
+    // taken when they match.
+    const auto consider = [&](int32_t i, int32_t j) {
+      const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
+      if (SameMap && a.Map != q.Map) return;
+      if (SameCode && a.Code != q.Code) return;
+      if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) return;
+      // Of a pair of which only one carries attributes the bare one is the
+      // duplicate: the attributes are kept.
+      if (SameAttrs && a.Attr == 0 && q.Attr != 0)
+        take(i);
+      else
+        take(j);
+    };
     // The points in index order; each not taken takes its untaken
     // duplicates.
-    for (size_t c = 0; c < close.size();) {
-      const int32_t i = close[c].Point;
-      size_t e = c;
-      while (e < close.size() && close[e].Point == i) ++e;
-      SelPumpMessages();
-      for (; c < e && !taken[size_t(i)]; ++c) {
-        const int32_t j = ids[size_t(close[c].At)];
-        if (taken[size_t(j)]) continue;
-        const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
-        if (SameMap && a.Map != q.Map) continue;
-        if (SameCode && a.Code != q.Code) continue;
-        if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) continue;
-        // Of a pair of which only one carries attributes the bare one is
-        // the duplicate: the attributes are kept.
-        if (SameAttrs && a.Attr == 0 && q.Attr != 0)
-          take(i);
-        else
-          take(j);
+    if (!dense) {
+      // Each point's close ones in the order its block is tried: the last
+      // place first.
+      std::sort(close.begin(), close.end(), [](const TClosePoint& a, const TClosePoint& b) {
+        return a.Point != b.Point ? a.Point < b.Point : a.At > b.At;
+      });
+      for (size_t c = 0; c < close.size();) {
+        const int32_t i = close[c].Point;
+        size_t e = c;
+        while (e < close.size() && close[e].Point == i) ++e;
+        SelPumpMessages();
+        for (; c < e && !taken[size_t(i)]; ++c) {
+          const int32_t j = ids[size_t(close[c].At)];
+          if (!taken[size_t(j)]) consider(i, j);
+        }
+        c = e;
       }
-      c = e;
+    } else {
+      std::vector<TClosePoint>().swap(close);
+      std::vector<int32_t> frameOf(size_t(count) + 1, 0);
+      for (int32_t fr = 1; fr <= nx * ny; ++fr)
+        for (int32_t k = start[size_t(fr)]; k < start[size_t(fr) + 1]; ++k) frameOf[size_t(ids[size_t(k)])] = fr;
+      for (int32_t i = 1; i <= count; ++i) {
+        if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
+        SelPumpMessages();
+        const TPointDouble p = xy->GetVal(i);
+        const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
+        const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
+        const int32_t y1 = std::max(fy - 1, 1), y2 = std::min(fy + 1, ny);
+        for (int32_t y = y2; y >= y1 && !taken[size_t(i)]; --y) {
+          const int32_t b = start[size_t(x1 + (y - 1) * nx)], e = start[size_t(x2 + (y - 1) * nx + 1)];
+          for (int32_t k = e - 1; k >= b && !taken[size_t(i)]; --k) {
+            const int32_t j = ids[size_t(k)];
+            if (j != i && !taken[size_t(j)] && within(p, at[size_t(k)])) consider(i, j);
+          }
+        }
+      }
     }
   }
   if (Select) ReplaceSelectionByCandidates();

@@ -430,7 +430,8 @@ struct TDupPointMaps {
 TEST_F(GeometryTest, DuplicatePointsAsTheGridBlocksGiveThem) {
   // Selected in the order taken, and deleted, exactly as trying each
   // point's block of frames in turn gives them; an Eps wider than a frame
-  // still reaches no farther than the block.
+  // (far more close pairs than points, which are then not kept) still
+  // reaches no farther than the block.
   const TDupPointMaps maps(41);
   struct Case {
     bool sameMap, sameCode, sameAttrs;
