@@ -396,12 +396,14 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
     frame.Write(SF);
     return true;
   }
-  // The heights of one block row, image row by image row; the other modes
-  // need only the place of the cell they choose.
+  // The heights of one block row, image row by image row (mode 0 looks at
+  // its first row only); the other modes need only the place of the cell
+  // they choose.
   std::vector<int16_t> z(width * size_t(Block));
+  const int32_t usedRows = Mode == 0 ? 1 : Block;
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
-    for (int32_t j = 0; j < Block; ++j)
+    for (int32_t j = 0; j < usedRows; ++j)
       ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr, blocks);
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {

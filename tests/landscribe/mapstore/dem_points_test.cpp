@@ -422,7 +422,9 @@ TEST_F(DemPointsTest, BlockReadsGiveThePointsOfCellReads) {
       EXPECT_EQ(dem.BlockReads(), before);
       dem.SetBlockReads(true);
       ASSERT_TRUE(DemMap(dem, mode, B, blocks));
-      EXPECT_EQ(dem.BlockReads(), before + (H / B) * B * (mode == 1 ? 3 : 1)) << mode;
+      // A read per row piece of three (mode 1), per row (2, 3), per block
+      // row (0: its first cells only).
+      EXPECT_EQ(dem.BlockReads(), before + (H / B) * (mode == 1 ? 3 * B : mode == 0 ? 1 : B)) << mode;
       ASSERT_EQ(blocks.size(), cells.size()) << mode;
       // Blocks wholly in the unreadable columns (340 .. 365) give no point,
       // nor in mode 0 block 366, whose first cell is unreadable.
