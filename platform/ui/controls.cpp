@@ -38,6 +38,7 @@
 #include <QTreeView>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -379,10 +380,35 @@ void Form::SetVisible(bool v) {
   if (v) {
     Create();
     if (Application* a = Application::Instance(); a && !a->MainForm()) a->SetMainForm(this);
+    TakeOwner();
     impl_->w->show();
   } else {
     impl_->w->hide();
   }
+}
+
+Form* Form::Owner() const {
+  Application* a = Application::Instance();
+  return a != nullptr && owner_ != nullptr && a->MainForm() == owner_ ? owner_ : nullptr;
+}
+
+void Form::TakeOwner() {
+  Application* a = Application::Instance();
+  Form* main = a ? a->MainForm() : nullptr;
+  if (main == nullptr || main == this || owner_ == main) return;
+  // X keeps a window above the one it is transient for, and marks only
+  // dialog and tool types so: the owned form becomes a dialog with every
+  // button of a plain window, before its native window is made.
+  if ((impl_->w->windowFlags() & Qt::WindowType_Mask) == Qt::Window)
+    impl_->w->setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                             (impl_->w->windowFlags() & Qt::WindowStaysOnTopHint));
+  impl_->w->winId();
+  main->impl_->w->winId();
+  QWindow* mine = impl_->w->windowHandle();
+  QWindow* parent = main->impl_->w->windowHandle();
+  if (mine == nullptr || parent == nullptr) return;
+  mine->setTransientParent(parent);
+  owner_ = main;
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -486,6 +512,7 @@ int Form::RunModal() {
   modalResult_ = 0;
   inModal_ = true;
   impl_->w->setWindowModality(Qt::ApplicationModal);
+  TakeOwner();
   impl_->w->show();
   QEventLoop loop;
   impl_->loop = &loop;
@@ -498,6 +525,7 @@ int Form::RunModal() {
 }
 
 void Form::BringToFront() {
+  TakeOwner();
   impl_->w->show();
   impl_->w->raise();
   impl_->w->activateWindow();

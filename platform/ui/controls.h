@@ -142,6 +142,11 @@ class Form : public WinControl {
   // The window stays above the program's other windows (fsStayOnTop).
   void SetStayOnTop(bool on);
   bool StayOnTop() const;
+  // The window a shown form stays above: the main form, for every other
+  // form of a running Application (a Windows program's forms are owned by
+  // its main window, so a tool window never drops behind the map it works
+  // on). Null for the main form and without an Application.
+  Form* Owner() const;
   bool KeyPreview = false;
 
   void Create();
@@ -180,6 +185,8 @@ class Form : public WinControl {
   int modalResult_ = 0;
   bool inModal_ = false;
   bool created_ = false;
+  Form* owner_ = nullptr;
+  void TakeOwner();
 };
 
 class Panel : public WinControl {

@@ -430,3 +430,28 @@ TEST(Controls, ComboBoxModes) {
 }
 
 }  // namespace
+
+// A tool window shown by the program must never drop behind the main window
+// when the map is clicked: every other form is owned by the main form, shown
+// plainly, modally or brought to the front; the main form owns itself to no one.
+TEST(Controls, FormsAreOwnedByTheMainForm) {
+  ui::Application& app = uitest::App();
+  ui::Form first;
+  if (app.MainForm() == nullptr) first.SetVisible(true);
+  ui::Form* main = app.MainForm();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->Owner(), nullptr);
+
+  ui::Form tool, front;
+  EXPECT_EQ(tool.Owner(), nullptr) << "not owned before it is shown";
+  tool.SetVisible(true);
+  EXPECT_EQ(tool.Owner(), main);
+  front.BringToFront();
+  EXPECT_EQ(front.Owner(), main);
+  tool.SetVisible(false);
+  front.SetVisible(false);
+  if (main == &first) {
+    first.SetVisible(false);
+    app.SetMainForm(nullptr);
+  }
+}
