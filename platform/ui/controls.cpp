@@ -256,6 +256,27 @@ void WinControl::Realign() {
 
 namespace {
 
+// The key event whose form has heard it through the preview: the event
+// object travels unchanged from widget to parent, its time stamp and key
+// tell it from a later event made at the same address.
+struct PreviewedKey {
+  const QEvent* ev = nullptr;
+  QEvent::Type type = QEvent::None;
+  quint64 time = 0;
+  int key = 0;
+  const Form* form = nullptr;
+};
+PreviewedKey g_previewed;
+
+void RememberPreviewed(const QKeyEvent* e, const Form* f) {
+  g_previewed = {e, e->type(), e->timestamp(), e->key(), f};
+}
+
+bool Previewed(const QKeyEvent* e, const Form* f) {
+  return g_previewed.ev == e && g_previewed.type == e->type() && g_previewed.time == e->timestamp() &&
+         g_previewed.key == e->key() && g_previewed.form == f;
+}
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(Form* owner) : QWidget(nullptr, Qt::Window), owner_(owner) {}
@@ -305,20 +326,28 @@ class FormWidget : public QWidget {
       std::string s = FromQ(t);
       if (s.size() == 1) ch = s[0];
     }
-    if (!owner_ || !owner_->HandleKey(down, vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()), ch))
+    const bool heard = Previewed(e, owner_);
+    if (heard) g_previewed = {};
+    if (!owner_ || !owner_->HandleKey(down, vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()), ch, heard))
       e->ignore();
   }
 };
 
 // Sees the keys of every widget of a form first when the form previews keys.
+// A key no widget takes is offered to each parent in turn up to the form, and
+// every offer passes the application's filters again: the form hears each
+// key once, from the first offer (the focused widget), and not again when it
+// reaches the form itself.
 class KeyPreviewFilter : public QObject {
  public:
   explicit KeyPreviewFilter(Form* f) : form_(f) {}
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if ((ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease) && form_->KeyPreview) {
       auto* w = qobject_cast<QWidget*>(obj);
-      if (w && w != form_->Native() && w->window() == form_->Native()) {
+      if (w && w != form_->Native() && w->window() == form_->Native() &&
+          !Previewed(static_cast<QKeyEvent*>(ev), form_)) {
         auto* e = static_cast<QKeyEvent*>(ev);
+        RememberPreviewed(e, form_);
         uint16_t vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
         Shift sh = ShiftOf(e->modifiers(), QApplication::mouseButtons());
         KeyEvent& handler = ev->type() == QEvent::KeyPress ? form_->OnKeyDown : form_->OnKeyUp;
@@ -466,7 +495,7 @@ void Form::HandleResize() {
   if (OnResize) OnResize();
 }
 
-bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch) {
+bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed) {
   // Enter and Esc click the default and cancel buttons of a dialog.
   if (down && (key == VK_RETURN || key == VK_ESCAPE)) {
     std::function<Button*(WinControl*)> find = [&](WinControl* wc) -> Button* {
@@ -485,8 +514,8 @@ bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch) {
     }
   }
   KeyEvent& h = down ? OnKeyDown : OnKeyUp;
-  bool handled = false;
-  if (h && key) {
+  bool handled = previewed;
+  if (h && key && !previewed) {
     h(key, shift);
     handled = true;
   }

@@ -177,7 +177,9 @@ class Form : public WinControl {
   // Called by the window (for this layer's own use).
   bool HandleCloseRequest();
   void HandleResize();
-  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch);
+  // previewed: the form's key handler has had this key already (KeyPreview),
+  // so only the dialog keys and OnKeyPress remain.
+  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed = false);
 
  private:
   struct Impl;
