@@ -256,9 +256,11 @@ void WinControl::Realign() {
 
 namespace {
 
-// The key event whose form has heard it through the preview: the event
+// The key events whose form has heard them through the preview: an event
 // object travels unchanged from widget to parent, its time stamp and key
-// tell it from a later event made at the same address.
+// tell it from a later event made at the same address. A handler that lets
+// the toolkit run (a redraw) can take the next key in the middle of the
+// delivery, so the last few are kept, not one.
 struct PreviewedKey {
   const QEvent* ev = nullptr;
   QEvent::Type type = QEvent::None;
@@ -266,15 +268,27 @@ struct PreviewedKey {
   int key = 0;
   const Form* form = nullptr;
 };
-PreviewedKey g_previewed;
+PreviewedKey g_previewed[8];
+int g_previewedNext = 0;
 
-void RememberPreviewed(const QKeyEvent* e, const Form* f) {
-  g_previewed = {e, e->type(), e->timestamp(), e->key(), f};
+PreviewedKey* FindPreviewed(const QKeyEvent* e, const Form* f) {
+  for (PreviewedKey& p : g_previewed)
+    if (p.ev == e && p.type == e->type() && p.time == e->timestamp() && p.key == e->key() && p.form == f) return &p;
+  return nullptr;
 }
 
-bool Previewed(const QKeyEvent* e, const Form* f) {
-  return g_previewed.ev == e && g_previewed.type == e->type() && g_previewed.time == e->timestamp() &&
-         g_previewed.key == e->key() && g_previewed.form == f;
+bool Previewed(const QKeyEvent* e, const Form* f) { return FindPreviewed(e, f) != nullptr; }
+
+void RememberPreviewed(const QKeyEvent* e, const Form* f) {
+  g_previewed[g_previewedNext] = {e, e->type(), e->timestamp(), e->key(), f};
+  g_previewedNext = (g_previewedNext + 1) % 8;
+}
+
+// True once for a previewed event when it reaches its form, which forgets it.
+bool TakePreviewed(const QKeyEvent* e, const Form* f) {
+  PreviewedKey* p = FindPreviewed(e, f);
+  if (p != nullptr) *p = {};
+  return p != nullptr;
 }
 
 class FormWidget : public QWidget {
@@ -326,8 +340,7 @@ class FormWidget : public QWidget {
       std::string s = FromQ(t);
       if (s.size() == 1) ch = s[0];
     }
-    const bool heard = Previewed(e, owner_);
-    if (heard) g_previewed = {};
+    const bool heard = TakePreviewed(e, owner_);
     if (!owner_ || !owner_->HandleKey(down, vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()), ch, heard))
       e->ignore();
   }

@@ -141,6 +141,20 @@ TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
     EXPECT_TRUE(SendKey(*deep, VK_ADD));
     const std::vector<std::string> want = {"keydown 107 s0", "press +", "keyup 107 s0"};
     EXPECT_EQ(d.log, want) << "preview " << preview;
+    // A handler that lets the toolkit run (a redraw) takes the release in
+    // the middle of the press's journey: the press is still heard once.
+    d.log.clear();
+    bool nested = false;
+    d.form.OnKeyDown = [&](uint16_t& key, Shift s) {
+      d.log.push_back("keydown " + std::to_string(key) + " s" + std::to_string(s));
+      if (!nested) {
+        nested = true;
+        SendKeyUp(*deep, VK_ADD);
+      }
+    };
+    EXPECT_TRUE(SendKeyDown(*deep, VK_ADD));
+    const std::vector<std::string> inner_want = {"keydown 107 s0", "keyup 107 s0", "press +"};
+    EXPECT_EQ(d.log, inner_want) << "preview " << preview;
   }
   // A number without a key sends nothing.
   Board c;
