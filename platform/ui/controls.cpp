@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -636,14 +637,31 @@ void Label::SetFontColor(gdi::Color c) {
 namespace {
 // A tool button that reports every mouse release (the toolkit's buttons tell
 // only left clicks): the owner sees right and middle releases as well.
+// A caption wider than its button is drawn in a smaller type (down to 6
+// points) rather than cut at both ends: buttons have the fixed widths their
+// bars were laid out for, and this system's fonts run wider.
 class SpeedWidget : public QToolButton {
  public:
   std::function<void(QMouseEvent*)> onRelease_;
+
+  void FitCaption() {
+    QFont f = QApplication::font(this);
+    const QString t = text();
+    if (!t.isEmpty() && icon().isNull()) {
+      const int room = width() - 6;
+      while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(t) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    if (f != font()) setFont(f);
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
     QToolButton::mouseReleaseEvent(e);
     if (onRelease_) onRelease_(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QToolButton::resizeEvent(e);
+    FitCaption();
   }
 };
 }  // namespace
@@ -668,7 +686,9 @@ SpeedButton::SpeedButton(WinControl* parent) : Control(parent) {
 std::string SpeedButton::Caption() const { return caption_; }
 void SpeedButton::SetCaption(std::string_view text) {
   caption_ = std::string(text);
-  static_cast<QToolButton*>(W(widget_))->setText(ToQ(text));
+  auto* b = static_cast<SpeedWidget*>(W(widget_));
+  b->setText(ToQ(text));
+  b->FitCaption();
 }
 void SpeedButton::SetGlyph(const gdi::Bitmap& glyph) {
   auto* b = static_cast<QToolButton*>(W(widget_));
