@@ -116,7 +116,24 @@ bool BigMap(int64_t N, const std::string& File) {
     }
     w.Add(o);
   }
-  return w.Finish();
+  // The sheet's own frame, corner by corner as the map object keeps it.
+  const double xmin = x0, ymin = y0, xmax = x0 + double((N + side - 1) / side) * cell, ymax = y0 + double(side) * cell;
+  w.Header().AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
+  if (!w.Finish()) return false;
+  // The sheet lies in the common plane as in its own coordinates: the plane
+  // frame repeats its own, which the map window needs to place the map.
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  BaseSFType h{};
+  bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
+  if (ok) {
+    h.RectGaussD = h.AngleLocD;
+    h.GaussUnit = 1;
+    ok = sf->SetSFHdr(h) && sf->SaveToFile("");
+  }
+  FreeSFFile(sf);
+  return ok;
 }
 
 }  // namespace

@@ -318,5 +318,22 @@ def edit_and_workspace(ctx, d, st):
         st.check(map_pixels(prog) == last_view, "the workspace brings back the maps, the view and the new objects")
 
 
+@scenario
+def startup_million(ctx, d, st):
+    """Start-up to the first drawn picture of a map of 1,000,000 objects."""
+    root, bindir, data = ctx.fresh_bin("startup_million")
+    big = os.path.join(data, "million.sf")
+    subprocess.run([os.path.join(bindir, "scenario_data"), "big", "1000000", big], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    count = len(ctx.summary(bindir, big)[big] or [])
+    st.check(count == 1000000, "the generated map holds 1,000,000 objects (%d)" % count)
+    with Running(st, Program(d, bindir, [big], root, os.path.join(root, "program.log"))) as prog:
+        prog.wait_window("million", timeout=300)
+        t = first_picture(prog, timeout=600)
+        ctx.figures.append("start-up to the first drawn picture, 1,000,000 objects: %.2f s" % t)
+        st.note("first picture after %.2f s" % t)
+        st.shot("million")
+
+
 if __name__ == "__main__":
     sys.exit(main())
