@@ -11,6 +11,7 @@ bin/scenario_data). Without names every scenario runs.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -333,6 +334,98 @@ def startup_million(ctx, d, st):
         ctx.figures.append("start-up to the first drawn picture, 1,000,000 objects: %.2f s" % t)
         st.note("first picture after %.2f s" % t)
         st.shot("million")
+
+
+def answer_questions(prog, st, known, what, timeout=20):
+    """After a command: every window that is not one of `known` (a question
+    or a report) is shown in a screenshot and answered with Enter (its
+    default button); returns their titles."""
+    seen = []
+    deadline = time.time() + timeout
+    quiet = 0
+    while time.time() < deadline and quiet < 3:
+        extra = [(w, t) for w, t in prog.windows().items() if not any(re.search(k, t) for k in known)]
+        if not extra:
+            quiet += 1
+            time.sleep(0.5)
+            continue
+        quiet = 0
+        w, title = extra[0]
+        prog.wait_ready(re.escape(title))
+        st.shot(what + "-question")
+        seen.append(title)
+        prog.key("Return")
+        time.sleep(0.5)
+    return seen
+
+
+SEL_TITLE = "Операции с выделенными объектами"
+
+
+@scenario
+def select_and_batch(ctx, d, st):
+    """Select by conditions; recode, densify and smooth the selection from the
+    selected-objects window; save; the changes are in the files and in the
+    reopened maps, and the batch operations left no undo step."""
+    root, bindir, data = ctx.fresh_bin("select_and_batch")
+    legend, overlap = os.path.join(data, "legend.sf"), os.path.join(data, "overlap.sf")
+    before = ctx.summary(bindir, legend)[legend]
+    chosen = [o for o in before if o[1].startswith("1000000") and o[2] == 2]
+    st.check(len(chosen) > 0, "the legend holds lines of codes 1000000* (%d)" % len(chosen))
+    log = os.path.join(root, "program.log")
+    with Running(st, Program(d, bindir, [legend, overlap], root, log)) as prog:
+        prog.wait_window("legend")
+        first_picture(prog)
+        prog.click(BUTTON["SEL"], TOOLBAR_Y)
+        w = prog.wait_ready(SEL_TITLE)
+        x, y, _, _ = prog.origin(w)
+        known = [SEL_TITLE, "legend", "Landscribe$"]
+        # Page "Выделение 1": code mask 1000000*, then select by the conditions.
+        prog.click(x + 53, y + 65)
+        prog.click(x + 19, y + 114)
+        prog.click(x + 49, y + 151)
+        prog.key("ctrl+a")
+        prog.type("1000000*")
+        prog.click(x + 508, y + 374)
+        answer_questions(prog, st, known, "select")
+        st.shot("selected")
+        # Page "Объекты": recode the selection, densify it, smooth it.
+        prog.click(x + 550, y + 65)
+        prog.click(x + 72, y + 230)
+        prog.key("ctrl+a")
+        prog.type("10000014")
+        prog.click(x + 19, y + 257)
+        prog.click(x + 244, y + 260)
+        answer_questions(prog, st, known, "recode")
+        prog.click(x + 19, y + 351)
+        prog.click(x + 244, y + 354)
+        answer_questions(prog, st, known, "densify")
+        prog.click(x + 711, y + 203)
+        prog.click(x + 934, y + 206)
+        answer_questions(prog, st, known, "smooth")
+        st.shot("after-operations")
+        prog.click(x + 1000, y + 500)
+        prog.key("alt+F4")
+        prog.wait_gone(SEL_TITLE)
+        changed = map_pixels(prog)
+        prog.click(BUTTON["undo"], TOOLBAR_Y)
+        st.check(map_pixels(prog) == changed, "the batch operations left no undo step (undo changes nothing)")
+        prog.click(BUTTON["Зап."], TOOLBAR_Y)
+        time.sleep(1)
+        st.shot("saved")
+    after = {o[0]: o for o in ctx.summary(bindir, legend)[legend]}
+    recoded = [o for o in chosen if o[0] in after and after[o[0]][1] == "10000014"]
+    st.check(len(recoded) == len(chosen), "every selected line carries the new code (%d of %d)" % (len(recoded), len(chosen)))
+    denser = [o for o in chosen if o[0] in after and after[o[0]][4] > o[4]]
+    st.check(len(denser) == len(chosen), "every selected line has more points after densifying and smoothing (%d of %d)"
+             % (len(denser), len(chosen)))
+    others = [o for o in before if o not in chosen]
+    kept = [o for o in others if o[0] in after and after[o[0]][1:5] == o[1:5]]
+    st.check(len(kept) == len(others), "the objects not selected are unchanged (%d of %d)" % (len(kept), len(others)))
+    with Running(st, Program(d, bindir, [legend, overlap], root, log)) as prog:
+        prog.wait_window("legend")
+        first_picture(prog)
+        st.shot("reopened")
 
 
 if __name__ == "__main__":
