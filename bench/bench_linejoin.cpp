@@ -78,14 +78,31 @@ std::string WriteMaster(const std::vector<TPiece>& pieces) {
   return f;
 }
 
-void Summary(ISFFile* SF, int64_t& Lines, int64_t& Points) {
+// Lines and points left, and a digest of the records in map order (their
+// numbers, points and attribute lines), so that a change of the joiner that
+// changes its result shows.
+void Summary(ISFFile* SF, int64_t& Lines, int64_t& Points, uint64_t& Digest) {
   Lines = Points = 0;
+  Digest = 1469598103934665603ull;
+  const auto mix = [&Digest](const void* P, size_t N) {
+    for (size_t i = 0; i < N; ++i) Digest = (Digest ^ static_cast<const unsigned char*>(P)[i]) * 1099511628211ull;
+  };
   TPolyMetric m;
+  std::string attr;
   SF->Reset();
   while (SF->GetNextObject()) {
     GetObjMetric(SF, m);
     ++Lines;
     Points += m.CountPoints();
+    const int32_t rec = SF->GetNumbZap();
+    mix(&rec, sizeof rec);
+    for (int32_t i = 1; i <= m.CountPoints(); ++i) {
+      const TPointDouble p = m.GetMetricVal(i);
+      mix(&p.X, sizeof p.X);
+      mix(&p.Y, sizeof p.Y);
+    }
+    GetAttribLineStr(SF, attr);
+    mix(attr.data(), attr.size());
   }
 }
 
@@ -97,6 +114,7 @@ void BM_JoinLinesInMap(benchmark::State& state) {
   CreateSFFile(sf);
   TLineJoiner joiner;
   int64_t lines = 0, points = 0;
+  uint64_t digest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     sf->Close();
@@ -110,10 +128,13 @@ void BM_JoinLinesInMap(benchmark::State& state) {
       if (std::getenv("LS_BENCH_PASSES")) std::fprintf(stderr, "pass: %d joins\n", joins);
     } while (joins > 0);
     state.PauseTiming();
-    Summary(sf, lines, points);
+    Summary(sf, lines, points, digest);
     state.ResumeTiming();
   }
   FreeSFFile(sf);
+  char label[32];
+  std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(digest));
+  state.SetLabel(label);
   state.counters["lines"] = double(lines);
   state.counters["points"] = double(points);
   state.counters["ns_per_piece"] = benchmark::Counter(double(pieces.size()) * double(state.iterations()),

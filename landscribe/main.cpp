@@ -9,6 +9,7 @@
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/hydro/HydroGroups.h"
+#include "landscribe/hydro/HydroServices.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/OptionEditUnit.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   RegisterRasterWorkObjects();
   RegisterTraceHooks();
   RegisterHydroWorkObjects();
+  RegisterHydroMouseHooks();
   RegisterReliefWorkObjects();
   CreateCDivObj();
   // The windows in the program's order: the main window fixes the paths,

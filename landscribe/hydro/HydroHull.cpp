@@ -8,6 +8,7 @@
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatInd.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// A candidate for bending an edge lies in the frames the edge passes or in
+// the ring of frames around them.
+constexpr int32_t kHullFrameExpansion = 1;
 
 double Cross(const TPointDouble& A, const TPointDouble& B, const TPointDouble& P) {
   return (B.X - A.X) * (P.Y - A.Y) - (B.Y - A.Y) * (P.X - A.X);
@@ -106,26 +110,57 @@ bool ConvexHull(const std::vector<TPointDouble>& P, std::vector<int32_t>& Hull) 
   return true;
 }
 
-void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int32_t>& Hull,
+bool MakeHullIndex(const std::vector<TPointDouble>& P, int32_t PointsPerFrame, TSpatInd& Index) {
+  Index.Clear();
+  if (P.empty()) return false;
+  TDoubleDoubleCont pts;
+  for (const TPointDouble& p : P) pts.AddVal(p);
+  return Index.LoadPointsFromCont(pts, nullptr) && Index.FormFrames(PointsPerFrame, true);
+}
+
+void RefineHullConcave(TSpatInd& Index, const std::vector<TPointDouble>& P, const std::vector<int32_t>& Hull,
                        std::vector<int32_t>& Out, double Distance) {
   Out = Hull;
+  // A point at the place of a boundary point is on the boundary too:
+  // inserting it would fold the boundary back onto itself.
+  std::vector<int32_t> place(P.size());
+  for (size_t i = 0; i < P.size(); ++i) place[i] = int32_t(i);
+  std::sort(place.begin(), place.end(), [&](int32_t a, int32_t b) {
+    return P[size_t(a)].X != P[size_t(b)].X ? P[size_t(a)].X < P[size_t(b)].X : P[size_t(a)].Y < P[size_t(b)].Y;
+  });
+  std::vector<int32_t> same(P.size());
+  for (size_t k = 0; k < place.size(); ++k)
+    same[size_t(place[k])] = k > 0 && Same(P[size_t(place[k])], P[size_t(place[k - 1])]) ? same[size_t(place[k - 1])]
+                                                                                      : place[k];
   std::vector<char> onHull(P.size(), 0);
-  for (int32_t i : Out) onHull[size_t(i)] = 1;
+  for (int32_t i : Out) onHull[size_t(same[size_t(i)])] = 1;
   const double maxEnd = 130.0 * kPi / 180.0;
+  TIntCont near1, near2;
+  std::vector<int32_t> cand;
   for (bool changed = true; changed;) {
     changed = false;
     for (size_t k = 0; k + 1 < Out.size(); ++k) {
       const TPointDouble A = P[size_t(Out[k])], B = P[size_t(Out[k + 1])];
       if (Dist(A, B) <= Distance) continue;
+      // The candidates are the points of the frames along the edge and one
+      // frame around them, taken in point order.
+      cand.clear();
+      Index.ClearFlagsBuf();
+      if (Index.GetPointsOnVector(A.X, A.Y, B.X, B.Y, kHullFrameExpansion, near1, near2))
+        for (int32_t e = 1; e <= near1.Count(); ++e) {
+          const int32_t i = near1.GetValue(e) - 1;
+          if (i >= 0 && size_t(i) < P.size() && !onHull[size_t(same[size_t(i)])]) cand.push_back(i);
+        }
+      std::sort(cand.begin(), cand.end());
       // Of the inner points whose new edges cross nothing, the one whose
       // circle through it and both edge ends has its centre farthest back
       // along the bisector of it and A; the edge is final when that point
       // makes an angle over 130 degrees at either end.
       int32_t best = -1;
       double bestValue = 0;
-      for (size_t i = 0; i < P.size(); ++i) {
-        const TPointDouble& q = P[i];
-        if (onHull[i] || Cross(A, B, q) >= 0) continue;
+      for (const int32_t i : cand) {
+        const TPointDouble& q = P[size_t(i)];
+        if (Cross(A, B, q) >= 0) continue;
         bool crosses = false;
         for (size_t j = 0; j + 1 < Out.size() && !crosses; ++j)
           if (j != k)
@@ -134,15 +169,25 @@ void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int
         if (crosses) continue;
         double t = 0;
         if (!CalcCircleParamByBisectors(q, A, B, t)) continue;
-        if (best < 0 || -t > bestValue) best = int32_t(i), bestValue = -t;
+        if (best < 0 || -t > bestValue) best = i, bestValue = -t;
       }
       if (best >= 0 && (AngleAt(A, B, P[size_t(best)]) > maxEnd || AngleAt(B, A, P[size_t(best)]) > maxEnd)) best = -1;
       if (best < 0) continue;
       Out.insert(Out.begin() + std::ptrdiff_t(k + 1), best);
-      onHull[size_t(best)] = 1;
+      onHull[size_t(same[size_t(best)])] = 1;
       changed = true;
     }
   }
+}
+
+void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int32_t>& Hull,
+                       std::vector<int32_t>& Out, double Distance) {
+  TSpatInd index;
+  if (!MakeHullIndex(P, kConcaveHullPointsPerFrame, index)) {
+    Out = Hull;
+    return;
+  }
+  RefineHullConcave(index, P, Hull, Out, Distance);
 }
 
 bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary) {
@@ -167,7 +212,9 @@ bool BuildHull(ISFFile* SF, double Distance, bool Concave) {
   std::vector<int32_t> hull, out;
   if (!ConvexHull(pts, hull)) return false;
   if (Concave) {
-    RefineHullConcave(pts, hull, out, Distance);
+    TSpatInd index;
+    if (!MakeHullIndex(pts, kConcaveHullPointsPerFrame, index)) return false;
+    RefineHullConcave(index, pts, hull, out, Distance);
     hull.swap(out);
   }
   std::vector<TPointDouble> boundary;

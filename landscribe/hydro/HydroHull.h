@@ -10,6 +10,7 @@
 #include "landscribe/kernel/MyTypes.h"
 
 class ISFFile;
+class TSpatInd;
 
 // The first point of every point object with a value in Attr1, or else in
 // Attr2. False when the map cannot be rewound.
@@ -20,11 +21,21 @@ bool CollectHeightPoints(ISFFile* SF, std::vector<TPointDouble>& Points, const s
 // and smallest Y in that order; points on an edge are part of it. False
 // (and Hull empty) for fewer than three distinct points or all on a line.
 bool ConvexHull(const std::vector<TPointDouble>& Points, std::vector<int32_t>& Hull);
-// Bends every edge of Hull longer than Distance toward the inside: the
-// point inside the boundary near the edge that sees it under the widest
-// angle is inserted when neither new edge crosses the boundary and the
-// angles at both ends of the edge are at most 130 degrees; repeated until
-// nothing changes.
+// The points filed in a grid of about PointsPerFrame points a frame, point
+// i of Points as index1 i + 1. False for no point or no memory.
+bool MakeHullIndex(const std::vector<TPointDouble>& Points, int32_t PointsPerFrame, TSpatInd& Index);
+constexpr int32_t kConcaveHullPointsPerFrame = 10;
+// Bends every edge of Hull longer than Distance toward the inside: of the
+// points inside the boundary in the frames of Index along the edge (and
+// the ring of frames around them), the one whose circle through both edge
+// ends has its centre farthest back is inserted when neither new edge
+// crosses the boundary and the angles at both ends of the edge are at most
+// 130 degrees; repeated until nothing changes. Index holds Points
+// (MakeHullIndex).
+void RefineHullConcave(TSpatInd& Index, const std::vector<TPointDouble>& Points, const std::vector<int32_t>& Hull,
+                       std::vector<int32_t>& Out, double Distance);
+// The same over an index of kConcaveHullPointsPerFrame points a frame;
+// Out := Hull when none can be made.
 void RefineHullConcave(const std::vector<TPointDouble>& Points, const std::vector<int32_t>& Hull,
                        std::vector<int32_t>& Out, double Distance);
 // Appends an area object 31111000 with Boundary to SF and saves the map as

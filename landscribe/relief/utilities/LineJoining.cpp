@@ -66,30 +66,82 @@ bool AllAttrFilled(ISFFile* SFFile) {
 
 // The piece ends filed by grid cell: each piece under the cells of its two
 // ends. Entries are never removed; a query checks the pieces' current ends.
+// The cells are an open-addressed table of list heads over one list of
+// entries, so that filing a million ends allocates nothing per cell.
 struct TLineJoiner::TEndGrid {
   double Cell = 1;
   bool Exact = true;
-  std::unordered_map<uint64_t, std::vector<int32_t>> Cells;
+  struct TEntry {
+    int32_t Piece, Next;
+  };
+  std::vector<TEntry> Entries;
+  std::vector<uint64_t> Keys;
+  std::vector<int32_t> Heads;  // -1: a free slot
+  size_t Used = 0;
 
   int64_t Index(double V) const {
     const double c = std::floor(V / Cell);
     return int64_t(std::clamp(c, -kMaxCellIndex, kMaxCellIndex));
   }
   static uint64_t Key(int64_t I, int64_t J) { return uint64_t(I) * 0x9E3779B97F4A7C15ull ^ uint64_t(J); }
+  static size_t Slot(uint64_t K, size_t Mask) {
+    K ^= K >> 29;
+    K *= 0xBF58476D1CE4E5B9ull;
+    K ^= K >> 32;
+    return size_t(K) & Mask;
+  }
   // Cells twice the tolerance wide: a disk of radius Tol meets at most the
   // 2 x 2 cells nearest its centre; exact meetings need the one cell only.
-  void Reset(double Tol) {
-    Cells.clear();
+  // Room for about Ends ends.
+  void Reset(double Tol, size_t Ends) {
     Exact = Tol <= 0;
     Cell = Exact ? 1.0 : std::max(2 * Tol, kMinGridCell);
+    Entries.clear();
+    Entries.reserve(Ends + Ends / 4);
+    size_t cap = 64;
+    while (cap < 2 * Ends) cap *= 2;
+    Keys.assign(cap, 0);
+    Heads.assign(cap, -1);
+    Used = 0;
   }
-  void Add(const TPointDouble& P, int32_t Piece) { Cells[Key(Index(P.X), Index(P.Y))].push_back(Piece); }
+  void Grow() {
+    std::vector<uint64_t> keys(Keys.size() * 2, 0);
+    std::vector<int32_t> heads(Keys.size() * 2, -1);
+    const size_t mask = keys.size() - 1;
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      if (Heads[i] < 0) continue;
+      size_t s = Slot(Keys[i], mask);
+      while (heads[s] >= 0) s = (s + 1) & mask;
+      keys[s] = Keys[i];
+      heads[s] = Heads[i];
+    }
+    Keys.swap(keys);
+    Heads.swap(heads);
+  }
+  void Add(const TPointDouble& P, int32_t Piece) {
+    if (2 * (Used + 1) > Keys.size()) Grow();
+    const uint64_t k = Key(Index(P.X), Index(P.Y));
+    const size_t mask = Keys.size() - 1;
+    size_t s = Slot(k, mask);
+    while (Heads[s] >= 0 && Keys[s] != k) s = (s + 1) & mask;
+    if (Heads[s] < 0) {
+      Keys[s] = k;
+      ++Used;
+    }
+    Entries.push_back({Piece, Heads[s]});
+    Heads[s] = int32_t(Entries.size()) - 1;
+  }
   void Take(int64_t I, int64_t J, std::vector<int32_t>& Out) const {
-    auto it = Cells.find(Key(I, J));
-    if (it != Cells.end()) Out.insert(Out.end(), it->second.begin(), it->second.end());
+    const uint64_t k = Key(I, J);
+    const size_t mask = Keys.size() - 1;
+    for (size_t s = Slot(k, mask); Heads[s] >= 0; s = (s + 1) & mask)
+      if (Keys[s] == k) {
+        for (int32_t e = Heads[s]; e >= 0; e = Entries[size_t(e)].Next) Out.push_back(Entries[size_t(e)].Piece);
+        return;
+      }
   }
   // Every piece filed in a cell the tolerance disk around P meets (with
-  // repeats).
+  // repeats, in no particular order).
   void Near(const TPointDouble& P, std::vector<int32_t>& Out) const {
     const int64_t i = Index(P.X), j = Index(P.Y);
     if (Exact) {
@@ -112,23 +164,47 @@ namespace {
 struct TPiece {
   int32_t Rec = 0;
   TPointDouble Beg{}, End{};
-  int32_t Chain = 0;  // 1.. once grouped
+  int32_t Chain = 0;  // 1.. once grouped, -1 once joined into another
   int32_t Pos = 0;    // position in its chain
-  // The object's line and attribute line as the map holds them: read once,
-  // kept up to date by the joins.
-  std::vector<TPointDouble> Pts;
-  std::string Attr;
-  bool Full = false;  // AllAttrFilled
+  // The object's line as the map holds it: Count points from First in the
+  // code's point list, read once.
+  int32_t First = 0, Count = 0;
+  // The line with the pieces joined into it so far (Joined), else empty.
+  std::vector<TPointDouble> Cur;
+  bool Joined = false;
+  std::string Attr;   // the attribute line as read
+  bool Full = false;  // AllAttrFilled, as read
+  int32_t AttrOf = 0;  // the piece whose attribute line it carries now
+  int32_t Into = -1;   // the piece it was joined into
 };
 
 struct TJoinState {
   std::vector<TPiece> Pieces;
+  std::vector<TPointDouble> Pts;  // the pieces' lines as read
   std::vector<std::vector<int32_t>> ChainPieces;  // [chain - 1] -> piece indices
   std::unordered_map<const TGroupLink*, int32_t> ChainOf;
   double Tol = 0;
+
+  // The piece's current line.
+  const TPointDouble* Line(const TPiece& P, int32_t& N) const {
+    if (P.Joined) {
+      N = int32_t(P.Cur.size());
+      return P.Cur.data();
+    }
+    N = P.Count;
+    return Pts.data() + P.First;
+  }
+  const std::string& Attr(const TPiece& P) const { return Pieces[size_t(P.AttrOf)].Attr; }
+  bool Full(const TPiece& P) const { return Pieces[size_t(P.AttrOf)].Full; }
 };
 
 thread_local TJoinState* gState = nullptr;
+
+// M := the line of N points; true for at least two points not closed.
+bool LineOf(const TPointDouble* P, int32_t N, TPolyMetric& M) {
+  if (N < 2 || (P[0].X == P[N - 1].X && P[0].Y == P[N - 1].Y)) return false;
+  return M.SetMetric(P, &N, 1);
+}
 
 }  // namespace
 
@@ -141,13 +217,6 @@ TLineJoiner::TLineJoiner()
       fGrid(std::make_unique<TEndGrid>()) {}
 
 TLineJoiner::~TLineJoiner() = default;
-
-// M := the kept line Pts; true for at least two points not closed.
-static bool CachedPiece(const std::vector<TPointDouble>& Pts, TPolyMetric& M) {
-  const int32_t n = int32_t(Pts.size());
-  if (n < 2 || (Pts.front().X == Pts.back().X && Pts.front().Y == Pts.back().Y)) return false;
-  return M.SetMetric(Pts.data(), &n, 1);
-}
 
 bool TLineJoiner::ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M) {
   if (Rec <= 0 || !SF->GetNumbObject(Rec) || !GetObjMetric(SF, M)) return false;
@@ -175,8 +244,18 @@ void TLineJoiner::JoinLinesInMap(ISFFile* SFFile, const std::string& Mask, int32
   }
   const size_t codes = lines.size();
   for (size_t c = 0; c < codes; ++c) {
-    int32_t joins = 0;
-    if (BuildLineChains(SFFile, lines[c], tol) && JoinChainedLines(SFFile, exactAllowed, AttrMode, joins, CrossMode, tol)) {
+    if (BuildLineChains(SFFile, lines[c], tol)) {
+      // The joins are made in memory first, then written piece by piece in
+      // map order: each joined line once, with no rewrite per join. A map
+      // of the old generation cannot bring a deleted record back, which a
+      // failed write may need: there each join is written as it is made.
+      int32_t joins = 0;
+      fInMemory = SFFile->GetNewFormat();
+      JoinChainedLines(SFFile, exactAllowed, AttrMode, joins, CrossMode, tol);
+      if (fInMemory) {
+        fInMemory = false;
+        joins = WriteJoins(SFFile, exactAllowed, AttrMode, CrossMode, tol);
+      }
       Count += joins;
       Status(std::to_string((c + 1) * 100 / codes) + "%");
     }
@@ -189,26 +268,31 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
   static thread_local TJoinState state;
   gState = &state;
   state.Pieces.clear();
+  state.Pts.clear();
   state.ChainPieces.clear();
   state.ChainOf.clear();
   state.Tol = Eps;
   fWork->Clear();
   fChains->Clear();
   if (SFFile == nullptr || Lines.Count() == 0) return false;
+  state.Pieces.reserve(size_t(Lines.Count()));
   for (int32_t i = 1; i <= Lines.Count(); ++i) {
     const int32_t rec = Lines.GetValue(i);
     if (rec == 0 || !ReadPiece(SFFile, rec, *fGeomA)) continue;
-    TPiece p;
+    TPiece& p = state.Pieces.emplace_back();
     p.Rec = rec;
-    p.Beg = fGeomA->GetMetricVal(1);
-    p.End = fGeomA->GetMetricVal(fGeomA->CountPoints());
-    for (int32_t j = 1; j <= fGeomA->CountPoints(); ++j) p.Pts.push_back(fGeomA->GetMetricVal(j));
+    p.First = int32_t(state.Pts.size());
+    p.Count = fGeomA->CountPoints();
+    const TPointDouble* pts = fGeomA->GetPointerToPoints();
+    state.Pts.insert(state.Pts.end(), pts, pts + p.Count);
+    p.Beg = pts[0];
+    p.End = pts[p.Count - 1];
     GetAttribLineStr(SFFile, p.Attr);
     p.Full = AttrLineFilled(p.Attr);
-    state.Pieces.push_back(p);
+    p.AttrOf = int32_t(state.Pieces.size()) - 1;
   }
   if (state.Pieces.empty()) return false;
-  fGrid->Reset(Eps);
+  fGrid->Reset(Eps, 2 * state.Pieces.size());
   for (int32_t k = 0; k < int32_t(state.Pieces.size()); ++k) {
     fGrid->Add(state.Pieces[size_t(k)].Beg, k);
     fGrid->Add(state.Pieces[size_t(k)].End, k);
@@ -255,8 +339,8 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
       TLink* l = g->AddLink();
       l->LinkData.LinkObj = p.Rec;
       l->LinkData.ID = int32_t(i) + 1;
-      l->SetBegKoord(p.Beg);
-      l->SetEndKoord(p.End);
+      const TPointDouble ends[2] = {p.Beg, p.End};
+      l->SetMetric(ends, 2);
     }
   }
   for (int32_t c = 1; c <= fChains->Count; ++c) {
@@ -273,7 +357,10 @@ bool TLineJoiner::LinkEndsOfChain(ISFFile* /*SFFile*/, int32_t Link, TGroupLink&
   auto chainIt = gState->ChainOf.find(&Group);
   if (chainIt == gState->ChainOf.end()) return false;
   const TPointDouble ab = a->BegKoord(), ae = a->EndKoord();
-  std::vector<int32_t> near, partners;
+  std::vector<int32_t>& near = fNear;
+  std::vector<int32_t>& partners = fPartners;
+  near.clear();
+  partners.clear();
   fGrid->Near(ab, near);
   fGrid->Near(ae, near);
   for (int32_t k : near) {
@@ -323,6 +410,10 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
     ui::MessageBox("Ошибка сшивки", std::string(), ui::MsgKind::Error);
     return false;
   }
+  NewBeg = fJoin->GetMetricVal(1);
+  NewEnd = fJoin->GetMetricVal(fJoin->CountPoints());
+  // Joins made in memory are written by WriteJoins.
+  if (fInMemory) return true;
   const std::string& attr = AttrA.size() > AttrB.size() ? AttrA : AttrB;
   // B's old geometry and attributes go back when any write fails, and A is
   // deleted only after both writes went through: no piece is lost.
@@ -347,8 +438,6 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
     restoreB();
     return false;
   }
-  NewBeg = fJoin->GetMetricVal(1);
-  NewEnd = fJoin->GetMetricVal(fJoin->CountPoints());
   return true;
 }
 
@@ -356,18 +445,20 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
                                    int32_t CrossMode, double Eps) {
   Count = 0;
   if (SFFile == nullptr || fChains->Count == 0 || gState == nullptr) return false;
+  TJoinState& st = *gState;
   std::string attrA, attrB;
   for (int32_t c = 1; c <= fChains->Count; ++c) {
     TGroupLink& g = *fChains->Group(c);
     if (g.Count <= 1) continue;
-    const std::vector<int32_t>& chain = gState->ChainPieces[size_t(c) - 1];
+    const std::vector<int32_t>& chain = st.ChainPieces[size_t(c) - 1];
     for (int32_t s = 1; s <= g.Count; ++s) {
       TLink* ls = g.Link(s);
       if (ls == nullptr || ls->LinkData.LinkObj == 0) continue;
       const int32_t recA = ls->LinkData.LinkObj;
-      TPiece& pa = gState->Pieces[size_t(chain[size_t(s) - 1])];
-      attrA = pa.Attr;
-      const bool fullA = pa.Full;
+      const int32_t ia = chain[size_t(s) - 1];
+      TPiece& pa = st.Pieces[size_t(ia)];
+      attrA = st.Attr(pa);
+      const bool fullA = st.Full(pa);
       const int32_t nb = ls->CountBegLink(), ne = ls->CountEndLink();
       if (nb == 0 && ne == 0) continue;
       int32_t r = 0;
@@ -376,9 +467,9 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
         Full = false;
         attrB.clear();
         if (lb == nullptr || lb->LinkData.LinkObj == 0) return false;
-        const TPiece& pb = gState->Pieces[size_t(chain[size_t(Link) - 1])];
-        attrB = pb.Attr;
-        Full = pb.Full;
+        const TPiece& pb = st.Pieces[size_t(chain[size_t(Link) - 1])];
+        attrB = st.Attr(pb);
+        Full = st.Full(pb);
         return true;
       };
       bool fullB = false;
@@ -407,38 +498,133 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
       TLink* lr = g.Link(r);
       if (lr == nullptr || lr->LinkData.LinkObj == 0) continue;
       const int32_t recB = lr->LinkData.LinkObj;
-      TPiece& pb = gState->Pieces[size_t(chain[size_t(r) - 1])];
-      if (!CachedPiece(pa.Pts, *fGeomA) || !CachedPiece(pb.Pts, *fGeomB)) continue;
-      const TPointDouble a1 = fGeomA->GetMetricVal(1), a2 = fGeomA->GetMetricVal(fGeomA->CountPoints());
-      const TPointDouble b1 = fGeomB->GetMetricVal(1), b2 = fGeomB->GetMetricVal(fGeomB->CountPoints());
+      const int32_t ib = chain[size_t(r) - 1];
+      TPiece& pb = st.Pieces[size_t(ib)];
+      int32_t na = 0, nbPts = 0;
+      const TPointDouble* ptsA = st.Line(pa, na);
+      const TPointDouble* ptsB = st.Line(pb, nbPts);
+      if (!LineOf(ptsA, na, *fGeomA) || !LineOf(ptsB, nbPts, *fGeomB)) continue;
+      const TPointDouble a1 = ptsA[0], a2 = ptsA[na - 1], b1 = ptsB[0], b2 = ptsB[nbPts - 1];
       const double d = std::min({Dist2(a1, b1), Dist2(a1, b2), Dist2(a2, b1), Dist2(a2, b2)});
       if ((d == 0 && !ExactAllowed) || std::sqrt(d) > Eps) continue;
       TPointDouble nb1{}, ne1{};
       if (!MergeLineInto(SFFile, recA, recB, attrA, attrB, nb1, ne1)) continue;
       RemoveJoints(g, s);
       ls->LinkData.LinkObj = 0;
-      gState->Pieces[size_t(chain[size_t(s) - 1])].Chain = -1;
+      pa.Chain = -1;
+      pa.Into = ib;
+      pa.Joined = false;
+      pa.Cur = std::vector<TPointDouble>();
       RemoveJoints(g, r);
       lr->SetBegKoord(nb1);
       lr->SetEndKoord(ne1);
-      TPiece& pr = pb;
-      pr.Beg = nb1;
-      pr.End = ne1;
-      pr.Pts.clear();
-      for (int32_t j = 1; j <= fJoin->CountPoints(); ++j) pr.Pts.push_back(fJoin->GetMetricVal(j));
-      if (attrA.size() > attrB.size()) {
-        pr.Attr = attrA;
-        pr.Full = fullA;
-      }
-      pa.Pts.clear();
-      pa.Pts.shrink_to_fit();
-      fGrid->Add(nb1, chain[size_t(r) - 1]);
-      fGrid->Add(ne1, chain[size_t(r) - 1]);
+      pb.Beg = nb1;
+      pb.End = ne1;
+      const TPointDouble* joined = fJoin->GetPointerToPoints();
+      pb.Cur.assign(joined, joined + fJoin->CountPoints());
+      pb.Joined = true;
+      if (attrA.size() > attrB.size()) pb.AttrOf = pa.AttrOf;
+      fGrid->Add(nb1, ib);
+      fGrid->Add(ne1, ib);
       LinkEndsOfChain(SFFile, r, g, false, Eps);
       ++Count;
     }
   }
   return true;
+}
+
+int32_t TLineJoiner::WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode, int32_t CrossMode, double Eps) {
+  TJoinState& st = *gState;
+  std::vector<TPiece>& pieces = st.Pieces;
+  const int32_t n = int32_t(pieces.size());
+  // Each piece's final partner: the piece that is written with its line.
+  std::vector<int32_t> root(size_t(n), -1);
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t r = k;
+    while (pieces[size_t(r)].Into >= 0 && root[size_t(r)] < 0) r = pieces[size_t(r)].Into;
+    if (root[size_t(r)] >= 0) r = root[size_t(r)];
+    for (int32_t j = k; j != r && root[size_t(j)] < 0; j = pieces[size_t(j)].Into) root[size_t(j)] = r;
+    root[size_t(r)] = r;
+  }
+  std::vector<char> failed(size_t(n), 0), deleted(size_t(n), 0);
+  // A piece back as it was read.
+  const auto restore = [&](const TPiece& P) {
+    if (!SF->GetNumbObject(P.Rec)) return;
+    int32_t cnt = P.Count;
+    SF->SetMetric(st.Pts.data() + P.First, &cnt, 1);
+    if (P.Attr.empty())
+      SF->DelAllHaracter();
+    else
+      SF->SetAttribLine(P.Attr.c_str());
+  };
+  // The pieces' records are in map order: first every joined line with its
+  // attribute line is written, then the pieces that went into one are
+  // deleted, each pass in map order. The map object keeps the writes of a
+  // pass and makes them at its end in a few large ones; when those fail,
+  // the joined lines are put back (and nothing is deleted), or the pieces
+  // left undeleted are found by reading.
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (file != nullptr) file->BeginDeferredWrites();
+  for (int32_t k = 0; k < n; ++k) {
+    const TPiece& p = pieces[size_t(k)];
+    if (p.Into >= 0 || !p.Joined) continue;
+    const std::string& attr = st.Attr(p);
+    int32_t cnt = int32_t(p.Cur.size());
+    if (!SF->GetNumbObject(p.Rec) || !SF->SetMetric(p.Cur.data(), &cnt, 1) ||
+        (attr != p.Attr && !SF->SetAttribLine(attr.c_str()))) {
+      restore(p);
+      failed[size_t(k)] = 1;
+    }
+  }
+  if (file != nullptr && !file->EndDeferredWrites())
+    for (int32_t k = 0; k < n; ++k)
+      if (root[size_t(k)] == k && pieces[size_t(k)].Joined && !failed[size_t(k)]) {
+        restore(pieces[size_t(k)]);
+        failed[size_t(k)] = 1;
+      }
+  if (file != nullptr) file->BeginDeferredWrites();
+  const auto undeleted = [&](int32_t k) {
+    const int32_t r = root[size_t(k)];
+    return r != k && !failed[size_t(r)] && !deleted[size_t(k)];
+  };
+  for (int32_t k = 0; k < n; ++k)
+    if (undeleted(k) && SF->DelNumbObject(pieces[size_t(k)].Rec)) deleted[size_t(k)] = 1;
+  if (file != nullptr && !file->EndDeferredWrites())
+    for (int32_t k = 0; k < n; ++k)
+      if (deleted[size_t(k)] && SF->GetNumbObject(pieces[size_t(k)].Rec)) deleted[size_t(k)] = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (!undeleted(k)) continue;
+    const int32_t r = root[size_t(k)];
+    // The partner goes back as it was, with the pieces of its group that
+    // were deleted; when one cannot be brought back, the partner keeps the
+    // joined line (no line is lost) and only the deleted pieces count.
+    bool back = true;
+    for (int32_t j = 0; j < n; ++j)
+      if (root[size_t(j)] == r && deleted[size_t(j)]) {
+        if (SF->RestoreNumbObject(pieces[size_t(j)].Rec) && SF->GetNumbObject(pieces[size_t(j)].Rec))
+          deleted[size_t(j)] = 0;
+        else
+          back = false;
+      }
+    if (!back) continue;
+    restore(pieces[size_t(r)]);
+    failed[size_t(r)] = 1;
+  }
+  int32_t count = 0;
+  TIntCont again;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t r = root[size_t(k)];
+    if (deleted[size_t(k)]) ++count;
+    if (failed[size_t(r)]) again.AddVal(pieces[size_t(k)].Rec);
+  }
+  // The pieces of a group whose writes failed are joined again one join at
+  // a time, each written as it is made.
+  int32_t more = 0;
+  if (again.Count() > 0 && BuildLineChains(SF, again, Eps)) {
+    JoinChainedLines(SF, ExactAllowed, AttrMode, more, CrossMode, Eps);
+    count += more;
+  }
+  return count;
 }
 
 // ---------------------------------------------------------------------------

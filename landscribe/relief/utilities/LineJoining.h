@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MyTypes.h"
@@ -76,6 +77,11 @@ class TLineJoiner {
   bool MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const std::string& AttrA, const std::string& AttrB,
                      TPointDouble& NewBeg, TPointDouble& NewEnd);
   void RemoveJoints(TGroupLink& G, int32_t Link);
+  // Writes the joins JoinChainedLines made in memory: each joined line with
+  // its attribute line, then deletes the pieces joined into it. A group
+  // whose writes fail is put back and joined again one written join at a
+  // time. The joins written.
+  int32_t WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode, int32_t CrossMode, double Eps);
   void Status(const std::string& S) {
     if (OnStatus) OnStatus(S);
   }
@@ -85,6 +91,9 @@ class TLineJoiner {
   std::unique_ptr<TPolyPolyLineM> fJoin;
   std::unique_ptr<TPolyMetric> fGeomA, fGeomB;
   std::unique_ptr<TEndGrid> fGrid;
+  // JoinChainedLines joins in memory only (JoinLinesInMap then writes).
+  bool fInMemory = false;
+  std::vector<int32_t> fNear, fPartners;  // LinkEndsOfChain's work lists
 };
 
 // FindNearestEnds: Pair := 1..4 for the smallest of |ABeg-BBeg|,

@@ -1,5 +1,6 @@
 #include "landscribe/selops/frames/SheetFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/GeomTests.h"
+#include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/mapstore/AppendObjects.h"
@@ -54,9 +56,28 @@ bool ReadFrame(ISFFile* SF, const std::string& Mask, int32_t MinPoints, TGabarit
 
 bool OutsidePolygon(const TPolyMetric& Frame, const TPointDouble& P) { return PointInPolyMetric(Frame, P.X, P.Y) < 0; }
 
+// Boxes of segments, widened by a hair so that rounding in the crossing
+// test can never find a crossing the box test ruled out.
+struct TBox {
+  double X1, Y1, X2, Y2;
+  TBox(const TPointDouble& A, const TPointDouble& B)
+      : X1(std::min(A.X, B.X)), Y1(std::min(A.Y, B.Y)), X2(std::max(A.X, B.X)), Y2(std::max(A.Y, B.Y)) {}
+  void Widen() {
+    const double e = kBoxMargin * std::max({1.0, std::fabs(X1), std::fabs(Y1), std::fabs(X2), std::fabs(Y2)});
+    X1 -= e, Y1 -= e, X2 += e, Y2 += e;
+  }
+  void Add(const TPointDouble& P) {
+    X1 = std::min(X1, P.X), Y1 = std::min(Y1, P.Y), X2 = std::max(X2, P.X), Y2 = std::max(Y2, P.Y);
+  }
+  bool Meets(const TBox& B) const { return X1 <= B.X2 && B.X1 <= X2 && Y1 <= B.Y2 && B.Y1 <= Y2; }
+  static constexpr double kBoxMargin = 1e-9;
+};
+
 // Some segment of the first part of M crosses a frame edge strictly inside
 // both; Accept decides whether that crossing counts (the scan goes on when
-// it does not).
+// it does not). Only the frame edges whose box meets the part's box are
+// tried, so an object away from the frame's outline costs one box test per
+// frame edge.
 template <class A>
 bool FirstPartCrossesFrame(TPolyMetric& M, const TPolyMetric& Frame, A&& Accept) {
   if (M.CountPoly() < 1) return false;
@@ -64,8 +85,24 @@ bool FirstPartCrossesFrame(TPolyMetric& M, const TPolyMetric& Frame, A&& Accept)
   const TPointDouble* p = M.GetPointerToSubObj(1);
   const TPointDouble* f = const_cast<TPolyMetric&>(Frame).GetPointerToSubObj(1);
   const int32_t fc = Frame.GetArrCountVal(1);
-  for (int32_t i = 0; p != nullptr && f != nullptr && i + 1 < cnt; ++i)
-    if (IsCrossSegmentPointsInner(p[i], p[i + 1], f, fc) && Accept()) return true;
+  if (p == nullptr || f == nullptr || cnt < 2) return false;
+  TBox part(p[0], p[1]);
+  for (int32_t i = 2; i < cnt; ++i) part.Add(p[i]);
+  part.Widen();
+  static std::vector<int32_t> near;
+  near.clear();
+  for (int32_t j = 0; j + 1 < fc; ++j)
+    if (part.Meets(TBox(f[j], f[j + 1]))) near.push_back(j);
+  TPointDouble r;
+  for (int32_t i = 0; !near.empty() && i + 1 < cnt; ++i) {
+    TBox seg(p[i], p[i + 1]);
+    seg.Widen();
+    for (const int32_t j : near)
+      if (seg.Meets(TBox(f[j], f[j + 1])) && CrossSegmentsInner(p[i], p[i + 1], f[j], f[j + 1], r)) {
+        if (Accept()) return true;
+        break;
+      }
+  }
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 
 #include "landscribe/kernel/FileUtils.h"
@@ -27,6 +29,73 @@ std::string Lower(std::string_view s) {
 }
 
 bool Number(std::string_view w, double& v) { return !w.empty() && sys::ParseDoubleText(w, v); }
+
+// The blanks of std::isspace in the "C" locale.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A value of a tuple: no blanks inside (the tuple was cut at blanks), an
+// optional leading '+'; the text must be a number as a whole.
+bool TupleNumber(const char* b, const char* e, double& v) {
+  if (b < e && *b == '+') ++b;
+  if (b == e) return false;
+  const auto r = std::from_chars(b, e, v);
+  return (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) && r.ptr == e;
+}
+
+// The tuples of a line with commas, tuple by tuple: each run of non-blank
+// characters, its values the non-empty pieces between commas; two or three
+// values that are numbers give the point (latitude, longitude).
+template <class Add>
+void ReadTuples(std::string_view Line, Add&& AddPoint) {
+  const char* p = Line.data();
+  const char* end = p + Line.size();
+  while (p < end) {
+    while (p < end && IsBlank(*p)) ++p;
+    const char* t = p;
+    while (p < end && !IsBlank(*p)) ++p;
+    if (t == p) break;
+    const char* v[3][2];
+    int n = 0;
+    for (const char* q = t; q < p;) {
+      const char* s = q;
+      while (q < p && *q != ',') ++q;
+      if (q > s) {
+        if (n == 3) {
+          n = 4;
+          break;
+        }
+        v[n][0] = s;
+        v[n][1] = q;
+        ++n;
+      }
+      if (q < p) ++q;
+    }
+    double lon = 0, lat = 0;
+    if (n >= 2 && n <= 3 && TupleNumber(v[0][0], v[0][1], lon) && TupleNumber(v[1][0], v[1][1], lat))
+      AddPoint(lat, lon);
+  }
+}
+
+// Whether Line holds Tag (lower case), letters compared without regard to
+// case; no copy of the line is made.
+bool HasTag(std::string_view Line, std::string_view Tag) {
+  if (Line.size() < Tag.size()) return false;
+  const size_t last = Line.size() - Tag.size();
+  for (size_t i = 0; i <= last; ++i) {
+    const void* lt = std::memchr(Line.data() + i, '<', last - i + 1);
+    if (lt == nullptr) return false;
+    i = size_t(static_cast<const char*>(lt) - Line.data());
+    size_t k = 1;
+    while (k < Tag.size()) {
+      char c = Line[i + k];
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      if (c != Tag[k]) break;
+      ++k;
+    }
+    if (k == Tag.size()) return true;
+  }
+  return false;
+}
 
 std::vector<std::string_view> Words(std::string_view s, char sep) {
   std::vector<std::string_view> out;
@@ -75,6 +144,88 @@ bool IsOpenMap(const std::string& SfName) {
   return false;
 }
 
+// The lines of a text file read in pieces into one reused buffer, with the
+// line ends of NextTextLine (CR, LF, CR LF and LF CR). A line stays valid
+// until the next call. Large files are not read whole: fresh memory for a
+// whole file costs more in page faults than the reading itself.
+class TLineReader {
+ public:
+  bool Open(const std::string& Name) {
+    fBeg = fEnd = 0;
+    fOffset = 0;
+    fEof = false;
+    if (fBuf.size() < kPiece) fBuf.resize(kPiece);
+    return fFile.Open(Name, sys::File::kRead);
+  }
+  void Close() { fFile.Close(); }
+  bool Next(std::string_view& Line) {
+    for (;;) {
+      const char* b = fBuf.data() + fBeg;
+      const char* e = fBuf.data() + fEnd;
+      const char* p = b;
+      while (p < e && *p != '\n' && *p != '\r') ++p;
+      if (p < e && (p + 1 < e || fEof)) {
+        Line = std::string_view(b, size_t(p - b));
+        fBeg = size_t(p - fBuf.data()) + 1;
+        if (fBeg < fEnd && (fBuf[fBeg] == '\n' || fBuf[fBeg] == '\r') && fBuf[fBeg] != *p) ++fBeg;
+        return true;
+      }
+      if (p == e && fEof) {
+        if (fBeg == fEnd) return false;
+        Line = std::string_view(b, size_t(e - b));
+        fBeg = fEnd;
+        return true;
+      }
+      if (!Fill()) return false;
+    }
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t(4) << 20;
+  // Keeps the unread rest at the front and reads on behind it; a line
+  // longer than the buffer doubles it.
+  bool Fill() {
+    const size_t rest = fEnd - fBeg;
+    if (rest > 0 && fBeg > 0) std::memmove(fBuf.data(), fBuf.data() + fBeg, rest);
+    fBeg = 0;
+    fEnd = rest;
+    if (fEnd == fBuf.size()) fBuf.resize(fBuf.size() * 2);
+    const int64_t got = fFile.ReadAt(fOffset, fBuf.data() + fEnd, fBuf.size() - fEnd);
+    if (got < 0) return false;
+    fOffset += got;
+    fEnd += size_t(got);
+    if (got == 0) fEof = true;
+    return true;
+  }
+  sys::File fFile;
+  std::string fBuf;
+  size_t fBeg = 0, fEnd = 0;
+  int64_t fOffset = 0;
+  bool fEof = false;
+};
+
+// KmlBlockLinePoints into a point list.
+void KmlBlockLineInto(std::string_view Line, std::vector<TPointDouble>& Points) {
+  if (std::memchr(Line.data(), ',', Line.size()) == nullptr) {
+    std::vector<std::pair<double, double>> three;
+    ReadInThrees(NormalizeSeparators(Line), three);
+    for (const auto& [x, y] : three) Points.push_back(TPointDouble{x, y});
+    return;
+  }
+  ReadTuples(Line, [&](double lat, double lon) { Points.push_back(TPointDouble{lat, lon}); });
+}
+
+// The sheet's plane frame is the frame of its own degrees, so that the map
+// passes the checks of the map window when it is opened (a zero plane frame
+// is refused there).
+bool FrameInOwnCoordinates(ISFFile* SF) {
+  BaseSFType h;
+  if (!SF->GetSFHdr(h)) return false;
+  h.RectGaussD = h.AngleLocD;
+  h.GaussUnit = 1;
+  return SF->SetSFHdr(h);
+}
+
 class TKmlReader {
  public:
   TKmlReader(const std::string& P, const std::string& L, const std::string& A, bool Convert)
@@ -82,25 +233,24 @@ class TKmlReader {
 
   void File(const std::string& Name) {
     WorkMetric->Clear();
-    std::string text;
-    if (!sys::ReadWholeFile(Name, text)) return;
-    size_t pos = 0;
     std::string_view line;
-    if (!NextTextLine(text, pos, line) || line != kDeclaration) return;
-    while (NextTextLine(text, pos, line)) {
-      if (line.empty()) continue;
-      const std::string low = Lower(line);
-      if (low.find("<point>") != std::string::npos) fKind = 1;
-      if (low.find("<linestring>") != std::string::npos) fKind = fConvert ? 3 : 2;
-      if (low.find("<linearring>") != std::string::npos) fKind = 3;
-      const size_t o = low.find(kOpen);
-      if (o == std::string::npos) continue;
-      if (low.find(kClose) != std::string::npos) {
-        SingleLine(low, o);
-        continue;
+    if (fLines.Open(Name) && fLines.Next(line) && line == kDeclaration) {
+      while (fLines.Next(line)) {
+        // Every test is of a tag: a line without '<' has none.
+        if (line.empty() || std::memchr(line.data(), '<', line.size()) == nullptr) continue;
+        if (HasTag(line, "<point>")) fKind = 1;
+        if (HasTag(line, "<linestring>")) fKind = fConvert ? 3 : 2;
+        if (HasTag(line, "<linearring>")) fKind = 3;
+        if (!HasTag(line, kOpen)) continue;
+        if (HasTag(line, kClose)) {
+          const std::string low = Lower(line);
+          SingleLine(low, low.find(kOpen));
+          continue;
+        }
+        Block();
       }
-      Block(text, pos);
     }
+    fLines.Close();
     WorkMetric->Clear();
   }
 
@@ -120,24 +270,22 @@ class TKmlReader {
     WorkMetric->Clear();
   }
 
-  void Block(std::string_view text, size_t& pos) {
+  void Block() {
     std::string_view line;
-    std::vector<std::pair<double, double>> pts;
-    while (NextTextLine(text, pos, line)) {
+    fPts.clear();
+    while (fLines.Next(line)) {
       if (line.empty()) continue;
-      const std::string low = Lower(line);
-      if (low.find(kClose) != std::string::npos) {
+      if (std::memchr(line.data(), '<', line.size()) != nullptr && HasTag(line, kClose)) {
         WorkMetric->Clear();
         // A block without any point describes no object: nothing is written.
-        if (pts.empty()) return;
-        WorkMetric->AddEmptySubObj();
-        for (const auto& [x, y] : pts) WorkMetric->AddPointToLastSubObj(TPointDouble{x, y});
+        if (fPts.empty()) return;
+        WorkMetric->AddSubObj(fPts.data(), int(fPts.size()));
         if (fKind == 3) WorkMetric->LockMetric();
         Write(fKind == 2 ? fLine : fKind == 3 ? fArea : fPoint);
         WorkMetric->Clear();
         return;
       }
-      KmlBlockLinePoints(low, pts);
+      KmlBlockLineInto(line, fPts);
     }
     // cut off by the end of the file: nothing is written
   }
@@ -149,6 +297,8 @@ class TKmlReader {
   std::string fPoint, fLine, fArea;
   bool fConvert;
   int32_t fKind = 0;
+  std::vector<TPointDouble> fPts;
+  TLineReader fLines;  // the points of the block being read, kept from block to block
 };
 
 }  // namespace
@@ -158,11 +308,7 @@ void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, dou
     ReadInThrees(NormalizeSeparators(Line), Points);
     return;
   }
-  for (std::string_view tuple : Words(Line, ' ')) {
-    const std::vector<std::string_view> v = Words(tuple, ',');
-    double lon = 0, lat = 0;
-    if (v.size() >= 2 && v.size() <= 3 && Number(v[0], lon) && Number(v[1], lat)) Points.push_back({lat, lon});
-  }
+  ReadTuples(Line, [&](double lat, double lon) { Points.push_back({lat, lon}); });
 }
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
@@ -181,7 +327,7 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
   for (const std::string& f : Files) reader.File(f);
   bool ok = WorkMap->FinishWriteFromMemToFile();
-  if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap);
+  if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);
   ok = ok && WorkMap->SaveToFile(SfName.c_str());
   WorkMap->Close();
   WorkMetric->Clear();

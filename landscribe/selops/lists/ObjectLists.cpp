@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HydroServices.h"
 #include "landscribe/kernel/CodeMask.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/Intersect.h"
@@ -133,6 +135,45 @@ bool ListIncorrectHoles(int32_t Map, TSpisok& L) {
   return true;
 }
 
+bool ListNonMonotonicRivers(int32_t Map, TSpisok& L) {
+  ISFFile* sf = SelMap(Map);
+  if (sf == nullptr) return true;
+  const char* h = "141";
+  bool ok = false, noChains = false;
+  ShowProgress();
+  SetProgressCaption("Просмотр карты " + std::to_string(Map) + " из" + std::to_string(Project.Count));
+  SetProgressPos(0);
+  // The steps share the hydrography's work state: they run as one of its
+  // commands, never inside a running one.
+  RunHydroCommand([&] {
+    THydroListSteps& s = HydroListSteps();
+    int32_t count = 0;
+    s.AssignSeaHeights(sf, "3123*", true, count, 0.0, h);
+    SetProgressPos(30);
+    noChains = !s.SelectRiversAndFormChains(sf, "311*", h);
+    if (noChains) return;
+    SetProgressPos(40);
+    s.FindContourAdjacency(sf, "3*", h, count, 1.0, 0.5);
+    SetProgressPos(50);
+    s.AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1.0, h, "12");
+    SetProgressPos(90);
+    s.AddRiverContourCrossings(sf, "2*", h, 1.0);
+    SetProgressPos(100);
+    // The steps report the points of the map their chains were formed of.
+    TSpisok errors;
+    s.CheckRiversMonotonic(errors, count);
+    for (int32_t i = 1; i <= errors.Count(); ++i) {
+      TElSpis e{};
+      errors.Get(i, e);
+      Add(L, Map, e.NumbZap, e.NumbVertex, e.Xloc, e.Yloc);
+    }
+    ok = true;
+  });
+  if (noChains) ui::MessageBox(kRiverChainsFailedText);
+  HideProgress();
+  return ok;
+}
+
 bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count) {
   ISFFile* sf = SelMap(Map);
   if (sf == nullptr || Attr.empty() || Mask.empty() || !sf->Reset()) return true;
@@ -224,12 +265,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc);
         break;
       }
-      case kListRivers:
-        // The river chains are formed by the hydrography steps, which this
-        // build does not reach yet: the chains cannot be formed.
-        ui::MessageBox(kRiverChainsFailedText);
-        go = false;
-        break;
+      case kListRivers: go = ListNonMonotonicRivers(n, L); break;
       case kListRiverChains: go = false; break;
       case kListAttrValue: ListByAttributeValue(C.Value, C.Attr, n, L, count); break;
       case kListOutliers: ListCoordinateOutliers(SelMap(n), n, L); break;

@@ -39,6 +39,12 @@ bool ListSelfIntersections(int32_t Map, TSpisok& L);
 // Each crossing is listed with the record of a contour through it.
 bool ListContourIntersections(int32_t Map, const std::string& Mask, TSpisok& L);
 bool ListIncorrectHoles(int32_t Map, TSpisok& L);
+// The error points of the river chains of the map after its heights are
+// gathered by the hydrography steps (which write heights into the map).
+// False, after kRiverChainsFailedText, when no chain is formed; false also
+// when the steps cannot run or a height is not a number (shown): the build
+// ends there.
+bool ListNonMonotonicRivers(int32_t Map, TSpisok& L);
 // False when the walk was stopped (AbortRequested).
 bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count);
 // A map without points adds nothing; a coordinate whose spread is nil

@@ -5,6 +5,8 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapwindow/pick/Pickers.h"
+#include "landscribe/mapwindow/render/MapRender.h"
+#include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/mapwindow/view/MapView.h"
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/lists/SpisokLines.h"
@@ -145,5 +147,17 @@ void TSpisokForm::ShowEntry() {
   // An entry naming a map that is not open or a record beyond it reaches
   // no object.
   if (SpisokEntryObject(e) == nullptr) return;
-  if (ShowObjectPoint(e, nullptr)) RequestMainWindow();
+  if (!ShowObjectPoint(e, nullptr)) return;
+  // The object once more in its own style over the picture.
+  if (MainPaintBox != nullptr) {
+    const int32_t map = e.NumbMapInProject;
+    TStrokeGraph style{};
+    GetObjectStyle(map, e.NumbZap, MainClassifier, style);
+    DrawMapObject(map, e.NumbZap, Project.ElProject[map].KoefLocScr,
+                  UsableMapScale(Project.ElProject[map].BaseSF.Scale), style, false, false, false,
+                  TRect{0, 0, MainPaintBox->Width(), MainPaintBox->Height()}, 0, 0, MainPaintBox->Canvas());
+  }
+  // The main window comes to the front without a redraw, which would wipe
+  // the object off again.
+  if (SelectionHost().ShowMainForm) SelectionHost().ShowMainForm();
 }

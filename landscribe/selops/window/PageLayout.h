@@ -3,9 +3,12 @@
 // down. Group captions are labels over the controls they head.
 #pragma once
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
 
 struct TPageColumn {
@@ -79,4 +82,12 @@ inline void DigitsOnly(ui::Edit* E) {
       if (std::isdigit(static_cast<unsigned char>(c))) d += c;
     if (d != t) E->SetText(d);
   };
+}
+
+// The whole number of a field (32 bits); false when it is none.
+inline bool IntField(const ui::LabeledEdit* E, int32_t& V) {
+  int64_t v = 0;
+  if (!sys::ParseIntText(E->Text(), v) || v < INT32_MIN || v > INT32_MAX) return false;
+  V = int32_t(v);
+  return true;
 }

@@ -60,6 +60,9 @@ TSelectedWorkForm::TSelectedWorkForm() {
   General.Build(TabGeneral, &SaveMapDialog);
   Holes.Build(TabHoles);
   Geometry.Build(TabSelect2, TabSelect3);
+  Building.Build(TabBuilding, PresetsFilePath());
+  Labels.Build(TabLabels);
+  Kml.Build(TabKml, &ColorDialog1, &OpenKmlDialog, &SaveMapDialog);
   Geometry.OvershootsOnlySelected = [this] { return Special.CheckPolylinesSel->Checked(); };
   TPageColumn g{TabGeneral};
   ButtonRemember = g.Push("Запомнить выделенное");

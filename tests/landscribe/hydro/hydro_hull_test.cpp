@@ -8,6 +8,7 @@
 #include "hydro_fixture.h"
 #include "landscribe/hydro/HydroHull.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpatInd.h"
 
 namespace {
 
@@ -76,6 +77,55 @@ TEST(HydroHull, LongEdgesBendInward) {
     shortKept |= got[k].X == 0 && got[k + 1].X == 0;
   EXPECT_TRUE(shortKept);
   RefineHullConcave(pts, hull, out, 600);
+  EXPECT_EQ(out, hull);
+}
+
+TEST(HydroHull, OnlyPointsInTheFramesAlongAnEdgeBendIt) {
+  // Three sides of a 1000 m square densely sampled, the fourth (Y = 0) one
+  // long edge, and one point far inside, near the opposite side.
+  std::vector<TPointDouble> pts;
+  for (int t = 0; t <= 100; ++t) pts.insert(pts.end(), {{t * 10.0, 1000}, {0, t * 10.0}, {1000, t * 10.0}});
+  const TPointDouble far{500, 900};
+  pts.push_back(far);
+  std::vector<int32_t> hull, out;
+  ASSERT_TRUE(ConvexHull(pts, hull));
+  auto has = [&](const std::vector<int32_t>& H, const TPointDouble& P) {
+    for (int32_t i : H)
+      if (pts[size_t(i)].X == P.X && pts[size_t(i)].Y == P.Y) return true;
+    return false;
+  };
+  // About ten points a frame (nine frames a side): the block of frames
+  // along the long edge, squared around its row (half its width up) and
+  // with the ring around it, ends six frames up, short of the far point,
+  // which stays inside.
+  TSpatInd index;
+  ASSERT_TRUE(MakeHullIndex(pts, kConcaveHullPointsPerFrame, index));
+  ASSERT_NEAR(index.FrameSizeY(), 1000.0 / 9, 1e-9);
+  RefineHullConcave(index, pts, hull, out, 200);
+  EXPECT_EQ(out, hull);
+  RefineHullConcave(pts, hull, out, 200);
+  EXPECT_EQ(out, hull);
+  // One frame holding every point: the far point bends the edge.
+  ASSERT_TRUE(MakeHullIndex(pts, int32_t(pts.size()) * 10, index));
+  RefineHullConcave(index, pts, hull, out, 200);
+  EXPECT_TRUE(has(out, far));
+  EXPECT_EQ(out.size(), hull.size() + 1);
+  // A point near the long edge is found through the frames.
+  const TPointDouble near{500, 60};
+  pts.push_back(near);
+  ASSERT_TRUE(ConvexHull(pts, hull));
+  RefineHullConcave(pts, hull, out, 200);
+  EXPECT_TRUE(has(out, near));
+  EXPECT_FALSE(has(out, far));
+}
+
+TEST(HydroHull, APointAtThePlaceOfABoundaryPointIsNoCandidate) {
+  // Two marks at one corner of a 500 x 150 rectangle: the second one would
+  // fold the long edges back along the short one.
+  const std::vector<TPointDouble> pts{{0, 0}, {0, 150}, {500, 150}, {500, 0}, {0, 150}, {500, 0}};
+  std::vector<int32_t> hull, out;
+  ASSERT_TRUE(ConvexHull(pts, hull));
+  RefineHullConcave(pts, hull, out, 200);
   EXPECT_EQ(out, hull);
 }
 

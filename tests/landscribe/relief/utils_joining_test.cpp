@@ -282,6 +282,61 @@ TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
   }
 }
 
+// A map object whose N-th deletion or N-th geometry write fails, once.
+class TFailOnceSF : public TSFFile {
+ public:
+  int32_t FailDeleteAt = 0, FailMetricAt = 0, Deletes = 0, Metrics = 0;
+  bool SetMetric(const TPointDouble* M, const int32_t* C, int32_t N) override {
+    return ++Metrics != FailMetricAt && TSFFile::SetMetric(M, C, N);
+  }
+  bool DelNumbObject(int32_t NumbZap) override { return ++Deletes != FailDeleteAt && TSFFile::DelNumbObject(NumbZap); }
+};
+
+// Two lines cut into pieces, joined while writes fail at one point or
+// another of the pass: every join counted is a piece gone, and the lines
+// left hold each segment of the two lines exactly once.
+TEST_F(JoiningTest, AWriteFailingAnywhereLosesNoPieceAndCountsOnlyJoinsMade) {
+  std::vector<TSfRawObject> pieces;
+  for (int line = 0; line < 2; ++line)
+    for (int i = 0; i < 6; ++i) {
+      std::vector<TPointDouble> p = {{double(i), line * 10.0}, {i + 1.0, line * 10.0}};
+      if (i % 2) std::reverse(p.begin(), p.end());
+      pieces.push_back(LineObj(p, i == 3 ? "9:x/" : ""));
+    }
+  std::shuffle(pieces.begin(), pieces.end(), std::mt19937(3));
+  for (int mode = 0; mode < 2; ++mode)
+    for (int32_t at = 1; at <= 11; ++at) {
+      const std::string f = WriteMap("once" + std::to_string(mode) + "_" + std::to_string(at) + ".sf", pieces,
+                                     mwtest::TFrame{-100, -100, 1000, 1000});
+      TFailOnceSF sf;
+      int32_t err = 0;
+      ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+      (mode == 0 ? sf.FailDeleteAt : sf.FailMetricAt) = at;
+      TLineJoiner j;
+      int32_t total = 0, count = 0;
+      do {
+        j.JoinLinesInMap(&sf, "6*", kJointExact, count, kCrossNone, kAttrAny, 0);
+        total += count;
+      } while (count > 0);
+      const std::vector<TLine> l = Lines(&sf);
+      EXPECT_EQ(total, int32_t(pieces.size() - l.size())) << mode << " " << at;
+      std::map<std::pair<double, double>, int> segs;
+      for (const TLine& line : l)
+        for (size_t i = 0; i + 1 < line.Pts.size(); ++i) {
+          const TPointDouble a = line.Pts[i], b = line.Pts[i + 1];
+          EXPECT_EQ(a.Y, b.Y);
+          ++segs[{a.Y, std::min(a.X, b.X)}];
+        }
+      EXPECT_EQ(segs.size(), pieces.size()) << mode << " " << at;
+      for (const auto& [seg, n] : segs) EXPECT_EQ(n, 1) << mode << " " << at << " " << seg.first << " " << seg.second;
+      // The attribute lines of the two pieces that had one are on their lines.
+      int32_t withAttr = 0;
+      for (const TLine& line : l) withAttr += line.Attr == "9:x/";
+      EXPECT_EQ(withAttr, 2) << mode << " " << at;
+      sf.Close();
+    }
+}
+
 TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
   TClipForm form;
   EXPECT_EQ(form.Caption(), "Сшивка линейных объектов");

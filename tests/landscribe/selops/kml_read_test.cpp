@@ -132,3 +132,33 @@ TEST_F(KmlReadTest, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file is read in pieces of 4 MiB: a CR LF pair split between two
+// pieces is one line end, and a line longer than a piece is read whole.
+TEST_F(KmlReadTest, LineEndsAcrossPiecesAndVeryLongLines) {
+  constexpr size_t kPiece = size_t(4) << 20;
+  for (size_t shift : {0, 1, 2}) {
+    std::string t = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Placemark><LineString>\r\n");
+    // Padding lines so that the "\r\n" after the block's first line ends at
+    // the piece boundary plus shift.
+    const std::string first = "<coordinates>\r\n";
+    const std::string row = "1,2 3,4";
+    const size_t target = kPiece + shift - 1;  // position of the '\n'
+    while (t.size() + first.size() + row.size() + 300 < target) t += std::string(98, ' ') + "\r\n";
+    t += std::string(target - (t.size() + first.size() + row.size() + 1) - 2, ' ') + "\r\n";
+    t += first + row + "\r\n";
+    ASSERT_EQ(t.size() - 1, target) << shift;
+    // A line of 300,000 tuples (over 4 MiB).
+    for (int i = 0; i < 300000; ++i) t += "5.5,6.5 ";
+    t += "\r\n</coordinates></LineString></Placemark>\r\n";
+    const std::vector<TReadObj> objs = Read({Kml("p.kml", t)}, false);
+    ASSERT_EQ(objs.size(), 1u) << shift;
+    EXPECT_EQ(objs[0].Points.size(), 300002u) << shift;
+    EXPECT_DOUBLE_EQ(objs[0].Points[1].X, 4) << shift;
+    EXPECT_DOUBLE_EQ(objs[0].Points.back().Y, 5.5) << shift;
+  }
+}
+
+}  // namespace

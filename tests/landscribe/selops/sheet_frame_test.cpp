@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/selops/frames/SheetFrame.h"
 #include "selops_fixture.h"
 
@@ -285,6 +286,51 @@ TEST_F(SheetFrameTest, PiecesAgreeWithGeosIntersection) {
   }
   EXPECT_EQ(at, out.size());
 #endif
+}
+
+}  // namespace
+}  // namespace seltest
+
+namespace seltest {
+namespace {
+
+// The cut's crossing test looks only at the frame edges near an object:
+// on lines of whole coordinates around a jagged frame (touching its
+// vertices and running along its edges often) it cuts exactly the lines
+// that the plain test over every frame edge finds crossing.
+TEST_F(SheetFrameTest, TheCrossingTestAgreesWithThePlainOne) {
+  std::vector<TPointDouble> ring;
+  for (int k = 0; k < 12; ++k) ring.push_back({100.0 + k * 60, k % 2 ? 300.0 : 200.0});
+  for (const TPointDouble& p : std::vector<TPointDouble>{{760, 900}, {100, 900}, {100, 200}}) ring.push_back(p);
+  Pts frame;
+  for (const TPointDouble& p : ring) frame.push_back({p.X, p.Y, 0});
+  std::vector<TSfRawObject> objs{MakeObj("13000000", '3', frame)};
+  std::vector<bool> crossing;
+  uint32_t seed = 7;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 8) % uint32_t(range));
+  };
+  for (int i = 0; i < 400; ++i) {
+    // Near the jagged edge, on the frame's grid of 20.
+    const TPointDouble a{80 + 20 * next(40), 160 + 20 * next(10)};
+    const TPointDouble b{a.X + 20 * (next(5) - 2), a.Y + 20 * (next(5) - 2)};
+    const TPointDouble c{b.X + 20 * (next(3) - 1), b.Y + 20 * (next(5) - 2)};
+    objs.push_back(MakeObj("31410000", '2', {{a.X, a.Y, 0}, {b.X, b.Y, 0}, {c.X, c.Y, 0}}));
+    crossing.push_back(IsCrossSegmentPointsInner(a, b, ring.data(), int32_t(ring.size())) ||
+                       IsCrossSegmentPointsInner(b, c, ring.data(), int32_t(ring.size())));
+  }
+  MakeMap("jag.sf", objs);
+  const int32_t m = OpenInProject("jag.sf");
+  CutObjectsByFrame("1300*", false, true, false, false);
+  ISFFile* sf = Project.ElProject[m].SFFile;
+  int cut = 0;
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_EQ(!sf->GetNumbObject(i + 2), bool(crossing[size_t(i)])) << i;
+    cut += crossing[size_t(i)];
+  }
+  EXPECT_GT(cut, 50);
+  EXPECT_LT(cut, 350);
 }
 
 }  // namespace

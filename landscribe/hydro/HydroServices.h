@@ -1,0 +1,44 @@
+// What the rest of the program asks of the hydrography: the steps the
+// object list of non-monotonic rivers runs on one map, and the river-system
+// pick of the map window (its mouse-tool hooks).
+//
+// The list steps are reached through THydroListSteps so that the caller
+// depends on their arguments and order only; every member starts as the
+// hydrography routine of the same name (HeightSources.h,
+// ContourAdjacency.h, ContourCrossings.h). A caller runs them inside
+// RunHydroCommand, which keeps them off a running hydrography command's
+// work state and shows a height that is not a number.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ISFFile;
+class TSpisok;
+
+struct THydroListSteps {
+  std::function<bool(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
+                     const std::string& AttrH)>
+      AssignSeaHeights;
+  std::function<bool(ISFFile* SF, const std::string& RiverMask, const std::string& AttrH)> SelectRiversAndFormChains;
+  std::function<bool(ISFFile* SF, const std::string& AreaMask, const std::string& AttrH, int32_t& Count, double Eps,
+                     double FormFactor)>
+      FindContourAdjacency;
+  std::function<bool(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask, double Eps,
+                     const std::string& AttrH, const std::string& AttrMark)>
+      AssignHeightsFromWaterEdges;
+  std::function<bool(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps)>
+      AddRiverContourCrossings;
+  std::function<bool(TSpisok& ErrList, int32_t& CountNonMono)> CheckRiversMonotonic;
+};
+// The steps in use; ResetHydroListSteps puts the routines back.
+THydroListSteps& HydroListSteps();
+void ResetHydroListSteps();
+
+// Fills the map window's hydrography hooks: forming the network of a map
+// as one group (SelectHydroAndFormChains) and collecting the river system
+// of a record from it (CollectConnectedLinks), each through
+// RunHydroCommand. The hooks answer 0 groups while another hydrography
+// command runs or when the work objects do not exist; the network is
+// emptied once the links are collected or the forming gave no single group.
+void RegisterHydroMouseHooks();

@@ -1,0 +1,280 @@
+// The page "KML-файлы": the file name rule, the two writers with their
+// fields and colour, reading KML files into a new map and opening it, and
+// the files our writers make read back by our reader and by GDAL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/selops/kml/KmlPage.h"
+#include "landscribe/selops/kml/KmlRead.h"
+#include "platform/sys/file.h"
+#include "platform/ui/interaction.h"
+#include "platform/ui/shell.h"
+#include "window_fixture.h"
+
+namespace seltest {
+namespace {
+
+// A geodetic map (degrees, X latitude, Y longitude) in slot 1.
+class KmlPageTest : public MapOpsTest {
+ protected:
+  void SetUp() override {
+    uitest::App();
+    MapOpsTest::SetUp();
+    MetricCoords = false;
+    MakeMap("geo.sf", {MakeObj("31111000", '2', {{55.0, 37.0, 0}, {55.0, 38.0, 0}, {55.5, 39.5, 0}}),
+                       MakeObj("41100000", '1', {{55.75, 37.625, 0}}),
+                       MakeObj("71100000", '3', {{56, 36, 0}, {56.2, 36, 0}, {56.2, 36.3, 0}, {56, 36, 0}}),
+                       MakeObj("41100000", '1', {{54.5, 36.5, 0}})});
+    ASSERT_EQ(OpenInProject("geo.sf"), 1);
+    SelectQueryForm = new TSelectQueryForm;
+    ListViewForm = new TListViewForm;
+    SelectedWorkForm = new TSelectedWorkForm;
+    w_ = SelectedWorkForm;
+    p_ = &w_->Kml;
+    ui::ClearRecordedShellOpens();
+  }
+  void TearDown() override {
+    delete SelectedWorkForm;
+    SelectedWorkForm = nullptr;
+    delete ListViewForm;
+    ListViewForm = nullptr;
+    delete SelectQueryForm;
+    SelectQueryForm = nullptr;
+    MapOpsTest::TearDown();
+  }
+  std::string Status() const { return w_->StatusBar1->SimpleText(); }
+  // Every object of a KML file as our reader makes it.
+  std::vector<TReadObj> ReadBack(const std::string& kml) {
+    EXPECT_TRUE(ReadKmlFiles({kml}, Path("back.sf"), "1", "2", "3", false));
+    return ReadMap(Path("back.sf"));
+  }
+  TSelectedWorkForm* w_ = nullptr;
+  TKmlPage* p_ = nullptr;
+};
+
+// GDAL's reading of a KML: the (longitude, latitude) pairs of each feature
+// in order, through ogr2ogr's CSV with WKT geometries.
+std::vector<std::vector<std::pair<double, double>>> GdalCoords(const std::string& file) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  const std::string cmd = "ogr2ogr -f CSV /vsistdout/ '" + sys::ToSystemPath(file) + "' -lco GEOMETRY=AS_WKT 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  std::string text;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof(buf), p)) text.append(buf, n);
+  pclose(p);
+  // Each record begins with its quoted WKT: "KIND [Z] (x y [z],x y [z],...)".
+  size_t at = 0;
+  while ((at = text.find("\"", at)) != std::string::npos) {
+    const size_t a = text.find('(', at), b = text.find(')', a), end = text.find('"', at + 1);
+    if (a == std::string::npos || b == std::string::npos || end == std::string::npos || a > end) break;
+    std::vector<std::pair<double, double>> f;
+    size_t i = a + 1;
+    while (i < b) {
+      size_t j = text.find(',', i);
+      if (j == std::string::npos || j > b) j = b;
+      const std::string tuple = text.substr(i, j - i);
+      char* e = nullptr;
+      const double x = std::strtod(tuple.c_str(), &e);
+      const double y = std::strtod(e, nullptr);
+      f.push_back({x, y});
+      i = j + 1;
+    }
+    out.push_back(f);
+    at = text.find('\n', end);
+    if (at == std::string::npos) break;
+  }
+  return out;
+}
+
+TEST_F(KmlPageTest, FileNameRule) {
+  struct Case {
+    bool ByMap;
+    const char* Typed;
+    std::string Want;
+  } cases[] = {
+      {true, "test", Path("geo.KML")},
+      {false, "test", Path("test.KML")},
+      {false, "other.txt", Path("other.KML")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KmlFileNameFor(c.ByMap, c.Typed), c.Want) << c.Typed;
+  // The check box enables the typed name.
+  EXPECT_FALSE(p_->EditName->Enabled());
+  p_->CheckNameByMap->SetChecked(false);
+  p_->CheckNameByMap->OnClick();
+  EXPECT_TRUE(p_->EditName->Enabled());
+  p_->CheckNameByMap->SetChecked(true);
+  p_->CheckNameByMap->OnClick();
+  EXPECT_FALSE(p_->EditName->Enabled());
+  Project.Count = 0;
+  EXPECT_EQ(KmlFileNameFor(true, "test"), "");
+  Project.Count = 1;
+}
+
+TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerColor(0x00FF8040);
+    p_->ButtonColor->Click();
+  }
+  EXPECT_EQ(p_->PanelColor->Color(), 0x00FF8040u);
+  p_->EditStep->SetText("0,5");
+  p_->EditWidth->SetText("3");
+  p_->CheckOpenAfter->SetChecked(true);
+  p_->ButtonWriteLines->Click();
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::string kml = Path("geo.KML");
+  ASSERT_TRUE(sys::FileExists(kml));
+  ASSERT_EQ(ui::RecordedShellOpens().size(), 1u);
+  EXPECT_EQ(ui::RecordedShellOpens()[0], kml);
+  std::string raw;
+  ASSERT_TRUE(sys::ReadWholeFile(kml, raw));
+  EXPECT_NE(raw.find("<color>FFFF8040</color><width>3</width>"), std::string::npos);
+  // Our reader: the line with its added vertices, then the area.
+  std::vector<TReadObj> lines = ReadBack(kml);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<TXYZ>& l = lines[0].Points;
+  ASSERT_GT(l.size(), 4u);  // the second edge is longer than 0.5 degrees
+  EXPECT_DOUBLE_EQ(l.front().X, 55.0);
+  EXPECT_DOUBLE_EQ(l.front().Y, 37.0);
+  EXPECT_DOUBLE_EQ(l.back().X, 55.5);
+  EXPECT_DOUBLE_EQ(l.back().Y, 39.5);
+  for (size_t i = 1; i < l.size(); ++i) EXPECT_LE(std::hypot(l[i].X - l[i - 1].X, l[i].Y - l[i - 1].Y), 0.5 + 1e-9);
+  EXPECT_EQ(lines[1].Points.size(), 4u);
+  EXPECT_DOUBLE_EQ(lines[1].Points[2].Y, 36.3);
+  // GDAL reads the same coordinates.
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") == 0) {
+    const auto gdal = GdalCoords(kml);
+    ASSERT_EQ(gdal.size(), 2u);
+    ASSERT_EQ(gdal[0].size(), l.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+      EXPECT_NEAR(gdal[0][i].first, l[i].Y, 1e-12);
+      EXPECT_NEAR(gdal[0][i].second, l[i].X, 1e-12);
+    }
+  }
+  // Points, only the selected ones, under the typed name.
+  AppendToSelection(4, 1);
+  p_->CheckOnlySelected->SetChecked(true);
+  p_->CheckOpenAfter->SetChecked(false);
+  p_->CheckNameByMap->SetChecked(false);
+  p_->EditName->SetText("pts");
+  p_->ButtonWritePoints->Click();
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::vector<TReadObj> pts = ReadBack(Path("pts.KML"));
+  ASSERT_EQ(pts.size(), 1u);
+  EXPECT_EQ(pts[0].Loc, 1);
+  EXPECT_DOUBLE_EQ(pts[0].Points[0].X, 54.5);
+  EXPECT_DOUBLE_EQ(pts[0].Points[0].Y, 36.5);
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") == 0) {
+    const auto gdal = GdalCoords(Path("pts.KML"));
+    ASSERT_EQ(gdal.size(), 1u);
+    EXPECT_NEAR(gdal[0][0].first, 36.5, 1e-12);
+    EXPECT_NEAR(gdal[0][0].second, 54.5, 1e-12);
+  }
+  EXPECT_EQ(ui::RecordedShellOpens().size(), 1u);
+}
+
+TEST_F(KmlPageTest, BadFieldsAndFailedWrites) {
+  // A field that is not a number: nothing, not even a status.
+  for (auto [edit, text] : {std::pair{p_->EditStep, "x"}, {p_->EditMaxPoints, "1.5"}, {p_->EditWidth, ""}}) {
+    const std::string keep = edit->Text();
+    edit->SetText(text);
+    w_->SetStatus("before");
+    p_->ButtonWriteLines->Click();
+    EXPECT_EQ(Status(), "before");
+    EXPECT_FALSE(sys::FileExists(Path("geo.KML")));
+    edit->SetText(keep);
+  }
+  // A file that cannot be made: the writer says so and the status does not
+  // claim success.
+  p_->CheckNameByMap->SetChecked(false);
+  p_->EditName->SetText("no_such_dir/x");
+  {
+    ui::ScriptedInteraction si;
+    p_->ButtonWriteLines->Click();
+    p_->ButtonWritePoints->Click();
+    EXPECT_EQ(si.Questions().size(), 2u);
+  }
+  EXPECT_NE(Status(), " Выполнено ");
+}
+
+TEST_F(KmlPageTest, ReadingMakesTheMapAndOpensItOnlyWhenMade) {
+  const std::string kml = Path("in.kml");
+  ASSERT_TRUE(sys::WriteWholeFile(kml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"
+                                       "<LineString><coordinates>\n30,50 31,51 32,50\n</coordinates></LineString>\n"));
+  p_->EditPointCode->SetText("11");
+  p_->EditAreaCode->SetText("33");
+  struct Case {
+    bool CancelOpen, CancelSave;
+    std::string SaveAs;
+  } cancels[] = {{true, false, ""}, {false, true, ""}, {false, false, ""}};
+  for (const Case& c : cancels) {
+    ui::ScriptedInteraction si;
+    if (c.CancelOpen) si.CancelNext("open");
+    else si.AnswerOpen({kml});
+    if (c.CancelSave) si.CancelNext("save");
+    else si.AnswerSave(c.SaveAs);
+    p_->ButtonRead->Click();
+    EXPECT_EQ(Project.Count, 1);
+  }
+  // Refused: the name of the open map. Nothing is opened or closed.
+  const std::string before = SetBytes(Path("geo.sf"));
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({kml});
+    si.AnswerSave(Path("geo.txt"));
+    si.AnswerMessage(ui::mrOk);
+    p_->ButtonRead->Click();
+    ASSERT_EQ(si.Questions().size(), 3u);
+    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("geo.sf"));
+  }
+  EXPECT_EQ(Status(), kKmlReadFailedText);
+  EXPECT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFileOpen);
+  EXPECT_EQ(SetBytes(Path("geo.sf")), before);
+  // Made and opened in place of the open maps.
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({kml});
+    si.AnswerSave(Path("new"));
+    p_->ButtonRead->Click();
+  }
+  EXPECT_EQ(Status(), " Выполнено ");
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
+  const std::vector<TReadObj> objs = ReadMap(Path("new.sf"));
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0].Code, "11");
+  EXPECT_EQ(objs[1].Code, "33");
+  EXPECT_EQ(objs[1].Loc, 3);
+  // Not opened when unticked.
+  p_->CheckOpenMap->SetChecked(false);
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({kml});
+    si.AnswerSave(Path("third.sf"));
+    p_->ButtonRead->Click();
+  }
+  EXPECT_TRUE(MapExists(Path("third.sf")));
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
+}
+
+TEST_F(KmlPageTest, PagePicture) {
+  w_->PageControl1->SetActivePageIndex(12);
+  gdi::Bitmap bmp;
+  ASSERT_TRUE(w_->RenderTo(bmp));
+  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) bmp.SaveToPngFile(std::string(dir) + "/kml_page.png");
+  // The red swatch of the line colour.
+  int red = 0;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) red += bmp.Pixel(x, y) == 0x0000FF;
+  EXPECT_GT(red, 500);
+}
+
+}  // namespace
+}  // namespace seltest
