@@ -4,7 +4,9 @@
 # ctest (e.g. ./test.sh -R kernel).
 set -euo pipefail
 cd "$(dirname "$0")"
-bash tools/deps.sh gdal-bin  # GDAL reads back the KML the tests write
+# GDAL reads back the KML the tests write; the display tools run the first
+# end-to-end scenario.
+bash tools/deps.sh gdal-bin xvfb xdotool imagemagick openbox x11-utils python3
 jobs="${LS_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)

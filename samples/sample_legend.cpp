@@ -153,6 +153,8 @@ void AddFeature(void* cs, const std::string& Code, int32_t Loc, const std::strin
   AddFeatureCS(cs, id.c_str());
   void* f = GetFeatureCS(cs, id.c_str());
   SetNameFT(f, Name.c_str());
+  // The annotation is what the program's lists show as the feature's name.
+  SetAnnoFT(f, Name.c_str());
   SetLocalFT(f, Loc);
   SetGraphIdFT(f, Graph.c_str());
   for (const char* a : Attribs) AddAttributeFT(f, a);

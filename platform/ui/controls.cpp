@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +39,7 @@
 #include <QTreeView>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -255,6 +257,41 @@ void WinControl::Realign() {
 
 namespace {
 
+// The key events whose form has heard them through the preview: an event
+// object travels unchanged from widget to parent, its time stamp and key
+// tell it from a later event made at the same address. A handler that lets
+// the toolkit run (a redraw) can take the next key in the middle of the
+// delivery, so the last few are kept, not one.
+struct PreviewedKey {
+  const QEvent* ev = nullptr;
+  QEvent::Type type = QEvent::None;
+  quint64 time = 0;
+  int key = 0;
+  const Form* form = nullptr;
+};
+PreviewedKey g_previewed[8];
+int g_previewedNext = 0;
+
+PreviewedKey* FindPreviewed(const QKeyEvent* e, const Form* f) {
+  for (PreviewedKey& p : g_previewed)
+    if (p.ev == e && p.type == e->type() && p.time == e->timestamp() && p.key == e->key() && p.form == f) return &p;
+  return nullptr;
+}
+
+bool Previewed(const QKeyEvent* e, const Form* f) { return FindPreviewed(e, f) != nullptr; }
+
+void RememberPreviewed(const QKeyEvent* e, const Form* f) {
+  g_previewed[g_previewedNext] = {e, e->type(), e->timestamp(), e->key(), f};
+  g_previewedNext = (g_previewedNext + 1) % 8;
+}
+
+// True once for a previewed event when it reaches its form, which forgets it.
+bool TakePreviewed(const QKeyEvent* e, const Form* f) {
+  PreviewedKey* p = FindPreviewed(e, f);
+  if (p != nullptr) *p = {};
+  return p != nullptr;
+}
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(Form* owner) : QWidget(nullptr, Qt::Window), owner_(owner) {}
@@ -304,20 +341,27 @@ class FormWidget : public QWidget {
       std::string s = FromQ(t);
       if (s.size() == 1) ch = s[0];
     }
-    if (!owner_ || !owner_->HandleKey(down, vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()), ch))
+    const bool heard = TakePreviewed(e, owner_);
+    if (!owner_ || !owner_->HandleKey(down, vk, ShiftOf(e->modifiers(), QApplication::mouseButtons()), ch, heard))
       e->ignore();
   }
 };
 
 // Sees the keys of every widget of a form first when the form previews keys.
+// A key no widget takes is offered to each parent in turn up to the form, and
+// every offer passes the application's filters again: the form hears each
+// key once, from the first offer (the focused widget), and not again when it
+// reaches the form itself.
 class KeyPreviewFilter : public QObject {
  public:
   explicit KeyPreviewFilter(Form* f) : form_(f) {}
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if ((ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease) && form_->KeyPreview) {
       auto* w = qobject_cast<QWidget*>(obj);
-      if (w && w != form_->Native() && w->window() == form_->Native()) {
+      if (w && w != form_->Native() && w->window() == form_->Native() &&
+          !Previewed(static_cast<QKeyEvent*>(ev), form_)) {
         auto* e = static_cast<QKeyEvent*>(ev);
+        RememberPreviewed(e, form_);
         uint16_t vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
         Shift sh = ShiftOf(e->modifiers(), QApplication::mouseButtons());
         KeyEvent& handler = ev->type() == QEvent::KeyPress ? form_->OnKeyDown : form_->OnKeyUp;
@@ -379,10 +423,35 @@ void Form::SetVisible(bool v) {
   if (v) {
     Create();
     if (Application* a = Application::Instance(); a && !a->MainForm()) a->SetMainForm(this);
+    TakeOwner();
     impl_->w->show();
   } else {
     impl_->w->hide();
   }
+}
+
+Form* Form::Owner() const {
+  Application* a = Application::Instance();
+  return a != nullptr && owner_ != nullptr && a->MainForm() == owner_ ? owner_ : nullptr;
+}
+
+void Form::TakeOwner() {
+  Application* a = Application::Instance();
+  Form* main = a ? a->MainForm() : nullptr;
+  if (main == nullptr || main == this || owner_ == main) return;
+  // X keeps a window above the one it is transient for, and marks only
+  // dialog and tool types so: the owned form becomes a dialog with every
+  // button of a plain window, before its native window is made.
+  if ((impl_->w->windowFlags() & Qt::WindowType_Mask) == Qt::Window)
+    impl_->w->setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                             (impl_->w->windowFlags() & Qt::WindowStaysOnTopHint));
+  impl_->w->winId();
+  main->impl_->w->winId();
+  QWindow* mine = impl_->w->windowHandle();
+  QWindow* parent = main->impl_->w->windowHandle();
+  if (mine == nullptr || parent == nullptr) return;
+  mine->setTransientParent(parent);
+  owner_ = main;
 }
 
 void Form::SetClientSize(int width, int height) {
@@ -440,7 +509,7 @@ void Form::HandleResize() {
   if (OnResize) OnResize();
 }
 
-bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch) {
+bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed) {
   // Enter and Esc click the default and cancel buttons of a dialog.
   if (down && (key == VK_RETURN || key == VK_ESCAPE)) {
     std::function<Button*(WinControl*)> find = [&](WinControl* wc) -> Button* {
@@ -459,8 +528,8 @@ bool Form::HandleKey(bool down, uint16_t& key, Shift shift, char ch) {
     }
   }
   KeyEvent& h = down ? OnKeyDown : OnKeyUp;
-  bool handled = false;
-  if (h && key) {
+  bool handled = previewed;
+  if (h && key && !previewed) {
     h(key, shift);
     handled = true;
   }
@@ -486,6 +555,7 @@ int Form::RunModal() {
   modalResult_ = 0;
   inModal_ = true;
   impl_->w->setWindowModality(Qt::ApplicationModal);
+  TakeOwner();
   impl_->w->show();
   QEventLoop loop;
   impl_->loop = &loop;
@@ -498,6 +568,7 @@ int Form::RunModal() {
 }
 
 void Form::BringToFront() {
+  TakeOwner();
   impl_->w->show();
   impl_->w->raise();
   impl_->w->activateWindow();
@@ -566,14 +637,31 @@ void Label::SetFontColor(gdi::Color c) {
 namespace {
 // A tool button that reports every mouse release (the toolkit's buttons tell
 // only left clicks): the owner sees right and middle releases as well.
+// A caption wider than its button is drawn in a smaller type (down to 6
+// points) rather than cut at both ends: buttons have the fixed widths their
+// bars were laid out for, and this system's fonts run wider.
 class SpeedWidget : public QToolButton {
  public:
   std::function<void(QMouseEvent*)> onRelease_;
+
+  void FitCaption() {
+    QFont f = QApplication::font(this);
+    const QString t = text();
+    if (!t.isEmpty() && icon().isNull()) {
+      const int room = width() - 6;
+      while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(t) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    if (f != font()) setFont(f);
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
     QToolButton::mouseReleaseEvent(e);
     if (onRelease_) onRelease_(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QToolButton::resizeEvent(e);
+    FitCaption();
   }
 };
 }  // namespace
@@ -598,7 +686,9 @@ SpeedButton::SpeedButton(WinControl* parent) : Control(parent) {
 std::string SpeedButton::Caption() const { return caption_; }
 void SpeedButton::SetCaption(std::string_view text) {
   caption_ = std::string(text);
-  static_cast<QToolButton*>(W(widget_))->setText(ToQ(text));
+  auto* b = static_cast<SpeedWidget*>(W(widget_));
+  b->setText(ToQ(text));
+  b->FitCaption();
 }
 void SpeedButton::SetGlyph(const gdi::Bitmap& glyph) {
   auto* b = static_cast<QToolButton*>(W(widget_));

@@ -142,6 +142,11 @@ class Form : public WinControl {
   // The window stays above the program's other windows (fsStayOnTop).
   void SetStayOnTop(bool on);
   bool StayOnTop() const;
+  // The window a shown form stays above: the main form, for every other
+  // form of a running Application (a Windows program's forms are owned by
+  // its main window, so a tool window never drops behind the map it works
+  // on). Null for the main form and without an Application.
+  Form* Owner() const;
   bool KeyPreview = false;
 
   void Create();
@@ -172,7 +177,9 @@ class Form : public WinControl {
   // Called by the window (for this layer's own use).
   bool HandleCloseRequest();
   void HandleResize();
-  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch);
+  // previewed: the form's key handler has had this key already (KeyPreview),
+  // so only the dialog keys and OnKeyPress remain.
+  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed = false);
 
  private:
   struct Impl;
@@ -180,6 +187,8 @@ class Form : public WinControl {
   int modalResult_ = 0;
   bool inModal_ = false;
   bool created_ = false;
+  Form* owner_ = nullptr;
+  void TakeOwner();
 };
 
 class Panel : public WinControl {

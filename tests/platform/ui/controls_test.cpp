@@ -430,3 +430,63 @@ TEST(Controls, ComboBoxModes) {
 }
 
 }  // namespace
+
+// A tool window shown by the program must never drop behind the main window
+// when the map is clicked: every other form is owned by the main form, shown
+// plainly, modally or brought to the front; the main form owns itself to no one.
+TEST(Controls, FormsAreOwnedByTheMainForm) {
+  ui::Application& app = uitest::App();
+  ui::Form first;
+  if (app.MainForm() == nullptr) first.SetVisible(true);
+  ui::Form* main = app.MainForm();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->Owner(), nullptr);
+
+  ui::Form tool, front;
+  EXPECT_EQ(tool.Owner(), nullptr) << "not owned before it is shown";
+  tool.SetVisible(true);
+  EXPECT_EQ(tool.Owner(), main);
+  front.BringToFront();
+  EXPECT_EQ(front.Owner(), main);
+  tool.SetVisible(false);
+  front.SetVisible(false);
+  if (main == &first) {
+    first.SetVisible(false);
+    app.SetMainForm(nullptr);
+  }
+}
+
+// A caption wider than its tool button is drawn whole in a smaller type, not
+// cut at both ends: the dark ink of the text stays clear of the button's
+// left and right borders, and a caption that fits keeps the normal type.
+TEST(Controls, ToolButtonCaptionsFitTheirButtons) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(200, 60);
+  ToolBar* bar = new ToolBar(&f);
+  bar->SetBounds(0, 0, 200, 40);
+  ToolButton* wide = new ToolButton(bar);
+  wide->SetBounds(0, 0, 64, 36);
+  wide->SetCaption("Создать д.");
+  bar->Relayout();
+  gdi::Bitmap shot;
+  ASSERT_TRUE(f.RenderTo(shot));
+  const int top = f.Height() - 60;
+  auto dark = [&](int x) {
+    for (int y = top + wide->Top() + 4; y < top + wide->Top() + wide->Height() - 4; ++y) {
+      const uint32_t p = shot.Pixel(x, y);
+      if (((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) < 200) return true;
+    }
+    return false;
+  };
+  int first = -1, last = -1;
+  for (int x = wide->Left(); x < wide->Left() + wide->Width(); ++x)
+    if (dark(x)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  ASSERT_GE(first, 0) << "the caption is drawn";
+  EXPECT_GT(first, wide->Left() + 1);
+  EXPECT_LT(last, wide->Left() + wide->Width() - 2);
+  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+}

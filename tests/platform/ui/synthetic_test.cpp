@@ -125,6 +125,37 @@ TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
   EXPECT_TRUE(SendKeyDown(*b.box, VK_ESCAPE));
   ASSERT_FALSE(b.log.empty());
   EXPECT_EQ(b.log[0], "keydown 27 s0");
+  // Each key reaches a previewing form once, however deep the control
+  // that has it sits: a key the control leaves travels up through every
+  // parent, and the form is not told again on the way (the map window's
+  // plus key zoomed by 2 as often as there were parents).
+  for (const bool preview : {true, false}) {
+    Board d;
+    d.form.KeyPreview = preview;
+    auto* outer = new Panel(&d.form);
+    outer->SetBounds(0, 0, 300, 200);
+    auto* inner = new Panel(outer);
+    inner->SetBounds(5, 5, 280, 180);
+    auto* deep = new PaintBox(inner);
+    deep->SetBounds(5, 5, 200, 100);
+    EXPECT_TRUE(SendKey(*deep, VK_ADD));
+    const std::vector<std::string> want = {"keydown 107 s0", "press +", "keyup 107 s0"};
+    EXPECT_EQ(d.log, want) << "preview " << preview;
+    // A handler that lets the toolkit run (a redraw) takes the release in
+    // the middle of the press's journey: the press is still heard once.
+    d.log.clear();
+    bool nested = false;
+    d.form.OnKeyDown = [&](uint16_t& key, Shift s) {
+      d.log.push_back("keydown " + std::to_string(key) + " s" + std::to_string(s));
+      if (!nested) {
+        nested = true;
+        SendKeyUp(*deep, VK_ADD);
+      }
+    };
+    EXPECT_TRUE(SendKeyDown(*deep, VK_ADD));
+    const std::vector<std::string> inner_want = {"keydown 107 s0", "keyup 107 s0", "press +"};
+    EXPECT_EQ(d.log, inner_want) << "preview " << preview;
+  }
   // A number without a key sends nothing.
   Board c;
   EXPECT_FALSE(SendKey(c.form, 0xFF));

@@ -1,0 +1,159 @@
+// scenario_data: the end-to-end scenarios' data maker and file checker. It
+// writes the maps a scenario opens and reads back the maps the program left
+// on disk, so that the scenarios check files without reaching into the
+// running program.
+//
+//   scenario_data summary MAP.sf ...   what each map holds: a line
+//       "map NAME objects N", then one line per undeleted object,
+//       tab-separated: record, code, localisation, parts, points, the first
+//       point's X and Y (the map's own units), the attribute line as stored
+//       (Windows-1251); exit status 1 when a map cannot be opened
+//   scenario_data big N OUT.sf          a map of N objects (points, lines and
+//       areas with holes in the sample legend's codes) tiled over 100 km
+//   scenario_data hydro OUT.sf          the hydrography sample: valleys of
+//       rivers with tributaries, lakes, contours, spot heights and the sea
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SfRawWriter.h"
+#include "platform/sys/path.h"
+#include "samples/HydroSample.h"
+#include "samples/SampleData.h"
+
+namespace {
+
+int Summary(int argc, char** argv) {
+  int status = 0;
+  for (int i = 0; i < argc; ++i) {
+    const std::string name = sys::FromSystemPath(argv[i]);
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    if (sf == nullptr || !sf->Open(name.c_str(), false, err)) {
+      std::printf("map %s error %d\n", argv[i], int(err));
+      FreeSFFile(sf);
+      status = 1;
+      continue;
+    }
+    std::vector<std::string> lines;
+    sf->Reset();
+    TPolyMetric m;
+    while (sf->GetNextObject()) {
+      std::string attrs;
+      const int32_t size = sf->GetSizeAttribLine();
+      if (size > 0) {
+        std::vector<char> buf(size_t(size) + 1, 0);
+        if (sf->GetAttribLine(buf.data())) attrs = buf.data();
+      }
+      for (char& c : attrs)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+      GetObjMetric(sf, m);
+      double x = 0, y = 0;
+      if (m.CountPoints() > 0) {
+        const TPointDouble p = m.GetMetricVal(1);
+        x = p.X;
+        y = p.Y;
+      }
+      char head[256];
+      std::snprintf(head, sizeof head, "%d\t%s\t%d\t%d\t%d\t%.3f\t%.3f\t", int(sf->GetNumbZap()), sf->GetCharCode(),
+                    int(sf->GetLoc()), m.CountPoly(), m.CountPoints(), x, y);
+      lines.push_back(head + attrs);
+    }
+    std::printf("map %s objects %zu\n", argv[i], lines.size());
+    for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+    FreeSFFile(sf);
+  }
+  return status;
+}
+
+// N objects in cells of 100 m over a square: a point, a line or an area
+// with a hole in turn, each in a legend code of its kind.
+bool BigMap(int64_t N, const std::string& File) {
+  TSfRawWriter w;
+  if (!w.Create(File, true)) return false;
+  std::strncpy(w.Header().Name, "Big", sizeof w.Header().Name);
+  w.Header().Scale = kSampleScale;
+  std::vector<std::string> points, lines, areas;
+  for (const TSampleCell& c : SampleLegendCells()) {
+    if (c.GraphId.empty()) continue;
+    if (c.Loc == 1 && c.Shape == TCellShape::Point) points.push_back(c.Code);
+    if (c.Loc == 2) lines.push_back(c.Code);
+    if (c.Loc == 3) areas.push_back(c.Code);
+  }
+  if (points.empty() || lines.empty() || areas.empty()) return false;
+  int64_t side = 1;
+  while (side * side < N) ++side;
+  const double cell = 100, x0 = kLegendX0 - side * cell, y0 = kLegendY0 + 20000;
+  TSfRawObject o;
+  for (int64_t i = 0; i < N; ++i) {
+    const double x = x0 + double(i / side) * cell, y = y0 + double(i % side) * cell;
+    o.Points.clear();
+    o.Parts.clear();
+    switch (i % 3) {
+      case 0:
+        o.Code = points[size_t(i / 3) % points.size()];
+        o.Loc = '1';
+        o.Points = {{x + 50, y + 50, 0}};
+        break;
+      case 1:
+        o.Code = lines[size_t(i / 3) % lines.size()];
+        o.Loc = '2';
+        o.Points = {{x + 10, y + 10, 0}, {x + 80, y + 30, 0}, {x + 20, y + 60, 0}, {x + 90, y + 90, 0}};
+        break;
+      default:
+        o.Code = areas[size_t(i / 3) % areas.size()];
+        o.Loc = '3';
+        o.Points = {{x + 10, y + 10, 0}, {x + 90, y + 10, 0}, {x + 90, y + 90, 0}, {x + 10, y + 90, 0},
+                    {x + 10, y + 10, 0}, {x + 40, y + 40, 0}, {x + 40, y + 60, 0}, {x + 60, y + 60, 0},
+                    {x + 60, y + 40, 0}, {x + 40, y + 40, 0}};
+        o.Parts = {5, 5};
+        break;
+    }
+    w.Add(o);
+  }
+  // The sheet's own frame, corner by corner as the map object keeps it.
+  const double xmin = x0, ymin = y0, xmax = x0 + double((N + side - 1) / side) * cell, ymax = y0 + double(side) * cell;
+  w.Header().AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
+  if (!w.Finish()) return false;
+  // The sheet lies in the common plane as in its own coordinates: the plane
+  // frame repeats its own, which the map window needs to place the map.
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  BaseSFType h{};
+  bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
+  if (ok) {
+    h.RectGaussD = h.AngleLocD;
+    h.GaussUnit = 1;
+    ok = sf->SetSFHdr(h) && sf->SaveToFile("");
+  }
+  FreeSFFile(sf);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "summary") return Summary(argc - 2, argv + 2);
+  if (what == "big" && argc == 4) {
+    const int64_t n = std::atoll(argv[2]);
+    return n > 0 && BigMap(n, sys::FromSystemPath(argv[3])) ? 0 : 1;
+  }
+  if (what == "hydro" && argc == 3) {
+    THydroSampleParams p;
+    p.Rivers = 4;
+    p.LinksPerRiver = 4;
+    p.Tributaries = 2;
+    p.LakesPerRiver = 2;
+    THydroSample truth;
+    return MakeHydroSampleMap(sys::FromSystemPath(argv[2]), p, truth) ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf\n");
+  return 2;
+}
