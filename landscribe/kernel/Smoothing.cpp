@@ -32,7 +32,16 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
       continue;
     }
     work.SetSimpleMetric(p, cnt);
-    if (Treat(work, out))
+    const bool treated = Treat(work, out);
+    if (treated && parts == 1 && out.Count() > 0) {
+      // A single treated part goes straight into the geometry's own
+      // storage, as the copy below would leave it.
+      const int32_t c = out.Count();
+      Metric.Clear();
+      Metric.SetMetric(out.GetPointerToMetric(), &c, 1);
+      return;
+    }
+    if (treated)
       fresh.AddSubObj(out.GetPointerToMetric(), out.Count());
     else
       fresh.AddSubObj(p, cnt);

@@ -5,7 +5,6 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 
 #include <cstring>
-#include <vector>
 
 TTraceObj* TraceChain = nullptr;
 TPriv* OrientPriv = nullptr;
@@ -70,9 +69,12 @@ void TTraceObj::CopyToPolyMetric(TPolyMetric* Metric) const {
   Metric->Clear();
   const int32_t n = Count();
   if (n < 1) return;
-  std::vector<TPointDouble> pts(static_cast<size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) pts[size_t(i - 1)] = TPointDouble{double(Rec(i).X), double(Rec(i).Y)};
-  Metric->AddSubObj(pts.data(), n);
+  // Written in place: a walk of a million pixels is not copied twice.
+  TPointDouble* p = Metric->ResizeForDirectFill(n);
+  if (p == nullptr) return;  // memory refused, and said so
+  for (int32_t i = 1; i <= n; ++i) p[i - 1] = TPointDouble{double(Rec(i).X), double(Rec(i).Y)};
+  Metric->AddEmptySubObj();
+  Metric->SetArrCountVal(1, n);
 }
 
 void FreeTracePixels() {

@@ -6,20 +6,11 @@ namespace {
 
 constexpr size_t kMinSlots = 64;
 
-// Tile keys are two packed counters: a full mix spreads them before the top
-// bits pick the slot.
-inline uint64_t Mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  x ^= x >> 31;
-  return x;
-}
-
 }  // namespace
 
-size_t TPixelBitSet::Home(uint64_t Key) const { return size_t(Mix(Key) >> fShift); }
+// Fibonacci hashing: the top bits of the product depend on both packed
+// halves of the key.
+size_t TPixelBitSet::Home(uint64_t Key) const { return size_t((Key * 0x9e3779b97f4a7c15ull) >> fShift); }
 
 int32_t TPixelBitSet::FindTileSlow(uint64_t Key) const {
   if (fSlots.empty()) return -1;

@@ -28,9 +28,7 @@ class TPixelBitSet {
     uint64_t Key;
     int32_t Tile;  // -1: empty
   };
-  static uint64_t TileKey(int32_t X, int32_t Y) {
-    return (uint64_t(uint32_t(Y >> 5)) << 32) | uint32_t(X >> 5);
-  }
+  static uint64_t TileKey(int32_t X, int32_t Y) { return (uint64_t(uint32_t(Y >> 5)) << 32) | uint32_t(X >> 5); }
   // The tile's number, or -1 when it has none. Remembers the last tile
   // found: neighbours of one pixel nearly always share it.
   int32_t FindTile(uint64_t Key) const {

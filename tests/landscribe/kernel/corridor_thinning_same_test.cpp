@@ -106,7 +106,7 @@ TEST(CorridorThinningSame, RandomAndLatticePoints) {
     Pts p;
     for (int i = 0; i < n; ++i) {
       TPointDouble q = lattice ? TPointDouble{cell(rng) * 0.5, cell(rng) * 0.5} : TPointDouble{coord(rng), coord(rng)};
-      if (i > 0 && coin(rng) == 0) q = p.back();                   // a repeat, removed first
+      if (i > 0 && coin(rng) == 0) q = p.back();                         // a repeat, removed first
       if (i > 1 && coin(rng) == 0) q = p[size_t(cell(rng)) % p.size()];  // an earlier point again
       p.push_back(q);
     }
@@ -127,10 +127,16 @@ TEST(CorridorThinningSame, PixelLinesStraightRunsAndFarCoordinates) {
     double eps;
   };
   const Case cases[] = {
-      {1, {0, 0}, 0.7},       {1, {0, 0}, 0.07},          {1, {0, 0}, 0.5},
-      {1, {0, 0}, 1.0},       {1, {0, 0}, std::sqrt(0.2)}, {1, {-3000, 12000}, 0.7},
-      {0.5, {7431250.25, 5412300.5}, 0.3}, {2.0, {7431250.25, 5412300.5}, 1.0},
-      {1e-5, {37.25, 55.75}, 3e-6},         {1e-5, {37.25, 55.75}, 1e-5},
+      {1, {0, 0}, 0.7},
+      {1, {0, 0}, 0.07},
+      {1, {0, 0}, 0.5},
+      {1, {0, 0}, 1.0},
+      {1, {0, 0}, std::sqrt(0.2)},
+      {1, {-3000, 12000}, 0.7},
+      {0.5, {7431250.25, 5412300.5}, 0.3},
+      {2.0, {7431250.25, 5412300.5}, 1.0},
+      {1e-5, {37.25, 55.75}, 3e-6},
+      {1e-5, {37.25, 55.75}, 1e-5},
   };
   for (const Case& c : cases)
     for (int round = 0; round < 40; ++round) {
@@ -148,8 +154,7 @@ TEST(CorridorThinningSame, EdgesOfTheCorridorAndOfTheSegment) {
   // Points behind the anchor and beyond the end.
   for (int i = 0; i < 200; ++i) back.push_back({double(i % 7 == 3 ? i - 2 : i), 0.0});
   // Points a hair inside and outside the corridor.
-  for (int i = 0; i < 200; ++i)
-    near.push_back({double(i), i % 3 == 1 ? std::nextafter(0.7, i % 2 ? 0.0 : 1.0) : 0.0});
+  for (int i = 0; i < 200; ++i) near.push_back({double(i), i % 3 == 1 ? std::nextafter(0.7, i % 2 ? 0.0 : 1.0) : 0.0});
   // A digital line of slope 2/5: the largest offsets repeat along it.
   for (int i = 0; i < 400; ++i) slope.push_back({double(i), std::floor(i * 0.4 + 0.5)});
   // A many-sided ring, a closed square and a ring that collapses.
@@ -165,11 +170,10 @@ TEST(CorridorThinningSame, EdgesOfTheCorridorAndOfTheSegment) {
     double eps;
   };
   const Case cases[] = {
-      {&zig, 0.5},   {&zig, 0.49},    {&zig, 0.7},  {&back, 0.1},  {&back, 3},    {&near, 0.7},
-      {&slope, 0.5}, {&slope, 0.4},   {&slope, 1},  {&ring, 0.01}, {&ring, 0.5},  {&ring, 30},
-      {&square, 0.01}, {&flat, 0.1},  {&huge, 1e118}, {&huge, 0.5}, {&tiny, 1e-122}, {&tiny, 1e-119},
-      {&nanPt, 0.5}, {&zig, 0},       {&zig, -1},   {&zig, nan},   {&zig, inf},   {&slope, 1e-300},
-      {&slope, 1e300},
+      {&zig, 0.5},    {&zig, 0.49}, {&zig, 0.7},      {&back, 0.1},    {&back, 3},    {&near, 0.7},    {&slope, 0.5},
+      {&slope, 0.4},  {&slope, 1},  {&ring, 0.01},    {&ring, 0.5},    {&ring, 30},   {&square, 0.01}, {&flat, 0.1},
+      {&huge, 1e118}, {&huge, 0.5}, {&tiny, 1e-122},  {&tiny, 1e-119}, {&nanPt, 0.5}, {&zig, 0},       {&zig, -1},
+      {&zig, nan},    {&zig, inf},  {&slope, 1e-300}, {&slope, 1e300},
   };
   for (const Case& c : cases) EXPECT_TRUE(SameAsPlain(*c.p, c.eps)) << "case " << (&c - cases);
 }

@@ -97,7 +97,8 @@ TEST(TraceChain, SetGetAndCopyToMetric) {
 // plain map of pixel to record number does.
 TEST(TraceChain, AgreesWithAPlainMapOfVisitedPixels) {
   std::mt19937 rng(115);
-  const int32_t corners[][2] = {{0, 0}, {31, 32}, {-33, 64}, {INT32_MAX - 3, INT32_MIN + 2}, {INT32_MIN, INT32_MAX - 4}, {1000, -1000}};
+  const int32_t corners[][2] = {
+      {0, 0}, {31, 32}, {-33, 64}, {INT32_MAX - 3, INT32_MIN + 2}, {INT32_MIN, INT32_MAX - 4}, {1000, -1000}};
   std::uniform_int_distribution<int> corner(0, 5), off(-4, 4), op(0, 19);
   TTraceObj t;
   std::map<std::pair<int32_t, int32_t>, int32_t> model;
