@@ -33,12 +33,13 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
     }
     work.SetSimpleMetric(p, cnt);
     const bool treated = Treat(work, out);
-    if (treated && parts == 1 && out.Count() > 0) {
-      // A single treated part goes straight into the geometry's own
-      // storage, as the copy below would leave it.
-      const int32_t c = out.Count();
+    if (parts == 1 && (!treated || out.Count() > 0)) {
+      // A single part goes straight into the geometry's own storage (a kept
+      // part stays where it is), as the copy below would leave it.
+      const int32_t c = treated ? out.Count() : cnt;
+      const TPointDouble* src = treated ? out.GetPointerToMetric() : p;
       Metric.Clear();
-      Metric.SetMetric(out.GetPointerToMetric(), &c, 1);
+      Metric.SetMetric(src, &c, 1);
       return;
     }
     if (treated)

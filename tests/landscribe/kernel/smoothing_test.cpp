@@ -163,7 +163,9 @@ TEST(Smoothing, OnePartComesOutAsAPartAmongSeveral) {
   Pts ring = Wave();
   ring.push_back(ring.front());
   const Pts straight = {P(0, 0), P(1, 0), P(2, 0), P(3, 0), P(4, 0.001), P(5, 0)};
-  const Pts lines[] = {Wave(), ring, straight};
+  Pts longStraight;  // thinning would take more than 95 %: kept as it was
+  for (int i = 0; i < 40; ++i) longStraight.push_back(P(i, 2 * i));
+  const Pts lines[] = {Wave(), ring, straight, longStraight};
   void (*const wrappers[])(TPolyMetric&) = {
       [](TPolyMetric& m) { FiltrPolyMetric(m, 0.1); },
       [](TPolyMetric& m) { FiltrPolyMetric(m, 4); },
