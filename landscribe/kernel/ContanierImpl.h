@@ -133,6 +133,10 @@ bool TPodCont<T, Spis>::AddArrValImpl(const T* data, int32_t n) {
 template <class T, class Spis>
 bool TPodCont<T, Spis>::ReplaceImpl(const T* data, int32_t n) {
   if (!data || n <= 0) return false;
+  if (data == fSpis.Arr && n <= fSpis.CountMem) {  // the points are in place already
+    fSpis.Count = n;
+    return true;
+  }
   std::vector<T> own;
   if (OwnsPointer(data)) {
     own.assign(data, data + n);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "landscribe/kernel/ContanierImpl.h"
+#include "platform/sys/bigmem.h"
 #include "platform/ui/interaction.h"
 
 namespace {
@@ -46,7 +47,10 @@ void ReportNoMemory(const char* prefix, int64_t bytes) {
 
 void* ReallocBlock(void* p, int64_t count, size_t elemSize) {
   if (count <= 0 || uint64_t(count) > uint64_t(PTRDIFF_MAX) / elemSize) return nullptr;
-  return g_realloc(p, size_t(count) * elemSize);
+  void* q = g_realloc(p, size_t(count) * elemSize);
+  // Lists of millions of points are filled once, front to back.
+  sys::AdviseLargePages(q, size_t(count) * elemSize);
+  return q;
 }
 
 void FreeBlock(void* p) { std::free(p); }

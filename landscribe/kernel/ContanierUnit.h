@@ -431,6 +431,8 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   bool Rebuild(int64_t n, Fill fill);
   template <class Test>
   bool FiltrWalk(Test accept);
+  // The count and result of a simplification that kept w of n points.
+  bool FiltrDone(int32_t n, int32_t w, bool closed);
 
   bool fFlagChange = false;
   int32_t fNumbInterv = 0;

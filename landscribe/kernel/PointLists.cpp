@@ -8,6 +8,7 @@
 
 #include "landscribe/kernel/ContanierImpl.h"
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/CorridorThinning.h"
 
 namespace {
 
@@ -389,10 +390,12 @@ bool TDoubleDoubleCont::InsertPointsToSector(int32_t Numb) {
   return true;
 }
 
-// The walk of both simplifications: from anchor a, the end e is pushed on
-// from a + 2 while every point strictly between a and e passes the test for
-// the segment (a, e); the points between a and the last accepted end go, and
-// that end becomes the next anchor. Kept points are compacted in place.
+// The walk of the angle simplification: from anchor a, the end e is pushed
+// on from a + 2 while every point strictly between a and e passes the test
+// for the segment (a, e); the points between a and the last accepted end
+// go, and that end becomes the next anchor. Kept points are compacted in
+// place. The corridor simplification walks the same way, faster
+// (CorridorThinning.h).
 template <class Test>
 bool TDoubleDoubleCont::FiltrWalk(Test accept) {
   const int32_t n = fSpis.Count;
@@ -411,6 +414,10 @@ bool TDoubleDoubleCont::FiltrWalk(Test accept) {
     a = E;
   }
   while (a + 1 < n) p[w++] = p[++a];
+  return FiltrDone(n, w, closed);
+}
+
+bool TDoubleDoubleCont::FiltrDone(int32_t n, int32_t w, bool closed) {
   const int32_t removed = n - w;
   if (removed > 0) {
     fSpis.Count = w;
@@ -424,16 +431,9 @@ bool TDoubleDoubleCont::FiltrWalk(Test accept) {
 bool TDoubleDoubleCont::FiltrMetr(double Eps) {
   DelDbl(0);
   if (fSpis.Count < 3 || (IsLocked() && fSpis.Count < 6)) return true;
-  const double eps2 = Eps * Eps;
-  return FiltrWalk([eps2](const TPointDouble& A, const TPointDouble& E, const TPointDouble& P) {
-    double dx = E.X - A.X, dy = E.Y - A.Y;
-    double l2 = dx * dx + dy * dy;
-    if (!(l2 > 0)) return false;  // no segment to project on
-    double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / l2;
-    if (!(t >= 0 && t <= 1)) return false;
-    double fx = P.X - (A.X + t * dx), fy = P.Y - (A.Y + t * dy);
-    return fx * fx + fy * fy <= eps2;
-  });
+  const int32_t n = fSpis.Count;
+  const bool closed = IsLocked();
+  return FiltrDone(n, CorridorThinningWalk(fSpis.Arr, n, Eps), closed);
 }
 
 bool TDoubleDoubleCont::FiltrMetrAngle(double AngleLim) {

@@ -32,7 +32,17 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
       continue;
     }
     work.SetSimpleMetric(p, cnt);
-    if (Treat(work, out))
+    const bool treated = Treat(work, out);
+    if (parts == 1 && (!treated || out.Count() > 0)) {
+      // A single part goes straight into the geometry's own storage (a kept
+      // part stays where it is), as the copy below would leave it.
+      const int32_t c = treated ? out.Count() : cnt;
+      const TPointDouble* src = treated ? out.GetPointerToMetric() : p;
+      Metric.Clear();
+      Metric.SetMetric(src, &c, 1);
+      return;
+    }
+    if (treated)
       fresh.AddSubObj(out.GetPointerToMetric(), out.Count());
     else
       fresh.AddSubObj(p, cnt);

@@ -10,6 +10,7 @@
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/raster/georef/OrientUnit.h"
+#include "landscribe/raster/trace/PixelBitSet.h"
 
 class TPolyMetric;
 
@@ -31,7 +32,9 @@ struct TPixelTrace {
 // TPixelTrace), with the index of every pixel visited by the whole trace of
 // the current line: key PixelKey, value the record number or 0 for a pixel
 // only marked as visited. When the index cannot be made (IdIndex null)
-// every operation fails instead of touching it.
+// every operation fails instead of touching it. A bit set of the same
+// pixels answers whether a pixel is visited without a look-up in the index;
+// the index is therefore changed only through the chain.
 class TTraceObj : public TRecCont {
  public:
   TTraceObj();  // no records and an empty index
@@ -65,7 +68,12 @@ class TTraceObj : public TRecCont {
   static int64_t PixelKey(int32_t X, int32_t Y) { return int64_t((uint64_t(uint32_t(Y)) << 32) | uint32_t(X)); }
 
  private:
+  // Indexes the pixel under ind; false when it is indexed already or memory
+  // is refused.
+  bool Mark(int32_t X, int32_t Y, int32_t ind);
+
   void* fIndexXY = nullptr;
+  TPixelBitSet fVisited;
 };
 
 // Also called TraceObj.

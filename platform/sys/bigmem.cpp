@@ -31,6 +31,22 @@ void* AllocBig(size_t Bytes) {
   return p;
 }
 
+void AdviseLargePages(void* p, size_t Bytes) {
+#ifdef MADV_HUGEPAGE
+  if (!p || Bytes < 2 * kLargePage) return;
+  // Whole small pages around the block: a large block from malloc is a
+  // mapping of its own, and advice on all of it leaves it one mapping, which
+  // realloc can still move without copying.
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t start = base / kPage * kPage;
+  const uintptr_t end = (base + Bytes + kPage - 1) / kPage * kPage;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)p, (void)Bytes;
+#endif
+}
+
 void FreeBig(void* p, size_t Bytes) {
   if (!p || Bytes == 0) return;
   const size_t want = (Bytes + kLargePage - 1) / kLargePage * kLargePage;

@@ -12,4 +12,10 @@ namespace sys {
 void* AllocBig(size_t Bytes);
 void FreeBig(void* p, size_t Bytes);
 
+// Advises a block the caller already owns (from malloc or realloc) to be
+// backed by large pages: a growing list of
+// tens of megabytes is then faulted in a few hundred times, not thousands.
+// Blocks under a few large pages are left alone.
+void AdviseLargePages(void* p, size_t Bytes);
+
 }  // namespace sys

@@ -157,6 +157,40 @@ TEST(Smoothing, BSplineEndsClosureAndAutoThinning) {
   EXPECT_EQ(keep.Count(), 1);  // untouched when refused before smoothing
 }
 
+// A geometry of one part is written back in place; it must come out as the
+// same part does beside another one, change flag included.
+TEST(Smoothing, OnePartComesOutAsAPartAmongSeveral) {
+  Pts ring = Wave();
+  ring.push_back(ring.front());
+  const Pts straight = {P(0, 0), P(1, 0), P(2, 0), P(3, 0), P(4, 0.001), P(5, 0)};
+  Pts longStraight;  // thinning would take more than 95 %: kept as it was
+  for (int i = 0; i < 40; ++i) longStraight.push_back(P(i, 2 * i));
+  const Pts lines[] = {Wave(), ring, straight, longStraight};
+  void (*const wrappers[])(TPolyMetric&) = {
+      [](TPolyMetric& m) { FiltrPolyMetric(m, 0.1); },
+      [](TPolyMetric& m) { FiltrPolyMetric(m, 4); },
+      [](TPolyMetric& m) { FiltrMeanStrokePolyMetric(m); },
+      [](TPolyMetric& m) { SmoothBSplinePolyMetric(2, m, 0); },
+      [](TPolyMetric& m) { SmoothBSplineAnglePolyMetric(5, m, 170); },
+  };
+  for (const Pts& line : lines)
+    for (auto* treat : wrappers) {
+      TPolyMetric one, two;
+      Load(one, {line});
+      Load(two, {line, {P(50, 50), P(60, 60)}});
+      treat(one);
+      treat(two);
+      ASSERT_EQ(one.CountPoly(), 1);
+      const Pts a = Parts(one)[0], b = Parts(two)[0];
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].X, b[i].X);
+        EXPECT_EQ(a[i].Y, b[i].Y);
+      }
+      EXPECT_EQ(one.Changed(), two.Changed());
+    }
+}
+
 TEST(Smoothing, PartWrappersAndDensification) {
   TPolyMetric m;
   Load(m, {{P(0, 0), P(0, 0), P(5, 0.001), P(10, 0)}, {P(0, 5), P(1, 5)}});

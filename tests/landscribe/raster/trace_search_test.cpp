@@ -2,8 +2,13 @@
 // primitives, on small rasters drawn by code.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
+#include "geokern/api/indices.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/trace/TraceSearch.h"
@@ -84,6 +89,63 @@ TEST(TraceChain, SetGetAndCopyToMetric) {
   EXPECT_EQ(m.CountPoly(), 1);
   EXPECT_EQ(m.GetMetricVal(1).X, 9);
   EXPECT_EQ(m.GetMetricVal(1).Y, 2);
+}
+
+// The chain answers from a bit set of the visited pixels beside its index:
+// random adds, marks and stores of pixels around tile corners, at negative
+// and extreme columns and rows, through both clears, must answer as a
+// plain map of pixel to record number does.
+TEST(TraceChain, AgreesWithAPlainMapOfVisitedPixels) {
+  std::mt19937 rng(115);
+  const int32_t corners[][2] = {
+      {0, 0}, {31, 32}, {-33, 64}, {INT32_MAX - 3, INT32_MIN + 2}, {INT32_MIN, INT32_MAX - 4}, {1000, -1000}};
+  std::uniform_int_distribution<int> corner(0, 5), off(-4, 4), op(0, 19);
+  TTraceObj t;
+  std::map<std::pair<int32_t, int32_t>, int32_t> model;
+  std::vector<TPointDouble> records;
+  for (int step = 0; step < 20000; ++step) {
+    const auto& c = corners[corner(rng)];
+    const int32_t x = int32_t(int64_t(c[0]) + off(rng)), y = int32_t(int64_t(c[1]) + off(rng));
+    const auto key = std::make_pair(x, y);
+    const bool known = model.count(key) != 0;
+    const int o = op(rng);
+    if (o < 10) {
+      ASSERT_EQ(t.AddValue(Pix(x, y)), !known);
+      if (!known) model[key] = int32_t(records.size()) + 1, records.push_back({double(x), double(y)});
+    } else if (o < 14) {
+      ASSERT_EQ(t.AddValueToIndex(TPoint{x, y}), !known);
+      if (!known) model[key] = 0;
+    } else if (o < 16) {
+      const int32_t ind = int32_t(records.size()) + 1;
+      t.SetValue(ind, Pix(x, y));
+      records.push_back({double(x), double(y)});
+      if (!known) model[key] = ind;  // an indexed pixel keeps its number
+    } else if (o == 16 && step % 7 == 0) {
+      t.ClearForContinueTrace();
+      records.clear();
+    } else if (o == 17 && step % 11 == 0) {
+      t.ClearForNewTrace();
+      records.clear();
+      model.clear();
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int32_t qx = int32_t(int64_t(x) + off(rng) / 2), qy = int32_t(int64_t(y) + off(rng) / 2);
+      const auto it = model.find(std::make_pair(qx, qy));
+      int32_t ind = -1;
+      ASSERT_EQ(t.IsXYPresent(TPoint{qx, qy}, ind), it != model.end()) << qx << " " << qy;
+      ASSERT_EQ(t.IsXYPresent(qx, qy), it != model.end());
+      EXPECT_EQ(ind, it == model.end() ? 0 : it->second);
+    }
+    ASSERT_EQ(CountII64(t.IdIndex()), int32_t(model.size()));
+    ASSERT_EQ(t.IsNewTrace(), model.empty());
+  }
+  TPolyMetric m;
+  t.CopyToPolyMetric(&m);
+  ASSERT_EQ(m.CountPoints(), int32_t(records.size()));
+  for (int32_t i = 1; i <= m.CountPoints(); ++i) {
+    EXPECT_EQ(m.GetMetricVal(i).X, records[size_t(i - 1)].X);
+    EXPECT_EQ(m.GetMetricVal(i).Y, records[size_t(i - 1)].Y);
+  }
 }
 
 TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
