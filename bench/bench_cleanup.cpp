@@ -7,14 +7,16 @@
 // GEOSPreparedContainsProperly_r and GEOSIntersects_r on the candidate
 // pairs); DemToHeightPoints on a 10,000 x 10,000 DEM with block 10 in each
 // of its four modes against reading every cell once through GetPixel of the
-// raster interface; ThinDemPoints with a radius on 10^5 and 10^6 height
-// points. Counters give the holes made and the pairs listed (the digest)
-// and the points made.
+// raster interface, over a raster answering only GetPixel and over one that
+// also answers block reads (which DemToHeightPoints uses where it can);
+// ThinDemPoints with a radius on 10^5 and 10^6 height points. Counters give
+// the holes made and the pairs listed (the digest) and the points made.
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -171,7 +173,16 @@ class TMemDem final : public ITransformedRaster {
     return true;
   }
   bool SetPixel(int32_t, int32_t, const void*) override { return false; }
-  bool GetPixelBlock(int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+  // Answered only while block reads are on, as the raster files answer
+  // them; otherwise every cell goes through GetPixel.
+  bool GetPixelBlock(int32_t l, int32_t t, int32_t w, int32_t h, void* buf) override {
+    if (!blocks_ || l < 0 || t < 0 || w < 0 || h < 0 || l + w > n_ || t + h > n_) return false;
+    int16_t* out = static_cast<int16_t*>(buf);
+    for (int32_t r = t; r < t + h; ++r, out += w)
+      std::memcpy(out, &cells_[size_t(r) * size_t(n_) + size_t(l)], size_t(w) * 2);
+    return true;
+  }
+  void SetBlockReads(bool on) { blocks_ = on; }
   bool SetPixelBlock(int32_t, int32_t, int32_t, int32_t, const void*) override { return false; }
   void* GetTile(int32_t, int32_t) override { return nullptr; }
   IRaster* Fork(bool) override { return nullptr; }
@@ -189,6 +200,7 @@ class TMemDem final : public ITransformedRaster {
  private:
   int32_t n_;
   std::vector<int16_t> cells_;
+  bool blocks_ = false;
 };
 
 TMemDem& Dem() {
@@ -196,9 +208,10 @@ TMemDem& Dem() {
   return d;
 }
 
-void BM_DemToHeightPoints(benchmark::State& state) {
+void DemToHeightPointsRun(benchmark::State& state, bool BlockReads) {
   const std::string file = (std::filesystem::temp_directory_path() / "ls_bench_dem.sf").string();
   int64_t points = 0;
+  Dem().SetBlockReads(BlockReads);
   for (auto _ : state) {
     state.PauseTiming();
     ISFFile* sf = nullptr;
@@ -215,10 +228,15 @@ void BM_DemToHeightPoints(benchmark::State& state) {
     FreeSFFile(sf);
     state.ResumeTiming();
   }
+  Dem().SetBlockReads(false);
   state.counters["points"] = double(points);
 }
+void BM_DemToHeightPoints(benchmark::State& state) { DemToHeightPointsRun(state, false); }
 // Modes 0 (first cell), 1 (mean), 2 (lowest), 3 (highest).
 BENCHMARK(BM_DemToHeightPoints)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The same over the raster answering block reads.
+void BM_DemToHeightPointsBlockReads(benchmark::State& state) { DemToHeightPointsRun(state, true); }
+BENCHMARK(BM_DemToHeightPointsBlockReads)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Every cell read once through the raster interface, as DemToHeightPoints
 // reads it: a call through the interface, not resolved (or guessed and

@@ -46,6 +46,8 @@
 #include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/dem/DemTools.h"
+#include "landscribe/raster/utils/dem/OsrForm.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
   Make(CodeForm);
   Make(RankOutForm);
   Make(VidForm);
+  Make(OsrForm);
   Make(ParamProjForm);
   Make(BezierForm);
   Make(GidroForm);
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
   Make(ImportHgtForm);
   Make(TawsCatalogsForm);
   Make(RastrUtilsForm);
+  WireDemTools(*RastrUtilsForm);
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.

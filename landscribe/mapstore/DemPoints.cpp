@@ -96,25 +96,87 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
 }
 
 // Cells From .. From + Count - 1 of Row into Z (undefined where they cannot
-// be read); with Places, Row goes into the row of each of their places. Kept
-// apart from its callers so that what lives across each call stays in
-// registers: a count kept in memory would make every call wait on the one
-// before.
+// be read); with Places, Row goes into the row of each of their places.
+// While Blocks holds, the cells are asked for in one block read, the cells
+// it leaves unread staying undefined as GetPixel leaves them; a raster
+// that refuses it is read cell by cell from then on. Kept apart from its
+// callers so that what lives across each call stays in registers: a count
+// kept in memory would make every call wait on the one before.
 [[gnu::noinline]] void ReadCells(ITransformedRaster* Raster, int32_t Row, int32_t From, int32_t Count, int16_t* Z,
-                                 base::VERTEX* Places) {
+                                 base::VERTEX* Places, bool& Blocks) {
   const int16_t undef = int16_t(DemUndefValue);
-  if (Places == nullptr) {
-    for (int32_t c = 0; c < Count; ++c) {
-      int16_t v = 0;
-      Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
+  const double row = double(Row);
+  if (Blocks) {
+    std::fill_n(Z, Count, undef);
+    if (Raster->GetPixelBlock(From, Row, Count, 1, Z)) {
+      if (Places != nullptr)
+        for (int32_t c = 0; c < Count; ++c) Places[c].y = row;
+      return;
     }
+    Blocks = false;
+  }
+  // Read only where GetPixel stored it.
+  int16_t v = 0;
+  if (Places == nullptr) {
+    for (int32_t c = 0; c < Count; ++c) Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
     return;
   }
-  const double row = double(Row);
   for (int32_t c = 0; c < Count; ++c) {
-    int16_t v = 0;
     Z[c] = Raster->GetPixel(From + c, Row, &v) ? v : undef;
     Places[c].y = row;
+  }
+}
+
+// The sums of one block's cells for their mean: places (easting,
+// northing), whole heights and the number of cells.
+struct TPlaceSum {
+  base::VERTEX P;
+  int64_t Z;
+  int32_t N;
+};
+
+// Column sums of 32 bits hold this many rows of 16-bit heights.
+constexpr int32_t kMaxColumnRows = 65535;
+
+// Adds the places D of one image row of Count blocks, Block cells each side
+// by side, to the blocks' sums T, and Block to their counts. Each block's
+// places are added in the order of its cells; eight blocks are summed side
+// by side, so that eight chains of additions overlap instead of each
+// waiting on the one before.
+void AddPlaces(TPlaceSum* T, const base::VERTEX* D, size_t Count, size_t Block) {
+  constexpr size_t K = 8;
+  size_t b = 0;
+  for (; b + K <= Count; b += K) {
+    TPlaceSum* t = T + b;
+    const base::VERTEX* d = D + b * Block;
+    double e[K], n[K];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < K; ++k) {
+      e[k] = t[k].P.x;
+      n[k] = t[k].P.y;
+    }
+    for (size_t i = 0; i < Block; ++i) {
+#pragma GCC unroll 8
+      for (size_t k = 0; k < K; ++k) {
+        e[k] += d[k * Block + i].x;
+        n[k] += d[k * Block + i].y;
+      }
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < K; ++k) {
+      t[k].P = {e[k], n[k]};
+      t[k].N += int32_t(Block);
+    }
+  }
+  for (; b < Count; ++b) {
+    const base::VERTEX* d = D + b * Block;
+    double e = T[b].P.x, n = T[b].P.y;
+    for (size_t i = 0; i < Block; ++i) {
+      e += d[i].x;
+      n += d[i].y;
+    }
+    T[b].P = {e, n};
+    T[b].N += int32_t(Block);
   }
 }
 
@@ -220,6 +282,8 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
   const size_t width = size_t(cols) * size_t(Block);
   const int32_t undef = DemUndefValue, ocean = DemOceanValue;
+  // Cells of two bytes are read a row piece at a time where the raster can.
+  bool blocks = Raster->GetCellSize() == 2;
   // The map's frame as RecalcMapFrame would find it reading the map back:
   // the objects there now, then the points as they are appended.
   TMapFrameSum frame;
@@ -239,112 +303,89 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
     // row by row as ChooseCell adds them, so both give the same points; the
     // blocks' sums are independent of each other and grow side by side.
     // Heights are whole numbers: their sum is kept whole, which is what the
-    // sum of their doubles is while it stays below 2^53.
-    struct TSum {
-      base::VERTEX P;  // easting, northing
-      int64_t Z;
-      int32_t N;
-    };
+    // sum of their doubles is while it stays below 2^53, and a whole sum is
+    // the same in any order.
     const bool wholeZ = int64_t(Block) * Block < (int64_t(1) << 36);
+    // Where a piece has neither value, its heights go into sums per column
+    // (of 32 bits: Block of them fit) that the block takes at the end.
+    const bool columnZ = wholeZ && Block <= kMaxColumnRows;
     // The two values as cells hold them, compared lane by lane; a value no
     // cell can hold is never met, and the other stands in for it.
     const bool undefFits = undef >= INT16_MIN && undef <= INT16_MAX;
     const bool oceanFits = ocean >= INT16_MIN && ocean <= INT16_MAX;
     const int16_t undef16 = int16_t(undefFits ? undef : ocean), ocean16 = int16_t(oceanFits ? ocean : undef16);
-    std::vector<TSum> sums(static_cast<size_t>(cols));
+    std::vector<TPlaceSum> sums(static_cast<size_t>(cols));
     std::vector<double> zs(wholeZ ? 0 : size_t(cols));
-    // A row is taken in pieces of whole blocks, some thousand cells, whose
-    // heights and places stay in the nearest cache while they are summed.
+    // A block row is taken in pieces of whole blocks, some thousand cells
+    // wide, all Block rows of a piece before the next: heights, places and
+    // sums of the piece stay in the nearest cache while they are summed.
     const size_t piece = size_t(Block) * std::max<size_t>(1, 1024 / size_t(Block));
     std::vector<int16_t> z(std::min(piece, width));
-    std::vector<base::VERTEX> src(width), xy(std::min(piece, width));
+    std::vector<int32_t> columns(columnZ ? z.size() : 0);
+    std::vector<base::VERTEX> src(width), xy(z.size());
     for (size_t c = 0; c < width; ++c) src[c].x = double(c);
     for (int32_t br = 0; br < rows; ++br) {
       ui::ProcessMessages();
-      std::fill(sums.begin(), sums.end(), TSum{{0, 0}, 0, 0});
+      std::fill(sums.begin(), sums.end(), TPlaceSum{{0, 0}, 0, 0});
       std::fill(zs.begin(), zs.end(), 0.0);
-      for (int32_t j = 0; j < Block; ++j) {
-        const int32_t row = br * Block + j;
-        for (size_t c0 = 0; c0 < width; c0 += piece) {
-          // Whole blocks (so is the width).
-          const size_t n = std::min(piece, width - c0);
+      for (size_t c0 = 0; c0 < width; c0 += piece) {
+        // Whole blocks (so is the width).
+        const size_t n = std::min(piece, width - c0);
+        const size_t nb = n / size_t(Block), first = c0 / size_t(Block);
+        int32_t* col = columns.data();
+        std::fill(columns.begin(), columns.end(), 0);
+        for (int32_t j = 0; j < Block; ++j) {
           // Nothing that lives across the calls is summed there: it would
           // wait on memory at every cell.
-          ReadCells(Raster, row, int32_t(c0), int32_t(n), z.data(), &src[c0]);
-          // An undefined or ocean cell among them.
-          int32_t special = 0;
-          if (undefFits || oceanFits)
-            for (size_t c = 0; c < n; ++c) special |= int32_t(z[c] == undef16) | int32_t(z[c] == ocean16);
+          ReadCells(Raster, br * Block + j, int32_t(c0), int32_t(n), z.data(), &src[c0], blocks);
           if (!Raster->ColRow2XY(xy.data(), &src[c0], int32_t(n))) return false;
-          const size_t nb = n / size_t(Block), first = c0 / size_t(Block);
-          size_t b = 0;
-          if (!special && wholeZ) {
-            // Four blocks side by side: each block's sums grow in its own
-            // order, and the four chains of additions overlap.
-            for (; b + 4 <= nb; b += 4) {
-              TSum* t = &sums[first + b];
-              const base::VERTEX* d = &xy[b * size_t(Block)];
-              const int16_t* h = &z[b * size_t(Block)];
-              const size_t B = size_t(Block);
-              double e0 = t[0].P.x, n0 = t[0].P.y, e1 = t[1].P.x, n1 = t[1].P.y;
-              double e2 = t[2].P.x, n2 = t[2].P.y, e3 = t[3].P.x, n3 = t[3].P.y;
-              int64_t z0 = t[0].Z, z1 = t[1].Z, z2 = t[2].Z, z3 = t[3].Z;
-              for (size_t i = 0; i < B; ++i) {
-                e0 += d[i].x;
-                n0 += d[i].y;
-                z0 += h[i];
-                e1 += d[B + i].x;
-                n1 += d[B + i].y;
-                z1 += h[B + i];
-                e2 += d[2 * B + i].x;
-                n2 += d[2 * B + i].y;
-                z2 += h[2 * B + i];
-                e3 += d[3 * B + i].x;
-                n3 += d[3 * B + i].y;
-                z3 += h[3 * B + i];
-              }
-              t[0] = {{e0, n0}, z0, t[0].N + Block};
-              t[1] = {{e1, n1}, z1, t[1].N + Block};
-              t[2] = {{e2, n2}, z2, t[2].N + Block};
-              t[3] = {{e3, n3}, z3, t[3].N + Block};
+          // The heights into their columns, looking for an undefined or
+          // ocean cell among them on the way.
+          int32_t special = 0;
+          if (columnZ) {
+            for (size_t c = 0; c < n; ++c) {
+              col[c] += z[c];
+              special |= int32_t(z[c] == undef16) | int32_t(z[c] == ocean16);
             }
+            special &= int32_t(undefFits || oceanFits);
+            if (!special) {
+              AddPlaces(&sums[first], xy.data(), nb, size_t(Block));
+              continue;
+            }
+            // Such a row of the piece is summed cell by cell.
+            for (size_t c = 0; c < n; ++c) col[c] -= z[c];
           }
-          for (; b < nb; ++b) {
+          for (size_t b = 0; b < nb; ++b) {
             const size_t bc = first + b;
             // The sums in locals: the cells cannot be stored over them.
-            TSum s = sums[bc];
+            TPlaceSum s = sums[bc];
             const int16_t* h = &z[b * size_t(Block)];
             const base::VERTEX* d = &xy[b * size_t(Block)];
-            if (!special && wholeZ) {
-              double e = s.P.x, nn = s.P.y;
-              int64_t zz = s.Z;
-              for (int32_t i = 0; i < Block; ++i) {
-                e += d[i].x;
-                nn += d[i].y;
-                zz += h[i];
-              }
-              s = {{e, nn}, zz, s.N + Block};
-            } else {
-              double zd = wholeZ ? 0 : zs[bc];
-              for (int32_t i = 0; i < Block; ++i) {
-                int32_t v = h[i];
-                if (v == undef) continue;
-                if (v == ocean) v = 0;
-                s.P.x += d[i].x;
-                s.P.y += d[i].y;
-                s.Z += v;
-                zd += double(v);
-                ++s.N;
-              }
-              if (!wholeZ) zs[bc] = zd;
+            double zd = wholeZ ? 0 : zs[bc];
+            for (int32_t i = 0; i < Block; ++i) {
+              int32_t v = h[i];
+              if (v == undef) continue;
+              if (v == ocean) v = 0;
+              s.P.x += d[i].x;
+              s.P.y += d[i].y;
+              s.Z += v;
+              zd += double(v);
+              ++s.N;
             }
+            if (!wholeZ) zs[bc] = zd;
             sums[bc] = s;
           }
         }
+        if (columnZ)
+          for (size_t b = 0; b < nb; ++b) {
+            int64_t zw = 0;
+            for (size_t c = b * size_t(Block), e = c + size_t(Block); c < e; ++c) zw += col[c];
+            sums[first + b].Z += zw;
+          }
       }
       chosen.Clear();
       for (int32_t bc = 0; bc < cols; ++bc) {
-        const TSum& s = sums[size_t(bc)];
+        const TPlaceSum& s = sums[size_t(bc)];
         if (s.N == 0) continue;
         const double zsum = wholeZ ? double(s.Z) : zs[size_t(bc)];
         // The raster's easting first; the map's northing first.
@@ -355,12 +396,15 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
     frame.Write(SF);
     return true;
   }
-  // The heights of one block row, image row by image row; the other modes
-  // need only the place of the cell they choose.
+  // The heights of one block row, image row by image row (mode 0 looks at
+  // its first row only); the other modes need only the place of the cell
+  // they choose.
   std::vector<int16_t> z(width * size_t(Block));
+  const int32_t usedRows = Mode == 0 ? 1 : Block;
   for (int32_t br = 0; br < rows; ++br) {
     ui::ProcessMessages();
-    for (int32_t j = 0; j < Block; ++j) ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr);
+    for (int32_t j = 0; j < usedRows; ++j)
+      ReadCells(Raster, br * Block + j, 0, int32_t(width), &z[size_t(j) * width], nullptr, blocks);
     chosen.Clear();
     for (int32_t bc = 0; bc < cols; ++bc) {
       const size_t c0 = size_t(bc) * size_t(Block);

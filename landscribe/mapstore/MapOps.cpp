@@ -6,6 +6,7 @@
 #include "landscribe/kernel/GeomTests.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/JoinStrokes.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/kernel/SpatInside.h"
@@ -686,22 +687,52 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   };
   if (!out.Start()) return stop(false);
   TObjCopy obj;
-  bool ok = ForEachObject(SF, obj, [&](int64_t) {
+  // The strokes are gathered in lists that grow by doubling and handed
+  // over at once: a geometry grows by at most 10,000 entries at a time,
+  // moving all it holds each time, which millions of strokes make slow.
+  std::vector<TPointDouble> ends;
+  std::vector<int32_t> twos;
+  BaseSFType hdr;
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) {
+    ends.reserve(2 * size_t(hdr.Count));
+    twos.reserve(size_t(hdr.Count));
+  }
+  // A stroke needs only its two points: the code and attributes are read
+  // for the other objects, which are copied as they are. Window messages
+  // are let through every few milliseconds, not at each of millions of
+  // strokes.
+  bool ok = SF->Reset();
+  while (ok && SF->GetNextObject()) {
+    PumpMessagesSometimes();
+    if (!obj.ReadGeom(SF)) continue;
     TPolyMetric& m = obj.Geom.Metric;
-    if (obj.Loc != 2 || m.CountPoly() != 1 || m.CountPoints() != 2) return obj.Append(WorkMap, obj.Loc);
-    strokes.AddSubObj(m.GetPointerToPoints(), 2);
-    return true;
-  });
+    const int32_t loc = SF->GetLoc();
+    if (loc == 2 && m.CountPoly() == 1 && m.CountPoints() == 2) {
+      ends.push_back(m.GetMetricVal(1));
+      ends.push_back(m.GetMetricVal(2));
+      twos.push_back(2);
+      continue;
+    }
+    obj.ReadHead(SF);
+    ok = obj.Append(WorkMap, obj.Loc);
+  }
+  if (ok && !twos.empty()) ok = strokes.SetMetric(ends.data(), twos.data(), int(twos.size()));
+  std::vector<TPointDouble>().swap(ends);
   if (ok && strokes.CountPoly() > 0 && !JoinStrokesToLines(strokes, lines, DelDbl, ShowProgressWin, JoinEps))
     ok = false;
   if (ShowProgressWin) SetProgressCaption("Фильтрация и запись данных");
   obj.Code = LineCode;
   TPolyMetric one;
   const int n = lines.CountPoly();
+  // Each line is taken from where the one before ended, not found again
+  // from the first.
+  const TPointDouble* at = lines.GetPointerToPoints();
   for (int i = 1; i <= n && ok; ++i) {
     if (ShowProgressWin) SetProgressPos(int32_t(std::nearbyint(i * 100.0 / n)));
+    const int32_t cnt = lines.GetArrCountVal(i);
     one.ClearAll();
-    one.CopySubObjFrom(lines, i);
+    if (cnt > 0) one.SetMetric(at, &cnt, 1);
+    at += cnt;
     if (Filter) {
       FiltrMeanStrokePolyMetric(one);
       FiltrPolyMetric(one, FilterEps);

@@ -1244,6 +1244,14 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
   if (ymax == ymin) ymax += 1, ymin -= 1;
   h.AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
   h.GaussUnit = 1;
+  // A map built since NewMap has no Gauss frame and no sheet extent yet;
+  // without them the map window refuses to open it. They take the local
+  // frame (plane metres, GaussUnit 1); frames a map has are kept.
+  const TFrameDouble g = h.RectGaussD;
+  if ((g.X1 == g.X2 && g.X2 == g.X3 && g.X3 == g.X4) || (g.Y1 == g.Y2 && g.Y2 == g.Y3 && g.Y3 == g.Y4))
+    h.RectGaussD = h.AngleLocD;
+  if (!(h.GabaritList.Xmin < h.GabaritList.Xmax) || !(h.GabaritList.Ymin < h.GabaritList.Ymax))
+    h.GabaritList = TGabarit{xmin, ymin, xmax, ymax};
   h.Count = Count;
   // The highest number handed out never goes down: deleted objects had
   // numbers of their own.

@@ -407,6 +407,21 @@ struct TIndexedPoint {
   int32_t Rec, Map, Code, Attr;
 };
 
+// The lists of the point search are sized for the maps' objects up front,
+// up to this many.
+constexpr int64_t kMaxReservedPoints = 8000000;
+// Objects walked between two looks at the window's messages.
+constexpr int32_t kPumpEvery = 256;
+
+// Close pairs kept for the point search, per point and over all: beyond
+// them the Eps is wide against the grid's frames.
+constexpr size_t kMaxClosePerPoint = 8, kMaxCloseExtra = 1 << 16;
+
+// One of the points within Eps of Point: its place in the frame order.
+struct TClosePoint {
+  int32_t Point, At;
+};
+
 class TTextIds {
  public:
   int32_t Of(const std::string& Text) { return fIds.try_emplace(Text, int32_t(fIds.size()) + 1).first->second; }
@@ -427,14 +442,35 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   TTextIds codes, attrs;
   std::string text;
   TPolyMetric& m = *WorkMetric;
+  // Room for every object of the maps, so that the lists never move.
+  int64_t objects = 0;
+  for (int32_t n = 1; n <= Project.Count; ++n) {
+    BaseSFType hdr{};
+    if (ISFFile* sf = SelMap(n); sf != nullptr && sf->GetSFHdr(hdr)) objects += std::max(hdr.Count, 0);
+  }
+  objects = std::min<int64_t>(objects, kMaxReservedPoints);
+  pts.reserve(size_t(objects) + 1);
+  index.SetMemForPoints(uint32_t(objects));
+  // Neighbouring objects mostly share their code: the last one's number is
+  // kept.
+  std::string lastCode;
+  int32_t lastCodeId = 0;
+  int64_t walked = 0;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (++walked % kPumpEvery == 0) SelPumpMessages();
       if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
       TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};
-      if (SameCode) p.Code = codes.Of(sf->GetCharCode());
+      if (SameCode) {
+        const char* code = sf->GetCharCode();
+        if (lastCodeId == 0 || lastCode != code) {
+          lastCode = code;
+          lastCodeId = codes.Of(lastCode);
+        }
+        p.Code = lastCodeId;
+      }
       if (SameAttrs && GetAttribLineStr(sf, text) && !text.empty()) p.Attr = attrs.Of(text);
       index.AddPoint(m.GetMetricVal(1), p.Rec, n);
       pts.push_back(p);
@@ -446,11 +482,10 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy) && index.GetCountFrames(frames, nx, ny) &&
       nx > 0 && ny > 0) {
     // The frames' points copied out in the index's own frame order, with
-    // their coordinates beside them: the block of 3 x 3 frames about a
-    // point is then three runs of memory, walked from the last point to the
-    // first exactly as the index answers the block.
-    std::vector<int32_t> start(size_t(nx) * size_t(ny) + 2, 0), ids, frameOf(size_t(count) + 1, 0),
-        posOf(size_t(count) + 1, -1);
+    // their coordinates beside them. A point's candidates are the points of
+    // the block of 3 x 3 frames about its frame, tried from the last of
+    // that order to the first.
+    std::vector<int32_t> start(size_t(nx) * size_t(ny) + 2, 0), ids;
     std::vector<TPointDouble> at;
     ids.reserve(size_t(count));
     at.reserve(size_t(count));
@@ -463,20 +498,53 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         for (int32_t t = 1; t <= frame.Count(); ++t) {
           const int32_t j = frame.GetValue(t);
           if (j < 1 || j > count) continue;
-          posOf[size_t(j)] = int32_t(ids.size());
           ids.push_back(j);
           at.push_back(xy->GetVal(j));
-          frameOf[size_t(j)] = fr;
         }
       }
     start[size_t(nx) * size_t(ny) + 1] = int32_t(ids.size());
-    // Taken flags by point number and, for the inner loop, by position.
-    std::vector<uint8_t> taken(size_t(count) + 1, 0), takenAt(ids.size(), 0);
+    // Of the candidates only those within Eps can be taken, and being within
+    // Eps goes both ways: the close pairs are found once each, frame by
+    // frame through memory in order, each frame against itself and the
+    // frames ahead of it (right, and the three of the next row). An Eps
+    // wide against the frames makes far more pairs than points: then the
+    // pairs are not kept, and each point's block is tried in turn.
     const double eps2 = eps * eps * (1 + 1e-9);
+    const auto within = [&](const TPointDouble& p, const TPointDouble& q) {
+      const double dx = q.X - p.X, dy = q.Y - p.Y;
+      return dx * dx + dy * dy <= eps2 && std::hypot(dx, dy) <= eps;
+    };
+    const size_t maxClose = kMaxClosePerPoint * size_t(count) + kMaxCloseExtra;
+    std::vector<TClosePoint> close;
+    const auto scan = [&](int32_t k, int32_t b, int32_t e) {
+      const TPointDouble p = at[size_t(k)];
+      for (int32_t q = b; q < e; ++q) {
+        if (!within(p, at[size_t(q)])) continue;
+        close.push_back({ids[size_t(k)], q});
+        close.push_back({ids[size_t(q)], k});
+      }
+    };
+    bool dense = false;
+    for (int32_t iy = 1; iy <= ny && !dense; ++iy) {
+      SelPumpMessages();
+      for (int32_t ix = 1; ix <= nx && !dense; ++ix) {
+        const int32_t fr = ix + (iy - 1) * nx;
+        const int32_t b = start[size_t(fr)], e = start[size_t(fr) + 1];
+        if (b == e) continue;
+        const int32_t right = ix < nx ? start[size_t(fr) + 2] : e;
+        const int32_t nb = iy < ny ? start[size_t(std::max(ix - 1, 1) + iy * nx)] : 0;
+        const int32_t ne = iy < ny ? start[size_t(std::min(ix + 1, nx) + iy * nx + 1)] : 0;
+        for (int32_t k = b; k < e; ++k) {
+          scan(k, k + 1, right);
+          scan(k, nb, ne);
+        }
+        dense = close.size() > maxClose;
+      }
+    }
+    std::vector<uint8_t> taken(size_t(count) + 1, 0);
     auto take = [&](int32_t i) {
       TIndexedPoint& q = pts[size_t(i)];
       taken[size_t(i)] = 1;
-      if (posOf[size_t(i)] >= 0) takenAt[size_t(posOf[size_t(i)])] = 1;
       if (Select) {
         const int32_t before = SelCandidates->Count();
         AddCandidate(q.Rec, q.Map);
@@ -485,31 +553,57 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         ++Count;
       }
     };
-    for (int32_t i = 1; i <= count; ++i) {
-      if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
-      SelPumpMessages();
-      const TPointDouble p = xy->GetVal(i);
-      const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
-      const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
-      const int32_t y1 = std::max(fy - 1, 1), y2 = std::min(fy + 1, ny);
-      for (int32_t y = y2; y >= y1 && !taken[size_t(i)]; --y) {
-        const int32_t b = start[size_t(x1 + (y - 1) * nx)], e = start[size_t(x2 + (y - 1) * nx + 1)];
-        for (int32_t k = e - 1; k >= b && !taken[size_t(i)]; --k) {
-          if (takenAt[size_t(k)]) continue;
-          const int32_t j = ids[size_t(k)];
-          if (j == i) continue;
-          const double dx = at[size_t(k)].X - p.X, dy = at[size_t(k)].Y - p.Y;
-          if (dx * dx + dy * dy > eps2 || std::hypot(dx, dy) > eps) continue;
-          const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
-          if (SameMap && a.Map != q.Map) continue;
-          if (SameCode && a.Code != q.Code) continue;
-          if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) continue;
-          // Of a pair of which only one carries attributes the bare one is
-          // the duplicate: the attributes are kept.
-          if (SameAttrs && a.Attr == 0 && q.Attr != 0)
-            take(i);
-          else
-            take(j);
+    // Point j, untaken and within Eps of untaken point i: one of the two is
+    // taken when they match.
+    const auto consider = [&](int32_t i, int32_t j) {
+      const TIndexedPoint &a = pts[size_t(i)], &q = pts[size_t(j)];
+      if (SameMap && a.Map != q.Map) return;
+      if (SameCode && a.Code != q.Code) return;
+      if (SameAttrs && a.Attr != 0 && q.Attr != 0 && a.Attr != q.Attr) return;
+      // Of a pair of which only one carries attributes the bare one is the
+      // duplicate: the attributes are kept.
+      if (SameAttrs && a.Attr == 0 && q.Attr != 0)
+        take(i);
+      else
+        take(j);
+    };
+    // The points in index order; each not taken takes its untaken
+    // duplicates.
+    if (!dense) {
+      // Each point's close ones in the order its block is tried: the last
+      // place first.
+      std::sort(close.begin(), close.end(), [](const TClosePoint& a, const TClosePoint& b) {
+        return a.Point != b.Point ? a.Point < b.Point : a.At > b.At;
+      });
+      for (size_t c = 0; c < close.size();) {
+        const int32_t i = close[c].Point;
+        size_t e = c;
+        while (e < close.size() && close[e].Point == i) ++e;
+        SelPumpMessages();
+        for (; c < e && !taken[size_t(i)]; ++c) {
+          const int32_t j = ids[size_t(close[c].At)];
+          if (!taken[size_t(j)]) consider(i, j);
+        }
+        c = e;
+      }
+    } else {
+      std::vector<TClosePoint>().swap(close);
+      std::vector<int32_t> frameOf(size_t(count) + 1, 0);
+      for (int32_t fr = 1; fr <= nx * ny; ++fr)
+        for (int32_t k = start[size_t(fr)]; k < start[size_t(fr) + 1]; ++k) frameOf[size_t(ids[size_t(k)])] = fr;
+      for (int32_t i = 1; i <= count; ++i) {
+        if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
+        SelPumpMessages();
+        const TPointDouble p = xy->GetVal(i);
+        const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
+        const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
+        const int32_t y1 = std::max(fy - 1, 1), y2 = std::min(fy + 1, ny);
+        for (int32_t y = y2; y >= y1 && !taken[size_t(i)]; --y) {
+          const int32_t b = start[size_t(x1 + (y - 1) * nx)], e = start[size_t(x2 + (y - 1) * nx + 1)];
+          for (int32_t k = e - 1; k >= b && !taken[size_t(i)]; --k) {
+            const int32_t j = ids[size_t(k)];
+            if (j != i && !taken[size_t(j)] && within(p, at[size_t(k)])) consider(i, j);
+          }
         }
       }
     }

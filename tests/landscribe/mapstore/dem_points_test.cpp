@@ -33,7 +33,7 @@ class TMemDem final : public ITransformedRaster {
   int32_t GetCellSize() override { return 2; }
   int64_t GetFileSize() override { return 0; }
   bool GetPixel(int32_t c, int32_t r, void* v) override {
-    if (!In(c, r)) return false;
+    if (!In(c, r) || !Readable(c)) return false;
     *static_cast<int16_t*>(v) = At(c, r);
     return true;
   }
@@ -42,10 +42,28 @@ class TMemDem final : public ITransformedRaster {
     At(c, r) = *static_cast<const int16_t*>(v);
     return true;
   }
-  bool GetPixelBlock(int32_t, int32_t, int32_t, int32_t, void*) override { return false; }
+  // Refused unless block reads are on; then the cells of unreadable
+  // columns are left as they were, as a raster leaves a tile it cannot read.
+  bool GetPixelBlock(int32_t l, int32_t t, int32_t w, int32_t h, void* buf) override {
+    if (!blocks_ || !In(l, t) || !In(l + w - 1, t + h - 1)) return false;
+    ++blockReads_;
+    int16_t* out = static_cast<int16_t*>(buf);
+    for (int32_t r = t; r < t + h; ++r)
+      for (int32_t c = l; c < l + w; ++c, ++out)
+        if (Readable(c)) *out = At(c, r);
+    return true;
+  }
   bool SetPixelBlock(int32_t, int32_t, int32_t, int32_t, const void*) override { return false; }
   void* GetTile(int32_t, int32_t) override { return nullptr; }
   IRaster* Fork(bool) override { return nullptr; }
+  // Block reads answered from now on; cells of columns From .. To - 1 can
+  // no longer be read.
+  void SetBlockReads(bool on) { blocks_ = on; }
+  void SetUnreadableColumns(int32_t From, int32_t To) {
+    unreadFrom_ = From;
+    unreadTo_ = To;
+  }
+  int32_t BlockReads() const { return blockReads_; }
   bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
     if (!geo_) return false;
     for (int32_t i = 0; i < n; ++i)
@@ -63,8 +81,11 @@ class TMemDem final : public ITransformedRaster {
 
  private:
   bool In(int32_t c, int32_t r) const { return c >= 0 && r >= 0 && c < w_ && r < h_; }
+  bool Readable(int32_t c) const { return c < unreadFrom_ || c >= unreadTo_; }
   int32_t w_, h_;
   bool geo_, skew_;
+  bool blocks_ = false;
+  int32_t unreadFrom_ = 0, unreadTo_ = 0, blockReads_ = 0;
   std::vector<int16_t> cells_;
 };
 
@@ -318,42 +339,102 @@ TEST_F(DemPointsTest, BlockPointsAsChooseBlockPointGivesThem) {
 }
 
 TEST_F(DemPointsTest, BlockPointsOfAWideDemAsChooseBlockPointGivesThem) {
-  // A wide DEM whose rows are read in several pieces, skewed so that sums
-  // of places round; mostly plain heights, a few undefined and ocean cells
-  // in some blocks, 2 unused columns and 2 unused rows. Every mode gives
-  // what ChooseBlockPoint gives for each block's cells at their places.
-  constexpr int32_t W = 2105, H = 8, B = 3;
-  TMemDem dem(W, H, true, true);
-  uint32_t seed = 11;
-  for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) {
-      seed = seed * 1664525u + 1013904223u;
-      const int k = int(seed >> 20);
-      dem.At(c, r) = int16_t(k < 3 ? DemUndefValue : k < 6 ? DemOceanValue : k % 3001 - 1000);
-    }
-  for (int32_t mode = 0; mode < 4; ++mode) {
-    // Places compared to the bit; heights as written.
-    std::vector<std::tuple<double, double, std::string>> want;
-    for (int br = 0; br < H / B; ++br)
-      for (int bc = 0; bc < W / B; ++bc) {
-        T3DoubleCont cells;
-        for (int j = 0; j < B; ++j)
-          for (int i = 0; i < B; ++i) {
-            const base::VERTEX cr{double(bc * B + i), double(br * B + j)};
-            base::VERTEX d{};
-            ASSERT_TRUE(dem.ColRow2XY(&d, &cr, 1));
-            cells.AddVal({d.y, d.x, double(dem.At(bc * B + i, br * B + j))});
-          }
-        TXYZ p{};
-        if (!ChooseBlockPoint(mode, cells, B, p)) continue;
-        want.emplace_back(p.X, p.Y, "141:" + GeneralFloatText(p.Z));
+  // Wide DEMs whose rows are read in several pieces, skewed so that sums of
+  // places round, with unused columns and rows. Undefined and ocean cells
+  // lie scattered, or in one image row of the first piece only (so that a
+  // block takes some rows cell by cell and the others whole), or nowhere,
+  // with heights up to the ends of 16 bits. Every mode gives what
+  // ChooseBlockPoint gives for each block's cells at their places.
+  enum TSpecial { kScattered, kOneRowOfFirstPiece, kNone };
+  struct Case {
+    int32_t W, H, B;
+    TSpecial special;
+  } cases[] = {
+      {2105, 8, 3, kScattered},
+      {2105, 8, 3, kOneRowOfFirstPiece},
+      {2105, 16, 7, kNone},
+      {1530, 5, 5, kOneRowOfFirstPiece},
+  };
+  for (const Case& t : cases) {
+    const int32_t W = t.W, H = t.H, B = t.B;
+    TMemDem dem(W, H, true, true);
+    uint32_t seed = 11;
+    for (int r = 0; r < H; ++r)
+      for (int c = 0; c < W; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const int k = int(seed >> 20);
+        int16_t v = int16_t(k % 3001 - 1000);
+        if (t.special == kScattered && k < 6) v = int16_t(k < 3 ? DemUndefValue : DemOceanValue);
+        if (t.special == kOneRowOfFirstPiece && r == B + 1 && c < 500 && k < 200)
+          v = int16_t(k < 100 ? DemUndefValue : DemOceanValue);
+        if (t.special == kNone) v = int16_t(k % 2 ? 32767 - k % 7 : -32768 + k % 5);
+        dem.At(c, r) = v;
       }
-    std::vector<TReadObj> pts;
-    ASSERT_TRUE(DemMap(dem, mode, B, pts));
-    std::vector<std::tuple<double, double, std::string>> got;
-    for (const TReadObj& o : pts) got.emplace_back(o.Points[0].X, o.Points[0].Y, o.Attr);
-    EXPECT_EQ(got, want) << mode;
-    EXPECT_GT(want.size(), size_t(H / B) * size_t(W / B) - 10) << mode;
+    for (int32_t mode = 0; mode < 4; ++mode) {
+      // Places compared to the bit; heights as written.
+      std::vector<std::tuple<double, double, std::string>> want;
+      for (int br = 0; br < H / B; ++br)
+        for (int bc = 0; bc < W / B; ++bc) {
+          T3DoubleCont cells;
+          for (int j = 0; j < B; ++j)
+            for (int i = 0; i < B; ++i) {
+              const base::VERTEX cr{double(bc * B + i), double(br * B + j)};
+              base::VERTEX d{};
+              ASSERT_TRUE(dem.ColRow2XY(&d, &cr, 1));
+              cells.AddVal({d.y, d.x, double(dem.At(bc * B + i, br * B + j))});
+            }
+          TXYZ p{};
+          if (!ChooseBlockPoint(mode, cells, B, p)) continue;
+          want.emplace_back(p.X, p.Y, "141:" + GeneralFloatText(p.Z));
+        }
+      std::vector<TReadObj> pts;
+      ASSERT_TRUE(DemMap(dem, mode, B, pts));
+      std::vector<std::tuple<double, double, std::string>> got;
+      for (const TReadObj& o : pts) got.emplace_back(o.Points[0].X, o.Points[0].Y, o.Attr);
+      EXPECT_EQ(got, want) << W << " x " << H << " block " << B << " mode " << mode;
+      EXPECT_GT(want.size(), size_t(H / B) * size_t(W / B) - 10) << mode;
+    }
+  }
+}
+
+TEST_F(DemPointsTest, BlockReadsGiveThePointsOfCellReads) {
+  // A raster that answers block reads gives, in every mode, the points of
+  // the same raster read cell by cell: also where a run of columns cannot
+  // be read (their cells undefined either way), and with a stray
+  // undefined and ocean cell.
+  constexpr int32_t W = 2105, H = 9, B = 3;
+  for (const bool unreadable : {false, true}) {
+    TMemDem dem(W, H, true, true);
+    uint32_t seed = 3;
+    for (int r = 0; r < H; ++r)
+      for (int c = 0; c < W; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        dem.At(c, r) = int16_t(int(seed >> 20) % 3001 - 1000);
+      }
+    dem.At(7, 4) = int16_t(DemUndefValue);
+    dem.At(1500, 2) = int16_t(DemOceanValue);
+    if (unreadable) dem.SetUnreadableColumns(1020, 1100);
+    for (int32_t mode = 0; mode < 4; ++mode) {
+      std::vector<TReadObj> cells, blocks;
+      dem.SetBlockReads(false);
+      const int32_t before = dem.BlockReads();
+      ASSERT_TRUE(DemMap(dem, mode, B, cells));
+      EXPECT_EQ(dem.BlockReads(), before);
+      dem.SetBlockReads(true);
+      ASSERT_TRUE(DemMap(dem, mode, B, blocks));
+      // A read per row piece of three (mode 1), per row (2, 3), per block
+      // row (0: its first cells only).
+      EXPECT_EQ(dem.BlockReads(), before + (H / B) * (mode == 1 ? 3 * B : mode == 0 ? 1 : B)) << mode;
+      ASSERT_EQ(blocks.size(), cells.size()) << mode;
+      // Blocks wholly in the unreadable columns (340 .. 365) give no point,
+      // nor in mode 0 block 366, whose first cell is unreadable.
+      EXPECT_EQ(cells.size(), size_t(H / B) * size_t(W / B - (unreadable ? (mode == 0 ? 27 : 26) : 0))) << mode;
+      for (size_t k = 0; k < cells.size(); ++k) {
+        EXPECT_EQ(blocks[k].Points[0].X, cells[k].Points[0].X) << mode << " " << k;
+        EXPECT_EQ(blocks[k].Points[0].Y, cells[k].Points[0].Y) << mode << " " << k;
+        EXPECT_EQ(blocks[k].Attr, cells[k].Attr) << mode << " " << k;
+      }
+    }
   }
 }
 

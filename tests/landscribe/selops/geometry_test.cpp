@@ -323,3 +323,149 @@ TEST_F(GeometryTest, PagesRenderTheirControls) {
 
 }  // namespace
 }  // namespace seltest
+
+#include <cmath>
+
+#include "landscribe/kernel/SpatIndMod.h"
+
+namespace seltest {
+namespace {
+
+// Two maps of scattered points, some with near and exact twins, of two
+// codes, bare or with one of two attribute lines, among a few lines.
+struct TDupPointMaps {
+  struct TPt {
+    double X, Y;
+    int Code, Attr;  // 0 or 1; 0 none, 1 "9:a/", 2 "9:b/"
+  };
+  std::vector<std::vector<TPt>> Maps;
+  explicit TDupPointMaps(uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    std::uniform_real_distribution<double> u(0, 400), d(-1.2, 1.2);
+    for (int m = 0; m < 2; ++m) {
+      std::vector<TPt> pts;
+      for (int k = 0; k < 1500; ++k) {
+        TPt p{u(rng), u(rng), int(rng() % 2), int(rng() % 3)};
+        const std::vector<TPt>& from = (m == 1 && k % 7 == 3) ? Maps[0] : pts;
+        if (k % 4 == 1 && !from.empty()) {
+          const TPt& q = from[rng() % from.size()];
+          p.X = q.X + (k % 3 == 0 ? 0 : d(rng));
+          p.Y = q.Y + (k % 3 == 0 ? 0 : d(rng));
+        }
+        pts.push_back(p);
+      }
+      Maps.push_back(std::move(pts));
+    }
+  }
+  static const char* Code(int c) { return c ? "12000000" : "11000000"; }
+  static std::string Attr(int a) { return a == 0 ? "" : a == 1 ? "9:a/" : "9:b/"; }
+  // The objects of map M: every 50th place is a line first.
+  std::vector<TSfRawObject> Objects(size_t M) const {
+    std::vector<TSfRawObject> out;
+    for (size_t k = 0; k < Maps[M].size(); ++k) {
+      const TPt& p = Maps[M][k];
+      if (k % 50 == 0) out.push_back(MakeObj("31410000", '2', {{p.X, p.Y, 0}, {p.X + 3, p.Y, 0}}));
+      out.push_back(MakeObj(Code(p.Code), '1', {{p.X, p.Y, 0}}, Attr(p.Attr)));
+    }
+    return out;
+  }
+  // Records of the points of map M, in walk order.
+  std::vector<int32_t> Records(size_t M) const {
+    std::vector<int32_t> r;
+    int32_t rec = 0;
+    for (size_t k = 0; k < Maps[M].size(); ++k) {
+      if (k % 50 == 0) ++rec;
+      r.push_back(++rec);
+    }
+    return r;
+  }
+  // What the search takes, in order, asking the grid index for each
+  // point's block of 3 x 3 frames and trying it from its end.
+  std::vector<std::pair<int, int>> Taken(bool SameMap, bool SameCode, bool SameAttrs, double EpsM) const {
+    struct TQ {
+      TPt P;
+      int32_t Rec, Map;
+    };
+    std::vector<TQ> q{TQ{}};
+    TSpatIndMod index;
+    for (size_t m = 0; m < Maps.size(); ++m) {
+      const std::vector<int32_t> recs = Records(m);
+      for (size_t k = 0; k < Maps[m].size(); ++k) {
+        q.push_back({Maps[m][k], recs[k], int32_t(m + 1)});
+        index.AddPoint({Maps[m][k].X, Maps[m][k].Y}, recs[k], int32_t(m + 1));
+      }
+    }
+    std::vector<std::pair<int, int>> out;
+    if (!index.FormFrames(20)) return out;
+    const double eps = MetricCoords ? EpsM : EpsM / 30.0 / 60.0 / 60.0;
+    std::vector<bool> taken(q.size(), false);
+    TIntCont block;
+    const auto take = [&](size_t i) {
+      taken[i] = true;
+      out.push_back({q[i].Rec, q[i].Map});
+    };
+    for (size_t i = 1; i < q.size(); ++i) {
+      if (taken[i]) continue;
+      index.ClearFlagsBuf();
+      if (!index.GetPointsInd(q[i].P.X, q[i].P.Y, 1, block)) return {};
+      for (int32_t t = block.Count(); t >= 1 && !taken[i]; --t) {
+        const size_t j = size_t(block.GetValue(t));
+        if (j == i || taken[j]) continue;
+        const double dx = q[j].P.X - q[i].P.X, dy = q[j].P.Y - q[i].P.Y;
+        if (dx * dx + dy * dy > eps * eps * (1 + 1e-9) || std::hypot(dx, dy) > eps) continue;
+        if (SameMap && q[i].Map != q[j].Map) continue;
+        if (SameCode && q[i].P.Code != q[j].P.Code) continue;
+        const int a = q[i].P.Attr, b = q[j].P.Attr;
+        if (SameAttrs && a != 0 && b != 0 && a != b) continue;
+        if (SameAttrs && a == 0 && b != 0)
+          take(i);
+        else
+          take(j);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(GeometryTest, DuplicatePointsAsTheGridBlocksGiveThem) {
+  // Selected in the order taken, and deleted, exactly as trying each
+  // point's block of frames in turn gives them; an Eps wider than a frame
+  // (far more close pairs than points, which are then not kept) still
+  // reaches no farther than the block.
+  const TDupPointMaps maps(41);
+  struct Case {
+    bool sameMap, sameCode, sameAttrs;
+    double eps;
+  } cases[] = {
+      {false, true, false, 1.0}, {true, false, false, 1.0}, {false, false, true, 1.0},
+      {true, true, true, 0.7},   {false, false, false, 0},  {false, true, true, 150},
+  };
+  for (const Case& c : cases) {
+    const auto want = maps.Taken(c.sameMap, c.sameCode, c.sameAttrs, c.eps);
+    Maps({maps.Objects(0), maps.Objects(1)});
+    int32_t count = 0;
+    FindDuplicatePoints(true, c.sameMap, c.sameCode, count, c.sameAttrs, c.eps);
+    EXPECT_EQ(Selected(), want) << c.eps;
+    EXPECT_EQ(count, int32_t(want.size())) << c.eps;
+    EXPECT_GT(want.size(), 20u) << c.eps;
+    // Deleting takes the same points.
+    FindDuplicatePoints(false, c.sameMap, c.sameCode, count, c.sameAttrs, c.eps);
+    EXPECT_EQ(count, int32_t(want.size())) << c.eps;
+    for (size_t m = 0; m < 2; ++m) {
+      std::vector<std::string> left, kept;
+      for (const TReadObj& o : ReadMap(Project.ElProject[int32_t(m) + 1].FileName))
+        if (o.Loc == 1) left.push_back(o.Code + " " + std::to_string(o.Points[0].X) + " " + o.Attr);
+      const std::vector<int32_t> recs = maps.Records(m);
+      for (size_t k = 0; k < recs.size(); ++k) {
+        if (std::find(want.begin(), want.end(), std::make_pair(int(recs[k]), int(m) + 1)) != want.end()) continue;
+        const auto& p = maps.Maps[m][k];
+        kept.push_back(std::string(TDupPointMaps::Code(p.Code)) + " " + std::to_string(p.X) + " " +
+                       TDupPointMaps::Attr(p.Attr));
+      }
+      EXPECT_EQ(left, kept) << c.eps << " map " << m + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace seltest

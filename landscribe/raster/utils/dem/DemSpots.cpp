@@ -1,0 +1,248 @@
+#include "landscribe/raster/utils/dem/DemSpots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/mapstore/DemPoints.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/raster/edit/MergeInsert.h"
+#include "landscribe/raster/edit/RasterEdit.h"
+#include "landscribe/raster/edit/ValueReplace.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/utils/TawsTiles.h"
+#include "landscribe/raster/utils/dem/OsrForm.h"
+#include "landscribe/raster/window/MyRastr.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+constexpr double kMetresPerDegree = 30.0 * 60.0 * 60.0;  // one arc second taken as 30 m
+
+ITransformedRaster* OpenRaster(int32_t i) { return RastrProject.ElRastrs[i].FRaster; }
+
+// Exactly one open raster, after the raster window's open command when
+// there is not.
+bool EnsureOneRaster() {
+  if (RastrProject.CountRastrs != 1 && MyRastrForm != nullptr) MyRastrForm->OpenPyramClick();
+  return RastrProject.CountRastrs == 1;
+}
+
+// The DEM of the only open raster in AuxRaster, easting first as the
+// height-point routines take it (".frm" and ".rlf" keep the northing first
+// in their ".corners"); false when it does not open.
+bool OpenAuxDem(bool ReadOnly) {
+  ReleaseInterface(AuxRaster);
+  const std::string& name = RastrProject.ElRastrs[1].FileName;
+  AuxRaster = OpenTransformedRaster(name.c_str(), ReadOnly, RasterKeepsNorthingFirst(name));
+  if (AuxRaster != nullptr) AuxRaster->AddRef();
+  return AuxRaster != nullptr;
+}
+
+void Message(const std::string& Text) { ui::MessageBox(Text); }
+
+// The found cells of raster i in Lower .. Upper as map points (or cell
+// numbers without georeference).
+void FindMapCells(int32_t i, int32_t Lower, int32_t Upper, T3DoubleCont& List) {
+  FindValueCells(OpenRaster(i), Lower, Upper, true, List);
+  CellsToMapPoints(OpenRaster(i), List);
+}
+
+std::string SpotMapName(int32_t i, const char* Suffix) {
+  return ReplaceExtension(RastrProject.ElRastrs[i].FileName, Suffix);
+}
+
+}  // namespace
+
+void CellsToMapPoints(ITransformedRaster* Raster, T3DoubleCont& List) {
+  if (Raster == nullptr || !Raster->IsReady()) return;
+  std::vector<base::VERTEX> v(size_t(List.Count()));
+  for (int32_t i = 1; i <= List.Count(); ++i) {
+    const TXYZ p = List.GetVal(i);
+    v[size_t(i - 1)] = base::VERTEX{p.X - 1, p.Y - 1};
+  }
+  if (v.empty() || !Raster->ColRow2XY(v.data(), v.data(), int32_t(v.size()))) return;
+  for (int32_t i = 1; i <= List.Count(); ++i) {
+    TXYZ p = List.GetVal(i);
+    p.X = v[size_t(i - 1)].x;
+    p.Y = v[size_t(i - 1)].y;
+    List.SetVal(i, p);
+  }
+}
+
+void WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xmax, double Ymax, int32_t Value) {
+  if (Raster == nullptr) return;
+  if (!std::isfinite(Xmin) || !std::isfinite(Ymin) || !std::isfinite(Xmax) || !std::isfinite(Ymax)) return;
+  if (Xmin > Xmax) std::swap(Xmin, Xmax);
+  if (Ymin > Ymax) std::swap(Ymin, Ymax);
+  const int32_t W = Raster->GetImageWidth(), H = Raster->GetImageHeight(), cs = Raster->GetCellSize();
+  if (W < 1 || H < 1 || cs < 1 || cs > 4) return;
+  // Rounded, then only the part inside the image: the library would skip
+  // the pixels outside one by one.
+  const auto clip = [](double V, int32_t Hi) {
+    const double r = std::nearbyint(V);
+    return int32_t(std::clamp(r, -1.0, double(Hi)));
+  };
+  const int32_t c0 = std::max(clip(Xmin, W), 0), c1 = std::min(clip(Xmax, W), W - 1);
+  const int32_t r0 = std::max(clip(Ymin, H), 0), r1 = std::min(clip(Ymax, H), H - 1);
+  if (c0 > c1 || r0 > r1) return;
+  const int32_t w = c1 - c0 + 1;
+  std::vector<uint8_t> row(size_t(w) * size_t(cs));
+  for (int32_t c = 0; c < w; ++c) std::memcpy(&row[size_t(c) * size_t(cs)], &Value, size_t(cs));
+  for (int32_t r = r0; r <= r1; ++r) Raster->SetPixelBlock(c0, r, w, 1, row.data());
+}
+
+void FindUnsetCommand(TRastrUtilsForm& F) {
+  if (!F.EnsureOpenRasters()) return;
+  const bool map = F.UnsetMapCheck->Checked();
+  T3DoubleCont list;
+  int64_t sum = 0;
+  for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
+    FindMapCells(i, DemUndefValue, DemUndefValue, list);
+    if (list.Count() > 0 && map) CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"));
+    sum += list.Count();
+  }
+  list.Clear();
+  if (sum == 0)
+    Message(kNoUnsetText);
+  else if (map)
+    Message("Найдено " + std::to_string(sum) + " значений(9999). Сформирована вект. карта отметок");
+  else
+    Message("Найдено " + std::to_string(sum) + " значений(9999)");
+}
+
+void MendDemCommand(TRastrUtilsForm& F) {
+  if (!F.EnsureOpenRasters()) return;
+  ui::SetScreenCursor(ui::crHourGlass);
+  F.Status(" Процесс запущен... ");
+  T3DoubleCont list;
+  TDoubleDoubleCont work;
+  for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
+    ITransformedRaster* r = OpenRaster(i);
+    FindValueCells(r, DemUndefValue, DemUndefValue, true, list);
+    if (list.Count() == 0) {
+      F.Status(" Незаданных пикселей не найдено");
+      continue;
+    }
+    F.Status(" Выполняется интерполяция...");
+    int32_t count = 0;
+    FillHolesByRays(r, list, work, count);
+    // The spot heights stand at the centres of the filled cells: the list
+    // holds 1-based cells, the georeference takes 0-based positions.
+    CellsToMapPoints(r, list);
+    CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"));
+    F.Status(" \"Заштопано\" " + std::to_string(count) + " пикселей");
+  }
+  list.Clear();
+  ui::SetScreenCursor(ui::crDefault);
+}
+
+void SpotsFromDemCommand(TRastrUtilsForm& F) {
+  if (!EnsureOneRaster() || OsrForm == nullptr) return;
+  if (!OpenAuxDem(true)) return;
+  // A DEM only; others are refused without a word.
+  if (AuxRaster->GetCellSize() != 2) {
+    ReleaseInterface(AuxRaster);
+    return;
+  }
+  const std::string name = SpotMapName(1, ".sf");
+  OsrForm->SetSourceCount(int64_t(AuxRaster->GetImageWidth()) * int64_t(AuxRaster->GetImageHeight()));
+  // The dialog comes before the new map: a map of the same name is not
+  // emptied for a conversion that is then cancelled or refused.
+  int32_t n = 0;
+  bool go = OsrForm->ShowModal() == ui::mrOk;
+  if (go && !OsrForm->WindowSize(n)) {
+    ui::MessageBox(kBadWindowText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    go = false;
+  }
+  if (!go || !WorkMap->NewMap(name.c_str())) {
+    ReleaseInterface(AuxRaster);
+    return;
+  }
+  F.Status(" Процесс запущен... ");
+  DemToHeightPoints(AuxRaster, OsrForm->RadioGroup1->ItemIndex(), WorkMap, n, kSpotCode);
+  WorkMap->SaveToFile(name.c_str());
+  WorkMap->Close();
+  ReleaseInterface(AuxRaster);
+  F.Status(" Сформирована карта высотных отметок " + name);
+}
+
+void SpotsRangeCommand(TRastrUtilsForm& F) {
+  int32_t lo = 0, hi = 0;
+  if (!UtilsInt(*F.SpotsMin, lo) || !UtilsInt(*F.SpotsMax, hi)) return;
+  if (!F.EnsureOpenRasters()) return;
+  F.Status(" Процесс запущен... ");
+  T3DoubleCont list;
+  int64_t total = 0;
+  for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
+    FindMapCells(i, lo, hi, list);
+    if (list.Count() > 0 && F.SpotsMapCheck->Checked()) {
+      const std::string name = SpotMapName(i, "_Val.sf");
+      CreateHeightPointsMap(WorkMap, kSpotCode, &list, name);
+      Message("Сформирована карта " + name);
+    }
+    total += list.Count();
+    list.Clear();
+  }
+  F.Status(" Выполнено.  Найдено " + std::to_string(total) + " пикселов");
+}
+
+void SpotsIntoDemCommand(TRastrUtilsForm& F) {
+  if (Project.Count < 1) return;
+  if (!EnsureOneRaster() || !OpenAuxDem(false)) return;
+  F.Status(" Процесс запущен... ");
+  const std::string mask = F.SpotsMask->Text();
+  int64_t total = 0;
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    if (!Project.ElProject[k].SFFileOpen) continue;
+    int32_t count = 0;
+    HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count);
+    total += count;
+  }
+  ReleaseInterface(AuxRaster);
+  F.Status(" Вписано " + std::to_string(total) + " отметок");
+}
+
+void ThinSpotsCommand(TRastrUtilsForm& F) {
+  double range = 0, step = 0, shift = 0, radius = 0, spread = 0;
+  if (!UtilsReal(*F.ThinRange, range) || !UtilsReal(*F.ThinStep, step) || !UtilsReal(*F.ThinShift, shift) ||
+      !UtilsReal(*F.ThinRadius, radius) || !UtilsReal(*F.ThinSpread, spread))
+    return;
+  if (!MetricCoords) radius /= kMetresPerDegree;
+  const std::string mask = F.ThinMask->Text();
+  int64_t total = 0;
+  const int32_t n = Project.Count;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (!Project.ElProject[k].SFFileOpen) continue;
+    F.Status("Обрабатывается карта " + std::to_string(k) + "/" + std::to_string(n));
+    int32_t count = 0;
+    ThinDemPoints(mask, Project.ElProject[k].SFFile, count, step, shift, range, radius, spread);
+    total += count;
+  }
+  F.Status(" Удалено " + std::to_string(total) + " объектов");
+  RedrawVectorMaps();
+}
+
+void RectValuesCommand(TRastrUtilsForm& F) {
+  if (RastrProject.CountRastrs != 1) {
+    ui::MessageBox(kOneRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return;
+  }
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int32_t v = 0;
+  ui::SetScreenCursor(ui::crHourGlass);
+  F.Status(" Процесс запущен...");
+  if (UtilsReal(*F.RectXmin, x1) && UtilsReal(*F.RectYmin, y1) && UtilsReal(*F.RectXmax, x2) &&
+      UtilsReal(*F.RectYmax, y2) && UtilsInt(*F.RectValue, v)) {
+    WriteValueInRasterRect(OpenRaster(1), x1, y1, x2, y2, v);
+    F.Status(" Выполнено ");
+  }
+  ui::SetScreenCursor(ui::crDefault);
+}
