@@ -77,6 +77,18 @@ int Summary(int argc, char** argv) {
   return status;
 }
 
+// The raw writer leaves a map's frames to the map store: its own frame and
+// the plane frame (the sheet lies in the common plane as in its own metres)
+// from its objects, which the map window needs to place the map.
+bool GiveFrames(const std::string& File) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  const bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && RecalcMapFrame(sf) && sf->SaveToFile("");
+  FreeSFFile(sf);
+  return ok;
+}
+
 // N objects in cells of 100 m over a square: a point, a line or an area
 // with a hole in turn, each in a legend code of its kind.
 bool BigMap(int64_t N, const std::string& File) {
@@ -122,24 +134,7 @@ bool BigMap(int64_t N, const std::string& File) {
     }
     w.Add(o);
   }
-  // The sheet's own frame, corner by corner as the map object keeps it.
-  const double xmin = x0, ymin = y0, xmax = x0 + double((N + side - 1) / side) * cell, ymax = y0 + double(side) * cell;
-  w.Header().AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
-  if (!w.Finish()) return false;
-  // The sheet lies in the common plane as in its own coordinates: the plane
-  // frame repeats its own, which the map window needs to place the map.
-  ISFFile* sf = nullptr;
-  CreateSFFile(sf);
-  int32_t err = 0;
-  BaseSFType h{};
-  bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
-  if (ok) {
-    h.RectGaussD = h.AngleLocD;
-    h.GaussUnit = 1;
-    ok = sf->SetSFHdr(h) && sf->SaveToFile("");
-  }
-  FreeSFFile(sf);
-  return ok;
+  return w.Finish() && GiveFrames(File);
 }
 
 // A 1 km sheet of a line, an area with a hole and two points in the legend's
@@ -186,7 +181,8 @@ int main(int argc, char** argv) {
     p.Tributaries = 2;
     p.LakesPerRiver = 2;
     THydroSample truth;
-    return MakeHydroSampleMap(sys::FromSystemPath(argv[2]), p, truth) ? 0 : 1;
+    const std::string file = sys::FromSystemPath(argv[2]);
+    return MakeHydroSampleMap(file, p, truth) && GiveFrames(file) ? 0 : 1;
   }
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
