@@ -277,13 +277,16 @@ bool ChooseBlockPoint(int32_t Mode, const T3DoubleCont& Points, int32_t Block, T
 
 bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, int32_t Block, const std::string& Code) {
   if (Block <= 0 || Raster == nullptr || SF == nullptr || Mode < 0 || Mode > 3) return false;
+  // Heights are 16-bit cells; a cell of another size would not fit the
+  // height it is read into.
+  if (Raster->GetCellSize() != 2) return false;
   // Without a georeference no cell has a place.
   if (!HasGeoreference(Raster)) return false;
   const int32_t rows = Raster->GetImageHeight() / Block, cols = Raster->GetImageWidth() / Block;
   const size_t width = size_t(cols) * size_t(Block);
   const int32_t undef = DemUndefValue, ocean = DemOceanValue;
   // Cells of two bytes are read a row piece at a time where the raster can.
-  bool blocks = Raster->GetCellSize() == 2;
+  bool blocks = true;
   // The map's frame as RecalcMapFrame would find it reading the map back:
   // the objects there now, then the points as they are appended.
   TMapFrameSum frame;
@@ -439,6 +442,9 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
 bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count) {
   Count = 0;
   if (SF == nullptr || Raster == nullptr || !SF->Reset() || !HasGeoreference(Raster)) return false;
+  // Heights are written as 16-bit cells: another cell size would read past
+  // the value.
+  if (Raster->GetCellSize() != 2) return false;
   TPolyMetric m;
   double H = 0;
   int32_t n = 0;

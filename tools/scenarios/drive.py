@@ -7,7 +7,6 @@ calls into the program: the scenarios check what the screen shows and what
 the program left on disk (through scenario_data).
 """
 
-import hashlib
 import os
 import re
 import shutil
@@ -47,6 +46,9 @@ class Screen:
             rows.append(self.pixels[o:o + w * 3])
         return b"".join(rows)
 
+    def rows(self, x, y, w, h):
+        return [self.pixels[r * self.bpl + x * 3:r * self.bpl + (x + w) * 3] for r in range(y, y + h)]
+
     def colours(self, x, y, w, h, step=4):
         """The distinct colours of a region, sampled every step pixels."""
         seen = {}
@@ -55,6 +57,14 @@ class Screen:
                 p = self.pixel(c, r)
                 seen[p] = seen.get(p, 0) + 1
         return seen
+
+
+def nearly_same(a, b, rows=24):
+    """Two lists of pixel rows differ in at most `rows` rows: a text caret
+    blinking in a focused field is not a change of the picture."""
+    if a is None or b is None or len(a) != len(b):
+        return False
+    return sum(1 for p, q in zip(a, b) if p != q) <= rows
 
 
 class Display:
@@ -188,17 +198,17 @@ class Program:
         while time.time() < deadline:
             x, y, width, height = self.origin(w)
             s = self.d.grab()
-            colours = s.colours(max(x, 0), max(y, 0), min(width, s.width - max(x, 0)),
-                                min(height, s.height - max(y, 0)), step=3)
+            box = (max(x, 0), max(y, 0), min(width, s.width - max(x, 0)), min(height, s.height - max(y, 0)))
+            colours = s.colours(*box, step=3)
             black = colours.get((0, 0, 0), 0) > 0.5 * sum(colours.values())
-            digest = hashlib.md5(s.region(max(x, 0), max(y, 0), min(width, s.width - max(x, 0)),
-                                          min(height, s.height - max(y, 0)))).digest()
-            same = same + 1 if digest == last and not black and self.active() == int(w) else 0
-            last = digest
+            rows = s.rows(*box)
+            same = same + 1 if nearly_same(rows, last) and not black and self.active() == int(w) else 0
+            last = rows
             if same >= 2:
                 return w
             time.sleep(0.2)
-        raise ScenarioFailed("the window '%s' did not become ready within %d s" % (pattern, timeout))
+        raise ScenarioFailed("the window '%s' did not become ready within %d s (active %s)"
+                             % (pattern, timeout, hex(self.active())))
 
     def wait_gone(self, pattern, timeout=30):
         deadline = time.time() + timeout
@@ -251,15 +261,15 @@ class Program:
     # Looking -------------------------------------------------------------
 
     def settle(self, timeout=60, quiet=2, region=None):
-        """Waits until the screen stops changing (two equal grabs in a row
-        `quiet` times over); returns the last grab."""
+        """Waits until the screen stops changing (nearly equal grabs in a row
+        `quiet` times over, a blinking caret aside); returns the last grab."""
         deadline = time.time() + timeout
         last, same = None, 0
         while time.time() < deadline:
             s = self.d.grab()
-            digest = hashlib.md5(s.region(*region) if region else s.pixels).digest()
-            same = same + 1 if digest == last else 0
-            last = digest
+            rows = s.rows(*(region or (0, 0, s.width, s.height)))
+            same = same + 1 if nearly_same(rows, last) else 0
+            last = rows
             if same >= quiet:
                 return s
             time.sleep(0.15)

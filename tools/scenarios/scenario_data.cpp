@@ -12,6 +12,10 @@
 //       areas with holes in the sample legend's codes) tiled over 100 km
 //   scenario_data hydro OUT.sf          the hydrography sample: valleys of
 //       rivers with tributaries, lakes, contours, spot heights and the sea
+//   scenario_data sxf OUT.sxf           a binary SXF sheet of lines, areas and
+//       points in the sample legend's codes, written by the import tests'
+//       SXF writer
+//   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +27,9 @@
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
+#include "landscribe/mapstore/Txf.h"
 #include "samples/SampleData.h"
+#include "tests/landscribe/mapstore/sxf_writer.h"
 
 namespace {
 
@@ -60,7 +66,7 @@ int Summary(int argc, char** argv) {
         y = p.Y;
       }
       char head[256];
-      std::snprintf(head, sizeof head, "%d\t%s\t%d\t%d\t%d\t%.3f\t%.3f\t", int(sf->GetNumbZap()), sf->GetCharCode(),
+      std::snprintf(head, sizeof head, "%d\t%s\t%d\t%d\t%d\t%.9f\t%.9f\t", int(sf->GetNumbZap()), sf->GetCharCode(),
                     int(sf->GetLoc()), m.CountPoly(), m.CountPoints(), x, y);
       lines.push_back(head + attrs);
     }
@@ -69,6 +75,18 @@ int Summary(int argc, char** argv) {
     FreeSFFile(sf);
   }
   return status;
+}
+
+// The raw writer leaves a map's frames to the map store: its own frame and
+// the plane frame (the sheet lies in the common plane as in its own metres)
+// from its objects, which the map window needs to place the map.
+bool GiveFrames(const std::string& File) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  const bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && RecalcMapFrame(sf) && sf->SaveToFile("");
+  FreeSFFile(sf);
+  return ok;
 }
 
 // N objects in cells of 100 m over a square: a point, a line or an area
@@ -116,22 +134,33 @@ bool BigMap(int64_t N, const std::string& File) {
     }
     w.Add(o);
   }
-  // The sheet's own frame, corner by corner as the map object keeps it.
-  const double xmin = x0, ymin = y0, xmax = x0 + double((N + side - 1) / side) * cell, ymax = y0 + double(side) * cell;
-  w.Header().AngleLocD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
-  if (!w.Finish()) return false;
-  // The sheet lies in the common plane as in its own coordinates: the plane
-  // frame repeats its own, which the map window needs to place the map.
+  return w.Finish() && GiveFrames(File);
+}
+
+// A 1 km sheet of a line, an area with a hole and two points in the legend's
+// codes (metres, the sheet's plane frame as the import tests make it).
+bool SxfSheet(const std::string& File) {
+  sxftest::File f;
+  const double x0 = 6000000, y0 = 7400000;
+  auto at = [&](double dx, double dy) { return TPointDouble{x0 + dx, y0 + dy}; };
+  f.Objs.push_back(sxftest::MakeSxfObj(10000009, 0, {{at(100, 100), at(500, 300), at(900, 200)}}));
+  f.Objs.push_back(sxftest::MakeSxfObj(
+      10000015, 1, {{at(200, 500), at(200, 900), at(600, 900), at(600, 500), at(200, 500)},
+                    {at(300, 600), at(300, 800), at(500, 800), at(500, 600), at(300, 600)}}));
+  f.Objs.push_back(sxftest::MakeSxfObj(10000044, 2, {{at(800, 800)}}));
+  f.Objs.push_back(sxftest::MakeSxfObj(10000044, 2, {{at(850, 600)}}));
+  const sxftest::Bytes b = sxftest::Build(f);
+  std::FILE* out = std::fopen(sys::ToSystemPath(File).c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+bool TxfOfMap(const std::string& Map, const std::string& File) {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   int32_t err = 0;
-  BaseSFType h{};
-  bool ok = sf != nullptr && sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
-  if (ok) {
-    h.RectGaussD = h.AngleLocD;
-    h.GaussUnit = 1;
-    ok = sf->SetSFHdr(h) && sf->SaveToFile("");
-  }
+  const bool ok = sf != nullptr && sf->Open(Map.c_str(), false, err) && ExportTxf(sf, File);
   FreeSFFile(sf);
   return ok;
 }
@@ -152,8 +181,14 @@ int main(int argc, char** argv) {
     p.Tributaries = 2;
     p.LakesPerRiver = 2;
     THydroSample truth;
-    return MakeHydroSampleMap(sys::FromSystemPath(argv[2]), p, truth) ? 0 : 1;
+    const std::string file = sys::FromSystemPath(argv[2]);
+    return MakeHydroSampleMap(file, p, truth) && GiveFrames(file) ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf\n");
+  if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
+  if (what == "txf" && argc == 4)
+    return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
+  std::fprintf(stderr,
+               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | sxf OUT.sxf | "
+               "txf MAP.sf OUT.txf\n");
   return 2;
 }

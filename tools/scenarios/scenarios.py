@@ -428,5 +428,109 @@ def select_and_batch(ctx, d, st):
         st.shot("reopened")
 
 
+def file_menu(prog, item):
+    """Chooses the item-th command of the File menu (from 1) by keyboard."""
+    prog.click(22, 27)
+    time.sleep(0.5)
+    prog.key(*(["Down"] * item), "Return")
+
+
+def open_file_dialog(prog, path, title="Open|Save"):
+    """Types a whole path into the file dialog and takes it."""
+    prog.wait_ready(title)
+    prog.type(path)
+    prog.key("Return")
+
+
+def same_objects(a, b):
+    """Codes, localisations, parts, points and first points agree."""
+    if a is None or b is None or len(a) != len(b):
+        return False
+    for x, y in zip(sorted(a, key=lambda o: o[0]), sorted(b, key=lambda o: o[0])):
+        if x[1:5] != y[1:5] or abs(x[5] - y[5]) > 1e-6 or abs(x[6] - y[6]) > 1e-6:
+            return False
+    return True
+
+
+def kml_lines(path):
+    """The first coordinate (longitude, latitude) and the vertex count of
+    every line GDAL's ogrinfo reads from a KML file."""
+    out = subprocess.run(["ogrinfo", "-ro", "-al", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout.decode("utf-8", "replace")
+    lines = []
+    for m in re.finditer(r"LINESTRING(?: Z)? \(([^)]*)\)", out):
+        pts = [p.split() for p in m.group(1).split(",")]
+        lines.append(((float(pts[0][0]), float(pts[0][1])), len(pts)))
+    return lines
+
+
+@scenario
+def exchange_and_kml(ctx, d, st):
+    """Import a binary SXF and a TXF made by our generators; write the lines
+    of a map in degrees to KML from the KML page; GDAL reads the same lines;
+    read the KML back through the KML page into a new map."""
+    root, bindir, data = ctx.fresh_bin("exchange_and_kml")
+    tool = os.path.join(bindir, "scenario_data")
+    sxf, txf = os.path.join(data, "sheet.sxf"), os.path.join(data, "places.txf")
+    degrees = os.path.join(data, "degrees.sf")
+    subprocess.run([tool, "sxf", sxf], check=True)
+    subprocess.run([tool, "txf", degrees, txf], check=True)
+    log = os.path.join(root, "program.log")
+    with Running(st, Program(d, bindir, [os.path.join(data, "legend.sf")], root, log)) as prog:
+        prog.wait_window("legend")
+        first_picture(prog)
+        # "Импортировать из SXF и открыть": the SXF sheet, then the TXF.
+        file_menu(prog, 2)
+        open_file_dialog(prog, sxf)
+        prog.wait_window("sheet")
+        first_picture(prog)
+        st.shot("sxf-imported")
+        sheet = ctx.summary(bindir, os.path.join(data, "sheet.sf"))[os.path.join(data, "sheet.sf")]
+        st.check(sheet is not None and [(o[1], o[2], o[3], o[4]) for o in sheet] ==
+                 [("10000009", 2, 1, 3), ("10000015", 9, 2, 10), ("10000044", 1, 1, 1), ("10000044", 1, 1, 1)],
+                 "the SXF sheet becomes a map of its line, its area with a hole and its two points")
+        file_menu(prog, 2)
+        open_file_dialog(prog, txf)
+        prog.wait_window("places")
+        first_picture(prog)
+        st.shot("txf-imported")
+        places = ctx.summary(bindir, os.path.join(data, "places.sf"))[os.path.join(data, "places.sf")]
+        source = ctx.summary(bindir, degrees)[degrees]
+        st.check(same_objects(places, source), "the TXF comes back as the map it was written from")
+        # The map in degrees, its lines to KML from the KML page.
+        file_menu(prog, 1)
+        open_file_dialog(prog, degrees)
+        prog.wait_window("degrees")
+        first_picture(prog)
+        prog.click(BUTTON["SEL"], TOOLBAR_Y)
+        w = prog.wait_ready(SEL_TITLE)
+        x, y, _, _ = prog.origin(w)
+        known = [SEL_TITLE, "degrees", "Landscribe$"]
+        prog.click(x + 1066, y + 64)
+        prog.click(x + 497, y + 280)
+        answer_questions(prog, st, known, "kml-written")
+        st.shot("kml-page")
+        kml = [os.path.join(data, f) for f in os.listdir(data) if f.lower() == "degrees.kml"]
+        st.check(len(kml) == 1, "the lines are written to degrees.KML beside the map")
+        got = kml_lines(kml[0])
+        want = [((o[6], o[5]), o[4]) for o in source if o[2] == 2]
+        found = [w_ for w_ in want if any(abs(g[0][0] - w_[0][0]) <= 1e-7 and abs(g[0][1] - w_[0][1]) <= 1e-7
+                                          and g[1] == w_[1] for g in got)]
+        st.note("ogrinfo reads %d lines; the map has %d" % (len(got), len(want)))
+        st.check(len(found) == len(want), "GDAL reads every line at its coordinates (within 1e-7 degrees)")
+        # Read back through "Выполнить": the KML file, then the new map's name.
+        back = os.path.join(data, "fromkml.sf")
+        prog.click(x + 763, y + 295)
+        open_file_dialog(prog, kml[0])
+        open_file_dialog(prog, back)
+        answer_questions(prog, st, known + ["fromkml"], "kml-read")
+        prog.wait_window("fromkml", timeout=60)
+        first_picture(prog)
+        st.shot("kml-read-back")
+    read = ctx.summary(bindir, back)[back]
+    st.check(read is not None and len(read) >= len(want), "the KML read back makes a map of its objects (%d)"
+             % len(read or []))
+
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -30,7 +30,7 @@ class TMemDem final : public ITransformedRaster {
   int32_t GetImageHeight() override { return h_; }
   int32_t GetTileWidth() override { return w_; }
   int32_t GetTileHeight() override { return h_; }
-  int32_t GetCellSize() override { return 2; }
+  int32_t GetCellSize() override { return cellSize_; }
   int64_t GetFileSize() override { return 0; }
   bool GetPixel(int32_t c, int32_t r, void* v) override {
     if (!In(c, r) || !Readable(c)) return false;
@@ -64,6 +64,8 @@ class TMemDem final : public ITransformedRaster {
     unreadTo_ = To;
   }
   int32_t BlockReads() const { return blockReads_; }
+  // The cell size the raster reports (its cells stay 16-bit here).
+  void SetCellSize(int32_t Bytes) { cellSize_ = Bytes; }
   bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t n) override {
     if (!geo_) return false;
     for (int32_t i = 0; i < n; ++i)
@@ -85,7 +87,7 @@ class TMemDem final : public ITransformedRaster {
   int32_t w_, h_;
   bool geo_, skew_;
   bool blocks_ = false;
-  int32_t unreadFrom_ = 0, unreadTo_ = 0, blockReads_ = 0;
+  int32_t unreadFrom_ = 0, unreadTo_ = 0, blockReads_ = 0, cellSize_ = 2;
   std::vector<int16_t> cells_;
 };
 
@@ -271,6 +273,13 @@ TEST_F(DemPointsTest, OnePointPerBlockWhereTheGeoreferencePutsIt) {
   }
   ASSERT_TRUE(DemMap(dem, 0, 3, pts));
   EXPECT_EQ(pts.size(), 8u);  // block (0, 1) gives none in mode 0
+  // Heights are read as 16-bit cells: a raster of other cells is refused
+  // before a cell is read into a height.
+  for (const int32_t bytes : {1, 4}) {
+    dem.SetCellSize(bytes);
+    EXPECT_FALSE(DemMap(dem, 3, 3, pts)) << bytes;
+    EXPECT_TRUE(pts.empty()) << bytes;
+  }
 }
 
 TEST_F(DemPointsTest, UndefinedAndOceanBlocks) {
@@ -486,6 +495,15 @@ TEST_F(DemPointsTest, WritesHeightsIntoCells) {
   }
   TMemDem bare(20, 20, false);
   EXPECT_FALSE(HeightPointsToRaster("125*", sf_, &bare, count));
+  EXPECT_EQ(count, 0);
+  // Heights are 16-bit cells: a raster of other cells is refused before a
+  // cell is written, as a value of its size would not fit.
+  for (const int32_t bytes : {1, 3, 4}) {
+    TMemDem wide(20, 20);
+    wide.SetCellSize(bytes);
+    EXPECT_FALSE(HeightPointsToRaster("125*", sf_, &wide, count)) << bytes;
+    EXPECT_EQ(count, 0) << bytes;
+  }
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(HeightPointsToRaster("125*", sf_, nullptr, count));
   EXPECT_FALSE(HeightPointsToRaster("125*", nullptr, &dem, count));
