@@ -340,13 +340,19 @@ TEST_F(RastrFileTest, ShortWritesAreReportedByClose) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{200000, 200000};
     setrlimit(RLIMIT_FSIZE, &lim);
-    TRastrFile f;
-    if (!f.NewRastr(p, 1, false, nullptr, 1000, 1000, 256, 256)) _exit(3);
-    std::vector<uint8_t> line(1024, 5);
-    for (uint32_t r = 1; r <= 1000; ++r) f.SetLine(r, line.data());
-    bool failed = f.WriteFailed();
-    bool closed = f.Close();
-    _exit(failed && !closed ? 0 : 4);
+    std::vector<uint8_t> lines(1000 * 100, 5);
+    for (const bool bands : {false, true}) {  // line by line, and in bands of 100 lines
+      TRastrFile f;
+      if (!f.NewRastr(p, 1, false, nullptr, 1000, 1000, 256, 256)) _exit(3);
+      bool refused = false;
+      for (uint32_t r = 1; r <= 1000; r += bands ? 100 : 1)
+        refused = !(bands ? f.WriteLines(r, 100, lines.data()) : f.SetLine(r, lines.data())) || refused;
+      const bool failed = f.WriteFailed();
+      const bool closed = f.Close();
+      if (!failed || closed || (bands && !refused)) _exit(4);
+      sys::DeleteFile(p);
+    }
+    _exit(0);
   }
   int status = 0;
   waitpid(pid, &status, 0);
