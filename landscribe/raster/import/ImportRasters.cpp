@@ -135,6 +135,10 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
       return true;
     });
   }
+  // The earlier output goes only now that the new one is whole; renamed over
+  // it instead, the file system would write the new file out at once (its
+  // guard for files replaced by a rename) and the import would wait for it.
+  if (written == 0 && sys::FileExists(out)) sys::DeleteFile(out);
   if (written != 0 || !sys::MoveFile(tmp, out, true)) {
     sys::DeleteFile(tmp);
     ErrorBox(kCantCreateFile);
