@@ -5,7 +5,7 @@
 // the values into the tile. The projection is Suf_Foto's, taken apart so
 // that what depends on the column or the row alone is computed once, but
 // with the same operations in the same order: every position is exactly
-// the one Suf_Foto gives. The heights are looked up for whole rectangles
+// the one Suf_Foto gives. The heights are looked up for whole runs
 // of ground points that fall on one relief cell, and the projection and the
 // grey sampling run four cells at a time where the processor has AVX2.
 #include <algorithm>
@@ -24,12 +24,7 @@
 #include "platform/ui/application.h"
 
 #if LS_HAVE_VECTOR_LOOPS
-// GCC 12 takes the placeholders of some AVX-512 conversions for unset values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
-#pragma GCC diagnostic pop
 #endif
 
 namespace {
@@ -341,45 +336,6 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
   }
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
 }
-
-// The same eight cells at a time.
-LS_TARGET_AVX512 void ProjectCellsAvx512(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
-                                         const double* Z, int32_t N, double* PX, double* PY, double W, double H,
-                                         TPositionBox& Box) {
-  const __m512d B1 = _mm512_set1_pd(t.B1), B2 = _mm512_set1_pd(t.B2), B3 = _mm512_set1_pd(t.B3);
-  const __m512d c1 = _mm512_set1_pd(t.c1), c2 = _mm512_set1_pd(t.c2), c3 = _mm512_set1_pd(t.c3);
-  const __m512d Hs = _mm512_set1_pd(t.Hs), foc = _mm512_set1_pd(t.foc);
-  const __m512d X0 = _mm512_set1_pd(t.X0), Y0 = _mm512_set1_pd(t.Y0);
-  const __m512d kx = _mm512_set1_pd(t.kx), ky = _mm512_set1_pd(t.ky);
-  const __m512d xc = _mm512_set1_pd(t.xc), yc = _mm512_set1_pd(t.yc);
-  const __m512d lo = _mm512_set1_pd(-1), w = _mm512_set1_pd(W), h = _mm512_set1_pd(H);
-  const __m512d big = _mm512_set1_pd(DBL_MAX), small = _mm512_set1_pd(-DBL_MAX);
-  __m512d minX = big, maxX = small, minY = big, maxY = small;
-  int32_t i = 0;
-  for (; i + 8 <= N; i += 8) {
-    const __m512d dZ = _mm512_sub_pd(_mm512_loadu_pd(Z + i), Hs);
-    const __m512d D = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A3 + i), B3), _mm512_mul_pd(c3, dZ));
-    const __m512d k = _mm512_div_pd(foc, D);
-    const __m512d u = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A1 + i), B1), _mm512_mul_pd(c1, dZ));
-    const __m512d v = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A2 + i), B2), _mm512_mul_pd(c2, dZ));
-    const __m512d xf = _mm512_sub_pd(X0, _mm512_mul_pd(k, u));
-    const __m512d yf = _mm512_sub_pd(Y0, _mm512_mul_pd(k, v));
-    const __m512d px = _mm512_add_pd(_mm512_mul_pd(xf, kx), xc);
-    // -yf: the sign flipped, exactly as the plain form's negation.
-    const __m512d ny = _mm512_castsi512_pd(
-        _mm512_xor_si512(_mm512_castpd_si512(yf), _mm512_set1_epi64(int64_t(0x8000000000000000ULL))));
-    const __m512d py = _mm512_add_pd(_mm512_mul_pd(ny, ky), yc);
-    _mm512_storeu_pd(PX + i, px);
-    _mm512_storeu_pd(PY + i, py);
-    const __mmask8 in = _mm512_cmp_pd_mask(px, lo, _CMP_GE_OQ) & _mm512_cmp_pd_mask(py, lo, _CMP_GE_OQ) &
-                        _mm512_cmp_pd_mask(px, w, _CMP_LE_OQ) & _mm512_cmp_pd_mask(py, h, _CMP_LE_OQ);
-    minX = _mm512_mask_min_pd(minX, in, minX, px), maxX = _mm512_mask_max_pd(maxX, in, maxX, px);
-    minY = _mm512_mask_min_pd(minY, in, minY, py), maxY = _mm512_mask_max_pd(maxY, in, maxY, py);
-  }
-  Box.MinX = std::min(Box.MinX, _mm512_reduce_min_pd(minX)), Box.MaxX = std::max(Box.MaxX, _mm512_reduce_max_pd(maxX));
-  Box.MinY = std::min(Box.MinY, _mm512_reduce_min_pd(minY)), Box.MaxY = std::max(Box.MaxY, _mm512_reduce_max_pd(maxY));
-  ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
-}
 #endif
 
 // Ground to photo pixel position through the solved orientation.
@@ -429,15 +385,9 @@ void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, dou
   const double dY = Y - fYs;
   const TRowTerms t{o.b1 * dY, o.b2 * dY, o.b3 * dY, o.c1, o.c2, o.c3, fHs, fFoc, fX0, fY0, fKx, fKy, fXc, fYc};
 #if LS_HAVE_VECTOR_LOOPS
-  switch (VectorUnit()) {
-    case TVectorUnit::Avx512:
-      ProjectCellsAvx512(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box);
-      return;
-    case TVectorUnit::Avx2:
-      ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box);
-      return;
-    case TVectorUnit::Plain:
-      break;
+  if (VectorUnit() == TVectorUnit::Avx2) {
+    ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box);
+    return;
   }
 #endif
   ProjectCells(t, fA1.data(), fA2.data(), fA3.data(), Z, 0, N, PX, PY, W, H, Box);

@@ -12,12 +12,7 @@
 #include "landscribe/raster/reproject/VectorPath.h"
 
 #if LS_HAVE_VECTOR_LOOPS
-// GCC 12 takes the placeholders of some AVX-512 conversions for unset values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
-#pragma GCC diagnostic pop
 #endif
 
 bool TSourceBlock::Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf) {
@@ -193,47 +188,6 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
   }
   SampleCells8(B, X, Y, k, N, Out);
 }
-
-// The same eight cells at a time (the same words), refused cells masked out
-// of the store.
-LS_TARGET_AVX512 void SampleCells8Avx512(const TBlock8& B, const double* X, const double* Y, int32_t N,
-                                         uint8_t* Out) {
-  const __m512d one = _mm512_set1_pd(1), zero = _mm512_setzero_pd(), top = _mm512_set1_pd(255);
-  const __m512d shift = _mm512_set1_pd(kShift);
-  const __m512d x0 = _mm512_set1_pd(B.X0), y0 = _mm512_set1_pd(B.Y0);
-  const __m512d w = _mm512_set1_pd(B.W), h = _mm512_set1_pd(B.H);
-  const __m256i W = _mm256_set1_epi32(B.W), H = _mm256_set1_epi32(B.H), ones = _mm256_set1_epi32(1);
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  const auto* base = reinterpret_cast<const int*>(B.Data);
-  int32_t k = 0;
-  for (; k + 8 <= N; k += 8) {
-    const __m512d bx0 = _mm512_add_pd(_mm512_sub_pd(_mm512_loadu_pd(X + k), x0), one);
-    const __m512d by0 = _mm512_add_pd(_mm512_sub_pd(_mm512_loadu_pd(Y + k), y0), one);
-    const __mmask8 ok = _mm512_cmp_pd_mask(bx0, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(bx0, w, _CMP_LE_OQ) &
-                        _mm512_cmp_pd_mask(by0, one, _CMP_GE_OQ) & _mm512_cmp_pd_mask(by0, h, _CMP_LE_OQ);
-    if (ok == 0) continue;
-    const __m512d bx = _mm512_mask_blend_pd(ok, one, bx0), by = _mm512_mask_blend_pd(ok, one, by0);
-    const __m256i i = _mm512_cvttpd_epi32(bx), j = _mm512_cvttpd_epi32(by);
-    const __m512d dx = _mm512_sub_pd(bx, _mm512_cvtepi32_pd(i)), dy = _mm512_sub_pd(by, _mm512_cvtepi32_pd(j));
-    const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
-    const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
-    const __m256i g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
-    const __m256i q00 = _mm256_and_si256(g0, low), q01 = _mm256_and_si256(g1, low);
-    const __m256i q10 = _mm256_and_si256(_mm256_srli_epi32(g0, 8), low);
-    const __m256i q11 = _mm256_and_si256(_mm256_srli_epi32(g1, 8), low);
-    const __m512d p00 = _mm512_cvtepi32_pd(q00), p10 = _mm512_cvtepi32_pd(q10);
-    const __m512d p01 = _mm512_cvtepi32_pd(q01), p11 = _mm512_cvtepi32_pd(q11);
-    const __m512d ex = _mm512_sub_pd(one, dx), ey = _mm512_sub_pd(one, dy);
-    __m512d v = _mm512_mul_pd(_mm512_mul_pd(ex, ey), p00);
-    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(dx, ey), p10));
-    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(ex, dy), p01));
-    v = _mm512_add_pd(v, _mm512_mul_pd(_mm512_mul_pd(dx, dy), p11));
-    v = _mm512_min_pd(_mm512_max_pd(v, zero), top);
-    v = _mm512_sub_pd(_mm512_add_pd(v, shift), shift);
-    _mm256_mask_cvtepi32_storeu_epi8(Out + k, ok, _mm512_cvttpd_epi32(v));
-  }
-  SampleCells8(B, X, Y, k, N, Out);
-}
 #endif
 
 }  // namespace
@@ -242,15 +196,9 @@ void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8
   if (fData == nullptr || fCell != 1) return;
   const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
 #if LS_HAVE_VECTOR_LOOPS
-  switch (VectorUnit()) {
-    case TVectorUnit::Avx512:
-      SampleCells8Avx512(b, X, Y, N, Out);
-      return;
-    case TVectorUnit::Avx2:
-      SampleCells8Avx2(b, X, Y, N, Out);
-      return;
-    case TVectorUnit::Plain:
-      break;
+  if (VectorUnit() == TVectorUnit::Avx2) {
+    SampleCells8Avx2(b, X, Y, N, Out);
+    return;
   }
 #endif
   SampleCells8(b, X, Y, 0, N, Out);

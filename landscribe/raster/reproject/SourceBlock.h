@@ -48,8 +48,7 @@ class TSourceBlock {
   // The bilinear grey values of the 1-byte block at the positions (X[k],
   // Y[k]), k < N, into Out[0..N), as Sample gives them without a palette; a
   // refused position leaves its cell as it is. For whole runs of cells: no
-  // call per cell, four or eight cells at once where the processor has
-  // AVX2 or AVX-512.
+  // call per cell, four cells at once where the processor has AVX2.
   void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out) const;
 
   // The margin around the positions, so that every bilinear neighbour is in.

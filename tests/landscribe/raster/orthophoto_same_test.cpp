@@ -4,7 +4,7 @@
 // the ground), also turned against the ground grid and finer than it, for
 // grey and colour photos, bilinear and nearest, with tiles that split into
 // several patches and edge tiles cut short, through the plain loops and
-// every vector form the processor has.
+// the AVX2 ones where the processor has them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,13 +55,13 @@ uint32_t Hash(uint32_t v) {
 class OrthophotoSameTest : public rtest::ReprojectTest {
  protected:
   void TearDown() override {
-    LimitVectorUnit(TVectorUnit::Avx512);
+    LimitVectorUnit(TVectorUnit::Avx2);
     rtest::ReprojectTest::TearDown();
   }
 };
 
-constexpr TVectorUnit kUnits[] = {TVectorUnit::Plain, TVectorUnit::Avx2, TVectorUnit::Avx512};
-const char* UnitName(TVectorUnit U) { return U == TVectorUnit::Plain ? "plain" : U == TVectorUnit::Avx2 ? "AVX2" : "AVX-512"; }
+constexpr TVectorUnit kUnits[] = {TVectorUnit::Plain, TVectorUnit::Avx2};
+const char* UnitName(TVectorUnit U) { return U == TVectorUnit::Plain ? "plain" : "AVX2"; }
 
 // A relief whose every cell has its own height from 50 to 350 m, some
 // undefined or ocean.
