@@ -92,6 +92,22 @@ int32_t TMappedStream64::PlainWrite(const void* Buffer, int32_t Count) {
   return int32_t(sys::WriteAtSome(FFile, FPosition, Buffer, size_t(Count)));
 }
 
+bool TMappedStream64::WriteGathered(int64_t Pos, const sys::File::Piece* Pieces, size_t Count) {
+  if (!FWritable || Pos < 0 || Pos > kMaxPosition) return false;
+  int64_t total = 0;
+  for (size_t k = 0; k < Count; ++k) total += int64_t(Pieces[k].n);
+  if (total == 0) return true;
+  // Plain writes share the page cache with a view; only a longer file needs
+  // the view let go, as for any write that extends it.
+  if (Pos + total > FSize) {
+    ReleaseView();
+    CloseMapping();
+  }
+  if (!FFile.WriteAtGathered(Pos, Pieces, Count)) return false;
+  FSize = std::max(FSize, Pos + total);
+  return true;
+}
+
 int32_t TMappedStream64::ReadSlow(void* Buffer, int32_t Count) {
   if (!Buffer || Count <= 0 || FPosition >= FSize) return 0;
   if (FPosition + Count > FSize) Count = int32_t(FSize - FPosition);

@@ -60,6 +60,12 @@ class TMappedStream64 : public sys::Stream {
     }
     return WriteSlow(Buffer, Count);
   }
+  // Writes the pieces one after another from file offset Pos in gathered
+  // system calls, past the end too (the stream grows), without moving
+  // Position; false unless every byte was written or on a read-only stream.
+  // Large writes of many pieces (the rows of raster frames) go to the file
+  // without a copy into one buffer.
+  bool WriteGathered(int64_t Pos, const sys::File::Piece* Pieces, size_t Count);
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; stores the sum (also past the end) and returns it.
   // A negative sum raises sys::EStreamError.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "landscribe/kernel/MappedStream64.h"
 #include "landscribe/kernel/TransformFit.h"
@@ -37,6 +39,7 @@ void TRastrFile::Reset() {
   std::vector<uint8_t>().swap(BufferLine);
   std::vector<TRecRastrBuffer>().swap(ArrBuffer);
   std::vector<uint8_t>().swap(BufferRect);
+  std::vector<uint8_t>().swap(ZeroRow);
   FSizeBuf = 0;
   CurrentNumbBuffer = 0;
   CurrentLineBuffer = 0;
@@ -420,6 +423,57 @@ bool TRastrFile::SetLine(uint32_t NumbLinePix, const uint8_t* Buf) {
     size_t n = i + 1 == FNumbFrameWidth ? lastBytes : rowBytes;
     std::memcpy(ArrBuffer[i].pBuf.data() + k * rowBytes, Buf + i * rowBytes, n);
     ArrBuffer[i].BufChanged = true;
+  }
+  return true;
+}
+
+bool TRastrFile::WriteLines(uint32_t FirstLine, uint32_t Count, const uint8_t* Buf) {
+  if (!IsOpen() || Buf == nullptr || Count == 0 || FirstLine < 1 ||
+      uint64_t(FirstLine) + Count - 1 > uint64_t(HeadRastr.ImageHeight))
+    return false;
+  // What the frame buffers and the frame cache hold goes first, and neither
+  // is kept: they could not know of these lines.
+  if (!CloseLineRectRegime() || !FlushFrame()) return false;
+  CurrentNumbBuffer = 0;
+  const uint64_t fh = uint64_t(HeadRastr.FrameHeight), H = uint64_t(HeadRastr.ImageHeight);
+  const size_t rowBytes = size_t(HeadRastr.FrameWidth) * FBpp, lineBytes = size_t(HeadRastr.ImageWidth) * FBpp;
+  const size_t lastBytes = lineBytes - size_t(FNumbFrameWidth - 1) * rowBytes;
+  std::vector<sys::File::Piece> pieces;
+  try {
+    if (ZeroRow.size() < rowBytes) ZeroRow.assign(rowBytes, 0);
+    pieces.reserve(size_t(std::min<uint64_t>(Count, fh)) * 2 + size_t(fh));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto piece = [](const uint8_t* p, size_t n) { return sys::File::Piece{const_cast<uint8_t*>(p), n}; };  // only read
+  uint64_t line = FirstLine;
+  const uint8_t* src = Buf;
+  for (uint64_t left = Count; left > 0;) {
+    // The lines of one frame row: from its row k0, n of them, and the
+    // padding rows after the image's last line.
+    const uint64_t fr = (line - 1) / fh, k0 = (line - 1) % fh, n = std::min(left, fh - k0);
+    const uint64_t pad = line + n - 1 == H ? (fr + 1) * fh - H : 0;
+    for (uint32_t i = 0; i < FNumbFrameWidth; ++i) {
+      const bool last = i + 1 == FNumbFrameWidth;
+      pieces.clear();
+      for (uint64_t r = 0; r < n; ++r) {
+        pieces.push_back(piece(src + r * lineBytes + i * rowBytes, last ? lastBytes : rowBytes));
+        if (last && lastBytes < rowBytes) pieces.push_back(piece(ZeroRow.data(), rowBytes - lastBytes));
+      }
+      for (uint64_t r = 0; r < pad; ++r) pieces.push_back(piece(ZeroRow.data(), rowBytes));
+      bool ok = false;
+      try {
+        ok = MSStrRastr->WriteGathered(FramePosition(i + 1, fr + 1) + int64_t(k0 * rowBytes), pieces.data(),
+                                       pieces.size());
+      } catch (const sys::EStreamError&) {
+        ok = false;
+      }
+      if (!ok) {
+        FlagWriteError = true;
+        return false;
+      }
+    }
+    line += n, left -= n, src += n * lineBytes;
   }
   return true;
 }

@@ -98,6 +98,12 @@ class TRastrFile {
   // frame row's width (FileWidth pixels).
   bool GetLine(uint32_t NumbLinePix, uint8_t*& Buf);
   bool SetLine(uint32_t NumbLinePix, const uint8_t* Buf);
+  // Count whole pixel lines from line FirstLine, ImageWidth pixels each and
+  // side by side in Buf, written straight into their frames: one gathered
+  // write per frame and run of lines, the frames' padding (columns past the
+  // image, rows past its last line) written as zeros. Lines held by the
+  // line regime or the frame cache go to the file first.
+  bool WriteLines(uint32_t FirstLine, uint32_t Count, const uint8_t* Buf);
   bool GetSizeRectangle(uint32_t CntX, uint32_t CntY, uint32_t& CntYout);
   bool GetRectangle(uint32_t X, uint32_t Y, uint32_t CntX, uint32_t CntY, uint8_t*& Buf, uint32_t& CntXout,
                     uint32_t& CntYout);
@@ -144,6 +150,7 @@ class TRastrFile {
   std::vector<uint8_t> BufferLine;
   std::vector<TRecRastrBuffer> ArrBuffer;
   std::vector<uint8_t> BufferRect;
+  std::vector<uint8_t> ZeroRow;  // one frame row of zeros, for WriteLines' padding
   int64_t FSizeBuf = 0;
   uint64_t CurrentNumbBuffer = 0;  // frame held in Buffer, 0 none
   uint32_t CurrentLineBuffer = 0;  // frame row held in ArrBuffer, 0 none

@@ -1,5 +1,6 @@
 #include "landscribe/raster/import/ImportRasters.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -58,7 +59,11 @@ namespace {
 
 // Writes a W x H image of Bpp bytes a pixel as the raster Tmp, its rows
 // (from the top, red-green-blue) handed over by Row; 0 done, 1 the writer
-// refused the file, 2 a row could not be had or written.
+// refused the file, 2 a row could not be had or written. The rows gather
+// in a band of about kImportBandBytes, written straight into the frames:
+// no frame-sized buffers, and the band stays in the processor's cache.
+constexpr size_t kImportBandBytes = size_t(2) << 20;
+
 template <class F>
 int WriteImageRaster(const std::string& Tmp, int32_t W, int32_t H, int32_t Bpp, F Row) {
   TRastrFile writer;
@@ -74,11 +79,20 @@ int WriteImageRaster(const std::string& Tmp, int32_t W, int32_t H, int32_t Bpp, 
     head->YResolution = 0;
   }
   bool ok = writer.WriteRastrHdr();
-  std::vector<uint8_t> line(size_t(W) * size_t(Bpp));
-  for (int32_t r = 1; ok && r <= H; ++r) {
+  const size_t lineBytes = size_t(W) * size_t(Bpp);
+  const int32_t band = int32_t(std::clamp<size_t>(kImportBandBytes / lineBytes, 1, size_t(H)));
+  std::vector<uint8_t> lines;
+  try {
+    lines.resize(size_t(band) * lineBytes);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  for (int32_t r = 1; ok && r <= H; r += band) {
     ui::ProcessMessages();
-    ok = Row(r, line.data()) && writer.SetLine(uint32_t(r), line.data());
-    if (r % 64 == 0 || r == H) SetProgressPos(int32_t(int64_t(r) * 100 / H));
+    const int32_t n = std::min(band, H - r + 1);
+    for (int32_t k = 0; ok && k < n; ++k) ok = Row(r + k, lines.data() + size_t(k) * lineBytes);
+    ok = ok && writer.WriteLines(uint32_t(r), uint32_t(n), lines.data());
+    SetProgressPos(int32_t(int64_t(r + n - 1) * 100 / H));
   }
   writer.CloseNewNoInitRegime();
   ok = writer.Close() && ok;
@@ -121,6 +135,10 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
       return true;
     });
   }
+  // The earlier output goes only now that the new one is whole; renamed over
+  // it instead, the file system would write the new file out at once (its
+  // guard for files replaced by a rename) and the import would wait for it.
+  if (written == 0 && sys::FileExists(out)) sys::DeleteFile(out);
   if (written != 0 || !sys::MoveFile(tmp, out, true)) {
     sys::DeleteFile(tmp);
     ErrorBox(kCantCreateFile);

@@ -5,7 +5,9 @@
 // the values into the tile. The projection is Suf_Foto's, taken apart so
 // that what depends on the column or the row alone is computed once, but
 // with the same operations in the same order: every position is exactly
-// the one Suf_Foto gives.
+// the one Suf_Foto gives. The heights are looked up for whole runs
+// of ground points that fall on one relief cell, and the projection and the
+// grey sampling run four cells at a time where the processor has AVX2.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,8 +19,13 @@
 #include "landscribe/raster/georef/OrientUnit.h"
 #include "landscribe/raster/reproject/Orthophoto.h"
 #include "landscribe/raster/reproject/SourceBlock.h"
+#include "landscribe/raster/reproject/VectorPath.h"
 #include "platform/sys/mapextra.h"
 #include "platform/ui/application.h"
+
+#if LS_HAVE_VECTOR_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -29,29 +36,63 @@ constexpr int32_t kPatchWidth = 256, kPatchHeight = 32;
 // A patch's relief cells are read as one block unless there are more than
 // this (a relief far finer than the output): then cell by cell.
 constexpr int64_t kMaxReliefBlock = int64_t(1) << 22;
-// nearbyint of |v| < 2^51 in the default rounding mode, without a library
-// call: adding 1.5 * 2^52 leaves no bits below the unit, halves going to
-// even.
-constexpr double kRoundShift = 6755399441055744.0;
-
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
 // The heights of a patch's ground points: the accepted height of the
 // relief's nearest cell, else the mean height. The relief cells around the
 // patch's corners are read as one block; a cell outside it (a georeference
 // that bends) is read on its own.
+//
+// Not every point's relief position is worked out. The relief's
+// georeference is affine (every transformed raster's is), and its inverse,
+// rounded in each step, is monotone in the easting for a given northing and
+// in the northing for a given easting, each in one direction throughout; so
+// are the eastings in the column and the northings in the row. Hence the
+// rounded relief column and row along a row of ground points only ever
+// grow or only ever shrink: when two points of a row round to one relief
+// cell, every point between them does. And in a rectangle of ground points
+// they lie between those of its corners: when its four corners round to
+// one cell, every point does.
+//
+// A row is worked from a few points, cut where the ends of a run differ,
+// down to neighbours: first the points where the row before changed cells
+// (a relief cell spans many ground points, and its edges move little from
+// row to row), else every 16th point. A later row whose points at the ends
+// of those runs round as they did is the same row again, and so is every
+// row between (the rectangles of the runs): the rows are skipped in the
+// largest steps that hold.
 class TPatchHeights {
  public:
   TPatchHeights(ITransformedRaster* Relief, double Hm) : fRelief(Relief), fHm(Hm) {
     if (Relief != nullptr) fW = Relief->GetImageWidth(), fH = Relief->GetImageHeight();
   }
-  // Z[j * Cols + i] for the ground point (X[i], Y[j]).
-  void Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z);
+  // The heights of the ground points (X[i], Y[j]) as ZRow[j][i]; the rows
+  // point into Z (Cols x Rows), several at one row when they are equal.
+  void Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z, const double** ZRow);
 
  private:
   // Reads the block of the relief cells near the patch's corners; an empty
   // block when they cannot be found or are too many.
   void ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows);
+  // The heights of one row of Cols points at northing Y into Z; fChanges
+  // holds the points where the row before changed cells, and gets this
+  // row's; fEnds gets the points worked out, with their cells in fC, fR.
+  // False when the relief gives no position (the row keeps the mean
+  // height).
+  bool Row(const double* X, int32_t Cols, double Y, double* Z);
+  // Whether the row at northing Y rounds at the points fEnds as the last
+  // row worked out does; if so, it is the row worked out from then on.
+  bool SameAt(const double* X, double Y);
+  // The relief positions of the points fTodo of the row at northing Y into
+  // U, V, rounded into C, R; false when the relief gives none.
+  bool Locate(const double* X, double Y, double* C, double* R, double* U, double* V);
+  // How many rows past the last row worked out its points fEnds would
+  // keep their cells, as the relief positions move from row to row: a guess
+  // (the rows are checked), at most Max.
+  int32_t Steady(int32_t Max) const;
+  // The accepted height of the relief cell at the rounded position (C, R);
+  // false when it lies outside the image or has no height.
+  bool CellHeight(double C, double R, double& Height) const;
 
   ITransformedRaster* fRelief;
   double fHm;
@@ -59,13 +100,29 @@ class TPatchHeights {
   std::vector<base::VERTEX> fGround, fPos;
   std::vector<int16_t> fBlock;
   int32_t fBx = 0, fBy = 0, fBw = 0, fBh = 0;
+  // Per point of the row: the relief position (fU, fV) and rounded (fC,
+  // fR), once located; the same of a later row for the comparison.
+  std::vector<double> fC, fR, fU, fV, fC2, fR2, fU2, fV2;
+  // How far the relief position moves from one row of the patch to the next.
+  double fStepC = 0, fStepR = 0;
+  std::vector<int32_t> fTodo, fChanges, fEnds, fNext;
 };
+
+// nearbyint of |v| < 2^51 in the default rounding mode, without a library
+// call: adding 1.5 * 2^52 leaves no bits below the unit, halves going to
+// even. Other values (also NaN) through the library.
+inline double Round(double V) {
+  constexpr double kShift = 6755399441055744.0;
+  return std::fabs(V) < 2251799813685248.0 ? (V + kShift) - kShift : std::nearbyint(V);
+}
 
 void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows) {
   fBw = fBh = 0;
   const base::VERTEX g[4] = {{Y[0], X[0]}, {Y[0], X[Cols - 1]}, {Y[Rows - 1], X[0]}, {Y[Rows - 1], X[Cols - 1]}};
   base::VERTEX p[4];
+  fStepC = fStepR = 0;
   if (!fRelief->XY2ColRow(p, g, 4)) return;
+  if (Rows > 1) fStepC = (p[2].x - p[0].x) / (Rows - 1), fStepR = (p[2].y - p[0].y) / (Rows - 1);
   double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (const base::VERTEX& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
   // One cell more all round for the rounding; also false for NaN.
@@ -80,37 +137,206 @@ void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, in
   fRelief->GetPixelBlock(fBx, fBy, fBw, fBh, fBlock.data());
 }
 
-void TPatchHeights::Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z) {
-  std::fill(Z, Z + size_t(Cols) * size_t(Rows), fHm);
-  if (fRelief == nullptr || fW < 1 || fH < 1 || Cols < 1 || Rows < 1) return;
-  ReadBlock(X, Cols, Y, Rows);
-  fGround.resize(size_t(Cols));
-  fPos.resize(size_t(Cols));
-  const double maxX = fW - 0.5, maxY = fH - 0.5;
-  // AcceptedHeight with its two values at hand.
-  const int32_t undef = DemUndefValue, ocean = DemOceanValue;
-  const uint32_t bw = uint32_t(fBw), bh = uint32_t(fBh);
-  const int16_t* block = fBlock.data();
-  for (int32_t j = 0; j < Rows; ++j) {
-    for (int32_t i = 0; i < Cols; ++i) fGround[size_t(i)] = base::VERTEX{Y[j], X[i]};  // northing first
-    if (!fRelief->XY2ColRow(fPos.data(), fGround.data(), Cols)) continue;
-    double* z = Z + size_t(j) * size_t(Cols);
-    for (int32_t i = 0; i < Cols; ++i) {
-      const double x = fPos[size_t(i)].x, y = fPos[size_t(i)].y;
-      // The cells whose rounded position lies in the image (also false for NaN).
-      if (!(x >= -0.5 && x <= maxX && y >= -0.5 && y <= maxY)) continue;
-      const int32_t c = int32_t((x + kRoundShift) - kRoundShift), r = int32_t((y + kRoundShift) - kRoundShift);
-      if (c < 0 || r < 0 || c >= fW || r >= fH) continue;
-      const uint32_t bc = uint32_t(c - fBx), br = uint32_t(r - fBy);
-      int16_t v = 0;
-      if (bc < bw && br < bh)
-        v = block[size_t(br) * bw + bc];
-      else if (!fRelief->GetPixel(c, r, &v))
-        continue;
-      if (v < undef) z[i] = v == ocean ? 0 : v;
+bool TPatchHeights::CellHeight(double C, double R, double& Height) const {
+  // ReliefHeight's test and GetPixel's (also false for NaN).
+  if (!(C >= 0 && R >= 0 && C < fW && R < fH)) return false;
+  const int32_t c = int32_t(C), r = int32_t(R);
+  const uint32_t bc = uint32_t(c - fBx), br = uint32_t(r - fBy);
+  int16_t v = 0;
+  if (bc < uint32_t(fBw) && br < uint32_t(fBh))
+    v = fBlock[size_t(br) * size_t(fBw) + bc];
+  else if (!fRelief->GetPixel(c, r, &v))
+    return false;
+  return AcceptedHeight(v, Height);
+}
+
+bool TPatchHeights::Locate(const double* X, double Y, double* C, double* R, double* U, double* V) {
+  const size_t n = fTodo.size();
+  if (n == 0) return true;
+  for (size_t k = 0; k < n; ++k) fGround[k] = base::VERTEX{Y, X[fTodo[k]]};  // northing first
+  if (!fRelief->XY2ColRow(fPos.data(), fGround.data(), int32_t(n))) return false;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = size_t(fTodo[k]);
+    U[i] = fPos[k].x, V[i] = fPos[k].y, C[i] = Round(fPos[k].x), R[i] = Round(fPos[k].y);
+  }
+  return true;
+}
+
+bool TPatchHeights::SameAt(const double* X, double Y) {
+  fTodo = fEnds;
+  if (!Locate(X, Y, fC2.data(), fR2.data(), fU2.data(), fV2.data())) return false;
+  for (const int32_t i : fEnds)
+    if (!(fC2[size_t(i)] == fC[size_t(i)] && fR2[size_t(i)] == fR[size_t(i)])) return false;
+  for (const int32_t i : fEnds) fU[size_t(i)] = fU2[size_t(i)], fV[size_t(i)] = fV2[size_t(i)];
+  return true;
+}
+
+int32_t TPatchHeights::Steady(int32_t Max) const {
+  double rows = Max;
+  auto limit = [&rows](double U, double C, double Step) {
+    if (Step > 0) rows = std::min(rows, (C + 0.5 - U) / Step);
+    if (Step < 0) rows = std::min(rows, (U - (C - 0.5)) / -Step);
+  };
+  for (const int32_t i : fEnds) limit(fU[size_t(i)], fC[size_t(i)], fStepC), limit(fV[size_t(i)], fR[size_t(i)], fStepR);
+  // A little short of the guess, for the rounding of the positions.
+  return rows >= 1 ? int32_t(rows * 0.99) : 0;
+}
+
+bool TPatchHeights::Row(const double* X, int32_t Cols, double Y, double* Z) {
+  // The first points: the row's ends and both sides of each change of the
+  // row before, else every 16th.
+  fTodo.clear();
+  fTodo.push_back(0);
+  if (fChanges.empty()) {
+    for (int32_t i = 16; i < Cols - 1; i += 16) fTodo.push_back(i);
+  } else {
+    for (const int32_t i : fChanges) {
+      if (i - 1 > fTodo.back()) fTodo.push_back(i - 1);
+      if (i > fTodo.back() && i < Cols - 1) fTodo.push_back(i);
     }
   }
+  if (Cols - 1 > fTodo.back()) fTodo.push_back(Cols - 1);
+  fChanges.clear();
+  fEnds = fTodo;
+  if (!Locate(X, Y, fC.data(), fR.data(), fU.data(), fV.data())) return false;
+  // Runs between located points whose ends differ are cut into about four
+  // until their ends are neighbours.
+  for (;;) {
+    fTodo.clear();
+    fNext.clear();
+    fNext.push_back(fEnds[0]);
+    for (size_t k = 1; k < fEnds.size(); ++k) {
+      const int32_t a = fEnds[k - 1], b = fEnds[k];
+      if (b - a > 1 && (fC[size_t(a)] != fC[size_t(b)] || fR[size_t(a)] != fR[size_t(b)])) {
+        const int32_t step = (b - a + 3) / 4;
+        for (int32_t m = a + step; m < b; m += step) fTodo.push_back(m), fNext.push_back(m);
+      }
+      fNext.push_back(b);
+    }
+    if (fTodo.empty()) break;
+    if (!Locate(X, Y, fC.data(), fR.data(), fU.data(), fV.data())) return false;
+    fEnds.swap(fNext);
+  }
+  // Every run now has one cell at both ends, or is two neighbours.
+  double c = std::nan(""), r = std::nan(""), h = fHm;
+  for (size_t k = 0; k < fEnds.size(); ++k) {
+    const int32_t b = fEnds[k];
+    if (!(fC[size_t(b)] == c && fR[size_t(b)] == r)) {
+      if (k > 0) fChanges.push_back(b);
+      c = fC[size_t(b)], r = fR[size_t(b)];
+      if (!CellHeight(c, r, h)) h = fHm;
+      Z[b] = h;
+    } else {
+      std::fill(Z + fEnds[k - 1] + 1, Z + b + 1, h);
+    }
+  }
+  // Only the runs' ends are kept for the rows after.
+  const auto same = [this](int32_t a, int32_t b) {
+    return fC[size_t(a)] == fC[size_t(b)] && fR[size_t(a)] == fR[size_t(b)];
+  };
+  fNext.clear();
+  for (size_t k = 0; k < fEnds.size(); ++k)
+    if (k == 0 || k + 1 == fEnds.size() || !same(fEnds[k - 1], fEnds[k]) || !same(fEnds[k], fEnds[k + 1]))
+      fNext.push_back(fEnds[k]);
+  fEnds.swap(fNext);
+  return true;
 }
+
+void TPatchHeights::Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z,
+                         const double** ZRow) {
+  std::fill(Z, Z + Cols, fHm);
+  for (int32_t j = 0; j < Rows; ++j) ZRow[j] = Z;
+  if (fRelief == nullptr || fW < 1 || fH < 1 || Cols < 1 || Rows < 1) return;
+  ReadBlock(X, Cols, Y, Rows);
+  for (auto* v : {&fC, &fR, &fU, &fV, &fC2, &fR2, &fU2, &fV2}) v->resize(size_t(Cols));
+  fGround.resize(size_t(Cols)), fPos.resize(size_t(Cols));
+  fChanges.clear();
+  // The relief gives a position to every point or to none.
+  if (!Row(X, Cols, Y[0], Z)) return;
+  int32_t j = 0;
+  while (j < Rows - 1) {
+    int32_t step = std::min(Steady(Rows - 1 - j), Rows - 1 - j);
+    while (step >= 1 && !SameAt(X, Y[j + step])) step /= 2;
+    if (step >= 1) {
+      for (int32_t k = 1; k <= step; ++k) ZRow[j + k] = ZRow[j];
+      j += step;
+      continue;
+    }
+    ++j;
+    double* z = Z + size_t(j) * size_t(Cols);
+    Row(X, Cols, Y[j], z);
+    ZRow[j] = z;
+  }
+}
+
+// What the projection of one row of cells takes besides the cells' own
+// values: the row's parts, the orientation, the photo's scale and centre.
+struct TRowTerms {
+  double B1, B2, B3, c1, c2, c3, Hs, foc, X0, Y0, kx, ky, xc, yc;
+};
+
+// Positions K .. N - 1 of a row, one at a time. Where D is 0 Suf_Foto gives
+// no photo point; here k is infinite and the position infinite or NaN,
+// which every sampler refuses likewise.
+void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const double* A3, const double* Z,
+                  int32_t K, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box) {
+  for (int32_t i = K; i < N; ++i) {
+    const double dZ = Z[i] - t.Hs;
+    const double D = A3[i] + t.B3 + t.c3 * dZ;
+    const double k = t.foc / D;
+    const double xf = t.X0 - k * (A1[i] + t.B1 + t.c1 * dZ);
+    const double yf = t.Y0 - k * (A2[i] + t.B2 + t.c2 * dZ);
+    PX[i] = xf * t.kx + t.xc;
+    PY[i] = -yf * t.ky + t.yc;
+    Box.Add(PX[i], PY[i], W, H);
+  }
+}
+
+#if LS_HAVE_VECTOR_LOOPS
+// The same four cells at a time, the tail one at a time.
+LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
+                                     const double* Z, int32_t N, double* PX, double* PY, double W, double H,
+                                     TPositionBox& Box) {
+  const __m256d B1 = _mm256_set1_pd(t.B1), B2 = _mm256_set1_pd(t.B2), B3 = _mm256_set1_pd(t.B3);
+  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
+  const __m256d Hs = _mm256_set1_pd(t.Hs), foc = _mm256_set1_pd(t.foc);
+  const __m256d X0 = _mm256_set1_pd(t.X0), Y0 = _mm256_set1_pd(t.Y0);
+  const __m256d kx = _mm256_set1_pd(t.kx), ky = _mm256_set1_pd(t.ky);
+  const __m256d xc = _mm256_set1_pd(t.xc), yc = _mm256_set1_pd(t.yc);
+  const __m256d sign = _mm256_set1_pd(-0.0), lo = _mm256_set1_pd(-1);
+  const __m256d w = _mm256_set1_pd(W), h = _mm256_set1_pd(H);
+  const __m256d big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(-DBL_MAX);
+  __m256d minX = big, maxX = small, minY = big, maxY = small;
+  int32_t i = 0;
+  for (; i + 4 <= N; i += 4) {
+    const __m256d dZ = _mm256_sub_pd(_mm256_loadu_pd(Z + i), Hs);
+    const __m256d D = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A3 + i), B3), _mm256_mul_pd(c3, dZ));
+    const __m256d k = _mm256_div_pd(foc, D);
+    const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A1 + i), B1), _mm256_mul_pd(c1, dZ));
+    const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A2 + i), B2), _mm256_mul_pd(c2, dZ));
+    const __m256d xf = _mm256_sub_pd(X0, _mm256_mul_pd(k, u));
+    const __m256d yf = _mm256_sub_pd(Y0, _mm256_mul_pd(k, v));
+    const __m256d px = _mm256_add_pd(_mm256_mul_pd(xf, kx), xc);
+    const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_xor_pd(yf, sign), ky), yc);
+    _mm256_storeu_pd(PX + i, px);
+    _mm256_storeu_pd(PY + i, py);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(px, lo, _CMP_GE_OQ), _mm256_cmp_pd(py, lo, _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(px, w, _CMP_LE_OQ), _mm256_cmp_pd(py, h, _CMP_LE_OQ)));
+    minX = _mm256_min_pd(minX, _mm256_blendv_pd(big, px, in));
+    maxX = _mm256_max_pd(maxX, _mm256_blendv_pd(small, px, in));
+    minY = _mm256_min_pd(minY, _mm256_blendv_pd(big, py, in));
+    maxY = _mm256_max_pd(maxY, _mm256_blendv_pd(small, py, in));
+  }
+  alignas(32) double m[4][4];
+  _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
+  for (int l = 0; l < 4; ++l) {
+    Box.MinX = std::min(Box.MinX, m[0][l]), Box.MaxX = std::max(Box.MaxX, m[1][l]);
+    Box.MinY = std::min(Box.MinY, m[2][l]), Box.MaxY = std::max(Box.MaxY, m[3][l]);
+  }
+  ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
+}
+#endif
 
 // Ground to photo pixel position through the solved orientation.
 class TPhotoProjection {
@@ -119,9 +345,10 @@ class TPhotoProjection {
   bool Valid() const { return fValid; }
   // The eastings of the patch's columns.
   void Columns(const double* X, int32_t N);
-  // Positions of the patch's cells on one row (northing Y) at heights Z;
-  // not finite where the ground point has no photo point.
-  void Row(double Y, const double* Z, int32_t N, base::VERTEX* Pos) const;
+  // Positions (PX[i], PY[i]) of the patch's cells on one row (northing Y)
+  // at heights Z; not finite where the ground point has no photo point. The
+  // positions within one pixel of a W x H photo go into Box.
+  void Row(double Y, const double* Z, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box) const;
 
  private:
   bool fValid;
@@ -153,26 +380,17 @@ void TPhotoProjection::Columns(const double* X, int32_t N) {
   }
 }
 
-void TPhotoProjection::Row(double Y, const double* Z, int32_t N, base::VERTEX* Pos) const {
+void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, double* PY, double W, double H,
+                           TPositionBox& Box) const {
   const double dY = Y - fYs;
-  const double B1 = o.b1 * dY, B2 = o.b2 * dY, B3 = o.b3 * dY;
-  const double c1 = o.c1, c2 = o.c2, c3 = o.c3;
-  const double* A1 = fA1.data();
-  const double* A2 = fA2.data();
-  const double* A3 = fA3.data();
-  // In locals, so that the loop's stores cannot be taken to change them.
-  const double Hs = fHs, foc = fFoc, X0 = fX0, Y0 = fY0, kx = fKx, ky = fKy, xc = fXc, yc = fYc;
-  // Where D is 0 Suf_Foto gives no photo point; here k is infinite and the
-  // position infinite or NaN, which every sampler refuses likewise.
-  for (int32_t i = 0; i < N; ++i) {
-    const double dZ = Z[i] - Hs;
-    const double D = A3[i] + B3 + c3 * dZ;
-    const double k = foc / D;
-    const double xf = X0 - k * (A1[i] + B1 + c1 * dZ);
-    const double yf = Y0 - k * (A2[i] + B2 + c2 * dZ);
-    Pos[i].x = xf * kx + xc;
-    Pos[i].y = -yf * ky + yc;
+  const TRowTerms t{o.b1 * dY, o.b2 * dY, o.b3 * dY, o.c1, o.c2, o.c3, fHs, fFoc, fX0, fY0, fKx, fKy, fXc, fYc};
+#if LS_HAVE_VECTOR_LOOPS
+  if (VectorUnit() == TVectorUnit::Avx2) {
+    ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box);
+    return;
   }
+#endif
+  ProjectCells(t, fA1.data(), fA2.data(), fA3.data(), Z, 0, N, PX, PY, W, H, Box);
 }
 
 }  // namespace
@@ -183,11 +401,13 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   const int32_t TW = Out->GetTileWidth(), TH = Out->GetTileHeight();
   if (G.U < 1 || G.V < 1 || TW < 1 || TH < 1) return;
   const int32_t across = TilesOf(G.U, TW), down = TilesOf(G.V, TH);
+  const double PW = Photo->GetImageWidth(), PH = Photo->GetImageHeight();
   TPhotoProjection project(Priv, G);
   TPatchHeights heights(Relief, G.Hm);
   const int32_t pw = std::min(kPatchWidth, TW), ph = std::min(kPatchHeight, TH);
-  std::vector<double> X(static_cast<size_t>(pw)), Y(static_cast<size_t>(ph)), Z(static_cast<size_t>(pw) * size_t(ph));
-  std::vector<base::VERTEX> pos(static_cast<size_t>(pw) * size_t(ph));
+  const size_t cells = size_t(pw) * size_t(ph);
+  std::vector<double> X(static_cast<size_t>(pw)), Y(static_cast<size_t>(ph)), Z(cells), PX(cells), PY(cells);
+  std::vector<const double*> zrow(static_cast<size_t>(ph));
   std::vector<uint8_t> buf;
   TSourceBlock block;
   const bool fast = cs == 1 && G.Interpolate;
@@ -206,24 +426,29 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
           for (int32_t pc = 0; pc < cw; pc += pw) {
             const int32_t cols = std::min(pw, cw - pc);
             for (int32_t i = 0; i < cols; ++i) X[size_t(i)] = double(tc0 + pc + i) * G.S + G.Xmin;
-            heights.Fill(X.data(), cols, Y.data(), rows, Z.data());
+            heights.Fill(X.data(), cols, Y.data(), rows, Z.data(), zrow.data());
             project.Columns(X.data(), cols);
-            for (int32_t j = 0; j < rows; ++j)
-              project.Row(Y[size_t(j)], Z.data() + size_t(j) * size_t(cols), cols, pos.data() + size_t(j) * size_t(cols));
-            if (!block.Read(Photo, pos.data(), size_t(cols) * size_t(rows), buf)) continue;
+            TPositionBox box;
             for (int32_t j = 0; j < rows; ++j) {
-              const base::VERTEX* p = pos.data() + size_t(j) * size_t(cols);
+              const size_t at = size_t(j) * size_t(cols);
+              project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box);
+            }
+            if (!block.Read(Photo, box, buf)) continue;
+            for (int32_t j = 0; j < rows; ++j) {
+              const double* px = PX.data() + size_t(j) * size_t(cols);
+              const double* py = PY.data() + size_t(j) * size_t(cols);
               uint8_t* dst = tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs);
               if (fast) {
-                block.SampleRun8(p, cols, dst);
+                block.SampleRun8(px, py, cols, dst);
                 continue;
               }
               for (int32_t i = 0; i < cols; ++i) {
                 uint8_t* cell = dst + size_t(i) * size_t(cs);
+                const base::VERTEX p{px[i], py[i]};
                 if (G.Interpolate)
-                  block.Sample(p[i], nullptr, cell);
+                  block.Sample(p, nullptr, cell);
                 else
-                  block.Nearest(p[i], cell);
+                  block.Nearest(p, cell);
               }
             }
           }

@@ -5,6 +5,8 @@
 // image, so the edge pixels stand in past the last column and row as they
 // do there.
 #pragma once
+#include <algorithm>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +16,19 @@
 class IRaster;
 class IPaletteEx;
 
+// The extent of the positions lying within one pixel of a W x H image:
+// -1 <= x <= W and -1 <= y <= H (not NaN); empty (Min > Max) when none do.
+struct TPositionBox {
+  double MinX = DBL_MAX, MaxX = -DBL_MAX, MinY = DBL_MAX, MaxY = -DBL_MAX;
+  bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
+  void Add(double X, double Y, double W, double H) {
+    // Without a branch, so that loops over positions run on vectors.
+    const bool in = (X >= -1) & (Y >= -1) & (X <= W) & (Y <= H);
+    MinX = std::min(MinX, in ? X : DBL_MAX), MaxX = std::max(MaxX, in ? X : -DBL_MAX);
+    MinY = std::min(MinY, in ? Y : DBL_MAX), MaxY = std::max(MaxY, in ? Y : -DBL_MAX);
+  }
+};
+
 class TSourceBlock {
  public:
   // Reads the block of In that covers the finite positions among Pos[0..N)
@@ -21,19 +36,27 @@ class TSourceBlock {
   // into Buf (grown when short, never shrunk). False when no position does
   // or the block would pass MaxBytes: nothing of the tile is then sampled.
   bool Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf);
+  // The same for positions whose extent the caller found: the least and
+  // greatest x and y of those lying within one pixel of the image
+  // (TPositionBox); an empty box reads nothing.
+  bool Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf);
   // The bilinear value of position P into Cell (1-byte grey or palette,
   // 2-byte heights, 3-byte colours); false when the position is refused.
   bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
   // The pixel nearest to P (rounded halves to even); false outside.
   bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
-  // The bilinear grey values of the 1-byte block at Pos[0..N) into
-  // Out[0..N), as Sample gives them without a palette; a refused position
-  // leaves its cell as it is. For whole runs of cells: no call per cell.
-  void SampleRun8(const base::VERTEX* Pos, int32_t N, uint8_t* Out) const;
+  // The bilinear grey values of the 1-byte block at the positions (X[k],
+  // Y[k]), k < N, into Out[0..N), as Sample gives them without a palette; a
+  // refused position leaves its cell as it is. For whole runs of cells: no
+  // call per cell, four cells at once where the processor has AVX2.
+  void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out) const;
 
   // The margin around the positions, so that every bilinear neighbour is in.
   static constexpr int32_t kMargin = 2;
   static constexpr int64_t kMaxBytes = int64_t(1) << 30;
+  // Bytes kept readable past the block's last cell: the vector loops
+  // reads each neighbour pair as one 4-byte word.
+  static constexpr size_t kSlack = 8;
 
  private:
   int32_t fX0 = 0, fY0 = 0, fWidth = 0, fHeight = 0, fCell = 0;

@@ -1,12 +1,17 @@
 // The orthophoto's resampling after its speed work gives exactly the bytes
 // the plain cell-by-cell routine gave, on a rough relief (every cell its own
 // height, undefined and ocean cells among them, the relief covering part of
-// the ground), for grey and colour photos, bilinear and nearest, with tiles
-// that split into several patches and edge tiles cut short.
+// the ground), also turned against the ground grid and finer than it, for
+// grey and colour photos, bilinear and nearest, with tiles that split into
+// several patches and edge tiles cut short, through the plain loops and
+// the AVX2 ones where the processor has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +21,9 @@
 #include "landscribe/raster/georef/OrientUnit.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/reproject/Orthophoto.h"
+#include "landscribe/raster/reproject/SourceBlock.h"
+#include "landscribe/raster/reproject/VectorPath.h"
+#include "mem_raster.h"
 #include "ortho_plain_resample.h"
 #include "reproject_test_util.h"
 
@@ -44,7 +52,26 @@ uint32_t Hash(uint32_t v) {
   return v;
 }
 
-class OrthophotoSameTest : public rtest::ReprojectTest {};
+class OrthophotoSameTest : public rtest::ReprojectTest {
+ protected:
+  void TearDown() override {
+    LimitVectorUnit(TVectorUnit::Avx2);
+    rtest::ReprojectTest::TearDown();
+  }
+};
+
+constexpr TVectorUnit kUnits[] = {TVectorUnit::Plain, TVectorUnit::Avx2};
+const char* UnitName(TVectorUnit U) { return U == TVectorUnit::Plain ? "plain" : "AVX2"; }
+
+// A relief whose every cell has its own height from 50 to 350 m, some
+// undefined or ocean.
+void RoughCell(uint32_t c, uint32_t r, uint8_t* v) {
+  const uint32_t h = Hash(c * 131 + r * 7);
+  int16_t z = int16_t(50 + h % 301);
+  if (h % 13 == 0) z = int16_t(DemUndefValue);
+  if (h % 17 == 0) z = int16_t(DemOceanValue);
+  std::memcpy(v, &z, 2);
+}
 
 TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
   // A photo of sharp texture, so that a position off by a little shows.
@@ -55,15 +82,17 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
     const uint32_t h = Hash(c * 104729 + r * 31);
     v[0] = uint8_t(h), v[1] = uint8_t(h >> 8), v[2] = uint8_t(h >> 16);
   }, nullptr);
-  // The relief: 7 m cells, each its own height from 50 to 350 m, some
-  // undefined or ocean, over the scene's western half only.
-  const std::string dem = Make("rough.rlf", 2, 12, 40, [](uint32_t c, uint32_t r, uint8_t* v) {
-    const uint32_t h = Hash(c * 131 + r * 7);
-    int16_t z = int16_t(50 + h % 301);
-    if (h % 13 == 0) z = int16_t(DemUndefValue);
-    if (h % 17 == 0) z = int16_t(DemOceanValue);
-    std::memcpy(v, &z, 2);
-  }, [](double c, double r, double& n, double& e) { n = kY0 + 200 - 7 * r, e = kX0 - 20 + 7 * c; });
+  // The reliefs: 7 m cells over the scene's western half only; 5 m cells
+  // turned by 30 degrees against the ground grid; 0.3 m cells, finer than
+  // the ground grid, over its middle.
+  const std::string dem = Make("rough.rlf", 2, 12, 40, RoughCell,
+                               [](double c, double r, double& n, double& e) { n = kY0 + 200 - 7 * r, e = kX0 - 20 + 7 * c; });
+  const std::string turned = Make("turned.rlf", 2, 40, 40, RoughCell, [](double c, double r, double& n, double& e) {
+    const double a = std::numbers::pi / 6, x = 5 * c, y = -5 * r;
+    e = kX0 - 40 + x * std::cos(a) - y * std::sin(a), n = kY0 + 100 + x * std::sin(a) + y * std::cos(a);
+  });
+  const std::string fine = Make("fine.rlf", 2, 300, 300, RoughCell,
+                                [](double c, double r, double& n, double& e) { n = kY0 + 100 - 0.3 * r, e = kX0 + 20 + 0.3 * c; });
   // The orientation from nine control points at 100 m.
   TPriv priv;
   for (int i = 0; i < 3; ++i)
@@ -99,40 +128,104 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
   g.U = int32_t(std::nearbyint((xmax - xmin) / g.S + 1)), g.V = int32_t(std::nearbyint((ymax - ymin) / g.S + 1));
   ASSERT_GT(g.U, 300);  // more than one tile across, and more than one patch per tile
 
-  TRef<ITransformedRaster> relief(OpenTransformedRaster(dem.c_str(), true, false));
-  ASSERT_TRUE(relief && relief->IsReady());
   const struct {
     const std::string* Photo;
-    bool Interpolate, Relief;
-  } cases[] = {{&grey, true, true}, {&grey, false, true}, {&colour, true, true}, {&grey, true, false}};
+    bool Interpolate;
+    const std::string* Relief;
+  } cases[] = {{&grey, true, &dem},   {&grey, false, &dem},    {&colour, true, &dem},
+               {&grey, true, nullptr}, {&grey, true, &turned}, {&grey, true, &fine}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(*k.Photo + (k.Interpolate ? " bilinear" : " nearest") + (k.Relief ? " relief" : " flat"));
+    SCOPED_TRACE(*k.Photo + (k.Interpolate ? " bilinear " : " nearest ") + (k.Relief ? *k.Relief : "flat"));
     g.Interpolate = k.Interpolate;
     TRef<IRaster> photo(OpenRaster(k.Photo->c_str(), 16, 1));
     ASSERT_TRUE(photo);
+    TRef<ITransformedRaster> relief;
+    if (k.Relief != nullptr) {
+      relief.Reset(OpenTransformedRaster(k.Relief->c_str(), true, false));
+      ASSERT_TRUE(relief && relief->IsReady());
+    }
     const int32_t cs = photo->GetCellSize();
-    std::vector<uint8_t> result[2];
-    for (int way = 0; way < 2; ++way) {
-      const std::string out = Path(way == 0 ? "fast.frm" : "plain.frm");
+    const auto resample = [&](const std::string& Name, bool Plain) {
+      const std::string out = Path(Name);
       sys::DeleteFile(out);
-      ASSERT_TRUE(CreateRaster(out.c_str(), g.U, g.V, 300, 70, cs, 0));
+      EXPECT_TRUE(CreateRaster(out.c_str(), g.U, g.V, 300, 70, cs, 0));
       {
         TRef<IRaster> o(OpenRaster(out.c_str(), 16, 0));
-        ASSERT_TRUE(o);
-        if (way == 0)
-          ResampleOrthophoto(photo.Get(), priv, k.Relief ? relief.Get() : nullptr, g, o.Get());
+        EXPECT_TRUE(o);
+        if (!o) return std::vector<uint8_t>{};
+        if (Plain)
+          rtest::PlainResampleOrthophoto(photo.Get(), priv, relief.Get(), g, o.Get());
         else
-          rtest::PlainResampleOrthophoto(photo.Get(), priv, k.Relief ? relief.Get() : nullptr, g, o.Get());
+          ResampleOrthophoto(photo.Get(), priv, relief.Get(), g, o.Get());
       }
       int32_t W = 0, H = 0, c = 0;
-      result[way] = rtest::ReadAll(out, W, H, c);
-      ASSERT_EQ(W, g.U);
-      ASSERT_EQ(H, g.V);
+      std::vector<uint8_t> cells = rtest::ReadAll(out, W, H, c);
+      EXPECT_EQ(W, g.U);
+      EXPECT_EQ(H, g.V);
+      return cells;
+    };
+    const std::vector<uint8_t> plain = resample("plain.frm", true);
+    size_t written = 0;
+    for (const uint8_t v : plain) written += v != 0;
+    EXPECT_GT(written, plain.size() / 2);
+    for (const TVectorUnit unit : kUnits) {
+      SCOPED_TRACE(UnitName(unit));
+      LimitVectorUnit(unit);
+      const std::vector<uint8_t> fast = resample("fast.frm", false);
+      ASSERT_EQ(fast.size(), plain.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < fast.size(); ++i) differ += fast[i] != plain[i];
+      EXPECT_EQ(differ, 0u);
     }
-    size_t written = 0, differ = 0;
-    for (size_t i = 0; i < result[0].size(); ++i) written += result[1][i] != 0, differ += result[0][i] != result[1][i];
-    EXPECT_GT(written, result[0].size() / 2);
-    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// The grey bilinear sampling of whole runs gives, cell by cell, what the
+// cell's own sampler gives, and keeps the cells it refuses, in every form:
+// at the block's and the image's edges (the last column and row stand in
+// for their missing neighbours), just outside them, at NaN and infinite
+// positions, and at random places, in runs of every length round the
+// vector widths.
+TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
+  rtest::MemRaster photo(57, 23, 1);
+  std::vector<uint8_t> cells(57 * 23);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = uint8_t(Hash(uint32_t(i)) & 255);
+  ASSERT_TRUE(photo.SetPixelBlock(0, 0, 57, 23, cells.data()));
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  std::vector<double> X = {0, 56, 55.999, 56.0001, -0.0001, 28.5, 3.25, nan, inf, -inf, 0, 56, 10.5, 56, 0.5},
+                      Y = {0, 22, 21.9999, 5, 7, 22.0001, -0.001, 4, 3, 2, 22, 0, nan, 22, inf};
+  for (uint32_t k = 0; k < 200; ++k) {
+    X.push_back(-2 + 61.0 * (Hash(k * 2 + 1) % 100000) / 100000);
+    Y.push_back(-2 + 27.0 * (Hash(k * 2 + 2) % 100000) / 100000);
+  }
+  for (const auto& box : {std::array<double, 4>{0, 56, 0, 22}, std::array<double, 4>{20, 30, 5, 9}}) {
+    // A whole-image block, and one inside the image, sampled only where its
+    // margin covers.
+    TSourceBlock block;
+    std::vector<uint8_t> buf;
+    TPositionBox b;
+    b.Add(box[0], box[2], 57, 23), b.Add(box[1], box[3], 57, 23);
+    ASSERT_TRUE(block.Read(&photo, b, buf));
+    std::vector<double> x, y;
+    for (size_t k = 0; k < X.size(); ++k)
+      if (box[0] == 0 || (X[k] >= box[0] && X[k] <= box[1] && Y[k] >= box[2] && Y[k] <= box[3]))
+        x.push_back(X[k]), y.push_back(Y[k]);
+    std::vector<uint8_t> want(x.size(), 77);
+    for (size_t k = 0; k < x.size(); ++k) block.Sample(base::VERTEX{x[k], y[k]}, nullptr, &want[k]);
+    if (box[0] == 0) {
+      ASSERT_GT(std::count(want.begin(), want.end(), 77), 10);  // refused ones among them
+    }
+    for (const TVectorUnit unit : kUnits) {
+      LimitVectorUnit(unit);
+      for (size_t from = 0; from < 9; ++from)
+        for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), x.size() - from}) {
+          if (from + n > x.size()) continue;
+          SCOPED_TRACE(std::string(UnitName(unit)) + sys::FormatC(" from %d, %d cells", int(from), int(n)));
+          std::vector<uint8_t> got(n, 77);
+          block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data());
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
+        }
+    }
   }
 }
 

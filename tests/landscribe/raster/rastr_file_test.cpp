@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -339,18 +340,90 @@ TEST_F(RastrFileTest, ShortWritesAreReportedByClose) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{200000, 200000};
     setrlimit(RLIMIT_FSIZE, &lim);
-    TRastrFile f;
-    if (!f.NewRastr(p, 1, false, nullptr, 1000, 1000, 256, 256)) _exit(3);
-    std::vector<uint8_t> line(1024, 5);
-    for (uint32_t r = 1; r <= 1000; ++r) f.SetLine(r, line.data());
-    bool failed = f.WriteFailed();
-    bool closed = f.Close();
-    _exit(failed && !closed ? 0 : 4);
+    std::vector<uint8_t> lines(1000 * 100, 5);
+    for (const bool bands : {false, true}) {  // line by line, and in bands of 100 lines
+      TRastrFile f;
+      if (!f.NewRastr(p, 1, false, nullptr, 1000, 1000, 256, 256)) _exit(3);
+      bool refused = false;
+      for (uint32_t r = 1; r <= 1000; r += bands ? 100 : 1)
+        refused = !(bands ? f.WriteLines(r, 100, lines.data()) : f.SetLine(r, lines.data())) || refused;
+      const bool failed = f.WriteFailed();
+      const bool closed = f.Close();
+      if (!failed || closed || (bands && !refused)) _exit(4);
+      sys::DeleteFile(p);
+    }
+    _exit(0);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Lines written in bands straight into the frames make the file the line
+// regime makes, byte for byte, but for the padding rows of the last frame
+// row: the line regime leaves there the rows its buffers held before,
+// WriteLines zeros, as it leaves the padding columns. Bands of every size
+// (one line, across frame rows, the whole image) and a start through
+// SetLine, held in the line regime when WriteLines takes over.
+TEST_F(RastrFileTest, WriteLinesGivesTheLineRegimesFrames) {
+  for (const uint32_t bpp : {1u, 3u}) {
+    const uint32_t W = 150, H = 107, fw = 64, fh = 48;  // 3 x 3 frames, both paddings
+    std::vector<uint8_t> image(size_t(W) * H * bpp);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t((i * 2654435761u) >> 13);
+    const size_t line = size_t(W) * bpp;
+    // The file as it should be: the head, a zero reference-point block, the
+    // frames with the image's pixels and zero padding.
+    const uint32_t nfw = 3, nfh = 3;
+    std::string want(4268 + size_t(nfw) * nfh * fw * fh * bpp, '\0');
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x)
+        std::memcpy(&want[4268 + ((size_t(y / fh) * nfw + x / fw) * fh * fw + size_t(y % fh) * fw + x % fw) * bpp],
+                    &image[size_t(y) * line + size_t(x) * bpp], bpp);
+    const auto padRow = [&](size_t at) {  // a byte of the last frame row's rows past the image
+      if (at < 4268) return false;
+      const size_t cell = (at - 4268) / bpp, frame = cell / (size_t(fw) * fh);
+      return frame / nfw == nfh - 1 && (cell % (size_t(fw) * fh)) / fw >= H - (nfh - 1) * fh;
+    };
+    const std::string old = Path("old.raster");
+    {
+      TRastrFile f;
+      ASSERT_TRUE(f.NewRastr(old, uint8_t(bpp), false, nullptr, W, H, fw, fh));
+      for (uint32_t r = 1; r <= H; ++r) ASSERT_TRUE(f.SetLine(r, &image[size_t(r - 1) * line]));
+      f.CloseNewNoInitRegime();
+      ASSERT_TRUE(f.Close());
+    }
+    std::string oldBytes;
+    ASSERT_TRUE(sys::ReadWholeFile(old, oldBytes));
+    ASSERT_EQ(oldBytes.size(), want.size());
+    for (size_t at = 264; at < want.size(); ++at) {
+      if (!padRow(at)) {
+        ASSERT_EQ(oldBytes[at], want[at]) << "line regime, byte " << at;
+      }
+    }
+    want.replace(0, 264, oldBytes, 0, 264);  // the head as the line regime writes it
+    for (const uint32_t band : {1u, 5u, 48u, 50u, 107u}) {
+      for (const uint32_t first : {0u, 3u}) {  // lines written through SetLine first
+        SCOPED_TRACE(sys::FormatC("%d bytes a pixel, bands of %d after %d lines", int(bpp), int(band), int(first)));
+        const std::string p = Path("bands.raster");
+        {
+          TRastrFile f;
+          ASSERT_TRUE(f.NewRastr(p, uint8_t(bpp), false, nullptr, W, H, fw, fh));
+          for (uint32_t r = 1; r <= first; ++r) ASSERT_TRUE(f.SetLine(r, &image[size_t(r - 1) * line]));
+          for (uint32_t r = first + 1; r <= H; r += band) {
+            const uint32_t n = std::min(band, H - r + 1);
+            ASSERT_TRUE(f.WriteLines(r, n, &image[size_t(r - 1) * line]));
+          }
+          EXPECT_FALSE(f.WriteLines(H, 2, image.data()));  // past the last line
+          f.CloseNewNoInitRegime();
+          ASSERT_TRUE(f.Close());
+        }
+        std::string bytes;
+        ASSERT_TRUE(sys::ReadWholeFile(p, bytes));
+        EXPECT_TRUE(bytes == want);
+      }
+    }
+  }
 }
 
 }  // namespace
