@@ -41,6 +41,8 @@ run_one() {
   local t="$1" exe="$build/bin/fuzz_$1"
   local corpus="$home/corpus/$t" found="$home/findings/$t" seeds="$home/seeds/$t"
   mkdir -p "$corpus" "$found"
+  # libFuzzer drops stray files in the current directory: never in the tree.
+  cd "$home"
   rm -rf "$seeds"; LS_FUZZ_SEEDS="$seeds" "$exe" >/dev/null || echo "the seeds of $t could not be written"
   local dict=()
   [ -f "$src/fuzz/dict/$t.dict" ] && dict=(-dict="$src/fuzz/dict/$t.dict")
