@@ -322,3 +322,35 @@ TEST(SymbolFiles, ExtremeValuesFromAFileDrawAndReturn) {
 }
 
 }  // namespace
+
+// A library saved with no room on the disk (the file-size limit of a child
+// process stands in for a full disk): the save fails and the library the
+// user had stays whole and opens.
+#include "landscribe/mapstore/child_limit.h"
+
+namespace {
+
+TEST(SymbolFiles, FailedSaveKeepsTheOldLibrary) {
+  const std::string path = symtest::WriteFile("keep.lin", "");
+  SaveSymbolLibrary(path, 'L', {LineStream()});
+  std::string before;
+  ASSERT_TRUE(sys::ReadWholeFile(path, before));
+  const std::vector<std::string> many(50, LineStream());
+  EXPECT_TRUE(InChildWithFileLimit(int64_t(before.size()) + 100, [&] {
+    try {
+      SaveSymbolLibrary(path, 'L', many);
+    } catch (const EStreamError&) {
+      return true;
+    }
+    return false;
+  }));
+  std::string after;
+  ASSERT_TRUE(sys::ReadWholeFile(path, after));
+  EXPECT_TRUE(after == before);
+  EXPECT_FALSE(sys::FileExists(path + ".new~"));
+  TZCL l;
+  EXPECT_TRUE(l.OpenLFile(path));
+  EXPECT_EQ(l.Count(), 1);
+}
+
+}  // namespace
