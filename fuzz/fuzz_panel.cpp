@@ -11,14 +11,14 @@ std::vector<std::string> fuzz::Seeds() { return {"  2  4\r\n  1  1\r\n  3  8\r\n
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string line;
-  volatile int32_t sum = 0;
+  volatile uint32_t sum = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\n' && text[i] != '\r') {
       line += text[i];
       continue;
     }
     int32_t bar = 0, number = 0;
-    if (ParseUserPanelLine(line, bar, number)) sum = sum + bar + number;
+    if (ParseUserPanelLine(line, bar, number)) sum = sum + uint32_t(bar) + uint32_t(number);
     line.clear();
   }
   return 0;
