@@ -18,8 +18,6 @@
 
 namespace {
 
-using symtest::Obj;
-
 const char* const kExt[] = {".pgm", ".vgm", ".lin", ".plg"};
 const char kLetter[] = {'Z', 'V', 'L', 'P'};
 
@@ -28,61 +26,13 @@ std::string Rec(const std::string& name, const std::string& data) {
   return I32(int32_t(name.size() + 1)) + name + std::string(1, '\0') + I32(int32_t(data.size())) + data;
 }
 
-gdi::Bitmap SignBitmap() {
-  gdi::Bitmap b = symtest::WhiteBitmap(6, 5);
-  for (int y = 1; y < 4; ++y)
-    for (int x = 1; x < 5; ++x) b.SetPixel(x, y, gdi::clRed);
-  return b;
-}
-
-TLineStyle StyleWithSigns() {
-  TLineStyle st;
-  st.Rec.NSimple = 1;
-  st.Rec.Simple[0] = {int32_t(gdi::clRed), 2, 0, 0, 0, 0};
-  st.Rec.NDash = 1;
-  st.Rec.Dash[0] = {0, 2, 4, 3, 7, 3, 1, {0, 0}};
-  st.Rec.NSign = 1;
-  st.Rec.Sign[0].Width = 1;
-  st.Rec.Sign[0].Spacing = 10;
-  st.Rec.Sign[0].Order = 1;
-  st.Signs[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  st.Rec.NEnd = 1;
-  st.Rec.End[0].Order = 2;
-  st.StartSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  st.EndSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  return st;
-}
-
 std::string Stream(int kind) {
-  std::string s;
   switch (kind) {
-    case 0: WriteRasterSign(s, 2, 3, SignBitmap()); break;
-    case 1: {
-      TVectorSign v;
-      v.XC = 5;
-      v.YC = 5;
-      v.SizeValue = 20000;
-      v.Objs.push_back(Obj(9, gdi::clBlue, {{0, 0}, {10, 10}}));
-      v.Objs.push_back(Obj(2, gdi::clRed, {{0, 0}, {10, 0}, {10, 10}}, 1, gdi::clRed, 3));
-      WriteVectorSign(s, v);
-      break;
-    }
-    case 2: WriteLineStyle(s, StyleWithSigns()); break;
-    default: {
-      TAreaFill f;
-      f.Border.Kind = 2;
-      f.Style = StyleWithSigns();
-      f.Inside.Kind = 2;
-      f.Inside.StepX = 8;
-      f.Inside.StepY = 8;
-      f.Inside.TranspColor = int32_t(gdi::clWhite);
-      f.Pattern = SignBitmap();
-      f.Back.On = 1;
-      f.Back.Color = int32_t(gdi::clYellow);
-      WriteAreaFill(s, f);
-    }
+    case 0: return symtest::RasterStream();
+    case 1: return symtest::VectorStream();
+    case 2: return symtest::LineStream();
+    default: return symtest::FillStream();
   }
-  return s;
 }
 
 }  // namespace
