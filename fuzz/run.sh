@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs them: fuzz/run.sh [target|all] [seconds] [jobs]
-#   target   one of fuzz/fuzz_<target>.cpp, or all (the default)
+#   target   one of fuzz/fuzz_<target>.cpp, several in quotes ("sf txf"), or
+#            all (the default)
 #   seconds  time per target (default 300; 0 builds only)
 #   jobs     targets run side by side (default 3)
 # Corpora, crashes and the build stay outside the tree, under $LS_FUZZ_HOME
 # (default ~/.cache/landscribe-fuzz). Each target starts from the seeds our
-# own writers make and from what earlier runs kept; the summary prints the
+# own writers make and from what earlier runs kept, with the format's magic
+# words from fuzz/dict/<target>.dict where there is one; the summary prints the
 # executions, the coverage and the findings of each target.
 #
 # clang writes narrow literals only as UTF-8, and the program's literals are
@@ -41,6 +43,8 @@ run_one() {
   local t="$1" exe="$build/bin/fuzz_$1"
   local corpus="$home/corpus/$t" found="$home/findings/$t" seeds="$home/seeds/$t"
   mkdir -p "$corpus" "$found"
+  # libFuzzer drops stray files in the current directory: never in the tree.
+  cd "$home"
   rm -rf "$seeds"; LS_FUZZ_SEEDS="$seeds" "$exe" >/dev/null || echo "the seeds of $t could not be written"
   local dict=()
   [ -f "$src/fuzz/dict/$t.dict" ] && dict=(-dict="$src/fuzz/dict/$t.dict")

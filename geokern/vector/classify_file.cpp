@@ -198,7 +198,8 @@ bool TClassify::SaveText(std::string& out) const {
 bool TClassify::SaveFile(std::string_view path) const {
   std::string text;
   if (!SaveText(text)) return false;
-  return sys::WriteWholeFile(path, text);
+  // A failed write (a full disk) leaves the old file whole.
+  return sys::ReplaceWholeFile(path, text);
 }
 
 // ------------------------------------------------------------------ reading

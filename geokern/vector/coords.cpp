@@ -7,7 +7,6 @@
 #include <cstring>
 #include <locale.h>
 
-#include "geokern/support/textout.h"
 #include "platform/sys/file.h"
 
 namespace {
@@ -130,15 +129,14 @@ bool TCoords::Load(const char* path) {
 
 bool TCoords::Save(const char* path) {
   if (!path) return false;
-  support::TTextOut out(path);
-  if (!out.IsOpen()) return false;
-  std::string& text = out.Buffer();
+  // A table is small: it is made whole in memory and replaces the old file
+  // only when all of it was written.
+  std::string text;
   for (const auto& row : rows_) {
     for (int32_t c = 0; c < columns_; ++c) AppendField(text, row[size_t(c)]);
     text.append("\r\n");
-    out.Flushed();
   }
-  return out.Finish();
+  return sys::ReplaceWholeFile(path, text);
 }
 
 GK_API ICoords* CreateCoords(const char* path, int32_t n) {

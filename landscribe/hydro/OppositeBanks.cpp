@@ -604,7 +604,9 @@ void InterpolateBanks(TGroupLinkExt& Group, int32_t Link, const TBankEnds& Ends,
   if (knownOn(f2, t2) > knownOn(f1, t1)) std::swap(f1, f2), std::swap(t1, t2);
   for (int32_t round = 1; round != 0;) {
     round = 0;
-    for (const auto& [f, t] : {std::pair{f1, t1}, std::pair{f2, t2}}) {
+    for (const std::pair<int32_t, int32_t>& ends : {std::pair{f1, t1}, std::pair{f2, t2}}) {
+      // Plain copies: a lambda may not take structured bindings in clang 14.
+      const int32_t f = ends.first, t = ends.second;
       if (!BuildBankArc(Group, Link, f, t)) continue;
       round += InterpolateArcFully(Group, false, [&] { return BuildBankArc(Group, Link, f, t); });
     }

@@ -541,12 +541,9 @@ bool ConvertMapToGauss(const std::string& FileName) {
     ErrorBox("Ошибка записи файла " + copy);
     return false;
   }
-  // The complete copy takes the source's place file by file, the object
-  // file last; the source set is never deleted first.
-  const TMapFileNames from = MapFileNames(copy), to = MapFileNames(FileName);
-  const bool moved = sys::MoveFile(from.HF, to.HF, true) && sys::MoveFile(from.MF, to.MF, true) &&
-                     sys::MoveFile(from.SF, to.SF, true);
-  if (!moved) {
+  // The complete copy takes the source's place as one replacement; the
+  // source set is never deleted first.
+  if (!MoveMapFiles(copy, FileName)) {
     ErrorBox("Ошибка записи файла " + FileName);
     DeleteMapFiles(copy);
     return false;

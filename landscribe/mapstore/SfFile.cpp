@@ -125,6 +125,12 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
   FileNameIsx = FileName ? FileName : "";
   FlagFileBuf = FileBuf;
   fMemFailed = false;
+  // A replacement of the files that a killed process left half done is
+  // finished (or, before its point of no return, undone) first.
+  if (!FinishMapReplace(FileNameIsx)) {
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
   TMapFileNames names = MapFileNames(FileNameIsx);
   if (FileBuf) {
     TMapFileNames work = WorkCopyNames(FileNameIsx);

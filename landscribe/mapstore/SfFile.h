@@ -374,6 +374,21 @@ bool SameMapFile(const std::string& A, const std::string& B);
 // The open map (of the project or a work map) whose files a new map named
 // FileName would overwrite, other than Self; null when there is none.
 ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self);
+// A map's three files are replaced (SaveToFile from work copies,
+// CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
+// and a mark ("a.sf.swap~") that stands while they are renamed over the
+// files. FinishMapReplace(FileName), which Open runs first, settles a
+// replacement that a killed process left: with the mark it renames the
+// temporaries left over the files (finishing it), without the mark it
+// deletes them (the files were never touched). False when a rename or a
+// delete fails.
+bool FinishMapReplace(const std::string& FileName);
+// Called after each step of a replacement (1-3 the temporaries made, 4 the
+// mark, 5-7 the renames): tests stop a process there.
+extern void (*MapReplaceHook)(int32_t Step);
+// Moves the three files of Src over those of Dst as one replacement (a
+// copy where a move is impossible); false, Dst left as it was, on failure.
+bool MoveMapFiles(const std::string& Src, const std::string& Dst);
 // Copies the three files of Src onto those of Dst: true and nothing done
 // when a file of Src is missing; false when a copy fails, Dst's files then
 // left as they were.

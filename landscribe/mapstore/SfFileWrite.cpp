@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
@@ -76,23 +77,48 @@ bool FindAttrExtent(const std::string& Line, const std::string& Name, bool Ignor
   }
 }
 
-// Copies the three files of a set onto another in two steps: each source
-// into a temporary beside its target, then, only when all three copies are
-// whole, each temporary renamed over its target. A failure (a full disk)
-// leaves the target set as it was.
-bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To) {
+// The temporary beside a map file that a replacement fills first.
+std::string ReplaceTemp(const std::string& Target) { return Target + ".sav~"; }
+// Present while the temporaries of a set are whole and being renamed over
+// the map's files: the replacement has passed the point of no return.
+std::string ReplaceMark(const TMapFileNames& To) { return To.SF + ".swap~"; }
+
+void Step(int32_t N) {
+  if (MapReplaceHook) MapReplaceHook(N);
+}
+
+// Puts the three files of a set in place of another's in three steps: each
+// source into a temporary beside its target (copied, or moved when Move),
+// then a mark, then each temporary renamed over its target, and the mark
+// removed. A failure before the mark (a full disk) leaves the target set as
+// it was; once the mark stands, FinishMapReplace completes an interrupted
+// replacement, so that the set is never a mixture of the old and the new.
+bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
+  if (!FinishMapReplace(To.SF)) return false;
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
   const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
   std::string tmp[3];
   bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) {
-    tmp[i] = *dst[i] + ".sav~";
-    ok = sys::CopyFile(*src[i], tmp[i], false);
+    tmp[i] = ReplaceTemp(*dst[i]);
+    ok = (Move && sys::MoveFile(*src[i], tmp[i], true)) || sys::CopyFile(*src[i], tmp[i], false);
+    Step(1 + i);
   }
-  for (int i = 0; i < 3 && ok; ++i) ok = sys::MoveFile(tmp[i], *dst[i], true);
-  for (int i = 0; i < 3; ++i)
-    if (!tmp[i].empty() && sys::FileExists(tmp[i])) sys::DeleteFile(tmp[i]);
-  return ok;
+  const std::string mark = ReplaceMark(To);
+  ok = ok && sys::WriteWholeFile(mark, "");
+  Step(4);
+  if (!ok) {
+    for (int i = 0; i < 3; ++i)
+      if (!tmp[i].empty() && sys::FileExists(tmp[i])) sys::DeleteFile(tmp[i]);
+    sys::DeleteFile(mark);
+    return false;
+  }
+  for (int i = 0; i < 3 && ok; ++i) {
+    ok = sys::MoveFile(tmp[i], *dst[i], true);
+    Step(5 + i);
+  }
+  // A rename that failed leaves the mark: the next open finishes the work.
+  return ok && sys::DeleteFile(mark);
 }
 
 // The points of all parts together; -1 when a part has none or the total
@@ -1274,6 +1300,29 @@ bool DeleteMapFiles(const std::string& FileName) {
   for (const std::string* f : {&n.SF, &n.MF, &n.HF})
     if (sys::FileExists(*f) && !sys::DeleteFile(*f)) return false;
   return true;
+}
+
+void (*MapReplaceHook)(int32_t Step) = nullptr;
+
+bool FinishMapReplace(const std::string& FileName) {
+  const TMapFileNames n = MapFileNames(FileName);
+  const std::string* dst[3] = {&n.SF, &n.MF, &n.HF};
+  const std::string mark = ReplaceMark(n);
+  if (!sys::FileExists(mark)) {
+    // Temporaries without the mark are a replacement cut short before its
+    // point of no return: the map's own files were never touched.
+    for (const std::string* f : dst)
+      if (sys::FileExists(ReplaceTemp(*f))) sys::DeleteFile(ReplaceTemp(*f));
+    return true;
+  }
+  bool ok = true;
+  for (const std::string* f : dst)
+    if (sys::FileExists(ReplaceTemp(*f))) ok = sys::MoveFile(ReplaceTemp(*f), *f, true) && ok;
+  return ok && sys::DeleteFile(mark);
+}
+
+bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
+  return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true);
 }
 
 bool CopyMapFiles(const std::string& Src, const std::string& Dst) {

@@ -257,4 +257,17 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   return f.WriteAt(0, data.data(), data.size());
 }
 
+bool ReplaceWholeFile(std::string_view path, std::string_view data) {
+  const std::string tmp = std::string(path) + ".new~";
+  bool ok = false;
+  {
+    File f;
+    ok = f.Open(tmp, File::kCreate) && f.WriteAt(0, data.data(), data.size()) && f.Flush();
+    f.Close();
+  }
+  ok = ok && MoveFile(tmp, path, true);
+  if (!ok) DeleteFile(tmp);
+  return ok;
+}
+
 }  // namespace sys

@@ -90,5 +90,11 @@ class MappedView {
 bool ReadWholeFile(std::string_view path, std::string& out);
 // Writes a whole file (created or truncated); false unless all was written.
 bool WriteWholeFile(std::string_view path, std::string_view data);
+// Writes a whole file that replaces one the user has: the bytes go to a
+// temporary beside it (path + ".new~"), which is flushed to the disk and
+// renamed over the file only when all was written. A failure (a full disk)
+// removes the temporary and leaves the file as it was; a process killed
+// meanwhile leaves the file old or new, never cut short.
+bool ReplaceWholeFile(std::string_view path, std::string_view data);
 
 }  // namespace sys

@@ -81,9 +81,21 @@ GK_API int32_t WriteRasterHead(const char* path, const void* head, int32_t len) 
   // The head may not reach into the tiles or the tile table, nor past the
   // end of the file: only bytes the file already has are rewritten.
   if (len > h.DataOffset || (h.TableOffset != 0 && len > h.TableOffset) || len > f.Size()) return 0;
+  // HeadSize, the library's own bytes as they are and the caller's part go
+  // out in one write, so that a process killed meanwhile leaves the old
+  // head or the new one. A write cut short (a full disk) puts the old
+  // bytes back.
+  std::string old(size_t(len - kHeadSizeAt), '\0'), now;
+  if (f.ReadAt(kHeadSizeAt, old.data(), old.size()) != int64_t(old.size())) return 0;
+  now = old;
   const int64_t size = len;
-  if (!f.WriteAt(kHeadSizeAt, &size, sizeof size)) return 0;
-  if (!f.WriteAt(kCallerPart, static_cast<const char*>(head) + kCallerPart, size_t(len - kCallerPart))) return 0;
+  std::memcpy(now.data(), &size, sizeof size);
+  std::memcpy(now.data() + (kCallerPart - kHeadSizeAt), static_cast<const char*>(head) + kCallerPart,
+              size_t(len - kCallerPart));
+  if (!f.WriteAt(kHeadSizeAt, now.data(), now.size())) {
+    f.WriteAt(kHeadSizeAt, old.data(), old.size());
+    return 0;
+  }
   return len;
 }
 GK_ALIAS(WriteRasterHead)

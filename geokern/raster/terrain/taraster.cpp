@@ -36,7 +36,10 @@ TTawsMosaic TawsMosaicOf(const TMapDatabase& db) {
   b.miny = std::ceil(b.miny);
   const double across = std::fabs(b.maxx - b.minx), down = std::fabs(b.maxy - b.miny);
   // The grid and the image are addressed in 32 bits.
-  if (!std::isfinite(across) || !std::isfinite(down) || across >= INT32_MAX || down >= INT32_MAX) throw kBadMosaic;
+  // Tiles are whole degrees of the globe: a list spanning more than 360
+  // degrees of longitude or 180 of latitude is damaged, and its grid would
+  // be sized by the damage (billions of squares to fill).
+  if (!std::isfinite(across) || !std::isfinite(down) || across > 360 || down > 180) throw kBadMosaic;
   m.tilesAcross = int32_t(across);
   m.tilesDown = int32_t(down);
   m.imageWidth = int64_t(m.tilesAcross) * (m.n - 1);

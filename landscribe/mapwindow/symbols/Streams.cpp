@@ -61,7 +61,8 @@ bool TStreams::Save(const std::string& FileName) const {
     AppendInt32(out, int32_t(uint32_t(FStreams[i]->size())));
     out.append(*FStreams[i]);
   }
-  if (!sys::WriteWholeFile(FileName, out)) throw EStreamError("Cannot create file " + FileName);
+  // The library the user has is replaced only by a whole new one.
+  if (!sys::ReplaceWholeFile(FileName, out)) throw EStreamError("Cannot create file " + FileName);
   return true;
 }
 

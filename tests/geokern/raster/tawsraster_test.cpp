@@ -258,6 +258,9 @@ TEST(TawsRaster, ListsThatDoNotFit) {
       "1,-3e9,55,38,56,E037N56\n",
       "1,37,-1e38,38,56,E037N56\n",
       "1,-1000000,-1000000,38,56,E037N56\n",  // grid of 10^12 squares
+      // Wider than the globe: a grid sized by the damage, slow to fill.
+      "1,37,55,38,56,E037N56\n2,90037,55,90038,56,E037N56\n",
+      "1,37,55,38,56,E037N56\n2,37,-99955,38,-99954,E037N56\n",
       "header only\n",
   };
   for (const char* l : refused) {

@@ -87,15 +87,19 @@ inline void ReadAllAR(const std::string& name) {
 }
 
 // Records 7, 3, 5 and 8 (point, line, area with heights, line) with their
-// attributes, a .bindex over them and a .face of two faces, written as
-// stem + each extension; where the records and attribute records lie.
+// attributes, an index over them and a .face of two faces, written as
+// stem + each extension (".bspatial", ".battribute", ".bindex",
+// ".face.battribute", or with binary false the text set ".spatial",
+// ".attribute", ".index", ".face.attribute"); where the records and
+// attribute records lie.
 struct SampleSet {
   bool ok = false;
   std::vector<int64_t> pos, attr;
 };
-inline SampleSet WriteSampleSet(const std::string& stem) {
+inline SampleSet WriteSampleSet(const std::string& stem, bool binary = true) {
   SampleSet set;
-  void* sw = CreateSW((stem + ".bspatial").c_str());
+  const std::string b = binary ? "b" : "";
+  void* sw = CreateSW((stem + "." + b + "spatial").c_str());
   if (!sw) return set;
   const base::VERTEX v[] = {{5, 6}, {1, 2}, {3, 4}, {0, 0}, {0, 1}, {1, 1}, {0, 0}, {9, 9}, {8, 8}};
   const double z[] = {1, 2, 3, 4};
@@ -105,7 +109,7 @@ inline SampleSet WriteSampleSet(const std::string& stem) {
   set.pos.push_back(AddRecord3DSW(sw, 5, 3, area, v + 3, 2, z));
   set.pos.push_back(AddRecordSW(sw, 8, 2, two, v + 7, 1));
   FreeSW(sw);
-  void* aw = CreateAW((stem + ".battribute").c_str());
+  void* aw = CreateAW((stem + "." + b + "attribute").c_str());
   if (!aw) return set;
   const unsigned char blob[] = {1, 2, 3};
   for (int32_t id : {7, 3, 5, 8}) {
@@ -116,7 +120,7 @@ inline SampleSet WriteSampleSet(const std::string& stem) {
     AddBlobAttributeAW(aw, "6", blob, 3);
   }
   FreeAW(aw);
-  void* faw = CreateExAW((stem + ".face.battribute").c_str(), true);
+  void* faw = CreateExAW((stem + ".face." + b + "attribute").c_str(), binary);
   const int64_t f1 = AddRecordAW(faw, 1, 0, "F1");
   const int64_t f2 = AddRecordAW(faw, 2, 0, "F2");
   FreeAW(faw);
@@ -130,7 +134,7 @@ inline SampleSet WriteSampleSet(const std::string& stem) {
     e.endNode = 7;
     entries.push_back(e);
   }
-  set.ok = sys::WriteWholeFile(stem + ".bindex", BinaryIndex(entries)) &&
+  set.ok = sys::WriteWholeFile(stem + "." + b + "index", binary ? BinaryIndex(entries) : TextIndex(entries)) &&
            sys::WriteWholeFile(stem + ".face", FaceFile({{1, 3, 1, f1, 0, 0, 1, 1}, {1, 8, 2, f1}, {2, 5, 1, f2}}));
   return set;
 }

@@ -14,7 +14,12 @@
 
 namespace {
 
+using symtest::FillStream;
+using symtest::LineStream;
 using symtest::Obj;
+using symtest::RasterStream;
+using symtest::SignBitmap;
+using symtest::VectorStream;
 
 std::string Magic() { return std::string(reinterpret_cast<const char*>(TStreams::kMagic), 16); }
 std::string I32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
@@ -22,68 +27,6 @@ std::string Rec(const std::string& name, const std::string& data) {
   return I32(int32_t(name.size() + 1)) + name + std::string(1, '\0') + I32(int32_t(data.size())) + data;
 }
 void Put(std::string& s, size_t at, int32_t v) { std::memcpy(&s[at], &v, 4); }
-
-gdi::Bitmap SignBitmap() {
-  gdi::Bitmap b = symtest::WhiteBitmap(6, 5);
-  for (int y = 1; y < 4; ++y)
-    for (int x = 1; x < 5; ++x) b.SetPixel(x, y, gdi::clRed);
-  return b;
-}
-
-std::string RasterStream() {
-  std::string s;
-  WriteRasterSign(s, 2, 3, SignBitmap());
-  return s;
-}
-
-std::string VectorStream(int32_t nObjects = 2) {
-  TVectorSign v;
-  v.XC = 5;
-  v.YC = 5;
-  v.SizeValue = 20000;
-  for (int32_t i = 0; i < nObjects; ++i) v.Objs.push_back(Obj(9, gdi::clBlue, {{0, 0}, {10, 10}}));
-  std::string s;
-  WriteVectorSign(s, v);
-  return s;
-}
-
-TLineStyle StyleWithSigns() {
-  TLineStyle st;
-  st.Rec.NSimple = 1;
-  st.Rec.Simple[0] = {int32_t(gdi::clRed), 2, 0, 0, 0, 0};
-  st.Rec.NSign = 1;
-  st.Rec.Sign[0].Width = 1;
-  st.Rec.Sign[0].Spacing = 10;
-  st.Rec.Sign[0].Order = 1;
-  st.Signs[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  st.Rec.NEnd = 1;
-  st.Rec.End[0].Order = 2;
-  st.StartSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  st.EndSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
-  return st;
-}
-
-std::string LineStream() {
-  std::string s;
-  WriteLineStyle(s, StyleWithSigns());
-  return s;
-}
-
-std::string FillStream() {
-  TAreaFill f;
-  f.Border.Kind = 2;
-  f.Style = StyleWithSigns();
-  f.Inside.Kind = 2;
-  f.Inside.StepX = 8;
-  f.Inside.StepY = 8;
-  f.Inside.TranspColor = int32_t(gdi::clWhite);
-  f.Pattern = SignBitmap();
-  f.Back.On = 1;
-  f.Back.Color = int32_t(gdi::clYellow);
-  std::string s;
-  WriteAreaFill(s, f);
-  return s;
-}
 
 // Opens the bytes as a library of the given extension and draws with its
 // first entry into a white bitmap; returns the open's result and whether
@@ -319,6 +262,38 @@ TEST(SymbolFiles, ExtremeValuesFromAFileDrawAndReturn) {
     DrawStyleElements(c, s, nullptr, far, 4, false);
     DashWalk(c, far, 4, v, 1, 1, 1, 0);
   }
+}
+
+}  // namespace
+
+// A library saved with no room on the disk (the file-size limit of a child
+// process stands in for a full disk): the save fails and the library the
+// user had stays whole and opens.
+#include "landscribe/mapstore/child_limit.h"
+
+namespace {
+
+TEST(SymbolFiles, FailedSaveKeepsTheOldLibrary) {
+  const std::string path = symtest::WriteFile("keep.lin", "");
+  SaveSymbolLibrary(path, 'L', {LineStream()});
+  std::string before;
+  ASSERT_TRUE(sys::ReadWholeFile(path, before));
+  const std::vector<std::string> many(50, LineStream());
+  EXPECT_TRUE(InChildWithFileLimit(int64_t(before.size()) + 100, [&] {
+    try {
+      SaveSymbolLibrary(path, 'L', many);
+    } catch (const EStreamError&) {
+      return true;
+    }
+    return false;
+  }));
+  std::string after;
+  ASSERT_TRUE(sys::ReadWholeFile(path, after));
+  EXPECT_TRUE(after == before);
+  EXPECT_FALSE(sys::FileExists(path + ".new~"));
+  TZCL l;
+  EXPECT_TRUE(l.OpenLFile(path));
+  EXPECT_EQ(l.Count(), 1);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "landscribe/mapwindow/symbols/AreaFills.h"
+#include "landscribe/mapwindow/symbols/LineStyles.h"
+#include "landscribe/mapwindow/symbols/RasterSigns.h"
 #include "landscribe/mapwindow/symbols/SymbolRecords.h"
+#include "landscribe/mapwindow/symbols/VectorSigns.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/file.h"
@@ -91,6 +95,71 @@ std::string WriteLibrary(const std::string& name, char letter, const std::vector
   const std::string path = ScratchPath(name);
   SaveSymbolLibrary(path, letter, streams);
   return path;
+}
+
+// One valid stream of each library: a picture sign, a drawn sign, a line
+// style with signs along it and at its ends, an area fill with a border
+// style, a pattern and a back colour.
+inline gdi::Bitmap SignBitmap() {
+  gdi::Bitmap b = symtest::WhiteBitmap(6, 5);
+  for (int y = 1; y < 4; ++y)
+    for (int x = 1; x < 5; ++x) b.SetPixel(x, y, gdi::clRed);
+  return b;
+}
+
+inline std::string RasterStream() {
+  std::string s;
+  WriteRasterSign(s, 2, 3, SignBitmap());
+  return s;
+}
+
+inline std::string VectorStream(int32_t nObjects = 2) {
+  TVectorSign v;
+  v.XC = 5;
+  v.YC = 5;
+  v.SizeValue = 20000;
+  for (int32_t i = 0; i < nObjects; ++i) v.Objs.push_back(Obj(9, gdi::clBlue, {{0, 0}, {10, 10}}));
+  std::string s;
+  WriteVectorSign(s, v);
+  return s;
+}
+
+inline TLineStyle StyleWithSigns() {
+  TLineStyle st;
+  st.Rec.NSimple = 1;
+  st.Rec.Simple[0] = {int32_t(gdi::clRed), 2, 0, 0, 0, 0};
+  st.Rec.NSign = 1;
+  st.Rec.Sign[0].Width = 1;
+  st.Rec.Sign[0].Spacing = 10;
+  st.Rec.Sign[0].Order = 1;
+  st.Signs[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
+  st.Rec.NEnd = 1;
+  st.Rec.End[0].Order = 2;
+  st.StartSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
+  st.EndSigns[0].push_back(Obj(1, gdi::clBlue, {{0, -2}, {0, 2}}));
+  return st;
+}
+
+inline std::string LineStream() {
+  std::string s;
+  WriteLineStyle(s, StyleWithSigns());
+  return s;
+}
+
+inline std::string FillStream() {
+  TAreaFill f;
+  f.Border.Kind = 2;
+  f.Style = StyleWithSigns();
+  f.Inside.Kind = 2;
+  f.Inside.StepX = 8;
+  f.Inside.StepY = 8;
+  f.Inside.TranspColor = int32_t(gdi::clWhite);
+  f.Pattern = SignBitmap();
+  f.Back.On = 1;
+  f.Back.Color = int32_t(gdi::clYellow);
+  std::string s;
+  WriteAreaFill(s, f);
+  return s;
 }
 
 }  // namespace symtest

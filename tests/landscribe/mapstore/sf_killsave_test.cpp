@@ -1,0 +1,165 @@
+// Saves from work copies killed at any point: when the map is next opened
+// its three files are the old set or the new one, whole, and never a
+// mixture; no temporary or mark is left behind.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+
+#include "map_fixture.h"
+
+namespace {
+
+struct TSet {
+  std::string sf, mf, hf;
+  bool operator==(const TSet& o) const { return sf == o.sf && mf == o.mf && hf == o.hf; }
+};
+
+int32_t gKillAt = 0;
+void KillAtStep(int32_t Step) {
+  if (Step == gKillAt) raise(SIGKILL);
+}
+
+class KillSaveTest : public MapDirTest {
+ protected:
+  void SetUp() override {
+    MapDirTest::SetUp();
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i < 300; ++i) objs.push_back(MakeObj("31110000", '2', Line(20, i), "9:xxxx/"));
+    WriteMap("k", objs);
+  }
+  TSet Files() const {
+    TSet s;
+    sys::ReadWholeFile(Path("k.sf"), s.sf);
+    sys::ReadWholeFile(Path("k.mf"), s.mf);
+    sys::ReadWholeFile(Path("k.hf"), s.hf);
+    return s;
+  }
+  // Rewrites objects 1..300 in place as variant k: code, metric and
+  // attribute line of the same sizes, so that each of the three files
+  // differs between the variants and nothing grows.
+  bool Edit(int k) {
+    std::vector<TPointDouble> p(20);
+    int32_t c[1] = {20};
+    for (int32_t n = 1; n <= 300; ++n) {
+      for (int i = 0; i < 20; ++i) p[size_t(i)] = TPointDouble{double(i + k), double(n)};
+      if (!sf_->GetNumbObject(n) || !sf_->SetCharCode(k ? "32220000" : "31110000") || !sf_->SetMetric(p.data(), c, 1) ||
+          !sf_->SetAttribLine(k ? "9:bbbb/" : "9:aaaa/"))
+        return false;
+    }
+    return true;
+  }
+  bool Save() { return sf_->SaveToFile(Path("k.sf").c_str()); }
+  // Opens the map (which settles an interrupted replacement), reads every
+  // object, closes it and returns the files.
+  TSet Settled() {
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    EXPECT_TRUE(sf->Open(Path("k.sf").c_str(), false, err));
+    int n = 0;
+    sf->Reset();
+    while (sf->GetNextObject()) ++n;
+    EXPECT_EQ(n, 300);
+    sf->Close();
+    FreeSFFile(sf);
+    for (const char* f : {"k.sf.sav~", "k.mf.sav~", "k.hf.sav~", "k.sf.swap~"}) EXPECT_FALSE(sys::FileExists(Path(f))) << f;
+    return Files();
+  }
+  // The two variants as saved.
+  void Variants(TSet& a, TSet& b) {
+    ASSERT_TRUE(OpenMap("k.sf", true));
+    ASSERT_TRUE(Edit(0) && Save());
+    a = Files();
+    ASSERT_TRUE(Edit(1) && Save());
+    b = Files();
+    ASSERT_TRUE(Edit(0) && Save());
+    ASSERT_TRUE(Files() == a);
+    ASSERT_NE(a.sf, b.sf);
+    ASSERT_NE(a.mf, b.mf);
+    ASSERT_NE(a.hf, b.hf);
+  }
+};
+
+// Killed after each step of the replacement: before the mark the old set
+// stays (the temporaries are removed), from the mark on the new set is
+// finished.
+TEST_F(KillSaveTest, KilledAtEachStepIsUndoneOrFinishedAtTheNextOpen) {
+  TSet a, b;
+  Variants(a, b);
+  for (int32_t step = 1; step <= 7; ++step) {
+    ASSERT_TRUE(Edit(0) && Save());
+    ASSERT_TRUE(Edit(1));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gKillAt = step;
+      MapReplaceHook = KillAtStep;
+      Save();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+    // The killed save left a mixture or pieces on disk from step 5 on.
+    if (step >= 5) {
+      EXPECT_TRUE(sys::FileExists(Path("k.sf.swap~"))) << step;
+    }
+    const TSet got = Settled();
+    EXPECT_TRUE(got == (step < 4 ? a : b)) << "killed after step " << step;
+  }
+  sf_->Close();
+}
+
+// A child saving the two variants in turn is killed after a random time,
+// many times: each time the next open finds one variant whole.
+TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
+  TSet a, b;
+  Variants(a, b);
+  // The kills fall anywhere in the first three rounds of edits and saves.
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Edit(1) && Save() && Edit(0) && Save());
+  const int64_t cycle =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 2;
+  std::mt19937 rng(66);
+  int sawA = 0, sawB = 0;
+  for (int round = 0; round < 400 && (round < 100 || sawA == 0 || sawB == 0); ++round) {
+    // The child tells when its first save is done, so that on a busy
+    // machine the kills still fall among the saves.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (Edit(1)) Save();
+      const char one = 1;
+      if (write(ready[1], &one, 1) != 1) _exit(1);
+      for (int k = 0;; k ^= 1)
+        if (Edit(k)) Save();
+    }
+    char got1 = 0;
+    ASSERT_EQ(read(ready[0], &got1, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    usleep(useconds_t(rng() % uint64_t(3 * cycle + 1)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const TSet got = Settled();
+    if (got == a) {
+      ++sawA;
+    } else if (got == b) {
+      ++sawB;
+    } else {
+      ADD_FAILURE() << "round " << round << ": a mixed or damaged set";
+      break;
+    }
+  }
+  EXPECT_GT(sawA, 0);
+  EXPECT_GT(sawB, 0);
+  sf_->Close();
+}
+
+}  // namespace
