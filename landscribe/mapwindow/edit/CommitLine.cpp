@@ -237,8 +237,9 @@ bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaste
   if (!InRange(nmap) || !ToMap(Line, nmap)) return false;
   const TPointDouble p = Line.GetMetricVal(Vertex);
   Line.ClearAll();
-  // The raster's coordinates are (easting, northing).
-  const base::VERTEX src{p.Y, p.X};
+  // The current raster is opened so that its georeference takes the map's
+  // own order (X the northing, Y the easting).
+  const base::VERTEX src{p.X, p.Y};
   base::VERTEX cr{0, 0};
   int32_t low = 1000000;
   try {

@@ -146,17 +146,17 @@ void DrawRasterGrid(gdi::Canvas& Canvas, double StepX, double StepY) {
     const base::VERTEX src{r.X, r.Y};
     base::VERTEX dst{0, 0};
     if (!CurrRaster->ColRow2XY(&dst, &src, 1)) return;
-    if (k == 0 || dst.y < xmin) xmin = dst.y;
-    if (k == 0 || dst.y > xmax) xmax = dst.y;
-    if (k == 0 || dst.x < ymin) ymin = dst.x;
-    if (k == 0 || dst.x > ymax) ymax = dst.x;
+    if (k == 0 || dst.x < xmin) xmin = dst.x;
+    if (k == 0 || dst.x > xmax) xmax = dst.x;
+    if (k == 0 || dst.y < ymin) ymin = dst.y;
+    if (k == 0 || dst.y > ymax) ymax = dst.y;
   }
   const double xs = std::trunc(xmin / StepX) * StepX, xe = (std::trunc(xmax / StepX) + 1) * StepX;
   const double ys = std::trunc(ymin / StepY) * StepY, ye = (std::trunc(ymax / StepY) + 1) * StepY;
   if (!std::isfinite(xs) || !std::isfinite(xe) || !std::isfinite(ys) || !std::isfinite(ye)) return;
   // A map point to the back buffer; false when the raster cannot place it.
   const auto toBuffer = [](double X, double Y, gdi::Point& P) {
-    const base::VERTEX src{Y, X};
+    const base::VERTEX src{X, Y};
     base::VERTEX cr{0, 0};
     if (!CurrRaster->XY2ColRow(&cr, &src, 1)) return false;
     TPointDouble r{cr.x, cr.y}, scr{};

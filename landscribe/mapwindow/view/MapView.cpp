@@ -102,10 +102,12 @@ bool CalcRasterViewCoefs() {
   for (int k = 0; k < 4; ++k) {
     TPointDouble s{double(sx[k]), double(sy[k])}, r{};
     TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
-    // The raster's map coordinates: x the easting, y the northing.
+    // The raster window opens every raster so that its georeference gives
+    // the plane's own order (X the northing or latitude, Y the easting or
+    // longitude), whichever order its ".corners" file keeps.
     base::VERTEX src{r.X, r.Y}, dst{0, 0};
     CurrRaster->ColRow2XY(&dst, &src, 1);
-    plane.AddVal(TPointDouble{dst.y, dst.x});
+    plane.AddVal(TPointDouble{dst.x, dst.y});
     scr.AddVal(TPointDouble{s.X, s.Y});
   }
   // A fit that fails is detected: the view keeps its transform.
@@ -277,7 +279,7 @@ void CenterViewOn(bool Always, double X, double Y) {
     }
     return;
   }
-  base::VERTEX src{Y, X}, dst{0, 0};
+  base::VERTEX src{X, Y}, dst{0, 0};
   CurrRaster->XY2ColRow(&dst, &src, 1);
   const double col = dst.x, row = dst.y;
   const int32_t s = RastrScale;

@@ -250,7 +250,9 @@ void MakeDem(const std::string& P, std::vector<int16_t>& Cells) {
   const BOUND b{0, 0, 1000, 500};
   ASSERT_TRUE(WriteRasterBound((P.substr(0, P.size() - 7) + ".corners").c_str(), 100, 50, &b));
   ReleaseInterface(CurrRaster);
-  CurrRaster = OpenTransformedRaster(P.c_str(), true, false);
+  // As the raster window opens a ".raster": its easting-first ".corners"
+  // read into (northing, easting).
+  CurrRaster = OpenTransformedRaster(P.c_str(), true, true);
   ASSERT_NE(CurrRaster, nullptr);
   CurrRaster->AddRef();
 }
@@ -266,7 +268,7 @@ TEST_F(EditLinesTest, WaterEdgeFromDem) {
   std::vector<int16_t> cells(100 * 50, 9999);
   MakeDem(Path("d1.raster"), cells);
   // The cell under the vertex (205 north, 305 east).
-  const base::VERTEX src{305, 205};
+  const base::VERTEX src{205, 305};
   base::VERTEX cr{0, 0};
   ASSERT_TRUE(CurrRaster->XY2ColRow(&cr, &src, 1));
   const int c = int(std::nearbyint(cr.x)), r = int(std::nearbyint(cr.y));

@@ -3,7 +3,10 @@
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/raster_standins.h"
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "map_window_fixture.h"
+#include "platform/gdi/canvas.h"
 
 using namespace mwtest;
 
@@ -268,4 +271,79 @@ TEST_F(MapWindowTest, StatusReadsDegrees) {
   ASSERT_TRUE(StatusTexts(500, 200, p));
   EXPECT_NEAR(CursorB, 55.5, 0.1);
   EXPECT_NEAR(CursorL, 37.43, 0.01);  // 99.5 km west of zone 7's meridian, 39 degrees
+}
+
+// A map in degrees over a ".raster" whose ".corners" keep longitude first,
+// opened the way the raster menu opens it: the map's frame lies on the
+// raster's corners, the status reads latitude as B, and the "all" fit and
+// the centring keep the two together.
+TEST_F(MapWindowTest, DegreeMapLiesOnItsRaster) {
+  AddStyle("30000000", 3, "x 0 3 2 255 Solid 1 255 Solid");
+  WriteMap("deg.sf", {Obj("30000000", '3', Box(55.4, 37.4, 55.6, 37.6))}, {55.4, 37.4, 55.6, 37.6});
+  ASSERT_EQ(Open({Path("deg.sf")}), 1);
+  const std::string raster = Path("under.raster");
+  const uint8_t kCell = 90;
+  ASSERT_TRUE(rtest::WriteRaster(raster, 3, 300, 200, [&](uint32_t, uint32_t, uint8_t* p) {
+    p[0] = p[1] = p[2] = kCell;
+  }));
+  // 37.4 .. 37.7 E from column 0 to 300, 55.6 .. 55.4 N from row 0 to 200:
+  // the map covers its western two thirds.
+  ASSERT_TRUE(rtest::WriteCorners(raster, 300, 200, 37.4, 55.6, 0.001));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{raster}));
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 1;
+  RastrMode = true;
+  FitMapToWindow(1);
+
+  // Raster pixel (c, r) is screen pixel (c, r): the map's corners go there.
+  const struct {
+    double B, L, x, y;
+  } corners[] = {{55.6, 37.4, 0, 0}, {55.6, 37.6, 200, 0}, {55.4, 37.4, 0, 200}, {55.4, 37.6, 200, 200}};
+  for (const auto& c : corners) {
+    double x, y;
+    TransPointAf(Project.KoefGaussScr, c.B, c.L, x, y);
+    EXPECT_NEAR(x, c.x, 1e-6) << c.B << " " << c.L;
+    EXPECT_NEAR(y, c.y, 1e-6) << c.B << " " << c.L;
+    TransPointAf(Project.ElProject[1].KoefLocScr, c.B, c.L, x, y);
+    EXPECT_NEAR(x, c.x, 1e-6) << c.B << " " << c.L;
+    EXPECT_NEAR(y, c.y, 1e-6) << c.B << " " << c.L;
+  }
+  // The area is drawn over its part of the raster, the rest of the raster
+  // shows beside it.
+  for (const auto& [x, y] : {std::pair{2, 2}, {197, 2}, {2, 197}, {197, 197}, {100, 100}})
+    EXPECT_EQ(Px(x, y), kRed) << x << " " << y;
+  EXPECT_EQ(Px(250, 100), gdi::Color(kCell * 0x010101));
+  EXPECT_EQ(Px(305, 100), kGrey);
+  {
+    gdi::Bitmap shot(320, 220);
+    shot.canvas().BitBlt(0, 0, 320, 220, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
+    shot.SaveToPngFile(sys::TempDir() + "/ls_degree_map_on_raster.png");
+  }
+  std::string p[6];
+  ASSERT_TRUE(StatusTexts(50, 150, p));
+  EXPECT_NEAR(CursorB, 55.45, 1e-6);
+  EXPECT_NEAR(CursorL, 37.45, 1e-6);
+  EXPECT_EQ(p[3].rfind("B= 55° 27'", 0), 0u) << p[3];
+
+  // The point centred lands in the middle of the window; the fit of all
+  // keeps the map on the raster.
+  CenterViewOn(true, 55.5, 37.5);
+  double x, y;
+  TransPointAf(Project.KoefGaussScr, 55.5, 37.5, x, y);
+  EXPECT_NEAR(x, ViewWidth / 2.0, 1.0);
+  EXPECT_NEAR(y, ViewHeight / 2.0, 1.0);
+  FitAllToWindow();
+  for (const auto& c : corners) {
+    base::VERTEX px{0, 0};
+    const base::VERTEX m{c.B, c.L};
+    ASSERT_TRUE(CurrRaster->XY2ColRow(&px, &m, 1));
+    const double k = RastrScale > 0 ? RastrScale : 1.0 / -RastrScale;
+    TransPointAf(Project.KoefGaussScr, c.B, c.L, x, y);
+    EXPECT_NEAR(x, (px.x - XRastrBeg) * k, 1e-6) << c.B << " " << c.L;
+    EXPECT_NEAR(y, (px.y - YRastrBeg) * k, 1e-6) << c.B << " " << c.L;
+  }
+  ReleaseOpenRasters();
+  RastrMode = false;
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 1;
 }

@@ -126,12 +126,14 @@ class RasterLayerTest : public MapWindowTest {
 
   void OpenRasterInSlot1(const std::string& P) {
     TElRastrs& el = RastrProject.ElRastrs[1];
-    el.FRaster = OpenTransformedRaster(P.c_str(), true, false);
+    // As the raster window opens a ".raster": its easting-first ".corners"
+    // read into (northing, easting).
+    el.FRaster = OpenTransformedRaster(P.c_str(), true, true);
     ASSERT_NE(el.FRaster, nullptr);
     el.FRaster->AddRef();
     el.Visible = true;
     RastrProject.CountRastrs = 1;
-    CurrRaster = OpenTransformedRaster(P.c_str(), true, false);
+    CurrRaster = OpenTransformedRaster(P.c_str(), true, true);
     CurrRaster->AddRef();
     RastrMode = true;
   }
