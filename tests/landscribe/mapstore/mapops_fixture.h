@@ -22,6 +22,29 @@ struct TReadObj {
   std::string Attr;
 };
 
+// Every undeleted object of an open map, in record order (heights of 3-D
+// metrics kept, 0 for plane ones).
+inline std::vector<TReadObj> ReadObjects(ISFFile* sf) {
+  std::vector<TReadObj> out;
+  if (sf == nullptr || !sf->Reset()) return out;
+  TObjGeom g;
+  while (sf->GetNextObject()) {
+    TReadObj o;
+    o.Code = sf->GetCharCode();
+    o.Loc = sf->GetLoc();
+    GetAttribLineStr(sf, o.Attr);
+    if (g.Read(sf)) {
+      for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
+      for (int i = 1; i <= g.Metric.CountPoints(); ++i) {
+        const TPointDouble p = g.Metric.GetMetricVal(i);
+        o.Points.push_back({p.X, p.Y, g.Is3D ? g.Metric3D.GetMetricVal(i).Z : 0.0});
+      }
+    }
+    out.push_back(o);
+  }
+  return out;
+}
+
 class MapOpsTest : public MapDirTest {
  protected:
   void SetUp() override {
@@ -70,23 +93,7 @@ class MapOpsTest : public MapDirTest {
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;
-    if (sf->Open(file.c_str(), false, err) && sf->Reset()) {
-      TObjGeom g;
-      while (sf->GetNextObject()) {
-        TReadObj o;
-        o.Code = sf->GetCharCode();
-        o.Loc = sf->GetLoc();
-        GetAttribLineStr(sf, o.Attr);
-        if (g.Read(sf)) {
-          for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
-          for (int i = 1; i <= g.Metric.CountPoints(); ++i) {
-            const TPointDouble p = g.Metric.GetMetricVal(i);
-            o.Points.push_back({p.X, p.Y, g.Is3D ? g.Metric3D.GetMetricVal(i).Z : 0.0});
-          }
-        }
-        out.push_back(o);
-      }
-    }
+    if (sf->Open(file.c_str(), false, err)) out = ReadObjects(sf);
     FreeSFFile(sf);
     return out;
   }

@@ -31,26 +31,7 @@ class LabelsTest : public MapOpsTest {
     return Project.ElProject[1].SFFile;
   }
   // Every object of an open map as it stands.
-  static std::vector<TReadObj> Objects(ISFFile* sf) {
-    std::vector<TReadObj> out;
-    TObjGeom g;
-    if (!sf->Reset()) return out;
-    while (sf->GetNextObject()) {
-      TReadObj o;
-      o.Code = sf->GetCharCode();
-      o.Loc = sf->GetLoc();
-      GetAttribLineStr(sf, o.Attr);
-      if (g.Read(sf)) {
-        for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
-        for (int i = 1; i <= g.Metric.CountPoints(); ++i) {
-          const TPointDouble p = g.Metric.GetMetricVal(i);
-          o.Points.push_back({p.X, p.Y, 0});
-        }
-      }
-      out.push_back(o);
-    }
-    return out;
-  }
+  static std::vector<TReadObj> Objects(ISFFile* sf) { return ReadObjects(sf); }
   static std::vector<std::pair<int, int>> SelPairs() {
     std::vector<std::pair<int, int>> v;
     for (int32_t i = 1; i <= SelObjects->Count(); ++i) v.push_back({SelObjects->GetVal(i).X, SelObjects->GetVal(i).Y});
