@@ -197,8 +197,7 @@ bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector
   TStringCont names, values;
   const bool ok = SF->AddObjToMem("31111000", 3, &names, &values, &m, nullptr) && SF->FinishWriteFromMemToFile() &&
                   SF->SaveToFile(FileName.c_str());
-  // A map opened without work copies keeps the object in its own files
-  // and writes no other: that is no boundary file.
+  // A save that leaves no file under the name is no boundary file.
   if (ok && !sys::FileExists(FileName)) return false;
   if (ok) HydroStatus("Граница сформирована");
   return ok;

@@ -412,11 +412,8 @@ bool SaveChangedMaps(const std::string& Suffix) {
       ok = SF->SaveToFile(el.FileName.c_str());
     } else {
       const std::string target = ChangeFileExt(el.FileName, "") + Suffix + ".sf";
-      // A map open without work copies writes only its own files: the
-      // suffixed set is then copied from them.
       DeleteMapFiles(target);
-      ok = SF->SaveToFile(target.c_str());
-      if (ok && !sys::FileExists(target)) ok = CopyMapFiles(el.FileName, target) && sys::FileExists(target);
+      ok = SF->SaveToFile(target.c_str()) && sys::FileExists(target);
     }
     if (!ok) failed += "\n" + el.FileName;
   }

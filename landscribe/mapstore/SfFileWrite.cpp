@@ -958,11 +958,15 @@ bool TSFFile::SaveToFile(const char* FileName) {
     BaseSFType h = fBaseSF;
     if (!SetSFHdr(h)) return false;
   }
+  std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
   if (!FlagFileBuf) {
+    // Without work copies the own files are the saved map; a map saved
+    // under another name gets a copy of them (the map stays on its own).
+    if (!SameMapFile(target, FileNameIsx) && !ReplaceFileSet(MapFileNames(FileNameIsx), MapFileNames(target)))
+      return false;
     FlagChanged = false;
     return true;
   }
-  std::string target = (FileName && *FileName) ? FileName : FileNameIsx;
   // The work copies replace the map only as a whole: the map files are never
   // deleted first, so a failed copy leaves the saved map as it was.
   if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target))) return false;

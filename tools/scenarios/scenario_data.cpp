@@ -12,19 +12,36 @@
 //       areas with holes in the sample legend's codes) tiled over 100 km
 //   scenario_data hydro OUT.sf          the hydrography sample: valleys of
 //       rivers with tributaries, lakes, contours, spot heights and the sea
+//   scenario_data riverdem DEM          the DEM's size and georeference
+//       ("size W H", "pixel COL ROW X Y" for three corner pixels, X the
+//       northing), "value COL ROW H" of 25 cells over it, and the heights
+//       it gives along the hydrography sample's rivers in the direction of
+//       flow, every half cell ("x" outside it): a line per main river (its
+//       links joined from source to mouth) and per tributary,
+//       "river K main|tributary RECORDS : H H ...", each followed by its
+//       vertices from source to mouth, "path K KIND RECORDS : X,Y X,Y ..."
 //   scenario_data sxf OUT.sxf           a binary SXF sheet of lines, areas and
 //       points in the sample legend's codes, written by the import tests'
 //       SXF writer
 //   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "geokern/api/raster.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/raster/process/RasterHandles.h"
+#include "landscribe/raster/process/RasterSampling.h"
+#include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 #include "landscribe/mapstore/Txf.h"
@@ -156,6 +173,98 @@ bool SxfSheet(const std::string& File) {
   return std::fclose(out) == 0 && ok;
 }
 
+// The hydrography sample the scenarios open.
+THydroSampleParams HydroParams() {
+  THydroSampleParams p;
+  p.Rivers = 4;
+  p.LinksPerRiver = 4;
+  p.Tributaries = 2;
+  p.LakesPerRiver = 2;
+  // Vertices about 100 m apart along the rivers, finer than the contours'
+  // spacing across the valleys: the DEM's triangles then follow the rivers.
+  p.PointsPerLink = 25;
+  return p;
+}
+
+// The points of a link in the direction of flow.
+std::vector<TPointDouble> Downstream(const THydroSampleLink& L) {
+  std::vector<TPointDouble> pts = L.Points;
+  if (L.Direct < 0) std::reverse(pts.begin(), pts.end());
+  return pts;
+}
+
+int RiverDem(const std::string& Dem) {
+  // The generator's truth of the sample: a map written beside the DEM and
+  // removed.
+  const std::string truthMap = ChangeFileExt(Dem, "") + "_truth.sf";
+  THydroSample truth;
+  const bool made = MakeHydroSampleMap(truthMap, HydroParams(), truth);
+  for (const char* ext : {".sf", ".mf", ".hf"})
+    std::filesystem::remove(sys::ToSystemPath(ChangeFileExt(truthMap, ext)));
+  if (!made) return 1;
+  TRef<ITransformedRaster> dem(OpenTransformedRaster(Dem.c_str(), true, false));
+  if (!dem || !dem->IsReady()) {
+    std::printf("error the DEM cannot be opened\n");
+    return 1;
+  }
+  const int32_t w = dem->GetImageWidth(), h = dem->GetImageHeight();
+  std::printf("size %d %d\n", int(w), int(h));
+  base::VERTEX px[3] = {{0, 0}, {double(w - 1), 0}, {0, double(h - 1)}}, at[3];
+  if (!dem->ColRow2XY(at, px, 3)) return 1;
+  for (int k = 0; k < 3; ++k) std::printf("pixel %.0f %.0f %.6f %.6f\n", px[k].x, px[k].y, at[k].x, at[k].y);
+  // Cells of a 5 x 5 lattice, for comparing an exported copy.
+  for (int32_t a = 0; a < 5; ++a)
+    for (int32_t b = 0; b < 5; ++b) {
+      const int32_t c = (w - 1) * a / 4, r = (h - 1) * b / 4;
+      int16_t v = 0;
+      if (dem->GetPixelBlock(c, r, 1, 1, &v)) std::printf("value %d %d %d\n", int(c), int(r), int(v));
+    }
+  const double cell = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y) / double(std::max(w - 1, 1));
+  auto line = [&](const char* kind, int32_t river, const std::vector<const THydroSampleLink*>& links) {
+    std::string records, heights;
+    std::vector<TPointDouble> path;
+    for (const THydroSampleLink* l : links) {
+      records += (records.empty() ? "" : ",") + std::to_string(l->NumbZap);
+      for (const TPointDouble& p : Downstream(*l))
+        if (path.empty() || std::hypot(p.X - path.back().X, p.Y - path.back().Y) > 1e-9) path.push_back(p);
+    }
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      const TPointDouble a = path[i], b = path[i + 1];
+      const int32_t steps = std::max(1, int32_t(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / (cell / 2))));
+      for (int32_t s = 0; s < steps + (i + 2 == path.size() ? 1 : 0); ++s) {
+        const double t = double(s) / steps;
+        base::VERTEX q{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t}, cr{};
+        int16_t v = 0;
+        if (!dem->XY2ColRow(&cr, &q, 1) ||
+            !GetRasterValInterp16(dem.Get(), cr.x, cr.y, int16_t(DemOceanValue), int16_t(DemUndefValue), v))
+          heights += " x";
+        else
+          heights += " " + std::to_string(v);
+      }
+    }
+    std::printf("river %d %s %s :%s\n", int(river), kind, records.c_str(), heights.c_str());
+    std::string vertices;
+    for (const TPointDouble& p : path) vertices += " " + sys::FormatC("%.6f", p.X) + "," + sys::FormatC("%.6f", p.Y);
+    std::printf("path %d %s %s :%s\n", int(river), kind, records.c_str(), vertices.c_str());
+  };
+  int32_t rivers = 0;
+  for (const THydroSampleLink& l : truth.Links) rivers = std::max(rivers, l.River + 1);
+  for (int32_t r = 0; r < rivers; ++r) {
+    // The main river's links from its source down: their upstream ends lie
+    // further from the coast (greater X).
+    std::vector<const THydroSampleLink*> main;
+    for (const THydroSampleLink& l : truth.Links)
+      if (l.River == r && !l.Tributary) main.push_back(&l);
+    std::sort(main.begin(), main.end(), [](const THydroSampleLink* a, const THydroSampleLink* b) {
+      return Downstream(*a).front().X > Downstream(*b).front().X;
+    });
+    line("main", r, main);
+    for (const THydroSampleLink& l : truth.Links)
+      if (l.River == r && l.Tributary) line("tributary", r, {&l});
+  }
+  return 0;
+}
+
 bool TxfOfMap(const std::string& Map, const std::string& File) {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
@@ -175,20 +284,16 @@ int main(int argc, char** argv) {
     return n > 0 && BigMap(n, sys::FromSystemPath(argv[3])) ? 0 : 1;
   }
   if (what == "hydro" && argc == 3) {
-    THydroSampleParams p;
-    p.Rivers = 4;
-    p.LinksPerRiver = 4;
-    p.Tributaries = 2;
-    p.LakesPerRiver = 2;
     THydroSample truth;
     const std::string file = sys::FromSystemPath(argv[2]);
-    return MakeHydroSampleMap(file, p, truth) && GiveFrames(file) ? 0 : 1;
+    return MakeHydroSampleMap(file, HydroParams(), truth) && GiveFrames(file) ? 0 : 1;
   }
+  if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
-               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | sxf OUT.sxf | "
+               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | riverdem DEM | sxf OUT.sxf | "
                "txf MAP.sf OUT.txf\n");
   return 2;
 }

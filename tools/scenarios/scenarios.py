@@ -531,6 +531,7 @@ def exchange_and_kml(ctx, d, st):
     st.check(read is not None and len(read) >= len(want), "the KML read back makes a map of its objects (%d)"
              % len(read or []))
 
+import hydro_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -366,8 +366,10 @@ TEST_F(Basin, SeaStepCountsOrAssigns) {
   EXPECT_EQ(std::stod(v), 3);
 }
 
-// A map opened without work copies keeps the changes in its own files and
-// gets no "_hydro.sf".
+// A map opened without work copies (as the program opens maps) keeps the
+// changes in its own files, and the conditioned map is also saved beside
+// them as "_hydro.sf" (that save once wrote nothing while the run still
+// ended with its final text).
 TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
   THydroSample truth;
   const std::string file = Generate("gen.sf", truth);
@@ -375,14 +377,19 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
   OpenRaw(file, false);
   form_->SpeedButtonAll->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_FALSE(Exists(Path("gen_hydro.sf")));
+  EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(Exists(Path("gen.txt")));
   Project.ElProject[1].SFFile->Close();
   Project.ElProject[1].SFFileOpen = false;
-  std::vector<TSpot> spots;
-  std::map<int32_t, std::string> h;
-  ReadResult(file, firstNew, spots, h);
-  EXPECT_GT(spots.size(), 40u);
+  ASSERT_TRUE(Exists(Path("gen_hydro.sf")));
+  EXPECT_EQ(SetBytes(Path("gen_hydro.sf")), SetBytes(file));
+  for (const std::string& f : {file, Path("gen_hydro.sf")}) {
+    std::vector<TSpot> spots;
+    std::map<int32_t, std::string> h;
+    ReadResult(f, firstNew, spots, h);
+    EXPECT_GT(spots.size(), 40u) << f;
+    EXPECT_GT(CheckFall(truth, spots, 1), int32_t(truth.Links.size()) * 3) << f;
+  }
 }
 
 // While a run goes on (the routines pump messages) another click is

@@ -138,13 +138,19 @@ TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
            Obj("12500000", '1', {{200, 100}}, "141:6/"), Obj("12500000", '1', {{100, 0}}, "141:7/"),
            Obj("12500000", '1', {{100, 100}}),  // no height: not a height point
            Obj("12500000", '1', {{300, 300}}, "180:x/")});
-  // Without work copies the map keeps the object in its own files and no
-  // boundary file is made: that is not reported as done (the object stays
-  // in the map and is read back below with the one saved from the copies).
+  // Without work copies the map keeps the object in its own files and the
+  // boundary file is a copy of them (none was made once, while the save
+  // said it was done; the object stays in the map and is read back below
+  // with the one saved from the copies).
   HydroStatus("");
-  EXPECT_FALSE(BuildConvexHydroHull(sf_));
-  EXPECT_FALSE(sys::FileExists(Path("Capsule.sf")));
-  EXPECT_EQ(HydroStatusText(), "");
+  ASSERT_TRUE(BuildConvexHydroHull(sf_));
+  EXPECT_EQ(HydroStatusText(), "Граница сформирована");
+  for (const char* ext : {".sf", ".mf", ".hf"}) {
+    std::string own, capsule;
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("m") + ext), own)) << ext;
+    ASSERT_TRUE(sys::ReadWholeFile(Path(std::string("Capsule") + ext), capsule)) << ext;
+    EXPECT_EQ(capsule, own) << ext;
+  }
   // The boundary is saved under another name from the work copies.
   sf_->Close();
   int32_t err = 0;

@@ -712,6 +712,41 @@ TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
   EXPECT_FALSE(sf_->GetChanged());
 }
 
+// A map open on its own files and saved under another name: the other name
+// gets the whole edited map (it used to get nothing while the save said it
+// succeeded), the map itself stays open on its own files, and its own name
+// in another spelling is no copy at all.
+TEST_F(MapWriteTest, AMapWithoutWorkCopiesSavesUnderAnotherName) {
+  MakeLines("own.sf", 4);
+  ASSERT_TRUE(OpenMap("own.sf"));
+  ASSERT_TRUE(sf_->GetNumbObject(2));
+  ASSERT_TRUE(sf_->SetHaracter("17.5", 141));
+  ASSERT_TRUE(sf_->DelNumbObject(3));
+  ASSERT_TRUE(sf_->SaveToFile(Path("copy.sf").c_str()));
+  EXPECT_FALSE(sf_->GetChanged());
+  for (const char* ext : {".sf", ".mf", ".hf"})
+    EXPECT_EQ(Bytes(Path(std::string("copy") + ext)), Bytes(Path(std::string("own") + ext))) << ext;
+  // Later edits go to the map's own files only.
+  ASSERT_TRUE(sf_->GetNumbObject(1));
+  ASSERT_TRUE(sf_->SetHaracter("3", 141));
+  ASSERT_TRUE(sf_->SaveToFile(Path("./own.sf").c_str()));
+  EXPECT_TRUE(sf_->SaveToFile(nullptr));
+  EXPECT_FALSE(sys::FileExists(Path("own.sf.sav~")));
+  sf_->Close();
+  ASSERT_TRUE(OpenMap("copy.sf"));
+  ASSERT_TRUE(sf_->GetNumbObject(2));
+  EXPECT_EQ(See(sf_).Line, "9:x/141:17.5");
+  EXPECT_FALSE(sf_->GetNumbObject(3));
+  ASSERT_TRUE(sf_->GetNumbObject(1));
+  EXPECT_EQ(See(sf_).Line, "9:x/");
+  sf_->Close();
+  ASSERT_TRUE(OpenMap("own.sf"));
+  ASSERT_TRUE(sf_->GetNumbObject(1));
+  EXPECT_EQ(See(sf_).Line, "9:x/141:3");
+  // A name that cannot be written fails.
+  EXPECT_FALSE(sf_->SaveToFile(Path("no/such/folder/x.sf").c_str()));
+}
+
 TEST_F(MapWriteTest, NoWritesWithoutAMap) {
   std::vector<TPointDouble> p = Pts(2);
   int32_t c[1] = {2};

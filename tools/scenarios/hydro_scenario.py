@@ -1,0 +1,254 @@
+"""The hydrography scenario: the conditioning of the sample rivers, lakes
+and contours from the utilities window, a DEM of the conditioned map whose
+heights fall along every river to its mouth, and its GeoTIFF read back by
+GDAL's gdalinfo with the DEM's georeference."""
+
+import importlib
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+# The scenarios' own module is the program run as __main__: its registry is
+# the one the runner walks.
+_main = sys.modules.get("__main__")
+S = _main if hasattr(_main, "scenario") else importlib.import_module("scenarios")
+from drive import Program, ScenarioFailed  # noqa: E402
+
+UTILS = "^Утилиты$"
+RASTER_UTILS = "Утилиты растра"
+# The main window's title is the open map's path (and the raster's).
+MAIN = r"\.sf($| )"
+
+
+def drawn(prog, timeout=120):
+    """Waits for the map surface to show lines (the hydrography sample
+    draws in one colour on the background) and to settle."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if not prog.alive():
+            raise ScenarioFailed("the program ended before drawing")
+        if len(prog.d.grab().colours(*S.MAP, step=2)) >= 2:
+            prog.settle(quiet=2, region=S.MAP)
+            return
+        time.sleep(0.2)
+    raise ScenarioFailed("the map was not drawn within %d s" % timeout)
+
+
+@S.scenario
+def hydro_and_geotiff(ctx, d, st):
+    """Condition the hydrography of the sample from the utilities window;
+    the DEM of the conditioned map falls along every river to its mouth; its
+    GeoTIFF carries the DEM's georeference."""
+    root, bindir, data = ctx.fresh_bin("hydro_and_geotiff")
+    tool = os.path.join(bindir, "scenario_data")
+    hydro = os.path.join(data, "hydro.sf")
+    subprocess.run([tool, "hydro", hydro], check=True)
+    log = os.path.join(root, "program.log")
+    with S.Running(st, Program(d, bindir, [hydro], root, log)) as prog:
+        prog.wait_window("hydro")
+        drawn(prog)
+        st.shot("hydro-sample")
+        prog.click(S.BUTTON["Ut"], S.TOOLBAR_Y)
+        w = prog.wait_ready(UTILS)
+        st.shot("utilities")
+        x, y, _, _ = prog.origin(w)
+        # The tab row scrolls: the first tab takes the keyboard, the arrows
+        # walk to "Гидробасс. компл.", the eighth.
+        prog.click(x + 36, y + 13)
+        prog.key(*(["Right"] * 7))
+        time.sleep(0.5)
+        st.shot("basin-tab")
+        prog.click(x + 259, y + 296)  # "Построение гидробассейна (Шаг 1..4 + Этапы 1..3)"
+        conditioned = os.path.join(data, "hydro_hydro.sf")
+        files = [os.path.join(data, "hydro" + e) for e in (".txt", "_hydro.spi", "_hydro.sf", "_hydro.mf", "_hydro.hf")]
+        deadline = time.time() + 300
+        while not all(os.path.exists(f) for f in files) and time.time() < deadline:
+            if not prog.alive():
+                raise ScenarioFailed("the program ended during the conditioning")
+            time.sleep(0.5)
+        st.check(all(os.path.exists(f) for f in files),
+                 "the conditioning writes the report, the track list and the map hydro_hydro.sf beside the map")
+        prog.settle()
+        st.shot("conditioned")
+        seen = S.answer_questions(prog, st, [UTILS, MAIN], "conditioning")
+        st.check(not seen, "the conditioning ends without a message (%s)" % seen)
+        prog.click(22, 27)
+        time.sleep(0.5)
+        prog.key("Up", "Return")
+        S.answer_questions(prog, st, [UTILS, MAIN], "quit")
+        st.check(prog.wait_exit(60), "the program quits from the File menu")
+
+    with S.Running(st, Program(d, bindir, [conditioned], root, log)) as prog:
+        prog.wait_window("hydro_hydro")
+        drawn(prog)
+        st.shot("conditioned-map")
+        prog.move(700, 500)
+        prog.key("w")
+        w = prog.wait_ready(RASTER_UTILS)
+        x, y, _, _ = prog.origin(w)
+        # " DEM и отм. высот", the fifth tab: "Рассчитать DEM по векторной
+        # карте" with the grid the dialog proposes.
+        prog.click(x + 40, y + 13)
+        prog.key(*(["Right"] * 4))
+        time.sleep(0.5)
+        st.shot("dem-tab")
+        prog.click(x + 218, y + 100)
+        w = prog.wait_ready("Параметры растра")
+        st.shot("grid-parameters")
+        px, py, _, _ = prog.origin(w)
+        prog.click(px + 139, py + 278)  # OK
+        prog.wait_gone("Параметры растра", timeout=60)
+        seen = S.answer_questions(prog, st, [RASTER_UTILS, MAIN], "dem", timeout=120)
+        st.check(seen == ["Landscribe"], "one message tells that the DEM is made (%s)" % seen)
+        dem = os.path.join(data, "hydro_hydro.rlf")
+        st.check(os.path.exists(dem), "the DEM of the conditioned map is written (hydro_hydro.rlf)")
+        out = subprocess.run([tool, "riverdem", dem], stdout=subprocess.PIPE, check=True).stdout.decode()
+        with open(os.path.join(st.ctx.out, st.name, "river-heights.txt"), "w") as f:
+            f.write(out)
+        check_rivers(ctx, st, bindir, conditioned, out)
+        # The DEM under the map: Raster -> "Открыть растр".
+        prog.click(147, 27)
+        time.sleep(0.5)
+        prog.key("Down", "Return")
+        S.open_file_dialog(prog, dem, "Открыть растр")
+        time.sleep(1)
+        prog.settle()
+        st.shot("dem-opened")
+        st.check(prog.find(r"hydro_hydro\.rlf") is not None, "the DEM lies under the map (the title names both)")
+        # "Raster ==> Спец. GEO-TIFF" on the converters' page of the raster
+        # utilities, for the open DEM.
+        w = prog.wait_window(RASTER_UTILS)
+        x, y, _, _ = prog.origin(w)
+        prog.click(x + 54, y + 12)
+        time.sleep(0.5)
+        st.shot("converters")
+        prog.click(x + 648, y + 97)
+        w = prog.wait_ready("Экспорт растров")
+        ex, ey, _, _ = prog.origin(w)
+        st.shot("export-dialog")
+        prog.click(ex + 27, ey + 155)  # "Земная проекция", Gauss-Kruger, zone 6
+        st.shot("export-in-projection")
+        prog.click(ex + 371, ey + 408)  # OK
+        prog.wait_gone("Экспорт растров")
+        tif = os.path.join(data, "hydro_hydro.tif")
+        deadline = time.time() + 120
+        while not os.path.exists(tif) and time.time() < deadline:
+            time.sleep(0.5)
+        seen = S.answer_questions(prog, st, [RASTER_UTILS, MAIN], "export")
+        st.check(not seen, "the export ends without a message (%s)" % seen)
+        st.check(os.path.exists(tif), "the GeoTIFF is written beside the DEM (hydro_hydro.tif)")
+        prog.settle()
+        st.shot("exported")
+    check_geotiff(st, tif, out)
+
+
+def river_records(out, kind):
+    """{(river, main|tributary, records): [values]} of the riverdem lines
+    of one kind ("river": DEM heights, "x" outside it; "path": vertices)."""
+    result = {}
+    for line in out.splitlines():
+        head, sep, rest = line.partition(" :")
+        f = head.split()
+        if sep and f[0] == kind:
+            result[(int(f[1]), f[2], f[3])] = rest.split()
+    return result
+
+
+SPOT_HEIGHT = re.compile(r"(?:^|/)141:([^/]*)")
+
+
+def check_rivers(ctx, st, bindir, conditioned, out):
+    """The conditioned map's spot heights on the rivers' vertices, and the
+    DEM's heights every half cell along them, never rise from source to
+    mouth (the DEM within its step of 1 m)."""
+    spots = {}
+    for o in ctx.summary(bindir, conditioned)[conditioned]:
+        m = SPOT_HEIGHT.search(o[7])
+        if o[1] == "12500000" and m:
+            spots[(round(o[5], 2), round(o[6], 2))] = float(m.group(1))
+    paths, dem = river_records(out, "path"), river_records(out, "river")
+    st.check(len(paths) == 12 and set(paths) == set(dem),
+             "the sample has 4 rivers with 2 tributaries each (%d)" % len(paths))
+    matched = total = 0
+    rising = []
+    for key, vertices in sorted(paths.items()):
+        hs = []
+        for v in vertices:
+            x, y = (float(t) for t in v.split(","))
+            total += 1
+            h = spots.get((round(x, 2), round(y, 2)))
+            if h is not None:
+                hs.append(h)
+        matched += len(hs)
+        if any(b > a + 1e-6 for a, b in zip(hs, hs[1:])) or len(hs) < 2 or hs[-1] >= hs[0]:
+            rising.append(key)
+    st.note("spot heights on %d of %d river vertices" % (matched, total))
+    st.check(matched >= 0.9 * total,
+             "the conditioning gives spot heights to the river vertices (%d of %d)" % (matched, total))
+    st.check(not rising, "the spot heights fall along every river to its mouth (rising: %s)" % rising)
+    inside = samples = 0
+    rising = []
+    for key, values in sorted(dem.items()):
+        hs = [int(v) for v in values if v != "x"]
+        samples += len(values)
+        inside += len(hs)
+        low, worst = None, 0
+        for h in hs:
+            if low is not None:
+                worst = max(worst, h - low)
+            low = h if low is None else min(low, h)
+        if worst > 1 or len(hs) < 2 or hs[-1] >= hs[0]:
+            rising.append((key, worst))
+    st.note("DEM heights at %d of %d places along the rivers" % (inside, samples))
+    st.check(inside >= 0.95 * samples, "the DEM covers the rivers (%d of %d places)" % (inside, samples))
+    st.check(not rising, "the DEM's heights fall along every river to its mouth within 1 m (rising: %s)" % rising)
+
+
+def check_geotiff(st, tif, georef):
+    """gdalinfo reads the GeoTIFF with the DEM's size, its cells' corners
+    where the DEM's nodes lie half a cell inside, and the Gauss-Kruger
+    zone 6 system of Pulkovo 1942 (EPSG 28466)."""
+    pixels = None
+    corners = {}
+    for line in georef.splitlines():
+        f = line.split()
+        if f and f[0] == "size":
+            pixels = (int(f[1]), int(f[2]))
+        elif f and f[0] == "pixel":
+            corners[(int(f[1]), int(f[2]))] = (float(f[3]), float(f[4]))  # northing, easting
+    info = json.loads(subprocess.run(["gdalinfo", "-json", tif], stdout=subprocess.PIPE, check=True).stdout)
+    st.note("gdalinfo: size %s, geoTransform %s" % (info.get("size"), info.get("geoTransform")))
+    st.check(info.get("size") == list(pixels), "gdalinfo reads the DEM's size %dx%d" % pixels)
+    w, h = pixels
+    n0, e0 = corners[(0, 0)]
+    ce = (corners[(w - 1, 0)][1] - e0) / (w - 1)
+    cn = (n0 - corners[(0, h - 1)][0]) / (h - 1)
+    want = [e0 - ce / 2, ce, 0.0, n0 + cn / 2, 0.0, -cn]
+    got = info.get("geoTransform") or []
+    st.note("expected geoTransform %s" % want)
+    st.check(len(got) == 6 and all(abs(a - b) <= 1e-6 * max(ce, 1) for a, b in zip(got, want)),
+             "the geotransform puts every cell of the GeoTIFF on its DEM node (within 1e-6 cell)")
+    lr = info["cornerCoordinates"]["lowerRight"]
+    st.check(abs(lr[0] - (e0 + (w - 0.5) * ce)) < 1e-3 and abs(lr[1] - (corners[(0, h - 1)][0] - cn / 2)) < 1e-3,
+             "the lower right corner lies half a cell beyond the DEM's last node")
+    # The file names EPSG 28466; GDAL gives its current successor of the
+    # same definition (2496, "Gauss-Kruger CM 33E"): the definition is
+    # checked.
+    wkt = info.get("coordinateSystem", {}).get("wkt", "").replace(" ", "").replace("\n", "")
+    parts = ['BASEGEOGCRS["Pulkovo1942"', 'METHOD["TransverseMercator"', 'naturalorigin",33,',
+             'Scalefactoratnaturalorigin",1,', 'Falseeasting",500000,', 'Falsenorthing",0,']
+    missing = [p for p in parts if p not in wkt]
+    st.check(not missing, "the coordinate system is Pulkovo 1942 / Gauss-Kruger zone 6 (missing: %s)" % missing)
+    band = info["bands"][0]
+    st.check(band.get("type") == "Int16", "the heights are signed 16-bit (%s)" % band.get("type"))
+    cells = [tuple(int(v) for v in line.split()[1:]) for line in georef.splitlines() if line.startswith("value ")]
+    differ = []
+    for c, r, v in cells:
+        got = subprocess.run(["gdallocationinfo", "-valonly", tif, str(c), str(r)], stdout=subprocess.PIPE,
+                             check=True).stdout.decode().strip()
+        if got != str(v):
+            differ.append((c, r, v, got))
+    st.check(len(cells) == 25 and not differ, "GDAL reads the DEM's heights in 25 cells over it (differ: %s)" % differ)
