@@ -3,9 +3,12 @@
 // fresh block costs a fault, more than the joining spends on the memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/bigmem.h"
@@ -107,12 +110,50 @@ class TWorkArray {
   }
   T* get() const { return p_; }
   T& operator[](size_t i) const { return p_[i]; }
+  void Swap(TWorkArray& Other) {
+    std::swap(p_, Other.p_);
+    std::swap(bytes_, Other.bytes_);
+    std::swap(big_, Other.big_);
+  }
 
  private:
   static constexpr size_t kBig = size_t(256) << 10;
   T* p_ = nullptr;
   size_t bytes_ = 0;
   bool big_ = false;
+};
+
+// A list of trivial elements on a work array, growing by doubling.
+template <class T>
+class TWorkList {
+ public:
+  // Room for N elements; false when the memory cannot be had.
+  bool Reserve(size_t N) { return N <= cap_ || Move(N); }
+  // False, the list unchanged, when the memory cannot be had.
+  bool Push(const T& V) {
+    if (n_ == cap_ && !Move(std::max<size_t>(2 * cap_, 1024))) return false;
+    a_[n_++] = V;
+    return true;
+  }
+  T* data() const { return a_.get(); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  void Free() {
+    a_.Free();
+    n_ = cap_ = 0;
+  }
+
+ private:
+  bool Move(size_t Cap) {
+    TWorkArray<T> b;
+    if (Cap <= cap_ || !b.Reset(Cap)) return false;
+    if (n_ > 0) std::memcpy(static_cast<void*>(b.get()), a_.get(), n_ * sizeof(T));
+    a_.Swap(b);
+    cap_ = Cap;
+    return true;
+  }
+  TWorkArray<T> a_;
+  size_t n_ = 0, cap_ = 0;
 };
 
 }  // namespace workblocks

@@ -13,6 +13,7 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/kernel/WorkBlocks.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -687,10 +688,12 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   // The strokes' ends are gathered in one list that grows by doubling and
   // is joined where it lies: a geometry grows by at most 10,000 entries at
   // a time, moving all it holds each time, which millions of strokes make
-  // slow.
-  std::vector<TPointDouble> ends;
+  // slow. The list lies on the kernel's work blocks, large pages kept from
+  // one joining to the next, where hundreds of megabytes of fresh small
+  // pages would cost more to touch than the reading itself.
+  workblocks::TWorkList<TPointDouble> ends;
   BaseSFType hdr;
-  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) ends.reserve(2 * size_t(hdr.Count));
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) ends.Reserve(2 * size_t(hdr.Count));
   // A stroke needs only its two points, read straight into the list: the
   // code and attributes are read for the other objects, which are copied
   // as they are. Window messages are let through every few milliseconds,
@@ -708,10 +711,7 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
           TPointDouble p[2];
           int32_t cnt[1] = {0}, got = 0;
           // A metric that cannot be read leaves the object out, as below.
-          if (SF->GetMetric(p, cnt, got) && got == 1) {
-            ends.push_back(p[0]);
-            ends.push_back(p[1]);
-          }
+          if (SF->GetMetric(p, cnt, got) && got == 1) ok = ends.Push(p[0]) && ends.Push(p[1]);
           continue;
         }
       }
@@ -719,8 +719,7 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
     if (!obj.ReadGeom(SF)) continue;
     TPolyMetric& m = obj.Geom.Metric;
     if (loc == 2 && m.CountPoly() == 1 && m.CountPoints() == 2) {
-      ends.push_back(m.GetMetricVal(1));
-      ends.push_back(m.GetMetricVal(2));
+      ok = ends.Push(m.GetMetricVal(1)) && ends.Push(m.GetMetricVal(2));
       continue;
     }
     obj.ReadHead(SF);
@@ -730,7 +729,7 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   if (ok && !ends.empty() &&
       !JoinStrokeEndsToLines(ends.data(), int32_t(ends.size() / 2), lines, DelDbl, ShowProgressWin, JoinEps))
     ok = false;
-  std::vector<TPointDouble>().swap(ends);
+  ends.Free();
   if (ShowProgressWin) SetProgressCaption("Фильтрация и запись данных");
   obj.Code = LineCode;
   TPolyMetric one;
