@@ -23,7 +23,6 @@
 
 namespace {
 
-using strokeframes::FrameIndex;
 using strokeframes::TFramePlan;
 using strokeframes::TFrames;
 using workblocks::TWorkArray;
@@ -154,8 +153,7 @@ class TEndsNear {
 
   // The index's frame of a point, by the index's own arithmetic.
   void FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
-    ix = FrameIndex(X - frG_.Xmin, frLX_, frIX_, frNX_);
-    iy = FrameIndex(Y - frG_.Ymin, frLY_, frIY_, frNY_);
+    fr_.FrameOf(X, Y, ix, iy);
   }
 
   // Cells of the own grid: 0-based, held to the grid, NaN in cell 0; the
@@ -163,11 +161,7 @@ class TEndsNear {
   // with the coordinate, so an end within the query's reach lies in one of
   // the cells the query visits.
   static int32_t CellOf(double v, double origin, double inv, int32_t n) {
-    if (n <= 1) return 0;
-    const double c = (v - origin) * inv;
-    if (!(c >= 1)) return 0;
-    if (c >= double(n - 1)) return n - 1;
-    return int32_t(c);
+    return strokeframes::CellOf(v, origin, inv, n);
   }
   // The order of the cells of a tile along a Hilbert curve: cells next in
   // the order lie side by side, and so a line runs mostly along it.
@@ -275,18 +269,11 @@ class TEndsNear {
     TFrames frames;
     if (plan.Finish(frames)) {
       // Frames of zero size: the index answers no query.
-      if (!(frames.LX != 0 && frames.LY != 0) || int64_t(frames.NX) * frames.NY <= 0) {
+      if (!fr_.Take(frames)) {
         dead_ = true;
         return;
       }
       frames_ = true;
-      frG_ = frames.G;
-      frNX_ = frames.NX;
-      frNY_ = frames.NY;
-      frLX_ = frames.LX;
-      frLY_ = frames.LY;
-      frIX_ = 1 / frLX_;
-      frIY_ = 1 / frLY_;
     }
     for (size_t t = 1; t <= tiles; ++t) tileStart[t] += tileStart[t - 1];
     nEntries_ = size_t(tileStart[tiles]);
@@ -350,7 +337,7 @@ class TEndsNear {
           if (frames_) {
             int32_t ix, iy;
             FrameOf(s.X, s.Y, ix, iy);
-            f = ix + (iy - 1) * frNX_;
+            f = ix + (iy - 1) * fr_.NX();
           }
           local[size_t(cursor[size_t(cellIn[size_t(i - b)])]++)] = TLocal{s.X, s.Y, s.j, s.other, i, f};
         }
@@ -493,13 +480,13 @@ class TEndsNear {
       // box always holds the end's own frame.
       int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
       bool range = false;
-      const int32_t ownIx = (ownF - 1) % frNX_ + 1, ownIy = (ownF - 1) / frNX_ + 1;
+      const int32_t ownIx = (ownF - 1) % fr_.NX() + 1, ownIy = (ownF - 1) / fr_.NX() + 1;
       size_t kept = 0;
       for (const THit& h : keys_) {
         const int32_t f = int32_t(h.key >> 32);
         bool in = f == ownF;
         if (!in) {
-          const int32_t ix = (f - 1) % frNX_ + 1, iy = (f - 1) / frNX_ + 1;
+          const int32_t ix = (f - 1) % fr_.NX() + 1, iy = (f - 1) / fr_.NX() + 1;
           if (block) {
             in = std::abs(ix - ownIx) <= 1 && std::abs(iy - ownIy) <= 1;
           } else {
@@ -528,9 +515,7 @@ class TEndsNear {
   double eps_, e2_, reach_ = 0;
   // The index's frames.
   bool frames_ = false, dead_ = false;
-  TGabarit frG_{};
-  double frLX_ = 0, frLY_ = 0, frIX_ = 0, frIY_ = 0;
-  int32_t frNX_ = 0, frNY_ = 0;
+  strokeframes::TFrameGrid fr_;
   // The own grid: cell (cx, cy) holds entries_[start_[c] .. start_[c + 1]),
   // c = CellIndex(cx, cy); ix_, iy_ are the cells a unit.
   int32_t nx_ = 1, ny_ = 1;

@@ -1,7 +1,8 @@
 // The frames a point-number grid index (TSpatIndMod) forms over the ends of
 // strokes, worked out from the ends alone: the joining of strokes orders the
 // ends near an end by them and asks its closed lines' questions of their
-// blocks, so every way of joining that must give its lines needs them.
+// blocks, so every way of joining that must give its lines needs them. Also
+// the cells of the finer grids in which the joinings find ends near an end.
 #pragma once
 
 #include <algorithm>
@@ -117,6 +118,47 @@ class TFramePlan {
   double W_ = 0, H_ = 0, cell_ = 0, lx_ = 1, ly_ = 1, ilx_ = 1, ily_ = 1;
   int64_t nx_ = 1, ny_ = 1;
   std::vector<int32_t> count_;
+};
+
+// The cell of coordinate V in a row of N cells from Origin, Inv cells a
+// unit, in the finer grids the joinings file their ends in: 0-based, held
+// to the row, NaN in cell 0. It never decreases with V, so an end within
+// reach of a point lies in one of the cells the reach about the point
+// covers.
+inline int32_t CellOf(double V, double Origin, double Inv, int32_t N) {
+  if (N <= 1) return 0;
+  const double c = (V - Origin) * Inv;
+  if (!(c >= 1)) return 0;
+  if (c >= double(N - 1)) return N - 1;
+  return int32_t(c);
+}
+
+// The frames of a finished plan, answering which frame a point lies in.
+class TFrameGrid {
+ public:
+  // False when the frames have no size: the index then answers no query.
+  bool Take(const TFrames& F) {
+    if (!(F.LX != 0 && F.LY != 0) || int64_t(F.NX) * F.NY <= 0) return false;
+    g_ = F.G;
+    nx_ = F.NX;
+    ny_ = F.NY;
+    lx_ = F.LX;
+    ly_ = F.LY;
+    ix_ = 1 / lx_;
+    iy_ = 1 / ly_;
+    return true;
+  }
+  // The index's frame of a point, by the index's own arithmetic.
+  void FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+    ix = FrameIndex(X - g_.Xmin, lx_, ix_, nx_);
+    iy = FrameIndex(Y - g_.Ymin, ly_, iy_, ny_);
+  }
+  int32_t NX() const { return nx_; }
+
+ private:
+  TGabarit g_{0, 0, 0, 0};
+  double lx_ = 0, ly_ = 0, ix_ = 0, iy_ = 0;
+  int32_t nx_ = 0, ny_ = 0;
 };
 
 }  // namespace strokeframes

@@ -30,16 +30,7 @@ constexpr int64_t kTestsPerEnd = 64;
 // The window is kept answering every so many ends.
 constexpr uint32_t kPumpEvery = 1u << 16;
 
-// The cell of coordinate V in a row of N cells from Origin, Inv cells a
-// unit: held to the row; it never decreases with V, so an end within reach
-// of a point lies in one of the cells the reach about the point covers.
-inline int32_t CellOf(double V, double Origin, double Inv, int32_t N) {
-  if (N <= 1) return 0;
-  const double c = (V - Origin) * Inv;
-  if (!(c >= 1)) return 0;
-  if (c >= double(N - 1)) return N - 1;
-  return int32_t(c);
-}
+using strokeframes::CellOf;
 
 void Pump(uint32_t& Count) {
   if ((++Count & (kPumpEvery - 1)) == 0) ui::ProcessMessages();
@@ -134,18 +125,9 @@ bool TPairedStrokes::Match(const TPointDouble* Ends, int32_t NEnds, double Eps) 
   if (tests > kTestsPerEnd * int64_t(NEnds) + 4096) return false;
   strokeframes::TFrames frames;
   fFrames = plan.Finish(frames);
-  if (fFrames) {
-    // Frames of no size: the index answers no query, and every stroke is a
-    // line of its own there.
-    if (!(frames.LX != 0 && frames.LY != 0) || int64_t(frames.NX) * frames.NY <= 0) return false;
-    fFrG = frames.G;
-    fFrNX = frames.NX;
-    fFrNY = frames.NY;
-    fFrLX = frames.LX;
-    fFrLY = frames.LY;
-    fFrIX = 1 / fFrLX;
-    fFrIY = 1 / fFrLY;
-  }
+  // Frames of no size: the index answers no query, and every stroke is a
+  // line of its own there.
+  if (fFrames && !fFrameGrid.Take(frames)) return false;
   for (int32_t e = NEnds - 1; e >= 0; --e) {
     Pump(pumped);
     order[size_t(--first[cellAt(Ends[e])])] = e;
@@ -193,11 +175,9 @@ bool TPairedStrokes::Repeats(int32_t NEnds) const {
 
 bool TPairedStrokes::InOneBlock(const TPointDouble& A, const TPointDouble& B) const {
   if (!fFrames) return true;
-  using strokeframes::FrameIndex;
-  const int32_t ax = FrameIndex(A.X - fFrG.Xmin, fFrLX, fFrIX, fFrNX);
-  const int32_t ay = FrameIndex(A.Y - fFrG.Ymin, fFrLY, fFrIY, fFrNY);
-  const int32_t bx = FrameIndex(B.X - fFrG.Xmin, fFrLX, fFrIX, fFrNX);
-  const int32_t by = FrameIndex(B.Y - fFrG.Ymin, fFrLY, fFrIY, fFrNY);
+  int32_t ax, ay, bx, by;
+  fFrameGrid.FrameOf(A.X, A.Y, ax, ay);
+  fFrameGrid.FrameOf(B.X, B.Y, bx, by);
   return std::abs(ax - bx) <= 1 && std::abs(ay - by) <= 1;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "landscribe/kernel/MyTypes.h"
+#include "landscribe/kernel/StrokeFrames.h"
 #include "landscribe/kernel/WorkBlocks.h"
 
 class TPairedStrokes {
@@ -42,9 +43,7 @@ class TPairedStrokes {
 
   // The index's frames (fFrames false when it forms none).
   bool fFrames = false;
-  TGabarit fFrG{0, 0, 0, 0};
-  double fFrLX = 0, fFrLY = 0, fFrIX = 0, fFrIY = 0;
-  int32_t fFrNX = 0, fFrNY = 0;
+  strokeframes::TFrameGrid fFrameGrid;
 
   workblocks::TWorkArray<int32_t> fTwin;  // the twin of an end, -1 for none
   workblocks::TWorkArray<TPointDouble> fPoints;
