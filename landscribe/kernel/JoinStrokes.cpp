@@ -14,11 +14,18 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpatGrid.h"
+#include "landscribe/kernel/StrokeFrames.h"
+#include "landscribe/kernel/StrokePairs.h"
+#include "landscribe/kernel/WorkBlocks.h"
 #include "platform/sys/bigmem.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
 namespace {
+
+using strokeframes::TFramePlan;
+using strokeframes::TFrames;
+using workblocks::TWorkArray;
 
 inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
   const double dx = a.X - b.X, dy = a.Y - b.Y;
@@ -29,217 +36,10 @@ inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
 // 1) and 2 (s - 1) + 2 (index1 2), so the odd ends are first ends.
 inline int32_t Partner(int32_t k) { return (k & 1) ? k + 1 : k - 1; }
 
-// spatgrid::ClampFrameTrunc(D / Size, n), dividing only near the edges
-// of a frame.
-inline int32_t FrameIndex(double D, double Size, double Inv, int32_t n) {
-  const double q = D * Inv;
-  if (q >= 0 && q < double(n)) {
-    const int32_t t = int32_t(q);
-    const double frac = q - double(t), margin = q * 4e-15 + 1e-300;
-    if (frac > margin && 1 - frac > margin) return t + 1;
-  }
-  return spatgrid::ClampFrameTrunc(D / Size, n);
-}
-
 int32_t RoundPct(double v) {
   const double r = std::nearbyint(v);
   return r > 100 ? 100 : static_cast<int32_t>(r);
 }
-
-// Large work blocks kept from one call to the next on the same thread. A
-// fresh block costs a page fault at the first touch of every page, more
-// than the joining itself spends on its memory; a block given back here is
-// handed out again to the next call that needs as much. The blocks of the
-// last calls are kept, a few at most.
-class TBlockPool {
- public:
-  TBlockPool() = default;
-  TBlockPool(const TBlockPool&) = delete;
-  TBlockPool& operator=(const TBlockPool&) = delete;
-  ~TBlockPool() {
-    for (const TBlock& b : kept_) sys::FreeBig(b.p, b.bytes);
-  }
-  // At least Bytes (Got says how many), nullptr when there is none to be had.
-  void* Take(size_t Bytes, size_t& Got) {
-    size_t best = kept_.size();
-    for (size_t i = 0; i < kept_.size(); ++i)
-      if (kept_[i].bytes >= Bytes && (best == kept_.size() || kept_[i].bytes < kept_[best].bytes)) best = i;
-    if (best < kept_.size()) {
-      const TBlock b = kept_[best];
-      kept_.erase(kept_.begin() + std::ptrdiff_t(best));
-      Got = b.bytes;
-      return b.p;
-    }
-    Got = Bytes;
-    return sys::AllocBig(Bytes);
-  }
-  void Give(void* p, size_t Bytes) {
-    if (!p) return;
-    if (kept_.size() >= kKeep) {
-      // The smallest goes: the large ones are the dear ones to fault in.
-      size_t small = 0;
-      for (size_t i = 1; i < kept_.size(); ++i)
-        if (kept_[i].bytes < kept_[small].bytes) small = i;
-      if (kept_[small].bytes >= Bytes) {
-        sys::FreeBig(p, Bytes);
-        return;
-      }
-      sys::FreeBig(kept_[small].p, kept_[small].bytes);
-      kept_.erase(kept_.begin() + std::ptrdiff_t(small));
-    }
-    try {
-      kept_.push_back(TBlock{p, Bytes});
-    } catch (const std::bad_alloc&) {
-      sys::FreeBig(p, Bytes);
-    }
-  }
-
- private:
-  struct TBlock {
-    void* p;
-    size_t bytes;
-  };
-  static constexpr size_t kKeep = 16;
-  std::vector<TBlock> kept_;
-};
-
-TBlockPool& Pool() {
-  static thread_local TBlockPool pool;
-  return pool;
-}
-
-// A work array of trivial elements, not cleared; the large ones come from
-// the pool above, the small ones from the heap.
-template <class T>
-class TWorkArray {
- public:
-  TWorkArray() = default;
-  TWorkArray(const TWorkArray&) = delete;
-  TWorkArray& operator=(const TWorkArray&) = delete;
-  ~TWorkArray() { Free(); }
-  // False when the memory cannot be had.
-  bool Reset(size_t n) {
-    Free();
-    if (n == 0) return true;
-    if (n > SIZE_MAX / sizeof(T)) return false;
-    const size_t bytes = n * sizeof(T);
-    if (bytes >= kBig) {
-      p_ = static_cast<T*>(Pool().Take(bytes, bytes_));
-      big_ = p_ != nullptr;
-    }
-    if (!p_) p_ = new (std::nothrow) T[n];
-    return p_ != nullptr;
-  }
-  void Free() {
-    if (big_)
-      Pool().Give(p_, bytes_);
-    else
-      delete[] p_;
-    p_ = nullptr;
-    big_ = false;
-    bytes_ = 0;
-  }
-  T* get() const { return p_; }
-  T& operator[](size_t i) const { return p_[i]; }
-
- private:
-  static constexpr size_t kBig = size_t(256) << 10;
-  T* p_ = nullptr;
-  size_t bytes_ = 0;
-  bool big_ = false;
-};
-
-struct TFrames {
-  TGabarit G{0, 0, 0, 0};
-  int32_t NX = 0, NY = 0;
-  double LX = 0, LY = 0;
-};
-
-// The frames the index forms over the points for PerFrame points a frame:
-// a first grid from the point count, and a finer one (at most 1000 x 1000)
-// when the filled frames of the first hold more than half as many again.
-// Begin takes the extent of the points as the index finds it (the first
-// point, then each coordinate below or above it); Count then takes every
-// point, and Finish says whether the index forms frames, and which.
-class TFramePlan {
- public:
-  void Begin(TGabarit G, int32_t n, int32_t PerFrame) {
-    ok_ = false;
-    n_ = n;
-    perFrame_ = PerFrame;
-    // Widened as the index widens it when all lie on a line parallel to an
-    // axis.
-    double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
-    if (!std::isfinite(W) || !std::isfinite(H)) return;
-    if (!(W > 0 && H > 0)) {
-      if (W == 0 && H > 0) {
-        G.Xmin -= H / 2;
-        G.Xmax += H / 2;
-      } else if (H == 0 && W > 0) {
-        G.Ymin -= W / 2;
-        G.Ymax += W / 2;
-      } else {
-        return;
-      }
-    }
-    g_ = G;
-    W_ = G.Xmax - G.Xmin;
-    H_ = G.Ymax - G.Ymin;
-    if (!spatgrid::FrameSide(W_, H_, n, PerFrame, cell_)) return;
-    nx_ = std::min<int64_t>(spatgrid::TruncCount(W_ / cell_) + 1, n);
-    ny_ = std::min<int64_t>(spatgrid::TruncCount(H_ / cell_) + 1, n);
-    if (!Usable(nx_, ny_)) return;
-    lx_ = W_ / double(nx_);
-    ly_ = H_ / double(ny_);
-    ilx_ = 1 / lx_;
-    ily_ = 1 / ly_;
-    try {
-      count_.assign(size_t(nx_ * ny_), 0);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    ok_ = true;
-  }
-  bool Counting() const { return ok_; }
-  void Count(const TPointDouble& p) {
-    const int32_t ix = FrameIndex(p.X - g_.Xmin, lx_, ilx_, int32_t(nx_));
-    const int32_t iy = FrameIndex(p.Y - g_.Ymin, ly_, ily_, int32_t(ny_));
-    ++count_[size_t(ix - 1) + size_t(iy - 1) * size_t(nx_)];
-  }
-  bool Finish(TFrames& F) {
-    if (!ok_) return false;
-    // How full the filled frames of the first grid are.
-    int64_t sum = 0, filled = 0;
-    for (const int32_t c : count_)
-      if (c > 0) sum += c, ++filled;
-    std::vector<int32_t>().swap(count_);
-    const double mean = filled > 0 ? double(sum) / double(filled) : 0;
-    int64_t NX = nx_, NY = ny_;
-    if (mean > 1.5 * perFrame_) {
-      const double cell = cell_ / ((mean / perFrame_) / 1.3);
-      NX = std::min<int64_t>(spatgrid::TruncCount(W_ / cell) + 1, 1000);
-      NY = std::min<int64_t>(spatgrid::TruncCount(H_ / cell) + 1, 1000);
-      if (!Usable(NX, NY)) return false;
-    }
-    F.G = g_;
-    F.NX = int32_t(NX);
-    F.NY = int32_t(NY);
-    F.LX = W_ / double(NX);
-    F.LY = H_ / double(NY);
-    return true;
-  }
-
- private:
-  bool Usable(int64_t nx, int64_t ny) const {
-    return !(W_ == 0 || H_ == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1);
-  }
-  bool ok_ = false;
-  int32_t n_ = 0, perFrame_ = 1;
-  TGabarit g_{0, 0, 0, 0};
-  double W_ = 0, H_ = 0, cell_ = 0, lx_ = 1, ly_ = 1, ilx_ = 1, ily_ = 1;
-  int64_t nx_ = 1, ny_ = 1;
-  std::vector<int32_t> count_;
-};
 
 // The ends near an end. Where several ends meet, the line goes on through
 // the first of them in the order in which the grid index lists its box of
@@ -353,8 +153,7 @@ class TEndsNear {
 
   // The index's frame of a point, by the index's own arithmetic.
   void FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
-    ix = FrameIndex(X - frG_.Xmin, frLX_, frIX_, frNX_);
-    iy = FrameIndex(Y - frG_.Ymin, frLY_, frIY_, frNY_);
+    fr_.FrameOf(X, Y, ix, iy);
   }
 
   // Cells of the own grid: 0-based, held to the grid, NaN in cell 0; the
@@ -362,11 +161,7 @@ class TEndsNear {
   // with the coordinate, so an end within the query's reach lies in one of
   // the cells the query visits.
   static int32_t CellOf(double v, double origin, double inv, int32_t n) {
-    if (n <= 1) return 0;
-    const double c = (v - origin) * inv;
-    if (!(c >= 1)) return 0;
-    if (c >= double(n - 1)) return n - 1;
-    return int32_t(c);
+    return strokeframes::CellOf(v, origin, inv, n);
   }
   // The order of the cells of a tile along a Hilbert curve: cells next in
   // the order lie side by side, and so a line runs mostly along it.
@@ -401,7 +196,6 @@ class TEndsNear {
     return (tile << (2 * kTileBits)) | hil_->at[((cy & kTileMask) << kTileBits) | (cx & kTileMask)];
   }
   size_t CellAt(double X, double Y) const { return CellIndex(CellOf(X, ox_, ix_, nx_), CellOf(Y, oy_, iy_, ny_)); }
-
 
   void Build(int32_t PerFrame) {
     // With a finite squared tolerance an end that is not finite is near
@@ -475,18 +269,11 @@ class TEndsNear {
     TFrames frames;
     if (plan.Finish(frames)) {
       // Frames of zero size: the index answers no query.
-      if (!(frames.LX != 0 && frames.LY != 0) || int64_t(frames.NX) * frames.NY <= 0) {
+      if (!fr_.Take(frames)) {
         dead_ = true;
         return;
       }
       frames_ = true;
-      frG_ = frames.G;
-      frNX_ = frames.NX;
-      frNY_ = frames.NY;
-      frLX_ = frames.LX;
-      frLY_ = frames.LY;
-      frIX_ = 1 / frLX_;
-      frIY_ = 1 / frLY_;
     }
     for (size_t t = 1; t <= tiles; ++t) tileStart[t] += tileStart[t - 1];
     nEntries_ = size_t(tileStart[tiles]);
@@ -550,7 +337,7 @@ class TEndsNear {
           if (frames_) {
             int32_t ix, iy;
             FrameOf(s.X, s.Y, ix, iy);
-            f = ix + (iy - 1) * frNX_;
+            f = ix + (iy - 1) * fr_.NX();
           }
           local[size_t(cursor[size_t(cellIn[size_t(i - b)])]++)] = TLocal{s.X, s.Y, s.j, s.other, i, f};
         }
@@ -693,13 +480,13 @@ class TEndsNear {
       // box always holds the end's own frame.
       int32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
       bool range = false;
-      const int32_t ownIx = (ownF - 1) % frNX_ + 1, ownIy = (ownF - 1) / frNX_ + 1;
+      const int32_t ownIx = (ownF - 1) % fr_.NX() + 1, ownIy = (ownF - 1) / fr_.NX() + 1;
       size_t kept = 0;
       for (const THit& h : keys_) {
         const int32_t f = int32_t(h.key >> 32);
         bool in = f == ownF;
         if (!in) {
-          const int32_t ix = (f - 1) % frNX_ + 1, iy = (f - 1) / frNX_ + 1;
+          const int32_t ix = (f - 1) % fr_.NX() + 1, iy = (f - 1) / fr_.NX() + 1;
           if (block) {
             in = std::abs(ix - ownIx) <= 1 && std::abs(iy - ownIy) <= 1;
           } else {
@@ -728,9 +515,7 @@ class TEndsNear {
   double eps_, e2_, reach_ = 0;
   // The index's frames.
   bool frames_ = false, dead_ = false;
-  TGabarit frG_{};
-  double frLX_ = 0, frLY_ = 0, frIX_ = 0, frIY_ = 0;
-  int32_t frNX_ = 0, frNY_ = 0;
+  strokeframes::TFrameGrid fr_;
   // The own grid: cell (cx, cy) holds entries_[start_[c] .. start_[c + 1]),
   // c = CellIndex(cx, cy); ix_, iy_ are the cells a unit.
   int32_t nx_ = 1, ny_ = 1;
@@ -837,25 +622,11 @@ double RoundToSingle(double X) {
   return static_cast<double>(static_cast<float>(X));
 }
 
-bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
-                        double Eps) {
-  // Emptied but not freed: the room is filled again at once.
-  Lines.Clear();
-  const int nStrokes = Strokes.CountPoly();
-  for (int s = 1; s <= nStrokes; ++s) {
-    const int cnt = Strokes.GetArrCountVal(s);
-    if (cnt != 2) {
-      ui::ShowMessage("Некорректные штрихи " + std::to_string(s) + "  " + std::to_string(cnt));
-      return false;
-    }
-  }
-  if (nStrokes == 0) return true;
-  // Part counts say 2 each; the points must be there too.
-  if (Strokes.CountPoints() != 2 * nStrokes) {
-    ui::ShowMessage("Некорректные штрихи " + std::to_string(nStrokes) + "  " + std::to_string(2));
-    return false;
-  }
-  if (!(Eps > 0)) Eps = 0;
+namespace {
+
+// The joining through the index of ends near each other, for any strokes.
+bool JoinThroughIndex(const TPointDouble* ends, int32_t nStrokes, TPolyMetric& Lines, bool DelDbl,
+                      bool WithProgress, double Eps) {
   const double e2 = Eps * Eps;
   // The window is kept answering every few thousand ends and steps: with a
   // running window a call for each of millions would cost more than the
@@ -873,8 +644,6 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
 
   // End 2 (s - 1) + 1 is the first point of stroke s, end 2 (s - 1) + 2 its
   // second: the ends are the strokes' points as they lie.
-  TPolyMetric& src = const_cast<TPolyMetric&>(Strokes);
-  const TPointDouble* ends = src.GetPointerToPoints();
   const int32_t N = 2 * nStrokes;
   enum : uint32_t { kUsed = TMarks::kUsed, kFree = TMarks::kFree, kDropped = TMarks::kDropped };
   TMarks state;
@@ -1059,6 +828,62 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
+                           bool WithProgress, double Eps) {
+  // Emptied but not freed: the room is filled again at once.
+  Lines.Clear();
+  if (NStrokes <= 0) return true;
+  if (Ends == nullptr) return false;
+  if (!(Eps > 0)) Eps = 0;
+  {
+    TPairedStrokes pairs;
+    if (WithProgress) {
+      ShowProgress();
+      ResetProgress();
+      SetProgressBarText("Индексация данных...");
+    }
+    const bool joined = pairs.Join(Ends, NStrokes, Eps, DelDbl);
+    if (WithProgress) {
+      ResetProgress();
+      HideProgress();
+    }
+    if (joined) {
+      const std::vector<int32_t>& cnt = pairs.Counts();
+      if (!cnt.empty() && !Lines.SetMetric(pairs.Points(), cnt.data(), int(cnt.size()))) {
+        Lines.ClearAll();
+        return false;
+      }
+      return true;
+    }
+  }
+  return JoinThroughIndex(Ends, NStrokes, Lines, DelDbl, WithProgress, Eps);
+}
+
+bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
+                        double Eps) {
+  const int nStrokes = Strokes.CountPoly();
+  for (int s = 1; s <= nStrokes; ++s) {
+    const int cnt = Strokes.GetArrCountVal(s);
+    if (cnt != 2) {
+      Lines.Clear();
+      ui::ShowMessage("Некорректные штрихи " + std::to_string(s) + "  " + std::to_string(cnt));
+      return false;
+    }
+  }
+  // Part counts say 2 each; the points must be there too.
+  if (nStrokes > 0 && Strokes.CountPoints() != 2 * nStrokes) {
+    Lines.Clear();
+    ui::ShowMessage("Некорректные штрихи " + std::to_string(nStrokes) + "  " + std::to_string(2));
+    return false;
+  }
+  // The ends are the strokes' points as they lie.
+  TPolyMetric& src = const_cast<TPolyMetric&>(Strokes);
+  return JoinStrokeEndsToLines(nStrokes > 0 ? src.GetPointerToPoints() : nullptr, nStrokes, Lines, DelDbl,
+                               WithProgress, Eps);
 }
 
 bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,

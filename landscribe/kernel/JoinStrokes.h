@@ -16,6 +16,11 @@
 // when a part of Strokes has other than 2 points.
 bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
                         double Eps);
+// The same for strokes given as their ends, 2 NStrokes points, stroke s
+// (0-based) from Ends[2 s] to Ends[2 s + 1]: no geometry of the strokes
+// need be built. False when the memory cannot be had.
+bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
+                           bool WithProgress, double Eps);
 
 // The stroke-end helpers: Cand are end numbers from the index, Ends the
 // index's points and Free its index2 list (non-zero while the end is free).

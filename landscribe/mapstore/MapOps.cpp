@@ -13,6 +13,7 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/kernel/WorkBlocks.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -672,7 +673,7 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
     ResetProgress();
     SetProgressBarText("Чтение данных...");
   }
-  TPolyMetric strokes, lines;
+  TPolyMetric lines;
   WorkMap->Close();
   TNewMapGuard out(WorkMap, NewFileName);
   auto stop = [&](bool result) {
@@ -684,39 +685,51 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   };
   if (!out.Start()) return stop(false);
   TObjCopy obj;
-  // The strokes are gathered in lists that grow by doubling and handed
-  // over at once: a geometry grows by at most 10,000 entries at a time,
-  // moving all it holds each time, which millions of strokes make slow.
-  std::vector<TPointDouble> ends;
-  std::vector<int32_t> twos;
+  // The strokes' ends are gathered in one list that grows by doubling and
+  // is joined where it lies: a geometry grows by at most 10,000 entries at
+  // a time, moving all it holds each time, which millions of strokes make
+  // slow. The list lies on the kernel's work blocks, large pages kept from
+  // one joining to the next, where hundreds of megabytes of fresh small
+  // pages would cost more to touch than the reading itself.
+  workblocks::TWorkList<TPointDouble> ends;
   BaseSFType hdr;
-  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) {
-    ends.reserve(2 * size_t(hdr.Count));
-    twos.reserve(size_t(hdr.Count));
-  }
-  // A stroke needs only its two points: the code and attributes are read
-  // for the other objects, which are copied as they are. Window messages
-  // are let through every few milliseconds, not at each of millions of
-  // strokes.
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) ends.Reserve(2 * size_t(hdr.Count));
+  // A stroke needs only its two points, read straight into the list: the
+  // code and attributes are read for the other objects, which are copied
+  // as they are. Window messages are let through every few milliseconds,
+  // not at each of millions of strokes.
   bool ok = SF->Reset();
   while (ok && SF->GetNextObject()) {
     PumpMessagesSometimes();
+    const int32_t loc = SF->GetLoc();
+    if (loc == 2 && SF->GetMetricDimension() < 3) {
+      int32_t size = 0, points = 0, parts = 0;
+      SF->GetSizeMetric(size, points);
+      if (points == 2) {
+        SF->GetSizePoly(size, parts);
+        if (parts == 1) {
+          TPointDouble p[2];
+          int32_t cnt[1] = {0}, got = 0;
+          // A metric that cannot be read leaves the object out, as below.
+          if (SF->GetMetric(p, cnt, got) && got == 1) ok = ends.Push(p[0]) && ends.Push(p[1]);
+          continue;
+        }
+      }
+    }
     if (!obj.ReadGeom(SF)) continue;
     TPolyMetric& m = obj.Geom.Metric;
-    const int32_t loc = SF->GetLoc();
     if (loc == 2 && m.CountPoly() == 1 && m.CountPoints() == 2) {
-      ends.push_back(m.GetMetricVal(1));
-      ends.push_back(m.GetMetricVal(2));
-      twos.push_back(2);
+      ok = ends.Push(m.GetMetricVal(1)) && ends.Push(m.GetMetricVal(2));
       continue;
     }
     obj.ReadHead(SF);
     ok = obj.Append(WorkMap, obj.Loc);
   }
-  if (ok && !twos.empty()) ok = strokes.SetMetric(ends.data(), twos.data(), int(twos.size()));
-  std::vector<TPointDouble>().swap(ends);
-  if (ok && strokes.CountPoly() > 0 && !JoinStrokesToLines(strokes, lines, DelDbl, ShowProgressWin, JoinEps))
+  if (ends.size() / 2 > size_t(INT32_MAX)) ok = false;
+  if (ok && !ends.empty() &&
+      !JoinStrokeEndsToLines(ends.data(), int32_t(ends.size() / 2), lines, DelDbl, ShowProgressWin, JoinEps))
     ok = false;
+  ends.Free();
   if (ShowProgressWin) SetProgressCaption("Фильтрация и запись данных");
   obj.Code = LineCode;
   TPolyMetric one;

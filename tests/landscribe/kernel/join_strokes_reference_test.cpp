@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "landscribe/kernel/JoinStrokes.h"
 #include "landscribe/kernel/SpatIndMod.h"
+#include "landscribe/kernel/StrokePairs.h"
 #include "metric_util.h"
 #include "stroke_fixtures.h"
 
@@ -267,5 +269,135 @@ TEST(JoinStrokesReference, CrowdsOverManyTilesAndWorkBlocksUsedAgain) {
   for (int round = 0; round < 2; ++round) {
     ExpectSameLines(large, round == 0 ? 0.1 : 0.0, "large");
     ExpectSameLines(small, 0.1, "small");
+  }
+}
+
+namespace {
+
+// The edges between land and water cells of a grid with undefined cells
+// (which take no edges), as the coastline makes them: up, right, down, left
+// of each land cell, and where two land cells touch across a corner the
+// edges there pulled 0.1 of a cell off it, so that each water keeps its own
+// shore. Coordinates go through a tile origin and a cell size, as a tiled
+// raster's are worked out, and half the ends are moved by up to Jitter
+// either way: ends that meet agree only within the tolerance.
+std::vector<Pts> CellEdges(int Side, int Tile, double CellSize, double Jitter, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> jit(-Jitter, Jitter);
+  // Blobs: land (1) where a few random bumps sum high, water (0) else,
+  // undefined (2) in a few scattered cells.
+  std::vector<int> g(size_t(Side * Side), 0);
+  std::vector<std::array<double, 3>> bumps;
+  for (int i = 0; i < Side / 3; ++i) bumps.push_back({double(rng() % Side), double(rng() % Side), 2.0 + rng() % 5});
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      double v = 0;
+      for (const auto& b : bumps) v += std::exp(-((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1])) / (b[2] * b[2]));
+      g[size_t(y * Side + x)] = v > 0.6 ? 1 : 0;
+      if (rng() % 40 == 0) g[size_t(y * Side + x)] = 2;
+    }
+  auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= Side || y >= Side ? 2 : g[size_t(y * Side + x)]; };
+  const int nbX[4] = {0, 1, 0, -1}, nbY[4] = {-1, 0, 1, 0};
+  const double edge[4][4] = {{-0.5, -0.5, 0.5, -0.5}, {0.5, -0.5, 0.5, 0.5}, {0.5, 0.5, -0.5, 0.5}, {-0.5, 0.5, -0.5, -0.5}};
+  const int diagX[4] = {1, 1, -1, -1}, diagY[4] = {-1, 1, 1, -1};
+  const double S = 0.1;
+  const double endMove[4][2] = {{-S, -S}, {S, -S}, {S, S}, {-S, S}}, startMove[4][2] = {{S, S}, {-S, S}, {-S, -S}, {S, -S}};
+  std::vector<Pts> st;
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      if (at(x, y) != 1) continue;
+      bool has[4];
+      TPointDouble e[4][2];
+      const int ox = x / Tile * Tile, oy = y / Tile * Tile;  // the tile's origin
+      const double a = x - ox, b = y - oy;
+      for (int k = 0; k < 4; ++k) {
+        has[k] = at(x + nbX[k], y + nbY[k]) == 0;
+        e[k][0] = P(a + edge[k][0], b + edge[k][1]);
+        e[k][1] = P(a + edge[k][2], b + edge[k][3]);
+      }
+      for (int k = 0; k < 4; ++k) {
+        const int k2 = (k + 1) % 4;
+        if (!has[k] || !has[k2] || at(x + diagX[k], y + diagY[k]) != 1) continue;
+        e[k][1].X += endMove[k][0], e[k][1].Y += endMove[k][1];
+        e[k2][0].X += startMove[k][0], e[k2][0].Y += startMove[k][1];
+      }
+      for (int k = 0; k < 4; ++k)
+        if (has[k]) {
+          Pts s;
+          for (const TPointDouble& p : e[k]) {
+            s.push_back(P(500 + (ox + p.X) * CellSize, 40 - (oy + p.Y) * CellSize));
+            if (rng() % 2) s.back().X += jit(rng), s.back().Y += jit(rng);
+          }
+          st.push_back(s);
+        }
+    }
+  return st;
+}
+
+bool JoinedAsPairs(const std::vector<Pts>& st, double eps, bool delDbl) {
+  std::vector<TPointDouble> ends;
+  for (const Pts& s : st) ends.insert(ends.end(), s.begin(), s.end());
+  TPairedStrokes pairs;
+  return pairs.Join(ends.data(), int32_t(st.size()), eps, delDbl);
+}
+
+}  // namespace
+
+TEST(JoinStrokesReference, CellEdgesMeetInPairsAndJoinAsThroughTheIndex) {
+  // Shores of islands and lakes, open where they run into undefined cells
+  // or the grid's border; cells of one unit and of a second of arc, whose
+  // ends across tile borders differ in the last bits. Every end meets one
+  // other end or none: the paired joining takes them, and its lines are
+  // those of the index, point for point, whatever order the strokes come
+  // in and whichever way round.
+  const struct {
+    int side, tile;
+    double cell, eps;
+  } cases[] = {{40, 16, 1.0, 0.01}, {64, 7, 1.0 / 3600, 0.01 / 3600}, {64, 16, 1.0 / 3600, 0.3 / 3600}, {90, 32, 30.0, 0.3}};
+  std::mt19937 rng(17);
+  for (const auto& c : cases) {
+    std::vector<Pts> st = CellEdges(c.side, c.tile, c.cell, c.eps / 5, uint32_t(c.side * 7 + c.tile));
+    ASSERT_GT(st.size(), 150u);
+    for (int stir = 0; stir < 2; ++stir) {
+      EXPECT_TRUE(JoinedAsPairs(st, c.eps, true)) << c.side << " " << c.tile;
+      ExpectSameLines(st, c.eps, "cell edges");
+      Stir(st, rng);
+    }
+  }
+}
+
+TEST(JoinStrokesReference, PairedJoiningRefusesWhatOnlyTheIndexJoinsAlike) {
+  // What the paired joining must leave to the general one: a third end at
+  // a point, a stroke shorter than the tolerance, a stroke repeated (only
+  // where repeats are dropped), an end that is not a number, a tolerance
+  // that is not finite. The lines are those of the index all the same.
+  const std::vector<Pts> ring = {{P(0, 0), P(10, 0)}, {P(10, 0), P(10, 10)}, {P(10, 10), P(0, 10)}, {P(0, 10), P(0, 0)}};
+  auto with = [&](std::vector<Pts> extra) {
+    std::vector<Pts> st = ring;
+    st.insert(st.end(), extra.begin(), extra.end());
+    return st;
+  };
+  const struct {
+    std::vector<Pts> strokes;
+    double eps;
+    bool delDbl, paired;
+  } cases[] = {
+      {ring, 0.01, true, true},
+      {with({{P(20, 0), P(30, 0)}, {P(30.005, 0), P(40, 0)}}), 0.01, true, true},
+      {with({{P(10, 0), P(20, 5)}}), 0.01, false, false},
+      {with({{P(10.004, 0.003), P(20, 5)}}), 0.01, false, false},
+      {with({{P(20, 20), P(20.005, 20)}}), 0.01, false, false},
+      {with({{P(10, 10), P(10, 0)}}), 0.01, true, false},
+      {with({{P(10, 10), P(10, 0)}}), 0.01, false, false},
+      {with({{P(20, 0), P(30, 0)}, {P(30, 0), P(20, 0)}}), 0.01, true, false},
+      {with({{P(20, 0), P(30, 0)}, {P(30, 0), P(20, 0)}}), 0.01, false, true},
+      {with({{P(20, 0), P(NAN, 0)}}), 0.01, false, false},
+      {ring, HUGE_VAL, false, false},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(JoinedAsPairs(c.strokes, c.eps, c.delDbl), c.paired) << "case " << i;
+    if (std::isfinite(c.strokes.back()[1].X)) ExpectSameLines(c.strokes, c.eps, "refused or taken");
+    ++i;
   }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "landscribe/kernel/JoinStrokes.h"
+#include "landscribe/kernel/WorkBlocks.h"
 #include "metric_util.h"
 #include "platform/ui/interaction.h"
 #include "stroke_fixtures.h"
@@ -221,4 +222,29 @@ TEST(JoinStrokes, ManyRingsOnLargeWorkArrays) {
   ASSERT_EQ(lines.CountPoly(), rings);
   ASSERT_EQ(lines.CountPoints(), rings * (per + 1));
   for (const Pts& p : Parts(lines)) EXPECT_TRUE(Closed(p));
+}
+
+TEST(JoinStrokes, EndListGrowsOverWorkBlocksKeepingItsPoints) {
+  // From nothing, and from a reserve too small, past the size at which the
+  // list moves onto the large blocks: every point is where it was put, and
+  // the joining of the ends as they lie gives the lines of the geometry.
+  for (size_t reserve : {size_t(0), size_t(1000)}) {
+    workblocks::TWorkList<TPointDouble> ends;
+    ASSERT_TRUE(ends.Reserve(reserve));
+    const int32_t strokes = 60000;
+    for (int32_t s = 0; s < strokes; ++s) {
+      ASSERT_TRUE(ends.Push(P(s, s % 7)));
+      ASSERT_TRUE(ends.Push(P(s + 1, (s + 1) % 7)));
+    }
+    ASSERT_EQ(ends.size(), size_t(2 * strokes));
+    for (int32_t s = 0; s < strokes; ++s) {
+      ASSERT_EQ(ends.data()[2 * s].X, double(s));
+      ASSERT_EQ(ends.data()[2 * s + 1].Y, double((s + 1) % 7));
+    }
+    TPolyMetric lines;
+    ASSERT_TRUE(JoinStrokeEndsToLines(ends.data(), strokes, lines, true, false, 0.01));
+    ASSERT_EQ(lines.CountPoly(), 1);
+    ASSERT_EQ(lines.CountPoints(), strokes + 1);
+    EXPECT_EQ(lines.GetMetricVal(strokes + 1).X, double(strokes));
+  }
 }

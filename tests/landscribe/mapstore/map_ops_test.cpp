@@ -311,6 +311,35 @@ TEST_F(MapOpsTest, SplitAndJoinSegments) {
   EXPECT_DOUBLE_EQ(Measure(objs[1], false), 40);
 }
 
+// Strokes are two-point lines of one part, with heights or without: they
+// are joined, open lines first; a longer line, a two-part object and a
+// point are copied as they are, before the joined lines.
+TEST_F(MapOpsTest, JoinSegmentsTakesPlaneAndHeightStrokesAndCopiesTheRest) {
+  MakeMap("s", {MakeObj("1", '2', {{0, 0, 0}, {10, 0, 0}}), MakeObj("300", '2', {{0, 50, 0}, {5, 50, 0}, {9, 51, 0}}),
+                MakeObj("1", '2', {{10, 0, 0}, {10, 10, 0}}), Obj3D("1", '2', {{30, 0, 5}, {40, 0, 5}}),
+                MakeObj("1", '2', {{10, 10, 0}, {0, 10, 0}}), MakeObj("400", '7', {{0, 60, 0}, {1, 61, 0}}, "", {1, 1}),
+                MakeObj("1", '2', {{0, 10, 0}, {0, 0, 0}}), MakeObj("1", '2', {{20, 0, 0}, {30, 0, 0}}),
+                MakeObj("500", '1', {{7, 7, 0}})});
+  ASSERT_TRUE(OpenMap("s"));
+  ASSERT_TRUE(JoinSegmentsToLines(sf_, Path("sj"), "777", 0.001, true, false, 0, false));
+  sf_->Close();
+  const auto objs = ReadMap(Path("sj"));
+  ASSERT_EQ(objs.size(), 5u);
+  const std::vector<std::string> codes = {"300", "400", "500", "777", "777"};
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(objs[i].Code, codes[i]) << i;
+  EXPECT_EQ(objs[0].Points.size(), 3u);
+  EXPECT_EQ(objs[1].Points.size(), 2u);
+  const std::vector<std::pair<double, double>> open = {{40, 0}, {30, 0}, {20, 0}};
+  const std::vector<std::pair<double, double>> ring = {{10, 0}, {0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  for (const auto& [obj, want] : {std::pair{&objs[3], &open}, std::pair{&objs[4], &ring}}) {
+    ASSERT_EQ(obj->Points.size(), want->size());
+    for (size_t i = 0; i < want->size(); ++i) {
+      EXPECT_EQ(obj->Points[i].X, (*want)[i].first) << i;
+      EXPECT_EQ(obj->Points[i].Y, (*want)[i].second) << i;
+    }
+  }
+}
+
 // A full disk during a cut, a union or a conversion: false, no partly
 // written map, every source as it was, the work map closed.
 TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
