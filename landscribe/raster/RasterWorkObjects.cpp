@@ -32,9 +32,11 @@ void TTraceObj::ClearForNewTrace() {
   fVisited.Clear();
 }
 
-void TTraceObj::DropLog() const {
-  for (TLogBlock* b : fLog) delete b;
-  std::vector<TLogBlock*>().swap(fLog);
+void TTraceObj::DropLog(bool KeepFirstBlock) const {
+  const size_t keep = KeepFirstBlock && !fLog.empty() ? 1 : 0;
+  for (size_t i = keep; i < fLog.size(); ++i) delete fLog[i];
+  fLog.resize(keep);
+  if (keep == 0) std::vector<TLogBlock*>().swap(fLog);
   fLogCount = 0;
 }
 
@@ -45,7 +47,9 @@ void TTraceObj::FillIndex() const {
     const TLogBlock& b = *fLog[i / kLogBlock];
     InsertII64(fIndexXY, b.Key[i % kLogBlock], b.Ind[i % kLogBlock]);
   }
-  DropLog();
+  // The first block stays for the marks to come: a chain asked often for
+  // its index does not take and free a block each time.
+  DropLog(true);
 }
 
 void* TTraceObj::IdIndex() const {
@@ -80,14 +84,26 @@ bool TTraceObj::Mark(int32_t X, int32_t Y, int32_t ind) {
   return true;
 }
 
+namespace {
+
+// A walk this long is likely to go on: its records then move to a block of
+// at least kMappedBlock bytes, which the C library maps on its own rather
+// than carving it from its heap, so that further growth moves pages instead
+// of copying records. Pages are taken only as records are written.
+constexpr int32_t kLongWalk = 1 << 16;
+constexpr int64_t kMappedBlock = int64_t(64) << 20;
+
+}  // namespace
+
 bool TTraceObj::AddValue(const TPixelTrace& Value) {
   if (fIndexXY == nullptr || fVisited.Test(Value.X, Value.Y)) return false;
-  // Growing fourfold: a walk of a million pixels copies its records a third
-  // as much as when doubling, and room not yet written takes address space,
-  // not memory.
-  if (Count() == CountMem() &&
-      (Count() >= INT32_MAX - 16 || !SetMem(std::min<int64_t>(int64_t(Count()) * 4 + 16, INT32_MAX - 16))))
-    return false;
+  // Growing fourfold: a walk copies its records a third as much as when
+  // doubling, and room not yet written takes address space, not memory.
+  if (Count() == CountMem()) {
+    int64_t want = int64_t(Count()) * 4 + 16;
+    if (Count() >= kLongWalk) want = std::max<int64_t>(want, kMappedBlock / int64_t(sizeof(TPixelTrace)));
+    if (Count() >= INT32_MAX - 16 || !SetMem(std::min<int64_t>(want, INT32_MAX - 16))) return false;
+  }
   if (!Mark(Value.X, Value.Y, Count() + 1)) return false;
   std::memcpy(At(Count() + 1), &Value, sizeof(TPixelTrace));
   ++fSpis.Count;

@@ -83,7 +83,8 @@ class TTraceObj : public TRecCont {
   bool Mark(int32_t X, int32_t Y, int32_t ind);
   // Moves the logged marks into the index.
   void FillIndex() const;
-  void DropLog() const;
+  // Empties the log; its first block may stay for later marks.
+  void DropLog(bool KeepFirstBlock = false) const;
 
   // The log of marks not yet in the index, in blocks that are never moved.
   static constexpr size_t kLogBlock = size_t(1) << 15;

@@ -150,10 +150,11 @@ TEST(TraceChain, AgreesWithAPlainMapOfVisitedPixels) {
 
 // A long walk only logs its pixels; the index gets them when asked, in
 // several steps of the same line and across a record-only overwrite. The
-// pixels run over several blocks of the log, in rows of a wide raster.
+// pixels run over several blocks of the log, in rows of a wide raster; the
+// first step is long enough for its records to move to a large block.
 TEST(TraceChain, LongWalksReachTheIndexWhenAsked) {
   TTraceObj t;
-  const int32_t n = 150000, row = 700;
+  const int32_t n = 300000, row = 700;
   auto at = [&](int32_t k) { return TPoint{1 + k % row, 1 + k / row}; };
   std::vector<int32_t> want(size_t(n) + 1, -1);  // pixel k's record number, 0 for a mark
   for (int32_t k = 0; k < n / 2; ++k) {
@@ -167,6 +168,12 @@ TEST(TraceChain, LongWalksReachTheIndexWhenAsked) {
   }
   EXPECT_EQ(t.CountVisited(), n / 2);
   EXPECT_FALSE(t.IsNewTrace());
+  for (int32_t k = 0, i = 0; k < n / 2; ++k) {
+    if (want[size_t(k)] == 0) continue;
+    ASSERT_EQ(++i, want[size_t(k)]);
+    ASSERT_EQ(t.Rec(i).X, at(k).X) << i;
+    ASSERT_EQ(t.Rec(i).Y, at(k).Y) << i;
+  }
   t.ClearForContinueTrace();  // records gone before the index was ever read
   EXPECT_EQ(t.CountVisited(), n / 2);
   for (int32_t k = n / 2; k < n; ++k) {
