@@ -117,7 +117,11 @@ void TraceSpiral(benchmark::State& state, bool Curved) {
     EditLine->AddSubObj(&start, 1);
     state.ResumeTiming();
     TraceLineStep(0, 0, true);
-    walked = CountII64(TraceChain->IdIndex());
+    walked = TraceChain->CountVisited();
+  }
+  // The step only logs the visited pixels; the index gets them when asked.
+  if (CountII64(TraceChain->IdIndex()) != walked) {
+    state.SkipWithError("the visited index lost pixels");
   }
   const TPointDouble e = EditLine->GetMetricVal(EditLine->CountPoints());
   std::printf("digest %s %lld pixels: walked %lld, vertices %d, last (%.1f, %.1f)\n", Curved ? "curved" : "square", (long long)count,

@@ -186,6 +186,20 @@ void TPolyMetric::Exchange(TPolyMetric& Other) {
   std::swap(fArrCount, Other.fArrCount);
 }
 
+void TPolyMetric::TakeAsOnePart(TDoubleDoubleCont& Points) {
+  if (&Points == &fMetric) return;
+  std::swap(fMetric, Points);
+  Points.Clear();
+  fArrCount.Clear();
+  const int32_t n = fMetric.Count();
+  if (n <= 0) {
+    fMetric.Clear();
+    return;
+  }
+  fMetric.SetSimpleMetric(fMetric.GetPointerToMetric(), n);  // in place; marks the list as freshly set
+  fArrCount.SetArrData(&n, 1);
+}
+
 bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {
   if (&PolyMetricIn == this) {
     TPolyMetric tmp;

@@ -50,6 +50,10 @@ class TPolyMetric {
   bool CopyFrom(const TPolyMetric& PolyMetricIn);
   // Exchanges the contents of two geometries; no point is copied.
   void Exchange(TPolyMetric& Other);
+  // Makes Points the geometry's one part (none when Points is empty)
+  // without copying them, as SetMetric would leave it; Points is left
+  // empty.
+  void TakeAsOnePart(TDoubleDoubleCont& Points);
   bool CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj);
   bool CopyFrom3D(const TPolyMetric3D& PolyMetricIn);
   bool CopyFromAttr(const TAttrMetric& PolyMetricIn);

@@ -14,16 +14,16 @@ namespace {
 
 inline TPointDouble Pt(double X, double Y) { return TPointDouble{X, Y}; }
 
-// Runs Treat on every part (loaded into a work list) and replaces the
-// geometry by the treated parts, in the same order. Treat returns false to
-// keep the part as it was.
+// Runs Treat on every part's points and replaces the geometry by the
+// treated parts, in the same order. Treat(points, count, out) fills out and
+// returns false to keep the part as it was.
 template <class TreatFn>
 void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
   Metric.DelDbl(0);
   const int parts = Metric.CountPoly();
   if (parts == 0) return;
   TPolyMetric fresh;
-  TDoubleDoubleCont work, out;
+  TDoubleDoubleCont out;
   for (int s = 1; s <= parts; ++s) {
     const int cnt = Metric.GetArrCountVal(s);
     const TPointDouble* p = Metric.GetPointerToSubObj(s);
@@ -31,15 +31,11 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
       fresh.AddEmptySubObj();  // an empty part stays an empty part
       continue;
     }
-    work.SetSimpleMetric(p, cnt);
-    const bool treated = Treat(work, out);
+    const bool treated = Treat(p, cnt, out);
     if (parts == 1 && (!treated || out.Count() > 0)) {
-      // A single part goes straight into the geometry's own storage (a kept
-      // part stays where it is), as the copy below would leave it.
-      const int32_t c = treated ? out.Count() : cnt;
-      const TPointDouble* src = treated ? out.GetPointerToMetric() : p;
-      Metric.Clear();
-      Metric.SetMetric(src, &c, 1);
+      // A single part that is kept stays where it is; a treated one becomes
+      // the geometry's storage, as the copy below would leave it.
+      if (treated) Metric.TakeAsOnePart(out);
       return;
     }
     if (treated)
@@ -53,6 +49,48 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
     Metric.Clear();
     for (int s = 1; s <= fresh.CountPoly(); ++s) Metric.AddEmptySubObj();
   }
+}
+
+// The B-spline of the n points s (closed when the first and the last are
+// the same) appended to the empty Dst; false, Dst empty, when it cannot be
+// formed. The control list is s extended at the ends, read in place.
+bool BSplinePoints(int32_t Steps, const TPointDouble* s, int n, TDoubleDoubleCont& Dst, double MinDist) {
+  if (n < 4 || Steps < 0) return false;
+  const bool closed = s[0].X == s[n - 1].X && s[0].Y == s[n - 1].Y;
+  const int c = n + 2;
+  // More samples than a point list can hold is refused rather than grown
+  // without end.
+  const int64_t most = (int64_t(Steps) + 1) * int64_t(c - 3);
+  if (most > int64_t(INT32_MAX / 2)) return false;
+  // Taken at once: a list of a million samples grown by appends is copied
+  // over and over.
+  if (!Dst.SetMem(most + 2)) return false;
+  TPointDouble E{}, F{};
+  if (!closed) {
+    Dst.AddVal(s[0]);
+    E = IsEqualPoints(s[0], s[1]) ? s[0] : Pt(2 * s[0].X - s[1].X, 2 * s[0].Y - s[1].Y);
+    F = IsEqualPoints(s[n - 1], s[n - 2]) ? s[n - 1] : Pt(2 * s[n - 1].X - s[n - 2].X, 2 * s[n - 1].Y - s[n - 2].Y);
+  }
+  // Control point k: closed, the points and then the second and third
+  // again; open, E, the points, F.
+  auto control = [&](int k) -> const TPointDouble& {
+    if (closed) return k < n ? s[k] : s[k - n + 1];
+    return k == 0 ? E : (k <= n ? s[k - 1] : F);
+  };
+  const int m = Steps + 1;
+  for (int q = 0; q + 3 < c; ++q) {
+    const TPointDouble &V0 = control(q), &V1 = control(q + 1), &V2 = control(q + 2), &V3 = control(q + 3);
+    for (int i = 1; i <= m; ++i) {
+      TPointDouble B;
+      CalcBSplinePoint(V0, V1, V2, V3, double(i - 1) / m, B);
+      if (i == 1 || CalcDistPoints(V1, B) >= MinDist) Dst.AddVal(B);
+    }
+  }
+  if (closed)
+    Dst.LockMetric();
+  else
+    Dst.AddVal(s[n - 1]);
+  return true;
 }
 
 }  // namespace
@@ -143,47 +181,9 @@ bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubl
     return SmoothBSplineCont(Steps, copy, Dst, MinDist);
   }
   Dst.ClearAll();
-  const int n = Src.Count();
-  if (n < 4 || Steps < 0) return false;
-  const TPointDouble* s = Src.GetPointerToMetric();
-  const bool closed = Src.IsLocked();
-  // The control list, extended at the ends; Src itself stays as it is.
-  std::vector<TPointDouble> ext;
-  ext.reserve(size_t(n) + 2);
-  if (closed) {
-    ext.assign(s, s + n);
-    ext.push_back(s[1]);
-    ext.push_back(s[2]);
-  } else {
-    Dst.AddVal(s[0]);
-    const TPointDouble E = IsEqualPoints(s[0], s[1]) ? s[0] : Pt(2 * s[0].X - s[1].X, 2 * s[0].Y - s[1].Y);
-    const TPointDouble F =
-        IsEqualPoints(s[n - 1], s[n - 2]) ? s[n - 1] : Pt(2 * s[n - 1].X - s[n - 2].X, 2 * s[n - 1].Y - s[n - 2].Y);
-    ext.push_back(E);
-    ext.insert(ext.end(), s, s + n);
-    ext.push_back(F);
-  }
-  const int c = static_cast<int>(ext.size());
-  // More samples than a point list can hold is refused rather than grown
-  // without end.
-  if ((int64_t(Steps) + 1) * int64_t(c - 3) > int64_t(INT32_MAX / 2)) {
-    Dst.ClearAll();
-    return false;
-  }
-  const int m = Steps + 1;
-  for (int q = 0; q + 3 < c; ++q) {
-    const TPointDouble &V0 = ext[q], &V1 = ext[q + 1], &V2 = ext[q + 2], &V3 = ext[q + 3];
-    for (int i = 1; i <= m; ++i) {
-      TPointDouble B;
-      CalcBSplinePoint(V0, V1, V2, V3, double(i - 1) / m, B);
-      if (i == 1 || CalcDistPoints(V1, B) >= MinDist) Dst.AddVal(B);
-    }
-  }
-  if (closed)
-    Dst.LockMetric();
-  else
-    Dst.AddVal(s[n - 1]);
-  return true;
+  if (BSplinePoints(Steps, Src.GetPointerToMetric(), Src.Count(), Dst, MinDist)) return true;
+  Dst.ClearAll();
+  return false;
 }
 
 bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
@@ -200,32 +200,34 @@ bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleD
 
 void FiltrPolyMetric(TPolyMetric& Metric, double Eps) {
   if (!(Eps > 0)) return;
-  ForEachPart(Metric, [Eps](TDoubleDoubleCont& w, TDoubleDoubleCont& out) {
-    if (!w.FiltrMetr(Eps)) return false;
-    out.CopyFrom(w);
-    return true;
+  ForEachPart(Metric, [Eps](const TPointDouble* p, int cnt, TDoubleDoubleCont& out) {
+    return out.SetSimpleMetric(p, cnt) && out.FiltrMetr(Eps);
   });
 }
 
 void FiltrMeanStrokePolyMetric(TPolyMetric& Metric) {
-  ForEachPart(Metric, [](TDoubleDoubleCont& w, TDoubleDoubleCont& out) {
-    w.FiltrMeanStroke(6);
-    out.CopyFrom(w);
+  ForEachPart(Metric, [](const TPointDouble* p, int cnt, TDoubleDoubleCont& out) {
+    if (!out.SetSimpleMetric(p, cnt)) return false;
+    out.FiltrMeanStroke(6);
     return true;
   });
 }
 
 void SmoothBSplinePolyMetric(int32_t Steps, TPolyMetric& Metric, double MinDist) {
   if (Steps < 0) return;
-  ForEachPart(Metric, [Steps, MinDist](TDoubleDoubleCont& w, TDoubleDoubleCont& out) {
-    return SmoothBSplineCont(Steps, w, out, MinDist);
+  ForEachPart(Metric, [Steps, MinDist](const TPointDouble* p, int cnt, TDoubleDoubleCont& out) {
+    out.ClearAll();
+    if (BSplinePoints(Steps, p, cnt, out, MinDist)) return true;
+    out.ClearAll();
+    return false;
   });
 }
 
 void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double AngleLim) {
   if (!(AngleLim > 0)) return;
-  ForEachPart(Metric, [Steps, AngleLim](TDoubleDoubleCont& w, TDoubleDoubleCont& out) {
-    return SmoothBSplineContAuto(Steps, w, out, AngleLim);
+  TDoubleDoubleCont work;
+  ForEachPart(Metric, [Steps, AngleLim, &work](const TPointDouble* p, int cnt, TDoubleDoubleCont& out) {
+    return work.SetSimpleMetric(p, cnt) && SmoothBSplineContAuto(Steps, work, out, AngleLim);
   });
 }
 

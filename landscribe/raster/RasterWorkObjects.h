@@ -6,7 +6,9 @@
 //
 // The orientation solver itself is in georef/OrientUnit.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/raster/georef/OrientUnit.h"
@@ -34,13 +36,21 @@ struct TPixelTrace {
 // only marked as visited. When the index cannot be made (IdIndex null)
 // every operation fails instead of touching it. A bit set of the same
 // pixels answers whether a pixel is visited without a look-up in the index;
-// the index is therefore changed only through the chain.
+// the index is therefore changed only through the chain. A walk never reads
+// record numbers back, so new marks are only logged and go into the index
+// when it is asked for (IdIndex, IsXYPresent with a record number): a walk
+// of a million pixels then makes no random inserts into a table far larger
+// than the cache.
 class TTraceObj : public TRecCont {
  public:
   TTraceObj();  // no records and an empty index
   ~TTraceObj();
 
-  void* IdIndex() const { return fIndexXY; }
+  // The index, brought up to date first.
+  void* IdIndex() const;
+  bool HasIndex() const { return fIndexXY != nullptr; }
+  // Pixels visited by the whole trace (indexed or still to be).
+  int32_t CountVisited() const;
   // Records gone, visited pixels kept (the next step of the same line).
   void ClearForContinueTrace();
   // Records and visited pixels gone (a new line).
@@ -71,6 +81,19 @@ class TTraceObj : public TRecCont {
   // Indexes the pixel under ind; false when it is indexed already or memory
   // is refused.
   bool Mark(int32_t X, int32_t Y, int32_t ind);
+  // Moves the logged marks into the index.
+  void FillIndex() const;
+  // Empties the log; its first block may stay for later marks.
+  void DropLog(bool KeepFirstBlock = false) const;
+
+  // The log of marks not yet in the index, in blocks that are never moved.
+  static constexpr size_t kLogBlock = size_t(1) << 15;
+  struct TLogBlock {
+    int64_t Key[kLogBlock];
+    int32_t Ind[kLogBlock];
+  };
+  mutable std::vector<TLogBlock*> fLog;
+  mutable size_t fLogCount = 0;
 
   void* fIndexXY = nullptr;
   TPixelBitSet fVisited;

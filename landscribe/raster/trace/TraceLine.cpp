@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -198,7 +197,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     Message("Растр не имеет привязки!");
     return;
   }
-  if (TraceChain == nullptr || TraceChain->IdIndex() == nullptr) {
+  if (TraceChain == nullptr || !TraceChain->HasIndex()) {
     Message("Не хватает памяти для трассировки!");
     return;
   }
@@ -265,7 +264,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     const TPoint s = pixelOf(line.GetMetricVal(line.CountPoints()));
     TPoint found{};
     if (!FindTracePixelInRings(s.X, s.Y, zone, &chain, 3, height, width, data, found)) {
-      Message(("Нач. точка трассировки не найдена! " + std::to_string(CountII64(chain.IdIndex()))).c_str());
+      Message(("Нач. точка трассировки не найдена! " + std::to_string(chain.CountVisited())).c_str());
       return;
     }
     stepStart = found;

@@ -148,6 +148,30 @@ TEST(PolyMetricBuilding, SetMetricAndCopies) {
   EXPECT_EQ(c.CountPoly(), 0);
 }
 
+// A list taken as the only part keeps its points where they are and leaves
+// the geometry as SetMetric would: one part, not changed; an empty list
+// leaves no part at all.
+TEST(PolyMetricBuilding, TakeAsOnePartMovesTheListIn) {
+  TPolyMetric m;
+  int32_t counts[] = {4, 5};
+  const Pts pts = Line(9, 0);
+  ASSERT_TRUE(m.SetMetric(pts.data(), counts, 2));
+  TDoubleDoubleCont list;
+  for (const TPointDouble& p : Line(6, 20)) list.AddVal(p);
+  const TPointDouble* where = list.GetPointerToMetric();
+  m.TakeAsOnePart(list);
+  ExpectParts(m, {Line(6, 20)});
+  EXPECT_EQ(m.GetPointerToPoints(), where);
+  EXPECT_FALSE(m.Changed());
+  EXPECT_EQ(list.Count(), 0);
+  list.AddVal({1, 2});  // the list stays usable
+  EXPECT_EQ(list.Count(), 1);
+  TDoubleDoubleCont none;
+  m.TakeAsOnePart(none);
+  EXPECT_EQ(m.CountPoints(), 0);
+  EXPECT_EQ(m.CountPoly(), 0);
+}
+
 TEST(PolyMetricEditing, InsertJoinsTheRightPart) {
   TPolyMetric m;
   Load(m, {Line(3, 0), Line(2, 10)});

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/CrossPolyPolygon.h"
+#include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "metric_util.h"
 
@@ -155,6 +157,94 @@ TEST(Smoothing, BSplineEndsClosureAndAutoThinning) {
   TDoubleDoubleCont keep = Cont({P(1, 1)});
   EXPECT_FALSE(SmoothBSplineContAuto(5, three, keep, 170));
   EXPECT_EQ(keep.Count(), 1);  // untouched when refused before smoothing
+}
+
+namespace {
+
+// The routine as first written: the control list copied out with its two
+// extra ends, the samples appended one by one.
+bool PlainBSpline(int32_t Steps, const Pts& s, Pts& Dst, double MinDist) {
+  Dst.clear();
+  const int n = static_cast<int>(s.size());
+  if (n < 4 || Steps < 0) return false;
+  const bool closed = s[0].X == s[n - 1].X && s[0].Y == s[n - 1].Y;
+  Pts ext;
+  if (closed) {
+    ext = s;
+    ext.push_back(s[1]);
+    ext.push_back(s[2]);
+  } else {
+    Dst.push_back(s[0]);
+    ext.push_back(IsEqualPoints(s[0], s[1]) ? s[0] : P(2 * s[0].X - s[1].X, 2 * s[0].Y - s[1].Y));
+    ext.insert(ext.end(), s.begin(), s.end());
+    ext.push_back(IsEqualPoints(s[n - 1], s[n - 2]) ? s[n - 1]
+                                                     : P(2 * s[n - 1].X - s[n - 2].X, 2 * s[n - 1].Y - s[n - 2].Y));
+  }
+  const int m = Steps + 1;
+  for (size_t q = 0; q + 3 < ext.size(); ++q)
+    for (int i = 1; i <= m; ++i) {
+      TPointDouble B;
+      CalcBSplinePoint(ext[q], ext[q + 1], ext[q + 2], ext[q + 3], double(i - 1) / m, B);
+      if (i == 1 || CalcDistPoints(ext[q + 1], B) >= MinDist) Dst.push_back(B);
+    }
+  if (closed) {
+    if (!(Dst.front().X == Dst.back().X && Dst.front().Y == Dst.back().Y)) Dst.push_back(Dst.front());
+  } else {
+    Dst.push_back(s[n - 1]);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The spline reads its control points in place and takes its memory at
+// once; every sample must be the one the plain routine gives, for open and
+// closed lines, ends that repeat a point, samples dropped by distance, and
+// a part beside others.
+TEST(Smoothing, BSplineGivesThePlainRoutinesPoints) {
+  Pts ring = Wave();
+  ring.push_back(ring.front());
+  Pts doubledEnds = Wave();
+  doubledEnds.insert(doubledEnds.begin(), doubledEnds.front());
+  doubledEnds.push_back(doubledEnds.back());
+  Pts spiral;
+  for (int i = 0; i < 3000; ++i) spiral.push_back(P(std::cos(i * 0.01) * i * 0.3, std::sin(i * 0.01) * i * 0.3));
+  const Pts four = {P(0, 0), P(3, 1), P(5, -2), P(9, 0)};
+  const Pts closedFour = {P(0, 0), P(0, 4), P(4, 4), P(0, 0)};
+  const Pts lines[] = {Wave(), ring, doubledEnds, spiral, four, closedFour};
+  const struct {
+    int32_t Steps;
+    double MinDist;
+  } cases[] = {{0, 0}, {1, 0}, {1, 1.0}, {3, 0.5}, {7, 2.5}, {2, 1e9}};
+  for (const Pts& line : lines)
+    for (const auto& c : cases) {
+      // The geometry wrappers drop exact repeats first.
+      Pts once;
+      for (const TPointDouble& q : line)
+        if (once.empty() || once.back().X != q.X || once.back().Y != q.Y) once.push_back(q);
+      Pts want, wantOnce;
+      ASSERT_TRUE(PlainBSpline(c.Steps, line, want, c.MinDist));
+      ASSERT_TRUE(PlainBSpline(c.Steps, once, wantOnce, c.MinDist));
+      TDoubleDoubleCont dst;
+      ASSERT_TRUE(SmoothBSplineCont(c.Steps, Cont(line), dst, c.MinDist));
+      TPolyMetric alone, among;
+      Load(alone, {line});
+      Load(among, {{P(-5, -5), P(-6, -6)}, line});
+      SmoothBSplinePolyMetric(c.Steps, alone, c.MinDist);
+      SmoothBSplinePolyMetric(c.Steps, among, c.MinDist);
+      ASSERT_EQ(alone.CountPoly(), 1);
+      ASSERT_EQ(among.CountPoly(), 2);
+      const std::pair<Pts, const Pts*> got[] = {
+          {Points(dst), &want}, {Parts(alone)[0], &wantOnce}, {Parts(among)[1], &wantOnce}};
+      for (const auto& [g, w] : got) {
+        ASSERT_EQ(g.size(), w->size()) << line.size() << " " << c.Steps << " " << c.MinDist;
+        for (size_t i = 0; i < g.size(); ++i) {
+          ASSERT_EQ(g[i].X, (*w)[i].X) << i;
+          ASSERT_EQ(g[i].Y, (*w)[i].Y) << i;
+        }
+      }
+      EXPECT_FALSE(alone.Changed());
+    }
 }
 
 // A geometry of one part is written back in place; it must come out as the

@@ -148,6 +148,62 @@ TEST(TraceChain, AgreesWithAPlainMapOfVisitedPixels) {
   }
 }
 
+// A long walk only logs its pixels; the index gets them when asked, in
+// several steps of the same line and across a record-only overwrite. The
+// pixels run over several blocks of the log, in rows of a wide raster; the
+// first step is long enough for its records to move to a large block.
+TEST(TraceChain, LongWalksReachTheIndexWhenAsked) {
+  TTraceObj t;
+  const int32_t n = 300000, row = 700;
+  auto at = [&](int32_t k) { return TPoint{1 + k % row, 1 + k / row}; };
+  std::vector<int32_t> want(size_t(n) + 1, -1);  // pixel k's record number, 0 for a mark
+  for (int32_t k = 0; k < n / 2; ++k) {
+    if (k % 1000 == 7) {
+      ASSERT_TRUE(t.AddValueToIndex(at(k)));
+      want[size_t(k)] = 0;
+    } else {
+      ASSERT_TRUE(t.AddValue(Pix(at(k).X, at(k).Y)));
+      want[size_t(k)] = t.Count();
+    }
+  }
+  EXPECT_EQ(t.CountVisited(), n / 2);
+  EXPECT_FALSE(t.IsNewTrace());
+  for (int32_t k = 0, i = 0; k < n / 2; ++k) {
+    if (want[size_t(k)] == 0) continue;
+    ASSERT_EQ(++i, want[size_t(k)]);
+    ASSERT_EQ(t.Rec(i).X, at(k).X) << i;
+    ASSERT_EQ(t.Rec(i).Y, at(k).Y) << i;
+  }
+  t.ClearForContinueTrace();  // records gone before the index was ever read
+  EXPECT_EQ(t.CountVisited(), n / 2);
+  for (int32_t k = n / 2; k < n; ++k) {
+    ASSERT_TRUE(t.AddValue(Pix(at(k).X, at(k).Y)));
+    want[size_t(k)] = t.Count();
+  }
+  t.SetValue(3, Pix(at(n).X, at(n).Y));  // a new pixel under an old record number
+  want[size_t(n)] = 3;
+  EXPECT_FALSE(t.AddValue(Pix(at(10).X, at(10).Y)));
+  EXPECT_FALSE(t.AddValueToIndex(at(n)));
+  ASSERT_EQ(CountII64(t.IdIndex()), n + 1);
+  for (int32_t k = 0; k <= n; ++k) {
+    int32_t ind = -1;
+    ASSERT_TRUE(t.IsXYPresent(at(k), ind)) << k;
+    ASSERT_EQ(ind, want[size_t(k)]) << k;
+  }
+  int32_t ind = -1;
+  EXPECT_FALSE(t.IsXYPresent(TPoint{row + 1, 1}, ind));
+  // Marks made after the index was filled join it too.
+  ASSERT_TRUE(t.AddValue(Pix(-5, -5)));
+  ASSERT_TRUE(t.IsXYPresent(TPoint{-5, -5}, ind));
+  EXPECT_EQ(ind, t.Count());
+  EXPECT_EQ(t.CountVisited(), n + 2);
+  t.ClearForNewTrace();
+  EXPECT_TRUE(t.IsNewTrace());
+  EXPECT_EQ(t.CountVisited(), 0);
+  EXPECT_EQ(CountII64(t.IdIndex()), 0);
+  EXPECT_FALSE(t.IsXYPresent(at(5), ind));
+}
+
 TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
   Img im(5, 5);
   im.Set(1, 1);
