@@ -16,15 +16,27 @@
 //       points in the sample legend's codes, written by the import tests'
 //       SXF writer
 //   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
+//   scenario_data hydrodem DEM.rlf      a DEM of the hydrography sample's
+//       sheet (2-byte heights, its ".corners" giving X, Y, column and row of
+//       the grid's corner nodes) held against the sample's analytic relief:
+//       "dem COLUMNS ROWS nodes N defined D median M p95 P max X" (absolute
+//       differences in metres over the defined nodes on the land)
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "geokern/api/raster.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "platform/sys/file.h"
+#include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 #include "landscribe/mapstore/Txf.h"
@@ -165,6 +177,46 @@ bool TxfOfMap(const std::string& Map, const std::string& File) {
   return ok;
 }
 
+// The DEM's grid is axis-aligned: X (northing) falls from the first row to
+// the last, Y (easting) grows from the first column to the last, as the
+// corner nodes give them.
+int HydroDemCheck(const std::string& Dem) {
+  std::string text;
+  if (!sys::ReadWholeFile(ChangeFileExt(Dem, ".corners"), text)) return 1;
+  std::vector<double> v;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    double d = 0;
+    if (!sys::ParseDoubleText(word, d)) return 1;
+    v.push_back(d);
+  }
+  if (v.size() != 16) return 1;
+  IRaster* r = OpenRaster(Dem.c_str(), 10, 1);
+  if (r == nullptr) return 1;
+  r->AddRef();
+  const int32_t cols = r->GetImageWidth(), rows = r->GetImageHeight();
+  const double x0 = v[0], y0 = v[1], x1 = v[12], y1 = v[13];
+  std::vector<double> diff;
+  int64_t nodes = 0;
+  for (int32_t i = 0; i < rows && cols > 1 && rows > 1; ++i) {
+    for (int32_t j = 0; j < cols; ++j) {
+      const double x = x0 + (x1 - x0) * i / (rows - 1) - kHydroX0, y = y0 + (y1 - y0) * j / (cols - 1) - kHydroY0;
+      if (x < 0 || x > kHydroTop) continue;  // the sea and the frame's margin carry no relief
+      ++nodes;
+      int16_t h = 0;
+      if (!r->GetPixel(j, i, &h) || h == 9999) continue;
+      diff.push_back(std::fabs(h - HydroSampleHeight(x, y)));
+    }
+  }
+  r->Release();
+  std::sort(diff.begin(), diff.end());
+  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
+  std::printf("dem %d %d nodes %lld defined %zu median %.3f p95 %.3f max %.3f\n", int(cols), int(rows),
+              static_cast<long long>(nodes), diff.size(), at(0.5), at(0.95), at(1.0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,11 +236,12 @@ int main(int argc, char** argv) {
     const std::string file = sys::FromSystemPath(argv[2]);
     return MakeHydroSampleMap(file, p, truth) && GiveFrames(file) ? 0 : 1;
   }
+  if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf\n");
+               "txf MAP.sf OUT.txf | hydrodem DEM.rlf\n");
   return 2;
 }

@@ -532,5 +532,7 @@ def exchange_and_kml(ctx, d, st):
              % len(read or []))
 
 
+import relief_scenario  # noqa: E402,F401
+
 if __name__ == "__main__":
     sys.exit(main())
