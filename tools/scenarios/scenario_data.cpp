@@ -21,6 +21,10 @@
 //       the grid's corner nodes) held against the sample's analytic relief:
 //       "dem COLUMNS ROWS nodes N defined D median M p95 P max X" (absolute
 //       differences in metres over the defined nodes on the land)
+//   scenario_data hydroiso MAP.sf CODE  the lines of CODE in a map of the
+//       hydrography sample's sheet held against the analytic relief at their
+//       level (attribute "141"): "isolines N levels H,H,... points P median
+//       M p95 Q" (absolute differences in metres at the vertices on the land)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -217,6 +221,49 @@ int HydroDemCheck(const std::string& Dem) {
   return 0;
 }
 
+int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  if (sf == nullptr || !sf->Open(Map.c_str(), false, err)) {
+    FreeSFFile(sf);
+    return 1;
+  }
+  std::vector<double> diff, levels;
+  int32_t count = 0;
+  TPolyMetric m;
+  sf->Reset();
+  while (sf->GetNextObject()) {
+    if (Code != sf->GetCharCode() || sf->GetLoc() != 2) continue;
+    const int32_t size = sf->GetSizeAttribLine();
+    std::vector<char> buf(size_t(std::max(size, 0)) + 1, 0);
+    if (size > 0) sf->GetAttribLine(buf.data());
+    const std::string attrs = std::string("/") + buf.data();
+    const size_t at = attrs.find("/141:");
+    double level = 0;
+    if (at == std::string::npos ||
+        !sys::ParseDoubleText(attrs.substr(at + 5, attrs.find('/', at + 5) - at - 5), level))
+      continue;
+    ++count;
+    if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+    GetObjMetric(sf, m);
+    for (int32_t k = 1; k <= m.CountPoints(); ++k) {
+      const TPointDouble p = m.GetMetricVal(k);
+      const double x = p.X - kHydroX0, y = p.Y - kHydroY0;
+      if (x >= 0 && x <= kHydroTop) diff.push_back(std::fabs(HydroSampleHeight(x, y) - level));
+    }
+  }
+  FreeSFFile(sf);
+  std::sort(diff.begin(), diff.end());
+  std::sort(levels.begin(), levels.end());
+  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
+  std::string list;
+  for (double l : levels) list += (list.empty() ? "" : ",") + sys::FormatG16(l);
+  std::printf("isolines %d levels %s points %zu median %.3f p95 %.3f\n", int(count), list.empty() ? "-" : list.c_str(),
+              diff.size(), at(0.5), at(0.95));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,11 +284,12 @@ int main(int argc, char** argv) {
     return MakeHydroSampleMap(file, p, truth) && GiveFrames(file) ? 0 : 1;
   }
   if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
+  if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf | hydrodem DEM.rlf\n");
+               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE\n");
   return 2;
 }
