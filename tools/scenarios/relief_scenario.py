@@ -255,6 +255,30 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
         # contour interval of the relief.
         st.check(worst <= 20, "every vertex of the profile lies within 20 m of the relief along the river "
                  "(worst %.2f m)" % worst)
+        # "Спец. метод" and "Повторная триангуляция" of the Options menu: the
+        # triangulation that avoids flat triangles, the profile again.
+        profile_menu = (px + 65, py + 10)
+        prog.click(*profile_menu)
+        time.sleep(0.5)
+        prog.key("Down", "Down", "Down", "Return")
+        prog.click(*profile_menu)
+        time.sleep(0.5)
+        prog.key("Down", "Down", "Down", "Down", "Return")
+        time.sleep(2)
+        prog.settle()
+        st.shot("height-profile-special-method")
+        prog.click(px + 20, py + 10)
+        time.sleep(0.5)
+        prog.key("Down", "Return")
+        text2 = os.path.join(data, "river_profile_special.txt")
+        scn.open_file_dialog(prog, text2, "^Save As$")
+        prog.wait_gone("^Save As$")
+        time.sleep(0.5)
+        points2 = read_profile(text2)
+        st.note("profile heights, special method: %s" % ", ".join("%.1f" % p[2] for p in points2))
+        worst2 = max([abs(h - hydro_height(x, y)) for x, y, h in points2] or [1e9])
+        st.check(len(points2) == len(points) and worst2 <= 1, "without flat triangles the profile follows the "
+                 "river's fall to within 1 m at every vertex (worst %.2f m)" % worst2)
         prog.click(px + pw // 2, py + ph // 2)
         prog.key("alt+F4")
         prog.wait_gone("^ProfilForm$")
