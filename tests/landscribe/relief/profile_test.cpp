@@ -196,6 +196,26 @@ class ProfileWindow : public MapDirTest {
     }
     return b;
   }
+  // Map 1, active: spot heights of the plane Plane on a 100 m grid.
+  void OpenSpotHeightMap() {
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j)
+        objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
+                               "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
+    WriteMap("m.sf", objs);
+    if (!OpenMap("m.sf")) return;
+    Project.Count = 1;
+    Project.ActiveMap = 1;
+    Project.ElProject[1].SFFile = sf_;
+    Project.ElProject[1].SFFileOpen = true;
+    Project.ElProject[1].FileName = Path("m.sf");
+  }
+  void CloseSpotHeightMap() {
+    Project.Count = 0;
+    Project.ActiveMap = 0;
+    Project.ElProject[1] = TElProject{};
+  }
   // The paint box's own picture.
   gdi::Bitmap& Box() { return ProfilForm->PaintBox1->ScreenImage(); }
   int Count(const gdi::Bitmap& b, gdi::Color c, int y0 = 0, int y1 = -1) {
@@ -316,18 +336,8 @@ TEST_F(ProfileWindow, UnwritableTextFileGivesAMessage) {
 }
 
 TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) {
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i <= 6; ++i)
-    for (int j = 0; j <= 6; ++j)
-      objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
-                             "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
-  WriteMap("m.sf", objs);
-  ASSERT_TRUE(OpenMap("m.sf"));
-  Project.Count = 1;
-  Project.ActiveMap = 1;
-  Project.ElProject[1].SFFile = sf_;
-  Project.ElProject[1].SFFileOpen = true;
-  Project.ElProject[1].FileName = Path("m.sf");
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
   EditLine->AddPointToLastSubObj({50, 50});
   EditLine->AddPointToLastSubObj({350, 450});
   ProfilForm->NoDelone->Click();
@@ -352,27 +362,15 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
-  Project.Count = 0;
-  Project.ActiveMap = 0;
-  Project.ElProject[1] = TElProject{};
+  CloseSpotHeightMap();
 }
 
 // The map window's profile tool reaches the window: the picked line's
 // profile is built from the map's triangulation (its edges file written)
 // and drawn, the window shown.
 TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i <= 6; ++i)
-    for (int j = 0; j <= 6; ++j)
-      objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
-                             "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
-  WriteMap("m.sf", objs);
-  ASSERT_TRUE(OpenMap("m.sf"));
-  Project.Count = 1;
-  Project.ActiveMap = 1;
-  Project.ElProject[1].SFFile = sf_;
-  Project.ElProject[1].SFFileOpen = true;
-  Project.ElProject[1].FileName = Path("m.sf");
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
   ProfilForm->Hide();
   WireProfileTool(*ProfilForm);
   ASSERT_TRUE(MouseToolHooks().HeightProfile);
@@ -401,9 +399,7 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   // No such map: no profile.
   EXPECT_FALSE(MouseToolHooks().HeightProfile(2, false));
   MouseToolHooks() = TMouseToolHooks{};
-  Project.Count = 0;
-  Project.ActiveMap = 0;
-  Project.ElProject[1] = TElProject{};
+  CloseSpotHeightMap();
 }
 
 }  // namespace
