@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from drive import ScenarioFailed  # noqa: F401
+from drive import ScenarioFailed
 
 # The scenario table lives in scenarios.py, which runs as the main program
 # (or is imported under its own name).
@@ -35,12 +35,12 @@ def raster_menu(prog, item):
     prog.key(*(["Down"] * item), "Return")
 
 
-def open_rasters(prog, *paths):
-    """"Открыть растр" of the Raster menu with the named files."""
+def open_raster(prog, path):
+    """"Открыть растр" of the Raster menu with the named file (each opening
+    replaces the rasters open before)."""
     raster_menu(prog, 1)
-    prog.wait_ready("Открыть растр")
-    prog.type(" ".join('"%s"' % p for p in paths) if len(paths) > 1 else paths[0])
-    prog.key("Return")
+    scn.open_file_dialog(prog, path, "Открыть растр")
+    prog.wait_gone("Открыть растр")
 
 
 def thin_picture(prog, timeout=120):
@@ -54,10 +54,6 @@ def thin_picture(prog, timeout=120):
             return prog.settle(region=scn.MAP)
         time.sleep(0.2)
     raise ScenarioFailed("no picture within %d s" % timeout)
-
-
-def answer_questions(prog, st, known, what, timeout=20):
-    return scn.answer_questions(prog, st, known, what, timeout)
 
 
 def clear_point_on_line(screen, near_x, y0, y1, margin=10):
@@ -136,8 +132,7 @@ def rasters_under_the_map(ctx, d, st, root, bindir, data, log):
         prog.wait_window("degrees")
         scn.first_picture(prog)
         st.shot("map-in-degrees")
-        open_rasters(prog, rgb)
-        prog.wait_gone("Открыть растр")
+        open_raster(prog, rgb)
         s = prog.settle(region=scn.MAP)
         st.shot("rgb-raster-under-the-map")
         # The raster's fields (its corners are fields) give its place on the
@@ -148,8 +143,7 @@ def rasters_under_the_map(ctx, d, st, root, bindir, data, log):
         x0, y0, x1, y1 = box
         at = (x0 + col * (x1 - x0 + 1) / 600, y0 + row * (y1 - y0 + 1) / 400)
         st.check(near(s, at, ORANGE), "the map's line starts on its point of the raster (%d, %d)" % at)
-        open_rasters(prog, dem)
-        prog.wait_gone("Открыть растр")
+        open_raster(prog, dem)
         s = prog.settle(region=scn.MAP)
         st.shot("dem-under-the-map")
         # The DEM: shades of grey for its heights, red for its corner of
@@ -165,8 +159,9 @@ def rasters_under_the_map(ctx, d, st, root, bindir, data, log):
 
 
 def relief_from_contours(ctx, d, st, root, bindir, data, log):
-    """The relief sample: a DEM from its contours, isolines from its spot
-    heights, a height profile along a river."""
+    """The relief sample: a DEM from its contours, shown under the map; a
+    height profile along a river, triangulated both ways; isolines from its
+    spot heights."""
     hydro = os.path.join(data, "relief.sf")
     subprocess.run([os.path.join(bindir, "scenario_data"), "hydro", hydro], check=True)
     with scn.Running(st, scn.Program(d, bindir, [hydro], root, log)) as prog:
@@ -209,8 +204,7 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
         prog.key("alt+F4")
         prog.wait_gone("Утилиты растра")
         # The DEM just built, under the map it was built from.
-        open_rasters(prog, built)
-        prog.wait_gone("Открыть растр")
+        open_raster(prog, built)
         prog.settle(region=scn.MAP)
         st.shot("built-dem-under-the-map")
 
@@ -290,7 +284,7 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
         prog.click(ux + 496, uy + 13)
         without = prog.settle(region=scn.MAP).region(*scn.MAP)
         prog.click(ux + 641, uy + 186)  # "Выполнить" of all the isolines
-        answer_questions(prog, st, ["^Утилиты$", "relief", "Инструменты редактирования"], "isolines")
+        scn.answer_questions(prog, st, ["^Утилиты$", "relief", "Инструменты редактирования"], "isolines")
         with_isolines = prog.settle(region=scn.MAP).region(*scn.MAP)
         st.shot("isolines")
         st.check(with_isolines != without, "the isolines are drawn on the map")
@@ -315,10 +309,9 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
 @scn.scenario
 def relief(ctx, d, st):
     """Open a raster and a DEM under the map in degrees; build a DEM from the
-    contours of the relief sample through the triangulation; draw isolines
-    from its spot heights; show a height profile along a river."""
+    contours of the relief sample through the triangulation; show a height
+    profile along a river; draw isolines from its spot heights."""
     root, bindir, data = ctx.fresh_bin("relief")
     log = os.path.join(root, "program.log")
-    if not os.environ.get("RELIEF_SKIP_RASTERS"):
-        rasters_under_the_map(ctx, d, st, root, bindir, data, log)
+    rasters_under_the_map(ctx, d, st, root, bindir, data, log)
     relief_from_contours(ctx, d, st, root, bindir, data, log)
