@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
   Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);
+  WireProfileTool(*ProfilForm);
   Make(RastrInfoForm);
   Make(RastrParamForm);
   Make(RastrPrivForm);

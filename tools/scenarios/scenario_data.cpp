@@ -24,10 +24,20 @@
 //       points in the sample legend's codes, written by the import tests'
 //       SXF writer
 //   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
+//   scenario_data hydrodem DEM.rlf      a DEM of the hydrography sample's
+//       sheet (2-byte heights, its ".corners" giving X, Y, column and row of
+//       the grid's corner nodes) held against the sample's analytic relief:
+//       "dem COLUMNS ROWS nodes N defined D median M p95 P max X" (absolute
+//       differences in metres over the defined nodes on the land)
+//   scenario_data hydroiso MAP.sf CODE  the lines of CODE in a map of the
+//       hydrography sample's sheet held against the analytic relief at their
+//       level (attribute "141"): "isolines N levels H,H,... points P median
+//       M p95 Q" (absolute differences in metres at the vertices on the land)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,9 +48,11 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
+#include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
@@ -274,6 +286,89 @@ bool TxfOfMap(const std::string& Map, const std::string& File) {
   return ok;
 }
 
+// The DEM's grid is axis-aligned: X (northing) falls from the first row to
+// the last, Y (easting) grows from the first column to the last, as the
+// corner nodes give them.
+int HydroDemCheck(const std::string& Dem) {
+  std::string text;
+  if (!sys::ReadWholeFile(ChangeFileExt(Dem, ".corners"), text)) return 1;
+  std::vector<double> v;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    double d = 0;
+    if (!sys::ParseDoubleText(word, d)) return 1;
+    v.push_back(d);
+  }
+  if (v.size() != 16) return 1;
+  IRaster* r = OpenRaster(Dem.c_str(), 10, 1);
+  if (r == nullptr) return 1;
+  r->AddRef();
+  const int32_t cols = r->GetImageWidth(), rows = r->GetImageHeight();
+  const double x0 = v[0], y0 = v[1], x1 = v[12], y1 = v[13];
+  std::vector<double> diff;
+  int64_t nodes = 0;
+  for (int32_t i = 0; i < rows && cols > 1 && rows > 1; ++i) {
+    for (int32_t j = 0; j < cols; ++j) {
+      const double x = x0 + (x1 - x0) * i / (rows - 1) - kHydroX0, y = y0 + (y1 - y0) * j / (cols - 1) - kHydroY0;
+      if (x < 0 || x > kHydroTop) continue;  // the sea and the frame's margin carry no relief
+      ++nodes;
+      int16_t h = 0;
+      if (!r->GetPixel(j, i, &h) || h == 9999) continue;
+      diff.push_back(std::fabs(h - HydroSampleHeight(x, y)));
+    }
+  }
+  r->Release();
+  std::sort(diff.begin(), diff.end());
+  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
+  std::printf("dem %d %d nodes %lld defined %zu median %.3f p95 %.3f max %.3f\n", int(cols), int(rows),
+              static_cast<long long>(nodes), diff.size(), at(0.5), at(0.95), at(1.0));
+  return 0;
+}
+
+int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  if (sf == nullptr || !sf->Open(Map.c_str(), false, err)) {
+    FreeSFFile(sf);
+    return 1;
+  }
+  std::vector<double> diff, levels;
+  int32_t count = 0;
+  TPolyMetric m;
+  sf->Reset();
+  while (sf->GetNextObject()) {
+    if (Code != sf->GetCharCode() || sf->GetLoc() != 2) continue;
+    const int32_t size = sf->GetSizeAttribLine();
+    std::vector<char> buf(size_t(std::max(size, 0)) + 1, 0);
+    if (size > 0) sf->GetAttribLine(buf.data());
+    const std::string attrs = std::string("/") + buf.data();
+    const size_t at = attrs.find("/141:");
+    double level = 0;
+    if (at == std::string::npos ||
+        !sys::ParseDoubleText(attrs.substr(at + 5, attrs.find('/', at + 5) - at - 5), level))
+      continue;
+    ++count;
+    if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+    GetObjMetric(sf, m);
+    for (int32_t k = 1; k <= m.CountPoints(); ++k) {
+      const TPointDouble p = m.GetMetricVal(k);
+      const double x = p.X - kHydroX0, y = p.Y - kHydroY0;
+      if (x >= 0 && x <= kHydroTop) diff.push_back(std::fabs(HydroSampleHeight(x, y) - level));
+    }
+  }
+  FreeSFFile(sf);
+  std::sort(diff.begin(), diff.end());
+  std::sort(levels.begin(), levels.end());
+  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
+  std::string list;
+  for (double l : levels) list += (list.empty() ? "" : ",") + sys::FormatG16(l);
+  std::printf("isolines %d levels %s points %zu median %.3f p95 %.3f\n", int(count), list.empty() ? "-" : list.c_str(),
+              diff.size(), at(0.5), at(0.95));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,11 +384,13 @@ int main(int argc, char** argv) {
     return MakeHydroSampleMap(file, HydroParams(), truth) && GiveFrames(file) ? 0 : 1;
   }
   if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
+  if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
+  if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | riverdem DEM | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf\n");
+               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE\n");
   return 2;
 }

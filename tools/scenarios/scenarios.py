@@ -533,5 +533,7 @@ def exchange_and_kml(ctx, d, st):
 
 import hydro_scenario  # noqa: E402,F401
 
+import relief_scenario  # noqa: E402,F401
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -10,6 +10,8 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/mapwindow/render/Redraw.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
 #include "platform/gdi/bitmap.h"
@@ -138,6 +140,25 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
   }
   LastTinMap = MapNumber;
   return true;
+}
+
+bool ShowHeightProfile(int32_t Map, bool SameMap) {
+  if (!ProfilForm || !EditLine || !ProfileCurve || !ProfilePoints || !ProfilForm->NoDataCont) return false;
+  // Shown first, so that its status line tells the triangulation's steps
+  // and its paint box has its size when the profile is drawn.
+  ProfilForm->Show();
+  int32_t last = SameMap ? Map : 0;
+  if (!PrepareProfileTriangulation(Map, last)) return false;
+  if (!BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *ProfilForm->NoDataCont)) return false;
+  ProfilForm->FormShow();
+  return true;
+}
+
+void WireProfileTool(TProfilForm& Form) {
+  MouseToolHooks().HeightProfile = [](int32_t Map, bool SameMap) { return ShowHeightProfile(Map, SameMap); };
+  Form.OnShowVertexOnMap = [] {
+    if (EditLine) DrawEditLineOverlay(*EditLine, false);
+  };
 }
 
 bool ChartMouseZoom(GeomUnit::TGraph& Graph, ui::MouseButton Button, ui::Shift Shift, int X, int Y) {

@@ -49,6 +49,18 @@ int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D);
 // triangulation.
 bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 
+// The map window's profile tool, after it has put the picked line into
+// EditLine: shows the profile window, prepares the triangulation of map Map
+// (kept when SameMap, the map of the last profile, still has one), builds
+// the profile along EditLine and draws it. False when there is no window,
+// no edited line, no such map or no profile.
+bool ShowHeightProfile(int32_t Map, bool SameMap);
+
+class TProfilForm;
+// Hands the map window's profile tool ShowHeightProfile, and the window the
+// redraw of the edited line on the map.
+void WireProfileTool(TProfilForm& Form);
+
 class TProfilForm : public ui::Form {
  public:
   TProfilForm();

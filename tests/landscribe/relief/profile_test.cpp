@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/map_fixture.h"
+#include "landscribe/mapwindow/mouse/MouseTools.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
@@ -195,6 +196,26 @@ class ProfileWindow : public MapDirTest {
     }
     return b;
   }
+  // Map 1, active: spot heights of the plane Plane on a 100 m grid.
+  void OpenSpotHeightMap() {
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j)
+        objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
+                               "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
+    WriteMap("m.sf", objs);
+    if (!OpenMap("m.sf")) return;
+    Project.Count = 1;
+    Project.ActiveMap = 1;
+    Project.ElProject[1].SFFile = sf_;
+    Project.ElProject[1].SFFileOpen = true;
+    Project.ElProject[1].FileName = Path("m.sf");
+  }
+  void CloseSpotHeightMap() {
+    Project.Count = 0;
+    Project.ActiveMap = 0;
+    Project.ElProject[1] = TElProject{};
+  }
   // The paint box's own picture.
   gdi::Bitmap& Box() { return ProfilForm->PaintBox1->ScreenImage(); }
   int Count(const gdi::Bitmap& b, gdi::Color c, int y0 = 0, int y1 = -1) {
@@ -315,18 +336,8 @@ TEST_F(ProfileWindow, UnwritableTextFileGivesAMessage) {
 }
 
 TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) {
-  std::vector<TSfRawObject> objs;
-  for (int i = 0; i <= 6; ++i)
-    for (int j = 0; j <= 6; ++j)
-      objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
-                             "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
-  WriteMap("m.sf", objs);
-  ASSERT_TRUE(OpenMap("m.sf"));
-  Project.Count = 1;
-  Project.ActiveMap = 1;
-  Project.ElProject[1].SFFile = sf_;
-  Project.ElProject[1].SFFileOpen = true;
-  Project.ElProject[1].FileName = Path("m.sf");
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
   EditLine->AddPointToLastSubObj({50, 50});
   EditLine->AddPointToLastSubObj({350, 450});
   ProfilForm->NoDelone->Click();
@@ -351,9 +362,44 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
-  Project.Count = 0;
-  Project.ActiveMap = 0;
-  Project.ElProject[1] = TElProject{};
+  CloseSpotHeightMap();
+}
+
+// The map window's profile tool reaches the window: the picked line's
+// profile is built from the map's triangulation (its edges file written)
+// and drawn, the window shown.
+TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
+  ProfilForm->Hide();
+  WireProfileTool(*ProfilForm);
+  ASSERT_TRUE(MouseToolHooks().HeightProfile);
+  EditLine->AddPointToLastSubObj({50, 50});
+  EditLine->AddPointToLastSubObj({350, 450});
+  EditLine->AddPointToLastSubObj({550, 150});
+  EXPECT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  ui::ProcessMessages();
+  EXPECT_TRUE(ProfilForm->Visible());
+  EXPECT_TRUE(sys::FileExists(Path("m.edg")));
+  ASSERT_EQ(ProfileCurve->Count(), 3);
+  const double want[3][2] = {{0, Plane(50, 50)}, {500, Plane(350, 450)}, {500 + std::hypot(200, 300), Plane(550, 150)}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(ProfileCurve->GetVal(k + 1).X, want[k][0], 1e-9) << k;
+    EXPECT_NEAR(ProfileCurve->GetVal(k + 1).Y, want[k][1], 1e-6) << k;
+    EXPECT_EQ(ProfilForm->NoDataCont->GetValue(k + 1), 0) << k;
+  }
+  Shot("profile_from_the_map_tool.png");
+  EXPECT_GT(Count(Box(), 0x008000), 300);  // the green profile
+  // The edges file serves the next profile once the triangulation is gone.
+  Triangulation->ClearSpisPoints();
+  Triangulation->ClearSpisEdges();
+  EXPECT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Подготовка данных");
+  EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
+  // No such map: no profile.
+  EXPECT_FALSE(MouseToolHooks().HeightProfile(2, false));
+  MouseToolHooks() = TMouseToolHooks{};
+  CloseSpotHeightMap();
 }
 
 }  // namespace

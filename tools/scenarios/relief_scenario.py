@@ -1,0 +1,317 @@
+"""The relief scenario: rasters under the maps, a DEM built from contours
+through the triangulation, isolines and a height profile.
+
+Registered with the scenario table of scenarios.py (which imports this
+module); it drives the program only through the screen, the mouse and the
+keys, and checks the files the program leaves with scenario_data.
+"""
+
+import math
+import os
+import subprocess
+import sys
+import time
+
+from drive import ScenarioFailed
+
+# The scenario table lives in scenarios.py, which runs as the main program
+# (or is imported under its own name).
+scn = sys.modules.get("scenarios") or sys.modules["__main__"]
+
+RASTER_MENU_X, MENU_Y = 147, 27
+ISOLINE_CODE = "21210000"
+# A river of the relief sample on the screen with the whole map in view.
+RIVER_X = 315
+PURPLE = (128, 0, 128)
+ORANGE = (255, 128, 0)
+# The whole map surface, up to its edges (rasters are drawn from its corner).
+SURFACE = (0, 60, 1580, 1080)
+
+
+def raster_menu(prog, item):
+    """Chooses the item-th command of the Raster menu (from 1) by keyboard."""
+    prog.click(RASTER_MENU_X, MENU_Y)
+    time.sleep(0.5)
+    prog.key(*(["Down"] * item), "Return")
+
+
+def open_raster(prog, path):
+    """"Открыть растр" of the Raster menu with the named file (each opening
+    replaces the rasters open before)."""
+    raster_menu(prog, 1)
+    scn.open_file_dialog(prog, path, "Открыть растр")
+    prog.wait_gone("Открыть растр")
+
+
+def thin_picture(prog, timeout=120):
+    """Waits for a map drawn in thin lines (the classification does not know
+    the sample's codes: one-pixel lines) and for the picture to settle."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if not prog.alive():
+            raise ScenarioFailed("the program ended before drawing")
+        if len(prog.d.grab().colours(*scn.MAP, step=3)) > 1:
+            return prog.settle(region=scn.MAP)
+        time.sleep(0.2)
+    raise ScenarioFailed("no picture within %d s" % timeout)
+
+
+def clear_point_on_line(screen, near_x, y0, y1, margin=10):
+    """A point on the vertical line drawn near column near_x with nothing
+    else drawn within margin pixels: the line's column is the one of most
+    line pixels; None when there is no such point."""
+    best, col = 0, None
+    for c in range(near_x - 6, near_x + 7):
+        n = sum(1 for r in range(y0, y1) if screen.pixel(c, r) == PURPLE)
+        if n > best:
+            best, col = n, c
+    if col is None:
+        return None
+    for r in range(y0 + margin, y1 - margin, 4):
+        if all(screen.pixel(col, rr) == PURPLE for rr in range(r - margin, r + margin + 1)) and not any(
+                screen.pixel(c, rr) == PURPLE for rr in range(r - margin, r + margin + 1)
+                for c in range(col - margin, col + margin + 1) if abs(c - col) > 1):
+            return col, r
+    return None
+
+
+def read_profile(path):
+    """(X, Y, H) of every line of a profile text file."""
+    points = []
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                v = line.split()
+                if len(v) == 3:
+                    points.append(tuple(float(t) for t in v))
+    return points
+
+
+# The relief sample's analytic heights (samples/HydroSample.h): the corner
+# of its sheet, the valley width, the fall along a valley and the ridges.
+HX0, HY0, VALLEY, SLOPE, RIDGE = 6000000.0, 500000.0, 2000.0, 0.01, 40.0
+
+
+def hydro_height(x, y):
+    dy = (y - HY0) % VALLEY - VALLEY / 2
+    return SLOPE * (x - HX0) + RIDGE * (1 - math.cos(2 * math.pi * dy / VALLEY))
+
+
+def bounding_box(screen, region, test):
+    """(left, top, right, bottom) of the pixels of a region passing test,
+    or None."""
+    x0, y0, w, h = region
+    box = None
+    for r in range(y0, y0 + h):
+        row = screen.rows(x0, r, w, 1)[0]
+        for c in range(w):
+            if test(tuple(row[c * 3:c * 3 + 3])):
+                x, y = x0 + c, r
+                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x),
+                                                        max(box[3], y))
+    return box
+
+
+def near(screen, at, colour, radius=3):
+    x, y = int(round(at[0])), int(round(at[1]))
+    return any(screen.pixel(c, r) == colour for r in range(y - radius, y + radius + 1)
+               for c in range(x - radius, x + radius + 1))
+
+
+def rasters_under_the_map(ctx, d, st, root, bindir, data, log):
+    """The sample RGB raster, then the sample DEM, under the map in degrees."""
+    degrees = os.path.join(data, "degrees.sf")
+    rgb, dem = os.path.join(data, "sample_rgb.raster"), os.path.join(data, "sample_dem.raster")
+    line = [o for o in ctx.summary(bindir, degrees)[degrees] or [] if o[1] == "10000013"]
+    st.check(len(line) == 1, "the map in degrees holds its line")
+    lat, lon = line[0][5], line[0][6]
+    # The sample rasters cover 37.4 .. 37.6 E, 55.4 .. 55.6 N in 600 x 400
+    # pixels: the pixel of the line's first point.
+    col, row = (lon - 37.4) / 0.2 * 600, (55.6 - lat) / 0.2 * 400
+    with scn.Running(st, scn.Program(d, bindir, [degrees], root, log)) as prog:
+        prog.wait_window("degrees")
+        scn.first_picture(prog)
+        st.shot("map-in-degrees")
+        open_raster(prog, rgb)
+        s = prog.settle(region=scn.MAP)
+        st.shot("rgb-raster-under-the-map")
+        # The raster's fields (its corners are fields) give its place on the
+        # screen; the map's orange line starts on the raster's pixel of its
+        # first point.
+        box = bounding_box(s, SURFACE, lambda p: p[0] == 200 and p[2] == 90 and 180 <= p[1] < 220)
+        st.check(box is not None and box[2] - box[0] > 100, "the RGB raster is drawn under the map (%s)" % (box,))
+        x0, y0, x1, y1 = box
+        at = (x0 + col * (x1 - x0 + 1) / 600, y0 + row * (y1 - y0 + 1) / 400)
+        st.check(near(s, at, ORANGE), "the map's line starts on its point of the raster (%d, %d)" % at)
+        open_raster(prog, dem)
+        s = prog.settle(region=scn.MAP)
+        st.shot("dem-under-the-map")
+        # The DEM: shades of grey for its heights, red for its corner of
+        # undefined cells (40 x 30 at its upper left), the map on top.
+        greys = {p for p in s.colours(*scn.MAP, step=3) if p[0] == p[1] == p[2] and p != (192, 192, 192)}
+        st.check(len(greys) > 50, "the DEM is drawn in shades of grey (%d shades)" % len(greys))
+        sx, sy = (x1 - x0 + 1) / 600, (y1 - y0 + 1) / 400
+        red = bounding_box(s, (x0, y0, int(80 * sx), int(60 * sy)), lambda p: p == (255, 0, 0))
+        want = (x0, y0, x0 + 40 * sx - 1, y0 + 30 * sy - 1)
+        st.check(red is not None and all(abs(a - b) <= 1 for a, b in zip(red, want)),
+                 "its 40 x 30 undefined cells lie at the raster's upper left (%s)" % (red,))
+        st.check(near(s, at, ORANGE), "the map's line starts on the same point over the DEM")
+
+
+def relief_from_contours(ctx, d, st, root, bindir, data, log):
+    """The relief sample: a DEM from its contours, shown under the map; a
+    height profile along a river, triangulated both ways; isolines from its
+    spot heights."""
+    hydro = os.path.join(data, "relief.sf")
+    subprocess.run([os.path.join(bindir, "scenario_data"), "hydro", hydro], check=True)
+    with scn.Running(st, scn.Program(d, bindir, [hydro], root, log)) as prog:
+        prog.wait_window("relief")
+        thin_picture(prog)
+        st.shot("relief-sample")
+        prog.move(800, 600)
+        prog.key("w")
+        w = prog.wait_ready("Утилиты растра")
+        x, y, _, _ = prog.origin(w)
+        prog.click(x + 628, y + 12)
+        prog.click(x + 218, y + 101)
+        w = prog.wait_ready("Параметры растра")
+        px, py, _, _ = prog.origin(w)
+        st.shot("raster-parameters")
+        prog.click(px + 139, py + 277)  # OK
+        prog.wait_gone("Параметры растра")
+        t0 = time.time()
+        prog.wait_ready("^Landscribe$", timeout=300)
+        st.note("the DEM was built in %.1f s" % (time.time() - t0))
+        st.shot("dem-built")
+        prog.key("Return")
+        prog.wait_gone("^Landscribe$")
+        built = os.path.join(data, "relief.rlf")
+        st.check(os.path.exists(built) and os.path.exists(os.path.join(data, "relief.corners")),
+                 "the DEM relief.rlf is written with its georeference relief.corners")
+        out = subprocess.run([os.path.join(bindir, "scenario_data"), "hydrodem", built], stdout=subprocess.PIPE,
+                             check=True).stdout.decode().split()
+        st.note(" ".join(out))
+        cols, rows, nodes, defined = int(out[1]), int(out[2]), int(out[4]), int(out[6])
+        median, p95 = float(out[8]), float(out[10])
+        st.check(cols > 100 and rows > 100 and defined >= 0.95 * nodes,
+                 "the DEM (%d x %d) has heights at %d of its %d nodes on the land" % (cols, rows, defined, nodes))
+        # Linear triangles between contours 20 m apart: flat triangles on
+        # ridges and valley floors miss the relief by up to about an
+        # interval, the rest follows it closely.
+        st.check(median <= 3 and p95 <= 20, "the DEM follows the analytic relief (median difference %.2f m, "
+                 "95%% within %.2f m)" % (median, p95))
+        prog.click(x + 400, y - 10)
+        prog.key("alt+F4")
+        prog.wait_gone("Утилиты растра")
+        # The DEM just built, under the map it was built from.
+        open_raster(prog, built)
+        prog.settle(region=scn.MAP)
+        st.shot("built-dem-under-the-map")
+
+        # The height profile along a river, from the palette's profile tool:
+        # the raster closed and the whole map in view, a point of the river
+        # clear of every other object picked.
+        raster_menu(prog, 7)
+        time.sleep(0.5)
+        prog.click(scn.BUTTON["All"], scn.TOOLBAR_Y)
+        screen = prog.settle(region=scn.MAP)
+        at = clear_point_on_line(screen, RIVER_X, 300, 1000)
+        st.check(at is not None, "a point of the river lies clear of the other objects")
+        pal = scn.palette(prog)
+        prog.click(pal[0] + 120, pal[1] + 13)  # "Специальные"
+        prog.click(pal[0] + 815, pal[1] + 48)  # "Профиль"
+        prog.click(*at)
+        w = prog.wait_ready("^ProfilForm$", timeout=120)
+        st.shot("height-profile")
+        px, py, pw, ph = prog.origin(w)
+        s = prog.d.grab()
+        green = [(c, r) for r in range(py, py + ph, 2) for c in range(px, px + pw, 2) if s.pixel(c, r) == (0, 128, 0)]
+        st.check(len(green) > 100, "the profile window draws the profile in green (%d pixels)" % len(green))
+        xs, ys = [g[0] for g in green], [g[1] for g in green]
+        st.check(max(xs) - min(xs) > 0.7 * pw and max(ys) - min(ys) > 0.4 * ph,
+                 "the profile along the river runs across the window and falls or rises over it")
+        st.check(os.path.exists(os.path.join(data, "relief.edg")), "the triangulation is kept in relief.edg")
+        # "Сохранить как текст" of the File menu: the profile's points on disk.
+        text = os.path.join(data, "river_profile.txt")
+        prog.click(px + 20, py + 10)
+        time.sleep(0.5)
+        prog.key("Down", "Return")
+        scn.open_file_dialog(prog, text, "^Save As$")
+        prog.wait_gone("^Save As$")
+        time.sleep(0.5)
+        points = read_profile(text)
+        st.check(len(points) >= 5, "the profile is saved as text, one line per vertex of the river link (%d)"
+                 % len(points))
+        worst = max(abs(h - hydro_height(x, y)) for x, y, h in points)
+        st.note("profile heights %s" % ", ".join("%.1f" % p[2] for p in points))
+        # The river runs along a valley floor, where the linear triangles
+        # between the tips of the V-shaped contours lie flat: within one
+        # contour interval of the relief.
+        st.check(worst <= 20, "every vertex of the profile lies within 20 m of the relief along the river "
+                 "(worst %.2f m)" % worst)
+        # "Спец. метод" and "Повторная триангуляция" of the Options menu: the
+        # triangulation that avoids flat triangles, the profile again.
+        profile_menu = (px + 65, py + 10)
+        prog.click(*profile_menu)
+        time.sleep(0.5)
+        prog.key("Down", "Down", "Down", "Return")
+        prog.click(*profile_menu)
+        time.sleep(0.5)
+        prog.key("Down", "Down", "Down", "Down", "Return")
+        time.sleep(2)
+        prog.settle()
+        st.shot("height-profile-without-flat-triangles")
+        prog.click(px + 20, py + 10)
+        time.sleep(0.5)
+        prog.key("Down", "Return")
+        text2 = os.path.join(data, "river_profile_again.txt")
+        scn.open_file_dialog(prog, text2, "^Save As$")
+        prog.wait_gone("^Save As$")
+        time.sleep(0.5)
+        points2 = read_profile(text2)
+        st.note("profile heights, triangulated again without flat triangles: %s" % ", ".join("%.1f" % p[2] for p in points2))
+        worst2 = max([abs(h - hydro_height(x, y)) for x, y, h in points2] or [1e9])
+        st.check(len(points2) == len(points) and worst2 <= 1, "without flat triangles the profile follows the "
+                 "river's fall to within 1 m at every vertex (worst %.2f m)" % worst2)
+        prog.click(px + pw // 2, py + ph // 2)
+        prog.key("alt+F4")
+        prog.wait_gone("^ProfilForm$")
+
+        # Isolines from the spot heights, from the utilities window.
+        prog.click(scn.BUTTON["Ut"], scn.TOOLBAR_Y)
+        w = prog.wait_ready("^Утилиты$")
+        ux, uy, _, _ = prog.origin(w)
+        prog.click(ux + 496, uy + 13)
+        without = prog.settle(region=scn.MAP).region(*scn.MAP)
+        prog.click(ux + 641, uy + 186)  # "Выполнить" of all the isolines
+        scn.answer_questions(prog, st, ["^Утилиты$", "relief", "Инструменты редактирования"], "isolines")
+        with_isolines = prog.settle(region=scn.MAP).region(*scn.MAP)
+        st.shot("isolines")
+        st.check(with_isolines != without, "the isolines are drawn on the map")
+        prog.click(ux + 400, uy - 10)
+        prog.key("alt+F4")
+        prog.wait_gone("^Утилиты$")
+        prog.settle(region=scn.MAP)
+        st.shot("isolines-on-the-map")
+        prog.click(scn.BUTTON["Зап."], scn.TOOLBAR_Y)
+        time.sleep(1)
+        out = subprocess.run([os.path.join(bindir, "scenario_data"), "hydroiso", hydro, ISOLINE_CODE],
+                             stdout=subprocess.PIPE, check=True).stdout.decode().split()
+        st.note(" ".join(out))
+        count, levels, points, median, p95 = int(out[1]), out[3], int(out[5]), float(out[7]), float(out[9])
+        st.check(count > 0 and points > 0, "the saved map holds %d isolines of code %s (%d vertices)"
+                 % (count, ISOLINE_CODE, points))
+        st.check(all(float(v) % 20 == 0 for v in levels.split(",")), "their levels are steps of 20 m (%s)" % levels)
+        st.check(median <= 15, "they lie at their level on the analytic relief (median difference %.2f m, 95%% "
+                 "within %.2f m)" % (median, p95))
+
+
+@scn.scenario
+def relief(ctx, d, st):
+    """Open a raster and a DEM under the map in degrees; build a DEM from the
+    contours of the relief sample through the triangulation; show a height
+    profile along a river; draw isolines from its spot heights."""
+    root, bindir, data = ctx.fresh_bin("relief")
+    log = os.path.join(root, "program.log")
+    rasters_under_the_map(ctx, d, st, root, bindir, data, log)
+    relief_from_contours(ctx, d, st, root, bindir, data, log)
