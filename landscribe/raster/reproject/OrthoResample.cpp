@@ -2,7 +2,10 @@
 // few thousand cells, small enough that their positions stay in the cache:
 // the ground points of a patch, their heights from one block of relief
 // cells, their photo positions, the block of photo pixels they fall on, and
-// the values into the tile. The projection is Suf_Foto's, taken apart so
+// the values into the tile. The tile is filled in memory of its own and
+// written to the file in one go: stores into the file's mapped pages fault
+// every page in (and clear it) first, which took about as long as the
+// sampling itself. The projection is Suf_Foto's, taken apart so
 // that what depends on the column or the row alone is computed once, but
 // with the same operations in the same order: every position is exactly
 // the one Suf_Foto gives. The heights are looked up for whole runs
@@ -20,7 +23,6 @@
 #include "landscribe/raster/reproject/Orthophoto.h"
 #include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/reproject/VectorPath.h"
-#include "platform/sys/mapextra.h"
 #include "platform/ui/application.h"
 
 #if LS_HAVE_VECTOR_LOOPS
@@ -408,18 +410,20 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   const size_t cells = size_t(pw) * size_t(ph);
   std::vector<double> X(static_cast<size_t>(pw)), Y(static_cast<size_t>(ph)), Z(cells), PX(cells), PY(cells);
   std::vector<const double*> zrow(static_cast<size_t>(ph));
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t> buf, own;
   TSourceBlock block;
   const bool fast = cs == 1 && G.Interpolate;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       ui::ProcessMessages();
-      auto* tile = static_cast<uint8_t*>(Out->GetTile(u, t));
-      if (tile != nullptr && project.Valid()) {
+      if (project.Valid()) {
         const int32_t tc0 = u * TW, tr0 = t * TH;
         const int32_t cw = std::min(TW, G.U - tc0), ch = std::min(TH, G.V - tr0);
-        // The tile's pages in one go rather than a fault each.
-        sys::PrefaultMemory(tile, size_t(TW) * size_t(ch) * size_t(cs), true);
+        // The tile's rows whole (an edge tile's padding too, as the file
+        // holds it), so that they go out in one write.
+        own.assign(size_t(TW) * size_t(ch) * size_t(cs), 0);
+        uint8_t* tile = own.data();
+        bool sampled = false;
         for (int32_t pr = 0; pr < ch; pr += ph) {
           const int32_t rows = std::min(ph, ch - pr);
           for (int32_t j = 0; j < rows; ++j) Y[size_t(j)] = double(G.V - (tr0 + pr + j)) * G.S + G.Ymin;
@@ -434,6 +438,7 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box);
             }
             if (!block.Read(Photo, box, buf)) continue;
+            sampled = true;
             for (int32_t j = 0; j < rows; ++j) {
               const double* px = PX.data() + size_t(j) * size_t(cols);
               const double* py = PY.data() + size_t(j) * size_t(cols);
@@ -453,6 +458,8 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
             }
           }
         }
+        // A tile no photo point falls in stays as the file has it.
+        if (sampled) Out->SetPixelBlock(tc0, tr0, TW, ch, tile);
       }
       SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(across) * down)));
     }

@@ -2,7 +2,8 @@
 // loops. The program is built for any x86-64 processor, so the vector forms
 // are compiled for AVX2 alone (a function attribute) and taken only when the
 // processor has it. Both forms give the same bytes: the vector forms do the
-// same double operations in the same order, four cells at a time. (AVX-512
+// same double operations in the same order, four cells at a time, except
+// where they say how else they reach the same bytes. (AVX-512
 // forms were faster on their own but slowed the program's other vector
 // code that ran after them.)
 #pragma once
