@@ -295,7 +295,11 @@ void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const 
 }
 
 #if LS_HAVE_VECTOR_LOOPS
-// The same four cells at a time, the tail one at a time.
+// The same four cells at a time, the tail one at a time. The extent is
+// first taken of all the positions, which costs little: when they all lie
+// within one pixel of the photo (and none is NaN) it is the extent Box
+// wants; else (a row at the photo's edge) the row's positions go into Box
+// one by one.
 LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
                                      const double* Z, int32_t N, double* PX, double* PY, double W, double H,
                                      TPositionBox& Box) {
@@ -305,10 +309,12 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
   const __m256d X0 = _mm256_set1_pd(t.X0), Y0 = _mm256_set1_pd(t.Y0);
   const __m256d kx = _mm256_set1_pd(t.kx), ky = _mm256_set1_pd(t.ky);
   const __m256d xc = _mm256_set1_pd(t.xc), yc = _mm256_set1_pd(t.yc);
-  const __m256d sign = _mm256_set1_pd(-0.0), lo = _mm256_set1_pd(-1);
-  const __m256d w = _mm256_set1_pd(W), h = _mm256_set1_pd(H);
-  const __m256d big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(-DBL_MAX);
-  __m256d minX = big, maxX = small, minY = big, maxY = small;
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  // The extent's starts are the second operands of min and max, which
+  // give the second operand where either is NaN: NaN positions are left out
+  // (and noted).
+  __m256d minX = _mm256_set1_pd(DBL_MAX), maxX = _mm256_set1_pd(-DBL_MAX);
+  __m256d minY = minX, maxY = maxX, nan = _mm256_setzero_pd();
   int32_t i = 0;
   for (; i + 4 <= N; i += 4) {
     const __m256d dZ = _mm256_sub_pd(_mm256_loadu_pd(Z + i), Hs);
@@ -322,19 +328,22 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
     const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_xor_pd(yf, sign), ky), yc);
     _mm256_storeu_pd(PX + i, px);
     _mm256_storeu_pd(PY + i, py);
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(px, lo, _CMP_GE_OQ), _mm256_cmp_pd(py, lo, _CMP_GE_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(px, w, _CMP_LE_OQ), _mm256_cmp_pd(py, h, _CMP_LE_OQ)));
-    minX = _mm256_min_pd(minX, _mm256_blendv_pd(big, px, in));
-    maxX = _mm256_max_pd(maxX, _mm256_blendv_pd(small, px, in));
-    minY = _mm256_min_pd(minY, _mm256_blendv_pd(big, py, in));
-    maxY = _mm256_max_pd(maxY, _mm256_blendv_pd(small, py, in));
+    minX = _mm256_min_pd(px, minX), maxX = _mm256_max_pd(px, maxX);
+    minY = _mm256_min_pd(py, minY), maxY = _mm256_max_pd(py, maxY);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(px, py, _CMP_UNORD_Q));
   }
   alignas(32) double m[4][4];
   _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
+  TPositionBox all;
   for (int l = 0; l < 4; ++l) {
-    Box.MinX = std::min(Box.MinX, m[0][l]), Box.MaxX = std::max(Box.MaxX, m[1][l]);
-    Box.MinY = std::min(Box.MinY, m[2][l]), Box.MaxY = std::max(Box.MaxY, m[3][l]);
+    all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
+    all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
+  }
+  if (i > 0 && _mm256_movemask_pd(nan) == 0 && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
+    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
+    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
+  } else {
+    for (int32_t l = 0; l < i; ++l) Box.Add(PX[l], PY[l], W, H);
   }
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
 }
