@@ -34,7 +34,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 // A patch: wide rows, so that the relief and the photo are read in few
 // blocks, and few enough cells that positions and heights stay in the cache.
-constexpr int32_t kPatchWidth = 256, kPatchHeight = 32;
+constexpr int32_t kPatchWidth = 512, kPatchHeight = 32;
 // A patch's relief cells are read as one block unless there are more than
 // this (a relief far finer than the output): then cell by cell.
 constexpr int64_t kMaxReliefBlock = int64_t(1) << 22;
