@@ -295,11 +295,36 @@ void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const 
 }
 
 #if LS_HAVE_VECTOR_LOOPS
+// TPositionBox::Add of the positions (PX[i], PY[i]), i < N (a multiple of
+// 4), four at a time.
+LS_TARGET_AVX2 void BoxOfPositionsAvx2(const double* PX, const double* PY, int32_t N, double W, double H,
+                                       TPositionBox& Box) {
+  const __m256d lo = _mm256_set1_pd(-1), w = _mm256_set1_pd(W), h = _mm256_set1_pd(H);
+  const __m256d big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(-DBL_MAX);
+  __m256d minX = big, maxX = small, minY = big, maxY = small;
+  for (int32_t i = 0; i + 4 <= N; i += 4) {
+    const __m256d px = _mm256_loadu_pd(PX + i), py = _mm256_loadu_pd(PY + i);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(px, lo, _CMP_GE_OQ), _mm256_cmp_pd(py, lo, _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(px, w, _CMP_LE_OQ), _mm256_cmp_pd(py, h, _CMP_LE_OQ)));
+    minX = _mm256_min_pd(minX, _mm256_blendv_pd(big, px, in));
+    maxX = _mm256_max_pd(maxX, _mm256_blendv_pd(small, px, in));
+    minY = _mm256_min_pd(minY, _mm256_blendv_pd(big, py, in));
+    maxY = _mm256_max_pd(maxY, _mm256_blendv_pd(small, py, in));
+  }
+  alignas(32) double m[4][4];
+  _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
+  for (int l = 0; l < 4; ++l) {
+    Box.MinX = std::min(Box.MinX, m[0][l]), Box.MaxX = std::max(Box.MaxX, m[1][l]);
+    Box.MinY = std::min(Box.MinY, m[2][l]), Box.MaxY = std::max(Box.MaxY, m[3][l]);
+  }
+}
+
 // The same four cells at a time, the tail one at a time. The extent is
 // first taken of all the positions, which costs little: when they all lie
 // within one pixel of the photo (and none is NaN) it is the extent Box
-// wants; else (a row at the photo's edge) the row's positions go into Box
-// one by one.
+// wants; else (a row at the photo's edge) the row's positions are gone
+// through again, each tested.
 LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
                                      const double* Z, int32_t N, double* PX, double* PY, double W, double H,
                                      TPositionBox& Box) {
@@ -343,7 +368,7 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
     Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
     Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
   } else {
-    for (int32_t l = 0; l < i; ++l) Box.Add(PX[l], PY[l], W, H);
+    BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
   }
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
 }
