@@ -161,10 +161,10 @@ LS_TARGET_AVX2 inline void Place4(const TPlace4& P, const double* X, const doubl
 // Eight cells at a time; the tail one at a time. The block positions, their
 // pixels and fractions are found in double exactly as the plain loop finds
 // them; the weighing is done in float, eight lanes wide, as two steps along
-// x and one along y. Its value lies within 3400 float units (2^-24) of a
-// byte value's, about 2e-4, of the double one (the fractions rounded to
-// float, three products and sums of bytes), so it rounds to the same byte
-// unless it lies within that of a half: the cells within 2^-11 of one
+// x and one along y. Its value differs from the double one by less than
+// 3400 * 2^-24, about 2e-4 (the fractions rounded to float, then three
+// products and sums of byte values, each rounded), so it rounds to the same
+// byte unless it lies that near a half: the cells within 2^-11 of one
 // (about one in 1000) are sampled again by the plain loop.
 //
 // Each cell's two neighbour pairs come as two 4-byte words gathered at
