@@ -370,6 +370,7 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
   } else {
     BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
   }
+  _mm256_zeroupper();
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
 }
 #endif

@@ -221,6 +221,7 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
       for (int l = 0; l < 8; ++l)
         if (again >> l & 1) SampleCells8(B, X, Y, k + l, k + l + 1, Out);
   }
+  _mm256_zeroupper();
   SampleCells8(B, X, Y, k, N, Out);
 }
 #endif
