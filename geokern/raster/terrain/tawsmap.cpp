@@ -131,6 +131,14 @@ bool TMapDatabase::Load(const std::string& path) {
   Clear();
   FILE* f = std::fopen(sys::ToSystemPath(path).c_str(), "rb");
   if (!f) return false;
+  // A raster file is no list (a transformed raster is asked for one first):
+  // its cells, read as text, would make lines up to the file's size.
+  char code[8];
+  if (std::fread(code, 1, sizeof code, f) == sizeof code && std::memcmp(code, "_raster_", sizeof code) == 0) {
+    std::fclose(f);
+    return false;
+  }
+  std::rewind(f);
   path_ = path;
   // Whole lines, however long: a long line cut in pieces would have its
   // tail parsed as a line of its own.

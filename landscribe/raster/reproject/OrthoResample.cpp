@@ -2,7 +2,10 @@
 // few thousand cells, small enough that their positions stay in the cache:
 // the ground points of a patch, their heights from one block of relief
 // cells, their photo positions, the block of photo pixels they fall on, and
-// the values into the tile. The projection is Suf_Foto's, taken apart so
+// the values into the tile. The tile is filled in memory of its own and
+// written to the file in one go: stores into the file's mapped pages fault
+// every page in (and clear it) first, which took about as long as the
+// sampling itself. The projection is Suf_Foto's, taken apart so
 // that what depends on the column or the row alone is computed once, but
 // with the same operations in the same order: every position is exactly
 // the one Suf_Foto gives. The heights are looked up for whole runs
@@ -20,7 +23,6 @@
 #include "landscribe/raster/reproject/Orthophoto.h"
 #include "landscribe/raster/reproject/SourceBlock.h"
 #include "landscribe/raster/reproject/VectorPath.h"
-#include "platform/sys/mapextra.h"
 #include "platform/ui/application.h"
 
 #if LS_HAVE_VECTOR_LOOPS
@@ -32,7 +34,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 // A patch: wide rows, so that the relief and the photo are read in few
 // blocks, and few enough cells that positions and heights stay in the cache.
-constexpr int32_t kPatchWidth = 256, kPatchHeight = 32;
+constexpr int32_t kPatchWidth = 512, kPatchHeight = 32;
 // A patch's relief cells are read as one block unless there are more than
 // this (a relief far finer than the output): then cell by cell.
 constexpr int64_t kMaxReliefBlock = int64_t(1) << 22;
@@ -293,33 +295,15 @@ void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const 
 }
 
 #if LS_HAVE_VECTOR_LOOPS
-// The same four cells at a time, the tail one at a time.
-LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
-                                     const double* Z, int32_t N, double* PX, double* PY, double W, double H,
-                                     TPositionBox& Box) {
-  const __m256d B1 = _mm256_set1_pd(t.B1), B2 = _mm256_set1_pd(t.B2), B3 = _mm256_set1_pd(t.B3);
-  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
-  const __m256d Hs = _mm256_set1_pd(t.Hs), foc = _mm256_set1_pd(t.foc);
-  const __m256d X0 = _mm256_set1_pd(t.X0), Y0 = _mm256_set1_pd(t.Y0);
-  const __m256d kx = _mm256_set1_pd(t.kx), ky = _mm256_set1_pd(t.ky);
-  const __m256d xc = _mm256_set1_pd(t.xc), yc = _mm256_set1_pd(t.yc);
-  const __m256d sign = _mm256_set1_pd(-0.0), lo = _mm256_set1_pd(-1);
-  const __m256d w = _mm256_set1_pd(W), h = _mm256_set1_pd(H);
+// TPositionBox::Add of the positions (PX[i], PY[i]), i < N (a multiple of
+// 4), four at a time.
+LS_TARGET_AVX2 void BoxOfPositionsAvx2(const double* PX, const double* PY, int32_t N, double W, double H,
+                                       TPositionBox& Box) {
+  const __m256d lo = _mm256_set1_pd(-1), w = _mm256_set1_pd(W), h = _mm256_set1_pd(H);
   const __m256d big = _mm256_set1_pd(DBL_MAX), small = _mm256_set1_pd(-DBL_MAX);
   __m256d minX = big, maxX = small, minY = big, maxY = small;
-  int32_t i = 0;
-  for (; i + 4 <= N; i += 4) {
-    const __m256d dZ = _mm256_sub_pd(_mm256_loadu_pd(Z + i), Hs);
-    const __m256d D = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A3 + i), B3), _mm256_mul_pd(c3, dZ));
-    const __m256d k = _mm256_div_pd(foc, D);
-    const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A1 + i), B1), _mm256_mul_pd(c1, dZ));
-    const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A2 + i), B2), _mm256_mul_pd(c2, dZ));
-    const __m256d xf = _mm256_sub_pd(X0, _mm256_mul_pd(k, u));
-    const __m256d yf = _mm256_sub_pd(Y0, _mm256_mul_pd(k, v));
-    const __m256d px = _mm256_add_pd(_mm256_mul_pd(xf, kx), xc);
-    const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_xor_pd(yf, sign), ky), yc);
-    _mm256_storeu_pd(PX + i, px);
-    _mm256_storeu_pd(PY + i, py);
+  for (int32_t i = 0; i + 4 <= N; i += 4) {
+    const __m256d px = _mm256_loadu_pd(PX + i), py = _mm256_loadu_pd(PY + i);
     const __m256d in = _mm256_and_pd(
         _mm256_and_pd(_mm256_cmp_pd(px, lo, _CMP_GE_OQ), _mm256_cmp_pd(py, lo, _CMP_GE_OQ)),
         _mm256_and_pd(_mm256_cmp_pd(px, w, _CMP_LE_OQ), _mm256_cmp_pd(py, h, _CMP_LE_OQ)));
@@ -334,6 +318,59 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
     Box.MinX = std::min(Box.MinX, m[0][l]), Box.MaxX = std::max(Box.MaxX, m[1][l]);
     Box.MinY = std::min(Box.MinY, m[2][l]), Box.MaxY = std::max(Box.MaxY, m[3][l]);
   }
+}
+
+// The same four cells at a time, the tail one at a time. The extent is
+// first taken of all the positions, which costs little: when they all lie
+// within one pixel of the photo (and none is NaN) it is the extent Box
+// wants; else (a row at the photo's edge) the row's positions are gone
+// through again, each tested.
+LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
+                                     const double* Z, int32_t N, double* PX, double* PY, double W, double H,
+                                     TPositionBox& Box) {
+  const __m256d B1 = _mm256_set1_pd(t.B1), B2 = _mm256_set1_pd(t.B2), B3 = _mm256_set1_pd(t.B3);
+  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
+  const __m256d Hs = _mm256_set1_pd(t.Hs), foc = _mm256_set1_pd(t.foc);
+  const __m256d X0 = _mm256_set1_pd(t.X0), Y0 = _mm256_set1_pd(t.Y0);
+  const __m256d kx = _mm256_set1_pd(t.kx), ky = _mm256_set1_pd(t.ky);
+  const __m256d xc = _mm256_set1_pd(t.xc), yc = _mm256_set1_pd(t.yc);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  // The extent's starts are the second operands of min and max, which
+  // give the second operand where either is NaN: NaN positions are left out
+  // (and noted).
+  __m256d minX = _mm256_set1_pd(DBL_MAX), maxX = _mm256_set1_pd(-DBL_MAX);
+  __m256d minY = minX, maxY = maxX, nan = _mm256_setzero_pd();
+  int32_t i = 0;
+  for (; i + 4 <= N; i += 4) {
+    const __m256d dZ = _mm256_sub_pd(_mm256_loadu_pd(Z + i), Hs);
+    const __m256d D = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A3 + i), B3), _mm256_mul_pd(c3, dZ));
+    const __m256d k = _mm256_div_pd(foc, D);
+    const __m256d u = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A1 + i), B1), _mm256_mul_pd(c1, dZ));
+    const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(A2 + i), B2), _mm256_mul_pd(c2, dZ));
+    const __m256d xf = _mm256_sub_pd(X0, _mm256_mul_pd(k, u));
+    const __m256d yf = _mm256_sub_pd(Y0, _mm256_mul_pd(k, v));
+    const __m256d px = _mm256_add_pd(_mm256_mul_pd(xf, kx), xc);
+    const __m256d py = _mm256_add_pd(_mm256_mul_pd(_mm256_xor_pd(yf, sign), ky), yc);
+    _mm256_storeu_pd(PX + i, px);
+    _mm256_storeu_pd(PY + i, py);
+    minX = _mm256_min_pd(px, minX), maxX = _mm256_max_pd(px, maxX);
+    minY = _mm256_min_pd(py, minY), maxY = _mm256_max_pd(py, maxY);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(px, py, _CMP_UNORD_Q));
+  }
+  alignas(32) double m[4][4];
+  _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
+  TPositionBox all;
+  for (int l = 0; l < 4; ++l) {
+    all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
+    all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
+  }
+  if (i > 0 && _mm256_movemask_pd(nan) == 0 && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
+    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
+    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
+  } else {
+    BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
+  }
+  _mm256_zeroupper();
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
 }
 #endif
@@ -408,18 +445,20 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   const size_t cells = size_t(pw) * size_t(ph);
   std::vector<double> X(static_cast<size_t>(pw)), Y(static_cast<size_t>(ph)), Z(cells), PX(cells), PY(cells);
   std::vector<const double*> zrow(static_cast<size_t>(ph));
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t> buf, own;
   TSourceBlock block;
   const bool fast = cs == 1 && G.Interpolate;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
       ui::ProcessMessages();
-      auto* tile = static_cast<uint8_t*>(Out->GetTile(u, t));
-      if (tile != nullptr && project.Valid()) {
+      if (project.Valid()) {
         const int32_t tc0 = u * TW, tr0 = t * TH;
         const int32_t cw = std::min(TW, G.U - tc0), ch = std::min(TH, G.V - tr0);
-        // The tile's pages in one go rather than a fault each.
-        sys::PrefaultMemory(tile, size_t(TW) * size_t(ch) * size_t(cs), true);
+        // The tile's rows whole (an edge tile's padding too, as the file
+        // holds it), so that they go out in one write.
+        own.assign(size_t(TW) * size_t(ch) * size_t(cs), 0);
+        uint8_t* tile = own.data();
+        bool sampled = false;
         for (int32_t pr = 0; pr < ch; pr += ph) {
           const int32_t rows = std::min(ph, ch - pr);
           for (int32_t j = 0; j < rows; ++j) Y[size_t(j)] = double(G.V - (tr0 + pr + j)) * G.S + G.Ymin;
@@ -434,6 +473,7 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box);
             }
             if (!block.Read(Photo, box, buf)) continue;
+            sampled = true;
             for (int32_t j = 0; j < rows; ++j) {
               const double* px = PX.data() + size_t(j) * size_t(cols);
               const double* py = PY.data() + size_t(j) * size_t(cols);
@@ -453,6 +493,8 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
             }
           }
         }
+        // A tile no photo point falls in stays as the file has it.
+        if (sampled) Out->SetPixelBlock(tc0, tr0, TW, ch, tile);
       }
       SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(across) * down)));
     }

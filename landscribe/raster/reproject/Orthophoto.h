@@ -50,9 +50,9 @@ bool AcceptedHeight(int16_t Value, double& Height);
 // gives none there.
 bool ReliefHeight(ITransformedRaster* Relief, double X, double Y, double& Height);
 
-// Fills the created result Out (the photo's cell size, 1 or 3) from Photo
-// through the solved orientation; cells whose photo point cannot be found
-// or sampled keep their content.
+// Fills the created result Out (the photo's cell size, 1 or 3, every cell
+// 0) from Photo through the solved orientation; cells whose photo point
+// cannot be found or sampled stay 0.
 void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& Grid,
                         IRaster* Out);
 

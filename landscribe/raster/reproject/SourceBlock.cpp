@@ -129,63 +129,99 @@ void SampleCells8(const TBlock8& B, const double* X, const double* Y, int32_t K,
 }
 
 #if LS_HAVE_VECTOR_LOOPS
-// Four cells at a time; the tail one at a time. Each cell's two neighbour
-// pairs come as two 4-byte words gathered at (i - 1, j - 1) and (i - 1,
-// j1 - 1), the pair's bytes being the word's first two. On the block's
-// last column (i1 = i) the second byte is the next one in the block, not
-// the cell again; but there bx = i, so dx = 0 and the second cell's weight
-// is 0: the value comes out the same whatever that byte is. The block is
-// kept readable kSlack bytes past its end for the last row's words.
+// The byte mask of the lanes a cell mask leaves alone: byte l is 0xFF where
+// bit l is clear.
+const std::array<uint64_t, 256> kKeepBytes = [] {
+  std::array<uint64_t, 256> t{};
+  for (int m = 0; m < 256; ++m)
+    for (int l = 0; l < 8; ++l)
+      if (!(m >> l & 1)) t[size_t(m)] |= uint64_t(0xFF) << (8 * l);
+  return t;
+}();
+
+// What finding four cells' block places takes.
+struct TPlace4 {
+  __m256d One, X0, Y0, W, H;
+};
+
+// Four cells' block position (bx, by), made (1, 1) where refused (sampled
+// harmlessly and not stored): whether taken, the pixels and the fractions.
+LS_TARGET_AVX2 inline void Place4(const TPlace4& P, const double* X, const double* Y, __m256d& Ok, __m128i& I,
+                                  __m128i& J, __m128& Dx, __m128& Dy) {
+  const __m256d bx0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(X), P.X0), P.One);
+  const __m256d by0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(Y), P.Y0), P.One);
+  Ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(bx0, P.One, _CMP_GE_OQ), _mm256_cmp_pd(bx0, P.W, _CMP_LE_OQ)),
+                     _mm256_and_pd(_mm256_cmp_pd(by0, P.One, _CMP_GE_OQ), _mm256_cmp_pd(by0, P.H, _CMP_LE_OQ)));
+  const __m256d bx = _mm256_blendv_pd(P.One, bx0, Ok), by = _mm256_blendv_pd(P.One, by0, Ok);
+  I = _mm256_cvttpd_epi32(bx), J = _mm256_cvttpd_epi32(by);
+  Dx = _mm256_cvtpd_ps(_mm256_sub_pd(bx, _mm256_cvtepi32_pd(I)));
+  Dy = _mm256_cvtpd_ps(_mm256_sub_pd(by, _mm256_cvtepi32_pd(J)));
+}
+
+// Eight cells at a time; the tail one at a time. The block positions, their
+// pixels and fractions are found in double exactly as the plain loop finds
+// them; the weighing is done in float, eight lanes wide, as two steps along
+// x and one along y. Its value differs from the double one by less than
+// 3400 * 2^-24, about 2e-4 (the fractions rounded to float, then three
+// products and sums of byte values, each rounded), so it rounds to the same
+// byte unless it lies that near a half: the cells within 2^-11 of one
+// (about one in 1000) are sampled again by the plain loop.
+//
+// Each cell's two neighbour pairs come as two 4-byte words gathered at
+// (i - 1, j - 1) and (i - 1, j1 - 1), the pair's bytes being the word's
+// first two. On the block's last column (i1 = i) the second byte is the
+// next one in the block, not the cell again; but there bx = i, so dx = 0
+// and the second byte's weight is 0: the value comes out the same whatever
+// that byte is. The block is kept readable kSlack bytes past its end for
+// the last row's words.
 LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const double* Y, int32_t N, uint8_t* Out) {
-  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255);
-  const __m256d shift = _mm256_set1_pd(kShift);
-  const __m256d x0 = _mm256_set1_pd(B.X0), y0 = _mm256_set1_pd(B.Y0);
-  const __m256d w = _mm256_set1_pd(B.W), h = _mm256_set1_pd(B.H);
-  const __m128i W = _mm_set1_epi32(B.W), H = _mm_set1_epi32(B.H), ones = _mm_set1_epi32(1);
-  const __m128i low = _mm_set1_epi32(0xFF);
+  const TPlace4 P{_mm256_set1_pd(1), _mm256_set1_pd(B.X0), _mm256_set1_pd(B.Y0), _mm256_set1_pd(B.W),
+                  _mm256_set1_pd(B.H)};
+  const __m256i W = _mm256_set1_epi32(B.W), H = _mm256_set1_epi32(B.H), ones = _mm256_set1_epi32(1);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256 half = _mm256_set1_ps(0.5f), near = _mm256_set1_ps(1.0f / 2048);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const auto* base = reinterpret_cast<const int*>(B.Data);
   int32_t k = 0;
-  for (; k + 4 <= N; k += 4) {
-    const __m256d bx0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(X + k), x0), one);
-    const __m256d by0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(Y + k), y0), one);
-    const __m256d ok = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(bx0, one, _CMP_GE_OQ), _mm256_cmp_pd(bx0, w, _CMP_LE_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(by0, one, _CMP_GE_OQ), _mm256_cmp_pd(by0, h, _CMP_LE_OQ)));
-    const int okMask = _mm256_movemask_pd(ok);
+  for (; k + 8 <= N; k += 8) {
+    __m256d okA, okB;
+    __m128i iA, iB, jA, jB;
+    __m128 dxA, dxB, dyA, dyB;
+    Place4(P, X + k, Y + k, okA, iA, jA, dxA, dyA);
+    Place4(P, X + k + 4, Y + k + 4, okB, iB, jB, dxB, dyB);
+    const int okMask = _mm256_movemask_pd(okA) | _mm256_movemask_pd(okB) << 4;
     if (okMask == 0) continue;
-    // Refused cells sample cell (1, 1), harmlessly, and are not stored.
-    const __m256d bx = _mm256_blendv_pd(one, bx0, ok), by = _mm256_blendv_pd(one, by0, ok);
-    const __m128i i = _mm256_cvttpd_epi32(bx), j = _mm256_cvttpd_epi32(by);
-    const __m256d dx = _mm256_sub_pd(bx, _mm256_cvtepi32_pd(i)), dy = _mm256_sub_pd(by, _mm256_cvtepi32_pd(j));
-    const __m128i at0 = _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(j, ones), W), _mm_sub_epi32(i, ones));
-    const __m128i at1 = _mm_add_epi32(at0, _mm_and_si128(_mm_cmplt_epi32(j, H), W));
-    const __m128i g0 = _mm_i32gather_epi32(base, at0, 1), g1 = _mm_i32gather_epi32(base, at1, 1);
-    const __m128i q00 = _mm_and_si128(g0, low), q01 = _mm_and_si128(g1, low);
-    const __m128i q10 = _mm_and_si128(_mm_srli_epi32(g0, 8), low), q11 = _mm_and_si128(_mm_srli_epi32(g1, 8), low);
-    const __m256d p00 = _mm256_cvtepi32_pd(q00), p10 = _mm256_cvtepi32_pd(q10);
-    const __m256d p01 = _mm256_cvtepi32_pd(q01), p11 = _mm256_cvtepi32_pd(q11);
-    const __m256d ex = _mm256_sub_pd(one, dx), ey = _mm256_sub_pd(one, dy);
-    __m256d v = _mm256_mul_pd(_mm256_mul_pd(ex, ey), p00);
-    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(dx, ey), p10));
-    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(ex, dy), p01));
-    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(dx, dy), p11));
-    // v is a finite mean of bytes: the clamp by max and min is the plain one.
-    v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
-    v = _mm256_sub_pd(_mm256_add_pd(v, shift), shift);
-    const __m128i b = _mm256_cvttpd_epi32(v);
-    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(b, b), _mm_setzero_si128());
-    uint32_t put = uint32_t(_mm_cvtsi128_si32(bytes));
-    if (okMask != 15) {
+    const __m256 dx = _mm256_set_m128(dxB, dxA), dy = _mm256_set_m128(dyB, dyA);
+    const __m256i i = _mm256_set_m128i(iB, iA), j = _mm256_set_m128i(jB, jA);
+    const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
+    const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
+    const __m256i g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, low));
+    const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), low));
+    const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(g1, low));
+    const __m256 p11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g1, 8), low));
+    const __m256 upper = _mm256_add_ps(p00, _mm256_mul_ps(dx, _mm256_sub_ps(p10, p00)));
+    const __m256 lower = _mm256_add_ps(p01, _mm256_mul_ps(dx, _mm256_sub_ps(p11, p01)));
+    const __m256 v = _mm256_add_ps(upper, _mm256_mul_ps(dy, _mm256_sub_ps(lower, upper)));
+    const __m256 off = _mm256_and_ps(_mm256_sub_ps(_mm256_sub_ps(v, _mm256_floor_ps(v)), half), magnitude);
+    const int again = _mm256_movemask_ps(_mm256_cmp_ps(off, near, _CMP_LT_OQ)) & okMask;
+    // v lies in 0 .. 255 and rounds half to even, as nearbyint.
+    const __m256i b = _mm256_cvtps_epi32(v);
+    const __m128i b16 = _mm_packus_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+    uint64_t put = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(b16, b16)));
+    if (okMask != 255) {
       // Keep the refused cells' bytes.
-      static constexpr uint32_t kKeep[16] = {
-          0xFFFFFFFF, 0xFFFFFF00, 0xFFFF00FF, 0xFFFF0000, 0xFF00FFFF, 0xFF00FF00, 0xFF0000FF, 0xFF000000,
-          0x00FFFFFF, 0x00FFFF00, 0x00FF00FF, 0x00FF0000, 0x0000FFFF, 0x0000FF00, 0x000000FF, 0x00000000};
-      uint32_t was;
-      std::memcpy(&was, Out + k, 4);
-      put = (put & ~kKeep[okMask]) | (was & kKeep[okMask]);
+      const uint64_t keep = kKeepBytes[size_t(okMask)];
+      uint64_t was;
+      std::memcpy(&was, Out + k, 8);
+      put = (put & ~keep) | (was & keep);
     }
-    std::memcpy(Out + k, &put, 4);
+    std::memcpy(Out + k, &put, 8);
+    if (again != 0)
+      for (int l = 0; l < 8; ++l)
+        if (again >> l & 1) SampleCells8(B, X, Y, k + l, k + l + 1, Out);
   }
+  _mm256_zeroupper();
   SampleCells8(B, X, Y, k, N, Out);
 }
 #endif

@@ -179,6 +179,17 @@ TEST(TawsList, EntriesHeadersAndLines) {
   EXPECT_FALSE(db.Load(dir / "nodir/none.tawses"));
 }
 
+TEST(TawsList, ARasterFileIsNoList) {
+  // Even with a line after its code that would read as an entry.
+  Scratch dir;
+  TMapDatabase db;
+  EXPECT_FALSE(db.Load(dir.Put("r.frm", std::string("_raster_\n1, 38, 56, 37, 55,E037N56\n") + std::string(64, '\0'))));
+  EXPECT_EQ(db.GetCount(), 0);
+  // Not the code at the start: read as any text.
+  ASSERT_TRUE(db.Load(dir.Put("l.tawses", "x_raster_\n1, 38, 56, 37, 55,E037N56\n")));
+  EXPECT_EQ(db.GetCount(), 1);
+}
+
 TEST(TawsList, FieldsOfAnEntry) {
   Scratch dir;
   const std::string listDir = dir / "";

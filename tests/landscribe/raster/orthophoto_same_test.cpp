@@ -229,4 +229,43 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
   }
 }
 
+// Values that lie at or next to a half (within a millionth to a few
+// ten-thousandths of one) round in the run sampling as the cell's sampler
+// rounds them, between neighbours far apart (0 and 255, 37 and 200) and at
+// several fractions down the rows: the vector forms may weigh in a shorter
+// arithmetic only where it cannot round otherwise.
+TEST_F(OrthophotoSameTest, RunSamplingRoundsValuesNearHalvesAsTheCellSampler) {
+  rtest::MemRaster photo(8, 3, 1);
+  std::vector<uint8_t> cells(8 * 3);
+  for (int32_t c = 0; c < 8; ++c) cells[size_t(c)] = c % 2 ? 255 : 0, cells[size_t(8 + c)] = c % 2 ? 200 : 37;
+  ASSERT_TRUE(photo.SetPixelBlock(0, 0, 8, 3, cells.data()));
+  TSourceBlock block;
+  std::vector<uint8_t> buf;
+  TPositionBox b;
+  b.Add(0, 0, 8, 3), b.Add(7, 2, 8, 3);
+  ASSERT_TRUE(block.Read(&photo, b, buf));
+  // Between columns 2 and 3 (0 to 255 above, 37 to 200 below) the value at
+  // fractions dx, dy is dx (255 - 92 dy) + 37 dy: the fraction dx that
+  // gives each wanted value.
+  std::vector<double> x, y;
+  for (const double dy : {0.0, 0.25, 0.5, 1.0 / 3, 0.9})
+    for (int32_t n = 0; n < 255; n += 3)
+      for (const double off : {0.0, 1e-7, -1e-7, 3e-6, -3e-6, 2e-5, -2e-5, 1e-4, -1e-4, 3e-4, -3e-4, 1e-3}) {
+        const double dx = (n + 0.5 + off - 37 * dy) / (255 - 92 * dy);
+        if (dx >= 0 && dx < 1) x.push_back(2 + dx), y.push_back(dy);
+      }
+  ASSERT_GT(x.size(), 2000u);
+  std::vector<uint8_t> want(x.size(), 77);
+  for (size_t k = 0; k < x.size(); ++k) ASSERT_TRUE(block.Sample(base::VERTEX{x[k], y[k]}, nullptr, &want[k]));
+  for (const TVectorUnit unit : kUnits) {
+    SCOPED_TRACE(UnitName(unit));
+    LimitVectorUnit(unit);
+    std::vector<uint8_t> got(x.size(), 77);
+    block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data());
+    size_t differ = 0;
+    for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 }  // namespace
