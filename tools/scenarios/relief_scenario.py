@@ -163,7 +163,10 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
     height profile along a river, triangulated both ways; isolines from its
     spot heights."""
     hydro = os.path.join(data, "relief.sf")
-    subprocess.run([os.path.join(bindir, "scenario_data"), "hydro", hydro], check=True)
+    # Seven vertices a river link (the hydrography scenario takes denser
+    # rivers): the profile's checks below hold the triangulated heights at
+    # these vertices against the analytic relief.
+    subprocess.run([os.path.join(bindir, "scenario_data"), "hydro", hydro, "7"], check=True)
     with scn.Running(st, scn.Program(d, bindir, [hydro], root, log)) as prog:
         prog.wait_window("relief")
         thin_picture(prog)

@@ -10,8 +10,9 @@
 //       (Windows-1251); exit status 1 when a map cannot be opened
 //   scenario_data big N OUT.sf          a map of N objects (points, lines and
 //       areas with holes in the sample legend's codes) tiled over 100 km
-//   scenario_data hydro OUT.sf          the hydrography sample: valleys of
-//       rivers with tributaries, lakes, contours, spot heights and the sea
+//   scenario_data hydro OUT.sf [N]      the hydrography sample: valleys of
+//       rivers with tributaries, lakes, contours, spot heights and the sea;
+//       N vertices a river link (25 when not given, at least 5)
 //   scenario_data riverdem DEM          the DEM's size and georeference
 //       ("size W H", "pixel COL ROW X Y" for three corner pixels, X the
 //       northing), "value COL ROW H" of 25 cells over it, and the heights
@@ -186,7 +187,7 @@ bool SxfSheet(const std::string& File) {
 }
 
 // The hydrography sample the scenarios open.
-THydroSampleParams HydroParams() {
+THydroSampleParams HydroParams(int32_t pointsPerLink = 25) {
   THydroSampleParams p;
   p.Rivers = 4;
   p.LinksPerRiver = 4;
@@ -194,7 +195,7 @@ THydroSampleParams HydroParams() {
   p.LakesPerRiver = 2;
   // Vertices about 100 m apart along the rivers, finer than the contours'
   // spacing across the valleys: the DEM's triangles then follow the rivers.
-  p.PointsPerLink = 25;
+  p.PointsPerLink = pointsPerLink;
   return p;
 }
 
@@ -378,10 +379,12 @@ int main(int argc, char** argv) {
     const int64_t n = std::atoll(argv[2]);
     return n > 0 && BigMap(n, sys::FromSystemPath(argv[3])) ? 0 : 1;
   }
-  if (what == "hydro" && argc == 3) {
+  if (what == "hydro" && (argc == 3 || argc == 4)) {
     THydroSample truth;
     const std::string file = sys::FromSystemPath(argv[2]);
-    return MakeHydroSampleMap(file, HydroParams(), truth) && GiveFrames(file) ? 0 : 1;
+    const int32_t points = argc == 4 ? int32_t(std::atoi(argv[3])) : 25;
+    if (points < 5) return 2;
+    return MakeHydroSampleMap(file, HydroParams(points), truth) && GiveFrames(file) ? 0 : 1;
   }
   if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
   if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
@@ -390,7 +393,7 @@ int main(int argc, char** argv) {
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
-               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf | riverdem DEM | sxf OUT.sxf | "
+               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N] | riverdem DEM | sxf OUT.sxf | "
                "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE\n");
   return 2;
 }
