@@ -432,11 +432,11 @@ void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, dou
 
 }  // namespace
 
-void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& G,
+bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& G,
                         IRaster* Out) {
   const int32_t cs = Photo->GetCellSize();
   const int32_t TW = Out->GetTileWidth(), TH = Out->GetTileHeight();
-  if (G.U < 1 || G.V < 1 || TW < 1 || TH < 1) return;
+  if (G.U < 1 || G.V < 1 || TW < 1 || TH < 1) return true;
   const int32_t across = TilesOf(G.U, TW), down = TilesOf(G.V, TH);
   const double PW = Photo->GetImageWidth(), PH = Photo->GetImageHeight();
   TPhotoProjection project(Priv, G);
@@ -494,9 +494,10 @@ void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
           }
         }
         // A tile no photo point falls in stays as the file has it.
-        if (sampled) Out->SetPixelBlock(tc0, tr0, TW, ch, tile);
+        if (sampled && !Out->SetPixelBlock(tc0, tr0, TW, ch, tile)) return false;
       }
       SetProgressPos(int32_t((int64_t(t) * across + u + 1) * 100 / (int64_t(across) * down)));
     }
   }
+  return true;
 }

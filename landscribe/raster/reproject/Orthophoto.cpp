@@ -294,10 +294,16 @@ bool MakeOrthophoto() {
   ResetProgress();
   ShowProgress();
   SetProgressCaption("Ортотрансформирование");
-  ResampleOrthophoto(photo, priv, AuxRaster, g, out.Get());
+  const bool whole = ResampleOrthophoto(photo, priv, AuxRaster, g, out.Get());
   ResetProgress();
   HideProgress();
   out.Reset();
+  if (!whole) {
+    // A result with tiles missing would pass for a finished orthophoto.
+    DeleteEarlierResults(result);
+    OrthoError(kCantCreateFile);
+    return false;
+  }
 
   THeadRastr outHead{};
   if (ReadRasterHead(result.c_str(), &outHead, int32_t(sizeof outHead)) != 0) {

@@ -52,8 +52,9 @@ bool ReliefHeight(ITransformedRaster* Relief, double X, double Y, double& Height
 
 // Fills the created result Out (the photo's cell size, 1 or 3, every cell
 // 0) from Photo through the solved orientation; cells whose photo point
-// cannot be found or sampled stay 0.
-void ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& Grid,
+// cannot be found or sampled stay 0. False when Out refused a tile (a full
+// disk): the result is then incomplete.
+bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& Grid,
                         IRaster* Out);
 
 // The command ("Орто-фото-трансформирование").

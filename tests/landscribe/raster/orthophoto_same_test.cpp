@@ -178,6 +178,16 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
       EXPECT_EQ(differ, 0u);
     }
   }
+
+  // A result that refuses its tiles (a full disk) is reported, not passed
+  // off as finished.
+  g.Interpolate = true;
+  TRef<IRaster> photo(OpenRaster(grey.c_str(), 16, 1));
+  ASSERT_TRUE(photo);
+  rtest::MemRaster refusing(g.U, g.V, 1, 70, false), taking(g.U, g.V, 1, 70);
+  EXPECT_FALSE(ResampleOrthophoto(photo.Get(), priv, nullptr, g, &refusing));
+  EXPECT_TRUE(ResampleOrthophoto(photo.Get(), priv, nullptr, g, &taking));
+  EXPECT_FALSE(taking.writes_.empty());
 }
 
 // The grey bilinear sampling of whole runs gives, cell by cell, what the
