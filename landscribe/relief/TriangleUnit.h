@@ -218,6 +218,11 @@ class TTriangle {
   void MergeFrame(int32_t a, int32_t c);
   int32_t CellOf(double X, double Y) const;
 
+  // The network by insertion for inputs it suits: 1 built, 0 stopped or
+  // no first edge, -1 not possible (nothing changed; the front builds).
+  bool InsertionFits() const;
+  int BuildByInsertion(IProgress* AProgress);
+
   // The front.
   bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
   bool NextActiveEdge(int32_t& e);

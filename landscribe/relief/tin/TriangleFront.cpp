@@ -609,6 +609,15 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     SpisEdges.NumbEdgesMem = static_cast<int32_t>(want);
     SpisEdges.Edges = fEdges.data() + 1;
   }
+  if (SpisEdges.NumbEdges == 0) FlagNoEqAttr = false;
+  if (InsertionFits()) {
+    const int done = BuildByInsertion(AProgress);
+    if (done >= 0) {
+      if (done > 0 && FlagVerifyContur) RemoveEdgesOutsideContur();
+      CreateAndFillEdgeFrame(NfrX, NfrY);
+      return done > 0;
+    }
+  }
   // Open edges per point, for the points already inside the network.
   fDeg.assign(static_cast<size_t>(np) + 1, 0);
   fOpenDeg.assign(static_cast<size_t>(np) + 1, 0);

@@ -1,0 +1,524 @@
+#include "landscribe/relief/tin/TinInsertion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <utility>
+
+namespace tin_detail {
+
+int32_t gInsertionFromPoints = 1000;
+int64_t gInsertionBuilds = 0;
+
+namespace {
+
+// ---------------------------------------------------------------- exact sums
+// An expansion: doubles of increasing magnitude that do not overlap, whose
+// exact sum is the value; its sign is the sign of the last one.
+using TExp = std::vector<double>;
+
+inline void TwoSum(double a, double b, double& x, double& y) {
+  x = a + b;
+  const double bv = x - a;
+  const double av = x - bv;
+  y = (a - av) + (b - bv);
+}
+
+inline void TwoProd(double a, double b, double& x, double& y) {
+  x = a * b;
+  y = std::fma(a, b, -x);
+}
+
+// e + b, zeros left out.
+TExp Grow(const TExp& e, double b) {
+  TExp h;
+  h.reserve(e.size() + 1);
+  double q = b;
+  for (const double ei : e) {
+    double qn, r;
+    TwoSum(q, ei, qn, r);
+    if (r != 0) h.push_back(r);
+    q = qn;
+  }
+  if (q != 0 || h.empty()) h.push_back(q);
+  return h;
+}
+
+TExp Add(const TExp& e, const TExp& f) {
+  TExp r = e;
+  for (const double x : f) r = Grow(r, x);
+  return r;
+}
+
+TExp Neg(TExp e) {
+  for (double& x : e) x = -x;
+  return e;
+}
+
+TExp Mul(const TExp& e, const TExp& f) {
+  TExp r{0.0};
+  for (const double a : e)
+    for (const double b : f) {
+      double x, y;
+      TwoProd(a, b, x, y);
+      r = Grow(Grow(r, y), x);
+    }
+  return r;
+}
+
+// a - b as an expansion.
+TExp Diff(double a, double b) {
+  double x, y;
+  TwoSum(a, -b, x, y);
+  TExp r;
+  if (y != 0) r.push_back(y);
+  r.push_back(x);
+  return r;
+}
+
+int Sign(const TExp& e) {
+  for (size_t k = e.size(); k-- > 0;)
+    if (e[k] != 0) return e[k] > 0 ? 1 : -1;
+  return 0;
+}
+
+// Bounds of the rounding error of the plain formulas, relative to their
+// permanents (orientation, in-circle).
+constexpr double kOrientBound = 3.3306690738754716e-16;
+constexpr double kCircleBound = 1.1102230246251577e-15;
+
+}  // namespace
+
+int OrientSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double l = (ax - cx) * (by - cy), r = (ay - cy) * (bx - cx);
+  const double det = l - r;
+  const double bound = kOrientBound * (std::fabs(l) + std::fabs(r));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return Sign(Add(Mul(Diff(bx, ax), Diff(cy, ay)), Neg(Mul(Diff(by, ay), Diff(cx, ax)))));
+}
+
+int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
+  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+  const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+  const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+  const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  const double perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                      (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                      (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+  const double bound = kCircleBound * perm;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  const TExp eax = Diff(ax, dx), eay = Diff(ay, dy), ebx = Diff(bx, dx), eby = Diff(by, dy);
+  const TExp ecx = Diff(cx, dx), ecy = Diff(cy, dy);
+  const TExp la = Add(Mul(eax, eax), Mul(eay, eay));
+  const TExp lb = Add(Mul(ebx, ebx), Mul(eby, eby));
+  const TExp lc = Add(Mul(ecx, ecx), Mul(ecy, ecy));
+  const TExp bc = Add(Mul(ebx, ecy), Neg(Mul(eby, ecx)));
+  const TExp ca = Add(Mul(ecx, eay), Neg(Mul(ecy, eax)));
+  const TExp ab = Add(Mul(eax, eby), Neg(Mul(eay, ebx)));
+  return Sign(Add(Add(Mul(la, bc), Mul(lb, ca)), Mul(lc, ab)));
+}
+
+// ---------------------------------------------------------------- the mesh
+
+int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
+  const double* p = fXY.data();
+  return OrientSign(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1]);
+}
+
+int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
+  const double* p = fXY.data();
+  return InCircleSign(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1], p[2 * d],
+                      p[2 * d + 1]);
+}
+
+int32_t TInsertion::NewTriangle() {
+  const int32_t t = static_cast<int32_t>(Vtx.size() / 3);
+  Vtx.resize(Vtx.size() + 3, 0);
+  Twin.resize(Twin.size() + 3, -1);
+  Fixed.resize(Fixed.size() + 3, 0);
+  fMark.push_back(0);
+  return t;
+}
+
+// p conflicts with triangle t: p lies strictly inside its circle, or for a
+// ghost, strictly beyond its hull edge or inside that edge.
+bool TInsertion::Conflict(int32_t t, int32_t p) const {
+  const int32_t* v = Vtx.data() + 3 * t;
+  for (int k = 0; k < 3; ++k) {
+    if (v[k] != 0) continue;
+    const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
+    const int o = Orient(a, b, p);
+    if (o != 0) return o > 0;
+    const double ax = fXY[2 * a], ay = fXY[2 * a + 1], bx = fXY[2 * b], by = fXY[2 * b + 1];
+    const double px = fXY[2 * p], py = fXY[2 * p + 1];
+    if (ax != bx) return (px > ax && px < bx) || (px < ax && px > bx);
+    return (py > ay && py < by) || (py < ay && py > by);
+  }
+  return InCircle(v[0], v[1], v[2], p) > 0;
+}
+
+int32_t TInsertion::Locate(int32_t p) {
+  int32_t t = fLast;
+  if (Ghost(t)) {
+    for (int k = 0; k < 3; ++k)
+      if (Vtx[3 * t + k] == 0) {
+        t = Twin[3 * t + (k + 1) % 3] / 3;
+        break;
+      }
+  }
+  const double px = fXY[2 * p], py = fXY[2 * p + 1];
+  const size_t limit = Vtx.size() + 16;
+  for (size_t step = 0; step < limit; ++step) {
+    fRand ^= fRand << 13;
+    fRand ^= fRand >> 17;
+    fRand ^= fRand << 5;
+    const int32_t r = static_cast<int32_t>(fRand % 3);
+    bool moved = false;
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t h = 3 * t + (r + i) % 3;
+      if (Orient(Vtx[h], Vtx[Next(h)], p) < 0) {
+        t = Twin[h] / 3;
+        if (Ghost(t)) return t;
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) {
+      for (int k = 0; k < 3; ++k) {
+        const int32_t v = Vtx[3 * t + k];
+        if (fXY[2 * v] == px && fXY[2 * v + 1] == py) return -1;
+      }
+      return t;
+    }
+  }
+  return -2;
+}
+
+bool TInsertion::Insert(int32_t p) {
+  const int32_t t0 = Locate(p);
+  if (t0 < 0) return false;
+  if (++fStamp == std::numeric_limits<int32_t>::max()) {
+    std::fill(fMark.begin(), fMark.end(), 0);
+    fStamp = 1;
+  }
+  fCavity.clear();
+  fBorder.clear();
+  fStack.assign(1, t0);
+  fMark[static_cast<size_t>(t0)] = fStamp;
+  while (!fStack.empty()) {
+    const int32_t t = fStack.back();
+    fStack.pop_back();
+    fCavity.push_back(t);
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t h = 3 * t + k;
+      const int32_t n = Twin[static_cast<size_t>(h)] / 3;
+      const int32_t m = fMark[static_cast<size_t>(n)];
+      if (m == fStamp) continue;
+      if (m != -fStamp && Conflict(n, p)) {
+        fMark[static_cast<size_t>(n)] = fStamp;
+        fStack.push_back(n);
+      } else {
+        fMark[static_cast<size_t>(n)] = -fStamp;
+        fBorder.push_back(h);
+      }
+    }
+  }
+  // The border read before any slot is written over: start, end, the
+  // triangle beyond and whether the edge is fixed.
+  struct TSide {
+    int32_t a, b, out;
+    uint8_t fixed;
+  };
+  thread_local std::vector<TSide> sides;
+  sides.clear();
+  for (const int32_t h : fBorder)
+    sides.push_back({Vtx[static_cast<size_t>(h)], Vtx[static_cast<size_t>(Next(h))], Twin[static_cast<size_t>(h)],
+                     Fixed[static_cast<size_t>(h)]});
+  thread_local std::vector<int32_t> made;
+  made.clear();
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const int32_t s = i < fCavity.size() ? fCavity[i] : NewTriangle();
+    const TSide& d = sides[i];
+    const size_t b3 = 3 * static_cast<size_t>(s);
+    Vtx[b3] = d.a;
+    Vtx[b3 + 1] = d.b;
+    Vtx[b3 + 2] = p;
+    Twin[b3] = d.out;
+    Twin[static_cast<size_t>(d.out)] = static_cast<int32_t>(b3);
+    Fixed[b3] = d.fixed;
+    Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
+    fMark[static_cast<size_t>(s)] = 0;
+    fLink[static_cast<size_t>(d.a)] = s;
+    fOut[static_cast<size_t>(d.a)] = static_cast<int32_t>(b3);
+    made.push_back(s);
+  }
+  for (const int32_t s : made) {
+    const size_t b3 = 3 * static_cast<size_t>(s);
+    const int32_t n = fLink[static_cast<size_t>(Vtx[b3 + 1])];
+    Twin[b3 + 1] = 3 * n + 2;
+    Twin[3 * static_cast<size_t>(n) + 2] = static_cast<int32_t>(b3 + 1);
+    if (Vtx[b3] != 0 && Vtx[b3 + 1] != 0) fLast = s;
+  }
+  fOut[static_cast<size_t>(p)] = 3 * made.front() + 2;
+  return true;
+}
+
+namespace {
+
+// Position along a Hilbert curve of a 65536 x 65536 grid.
+uint32_t HilbertIndex(uint32_t x, uint32_t y) {
+  constexpr uint32_t n = 1u << 16;
+  uint32_t d = 0;
+  for (uint32_t s = n / 2; s > 0; s /= 2) {
+    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = n - 1 - x;
+        y = n - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+bool TInsertion::Build(const TElPoint* Points, int32_t N) {
+  Vtx.clear();
+  Twin.clear();
+  Fixed.clear();
+  fMark.clear();
+  fXY.assign(2 * (static_cast<size_t>(N) + 1), 0.0);
+  fOut.assign(static_cast<size_t>(N) + 1, -1);
+  fLink.assign(static_cast<size_t>(N) + 1, 0);
+  fStamp = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  int32_t live = 0;
+  for (int32_t p = 1; p <= N; ++p) {
+    const TElPoint& q = Points[p];
+    if (q.Tag <= 0) continue;
+    const double x = q.X, y = q.Y;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    fXY[2 * static_cast<size_t>(p)] = x;
+    fXY[2 * static_cast<size_t>(p) + 1] = y;
+    if (first) {
+      x0 = x1 = x;
+      y0 = y1 = y;
+      first = false;
+    }
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+    ++live;
+  }
+  if (live < 3) return false;
+  // Points along a Hilbert curve: each one lands next to the last.
+  std::vector<uint64_t> keys;
+  keys.reserve(static_cast<size_t>(live));
+  const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
+  for (int32_t p = 1; p <= N; ++p) {
+    if (Points[p].Tag <= 0) continue;
+    const uint32_t qx = static_cast<uint32_t>((fXY[2 * static_cast<size_t>(p)] - x0) * sx);
+    const uint32_t qy = static_cast<uint32_t>((fXY[2 * static_cast<size_t>(p) + 1] - y0) * sy);
+    keys.push_back(static_cast<uint64_t>(HilbertIndex(std::min(qx, 65535u), std::min(qy, 65535u))) << 32 |
+                   static_cast<uint32_t>(p));
+  }
+  std::sort(keys.begin(), keys.end());
+  auto pt = [&](size_t i) { return static_cast<int32_t>(keys[i] & 0xffffffffu); };
+  // The first triangle: the first two points and the first one off their line.
+  const int32_t a = pt(0), b = pt(1);
+  if (fXY[2 * a] == fXY[2 * b] && fXY[2 * a + 1] == fXY[2 * b + 1]) return false;
+  size_t third = 2;
+  while (third < keys.size() && Orient(a, b, pt(third)) == 0) ++third;
+  if (third == keys.size()) return false;
+  int32_t c = pt(third);
+  int32_t v[3] = {a, b, c};
+  if (Orient(a, b, c) < 0) std::swap(v[1], v[2]);
+  Vtx.reserve(3 * (2 * static_cast<size_t>(live) + 8));
+  Twin.reserve(Vtx.capacity());
+  Fixed.reserve(Vtx.capacity());
+  fMark.reserve(Vtx.capacity() / 3);
+  const int32_t t0 = NewTriangle();
+  for (int k = 0; k < 3; ++k) Vtx[static_cast<size_t>(3 * t0 + k)] = v[k];
+  int32_t g[3];
+  for (int k = 0; k < 3; ++k) g[k] = NewTriangle();
+  for (int k = 0; k < 3; ++k) {
+    // Ghost k holds edge v[k + 1] -> v[k], then v[k] -> 0 and 0 -> v[k + 1].
+    const int32_t u = v[k], w = v[(k + 1) % 3];
+    const size_t b3 = 3 * static_cast<size_t>(g[k]);
+    Vtx[b3] = w;
+    Vtx[b3 + 1] = u;
+    Vtx[b3 + 2] = 0;
+    Twin[b3] = 3 * t0 + k;
+    Twin[static_cast<size_t>(3 * t0 + k)] = static_cast<int32_t>(b3);
+    fOut[static_cast<size_t>(u)] = 3 * t0 + k;
+  }
+  for (int k = 0; k < 3; ++k) {
+    // 0 -> v[k + 1] of ghost k meets v[k + 1] -> 0 of ghost k + 1.
+    const int32_t n = g[(k + 1) % 3];
+    Twin[3 * static_cast<size_t>(g[k]) + 2] = 3 * n + 1;
+    Twin[3 * static_cast<size_t>(n) + 1] = 3 * g[k] + 2;
+  }
+  fLast = t0;
+  for (size_t i = 2; i < keys.size(); ++i) {
+    if (i == third) continue;
+    if (!Insert(pt(i))) return false;
+  }
+  return true;
+}
+
+int32_t TInsertion::FindHalfEdge(int32_t U, int32_t V) const {
+  const int32_t h0 = fOut[static_cast<size_t>(U)];
+  if (h0 < 0) return -1;
+  int32_t h = h0;
+  for (int guard = 0; guard < 1 << 20; ++guard) {
+    if (Vtx[static_cast<size_t>(Next(h))] == V) return h;
+    h = Twin[static_cast<size_t>(Prev(h))];
+    if (h == h0) return -1;
+  }
+  return -1;
+}
+
+// Turns the diagonal of the two triangles at h (a -> b, left a b c,
+// right b a d) into c - d: the triangles become c a d and d b c.
+void TInsertion::Flip(int32_t h) {
+  const int32_t g = Twin[static_cast<size_t>(h)];
+  const int32_t t1 = h / 3, t2 = g / 3;
+  const int32_t a = Vtx[static_cast<size_t>(h)], b = Vtx[static_cast<size_t>(Next(h))];
+  const int32_t c = Vtx[static_cast<size_t>(Prev(h))], d = Vtx[static_cast<size_t>(Prev(g))];
+  const int32_t obc = Twin[static_cast<size_t>(Next(h))], oca = Twin[static_cast<size_t>(Prev(h))];
+  const int32_t oad = Twin[static_cast<size_t>(Next(g))], odb = Twin[static_cast<size_t>(Prev(g))];
+  const uint8_t fbc = Fixed[static_cast<size_t>(Next(h))], fca = Fixed[static_cast<size_t>(Prev(h))];
+  const uint8_t fad = Fixed[static_cast<size_t>(Next(g))], fdb = Fixed[static_cast<size_t>(Prev(g))];
+  const int32_t p = 3 * t1, q = 3 * t2;
+  auto set = [&](int32_t e, int32_t from, int32_t out, uint8_t fixed) {
+    Vtx[static_cast<size_t>(e)] = from;
+    Twin[static_cast<size_t>(e)] = out;
+    Twin[static_cast<size_t>(out)] = e;
+    Fixed[static_cast<size_t>(e)] = fixed;
+  };
+  set(p, c, oca, fca);
+  set(p + 1, a, oad, fad);
+  set(q, d, odb, fdb);
+  set(q + 1, b, obc, fbc);
+  Vtx[static_cast<size_t>(p + 2)] = d;
+  Vtx[static_cast<size_t>(q + 2)] = c;
+  Twin[static_cast<size_t>(p + 2)] = q + 2;
+  Twin[static_cast<size_t>(q + 2)] = p + 2;
+  Fixed[static_cast<size_t>(p + 2)] = Fixed[static_cast<size_t>(q + 2)] = 0;
+  fOut[static_cast<size_t>(c)] = p;
+  fOut[static_cast<size_t>(a)] = p + 1;
+  fOut[static_cast<size_t>(d)] = q;
+  fOut[static_cast<size_t>(b)] = q + 1;
+}
+
+bool TInsertion::Constrain(int32_t U, int32_t V) {
+  if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return false;
+  auto fix = [&](int32_t h) {
+    Fixed[static_cast<size_t>(h)] = 1;
+    Fixed[static_cast<size_t>(Twin[static_cast<size_t>(h)])] = 1;
+    return true;
+  };
+  if (const int32_t h = FindHalfEdge(U, V); h >= 0) return fix(h);
+  // The triangle at U that the segment leaves through its far side.
+  int32_t cross = -1;
+  {
+    const int32_t h0 = fOut[static_cast<size_t>(U)];
+    int32_t h = h0;
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+      const int32_t x = Vtx[static_cast<size_t>(Next(h))], y = Vtx[static_cast<size_t>(Prev(h))];
+      if (x != 0 && y != 0) {
+        const int ox = Orient(U, x, V), oy = Orient(U, y, V);
+        // A vertex on the segment: the constraint would pass through it.
+        if (ox == 0 && Orient(U, V, x) == 0) {
+          const double dot = (fXY[2 * x] - fXY[2 * U]) * (fXY[2 * V] - fXY[2 * U]) +
+                             (fXY[2 * x + 1] - fXY[2 * U + 1]) * (fXY[2 * V + 1] - fXY[2 * U + 1]);
+          if (dot > 0) return false;
+        }
+        if (ox > 0 && oy < 0) {
+          cross = Next(h);
+          break;
+        }
+      }
+      h = Twin[static_cast<size_t>(Prev(h))];
+      if (h == h0) break;
+    }
+  }
+  if (cross < 0) return false;
+  // The edges crossed, each as its end right of U -> V and its end left.
+  std::deque<std::pair<int32_t, int32_t>> crossed;
+  for (int guard = 0;; ++guard) {
+    if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return false;
+    crossed.push_back({Vtx[static_cast<size_t>(cross)], Vtx[static_cast<size_t>(Next(cross))]});
+    const int32_t g = Twin[static_cast<size_t>(cross)];
+    const int32_t w = Vtx[static_cast<size_t>(Prev(g))];
+    if (w == V) break;
+    if (w == 0) return false;
+    const int o = Orient(U, V, w);
+    if (o == 0) return false;
+    cross = o > 0 ? Next(g) : Prev(g);
+  }
+  // Flip the crossed edges away (each convex pair in turn), keeping the new
+  // diagonals that cross no more.
+  auto properCross = [&](int32_t c, int32_t d) {
+    const int o1 = Orient(U, V, c), o2 = Orient(U, V, d);
+    if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) return false;
+    const int o3 = Orient(c, d, U), o4 = Orient(c, d, V);
+    return (o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0);
+  };
+  std::vector<std::pair<int32_t, int32_t>> made;
+  size_t stall = 0;
+  while (!crossed.empty()) {
+    const auto [u, v] = crossed.front();
+    crossed.pop_front();
+    const int32_t h = FindHalfEdge(u, v);
+    if (h < 0) return false;
+    const int32_t c = Vtx[static_cast<size_t>(Prev(h))];
+    const int32_t d = Vtx[static_cast<size_t>(Prev(Twin[static_cast<size_t>(h)]))];
+    if (c == 0 || d == 0) return false;
+    const int o1 = Orient(c, d, u), o2 = Orient(c, d, v);
+    if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) {
+      crossed.push_back({u, v});
+      if (++stall > 4 * crossed.size() + 16) return false;
+      continue;
+    }
+    stall = 0;
+    Flip(h);
+    if (properCross(c, d))
+      crossed.push_back({c, d});
+    else
+      made.push_back({c, d});
+  }
+  // Empty circles again around the new edges.
+  for (int round = 0; round < 1 << 16; ++round) {
+    bool again = false;
+    for (auto& [u, v] : made) {
+      if ((u == U && v == V) || (u == V && v == U)) continue;
+      const int32_t h = FindHalfEdge(u, v);
+      if (h < 0) return false;
+      if (Fixed[static_cast<size_t>(h)]) continue;
+      const int32_t c = Vtx[static_cast<size_t>(Prev(h))];
+      const int32_t d = Vtx[static_cast<size_t>(Prev(Twin[static_cast<size_t>(h)]))];
+      if (c == 0 || d == 0) continue;
+      if (InCircle(u, v, c, d) > 0) {
+        Flip(h);
+        u = c;
+        v = d;
+        again = true;
+      }
+    }
+    if (!again) break;
+  }
+  const int32_t h = FindHalfEdge(U, V);
+  return h >= 0 && fix(h);
+}
+
+}  // namespace tin_detail
