@@ -22,10 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/tin/TinInsertion.h"
 
 namespace {
 
@@ -152,6 +154,26 @@ void BM_TinOurs(benchmark::State& state) {
     BuildOurs(in, t);
     benchmark::DoNotOptimize(t.GetSpisEdges()->NumbEdges);
   }
+  const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
+  state.counters["points"] = double(in.Points);
+  state.counters["triangles"] = tr ? tr->NumbTri : 0;
+  state.counters["edges_digest"] = EdgesDigest(t);
+}
+
+// The advancing front alone (insertion switched off), the construction
+// used before: same input, its digest must equal the one above where no
+// four points lie on one circle.
+void BM_TinFront(benchmark::State& state) {
+  const int32_t saved = tin_detail::gInsertionFromPoints;
+  tin_detail::gInsertionFromPoints = std::numeric_limits<int32_t>::max();
+  const TInput& in = Input(int(state.range(0)));
+  TTriangle t;
+  BuildOurs(in, t);
+  for (auto _ : state) {
+    BuildOurs(in, t);
+    benchmark::DoNotOptimize(t.GetSpisEdges()->NumbEdges);
+  }
+  tin_detail::gInsertionFromPoints = saved;
   const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
   state.counters["points"] = double(in.Points);
   state.counters["triangles"] = tr ? tr->NumbTri : 0;
@@ -297,6 +319,7 @@ void BM_DelaunayShare(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TinOurs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_TinFront)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_TinCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
 // Arg 1: queries in spatial order; 0: in random order.
 BENCHMARK(BM_HeightOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -210,7 +210,8 @@ class TTriangle {
   // Grid.
   bool ComputeGrid(double Cell);
   void CreatePointFrames();
-  void FileEdgeInFrames(int32_t e);
+  // The frame when the edge lies in one, else 0.
+  int32_t FileEdgeInFrames(int32_t e);
   void AddEdgeToFrame(int32_t f, int32_t e);
   void RemovePointsOnEdges();
   void RemoveDoublePoints();
@@ -316,6 +317,9 @@ class TTriangle {
   // vertex of the triangle right of p -> neighbour (0 none), and the
   // counter-clockwise triangle that held the last position found.
   std::vector<int32_t> fSideOff, fSideNbr, fSideThird;
+  // While the edge frames are filled: each point's frame column and row
+  // (low and high 16 bits).
+  std::vector<uint32_t, TNoInitAlloc<uint32_t>> fPointCell;
   int32_t fLastTri[3] = {0, 0, 0};
   bool fBusy = false;
 };

@@ -83,34 +83,13 @@ int Sign(const TExp& e) {
   return 0;
 }
 
-// Bounds of the rounding error of the plain formulas, relative to their
-// permanents (orientation, in-circle).
-constexpr double kOrientBound = 3.3306690738754716e-16;
-constexpr double kCircleBound = 1.1102230246251577e-15;
-
 }  // namespace
 
-int OrientSign(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double l = (ax - cx) * (by - cy), r = (ay - cy) * (bx - cx);
-  const double det = l - r;
-  const double bound = kOrientBound * (std::fabs(l) + std::fabs(r));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
+int OrientExact(double ax, double ay, double bx, double by, double cx, double cy) {
   return Sign(Add(Mul(Diff(bx, ax), Diff(cy, ay)), Neg(Mul(Diff(by, ay), Diff(cx, ax)))));
 }
 
-int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
-  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
-  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
-  const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
-  const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
-  const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-  const double perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
-                      (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
-                      (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-  const double bound = kCircleBound * perm;
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
+int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
   const TExp eax = Diff(ax, dx), eay = Diff(ay, dy), ebx = Diff(bx, dx), eby = Diff(by, dy);
   const TExp ecx = Diff(cx, dx), ecy = Diff(cy, dy);
   const TExp la = Add(Mul(eax, eax), Mul(eay, eay));
@@ -136,18 +115,25 @@ int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
 }
 
 int32_t TInsertion::NewTriangle() {
-  const int32_t t = static_cast<int32_t>(Vtx.size() / 3);
-  Vtx.resize(Vtx.size() + 3, 0);
-  Twin.resize(Twin.size() + 3, -1);
-  Fixed.resize(Fixed.size() + 3, 0);
-  fMark.push_back(0);
+  const int32_t t = fTris++;
+  if (6 * static_cast<size_t>(fTris) > H.size()) {
+    const size_t n = std::max<size_t>(3 * static_cast<size_t>(fTris), H.size());
+    H.resize(2 * n);
+    Fixed.resize(n);
+    fMark.resize(n / 3 + 1);
+  }
+  const size_t b3 = 3 * static_cast<size_t>(t);
+  H[2 * static_cast<size_t>(b3)] = H[2 * static_cast<size_t>(b3 + 1)] = H[2 * static_cast<size_t>(b3 + 2)] = 0;
+  H[2 * static_cast<size_t>(b3) + 1] = H[2 * static_cast<size_t>(b3 + 1) + 1] = H[2 * static_cast<size_t>(b3 + 2) + 1] = -1;
+  Fixed[b3] = Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
+  fMark[static_cast<size_t>(t)] = 0;
   return t;
 }
 
 // p conflicts with triangle t: p lies strictly inside its circle, or for a
 // ghost, strictly beyond its hull edge or inside that edge.
 bool TInsertion::Conflict(int32_t t, int32_t p) const {
-  const int32_t* v = Vtx.data() + 3 * t;
+  const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
   for (int k = 0; k < 3; ++k) {
     if (v[k] != 0) continue;
     const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
@@ -165,13 +151,13 @@ int32_t TInsertion::Locate(int32_t p) {
   int32_t t = fLast;
   if (Ghost(t)) {
     for (int k = 0; k < 3; ++k)
-      if (Vtx[3 * t + k] == 0) {
-        t = Twin[3 * t + (k + 1) % 3] / 3;
+      if (H[2 * static_cast<size_t>(3 * t + k)] == 0) {
+        t = H[2 * static_cast<size_t>(3 * t + (k + 1) % 3) + 1] / 3;
         break;
       }
   }
   const double px = fXY[2 * p], py = fXY[2 * p + 1];
-  const size_t limit = Vtx.size() + 16;
+  const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
   for (size_t step = 0; step < limit; ++step) {
     fRand ^= fRand << 13;
     fRand ^= fRand >> 17;
@@ -180,8 +166,8 @@ int32_t TInsertion::Locate(int32_t p) {
     bool moved = false;
     for (int32_t i = 0; i < 3; ++i) {
       const int32_t h = 3 * t + (r + i) % 3;
-      if (Orient(Vtx[h], Vtx[Next(h)], p) < 0) {
-        t = Twin[h] / 3;
+      if (Orient(H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], p) < 0) {
+        t = H[2 * static_cast<size_t>(h) + 1] / 3;
         if (Ghost(t)) return t;
         moved = true;
         break;
@@ -189,7 +175,7 @@ int32_t TInsertion::Locate(int32_t p) {
     }
     if (!moved) {
       for (int k = 0; k < 3; ++k) {
-        const int32_t v = Vtx[3 * t + k];
+        const int32_t v = H[2 * static_cast<size_t>(3 * t + k)];
         if (fXY[2 * v] == px && fXY[2 * v + 1] == py) return -1;
       }
       return t;
@@ -215,7 +201,7 @@ bool TInsertion::Insert(int32_t p) {
     fCavity.push_back(t);
     for (int32_t k = 0; k < 3; ++k) {
       const int32_t h = 3 * t + k;
-      const int32_t n = Twin[static_cast<size_t>(h)] / 3;
+      const int32_t n = H[2 * static_cast<size_t>(h) + 1] / 3;
       const int32_t m = fMark[static_cast<size_t>(n)];
       if (m == fStamp) continue;
       if (m != -fStamp && Conflict(n, p)) {
@@ -229,26 +215,22 @@ bool TInsertion::Insert(int32_t p) {
   }
   // The border read before any slot is written over: start, end, the
   // triangle beyond and whether the edge is fixed.
-  struct TSide {
-    int32_t a, b, out;
-    uint8_t fixed;
-  };
-  thread_local std::vector<TSide> sides;
+  std::vector<TSide>& sides = fSides;
   sides.clear();
   for (const int32_t h : fBorder)
-    sides.push_back({Vtx[static_cast<size_t>(h)], Vtx[static_cast<size_t>(Next(h))], Twin[static_cast<size_t>(h)],
+    sides.push_back({H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], H[2 * static_cast<size_t>(h) + 1],
                      Fixed[static_cast<size_t>(h)]});
-  thread_local std::vector<int32_t> made;
+  std::vector<int32_t>& made = fMade;
   made.clear();
   for (size_t i = 0; i < sides.size(); ++i) {
     const int32_t s = i < fCavity.size() ? fCavity[i] : NewTriangle();
     const TSide& d = sides[i];
     const size_t b3 = 3 * static_cast<size_t>(s);
-    Vtx[b3] = d.a;
-    Vtx[b3 + 1] = d.b;
-    Vtx[b3 + 2] = p;
-    Twin[b3] = d.out;
-    Twin[static_cast<size_t>(d.out)] = static_cast<int32_t>(b3);
+    H[2 * static_cast<size_t>(b3)] = d.a;
+    H[2 * static_cast<size_t>(b3 + 1)] = d.b;
+    H[2 * static_cast<size_t>(b3 + 2)] = p;
+    H[2 * static_cast<size_t>(b3) + 1] = d.out;
+    H[2 * static_cast<size_t>(d.out) + 1] = static_cast<int32_t>(b3);
     Fixed[b3] = d.fixed;
     Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
     fMark[static_cast<size_t>(s)] = 0;
@@ -258,10 +240,10 @@ bool TInsertion::Insert(int32_t p) {
   }
   for (const int32_t s : made) {
     const size_t b3 = 3 * static_cast<size_t>(s);
-    const int32_t n = fLink[static_cast<size_t>(Vtx[b3 + 1])];
-    Twin[b3 + 1] = 3 * n + 2;
-    Twin[3 * static_cast<size_t>(n) + 2] = static_cast<int32_t>(b3 + 1);
-    if (Vtx[b3] != 0 && Vtx[b3 + 1] != 0) fLast = s;
+    const int32_t n = fLink[static_cast<size_t>(H[2 * static_cast<size_t>(b3 + 1)])];
+    H[2 * static_cast<size_t>(b3 + 1) + 1] = 3 * n + 2;
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 2) + 1] = static_cast<int32_t>(b3 + 1);
+    if (H[2 * static_cast<size_t>(b3)] != 0 && H[2 * static_cast<size_t>(b3 + 1)] != 0) fLast = s;
   }
   fOut[static_cast<size_t>(p)] = 3 * made.front() + 2;
   return true;
@@ -290,10 +272,7 @@ uint32_t HilbertIndex(uint32_t x, uint32_t y) {
 }  // namespace
 
 bool TInsertion::Build(const TElPoint* Points, int32_t N) {
-  Vtx.clear();
-  Twin.clear();
-  Fixed.clear();
-  fMark.clear();
+  fTris = 0;
   fXY.assign(2 * (static_cast<size_t>(N) + 1), 0.0);
   fOut.assign(static_cast<size_t>(N) + 1, -1);
   fLink.assign(static_cast<size_t>(N) + 1, 0);
@@ -331,7 +310,18 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N) {
     keys.push_back(static_cast<uint64_t>(HilbertIndex(std::min(qx, 65535u), std::min(qy, 65535u))) << 32 |
                    static_cast<uint32_t>(p));
   }
-  std::sort(keys.begin(), keys.end());
+  {
+    // By the curve position (the high half), two passes of 16 bits.
+    std::vector<uint64_t> tmp(keys.size());
+    std::vector<uint32_t> count(65537);
+    for (const int shift : {32, 48}) {
+      std::fill(count.begin(), count.end(), 0u);
+      for (const uint64_t k : keys) ++count[((k >> shift) & 0xffff) + 1];
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      for (const uint64_t k : keys) tmp[count[(k >> shift) & 0xffff]++] = k;
+      keys.swap(tmp);
+    }
+  }
   auto pt = [&](size_t i) { return static_cast<int32_t>(keys[i] & 0xffffffffu); };
   // The first triangle: the first two points and the first one off their line.
   const int32_t a = pt(0), b = pt(1);
@@ -342,30 +332,32 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N) {
   int32_t c = pt(third);
   int32_t v[3] = {a, b, c};
   if (Orient(a, b, c) < 0) std::swap(v[1], v[2]);
-  Vtx.reserve(3 * (2 * static_cast<size_t>(live) + 8));
-  Twin.reserve(Vtx.capacity());
-  Fixed.reserve(Vtx.capacity());
-  fMark.reserve(Vtx.capacity() / 3);
+  // A triangulation of n points and the point at infinity has 2n - 2
+  // triangles.
+  const size_t cap = 2 * static_cast<size_t>(live) + 8;
+  H.resize(6 * cap);
+  Fixed.resize(3 * cap);
+  fMark.resize(cap);
   const int32_t t0 = NewTriangle();
-  for (int k = 0; k < 3; ++k) Vtx[static_cast<size_t>(3 * t0 + k)] = v[k];
+  for (int k = 0; k < 3; ++k) H[2 * static_cast<size_t>(3 * t0 + k)] = v[k];
   int32_t g[3];
   for (int k = 0; k < 3; ++k) g[k] = NewTriangle();
   for (int k = 0; k < 3; ++k) {
     // Ghost k holds edge v[k + 1] -> v[k], then v[k] -> 0 and 0 -> v[k + 1].
     const int32_t u = v[k], w = v[(k + 1) % 3];
     const size_t b3 = 3 * static_cast<size_t>(g[k]);
-    Vtx[b3] = w;
-    Vtx[b3 + 1] = u;
-    Vtx[b3 + 2] = 0;
-    Twin[b3] = 3 * t0 + k;
-    Twin[static_cast<size_t>(3 * t0 + k)] = static_cast<int32_t>(b3);
+    H[2 * static_cast<size_t>(b3)] = w;
+    H[2 * static_cast<size_t>(b3 + 1)] = u;
+    H[2 * static_cast<size_t>(b3 + 2)] = 0;
+    H[2 * static_cast<size_t>(b3) + 1] = 3 * t0 + k;
+    H[2 * static_cast<size_t>(3 * t0 + k) + 1] = static_cast<int32_t>(b3);
     fOut[static_cast<size_t>(u)] = 3 * t0 + k;
   }
   for (int k = 0; k < 3; ++k) {
     // 0 -> v[k + 1] of ghost k meets v[k + 1] -> 0 of ghost k + 1.
     const int32_t n = g[(k + 1) % 3];
-    Twin[3 * static_cast<size_t>(g[k]) + 2] = 3 * n + 1;
-    Twin[3 * static_cast<size_t>(n) + 1] = 3 * g[k] + 2;
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(g[k]) + 2) + 1] = 3 * n + 1;
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 1) + 1] = 3 * g[k] + 2;
   }
   fLast = t0;
   for (size_t i = 2; i < keys.size(); ++i) {
@@ -380,8 +372,8 @@ int32_t TInsertion::FindHalfEdge(int32_t U, int32_t V) const {
   if (h0 < 0) return -1;
   int32_t h = h0;
   for (int guard = 0; guard < 1 << 20; ++guard) {
-    if (Vtx[static_cast<size_t>(Next(h))] == V) return h;
-    h = Twin[static_cast<size_t>(Prev(h))];
+    if (H[2 * static_cast<size_t>(Next(h))] == V) return h;
+    h = H[2 * static_cast<size_t>(Prev(h)) + 1];
     if (h == h0) return -1;
   }
   return -1;
@@ -390,29 +382,29 @@ int32_t TInsertion::FindHalfEdge(int32_t U, int32_t V) const {
 // Turns the diagonal of the two triangles at h (a -> b, left a b c,
 // right b a d) into c - d: the triangles become c a d and d b c.
 void TInsertion::Flip(int32_t h) {
-  const int32_t g = Twin[static_cast<size_t>(h)];
+  const int32_t g = H[2 * static_cast<size_t>(h) + 1];
   const int32_t t1 = h / 3, t2 = g / 3;
-  const int32_t a = Vtx[static_cast<size_t>(h)], b = Vtx[static_cast<size_t>(Next(h))];
-  const int32_t c = Vtx[static_cast<size_t>(Prev(h))], d = Vtx[static_cast<size_t>(Prev(g))];
-  const int32_t obc = Twin[static_cast<size_t>(Next(h))], oca = Twin[static_cast<size_t>(Prev(h))];
-  const int32_t oad = Twin[static_cast<size_t>(Next(g))], odb = Twin[static_cast<size_t>(Prev(g))];
+  const int32_t a = H[2 * static_cast<size_t>(h)], b = H[2 * static_cast<size_t>(Next(h))];
+  const int32_t c = H[2 * static_cast<size_t>(Prev(h))], d = H[2 * static_cast<size_t>(Prev(g))];
+  const int32_t obc = H[2 * static_cast<size_t>(Next(h)) + 1], oca = H[2 * static_cast<size_t>(Prev(h)) + 1];
+  const int32_t oad = H[2 * static_cast<size_t>(Next(g)) + 1], odb = H[2 * static_cast<size_t>(Prev(g)) + 1];
   const uint8_t fbc = Fixed[static_cast<size_t>(Next(h))], fca = Fixed[static_cast<size_t>(Prev(h))];
   const uint8_t fad = Fixed[static_cast<size_t>(Next(g))], fdb = Fixed[static_cast<size_t>(Prev(g))];
   const int32_t p = 3 * t1, q = 3 * t2;
   auto set = [&](int32_t e, int32_t from, int32_t out, uint8_t fixed) {
-    Vtx[static_cast<size_t>(e)] = from;
-    Twin[static_cast<size_t>(e)] = out;
-    Twin[static_cast<size_t>(out)] = e;
+    H[2 * static_cast<size_t>(e)] = from;
+    H[2 * static_cast<size_t>(e) + 1] = out;
+    H[2 * static_cast<size_t>(out) + 1] = e;
     Fixed[static_cast<size_t>(e)] = fixed;
   };
   set(p, c, oca, fca);
   set(p + 1, a, oad, fad);
   set(q, d, odb, fdb);
   set(q + 1, b, obc, fbc);
-  Vtx[static_cast<size_t>(p + 2)] = d;
-  Vtx[static_cast<size_t>(q + 2)] = c;
-  Twin[static_cast<size_t>(p + 2)] = q + 2;
-  Twin[static_cast<size_t>(q + 2)] = p + 2;
+  H[2 * static_cast<size_t>(p + 2)] = d;
+  H[2 * static_cast<size_t>(q + 2)] = c;
+  H[2 * static_cast<size_t>(p + 2) + 1] = q + 2;
+  H[2 * static_cast<size_t>(q + 2) + 1] = p + 2;
   Fixed[static_cast<size_t>(p + 2)] = Fixed[static_cast<size_t>(q + 2)] = 0;
   fOut[static_cast<size_t>(c)] = p;
   fOut[static_cast<size_t>(a)] = p + 1;
@@ -424,7 +416,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
   if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return false;
   auto fix = [&](int32_t h) {
     Fixed[static_cast<size_t>(h)] = 1;
-    Fixed[static_cast<size_t>(Twin[static_cast<size_t>(h)])] = 1;
+    Fixed[static_cast<size_t>(H[2 * static_cast<size_t>(h) + 1])] = 1;
     return true;
   };
   if (const int32_t h = FindHalfEdge(U, V); h >= 0) return fix(h);
@@ -434,7 +426,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
     const int32_t h0 = fOut[static_cast<size_t>(U)];
     int32_t h = h0;
     for (int guard = 0; guard < 1 << 20; ++guard) {
-      const int32_t x = Vtx[static_cast<size_t>(Next(h))], y = Vtx[static_cast<size_t>(Prev(h))];
+      const int32_t x = H[2 * static_cast<size_t>(Next(h))], y = H[2 * static_cast<size_t>(Prev(h))];
       if (x != 0 && y != 0) {
         const int ox = Orient(U, x, V), oy = Orient(U, y, V);
         // A vertex on the segment: the constraint would pass through it.
@@ -448,7 +440,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
           break;
         }
       }
-      h = Twin[static_cast<size_t>(Prev(h))];
+      h = H[2 * static_cast<size_t>(Prev(h)) + 1];
       if (h == h0) break;
     }
   }
@@ -457,9 +449,9 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
   std::deque<std::pair<int32_t, int32_t>> crossed;
   for (int guard = 0;; ++guard) {
     if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return false;
-    crossed.push_back({Vtx[static_cast<size_t>(cross)], Vtx[static_cast<size_t>(Next(cross))]});
-    const int32_t g = Twin[static_cast<size_t>(cross)];
-    const int32_t w = Vtx[static_cast<size_t>(Prev(g))];
+    crossed.push_back({H[2 * static_cast<size_t>(cross)], H[2 * static_cast<size_t>(Next(cross))]});
+    const int32_t g = H[2 * static_cast<size_t>(cross) + 1];
+    const int32_t w = H[2 * static_cast<size_t>(Prev(g))];
     if (w == V) break;
     if (w == 0) return false;
     const int o = Orient(U, V, w);
@@ -481,8 +473,8 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
     crossed.pop_front();
     const int32_t h = FindHalfEdge(u, v);
     if (h < 0) return false;
-    const int32_t c = Vtx[static_cast<size_t>(Prev(h))];
-    const int32_t d = Vtx[static_cast<size_t>(Prev(Twin[static_cast<size_t>(h)]))];
+    const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
+    const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
     if (c == 0 || d == 0) return false;
     const int o1 = Orient(c, d, u), o2 = Orient(c, d, v);
     if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) {
@@ -505,8 +497,8 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
       const int32_t h = FindHalfEdge(u, v);
       if (h < 0) return false;
       if (Fixed[static_cast<size_t>(h)]) continue;
-      const int32_t c = Vtx[static_cast<size_t>(Prev(h))];
-      const int32_t d = Vtx[static_cast<size_t>(Prev(Twin[static_cast<size_t>(h)]))];
+      const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
+      const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
       if (c == 0 || d == 0) continue;
       if (InCircle(u, v, c, d) > 0) {
         Flip(h);

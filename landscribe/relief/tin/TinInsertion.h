@@ -8,9 +8,10 @@
 // triangles through vertex 0, the point at infinity.
 //
 // Triangles are counter-clockwise vertex triples; half-edge 3t + k runs from
-// vertex k of triangle t to vertex k + 1, Twin[h] is the same edge in the
+// vertex k of triangle t to vertex k + 1, its twin is the same edge in the
 // neighbouring triangle.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,11 +25,41 @@ extern int32_t gInsertionFromPoints;
 // Networks built by insertion so far (the front is used where it cannot).
 extern int64_t gInsertionBuilds;
 
-// Sign of (B - A) x (C - A), exact.
-int OrientSign(double ax, double ay, double bx, double by, double cx, double cy);
-// Sign of the in-circle determinant: positive when D lies strictly inside
-// the circle through A, B, C (counter-clockwise), exact.
-int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
+int OrientExact(double ax, double ay, double bx, double by, double cx, double cy);
+int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
+
+// Bounds of the rounding error of the plain formulas, relative to their
+// permanents (orientation, in-circle).
+constexpr double kOrientBound = 3.3306690738754716e-16;
+constexpr double kCircleBound = 1.1102230246251577e-15;
+
+// Sign of (B - A) x (C - A), exact: the plain formula when its error
+// bound allows, else exact sums.
+inline int OrientSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double l = (ax - cx) * (by - cy), r = (ay - cy) * (bx - cx);
+  const double det = l - r;
+  const double bound = kOrientBound * (std::fabs(l) + std::fabs(r));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return OrientExact(ax, ay, bx, by, cx, cy);
+}
+
+// Sign of the in-circle determinant, exact: positive when D lies strictly
+// inside the circle through A, B, C (counter-clockwise).
+inline int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
+  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+  const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+  const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+  const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  const double perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                      (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                      (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+  const double bound = kCircleBound * perm;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+}
 
 class TInsertion {
  public:
@@ -44,14 +75,22 @@ class TInsertion {
   static int32_t Next(int32_t h) { return h % 3 == 2 ? h - 2 : h + 1; }
   static int32_t Prev(int32_t h) { return h % 3 == 0 ? h + 2 : h - 1; }
 
-  std::vector<int32_t> Vtx;   // per half-edge: its start vertex (0 the point at infinity)
-  std::vector<int32_t> Twin;  // per half-edge
-  std::vector<uint8_t> Fixed;  // per half-edge: a constraint
+  // Half-edges 0 .. 3 * Triangles() - 1.
+  int32_t Triangles() const { return fTris; }
+  template <class T>
+  using TStore = std::vector<T, TNoInitAlloc<T>>;
+  // Per half-edge h: H[2h] its start vertex (0 the point at infinity),
+  // H[2h + 1] its twin; side by side, a triangle fills 24 bytes.
+  TStore<int32_t> H;
+  TStore<uint8_t> Fixed;  // per half-edge: a constraint
 
  private:
   int Orient(int32_t a, int32_t b, int32_t c) const;
   int InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const;
-  bool Ghost(int32_t t) const { return Vtx[3 * t] == 0 || Vtx[3 * t + 1] == 0 || Vtx[3 * t + 2] == 0; }
+  bool Ghost(int32_t t) const {
+    const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
+    return v[0] == 0 || v[2] == 0 || v[4] == 0;
+  }
   bool Conflict(int32_t t, int32_t p) const;
   // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
   // when p coincides with a vertex, -2 when the walk does not end.
@@ -60,11 +99,17 @@ class TInsertion {
   int32_t NewTriangle();
   void Flip(int32_t h);
 
-  std::vector<double> fXY;       // 2 per point
-  std::vector<int32_t> fOut;     // per vertex: a half-edge leaving it
-  std::vector<int32_t> fMark;    // per triangle: the cavity stamp
-  std::vector<int32_t> fLink;    // per vertex: the new triangle starting there
-  std::vector<int32_t> fCavity, fBorder, fStack;
+  struct TSide {
+    int32_t a, b, out;
+    uint8_t fixed;
+  };
+  TStore<double> fXY;       // 2 per point
+  TStore<int32_t> fOut;     // per vertex: a half-edge leaving it
+  TStore<int32_t> fMark;    // per triangle: the cavity stamp
+  TStore<int32_t> fLink;    // per vertex: the new triangle starting there
+  std::vector<int32_t> fCavity, fBorder, fStack, fMade;
+  std::vector<TSide> fSides;
+  int32_t fTris = 0;
   int32_t fStamp = 0;
   int32_t fLast = 0;
   uint32_t fRand = 2463534242u;

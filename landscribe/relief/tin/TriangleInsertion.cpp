@@ -46,13 +46,13 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   }
   // The edge number of every half-edge (0 none yet), and the half-edge of
   // every edge running from its N1 to its N2.
-  std::vector<int32_t> eid(mesh.Vtx.size(), 0);
+  std::vector<int32_t> eid(3 * static_cast<size_t>(mesh.Triangles()), 0);
   std::vector<int32_t> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1, -1);
   auto tie = [&](int32_t e, int32_t h) {
     if (static_cast<size_t>(e) >= ehe.size()) ehe.resize(std::max<size_t>(static_cast<size_t>(e) + 1, 2 * ehe.size()), -1);
     ehe[static_cast<size_t>(e)] = h;
     eid[static_cast<size_t>(h)] = e;
-    eid[static_cast<size_t>(mesh.Twin[static_cast<size_t>(h)])] = e;
+    eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(h) + 1])] = e;
   };
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
@@ -102,13 +102,13 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   };
   // The triangle left of half-edge h = A -> B; false on the hull.
   auto build = [&](int32_t h) {
-    const int32_t A = mesh.Vtx[static_cast<size_t>(h)];
-    const int32_t B = mesh.Vtx[static_cast<size_t>(tin_detail::TInsertion::Next(h))];
+    const int32_t A = mesh.H[2 * static_cast<size_t>(h)];
+    const int32_t B = mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))];
     const int32_t hp = tin_detail::TInsertion::Prev(h);  // P -> A
-    const int32_t P = mesh.Vtx[static_cast<size_t>(hp)];
+    const int32_t P = mesh.H[2 * static_cast<size_t>(hp)];
     if (P == 0) return 0;
-    side(A, P, B, mesh.Twin[static_cast<size_t>(hp)]);
-    side(P, B, A, mesh.Twin[static_cast<size_t>(tin_detail::TInsertion::Next(h))]);
+    side(A, P, B, mesh.H[2 * static_cast<size_t>(hp) + 1]);
+    side(P, B, A, mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h)) + 1]);
     return P;
   };
 
@@ -125,7 +125,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       const TElEdge& E = fEdges[static_cast<size_t>(k)];
       if (rightTried[static_cast<size_t>(k)] || E.N1 <= 0 || E.N2 <= 0 || E.NRight != 0 || E.NumbLine == -1) continue;
       rightTried[static_cast<size_t>(k)] = 1;
-      const int32_t P = build(mesh.Twin[static_cast<size_t>(ehe[static_cast<size_t>(k)])]);
+      const int32_t P = build(mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(k)]) + 1]);
       if (P > 0) {
         fEdges[static_cast<size_t>(k)].NRight = P;
         fRightBuilt = true;
