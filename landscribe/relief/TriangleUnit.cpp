@@ -406,6 +406,11 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
       SpisPoints.Point = fPoints.data() + 1;
     }
     if (wantE > SpisEdges.NumbEdgesMem && wantE < std::numeric_limits<int32_t>::max()) {
+      // Room (not yet memory) for the edges of a triangulation of all the
+      // points, so that the build's growth of the list copies nothing.
+      const double tri = std::nearbyint(3.3 * static_cast<double>(wantP)) + 2;
+      if (tri > static_cast<double>(wantE) && tri < std::numeric_limits<int32_t>::max())
+        fEdges.reserve(static_cast<size_t>(tri));
       fEdges.resize(static_cast<size_t>(wantE) + 1);
       SpisEdges.NumbEdgesMem = static_cast<int32_t>(wantE);
       SpisEdges.Edges = fEdges.data() + 1;

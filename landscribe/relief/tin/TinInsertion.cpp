@@ -271,11 +271,13 @@ uint32_t HilbertIndex(uint32_t x, uint32_t y) {
 
 }  // namespace
 
-bool TInsertion::Build(const TElPoint* Points, int32_t N) {
+bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick) {
+  Stopped = false;
   fTris = 0;
-  fXY.assign(2 * (static_cast<size_t>(N) + 1), 0.0);
+  // Only live points' coordinates and links are ever read.
+  fXY.resize(2 * (static_cast<size_t>(N) + 1));
   fOut.assign(static_cast<size_t>(N) + 1, -1);
-  fLink.assign(static_cast<size_t>(N) + 1, 0);
+  fLink.resize(static_cast<size_t>(N) + 1);
   fStamp = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool first = true;
@@ -363,6 +365,10 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N) {
   for (size_t i = 2; i < keys.size(); ++i) {
     if (i == third) continue;
     if (!Insert(pt(i))) return false;
+    if ((i & 0xffff) == 0 && Tick && !Tick()) {
+      Stopped = true;
+      return false;
+    }
   }
   return true;
 }
@@ -412,12 +418,12 @@ void TInsertion::Flip(int32_t h) {
   fOut[static_cast<size_t>(b)] = q + 1;
 }
 
-bool TInsertion::Constrain(int32_t U, int32_t V) {
-  if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return false;
+int32_t TInsertion::Constrain(int32_t U, int32_t V) {
+  if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return -1;
   auto fix = [&](int32_t h) {
     Fixed[static_cast<size_t>(h)] = 1;
     Fixed[static_cast<size_t>(H[2 * static_cast<size_t>(h) + 1])] = 1;
-    return true;
+    return h;
   };
   if (const int32_t h = FindHalfEdge(U, V); h >= 0) return fix(h);
   // The triangle at U that the segment leaves through its far side.
@@ -433,7 +439,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
         if (ox == 0 && Orient(U, V, x) == 0) {
           const double dot = (fXY[2 * x] - fXY[2 * U]) * (fXY[2 * V] - fXY[2 * U]) +
                              (fXY[2 * x + 1] - fXY[2 * U + 1]) * (fXY[2 * V + 1] - fXY[2 * U + 1]);
-          if (dot > 0) return false;
+          if (dot > 0) return -1;
         }
         if (ox > 0 && oy < 0) {
           cross = Next(h);
@@ -444,18 +450,18 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
       if (h == h0) break;
     }
   }
-  if (cross < 0) return false;
+  if (cross < 0) return -1;
   // The edges crossed, each as its end right of U -> V and its end left.
   std::deque<std::pair<int32_t, int32_t>> crossed;
   for (int guard = 0;; ++guard) {
-    if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return false;
+    if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return -1;
     crossed.push_back({H[2 * static_cast<size_t>(cross)], H[2 * static_cast<size_t>(Next(cross))]});
     const int32_t g = H[2 * static_cast<size_t>(cross) + 1];
     const int32_t w = H[2 * static_cast<size_t>(Prev(g))];
     if (w == V) break;
-    if (w == 0) return false;
+    if (w == 0) return -1;
     const int o = Orient(U, V, w);
-    if (o == 0) return false;
+    if (o == 0) return -1;
     cross = o > 0 ? Next(g) : Prev(g);
   }
   // Flip the crossed edges away (each convex pair in turn), keeping the new
@@ -472,14 +478,14 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
     const auto [u, v] = crossed.front();
     crossed.pop_front();
     const int32_t h = FindHalfEdge(u, v);
-    if (h < 0) return false;
+    if (h < 0) return -1;
     const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
     const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
-    if (c == 0 || d == 0) return false;
+    if (c == 0 || d == 0) return -1;
     const int o1 = Orient(c, d, u), o2 = Orient(c, d, v);
     if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) {
       crossed.push_back({u, v});
-      if (++stall > 4 * crossed.size() + 16) return false;
+      if (++stall > 4 * crossed.size() + 16) return -1;
       continue;
     }
     stall = 0;
@@ -495,7 +501,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
     for (auto& [u, v] : made) {
       if ((u == U && v == V) || (u == V && v == U)) continue;
       const int32_t h = FindHalfEdge(u, v);
-      if (h < 0) return false;
+      if (h < 0) return -1;
       if (Fixed[static_cast<size_t>(h)]) continue;
       const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
       const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
@@ -510,7 +516,7 @@ bool TInsertion::Constrain(int32_t U, int32_t V) {
     if (!again) break;
   }
   const int32_t h = FindHalfEdge(U, V);
-  return h >= 0 && fix(h);
+  return h >= 0 ? fix(h) : -1;
 }
 
 }  // namespace tin_detail

@@ -13,6 +13,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "landscribe/relief/TriangleUnit.h"
@@ -64,11 +65,14 @@ inline int InCircleSign(double ax, double ay, double bx, double by, double cx, d
 class TInsertion {
  public:
   // Points[1..N], those with Tag > 0. False when they are fewer than
-  // three, all on one line, not all finite, or two coincide.
-  bool Build(const TElPoint* Points, int32_t N);
-  // Makes U - V an edge that no later flip removes. False when the segment
-  // runs through a vertex or crosses another fixed edge.
-  bool Constrain(int32_t U, int32_t V);
+  // three, all on one line, not all finite, or two coincide, or when Tick
+  // (called every 65536 points) returns false; Stopped tells the last.
+  bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
+  bool Stopped = false;
+  // Makes U - V an edge that no later flip removes and gives its half-edge
+  // U -> V (which a later constraint's flips may renumber); -1 when the
+  // segment runs through a vertex or crosses another fixed edge.
+  int32_t Constrain(int32_t U, int32_t V);
   // The half-edge U -> V (-1 none).
   int32_t FindHalfEdge(int32_t U, int32_t V) const;
 

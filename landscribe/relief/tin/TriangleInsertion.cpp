@@ -36,20 +36,34 @@ bool TTriangle::InsertionFits() const {
 }
 
 int TTriangle::BuildByInsertion(IProgress* AProgress) {
+  uint32_t lastMsg = sys::TickCount();
+  // Window messages and the stop while the mesh grows (the position moves
+  // once the edges are listed).
+  auto tick = [&] {
+    const uint32_t now = sys::TickCount();
+    if (now - lastMsg >= kMessagesEveryMs) {
+      lastMsg = now;
+      ui::ProcessMessages();
+    }
+    return !(AProgress && AProgress->GetFlagStop());
+  };
   tin_detail::TInsertion mesh;
-  if (!mesh.Build(fPoints.data(), SpisPoints.NumbPoints)) return -1;
+  if (!mesh.Build(fPoints.data(), SpisPoints.NumbPoints, tick)) return mesh.Stopped ? 0 : -1;
   const int32_t ne0 = SpisEdges.NumbEdges;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fixedAt(static_cast<size_t>(ne0) + 1);
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0) continue;
-    if (!mesh.Constrain(E.N1, E.N2)) return -1;
+    fixedAt[static_cast<size_t>(e)] = mesh.Constrain(E.N1, E.N2);
+    if (fixedAt[static_cast<size_t>(e)] < 0) return -1;
   }
   // The edge number of every half-edge (0 none yet), and the half-edge of
   // every edge running from its N1 to its N2.
   std::vector<int32_t> eid(3 * static_cast<size_t>(mesh.Triangles()), 0);
-  std::vector<int32_t> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1, -1);
+  // Read only for edges tied below.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
   auto tie = [&](int32_t e, int32_t h) {
-    if (static_cast<size_t>(e) >= ehe.size()) ehe.resize(std::max<size_t>(static_cast<size_t>(e) + 1, 2 * ehe.size()), -1);
+    if (static_cast<size_t>(e) >= ehe.size()) ehe.resize(std::max<size_t>(static_cast<size_t>(e) + 1, 2 * ehe.size()));
     ehe[static_cast<size_t>(e)] = h;
     eid[static_cast<size_t>(h)] = e;
     eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(h) + 1])] = e;
@@ -57,7 +71,10 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0) continue;
-    const int32_t h = mesh.FindHalfEdge(E.N1, E.N2);
+    int32_t h = fixedAt[static_cast<size_t>(e)];
+    if (mesh.H[2 * static_cast<size_t>(h)] != E.N1 ||
+        mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))] != E.N2)
+      h = mesh.FindHalfEdge(E.N1, E.N2);
     // Two edges of one pair: left to the front.
     if (h < 0 || eid[static_cast<size_t>(h)] != 0) return -1;
     tie(e, h);
@@ -114,7 +131,6 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
 
   ++tin_detail::gInsertionBuilds;
   SpisEdges.NumbActEdge = 1;
-  uint32_t lastMsg = sys::TickCount();
   const int32_t np = SpisPoints.NumbPoints;
   std::vector<uint8_t> rightTried;
   int32_t rightFrom = 1;

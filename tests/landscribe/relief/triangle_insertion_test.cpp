@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/tin/TinInsertion.h"
 #include "tin_fixture.h"
 
@@ -167,4 +168,80 @@ TEST(TriangleInsertion, PredicatesAreExact) {
     nearZero += c == 0 || o == 0;
   }
   EXPECT_GT(nearZero, 100);
+}
+
+namespace {
+
+class StopAtOnce : public IProgress {
+ public:
+  int32_t QueryInterface(const TGUID&, void**) override { return -1; }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  int32_t GetMin() override { return 0; }
+  void SetMin(const int32_t) override {}
+  int32_t GetMax() override { return 100; }
+  void SetMax(const int32_t) override {}
+  int32_t GetPosition() override { return 0; }
+  void SetPosition(const int32_t) override {}
+  void StepIt(const bool) override {}
+  void SetFlagStop(const bool v) override { stop = v; }
+  bool GetFlagStop() override {
+    ++asked;
+    return stop;
+  }
+  bool stop = true;
+  int asked = 0;
+};
+
+}  // namespace
+
+TEST(TriangleInsertion, InputsItCannotTakeGoToTheFront) {
+  // All points on one line: no mesh; the front answers as before.
+  TTriangle line, lineFront;
+  for (TTriangle* t : {&line, &lineFront})
+    for (int i = 0; i < 1500; ++i) t->AddPoint(i * 3.0, i * 1.5, i);
+  const int64_t before = tin_detail::gInsertionBuilds;
+  int32_t c = 0;
+  bool ok;
+  {
+    TInsertionFrom always(3);
+    ok = line.TriangleFrame(c, nullptr);
+  }
+  EXPECT_EQ(tin_detail::gInsertionBuilds, before);
+  {
+    TInsertionFrom never(INT_MAX);
+    EXPECT_EQ(lineFront.TriangleFrame(c, nullptr), ok);
+  }
+  const std::vector<TElEdge> a = Edges(line), b = Edges(lineFront);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TElEdge)), 0);
+  // A point that is not a number keeps the mesh away too.
+  TTriangle nan;
+  std::mt19937 g(51);
+  std::uniform_real_distribution<double> d(0, 100);
+  for (int i = 0; i < 1500; ++i) nan.AddPoint(d(g), d(g), 0);
+  nan.AddPoint(std::nan(""), 5, 0);
+  {
+    TInsertionFrom always(3);
+    nan.TriangleFrame(c, nullptr);
+  }
+  EXPECT_EQ(tin_detail::gInsertionBuilds, before);
+}
+
+TEST(TriangleInsertion, StopWhileTheMeshGrows) {
+  TTriangle t;
+  std::mt19937 g(52);
+  std::uniform_real_distribution<double> d(0, 1e5);
+  for (int i = 0; i < 70000; ++i) t.AddPoint(d(g), d(g), 0);
+  StopAtOnce stop;
+  int32_t c = 0;
+  EXPECT_FALSE(t.TriangleFrame(c, &stop));
+  EXPECT_GT(stop.asked, 0);
+  EXPECT_EQ(t.GetSpisEdges()->NumbEdges, 0);
+  EXPECT_FALSE(t.Busy());
+  // The object builds normally afterwards.
+  ASSERT_TRUE(t.TriangleFrame(c, nullptr));
+  const TNetStats s = CheckNet(t);
+  EXPECT_EQ(s.BadEdges, 0);
+  EXPECT_NEAR(s.Area, PolyArea(Hull(LivePoints(t))), 1e-9 * s.Area);
 }
