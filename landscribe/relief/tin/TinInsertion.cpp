@@ -30,25 +30,24 @@ inline void TwoProd(double a, double b, double& x, double& y) {
   y = std::fma(a, b, -x);
 }
 
-// e + b, zeros left out.
-TExp Grow(const TExp& e, double b) {
-  TExp h;
-  h.reserve(e.size() + 1);
+// e += b in place (each component written at or before the one it came
+// from), zeros left out.
+void Grow(TExp& e, double b) {
   double q = b;
-  for (const double ei : e) {
+  size_t j = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
     double qn, r;
-    TwoSum(q, ei, qn, r);
-    if (r != 0) h.push_back(r);
+    TwoSum(q, e[i], qn, r);
+    if (r != 0) e[j++] = r;
     q = qn;
   }
-  if (q != 0 || h.empty()) h.push_back(q);
-  return h;
+  e.resize(j);
+  if (q != 0 || e.empty()) e.push_back(q);
 }
 
-TExp Add(const TExp& e, const TExp& f) {
-  TExp r = e;
-  for (const double x : f) r = Grow(r, x);
-  return r;
+TExp Add(TExp e, const TExp& f) {
+  for (const double x : f) Grow(e, x);
+  return e;
 }
 
 TExp Neg(TExp e) {
@@ -57,12 +56,15 @@ TExp Neg(TExp e) {
 }
 
 TExp Mul(const TExp& e, const TExp& f) {
-  TExp r{0.0};
+  TExp r;
+  r.reserve(2 * e.size() * f.size() + 1);
+  r.push_back(0.0);
   for (const double a : e)
     for (const double b : f) {
       double x, y;
       TwoProd(a, b, x, y);
-      r = Grow(Grow(r, y), x);
+      Grow(r, y);
+      Grow(r, x);
     }
   return r;
 }

@@ -70,7 +70,10 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   };
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 <= 0 || E.N2 <= 0) continue;
+    if (E.N1 <= 0 || E.N2 <= 0) {
+      ehe[static_cast<size_t>(e)] = 0;  // never read but by the look-ahead
+      continue;
+    }
     int32_t h = fixedAt[static_cast<size_t>(e)];
     if (mesh.H[2 * static_cast<size_t>(h)] != E.N1 ||
         mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))] != E.N2)
@@ -157,6 +160,15 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       break;
     }
     if (!fEdges[static_cast<size_t>(e)].FlagLeft) {
+      // The mesh is read in the front's order, far from its own: ask for
+      // the triangles of edges a little ahead before they are needed.
+      if (e + 16 <= SpisEdges.NumbEdges)
+        __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(e) + 16])]);
+      if (e + 8 <= SpisEdges.NumbEdges) {
+        const int32_t a = ehe[static_cast<size_t>(e) + 8];
+        __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(a)) + 1])]);
+        __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(a)) + 1])]);
+      }
       const TElEdge& E = fEdges[static_cast<size_t>(e)];
       const int32_t P = E.N1 > 0 && E.N2 > 0 ? build(ehe[static_cast<size_t>(e)]) : 0;
       TElEdge& W = fEdges[static_cast<size_t>(e)];
