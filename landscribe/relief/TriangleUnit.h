@@ -223,6 +223,12 @@ class TTriangle {
   // no first edge, -1 not possible (nothing changed; the front builds).
   bool InsertionFits() const;
   int BuildByInsertion(IProgress* AProgress);
+  // The loop of the front over the edges in list order (tin/TinLoop.h):
+  // Left(e) works the left side of an edge not yet worked (false when it
+  // closes it), Right(k) the right side of a line or first edge once the
+  // fronts have stopped (true when it built a triangle). False on a stop.
+  template <class FLeft, class FRight>
+  bool RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right);
 
   // The front.
   bool FindFirstEdge(int32_t& N1, int32_t& N2) const;

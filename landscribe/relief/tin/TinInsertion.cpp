@@ -160,16 +160,17 @@ int32_t TInsertion::Locate(int32_t p) {
   }
   const double px = fXY[2 * p], py = fXY[2 * p + 1];
   const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
+  // A visibility walk (it ends in a Delaunay triangulation); the side it
+  // came in by is not tested again.
+  int32_t entry = -1;
   for (size_t step = 0; step < limit; ++step) {
-    fRand ^= fRand << 13;
-    fRand ^= fRand >> 17;
-    fRand ^= fRand << 5;
-    const int32_t r = static_cast<int32_t>(fRand % 3);
     bool moved = false;
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t h = 3 * t + (r + i) % 3;
+      const int32_t h = 3 * t + i;
+      if (h == entry) continue;
       if (Orient(H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], p) < 0) {
-        t = H[2 * static_cast<size_t>(h) + 1] / 3;
+        entry = H[2 * static_cast<size_t>(h) + 1];
+        t = entry / 3;
         if (Ghost(t)) return t;
         moved = true;
         break;

@@ -116,7 +116,6 @@ class TInsertion {
   int32_t fTris = 0;
   int32_t fStamp = 0;
   int32_t fLast = 0;
-  uint32_t fRand = 2463534242u;
 };
 
 }  // namespace tin_detail

@@ -13,12 +13,9 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/tin/TinInsertion.h"
+#include "landscribe/relief/tin/TinLoop.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/application.h"
-
-namespace {
-constexpr uint32_t kMessagesEveryMs = 40;
-}
 
 bool TTriangle::InsertionFits() const {
   if (FlagNoEqAttr) return false;
@@ -41,7 +38,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   // once the edges are listed).
   auto tick = [&] {
     const uint32_t now = sys::TickCount();
-    if (now - lastMsg >= kMessagesEveryMs) {
+    if (now - lastMsg >= tin_detail::kMessagesEveryMs) {
       lastMsg = now;
       ui::ProcessMessages();
     }
@@ -133,66 +130,33 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   };
 
   ++tin_detail::gInsertionBuilds;
-  SpisEdges.NumbActEdge = 1;
-  const int32_t np = SpisPoints.NumbPoints;
-  std::vector<uint8_t> rightTried;
-  int32_t rightFrom = 1;
-  auto openRightSides = [&]() {
-    rightTried.resize(static_cast<size_t>(SpisEdges.NumbEdges) + 1, 0);
-    for (; rightFrom <= SpisEdges.NumbEdges; ++rightFrom) {
-      const int32_t k = rightFrom;
-      const TElEdge& E = fEdges[static_cast<size_t>(k)];
-      if (rightTried[static_cast<size_t>(k)] || E.N1 <= 0 || E.N2 <= 0 || E.NRight != 0 || E.NumbLine == -1) continue;
-      rightTried[static_cast<size_t>(k)] = 1;
-      const int32_t P = build(mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(k)]) + 1]);
-      if (P > 0) {
+  const bool done = RunFront(
+      AProgress,
+      [&](int32_t e) {
+        // The mesh is read in the front's order, far from its own: ask for
+        // the triangles of edges a little ahead before they are needed.
+        if (e + 16 <= SpisEdges.NumbEdges)
+          __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(e) + 16])]);
+        if (e + 8 <= SpisEdges.NumbEdges) {
+          const int32_t a = ehe[static_cast<size_t>(e) + 8];
+          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(a)) + 1])]);
+          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(a)) + 1])]);
+        }
+        const TElEdge& E = fEdges[static_cast<size_t>(e)];
+        if (E.N1 <= 0 || E.N2 <= 0) return false;
+        const int32_t P = build(ehe[static_cast<size_t>(e)]);
+        TElEdge& W = fEdges[static_cast<size_t>(e)];
+        W.FlagLeft = 1;
+        W.NLeft = P > 0 ? P : -1;
+        return P > 0;
+      },
+      [&](int32_t k) {
+        const int32_t P = build(mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(k)]) + 1]);
+        if (P <= 0) return false;
         fEdges[static_cast<size_t>(k)].NRight = P;
         fRightBuilt = true;
         return true;
-      }
-    }
-    return false;
-  };
-  int32_t e = 0;
-  while (true) {
-    if (!NextActiveEdge(e)) {
-      if (openRightSides()) continue;
-      break;
-    }
-    if (!fEdges[static_cast<size_t>(e)].FlagLeft) {
-      // The mesh is read in the front's order, far from its own: ask for
-      // the triangles of edges a little ahead before they are needed.
-      if (e + 16 <= SpisEdges.NumbEdges)
-        __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(e) + 16])]);
-      if (e + 8 <= SpisEdges.NumbEdges) {
-        const int32_t a = ehe[static_cast<size_t>(e) + 8];
-        __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(a)) + 1])]);
-        __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(a)) + 1])]);
-      }
-      const TElEdge& E = fEdges[static_cast<size_t>(e)];
-      const int32_t P = E.N1 > 0 && E.N2 > 0 ? build(ehe[static_cast<size_t>(e)]) : 0;
-      TElEdge& W = fEdges[static_cast<size_t>(e)];
-      if (W.N1 > 0 && W.N2 > 0) {
-        W.FlagLeft = 1;
-        W.NLeft = P > 0 ? P : -1;
-      }
-      if (P <= 0) ++SpisEdges.NumbActEdge;
-    }
-    if (SpisEdges.NumbActEdge % 100 == 0) {
-      const uint32_t now = sys::TickCount();
-      if (now - lastMsg >= kMessagesEveryMs) {
-        lastMsg = now;
-        ui::ProcessMessages();
-      }
-      if (AProgress) {
-        if (AProgress->GetFlagStop()) return 0;
-        const int64_t pos =
-            std::min<int64_t>(100, static_cast<int64_t>(SpisEdges.NumbActEdge) * 100 / (3 * int64_t{np}));
-        AProgress->SetMin(0);
-        AProgress->SetMax(100);
-        AProgress->SetPosition(static_cast<int32_t>(pos));
-      }
-    }
-  }
+      });
+  if (!done) return 0;
   return 1;
 }
