@@ -5,7 +5,9 @@
 // constructions): 10^5 and 10^6 points, contour rings of a field of hills as
 // constraint lines plus spot heights between them. CGAL gets its points in
 // one bulk insertion and its constraints by vertex handles; we get the same
-// rings through AddLine and the spot heights through AddPoint. Then 10^6
+// rings through AddLine and the spot heights through AddPoint (and once
+// more with the advancing front alone, the construction used before large
+// inputs were triangulated by insertion). Then 10^6
 // height lookups on the 10^6 network: GetH against CGAL's locate (hinted by
 // the previous face) with barycentric interpolation. A last case builds both
 // on 10^6 uniform random points and counts our triangles that are not in
@@ -146,26 +148,12 @@ void BuildCgal(const TInput& in, TCgal& c) {
   }
 }
 
-void BM_TinOurs(benchmark::State& state) {
-  const TInput& in = Input(int(state.range(0)));
-  TTriangle t;
-  BuildOurs(in, t);
-  for (auto _ : state) {
-    BuildOurs(in, t);
-    benchmark::DoNotOptimize(t.GetSpisEdges()->NumbEdges);
-  }
-  const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
-  state.counters["points"] = double(in.Points);
-  state.counters["triangles"] = tr ? tr->NumbTri : 0;
-  state.counters["edges_digest"] = EdgesDigest(t);
-}
-
-// The advancing front alone (insertion switched off), the construction
-// used before: same input, its digest must equal the one above where no
-// four points lie on one circle.
-void BM_TinFront(benchmark::State& state) {
+// Our build; with Front the advancing front alone (insertion switched
+// off), the construction used before: its digest equals the other one's
+// where no four points lie on one circle.
+void RunOurs(benchmark::State& state, bool Front) {
   const int32_t saved = tin_detail::gInsertionFromPoints;
-  tin_detail::gInsertionFromPoints = std::numeric_limits<int32_t>::max();
+  if (Front) tin_detail::gInsertionFromPoints = std::numeric_limits<int32_t>::max();
   const TInput& in = Input(int(state.range(0)));
   TTriangle t;
   BuildOurs(in, t);
@@ -179,6 +167,9 @@ void BM_TinFront(benchmark::State& state) {
   state.counters["triangles"] = tr ? tr->NumbTri : 0;
   state.counters["edges_digest"] = EdgesDigest(t);
 }
+
+void BM_TinOurs(benchmark::State& state) { RunOurs(state, false); }
+void BM_TinFront(benchmark::State& state) { RunOurs(state, true); }
 
 void BM_TinCgal(benchmark::State& state) {
   const TInput& in = Input(int(state.range(0)));

@@ -170,30 +170,6 @@ TEST(TriangleInsertion, PredicatesAreExact) {
   EXPECT_GT(nearZero, 100);
 }
 
-namespace {
-
-class StopAtOnce : public IProgress {
- public:
-  int32_t QueryInterface(const TGUID&, void**) override { return -1; }
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  int32_t GetMin() override { return 0; }
-  void SetMin(const int32_t) override {}
-  int32_t GetMax() override { return 100; }
-  void SetMax(const int32_t) override {}
-  int32_t GetPosition() override { return 0; }
-  void SetPosition(const int32_t) override {}
-  void StepIt(const bool) override {}
-  void SetFlagStop(const bool v) override { stop = v; }
-  bool GetFlagStop() override {
-    ++asked;
-    return stop;
-  }
-  bool stop = true;
-  int asked = 0;
-};
-
-}  // namespace
 
 TEST(TriangleInsertion, InputsItCannotTakeGoToTheFront) {
   // All points on one line: no mesh; the front answers as before.
@@ -233,7 +209,8 @@ TEST(TriangleInsertion, StopWhileTheMeshGrows) {
   std::mt19937 g(52);
   std::uniform_real_distribution<double> d(0, 1e5);
   for (int i = 0; i < 70000; ++i) t.AddPoint(d(g), d(g), 0);
-  StopAtOnce stop;
+  TestProgress stop;
+  stop.stop = true;
   int32_t c = 0;
   EXPECT_FALSE(t.TriangleFrame(c, &stop));
   EXPECT_GT(stop.asked, 0);
