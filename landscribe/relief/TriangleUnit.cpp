@@ -736,11 +736,12 @@ void TTriangle::RemoveDoublePoints() {
       const int32_t p = F.Items[k];
       if (fPoints[static_cast<size_t>(p)].Tag > 0) items.push_back(k);
     }
-    // Equal positions side by side, in item order within a group.
-    std::stable_sort(items.begin(), items.end(), [&](int32_t u, int32_t v) {
+    // Equal positions side by side, in item order within a group (the
+    // item decides ties, so no stable sort and its buffer is needed).
+    std::sort(items.begin(), items.end(), [&](int32_t u, int32_t v) {
       const TElPoint& a = fPoints[static_cast<size_t>(F.Items[u])];
       const TElPoint& b = fPoints[static_cast<size_t>(F.Items[v])];
-      return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+      return a.X < b.X || (a.X == b.X && (a.Y < b.Y || (a.Y == b.Y && u < v)));
     });
     size_t g = 0;
     while (g < items.size()) {

@@ -136,6 +136,7 @@ int32_t TInsertion::NewTriangle() {
 // ghost, strictly beyond its hull edge or inside that edge.
 bool TInsertion::Conflict(int32_t t, int32_t p) const {
   const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
+  if (v[0] != 0 && v[1] != 0 && v[2] != 0) return InCircle(v[0], v[1], v[2], p) > 0;
   for (int k = 0; k < 3; ++k) {
     if (v[k] != 0) continue;
     const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
@@ -146,7 +147,7 @@ bool TInsertion::Conflict(int32_t t, int32_t p) const {
     if (ax != bx) return (px > ax && px < bx) || (px < ax && px > bx);
     return (py > ay && py < by) || (py < ay && py > by);
   }
-  return InCircle(v[0], v[1], v[2], p) > 0;
+  return false;
 }
 
 int32_t TInsertion::Locate(int32_t p) {
