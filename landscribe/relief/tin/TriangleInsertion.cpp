@@ -111,7 +111,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       return;
     }
     const int32_t n = SpisEdges.NumbEdges + 1;
-    GrowEdges(n);
+    if (n > SpisEdges.NumbEdgesMem) GrowEdges(n);
     fEdges[static_cast<size_t>(n)] = {A, P, 0, NRight, 0, 0, 1, 0, 0, 0};
     SpisEdges.NumbEdges = n;
     FlagWasAddEdge = true;
