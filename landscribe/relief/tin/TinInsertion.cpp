@@ -92,6 +92,26 @@ int OrientExact(double ax, double ay, double bx, double by, double cx, double cy
 }
 
 int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  {
+    // The same formula in 64-bit mantissas first: points put on one circle
+    // by their maker are mostly told apart there, without exact sums.
+    using L = long double;
+    constexpr L eps = std::numeric_limits<L>::epsilon() / 2;  // the unit roundoff
+    const L adx = L(ax) - dx, ady = L(ay) - dy, bdx = L(bx) - dx, bdy = L(by) - dy, cdx = L(cx) - dx, cdy = L(cy) - dy;
+    const L bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+    const L cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+    const L adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+    const L det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const L perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                   (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    const L bound = (10 + 96 * eps) * eps * perm;
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+  }
+  return InCircleExpansion(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+int InCircleExpansion(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
   const TExp eax = Diff(ax, dx), eay = Diff(ay, dy), ebx = Diff(bx, dx), eby = Diff(by, dy);
   const TExp ecx = Diff(cx, dx), ecy = Diff(cy, dy);
   const TExp la = Add(Mul(eax, eax), Mul(eay, eay));

@@ -28,6 +28,8 @@ extern int64_t gInsertionBuilds;
 
 int OrientExact(double ax, double ay, double bx, double by, double cx, double cy);
 int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
+// The in-circle sign by exact sums alone.
+int InCircleExpansion(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 
 // Bounds of the rounding error of the plain formulas, relative to their
 // permanents (orientation, in-circle).

@@ -222,3 +222,28 @@ TEST(TriangleInsertion, StopWhileTheMeshGrows) {
   EXPECT_EQ(s.BadEdges, 0);
   EXPECT_NEAR(s.Area, PolyArea(Hull(LivePoints(t))), 1e-9 * s.Area);
 }
+
+TEST(TriangleInsertion, FiltersAgreeWithExactSumsOnNearlyOneCircle) {
+  // Four points computed onto one circle (so their determinant is rounding
+  // noise) in plane coordinates, and three points on one computed line.
+  std::mt19937_64 g(61);
+  std::uniform_real_distribution<double> ang(0, 2 * M_PI), r(1, 5000), t(-1, 1);
+  int zero = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const double cx = 7.4e6 + t(g) * 1e4, cy = 6.1e6 + t(g) * 1e4, R = r(g);
+    double x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+      const double a = ang(g);
+      x[i] = cx + R * std::cos(a);
+      y[i] = cy + R * std::sin(a);
+    }
+    const int s = tin_detail::InCircleExpansion(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+    EXPECT_EQ(tin_detail::InCircleSign(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]), s) << k;
+    zero += s == 0;
+    const double u = t(g), dx = r(g), dy = r(g) * t(g);
+    const double lx = cx + u * dx, ly = cy + u * dy;
+    const int o = tin_detail::OrientExact(cx, cy, cx + dx, cy + dy, lx, ly);
+    EXPECT_EQ(tin_detail::OrientSign(cx, cy, cx + dx, cy + dy, lx, ly), o) << k;
+  }
+  EXPECT_LT(zero, 100);
+}
