@@ -169,6 +169,8 @@ void TTriangle::ClearEdgesImpl() {
   fEdgeFrames.shrink_to_fit();
   fEdgeStore.clear();
   fEdgeStore.shrink_to_fit();
+  fEdgeFlat.clear();
+  fEdgeFlat.shrink_to_fit();
   SpisFramesEdges = {0, 0, 0, nullptr};
   CurrSpisEdges.Clear();
   SpisCross.Clear();
@@ -515,6 +517,9 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   }
   if (F.Count >= F.CountMem) {
     std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
+    // A frame sized by the last filling lies in the shared block: it moves
+    // into its own store to grow.
+    if (v.data() != F.Items) v.assign(F.Items, F.Items + F.Count);
     v.resize(static_cast<size_t>(F.Count + 1 + std::max(kGrowMin, F.Count)));  // doubling
     F.Items = v.data();
     F.CountMem = static_cast<int32_t>(v.size());
@@ -582,6 +587,7 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   ForgetSides();
   fEdgeFrames.clear();
   fEdgeStore.clear();
+  fEdgeFlat.clear();
   fMaxEdgeLen2 = 0;
   if (frXMax < 1 || frYMax < 1 || static_cast<int64_t>(frXMax) * frYMax > int64_t{kMaxGridSide} * kMaxGridSide) {
     SpisFramesEdges = {0, 0, 0, nullptr};
@@ -614,12 +620,16 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   fCountOnly = true;
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) one[static_cast<size_t>(e)] = FileEdgeInFrames(e);
   fCountOnly = false;
+  // Every frame's edges in one block, each frame sized exactly.
+  size_t total = 0;
+  for (int32_t f = 1; f <= nf; ++f) total += static_cast<size_t>(fEdgeFrames[static_cast<size_t>(f)].Count);
+  fEdgeFlat.resize(total);
+  total = 0;
   for (int32_t f = 1; f <= nf; ++f) {
     TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
     if (F.Count == 0) continue;
-    std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
-    v.resize(static_cast<size_t>(F.Count));
-    F.Items = v.data();
+    F.Items = fEdgeFlat.data() + total;
+    total += static_cast<size_t>(F.Count);
     F.CountMem = F.Count;
     F.Count = 0;
   }

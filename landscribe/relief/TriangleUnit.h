@@ -297,7 +297,8 @@ class TTriangle {
   std::vector<TElFrame> fFrames;
   std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
   std::vector<TElFrameEdges> fEdgeFrames;
-  std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items
+  std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items that grew
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fEdgeFlat;  // behind the others
 
   // Work state of a triangulation: edges still open per point (a point
   // with edges and none open is inside the network and no candidate), the

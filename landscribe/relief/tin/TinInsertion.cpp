@@ -126,14 +126,11 @@ int InCircleExpansion(double ax, double ay, double bx, double by, double cx, dou
 // ---------------------------------------------------------------- the mesh
 
 int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
-  const double* p = fXY.data();
-  return OrientSign(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1]);
+  return OrientSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c));
 }
 
 int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
-  const double* p = fXY.data();
-  return InCircleSign(p[2 * a], p[2 * a + 1], p[2 * b], p[2 * b + 1], p[2 * c], p[2 * c + 1], p[2 * d],
-                      p[2 * d + 1]);
+  return InCircleSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c), PX(d), PY(d));
 }
 
 int32_t TInsertion::NewTriangle() {
@@ -162,8 +159,8 @@ bool TInsertion::Conflict(int32_t t, int32_t p) const {
     const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
     const int o = Orient(a, b, p);
     if (o != 0) return o > 0;
-    const double ax = fXY[2 * a], ay = fXY[2 * a + 1], bx = fXY[2 * b], by = fXY[2 * b + 1];
-    const double px = fXY[2 * p], py = fXY[2 * p + 1];
+    const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b);
+    const double px = PX(p), py = PY(p);
     if (ax != bx) return (px > ax && px < bx) || (px < ax && px > bx);
     return (py > ay && py < by) || (py < ay && py > by);
   }
@@ -179,7 +176,7 @@ int32_t TInsertion::Locate(int32_t p) {
         break;
       }
   }
-  const double px = fXY[2 * p], py = fXY[2 * p + 1];
+  const double px = PX(p), py = PY(p);
   const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
   // A visibility walk (it ends in a Delaunay triangulation); the side it
   // came in by is not tested again.
@@ -200,7 +197,7 @@ int32_t TInsertion::Locate(int32_t p) {
     if (!moved) {
       for (int k = 0; k < 3; ++k) {
         const int32_t v = H[2 * static_cast<size_t>(3 * t + k)];
-        if (fXY[2 * v] == px && fXY[2 * v + 1] == py) return -1;
+        if (PX(v) == px && PY(v) == py) return -1;
       }
       return t;
     }
@@ -298,8 +295,9 @@ uint32_t HilbertIndex(uint32_t x, uint32_t y) {
 bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick) {
   Stopped = false;
   fTris = 0;
-  // Only live points' coordinates and links are ever read.
-  fXY.resize(2 * (static_cast<size_t>(N) + 1));
+  // Coordinates are read from the points themselves; only live points'
+  // links are ever read.
+  fP = Points;
   fOut.assign(static_cast<size_t>(N) + 1, -1);
   fLink.resize(static_cast<size_t>(N) + 1);
   fStamp = 0;
@@ -311,8 +309,6 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     if (q.Tag <= 0) continue;
     const double x = q.X, y = q.Y;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    fXY[2 * static_cast<size_t>(p)] = x;
-    fXY[2 * static_cast<size_t>(p) + 1] = y;
     if (first) {
       x0 = x1 = x;
       y0 = y1 = y;
@@ -331,8 +327,8 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
   for (int32_t p = 1; p <= N; ++p) {
     if (Points[p].Tag <= 0) continue;
-    const uint32_t qx = static_cast<uint32_t>((fXY[2 * static_cast<size_t>(p)] - x0) * sx);
-    const uint32_t qy = static_cast<uint32_t>((fXY[2 * static_cast<size_t>(p) + 1] - y0) * sy);
+    const uint32_t qx = static_cast<uint32_t>((PX(p) - x0) * sx);
+    const uint32_t qy = static_cast<uint32_t>((PY(p) - y0) * sy);
     keys.push_back(static_cast<uint64_t>(HilbertIndex(std::min(qx, 65535u), std::min(qy, 65535u))) << 32 |
                    static_cast<uint32_t>(p));
   }
@@ -351,7 +347,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   auto pt = [&](size_t i) { return static_cast<int32_t>(keys[i] & 0xffffffffu); };
   // The first triangle: the first two points and the first one off their line.
   const int32_t a = pt(0), b = pt(1);
-  if (fXY[2 * a] == fXY[2 * b] && fXY[2 * a + 1] == fXY[2 * b + 1]) return false;
+  if (PX(a) == PX(b) && PY(a) == PY(b)) return false;
   size_t third = 2;
   while (third < keys.size() && Orient(a, b, pt(third)) == 0) ++third;
   if (third == keys.size()) return false;
@@ -461,8 +457,8 @@ int32_t TInsertion::Constrain(int32_t U, int32_t V) {
         const int ox = Orient(U, x, V), oy = Orient(U, y, V);
         // A vertex on the segment: the constraint would pass through it.
         if (ox == 0 && Orient(U, V, x) == 0) {
-          const double dot = (fXY[2 * x] - fXY[2 * U]) * (fXY[2 * V] - fXY[2 * U]) +
-                             (fXY[2 * x + 1] - fXY[2 * U + 1]) * (fXY[2 * V + 1] - fXY[2 * U + 1]);
+          const double dot = (PX(x) - PX(U)) * (PX(V) - PX(U)) +
+                             (PY(x) - PY(U)) * (PY(V) - PY(U));
           if (dot > 0) return -1;
         }
         if (ox > 0 && oy < 0) {

@@ -109,7 +109,9 @@ class TInsertion {
     int32_t a, b, out;
     uint8_t fixed;
   };
-  TStore<double> fXY;       // 2 per point
+  const TElPoint* fP = nullptr;  // the points, 1-based
+  double PX(int32_t p) const { return fP[p].X; }
+  double PY(int32_t p) const { return fP[p].Y; }
   TStore<int32_t> fOut;     // per vertex: a half-edge leaving it
   TStore<int32_t> fMark;    // per triangle: the cavity stamp
   TStore<int32_t> fLink;    // per vertex: the new triangle starting there
