@@ -5,11 +5,15 @@
 // constructions): 10^5 and 10^6 points, contour rings of a field of hills as
 // constraint lines plus spot heights between them. CGAL gets its points in
 // one bulk insertion and its constraints by vertex handles; we get the same
-// rings through AddLine and the spot heights through AddPoint. Then 10^6
+// rings through AddLine and the spot heights through AddPoint (and once
+// more with the advancing front alone, the construction used before large
+// inputs were triangulated by insertion). Then 10^6
 // height lookups on the 10^6 network: GetH against CGAL's locate (hinted by
 // the previous face) with barycentric interpolation. A last case builds both
 // on 10^6 uniform random points and counts our triangles that are not in
-// CGAL's Delaunay triangulation. Each side runs once untimed first so that
+// CGAL's Delaunay triangulation, and a last one counts ours on the 10^6
+// contour input that are not in CGAL's constrained triangulation. Each side
+// runs once untimed first so that
 // both are timed with their memory already mapped.
 #include <benchmark/benchmark.h>
 
@@ -22,10 +26,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/tin/TinInsertion.h"
 
 namespace {
 
@@ -144,7 +150,12 @@ void BuildCgal(const TInput& in, TCgal& c) {
   }
 }
 
-void BM_TinOurs(benchmark::State& state) {
+// Our build; with Front the advancing front alone (insertion switched
+// off), the construction used before: its digest equals the other one's
+// where no four points lie on one circle.
+void RunOurs(benchmark::State& state, bool Front) {
+  const int32_t saved = tin_detail::gInsertionFromPoints;
+  if (Front) tin_detail::gInsertionFromPoints = std::numeric_limits<int32_t>::max();
   const TInput& in = Input(int(state.range(0)));
   TTriangle t;
   BuildOurs(in, t);
@@ -152,11 +163,15 @@ void BM_TinOurs(benchmark::State& state) {
     BuildOurs(in, t);
     benchmark::DoNotOptimize(t.GetSpisEdges()->NumbEdges);
   }
+  tin_detail::gInsertionFromPoints = saved;
   const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
   state.counters["points"] = double(in.Points);
   state.counters["triangles"] = tr ? tr->NumbTri : 0;
   state.counters["edges_digest"] = EdgesDigest(t);
 }
+
+void BM_TinOurs(benchmark::State& state) { RunOurs(state, false); }
+void BM_TinFront(benchmark::State& state) { RunOurs(state, true); }
 
 void BM_TinCgal(benchmark::State& state) {
   const TInput& in = Input(int(state.range(0)));
@@ -294,12 +309,56 @@ void BM_DelaunayShare(benchmark::State& state) {
   }
 }
 
+// Our triangles on the 10^6 contour input that are not triangles of CGAL's
+// constrained Delaunay triangulation of the same input (ties of points on
+// one ring may go either way in both).
+void BM_ConstrainedShare(benchmark::State& state) {
+  const TInput& in = Input(int(state.range(0)));
+  for (auto _ : state) {
+    TTriangle t;
+    BuildOurs(in, t);
+    TCgal c;
+    BuildCgal(in, c);
+    const TSpisPoints* sp = t.GetSpisPoints();
+    std::vector<std::array<int32_t, 3>> theirs;
+    for (auto f = c.cdt.finite_faces_begin(); f != c.cdt.finite_faces_end(); ++f) {
+      std::array<int32_t, 3> v{f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
+      std::sort(v.begin(), v.end());
+      theirs.push_back(v);
+    }
+    std::sort(theirs.begin(), theirs.end());
+    // Map our points to CGAL's by position.
+    std::vector<std::pair<std::pair<double, double>, int32_t>> pos;
+    for (auto v = c.cdt.finite_vertices_begin(); v != c.cdt.finite_vertices_end(); ++v)
+      pos.push_back({{v->point().x(), v->point().y()}, v->info()});
+    std::sort(pos.begin(), pos.end());
+    auto cgalOf = [&](int32_t n) {
+      const TElPoint& p = sp->Point[n - 1];
+      const auto it = std::lower_bound(pos.begin(), pos.end(), std::make_pair(std::make_pair(double(p.X), double(p.Y)), INT32_MIN));
+      return it != pos.end() && it->first.first == p.X && it->first.second == p.Y ? it->second : -1;
+    };
+    const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
+    int64_t missing = 0;
+    for (int32_t k = 0; k < tr->NumbTri; ++k) {
+      std::array<int32_t, 3> v{cgalOf(tr->Tri[k].N1), cgalOf(tr->Tri[k].N2), cgalOf(tr->Tri[k].N3)};
+      std::sort(v.begin(), v.end());
+      missing += !std::binary_search(theirs.begin(), theirs.end(), v);
+    }
+    state.counters["ours"] = tr->NumbTri;
+    state.counters["cgal"] = double(theirs.size());
+    state.counters["not_in_cgal"] = double(missing);
+    state.counters["not_in_cgal_pct"] = 100.0 * double(missing) / tr->NumbTri;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TinOurs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_TinFront)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_TinCgal)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(3);
 // Arg 1: queries in spatial order; 0: in random order.
 BENCHMARK(BM_HeightOurs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_HeightCgal)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_DelaunayShare)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConstrainedShare)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/GeomTests.h"
@@ -168,6 +169,8 @@ void TTriangle::ClearEdgesImpl() {
   fEdgeFrames.shrink_to_fit();
   fEdgeStore.clear();
   fEdgeStore.shrink_to_fit();
+  fEdgeFlat.clear();
+  fEdgeFlat.shrink_to_fit();
   SpisFramesEdges = {0, 0, 0, nullptr};
   CurrSpisEdges.Clear();
   SpisCross.Clear();
@@ -299,7 +302,11 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
   fEdges[static_cast<size_t>(n)] = {N1, N2, 0, NRight, Line, 0, 1, 0, 0, 0};
   SpisEdges.NumbEdges = n;
   FlagWasAddEdge = true;
-  if (!fWork) {
+  if (!fWork && Known == 0) {
+    // A pair known to be new (the lines' segments): the int64 index gets
+    // it at the next pair lookup.
+    if (fIndexFrom == 0) fIndexFrom = n;
+  } else if (!fWork) {
     SyncIndex();
     InsertII64(IndexEdge64, key, n);
   } else {
@@ -401,6 +408,11 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
       SpisPoints.Point = fPoints.data() + 1;
     }
     if (wantE > SpisEdges.NumbEdgesMem && wantE < std::numeric_limits<int32_t>::max()) {
+      // Room (not yet memory) for the edges of a triangulation of all the
+      // points, so that the build's growth of the list copies nothing.
+      const double tri = std::nearbyint(3.3 * static_cast<double>(wantP)) + 2;
+      if (tri > static_cast<double>(wantE) && tri < std::numeric_limits<int32_t>::max())
+        fEdges.reserve(static_cast<size_t>(tri));
       fEdges.resize(static_cast<size_t>(wantE) + 1);
       SpisEdges.NumbEdgesMem = static_cast<int32_t>(wantE);
       SpisEdges.Edges = fEdges.data() + 1;
@@ -505,6 +517,9 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   }
   if (F.Count >= F.CountMem) {
     std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
+    // A frame sized by the last filling lies in the shared block: it moves
+    // into its own store to grow.
+    if (v.data() != F.Items) v.assign(F.Items, F.Items + F.Count);
     v.resize(static_cast<size_t>(F.Count + 1 + std::max(kGrowMin, F.Count)));  // doubling
     F.Items = v.data();
     F.CountMem = static_cast<int32_t>(v.size());
@@ -512,25 +527,34 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   F.Items[F.Count++] = e;
 }
 
-void TTriangle::FileEdgeInFrames(int32_t e) {
+int32_t TTriangle::FileEdgeInFrames(int32_t e) {
   const TElEdge& E = fEdges[static_cast<size_t>(e)];
-  if (E.N1 <= 0 || E.N2 <= 0) return;
+  if (E.N1 <= 0 || E.N2 <= 0) return 0;
   const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
   const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
   if (fWork) {
     // While building, the work grid takes the edge; the frames are filled
     // when the run ends.
     tin_detail::FileWorkEdge(*fWork, a, b, E.N1, E.N2);
-    return;
+    return 0;
   }
-  if (fEdgeFrames.empty()) return;
+  if (fEdgeFrames.empty()) return 0;
   fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
   int32_t ia, ja, ib, jb;
-  GetNumbFrameXY(a.X, a.Y, ia, ja);
-  GetNumbFrameXY(b.X, b.Y, ib, jb);
+  const int32_t n1 = E.N1, n2 = E.N2;
+  if (static_cast<size_t>(n1) < fPointCell.size() && static_cast<size_t>(n2) < fPointCell.size()) {
+    const uint32_t ca = fPointCell[static_cast<size_t>(n1)], cb = fPointCell[static_cast<size_t>(n2)];
+    ia = static_cast<int32_t>(ca & 0xffff);
+    ja = static_cast<int32_t>(ca >> 16);
+    ib = static_cast<int32_t>(cb & 0xffff);
+    jb = static_cast<int32_t>(cb >> 16);
+  } else {
+    GetNumbFrameXY(a.X, a.Y, ia, ja);
+    GetNumbFrameXY(b.X, b.Y, ib, jb);
+  }
   if (ia == ib && ja == jb) {
     AddEdgeToFrame(ia + (ja - 1) * NfrX, e);
-    return;
+    return ia + (ja - 1) * NfrX;
   }
   const double sx0 = Dmin(a.X, b.X), sx1 = Dmax(a.X, b.X);
   const double sy0 = Dmin(a.Y, b.Y), sy1 = Dmax(a.Y, b.Y);
@@ -556,12 +580,14 @@ void TTriangle::FileEdgeInFrames(int32_t e) {
       if (hit) AddEdgeToFrame(f, e);
     }
   }
+  return 0;
 }
 
 bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   ForgetSides();
   fEdgeFrames.clear();
   fEdgeStore.clear();
+  fEdgeFlat.clear();
   fMaxEdgeLen2 = 0;
   if (frXMax < 1 || frYMax < 1 || static_cast<int64_t>(frXMax) * frYMax > int64_t{kMaxGridSide} * kMaxGridSide) {
     SpisFramesEdges = {0, 0, 0, nullptr};
@@ -580,27 +606,45 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   const int32_t saveX = NfrX, saveY = NfrY;
   NfrX = frXMax;
   NfrY = frYMax;
+  // Every point's cell, found once for the two passes over the edges.
+  if (frXMax < 0xffff && frYMax < 0xffff) fPointCell.resize(static_cast<size_t>(SpisPoints.NumbPoints) + 1);
+  for (int32_t p = 1; !fPointCell.empty() && p <= SpisPoints.NumbPoints; ++p) {
+    int32_t i, j;
+    GetNumbFrameXY(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y, i, j);
+    fPointCell[static_cast<size_t>(p)] = static_cast<uint32_t>(i) | static_cast<uint32_t>(j) << 16;
+  }
   // Counted first, so that every frame is sized once.
+  // The frame of each edge lying in one, so that the second pass reads
+  // neither points nor cells for it.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> one(static_cast<size_t>(SpisEdges.NumbEdges) + 1);
   fCountOnly = true;
-  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) FileEdgeInFrames(e);
+  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) one[static_cast<size_t>(e)] = FileEdgeInFrames(e);
   fCountOnly = false;
+  // Every frame's edges in one block, each frame sized exactly.
+  size_t total = 0;
+  for (int32_t f = 1; f <= nf; ++f) total += static_cast<size_t>(fEdgeFrames[static_cast<size_t>(f)].Count);
+  fEdgeFlat.resize(total);
+  total = 0;
   for (int32_t f = 1; f <= nf; ++f) {
     TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
     if (F.Count == 0) continue;
-    std::vector<int32_t>& v = fEdgeStore[static_cast<size_t>(f)];
-    v.resize(static_cast<size_t>(F.Count));
-    F.Items = v.data();
+    F.Items = fEdgeFlat.data() + total;
+    total += static_cast<size_t>(F.Count);
     F.CountMem = F.Count;
     F.Count = 0;
   }
   fConvexNet = SpisEdges.NumbEdges > 0;
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
-    FileEdgeInFrames(e);
+    if (const int32_t f = one[static_cast<size_t>(e)]; f > 0)
+      AddEdgeToFrame(f, e);
+    else
+      FileEdgeInFrames(e);
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0 || !E.FlagLeft || E.NLeft == -2) fConvexNet = false;
   }
   NfrX = saveX;
   NfrY = saveY;
+  fPointCell.clear();
   SpisFramesEdges.Frames = fEdgeFrames.data() + 1;
   return true;
 }
@@ -702,11 +746,12 @@ void TTriangle::RemoveDoublePoints() {
       const int32_t p = F.Items[k];
       if (fPoints[static_cast<size_t>(p)].Tag > 0) items.push_back(k);
     }
-    // Equal positions side by side, in item order within a group.
-    std::stable_sort(items.begin(), items.end(), [&](int32_t u, int32_t v) {
+    // Equal positions side by side, in item order within a group (the
+    // item decides ties, so no stable sort and its buffer is needed).
+    std::sort(items.begin(), items.end(), [&](int32_t u, int32_t v) {
       const TElPoint& a = fPoints[static_cast<size_t>(F.Items[u])];
       const TElPoint& b = fPoints[static_cast<size_t>(F.Items[v])];
-      return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+      return a.X < b.X || (a.X == b.X && (a.Y < b.Y || (a.Y == b.Y && u < v)));
     });
     size_t g = 0;
     while (g < items.size()) {
@@ -744,6 +789,32 @@ void TTriangle::RemoveDoublePoints() {
   }
   if (remap.empty()) return;
   ForgetSides();
+  if (fIndexFrom == 1) {
+    // No edge is in the int64 index yet (the lines just taken in): a new
+    // pair holds a kept point, so only the edges at kept points can repeat
+    // it; the index gets the edges as they end up.
+    std::vector<uint8_t> kept(static_cast<size_t>(np) + 1, 0);
+    for (int32_t p = 1; p <= np; ++p)
+      if (remap[static_cast<size_t>(p)]) kept[static_cast<size_t>(remap[static_cast<size_t>(p)])] = 1;
+    std::unordered_set<int64_t> pairs;
+    for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+      const TElEdge& E = fEdges[static_cast<size_t>(e)];
+      if (E.N1 <= 0 || E.N2 <= 0 || remap[static_cast<size_t>(E.N1)] || remap[static_cast<size_t>(E.N2)]) continue;
+      if (kept[static_cast<size_t>(E.N1)] || kept[static_cast<size_t>(E.N2)]) pairs.insert(EdgeKey(E.N1, E.N2));
+    }
+    for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+      TElEdge& E = fEdges[static_cast<size_t>(e)];
+      if (E.N1 <= 0 || E.N2 <= 0) continue;
+      const int32_t r1 = remap[static_cast<size_t>(E.N1)], r2 = remap[static_cast<size_t>(E.N2)];
+      if (r1 == 0 && r2 == 0) continue;
+      if (r1) E.N1 = r1;
+      if (r2) E.N2 = r2;
+      if (E.N1 != E.N2 && pairs.insert(EdgeKey(E.N1, E.N2)).second) continue;
+      E.N1 = E.N2 = 0;
+      E.FlagLeft = 1;
+    }
+    return;
+  }
   SyncIndex();
   // Edges ending at a removed line point now end at the point kept: closed
   // lines, junctions and crossings are joined; repeats are removed.

@@ -210,13 +210,25 @@ class TTriangle {
   // Grid.
   bool ComputeGrid(double Cell);
   void CreatePointFrames();
-  void FileEdgeInFrames(int32_t e);
+  // The frame when the edge lies in one, else 0.
+  int32_t FileEdgeInFrames(int32_t e);
   void AddEdgeToFrame(int32_t f, int32_t e);
   void RemovePointsOnEdges();
   void RemoveDoublePoints();
   void MergeSparseFrames();
   void MergeFrame(int32_t a, int32_t c);
   int32_t CellOf(double X, double Y) const;
+
+  // The network by insertion for inputs it suits: 1 built, 0 stopped or
+  // no first edge, -1 not possible (nothing changed; the front builds).
+  bool InsertionFits() const;
+  int BuildByInsertion(IProgress* AProgress);
+  // The loop of the front over the edges in list order (tin/TinLoop.h):
+  // Left(e) works the left side of an edge not yet worked (false when it
+  // closes it), Right(k) the right side of a line or first edge once the
+  // fronts have stopped (true when it built a triangle). False on a stop.
+  template <class FLeft, class FRight>
+  bool RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right);
 
   // The front.
   bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
@@ -285,7 +297,8 @@ class TTriangle {
   std::vector<TElFrame> fFrames;
   std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
   std::vector<TElFrameEdges> fEdgeFrames;
-  std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items
+  std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items that grew
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fEdgeFlat;  // behind the others
 
   // Work state of a triangulation: edges still open per point (a point
   // with edges and none open is inside the network and no candidate), the
@@ -311,6 +324,9 @@ class TTriangle {
   // vertex of the triangle right of p -> neighbour (0 none), and the
   // counter-clockwise triangle that held the last position found.
   std::vector<int32_t> fSideOff, fSideNbr, fSideThird;
+  // While the edge frames are filled: each point's frame column and row
+  // (low and high 16 bits).
+  std::vector<uint32_t, TNoInitAlloc<uint32_t>> fPointCell;
   int32_t fLastTri[3] = {0, 0, 0};
   bool fBusy = false;
 };

@@ -6,6 +6,10 @@
 
 namespace tin_detail {
 
+// Pending window messages are handled at most this often while building
+// (the stop flag is still read every 100 edges).
+constexpr uint32_t kMessagesEveryMs = 40;
+
 // Largest grid side, of a refined grid and of a grid read from a file.
 constexpr int32_t kMaxGridSide = 3000;
 

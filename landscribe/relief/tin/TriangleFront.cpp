@@ -14,15 +14,12 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/tin/TinDetail.h"
+#include "landscribe/relief/tin/TinLoop.h"
 #include "landscribe/relief/tin/TinWork.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/application.h"
 
 namespace {
-
-// Pending window messages are handled at most this often while building
-// (the stop flag is still read every 100 edges).
-constexpr uint32_t kMessagesEveryMs = 40;
 
 using tin_detail::ClampInt;
 using tin_detail::Cross;
@@ -609,6 +606,15 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     SpisEdges.NumbEdgesMem = static_cast<int32_t>(want);
     SpisEdges.Edges = fEdges.data() + 1;
   }
+  if (SpisEdges.NumbEdges == 0) FlagNoEqAttr = false;
+  if (InsertionFits()) {
+    const int done = BuildByInsertion(AProgress);
+    if (done >= 0) {
+      if (done > 0 && FlagVerifyContur) RemoveEdgesOutsideContur();
+      CreateAndFillEdgeFrame(NfrX, NfrY);
+      return done > 0;
+    }
+  }
   // Open edges per point, for the points already inside the network.
   fDeg.assign(static_cast<size_t>(np) + 1, 0);
   fOpenDeg.assign(static_cast<size_t>(np) + 1, 0);
@@ -641,50 +647,13 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     if (!FindFirstEdge(n1, n2)) return false;
     AddEdgeAndFile(n1, n2, 0);
   }
-  SpisEdges.NumbActEdge = 1;
-  uint32_t lastMsg = sys::TickCount();
-  int32_t e = 0;
-  // Constraint edges and the first edge open only their left side; a right
-  // side that no front reaches (a constraint on the hull of its own fan, a
-  // lone segment) is opened once the fronts have stopped.
-  std::vector<uint8_t> rightTried;
-  int32_t rightFrom = 1;
-  auto openRightSides = [&]() {
-    rightTried.resize(static_cast<size_t>(SpisEdges.NumbEdges) + 1, 0);
-    for (; rightFrom <= SpisEdges.NumbEdges; ++rightFrom) {
-      const int32_t k = rightFrom;
-      const TElEdge& E = fEdges[static_cast<size_t>(k)];
-      if (rightTried[static_cast<size_t>(k)] || E.N1 <= 0 || E.N2 <= 0 || E.NRight != 0 || E.NumbLine == -1) continue;
-      rightTried[static_cast<size_t>(k)] = 1;
-      if (!AnyPointLeftOfHull(E.N2, E.N1)) continue;
-      if (BuildTriangleOnEdge(k, true)) return true;
-    }
-    return false;
-  };
-  while (true) {
-    if (!NextActiveEdge(e)) {
-      if (openRightSides()) continue;
-      break;
-    }
-    if (!fEdges[static_cast<size_t>(e)].FlagLeft) {
-      if (!BuildTriangleOnEdge(e, false)) ++SpisEdges.NumbActEdge;
-    }
-    if (SpisEdges.NumbActEdge % 100 == 0) {
-      const uint32_t now = sys::TickCount();
-      if (now - lastMsg >= kMessagesEveryMs) {
-        lastMsg = now;
-        ui::ProcessMessages();
-      }
-      if (AProgress) {
-        if (AProgress->GetFlagStop()) return false;
-        const int64_t pos =
-            std::min<int64_t>(100, static_cast<int64_t>(SpisEdges.NumbActEdge) * 100 / (3 * int64_t{np}));
-        AProgress->SetMin(0);
-        AProgress->SetMax(100);
-        AProgress->SetPosition(static_cast<int32_t>(pos));
-      }
-    }
-  }
+  const bool done = RunFront(
+      AProgress, [&](int32_t e) { return BuildTriangleOnEdge(e, false); },
+      [&](int32_t k) {
+        const TElEdge& E = fEdges[static_cast<size_t>(k)];
+        return AnyPointLeftOfHull(E.N2, E.N1) && BuildTriangleOnEdge(k, true);
+      });
+  if (!done) return false;
   EndWork();
   if (FlagVerifyContur) RemoveEdgesOutsideContur();
   return true;

@@ -5,13 +5,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/TriangleUnit.h"
 
 namespace tin_test {
+
+// A progress sink that records positions and may run something in between.
+class TestProgress : public IProgress {
+ public:
+  int32_t QueryInterface(const TGUID&, void**) override { return -1; }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  int32_t GetMin() override { return 0; }
+  void SetMin(const int32_t) override {}
+  int32_t GetMax() override { return 100; }
+  void SetMax(const int32_t) override {}
+  int32_t GetPosition() override { return pos; }
+  void SetPosition(const int32_t v) override {
+    pos = v;
+    ++calls;
+    if (onPosition) onPosition();
+  }
+  void StepIt(const bool) override {}
+  void SetFlagStop(const bool v) override { stop = v; }
+  bool GetFlagStop() override {
+    ++asked;
+    return stop;
+  }
+  int32_t pos = 0, calls = 0, asked = 0;
+  bool stop = false;
+  std::function<void()> onPosition;
+};
+
 
 struct P2 {
   double X, Y;

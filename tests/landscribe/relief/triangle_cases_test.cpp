@@ -10,30 +10,6 @@ using namespace tin_test;
 
 namespace {
 
-// A progress sink that records positions and may run something in between.
-class TestProgress : public IProgress {
- public:
-  int32_t QueryInterface(const TGUID&, void**) override { return -1; }
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  int32_t GetMin() override { return 0; }
-  void SetMin(const int32_t) override {}
-  int32_t GetMax() override { return 100; }
-  void SetMax(const int32_t) override {}
-  int32_t GetPosition() override { return pos; }
-  void SetPosition(const int32_t v) override {
-    pos = v;
-    ++calls;
-    if (onPosition) onPosition();
-  }
-  void StepIt(const bool) override {}
-  void SetFlagStop(const bool v) override { stop = v; }
-  bool GetFlagStop() override { return stop; }
-  int32_t pos = 0, calls = 0;
-  bool stop = false;
-  std::function<void()> onPosition;
-};
-
 void AddGrid(TTriangle& t, int n, double step) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) t.AddPoint(i * step + 0.37 * ((i * 7 + j * 3) % 5), j * step + 0.21 * ((i + j * 5) % 7), i + j);

@@ -1,0 +1,542 @@
+#include "landscribe/relief/tin/TinInsertion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <utility>
+
+namespace tin_detail {
+
+int32_t gInsertionFromPoints = 1000;
+int64_t gInsertionBuilds = 0;
+
+namespace {
+
+// ---------------------------------------------------------------- exact sums
+// An expansion: doubles of increasing magnitude that do not overlap, whose
+// exact sum is the value; its sign is the sign of the last one.
+using TExp = std::vector<double>;
+
+inline void TwoSum(double a, double b, double& x, double& y) {
+  x = a + b;
+  const double bv = x - a;
+  const double av = x - bv;
+  y = (a - av) + (b - bv);
+}
+
+inline void TwoProd(double a, double b, double& x, double& y) {
+  x = a * b;
+  y = std::fma(a, b, -x);
+}
+
+// e += b in place (each component written at or before the one it came
+// from), zeros left out.
+void Grow(TExp& e, double b) {
+  double q = b;
+  size_t j = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    double qn, r;
+    TwoSum(q, e[i], qn, r);
+    if (r != 0) e[j++] = r;
+    q = qn;
+  }
+  e.resize(j);
+  if (q != 0 || e.empty()) e.push_back(q);
+}
+
+TExp Add(TExp e, const TExp& f) {
+  for (const double x : f) Grow(e, x);
+  return e;
+}
+
+TExp Neg(TExp e) {
+  for (double& x : e) x = -x;
+  return e;
+}
+
+TExp Mul(const TExp& e, const TExp& f) {
+  TExp r;
+  r.reserve(2 * e.size() * f.size() + 1);
+  r.push_back(0.0);
+  for (const double a : e)
+    for (const double b : f) {
+      double x, y;
+      TwoProd(a, b, x, y);
+      Grow(r, y);
+      Grow(r, x);
+    }
+  return r;
+}
+
+// a - b as an expansion.
+TExp Diff(double a, double b) {
+  double x, y;
+  TwoSum(a, -b, x, y);
+  TExp r;
+  if (y != 0) r.push_back(y);
+  r.push_back(x);
+  return r;
+}
+
+int Sign(const TExp& e) {
+  for (size_t k = e.size(); k-- > 0;)
+    if (e[k] != 0) return e[k] > 0 ? 1 : -1;
+  return 0;
+}
+
+}  // namespace
+
+int OrientExact(double ax, double ay, double bx, double by, double cx, double cy) {
+  return Sign(Add(Mul(Diff(bx, ax), Diff(cy, ay)), Neg(Mul(Diff(by, ay), Diff(cx, ax)))));
+}
+
+int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  {
+    // The same formula in 64-bit mantissas first: points put on one circle
+    // by their maker are mostly told apart there, without exact sums.
+    using L = long double;
+    constexpr L eps = std::numeric_limits<L>::epsilon() / 2;  // the unit roundoff
+    const L adx = L(ax) - dx, ady = L(ay) - dy, bdx = L(bx) - dx, bdy = L(by) - dy, cdx = L(cx) - dx, cdy = L(cy) - dy;
+    const L bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+    const L cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+    const L adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+    const L det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const L perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                   (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    const L bound = (10 + 96 * eps) * eps * perm;
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+  }
+  return InCircleExpansion(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+int InCircleExpansion(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const TExp eax = Diff(ax, dx), eay = Diff(ay, dy), ebx = Diff(bx, dx), eby = Diff(by, dy);
+  const TExp ecx = Diff(cx, dx), ecy = Diff(cy, dy);
+  const TExp la = Add(Mul(eax, eax), Mul(eay, eay));
+  const TExp lb = Add(Mul(ebx, ebx), Mul(eby, eby));
+  const TExp lc = Add(Mul(ecx, ecx), Mul(ecy, ecy));
+  const TExp bc = Add(Mul(ebx, ecy), Neg(Mul(eby, ecx)));
+  const TExp ca = Add(Mul(ecx, eay), Neg(Mul(ecy, eax)));
+  const TExp ab = Add(Mul(eax, eby), Neg(Mul(eay, ebx)));
+  return Sign(Add(Add(Mul(la, bc), Mul(lb, ca)), Mul(lc, ab)));
+}
+
+// ---------------------------------------------------------------- the mesh
+
+int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
+  return OrientSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c));
+}
+
+int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
+  return InCircleSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c), PX(d), PY(d));
+}
+
+int32_t TInsertion::NewTriangle() {
+  const int32_t t = fTris++;
+  if (6 * static_cast<size_t>(fTris) > H.size()) {
+    const size_t n = std::max<size_t>(3 * static_cast<size_t>(fTris), H.size());
+    H.resize(2 * n);
+    Fixed.resize(n);
+    fMark.resize(n / 3 + 1);
+  }
+  const size_t b3 = 3 * static_cast<size_t>(t);
+  H[2 * static_cast<size_t>(b3)] = H[2 * static_cast<size_t>(b3 + 1)] = H[2 * static_cast<size_t>(b3 + 2)] = 0;
+  H[2 * static_cast<size_t>(b3) + 1] = H[2 * static_cast<size_t>(b3 + 1) + 1] = H[2 * static_cast<size_t>(b3 + 2) + 1] = -1;
+  Fixed[b3] = Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
+  fMark[static_cast<size_t>(t)] = 0;
+  return t;
+}
+
+// p conflicts with triangle t: p lies strictly inside its circle, or for a
+// ghost, strictly beyond its hull edge or inside that edge.
+bool TInsertion::Conflict(int32_t t, int32_t p) const {
+  const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
+  if (v[0] != 0 && v[1] != 0 && v[2] != 0) return InCircle(v[0], v[1], v[2], p) > 0;
+  for (int k = 0; k < 3; ++k) {
+    if (v[k] != 0) continue;
+    const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
+    const int o = Orient(a, b, p);
+    if (o != 0) return o > 0;
+    const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b);
+    const double px = PX(p), py = PY(p);
+    if (ax != bx) return (px > ax && px < bx) || (px < ax && px > bx);
+    return (py > ay && py < by) || (py < ay && py > by);
+  }
+  return false;
+}
+
+int32_t TInsertion::Locate(int32_t p) {
+  int32_t t = fLast;
+  if (Ghost(t)) {
+    for (int k = 0; k < 3; ++k)
+      if (H[2 * static_cast<size_t>(3 * t + k)] == 0) {
+        t = H[2 * static_cast<size_t>(3 * t + (k + 1) % 3) + 1] / 3;
+        break;
+      }
+  }
+  const double px = PX(p), py = PY(p);
+  const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
+  // A visibility walk (it ends in a Delaunay triangulation); the side it
+  // came in by is not tested again.
+  int32_t entry = -1;
+  for (size_t step = 0; step < limit; ++step) {
+    bool moved = false;
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t h = 3 * t + i;
+      if (h == entry) continue;
+      if (Orient(H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], p) < 0) {
+        entry = H[2 * static_cast<size_t>(h) + 1];
+        t = entry / 3;
+        if (Ghost(t)) return t;
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) {
+      for (int k = 0; k < 3; ++k) {
+        const int32_t v = H[2 * static_cast<size_t>(3 * t + k)];
+        if (PX(v) == px && PY(v) == py) return -1;
+      }
+      return t;
+    }
+  }
+  return -2;
+}
+
+bool TInsertion::Insert(int32_t p) {
+  const int32_t t0 = Locate(p);
+  if (t0 < 0) return false;
+  if (++fStamp == std::numeric_limits<int32_t>::max()) {
+    std::fill(fMark.begin(), fMark.end(), 0);
+    fStamp = 1;
+  }
+  fCavity.clear();
+  fBorder.clear();
+  fStack.assign(1, t0);
+  fMark[static_cast<size_t>(t0)] = fStamp;
+  while (!fStack.empty()) {
+    const int32_t t = fStack.back();
+    fStack.pop_back();
+    fCavity.push_back(t);
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t h = 3 * t + k;
+      const int32_t n = H[2 * static_cast<size_t>(h) + 1] / 3;
+      const int32_t m = fMark[static_cast<size_t>(n)];
+      if (m == fStamp) continue;
+      if (m != -fStamp && Conflict(n, p)) {
+        fMark[static_cast<size_t>(n)] = fStamp;
+        fStack.push_back(n);
+      } else {
+        fMark[static_cast<size_t>(n)] = -fStamp;
+        fBorder.push_back(h);
+      }
+    }
+  }
+  // The border read before any slot is written over: start, end, the
+  // triangle beyond and whether the edge is fixed.
+  std::vector<TSide>& sides = fSides;
+  sides.clear();
+  for (const int32_t h : fBorder)
+    sides.push_back({H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], H[2 * static_cast<size_t>(h) + 1],
+                     Fixed[static_cast<size_t>(h)]});
+  std::vector<int32_t>& made = fMade;
+  made.clear();
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const int32_t s = i < fCavity.size() ? fCavity[i] : NewTriangle();
+    const TSide& d = sides[i];
+    const size_t b3 = 3 * static_cast<size_t>(s);
+    H[2 * static_cast<size_t>(b3)] = d.a;
+    H[2 * static_cast<size_t>(b3 + 1)] = d.b;
+    H[2 * static_cast<size_t>(b3 + 2)] = p;
+    H[2 * static_cast<size_t>(b3) + 1] = d.out;
+    H[2 * static_cast<size_t>(d.out) + 1] = static_cast<int32_t>(b3);
+    Fixed[b3] = d.fixed;
+    Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
+    fMark[static_cast<size_t>(s)] = 0;
+    fLink[static_cast<size_t>(d.a)] = s;
+    fOut[static_cast<size_t>(d.a)] = static_cast<int32_t>(b3);
+    made.push_back(s);
+  }
+  for (const int32_t s : made) {
+    const size_t b3 = 3 * static_cast<size_t>(s);
+    const int32_t n = fLink[static_cast<size_t>(H[2 * static_cast<size_t>(b3 + 1)])];
+    H[2 * static_cast<size_t>(b3 + 1) + 1] = 3 * n + 2;
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 2) + 1] = static_cast<int32_t>(b3 + 1);
+    if (H[2 * static_cast<size_t>(b3)] != 0 && H[2 * static_cast<size_t>(b3 + 1)] != 0) fLast = s;
+  }
+  fOut[static_cast<size_t>(p)] = 3 * made.front() + 2;
+  return true;
+}
+
+namespace {
+
+// Position along a Hilbert curve of a 65536 x 65536 grid.
+uint32_t HilbertIndex(uint32_t x, uint32_t y) {
+  constexpr uint32_t n = 1u << 16;
+  uint32_t d = 0;
+  for (uint32_t s = n / 2; s > 0; s /= 2) {
+    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = n - 1 - x;
+        y = n - 1 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick) {
+  Stopped = false;
+  fTris = 0;
+  // Coordinates are read from the points themselves; only live points'
+  // links are ever read.
+  fP = Points;
+  fOut.assign(static_cast<size_t>(N) + 1, -1);
+  fLink.resize(static_cast<size_t>(N) + 1);
+  fStamp = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool first = true;
+  int32_t live = 0;
+  for (int32_t p = 1; p <= N; ++p) {
+    const TElPoint& q = Points[p];
+    if (q.Tag <= 0) continue;
+    const double x = q.X, y = q.Y;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (first) {
+      x0 = x1 = x;
+      y0 = y1 = y;
+      first = false;
+    }
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+    ++live;
+  }
+  if (live < 3) return false;
+  // Points along a Hilbert curve: each one lands next to the last.
+  std::vector<uint64_t> keys;
+  keys.reserve(static_cast<size_t>(live));
+  const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
+  for (int32_t p = 1; p <= N; ++p) {
+    if (Points[p].Tag <= 0) continue;
+    const uint32_t qx = static_cast<uint32_t>((PX(p) - x0) * sx);
+    const uint32_t qy = static_cast<uint32_t>((PY(p) - y0) * sy);
+    keys.push_back(static_cast<uint64_t>(HilbertIndex(std::min(qx, 65535u), std::min(qy, 65535u))) << 32 |
+                   static_cast<uint32_t>(p));
+  }
+  {
+    // By the curve position (the high half), two passes of 16 bits.
+    std::vector<uint64_t> tmp(keys.size());
+    std::vector<uint32_t> count(65537);
+    for (const int shift : {32, 48}) {
+      std::fill(count.begin(), count.end(), 0u);
+      for (const uint64_t k : keys) ++count[((k >> shift) & 0xffff) + 1];
+      for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+      for (const uint64_t k : keys) tmp[count[(k >> shift) & 0xffff]++] = k;
+      keys.swap(tmp);
+    }
+  }
+  auto pt = [&](size_t i) { return static_cast<int32_t>(keys[i] & 0xffffffffu); };
+  // The first triangle: the first two points and the first one off their line.
+  const int32_t a = pt(0), b = pt(1);
+  if (PX(a) == PX(b) && PY(a) == PY(b)) return false;
+  size_t third = 2;
+  while (third < keys.size() && Orient(a, b, pt(third)) == 0) ++third;
+  if (third == keys.size()) return false;
+  int32_t c = pt(third);
+  int32_t v[3] = {a, b, c};
+  if (Orient(a, b, c) < 0) std::swap(v[1], v[2]);
+  // A triangulation of n points and the point at infinity has 2n - 2
+  // triangles.
+  const size_t cap = 2 * static_cast<size_t>(live) + 8;
+  H.resize(6 * cap);
+  Fixed.resize(3 * cap);
+  fMark.resize(cap);
+  const int32_t t0 = NewTriangle();
+  for (int k = 0; k < 3; ++k) H[2 * static_cast<size_t>(3 * t0 + k)] = v[k];
+  int32_t g[3];
+  for (int k = 0; k < 3; ++k) g[k] = NewTriangle();
+  for (int k = 0; k < 3; ++k) {
+    // Ghost k holds edge v[k + 1] -> v[k], then v[k] -> 0 and 0 -> v[k + 1].
+    const int32_t u = v[k], w = v[(k + 1) % 3];
+    const size_t b3 = 3 * static_cast<size_t>(g[k]);
+    H[2 * static_cast<size_t>(b3)] = w;
+    H[2 * static_cast<size_t>(b3 + 1)] = u;
+    H[2 * static_cast<size_t>(b3 + 2)] = 0;
+    H[2 * static_cast<size_t>(b3) + 1] = 3 * t0 + k;
+    H[2 * static_cast<size_t>(3 * t0 + k) + 1] = static_cast<int32_t>(b3);
+    fOut[static_cast<size_t>(u)] = 3 * t0 + k;
+  }
+  for (int k = 0; k < 3; ++k) {
+    // 0 -> v[k + 1] of ghost k meets v[k + 1] -> 0 of ghost k + 1.
+    const int32_t n = g[(k + 1) % 3];
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(g[k]) + 2) + 1] = 3 * n + 1;
+    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 1) + 1] = 3 * g[k] + 2;
+  }
+  fLast = t0;
+  for (size_t i = 2; i < keys.size(); ++i) {
+    if (i == third) continue;
+    if (!Insert(pt(i))) return false;
+    if ((i & 0xffff) == 0 && Tick && !Tick()) {
+      Stopped = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t TInsertion::FindHalfEdge(int32_t U, int32_t V) const {
+  const int32_t h0 = fOut[static_cast<size_t>(U)];
+  if (h0 < 0) return -1;
+  int32_t h = h0;
+  for (int guard = 0; guard < 1 << 20; ++guard) {
+    if (H[2 * static_cast<size_t>(Next(h))] == V) return h;
+    h = H[2 * static_cast<size_t>(Prev(h)) + 1];
+    if (h == h0) return -1;
+  }
+  return -1;
+}
+
+// Turns the diagonal of the two triangles at h (a -> b, left a b c,
+// right b a d) into c - d: the triangles become c a d and d b c.
+void TInsertion::Flip(int32_t h) {
+  const int32_t g = H[2 * static_cast<size_t>(h) + 1];
+  const int32_t t1 = h / 3, t2 = g / 3;
+  const int32_t a = H[2 * static_cast<size_t>(h)], b = H[2 * static_cast<size_t>(Next(h))];
+  const int32_t c = H[2 * static_cast<size_t>(Prev(h))], d = H[2 * static_cast<size_t>(Prev(g))];
+  const int32_t obc = H[2 * static_cast<size_t>(Next(h)) + 1], oca = H[2 * static_cast<size_t>(Prev(h)) + 1];
+  const int32_t oad = H[2 * static_cast<size_t>(Next(g)) + 1], odb = H[2 * static_cast<size_t>(Prev(g)) + 1];
+  const uint8_t fbc = Fixed[static_cast<size_t>(Next(h))], fca = Fixed[static_cast<size_t>(Prev(h))];
+  const uint8_t fad = Fixed[static_cast<size_t>(Next(g))], fdb = Fixed[static_cast<size_t>(Prev(g))];
+  const int32_t p = 3 * t1, q = 3 * t2;
+  auto set = [&](int32_t e, int32_t from, int32_t out, uint8_t fixed) {
+    H[2 * static_cast<size_t>(e)] = from;
+    H[2 * static_cast<size_t>(e) + 1] = out;
+    H[2 * static_cast<size_t>(out) + 1] = e;
+    Fixed[static_cast<size_t>(e)] = fixed;
+  };
+  set(p, c, oca, fca);
+  set(p + 1, a, oad, fad);
+  set(q, d, odb, fdb);
+  set(q + 1, b, obc, fbc);
+  H[2 * static_cast<size_t>(p + 2)] = d;
+  H[2 * static_cast<size_t>(q + 2)] = c;
+  H[2 * static_cast<size_t>(p + 2) + 1] = q + 2;
+  H[2 * static_cast<size_t>(q + 2) + 1] = p + 2;
+  Fixed[static_cast<size_t>(p + 2)] = Fixed[static_cast<size_t>(q + 2)] = 0;
+  fOut[static_cast<size_t>(c)] = p;
+  fOut[static_cast<size_t>(a)] = p + 1;
+  fOut[static_cast<size_t>(d)] = q;
+  fOut[static_cast<size_t>(b)] = q + 1;
+}
+
+int32_t TInsertion::Constrain(int32_t U, int32_t V) {
+  if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return -1;
+  auto fix = [&](int32_t h) {
+    Fixed[static_cast<size_t>(h)] = 1;
+    Fixed[static_cast<size_t>(H[2 * static_cast<size_t>(h) + 1])] = 1;
+    return h;
+  };
+  if (const int32_t h = FindHalfEdge(U, V); h >= 0) return fix(h);
+  // The triangle at U that the segment leaves through its far side.
+  int32_t cross = -1;
+  {
+    const int32_t h0 = fOut[static_cast<size_t>(U)];
+    int32_t h = h0;
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+      const int32_t x = H[2 * static_cast<size_t>(Next(h))], y = H[2 * static_cast<size_t>(Prev(h))];
+      if (x != 0 && y != 0) {
+        const int ox = Orient(U, x, V), oy = Orient(U, y, V);
+        // A vertex on the segment: the constraint would pass through it.
+        if (ox == 0 && Orient(U, V, x) == 0) {
+          const double dot = (PX(x) - PX(U)) * (PX(V) - PX(U)) +
+                             (PY(x) - PY(U)) * (PY(V) - PY(U));
+          if (dot > 0) return -1;
+        }
+        if (ox > 0 && oy < 0) {
+          cross = Next(h);
+          break;
+        }
+      }
+      h = H[2 * static_cast<size_t>(Prev(h)) + 1];
+      if (h == h0) break;
+    }
+  }
+  if (cross < 0) return -1;
+  // The edges crossed, each as its end right of U -> V and its end left.
+  std::deque<std::pair<int32_t, int32_t>> crossed;
+  for (int guard = 0;; ++guard) {
+    if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return -1;
+    crossed.push_back({H[2 * static_cast<size_t>(cross)], H[2 * static_cast<size_t>(Next(cross))]});
+    const int32_t g = H[2 * static_cast<size_t>(cross) + 1];
+    const int32_t w = H[2 * static_cast<size_t>(Prev(g))];
+    if (w == V) break;
+    if (w == 0) return -1;
+    const int o = Orient(U, V, w);
+    if (o == 0) return -1;
+    cross = o > 0 ? Next(g) : Prev(g);
+  }
+  // Flip the crossed edges away (each convex pair in turn), keeping the new
+  // diagonals that cross no more.
+  auto properCross = [&](int32_t c, int32_t d) {
+    const int o1 = Orient(U, V, c), o2 = Orient(U, V, d);
+    if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) return false;
+    const int o3 = Orient(c, d, U), o4 = Orient(c, d, V);
+    return (o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0);
+  };
+  std::vector<std::pair<int32_t, int32_t>> made;
+  size_t stall = 0;
+  while (!crossed.empty()) {
+    const auto [u, v] = crossed.front();
+    crossed.pop_front();
+    const int32_t h = FindHalfEdge(u, v);
+    if (h < 0) return -1;
+    const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
+    const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
+    if (c == 0 || d == 0) return -1;
+    const int o1 = Orient(c, d, u), o2 = Orient(c, d, v);
+    if (!((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0))) {
+      crossed.push_back({u, v});
+      if (++stall > 4 * crossed.size() + 16) return -1;
+      continue;
+    }
+    stall = 0;
+    Flip(h);
+    if (properCross(c, d))
+      crossed.push_back({c, d});
+    else
+      made.push_back({c, d});
+  }
+  // Empty circles again around the new edges.
+  for (int round = 0; round < 1 << 16; ++round) {
+    bool again = false;
+    for (auto& [u, v] : made) {
+      if ((u == U && v == V) || (u == V && v == U)) continue;
+      const int32_t h = FindHalfEdge(u, v);
+      if (h < 0) return -1;
+      if (Fixed[static_cast<size_t>(h)]) continue;
+      const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
+      const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
+      if (c == 0 || d == 0) continue;
+      if (InCircle(u, v, c, d) > 0) {
+        Flip(h);
+        u = c;
+        v = d;
+        again = true;
+      }
+    }
+    if (!again) break;
+  }
+  const int32_t h = FindHalfEdge(U, V);
+  return h >= 0 ? fix(h) : -1;
+}
+
+}  // namespace tin_detail

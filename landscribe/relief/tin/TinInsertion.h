@@ -1,0 +1,125 @@
+// A compact constrained Delaunay triangulation by incremental insertion,
+// used by TTriangle to find the triangles of large inputs quickly: points
+// in Hilbert order, Bowyer-Watson cavities found by a walk from the last
+// triangle, exact orientation and in-circle tests (floating point with an
+// error bound, exact expansions when that is not enough); then every
+// constraint segment by flipping the edges it crosses and restoring the
+// empty circles around the new edges. The convex hull is closed by ghost
+// triangles through vertex 0, the point at infinity.
+//
+// Triangles are counter-clockwise vertex triples; half-edge 3t + k runs from
+// vertex k of triangle t to vertex k + 1, its twin is the same edge in the
+// neighbouring triangle.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "landscribe/relief/TriangleUnit.h"
+
+namespace tin_detail {
+
+// Live points from this count on are triangulated by insertion (see
+// TTriangle::TriangleFrame); below it the advancing front builds alone.
+extern int32_t gInsertionFromPoints;
+// Networks built by insertion so far (the front is used where it cannot).
+extern int64_t gInsertionBuilds;
+
+int OrientExact(double ax, double ay, double bx, double by, double cx, double cy);
+int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
+// The in-circle sign by exact sums alone.
+int InCircleExpansion(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
+
+// Bounds of the rounding error of the plain formulas, relative to their
+// permanents (orientation, in-circle).
+constexpr double kOrientBound = 3.3306690738754716e-16;
+constexpr double kCircleBound = 1.1102230246251577e-15;
+
+// Sign of (B - A) x (C - A), exact: the plain formula when its error
+// bound allows, else exact sums.
+inline int OrientSign(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double l = (ax - cx) * (by - cy), r = (ay - cy) * (bx - cx);
+  const double det = l - r;
+  const double bound = kOrientBound * (std::fabs(l) + std::fabs(r));
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return OrientExact(ax, ay, bx, by, cx, cy);
+}
+
+// Sign of the in-circle determinant, exact: positive when D lies strictly
+// inside the circle through A, B, C (counter-clockwise).
+inline int InCircleSign(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
+  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, alift = adx * adx + ady * ady;
+  const double cdxady = cdx * ady, adxcdy = adx * cdy, blift = bdx * bdx + bdy * bdy;
+  const double adxbdy = adx * bdy, bdxady = bdx * ady, clift = cdx * cdx + cdy * cdy;
+  const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  const double perm = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                      (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                      (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+  const double bound = kCircleBound * perm;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
+class TInsertion {
+ public:
+  // Points[1..N], those with Tag > 0. False when they are fewer than
+  // three, all on one line, not all finite, or two coincide, or when Tick
+  // (called every 65536 points) returns false; Stopped tells the last.
+  bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
+  bool Stopped = false;
+  // Makes U - V an edge that no later flip removes and gives its half-edge
+  // U -> V (which a later constraint's flips may renumber); -1 when the
+  // segment runs through a vertex or crosses another fixed edge.
+  int32_t Constrain(int32_t U, int32_t V);
+  // The half-edge U -> V (-1 none).
+  int32_t FindHalfEdge(int32_t U, int32_t V) const;
+
+  static int32_t Next(int32_t h) { return h % 3 == 2 ? h - 2 : h + 1; }
+  static int32_t Prev(int32_t h) { return h % 3 == 0 ? h + 2 : h - 1; }
+
+  // Half-edges 0 .. 3 * Triangles() - 1.
+  int32_t Triangles() const { return fTris; }
+  template <class T>
+  using TStore = std::vector<T, TNoInitAlloc<T>>;
+  // Per half-edge h: H[2h] its start vertex (0 the point at infinity),
+  // H[2h + 1] its twin; side by side, a triangle fills 24 bytes.
+  TStore<int32_t> H;
+  TStore<uint8_t> Fixed;  // per half-edge: a constraint
+
+ private:
+  int Orient(int32_t a, int32_t b, int32_t c) const;
+  int InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const;
+  bool Ghost(int32_t t) const {
+    const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
+    return v[0] == 0 || v[2] == 0 || v[4] == 0;
+  }
+  bool Conflict(int32_t t, int32_t p) const;
+  // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
+  // when p coincides with a vertex, -2 when the walk does not end.
+  int32_t Locate(int32_t p);
+  bool Insert(int32_t p);
+  int32_t NewTriangle();
+  void Flip(int32_t h);
+
+  struct TSide {
+    int32_t a, b, out;
+    uint8_t fixed;
+  };
+  const TElPoint* fP = nullptr;  // the points, 1-based
+  double PX(int32_t p) const { return fP[p].X; }
+  double PY(int32_t p) const { return fP[p].Y; }
+  TStore<int32_t> fOut;     // per vertex: a half-edge leaving it
+  TStore<int32_t> fMark;    // per triangle: the cavity stamp
+  TStore<int32_t> fLink;    // per vertex: the new triangle starting there
+  std::vector<int32_t> fCavity, fBorder, fStack, fMade;
+  std::vector<TSide> fSides;
+  int32_t fTris = 0;
+  int32_t fStamp = 0;
+  int32_t fLast = 0;
+};
+
+}  // namespace tin_detail

@@ -1,0 +1,162 @@
+// The quick way to the network of many points: the constrained Delaunay
+// triangulation by insertion (TInsertion) finds the triangles, then the
+// advancing front is replayed over it, edge by edge in the front's own
+// order, taking each triangle from the mesh instead of searching for its
+// third vertex. Where the largest-angle choice of the front and the empty
+// circle agree (everywhere but among points on one circle) the edge list
+// comes out the same, record for record.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/relief/TriangleUnit.h"
+#include "landscribe/relief/tin/TinInsertion.h"
+#include "landscribe/relief/tin/TinLoop.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/application.h"
+
+bool TTriangle::InsertionFits() const {
+  if (FlagNoEqAttr) return false;
+  int32_t live = 0;
+  for (int32_t p = 1; p <= SpisPoints.NumbPoints; ++p) live += fPoints[static_cast<size_t>(p)].Tag > 0;
+  if (live < std::max(3, tin_detail::gInsertionFromPoints)) return false;
+  // Only lines and the contour so far: no edge worked on yet.
+  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 <= 0 && E.N2 <= 0) continue;
+    if (E.N1 <= 0 || E.N2 <= 0 || E.NLeft != 0 || E.NRight != 0 || E.FlagLeft) return false;
+    if (fPoints[static_cast<size_t>(E.N1)].Tag <= 0 || fPoints[static_cast<size_t>(E.N2)].Tag <= 0) return false;
+  }
+  return true;
+}
+
+int TTriangle::BuildByInsertion(IProgress* AProgress) {
+  uint32_t lastMsg = sys::TickCount();
+  // Window messages and the stop while the mesh grows (the position moves
+  // once the edges are listed).
+  auto tick = [&] {
+    const uint32_t now = sys::TickCount();
+    if (now - lastMsg >= tin_detail::kMessagesEveryMs) {
+      lastMsg = now;
+      ui::ProcessMessages();
+    }
+    return !(AProgress && AProgress->GetFlagStop());
+  };
+  tin_detail::TInsertion mesh;
+  if (!mesh.Build(fPoints.data(), SpisPoints.NumbPoints, tick)) return mesh.Stopped ? 0 : -1;
+  const int32_t ne0 = SpisEdges.NumbEdges;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> fixedAt(static_cast<size_t>(ne0) + 1);
+  for (int32_t e = 1; e <= ne0; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 <= 0 || E.N2 <= 0) continue;
+    fixedAt[static_cast<size_t>(e)] = mesh.Constrain(E.N1, E.N2);
+    if (fixedAt[static_cast<size_t>(e)] < 0) return -1;
+  }
+  // The edge number of every half-edge (0 none yet), and the half-edge of
+  // every edge running from its N1 to its N2.
+  std::vector<int32_t> eid(3 * static_cast<size_t>(mesh.Triangles()), 0);
+  // Read only for edges tied below.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
+  auto tie = [&](int32_t e, int32_t h) {
+    if (static_cast<size_t>(e) >= ehe.size()) ehe.resize(std::max<size_t>(static_cast<size_t>(e) + 1, 2 * ehe.size()));
+    ehe[static_cast<size_t>(e)] = h;
+    eid[static_cast<size_t>(h)] = e;
+    eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(h) + 1])] = e;
+  };
+  for (int32_t e = 1; e <= ne0; ++e) {
+    const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    if (E.N1 <= 0 || E.N2 <= 0) {
+      ehe[static_cast<size_t>(e)] = 0;  // never read but by the look-ahead
+      continue;
+    }
+    int32_t h = fixedAt[static_cast<size_t>(e)];
+    if (mesh.H[2 * static_cast<size_t>(h)] != E.N1 ||
+        mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))] != E.N2)
+      h = mesh.FindHalfEdge(E.N1, E.N2);
+    // Two edges of one pair: left to the front.
+    if (h < 0 || eid[static_cast<size_t>(h)] != 0) return -1;
+    tie(e, h);
+  }
+  if (SpisEdges.NumbEdges == 0) {
+    int32_t n1 = 0, n2 = 0;
+    if (!FindFirstEdge(n1, n2)) return 0;
+    const int32_t h = mesh.FindHalfEdge(n1, n2);
+    if (h < 0) return -1;
+    FlagNoEqAttr = false;
+    GrowEdges(1);
+    fEdges[1] = {n1, n2, 0, 0, 0, 0, 1, 0, 0, 0};
+    SpisEdges.NumbEdges = 1;
+    FlagWasAddEdge = true;
+    tie(1, h);
+  }
+  ForgetSides();
+  // The new edges reach the int64 index at the next pair lookup.
+  if (fIndexFrom == 0 || ne0 + 1 < fIndexFrom) fIndexFrom = ne0 + 1;
+
+  // The side A -> P of a triangle, its third vertex NRight on the right; h
+  // the mesh's half-edge A -> P.
+  auto side = [&](int32_t A, int32_t P, int32_t NRight, int32_t h) {
+    const int32_t known = eid[static_cast<size_t>(h)];
+    if (known > 0) {
+      TElEdge& E = fEdges[static_cast<size_t>(known)];
+      if (E.N1 == P) {
+        E.FlagLeft = 1;
+        E.NLeft = -3;
+        E.NLeftOut = NRight;
+      } else if (E.NRight <= 0) {
+        E.NRight = NRight;
+      }
+      return;
+    }
+    const int32_t n = SpisEdges.NumbEdges + 1;
+    if (n > SpisEdges.NumbEdgesMem) GrowEdges(n);
+    fEdges[static_cast<size_t>(n)] = {A, P, 0, NRight, 0, 0, 1, 0, 0, 0};
+    SpisEdges.NumbEdges = n;
+    FlagWasAddEdge = true;
+    tie(n, h);
+  };
+  // The triangle left of half-edge h = A -> B; false on the hull.
+  auto build = [&](int32_t h) {
+    const int32_t A = mesh.H[2 * static_cast<size_t>(h)];
+    const int32_t B = mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))];
+    const int32_t hp = tin_detail::TInsertion::Prev(h);  // P -> A
+    const int32_t P = mesh.H[2 * static_cast<size_t>(hp)];
+    if (P == 0) return 0;
+    side(A, P, B, mesh.H[2 * static_cast<size_t>(hp) + 1]);
+    side(P, B, A, mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h)) + 1]);
+    return P;
+  };
+
+  ++tin_detail::gInsertionBuilds;
+  const bool done = RunFront(
+      AProgress,
+      [&](int32_t e) {
+        // The mesh is read in the front's order, far from its own: ask for
+        // the triangles of edges a little ahead before they are needed.
+        if (e + 16 <= SpisEdges.NumbEdges)
+          __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(e) + 16])]);
+        if (e + 8 <= SpisEdges.NumbEdges) {
+          const int32_t a = ehe[static_cast<size_t>(e) + 8];
+          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(a)) + 1])]);
+          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(a)) + 1])]);
+        }
+        const TElEdge& E = fEdges[static_cast<size_t>(e)];
+        if (E.N1 <= 0 || E.N2 <= 0) return false;
+        const int32_t P = build(ehe[static_cast<size_t>(e)]);
+        TElEdge& W = fEdges[static_cast<size_t>(e)];
+        W.FlagLeft = 1;
+        W.NLeft = P > 0 ? P : -1;
+        return P > 0;
+      },
+      [&](int32_t k) {
+        const int32_t P = build(mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(k)]) + 1]);
+        if (P <= 0) return false;
+        fEdges[static_cast<size_t>(k)].NRight = P;
+        fRightBuilt = true;
+        return true;
+      });
+  if (!done) return 0;
+  return 1;
+}

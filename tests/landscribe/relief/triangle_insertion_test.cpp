@@ -1,0 +1,249 @@
+// Large inputs are triangulated by insertion and the front replayed over
+// the mesh: the edge list must be the front's own, record for record, and
+// the exact predicates must agree with 128-bit integer arithmetic.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/relief/tin/TinInsertion.h"
+#include "tin_fixture.h"
+
+using namespace tin_test;
+
+namespace {
+
+// Sets the size from which insertion is used, for the life of the object.
+struct TInsertionFrom {
+  explicit TInsertionFrom(int32_t n) : saved(tin_detail::gInsertionFromPoints) { tin_detail::gInsertionFromPoints = n; }
+  ~TInsertionFrom() { tin_detail::gInsertionFromPoints = saved; }
+  int32_t saved;
+};
+
+std::vector<TElEdge> Edges(TTriangle& t) {
+  const TSpisEdges* e = t.GetSpisEdges();
+  return std::vector<TElEdge>(e->Edges, e->Edges + e->NumbEdges);
+}
+
+// Fills a triangulation; run once by the front and once by insertion, the
+// results are compared record for record.
+void ExpectSameAsFront(const std::function<void(TTriangle&)>& Fill, const char* What, bool Strict = true) {
+  TTriangle front, fast;
+  Fill(front);
+  Fill(fast);
+  int32_t c1 = 0, c2 = 0;
+  bool ok1, ok2;
+  {
+    TInsertionFrom never(INT_MAX);
+    ok1 = front.TriangleFrame(c1, nullptr);
+  }
+  const int64_t before = tin_detail::gInsertionBuilds;
+  {
+    TInsertionFrom always(3);
+    ok2 = fast.TriangleFrame(c2, nullptr);
+  }
+  EXPECT_EQ(tin_detail::gInsertionBuilds, before + 1) << What;
+  ASSERT_EQ(ok1, ok2) << What;
+  EXPECT_EQ(c1, c2) << What;
+  const std::vector<TElEdge> a = Edges(front), b = Edges(fast);
+  const TNetStats s = CheckNet(fast);
+  EXPECT_EQ(s.BadEdges, 0) << What;
+  EXPECT_EQ(s.Degenerate, 0) << What;
+  EXPECT_NEAR(s.Area, CheckNet(front).Area, 1e-9 * s.Area) << What;
+  if (!Strict) return;
+  ASSERT_EQ(a.size(), b.size()) << What;
+  size_t differ = 0, first = a.size();
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::memcmp(&a[k], &b[k], sizeof(TElEdge)) != 0) {
+      ++differ;
+      first = std::min(first, k);
+    }
+  EXPECT_EQ(differ, 0u) << What << ": first at edge " << first + 1;
+}
+
+std::vector<TPointDouble> Ring(double cx, double cy, double r, int n, double a0) {
+  std::vector<TPointDouble> ring;
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + 2 * M_PI * (i % n) / n;
+    ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  return ring;
+}
+
+}  // namespace
+
+TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        std::mt19937 g(31);
+        std::uniform_real_distribution<double> d(0, 5000);
+        for (int i = 0; i < 4000; ++i) t.AddPoint(d(g), d(g), i);
+      },
+      "uniform points");
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        std::mt19937 g(32);
+        std::normal_distribution<double> d(0, 300);
+        for (const P2& c : {P2{6.1e6 + 1000, 7.4e6 + 1000}, P2{6.1e6 + 90000, 7.4e6 + 3000}, P2{6.1e6 + 40000, 7.4e6 + 80000}})
+          for (int i = 0; i < 700; ++i) t.AddPoint(c.X + d(g), c.Y + d(g), 0);
+      },
+      "clusters in plane coordinates");
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        std::mt19937 g(33);
+        std::uniform_real_distribution<double> u(0, 1), ph(0, 2 * M_PI);
+        for (int hill = 0; hill < 4; ++hill) {
+          const double cx = 240 * (hill % 2) + 120, cy = 240 * (hill / 2) + 120, a0 = ph(g);
+          for (int k = 1; k <= 10; ++k) {
+            const std::vector<TPointDouble> ring = Ring(cx, cy, 10.0 * k, std::max(6, int(std::lround(2 * M_PI * 10 * k / 4.3))), a0);
+            const int32_t parts[1] = {int32_t(ring.size())};
+            t.AddLine(ring.data(), parts, 1, 110 - 10 * k);
+          }
+          for (int i = 0; i < 200; ++i) t.AddPoint(240 * (hill % 2) + 240 * u(g), 240 * (hill / 2) + 240 * u(g), 1);
+        }
+      },
+      "contours with spot heights");
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        std::mt19937 g(34);
+        std::uniform_real_distribution<double> d(0, 1000);
+        for (int k = 0; k < 12; ++k) {
+          std::vector<TPointDouble> line;
+          for (int i = 0; i < 5; ++i) line.push_back({d(g), d(g)});
+          const int32_t parts[1] = {5};
+          t.AddLine(line.data(), parts, 1, k);
+        }
+        for (int i = 0; i < 1500; ++i) t.AddPoint(d(g), d(g), 0);
+      },
+      "crossing lines");
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        const TPointDouble ring[] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0},
+                                     {300, 300}, {600, 300}, {600, 600}, {300, 600}, {300, 300}};
+        const int32_t parts[2] = {5, 5};
+        t.SetContur(ring, parts, 2, 10);
+        std::mt19937 g(35);
+        std::uniform_real_distribution<double> d(-300, 1300);
+        for (int i = 0; i < 2500; ++i) t.AddPoint(d(g), d(g), 1);
+      },
+      "contour with a hole");
+}
+
+TEST(TriangleInsertion, TiesAndLinesStillTileTheHull) {
+  // A lattice: every square on one circle, so the two constructions may
+  // pick other diagonals; both tile the hull and keep the line.
+  ExpectSameAsFront(
+      [](TTriangle& t) {
+        for (int j = 0; j < 50; ++j)
+          for (int i = 0; i < 50; ++i) t.AddPoint(i * 7.0, j * 7.0, i + j);
+        const TPointDouble line[3] = {{3.5, 3.5}, {143.5, 213.5}, {283.5, 24.5}};
+        const int32_t parts[1] = {3};
+        t.AddLine(line, parts, 1, 5);
+      },
+      "lattice", false);
+}
+
+TEST(TriangleInsertion, PredicatesAreExact) {
+  // Random small integers and their scaled copies near the rounding limit,
+  // against 128-bit integer determinants.
+  std::mt19937_64 g(41);
+  std::uniform_int_distribution<int64_t> d(-(1 << 20), 1 << 20), small(-4, 4);
+  int nearZero = 0;
+  for (int k = 0; k < 20000; ++k) {
+    int64_t v[8];
+    for (auto& x : v) x = (k % 2) ? small(g) : d(g);
+    using I = __int128;
+    const I o = I(v[2] - v[0]) * (v[5] - v[1]) - I(v[3] - v[1]) * (v[4] - v[0]);
+    const I adx = v[0] - v[6], ady = v[1] - v[7], bdx = v[2] - v[6], bdy = v[3] - v[7], cdx = v[4] - v[6], cdy = v[5] - v[7];
+    const I c = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) - (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+    // The same points shifted far from the origin and scaled by a power of
+    // two: the signs may not change.
+    const double s = 1.0 / 1024, off = 7.4e6;
+    auto X = [&](int i) { return off + double(v[i]) * s; };
+    EXPECT_EQ(tin_detail::OrientSign(X(0), X(1), X(2), X(3), X(4), X(5)), (o > 0) - (o < 0)) << k;
+    EXPECT_EQ(tin_detail::InCircleSign(X(0), X(1), X(2), X(3), X(4), X(5), X(6), X(7)), (c > 0) - (c < 0)) << k;
+    nearZero += c == 0 || o == 0;
+  }
+  EXPECT_GT(nearZero, 100);
+}
+
+
+TEST(TriangleInsertion, InputsItCannotTakeGoToTheFront) {
+  // All points on one line: no mesh; the front answers as before.
+  TTriangle line, lineFront;
+  for (TTriangle* t : {&line, &lineFront})
+    for (int i = 0; i < 1500; ++i) t->AddPoint(i * 3.0, i * 1.5, i);
+  const int64_t before = tin_detail::gInsertionBuilds;
+  int32_t c = 0;
+  bool ok;
+  {
+    TInsertionFrom always(3);
+    ok = line.TriangleFrame(c, nullptr);
+  }
+  EXPECT_EQ(tin_detail::gInsertionBuilds, before);
+  {
+    TInsertionFrom never(INT_MAX);
+    EXPECT_EQ(lineFront.TriangleFrame(c, nullptr), ok);
+  }
+  const std::vector<TElEdge> a = Edges(line), b = Edges(lineFront);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TElEdge)), 0);
+  // A point that is not a number keeps the mesh away too.
+  TTriangle nan;
+  std::mt19937 g(51);
+  std::uniform_real_distribution<double> d(0, 100);
+  for (int i = 0; i < 1500; ++i) nan.AddPoint(d(g), d(g), 0);
+  nan.AddPoint(std::nan(""), 5, 0);
+  {
+    TInsertionFrom always(3);
+    nan.TriangleFrame(c, nullptr);
+  }
+  EXPECT_EQ(tin_detail::gInsertionBuilds, before);
+}
+
+TEST(TriangleInsertion, StopWhileTheMeshGrows) {
+  TTriangle t;
+  std::mt19937 g(52);
+  std::uniform_real_distribution<double> d(0, 1e5);
+  for (int i = 0; i < 70000; ++i) t.AddPoint(d(g), d(g), 0);
+  TestProgress stop;
+  stop.stop = true;
+  int32_t c = 0;
+  EXPECT_FALSE(t.TriangleFrame(c, &stop));
+  EXPECT_GT(stop.asked, 0);
+  EXPECT_EQ(t.GetSpisEdges()->NumbEdges, 0);
+  EXPECT_FALSE(t.Busy());
+  // The object builds normally afterwards.
+  ASSERT_TRUE(t.TriangleFrame(c, nullptr));
+  const TNetStats s = CheckNet(t);
+  EXPECT_EQ(s.BadEdges, 0);
+  EXPECT_NEAR(s.Area, PolyArea(Hull(LivePoints(t))), 1e-9 * s.Area);
+}
+
+TEST(TriangleInsertion, FiltersAgreeWithExactSumsOnNearlyOneCircle) {
+  // Four points computed onto one circle (so their determinant is rounding
+  // noise) in plane coordinates, and three points on one computed line.
+  std::mt19937_64 g(61);
+  std::uniform_real_distribution<double> ang(0, 2 * M_PI), r(1, 5000), t(-1, 1);
+  int zero = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const double cx = 7.4e6 + t(g) * 1e4, cy = 6.1e6 + t(g) * 1e4, R = r(g);
+    double x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+      const double a = ang(g);
+      x[i] = cx + R * std::cos(a);
+      y[i] = cy + R * std::sin(a);
+    }
+    const int s = tin_detail::InCircleExpansion(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]);
+    EXPECT_EQ(tin_detail::InCircleSign(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3]), s) << k;
+    zero += s == 0;
+    const double u = t(g), dx = r(g), dy = r(g) * t(g);
+    const double lx = cx + u * dx, ly = cy + u * dy;
+    const int o = tin_detail::OrientExact(cx, cy, cx + dx, cy + dy, lx, ly);
+    EXPECT_EQ(tin_detail::OrientSign(cx, cy, cx + dx, cy + dy, lx, ly), o) << k;
+  }
+  EXPECT_LT(zero, 100);
+}
