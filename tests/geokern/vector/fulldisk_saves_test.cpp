@@ -4,10 +4,7 @@
 // A save killed on the way may leave its temporary ("name.new~"): the file
 // itself reads as before and the next save takes the temporary's place.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -122,26 +119,13 @@ TEST(FullDiskSaves, SavesKilledAtRandomTimesLeaveOneWholeFile) {
   std::mt19937 rng(66);
   int seen[2] = {0, 0}, temporaries = 0;
   for (int round = 0; round < 200 && (round < 60 || seen[0] == 0 || seen[1] == 0); ++round) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = KillWhileSaving(useconds_t(rng() % 4000), [&](const std::function<void()>& Ready) {
       if (!c[1].SaveFile(p)) _exit(2);
-      const char one = 1;
-      if (write(ready[1], &one, 1) != 1) _exit(1);
+      Ready();
       for (int k = 0;; k ^= 1)
         if (!c[k].SaveFile(p)) _exit(3);
-    }
-    char got1 = 0;
-    ASSERT_EQ(read(ready[0], &got1, 1), 1) << round;
-    close(ready[0]);
-    close(ready[1]);
-    usleep(useconds_t(rng() % 4000));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << round << ": the child stopped by itself, " << status;
+    });
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << round << ": the child stopped by itself, " << status;
     TClassify back;
     ASSERT_TRUE(back.LoadFile(p)) << round;
     const int n = back.attributes.Count();

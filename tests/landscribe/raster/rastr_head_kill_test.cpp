@@ -2,16 +2,15 @@
 // process is killed at any moment: the head on disk is always the old one or
 // the new one, whole, and the file opens.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
 #include "geokern/api/raster.h"
+#include "landscribe/mapstore/child_limit.h"
 #include "landscribe/raster/Rastr_API.h"
 #include "raster_test_util.h"
 
@@ -70,13 +69,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
   std::mt19937 rng(66);
   int seen[2] = {0, 0};
   for (int round = 0; round < 300 && (round < 80 || seen[0] == 0 || seen[1] == 0); ++round) {
-    // The child tells when its first rewrite is done, so that on a busy
-    // machine the kills still fall among the rewrites.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = KillWhileSaving(useconds_t(rng() % 3000), [&](const std::function<void()>& Ready) {
       bool told = false;
       for (int k = 1;; k ^= 1) {
         TRastrFile f;
@@ -85,24 +78,13 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
         for (int i = 0; i < 64; ++i, k ^= 1) {
           SetUserPart(*h, k);
           if (!f.WriteRastrHdr()) _exit(3);
-          if (!told) {
-            const char one = 1;
-            if (write(ready[1], &one, 1) != 1) _exit(1);
-            told = true;
-          }
+          if (!told) Ready();
+          told = true;
         }
         if (!f.Close()) _exit(4);
       }
-    }
-    char got1 = 0;
-    ASSERT_EQ(read(ready[0], &got1, 1), 1) << round;
-    close(ready[0]);
-    close(ready[1]);
-    usleep(useconds_t(rng() % 3000));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child stopped by itself, " << status;
+    });
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "round " << round << ": the child stopped by itself, " << status;
     const THeadRastr got = ReadHead(p);
     const int k = UserPartOf(got);
     ASSERT_NE(k, -1) << "round " << round << ": a mixed head";
