@@ -4,6 +4,7 @@
 #            all (the default)
 #   seconds  time per target (default 300; 0 builds only)
 #   jobs     targets run side by side (default 3)
+# A target also stops after $LS_FUZZ_RUNS executions (default 1,000,000).
 # Corpora, crashes and the build stay outside the tree, under $LS_FUZZ_HOME
 # (default ~/.cache/landscribe-fuzz). Each target starts from the seeds our
 # own writers make and from what earlier runs kept, with the format's magic
@@ -19,6 +20,7 @@ src="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-all}"
 seconds="${2:-300}"
 jobs="${3:-3}"
+runs="${LS_FUZZ_RUNS:-1000000}"
 home="${LS_FUZZ_HOME:-$HOME/.cache/landscribe-fuzz}"
 bash "$src/tools/deps.sh" clang-14 libclang-rt-14-dev
 
@@ -37,6 +39,7 @@ cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "fuzz_$t
 [ "$seconds" = 0 ] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$src/fuzz/lsan.supp:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 run_one() {
@@ -50,7 +53,7 @@ run_one() {
   [ -f "$src/fuzz/dict/$t.dict" ] && dict=(-dict="$src/fuzz/dict/$t.dict")
   # A crash ends the run with its reproducer in findings/; hangs beyond 10 s
   # and allocations beyond 2 GB count as findings as well.
-  "$exe" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  "$exe" "$corpus" "$seeds" "${dict[@]}" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2560 \
          -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$found/" \
          >"$home/log_$t.txt" 2>&1 || true
 }
@@ -59,12 +62,13 @@ for t in $targets; do
   run_one "$t" &
 done
 wait
-printf '%-16s %12s %8s %8s %s\n' target executions cov features findings
+printf '%-16s %12s %8s %8s %8s %s\n' target executions cov features seconds findings
 for t in $targets; do
   log="$home/log_$t.txt"
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo "?")
   ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | grep -oE '[0-9]+' || echo "?")
+  secs=$(grep -oE 'Done [0-9]+ runs in [0-9]+ second' "$log" | grep -oE 'in [0-9]+' | grep -oE '[0-9]+' || echo "?")
   n=$(ls "$home/findings/$t" 2>/dev/null | wc -l)
-  printf '%-16s %12s %8s %8s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$n in $home/findings/$t"
+  printf '%-16s %12s %8s %8s %8s %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${secs:-?}" "$n in $home/findings/$t"
 done

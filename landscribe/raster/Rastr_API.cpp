@@ -249,7 +249,18 @@ bool TRastrFile::GetRastrHdr(THeadRastr*& HdrRastr) {
 bool TRastrFile::WriteRastrHdr() {
   if (!IsOpen()) return false;
   HeadRastr.HeadSize = 264;
-  return WriteAt(0, &HeadRastr, sizeof(HeadRastr));
+  // One system call: a process killed meanwhile leaves the old head or the
+  // new one, never a mix, where a copy into the mapped view could be cut
+  // between its stores.
+  sys::File::Piece head{&HeadRastr, sizeof(HeadRastr)};
+  bool ok = false;
+  try {
+    ok = MSStrRastr->WriteGathered(0, &head, 1);
+  } catch (const sys::EStreamError&) {
+    ok = false;
+  }
+  if (!ok) FlagWriteError = true;
+  return ok;
 }
 
 bool TRastrFile::WriteRastrPriv(const TOpoznPriv& Priv) {

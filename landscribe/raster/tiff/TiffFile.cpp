@@ -120,9 +120,14 @@ bool TTIFF_File::ReadTiffHdr() {
   std::vector<uint32_t> v;
   bool ok = true;
   bool haveStripCounts = false;
+  // A tag named again is ignored, as the decoder ignores it: the sizes
+  // checked here must be the ones it decodes.
+  std::vector<bool> seen(65536, false);
   for (uint32_t k = 0; ok && k < h.NumbDir; ++k) {
     const uint8_t* e = &dir[size_t(k) * 12];
     const uint16_t tag = U16(e), type = U16(e + 2);
+    if (seen[tag]) continue;
+    seen[tag] = true;
     const uint32_t count = U32(e + 4);
     uint32_t value = U32(e + 8);
     if (type == kShort && count == 1) value &= 0xFFFF;

@@ -1,5 +1,6 @@
 #include "landscribe/selops/building/Presets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "landscribe/kernel/FileUtils.h"
@@ -14,6 +15,13 @@ bool WholeWord(std::string_view w, int32_t& V) {
   if (w.empty() || !sys::ParseIntText(w, v) || v < INT32_MIN || v > INT32_MAX) return false;
   V = int32_t(v);
   return true;
+}
+
+// Round, halves to even. Weights of both signs give shares beyond 0..100
+// (1 and -2 give -100 and 200), up to far beyond a whole number's range:
+// those are held at its ends rather than overflow it.
+int32_t WholePercent(double V) {
+  return int32_t(std::clamp(std::nearbyint(V), double(INT32_MIN), double(INT32_MAX)));
 }
 
 }  // namespace
@@ -63,9 +71,9 @@ bool TPresets_H::CaclPercent() {
     double running = 0;
     for (int32_t i = 1; i <= c.Count(); ++i) {
       T3Int e = c.GetVal(i);
-      e.Int2 = int32_t(std::nearbyint(e.Int2 / sum * 100));
+      e.Int2 = WholePercent(e.Int2 / sum * 100);
       running += e.Int2;
-      e.Int3 = int32_t(std::nearbyint(running));
+      e.Int3 = WholePercent(running);
       c.SetVal(i, e);
     }
   }

@@ -49,25 +49,13 @@ TEST(RasterHeadSave, RewritesKilledAtRandomTimesLeaveOneWholeHead) {
   for (int round = 0; round < 300 && (round < 60 || sawA == 0 || sawB == 0); ++round) {
     // The child tells when its first rewrite is done, so that on a busy
     // machine the kills still fall among the rewrites.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = KillWhileSaving(useconds_t(rng() % 2000), [&](const std::function<void()>& Ready) {
       const std::string h[2] = {Head('a'), Head('b')};
       WriteRasterHead(p.c_str(), h[1].data(), 264);
-      const char one = 1;
-      if (write(ready[1], &one, 1) != 1) _exit(1);
+      Ready();
       for (int k = 0;; k ^= 1) WriteRasterHead(p.c_str(), h[k].data(), 264);
-    }
-    char got1 = 0;
-    ASSERT_EQ(read(ready[0], &got1, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    usleep(useconds_t(rng() % 2000));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
+    ASSERT_NE(status, -1) << round;
     std::string got(264, '\0');
     ASSERT_EQ(ReadRasterHead(p.c_str(), got.data(), 264), 264) << round;
     const std::string part = got.substr(88);

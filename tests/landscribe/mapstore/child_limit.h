@@ -1,4 +1,5 @@
-// A full disk stood in for by the file-size limit of a child process.
+// A full disk stood in for by the file-size limit of a child process, and a
+// child killed while it saves.
 #pragma once
 #include <csignal>
 #include <sys/resource.h>
@@ -21,4 +22,37 @@ inline bool InChildWithFileLimit(int64_t Limit, const std::function<bool()>& fn)
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs Saves in a child, which calls Ready() once its first save is done (so
+// that on a busy machine the kill still falls among the saves), and kills
+// the child with SIGKILL DelayUs microseconds after that. Returns the
+// child's status from waitpid, or -1 when it could not be started or ended
+// without telling.
+inline int KillWhileSaving(useconds_t DelayUs, const std::function<void(const std::function<void()>& Ready)>& Saves) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(ready[0]);
+    Saves([&] {
+      const char one = 1;
+      if (write(ready[1], &one, 1) != 1) _exit(1);
+    });
+    _exit(0);
+  }
+  close(ready[1]);
+  char got = 0;
+  const bool told = read(ready[0], &got, 1) == 1;
+  close(ready[0]);
+  if (told) usleep(DelayUs);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return told ? status : -1;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <random>
 
+#include "landscribe/mapstore/child_limit.h"
 #include "map_fixture.h"
 
 namespace {
@@ -128,25 +129,13 @@ TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
   for (int round = 0; round < 400 && (round < 100 || sawA == 0 || sawB == 0); ++round) {
     // The child tells when its first save is done, so that on a busy
     // machine the kills still fall among the saves.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = KillWhileSaving(useconds_t(rng() % uint64_t(3 * cycle + 1)), [&](const std::function<void()>& Ready) {
       if (Edit(1)) Save();
-      const char one = 1;
-      if (write(ready[1], &one, 1) != 1) _exit(1);
+      Ready();
       for (int k = 0;; k ^= 1)
         if (Edit(k)) Save();
-    }
-    char got1 = 0;
-    ASSERT_EQ(read(ready[0], &got1, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
-    usleep(useconds_t(rng() % uint64_t(3 * cycle + 1)));
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    });
+    ASSERT_NE(status, -1) << round;
     const TSet got = Settled();
     if (got == a) {
       ++sawA;

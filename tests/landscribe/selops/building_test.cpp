@@ -114,6 +114,21 @@ TEST_F(BuildingTest, PresetsFileAndPercentages) {
   EXPECT_FALSE(none.CaclPercent());
 }
 
+// Weights of both signs whose shares lie beyond a whole number's range: the
+// shares stop at its ends, the preset still loads, and no draw picks an
+// entry past them.
+TEST_F(BuildingTest, SharesOfWeightsOfBothSignsStayWholeNumbers) {
+  TPresets_H& p = Load("Huge\n 1 2147483647\n 2 -2147483646\nSmall\n 1 1\n 2 -2\n");
+  ASSERT_EQ(p.Count(), 2);
+  EXPECT_EQ(Entries(*p.fArr3IntCont.GetVal(1)),
+            (std::vector<Entry>{{1, INT32_MAX, INT32_MAX}, {2, INT32_MIN, -1}}));
+  EXPECT_EQ(Entries(*p.fArr3IntCont.GetVal(2)), (std::vector<Entry>{{1, -100, -100}, {2, 200, 100}}));
+  for (int32_t r = 0; r <= 99; ++r) {
+    EXPECT_EQ(PickPresetEntry(*p.fArr3IntCont.GetVal(1), r), 0) << r;
+    EXPECT_EQ(PickPresetEntry(*p.fArr3IntCont.GetVal(2), r), 2) << r;
+  }
+}
+
 TEST_F(BuildingTest, FloorsFromSeededDraws) {
   TPresets_H& p = Load("A\n 5 1\n 9 1\n 12 2\nZero\n 3 0\n");
   MakeMap("h.sf", {MakeObj("44000000", '3', Square(0, 0, 10)), MakeObj("44000000", '3', Square(20, 0, 10)),
