@@ -154,8 +154,13 @@ class TLineReader {
     fBeg = fEnd = 0;
     fOffset = 0;
     fEof = false;
-    if (fBuf.size() < kPiece) fBuf.resize(kPiece);
-    return fFile.Open(Name, sys::File::kRead);
+    if (!fFile.Open(Name, sys::File::kRead)) return false;
+    // A small file gets a buffer of about its own size: clearing a whole
+    // piece for it would cost more than reading it.
+    const int64_t size = fFile.Size();
+    const size_t want = size >= 0 && uint64_t(size) < kPiece ? std::max<size_t>(size_t(size) + 1, 4096) : kPiece;
+    if (fBuf.size() < want) fBuf.resize(want);
+    return true;
   }
   void Close() { fFile.Close(); }
   bool Next(std::string_view& Line) {
