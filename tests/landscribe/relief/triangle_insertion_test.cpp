@@ -34,26 +34,44 @@ std::vector<TElEdge> Edges(TTriangle& t) {
   return std::vector<TElEdge>(e->Edges, e->Edges + e->NumbEdges);
 }
 
-// Fills a triangulation; run once by the front and once by insertion, the
-// results are compared record for record.
-void ExpectSameAsFront(const std::function<void(TTriangle&)>& Fill, const char* What, bool Strict = true) {
-  TTriangle front, fast;
-  Fill(front);
-  Fill(fast);
+// Sets the size from which the mesh's order is kept, for the life of the
+// object.
+struct TMeshOrderFrom {
+  explicit TMeshOrderFrom(int32_t n) : saved(tin_detail::gMeshOrderFromPoints) { tin_detail::gMeshOrderFromPoints = n; }
+  ~TMeshOrderFrom() { tin_detail::gMeshOrderFromPoints = saved; }
+  int32_t saved;
+};
+
+// Fills two triangulations and builds one by the front, the other by
+// insertion (keeping the mesh's order from MeshOrderFrom points on); false
+// when they disagree on success.
+bool BuildBoth(const std::function<void(TTriangle&)>& Fill, TTriangle& Front, TTriangle& Fast, int32_t MeshOrderFrom,
+               const char* What) {
+  Fill(Front);
+  Fill(Fast);
   int32_t c1 = 0, c2 = 0;
   bool ok1, ok2;
   {
     TInsertionFrom never(INT_MAX);
-    ok1 = front.TriangleFrame(c1, nullptr);
+    ok1 = Front.TriangleFrame(c1, nullptr);
   }
   const int64_t before = tin_detail::gInsertionBuilds;
   {
     TInsertionFrom always(3);
-    ok2 = fast.TriangleFrame(c2, nullptr);
+    TMeshOrderFrom order(MeshOrderFrom);
+    ok2 = Fast.TriangleFrame(c2, nullptr);
   }
   EXPECT_EQ(tin_detail::gInsertionBuilds, before + 1) << What;
-  ASSERT_EQ(ok1, ok2) << What;
+  EXPECT_EQ(ok1, ok2) << What;
   EXPECT_EQ(c1, c2) << What;
+  return ok1 == ok2;
+}
+
+// Fills a triangulation; run once by the front and once by insertion, the
+// results are compared record for record.
+void ExpectSameAsFront(const std::function<void(TTriangle&)>& Fill, const char* What, bool Strict = true) {
+  TTriangle front, fast;
+  if (!BuildBoth(Fill, front, fast, INT_MAX, What)) return;
   const std::vector<TElEdge> a = Edges(front), b = Edges(fast);
   const TNetStats s = CheckNet(fast);
   EXPECT_EQ(s.BadEdges, 0) << What;
@@ -78,14 +96,6 @@ std::vector<TPointDouble> Ring(double cx, double cy, double r, int n, double a0)
   }
   return ring;
 }
-
-// Sets the size from which the mesh's order is kept, for the life of the
-// object.
-struct TMeshOrderFrom {
-  explicit TMeshOrderFrom(int32_t n) : saved(tin_detail::gMeshOrderFromPoints) { tin_detail::gMeshOrderFromPoints = n; }
-  ~TMeshOrderFrom() { tin_detail::gMeshOrderFromPoints = saved; }
-  int32_t saved;
-};
 
 // Inputs free of four points on one circle: both constructions give the
 // same triangles there.
@@ -143,6 +153,12 @@ std::vector<std::pair<const char*, std::function<void(TTriangle&)>>> Fills() {
   };
 }
 
+void AddUniformPoints(TTriangle& t, int N, uint32_t Seed) {
+  std::mt19937 g(Seed);
+  std::uniform_real_distribution<double> d(0, 1e5);
+  for (int i = 0; i < N; ++i) t.AddPoint(d(g), d(g), 0);
+}
+
 }  // namespace
 
 TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
@@ -154,23 +170,7 @@ TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
 TEST(TriangleInsertion, LargeInputsListTheSameTrianglesInTheMeshsOrder) {
   for (const auto& [what, fill] : Fills()) {
     TTriangle front, fast;
-    fill(front);
-    fill(fast);
-    int32_t c1 = 0, c2 = 0;
-    bool ok1, ok2;
-    {
-      TInsertionFrom never(INT_MAX);
-      ok1 = front.TriangleFrame(c1, nullptr);
-    }
-    const int64_t before = tin_detail::gInsertionBuilds;
-    {
-      TInsertionFrom always(3);
-      TMeshOrderFrom meshOrder(3);
-      ok2 = fast.TriangleFrame(c2, nullptr);
-    }
-    EXPECT_EQ(tin_detail::gInsertionBuilds, before + 1) << what;
-    ASSERT_EQ(ok1, ok2) << what;
-    EXPECT_EQ(c1, c2) << what;
+    ASSERT_TRUE(BuildBoth(fill, front, fast, 3, what));
     const std::vector<TElEdge> a = Edges(front), b = Edges(fast);
     ASSERT_EQ(a.size(), b.size()) << what;
     // A contour keeps the front's order (its outside is never built).
@@ -237,9 +237,7 @@ TEST(TriangleInsertion, LargeInputsListTheSameTrianglesInTheMeshsOrder) {
 
 TEST(TriangleInsertion, StopWhileTheMeshsTrianglesAreListed) {
   TTriangle t;
-  std::mt19937 g(53);
-  std::uniform_real_distribution<double> d(0, 1e5);
-  for (int i = 0; i < 20000; ++i) t.AddPoint(d(g), d(g), 0);
+  AddUniformPoints(t, 20000, 53);
   TestProgress stop;
   // The stop comes once the listing has begun.
   stop.onPosition = [&] { stop.stop = true; };
@@ -329,9 +327,7 @@ TEST(TriangleInsertion, InputsItCannotTakeGoToTheFront) {
 
 TEST(TriangleInsertion, StopWhileTheMeshGrows) {
   TTriangle t;
-  std::mt19937 g(52);
-  std::uniform_real_distribution<double> d(0, 1e5);
-  for (int i = 0; i < 70000; ++i) t.AddPoint(d(g), d(g), 0);
+  AddUniformPoints(t, 70000, 52);
   TestProgress stop;
   stop.stop = true;
   int32_t c = 0;
