@@ -513,6 +513,7 @@ void TTriangle::AddEdgeToFrame(int32_t f, int32_t e) {
   TElFrameEdges& F = fEdgeFrames[static_cast<size_t>(f)];
   if (fCountOnly) {
     ++F.Count;
+    if (fFramesSeen) fFramesSeen->push_back(f);
     return;
   }
   if (F.Count >= F.CountMem) {
@@ -613,12 +614,22 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
     GetNumbFrameXY(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y, i, j);
     fPointCell[static_cast<size_t>(p)] = static_cast<uint32_t>(i) | static_cast<uint32_t>(j) << 16;
   }
-  // Counted first, so that every frame is sized once.
-  // The frame of each edge lying in one, so that the second pass reads
-  // neither points nor cells for it.
+  // Counted first, so that every frame is sized once. The first pass keeps
+  // the frame of each edge lying in one, and for an edge in several
+  // -(their count) with the frames in order in seen, so that the second
+  // pass reads neither points nor cells.
   std::vector<int32_t, TNoInitAlloc<int32_t>> one(static_cast<size_t>(SpisEdges.NumbEdges) + 1);
+  std::vector<int32_t> seen;
+  seen.reserve(static_cast<size_t>(SpisEdges.NumbEdges));
   fCountOnly = true;
-  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) one[static_cast<size_t>(e)] = FileEdgeInFrames(e);
+  fFramesSeen = &seen;
+  for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+    const size_t before = seen.size();
+    const int32_t f = FileEdgeInFrames(e);
+    if (f > 0) seen.resize(before);  // a lone frame is kept in one
+    one[static_cast<size_t>(e)] = f > 0 ? f : -static_cast<int32_t>(seen.size() - before);
+  }
+  fFramesSeen = nullptr;
   fCountOnly = false;
   // Every frame's edges in one block, each frame sized exactly.
   size_t total = 0;
@@ -634,11 +645,13 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
     F.Count = 0;
   }
   fConvexNet = SpisEdges.NumbEdges > 0;
+  size_t next = 0;
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
-    if (const int32_t f = one[static_cast<size_t>(e)]; f > 0)
+    if (const int32_t f = one[static_cast<size_t>(e)]; f > 0) {
       AddEdgeToFrame(f, e);
-    else
-      FileEdgeInFrames(e);
+    } else {
+      for (int32_t k = 0; k < -f; ++k) AddEdgeToFrame(seen[next++], e);
+    }
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0 || !E.FlagLeft || E.NLeft == -2) fConvexNet = false;
   }

@@ -316,6 +316,8 @@ class TTriangle {
   // none removed and no side refused, so a walk that leaves it is outside.
   bool fConvexNet = false;
   bool fCountOnly = false;  // frames count the edges filed, without storing them
+  // While counting, the frames of each edge filed in several, in filing order.
+  std::vector<int32_t>* fFramesSeen = nullptr;
   // The edges from this one on are not yet in the int64 index (0 none): a
   // build leaves them to the first operation that looks a pair up.
   int32_t fIndexFrom = 0;

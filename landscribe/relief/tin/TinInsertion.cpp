@@ -10,6 +10,7 @@ namespace tin_detail {
 
 int32_t gInsertionFromPoints = 1000;
 int64_t gInsertionBuilds = 0;
+int32_t gMeshOrderFromPoints = 400000;
 
 namespace {
 

@@ -23,6 +23,10 @@ namespace tin_detail {
 // Live points from this count on are triangulated by insertion (see
 // TTriangle::TriangleFrame); below it the advancing front builds alone.
 extern int32_t gInsertionFromPoints;
+// From this count of points on, a network built by insertion lists its
+// edges in the mesh's order rather than in the front's (see
+// TTriangle::BuildByInsertion).
+extern int32_t gMeshOrderFromPoints;
 // Networks built by insertion so far (the front is used where it cannot).
 extern int64_t gInsertionBuilds;
 

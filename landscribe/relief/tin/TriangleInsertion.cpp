@@ -4,7 +4,9 @@
 // order, taking each triangle from the mesh instead of searching for its
 // third vertex. Where the largest-angle choice of the front and the empty
 // circle agree (everywhere but among points on one circle) the edge list
-// comes out the same, record for record.
+// comes out the same, record for record. Very large inputs skip the replay,
+// whose reads jump across the whole mesh: their triangles are listed in the
+// mesh's own order by the same rules, so the edges come in another order.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -79,7 +81,10 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     if (h < 0 || eid[static_cast<size_t>(h)] != 0) return -1;
     tie(e, h);
   }
-  if (SpisEdges.NumbEdges == 0) {
+  // A contour keeps the front inside it, which the mesh's order would not.
+  bool meshOrder = SpisPoints.NumbPoints >= tin_detail::gMeshOrderFromPoints;
+  for (int32_t e = 1; meshOrder && e <= ne0; ++e) meshOrder = fEdges[static_cast<size_t>(e)].NumbLine != -1;
+  if (SpisEdges.NumbEdges == 0 && !meshOrder) {
     int32_t n1 = 0, n2 = 0;
     if (!FindFirstEdge(n1, n2)) return 0;
     const int32_t h = mesh.FindHalfEdge(n1, n2);
@@ -130,6 +135,78 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   };
 
   ++tin_detail::gInsertionBuilds;
+  if (meshOrder) {
+    // Large inputs: the triangles are listed in the mesh's own order, whose
+    // neighbours lie close in memory, each built once by the same rules as
+    // the front's: on the left of an edge already listed with it on its
+    // left, else of a new edge along one of its sides, else on the right of
+    // a line edge.
+    const int32_t nt = mesh.Triangles();
+    uint32_t lastMsgList = sys::TickCount();
+    for (int32_t t = 0; t < nt; ++t) {
+      const int32_t* v = mesh.H.data() + 6 * static_cast<size_t>(t);
+      if (v[0] == 0 || v[2] == 0 || v[4] == 0) continue;
+      if (t % 128 == 0) {
+        const uint32_t now = sys::TickCount();
+        if (now - lastMsgList >= tin_detail::kMessagesEveryMs) {
+          lastMsgList = now;
+          ui::ProcessMessages();
+        }
+        if (AProgress) {
+          if (AProgress->GetFlagStop()) return 0;
+          AProgress->SetMin(0);
+          AProgress->SetMax(100);
+          AProgress->SetPosition(static_cast<int32_t>(int64_t{t} * 100 / nt));
+        }
+      }
+      int32_t own = -1, seed = -1, right = -1;
+      for (int32_t k = 0; k < 3; ++k) {
+        const int32_t h = 3 * t + k;
+        const int32_t rec = eid[static_cast<size_t>(h)];
+        if (rec > 0) {
+          const TElEdge& E = fEdges[static_cast<size_t>(rec)];
+          if (E.N1 == v[2 * k]) {
+            if (!E.FlagLeft && own < 0) own = h;
+          } else if (E.NRight <= 0 && right < 0) {
+            right = h;
+          }
+        } else if (seed < 0 || mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(
+                                   mesh.H[2 * static_cast<size_t>(seed) + 1]))] == 0) {
+          // A side inside the hull is preferred: a hull side keeps the
+          // outside on its left.
+          seed = h;
+        }
+      }
+      if (own < 0 && seed >= 0) {
+        const int32_t n = SpisEdges.NumbEdges + 1;
+        if (n > SpisEdges.NumbEdgesMem) GrowEdges(n);
+        fEdges[static_cast<size_t>(n)] = {v[2 * (seed - 3 * t)], v[2 * ((seed - 3 * t + 1) % 3)], 0, 0, 0, 0, 1, 0, 0, 0};
+        SpisEdges.NumbEdges = n;
+        FlagWasAddEdge = true;
+        tie(n, seed);
+        own = seed;
+      }
+      if (own >= 0) {
+        const int32_t P = build(own);
+        TElEdge& W = fEdges[static_cast<size_t>(eid[static_cast<size_t>(own)])];
+        W.FlagLeft = 1;
+        W.NLeft = P;
+      } else if (right >= 0) {
+        const int32_t P = build(right);
+        fEdges[static_cast<size_t>(eid[static_cast<size_t>(right)])].NRight = P;
+        fRightBuilt = true;
+      }
+    }
+    // What has nothing on its left lies on the hull.
+    for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+      TElEdge& E = fEdges[static_cast<size_t>(e)];
+      if (E.N1 <= 0 || E.N2 <= 0 || E.FlagLeft) continue;
+      E.FlagLeft = 1;
+      E.NLeft = -1;
+    }
+    SpisEdges.NumbActEdge = SpisEdges.NumbEdges + 1;
+    return 1;
+  }
   const bool done = RunFront(
       AProgress,
       [&](int32_t e) {

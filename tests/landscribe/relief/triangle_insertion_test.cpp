@@ -1,11 +1,18 @@
 // Large inputs are triangulated by insertion and the front replayed over
-// the mesh: the edge list must be the front's own, record for record, and
-// the exact predicates must agree with 128-bit integer arithmetic.
+// the mesh: the edge list must be the front's own, record for record (very
+// large ones: the same triangles in the mesh's order), and the exact
+// predicates must agree with 128-bit integer arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/relief/tin/TinInsertion.h"
@@ -27,26 +34,44 @@ std::vector<TElEdge> Edges(TTriangle& t) {
   return std::vector<TElEdge>(e->Edges, e->Edges + e->NumbEdges);
 }
 
-// Fills a triangulation; run once by the front and once by insertion, the
-// results are compared record for record.
-void ExpectSameAsFront(const std::function<void(TTriangle&)>& Fill, const char* What, bool Strict = true) {
-  TTriangle front, fast;
-  Fill(front);
-  Fill(fast);
+// Sets the size from which the mesh's order is kept, for the life of the
+// object.
+struct TMeshOrderFrom {
+  explicit TMeshOrderFrom(int32_t n) : saved(tin_detail::gMeshOrderFromPoints) { tin_detail::gMeshOrderFromPoints = n; }
+  ~TMeshOrderFrom() { tin_detail::gMeshOrderFromPoints = saved; }
+  int32_t saved;
+};
+
+// Fills two triangulations and builds one by the front, the other by
+// insertion (keeping the mesh's order from MeshOrderFrom points on); false
+// when they disagree on success.
+bool BuildBoth(const std::function<void(TTriangle&)>& Fill, TTriangle& Front, TTriangle& Fast, int32_t MeshOrderFrom,
+               const char* What) {
+  Fill(Front);
+  Fill(Fast);
   int32_t c1 = 0, c2 = 0;
   bool ok1, ok2;
   {
     TInsertionFrom never(INT_MAX);
-    ok1 = front.TriangleFrame(c1, nullptr);
+    ok1 = Front.TriangleFrame(c1, nullptr);
   }
   const int64_t before = tin_detail::gInsertionBuilds;
   {
     TInsertionFrom always(3);
-    ok2 = fast.TriangleFrame(c2, nullptr);
+    TMeshOrderFrom order(MeshOrderFrom);
+    ok2 = Fast.TriangleFrame(c2, nullptr);
   }
   EXPECT_EQ(tin_detail::gInsertionBuilds, before + 1) << What;
-  ASSERT_EQ(ok1, ok2) << What;
+  EXPECT_EQ(ok1, ok2) << What;
   EXPECT_EQ(c1, c2) << What;
+  return ok1 == ok2;
+}
+
+// Fills a triangulation; run once by the front and once by insertion, the
+// results are compared record for record.
+void ExpectSameAsFront(const std::function<void(TTriangle&)>& Fill, const char* What, bool Strict = true) {
+  TTriangle front, fast;
+  if (!BuildBoth(Fill, front, fast, INT_MAX, What)) return;
   const std::vector<TElEdge> a = Edges(front), b = Edges(fast);
   const TNetStats s = CheckNet(fast);
   EXPECT_EQ(s.BadEdges, 0) << What;
@@ -72,25 +97,24 @@ std::vector<TPointDouble> Ring(double cx, double cy, double r, int n, double a0)
   return ring;
 }
 
-}  // namespace
-
-TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
-  ExpectSameAsFront(
+// Inputs free of four points on one circle: both constructions give the
+// same triangles there.
+std::vector<std::pair<const char*, std::function<void(TTriangle&)>>> Fills() {
+  return {
+      {"uniform points",
       [](TTriangle& t) {
         std::mt19937 g(31);
         std::uniform_real_distribution<double> d(0, 5000);
         for (int i = 0; i < 4000; ++i) t.AddPoint(d(g), d(g), i);
-      },
-      "uniform points");
-  ExpectSameAsFront(
+      }},
+      {"clusters in plane coordinates",
       [](TTriangle& t) {
         std::mt19937 g(32);
         std::normal_distribution<double> d(0, 300);
         for (const P2& c : {P2{6.1e6 + 1000, 7.4e6 + 1000}, P2{6.1e6 + 90000, 7.4e6 + 3000}, P2{6.1e6 + 40000, 7.4e6 + 80000}})
           for (int i = 0; i < 700; ++i) t.AddPoint(c.X + d(g), c.Y + d(g), 0);
-      },
-      "clusters in plane coordinates");
-  ExpectSameAsFront(
+      }},
+      {"contours with spot heights",
       [](TTriangle& t) {
         std::mt19937 g(33);
         std::uniform_real_distribution<double> u(0, 1), ph(0, 2 * M_PI);
@@ -103,9 +127,8 @@ TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
           }
           for (int i = 0; i < 200; ++i) t.AddPoint(240 * (hill % 2) + 240 * u(g), 240 * (hill / 2) + 240 * u(g), 1);
         }
-      },
-      "contours with spot heights");
-  ExpectSameAsFront(
+      }},
+      {"crossing lines",
       [](TTriangle& t) {
         std::mt19937 g(34);
         std::uniform_real_distribution<double> d(0, 1000);
@@ -116,9 +139,8 @@ TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
           t.AddLine(line.data(), parts, 1, k);
         }
         for (int i = 0; i < 1500; ++i) t.AddPoint(d(g), d(g), 0);
-      },
-      "crossing lines");
-  ExpectSameAsFront(
+      }},
+      {"contour with a hole",
       [](TTriangle& t) {
         const TPointDouble ring[] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0},
                                      {300, 300}, {600, 300}, {600, 600}, {300, 600}, {300, 300}};
@@ -127,8 +149,107 @@ TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
         std::mt19937 g(35);
         std::uniform_real_distribution<double> d(-300, 1300);
         for (int i = 0; i < 2500; ++i) t.AddPoint(d(g), d(g), 1);
-      },
-      "contour with a hole");
+      }},
+  };
+}
+
+void AddUniformPoints(TTriangle& t, int N, uint32_t Seed) {
+  std::mt19937 g(Seed);
+  std::uniform_real_distribution<double> d(0, 1e5);
+  for (int i = 0; i < N; ++i) t.AddPoint(d(g), d(g), 0);
+}
+
+}  // namespace
+
+TEST(TriangleInsertion, GivesTheFrontsEdgeList) {
+  for (const auto& [what, fill] : Fills()) ExpectSameAsFront(fill, what);
+}
+
+// From a size on, the edges come in the mesh's order: the same triangles,
+// lines first as given, every record's sides as the front leaves them.
+TEST(TriangleInsertion, LargeInputsListTheSameTrianglesInTheMeshsOrder) {
+  for (const auto& [what, fill] : Fills()) {
+    TTriangle front, fast;
+    ASSERT_TRUE(BuildBoth(fill, front, fast, 3, what));
+    const std::vector<TElEdge> a = Edges(front), b = Edges(fast);
+    ASSERT_EQ(a.size(), b.size()) << what;
+    // A contour keeps the front's order (its outside is never built).
+    const bool contour = std::any_of(a.begin(), a.end(), [](const TElEdge& E) { return E.NumbLine == -1; });
+    if (contour) {
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TElEdge)), 0) << what;
+      continue;
+    }
+    // Line edges keep their places and directions.
+    for (size_t k = 0; k < a.size() && a[k].NumbLine != 0; ++k) {
+      EXPECT_EQ(+a[k].N1, +b[k].N1) << what << " " << k;
+      EXPECT_EQ(+a[k].N2, +b[k].N2) << what << " " << k;
+      EXPECT_EQ(+a[k].NumbLine, +b[k].NumbLine) << what << " " << k;
+    }
+    EXPECT_NE(std::memcmp(a.data(), b.data(), a.size() * sizeof(TElEdge)), 0) << what << ": not in another order";
+    int open = 0;
+    for (const TElEdge& E : b) open += E.N1 > 0 && E.N2 > 0 && !E.FlagLeft;
+    EXPECT_EQ(open, 0) << what;
+    auto triangles = [](TTriangle& t) {
+      std::vector<std::array<int32_t, 3>> v;
+      const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
+      for (int32_t k = 0; tr && k < tr->NumbTri; ++k) v.push_back({tr->Tri[k].N1, tr->Tri[k].N2, tr->Tri[k].N3});
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    const auto ta = triangles(front), tb = triangles(fast);
+    EXPECT_GT(tb.size(), 100u) << what;
+    EXPECT_TRUE(ta == tb) << what << ": " << ta.size() << " against " << tb.size();
+    const TNetStats s = CheckNet(fast);
+    EXPECT_EQ(s.BadEdges, 0) << what;
+    EXPECT_EQ(s.Degenerate, 0) << what;
+    EXPECT_EQ(s.Triangles, static_cast<int32_t>(tb.size())) << what << ": a triangle listed twice";
+    // Heights read the same network, before and after the edges file.
+    std::mt19937 g(71);
+    std::uniform_real_distribution<double> u(0, 1);
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const P2& q : LivePoints(front)) {
+      x0 = std::min(x0, q.X);
+      y0 = std::min(y0, q.Y);
+      x1 = std::max(x1, q.X);
+      y1 = std::max(y1, q.Y);
+    }
+    const std::string file = ::testing::TempDir() + "mesh_order.edg";
+    ASSERT_TRUE(fast.SaveEdgesToFile(file)) << what;
+    TTriangle loaded;
+    ASSERT_TRUE(loaded.LoadEdgesFromFile(file)) << what;
+    ASSERT_TRUE(loaded.CreateAndFillEdgeFrame(loaded.NfrX, loaded.NfrY)) << what;
+    int inside = 0;
+    for (int k = 0; k < 2000; ++k) {
+      const double x = x0 + u(g) * (x1 - x0), y = y0 + u(g) * (y1 - y0);
+      double h1 = 0, h2 = 0, h3 = 0;
+      const bool f1 = front.GetH(x, y, h1), f2 = fast.GetH(x, y, h2), f3 = loaded.GetH(x, y, h3);
+      ASSERT_EQ(f1, f2) << what << " at " << x << " " << y;
+      ASSERT_EQ(f1, f3) << what << " at " << x << " " << y;
+      if (!f1) continue;
+      ++inside;
+      EXPECT_NEAR(h1, h2, 1e-9 * (1 + std::fabs(h1))) << what;
+      EXPECT_NEAR(h1, h3, 1e-9 * (1 + std::fabs(h1))) << what;
+    }
+    EXPECT_GT(inside, 500) << what;
+    std::remove(file.c_str());
+  }
+}
+
+TEST(TriangleInsertion, StopWhileTheMeshsTrianglesAreListed) {
+  TTriangle t;
+  AddUniformPoints(t, 20000, 53);
+  TestProgress stop;
+  // The stop comes once the listing has begun.
+  stop.onPosition = [&] { stop.stop = true; };
+  int32_t c = 0;
+  {
+    TMeshOrderFrom meshOrder(3);
+    EXPECT_FALSE(t.TriangleFrame(c, &stop));
+  }
+  EXPECT_GT(stop.asked, 1);
+  EXPECT_GT(t.GetSpisEdges()->NumbEdges, 0);
+  EXPECT_LT(t.GetSpisEdges()->NumbEdges, 1000);
+  EXPECT_FALSE(t.Busy());
 }
 
 TEST(TriangleInsertion, TiesAndLinesStillTileTheHull) {
@@ -206,9 +327,7 @@ TEST(TriangleInsertion, InputsItCannotTakeGoToTheFront) {
 
 TEST(TriangleInsertion, StopWhileTheMeshGrows) {
   TTriangle t;
-  std::mt19937 g(52);
-  std::uniform_real_distribution<double> d(0, 1e5);
-  for (int i = 0; i < 70000; ++i) t.AddPoint(d(g), d(g), 0);
+  AddUniformPoints(t, 70000, 52);
   TestProgress stop;
   stop.stop = true;
   int32_t c = 0;
