@@ -127,11 +127,21 @@ int InCircleExpansion(double ax, double ay, double bx, double by, double cx, dou
 // ---------------------------------------------------------------- the mesh
 
 int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
-  return OrientSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c));
+  const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c);
+  const double det = (ax - cx) * (by - cy) - (ay - cy) * (bx - cx);
+  if (det > fOrientStatic) return 1;
+  if (-det > fOrientStatic) return -1;
+  return OrientSign(ax, ay, bx, by, cx, cy);
 }
 
 int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
-  return InCircleSign(PX(a), PY(a), PX(b), PY(b), PX(c), PY(c), PX(d), PY(d));
+  const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c), dx = PX(d), dy = PY(d);
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
+  const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+  const double det = alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+  if (det > fCircleStatic) return 1;
+  if (-det > fCircleStatic) return -1;
+  return InCircleSign(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
 int32_t TInsertion::NewTriangle() {
@@ -296,11 +306,6 @@ uint32_t HilbertIndex(uint32_t x, uint32_t y) {
 bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick) {
   Stopped = false;
   fTris = 0;
-  // Coordinates are read from the points themselves; only live points'
-  // links are ever read.
-  fP = Points;
-  fOut.assign(static_cast<size_t>(N) + 1, -1);
-  fLink.resize(static_cast<size_t>(N) + 1);
   fStamp = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool first = true;
@@ -322,14 +327,25 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     ++live;
   }
   if (live < 3) return false;
+  {
+    // Every difference of two coordinates rounds to at most m, every
+    // product of two to at most m * m (rounding keeps order), so the
+    // permanents the plain formulas would bound stay below 2 m^2 and
+    // 12 m^4; a little is added for the rounding of m itself.
+    const double m = std::max(x1 - x0, y1 - y0);
+    const double m2 = m * m;
+    fOrientStatic = std::isfinite(m2) ? kOrientBound * 2 * m2 * 1.001 : std::numeric_limits<double>::infinity();
+    const double m4 = 12 * m2 * m2;
+    fCircleStatic = std::isfinite(m4) ? kCircleBound * m4 * 1.001 : std::numeric_limits<double>::infinity();
+  }
   // Points along a Hilbert curve: each one lands next to the last.
   std::vector<uint64_t> keys;
   keys.reserve(static_cast<size_t>(live));
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
   for (int32_t p = 1; p <= N; ++p) {
     if (Points[p].Tag <= 0) continue;
-    const uint32_t qx = static_cast<uint32_t>((PX(p) - x0) * sx);
-    const uint32_t qy = static_cast<uint32_t>((PY(p) - y0) * sy);
+    const uint32_t qx = static_cast<uint32_t>((Points[p].X - x0) * sx);
+    const uint32_t qy = static_cast<uint32_t>((Points[p].Y - y0) * sy);
     keys.push_back(static_cast<uint64_t>(HilbertIndex(std::min(qx, 65535u), std::min(qy, 65535u))) << 32 |
                    static_cast<uint32_t>(p));
   }
@@ -345,16 +361,28 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
       keys.swap(tmp);
     }
   }
-  auto pt = [&](size_t i) { return static_cast<int32_t>(keys[i] & 0xffffffffu); };
+  // Point i (1-based) of the curve is the caller's orig[i].
+  std::vector<int32_t, TNoInitAlloc<int32_t>> orig(static_cast<size_t>(live) + 1);
+  orig[0] = 0;
+  fXY.resize(2 * (static_cast<size_t>(live) + 1));
+  fXY[0] = fXY[1] = 0;
+  for (int32_t i = 1; i <= live; ++i) {
+    const int32_t p = static_cast<int32_t>(keys[static_cast<size_t>(i - 1)] & 0xffffffffu);
+    orig[static_cast<size_t>(i)] = p;
+    fXY[2 * static_cast<size_t>(i)] = Points[p].X;
+    fXY[2 * static_cast<size_t>(i) + 1] = Points[p].Y;
+  }
+  std::vector<uint64_t>().swap(keys);
+  fOut.assign(static_cast<size_t>(live) + 1, -1);
+  fLink.resize(static_cast<size_t>(live) + 1);
   // The first triangle: the first two points and the first one off their line.
-  const int32_t a = pt(0), b = pt(1);
+  const int32_t a = 1, b = 2;
   if (PX(a) == PX(b) && PY(a) == PY(b)) return false;
-  size_t third = 2;
-  while (third < keys.size() && Orient(a, b, pt(third)) == 0) ++third;
-  if (third == keys.size()) return false;
-  int32_t c = pt(third);
-  int32_t v[3] = {a, b, c};
-  if (Orient(a, b, c) < 0) std::swap(v[1], v[2]);
+  int32_t third = 3;
+  while (third <= live && Orient(a, b, third) == 0) ++third;
+  if (third > live) return false;
+  int32_t v[3] = {a, b, third};
+  if (Orient(a, b, third) < 0) std::swap(v[1], v[2]);
   // A triangulation of n points and the point at infinity has 2n - 2
   // triangles.
   const size_t cap = 2 * static_cast<size_t>(live) + 8;
@@ -383,13 +411,25 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 1) + 1] = 3 * g[k] + 2;
   }
   fLast = t0;
-  for (size_t i = 2; i < keys.size(); ++i) {
+  for (int32_t i = 3; i <= live; ++i) {
     if (i == third) continue;
-    if (!Insert(pt(i))) return false;
+    if (!Insert(i)) return false;
     if ((i & 0xffff) == 0 && Tick && !Tick()) {
       Stopped = true;
       return false;
     }
+  }
+  // Back to the caller's numbers.
+  const size_t nh = 3 * static_cast<size_t>(fTris);
+  for (size_t h = 0; h < nh; ++h) H[2 * h] = orig[static_cast<size_t>(H[2 * h])];
+  TStore<int32_t> out(static_cast<size_t>(N) + 1);
+  std::fill(out.begin(), out.end(), -1);
+  for (int32_t i = 1; i <= live; ++i) out[static_cast<size_t>(orig[static_cast<size_t>(i)])] = fOut[static_cast<size_t>(i)];
+  fOut.swap(out);
+  fXY.resize(2 * (static_cast<size_t>(N) + 1));
+  for (int32_t p = 1; p <= N; ++p) {
+    fXY[2 * static_cast<size_t>(p)] = Points[p].X;
+    fXY[2 * static_cast<size_t>(p) + 1] = Points[p].Y;
   }
   return true;
 }

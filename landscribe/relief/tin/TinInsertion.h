@@ -113,9 +113,16 @@ class TInsertion {
     int32_t a, b, out;
     uint8_t fixed;
   };
-  const TElPoint* fP = nullptr;  // the points, 1-based
-  double PX(int32_t p) const { return fP[p].X; }
-  double PY(int32_t p) const { return fP[p].Y; }
+  // Coordinates side by side, 1-based: while the points go in, numbered
+  // in the curve's order (so that neighbours in the mesh lie close in
+  // memory and each new point follows the last); afterwards by the
+  // caller's numbers.
+  TStore<double> fXY;
+  // Error bounds that hold for any points of the box of the live ones:
+  // a determinant beyond them needs no bound of its own.
+  double fOrientStatic = 0, fCircleStatic = 0;
+  double PX(int32_t p) const { return fXY[2 * static_cast<size_t>(p)]; }
+  double PY(int32_t p) const { return fXY[2 * static_cast<size_t>(p) + 1]; }
   TStore<int32_t> fOut;     // per vertex: a half-edge leaving it
   TStore<int32_t> fMark;    // per triangle: the cavity stamp
   TStore<int32_t> fLink;    // per vertex: the new triangle starting there
