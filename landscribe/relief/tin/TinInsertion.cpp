@@ -283,25 +283,45 @@ bool TInsertion::Insert(int32_t p) {
 
 namespace {
 
-// Position along a Hilbert curve of a 65536 x 65536 grid.
+// The curve's digits four levels at a time. The state says how the rest of
+// the square is turned: bit 0 x and y swapped, bit 1 both mirrored. Entry
+// (state, 4 bits of x, 4 bits of y) gives 8 bits of the position and the
+// next state, so that no branch depends on the coordinates.
+struct THilbertTable {
+  uint16_t t[4 * 256];
+  THilbertTable() {
+    for (uint32_t st = 0; st < 4; ++st)
+      for (uint32_t xb = 0; xb < 16; ++xb)
+        for (uint32_t yb = 0; yb < 16; ++yb) {
+          uint32_t s = st, d = 0;
+          for (int l = 3; l >= 0; --l) {
+            uint32_t bx = (xb >> l) & 1, by = (yb >> l) & 1;
+            if (s & 1) std::swap(bx, by);
+            if (s & 2) {
+              bx ^= 1;
+              by ^= 1;
+            }
+            d = d << 2 | ((3 * bx) ^ by);
+            if (by == 0) s ^= bx == 1 ? 3 : 1;
+          }
+          t[st << 8 | xb << 4 | yb] = static_cast<uint16_t>(d | s << 8);
+        }
+  }
+};
+
+const THilbertTable kHilbert;
+
+}  // namespace
+
 uint32_t HilbertIndex(uint32_t x, uint32_t y) {
-  constexpr uint32_t n = 1u << 16;
-  uint32_t d = 0;
-  for (uint32_t s = n / 2; s > 0; s /= 2) {
-    const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = n - 1 - x;
-        y = n - 1 - y;
-      }
-      std::swap(x, y);
-    }
+  uint32_t s = 0, d = 0;
+  for (int sh = 12; sh >= 0; sh -= 4) {
+    const uint32_t e = kHilbert.t[s << 8 | ((x >> sh) & 15) << 4 | ((y >> sh) & 15)];
+    d = d << 8 | (e & 255);
+    s = e >> 8;
   }
   return d;
 }
-
-}  // namespace
 
 bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick) {
   Stopped = false;

@@ -30,6 +30,10 @@ extern int32_t gMeshOrderFromPoints;
 // Networks built by insertion so far (the front is used where it cannot).
 extern int64_t gInsertionBuilds;
 
+// Position of cell (x, y), both below 65536, along a Hilbert curve over
+// the 65536 x 65536 grid.
+uint32_t HilbertIndex(uint32_t x, uint32_t y);
+
 int OrientExact(double ax, double ay, double bx, double by, double cx, double cy);
 int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy);
 // The in-circle sign by exact sums alone.

@@ -366,3 +366,80 @@ TEST(TriangleInsertion, FiltersAgreeWithExactSumsOnNearlyOneCircle) {
   }
   EXPECT_LT(zero, 100);
 }
+
+TEST(TriangleInsertion, HilbertIndexFollowsTheCurve) {
+  // The plain bit-by-bit rule, against which the table is checked.
+  auto plain = [](uint32_t x, uint32_t y) {
+    constexpr uint32_t n = 1u << 16;
+    uint32_t d = 0;
+    for (uint32_t s = n / 2; s > 0; s /= 2) {
+      const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+      d += s * s * ((3 * rx) ^ ry);
+      if (ry == 0) {
+        if (rx == 1) {
+          x = n - 1 - x;
+          y = n - 1 - y;
+        }
+        std::swap(x, y);
+      }
+    }
+    return d;
+  };
+  std::mt19937 g(71);
+  for (int k = 0; k < 200000; ++k) {
+    const uint32_t x = g() & 0xffff, y = g() & 0xffff;
+    ASSERT_EQ(tin_detail::HilbertIndex(x, y), plain(x, y)) << x << " " << y;
+  }
+  for (const uint32_t x : {0u, 1u, 0x7fffu, 0x8000u, 0xfffeu, 0xffffu})
+    for (const uint32_t y : {0u, 1u, 0x7fffu, 0x8000u, 0xfffeu, 0xffffu})
+      EXPECT_EQ(tin_detail::HilbertIndex(x, y), plain(x, y)) << x << " " << y;
+  // The corner square of 64 x 64 cells is the curve's first 4096 steps,
+  // each to a side neighbour.
+  std::vector<std::pair<int, int>> at(4096, {-1, -1});
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y) {
+      const uint32_t d = tin_detail::HilbertIndex(uint32_t(x), uint32_t(y));
+      ASSERT_LT(d, 4096u);
+      ASSERT_EQ(at[d].first, -1);
+      at[d] = {x, y};
+    }
+  for (size_t d = 1; d < at.size(); ++d)
+    EXPECT_EQ(std::abs(at[d].first - at[d - 1].first) + std::abs(at[d].second - at[d - 1].second), 1) << d;
+}
+
+TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunay) {
+  // Clusters of points computed onto circles a millimetre wide, far apart in
+  // a box of hundreds of kilometres: their determinants are far below any
+  // bound taken from the box, so each test must fall back to its own.
+  std::mt19937_64 g(73);
+  std::uniform_real_distribution<double> u(0, 1), ang(0, 2 * M_PI);
+  std::vector<TElPoint> pts(1);
+  auto add = [&](double x, double y) { pts.push_back({int32_t(pts.size()), x, y, 0, 0}); };
+  for (int c = 0; c < 40; ++c) {
+    const double cx = 7.4e6 + 3e5 * u(g), cy = 6.1e6 + 3e5 * u(g);
+    for (int i = 0; i < 25; ++i) {
+      const double a = ang(g), r = i % 5 == 0 ? 2e-3 : 1e-3;
+      add(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+  }
+  for (int i = 0; i < 300; ++i) add(7.4e6 + 3e5 * u(g), 6.1e6 + 3e5 * u(g));
+  tin_detail::TInsertion mesh;
+  ASSERT_TRUE(mesh.Build(pts.data(), int32_t(pts.size()) - 1));
+  auto P = [&](int32_t v) { return pts[size_t(v)]; };
+  int real = 0;
+  for (int32_t t = 0; t < mesh.Triangles(); ++t) {
+    const int32_t a = mesh.H[6 * size_t(t)], b = mesh.H[6 * size_t(t) + 2], c = mesh.H[6 * size_t(t) + 4];
+    if (a == 0 || b == 0 || c == 0) continue;
+    ++real;
+    EXPECT_EQ(tin_detail::OrientExact(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y), 1) << t;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t twin = mesh.H[2 * size_t(3 * t + k) + 1];
+      const int32_t d = mesh.H[2 * size_t(tin_detail::TInsertion::Prev(twin))];
+      if (d == 0) continue;
+      EXPECT_LE(tin_detail::InCircleExpansion(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y, P(d).X, P(d).Y), 0)
+          << t << " " << k;
+    }
+  }
+  // 1,300 points, of them a hull of some dozens: about twice as many triangles.
+  EXPECT_GT(real, 2400);
+}
