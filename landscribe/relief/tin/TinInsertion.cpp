@@ -395,14 +395,33 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   std::vector<uint64_t>().swap(keys);
   fOut.assign(static_cast<size_t>(live) + 1, -1);
   fLink.resize(static_cast<size_t>(live) + 1);
+  // The insertion order: rounds, each in the curve's order, of a sample
+  // that doubles from round to round (point i joins round k with
+  // probability 2^-(k+1), by a fixed hash). Each round lands in a mesh
+  // that already spans the whole field, so a new point meets few, well
+  // shaped triangles instead of the long ones along the hull of a region
+  // half filled; within a round each point still follows the last.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> order(static_cast<size_t>(live));
+  {
+    constexpr int kRounds = 24;
+    auto round = [](int32_t i) {
+      const uint64_t h = (static_cast<uint64_t>(i) + 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
+      const uint32_t r = static_cast<uint32_t>(h >> 32) | (1u << (kRounds - 1));
+      return kRounds - 1 - __builtin_ctz(r);  // 0 first, the largest last
+    };
+    uint32_t count[kRounds + 1] = {};
+    for (int32_t i = 1; i <= live; ++i) ++count[round(i) + 1];
+    for (int k = 1; k <= kRounds; ++k) count[k] += count[k - 1];
+    for (int32_t i = 1; i <= live; ++i) order[count[round(i)]++] = i;
+  }
   // The first triangle: the first two points and the first one off their line.
-  const int32_t a = 1, b = 2;
+  const int32_t a = order[0], b = order[1];
   if (PX(a) == PX(b) && PY(a) == PY(b)) return false;
-  int32_t third = 3;
-  while (third <= live && Orient(a, b, third) == 0) ++third;
-  if (third > live) return false;
-  int32_t v[3] = {a, b, third};
-  if (Orient(a, b, third) < 0) std::swap(v[1], v[2]);
+  size_t third = 2;
+  while (third < order.size() && Orient(a, b, order[third]) == 0) ++third;
+  if (third == order.size()) return false;
+  int32_t v[3] = {a, b, order[third]};
+  if (Orient(a, b, v[2]) < 0) std::swap(v[1], v[2]);
   // A triangulation of n points and the point at infinity has 2n - 2
   // triangles.
   const size_t cap = 2 * static_cast<size_t>(live) + 8;
@@ -431,9 +450,9 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 1) + 1] = 3 * g[k] + 2;
   }
   fLast = t0;
-  for (int32_t i = 3; i <= live; ++i) {
+  for (size_t i = 2; i < order.size(); ++i) {
     if (i == third) continue;
-    if (!Insert(i)) return false;
+    if (!Insert(order[i])) return false;
     if ((i & 0xffff) == 0 && Tick && !Tick()) {
       Stopped = true;
       return false;
