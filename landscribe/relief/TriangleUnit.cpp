@@ -706,33 +706,51 @@ bool TTriangle::FormArrayofSpisPoints() {
 void TTriangle::RemovePointsOnEdges() {
   if (SpisEdges.NumbEdges == 0 || fEdgeFrames.empty()) return;
   const int32_t nf = NfrX * NfrY;
+  // A frame's edges with the wider box of each, read once per frame
+  // rather than once per point.
+  struct TBox {
+    double x0, x1, y0, y1;
+    const TElEdge* e;
+  };
+  std::vector<TBox> boxes;
   for (int32_t f = 1; f <= nf; ++f) {
     const TElFrame& F = fFrames[static_cast<size_t>(f)];
     const TElFrameEdges& FE = fEdgeFrames[static_cast<size_t>(f)];
     if (F.Count == 0 || FE.Count == 0) continue;
+    bool anyFree = false;
+    for (int32_t k = 0; k < F.Count && !anyFree; ++k) {
+      const TElPoint& P = fPoints[static_cast<size_t>(F.Items[k])];
+      anyFree = P.Tag > 0 && P.NumbLine == 0;
+    }
+    if (!anyFree) continue;
+    boxes.clear();
+    for (int32_t m = 0; m < FE.Count; ++m) {
+      const TElEdge& E = fEdges[static_cast<size_t>(FE.Items[m])];
+      if (E.N1 <= 0 || E.N2 <= 0) continue;
+      const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
+      const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
+      // |dx| + |dy| bounds the length: most edges fail the wider box
+      // before the length is needed.
+      const double gw = kOnEdgeRel * (std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y));
+      boxes.push_back({Dmin(a.X, b.X) - gw, Dmax(a.X, b.X) + gw, Dmin(a.Y, b.Y) - gw, Dmax(a.Y, b.Y) + gw, &E});
+    }
     for (int32_t k = 0; k < F.Count; ++k) {
       const int32_t p = F.Items[k];
       TElPoint& P = fPoints[static_cast<size_t>(p)];
       if (P.Tag <= 0 || P.NumbLine != 0) continue;
-      for (int32_t m = 0; m < FE.Count; ++m) {
-        const TElEdge& E = fEdges[static_cast<size_t>(FE.Items[m])];
-        if (E.N1 <= 0 || E.N2 <= 0) continue;
-        const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
-        const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
-        // |dx| + |dy| bounds the length: most edges fail the wider box
-        // before the length is needed.
-        const double gw = kOnEdgeRel * (std::fabs(b.X - a.X) + std::fabs(b.Y - a.Y));
-        if (P.X < Dmin(a.X, b.X) - gw || P.X > Dmax(a.X, b.X) + gw || P.Y < Dmin(a.Y, b.Y) - gw ||
-            P.Y > Dmax(a.Y, b.Y) + gw)
-          continue;
+      const double px = P.X, py = P.Y;
+      for (const TBox& B : boxes) {
+        if (px < B.x0 || px > B.x1 || py < B.y0 || py > B.y1) continue;
+        const TElPoint& a = fPoints[static_cast<size_t>(B.e->N1)];
+        const TElPoint& b = fPoints[static_cast<size_t>(B.e->N2)];
         const double g = kOnEdgeRel * std::hypot(b.X - a.X, b.Y - a.Y);
-        if (P.X < Dmin(a.X, b.X) - g || P.X > Dmax(a.X, b.X) + g || P.Y < Dmin(a.Y, b.Y) - g ||
-            P.Y > Dmax(a.Y, b.Y) + g)
+        if (px < Dmin(a.X, b.X) - g || px > Dmax(a.X, b.X) + g || py < Dmin(a.Y, b.Y) - g ||
+            py > Dmax(a.Y, b.Y) + g)
           continue;
-        const double c1 = CalcVectProduct(b.X, b.Y, a.X, a.Y, P.X - g, P.Y - g);
-        const double c2 = CalcVectProduct(b.X, b.Y, a.X, a.Y, P.X + g, P.Y - g);
-        const double c3 = CalcVectProduct(b.X, b.Y, a.X, a.Y, P.X + g, P.Y + g);
-        const double c4 = CalcVectProduct(b.X, b.Y, a.X, a.Y, P.X - g, P.Y + g);
+        const double c1 = CalcVectProduct(b.X, b.Y, a.X, a.Y, px - g, py - g);
+        const double c2 = CalcVectProduct(b.X, b.Y, a.X, a.Y, px + g, py - g);
+        const double c3 = CalcVectProduct(b.X, b.Y, a.X, a.Y, px + g, py + g);
+        const double c4 = CalcVectProduct(b.X, b.Y, a.X, a.Y, px - g, py + g);
         const bool allPos = c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0;
         const bool allNeg = c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0;
         if (!allPos && !allNeg) {
@@ -747,6 +765,7 @@ void TTriangle::RemovePointsOnEdges() {
 }
 
 void TTriangle::RemoveDoublePoints() {
+  constexpr size_t kPairwiseUpTo = 48;
   const int32_t nf = NfrX * NfrY;
   const int32_t np = SpisPoints.NumbPoints;
   std::vector<int32_t> remap;  // removed line point -> the point kept
@@ -758,6 +777,21 @@ void TTriangle::RemoveDoublePoints() {
     for (int32_t k = 0; k < F.Count; ++k) {
       const int32_t p = F.Items[k];
       if (fPoints[static_cast<size_t>(p)].Tag > 0) items.push_back(k);
+    }
+    if (items.size() < 2) continue;
+    if (items.size() <= kPairwiseUpTo) {
+      // A frame of few points is mostly free of repeats: compared in pairs
+      // first, it is sorted only when two coincide.
+      double xs[kPairwiseUpTo], ys[kPairwiseUpTo];
+      for (size_t i = 0; i < items.size(); ++i) {
+        const TElPoint& q = fPoints[static_cast<size_t>(F.Items[items[i]])];
+        xs[i] = q.X;
+        ys[i] = q.Y;
+      }
+      bool same = false;
+      for (size_t i = 1; i < items.size() && !same; ++i)
+        for (size_t j = 0; j < i; ++j) same |= xs[i] == xs[j] && ys[i] == ys[j];
+      if (!same) continue;
     }
     // Equal positions side by side, in item order within a group (the
     // item decides ties, so no stable sort and its buffer is needed).

@@ -256,3 +256,49 @@ TEST(TriangleCases, StatBasics) {
 }
 
 }  // namespace
+
+TEST(TriangleCases, RepeatsAndPointsOnLinesAgreeWithACountByHand) {
+  // Free points on a coarse lattice (many repeats), horizontal lines with a
+  // vertex every 10 units: a free point on a line, at a vertex or between,
+  // goes as a point on an edge; of free points repeated elsewhere one stays.
+  // Few points per cell compares them in pairs, many sorts each cell.
+  for (const int32_t perCell : {20, 400}) {
+    TTriangle t;
+    int32_t ppf, exp;
+    bool noEq, verify, ignore;
+    ASSERT_TRUE(t.GetParam(ppf, exp, noEq, verify, ignore));
+    ASSERT_TRUE(t.SetParam(perCell, exp, noEq, verify, ignore));
+    std::mt19937 g{static_cast<uint32_t>(perCell)};
+    std::uniform_int_distribution<int> d(0, 60);
+    std::map<std::pair<int, int>, int> free;
+    int onLines = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const int x = d(g), y = d(g);
+      t.AddPoint(x, y, i);
+      if (y % 10 == 5) {
+        ++onLines;
+      } else {
+        ++free[{x, y}];
+      }
+    }
+    for (int k = 0; k < 6; ++k) {
+      std::vector<TPointDouble> line;
+      for (int x = 0; x <= 60; x += 10) line.push_back({double(x), double(10 * k + 5)});
+      const int32_t parts[1] = {int32_t(line.size())};
+      ASSERT_TRUE(t.AddLine(line.data(), parts, 1, 100 + k));
+    }
+    int repeats = 0;
+    for (const auto& [at, n] : free) repeats += n - 1;
+    int32_t cross = 0;
+    ASSERT_TRUE(t.TriangleFrame(cross, nullptr)) << perCell;
+    EXPECT_EQ(t.CountPointOnEdge, onLines) << perCell;
+    EXPECT_EQ(t.CountDbl, repeats) << perCell;
+    std::map<std::pair<int, int>, int> live;
+    const TSpisPoints* sp = t.GetSpisPoints();
+    for (int32_t k = 0; k < sp->NumbPoints; ++k)
+      if (sp->Point[k].Tag > 0) ++live[{int(sp->Point[k].X), int(sp->Point[k].Y)}];
+    EXPECT_EQ(live.size(), free.size() + 6 * 7) << perCell;
+    for (const auto& [at, n] : live) EXPECT_EQ(n, 1) << perCell << " " << at.first << " " << at.second;
+    EXPECT_EQ(CheckNet(t).BadEdges, 0) << perCell;
+  }
+}
