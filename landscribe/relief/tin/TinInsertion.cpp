@@ -458,12 +458,47 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
       return false;
     }
   }
-  // Back to the caller's numbers.
-  const size_t nh = 3 * static_cast<size_t>(fTris);
-  for (size_t h = 0; h < nh; ++h) H[2 * h] = orig[static_cast<size_t>(H[2 * h])];
+  // The triangles renumbered along the curve (by their first vertex on
+  // it), so that those who read the mesh by neighbours find them close in
+  // memory; and back to the caller's point numbers.
+  const int32_t nt = fTris;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> slot(static_cast<size_t>(nt));
+  {
+    std::vector<int32_t> count(static_cast<size_t>(live) + 2, 0);
+    auto key = [&](int32_t t) {
+      const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
+      uint32_t m = static_cast<uint32_t>(v[0]) - 1;  // 0, the point at infinity, last
+      m = std::min(m, static_cast<uint32_t>(v[2]) - 1);
+      m = std::min(m, static_cast<uint32_t>(v[4]) - 1);
+      return static_cast<size_t>(m) + 1;
+    };
+    for (int32_t t = 0; t < nt; ++t) ++count[key(t)];
+    int32_t at = 0;
+    for (size_t k = 0; k < count.size(); ++k) {
+      const int32_t c = count[k];
+      count[k] = at;
+      at += c;
+    }
+    for (int32_t t = 0; t < nt; ++t) slot[static_cast<size_t>(t)] = count[key(t)]++;
+  }
+  {
+    TStore<int32_t> h2(H.size());
+    for (int32_t t = 0; t < nt; ++t) {
+      const size_t from = 6 * static_cast<size_t>(t), to = 6 * static_cast<size_t>(slot[static_cast<size_t>(t)]);
+      for (int k = 0; k < 3; ++k) {
+        const int32_t twin = H[from + 2 * k + 1];
+        h2[to + 2 * k] = orig[static_cast<size_t>(H[from + 2 * k])];
+        h2[to + 2 * k + 1] = 3 * slot[static_cast<size_t>(twin / 3)] + twin % 3;
+      }
+    }
+    H.swap(h2);
+  }
   TStore<int32_t> out(static_cast<size_t>(N) + 1);
   std::fill(out.begin(), out.end(), -1);
-  for (int32_t i = 1; i <= live; ++i) out[static_cast<size_t>(orig[static_cast<size_t>(i)])] = fOut[static_cast<size_t>(i)];
+  for (int32_t i = 1; i <= live; ++i) {
+    const int32_t h = fOut[static_cast<size_t>(i)];
+    out[static_cast<size_t>(orig[static_cast<size_t>(i)])] = 3 * slot[static_cast<size_t>(h / 3)] + h % 3;
+  }
   fOut.swap(out);
   fXY.resize(2 * (static_cast<size_t>(N) + 1));
   for (int32_t p = 1; p <= N; ++p) {

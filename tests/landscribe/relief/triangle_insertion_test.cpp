@@ -407,7 +407,7 @@ TEST(TriangleInsertion, HilbertIndexFollowsTheCurve) {
     EXPECT_EQ(std::abs(at[d].first - at[d - 1].first) + std::abs(at[d].second - at[d - 1].second), 1) << d;
 }
 
-TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunay) {
+TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunayAndLinked) {
   // Clusters of points computed onto circles a millimetre wide, far apart in
   // a box of hundreds of kilometres: their determinants are far below any
   // bound taken from the box, so each test must fall back to its own.
@@ -442,4 +442,18 @@ TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunay) {
   }
   // 1,300 points, of them a hull of some dozens: about twice as many triangles.
   EXPECT_GT(real, 2400);
+  // Every half-edge is its twin's twin, runs against it, and is found from
+  // its start vertex.
+  for (int32_t h = 0; h < 3 * mesh.Triangles(); ++h) {
+    const int32_t twin = mesh.H[2 * size_t(h) + 1];
+    ASSERT_GE(twin, 0);
+    ASSERT_LT(twin, 3 * mesh.Triangles());
+    EXPECT_EQ(mesh.H[2 * size_t(twin) + 1], h);
+    const int32_t u = mesh.H[2 * size_t(h)], v = mesh.H[2 * size_t(tin_detail::TInsertion::Next(h))];
+    EXPECT_EQ(mesh.H[2 * size_t(twin)], v);
+    EXPECT_EQ(mesh.H[2 * size_t(tin_detail::TInsertion::Next(twin))], u);
+    if (u != 0 && v != 0) {
+      EXPECT_EQ(mesh.FindHalfEdge(u, v), h);
+    }
+  }
 }
