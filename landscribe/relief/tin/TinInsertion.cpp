@@ -126,7 +126,7 @@ int InCircleExpansion(double ax, double ay, double bx, double by, double cx, dou
 
 // ---------------------------------------------------------------- the mesh
 
-int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
+[[gnu::always_inline]] inline int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
   const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c);
   const double det = (ax - cx) * (by - cy) - (ay - cy) * (bx - cx);
   if (det > fOrientStatic) return 1;
@@ -134,7 +134,7 @@ int TInsertion::Orient(int32_t a, int32_t b, int32_t c) const {
   return OrientSign(ax, ay, bx, by, cx, cy);
 }
 
-int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
+[[gnu::always_inline]] inline int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
   const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c), dx = PX(d), dy = PY(d);
   const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
   const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
