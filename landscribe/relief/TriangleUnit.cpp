@@ -623,24 +623,7 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   seen.reserve(static_cast<size_t>(SpisEdges.NumbEdges));
   fCountOnly = true;
   fFramesSeen = &seen;
-  const bool cells = !fPointCell.empty() && !fWork;
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (cells && E.N1 > 0 && E.N2 > 0 && static_cast<size_t>(E.N1) < fPointCell.size() &&
-        static_cast<size_t>(E.N2) < fPointCell.size()) {
-      // Most edges of a network lie in one cell: counted here without the
-      // general filing.
-      const uint32_t ca = fPointCell[static_cast<size_t>(E.N1)];
-      if (ca == fPointCell[static_cast<size_t>(E.N2)]) {
-        const TElPoint& a = fPoints[static_cast<size_t>(E.N1)];
-        const TElPoint& b = fPoints[static_cast<size_t>(E.N2)];
-        fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
-        const int32_t f = static_cast<int32_t>(ca & 0xffff) + (static_cast<int32_t>(ca >> 16) - 1) * frXMax;
-        ++fEdgeFrames[static_cast<size_t>(f)].Count;
-        one[static_cast<size_t>(e)] = f;
-        continue;
-      }
-    }
     const size_t before = seen.size();
     const int32_t f = FileEdgeInFrames(e);
     if (f > 0) seen.resize(before);  // a lone frame is kept in one

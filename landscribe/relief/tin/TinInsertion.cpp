@@ -288,8 +288,8 @@ namespace {
 // (state, 4 bits of x, 4 bits of y) gives 8 bits of the position and the
 // next state, so that no branch depends on the coordinates.
 struct THilbertTable {
-  uint16_t t[4 * 256];
-  THilbertTable() {
+  uint16_t t[4 * 256] = {};
+  constexpr THilbertTable() {
     for (uint32_t st = 0; st < 4; ++st)
       for (uint32_t xb = 0; xb < 16; ++xb)
         for (uint32_t yb = 0; yb < 16; ++yb) {
@@ -309,7 +309,8 @@ struct THilbertTable {
   }
 };
 
-const THilbertTable kHilbert;
+// Made by the compiler: nothing to do at start-up.
+constexpr THilbertTable kHilbert;
 
 }  // namespace
 

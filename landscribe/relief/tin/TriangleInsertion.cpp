@@ -90,37 +90,21 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     const int32_t h = mesh.FindHalfEdge(n1, n2);
     if (h < 0) return -1;
     FlagNoEqAttr = false;
-    GrowEdges(1);
-    fEdges[1] = {n1, n2, 0, 0, 0, 0, 1, 0, 0, 0};
-    SpisEdges.NumbEdges = 1;
-    FlagWasAddEdge = true;
-    tie(1, h);
+    const int32_t e = AddEdge(n1, n2, 0, 0, 0);
+    if (e <= 0) return -1;
+    tie(e, h);
   }
   ForgetSides();
   // The new edges reach the int64 index at the next pair lookup.
   if (fIndexFrom == 0 || ne0 + 1 < fIndexFrom) fIndexFrom = ne0 + 1;
 
   // The side A -> P of a triangle, its third vertex NRight on the right; h
-  // the mesh's half-edge A -> P.
+  // the mesh's half-edge A -> P. An edge already listed takes the triangle
+  // on the side facing it (a vertex recorded there is never overwritten);
+  // a new one is tied to h.
   auto side = [&](int32_t A, int32_t P, int32_t NRight, int32_t h) {
-    const int32_t known = eid[static_cast<size_t>(h)];
-    if (known > 0) {
-      TElEdge& E = fEdges[static_cast<size_t>(known)];
-      if (E.N1 == P) {
-        E.FlagLeft = 1;
-        E.NLeft = -3;
-        E.NLeftOut = NRight;
-      } else if (E.NRight <= 0) {
-        E.NRight = NRight;
-      }
-      return;
-    }
-    const int32_t n = SpisEdges.NumbEdges + 1;
-    if (n > SpisEdges.NumbEdgesMem) GrowEdges(n);
-    fEdges[static_cast<size_t>(n)] = {A, P, 0, NRight, 0, 0, 1, 0, 0, 0};
-    SpisEdges.NumbEdges = n;
-    FlagWasAddEdge = true;
-    tie(n, h);
+    const int32_t n = AddEdge(A, P, 0, NRight, eid[static_cast<size_t>(h)]);
+    if (n > 0) tie(n, h);
   };
   // The triangle left of half-edge h = A -> B; false on the hull.
   auto build = [&](int32_t h) {
@@ -178,13 +162,11 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
         }
       }
       if (own < 0 && seed >= 0) {
-        const int32_t n = SpisEdges.NumbEdges + 1;
-        if (n > SpisEdges.NumbEdgesMem) GrowEdges(n);
-        fEdges[static_cast<size_t>(n)] = {v[2 * (seed - 3 * t)], v[2 * ((seed - 3 * t + 1) % 3)], 0, 0, 0, 0, 1, 0, 0, 0};
-        SpisEdges.NumbEdges = n;
-        FlagWasAddEdge = true;
-        tie(n, seed);
-        own = seed;
+        const int32_t n = AddEdge(v[2 * (seed - 3 * t)], v[2 * ((seed - 3 * t + 1) % 3)], 0, 0, 0);
+        if (n > 0) {
+          tie(n, seed);
+          own = seed;
+        }
       }
       if (own >= 0) {
         const int32_t P = build(own);
