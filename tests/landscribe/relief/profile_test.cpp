@@ -158,6 +158,9 @@ class ProfileWindow : public MapDirTest {
     ui::ProcessMessages();
   }
   void TearDown() override {
+    // Shared state a test may have set, undone even when it stopped early.
+    MouseToolHooks() = TMouseToolHooks{};
+    CloseSpotHeightMap();
     delete ProfilForm;
     ProfilForm = nullptr;
     delete Triangulation;
@@ -362,7 +365,6 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
-  CloseSpotHeightMap();
 }
 
 // The map window's profile tool reaches the window: the picked line's
@@ -398,8 +400,6 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
   // No such map: no profile.
   EXPECT_FALSE(MouseToolHooks().HeightProfile(2, false));
-  MouseToolHooks() = TMouseToolHooks{};
-  CloseSpotHeightMap();
 }
 
 }  // namespace
