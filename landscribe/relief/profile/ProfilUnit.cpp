@@ -144,12 +144,23 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
 
 bool ShowHeightProfile(int32_t Map, bool SameMap) {
   if (!ProfilForm || !EditLine || !ProfileCurve || !ProfilePoints || !ProfilForm->NoDataCont) return false;
+  // The edited line is already the new one: whatever fails, the profile of
+  // the line before must go, or the window would show it and the mouse would
+  // mark the new line's vertices by its point numbers. Without a map, a
+  // triangulation or a point to follow the window is not even opened.
+  if (!Triangulation || !ActiveMapOk(Map) || EditLine->CountPoints() < 1) {
+    ProfilForm->ClearProfile();
+    return false;
+  }
   // Shown first, so that its status line tells the triangulation's steps
   // and its paint box has its size when the profile is drawn.
   ProfilForm->Show();
   int32_t last = SameMap ? Map : 0;
-  if (!PrepareProfileTriangulation(Map, last)) return false;
-  if (!BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *ProfilForm->NoDataCont)) return false;
+  if (!PrepareProfileTriangulation(Map, last) ||
+      !BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *ProfilForm->NoDataCont)) {
+    ProfilForm->ClearProfile();
+    return false;
+  }
   ProfilForm->FormShow();
   return true;
 }
@@ -275,8 +286,25 @@ gdi::Canvas& FittedCanvas(ui::PaintBox& Box) {
 void TProfilForm::Redraw() {
   gdi::Canvas& c = FittedCanvas(*PaintBox1);
   ProfileGraph->SetRectDraw(c.Width(), c.Height());
-  if (ProfileGraph->Count() > 0) ProfileGraph->Draw(c);
+  if (ProfileGraph->Count() > 0) {
+    ProfileGraph->Draw(c);
+  } else {
+    // No profile: the chart's own background, nothing on it.
+    c.brush.color = gdi::clBtnFace;
+    c.brush.style = gdi::BrushStyle::Solid;
+    c.FillRect(gdi::Rect{-1, -1, c.Width(), c.Height()});
+  }
   PaintBox1->Invalidate();
+}
+
+void TProfilForm::ClearProfile() {
+  if (ProfileCurve) ProfileCurve->Clear();
+  if (ProfilePoints) ProfilePoints->Clear();
+  NoDataCont->Clear();
+  ProfileGraph->ClearGraphs();
+  fCurrent = 0;
+  SetStatus("");
+  Redraw();
 }
 
 void TProfilForm::FormShow() {
@@ -358,6 +386,8 @@ void TProfilForm::N7Click() {
   if (EditLine && ProfileCurve && ProfilePoints &&
       BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *NoDataCont))
     FormShow();
+  else
+    ClearProfile();
 }
 
 void TProfilForm::DeloneClick() {

@@ -53,7 +53,9 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 // EditLine: shows the profile window, prepares the triangulation of map Map
 // (kept when SameMap, the map of the last profile, still has one), builds
 // the profile along EditLine and draws it. False when there is no window,
-// no edited line, no such map or no profile.
+// no edited line, no such map or no profile; then the window holds no
+// profile, and it is not opened when the map, the triangulation or the
+// line's points are missing.
 bool ShowHeightProfile(int32_t Map, bool SameMap);
 
 class TProfilForm;
@@ -101,6 +103,9 @@ class TProfilForm : public ui::Form {
   // The point the status bar shows (0 none).
   int32_t CurrentPoint() const { return fCurrent; }
   void SetStatus(const std::string& Text);
+  // No profile any more: the lists and the chart emptied, the picture blank,
+  // no point under the mouse, an empty status line.
+  void ClearProfile();
 
  private:
   void Redraw();

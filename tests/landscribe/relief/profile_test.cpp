@@ -158,6 +158,9 @@ class ProfileWindow : public MapDirTest {
     ui::ProcessMessages();
   }
   void TearDown() override {
+    // Shared state a test may have set, undone even when it stopped early.
+    MouseToolHooks() = TMouseToolHooks{};
+    CloseSpotHeightMap();
     delete ProfilForm;
     ProfilForm = nullptr;
     delete Triangulation;
@@ -362,7 +365,6 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
-  CloseSpotHeightMap();
 }
 
 // The map window's profile tool reaches the window: the picked line's
@@ -398,8 +400,81 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
   // No such map: no profile.
   EXPECT_FALSE(MouseToolHooks().HeightProfile(2, false));
-  MouseToolHooks() = TMouseToolHooks{};
-  CloseSpotHeightMap();
+}
+
+// A profile the tool cannot make leaves nothing of the line before behind:
+// not in the lists, not in the picture, not under the mouse (whose point
+// numbers would mark vertices of the new line); a closed window stays
+// closed when it is plain beforehand that there is no profile.
+TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
+  WireProfileTool(*ProfilForm);
+  const struct {
+    const char* What;
+    int32_t Map;
+    bool NewLineHasPoints;
+    bool Closed;
+  } cases[] = {
+      {"no such map", 2, true, false},
+      {"a line without points", 1, false, false},
+      {"no such map, the window closed", 2, true, true},
+      {"a line without points, the window closed", 1, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // Line A's profile, drawn, its second point under the mouse.
+    EditLine->Clear();
+    EditLine->AddPointToLastSubObj({50, 50});
+    EditLine->AddPointToLastSubObj({350, 450});
+    EditLine->AddPointToLastSubObj({550, 150});
+    ProfilForm->Show();
+    ASSERT_TRUE(MouseToolHooks().HeightProfile(1, false));
+    ui::ProcessMessages();
+    ASSERT_EQ(ProfileCurve->Count(), 3);
+    ASSERT_GT(Count(Box(), 0x008000), 300);
+    double xs = 0, ys = 0;
+    ASSERT_TRUE(ProfilForm->ProfileGraph->GraphToScr(500, Plane(350, 450), xs, ys));
+    const int mx = int(std::lround(xs)), my = int(std::lround(ys));
+    ui::SendMouseMove(*ProfilForm->PaintBox1, mx, my);
+    ASSERT_EQ(ProfilForm->CurrentPoint(), 2);
+    if (c.Closed) ProfilForm->Hide();
+    // Line B, for which no profile can be made.
+    EditLine->Clear();
+    if (c.NewLineHasPoints) {
+      EditLine->AddPointToLastSubObj({100, 600});
+      EditLine->AddPointToLastSubObj({600, 100});
+      EditLine->AddPointToLastSubObj({600, 600});
+    }
+    EXPECT_FALSE(MouseToolHooks().HeightProfile(c.Map, false));
+    ui::ProcessMessages();
+    EXPECT_EQ(ProfilForm->Visible(), !c.Closed);
+    EXPECT_EQ(ProfileCurve->Count(), 0);
+    EXPECT_EQ(ProfilePoints->Count(), 0);
+    EXPECT_EQ(ProfilForm->NoDataCont->Count(), 0);
+    EXPECT_EQ(ProfilForm->ProfileGraph->Count(), 0);
+    EXPECT_EQ(ProfilForm->CurrentPoint(), 0);
+    ProfilForm->PaintBox1Paint();
+    if (!c.Closed) {
+      if (c.Map == 2 && c.NewLineHasPoints) Shot("profile_after_a_failed_profile.png");
+      EXPECT_EQ(Count(Box(), 0x008000), 0);
+    }
+    ui::SendMouseMove(*ProfilForm->PaintBox1, mx, my);
+    int32_t v = 0;
+    EXPECT_FALSE(EditLine->GetActiveVertex(v)) << v;
+    EXPECT_EQ(ProfilForm->CurrentPoint(), 0);
+  }
+  // The repeated triangulation with a line left without points: the same.
+  EditLine->AddPointToLastSubObj({50, 50});
+  EditLine->AddPointToLastSubObj({350, 450});
+  ProfilForm->Show();
+  ASSERT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  ASSERT_EQ(ProfilForm->ProfileGraph->Count(), 1);
+  EditLine->Clear();
+  ProfilForm->N7->Click();
+  EXPECT_EQ(ProfileCurve->Count(), 0);
+  EXPECT_EQ(ProfilForm->ProfileGraph->Count(), 0);
+  EXPECT_EQ(Count(Box(), 0x008000), 0);
 }
 
 }  // namespace
