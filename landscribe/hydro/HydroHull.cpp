@@ -11,7 +11,6 @@
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "platform/sys/path.h"
 
 namespace {
 
@@ -197,8 +196,6 @@ bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector
   TStringCont names, values;
   const bool ok = SF->AddObjToMem("31111000", 3, &names, &values, &m, nullptr) && SF->FinishWriteFromMemToFile() &&
                   SF->SaveToFile(FileName.c_str());
-  // A save that leaves no file under the name is no boundary file.
-  if (ok && !sys::FileExists(FileName)) return false;
   if (ok) HydroStatus("Граница сформирована");
   return ok;
 }

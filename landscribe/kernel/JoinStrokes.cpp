@@ -837,7 +837,8 @@ bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetr
   // Emptied but not freed: the room is filled again at once.
   Lines.Clear();
   if (NStrokes <= 0) return true;
-  if (Ends == nullptr) return false;
+  // The ends are numbered by int32_t: twice the strokes must fit.
+  if (Ends == nullptr || NStrokes > INT32_MAX / 2) return false;
   if (!(Eps > 0)) Eps = 0;
   {
     TPairedStrokes pairs;

@@ -18,7 +18,8 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
                         double Eps);
 // The same for strokes given as their ends, 2 NStrokes points, stroke s
 // (0-based) from Ends[2 s] to Ends[2 s + 1]: no geometry of the strokes
-// need be built. False when the memory cannot be had.
+// need be built. False when the memory cannot be had or the ends, twice
+// NStrokes, would not fit an int32_t.
 bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
                            bool WithProgress, double Eps);
 

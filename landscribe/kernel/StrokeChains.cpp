@@ -6,16 +6,12 @@
 #include <new>
 
 #include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/StrokeWalk.h"
 
 namespace {
 
-// The distance test of JoinStrokesToLines, operation for operation.
-inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
-  const double dx = a.X - b.X, dy = a.Y - b.Y;
-  return dx * dx + dy * dy;
-}
-
-inline bool Same(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+using strokewalk::Dist2;
+using strokewalk::Same;
 
 // Two different numbers of which one is at least T in size lie at least
 // T 2^-53 apart, and that gap squared is beyond Eps squared: two ends
@@ -134,46 +130,12 @@ bool TStrokeChains::Match(const TPointDouble* Ends, int32_t NEnds, double Eps) {
 
 // JoinStrokesToLines' walk where every end meets its twin or nothing.
 void TStrokeChains::Walk(const TPointDouble* Ends, int32_t NEnds, double Eps) {
-  const int32_t* twin = fTwin.data();
-  fUsed.assign(size_t(NEnds / 2), 0);
-  uint8_t* used = fUsed.data();
-  fPoints.reserve(size_t(NEnds));
-  auto freeTwin = [&](int32_t e) { return twin[e] >= 0 && !used[twin[e] >> 1]; };
-  auto line = [&](int32_t first, int32_t second) {
-    const size_t beg = fPoints.size();
-    fPoints.push_back(Ends[first]);
-    fPoints.push_back(Ends[second]);
-    used[first >> 1] = 1;
-    for (int32_t c = second; freeTwin(c);) {
-      const int32_t next = twin[c];
-      used[next >> 1] = 1;
-      c = next ^ 1;
-      fPoints.push_back(Ends[c]);
-    }
-    const size_t n = fPoints.size() - beg;
-    if (n >= 4 && !(CalcDistPoints(fPoints[beg], fPoints.back()) > Eps)) {
-      if (Same(fPoints[fPoints.size() - 2], fPoints[beg]))
-        fPoints.pop_back();
-      else
-        fPoints.back() = fPoints[beg];
-    }
-    fCounts.push_back(int32_t(fPoints.size() - beg));
-  };
-  // Open chains: from ends that meet no free end.
-  for (bool started = true; started;) {
-    started = false;
-    for (int32_t e = 0; e < NEnds; ++e) {
-      if (used[e >> 1] || freeTwin(e)) continue;
-      line(e, e ^ 1);
-      started = true;
-    }
-  }
-  // Rings: from the stroke before the first free end.
-  for (int32_t e = 0; e < NEnds; ++e) {
-    if (used[e >> 1]) continue;
-    if (freeTwin(e))
-      line(e ^ 1, e);
-    else
-      line(e, e ^ 1);
-  }
+  fUsed.resize(size_t(NEnds / 2));
+  fPoints.resize(size_t(NEnds));
+  // Twins are equal points: a ring always runs on from its first free end,
+  // from the stroke before it.
+  const size_t n = strokewalk::Walk(
+      Ends, fTwin.data(), fUsed.data(), NEnds, Eps, fPoints.data(), fCounts, [](int32_t, int32_t) { return true; },
+      [] {});
+  fPoints.resize(n);
 }

@@ -7,17 +7,10 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/StrokeFrames.h"
+#include "landscribe/kernel/StrokeWalk.h"
 #include "platform/ui/application.h"
 
 namespace {
-
-// The distance test of JoinStrokesToLines, operation for operation.
-inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
-  const double dx = a.X - b.X, dy = a.Y - b.Y;
-  return dx * dx + dy * dy;
-}
-
-inline bool Same(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 // Ends a frame of the index JoinStrokesToLines orders its ends by.
 constexpr int32_t kEndsPerFrame = 100;
@@ -31,6 +24,7 @@ constexpr int64_t kTestsPerEnd = 64;
 constexpr uint32_t kPumpEvery = 1u << 16;
 
 using strokeframes::CellOf;
+using strokewalk::Dist2;
 
 void Pump(uint32_t& Count) {
   if ((++Count & (kPumpEvery - 1)) == 0) ui::ProcessMessages();
@@ -182,59 +176,14 @@ bool TPairedStrokes::InOneBlock(const TPointDouble& A, const TPointDouble& B) co
 }
 
 bool TPairedStrokes::Walk(const TPointDouble* Ends, int32_t NEnds, double Eps) {
-  const int32_t* twin = fTwin.get();
-  workblocks::TWorkArray<uint8_t> usedArr;
-  // Each line has one point more than its strokes: at most two a stroke.
-  if (!usedArr.Reset(size_t(NEnds / 2)) || !fPoints.Reset(size_t(NEnds))) return false;
-  uint8_t* used = usedArr.get();
-  std::fill(used, used + NEnds / 2, uint8_t(0));
-  TPointDouble* const pts = fPoints.get();
-  size_t n = 0;
+  workblocks::TWorkArray<uint8_t> used;
+  if (!used.Reset(size_t(NEnds / 2)) || !fPoints.Reset(size_t(NEnds))) return false;
   uint32_t pumped = 0;
-  auto freeTwin = [&](int32_t e) { return twin[e] >= 0 && !used[twin[e] >> 1]; };
-  auto line = [&](int32_t first, int32_t second) {
-    const size_t beg = n;
-    pts[n++] = Ends[first];
-    pts[n++] = Ends[second];
-    used[first >> 1] = 1;
-    for (int32_t c = second; freeTwin(c);) {
-      Pump(pumped);
-      const int32_t next = twin[c];
-      used[next >> 1] = 1;
-      c = next ^ 1;
-      pts[n++] = Ends[c];
-    }
-    // Closed when it comes back within Eps of its start: the last point
-    // gives way to the first, or goes when the point before it is the
-    // first already.
-    if (n - beg >= 4 && !(CalcDistPoints(pts[beg], pts[n - 1]) > Eps)) {
-      if (Same(pts[n - 2], pts[beg]))
-        --n;
-      else
-        pts[n - 1] = pts[beg];
-    }
-    fCounts.push_back(int32_t(n - beg));
-  };
-  // Open chains: from ends that meet no free end.
-  for (bool started = true; started;) {
-    started = false;
-    for (int32_t e = 0; e < NEnds; ++e) {
-      Pump(pumped);
-      if (used[e >> 1] || freeTwin(e)) continue;
-      line(e, e ^ 1);
-      started = true;
-    }
-  }
-  // Rings: every end left meets its free twin. A ring runs on from its
-  // first free end when the twin lies in the block of frames the general
-  // joining asks, and else from that end's stroke onwards.
-  for (int32_t e = 0; e < NEnds; ++e) {
-    Pump(pumped);
-    if (used[e >> 1]) continue;
-    if (freeTwin(e) && InOneBlock(Ends[e], Ends[twin[e]]))
-      line(e ^ 1, e);
-    else
-      line(e, e ^ 1);
-  }
+  // A ring runs on from its first free end when the twin lies in the block
+  // of frames the general joining asks, and else from that end's stroke
+  // onwards.
+  strokewalk::Walk(
+      Ends, fTwin.get(), used.get(), NEnds, Eps, fPoints.get(), fCounts,
+      [&](int32_t e, int32_t t) { return InOneBlock(Ends[e], Ends[t]); }, [&] { Pump(pumped); });
   return true;
 }

@@ -413,7 +413,7 @@ bool SaveChangedMaps(const std::string& Suffix) {
     } else {
       const std::string target = ChangeFileExt(el.FileName, "") + Suffix + ".sf";
       DeleteMapFiles(target);
-      ok = SF->SaveToFile(target.c_str()) && sys::FileExists(target);
+      ok = SF->SaveToFile(target.c_str());
     }
     if (!ok) failed += "\n" + el.FileName;
   }

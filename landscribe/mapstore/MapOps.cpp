@@ -725,7 +725,8 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
     obj.ReadHead(SF);
     ok = obj.Append(WorkMap, obj.Loc);
   }
-  if (ends.size() / 2 > size_t(INT32_MAX)) ok = false;
+  // The joining numbers the ends by int32_t.
+  if (ends.size() > size_t(INT32_MAX)) ok = false;
   if (ok && !ends.empty() &&
       !JoinStrokeEndsToLines(ends.data(), int32_t(ends.size() / 2), lines, DelDbl, ShowProgressWin, JoinEps))
     ok = false;

@@ -248,3 +248,17 @@ TEST(JoinStrokes, EndListGrowsOverWorkBlocksKeepingItsPoints) {
     EXPECT_EQ(lines.GetMetricVal(strokes + 1).X, double(strokes));
   }
 }
+
+TEST(JoinStrokes, StrokeCountBeyondTheEndNumbersFails) {
+  // Twice the count of strokes numbers their ends: counts beyond half the
+  // int32_t range are refused before any end is read, and the lines given
+  // are emptied, never left from an earlier call.
+  const std::vector<TPointDouble> ends = {P(0, 0), P(1, 0), P(1, 0), P(2, 0)};
+  for (const int32_t n : {INT32_MAX / 2 + 1, INT32_MAX - 1, INT32_MAX}) {
+    TPolyMetric lines;
+    ASSERT_TRUE(JoinStrokeEndsToLines(ends.data(), 2, lines, false, false, 0.01));
+    ASSERT_EQ(lines.CountPoints(), 3);
+    EXPECT_FALSE(JoinStrokeEndsToLines(ends.data(), n, lines, false, false, 0.01)) << n;
+    EXPECT_EQ(lines.CountPoly(), 0) << n;
+  }
+}
