@@ -274,10 +274,12 @@ struct TBlockWalk {
              int64_t down)
       : left(l), top(t), right(int64_t(l) + w), bottom(int64_t(t) + h), fw(frameW), fh(frameH) {
     // Divisions truncate towards zero, so a rectangle from -5 starts at tile 0.
+    // The last tile is the one holding the last cell: a rectangle ending on a
+    // tile border does not reach into the tile after it.
     firstCol = std::max<int64_t>(left / fw, 0);
-    lastCol = std::min<int64_t>(right / fw, across - 1);
+    lastCol = std::min<int64_t>((right - (right > left)) / fw, across - 1);
     firstRow = std::max<int64_t>(top / fh, 0);
-    lastRow = std::min<int64_t>(bottom / fh, down - 1);
+    lastRow = std::min<int64_t>((bottom - (bottom > top)) / fh, down - 1);
   }
 };
 
@@ -441,32 +443,26 @@ bool TRaster::SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t he
   if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;
   const TBlockWalk b(left, top, width, height, head_.FrameWidth, head_.FrameHeight, tiles_across_, tiles_down_);
   const auto* in = static_cast<const unsigned char*>(buffer);
-  bool visited = false;
+  bool written = false, failed = false;
   for (int64_t tc = b.firstCol; tc <= b.lastCol; ++tc) {
     for (int64_t tr = b.firstRow; tr <= b.lastRow; ++tr) {
       // Clipped to the tile, not to the image: edge padding takes what falls there.
       const int64_t x0 = std::max(b.left, tc * b.fw), x1 = std::min(b.right, (tc + 1) * b.fw);
       const int64_t y0 = std::max(b.top, tr * b.fh), y1 = std::min(b.bottom, (tr + 1) * b.fh);
-      if (Positional(tc, tr)) {
-        int64_t offset;
-        if (!StoredTileOffset(tc, tr, offset)) continue;  // as a tile the view cannot hold
-        if (y1 <= y0 || x1 <= x0 ||
-            WriteRowsFrom(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
-                          in + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
-          visited = visited || y1 > y0;
-        continue;
-      }
-      auto* tile = static_cast<unsigned char*>(GetTile(int32_t(tc), int32_t(tr)));
-      if (!tile) continue;
-      for (int64_t y = y0; y < y1; ++y) {
-        visited = true;
-        if (x1 <= x0) continue;
-        unsigned char* dst = tile + ((y - tr * b.fh) * b.fw + (x0 - tc * b.fw)) * bpp;
-        std::memcpy(dst, in + ((y - b.top) * width + (x0 - b.left)) * bpp, size_t((x1 - x0) * bpp));
-      }
+      if (x1 <= x0 || y1 <= y0) continue;  // none of the block's cells
+      // Through the file even where the view holds the tile: a write the disk
+      // has no room for is refused here instead of faulting in the mapping,
+      // and the view, sharing the file's pages, sees the cells at once. A
+      // tile that cannot be written (absent, cut short) fails the block too;
+      // the others are still written.
+      if (WriteRowsFrom(tc, tr, y0 - tr * b.fh, y1 - y0, x0 - tc * b.fw, x1 - x0,
+                        in + ((y0 - b.top) * width + (x0 - b.left)) * bpp, int64_t(width) * bpp))
+        written = true;
+      else
+        failed = true;
     }
   }
-  return visited;
+  return written && !failed;
 }
 
 IRaster* TRaster::Fork(bool readOnly) {

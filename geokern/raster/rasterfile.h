@@ -91,8 +91,8 @@ class TRaster final : public IRaster {
   unsigned char* TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count);
   // Where a stored tile that lies wholly in the file starts.
   bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
-  // Whether a block's cells of the tile are moved by positional reads and
-  // writes: a stored tile that is not wholly in the mapped view.
+  // Whether a block's cells of the tile are read positionally: a stored tile
+  // that is not wholly in the mapped view. Blocks are always written so.
   bool Positional(int64_t tileCol, int64_t tileRow) const;
   // Cells [left, left + cells) of rows [first, first + count) of a stored
   // tile written from `in`, a row every inStride bytes.

@@ -22,20 +22,6 @@ void PrefaultView(const MappedView& view, size_t offset, size_t length, bool wri
 #endif
 }
 
-void PrefaultMemory(void* begin, size_t length, bool write) {
-#ifdef MADV_POPULATE_READ
-  static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + length) / page * page;
-  if (begin == nullptr || to <= from) return;
-  int saved = errno;
-  ::madvise(reinterpret_cast<void*>(from), to - from, write ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
-  errno = saved;
-#else
-  (void)begin, (void)length, (void)write;
-#endif
-}
-
 bool ReserveFileSpace(File& file, int64_t offset, int64_t length) {
   if (!file.IsOpen() || !file.Writable() || offset < 0 || length <= 0) return false;
   if (::fallocate(file.Fd(), 0, off_t(offset), off_t(length)) == 0) return true;

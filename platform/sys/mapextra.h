@@ -11,10 +11,6 @@ namespace sys {
 // sequential access, instead of one fault at a time. Only a hint: a range
 // outside the view is clipped and failures are ignored.
 void PrefaultView(const MappedView& view, size_t offset, size_t length, bool write);
-// The same for the whole pages inside [begin, begin + length) of a mapping
-// the caller holds, e.g. a tile it is about to fill: the partial pages at
-// both ends are left to fault as usual.
-void PrefaultMemory(void* begin, size_t length, bool write);
 
 // Gives the file disk blocks for [offset, offset + length), extending it
 // when that lies past its end, so that writing through a mapping cannot

@@ -14,6 +14,8 @@ namespace {
 
 const char* const kMissingTile = "Can't open file";
 const char* const kWrongFormat = "wrong file format";
+// The longest line of a tile list: room for a full path and a name.
+constexpr size_t kMaxListLine = 8192;
 
 int32_t LoadLe32(const unsigned char* p) {
   int32_t v;
@@ -132,7 +134,7 @@ bool TMapDatabase::Load(const std::string& path) {
   FILE* f = std::fopen(sys::ToSystemPath(path).c_str(), "rb");
   if (!f) return false;
   // A raster file is no list (a transformed raster is asked for one first):
-  // its cells, read as text, would make lines up to the file's size.
+  // its cells, read as text, could pass for entries.
   char code[8];
   if (std::fread(code, 1, sizeof code, f) == sizeof code && std::memcmp(code, "_raster_", sizeof code) == 0) {
     std::fclose(f);
@@ -140,23 +142,32 @@ bool TMapDatabase::Load(const std::string& path) {
   }
   std::rewind(f);
   path_ = path;
-  // Whole lines, however long: a long line cut in pieces would have its
-  // tail parsed as a line of its own.
-  char* buf = nullptr;
-  size_t cap = 0;
+  // Any file that is no raster is tried as a list, so a line is read only up
+  // to a length no entry comes near: a longer one (a binary file without
+  // line ends) means the file is no list, and is not held in memory whole.
+  // A line is never cut in pieces: a tail would be parsed as a line of its own.
+  std::string line;
   int64_t lines = 0, matching = 0;
   bool ok = true;
-  for (;;) {
-    ssize_t got = getline(&buf, &cap, f);
-    if (got < 0) {
-      ok = !std::ferror(f);
+  for (int c = 0; c != EOF;) {
+    line.clear();
+    while ((c = std::getc(f)) != EOF) {
+      line.push_back(char(c));
+      if (c == '\n') break;
+      if (line.size() >= kMaxListLine) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok || std::ferror(f)) {
+      ok = false;
       break;
     }
+    if (line.empty()) break;
     ++lines;
     if (lines == 11 && matching == 0) break;
-    if (ParseLine(std::string(buf, size_t(got)))) ++matching;
+    if (ParseLine(line)) ++matching;
   }
-  std::free(buf);
   std::fclose(f);
   if (!ok) Clear();
   return ok;

@@ -2,11 +2,13 @@
 // the pixels the writer put in; the edge cases of pixels, blocks, tiles and
 // views; handles sharing one file; refused heads.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -571,5 +573,74 @@ TEST(RasterFile, BlocksOutsideTheViewGoStraightToTheFile) {
     ASSERT_TRUE(near->SetPixelBlock(0, 21, 300, 1, row.data()));
     EXPECT_TRUE(nearRead->GetPixel(20, 21, &v) && v == two);
     EXPECT_TRUE(nearRead->GetPixel(299, 21, &v) && v == two);
+  }
+}
+
+// A block reports false when the file refuses the write of any of its tiles
+// (a full disk, here the file-size limit): whether the view holds the tile
+// or not, and when the block ends on a tile border, where the walk once
+// stepped into the next tile with no cells and counted that as written.
+TEST(RasterFile, BlockWritesTheFileRefusesFail) {
+  smalltest::Scratch dir;
+  TRasterLayout s;
+  // Two tiles of 131,072 bytes: a handle's view over the first holds 262,144
+  // bytes from the file's start, the second ends past it.
+  s.width = 512, s.height = 256, s.frameW = s.frameH = 256;
+  const int64_t tile0 = s.dataOffset, tile1 = tile0 + 256 * 256 * 2;
+  const int64_t none = -1;
+  struct Case {
+    int64_t limit;  // where the file stops taking bytes; none: no limit
+    int32_t left, top, width, height;
+    bool written;
+  } cases[] = {
+      {tile0, 0, 0, 256, 256, false}, {tile0, 256, 0, 256, 256, false}, {tile0, 0, 0, 512, 256, false},
+      {tile0, 10, 10, 20, 5, false},  {tile0, 0, 0, 256, 200, false},   {tile1, 0, 0, 256, 256, true},
+      {tile1, 0, 0, 512, 256, false}, {tile1, 200, 0, 56, 256, true},   {tile1, 200, 0, 57, 1, false},
+      {none, 0, 0, 512, 256, true},   {none, 0, 0, 256, 256, true},     {none, 250, 250, 16, 6, true},
+  };
+  for (bool viewed : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string path = dir.Put("w.rst", rtest::BuildRaster(s));
+      Held r(OpenRaster(path.c_str(), 0, 0));
+      ASSERT_TRUE(r);
+      int16_t v = 0;
+      if (viewed) {
+        ASSERT_TRUE(r->GetPixel(0, 0, &v));
+        ASSERT_EQ(static_cast<raster::TRaster*>(r.p)->ViewSize(), 4 * 65536);
+      }
+      std::vector<int16_t> in(size_t(c.width) * size_t(c.height));
+      for (size_t i = 0; i < in.size(); ++i) in[i] = int16_t(-1 - int64_t(i));
+      bool wrote;
+      {
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        if (c.limit != none) small.rlim_cur = rlim_t(c.limit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        // Nothing is printed while the limit stands.
+        wrote = r->SetPixelBlock(c.left, c.top, c.width, c.height, in.data());
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+      }
+      const std::string what = std::to_string(c.limit) + " " + std::to_string(c.left) + "," + std::to_string(c.top) +
+                               " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                               (viewed ? " viewed" : "");
+      EXPECT_EQ(wrote, c.written) << what;
+      // The tiles the file took hold the block's cells, the others theirs.
+      std::vector<int16_t> out(in.size());
+      ASSERT_TRUE(r->GetPixelBlock(c.left, c.top, c.width, c.height, out.data())) << what;
+      int bad = 0;
+      for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x) {
+          const int64_t col = c.left + x, row = c.top + y;
+          const bool taken = c.limit == none || (col < 256 && c.limit >= tile1);
+          int16_t want;
+          std::memcpy(&want, Cell(s, col, row).data(), 2);
+          if (taken) want = in[size_t(y) * size_t(c.width) + size_t(x)];
+          bad += out[size_t(y) * size_t(c.width) + size_t(x)] != want;
+        }
+      EXPECT_EQ(bad, 0) << what;
+    }
   }
 }
