@@ -14,8 +14,9 @@ namespace {
 
 const char* const kMissingTile = "Can't open file";
 const char* const kWrongFormat = "wrong file format";
-// The longest line of a tile list: room for a full path and a name.
-constexpr size_t kMaxListLine = 8192;
+// The longest line of a tile list: far beyond any path and name, yet a
+// binary file without line ends is not read whole as one line.
+constexpr size_t kMaxListLine = size_t(1) << 20;
 
 int32_t LoadLe32(const unsigned char* p) {
   int32_t v;

@@ -192,10 +192,10 @@ TEST(TawsList, ARasterFileIsNoList) {
 }
 
 // Any file that is no raster is tried as a list: a large one without line
-// ends is refused after its first kilobytes, not read whole as one line.
+// ends is refused after its first megabyte, not read whole as one line.
 TEST(TawsList, ABinaryFileWithoutLineEndsIsNoList) {
   Scratch dir;
-  std::string binary(1 << 20, '\0');
+  std::string binary(4 << 20, '\0');
   for (size_t i = 0; i < binary.size(); ++i) binary[i] = char(i * 7 % 251 == 10 ? 11 : i * 7 % 251);
   const std::string path = dir.Put("big.bin", binary);
   TMapDatabase db;
@@ -243,21 +243,21 @@ TEST(TawsList, FieldsOfAnEntry) {
 
 TEST(TawsList, LongLinesAndMutationsFailCleanly) {
   Scratch dir;
-  // A line far longer than any entry makes the file no list: its tail is
-  // never taken as an entry of its own, nor are the lines before it kept.
+  // A long line is one line: its tail is never taken as an entry of its own.
   std::string longLine = "# " + std::string(100000, 'x') + "1, 38, 56, 37, 55,E037N56\n";
   TMapDatabase db;
-  EXPECT_FALSE(db.Load(dir.Put("l.tawses", "3,0,0,1,1,E000N00\n" + longLine + "2,0,0,1,1,E000N01\n")));
-  EXPECT_EQ(db.GetCount(), 0);
+  ASSERT_TRUE(db.Load(dir.Put("l.tawses", longLine + "2,0,0,1,1,E000N01\n")));
+  ASSERT_EQ(db.GetCount(), 1);
+  EXPECT_EQ(db.GetName(0), "E000N01");
   std::string longPath = "1,0,0,1,1," + std::string(100000, 'p') + "\n";
-  EXPECT_FALSE(db.Load(dir.Put("l.tawses", longPath)));
+  ASSERT_TRUE(db.Load(dir.Put("l.tawses", longPath)));
+  ASSERT_EQ(db.GetCount(), 1);
+  EXPECT_EQ(db.GetRawPath(0).size(), 100000u);
+  // A line longer than any list holds makes the file no list: nor are the
+  // lines before it kept.
+  const std::string huge = "# " + std::string(size_t(1) << 20, 'x') + "\n";
+  EXPECT_FALSE(db.Load(dir.Put("l.tawses", "3,0,0,1,1,E000N00\n" + huge + "2,0,0,1,1,E000N01\n")));
   EXPECT_EQ(db.GetCount(), 0);
-  // A long path of a real list still reads whole.
-  std::string path4k = "1,0,0,1,1," + std::string(4000, 'p') + "\n";
-  ASSERT_TRUE(db.Load(dir.Put("l.tawses", path4k + "2,0,0,1,1,E000N01\n")));
-  ASSERT_EQ(db.GetCount(), 2);
-  EXPECT_EQ(db.GetRawPath(0).size(), 4000u);
-  EXPECT_EQ(db.GetName(1), "E000N01");
 
   const std::string good = "1, 38, 56, 37, 55,E037N56\n2,37,55,38,54,sub\\E037N55,n\r\n";
   std::mt19937 rng(4545);
