@@ -34,6 +34,11 @@
 //       hydrography sample's sheet held against the analytic relief at their
 //       level (attribute "141"): "isolines N levels H,H,... points P median
 //       M p95 Q" (absolute differences in metres at the vertices on the land)
+//   scenario_data hydroprofile FILE     a height profile of the hydrography
+//       sample saved as text (X Y H a line) held against the analytic
+//       relief: "profile points N worst W median M heights H,H,..." (absolute
+//       differences in metres, -1 and "-" without points); exit status 1
+//       when the file cannot be read
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -362,6 +367,36 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
   return 0;
 }
 
+// The points of a height profile saved as text (X Y H a line, other lines
+// skipped) held against the analytic relief at their X and Y.
+int HydroProfileCheck(const std::string& File) {
+  std::string text;
+  const bool read = sys::ReadWholeFile(File, text);
+  std::vector<double> diff;
+  std::string heights;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<double> v;
+    std::string word;
+    double d = 0;
+    bool numbers = true;
+    while (words >> word && v.size() < 4) {
+      numbers = numbers && sys::ParseDoubleText(word, d);
+      v.push_back(d);
+    }
+    if (!numbers || v.size() != 3) continue;
+    diff.push_back(std::fabs(v[2] - HydroSampleHeight(v[0] - kHydroX0, v[1] - kHydroY0)));
+    if (!heights.empty()) heights += ',';
+    heights += sys::FormatC("%.1f", v[2]);
+  }
+  std::sort(diff.begin(), diff.end());
+  std::printf("profile points %zu worst %.3f median %.3f heights %s\n", diff.size(), Quantile(diff, 1.0),
+              Quantile(diff, 0.5), heights.empty() ? "-" : heights.c_str());
+  return read ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -380,12 +415,13 @@ int main(int argc, char** argv) {
   }
   if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
   if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
+  if (what == "hydroprofile" && argc == 3) return HydroProfileCheck(sys::FromSystemPath(argv[2]));
   if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N] | riverdem DEM | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE\n");
+               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt\n");
   return 2;
 }
