@@ -8,14 +8,9 @@ keys, and checks the files the program leaves with scenario_data.
 
 import os
 import subprocess
-import sys
 import time
 
-from drive import ScenarioFailed
-
-# The scenario table lives in scenarios.py, which runs as the main program
-# (or is imported under its own name).
-scn = sys.modules.get("scenarios") or sys.modules["__main__"]
+import scenarios as scn
 
 RASTER_MENU_X, MENU_Y = 147, 27
 ISOLINE_CODE = "21210000"
@@ -42,17 +37,10 @@ def open_raster(prog, path):
     prog.wait_gone("Открыть растр")
 
 
-def thin_picture(prog, timeout=120):
+def thin_picture(prog):
     """Waits for a map drawn in thin lines (the classification does not know
     the sample's codes: one-pixel lines) and for the picture to settle."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if not prog.alive():
-            raise ScenarioFailed("the program ended before drawing")
-        if len(prog.d.grab().colours(*scn.MAP, step=3)) > 1:
-            return prog.settle(region=scn.MAP)
-        time.sleep(0.2)
-    raise ScenarioFailed("no picture within %d s" % timeout)
+    scn.first_picture(prog, timeout=120, step=3, min_colours=2, quiet=2)
 
 
 def clear_point_on_line(screen, near_x, y0, y1, margin=10):
