@@ -3,19 +3,14 @@ and contours from the utilities window, a DEM of the conditioned map whose
 heights fall along every river to its mouth, and its GeoTIFF read back by
 GDAL's gdalinfo with the DEM's georeference."""
 
-import importlib
 import json
 import os
 import re
 import subprocess
-import sys
 import time
 
-# The scenarios' own module is the program run as __main__: its registry is
-# the one the runner walks.
-_main = sys.modules.get("__main__")
-S = _main if hasattr(_main, "scenario") else importlib.import_module("scenarios")
-from drive import Program, ScenarioFailed  # noqa: E402
+import scenarios as S
+from drive import Program, ScenarioFailed
 
 UTILS = "^Утилиты$"
 RASTER_UTILS = "Утилиты растра"
@@ -23,18 +18,10 @@ RASTER_UTILS = "Утилиты растра"
 MAIN = r"\.sf($| )"
 
 
-def drawn(prog, timeout=120):
+def drawn(prog):
     """Waits for the map surface to show lines (the hydrography sample
     draws in one colour on the background) and to settle."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if not prog.alive():
-            raise ScenarioFailed("the program ended before drawing")
-        if len(prog.d.grab().colours(*S.MAP, step=2)) >= 2:
-            prog.settle(quiet=2, region=S.MAP)
-            return
-        time.sleep(0.2)
-    raise ScenarioFailed("the map was not drawn within %d s" % timeout)
+    S.first_picture(prog, timeout=120, step=2, min_colours=2, quiet=2)
 
 
 @S.scenario

@@ -6,17 +6,11 @@ module); it drives the program only through the screen, the mouse and the
 keys, and checks the files the program leaves with scenario_data.
 """
 
-import math
 import os
 import subprocess
-import sys
 import time
 
-from drive import ScenarioFailed
-
-# The scenario table lives in scenarios.py, which runs as the main program
-# (or is imported under its own name).
-scn = sys.modules.get("scenarios") or sys.modules["__main__"]
+import scenarios as scn
 
 RASTER_MENU_X, MENU_Y = 147, 27
 ISOLINE_CODE = "21210000"
@@ -43,17 +37,10 @@ def open_raster(prog, path):
     prog.wait_gone("Открыть растр")
 
 
-def thin_picture(prog, timeout=120):
+def thin_picture(prog):
     """Waits for a map drawn in thin lines (the classification does not know
     the sample's codes: one-pixel lines) and for the picture to settle."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if not prog.alive():
-            raise ScenarioFailed("the program ended before drawing")
-        if len(prog.d.grab().colours(*scn.MAP, step=3)) > 1:
-            return prog.settle(region=scn.MAP)
-        time.sleep(0.2)
-    raise ScenarioFailed("no picture within %d s" % timeout)
+    scn.first_picture(prog, timeout=120, step=3, min_colours=2, quiet=2)
 
 
 def clear_point_on_line(screen, near_x, y0, y1, margin=10):
@@ -75,26 +62,13 @@ def clear_point_on_line(screen, near_x, y0, y1, margin=10):
     return None
 
 
-def read_profile(path):
-    """(X, Y, H) of every line of a profile text file."""
-    points = []
-    if os.path.exists(path):
-        with open(path) as f:
-            for line in f:
-                v = line.split()
-                if len(v) == 3:
-                    points.append(tuple(float(t) for t in v))
-    return points
-
-
-# The relief sample's analytic heights (samples/HydroSample.h): the corner
-# of its sheet, the valley width, the fall along a valley and the ridges.
-HX0, HY0, VALLEY, SLOPE, RIDGE = 6000000.0, 500000.0, 2000.0, 0.01, 40.0
-
-
-def hydro_height(x, y):
-    dy = (y - HY0) % VALLEY - VALLEY / 2
-    return SLOPE * (x - HX0) + RIDGE * (1 - math.cos(2 * math.pi * dy / VALLEY))
+def profile_against_relief(bindir, path):
+    """(points, worst, heights) of a profile saved as text: its vertices'
+    count, the worst difference in metres of their heights from the
+    analytic relief (-1 without vertices) and the heights as text."""
+    out = subprocess.run([os.path.join(bindir, "scenario_data"), "hydroprofile", path],
+                         stdout=subprocess.PIPE).stdout.decode().split()
+    return int(out[2]), float(out[4]), out[8]
 
 
 def bounding_box(screen, region, test):
@@ -242,11 +216,9 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
         scn.open_file_dialog(prog, text, "^Save As$")
         prog.wait_gone("^Save As$")
         time.sleep(0.5)
-        points = read_profile(text)
-        st.check(len(points) >= 5, "the profile is saved as text, one line per vertex of the river link (%d)"
-                 % len(points))
-        worst = max(abs(h - hydro_height(x, y)) for x, y, h in points)
-        st.note("profile heights %s" % ", ".join("%.1f" % p[2] for p in points))
+        points, worst, heights = profile_against_relief(bindir, text)
+        st.check(points >= 5, "the profile is saved as text, one line per vertex of the river link (%d)" % points)
+        st.note("profile heights %s" % heights.replace(",", ", "))
         # The river runs along a valley floor, where the linear triangles
         # between the tips of the V-shaped contours lie flat: within one
         # contour interval of the relief.
@@ -271,10 +243,9 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
         scn.open_file_dialog(prog, text2, "^Save As$")
         prog.wait_gone("^Save As$")
         time.sleep(0.5)
-        points2 = read_profile(text2)
-        st.note("profile heights, triangulated again without flat triangles: %s" % ", ".join("%.1f" % p[2] for p in points2))
-        worst2 = max([abs(h - hydro_height(x, y)) for x, y, h in points2] or [1e9])
-        st.check(len(points2) == len(points) and worst2 <= 1, "without flat triangles the profile follows the "
+        points2, worst2, heights2 = profile_against_relief(bindir, text2)
+        st.note("profile heights, triangulated again without flat triangles: %s" % heights2.replace(",", ", "))
+        st.check(points2 == points and 0 <= worst2 <= 1, "without flat triangles the profile follows the "
                  "river's fall to within 1 m at every vertex (worst %.2f m)" % worst2)
         prog.click(px + pw // 2, py + ph // 2)
         prog.key("alt+F4")

@@ -26,14 +26,19 @@
 //       SXF writer
 //   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
 //   scenario_data hydrodem DEM.rlf      a DEM of the hydrography sample's
-//       sheet (2-byte heights, its ".corners" giving X, Y, column and row of
-//       the grid's corner nodes) held against the sample's analytic relief:
+//       sheet (2-byte heights, georeferenced by its ".corners") held against
+//       the sample's analytic relief:
 //       "dem COLUMNS ROWS nodes N defined D median M p95 P max X" (absolute
 //       differences in metres over the defined nodes on the land)
 //   scenario_data hydroiso MAP.sf CODE  the lines of CODE in a map of the
 //       hydrography sample's sheet held against the analytic relief at their
 //       level (attribute "141"): "isolines N levels H,H,... points P median
 //       M p95 Q" (absolute differences in metres at the vertices on the land)
+//   scenario_data hydroprofile FILE     a height profile of the hydrography
+//       sample saved as text (X Y H a line) held against the analytic
+//       relief: "profile points N worst W median M heights H,H,..." (absolute
+//       differences in metres, -1 and "-" without points); exit status 1
+//       when the file cannot be read
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +54,6 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
@@ -287,43 +291,40 @@ bool TxfOfMap(const std::string& Map, const std::string& File) {
   return ok;
 }
 
-// The DEM's grid is axis-aligned: X (northing) falls from the first row to
-// the last, Y (easting) grows from the first column to the last, as the
-// corner nodes give them.
+// The q-quantile (0 .. 1) of values sorted in ascending order; -1 when there
+// are none.
+double Quantile(const std::vector<double>& Sorted, double q) {
+  return Sorted.empty() ? -1.0 : Sorted[size_t(q * double(Sorted.size() - 1))];
+}
+
 int HydroDemCheck(const std::string& Dem) {
-  std::string text;
-  if (!sys::ReadWholeFile(ChangeFileExt(Dem, ".corners"), text)) return 1;
-  std::vector<double> v;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    double d = 0;
-    if (!sys::ParseDoubleText(word, d)) return 1;
-    v.push_back(d);
+  TRef<ITransformedRaster> dem(OpenTransformedRaster(Dem.c_str(), true, false));
+  if (!dem || !dem->IsReady()) {
+    std::printf("error the DEM cannot be opened\n");
+    return 1;
   }
-  if (v.size() != 16) return 1;
-  IRaster* r = OpenRaster(Dem.c_str(), 10, 1);
-  if (r == nullptr) return 1;
-  r->AddRef();
-  const int32_t cols = r->GetImageWidth(), rows = r->GetImageHeight();
-  const double x0 = v[0], y0 = v[1], x1 = v[12], y1 = v[13];
+  const int32_t cols = dem->GetImageWidth(), rows = dem->GetImageHeight();
   std::vector<double> diff;
   int64_t nodes = 0;
-  for (int32_t i = 0; i < rows && cols > 1 && rows > 1; ++i) {
+  std::vector<base::VERTEX> px(size_t(std::max(cols, 0))), at(px.size());
+  std::vector<int16_t> heights(px.size());
+  for (int32_t i = 0; i < rows && cols > 0; ++i) {
+    for (int32_t j = 0; j < cols; ++j) px[size_t(j)] = {double(j), double(i)};
+    if (!dem->ColRow2XY(at.data(), px.data(), cols)) return 1;
+    const bool read = dem->GetPixelBlock(0, i, cols, 1, heights.data());
     for (int32_t j = 0; j < cols; ++j) {
-      const double x = x0 + (x1 - x0) * i / (rows - 1) - kHydroX0, y = y0 + (y1 - y0) * j / (cols - 1) - kHydroY0;
+      const double x = at[size_t(j)].x - kHydroX0, y = at[size_t(j)].y - kHydroY0;
       if (x < 0 || x > kHydroTop) continue;  // the sea and the frame's margin carry no relief
       ++nodes;
-      int16_t h = 0;
-      if (!r->GetPixel(j, i, &h) || h == 9999) continue;
+      const int16_t h = heights[size_t(j)];
+      if (!read || h == DemUndefValue) continue;
       diff.push_back(std::fabs(h - HydroSampleHeight(x, y)));
     }
   }
-  r->Release();
   std::sort(diff.begin(), diff.end());
-  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
   std::printf("dem %d %d nodes %lld defined %zu median %.3f p95 %.3f max %.3f\n", int(cols), int(rows),
-              static_cast<long long>(nodes), diff.size(), at(0.5), at(0.95), at(1.0));
+              static_cast<long long>(nodes), diff.size(), Quantile(diff, 0.5), Quantile(diff, 0.95),
+              Quantile(diff, 1.0));
   return 0;
 }
 
@@ -341,15 +342,9 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
   sf->Reset();
   while (sf->GetNextObject()) {
     if (Code != sf->GetCharCode() || sf->GetLoc() != 2) continue;
-    const int32_t size = sf->GetSizeAttribLine();
-    std::vector<char> buf(size_t(std::max(size, 0)) + 1, 0);
-    if (size > 0) sf->GetAttribLine(buf.data());
-    const std::string attrs = std::string("/") + buf.data();
-    const size_t at = attrs.find("/141:");
+    std::string text;
     double level = 0;
-    if (at == std::string::npos ||
-        !sys::ParseDoubleText(attrs.substr(at + 5, attrs.find('/', at + 5) - at - 5), level))
-      continue;
+    if (!GetAttrValueByName(sf, "141", text) || !sys::ParseDoubleText(text, level)) continue;
     ++count;
     if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
     GetObjMetric(sf, m);
@@ -362,12 +357,44 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
   FreeSFFile(sf);
   std::sort(diff.begin(), diff.end());
   std::sort(levels.begin(), levels.end());
-  auto at = [&](double q) { return diff.empty() ? -1.0 : diff[size_t(q * double(diff.size() - 1))]; };
   std::string list;
-  for (double l : levels) list += (list.empty() ? "" : ",") + sys::FormatG16(l);
+  for (double l : levels) {
+    if (!list.empty()) list += ',';
+    list += sys::FormatG16(l);
+  }
   std::printf("isolines %d levels %s points %zu median %.3f p95 %.3f\n", int(count), list.empty() ? "-" : list.c_str(),
-              diff.size(), at(0.5), at(0.95));
+              diff.size(), Quantile(diff, 0.5), Quantile(diff, 0.95));
   return 0;
+}
+
+// The points of a height profile saved as text (X Y H a line, other lines
+// skipped) held against the analytic relief at their X and Y.
+int HydroProfileCheck(const std::string& File) {
+  std::string text;
+  const bool read = sys::ReadWholeFile(File, text);
+  std::vector<double> diff;
+  std::string heights;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<double> v;
+    std::string word;
+    double d = 0;
+    bool numbers = true;
+    while (words >> word && v.size() < 4) {
+      numbers = numbers && sys::ParseDoubleText(word, d);
+      v.push_back(d);
+    }
+    if (!numbers || v.size() != 3) continue;
+    diff.push_back(std::fabs(v[2] - HydroSampleHeight(v[0] - kHydroX0, v[1] - kHydroY0)));
+    if (!heights.empty()) heights += ',';
+    heights += sys::FormatC("%.1f", v[2]);
+  }
+  std::sort(diff.begin(), diff.end());
+  std::printf("profile points %zu worst %.3f median %.3f heights %s\n", diff.size(), Quantile(diff, 1.0),
+              Quantile(diff, 0.5), heights.empty() ? "-" : heights.c_str());
+  return read ? 0 : 1;
 }
 
 }  // namespace
@@ -388,12 +415,13 @@ int main(int argc, char** argv) {
   }
   if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
   if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
+  if (what == "hydroprofile" && argc == 3) return HydroProfileCheck(sys::FromSystemPath(argv[2]));
   if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N] | riverdem DEM | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE\n");
+               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt\n");
   return 2;
 }

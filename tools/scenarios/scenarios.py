@@ -119,20 +119,16 @@ class Step:
         self.lines.append("  " + what)
 
 
-def map_busy(screen):
-    """True when the map surface shows more than its background."""
-    return len(screen.colours(*MAP, step=8)) > 3
-
-
-def first_picture(prog, timeout=300):
-    """Seconds from the start to a drawn, settled map surface."""
+def first_picture(prog, timeout=300, step=8, min_colours=4, quiet=1):
+    """Seconds from the start to a drawn, settled map surface: drawn when the
+    surface, sampled every `step` pixels, shows at least `min_colours`
+    colours (its background counts as one)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
         if not prog.alive():
             raise ScenarioFailed("the program ended before drawing")
-        s = prog.d.grab()
-        if map_busy(s):
-            prog.settle(timeout=timeout, quiet=1, region=MAP)
+        if len(prog.d.grab().colours(*MAP, step=step)) >= min_colours:
+            prog.settle(timeout=timeout, quiet=quiet, region=MAP)
             return time.time() - prog.started
         time.sleep(0.1)
     raise ScenarioFailed("no picture within %d s" % timeout)
@@ -531,8 +527,11 @@ def exchange_and_kml(ctx, d, st):
     st.check(read is not None and len(read) >= len(want), "the KML read back makes a map of its objects (%d)"
              % len(read or []))
 
+# The scenario modules register with this module through `import scenarios`:
+# run as the main program, it answers to that name too, so that there is one
+# scenario table.
+sys.modules.setdefault("scenarios", sys.modules[__name__])
 import hydro_scenario  # noqa: E402,F401
-
 import relief_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
