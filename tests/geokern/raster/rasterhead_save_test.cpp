@@ -49,13 +49,15 @@ TEST(RasterHeadSave, RewritesKilledAtRandomTimesLeaveOneWholeHead) {
   for (int round = 0; round < 300 && (round < 60 || sawA == 0 || sawB == 0); ++round) {
     // The child tells when its first rewrite is done, so that on a busy
     // machine the kills still fall among the rewrites.
-    const int status = KillWhileSaving(useconds_t(rng() % 2000), [&](const std::function<void()>& Ready) {
+    int status = -1;
+    const bool killed = KillWhileSaving(useconds_t(rng() % 2000), &status, [&](const std::function<void()>& Ready) {
       const std::string h[2] = {Head('a'), Head('b')};
       WriteRasterHead(p.c_str(), h[1].data(), 264);
       Ready();
       for (int k = 0;; k ^= 1) WriteRasterHead(p.c_str(), h[k].data(), 264);
     });
     ASSERT_NE(status, -1) << round;
+    ASSERT_TRUE(killed) << round << ": the child was not killed among its saves, " << status;
     std::string got(264, '\0');
     ASSERT_EQ(ReadRasterHead(p.c_str(), got.data(), 264), 264) << round;
     const std::string part = got.substr(88);

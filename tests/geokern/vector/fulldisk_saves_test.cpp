@@ -119,13 +119,15 @@ TEST(FullDiskSaves, SavesKilledAtRandomTimesLeaveOneWholeFile) {
   std::mt19937 rng(66);
   int seen[2] = {0, 0}, temporaries = 0;
   for (int round = 0; round < 200 && (round < 60 || seen[0] == 0 || seen[1] == 0); ++round) {
-    const int status = KillWhileSaving(useconds_t(rng() % 4000), [&](const std::function<void()>& Ready) {
+    int status = -1;
+    const bool killed = KillWhileSaving(useconds_t(rng() % 4000), &status, [&](const std::function<void()>& Ready) {
       if (!c[1].SaveFile(p)) _exit(2);
       Ready();
       for (int k = 0;; k ^= 1)
         if (!c[k].SaveFile(p)) _exit(3);
     });
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << round << ": the child stopped by itself, " << status;
+    ASSERT_TRUE(killed) << round << ": the child was not killed among its saves, " << status;
     TClassify back;
     ASSERT_TRUE(back.LoadFile(p)) << round;
     const int n = back.attributes.Count();

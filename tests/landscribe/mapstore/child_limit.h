@@ -26,17 +26,22 @@ inline bool InChildWithFileLimit(int64_t Limit, const std::function<bool()>& fn)
 
 // Runs Saves in a child, which calls Ready() once its first save is done (so
 // that on a busy machine the kill still falls among the saves), and kills
-// the child with SIGKILL DelayUs microseconds after that. Returns the
+// the child with SIGKILL DelayUs microseconds after that. True only when the
+// child told it was ready and ended by that SIGKILL: a child that failed to
+// start, stopped before telling, or ended by itself (an exit, another
+// signal) has not been killed among its saves. Status, unless null, gets the
 // child's status from waitpid, or -1 when it could not be started or ended
 // without telling.
-inline int KillWhileSaving(useconds_t DelayUs, const std::function<void(const std::function<void()>& Ready)>& Saves) {
+inline bool KillWhileSaving(useconds_t DelayUs, int* Status,
+                            const std::function<void(const std::function<void()>& Ready)>& Saves) {
+  if (Status != nullptr) *Status = -1;
   int ready[2];
-  if (pipe(ready) != 0) return -1;
+  if (pipe(ready) != 0) return false;
   const pid_t pid = fork();
   if (pid < 0) {
     close(ready[0]);
     close(ready[1]);
-    return -1;
+    return false;
   }
   if (pid == 0) {
     close(ready[0]);
@@ -53,6 +58,8 @@ inline int KillWhileSaving(useconds_t DelayUs, const std::function<void(const st
   if (told) usleep(DelayUs);
   kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
-  return told ? status : -1;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  if (!told) return false;
+  if (Status != nullptr) *Status = status;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

@@ -12,38 +12,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "map_fixture.h"
 #include "platform/ui/interaction.h"
-
-// One object as read back.
-struct TReadObj {
-  std::string Code;
-  int32_t Loc = 0;
-  std::vector<int32_t> Parts;
-  std::vector<TXYZ> Points;
-  std::string Attr;
-};
-
-// Every undeleted object of an open map, in record order (heights of 3-D
-// metrics kept, 0 for plane ones).
-inline std::vector<TReadObj> ReadObjects(ISFFile* sf) {
-  std::vector<TReadObj> out;
-  if (sf == nullptr || !sf->Reset()) return out;
-  TObjGeom g;
-  while (sf->GetNextObject()) {
-    TReadObj o;
-    o.Code = sf->GetCharCode();
-    o.Loc = sf->GetLoc();
-    GetAttribLineStr(sf, o.Attr);
-    if (g.Read(sf)) {
-      for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
-      for (int i = 1; i <= g.Metric.CountPoints(); ++i) {
-        const TPointDouble p = g.Metric.GetMetricVal(i);
-        o.Points.push_back({p.X, p.Y, g.Is3D ? g.Metric3D.GetMetricVal(i).Z : 0.0});
-      }
-    }
-    out.push_back(o);
-  }
-  return out;
-}
+#include "read_objects.h"
 
 class MapOpsTest : public MapDirTest {
  protected:

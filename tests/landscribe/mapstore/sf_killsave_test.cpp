@@ -129,13 +129,16 @@ TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
   for (int round = 0; round < 400 && (round < 100 || sawA == 0 || sawB == 0); ++round) {
     // The child tells when its first save is done, so that on a busy
     // machine the kills still fall among the saves.
-    const int status = KillWhileSaving(useconds_t(rng() % uint64_t(3 * cycle + 1)), [&](const std::function<void()>& Ready) {
-      if (Edit(1)) Save();
-      Ready();
-      for (int k = 0;; k ^= 1)
-        if (Edit(k)) Save();
-    });
+    int status = -1;
+    const bool killed =
+        KillWhileSaving(useconds_t(rng() % uint64_t(3 * cycle + 1)), &status, [&](const std::function<void()>& Ready) {
+          if (Edit(1)) Save();
+          Ready();
+          for (int k = 0;; k ^= 1)
+            if (Edit(k)) Save();
+        });
     ASSERT_NE(status, -1) << round;
+    ASSERT_TRUE(killed) << round << ": the child was not killed among its saves, " << status;
     const TSet got = Settled();
     if (got == a) {
       ++sawA;

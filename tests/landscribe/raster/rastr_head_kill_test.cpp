@@ -69,7 +69,8 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
   std::mt19937 rng(66);
   int seen[2] = {0, 0};
   for (int round = 0; round < 300 && (round < 80 || seen[0] == 0 || seen[1] == 0); ++round) {
-    const int status = KillWhileSaving(useconds_t(rng() % 3000), [&](const std::function<void()>& Ready) {
+    int status = -1;
+    const bool killed = KillWhileSaving(useconds_t(rng() % 3000), &status, [&](const std::function<void()>& Ready) {
       bool told = false;
       for (int k = 1;; k ^= 1) {
         TRastrFile f;
@@ -85,6 +86,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
       }
     });
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "round " << round << ": the child stopped by itself, " << status;
+    ASSERT_TRUE(killed) << "round " << round << ": the child was not killed among its saves, " << status;
     const THeadRastr got = ReadHead(p);
     const int k = UserPartOf(got);
     ASSERT_NE(k, -1) << "round " << round << ": a mixed head";

@@ -11,6 +11,7 @@
 
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/read_objects.h"
 #include "landscribe/mapwindow/map_window_fixture.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
@@ -106,18 +107,7 @@ class UtilsTest : public mwtest::MapWindowTest {
 
   static std::vector<TObjRead> ReadSF(ISFFile* sf) {
     std::vector<TObjRead> out;
-    if (sf == nullptr || !sf->Reset()) return out;
-    TObjGeom g;
-    while (sf->GetNextObject()) {
-      TObjRead o;
-      o.Code = sf->GetCharCode();
-      o.Loc = sf->GetLoc();
-      if (g.Read(sf)) {
-        for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
-        for (int i = 1; i <= g.Metric.CountPoints(); ++i) o.Points.push_back(g.Metric.GetMetricVal(i));
-      }
-      out.push_back(o);
-    }
+    for (const TReadObj& o : ReadObjects(sf)) out.push_back({o.Code, o.Loc, o.Parts, o.PlanePoints()});
     return out;
   }
   static std::vector<TObjRead> ReadFile(const std::string& file) {

@@ -30,8 +30,6 @@ class LabelsTest : public MapOpsTest {
     Project.ElProject[1].GabaritGauss = TGabarit{0, 0, 1000, 1000};
     return Project.ElProject[1].SFFile;
   }
-  // Every object of an open map as it stands.
-  static std::vector<TReadObj> Objects(ISFFile* sf) { return ReadObjects(sf); }
   static std::vector<std::pair<int, int>> SelPairs() {
     std::vector<std::pair<int, int>> v;
     for (int32_t i = 1; i <= SelObjects->Count(); ++i) v.push_back({SelObjects->GetVal(i).X, SelObjects->GetVal(i).Y});
@@ -99,7 +97,7 @@ TEST_F(LabelsTest, CreatedCaptions) {
   for (const Case& c : cases) {
     ISFFile* sf = Only("c" + std::to_string(k++) + ".sf", {c.Obj});
     const int32_t made = CreateLabelsFromAttribute("180", false, c.Placement);
-    const std::vector<TReadObj> objs = Objects(sf);
+    const std::vector<TReadObj> objs = ReadObjects(sf);
     if (*c.Want == 0) {
       EXPECT_EQ(made, 0) << c.Name;
       EXPECT_EQ(objs.size(), 1u) << c.Name;
@@ -125,13 +123,13 @@ TEST_F(LabelsTest, CreatedCaptions) {
   MetricCoords = false;
   ISFFile* sf = Only("deg.sf", {MakeObj("31111000", '2', Line(5), "180:Волга/")});
   CreateLabelsFromAttribute("180", false, 0);
-  EXPECT_DOUBLE_EQ(Objects(sf)[1].Points[1].Y, 201 + 100.0 / 30 / 3600);
+  EXPECT_DOUBLE_EQ(ReadObjects(sf)[1].Points[1].Y, 201 + 100.0 / 30 / 3600);
   // Only the selected ones.
   MetricCoords = true;
   sf = Only("sel.sf", {MakeObj("31111000", '2', Line(5), "180:А/"), MakeObj("31111000", '2', Line(5), "180:Б/")});
   AppendToSelection(2, 1);
   EXPECT_EQ(CreateLabelsFromAttribute("180", true, 0), 1);
-  EXPECT_NE(Objects(sf)[2].Attr.find("9:Б/"), std::string::npos);
+  EXPECT_NE(ReadObjects(sf)[2].Attr.find("9:Б/"), std::string::npos);
   EXPECT_GT(Project.ElProject[1].RankOut->SpisCont[9].Count(), 0);  // captions are drawn
 }
 
@@ -144,7 +142,7 @@ TEST_F(LabelsTest, Recodings) {
                               MakeObj("31211000", '2', Line(2), "192:41300000/")});        // not a caption
   auto codes = [&] {
     std::vector<std::string> v;
-    for (const TReadObj& o : Objects(sf)) v.push_back(o.Code);
+    for (const TReadObj& o : ReadObjects(sf)) v.push_back(o.Code);
     return v;
   };
   EXPECT_EQ(RecodeLabelsByLink(false), 2);
@@ -199,7 +197,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
                                "9:abc/", {2, 2, 2})});
   EXPECT_EQ(ConvertPolyLabels(TPolyLabelOptions{}), 1);
   {
-    const TReadObj o = Objects(sf)[0];
+    const TReadObj o = ReadObjects(sf)[0];
     EXPECT_EQ(o.Loc, 4);
     EXPECT_EQ(o.Parts, (std::vector<int32_t>{4}));
     ASSERT_EQ(o.Points.size(), 4u);
@@ -222,7 +220,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
     sf = Only("p.sf", {MakeObj("88310000", '7', two, "9:ab/", {2, 2, 2, 2})});
     // "ab": two characters, four two-point parts: the parts fit the text.
     const int32_t n = ConvertPolyLabels(c.O);
-    const std::vector<TReadObj> o = Objects(sf);
+    const std::vector<TReadObj> o = ReadObjects(sf);
     EXPECT_EQ(o[0].Loc, c.Loc);
     if (c.O.Synchronize) continue;  // the fitting is the map store's, checked there
     EXPECT_EQ(n, c.O.ToSimple ? 1 : 0);
@@ -236,7 +234,7 @@ TEST_F(LabelsTest, ThinningAndConversion) {
   sf = Only("t.sf", {MakeObj("88310000", '4', {{0, 0, 0}, {0, 10, 0}, {1, 2, 0}, {0, 30, 0}}, "9:x/"),
                      MakeObj("88310000", '4', {{0, 0, 0}, {0, 10, 0}}, "9:y/")});
   EXPECT_EQ(ThinCaptionLines(120), 1);
-  EXPECT_EQ(Objects(sf)[0].Points.size(), 3u);
+  EXPECT_EQ(ReadObjects(sf)[0].Points.size(), 3u);
   EXPECT_EQ(view_.Status, " Исправлено 1 метрик текстовых объектов");
 }
 

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapstore/read_objects.h"
 #include "landscribe/raster/raster_window_fixture.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/dem/DemTools.h"
@@ -76,18 +79,10 @@ class DemToolsTest : public rtest::RasterWindowTest {
   }
   static std::vector<Obj> Objects(ISFFile* sf) {
     std::vector<Obj> out;
-    if (!sf->Reset()) return out;
-    TObjGeom g;
-    while (sf->GetNextObject()) {
-      Obj o;
-      o.Code = sf->GetCharCode();
-      o.Loc = sf->GetLoc();
-      if (g.Read(sf)) {
-        for (int i = 1; i <= g.Metric.CountPoints(); ++i) o.Points.push_back(g.Metric.GetMetricVal(i));
-        for (int i = 1; i <= g.Metric.CountPoly(); ++i) o.Parts.push_back(g.Metric.GetArrCountVal(i));
-      }
-      GetAttrValueByName(sf, "141", o.H);
-      out.push_back(o);
+    for (const TReadObj& o : ReadObjects(sf)) {
+      std::string_view h;
+      if (!FindAttrValue(o.Attr, "141", h)) h = {};
+      out.push_back({o.Code, o.Loc, o.PlanePoints(), o.Parts, std::string(h)});
     }
     return out;
   }
