@@ -1,4 +1,4 @@
-// targets: ls_mapwindow
+// targets: ls_app
 // The hover feedback of an object being edited in the map window: each
 // mouse move finds the vertex nearest to the cursor, marks it and shows
 // the edited line over the picture (drawn once into a kept layer, then
@@ -16,10 +16,10 @@
 
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/SF_Form.h"
-#include "landscribe/mapwindow/Tools.h"
-#include "landscribe/mapwindow/edit/LineEditing.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "platform/ui/application.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // baseline: gdal
-// targets: ls_mapwindow
+// targets: ls_app
 // The find command's search by context on the map-reading benchmark's
 // 1,000,000-object map: every object whose attribute line holds a text found
 // in about 1 % of the lines ("141:10", the values 100..109 of attribute
@@ -19,8 +19,8 @@
 #include "bench/big_map_files.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/pick/ObjectSearch.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // baseline: geos
-// targets: ls_mapwindow
+// targets: ls_app
 // The attribute view's outline index on the map-reading benchmark's
 // 1,000,000-object map (points, 20-point lines, areas of a 20-point contour
 // with two 10-point holes; about 20,000,000 outline points at the default
@@ -27,11 +27,11 @@
 #include "landscribe/kernel/SpatIndMod.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/OptionEditUnit.h"
-#include "landscribe/mapwindow/flow/FlowInfo.h"
-#include "landscribe/mapwindow/render/Redraw.h"
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/mapview/flow/FlowInfo.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "platform/sys/path.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // baseline: gdal
-// targets: ls_raster ls_mapwindow
+// targets: ls_raster ls_app
 // Image import of a 10,000 x 10,000 24-bit JPEG and PNG (ImportImageFile:
 // FreeImage's decode, rows turned to red-green-blue and written through the
 // program's raster writer in 1024 x 1024 frames) beside FreeImage's decode of

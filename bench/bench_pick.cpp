@@ -1,5 +1,5 @@
 // baseline: gdal
-// targets: ls_mapwindow
+// targets: ls_app
 // A click of the map window's pick (the objects under the cursor, then the
 // holes: FindObjectsAtPoint and FindHolesAtPoint) on the 1,000,000-object
 // map of the reading benchmark (points, 20-point lines, areas with two
@@ -17,9 +17,9 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/mapwindow/SF_Form.h"
-#include "landscribe/mapwindow/pick/ObjectSearch.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "landscribe/mapview/render/Redraw.h"
 
 namespace {
 

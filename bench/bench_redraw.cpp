@@ -1,5 +1,5 @@
 // baseline: mapnik gdal
-// targets: ls_mapwindow
+// targets: ls_app
 // A full redraw of the map window: the 1,000,000-object map of the reading
 // benchmark (points, 20-point lines, areas with two holes) with plain
 // styles (a solid pen for lines, pen and solid brush for areas, the small
@@ -58,11 +58,11 @@
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/SF_Form.h"
-#include "landscribe/mapwindow/render/MapRender.h"
-#include "landscribe/mapwindow/render/Redraw.h"
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"

@@ -1,5 +1,5 @@
 // baseline: gdal
-// targets: ls_selops ls_mapwindow
+// targets: ls_selops ls_app
 // Filling the list of the selected objects (the page "Список выдел.") for
 // every object of the map of the reading benchmark selected (1,000,000 by
 // default), against reading the same codes, localisations and feature

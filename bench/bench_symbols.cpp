@@ -1,5 +1,5 @@
 // baseline: mapnik gdal
-// targets: ls_mapwindow
+// targets: ls_app
 // Line styles and area fills drawn into a 3840 x 2160 bitmap, side by side
 // with Mapnik 3.1 rendering the same geometries from shapefiles written
 // through GDAL: 200,000 twenty-point lines with dashes offset by 3 pixels
@@ -31,8 +31,8 @@
 #include <mapnik/rule.hpp>
 #include <mapnik/symbolizer.hpp>
 
-#include "landscribe/mapwindow/symbols/AreaFills.h"
-#include "landscribe/mapwindow/symbols/LineStyles.h"
+#include "landscribe/mapview/symbols/AreaFills.h"
+#include "landscribe/mapview/symbols/LineStyles.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/path.h"

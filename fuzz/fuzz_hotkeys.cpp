@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "landscribe/mapwindow/dialogs/SmallDialogs.h"
+#include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 

@@ -8,7 +8,7 @@
 
 #include "fuzz_common.h"
 #include "landscribe/mapstore/Workspace.h"
-#include "landscribe/mapwindow/tools/ToolsForm.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
 #include "platform/sys/file.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"

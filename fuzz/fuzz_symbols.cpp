@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "landscribe/mapwindow/symbol_test_util.h"
-#include "landscribe/mapwindow/symbols/AreaFills.h"
-#include "landscribe/mapwindow/symbols/LineStyles.h"
-#include "landscribe/mapwindow/symbols/RasterSigns.h"
-#include "landscribe/mapwindow/symbols/SignDraw.h"
-#include "landscribe/mapwindow/symbols/Strokes.h"
-#include "landscribe/mapwindow/symbols/VectorSigns.h"
+#include "landscribe/mapview/symbol_test_util.h"
+#include "landscribe/mapview/symbols/AreaFills.h"
+#include "landscribe/mapview/symbols/LineStyles.h"
+#include "landscribe/mapview/symbols/RasterSigns.h"
+#include "landscribe/mapview/symbols/SignDraw.h"
+#include "landscribe/mapview/symbols/Strokes.h"
+#include "landscribe/mapview/symbols/VectorSigns.h"
 #include "platform/ui/interaction.h"
 
 namespace {

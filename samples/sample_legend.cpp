@@ -6,7 +6,7 @@
 
 #include "geokern/api/classify.h"
 #include "landscribe/mapstore/GraphData.h"
-#include "landscribe/mapwindow/symbols/SampleSymbols.h"
+#include "landscribe/mapview/symbols/SampleSymbols.h"
 #include "samples/SampleData.h"
 
 namespace {

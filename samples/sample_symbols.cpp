@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "landscribe/mapwindow/symbols/SampleSymbols.h"
+#include "landscribe/mapview/symbols/SampleSymbols.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
 #include "samples/SampleData.h"

@@ -9,8 +9,8 @@
 #include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/hydro/NetworkSelect.h"
-#include "landscribe/mapwindow/mouse/MouseTools.h"
-#include "landscribe/mapwindow/pick/ObjectSearch.h"
+#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
 
 namespace {
 

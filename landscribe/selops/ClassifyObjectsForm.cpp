@@ -2,7 +2,7 @@
 
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "platform/ui/interaction.h"
 
 TClassifyObjectsForm* ClassifyObjectsForm = nullptr;

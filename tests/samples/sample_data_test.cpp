@@ -13,7 +13,7 @@
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/symbols/SampleSymbols.h"
+#include "landscribe/mapview/symbols/SampleSymbols.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "samples/SampleData.h"

@@ -1,6 +1,6 @@
 #include "landscribe/raster/colorsep/CDivUnit.h"
 
-#include "landscribe/mapwindow/render/RasterLayer.h"
+#include "landscribe/mapview/render/RasterLayer.h"
 
 #include <algorithm>
 #include <cstring>

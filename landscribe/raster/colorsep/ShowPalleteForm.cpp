@@ -5,8 +5,8 @@
 
 #include "geokern/api/raster.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/render/RasterLayer.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/RasterLayer.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
 #include "platform/gdi/canvas.h"

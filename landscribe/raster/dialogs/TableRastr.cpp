@@ -8,7 +8,7 @@
 #include "geokern/api/raster.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"

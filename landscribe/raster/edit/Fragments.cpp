@@ -13,7 +13,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "landscribe/raster/edit/ValueReplace.h"
 #include "landscribe/raster/georef/SideFiles.h"
 #include "landscribe/raster/process/DerivedRasters.h"

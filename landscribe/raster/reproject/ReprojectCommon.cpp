@@ -6,7 +6,7 @@
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "landscribe/raster/dialogs/RastrDialogs.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/window/MyRastr.h"

@@ -14,7 +14,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/ReprojectCommon.h"

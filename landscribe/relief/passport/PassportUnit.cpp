@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/relief/passport/SheetFrame.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/gdi/canvas.h"

@@ -6,7 +6,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/app/MapList.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
 

@@ -12,8 +12,8 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
-#include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 
 double TruncToStep(double X, double Step) { return std::trunc(X / Step) * Step; }

@@ -9,7 +9,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/info/AddAttrForm.h"
 #include "landscribe/selops/info/AttribRows.h"

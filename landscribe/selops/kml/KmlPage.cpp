@@ -6,7 +6,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/app/MapList.h"
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "landscribe/selops/window/PageLayout.h"

@@ -4,10 +4,10 @@
 
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapwindow/pick/Pickers.h"
-#include "landscribe/mapwindow/render/MapRender.h"
-#include "landscribe/mapwindow/render/Redraw.h"
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/mapview/pick/Pickers.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/selops/Selection.h"
 #include "landscribe/selops/lists/SpisokLines.h"
 

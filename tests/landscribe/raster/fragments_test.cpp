@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/process/RasterHandles.h"

@@ -6,7 +6,7 @@
 
 #include "geokern/api/coords.h"
 #include "landscribe/kernel/ContanierUnit.h"
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "raster_window_fixture.h"

@@ -14,7 +14,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
-#include "landscribe/mapwindow/commands/CommandHooks.h"
+#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"

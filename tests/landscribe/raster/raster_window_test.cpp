@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "landscribe/mapwindow/view/MapView.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "platform/ui/synthetic.h"
 #include "raster_window_fixture.h"
 
@@ -317,8 +317,8 @@ TEST_F(RasterWindowTest, OpenCommandTakesEveryChosenFile) {
 
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/MapList.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "geokern/api/coords.h"
-#include "landscribe/mapwindow/render/RasterLayer.h"
+#include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/georef/ElemOrientForm.h"
 #include "landscribe/raster/georef/RastrPrivForm.h"

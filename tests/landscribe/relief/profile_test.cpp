@@ -14,7 +14,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/map_fixture.h"
-#include "landscribe/mapwindow/mouse/MouseTools.h"
+#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
 #include "landscribe/relief/profile/ProfilUnit.h"

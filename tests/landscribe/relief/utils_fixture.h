@@ -12,7 +12,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/read_objects.h"
-#include "landscribe/mapwindow/map_window_fixture.h"
+#include "landscribe/app/map_window_fixture.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/file.h"

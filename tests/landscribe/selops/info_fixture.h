@@ -8,7 +8,7 @@
 #include "geokern/api/classify.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/selops/info/AddAttrForm.h"
 #include "landscribe/selops/info/AttribRows.h"
 #include "landscribe/selops/info/SFInfoFormNew.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "info_fixture.h"
-#include "landscribe/mapwindow/pick/Pickers.h"
+#include "landscribe/mapview/pick/Pickers.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ui/interaction.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/app/MapList.h"
 #include "landscribe/selops/kml/KmlPage.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "platform/sys/file.h"

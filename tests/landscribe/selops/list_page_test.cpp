@@ -5,7 +5,7 @@
 
 #include "info_fixture.h"
 #include "landscribe/kernel/ViewHelpers.h"
-#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "landscribe/selops/list/MetricText.h"
 #include "landscribe/selops/list/QCoordForm.h"
 #include "platform/gdi/bitmap.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "landscribe/kernel/SpisokUnit.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/selops/lists/ObjectLists.h"
 #include "landscribe/selops/lists/SpisokLines.h"
 #include "platform/sys/file.h"

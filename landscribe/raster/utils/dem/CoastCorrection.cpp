@@ -19,7 +19,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/application.h"

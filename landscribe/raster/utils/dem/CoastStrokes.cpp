@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/MapList.h"
+#include "landscribe/app/MapList.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"

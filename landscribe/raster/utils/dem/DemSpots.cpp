@@ -11,7 +11,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapwindow/render/Redraw.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/edit/ValueReplace.h"

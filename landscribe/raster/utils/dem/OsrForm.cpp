@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "landscribe/mapwindow/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "platform/sys/numtext.h"
 
 TOsrForm* OsrForm = nullptr;

@@ -1,0 +1,363 @@
+#include "landscribe/app/MapList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/UnDo.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "landscribe/raster/window/MyRastr.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
+
+bool WorkOnCopy = true;
+int32_t NewObjectMap = 0;
+TMapWindowViewSource MapWindowViewSource;
+
+namespace {
+
+int32_t PanX = 0, PanY = 0;
+
+// The identity of a file for telling whether it is already taken: its
+// canonical system path (two spellings of one file give one name).
+std::string FileIdentity(const std::string& Name) {
+  std::error_code ec;
+  auto p = std::filesystem::weakly_canonical(std::filesystem::path(sys::ToSystemPath(Name)), ec);
+  return ec ? sys::ToSystemPath(Name) : p.string();
+}
+
+// A new map set: the pairs of the old maps name nothing any more.
+void ForgetSelection() {
+  for (TIntIntCont* l : {SelObjects, SelHoles})
+    if (l != nullptr) l->Clear();
+  for (void* ix : {SelObjectsIndex, SelHolesIndex, SelHoleObjectsIndex})
+    if (ix != nullptr) ClearII64(ix);
+}
+
+// Opens File into slot N (a fresh slot of Project), with every check of a
+// newly opened map; false leaves the slot to be reused.
+bool OpenIntoSlot(int32_t N, const std::string& File, bool FileBuf, int32_t& CodeErr, bool SetMetric) {
+  TElProject& el = Project.ElProject[N];
+  if (el.SFFile == nullptr || el.RankOut == nullptr) return false;
+  el.SFFile->Close();
+  el.RankOut->Clear();
+  el.SFFileOpen = false;
+  el.FileName = File;
+  CodeErr = 0;
+  if (!el.SFFile->Open(File.c_str(), FileBuf, CodeErr)) return false;
+  el.SFFileOpen = el.SFFileVisible = true;
+  if (!el.SFFile->GetSFHdr(el.BaseSF)) return false;
+  if (SetMetric)
+    MetricCoords = !(el.BaseSF.Projection == 3 || (el.BaseSF.Projection == 0 && !(el.BaseSF.GabaritList.Xmax > 360)));
+  el.RankOut->Rank(el.SFFile, true);
+  if (!VerifySheetFrame(el)) return false;
+  if (!GetMapExtents(N, el.GabaritGauss)) return false;
+  return CalcGaussMeter(el);
+}
+
+void DropSlot(int32_t N) {
+  TElProject& el = Project.ElProject[N];
+  if (el.SFFile != nullptr) el.SFFile->Close();
+  if (el.RankOut != nullptr) el.RankOut->Clear();
+  el.SFFileOpen = el.SFFileVisible = false;
+}
+
+}  // namespace
+
+void TMapWindowViewSource::GetWorkspaceView(TWorkspaceView& View) {
+  View.KtekB = KtekB;
+  View.KisxB = KisxB;
+  View.CaptionReduction = LabelReduction;
+  View.SignReduction = PointSignReduction;
+  View.XRastrBeg = XRastrBeg;
+  View.YRastrBeg = YRastrBeg;
+  View.RastrScale = RastrScale;
+}
+
+bool OfferToSaveChangedMaps() { return AskAndSaveChangedMaps() != TSaveOutcome::SaveFailed; }
+
+bool CloseAllMaps() {
+  SendKeyToMainForm(ui::VK_ESCAPE);
+  DelayProcessMessages(5);
+  if (!OfferToSaveChangedMaps()) return false;
+  // The workspace file goes while the maps are still counted: with none
+  // open the map store keeps it as the record of the last session.
+  DeleteWorkspaceFile();
+  CloseAllMapFiles();
+  Project.Count = 0;
+  UpdateMainCaption();
+  if (MapUnDo != nullptr) MapUnDo->Clear();
+  ClearBackBuffer();
+  ClearPaintBox();
+  DrawBusy = false;
+  RestoreCursor();
+  return true;
+}
+
+int32_t OpenMapList(std::vector<std::string>& Files) {
+  ForgetSelection();
+  if (!CloseAllMaps()) return 0;
+  if (Files.empty() || Files[0].empty()) return 0;
+  SetWaitCursor();
+  Project.Count = 0;
+  int32_t lastErr = 0;
+  std::set<std::string> taken;
+  const size_t n = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& f = Files[i];
+    if (!sys::FileExists(f)) continue;
+    const std::string id = FileIdentity(f);
+    if (taken.count(id)) continue;
+    const int32_t slot = ++Project.Count;
+    int32_t err = 0;
+    bool ok = OpenIntoSlot(slot, f, WorkOnCopy, err, true);
+    lastErr = err;
+    if (!ok) {
+      DropSlot(slot);
+      --Project.Count;
+      continue;
+    }
+    taken.insert(id);
+  }
+  RestoreCursor();
+  if (Project.Count > 0) {
+    Project.KoefBackBuf.Current = 0;
+    NewObjectMap = 0;
+    UpdateMainCaption();
+    FitMapToWindow(1);
+    return lastErr;
+  }
+  return 0;
+}
+
+void OpenMapFile(const std::string& FileName) {
+  std::vector<std::string> l{FileName};
+  OpenMapList(l);
+}
+
+void AddMapList(std::vector<std::string>& Files) {
+  SetWaitCursor();
+  std::set<std::string> taken;
+  for (int32_t i = 1; i <= Project.Count; ++i) taken.insert(FileIdentity(Project.ElProject[i].FileName));
+  for (const std::string& f : Files) {
+    if (Project.Count >= kMaxProjectMaps) break;
+    if (!sys::FileExists(f)) continue;
+    const std::string id = FileIdentity(f);
+    if (taken.count(id)) continue;
+    const int32_t slot = Project.Count + 1;
+    int32_t err = 0;
+    Project.Count = slot;
+    if (!OpenIntoSlot(slot, f, WorkOnCopy, err, false)) {
+      DropSlot(slot);
+      Project.Count = slot - 1;
+      continue;
+    }
+    taken.insert(id);
+  }
+  Project.KoefBackBuf.Current = 0;
+  RestoreCursor();
+  UpdateMainCaption();
+  if (Project.Count > 0) FitMapToWindow(Project.Count);
+}
+
+bool RestoreWorkspace() {
+  TWorkspace w;
+  if (!ReadWorkspace(w) || w.Maps.empty()) return false;
+  for (const TWorkspaceMap& m : w.Maps)
+    if (!sys::FileExists(m.FileName)) return false;
+  SetWaitCursor();
+  NewObjectMap = 0;
+  Project.Count = 0;
+  std::set<std::string> taken;
+  bool ok = true;
+  for (size_t i = 0; i < w.Maps.size() && ok; ++i) {
+    const std::string id = FileIdentity(w.Maps[i].FileName);
+    if (taken.count(id)) continue;
+    const int32_t slot = ++Project.Count;
+    int32_t err = 0;
+    ok = OpenIntoSlot(slot, w.Maps[i].FileName, true, err, true);
+    if (ok) {
+      Project.ElProject[slot].KoefLocScr = w.Maps[i].KoefLocScr;
+      taken.insert(id);
+    }
+  }
+  // Then the rasters; the raster layer comes back where it was when they
+  // carry a georeference.
+  const TWorkspaceView& v = w.View;
+  if (ok && !w.Rasters.empty()) {
+    ok = OpenRasterList(w.Rasters);
+    if (!ok)
+      ReleaseOpenRasters();
+    else if (RastrHasGeoRef && Project.Count > 0) {
+      RastrMode = true;
+      XRastrBeg = v.XRastrBeg;
+      YRastrBeg = v.YRastrBeg;
+      RastrScale = (v.RastrScale == 0 || v.RastrScale == -1) ? 1 : v.RastrScale;
+    }
+  }
+  if (!ok) {
+    // No half workspace: every map that opened is closed again.
+    for (int32_t i = 1; i <= Project.Count; ++i) DropSlot(i);
+    Project.Count = 0;
+    RestoreCursor();
+    return false;
+  }
+  const auto good = [](double k) { return std::isfinite(k) && k > 0; };
+  const KoefAfType& g = w.KoefGaussScr;
+  const bool viewOk = good(v.KtekB) && good(v.KisxB) && std::isfinite(g.a) && std::isfinite(g.b) &&
+                      std::isfinite(g.c) && std::isfinite(g.d) && std::isfinite(g.e) && std::isfinite(g.f) &&
+                      g.a * g.e - g.b * g.d != 0;
+  if (std::isfinite(v.CaptionReduction) && v.CaptionReduction > 0) LabelReduction = v.CaptionReduction;
+  if (std::isfinite(v.SignReduction) && v.SignReduction > 0) PointSignReduction = v.SignReduction;
+  UpdateMainCaption();
+  RestoreCursor();
+  if (!viewOk) {
+    FitMapToWindow(1);
+    return true;
+  }
+  KtekB = v.KtekB;
+  KisxB = v.KisxB;
+  Project.KoefGaussScr = g;
+  UpdateZoomLimits();
+  if (KtekB > ZoomedInScale) ZoomedIn = true;
+  InitScrollBars(MainScrollBarH, MainScrollBarV);
+  UpdateScrollBars(MainScrollBarH, MainScrollBarV, ViewWidth, ViewHeight);
+  RedrawState = 0;
+  return true;
+}
+
+double QuantiseZoomIn(double F) {
+  return RastrScale > 0 ? std::nearbyint(RastrScale * F) / RastrScale : F;
+}
+
+void StepRasterIn(double F) {
+  int32_t s;
+  if (RastrScale == -2)
+    s = 1;
+  else if (RastrScale <= 0)
+    s = RastrScale / 2;
+  else
+    s = int32_t(std::nearbyint(RastrScale * F));
+  RastrScale = (s == 0 || s == -1) ? 1 : s;
+}
+
+double QuantiseZoomOut(double F) {
+  if (RastrScale <= 1) return F;
+  double d = std::nearbyint(RastrScale / F);
+  return d != 0 ? RastrScale / d : F;
+}
+
+void StepRasterOut(double F) {
+  int32_t s;
+  if (RastrScale == 1)
+    s = -2;
+  else if (RastrScale <= 0)
+    s = RastrScale * 2;
+  else
+    s = int32_t(std::nearbyint(RastrScale / F));
+  RastrScale = (s == 0 || s == -1) ? 1 : s;
+}
+
+namespace {
+
+void RasterOrigin(double X, double Y) {
+  TPointDouble s{X, Y}, r{};
+  TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+  XRastrBeg = int32_t(std::nearbyint(r.X));
+  YRastrBeg = int32_t(std::nearbyint(r.Y));
+}
+
+}  // namespace
+
+bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn) {
+  if (DrawBusy) return false;
+  if (Rect.Left > Rect.Right) std::swap(Rect.Left, Rect.Right);
+  if (Rect.Top > Rect.Bottom) std::swap(Rect.Top, Rect.Bottom);
+  const int32_t W = ViewWidth, H = ViewHeight;
+  const bool raster = RastrMode && CurrRaster != nullptr;
+  bool zoomOut = false;
+  if (Rect.Right - Rect.Left <= 2 && Rect.Bottom - Rect.Top <= 2) {
+    const int32_t x = Rect.Left, y = Rect.Top;
+    if (Button == TZoomButton::Left && ZoomIn) {
+      if (raster) {
+        double f = (!RastrScalePow2 && RastrScale >= 4) ? 1.4 : 2.0;
+        double q = QuantiseZoomIn(f);
+        RasterOrigin(x - W / q / 2, y - H / q / 2);
+        StepRasterIn(f);
+        RedrawMap();
+        return true;
+      }
+      Rect = TRect{x - W / 4, y - H / 4, x + W / 4, y + H / 4};
+    } else if (Button == TZoomButton::Left || (Button == TZoomButton::Right && ZoomIn)) {
+      if (raster) {
+        double f = (!RastrScalePow2 && RastrScale >= 6) ? 1.4 : 2.0;
+        double q = QuantiseZoomOut(f);
+        RasterOrigin(x - W * q / 2, y - H * q / 2);
+        StepRasterOut(f);
+        RedrawMap();
+        return true;
+      }
+      Rect = TRect{W / 4, H / 4, 3 * W / 4, 3 * H / 4};
+      zoomOut = true;
+    }
+  } else if (!ZoomIn) {
+    zoomOut = true;
+  }
+  if (Rect.Right - Rect.Left < 10 || Rect.Bottom - Rect.Top < 10) return false;
+  if (!zoomOut) {
+    double X1, Y1, X2, Y2;
+    if (!TransPointAfBack(Project.KoefGaussScr, Rect.Left, Rect.Top, X1, Y1) ||
+        !TransPointAfBack(Project.KoefGaussScr, Rect.Right, Rect.Bottom, X2, Y2))
+      return false;
+    TGabarit fr{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    if (!(fr.Xmax > fr.Xmin) || !(fr.Ymax > fr.Ymin)) return false;
+    double k = std::min(W / (fr.Ymax - fr.Ymin), H / (fr.Xmax - fr.Xmin));
+    if (!(k <= MaxViewScale) || k < MinViewScale) return false;
+    ZoomToExtents(fr);
+    return true;
+  }
+  double X1, Y1, X2, Y2;
+  if (!TransPointAfBack(Project.KoefGaussScr, 0, 0, X1, Y1) ||
+      !TransPointAfBack(Project.KoefGaussScr, W - 1, H - 1, X2, Y2))
+    return false;
+  TGabarit fr{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+  if (!(fr.Xmax > fr.Xmin) || !(fr.Ymax > fr.Ymin)) return false;
+  const double rw = Rect.Right - Rect.Left, rh = Rect.Bottom - Rect.Top;
+  double k = std::min(rw / (fr.Ymax - fr.Ymin), rh / (fr.Xmax - fr.Xmin));
+  if (!(k <= MaxViewScale) || k < MinViewScale) return false;
+  double kx = k, ky = k;
+  if (!CalcWindowCoefs(kx, ky, Rect, fr)) return false;
+  KtekB = kx;
+  ZoomFactor = KtekB / KisxB;
+  ZoomedIn = kx > ZoomedInScale;
+  RedrawMap();
+  return true;
+}
+
+void PanStart(int32_t X, int32_t Y) {
+  PanX = X;
+  PanY = Y;
+}
+
+bool PanByMouse(int32_t X, int32_t Y) {
+  if (DrawBusy) return false;
+  if (X == PanX && Y == PanY) return false;
+  ShiftViewX(PanX - X);
+  ShiftViewY(PanY - Y);
+  RedrawMap();
+  return true;
+}

@@ -1,0 +1,473 @@
+#include "landscribe/app/SF_Form.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/Workspace.h"
+#include "landscribe/app/Heartbeat.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/app/SelectionWiring.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/app/commands/KeyBindings.h"
+#include "landscribe/mapview/flow/FlowInfo.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/CreateList.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/pick/Blinker.h"
+#include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+
+bool FirstTick = true;
+bool ClosingFlag = false;
+bool ResizeRedrawPending = false;
+int64_t ResizeMarkTime = 0;
+int32_t PickRadius = 5;
+std::vector<std::string> CommandLineParams;
+TSF_Form* SF_Form = nullptr;
+
+void SetProgramPaths(const std::string& ExePath) {
+  size_t s = ExePath.find_last_of("/\\");
+  ExeDir = s == std::string::npos ? std::string() : ExePath.substr(0, s + 1);
+  std::string name = s == std::string::npos ? ExePath : ExePath.substr(s + 1);
+  size_t d = name.find_last_of('.');
+  ExeName = d == std::string::npos ? name : name.substr(0, d);
+  IniDir = ExeDir + "Ini";
+  if (!sys::DirectoryExists(IniDir)) sys::CreateDir(IniDir);
+}
+
+void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::string>& Names) {
+  Names.clear();
+  bool open = false;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    const std::string& p = Params[i];
+    if (i == 0 || !open)
+      Names.push_back(p);
+    else
+      Names.back() += " " + p;
+    // The join is decided on upper-cased text; the entry keeps the name as
+    // given, since on this system letter case tells files apart.
+    const std::string up = sys::UpperCp1251(p);
+    open = !(up.size() >= 2 && up.compare(up.size() - 2, 2, "SF") == 0);
+  }
+  for (size_t i = Names.size(); i-- > 0;)
+    if (!sys::FileExists(Names[i])) Names.erase(Names.begin() + long(i));
+}
+
+void LoadMainClassification(TZClassification& Classif, const std::string& FileName) {
+  Classif.Clear();
+  try {
+    Classif.Load(FileName);
+  } catch (...) {
+    // A malformed classification leaves it empty; the program runs on.
+    Classif.Clear();
+  }
+}
+
+void RegisterMapCursors() {
+  // Each cursor: an arrow-free 32 x 32 picture on white (transparent), hot
+  // spot in the middle, with a sign telling the tool.
+  for (int n = 1; n <= kCustomCursors; ++n) {
+    gdi::Bitmap b(32, 32);
+    b.Fill(gdi::clWhite);
+    gdi::Canvas& c = b.canvas();
+    c.pen = gdi::Pen{};
+    c.pen.color = gdi::clBlack;
+    c.MoveTo(16, 4);
+    c.LineTo(16, 29);
+    c.MoveTo(4, 16);
+    c.LineTo(29, 16);
+    c.brush.style = gdi::BrushStyle::Clear;
+    switch (n) {
+      case 1:  // plus
+        c.Ellipse(18, 18, 30, 30);
+        c.MoveTo(24, 20);
+        c.LineTo(24, 29);
+        c.MoveTo(20, 24);
+        c.LineTo(29, 24);
+        break;
+      case 2:  // minus
+        c.Ellipse(18, 18, 30, 30);
+        c.MoveTo(20, 24);
+        c.LineTo(29, 24);
+        break;
+      default:
+        c.Rectangle(18 + (n % 3), 18 + (n % 4), 30, 30);
+        break;
+    }
+    ui::RegisterCursor(n, b, gdi::clWhite, 16, 16);
+  }
+}
+
+TSF_Form::TSF_Form() {
+  SetCaption("Map Viewer");
+  KeyPreview = true;
+  Panel1 = new ui::Panel(this);
+  auto button = [&](const char* cap) {
+    auto* b = new ui::SpeedButton(Panel1);
+    b->SetCaption(cap);
+    return b;
+  };
+  ZoomIn = button("+");
+  ZoomOut = button("-");
+  MoveOut = button("<>");
+  SpeedButtonDistance = button("L");
+  SBSetSelect = button("S");
+  SBFlowInfo = button("A");
+  InfoNew = button("i");
+  int x = 2;
+  for (ui::SpeedButton* b : {ZoomIn, ZoomOut, MoveOut, SpeedButtonDistance, SBSetSelect, SBFlowInfo, InfoNew}) {
+    b->SetGroupIndex(1);
+    b->SetBounds(x, 2, 26, 26);
+    x += 28;
+  }
+  ZoomIn->SetAllowAllUp(true);
+  ZoomIn->SetDown(true);
+  SpeedButtonGen = button("Gen");
+  SpeedButtonGen->SetGroupIndex(2);
+  SpeedButtonGen->SetAllowAllUp(true);
+  SpeedButtonGen->SetBounds(x + 8, 2, 36, 26);
+  x += 52;
+  sbSave = button("Зап.");
+  sbUnDo = button("<-");
+  sbReDo = button("->");
+  for (ui::SpeedButton* b : {sbSave, sbUnDo, sbReDo}) {
+    b->SetBounds(x, 2, 32, 26);
+    b->SetEnabled(false);
+    x += 34;
+  }
+  ZoomIn->OnClick = [this] { ZoomInClick(); };
+  ZoomOut->OnClick = [this] { ZoomButtonClick(ZoomOut); };
+  MoveOut->OnClick = [this] { MoveOutClick(); };
+  SpeedButtonDistance->OnClick = [this] { SpeedButtonDistanceClick(); };
+  InfoNew->OnClick = [this] { InfoNewClick(); };
+  SBSetSelect->OnClick = [this] { SBSetSelectClick(); };
+  SBFlowInfo->OnClick = [this] { SBFlowInfoClick(); };
+  Panel1->SetHeight(30);
+  Panel1->SetAlign(ui::Align::Top);
+  PanelDraw = new ui::Panel(this);
+  PaintBox = new ui::PaintBox(PanelDraw);
+  ScrollBarH = new ui::ScrollBar(this, false);
+  ScrollBarV = new ui::ScrollBar(this, true);
+  StatusBar1 = new ui::StatusBar(this);
+  StatusBar1->AddPanel("карта", 120);
+  StatusBar1->AddPanel("Kув", 70);
+  StatusBar1->AddPanel("Гаусс", 215);
+  StatusBar1->AddPanel("Геодезия", 225);
+  StatusBar1->AddPanel("Локальн.-растр ", 230);
+  StatusBar1->AddPanel("Edit", 110);
+  StatusBar1->SetHeight(22);
+  StatusBar1->SetAlign(ui::Align::Bottom);
+  MainMenu1 = std::make_unique<ui::MainMenu>(this);
+  BuildCommands(x + 8);
+  OpenSFDialog.Filter = "Внутренний|*.SF|Обменный текст|*.Spatial|Обменный бин.|*.bSpatial|All|*.*";
+  SaveSFDialog.Filter = "SF|*.sf";
+  OpenDialogRastr.Filter = "файлы .sqr|*.sqr";
+  SaveDialogBMP.Filter = "BMP-files|*.BMP";
+  OpenClassifyDialog.Filter = "Classify|*.CLS|All|*.*";
+  OpenSXFDialog.Filter = "SXF бинарный|*.SXF|SXF текстовый|*.TXF|текстовый|*.txt";
+  OpenTXFDialog.Filter = "TXF|*.txf|SIT|*.sit|SXF|*.sxf|ALL|*.*";
+
+  OnResize = [this] { FormResize(); };
+  OnCloseQuery = [this](bool& can) { FormCloseQuery(can); };
+  OnClose = [this](ui::CloseAction&) { FormClose(); };
+  OnKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
+  PaintBox->OnPaint = [this] { PaintBoxPaint(); };
+  PaintBox->OnMouseDown = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseDown(b, s, x, y); };
+  PaintBox->OnMouseUp = [this](ui::MouseButton b, ui::Shift s, int x, int y) { PaintBoxMouseUp(b, s, x, y); };
+  PaintBox->OnMouseMove = [this](ui::Shift s, int x, int y) { PaintBoxMouseMove(s, x, y); };
+  PaintBox->OnMouseWheel = [this](ui::Shift s, int d, int x, int y, bool& h) { FormMouseWheel(s, d, x, y, h); };
+  PaintBox->OnMouseLeave = [this] { PaintBoxMouseLeave(); };
+  ScrollBarH->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(false, c, p); };
+  ScrollBarV->OnScroll = [this](ui::ScrollCode c, int& p) { ScrollBarScroll(true, c, p); };
+  TimerMig.SetInterval(50);
+  TimerMig.OnTimer = [this] { TimerMigTimer(); };
+  FormCreate();
+}
+
+TSF_Form::~TSF_Form() { FormDestroy(); }
+
+void TSF_Form::FormCreate() {
+  SetProgramPaths(sys::ProgramPath());
+  RegisterMapCursors();
+  LoadMainClassification(ZClassification1, ExeDir + "main_RSC.cls");
+  FirstTick = true;
+  ClosingFlag = false;
+  PickRadius = 5;
+  PaintBox->SetCursor(1);
+  MainWindow = this;
+  MainPaintBox = PaintBox;
+  MainScrollBarH = ScrollBarH;
+  MainScrollBarV = ScrollBarV;
+  MainStatusBar = StatusBar1;
+  MainClassifier = &ZClassification1;
+  CreateListClassifier = &ZClassificationSpis;
+  ConnectCreateList();
+  FlowInfoButton = SBFlowInfo;
+  SaveButton = sbSave;
+  UndoButton = sbUnDo;
+  RedoButton = sbReDo;
+  MainCursor = 1;
+  ToolsChanged = 1;
+  WorkspaceViewSource = &MapWindowViewSource;
+  MapWindowHooks().FormKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
+  MapWindowHooks().ShowSelection = [] { return ShowSelection; };
+  MapWindowHooks().RequestFullRedraw = [] { RedrawState = 0; };
+  WireSelection();
+}
+
+void TSF_Form::StartUp() {
+  FirstTick = false;
+  if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&ZClassification1);
+  LoadCreateList(ZClassification1, ZClassificationSpis, IniDir + "/ClassList.cls");
+  for (ui::MenuItem** item : {&N7, &R1}) {
+    ui::MenuItem* parent = *item != nullptr ? (*item)->Parent() : nullptr;
+    for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
+      if (parent->Items(i) == *item) {
+        parent->Delete(i);
+        break;
+      }
+    *item = nullptr;
+  }
+  OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
+  if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
+  SpeedButtonCheck->SetEnabled(false);
+  WorkOnCopy = false;
+  if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
+  std::vector<std::string> names;
+  ReadCommandLine(CommandLineParams, names);
+  if (names.empty())
+    RestoreWorkspace();
+  else
+    OpenMapList(names);
+}
+
+void TSF_Form::N7Click() {
+  if (FormConvToObm != nullptr) FormConvToObm->ShowModal();
+}
+
+void TSF_Form::R1Click() {
+  if (Form_Sp_SXF != nullptr) Form_Sp_SXF->ShowModal();
+}
+
+void TSF_Form::TimerMigTimer() {
+  MainClock += TimerMig.Interval();
+  if (ClosingFlag || AutosaveBusy) return;
+  if (FirstTick) {
+    StartUp();
+    return;
+  }
+  PollToolModes();
+  BlinkerTick();
+  if (RedrawState == 0) {
+    RedrawState = 1;
+    RedrawMap();
+  }
+  if (DrawBusy && MainClock - LastCopyTime >= 250) {
+    CopyBackBuffer();
+    LastCopyTime = MainClock;
+  }
+  if (!ResizeRedrawPending) {
+    ResizeMarkTime = MainClock;
+  } else if (Project.Count < 1) {
+    ClearPaintBox();
+  } else if (MainClock - ResizeMarkTime >= 200 && !DrawBusy) {
+    ResizeRedrawPending = false;
+    if (OverlayBitmap != nullptr) OverlayBitmap->Fill(kMapBackground);
+    if (RastrMode)
+      RedrawWithRasters();
+    else
+      RedrawVectorMaps();
+  }
+  if (HeldKeyPending) {
+    HeldKeyPending = false;
+    uint16_t key = HeldKey;
+    FormKeyDown(key, HeldShift);
+  }
+  RefreshSaveState();
+  AutosaveStep();
+  // The attribute view's early ends leave the pending copy to a later tick.
+  if (FlowInfoMode && FlowInfoTick()) return;
+  if (CopyPending) PendingCopyStep();
+}
+
+// The mode buttons act only while a map is open (the selection button
+// always); a press raises ToolsChanged := 1 for the next mode poll. The
+// zoom, pan, distance and information buttons stay down when pressed again.
+void TSF_Form::ZoomInClick() { ZoomButtonClick(ZoomIn); }
+
+void TSF_Form::ZoomButtonClick(ui::SpeedButton* B) {
+  if (Project.Count < 1) return;
+  B->SetDown(true);
+  RubberSegment = gdi::Rect{0, 0, 0, 0};
+  ToolsChanged = 1;
+}
+
+void TSF_Form::MoveOutClick() {
+  if (Project.Count < 1) return;
+  MoveOut->SetDown(true);
+  if (PanMode) return;
+  PanStart(0, 0);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::SpeedButtonDistanceClick() {
+  if (Project.Count < 1) return;
+  SpeedButtonDistance->SetDown(true);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::InfoNewClick() {
+  if (Project.Count < 1) return;
+  InfoNew->SetDown(true);
+  if (!InfoMode) ToolsChanged = 1;
+}
+
+void TSF_Form::SBSetSelectClick() {
+  PanStart(0, 0);
+  ToolsChanged = 1;
+}
+
+void TSF_Form::SBFlowInfoClick() {
+  if (Project.Count < 1) return;
+  ToolsChanged = 1;
+  // Shown whether the button went down or up: a button that went up makes
+  // the next poll hide the window again.
+  if (FlowIndexStale && !PrepareFlowIndex()) {
+    SBFlowInfo->SetDown(false);
+    PaintBox->SetCursor(ui::crArrow);
+    return;
+  }
+  if (FlowForm != nullptr && !FlowForm->Visible()) FlowForm->Show();
+}
+
+void TSF_Form::FormResize() {
+  if (ClosingFlag) return;
+  if (DrawBusy) {
+    // Never under a running pass: stop it and lay out once it has unwound.
+    AbortRequested = true;
+    AfterPass([this] { FormResize(); });
+    return;
+  }
+  // The tool bar and the status bar keep to the top and the bottom; the
+  // status bar's top is where the client area ends (the menu bar may take
+  // part of the window's height).
+  Realign();
+  const int cw = ClientWidth(), tool = Panel1->Height(), bottom = StatusBar1->Top();
+  const int sb = 16;
+  const int pw = std::max(0, cw - sb - 4), ph = std::max(0, bottom - tool - sb - 4);
+  PanelDraw->SetBounds(0, tool, pw, ph);
+  PaintBox->SetBounds(0, 0, pw, ph);
+  ScrollBarV->SetBounds(pw + 2, tool, sb, ph);
+  ScrollBarH->SetBounds(0, tool + ph + 2, pw, sb);
+  InitScrollBars(ScrollBarH, ScrollBarV);
+  UpdateScrollBars(ScrollBarH, ScrollBarV, pw, ph);
+  ResizeViewBuffers(pw, ph);
+  RedrawState = 2;
+  ResizeRedrawPending = true;
+  ClearBackBuffer();
+  CopyBackBuffer();
+}
+
+void TSF_Form::PaintBoxPaint() {
+  if (ClosingFlag || Project.Count < 1) return;
+  if (RedrawState == 0) {
+    RedrawState = 1;
+    RedrawMap();
+  } else if (RedrawState == 1) {
+    // The line being created or edited is drawn over the picture.
+    const bool line = (CreateMode || RedMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
+    if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) CopyBackBuffer();
+  }
+}
+
+void TSF_Form::FormCloseQuery(bool& CanClose) {
+  CanClose = true;
+  if (!DrawBusy) {
+    // The save offer of closing; a chosen save that fails keeps the
+    // program and its maps open.
+    CanClose = OfferToSaveChangedMaps();
+    return;
+  }
+  if (ui::MessageBox(kCloseDuringPassText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != 1) {
+    CanClose = false;
+    return;
+  }
+  // The pass still runs beneath this dialog: stop it, let it unwind and
+  // close afterwards, so nothing it uses is freed under it.
+  AbortRequested = true;
+  CanClose = false;
+  if (!CloseAfterPass) {
+    CloseAfterPass = true;
+    AfterPass([this] { ui::PostCall([this] { Close(); }); });
+  }
+}
+
+void TSF_Form::FormClose() {
+  SaveWorkspace();
+  SaveCreateList(IniDir + "/ClassList.cls");
+  ClosingFlag = true;
+}
+
+void TSF_Form::FormDestroy() {
+  if (CreateListClassifier == &ZClassificationSpis) CreateListClassifier = nullptr;
+  ClosingFlag = true;
+  TimerMig.SetEnabled(false);
+  if (MainWindow == this) {
+    MainWindow = nullptr;
+    MainPaintBox = nullptr;
+    MainScrollBarH = MainScrollBarV = nullptr;
+    MainStatusBar = nullptr;
+    MainClassifier = nullptr;
+  }
+  MapWindowHooks() = TMapWindowHooks{};
+  if (WorkspaceViewSource == &MapWindowViewSource) WorkspaceViewSource = nullptr;
+}
+
+void TSF_Form::ScrollBarScroll(bool Vertical, ui::ScrollCode Code, int& Pos) {
+  if (ClosingFlag || !ScrollBarsLive || Project.Count < 1) return;
+  BlinkerStop();
+  if (Code != ui::ScrollCode::EndScroll) return;
+  const int32_t old = Vertical ? ScrollPosV : ScrollPosH;
+  const int32_t now = Vertical ? ScrollBarV->Position() : ScrollBarH->Position();
+  (void)Pos;
+  if (now == old) return;
+  const double d = (now - old) * ScrollUnit;
+  double x0, y0, x1, y1;
+  TransPointAf(Project.KoefGaussScr, 0, 0, x0, y0);
+  if (Vertical) {
+    TransPointAf(Project.KoefGaussScr, -d, 0, x1, y1);
+    ShiftViewY(y1 - y0);
+    ScrollPosV = now;
+  } else {
+    TransPointAf(Project.KoefGaussScr, 0, d, x1, y1);
+    ShiftViewX(x1 - x0);
+    ScrollPosH = now;
+  }
+  RedrawMap();
+}
+
+void TSF_Form::PaintBoxMouseDown(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  MapMouseDown(Button, Shift, X, Y);
+}
+
+void TSF_Form::PaintBoxMouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
+  MapMouseUp(Button, Shift, X, Y);
+}
+
+void TSF_Form::PaintBoxMouseMove(ui::Shift Shift, int X, int Y) { MapMouseMove(Shift, X, Y); }

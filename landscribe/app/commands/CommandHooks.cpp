@@ -1,0 +1,6 @@
+#include "landscribe/app/commands/CommandHooks.h"
+
+TMainCommandHooks& MainCommandHooks() {
+  static TMainCommandHooks hooks;
+  return hooks;
+}

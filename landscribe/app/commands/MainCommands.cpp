@@ -1,0 +1,422 @@
+#include "landscribe/app/commands/MainCommands.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SxfImport.h"
+#include "landscribe/mapstore/Txf.h"
+#include "landscribe/mapstore/UnDo.h"
+#include "landscribe/mapstore/Workspace.h"
+#include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/app/Heartbeat.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/app/commands/KeyBindings.h"
+#include "landscribe/app/dialogs/FindForm.h"
+#include "landscribe/app/dialogs/NewMapForm.h"
+#include "landscribe/mapview/dialogs/SmallDialogs.h"
+#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/pick/Blinker.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "landscribe/mapview/pick/Pickers.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "landscribe/relief/passport/SheetFrame.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/numtext.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+std::string WithExtension(const std::string& F, const char* Ext) {
+  const size_t s = F.find_last_of("/\\");
+  const size_t d = F.find_last_of('.');
+  const bool has = d != std::string::npos && (s == std::string::npos || d > s);
+  return (has ? F.substr(0, d) : F) + Ext;
+}
+
+std::string UpperExtension(const std::string& F) {
+  const size_t s = F.find_last_of("/\\");
+  const size_t d = F.find_last_of('.');
+  if (d == std::string::npos || (s != std::string::npos && d < s)) return std::string();
+  std::string e = F.substr(d);
+  for (char& c : e)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return e;
+}
+
+bool ReadField(const ui::Edit& E, const std::string& Label, double& V) {
+  if (sys::ParseDoubleText(E.Text(), V, true) && std::isfinite(V)) return true;
+  ReportBadField(Label, E.Text());
+  return false;
+}
+
+bool ReadWhole(const std::string& Text, const std::string& Label, int64_t& V) {
+  if (sys::ParseIntText(Text, V)) return true;
+  ReportBadField(Label, Text);
+  return false;
+}
+
+void Buttons(bool Undo, bool Redo) {
+  if (UndoButton != nullptr) UndoButton->SetEnabled(Undo);
+  if (RedoButton != nullptr) RedoButton->SetEnabled(Redo);
+}
+
+// The object window over FoundObjects; "Показать на карте" shows the object
+// it made active.
+void ShowFoundObjects() {
+  const int r = MainCommandHooks().ShowObjectWindow ? MainCommandHooks().ShowObjectWindow() : ui::mrCancel;
+  if (r == ui::mrYes) ShowMapObject(Project.ActiveMap, Project.ActiveObject, true);
+}
+
+}  // namespace
+
+void ReportBadField(const std::string& Label, const std::string& Text) {
+  ui::MessageBox("'" + Text + "' - неверное значение поля \"" + Label + "\"", "", ui::MsgKind::Error,
+                 ui::MsgButtons::Ok);
+}
+
+bool NewMapCommand() {
+  if (NewMapForm == nullptr || WorkMap == nullptr) return false;
+  TNewMapForm& f = *NewMapForm;
+  if (f.ShowModal() != ui::mrOk) return false;
+  // Every field first: nothing is closed or written for a bad one.
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  if (!ReadField(*f.Edit1, "Xmin", xmin) || !ReadField(*f.Edit2, "Xmax", xmax) || !ReadField(*f.Edit3, "Ymin", ymin) ||
+      !ReadField(*f.Edit4, "Ymax", ymax))
+    return false;
+  const int sk = f.ComboBox1->ItemIndex(), pr = f.ComboBox3->ItemIndex();
+  const bool frame = f.CheckBox1->Checked();
+  if (frame && (sk < 1 || pr < 1)) {
+    ui::MessageBox(kNoSystemOrProjectionText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  ui::SaveDialog local;
+  ui::SaveDialog& dlg = SF_Form != nullptr ? SF_Form->SaveSFDialog : local;
+  dlg.Filter = "SF|*.sf";
+  if (!dlg.Execute()) return false;
+  if (!CloseAllMaps()) return false;
+  ClearPaintBox();
+  ClearBackBuffer();
+  DeleteWorkspaceFile();
+  Project.Count = 0;
+  const std::string name = WithExtension(dlg.FileName, ".sf");
+  WorkMap->Close();
+  if (!WorkMap->NewMap(name.c_str())) return false;
+  BaseSFType h;
+  std::memset(&h, 0, sizeof h);
+  h.GaussUnit = 1;
+  h.GabaritList = TGabarit{xmin, ymin, xmax, ymax};
+  h.RectGaussD = TFrameDouble{xmax, ymin, xmax, ymax, xmin, ymax, xmin, ymin};
+  h.AngleLocD = h.RectGaussD;
+  h.SistKoord = uint16_t(std::max(0, sk));
+  h.Projection = uint16_t(std::max(0, pr));
+  if (frame) {
+    // The frame is divided in the map's own system: the header goes first.
+    WorkMap->SetSFHdr(h);
+    if (!CreateFrameObject(TPointDouble{xmin, ymin}, TPointDouble{xmin, ymax}, TPointDouble{xmax, ymax}, "", false,
+                           WorkMap, pr, sk, TPointDouble{xmax, ymin})) {
+      WorkMap->Close();
+      return false;
+    }
+  }
+  WorkMap->SetSFHdr(h);
+  const bool saved = WorkMap->SaveToFile(name.c_str());
+  WorkMap->Close();
+  if (!saved) return false;
+  std::vector<std::string> one{name};
+  OpenMapList(one);
+  return Project.Count == 1;
+}
+
+void ImportExchangeFiles(const std::vector<std::string>& Files) {
+  if (Files.empty()) return;
+  ResetProgress();
+  ShowProgress();
+  const size_t n = Files.size();
+  for (size_t i = 0; i < n; ++i) {
+    ResetProgress();
+    SetProgressBarText("Конвертирование " + std::to_string(i + 1) + "/" + std::to_string(n));
+    const std::string& file = Files[i];
+    const std::string ext = UpperExtension(file);
+    if (ext != ".SXF" && ext != ".TXF") continue;
+    // The converter writes the map files beside the file: never over an
+    // open map's.
+    if (IsOpenMapName(WithExtension(file, ".sf"))) {
+      ui::MessageBox(kOpenMapImportText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      continue;
+    }
+    if (ext == ".SXF")
+      ImportSxf(file, file);
+    else
+      ImportTxf(file, file);
+  }
+  ResetProgress();
+  HideProgress();
+  std::vector<std::string> maps;
+  for (const std::string& f : Files) maps.push_back(WithExtension(f, ".sf"));
+  OpenMapList(maps);
+}
+
+void ExportAllTxf() {
+  ResetProgress();
+  ShowProgress();
+  SetProgressBarText("Конвертирование...");
+  for (int32_t i = 1; i <= Project.Count; ++i)
+    if (Project.ElProject[i].SFFile != nullptr) ExportTxf(Project.ElProject[i].SFFile, Project.ElProject[i].FileName);
+  ResetProgress();
+  HideProgress();
+}
+
+void CopyToBitmapCommand() {
+  if (Project.Count < 1 || BackBuffer == nullptr || ClipboardForm == nullptr) return;
+  BlinkerStop();
+  CopyZoom = ZoomFactor;
+  CopyImageWidth = BackBuffer->Width();
+  CopyImageHeight = BackBuffer->Height();
+  // The modal seam may answer without showing the window: its show and
+  // hide are done here.
+  ClipboardForm->FormShow();
+  const int r = ClipboardForm->ShowModal();
+  ClipboardForm->FormHide();
+  if (r != ui::mrOk) return;
+  const int32_t W = ViewWidth, H = ViewHeight;
+  double x1, y1, x2, y2;
+  if (!TransPointAfBack(Project.KoefGaussScr, 0, 0, x1, y1) || !TransPointAfBack(Project.KoefGaussScr, W, H, x2, y2))
+    return;
+  const double ratio = ZoomFactor != 0 ? CopyZoom / ZoomFactor : 0;
+  if (!(CopyZoom > 0) || !std::isfinite(ratio) || !(ratio > 0)) {
+    ui::MessageBox(kBadZoomText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return;
+  }
+  const double bw = std::nearbyint(BackBuffer->Width() * ratio), bh = std::nearbyint(BackBuffer->Height() * ratio);
+  const std::string size = sys::FormatC("%.0f", bw) + " х " + sys::FormatC("%.0f", bh);
+  // Beyond 2^15 pixels a side, or an empty picture, nothing is drawn.
+  constexpr double kMaxSide = 32767;
+  if (bw < 1 || bh < 1 || bw > kMaxSide || bh > kMaxSide ||
+      !BackBuffer->SetSize(int(bw), int(bh)) || !BackBuffer->SetFormat(gdi::PixelFormat::pf24bit)) {
+    ResizeViewBuffers(W, H);
+    ui::MessageBox(kNoMemoryForCopyText + size, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return;
+  }
+  // The view is the paint box at the new magnification, in the middle of
+  // the enlarged buffer.
+  ViewWidth = int32_t(std::nearbyint(W * ratio));
+  ViewHeight = int32_t(std::nearbyint(H * ratio));
+  BufOffsetX = (BackBuffer->Width() - ViewWidth) / 2;
+  BufOffsetY = (BackBuffer->Height() - ViewHeight) / 2;
+  ZoomToExtents(TGabarit{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+  ui::SaveDialog local;
+  ui::SaveDialog& dlg = SF_Form != nullptr ? SF_Form->SaveDialogBMP : local;
+  dlg.Filter = "BMP-files|*.BMP";
+  if (dlg.Execute()) BackBuffer->SaveToFile(WithExtension(dlg.FileName, ".bmp"));
+  // Whatever the answer: the buffers of the paint box and the view before.
+  ResizeViewBuffers(W, H);
+  BackBuffer->SetFormat(gdi::PixelFormat::pf24bit);
+  RestorePrevView();
+  RedrawMap();
+}
+
+void AddSpisokToSelection(const TSpisok& Spisok) {
+  if (SelObjects == nullptr || SelObjectsIndex == nullptr) return;
+  TElSpis el{};
+  int32_t v = 0;
+  for (int32_t i = 1; i <= Spisok.Count(); ++i) {
+    Spisok.Get(i, el);
+    const int64_t key = (int64_t(el.NumbMapInProject) << 32) + el.NumbZap;
+    if (FindII64(SelObjectsIndex, key, &v)) continue;
+    InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);
+    SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
+  }
+}
+
+void FindCommand() {
+  if (Project.Count < 1 || SF_Find_Form == nullptr || ObjSpisok == nullptr) return;
+  BlinkerStop();
+  TSF_Find_Form& f = *SF_Find_Form;
+  const int r = f.ShowModal();
+  TZClassification* classif = MainClassifier;
+  if (r == kFindOutsideResult) {
+    if (classif == nullptr) return;
+    FindInfoOutsideClassifier(f.RadioGroup1->ItemIndex(), false, *classif, *ObjSpisok);
+    if (ObjSpisok->Count() > 0)
+      ShowFoundObjects();
+    else
+      ui::MessageBox(kSearchNothingFoundText);
+    return;
+  }
+  if (r == kFindDeleteResult) {
+    if (classif != nullptr) DeleteInfoOutsideClassifier(f.RadioGroup1->ItemIndex(), *classif);
+    return;
+  }
+  if (r != ui::mrOk) return;
+  const std::string context = f.EditContext->Text(), code = f.EditCode->Text(), loc = f.EditLoc->Text(),
+                    numb = f.EditNumb->Text(), attr = f.EditNumbAttr->Text(), zap = f.EditNumbZap->Text();
+  // Numbers are checked before anything is searched.
+  int64_t rec = 0, objNumber = 0;
+  if (!zap.empty() && !ReadWhole(zap, " По номеру записи ", rec)) return;
+  if (!numb.empty() && !ReadWhole(numb, " По номеру объекта ", objNumber)) return;
+  for (int l = 1; l <= 10; ++l) SearchLayers[l] = false;
+  const int layer = f.RadioGroupFind->ItemIndex();
+  if (layer >= 0 && layer < 10) SearchLayers[layer + 1] = true;
+  ClearFoundObjects();
+  SetDrawBusy();
+  const bool byFields = !context.empty() || !code.empty() || !loc.empty() || !numb.empty() || !attr.empty();
+  int64_t total = 0;
+  for (int32_t m = 1; m <= Project.Count; ++m) {
+    ObjSpisok->Clear();
+    TGabarit g{};
+    GetGabaritList(Project.ElProject[m].BaseSF, g);
+    int32_t count = 0;
+    if (byFields) {
+      bool any = false;
+      for (int l = 1; l <= 10; ++l) any = any || SearchLayers[l];
+      if (!any)
+        for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
+      SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc);
+    } else if (zap.empty()) {
+      ListMapObjects(m, *ObjSpisok);
+      count = ObjSpisok->Count();
+    }
+    if (!zap.empty()) {
+      ObjSpisok->Add(TElSpis{m, int32_t(rec), 1, 0, 0});
+      ++count;
+    }
+    total += count;
+    TElSpis el{};
+    for (int32_t i = 1; count > 0 && i <= ObjSpisok->Count(); ++i) {
+      ObjSpisok->Get(i, el);
+      AddFoundObject(el.NumbMapInProject, el.NumbZap);
+    }
+    if (SelectOnSearch != 0) AddSpisokToSelection(*ObjSpisok);
+  }
+  if (total > 0) {
+    ShowFoundObjects();
+    if (SelObjects != nullptr && SelObjects->Count() > 0 && ShowSelection) RedrawMap();
+  }
+  ClearDrawBusy();
+}
+
+bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V) {
+  int64_t d = 0, m = 0, s = 0;
+  if (!ReadWhole(D, "Град", d) || !ReadWhole(M, "Мин", m) || !ReadWhole(S, "Сек", s)) return false;
+  const size_t first = D.find_first_not_of(' ');
+  const bool negative = d < 0 || (first != std::string::npos && D[first] == '-');
+  const double mag = std::fabs(double(d)) + std::fabs(double(m)) / 60 + std::fabs(double(s)) / 3600;
+  V = negative ? -mag : mag;
+  return true;
+}
+
+void GotoCommand() {
+  if (Project.Count < 1 || GotoForm == nullptr) return;
+  TGotoForm& f = *GotoForm;
+  if (f.ShowModal() != ui::mrOk) return;
+  double x = 0, y = 0;
+  const int unit = f.RadioGroup1->ItemIndex();
+  if (unit == 1) {
+    if (!ReadField(*f.Edit3, "Сев. широта   B=", x) || !ReadField(*f.Edit4, "Вост. долгота  L =", y)) return;
+  } else if (unit == 2) {
+    if (!SignedDegMinSec(f.Edit5->Text(), f.Edit6->Text(), f.Edit7->Text(), x) ||
+        !SignedDegMinSec(f.Edit8->Text(), f.Edit9->Text(), f.Edit10->Text(), y))
+      return;
+  } else if (!ReadField(*f.Edit1, "Xг = ", x) || !ReadField(*f.Edit2, "Yг =", y)) {
+    return;
+  }
+  BlinkerStop();
+  CenterMapOn(x, y);
+}
+
+void RememberView() {
+  StoreView(Project.KoefScreenPlace);
+  if (SF_Form != nullptr) SF_Form->SpeedButtonRestore->SetEnabled(true);
+}
+
+void RestoreRememberedView() { LoadView(Project.KoefScreenPlace); }
+
+void UndoCommand() {
+  if (MapUnDo == nullptr) return;
+  MapUnDo->UnDoFunc(Project.ActiveMap);
+  RedrawMap();
+  if (RedoButton != nullptr) RedoButton->SetEnabled(true);
+  if (MapUnDo->fCntCurr == 0 && UndoButton != nullptr) UndoButton->SetEnabled(false);
+}
+
+void RedoCommand() {
+  if (MapUnDo == nullptr) return;
+  MapUnDo->ReDoFunc(Project.ActiveMap);
+  RedrawMap();
+  if (UndoButton != nullptr) UndoButton->SetEnabled(true);
+  if (MapUnDo->fCntCurr == MapUnDo->fCnt && RedoButton != nullptr) RedoButton->SetEnabled(false);
+}
+
+void SaveCommand(bool FromButton) {
+  SaveChangedMaps("");
+  if (FromButton) LastAutosaveTime = MainClock;
+  if (MapUnDo != nullptr) MapUnDo->Clear();
+  Buttons(false, false);
+}
+
+bool LoadClassification(TZClassification& Classif, const std::string& FileName) {
+  // A trial load first: a file that fails leaves the loaded one alone.
+  bool ok = false;
+  try {
+    TZClassification trial;
+    ok = trial.Load(FileName);
+  } catch (...) {
+    ok = false;
+  }
+  if (ok) {
+    Classif.Clear();
+    try {
+      ok = Classif.Load(FileName);
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    ui::MessageBox(kClassifyLoadFailedText + FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  MainClassifier = &Classif;
+  if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&Classif);
+  if (MainCommandHooks().FillClassifyObjectsList) MainCommandHooks().FillClassifyObjectsList(Classif);
+  RedrawMap();
+  return true;
+}
+
+bool AllMapsNewFormat() {
+  if (Project.Count < 1) return false;
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    ISFFile* sf = Project.ElProject[i].SFFile;
+    if (sf == nullptr || !sf->GetNewFormat()) return false;
+  }
+  return true;
+}
+
+void TestButtonCommand() {
+  if (BackBuffer == nullptr || OverlayBitmap == nullptr || MainPaintBox == nullptr) return;
+  const TRect r{0, 0, ViewWidth, ViewHeight};
+  uint32_t t = sys::TickCount();
+  for (int i = 0; i < 1000; ++i) CopyCanvasRect(BackBuffer->canvas(), OverlayBitmap->canvas(), r, r);
+  t = sys::TickCount() - t;
+  t = sys::TickCount();
+  for (int i = 0; i < 1000; ++i) CopyCanvasRect(BackBuffer->canvas(), MainPaintBox->Canvas(), r, r);
+  t = sys::TickCount() - t;
+  (void)t;
+}

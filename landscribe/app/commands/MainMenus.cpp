@@ -1,0 +1,229 @@
+// The main window's menus and command buttons: each item calls its
+// command; items that repeat a button call the button's handler.
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/app/commands/MainCommands.h"
+#include "landscribe/app/commands/OutsidePrograms.h"
+#include "landscribe/app/dialogs/MainInfoForm.h"
+#include "landscribe/mapview/dialogs/SmallDialogs.h"
+#include "landscribe/mapview/pick/Blinker.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/settings/DisplayForms.h"
+#include "landscribe/mapview/settings/NavigatForm.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "landscribe/raster/dem/Pyramids.h"
+#include "landscribe/raster/window/MyRastr.h"
+#include "landscribe/relief/passport/PassportUnit.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+bool MapOpen() { return Project.Count >= 1; }
+
+void Call(const std::function<void()>& Fn) {
+  if (Fn) Fn();
+}
+
+}  // namespace
+
+void TSF_Form::BuildCommands(int X) {
+  auto button = [&](const char* Caption, const char* Hint, int Width = 26) {
+    auto* b = new ui::SpeedButton(Panel1);
+    b->SetCaption(Caption);
+    b->SetHint(Hint);
+    b->SetBounds(X, 2, Width, 26);
+    X += Width + 2;
+    return b;
+  };
+  Open = button("O", "Открыть");
+  Sloi = button("Сл", "Слои");
+  VidButton = button("В", "Вид карты");
+  FitIn = button("All", "Вывести все листы", 30);
+  OneButton = button("1", "Управление видимостью проекта");
+  SpeedButtonBack = button("<<", "Возврат на предыдущее положение окна (max 5 раз)");
+  RepeatOut = button("R", "Перерисовать изображение на экране");
+  Find = button("?", "Поиск");
+  SpeedButtonTools = button("Ed", "Инструменты редактирования");
+  SpeedButtonUtil = button("Ut", "Утилиты");
+  SpeedButton5 = button("SEL", "Операции с выделенными объектами", 32);
+  SpeedButtonCheck = button("K", "Контроль карт");
+  SpeedButton4 = button("XY", "Перейти к координатам ...");
+  SpeedButtonRemember = button("M", "Запомнить местоположение экрана");
+  SpeedButtonRestore = button("Go", "Восстановить местоположение экрана");
+  SpeedButtonRestore->SetEnabled(false);
+  SpeedButton6 = button("F1", "Краткая документация");
+  SpeedButton1 = button("Тест", "Краткая документация", 36);
+  SpeedButtonGen->SetHint("Генерализация вкл./выкл. (клавиша G)");
+  sbSave->SetHint("Сохранить");
+  sbUnDo->SetHint("UnDo   (для создания, редактирования, удаления и пл.объединения)");
+  sbReDo->SetHint("ReDo   (для создания, редактирования, удаления и пл.объединения)");
+
+  ui::MenuItem& root = MainMenu1->Items();
+  ui::MenuItem* file = root.Add(" &Файл ");
+  OpenMaps = file->Add("Открыть внутр. формат", [this] {
+    BlinkerStop();
+    OpenSFDialog.MultiSelect = true;
+    if (!OpenSFDialog.Execute()) return;
+    std::vector<std::string> l = OpenSFDialog.Files;
+    OpenMapList(l);
+  });
+  ReadSXF = file->Add("Импортировать из SXF и открыть", [this] {
+    OpenSXFDialog.MultiSelect = true;
+    if (OpenSXFDialog.Execute()) ImportExchangeFiles(OpenSXFDialog.Files);
+  });
+  AddMaps = file->Add("Добавить", [this] {
+    BlinkerStop();
+    OpenSFDialog.MultiSelect = true;
+    if (!OpenSFDialog.Execute()) return;
+    std::vector<std::string> l = OpenSFDialog.Files;
+    AddMapList(l);
+  });
+  CloseMaps = file->Add("Закрыть", [] { CloseAllMaps(); });
+  NewMaps = file->Add("Новая карта", [] { NewMapCommand(); });
+  SaveMaps = file->Add("Сохранить", [] { SaveCommand(false); });
+  N8 = file->Add("Информация", [] {
+    if (MainInfoForm == nullptr) return;
+    // The modal seam may answer without showing the window.
+    MainInfoForm->FormShow();
+    MainInfoForm->ShowModal();
+  });
+  XF1 = file->Add("Экспорт в TXF", [] { ExportAllTxf(); });
+  N7 = file->Add("Конвертировать в обменный", [this] { N7Click(); });
+  R1 = file->Add("Конвертировать из обменного в SXF", [this] { R1Click(); });
+  Exit1 = file->Add("В&ыйти", [this] { Close(); });
+
+  ui::MenuItem* map = root.Add(" &Карта ");
+  ZoomInMenu = map->Add("Увеличить (+)", [this] { ZoomInClick(); });
+  ZoomOutMenu = map->Add("Уменьшить (-)", [this] { ZoomButtonClick(ZoomOut); });
+  MoveMenu = map->Add("Переместить (стрелки)", [this] { MoveOutClick(); });
+  N24 = map->Add("Паспорт", [] { RunMapPassport(); });
+  PlaneMenu = map->Add("Слои", [] { ShowLayersWindow(); });
+  VidMenu = map->Add("Вид", [] { ShowDrawingSettings(); });
+  ViewAllMenu = map->Add("Отобразить все листы", [] {
+    if (!MapOpen()) return;
+    BlinkerStop();
+    FitAllToWindow();
+  });
+  ViewOneMenu = map->Add("Управление листами", [] { ShowNavigatWindow(); });
+  BackMenu = map->Add("Назад", [] {
+    BlinkerStop();
+    RestorePrevView();
+    RedrawMap();
+  });
+  RepeatMenu = map->Add("Перевывести", [] { RedrawMap(); });
+  FindMenu = map->Add("Найти", [] { FindCommand(); });
+  CopyMenu = map->Add("Копировать в BMP-файл", [] { CopyToBitmapCommand(); });
+
+  ui::MenuItem* raster = root.Add(" &Растр ");
+  OpenRastr = raster->Add("Открыть растр", [this] { OpenRastrClick(); });
+  N18 = raster->Add("Открыть окно растра", [] {
+    if (MyRastrForm != nullptr) MyRastrForm->Show();
+  });
+  N11 = raster->Add("Свойства ", [] {
+    if (MyRastrForm != nullptr) MyRastrForm->SpeedButtonPropertyClick();
+  });
+  N12 = raster->Add("Точки привязки", [] {
+    if (MyRastrForm != nullptr) Call(MyRastrForm->OnPriv);
+  });
+  Pyramid = raster->Add("Сформировать пирамиду", [] {
+    BuildPyramidsForRasters();
+    RedrawMap();
+  });
+  N17 = raster->Add("Совместить с картой", [] {
+    if (!MapOpen()) return;
+    RastrMode = true;
+    FitMapToWindow(1);
+  });
+  CloseRastr = raster->Add("Закрыть", [this] { CloseRastrClick(); });
+  ImportRastr = raster->Add("Импорт", [] {
+    if (MyRastrForm != nullptr) Call(MyRastrForm->OnImport);
+  });
+  IFF1 = raster->Add("Экспорт", [] {
+    if (MyRastrForm != nullptr) Call(MyRastrForm->OnExport);
+  });
+  CDiv = raster->Add("Цветоделение (кл. E)", [] { Call(MainCommandHooks().ShowCDivForm); });
+  N16 = raster->Add("Утилиты растра (кл.W)", [] { Call(MainCommandHooks().ShowRastrUtils); });
+
+  ui::MenuItem* tools = root.Add(" &Инструменты ");
+  Tools = tools->Add("Редактирование", [this] { ToolsClick(); });
+  N14 = tools->Add("Утилиты", [] {
+    if (UtilsForm != nullptr) UtilsForm->Show();
+  });
+  N13 = tools->Add("Операции с выделенными объектами", [] { Call(MainCommandHooks().ShowSelectedWork); });
+  SpisokWindow = tools->Add("Управление списком", [] { Call(MainCommandHooks().ShowSpisokWindow); });
+  N15 = tools->Add("Калькулятор координат", [] { StartOutsideProgram(kCoordCalcProgram); });
+
+  ui::MenuItem* classif = root.Add(" Классификатор ");
+  N20 = classif->Add("Загрузить", [this] { N20Click(); });
+  N21 = classif->Add("Окно редактора", [] { StartOutsideProgram(kClassifyProgram); });
+
+  ui::MenuItem* options = root.Add(" Опции ");
+  N25 = options->Add("Список опций", [] {
+    if (OptionEditForm != nullptr) ShowOptionsPage(OptionEditForm->PageControl1->ActivePageIndex());
+  });
+  N10 = options->Add("Карта для записи новых объектов", [] { ChooseNewObjectMap(); });
+
+  Open->OnClick = [this] { OpenMaps->Click(); };
+  Sloi->OnClick = [this] { PlaneMenu->Click(); };
+  VidButton->OnClick = [this] { VidMenu->Click(); };
+  FitIn->OnClick = [this] { ViewAllMenu->Click(); };
+  OneButton->OnClick = [this] { ViewOneMenu->Click(); };
+  SpeedButtonBack->OnClick = [this] { BackMenu->Click(); };
+  RepeatOut->OnClick = [] {
+    if (MapOpen()) RedrawMap();
+  };
+  Find->OnClick = [this] { FindMenu->Click(); };
+  SpeedButtonTools->OnClick = [this] { Tools->Click(); };
+  SpeedButtonUtil->OnClick = [this] { N14->Click(); };
+  SpeedButton5->OnClick = [this] { N13->Click(); };
+  SpeedButtonCheck->OnClick = [] { StartOutsideProgram(kControlProgram); };
+  SpeedButton4->OnClick = [] { GotoCommand(); };
+  SpeedButtonRemember->OnClick = [] { RememberView(); };
+  SpeedButtonRestore->OnClick = [] { RestoreRememberedView(); };
+  SpeedButton6->OnClick = [] { ShowHotKeysWindow(); };
+  SpeedButton1->OnClick = [] { TestButtonCommand(); };
+  SpeedButtonGen->OnClick = [this] {
+    GeneralizationOn = SpeedButtonGen->Down();
+    RedrawMap();
+  };
+  sbSave->OnClick = [] { SaveCommand(true); };
+  sbUnDo->OnClick = [] { UndoCommand(); };
+  sbReDo->OnClick = [] { RedoCommand(); };
+}
+
+void TSF_Form::OpenRastrClick() {
+  if (MyRastrForm == nullptr) return;
+  MyRastrForm->OpenPyramClick();
+  if (RastrProject.CountRastrs > 0 && MapOpen()) {
+    RastrMode = true;
+    UpdateMainCaption();
+    FitMapToWindow(1);
+  } else {
+    MyRastrForm->Show();
+  }
+}
+
+void TSF_Form::CloseRastrClick() {
+  if (MyRastrForm != nullptr) MyRastrForm->CloseRastersClick();
+  ZoomIn->SetGroupIndex(1);
+  ZoomOut->SetGroupIndex(1);
+  UpdateMainCaption();
+  RedrawMap();
+}
+
+void TSF_Form::ToolsClick() {
+  if (!AllMapsNewFormat()) ui::MessageBox(kOldFormatText);
+  if (ToolsForm != nullptr) ToolsForm->Show();
+}
+
+void TSF_Form::N20Click() {
+  if (!OpenClassifyDialog.Execute()) return;
+  LoadClassification(ZClassification1, OpenClassifyDialog.FileName);
+}

@@ -1,0 +1,758 @@
+#include "landscribe/app/mouse/MouseTools.h"
+
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/edit/ObjectOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "landscribe/kernel/CodeMask.h"
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/UnDo.h"
+#include "landscribe/app/Heartbeat.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/app/SF_Form.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/flow/FlowInfo.h"
+#include "landscribe/mapview/pick/Blinker.h"
+#include "landscribe/mapview/pick/ObjectMover.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "landscribe/mapview/pick/Pickers.h"
+#include "landscribe/mapview/pick/SelectObjectForm.h"
+#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/RasterLayer.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/interaction.h"
+
+bool MiddlePan = false;
+bool PanDragging = false;
+TRect PanAnchor{0, 0, 0, 0};
+bool VertexDragging = false;
+bool CaptureArmed = false;
+bool CaptureSourcePicked = false;
+int32_t LastTinMap = 0;
+double MeasureSum = 0, MeasureLength = 0;
+
+TMouseToolHooks& MouseToolHooks() {
+  static TMouseToolHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+constexpr uint16_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+// The largest single-precision number: the outer square of a cutting
+// polygon that keeps everything outside its hole.
+constexpr double kHugeCoord = 3.4028234663852886e+38;
+// The union widens its aperture from 5 pixels by doubling, three times.
+constexpr int32_t kRestPickRadius = 5;
+constexpr int32_t kUnionTries = 3;
+// The second choice window of the union sits this far from the first.
+constexpr int32_t kSecondChoiceOffset = 20;
+
+gdi::Canvas* SurfaceCanvas() { return MainPaintBox != nullptr ? &MainPaintBox->Canvas() : nullptr; }
+
+void Error(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
+
+
+
+// The modifier keys alone (the button states are not compared).
+ui::Shift Modifiers(ui::Shift S) { return S & (ui::ssShift | ui::ssAlt | ui::ssCtrl); }
+
+void RerankActiveMap(bool FromBegin) {
+  const int32_t m = Project.ActiveMap;
+  ISFFile* SF = SlotMap(m);
+  TRankOut* rank = m >= 1 && m <= Project.Count ? Project.ElProject[m].RankOut : nullptr;
+  if (SF == nullptr || rank == nullptr) return;
+  if (FromBegin) rank->Clear();
+  rank->Rank(SF, FromBegin);
+}
+
+int32_t BaseLoc(int32_t Map, int32_t Rec) {
+  ISFFile* SF = SlotMap(Map);
+  if (SF == nullptr || !SF->GetNumbObject(Rec)) return 0;
+  int32_t loc = SF->GetLoc();
+  ConvertLocToBase(loc);
+  return loc;
+}
+
+// The screen point in the view plane.
+bool ToPlane(int32_t X, int32_t Y, double& PX, double& PY) {
+  return TransPointAfBack(Project.KoefGaussScr, X, Y, PX, PY);
+}
+
+// A screen point as a raster pixel of the raster view, rounded.
+void ToRasterPixel(int32_t X, int32_t Y, int32_t& Col, int32_t& Row) {
+  double c = X, r = Y;
+  if (RastrScale >= 1) {
+    c = double(X) / RastrScale;
+    r = double(Y) / RastrScale;
+  } else if (RastrScale <= -2) {
+    c = double(X) * -RastrScale;
+    r = double(Y) * -RastrScale;
+  }
+  Col = XRastrBeg + int32_t(std::nearbyint(c));
+  Row = YRastrBeg + int32_t(std::nearbyint(r));
+}
+
+bool AskNewMapName(std::string& Name) {
+  ui::SaveDialog local;
+  ui::SaveDialog& d = SF_Form != nullptr ? SF_Form->SaveSFDialog : local;
+  if (!d.Execute()) return false;
+  Name = d.FileName;
+  const std::string up = sys::UpperCp1251(Name);
+  if (up.size() < 3 || up.compare(up.size() - 3, 3, ".SF") != 0) Name += ".sf";
+  if (IsOpenMapName(Name)) {
+    Error(kOpenMapNameText);
+    return false;
+  }
+  return true;
+}
+
+bool CutByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& Mask, const TPolyMetric& Polygon) {
+  std::string name;
+  if (!AskNewMapName(name)) return false;
+  return CutMapsByPolygon(ExclMap, ExclRec, Mask, Polygon, WorkMap, name, true);
+}
+
+void RectPolygon(TPolyMetric& P, double X1, double Y1, double X2, double Y2) {
+  const TPointDouble r[5] = {{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}, {X1, Y1}};
+  P.AddSubObj(r, 5);
+}
+
+void HugeSquare(TPolyMetric& P) { RectPolygon(P, -kHugeCoord, -kHugeCoord, kHugeCoord, kHugeCoord); }
+
+// Rules 14 and 16: the rectangle in the plane, shown for confirmation.
+void RectangleDialog(const TRect& R, bool Hole) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!ToPlane(R.Left, R.Top, x1, y1) || !ToPlane(R.Right, R.Bottom, x2, y2)) return;
+  if (KoordForm == nullptr) CreateParamDialogs();
+  KoordForm->Edit1->SetText(sys::FormatG16(x1));
+  KoordForm->Edit2->SetText(sys::FormatG16(y1));
+  KoordForm->Edit3->SetText(sys::FormatG16(x2));
+  KoordForm->Edit4->SetText(sys::FormatG16(y2));
+  if (KoordForm->ShowModal() != ui::mrOk) return;
+  double v[4];
+  ui::Edit* e[4] = {KoordForm->Edit1, KoordForm->Edit2, KoordForm->Edit3, KoordForm->Edit4};
+  for (int i = 0; i < 4; ++i)
+    if (!sys::ParseDoubleText(e[i]->Text(), v[i], true)) return;
+  if (Hole)
+    CutHoleInMapsAtRect(v[0], v[1], v[2], v[3]);
+  else
+    CutMapsToRect(v[0], v[1], v[2], v[3]);
+}
+
+// Rule 15.
+void GroupDeletion(const TRect& R) {
+  TMouseToolHooks& h = MouseToolHooks();
+  if (h.ClearSelection) h.ClearSelection();
+  if (h.CaptureObjectsInRect) h.CaptureObjectsInRect(R, 2, false, true);
+  RedrawMap();
+  if (SelObjects == nullptr || SelObjects->Count() == 0) {
+    Error(kNoObjectsToDeleteText);
+  } else if (ui::MessageBox(kDeleteObjectsText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) ==
+             ui::mrOk) {
+    for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
+      const TPoint p = SelObjects->GetVal(i);  // (record, map)
+      if (ISFFile* SF = SlotMap(p.Y)) SF->DelNumbObject(p.X);
+    }
+  }
+  if (h.ClearSelection) h.ClearSelection();
+  RedrawMap();
+  if (MouseRect != nullptr) MouseRect->Start();
+}
+
+// Rule 17.
+void Subtraction(int32_t X, int32_t Y) {
+  if (PickObjectAtCursor(X, Y, "*", false, "3") != 1) return;
+  const int32_t map1 = Project.ActiveMap, rec1 = Project.ActiveObject;
+  if (PickObjectAtCursor(X, Y, "*", false, "3") != 1) return;
+  const int32_t map2 = Project.ActiveMap, rec2 = Project.ActiveObject;
+  if (map1 == map2 && rec1 == rec2) {
+    Error(kCommonAreaText);
+    return;
+  }
+  if (map1 != map2) {
+    Error(kTwoMapsText);
+    return;
+  }
+  SetWaitCursor();
+  SubtractAreaObjects(map1, rec1, rec2);
+  RestoreCursor();
+  RerankActiveMap(true);
+  RedrawMap();
+}
+
+// Rule 22.
+void UnionOrJoin(int32_t X, int32_t Y) {
+  PickRadius = kRestPickRadius;
+  bool found = false;
+  for (int32_t t = 0; t < kUnionTries && !found; ++t) {
+    PickRadius *= 2;
+    FindObjectsAtPoint(X, Y, "*", *ObjSpisok, false, 0, "*");
+    const TRect sq{X - PickRadius, Y - PickRadius, X + PickRadius, Y + PickRadius};
+    found = ObjSpisok->Count() > 1 && FilterLinesInRect(*ObjSpisok, sq);
+  }
+  const int32_t aperture = PickRadius;
+  PickRadius = kRestPickRadius;
+  if (!found || ObjSpisok->Count() < 2) {
+    Error(kUnionNotFoundText);
+    return;
+  }
+  TElSpis a{}, b{};
+  if (ObjSpisok->Count() == 2) {
+    ObjSpisok->Get(1, a);
+    ObjSpisok->Get(2, b);
+    Project.ActiveMap = a.NumbMapInProject;
+  } else {
+    if (PickFromList(X, Y, *ObjSpisok) != 1) return;
+    ObjSpisok->Get(ChosenCandidate, a);
+    ObjSpisok->Delete(ChosenCandidate);
+    if (PickFromList(X + kSecondChoiceOffset, Y + kSecondChoiceOffset, *ObjSpisok) != 1) return;
+    ObjSpisok->Get(ChosenCandidate, b);
+    Project.ActiveMap = a.NumbMapInProject;
+  }
+  (void)aperture;
+  const int32_t la = BaseLoc(a.NumbMapInProject, a.NumbZap), lb = BaseLoc(b.NumbMapInProject, b.NumbZap);
+  if (la != lb || (la != 2 && la != 3)) {
+    Error(kSameLocText);
+    return;
+  }
+  if (a.NumbMapInProject == b.NumbMapInProject && a.NumbZap == b.NumbZap) {
+    Error(kTwoDifferentText);
+    return;
+  }
+  // The operation acts on records of one map: a pair from two maps would
+  // combine unrelated records of the first.
+  if (a.NumbMapInProject != b.NumbMapInProject) {
+    Error(kTwoMapsText);
+    return;
+  }
+  const int32_t map = a.NumbMapInProject;
+  SetWaitCursor();
+  const bool ok = la == 3 ? UnionAreaObjects(map, a.NumbZap, b.NumbZap) : JoinLineObjects(map, a.NumbZap, b.NumbZap);
+  RestoreCursor();
+  // The step is recorded only for a written object, with that object's
+  // record, so that undo never deletes an unrelated one.
+  ISFFile* SF = SlotMap(map);
+  if (ok && SF != nullptr && MapUnDo != nullptr && MapUnDo->Add2IsxObj(kUnDoReplaced, map, a.NumbZap, b.NumbZap) &&
+      MapUnDo->Set2NewObj(SF->GetNumbZap(), 0)) {
+    if (UndoButton != nullptr) UndoButton->SetEnabled(true);
+    if (RedoButton != nullptr) RedoButton->SetEnabled(false);
+  }
+  RerankActiveMap(false);
+  RedrawMap();
+}
+
+// Rule 23.
+void CutByLine(int32_t X, int32_t Y) {
+  if (PickObjectAtCursor(X, Y, "*", false, "3") != 1) {
+    Error(kNoAreaText);
+    return;
+  }
+  const int32_t map1 = Project.ActiveMap, rec1 = Project.ActiveObject;
+  const int32_t loc1 = SlotMap(map1) != nullptr && SlotMap(map1)->GetNumbObject(rec1) ? SlotMap(map1)->GetLoc() : 0;
+  if (loc1 != 3 && loc1 != 9) {
+    Error(kFirstAreaText);
+    return;
+  }
+  if (PickObjectAtCursor(X, Y, "*", true, "2") != 1) {
+    Error(kNoLineText);
+    return;
+  }
+  const int32_t map2 = Project.ActiveMap, rec2 = Project.ActiveObject;
+  const int32_t loc2 = SlotMap(map2) != nullptr && SlotMap(map2)->GetNumbObject(rec2) ? SlotMap(map2)->GetLoc() : 0;
+  if (loc2 != 2) {
+    Error(kSecondLineText);
+    return;
+  }
+  if (map1 != map2) {
+    Error(kTwoMapsText);
+    return;
+  }
+  SetWaitCursor();
+  const bool ok = CutAreaByLineObject(map1, rec1, rec2);
+  RestoreCursor();
+  ui::MessageBox(ok ? kCutDoneText : kCutFailedText);
+  RedrawMap();
+}
+
+// Rules 4-7.
+void ColourPick(int32_t Set, ui::Shift Shift, int32_t X, int32_t Y) {
+  TMouseToolHooks& h = MouseToolHooks();
+  if (!RastrMode || !h.GetRasterColorAtScreen) return;
+  uint32_t colour = 0;
+  if (!h.GetRasterColorAtScreen(X, Y, colour)) return;
+  const bool remove = Modifiers(Shift) == ui::ssAlt;
+  if (h.ColourSet) h.ColourSet(Set, !remove, colour);
+  RedrawMap();
+}
+
+// Rule 21.
+void Profile(int32_t X, int32_t Y) {
+  if (PickObjectAtCursor(X, Y, "*", false, "*") != 1) return;
+  if (EditLine == nullptr || !EditLineFromActiveObject(*EditLine)) return;
+  while (EditLine->CountPoly() > 1) EditLine->DelSubObj(EditLine->CountPoly());
+  DrawEditLineOverlay(*EditLine, false);
+  const bool sameMap = Project.ActiveMap == LastTinMap;
+  TMouseToolHooks& h = MouseToolHooks();
+  if (h.HeightProfile) h.HeightProfile(Project.ActiveMap, sameMap);
+  LastTinMap = Project.ActiveMap;
+}
+
+// Rule 37.
+void ReferencePoint(int32_t X, int32_t Y) {
+  double px = 0, py = 0;
+  if (!ToPlane(X, Y, px, py)) return;
+  int32_t col = 0, row = 0;
+  ToRasterPixel(X, Y, col, row);
+  if (MouseToolHooks().SetRefPoint) {
+    if (!RefPointPickRaster)
+      MouseToolHooks().SetRefPoint(false, px, py);
+    else
+      MouseToolHooks().SetRefPoint(true, col, row);
+  }
+  RefPointPickRaster = !RefPointPickRaster;
+}
+
+// Rule 34, left or middle: the capture mode from the exact modifier set.
+void CaptureByRect(const TRect& R, ui::Shift Shift) {
+  const ui::Shift m = Modifiers(Shift);
+  int32_t mode = 2;
+  bool holes = false;
+  if (m == ui::ssAlt) {
+    mode = 3;
+  } else if (m == ui::ssCtrl || m == (ui::ssShift | ui::ssCtrl)) {
+    holes = true;
+  } else if (m == (ui::ssAlt | ui::ssCtrl)) {
+    mode = 3;
+    holes = true;
+  }
+  TMouseToolHooks& h = MouseToolHooks();
+  const bool full = h.SelCaptureInclusion ? h.SelCaptureInclusion() == 0 : true;
+  if (h.CaptureObjectsInRect) h.CaptureObjectsInRect(R, mode, holes, full);
+  RedrawMap();
+}
+
+void AutoShift(int32_t X, int32_t Y, bool& Shifted) {
+  Shifted = false;
+  const bool editing = (RedMode && VertexCaptureOn) || (CreateMode && CreatingLine);
+  if (!AutoShiftOn || !editing) return;
+  const int32_t c = std::max<int32_t>(4, int32_t(std::nearbyint(AutoShiftZone)));
+  const int32_t w = ViewWidth, h = ViewHeight;
+  const gdi::Point p = ui::CursorPos();
+  uint16_t key = 0;
+  if (X < w / c) {
+    ui::SetCursorPos(p.x + w / 4, p.y);
+    key = kVkLeft;
+  } else if (X > (w / c) * (c - 1)) {
+    ui::SetCursorPos(p.x - w / 4, p.y);
+    key = kVkRight;
+  } else if (Y < h / c) {
+    ui::SetCursorPos(p.x, p.y + h / 4);
+    key = kVkUp;
+  } else if (Y > (h / c) * (c - 1)) {
+    ui::SetCursorPos(p.x, p.y - h / 4);
+    key = kVkDown;
+  }
+  if (key != 0) {
+    SendKeyToMainForm(key);
+    Shifted = true;
+  }
+}
+
+void PanPreview(int32_t X, int32_t Y) {
+  if (!((PanMode || MiddlePan) && PanDragging) || (X == PanAnchor.Right && Y == PanAnchor.Bottom)) return;
+  if (OverlayBitmap == nullptr || BackBuffer == nullptr || MainPaintBox == nullptr) return;
+  const int32_t dx = PanAnchor.Left - X, dy = PanAnchor.Top - Y;
+  gdi::Canvas& o = OverlayBitmap->canvas();
+  FillBitmap(*OverlayBitmap, kMapBackground);
+  // Only the part that lies inside the back buffer is copied; beyond it the
+  // background shows.
+  const int32_t sx = BufOffsetX + dx, sy = BufOffsetY + dy;
+  const int32_t x0 = std::max(0, -sx), y0 = std::max(0, -sy);
+  const int32_t x1 = std::min(ViewWidth, BackBuffer->Width() - sx), y1 = std::min(ViewHeight, BackBuffer->Height() - sy);
+  if (x1 > x0 && y1 > y0) o.BitBlt(x0, y0, x1 - x0, y1 - y0, BackBuffer->canvas(), sx + x0, sy + y0, gdi::SRCCOPY);
+  MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, o, 0, 0, gdi::SRCCOPY);
+  PanAnchor.Right = X;
+  PanAnchor.Bottom = Y;
+}
+
+}  // namespace
+
+bool RasterValueFits(int64_t V) { return V >= -32768 && V <= 32767; }
+
+bool IsOpenMapName(const std::string& FileName) {
+  const std::string a = sys::UpperCp1251(sys::ToSystemPath(FileName));
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    const TElProject& el = Project.ElProject[i];
+    if (!el.SFFileOpen) continue;
+    if (sys::UpperCp1251(sys::ToSystemPath(el.FileName)) == a) return true;
+  }
+  return false;
+}
+
+void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
+  (void)Shift;
+  if (ClosingFlag) return;
+  BlinkerStop();
+  if (Project.Count < 1) return;
+  if (ClearRastrMode && MouseRect != nullptr) MouseRect->Start();
+  if (MouseRect != nullptr) MouseRect->Beg(X, Y, SurfaceCanvas());
+  if (DrawBusy) return;
+  const bool left = Button == ui::MouseButton::Left;
+  if (DistanceMode && left) {
+    MeasureSum += MeasureLength;
+    RubberSegmentNew = RubberSegment = gdi::Rect{X, Y, X, Y};
+  }
+  if (RedMode || EditHoleMode) {
+    if (!left) return;
+    if (SdvigPointMode && VertexCaptureOn) {
+      VertexDragging = true;
+      return;
+    }
+  }
+  if (Button == ui::MouseButton::Middle) {
+    MiddlePan = PanDragging = true;
+    PanAnchor = TRect{X, Y, X, Y};
+    PanStart(X, Y);
+    return;
+  }
+  if ((ZoomInMode || ZoomOutMode) && MouseRect != nullptr) {
+    MouseRect->Start();
+    MouseRect->Beg(X, Y, SurfaceCanvas());
+    RubberSegment = RubberSegmentNew;
+  }
+  if (!left) return;
+  if (PanMode) {
+    PanDragging = true;
+    PanAnchor = TRect{X, Y, X, Y};
+    PanStart(X, Y);
+  }
+  if (SelectMode && MouseRect != nullptr) {
+    MouseRect->Start();
+    MouseRect->Beg(X, Y, SurfaceCanvas());
+  }
+}
+
+void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y) {
+  (void)Shift;
+  if (ClosingFlag || Project.Count < 1 || DrawBusy) return;
+  if (X == CursorX && Y == CursorY) return;
+  CursorX = X;
+  CursorY = Y;
+  RubberSegmentNew.right = X;
+  RubberSegmentNew.bottom = Y;
+  double px = 0, py = 0;
+  if (!ToPlane(X, Y, px, py)) {
+    if (MainStatusBar != nullptr) ClearStatusBar(MainStatusBar);
+    return;
+  }
+  if (MainStatusBar != nullptr) UpdateStatusBar(X, Y, MainStatusBar);
+  if (MouseRect != nullptr && MouseRect->InUse()) {
+    MouseRect->Continue(X, Y);
+    return;
+  }
+  if (CaptureSourcePicked) {
+    CaptureFeedback(X, Y);
+    return;
+  }
+  bool shifted = false;
+  AutoShift(X, Y, shifted);
+  if (shifted) return;
+  if (VertexCaptureOn) {
+    EditFeedback(X, Y);
+    return;
+  }
+  if (CreateMode && CreatingLine) {
+    CreateRubber(X, Y);
+    return;
+  }
+  RubberSegment = RubberSegmentNew;
+  PanPreview(X, Y);
+  if (MoveMode || ShiftHoleMode) ObjectMover.Drag(X, Y);
+  if (FlowInfoMode && FlowFollowMouse && FlowForm != nullptr)
+    FlowForm->SetBounds(X + FlowOffsetX, Y + FlowOffsetY, FlowForm->Width(), FlowForm->Height());
+}
+
+void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
+  if (ClosingFlag || Project.Count < 1 || DrawBusy) return;
+  TRect R{0, 0, 0, 0};
+  if (MouseRect != nullptr) MouseRect->Finish(R);
+  const bool left = Button == ui::MouseButton::Left;
+  TMouseToolHooks& h = MouseToolHooks();
+  // 1: the end of a middle-button drag, in any mode.
+  if (MiddlePan) {
+    MiddlePan = PanDragging = false;
+    PanByMouse(X, Y);
+    return;
+  }
+  // 2: flood fill of the height raster.
+  if (BrushRastrMode) {
+    if (!RastrMode || !h.CurrentRasterBytes || h.CurrentRasterBytes() != 2) return;
+    if (!RasterValueFits(RastrFillValue)) {
+      Error(kRasterValueText);
+      return;
+    }
+    int32_t col = 0, row = 0;
+    ToRasterPixel(X, Y, col, row);
+    ClearProgressBar();
+    SetProgressCaption("Инструменты растра");
+    SetProgressPos(0);
+    SetProgressStatus("Выполняется заливка...");
+    ShowProgress();
+    if (h.FloodFillRaster) h.FloodFillRaster(col, row, RastrFillValue);
+    ClearProgressBar();
+    HideProgress();
+    RedrawMap();
+    return;
+  }
+  // 3: values replaced in R.
+  if (ClearRastrMode) {
+    if (!RastrMode) return;
+    if (!RasterValueFits(RastrEraserNewValue)) {
+      Error(kRasterValueText);
+      return;
+    }
+    if (h.ReplaceValuesInRect) h.ReplaceValuesInRect(R);
+    RedrawMap();
+    return;
+  }
+  // 4-7: colour picking; another button ends the release.
+  const bool* picks[4] = {&CDivPickMain, &CDivPickExp, &CDivPickEros, &CDivPickPal};
+  for (int32_t s = 0; s < 4; ++s) {
+    if (!*picks[s]) continue;
+    if (left) ColourPick(s, Shift, X, Y);
+    return;
+  }
+  // 8-13: the editing of lines and objects.
+  if (SdvigPointMode && VertexCaptureOn && VertexDragging) {
+    VertexDragEnd(X, Y);
+    return;
+  }
+  if (CaptureArmed) {
+    VertexCaptureClick(Button, X, Y);
+    return;
+  }
+  if (HeightPointMode && left) {
+    CreateHeightPoint(X, Y, SpotHeightCode, SpotHeightAttr, "0");
+    CreatingLine = false;
+    RedrawMap();
+    return;
+  }
+  const bool lr = left || Button == ui::MouseButton::Right;
+  if (CreateMode && lr) {
+    CreateLineClick(Button, Shift, X, Y);
+    return;
+  }
+  if (RedMode && lr) {
+    EditObjectClick(Button, Shift, X, Y);
+    return;
+  }
+  if (EditHoleMode && lr) {
+    EditHoleClick(Button, Shift, X, Y);
+    return;
+  }
+  // 14-19: rectangles and one-shot tools.
+  if (CutMapMode) {
+    CutMapMode = false;
+    RectangleDialog(R, false);
+    return;
+  }
+  if (DelGroupMode) {
+    GroupDeletion(R);
+    return;
+  }
+  if (HoleMapMode) {
+    HoleMapMode = false;
+    RectangleDialog(R, true);
+    return;
+  }
+  if (CutHoleMode) {
+    Subtraction(X, Y);
+    return;
+  }
+  if (HoleUnderObjMode) {
+    HoleUnderObjMode = false;
+    if (PickObjectAtCursor(X, Y, "*", false, "3") == 1) {
+      SetWaitCursor();
+      CutAwayUnderObject();
+      RestoreCursor();
+      RerankActiveMap(true);
+      RedrawMap();
+    }
+    return;
+  }
+  if (RastrCutMode) {
+    RastrCutMode = false;
+    if (ToolsForm != nullptr)
+      if (TToolButton* b = ToolsForm->Button("tbRastrCut")) b->SetDown(false);
+    if (!RastrMode || CurrRaster == nullptr) {
+      Error(kOpenRasterText);
+      return;
+    }
+    int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    ToRasterPixel(R.Left, R.Top, c1, r1);
+    ToRasterPixel(R.Right, R.Bottom, c2, r2);
+    if (h.CutRasterFragment) h.CutRasterFragment(c1, r1, c2, r2);
+    return;
+  }
+  // 20-23: tools on picked objects.
+  if (HydroLinkMode) {
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1) {
+      SetWaitCursor();
+      SelectRiverSystem();
+      RestoreCursor();
+      RedrawMap();
+    }
+    return;
+  }
+  if (ProfilObjMode) Profile(X, Y);  // the tests go on
+  if (UnionMode) {
+    UnionOrJoin(X, Y);
+    return;
+  }
+  if (CutSqMode) {
+    CutByLine(X, Y);
+    return;
+  }
+  if (CreateMode || RedMode) return;
+  // 25-31: click actions.
+  if (DelMode && left) {
+    DeleteObjectAtCursor(X, Y);
+    return;
+  }
+  if (DeleteHoleMode && left) {
+    DeleteHoleAtCursor(X, Y);
+    return;
+  }
+  if (CreateObjInHoleMode && left) {
+    CreateObjectInHoleAtCursor(X, Y);
+    return;
+  }
+  if (ChangeContourMode && left) {
+    ChangeOuterContourAtCursor(X, Y);
+    return;
+  }
+  if (MoveMode) {
+    ObjectMover.StartStop(false, Button, Shift, X, Y);
+    return;
+  }
+  if (ShiftHoleMode) {
+    ObjectMover.StartStop(true, Button, Shift, X, Y);
+    return;
+  }
+  if (InfoMode && left) {
+    InfoAtCursor(X, Y);
+    return;
+  }
+  // 32-34: view and selection.
+  if (PanMode && PanDragging && left) {
+    PanDragging = MiddlePan = false;
+    PanByMouse(X, Y);
+    return;
+  }
+  if (ZoomInMode || ZoomOutMode) {
+    ZoomToRect(Button == ui::MouseButton::Right ? TZoomButton::Right : TZoomButton::Left, R, ZoomInMode);
+    return;
+  }
+  if (SelectMode) {
+    if (Button == ui::MouseButton::Right) {
+      if (h.ClearSelection) h.ClearSelection();
+      RedrawMap();
+    } else {
+      CaptureByRect(R, Shift);
+    }
+    return;
+  }
+  // 35-37.
+  if (SaveOneObjMode) {
+    std::string name;
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) SaveActiveObjectAsMap(name);
+    return;
+  }
+  if (ReversMode) {
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 &&
+        ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk)
+      ReverseActiveObject();
+    return;
+  }
+  if (RefPointPickMode) ReferencePoint(X, Y);
+}
+
+bool SelectRiverSystem() {
+  TMouseToolHooks& h = MouseToolHooks();
+  if (!h.FormHydroChains || !h.CollectConnectedLinks) return false;
+  double eps = HydroEps;
+  if (!MetricCoords) eps = HydroEps / 30 / 60 / 60;
+  if (h.FormHydroChains(Project.ActiveMap, HydroMask, eps) != 1) return false;
+  std::vector<int32_t> links;
+  if (h.CollectConnectedLinks(Project.ActiveObject, links) != 1) return false;
+  if (h.ClearSelection) h.ClearSelection();
+  // The index first, so that the renderer and the merges see each link.
+  for (int32_t rec : links) AppendToSelection(rec, Project.ActiveMap);
+  if (h.RefreshSelectionCounters) h.RefreshSelectionCounters();
+  ShowSelection = true;
+  return true;
+}
+
+bool CutAwayUnderObject() {
+  if (GetParamForm == nullptr) CreateParamDialogs();
+  GetParamForm->Label1->SetCaption(kCutMaskPrompt);
+  GetParamForm->Edit1->SetText("2*");
+  if (GetParamForm->ShowModal() != ui::mrOk) return false;
+  const std::string mask = GetParamForm->Edit1->Text();
+  if (const int32_t pos = InvalidMaskPos(mask); pos != 0) {
+    Error(InvalidMaskText(mask, pos));
+    return false;
+  }
+  ISFFile* SF = SlotMap(Project.ActiveMap);
+  TPolyMetric obj;
+  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !GetObjMetric(SF, obj) || obj.CountPoly() < 1)
+    return false;
+  TPolyMetric poly;
+  HugeSquare(poly);
+  poly.AddSubObj(obj.GetPointerToSubObj(1), obj.GetArrCountVal(1));
+  return CutByPolygon(Project.ActiveMap, Project.ActiveObject, mask, poly);
+}
+
+bool CutMapsToRect(double X1, double Y1, double X2, double Y2) {
+  TPolyMetric poly;
+  RectPolygon(poly, X1, Y1, X2, Y2);
+  return CutByPolygon(0, 0, "*", poly);
+}
+
+bool CutHoleInMapsAtRect(double X1, double Y1, double X2, double Y2) {
+  TPolyMetric poly;
+  HugeSquare(poly);
+  RectPolygon(poly, X1, Y1, X2, Y2);
+  return CutByPolygon(0, 0, "*", poly);
+}

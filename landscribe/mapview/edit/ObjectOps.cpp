@@ -1,0 +1,263 @@
+#include "landscribe/mapview/edit/ObjectOps.h"
+
+#include <vector>
+
+#include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/kernel/CrossPolyPolygon.h"
+#include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/Smoothing.h"
+#include "landscribe/mapstore/AppendObjects.h"
+#include "landscribe/mapstore/AttribLine.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapview/edit/EditHeights.h"
+#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+void Error(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
+
+struct TSource {
+  std::string Code, Attr;
+  int32_t Loc = 0;
+  TPolyMetric Metric;
+  // The heights of an object stored with them (one a point), else empty.
+  std::vector<double> Z;
+};
+
+// Record Rec of SF: code, localisation, attribute line and geometry.
+bool ReadSource(ISFFile* SF, int32_t Rec, TSource& S) {
+  if (SF == nullptr || Rec < 1 || !SF->GetNumbObject(Rec)) return false;
+  S.Code = SF->GetCharCode();
+  S.Loc = SF->GetLoc();
+  const int32_t n = SF->GetSizeAttribLine();
+  std::vector<char> buf(size_t(n > 0 ? n : 0) + 1, '\0');
+  if (n > 0 && !SF->GetAttribLine(buf.data())) return false;
+  S.Attr.assign(buf.data());
+  TObjGeom g;
+  if (!g.Read(SF)) return false;
+  S.Metric.Exchange(g.Metric);
+  S.Z.clear();
+  for (int i = 1; g.Is3D && i <= g.Metric3D.CountPoints(); ++i) S.Z.push_back(g.Metric3D.GetMetricVal(i).Z);
+  return true;
+}
+
+// Heights for Line (in the map's coordinates) from the source's points
+// within rounding of them; empty for a plane source.
+std::vector<double> HeightsFrom(const TSource& S, const TPolyMetric& Line) {
+  std::vector<double> z;
+  if (S.Z.empty()) return z;
+  THeightRef ref;
+  ref.AssignRounded(S.Metric, S.Z);
+  ref.HeightsFor(Line, z);
+  return z;
+}
+
+bool WriteMetric(ISFFile* SF, TPolyMetric& M, const std::vector<double>* Z) {
+  return Z != nullptr && !Z->empty() ? SetObjMetricZ(SF, M, *Z) : SetObjMetric(SF, M);
+}
+
+bool IsArea(const TSource& S) { return (S.Loc == 3 || S.Loc == 9) && S.Metric.CountPoints() > 2; }
+
+void RankLast(int32_t Map, ISFFile* SF) {
+  if (Map >= 1 && Map <= Project.Count && Project.ElProject[Map].RankOut != nullptr)
+    Project.ElProject[Map].RankOut->Rank(SF, false);
+}
+
+// Appends the geometries as new objects of SF, each filed into the
+// drawing order; on any failure the records written so far are deleted
+// again and false returned. Loc 0: an area by its number of parts (3 one,
+// 9 several).
+bool WriteResults(int32_t Map, ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
+                  const std::vector<TPolyMetric*>& Parts, std::vector<int32_t>& Written,
+                  const std::vector<const std::vector<double>*>& Heights = {}) {
+  return AppendObjectsAllOrNone(
+      SF, Code, Loc, Attr, Parts, Written, [&] { RankLast(Map, SF); },
+      [&](size_t K, TPolyMetric& M) { return WriteMetric(SF, M, K < Heights.size() ? Heights[K] : nullptr); });
+}
+
+// Deletes the sources after their results were written. When the first
+// source cannot be deleted the results are removed again, so that nothing
+// is doubled; a later failure leaves the results, which hold the deleted
+// source's geometry.
+bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs, const std::vector<int32_t>& Written) {
+  bool ok = true, first = true;
+  for (int32_t r : Recs) {
+    const bool done = SF->DelNumbObject(r);
+    if (!done && first) {
+      for (int32_t w : Written)
+        if (SF->GetNumbObject(w)) SF->DelCurrObject();
+      return false;
+    }
+    first = false;
+    ok = done && ok;
+  }
+  return ok;
+}
+
+std::vector<TPolyMetric*> Results(cArrPolyMetric* Arr, int32_t MinPoints) {
+  std::vector<TPolyMetric*> r;
+  for (int i = 1; Arr != nullptr && i <= Arr->Count(); ++i)
+    if (TPolyMetric* m = Arr->GetVal(i); m != nullptr && m->CountPoints() > MinPoints) r.push_back(m);
+  return r;
+}
+
+}  // namespace
+
+bool ReverseActiveObject() {
+  ISFFile* SF = SlotMap(Project.ActiveMap);
+  TObjGeom g;
+  if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
+  g.Metric.ReversMetric();
+  for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k) g.Metric3D.ReversMetricSubObj(k);
+  return g.Write(SF);
+}
+
+bool SplitActiveLineAtVertex() {
+  int32_t v = 0;
+  if (EditLine == nullptr || !EditLine->GetActiveVertex(v)) return false;
+  const int32_t n = EditLine->CountPoints();
+  if (EditLine->CountPoly() != 1 || v <= 1 || v >= n) {
+    Error(kCannotSplitText);
+    return false;
+  }
+  const int32_t map = Project.ActiveMap;
+  ISFFile* SF = SlotMap(map);
+  TSource s;
+  if (!ReadSource(SF, Project.ActiveObject, s)) return false;
+  TPolyMetric head, tail;
+  const TPointDouble* p = EditLine->GetPointerToPoints();
+  const int32_t nh = v, nt = n - v + 1;
+  if (!head.SetMetric(p, &nh, 1) || !tail.SetMetric(p + (v - 1), &nt, 1)) return false;
+  // Heights of a 3-D line go with its two pieces.
+  const std::vector<double> zHead = HeightsFrom(s, head), zTail = HeightsFrom(s, tail);
+  // The new piece goes in first; the active object is shortened only then.
+  std::vector<int32_t> written;
+  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail})) return false;
+  if (!SF->GetNumbObject(Project.ActiveObject) || !WriteMetric(SF, head, &zHead)) {
+    if (SF->GetNumbObject(written[0])) SF->DelCurrObject();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// Areas Rec1 and Rec2 of SF through the polygon engine (Rec1 the source):
+// the difference or the union into Arr (null when empty). False, with the
+// engine's error shown when it fails, for anything but two areas.
+bool Overlay(ISFFile* SF, int32_t Rec1, int32_t Rec2, bool Union, TSource& A, TSource& B, cArrPolyMetric*& Arr) {
+  Arr = nullptr;
+  if (Rec1 <= 0 || Rec2 <= 0 || Rec1 == Rec2 || SF == nullptr || CrossPolygons == nullptr) return false;
+  if (!ReadSource(SF, Rec1, A) || !ReadSource(SF, Rec2, B) || !IsArea(A) || !IsArea(B)) return false;
+  CrossPolygons->ClearAll();
+  int err = 0;
+  if (!CrossPolygons->SetIsxMetric(A.Metric) || !CrossPolygons->SetProMetric(B.Metric) ||
+      !(Union ? CrossPolygons->UnionPolyPolygon(err) : CrossPolygons->OutsidePolyPolygon(err))) {
+    CrossPolygons->ClearAll();
+    Error(kEngineErrorText + std::to_string(err));
+    return false;
+  }
+  CrossPolygons->GetNewPolyMetric(Arr);  // none: the result is empty
+  return true;
+}
+}  // namespace
+
+bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  ISFFile* SF = SlotMap(Map);
+  TSource a, b;
+  cArrPolyMetric* arr = nullptr;
+  if (!Overlay(SF, Rec1, Rec2, false, a, b, arr)) return false;
+  std::vector<int32_t> written;
+  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1}, written);
+  CrossPolygons->ClearAll();
+  return ok;
+}
+
+bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  ISFFile* SF = SlotMap(Map);
+  TSource a, b;
+  cArrPolyMetric* arr = nullptr;
+  if (!Overlay(SF, Rec1, Rec2, true, a, b, arr)) return false;
+  const std::vector<TPolyMetric*> res = Results(arr, 0);
+  bool ok = false;
+  if (res.size() > 1) {
+    Error(kUnionApartText);
+  } else if (res.size() == 1) {
+    std::string attr;
+    MergeAttribLines(a.Attr, b.Attr, attr);
+    std::vector<int32_t> written;
+    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
+    if (ok) SF->GetNumbObject(written[0]);  // the new object stays current
+  }
+  CrossPolygons->ClearAll();
+  return ok;
+}
+
+bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
+  ISFFile* SF = SlotMap(Map);
+  TSource a, l;
+  if (!ReadSource(SF, RecArea, a) || !ReadSource(SF, RecLine, l)) return false;
+  if ((a.Loc != 3 && a.Loc != 9) || a.Metric.CountPoints() <= 1 || l.Loc != 2 || l.Metric.CountPoints() <= 1)
+    return false;
+  TDoubleDoubleCont line;
+  for (int i = 1; i <= l.Metric.CountPoints(); ++i) line.AddVal(l.Metric.GetMetricVal(i));
+  cArrPolyMetric parts;
+  if (!CutPolyMetricByLine(a.Metric, line, parts)) {
+    Error(kOpErrorText);
+    return false;
+  }
+  const std::vector<TPolyMetric*> res = Results(&parts, 2);
+  if (parts.Count() < 1 || res.empty()) return false;
+  std::vector<int32_t> written;
+  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written);
+}
+
+bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
+  ISFFile* SF = SlotMap(Map);
+  TSource a, b;
+  if (EditLine == nullptr || !ReadSource(SF, Rec1, a) || !ReadSource(SF, Rec2, b)) return false;
+  if ((a.Loc != 2 && a.Loc != 8) || (b.Loc != 2 && b.Loc != 8) || a.Metric.CountPoints() <= 1 ||
+      b.Metric.CountPoints() <= 1)
+    return false;
+  EditLine->Clear();
+  if (!EditLine->SetPolyMetric(a.Metric) || !EditLine->UnionPolyMetric(b.Metric)) {
+    EditLine->Clear();
+    Error(kOpErrorText);
+    return false;
+  }
+  bool ok = false;
+  if (EditLine->CountPoints() > 1) {
+    std::string attr;
+    MergeAttribLines(a.Attr, b.Attr, attr);
+    std::vector<int32_t> written;
+    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
+    if (ok) SF->GetNumbObject(written[0]);
+  }
+  EditLine->Clear();
+  return ok;
+}
+
+bool SaveActiveObjectAsMap(const std::string& FileName) {
+  std::string name = FileName;
+  const size_t slash = name.find_last_of("/\\"), dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+  name += ".sf";
+  // An open map is never written over.
+  if (IsOpenMapName(name) || WorkMap == nullptr) return false;
+  TSource s;
+  if (!ReadSource(SlotMap(Project.ActiveMap), Project.ActiveObject, s)) return false;
+  bool ok = WorkMap->NewMap(name.c_str());
+  if (ok) {
+    std::vector<int32_t> written;
+    ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written, {&s.Z}) && RecalcMapFrame(WorkMap) &&
+         WorkMap->SaveToFile(name.c_str());
+  }
+  WorkMap->Close();
+  return ok;
+}

@@ -1,0 +1,387 @@
+// The main window's commands on the off-screen window over generated maps,
+// every question answered and recorded by the scripted interaction.
+#include <filesystem>
+
+#include "commands_fixture.h"
+#include "geokern/api/indices.h"
+#include "landscribe/mapstore/UnDo.h"
+#include "platform/sys/numtext.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "landscribe/mapview/tools/ToolsForm.h"
+
+namespace mwtest {
+namespace {
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+void FindFields(const char* Code, const char* Zap, int Layer = -1) {
+  SF_Find_Form->Button1Click();
+  SF_Find_Form->RadioGroupFind->SetItemIndex(Layer);
+  SF_Find_Form->EditCode->SetText(Code);
+  SF_Find_Form->EditLoc->SetText("*");
+  SF_Find_Form->EditNumbZap->SetText(Zap);
+}
+
+// A record number alone searches nothing (the layer does not matter) and
+// lists that record in every open map.
+TEST_F(CommandsTest, RecordNumberAloneListsItInEveryMap) {
+  OpenTwo();
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("", "2", 2); });
+  FindCommand();
+  EXPECT_EQ(Found(), (Pairs{{1, 2}, {2, 2}}));
+  EXPECT_EQ(objectWindows_, 1);
+  EXPECT_FALSE(DrawBusy);
+}
+
+// A code mask with no layer chosen searches all ten layers.
+TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
+  OpenTwo();
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("6*", ""); });
+  FindCommand();
+  EXPECT_EQ(Found(), (Pairs{{1, 1}, {1, 3}, {2, 2}}));
+  for (int l = 1; l <= 10; ++l) EXPECT_TRUE(SearchLayers[l]) << l;
+  // A chosen layer is the only one searched: roads hold no code 4.
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("4*", "", 5); });
+  FindCommand();
+  EXPECT_TRUE(Found().empty());
+  EXPECT_EQ(objectWindows_, 1);  // nothing found, nothing said
+  // Found objects join the selection once each when the option asks.
+  SelectOnSearch = 2;
+  SelObjects->Clear();
+  ClearII64(SelObjectsIndex);
+  for (int i = 0; i < 2; ++i) {
+    answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("6*", ""); });
+    FindCommand();
+  }
+  ASSERT_EQ(SelObjects->Count(), 3);
+  EXPECT_EQ(SelObjects->GetVal(3).X, 2);  // record 2 of map 2
+  EXPECT_EQ(SelObjects->GetVal(3).Y, 2);
+  int32_t v = 0;
+  EXPECT_TRUE(FindII64(SelObjectsIndex, (int64_t(1) << 32) + 3, &v));
+  EXPECT_EQ(v, 2);
+  SelObjects->Clear();
+  ClearII64(SelObjectsIndex);
+}
+
+TEST_F(CommandsTest, LettersInNumberFieldsAreNamedAndNothingIsSearched) {
+  OpenTwo();
+  const KoefAfType view = Project.KoefGaussScr;
+  for (const char* zap : {"x1", "1.5"}) {
+    answers_.AnswerModal(ui::mrOk, [zap](ui::Form&) { FindFields("", zap); });
+    FindCommand();
+    EXPECT_TRUE(SameView(view, Project.KoefGaussScr)) << zap;
+  }
+  EXPECT_EQ(Asked("message"), 2u);
+  EXPECT_TRUE(Found().empty());
+  EXPECT_EQ(objectWindows_, 0);
+  EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
+  EXPECT_EQ(Project.Count, 2);
+}
+
+TEST_F(CommandsTest, OutsideTheClassificationSaysNothingFound) {
+  OpenTwo();
+  answers_.AnswerModal(kFindOutsideResult);
+  int calls = 0;
+  MainCommandHooks().ShowObjectWindow = [&] {
+    ++calls;
+    return ui::mrCancel;
+  };
+  FindCommand();
+  // The empty classification knows none of the six objects.
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Messages(kSearchNothingFoundText), 0u);
+}
+
+// Confirmed or cancelled, the copy leaves the back buffer twice the paint
+// box and the view as before; the file holds a pass at the magnification.
+TEST_F(CommandsTest, CopyToBitmapRestoresBufferAndView) {
+  OpenTwo();
+  const int W = ViewWidth, H = ViewHeight;
+  const KoefAfType view = Project.KoefGaussScr;
+  const double zoom = ZoomFactor;
+  double x1, y1, x2, y2;
+  ASSERT_TRUE(TransPointAfBack(view, 0, 0, x1, y1));
+  ASSERT_TRUE(TransPointAfBack(view, W, H, x2, y2));
+  const std::string bmp = Path("copy.bmp");
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    answers_.AnswerModal(ui::mrOk, [zoom](ui::Form&) {
+      ClipboardForm->Edit1->SetText(sys::FormatC("%.6f", zoom * 2));
+    });
+    if (confirm)
+      answers_.AnswerSave(Path("copy.BMP"));
+    else
+      answers_.CancelNext("save");
+    CopyToBitmapCommand();
+    EXPECT_EQ(BackBuffer->Width(), 2 * W);
+    EXPECT_EQ(BackBuffer->Height(), 2 * H);
+    EXPECT_EQ(ViewWidth, W);
+    EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
+    EXPECT_EQ(std::filesystem::exists(sys::ToSystemPath(bmp)), confirm);
+  }
+  gdi::Bitmap file;
+  ASSERT_TRUE(file.LoadFromFile(bmp));
+  ASSERT_EQ(file.Width(), 4 * W);
+  ASSERT_EQ(file.Height(), 4 * H);
+  // The same pass drawn directly at twice the size.
+  ResizeViewBuffers(2 * W, 2 * H);
+  ZoomToExtents(TGabarit{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+  int differ = 0, drawn = 0;
+  for (int y = 0; y < file.Height(); y += 3)
+    for (int x = 0; x < file.Width(); x += 3) {
+      differ += file.Pixel(x, y) != BackBuffer->Pixel(x, y);
+      drawn += BackBuffer->Pixel(x, y) != kMapBackground;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(drawn, 0);
+  if (differ != 0) {
+    file.SaveToPngFile(sys::TempDir() + "/h40_copy_file.png");
+    BackBuffer->SaveToPngFile(sys::TempDir() + "/h40_copy_ref.png");
+  }
+  ResizeViewBuffers(W, H);
+}
+
+TEST_F(CommandsTest, CopyRefusesABadMagnification) {
+  OpenTwo();
+  const int bw = BackBuffer->Width();
+  for (const char* z : {"0", "-2", "100000"}) {
+    SCOPED_TRACE(z);
+    answers_.AnswerModal(ui::mrOk, [z](ui::Form&) { ClipboardForm->Edit1->SetText(z); });
+    CopyToBitmapCommand();
+    EXPECT_EQ(BackBuffer->Width(), bw);
+    EXPECT_EQ(answers_.Pending(), 0u);  // no file asked for
+  }
+  EXPECT_EQ(Messages(kBadZoomText), 2u);
+  EXPECT_EQ(Asked("message"), 3u);
+}
+
+TEST_F(CommandsTest, NewMapWithTheDefaults) {
+  OpenTwo();
+  answers_.AnswerModal(ui::mrOk);
+  answers_.AnswerSave(Path("new"));
+  ASSERT_TRUE(NewMapCommand());
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
+  // The header is packed: its fields are copied out before comparing.
+  const BaseSFType& h = Project.ElProject[1].BaseSF;
+  const int unit = h.GaussUnit, sk = h.SistKoord, pr = h.Projection;
+  const TGabarit g = h.GabaritList;
+  const TFrameDouble f = h.RectGaussD;
+  EXPECT_EQ(unit, 1);
+  EXPECT_EQ(sk, 0);
+  EXPECT_EQ(pr, 0);
+  EXPECT_EQ(g.Xmin, 0);
+  EXPECT_EQ(g.Ymin, 0);
+  EXPECT_EQ(g.Xmax, 10000);
+  EXPECT_EQ(g.Ymax, 10000);
+  EXPECT_EQ(f.X1, 10000);
+  EXPECT_EQ(f.Y1, 0);
+  EXPECT_EQ(f.X3, 0);
+  EXPECT_EQ(f.Y3, 10000);
+  TSpisok all;
+  ListMapObjects(1, all);
+  EXPECT_EQ(all.Count(), 0);  // no frame object
+}
+
+// A bad field is named before anything is closed or written.
+TEST_F(CommandsTest, NewMapChecksItsFieldsFirst) {
+  OpenTwo();
+  const struct {
+    const char* Xmax;
+    int Sk, Pr;
+    bool Frame;
+    const char* Message;
+  } cases[] = {
+      {"1e4x", 0, 0, false, nullptr},
+      {"abc", 0, 0, false, nullptr},
+      {"10000", 0, 1, true, kNoSystemOrProjectionText},
+      {"10000", 1, 0, true, kNoSystemOrProjectionText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Xmax);
+    const size_t before = answers_.Questions().size();
+    answers_.AnswerModal(ui::mrOk, [&c](ui::Form&) {
+      NewMapForm->Edit2->SetText(c.Xmax);
+      NewMapForm->ComboBox1->SetItemIndex(c.Sk);
+      NewMapForm->ComboBox3->SetItemIndex(c.Pr);
+      NewMapForm->CheckBox1->SetChecked(c.Frame);
+    });
+    EXPECT_FALSE(NewMapCommand());
+    ASSERT_EQ(answers_.Questions().size(), before + 2);
+    EXPECT_EQ(answers_.Questions().back().what, "message");
+    if (c.Message != nullptr) {
+      EXPECT_EQ(answers_.Questions().back().text, c.Message);
+    } else {
+      EXPECT_NE(answers_.Questions().back().text.find(c.Xmax), std::string::npos);
+    }
+    EXPECT_EQ(Project.Count, 2);
+  }
+  EXPECT_EQ(Asked("save"), 0u);
+}
+
+TEST_F(CommandsTest, RepeatMenuRedrawsWithoutMapsRepeatOutDoesNot) {
+  CloseAllMaps();
+  RastrMode = true;
+  KtekB = 12345;
+  form_->RepeatOut->Click();
+  EXPECT_EQ(KtekB, 12345);
+  form_->RepeatMenu->Click();
+  EXPECT_NE(KtekB, 12345);
+  RastrMode = false;
+}
+
+TEST_F(CommandsTest, RememberedViewAndItsGoButton) {
+  OpenTwo();
+  EXPECT_FALSE(form_->SpeedButtonRestore->Enabled());
+  const KoefAfType view = Project.KoefGaussScr;
+  RestoreRememberedView();
+  EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
+  form_->SpeedButtonRemember->Click();
+  EXPECT_TRUE(form_->SpeedButtonRestore->Enabled());
+  ScrollMapBy(100, 50);
+  ASSERT_FALSE(SameView(view, Project.KoefGaussScr));
+  form_->SpeedButtonRestore->Click();
+  EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
+  EXPECT_TRUE(SameView(view, Project.ElProject[2].KoefLocScr));
+}
+
+TEST_F(CommandsTest, SignedDegreesMinutesSeconds) {
+  const struct {
+    const char *D, *M, *S;
+    double V;
+  } rows[] = {{"-30", "15", "0", -30.25}, {"30", "15", "0", 30.25}, {"-0", "30", "0", -0.5},
+              {"45", "0", "36", 45.01},   {" -1", "0", "0", -1}};
+  for (const auto& r : rows) {
+    double v = 0;
+    ASSERT_TRUE(SignedDegMinSec(r.D, r.M, r.S, v)) << r.D;
+    EXPECT_NEAR(v, r.V, 1e-12) << r.D;
+  }
+  double v = 0;
+  EXPECT_FALSE(SignedDegMinSec("30", "1.5", "0", v));
+  EXPECT_FALSE(SignedDegMinSec("x", "0", "0", v));
+}
+
+TEST_F(CommandsTest, JumpCentresTheViewOrNamesABadField) {
+  OpenTwo();
+  const KoefAfType view = Project.KoefGaussScr;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+    GotoForm->RadioGroup1->SetItemIndex(0);
+    GotoForm->Edit1->SetText("250");
+    GotoForm->Edit2->SetText("abc");
+  });
+  GotoCommand();
+  EXPECT_EQ(Asked("message"), 1u);
+  EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+    GotoForm->RadioGroup1->SetItemIndex(0);
+    GotoForm->Edit1->SetText("250");
+    GotoForm->Edit2->SetText("750");
+  });
+  GotoCommand();
+  double sx = 0, sy = 0;
+  TransPointAf(Project.KoefGaussScr, 250, 750, sx, sy);
+  EXPECT_NEAR(sx, ViewWidth / 2.0, 1);
+  EXPECT_NEAR(sy, ViewHeight / 2.0, 1);
+  // The unit's edits alone are enabled.
+  GotoForm->RadioGroup1->SetItemIndex(2);
+  GotoForm->RadioGroup1Click();
+  EXPECT_FALSE(GotoForm->Edit1->Enabled());
+  EXPECT_TRUE(GotoForm->Edit10->Enabled());
+}
+
+TEST_F(CommandsTest, OutsideProgramsGetTheirCommandLines) {
+  OpenTwo();
+  StandIn("control", Path("control.out"));
+  StandIn("Classify.exe", Path("classify.out"));
+  StandIn("stat", Path("stat.out"));
+  form_->SpeedButtonCheck->SetEnabled(true);
+  form_->SpeedButtonCheck->Click();
+  EXPECT_EQ(WaitFor(Path("control.out")), "0|");
+  form_->N21->Click();
+  EXPECT_EQ(WaitFor(Path("classify.out")), "0|");
+  form_->N15->Click();  // the calculator is missing
+  ASSERT_EQ(Asked("message"), 1u);
+  EXPECT_EQ(answers_.Questions().back().text, kNoProgramText + ExeDir + "CoordCalc.exe");
+  EXPECT_EQ(OutsideCommandLine(kCoordCalcProgram), ExeDir + "CoordCalc.exe ");
+  // The log viewer gets the map's log, in quotes on its command line.
+  EXPECT_EQ(MapLogArgument(Path("abcdefghij.sf")), "\"" + Path("abc.log") + "\"");
+  EXPECT_EQ(MapLogArgument("abcdef.sf"), "\".log\"");
+  Project.ElProject[1].FileName = Path("abcdefghij.sf");
+  MainInfoForm->FormShow();
+  ASSERT_GE(MainInfoForm->ListView1->Count(), 1);
+  MainInfoForm->ListView1->Item(0)->SetSelected(true);
+  MainInfoForm->ListView1DblClick();
+  EXPECT_EQ(WaitFor(Path("stat.out")), "1|" + Path("abc.log"));
+}
+
+TEST_F(CommandsTest, AFailedClassificationLeavesTheLoadedOne) {
+  OpenTwo();
+  AddStyle("61110000", 2, "x 0 2 2 255 Solid 1 0");
+  const int features = classif_->Features().Count();
+  ASSERT_GT(features, 0);
+  // A classification whose parser throws: a line longer than it reads.
+  const std::string bad = Path("bad.cls");
+  ASSERT_TRUE(classif_->Save(bad));
+  std::ofstream(sys::ToSystemPath(bad), std::ios::app) << "[Features]\nX=" << std::string(5000, 'a') << "\n";
+  EXPECT_FALSE(LoadClassification(*classif_, bad));
+  EXPECT_FALSE(LoadClassification(*classif_, Path("missing.cls")));
+  EXPECT_EQ(Messages(kClassifyLoadFailedText + bad), 1u);
+  EXPECT_EQ(classif_->Features().Count(), features);
+  EXPECT_EQ(MainClassifier, classif_.get());
+}
+
+TEST_F(CommandsTest, ImportSkipsTheFileOfAnOpenMap) {
+  OpenTwo();
+  const std::string txf = Path("a.txf");
+  std::ofstream(sys::ToSystemPath(txf)) << "not imported\n";
+  const auto size = std::filesystem::file_size(sys::ToSystemPath(Path("a.sf")));
+  ImportExchangeFiles({txf, Path("other.dat")});
+  EXPECT_EQ(Messages(kOpenMapImportText + txf), 1u);
+  EXPECT_EQ(std::filesystem::file_size(sys::ToSystemPath(Path("a.sf"))), size);
+  // The list opened afterwards holds the map files that exist.
+  EXPECT_EQ(Project.Count, 1);
+}
+
+TEST_F(CommandsTest, EditingToolsAskForTheNewFormatWithoutMaps) {
+  CloseAllMaps();
+  form_->Tools->Click();
+  EXPECT_EQ(Messages(kOldFormatText), 1u);
+  EXPECT_TRUE(ToolsForm->Visible());
+  ToolsForm->Hide();
+}
+
+TEST_F(CommandsTest, MapForNewObjectsListsTheOpenMaps) {
+  OpenTwo();
+  NewObjectMap = 2;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+    NewObjMapForm->RadioGroup1->SetItemIndex(1);
+    NewObjMapForm->RadioGroup1Click();
+  });
+  ChooseNewObjectMap();
+  ui::RadioGroup* g = NewObjMapForm->RadioGroup1;
+  ASSERT_EQ(g->Count(), 3);
+  EXPECT_EQ(g->Item(0), kAutoNewObjMapText);
+  EXPECT_EQ(g->Item(2), Path("b.sf"));
+  EXPECT_EQ(NewObjMapForm->ClientHeight(), 90);
+  EXPECT_EQ(NewObjectMap, 1);
+}
+
+TEST_F(CommandsTest, UndoAndRedoButtons) {
+  OpenTwo();
+  ASSERT_TRUE(MapUnDo->AddObj(kUnDoChanged, 1, 2));
+  form_->sbUnDo->SetEnabled(true);
+  form_->sbUnDo->Click();
+  EXPECT_FALSE(form_->sbUnDo->Enabled());
+  EXPECT_TRUE(form_->sbReDo->Enabled());
+  form_->sbReDo->Click();
+  EXPECT_TRUE(form_->sbUnDo->Enabled());
+  EXPECT_FALSE(form_->sbReDo->Enabled());
+  form_->sbSave->SetEnabled(true);
+  form_->sbSave->Click();
+  EXPECT_EQ(MapUnDo->fCnt, 0);
+  EXPECT_FALSE(form_->sbUnDo->Enabled());
+}
+
+}  // namespace
+}  // namespace mwtest

@@ -1,0 +1,152 @@
+// Helpers of the map-window tests: the program-wide objects made once,
+// maps with a plane frame written into a scratch folder, a classification
+// with styles made in code, a paint box of a given size (no window: the
+// back buffer is drawn and read directly).
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "geokern/api/classify.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapstore/Workspace.h"
+#include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/MapView.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+
+namespace mwtest {
+
+// A map's plane frame: X northing, Y easting.
+struct TFrame {
+  double Xmin, Ymin, Xmax, Ymax;
+};
+
+inline TSfRawObject Obj(const std::string& Code, char Loc, std::vector<TXYZ> Pts, std::vector<int32_t> Parts = {},
+                        std::string Attr = "") {
+  TSfRawObject o;
+  o.Code = Code;
+  o.Loc = Loc;
+  o.Points = std::move(Pts);
+  o.Parts = std::move(Parts);
+  o.AttribLine = std::move(Attr);
+  return o;
+}
+
+// A closed rectangle X1..X2 by Y1..Y2.
+inline std::vector<TXYZ> Box(double X1, double Y1, double X2, double Y2) {
+  return {TXYZ{X1, Y1, 0}, TXYZ{X2, Y1, 0}, TXYZ{X2, Y2, 0}, TXYZ{X1, Y2, 0}, TXYZ{X1, Y1, 0}};
+}
+
+class MapWindowTest : public ::testing::Test {
+ protected:
+  // The work objects are made again when another test of the program has
+  // freed them (making them keeps those that exist).
+  static void SetUpTestSuite() { CreateGlobalObjects(); }
+  void SetUp() override {
+    static std::atomic<int> serial{0};
+    dir_ = sys::TempDir() + "/ls_mapwin_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(sys::CreateDir(dir_));
+    ExeDir = dir_ + "/";
+    ExeName = "Landscribe";
+    IniDir = dir_ + "/Ini";
+    sys::CreateDir(IniDir);
+    ui::SetInteraction(&answers_);
+    WorkspaceViewSource = &MapWindowViewSource;
+    CloseAllMaps();
+    ResetView();
+    classif_ = std::make_unique<TZClassification>();
+    MainClassifier = classif_.get();
+    GraphStyles->Clear();
+    ResizeViewBuffers(1020, 1020);
+    ClearBackBuffer();
+  }
+  void TearDown() override {
+    CloseAllMaps();
+    MainClassifier = nullptr;
+    ui::SetInteraction(nullptr);
+    std::filesystem::remove_all(sys::ToSystemPath(dir_));
+  }
+  static void ResetView() {
+    KtekB = 0;
+    KisxB = 1;
+    ZoomFactor = 0;
+    RastrMode = false;
+    RastrScale = 1;
+    GeneralizationOn = false;
+    ShowSelection = true;
+    for (bool& v : LayerVisible) v = true;
+    PointSignReduction = LabelReduction = 1;
+    Project.KoefBackBuf.Current = 0;
+    DrawBusy = AbortRequested = false;
+    RedrawState = 1;
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // A new-generation map whose plane frame and own frame are F, at Scale.
+  std::string WriteMap(const std::string& name, const std::vector<TSfRawObject>& objs, TFrame F,
+                       int32_t Scale = 0, uint8_t GaussUnit = 1) {
+    TSfRawWriter w;
+    EXPECT_TRUE(w.Create(Path(name), true));
+    for (const TSfRawObject& o : objs) w.Add(o);
+    BaseSFType& h = w.Header();
+    const double k = GaussUnit == 2 ? 10 : GaussUnit == 3 ? 100 : 1;
+    h.GaussUnit = GaussUnit;
+    h.Scale = Scale;
+    h.RectGaussD = TFrameDouble{F.Xmax * k, F.Ymin * k, F.Xmax * k, F.Ymax * k,
+                                F.Xmin * k, F.Ymax * k, F.Xmin * k, F.Ymin * k};
+    h.AngleLocD = TFrameDouble{F.Xmax, F.Ymin, F.Xmax, F.Ymax, F.Xmin, F.Ymax, F.Xmin, F.Ymin};
+    h.GabaritList = TGabarit{F.Xmin, F.Ymin, F.Xmax, F.Ymax};
+    EXPECT_TRUE(w.Finish());
+    return Path(name);
+  }
+
+  // A style for objects of Code (8 characters) and localisation Loc.
+  void AddStyle(const std::string& Code, int Loc, const std::string& Std) {
+    const std::string graph = "G" + Code + std::to_string(Loc);
+    const std::string feat = Code + std::to_string(Loc);
+    void* cs = classif_->Api();
+    ASSERT_TRUE(AddGraphCS(cs, graph.c_str()));
+    SetStdSymbolRT(GetGraphCS(cs, graph.c_str()), Std.c_str());
+    ASSERT_TRUE(AddFeatureCS(cs, feat.c_str()));
+    SetGraphIdFT(GetFeatureCS(cs, feat.c_str()), graph.c_str());
+    classif_->Features().UpdateFeatures();
+    classif_->Graphs().UpdateGraphs();
+    ASSERT_TRUE(GraphStyles->LoadFromClassif(classif_.get()));
+  }
+
+  int Open(std::vector<std::string> names) {
+    OpenMapList(names);
+    return Project.Count;
+  }
+  // Screen pixel (x, y) of the picture in the back buffer.
+  static gdi::Color Px(int x, int y) { return BackBuffer->Pixel(BufOffsetX + x, BufOffsetY + y); }
+  // Pixels of colour C in the screen rectangle [x1, x2) x [y1, y2).
+  static int Count(gdi::Color C, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += Px(x, y) == C;
+    return n;
+  }
+
+  std::string dir_;
+  ui::ScriptedInteraction answers_;
+  std::unique_ptr<TZClassification> classif_;
+};
+
+}  // namespace mwtest

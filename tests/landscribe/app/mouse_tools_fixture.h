@@ -1,0 +1,118 @@
+// The main window shown off-screen over a generated map, with a view of a
+// known scale (the plane's X northing goes up the screen, Y easting to the
+// right), driven by synthetic mouse events on its paint box. The hooks of
+// the mouse tools record what they are asked.
+#pragma once
+#include "geokern/api/indices.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/render/RasterLayer.h"
+#include "landscribe/mapview/pick/Blinker.h"
+#include "landscribe/mapview/pick/ObjectMover.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
+#include "landscribe/mapview/pick/Pickers.h"
+#include "landscribe/mapview/pick/SelectObjectForm.h"
+#include "platform/ui/synthetic.h"
+#include "tools_fixture.h"
+
+namespace mwtest {
+
+class MouseToolsTest : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    form_->SetClientSize(700, 640);
+    form_->Show();
+    form_->FormResize();
+    MouseToolHooks() = TMouseToolHooks{};
+    MouseToolHooks().ClearSelection = [this] {
+      ++clears_;
+      SelObjects->Clear();
+      ClearII64(SelObjectsIndex);
+    };
+    MouseToolHooks().CaptureObjectsInRect = [this](const TRect& R, int32_t Mode, bool Holes, bool Full) {
+      captures_.push_back({R, Mode, Holes, Full});
+    };
+    PickRadius = 5;
+    ObjectMover.Abort();
+    MapUnDo->Clear();
+    ToolsChanged = 0;
+  }
+  void TearDown() override {
+    BlinkerStop();
+    ObjectMover.Abort();
+    MouseToolHooks() = TMouseToolHooks{};
+    for (bool* f : {&MiddlePan, &PanDragging, &DelMode, &DeleteHoleMode, &ChangeContourMode, &MoveMode,
+                    &ShiftHoleMode, &UnionMode, &CutHoleMode, &DelGroupMode, &RefPointPickMode, &RefPointPickRaster,
+                    &BrushRastrMode, &ClearRastrMode, &RastrMode, &CutSqMode, &CreateObjInHoleMode})
+      *f = false;
+    delete SelectObjectForm;
+    SelectObjectForm = nullptr;
+    ToolsTest::TearDown();
+  }
+  // Opens the maps and sets the view: K pixels per plane unit, the plane's
+  // origin at screen (Left, Bottom).
+  void OpenWithView(std::vector<std::string> names, double K, double Left = 20, double Bottom = 540) {
+    Open(names);
+    SetView(K, Left, Bottom);
+  }
+  static void SetView(double K, double Left, double Bottom) {
+    const KoefAfType k{0, K, Left, -K, 0, Bottom};
+    Project.KoefGaussScr = k;
+    for (int i = 1; i <= Project.Count; ++i) Project.ElProject[i].KoefLocScr = k;
+    KtekB = K;
+    RedrawState = 0;
+    RedrawMap();
+  }
+  static void Screen(double X, double Y, int& sx, int& sy, int Map = 1) {
+    double x = 0, y = 0;
+    TransPointAf(Project.ElProject[Map].KoefLocScr, X, Y, x, y);
+    sx = int(std::lround(x));
+    sy = int(std::lround(y));
+  }
+  ui::PaintBox& Surface() { return *form_->PaintBox; }
+  void Down(int x, int y, ui::MouseButton b = ui::MouseButton::Left, ui::Shift s = 0) {
+    ui::SendMouseDown(Surface(), b, x, y, s);
+  }
+  void Up(int x, int y, ui::MouseButton b = ui::MouseButton::Left, ui::Shift s = 0) { ui::SendMouseUp(Surface(), b, x, y, s); }
+  void Move(int x, int y, ui::Shift s = 0) { ui::SendMouseMove(Surface(), x, y, s); }
+  void Click(int x, int y, ui::MouseButton b = ui::MouseButton::Left, ui::Shift s = 0) {
+    Down(x, y, b, s);
+    Up(x, y, b, s);
+  }
+  // Click at a plane point.
+  void ClickAt(double X, double Y, ui::MouseButton b = ui::MouseButton::Left, ui::Shift s = 0) {
+    int sx = 0, sy = 0;
+    Screen(X, Y, sx, sy);
+    Click(sx, sy, b, s);
+  }
+  ISFFile* Map(int n = 1) { return Project.ElProject[n].SFFile; }
+  bool Exists(int Rec, int n = 1) { return Map(n)->GetNumbObject(Rec); }
+  std::vector<TPointDouble> Points(int Rec, std::vector<int>* Parts = nullptr, int n = 1) {
+    TPolyMetric m;
+    EXPECT_TRUE(Map(n)->GetNumbObject(Rec));
+    EXPECT_TRUE(GetObjMetric(Map(n), m));
+    std::vector<TPointDouble> r;
+    for (int i = 1; i <= m.CountPoints(); ++i) r.push_back(m.GetMetricVal(i));
+    if (Parts != nullptr) {
+      Parts->clear();
+      for (int p = 1; p <= m.CountPoly(); ++p) Parts->push_back(m.GetArrCountVal(p));
+    }
+    return r;
+  }
+  size_t Messages(const std::string& Text) const { return Asked("message", Text); }
+  size_t Choices() const { return Asked("modal", "Выбор объекта"); }
+
+  struct Capture {
+    TRect R;
+    int32_t Mode;
+    bool Holes, Full;
+  };
+  int clears_ = 0;
+  std::vector<Capture> captures_;
+};
+
+}  // namespace mwtest

@@ -1,0 +1,475 @@
+// The mouse tools of the map surface driven by synthetic events on the
+// off-screen main window over a generated map; every question is answered
+// and recorded by the scripted interaction.
+#include <filesystem>
+
+#include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/mapview/dialogs/ParamDialogs.h"
+#include "mouse_tools_fixture.h"
+#include "platform/gdi/canvas.h"
+
+namespace mwtest {
+namespace {
+
+class ToolsOnMapTest : public MouseToolsTest {
+ protected:
+  void SetUp() override {
+    MouseToolsTest::SetUp();
+    std::vector<TSfRawObject> objs;
+    std::vector<TXYZ> area = Box(50, 50, 250, 450);
+    for (const auto& h : {Box(100, 100, 200, 200), Box(100, 203, 200, 300)}) area.insert(area.end(), h.begin(), h.end());
+    objs.push_back(Obj("31110000", '9', area, {5, 5, 5}));                  // 1
+    objs.push_back(Obj("21110000", '2', {{300, 50, 0}, {300, 200, 0}}));     // 2
+    objs.push_back(Obj("21110000", '2', {{300, 230, 0}, {300, 400, 0}}));    // 3: 30 beyond 2's end
+    objs.push_back(Obj("11110000", '1', {{400, 450, 0}}));                   // 4
+    objs.push_back(Obj("31120000", '3', Box(350, 50, 450, 150)));           // 5
+    objs.push_back(Obj("31120000", '3', Box(350, 120, 450, 220)));          // 6: overlaps 5
+    objs.push_back(Obj("21120000", '2', {{480, 50, 0}, {480, 100, 0}}));     // 7
+    objs.push_back(Obj("21120000", '2', {{480, 150, 0}, {480, 300, 0}}));    // 8: 50 beyond 7's end
+    OpenWithView({WriteMap("m.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+    ASSERT_EQ(Project.Count, 1);
+  }
+};
+
+TEST_F(ToolsOnMapTest, DeleteBlinksAsksDeletesAndUndoRestores) {
+  DelMode = true;
+  answers_.AnswerMessage(ui::mrCancel);
+  ClickAt(400, 450);
+  EXPECT_EQ(Messages(kDeleteObjectText), 1u);
+  EXPECT_TRUE(Exists(4));
+  EXPECT_FALSE(Blinker.Blinking());
+  EXPECT_EQ(MapUnDo->fCnt, 0);
+
+  // The question is asked while the object blinks.
+  struct Probe : ui::ScriptedInteraction {
+    bool blinking = false;
+    int MessageBox(const std::string& text, const std::string& caption, ui::MsgKind kind,
+                   ui::MsgButtons buttons) override {
+      blinking = Blinker.Blinking();
+      return ScriptedInteraction::MessageBox(text, caption, kind, buttons);
+    }
+  } probe;
+  probe.AnswerMessage(ui::mrOk);
+  ui::SetInteraction(&probe);
+  ClickAt(400, 450);
+  ui::SetInteraction(&answers_);
+  EXPECT_TRUE(probe.blinking);
+  EXPECT_FALSE(Blinker.Blinking());  // stopped before the delete
+  answers_.AnswerMessage(ui::mrOk);
+  EXPECT_EQ(probe.Questions().size(), 1u);
+  EXPECT_FALSE(Exists(4));
+  ASSERT_EQ(MapUnDo->fCnt, 1);
+  EXPECT_EQ(MapUnDo->fUnDo[1].Func, kUnDoDeleted);
+  EXPECT_TRUE(UndoButton->Enabled());
+  EXPECT_TRUE(MapUnDo->UnDoFunc(1));
+  EXPECT_TRUE(Exists(4));
+}
+
+TEST_F(ToolsOnMapTest, ContourChangeChoosingTheSecondHole) {
+  ChangeContourMode = true;
+  std::vector<int> parts;
+  const std::vector<TPointDouble> before = Points(1, &parts);
+  int blinkParts = -1, blinkPoints = -1;
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form& f) {
+    auto& s = static_cast<TSelectObjectForm&>(f);
+    ASSERT_EQ(s.ListView1->Count(), 2);
+    EXPECT_EQ(s.ListView1->Item(0)->SubItem(1), "311100009");
+    s.ListView1->Item(1)->SetSelected(true);
+    blinkParts = Blinker.Outline().CountPoly();
+    blinkPoints = Blinker.Outline().CountPoints();
+  });
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(150, 201.5);
+  EXPECT_EQ(Choices(), 1u);
+  EXPECT_EQ(Messages(kChangeContourText), 1u);
+  // The row blinked the candidate contour only.
+  EXPECT_EQ(blinkParts, 1);
+  EXPECT_EQ(blinkPoints, 5);
+  const std::vector<TPointDouble> after = Points(1, &parts);
+  ASSERT_EQ(parts, (std::vector<int>{5, 5, 5}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(after[i].X, before[10 + i].X);  // the second hole's ring
+    EXPECT_EQ(after[i].Y, before[10 + i].Y);
+    EXPECT_EQ(after[5 + i].X, before[i].X);  // the old outer contour
+    EXPECT_EQ(after[10 + i].Y, before[5 + i].Y);  // the other hole
+  }
+  EXPECT_EQ(MapUnDo->fUnDo[1].Func, kUnDoChanged);
+}
+
+TEST_F(ToolsOnMapTest, HoleDeletionAndCancelledChoice) {
+  DeleteHoleMode = true;
+  answers_.AnswerModal(ui::mrCancel);
+  ClickAt(150, 201.5);
+  EXPECT_EQ(Choices(), 1u);
+  EXPECT_EQ(Messages(kDeleteHoleText), 0u);
+  std::vector<int> parts;
+  Points(1, &parts);
+  EXPECT_EQ(parts.size(), 3u);
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(150, 150);  // inside the first hole only
+  EXPECT_EQ(Messages(kDeleteHoleText), 1u);
+  Points(1, &parts);
+  EXPECT_EQ(parts, (std::vector<int>{5, 5}));
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(150, 250);
+  Points(1, &parts);
+  EXPECT_EQ(parts, (std::vector<int>{5}));
+  EXPECT_EQ(Map()->GetLoc(), 3);  // a simple area again
+}
+
+TEST_F(ToolsOnMapTest, MoveDropsCancelsAndIgnoresAClickWithoutMoving) {
+  SetView(2, -400, 1000);  // 2 pixels per metre; the point at (500, 200)
+  int sx = 0, sy = 0;
+  Screen(400, 450, sx, sy);
+  ASSERT_EQ(sx, 500);
+  ASSERT_EQ(sy, 200);
+  MoveMode = true;
+  // Pick, move, drop with the right button: unchanged.
+  Click(sx, sy);
+  EXPECT_TRUE(ObjectMover.Moving());
+  Move(sx + 10, sy);
+  Click(sx + 10, sy, ui::MouseButton::Right);
+  EXPECT_FALSE(ObjectMover.Moving());
+  EXPECT_EQ(Points(4)[0].Y, 450);
+  // Pick, click again without moving: nothing.
+  Click(sx, sy);
+  Click(sx, sy);
+  EXPECT_TRUE(ObjectMover.Moving());
+  EXPECT_EQ(Points(4)[0].Y, 450);
+  // Move 10 pixels right and drop: 5 metres east.
+  Move(sx + 4, sy);
+  Move(sx + 10, sy);
+  Click(sx + 10, sy);
+  EXPECT_FALSE(ObjectMover.Moving());
+  EXPECT_EQ(Points(4)[0].Y, 455);
+  EXPECT_EQ(Points(4)[0].X, 400);
+}
+
+TEST_F(ToolsOnMapTest, MoveKeepsTheShapeAtASmallScale) {
+  // At 0.01 pixels per metre every vertex would round to 100 m.
+  SetView(0.01, 100, 300);
+  MoveMode = true;
+  int sx = 0, sy = 0;
+  Screen(400, 100, sx, sy);
+  answers_.AnswerModal(ui::mrOk);  // several objects lie under 5 pixels here
+  Click(sx, sy);
+  ASSERT_TRUE(ObjectMover.Moving());
+  const int rec = Project.ActiveObject;
+  const std::vector<TPointDouble> before = Points(rec);
+  Move(sx + 3, sy - 1);
+  Click(sx + 3, sy - 1);
+  const std::vector<TPointDouble> after = Points(rec);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_DOUBLE_EQ(after[i].X - before[i].X, 100);
+    EXPECT_DOUBLE_EQ(after[i].Y - before[i].Y, 300);
+  }
+}
+
+TEST_F(ToolsOnMapTest, MiddleDragPansInAnyModeFromTheBackBuffer) {
+  DelMode = true;
+  int sx = 0, sy = 0;
+  Screen(400, 450, sx, sy);  // the point sign
+  const gdi::Color under = Surface().Canvas().Pixel(sx, sy);
+  Down(200, 200, ui::MouseButton::Middle);
+  Move(220, 210, ui::ssMiddle);
+  // The picture follows the mouse before any redraw.
+  EXPECT_EQ(Surface().Canvas().Pixel(sx + 20, sy + 10), under);
+  EXPECT_EQ(Messages(kDeleteObjectText), 0u);
+  gdi::Bitmap shot(Surface().Canvas().bitmap());
+  shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_pan_drag.png");
+  Up(220, 210, ui::MouseButton::Middle);
+  EXPECT_FALSE(MiddlePan);
+  int nx = 0, ny = 0;
+  Screen(400, 450, nx, ny);
+  // The view moved with the drag.
+  double px = 0, py = 0;
+  TransPointAf(Project.KoefGaussScr, 400, 450, px, py);
+  EXPECT_NEAR(px, sx + 20, 1);
+  EXPECT_NEAR(py, sy + 10, 1);
+  EXPECT_EQ(Messages(kDeleteObjectText), 0u);
+}
+
+TEST_F(ToolsOnMapTest, SelectModeRightClickEmptiesAndModifiersChooseTheCapture) {
+  SelectMode = true;
+  Click(100, 100, ui::MouseButton::Right, ui::ssShift | ui::ssAlt);
+  EXPECT_EQ(clears_, 1);
+  EXPECT_TRUE(captures_.empty());
+  const struct {
+    ui::Shift shift;
+    int32_t mode;
+    bool holes;
+  } rows[] = {{0, 2, false},           {ui::ssShift, 2, false}, {ui::ssAlt, 3, false},
+              {ui::ssCtrl, 2, true},   {ui::ssShift | ui::ssCtrl, 2, true},
+              {ui::ssAlt | ui::ssCtrl, 3, true}, {ui::ssShift | ui::ssAlt, 2, false}};
+  int k = 0;
+  for (const auto& r : rows) {
+    captures_.clear();
+    ++k;  // a move to the last position is no move
+    Down(100, 100, ui::MouseButton::Left, r.shift);
+    Move(140 + k, 130, r.shift | ui::ssLeft);
+    Up(140 + k, 130, ui::MouseButton::Left, r.shift);
+    ASSERT_EQ(captures_.size(), 1u) << r.shift;
+    EXPECT_EQ(captures_[0].Mode, r.mode) << r.shift;
+    EXPECT_EQ(captures_[0].Holes, r.holes) << r.shift;
+    EXPECT_TRUE(captures_[0].Full);
+    EXPECT_EQ(captures_[0].R.Left, 100);
+    EXPECT_EQ(captures_[0].R.Bottom, 130);
+  }
+}
+
+TEST_F(ToolsOnMapTest, UnionWidensItsApertureAndRecordsTheJoinedLine) {
+  UnionMode = true;
+  // Lines 30 pixels apart: found at aperture 40 and joined into a new
+  // record; the two sources go, one undo step replaces them.
+  ClickAt(300, 200);
+  EXPECT_EQ(PickRadius, 5);
+  EXPECT_FALSE(Exists(2));
+  EXPECT_FALSE(Exists(3));
+  ASSERT_TRUE(Exists(9));
+  const auto p = Points(9);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p.front().Y, 50);
+  EXPECT_EQ(p.back().Y, 400);
+  EXPECT_EQ(Map()->GetLoc(), 2);
+  ASSERT_EQ(MapUnDo->fCnt, 1);
+  EXPECT_EQ(MapUnDo->fUnDo[1].Func, kUnDoReplaced);
+  // Undo gives back both lines as they were and takes the new one away.
+  EXPECT_TRUE(MapUnDo->UnDoFunc(1));
+  EXPECT_TRUE(Exists(2));
+  EXPECT_TRUE(Exists(3));
+  EXPECT_FALSE(Exists(9));
+  EXPECT_EQ(Points(3)[1].Y, 400);
+  // 50 pixels apart: too far.
+  ClickAt(480, 100);
+  EXPECT_EQ(Messages(kUnionNotFoundText), 1u);
+}
+
+TEST_F(ToolsOnMapTest, SubtractionAsksForTheCommonArea) {
+  CutHoleMode = true;
+  ClickAt(400, 80);  // in area 5 only: the same area twice
+  EXPECT_EQ(Messages(kCommonAreaText), 1u);
+  EXPECT_TRUE(Exists(5));
+  answers_.AnswerModal(ui::mrOk);
+  answers_.AnswerModal(ui::mrOk, [](ui::Form& f) {
+    static_cast<TSelectObjectForm&>(f).ListView1->Item(1)->SetSelected(true);
+  });
+  ClickAt(400, 135);
+  // Area 5 less area 6 is written as a new area; 5 goes, 6 stays.
+  EXPECT_FALSE(Exists(5));
+  EXPECT_TRUE(Exists(6));
+  ASSERT_TRUE(Exists(9));
+  EXPECT_EQ(Map()->GetLoc(), 3);
+  double maxY = 0;
+  for (const auto& q : Points(9)) maxY = std::max(maxY, q.Y);
+  EXPECT_DOUBLE_EQ(maxY, 120);
+}
+
+TEST_F(ToolsOnMapTest, GroupDeletionKeepsTheToolArmed) {
+  DelGroupMode = true;
+  MouseRect->Start();
+  Down(600, 20);
+  Move(620, 40, ui::ssLeft);
+  Up(620, 40);
+  EXPECT_EQ(Messages(kNoObjectsToDeleteText), 1u);
+  EXPECT_TRUE(MouseRect->InUse());
+  MouseToolHooks().CaptureObjectsInRect = [](const TRect&, int32_t, bool, bool) { SelObjects->AddVal(TPoint{4, 1}); };
+  answers_.AnswerMessage(ui::mrOk);
+  Down(600, 20);
+  Up(620, 40);
+  EXPECT_EQ(Messages(kDeleteObjectsText), 1u);
+  EXPECT_FALSE(Exists(4));
+  EXPECT_EQ(SelObjects->Count(), 0);
+  EXPECT_TRUE(MouseRect->InUse());
+}
+
+TEST_F(ToolsOnMapTest, ReferencePointsAlternateAndAPassIgnoresReleases) {
+  RefPointPickMode = true;
+  std::vector<bool> kinds;
+  MouseToolHooks().SetRefPoint = [&](bool Raster, double, double) { kinds.push_back(Raster); };
+  Click(100, 100);
+  Click(110, 100);
+  Click(120, 100);
+  EXPECT_EQ(kinds, (std::vector<bool>{false, true, false}));
+  RefPointPickMode = false;
+  DelMode = true;
+  DrawBusy = true;
+  ClickAt(400, 450);
+  DrawBusy = false;
+  EXPECT_EQ(Messages(kDeleteObjectText), 0u);
+  EXPECT_TRUE(Exists(4));
+}
+
+TEST_F(ToolsOnMapTest, RasterValuesOutsideTheCellRangeAreRefused) {
+  RastrMode = BrushRastrMode = true;
+  std::vector<int> filled;
+  MouseToolHooks().CurrentRasterBytes = [] { return 2; };
+  MouseToolHooks().FloodFillRaster = [&](int32_t, int32_t, int32_t V) {
+    filled.push_back(V);
+    return true;
+  };
+  const int32_t was = RastrFillValue;
+  RastrFillValue = 40000;
+  Click(100, 100);
+  EXPECT_EQ(Messages(kRasterValueText), 1u);
+  EXPECT_TRUE(filled.empty());
+  RastrFillValue = -400;
+  Click(100, 100);
+  EXPECT_EQ(filled, std::vector<int>{-400});
+  RastrFillValue = was;
+}
+
+TEST_F(ToolsOnMapTest, MapCutRefusesTheNameOfAnOpenMap) {
+  CutMapMode = true;
+  MouseRect->Start();
+  answers_.AnswerModal(ui::mrOk);
+  answers_.AnswerSave(Project.ElProject[1].FileName);
+  Down(20, 20);
+  Move(300, 300, ui::ssLeft);
+  Up(300, 300);
+  EXPECT_EQ(Asked("modal", "Координаты"), 1u);
+  EXPECT_EQ(Messages(kOpenMapNameText), 1u);
+  EXPECT_FALSE(CutMapMode);
+  EXPECT_TRUE(Exists(4));
+  // Another name is written.
+  CutMapMode = true;
+  MouseRect->Start();
+  answers_.AnswerModal(ui::mrOk);
+  answers_.AnswerSave(Path("cut"));
+  Down(20, 20);
+  Move(301, 301, ui::ssLeft);
+  Up(301, 301);
+  EXPECT_TRUE(sys::FileExists(Path("cut.sf")));
+}
+
+TEST_F(ToolsOnMapTest, ChoiceWindowPictureShowsTheCandidates) {
+  DeleteHoleMode = true;
+  answers_.AnswerModal(ui::mrCancel, [&](ui::Form& f) {
+    auto& s = static_cast<TSelectObjectForm&>(f);
+    EXPECT_EQ(s.ListView1->Item(1)->Caption(), "1");
+    gdi::Bitmap b;
+    ASSERT_TRUE(s.RenderTo(b));
+    b.SaveToPngFile(sys::TempDir() + "/h36_mouse_choice_window.png");
+  });
+  ClickAt(150, 201.5);
+  EXPECT_EQ(Choices(), 1u);
+}
+
+TEST_F(ToolsOnMapTest, DragImageIsARedOutlineOverThePicture) {
+  MoveMode = true;
+  int sx = 0, sy = 0;
+  Screen(450, 100, sx, sy);  // the top border of area 5
+  answers_.AnswerModal(ui::mrOk);
+  Click(sx, sy);
+  ASSERT_TRUE(ObjectMover.Moving());
+  Move(sx + 30, sy + 40);
+  int red = 0;
+  for (int y = 0; y < 560; ++y)
+    for (int x = 0; x < 660; ++x) red += Surface().Canvas().Pixel(x, y) == 0x0000FF;
+  EXPECT_GT(red, 300);
+  gdi::Bitmap shot(Surface().Canvas().bitmap());
+  shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_move_drag.png");
+  ObjectMover.Abort();
+}
+
+}  // namespace
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, HoleUnderAnObjectAsksTheMaskAndWritesANewMap) {
+  HoleUnderObjMode = true;
+  std::string label;
+  answers_.AnswerModal(ui::mrOk, [&](ui::Form& f) {
+    auto& g = static_cast<TGetParamForm&>(f);
+    label = g.Label1->Caption();
+    EXPECT_EQ(g.Edit1->Text(), "2*");
+  });
+  answers_.AnswerSave(Path("under"));
+  ClickAt(400, 80);  // inside area 5 only
+  EXPECT_FALSE(HoleUnderObjMode);
+  EXPECT_EQ(Asked("modal", "Get Param"), 1u);
+  EXPECT_EQ(label, kCutMaskPrompt);
+  EXPECT_TRUE(sys::FileExists(Path("under.sf")));
+  // An invalid mask stops with its message.
+  HoleUnderObjMode = true;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form& f) { static_cast<TGetParamForm&>(f).Edit1->SetText("[2"); });
+  ClickAt(400, 80);
+  EXPECT_EQ(Messages("'[2' is an invalid mask at (3)"), 1u);
+}
+
+TEST_F(ToolsOnMapTest, CutByALineNamesWhatIsMissing) {
+  CutSqMode = true;
+  ClickAt(480, 480);  // nothing here
+  EXPECT_EQ(Messages(kNoAreaText), 1u);
+  ClickAt(400, 80);  // an area without a line
+  EXPECT_EQ(Messages(kNoLineText), 1u);
+  EXPECT_TRUE(Exists(5));
+  EXPECT_FALSE(Exists(9));
+}
+
+}  // namespace
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
+  HydroLinkMode = true;
+  int groups = 2;
+  double eps = 0;
+  std::string mask;
+  MouseToolHooks().FormHydroChains = [&](int32_t, const std::string& M, double E) {
+    mask = M;
+    eps = E;
+    return groups;
+  };
+  MouseToolHooks().CollectConnectedLinks = [](int32_t Rec, std::vector<int32_t>& Links) {
+    Links = {Rec, 3, Rec};
+    return 1;
+  };
+  ClickAt(300, 100);  // line 2
+  EXPECT_EQ(SelObjects->Count(), 0);  // two groups: nothing
+  EXPECT_EQ(mask, HydroMask);
+  groups = 1;
+  MetricCoords = false;
+  ClickAt(300, 100);
+  MetricCoords = true;
+  EXPECT_DOUBLE_EQ(eps, HydroEps / 30 / 60 / 60);
+  ASSERT_EQ(SelObjects->Count(), 2);  // the repeated link once
+  EXPECT_EQ(SelObjects->GetVal(1).X, 2);
+  EXPECT_EQ(SelObjects->GetVal(1).Y, 1);
+  EXPECT_EQ(SelObjects->GetVal(2).X, 3);
+  HydroLinkMode = false;
+}
+
+}  // namespace
+}  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+TEST_F(ToolsOnMapTest, ProfileTakesTheFirstPartAndReusesTheMap) {
+  ProfilObjMode = true;
+  LastTinMap = 0;
+  std::vector<std::pair<int, bool>> calls;
+  int parts = 0;
+  MouseToolHooks().HeightProfile = [&](int32_t Map, bool Same) {
+    calls.push_back({Map, Same});
+    parts = EditLine->CountPoly();
+    return true;
+  };
+  ClickAt(225, 300);  // inside the area with two holes, away from them
+  ClickAt(225, 310);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], std::make_pair(1, false));
+  EXPECT_EQ(calls[1], std::make_pair(1, true));
+  EXPECT_EQ(parts, 1);
+  ProfilObjMode = false;
+}
+
+}  // namespace
+}  // namespace mwtest

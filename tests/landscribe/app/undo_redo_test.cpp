@@ -1,0 +1,119 @@
+// Undo and redo of every step the map window records (an object created,
+// changed, deleted, two replaced by one) give back maps that read exactly
+// as before: codes, localisations, attributes, points and heights. Driven
+// by synthetic mouse events (1 pixel per metre).
+#include <sstream>
+
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/EditHeights.h"
+#include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/pick/Pickers.h"
+#include "mouse_tools_fixture.h"
+
+namespace mwtest {
+namespace {
+
+class UndoRedoTest : public MouseToolsTest {
+ protected:
+  void SetUp() override {
+    MouseToolsTest::SetUp();
+    std::vector<TSfRawObject> objs;
+    objs.push_back(Obj("31110000", '3', Box(50, 50, 250, 250), {}, "141:5/"));  // 1
+    objs.push_back(Obj("21110000", '2', {{300, 50, 0}, {300, 200, 0}}));         // 2
+    objs.push_back(Obj("21110000", '2', {{300, 230, 0}, {300, 400, 0}}, {}, "9:a/"));  // 3: 30 beyond 2's end
+    objs.push_back(Obj("11110000", '1', {{400, 450, 0}}));                       // 4
+    TSfRawObject h = Obj("21120000", '2', {{450, 50, 7}, {450, 150, 9}});
+    h.Dimension = 3;
+    objs.push_back(h);  // 5: with heights
+    OpenWithView({WriteMap("u.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+    saved_ = AskObjectCode;
+    AskObjectCode = [](std::string& C, int32_t& I) {
+      C = "21130000";
+      I = 1;
+      return true;
+    };
+  }
+  void TearDown() override {
+    AskObjectCode = saved_;
+    for (bool* f : {&CreateMode, &RedMode, &DelMode, &UnionMode, &CreatingLine, &VertexCaptureOn, &InsertPointsOn})
+      *f = false;
+    EditLine->ClearAll();
+    EditHeights.Clear();
+    MouseToolsTest::TearDown();
+  }
+  // The whole map as text: every undeleted record with what it holds.
+  std::string State() {
+    std::ostringstream s;
+    s.precision(17);
+    for (int rec = 1; rec <= 30; ++rec) {
+      if (!Map()->GetNumbObject(rec)) continue;
+      std::string attr;
+      GetAttribLineStr(Map(), attr);
+      s << rec << " " << Map()->GetCharCode() << " " << Map()->GetLoc() << " [" << attr << "] d"
+        << Map()->GetMetricDimension();
+      TObjGeom g;
+      EXPECT_TRUE(g.Read(Map()));
+      for (int k = 1; k <= g.Metric.CountPoly(); ++k) s << " |" << g.Metric.GetArrCountVal(k);
+      for (int i = 1; i <= g.Metric.CountPoints(); ++i) {
+        const TPointDouble p = g.Metric.GetMetricVal(i);
+        s << " " << p.X << "," << p.Y;
+        if (g.Is3D) s << "," << g.Metric3D.GetMetricVal(i).Z;
+      }
+      s << "\n";
+    }
+    return s.str();
+  }
+  std::function<bool(std::string&, int32_t&)> saved_;
+};
+
+TEST_F(UndoRedoTest, EveryKindGivesBackTheMapAsItWas) {
+  std::vector<std::string> states{State()};
+  // 1: a line created.
+  CreateMode = true;
+  ClickAt(20, 20);
+  ClickAt(40, 60);
+  ClickAt(40, 60, ui::MouseButton::Right);
+  CreateMode = false;
+  states.push_back(State());
+  // 2: the line with heights changed (a point inserted after its end).
+  RedMode = true;
+  ClickAt(450, 100);
+  ASSERT_TRUE(VertexCaptureOn);
+  int sx = 0, sy = 0;
+  Screen(450, 148, sx, sy);
+  Move(sx, sy);
+  Click(sx, sy);
+  ClickAt(470, 180);
+  ClickAt(470, 180, ui::MouseButton::Right);
+  RedMode = false;
+  states.push_back(State());
+  // 3: the point deleted.
+  DelMode = true;
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(400, 450);
+  DelMode = false;
+  states.push_back(State());
+  // 4: two lines joined into one.
+  UnionMode = true;
+  ClickAt(300, 200);
+  UnionMode = false;
+  states.push_back(State());
+  ASSERT_EQ(MapUnDo->fCnt, 4);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(MapUnDo->fUnDo[k].Func, k);
+  for (size_t i = 1; i < states.size(); ++i) EXPECT_NE(states[i], states[i - 1]) << i;
+  // Back step by step to the start, then forward again.
+  for (int k = 4; k >= 1; --k) {
+    ASSERT_TRUE(MapUnDo->UnDoFunc(1)) << k;
+    EXPECT_EQ(State(), states[size_t(k - 1)]) << "undo of kind " << k;
+  }
+  EXPECT_FALSE(MapUnDo->UnDoFunc(1));
+  for (int k = 1; k <= 4; ++k) {
+    ASSERT_TRUE(MapUnDo->ReDoFunc(1)) << k;
+    EXPECT_EQ(State(), states[size_t(k)]) << "redo of kind " << k;
+  }
+  EXPECT_FALSE(MapUnDo->ReDoFunc(1));
+}
+
+}  // namespace
+}  // namespace mwtest
