@@ -12,7 +12,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/attrs/AttrOps.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/selops/Capture.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/conditions/SelectByConditions.h"
 
 namespace {

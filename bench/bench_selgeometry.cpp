@@ -30,7 +30,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/geometry/GeometrySearch.h"
 
 namespace {

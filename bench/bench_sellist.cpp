@@ -18,7 +18,7 @@
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/list/SelListRows.h"
 
 namespace {

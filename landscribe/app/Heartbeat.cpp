@@ -26,9 +26,6 @@ bool AutosaveBusy = false;
 bool HeldKeyPending = false;
 uint16_t HeldKey = 0;
 ui::Shift HeldShift = 0;
-ui::SpeedButton* SaveButton = nullptr;
-ui::SpeedButton* UndoButton = nullptr;
-ui::SpeedButton* RedoButton = nullptr;
 
 namespace {
 constexpr int64_t kSaveCheckPeriod = 500;

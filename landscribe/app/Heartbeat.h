@@ -20,10 +20,6 @@ extern bool AutosaveBusy;          // an autosave runs: the heartbeat is silent
 extern bool HeldKeyPending;
 extern uint16_t HeldKey;
 extern ui::Shift HeldShift;
-// The main window's save, undo and redo buttons.
-extern ui::SpeedButton* SaveButton;
-extern ui::SpeedButton* UndoButton;
-extern ui::SpeedButton* RedoButton;
 
 // True when some open map (slots 1..Project.Count) has unsaved changes; a
 // slot without a map object is skipped.

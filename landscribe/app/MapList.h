@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "landscribe/kernel/GeomUnit.h"
-#include "landscribe/mapstore/Workspace.h"
+#include "landscribe/mapview/view/Navigation.h"
 
 class TStringCont;
-
-extern bool WorkOnCopy;        // maps are opened on work copies
-extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
 
 // Replaces the open set by the files of the list (at most 1124; names that
 // do not exist, fail to open, fail their frame checks or repeat a file
@@ -33,21 +29,3 @@ bool CloseAllMaps();
 // number gives the fit to map 1 instead of the saved view.
 bool RestoreWorkspace();
 
-enum class TZoomButton { Left, Right };
-bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);
-// Pan: the drag's start (at mouse down) and its end.
-void PanStart(int32_t X, int32_t Y);
-bool PanByMouse(int32_t X, int32_t Y);
-
-// Raster zoom steps.
-double QuantiseZoomIn(double F);
-void StepRasterIn(double F);
-double QuantiseZoomOut(double F);
-void StepRasterOut(double F);
-
-// The map window's values that the workspace file carries.
-class TMapWindowViewSource : public IWorkspaceViewSource {
- public:
-  void GetWorkspaceView(TWorkspaceView& View) override;
-};
-extern TMapWindowViewSource MapWindowViewSource;

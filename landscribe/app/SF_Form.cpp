@@ -11,8 +11,8 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/app/Heartbeat.h"
+#include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/app/MapList.h"
-#include "landscribe/app/SelectionWiring.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/mapview/flow/FlowInfo.h"
@@ -37,7 +37,6 @@ bool FirstTick = true;
 bool ClosingFlag = false;
 bool ResizeRedrawPending = false;
 int64_t ResizeMarkTime = 0;
-int32_t PickRadius = 5;
 std::vector<std::string> CommandLineParams;
 TSF_Form* SF_Form = nullptr;
 
@@ -217,18 +216,20 @@ void TSF_Form::FormCreate() {
   MainStatusBar = StatusBar1;
   MainClassifier = &ZClassification1;
   CreateListClassifier = &ZClassificationSpis;
-  ConnectCreateList();
   FlowInfoButton = SBFlowInfo;
+  MainModeButtons[0] = MoveOut;
+  MainModeButtons[1] = ZoomIn;
+  MainModeButtons[2] = ZoomOut;
+  MainModeButtons[3] = SpeedButtonDistance;
+  MainModeButtons[4] = InfoNew;
+  MainModeButtons[5] = SBSetSelect;
+  MainModeButtons[6] = SBFlowInfo;
   SaveButton = sbSave;
   UndoButton = sbUnDo;
   RedoButton = sbReDo;
   MainCursor = 1;
   ToolsChanged = 1;
   WorkspaceViewSource = &MapWindowViewSource;
-  MapWindowHooks().FormKeyDown = [this](uint16_t& k, ui::Shift s) { FormKeyDown(k, s); };
-  MapWindowHooks().ShowSelection = [] { return ShowSelection; };
-  MapWindowHooks().RequestFullRedraw = [] { RedrawState = 0; };
-  WireSelection();
 }
 
 void TSF_Form::StartUp() {
@@ -434,8 +435,11 @@ void TSF_Form::FormDestroy() {
     MainScrollBarH = MainScrollBarV = nullptr;
     MainStatusBar = nullptr;
     MainClassifier = nullptr;
+    // The buttons go with the window: nothing below may touch them after.
+    FlowInfoButton = nullptr;
+    for (ui::SpeedButton*& b : MainModeButtons) b = nullptr;
+    SaveButton = UndoButton = RedoButton = nullptr;
   }
-  MapWindowHooks() = TMapWindowHooks{};
   if (WorkspaceViewSource == &MapWindowViewSource) WorkspaceViewSource = nullptr;
 }
 

@@ -19,7 +19,6 @@ extern bool FirstTick;
 extern bool ClosingFlag;
 extern bool ResizeRedrawPending;
 extern int64_t ResizeMarkTime;
-extern int32_t PickRadius;
 
 inline constexpr const char* kCloseDuringPassText = "Попытка выхода в процессе работы. Выйти ?";
 inline constexpr int kCustomCursors = 11;

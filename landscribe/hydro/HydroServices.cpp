@@ -9,7 +9,6 @@
 #include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroGroups.h"
 #include "landscribe/hydro/NetworkSelect.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 
 namespace {
@@ -55,9 +54,7 @@ THydroListSteps& HydroListSteps() {
 
 void ResetHydroListSteps() { HydroListSteps() = RoutineSteps(); }
 
-void RegisterHydroMouseHooks() {
-  TMouseToolHooks& h = MouseToolHooks();
-  h.FormHydroChains = [](int32_t Map, const std::string& Mask, double Eps) {
+int32_t FormPickChains(int32_t Map, const std::string& Mask, double Eps) {
     int32_t groups = 0;
     RunHydroCommand([&] {
       ISFFile* sf = SlotMap(Map);
@@ -68,8 +65,9 @@ void RegisterHydroMouseHooks() {
       if (groups != 1) EmptyNetwork();
     });
     return groups;
-  };
-  h.CollectConnectedLinks = [](int32_t Rec, std::vector<int32_t>& Links) {
+}
+
+int32_t CollectPickLinks(int32_t Rec, std::vector<int32_t>& Links) {
     Links.clear();
     int32_t groups = 0;
     RunHydroCommand([&] {
@@ -88,5 +86,4 @@ void RegisterHydroMouseHooks() {
       EmptyNetwork();
     });
     return groups;
-  };
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ISFFile;
 class TSpisok;
@@ -35,10 +36,13 @@ struct THydroListSteps {
 THydroListSteps& HydroListSteps();
 void ResetHydroListSteps();
 
-// Fills the map window's hydrography hooks: forming the network of a map
-// as one group (SelectHydroAndFormChains) and collecting the river system
-// of a record from it (CollectConnectedLinks), each through
-// RunHydroCommand. The hooks answer 0 groups while another hydrography
-// command runs or when the work objects do not exist; the network is
-// emptied once the links are collected or the forming gave no single group.
-void RegisterHydroMouseHooks();
+// The river-system pick of the map window: forming the network of map Map
+// from the objects matching Mask within Eps as one group
+// (SelectHydroAndFormChains), giving the number of groups; collecting the
+// river system of record Rec from it (CollectConnectedLinks), giving the
+// number of groups and the links' records. Each runs through
+// RunHydroCommand and answers 0 groups while another hydrography command
+// runs or when the work objects do not exist; the network is emptied once
+// the links are collected or the forming gave no single group.
+int32_t FormPickChains(int32_t Map, const std::string& Mask, double Eps);
+int32_t CollectPickLinks(int32_t Rec, std::vector<int32_t>& Links);

@@ -1,31 +1,25 @@
-// What the map store uses of the map window, which sits above it: whether
-// the selection is drawn highlighted, the request for a full redraw, the
-// main window's key handler and the save prompt. The map window fills the
-// hooks at start-up; until then (tests, batch tools) the defaults below let
-// the map store run without any window.
+// What the map store uses of the map window and the application shell,
+// which sit above it: whether the selection is drawn highlighted, the
+// request for a full redraw, the main window's key handler and the save
+// prompt. The shell's wiring fills these seams at start-up.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "landscribe/kernel/Seam.h"
 #include "platform/ui/application.h"
 
 struct TMapWindowHooks {
-  // True when selected objects are drawn highlighted (default false).
-  std::function<bool()> ShowSelection;
-  // The picture is due for a full redraw (the window's RedrawState := 0);
-  // default: nothing.
-  std::function<void()> RequestFullRedraw;
-  // The main window's key-down handler; default: nothing.
-  std::function<void(uint16_t& Key, ui::Shift Shift)> FormKeyDown;
+  // True when selected objects are drawn highlighted.
+  TSeam<bool()> ShowSelection{"MapWindowHooks.ShowSelection"};
+  // The picture is due for a full redraw (the window's RedrawState := 0).
+  TSeam<void()> RequestFullRedraw{"MapWindowHooks.RequestFullRedraw"};
+  // The main window's key-down handler.
+  TSeam<void(uint16_t& Key, ui::Shift Shift)> FormKeyDown{"MapWindowHooks.FormKeyDown"};
   // The modal save prompt: its modal result (1 save, 2 do not save, 6 save
-  // under Suffix), Suffix the text the person left in the suffix box. The
-  // default asks through a Yes/No message box: Yes is 1, anything else 2.
-  std::function<int(std::string& Suffix)> AskSave;
+  // under Suffix), Suffix the text the person left in the suffix box.
+  TSeam<int(std::string& Suffix)> AskSave{"MapWindowHooks.AskSave"};
 };
-
-// The hooks in force; set a member to replace one service, clear it to go
-// back to its default.
 TMapWindowHooks& MapWindowHooks();
 
 bool SelectionShown();

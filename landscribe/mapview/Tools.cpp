@@ -7,7 +7,6 @@
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/pick/Blinker.h"
-#include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/flow/FlowInfo.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/tools/ToolsForm.h"
@@ -31,6 +30,11 @@ bool FlowInfoModeWas = false;
 bool ShowMainFormRequest = false;
 int32_t MainCursor = 1;
 ui::SpeedButton* FlowInfoButton = nullptr;
+ui::SpeedButton* MainModeButtons[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+ui::SpeedButton* SaveButton = nullptr;
+ui::SpeedButton* UndoButton = nullptr;
+ui::SpeedButton* RedoButton = nullptr;
+
 ui::SpeedButton* CDivPickButtons[4] = {nullptr, nullptr, nullptr, nullptr};
 ui::Form* CreateObjSpisWindow = nullptr;
 
@@ -113,17 +117,15 @@ void ReleaseToolButtons() {
 }
 
 void ReleaseMainModeButtons() {
-  if (SF_Form != nullptr)
-    for (ui::SpeedButton* b : {SF_Form->MoveOut, SF_Form->ZoomIn, SF_Form->ZoomOut, SF_Form->InfoNew,
-                               SF_Form->SpeedButtonDistance, SF_Form->SBSetSelect, SF_Form->SBFlowInfo})
-      b->SetDown(false);
+  for (ui::SpeedButton* b : MainModeButtons)
+    if (b != nullptr) b->SetDown(false);
   FlowIndexStale = true;
 }
 
 void PollToolModes() {
   if (ShowMainFormRequest) {
     ShowMainFormRequest = false;
-    if (SF_Form != nullptr) SF_Form->BringToFront();
+    if (MainWindow != nullptr) MainWindow->BringToFront();
   }
   if (ToolsChanged == 0) return;
   if (ToolsChanged == 1)
@@ -132,14 +134,9 @@ void PollToolModes() {
     ReleaseMainModeButtons();
   ToolsChanged = 0;
 
-  if (SF_Form != nullptr) {
-    PanMode = Down(SF_Form->MoveOut);
-    ZoomInMode = Down(SF_Form->ZoomIn);
-    ZoomOutMode = Down(SF_Form->ZoomOut);
-    DistanceMode = Down(SF_Form->SpeedButtonDistance);
-    InfoMode = Down(SF_Form->InfoNew);
-    SelectMode = Down(SF_Form->SBSetSelect);
-    FlowInfoMode = Down(SF_Form->SBFlowInfo);
+  if (MainModeButtons[0] != nullptr) {
+    bool* const modes[7] = {&PanMode, &ZoomInMode, &ZoomOutMode, &DistanceMode, &InfoMode, &SelectMode, &FlowInfoMode};
+    for (int i = 0; i < 7; ++i) *modes[i] = Down(MainModeButtons[i]);
   }
   if (!FlowInfoMode && FlowInfoModeWas) {
     // The highlight of the object under the cursor goes with the window.

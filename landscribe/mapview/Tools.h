@@ -46,6 +46,17 @@ extern int32_t MainCursor;        // cursor number of the map surface
 // The attribute-view button of the main window (SBFlowInfo), for windows
 // that do not know the main window's class.
 extern ui::SpeedButton* FlowInfoButton;
+// The main window's mouse-mode buttons in the order of the modes PanMode,
+// ZoomInMode, ZoomOutMode, DistanceMode, InfoMode, SelectMode, FlowInfoMode
+// (MoveOut, ZoomIn, ZoomOut, SpeedButtonDistance, InfoNew, SBSetSelect,
+// SBFlowInfo), set by the main window and cleared when it goes.
+extern ui::SpeedButton* MainModeButtons[7];
+// The main window's save, undo and redo buttons, likewise.
+extern ui::SpeedButton* SaveButton;
+extern ui::SpeedButton* UndoButton;
+extern ui::SpeedButton* RedoButton;
+
+
 // The colour-separation window's four picking buttons (SpeedButton1,
 // SpeedButton33, SpeedButton34, SpeedButton8), set by that window; the
 // release of the palette's tools releases them too.

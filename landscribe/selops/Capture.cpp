@@ -13,7 +13,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "platform/sys/numtext.h"
 
 TGabarit RecordExtent(ISFFile* SF) {

@@ -8,7 +8,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "platform/sys/file.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"

@@ -14,7 +14,6 @@
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/Tools.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/edit/Shaping.h"
@@ -28,6 +27,11 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
 #include "landscribe/raster/edit/RasterEdit.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
+#include "landscribe/raster/trace/TraceLine.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/selops/special/RightAngles.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
@@ -55,7 +59,7 @@ void DrawLine() {
 void RepaintFromBackBuffer() {
   RedrawState = 1;
   CopyBackBuffer();
-  if (MainCommandHooks().ClearTraceState) MainCommandHooks().ClearTraceState();
+  ClearTraceState();
 }
 
 // A right-button release on the map surface, as the mouse gives it.
@@ -105,11 +109,13 @@ void ArrowKey(uint16_t Key, ui::Shift Mods) {
 
 void RightAnglesKey() {
   std::string a, b;
-  if (MainCommandHooks().AngleLimits) MainCommandHooks().AngleLimits(a, b);
+  if (SelectedWorkForm != nullptr) {
+    a = SelectedWorkForm->Special.EditMinDev->Text();
+    b = SelectedWorkForm->Special.EditMaxDev->Text();
+  }
   double mn = 0, mx = 0;
   bool done = false;
-  if (ReadNumber(a, mn) && ReadNumber(b, mx) && MainCommandHooks().MakeRightAngles)
-    done = MainCommandHooks().MakeRightAngles(MetricCoords, *EditLine, *EditLine2, mn, mx);
+  if (ReadNumber(a, mn) && ReadNumber(b, mx)) done = MakeRightAngles(MetricCoords, *EditLine, *EditLine2, mn, mx);
   RightRelease(0, 0, 0);
   if (!done) ui::MessageBox(kNotCorrectedText);
   DelayProcessMessages(50);
@@ -280,7 +286,7 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
       RectMode = !RectMode;
       return;
     case 'F':
-      if (editing && MainCommandHooks().TraceLineStep) MainCommandHooks().TraceLineStep(CursorX, CursorY);
+      if (editing) TraceKeyStep(CursorX, CursorY);
       return;
     case 'P':
       if (editing) RightAnglesKey();
@@ -336,12 +342,12 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
         CDivShowNoRaster = !CDivShowNoRaster;
       else
         CDivShowResult = !CDivShowResult;
-      if (MainCommandHooks().CDivCheckBoxes) MainCommandHooks().CDivCheckBoxes(CDivShowResult, CDivShowNoRaster);
+      if (CDivForm != nullptr) CDivForm->FollowPreviewKeys(CDivShowResult, CDivShowNoRaster);
       RedrawMap();
       return;
     case 'B':
       TraceRasterShown = !TraceRasterShown;
-      if (MainCommandHooks().OpenTraceRaster) MainCommandHooks().OpenTraceRaster();
+      TraceKeyOpen();
       RedrawMap();
       return;
     case 'N': {
@@ -360,13 +366,13 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
       return;
     case 'E':
       if (RastrProject.CountRastrs == 1) {
-        if (MainCommandHooks().ShowCDivForm) MainCommandHooks().ShowCDivForm();
+        if (CDivForm != nullptr) CDivForm->Show();
       } else {
         ui::MessageBox(kOneRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
       }
       return;
     case 'W':
-      if (MainCommandHooks().ShowRastrUtils) MainCommandHooks().ShowRastrUtils();
+      if (RastrUtilsForm != nullptr) RastrUtilsForm->Show();
       return;
     default:
       break;

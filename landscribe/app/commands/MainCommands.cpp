@@ -22,10 +22,12 @@
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/app/MapList.h"
 #include "landscribe/app/SF_Form.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/selops/ClassifyObjectsForm.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/app/dialogs/FindForm.h"
 #include "landscribe/app/dialogs/NewMapForm.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/pick/Blinker.h"
@@ -81,7 +83,7 @@ void Buttons(bool Undo, bool Redo) {
 // The object window over FoundObjects; "Показать на карте" shows the object
 // it made active.
 void ShowFoundObjects() {
-  const int r = MainCommandHooks().ShowObjectWindow ? MainCommandHooks().ShowObjectWindow() : ui::mrCancel;
+  const int r = SFInfoFormNew != nullptr ? SFInfoFormNew->Execute() : int(ui::mrCancel);
   if (r == ui::mrYes) ShowMapObject(Project.ActiveMap, Project.ActiveObject, true);
 }
 
@@ -395,7 +397,7 @@ bool LoadClassification(TZClassification& Classif, const std::string& FileName) 
   }
   MainClassifier = &Classif;
   if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&Classif);
-  if (MainCommandHooks().FillClassifyObjectsList) MainCommandHooks().FillClassifyObjectsList(Classif);
+  FillClassifyObjectsList(&Classif);
   RedrawMap();
   return true;
 }

@@ -5,7 +5,6 @@
 #include "landscribe/app/MapList.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/app/SF_Form.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/app/commands/OutsidePrograms.h"
 #include "landscribe/app/dialogs/MainInfoForm.h"
@@ -17,7 +16,11 @@
 #include "landscribe/mapview/settings/NavigatForm.h"
 #include "landscribe/mapview/tools/ToolsForm.h"
 #include "landscribe/mapview/view/MapView.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/dem/Pyramids.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/selops/lists/SpisokForm.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/passport/PassportUnit.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -29,6 +32,10 @@ bool MapOpen() { return Project.Count >= 1; }
 
 void Call(const std::function<void()>& Fn) {
   if (Fn) Fn();
+}
+
+void ShowWindow(ui::Form* Form) {
+  if (Form != nullptr) Form->Show();
 }
 
 }  // namespace
@@ -148,16 +155,16 @@ void TSF_Form::BuildCommands(int X) {
   IFF1 = raster->Add("Экспорт", [] {
     if (MyRastrForm != nullptr) Call(MyRastrForm->OnExport);
   });
-  CDiv = raster->Add("Цветоделение (кл. E)", [] { Call(MainCommandHooks().ShowCDivForm); });
-  N16 = raster->Add("Утилиты растра (кл.W)", [] { Call(MainCommandHooks().ShowRastrUtils); });
+  CDiv = raster->Add("Цветоделение (кл. E)", [] { ShowWindow(CDivForm); });
+  N16 = raster->Add("Утилиты растра (кл.W)", [] { ShowWindow(RastrUtilsForm); });
 
   ui::MenuItem* tools = root.Add(" &Инструменты ");
   Tools = tools->Add("Редактирование", [this] { ToolsClick(); });
   N14 = tools->Add("Утилиты", [] {
     if (UtilsForm != nullptr) UtilsForm->Show();
   });
-  N13 = tools->Add("Операции с выделенными объектами", [] { Call(MainCommandHooks().ShowSelectedWork); });
-  SpisokWindow = tools->Add("Управление списком", [] { Call(MainCommandHooks().ShowSpisokWindow); });
+  N13 = tools->Add("Операции с выделенными объектами", [] { ShowWindow(SelectedWorkForm); });
+  SpisokWindow = tools->Add("Управление списком", [] { ShowWindow(SpisokForm); });
   N15 = tools->Add("Калькулятор координат", [] { StartOutsideProgram(kCoordCalcProgram); });
 
   ui::MenuItem* classif = root.Add(" Классификатор ");

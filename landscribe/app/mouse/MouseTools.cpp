@@ -37,8 +37,14 @@
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/pick/SelectObjectForm.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/hydro/HydroServices.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
+#include "landscribe/raster/edit/RasterEdit.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/relief/profile/ProfilUnit.h"
+#include "landscribe/selops/Capture.h"
 #include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/tools/ToolsForm.h"
@@ -52,19 +58,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
 
-bool MiddlePan = false;
-bool PanDragging = false;
-TRect PanAnchor{0, 0, 0, 0};
-bool VertexDragging = false;
-bool CaptureArmed = false;
-bool CaptureSourcePicked = false;
-int32_t LastTinMap = 0;
-double MeasureSum = 0, MeasureLength = 0;
-
-TMouseToolHooks& MouseToolHooks() {
-  static TMouseToolHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -172,9 +165,8 @@ void RectangleDialog(const TRect& R, bool Hole) {
 
 // Rule 15.
 void GroupDeletion(const TRect& R) {
-  TMouseToolHooks& h = MouseToolHooks();
-  if (h.ClearSelection) h.ClearSelection();
-  if (h.CaptureObjectsInRect) h.CaptureObjectsInRect(R, 2, false, true);
+  ClearSelection();
+  (void)CaptureObjectsInRect(R, 2, false, true);
   RedrawMap();
   if (SelObjects == nullptr || SelObjects->Count() == 0) {
     Error(kNoObjectsToDeleteText);
@@ -185,7 +177,7 @@ void GroupDeletion(const TRect& R) {
       if (ISFFile* SF = SlotMap(p.Y)) SF->DelNumbObject(p.X);
     }
   }
-  if (h.ClearSelection) h.ClearSelection();
+  ClearSelection();
   RedrawMap();
   if (MouseRect != nullptr) MouseRect->Start();
 }
@@ -307,12 +299,11 @@ void CutByLine(int32_t X, int32_t Y) {
 
 // Rules 4-7.
 void ColourPick(int32_t Set, ui::Shift Shift, int32_t X, int32_t Y) {
-  TMouseToolHooks& h = MouseToolHooks();
-  if (!RastrMode || !h.GetRasterColorAtScreen) return;
+  if (!RastrMode) return;
   uint32_t colour = 0;
-  if (!h.GetRasterColorAtScreen(X, Y, colour)) return;
+  if (!GetRasterColorAtScreen(X, Y, colour)) return;
   const bool remove = Modifiers(Shift) == ui::ssAlt;
-  if (h.ColourSet) h.ColourSet(Set, !remove, colour);
+  if (CDivForm != nullptr) CDivForm->ColourPicked(Set, !remove, colour);
   RedrawMap();
 }
 
@@ -323,8 +314,7 @@ void Profile(int32_t X, int32_t Y) {
   while (EditLine->CountPoly() > 1) EditLine->DelSubObj(EditLine->CountPoly());
   DrawEditLineOverlay(*EditLine, false);
   const bool sameMap = Project.ActiveMap == LastTinMap;
-  TMouseToolHooks& h = MouseToolHooks();
-  if (h.HeightProfile) h.HeightProfile(Project.ActiveMap, sameMap);
+  ShowHeightProfile(Project.ActiveMap, sameMap);
   LastTinMap = Project.ActiveMap;
 }
 
@@ -334,11 +324,11 @@ void ReferencePoint(int32_t X, int32_t Y) {
   if (!ToPlane(X, Y, px, py)) return;
   int32_t col = 0, row = 0;
   ToRasterPixel(X, Y, col, row);
-  if (MouseToolHooks().SetRefPoint) {
+  if (RastrPrivForm != nullptr) {
     if (!RefPointPickRaster)
-      MouseToolHooks().SetRefPoint(false, px, py);
+      RastrPrivForm->SetRefPointFromMapWindow(false, px, py);
     else
-      MouseToolHooks().SetRefPoint(true, col, row);
+      RastrPrivForm->SetRefPointFromMapWindow(true, col, row);
   }
   RefPointPickRaster = !RefPointPickRaster;
 }
@@ -356,9 +346,7 @@ void CaptureByRect(const TRect& R, ui::Shift Shift) {
     mode = 3;
     holes = true;
   }
-  TMouseToolHooks& h = MouseToolHooks();
-  const bool full = h.SelCaptureInclusion ? h.SelCaptureInclusion() == 0 : true;
-  if (h.CaptureObjectsInRect) h.CaptureObjectsInRect(R, mode, holes, full);
+  (void)CaptureObjectsInRect(R, mode, holes, SelCaptureInclusion == 0);
   RedrawMap();
 }
 
@@ -409,16 +397,6 @@ void PanPreview(int32_t X, int32_t Y) {
 }  // namespace
 
 bool RasterValueFits(int64_t V) { return V >= -32768 && V <= 32767; }
-
-bool IsOpenMapName(const std::string& FileName) {
-  const std::string a = sys::UpperCp1251(sys::ToSystemPath(FileName));
-  for (int32_t i = 1; i <= Project.Count; ++i) {
-    const TElProject& el = Project.ElProject[i];
-    if (!el.SFFileOpen) continue;
-    if (sys::UpperCp1251(sys::ToSystemPath(el.FileName)) == a) return true;
-  }
-  return false;
-}
 
 void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   (void)Shift;
@@ -508,7 +486,6 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   TRect R{0, 0, 0, 0};
   if (MouseRect != nullptr) MouseRect->Finish(R);
   const bool left = Button == ui::MouseButton::Left;
-  TMouseToolHooks& h = MouseToolHooks();
   // 1: the end of a middle-button drag, in any mode.
   if (MiddlePan) {
     MiddlePan = PanDragging = false;
@@ -517,7 +494,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   }
   // 2: flood fill of the height raster.
   if (BrushRastrMode) {
-    if (!RastrMode || !h.CurrentRasterBytes || h.CurrentRasterBytes() != 2) return;
+    if (!RastrMode || CurrentRasterBytes() != 2) return;
     if (!RasterValueFits(RastrFillValue)) {
       Error(kRasterValueText);
       return;
@@ -529,7 +506,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     SetProgressPos(0);
     SetProgressStatus("Выполняется заливка...");
     ShowProgress();
-    if (h.FloodFillRaster) h.FloodFillRaster(col, row, RastrFillValue);
+    (void)FloodFillCurrentRaster(col, row, RastrFillValue);
     ClearProgressBar();
     HideProgress();
     RedrawMap();
@@ -542,7 +519,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
       Error(kRasterValueText);
       return;
     }
-    if (h.ReplaceValuesInRect) h.ReplaceValuesInRect(R);
+    (void)EraseValuesInRect(R);
     RedrawMap();
     return;
   }
@@ -622,7 +599,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     ToRasterPixel(R.Left, R.Top, c1, r1);
     ToRasterPixel(R.Right, R.Bottom, c2, r2);
-    if (h.CutRasterFragment) h.CutRasterFragment(c1, r1, c2, r2);
+    (void)CutFirstRasterFragment(c1, r1, c2, r2);
     return;
   }
   // 20-23: tools on picked objects.
@@ -686,7 +663,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   }
   if (SelectMode) {
     if (Button == ui::MouseButton::Right) {
-      if (h.ClearSelection) h.ClearSelection();
+      ClearSelection();
       RedrawMap();
     } else {
       CaptureByRect(R, Shift);
@@ -709,17 +686,15 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
 }
 
 bool SelectRiverSystem() {
-  TMouseToolHooks& h = MouseToolHooks();
-  if (!h.FormHydroChains || !h.CollectConnectedLinks) return false;
   double eps = HydroEps;
   if (!MetricCoords) eps = HydroEps / 30 / 60 / 60;
-  if (h.FormHydroChains(Project.ActiveMap, HydroMask, eps) != 1) return false;
+  if (FormPickChains(Project.ActiveMap, HydroMask, eps) != 1) return false;
   std::vector<int32_t> links;
-  if (h.CollectConnectedLinks(Project.ActiveObject, links) != 1) return false;
-  if (h.ClearSelection) h.ClearSelection();
+  if (CollectPickLinks(Project.ActiveObject, links) != 1) return false;
+  ClearSelection();
   // The index first, so that the renderer and the merges see each link.
   for (int32_t rec : links) AppendToSelection(rec, Project.ActiveMap);
-  if (h.RefreshSelectionCounters) h.RefreshSelectionCounters();
+  RecountSelection();
   ShowSelection = true;
   return true;
 }

@@ -3,62 +3,18 @@
 // picture from the back buffer and moves the windows that follow the
 // mouse; the release is the dispatcher of every tool: it tests the mode
 // flags in one fixed order and runs the first matching action.
-//
-// Actions of subsystems that are not part of the map window (the
-// selection, raster tools, relief, hydrography) and the editing operations
-// built with the line-drawing tools are reached through TMouseToolHooks;
-// each hook's default does nothing (or fails), so the dispatcher runs
-// whatever is missing.
+// The dispatcher sits in the application shell and calls the selection,
+// raster, relief and hydrography tools directly.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/mapview/MouseState.h"
 #include "platform/ui/application.h"
 
 class TPolyMetric;
-
-// The drag state of the map surface.
-extern bool MiddlePan;         // the view drag began with the middle button
-extern bool PanDragging;       // a view drag is in progress
-extern TRect PanAnchor;        // Left, Top: where it began; Right, Bottom: last shown
-extern bool VertexDragging;    // a vertex of the edited object is dragged
-extern bool CaptureArmed;      // the next click captures vertices of another object
-extern bool CaptureSourcePicked;
-extern int32_t LastTinMap;     // map of the triangulation of the last profile
-extern double MeasureSum, MeasureLength;
-
-struct TMouseToolHooks {
-  // The selection.
-  std::function<void()> ClearSelection;
-  std::function<void(const TRect& R, int32_t Mode, bool Holes, bool Full)> CaptureObjectsInRect;
-  std::function<int32_t()> SelCaptureInclusion;
-  std::function<void()> RefreshSelectionCounters;
-  // Raster tools: the current raster's bytes per pixel (0 none), the flood
-  // fill at a raster pixel, the replacement in a screen rectangle, the
-  // colour under the cursor, a colour added to (or the last removed from)
-  // set 0 main, 1 expansion, 2 erosion, 3 palette giving the set's count,
-  // the fragment cut between two raster pixels, the reference-point fields.
-  std::function<int32_t()> CurrentRasterBytes;
-  std::function<bool(int32_t Col, int32_t Row, int32_t Value)> FloodFillRaster;
-  std::function<bool(const TRect& R)> ReplaceValuesInRect;
-  std::function<bool(int32_t X, int32_t Y, uint32_t& Color)> GetRasterColorAtScreen;
-  std::function<int32_t(int32_t Set, bool Add, uint32_t Color)> ColourSet;
-  std::function<bool(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)> CutRasterFragment;
-  std::function<void(bool RasterPoint, double A, double B)> SetRefPoint;
-  // The height profile along EditLine on map Map: the triangulation is
-  // built (from the map's ".edg" file when there is one) unless SameMap (the
-  // map of the last profile) and it still holds points.
-  std::function<bool(int32_t Map, bool SameMap)> HeightProfile;
-  // Hydrography: the chains of the active map from the objects matching
-  // Mask within Eps (map units), giving the number of groups; the links
-  // connected to a record, giving the number of groups.
-  std::function<int32_t(int32_t Map, const std::string& Mask, double Eps)> FormHydroChains;
-  std::function<int32_t(int32_t Rec, std::vector<int32_t>& Links)> CollectConnectedLinks;
-};
-TMouseToolHooks& MouseToolHooks();
 
 void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y);
 void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y);
@@ -68,9 +24,6 @@ bool SelectRiverSystem();
 bool CutAwayUnderObject();
 bool CutMapsToRect(double X1, double Y1, double X2, double Y2);
 bool CutHoleInMapsAtRect(double X1, double Y1, double X2, double Y2);
-// The name of an open map (any spelling of its path): a map cut must not
-// write over it.
-bool IsOpenMapName(const std::string& FileName);
 
 // The height of a filled or replaced raster value must fit a 16-bit cell.
 bool RasterValueFits(int64_t V);

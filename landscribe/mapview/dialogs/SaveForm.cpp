@@ -35,17 +35,14 @@ TSaveForm::TSaveForm() {
   Center();
 }
 
-void InstallSaveForm() {
+int AskSaveThroughForm(std::string& Suffix) {
   if (SaveForm == nullptr) SaveForm = new TSaveForm();
-  MapWindowHooks().AskSave = [](std::string& Suffix) {
-    const int r = SaveForm->ShowModal();
-    Suffix = SaveForm->Edit1->Text();
-    return r;
-  };
+  const int r = SaveForm->ShowModal();
+  Suffix = SaveForm->Edit1->Text();
+  return r;
 }
 
 void FreeSaveForm() {
-  MapWindowHooks().AskSave = nullptr;
   delete SaveForm;
   SaveForm = nullptr;
 }

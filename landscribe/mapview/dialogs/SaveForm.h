@@ -1,8 +1,10 @@
 // TSaveForm: the modal question asked before maps with unsaved edits are
 // left: save them, do not, or save them under names with a suffix. The
 // window has no code of its own; the map store's saving routine shows it
-// through the hook installed here and reads Edit1.
+// through its save-prompt seam, which the shell fills with AskSaveThroughForm.
 #pragma once
+#include <string>
+
 #include "platform/ui/controls.h"
 
 class TSaveForm : public ui::Form {
@@ -19,8 +21,8 @@ class TSaveForm : public ui::Form {
 };
 extern TSaveForm* SaveForm;
 
-// Makes SaveForm when it is missing and makes it the map store's save
-// prompt.
-void InstallSaveForm();
-// Frees SaveForm; the map store goes back to its default prompt.
+// Shows SaveForm (made when missing) modally: its modal result, and in
+// Suffix what the person left in the suffix box.
+int AskSaveThroughForm(std::string& Suffix);
+// Frees SaveForm.
 void FreeSaveForm();

@@ -9,7 +9,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/dialogs/ParamDialogs.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "platform/sys/file.h"

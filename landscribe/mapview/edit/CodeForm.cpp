@@ -4,7 +4,6 @@
 
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/edit/CommitLine.h"
-#include "landscribe/selops/ClassifyObjectsForm.h"
 #include "platform/ui/interaction.h"
 
 TCodeForm* CodeForm = nullptr;
@@ -43,6 +42,8 @@ TCodeForm::TCodeForm() {
   Center();
 }
 
+TSeam<bool(std::string& Code, std::string& Loc)> PickCodeFromClassifier{"PickCodeFromClassifier"};
+
 void TCodeForm::FormActivate() { CheckBox3->SetChecked(false); }
 
 void TCodeForm::CheckBox3Click() {
@@ -54,9 +55,8 @@ void TCodeForm::CheckBox3Click() {
 void TCodeForm::SpeedButton1Click() {
   // The main classification's object list; OK with a row chosen gives its
   // code, and its localisation when that reads as a number.
-  if (ClassifyObjectsForm == nullptr || ClassifyObjectsForm->ShowModal() != ui::mrOk) return;
   std::string code, loc;
-  if (!ClassifyObjectsForm->SelectedRow(code, loc)) return;
+  if (!PickCodeFromClassifier(code, loc)) return;
   Edit1->SetText(code);
   int n = 0;
   const auto r = std::from_chars(loc.data(), loc.data() + loc.size(), n);

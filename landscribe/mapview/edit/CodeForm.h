@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "landscribe/kernel/Seam.h"
 #include "platform/ui/controls.h"
 
 class TCodeForm : public ui::Form {
@@ -22,6 +23,11 @@ class TCodeForm : public ui::Form {
   ui::Button* BitBtn2;            // Cancel
 };
 extern TCodeForm* CodeForm;
+
+// " Выбрать код из классификатора": the object list of the main
+// classification, shown modally by the selection's window above; true with
+// the code and localisation text of the row chosen.
+extern TSeam<bool(std::string& Code, std::string& Loc)> PickCodeFromClassifier;
 
 // The code of a new object through the dialog (or its fields alone while
 // NoCodeDialog is set); the default of AskObjectCode.

@@ -15,13 +15,14 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/app/Heartbeat.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/edit/CodeForm.h"
+#include "landscribe/mapview/edit/CreateList.h"
 #include "landscribe/mapview/edit/LineEditing.h"
-#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/render/Redraw.h"
@@ -29,7 +30,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
 
-std::function<bool(std::string&, int32_t&)> AskObjectCode = AskCodeThroughDialog;
+bool AskObjectCode(std::string& Code, int32_t& LocIndex) { return AskCodeThroughDialog(Code, LocIndex); }
 
 TCommitHooks& CommitHooks() {
   static TCommitHooks hooks;
@@ -95,7 +96,7 @@ void FileNewObject(int32_t Map, ISFFile* SF) {
 
 bool CommitEditedLine(double dX, double dY) {
   VertexCaptureOn = false;
-  if (CommitHooks().ClearLineTrace) CommitHooks().ClearLineTrace();
+  CommitHooks().ClearLineTrace();
   if (DrawBusy || EditLine == nullptr) return false;
   TPolyPolyLineM& line = *EditLine;
   if (DistanceMode) {
@@ -121,9 +122,8 @@ bool CommitEditedLine(double dX, double dY) {
     CreatingLine = false;
     if (WorkMetric4 != nullptr) WorkMetric4->CopyFrom(line);
     line.Clear();
-    if (WorkMetric4 != nullptr && WorkMetric4->CountPoints() >= 3 && CommitHooks().CaptureObjectsInPolygon) {
-      const bool full = CommitHooks().SelCaptureFull ? CommitHooks().SelCaptureFull() : true;
-      CommitHooks().CaptureObjectsInPolygon(nmap, full);
+    if (WorkMetric4 != nullptr && WorkMetric4->CountPoints() >= 3) {
+      CommitHooks().CaptureObjectsInPolygon();
       RedrawMap();
     }
     return false;
@@ -150,7 +150,7 @@ bool CommitEditedLine(double dX, double dY) {
     code = IzolineMode ? IsolineCode : AuxLineCode;
     loc = 2;
   } else if (CreateByListMode) {
-    const std::string entry = CommitHooks().CreateListLine ? CommitHooks().CreateListLine() : std::string();
+    const std::string entry = CreateListLine();
     const size_t s = entry.find_first_not_of(' ');
     if (s == std::string::npos) return false;
     listId = entry.substr(s, entry.find(' ', s) - s);
@@ -192,10 +192,10 @@ bool CommitEditedLine(double dX, double dY) {
       RedrawMap();
       return false;
     }
-  } else if (CreateByListMode && CommitHooks().CreateListFeature) {
+  } else if (CreateByListMode) {
     std::string name2;
     std::vector<std::string> attrs;
-    if (CommitHooks().CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
+    if (CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
       for (const std::string& a : attrs) SF->SetHaracterByName("0", a.c_str());
       int32_t r = 0;
       ShowFound(nmap, SF, r);

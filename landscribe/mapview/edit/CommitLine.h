@@ -7,9 +7,10 @@
 // here too.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "landscribe/kernel/Seam.h"
 
 class TPolyPolyLineM;
 class ISFFile;
@@ -31,19 +32,16 @@ bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std:
 
 // The code dialog: true for OK with the 8-character code and the
 // localisation's item index (0 point, 1 line, 2 area, 3 caption).
-extern std::function<bool(std::string& Code, int32_t& LocIndex)> AskObjectCode;
+bool AskObjectCode(std::string& Code, int32_t& LocIndex);
 
-// What the commit needs of windows that come later (each default does
-// nothing): the selected line of the list of objects to create; the
-// feature of the create list with identifier Id (its second name and
-// attribute identifiers), false when unknown; the selection in a polygon
-// (map coordinates of map Map); the line tracer's reset.
+// What the line tools need of subsystems above the map view, filled by the
+// shell's wiring: the selection of the objects inside the polygon just
+// drawn (left in WorkMetric4, in the coordinates of the map under it), with
+// the selection window's own choice of whole or partial inclusion; the
+// line tracer's reset when a line is committed or abandoned.
 struct TCommitHooks {
-  std::function<std::string()> CreateListLine;
-  std::function<bool(const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs)> CreateListFeature;
-  std::function<void(int32_t Map, bool Full)> CaptureObjectsInPolygon;
-  std::function<bool()> SelCaptureFull;
-  std::function<void()> ClearLineTrace;
+  TSeam<void()> CaptureObjectsInPolygon{"CommitHooks.CaptureObjectsInPolygon"};
+  TSeam<void()> ClearLineTrace{"CommitHooks.ClearLineTrace"};
 };
 TCommitHooks& CommitHooks();
 

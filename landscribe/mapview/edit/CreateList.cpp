@@ -333,18 +333,17 @@ void SaveCreateList(const std::string& FileName) {
   if (CreateListClassifier != nullptr && !CreateListUnreadable) CreateListClassifier->Save(FileName);
 }
 
-void ConnectCreateList() {
-  CommitHooks().CreateListLine = [] {
-    if (CreateObjSpisForm == nullptr) return std::string();
-    const int i = CreateObjSpisForm->ListBox1->ItemIndex();
-    return i >= 0 ? CreateObjSpisForm->ListBox1->Item(i) : std::string();
-  };
-  CommitHooks().CreateListFeature = [](const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs) {
-    TZFeature* f = CreateListClassifier != nullptr ? CreateListClassifier->Features().Find(Id) : nullptr;
-    if (f == nullptr) return false;
-    Name2 = f->GetName2();
-    Attrs.clear();
-    for (int32_t i = 0; i < f->AttributeCount(); ++i) Attrs.push_back(f->GetAttributeId(i));
-    return true;
-  };
+std::string CreateListLine() {
+  if (CreateObjSpisForm == nullptr) return std::string();
+  const int i = CreateObjSpisForm->ListBox1->ItemIndex();
+  return i >= 0 ? CreateObjSpisForm->ListBox1->Item(i) : std::string();
+}
+
+bool CreateListFeature(const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs) {
+  TZFeature* f = CreateListClassifier != nullptr ? CreateListClassifier->Features().Find(Id) : nullptr;
+  if (f == nullptr) return false;
+  Name2 = f->GetName2();
+  Attrs.clear();
+  for (int32_t i = 0; i < f->AttributeCount(); ++i) Attrs.push_back(f->GetAttributeId(i));
+  return true;
 }

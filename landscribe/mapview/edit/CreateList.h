@@ -62,8 +62,11 @@ extern TCreateObjSpisForm* CreateObjSpisForm;
 void LoadCreateList(TZClassification& Main, TZClassification& List, const std::string& FileName);
 // Writes the list at close unless it could not be read.
 void SaveCreateList(const std::string& FileName);
-// Sets the commit's hooks to read the pick list and the classification.
-void ConnectCreateList();
+// The selected line of the list of objects to create ("" when none).
+std::string CreateListLine();
+// The feature of the create list with identifier Id: its second name and
+// attribute identifiers; false when unknown.
+bool CreateListFeature(const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs);
 
 inline constexpr const char* kObjectExistsText = "Такой объект уже есть";
 inline constexpr const char* kNoSuchAttrText = "Нет такого атрибута в исходном классификаторе";

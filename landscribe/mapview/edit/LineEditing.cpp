@@ -1,5 +1,7 @@
 #include "landscribe/mapview/edit/LineEditing.h"
 
+#include "landscribe/mapview/edit/CreateList.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -16,14 +18,14 @@
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/app/Heartbeat.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/EditHeights.h"
 #include "landscribe/mapview/edit/ObjectOps.h"
 #include "landscribe/mapview/edit/Shaping.h"
-#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/render/Redraw.h"
@@ -84,7 +86,7 @@ void RightClickOfEdit(bool Hole) {
     return;
   }
   if (!VertexCaptureOn) return;
-  if (CommitHooks().ClearLineTrace) CommitHooks().ClearLineTrace();
+  CommitHooks().ClearLineTrace();
   if (EditLine->Changed()) {
     Hole ? FinishEditedHole() : FinishEditedObject();
   } else {
@@ -194,7 +196,7 @@ bool FinishEditedObject() {
   if (!SF->GetNumbObject(Project.ActiveObject) || !(heights ? SetObjMetricZ(SF, m, z) : SetObjMetric(SF, m)))
     return false;
   CancelEdit();
-  if (CommitHooks().ClearLineTrace) CommitHooks().ClearLineTrace();
+  CommitHooks().ClearLineTrace();
   RedrawMap();
   return true;
 }
@@ -282,13 +284,13 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
   CreatingLine = true;
   if (RectMode) SquareLastPoint(line, MetricCoords);
   Draw(true, line);
-  if (CreateByListMode && CommitHooks().CreateListLine && CommitHooks().CreateListFeature) {
-    const std::string entry = CommitHooks().CreateListLine();
+  if (CreateByListMode) {
+    const std::string entry = CreateListLine();
     const size_t s = entry.find_first_not_of(' ');
     std::string name2;
     std::vector<std::string> attrs;
     if (s != std::string::npos &&
-        CommitHooks().CreateListFeature(entry.substr(s, entry.find(' ', s) - s), name2, attrs) && name2 == "1") {
+        CreateListFeature(entry.substr(s, entry.find(' ', s) - s), name2, attrs) && name2 == "1") {
       CommitEditedLine(0, 0);
       CreatingLine = false;
       return;

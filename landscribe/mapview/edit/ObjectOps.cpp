@@ -15,7 +15,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/edit/EditHeights.h"
-#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "platform/ui/interaction.h"
 

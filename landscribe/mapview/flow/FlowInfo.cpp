@@ -16,7 +16,6 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/mapview/OptionEditUnit.h"
-#include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "platform/sys/path.h"
@@ -199,7 +198,7 @@ void TFlowForm::FormShow() {
 void TFlowForm::FormActivate() { ShowMainFormRequest = true; }
 
 void TFlowForm::FormClose() {
-  if (SF_Form != nullptr && SF_Form->SBFlowInfo != nullptr) SF_Form->SBFlowInfo->SetDown(false);
+  if (FlowInfoButton != nullptr) FlowInfoButton->SetDown(false);
   ToolsChanged = 1;
 }
 

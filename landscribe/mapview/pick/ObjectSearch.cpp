@@ -17,12 +17,13 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "platform/sys/codepage.h"
 #include "platform/ui/application.h"
 
 bool SearchLayers[11] = {false, true, true, true, true, true, true, true, true, true, true};
+
+int32_t PickRadius = 5;
 
 namespace {
 

@@ -38,6 +38,9 @@ void ListMapObjects(int32_t MapNum, TSpisok& Spisok);
 // The square of half side R pixels about (X, Y) in map MapNum's own
 // coordinates; false when a corner cannot be converted.
 bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t MapNum);
+// Half the side, in screen pixels, of the square a click picks in.
+extern int32_t PickRadius;
+
 // The objects of every open map under the screen point: PickRadius square,
 // areas by inside (and with ByOutline by their border too), PartsMode 1 only
 // objects of several parts, 2 only of one part, 0 all.

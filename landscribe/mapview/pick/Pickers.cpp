@@ -17,22 +17,19 @@
 #include "landscribe/mapstore/UnDo.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/LineEditing.h"
-#include "landscribe/app/Heartbeat.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/pick/Blinker.h"
 #include "landscribe/mapview/pick/ObjectParts.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/pick/SelectObjectForm.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
-#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
 
-std::function<int()> ShowObjectInfoWindow = [] {
-  return SFInfoFormNew != nullptr ? SFInfoFormNew->Execute() : int(ui::mrCancel);
-};
+TSeam<int()> ShowObjectInfoWindow{"ShowObjectInfoWindow"};
 
 namespace {
 

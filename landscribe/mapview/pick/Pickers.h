@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "landscribe/kernel/Seam.h"
 #include "landscribe/kernel/SpisokUnit.h"
 
 class ISFFile;
@@ -48,10 +49,10 @@ bool DeleteHole(ISFFile* SF, int32_t Rec, int32_t SubObj);
 // The information tool: the objects under the point go into FoundObjects
 // and the object information window shows them; true when some were found.
 bool InfoAtCursor(int32_t X, int32_t Y);
-// The object information window (TSFInfoFormNew::Execute), shown modally
-// over FoundObjects; its modal result (6 Yes: show the active object).
-// Cancel while the window does not exist; tests may put another answer.
-extern std::function<int()> ShowObjectInfoWindow;
+// The object information window of the selection's subsystem, shown
+// modally over FoundObjects; its modal result (6 Yes: show the active
+// object).
+extern TSeam<int()> ShowObjectInfoWindow;
 
 // Texts of the questions.
 inline constexpr const char* kDeleteObjectText = "Удалить объект ?";

@@ -15,7 +15,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/mapstore/GraphData.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/controls.h"
 

@@ -6,10 +6,10 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/app/MapList.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/mapview/view/Navigation.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/edit/LineEditing.h"
-#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "platform/ui/interaction.h"
@@ -132,7 +132,8 @@ void ExchangeMapSlots(int32_t A, int32_t B) {
   for (TKoefScreenPlace& v : SavedViews) views(v.KoefLocScr);
   views(Project.KoefScreenPlace.KoefLocScr);
   for (auto& v : Project.KoefBackBuf.KoefLocScr) views(v);
-  if (MainCommandHooks().MapSlotsExchanged) MainCommandHooks().MapSlotsExchanged(A, B);
+  // The selected-objects window's list shows map numbers: it is refilled.
+  SelListChanged = true;
 }
 
 TNavigatForm::TNavigatForm() {

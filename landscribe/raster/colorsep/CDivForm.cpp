@@ -8,8 +8,6 @@
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/dialogs/ParamDialogs.h"
-#include "landscribe/app/commands/CommandHooks.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/colorsep/BinaryRasters.h"
@@ -186,21 +184,14 @@ TCDivForm::TCDivForm() {
   CDivPickButtons[1] = SpeedButton33;
   CDivPickButtons[2] = SpeedButton34;
   CDivPickButtons[3] = SpeedButton8;
-  MouseToolHooks().ColourSet = [this](int32_t Set, bool Add, uint32_t Color) { return ColourPicked(Set, Add, Color); };
-  // Keys "D" and "Ctrl+D" of the main window switch the previews: the
-  // check boxes follow them; key "E" and the menu show the window.
-  TMainCommandHooks& m = MainCommandHooks();
-  m.CDivCheckBoxes = [this](bool ShowResult, bool NoRaster) {
-    CheckBox1->SetChecked(ShowResult);
-    CheckBox2->SetChecked(NoRaster);
-  };
-  m.ShowCDivForm = [this] { Show(); };
+}
+
+void TCDivForm::FollowPreviewKeys(bool ShowResult, bool NoRaster) {
+  CheckBox1->SetChecked(ShowResult);
+  CheckBox2->SetChecked(NoRaster);
 }
 
 TCDivForm::~TCDivForm() {
-  MouseToolHooks().ColourSet = nullptr;
-  MainCommandHooks().CDivCheckBoxes = nullptr;
-  MainCommandHooks().ShowCDivForm = nullptr;
   for (ui::SpeedButton*& b : CDivPickButtons) b = nullptr;
   ReleaseInterface(CDivInRaster);
   ReleaseInterface(CDivOutRaster);

@@ -55,6 +55,9 @@ class TCDivForm : public ui::Form {
   // erosion, 3 palette; added, or the last one of the set removed. The
   // set's count, also shown in its edit.
   int32_t ColourPicked(int32_t Set, bool Add, uint32_t Color);
+  // Keys "D" and "Ctrl+D" of the main window switch the previews: the check
+  // boxes follow them.
+  void FollowPreviewKeys(bool ShowResult, bool NoRaster);
   // The name binarisation (Skeleton false) or skeletonisation writes for
   // the first open raster; empty when none is open.
   std::string OutputName(bool Skeleton) const;

@@ -17,7 +17,6 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/OptionEditUnit.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/edit/FloodFill.h"
@@ -236,23 +235,25 @@ void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int
   std::memcpy(static_cast<uint8_t*>(Buffer) + ((int64_t(Row) - 1) * Width + Col - 1) * 2, &Value, 2);
 }
 
+int32_t CurrentRasterBytes() { return CurrRaster != nullptr ? CurrRaster->GetCellSize() : 0; }
+
+bool FloodFillCurrentRaster(int32_t Col, int32_t Row, int32_t Value) {
+  return FloodFillRaster(Col, Row, CurrRaster, Value);
+}
+
+bool EraseValuesInRect(const TRect& R) {
+  return ReplaceValuesInRect(RastrEraserMode, RastrEraserValue, RastrEraserMin, RastrEraserMax, RastrEraserNewValue,
+                             R);
+}
+
+bool CutFirstRasterFragment(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  return CutRasterFragment(TRect{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)},
+                           FirstRasterName(), "_cut", true);
+}
+
 void WireRasterEditCommands(TMyRastrForm& Form) {
   if (ui::MenuItem* utils = Form.MainMenu1->Items().Find("Утилиты"))
     utils->Add("Raster <==> FRM", [] { RenameRastersFrmCommand(); });
-  TMouseToolHooks& h = MouseToolHooks();
-  h.CurrentRasterBytes = [] { return CurrRaster != nullptr ? CurrRaster->GetCellSize() : 0; };
-  h.FloodFillRaster = [](int32_t Col, int32_t Row, int32_t Value) {
-    return FloodFillRaster(Col, Row, CurrRaster, Value);
-  };
-  h.ReplaceValuesInRect = [](const TRect& R) {
-    return ReplaceValuesInRect(RastrEraserMode, RastrEraserValue, RastrEraserMin, RastrEraserMax,
-                               RastrEraserNewValue, R);
-  };
-  h.GetRasterColorAtScreen = [](int32_t X, int32_t Y, uint32_t& Color) { return GetRasterColorAtScreen(X, Y, Color); };
-  h.CutRasterFragment = [](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    return CutRasterFragment(TRect{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)},
-                             FirstRasterName(), "_cut", true);
-  };
   // The raster window: the cut mode (or the open command while nothing is
   // open), the cut of the dragged rectangle, the hidden memory test.
   TMyRastrForm* form = &Form;

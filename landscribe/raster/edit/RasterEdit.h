@@ -74,3 +74,12 @@ void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int
 // Hands the raster tools to the map window's mouse hooks and the editing
 // commands to the raster window; the main block calls it once.
 void WireRasterEditCommands(TMyRastrForm& Form);
+
+// The raster tools of the map surface: the bytes per cell of the current
+// raster (0 none); the flood fill of the current raster at a pixel; the
+// eraser's replacement in a screen rectangle; the fragment of the first
+// raster between two pixels cut into a file with the suffix "_cut".
+int32_t CurrentRasterBytes();
+[[nodiscard]] bool FloodFillCurrentRaster(int32_t Col, int32_t Row, int32_t Value);
+[[nodiscard]] bool EraseValuesInRect(const TRect& R);
+[[nodiscard]] bool CutFirstRasterFragment(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);

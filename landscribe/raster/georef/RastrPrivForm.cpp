@@ -8,8 +8,6 @@
 #include "geokern/api/raster.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "landscribe/app/SF_Form.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -127,12 +125,11 @@ TRastrPrivForm::TRastrPrivForm() {
     MyRastrForm->OnPriv = [this] { SpeedButtonPrivClick(); };
     MyRastrForm->OnRefPointPick = [this](int32_t c, int32_t r) { return PickOnRaster(c, r); };
   }
-  // The map window's click in pick mode writes here; the map window turns
-  // the flag over itself.
-  MouseToolHooks().SetRefPoint = [this](bool RasterPoint, double A, double B) {
-    WriteMapWindowPick(RasterPoint, A, B);
-    RadioGroup1->SetItemIndex(RefPointPickRaster ? 0 : 1);
-  };
+}
+
+void TRastrPrivForm::SetRefPointFromMapWindow(bool RasterPoint, double A, double B) {
+  WriteMapWindowPick(RasterPoint, A, B);
+  RadioGroup1->SetItemIndex(RefPointPickRaster ? 0 : 1);
 }
 
 void TRastrPrivForm::SpeedButtonPrivClick() {
@@ -284,7 +281,7 @@ void TRastrPrivForm::SpeedButton6Click() {
   if (!Number(it->SubItem(kSubYr), yr)) return NotANumber(it->SubItem(kSubYr));
   const double px = std::nearbyint(xr), py = std::nearbyint(yr);
   const bool inRaster = MyRastrForm != nullptr && MyRastrForm->Visible();
-  ui::PaintBox* box = inRaster ? MyRastrForm->PaintBox1 : SF_Form != nullptr ? SF_Form->PaintBox : nullptr;
+  ui::PaintBox* box = inRaster ? MyRastrForm->PaintBox1 : MainPaintBox;
   if (box == nullptr) return;
   const int32_t hw = box->Width() / 2, hh = box->Height() / 2;
   auto Origin = [](double p, int32_t half, int32_t step) {
@@ -333,7 +330,7 @@ void TRastrPrivForm::FormClose() {
   Changed = false;
 }
 
-TRastrPrivForm::~TRastrPrivForm() { MouseToolHooks().SetRefPoint = nullptr; }
+TRastrPrivForm::~TRastrPrivForm() = default;
 
 bool TRastrPrivForm::PickOnRaster(int32_t Col, int32_t Row) {
   if (!RefPointPickMode) return false;

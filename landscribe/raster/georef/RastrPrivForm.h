@@ -58,6 +58,11 @@ class TRastrPrivForm : public ui::Form {
   // Where "Показать точку" put the view's centre, in the view's pixels.
   int32_t ShownX = -1, ShownY = -1;
 
+  // The map window's click in pick mode: written into the fields, the
+  // choice of raster or map point follows (the map window turns the flag
+  // over itself).
+  void SetRefPointFromMapWindow(bool RasterPoint, double A, double B);
+
  private:
   void SelectRow(int32_t Index);
   // A map-window pick: the raster pixel (rounded) or the map point (two

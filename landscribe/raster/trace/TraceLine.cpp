@@ -15,7 +15,6 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Tools.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/RasterWorkObjects.h"
@@ -368,17 +367,16 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
   line.SetActiveVertex(line.CountPoints());
 }
 
-void RegisterTraceHooks() {
-  TMainCommandHooks& m = MainCommandHooks();
-  m.TraceLineStep = [](int32_t X, int32_t Y) {
-    if (TraceStepRuns || TraceRastrName.empty()) return;
-    OpenTraceRaster();
-    if (TraceRastrOpened) TraceLineStep(X, Y, true);
-  };
-  m.OpenTraceRaster = [] {
-    if (!TraceStepRuns) OpenTraceRaster();
-  };
-  m.ClearTraceState = [] {
-    if (!TraceStepRuns && TraceChain != nullptr) TraceChain->ClearForNewTrace();
-  };
+void TraceKeyStep(int32_t CursorX, int32_t CursorY) {
+  if (TraceStepRuns || TraceRastrName.empty()) return;
+  OpenTraceRaster();
+  if (TraceRastrOpened) TraceLineStep(CursorX, CursorY, true);
+}
+
+void TraceKeyOpen() {
+  if (!TraceStepRuns) OpenTraceRaster();
+}
+
+void ClearTraceState() {
+  if (!TraceStepRuns && TraceChain != nullptr) TraceChain->ClearForNewTrace();
 }

@@ -34,5 +34,10 @@ bool FindDirectionVertex(double MinDist, TPoint& D);
 // with black and yellow square marks, pausing Delay ms after each point.
 void ShowTraceProgress(const TPolyMetric& Path, ui::PaintBox* PaintBox, int32_t Delay);
 
-// Fills the main window's hooks of keys F, B and Esc.
-void RegisterTraceHooks();
+// The main window's keys: F traces one step from the cursor (the trace
+// raster opened when named), B opens the trace raster, Esc (and a line
+// committed or abandoned) forgets where the tracing stood. Each does
+// nothing while a step runs.
+void TraceKeyStep(int32_t CursorX, int32_t CursorY);
+void TraceKeyOpen();
+void ClearTraceState();

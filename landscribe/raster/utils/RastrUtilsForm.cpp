@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/ZConsoleRunner.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/raster/utils/dem/DemTools.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/dem/DemFromMap.h"
 #include "landscribe/raster/dem/Pyramids.h"
@@ -37,10 +37,6 @@
 
 TRastrUtilsForm* RastrUtilsForm = nullptr;
 
-TRastrUtilsHooks& RastrUtilsHooks() {
-  static TRastrUtilsHooks h;
-  return h;
-}
 
 bool UtilsInt(const ui::Edit& E, int32_t& V) {
   int64_t v = 0;
@@ -157,9 +153,6 @@ std::vector<std::string> AskRasters(const std::string& Title, bool Multi, int Fi
   return files;
 }
 
-void DemTool(const char* Command) {
-  if (RastrUtilsHooks().DemTool) RastrUtilsHooks().DemTool(Command);
-}
 
 }  // namespace
 
@@ -428,7 +421,7 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   wire(InsertBtn, [this] { InsertClick(); });
   wire(CommonResBtn, [this] { CommonResolutionClick(); });
   wire(PyramidBtn, [] { BuildPyramidsForRasters(); });
-  wire(RectValuesBtn, [] { DemTool("RectValues"); });
+  wire(RectValuesBtn, [this] { RunDemTool(*this, "RectValues"); });
   wire(ReplaceRangeBtn, [this] { ReplaceRangeClick(); });
   wire(CutFragmentBtn, [this] { CutFragmentClick(); });
   wire(GridBtn, [this] { GridClick(); });
@@ -461,19 +454,19 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   wire(WGSToSK42Btn, [] { RunCornersCommand(TCornersCommand::WGS84ToSK42); });
   wire(WGSToXYBtn, [] { RunCornersCommand(TCornersCommand::WGS84ToGauss); });
   wire(SK42ToXYBtn, [] { RunCornersCommand(TCornersCommand::SK42ToGauss); });
-  wire(SpotsFromDemBtn, [] { DemTool("SpotsFromDem"); });
-  wire(MendDemBtn, [] { DemTool("MendDem"); });
+  wire(SpotsFromDemBtn, [this] { RunDemTool(*this, "SpotsFromDem"); });
+  wire(MendDemBtn, [this] { RunDemTool(*this, "MendDem"); });
   wire(DemFromMapBtn, [] { BuildDemFromMap(); });
-  wire(SpotsRangeBtn, [] { DemTool("SpotsRange"); });
-  wire(SpotsIntoDemBtn, [] { DemTool("SpotsIntoDem"); });
-  wire(ThinSpotsBtn, [] { DemTool("ThinSpots"); });
-  wire(FindUnsetBtn, [] { DemTool("FindUnset"); });
-  wire(CoastAllBtn, [] { DemTool("CoastAll"); });
-  wire(StrokesBtn, [] { DemTool("Strokes"); });
-  wire(AssembleBtn, [] { DemTool("Assemble"); });
-  wire(SplitBtn, [] { DemTool("Split"); });
-  wire(DemCorrectBtn, [] { DemTool("DemCorrect"); });
-  wire(ShiftSearchBtn, [] { DemTool("ShiftSearch"); });
+  wire(SpotsRangeBtn, [this] { RunDemTool(*this, "SpotsRange"); });
+  wire(SpotsIntoDemBtn, [this] { RunDemTool(*this, "SpotsIntoDem"); });
+  wire(ThinSpotsBtn, [this] { RunDemTool(*this, "ThinSpots"); });
+  wire(FindUnsetBtn, [this] { RunDemTool(*this, "FindUnset"); });
+  wire(CoastAllBtn, [this] { RunDemTool(*this, "CoastAll"); });
+  wire(StrokesBtn, [this] { RunDemTool(*this, "Strokes"); });
+  wire(AssembleBtn, [this] { RunDemTool(*this, "Assemble"); });
+  wire(SplitBtn, [this] { RunDemTool(*this, "Split"); });
+  wire(DemCorrectBtn, [this] { RunDemTool(*this, "DemCorrect"); });
+  wire(ShiftSearchBtn, [this] { RunDemTool(*this, "ShiftSearch"); });
   wire(RasterFrameBtn, [this] { RasterFrameClick(); });
   wire(FillInsideBtn, [this] { FillInsideClick(); });
   wire(TilesToRasterOneBtn, [this] { TilesToRasterOneClick(); });
@@ -511,12 +504,10 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
 
   FRunner->OnExecutedEvent = [this] { ZConsoleRunner1ExecutedEvent(); };
   PageControl1->SetActivePageIndex(1);
-  MainCommandHooks().ShowRastrUtils = [this] { Show(); };
   if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = [this] { Show(); };
 }
 
 TRastrUtilsForm::~TRastrUtilsForm() {
-  MainCommandHooks().ShowRastrUtils = nullptr;
   if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = nullptr;
   FRunner.reset();
 }

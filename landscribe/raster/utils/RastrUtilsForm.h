@@ -23,12 +23,6 @@ inline constexpr const char* kNoProgram = "Не найдена программ�
 inline constexpr const char* kNoWriteFolder = "Не задан каталог записи";
 inline constexpr const char* kBadTilesText = "Размер в заголовке не соответствует файлу: ";
 
-// The commands of the DEM tools, coastline strokes and DEM correction pages
-// that other units fill in; a missing one does nothing.
-struct TRastrUtilsHooks {
-  std::function<void(const std::string& Command)> DemTool;
-};
-TRastrUtilsHooks& RastrUtilsHooks();
 
 class TRastrUtilsForm : public ui::Form {
  public:

@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
@@ -165,12 +165,6 @@ bool ShowHeightProfile(int32_t Map, bool SameMap) {
   return true;
 }
 
-void WireProfileTool(TProfilForm& Form) {
-  MouseToolHooks().HeightProfile = [](int32_t Map, bool SameMap) { return ShowHeightProfile(Map, SameMap); };
-  Form.OnShowVertexOnMap = [] {
-    if (EditLine) DrawEditLineOverlay(*EditLine, false);
-  };
-}
 
 bool ChartMouseZoom(GeomUnit::TGraph& Graph, ui::MouseButton Button, ui::Shift Shift, int X, int Y) {
   if (Button != ui::MouseButton::Left && Button != ui::MouseButton::Right) return false;
@@ -335,7 +329,8 @@ void TProfilForm::PaintBox1MouseMove(ui::Shift, int X, int Y) {
   if (mark && EditLine) {
     EditLine->SetActiveVertex(n);
     if (EditLine2) EditLine2->SetFlagDrawVector(false);
-    if (OnShowVertexOnMap) OnShowVertexOnMap();
+    // The map shows the edited line with the vertex under the mouse active.
+    (void)DrawEditLineOverlay(*EditLine, false);
   }
   const double h = ProfileCurve->GetVal(n).Y;
   SetStatus(" Точка № " + std::to_string(n) + ";   Высота = " + sys::FormatC("%.2f", h));

@@ -58,11 +58,6 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 // line's points are missing.
 bool ShowHeightProfile(int32_t Map, bool SameMap);
 
-class TProfilForm;
-// Hands the map window's profile tool ShowHeightProfile, and the window the
-// redraw of the edited line on the map.
-void WireProfileTool(TProfilForm& Form);
-
 class TProfilForm : public ui::Form {
  public:
   TProfilForm();
@@ -78,9 +73,6 @@ class TProfilForm : public ui::Form {
 
   GeomUnit::TGraph* ProfileGraph;
   TIntCont* NoDataCont;
-  // The map window redraws its edited line when the point under the mouse
-  // becomes its active vertex.
-  std::function<void()> OnShowVertexOnMap;
 
   void FormCreate();
   void FormDestroy();

@@ -6,7 +6,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
 
@@ -81,7 +81,7 @@ int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir) {
   if (!FindFilesInTree("*.sf", Dir, list) || list.Count() == 0) return -1;
   // The listed maps may be open: they are closed (changed ones offered for
   // saving) before any is deleted.
-  if (!CloseAllMaps()) return -1;
+  if (!MapListSeams().CloseAllMaps()) return -1;
   int32_t count = 0;
   DeleteSmallMaps(MinCount, list, count);
   return count;
@@ -112,7 +112,7 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
     if (!FindFilesInTree(mask, Dir, list) || list.Count() == 0) return false;
     for (int32_t i = 1; i <= list.Count(); ++i) files.push_back(list.GetVal(i));
   }
-  if (!CloseAllMaps()) return false;
+  if (!MapListSeams().CloseAllMaps()) return false;
   // The files of one map (same folder and name) are renamed as one set.
   std::map<std::string, std::vector<std::string>> sets;
   for (const std::string& f : files) {

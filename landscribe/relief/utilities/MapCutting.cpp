@@ -12,7 +12,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 
@@ -38,7 +38,7 @@ void TidyOpenMaps() {
   SaveChangedMaps("");
   SaveWorkspace();
   CloseAllMapFiles();
-  if (UtilsRasterHooks().CloseAllRasters) UtilsRasterHooks().CloseAllRasters();
+  UtilsRasterHooks().CloseAllRasters();
   ClearPaintBox();
   Project.Count = 0;
   const size_t count = files.size();
@@ -46,7 +46,7 @@ void TidyOpenMaps() {
     SetUtilsStatus(" Обрабатывается файл " + std::to_string(i + 1) + "/" + std::to_string(count) + "...");
     ConvertMapToGauss(files[i]);
   }
-  RestoreWorkspace();
+  MapListSeams().RestoreWorkspace();
   RedrawVectorMaps();
   SetUtilsStatus(" Сделано!");
 }

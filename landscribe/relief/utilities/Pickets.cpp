@@ -11,7 +11,7 @@
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/isolines/Isolines.h"
 #include "landscribe/relief/utilities/LineJoining.h"
@@ -349,7 +349,7 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
     ui::MessageBox("Файл штрихов не создан!");
     return;
   }
-  if (OpenAfter && CloseAllMaps()) OpenMapFile(last);
+  if (OpenAfter && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
 }
 
 void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool OpenAfter, bool Filter,
@@ -370,5 +370,5 @@ void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool
   SetUtilsStatus(" Выполнено ");
   ResetProgress();
   HideProgress();
-  if (OpenAfter && !last.empty() && sys::FileExists(last) && CloseAllMaps()) OpenMapFile(last);
+  if (OpenAfter && !last.empty() && sys::FileExists(last) && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
 }

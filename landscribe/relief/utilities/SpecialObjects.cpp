@@ -146,7 +146,7 @@ bool TransformRasterBySpecialObjects(const std::string& Mask) {
   }
   SetUtilsStatus("Выполнено");
   std::vector<std::string> files{r.FileName};
-  if (UtilsRasterHooks().OpenRasterList) UtilsRasterHooks().OpenRasterList(files);
+  UtilsRasterHooks().OpenRasterList(files);
   WorkMetric->Clear();
   RasterCorners2->Clear();
   ReleaseInterface(RasterCorners2);

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "landscribe/kernel/MessagePump.h"
-#include "landscribe/raster/window/MyRastr.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
@@ -59,12 +58,6 @@ bool ConvertTypedInt(const std::string& Text, int32_t& Value) {
 }
 
 TUtilsRasterHooks& UtilsRasterHooks() {
-  static TUtilsRasterHooks h{[](std::vector<std::string>& Files) { OpenRasterList(Files); },
-                             [] {
-                               if (MyRastrForm != nullptr)
-                                 MyRastrForm->CloseRastersClick();
-                               else
-                                 ReleaseOpenRasters();
-                             }};
+  static TUtilsRasterHooks h;
   return h;
 }

@@ -4,9 +4,10 @@
 // person typed, and the raster window's services that the utilities call.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "landscribe/kernel/Seam.h"
 
 namespace ui {
 class StatusBar;
@@ -35,12 +36,11 @@ bool ReadTypedInt(const std::string& Text, int32_t& Value);
 bool ConvertTypedReal(const std::string& Text, double& Value);
 bool ConvertTypedInt(const std::string& Text, int32_t& Value);
 
-// The raster window's services the utilities use: reopening rasters by
-// file name, and closing every open raster. They call the raster window's
-// routines; tests may put recorders in their place, and unset, nothing
-// happens.
+// The raster window's services the utilities use, filled by the shell's
+// wiring (the raster window sits above the utilities): reopening rasters
+// by file name, and closing every open raster.
 struct TUtilsRasterHooks {
-  std::function<void(std::vector<std::string>& Files)> OpenRasterList;
-  std::function<void()> CloseAllRasters;
+  TSeam<void(std::vector<std::string>& Files)> OpenRasterList{"UtilsRasterHooks.OpenRasterList"};
+  TSeam<void()> CloseAllRasters{"UtilsRasterHooks.CloseAllRasters"};
 };
 TUtilsRasterHooks& UtilsRasterHooks();

@@ -9,7 +9,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/DemSpotHeights.h"
@@ -442,7 +442,7 @@ void TUtilsForm::SpeedButton1Click() {
     std::vector<std::string> files;
     for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
     const std::string suffix = RadioGroup1->ItemIndex() == 0 ? std::string() : LabeledEdit21->Text();
-    if (RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) && !files.empty()) OpenMapList(files);
+    if (RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) && !files.empty()) MapListSeams().OpenMapList(files);
   });
 }
 

@@ -1,6 +1,6 @@
 #include "landscribe/selops/attrs/AttrPage.h"
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/attrs/AttrOps.h"
 #include "landscribe/selops/window/PageLayout.h"
 

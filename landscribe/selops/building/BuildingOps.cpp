@@ -15,7 +15,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/raster/process/RasterSampling.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/building/Presets.h"
 #include "landscribe/selops/objects/ObjectOps.h"
 #include "landscribe/selops/special/RightAngles.h"

@@ -5,7 +5,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/Workspace.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"
 

@@ -1,6 +1,6 @@
 #include "landscribe/selops/conditions/ConditionsPage.h"
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/window/PageLayout.h"
 
 void TConditionsPage::Build(ui::WinControl* Page, ui::Form* Window) {
@@ -68,7 +68,7 @@ void TConditionsPage::Build(ui::WinControl* Page, ui::Form* Window) {
     });
   };
   ButtonInArea->OnClick = [Window] {
-    if (SelectionHost().StartSelectInArea) SelectionHost().StartSelectInArea();
+    StartSelectInArea();
     if (Window != nullptr) Window->Hide();
   };
   SyncEnabled();

@@ -10,7 +10,8 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/selops/objects/ObjectWalk.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "platform/sys/codepage.h"
@@ -182,7 +183,7 @@ void InvertSelection() {
 }
 
 void SelectOutsideClassifier(int32_t Mode) {
-  TZClassification* cls = SelectionHost().MainClassifier ? SelectionHost().MainClassifier() : nullptr;
+  TZClassification* cls = MainClassifier;
   if (cls == nullptr || ObjSpisok == nullptr) return;
   ObjSpisok->Clear();
   FindInfoOutsideClassifier(Mode, true, *cls, *ObjSpisok);

@@ -1,7 +1,7 @@
 #include "landscribe/selops/frames/FrameGroup.h"
 
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/frames/SheetFrame.h"
 #include "landscribe/selops/objects/ObjectsPage.h"
 #include "landscribe/selops/window/PageLayout.h"

@@ -21,7 +21,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/selops/Capture.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "landscribe/kernel/CodeMask.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/GeomTests.h"
@@ -27,7 +28,7 @@ namespace {
 
 std::string N(int64_t V) { return std::to_string(V); }
 
-TZClassification* Main() { return SelectionHost().MainClassifier ? SelectionHost().MainClassifier() : nullptr; }
+TZClassification* Main() { return MainClassifier; }
 
 std::string CodeKey(ISFFile* SF) {
   int32_t loc = SF->GetLoc();

@@ -3,7 +3,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/attrs/AttrOps.h"
 #include "landscribe/selops/general/GeneralOps.h"
 #include "landscribe/selops/window/PageLayout.h"

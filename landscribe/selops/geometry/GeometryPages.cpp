@@ -1,6 +1,6 @@
 #include "landscribe/selops/geometry/GeometryPages.h"
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/geometry/GeometrySearch.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"

@@ -1,6 +1,6 @@
 #include "landscribe/selops/holes/HolesPage.h"
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/holes/HoleOps.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"

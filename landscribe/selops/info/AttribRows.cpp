@@ -13,7 +13,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/mapview/render/Redraw.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
 

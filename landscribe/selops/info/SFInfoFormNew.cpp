@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/mapview/render/Redraw.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/info/AddAttrForm.h"
 #include "landscribe/selops/info/AttribRows.h"
 #include "platform/ui/interaction.h"

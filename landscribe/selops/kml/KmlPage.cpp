@@ -6,8 +6,8 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/app/MapList.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/view/Navigation.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"
@@ -120,5 +120,5 @@ void TKmlPage::ReadFiles() {
     return;
   }
   SelStatus(kKmlDoneText);
-  if (openMap) OpenMapFile(sf);
+  if (openMap) MapListSeams().OpenMapFile(sf);
 }

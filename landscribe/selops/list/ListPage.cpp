@@ -20,7 +20,7 @@
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/info/AttribRows.h"
 #include "landscribe/selops/list/MetricText.h"
 #include "landscribe/selops/list/QCoordForm.h"

@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 
 namespace {
 

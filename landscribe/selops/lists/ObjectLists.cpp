@@ -20,7 +20,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/render/Redraw.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
@@ -248,7 +248,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
       case kListContourCrossings: ListContourIntersections(n, C.ContourMask, L); break;
       case kListHoles: ListIncorrectHoles(n, L); break;
       case kListClassifier:
-        if (TZClassification* c = SelectionHost().MainClassifier ? SelectionHost().MainClassifier() : nullptr) {
+        if (TZClassification* c = MainClassifier) {
           TClassifierCounts k{};
           CheckMapByClassifier(1, n, *c, k, L);
         }

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/lists/SpisokLines.h"
 
 TCreateSpisokForm* CreateSpisokForm = nullptr;
@@ -159,5 +160,5 @@ void TSpisokForm::ShowEntry() {
   }
   // The main window comes to the front without a redraw, which would wipe
   // the object off again.
-  if (SelectionHost().ShowMainForm) SelectionHost().ShowMainForm();
+  ShowMainFormRequest = true;
 }

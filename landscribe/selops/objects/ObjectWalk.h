@@ -6,7 +6,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 
 // Calls Fn(SF, Map) for each object of every open map in map and record
 // order (only the selected ones when OnlySelected: one index lookup each),

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/objects/ObjectOps.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"

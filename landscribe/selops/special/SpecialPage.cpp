@@ -5,15 +5,24 @@
 
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapview/Selection.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/selops/special/RightAngles.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
-std::function<void(int32_t Map, int32_t Rec, int32_t Point)>& ShowHolePointHook() {
-  static std::function<void(int32_t, int32_t, int32_t)> hook;
-  return hook;
+void ShowHolePoint(int32_t Map, int32_t Rec, int32_t Point) {
+  ISFFile* sf = SelMap(Map);
+  if (sf == nullptr || !sf->GetNumbObject(Rec) || !GetObjMetric(sf, *WorkMetric) || Point < 1 ||
+      Point > WorkMetric->CountPoints())
+    return;
+  Project.ActiveMap = Map;
+  Project.ActiveObject = Rec;
+  const TPointDouble p = WorkMetric->GetMetricVal(Point);
+  CenterMapOn(p.X, p.Y);
 }
 
 bool TSpecialPage::AngleLimits(double& MinDev, double& MaxDev) const {
@@ -165,8 +174,7 @@ void TSpecialPage::Build(ui::WinControl* Page) {
     if (It == nullptr || ObjSpisok2 == nullptr || It->Index() >= ObjSpisok2->Count()) return;
     ObjSpisok2->Get(It->Index() + 1, el);
     lastRow_ = It->Index();
-    const auto& to = ShowPoint ? ShowPoint : ShowHolePointHook();
-    if (to) to(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
+    ShowHolePoint(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
   };
   // Choosing a row shows its point; a click on the row already chosen
   // shows it again, the click that chose it does nothing more.

@@ -7,8 +7,9 @@
 #include "landscribe/selops/special/SpecialOps.h"
 #include "platform/ui/controls.h"
 
-// What shows a vertex of an object on the map (the map window fills it).
-std::function<void(int32_t Map, int32_t Rec, int32_t Point)>& ShowHolePointHook();
+// A wrong point of a poly-polygon (map, record, point number): its object
+// becomes the active one and the view is centred on the point.
+void ShowHolePoint(int32_t Map, int32_t Rec, int32_t Point);
 
 class TSpecialPage {
  public:
@@ -46,9 +47,6 @@ class TSpecialPage {
   // The parameters as the controls give them; false when "N = " is wanted
   // and does not read.
   bool ComputedParams(TComputedParams& P) const;
-  // Shows a point of the incorrect-point list on the map (map, record,
-  // point number); ShowHolePointHook() when not set.
-  std::function<void(int32_t Map, int32_t Rec, int32_t Point)> ShowPoint;
   // Fills the list view from ObjSpisok2.
   void FillPointList();
 

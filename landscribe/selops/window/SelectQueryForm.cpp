@@ -6,7 +6,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SF_Api_int.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/ui/interaction.h"
 

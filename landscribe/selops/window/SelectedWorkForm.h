@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/attrs/AttrPage.h"
 #include "landscribe/selops/building/BuildingPage.h"
 #include "landscribe/selops/conditions/ConditionsPage.h"

@@ -6,7 +6,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/app/SelectionWiring.h"
 #include "landscribe/mapview/edit/CommitLine.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/bitmap.h"
 

@@ -12,7 +12,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/mapops_fixture.h"
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 
 namespace seltest {
 

@@ -10,7 +10,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/app/MapList.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
@@ -198,7 +198,7 @@ std::string StrokesCommand(TRastrUtilsForm& F, bool OpenAlways) {
     ui::MessageBox(kNoStrokesText);
     return {};
   }
-  if ((OpenAlways || F.StrokesOpen->Checked()) && CloseAllMaps()) OpenMapFile(last);
+  if ((OpenAlways || F.StrokesOpen->Checked()) && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
   return last;
 }
 

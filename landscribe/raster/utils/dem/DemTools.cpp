@@ -1,6 +1,5 @@
 #include "landscribe/raster/utils/dem/DemTools.h"
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -9,8 +8,7 @@
 #include "landscribe/raster/utils/dem/CoastStrokes.h"
 #include "landscribe/raster/utils/dem/DemSpots.h"
 
-void WireDemTools(TRastrUtilsForm& Form) {
-  TRastrUtilsForm* f = &Form;
+void RunDemTool(TRastrUtilsForm& Form, const std::string& Command) {
   static const std::map<std::string, void (*)(TRastrUtilsForm&)> commands = {
       {"FindUnset", FindUnsetCommand},     {"MendDem", MendDemCommand},         {"SpotsFromDem", SpotsFromDemCommand},
       {"SpotsRange", SpotsRangeCommand},   {"SpotsIntoDem", SpotsIntoDemCommand}, {"ThinSpots", ThinSpotsCommand},
@@ -22,8 +20,6 @@ void WireDemTools(TRastrUtilsForm& Form) {
       {"DemCorrect", DemCorrectCommand},
       {"ShiftSearch", ShiftSearchCommand},
   };
-  RastrUtilsHooks().DemTool = [f](const std::string& Command) {
-    const auto it = commands.find(Command);
-    if (it != commands.end()) it->second(*f);
-  };
+  const auto it = commands.find(Command);
+  if (it != commands.end()) it->second(Form);
 }

@@ -1,9 +1,11 @@
-// The DEM tools of the raster utilities window: its DEM-tool hook filled
-// with the commands of the spot-height, coastline and DEM-correction units.
+// The DEM tools of the raster utilities window: the commands of the
+// spot-height, coastline and DEM-correction units, by the names the
+// window's buttons give.
 #pragma once
+#include <string>
 
 class TRastrUtilsForm;
 
-// Hands the commands to the window's hook; the main block calls it once,
-// after the window is made.
-void WireDemTools(TRastrUtilsForm& Form);
+// Runs the command named Command on the window's fields; an unknown name
+// does nothing.
+void RunDemTool(TRastrUtilsForm& Form, const std::string& Command);

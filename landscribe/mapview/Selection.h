@@ -9,10 +9,9 @@
 // index is Y * 2^32 + X.
 //
 // The selected-objects window shows the counters and the status text and
-// holds the loss question's controls; it registers itself as the view. The
-// map window (which sits above) redraws and comes to the front through
-// SelectionHost(). Without either (tests, batch code) the routines run with
-// no window: nothing is shown and nothing is asked.
+// holds the loss question's controls; it registers itself as the view.
+// Without it (tests, batch code) the routines run with no window: nothing
+// is shown and nothing is asked.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -54,20 +53,12 @@ class ISelectionView {
 void SetSelectionView(ISelectionView* View);
 ISelectionView* SelectionView();
 
-// What the selection needs of the map window: redraw the map, bring the main
-// window back to the front (ShowMainFormRequest), and start drawing a
-// polygon to select in (SelectInAreaMode, ToolsChanged := 2); the main
-// classification. Each default does nothing (no classification).
-struct TSelectionHost {
-  std::function<void()> RedrawMap;
-  std::function<void()> ShowMainForm;
-  std::function<void()> StartSelectInArea;
-  std::function<TZClassification*()> MainClassifier;
-};
-TSelectionHost& SelectionHost();
 void SelRedrawMap();
 // Brings the main window to the front at its next heartbeat, then redraws.
 void RequestMainWindow();
+// Starts drawing a polygon to select in: the next line drawn on the map
+// selects instead of becoming an object.
+void StartSelectInArea();
 
 // Options of the selection, edited on the page "Опции".
 extern int32_t SelCaptureInclusion;  // 0 whole object inside, 1 any part inside

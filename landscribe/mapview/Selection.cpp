@@ -1,4 +1,4 @@
-#include "landscribe/selops/Selection.h"
+#include "landscribe/mapview/Selection.h"
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -8,6 +8,8 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -28,18 +30,16 @@ bool gBusy = false;
 void SetSelectionView(ISelectionView* View) { gView = View; }
 ISelectionView* SelectionView() { return gView; }
 
-TSelectionHost& SelectionHost() {
-  static TSelectionHost host;
-  return host;
-}
-
-void SelRedrawMap() {
-  if (SelectionHost().RedrawMap) SelectionHost().RedrawMap();
-}
+void SelRedrawMap() { RedrawMap(); }
 
 void RequestMainWindow() {
-  if (SelectionHost().ShowMainForm) SelectionHost().ShowMainForm();
+  ShowMainFormRequest = true;
   SelRedrawMap();
+}
+
+void StartSelectInArea() {
+  SelectInAreaMode = true;
+  ToolsChanged = 2;
 }
 
 void SelStatus(const std::string& Text) {

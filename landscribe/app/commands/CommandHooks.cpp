@@ -1,6 +1,0 @@
-#include "landscribe/app/commands/CommandHooks.h"
-
-TMainCommandHooks& MainCommandHooks() {
-  static TMainCommandHooks hooks;
-  return hooks;
-}

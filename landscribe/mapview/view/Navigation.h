@@ -1,0 +1,49 @@
+// Navigation of the map view and what the open map set keeps beside the
+// maps: the zoom and pan of the mouse tools, the raster zoom steps, the
+// values the workspace file carries. The opening and closing of map lists
+// belongs to the application shell; the subsystems below it reach those
+// through the seams here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/Seam.h"
+#include "landscribe/mapstore/Workspace.h"
+
+extern bool WorkOnCopy;        // maps are opened on work copies
+extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
+
+
+// The shell's map list, for the utilities that close the maps, rewrite
+// their files and open the results: open a list (replacing the set; the
+// error code of the last open when a map opened, else 0), open one file
+// (adding it), offer to save and close all maps (true when closed), reopen
+// the workspace file's maps with their view.
+struct TMapListSeams {
+  TSeam<int32_t(std::vector<std::string>& Files)> OpenMapList{"MapListSeams.OpenMapList"};
+  TSeam<void(const std::string& FileName)> OpenMapFile{"MapListSeams.OpenMapFile"};
+  TSeam<bool()> CloseAllMaps{"MapListSeams.CloseAllMaps"};
+  TSeam<bool()> RestoreWorkspace{"MapListSeams.RestoreWorkspace"};
+};
+TMapListSeams& MapListSeams();
+
+enum class TZoomButton { Left, Right };
+bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);
+// Pan: the drag's start (at mouse down) and its end.
+void PanStart(int32_t X, int32_t Y);
+bool PanByMouse(int32_t X, int32_t Y);
+
+// Raster zoom steps.
+double QuantiseZoomIn(double F);
+void StepRasterIn(double F);
+double QuantiseZoomOut(double F);
+void StepRasterOut(double F);
+
+// The map window's values that the workspace file carries.
+class TMapWindowViewSource : public IWorkspaceViewSource {
+ public:
+  void GetWorkspaceView(TWorkspaceView& View) override;
+};
+extern TMapWindowViewSource MapWindowViewSource;
