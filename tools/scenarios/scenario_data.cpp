@@ -25,6 +25,8 @@
 //       points in the sample legend's codes, written by the import tests'
 //       SXF writer
 //   scenario_data txf MAP.sf OUT.txf    the map written as TXF by the map store
+//   scenario_data spatial MAP.sf OUT.spatial  the map written as a text
+//       Spatial data set by the map store
 //   scenario_data hydrodem DEM.rlf      a DEM of the hydrography sample's
 //       sheet (2-byte heights, georeferenced by its ".corners") held against
 //       the sample's analytic relief:
@@ -62,6 +64,8 @@
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 #include "landscribe/mapstore/Txf.h"
+#include "landscribe/mapstore/SpatialComponents.h"
+#include "landscribe/mapstore/SpatialSet.h"
 #include "samples/SampleData.h"
 #include "tests/landscribe/mapstore/sxf_writer.h"
 
@@ -397,6 +401,18 @@ int HydroProfileCheck(const std::string& File) {
   return read ? 0 : 1;
 }
 
+bool SpatialOfMap(const std::string& Map, const std::string& File) {
+  CreateGlobalObjects();
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  TAttributeWriter attributes;
+  TSpatialWriter spatial;
+  const bool ok = sf != nullptr && sf->Open(Map.c_str(), false, err) && ExportSpatialSet(sf, File, attributes, spatial);
+  FreeSFFile(sf);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -420,8 +436,10 @@ int main(int argc, char** argv) {
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
+  if (what == "spatial" && argc == 4)
+    return SpatialOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N] | riverdem DEM | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt\n");
+               "txf MAP.sf OUT.txf | spatial MAP.sf OUT.spatial | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt\n");
   return 2;
 }

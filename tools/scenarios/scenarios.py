@@ -332,6 +332,70 @@ def startup_million(ctx, d, st):
         st.shot("million")
 
 
+FIND_BUTTON_X = 572  # "?", "Поиск"
+
+
+@scenario
+def shell_wiring(ctx, d, st):
+    """The main window's commands reach the windows above the map view: a
+    Spatial data set named on the command line opens as a map; "Поиск" by a
+    code lists what it found in the object window; closing a changed map
+    asks "Запись" with its three buttons, once."""
+    root, bindir, data = ctx.fresh_bin("shell_wiring")
+    legend = os.path.join(data, "legend.sf")
+    spatial = os.path.join(data, "legendset.spatial")
+    subprocess.run([os.path.join(bindir, "scenario_data"), "spatial", legend, spatial], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    st.check(os.path.exists(spatial), "the legend map is written as a Spatial data set")
+    objects = ctx.summary(bindir, legend)[legend]
+    codes = {}
+    for o in objects:
+        codes[o[1]] = codes.get(o[1], 0) + 1
+    code = max(codes, key=lambda c: (codes[c], c))
+    log = os.path.join(root, "program.log")
+    with Running(st, Program(d, bindir, [spatial], root, log)) as prog:
+        prog.wait_window("legendset", timeout=120)
+        first_picture(prog)
+        st.shot("spatial-set-opened")
+        maps = sorted(f for f in os.listdir(data) if f.lower().startswith("legendset") and f.lower().endswith(".sf"))
+        st.check(len(maps) == 1, "the set is imported into a map beside it (%s)" % maps)
+        imported = ctx.summary(bindir, os.path.join(data, maps[0]))[os.path.join(data, maps[0])]
+        st.check(imported is not None and len(imported) == len(objects),
+                 "the map holds the set's %d objects (%d)" % (len(objects), len(imported or [])))
+
+        prog.click(FIND_BUTTON_X, TOOLBAR_Y)
+        w = prog.wait_ready("^Поиск$")
+        x, y, _, _ = prog.origin(w)
+        prog.click(x + 260, y + 202)  # "Маска кода и локализ.": the code
+        prog.type(code)
+        st.shot("find-by-code")
+        prog.key("Return")
+        info = prog.wait_ready("Информация по объектам")
+        st.check(info is not None, "the search by code %s (%d objects) opens the object window" % (code, codes[code]))
+        st.shot("found-objects")
+        prog.key("Escape")
+        prog.wait_gone("Информация по объектам")
+
+        pal = palette(prog)
+        palette_tool(prog, pal, 40, 35)
+        draw(prog, [(800, 1040), (860, 1120), (940, 1050)])
+        commit_with_code(prog, "10000009", 2)
+        prog.click(pal[0] + 700, pal[1] + 13)
+        prog.key("alt+F4")
+        prog.wait_gone("Инструменты редактирования")
+        st.shot("changed")
+        prog.click(22, 27)
+        time.sleep(0.5)
+        prog.key("Up", "Return")
+        ask = prog.wait_ready("^Запись$")
+        st.check(ask is not None, "closing the changed map asks \"Запись\"")
+        st.shot("save-prompt")
+        prog.key("Escape")  # "Не сохранять"'s modal result
+        st.check(prog.wait_exit(60), "the program quits after one question")
+    after = ctx.summary(bindir, os.path.join(data, maps[0]))[os.path.join(data, maps[0])]
+    st.check(after is not None and len(after) == len(objects), "the unsaved line is not in the map")
+
+
 def answer_questions(prog, st, known, what, timeout=20):
     """After a command: every window that is not one of `known` (a question
     or a report) is shown in a screenshot and answered with Enter (its
