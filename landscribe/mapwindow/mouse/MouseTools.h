@@ -30,6 +30,17 @@ extern bool CaptureSourcePicked;
 extern int32_t LastTinMap;     // map of the triangulation of the last profile
 extern double MeasureSum, MeasureLength;
 
+// What the river-system pick forms the network with: the settings of the
+// options page "Гидро-связи" as the pick hands them over.
+struct THydroPick {
+  std::string Mask;                       // code mask of the water courses
+  double Eps = 0;                         // map units (degrees on a geodetic map)
+  double FormFactor = 0;                  // areas more compact than this keep one level
+  bool ExcludeKnownAreas = false;         // seas and areas of known height break the links
+  bool BreakAtWaterEdges = false;         // water-edge points join no links
+  std::string AttrH, AttrMark, AttrName;  // height, water-edge height, proper name
+};
+
 struct TMouseToolHooks {
   // The selection.
   std::function<void()> ClearSelection;
@@ -53,9 +64,9 @@ struct TMouseToolHooks {
   // map of the last profile) and it still holds points.
   std::function<bool(int32_t Map, bool SameMap)> HeightProfile;
   // Hydrography: the chains of the active map from the objects matching
-  // Mask within Eps (map units), giving the number of groups; the links
-  // connected to a record, giving the number of groups.
-  std::function<int32_t(int32_t Map, const std::string& Mask, double Eps)> FormHydroChains;
+  // the pick's mask within its Eps (map units), giving the number of
+  // groups; the links connected to a record, giving the number of groups.
+  std::function<int32_t(int32_t Map, const THydroPick& Pick)> FormHydroChains;
   std::function<int32_t(int32_t Rec, std::vector<int32_t>& Links)> CollectConnectedLinks;
 };
 TMouseToolHooks& MouseToolHooks();
