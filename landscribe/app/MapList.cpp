@@ -6,6 +6,8 @@
 #include <set>
 
 #include "geokern/api/indices.h"
+#include "landscribe/kernel/FileUtils.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -15,6 +17,10 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapstore/SpatialComponents.h"
+#include "landscribe/mapstore/SpatialSet.h"
+#include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -63,6 +69,46 @@ bool OpenIntoSlot(int32_t N, const std::string& File, bool FileBuf, int32_t& Cod
   return CalcGaussMeter(el);
 }
 
+// A Spatial data set is named by its geometry file.
+bool IsSpatialSetName(const std::string& Name) {
+  const size_t slash = Name.find_last_of("/\\"), dot = Name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = UpperCaseAnsiStr(Name.substr(dot));
+  return ext == ".SPATIAL" || ext == ".BSPATIAL";
+}
+
+bool IsOpenMap(const std::string& Name) {
+  const std::string id = FileIdentity(Name);
+  for (int32_t i = 1; i <= Project.Count; ++i)
+    if (Project.ElProject[i].SFFileOpen && FileIdentity(Project.ElProject[i].FileName) == id) return true;
+  return false;
+}
+
+// Imports every Spatial data set of Files into a map beside it (the import
+// reports its own failures); a converted entry becomes the map's name, a
+// failed one stays as it was. The import never writes over a map that is
+// open: that entry stays too, so it opens nothing.
+void ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts) {
+  bool any = false;
+  const size_t n = Files.size();
+  for (size_t i = 0; i < n; ++i) {
+    std::string& f = Files[i];
+    if (!IsSpatialSetName(f)) continue;
+    any = true;
+    if (IsOpenMap(ChangeFileExt(f, "") + "###.sf")) {
+      ui::MessageBox(kOpenMapImportText + f, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      continue;
+    }
+    if (ProgressTexts)
+      SetProgressStatus(ChangeFileExt(f, "") + "    " + std::to_string(i + 1) + "/" + std::to_string(n));
+    TAttributeReader reader;
+    TSpatialReader sreader;
+    std::string name = f;
+    if (ImportSpatialSet(name, reader, sreader)) f = name;
+  }
+  if (any) ClearProgressBar();
+}
+
 void DropSlot(int32_t N) {
   TElProject& el = Project.ElProject[N];
   if (el.SFFile != nullptr) el.SFFile->Close();
@@ -95,6 +141,7 @@ bool CloseAllMaps() {
 int32_t OpenMapList(std::vector<std::string>& Files) {
   ForgetSelection();
   if (!CloseAllMaps()) return 0;
+  ConvertSpatialSets(Files, true);
   if (Files.empty() || Files[0].empty()) return 0;
   SetWaitCursor();
   Project.Count = 0;
@@ -134,6 +181,7 @@ void OpenMapFile(const std::string& FileName) {
 }
 
 void AddMapList(std::vector<std::string>& Files) {
+  ConvertSpatialSets(Files, false);
   SetWaitCursor();
   std::set<std::string> taken;
   for (int32_t i = 1; i <= Project.Count; ++i) taken.insert(FileIdentity(Project.ElProject[i].FileName));

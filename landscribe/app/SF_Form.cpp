@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/ExchangeForms.h"
@@ -60,9 +62,14 @@ void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::st
     else
       Names.back() += " " + p;
     // The join is decided on upper-cased text; the entry keeps the name as
-    // given, since on this system letter case tells files apart.
+    // given, since on this system letter case tells files apart. A Spatial
+    // data set ends its entry as a map does, so that a name after it is not
+    // glued onto it.
     const std::string up = sys::UpperCp1251(p);
-    open = !(up.size() >= 2 && up.compare(up.size() - 2, 2, "SF") == 0);
+    const auto endsIn = [&up](std::string_view E) {
+      return up.size() >= E.size() && up.compare(up.size() - E.size(), E.size(), E) == 0;
+    };
+    open = !(endsIn("SF") || endsIn(".SPATIAL") || endsIn(".BSPATIAL"));
   }
   for (size_t i = Names.size(); i-- > 0;)
     if (!sys::FileExists(Names[i])) Names.erase(Names.begin() + long(i));
@@ -252,10 +259,17 @@ void TSF_Form::StartUp() {
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);
-  if (names.empty())
+  if (names.empty()) {
     RestoreWorkspace();
-  else
-    OpenMapList(names);
+    return;
+  }
+  OpenMapList(names);
+  // The hydrography's batch runs take the maps of the command line: the
+  // Spatial data sets among them as the maps they were imported into.
+  if (AttrNames != nullptr) {
+    AttrNames->Clear();
+    for (const std::string& n : names) AttrNames->AddVal(n);
+  }
 }
 
 void TSF_Form::N7Click() {

@@ -99,8 +99,9 @@ class TSF_Form : public ui::Form {
 extern TSF_Form* SF_Form;
 
 // The existing map files named on the command line; parameters split at
-// blanks are joined back until one ends in "SF" (any letter case). Names
-// keep the spelling given.
+// blanks are joined back until one ends in "SF" or names a Spatial data
+// set (".spatial", ".bspatial"; any letter case). Names keep the spelling
+// given.
 void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::string>& Names);
 // Sets ExeDir, ExeName and IniDir from the executable's path (creating
 // IniDir when missing).

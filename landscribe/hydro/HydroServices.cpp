@@ -33,13 +33,10 @@ THydroListSteps RoutineSteps() {
   return s;
 }
 
-// The river-system pick forms the network with the arguments of the
-// other callers that read no window of the hydrography: the form factor of
-// the group "Пометить", the areas of known height left out, the usual
-// attribute names.
-constexpr double kPickFormFactor = 0.7;
-constexpr int32_t kPickSkipKind2 = 1;  // marks' points do not join links
-double gPickEps = 0;                   // Eps of the last forming
+// The collection of the river system reads the pick's tolerance and its
+// choice at water-edge points, handed over when the network was formed.
+double gPickEps = 0;
+int32_t gPickSkipKind2 = 0;  // 1: the marks' points join no links
 
 void EmptyNetwork() {
   if (HydroGroups != nullptr) HydroGroups->Clear();
@@ -54,36 +51,38 @@ THydroListSteps& HydroListSteps() {
 
 void ResetHydroListSteps() { HydroListSteps() = RoutineSteps(); }
 
-int32_t FormPickChains(int32_t Map, const std::string& Mask, double Eps) {
-    int32_t groups = 0;
-    RunHydroCommand([&] {
-      ISFFile* sf = SlotMap(Map);
-      if (sf == nullptr || HydroGroups == nullptr || !WorkStateMade()) return;
-      gPickEps = Eps;
-      if (SelectHydroAndFormChains(sf, Mask, true, Eps, kPickFormFactor, true, kHydroAttrH, kHydroAttrMark, "180"))
-        groups = HydroGroups->Count;
-      if (groups != 1) EmptyNetwork();
-    });
-    return groups;
+int32_t FormPickChains(int32_t Map, const THydroPick& Pick) {
+  int32_t groups = 0;
+  RunHydroCommand([&] {
+    ISFFile* sf = SlotMap(Map);
+    if (sf == nullptr || HydroGroups == nullptr || !WorkStateMade()) return;
+    gPickEps = Pick.Eps;
+    gPickSkipKind2 = Pick.BreakAtWaterEdges ? 1 : 0;
+    if (SelectHydroAndFormChains(sf, Pick.Mask, true, Pick.Eps, Pick.FormFactor, Pick.ExcludeKnownAreas, Pick.AttrH,
+                                 Pick.AttrMark, Pick.AttrName))
+      groups = HydroGroups->Count;
+    if (groups != 1) EmptyNetwork();
+  });
+  return groups;
 }
 
 int32_t CollectPickLinks(int32_t Rec, std::vector<int32_t>& Links) {
-    Links.clear();
-    int32_t groups = 0;
-    RunHydroCommand([&] {
-      if (HydroGroups == nullptr || HydroGroups->Count != 1 || HydroGroups->Group(1) == nullptr) return;
-      // The collection moves links out of its source: it works on a copy,
-      // the network itself is emptied after.
-      TGroupLinkExt source;
-      source.CopyFrom(*HydroGroups->Group(1));
-      TArrGroupLinkExt target;
-      if (CollectConnectedLinks(Rec, source, target, kPickSkipKind2, gPickEps)) {
-        groups = target.Count;
-        if (const TGroupLinkExt* g = target.Group(1))
-          for (int32_t i = 1; i <= g->Count; ++i)
-            if (const TLinkExt* l = g->Link(i)) Links.push_back(l->LinkData.NumbZap);
-      }
-      EmptyNetwork();
-    });
-    return groups;
+  Links.clear();
+  int32_t groups = 0;
+  RunHydroCommand([&] {
+    if (HydroGroups == nullptr || HydroGroups->Count != 1 || HydroGroups->Group(1) == nullptr) return;
+    // The collection moves links out of its source: it works on a copy,
+    // the network itself is emptied after.
+    TGroupLinkExt source;
+    source.CopyFrom(*HydroGroups->Group(1));
+    TArrGroupLinkExt target;
+    if (CollectConnectedLinks(Rec, source, target, gPickSkipKind2, gPickEps)) {
+      groups = target.Count;
+      if (const TGroupLinkExt* g = target.Group(1))
+        for (int32_t i = 1; i <= g->Count; ++i)
+          if (const TLinkExt* l = g->Link(i)) Links.push_back(l->LinkData.NumbZap);
+    }
+    EmptyNetwork();
+  });
+  return groups;
 }

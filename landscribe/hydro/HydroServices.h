@@ -36,13 +36,24 @@ struct THydroListSteps {
 THydroListSteps& HydroListSteps();
 void ResetHydroListSteps();
 
+// What the river-system pick forms the network with: the settings of the
+// options page "Гидро-связи" as the pick hands them over.
+struct THydroPick {
+  std::string Mask;                       // code mask of the water courses
+  double Eps = 0;                         // map units (degrees on a geodetic map)
+  double FormFactor = 0;                  // areas more compact than this keep one level
+  bool ExcludeKnownAreas = false;         // seas and areas of known height break the links
+  bool BreakAtWaterEdges = false;         // water-edge points join no links
+  std::string AttrH, AttrMark, AttrName;  // height, water-edge height, proper name
+};
+
 // The river-system pick of the map window: forming the network of map Map
-// from the objects matching Mask within Eps as one group
+// from the objects matching the pick's mask within its Eps as one group
 // (SelectHydroAndFormChains), giving the number of groups; collecting the
 // river system of record Rec from it (CollectConnectedLinks), giving the
 // number of groups and the links' records. Each runs through
 // RunHydroCommand and answers 0 groups while another hydrography command
 // runs or when the work objects do not exist; the network is emptied once
 // the links are collected or the forming gave no single group.
-int32_t FormPickChains(int32_t Map, const std::string& Mask, double Eps);
+int32_t FormPickChains(int32_t Map, const THydroPick& Pick);
 int32_t CollectPickLinks(int32_t Rec, std::vector<int32_t>& Links);

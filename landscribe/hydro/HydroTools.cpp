@@ -91,6 +91,15 @@ void Mouths() {
   l.SaveToFile("otl.spi");
   WriteHydroGroupsReport("otl.txt");
 }
+// The simple chains get the joints of their ends first: the chains are
+// built without them, and the loops are walked along them.
+void ChainLoops() {
+  TSpisok& l = DebugList();
+  if (HydroChains != nullptr)
+    for (int32_t g = 1; g <= HydroChains->Count; ++g) JoinSimpleLinkEnds(*HydroChains->Group(g), Eps());
+  AnalyseChainLoops(l);
+  l.SaveToFile("otl.spi");
+}
 void Tracks() {
   TSpisok& l = DebugList();
   FormTracks(WorkMap, l, kH, TrackMode());
@@ -196,6 +205,7 @@ void RunContourMonotonicity() {
 void WireHydroTools(TGidroForm& F) {
   auto wire = [](auto* B, void (*Fn)()) { B->OnClick = [Fn] { RunHydroCommand(Fn); }; };
   wire(F.BitBtn1, RunSimpleRivers);
+  wire(F.Button13, ChainLoops);
   wire(F.Button17, Selection);
   wire(F.Button18, SeasLakes);
   wire(F.Button19, KnownHeights);

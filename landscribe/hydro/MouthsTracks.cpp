@@ -12,7 +12,9 @@
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourCrossings.h"
 #include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroGroups.h"
+#include "landscribe/hydro/HydroIndex.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/relief/chains/LinkChains.h"
@@ -566,83 +568,163 @@ bool FormTracks(ISFFile* /*SF*/, TSpisok& ErrList, const std::string& /*AttrH*/,
   return true;
 }
 
+namespace {
+
+void AddJointOnce(TIntCont& List, int32_t Link) {
+  for (int32_t i = 1; i <= List.Count(); ++i)
+    if (List.GetValue(i) == Link) return;
+  List.AddVal(Link);
+}
+
+}  // namespace
+
+void JoinSimpleLinkEnds(TGroupLink& G, double Eps) {
+  Eps = HydroFixEps(Eps);
+  // Box 2k - 1 is the start of link k, box 2k its end; a link without two
+  // points has empty boxes, which are never found.
+  std::vector<TGabarit> ends(size_t(G.Count) * 2, TGabarit{1, 1, 0, 0});
+  for (int32_t k = 1; k <= G.Count; ++k) {
+    TLink* L = G.Link(k);
+    if (L == nullptr) continue;
+    L->LinkData.SpisBeg.Clear();
+    L->LinkData.SpisEnd.Clear();
+    if (L->CountXY() < 2) continue;
+    const TPointDouble b = L->BegKoord(), e = L->EndKoord();
+    ends[size_t(k) * 2 - 2] = TGabarit{b.X, b.Y, b.X, b.Y};
+    ends[size_t(k) * 2 - 1] = TGabarit{e.X, e.Y, e.X, e.Y};
+  }
+  THydroBoxGrid grid;
+  grid.Build(ends);
+  std::vector<int32_t> near;
+  for (int32_t k = 1; k <= G.Count; ++k) {
+    TLink* L = G.Link(k);
+    if (L == nullptr || L->CountXY() < 2) continue;
+    for (const bool atBeg : {true, false}) {
+      const TPointDouble p = atBeg ? L->BegKoord() : L->EndKoord();
+      grid.Query(SearchSquare(p, Eps), near);
+      for (const int32_t box : near) {
+        const int32_t m = (box + 1) / 2;
+        // Each pair once, from its lower link; both keep the joint.
+        if (m <= k) continue;
+        TLink* M = G.Link(m);
+        const bool mBeg = box % 2 == 1;
+        const TPointDouble q = mBeg ? M->BegKoord() : M->EndKoord();
+        const double dx = p.X - q.X, dy = p.Y - q.Y;
+        if (dx * dx + dy * dy > Eps * Eps) continue;
+        AddJointOnce(atBeg ? L->LinkData.SpisBeg : L->LinkData.SpisEnd, m);
+        AddJointOnce(mBeg ? M->LinkData.SpisBeg : M->LinkData.SpisEnd, k);
+      }
+    }
+  }
+}
+
 bool AnalyseChainLoops(TSpisok& ErrList) {
   if (HydroChains == nullptr || HydroChains->Count == 0) return false;
   int32_t withLoops = 0;
   std::vector<int32_t> path, firstLoop;
-  std::vector<uint8_t> onPath;
+  std::vector<uint8_t> onPath, reached;
   std::unordered_set<int64_t> expanded;
+  // Entry: the side the walk came in by (0 start, 1 end), which is not
+  // walked out of; 2 none (the start of a walk, or a link that keeps no
+  // joint back).
   struct TFrame {
-    int32_t Link, Prev, Phase, Next;
+    int32_t Link, Entry, Phase, Next;
   };
   std::vector<TFrame> stack;
+  std::vector<std::vector<int32_t>> reports;
   for (int32_t g = 1; g <= HydroChains->Count; ++g) {
     TGroupLink& G = *HydroChains->Group(g);
     G.CountLoop = 0;
     if (G.Count < 1) continue;
     HydroPumpMessages();
-    firstLoop.clear();
-    path.assign(1, 1);
-    onPath.assign(size_t(G.Count) + 1, 0);
-    onPath[1] = 1;
-    expanded.clear();
-    stack.assign(1, TFrame{1, 0, 0, 1});
     auto listHas = [](const TLink& L, bool Beg, int32_t V) {
       const int32_t n = Beg ? L.CountBegLink() : L.CountEndLink();
       for (int32_t i = 1; i <= n; ++i)
         if ((Beg ? L.GetBegLink(i) : L.GetEndLink(i)) == V) return true;
       return false;
     };
-    while (!stack.empty()) {
-      TFrame& f = stack.back();
-      const TLink* L = G.Link(f.Link);
-      bool leave = L == nullptr || f.Phase > 1;
-      if (!leave) {
-        const bool beg = f.Phase == 0;
-        // The side the walk came in by is not walked out of.
-        if (f.Next == 1 && f.Prev != 0 && listHas(*L, beg, f.Prev)) {
-          ++f.Phase;
-          continue;
-        }
-        if (f.Next > (beg ? L->CountBegLink() : L->CountEndLink())) {
-          ++f.Phase;
-          f.Next = 1;
-          continue;
-        }
-        const int32_t m = beg ? L->GetBegLink(f.Next) : L->GetEndLink(f.Next);
-        ++f.Next;
-        if (m < 1 || m > G.Count) continue;
-        if (onPath[size_t(m)]) {
-          if (G.CountLoop++ == 0) {
-            firstLoop = path;
-            firstLoop.push_back(m);
+    // The side of M the walk enters by, leaving link K (number k) by its
+    // start or its end: the list of M that holds k. Two links that meet at
+    // both ends (two channels round an island) hold each other in both
+    // lists; the side is then the end of M at K's end left by, or the walk
+    // could leave M by neither side and never close the loop they make.
+    auto entrySide = [&listHas](const TLink& K, int32_t k, bool KBeg, const TLink* M) {
+      if (M == nullptr) return 2;
+      const bool inBeg = listHas(*M, true, k), inEnd = listHas(*M, false, k);
+      if (inBeg != inEnd) return inBeg ? 0 : 1;
+      if (!inBeg) return 2;
+      const TPointDouble p = KBeg ? K.BegKoord() : K.EndKoord();
+      const TPointDouble b = M->BegKoord(), e = M->EndKoord();
+      const double db = (b.X - p.X) * (b.X - p.X) + (b.Y - p.Y) * (b.Y - p.Y);
+      const double de = (e.X - p.X) * (e.X - p.X) + (e.Y - p.Y) * (e.Y - p.Y);
+      return db <= de ? 0 : 1;
+    };
+    onPath.assign(size_t(G.Count) + 1, 0);
+    reached.assign(size_t(G.Count) + 1, 0);
+    reports.clear();
+    // The walk starts at link 1; a chain may hold river systems that no
+    // joint connects (the simple chains put every river of a map into one),
+    // so a link no walk has reached starts a walk of its own.
+    for (int32_t start = 1; start <= G.Count; ++start) {
+      if (reached[size_t(start)]) continue;
+      firstLoop.clear();
+      const int32_t loopsBefore = G.CountLoop;
+      path.assign(1, start);
+      onPath[size_t(start)] = reached[size_t(start)] = 1;
+      expanded.clear();
+      stack.assign(1, TFrame{start, 2, 0, 1});
+      while (!stack.empty()) {
+        TFrame& f = stack.back();
+        const TLink* L = G.Link(f.Link);
+        bool leave = L == nullptr || f.Phase > 1;
+        if (!leave) {
+          const bool beg = f.Phase == 0;
+          // The side the walk came in by is not walked out of.
+          if (f.Next == 1 && f.Entry == (beg ? 0 : 1)) {
+            ++f.Phase;
+            continue;
           }
-          leave = true;
-        } else {
-          const TLink* M = G.Link(m);
-          const int64_t side = M == nullptr ? 2 : listHas(*M, true, f.Link) ? 0 : listHas(*M, false, f.Link) ? 1 : 2;
-          if (!expanded.insert(int64_t(m) * 4 + side).second) continue;
-          const int32_t from = f.Link;
-          path.push_back(m);
-          onPath[size_t(m)] = 1;
-          stack.push_back(TFrame{m, from, 0, 1});
-          continue;
+          if (f.Next > (beg ? L->CountBegLink() : L->CountEndLink())) {
+            ++f.Phase;
+            f.Next = 1;
+            continue;
+          }
+          const int32_t m = beg ? L->GetBegLink(f.Next) : L->GetEndLink(f.Next);
+          ++f.Next;
+          if (m < 1 || m > G.Count) continue;
+          if (onPath[size_t(m)]) {
+            if (G.CountLoop++ == loopsBefore) {
+              firstLoop = path;
+              firstLoop.push_back(m);
+            }
+            leave = true;
+          } else {
+            const int32_t side = entrySide(*L, f.Link, beg, G.Link(m));
+            if (!expanded.insert(int64_t(m) * 4 + side).second) continue;
+            path.push_back(m);
+            onPath[size_t(m)] = reached[size_t(m)] = 1;
+            stack.push_back(TFrame{m, side, 0, 1});
+            continue;
+          }
+        }
+        if (leave) {
+          onPath[size_t(stack.back().Link)] = 0;
+          path.pop_back();
+          stack.pop_back();
         }
       }
-      if (leave) {
-        onPath[size_t(stack.back().Link)] = 0;
-        path.pop_back();
-        stack.pop_back();
-      }
+      if (!firstLoop.empty()) reports.push_back(firstLoop);
     }
     if (G.CountLoop > 0) {
       ++withLoops;
-      for (int32_t li : firstLoop) {
-        const TLink* L = G.Link(li);
-        if (L == nullptr || L->CountXY() == 0) continue;
-        const TPointDouble p = L->GetXY(L->CountXY());
-        ErrList.Add(TElSpis{1, L->LinkData.LinkObj, L->CountXY(), p.X, p.Y});
-      }
+      // The first loop of every walk that found one.
+      for (const std::vector<int32_t>& loop : reports)
+        for (int32_t li : loop) {
+          const TLink* L = G.Link(li);
+          if (L == nullptr || L->CountXY() == 0) continue;
+          const TPointDouble p = L->GetXY(L->CountXY());
+          ErrList.Add(TElSpis{1, L->LinkData.LinkObj, L->CountXY(), p.X, p.Y});
+        }
     }
   }
   HydroStatus("Найдено " + std::to_string(withLoops) + " групп с петлями. Всего групп " +

@@ -20,6 +20,7 @@ class ISFFile;
 class TSpisok;
 class TIntCont;
 class TGroupLinkExt;
+class TGroupLink;
 
 // Mouths and sources of every group of HydroGroups (and the source heights
 // from HydroDem when "Расчитывать истоки" is checked). False for an empty
@@ -59,5 +60,16 @@ bool FindNextTrackStart(TGroupLinkExt& Group, int32_t& Link, int32_t& Vertex);
 void FillNonMonotonicArcs(TGroupLinkExt& Group);
 void PropagateGroupHeights(TGroupLinkExt& Group);
 
-// Loops of the simple chains (HydroChains). False without chains.
+// The joints of the simple chain G: link M goes into link K's start list
+// (SpisBeg) when one of M's end points lies within Eps of K's start point,
+// into its end list (SpisEnd) likewise, and K into M's list of that end;
+// every end pair counts, so two channels between the same two places are
+// joined at both. The lists are made anew.
+void JoinSimpleLinkEnds(TGroupLink& G, double Eps);
+
+// Loops of the simple chains (HydroChains), walking their joints from link
+// 1 and from every link no earlier walk reached, each link left by the
+// sides it was not entered by (two links that meet at both ends are
+// entered by the end at which the walk arrives); the first loop of each
+// walk that finds one goes to ErrList. False without chains.
 bool AnalyseChainLoops(TSpisok& ErrList);

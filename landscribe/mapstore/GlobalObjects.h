@@ -73,7 +73,10 @@ extern TDoubleCont* WorkDoubles;  // numbers of the Spatial data set import and 
 extern TDoubleDoubleCont* WorkPoints;
 extern T3IntCont* WorkIntTriples;
 extern T3DoubleCont* WorkXYZ;
-// Names and values of the attributes of an object being copied or created.
+// AttrNames: the map files named on the command line, filled at start-up
+// and read by the hydrography's batch runs; no other code writes it, so the
+// list stays as it was given. AttrValues is made with it and holds nothing
+// (the operations that copy attributes keep lists of their own).
 extern TStringCont* AttrNames;
 extern TStringCont* AttrValues;
 // The height profile's curve and points.

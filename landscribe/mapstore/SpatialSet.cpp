@@ -9,6 +9,7 @@
 
 #include "geokern/api/passport.h"
 #include "geokern/api/spatial.h"
+#include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
@@ -122,6 +123,10 @@ class TSpatialImport {
   int64_t fPaired = 0;
   int64_t fObjects = 0;
   std::vector<int32_t> fOne;  // the part count of one vector
+  // The attributes of the record in hand. Lists of the import's own: the
+  // program-wide AttrNames holds the map files of the command line, which
+  // an import at start-up must not overwrite.
+  TStringCont fNames, fValues;
 };
 
 TSpatialImport::~TSpatialImport() {
@@ -157,16 +162,16 @@ void TSpatialImport::BuildIndex() {
 }
 
 void TSpatialImport::ReadAttributes() {
-  AttrNames->Clear();
-  AttrValues->Clear();
+  fNames.Clear();
+  fValues.Clear();
   const int32_t n = R.AttributeCount();
   for (int32_t i = 0; i < n; ++i) {
     std::string id = R.GetAttributeId(i);
     std::string value = R.GetAttribute(i);
     ReplaceSeparators(id);
     ReplaceSeparators(value);
-    AttrNames->AddVal(id);
-    AttrValues->AddVal(value);
+    fNames.AddVal(id);
+    fValues.AddVal(value);
   }
 }
 
@@ -189,7 +194,7 @@ bool TSpatialImport::AddPart(const std::string& Code, int32_t Loc, int32_t First
     std::copy(Counts, Counts + Parts, m.GetPointerToArrCount());
     if (Area) m.NormalizeMetric();
     if (m.CountPoints() == 0) return LeaveOut();
-    if (!WorkMap->AddObjToMem(Code.c_str(), Loc, AttrNames, AttrValues, nullptr, &m)) return false;
+    if (!WorkMap->AddObjToMem(Code.c_str(), Loc, &fNames, &fValues, nullptr, &m)) return false;
   } else {
     TPolyMetric& m = *WorkMetric;
     if (!m.PrepareToDirectMove(int32_t(total), Parts)) return false;
@@ -198,7 +203,7 @@ bool TSpatialImport::AddPart(const std::string& Code, int32_t Loc, int32_t First
     std::copy(Counts, Counts + Parts, m.GetPointerToArrCount());
     if (Area) m.NormalizeMetric();
     if (m.CountPoints() == 0) return LeaveOut();
-    if (!WorkMap->AddObjToMem(Code.c_str(), Loc, AttrNames, AttrValues, &m, nullptr)) return false;
+    if (!WorkMap->AddObjToMem(Code.c_str(), Loc, &fNames, &fValues, &m, nullptr)) return false;
   }
   ++fObjects;
   return true;
@@ -262,7 +267,7 @@ void TSpatialImport::Discard() {
 }
 
 bool TSpatialImport::Run(std::string& FileName) {
-  if (!WorkMap || !AttrNames || !AttrValues || !WorkMetric || !WorkMetric3D) return false;
+  if (!WorkMap || !WorkMetric || !WorkMetric3D) return false;
   if (!sys::FileExists(FileName)) return false;
   const std::string ext = UpperCaseAnsiStr(FileExt(FileName));
   if (ext != ".BSPATIAL" && ext != ".SPATIAL") return false;
@@ -378,6 +383,7 @@ class TSpatialExport {
   // The last pair written, to read back once the files are complete.
   int64_t fLastSpatial = -1, fLastAttr = -1;
   int32_t fLastId = 0, fLastAttrCount = 0;
+  TStringCont fNames, fValues;  // the attributes of the object in hand
 };
 
 // Both records of the object or neither: everything is read before either
@@ -409,9 +415,9 @@ bool TSpatialExport::WriteObject(int32_t N) {
     const TPointDouble* p = WorkMetric->GetPointerToPoints();
     for (int32_t i = 0; i < n; ++i) fVert[size_t(i)] = base::VERTEX{p[i].Y, p[i].X};
   }
-  if (!GetAttribLists(fSF, *AttrNames, *AttrValues)) {
-    AttrNames->Clear();
-    AttrValues->Clear();
+  if (!GetAttribLists(fSF, fNames, fValues)) {
+    fNames.Clear();
+    fValues.Clear();
   }
   const std::string code = std::string(fSF->GetCharCode()) + char('0' + loc);
 
@@ -427,8 +433,8 @@ bool TSpatialExport::WriteObject(int32_t N) {
     fFailed = fAttribute;
     return false;
   }
-  const int32_t na = AttrNames->Count();
-  for (int32_t i = 1; i <= na; ++i) W.AddAtribute(AttrNames->GetPointerToString(i), AttrValues->GetPointerToString(i));
+  const int32_t na = fNames.Count();
+  for (int32_t i = 1; i <= na; ++i) W.AddAtribute(fNames.GetPointerToString(i), fValues.GetPointerToString(i));
   fLastSpatial = sp;
   fLastAttr = ap;
   fLastId = N;
@@ -484,7 +490,7 @@ bool TSpatialExport::Fail(const std::string& File) {
 }
 
 bool TSpatialExport::Run(const std::string& FileName) {
-  if (fSF == nullptr || !WorkMetric || !WorkMetric3D || !AttrNames || !AttrValues) return false;
+  if (fSF == nullptr || !WorkMetric || !WorkMetric3D) return false;
   const std::string ext = UpperCaseAnsiStr(FileExt(FileName));
   fBinary = ext == ".BSPATIAL" || ext == ".BATTRIBUTE";
   fSpatial = ChangeFileExt(FileName, fBinary ? ".bspatial" : ".spatial");
@@ -505,8 +511,6 @@ bool TSpatialExport::Run(const std::string& FileName) {
   const std::string bad = CheckFiles();
   if (!bad.empty()) return Fail(bad);
   if (!WritePassport()) return Fail(fPassportBase + ".passport");
-  AttrNames->Clear();
-  AttrValues->Clear();
   return true;
 }
 

@@ -12,7 +12,8 @@
 #include "platform/ui/interaction.h"
 
 // Options first read by this window's own Parts (the others are defined
-// with the code that reads them: Redraw, MapView, MapList, MapRender).
+// with the code that reads them: Redraw, MapView, MapList, MapRender and
+// the raster window's open, which names the trace raster).
 double KeyShiftDivX = 4.0;
 double KeyShiftDivY = 4.0;
 int32_t KeyShiftMinusX = 10;
@@ -37,7 +38,6 @@ std::string WaterEdgeAttr = "141";
 double CircleStepDeg = 10;
 int32_t TraceSearchZone = 3;
 bool TraceCloseLoop = true;
-std::string TraceSuffix = "_div_sk";
 int32_t TraceDropOnStop = 5;
 double TraceThinning = 0.7;
 bool TraceBezier = true;

@@ -4,8 +4,8 @@
 // so each run starts from these values. The window copies the options into
 // its controls when shown and takes them back when hidden. A few options
 // were defined with the code that first read them (the redraw, the view, the
-// map list, the renderer); they are declared here again, so that this header
-// names every option.
+// map list, the renderer, the raster window's open); they are declared here
+// again, so that this header names every option.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1550,6 +1550,19 @@ void StatusBar::SetSimpleText(std::string_view text) {
   simpleText_ = std::string(text);
   if (simple_) static_cast<QStatusBar*>(W(widget_))->showMessage(ToQ(text));
 }
+void StatusBar::SetFont(std::string_view name, int pointSize) {
+  auto* s = static_cast<QStatusBar*>(W(widget_));
+  const QString family = ToQ(gdi::MapFontFace(name));
+  const int size = std::max(1, pointSize);
+  fontName_ = std::string(name);
+  if (s->font().family() == family && s->font().pointSize() == size) return;
+  QFont f = s->font();
+  f.setFamily(family);
+  f.setPointSize(size);
+  // The panels take the bar's type (they set none of their own).
+  s->setFont(f);
+}
+int StatusBar::FontSize() const { return static_cast<QStatusBar*>(W(widget_))->font().pointSize(); }
 void StatusBar::Rebuild() {
   auto* s = static_cast<QStatusBar*>(W(widget_));
   for (QLabel* l : s->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -551,6 +551,12 @@ class StatusBar : public Control {
   void SetSimplePanel(bool on);
   void SetSimpleText(std::string_view text);
   std::string SimpleText() const { return simpleText_; }
+  // The type of the bar's texts: a Windows face name (shown in the family
+  // that stands in for it) at a size in points.
+  void SetFont(std::string_view name, int pointSize);
+  std::string FontName() const { return fontName_; }
+  // The size the bar's texts are shown at, in points.
+  int FontSize() const;
 
  private:
   void Rebuild();
@@ -561,6 +567,7 @@ class StatusBar : public Control {
   std::vector<PanelData> panels_;
   bool simple_ = false;
   std::string simpleText_;
+  std::string fontName_;
 };
 
 enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, Position, Track, Top, Bottom, EndScroll };

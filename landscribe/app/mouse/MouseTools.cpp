@@ -686,9 +686,16 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
 }
 
 bool SelectRiverSystem() {
-  double eps = HydroEps;
-  if (!MetricCoords) eps = HydroEps / 30 / 60 / 60;
-  if (FormPickChains(Project.ActiveMap, HydroMask, eps) != 1) return false;
+  THydroPick pick;
+  pick.Mask = HydroMask;
+  pick.Eps = MetricCoords ? HydroEps : HydroEps / 30 / 60 / 60;
+  pick.FormFactor = HydroFormFactor;
+  pick.ExcludeKnownAreas = HydroBreakAtHeightAreas;
+  pick.BreakAtWaterEdges = HydroBreakAtWaterEdges;
+  pick.AttrH = HydroHeightAttr;
+  pick.AttrMark = HydroWaterEdgeAttr;
+  pick.AttrName = HydroNameAttr;
+  if (FormPickChains(Project.ActiveMap, pick) != 1) return false;
   std::vector<int32_t> links;
   if (CollectPickLinks(Project.ActiveObject, links) != 1) return false;
   ClearSelection();

@@ -554,6 +554,8 @@ void UpdateStatusBar(int32_t X, int32_t Y, ui::StatusBar* StatusBar) {
     ClearStatusBar(StatusBar);
     return;
   }
+  // The options window may have changed the type since the last read-out.
+  StatusBar->SetFont(StatusFontName, StatusFontSize);
   std::string p[6];
   if (!StatusTexts(X, Y, p)) return;
   for (int i = 0; i < 6 && i < StatusBar->PanelCount(); ++i) StatusBar->SetPanelText(i, p[i]);

@@ -42,7 +42,7 @@ extern std::string TraceRastrName;  // the trace raster of line tracing, or empt
 extern bool TraceRastrOpened;
 extern bool RastrHasGeoRef;    // the last raster handled has a georeference
 extern bool RastrHasPreviews;  // the last raster handled has reduced previews
-extern std::string TraceRastrSuffix;  // option: the trace raster's suffix, "_div_sk"
+extern std::string TraceSuffix;  // option: the trace raster's suffix, "_div_sk"
 // The shared head record of the raster dialogs and operations.
 extern THeadRastr WorkHead;
 

@@ -24,7 +24,7 @@ std::string TraceRastrName;
 bool TraceRastrOpened = false;
 bool RastrHasGeoRef = false;
 bool RastrHasPreviews = false;
-std::string TraceRastrSuffix = "_div_sk";
+std::string TraceSuffix = "_div_sk";
 THeadRastr WorkHead{};
 
 namespace {
@@ -248,7 +248,7 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     const std::string& n = first.FileName;
     size_t slash = n.find_last_of("/\\"), dot = n.rfind('.');
     std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? n : n.substr(0, dot);
-    TraceRastrName = base + TraceRastrSuffix + ".raster";
+    TraceRastrName = base + TraceSuffix + ".raster";
   }
   if (!sys::FileExists(TraceRastrName)) TraceRastrName.clear();
   TraceRastrOpened = false;

@@ -76,5 +76,51 @@ TEST_F(HydroLinkToolTest, NothingHappensWhileAHydrographyCommandRuns) {
   EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// The options of the page "Гидро-связи", set by the person on that page
+// (opened from the tool's button), decide where the river system breaks:
+// at a water-edge mark (known by the water-edge attribute named there) and
+// at a lake of known height (known by the height attribute named there).
+TEST_F(HydroLinkToolTest, TheOptionsPageDecidesWhereTheSystemBreaks) {
+  std::vector<TSfRawObject> objs;
+  objs.push_back(Obj("31110000", '2', {{100, 50, 0}, {100, 150, 0}}));           // 1
+  objs.push_back(Obj("31110000", '2', {{100, 150, 0}, {100, 250, 0}}));          // 2
+  objs.push_back(Obj("31110000", '2', {{100, 250, 0}, {100, 350, 0}}));          // 3
+  objs.push_back(Obj("31210000", '3', Box(100, 350, 150, 400), {}, "77:120/"));  // 4: a lake
+  objs.push_back(Obj("31110000", '2', {{150, 400, 0}, {250, 450, 0}}));          // 5: leaves the lake
+  objs.push_back(Obj("31500000", '1', {{100, 250, 0}}, {}, "55:130/"));          // 6: a mark
+  OpenWithView({WriteMap("w.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+  const auto options = [&](bool AtMarks, bool AtAreas, const char* AttrH, const char* AttrMark) {
+    answers_.AnswerModal(ui::mrOk, [&](ui::Form&) {
+      TOptionEditForm& f = *OptionEditForm;
+      EXPECT_EQ(f.PageControl1->ActivePageIndex(), 6);
+      f.CheckBox6->SetChecked(AtMarks);
+      f.CheckBox7->SetChecked(AtAreas);
+      f.LabeledEdit19->SetText(AttrH);
+      f.LabeledEdit20->SetText(AttrMark);
+    });
+    ui::SendMouseUp(*Tool("ToolButtonHydroLink"), ui::MouseButton::Middle, 5, 5);
+  };
+  struct TCase {
+    bool AtMarks, AtAreas;
+    const char *AttrH, *AttrMark;
+    std::vector<int> Selected;
+  } cases[] = {
+      {false, false, "141", "12", {1, 2, 3, 4, 5}},  // the initial options: nothing breaks
+      {true, false, "141", "12", {1, 2, 3, 4, 5}},   // "12" names no mark here
+      {true, false, "141", "55", {1, 2}},            // broken at the mark
+      {false, true, "141", "12", {1, 2, 3, 4, 5}},   // "141" gives the lake no height
+      {false, true, "77", "12", {1, 2, 3}},          // broken at the lake of known height
+  };
+  for (const TCase& c : cases) {
+    options(c.AtMarks, c.AtAreas, c.AttrH, c.AttrMark);
+    HydroLinkMode = true;
+    ClickAt(100, 120);  // river 1
+    EXPECT_EQ(Selected(), c.Selected) << c.AtMarks << c.AtAreas << c.AttrH << c.AttrMark;
+  }
+  options(false, false, "141", "12");
+  EXPECT_FALSE(HydroBreakAtWaterEdges || HydroBreakAtHeightAreas);
+  EXPECT_EQ(HydroHeightAttr + HydroWaterEdgeAttr, "14112");
+}
+
 }  // namespace
 }  // namespace mwtest

@@ -2,12 +2,17 @@
 // and the workspace restore.
 #include <fstream>
 
+#include "geokern/api/spatial.h"
+#include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/app/SF_Form.h"
+#include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/raster/raster_test_util.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "map_window_fixture.h"
 #include "platform/sys/file.h"
+#include "platform/ui/ui_test_app.h"
 
 using namespace mwtest;
 
@@ -23,6 +28,33 @@ void PatchAt(const std::string& file, int64_t offset, T v) {
   sys::File f;
   ASSERT_TRUE(f.Open(file, sys::File::kReadWrite));
   ASSERT_TRUE(f.WriteAt(offset, &v, sizeof v));
+}
+
+// A Spatial data set Base (".spatial" and ".attribute", or the binary
+// pair) of a river and a lake, easting first as the sets keep it.
+void WriteSpatialSet(const std::string& Base, bool Binary) {
+  void* s = CreateExSW((Base + (Binary ? ".bspatial" : ".spatial")).c_str(), Binary);
+  void* a = CreateExAW((Base + (Binary ? ".battribute" : ".attribute")).c_str(), Binary);
+  ASSERT_TRUE(s != nullptr && a != nullptr);
+  const base::VERTEX river[] = {{100, 50}, {400, 450}};
+  const base::VERTEX lake[] = {{600, 100}, {900, 100}, {900, 400}, {600, 400}, {600, 100}};
+  const int32_t two = 2, five = 5;
+  EXPECT_GE(AddRecordSW(s, 1, 2, &two, river, 1), 0);
+  EXPECT_GE(AddRecordAW(a, 1, 1, "311100002"), 0);
+  AddAttributeAW(a, "180", "Река");
+  EXPECT_GE(AddRecordSW(s, 2, 3, &five, lake, 1), 0);
+  EXPECT_GE(AddRecordAW(a, 2, 2, "312100003"), 0);
+  FreeSW(s);
+  FreeAW(a);
+}
+
+// The objects of an open map.
+int32_t ObjectCount(int32_t Map) {
+  ISFFile* sf = Project.ElProject[Map].SFFile;
+  int32_t n = 0;
+  sf->Reset();
+  while (sf->GetNextObject()) ++n;
+  return n;
 }
 
 // Forgets the open maps without the closing that deletes the workspace.
@@ -84,6 +116,88 @@ TEST_F(MapWindowTest, CommandLineJoinsSplitNames) {
   EXPECT_TRUE(names.empty());
   ReadCommandLine({Path("a.sf"), "b"}, names);
   EXPECT_EQ(names, (std::vector<std::string>{Path("a.sf")}));
+}
+
+// Spatial data sets of an open list are imported into maps beside them,
+// which open in their places; a set that does not import is reported and
+// opens nothing. Adding a set whose map is open imports nothing over it.
+TEST_F(MapWindowTest, SpatialSetsOfTheListOpenAsMaps) {
+  WriteSpatialSet(Path("rivers"), false);
+  WriteSpatialSet(Path("lakes"), true);
+  const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  Touch(Path("bad.spatial"));  // no attribute file beside it
+  std::vector<std::string> files{Path("rivers.spatial"), a, Path("lakes.bspatial"), Path("bad.spatial")};
+  OpenMapList(files);
+  EXPECT_EQ(files, (std::vector<std::string>{Path("rivers###.sf"), a, Path("lakes###.sf"), Path("bad.spatial")}));
+  ASSERT_EQ(Project.Count, 3);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("rivers###.sf"));
+  EXPECT_EQ(Project.ElProject[3].FileName, Path("lakes###.sf"));
+  EXPECT_EQ(ObjectCount(1), 2);
+  EXPECT_EQ(ObjectCount(3), 2);
+  ASSERT_EQ(answers_.Questions().size(), 1u);  // the set that did not import
+  EXPECT_NE(answers_.Questions()[0].text.find("bad.spatial"), std::string::npos);
+
+  std::string before;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("rivers###.sf"), before));
+  std::vector<std::string> more{Path("rivers.spatial")};
+  AddMapList(more);
+  EXPECT_EQ(Project.Count, 3);
+  ASSERT_EQ(answers_.Questions().size(), 2u);
+  EXPECT_EQ(answers_.Questions()[1].text, kOpenMapImportText + Path("rivers.spatial"));
+  std::string after;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("rivers###.sf"), after));
+  EXPECT_EQ(after, before);
+  CloseAllMaps();
+  more = {Path("lakes.bspatial"), a};
+  AddMapList(more);
+  EXPECT_EQ(Project.Count, 2);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("lakes###.sf"));
+}
+
+// The start-up step: a Spatial data set named on the command line (a name
+// after it is not glued onto it) opens as a map, and the maps of the
+// command line become the file list of the hydrography's batch runs, which
+// process each of them. The File menu opens a set the same way.
+TEST_F(MapWindowTest, CommandLineSpatialSetOpensAsAMap) {
+  WriteSpatialSet(Path("rivers"), false);
+  const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  uitest::App();
+  ui::SetMonitorsForTest({});
+  auto* form = new TSF_Form;
+  form->TimerMig.SetEnabled(false);
+  GidroForm = new TGidroForm;
+  if (HydroGroups == nullptr) HydroGroups = new TArrGroupLinkExt;
+  const bool workOnCopy = WorkOnCopy;
+  ExeDir = dir_ + "/";
+  IniDir = dir_ + "/Ini";
+  MainClassifier = classif_.get();
+  CommandLineParams = {Path("rivers.spatial"), a, Path("gone.sf")};
+  form->StartUp();
+  CommandLineParams.clear();
+  ASSERT_EQ(Project.Count, 2);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("rivers###.sf"));
+  EXPECT_EQ(Project.ElProject[2].FileName, a);
+  ASSERT_EQ(AttrNames->Count(), 2);
+  EXPECT_EQ(AttrNames->GetVal(1), Path("rivers###.sf"));
+  EXPECT_EQ(AttrNames->GetVal(2), a);
+  GidroForm->SpeedButton1->Click();  // "Монотонность по Contours"
+  EXPECT_TRUE(sys::FileExists(Path("rivers###_hydro.sf")));
+  EXPECT_TRUE(sys::FileExists(Path("a_hydro.sf")));
+
+  WriteSpatialSet(Path("lakes"), true);
+  answers_.AnswerOpen({Path("lakes.bspatial")});
+  form->OpenMaps->Click();
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("lakes###.sf"));
+
+  AttrNames->Clear();
+  delete GidroForm;
+  GidroForm = nullptr;
+  delete form;
+  ui::ClearMonitorsForTest();
+  FirstTick = true;
+  ClosingFlag = false;
+  WorkOnCopy = workOnCopy;
 }
 
 class WorkspaceRestoreTest : public MapWindowTest {

@@ -420,11 +420,9 @@ namespace {
 TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
   HydroLinkMode = true;
   int groups = 2;
-  double eps = 0;
-  std::string mask;
-  MouseToolHooks().FormHydroChains = [&](int32_t, const std::string& M, double E) {
-    mask = M;
-    eps = E;
+  THydroPick pick;
+  MouseToolHooks().FormHydroChains = [&](int32_t, const THydroPick& P) {
+    pick = P;
     return groups;
   };
   MouseToolHooks().CollectConnectedLinks = [](int32_t Rec, std::vector<int32_t>& Links) {
@@ -433,12 +431,19 @@ TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
   };
   ClickAt(300, 100);  // line 2
   EXPECT_EQ(SelObjects->Count(), 0);  // two groups: nothing
-  EXPECT_EQ(mask, HydroMask);
+  // The options of the page "Гидро-связи" are handed over as they stand.
+  EXPECT_EQ(pick.Mask, HydroMask);
+  EXPECT_EQ(pick.Eps, HydroEps);
+  EXPECT_EQ(pick.FormFactor, HydroFormFactor);
+  EXPECT_EQ(pick.ExcludeKnownAreas, HydroBreakAtHeightAreas);
+  EXPECT_EQ(pick.BreakAtWaterEdges, HydroBreakAtWaterEdges);
+  EXPECT_EQ(pick.AttrH + "/" + pick.AttrMark + "/" + pick.AttrName,
+            HydroHeightAttr + "/" + HydroWaterEdgeAttr + "/" + HydroNameAttr);
   groups = 1;
   MetricCoords = false;
   ClickAt(300, 100);
   MetricCoords = true;
-  EXPECT_DOUBLE_EQ(eps, HydroEps / 30 / 60 / 60);
+  EXPECT_DOUBLE_EQ(pick.Eps, HydroEps / 30 / 60 / 60);
   ASSERT_EQ(SelObjects->Count(), 2);  // the repeated link once
   EXPECT_EQ(SelObjects->GetVal(1).X, 2);
   EXPECT_EQ(SelObjects->GetVal(1).Y, 1);

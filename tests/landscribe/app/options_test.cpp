@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/ui/synthetic.h"
 #include "tools_fixture.h"
 
 using namespace mwtest;
@@ -231,6 +234,47 @@ TEST_F(OptionsTest, PrepareAgainReleasesTheAttributeView) {
   EXPECT_FALSE(FlowIndexStale);
   Tick();
   EXPECT_FALSE(FlowInfoMode);
+}
+
+// The status-bar type chosen on "Просмотр" is the bar's from the next
+// read-out of the cursor on.
+TEST_F(OptionsTest, StatusBarTakesTheChosenType) {
+  ASSERT_EQ(Open({WriteMap("o.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame)}), 1);
+  form_->SetClientSize(600, 500);
+  form_->Show();
+  form_->FormResize();
+  Edit(0, [](TOptionEditForm& f) {
+    f.LabeledEdit6->SetText("Courier New");
+    f.LabeledEdit7->SetText("12");
+  });
+  ui::SendMouseMove(*form_->PaintBox, 100, 100);
+  EXPECT_EQ(form_->StatusBar1->FontName(), "Courier New");
+  EXPECT_EQ(form_->StatusBar1->FontSize(), 12);
+  EXPECT_NE(form_->StatusBar1->PanelText(2), "");  // the read-out itself
+  Edit(0, [](TOptionEditForm& f) {
+    f.LabeledEdit6->SetText("Tahoma");
+    f.LabeledEdit7->SetText("8");
+  });
+  ui::SendMouseMove(*form_->PaintBox, 120, 100);
+  EXPECT_EQ(form_->StatusBar1->FontName(), "Tahoma");
+  EXPECT_EQ(form_->StatusBar1->FontSize(), 8);
+}
+
+// The suffix typed on "Трассировка" names the trace raster looked for
+// beside raster 1 when rasters are opened.
+TEST_F(OptionsTest, TraceSuffixNamesTheTraceRaster) {
+  const auto fill = [](uint32_t c, uint32_t, uint8_t* b) { b[0] = uint8_t(c); };
+  ASSERT_TRUE(rtest::WriteRaster(Path("map.raster"), 1, 8, 8, fill));
+  ASSERT_TRUE(rtest::WriteRaster(Path("map_tr.raster"), 1, 8, 8, fill));
+  ASSERT_TRUE(rtest::WriteRaster(Path("map_div_sk.raster"), 1, 8, 8, fill));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Path("map.raster")}));
+  EXPECT_EQ(TraceRastrName, Path("map_div_sk.raster"));
+  Edit(4, [](TOptionEditForm& f) { f.LabeledEdit31->SetText("_tr"); });
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Path("map.raster")}));
+  EXPECT_EQ(TraceRastrName, Path("map_tr.raster"));
+  ReleaseOpenRasters();
+  TraceRastrName.clear();
+  TraceSuffix = "_div_sk";
 }
 
 // Pictures of the nine pages, kept for a look.

@@ -16,6 +16,7 @@
 #include "landscribe/hydro/MouthsTracks.h"
 #include "landscribe/hydro/PrelimDem.h"
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/chains/LinkChains.h"
 
 namespace {
@@ -366,6 +367,70 @@ TEST_F(Tracks, ALongChainIsWalkedWithoutDeepRecursion) {
   ASSERT_TRUE(AnalyseChainLoops(err));
   EXPECT_EQ(g.CountLoop, 0);
   EXPECT_EQ(err.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's buttons on a small map of rivers digitised link by link: a
+// river apart comes first, then a river that splits into two channels
+// around an island and joins again (one channel's end digitised half a
+// metre short), a tributary that ends on a link's middle and a road.
+// "Формирование НЕсвязанных цепочек" makes the simple chains, "Анализ
+// петель в цепочках рек" gives them the joints of their ends and finds
+// the loop around the island, wherever the walk from link 1 begins.
+class ChainLoopButton : public HydroInDirTest {};
+
+TEST_F(ChainLoopButton, FindsTheLoopAroundAnIsland) {
+  const auto r = MakeMap({
+      Obj("31110000", '2', {{500, 0}, {500, 100}}),              // apart
+      Obj("31110000", '2', {{500, 100}, {500, 200}}),            // apart, downstream
+      Obj("31110000", '2', {{0, 0}, {100, 0}}),                  // above the island
+      Obj("31110000", '2', {{100, 0}, {150, 20}, {200, 0}}),     // left channel
+      Obj("31110000", '2', {{100, 0}, {150, -20}, {199.5, 0}}),  // right channel
+      Obj("31110000", '2', {{200, 0}, {300, 0}}),                // below the island
+      Obj("31110000", '2', {{250, 80}, {250, 0}}),               // tributary
+      Obj("61110000", '2', {{150, -100}, {150, 100}}),           // road
+      Obj("31500000", '1', {{150, 20}}, "12:5/"),                // a mark
+  });
+  ISFFile* saved = WorkMap;
+  WorkMap = sf_;
+  GidroForm->Button25->Click();
+  ASSERT_EQ(HydroChains->Count, 1);
+  ASSERT_EQ(HydroChains->Group(1)->Count, 7);
+  GidroForm->Button13->Click();
+  WorkMap = saved;
+  EXPECT_EQ(HydroStatusText(), "Найдено 1 групп с петлями. Всего групп 1");
+  // The walk from the link above the island: down the left channel, up
+  // the right one, back at the start.
+  std::vector<int32_t> loop;
+  for (int32_t i = 1; i <= HydroDebugList->Count(); ++i) {
+    TElSpis e{};
+    HydroDebugList->Get(i, e);
+    loop.push_back(e.NumbZap);
+  }
+  EXPECT_EQ(loop, (std::vector<int32_t>{r[2], r[3], r[4], r[2]}));
+  TSpisok file;
+  ASSERT_TRUE(file.LoadFromFile(Path("otl.spi")));
+  EXPECT_EQ(file.Count(), 4);
+  // The joints are the ends that meet, both ends of each channel included.
+  const TGroupLink& g = *HydroChains->Group(1);
+  // The left channel: the link above and the other channel at its start,
+  // the other channel and the link below at its end; the tributary, which
+  // ends on a link's middle, none.
+  EXPECT_EQ(g.Link(4)->CountBegLink(), 2);
+  EXPECT_EQ(g.Link(4)->CountEndLink(), 2);
+  EXPECT_EQ(g.Link(7)->CountBegLink() + g.Link(7)->CountEndLink(), 0);
+
+  // Without the island the same buttons find no loop.
+  MakeMap({Obj("31110000", '2', {{0, 0}, {100, 0}}), Obj("31110000", '2', {{100, 0}, {200, 0}})}, "plain.sf");
+  WorkMap = sf_;
+  GidroForm->Button25->Click();
+  GidroForm->Button13->Click();
+  WorkMap = saved;
+  EXPECT_EQ(HydroStatusText(), "Найдено 0 групп с петлями. Всего групп 1");
+  EXPECT_EQ(HydroDebugList->Count(), 0);
 }
 
 }  // namespace

@@ -490,3 +490,37 @@ TEST(Controls, ToolButtonCaptionsFitTheirButtons) {
   EXPECT_LT(last, wide->Left() + wide->Width() - 2);
   if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
 }
+
+// The status bar's type reaches its panels: the same text set larger
+// covers more of the bar.
+TEST(Controls, StatusBarFontReachesItsPanels) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(400, 80);
+  StatusBar* sb = new StatusBar(&f);
+  sb->SetHeight(40);
+  sb->AddPanel("Xг=12345.6м", 380);
+  auto ink = [&] {
+    gdi::Bitmap shot;
+    EXPECT_TRUE(f.RenderTo(shot));
+    const int top = f.Height() - 80 + sb->Top();
+    int n = 0;
+    for (int y = top; y < top + sb->Height(); ++y)
+      for (int x = 0; x < 400; ++x) {
+        const uint32_t p = shot.Pixel(x, y);
+        n += ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) < 200;
+      }
+    return n;
+  };
+  sb->SetFont("Tahoma", 8);
+  EXPECT_EQ(sb->FontName(), "Tahoma");
+  EXPECT_EQ(sb->FontSize(), 8);
+  const int small = ink();
+  sb->SetFont("Courier New", 16);
+  EXPECT_EQ(sb->FontName(), "Courier New");
+  EXPECT_EQ(sb->FontSize(), 16);
+  EXPECT_GT(ink(), small * 2);
+  // A panel made afterwards takes the bar's type too.
+  sb->AddPanel("", 10);
+  EXPECT_GT(ink(), small * 2);
+}
