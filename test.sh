@@ -4,9 +4,12 @@
 # ctest (e.g. ./test.sh -R kernel).
 set -euo pipefail
 cd "$(dirname "$0")"
-# GDAL reads back the KML the tests write; the display tools run the first
-# end-to-end scenario.
-bash tools/deps.sh gdal-bin xvfb xdotool imagemagick openbox x11-utils python3
+# What the tests compare against: GEOS (line joining, crossings, sheet-frame
+# cuts), OpenCV's core and imgproc (binary morphology) and the GDAL tools
+# (read back the KML, TIFF and grids the tests write); the display tools run
+# the first end-to-end scenario. The test configuration stops when one is
+# missing, and a test finding a GDAL tool missing fails.
+bash tools/deps.sh libgeos-dev libopencv-imgproc-dev gdal-bin xvfb xdotool imagemagick openbox x11-utils python3
 jobs="${LS_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)
@@ -18,4 +21,12 @@ cmake --build build-test -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build-test --output-on-failure -j "$jobs" "$@"
+# Each test program writes its cases to results/<program>.xml, counted after
+# CTest (a name already there would get a number appended: start empty).
+results="$PWD/build-test/gtest-results"
+rm -rf "$results" && mkdir -p "$results"
+export GTEST_OUTPUT="xml:$results/"
+status=0
+ctest --test-dir build-test --output-on-failure -j "$jobs" "$@" || status=$?
+python3 tools/gtest_counts.py "$results"
+exit "$status"

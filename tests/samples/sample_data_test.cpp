@@ -189,9 +189,9 @@ TEST_F(SampleDataTest, OverlapMapLiesInsideTheLegend) {
 // also when it is given the maps' folder.
 TEST_F(SampleDataTest, GeneratorWritesClassificationNextToItself) {
   const char* bin = std::getenv("LS_BIN_DIR");
-  if (!bin) GTEST_SKIP() << "LS_BIN_DIR is not set";
+  ASSERT_NE(bin, nullptr) << "LS_BIN_DIR is not set (CTest sets it to the build's bin folder)";
   const std::string exe = std::string(bin) + "/make_samples";
-  if (!sys::FileExists(exe)) GTEST_SKIP() << "make_samples is not built";
+  ASSERT_TRUE(sys::FileExists(exe)) << exe << " is not built";
   const std::string cmd = "'" + exe + "' '" + sys::ToSystemPath(Path("maps")) + "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   for (const char* f : {"/main_RSC.cls", "/Landscribe.pgm", "/Landscribe.vgm", "/Landscribe.lin", "/Landscribe.plg"})

@@ -29,7 +29,7 @@ class ClassifyExports : public ::testing::Test {
     lib_ = nullptr;
   }
   void SetUp() override {
-    if (!lib_) GTEST_SKIP();
+    ASSERT_NE(lib_, nullptr) << "libgeokern.so did not load (see the suite's set-up)";
   }
   template <class F>
   static F* Fn(const char* name) {

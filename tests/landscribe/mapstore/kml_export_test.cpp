@@ -15,6 +15,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/shell.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ void SameAsGdal(const std::string& file) {
 }  // namespace
 
 TEST_F(KmlExportTest, GdalReadsTheSamePlacemarks) {
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  ASSERT_TRUE(outside::Installed("ogr2ogr"));
   AddMap("g.sf", {{"1", 2, {{{6000000, 7500000}, {5650000.25, 7450000.5}, {6234567.891, 7612345.678}}}},
                   {"2", 3, {Square(6000000, 7500000, 1000), Square(6000100, 7500100, 10)}},
                   {"3", 1, {{{6000000, 7500000}}}}});
@@ -299,7 +300,7 @@ TEST_F(KmlExportTest, GdalReadsTheSamePlacemarks) {
 }
 
 TEST_F(KmlExportTest, GdalReadsTheSamePlacemarksInDegrees) {
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  ASSERT_TRUE(outside::Installed("ogr2ogr"));
   MetricCoords = false;
   AddMap("d.sf", {{"1", 2, {{{54.123456789012, 39.5}, {54.2, 39.75}, {54.3, 39.1}}}},
                   {"2", 3, {Square(54, 39, 0.5), Square(54.1, 39.1, 0.05)}},

@@ -12,6 +12,7 @@
 #include "work_fixture.h"
 #include "platform/ui/interaction.h"
 #include "sxf_writer.h"
+#include "outside_tools.h"
 
 using namespace sxftest;
 
@@ -277,7 +278,7 @@ TEST_F(SxfImportTest, DamagedFilesFailCleanly) {
 // coordinates differently from this format's description (they come out as
 // zeros), so only the object count and the codes are compared.
 TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+  ASSERT_TRUE(outside::Installed("ogr2ogr"));
   File f;
   f.Objs.push_back(MakeSxfObj(31410000, 0, {{{6000100.5, 7400100.25}, {6000200, 7400300}}}));
   f.Objs.push_back(MakeSxfObj(100, 2, {{{6000500, 7400600}}}));

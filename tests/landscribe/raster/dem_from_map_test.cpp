@@ -17,6 +17,7 @@
 #include "landscribe/relief/TriangleUnit.h"
 #include "platform/sys/file.h"
 #include "raster_window_fixture.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST_F(DemFromMap, RefusalsTouchNoFile) {
 // triangulation: gdal_grid -a linear over the same points, pixel centres on
 // our nodes, agrees within 1 m at 99.9 % of the nodes both define.
 TEST_F(DemFromMap, AgreesWithGdalGridLinear) {
-  if (std::system("gdal_grid --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal_grid is not installed";
+  ASSERT_TRUE(outside::Installed("gdal_grid"));
   std::mt19937 rng(48);
   std::uniform_real_distribution<double> u(0, 2000);
   std::vector<TSpot> spots;

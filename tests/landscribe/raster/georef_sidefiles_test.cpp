@@ -11,6 +11,7 @@
 #include "landscribe/raster/georef/SideFiles.h"
 #include "platform/sys/file.h"
 #include "raster_test_util.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ void ExpectPoints(const TPointsPriv& p, const TPointPriv (&want)[4]) {
     EXPECT_EQ(q.Yr, want[i].Yr) << i;
   }
 }
-
-bool GdalPresent() { return std::system("gdal_translate --version >/dev/null 2>&1") == 0; }
 
 class SideFilesTest : public rtest::TempDirTest {};
 
@@ -239,7 +238,7 @@ TEST_F(SideFilesTest, SwapTwiceRestores) {
 // Files from GDAL: the ".corners" map values are the pixel centres of GDAL's
 // geotransform (origin plus half a pixel).
 TEST_F(SideFilesTest, GdalMadeGeoreferences) {
-  if (!GdalPresent()) GTEST_SKIP() << "GDAL is not installed";
+  ASSERT_TRUE(outside::Installed("gdal_translate"));
   const int W = 64, H = 48;
   const double ulx = 412000, uly = 6123000, px = 2.5, py = 2;
   const std::string src = Path("src.tif");

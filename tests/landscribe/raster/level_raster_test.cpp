@@ -8,6 +8,7 @@
 #include "landscribe/raster/reproject/LevelRaster.h"
 #include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "reproject_test_util.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(LevelRasterTest, TurnedRasterLevelsLikeGdalwarpAndItsCornersPlaceIt) {
   EXPECT_NEAR(m.x, maxY - 91 * step, 1e-6);
   t->Release();
 
-  if (!rtest::HaveGdal()) GTEST_SKIP() << "gdalwarp is not installed";
+  ASSERT_TRUE(outside::Installed("gdalwarp"));
   int32_t iw = 0, ih = 0, ic = 0;
   const std::vector<uint8_t> src = rtest::ReadAll(in, iw, ih, ic);
   ASSERT_TRUE(sys::WriteWholeFile(Path("t.raw"), std::string(src.begin(), src.end())));

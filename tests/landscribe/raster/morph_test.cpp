@@ -3,6 +3,8 @@
 // removed, the border band untouched), the closing that does not move
 // lines, and the parallel thinning step held to OpenCV's hit-or-miss.
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cstring>
 #include <random>
@@ -14,10 +16,6 @@
 #include "platform/gdi/bitmap.h"
 #include "morph_test_util.h"
 
-#ifdef LS_HAVE_OPENCV
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
 
 namespace {
 
@@ -296,7 +294,6 @@ TEST_F(Morph, DrawMatrDrawsCellsInThreeShades) {
   TMorph::DrawMatr(&m, nullptr, 0, 0, 10);
 }
 
-#ifdef LS_HAVE_OPENCV
 // Each member through cv::morphologyEx(MORPH_HITMISS), the hits cleared,
 // member after member; compared away from the one-pixel border (OpenCV
 // pads the image there).
@@ -329,6 +326,5 @@ TEST_F(Morph, ThinPassEqualsOpenCvHitOrMiss) {
     EXPECT_EQ(differ, 0) << seed;
   }
 }
-#endif
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "landscribe/raster/reproject/CornersDatum.h"
 #include "landscribe/raster/reproject/ReprojectGK.h"
 #include "reproject_test_util.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -406,7 +407,7 @@ void ExpectLikeGdal(const std::vector<uint8_t>& Ours, int32_t Cell, const std::v
 }
 
 TEST_F(ReprojectGKTest, AgreesWithGdalwarpBothWays) {
-  if (!rtest::HaveGdal()) GTEST_SKIP() << "gdalwarp is not installed";
+  ASSERT_TRUE(outside::Installed("gdalwarp"));
   for (const int bpp : {1, 2}) {
     SCOPED_TRACE(bpp);
     const std::string name = bpp == 1 ? "grey.raster" : "dem.raster";

@@ -106,8 +106,6 @@ inline void SavePng(const std::string& P, const std::string& Png) {
   b.SaveToPngFile(std::string(dir) + "/" + Png);
 }
 
-inline bool HaveGdal() { return std::system("gdalwarp --version >/dev/null 2>&1") == 0; }
-
 // A VRT over the raw cells (1 byte, or signed 16-bit) with a geotransform
 // (GDAL's, pixel corners) and an SRS.
 inline bool WriteVrt(const std::string& Vrt, const std::string& Raw, int32_t W, int32_t H, int32_t Cell,

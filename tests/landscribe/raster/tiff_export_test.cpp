@@ -17,6 +17,7 @@
 #include "landscribe/raster/tiff/TiffFile.h"
 #include "raster_window_fixture.h"
 #include "tiff_test_util.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class TiffExportTest : public rtest::RasterWindowTest {
   }
   void SetUp() override {
     RasterWindowTest::SetUp();
-    if (!ttest::GdalPresent()) GTEST_SKIP() << "GDAL is not installed";
+    ASSERT_TRUE(outside::Installed("gdal_translate"));
     Options(0, 0, 0, 1, 0, "6");
   }
   static void Options(int model, int tie, int system, int ellipsoid, int projection, const char* zone) {

@@ -20,6 +20,7 @@
 #include "raster_window_fixture.h"
 #include "robust_mutate.h"
 #include "tiff_test_util.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(TiffWriter, FixedLayoutEntriesAndGeoData) {
 // source's pixels, the palette to its colours, the georeference to pixel
 // centres.
 TEST_F(TiffImportTest, WhatGdalWritesImportsToGdalValues) {
-  if (!ttest::GdalPresent()) GTEST_SKIP() << "gdal_translate is not installed";
+  ASSERT_TRUE(outside::Installed("gdal_translate"));
   const int W = 37, H = 23;
   const struct {
     const char* name;

@@ -99,8 +99,6 @@ auto UnderFileSizeLimit(uint64_t Bytes, F Work) {
   return result;
 }
 
-inline bool GdalPresent() { return std::system("gdal_translate --version >/dev/null 2>&1") == 0; }
-
 // The output of a command (stdout only).
 inline std::string Run(const std::string& cmd) {
   std::string out;

@@ -1,15 +1,13 @@
 // Repeated joining on random networks with no junction of three pieces and
 // exact end meetings gives the lines of GEOS line merge: the same point
 // sequences up to direction, and up to the start point on rings.
+#include <geos_c.h>
+
 #include <algorithm>
 #include <random>
 
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "utils_fixture.h"
-
-#ifdef LS_HAVE_GEOS
-#include <geos_c.h>
-#endif
 
 namespace {
 
@@ -39,9 +37,6 @@ TSeq Canonical(TSeq S) {
 class JoiningGeosTest : public utest::UtilsTest {};
 
 TEST_F(JoiningGeosTest, RepeatedJoiningGivesTheLinesOfGeosLineMerge) {
-#ifndef LS_HAVE_GEOS
-  GTEST_SKIP() << "GEOS is not installed";
-#else
   GEOSContextHandle_t h = GEOS_init_r();
   std::mt19937 rng(2024);
   for (int round = 0; round < 5; ++round) {
@@ -121,7 +116,6 @@ TEST_F(JoiningGeosTest, RepeatedJoiningGivesTheLinesOfGeosLineMerge) {
     EXPECT_TRUE(ours == theirs) << round;
   }
   GEOS_finish_r(h);
-#endif
 }
 
 }  // namespace

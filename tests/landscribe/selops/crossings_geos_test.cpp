@@ -1,6 +1,5 @@
 // The self-crossing and crossing searches against GEOS (isSimple and
 // intersects) on random open lines in general position.
-#ifdef LS_HAVE_GEOS
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
@@ -73,4 +72,3 @@ TEST_F(CrossingsGeosTest, AgreesWithGeosOnRandomLines) {
 
 }  // namespace
 }  // namespace seltest
-#endif

@@ -14,6 +14,7 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/shell.h"
 #include "window_fixture.h"
+#include "outside_tools.h"
 
 namespace seltest {
 namespace {
@@ -147,7 +148,9 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   EXPECT_EQ(lines[1].Points.size(), 4u);
   EXPECT_DOUBLE_EQ(lines[1].Points[2].Y, 36.3);
   // GDAL reads the same coordinates.
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") == 0) {
+  const ::testing::AssertionResult haveGdal = outside::Installed("ogr2ogr");
+  EXPECT_TRUE(haveGdal);
+  if (haveGdal) {
     const auto gdal = GdalCoords(kml);
     ASSERT_EQ(gdal.size(), 2u);
     ASSERT_EQ(gdal[0].size(), l.size());
@@ -169,7 +172,7 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   EXPECT_EQ(pts[0].Loc, 1);
   EXPECT_DOUBLE_EQ(pts[0].Points[0].X, 54.5);
   EXPECT_DOUBLE_EQ(pts[0].Points[0].Y, 36.5);
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") == 0) {
+  if (haveGdal) {
     const auto gdal = GdalCoords(Path("pts.KML"));
     ASSERT_EQ(gdal.size(), 1u);
     EXPECT_NEAR(gdal[0][0].first, 36.5, 1e-12);

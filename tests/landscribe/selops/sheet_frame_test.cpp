@@ -1,5 +1,6 @@
 // The sheet-frame operations on a third map whose frame is the square
 // (100, 100)-(900, 900) coded 13000000; maps 1 and 2 have no frame.
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +9,6 @@
 #include "landscribe/selops/frames/SheetFrame.h"
 #include "selops_fixture.h"
 
-#ifdef LS_HAVE_GEOS
-#include <geos_c.h>
-#endif
 
 namespace seltest {
 namespace {
@@ -218,7 +216,6 @@ TEST_F(SheetFrameTest, ExtensionOnAGeodeticMapMeasuresInMetres) {
   EXPECT_NEAR(out[1].Points[0].Y, 37.005, 1e-9);
 }
 
-#ifdef LS_HAVE_GEOS
 // GEOS's intersection of each object with the frame polygon.
 struct TGeosCut {
   size_t count = 0;
@@ -262,12 +259,8 @@ TGeosCut GeosCut(const TReadObj& O, bool IsArea) {
   GEOS_finish_r(h);
   return r;
 }
-#endif
 
 TEST_F(SheetFrameTest, PiecesAgreeWithGeosIntersection) {
-#ifndef LS_HAVE_GEOS
-  GTEST_SKIP() << "GEOS is not installed";
-#else
   OpenFramed("f.sf");
   const std::vector<TReadObj> src = Read("f.sf");
   CutObjectsByFrame("13*", false, true, false, false);
@@ -285,7 +278,6 @@ TEST_F(SheetFrameTest, PiecesAgreeWithGeosIntersection) {
     at += g.count;
   }
   EXPECT_EQ(at, out.size());
-#endif
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "landscribe/raster/utils/dem/CoastCorrection.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "outside_tools.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(CorrectionTest, ShiftSearchNamesItsCopiesAndWritesNothingElse) {
 // gdal_rasterize burns for the same polygons on the same grid, but for
 // those whose centre lies on a border.
 TEST_F(CorrectionTest, LandCellsAreThoseGdalBurns) {
-  if (std::system("gdal_rasterize --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gdal_rasterize missing";
+  ASSERT_TRUE(outside::Installed("gdal_rasterize"));
   const int W = 90, H = 70;
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0, 1);
