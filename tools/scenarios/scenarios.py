@@ -351,7 +351,9 @@ def shell_wiring(ctx, d, st):
     codes = {}
     for o in objects:
         codes[o[1]] = codes.get(o[1], 0) + 1
-    code = max(codes, key=lambda c: (codes[c], c))
+    # A code of the classification (the legend's own objects; the frames and
+    # labels of its cells are outside it).
+    code = min(c for c in codes if c.startswith("1"))
     log = os.path.join(root, "program.log")
     with Running(st, Program(d, bindir, [spatial], root, log)) as prog:
         prog.wait_window("legendset", timeout=120)
@@ -368,6 +370,8 @@ def shell_wiring(ctx, d, st):
         x, y, _, _ = prog.origin(w)
         prog.click(x + 260, y + 202)  # "Маска кода и локализ.": the code
         prog.type(code)
+        prog.click(x + 412, y + 202)  # its localisation mask: any
+        prog.type("*")
         st.shot("find-by-code")
         prog.key("Return")
         info = prog.wait_ready("Информация по объектам")
@@ -390,7 +394,8 @@ def shell_wiring(ctx, d, st):
         ask = prog.wait_ready("^Запись$")
         st.check(ask is not None, "closing the changed map asks \"Запись\"")
         st.shot("save-prompt")
-        prog.key("Escape")  # "Не сохранять"'s modal result
+        x, y, _, _ = prog.origin(ask)
+        prog.click(x + 256, y + 60)  # "Не сохранять"
         st.check(prog.wait_exit(60), "the program quits after one question")
     after = ctx.summary(bindir, os.path.join(data, maps[0]))[os.path.join(data, maps[0])]
     st.check(after is not None and len(after) == len(objects), "the unsaved line is not in the map")
