@@ -136,6 +136,33 @@ TEST_F(SavePromptTest, TheMainWindowsCloseAsksOnce) {
   EXPECT_EQ(Prompts(), 2u);
 }
 
+// "Выйти" from the menu with the program's event loop running: the changed
+// map is offered for saving once, declined, and the program ends.
+TEST_F(SavePromptTest, ExitWithAChangedMapAsksOnce) {
+  OpenAndTouch();
+  ui::Application& app = uitest::App();
+  ui::Form* main = app.MainForm();
+  app.SetMainForm(form_);
+  answers_.AnswerModal(ui::mrCancel);  // "Не сохранять"
+  ui::PostCall([this] { form_->Exit1->Click(); });
+  ui::Timer guard;  // ends the loop if the exit never does
+  guard.SetInterval(10000);
+  bool stuck = false;
+  guard.OnTimer = [&] {
+    stuck = true;
+    guard.SetEnabled(false);
+    app.Terminate();
+  };
+  app.Run();
+  guard.SetEnabled(false);
+  app.SetMainForm(main);
+  EXPECT_FALSE(stuck);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Prompts(), 1u);
+  EXPECT_EQ(answers_.Questions().size(), 1u);
+  EXPECT_EQ(SavedAttr(file_), "");
+}
+
 // Dark pixels (text, borders) inside a rectangle of the picture.
 int DarkPixels(const gdi::Bitmap& b, int x0, int y0, int w, int h) {
   int n = 0;
