@@ -4,7 +4,6 @@
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
-#include "landscribe/selops/special/RightAngles.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "mouse_tools_fixture.h"
 
@@ -260,9 +259,8 @@ TEST_F(KeysTest, RightAnglesKeyReportsAndCommits) {
 }
 
 // Esc ends the first of: an edit, a creation, the attribute view, the
-// selection tool; else it stops a pass.
-// An abandoned edit or creation also makes the line tracer forget where it
-// stood.
+// selection tool; else it stops a pass. An edit or creation given up also
+// makes the line tracer forget where it stood.
 TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
   VertexCaptureOn = InsertPointsOn = true;
   EditLine->ClearAll();

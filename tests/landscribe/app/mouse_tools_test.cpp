@@ -216,7 +216,7 @@ TEST_F(ToolsOnMapTest, SelectModeRightClickEmptiesAndModifiersChooseTheCapture) 
   Click(100, 100, ui::MouseButton::Right, ui::ssShift | ui::ssAlt);
   EXPECT_TRUE(SelectedObjects().empty());
   EXPECT_TRUE(SelectedHoles().empty());
-  // Two drags: over line 3 and point 4 wholly and lines 2 and area 6 in part
+  // Two drags: over line 3 and point 4 wholly and line 2 and area 6 in part
   // (the plane's X 290..410, Y 190..460), and over both holes of area 1 (X
   // 90..210, Y 90..310).
   const TRect overObjects{210, 130, 480, 250}, overHoles{110, 330, 330, 450};
@@ -310,13 +310,13 @@ TEST_F(ToolsOnMapTest, GroupDeletionKeepsTheToolArmed) {
   Up(620, 40);
   EXPECT_EQ(Messages(kNoObjectsToDeleteText), 1u);
   EXPECT_TRUE(MouseRect->InUse());
-  // Around point 4 (screen 470, 140) and over a corner of area 5: the
-  // objects wholly inside go, whatever the selection held before.
+  // Around point 4 (screen 470, 140) and over the end of line 3: the objects
+  // wholly inside go, whatever the selection held before.
   AppendToSelection(2, 1);
   answers_.AnswerMessage(ui::mrOk);
-  Down(460, 130);
-  Move(480, 200, ui::ssLeft);
-  Up(480, 200);
+  Down(410, 130);
+  Move(480, 250, ui::ssLeft);
+  Up(480, 250);
   EXPECT_EQ(Messages(kDeleteObjectsText), 1u);
   EXPECT_FALSE(Exists(4));
   for (int rec : {1, 2, 3, 5, 6, 7, 8}) EXPECT_TRUE(Exists(rec)) << rec;
