@@ -413,6 +413,9 @@ void TSF_Form::PaintBoxPaint() {
 
 void TSF_Form::FormCloseQuery(bool& CanClose) {
   CanClose = true;
+  // Ending the program closes its windows once more, this one among them:
+  // the close agreed to already is not asked for again.
+  if (ClosingFlag) return;
   if (!DrawBusy) {
     // The save offer of closing; a chosen save that fails keeps the
     // program and its maps open.
@@ -434,6 +437,7 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
 }
 
 void TSF_Form::FormClose() {
+  if (ClosingFlag) return;
   SaveWorkspace();
   SaveCreateList(IniDir + "/ClassList.cls");
   ClosingFlag = true;

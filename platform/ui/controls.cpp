@@ -1462,6 +1462,10 @@ PageControl::PageControl(WinControl* parent) : WinControl(parent) {
 }
 
 PageControl::~PageControl() {
+  // The sheets go with the control, and the tab widget moves its current
+  // page as each is taken away: that is nobody's choice, and the window
+  // whose handler OnChange calls may be half destroyed already.
+  if (QObject* t = W(widget_)) t->blockSignals(true);
   // The sheets are children of the control: they go with it.
   for (TabSheet* p : pages_) p->owner_ = nullptr;
   pages_.clear();

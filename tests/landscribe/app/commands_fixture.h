@@ -1,13 +1,12 @@
 // The off-screen main window with the windows of its commands made for the
-// test (find, copy, jump, new map, information, display settings) over two
-// generated maps.
+// test (find, the object window, copy, jump, new map, information, display
+// settings) over two generated maps.
 #pragma once
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "landscribe/mapstore/ClassifierChecks.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/app/commands/OutsidePrograms.h"
@@ -17,49 +16,35 @@
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/mapview/settings/DisplayForms.h"
 #include "landscribe/mapview/settings/NavigatForm.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
-
-template <class T>
-struct TFormScope {
-  explicit TFormScope(T*& G) : Global(G) { Global = new T; }
-  ~TFormScope() {
-    delete Global;
-    Global = nullptr;
-  }
-  T*& Global;
-};
 
 class CommandsTest : public MouseToolsTest {
  protected:
   void SetUp() override {
     MouseToolsTest::SetUp();
     FirstTick = false;
-    MainCommandHooks() = TMainCommandHooks{};
-    MainCommandHooks().ShowObjectWindow = [this] {
-      ++objectWindows_;
-      return ui::mrCancel;
-    };
-    forms_.push_back(std::make_shared<TFormScope<TSF_Find_Form>>(SF_Find_Form));
-    forms_.push_back(std::make_shared<TFormScope<TClipboardForm>>(ClipboardForm));
-    forms_.push_back(std::make_shared<TFormScope<TGotoForm>>(GotoForm));
-    forms_.push_back(std::make_shared<TFormScope<TNewMapForm>>(NewMapForm));
-    forms_.push_back(std::make_shared<TFormScope<TMainInfoForm>>(MainInfoForm));
-    forms_.push_back(std::make_shared<TFormScope<TCoordInfoForm>>(CoordInfoForm));
-    forms_.push_back(std::make_shared<TFormScope<TNewObjMapForm>>(NewObjMapForm));
-    forms_.push_back(std::make_shared<TFormScope<TVidForm>>(VidForm));
-    forms_.push_back(std::make_shared<TFormScope<TForm_Sloi>>(Form_Sloi));
-    forms_.push_back(std::make_shared<TFormScope<TNavigatForm>>(NavigatForm));
-    forms_.push_back(std::make_shared<TFormScope<TRankOutForm>>(RankOutForm));
+    MakeWindow(SF_Find_Form);
+    MakeWindow(SFInfoFormNew);
+    MakeWindow(ClipboardForm);
+    MakeWindow(GotoForm);
+    MakeWindow(NewMapForm);
+    MakeWindow(MainInfoForm);
+    MakeWindow(CoordInfoForm);
+    MakeWindow(NewObjMapForm);
+    MakeWindow(VidForm);
+    MakeWindow(Form_Sloi);
+    MakeWindow(NavigatForm);
+    MakeWindow(RankOutForm);
     for (auto& v : SavedViews) v.NoData = true;
     Project.KoefScreenPlace.NoData = true;
     SelectOnSearch = 0;
     ClearFoundObjects();
   }
   void TearDown() override {
-    forms_.clear();
-    MainCommandHooks() = TMainCommandHooks{};
+    FreeWindows();
     for (int i = 1; i <= 9; ++i) LayerVisible[i] = true;
     for (int k = 1; k <= 4; ++k) RankOrder[k] = k;
     NewObjectMap = 0;
@@ -81,6 +66,32 @@ class CommandsTest : public MouseToolsTest {
     for (int i = 1; i <= FoundObjects->Count(); ++i) r.push_back({FoundObjects->GetVal(i).X, FoundObjects->GetVal(i).Y});
     return r;
   }
+  // The object window "Информация по объектам" as the person sees it when
+  // it is shown: each row's (map, record) as its columns "Карта" and
+  // "Запись" read, and its code column.
+  struct TObjectRow {
+    int Map, Rec;
+    std::string Code;
+    bool operator==(const TObjectRow& o) const { return Map == o.Map && Rec == o.Rec && Code == o.Code; }
+  };
+  static std::vector<TObjectRow> ObjectRows(ui::Form& F) {
+    auto& w = static_cast<TSFInfoFormNew&>(F);
+    std::vector<TObjectRow> r;
+    for (int i = 0; i < w.ListObjects->Count(); ++i) {
+      const ui::ListItem* it = w.ListObjects->Item(i);
+      r.push_back({std::stoi(it->SubItem(1)), std::stoi(it->SubItem(0)), it->SubItem(2)});
+    }
+    return r;
+  }
+  // The person closes the next object window with Result; Rows gets what
+  // its list showed.
+  void AnswerObjectWindow(std::vector<TObjectRow>* Rows = nullptr, int Result = ui::mrCancel) {
+    answers_.AnswerModal(Result, [Rows](ui::Form& f) {
+      EXPECT_EQ(&f, SFInfoFormNew);
+      if (Rows != nullptr) *Rows = ObjectRows(f);
+    });
+  }
+  size_t ObjectWindows() const { return Asked("modal", "Информация по объектам"); }
   static bool SameView(const KoefAfType& A, const KoefAfType& B) { return std::memcmp(&A, &B, sizeof A) == 0; }
   // A stand-in for an outside program: writes its argument count and
   // arguments into Out.
@@ -103,8 +114,6 @@ class CommandsTest : public MouseToolsTest {
     return "(none)";
   }
 
-  int objectWindows_ = 0;
-  std::vector<std::shared_ptr<void>> forms_;
 };
 
 }  // namespace mwtest

@@ -24,36 +24,72 @@ void FindFields(const char* Code, const char* Zap, int Layer = -1) {
 }
 
 // A record number alone searches nothing (the layer does not matter) and
-// lists that record in every open map.
+// lists that record in every open map; the button "Поиск" shows the object
+// window over what it found.
 TEST_F(CommandsTest, RecordNumberAloneListsItInEveryMap) {
   OpenTwo();
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("", "2", 2); });
-  FindCommand();
+  std::vector<TObjectRow> rows;
+  AnswerObjectWindow(&rows);
+  form_->Find->Click();
   EXPECT_EQ(Found(), (Pairs{{1, 2}, {2, 2}}));
-  EXPECT_EQ(objectWindows_, 1);
+  EXPECT_EQ(ObjectWindows(), 1u);
+  EXPECT_EQ(rows, (std::vector<TObjectRow>{{1, 2, "11110000(1)"}, {2, 2, "61110000(1)"}}));
+  EXPECT_EQ(answers_.Pending(), 0u);
   EXPECT_FALSE(DrawBusy);
+}
+
+// "Показать на карте" in the object window makes its row's object the
+// active one and centres the view on it when it lies far from the centre.
+TEST_F(CommandsTest, ShowOnMapFromTheObjectWindowCentresTheFoundObject) {
+  OpenTwo();
+  ScrollMapBy(300, 0);
+  double x0 = 0, y0 = 0;
+  TransPointAf(Project.KoefGaussScr, 260, 710, x0, y0);
+  ASSERT_GT(std::abs(x0 - ViewWidth / 2.0), ViewWidth / 4.0);
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("4*", ""); });
+  answers_.AnswerModal(ui::mrYes, [](ui::Form& f) {
+    auto& w = static_cast<TSFInfoFormNew&>(f);
+    ASSERT_EQ(w.ListObjects->Count(), 1);
+    w.ListObjects->Item(0)->SetSelected(true);
+    w.ButtonShow->Click();
+  });
+  FindCommand();
+  EXPECT_EQ(ObjectWindows(), 1u);
+  EXPECT_EQ(Project.ActiveMap, 2);
+  EXPECT_EQ(Project.ActiveObject, 3);
+  double sx = 0, sy = 0;
+  TransPointAf(Project.KoefGaussScr, 260, 710, sx, sy);
+  EXPECT_NEAR(sx, ViewWidth / 2.0, 1);
+  EXPECT_NEAR(sy, ViewHeight / 2.0, 1);
 }
 
 // A code mask with no layer chosen searches all ten layers.
 TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
   OpenTwo();
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("6*", ""); });
+  std::vector<TObjectRow> rows;
+  AnswerObjectWindow(&rows);
   FindCommand();
   EXPECT_EQ(Found(), (Pairs{{1, 1}, {1, 3}, {2, 2}}));
+  EXPECT_EQ(rows, (std::vector<TObjectRow>{{1, 1, "61110000(2)"}, {1, 3, "61120000(2)"}, {2, 2, "61110000(1)"}}));
   for (int l = 1; l <= 10; ++l) EXPECT_TRUE(SearchLayers[l]) << l;
   // A chosen layer is the only one searched: roads hold no code 4.
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("4*", "", 5); });
   FindCommand();
   EXPECT_TRUE(Found().empty());
-  EXPECT_EQ(objectWindows_, 1);  // nothing found, nothing said
+  EXPECT_EQ(ObjectWindows(), 1u);  // nothing found, nothing said
+  EXPECT_EQ(Asked("message"), 0u);
   // Found objects join the selection once each when the option asks.
   SelectOnSearch = 2;
   SelObjects->Clear();
   ClearII64(SelObjectsIndex);
   for (int i = 0; i < 2; ++i) {
     answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("6*", ""); });
+    AnswerObjectWindow();
     FindCommand();
   }
+  EXPECT_EQ(ObjectWindows(), 3u);
   ASSERT_EQ(SelObjects->Count(), 3);
   EXPECT_EQ(SelObjects->GetVal(3).X, 2);  // record 2 of map 2
   EXPECT_EQ(SelObjects->GetVal(3).Y, 2);
@@ -74,23 +110,35 @@ TEST_F(CommandsTest, LettersInNumberFieldsAreNamedAndNothingIsSearched) {
   }
   EXPECT_EQ(Asked("message"), 2u);
   EXPECT_TRUE(Found().empty());
-  EXPECT_EQ(objectWindows_, 0);
+  EXPECT_EQ(ObjectWindows(), 0u);
   EXPECT_TRUE(SameView(view, Project.KoefGaussScr));
   EXPECT_EQ(Project.Count, 2);
 }
 
-TEST_F(CommandsTest, OutsideTheClassificationSaysNothingFound) {
+// "Искать объекты вне классификатора" lists what the classification does not
+// know in the object window; with nothing outside it says so.
+TEST_F(CommandsTest, OutsideTheClassificationListsWhatItFound) {
   OpenTwo();
-  answers_.AnswerModal(kFindOutsideResult);
-  int calls = 0;
-  MainCommandHooks().ShowObjectWindow = [&] {
-    ++calls;
-    return ui::mrCancel;
-  };
-  FindCommand();
+  answers_.AnswerModal(kFindOutsideResult);  // the button "Искать объекты вне классификатора"
+  std::vector<TObjectRow> rows;
+  AnswerObjectWindow(&rows);
+  form_->FindMenu->Click();
   // The empty classification knows none of the six objects.
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ObjectWindows(), 1u);
+  EXPECT_EQ(rows, (std::vector<TObjectRow>{{1, 1, "61110000(2)"},
+                                           {1, 2, "11110000(1)"},
+                                           {1, 3, "61120000(2)"},
+                                           {2, 1, "31110000(3)"},
+                                           {2, 2, "61110000(1)"},
+                                           {2, 3, "41110000(1)"}}));
   EXPECT_EQ(Messages(kSearchNothingFoundText), 0u);
+  // A classification that knows them all: nothing found, no window.
+  for (const char* f : {"611100002", "111100001", "611200002", "311100003", "611100001", "411100001"})
+    ASSERT_NE(classif_->Features().Add(f), nullptr);
+  answers_.AnswerModal(kFindOutsideResult);
+  FindCommand();
+  EXPECT_EQ(ObjectWindows(), 1u);
+  EXPECT_EQ(Messages(kSearchNothingFoundText), 1u);
 }
 
 // Confirmed or cancelled, the copy leaves the back buffer twice the paint

@@ -74,10 +74,10 @@ TEST_F(CreateListTest, AddingObjectsAndAttributesWithTheirMessages) {
   EXPECT_EQ(list_.Features().Find("111100001")->GetName2(), "1");
   CreateObjSpisForm->Show();
   ASSERT_EQ(CreateObjSpisForm->ListBox1->Count(), 1);
-  EXPECT_EQ(CommitHooks().CreateListLine(), "111100001 Объект 111100001");
+  EXPECT_EQ(CreateListLine(), "111100001 Объект 111100001");
   std::string n2;
   std::vector<std::string> attrs;
-  ASSERT_TRUE(CommitHooks().CreateListFeature("111100001", n2, attrs));
+  ASSERT_TRUE(CreateListFeature("111100001", n2, attrs));
   EXPECT_EQ(n2, "1");
   EXPECT_EQ(attrs, (std::vector<std::string>{"141"}));
   CreateObjSpisForm->Hide();

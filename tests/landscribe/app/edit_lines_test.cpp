@@ -8,12 +8,15 @@
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/mapview/edit/CodeForm.h"
+#include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/CreateList.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/edit/Shaping.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "platform/sys/path.h"
 
 namespace mwtest {
@@ -32,14 +35,11 @@ class EditLinesTest : public MouseToolsTest {
     objs.push_back(Obj("31120000", '3', Box(350, 50, 450, 150)));        // 4
     OpenWithView({WriteMap("m.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
     ASSERT_EQ(Project.Count, 1);
-    savedAsk_ = AskObjectCode;
-    SetCode("21110000", 1);
-    ShowObjectInfoWindow = [] { return int(ui::mrOk); };
+    KeepCode("21110000", 1);
   }
   void TearDown() override {
-    AskObjectCode = savedAsk_;
-    CommitHooks() = TCommitHooks{};
-    ShowObjectInfoWindow = [] { return int(ui::mrCancel); };
+    FreeWindows();
+    CreateListClassifier = nullptr;
     for (bool* f : {&CreateMode, &CreateByListMode, &HouseMode, &RectMode, &CircleMode, &RedMode, &EditHoleMode,
                     &SdvigPointMode, &IzolineMode, &UrezDEMMode, &CaptureArmed, &CaptureSourcePicked, &SmoothOnFinish,
                     &CreatingLine, &VertexCaptureOn, &InsertPointsOn, &VertexDragging, &NoCodeDialog})
@@ -49,13 +49,50 @@ class EditLinesTest : public MouseToolsTest {
     ReleaseInterface(CurrRaster);
     MouseToolsTest::TearDown();
   }
-  void SetCode(std::string Code, int32_t Index) {
-    AskObjectCode = [Code, Index](std::string& C, int32_t& I) {
-      C = Code;
-      I = Index;
-      return true;
-    };
+  // The list of objects to create as the person makes it in its editor from
+  // features of the main classification, each with attribute 141 and the
+  // tick "Одна точка" as given; the pick list shows it.
+  void MakeCreateList(TZClassification& List, const std::vector<std::pair<std::string, bool>>& Entries) {
+    TZAttribute* a = classif_->Attributes().Add("141");
+    ASSERT_NE(a, nullptr);
+    a->SetAnno("Высота");
+    for (const auto& e : Entries) {
+      TZFeature* f = classif_->Features().Add(e.first);
+      ASSERT_NE(f, nullptr);
+      f->SetAnno("Объект");
+    }
+    MakeWindow(EditObjSpisForm);
+    MakeWindow(CreateObjSpisForm);
+    LoadCreateList(*classif_, List, IniDir + "/ClassList.cls");
+    TEditObjSpisForm& ed = *EditObjSpisForm;
+    for (size_t i = 0; i < Entries.size(); ++i) {
+      ASSERT_EQ(ed.ComboBoxObj->Item(int(i)), Entries[i].first + " Объект");
+      ed.ComboBoxObj->SetItemIndex(int(i));
+      ed.AddObjectClick();
+      ed.ComboBoxAttr->SetItemIndex(0);
+      ed.AddAttributeClick();
+      ed.CheckBox1->SetChecked(Entries[i].second);
+    }
+    CreateObjSpisForm->Refill();
+    ASSERT_EQ(CreateObjSpisForm->ListBox1->Count(), int(Entries.size()));
   }
+  // The person chooses the entry of Id in the pick list.
+  static void ChooseEntry(const std::string& Id) {
+    ui::ListBox& l = *CreateObjSpisForm->ListBox1;
+    for (int i = 0; i < l.Count(); ++i)
+      if (l.Item(i).rfind(Id + " ", 0) == 0) l.SetItemIndex(i);
+  }
+  // The person closes the next object window with Result; Rec and Attr get
+  // its first row's record and first attribute's code.
+  void AnswerObjectWindow(int Result, std::string* Rec = nullptr, std::string* Attr = nullptr) {
+    answers_.AnswerModal(Result, [Rec, Attr](ui::Form& f) {
+      auto& w = static_cast<TSFInfoFormNew&>(f);
+      EXPECT_EQ(w.ListObjects->Count(), 1);
+      if (Rec != nullptr && w.ListObjects->Count() > 0) *Rec = w.ListObjects->Item(0)->SubItem(0);
+      if (Attr != nullptr && w.ListAttrs->Count() > 0) *Attr = w.ListAttrs->Item(0)->SubItem(0);
+    });
+  }
+  size_t ObjectWindows() const { return Asked("modal", "Информация по объектам"); }
   // Screen point of a plane point (X northing, Y easting).
   static int SX(double Y) { return int(Y) + 20; }
   static int SY(double X) { return 540 - int(X); }
@@ -73,7 +110,6 @@ class EditLinesTest : public MouseToolsTest {
     if (!Map()->GetHaracterByName(buf, Name, cnt)) return "<none>";
     return std::string(buf, cnt);
   }
-  std::function<bool(std::string&, int32_t&)> savedAsk_;
 };
 
 TEST_F(EditLinesTest, AltRightKeepsOnePointAndDropsTheLast) {
@@ -104,7 +140,7 @@ TEST_F(EditLinesTest, AltRightKeepsOnePointAndDropsTheLast) {
 
 TEST_F(EditLinesTest, AreaNeedsThreePointsAndIsClosed) {
   CreateMode = true;
-  SetCode("31110000", 2);
+  KeepCode("31110000", 2);
   At(10, 10);
   At(10, 40);
   At(10, 40, ui::MouseButton::Right);
@@ -124,7 +160,7 @@ TEST_F(EditLinesTest, AreaNeedsThreePointsAndIsClosed) {
 
 TEST_F(EditLinesTest, CancelledCodeDialogWritesNothing) {
   CreateMode = true;
-  AskObjectCode = AskCodeThroughDialog;
+  NoCodeDialog = false;
   answers_.AnswerModal(ui::mrCancel);
   At(10, 10);
   At(20, 10);
@@ -152,7 +188,7 @@ TEST_F(EditLinesTest, CancelledCodeDialogWritesNothing) {
 
 TEST_F(EditLinesTest, HouseThirdClickWritesAClosedRectangle) {
   CreateMode = HouseMode = RectMode = true;
-  SetCode("31110000", 2);
+  KeepCode("31110000", 2);
   At(10, 10);
   At(10, 110);
   At(60, 112);  // squared onto the right angle as it is placed
@@ -167,54 +203,68 @@ TEST_F(EditLinesTest, HouseThirdClickWritesAClosedRectangle) {
   EXPECT_NEAR(dot, 0, 1e-6);
 }
 
+// The list of objects to create gives the code and localisation; an entry
+// with attributes is shown in the object window, whose Cancel keeps it.
 TEST_F(EditLinesTest, ByListEntries) {
   CreateMode = CreateByListMode = true;
-  std::string line = "111100001 Точка";
-  std::string name2 = "1";
-  CommitHooks().CreateListLine = [&] { return line; };
-  CommitHooks().CreateListFeature = [&](const std::string& Id, std::string& N2, std::vector<std::string>& Attrs) {
-    N2 = name2;
-    Attrs = {"141"};
-    return Id.size() == 9;
-  };
+  MakeWindow(SFInfoFormNew);
+  TZClassification list;
+  MakeCreateList(list, {{"111100001", true},
+                        {"21110000x", false},
+                        {"211100005", false},
+                        {"211100000", false},
+                        {"211100002", false}});
+  ChooseEntry("111100001");
+  std::string rec, attr;
+  AnswerObjectWindow(ui::mrOk, &rec, &attr);
   At(10, 10);  // one-point entry: written at the first click
   EXPECT_FALSE(CreatingLine);
   ASSERT_EQ(Records(), 5);
   EXPECT_EQ(std::string(Map()->GetCharCode()), "11110000");
   EXPECT_EQ(Map()->GetLoc(), 1);
   EXPECT_EQ(Attr(5, "141"), "0");
-  name2 = "0";
-  for (const char* bad : {"21110000x Линия", "211100005 Линия", "211100000 Линия"}) {
+  EXPECT_EQ(ObjectWindows(), 1u);
+  EXPECT_EQ(rec, "5");
+  EXPECT_EQ(attr, "141");
+  for (const char* bad : {"21110000x", "211100005", "211100000"}) {
     SCOPED_TRACE(bad);
-    line = bad;
+    ChooseEntry(bad);
     EditLine->Clear();
     At(10, 10);
     At(20, 20);
     At(20, 20, ui::MouseButton::Right);
     EXPECT_EQ(Records(), 5);
   }
+  EXPECT_EQ(ObjectWindows(), 1u);
   // Cancel of the information window keeps a by-list object.
-  ShowObjectInfoWindow = [] { return int(ui::mrCancel); };
-  line = "211100002 Линия";
+  ChooseEntry("211100002");
+  AnswerObjectWindow(ui::mrCancel);
   EditLine->Clear();
   At(10, 10);
   At(20, 20);
   At(20, 20, ui::MouseButton::Right);
   EXPECT_EQ(Records(), 6);
+  EXPECT_EQ(ObjectWindows(), 2u);
+  EXPECT_EQ(std::string(Map()->GetCharCode()), "21110000");
+  EXPECT_EQ(answers_.Pending(), 0u);
 }
 
 TEST_F(EditLinesTest, CancelledIsolineLeavesNoObjectAndNoUndo) {
   CreateMode = IzolineMode = true;
-  ShowObjectInfoWindow = [] { return int(ui::mrCancel); };
+  MakeWindow(SFInfoFormNew);
+  AnswerObjectWindow(ui::mrCancel);
   At(10, 10);
   At(20, 20);
   At(20, 20, ui::MouseButton::Right);
+  EXPECT_EQ(ObjectWindows(), 1u);
   EXPECT_EQ(Records(), 4);
   EXPECT_EQ(MapUnDo->fCnt, 0);
-  ShowObjectInfoWindow = [] { return int(ui::mrOk); };
+  std::string rec;
+  AnswerObjectWindow(ui::mrOk, &rec);
   At(10, 10);
   At(20, 20);
   At(20, 20, ui::MouseButton::Right);
+  EXPECT_EQ(rec, "6");
   ASSERT_TRUE(Exists(6));  // record 5 was deleted again
   EXPECT_EQ(std::string(Map()->GetCharCode()), IsolineCode);
   EXPECT_EQ(Attr(6, IsolineAttr.c_str()), "0");
@@ -374,6 +424,39 @@ TEST_F(EditLinesTest, UnchangedObjectAbandonedByRightClick) {
   const auto p = Points(2);
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[1].Y, 200);
+}
+
+// A line committed, an edited object written back or given up: the line
+// tracer forgets where it stood, so that the next line is traced afresh; a
+// point added on the way keeps the trace.
+TEST_F(EditLinesTest, CommittedOrAbandonedLinesResetTheTracer) {
+  CreateMode = true;
+  At(10, 10);
+  MarkTrace();
+  At(20, 10);
+  EXPECT_EQ(TraceVisited(), 1);
+  At(20, 10, ui::MouseButton::Right);
+  ASSERT_EQ(Records(), 5);
+  EXPECT_EQ(TraceVisited(), 0);
+  EXPECT_TRUE(TraceChain->IsNewTrace());
+  CreateMode = false;
+  // Picked and given up unchanged.
+  RedMode = true;
+  At(300, 120);
+  ASSERT_TRUE(VertexCaptureOn);
+  MarkTrace();
+  At(300, 60, ui::MouseButton::Right);
+  EXPECT_FALSE(VertexCaptureOn);
+  EXPECT_EQ(TraceVisited(), 0);
+  // Picked, extended and written back.
+  At(300, 120);
+  MoveTo(300, 198);
+  At(300, 198);
+  At(320, 215);
+  MarkTrace();
+  At(320, 215, ui::MouseButton::Right);
+  EXPECT_EQ(Points(2).size(), 3u);
+  EXPECT_EQ(TraceVisited(), 0);
 }
 
 TEST_F(EditLinesTest, EditedHoleBecomesTheLastPart) {

@@ -113,7 +113,7 @@ TEST_F(HeartbeatTest, SaveButtonFollowsChangesEvery500ms) {
 TEST_F(HeartbeatTest, AutosaveModes) {
   struct Case {
     int32_t Mode;
-    bool Answer;  // a Yes queued for the prompt
+    bool Answer;  // "Сохранить" in the prompt "Запись", else "Не сохранять"
     bool Saved, UndoEmptied;
     size_t Questions;
   };
@@ -131,17 +131,17 @@ TEST_F(HeartbeatTest, AutosaveModes) {
     EditMap();
     AutoSaveMode = c.Mode;
     AutoSavePeriod = 10;
-    answers_.AnswerMessage(c.Answer ? ui::mrYes : ui::mrNo);
-    const size_t before = Asked("message", kSavePromptText);
+    if (c.Questions > 0) answers_.AnswerModal(c.Answer ? ui::mrOk : ui::mrCancel);
+    const size_t before = Asked("modal", kSavePromptCaption);
     TickPeriod();
     EXPECT_EQ(LastAutosaveTime, 600000);
-    EXPECT_EQ(Asked("message", kSavePromptText) - before, c.Questions);
+    EXPECT_EQ(Asked("modal", kSavePromptCaption) - before, c.Questions);
     EXPECT_EQ(AnyMapChanged(), !c.Saved);
     EXPECT_EQ(MapUnDo->fCnt == 0, c.UndoEmptied);
     if (c.UndoEmptied) {
       EXPECT_FALSE(form_->sbUnDo->Enabled());
     }
-    while (answers_.Pending() > 0) ui::MessageBox("drain");
+    EXPECT_EQ(answers_.Pending(), 0u);
     MapUnDo->Clear();
     CloseAllMapsUnsaved();
   }
@@ -223,19 +223,14 @@ TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
   EditLine->AddEmptySubObj();
   EditLine->AddPointToLastSubObj({10, 20});
   EditLine->AddPointToLastSubObj({30, 40});
-  const auto saved = AskObjectCode;
-  AskObjectCode = [](std::string& Code, int32_t& Index) {
-    Code = "21110000";
-    Index = 1;
-    return true;
-  };
+  AnswerCode("21110000", 1);
   CopyShiftX = 10;
   CopyShiftY = -6;
   Tool("ToolButtonCopy")->SetEnabled(true);
   Press("ToolButtonCopy");
   ASSERT_TRUE(CopyPending);
   Tick();
-  AskObjectCode = saved;
+  EXPECT_EQ(Asked("modal", "Код объекта и лок."), 1u);
   EXPECT_FALSE(CopyPending);
   EXPECT_FALSE(Tool("ToolButtonCopy")->Down());
   // The copy is written as a new object moved by the offsets.

@@ -1,6 +1,6 @@
 // The hydro-link tool over the hydrography: a click on one river selects
 // its whole river system, formed by the hydrography's network routines
-// through the hooks the hydrography fills.
+// that the map window's dispatcher calls.
 #include <algorithm>
 
 #include "landscribe/hydro/GidroUnit.h"
@@ -17,8 +17,7 @@ class HydroLinkToolTest : public MouseToolsTest {
     MouseToolsTest::SetUp();
     ui::SetMonitorsForTest({});
     GidroForm = new TGidroForm;
-    if (HydroGroups == nullptr) HydroGroups = new TArrGroupLinkExt;
-    RegisterHydroMouseHooks();
+    ASSERT_NE(HydroGroups, nullptr);
     // Three rivers joined end to end, a tributary of the second, a river
     // apart and a road crossing them all.
     std::vector<TSfRawObject> objs;
@@ -120,6 +119,45 @@ TEST_F(HydroLinkToolTest, TheOptionsPageDecidesWhereTheSystemBreaks) {
   options(false, false, "141", "12");
   EXPECT_FALSE(HydroBreakAtWaterEdges || HydroBreakAtHeightAreas);
   EXPECT_EQ(HydroHeightAttr + HydroWaterEdgeAttr, "14112");
+}
+
+// The network takes the rivers of the option's mask; the river system
+// gathers the links that meet within the option's Eps in map units, on a
+// map in degrees the same Eps counting as seconds of arc.
+TEST_F(HydroLinkToolTest, TheOptionsMaskAndEpsFormTheNetwork) {
+  // Two rivers whose ends are 0.5 m apart.
+  OpenWithView({WriteMap("gap.sf",
+                         {Obj("31110000", '2', {{100, 50, 0}, {100, 150, 0}}),
+                          Obj("31110000", '2', {{100, 150.5, 0}, {100, 250, 0}})},
+                         TFrame{0, 0, 500, 500})},
+               1.0);
+  const double eps = HydroEps;
+  const std::string mask = HydroMask;
+  const struct {
+    double Eps;
+    bool Metric;
+    std::vector<int> Selected;
+  } rows[] = {{1, true, {1, 2}}, {0.1, true, {1}}, {1, false, {1}}, {108000, false, {1, 2}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Eps);
+    ClearSelection();
+    HydroEps = r.Eps;
+    MetricCoords = r.Metric;
+    ClickAt(100, 100);
+    EXPECT_EQ(Selected(), r.Selected);
+  }
+  MetricCoords = true;
+  HydroEps = 1;
+  ClearSelection();
+  HydroMask = "61*";
+  ClickAt(100, 100);
+  EXPECT_TRUE(Selected().empty());  // no river in the network
+  HydroMask = mask;
+  HydroEps = eps;
+  // A link the network gives twice is selected once.
+  EXPECT_TRUE(AppendToSelection(2, 1));
+  EXPECT_FALSE(AppendToSelection(2, 1));
+  EXPECT_EQ(Selected(), (std::vector<int>{2}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The main window's keys, wheel and mouse leave, driven by synthetic events
 // on the off-screen main window over a generated map.
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -17,12 +19,10 @@ class KeysTest : public MouseToolsTest {
     OpenWithView({WriteMap("m.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
     ASSERT_EQ(Project.Count, 1);
     for (auto& v : SavedViews) v.NoData = true;
-    MainCommandHooks() = TMainCommandHooks{};
     FirstTick = false;
   }
   void TearDown() override {
     OnPassMessages = nullptr;
-    MainCommandHooks() = TMainCommandHooks{};
     MouseToolsTest::TearDown();
   }
   bool Key(uint16_t Vk, ui::Shift S = 0) { return ui::SendKey(*form_, Vk, S); }
@@ -184,23 +184,26 @@ TEST_F(KeysTest, TogglesAndMessagesOfLetterKeys) {
   EXPECT_FALSE(Project.ElProject[1].SFFileVisible);
   Key('H');
   EXPECT_TRUE(Project.ElProject[1].SFFileVisible);
-  // E without exactly one raster: the message; W and E reach their hooks.
-  int utils = 0, cdiv = 0;
-  MainCommandHooks().ShowRastrUtils = [&] { ++utils; };
-  MainCommandHooks().ShowCDivForm = [&] { ++cdiv; };
+  // E without exactly one raster: the message, the colour separation stays
+  // closed; W shows the raster utilities.
+  MakeWindow(CDivForm);
+  MakeWindow(RastrUtilsForm);
   Key('E');
   EXPECT_EQ(Messages(kOneRasterText), 1u);
-  EXPECT_EQ(cdiv, 0);
+  EXPECT_FALSE(CDivForm->Visible());
+  ASSERT_FALSE(RastrUtilsForm->Visible());
   Key('W');
-  EXPECT_EQ(utils, 1);
-  // D and Ctrl+D tell the colour-separation window's boxes.
-  std::vector<std::pair<bool, bool>> boxes;
-  MainCommandHooks().CDivCheckBoxes = [&](bool r, bool n) { boxes.push_back({r, n}); };
+  EXPECT_TRUE(RastrUtilsForm->Visible());
+  // D and Ctrl+D: the colour-separation window's boxes follow the previews.
   CDivShowResult = CDivShowNoRaster = false;
   Key('D');
+  EXPECT_TRUE(CDivForm->CheckBox1->Checked());
+  EXPECT_FALSE(CDivForm->CheckBox2->Checked());
   Key('D', ui::ssCtrl);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1], std::make_pair(true, true));
+  EXPECT_TRUE(CDivShowResult);
+  EXPECT_TRUE(CDivShowNoRaster);
+  EXPECT_TRUE(CDivForm->CheckBox1->Checked());
+  EXPECT_TRUE(CDivForm->CheckBox2->Checked());
   CDivShowResult = CDivShowNoRaster = false;
   // N: the 1:200000 sheet under the cursor.
   CursorB = 55.5;
@@ -209,59 +212,84 @@ TEST_F(KeysTest, TogglesAndMessagesOfLetterKeys) {
   EXPECT_NE(form_->StatusBar1->PanelText(5).find("   "), std::string::npos);
 }
 
-// P reports a limit that is not a number, yet commits the line.
+// P squares the corners of the area being drawn with the limits of the
+// selected-objects window and commits it; a limit that is not a number is
+// reported and the area is committed as drawn.
 TEST_F(KeysTest, RightAnglesKeyReportsAndCommits) {
-  MainCommandHooks().AngleLimits = [](std::string& a, std::string& b) {
-    a = "x";
-    b = "10";
+  MakeWindow(SelectedWorkForm);
+  KeepCode("31110000", 2);
+  const bool metric = MetricCoords;
+  MetricCoords = true;
+  // Corners 0.6 degrees off a right angle.
+  const std::vector<TPointDouble> drawn{{100, 100}, {100, 200}, {201, 200}, {200, 100}};
+  const auto draw = [&] {
+    CreateMode = CreatingLine = true;
+    EditLine->ClearAll();
+    EditLine->AddEmptySubObj();
+    for (const TPointDouble& p : drawn) EditLine->AddPointToLastSubObj(p);
   };
-  int corrections = 0;
-  MainCommandHooks().MakeRightAngles = [&](bool, TPolyPolyLineM&, TPolyPolyLineM&, double, double) {
-    ++corrections;
-    return true;
+  // The corners of the last record as its angles from 90 degrees.
+  const auto worstCorner = [&](int Rec) {
+    const std::vector<TPointDouble> p = Points(Rec);
+    double worst = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+      const TPointDouble a = p[(i + p.size() - 2) % (p.size() - 1)], b = p[i], c = p[i + 1];
+      const double d = (a.X - b.X) * (c.X - b.X) + (a.Y - b.Y) * (c.Y - b.Y);
+      worst = std::max(worst, std::fabs(d) / (std::hypot(a.X - b.X, a.Y - b.Y) * std::hypot(c.X - b.X, c.Y - b.Y)));
+    }
+    return worst;
   };
-  CreateMode = true;
+  SelectedWorkForm->Special.EditMinDev->SetText("x");
+  SelectedWorkForm->Special.EditMaxDev->SetText("10");
+  draw();
   Key('P');
-  EXPECT_EQ(corrections, 0);
   EXPECT_EQ(Messages(kNotCorrectedText), 1u);
-  MainCommandHooks().AngleLimits = [](std::string& a, std::string& b) {
-    a = "1";
-    b = "10";
-  };
+  EXPECT_FALSE(CreatingLine);
+  ASSERT_TRUE(Exists(41));
+  EXPECT_EQ(Map()->GetLoc(), 3);
+  EXPECT_GT(worstCorner(41), 1e-3);  // as drawn
+  SelectedWorkForm->Special.EditMinDev->SetText("0.1");
+  draw();
   Key('P');
-  EXPECT_EQ(corrections, 1);
   EXPECT_EQ(Messages(kNotCorrectedText), 1u);
+  ASSERT_TRUE(Exists(42));
+  EXPECT_LT(worstCorner(42), 1e-9);  // squared
+  MetricCoords = metric;
   CreateMode = false;
 }
 
 // Esc ends the first of: an edit, a creation, the attribute view, the
-// selection tool; else it stops a pass.
+// selection tool; else it stops a pass. An edit or creation given up also
+// makes the line tracer forget where it stood.
 TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
-  int traces = 0;
-  MainCommandHooks().ClearTraceState = [&] { ++traces; };
   VertexCaptureOn = InsertPointsOn = true;
   EditLine->ClearAll();
   EditLine->AddEmptySubObj();
   EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  MarkTrace();
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(VertexCaptureOn);
   EXPECT_FALSE(InsertPointsOn);
   EXPECT_EQ(EditLine->CountPoints(), 0);
-  EXPECT_EQ(traces, 1);
+  EXPECT_EQ(TraceVisited(), 0);
+  EXPECT_TRUE(TraceChain->IsNewTrace());
   CreateMode = CreatingLine = true;
   EditLine->AddEmptySubObj();
   EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  MarkTrace();
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(CreatingLine);
   EXPECT_EQ(EditLine->CountPoints(), 0);
-  EXPECT_EQ(traces, 2);
+  EXPECT_EQ(TraceVisited(), 0);
   CreateMode = false;
   FlowInfoMode = true;
   form_->SBFlowInfo->SetDown(true);
   ToolsChanged = 0;
+  MarkTrace();
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(form_->SBFlowInfo->Down());
   EXPECT_EQ(ToolsChanged, 1);
+  EXPECT_EQ(TraceVisited(), 1);  // no line was given up
   FlowInfoMode = false;
   SelectMode = true;
   form_->SBSetSelect->SetDown(true);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapstore/ZClassification.h"
 #include "landscribe/app/MapList.h"
+#include "landscribe/hydro/HydroGroups.h"
+#include "landscribe/raster/RasterWorkObjects.h"
+#include "landscribe/relief/TriangulationHooks.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -53,9 +57,15 @@ inline std::vector<TXYZ> Box(double X1, double Y1, double X2, double Y2) {
 
 class MapWindowTest : public ::testing::Test {
  protected:
-  // The work objects are made again when another test of the program has
-  // freed them (making them keeps those that exist).
-  static void SetUpTestSuite() { CreateGlobalObjects(); }
+  // The work objects, the subsystems' own among them, as the program makes
+  // them; made again when another test of the program has freed them
+  // (making them keeps those that exist).
+  static void SetUpTestSuite() {
+    RegisterRasterWorkObjects();
+    RegisterHydroWorkObjects();
+    RegisterReliefWorkObjects();
+    CreateGlobalObjects();
+  }
   void SetUp() override {
     static std::atomic<int> serial{0};
     dir_ = sys::TempDir() + "/ls_mapwin_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
@@ -76,6 +86,7 @@ class MapWindowTest : public ::testing::Test {
     ClearBackBuffer();
   }
   void TearDown() override {
+    FreeWindows();
     CloseAllMaps();
     MainClassifier = nullptr;
     ui::SetInteraction(nullptr);
@@ -97,6 +108,31 @@ class MapWindowTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // A window of the program made for this test as the program's wiring
+  // makes it; freed at the end of the test, the last made first.
+  template <class T>
+  T* MakeWindow(T*& Global) {
+    Global = new T;
+    windows_.push_back([&Global] {
+      delete Global;
+      Global = nullptr;
+    });
+    return Global;
+  }
+  // The questions asked of the person, of a kind ("message", "modal", ...)
+  // and with a text (a window's caption), when given.
+  size_t Asked(const std::string& What, const std::string& Text = "") const {
+    size_t n = 0;
+    for (const auto& q : answers_.Questions()) n += q.what == What && (Text.empty() || q.text == Text);
+    return n;
+  }
+  void FreeWindows() {
+    while (!windows_.empty()) {
+      windows_.back()();
+      windows_.pop_back();
+    }
+  }
 
   // A new-generation map whose plane frame and own frame are F, at Scale.
   std::string WriteMap(const std::string& name, const std::vector<TSfRawObject>& objs, TFrame F,
@@ -145,6 +181,7 @@ class MapWindowTest : public ::testing::Test {
   }
 
   std::string dir_;
+  std::vector<std::function<void()>> windows_;
   ui::ScriptedInteraction answers_;
   std::unique_ptr<TZClassification> classif_;
 };

@@ -1,14 +1,18 @@
 // The main window shown off-screen over a generated map, with a view of a
 // known scale (the plane's X northing goes up the screen, Y easting to the
-// right), driven by synthetic mouse events on its paint box. The hooks of
-// the mouse tools record what they are asked.
+// right), driven by synthetic mouse events on its paint box. The tools
+// reach the selection and the subsystems through the program's own calls.
 #pragma once
+#include <algorithm>
+#include <utility>
+
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/app/mouse/MouseTools.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/pick/Blinker.h"
 #include "landscribe/mapview/pick/ObjectMover.h"
@@ -27,15 +31,7 @@ class MouseToolsTest : public ToolsTest {
     form_->SetClientSize(700, 640);
     form_->Show();
     form_->FormResize();
-    MouseToolHooks() = TMouseToolHooks{};
-    MouseToolHooks().ClearSelection = [this] {
-      ++clears_;
-      SelObjects->Clear();
-      ClearII64(SelObjectsIndex);
-    };
-    MouseToolHooks().CaptureObjectsInRect = [this](const TRect& R, int32_t Mode, bool Holes, bool Full) {
-      captures_.push_back({R, Mode, Holes, Full});
-    };
+    ClearSelection();
     PickRadius = 5;
     ObjectMover.Abort();
     MapUnDo->Clear();
@@ -44,7 +40,7 @@ class MouseToolsTest : public ToolsTest {
   void TearDown() override {
     BlinkerStop();
     ObjectMover.Abort();
-    MouseToolHooks() = TMouseToolHooks{};
+    ClearSelection();
     for (bool* f : {&MiddlePan, &PanDragging, &DelMode, &DeleteHoleMode, &ChangeContourMode, &MoveMode,
                     &ShiftHoleMode, &UnionMode, &CutHoleMode, &DelGroupMode, &RefPointPickMode, &RefPointPickRaster,
                     &BrushRastrMode, &ClearRastrMode, &RastrMode, &CutSqMode, &CreateObjInHoleMode})
@@ -105,14 +101,16 @@ class MouseToolsTest : public ToolsTest {
   }
   size_t Messages(const std::string& Text) const { return Asked("message", Text); }
   size_t Choices() const { return Asked("modal", "Выбор объекта"); }
-
-  struct Capture {
-    TRect R;
-    int32_t Mode;
-    bool Holes, Full;
-  };
-  int clears_ = 0;
-  std::vector<Capture> captures_;
+  // The selected objects and holes as (record, map) pairs, a hole's map
+  // packed with its part as map + 10000 * part.
+  static std::vector<std::pair<int, int>> SelectedObjects() { return PairsOf(SelObjects); }
+  static std::vector<std::pair<int, int>> SelectedHoles() { return PairsOf(SelHoles); }
+  static std::vector<std::pair<int, int>> PairsOf(const TIntIntCont* L) {
+    std::vector<std::pair<int, int>> r;
+    for (int i = 1; L != nullptr && i <= L->Count(); ++i) r.push_back({L->GetVal(i).X, L->GetVal(i).Y});
+    std::sort(r.begin(), r.end());
+    return r;
+  }
 };
 
 }  // namespace mwtest

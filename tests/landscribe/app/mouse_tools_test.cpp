@@ -3,10 +3,13 @@
 // and recorded by the scripted interaction.
 #include <filesystem>
 
+#include "geokern/api/raster.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/dialogs/ParamDialogs.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/relief/profile/ProfilUnit.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/canvas.h"
 
@@ -192,32 +195,64 @@ TEST_F(ToolsOnMapTest, MiddleDragPansInAnyModeFromTheBackBuffer) {
   EXPECT_EQ(Messages(kDeleteObjectText), 0u);
 }
 
+// The select tool: the right button empties the selection; a drag adds to
+// it, takes from it (Alt) or does either with the holes of multi-part
+// areas (Ctrl), whole objects only while the option asks for them.
 TEST_F(ToolsOnMapTest, SelectModeRightClickEmptiesAndModifiersChooseTheCapture) {
+  using Sel = std::vector<std::pair<int, int>>;
+  const int p2 = 1 + 10000 * 2, p3 = 1 + 10000 * 3;  // the holes of area 1
+  const auto seed = [&] {
+    ClearSelection();
+    AppendToSelection(3, 1);
+    AppendToSelection(5, 1);
+    AddHoleCandidate(1, p3);
+    AddHoleCandidatesToSelection();
+    ClearHoleCandidates();
+    ASSERT_EQ(SelectedObjects(), (Sel{{3, 1}, {5, 1}}));
+    ASSERT_EQ(SelectedHoles(), (Sel{{1, p3}}));
+  };
   SelectMode = true;
+  seed();
   Click(100, 100, ui::MouseButton::Right, ui::ssShift | ui::ssAlt);
-  EXPECT_EQ(clears_, 1);
-  EXPECT_TRUE(captures_.empty());
+  EXPECT_TRUE(SelectedObjects().empty());
+  EXPECT_TRUE(SelectedHoles().empty());
+  // Two drags: over line 3 and point 4 wholly and line 2 and area 6 in part
+  // (the plane's X 290..410, Y 190..460), and over both holes of area 1 (X
+  // 90..210, Y 90..310).
+  const TRect overObjects{210, 130, 480, 250}, overHoles{110, 330, 330, 450};
+  const int32_t inclusion = SelCaptureInclusion;
+  SelCaptureInclusion = 0;
   const struct {
     ui::Shift shift;
-    int32_t mode;
-    bool holes;
-  } rows[] = {{0, 2, false},           {ui::ssShift, 2, false}, {ui::ssAlt, 3, false},
-              {ui::ssCtrl, 2, true},   {ui::ssShift | ui::ssCtrl, 2, true},
-              {ui::ssAlt | ui::ssCtrl, 3, true}, {ui::ssShift | ui::ssAlt, 2, false}};
+    Sel objects, holes;
+  } rows[] = {{0, {{3, 1}, {4, 1}, {5, 1}}, {{1, p3}}},
+              {ui::ssShift, {{3, 1}, {4, 1}, {5, 1}}, {{1, p3}}},
+              {ui::ssAlt, {{5, 1}}, {{1, p3}}},
+              {ui::ssCtrl, {{3, 1}, {5, 1}}, {{1, p2}, {1, p3}}},
+              {ui::ssShift | ui::ssCtrl, {{3, 1}, {5, 1}}, {{1, p2}, {1, p3}}},
+              {ui::ssAlt | ui::ssCtrl, {{3, 1}, {5, 1}}, {}},
+              {ui::ssShift | ui::ssAlt, {{3, 1}, {4, 1}, {5, 1}}, {{1, p3}}}};
   int k = 0;
   for (const auto& r : rows) {
-    captures_.clear();
+    SCOPED_TRACE(r.shift);
+    seed();
+    const TRect& d = (r.shift & ui::ssCtrl) != 0 ? overHoles : overObjects;
     ++k;  // a move to the last position is no move
-    Down(100, 100, ui::MouseButton::Left, r.shift);
-    Move(140 + k, 130, r.shift | ui::ssLeft);
-    Up(140 + k, 130, ui::MouseButton::Left, r.shift);
-    ASSERT_EQ(captures_.size(), 1u) << r.shift;
-    EXPECT_EQ(captures_[0].Mode, r.mode) << r.shift;
-    EXPECT_EQ(captures_[0].Holes, r.holes) << r.shift;
-    EXPECT_TRUE(captures_[0].Full);
-    EXPECT_EQ(captures_[0].R.Left, 100);
-    EXPECT_EQ(captures_[0].R.Bottom, 130);
+    Down(d.Left, d.Top, ui::MouseButton::Left, r.shift);
+    Move(d.Right + k, d.Bottom, r.shift | ui::ssLeft);
+    Up(d.Right + k, d.Bottom, ui::MouseButton::Left, r.shift);
+    EXPECT_EQ(SelectedObjects(), r.objects);
+    EXPECT_EQ(SelectedHoles(), r.holes);
   }
+  // Any part inside is enough when the option says so.
+  SelCaptureInclusion = 1;
+  ClearSelection();
+  Down(overObjects.Left, overObjects.Top);
+  Move(overObjects.Right, overObjects.Bottom, ui::ssLeft);
+  Up(overObjects.Right, overObjects.Bottom);
+  EXPECT_EQ(SelectedObjects(), (Sel{{2, 1}, {3, 1}, {4, 1}, {6, 1}}));
+  SelCaptureInclusion = inclusion;
+  SelectMode = false;
 }
 
 TEST_F(ToolsOnMapTest, UnionWidensItsApertureAndRecordsTheJoinedLine) {
@@ -275,25 +310,40 @@ TEST_F(ToolsOnMapTest, GroupDeletionKeepsTheToolArmed) {
   Up(620, 40);
   EXPECT_EQ(Messages(kNoObjectsToDeleteText), 1u);
   EXPECT_TRUE(MouseRect->InUse());
-  MouseToolHooks().CaptureObjectsInRect = [](const TRect&, int32_t, bool, bool) { SelObjects->AddVal(TPoint{4, 1}); };
+  // Around point 4 (screen 470, 140) and over the end of line 3: the objects
+  // wholly inside go, whatever the selection held before.
+  AppendToSelection(2, 1);
   answers_.AnswerMessage(ui::mrOk);
-  Down(600, 20);
-  Up(620, 40);
+  Down(410, 130);
+  Move(480, 250, ui::ssLeft);
+  Up(480, 250);
   EXPECT_EQ(Messages(kDeleteObjectsText), 1u);
   EXPECT_FALSE(Exists(4));
+  for (int rec : {1, 2, 3, 5, 6, 7, 8}) EXPECT_TRUE(Exists(rec)) << rec;
   EXPECT_EQ(SelObjects->Count(), 0);
   EXPECT_TRUE(MouseRect->InUse());
 }
 
+// Clicks in reference-point mode fill the georeferencing window's map
+// point and raster point in turn.
 TEST_F(ToolsOnMapTest, ReferencePointsAlternateAndAPassIgnoresReleases) {
+  MakeWindow(RastrPrivForm);
   RefPointPickMode = true;
-  std::vector<bool> kinds;
-  MouseToolHooks().SetRefPoint = [&](bool Raster, double, double) { kinds.push_back(Raster); };
-  Click(100, 100);
+  RefPointPickRaster = false;
+  Click(100, 100);  // the plane's (440, 80)
+  EXPECT_EQ(RastrPrivForm->Xmap->Text(), "440.00");
+  EXPECT_EQ(RastrPrivForm->Ymap->Text(), "80.00");
+  EXPECT_EQ(RastrPrivForm->Xrastr->Text(), "");
+  EXPECT_EQ(RastrPrivForm->RadioGroup1->ItemIndex(), 1);  // "на растре" next
   Click(110, 100);
+  EXPECT_NE(RastrPrivForm->Xrastr->Text(), "");
+  EXPECT_EQ(RastrPrivForm->Ymap->Text(), "80.00");
+  EXPECT_EQ(RastrPrivForm->RadioGroup1->ItemIndex(), 0);
   Click(120, 100);
-  EXPECT_EQ(kinds, (std::vector<bool>{false, true, false}));
-  RefPointPickMode = false;
+  EXPECT_EQ(RastrPrivForm->Xmap->Text(), "440.00");
+  EXPECT_EQ(RastrPrivForm->Ymap->Text(), "100.00");
+  EXPECT_EQ(RastrPrivForm->RadioGroup1->ItemIndex(), 1);
+  RefPointPickMode = RefPointPickRaster = false;
   DelMode = true;
   DrawBusy = true;
   ClickAt(400, 450);
@@ -302,23 +352,46 @@ TEST_F(ToolsOnMapTest, ReferencePointsAlternateAndAPassIgnoresReleases) {
   EXPECT_TRUE(Exists(4));
 }
 
+// The fill tool fills the current height raster at the clicked pixel; a
+// value that does not fit its 2-byte cells is refused before anything is
+// written.
 TEST_F(ToolsOnMapTest, RasterValuesOutsideTheCellRangeAreRefused) {
-  RastrMode = BrushRastrMode = true;
-  std::vector<int> filled;
-  MouseToolHooks().CurrentRasterBytes = [] { return 2; };
-  MouseToolHooks().FloodFillRaster = [&](int32_t, int32_t, int32_t V) {
-    filled.push_back(V);
-    return true;
+  // 200 x 200 cells of 5, made the current raster; at scale 1 from the
+  // origin the screen pixel is the raster's pixel.
+  const std::string file = Path("fill.raster");
+  ASSERT_TRUE(CreateRaster(file.c_str(), 200, 200, 32, 32, 2, 0));
+  {
+    IRaster* r = OpenRaster(file.c_str(), 1, 0);
+    ASSERT_NE(r, nullptr);
+    r->AddRef();
+    const std::vector<int16_t> cells(200 * 200, 5);
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, 200, 200, cells.data()));
+    r->Release();
+  }
+  ReleaseInterface(CurrRaster);
+  CurrRaster = OpenTransformedRaster(file.c_str(), false, false);
+  ASSERT_NE(CurrRaster, nullptr);
+  CurrRaster->AddRef();
+  const auto cell = [](int c, int r) {
+    int16_t v = 0;
+    EXPECT_TRUE(CurrRaster->GetPixel(c, r, &v));
+    return int(v);
   };
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 1;
+  RastrMode = BrushRastrMode = true;
   const int32_t was = RastrFillValue;
   RastrFillValue = 40000;
   Click(100, 100);
   EXPECT_EQ(Messages(kRasterValueText), 1u);
-  EXPECT_TRUE(filled.empty());
+  EXPECT_EQ(cell(100, 100), 5);
   RastrFillValue = -400;
   Click(100, 100);
-  EXPECT_EQ(filled, std::vector<int>{-400});
+  EXPECT_EQ(Messages(kRasterValueText), 1u);
+  EXPECT_EQ(cell(100, 100), -400);
+  EXPECT_EQ(cell(0, 199), -400);  // the whole area of equal height
   RastrFillValue = was;
+  ReleaseInterface(CurrRaster);
 }
 
 TEST_F(ToolsOnMapTest, MapCutRefusesTheNameOfAnOpenMap) {
@@ -417,62 +490,37 @@ TEST_F(ToolsOnMapTest, CutByALineNamesWhatIsMissing) {
 namespace mwtest {
 namespace {
 
-TEST_F(ToolsOnMapTest, RiverSystemSelectsTheLinksOfOneGroup) {
-  HydroLinkMode = true;
-  int groups = 2;
-  THydroPick pick;
-  MouseToolHooks().FormHydroChains = [&](int32_t, const THydroPick& P) {
-    pick = P;
-    return groups;
-  };
-  MouseToolHooks().CollectConnectedLinks = [](int32_t Rec, std::vector<int32_t>& Links) {
-    Links = {Rec, 3, Rec};
-    return 1;
-  };
-  ClickAt(300, 100);  // line 2
-  EXPECT_EQ(SelObjects->Count(), 0);  // two groups: nothing
-  // The options of the page "Гидро-связи" are handed over as they stand.
-  EXPECT_EQ(pick.Mask, HydroMask);
-  EXPECT_EQ(pick.Eps, HydroEps);
-  EXPECT_EQ(pick.FormFactor, HydroFormFactor);
-  EXPECT_EQ(pick.ExcludeKnownAreas, HydroBreakAtHeightAreas);
-  EXPECT_EQ(pick.BreakAtWaterEdges, HydroBreakAtWaterEdges);
-  EXPECT_EQ(pick.AttrH + "/" + pick.AttrMark + "/" + pick.AttrName,
-            HydroHeightAttr + "/" + HydroWaterEdgeAttr + "/" + HydroNameAttr);
-  groups = 1;
-  MetricCoords = false;
-  ClickAt(300, 100);
-  MetricCoords = true;
-  EXPECT_DOUBLE_EQ(pick.Eps, HydroEps / 30 / 60 / 60);
-  ASSERT_EQ(SelObjects->Count(), 2);  // the repeated link once
-  EXPECT_EQ(SelObjects->GetVal(1).X, 2);
-  EXPECT_EQ(SelObjects->GetVal(1).Y, 1);
-  EXPECT_EQ(SelObjects->GetVal(2).X, 3);
-  HydroLinkMode = false;
-}
-
-}  // namespace
-}  // namespace mwtest
-
-namespace mwtest {
-namespace {
-
+// The profile tool takes the first part of the picked object (an area with
+// two holes) and shows its heights in the profile window; the map's
+// triangulation, built and its edges file written for the first profile, is
+// kept for the next profile of the same map.
 TEST_F(ToolsOnMapTest, ProfileTakesTheFirstPartAndReusesTheMap) {
+  std::vector<TXYZ> area = Box(50, 50, 250, 450);
+  for (const auto& h : {Box(100, 100, 200, 200), Box(100, 203, 200, 300)}) area.insert(area.end(), h.begin(), h.end());
+  std::vector<TSfRawObject> objs{Obj("31110000", '9', area, {5, 5, 5})};
+  // Spot heights H = X / 10 + Y / 100 on a 100 m grid.
+  for (int i = 0; i <= 5; ++i)
+    for (int j = 0; j <= 5; ++j)
+      objs.push_back(Obj("12500000", '1', {{i * 100.0, j * 100.0, 0}}, {},
+                         "141:" + std::to_string(i * 10 + j) + "/"));
+  OpenWithView({WriteMap("p.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+  MakeWindow(ProfilForm);
   ProfilObjMode = true;
   LastTinMap = 0;
-  std::vector<std::pair<int, bool>> calls;
-  int parts = 0;
-  MouseToolHooks().HeightProfile = [&](int32_t Map, bool Same) {
-    calls.push_back({Map, Same});
-    parts = EditLine->CountPoly();
-    return true;
-  };
-  ClickAt(225, 300);  // inside the area with two holes, away from them
+  ClickAt(225, 300);  // inside the area, away from its holes
+  EXPECT_EQ(LastTinMap, 1);
+  EXPECT_TRUE(ProfilForm->Visible());
+  EXPECT_EQ(EditLine->CountPoly(), 1);
+  ASSERT_EQ(ProfilePoints->Count(), 5);  // the outer ring alone
+  const TXYZ corner = ProfilePoints->GetVal(1);
+  EXPECT_NEAR(corner.Z, corner.X / 10 + corner.Y / 100, 1e-6);
+  ASSERT_TRUE(sys::FileExists(Path("p.edg")));
+  // The same map again: the triangulation in hand serves, nothing is
+  // triangulated or written anew.
+  ASSERT_TRUE(sys::DeleteFile(Path("p.edg")));
   ClickAt(225, 310);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0], std::make_pair(1, false));
-  EXPECT_EQ(calls[1], std::make_pair(1, true));
-  EXPECT_EQ(parts, 1);
+  EXPECT_EQ(ProfilePoints->Count(), 5);
+  EXPECT_FALSE(sys::FileExists(Path("p.edg")));
   ProfilObjMode = false;
 }
 

@@ -32,15 +32,9 @@ class OwnCoordsHolesTest : public MouseToolsTest {
     ASSERT_EQ(Project.Count, 1);
     ASSERT_TRUE(CalcMapCoefs());
     RedrawMap();
-    saved_ = AskObjectCode;
-    AskObjectCode = [](std::string& C, int32_t& I) {
-      C = "31120000";
-      I = 2;
-      return true;
-    };
+    KeepCode("31120000", 2);
   }
   void TearDown() override {
-    AskObjectCode = saved_;
     for (bool* f : {&CreateMode, &CreateHoleMode, &CreateObjInHoleMode, &CreatingLine}) *f = false;
     EditLine->ClearAll();
     MouseToolsTest::TearDown();
@@ -51,7 +45,6 @@ class OwnCoordsHolesTest : public MouseToolsTest {
     TransPointAf(Project.KoefGaussScr, X, Y, sx, sy);
     Click(int(std::lround(sx)), int(std::lround(sy)), b);
   }
-  std::function<bool(std::string&, int32_t&)> saved_;
 };
 
 TEST_F(OwnCoordsHolesTest, DrawnHoleLandsWhereItWasDrawn) {

@@ -337,14 +337,10 @@ TEST_F(PaletteTest, ChangeCodeWritesTheActiveObject) {
   };
   const Case cases[] = {{1, true, 0, "12345678", 1}, {1, false, 2, "12345678", 1}, {2, true, 2, "87654321", 9},
                         {1, true, 2, "11112222", 3}};
-  const auto saved = AskObjectCode;
+  size_t asked = 0;
   for (const Case& c : cases) {
     const std::string code = c.Record == 2 ? "87654321" : c.Code;
-    AskObjectCode = [&](std::string& Code, int32_t& Index) {
-      Code = code;
-      Index = c.Index;
-      return c.Ok;
-    };
+    AnswerCode(code, c.Index, c.Ok ? ui::mrOk : ui::mrCancel);
     Project.ActiveObject = c.Record;
     RedrawState = 1;
     ToolsForm->ToolButtonChangeCodeClick();
@@ -353,8 +349,8 @@ TEST_F(PaletteTest, ChangeCodeWritesTheActiveObject) {
     ASSERT_TRUE(sf->GetNumbObject(c.Record));
     EXPECT_EQ(std::string(sf->GetCharCode()), c.Code);
     EXPECT_EQ(sf->GetLoc(), c.Loc);
+    EXPECT_EQ(Asked("modal", "Код объекта и лок."), ++asked);
   }
-  AskObjectCode = saved;
   CloseAllMapFiles();
   Project.Count = 0;
 }

@@ -272,18 +272,22 @@ TEST_F(PassTest, AFailedSaveKeepsTheMapsOpen) {
   // The map's own file becomes a folder: saving onto it fails.
   ASSERT_TRUE(sys::DeleteFile(files_[0]));
   ASSERT_TRUE(sys::CreateDir(files_[0]));
-  int answer = ui::mrOk;
-  MapWindowHooks().AskSave = [&](std::string&) { return answer; };
+  // "Сохранить" in the prompt "Запись", on closing and on closing the maps.
+  answers_.AnswerModal(ui::mrOk);
+  answers_.AnswerModal(ui::mrOk);
   bool can = true;
   form->FormCloseQuery(can);
   EXPECT_FALSE(can);
   EXPECT_FALSE(CloseAllMaps());
   EXPECT_EQ(Project.Count, 1);
   EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
-  answer = ui::mrCancel;
+  // "Не сохранять".
+  answers_.AnswerModal(ui::mrCancel);
+  answers_.AnswerModal(ui::mrCancel);
   form->FormCloseQuery(can);
   EXPECT_TRUE(can);
   EXPECT_TRUE(CloseAllMaps());
+  EXPECT_EQ(Asked("modal", "Запись"), 4u);
   EXPECT_EQ(Project.Count, 0);
   sys::RemoveDir(files_[0]);
   DropForm(form);

@@ -1,86 +1,166 @@
-// The save prompt of the map window, installed as the map store's prompt:
-// the person's three answers through the Interaction seam, and the window
-// as it is drawn.
+// The save prompt "Запись" as the program shows it when changed maps are
+// closed ("Закрыть" of the main window's menu, the program's exit): the
+// person's three answers through the Interaction seam, a save that fails,
+// the exit that asks once, and the window as it is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "landscribe/mapstore/mapops_fixture.h"
+#include "landscribe/mapstore/read_objects.h"
 #include "landscribe/mapview/dialogs/SaveForm.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/ui/ui_test_app.h"
+#include "tools_fixture.h"
 
+namespace mwtest {
 namespace {
 
-class SavePromptTest : public MapOpsTest {
+class SavePromptTest : public ToolsTest {
  protected:
   void SetUp() override {
-    uitest::App();
-    MapOpsTest::SetUp();
-    InstallSaveForm();
-    SaveForm->Edit1->SetText("%%%");
-    MakeMap("m", {MakeObj("100", '1', {{1, 1, 0}})});
-    OpenInProject("m", true);
+    ToolsTest::SetUp();
+    // The program makes the prompt when it first asks.
+    FreeSaveForm();
+    FirstTick = false;
+    form_->SetClientSize(700, 640);
+    form_->Show();
+    file_ = WriteMap("m.sf", {Obj("10000000", '1', {{100, 100, 0}})}, TFrame{0, 0, 500, 500});
   }
   void TearDown() override {
+    CloseAllMapFiles();
+    Project.Count = 0;
     FreeSaveForm();
-    MapOpsTest::TearDown();
+    ToolsTest::TearDown();
   }
-  void Touch() {
+  void OpenAndTouch() {
+    if (Project.Count == 0) {
+      ASSERT_EQ(Open({file_}), 1);
+    }
     ISFFile* SF = Project.ElProject[1].SFFile;
     ASSERT_TRUE(SF->GetNumbObject(1));
     ASSERT_TRUE(SF->SetAttribLine("5:edited/"));
+    ASSERT_TRUE(SF->GetChanged());
   }
-  std::string SavedAttr(const char* name) {
-    const auto objs = ReadMap(Path(name));
+  // The attribute line of the first object of a map file; "<none>" when
+  // the file does not open.
+  std::string SavedAttr(const std::string& File) {
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    std::vector<TReadObj> objs;
+    if (sf->Open(File.c_str(), false, err)) objs = ReadObjects(sf);
+    FreeSFFile(sf);
     return objs.empty() ? "<none>" : objs[0].Attr;
   }
+  size_t Prompts() const { return Asked("modal", "Запись"); }
+  std::string file_;
 };
 
+// The window shown: its caption, text, the three buttons with their modal
+// results and the suffix box, as the person sees them.
 TEST_F(SavePromptTest, Controls) {
-  EXPECT_EQ(SaveForm->Caption(), "Запись");
-  EXPECT_EQ(SaveForm->Label1->Caption(), "В файлы внесены изменения !!!");
-  EXPECT_EQ(SaveForm->Button1->Caption(), "Сохранить");
-  EXPECT_EQ(SaveForm->Button1->ModalResult, 1);
-  EXPECT_EQ(SaveForm->Button2->Caption(), "Не сохранять");
-  EXPECT_EQ(SaveForm->Button2->ModalResult, 2);
-  EXPECT_EQ(SaveForm->GroupTitle->Caption(), " Сохранить как ");
-  EXPECT_EQ(SaveForm->Button3->Caption(), "Сохранить как");
-  EXPECT_EQ(SaveForm->Button3->ModalResult, 6);
-  EXPECT_EQ(SaveForm->Edit1Label->Caption(), "Добавить к имени файла : ");
-  EXPECT_EQ(SaveForm->Edit1->Text(), "%%%");
+  OpenAndTouch();
+  bool seen = false;
+  answers_.AnswerModal(ui::mrCancel, [&](ui::Form& f) {
+    seen = true;
+    ASSERT_EQ(&f, SaveForm);
+    EXPECT_EQ(SaveForm->Caption(), "Запись");
+    EXPECT_EQ(SaveForm->Label1->Caption(), "В файлы внесены изменения !!!");
+    EXPECT_EQ(SaveForm->Button1->Caption(), "Сохранить");
+    EXPECT_EQ(SaveForm->Button1->ModalResult, 1);
+    EXPECT_EQ(SaveForm->Button2->Caption(), "Не сохранять");
+    EXPECT_EQ(SaveForm->Button2->ModalResult, 2);
+    EXPECT_EQ(SaveForm->GroupTitle->Caption(), " Сохранить как ");
+    EXPECT_EQ(SaveForm->Button3->Caption(), "Сохранить как");
+    EXPECT_EQ(SaveForm->Button3->ModalResult, 6);
+    EXPECT_EQ(SaveForm->Edit1Label->Caption(), "Добавить к имени файла : ");
+    EXPECT_EQ(SaveForm->Edit1->Text(), "%%%");
+  });
+  form_->CloseMaps->Click();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Prompts(), 1u);
 }
 
+// "Закрыть" with a changed map: "Не сохранять" closes and leaves the file
+// as it was, "Сохранить как" writes the map under its name with the suffix
+// and leaves the file, "Сохранить" writes the file; a save that fails is
+// reported and keeps the map open. Nothing changed: no question.
 TEST_F(SavePromptTest, Answers) {
-  ui::ScriptedInteraction s;
-  // No changed map: no question.
-  EXPECT_FALSE(AskSaveChangedMaps());
-  EXPECT_TRUE(s.Questions().empty());
+  ASSERT_EQ(Open({file_}), 1);
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_TRUE(answers_.Questions().empty());
 
-  Touch();
-  s.AnswerModal(ui::mrCancel);  // "Не сохранять"
-  EXPECT_FALSE(AskSaveChangedMaps());
-  EXPECT_EQ(SavedAttr("m"), "");
+  OpenAndTouch();
+  answers_.AnswerModal(ui::mrCancel);  // "Не сохранять"
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SavedAttr(file_), "");
 
-  s.AnswerModal(ui::mrYes, [](ui::Form&) { SaveForm->Edit1->SetText("_v2"); });
-  EXPECT_TRUE(AskSaveChangedMaps());
-  EXPECT_EQ(SavedAttr("m_v2"), "5:edited/");
-  EXPECT_EQ(SavedAttr("m"), "");
+  OpenAndTouch();
+  answers_.AnswerModal(ui::mrYes, [](ui::Form&) { SaveForm->Edit1->SetText("_v2"); });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SavedAttr(Path("m_v2.sf")), "5:edited/");
+  EXPECT_EQ(SavedAttr(file_), "");
 
-  Touch();
-  s.AnswerModal(ui::mrOk);
-  EXPECT_TRUE(AskSaveChangedMaps());
-  EXPECT_EQ(SavedAttr("m"), "5:edited/");
-  ASSERT_EQ(s.Questions().size(), 3u);
-  for (const auto& q : s.Questions()) EXPECT_EQ(q.what, "modal");
+  OpenAndTouch();
+  answers_.AnswerModal(ui::mrOk);  // "Сохранить"
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SavedAttr(file_), "5:edited/");
+  ASSERT_EQ(answers_.Questions().size(), 3u);
+  for (const auto& q : answers_.Questions()) EXPECT_EQ(q.caption, "Запись");
 
-  // A save that fails is reported and the answer does not count as saved.
-  Touch();
-  s.AnswerModal(ui::mrYes, [](ui::Form&) { SaveForm->Edit1->SetText("/no/such/dir"); });
-  EXPECT_FALSE(AskSaveChangedMaps());
-  ASSERT_EQ(s.Questions().size(), 5u);
-  EXPECT_EQ(s.Questions()[4].what, "message");
-  EXPECT_NE(s.Questions()[4].text.find(Path("m")), std::string::npos);
+  // A save that fails is reported and the map stays open with its edit.
+  OpenAndTouch();
+  answers_.AnswerModal(ui::mrYes, [](ui::Form&) { SaveForm->Edit1->SetText("/no/such/dir"); });
+  form_->CloseMaps->Click();
+  ASSERT_EQ(answers_.Questions().size(), 5u);
+  EXPECT_EQ(answers_.Questions()[4].what, "message");
+  EXPECT_NE(answers_.Questions()[4].text.find(file_), std::string::npos);
+  EXPECT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+}
+
+// The main window's close asks once; a failed save refuses the close.
+TEST_F(SavePromptTest, TheMainWindowsCloseAsksOnce) {
+  OpenAndTouch();
+  bool can = false;
+  answers_.AnswerModal(ui::mrCancel);
+  form_->FormCloseQuery(can);
+  EXPECT_TRUE(can);
+  EXPECT_EQ(Prompts(), 1u);
+  answers_.AnswerModal(ui::mrYes, [](ui::Form&) { SaveForm->Edit1->SetText("/no/such/dir"); });
+  form_->FormCloseQuery(can);
+  EXPECT_FALSE(can);
+  EXPECT_EQ(Prompts(), 2u);
+}
+
+// "Выйти" from the menu with the program's event loop running: the changed
+// map is offered for saving once, declined, and the program ends.
+TEST_F(SavePromptTest, ExitWithAChangedMapAsksOnce) {
+  OpenAndTouch();
+  ui::Application& app = uitest::App();
+  ui::Form* main = app.MainForm();
+  app.SetMainForm(form_);
+  answers_.AnswerModal(ui::mrCancel);  // "Не сохранять"
+  ui::PostCall([this] { form_->Exit1->Click(); });
+  ui::Timer guard;  // ends the loop if the exit never does
+  guard.SetInterval(10000);
+  bool stuck = false;
+  guard.OnTimer = [&] {
+    stuck = true;
+    guard.SetEnabled(false);
+    app.Terminate();
+  };
+  app.Run();
+  guard.SetEnabled(false);
+  app.SetMainForm(main);
+  EXPECT_FALSE(stuck);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(Prompts(), 1u);
+  EXPECT_EQ(answers_.Questions().size(), 1u);
+  EXPECT_EQ(SavedAttr(file_), "");
 }
 
 // Dark pixels (text, borders) inside a rectangle of the picture.
@@ -95,29 +175,35 @@ int DarkPixels(const gdi::Bitmap& b, int x0, int y0, int w, int h) {
 }
 
 TEST_F(SavePromptTest, RenderedOffscreen) {
-  gdi::Bitmap shot;
-  ASSERT_TRUE(SaveForm->RenderTo(shot));
-  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
-  const int dy = shot.Height() - 177;  // a frame or caption above the client area
-  ASSERT_GE(dy, 0);
-  auto ink = [&](ui::Control* c, int ox = 0, int oy = 0) {
-    return DarkPixels(shot, ox + c->Left(), dy + oy + c->Top(), c->Width(), c->Height());
-  };
-  const int gx = SaveForm->GroupBox1->Left(), gy = SaveForm->GroupBox1->Top();
-  EXPECT_GT(ink(SaveForm->Label1), 20);
-  EXPECT_GT(ink(SaveForm->Button1), 20);
-  EXPECT_GT(ink(SaveForm->Button2), 20);
-  EXPECT_GT(ink(SaveForm->Button3, gx, gy), 20);
-  EXPECT_GT(ink(SaveForm->GroupTitle, gx, gy), 20);
-  EXPECT_GT(ink(SaveForm->Edit1Label, gx, gy), 20);
-  EXPECT_GT(ink(SaveForm->Edit1, gx, gy), 10);  // "%%%"
-  // The edit box shows its text: blank it and the ink goes.
-  const int withText = ink(SaveForm->Edit1, gx, gy);
-  SaveForm->Edit1->SetText("");
-  gdi::Bitmap blank;
-  ASSERT_TRUE(SaveForm->RenderTo(blank));
-  shot = std::move(blank);
-  EXPECT_LT(ink(SaveForm->Edit1, gx, gy), withText);
+  OpenAndTouch();
+  answers_.AnswerModal(ui::mrCancel, [](ui::Form&) {
+    gdi::Bitmap shot;
+    ASSERT_TRUE(SaveForm->RenderTo(shot));
+    if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+    const int dy = shot.Height() - 177;  // a frame or caption above the client area
+    ASSERT_GE(dy, 0);
+    auto ink = [&](ui::Control* c, int ox = 0, int oy = 0) {
+      return DarkPixels(shot, ox + c->Left(), dy + oy + c->Top(), c->Width(), c->Height());
+    };
+    const int gx = SaveForm->GroupBox1->Left(), gy = SaveForm->GroupBox1->Top();
+    EXPECT_GT(ink(SaveForm->Label1), 20);
+    EXPECT_GT(ink(SaveForm->Button1), 20);
+    EXPECT_GT(ink(SaveForm->Button2), 20);
+    EXPECT_GT(ink(SaveForm->Button3, gx, gy), 20);
+    EXPECT_GT(ink(SaveForm->GroupTitle, gx, gy), 20);
+    EXPECT_GT(ink(SaveForm->Edit1Label, gx, gy), 20);
+    EXPECT_GT(ink(SaveForm->Edit1, gx, gy), 10);  // "%%%"
+    // The edit box shows its text: blank it and the ink goes.
+    const int withText = ink(SaveForm->Edit1, gx, gy);
+    SaveForm->Edit1->SetText("");
+    gdi::Bitmap blank;
+    ASSERT_TRUE(SaveForm->RenderTo(blank));
+    shot = std::move(blank);
+    EXPECT_LT(ink(SaveForm->Edit1, gx, gy), withText);
+  });
+  form_->CloseMaps->Click();
+  EXPECT_EQ(Prompts(), 1u);
 }
 
 }  // namespace
+}  // namespace mwtest

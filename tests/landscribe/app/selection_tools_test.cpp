@@ -1,12 +1,12 @@
-// The select tool with the real selection behind the map window's hooks:
-// clicks and Ctrl-clicks capture the area and its hole, the picture hatches
-// them in the selection colours, the right button clears, and the polygon
-// of select-in-area mode overwrites.
+// The select tool with the real selection: clicks and Ctrl-clicks capture
+// the area and its hole, the picture hatches them in the selection colours,
+// the right button clears, and the polygon drawn in select-in-area mode
+// (started from the selected-objects window) overwrites.
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/PolyMetric.h"
-#include "landscribe/app/SelectionWiring.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/Selection.h"
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "mouse_tools_fixture.h"
 #include "platform/gdi/bitmap.h"
 
@@ -17,7 +17,6 @@ class SelectToolTest : public MouseToolsTest {
  protected:
   void SetUp() override {
     MouseToolsTest::SetUp();
-    WireSelection();
     ClearSelection();
     std::vector<TXYZ> area = Box(50, 50, 250, 450);
     for (const auto& h : {Box(100, 100, 200, 200)}) area.insert(area.end(), h.begin(), h.end());
@@ -32,6 +31,11 @@ class SelectToolTest : public MouseToolsTest {
     ClearSelection();
     SelectMode = false;
     MouseToolsTest::TearDown();
+  }
+  int Records() {
+    int n = 0;
+    while (Exists(n + 1)) ++n;
+    return n;
   }
   int Hatched(gdi::Color C, double X, double Y) {
     int sx = 0, sy = 0;
@@ -68,12 +72,24 @@ TEST_F(SelectToolTest, ClicksSelectAndThePictureHatchesThem) {
 TEST_F(SelectToolTest, ThePolygonOfSelectInAreaOverwrites) {
   ClickAt(400, 450);
   ASSERT_EQ(SelObjects->Count(), 1);
-  const TPointDouble tri[4] = {{280, 0}, {280, 250}, {350, 100}, {280, 0}};
-  WorkMetric4->Clear();
-  WorkMetric4->AddSubObj(tri, 4);
-  CommitHooks().CaptureObjectsInPolygon(1, CommitHooks().SelCaptureFull());
+  MakeWindow(SelectedWorkForm);
+  SelectedWorkForm->Show();
+  SelectedWorkForm->Conditions.ButtonInArea->Click();
+  EXPECT_FALSE(SelectedWorkForm->Visible());
+  PollToolModes();
+  ASSERT_TRUE(CreateMode);
+  EXPECT_FALSE(SelectMode);
+  // A triangle over part of the line: any part inside is enough.
+  const int32_t inclusion = SelCaptureInclusion;
+  SelCaptureInclusion = 1;
+  for (const TPointDouble& p : {TPointDouble{280, 0}, {280, 250}, {350, 100}}) ClickAt(p.X, p.Y);
+  ClickAt(350, 100, ui::MouseButton::Right);
+  SelCaptureInclusion = inclusion;
+  EXPECT_FALSE(SelectInAreaMode);
+  EXPECT_EQ(Records(), 3);  // no object was made of the polygon
   ASSERT_EQ(SelObjects->Count(), 1);
   EXPECT_EQ(SelObjects->GetVal(1).X, 2);
+  CreateMode = CreatingLine = false;
 }
 
 }  // namespace

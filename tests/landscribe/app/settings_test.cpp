@@ -4,8 +4,9 @@
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/ClassifierChecks.h"
 #include "landscribe/mapstore/UnDo.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/settings/DisplayForms.h"
 #include "landscribe/mapview/settings/NavigatForm.h"
 #include "map_window_fixture.h"
@@ -27,7 +28,6 @@ class SettingsTest : public MapWindowTest {
     Form_Sloi = new TForm_Sloi;
     NavigatForm = new TNavigatForm;
     RankOutForm = new TRankOutForm;
-    MainCommandHooks() = TMainCommandHooks{};
     MapUnDo->Clear();
     SelObjects->Clear();
     ClearII64(SelObjectsIndex);
@@ -116,8 +116,9 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
   ASSERT_TRUE(MapUnDo->AddObj(kUnDoChanged, 3, 1));
   NewObjectMap = 3;
   SavedViews[4].KoefLocScr[3] = KoefAfType{1, 2, 3, 4, 5, 6};
-  std::vector<std::pair<int, int>> told;
-  MainCommandHooks().MapSlotsExchanged = [&](int a, int b) { told.push_back({a, b}); };
+  ClearFoundObjects();
+  AddFoundObject(3, 1);
+  SelListChanged = false;
   const std::string c = Path("c.sf");
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
     NavigatForm->ListBox1->SetItemIndex(2);
@@ -142,7 +143,11 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
   EXPECT_EQ(MapUnDo->fUnDo[1].Nmap, 1);
   EXPECT_EQ(NewObjectMap, 1);
   EXPECT_EQ(SavedViews[4].KoefLocScr[1].a, 1);
-  EXPECT_EQ(told.size(), 2u);
+  // The found objects follow, and the selected-objects window's list of
+  // map numbers is due for a refill.
+  EXPECT_EQ(FoundObjects->GetVal(1).X, 1);
+  EXPECT_TRUE(SelListChanged);
+  SelListChanged = false;
 
   // The undo writes c.sf's snapshot back into c.sf, now in slot 1.
   ISFFile* sf = Project.ElProject[1].SFFile;
@@ -168,7 +173,9 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
   EXPECT_TRUE(Project.ElProject[1].SFFileVisible);
   EXPECT_EQ(SelObjects->GetVal(1).Y, 1);
   EXPECT_EQ(NewObjectMap, 1);
-  EXPECT_EQ(told.size(), 4u);
+  EXPECT_EQ(FoundObjects->GetVal(1).X, 1);
+  EXPECT_TRUE(SelListChanged);  // moved and moved back
+  ClearFoundObjects();
 }
 
 TEST_F(SettingsTest, CancelRestoresTheOriginalOrderOfMaps) {

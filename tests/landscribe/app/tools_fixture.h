@@ -44,6 +44,8 @@ class ToolsTest : public MapWindowTest {
     EditLine->ClearAll();
   }
   void TearDown() override {
+    FreeWindows();
+    NoCodeDialog = false;
     delete CodeForm;
     CodeForm = nullptr;
     delete BufZoneForm;
@@ -83,11 +85,31 @@ class ToolsTest : public MapWindowTest {
     Tool(Name)->Click();
     PollToolModes();
   }
-  size_t Asked(const std::string& What, const std::string& Text = "") const {
-    size_t n = 0;
-    for (const auto& q : answers_.Questions()) n += q.what == What && (Text.empty() || q.text == Text);
-    return n;
+  // The person's answers in the code dialog "Код объекта и лок.": the next
+  // dialog answered with Code and the localisation item Index (0 point,
+  // 1 line, 2 area, 3 caption); or the dialog's tick "Не показывать больше
+  // это окно" with those fields, so that every new object takes them.
+  void AnswerCode(const std::string& Code, int32_t Index, int Result = ui::mrOk) {
+    answers_.AnswerModal(Result, [Code, Index](ui::Form& f) {
+      auto& c = static_cast<TCodeForm&>(f);
+      c.Edit1->SetText(Code);
+      c.ComboBox1->SetItemIndex(Index);
+    });
   }
+  static void KeepCode(const std::string& Code, int32_t Index) {
+    CodeForm->Edit1->SetText(Code);
+    CodeForm->ComboBox1->SetItemIndex(Index);
+    NoCodeDialog = true;
+  }
+  // Where the line tracer stands: a pixel marked visited by a trace of the
+  // line, as a trace step leaves it; the pixels visited so far.
+  static void MarkTrace() {
+    ASSERT_NE(TraceChain, nullptr);
+    TraceChain->ClearForNewTrace();
+    ASSERT_TRUE(TraceChain->AddValueToIndex(TPoint{5, 7}));
+    ASSERT_EQ(TraceVisited(), 1);
+  }
+  static int32_t TraceVisited() { return TraceChain != nullptr ? TraceChain->CountVisited() : -1; }
 
   TSF_Form* form_ = nullptr;
 };

@@ -27,15 +27,9 @@ class UndoRedoTest : public MouseToolsTest {
     h.Dimension = 3;
     objs.push_back(h);  // 5: with heights
     OpenWithView({WriteMap("u.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
-    saved_ = AskObjectCode;
-    AskObjectCode = [](std::string& C, int32_t& I) {
-      C = "21130000";
-      I = 1;
-      return true;
-    };
+    KeepCode("21130000", 1);
   }
   void TearDown() override {
-    AskObjectCode = saved_;
     for (bool* f : {&CreateMode, &RedMode, &DelMode, &UnionMode, &CreatingLine, &VertexCaptureOn, &InsertPointsOn})
       *f = false;
     EditLine->ClearAll();
@@ -64,7 +58,6 @@ class UndoRedoTest : public MouseToolsTest {
     }
     return s.str();
   }
-  std::function<bool(std::string&, int32_t&)> saved_;
 };
 
 TEST_F(UndoRedoTest, EveryKindGivesBackTheMapAsItWas) {
