@@ -6,22 +6,25 @@
 #include <vector>
 
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapview/OptionEditUnit.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
-#include "landscribe/kernel/ProgressUnit.h"
-#include "platform/ui/application.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
-#include "platform/ui/interaction.h"
-#include "landscribe/kernel/PolyMetric.h"
+#include "main_window.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 #include "raster_test_util.h"
 
@@ -84,6 +87,7 @@ class TraceLineTest : public rtest::TempDirTest {
     TraceCrossGaps = true;
     TraceDelay = 10;
     TraceShow = false;
+    CreateMode = CreatingLine = false;
     TempDirTest::TearDown();
   }
   void Load(const Img& im, bool corners = true) {
@@ -321,8 +325,10 @@ TEST_F(TraceLineTest, FailuresAreReportedAndLeaveTheLine) {
   EXPECT_EQ(EditLine->CountPoints(), 2);
 }
 
-TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindowHooks) {
-  RegisterTraceHooks();
+// The main window's keys with a line being drawn: F traces a step from the
+// cursor (the named trace raster opened first), Esc abandons the line and
+// forgets where the tracing stood; a committed line forgets it too.
+TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindow) {
   Img im(70, 50);
   im.HLine(10, 60, 20);
   const std::string path = Path("map_div_sk.raster");
@@ -332,18 +338,36 @@ TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindowHooks) {
   TraceRastrOpened = false;
   Start({{12, 20}});
   ui::ScriptedInteraction si;
-  MainCommandHooks().TraceLineStep(0, 0);
+  mainwin::TMainWindow main;
+  CreateMode = CreatingLine = true;
+  CursorX = CursorY = 0;
+  main.Key('F');
   EXPECT_TRUE(TraceRastrOpened);
   EXPECT_NEAR(LastPixel().X, 55, 1.5);
   EXPECT_FALSE(TraceChain->IsNewTrace());
-  MainCommandHooks().ClearTraceState();
+  main.Key(ui::VK_ESCAPE);
   EXPECT_TRUE(TraceChain->IsNewTrace());
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  EXPECT_FALSE(CreatingLine);
+  // A step, then the line committed (no map takes it here).
+  Start({{12, 20}});
+  CreatingLine = true;
+  main.Key('F');
+  EXPECT_FALSE(TraceChain->IsNewTrace());
+  EXPECT_FALSE(CommitEditedLine(0, 0));
+  EXPECT_TRUE(TraceChain->IsNewTrace());
+  // No trace raster named: F does nothing.
   TraceRastrName.clear();
-  const int32_t n = EditLine->CountPoints();
-  MainCommandHooks().TraceLineStep(0, 0);  // no trace raster named: nothing
-  EXPECT_EQ(EditLine->CountPoints(), n);
+  Start({{12, 20}});
+  main.Key('F');
+  EXPECT_EQ(EditLine->CountPoints(), 1);
+  EXPECT_TRUE(TraceChain->IsNewTrace());
+  // Not drawing a line: F leaves the tracer alone.
+  TraceRastrName = path;
+  CreateMode = CreatingLine = false;
+  main.Key('F');
+  EXPECT_EQ(EditLine->CountPoints(), 1);
   EXPECT_TRUE(si.Questions().empty());
-  MainCommandHooks() = TMainCommandHooks{};
 }
 
 }  // namespace
@@ -388,7 +412,10 @@ namespace {
 // running one holds.
 TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   uitest::App();
-  RegisterTraceHooks();
+  mainwin::TMainWindow main;
+  CreateMode = true;
+  CursorX = CursorY = 0;
+  const bool traceShown = TraceRasterShown;
   ui::Form form;
   form.SetClientSize(200, 150);
   auto* box = new ui::PaintBox(&form);
@@ -412,9 +439,9 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   keys.OnTimer = [&] {
     ++fired;
     TraceRastrOpened = false;  // a reopened raster set: B would reload the pixels
-    MainCommandHooks().OpenTraceRaster();
-    MainCommandHooks().TraceLineStep(0, 0);
-    MainCommandHooks().ClearTraceState();
+    main.Key('B');
+    main.Key('F');
+    ClearTraceState();  // what Esc and a committed line do
     TraceRastrOpened = true;
   };
   keys.SetEnabled(true);
@@ -422,6 +449,7 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   TraceLineStep(0, 0, true);
   keys.SetEnabled(false);
   TraceShow = false;
+  TraceRasterShown = traceShown;
   MainPaintBox = savedBox;
   PerfTimer = savedTimer;
   EXPECT_GT(fired, 0);
@@ -429,7 +457,6 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   EXPECT_FALSE(TraceChain->IsNewTrace());
   EXPECT_NEAR(LastPixel().X, 45, 1.5);
   ExpectOnLine(im);
-  MainCommandHooks() = TMainCommandHooks{};
 }
 
 }  // namespace
