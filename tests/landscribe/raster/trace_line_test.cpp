@@ -407,9 +407,9 @@ TEST(TraceAnimation, TheWalkedPathIsDrawnInYellowWithMarks) {
 
 namespace {
 
-// The animation pauses process window messages: keys F, B and Esc pressed
+// The animation pauses process window messages: keys F and B pressed
 // meanwhile must not start a second step over the chain and the pixels the
-// running one holds.
+// running one holds (Esc: the next test).
 TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   uitest::App();
   mainwin::TMainWindow main;
@@ -441,7 +441,6 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
     TraceRastrOpened = false;  // a reopened raster set: B would reload the pixels
     main.Key('B');
     main.Key('F');
-    ClearTraceState();  // what Esc and a committed line do
     TraceRastrOpened = true;
   };
   keys.SetEnabled(true);
@@ -457,6 +456,76 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   EXPECT_FALSE(TraceChain->IsNewTrace());
   EXPECT_NEAR(LastPixel().X, 45, 1.5);
   ExpectOnLine(im);
+}
+
+}  // namespace
+
+namespace {
+
+// A line let go or changed while a step is drawn gets nothing from the
+// step: Esc abandons it for good (the running step keeps its chain and
+// pixels meanwhile), a vertex put in meanwhile stays the line's last; the
+// next trace starts afresh.
+TEST_F(TraceLineTest, ALineLetGoOrChangedWhileAStepIsDrawnGetsNothingFromIt) {
+  uitest::App();
+  mainwin::TMainWindow main;
+  ui::Form form;
+  form.SetClientSize(200, 150);
+  auto* box = new ui::PaintBox(&form);
+  box->SetBounds(0, 0, 200, 150);
+  form.Show();
+  ui::PaintBox* savedBox = MainPaintBox;
+  TPerfomanceTimer* savedTimer = PerfTimer;
+  TPerfomanceTimer timer;
+  MainPaintBox = box;
+  PerfTimer = &timer;
+  Img im(70, 50);
+  im.HLine(20, 50, 30);
+  Load(im);
+  const uint8_t* pixels = TracePixels;
+  ui::ScriptedInteraction si;
+  for (bool esc : {true, false}) {
+    SCOPED_TRACE(esc ? "Esc" : "a vertex put in");
+    CreateMode = CreatingLine = true;
+    CursorX = CursorY = 0;
+    TraceChain->ClearForNewTrace();
+    Start({{22, 30}});
+    TraceShow = true;
+    TraceDelay = 5;
+    int32_t fired = 0;
+    ui::Timer keys;
+    keys.SetInterval(1);
+    keys.OnTimer = [&] {
+      if (fired++ > 0) return;
+      if (esc) {
+        main.Key(ui::VK_ESCAPE);
+        EXPECT_EQ(EditLine->CountPoints(), 0);
+        EXPECT_FALSE(TraceChain->IsNewTrace());  // not beneath the running step
+      } else {
+        EditLine->AddPointToLastSubObj(Centre(30, 40));
+      }
+    };
+    keys.SetEnabled(true);
+    TraceLineStep(0, 0, true);
+    keys.SetEnabled(false);
+    TraceShow = false;
+    ASSERT_GT(fired, 0);
+    EXPECT_EQ(TracePixels, pixels);
+    EXPECT_EQ(CreatingLine, !esc);
+    EXPECT_EQ(EditLine->CountPoints(), esc ? 0 : 1);
+    if (!esc) {
+      EXPECT_NEAR(LastPixel().Y, 40, 1e-6);
+    }
+    EXPECT_TRUE(TraceChain->IsNewTrace());
+  }
+  MainPaintBox = savedBox;
+  PerfTimer = savedTimer;
+  // A new line traces from its own start.
+  Start({{22, 30}});
+  TraceLineStep(0, 0, true);
+  EXPECT_NEAR(LastPixel().X, 45, 1.5);
+  ExpectOnLine(im);
+  EXPECT_TRUE(si.Questions().empty());
 }
 
 }  // namespace
