@@ -1,5 +1,6 @@
 #include "landscribe/kernel/Seam.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,12 @@ std::vector<TSeamBase*>& AllSeams() {
 }
 
 TSeamBase::TSeamBase(const char* Name) : fName(Name) { AllSeams().push_back(this); }
+
+// The list was made before the first seam, so it outlives every seam.
+TSeamBase::~TSeamBase() {
+  std::vector<TSeamBase*>& all = AllSeams();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
 
 void TSeamBase::CalledEmpty() const {
 #ifndef NDEBUG

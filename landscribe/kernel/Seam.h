@@ -22,7 +22,9 @@ class TSeamBase {
   virtual void Clear() = 0;
 
  protected:
-  ~TSeamBase() = default;
+  // Leaves the list of seams (a seam that does not live as long as the
+  // program must not stay listed).
+  ~TSeamBase();
   // Stops a debug build; in a release build shows the message once per
   // seam.
   void CalledEmpty() const;

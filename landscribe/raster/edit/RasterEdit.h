@@ -71,14 +71,16 @@ int16_t GetInt16FromBuffer(const void* Buffer, int32_t Width, int32_t Col, int32
 int16_t GetInt16FromByteCont(const TByteCont& Cont, int32_t Width, int32_t Col, int32_t Row);
 void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int16_t Value);
 
-// Hands the raster tools to the map window's mouse hooks and the editing
-// commands to the raster window; the main block calls it once.
+// Gives the raster window its editing commands (the cut mode and the cut of
+// the dragged rectangle, the memory test, the whole view, the renaming to
+// ".frm"); the program's wiring calls it once.
 void WireRasterEditCommands(TMyRastrForm& Form);
 
-// The raster tools of the map surface: the bytes per cell of the current
-// raster (0 none); the flood fill of the current raster at a pixel; the
-// eraser's replacement in a screen rectangle; the fragment of the first
-// raster between two pixels cut into a file with the suffix "_cut".
+// The raster tools of the map surface, which the map window's mouse release
+// calls: the bytes per cell of the current raster (0 none); the flood fill
+// of the current raster at a pixel; the eraser's replacement in a screen
+// rectangle; the fragment of the first raster between two pixels cut into a
+// file with the suffix "_cut".
 int32_t CurrentRasterBytes();
 [[nodiscard]] bool FloodFillCurrentRaster(int32_t Col, int32_t Row, int32_t Value);
 [[nodiscard]] bool EraseValuesInRect(const TRect& R);

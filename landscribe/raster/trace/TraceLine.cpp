@@ -35,6 +35,8 @@ constexpr gdi::Color kBlack = gdi::RGB(0, 0, 0);
 // The animation pauses process window messages: a trace key pressed then
 // would start a second step over the chain and the buffer this one holds.
 bool TraceStepRuns = false;
+// The edited line was abandoned or committed while a step ran.
+bool TraceLineLetGo = false;
 
 int32_t ViewStep() { return RastrScale == 0 || RastrScale == -1 ? 1 : RastrScale; }
 
@@ -93,6 +95,26 @@ void DrawTracePrefix(int32_t N, const TPolyMetric& Path, ui::PaintBox* PaintBox)
 }
 
 void Message(const char* Text) { ui::ShowMessage(Text); }
+
+// What tells whether the edited line was changed beneath a step: its parts,
+// its points and its last point.
+struct TTraceLineShape {
+  int32_t Parts = 0, Points = 0;
+  double LastX = 0, LastY = 0;
+  bool operator==(const TTraceLineShape&) const = default;
+};
+
+TTraceLineShape ShapeOf(TPolyPolyLineM& Line) {
+  TTraceLineShape s;
+  s.Parts = Line.CountPoly();
+  s.Points = Line.CountPoints();
+  if (s.Points > 0) {
+    const TPointDouble p = Line.GetMetricVal(s.Points);
+    s.LastX = p.X;
+    s.LastY = p.Y;
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -201,6 +223,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     return;
   }
   TraceStepRuns = true;
+  TraceLineLetGo = false;
   struct Release {
     ~Release() { TraceStepRuns = false; }
   } release;
@@ -339,7 +362,17 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
   }
   if (smooth) SmoothBSplinePolyMetric(1, path, 1.0);
   if (thinning > 0) FiltrPolyMetric(path, thinning / 10);
-  if (Show && animate) ShowTraceProgress(path, MainPaintBox, delay);
+  if (Show && animate) {
+    // The animation lets window messages run: the line may be abandoned,
+    // committed or edited meanwhile. The step then no longer belongs to it:
+    // nothing is added and the tracing starts afresh.
+    const TTraceLineShape before = ShapeOf(line);
+    ShowTraceProgress(path, MainPaintBox, delay);
+    if (TraceLineLetGo || EditLine != &line || !(ShapeOf(line) == before)) {
+      chain.ClearForNewTrace();
+      return;
+    }
+  }
   for (int32_t i = 1; i <= path.CountPoints(); ++i) path.SetMetricVal(i, TracePixelToMap(path.GetMetricVal(i)));
   if (newTrace && close && closeLoop) {
     line.CopyFrom(path);
@@ -378,5 +411,11 @@ void TraceKeyOpen() {
 }
 
 void ClearTraceState() {
-  if (!TraceStepRuns && TraceChain != nullptr) TraceChain->ClearForNewTrace();
+  // Beneath a running step the chain is the step's; the step lets the line
+  // go when it ends.
+  if (TraceStepRuns) {
+    TraceLineLetGo = true;
+    return;
+  }
+  if (TraceChain != nullptr) TraceChain->ClearForNewTrace();
 }

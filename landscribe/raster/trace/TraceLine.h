@@ -36,8 +36,9 @@ void ShowTraceProgress(const TPolyMetric& Path, ui::PaintBox* PaintBox, int32_t 
 
 // The main window's keys: F traces one step from the cursor (the trace
 // raster opened when named), B opens the trace raster, Esc (and a line
-// committed or abandoned) forgets where the tracing stood. Each does
-// nothing while a step runs.
+// committed or abandoned) forgets where the tracing stood. F and B do
+// nothing while a step runs; a line let go while a step is drawn gets
+// nothing from that step.
 void TraceKeyStep(int32_t CursorX, int32_t CursorY);
 void TraceKeyOpen();
 void ClearTraceState();

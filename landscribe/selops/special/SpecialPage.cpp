@@ -3,9 +3,11 @@
 #include <cctype>
 #include <climits>
 
-#include "landscribe/kernel/SpisokUnit.h"
-#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -21,8 +23,12 @@ void ShowHolePoint(int32_t Map, int32_t Rec, int32_t Point) {
     return;
   Project.ActiveMap = Map;
   Project.ActiveObject = Rec;
+  // The point is in the map's own coordinates; the view is centred in the
+  // plane, through the screen.
   const TPointDouble p = WorkMetric->GetMetricVal(Point);
-  CenterMapOn(p.X, p.Y);
+  double sx = 0, sy = 0, px = 0, py = 0;
+  TransPointAf(Project.ElProject[Map].KoefLocScr, p.X, p.Y, sx, sy);
+  if (TransPointAfBack(Project.KoefGaussScr, sx, sy, px, py)) CenterMapOn(px, py);
 }
 
 bool TSpecialPage::AngleLimits(double& MinDev, double& MaxDev) const {

@@ -9,8 +9,9 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
-#include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "mapops_fixture.h"
 #include "platform/ui/application.h"
 
@@ -42,11 +43,12 @@ class ClassifierChecksTest : public MapOpsTest {
                      MakeObj("88800000", '1', {{7, 7, 0}}, "555:z/"),        // 6 unknown, bad attr
                  });
     map_ = OpenInProject("m");
-    MapWindowHooks().ShowSelection = [] { return true; };
-    MapWindowHooks().RequestFullRedraw = [this] { ++redraws_; };
+    // The map window draws the selection highlighted.
+    ShowSelection = true;
   }
   void TearDown() override {
-    MapWindowHooks() = TMapWindowHooks{};
+    ShowSelection = true;
+    RedrawState = 1;
     SelectOnSearch = savedSelectOnSearch_;
     MapOpsTest::TearDown();
   }
@@ -61,7 +63,6 @@ class ClassifierChecksTest : public MapOpsTest {
   }
   TZClassification z_;
   int32_t map_ = 0;
-  int redraws_ = 0;
   int32_t savedSelectOnSearch_ = SelectOnSearch;
 };
 
@@ -104,7 +105,7 @@ TEST_F(ClassifierChecksTest, FoundObjectsAndSelection) {
     SelObjects->AddVal(TPoint{1, map_});  // an earlier selection: record 1
     InsertII64(SelObjectsIndex, SelKey(map_, 1), 1);
     SelectOnSearch = sel;
-    redraws_ = 0;
+    RedrawState = 1;  // the picture current
     TSpisok s;
     FindInfoOutsideClassifier(3, false, z_, s);
     EXPECT_EQ(Records(s), (std::vector<int32_t>{3, 4, 4, 6, 6}));
@@ -117,8 +118,22 @@ TEST_F(ClassifierChecksTest, FoundObjectsAndSelection) {
                                       : sel == 1 ? std::vector<int32_t>{3, 4, 6}
                                                  : std::vector<int32_t>{1, 3, 4, 6};
     EXPECT_EQ(selected, want) << sel;
-    EXPECT_EQ(redraws_, sel == 0 ? 0 : 1) << sel;
+    // A changed selection that is drawn highlighted makes the picture due
+    // for a full redraw.
+    EXPECT_EQ(RedrawState, sel == 0 ? 1 : 0) << sel;
   }
+  // Not drawn highlighted: the picture stays as it is.
+  ShowSelection = false;
+  SelObjects->Clear();
+  ClearII64(SelObjectsIndex);
+  SelectOnSearch = 1;
+  RedrawState = 1;
+  {
+    TSpisok s;
+    FindInfoOutsideClassifier(3, false, z_, s);
+  }
+  EXPECT_EQ(SelObjects->Count(), 3);
+  EXPECT_EQ(RedrawState, 1);
   TSpisok s;
   SelObjects->Clear();
   FindInfoOutsideClassifier(3, true, z_, s);

@@ -2,16 +2,28 @@
 // deleting helpers.
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 
 #include "geokern/api/indices.h"
+#include "landscribe/app/SF_Form.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/Workspace.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/dialogs/SaveForm.h"
+#include "landscribe/mapview/render/MapRender.h"
+#include "landscribe/mapview/render/RasterLayer.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "mapops_fixture.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 
 namespace {
 
-class MapEditsTest : public MapOpsTest {};
+class MapEditsTest : public MapOpsTest {
+ public:
+  std::vector<TReadObj> ReadMapFile(const std::string& file) { return ReadMap(file); }
+};
 
 // Changes the attribute line of record 1 so that the map reports unsaved
 // edits.
@@ -21,24 +33,62 @@ void Touch(ISFFile* SF) {
   ASSERT_TRUE(SF->GetChanged());
 }
 
-TEST_F(MapEditsTest, SavePromptDefaultsWithoutWindow) {
-  MakeMap("a", {MakeObj("100", '1', {{1, 1, 0}})});
-  OpenInProject("a", true);
+// The save prompt is the window "Запись" with its three buttons; the
+// person answers it (the window needs an application, so the checks run in
+// a child process that makes one).
+void SavePromptAnswers(MapEditsTest& T, const std::string& A, const std::string& Suffixed) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char arg0[] = "tests_mapstore";
+  static char* argv[] = {arg0, nullptr};
+  ui::Application app(argc, argv);
   ui::ScriptedInteraction s;
+  auto attr = [&](const std::string& file) {
+    const std::vector<TReadObj> objs = T.ReadMapFile(file);
+    return objs.empty() ? std::string("<none>") : objs[0].Attr;
+  };
   // Nothing changed: no question, false.
   EXPECT_FALSE(AskSaveChangedMaps());
   EXPECT_TRUE(s.Questions().empty());
   Touch(Project.ElProject[1].SFFile);
-  // Without a window the prompt is a Yes/No box: No leaves the file alone.
-  s.AnswerMessage(ui::mrNo);
+  // "Не сохранять" leaves the file alone.
+  s.AnswerModal(ui::mrCancel);
   EXPECT_FALSE(AskSaveChangedMaps());
-  EXPECT_EQ(ReadMap(Path("a"))[0].Attr, "");
-  s.AnswerMessage(ui::mrYes);
+  EXPECT_EQ(attr(A), "");
+  // "Сохранить" writes the map in place.
+  s.AnswerModal(ui::mrOk);
   EXPECT_TRUE(AskSaveChangedMaps());
+  EXPECT_EQ(attr(A), "5:edited/");
   ASSERT_EQ(s.Questions().size(), 2u);
-  EXPECT_EQ(s.Questions()[1].text, "В файлы внесены изменения !!!");
-  EXPECT_EQ(s.Questions()[1].caption, "Запись");
-  EXPECT_EQ(ReadMap(Path("a"))[0].Attr, "5:edited/");
+  for (const auto& q : s.Questions()) {
+    EXPECT_EQ(q.what, "modal");
+    EXPECT_EQ(q.caption, "Запись");
+    EXPECT_FALSE(q.unanswered);
+  }
+  // "Сохранить как" writes a second set named with what the person typed
+  // in the suffix box; the map's own file stays as it was.
+  ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1));
+  ASSERT_TRUE(Project.ElProject[1].SFFile->SetAttribLine("5:again/"));
+  std::string shown;
+  s.AnswerModal(ui::mrYes, [&](ui::Form& f) {
+    auto* w = dynamic_cast<TSaveForm*>(&f);
+    ASSERT_NE(w, nullptr);
+    shown = w->Label1->Caption();
+    w->Edit1->SetText("_v");
+  });
+  EXPECT_TRUE(AskSaveChangedMaps());
+  EXPECT_EQ(shown, "В файлы внесены изменения !!!");
+  EXPECT_EQ(attr(Suffixed), "5:again/");
+  EXPECT_EQ(attr(A), "5:edited/");
+  FreeSaveForm();
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(MapEditsTest, SavePromptAnswers) {
+  MakeMap("a", {MakeObj("100", '1', {{1, 1, 0}})});
+  OpenInProject("a", true);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(SavePromptAnswers(*this, Path("a"), Path("a_v")), ::testing::ExitedWithCode(0), "");
 }
 
 // Saving under a suffix writes the suffixed set whether the map was opened
@@ -121,21 +171,49 @@ TEST(MapEditsHelpers, RemoveSubstrFromFileName) {
   }
 }
 
-TEST(MapEditsHelpers, HooksHaveHarmlessDefaults) {
-  EXPECT_FALSE(SelectionShown());
+// The map store reaches the map window through the program's wiring: the
+// highlight option, the redraw request and the main window's key handler
+// (the key with an empty shift state).
+void KeysReachTheMainWindow() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char arg0[] = "tests_mapstore";
+  static char* argv[] = {arg0, nullptr};
+  ui::Application app(argc, argv);
+  ui::ScriptedInteraction s;
+  auto* form = new TSF_Form;
+  form->TimerMig.SetEnabled(false);
+  SF_Form = form;
+  const bool rect = RectMode, result = CDivShowResult, noRaster = CDivShowNoRaster;
+  SendKeyToMainForm('A');
+  EXPECT_EQ(RectMode, !rect);
+  // D toggles the preview; Ctrl+D would toggle the other flag.
+  SendKeyToMainForm('D');
+  EXPECT_EQ(CDivShowResult, !result);
+  EXPECT_EQ(CDivShowNoRaster, noRaster);
+  SF_Form = nullptr;
+  delete form;
+  std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(MapEditsHelpers, ServicesReachTheMapWindow) {
+  const bool shown = ShowSelection;
+  for (bool v : {false, true}) {
+    ShowSelection = v;
+    EXPECT_EQ(SelectionShown(), v);
+  }
+  ShowSelection = shown;
+  RedrawState = 1;
   RequestFullRedraw();
-  SendKeyToMainForm(33);
-  std::vector<std::pair<uint16_t, ui::Shift>> keys;
-  MapWindowHooks().FormKeyDown = [&](uint16_t& k, ui::Shift s) { keys.push_back({k, s}); };
-  int redraws = 0;
-  MapWindowHooks().RequestFullRedraw = [&] { ++redraws; };
-  SendKeyToMainForm(37);
-  RequestFullRedraw();
-  MapWindowHooks() = TMapWindowHooks();
-  ASSERT_EQ(keys.size(), 1u);
-  EXPECT_EQ(keys[0].first, 37);
-  EXPECT_EQ(keys[0].second, 0u);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(RedrawState, 0);
+  RedrawState = 1;
+  // Without a main window a key goes nowhere.
+  ASSERT_EQ(SF_Form, nullptr);
+  const bool rect = RectMode;
+  SendKeyToMainForm('A');
+  EXPECT_EQ(RectMode, rect);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(KeysReachTheMainWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 void Parts(TPolyMetric& m, int n) {

@@ -7,6 +7,7 @@
 #include "child_limit.h"
 #include "cut_fixtures.h"
 #include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapview/dialogs/SaveForm.h"
 #include "mapops_fixture.h"
 
 namespace {
@@ -480,13 +481,17 @@ TEST_F(MapOpsTest, UnionAllOpenMaps) {
   OpenInProject("b");
   ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1));
   ASSERT_TRUE(Project.ElProject[1].SFFile->SetAttribLine("5:x/"));
-  s.AnswerMessage(ui::mrYes);
+  // The save prompt "Запись" answered with "Сохранить".
+  s.AnswerModal(ui::mrOk);
   ASSERT_TRUE(UnionAllMaps(Path("u")));
+  FreeSaveForm();
   const auto objs = ReadMap(Path("u"));
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0].Attr, "5:x/");  // saved before the union read it
   EXPECT_EQ(objs[1].Code, "200");
-  EXPECT_EQ(s.Questions().size(), 1u);
+  ASSERT_EQ(s.Questions().size(), 1u);
+  EXPECT_EQ(s.Questions()[0].caption, "Запись");
+  EXPECT_FALSE(s.Questions()[0].unanswered);
 }
 
 }  // namespace

@@ -7,18 +7,22 @@
 #include <gtest/gtest.h>
 
 #include "geokern/api/raster.h"
+#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapview/Tools.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/mapview/dialogs/ParamDialogs.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/render/RasterLayer.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/colorsep/BinaryRasters.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
 #include "landscribe/raster/colorsep/Morph.h"
 #include "landscribe/raster/colorsep/ShowPalleteForm.h"
+#include "main_window.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/path.h"
 #include "platform/ui/synthetic.h"
@@ -125,10 +129,10 @@ TEST_F(CDivWindows, MarkBoxesFollowTheClassesBothWays) {
   EXPECT_FALSE(f.PalCheckBoxes[9]->Checked());
   EXPECT_EQ(CDivObj->PalColorsCount(), 1);
   // A palette colour picked in the map window marks its box.
-  MouseToolHooks().ColourSet(3, true, uint32_t(Col(21, 234, 7)));
+  CDivForm->ColourPicked(3, true, uint32_t(Col(21, 234, 7)));
   EXPECT_TRUE(f.PalCheckBoxes[21]->Checked());
   EXPECT_EQ(CDivForm->LabeledEdit8->Text(), "2");
-  MouseToolHooks().ColourSet(3, false, 0);  // Alt: the last one removed
+  CDivForm->ColourPicked(3, false, 0);  // Alt: the last one removed
   EXPECT_FALSE(f.PalCheckBoxes[21]->Checked());
   EXPECT_EQ(CDivForm->LabeledEdit8->Text(), "1");
 }
@@ -183,15 +187,13 @@ TEST_F(CDivWindows, TabChangeAndCloseReleasePicking) {
 
 TEST_F(CDivWindows, ColoursPickedInTheMapWindowAreCounted) {
   TCDivForm& f = *CDivForm;
-  TMouseToolHooks& h = MouseToolHooks();
-  ASSERT_TRUE(bool(h.ColourSet));
-  EXPECT_EQ(h.ColourSet(0, true, uint32_t(Col(10, 20, 30))), 1);
-  EXPECT_EQ(h.ColourSet(0, true, uint32_t(Col(50, 20, 30))), 2);
+  EXPECT_EQ(f.ColourPicked(0, true, uint32_t(Col(10, 20, 30))), 1);
+  EXPECT_EQ(f.ColourPicked(0, true, uint32_t(Col(50, 20, 30))), 2);
   EXPECT_EQ(f.LabeledEdit4->Text(), "2");
-  EXPECT_EQ(h.ColourSet(0, false, 0), 1);
+  EXPECT_EQ(f.ColourPicked(0, false, 0), 1);
   EXPECT_EQ(f.LabeledEdit4->Text(), "1");
-  EXPECT_EQ(h.ColourSet(1, true, uint32_t(Col(1, 2, 3))), 1);
-  EXPECT_EQ(h.ColourSet(2, true, uint32_t(Col(1, 2, 3))), 1);
+  EXPECT_EQ(f.ColourPicked(1, true, uint32_t(Col(1, 2, 3))), 1);
+  EXPECT_EQ(f.ColourPicked(2, true, uint32_t(Col(1, 2, 3))), 1);
   EXPECT_EQ(f.LabeledEdit6->Text(), "1");
   EXPECT_EQ(f.LabeledEdit9->Text(), "1");
   // Pruning needs two expansion colours; then the one inside the other's
@@ -199,29 +201,82 @@ TEST_F(CDivWindows, ColoursPickedInTheMapWindowAreCounted) {
   f.SpeedButton3Click();
   EXPECT_EQ(CDivObj->ExpColorsCount(), 1);
   CDivObj->Clear();
-  for (int32_t c : {Col(100, 100, 100), Col(130, 100, 100), Col(100, 100, 100)}) h.ColourSet(1, true, uint32_t(c));
+  for (int32_t c : {Col(100, 100, 100), Col(130, 100, 100), Col(100, 100, 100)}) f.ColourPicked(1, true, uint32_t(c));
   f.SpeedButton3Click();  // the first lies in the cube of its copy
   EXPECT_EQ(f.LabeledEdit6->Text(), "2");
   EXPECT_EQ(CDivObj->ExpColors().GetValue(1), Col(130, 100, 100));
 }
 
+// A click on the raster in the map window, with a picking button of the
+// window down, takes the colour under the cursor into that set; Alt takes
+// the last one out again.
+TEST_F(CDivWindows, AClickOnTheRasterPicksItsColour) {
+  TCDivForm& f = *CDivForm;
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Rgb("c.raster", 8, 8, 10, 20, 30, true)}));
+  // The map window's tools work only with a map open.
+  const std::string map = Path("m.sf");
+  {
+    TSfRawWriter w;
+    ASSERT_TRUE(w.Create(map, true));
+    TSfRawObject o;
+    o.Code = "100";
+    o.Loc = '1';
+    o.Points = {TXYZ{1, 1, 0}};
+    w.Add(o);
+    ASSERT_TRUE(w.Finish());
+  }
+  TElProject& el = Project.ElProject[1];
+  int32_t err = 0;
+  ASSERT_TRUE(el.SFFile->Open(map.c_str(), false, err));
+  el.SFFileOpen = true;
+  Project.Count = 1;
+  RastrMode = true;
+  f.SpeedButton1->Click();  // picking the main colours
+  ASSERT_TRUE(CDivPickMain);
+  MapMouseUp(ui::MouseButton::Left, 0, 2, 2);
+  EXPECT_EQ(CDivObj->MainColorsCount(), 1);
+  EXPECT_EQ(CDivObj->MainColors().GetValue(1), Col(10, 20, 30));
+  EXPECT_EQ(f.LabeledEdit4->Text(), "1");
+  MapMouseUp(ui::MouseButton::Left, ui::ssAlt, 2, 2);
+  EXPECT_EQ(CDivObj->MainColorsCount(), 0);
+  EXPECT_EQ(f.LabeledEdit4->Text(), "0");
+  f.SpeedButton1->Click();
+  EXPECT_FALSE(CDivPickMain);
+  el.SFFile->Close();
+  el.SFFileOpen = false;
+  Project.Count = 0;
+  RastrMode = false;
+}
+
+// The main window's keys: D and Ctrl+D switch the preview over and without
+// the rasters, and the window's boxes follow; E shows the window when one
+// raster is open.
 TEST_F(CDivWindows, MainWindowKeysMoveThePreviewBoxesAndShowTheWindow) {
   TCDivForm& f = *CDivForm;
-  TMainCommandHooks& m = MainCommandHooks();
-  ASSERT_TRUE(bool(m.CDivCheckBoxes));
-  ASSERT_TRUE(bool(m.ShowCDivForm));
-  for (bool result : {true, false})
-    for (bool noRaster : {false, true}) {
-      m.CDivCheckBoxes(result, noRaster);
-      EXPECT_EQ(f.CheckBox1->Checked(), result);
-      EXPECT_EQ(f.CheckBox2->Checked(), noRaster);
-    }
-  m.CDivCheckBoxes(false, false);
+  mainwin::TMainWindow main;
   CDivShowResult = CDivShowNoRaster = false;
+  const struct {
+    ui::Shift shift;
+    bool result, noRaster;
+  } presses[] = {{0, true, false}, {ui::ssCtrl, true, true}, {0, false, true}, {ui::ssCtrl, false, false}};
+  for (const auto& p : presses) {
+    main.Key('D', p.shift);
+    EXPECT_EQ(CDivShowResult, p.result);
+    EXPECT_EQ(CDivShowNoRaster, p.noRaster);
+    EXPECT_EQ(f.CheckBox1->Checked(), p.result);
+    EXPECT_EQ(f.CheckBox2->Checked(), p.noRaster);
+  }
   f.Hide();
-  m.ShowCDivForm();
+  // No raster open: the person is told, the window stays hidden.
+  main.Key('E');
+  EXPECT_FALSE(f.Visible());
+  ASSERT_FALSE(answers_->Questions().empty());
+  EXPECT_EQ(answers_->Questions().back().text, " Должен быть открыт один растр! ");
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Rgb("e.raster", 4, 4, 1, 2, 3, true)}));
+  main.Key('E');
   EXPECT_TRUE(f.Visible());
   f.Hide();
+  CDivShowResult = CDivShowNoRaster = false;
 }
 
 TEST_F(CDivWindows, SizePromptsTakeWholeNumbers) {

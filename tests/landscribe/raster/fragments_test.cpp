@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/process/RasterHandles.h"
@@ -139,9 +138,8 @@ TEST_F(Fragments, TheDialogEditsTheRectangleAndTheMapWindowCuts) {
   EXPECT_EQ(w, 10);
   EXPECT_EQ(h, 10);
   // From the map window's cut tool, corners in any order.
-  WireRasterEditCommands(*MyRastrForm);
   answers_->AnswerModal(ui::mrOk);
-  ASSERT_TRUE(MouseToolHooks().CutRasterFragment(20, 30, 10, 25));
+  ASSERT_TRUE(CutFirstRasterFragment(20, 30, 10, 25));
   Size(Path("k_cut.raster"), w, h);
   EXPECT_EQ(w, 11);
   EXPECT_EQ(h, 6);

@@ -14,7 +14,6 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapview/OptionEditUnit.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/edit/FloodFill.h"
 #include "landscribe/raster/edit/RasterEdit.h"
@@ -461,24 +460,24 @@ TEST_F(PolygonReplace, BytesAreComparedUnsigned) {
   EXPECT_EQ(b, 20);
 }
 
-TEST_F(RasterTools, HooksReachTheRasterAndOpenByName) {
-  WireRasterEditCommands(*MyRastrForm);
-  TMouseToolHooks& h = MouseToolHooks();
+// The raster tools the map window's mouse release calls: the bytes of the
+// current raster, the flood fill at a pixel and the eraser in a screen
+// rectangle; and a raster opened by its name.
+TEST_F(RasterTools, MapSurfaceToolsReachTheRasterAndOpenByName) {
   const std::string p = Dem("h.raster", 6, 6, [](uint32_t c, uint32_t) { return int16_t(c < 3 ? 1 : 2); });
+  EXPECT_EQ(CurrentRasterBytes(), 0);
   ASSERT_TRUE(OpenRasterByName(p));
   EXPECT_EQ(RastrProject.CountRastrs, 1);
-  ASSERT_TRUE(h.CurrentRasterBytes);
-  EXPECT_EQ(h.CurrentRasterBytes(), 2);
-  ASSERT_TRUE(h.FloodFillRaster(0, 0, 55));
+  EXPECT_EQ(CurrentRasterBytes(), 2);
+  ASSERT_TRUE(FloodFillCurrentRaster(0, 0, 55));
   EXPECT_EQ(Z(CurrRaster, 2, 5), 55);
   EXPECT_EQ(Z(CurrRaster, 3, 0), 2);
   RastrEraserMode = kEraseAny;
   RastrEraserNewValue = 66;
-  EXPECT_TRUE(h.ReplaceValuesInRect(TRect{4, 4, 5, 5}));
+  EXPECT_TRUE(EraseValuesInRect(TRect{4, 4, 5, 5}));
   EXPECT_EQ(Z(CurrRaster, 5, 5), 66);
   RastrEraserMode = 2;
   RastrEraserNewValue = 9998;
-  ASSERT_TRUE(h.GetRasterColorAtScreen);
   EXPECT_FALSE(OpenRasterByName(Path("missing.raster")));
 }
 

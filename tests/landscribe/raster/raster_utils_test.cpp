@@ -14,10 +14,10 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
-#include "landscribe/app/commands/CommandHooks.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
+#include "main_window.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "raster_window_fixture.h"
@@ -275,10 +275,12 @@ TEST_F(UtilsWindow, PagesDefaultsAndLook) {
   }
   f.PageControl1->SetActivePageIndex(1);
   f.Hide();
-  // The main window's key W reaches the window.
-  ASSERT_TRUE(bool(MainCommandHooks().ShowRastrUtils));
-  MainCommandHooks().ShowRastrUtils();
-  EXPECT_TRUE(f.Visible());
+  // The main window's key W shows the window.
+  {
+    mainwin::TMainWindow main;
+    main.Key('W');
+    EXPECT_TRUE(f.Visible());
+  }
   f.Hide();
 }
 

@@ -6,22 +6,25 @@
 #include <vector>
 
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapview/OptionEditUnit.h"
-#include "landscribe/app/commands/CommandHooks.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
-#include "landscribe/kernel/ProgressUnit.h"
-#include "platform/ui/application.h"
 #include "landscribe/raster/RasterWorkObjects.h"
 #include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
-#include "platform/ui/interaction.h"
-#include "landscribe/kernel/PolyMetric.h"
+#include "main_window.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 #include "raster_test_util.h"
 
@@ -84,6 +87,7 @@ class TraceLineTest : public rtest::TempDirTest {
     TraceCrossGaps = true;
     TraceDelay = 10;
     TraceShow = false;
+    CreateMode = CreatingLine = false;
     TempDirTest::TearDown();
   }
   void Load(const Img& im, bool corners = true) {
@@ -321,8 +325,10 @@ TEST_F(TraceLineTest, FailuresAreReportedAndLeaveTheLine) {
   EXPECT_EQ(EditLine->CountPoints(), 2);
 }
 
-TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindowHooks) {
-  RegisterTraceHooks();
+// The main window's keys with a line being drawn: F traces a step from the
+// cursor (the named trace raster opened first), Esc abandons the line and
+// forgets where the tracing stood; a committed line forgets it too.
+TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindow) {
   Img im(70, 50);
   im.HLine(10, 60, 20);
   const std::string path = Path("map_div_sk.raster");
@@ -332,18 +338,36 @@ TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindowHooks) {
   TraceRastrOpened = false;
   Start({{12, 20}});
   ui::ScriptedInteraction si;
-  MainCommandHooks().TraceLineStep(0, 0);
+  mainwin::TMainWindow main;
+  CreateMode = CreatingLine = true;
+  CursorX = CursorY = 0;
+  main.Key('F');
   EXPECT_TRUE(TraceRastrOpened);
   EXPECT_NEAR(LastPixel().X, 55, 1.5);
   EXPECT_FALSE(TraceChain->IsNewTrace());
-  MainCommandHooks().ClearTraceState();
+  main.Key(ui::VK_ESCAPE);
   EXPECT_TRUE(TraceChain->IsNewTrace());
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  EXPECT_FALSE(CreatingLine);
+  // A step, then the line committed (no map takes it here).
+  Start({{12, 20}});
+  CreatingLine = true;
+  main.Key('F');
+  EXPECT_FALSE(TraceChain->IsNewTrace());
+  EXPECT_FALSE(CommitEditedLine(0, 0));
+  EXPECT_TRUE(TraceChain->IsNewTrace());
+  // No trace raster named: F does nothing.
   TraceRastrName.clear();
-  const int32_t n = EditLine->CountPoints();
-  MainCommandHooks().TraceLineStep(0, 0);  // no trace raster named: nothing
-  EXPECT_EQ(EditLine->CountPoints(), n);
+  Start({{12, 20}});
+  main.Key('F');
+  EXPECT_EQ(EditLine->CountPoints(), 1);
+  EXPECT_TRUE(TraceChain->IsNewTrace());
+  // Not drawing a line: F leaves the tracer alone.
+  TraceRastrName = path;
+  CreateMode = CreatingLine = false;
+  main.Key('F');
+  EXPECT_EQ(EditLine->CountPoints(), 1);
   EXPECT_TRUE(si.Questions().empty());
-  MainCommandHooks() = TMainCommandHooks{};
 }
 
 }  // namespace
@@ -383,12 +407,15 @@ TEST(TraceAnimation, TheWalkedPathIsDrawnInYellowWithMarks) {
 
 namespace {
 
-// The animation pauses process window messages: keys F, B and Esc pressed
+// The animation pauses process window messages: keys F and B pressed
 // meanwhile must not start a second step over the chain and the pixels the
-// running one holds.
+// running one holds (Esc: the next test).
 TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   uitest::App();
-  RegisterTraceHooks();
+  mainwin::TMainWindow main;
+  CreateMode = true;
+  CursorX = CursorY = 0;
+  const bool traceShown = TraceRasterShown;
   ui::Form form;
   form.SetClientSize(200, 150);
   auto* box = new ui::PaintBox(&form);
@@ -412,9 +439,8 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   keys.OnTimer = [&] {
     ++fired;
     TraceRastrOpened = false;  // a reopened raster set: B would reload the pixels
-    MainCommandHooks().OpenTraceRaster();
-    MainCommandHooks().TraceLineStep(0, 0);
-    MainCommandHooks().ClearTraceState();
+    main.Key('B');
+    main.Key('F');
     TraceRastrOpened = true;
   };
   keys.SetEnabled(true);
@@ -422,6 +448,7 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   TraceLineStep(0, 0, true);
   keys.SetEnabled(false);
   TraceShow = false;
+  TraceRasterShown = traceShown;
   MainPaintBox = savedBox;
   PerfTimer = savedTimer;
   EXPECT_GT(fired, 0);
@@ -429,7 +456,76 @@ TEST_F(TraceLineTest, TraceKeysAreIgnoredWhileAStepRuns) {
   EXPECT_FALSE(TraceChain->IsNewTrace());
   EXPECT_NEAR(LastPixel().X, 45, 1.5);
   ExpectOnLine(im);
-  MainCommandHooks() = TMainCommandHooks{};
+}
+
+}  // namespace
+
+namespace {
+
+// A line let go or changed while a step is drawn gets nothing from the
+// step: Esc abandons it for good (the running step keeps its chain and
+// pixels meanwhile), a vertex put in meanwhile stays the line's last; the
+// next trace starts afresh.
+TEST_F(TraceLineTest, ALineLetGoOrChangedWhileAStepIsDrawnGetsNothingFromIt) {
+  uitest::App();
+  mainwin::TMainWindow main;
+  ui::Form form;
+  form.SetClientSize(200, 150);
+  auto* box = new ui::PaintBox(&form);
+  box->SetBounds(0, 0, 200, 150);
+  form.Show();
+  ui::PaintBox* savedBox = MainPaintBox;
+  TPerfomanceTimer* savedTimer = PerfTimer;
+  TPerfomanceTimer timer;
+  MainPaintBox = box;
+  PerfTimer = &timer;
+  Img im(70, 50);
+  im.HLine(20, 50, 30);
+  Load(im);
+  const uint8_t* pixels = TracePixels;
+  ui::ScriptedInteraction si;
+  for (bool esc : {true, false}) {
+    SCOPED_TRACE(esc ? "Esc" : "a vertex put in");
+    CreateMode = CreatingLine = true;
+    CursorX = CursorY = 0;
+    TraceChain->ClearForNewTrace();
+    Start({{22, 30}});
+    TraceShow = true;
+    TraceDelay = 5;
+    int32_t fired = 0;
+    ui::Timer keys;
+    keys.SetInterval(1);
+    keys.OnTimer = [&] {
+      if (fired++ > 0) return;
+      if (esc) {
+        main.Key(ui::VK_ESCAPE);
+        EXPECT_EQ(EditLine->CountPoints(), 0);
+        EXPECT_FALSE(TraceChain->IsNewTrace());  // not beneath the running step
+      } else {
+        EditLine->AddPointToLastSubObj(Centre(30, 40));
+      }
+    };
+    keys.SetEnabled(true);
+    TraceLineStep(0, 0, true);
+    keys.SetEnabled(false);
+    TraceShow = false;
+    ASSERT_GT(fired, 0);
+    EXPECT_EQ(TracePixels, pixels);
+    EXPECT_EQ(CreatingLine, !esc);
+    EXPECT_EQ(EditLine->CountPoints(), esc ? 0 : 1);
+    if (!esc) {
+      EXPECT_NEAR(LastPixel().Y, 40, 1e-6);
+    }
+    EXPECT_TRUE(TraceChain->IsNewTrace());
+  }
+  MainPaintBox = savedBox;
+  PerfTimer = savedTimer;
+  // A new line traces from its own start.
+  Start({{22, 30}});
+  TraceLineStep(0, 0, true);
+  EXPECT_NEAR(LastPixel().X, 45, 1.5);
+  ExpectOnLine(im);
+  EXPECT_TRUE(si.Questions().empty());
 }
 
 }  // namespace

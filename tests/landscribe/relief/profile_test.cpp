@@ -14,7 +14,6 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/map_fixture.h"
-#include "landscribe/app/mouse/MouseTools.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/TriangulationHooks.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
@@ -159,7 +158,6 @@ class ProfileWindow : public MapDirTest {
   }
   void TearDown() override {
     // Shared state a test may have set, undone even when it stopped early.
-    MouseToolHooks() = TMouseToolHooks{};
     CloseSpotHeightMap();
     delete ProfilForm;
     ProfilForm = nullptr;
@@ -367,19 +365,17 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
 }
 
-// The map window's profile tool reaches the window: the picked line's
-// profile is built from the map's triangulation (its edges file written)
-// and drawn, the window shown.
+// What the map window's profile tool runs once it has put the picked line
+// into the edited line: the line's profile is built from the map's
+// triangulation (its edges file written) and drawn, the window shown.
 TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   OpenSpotHeightMap();
   ASSERT_EQ(Project.Count, 1);
   ProfilForm->Hide();
-  WireProfileTool(*ProfilForm);
-  ASSERT_TRUE(MouseToolHooks().HeightProfile);
   EditLine->AddPointToLastSubObj({50, 50});
   EditLine->AddPointToLastSubObj({350, 450});
   EditLine->AddPointToLastSubObj({550, 150});
-  EXPECT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  EXPECT_TRUE(ShowHeightProfile(1, false));
   ui::ProcessMessages();
   EXPECT_TRUE(ProfilForm->Visible());
   EXPECT_TRUE(sys::FileExists(Path("m.edg")));
@@ -395,11 +391,11 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   // The edges file serves the next profile once the triangulation is gone.
   Triangulation->ClearSpisPoints();
   Triangulation->ClearSpisEdges();
-  EXPECT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  EXPECT_TRUE(ShowHeightProfile(1, false));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Подготовка данных");
   EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
   // No such map: no profile.
-  EXPECT_FALSE(MouseToolHooks().HeightProfile(2, false));
+  EXPECT_FALSE(ShowHeightProfile(2, false));
 }
 
 // A profile the tool cannot make leaves nothing of the line before behind:
@@ -409,7 +405,6 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
 TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
   OpenSpotHeightMap();
   ASSERT_EQ(Project.Count, 1);
-  WireProfileTool(*ProfilForm);
   const struct {
     const char* What;
     int32_t Map;
@@ -429,7 +424,7 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
     EditLine->AddPointToLastSubObj({350, 450});
     EditLine->AddPointToLastSubObj({550, 150});
     ProfilForm->Show();
-    ASSERT_TRUE(MouseToolHooks().HeightProfile(1, false));
+    ASSERT_TRUE(ShowHeightProfile(1, false));
     ui::ProcessMessages();
     ASSERT_EQ(ProfileCurve->Count(), 3);
     ASSERT_GT(Count(Box(), 0x008000), 300);
@@ -446,7 +441,7 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
       EditLine->AddPointToLastSubObj({600, 100});
       EditLine->AddPointToLastSubObj({600, 600});
     }
-    EXPECT_FALSE(MouseToolHooks().HeightProfile(c.Map, false));
+    EXPECT_FALSE(ShowHeightProfile(c.Map, false));
     ui::ProcessMessages();
     EXPECT_EQ(ProfilForm->Visible(), !c.Closed);
     EXPECT_EQ(ProfileCurve->Count(), 0);
@@ -468,7 +463,7 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
   EditLine->AddPointToLastSubObj({50, 50});
   EditLine->AddPointToLastSubObj({350, 450});
   ProfilForm->Show();
-  ASSERT_TRUE(MouseToolHooks().HeightProfile(1, false));
+  ASSERT_TRUE(ShowHeightProfile(1, false));
   ASSERT_EQ(ProfilForm->ProfileGraph->Count(), 1);
   EditLine->Clear();
   ProfilForm->N7->Click();

@@ -2,6 +2,8 @@
 // copies.
 #include <gtest/gtest.h>
 
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
@@ -122,9 +124,23 @@ TEST_F(CuttingTest, TidyRewritesEveryMapInPlaneMetresAndRestoresTheWorkspace) {
   };
   const std::string a = plane("a.sf", 100), b = plane("b.sf", 500);
   ASSERT_EQ(Open({a, b}), 2);
+  // A raster open under the maps is closed with them and opened again with
+  // the workspace (the handle held here keeps the old one's address from
+  // being reused).
+  const std::string raster = Path("r.raster");
+  ASSERT_TRUE(rtest::WriteRaster(raster, 1, 16, 16, [](uint32_t, uint32_t, uint8_t* v) { *v = 1; }));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{raster}));
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  ITransformedRaster* before = RastrProject.ElRastrs[1].FRaster;
+  before->AddRef();
   TUtilsForm form;
   form.SpeedButton74Click();
   EXPECT_EQ(UtilsStatus(), " Сделано!");
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  EXPECT_EQ(RastrProject.ElRastrs[1].FileName, raster);
+  EXPECT_NE(RastrProject.ElRastrs[1].FRaster, before);
+  before->Release();
+  ReleaseOpenRasters();
   ASSERT_EQ(Project.Count, 2);
   EXPECT_EQ(Project.ElProject[1].FileName, a);
   const std::vector<TObjRead> got = ReadSF(Project.ElProject[2].SFFile);

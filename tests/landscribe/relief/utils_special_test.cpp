@@ -7,6 +7,8 @@
 #include "geokern/api/coords.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/raster_standins.h"
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/SpecialObjects.h"
 #include "utils_fixture.h"
 
@@ -110,9 +112,7 @@ TEST_F(SpecialTest, TooFewOrCollinearPairsLeaveTheMapAlone) {
 class RasterSpecialTest : public SpecialTest {
  protected:
   void TearDown() override {
-    for (int i = 1; i <= RastrProject.CountRastrs; ++i) ReleaseInterface(RastrProject.ElRastrs[i].FRaster);
-    RastrProject.CountRastrs = 0;
-    UtilsRasterHooks().OpenRasterList = nullptr;
+    ReleaseOpenRasters();
     SpecialTest::TearDown();
   }
   // One open raster "r.raster" whose ".corners" holds Rows.
@@ -154,8 +154,9 @@ TEST_F(RasterSpecialTest, TheCornersMoveByTheInverseFitAndTheRasterIsReopened) {
     const std::string corners = OpenRaster(true, frm,
                                            {{frm ? 100.0 : 200.0, frm ? 200.0 : 100.0, 0, 0},
                                             {frm ? 900.0 : 800.0, frm ? 800.0 : 900.0, 99, 99}});
-    std::vector<std::string> reopened;
-    UtilsRasterHooks().OpenRasterList = [&](std::vector<std::string>& f) { reopened = f; };
+    // The raster's file, which is opened again once its corners have moved.
+    const std::string raster = RastrProject.ElRastrs[1].FileName;
+    ASSERT_TRUE(rtest::WriteRaster(raster, 1, 100, 100, [](uint32_t, uint32_t, uint8_t* v) { *v = 7; }));
     ASSERT_TRUE(TransformRasterBySpecialObjects("3135*"));
     EXPECT_EQ(UtilsStatus(), "Выполнено");
     const auto rows = ReadCorners(corners);
@@ -166,10 +167,16 @@ TEST_F(RasterSpecialTest, TheCornersMoveByTheInverseFitAndTheRasterIsReopened) {
     EXPECT_NEAR(e0, 205, 1e-6);
     EXPECT_EQ(rows[1][2], 99);
     EXPECT_EQ(rows[1][3], 99);
-    ASSERT_EQ(reopened.size(), 1u);
-    EXPECT_EQ(reopened[0], RastrProject.ElRastrs[1].FileName);
+    // The raster window holds the file opened again, not the raster before.
+    ASSERT_EQ(RastrProject.CountRastrs, 1);
+    const TElRastrs& el = RastrProject.ElRastrs[1];
+    EXPECT_EQ(el.FileName, raster);
+    ASSERT_NE(el.FRaster, nullptr);
+    EXPECT_EQ(dynamic_cast<standin::TStandInRaster*>(el.FRaster), nullptr);
+    EXPECT_EQ(el.FRaster->GetImageWidth(), 100);
+    EXPECT_EQ(el.FlagFrm, frm);
     EXPECT_FALSE(sys::FileExists(corners + ".new"));
-    ReleaseInterface(RastrProject.ElRastrs[1].FRaster);
+    ReleaseOpenRasters();
   }
 }
 
@@ -181,7 +188,7 @@ TEST_F(RasterSpecialTest, RefusalsAndAFailedWriteKeepTheCorners) {
   std::string corners = OpenRaster(false, true, {{100, 200, 0, 0}});
   EXPECT_FALSE(TransformRasterBySpecialObjects("3135*"));
   EXPECT_EQ(Messages().back(), kRasterGeoRefText);
-  ReleaseInterface(RastrProject.ElRastrs[1].FRaster);
+  ReleaseOpenRasters();
   // A new table that cannot be written leaves the old one in place.
   corners = OpenRaster(true, true, {{100, 200, 0, 0}, {900, 800, 99, 99}});
   const std::string before = Bytes(corners);

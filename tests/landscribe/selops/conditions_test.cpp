@@ -4,9 +4,12 @@
 #include <set>
 
 #include "geokern/api/classify.h"
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/mapview/edit/CommitLine.h"
 
 #include "platform/ui/interaction.h"
 #include "window_fixture.h"
@@ -220,20 +223,46 @@ TEST_F(ConditionsTest, ChangeModesAndTheQuery) {
 }
 
 TEST_F(ConditionsTest, ClearInvertAndSelectInArea) {
-  int fronts = 0, areaStarts = 0;
-  SelectionHost().ShowMainForm = [&] { ++fronts; };
-  SelectionHost().StartSelectInArea = [&] { ++areaStarts; };
   Select({{kPoint, 1}, {1, 2}});
+  // Each brings the main window to the front at its next tick.
+  ShowMainFormRequest = false;
   Press(" Инвертировать выделение");
   EXPECT_EQ(SelObjects->Count(), 8);
   EXPECT_EQ(Status(), "Отобрано 8 объектов");
+  EXPECT_TRUE(ShowMainFormRequest);
+  ShowMainFormRequest = false;
   Press("Снять выделение объектов");
   EXPECT_EQ(SelObjects->Count(), 0);
-  EXPECT_EQ(fronts, 2);
+  EXPECT_TRUE(ShowMainFormRequest);
+  // The next line drawn on the map selects what it encloses instead of
+  // becoming an object; the window steps aside meanwhile.
   w_->Show();
+  ToolsChanged = 0;
   Press("Выделить в произвольной области");
-  EXPECT_EQ(areaStarts, 1);
+  EXPECT_TRUE(SelectInAreaMode);
+  EXPECT_EQ(ToolsChanged, 2);
   EXPECT_FALSE(w_->Visible());
+  // The view of the maps: their local units are the view's plane units
+  // (the fixture's view), and new lines go to map 1.
+  for (int32_t k = 1; k <= Project.Count; ++k) Project.ElProject[k].KoefLocScr = Project.KoefGaussScr;
+  NewObjectMap = 1;
+  SelCaptureInclusion = 1;  // any part inside
+  // A triangle round the point object and through the holed area's hole.
+  const TPointDouble t[4] = {{450, 450}, {450, 600}, {670, 370}, {450, 450}};
+  EditLine->ClearAll();
+  EditLine->AddSubObj(t, 4);
+  const int32_t before = ReadMap(Path("one.sf")).size();
+  EXPECT_FALSE(CommitEditedLine(0, 0));  // no object written
+  EXPECT_FALSE(SelectInAreaMode);
+  EXPECT_EQ(Pairs(SelObjects), (std::vector<std::pair<int, int>>{{kPoint, 1}, {kHoledArea, 1}, {1, 2}}));
+  EXPECT_EQ(EditLine->CountPoints(), 0);
+  EXPECT_EQ(int32_t(ReadMap(Path("one.sf")).size()), before);
+  // The option "whole object inside" is the window's own.
+  Press("Выделить в произвольной области");
+  SelCaptureInclusion = 0;
+  EditLine->AddSubObj(t, 4);
+  EXPECT_FALSE(CommitEditedLine(0, 0));
+  EXPECT_EQ(Pairs(SelObjects), (std::vector<std::pair<int, int>>{{kPoint, 1}}));
 }
 
 }  // namespace
@@ -248,7 +277,7 @@ TEST_F(ConditionsTest, OutsideTheClassificationReplacesTheSelection) {
   TZClassification z;
   ASSERT_TRUE(AddFeatureCS(z.Api(), "314100002"));
   z.Features().UpdateFeatures();
-  SelectionHost().MainClassifier = [&] { return &z; };
+  MainClassifier = &z;
   TSpisok want;
   FindInfoOutsideClassifier(0, true, z, want);
   ASSERT_GT(want.Count(), 3);
@@ -270,7 +299,7 @@ TEST_F(ConditionsTest, OutsideTheClassificationReplacesTheSelection) {
   for (const char* f : {"411000001", "314100002", "311200003", "910000004", "320000003", "311200002"})
     ASSERT_TRUE(AddFeatureCS(all.Api(), f));
   all.Features().UpdateFeatures();
-  SelectionHost().MainClassifier = [&] { return &all; };
+  MainClassifier = &all;
   ui::ScriptedInteraction si;
   Press("Выделить");
   ASSERT_EQ(si.Questions().size(), 1u);

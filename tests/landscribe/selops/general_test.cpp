@@ -134,7 +134,7 @@ TEST_F(GeneralTest, ReportListsCountCodesValuesAndNames) {
   TZClassification z;
   ASSERT_NE(z.Features().Add("314100003"), nullptr);
   z.Features().Find("314100003")->SetAnno("Полигон");
-  SelectionHost().MainClassifier = [&] { return &z; };
+  MainClassifier = &z;
   P().ButtonCodes->Click();
   EXPECT_EQ(ListText(), "1.  314100002   2   Вне классификатора\r\n2.  314100003   2   Полигон\r\n");
   P().CheckCodesOutside->SetChecked(true);
@@ -162,7 +162,7 @@ TEST_F(GeneralTest, ReportListsCountCodesValuesAndNames) {
   ClearSelection();
   P().ButtonCodes->Click();
   EXPECT_EQ(Status(), " Ничего не найдено ");
-  SelectionHost().MainClassifier = nullptr;
+  MainClassifier = nullptr;
 }
 
 TEST_F(GeneralTest, BuiltClassificationHoldsEachFeaturesOwnNames) {

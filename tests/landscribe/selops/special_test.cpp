@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "landscribe/kernel/SpisokUnit.h"
+#include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapview/view/MapView.h"
 #include "landscribe/selops/attrs/AttrOps.h"
 #include "landscribe/selops/special/SpecialOps.h"
 #include "window_fixture.h"
@@ -52,14 +55,19 @@ TEST_F(SpecialTest, PolyPolygonsSelectedListedAndRepaired) {
   EXPECT_EQ(P().ListPoints->Item(0)->Caption(), "1");
   EXPECT_EQ(P().ListPoints->Item(0)->SubItem(0), "15");
   EXPECT_EQ(P().ListPoints->Item(4)->SubItem(0), "11");
-  std::vector<int> shown;
-  P().ShowPoint = [&](int32_t M, int32_t R, int32_t V) {
-    EXPECT_EQ(M, map);
-    EXPECT_EQ(R, 2);
-    shown.push_back(V);
-  };
+  // Choosing a row makes its object the active one and centres the view
+  // on its point: point 14, the third part's (300, 350) in the map's own
+  // coordinates, which lie apart from the plane's here.
+  for (int32_t k = 1; k <= Project.Count; ++k) ASSERT_TRUE(CalcGaussMeter(Project.ElProject[k]));
+  ASSERT_TRUE(CalcMapCoefs());
+  Project.ActiveMap = Project.ActiveObject = 0;
   P().ListPoints->SelectRow(1, true);
-  EXPECT_EQ(shown, (std::vector<int>{14}));
+  EXPECT_EQ(Project.ActiveMap, map);
+  EXPECT_EQ(Project.ActiveObject, 2);
+  double sx = 0, sy = 0;
+  TransPointAf(Project.ElProject[map].KoefLocScr, 300, 350, sx, sy);
+  EXPECT_NEAR(sx, ViewWidth / 2, 1);
+  EXPECT_NEAR(sy, ViewHeight / 2, 1);
   P().ButtonClearPoints->Click();
   EXPECT_EQ(P().ListPoints->Count(), 0);
   EXPECT_EQ(ObjSpisok2->Count(), 5);

@@ -1,9 +1,13 @@
 // The selected-objects window and its two dialogs over the generated maps,
-// driven headless; controls are found by their captions.
+// driven headless, with the map window's picture they redraw; controls are
+// found by their captions.
 #pragma once
 #include <cstdlib>
 #include <string>
 
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/render/Redraw.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/selops/window/ListViewForm.h"
 #include "landscribe/selops/window/SelectQueryForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -43,6 +47,8 @@ class WindowTest : public SelTest {
     ListViewForm = new TListViewForm;
     SelectedWorkForm = new TSelectedWorkForm;
     w_ = SelectedWorkForm;
+    // The map window's picture, which the operations redraw.
+    ResizeViewBuffers(400, 300);
   }
   void TearDown() override {
     delete SelectedWorkForm;
@@ -51,7 +57,11 @@ class WindowTest : public SelTest {
     ListViewForm = nullptr;
     delete SelectQueryForm;
     SelectQueryForm = nullptr;
-    SelectionHost() = TSelectionHost{};
+    OnPassMessages = nullptr;
+    MainClassifier = nullptr;
+    ShowMainFormRequest = false;
+    SelectInAreaMode = false;
+    NewObjectMap = 0;
     SelCaptureInclusion = 1;
     SelLineWidth = 2;
     SelObjectColor = 0x8000FF;
@@ -68,10 +78,26 @@ class WindowTest : public SelTest {
     if (auto* b = Ctl(Caption)) b->Click();
   }
   std::string Status() const { return w_->StatusBar1->SimpleText(); }
+  // Counts the map window's drawing passes from here on: a pass lets window
+  // messages run between the maps it draws, where it is seen.
+  void CountPasses() {
+    passes_ = 0;
+    inPass_ = false;
+    OnPassMessages = [this] {
+      if (inPass_) return;
+      inPass_ = true;
+      AfterPass([this] {
+        ++passes_;
+        inPass_ = false;
+      });
+    };
+  }
   static void SavePicture(const gdi::Bitmap& Bmp, const std::string& Name) {
     if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) Bmp.SaveToPngFile(std::string(dir) + "/" + Name);
   }
   TSelectedWorkForm* w_ = nullptr;
+  int passes_ = 0;
+  bool inPass_ = false;
 };
 
 }  // namespace seltest

@@ -56,8 +56,7 @@ TEST_F(WindowTest, ShowingRecountsAndRendersTheCounters) {
 
 TEST_F(WindowTest, OptionsTakeEffectAtOnce) {
   w_->Show();
-  int redraws = 0;
-  SelectionHost().RedrawMap = [&] { ++redraws; };
+  CountPasses();
   auto* ask = Ctl<ui::CheckBox>(" Запрашивать ");
   auto* limit = Ctl<ui::LabeledEdit>("При потере более ... объектов");
   EXPECT_FALSE(limit->Enabled());
@@ -88,13 +87,13 @@ TEST_F(WindowTest, OptionsTakeEffectAtOnce) {
   EXPECT_EQ(SelObjectColor, 0x123456u);
   EXPECT_EQ(w_->PanelObjColor->Color(), 0x123456u);
   EXPECT_EQ(SelHoleColor, 0x00FFFFu);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(passes_, 1);  // the map redrawn in the new colour
   auto* width = Ctl<ui::LabeledEdit>("Толщина линии отображения");
   width->SetText("x");
   EXPECT_EQ(SelLineWidth, 2);
   width->SetText("5");
   EXPECT_EQ(SelLineWidth, 5);
-  EXPECT_EQ(redraws, 2);
+  EXPECT_EQ(passes_, 2);
   auto* search = Ctl<ui::RadioGroup>(" Выделение при обычном поиске ");
   search->SetItemIndex(1);
   search->OnClick();
@@ -148,17 +147,24 @@ TEST_F(WindowTest, AButtonPressedWhileAnOperationRunsIsIgnored) {
   Select({{kPoint, 1}});
   int inner = 0;
   // The redraw at the end of the invert comes while it still runs: the
-  // delete pressed then does nothing.
-  SelectionHost().RedrawMap = [&] {
-    ++inner;
-    Press(" Удалить из карты выделенные объекты");
+  // delete pressed beneath the drawing pass does nothing.
+  OnPassMessages = [&] {
+    if (inner++ == 0) {
+      EXPECT_TRUE(SelOperationBusy());
+      Press(" Удалить из карты выделенные объекты");
+    }
   };
   Press(" Инвертировать выделение");
-  EXPECT_EQ(inner, 1);
+  OnPassMessages = nullptr;
+  EXPECT_GE(inner, 1);
   EXPECT_EQ(SelObjects->Count(), 9);
   EXPECT_EQ(ReadMap(Path("one.sf")).size(), 6u);
-  SelectionHost().RedrawMap = nullptr;
   EXPECT_FALSE(SelOperationBusy());
+  // Once it has ended the same press deletes.
+  ClearSelection();
+  Select({{kPoint, 1}});
+  Press(" Удалить из карты выделенные объекты");
+  EXPECT_EQ(ReadMap(Path("one.sf")).size(), 5u);
 }
 
 }  // namespace

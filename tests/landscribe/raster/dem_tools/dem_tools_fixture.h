@@ -1,5 +1,5 @@
-// The raster utilities window with its DEM tools wired, for the tests of
-// the DEM tools: open rasters through the raster window, maps in the
+// The raster utilities window, whose buttons run the DEM tools, for the
+// tests of the DEM tools: open rasters through the raster window, maps in the
 // project's slots, maps written and read back object by object.
 #pragma once
 #include <gtest/gtest.h>
@@ -35,7 +35,6 @@ class DemToolsTest : public rtest::RasterWindowTest {
     RasterWindowTest::SetUpTestSuite();
     if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
     if (OsrForm == nullptr) OsrForm = new TOsrForm;
-    WireDemTools(*RastrUtilsForm);
   }
   void TearDown() override {
     ReleaseMaps();
