@@ -54,7 +54,7 @@ TEST(SeamDeathTest, EmptySeamStopsWithItsName) {
   EXPECT_DEATH(seam(), "empty seam called: Test.NobodyFilledMe");
   // One with a result and a reference stops the same way; filled, then
   // emptied again, it stops again.
-  static TSeam<bool(std::string& Text)> asks{"Test.Asks"};
+  static TSeam<bool(std::string&)> asks{"Test.Asks"};
   std::string text;
   EXPECT_DEATH((void)asks(text), "empty seam called: Test.Asks");
   asks = [](std::string& Text) { return !Text.empty(); };

@@ -41,6 +41,7 @@ class CDivWindows : public rtest::RasterWindowTest {
       ShowPalleteForm = new TShowPalleteForm;
     }
     CDivObj->Clear();
+    ShowPalleteForm->RefreshPaletteChecks();  // no mark left by a test before
     CDivForm->RichEdit1->Clear();
     CDivForm->PageControl1Change();
     // Palette entry i: (i, 255 - i, 7) for i < 128, dark grey (i / 4)

@@ -29,10 +29,12 @@ class RasterWindowTest : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
     uitest::App();
+    // The work objects are made again when a test before has freed them
+    // (making them keeps those that exist).
+    CreateGlobalObjects();
     static bool made = false;
     if (!made) {
       ui::SetMonitorsForTest({});
-      CreateGlobalObjects();
       CreateCDivObj();
       CreateParamDialogs();
       CreateRasterDialogs();

@@ -144,6 +144,8 @@ class ProfileWindow : public MapDirTest {
   void SetUp() override {
     MapDirTest::SetUp();
     uitest::App();
+    // What a test before made of these program-wide objects waits aside.
+    saved_ = {ProfileCurve, ProfilePoints, EditLine, EditLine2, Triangulation, ProfilForm, Project.ElProject[1]};
     ProfileCurve = new TDoubleDoubleCont;
     ProfilePoints = new T3DoubleCont;
     EditLine = new TPolyPolyLineM;
@@ -160,17 +162,18 @@ class ProfileWindow : public MapDirTest {
     // Shared state a test may have set, undone even when it stopped early.
     CloseSpotHeightMap();
     delete ProfilForm;
-    ProfilForm = nullptr;
     delete Triangulation;
-    Triangulation = nullptr;
     delete EditLine2;
-    EditLine2 = nullptr;
     delete EditLine;
-    EditLine = nullptr;
     delete ProfilePoints;
-    ProfilePoints = nullptr;
     delete ProfileCurve;
-    ProfileCurve = nullptr;
+    ProfileCurve = saved_.Curve;
+    ProfilePoints = saved_.Points;
+    EditLine = saved_.Line;
+    EditLine2 = saved_.Line2;
+    Triangulation = saved_.Tin;
+    ProfilForm = saved_.Form;
+    Project.ElProject[1] = saved_.Slot;
     MapDirTest::TearDown();
   }
   void ShowProfile() {
@@ -215,7 +218,7 @@ class ProfileWindow : public MapDirTest {
   void CloseSpotHeightMap() {
     Project.Count = 0;
     Project.ActiveMap = 0;
-    Project.ElProject[1] = TElProject{};
+    Project.ElProject[1] = saved_.Slot;
   }
   // The paint box's own picture.
   gdi::Bitmap& Box() { return ProfilForm->PaintBox1->ScreenImage(); }
@@ -226,6 +229,15 @@ class ProfileWindow : public MapDirTest {
       for (int x = 0; x < b.Width(); ++x) n += b.Pixel(x, y) == c;
     return n;
   }
+
+  struct TSaved {
+    TDoubleDoubleCont* Curve;
+    T3DoubleCont* Points;
+    TPolyPolyLineM *Line, *Line2;
+    TTriangle* Tin;
+    TProfilForm* Form;
+    TElProject Slot;
+  } saved_{};
 };
 
 TEST_F(ProfileWindow, CaptionMenuAndPicture) {

@@ -33,8 +33,14 @@ class DemToolsTest : public rtest::RasterWindowTest {
  protected:
   static void SetUpTestSuite() {
     RasterWindowTest::SetUpTestSuite();
-    if (RastrUtilsForm == nullptr) RastrUtilsForm = new TRastrUtilsForm;
     if (OsrForm == nullptr) OsrForm = new TOsrForm;
+  }
+  // The window as the program makes it, with no field left by a test
+  // before.
+  void SetUp() override {
+    RasterWindowTest::SetUp();
+    delete RastrUtilsForm;
+    RastrUtilsForm = new TRastrUtilsForm;
   }
   void TearDown() override {
     ReleaseMaps();
