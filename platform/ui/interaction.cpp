@@ -1,5 +1,7 @@
 #include "platform/ui/interaction.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -25,15 +27,7 @@ std::vector<Question>& Recorded() {
   return q;
 }
 
-int DefaultAnswer(MsgButtons b) {
-  switch (b) {
-    case MsgButtons::Ok:
-    case MsgButtons::OkCancel: return mrOk;
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return mrYes;
-  }
-  return mrOk;
-}
+int DefaultAnswer(MsgButtons b) { return ButtonResults(b).front(); }
 
 // A person can answer only on a real display: on the off-screen one (tests,
 // CI) a toolkit dialog would wait for ever, so questions are recorded then
@@ -89,15 +83,20 @@ class Default : public Interaction {
       case MsgButtons::YesNoCancel:
         bs = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
         break;
+      case MsgButtons::OkNo: bs = {{QMessageBox::Ok, mrOk}, {QMessageBox::No, mrNo}}; break;
     }
     QMessageBox::StandardButtons all;
     for (const B& b : bs) all |= b.qt;
     box.setStandardButtons(all);
     box.setDefaultButton(bs.front().qt);
+    // Closing a box without a Cancel button is its refusing button, so that
+    // the answer is always one the box offers.
+    const bool hasCancel = buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNoCancel;
+    if (!hasCancel && bs.size() > 1) box.setEscapeButton(bs.back().qt);
     int r = box.exec();
     for (const B& b : bs)
       if (r == b.qt) return b.result;
-    return buttons == MsgButtons::Ok ? mrOk : mrCancel;
+    return hasCancel ? mrCancel : bs.back().result;
   }
 };
 
@@ -107,6 +106,17 @@ Interaction* g_installed = nullptr;
 void RecordDialog(const char* what, const std::string& text) { Recorded().push_back({what, text, std::string(), mrCancel}); }
 
 }  // namespace
+
+std::vector<int> ButtonResults(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok: return {mrOk};
+    case MsgButtons::OkCancel: return {mrOk, mrCancel};
+    case MsgButtons::YesNo: return {mrYes, mrNo};
+    case MsgButtons::YesNoCancel: return {mrYes, mrNo, mrCancel};
+    case MsgButtons::OkNo: return {mrOk, mrNo};
+  }
+  return {mrOk};
+}
 
 // --- The defaults of the seam ---------------------------------------------------
 
@@ -300,6 +310,8 @@ int ScriptedInteraction::MessageBox(const std::string& text, const std::string& 
   Answer a;
   if (Take("message", a)) {
     q.answer = a.result;
+    const std::vector<int> offered = ButtonResults(buttons);
+    q.offered = std::find(offered.begin(), offered.end(), a.result) != offered.end();
   } else {
     q.unanswered = true;
     q.answer = DefaultAnswer(buttons);

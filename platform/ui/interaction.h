@@ -34,7 +34,13 @@ enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
                    mrYes = 6, mrNo = 7, mrYesToAll = 12 };
 
 enum class MsgKind { Error, Warning, Information, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// The button sets of the program's message boxes. OkNo is the "OK and No"
+// box of the Windows toolkit's MessageDlg: a question whose refusal is an
+// answer in its own right (not a cancel), as "Проводить интерполяцию?".
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, OkNo };
+
+// The modal results a box with these buttons can give, its default first.
+std::vector<int> ButtonResults(MsgButtons buttons);
 
 // One question as it was asked (texts in Windows-1251).
 struct Question {
@@ -88,6 +94,10 @@ class ScriptedInteraction : public Interaction {
     MsgKind kind = MsgKind::Information;
     MsgButtons buttons = MsgButtons::Ok;
     bool unanswered = false;
+    // False when the scripted answer is not one of the box's buttons (a
+    // person could not have given it): a test answering "No" to an
+    // OK/Cancel box sees this.
+    bool offered = true;
   };
   const std::vector<Asked>& Questions() const { return asked_; }
   size_t Pending() const { return queue_.size(); }

@@ -82,6 +82,48 @@ TEST(Interaction, ScriptedAnswersMessageBoxesAndRecordsTheText) {
   EXPECT_EQ(s.Pending(), 0u);
 }
 
+TEST(Interaction, EveryButtonSetAnswersWithItsOwnResults) {
+  uitest::App();
+  // Each set the program's questions use, its results (default first), and
+  // an answer no button of it gives.
+  const struct {
+    MsgButtons Buttons;
+    std::vector<int> Results;
+    int Foreign;
+  } sets[] = {{MsgButtons::Ok, {mrOk}, mrCancel},
+              {MsgButtons::OkCancel, {mrOk, mrCancel}, mrNo},
+              {MsgButtons::YesNo, {mrYes, mrNo}, mrCancel},
+              {MsgButtons::YesNoCancel, {mrYes, mrNo, mrCancel}, mrOk},
+              {MsgButtons::OkNo, {mrOk, mrNo}, mrCancel}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(int(set.Buttons));
+    EXPECT_EQ(ButtonResults(set.Buttons), set.Results);
+    ScriptedInteraction s;
+    for (int r : set.Results) s.AnswerMessage(r);
+    for (int r : set.Results) EXPECT_EQ(MessageBox("Вопрос?", "", MsgKind::Confirmation, set.Buttons), r);
+    // Unanswered: the default button.
+    EXPECT_EQ(MessageBox("Вопрос?", "", MsgKind::Confirmation, set.Buttons), set.Results.front());
+    s.AnswerMessage(set.Foreign);
+    MessageBox("Вопрос?", "", MsgKind::Confirmation, set.Buttons);
+    const auto& q = s.Questions();
+    ASSERT_EQ(q.size(), set.Results.size() + 2);
+    for (size_t i = 0; i < set.Results.size(); ++i) {
+      EXPECT_EQ(q[i].buttons, set.Buttons);
+      EXPECT_TRUE(q[i].offered);
+      EXPECT_FALSE(q[i].unanswered);
+    }
+    EXPECT_TRUE(q[q.size() - 2].unanswered);
+    EXPECT_TRUE(q[q.size() - 2].offered);
+    EXPECT_FALSE(q.back().offered);  // no person could have answered so
+  }
+  // Without a person (the off-screen display) the default button is taken.
+  ClearRecordedQuestions();
+  EXPECT_EQ(MessageBox("Проводить интерполяцию?", "", MsgKind::Confirmation, MsgButtons::OkNo), mrOk);
+  EXPECT_EQ(MessageBox("Продолжать ?", "", MsgKind::Confirmation, MsgButtons::YesNoCancel), mrYes);
+  ASSERT_EQ(RecordedQuestions().size(), 2u);
+  EXPECT_EQ(RecordedQuestions()[0].answer, mrOk);
+}
+
 TEST(Interaction, ScriptedAnswersShowModalAndFillsTheForm) {
   uitest::App();
   Form dlg;
