@@ -126,9 +126,18 @@ bool LevelRaster(const std::string& Name) {
   if (!AskGrid(Name, minX, maxX, minY, maxY, stepX, stepY, choice)) return false;
   TLevelGrid grid{minX, maxY, choice.StepX, choice.StepY, choice.CountX, choice.CountY};
 
+  // Asked before anything is deleted: an earlier result stays until the
+  // person has answered. "Нет" levels without interpolation, it does not
+  // cancel.
+  const bool interpolate = ui::MessageBox(kAskInterpolation, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkNo) ==
+                           ui::mrOk;
+
   const std::string result = DerivedRasterName(Name, "_trans");
   ReleaseInterface(OutRaster);
-  if (sys::FileExists(result)) sys::DeleteFile(result);
+  if (sys::FileExists(result) && !sys::DeleteFile(result)) {
+    ReprojectMessage(kCantCreateFile);
+    return false;
+  }
   TRef<IRaster> out;
   if (CreateRaster(result.c_str(), grid.CountX, grid.CountY, in->GetTileWidth(), in->GetTileHeight(), cs, 0))
     out.Reset(OpenRaster(result.c_str(), kResultViewMb, 0));
@@ -136,8 +145,6 @@ bool LevelRaster(const std::string& Name) {
     ReprojectMessage(kCantCreateFile);
     return false;
   }
-  const bool interpolate = ui::MessageBox(kAskInterpolation, "", ui::MsgKind::Confirmation,
-                                          ui::MsgButtons::OkCancel) == ui::mrOk;
   ResetProgress();
   ShowProgress();
   SetProgressCaption("Трансформирование...");
@@ -161,7 +168,15 @@ bool LevelRaster(const std::string& Name) {
         const double line[4] = {a, b, (X - grid.MinX) / grid.StepX, (grid.MaxY - Y) / grid.StepY};
         text += CornersLine(line, 4);
       }
-      sys::WriteWholeFile(ChangeFileExt(result, ".corners"), text);
+      const std::string out = ChangeFileExt(result, ".corners");
+      if (!sys::WriteWholeFile(out, text)) {
+        // A result without its placement would open in the wrong place:
+        // neither the raster nor a partial placement stays.
+        (void)sys::DeleteFile(out);     // best effort: it may not exist
+        (void)sys::DeleteFile(result);  // best effort: the message says it failed
+        ReprojectMessage("Не могу записать файл " + out);
+        return false;
+      }
     }
   }
   return true;

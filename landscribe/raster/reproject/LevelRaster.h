@@ -34,4 +34,4 @@ void LevelIntoRaster(ITransformedRaster* In, const std::string& InName, IRaster*
 // The command for one raster of the open-raster table (or the raster of
 // that name opened with its family's option). True when the result and
 // its side files were written.
-bool LevelRaster(const std::string& Name);
+[[nodiscard]] bool LevelRaster(const std::string& Name);

@@ -14,7 +14,11 @@ void LevelOpenRasters() {
   std::vector<std::string> names;
   for (int32_t i = 1; i <= std::min(RastrProject.CountRastrs, kMaxProjectRastrs); ++i)
     names.push_back(RastrProject.ElRastrs[i].FileName);
-  for (const std::string& n : names) LevelRaster(n);
+  for (const std::string& n : names) {
+    // A raster that could not be levelled has said why (or its grid was
+    // cancelled by the person); the others are levelled all the same.
+    if (!LevelRaster(n)) continue;
+  }
 }
 
 void WireReprojectCommands(TMyRastrForm& Form) {

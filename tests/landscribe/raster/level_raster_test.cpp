@@ -3,6 +3,7 @@
 // a raster turned by 45 degrees held to gdalwarp's north-up result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "landscribe/raster/reproject/LevelRaster.h"
@@ -26,7 +27,7 @@ class LevelRasterTest : public ReprojectTest {
   bool Level(const std::string& P, bool Interpolate, std::function<void(ui::Form&)> Fill = {}) {
     answers_ = std::make_unique<ui::ScriptedInteraction>();
     answers_->AnswerModal(ui::mrOk, std::move(Fill));
-    answers_->AnswerMessage(Interpolate ? ui::mrOk : ui::mrCancel);
+    answers_->AnswerMessage(Interpolate ? ui::mrOk : ui::mrNo);
     return LevelRaster(P);
   }
 };
@@ -55,6 +56,68 @@ TEST_F(LevelRasterTest, AnUprightRasterKeepsItsSizeAndPixels) {
               " 1.00000000000000E+0003  2.00000000000000E+0003  0.00000000000000E+0000  0.00000000000000E+0000\r\n");
     EXPECT_NE(text.find(" 3.60000000000000E+0001  2.20000000000000E+0001\r\n"), std::string::npos);
   }
+}
+
+// Records whether the earlier result was still on disk when the
+// interpolation question was asked.
+class WatchingInteraction : public ui::ScriptedInteraction {
+ public:
+  explicit WatchingInteraction(std::string Watched) : watched_(std::move(Watched)) {}
+  int MessageBox(const std::string& text, const std::string& caption, ui::MsgKind kind,
+                 ui::MsgButtons buttons) override {
+    if (text == kAskInterpolation) earlierKept_ = sys::ReadWholeFile(watched_, earlier_);
+    return ScriptedInteraction::MessageBox(text, caption, kind, buttons);
+  }
+  bool earlierKept_ = false;
+  std::string earlier_;
+
+ private:
+  std::string watched_;
+};
+
+TEST_F(LevelRasterTest, TheInterpolationQuestionOffersOkAndNoAndNoLevelsWithoutInterpolation) {
+  // A raster turned a little, so that sampling and copying differ.
+  auto tilted = [](double c, double r, double& n, double& e) {
+    e = 5000 + c * 0.98 + r * 0.2;
+    n = 9000 + c * 0.2 - r * 0.98;
+  };
+  const std::string in = Make("tilt.raster", 1, 40, 30, Grey, tilted);
+  Open(in);
+  const std::string out = ChangeFileExt(in, "_trans.raster");
+  std::vector<uint8_t> results[2];
+  for (const bool interp : {true, false}) {
+    SCOPED_TRACE(interp);
+    // Earlier result from the run before (or a placeholder the first time).
+    if (!sys::FileExists(out)) {
+      ASSERT_TRUE(sys::WriteWholeFile(out, "earlier"));
+    }
+    std::string before;
+    ASSERT_TRUE(sys::ReadWholeFile(out, before));
+    auto watching = std::make_unique<WatchingInteraction>(out);
+    watching->AnswerModal(ui::mrOk);
+    watching->AnswerMessage(interp ? ui::mrOk : ui::mrNo);
+    LevelOpenRasters();  // the command of the menu and of the utilities window
+    const auto& asked = watching->Questions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, kAskInterpolation);
+    EXPECT_EQ(asked[1].buttons, ui::MsgButtons::OkNo);  // no "Отмена" to misread
+    EXPECT_TRUE(asked[1].offered);
+    EXPECT_TRUE(watching->earlierKept_);
+    EXPECT_EQ(watching->earlier_, before);
+    int32_t W = 0, H = 0, c = 0;
+    results[interp ? 0 : 1] = rtest::ReadAll(out, W, H, c);
+    ASSERT_FALSE(results[interp ? 0 : 1].empty());
+  }
+  // "Нет" is not a cancel: the result is written, by nearest pixels, so it
+  // holds only values of the input, unlike the sampled one.
+  EXPECT_NE(results[0], results[1]);
+  int32_t w0 = 0, h0 = 0, c0 = 0;
+  const std::vector<uint8_t> src = rtest::ReadAll(in, w0, h0, c0);
+  std::vector<bool> seen(256, false);
+  for (uint8_t v : src) seen[v] = true;
+  seen[0] = true;  // cells outside the input
+  EXPECT_EQ(std::count_if(results[1].begin(), results[1].end(), [&](uint8_t v) { return !seen[v]; }), 0);
+  EXPECT_TRUE(sys::FileExists(ChangeFileExt(in, "_trans.corners")));
 }
 
 TEST_F(LevelRasterTest, FrameAndRasterFamiliesOfOnePlaceLevelAlike) {
@@ -178,7 +241,7 @@ TEST_F(LevelRasterTest, TheUtilitiesMenuCarriesTheCommands) {
   const std::string in = Make("menu.raster", 1, 12, 9, Grey, Upright);
   Open(in);
   answers_->AnswerModal(ui::mrOk);
-  answers_->AnswerMessage(ui::mrCancel);
+  answers_->AnswerMessage(ui::mrNo);
   utils->Find("Горизонтирование")->Click();
   EXPECT_TRUE(sys::FileExists(Path("menu_trans.raster")));
 }
