@@ -111,15 +111,26 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
   const int64_t w = std::min<int64_t>(W - 1, right) - left + 1, h = std::min<int64_t>(H - 1, bottom) - top + 1;
   // A rectangle past the image, or turned over, has no pixel to cut.
   if (left > W - 1 || top > H - 1 || w < 1 || h < 1) {
-    if (ShowDialog) ui::MessageBox(kFragmentOutsideText, "", ui::MsgKind::Warning, ui::MsgButtons::Ok);
+    ui::MessageBox(kFragmentOutsideText, "", ui::MsgKind::Warning, ui::MsgButtons::Ok);
     return false;
   }
   const std::string result = FragmentName(Name, Suffix);
-  if (result == Name) return false;
-  if (sys::FileExists(result)) sys::DeleteFile(result);
-  if (!CreateRaster(result.c_str(), int32_t(w), int32_t(h), RasterTileSize, RasterTileSize, cs, 0)) return false;
+  auto cantCreate = [&result] {
+    ui::MessageBox(kCantCreateFragmentText + result, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  };
+  // The source itself is never overwritten by its own fragment.
+  if (result == Name) return cantCreate();
+  if (sys::FileExists(result) && !sys::DeleteFile(result)) return cantCreate();
+  if (!CreateRaster(result.c_str(), int32_t(w), int32_t(h), RasterTileSize, RasterTileSize, cs, 0)) {
+    (void)sys::DeleteFile(result);  // best effort: a partial file, if any; the failure is told
+    return cantCreate();
+  }
   TRef<IRaster> out(OpenRaster(result.c_str(), kResultViewMb, 0));
-  if (!out) return false;
+  if (!out) {
+    (void)sys::DeleteFile(result);  // best effort, as above
+    return cantCreate();
+  }
   ResetProgress();
   ShowProgress();
   SetProgressCaption("Нарезка растра");

@@ -13,6 +13,8 @@
 inline constexpr const char* kNoGeorefText = " нет привязки";
 inline constexpr const char* kOneRasterOpenQuestion = "Работа с ОДНИМ растром.  Открыть? ";
 inline constexpr const char* kFragmentOutsideText = "Фрагмент лежит вне растра";
+// Followed by the result's name.
+inline constexpr const char* kCantCreateFragmentText = "Не могу создать файл ";
 
 // Resizes every open raster by the ratio of its pixel to the smallest pixel
 // among them into "name_resize.frm", its ".corners" turned to the ".frm"
@@ -27,9 +29,10 @@ bool ResizeToCommonResolution();
 // 0. With ShowDialog the rectangle is offered in "Координаты" first (only OK
 // goes on). The ".corners" (in the result's own order) and ".palette" go
 // with it. An empty name runs the raster window's open command. False, with
-// no file made, for a source that does not open (a message says so), a
-// rectangle without pixels of the image, or a result that cannot be made.
-bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::string& Suffix, bool ShowDialog);
+// no file made, for a source that does not open, a rectangle without pixels
+// of the image, or a result that cannot be made (each told in a message),
+// and when the dialog is left without OK.
+[[nodiscard]] bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::string& Suffix, bool ShowDialog);
 // The name CutRasterFragment writes.
 std::string FragmentName(const std::string& Name, const std::string& Suffix);
 
@@ -37,7 +40,7 @@ std::string FragmentName(const std::string& Name, const std::string& Suffix);
 // integer), "_1_1" at the top left; the last column and row of pieces stop
 // at the raster's edge. With another number of rasters open, offers to open
 // one. False when nothing was cut.
-bool CutRasterGrid(const std::string& PieceText);
+[[nodiscard]] bool CutRasterGrid(const std::string& PieceText);
 
 // The raster window's hidden "тест": appends points (i, i) to a list until
 // an append fails or Limit points are held, reads point 10 back and frees

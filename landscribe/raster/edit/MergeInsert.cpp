@@ -68,6 +68,42 @@ struct TPixelGrid {
 
 bool HasCorners(const std::string& Name) { return sys::FileExists(ChangeFileExt(Name, ".corners")); }
 
+// Gives the refusal's text to the caller (when it asked) and false.
+bool Refuse(std::string* Failure, const char* Reason, const std::string& File) {
+  if (Failure != nullptr) *Failure = Reason + File;
+  return false;
+}
+
+// The first of Names without a ".corners", or empty.
+std::string MissingCorners(const std::vector<std::string>& Names) {
+  for (const std::string& n : Names)
+    if (!HasCorners(n)) return ChangeFileExt(n, ".corners");
+  return std::string();
+}
+
+// Checks one source against the first's cell size and pixel grid (taken
+// from it when First is set).
+bool CheckSource(ITransformedRaster* R, const std::string& Name, bool First, int32_t& Cell, TPixelGrid& Grid,
+                 std::string* Failure) {
+  if (R == nullptr || !R->IsReady()) return Refuse(Failure, kNoRasterGeorefText, Name);
+  TPixelGrid g;
+  if (!g.Of(R)) return Refuse(Failure, kNoRasterGeorefText, Name);
+  if (First) {
+    Cell = R->GetCellSize();
+    Grid = g;
+    return true;
+  }
+  if (R->GetCellSize() != Cell) return Refuse(Failure, kOtherCellSizeText, Name);
+  if (!g.SameAs(Grid)) return Refuse(Failure, kOtherPixelGridText, Name);
+  return true;
+}
+
+// Removes what a failed merge had made of its result.
+void RemoveMergeResult(const std::string& Result) {
+  (void)sys::DeleteFile(Result);                              // best effort: it may not have been made
+  (void)sys::DeleteFile(ChangeFileExt(Result, ".corners"));  // likewise
+}
+
 int32_t RoundToInt(double v) {
   v = std::nearbyint(v);
   return v >= INT_MAX ? INT_MAX : v <= INT_MIN ? INT_MIN : int32_t(v);
@@ -109,10 +145,12 @@ int32_t MergeBandRows(int64_t W, int64_t H, int64_t Cell) {
 
 int32_t MergeBandCount(int64_t H, int32_t Rows) { return Rows < 1 ? 0 : int32_t((H + Rows - 1) / Rows); }
 
-bool MergeRasters(const std::vector<std::string>& Names, const std::string& Result) {
+bool MergeRasters(const std::vector<std::string>& Names, const std::string& Result, std::string* Failure) {
   if (Names.size() < 2 || Result.empty()) return false;
+  const std::string missing = MissingCorners(Names);
+  if (!missing.empty()) return Refuse(Failure, kNoCornersFileText, missing);
   for (const std::string& n : Names)
-    if (!HasCorners(n) || n == Result) return false;
+    if (n == Result) return Refuse(Failure, kSameAsResultText, n);
   TRasterCommandGuard guard;
   if (!guard.Taken()) return false;
   double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
@@ -121,15 +159,7 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
   TRef<ITransformedRaster> last;
   for (size_t i = 0; i < Names.size(); ++i) {
     TRef<ITransformedRaster> r(OpenByFamily(Names[i], true));
-    if (!r || !r->IsReady()) return false;
-    TPixelGrid g;
-    if (!g.Of(r.Get())) return false;
-    if (i == 0) {
-      cell = r->GetCellSize();
-      grid = g;
-    } else if (r->GetCellSize() != cell || !g.SameAs(grid)) {
-      return false;
-    }
+    if (!CheckSource(r.Get(), Names[i], i == 0, cell, grid, Failure)) return false;
     const base::VERTEX a = PixelToMap(r.Get(), 0, 0);
     const base::VERTEX b = PixelToMap(r.Get(), r->GetImageWidth() - 1, r->GetImageHeight() - 1);
     for (const base::VERTEX& p : {a, b}) {
@@ -138,12 +168,12 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
     }
     last.Reset(r.Get());
   }
-  if (cell < 1 || cell > 4) return false;
+  if (cell < 1 || cell > 4) return Refuse(Failure, kOtherCellSizeText, Names[0]);
   const base::VERTEX ext[2] = {{minX, minY}, {maxX, maxY}};
   base::VERTEX px[2];
-  if (!last->XY2ColRow(px, ext, 2)) return false;
+  if (!last->XY2ColRow(px, ext, 2)) return Refuse(Failure, kNoRasterGeorefText, Names.back());
   const double w = std::nearbyint(std::fabs(px[1].x - px[0].x)) + 1, h = std::nearbyint(std::fabs(px[1].y - px[0].y)) + 1;
-  if (!(w >= 1 && w <= INT32_MAX && h >= 1 && h <= INT32_MAX)) return false;
+  if (!(w >= 1 && w <= INT32_MAX && h >= 1 && h <= INT32_MAX)) return Refuse(Failure, kCantCreateRasterText, Result);
   const int32_t W = int32_t(w), H = int32_t(h);
   last.Reset();
   // The ".corners" first: the result's pixel (0, 0) at the greatest
@@ -155,17 +185,31 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
                                {minX, minY, 0, double(H - 1)},
                                {minX, maxY, double(W - 1), double(H - 1)}};
     TRef<ICoords> table(CreateCoords(nullptr, 4));
-    if (!table) return false;
+    if (!table) return Refuse(Failure, kCantCreateRasterText, Result);
     for (const auto& r : rows) {
       const double row[4] = {northingFirst ? r[0] : r[1], northingFirst ? r[1] : r[0], r[2], r[3]};
       table->AddRow(row);
     }
-    table->Save(ChangeFileExt(Result, ".corners").c_str());
+    const std::string corners = ChangeFileExt(Result, ".corners");
+    if (!table->Save(corners.c_str())) {
+      (void)sys::DeleteFile(corners);  // best effort: a partial file, if any
+      return Refuse(Failure, kCantWriteRasterText, corners);
+    }
   }
-  if (sys::FileExists(Result)) sys::DeleteFile(Result);
-  if (!CreateRaster(Result.c_str(), W, H, RasterTileSize, RasterTileSize, cell, 0)) return false;
+  if (sys::FileExists(Result) && !sys::DeleteFile(Result)) {
+    (void)sys::DeleteFile(ChangeFileExt(Result, ".corners"));  // best effort: the refusal is told
+    return Refuse(Failure, kCantCreateRasterText, Result);
+  }
+  if (!CreateRaster(Result.c_str(), W, H, RasterTileSize, RasterTileSize, cell, 0)) {
+    RemoveMergeResult(Result);
+    return Refuse(Failure, kCantCreateRasterText, Result);
+  }
   TRef<ITransformedRaster> out(OpenByFamily(Result, false));
-  if (!out || !out->IsReady()) return false;
+  if (!out || !out->IsReady()) {
+    out.Reset();
+    RemoveMergeResult(Result);
+    return Refuse(Failure, kCantCreateRasterText, Result);
+  }
   if (GetParamForm != nullptr) {
     GetParamForm->SetCaption("Инициализация");
     GetParamForm->Label1->SetCaption("Значение инициализации :");
@@ -206,35 +250,47 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
     ok = WriteRasterHead(Result.c_str(), &head, int32_t(sizeof head)) != 0;
   ResetProgress();
   HideProgress();
-  return ok;
+  if (!ok) {
+    RemoveMergeResult(Result);
+    return Refuse(Failure, kCantWriteRasterText, Result);
+  }
+  return true;
 }
 
-bool InsertRasters(const std::string& Main, const std::vector<std::string>& Names, int64_t MaxBytes) {
-  if (Main.empty() || Names.empty() || !HasCorners(Main)) return false;
+bool InsertRasters(const std::string& Main, const std::vector<std::string>& Names, int64_t MaxBytes,
+                   std::string* Failure) {
+  if (Main.empty() || Names.empty()) return false;
+  const std::string missing = MissingCorners([&] {
+    std::vector<std::string> all{Main};
+    all.insert(all.end(), Names.begin(), Names.end());
+    return all;
+  }());
+  if (!missing.empty()) return Refuse(Failure, kNoCornersFileText, missing);
   for (const std::string& n : Names)
-    if (!HasCorners(n) || n == Main) return false;
+    if (n == Main) return Refuse(Failure, kSameAsResultText, n);
   TRasterCommandGuard guard;
   if (!guard.Taken()) return false;
   TRef<ITransformedRaster> main(OpenByFamily(Main, false));
   TPixelGrid grid;
-  if (!main || !main->IsReady() || !grid.Of(main.Get())) return false;
-  const int32_t cell = main->GetCellSize();
+  int32_t cell = 0;
+  if (!CheckSource(main.Get(), Main, true, cell, grid, Failure)) return false;
   if (MaxBytes <= 0) MaxBytes = PhysicalMemoryBytes() / 2;
   int64_t largest = 0;
+  std::string largestName;
   for (const std::string& n : Names) {
     TRef<ITransformedRaster> r(OpenByFamily(n, true));
-    TPixelGrid g;
-    if (!r || !r->IsReady() || r->GetCellSize() != cell || !g.Of(r.Get()) || !g.SameAs(grid)) return false;
-    largest = std::max(largest, int64_t(r->GetImageWidth()) * r->GetImageHeight() * cell);
+    if (!CheckSource(r.Get(), n, false, cell, grid, Failure)) return false;
+    const int64_t bytes = int64_t(r->GetImageWidth()) * r->GetImageHeight() * cell;
+    if (bytes > largest) largest = bytes, largestName = n;
   }
   // Each raster is read whole: the buffer for the largest is had before
   // anything is written.
-  if (largest > MaxBytes) return false;
+  if (largest > MaxBytes) return Refuse(Failure, kInsertTooLargeText, largestName);
   std::vector<uint8_t> buf;
   try {
     buf.reserve(size_t(largest));
   } catch (const std::bad_alloc&) {
-    return false;
+    return Refuse(Failure, kInsertTooLargeText, largestName);
   }
   ResetProgress();
   ShowProgress();
@@ -269,7 +325,12 @@ bool MergeOpenRastersCommand() {
   ui::SaveDialog d;
   d.Filter = "Raster|*.raster";
   if (!d.Execute() || d.FileName.empty()) return false;
-  return MergeRasters(names, ChangeFileExt(d.FileName, ".raster"));
+  std::string failure;
+  if (!MergeRasters(names, ChangeFileExt(d.FileName, ".raster"), &failure)) {
+    if (!failure.empty()) ui::MessageBox(failure, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  return true;
 }
 
 bool InsertRastersCommand() {
@@ -289,7 +350,13 @@ bool InsertRastersCommand() {
   }
   d.Title = "Open";
   d.MultiSelect = multi;
-  return !main.empty() && !names.empty() && InsertRasters(main, names);
+  if (main.empty() || names.empty()) return false;
+  std::string failure;
+  if (!InsertRasters(main, names, 0, &failure)) {
+    if (!failure.empty()) ui::MessageBox(failure, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  return true;
 }
 
 void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bool CellNumbers, T3DoubleCont& List) {

@@ -264,7 +264,9 @@ void WireRasterEditCommands(TMyRastrForm& Form) {
       form->RastrCutMode = true;
   };
   Form.OnCutFragment = [](const TRect& Px) {
-    if (RastrProject.CountRastrs >= 1) CutRasterFragment(Px, FirstRasterName(), "_cut", true);
+    // A refused cut has told the person why; a cut one is shown by its own
+    // progress and status, so there is nothing more to do either way.
+    if (RastrProject.CountRastrs >= 1 && !CutRasterFragment(Px, FirstRasterName(), "_cut", true)) return;
   };
   Form.SpeedButton5->OnClick = [] { RasterMemoryTest(); };
   Form.OnShowWhole = [form] { ShowWholeRasters(*form); };

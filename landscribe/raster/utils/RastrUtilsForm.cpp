@@ -926,9 +926,11 @@ void TRastrUtilsForm::ExportTiffClick() {
   }
 }
 
-void TRastrUtilsForm::MergeClick() { MergeOpenRastersCommand(); }
+// A refused merge or insert has named the file and the reason in a message;
+// the status bar then says nothing was done.
+void TRastrUtilsForm::MergeClick() { Status(MergeOpenRastersCommand() ? kUtilsDoneText : ""); }
 
-void TRastrUtilsForm::InsertClick() { InsertRastersCommand(); }
+void TRastrUtilsForm::InsertClick() { Status(InsertRastersCommand() ? kUtilsDoneText : ""); }
 
 void TRastrUtilsForm::CommonResolutionClick() {
   if (EnsureOpenRasters()) ResizeToCommonResolution();
@@ -965,10 +967,18 @@ void TRastrUtilsForm::CutFragmentClick() {
   rect.Top = y1;
   rect.Right = x2;
   rect.Bottom = y2;
-  CutRasterFragment(rect, RastrProject.ElRastrs[1].FileName, CutSuffix->Text(), false);
+  const std::string name = RastrProject.ElRastrs[1].FileName;
+  // What was written is named; a refusal has told its reason in a message.
+  if (CutRasterFragment(rect, name, CutSuffix->Text(), false))
+    Status(kCutWrittenText + FragmentName(name, CutSuffix->Text()));
+  else
+    Status(kUtilsCutFailedText);
 }
 
-void TRastrUtilsForm::GridClick() { CutRasterGrid(GridSize->Text()); }
+void TRastrUtilsForm::GridClick() {
+  // Each piece refused has told why; the status says whether any was cut.
+  Status(CutRasterGrid(GridSize->Text()) ? kUtilsDoneText : kUtilsCutFailedText);
+}
 
 void TRastrUtilsForm::TileSizeClick() {
   int32_t w = 0, h = 0;

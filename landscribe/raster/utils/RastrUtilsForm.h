@@ -20,6 +20,11 @@ inline constexpr const char* kUtilsCaption = "Утилиты растра";
 inline constexpr const char* kOneRasterOnly = "Должен быть открыт только один растр";
 inline constexpr const char* kUtilsBusy = "Дождитесь окончания выполняемой команды";
 inline constexpr const char* kNoProgram = "Не найдена программа ";
+// The status after a command whose result is written.
+inline constexpr const char* kUtilsDoneText = "Готово";
+// The fragment cut's status: the file written (its name follows), or none.
+inline constexpr const char* kCutWrittenText = "Записан файл ";
+inline constexpr const char* kUtilsCutFailedText = "Фрагмент не записан";
 inline constexpr const char* kNoWriteFolder = "Не задан каталог записи";
 inline constexpr const char* kBadTilesText = "Размер в заголовке не соответствует файлу: ";
 

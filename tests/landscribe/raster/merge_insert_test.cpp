@@ -184,6 +184,73 @@ TEST_F(MergeInsert, TheCommandsAskForTheirFiles) {
   MyRastrForm->OpenDialog1.Title = "Открыть растр";
 }
 
+// Every refusal of the commands reaches the person naming the file and the
+// reason; no result is left and the main raster is as it was.
+TEST_F(MergeInsert, RefusalsNameTheFileAndTheReason) {
+  const std::string a = Flat("a.raster", 20, 10, 1, 1000, 2000);
+  const std::string coarse = Flat("c.raster", 20, 10, 1, 1020, 2000, 2);
+  const std::string bytes = Path("b.raster");
+  ASSERT_TRUE(rtest::WriteRaster(bytes, 1, 20, 10, [](uint32_t, uint32_t, uint8_t* px) { px[0] = 1; }));
+  ASSERT_TRUE(rtest::WriteCorners(bytes, 20, 10, 1020, 2000, 1));
+  const std::string bare = Path("n.raster");
+  ASSERT_TRUE(rtest::WriteRaster(bare, 2, 5, 5, [](uint32_t, uint32_t, uint8_t* px) { px[0] = px[1] = 0; }));
+  const struct {
+    std::string Other, Message;
+  } cases[] = {{coarse, kOtherPixelGridText + coarse},
+               {bytes, kOtherCellSizeText + bytes},
+               {bare, kNoCornersFileText + ChangeFileExt(bare, ".corners")}};
+  const std::string joined = Path("joined.raster");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Other);
+    // The merge, from the open rasters (a raster without ".corners" does
+    // not open beside a placed one: the routine is asked directly then).
+    MyRastrForm->CloseRastersClick();
+    ASSERT_TRUE(OpenRasterList(std::vector<std::string>{a, c.Other}));
+    size_t before = answers_->Questions().size();
+    if (RastrProject.CountRastrs == 2) {
+      answers_->AnswerSave(joined);
+      EXPECT_FALSE(MergeOpenRastersCommand());
+      auto asked = std::vector<ui::ScriptedInteraction::Asked>(answers_->Questions().begin() + long(before),
+                                                              answers_->Questions().end());
+      ASSERT_EQ(asked.size(), 2u);  // the save dialog, then the refusal
+      EXPECT_EQ(asked[1].text, c.Message);
+      EXPECT_EQ(asked[1].kind, ui::MsgKind::Error);
+    } else {
+      std::string why;
+      EXPECT_FALSE(MergeRasters({a, c.Other}, joined, &why));
+      EXPECT_EQ(why, c.Message);
+    }
+    EXPECT_FALSE(sys::FileExists(joined));
+    EXPECT_FALSE(sys::FileExists(ChangeFileExt(joined, ".corners")));
+    // The insert of the same raster into a.
+    before = answers_->Questions().size();
+    answers_->AnswerOpen({a});
+    answers_->AnswerOpen({c.Other});
+    EXPECT_FALSE(InsertRastersCommand());
+    ASSERT_EQ(answers_->Questions().size(), before + 3);
+    EXPECT_EQ(answers_->Questions().back().text, c.Message);
+    TRef<IRaster> r(OpenRaster(a.c_str(), 10, 1));
+    for (int32_t row : {0, 9})
+      for (int32_t col : {0, 19}) EXPECT_EQ(At(r.Get(), col, row), 1);
+  }
+  // Too large for the buffer, and a main raster without ".corners".
+  std::string why;
+  EXPECT_FALSE(InsertRasters(a, {coarse}, 10, &why));
+  EXPECT_EQ(why, kOtherPixelGridText + coarse);
+  const std::string same = Flat("s.raster", 20, 10, 5, 1000, 2000);
+  EXPECT_FALSE(InsertRasters(a, {same}, 399, &why));
+  EXPECT_EQ(why, kInsertTooLargeText + same);
+  EXPECT_FALSE(InsertRasters(bare, {a}, 0, &why));
+  EXPECT_EQ(why, kNoCornersFileText + ChangeFileExt(bare, ".corners"));
+  // A result that cannot be made: a folder stands where it would be.
+  ASSERT_TRUE(sys::CreateDir(Path("dir.raster")));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("dir.raster/keep"), "x"));
+  EXPECT_FALSE(MergeRasters({a, same}, Path("dir.raster"), &why));
+  EXPECT_EQ(why, kCantCreateRasterText + Path("dir.raster"));
+  EXPECT_FALSE(sys::FileExists(Path("dir.corners")));
+  EXPECT_TRUE(sys::FileExists(Path("dir.raster/keep")));
+}
+
 TEST_F(MergeInsert, ValueSearch) {
   const std::string p = Dem("v.raster", 1100, 20, [](uint32_t c, uint32_t r) {
     return int16_t((c == 1050 && r == 3) || (c == 0 && r == 19) ? 9999 : 100);

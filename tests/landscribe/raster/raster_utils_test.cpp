@@ -14,7 +14,9 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/MergeInsert.h"
+#include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "main_window.h"
@@ -308,6 +310,40 @@ TEST_F(UtilsWindow, MessagesOfTheOpenRasterCommands) {
   ASSERT_TRUE(UtilsReal(*f.FactorX, v));
   EXPECT_DOUBLE_EQ(v, 1.2);
   f.FactorX->SetText("1.2");
+}
+
+TEST_F(UtilsWindow, TheCutSaysWhatItWroteOrThatItFailed) {
+  TRastrUtilsForm& f = F();
+  const std::string src = Rgb("cut.raster", 20, 10, 1, 2, 3, true);
+  OpenRasters({src});
+  const std::string out = FragmentName(src, "_cut");
+  // The defaults (1000 .. 5000) lie outside a 20 x 10 raster.
+  answers_->AnswerMessage(ui::mrOk);
+  f.CutFragmentBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, kFragmentOutsideText);
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kUtilsCutFailedText);
+  EXPECT_FALSE(sys::FileExists(out));
+  // A folder where the result would go: told by name, nothing written.
+  ASSERT_TRUE(sys::CreateDir(out));
+  ASSERT_TRUE(sys::WriteWholeFile(out + "/keep", "x"));
+  f.CutXmin->SetText("2"), f.CutYmin->SetText("1"), f.CutXmax->SetText("9"), f.CutYmax->SetText("5");
+  answers_->AnswerMessage(ui::mrOk);
+  f.CutFragmentBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, kCantCreateFragmentText + out);
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kUtilsCutFailedText);
+  EXPECT_TRUE(sys::FileExists(out + "/keep"));
+  ASSERT_TRUE(sys::DeleteFile(out + "/keep"));
+  ASSERT_TRUE(sys::RemoveDir(out));
+  const size_t before = answers_->Questions().size();
+  f.CutFragmentBtn->Click();
+  EXPECT_EQ(answers_->Questions().size(), before);
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kCutWrittenText + out);
+  TRef<IRaster> r(OpenRaster(out.c_str(), 10, 1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetImageWidth(), 8);
+  EXPECT_EQ(r->GetImageHeight(), 5);
+  for (auto* e : {f.CutXmin, f.CutYmin}) e->SetText("1000");
+  for (auto* e : {f.CutXmax, f.CutYmax}) e->SetText("5000");
 }
 
 TEST_F(UtilsWindow, GridNamesItsPiecesInOrder) {
