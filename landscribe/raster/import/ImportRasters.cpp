@@ -101,7 +101,9 @@ int WriteImageRaster(const std::string& Tmp, int32_t W, int32_t H, int32_t Bpp, 
 
 }  // namespace
 
-bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind) {
+bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind,
+                     bool* Unsupported) {
+  if (Unsupported != nullptr) *Unsupported = false;
   const std::string out = ChangeFileExt(FileName, Frm ? ".frm" : ".raster");
   const std::string tmp = TempOutName(out);
   int written = -1;
@@ -124,7 +126,11 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
       return false;
     }
     const int32_t bpp = reader.BytesPP();
-    if (bpp > 3) return false;  // skipped without a word
+    if (bpp > 3) {
+      // Told by the command, once for all such files.
+      if (Unsupported != nullptr) *Unsupported = true;
+      return false;
+    }
     const std::string pal = reader.PaletteRgb();
     if (!pal.empty())
       SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(pal.data()),
@@ -359,15 +365,23 @@ bool ImportRasters() {
   ResetProgress();
   SetProgressCaption("Импорт растра");
   ShowProgress();
+  bool all = true;
+  std::string unsupported;
   for (size_t i = 0; i < files.size(); ++i) {
     ClearProgressBar();
     SetProgressPos(1);
     SetProgressStatus(FileStatus(i + 1, files.size()));
-    ImportImageFile(files[i], ext, frm, kind);
+    bool skipped = false;
+    if (ImportImageFile(files[i], ext, frm, kind, &skipped)) continue;
+    // The other refusals have been told one by one.
+    all = false;
+    if (skipped) unsupported += "\n" + files[i];
   }
-  SetWindowStatus("Готово");
+  SetWindowStatus(all ? "Готово" : kImportIncompleteText);
   HideProgress();
-  return true;
+  if (!unsupported.empty())
+    ui::MessageBox(kUnsupportedPixelsText + unsupported, "", ui::MsgKind::Warning, ui::MsgButtons::Ok);
+  return all;
 }
 
 TQueryRastrsImportForm::TQueryRastrsImportForm() {

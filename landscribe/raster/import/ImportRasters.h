@@ -22,15 +22,27 @@ enum TGeorefKind : int32_t { gkDefault = 0, gkGeoTiff = 1, gkOziMap = 2, gkTxt =
 inline constexpr const char* kCantCreateFile = "Не могу создать файл";
 inline constexpr const char* kMergeImpossible = "Объединение растров невозможно.  Выполнить импорт по-отдельности?";
 
-// One image into one raster beside it (".frm" or ".raster").
-bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind);
+// Said once after a separate import for all the files skipped because the
+// program's rasters cannot hold their pixels (more than 3 bytes a pixel:
+// float samples, alpha channels, 16-bit colour); the names follow, one a line.
+inline constexpr const char* kUnsupportedPixelsText =
+    "Не импортированы файлы с неподдерживаемыми пикселами (вещественные значения или альфа-канал):";
+// The raster window's status after a separate import that missed a file.
+inline constexpr const char* kImportIncompleteText = "Импортированы не все файлы";
+
+// One image into one raster beside it (".frm" or ".raster"). False when
+// nothing was imported; a file whose pixels a raster cannot hold is skipped
+// without a message and sets Unsupported (when given), the other refusals
+// are told.
+[[nodiscard]] bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind,
+                                   bool* Unsupported = nullptr);
 // Reference points of every image of a set, one list per image.
 bool ReadSetGeoref(const std::vector<std::string>& Files, const std::string& WorldExt, int32_t Kind,
                    TRastrsPriv& Priv);
 // The images merged into one raster OutName (its extension replaced).
 bool MergeImportRasters(const std::vector<std::string>& Files, const std::string& OutName,
                         const std::string& WorldExt, int32_t Kind, bool Frm);
-// The whole command.
+// The whole command. True when every chosen file was imported.
 bool ImportRasters();
 
 // "Параметры импорта растров".

@@ -222,6 +222,32 @@ TEST_F(ImageImportTest, FailedMergeLeavesNothingAndOffersSeparateImport) {
   EXPECT_EQ(answers_->Pending(), 0u);
 }
 
+TEST_F(ImageImportTest, TheCommandNamesEveryFileItSkipsInOneMessage) {
+  // Alpha channel, float samples, and one that imports.
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 32), Path("alpha.png"), FIF_PNG));
+  FreeImage_Initialise(FALSE);
+  FIBITMAP* f = FreeImage_AllocateT(FIT_FLOAT, 20, 10, 32);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(itest::Save(f, Path("float.tif"), FIF_TIFF));
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(20, 10, 24), Path("plain.bmp"), FIF_BMP));
+  const std::vector<std::string> files{Path("alpha.png"), Path("plain.bmp"), Path("float.tif")};
+  answers_->AnswerOpen(files);
+  answers_->AnswerModal(ui::mrOk, [](ui::Form&) { QueryRastrsImportForm->RadioGroupUnion->SetItemIndex(0); });
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ImportRasters());
+  std::vector<std::string> messages;
+  for (const auto& q : answers_->Questions())
+    if (q.what == "message") messages.push_back(q.text);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], std::string(kUnsupportedPixelsText) + "\n" + files[0] + "\n" + files[2]);
+  EXPECT_TRUE(sys::FileExists(Path("plain.raster")));
+  EXPECT_FALSE(sys::FileExists(Path("alpha.raster")));
+  EXPECT_FALSE(sys::FileExists(Path("float.raster")));
+  ui::StatusBar& bar = *MyRastrForm->StatusBar1;
+  EXPECT_EQ(bar.PanelText(bar.PanelCount() - 1), kImportIncompleteText);
+  EXPECT_EQ(answers_->Pending(), 0u);
+}
+
 TEST_F(ImageImportTest, JpegRowsAreFreeImagesPixels) {
   for (int bits : {24, 8}) {
     SCOPED_TRACE(bits);
@@ -253,7 +279,11 @@ TEST_F(ImageImportTest, JpegRowsAreFreeImagesPixels) {
       while (j.ReadRows(row.data(), 1)) {
       }
     }
-    ImportImageFile(Path("cut.jpg"), ".jgw", false, gkDefault);
+    // Whether a cut is still read whole depends on where it falls; either
+    // way nothing half written stays.
+    sys::DeleteFile(Path("cut.raster"));
+    const bool imported = ImportImageFile(Path("cut.jpg"), ".jgw", false, gkDefault);
+    EXPECT_EQ(imported, sys::FileExists(Path("cut.raster"))) << cut;
     EXPECT_FALSE(sys::FileExists(Path("cut.importing.raster")));
   }
 }
