@@ -357,7 +357,7 @@ bool ExportRasterImage(const std::string& FileName, int32_t Type) {
   }
   const std::string out = ChangeFileExt(FileName, kExt[Type][0]);
   if (sys::FileExists(out)) {
-    if (ui::MessageBox(kOverwriteQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != ui::mrOk)
+    if (ui::MessageBox(kOverwriteQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkNo) != ui::mrOk)
       return false;
     sys::DeleteFile(out);
   }

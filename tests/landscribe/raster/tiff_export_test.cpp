@@ -365,11 +365,13 @@ TEST_F(TiffExportTest, ImagesWithWorldFiles) {
   EXPECT_NEAR(gt[5], -10, 1e-9);
   EXPECT_EQ(Values(png, 5, 7), (std::vector<double>{40, 84, 77}));
 
-  // An existing image: Cancel keeps it, OK writes it again.
-  answers_->AnswerMessage(ui::mrCancel);
+  // An existing image: No keeps it, OK writes it again.
+  answers_->AnswerMessage(ui::mrNo);
   EXPECT_FALSE(ExportRasterImage(f, 2));
   ASSERT_EQ(answers_->Questions().size(), 1u);
   EXPECT_EQ(answers_->Questions()[0].text, kOverwriteQuestion);
+  EXPECT_EQ(answers_->Questions()[0].buttons, ui::MsgButtons::OkNo);
+  EXPECT_TRUE(answers_->Questions()[0].offered);
   answers_->AnswerMessage(ui::mrOk);
   EXPECT_TRUE(ExportRasterImage(f, 2));
 
