@@ -1,7 +1,11 @@
 // Merging and inserting rasters by their georeference, the band plan of the
 // merge, the value search and the raster window's "All".
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "geokern/api/coords.h"
@@ -249,6 +253,26 @@ TEST_F(MergeInsert, RefusalsNameTheFileAndTheReason) {
   EXPECT_EQ(why, kCantCreateRasterText + Path("dir.raster"));
   EXPECT_FALSE(sys::FileExists(Path("dir.corners")));
   EXPECT_TRUE(sys::FileExists(Path("dir.raster/keep")));
+  // A disk that takes only the placement: the raster is refused, nothing of
+  // the result stays.
+  const std::string limited = Path("limited.raster");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{4000, 4000};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    std::string failure;
+    if (MergeRasters({a, same}, limited, &failure)) _exit(1);
+    if (failure != kCantCreateRasterText + limited && failure != kCantWriteRasterText + limited) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(sys::FileExists(limited));
+  EXPECT_FALSE(sys::FileExists(ChangeFileExt(limited, ".corners")));
 }
 
 TEST_F(MergeInsert, ValueSearch) {
