@@ -16,6 +16,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -353,7 +354,9 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
       L.LinkData.Direct = 0;
     }
   }
-  HydroDebugList->SaveToFile(kHydroDebugFile);
+  // The points to check are the person's to look at: a list that could not
+  // be written is told, the crossings found stay.
+  if (!HydroDebugList->SaveToFile(kHydroDebugFile)) UtilsWriteError(kHydroDebugFile);
   HydroStatus(CountsText(n, onVertex, inserted) + "  Определено направл. " + std::to_string(directions));
   if (HydroGroup != nullptr) HydroGroup->Clear();
   work.Clear();

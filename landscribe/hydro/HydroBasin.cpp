@@ -44,6 +44,28 @@ void ForEachOpenMap(Fn F) {
   }
 }
 
+// The same for a run whose step on a map can fail: F returns false and the
+// run stops there, false.
+template <class Fn>
+bool ForEachOpenMapWhileOk(Fn F) {
+  const int32_t count = Project.Count;
+  for (int32_t i = 1; i <= count; ++i) {
+    TElProject& el = Project.ElProject[i];
+    if (el.SFFile == nullptr || !el.SFFileOpen) continue;
+    if (!F(i, count, el)) return false;
+  }
+  return true;
+}
+
+// A map's run stopped by a file it could not write: the person is told the
+// file, and the map in memory, with the run's half-done work in it, is read
+// again from its own file.
+bool MapWriteFailed(TElProject& El, const std::string& File) {
+  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+  UtilsWriteError(File);
+  return false;
+}
+
 // The common parameters of "Гидробасс. компл.".
 struct TStageParams {
   double Eps = 1;
@@ -97,22 +119,34 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 }
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
-// map with its report and track list.
-void FinishNetwork(TElProject& El, const TStageParams& P) {
+// map with its report and track list. False when a file could not be
+// written (told, the map read again from its file).
+[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P) {
   ISFFile* SF = El.SFFile;
   Status(" Поиск устьев и истоков в связанных цепочках EXT-рек");
   FindMouthsAndSources(StageList());
-  WriteHydroGroupsReport(HydroSiblingName(El.FileName, ".txt"));
+  const std::string report = HydroSiblingName(El.FileName, ".txt");
+  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(El, report);
   Status(" Формирование треков, интерполяция");
   TSpisok& tracks = StageList();
   FormTracks(SF, tracks, P.AttrH, 3);
-  tracks.SaveToFile(HydroSiblingName(El.FileName, "_hydro.spi"));
+  const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
+  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(El, trackFile);
+  const std::string result = HydroSiblingName(El.FileName, "_hydro.sf");
+  // The track list belongs to the map it was made for: without the map it
+  // goes too.
+  auto resultFailed = [&] {
+    DeleteSpisokFiles(trackFile);
+    return MapWriteFailed(El, result);
+  };
   Status(" Запись результатов в SF-файл");
-  WriteHydroResult(SF, P.AttrH, false);
+  if (!WriteHydroResult(SF, P.AttrH, false)) return resultFailed();
   Status(" Заполнение отметками высот островов гидробассейна");
+  // False here also means islands without heights to take: nothing to do.
   FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
   Status(" Запись SF-файла");
-  SF->SaveToFile(HydroSiblingName(El.FileName, "_hydro.sf").c_str());
+  if (!SF->SaveToFile(result.c_str())) return resultFailed();
+  return true;
 }
 
 // Each map of a multi-stage run starts on an empty work state.
@@ -122,18 +156,19 @@ void StartMap(int32_t I, int32_t Count) {
 }
 
 // A run of stages: the work state is emptied after it, also when an error
-// ends it.
+// ends it; it is done only when F says so (a failure has told the person).
 template <class Fn>
 void RunStages(Fn F) {
   RunHydroCommand([&] {
+    bool ok = false;
     try {
-      F();
+      ok = F();
     } catch (...) {
       ClearHydroWork();
       throw;
     }
     ClearHydroWork();
-    Status(kDone);
+    if (ok) Status(kDone);
   });
 }
 
@@ -220,10 +255,11 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
   if (!ReadStageParams(F, p)) return;
   RunStages([&] {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
-    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
       SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                p.AttrName);
-      WriteHydroGroupsReport(HydroSiblingName(el.FileName, ".txt"));
+      const std::string report = HydroSiblingName(el.FileName, ".txt");
+      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
     });
   });
 }
@@ -232,14 +268,16 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&] {
-    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
       Status(" Запись результатов в SF-файл");
-      WriteHydroResult(el.SFFile, p.AttrH, true);
-      el.SFFile->SaveToFile(HydroSiblingName(el.FileName, "_hydro.sf").c_str());
-      WriteHydroGroupsReport(HydroSiblingName(el.FileName, ".txt"));
+      const std::string result = HydroSiblingName(el.FileName, "_hydro.sf");
+      if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
+        return MapWriteFailed(el, result);
+      const std::string report = HydroSiblingName(el.FileName, ".txt");
+      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
     });
   });
 }
@@ -248,11 +286,11 @@ void UtilsHydroStages123Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&] {
-    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
-      FinishNetwork(el, p);
+      return FinishNetwork(el, p);
     });
   });
 }
@@ -266,7 +304,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
                     res2Mask = F.LabeledEditRes2Mask->Text();
   RunStages([&] {
-    ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       ISFFile* SF = el.SFFile;
       StartMap(i, count);
       Status("Фильтрация метрики по Eps");
@@ -281,7 +319,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
       FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor);
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
-      FinishNetwork(el, p);
+      return FinishNetwork(el, p);
     });
   });
 }

@@ -16,4 +16,4 @@ std::string ExportNumberText(double V);
 // Writes the file (8-bit text). Plane maps are converted from Gauss-Krueger
 // X, Y by the Krasovsky series; a map already in B, L (geographic
 // projection) is written as it is. False when the file cannot be written.
-bool ExportHydroPoints(ISFFile* SF, const std::string& FileName, const std::string& AttrH);
+[[nodiscard]] bool ExportHydroPoints(ISFFile* SF, const std::string& FileName, const std::string& AttrH);

@@ -254,6 +254,5 @@ bool WriteHydroGroupsReport(const std::string& FileName) {
   t += nl;
   t += nl;
   t += "Максимальное кол-во звеньев = " + IntText(most) + "   в группе " + IntText(mostGroup);
-  sys::WriteWholeFile(FileName, t);
-  return true;
+  return sys::ReplaceWholeFile(FileName, t);
 }

@@ -25,7 +25,7 @@ inline constexpr const char* kIslandLoadError = "Ошибка загрузки �
 
 // The spot heights of the removed links and of every group of HydroGroups.
 // False when the map cannot be rewound (nothing written) or a write failed.
-bool WriteHydroResult(ISFFile* SF, const std::string& AttrH, bool OneByOne);
+[[nodiscard]] bool WriteHydroResult(ISFFile* SF, const std::string& AttrH, bool OneByOne);
 // The known heights of one link: Round2 rounds them to 0.01 in the bulk way
 // (the removed links). False when a write failed.
 bool WriteLinkSpotHeights(const TLinkExt& Link, ISFFile* SF, const std::string& AttrH, bool OneByOne,
@@ -44,5 +44,6 @@ bool FillIslandSpotHeights(ISFFile* SF, const std::string& AttrH, double Toleran
 bool CollectObjectPoints(ISFFile* SF, const std::string& CodeMask, const std::string& LocMask, TIntCont& Recs,
                          TDoubleDoubleCont& Points, const std::string& AttrName);
 
-// The network as a text report (CP1251, CR LF). Always True.
-bool WriteHydroGroupsReport(const std::string& FileName);
+// The network as a text report (CP1251, CR LF). False when the file cannot
+// be written; the report it replaces is then left as it was.
+[[nodiscard]] bool WriteHydroGroupsReport(const std::string& FileName);

@@ -22,6 +22,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/dialogs.h"
 
@@ -49,8 +50,33 @@ TSpisok& DebugList() {
   return l;
 }
 
-void SaveSiblings(ISFFile* SF, const std::string& File) {
-  SF->SaveToFile(HydroSiblingName(File, "_hydro.sf").c_str());
+// A file the tools write: false, with its name told to the person, when it
+// could not be written.
+bool Saved(bool Ok, const std::string& File) {
+  if (!Ok) UtilsWriteError(File);
+  return Ok;
+}
+
+// The checking list of a tool ("otl.spi", "otl.txt"): told when it could
+// not be written, the tool's work on the map stays.
+void SaveCheckList(const TSpisok& L) {
+  if (!L.SaveToFile(kHydroDebugFile)) UtilsWriteError(kHydroDebugFile);
+}
+void SaveCheckReport() {
+  if (!WriteHydroGroupsReport("otl.txt")) UtilsWriteError("otl.txt");
+}
+
+[[nodiscard]] bool SaveSiblings(ISFFile* SF, const std::string& File) {
+  const std::string name = HydroSiblingName(File, "_hydro.sf");
+  return Saved(SF->SaveToFile(name.c_str()), name);
+}
+
+// A batch stopped by a file it could not write: nothing more is processed,
+// and the status says that the write failed, not that the batch ended.
+void StopBatch() {
+  WorkMap->Close();
+  ClearHydroWork();
+  HydroStatus(kHydroWriteFailed);
 }
 
 std::string Count(int32_t I, int32_t N) { return std::to_string(I) + "/" + std::to_string(N); }
@@ -83,13 +109,13 @@ void KnownHeights() {
 void Interpolation() {
   int32_t n = 0;
   InterpolateAlongArcs(WorkMap, DebugList(), n, Eps());
-  WriteHydroGroupsReport("otl.txt");
+  SaveCheckReport();
 }
 void Mouths() {
   TSpisok& l = DebugList();
   FindMouthsAndSources(l);
-  l.SaveToFile("otl.spi");
-  WriteHydroGroupsReport("otl.txt");
+  SaveCheckList(l);
+  SaveCheckReport();
 }
 // The simple chains get the joints of their ends first: the chains are
 // built without them, and the loops are walked along them.
@@ -98,12 +124,12 @@ void ChainLoops() {
   if (HydroChains != nullptr)
     for (int32_t g = 1; g <= HydroChains->Count; ++g) JoinSimpleLinkEnds(*HydroChains->Group(g), Eps());
   AnalyseChainLoops(l);
-  l.SaveToFile("otl.spi");
+  SaveCheckList(l);
 }
 void Tracks() {
   TSpisok& l = DebugList();
   FormTracks(WorkMap, l, kH, TrackMode());
-  l.SaveToFile("otl.spi");
+  SaveCheckList(l);
 }
 
 }  // namespace
@@ -118,7 +144,7 @@ void RunSimpleRivers() {
   AddRiverContourCrossings(WorkMap, "2*", kH, Eps());
   TSpisok& l = DebugList();
   CheckRiversMonotonic(l, n);
-  l.SaveToFile("otl.spi");
+  SaveCheckList(l);
 }
 
 void RunExtConditioning() {
@@ -156,22 +182,32 @@ void RunExtConditioning() {
     ProcessRiverContourCrossings(WorkMap, "2*", kH, e);
     CalcOppositeBanks(WorkMap, HydroRiverMask(), kH, form);
     TransferBankInfo(WorkMap, e);
+    const std::string result = HydroSiblingName(file, "_hydro.sf");
     if (breakAfterAreas) {
-      WriteHydroResult(WorkMap, kH, oneByOne);
-      SaveSiblings(WorkMap, file);
+      if (!Saved(WriteHydroResult(WorkMap, kH, oneByOne), result) || !SaveSiblings(WorkMap, file)) return StopBatch();
       continue;
     }
     InterpolateAlongArcs(WorkMap, DebugList(), count, e);
     FindMouthsAndSources(DebugList());
-    WriteHydroGroupsReport("otl.txt");
+    if (!Saved(WriteHydroGroupsReport("otl.txt"), "otl.txt")) return StopBatch();
     TSpisok& tracks = DebugList();
     FormTracks(WorkMap, tracks, kH, TrackMode());
-    tracks.SaveToFile(HydroSiblingName(file, "_hydro.spi"));
-    WriteHydroResult(WorkMap, kH, false);
+    const std::string trackFile = HydroSiblingName(file, "_hydro.spi");
+    if (!Saved(tracks.SaveToFile(trackFile), trackFile)) return StopBatch();
+    // The track list belongs to the map it was made for: without the map it
+    // goes too.
+    auto stopWithoutTracks = [&] {
+      DeleteSpisokFiles(trackFile);
+      StopBatch();
+    };
+    if (!Saved(WriteHydroResult(WorkMap, kH, false), result)) return stopWithoutTracks();
+    // False here also means islands without heights to take: nothing to do.
     FillIslandSpotHeights(WorkMap, kH, 0.1 * e);
-    SaveSiblings(WorkMap, file);
+    if (!SaveSiblings(WorkMap, file)) return stopWithoutTracks();
     HydroStatus("Обработан  файл " + Count(i, n));
-    if (Checked(GidroForm->CheckBox8, false)) ExportHydroPoints(WorkMap, HydroSiblingName(file, "_hydro.txt"), kH);
+    const std::string points = HydroSiblingName(file, "_hydro.txt");
+    if (Checked(GidroForm->CheckBox8, false) && !Saved(ExportHydroPoints(WorkMap, points, kH), points))
+      return StopBatch();
   }
   WorkMap->Close();
   ClearHydroWork();
@@ -192,10 +228,10 @@ void RunContourMonotonicity() {
       for (int32_t g = 1; g <= HydroGroups->Count; ++g)
         if (TGroupLinkExt* G = HydroGroups->Group(g)) FillGroupHeights(*G, l);
       HydroStatus("Запись точек в файл...");
-      WriteHydroResult(WorkMap, kH, oneByOne);
+      if (!Saved(WriteHydroResult(WorkMap, kH, oneByOne), HydroSiblingName(file, "_hydro.sf"))) return StopBatch();
     }
+    if (!SaveSiblings(WorkMap, file)) return StopBatch();
     HydroStatus("Обработан  файл " + Count(i, n));
-    SaveSiblings(WorkMap, file);
     ClearHydroWork();
   }
   WorkMap->Close();

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/FileUtils.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ std::string ChangeSpisokExt(const std::string& FileName, const std::string& Ext)
   const size_t dot = FileName.rfind('.');
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return FileName + Ext;
   return FileName.substr(0, dot) + Ext;
+}
+
+void DeleteSpisokFiles(const std::string& FileName) {
+  for (const std::string& f : {FileName, ChangeSpisokExt(FileName, ".cross")})
+    if (sys::FileExists(f)) sys::DeleteFile(f);
 }
 
 TSpisok::~TSpisok() { cont_detail::FreeBlock(fDataSpisok.SpisArr); }
@@ -85,7 +91,7 @@ bool TSpisok::SaveToFile(const std::string& FileName) const {
   std::string data(size_t(4 + kRecSize * n), '\0');
   std::memcpy(data.data(), &n, 4);
   if (n > 0) std::memcpy(data.data() + 4, fDataSpisok.SpisArr, size_t(kRecSize * n));
-  if (!sys::WriteWholeFile(FileName, data)) return false;
+  if (!sys::ReplaceWholeFile(FileName, data)) return false;
   if (n == 0) return true;
   std::string text = "Intersections\r\n";
   text.reserve(text.size() + size_t(n) * 60);
@@ -98,7 +104,7 @@ bool TSpisok::SaveToFile(const std::string& FileName) const {
     text += sys::FormatExp23(e.Yloc);
     text += "\r\n";
   }
-  return sys::WriteWholeFile(ChangeSpisokExt(FileName, ".cross"), text);
+  return sys::ReplaceWholeFile(ChangeSpisokExt(FileName, ".cross"), text);
 }
 
 bool TSpisok::LoadFromFile(const std::string& FileName) {

@@ -56,8 +56,8 @@ class TSpisok {
 
   // Writes the list file and, for a non-empty list, the text listing under
   // the same name with the extension ".cross". False when a file cannot be
-  // written.
-  bool SaveToFile(const std::string& FileName) const;
+  // written; each file is replaced whole or left as it was.
+  [[nodiscard]] bool SaveToFile(const std::string& FileName) const;
   // Replaces the contents with the records of a list file. A file that
   // cannot be read, or whose count does not fit its size, gives false and
   // leaves the list as it was.
@@ -78,3 +78,7 @@ class TSpisok {
 // The name with its extension (after the last '.' of the last component)
 // replaced by Ext, or Ext appended when it has none.
 std::string ChangeSpisokExt(const std::string& FileName, const std::string& Ext);
+
+// Deletes a list file written by SaveToFile and its ".cross" listing, those
+// that exist.
+void DeleteSpisokFiles(const std::string& FileName);

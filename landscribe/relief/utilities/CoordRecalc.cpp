@@ -285,7 +285,13 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     hdr.GaussUnit = 1;
     SF->SetSFHdr(hdr);
     SF->GetSFHdr(el.BaseSF);
-    SF->SaveToFile(newName.c_str());
+    if (!SF->SaveToFile(newName.c_str())) {
+      // The saved set is left as it was; the map in memory, recalculated,
+      // goes back to its file so that it is not taken for the result.
+      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      UtilsWriteError(newName);
+      return false;
+    }
   }
   SetUtilsStatus(" Выполнено ");
   return true;

@@ -46,9 +46,9 @@ bool ReadRecalcParams(const TParamProjForm& Form, int32_t Kind, TRecalcParams& P
 // handled (also when none is open); false when the run stopped at a map
 // (with its message; the maps before it are recalculated and saved, the
 // rest untouched) or Kind is negative.
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P);
+[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P);
 // The same with the values of the parameter dialog (ParamProjForm).
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix);
+[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix);
 
 // The reference ellipsoid of a header's coordinate system (0..9).
 const TParEll& EllipsoidOfSistKoord(int32_t SistKoord);

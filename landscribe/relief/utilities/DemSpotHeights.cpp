@@ -672,24 +672,32 @@ namespace {
 
 std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to_string(n) + "/" + std::to_string(count); }
 
-void SaveWithSuffix(TElProject& El, const std::string& Suffix) {
-  const std::string name = ChangeFileExt(El.FileName, "");
-  El.SFFile->SaveToFile((name + Suffix + ".sf").c_str());
+// False, with the file named to the person, when the save fails: the saved
+// set stays as it was and the map in memory goes back to its own file.
+bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
+  const std::string file = ChangeFileExt(El.FileName, "") + Suffix + ".sf";
+  if (!El.SFFile->SaveToFile(file.c_str())) {
+    if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+    UtilsWriteError(file);
+    return false;
+  }
   El.SFFile->GetSFHdr(El.BaseSF);
+  return true;
 }
 
 }  // namespace
 
-void RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
+bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
   const int32_t count = Project.Count;
   for (int32_t n = 1; n <= count; ++n) {
     TElProject& el = Project.ElProject[n];
     if (el.SFFile == nullptr) continue;
     SetUtilsStatus(CountText(n, count) + "...");
     CalcUndefinedVertexHeights(el.SFFile, Interval);
-    SaveWithSuffix(el, Suffix);
+    if (!SaveWithSuffix(el, Suffix)) return false;
   }
   SetUtilsStatus("Расчет высот вершин завершен");
+  return true;
 }
 
 bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridPassParams& Fine,
@@ -732,7 +740,7 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     SetUtilsStatus(prefix + "   Точная итерация...");
     CalcHeightGrid(SF, Fine.Profiles, Interval, Fine.Summit, 20, Fine.Spread, Fine.EpsSec, Fine.StepSec);
     SetUtilsStatus(prefix + "   Запись файла...");
-    SaveWithSuffix(el, Suffix);
+    if (!SaveWithSuffix(el, Suffix)) return false;
   }
   SetUtilsStatus("Расчет сетки точек завершен");
   return true;

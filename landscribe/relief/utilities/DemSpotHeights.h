@@ -145,8 +145,9 @@ bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitP
                     double Spread, double EpsSec, double StepSec, THeightGridResult* Result = nullptr);
 
 // The two commands of the tab " Отметки высот для DEM ", over every open
-// map, each saved as its name + Suffix + ".sf".
-void RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix);
+// map, each saved as its name + Suffix + ".sf". Both stop with false at a
+// map whose result cannot be saved, the file named to the person.
+[[nodiscard]] bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix);
 struct TGridPassParams {
   double StepSec = 0, EpsSec = 0, Spread = 0;
   int32_t Profiles = 0;
@@ -154,5 +155,5 @@ struct TGridPassParams {
 };
 // False, with a message and nothing changed, when a pass's step is refused
 // for some open map.
-bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridPassParams& Fine,
-                   const std::string& Suffix);
+[[nodiscard]] bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridPassParams& Fine,
+                                 const std::string& Suffix);

@@ -70,18 +70,32 @@ std::vector<std::string> Words(std::string_view Line) {
 
 bool Num(const std::string& S, double& V) { return sys::ParseDoubleText(S, V); }
 
-// A new map in the work map; false (with the map store's message when the
-// name is that of an open map) when it cannot be made.
+// A new map in the work map; false, with a message naming the file (the
+// map store's own when the name is that of an open map), when it cannot be
+// made.
 bool StartNewMap(const std::string& MapFile) {
-  return WorkMap != nullptr && WorkMap->NewMap(MapFile.c_str()) && WorkMap->Reset();
+  if (WorkMap == nullptr) return false;
+  if (OpenMapUsingFile(MapFile, WorkMap) != nullptr) return WorkMap->NewMap(MapFile.c_str());
+  if (WorkMap->NewMap(MapFile.c_str()) && WorkMap->Reset()) return true;
+  WorkMap->Close();
+  // Whatever the failed start left is not a map.
+  if (!DeleteMapFiles(MapFile)) FileError(MapFile);
+  UtilsWriteError(MapFile);
+  return false;
 }
 
-bool FinishNewMap(const std::string& MapFile, bool Ok) {
+// The new map written out; when any write fails the person is told the
+// file and the half-written map is removed, so that it is never taken for
+// the imported one.
+[[nodiscard]] bool FinishNewMap(const std::string& MapFile, bool Ok) {
   Ok = WorkMap->FinishWriteFromMemToFile() && Ok;
   RecalcMapFrame(WorkMap);
   Ok = WorkMap->SaveToFile(MapFile.c_str()) && Ok;
   WorkMap->Close();
-  return Ok;
+  if (Ok) return true;
+  if (!DeleteMapFiles(MapFile)) FileError(MapFile);
+  UtilsWriteError(MapFile);
+  return false;
 }
 
 bool OpenMapOk(int32_t k) {
@@ -129,9 +143,9 @@ bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
     }
     ok = WorkMap->AddObjToMem(kSpotCode, 1, &names, &values, &m, nullptr) && ok;
   }
-  ok = FinishNewMap(map, ok);
+  if (!FinishNewMap(map, ok)) return false;
   SetUtilsStatus(" Выполнено ");
-  return ok;
+  return true;
 }
 
 bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
@@ -184,9 +198,9 @@ bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
     if (w.size() >= 2 && Num(w[0], x) && Num(w[1], y)) pts.push_back(TPointDouble{x, y});
   }
   flush();
-  ok = FinishNewMap(map, ok);
+  if (!FinishNewMap(map, ok)) return false;
   SetUtilsStatus(" Выполнено ");
-  return ok;
+  return true;
 }
 
 namespace {

@@ -13,8 +13,8 @@
 
 // Each returns true when it ran to its end; a file that cannot be read or
 // written is shown as a message and writes nothing.
-bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile);
-bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile);
+[[nodiscard]] bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile);
+[[nodiscard]] bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile);
 bool ExportSpotHeightsTxt(const std::string& TxtFile);
 bool ExportIsolinesTxt(const std::string& TxtFile);
 

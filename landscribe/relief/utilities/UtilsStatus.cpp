@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "landscribe/kernel/MessagePump.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapview/view/Navigation.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
@@ -28,6 +31,19 @@ const std::string& UtilsStatus() { return LastStatus(); }
 void PumpUtilsMessages() { PumpMessagesSometimes(); }
 
 void UtilsError(const std::string& Text) { ui::MessageBox(Text, "Error", ui::MsgKind::Error, ui::MsgButtons::Ok); }
+
+void UtilsWriteError(const std::string& File) { UtilsError("Не могу записать файл " + File); }
+
+bool ReloadMapFromItsFile(TElProject& El) {
+  if (El.SFFile == nullptr) return false;
+  El.SFFile->Close();
+  int32_t err = 0;
+  El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), WorkOnCopy, err);
+  // A disk too full for work copies still lets the map be read as it is.
+  if (!El.SFFileOpen && WorkOnCopy) El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), false, err);
+  if (El.SFFileOpen) El.SFFile->GetSFHdr(El.BaseSF);
+  return El.SFFileOpen;
+}
 
 bool ReadTypedReal(const std::string& Text, double& Value) {
   double v = 0;

@@ -12,6 +12,7 @@
 namespace ui {
 class StatusBar;
 }
+struct TElProject;
 
 // The status bar the utilities write to (the window sets it); null: text
 // only.
@@ -26,6 +27,15 @@ void PumpUtilsMessages();
 
 // A modal error box through the interaction seam.
 void UtilsError(const std::string& Text);
+
+// A result file that could not be written: the person is told its name.
+void UtilsWriteError(const std::string& File);
+
+// A map worked on in memory whose result could not be saved is read again
+// from its own file (the work copy with the half-done work dropped), so that
+// the map shown is the one on disk and nothing half done is offered for
+// saving over it. False when the file cannot be opened again.
+[[nodiscard]] bool ReloadMapFromItsFile(TElProject& El);
 
 // A number typed into an edit: blanks around it allowed, "," as well as
 // "." for the decimal point. False when the text is not one.

@@ -504,7 +504,8 @@ void TUtilsForm::SpeedButton27Click() {
   Guarded([this] {
     int32_t interval = 0;
     if (!ReadTypedInt(LabeledEditSummInterval->Text(), interval)) return;
-    RunUndefinedVertexHeights(interval, SuffixOf(CheckBoxSummNewFile, LabeledEditSummSuffix, "_summ"));
+    // A failed run has told the person which file it could not write.
+    if (!RunUndefinedVertexHeights(interval, SuffixOf(CheckBoxSummNewFile, LabeledEditSummSuffix, "_summ"))) return;
   });
 }
 
@@ -522,7 +523,9 @@ void TUtilsForm::SpeedButton26Click() {
         return;
       p.Summit = CheckBoxMeshBezier[k]->Checked();
     }
-    RunHeightGrid(interval, pass[0], pass[1], SuffixOf(CheckBoxMeshNewFile, LabeledEditMeshSuffix, "_mesh"));
+    // A refused run has told the person why.
+    if (!RunHeightGrid(interval, pass[0], pass[1], SuffixOf(CheckBoxMeshNewFile, LabeledEditMeshSuffix, "_mesh")))
+      return;
   });
 }
 
@@ -598,14 +601,16 @@ void TUtilsForm::SpeedButton48Click() {
 void TUtilsForm::SpeedButton102Click() {
   Guarded([this] {
     if (!OpenTxtDialog.Execute() || !SaveSFDialog.Execute()) return;
-    ImportPicketsTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName);
+    // A failed import has told the person why and left no map behind.
+    if (!ImportPicketsTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName)) return;
   });
 }
 
 void TUtilsForm::SpeedButton103Click() {
   Guarded([this] {
     if (!OpenTxtDialog.Execute() || !SaveSFDialog.Execute()) return;
-    ImportIsolinesTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName);
+    // A failed import has told the person why and left no map behind.
+    if (!ImportIsolinesTxt(OpenTxtDialog.FileName, SaveSFDialog.FileName)) return;
   });
 }
 

@@ -3,15 +3,19 @@
 // to end, the single steps and their totals, the files written beside the
 // map, and the busy guard.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/HydroResults.h"
 #include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -526,6 +530,108 @@ TEST_F(Basin, TheContourRunSavesEveryMap) {
   EXPECT_FALSE(Exists(Path("missing_hydro.sf")));
   EXPECT_TRUE(Messages().empty());
   AttrNames->Clear();
+}
+
+// Every run of both windows with its writes refused (no byte may be
+// written, as on a full disk): the person is told the file, no success is
+// shown, nothing half written is left, the report of an earlier run stays,
+// and the open map is the one on disk.
+TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Click;
+    std::vector<std::string> Files;  // the files named, in order: the crossings' check list goes on
+                                     // ("otl.*", in the current folder; the others in the scratch one)
+    bool Batch;           // the hydrography window's run over AttrNames (else the open map)
+  };
+  const TCase cases[] = {
+      {"stage 1", [&] { form_->SpeedButton14->Click(); }, {"gen.txt"}, false},
+      {"stages 1-2", [&] { form_->SpeedButton12->Click(); }, {"otl.spi", "gen_hydro.sf"}, false},
+      {"stages 1-3", [&] { form_->SpeedButton13->Click(); }, {"otl.spi", "gen.txt"}, false},
+      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, {"otl.spi", "gen.txt"}, false},
+      {"ext run", [&] { GidroForm->Button23->Click(); }, {"gen_hydro.sf"}, true},
+      {"ext run to the areas",
+       [&] {
+         GidroForm->CheckBox1->SetChecked(true);
+         GidroForm->Button23->Click();
+         GidroForm->CheckBox1->SetChecked(false);
+       },
+       {"gen_hydro.sf"}, true},
+  };
+  // Record, code, height and point count of every object of a map.
+  auto content = [](ISFFile* SF) {
+    std::vector<std::string> out;
+    TObjGeom g;
+    std::string v;
+    if (SF->Reset())
+      while (SF->GetNextObject()) {
+        const bool has = GetAttrValueByName(SF, "141", v);
+        out.push_back(std::to_string(SF->GetNumbZap()) + " " + SF->GetCharCode() + " " + (has ? v : "-") + " " +
+                      std::to_string(g.Read(SF) ? g.Metric.CountPoints() : -1));
+      }
+    return out;
+  };
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Path("gen.sf");
+    CopyMap(Path("raw.sf"), file, 1, {}, 1);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("gen.txt"), "the earlier report"));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("otl.txt"), "the earlier check list"));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("otl.spi"), "the earlier points"));
+    const std::string before = SetBytes(file);
+    std::vector<std::string> shown;
+    if (c.Batch) {
+      AttrNames->Clear();
+      AttrNames->AddVal(file);
+    } else {
+      OpenRaw(file, true);
+      shown = content(Project.ElProject[1].SFFile);
+    }
+    HydroStatus("");
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldSig = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    // The batch runs make their work copies of the map first: those may be
+    // as large as the map's files, nothing larger.
+    lim.rlim_cur = 1;
+    if (c.Batch)
+      for (const char* f : {"gen.sf", "gen.mf", "gen.hf"}) lim.rlim_cur = std::max<rlim_t>(lim.rlim_cur, Bytes(Path(f)).size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    c.Click();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSig);
+
+    std::vector<std::string> told;
+    for (const std::string& f : c.Files)
+      told.push_back("Не могу записать файл " + (f.rfind("otl.", 0) == 0 ? f : Path(f)));
+    EXPECT_EQ(Messages(), told);
+    EXPECT_NE(UtilsStatus(), "Выполнено");
+    EXPECT_NE(HydroStatusText(), "Закончено");
+    EXPECT_FALSE(HydroWorkBusy());
+    for (const char* f : {"gen_hydro.sf", "gen_hydro.mf", "gen_hydro.hf", "gen_hydro.spi", "gen_hydro.txt"})
+      EXPECT_FALSE(Exists(Path(f))) << f;
+    // The reports are written whole before the map or not at all.
+    if (!c.Batch) {
+      EXPECT_EQ(Bytes(Path("gen.txt")), "the earlier report");
+      EXPECT_EQ(Bytes(Path("otl.txt")), "the earlier check list");
+      EXPECT_EQ(Bytes(Path("otl.spi")), "the earlier points");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path(""))))
+      EXPECT_EQ(e.path().string().find("~"), std::string::npos) << e.path();
+    EXPECT_EQ(SetBytes(file), before);
+    if (!c.Batch) {
+      ASSERT_TRUE(Project.ElProject[1].SFFileOpen);
+      EXPECT_EQ(content(Project.ElProject[1].SFFile), shown);
+      EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+    }
+    AttrNames->Clear();
+    TearDown();
+    SetUp();
+    Generate("raw.sf", truth);
+  }
 }
 
 }  // namespace

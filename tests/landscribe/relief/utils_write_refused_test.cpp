@@ -1,0 +1,126 @@
+// The relief utilities' commands with their result's write refused (a
+// file-size limit, as on a full disk): each tells the person which file it
+// could not write, says nothing of success, leaves no half result and the
+// open maps as they were.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+
+#include "landscribe/relief/utilities/CoordRecalc.h"
+#include "landscribe/relief/utilities/DemSpotHeights.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
+#include "utils_fixture.h"
+
+namespace {
+
+using utest::Frame;
+using utest::Obj;
+
+// Runs F with no byte past Limit writable by the process.
+bool WithFileLimit(rlim_t Limit, const std::function<void()>& F) {
+  struct rlimit old;
+  if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
+  auto oldSig = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit lim = old;
+  lim.rlim_cur = Limit;
+  const bool set = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+  if (set) F();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSig);
+  return set;
+}
+
+class WriteRefusedTest : public utest::UtilsTest {
+ protected:
+  std::string BLMap(const std::string& name) {
+    return WriteHdrMap(name,
+                       {Obj("21210000", '2', {TXYZ{55.01, 38.01, 120}, TXYZ{55.05, 38.1, 0}, TXYZ{55.09, 38.19, 130}},
+                            {}, "141:120/"),
+                        Obj("12500000", '1', {TXYZ{55.03, 38.05, 0}}, {}, "141:125/")},
+                       utest::SameFrames(Frame(55, 38, 55.1, 38.2), 3, 1));
+  }
+  std::string Txt(const std::string& name, const std::string& text) {
+    EXPECT_TRUE(sys::WriteWholeFile(Path(name), text));
+    return Path(name);
+  }
+};
+
+struct TCase {
+  const char* Name;
+  std::string Result;                        // the file the command writes, in the scratch folder
+  std::function<void(TUtilsForm&)> Run;      // the command, as the window runs it
+  const char* Success;                       // its text of success
+  bool OnOpenMap;                            // run over the open map
+};
+
+TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
+  const std::string picketText = "1 2 3\n4 5 6 name\n";
+  const std::string isoText = "Z= 100 top\n1 2\n3 4\n5 6\n";
+  const TCase cases[] = {
+      {"recalculation", "a_tr.sf",
+       [](TUtilsForm& f) {
+         f.ComboBox1->SetItemIndex(RecalcBLToGauss);
+         f.RadioGroup1->SetItemIndex(1);
+         f.LabeledEdit21->SetText("_tr");
+         f.SpeedButton1Click();
+       },
+       " Выполнено ", true},
+      {"vertex heights", "a_summ.sf",
+       [](TUtilsForm& f) {
+         f.CheckBoxSummNewFile->SetChecked(true);
+         f.LabeledEditSummSuffix->SetText("_summ");
+         f.SpeedButton27Click();
+       },
+       "Расчет высот вершин завершен", true},
+      {"height grid", "a_mesh.sf", [](TUtilsForm& f) { f.SpeedButton26->Click(); }, "Расчет сетки точек завершен",
+       true},
+      {"picket import", "p.sf", [](TUtilsForm& f) { f.SpeedButton102->Click(); }, " Выполнено ", false},
+      {"isoline import", "i.sf", [](TUtilsForm& f) { f.SpeedButton103->Click(); }, " Выполнено ", false},
+  };
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(limit));
+      const std::string f = BLMap("a.sf");
+      OpenRaw(f);
+      const std::string bytes = SetBytes(f);
+      const std::vector<utest::TObjRead> shown = ReadSF(Project.ElProject[1].SFFile);
+      const BaseSFType hdr = Project.ElProject[1].BaseSF;
+      const std::string result = Path(c.Result);
+      if (!c.OnOpenMap) {
+        answers_.AnswerOpen({Txt(c.Result == "p.sf" ? "p.txt" : "i.txt", c.Result == "p.sf" ? picketText : isoText)});
+        answers_.AnswerSave(result);
+      }
+      TUtilsForm form;
+      ASSERT_TRUE(WithFileLimit(limit, [&] { c.Run(form); }));
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
+      EXPECT_NE(UtilsStatus(), c.Success);
+      EXPECT_NE(form.StatusBar1->SimpleText(), c.Success);
+      // No half result: neither the map nor its other two files.
+      EXPECT_FALSE(Exists(result));
+      EXPECT_FALSE(Exists(ChangeFileExt(result, ".mf")));
+      EXPECT_FALSE(Exists(ChangeFileExt(result, ".hf")));
+      // The open map, on disk and as shown, is as it was.
+      ASSERT_EQ(Project.Count, 1);
+      EXPECT_TRUE(Project.ElProject[1].SFFileOpen);
+      EXPECT_EQ(SetBytes(f), bytes);
+      const std::vector<utest::TObjRead> now = ReadSF(Project.ElProject[1].SFFile);
+      ASSERT_EQ(now.size(), shown.size());
+      for (size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].Code, shown[i].Code);
+        ASSERT_EQ(now[i].Points.size(), shown[i].Points.size());
+        for (size_t j = 0; j < now[i].Points.size(); ++j) {
+          EXPECT_EQ(now[i].Points[j].X, shown[i].Points[j].X);
+          EXPECT_EQ(now[i].Points[j].Y, shown[i].Points[j].Y);
+        }
+      }
+      EXPECT_EQ(std::memcmp(&Project.ElProject[1].BaseSF, &hdr, sizeof hdr), 0);
+      EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+}  // namespace
