@@ -111,7 +111,7 @@ void WireSeams() {
   // in WorkMetric4; the selection window's option says whole or partial.
   CommitHooks().CaptureObjectsInPolygon = [] {
     int32_t n = 0;
-    if (WorkMetric4 != nullptr) (void)CaptureObjectsInPolygon(*WorkMetric4, SelCaptureInclusion == 0, n);
+    if (WorkMetric4 != nullptr) (void)CaptureObjectsInPolygon(*WorkMetric4, SelCaptureInclusion == 0, n);  // always 1
   };
   CommitHooks().ClearLineTrace = [] { ClearTraceState(); };
 

@@ -166,7 +166,7 @@ void RectangleDialog(const TRect& R, bool Hole) {
 // Rule 15.
 void GroupDeletion(const TRect& R) {
   ClearSelection();
-  (void)CaptureObjectsInRect(R, 2, false, true);
+  (void)CaptureObjectsInRect(R, 2, false, true);  // always true
   RedrawMap();
   if (SelObjects == nullptr || SelObjects->Count() == 0) {
     Error(kNoObjectsToDeleteText);
@@ -346,7 +346,7 @@ void CaptureByRect(const TRect& R, ui::Shift Shift) {
     mode = 3;
     holes = true;
   }
-  (void)CaptureObjectsInRect(R, mode, holes, SelCaptureInclusion == 0);
+  (void)CaptureObjectsInRect(R, mode, holes, SelCaptureInclusion == 0);  // always true
   RedrawMap();
 }
 
@@ -506,6 +506,8 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     SetProgressPos(0);
     SetProgressStatus("Выполняется заливка...");
     ShowProgress();
+    // A click off the raster or on the fill value itself fills nothing; the
+    // redraw shows what was filled.
     (void)FloodFillCurrentRaster(col, row, RastrFillValue);
     ClearProgressBar();
     HideProgress();
@@ -519,6 +521,8 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
       Error(kRasterValueText);
       return;
     }
+    // A rectangle off the raster replaces nothing; a lack of memory is told
+    // by the replacement itself.
     (void)EraseValuesInRect(R);
     RedrawMap();
     return;
@@ -599,7 +603,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     ToRasterPixel(R.Left, R.Top, c1, r1);
     ToRasterPixel(R.Right, R.Bottom, c2, r2);
-    (void)CutFirstRasterFragment(c1, r1, c2, r2);
+    (void)CutFirstRasterFragment(c1, r1, c2, r2);  // the cut tells its own failures
     return;
   }
   // 20-23: tools on picked objects.

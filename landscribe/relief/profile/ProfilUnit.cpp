@@ -330,7 +330,7 @@ void TProfilForm::PaintBox1MouseMove(ui::Shift, int X, int Y) {
     EditLine->SetActiveVertex(n);
     if (EditLine2) EditLine2->SetFlagDrawVector(false);
     // The map shows the edited line with the vertex under the mouse active.
-    (void)DrawEditLineOverlay(*EditLine, false);
+    DrawEditLineOverlay(*EditLine, false);
   }
   const double h = ProfileCurve->GetVal(n).Y;
   SetStatus(" Точка № " + std::to_string(n) + ";   Высота = " + sys::FormatC("%.2f", h));
