@@ -19,6 +19,8 @@ inline constexpr const char* kNoSystemOrProjectionText = " Не задана С�
 inline constexpr const char* kBadZoomText = "Неверный коэффициент увеличения";
 inline constexpr const char* kNoMemoryForCopyText = "Не хватает памяти для изображения ";
 inline constexpr const char* kOpenMapImportText = "Карта открыта, импорт в нее пропущен: ";
+// A file of an open or added list that is not a map or is damaged.
+inline constexpr const char* kBadMapFileText = "Неверный формат файла ";
 inline constexpr const char* kClassifyLoadFailedText = "Не удалось загрузить классификатор ";
 
 // A field that is not a number: its label and text named in an error box.
