@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string a = fuzz::Path("a.kml"), b = fuzz::Path("b.kml"), out = fuzz::Path("out.sf");
   fuzz::Put(a, data, size);
   fuzz::Put(b, data, size);
-  for (bool convert : {false, true}) ReadKmlFiles({a, b}, out, "11", "22", "33", convert);
+  // Any input may or may not make a map: the fuzzer looks for crashes only.
+  for (bool convert : {false, true}) (void)ReadKmlFiles({a, b}, out, "11", "22", "33", convert);
   ui::ClearRecordedQuestions();
   return 0;
 }

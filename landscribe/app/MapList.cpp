@@ -116,6 +116,79 @@ void DropSlot(int32_t N) {
   el.SFFileOpen = el.SFFileVisible = false;
 }
 
+// Whether File opens as a map with a readable header, tried on a map object
+// of its own, so that the open set is not touched to find out.
+bool OpensAsMap(const std::string& File) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  if (sf == nullptr) return false;
+  int32_t err = 0;
+  BaseSFType h{};
+  const bool ok = sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
+  sf->Close();
+  FreeSFFile(sf);
+  return ok;
+}
+
+// One message naming every file of a list that did not open as a map.
+void ReportBadMapFiles(const std::vector<std::string>& Bad) {
+  if (Bad.empty()) return;
+  std::string text;
+  for (const std::string& f : Bad) text += (text.empty() ? "" : "\n") + std::string(kBadMapFileText) + f;
+  ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+}
+
+// The open set as it was before a list replaced it: the files and the view.
+struct TOpenSet {
+  std::vector<std::string> Files;
+  std::vector<KoefAfType> KoefLocScr;
+  KoefAfType KoefGaussScr{};
+  double KtekB = 0, KisxB = 0;
+};
+
+TOpenSet RememberOpenSet() {
+  TOpenSet s;
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    s.Files.push_back(Project.ElProject[i].FileName);
+    s.KoefLocScr.push_back(Project.ElProject[i].KoefLocScr);
+  }
+  s.KoefGaussScr = Project.KoefGaussScr;
+  s.KtekB = KtekB;
+  s.KisxB = KisxB;
+  return s;
+}
+
+// Opens the remembered set again, in its view, after a list of which no
+// file opened: the user keeps the maps they had.
+void ReopenSet(const TOpenSet& S) {
+  if (S.Files.empty()) return;
+  SetWaitCursor();
+  Project.Count = 0;
+  for (size_t i = 0; i < S.Files.size(); ++i) {
+    const int32_t slot = ++Project.Count;
+    int32_t err = 0;
+    if (!OpenIntoSlot(slot, S.Files[i], WorkOnCopy, err, true)) {
+      DropSlot(slot);
+      --Project.Count;
+      continue;
+    }
+    Project.ElProject[slot].KoefLocScr = S.KoefLocScr[i];
+  }
+  RestoreCursor();
+  if (Project.Count == 0) return;
+  NewObjectMap = 0;
+  UpdateMainCaption();
+  if (Project.Count == int32_t(S.Files.size()) && S.KtekB > 0 && S.KisxB > 0) {
+    KtekB = S.KtekB;
+    KisxB = S.KisxB;
+    Project.KoefGaussScr = S.KoefGaussScr;
+    UpdateZoomLimits();
+    RedrawMap();
+  } else {
+    FitMapToWindow(1);
+  }
+}
+
 }  // namespace
 
 bool OfferToSaveChangedMaps() { return AskAndSaveChangedMaps() != TSaveOutcome::SaveFailed; }
@@ -139,14 +212,39 @@ bool CloseAllMaps() {
 }
 
 int32_t OpenMapList(std::vector<std::string>& Files) {
+  // The maps open now are closed only for a list that will open: a list of
+  // plain files of which none opens as a map is reported and changes nothing.
+  const size_t n0 = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
+  bool spatial = false, any = false;
+  std::vector<std::string> bad;
+  for (size_t i = 0; i < n0; ++i) {
+    if (IsSpatialSetName(Files[i])) {
+      spatial = true;
+      continue;
+    }
+    if (Files[i].empty() || !sys::FileExists(Files[i])) continue;
+    if (OpensAsMap(Files[i]))
+      any = true;
+    else
+      bad.push_back(Files[i]);
+  }
+  if (!spatial && !any) {
+    ReportBadMapFiles(bad);
+    return 0;
+  }
+  const TOpenSet before = RememberOpenSet();
   ForgetSelection();
   if (!CloseAllMaps()) return 0;
   ConvertSpatialSets(Files, true);
-  if (Files.empty() || Files[0].empty()) return 0;
+  if (Files.empty() || Files[0].empty()) {
+    ReopenSet(before);
+    return 0;
+  }
   SetWaitCursor();
   Project.Count = 0;
   int32_t lastErr = 0;
   std::set<std::string> taken;
+  bad.clear();
   const size_t n = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
   for (size_t i = 0; i < n; ++i) {
     const std::string& f = Files[i];
@@ -158,6 +256,9 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     bool ok = OpenIntoSlot(slot, f, WorkOnCopy, err, true);
     lastErr = err;
     if (!ok) {
+      // A map whose frame checks fail has had its own message; a Spatial
+      // data set that did not import has been reported by the import.
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(f);
       DropSlot(slot);
       --Project.Count;
       continue;
@@ -165,6 +266,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     taken.insert(id);
   }
   RestoreCursor();
+  ReportBadMapFiles(bad);
   if (Project.Count > 0) {
     Project.KoefBackBuf.Current = 0;
     NewObjectMap = 0;
@@ -172,6 +274,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     FitMapToWindow(1);
     return lastErr;
   }
+  ReopenSet(before);
   return 0;
 }
 
@@ -184,6 +287,7 @@ void AddMapList(std::vector<std::string>& Files) {
   ConvertSpatialSets(Files, false);
   SetWaitCursor();
   std::set<std::string> taken;
+  std::vector<std::string> bad;
   for (int32_t i = 1; i <= Project.Count; ++i) taken.insert(FileIdentity(Project.ElProject[i].FileName));
   for (const std::string& f : Files) {
     if (Project.Count >= kMaxProjectMaps) break;
@@ -194,6 +298,7 @@ void AddMapList(std::vector<std::string>& Files) {
     int32_t err = 0;
     Project.Count = slot;
     if (!OpenIntoSlot(slot, f, WorkOnCopy, err, false)) {
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(f);
       DropSlot(slot);
       Project.Count = slot - 1;
       continue;
@@ -202,6 +307,7 @@ void AddMapList(std::vector<std::string>& Files) {
   }
   Project.KoefBackBuf.Current = 0;
   RestoreCursor();
+  ReportBadMapFiles(bad);
   UpdateMainCaption();
   if (Project.Count > 0) FitMapToWindow(Project.Count);
 }

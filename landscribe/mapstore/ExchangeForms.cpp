@@ -141,11 +141,22 @@ void TFormConvToObm::Button1Click() {
       ListBox1->AddItem(std::to_string(i + 1) + "/" + std::to_string(n) + "    " + Files[i]);
       ui::ProcessMessages();
       int32_t err = 0;
-      if (WorkMap2 == nullptr || !WorkMap2->Open(Files[i].c_str(), false, err)) continue;
-      ExportSpatialSet(WorkMap2, Files[i], AttributeWriter1, SpatialWriter1);
+      if (WorkMap2 == nullptr || !WorkMap2->Open(Files[i].c_str(), false, err)) {
+        ++Failed;
+        ListBox1->AddItem(kConvNotAMapText + Files[i]);
+        continue;
+      }
+      // A set that cannot be written has been named in a message and
+      // removed by the export.
+      if (!ExportSpatialSet(WorkMap2, Files[i], AttributeWriter1, SpatialWriter1)) ++Failed;
       WorkMap2->Close();
     }
-    ListBox1->AddItem("Выполнено");
+    if (Failed == 0) {
+      ListBox1->AddItem("Выполнено");
+      return;
+    }
+    Finish("");
+    ListBox1->AddItem(Status());
     return;
   }
   Recoding = false;

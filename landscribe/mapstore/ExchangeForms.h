@@ -20,6 +20,8 @@
 #include "platform/ui/dialogs.h"
 
 inline constexpr const char* kConvBusyText = "Дождитесь окончания преобразования";
+// A chosen file that does not open as a map.
+inline constexpr const char* kConvNotAMapText = "Неверный формат файла ";
 
 // One queued outside run: the full command line and the program it starts.
 struct TConvCommand {

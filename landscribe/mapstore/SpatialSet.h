@@ -17,11 +17,11 @@ class TSpatialWriter;
 // map's name. False, with no map left behind, when the set is missing, of
 // another kind, cannot be read to its end or gives no object; records
 // without a partner in the other file are left out and counted in a message.
-bool ImportSpatialSet(std::string& FileName, TAttributeReader& Reader, TSpatialReader& SReader);
+[[nodiscard]] bool ImportSpatialSet(std::string& FileName, TAttributeReader& Reader, TSpatialReader& SReader);
 
 // Writes every object of SF as a pair of records into the set named after
 // FileName (binary when its extension is ".bspatial" or ".battribute", text
 // otherwise) and the passport of SF's header. False, after a message naming
 // the file and with the set's files removed, when a file cannot be written
 // whole.
-bool ExportSpatialSet(ISFFile* SF, const std::string& FileName, TAttributeWriter& Writer, TSpatialWriter& SWriter);
+[[nodiscard]] bool ExportSpatialSet(ISFFile* SF, const std::string& FileName, TAttributeWriter& Writer, TSpatialWriter& SWriter);

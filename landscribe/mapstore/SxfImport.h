@@ -62,4 +62,4 @@ void SeekSxfRecord(TSxfCursor& F, int64_t RecordStart, int64_t Length);
 // Reads FileName into the map NewFileName (extension ".sf"). Every failure
 // shows its message and returns false with no map files left; a file
 // without any importable object also leaves none and returns true.
-bool ImportSxf(const std::string& FileName, const std::string& NewFileName);
+[[nodiscard]] bool ImportSxf(const std::string& FileName, const std::string& NewFileName);

@@ -10,6 +10,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -276,8 +277,14 @@ bool ExportTxf(ISFFile* SF, const std::string& FileName) {
   while (SF->GetNextObject()) ++count;
   if (count == 0) return false;
 
+  // Written beside the result and moved over it only when whole, so that a
+  // refused write leaves no half file and the earlier one as it was.
+  const std::string txf = ChangeFileExt(FileName, ".txf"), part = txf + "$$$";
   TTxfWriter w;
-  if (!w.Open(ChangeFileExt(FileName, ".txf"))) return false;
+  if (!w.Open(part)) {
+    sys::DeleteFile(part);
+    return false;
+  }
   w.Line(".SXF 4.0");
   std::string name(hdr.Name, strnlen(hdr.Name, sizeof(hdr.Name)));
   if (!name.empty()) w.Line("P000 " + name);
@@ -326,7 +333,9 @@ bool ExportTxf(ISFFile* SF, const std::string& FileName) {
     }
   }
   w.Line(".END");
-  return w.Close();
+  if (w.Close() && sys::MoveFile(part, txf, true)) return true;
+  sys::DeleteFile(part);
+  return false;
 }
 
 bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
@@ -337,7 +346,12 @@ bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
   if (!imp.Passport()) return false;
   const std::string newName = ChangeFileExt(NewFileName, ".sf");
   WorkMap->Close();
-  if (!WorkMap->NewMap(newName.c_str())) return false;
+  if (!WorkMap->NewMap(newName.c_str())) {
+    // The files it began are no map.
+    WorkMap->Close();
+    DeleteMapFiles(newName);
+    return false;
+  }
   imp.Objects();
   bool ok = WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap);

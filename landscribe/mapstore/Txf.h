@@ -13,12 +13,13 @@ class ISFFile;
 
 // Writes every object of SF with a readable metric into FileName (extension
 // ".txf"). False for a map without objects (no file written), a header that
-// cannot be read, or a file that cannot be written.
-bool ExportTxf(ISFFile* SF, const std::string& FileName);
+// cannot be read, or a file that cannot be written whole; a ".txf" that was
+// there before stays as it was, and no part of a new one is left.
+[[nodiscard]] bool ExportTxf(ISFFile* SF, const std::string& FileName);
 // Reads FileName into the map NewFileName (extension ".sf"). False when a
 // name is missing, the file cannot be read, its first line is not an SXF
 // text passport, or it ends before ".DAT".
-bool ImportTxf(const std::string& FileName, const std::string& NewFileName);
+[[nodiscard]] bool ImportTxf(const std::string& FileName, const std::string& NewFileName);
 
 // Normalised lines of a TXF file, read one at a time.
 class TTxfLines {

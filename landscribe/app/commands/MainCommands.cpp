@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SxfImport.h"
 #include "landscribe/mapstore/Txf.h"
 #include "landscribe/mapstore/UnDo.h"
@@ -152,6 +153,9 @@ void ImportExchangeFiles(const std::vector<std::string>& Files) {
   ResetProgress();
   ShowProgress();
   const size_t n = Files.size();
+  // The maps to open afterwards: those imported, and those left alone
+  // because they are open; a failed import opens nothing in its place.
+  std::vector<std::string> maps;
   for (size_t i = 0; i < n; ++i) {
     ResetProgress();
     SetProgressBarText("Конвертирование " + std::to_string(i + 1) + "/" + std::to_string(n));
@@ -162,28 +166,41 @@ void ImportExchangeFiles(const std::vector<std::string>& Files) {
     // open map's.
     if (IsOpenMapName(WithExtension(file, ".sf"))) {
       ui::MessageBox(kOpenMapImportText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      maps.push_back(WithExtension(file, ".sf"));
       continue;
     }
-    if (ext == ".SXF")
-      ImportSxf(file, file);
-    else
-      ImportTxf(file, file);
+    // The binary reader names the file of its own failures; the text one
+    // reports none.
+    const bool ok = ext == ".SXF" ? ImportSxf(file, file) : ImportTxf(file, file);
+    if (ok)
+      maps.push_back(WithExtension(file, ".sf"));
+    else if (ext == ".TXF")
+      ui::MessageBox(kImportFailedText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
   ResetProgress();
   HideProgress();
-  std::vector<std::string> maps;
-  for (const std::string& f : Files) maps.push_back(WithExtension(f, ".sf"));
-  OpenMapList(maps);
+  if (!maps.empty()) OpenMapList(maps);
 }
 
 void ExportAllTxf() {
   ResetProgress();
   ShowProgress();
   SetProgressBarText("Конвертирование...");
-  for (int32_t i = 1; i <= Project.Count; ++i)
-    if (Project.ElProject[i].SFFile != nullptr) ExportTxf(Project.ElProject[i].SFFile, Project.ElProject[i].FileName);
+  std::string text;
+  for (int32_t i = 1; i <= Project.Count; ++i) {
+    TElProject& el = Project.ElProject[i];
+    if (el.SFFile == nullptr) continue;
+    std::string line;
+    if (IsMapEmpty(el.SFFile))
+      line = kNoObjectsText + el.FileName;
+    else if (!ExportTxf(el.SFFile, el.FileName))
+      line = kCantWriteFileText + WithExtension(el.FileName, ".txf");
+    if (!line.empty()) text += (text.empty() ? "" : "\n") + line;
+  }
   ResetProgress();
   HideProgress();
+  // One message for every file not written.
+  if (!text.empty()) ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void CopyToBitmapCommand() {

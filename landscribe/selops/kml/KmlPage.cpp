@@ -113,12 +113,21 @@ void TKmlPage::ReadFiles() {
   if (!saveMap_->Execute() || saveMap_->FileName.empty()) return;
   const std::string sf = ChangeFileExt(saveMap_->FileName, ".sf");
   SelStatus(kProcessStartedText);
-  if (!ReadKmlFiles(files, sf, point, line, area, convert)) {
+  std::vector<std::string> skipped;
+  const bool made = ReadKmlFiles(files, sf, point, line, area, convert, &skipped);
+  std::string text;
+  if (!skipped.empty()) {
+    text = kKmlSkippedText;
+    for (const std::string& s : skipped) text += "\n" + s;
+  }
+  if (!made) {
     // Opening the name now would close the open maps for nothing.
     SelStatus(kKmlReadFailedText);
-    ui::MessageBox(std::string(kKmlReadFailedText) + sf, std::string(), ui::MsgKind::Error);
+    ui::MessageBox(std::string(kKmlReadFailedText) + sf + (text.empty() ? "" : "\n" + text), std::string(),
+                   ui::MsgKind::Error);
     return;
   }
+  if (!text.empty()) ui::MessageBox(text, std::string(), ui::MsgKind::Warning);
   SelStatus(kKmlDoneText);
   if (openMap) MapListSeams().OpenMapFile(sf);
 }

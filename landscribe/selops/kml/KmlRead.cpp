@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view kOpen = "<coordinates>";
 constexpr std::string_view kClose = "</coordinates>";
 
@@ -74,6 +73,71 @@ void ReadTuples(std::string_view Line, Add&& AddPoint) {
     if (n >= 2 && n <= 3 && TupleNumber(v[0][0], v[0][1], lon) && TupleNumber(v[1][0], v[1][1], lat))
       AddPoint(lat, lon);
   }
+}
+
+// The end of the XML declaration at the start of Line (after a byte-order
+// mark), as the XML grammar has it: a version 1.x, then an optional
+// encoding and an optional standalone, in that order, each quoted with
+// either quote, blanks free around '='. Only UTF-8 (its name in any case) is
+// read; npos, with Why saying what is wrong, otherwise.
+size_t DeclarationEnd(std::string_view Line, std::string& Why) {
+  size_t i = 0;
+  if (Line.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  const auto blank = [&](size_t k) { return k < Line.size() && (Line[k] == ' ' || Line[k] == '\t'); };
+  const auto skipBlanks = [&] {
+    const size_t b = i;
+    while (blank(i)) ++i;
+    return i > b;
+  };
+  // One pseudo-attribute: Name Eq quoted value; false when it is not there.
+  const auto attribute = [&](std::string_view Name, std::string& Value) {
+    const size_t back = i;
+    if (!skipBlanks() || Line.substr(i, Name.size()) != Name) {
+      i = back;
+      return false;
+    }
+    i += Name.size();
+    skipBlanks();
+    if (i >= Line.size() || Line[i] != '=') {
+      i = back;
+      return false;
+    }
+    ++i;
+    skipBlanks();
+    if (i >= Line.size() || (Line[i] != '"' && Line[i] != '\'')) {
+      i = back;
+      return false;
+    }
+    const size_t end = Line.find(Line[i], i + 1);
+    if (end == std::string_view::npos) {
+      i = back;
+      return false;
+    }
+    Value = std::string(Line.substr(i + 1, end - i - 1));
+    i = end + 1;
+    return true;
+  };
+  Why = kKmlNoDeclarationText;
+  if (Line.substr(i, 5) != "<?xml") return std::string_view::npos;
+  i += 5;
+  std::string version, encoding, standalone;
+  if (!attribute("version", version)) return std::string_view::npos;
+  if (version.size() < 3 || version.compare(0, 2, "1.") != 0 ||
+      version.find_first_not_of("0123456789", 2) != std::string::npos) {
+    Why = kKmlBadVersionText + version;
+    return std::string_view::npos;
+  }
+  const bool hasEncoding = attribute("encoding", encoding);
+  if (attribute("standalone", standalone) && standalone != "yes" && standalone != "no")
+    return std::string_view::npos;
+  skipBlanks();
+  if (Line.substr(i, 2) != "?>") return std::string_view::npos;
+  if (hasEncoding && Lower(encoding) != "utf-8") {
+    Why = kKmlBadEncodingText + encoding;
+    return std::string_view::npos;
+  }
+  Why.clear();
+  return i + 2;
 }
 
 // Whether Line holds Tag (lower case), letters compared without regard to
@@ -236,30 +300,44 @@ class TKmlReader {
   TKmlReader(const std::string& P, const std::string& L, const std::string& A, bool Convert)
       : fPoint(P), fLine(L), fArea(A), fConvert(Convert) {}
 
-  void File(const std::string& Name) {
+  // Reads the file; false, with Why, when it is passed over.
+  bool File(const std::string& Name, std::string& Why) {
     WorkMetric->Clear();
     std::string_view line;
-    if (fLines.Open(Name) && fLines.Next(line) && line == kDeclaration) {
-      while (fLines.Next(line)) {
-        // Every test is of a tag: a line without '<' has none.
-        if (line.empty() || std::memchr(line.data(), '<', line.size()) == nullptr) continue;
-        if (HasTag(line, "<point>")) fKind = 1;
-        if (HasTag(line, "<linestring>")) fKind = fConvert ? 3 : 2;
-        if (HasTag(line, "<linearring>")) fKind = 3;
-        if (!HasTag(line, kOpen)) continue;
-        if (HasTag(line, kClose)) {
-          const std::string low = Lower(line);
-          SingleLine(low, low.find(kOpen));
-          continue;
-        }
-        Block();
-      }
+    bool read = false;
+    if (!fLines.Open(Name)) {
+      Why = kKmlCannotOpenText;
+    } else if (!fLines.Next(line)) {
+      Why = kKmlNoDeclarationText;
+    } else if (const size_t end = DeclarationEnd(line, Why); end != std::string_view::npos) {
+      // The root element may follow the declaration on its line.
+      const std::string rest(line.substr(end));
+      Line(rest);
+      while (fLines.Next(line)) Line(line);
+      read = true;
     }
     fLines.Close();
     WorkMetric->Clear();
+    return read;
   }
+  int32_t Written() const { return fWritten; }
 
  private:
+  void Line(std::string_view line) {
+    // Every test is of a tag: a line without '<' has none.
+    if (line.empty() || std::memchr(line.data(), '<', line.size()) == nullptr) return;
+    if (HasTag(line, "<point>")) fKind = 1;
+    if (HasTag(line, "<linestring>")) fKind = fConvert ? 3 : 2;
+    if (HasTag(line, "<linearring>")) fKind = 3;
+    if (!HasTag(line, kOpen)) return;
+    if (HasTag(line, kClose)) {
+      const std::string low = Lower(line);
+      SingleLine(low, low.find(kOpen));
+      return;
+    }
+    Block();
+  }
+
   void SingleLine(std::string s, size_t o) {
     s.erase(o, kOpen.size());
     s.erase(s.find(kClose), kClose.size());
@@ -297,11 +375,13 @@ class TKmlReader {
 
   void Write(const std::string& Code) {
     WorkMap->AddObjToMem(Code.c_str(), fKind, nullptr, nullptr, WorkMetric, nullptr);
+    ++fWritten;
   }
 
   std::string fPoint, fLine, fArea;
   bool fConvert;
   int32_t fKind = 0;
+  int32_t fWritten = 0;
   std::vector<TPointDouble> fPts;
   TLineReader fLines;  // the points of the block being read, kept from block to block
 };
@@ -317,7 +397,9 @@ void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, dou
 }
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
-                  const std::string& LineCode, const std::string& AreaCode, bool ConvertLines) {
+                  const std::string& LineCode, const std::string& AreaCode, bool ConvertLines,
+                  std::vector<std::string>* Skipped) {
+  if (Skipped != nullptr) Skipped->clear();
   if (Files.empty() || SfName.empty() || PointCode.empty() || LineCode.empty() || WorkMap == nullptr ||
       WorkMetric == nullptr)
     return false;
@@ -330,8 +412,11 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
     return false;
   }
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
-  for (const std::string& f : Files) reader.File(f);
-  bool ok = WorkMap->FinishWriteFromMemToFile();
+  std::string why;
+  for (const std::string& f : Files)
+    if (!reader.File(f, why) && Skipped != nullptr) Skipped->push_back(f + " - " + why);
+  // Nothing read makes no map.
+  bool ok = reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);
   ok = ok && WorkMap->SaveToFile(SfName.c_str());
   WorkMap->Close();

@@ -5,13 +5,23 @@
 #include <string>
 #include <vector>
 
+// Why a KML file was passed over.
+inline constexpr const char* kKmlCannotOpenText = "не открывается";
+inline constexpr const char* kKmlNoDeclarationText = "нет объявления XML";
+inline constexpr const char* kKmlBadVersionText = "версия XML ";
+inline constexpr const char* kKmlBadEncodingText = "кодировка ";
+
 // Builds the map set SfName in WorkMap from Files, in their order. A file
-// whose first line is not exactly the UTF-8 XML declaration is skipped.
-// False, with nothing written, when Files is empty, SfName, PointCode or
-// LineCode is empty, SfName names an open map, or the map cannot be made
-// or saved (a half-made map is removed). An empty AreaCode is accepted.
-bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
-                  const std::string& LineCode, const std::string& AreaCode, bool ConvertLines);
+// that cannot be opened, or whose first line does not start with an XML 1.x
+// declaration of UTF-8 (or of no encoding), is skipped, and named with the
+// reason in Skipped ("name - reason"). False, with nothing written, when
+// Files is empty, SfName, PointCode or LineCode is empty, SfName names an
+// open map, no object was read, or the map cannot be made or saved (a
+// half-made map is removed). An empty AreaCode is accepted.
+[[nodiscard]] bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName,
+                                const std::string& PointCode, const std::string& LineCode,
+                                const std::string& AreaCode, bool ConvertLines,
+                                std::vector<std::string>* Skipped = nullptr);
 
 // The points of one line of a coordinates block, appended as (latitude,
 // longitude) pairs. Tuples are separated by blanks, their values by

@@ -1,9 +1,14 @@
 // The main window's commands on the off-screen window over generated maps,
 // every question answered and recorded by the scripted interaction.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "commands_fixture.h"
 #include "geokern/api/indices.h"
+#include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/Txf.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "platform/sys/numtext.h"
 #include "landscribe/mapstore/ClassifierChecks.h"
@@ -377,6 +382,67 @@ TEST_F(CommandsTest, AFailedClassificationLeavesTheLoadedOne) {
   EXPECT_EQ(Messages(kClassifyLoadFailedText + bad), 1u);
   EXPECT_EQ(classif_->Features().Count(), features);
   EXPECT_EQ(MainClassifier, classif_.get());
+}
+
+// The exchange commands with every write refused (a file size limit, as a
+// full disk would): each names the file it could not write or read in, says
+// nothing of success, leaves no half file (an earlier result as it was) and
+// the open maps as they were.
+TEST_F(CommandsTest, ExchangeCommandsWithTheWriteRefused) {
+  OpenTwo();
+  const std::string a = Path("a.sf"), b = Path("b.sf");
+  // A whole exchange file of map a to import, and an earlier export of a.
+  ASSERT_TRUE(ExportTxf(Project.ElProject[1].SFFile, Path("c.sf")));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("a.txf"), "earlier"));
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> messages;  // texts of the messages shown
+    std::vector<std::string> gone;      // files that must not exist
+  } cases[] = {
+      {"Экспорт в TXF", [] { ExportAllTxf(); },
+       {kCantWriteFileText + Path("a.txf") + "\n" + kCantWriteFileText + Path("b.txf")},
+       {Path("b.txf"), Path("a.txf$$$"), Path("b.txf$$$")}},
+      {"импорт TXF", [this] { ImportExchangeFiles({Path("c.txf")}); },
+       {kImportFailedText + Path("c.txf")},
+       {Path("c.sf"), Path("c.mf"), Path("c.hf")}},
+      {"Конвертировать формат", [this, a] {
+         answers_.AnswerOpen({a});
+         TFormConvToObm f;
+         f.FormActivate();
+         f.Open1Click();
+         f.Button1Click();
+         for (int i = 0; i < f.ListBox1->Count(); ++i) EXPECT_NE(f.ListBox1->Item(i), "Выполнено");
+         EXPECT_EQ(f.ListBox1->Item(f.ListBox1->Count() - 1), "Не выполнено 1/1");
+         EXPECT_EQ(f.Status(), "Не выполнено 1/1");
+       },
+       {"Не удалось записать файл " + Path("a.spatial")},
+       {Path("a.spatial"), Path("a.attribute"), Path("a.passport")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = answers_.Questions().size();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto prev = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    c.run();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+    std::vector<std::string> shown;
+    for (size_t i = before; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") shown.push_back(answers_.Questions()[i].text);
+    EXPECT_EQ(shown, c.messages);
+    for (const std::string& f : c.gone) EXPECT_FALSE(sys::FileExists(f)) << f;
+    std::string earlier;
+    ASSERT_TRUE(sys::ReadWholeFile(Path("a.txf"), earlier));
+    EXPECT_EQ(earlier, "earlier");
+    ASSERT_EQ(Project.Count, 2);
+    EXPECT_EQ(Project.ElProject[1].FileName, a);
+    EXPECT_EQ(Project.ElProject[2].FileName, b);
+  }
 }
 
 TEST_F(CommandsTest, ImportSkipsTheFileOfAnOpenMap) {

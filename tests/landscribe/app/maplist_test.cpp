@@ -200,6 +200,85 @@ TEST_F(MapWindowTest, CommandLineSpatialSetOpensAsAMap) {
   WorkOnCopy = workOnCopy;
 }
 
+// A list of files that are not maps or are damaged, opened from the File
+// menu over open maps or named on the command line, names each file in one
+// message and leaves the maps the user had open in their view; a map that
+// opens but fails its frame checks is dropped after its own message and
+// the maps closed for it come back.
+TEST_F(MapWindowTest, BadFilesLeaveTheOpenMaps) {
+  const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  const std::string b = WriteMap("b.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 1000, 500, 2000});
+  Touch(Path("text.sf"));
+  const std::string cut = WriteMap("cut.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(cut, bytes));
+  ASSERT_TRUE(sys::WriteWholeFile(cut, bytes.substr(0, 100)));  // the header cut short
+  ASSERT_TRUE(sys::WriteWholeFile(Path("empty.sf"), ""));
+  const std::string noUnit = WriteMap("nounit.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
+  PatchAt(noUnit, offsetof(BaseSFType, GaussUnit), uint8_t(0));
+  uitest::App();
+  ui::SetMonitorsForTest({});
+  auto* form = new TSF_Form;
+  form->TimerMig.SetEnabled(false);
+  const bool workOnCopy = WorkOnCopy;
+  ExeDir = dir_ + "/";
+  IniDir = dir_ + "/Ini";
+  MainClassifier = classif_.get();
+  const std::string bad = kBadMapFileText;
+  struct Case {
+    std::vector<std::string> files;
+    std::string message;
+  } cases[] = {
+      {{Path("text.sf")}, bad + Path("text.sf")},
+      {{cut}, bad + cut},
+      {{Path("empty.sf"), Path("gone.sf"), Path("text.sf")}, bad + Path("empty.sf") + "\n" + bad + Path("text.sf")},
+      {{noUnit}, noUnit + "  Не задана единица измерения Гаусса"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files[0]);
+    ASSERT_EQ(Open({a, b}), 2);
+    ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+    const double k = KtekB;
+    const KoefAfType g = Project.KoefGaussScr;
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerOpen(c.files);
+    form->OpenMaps->Click();
+    ASSERT_EQ(answers_.Questions().size(), asked + 2);  // the open dialog and one message
+    EXPECT_EQ(answers_.Questions().back().text, c.message);
+    ASSERT_EQ(Project.Count, 2);
+    EXPECT_EQ(Project.ElProject[1].FileName, a);
+    EXPECT_EQ(Project.ElProject[2].FileName, b);
+    EXPECT_TRUE(Project.ElProject[1].SFFileOpen && Project.ElProject[2].SFFileOpen);
+    EXPECT_EQ(ObjectCount(1), 1);
+    EXPECT_DOUBLE_EQ(KtekB, k);
+    EXPECT_DOUBLE_EQ(Project.KoefGaussScr.a, g.a);
+    EXPECT_DOUBLE_EQ(Project.KoefGaussScr.c, g.c);
+    EXPECT_DOUBLE_EQ(Project.KoefGaussScr.f, g.f);
+    ASSERT_TRUE(CloseAllMaps());
+  }
+  // A good map beside a bad one opens; the bad one is named.
+  answers_.AnswerOpen({Path("text.sf"), a});
+  form->OpenMaps->Click();
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Project.ElProject[1].FileName, a);
+  EXPECT_EQ(answers_.Questions().back().text, bad + Path("text.sf"));
+  ASSERT_TRUE(CloseAllMaps());
+  // The start-up with a damaged map on the command line says so.
+  const size_t asked = answers_.Questions().size();
+  CommandLineParams = {cut};
+  form->StartUp();
+  CommandLineParams.clear();
+  EXPECT_EQ(Project.Count, 0);
+  ASSERT_EQ(answers_.Questions().size(), asked + 1);
+  EXPECT_EQ(answers_.Questions().back().text, bad + cut);
+
+  delete form;
+  ui::ClearMonitorsForTest();
+  FirstTick = true;
+  ClosingFlag = false;
+  WorkOnCopy = workOnCopy;
+}
+
 class WorkspaceRestoreTest : public MapWindowTest {
  protected:
   void SetUp() override {

@@ -1,6 +1,6 @@
 // The format conversion of map files: done in-process, each chosen map
-// written as a Spatial data set beside it; maps that cannot be opened are
-// passed over.
+// written as a Spatial data set beside it; files that cannot be opened as
+// maps are listed by name and counted, so the list does not end in success.
 #include <gtest/gtest.h>
 
 #include "landscribe/mapstore/ExchangeForms.h"
@@ -40,10 +40,13 @@ TEST_F(ExchangeExportTest, MapFilesAreWrittenAsSetsBesideThem) {
   f.Open1Click();
   f.Button1Click();
   EXPECT_FALSE(f.ZConsoleRunner1.Running());
-  ASSERT_EQ(f.ListBox1->Count(), 4);
+  ASSERT_EQ(f.ListBox1->Count(), 6);
   EXPECT_EQ(f.ListBox1->Item(0), "1/3    " + files[0]);
-  EXPECT_EQ(f.ListBox1->Item(2), "3/3    " + files[2]);
-  EXPECT_EQ(f.ListBox1->Item(3), "Выполнено");
+  EXPECT_EQ(f.ListBox1->Item(2), kConvNotAMapText + files[1]);
+  EXPECT_EQ(f.ListBox1->Item(3), "3/3    " + files[2]);
+  EXPECT_EQ(f.ListBox1->Item(4), kConvNotAMapText + files[2]);
+  EXPECT_EQ(f.ListBox1->Item(5), "Не выполнено 2/3");
+  EXPECT_EQ(f.Status(), "Не выполнено 2/3");
 
   // The set written comes back as the map it was made from.
   std::string set = Path("A###.spatial");

@@ -137,7 +137,8 @@ TEST_F(ExchangeFormsTest, FormatConversionChoosesItsWayByTheFirstExtensionExactl
                                          "contours n.txt"}));
     EXPECT_EQ(f.Status(), "Импорт 100% OK");
   }
-  {  // a first map file: every file is exported in-process, nothing is run
+  {  // a first map file: every file is exported in-process, nothing is run;
+     // files that are not maps are named and the list ends in their count
     ui::ScriptedInteraction si;
     const Texts files = {dir_ + "/missing.sf", dir_ + "/other.txt"};
     si.AnswerOpen(files);
@@ -145,7 +146,8 @@ TEST_F(ExchangeFormsTest, FormatConversionChoosesItsWayByTheFirstExtensionExactl
     f.FormActivate();
     f.Open1Click();
     f.Button1Click();
-    EXPECT_EQ(Items(*f.ListBox1), (Texts{"1/2    " + files[0], "2/2    " + files[1], "Выполнено"}));
+    EXPECT_EQ(Items(*f.ListBox1), (Texts{"1/2    " + files[0], kConvNotAMapText + files[0], "2/2    " + files[1],
+                                         kConvNotAMapText + files[1], "Не выполнено 2/2"}));
     EXPECT_FALSE(f.ZConsoleRunner1.Running());
   }
 }

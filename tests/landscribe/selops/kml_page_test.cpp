@@ -267,6 +267,47 @@ TEST_F(KmlPageTest, ReadingMakesTheMapAndOpensItOnlyWhenMade) {
   EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
 }
 
+// Files passed over are named in one message with the reason; when nothing
+// is read no map is written or opened and the open map stays.
+TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
+  const std::string cp = Path("cp.kml"), good = Path("good.kml");
+  const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
+  ASSERT_TRUE(sys::WriteWholeFile(cp, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + body));
+  ASSERT_TRUE(sys::WriteWholeFile(good, "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='no'?><kml>\n" +
+                                            body + "<LineString><coordinates>\n30,50 31,51 32,50\n</coordinates></LineString>\n"));
+  p_->EditPointCode->SetText("11");
+  p_->EditAreaCode->SetText("33");
+  const std::string geo = SetBytes(Path("geo.sf"));
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({cp});
+    si.AnswerSave(Path("none.sf"));
+    p_->ButtonRead->Click();
+    ASSERT_EQ(si.Questions().size(), 3u);
+    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlSkippedText +
+                                          "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+  }
+  EXPECT_EQ(Status(), kKmlReadFailedText);
+  EXPECT_FALSE(MapExists(Path("none.sf")));
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Project.ElProject[1].FileName, Path("geo.sf"));
+  EXPECT_TRUE(Project.ElProject[1].SFFileOpen);
+  EXPECT_EQ(SetBytes(Path("geo.sf")), geo);
+  // Some read: the map is made and the skipped file named all the same.
+  p_->CheckOpenMap->SetChecked(false);
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({cp, good});
+    si.AnswerSave(Path("some.sf"));
+    p_->ButtonRead->Click();
+    ASSERT_EQ(si.Questions().size(), 3u);
+    EXPECT_EQ(si.Questions()[2].text,
+              std::string(kKmlSkippedText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+  }
+  EXPECT_EQ(Status(), " Выполнено ");
+  EXPECT_EQ(ReadMap(Path("some.sf")).size(), 2u);
+}
+
 TEST_F(KmlPageTest, PagePicture) {
   w_->PageControl1->SetActivePageIndex(12);
   gdi::Bitmap bmp;

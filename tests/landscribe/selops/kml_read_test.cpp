@@ -46,22 +46,58 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   }
 }
 
-TEST_F(KmlReadTest, DeclarationMustBeExact) {
+// The declaration is read as XML defines it: either quote, any version
+// 1.x, the encoding name in any case or none, standalone, a byte-order
+// mark, the root element on the same line. A file of another encoding or
+// without a declaration is passed over and named with the reason.
+TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
   const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
-  const char* decls[] = {"<?xml version='1.0' encoding='UTF-8'?>\n",
-                         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n",
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n",
-                         "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n"};
-  std::vector<std::string> files;
-  for (size_t i = 0; i < std::size(decls); ++i) files.push_back(Kml("bad" + std::to_string(i) + ".kml", decls[i] + body));
-  files.push_back(Kml("good.kml", kDecl + body));
-  const std::vector<TReadObj> objs = Read(files);
-  ASSERT_EQ(objs.size(), 1u);
-  EXPECT_EQ(objs[0].Code, "11");
-  EXPECT_EQ(objs[0].Loc, 1);
-  ASSERT_EQ(objs[0].Points.size(), 1u);
-  EXPECT_DOUBLE_EQ(objs[0].Points[0].X, 55.7);
-  EXPECT_DOUBLE_EQ(objs[0].Points[0].Y, 37.6);
+  struct Case {
+    std::string decl;
+    const char* why;  // nullptr: read
+  } cases[] = {
+      {kDecl, nullptr},
+      {"<?xml version='1.0' encoding='UTF-8'?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", nullptr},
+      {"<?xml version = \"1.1\"  encoding= 'Utf-8' standalone=\"yes\" ?>\n", nullptr},
+      {"<?xml version=\"1.0\"?>\n", nullptr},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\">", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n", "кодировка windows-1251"},
+      {"<?xml version=\"2.0\" encoding=\"UTF-8\"?>\n", "версия XML 2.0"},
+      {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n", kKmlNoDeclarationText},
+      {"<?xml version=\"1.0\" standalone=\"maybe\"?>\n", kKmlNoDeclarationText},
+      {"<kml>\n", kKmlNoDeclarationText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decl);
+    const std::string f = Kml("in.kml", c.decl + body);
+    std::vector<std::string> skipped;
+    const bool made = ReadKmlFiles({f}, Path("out.sf"), "11", "22", "33", true, &skipped);
+    if (c.why == nullptr) {
+      ASSERT_TRUE(made);
+      EXPECT_TRUE(skipped.empty());
+      const std::vector<TReadObj> objs = ReadMap(Path("out.sf"));
+      ASSERT_EQ(objs.size(), 1u);
+      EXPECT_EQ(objs[0].Code, "11");
+      EXPECT_EQ(objs[0].Loc, 1);
+      ASSERT_EQ(objs[0].Points.size(), 1u);
+      EXPECT_DOUBLE_EQ(objs[0].Points[0].X, 55.7);
+      EXPECT_DOUBLE_EQ(objs[0].Points[0].Y, 37.6);
+    } else {
+      // Nothing read: no map.
+      EXPECT_FALSE(made);
+      EXPECT_EQ(skipped, std::vector<std::string>{f + " - " + c.why});
+      EXPECT_FALSE(MapExists(Path("out.sf")));
+    }
+    DeleteMapFiles(Path("out.sf"));
+  }
+  // A file that cannot be opened is named beside one that is read.
+  const std::string good = Kml("good.kml", kDecl + body);
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ReadKmlFiles({Path("gone.kml"), good}, Path("out.sf"), "11", "22", "33", true, &skipped));
+  EXPECT_EQ(skipped, std::vector<std::string>{Path("gone.kml") + " - " + kKmlCannotOpenText});
+  EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
 }
 
 TEST_F(KmlReadTest, KindsAndCoordinateForms) {
