@@ -116,8 +116,9 @@ const std::string& SourceMap() {
     }
     WorkMap->FinishWriteFromMemToFile();
     RecalcMapFrame(WorkMap);
-    WorkMap->SaveToFile(n.c_str());
+    const bool saved = WorkMap->SaveToFile(n.c_str());
     WorkMap->Close();
+    if (!saved) std::abort();
     return n;
   }();
   return name;

@@ -51,7 +51,7 @@ class ISFFile {
   virtual void Close() = 0;
   virtual bool DelNumbObject(int32_t NumbZap) = 0;
   virtual bool DelCurrObject() = 0;  // 25
-  virtual bool SaveToFile(const char* FileName) = 0;
+  [[nodiscard]] virtual bool SaveToFile(const char* FileName) = 0;
   virtual bool SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) = 0;
   virtual bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) = 0;
   virtual bool DelAllHaracter() = 0;

@@ -138,6 +138,8 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     const std::string* dst[3] = {&work.SF, &work.MF, &work.HF};
     for (int i = 0; i < 3; ++i) {
       if (!sys::CopyFile(*src[i], *dst[i], false)) {
+        // No work copy is left of a map that did not open.
+        for (int k = 0; k < i; ++k) sys::DeleteFile(*dst[k]);
         CodeErr = 2 + i;
         return false;
       }

@@ -55,7 +55,7 @@ class TSFFile : public ISFFile {
   void Close() override;
   bool DelNumbObject(int32_t NumbZap) override;
   bool DelCurrObject() override;
-  bool SaveToFile(const char* FileName) override;
+  [[nodiscard]] bool SaveToFile(const char* FileName) override;
   bool SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
   bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
   bool DelAllHaracter() override;

@@ -310,9 +310,18 @@ void TBezierForm::SmoothLinesOfMap(const std::vector<std::string>& Files) {
     ui::ProcessMessages();
     int32_t err = 0;
     WorkSF->Close();
-    if (!WorkSF->Open(name.c_str(), true, err)) continue;
+    if (!WorkSF->Open(name.c_str(), true, err)) {
+      // A map that cannot be opened (nor its work copy made) is not passed
+      // over in silence under a closing "Закончено".
+      StatusBar1->SetSimpleText("");
+      ui::MessageBox("Ошибка чтения файла " + name, "Test", ui::MsgKind::Error);
+      return;
+    }
+    // A line whose smoothing could not be written would leave the result
+    // with the line as it was, under the name of a smoothed map.
+    bool written = true;
     if (WorkSF->Reset())
-      while (WorkSF->GetNextObject()) {
+      while (written && WorkSF->GetNextObject()) {
         if (SinglePartLoc(WorkSF->GetLoc()) == 1) continue;
         if (!sys::MatchMask(WorkSF->GetCharCode(), "2*")) continue;
         if (!GetObjMetric(WorkSF, m) || m.CountPoly() != 1) continue;
@@ -320,10 +329,18 @@ void TBezierForm::SmoothLinesOfMap(const std::vector<std::string>& Files) {
         dst.Clear();
         if (!SmoothBSplineContAuto(kLineSteps, src, dst, kBatchAngle) || dst.Count() < 2) continue;
         int32_t n = dst.Count();
-        WorkSF->SetMetric(dst.GetPointerToMetric(), &n, 1);
+        written = WorkSF->SetMetric(dst.GetPointerToMetric(), &n, 1);
       }
-    WorkSF->SaveToFile((ChangeFileExt(name, "") + "_smooth.sf").c_str());
+    const std::string out = ChangeFileExt(name, "") + "_smooth.sf";
+    const bool saved = written && WorkSF->SaveToFile(out.c_str());
+    // The source map was opened on work copies: closing drops the smoothing
+    // and leaves the source as it was, whatever the save did.
     WorkSF->Close();
+    if (!saved) {
+      StatusBar1->SetSimpleText("");
+      ui::MessageBox("Не могу записать файл " + out, "Test", ui::MsgKind::Error);
+      return;
+    }
   }
   StatusBar1->SetSimpleText("Закончено");
 }

@@ -105,8 +105,8 @@ class DemPointsTest : public MapOpsTest {
   // A new map that DemToHeightPoints fills; the points read back.
   bool DemMap(TMemDem& dem, int32_t mode, int32_t block, std::vector<TReadObj>& out) {
     if (!sf_->NewMap(Path("dem.sf").c_str()) || !sf_->Reset()) return false;
-    const bool ok = DemToHeightPoints(&dem, mode, sf_, block, "12500000");
-    sf_->SaveToFile(Path("dem.sf").c_str());
+    const bool made = DemToHeightPoints(&dem, mode, sf_, block, "12500000");
+    const bool ok = sf_->SaveToFile(Path("dem.sf").c_str()) && made;
     sf_->Close();
     out = ReadMap(Path("dem"));
     return ok;
@@ -128,7 +128,7 @@ TEST_F(DemPointsTest, ThinsHeightsNearLevels) {
   int32_t count = -1;
   ASSERT_TRUE(ThinDemPoints("125*", sf_, count, 20, 10, 1, 0, 5));
   EXPECT_EQ(count, 3);
-  sf_->SaveToFile(Path("m.sf").c_str());
+  ASSERT_TRUE(sf_->SaveToFile(Path("m.sf").c_str()));
   sf_->Close();
   std::vector<std::string> want;
   for (const Case& c : cases)
@@ -194,7 +194,7 @@ TEST_F(DemPointsTest, ClusterPassDeletesSurroundedPoints) {
     ASSERT_TRUE(OpenMap("c"));
     int32_t count = -1;
     ASSERT_TRUE(ThinDemPoints("*", sf_, count, 20, 10, 1, radius, 5));
-    sf_->SaveToFile(Path("c.sf").c_str());
+    ASSERT_TRUE(sf_->SaveToFile(Path("c.sf").c_str()));
     sf_->Close();
     const size_t left = ReadMap(Path("c")).size();
     EXPECT_EQ(size_t(count) + left, 25u);

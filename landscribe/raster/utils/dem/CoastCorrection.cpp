@@ -549,20 +549,40 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
     return;
   const double sx = nx >= 2 ? (x2 - x1) / (nx - 1) : 0, sy = ny >= 2 ? (y2 - y1) / (ny - 1) : 0;
   const std::string name = Project.ElProject[1].FileName;
+  // A copy that cannot be written is passed over for the next shift, but
+  // never in silence: the search then ends naming what it could not write.
+  std::string refused;
   for (int32_t iy = 1; iy <= ny; ++iy)
     for (int32_t ix = 1; ix <= nx; ++ix) {
       const double dx = x1 + (ix - 1) * sx, dy = y1 + (iy - 1) * sy;
       F.Status(" Итерация  " + std::to_string(ix) + " " + std::to_string(iy));
       const std::string copy = ShiftCopyName(name, dx, dy);
+      const auto refuse = [&] { refused += (refused.empty() ? "" : ", ") + copy; };
       WorkMap2->Close();
-      if (!CopyMapFiles(name, copy)) continue;
+      // The copy replaces one of its name only when whole: nothing of it is
+      // left when it fails.
+      if (!CopyMapFiles(name, copy)) {
+        refuse();
+        continue;
+      }
       int32_t err = 0;
       if (!WorkMap2->Open(copy.c_str(), false, err)) continue;
       ShiftMapObjects(WorkMap2, 0, dx, dy);
-      WorkMap2->SaveToFile(copy.c_str());
+      if (!WorkMap2->SaveToFile(copy.c_str())) {
+        // A copy not written whole is of no use: it goes.
+        WorkMap2->Close();
+        DeleteMapFiles(copy);
+        refuse();
+        continue;
+      }
       int32_t a = 0, b = 0, c = 0;
       Run(true, ChangeFileExt(copy, "_log.sf"), WorkMap2, v, a, b, c);
       WorkMap2->Close();
     }
+  if (!refused.empty()) {
+    F.Status("");
+    Refuse(("Не могу записать файл " + refused).c_str());
+    return;
+  }
   F.Status("Выполнено");
 }

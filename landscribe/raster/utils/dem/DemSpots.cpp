@@ -162,15 +162,33 @@ void SpotsFromDemCommand(TRastrUtilsForm& F) {
     ui::MessageBox(kBadWindowText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     go = false;
   }
-  if (!go || !WorkMap->NewMap(name.c_str())) {
+  if (!go) {
     ReleaseInterface(AuxRaster);
     return;
   }
+  // An open map of that name is never written over (NewMap says so).
+  if (OpenMapUsingFile(name, WorkMap) != nullptr) {
+    ui::MessageBox("Файл " + name + " открыт: новая карта на его месте не создана", std::string(),
+                   ui::MsgKind::Error);
+    ReleaseInterface(AuxRaster);
+    return;
+  }
+  // The spots are gathered in a map of their own and replace the map of the
+  // name only when written whole: a refused write leaves the earlier map as
+  // it was and no part of the new one.
+  const std::string work = ReplaceExtension(name, "$new.sf");
   F.Status(" Процесс запущен... ");
-  DemToHeightPoints(AuxRaster, OsrForm->RadioGroup1->ItemIndex(), WorkMap, n, kSpotCode);
-  WorkMap->SaveToFile(name.c_str());
+  bool ok = WorkMap->NewMap(work.c_str());
+  ok = ok && DemToHeightPoints(AuxRaster, OsrForm->RadioGroup1->ItemIndex(), WorkMap, n, kSpotCode);
+  ok = ok && WorkMap->SaveToFile(name.c_str());
   WorkMap->Close();
+  DeleteMapFiles(work);
   ReleaseInterface(AuxRaster);
+  if (!ok) {
+    F.Status("");
+    ui::MessageBox("Не могу записать файл " + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return;
+  }
   F.Status(" Сформирована карта высотных отметок " + name);
 }
 
