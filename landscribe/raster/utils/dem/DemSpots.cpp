@@ -168,8 +168,7 @@ void SpotsFromDemCommand(TRastrUtilsForm& F) {
   }
   // An open map of that name is never written over (NewMap says so).
   if (OpenMapUsingFile(name, WorkMap) != nullptr) {
-    ui::MessageBox("Файл " + name + " открыт: новая карта на его месте не создана", std::string(),
-                   ui::MsgKind::Error);
+    ui::MessageBox("Файл " + name + " открыт: новая карта на его месте не создана", std::string(), ui::MsgKind::Error);
     ReleaseInterface(AuxRaster);
     return;
   }
