@@ -374,6 +374,10 @@ bool SameMapFile(const std::string& A, const std::string& B);
 // The open map (of the project or a work map) whose files a new map named
 // FileName would overwrite, other than Self; null when there is none.
 ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self);
+// The name a new map that is to take FileName's place is built under
+// ("a.sf$$$.sf" beside "a.sf"), so that the map of that name stays as it
+// was until the new one is whole and moved over it with MoveMapFiles.
+std::string NewMapTempName(const std::string& FileName);
 // A map's three files are replaced (SaveToFile from work copies,
 // CopyMapFiles, MoveMapFiles) through temporaries beside them ("a.sf.sav~")
 // and a mark ("a.sf.swap~") that stands while they are renamed over the

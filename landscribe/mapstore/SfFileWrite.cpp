@@ -1306,6 +1306,8 @@ bool DeleteMapFiles(const std::string& FileName) {
   return true;
 }
 
+std::string NewMapTempName(const std::string& FileName) { return ChangeFileExt(FileName, ".sf$$$.sf"); }
+
 void (*MapReplaceHook)(int32_t Step) = nullptr;
 
 bool FinishMapReplace(const std::string& FileName) {

@@ -252,7 +252,16 @@ bool TSxfImport::Run() {
   if (WorkMap == nullptr || WorkMetric == nullptr) return false;
 
   WorkMap->Close();
-  if (!WorkMap->NewMap(fNewName.c_str())) return Fail("Ошибка записи карты.  Файл ");
+  // The map is built beside the target and moved over it only when whole:
+  // a failed import leaves an earlier map of that name as it was.
+  if (OpenMapUsingFile(fNewName, nullptr) != nullptr)
+    return Fail("Файл " + fNewName + " открыт: новая карта на его месте не создана", false);
+  const std::string part = NewMapTempName(fNewName);
+  if (!WorkMap->NewMap(part.c_str())) {
+    WorkMap->Close();
+    DeleteMapFiles(part);
+    return Fail("Ошибка записи карты.  Файл ");
+  }
   bool ok = ReadObjects();
   if (ok && fWritten > 0) {
     BaseSFType hdr{};
@@ -264,14 +273,19 @@ bool TSxfImport::Run() {
       hdr.SistKoord = fCoordSet ? 1 : 0;
       hdr.Projection = fProjSet ? 1 : 0;
       hdr.SistHeight = fHeightSet ? 1 : 0;
-      ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(fNewName.c_str());
+      ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(part.c_str());
     }
+    WorkMap->Close();
+    ok = ok && MoveMapFiles(part, fNewName);
     if (!ok) Fail("Ошибка записи карты.  Файл ");
   }
   WorkMap->Close();
   WorkMetric->Clear();
-  // A failed import leaves no half map behind, nor does an empty one.
-  if (!ok || fWritten == 0) DeleteMapFiles(fNewName);
+  // Whatever is left of the temporary set (all of it after a failure or
+  // when nothing was importable, the originals where the move had to copy)
+  // is not the user's; a file with nothing importable leaves an earlier map
+  // of the name alone.
+  DeleteMapFiles(part);
   return ok;
 }
 

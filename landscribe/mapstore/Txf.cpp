@@ -346,10 +346,14 @@ bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
   if (!imp.Passport()) return false;
   const std::string newName = ChangeFileExt(NewFileName, ".sf");
   WorkMap->Close();
-  if (!WorkMap->NewMap(newName.c_str())) {
+  // The map is built beside the target and moved over it only when whole:
+  // a failed import leaves an earlier map of that name as it was.
+  if (OpenMapUsingFile(newName, nullptr) != nullptr) return false;
+  const std::string part = NewMapTempName(newName);
+  if (!WorkMap->NewMap(part.c_str())) {
     // The files it began are no map.
     WorkMap->Close();
-    DeleteMapFiles(newName);
+    DeleteMapFiles(part);
     return false;
   }
   imp.Objects();
@@ -364,9 +368,12 @@ bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
     hdr.SistKoord = imp.P116 == 1 ? 1 : 0;
     hdr.Projection = imp.P119 == 1 ? 1 : 0;
     hdr.SistHeight = imp.P117 == 1 ? 1 : 0;
-    ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(newName.c_str());
+    ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(part.c_str());
   }
   WorkMap->Close();
-  if (!ok) DeleteMapFiles(newName);
+  ok = ok && MoveMapFiles(part, newName);
+  // Whatever the move left of the temporary set (all of it after a failure,
+  // the originals where it had to copy) is not the user's.
+  DeleteMapFiles(part);
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +55,30 @@ class MapDirTest : public ::testing::Test {
     for (const TSfRawObject& o : objs) placed.push_back(w.Add(o));
     EXPECT_TRUE(w.Finish());
     return placed;
+  }
+  // Every file of the folder by name, with its bytes: a failed command that
+  // must leave the folder as it was compares two of these.
+  std::map<std::string, std::string> DirFiles() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(dir_))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(sys::ReadWholeFile(Path(name), out[name])) << name;
+    }
+    return out;
+  }
+  // The names of the files added, removed or changed between two of these
+  // ("" when none): the contents themselves are too big for a message.
+  static std::string DirChanges(const std::map<std::string, std::string>& Before,
+                                const std::map<std::string, std::string>& After) {
+    std::string out;
+    for (const auto& f : Before) {
+      auto a = After.find(f.first);
+      if (a == After.end()) out += " -" + f.first;
+      else if (a->second != f.second) out += " *" + f.first;
+    }
+    for (const auto& f : After)
+      if (Before.count(f.first) == 0) out += " +" + f.first;
+    return out;
   }
   bool OpenMap(const std::string& name, bool FileBuf = false) {
     int32_t err = -1;

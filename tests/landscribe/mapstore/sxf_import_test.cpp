@@ -9,6 +9,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SxfImport.h"
+#include "child_limit.h"
 #include "work_fixture.h"
 #include "platform/ui/interaction.h"
 #include "sxf_writer.h"
@@ -317,4 +318,55 @@ TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
   pclose(p);
   EXPECT_EQ(ours.size(), 3u);
   EXPECT_EQ(gdal, ours);
+}
+
+// A failed import over an earlier map of the name tells why and leaves that
+// map byte for byte as it was, with no temporary files: a write refused by
+// the file-size limit (a full disk) midway, and damaged files, one of them
+// refused only among its objects.
+TEST_F(SxfImportTest, FailedImportLeavesTheEarlierMapAsItWas) {
+  File small;
+  small.Objs.push_back(MakeSxfObj(7, 2, {{{5, 6}}}));
+  const std::string old = Write(Build(small), "old.sxf");
+  File two;
+  two.Objs.push_back(MakeSxfObj(1, 0, {{{1, 2}, {3, 4}}}));
+  two.Objs.push_back(MakeSxfObj(2, 0, {{{1, 2}, {3, 4}, {5, 6}}}));
+  Bytes badRecord = Build(two);
+  PutAt(badRecord, 400 + 52 + 32 + 32 + 4, int32_t(0));
+  SealChecksum(badRecord, 12);
+  Bytes badMagic = Build(two);
+  badMagic[0] = 'Z';
+  struct Case {
+    const char* What;
+    Bytes Data;
+    int64_t Limit;  // 0: no limit
+    const char* Message;
+  } cases[] = {
+      {"write refused", Build(RichFile()), 64 * 1024, "Ошибка записи карты.  Файл "},
+      {"bad record", badRecord, 0, "Неверный заголовок объекта"},
+      {"not SXF", badMagic, 0, "Это не файл SXF"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ImportSxf(old, Path("out"))) << c.What;
+    const std::string in = Write(c.Data);
+    const std::map<std::string, std::string> before = DirFiles();
+    ASSERT_EQ(before.count("out.sf") + before.count("out.mf") + before.count("out.hf"), 3u);
+    auto failsWithMessage = [&] {
+      ui::ScriptedInteraction ask;
+      const bool failed = !ImportSxf(in, Path("out"));
+      const auto& q = ask.Questions();
+      return failed && q.size() == 1 && q[0].text.find(c.Message) != std::string::npos;
+    };
+    if (c.Limit > 0)
+      EXPECT_TRUE(InChildWithFileLimit(c.Limit, failsWithMessage)) << c.What;
+    else
+      EXPECT_TRUE(failsWithMessage()) << c.What;
+    EXPECT_EQ(DirChanges(before, DirFiles()), "") << c.What;
+  }
+  // Without the limit the same file replaces the map and leaves only it.
+  ASSERT_TRUE(ImportSxf(Write(Build(RichFile())), Path("out")));
+  std::vector<std::string> names;
+  for (const auto& f : DirFiles()) names.push_back(f.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"in.sxf", "old.sxf", "out.hf", "out.mf", "out.sf"}));
+  EXPECT_EQ(ReadBack().size(), 9u);
 }

@@ -5,6 +5,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/Txf.h"
+#include "child_limit.h"
 #include "work_fixture.h"
 
 namespace {
@@ -187,4 +188,46 @@ TEST_F(TxfTest, RefusedFiles) {
   ASSERT_TRUE(sf_->NewMap(Path("empty.sf").c_str()));
   EXPECT_FALSE(ExportTxf(sf_, Path("empty")));
   EXPECT_FALSE(sys::FileExists(Path("empty.txf")));
+}
+
+// A failed import over an earlier map of the name leaves that map byte for
+// byte as it was and no temporary files: a write refused by the file-size
+// limit (a full disk) midway, and damaged inputs.
+TEST_F(TxfTest, FailedImportLeavesTheEarlierMapAsItWas) {
+  ASSERT_TRUE(sys::WriteWholeFile(Path("old.txf"), ".SXF 4.0\nP000 Old\n.DAT 1\n.OBJ 7 DOT\n1\n1 2\n.END\n"));
+  std::string big = ".SXF 4.0\n.DAT 2000\n";
+  for (int k = 0; k < 2000; ++k) {
+    big += ".OBJ 31410000 LIN\n.KEY " + std::to_string(k + 1) + "\n50\n";
+    for (int i = 0; i < 50; ++i) big += std::to_string(6000000 + k) + " " + std::to_string(7400000 + i) + "\n";
+  }
+  big += ".END\n";
+  struct Case {
+    const char* What;
+    std::string Text;
+    int64_t Limit;  // 0: no limit
+  } cases[] = {
+      {"write refused", big, 64 * 1024},
+      {"empty file", "", 0},
+      {"no header line", "SXF\n.DAT 1\n", 0},
+      {"no data section", ".SXF 4.0\nP001 x\n.OBJ 1 LIN\n2\n1 2\n3 4\n", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ImportTxf(Path("old.txf"), Path("out"))) << c.What;
+    const std::string in = Import(c.Text);
+    const std::map<std::string, std::string> before = DirFiles();
+    ASSERT_EQ(before.count("out.sf") + before.count("out.mf") + before.count("out.hf"), 3u);
+    if (c.Limit > 0)
+      EXPECT_TRUE(InChildWithFileLimit(c.Limit, [&] { return !ImportTxf(in, Path("out")); })) << c.What;
+    else
+      EXPECT_FALSE(ImportTxf(in, Path("out"))) << c.What;
+    EXPECT_EQ(DirChanges(before, DirFiles()), "") << c.What;
+  }
+  // Without the limit the same file replaces the map and leaves only it.
+  ASSERT_TRUE(ImportTxf(Import(big), Path("out")));
+  std::map<std::string, std::string> after = DirFiles();
+  std::vector<std::string> names;
+  for (const auto& f : after) names.push_back(f.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"in.txf", "old.txf", "out.hf", "out.mf", "out.sf"}));
+  std::vector<std::string> attrs;
+  EXPECT_EQ(ReadMap(Path("out.sf"), attrs).size(), 2000u);
 }
