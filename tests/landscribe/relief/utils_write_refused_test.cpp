@@ -12,24 +12,14 @@
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "utils_fixture.h"
 
+#include "file_limit.h"
+
 namespace {
 
 using utest::Frame;
 using utest::Obj;
 
-// Runs F with no byte past Limit writable by the process.
-bool WithFileLimit(rlim_t Limit, const std::function<void()>& F) {
-  struct rlimit old;
-  if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
-  auto oldSig = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = Limit;
-  const bool set = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-  if (set) F();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSig);
-  return set;
-}
+using testlimit::WithFileLimit;
 
 class WriteRefusedTest : public utest::UtilsTest {
  protected:

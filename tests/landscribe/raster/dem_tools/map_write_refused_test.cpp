@@ -14,6 +14,7 @@
 
 #include "dem_tools_fixture.h"
 #include "landscribe/relief/profile/BezierUnit.h"
+#include "file_limit.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -21,19 +22,7 @@ namespace {
 
 using demtest::DemToolsTest;
 
-// Runs F with no byte past Limit writable by the process.
-bool WithFileLimit(rlim_t Limit, const std::function<void()>& F) {
-  struct rlimit old;
-  if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
-  auto oldSig = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = Limit;
-  const bool set = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-  if (set) F();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSig);
-  return set;
-}
+using testlimit::WithFileLimit;
 
 TSfRawObject Obj(const std::string& code, char loc, std::vector<TXYZ> pts) {
   TSfRawObject o;
