@@ -223,10 +223,13 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
       continue;
     }
     if (Files[i].empty() || !sys::FileExists(Files[i])) continue;
-    if (OpensAsMap(Files[i]))
+    // One map that opens is enough to know the list will open; the open
+    // below names the bad files then, so no map is opened twice more.
+    if (OpensAsMap(Files[i])) {
       any = true;
-    else
-      bad.push_back(Files[i]);
+      break;
+    }
+    bad.push_back(Files[i]);
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);

@@ -105,7 +105,7 @@ void WireSeams() {
   w.FormKeyDown = [](uint16_t& Key, ui::Shift Shift) {
     if (SF_Form != nullptr) SF_Form->FormKeyDown(Key, Shift);
   };
-  w.AskSave = [](std::string& Suffix) { return AskSaveThroughForm(Suffix); };
+  w.AskSave = AskSaveThroughForm;
 
   // The commit leaves the polygon, in the coordinates of the map under it,
   // in WorkMetric4; the selection window's option says whole or partial.
