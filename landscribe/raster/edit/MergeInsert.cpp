@@ -98,10 +98,43 @@ bool CheckSource(ITransformedRaster* R, const std::string& Name, bool First, int
   return true;
 }
 
-// Removes what a failed merge had made of its result.
-void RemoveMergeResult(const std::string& Result) {
-  (void)sys::DeleteFile(Result);                              // best effort: it may not have been made
-  (void)sys::DeleteFile(ChangeFileExt(Result, ".corners"));  // likewise
+// The merge is built under this name beside its result (the extension
+// kept, so that the raster opens by the same family) and moved over the
+// result only when whole: a failed merge leaves an earlier result of that
+// name as it was.
+std::string MergeTempName(const std::string& Result) {
+  const size_t dot = Result.rfind('.'), slash = Result.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Result + ".merging";
+  return Result.substr(0, dot) + ".merging" + Result.substr(dot);
+}
+
+// Removes what a failed merge had made of its temporary result.
+void RemoveMergeResult(const std::string& Temp) {
+  (void)sys::DeleteFile(Temp);                              // best effort: it may not have been made
+  (void)sys::DeleteFile(ChangeFileExt(Temp, ".corners"));  // likewise
+}
+
+// Moves the whole merge Temp (raster and ".corners") over Result. The
+// raster's rename replaces atomically; the earlier ".corners" is kept aside
+// until it has, and put back when it has not, so that a refusal leaves the
+// earlier result whole. False when Result was not replaced.
+bool ReplaceMergeResult(const std::string& Temp, const std::string& Result) {
+  const std::string corners = ChangeFileExt(Result, ".corners"), aside = corners + ".old";
+  const bool hadCorners = sys::FileExists(corners);
+  if (hadCorners && !sys::MoveFile(corners, aside, true)) return false;
+  if (!sys::MoveFile(ChangeFileExt(Temp, ".corners"), corners, true)) {
+    if (hadCorners) (void)sys::MoveFile(aside, corners, true);  // best effort: the refusal is told
+    return false;
+  }
+  if (!sys::MoveFile(Temp, Result, true)) {
+    // The new ".corners" goes back to the temporary so that the caller
+    // removes it with the rest; the earlier one returns to its place.
+    (void)sys::MoveFile(corners, ChangeFileExt(Temp, ".corners"), true);  // best effort: removed below
+    if (hadCorners) (void)sys::MoveFile(aside, corners, true);           // best effort: the refusal is told
+    return false;
+  }
+  if (hadCorners) (void)sys::DeleteFile(aside);  // only the old copy: the result is whole without it
+  return true;
 }
 
 int32_t RoundToInt(double v) {
@@ -176,6 +209,11 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
   if (!(w >= 1 && w <= INT32_MAX && h >= 1 && h <= INT32_MAX)) return Refuse(Failure, kCantCreateRasterText, Result);
   const int32_t W = int32_t(w), H = int32_t(h);
   last.Reset();
+  // Something other than a file where the result goes (a folder) cannot
+  // be replaced: refused before any work.
+  if (sys::PathExists(Result) && !sys::FileExists(Result)) return Refuse(Failure, kCantCreateRasterText, Result);
+  const std::string temp = MergeTempName(Result);
+  RemoveMergeResult(temp);  // a leftover of an interrupted merge
   // The ".corners" first: the result's pixel (0, 0) at the greatest
   // northing and the least easting (the georeference's x and y).
   {
@@ -190,24 +228,19 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
       const double row[4] = {northingFirst ? r[0] : r[1], northingFirst ? r[1] : r[0], r[2], r[3]};
       table->AddRow(row);
     }
-    const std::string corners = ChangeFileExt(Result, ".corners");
-    if (!table->Save(corners.c_str())) {
-      (void)sys::DeleteFile(corners);  // best effort: a partial file, if any
-      return Refuse(Failure, kCantWriteRasterText, corners);
+    if (!table->Save(ChangeFileExt(temp, ".corners").c_str())) {
+      RemoveMergeResult(temp);
+      return Refuse(Failure, kCantWriteRasterText, ChangeFileExt(Result, ".corners"));
     }
   }
-  if (sys::FileExists(Result) && !sys::DeleteFile(Result)) {
-    (void)sys::DeleteFile(ChangeFileExt(Result, ".corners"));  // best effort: the refusal is told
+  if (!CreateRaster(temp.c_str(), W, H, RasterTileSize, RasterTileSize, cell, 0)) {
+    RemoveMergeResult(temp);
     return Refuse(Failure, kCantCreateRasterText, Result);
   }
-  if (!CreateRaster(Result.c_str(), W, H, RasterTileSize, RasterTileSize, cell, 0)) {
-    RemoveMergeResult(Result);
-    return Refuse(Failure, kCantCreateRasterText, Result);
-  }
-  TRef<ITransformedRaster> out(OpenByFamily(Result, false));
+  TRef<ITransformedRaster> out(OpenByFamily(temp, false));
   if (!out || !out->IsReady()) {
     out.Reset();
-    RemoveMergeResult(Result);
+    RemoveMergeResult(temp);
     return Refuse(Failure, kCantCreateRasterText, Result);
   }
   if (GetParamForm != nullptr) {
@@ -223,11 +256,17 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
   SetProgressCaption("Слияние растров");
   std::vector<uint8_t> band;
   const size_t count = Names.size();
-  for (size_t i = 0; i < count; ++i) {
+  // A band that cannot be read or placed fails the merge: a result with a
+  // hole where a source should be is not whole.
+  std::string unread, unplaced;
+  for (size_t i = 0; i < count && unread.empty() && unplaced.empty(); ++i) {
     const std::string num = std::to_string(i + 1) + "/" + std::to_string(count);
     SetProgressStatus("Обработка файла " + num);
     TRef<ITransformedRaster> src(OpenByFamily(Names[i], true));
-    if (!src) continue;
+    if (!src) {
+      unread = Names[i];
+      break;
+    }
     const int32_t sw = src->GetImageWidth(), sh = src->GetImageHeight();
     const int32_t rows = MergeBandRows(sw, sh, cell), bands = MergeBandCount(sh, rows);
     band.resize(size_t(rows) * size_t(sw) * size_t(cell));
@@ -236,22 +275,34 @@ bool MergeRasters(const std::vector<std::string>& Names, const std::string& Resu
       const int32_t f = b * rows, bh = std::min(rows, sh - f);
       const base::VERTEX m = PixelToMap(src.Get(), 0, f);
       base::VERTEX at{};
-      if (!out->XY2ColRow(&at, &m, 1) || !src->GetPixelBlock(0, f, sw, bh, band.data())) continue;
-      out->SetPixelBlock(RoundToInt(at.x), RoundToInt(at.y), sw, bh, band.data());
+      if (!out->XY2ColRow(&at, &m, 1) || !src->GetPixelBlock(0, f, sw, bh, band.data())) {
+        unread = Names[i];
+        break;
+      }
+      if (!out->SetPixelBlock(RoundToInt(at.x), RoundToInt(at.y), sw, bh, band.data())) {
+        unplaced = Result;
+        break;
+      }
       SetProgressPos(int32_t((int64_t(b) + 1) * 100 / bands));
     }
     ShowWindowStatus("Файл " + num);
   }
   out.Reset();
+  if (!unread.empty() || !unplaced.empty()) {
+    ResetProgress();
+    HideProgress();
+    RemoveMergeResult(temp);
+    return unread.empty() ? Refuse(Failure, kCantWriteRasterText, Result) : Refuse(Failure, kCantReadRasterText, unread);
+  }
   // The result's head carries the first source's user part.
   THeadRastr head{};
   bool ok = true;
   if (ReadRasterHead(Names[0].c_str(), &head, int32_t(sizeof head)) != 0)
-    ok = WriteRasterHead(Result.c_str(), &head, int32_t(sizeof head)) != 0;
+    ok = WriteRasterHead(temp.c_str(), &head, int32_t(sizeof head)) != 0;
   ResetProgress();
   HideProgress();
-  if (!ok) {
-    RemoveMergeResult(Result);
+  if (!ok || !ReplaceMergeResult(temp, Result)) {
+    RemoveMergeResult(temp);
     return Refuse(Failure, kCantWriteRasterText, Result);
   }
   return true;

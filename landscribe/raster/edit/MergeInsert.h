@@ -34,15 +34,18 @@ inline constexpr const char* kInsertTooLargeText = "Слишком большо�
 inline constexpr const char* kSameAsResultText = "Результат совпадает с исходным растром ";
 inline constexpr const char* kCantCreateRasterText = "Не могу создать файл ";
 inline constexpr const char* kCantWriteRasterText = "Не могу записать файл ";
+inline constexpr const char* kCantReadRasterText = "Не могу прочитать файл ";
 
 // The rasters Names (at least two, each with a ".corners" and a
 // georeference, one cell size, one pixel size and orientation) into Result
 // over their joint extent: its ".corners" first (in Result's own order),
 // then the raster, its cells set to the value asked in "Инициализация",
-// then the sources in order, later ones over earlier ones. False when a
-// source is refused or the result cannot be made; Failure (when given) then
-// receives the message naming the file and the reason, and no part of the
-// result (raster or ".corners") is left.
+// then the sources in order, later ones over earlier ones. The result is
+// built under a temporary name beside Result and moved over it only when
+// whole. False when a source is refused or cannot be read, or the result
+// cannot be made; Failure (when given) then receives the message naming the
+// file and the reason, nothing of the new result (raster or ".corners") is
+// left, and an earlier Result is as it was.
 [[nodiscard]] bool MergeRasters(const std::vector<std::string>& Names, const std::string& Result,
                                 std::string* Failure = nullptr);
 

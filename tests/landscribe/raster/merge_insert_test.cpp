@@ -7,12 +7,16 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "geokern/api/coords.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/process/RasterHandles.h"
+#include "file_limit.h"
+#include "platform/sys/file.h"
 #include "raster_window_fixture.h"
 
 namespace {
@@ -273,6 +277,78 @@ TEST_F(MergeInsert, RefusalsNameTheFileAndTheReason) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(sys::FileExists(limited));
   EXPECT_FALSE(sys::FileExists(ChangeFileExt(limited, ".corners")));
+}
+
+// A merge whose writing is refused (a file-size limit, as on a full disk,
+// or an earlier ".corners" that cannot be set aside) names the file, says
+// nothing else, and leaves the earlier result of that name byte for byte
+// as it was, with no temporary beside it.
+TEST_F(MergeInsert, ARefusedMergeLeavesTheEarlierResult) {
+  const std::string a = Flat("a.raster", 20, 10, 1, 1000, 2000), b = Flat("b.raster", 20, 10, 2, 1020, 2000);
+  const std::string wide = Flat("w.raster", 60, 10, 3, 1040, 2000);
+  const std::string joined = Path("joined.raster"), corners = ChangeFileExt(joined, ".corners");
+  AnswerInit("0");
+  ASSERT_TRUE(MergeRasters({a, b}, joined));
+  auto folder = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+      std::string bytes;
+      if (e.is_regular_file()) {
+        EXPECT_TRUE(sys::ReadWholeFile(e.path().string(), bytes));
+      }
+      all[e.path().lexically_relative(dir_).string()] = bytes;
+    }
+    return all;
+  };
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{a, wide}));
+  const struct {
+    const char* Name;
+    rlim_t Limit;  // 0: no limit
+    bool BlockAside;
+    std::string Message;
+  } cases[] = {
+      {"the placement refused", 8, false, kCantWriteRasterText + corners},
+      {"the raster refused", 4000, false, kCantCreateRasterText + joined},
+      {"the earlier placement kept in place", 0, true, kCantWriteRasterText + joined},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.BlockAside) {
+      ASSERT_TRUE(sys::CreateDir(corners + ".old"));
+      ASSERT_TRUE(sys::WriteWholeFile(corners + ".old/keep", "x"));
+    }
+    const auto before = folder();
+    const size_t asked = answers_->Questions().size();
+    answers_->AnswerSave(joined);
+    if (c.BlockAside) AnswerInit("0");  // the raster is made before the refusal
+    answers_->AnswerMessage(ui::mrOk);
+    bool merged = true;
+    auto run = [&] { merged = MergeOpenRastersCommand(); };
+    if (c.Limit == 0) {
+      run();
+    } else {
+      ASSERT_TRUE(testlimit::WithFileLimit(c.Limit, run));
+    }
+    EXPECT_FALSE(merged);
+    // The save dialog, the initial value when the raster was made, the
+    // refusal, and nothing after it.
+    ASSERT_EQ(answers_->Questions().size(), asked + (c.BlockAside ? 3 : 2));
+    EXPECT_EQ(answers_->Pending(), 0u);
+    EXPECT_EQ(answers_->Questions().back().text, c.Message);
+    EXPECT_EQ(answers_->Questions().back().kind, ui::MsgKind::Error);
+    EXPECT_EQ(folder(), before);
+    if (c.BlockAside) std::filesystem::remove_all(sys::ToSystemPath(corners + ".old"));
+  }
+  // Written whole, the new result replaces the earlier one.
+  answers_->AnswerSave(joined);
+  AnswerInit("0");
+  ASSERT_TRUE(MergeOpenRastersCommand());
+  TRef<IRaster> r(OpenRaster(joined.c_str(), 10, 1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->GetImageWidth(), 100);
+  EXPECT_EQ(At(r.Get(), 99, 9), 3);
+  EXPECT_FALSE(sys::PathExists(Path("joined.merging.raster")));
+  EXPECT_FALSE(sys::PathExists(corners + ".old"));
 }
 
 TEST_F(MergeInsert, ValueSearch) {
