@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourAdjacency.h"
@@ -25,6 +26,7 @@
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -85,10 +87,24 @@ std::string Count(int32_t I, int32_t N) { return std::to_string(I) + "/" + std::
 int32_t FileCount() { return AttrNames != nullptr ? AttrNames->Count() : 0; }
 
 // Opens File into WorkMap on work copies; false when it does not open.
-bool OpenWork(const std::string& File) {
+[[nodiscard]] bool OpenWork(const std::string& File) {
   WorkMap->Close();
   int32_t err = 0;
   return WorkMap->Open(File.c_str(), true, err);
+}
+
+// The end of a batch run over N files: "Закончено" only when every file was
+// processed; otherwise the status counts the processed ones and one message
+// names every file that did not open.
+void EndBatch(const std::vector<std::string>& Skipped, int32_t N) {
+  if (Skipped.empty()) {
+    HydroStatus("Закончено");
+    return;
+  }
+  HydroStatus(kHydroBatchIncompleteText + Count(N - int32_t(Skipped.size()), N));
+  std::string list;
+  for (const std::string& f : Skipped) list += "\n" + f;
+  ui::MessageBox(kHydroCantOpenFilesText + list, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void Selection() {
@@ -156,11 +172,15 @@ void RunExtConditioning() {
   const bool breakAfterAreas = Checked(GidroForm->CheckBox1, false);
   const bool oneByOne = !Checked(GidroForm->CheckBox6, true);
   const int32_t n = FileCount();
+  std::vector<std::string> skipped;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string file = AttrNames->GetVal(i);
     ClearHydroWork();
     HydroStatus("Обработка файла " + Count(i, n));
-    if (!OpenWork(file)) continue;
+    if (!OpenWork(file)) {
+      skipped.push_back(file);
+      continue;
+    }
     BaseSFType hdr{};
     WorkMap->GetSFHdr(hdr);
     if (hdr.Projection == 0) {
@@ -211,17 +231,21 @@ void RunExtConditioning() {
   }
   WorkMap->Close();
   ClearHydroWork();
-  HydroStatus("Закончено");
+  EndBatch(skipped, n);
 }
 
 void RunContourMonotonicity() {
   WorkMap->Close();
   const bool oneByOne = !Checked(GidroForm ? GidroForm->CheckBox6 : nullptr, true);
   const int32_t n = FileCount();
+  std::vector<std::string> skipped;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string file = AttrNames->GetVal(i);
     HydroStatus("Обработка файла " + Count(i, n));
-    if (!OpenWork(file)) continue;
+    if (!OpenWork(file)) {
+      skipped.push_back(file);
+      continue;
+    }
     if (SelectHydroAndFormChains(WorkMap, HydroRiverMask(), true, 1e-5, MarkFormFactor(), true, kH, kMark, kName) &&
         HydroGroups != nullptr) {
       TSpisok& l = DebugList();
@@ -235,7 +259,7 @@ void RunContourMonotonicity() {
     ClearHydroWork();
   }
   WorkMap->Close();
-  HydroStatus("Закончено");
+  EndBatch(skipped, n);
 }
 
 void WireHydroTools(TGidroForm& F) {

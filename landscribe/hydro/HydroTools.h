@@ -14,6 +14,13 @@ void WireHydroTools(TGidroForm& Form);
 
 // "Монотонность отдельных рек" on WorkMap.
 void RunSimpleRivers();
+// The batch runs below end with "Закончено" only when every file of
+// AttrNames was processed; a file that does not open is skipped, the status
+// then says how many of all were processed, and one message names every
+// skipped file (each on a line of its own after this text).
+inline constexpr const char* kHydroCantOpenFilesText = "Не могу открыть файлы:";
+inline constexpr const char* kHydroBatchIncompleteText = "Обработано файлов ";
+
 // "Монотонность - EXT": the whole conditioning of every map file of
 // AttrNames, saved beside it as "_hydro.sf" with its "_hydro.spi".
 void RunExtConditioning();

@@ -4,6 +4,7 @@
 // map, and the busy guard.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/relief/utils_fixture.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 
 namespace {
@@ -410,8 +413,9 @@ TEST_F(Basin, ASecondRunIsRefusedWhileOneRuns) {
 }
 
 // The hydrography window's batch run over the map files of AttrNames: a
-// file that does not open is skipped, a geographic map takes Eps 1 as
-// 1/108000 degree, each map is saved beside itself with its track list.
+// file that does not open is skipped and named, a geographic map takes Eps
+// 1 as 1/108000 degree, each map is saved beside itself with its track
+// list.
 TEST_F(Basin, TheExtRunConditionsEveryFileOfTheList) {
   THydroSample truth;
   Generate("raw.sf", truth);
@@ -422,8 +426,8 @@ TEST_F(Basin, TheExtRunConditionsEveryFileOfTheList) {
   AttrNames->Clear();
   for (const char* f : {"plane.sf", "missing.sf", "geo.sf"}) AttrNames->AddVal(Path(f));
   GidroForm->Button23->Click();
-  EXPECT_EQ(HydroStatusText(), "Закончено");
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(HydroStatusText(), std::string(kHydroBatchIncompleteText) + "2/3");
+  EXPECT_EQ(Messages(), std::vector<std::string>{kHydroCantOpenFilesText + ("\n" + Path("missing.sf"))});
   for (const auto& [name, scale] : {std::pair<std::string, double>{"plane", 1}, {"geo", k}}) {
     EXPECT_TRUE(Exists(Path(name + "_hydro.spi"))) << name;
     std::vector<TSpot> spots;
@@ -516,7 +520,7 @@ TEST_F(Basin, TheStepButtonsRunInPipelineOrder) {
 }
 
 // "Монотонность по Contours" saves every map of the list, skipping one
-// that does not open.
+// that does not open and naming it.
 TEST_F(Basin, TheContourRunSavesEveryMap) {
   THydroSample truth;
   Generate("raw.sf", truth);
@@ -525,10 +529,44 @@ TEST_F(Basin, TheContourRunSavesEveryMap) {
   AttrNames->AddVal(Path("missing.sf"));
   AttrNames->AddVal(Path("plane.sf"));
   GidroForm->SpeedButton1->Click();
-  EXPECT_EQ(HydroStatusText(), "Закончено");
+  EXPECT_EQ(HydroStatusText(), std::string(kHydroBatchIncompleteText) + "1/2");
   EXPECT_TRUE(Exists(Path("plane_hydro.sf")));
   EXPECT_FALSE(Exists(Path("missing_hydro.sf")));
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{kHydroCantOpenFilesText + ("\n" + Path("missing.sf"))});
+  AttrNames->Clear();
+}
+
+// Both batch runs over a list whose files all fail to open (missing, not a
+// map, a truncated map): one message names each, the status counts none
+// processed, never "Закончено", and nothing is written beside them.
+TEST_F(Basin, ABatchNamesEveryFileItCouldNotOpen) {
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  ASSERT_TRUE(sys::WriteWholeFile(Path("text.sf"), "not a map"));
+  CopyMap(Path("raw.sf"), Path("cut.sf"), 1, {}, 1);
+  ASSERT_EQ(truncate(sys::ToSystemPath(Path("cut.sf")).c_str(), 100), 0);
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+  } runs[] = {{"ext run", [] { GidroForm->Button23->Click(); }},
+              {"contour run", [] { GidroForm->SpeedButton1->Click(); }}};
+  const std::vector<std::string> files = {Path("missing.sf"), Path("text.sf"), Path("cut.sf")};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.Name);
+    msgBase_ = answers_.Questions().size();
+    AttrNames->Clear();
+    std::string named = kHydroCantOpenFilesText;
+    for (const std::string& f : files) {
+      AttrNames->AddVal(f);
+      named += "\n" + f;
+    }
+    r.Run();
+    EXPECT_EQ(HydroStatusText(), std::string(kHydroBatchIncompleteText) + "0/3");
+    EXPECT_EQ(Messages(), std::vector<std::string>{named});
+    for (const char* f : {"missing_hydro.sf", "text_hydro.sf", "cut_hydro.sf", "cut_hydro.spi"})
+      EXPECT_FALSE(Exists(Path(f))) << f;
+    EXPECT_FALSE(HydroWorkBusy());
+  }
   AttrNames->Clear();
 }
 
