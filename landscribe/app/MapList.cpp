@@ -130,11 +130,12 @@ bool OpensAsMap(const std::string& File) {
   return ok;
 }
 
-// One message naming every file of a list that did not open as a map.
+// One message naming every file of a list that did not open as a map, each
+// line the reason and the file (Bad holds them so, in the list's order).
 void ReportBadMapFiles(const std::vector<std::string>& Bad) {
   if (Bad.empty()) return;
   std::string text;
-  for (const std::string& f : Bad) text += (text.empty() ? "" : "\n") + std::string(kBadMapFileText) + f;
+  for (const std::string& f : Bad) text += (text.empty() ? "" : "\n") + f;
   ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
@@ -222,14 +223,18 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
       spatial = true;
       continue;
     }
-    if (Files[i].empty() || !sys::FileExists(Files[i])) continue;
+    if (Files[i].empty()) continue;
+    if (!sys::FileExists(Files[i])) {
+      bad.push_back(kNoMapFileText + Files[i]);
+      continue;
+    }
     // One map that opens is enough to know the list will open; the open
     // below names the bad files then, so no map is opened twice more.
     if (OpensAsMap(Files[i])) {
       any = true;
       break;
     }
-    bad.push_back(Files[i]);
+    bad.push_back(kBadMapFileText + Files[i]);
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);
@@ -245,23 +250,25 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   }
   SetWaitCursor();
   Project.Count = 0;
-  int32_t lastErr = 0;
   std::set<std::string> taken;
   bad.clear();
   const size_t n = std::min<size_t>(Files.size(), size_t(kMaxProjectMaps));
   for (size_t i = 0; i < n; ++i) {
     const std::string& f = Files[i];
-    if (!sys::FileExists(f)) continue;
+    if (f.empty()) continue;
+    if (!sys::FileExists(f)) {
+      bad.push_back(kNoMapFileText + f);
+      continue;
+    }
     const std::string id = FileIdentity(f);
     if (taken.count(id)) continue;
     const int32_t slot = ++Project.Count;
     int32_t err = 0;
     bool ok = OpenIntoSlot(slot, f, WorkOnCopy, err, true);
-    lastErr = err;
     if (!ok) {
       // A map whose frame checks fail has had its own message; a Spatial
       // data set that did not import has been reported by the import.
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(f);
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(kBadMapFileText + f);
       DropSlot(slot);
       --Project.Count;
       continue;
@@ -275,15 +282,15 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     NewObjectMap = 0;
     UpdateMainCaption();
     FitMapToWindow(1);
-    return lastErr;
+    return Project.Count;
   }
   ReopenSet(before);
   return 0;
 }
 
-void OpenMapFile(const std::string& FileName) {
+bool OpenMapFile(const std::string& FileName) {
   std::vector<std::string> l{FileName};
-  OpenMapList(l);
+  return OpenMapList(l) == 1;
 }
 
 void AddMapList(std::vector<std::string>& Files) {
@@ -301,7 +308,7 @@ void AddMapList(std::vector<std::string>& Files) {
     int32_t err = 0;
     Project.Count = slot;
     if (!OpenIntoSlot(slot, f, WorkOnCopy, err, false)) {
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(f);
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(kBadMapFileText + f);
       DropSlot(slot);
       Project.Count = slot - 1;
       continue;

@@ -12,12 +12,15 @@ class TStringCont;
 
 // Replaces the open set by the files of the list (at most 1124; names that
 // do not exist, fail to open, fail their frame checks or repeat a file
-// already taken are dropped); fits the view to map 1. The error code of the
-// last open when a map opened, else 0. A Spatial data set of the list
-// (".spatial", ".bspatial") is imported into a map beside it first, and its
-// entry becomes that map's name.
-int32_t OpenMapList(std::vector<std::string>& Files);
-void OpenMapFile(const std::string& FileName);
+// already taken are dropped, and each dropped file is named in one message
+// or by its own check); fits the view to map 1. A Spatial data set of the
+// list (".spatial", ".bspatial") is imported into a map beside it first,
+// and its entry becomes that map's name. The number of maps of the list
+// now open; 0 when none opened (then the maps open before are open again,
+// in their view, or were never closed).
+[[nodiscard]] int32_t OpenMapList(std::vector<std::string>& Files);
+// OpenMapList of a one-entry list: true when that map is the open set.
+[[nodiscard]] bool OpenMapFile(const std::string& FileName);
 // Adds the files to the open set; Spatial data sets as OpenMapList.
 void AddMapList(std::vector<std::string>& Files);
 // The save offer when maps are changed: true unless a save was chosen and

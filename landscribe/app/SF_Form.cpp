@@ -263,7 +263,9 @@ void TSF_Form::StartUp() {
     RestoreWorkspace();
     return;
   }
-  OpenMapList(names);
+  // The files that did not open have been named; the hydrography's batch
+  // runs are not handed a list of which no map opens.
+  if (OpenMapList(names) == 0) return;
   // The hydrography's batch runs take the maps of the command line: the
   // Spatial data sets among them as the maps they were imported into.
   if (AttrNames != nullptr) {

@@ -123,7 +123,7 @@ void WireSeams() {
 
   TMapListSeams& l = MapListSeams();
   l.OpenMapList = [](std::vector<std::string>& Files) { return OpenMapList(Files); };
-  l.OpenMapFile = [](const std::string& FileName) { OpenMapFile(FileName); };
+  l.OpenMapFile = [](const std::string& FileName) { return OpenMapFile(FileName); };
   l.CloseAllMaps = [] { return CloseAllMaps(); };
   l.RestoreWorkspace = [] { return RestoreWorkspace(); };
 

@@ -92,6 +92,7 @@ class TSxfImport {
   TSxfImport(const std::string& FileName, const std::string& NewFileName)
       : fName(FileName), fNewName(ChangeFileExt(NewFileName, ".sf")) {}
   bool Run();
+  int32_t Written() const { return fWritten; }
 
  private:
   bool Fail(const std::string& Message, bool WithName = true) {
@@ -408,8 +409,11 @@ TSxfSemResult ReadSxfSemantic(TSxfCursor& F, std::string& Name, std::string& Val
 
 void SeekSxfRecord(TSxfCursor& F, int64_t RecordStart, int64_t Length) { F.Pos = RecordStart + Length; }
 
-bool ImportSxf(const std::string& FileName, const std::string& NewFileName) {
+bool ImportSxf(const std::string& FileName, const std::string& NewFileName, int32_t* Written) {
+  if (Written != nullptr) *Written = 0;
   if (FileName.empty() || NewFileName.empty()) return false;
   TSxfImport imp(FileName, NewFileName);
-  return imp.Run();
+  const bool ok = imp.Run();
+  if (Written != nullptr && ok) *Written = imp.Written();
+  return ok;
 }

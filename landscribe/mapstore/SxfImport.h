@@ -61,5 +61,8 @@ void SeekSxfRecord(TSxfCursor& F, int64_t RecordStart, int64_t Length);
 
 // Reads FileName into the map NewFileName (extension ".sf"). Every failure
 // shows its message and returns false with no map files left; a file
-// without any importable object also leaves none and returns true.
-[[nodiscard]] bool ImportSxf(const std::string& FileName, const std::string& NewFileName);
+// without any importable object also leaves none (an earlier map of the
+// name stays as it was) and returns true: Written (when given) receives the
+// number of objects written, so that a caller can tell that no map was made.
+[[nodiscard]] bool ImportSxf(const std::string& FileName, const std::string& NewFileName,
+                             int32_t* Written = nullptr);

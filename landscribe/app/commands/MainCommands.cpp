@@ -144,8 +144,7 @@ bool NewMapCommand() {
   WorkMap->Close();
   if (!saved) return false;
   std::vector<std::string> one{name};
-  OpenMapList(one);
-  return Project.Count == 1;
+  return OpenMapList(one) == 1;
 }
 
 void ImportExchangeFiles(const std::vector<std::string>& Files) {
@@ -170,16 +169,24 @@ void ImportExchangeFiles(const std::vector<std::string>& Files) {
       continue;
     }
     // The binary reader names the file of its own failures; the text one
-    // reports none.
-    const bool ok = ext == ".SXF" ? ImportSxf(file, file) : ImportTxf(file, file);
-    if (ok)
+    // reports none. A binary file with nothing importable makes no map: an
+    // earlier map of the name is not its result and is not opened.
+    int32_t written = 0;
+    const bool ok = ext == ".SXF" ? ImportSxf(file, file, &written) : ImportTxf(file, file);
+    if (ok && ext == ".SXF" && written == 0)
+      ui::MessageBox(kNothingImportedText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    else if (ok)
       maps.push_back(WithExtension(file, ".sf"));
     else if (ext == ".TXF")
       ui::MessageBox(kImportFailedText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
   ResetProgress();
   HideProgress();
-  if (!maps.empty()) OpenMapList(maps);
+  // Nothing imported: the maps the user has stay open as they are.
+  if (maps.empty()) return;
+  // Each map that does not open is named by the open itself, and with none
+  // open the maps the user had come back: nothing is left to do here.
+  (void)OpenMapList(maps);
 }
 
 void ExportAllTxf() {

@@ -21,12 +21,16 @@ inline constexpr const char* kNoMemoryForCopyText = "Не хватает пам�
 inline constexpr const char* kOpenMapImportText = "Карта открыта, импорт в нее пропущен: ";
 // An exchange file that could not be read into a map.
 inline constexpr const char* kImportFailedText = "Не могу импортировать файл ";
+// An exchange file without any object the import can take.
+inline constexpr const char* kNothingImportedText = "Нет объектов для импорта в файле ";
 // A file that could not be written.
 inline constexpr const char* kCantWriteFileText = "Не могу записать файл ";
 // A map with nothing to export.
 inline constexpr const char* kNoObjectsText = "Нет объектов в карте ";
 // A file of an open or added list that is not a map or is damaged.
 inline constexpr const char* kBadMapFileText = "Неверный формат файла ";
+// A file of an open list that does not exist.
+inline constexpr const char* kNoMapFileText = "Нет файла ";
 inline constexpr const char* kClassifyLoadFailedText = "Не удалось загрузить классификатор ";
 
 // A field that is not a number: its label and text named in an error box.
@@ -37,8 +41,9 @@ void ReportBadField(const std::string& Label, const std::string& Text);
 bool NewMapCommand();
 // The import loop over files (".SXF" binary, ".TXF" text; others skipped),
 // then the maps of the same names opened as the new set. A file whose map
-// is open now is skipped with a message; a file that does not import is
-// named in a message and opens nothing in its place.
+// is open now is skipped with a message; a file that does not import, or
+// holds nothing importable, is named in a message and opens nothing in its
+// place (with nothing imported the open maps stay as they are).
 void ImportExchangeFiles(const std::vector<std::string>& Files);
 // "Экспорт в TXF": every open map beside its own file; the files that could
 // not be written (none is left half written) and the maps without objects

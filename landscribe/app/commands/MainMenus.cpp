@@ -79,7 +79,9 @@ void TSF_Form::BuildCommands(int X) {
     OpenSFDialog.MultiSelect = true;
     if (!OpenSFDialog.Execute()) return;
     std::vector<std::string> l = OpenSFDialog.Files;
-    OpenMapList(l);
+    // Every file that did not open has been named; with none open the maps
+    // the user had stay, so there is nothing more to do either way.
+    if (OpenMapList(l) == 0) return;
   });
   ReadSXF = file->Add("Импортировать из SXF и открыть", [this] {
     OpenSXFDialog.MultiSelect = true;

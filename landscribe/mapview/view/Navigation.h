@@ -18,16 +18,22 @@ extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
 
 // The shell's map list, for the utilities that close the maps, rewrite
 // their files and open the results: open a list (replacing the set; the
-// error code of the last open when a map opened, else 0), open one file
-// (adding it), offer to save and close all maps (true when closed), reopen
-// the workspace file's maps with their view.
+// number of its maps now open, 0 when none opened and the earlier maps
+// stay), open one file as the only map (true when it opened), offer to save
+// and close all maps (true when closed), reopen the workspace file's maps
+// with their view. A file that does not open is named to the person by the
+// open itself.
 struct TMapListSeams {
   TSeam<int32_t(std::vector<std::string>& Files)> OpenMapList{"MapListSeams.OpenMapList"};
-  TSeam<void(const std::string& FileName)> OpenMapFile{"MapListSeams.OpenMapFile"};
+  TSeam<bool(const std::string& FileName)> OpenMapFile{"MapListSeams.OpenMapFile"};
   TSeam<bool()> CloseAllMaps{"MapListSeams.CloseAllMaps"};
   TSeam<bool()> RestoreWorkspace{"MapListSeams.RestoreWorkspace"};
 };
 TMapListSeams& MapListSeams();
+// The status of a utility whose result was written but did not open (the
+// open has named the file): followed by the file, or by the count opened
+// and the count written.
+inline constexpr const char* kResultNotOpenedText = "Не открыт результат ";
 
 enum class TZoomButton { Left, Right };
 bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);

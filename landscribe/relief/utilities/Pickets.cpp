@@ -363,7 +363,8 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
     ui::MessageBox("Файл штрихов не создан!");
     return;
   }
-  if (OpenAfter && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
+  if (OpenAfter && MapListSeams().CloseAllMaps() && !MapListSeams().OpenMapFile(last))
+    SetUtilsStatus(kResultNotOpenedText + last);
 }
 
 void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool OpenAfter, bool Filter,
@@ -384,5 +385,7 @@ void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool
   SetUtilsStatus(" Выполнено ");
   ResetProgress();
   HideProgress();
-  if (OpenAfter && !last.empty() && sys::FileExists(last) && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
+  if (OpenAfter && !last.empty() && sys::FileExists(last) && MapListSeams().CloseAllMaps() &&
+      !MapListSeams().OpenMapFile(last))
+    SetUtilsStatus(kResultNotOpenedText + last);
 }

@@ -442,7 +442,10 @@ void TUtilsForm::SpeedButton1Click() {
     std::vector<std::string> files;
     for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
     const std::string suffix = RadioGroup1->ItemIndex() == 0 ? std::string() : LabeledEdit21->Text();
-    if (RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) && !files.empty()) MapListSeams().OpenMapList(files);
+    if (!RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) || files.empty()) return;
+    const int32_t written = int32_t(files.size()), opened = MapListSeams().OpenMapList(files);
+    if (opened < written)
+      SetUtilsStatus(kResultNotOpenedText + std::to_string(opened) + "/" + std::to_string(written));
   });
 }
 

@@ -129,5 +129,5 @@ void TKmlPage::ReadFiles() {
   }
   if (!text.empty()) ui::MessageBox(text, std::string(), ui::MsgKind::Warning);
   SelStatus(kKmlDoneText);
-  if (openMap) MapListSeams().OpenMapFile(sf);
+  if (openMap && !MapListSeams().OpenMapFile(sf)) SelStatus(kResultNotOpenedText + sf);
 }

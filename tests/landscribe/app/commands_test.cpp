@@ -8,6 +8,7 @@
 #include "commands_fixture.h"
 #include "geokern/api/indices.h"
 #include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/sxf_writer.h"
 #include "landscribe/mapstore/Txf.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "platform/sys/numtext.h"
@@ -455,6 +456,48 @@ TEST_F(CommandsTest, ImportSkipsTheFileOfAnOpenMap) {
   EXPECT_EQ(std::filesystem::file_size(sys::ToSystemPath(Path("a.sf"))), size);
   // The list opened afterwards holds the map files that exist.
   EXPECT_EQ(Project.Count, 1);
+}
+
+// SXF files without any object the import can take (here a localisation
+// it does not know): each is named, no map is made or opened in its place
+// (an earlier map of its name is not its result and stays unopened and as
+// it was), and with nothing imported the open maps stay as they are.
+TEST_F(CommandsTest, AnImportWithNothingImportableOpensNothing) {
+  OpenTwo();
+  sxftest::File f;
+  f.Objs.push_back(sxftest::MakeSxfObj(300, 6, {{{1, 1}, {2, 2}}}));
+  const sxftest::Bytes bytes = sxftest::Build(f);
+  const std::string_view sxf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const char* n : {"c.sxf", "d.sxf"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), sxf));
+  // An earlier map of the first one's name.
+  for (const char* ext : {".sf", ".mf", ".hf"}) {
+    if (sys::FileExists(Path(std::string("a") + ext))) {
+      ASSERT_TRUE(sys::CopyFile(Path(std::string("a") + ext), Path(std::string("c") + ext), false));
+    }
+  }
+  std::string earlier;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("c.sf"), earlier));
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+  } cases[] = {{"one", {Path("c.sxf")}}, {"two", {Path("c.sxf"), Path("d.sxf")}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = answers_.Questions().size();
+    ImportExchangeFiles(c.files);
+    std::vector<std::string> shown, named;
+    for (size_t i = before; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") shown.push_back(answers_.Questions()[i].text);
+    for (const std::string& f : c.files) named.push_back(kNothingImportedText + f);
+    EXPECT_EQ(shown, named);
+    ASSERT_EQ(Project.Count, 2);
+    EXPECT_EQ(Project.ElProject[1].FileName, Path("a.sf"));
+    EXPECT_EQ(Project.ElProject[2].FileName, Path("b.sf"));
+    std::string now;
+    ASSERT_TRUE(sys::ReadWholeFile(Path("c.sf"), now));
+    EXPECT_EQ(now, earlier);
+    EXPECT_FALSE(sys::FileExists(Path("d.sf")));
+  }
 }
 
 TEST_F(CommandsTest, EditingToolsAskForTheNewFormatWithoutMaps) {

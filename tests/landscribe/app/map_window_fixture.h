@@ -167,7 +167,10 @@ class MapWindowTest : public ::testing::Test {
   }
 
   int Open(std::vector<std::string> names) {
-    OpenMapList(names);
+    const int32_t opened = OpenMapList(names);
+    if (opened > 0) {
+      EXPECT_EQ(opened, Project.Count);
+    }
     return Project.Count;
   }
   // Screen pixel (x, y) of the picture in the back buffer.

@@ -127,7 +127,7 @@ TEST_F(MapWindowTest, SpatialSetsOfTheListOpenAsMaps) {
   const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
   Touch(Path("bad.spatial"));  // no attribute file beside it
   std::vector<std::string> files{Path("rivers.spatial"), a, Path("lakes.bspatial"), Path("bad.spatial")};
-  OpenMapList(files);
+  EXPECT_EQ(OpenMapList(files), 3);
   EXPECT_EQ(files, (std::vector<std::string>{Path("rivers###.sf"), a, Path("lakes###.sf"), Path("bad.spatial")}));
   ASSERT_EQ(Project.Count, 3);
   EXPECT_EQ(Project.ElProject[1].FileName, Path("rivers###.sf"));
@@ -200,11 +200,12 @@ TEST_F(MapWindowTest, CommandLineSpatialSetOpensAsAMap) {
   WorkOnCopy = workOnCopy;
 }
 
-// A list of files that are not maps or are damaged, opened from the File
-// menu over open maps or named on the command line, names each file in one
-// message and leaves the maps the user had open in their view; a map that
-// opens but fails its frame checks is dropped after its own message and
-// the maps closed for it come back.
+// A list of files that are not maps, are damaged or are missing, opened
+// from the File menu over open maps or named on the command line, names
+// each file in one message, opens nothing (the open gives 0) and leaves the
+// maps the user had open in their view; a map that opens but fails its
+// frame checks is dropped after its own message and the maps closed for it
+// come back.
 TEST_F(MapWindowTest, BadFilesLeaveTheOpenMaps) {
   const std::string a = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
   const std::string b = WriteMap("b.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 1000, 500, 2000});
@@ -231,7 +232,8 @@ TEST_F(MapWindowTest, BadFilesLeaveTheOpenMaps) {
   } cases[] = {
       {{Path("text.sf")}, bad + Path("text.sf")},
       {{cut}, bad + cut},
-      {{Path("empty.sf"), Path("gone.sf"), Path("text.sf")}, bad + Path("empty.sf") + "\n" + bad + Path("text.sf")},
+      {{Path("empty.sf"), Path("gone.sf"), Path("text.sf")},
+       bad + Path("empty.sf") + "\n" + kNoMapFileText + Path("gone.sf") + "\n" + bad + Path("text.sf")},
       {{noUnit}, noUnit + "  Не задана единица измерения Гаусса"},
   };
   for (const Case& c : cases) {
@@ -254,6 +256,11 @@ TEST_F(MapWindowTest, BadFilesLeaveTheOpenMaps) {
     EXPECT_DOUBLE_EQ(Project.KoefGaussScr.a, g.a);
     EXPECT_DOUBLE_EQ(Project.KoefGaussScr.c, g.c);
     EXPECT_DOUBLE_EQ(Project.KoefGaussScr.f, g.f);
+    // The routine itself, and the one-file open, say that nothing opened.
+    std::vector<std::string> files = c.files;
+    EXPECT_EQ(OpenMapList(files), 0);
+    EXPECT_FALSE(OpenMapFile(c.files[0]));
+    EXPECT_EQ(Project.Count, 2);
     ASSERT_TRUE(CloseAllMaps());
   }
   // A good map beside a bad one opens; the bad one is named.

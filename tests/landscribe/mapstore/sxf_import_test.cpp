@@ -170,7 +170,9 @@ TEST_F(SxfImportTest, NothingImportableLeavesNoMapAndSucceeds) {
   File f;
   f.Objs.push_back(MakeSxfObj(300, 6, {{{1, 1}, {2, 2}}}));
   ui::ScriptedInteraction ask;
-  EXPECT_TRUE(ImportSxf(Write(Build(f)), Path("out")));
+  int32_t written = -1;
+  EXPECT_TRUE(ImportSxf(Write(Build(f)), Path("out"), &written));
+  EXPECT_EQ(written, 0);
   EXPECT_FALSE(MapExists());
   EXPECT_TRUE(ask.Questions().empty());
 }

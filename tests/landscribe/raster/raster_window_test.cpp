@@ -343,7 +343,7 @@ TEST_F(RasterWindowTest, UnionWithAnOpenMap) {
   h.GabaritList = TGabarit{1000, 2000, 1100, 2100};
   ASSERT_TRUE(w.Finish());
   std::vector<std::string> maps{Path("m.sf")};
-  OpenMapList(maps);
+  ASSERT_EQ(OpenMapList(maps), 1);
   ASSERT_EQ(Project.Count, 1);
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{Rgb("r.raster", 10, 10, 1, 2, 3, true)}));
   MyRastrForm->Show();

@@ -198,7 +198,8 @@ std::string StrokesCommand(TRastrUtilsForm& F, bool OpenAlways) {
     ui::MessageBox(kNoStrokesText);
     return {};
   }
-  if ((OpenAlways || F.StrokesOpen->Checked()) && MapListSeams().CloseAllMaps()) MapListSeams().OpenMapFile(last);
+  if ((OpenAlways || F.StrokesOpen->Checked()) && MapListSeams().CloseAllMaps() && !MapListSeams().OpenMapFile(last))
+    F.Status(kResultNotOpenedText + last);
   return last;
 }
 
