@@ -374,8 +374,15 @@ class TCorrector {
     if (log_ == nullptr) return;
     pt_.Clear();
     pt_.AddPointToLastSubObj(TPointDouble{P.x, P.y});
-    log_->AddObjToMem(kLogCode, 1, nullptr, nullptr, &pt_, nullptr);
+    // A point the log did not take makes the log incomplete: the run goes
+    // on (the DEM's cells are the work), the log is refused at the end.
+    if (!log_->AddObjToMem(kLogCode, 1, nullptr, nullptr, &pt_, nullptr)) LogLost = true;
   }
+
+ public:
+  bool LogLost = false;
+
+ private:
 
   bool test_;
   ITransformedRaster* r_;
@@ -474,49 +481,60 @@ bool ReadValues(TRastrUtilsForm& F, TValues& V) {
   return true;
 }
 
-void Run(bool Test, const std::string& Log, ISFFile* Map, const TValues& V, int32_t& L2O, int32_t& O2L,
-         int32_t& ToLake) {
+[[nodiscard]] bool Run(bool Test, const std::string& Log, ISFFile* Map, const TValues& V, int32_t& L2O,
+                       int32_t& O2L, int32_t& ToLake) {
   // The typed values are taken by their low 16 bits.
-  CorrectDemByCoastline(Test, Log, RastrProject.ElRastrs[1].FRaster, Map, V.Codes[kLand], V.Codes[kLake],
+  return CorrectDemByCoastline(Test, Log, RastrProject.ElRastrs[1].FRaster, Map, V.Codes[kLand], V.Codes[kLake],
                         V.Codes[kForbidden], int16_t(V.Land), int16_t(V.Ocean), int16_t(V.Lo), int16_t(V.Hi), L2O,
                         O2L, ToLake);
 }
 
 }  // namespace
 
-void CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransformedRaster* Raster, ISFFile* Map,
+bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransformedRaster* Raster, ISFFile* Map,
                            const std::string& LandCode, const std::string& LakeCode,
                            const std::string& ForbiddenCode, int16_t LandValue, int16_t OceanValue,
                            int16_t MinHeight, int16_t MaxHeight, int32_t& LandToOcean, int32_t& OceanToLand,
                            int32_t& ToLake) {
   LandToOcean = OceanToLand = ToLake = 0;
-  if (Map == nullptr || Raster == nullptr || Raster->GetCellSize() != 2) return;
+  if (Map == nullptr || Raster == nullptr || Raster->GetCellSize() != 2) return true;
   const std::string codes[3] = {ForbiddenCode, LakeCode, LandCode};
   TCorrector work(TestMode, Raster, Map, codes, LandValue, OceanValue, MinHeight, MaxHeight);
+  // The log is built beside its name and moved over it only when whole: a
+  // log that cannot be written leaves an earlier one as it was.
+  const std::string part = NewMapTempName(LogName);
   ISFFile* log = nullptr;
   CreateSFFile(log);
-  const bool haveLog = log != nullptr && log->NewMap(LogName.c_str());
+  bool logged = log != nullptr && log->NewMap(part.c_str());
+  if (!logged && log != nullptr) log->Close();
   ResetProgress();
   ShowProgress();
   SetProgressCaption("Корректировка DEM");
-  work.Run(haveLog ? log : nullptr);
+  work.Run(logged ? log : nullptr);
   LandToOcean = work.LandToOcean;
   OceanToLand = work.OceanToLand;
   ToLake = work.ToLake;
   if (!TestMode) SmallIslands(Raster, Map, LandValue, OceanValue, OceanToLand);
   ResetProgress();
   HideProgress();
-  if (haveLog) {
-    log->FinishWriteFromMemToFile();
-    if (IsMapEmpty(log)) {
+  if (logged) {
+    logged = !work.LogLost && log->FinishWriteFromMemToFile();
+    if (logged && IsMapEmpty(log)) {
+      // Nothing to log: no log map, and none of an earlier run stays to be
+      // taken for this one's.
       log->Close();
-      DeleteMapFiles(LogName);
+      logged = DeleteMapFiles(LogName);
     } else {
-      RecalcMapFrame(log);
+      logged = logged && RecalcMapFrame(log);
       log->Close();
+      logged = logged && MoveMapFiles(part, LogName);
     }
   }
   if (log != nullptr) FreeSFFile(log);
+  // Whatever is left of the temporary (all of it after a failure) is not
+  // a log; a failure to remove it changes nothing the caller could act on.
+  (void)DeleteMapFiles(part);
+  return logged;
 }
 
 std::string ShiftCopyName(const std::string& MapName, double dX, double dY) {
@@ -532,7 +550,15 @@ void DemCorrectCommand(TRastrUtilsForm& F) {
   F.Status(" Процесс запущен... ");
   const TElProject& m = Project.ElProject[1];
   int32_t l2o = 0, o2l = 0, lake = 0;
-  Run(test, ChangeFileExt(m.FileName, "_log.sf"), m.SFFile, v, l2o, o2l, lake);
+  const std::string log = ChangeFileExt(m.FileName, "_log.sf");
+  if (!Run(test, log, m.SFFile, v, l2o, o2l, lake)) {
+    // The cells were corrected (outside the test) but the log is not whole:
+    // the person is told which file, and no count passes for a whole run.
+    F.Status("");
+    RedrawMap();
+    Refuse((kCantWriteLogText + log).c_str());
+    return;
+  }
   F.Status(" Заменено ячеек растра:  \"суша=>океан\" " + std::to_string(l2o) + "     \"океан=>суша\" " +
            std::to_string(o2l) + "     \"...=>озеро\" " + std::to_string(lake));
   RedrawMap();
@@ -566,7 +592,10 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
         continue;
       }
       int32_t err = 0;
-      if (!WorkMap2->Open(copy.c_str(), false, err)) continue;
+      if (!WorkMap2->Open(copy.c_str(), false, err)) {
+        refuse();
+        continue;
+      }
       ShiftMapObjects(WorkMap2, 0, dx, dy);
       if (!WorkMap2->SaveToFile(copy.c_str())) {
         // A copy not written whole is of no use: it goes.
@@ -576,7 +605,8 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
         continue;
       }
       int32_t a = 0, b = 0, c = 0;
-      Run(true, ChangeFileExt(copy, "_log.sf"), WorkMap2, v, a, b, c);
+      const std::string log = ChangeFileExt(copy, "_log.sf");
+      if (!Run(true, log, WorkMap2, v, a, b, c)) refused += (refused.empty() ? "" : ", ") + log;
       WorkMap2->Close();
     }
   if (!refused.empty()) {

@@ -27,8 +27,13 @@ inline constexpr const char* kNoBandMemoryText = "Не хватает памят
 // The correction of Raster (2-byte cells; its map coordinates those of
 // Map, northing first) by Map. Codes are compared with an object's code
 // text exactly. Counters start at 0; nothing is done for a null map or
-// raster or another cell size.
-void CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransformedRaster* Raster, ISFFile* Map,
+// raster or another cell size. The log map LogName is built beside its
+// name and replaces an earlier one only when whole (an empty log leaves
+// none). False when the log could not be written: nothing of it is left,
+// an earlier log stays as it was, and the DEM's cells are corrected still
+// (outside the test).
+inline constexpr const char* kCantWriteLogText = "Не могу записать файл ";
+[[nodiscard]] bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransformedRaster* Raster, ISFFile* Map,
                            const std::string& LandCode, const std::string& LakeCode,
                            const std::string& ForbiddenCode, int16_t LandValue, int16_t OceanValue,
                            int16_t MinHeight, int16_t MaxHeight, int32_t& LandToOcean, int32_t& OceanToLand,

@@ -1,6 +1,6 @@
 // The commands that save a map they made (the batch smoothing of relief
-// lines, the shift search of the coast correction, the spot heights from a
-// DEM) with their writes refused by a file-size limit, as on a full disk:
+// lines, the shift search of the coast correction, the correction's log,
+// the spot heights from a DEM) with their writes refused by a file-size limit, as on a full disk:
 // each names the file it could not write, says nothing of success, and
 // leaves every file of the folder as it was before (no half result, the
 // user's maps untouched).
@@ -112,6 +112,28 @@ TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
        "Выполнено",
        "Не могу записать файл ",
        {"m_-40_-40.sf", "m_0_-40.sf", "m_40_-40.sf"}},
+      // The coast correction's log in the test mode (the DEM is only read):
+      // high ground outside the coastline has points to log, none of which
+      // can be written; the log of an earlier run stays.
+      {"coast correction log",
+       [this]() {
+         TSfRawWriter w;
+         EXPECT_TRUE(w.Create(Path("m.sf"), true));
+         w.Add(Obj("32500000", '3', {{1990, 1002, 0}, {1990, 1010, 0}, {1980, 1010, 0}, {1990, 1002, 0}}));
+         EXPECT_TRUE(w.Finish());
+         OpenMaps({Path("m.sf")});
+         OpenRasters({Dem("d.raster", 20, 20, [](uint32_t, uint32_t) { return int16_t(500); })});
+         F().LandCode->SetText("32500000");
+         F().TestReplaceCheck->SetChecked(true);
+         F().DemCorrectBtn->Click();
+         EXPECT_GT(MapObjects(Path("m_log.sf")).size(), 0u);
+         return rlim_t(1);
+       },
+       [this]() { F().DemCorrectBtn->Click(); },
+       [this]() { return F().StatusBar1->SimpleText(); },
+       "Заменено ячеек",
+       "Не могу записать файл ",
+       {"m_log.sf"}},
       // The new map's header is written, its spots are not; the map of the
       // same name made before stays.
       {"spot heights from a DEM",
