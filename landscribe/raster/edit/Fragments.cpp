@@ -203,6 +203,8 @@ int64_t RasterMemoryTest(int64_t Limit) {
     if (!list.AddVal(TPoint{int32_t(i), int32_t(i)})) break;
     held = i;
   }
+  // Point 10 is read back only to touch the memory held; its value does not
+  // matter.
   (void)list.GetVal(10);
   list.ClearAll();
   return held;
