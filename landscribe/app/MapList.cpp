@@ -21,10 +21,15 @@
 #include "landscribe/mapstore/SpatialComponents.h"
 #include "landscribe/mapstore/SpatialSet.h"
 #include "landscribe/app/commands/MainCommands.h"
+#include "landscribe/mapview/MouseState.h"
+#include "landscribe/mapview/Tools.h"
+#include "landscribe/mapview/flow/FlowInfo.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
+#include "landscribe/raster/trace/TraceLine.h"
 #include "landscribe/raster/window/MyRastr.h"
+#include "landscribe/relief/TriangulationHooks.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -46,6 +51,21 @@ void ForgetSelection() {
     if (l != nullptr) l->Clear();
   for (void* ix : {SelObjectsIndex, SelHolesIndex, SelHoleObjectsIndex})
     if (ix != nullptr) ClearII64(ix);
+}
+
+// A new map set: the triangulation, the line tracer's trace, the map of
+// the last profile and the attribute view's index belong to the maps that
+// go, and must not serve the new ones (a profile would be drawn from the
+// old map's triangles).
+void ForgetOldMapsWork() {
+  ClearTriangulation();
+  LastTinMap = 0;
+  ClearTraceState();
+  DropFlowIndex();
+  if (FlowInfoButton != nullptr && FlowInfoButton->Down()) {
+    FlowInfoButton->SetDown(false);
+    ToolsChanged = 1;
+  }
 }
 
 // Opens File into slot N (a fresh slot of Project), with every check of a
@@ -205,6 +225,7 @@ bool CloseAllMaps() {
   Project.Count = 0;
   UpdateMainCaption();
   if (MapUnDo != nullptr) MapUnDo->Clear();
+  ShowUndoState();
   ClearBackBuffer();
   ClearPaintBox();
   DrawBusy = false;
@@ -242,6 +263,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   }
   const TOpenSet before = RememberOpenSet();
   ForgetSelection();
+  ForgetOldMapsWork();
   if (!CloseAllMaps()) return 0;
   ConvertSpatialSets(Files, true);
   if (Files.empty() || Files[0].empty()) {
@@ -328,6 +350,7 @@ bool RestoreWorkspace() {
   for (const TWorkspaceMap& m : w.Maps)
     if (!sys::FileExists(m.FileName)) return false;
   SetWaitCursor();
+  ForgetOldMapsWork();
   NewObjectMap = 0;
   Project.Count = 0;
   std::set<std::string> taken;

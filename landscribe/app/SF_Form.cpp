@@ -408,7 +408,7 @@ void TSF_Form::PaintBoxPaint() {
     RedrawMap();
   } else if (RedrawState == 1) {
     // The line being created or edited is drawn over the picture.
-    const bool line = (CreateMode || RedMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
+    const bool line = (CreateMode || RedMode || EditHoleMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
     if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) CopyBackBuffer();
   }
 }

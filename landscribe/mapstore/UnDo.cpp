@@ -189,6 +189,26 @@ bool TUnDo::AddObj(int32_t Func, int32_t Nmap, int32_t NZap) {
   return true;
 }
 
+bool TUnDo::ChangeWithStep(int32_t Func, int32_t Nmap, int32_t NZap, const std::function<bool()>& Change,
+                           bool& Recorded) {
+  Recorded = false;
+  ISFFile* SF = MapObjectOf(Nmap);
+  const bool readable = SF != nullptr && NZap > 0 && SF->GetNumbObject(NZap);
+  // The snapshot waits in a step of its own until the change is known.
+  UnDoRec taken;
+  if (readable) {
+    taken.Clear(true);
+    TakeSnapshot(SF, taken);
+  }
+  if (!Change()) return false;
+  if (!readable) return true;
+  UnDoRec& S = NextStep(Func, Nmap);
+  S.Nzap = NZap;
+  S.ExchangeSnapshot(taken);
+  Recorded = true;
+  return true;
+}
+
 bool TUnDo::Add2IsxObj(int32_t Func, int32_t Nmap, int32_t NZap1, int32_t NZap2) {
   if (MapObjectOf(Nmap) == nullptr) return false;
   UnDoRec& S = NextStep(Func, Nmap);

@@ -15,6 +15,7 @@
 // refused step leaves the map and the counters as they were.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,13 @@ class TUnDo {
   // 1..1124, a slot without a map object, NZap <= 0, or a record that
   // cannot be read or is deleted.
   bool AddObj(int32_t Func, int32_t Nmap, int32_t NZap);
+  // Runs Change on record NZap of map Nmap and records it as a step of
+  // kind Func (the snapshot taken before Change) only when Change reports
+  // success: a change that fails leaves the store as it was, its undone
+  // steps still to be redone. Recorded tells whether a step was added (not
+  // when the record cannot be read beforehand). Returns what Change did.
+  [[nodiscard]] bool ChangeWithStep(int32_t Func, int32_t Nmap, int32_t NZap, const std::function<bool()>& Change,
+                                    bool& Recorded);
   // Records a step with two source records and no snapshot (kind 4, before
   // the two objects are combined). False for a map number outside 1..1124
   // or a slot without a map object.

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/pick/Blinker.h"
@@ -133,6 +135,7 @@ void PollToolModes() {
   else if (ToolsChanged == 2)
     ReleaseMainModeButtons();
   ToolsChanged = 0;
+  const bool wasCreating = CreateMode;
 
   if (MainModeButtons[0] != nullptr) {
     bool* const modes[7] = {&PanMode, &ZoomInMode, &ZoomOutMode, &DistanceMode, &InfoMode, &SelectMode, &FlowInfoMode};
@@ -161,6 +164,16 @@ void PollToolModes() {
   if (UrezDEMMode || UrezMode) RedMode = true;
   if (CreateHoleMode || CircleMode) CreateMode = true;
   if (CDivPickMain || CDivPickExp || CDivPickEros || CDivPickPal) CreateMode = true;
+  // The creating tool let go with a line that was not written: the line
+  // goes, so that no later tool or line starts from its points.
+  if (wasCreating && !CreateMode && !VertexCaptureOn && EditLine != nullptr && EditLine->CountPoints() > 0) {
+    CreatingLine = false;
+    EditLine->ClearAll();
+    MeasureSum = MeasureLength = 0;
+    CommitHooks().ClearLineTrace();
+    RedrawState = 1;
+    CopyBackBuffer();
+  }
 
   if (!RedMode && ToolsForm != nullptr)
     for (const char* name : {"ToolButtonLock", "ToolButtonZaxv"})

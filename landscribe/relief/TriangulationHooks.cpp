@@ -35,3 +35,5 @@ void RegisterReliefWorkObjects() {
   RegisterReliefWorkObjects({[]() { return new TTriangle; }, [](TTriangle* T) { T->ClearSpisPoints(); },
                              [](TTriangle* T) { T->ClearSpisEdges(); }, [](TTriangle* T) { delete T; }});
 }
+
+void ClearTriangulation() { ResetTriangulation(); }

@@ -26,3 +26,7 @@ void RegisterReliefWorkObjects(const TTriangulationFuncs& Funcs);
 
 // Hands over the triangulation unit's own TTriangle.
 void RegisterReliefWorkObjects();
+
+// Empties the triangulation's points and edges (a new map set: what was
+// triangulated belongs to the maps that went).
+void ClearTriangulation();

@@ -13,6 +13,7 @@
 #include "landscribe/app/MapList.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/app/SF_Form.h"
+#include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/mapview/edit/LineEditing.h"
@@ -76,9 +77,12 @@ void EscapeKey() {
     VertexCaptureOn = InsertPointsOn = false;
     EditLine->ClearAll();
     RepaintFromBackBuffer();
-  } else if (CreateMode && CreatingLine) {
+  } else if (CreateMode && (CreatingLine || EditLine->CountPoints() > 0)) {
+    // Also a line left over by a commit that was refused; a measurement
+    // abandoned starts again from nothing.
     CreatingLine = false;
     EditLine->ClearAll();
+    MeasureSum = MeasureLength = 0;
     RepaintFromBackBuffer();
   } else if (FlowInfoMode) {
     if (FlowInfoButton != nullptr) FlowInfoButton->SetDown(false);

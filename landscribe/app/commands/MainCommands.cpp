@@ -375,20 +375,25 @@ void RememberView() {
 
 void RestoreRememberedView() { LoadView(Project.KoefScreenPlace); }
 
+void ShowUndoState() {
+  const bool store = MapUnDo != nullptr;
+  Buttons(store && MapUnDo->fCntCurr > 0, store && MapUnDo->fCntCurr < MapUnDo->fCnt);
+}
+
 void UndoCommand() {
   if (MapUnDo == nullptr) return;
+  // A refused step (its map closed, its record not as it left it) changes
+  // nothing; the buttons then still say what can be done.
   MapUnDo->UnDoFunc(Project.ActiveMap);
   RedrawMap();
-  if (RedoButton != nullptr) RedoButton->SetEnabled(true);
-  if (MapUnDo->fCntCurr == 0 && UndoButton != nullptr) UndoButton->SetEnabled(false);
+  ShowUndoState();
 }
 
 void RedoCommand() {
   if (MapUnDo == nullptr) return;
   MapUnDo->ReDoFunc(Project.ActiveMap);
   RedrawMap();
-  if (UndoButton != nullptr) UndoButton->SetEnabled(true);
-  if (MapUnDo->fCntCurr == MapUnDo->fCnt && RedoButton != nullptr) RedoButton->SetEnabled(false);
+  ShowUndoState();
 }
 
 void SaveCommand(bool FromButton) {

@@ -66,6 +66,9 @@ void RestoreRememberedView();
 // Undo, redo and save of the tool buttons.
 void UndoCommand();
 void RedoCommand();
+// The undo button enabled while a step is in effect, the redo button while
+// an undone step can be redone: the buttons say what the store holds.
+void ShowUndoState();
 void SaveCommand(bool FromButton);
 // "Загрузить": the classification is read into a new one first; the loaded
 // one is replaced only when that worked, else a message and nothing changes.

@@ -55,7 +55,11 @@ int32_t TargetMapForActive() {
 }
 
 bool ToMap(TPolyMetric& Line, int32_t Map) {
-  return Line.TransAfForw(Project.KoefGaussScr) && Line.TransAfBack(Project.ElProject[Map].KoefLocScr);
+  // Tested first, so that a map transform that cannot be inverted leaves
+  // the line as drawn.
+  const KoefAfType& k = Project.ElProject[Map].KoefLocScr;
+  if (k.a * k.e - k.b * k.d == 0) return false;
+  return Line.TransAfForw(Project.KoefGaussScr) && Line.TransAfBack(k);
 }
 
 void ShowFound(int32_t Map, ISFFile* SF, int32_t& Result) {
@@ -114,8 +118,17 @@ bool CommitEditedLine(double dX, double dY) {
   if (line.CountPoints() < 1) return false;
   const TPointDouble first = line.GetMetricVal(1);
   const int32_t nmap = TargetMap(first.X, first.Y);
-  if (!InRange(nmap)) return false;
-  if (!CreateHoleMode && !ToMap(line, nmap)) return false;
+  // The line stays as drawn, so that Esc abandons it; the person is told
+  // why nothing was written.
+  if (!InRange(nmap)) {
+    ui::MessageBox(kFirstPointOutsideText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  if (!CreateHoleMode && !ToMap(line, nmap)) {
+    ui::MessageBox(kNotInMapCoordsText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
+    return false;
+  }
   ISFFile* SF = SlotMap(nmap);
   if (SelectInAreaMode) {
     SelectInAreaMode = false;

@@ -272,8 +272,11 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
       Draw(true, line);
       return;
     }
+    // A line that was not written (refused, or its object not made) stays
+    // in creation, so that Esc abandons it and no later line starts from
+    // its points unseen.
     CommitEditedLine(0, 0);
-    CreatingLine = false;
+    CreatingLine = line.CountPoints() > 0;
     return;
   }
   RubberSegmentNew = RubberSegment = gdi::Rect{X, Y, X, Y};

@@ -182,6 +182,12 @@ TFlowForm::TFlowForm() {
   OnClose = [this](ui::CloseAction&) { FormClose(); };
 }
 
+void DropFlowIndex() {
+  ForgetFlowIndex();
+  FlowIndexStale = true;
+  FlowLastRecord = 0;
+}
+
 void TFlowForm::FormCreate() {
   FlowIndexStale = true;
   FlowInfoMode = false;

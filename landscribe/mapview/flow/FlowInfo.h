@@ -15,6 +15,9 @@
 #include "platform/ui/controls.h"
 
 extern bool FlowIndexStale;    // the index must be rebuilt before the view is used
+// The index of the maps that were open is let go and marked for rebuilding
+// (a new map set is opened).
+void DropFlowIndex();
 extern bool FlowPrepareAbort;  // "Прервать" was pressed during the preparation
 // The cursor position the view last handled and the record it last showed
 // (0 for none).

@@ -174,8 +174,18 @@ int32_t DeleteObjectAtCursor(int32_t X, int32_t Y) {
   BlinkerStop();
   ISFFile* SF = SlotMap(e.NumbMapInProject);
   if (SF == nullptr) return 0;
-  if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoDeleted, e.NumbMapInProject, e.NumbZap)) MarkUndoRecorded();
-  if (!SF->DelNumbObject(e.NumbZap)) return 0;
+  // The step is recorded only for a delete that happened: a failed one
+  // leaves the undo store (and its buttons) as they were.
+  const auto del = [SF, &e] { return SF->DelNumbObject(e.NumbZap); };
+  bool recorded = false;
+  const bool deleted =
+      MapUnDo != nullptr ? MapUnDo->ChangeWithStep(kUnDoDeleted, e.NumbMapInProject, e.NumbZap, del, recorded) : del();
+  if (recorded) MarkUndoRecorded();
+  if (!deleted) {
+    ui::MessageBox(kNotDeletedText + Project.ElProject[e.NumbMapInProject].FileName, "", ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
+    return 0;
+  }
   RedrawMap();
   return 1;
 }

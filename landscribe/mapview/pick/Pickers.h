@@ -56,5 +56,6 @@ extern TSeam<int()> ShowObjectInfoWindow;
 
 // Texts of the questions.
 inline constexpr const char* kDeleteObjectText = "Удалить объект ?";
+inline const std::string kNotDeletedText = "Не могу удалить объект из карты ";
 inline constexpr const char* kChangeContourText = "Смена внешнего контура, уверены?";
 inline constexpr const char* kDeleteHoleText = "Удалить дырку ?";

@@ -10,6 +10,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/RasterLayer.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -161,6 +162,15 @@ void RedrawVectorMaps() {
     return;
   }
   DrawMapsToPaintBox(MainPaintBox, MainClassifier);
+  // The line being created or edited is not in the maps: it is drawn again
+  // over the new picture, which would otherwise hide it until the next
+  // click. (Its overlay covers the paint box, so the anchors come after.)
+  if (EditLine != nullptr && EditLine->CountPoints() > 0) {
+    if (CreateMode)
+      DrawEditedLine(true, *EditLine, Project.KoefGaussScr);
+    else if (RedMode || EditHoleMode)
+      DrawEditedLine(false, *EditLine, Project.KoefGaussScr);
+  }
   if (ShowMapAnchors) DrawMapAnchors();
   UpdateStatusBar(CursorX, CursorY, MainStatusBar);
   UpdateScrollBars(MainScrollBarH, MainScrollBarV, ViewWidth, ViewHeight);

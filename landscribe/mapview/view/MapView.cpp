@@ -13,6 +13,8 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapview/MouseState.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/interaction.h"
@@ -510,6 +512,27 @@ std::string FormatDegMinSec(double V) {
   return Fixed(d, 3, 0) + "°" + Fixed(m, 3, 0) + "'" + Fixed(s, 5, 1) + "\"";
 }
 
+bool MeasuredSegment(int32_t X, int32_t Y, double& Km) {
+  double x1, y1, x2, y2;
+  if (!TransPointAfBack(Project.KoefGaussScr, RubberSegment.left, RubberSegment.top, x1, y1) ||
+      !TransPointAfBack(Project.KoefGaussScr, X, Y, x2, y2))
+    return false;
+  if (!MetricCoords) {
+    // Degrees: both ends in the transverse Mercator plane of the start
+    // point's six-degree zone on WGS84, so that the length is in metres.
+    constexpr double kRad = M_PI / 180;
+    double l = y1;
+    if (l < 0) l += 360;
+    const int zone = int(std::trunc(l / 6 + 1));
+    double ax, ay, bx, by;
+    TransBL_XY_TMZone(zone, ParEllWGS84, true, x1 * kRad, y1 * kRad, ax, ay);
+    TransBL_XY_TMZone(zone, ParEllWGS84, true, x2 * kRad, y2 * kRad, bx, by);
+    x1 = ax, y1 = ay, x2 = bx, y2 = by;
+  }
+  Km = std::hypot(x2 - x1, y2 - y1) / 1000;
+  return std::isfinite(Km);
+}
+
 bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]) {
   for (auto& p : Panels) p.clear();
   double Xc, Yc;
@@ -538,7 +561,20 @@ bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]) {
     Panels[0] = BaseName(Project.ElProject[m].FileName);
   }
   Panels[1] = "Kув.=" + Fixed(ZoomFactor, 5, 1);
-  Panels[2] = "Xг=" + Fixed(Xg, 10, 1) + "м; Yг=" + Fixed(Yg, 10, 1) + "м";
+  if (DistanceMode) {
+    double km = 0;
+    if (CreatingLine && MeasuredSegment(X, Y, km)) {
+      MeasureLength = km;
+      Panels[2] = "L=" + Fixed(MeasureLength, 8, 3) + "км; Summ=" + Fixed(MeasureLength + MeasureSum, 8, 3) + "км";
+    } else {
+      // No segment follows the cursor: nothing is measured, so a first
+      // click banks nothing.
+      MeasureLength = 0;
+      Panels[2] = "L=0 км; Summ=0 км";
+    }
+  } else {
+    Panels[2] = "Xг=" + Fixed(Xg, 10, 1) + "м; Yг=" + Fixed(Yg, 10, 1) + "м";
+  }
   if (BLFormat == 0)
     Panels[3] = "B=" + Fixed(B, 11, 7) + "; L=" + Fixed(L, 11, 7);
   else

@@ -88,6 +88,11 @@ void ClearStatusBar(ui::StatusBar* StatusBar);
 // The texts of the status panels for a cursor position (what UpdateStatusBar
 // writes); false when the cursor cannot be taken to the plane.
 bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]);
+// The measured segment, from the start of the rubber segment to screen
+// point (X, Y), in kilometres: the plane distance on maps in metres, on maps
+// in degrees the distance in the transverse Mercator plane (WGS84) of the
+// start point's zone; false when a point cannot be taken to the plane.
+bool MeasuredSegment(int32_t X, int32_t Y, double& Km);
 // Panel 4 in raster mode: the zoom step, the raster-layer pixel under the
 // cursor and its value.
 std::string RasterReadOut(int32_t X, int32_t Y);

@@ -79,6 +79,21 @@ void RasterOrigin(double X, double Y) {
   YRastrBeg = int32_t(std::nearbyint(r.Y));
 }
 
+// A raster zoom step from a scale ratio: the step s times Ratio when it
+// is positive (screen pixels per raster pixel), divided by it otherwise; a
+// result between -1 and 1 (but not whole) turns into the other form
+// (-1 / result); rounded, snapped to a power of two up to 2048 when asked;
+// 0 and -1 become 1.
+int32_t ScaledRasterStep(double Ratio) {
+  const double s = RastrScale;
+  double r = s > 0 ? s * Ratio : s / Ratio;
+  if (r > -1 && r < 1 && r != 0) r = -1 / r;
+  if (!std::isfinite(r) || std::fabs(r) > 1e6) return RastrScale;
+  int32_t step = int32_t(std::nearbyint(r));
+  if (RastrScalePow2) SnapScaleToPow2(step, 2048);
+  return (step == 0 || step == -1) ? 1 : step;
+}
+
 }  // namespace
 
 bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn) {
@@ -125,6 +140,15 @@ bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn) {
     if (!(fr.Xmax > fr.Xmin) || !(fr.Ymax > fr.Ymin)) return false;
     double k = std::min(W / (fr.Ymax - fr.Ymin), H / (fr.Xmax - fr.Xmin));
     if (!(k <= MaxViewScale) || k < MinViewScale) return false;
+    if (raster) {
+      // The raster layer leads the view: the rectangle's corner becomes its
+      // origin and the step grows with the scale; the plane transform then
+      // follows from the raster.
+      if (!(KtekB > 0)) return false;
+      const int32_t step = ScaledRasterStep(k / KtekB);
+      RasterOrigin(Rect.Left, Rect.Top);
+      RastrScale = step;
+    }
     ZoomToExtents(fr);
     return true;
   }
@@ -137,6 +161,16 @@ bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn) {
   const double rw = Rect.Right - Rect.Left, rh = Rect.Bottom - Rect.Top;
   double k = std::min(rw / (fr.Ymax - fr.Ymin), rh / (fr.Xmax - fr.Xmin));
   if (!(k <= MaxViewScale) || k < MinViewScale) return false;
+  if (raster) {
+    // The present view shrinks into the rectangle: the origin moves back by
+    // the window's spare size and the step shrinks with the scale.
+    if (!(k > 0)) return false;
+    const int32_t step = ScaledRasterStep(k / KtekB);
+    RasterOrigin(rw - W, rh - H);
+    RastrScale = step;
+    ZoomToExtents(fr);
+    return true;
+  }
   double kx = k, ky = k;
   if (!CalcWindowCoefs(kx, ky, Rect, fr)) return false;
   KtekB = kx;

@@ -11,6 +11,7 @@
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/edit/ObjectOps.h"
 #include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/mapview/pick/Pickers.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -172,6 +173,39 @@ TEST_F(ObjectOpsFailuresTest, AFailedSpotHeightWritesNothing) {
   EXPECT_FALSE(CreateHeightPoint(sx, sy, SpotHeightCode, SpotHeightAttr, "0"));
   EXPECT_EQ(State(), before);
   EXPECT_EQ(MapUnDo->fCnt, 0);
+}
+
+// The delete tool records its undo step only for a delete that happened: a
+// delete that fails is told, leaves the object, the store and its buttons
+// as they were, and the step undone before can still be redone.
+TEST_F(ObjectOpsFailuresTest, AFailedDeleteRecordsNoUndoStep) {
+  TFailingSF& sf = Use("del.sf");
+  Press("ToolButtonDel");
+  ASSERT_TRUE(DelMode);
+  answers_.AnswerMessage(ui::mrOk);  // "Удалить объект ?"
+  ClickAt(10, 70);                   // line 6
+  ASSERT_FALSE(Exists(6));
+  ASSERT_EQ(MapUnDo->fCnt, 1);
+  form_->sbUnDo->Click();
+  ASSERT_TRUE(Exists(6));
+  EXPECT_FALSE(form_->sbUnDo->Enabled());
+  EXPECT_TRUE(form_->sbReDo->Enabled());
+  sf.FailDelete = true;
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(10, 30);  // line 5: its delete fails
+  EXPECT_TRUE(Exists(5));
+  EXPECT_EQ(Messages(kNotDeletedText + Project.ElProject[1].FileName), 1u);
+  EXPECT_EQ(MapUnDo->fCnt, 1);
+  EXPECT_EQ(MapUnDo->fCntCurr, 0);
+  EXPECT_FALSE(form_->sbUnDo->Enabled());
+  EXPECT_TRUE(form_->sbReDo->Enabled());
+  sf.FailDelete = false;
+  form_->sbReDo->Click();
+  EXPECT_FALSE(Exists(6));
+  EXPECT_TRUE(Exists(5));
+  EXPECT_TRUE(form_->sbUnDo->Enabled());
+  EXPECT_FALSE(form_->sbReDo->Enabled());
+  DelMode = false;
 }
 
 }  // namespace
