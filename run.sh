@@ -2,6 +2,15 @@
 # Builds the release configuration and starts Landscribe with the given maps
 # (on the sample legend and the map over it when none is named).
 set -euo pipefail
+# Maps named relative to where the command was given are named by full
+# paths: the program runs in its own folder.
+maps=()
+for m in "$@"; do
+  case "$m" in
+    /*) maps+=("$m") ;;
+    *) maps+=("$PWD/$m") ;;
+  esac
+done
 cd "$(dirname "$0")"
 bash tools/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
@@ -19,8 +28,11 @@ fi
 if [ -x build-release/bin/make_samples ]; then
   build-release/bin/make_samples build-release/samples-data >/dev/null
   # With no maps named: the legend first, then the map lying over it.
-  if [ $# -eq 0 ]; then
-    set -- build-release/samples-data/legend.sf build-release/samples-data/overlap.sf
+  if [ ${#maps[@]} -eq 0 ]; then
+    maps=("$PWD/build-release/samples-data/legend.sf" "$PWD/build-release/samples-data/overlap.sf")
   fi
 fi
-exec build-release/bin/Landscribe "$@"
+# The program runs in its own folder, where F1 finds the key summary
+# "Hot_Keys.txt" (written there by the build) by its bare name.
+cd build-release/bin
+exec ./Landscribe "${maps[@]}"

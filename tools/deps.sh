@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 for p in cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev \
-         qt6-base-dev qt6-qpa-plugins libturbojpeg0-dev libfreeimage-dev fonts-liberation2 ccache "$@"; do
+         qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libturbojpeg0-dev libfreeimage-dev fonts-liberation2 ccache "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -224,6 +224,8 @@ bool CloseAllMaps() {
   CloseAllMapFiles();
   Project.Count = 0;
   UpdateMainCaption();
+  // The status bar names no map that is closed.
+  if (MainStatusBar != nullptr) ClearStatusBar(MainStatusBar);
   if (MapUnDo != nullptr) MapUnDo->Clear();
   ShowUndoState();
   ClearBackBuffer();

@@ -255,7 +255,9 @@ void TSF_Form::StartUp() {
   OpenSFDialog.Filter = "Внутр. формат (SF)|*.sf";
   if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
   SpeedButtonCheck->SetEnabled(false);
-  WorkOnCopy = false;
+  // Maps stay on work copies from the start (the option in "Опции" turns
+  // them off): edits reach the user's files only when saved, so declining
+  // the save, or saving under another name, leaves the files as opened.
   if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);

@@ -15,7 +15,7 @@
 #include "platform/ui/controls.h"
 
 // "Просмотр"
-extern bool WorkOnCopy;              // maps opened on work copies (cleared on the first tick)
+extern bool WorkOnCopy;              // maps opened on work copies (on from the start)
 extern bool ShowMapAnchors;          // mark the sheet-frame corners of each map
 extern double KeyShiftDivX;          // arrow keys move the view by width / this ...
 extern double KeyShiftDivY;

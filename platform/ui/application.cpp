@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ std::string FromQ(const QString& s) { return sys::Utf16ToCp1251(s.toStdU16String
 
 struct Application::Impl {
   std::unique_ptr<QApplication> app;
+  std::unique_ptr<QTranslator> standardTexts;
 };
 
 namespace {
@@ -97,6 +100,15 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     impl_->app = std::make_unique<QApplication>(argc, argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  // The toolkit's own windows and buttons (file, folder, colour and font
+  // dialogs, the buttons of message boxes) speak Russian like the rest of
+  // the program, whatever language the system is set to. Without the
+  // installed catalogue they stay in English.
+  impl_->standardTexts = std::make_unique<QTranslator>();
+  if (impl_->standardTexts->load(QStringLiteral("qt_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(impl_->standardTexts.get());
+  else
+    impl_->standardTexts.reset();
   // Number text never depends on the locale the toolkit takes from the
   // environment.
   setlocale(LC_NUMERIC, "C");
@@ -107,6 +119,8 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
 Application::~Application() {
   g_app = nullptr;
   Posted().clear();
+  if (impl_->standardTexts) QCoreApplication::removeTranslator(impl_->standardTexts.get());
+  impl_->standardTexts.reset();
   impl_->app.reset();
 }
 

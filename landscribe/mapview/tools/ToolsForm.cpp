@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapview/edit/CommitLine.h"
+#include "landscribe/mapview/edit/EditHeights.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Tools.h"
@@ -454,8 +455,16 @@ void TToolsForm::ToolButtonFirstPointClick() {
   if (EditLine->ChangeFirstPointSq(second) && ActiveMapOpen()) {
     ISFFile* sf = Project.ElProject[Project.ActiveMap].SFFile;
     TPolyMetric m;
-    if (m.CopyFrom(*EditLine) && PlaneLineToMap(m, Project.ActiveMap) && sf->GetNumbObject(Project.ActiveObject))
-      SetObjMetric(sf, m);
+    // An object with heights keeps them: each point takes the height it
+    // had, wherever the new start put it in the order.
+    std::vector<double> z;
+    const bool heights = EditHeights.For(*EditLine, Project.ActiveMap, Project.ActiveObject, 0, z);
+    const bool written = m.CopyFrom(*EditLine) && PlaneLineToMap(m, Project.ActiveMap) &&
+                         sf->GetNumbObject(Project.ActiveObject) &&
+                         (heights ? SetObjMetricZ(sf, m, z) : SetObjMetric(sf, m));
+    if (!written)
+      ui::MessageBox("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName,
+                     std::string(), ui::MsgKind::Error);
   }
   EndEditAndRedraw();
 }

@@ -252,6 +252,8 @@ void TMyRastrForm::CloseRastersClick() {
   FillRectColor(PaintBox1->Canvas(), gdi::Rect{0, 0, PaintBox1->Width(), PaintBox1->Height()}, kRastrBackColor);
   PaintBox1->Invalidate();
   RastrMode = false;
+  // The main window's caption names no raster that is gone.
+  UpdateMainCaption();
 }
 
 void TMyRastrForm::SpeedButtonUnionClick() {

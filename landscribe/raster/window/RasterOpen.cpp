@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
 #include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/window/MyRastr.h"
@@ -239,6 +240,9 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     rp.CountRastrs = d;
     ++d;
   }
+  // The main window's caption names the rasters now open (none when none
+  // opened: the old ones are closed already).
+  UpdateMainCaption();
   if (rp.CountRastrs == 0) return false;
 
   TElRastrs& first = rp.ElRastrs[1];

@@ -230,5 +230,32 @@ TEST(HeightRef, RunsAreInterpolatedAroundClosedParts) {
   EXPECT_FALSE(none.HeightsFor(far, z));
 }
 
+// "1-ая т." of the palette on a closed line with heights: the vertex under
+// the cursor becomes the first point and every point keeps its own height.
+TEST_F(EditHeightsTest, NewFirstPointKeepsTheHeights) {
+  ASSERT_TRUE(CloseAllMaps());
+  TSfRawObject ring = Obj("21110000", '2', {{300, 50, 10}, {300, 150, 20}, {400, 150, 30}, {400, 50, 40}, {300, 50, 10}});
+  ring.Dimension = 3;
+  OpenWithView({WriteMap("ring.sf", {ring}, TFrame{0, 0, 500, 500})}, 1.0);
+  RedMode = true;
+  At(300, 100);  // pick the ring
+  ASSERT_TRUE(VertexCaptureOn);
+  MoveTo(400, 150);  // vertex 3 active
+  Tool("ToolButtonFirstPoint")->Click();
+  EXPECT_FALSE(VertexCaptureOn);
+  int dim = 0;
+  const auto p = Stored(1, &dim);
+  EXPECT_EQ(dim, 3);
+  const std::vector<TXYZ> want = {{400, 150, 30}, {400, 50, 40}, {300, 50, 10}, {300, 150, 20}, {400, 150, 30}};
+  ASSERT_EQ(p.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(p[i].X, want[i].X, 1e-6);
+    EXPECT_NEAR(p[i].Y, want[i].Y, 1e-6);
+    EXPECT_DOUBLE_EQ(p[i].Z, want[i].Z);
+  }
+  EXPECT_EQ(Asked("message"), 0u);
+}
+
 }  // namespace
 }  // namespace mwtest

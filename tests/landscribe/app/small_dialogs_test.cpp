@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "commands_fixture.h"
+#include "landscribe/app/commands/HotKeysList.h"
+#include "platform/sys/file.h"
 #include "landscribe/kernel/Geodesy.h"
 #include "landscribe/kernel/Projections.h"
 #include "platform/gdi/bitmap.h"
@@ -50,6 +52,42 @@ TEST_F(CommandsTest, KeySummaryReadsTheCurrentDirectory) {
     EXPECT_EQ(keys.ListBox1->Item(3), "H - maps");
   }
   ASSERT_EQ(chdir(cwd.c_str()), 0);
+}
+
+// The build writes "Hot_Keys.txt" next to the program, in Windows-1251
+// with CR LF, a line for every key of the map window; started in its own
+// folder (as ./run.sh starts it) the program shows it on F1.
+TEST_F(CommandsTest, KeySummaryNextToTheProgramShowsOnF1) {
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(sys::FromSystemPath((exeDir / "Hot_Keys.txt").string()), bytes));
+  std::string want;
+  for (const char* line : kHotKeysLines) want += std::string(line) + "\r\n";
+  EXPECT_EQ(bytes, want);
+  // Windows-1251: "Клавиши" is one byte a letter, 0xCA first.
+  EXPECT_EQ(bytes.substr(0, 7), "\xCA\xEB\xE0\xE2\xE8\xF8\xE8");
+  for (const char* key : {"Esc", "+ / -", "Стрелки", "`", "U ", "L ", "K ", "A ", "F ", "P ", "S ", "M ", "C ",
+                          "Q ", "Z ", "Пробел", "Shift", "Delete", "G ", "H ", "R ", "D ", "B ", "N ", "T ",
+                          "F1", "1 .. 9", "Alt+1", "E ", "W ", "Колесо"}) {
+    bool found = false;
+    for (const char* line : kHotKeysLines) found = found || std::string(line).rfind(key, 0) == 0;
+    EXPECT_TRUE(found) << key;
+  }
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(exeDir.c_str()), 0);
+  MakeWindow(HotKeysForm);
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_TRUE(HotKeysLoaded);
+  int shown = -1;
+  std::string second;
+  answers_.AnswerModal(ui::mrCancel, [&](ui::Form&) {
+    shown = HotKeysForm->ListBox1->Count();
+    second = HotKeysForm->ListBox1->Item(2);
+  });
+  ui::SendKey(*form_, ui::VK_F1);
+  EXPECT_EQ(Asked("modal", "Краткая документация (F1)"), 1u);
+  EXPECT_EQ(shown, int(std::size(kHotKeysLines)));
+  EXPECT_EQ(second, kHotKeysLines[2]);
 }
 
 TEST_F(CommandsTest, CursorCoordinatesInBothSystems) {
