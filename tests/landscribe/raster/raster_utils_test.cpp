@@ -19,6 +19,7 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
+#include "../../geokern/raster/taws_writer.h"
 #include "main_window.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
@@ -382,6 +383,29 @@ TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   answers_->AnswerMessage(ui::mrOk);
   EXPECT_FALSE(F().BuildTawsList(Path("t"), "x.tawses", false));
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tilecheck.exe");
+}
+
+// The list the tile tool makes of a folder of two real tiles opens in the
+// raster window as one mosaic when the window is asked to open it.
+TEST_F(UtilsWindow, AListOfRealTilesOpensAfterItIsMade) {
+  sys::CreateDir(Path("t"));
+  for (int32_t west : {37, 38})
+    ASSERT_TRUE(sys::WriteWholeFile(Path("t/E0" + std::to_string(west) + "N56.taws"),
+                                    tawstest::TileBytes(11, west, 56, [west](int32_t c, int32_t r) {
+                                      return int16_t(west * 100 + r * 10 + c);
+                                    })));
+  Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\n"
+                      "printf '1, 38, 56, 37, 55,E037N56\\r\\n2, 39, 56, 38, 55,E038N56\\r\\n' > \"$l\"\n");
+  F().TLOpen->SetChecked(true);
+  answers_->AnswerFolder(Path("t"));
+  F().TawsListOneBtn->Click();
+  for (const auto& q : answers_->Questions()) EXPECT_NE(q.text, kCantOpenRaster);
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  EXPECT_EQ(RastrProject.ElRastrs[1].FileName, Path("t") + "\\t.tawses");
+  EXPECT_EQ(RastrProject.ElRastrs[1].Width, 20);
+  int16_t z = 0;
+  ASSERT_TRUE(CurrRaster->GetPixel(12, 3, &z));
+  EXPECT_EQ(z, 3832);
 }
 
 TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
