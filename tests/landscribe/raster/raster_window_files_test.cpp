@@ -74,4 +74,28 @@ TEST_F(RasterWindowTest, ATileListOpensInTheWindowAndItsView) {
   EXPECT_EQ(MyRastrForm->RastrBackBuffer->Pixel(25, 2), gdi::Color(0xC0C0C0));
 }
 
+// A raster whose head claims 6 bytes a cell: hovering over it reads out the
+// position and place but no value, and reads no cell into the read-out's
+// four bytes.
+TEST_F(RasterWindowTest, AWideCellRasterIsHovered) {
+  const std::string p = Path("wide.raster");
+  ASSERT_TRUE(CreateRaster(p.c_str(), 12, 10, 16, 16, 6, 0));
+  {
+    IRaster* r = OpenRaster(p.c_str(), 1, 0);
+    ASSERT_NE(r, nullptr);
+    r->AddRef();
+    std::vector<uint8_t> cells(12 * 10 * 6, 0x7F);
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, 12, 10, cells.data()));
+    r->Release();
+  }
+  ASSERT_TRUE(rtest::WriteCorners(p, 12, 10, 1000, 2000, 1));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{p}));
+  ASSERT_EQ(CurrRaster->GetCellSize(), 6);
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 5, 4);
+  EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1),
+            "Scale = 1   Xp = 5   Yp = 4   Xmap = 1996.000000   Ymap = 1005.000000");
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 500, 400);  // beyond the image
+  EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1).find("Z ="), std::string::npos);
+}
+
 }  // namespace
