@@ -180,6 +180,44 @@ TEST_F(TiffImportTest, WhatGdalWritesImportsToGdalValues) {
   EXPECT_TRUE(answers_->Questions().empty());
 }
 
+// GDAL writes a single band interleaved by band with PlanarConfig 2 (as the
+// SRTM hillshades come): one sample a pixel is stored alike either way, so
+// the file imports to the source's pixels; three samples so stay refused.
+TEST_F(TiffImportTest, SingleBandWrittenByBandImportsToGdalValues) {
+  ASSERT_TRUE(outside::Installed("gdal_translate"));
+  const int W = 29, H = 17;
+  const struct {
+    const char* name;
+    int bits;
+    bool palette;
+  } sources[] = {{"pal", 8, true}, {"u16", 16, false}};
+  const char* const layouts[] = {"", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16", "-co COMPRESS=DEFLATE"};
+  for (const auto& s : sources) {
+    const std::string src = Path(std::string(s.name) + "_bsrc.tif");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, s.bits, s.palette), src, FIF_TIFF));
+    for (size_t l = 0; l < std::size(layouts); ++l) {
+      const std::string out = Path(std::string(s.name) + "_band" + std::to_string(l) + ".tif");
+      const std::string cmd = std::string("gdal_translate -q -co INTERLEAVE=BAND ") + layouts[l] + " '" + src +
+                              "' '" + out + "' >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      TTIFF_File t;
+      ASSERT_TRUE(t.Open(out));
+      pHdrTiff h = nullptr;
+      ASSERT_TRUE(t.GetTiffHdr(h));
+      ASSERT_EQ(h->PlanarConfig, 2) << out;  // what the import meets
+      t.Close();
+      ASSERT_TRUE(ImportTiff(out, true)) << out << " "
+                                         << (answers_->Questions().empty() ? "" : answers_->Questions()[0].text);
+      ExpectSamePixels(ChangeFileExt(out, ".frm"), src);
+    }
+  }
+  EXPECT_TRUE(answers_->Questions().empty());
+  const std::string rgb = Path("rgb_bsrc.tif"), out = Path("rgb_band.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, 24, false), rgb, FIF_TIFF));
+  ASSERT_EQ(std::system(("gdal_translate -q -co INTERLEAVE=BAND '" + rgb + "' '" + out + "'").c_str()), 0);
+  ExpectRefused(out, "PlanarConfig  > 1");
+}
+
 // Larger than one frame each way, in many strips: frames cut from bands of
 // rows, the right and bottom frames padded.
 TEST_F(TiffImportTest, SeveralFramesFromManyStrips) {
@@ -270,8 +308,8 @@ TEST_F(TiffImportTest, RefusalsInOrderLeaveNoFileAndKeepAnEarlierRaster) {
       {"text.tif", "not a tiff at all", kNotTiff},
       {"thr.tif", Grey({{263, ttest::kShort, 1, Bytes16({2})}, {284, ttest::kShort, 1, Bytes16({2})}}),
        "Thresholding <> 1"},
-      {"planar.tif", Grey({{284, ttest::kShort, 1, Bytes16({2})}}),
-       "PlanarConfig  > 1"},
+      // PlanarConfig 2: refused for three samples, taken for one
+      // (SingleBandWrittenByBandImportsToGdalValues, on files GDAL writes).
       {"spp.tif",
        Grey({{277, ttest::kShort, 1, Bytes16({2})}, {258, ttest::kShort, 2, Bytes16({8, 8})},
              {279, ttest::kLong, 1, Bytes32({24})}},
