@@ -203,6 +203,7 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   if (hdr.LengColorMap > 0 && !palette.empty())
     SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(palette.data()),
                    int32_t(palette.size()));
+  if (!RemoveEarlierCorners(out)) return false;
   if (hdr.TiePoints.Count == 0) {
     TxtGeorefToCorners(FileName, Swap);
     MapCalibrationToCorners(FileName, Swap);

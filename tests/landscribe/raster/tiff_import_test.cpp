@@ -288,6 +288,22 @@ TEST_F(TiffImportTest, WithoutGeoTagsTheWorldFileGivesCorners) {
   EXPECT_EQ(rows[2], (std::vector<double>{2001 - 2000, 1001 + 2000, 1000, 1000}));
 }
 
+// Imported through the command, the world file deleted, imported again:
+// the earlier ".corners" goes with it.
+TEST_F(TiffImportTest, ReimportAfterTheWorldFileIsDeletedLeavesNoCorners) {
+  const std::string a = Write("scan.tif", ttest::BuildTiff(ttest::Basic(6, 5, 1, 8, 1), std::string(30, '\1')));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("scan.tfw"), "2\r\n0\r\n0\r\n-2\r\n1001\r\n2001\r\n"));
+  answers_->AnswerOpen({a});
+  ImportTIFF1Click();
+  ASSERT_TRUE(sys::FileExists(CornersName(a)));
+  ASSERT_TRUE(sys::DeleteFile(Path("scan.tfw")));
+  answers_->AnswerOpen({a});
+  ImportTIFF1Click();
+  EXPECT_TRUE(sys::FileExists(Path("scan.frm")));
+  EXPECT_FALSE(sys::FileExists(CornersName(a)));
+  EXPECT_EQ(answers_->Questions().size(), 2u);  // the two file choices, no message
+}
+
 TEST_F(TiffImportTest, RefusalsInOrderLeaveNoFileAndKeepAnEarlierRaster) {
   const auto Grey = [](std::vector<ttest::Entry> extra, uint16_t spp = 1, uint16_t bits = 8, size_t pixels = 0) {
     auto e = ttest::Basic(4, 3, spp, bits, spp == 3 ? 2 : 1);
