@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -21,6 +22,7 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 #include "../../geokern/raster/taws_writer.h"
 #include "main_window.h"
 #include "outside_tools.h"
@@ -373,6 +375,25 @@ TEST_F(UtilsWindow, OneCommandAtATime) {
   EXPECT_FALSE(F().Busy());
   F().Guarded([&] { ++ran; });
   EXPECT_EQ(ran, 1);
+  // A command that stops on an exception is said and frees the window: the
+  // next button runs (here a real one, its folder question answered).
+  const struct {
+    std::function<void()> command;
+    const char* message;
+  } failures[] = {{[] { throw std::bad_alloc(); }, kCommandNoMemoryText},
+                  {[] { throw std::runtime_error("broken"); }, kCommandFailedText},
+                  {[] { throw 7; }, kCommandFailedText}};
+  for (const auto& c : failures) {
+    answers_->AnswerMessage(ui::mrOk);
+    EXPECT_NO_THROW(F().Guarded(c.command));
+    EXPECT_EQ(answers_->Questions().back().text, c.message);
+    EXPECT_FALSE(F().Busy());
+    answers_->CancelNext("folder");
+    const size_t asked = answers_->Questions().size();
+    F().TawsListOneBtn->Click();
+    ASSERT_EQ(answers_->Questions().size(), asked + 1);
+    EXPECT_NE(answers_->Questions().back().text, kUtilsBusy);
+  }
 }
 
 TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
