@@ -83,7 +83,9 @@ GK_API double DemHeight(ITransformedRaster* dem, double x, double y) {
   try {
     int64_t c, r;
     double fx, fy;
-    if (!dem || !BlockAt(dem, x, y, c, r, fx, fy)) return kNoHeight;
+    // Four 2-byte cells are read: a raster of wider cells would write past
+    // them, and one of narrower cells holds no heights.
+    if (!dem || dem->GetCellSize() != 2 || !BlockAt(dem, x, y, c, r, fx, fy)) return kNoHeight;
     int16_t cells[4] = {9999, 9999, 9999, 9999};
     if (!dem->GetPixelBlock(int32_t(c), int32_t(r), 2, 2, cells)) return kNoHeight;
     return Bilinear(cells, fx, fy);
@@ -95,7 +97,7 @@ GK_ALIAS(DemHeight)
 
 GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y) {
   try {
-    if (!dem) return kNoHeight;
+    if (!dem || dem->GetCellSize() != 2) return kNoHeight;  // as DemHeight
     VERTEX p{x, y}, q;
     if (!dem->XY2ColRow(&q, &p, 1)) return kNoHeight;
     const int64_t W = dem->GetImageWidth();

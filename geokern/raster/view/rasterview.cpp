@@ -28,13 +28,21 @@ namespace {
 constexpr int32_t kHeadBytes = int32_t(sizeof(THeadRastr));
 // A window reads each tile it needs once and lets it go: levels read their
 // tiles through, since faulting pages in and unmapping them again costs more
-// than copying the tiles.
-TRaster* OpenLevel(const std::string& path) {
+// than copying the tiles. A path that is no raster file may be a list of
+// terrain tiles, opened read-only as OpenRaster would.
+struct TLevel {
+  IRaster* raster = nullptr;
+  TRaster* file = nullptr;  // the same object when it is a raster file
+};
+TLevel OpenLevel(const std::string& path) {
+  TLevel l;
   try {
-    return new TRaster(path, TRaster::ReadThrough{});
+    l.file = new TRaster(path, TRaster::ReadThrough{});
+    l.raster = l.file;
   } catch (...) {
-    return nullptr;
+    l.raster = OpenTawsesRaster(path.c_str(), 1);
   }
+  return l;
 }
 
 const char* const kErrEntrance = "RView. Error while entrance control and memory allocation";
@@ -90,7 +98,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
 
  private:
   ~TRasterView() {
-    for (TRaster* r : levels_) r->Release();
+    for (IRaster* r : levels_) r->Release();
     TSpare& spare = Spare();
     std::lock_guard<std::mutex> hold(spare.lock);
     if (!spare.cells || spare.cells->Capacity() < buffer_->Capacity()) spare.cells = std::move(buffer_);
@@ -99,7 +107,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
     else if (old_dib_ && !spare.dib)
       spare.dib = std::move(old_dib_);
   }
-  void AddLevel(TRaster* r, int32_t reduction);
+  void AddLevel(const TLevel& l, int32_t reduction);
   // Nothing prepared; the bitmap is kept aside for a window of its size.
   void Clear() {
     buffer_->Resize(0);
@@ -107,7 +115,8 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   }
   void MakeDib(gdi::Canvas* dc, int32_t width, int32_t height);
 
-  std::vector<TRaster*> levels_;
+  std::vector<IRaster*> levels_;
+  std::vector<TRaster*> files_;  // per level, null for a tile list
   std::vector<int32_t> reductions_;
   std::unique_ptr<support::TBuffer> buffer_;
   std::vector<uint8_t> fill_;  // one cell's bytes of no data
@@ -118,14 +127,15 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   int32_t x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
 };
 
-void TRasterView::AddLevel(TRaster* r, int32_t reduction) {
-  r->AddRef();
+void TRasterView::AddLevel(const TLevel& l, int32_t reduction) {
+  l.raster->AddRef();
   try {
-    levels_.push_back(r);
+    levels_.push_back(l.raster);
   } catch (...) {
-    r->Release();
+    l.raster->Release();
     throw;
   }
+  files_.push_back(l.file);
   reductions_.push_back(reduction);
 }
 
@@ -163,11 +173,11 @@ TRasterView::TRasterView(const std::string& path) {
     }
     if (byWidth.empty()) throw "can't open file";
     auto widest = byWidth.rbegin();
-    TRaster* top = OpenLevel(widest->second);
-    if (!top) throw "can't open file";
+    const TLevel top = OpenLevel(widest->second);
+    if (!top.raster) throw "can't open file";
     AddLevel(top, 1);
-    cell_size_ = top->GetCellSize();
-    const int64_t W = top->GetImageWidth(), H = top->GetImageHeight();
+    cell_size_ = top.raster->GetCellSize();
+    const int64_t W = top.raster->GetImageWidth(), H = top.raster->GetImageHeight();
     for (auto it = std::next(widest); it != byWidth.rend(); ++it) {
       const THeadRastr& h = heads[it->second];
       if (h.ImageWidth <= 0 || h.ImageHeight <= 0) continue;
@@ -175,17 +185,18 @@ TRasterView::TRasterView(const std::string& path) {
       if (rx != ry || rx < 1 || rx > INT32_MAX || h.BytePerPixel != cell_size_) continue;
       // A preview whose head reads but which does not open is no level: the
       // view still serves every zoom from the others.
-      TRaster* r = OpenLevel(it->second);
-      if (!r) continue;
-      if (r->GetCellSize() != cell_size_) {
-        r->Release();
+      const TLevel r = OpenLevel(it->second);
+      if (!r.raster) continue;
+      if (r.raster->GetCellSize() != cell_size_) {
+        r.raster->Release();
         continue;
       }
       AddLevel(r, int32_t(rx));
     }
   } catch (...) {
-    for (TRaster* r : levels_) r->Release();
+    for (IRaster* r : levels_) r->Release();
     levels_.clear();
+    files_.clear();
     throw;
   }
 }
@@ -194,7 +205,8 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
                           int32_t scale) {
   Clear();
   if (width <= 0 || height <= 0) return false;
-  TRaster* level = nullptr;
+  IRaster* level = nullptr;
+  TRaster* file = nullptr;
   int64_t bytes = -1;
   bool one_to_one = false;
   try {
@@ -210,6 +222,7 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
       rasterRow /= r;
       scale /= r;
       level = levels_[chosen];
+      file = files_[chosen];
     }
     width_ = width;
     height_ = height;
@@ -230,14 +243,18 @@ bool TRasterView::Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_
     fill_.resize(size_t(cell_size_));
     PreFill(fill_.data(), 1, cell_size_, false);
     one_to_one = scale > -2 && scale < 2;
-    if (!one_to_one) PreFill(buffer_->Data(), int64_t(width) * height, cell_size_, false);
+    if (!one_to_one || !file) PreFill(buffer_->Data(), int64_t(width) * height, cell_size_, false);
   } catch (...) {
     throw kErrEntrance;
   }
   bool read;
   try {
-    read = one_to_one ? level->GetPixelBlockFilled(rasterCol, rasterRow, width, height, buffer_->Data(), fill_.data())
-                      : ReadWindow(level, buffer_->Data(), width, height, rasterCol, rasterRow, scale);
+    if (one_to_one && file)
+      read = file->GetPixelBlockFilled(rasterCol, rasterRow, width, height, buffer_->Data(), fill_.data());
+    else if (one_to_one)
+      read = level->GetPixelBlock(rasterCol, rasterRow, width, height, buffer_->Data());
+    else
+      read = ReadWindow(level, buffer_->Data(), width, height, rasterCol, rasterRow, scale);
   } catch (...) {
     Clear();
     throw kErrRead;

@@ -362,7 +362,11 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
     case 'T':
       if (RastrProject.CountRastrs >= 1 && TableRastrForm != nullptr) {
         ScreenToRasterPixel(CursorX, CursorY, TableRastrCol, TableRastrRow);
+        // The table counts pixels from 1, as the raster window's T key gives them.
+        ++TableRastrCol;
+        ++TableRastrRow;
         TableRastrForm->Show();
+        TableRastrForm->FormActivate();
       }
       return;
     case ui::VK_F1:

@@ -13,6 +13,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "landscribe/mapview/Tools.h"
@@ -250,13 +251,10 @@ bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaste
   if (!InRange(nmap) || !ToMap(Line, nmap)) return false;
   const TPointDouble p = Line.GetMetricVal(Vertex);
   Line.ClearAll();
-  // The current raster is opened so that its georeference takes the map's
-  // own order (X the northing, Y the easting).
-  const base::VERTEX src{p.X, p.Y};
   base::VERTEX cr{0, 0};
   int32_t low = 1000000;
   try {
-    if (!Raster->XY2ColRow(&cr, &src, 1) || !(std::fabs(cr.x) < 1e9) || !(std::fabs(cr.y) < 1e9)) return false;
+    if (!MapToRasterPos(Raster, p, cr) || !(std::fabs(cr.x) < 1e9) || !(std::fabs(cr.y) < 1e9)) return false;
     const int32_t c = int32_t(std::nearbyint(cr.x)), r = int32_t(std::nearbyint(cr.y));
     if (c < 0 || c >= width || r < 0 || r >= height) return false;
     const int32_t c1 = std::max(0, c - 5), c2 = std::min(width - 1, c + 5);

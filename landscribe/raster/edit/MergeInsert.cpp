@@ -40,7 +40,7 @@ constexpr int32_t kSlowStep = -15;
 constexpr int32_t kMaxZoomStep = 2048;
 
 ITransformedRaster* OpenByFamily(const std::string& Name, bool ReadOnly) {
-  return OpenTransformedRaster(Name.c_str(), ReadOnly, !RasterKeepsNorthingFirst(Name));
+  return OpenRasterInMapOrder(Name, ReadOnly);
 }
 
 base::VERTEX PixelToMap(ITransformedRaster* R, double C, double Rw) {
@@ -462,11 +462,9 @@ void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bo
           // position one less.
           const double cc = double(x0) + c + 1, rr = double(y0) + r + 1;
           if (map) {
-            const base::VERTEX in{cc - 1, rr - 1};
-            base::VERTEX m{};
-            Raster->ColRow2XY(&m, &in, 1);
-            // In the order the map window lays maps over rasters.
-            List.AddVal(TXYZ{m.y, m.x, double(v)});
+            TPointDouble m{NAN, NAN};
+            if (!RasterPosToMap(Raster, cc - 1, rr - 1, m)) continue;
+            List.AddVal(TXYZ{m.X, m.Y, double(v)});
           } else {
             List.AddVal(TXYZ{cc, rr, double(v)});
           }

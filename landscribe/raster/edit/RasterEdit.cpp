@@ -15,6 +15,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/render/Redraw.h"
@@ -43,10 +44,6 @@ bool InRange(int32_t v, int32_t Mode, int32_t Value, int32_t Min, int32_t Max) {
 }
 
 std::string FirstRasterName() { return RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : ""; }
-
-// A map point as the raster library takes it, in the order in which the map
-// window lays maps over rasters (the library's x is the map's Y).
-base::VERTEX MapToVertex(const TPointDouble& P) { return base::VERTEX{P.Y, P.X}; }
 
 }  // namespace
 
@@ -144,6 +141,7 @@ bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t Hi
   }
   TPolyMetric metric;
   std::vector<uint8_t> block;
+  std::vector<TPointDouble> map;
   std::vector<base::VERTEX> pts;
   for (int32_t m = 1; m <= Project.Count; ++m) {
     ISFFile* SF = Project.ElProject[m].SFFile;
@@ -154,9 +152,10 @@ bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t Hi
       SetProgressPos(int32_t(done * 100 / std::max<int64_t>(total, 1)));
       if (!GetObjMetric(SF, metric) || metric.CountPoints() < 3 || !metric.IsLockedAll()) continue;
       const int32_t np = metric.CountPoints();
+      map.resize(size_t(np));
       pts.resize(size_t(np));
-      for (int32_t k = 1; k <= np; ++k) pts[size_t(k - 1)] = MapToVertex(metric.GetMetricVal(k));
-      if (!Raster->XY2ColRow(pts.data(), pts.data(), np)) continue;
+      for (int32_t k = 1; k <= np; ++k) map[size_t(k - 1)] = metric.GetMetricVal(k);
+      if (!MapToRasterPos(Raster, map.data(), pts.data(), np)) continue;
       double cmin = pts[0].x, cmax = cmin, rmin = pts[0].y, rmax = rmin;
       for (const base::VERTEX& p : pts) {
         cmin = std::min(cmin, p.x), cmax = std::max(cmax, p.x);

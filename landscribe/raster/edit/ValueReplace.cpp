@@ -58,11 +58,6 @@ std::string RasterExtension(const std::string& Name) {
   return Name.substr(dot);
 }
 
-bool RasterKeepsNorthingFirst(const std::string& FileName) {
-  const std::string ext = RasterExtension(FileName);
-  return ext == ".frm" || ext == ".rlf";
-}
-
 void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& Count, int32_t NewValue) {
   if (Raster == nullptr) return;
   const int32_t cs = Raster->GetCellSize();

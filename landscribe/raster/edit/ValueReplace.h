@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "landscribe/mapstore/RasterPlace.h"
+
 class IRaster;
 
 // The extension of a file name with its dot, as written; empty without one.
 std::string RasterExtension(const std::string& Name);
-// ".frm" and ".rlf" rasters (the extension exactly so, as the raster window
-// tells them) keep the northing first in their ".corners"; every other
-// raster the easting.
-bool RasterKeepsNorthingFirst(const std::string& FileName);
 
 // Every cell of Raster (1 or 2 bytes; others are left alone) whose value
 // lies in Lower .. Upper (bytes 0..255, 2-byte cells signed) takes NewValue

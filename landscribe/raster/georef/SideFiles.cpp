@@ -16,6 +16,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -306,4 +307,11 @@ bool SwapCornersXY(const std::string& FileName) {
   const bool ok = c->Save(name.c_str());
   c->Release();
   return ok;
+}
+
+bool RemoveEarlierCorners(const std::string& FileName) {
+  const std::string name = CornersName(FileName);
+  if (!sys::FileExists(name) || (sys::DeleteFile(name) && !sys::FileExists(name))) return true;
+  ui::MessageBox("Не могу удалить файл " + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return false;
 }

@@ -38,3 +38,8 @@ bool SwapCornersXY(const std::string& FileName);
 bool PointsToCorners(const std::string& FileName, const TPointsPriv& Points, bool Swap);
 // FileName with its extension replaced by ".corners".
 std::string CornersName(const std::string& FileName);
+// Before an import writes a raster's georeference afresh: the ".corners" of
+// an earlier import goes, so that a source without georeference (or with a
+// changed one) is never placed by it. False, with a message naming the
+// file, when it stays.
+[[nodiscard]] bool RemoveEarlierCorners(const std::string& FileName);

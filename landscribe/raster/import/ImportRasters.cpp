@@ -150,6 +150,7 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
     ErrorBox(kCantCreateFile);
     return false;
   }
+  if (!RemoveEarlierCorners(out)) return false;
   const bool swap = Frm;
   bool done = false;
   if (Kind == gkDefault || Kind == gkGeoTiff) done = ImageGeoTagsToCorners(FileName, swap);

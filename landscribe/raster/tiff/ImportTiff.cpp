@@ -135,6 +135,9 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   }
   THdrTIFF& h = *hp;
   if (h.Compression == 0) h.Compression = 1;
+  // With one sample a pixel both planar configurations store the same
+  // bytes in the same order: such a file is read as the contiguous one.
+  if (h.PlanarConfig == 2 && h.SamplesPerPixel <= 1) h.PlanarConfig = 1;
   const char* refusal = nullptr;
   if (h.Thresholding != 1)
     refusal = "Thresholding <> 1";
@@ -200,6 +203,7 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   if (hdr.LengColorMap > 0 && !palette.empty())
     SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(palette.data()),
                    int32_t(palette.size()));
+  if (!RemoveEarlierCorners(out)) return false;
   if (hdr.TiePoints.Count == 0) {
     TxtGeorefToCorners(FileName, Swap);
     MapCalibrationToCorners(FileName, Swap);

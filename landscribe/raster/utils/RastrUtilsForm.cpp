@@ -30,6 +30,7 @@
 #include "landscribe/raster/tiff/ImportTiff.h"
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/raster/window/MyRastr.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -520,7 +521,18 @@ void TRastrUtilsForm::Guarded(const std::function<void()>& Command) {
     return;
   }
   FBusy = true;
-  Command();
+  try {
+    Command();
+  } catch (...) {
+    // A command that stops on an exception (memory for a large raster, a
+    // library failure) frees the window for the next one and says so;
+    // thrown on out of a button handler, it would end the program.
+    FBusy = false;
+    HideProgress();
+    ui::SetScreenCursor(ui::crDefault);
+    ErrorBox(CommandFailureText());
+    return;
+  }
   FBusy = false;
 }
 

@@ -324,9 +324,13 @@ std::string TMyRastrForm::ReadOutText(int32_t X, int32_t Y) {
     if (r->ColRow2XY(&out, &in, 1))
       s += "   Xmap = " + sys::FormatC("%.6f", out.x) + "   Ymap = " + sys::FormatC("%.6f", out.y);
   }
+  // Only the cell sizes shown below are read: GetPixel writes a whole cell,
+  // and a head may claim cells of any width.
+  const int32_t cs = r->GetCellSize();
+  if (cs < 1 || cs > 4) return s;
   uint8_t v[4] = {0, 0, 0, 0};
   if (!r->GetPixel(col, row, v)) std::memset(v, 0, sizeof(v));
-  switch (r->GetCellSize()) {
+  switch (cs) {
     case 1:
       s += "   Ярк = " + Num(v[0]);
       break;

@@ -9,6 +9,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/colorsep/CDivUnit.h"
@@ -31,16 +32,6 @@ THeadRastr WorkHead{};
 namespace {
 
 int32_t NoZeroStep(int32_t n) { return n == 0 || n == -1 ? 1 : n; }
-
-// The file's extension exactly as written (".frm" and ".rlf" are compared
-// case-sensitively).
-bool IsFrameExt(const std::string& Name) {
-  size_t slash = Name.find_last_of("/\\");
-  size_t dot = Name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = Name.substr(dot);
-  return ext == ".frm" || ext == ".rlf";
-}
 
 template <class I>
 I* Held(I* p) {
@@ -203,8 +194,8 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     }
     RastrHasGeoRef = false;
     RastrHasPreviews = IsRasterPreviewPresent(name.c_str());
-    const bool frm = IsFrameExt(name);
-    e.FRaster = Held(OpenTransformedRaster(name.c_str(), false, !frm));
+    const bool frm = RasterKeepsNorthingFirst(name);
+    e.FRaster = Held(OpenRasterInMapOrder(name, false));
     if (e.FRaster == nullptr) {
       ReleaseInterface(e.RasterView);
       e.FileName.clear();
@@ -246,7 +237,7 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
   if (rp.CountRastrs == 0) return false;
 
   TElRastrs& first = rp.ElRastrs[1];
-  CurrRaster = Held(OpenTransformedRaster(first.FileName.c_str(), false, !IsFrameExt(first.FileName)));
+  CurrRaster = Held(OpenRasterInMapOrder(first.FileName, false));
   {
     // The suffix replaces the extension: name_div_sk.raster.
     const std::string& n = first.FileName;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -27,6 +28,16 @@ void SetUtilsStatus(const std::string& Text) {
 }
 
 const std::string& UtilsStatus() { return LastStatus(); }
+
+std::string CommandFailureText() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return kCommandNoMemoryText;
+  } catch (...) {
+    return kCommandFailedText;
+  }
+}
 
 void PumpUtilsMessages() { PumpMessagesSometimes(); }
 

@@ -28,6 +28,12 @@ void PumpUtilsMessages();
 // A modal error box through the interaction seam.
 void UtilsError(const std::string& Text);
 
+// Inside a catch of a command that a window's button ran: the text that
+// tells the person the command stopped on the exception being handled.
+inline constexpr const char* kCommandNoMemoryText = "Не хватает памяти для операции";
+inline constexpr const char* kCommandFailedText = "Команда прервана ошибкой";
+std::string CommandFailureText();
+
 // A result file that could not be written: the person is told its name.
 void UtilsWriteError(const std::string& File);
 

@@ -396,8 +396,11 @@ void TUtilsForm::Guarded(Fn F) {
   try {
     F();
   } catch (...) {
+    // Out of a button handler nothing would catch it: the command ends
+    // here, said, and the window takes the next one.
     fBusy = false;
-    throw;
+    UtilsError(CommandFailureText());
+    return;
   }
   fBusy = false;
 }

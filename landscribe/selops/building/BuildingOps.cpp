@@ -13,6 +13,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/mapview/Selection.h"
@@ -103,10 +104,8 @@ int32_t CalcHouseFootHeights(bool OnlySelected) {
       double sum = 0;
       int32_t count = 0;
       for (int32_t i = 1; i <= m.CountPoints(); ++i) {
-        const TPointDouble p = m.GetMetricVal(i);
-        const base::VERTEX src{p.Y, p.X};
         base::VERTEX cr{};
-        if (!r->XY2ColRow(&cr, &src, 1) || !std::isfinite(cr.x) || !std::isfinite(cr.y)) continue;
+        if (!MapToRasterPos(r, m.GetMetricVal(i), cr) || !std::isfinite(cr.x) || !std::isfinite(cr.y)) continue;
         const double c = std::nearbyint(cr.x), rw = std::nearbyint(cr.y);
         if (c < 1 || c > w - 2 || rw < 1 || rw > h - 2) continue;
         int16_t v = 0;

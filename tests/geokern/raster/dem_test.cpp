@@ -89,6 +89,23 @@ TEST(DemHeight, BilinearWithNoDataRules) {
   EXPECT_NEAR(WrappedDemHeight(d.r, around.x, around.y), 35, 1e-9);
 }
 
+// Rasters whose cells are not 2 bytes hold no heights: neither function
+// reads them (a 6-byte cell read as four 2-byte ones would overrun).
+TEST(DemHeight, OtherCellSizesGiveNoHeight) {
+  Scratch dir;
+  for (int32_t cell : {1, 3, 4, 6, 8}) {
+    const std::string p = MakeGeoRaster(dir, "c" + std::to_string(cell) + ".raster", 8, 6, cell);
+    Dem d(p);
+    ASSERT_NE(d.r, nullptr) << cell;
+    std::vector<uint8_t> ones(size_t(8) * 6 * size_t(cell), 1);
+    ASSERT_TRUE(d.r->SetPixelBlock(0, 0, 8, 6, ones.data())) << cell;
+    const VERTEX m = d.Map(2.5, 2.5), last = d.Map(7.5, 1);
+    EXPECT_EQ(DemHeight(d.r, m.x, m.y), 9999) << cell;
+    EXPECT_EQ(WrappedDemHeight(d.r, m.x, m.y), 9999) << cell;
+    EXPECT_EQ(WrappedDemHeight(d.r, last.x, last.y), 9999) << cell;
+  }
+}
+
 TEST(DemHeight, OpenDemRefusals) {
   Scratch dir;
   const std::string good = MakeGeoRaster(dir, "good.raster", 4, 4);

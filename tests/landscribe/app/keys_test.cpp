@@ -3,6 +3,9 @@
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/mapview/dialogs/SmallDialogs.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
+#include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/edit/RasterEdit.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "mouse_tools_fixture.h"
@@ -210,6 +213,49 @@ TEST_F(KeysTest, TogglesAndMessagesOfLetterKeys) {
   CursorL = 37.5;
   Key('N');
   EXPECT_NE(form_->StatusBar1->PanelText(5).find("   "), std::string::npos);
+}
+
+// T over a raster under the maps opens the table at the cell under the
+// cursor: its value is that cell's, and a value written goes into it.
+TEST_F(KeysTest, TableKeyEditsTheCellUnderTheCursor) {
+  MakeWindow(TableRastrForm);
+  const std::string p = Path("t.raster");
+  ASSERT_TRUE(CreateRaster(p.c_str(), 20, 20, 32, 32, 2, 0));
+  {
+    IRaster* r = OpenRaster(p.c_str(), 1, 0);
+    ASSERT_NE(r, nullptr);
+    r->AddRef();
+    std::vector<int16_t> cells(400);
+    for (int i = 0; i < 400; ++i) cells[size_t(i)] = int16_t(i % 20 + 100 * (i / 20));
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, 20, 20, cells.data()));
+    r->Release();
+  }
+  const BOUND b{0, 0, 200, 200};
+  ASSERT_TRUE(WriteRasterBound(Path("t.corners").c_str(), 20, 20, &b));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{p}));
+  RastrMode = true;
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 4;
+  ui::SendMouseMove(*form_->PaintBox, 29, 22);
+  int32_t col = -1, row = -1;
+  ScreenToRasterPixel(CursorX, CursorY, col, row);
+  ASSERT_GE(col, 1);
+  ASSERT_GE(row, 1);
+  ASSERT_LT(col, 19);
+  ASSERT_LT(row, 19);
+  Key('T');
+  EXPECT_TRUE(TableRastrForm->Visible());
+  EXPECT_EQ(TableRastrForm->Edit1->Text(), std::to_string(col + 100 * row));
+  TableRastrForm->Edit1->SetText("4321");
+  TableRastrForm->SpeedButton1->Click();
+  int16_t z = 0;
+  ASSERT_TRUE(CurrRaster->GetPixel(col, row, &z));
+  EXPECT_EQ(z, 4321);
+  ASSERT_TRUE(CurrRaster->GetPixel(col - 1, row - 1, &z));
+  EXPECT_EQ(z, col - 1 + 100 * (row - 1));
+  TableRastrForm->Hide();
+  ReleaseOpenRasters();
+  RastrMode = false;
 }
 
 // P squares the corners of the area being drawn with the limits of the

@@ -111,6 +111,39 @@ TEST_F(ImageImportTest, GeoreferenceSourcesAndTheFrameSwap) {
   EXPECT_FALSE(sys::FileExists(Path("g.corners")));
 }
 
+// A scan re-imported through the command after its world file changed, and
+// again after the world file was deleted: placed by the new file, then by
+// none, never by the ".corners" the earlier import left.
+TEST_F(ImageImportTest, ReimportDropsTheEarlierGeoreference) {
+  const std::string img = Path("scan.png");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(30, 20, 24), img, FIF_PNG));
+  auto Import = [&] {
+    answers_->AnswerOpen({img});
+    answers_->AnswerModal(ui::mrOk, [](ui::Form&) { QueryRastrsImportForm->RadioGroupUnion->SetItemIndex(0); });
+    EXPECT_TRUE(ImportRasters());
+  };
+  const std::string corners = Path("scan.corners");
+  auto FirstRow = [&] {
+    std::string t;
+    EXPECT_TRUE(sys::ReadWholeFile(corners, t));
+    return t.substr(0, t.find('\r'));
+  };
+  ASSERT_TRUE(WriteWorldFile(WorldFileName(img), {2, 0, 1001, 0, -2, 4999}));
+  Import();
+  ASSERT_TRUE(sys::FileExists(corners));
+  const std::string first = FirstRow();
+  ASSERT_TRUE(WriteWorldFile(WorldFileName(img), {2, 0, 7001, 0, -2, 8999}));
+  Import();
+  ASSERT_TRUE(sys::FileExists(corners));
+  EXPECT_NE(FirstRow(), first);
+  EXPECT_NE(FirstRow().find("7001"), std::string::npos) << FirstRow();
+  ASSERT_TRUE(sys::DeleteFile(WorldFileName(img)));
+  Import();
+  EXPECT_TRUE(sys::FileExists(Path("scan.raster")));
+  EXPECT_FALSE(sys::FileExists(corners));
+  for (const auto& q : answers_->Questions()) EXPECT_NE(q.what, "message") << q.text;
+}
+
 // Two images side by side: the second's first column follows the first's
 // last.
 void TwoGreyImages(const std::string& a, const std::string& b, int bitsB) {

@@ -12,6 +12,7 @@
 
 #include "geokern/api/coords.h"
 #include "landscribe/kernel/ContanierUnit.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/process/RasterHandles.h"
@@ -355,7 +356,7 @@ TEST_F(MergeInsert, ValueSearch) {
   const std::string p = Dem("v.raster", 1100, 20, [](uint32_t c, uint32_t r) {
     return int16_t((c == 1050 && r == 3) || (c == 0 && r == 19) ? 9999 : 100);
   });
-  TRef<ITransformedRaster> r(OpenTransformedRaster(p.c_str(), true, true));
+  TRef<ITransformedRaster> r(OpenRasterInMapOrder(p, true));
   T3DoubleCont list;
   FindValueCells(r.Get(), 9999, 9999, true, list);
   ASSERT_EQ(list.Count(), 2);
@@ -367,11 +368,11 @@ TEST_F(MergeInsert, ValueSearch) {
   EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(0), "Найдено 2 требуемых значений в 2 кластерах");
   // Map points: the cell's centre, pixel (1050, 3) from 0 (not the corner
   // half a pixel up and left), at easting 1000 + 1050 and northing 2000 - 3,
-  // in the order the map window places maps over rasters.
+  // in the maps' own order: X the northing, Y the easting.
   FindValueCells(r.Get(), 9999, 9999, false, list);
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_NEAR(list.GetVal(2).X, 1000 + 1050, 1e-6);
-  EXPECT_NEAR(list.GetVal(2).Y, 2000 - 3, 1e-6);
+  EXPECT_NEAR(list.GetVal(2).X, 2000 - 3, 1e-6);
+  EXPECT_NEAR(list.GetVal(2).Y, 1000 + 1050, 1e-6);
   FindValueCells(r.Get(), 1, 99, false, list);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(0), "Найдено 0 требуемых значений в 0 кластерах");

@@ -387,7 +387,8 @@ class PolygonReplace : public RasterTools {
     RasterTools::TearDown();
   }
   // A map of one area given in pixel positions of a raster whose ".corners"
-  // puts pixel (c, r) at easting 1000 + c, northing 2000 - r.
+  // puts pixel (c, r) at easting 1000 + c, northing 2000 - r (map X the
+  // northing, Y the easting).
   void OpenArea(const std::vector<std::vector<std::pair<double, double>>>& parts) {
     const std::string p = Path("m.sf");
     TSfRawWriter w;
@@ -396,14 +397,14 @@ class PolygonReplace : public RasterTools {
     o.Code = "71111000";
     o.Loc = parts.size() > 1 ? '9' : '3';
     for (const auto& part : parts) {
-      for (const auto& [c, r] : part) o.Points.push_back(TXYZ{1000 + c, 2000 - r, 0});
+      for (const auto& [c, r] : part) o.Points.push_back(TXYZ{2000 - r, 1000 + c, 0});
       o.Parts.push_back(int32_t(part.size()));
     }
     w.Add(o);
     TSfRawObject dot;
     dot.Code = "12500000";
     dot.Loc = '1';
-    dot.Points = {TXYZ{1001, 1999, 0}};
+    dot.Points = {TXYZ{1999, 1001, 0}};
     w.Add(dot);
     ASSERT_TRUE(w.Finish());
     int32_t err = -1;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
+#include <sstream>
+#include <stdexcept>
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -19,7 +22,10 @@
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
+#include "../../geokern/raster/taws_writer.h"
 #include "main_window.h"
+#include "outside_tools.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "raster_window_fixture.h"
@@ -369,6 +375,25 @@ TEST_F(UtilsWindow, OneCommandAtATime) {
   EXPECT_FALSE(F().Busy());
   F().Guarded([&] { ++ran; });
   EXPECT_EQ(ran, 1);
+  // A command that stops on an exception is said and frees the window: the
+  // next button runs (here a real one, its folder question answered).
+  const struct {
+    std::function<void()> command;
+    const char* message;
+  } failures[] = {{[] { throw std::bad_alloc(); }, kCommandNoMemoryText},
+                  {[] { throw std::runtime_error("broken"); }, kCommandFailedText},
+                  {[] { throw 7; }, kCommandFailedText}};
+  for (const auto& c : failures) {
+    answers_->AnswerMessage(ui::mrOk);
+    EXPECT_NO_THROW(F().Guarded(c.command));
+    EXPECT_EQ(answers_->Questions().back().text, c.message);
+    EXPECT_FALSE(F().Busy());
+    answers_->CancelNext("folder");
+    const size_t asked = answers_->Questions().size();
+    F().TawsListOneBtn->Click();
+    ASSERT_EQ(answers_->Questions().size(), asked + 1);
+    EXPECT_NE(answers_->Questions().back().text, kUtilsBusy);
+  }
 }
 
 TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
@@ -382,6 +407,29 @@ TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   answers_->AnswerMessage(ui::mrOk);
   EXPECT_FALSE(F().BuildTawsList(Path("t"), "x.tawses", false));
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tilecheck.exe");
+}
+
+// The list the tile tool makes of a folder of two real tiles opens in the
+// raster window as one mosaic when the window is asked to open it.
+TEST_F(UtilsWindow, AListOfRealTilesOpensAfterItIsMade) {
+  sys::CreateDir(Path("t"));
+  for (int32_t west : {37, 38})
+    ASSERT_TRUE(sys::WriteWholeFile(Path("t/E0" + std::to_string(west) + "N56.taws"),
+                                    tawstest::TileBytes(11, west, 56, [west](int32_t c, int32_t r) {
+                                      return int16_t(west * 100 + r * 10 + c);
+                                    })));
+  Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\n"
+                      "printf '1, 38, 56, 37, 55,E037N56\\r\\n2, 39, 56, 38, 55,E038N56\\r\\n' > \"$l\"\n");
+  F().TLOpen->SetChecked(true);
+  answers_->AnswerFolder(Path("t"));
+  F().TawsListOneBtn->Click();
+  for (const auto& q : answers_->Questions()) EXPECT_NE(q.text, kCantOpenRaster);
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  EXPECT_EQ(RastrProject.ElRastrs[1].FileName, Path("t") + "\\t.tawses");
+  EXPECT_EQ(RastrProject.ElRastrs[1].Width, 20);
+  int16_t z = 0;
+  ASSERT_TRUE(CurrRaster->GetPixel(12, 3, &z));
+  EXPECT_EQ(z, 3832);
 }
 
 TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
@@ -529,15 +577,15 @@ TEST_F(UtilsWindow, FillInsideTheClosedObjectsOfTheOpenMaps) {
   answers_->AnswerMessage(ui::mrOk);
   f.FillInsideBtn->Click();
   EXPECT_EQ(answers_->Questions().back().text, "Откройте хотя бы одну карту!");
-  // An area over columns and rows 2..12 (map X = 1000 + column, Y = 2000 -
-  // row, as the DEM's corners place them).
+  // An area over columns and rows 2..12 (map X, the northing, = 2000 - row;
+  // Y, the easting, = 1000 + column, as the DEM's corners place them).
   TSfRawWriter w;
   ASSERT_TRUE(w.Create(Path("m.sf"), true));
   TSfRawObject o;
   o.Code = "71111000";
   o.Loc = '3';
   for (auto [c, r] : std::vector<std::pair<double, double>>{{2, 2}, {12, 2}, {12, 12}, {2, 12}, {2, 2}})
-    o.Points.push_back(TXYZ{1000 + c, 2000 - r, 0});
+    o.Points.push_back(TXYZ{2000 - r, 1000 + c, 0});
   o.Parts.push_back(5);
   w.Add(o);
   ASSERT_TRUE(w.Finish());
@@ -556,6 +604,76 @@ TEST_F(UtilsWindow, FillInsideTheClosedObjectsOfTheOpenMaps) {
     }
   EXPECT_EQ(f.StatusBar1->SimpleText(), "Исправлено яч. растра= " + std::to_string(changed));
   EXPECT_GT(changed, 0);
+}
+
+// A DEM of 10 m cells and an irregular area over it: the cells filled are
+// those GDAL burns for the same area on the same grid (cell centres inside;
+// no centre lies on the area's border).
+TEST_F(UtilsWindow, FillInsideMatchesGdalRasterize) {
+  ASSERT_TRUE(outside::Installed("gdal_rasterize"));
+  ASSERT_TRUE(outside::Installed("gdal_translate"));
+  constexpr uint32_t W = 40, H = 30;
+  constexpr double E0 = 5000, N0 = 7000, Cell = 10;  // the centre of cell (0, 0)
+  const std::string dem = Path("fill.raster");
+  ASSERT_TRUE(rtest::WriteRaster(dem, 2, W, H, [](uint32_t, uint32_t, uint8_t* px) {
+    const int16_t z = 10;
+    std::memcpy(px, &z, 2);
+  }));
+  ASSERT_TRUE(rtest::WriteCorners(dem, W, H, E0, N0, Cell));
+  OpenRasters({dem});
+  // (easting, northing): wider than high, so that a swap would show.
+  const std::vector<std::pair<double, double>> area = {
+      {5031.3, 6987.1}, {5322.9, 6951.7}, {5270.4, 6768.2}, {5120.6, 6733.9}, {5052.2, 6850.5}, {5031.3, 6987.1}};
+  TSfRawWriter w;
+  ASSERT_TRUE(w.Create(Path("m.sf"), true));
+  TSfRawObject o;
+  o.Code = "71111000";
+  o.Loc = '3';
+  for (auto [e, n] : area) o.Points.push_back(TXYZ{n, e, 0});
+  o.Parts.push_back(int32_t(area.size()));
+  w.Add(o);
+  ASSERT_TRUE(w.Finish());
+  OpenMap(Path("m.sf"));
+  F().FillInsideBtn->Click();
+  ReleaseMaps();
+
+  std::string json = R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                     R"("geometry":{"type":"Polygon","coordinates":[[)";
+  for (size_t i = 0; i < area.size(); ++i)
+    json += (i ? "," : "") + std::string("[") + sys::FormatG16(area[i].first) + "," +
+            sys::FormatG16(area[i].second) + "]";
+  json += "]]}}]}";
+  ASSERT_TRUE(sys::WriteWholeFile(Path("area.geojson"), json));
+  const std::string te = sys::FormatG16(E0 - Cell / 2) + " " + sys::FormatG16(N0 - (H - 0.5) * Cell) + " " +
+                         sys::FormatG16(E0 + (W - 0.5) * Cell) + " " + sys::FormatG16(N0 + Cell / 2);
+  ASSERT_EQ(std::system(("gdal_rasterize -q -burn 1 -init 0 -ot Byte -te " + te + " -tr 10 10 '" +
+                         Path("area.geojson") + "' '" + Path("area.tif") + "' && gdal_translate -q -of AAIGrid '" +
+                         Path("area.tif") + "' '" + Path("area.asc") + "'")
+                            .c_str()),
+            0);
+  std::istringstream asc(Read(Path("area.asc")));
+  std::string word;
+  std::vector<int> burnt;
+  while (asc >> word) {
+    if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+      asc >> word;  // a head line's value
+      continue;
+    }
+    burnt.push_back(std::stoi(word));
+  }
+  ASSERT_EQ(burnt.size(), size_t(W) * H);
+  int64_t filled = 0, inside = 0;
+  for (uint32_t r = 0; r < H; ++r)
+    for (uint32_t c = 0; c < W; ++c) {
+      int16_t z = 0;
+      ASSERT_TRUE(CurrRaster->GetPixel(int32_t(c), int32_t(r), &z));
+      const bool gdal = burnt[size_t(r) * W + c] == 1;
+      EXPECT_EQ(z == 9998, gdal) << c << "," << r;
+      filled += z == 9998;
+      inside += gdal;
+    }
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(F().StatusBar1->SimpleText(), "Исправлено яч. растра= " + std::to_string(filled));
 }
 
 TEST_F(UtilsWindow, DeletionAndComparisonThroughTheWindow) {

@@ -180,6 +180,44 @@ TEST_F(TiffImportTest, WhatGdalWritesImportsToGdalValues) {
   EXPECT_TRUE(answers_->Questions().empty());
 }
 
+// GDAL writes a single band interleaved by band with PlanarConfig 2 (as the
+// SRTM hillshades come): one sample a pixel is stored alike either way, so
+// the file imports to the source's pixels; three samples so stay refused.
+TEST_F(TiffImportTest, SingleBandWrittenByBandImportsToGdalValues) {
+  ASSERT_TRUE(outside::Installed("gdal_translate"));
+  const int W = 29, H = 17;
+  const struct {
+    const char* name;
+    int bits;
+    bool palette;
+  } sources[] = {{"pal", 8, true}, {"u16", 16, false}};
+  const char* const layouts[] = {"", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16", "-co COMPRESS=DEFLATE"};
+  for (const auto& s : sources) {
+    const std::string src = Path(std::string(s.name) + "_bsrc.tif");
+    ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, s.bits, s.palette), src, FIF_TIFF));
+    for (size_t l = 0; l < std::size(layouts); ++l) {
+      const std::string out = Path(std::string(s.name) + "_band" + std::to_string(l) + ".tif");
+      const std::string cmd = std::string("gdal_translate -q -co INTERLEAVE=BAND ") + layouts[l] + " '" + src +
+                              "' '" + out + "' >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      TTIFF_File t;
+      ASSERT_TRUE(t.Open(out));
+      pHdrTiff h = nullptr;
+      ASSERT_TRUE(t.GetTiffHdr(h));
+      ASSERT_EQ(h->PlanarConfig, 2) << out;  // what the import meets
+      t.Close();
+      ASSERT_TRUE(ImportTiff(out, true)) << out << " "
+                                         << (answers_->Questions().empty() ? "" : answers_->Questions()[0].text);
+      ExpectSamePixels(ChangeFileExt(out, ".frm"), src);
+    }
+  }
+  EXPECT_TRUE(answers_->Questions().empty());
+  const std::string rgb = Path("rgb_bsrc.tif"), out = Path("rgb_band.tif");
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, 24, false), rgb, FIF_TIFF));
+  ASSERT_EQ(std::system(("gdal_translate -q -co INTERLEAVE=BAND '" + rgb + "' '" + out + "'").c_str()), 0);
+  ExpectRefused(out, "PlanarConfig  > 1");
+}
+
 // Larger than one frame each way, in many strips: frames cut from bands of
 // rows, the right and bottom frames padded.
 TEST_F(TiffImportTest, SeveralFramesFromManyStrips) {
@@ -250,6 +288,22 @@ TEST_F(TiffImportTest, WithoutGeoTagsTheWorldFileGivesCorners) {
   EXPECT_EQ(rows[2], (std::vector<double>{2001 - 2000, 1001 + 2000, 1000, 1000}));
 }
 
+// Imported through the command, the world file deleted, imported again:
+// the earlier ".corners" goes with it.
+TEST_F(TiffImportTest, ReimportAfterTheWorldFileIsDeletedLeavesNoCorners) {
+  const std::string a = Write("scan.tif", ttest::BuildTiff(ttest::Basic(6, 5, 1, 8, 1), std::string(30, '\1')));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("scan.tfw"), "2\r\n0\r\n0\r\n-2\r\n1001\r\n2001\r\n"));
+  answers_->AnswerOpen({a});
+  ImportTIFF1Click();
+  ASSERT_TRUE(sys::FileExists(CornersName(a)));
+  ASSERT_TRUE(sys::DeleteFile(Path("scan.tfw")));
+  answers_->AnswerOpen({a});
+  ImportTIFF1Click();
+  EXPECT_TRUE(sys::FileExists(Path("scan.frm")));
+  EXPECT_FALSE(sys::FileExists(CornersName(a)));
+  EXPECT_EQ(answers_->Questions().size(), 2u);  // the two file choices, no message
+}
+
 TEST_F(TiffImportTest, RefusalsInOrderLeaveNoFileAndKeepAnEarlierRaster) {
   const auto Grey = [](std::vector<ttest::Entry> extra, uint16_t spp = 1, uint16_t bits = 8, size_t pixels = 0) {
     auto e = ttest::Basic(4, 3, spp, bits, spp == 3 ? 2 : 1);
@@ -270,8 +324,8 @@ TEST_F(TiffImportTest, RefusalsInOrderLeaveNoFileAndKeepAnEarlierRaster) {
       {"text.tif", "not a tiff at all", kNotTiff},
       {"thr.tif", Grey({{263, ttest::kShort, 1, Bytes16({2})}, {284, ttest::kShort, 1, Bytes16({2})}}),
        "Thresholding <> 1"},
-      {"planar.tif", Grey({{284, ttest::kShort, 1, Bytes16({2})}}),
-       "PlanarConfig  > 1"},
+      // PlanarConfig 2: refused for three samples, taken for one
+      // (SingleBandWrittenByBandImportsToGdalValues, on files GDAL writes).
       {"spp.tif",
        Grey({{277, ttest::kShort, 1, Bytes16({2})}, {258, ttest::kShort, 2, Bytes16({8, 8})},
              {279, ttest::kLong, 1, Bytes32({24})}},

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geokern/api/raster.h"
+#include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/selops/building/BuildingOps.h"
@@ -172,17 +173,18 @@ void MakeDem(const std::string& P, int32_t CellSize = 2) {
   const BOUND b{0, 0, 1000, 500};
   ASSERT_TRUE(WriteRasterBound((P.substr(0, P.size() - 7) + ".corners").c_str(), 100, 50, &b));
   ReleaseInterface(CurrRaster);
-  CurrRaster = OpenTransformedRaster(P.c_str(), true, false);
+  // Opened as the raster window opens the current raster: in the maps'
+  // order, X the northing.
+  CurrRaster = OpenRasterInMapOrder(P, true);
   ASSERT_NE(CurrRaster, nullptr);
   CurrRaster->AddRef();
 }
 
 // The map position (X northing, Y easting) of cell (C, R).
 TXYZ Cell(double C, double R) {
-  const base::VERTEX src{C, R};
-  base::VERTEX xy{};
-  CurrRaster->ColRow2XY(&xy, &src, 1);
-  return {xy.y, xy.x, 0};
+  TPointDouble xy{};
+  EXPECT_TRUE(RasterPosToMap(CurrRaster, C, R, xy));
+  return {xy.X, xy.Y, 0};
 }
 
 TEST_F(BuildingTest, FootHeights) {

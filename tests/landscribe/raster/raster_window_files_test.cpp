@@ -1,0 +1,101 @@
+// The raster window on files met in practice: a list of terrain tiles, a
+// raster whose cells are wider than the read-out knows, rasters on storage
+// that cannot be written, and the cut of the raster the caption names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../geokern/raster/taws_writer.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/synthetic.h"
+#include "raster_window_fixture.h"
+
+namespace {
+
+using rtest::RasterWindowTest;
+
+constexpr int32_t kTileSide = 11;  // ten heights of each tile in the mosaic
+
+int16_t TileHeight(int32_t West, int32_t Col, int32_t Row) { return int16_t(West * 100 + Row * 10 + Col); }
+
+// Two tiles side by side, E037N56 and E038N56, and the list naming them.
+std::string TwoTileList(const std::string& Dir) {
+  for (int32_t west : {37, 38}) {
+    const std::string bytes = tawstest::TileBytes(kTileSide, west, 56, [west](int32_t c, int32_t r) {
+      return TileHeight(west, c, r);
+    });
+    EXPECT_TRUE(sys::WriteWholeFile(Dir + "/E0" + std::to_string(west) + "N56.taws", bytes));
+  }
+  const std::string list = Dir + "/two.tawses";
+  EXPECT_TRUE(sys::WriteWholeFile(list, "tiles\r\n1, 38, 56, 37, 55,E037N56\r\n2, 39, 56, 38, 55,E038N56\r\n"));
+  return list;
+}
+
+TEST_F(RasterWindowTest, ATileListOpensInTheWindowAndItsView) {
+  const std::string list = TwoTileList(dir_);
+  // Through the view the window draws with: the mosaic of both tiles.
+  IRasterView* view = OpenRasterView(list.c_str());
+  ASSERT_NE(view, nullptr);
+  view->AddRef();
+  EXPECT_EQ(view->Width(), 20);
+  EXPECT_EQ(view->Height(), 10);
+  EXPECT_EQ(view->CellSize(), 2);
+  gdi::Bitmap bmp(40, 20, gdi::PixelFormat::pf24bit, 0);
+  gdi::Canvas canvas(bmp);
+  ASSERT_TRUE(view->Prepare(&canvas, 30, 12, 0, 0, 1));
+  const int16_t* cells = static_cast<const int16_t*>(view->Buffer());
+  EXPECT_EQ(cells[3 * 30 + 4], TileHeight(37, 4, 3));
+  EXPECT_EQ(cells[3 * 30 + 12], TileHeight(38, 2, 3));
+  EXPECT_EQ(cells[3 * 30 + 25], 9999);  // beyond the mosaic: no data
+  EXPECT_EQ(cells[11 * 30 + 4], 9999);
+  view->Release();
+
+  // Through the window's open command, as the person chooses it.
+  answers_->AnswerOpen({list});
+  MyRastrForm->SpeedButtonOpen->Click();
+  for (const auto& q : answers_->Questions()) EXPECT_NE(q.text, kCantOpenRaster);
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  const TElRastrs& e = RastrProject.ElRastrs[1];
+  EXPECT_EQ(e.FileName, list);
+  EXPECT_EQ(e.Width, 20);
+  EXPECT_EQ(e.Height, 10);
+  EXPECT_TRUE(e.FlagPriv);  // placed by the tiles' own degrees
+  EXPECT_EQ(MyRastrForm->Caption(), list + "...");
+  // The read-out of a pixel of the second tile, with its place in degrees
+  // (latitude first, as the map window lays rasters).
+  const std::string t = MyRastrForm->ReadOutText(15, 2);
+  EXPECT_NE(t.find("   Z = " + std::to_string(TileHeight(38, 5, 2))), std::string::npos) << t;
+  EXPECT_NE(t.find("   Xmap = 55.750000   Ymap = 38.550000"), std::string::npos) << t;
+  // Drawn: the mosaic is not the grey of an empty window.
+  EXPECT_NE(MyRastrForm->RastrBackBuffer->Pixel(15, 2), gdi::Color(0xC0C0C0));
+  EXPECT_EQ(MyRastrForm->RastrBackBuffer->Pixel(25, 2), gdi::Color(0xC0C0C0));
+}
+
+// A raster whose head claims 6 bytes a cell: hovering over it reads out the
+// position and place but no value, and reads no cell into the read-out's
+// four bytes.
+TEST_F(RasterWindowTest, AWideCellRasterIsHovered) {
+  const std::string p = Path("wide.raster");
+  ASSERT_TRUE(CreateRaster(p.c_str(), 12, 10, 16, 16, 6, 0));
+  {
+    IRaster* r = OpenRaster(p.c_str(), 1, 0);
+    ASSERT_NE(r, nullptr);
+    r->AddRef();
+    std::vector<uint8_t> cells(12 * 10 * 6, 0x7F);
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, 12, 10, cells.data()));
+    r->Release();
+  }
+  ASSERT_TRUE(rtest::WriteCorners(p, 12, 10, 1000, 2000, 1));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{p}));
+  ASSERT_EQ(CurrRaster->GetCellSize(), 6);
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 5, 4);
+  EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1),
+            "Scale = 1   Xp = 5   Yp = 4   Xmap = 1996.000000   Ymap = 1005.000000");
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 500, 400);  // beyond the image
+  EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1).find("Z ="), std::string::npos);
+}
+
+}  // namespace
