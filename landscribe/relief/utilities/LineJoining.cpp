@@ -35,6 +35,26 @@ double Dist2(const TPointDouble& A, const TPointDouble& B) {
 
 }  // namespace
 
+const std::vector<std::string>& JointModeCaptions() {
+  static const std::vector<std::string> items{"Полное", "Полное + в Eps-окрестности",
+                                              "в Eps-окрестности (искл.полное)"};
+  return items;
+}
+
+const std::vector<std::string>& CrossModeCaptions() {
+  static const std::vector<std::string> items{"Сшивать с любым продолжением",
+                                              "Сшивать при наличии и совпадении атрибутов",
+                                              "Преимущество сшивки более длинных объектов", "Не сшивать"};
+  return items;
+}
+
+const std::vector<std::string>& AttrModeCaptions() {
+  static const std::vector<std::string> items{"Сшивать независимо от атрибутов",
+                                              "Сшивать при отсутствии или совпадении атрибутов",
+                                              "Сшивать при наличии и совпадении атрибутов "};
+  return items;
+}
+
 double JoinToleranceOf(double EpsMetres) { return MetricCoords ? EpsMetres : EpsMetres / kMetresPerDegree; }
 
 bool FindNearestEnds(const TPointDouble& ABeg, const TPointDouble& AEnd, const TPointDouble& BBeg, int32_t& Pair,
@@ -648,17 +668,15 @@ TClipForm::TClipForm() {
   (new ui::Label(this, "[м]"))->SetBounds(94, 100, 30, 16);
   RadioGroupEnds = new ui::RadioGroup(this, " Совпадение начала и конца ");
   RadioGroupEnds->SetBounds(190, 8, 420, 86);
-  RadioGroupEnds->SetItems({"Полное", "Полное + в Eps-окрестности", "в Eps-окрестности (искл.полное)"});
+  RadioGroupEnds->SetItems(JointModeCaptions());
   RadioGroupEnds->SetItemIndex(1);
   RadioGroupCross = new ui::RadioGroup(this, " Сшивка \"перекрестка\" ");
   RadioGroupCross->SetBounds(190, 98, 420, 106);
-  RadioGroupCross->SetItems({"Сшивать с любым продолжением", "Сшивать при наличии и совпадении атрибутов",
-                             "Преимущество сшивки более длинных объектов", "Не сшивать"});
+  RadioGroupCross->SetItems(CrossModeCaptions());
   RadioGroupCross->SetItemIndex(3);
   RadioGroupAttr = new ui::RadioGroup(this, " Атрибуты при сшивке начала и конца ");
   RadioGroupAttr->SetBounds(190, 208, 420, 86);
-  RadioGroupAttr->SetItems({"Сшивать независимо от атрибутов", "Сшивать при отсутствии или совпадении атрибутов",
-                            "Сшивать при наличии и совпадении атрибутов "});
+  RadioGroupAttr->SetItems(AttrModeCaptions());
   RadioGroupAttr->SetItemIndex(0);
   ButtonStart = new ui::Button(this, "Старт");
   ButtonStart->SetBounds(8, 140, 120, 25);

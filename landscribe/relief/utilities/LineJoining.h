@@ -38,6 +38,12 @@ enum TCrossMode : int32_t { kCrossAny = 0, kCrossEqualAttr = 1, kCrossLonger = 2
 // present and equal.
 enum TAttrMode : int32_t { kAttrAny = 0, kAttrAbsentOrEqual = 1, kAttrPresentEqual = 2 };
 
+// The options' captions, item k for the value k, as both joining windows
+// show them.
+const std::vector<std::string>& JointModeCaptions();
+const std::vector<std::string>& CrossModeCaptions();
+const std::vector<std::string>& AttrModeCaptions();
+
 // Eps metres as a tolerance in the open maps' units: degrees (one arc
 // second taken as 30 m) when the maps are geodetic.
 double JoinToleranceOf(double EpsMetres);

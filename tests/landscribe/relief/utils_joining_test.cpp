@@ -357,4 +357,43 @@ TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
   EXPECT_EQ(form.StatusBar1->SimpleText(), "");
 }
 
+// Both windows that offer the joining show its options with the same
+// captions, item k for the value k the engine takes.
+TEST_F(JoiningTest, JoiningOptionsCarryTheirCaptionsInBothWindows) {
+  const std::vector<std::string> ends{"Полное", "Полное + в Eps-окрестности", "в Eps-окрестности (искл.полное)"};
+  const std::vector<std::string> cross{"Сшивать с любым продолжением", "Сшивать при наличии и совпадении атрибутов",
+                                       "Преимущество сшивки более длинных объектов", "Не сшивать"};
+  const std::vector<std::string> attr{"Сшивать независимо от атрибутов",
+                                      "Сшивать при отсутствии или совпадении атрибутов",
+                                      "Сшивать при наличии и совпадении атрибутов "};
+  auto items = [](const ui::RadioGroup& r) {
+    std::vector<std::string> v;
+    for (int i = 0; i < r.Count(); ++i) v.push_back(r.Item(i));
+    return v;
+  };
+  TUtilsForm utils;
+  TClipForm clip;
+  const struct {
+    const char* Window;
+    const ui::RadioGroup *Ends, *Cross, *Attr;
+  } windows[] = {
+      {"utilities", utils.RadioGroupJoinEnds, utils.RadioGroupJoinCross, utils.RadioGroupJoinAttr},
+      {"joining", clip.RadioGroupEnds, clip.RadioGroupCross, clip.RadioGroupAttr},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Window);
+    EXPECT_EQ(w.Ends->Caption(), " Совпадение начала и конца ");
+    EXPECT_EQ(w.Cross->Caption(), " Сшивка \"перекрестка\" ");
+    EXPECT_EQ(w.Attr->Caption(), " Атрибуты при сшивке начала и конца ");
+    EXPECT_EQ(items(*w.Ends), ends);
+    EXPECT_EQ(items(*w.Cross), cross);
+    EXPECT_EQ(items(*w.Attr), attr);
+  }
+  // The utilities window's picture of the group (LS_UTILS_SHOTS=folder).
+  utils.PageControl1->SetActivePageIndex(1);
+  gdi::Bitmap shot;
+  ASSERT_TRUE(utils.RenderTo(shot));
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/utils_joining.png");
+}
+
 }  // namespace
