@@ -67,7 +67,8 @@ class TLineJoiner {
   bool JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count, int32_t CrossMode,
                         double Eps);
   // Piece Link of the current chain Group records its joints with the other
-  // pieces (from Link + 1 when FromNext, else all); false when it is gone.
+  // pieces (from Link + 1 when FromNext, else all); false when it is gone,
+  // or Group is not a chain this joiner built from SFFile.
   bool LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps);
 
   const TArrGroupLink& Chains() const { return *fChains; }
@@ -77,6 +78,9 @@ class TLineJoiner {
 
  private:
   struct TEndGrid;
+  // What the joiner knows of the pieces of the code in hand and their
+  // chains: its own, so that two joiners never share them.
+  struct TState;
   // Reads record Rec into M; true for one part of at least two points that
   // is not closed.
   bool ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M);
@@ -97,6 +101,7 @@ class TLineJoiner {
   std::unique_ptr<TPolyPolyLineM> fJoin;
   std::unique_ptr<TPolyMetric> fGeomA, fGeomB;
   std::unique_ptr<TEndGrid> fGrid;
+  std::unique_ptr<TState> fState;
   // JoinChainedLines joins in memory only (JoinLinesInMap then writes).
   bool fInMemory = false;
   std::vector<int32_t> fNear, fPartners;  // LinkEndsOfChain's work lists

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/bitmap.h"
 
+#include "landscribe/relief/chains/LinkChains.h"
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -75,6 +76,37 @@ TEST_F(JoiningTest, TwoPiecesMeetingExactlyBecomeOneLine) {
   const std::vector<TLine> l = Lines(Project.ElProject[k].SFFile);
   ASSERT_EQ(l.size(), 1u);
   EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+}
+
+// Each joiner keeps the pieces it read: chains built by another joiner in
+// between, on another map, change nothing of them; and a joiner's chains
+// take joints only on the map they were built from.
+TEST_F(JoiningTest, TwoJoinersKeepTheirOwnPieces) {
+  const int32_t k1 = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  const int32_t k2 = OpenLines({LineObj({{100, 100}, {110, 100}}), LineObj({{110, 100}, {120, 100}}),
+                                LineObj({{120, 100}, {130, 100}})});
+  ISFFile* sf1 = Project.ElProject[k1].SFFile;
+  ISFFile* sf2 = Project.ElProject[k2].SFFile;
+  TIntCont recs1, recs2;
+  for (int32_t r : {1, 2}) recs1.AddVal(r);
+  for (int32_t r : {1, 2, 3}) recs2.AddVal(r);
+  TLineJoiner one, two;
+  ASSERT_TRUE(one.BuildLineChains(sf1, recs1, 1));
+  ASSERT_TRUE(two.BuildLineChains(sf2, recs2, 1));
+  TGroupLink& chain = *one.Chains().Group(1);
+  EXPECT_FALSE(one.LinkEndsOfChain(sf2, 1, chain, true, 1));
+  EXPECT_FALSE(one.LinkEndsOfChain(nullptr, 1, chain, true, 1));
+  int32_t n = -1;
+  EXPECT_FALSE(one.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
+  ASSERT_TRUE(one.JoinChainedLines(sf1, true, kAttrAny, n, kCrossNone, 1));
+  EXPECT_EQ(n, 1);
+  ASSERT_TRUE(two.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
+  EXPECT_EQ(n, 2);
+  const std::vector<TLine> l1 = Lines(sf1), l2 = Lines(sf2);
+  ASSERT_EQ(l1.size(), 1u);
+  EXPECT_TRUE(SamePoints(l1[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+  ASSERT_EQ(l2.size(), 1u);
+  EXPECT_TRUE(SamePoints(l2[0].Pts, {{100, 100}, {110, 100}, {120, 100}, {130, 100}}));
 }
 
 TEST_F(JoiningTest, JointModesAndTolerance) {
