@@ -215,7 +215,7 @@ bool CutAreaByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Area, TCros
 }
 
 bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeMask, const TPolyMetric& Polygon,
-                      ISFFile* NewSF, const std::string& NewFileName, bool ShowProgressWin) {
+                      ISFFile* NewSF, const std::string& NewFileName, bool ShowProgressWin, bool KeepEmpty) {
   if (Project.Count < 1 || NewFileName.empty() || NewSF == nullptr) return false;
   TCrossPolyPolygonM localEngine;
   TCrossPolyPolygonM& engine = CrossPolygons ? *CrossPolygons : localEngine;
@@ -312,7 +312,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
     return false;
   }
   if (unprocessed > 0) ErrorBox("Необработанных объектов " + std::to_string(unprocessed));
-  if (written < 1) {
+  if (written < 1 && !KeepEmpty) {
     out.Fail();  // an empty result leaves no file
     return true;
   }

@@ -24,9 +24,10 @@ class ISFFile;
 // Polygon and copies the others (and record ExclRec of map ExclMap) whole
 // into NewFileName. False when nothing could be done (no open map, no
 // name, a refused target) or the new map could not be written; a result
-// that holds nothing is deleted.
+// that holds nothing is deleted, unless KeepEmpty (a sheet of a cut into
+// sheets is a map also when nothing falls into it).
 bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeMask, const TPolyMetric& Polygon,
-                      ISFFile* NewSF, const std::string& NewFileName, bool ShowProgress);
+                      ISFFile* NewSF, const std::string& NewFileName, bool ShowProgress, bool KeepEmpty = false);
 // The pieces of Line (or Area) inside Polygon; Parts is the engine's list
 // (null when nothing lies inside). False when the engine fails.
 bool CutLineByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Line, TCrossPolyPolygonM& Engine,

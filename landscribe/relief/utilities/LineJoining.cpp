@@ -35,6 +35,26 @@ double Dist2(const TPointDouble& A, const TPointDouble& B) {
 
 }  // namespace
 
+const std::vector<std::string>& JointModeCaptions() {
+  static const std::vector<std::string> items{"Полное", "Полное + в Eps-окрестности",
+                                              "в Eps-окрестности (искл.полное)"};
+  return items;
+}
+
+const std::vector<std::string>& CrossModeCaptions() {
+  static const std::vector<std::string> items{"Сшивать с любым продолжением",
+                                              "Сшивать при наличии и совпадении атрибутов",
+                                              "Преимущество сшивки более длинных объектов", "Не сшивать"};
+  return items;
+}
+
+const std::vector<std::string>& AttrModeCaptions() {
+  static const std::vector<std::string> items{"Сшивать независимо от атрибутов",
+                                              "Сшивать при отсутствии или совпадении атрибутов",
+                                              "Сшивать при наличии и совпадении атрибутов "};
+  return items;
+}
+
 double JoinToleranceOf(double EpsMetres) { return MetricCoords ? EpsMetres : EpsMetres / kMetresPerDegree; }
 
 bool FindNearestEnds(const TPointDouble& ABeg, const TPointDouble& AEnd, const TPointDouble& BBeg, int32_t& Pair,
@@ -178,7 +198,10 @@ struct TPiece {
   int32_t Into = -1;   // the piece it was joined into
 };
 
-struct TJoinState {
+}  // namespace
+
+struct TLineJoiner::TState {
+  ISFFile* SF = nullptr;  // the map the pieces were read from
   std::vector<TPiece> Pieces;
   std::vector<TPointDouble> Pts;  // the pieces' lines as read
   std::vector<std::vector<int32_t>> ChainPieces;  // [chain - 1] -> piece indices
@@ -198,7 +221,7 @@ struct TJoinState {
   bool Full(const TPiece& P) const { return Pieces[size_t(P.AttrOf)].Full; }
 };
 
-thread_local TJoinState* gState = nullptr;
+namespace {
 
 // M := the line of N points; true for at least two points not closed.
 bool LineOf(const TPointDouble* P, int32_t N, TPolyMetric& M) {
@@ -214,7 +237,8 @@ TLineJoiner::TLineJoiner()
       fJoin(std::make_unique<TPolyPolyLineM>()),
       fGeomA(std::make_unique<TPolyMetric>()),
       fGeomB(std::make_unique<TPolyMetric>()),
-      fGrid(std::make_unique<TEndGrid>()) {}
+      fGrid(std::make_unique<TEndGrid>()),
+      fState(std::make_unique<TState>()) {}
 
 TLineJoiner::~TLineJoiner() = default;
 
@@ -265,8 +289,8 @@ void TLineJoiner::JoinLinesInMap(ISFFile* SFFile, const std::string& Mask, int32
 }
 
 bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double Eps) {
-  static thread_local TJoinState state;
-  gState = &state;
+  TState& state = *fState;
+  state.SF = SFFile;
   state.Pieces.clear();
   state.Pts.clear();
   state.ChainPieces.clear();
@@ -351,11 +375,13 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
   return true;
 }
 
-bool TLineJoiner::LinkEndsOfChain(ISFFile* /*SFFile*/, int32_t Link, TGroupLink& Group, bool FromNext, double Eps) {
+bool TLineJoiner::LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps) {
   TLink* a = Group.Link(Link);
-  if (a == nullptr || a->LinkData.LinkObj == 0 || Group.Count == 0 || gState == nullptr) return false;
-  auto chainIt = gState->ChainOf.find(&Group);
-  if (chainIt == gState->ChainOf.end()) return false;
+  const TState& st = *fState;
+  if (a == nullptr || a->LinkData.LinkObj == 0 || Group.Count == 0 || SFFile == nullptr || SFFile != st.SF)
+    return false;
+  auto chainIt = st.ChainOf.find(&Group);
+  if (chainIt == st.ChainOf.end()) return false;
   const TPointDouble ab = a->BegKoord(), ae = a->EndKoord();
   std::vector<int32_t>& near = fNear;
   std::vector<int32_t>& partners = fPartners;
@@ -364,7 +390,7 @@ bool TLineJoiner::LinkEndsOfChain(ISFFile* /*SFFile*/, int32_t Link, TGroupLink&
   fGrid->Near(ab, near);
   fGrid->Near(ae, near);
   for (int32_t k : near) {
-    const TPiece& p = gState->Pieces[size_t(k)];
+    const TPiece& p = st.Pieces[size_t(k)];
     if (p.Chain != chainIt->second || p.Pos == Link) continue;
     if (FromNext && p.Pos <= Link) continue;
     partners.push_back(p.Pos);
@@ -444,8 +470,8 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
 bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count,
                                    int32_t CrossMode, double Eps) {
   Count = 0;
-  if (SFFile == nullptr || fChains->Count == 0 || gState == nullptr) return false;
-  TJoinState& st = *gState;
+  TState& st = *fState;
+  if (SFFile == nullptr || fChains->Count == 0 || SFFile != st.SF) return false;
   std::string attrA, attrB;
   for (int32_t c = 1; c <= fChains->Count; ++c) {
     TGroupLink& g = *fChains->Group(c);
@@ -534,7 +560,7 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
 }
 
 int32_t TLineJoiner::WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode, int32_t CrossMode, double Eps) {
-  TJoinState& st = *gState;
+  TState& st = *fState;
   std::vector<TPiece>& pieces = st.Pieces;
   const int32_t n = int32_t(pieces.size());
   // Each piece's final partner: the piece that is written with its line.
@@ -648,17 +674,15 @@ TClipForm::TClipForm() {
   (new ui::Label(this, "[м]"))->SetBounds(94, 100, 30, 16);
   RadioGroupEnds = new ui::RadioGroup(this, " Совпадение начала и конца ");
   RadioGroupEnds->SetBounds(190, 8, 420, 86);
-  RadioGroupEnds->SetItems({"Полное", "Полное + в Eps-окрестности", "в Eps-окрестности (искл.полное)"});
+  RadioGroupEnds->SetItems(JointModeCaptions());
   RadioGroupEnds->SetItemIndex(1);
   RadioGroupCross = new ui::RadioGroup(this, " Сшивка \"перекрестка\" ");
   RadioGroupCross->SetBounds(190, 98, 420, 106);
-  RadioGroupCross->SetItems({"Сшивать с любым продолжением", "Сшивать при наличии и совпадении атрибутов",
-                             "Преимущество сшивки более длинных объектов", "Не сшивать"});
+  RadioGroupCross->SetItems(CrossModeCaptions());
   RadioGroupCross->SetItemIndex(3);
   RadioGroupAttr = new ui::RadioGroup(this, " Атрибуты при сшивке начала и конца ");
   RadioGroupAttr->SetBounds(190, 208, 420, 86);
-  RadioGroupAttr->SetItems({"Сшивать независимо от атрибутов", "Сшивать при отсутствии или совпадении атрибутов",
-                            "Сшивать при наличии и совпадении атрибутов "});
+  RadioGroupAttr->SetItems(AttrModeCaptions());
   RadioGroupAttr->SetItemIndex(0);
   ButtonStart = new ui::Button(this, "Старт");
   ButtonStart->SetBounds(8, 140, 120, 25);

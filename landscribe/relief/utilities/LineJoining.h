@@ -38,6 +38,12 @@ enum TCrossMode : int32_t { kCrossAny = 0, kCrossEqualAttr = 1, kCrossLonger = 2
 // present and equal.
 enum TAttrMode : int32_t { kAttrAny = 0, kAttrAbsentOrEqual = 1, kAttrPresentEqual = 2 };
 
+// The options' captions, item k for the value k, as both joining windows
+// show them.
+const std::vector<std::string>& JointModeCaptions();
+const std::vector<std::string>& CrossModeCaptions();
+const std::vector<std::string>& AttrModeCaptions();
+
 // Eps metres as a tolerance in the open maps' units: degrees (one arc
 // second taken as 30 m) when the maps are geodetic.
 double JoinToleranceOf(double EpsMetres);
@@ -61,7 +67,8 @@ class TLineJoiner {
   bool JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count, int32_t CrossMode,
                         double Eps);
   // Piece Link of the current chain Group records its joints with the other
-  // pieces (from Link + 1 when FromNext, else all); false when it is gone.
+  // pieces (from Link + 1 when FromNext, else all); false when it is gone,
+  // or Group is not a chain this joiner built from SFFile.
   bool LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps);
 
   const TArrGroupLink& Chains() const { return *fChains; }
@@ -71,6 +78,9 @@ class TLineJoiner {
 
  private:
   struct TEndGrid;
+  // What the joiner knows of the pieces of the code in hand and their
+  // chains: its own, so that two joiners never share them.
+  struct TState;
   // Reads record Rec into M; true for one part of at least two points that
   // is not closed.
   bool ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M);
@@ -91,6 +101,7 @@ class TLineJoiner {
   std::unique_ptr<TPolyPolyLineM> fJoin;
   std::unique_ptr<TPolyMetric> fGeomA, fGeomB;
   std::unique_ptr<TEndGrid> fGrid;
+  std::unique_ptr<TState> fState;
   // JoinChainedLines joins in memory only (JoinLinesInMap then writes).
   bool fInMemory = false;
   std::vector<int32_t> fNear, fPartners;  // LinkEndsOfChain's work lists

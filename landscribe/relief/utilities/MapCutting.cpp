@@ -104,7 +104,8 @@ bool CutMapsIntoDegreeSheets(double N) {
         ext += std::to_string(j);
         ext += ".sf";
         const std::string name = ChangeFileExt(el.FileName, ext.c_str());
-        CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false);
+        // A sheet without objects is a map of its own too.
+        CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "landscribe/relief/utilities/DemSpotHeights.h"
 #include "landscribe/relief/utilities/FileHousekeeping.h"
+#include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/MapCutting.h"
 #include "landscribe/relief/utilities/MetricControl.h"
@@ -136,20 +137,18 @@ TUtilsForm::TUtilsForm() {
     MaskEditJoin = new ui::Edit(g);
     MaskEditJoin->SetBounds(8, 58, 110, 21);
     MaskEditJoin->SetText("6*");
-    RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", {"Точное", "Точное или в Eps-окр.", "В Eps-окр."},
-                               1, 130, 22, 180, 90);
-    RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ",
-                                {"С любым продолжением", "При равных атрибутах", "Предпочесть длинные", "Не сшивать"}, 3,
-                                318, 22, 190, 106);
-    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ",
-                               {"Независимо от атрибутов", "При отсутствии или равенстве", "При наличии и равенстве"}, 0,
-                               516, 22, 228, 90);
-    Text(g, " Размер Eps-окр. ", 516, 124, 110);
+    // The options' captions are the joining engine's own, long enough to
+    // take two columns: the end and attribute policies one over the other,
+    // the crossroads policy beside them.
+    RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", JointModeCaptions(), 1, 126, 14, 300, 68);
+    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ", AttrModeCaptions(), 0, 126, 84, 300, 70);
+    RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ", CrossModeCaptions(), 3, 432, 14, 312, 100);
+    Text(g, " Размер Eps-окр. ", 8, 84, 110);
     EditJoinEps = new ui::Edit(g);
-    EditJoinEps->SetBounds(626, 121, 60, 21);
+    EditJoinEps->SetBounds(8, 100, 60, 21);
     EditJoinEps->SetText("1");
-    Text(g, "[м]", 692, 124, 30);
-    SpeedButton3 = Button(g, " Выполнить ", 8, 100, 110);
+    Text(g, "[м]", 74, 102, 30);
+    SpeedButton3 = Button(g, " Выполнить ", 8, 128, 110);
     g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 176, 370, 200);
     LabeledEditStrokeSuffix = Labeled(g, "Добавка к имени нового файла ", "_sh", 8, 40, 120);
     LabeledEditStrokeCode = Labeled(g, "Код штрихов  ", "45250000", 8, 82, 120);

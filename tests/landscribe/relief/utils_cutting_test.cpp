@@ -47,13 +47,14 @@ TEST_F(CuttingTest, OneDegreeSheetsOfThreeMapsHoldTheObjectsOfAll) {
   OpenRaw(c);
   ASSERT_TRUE(CutMapsIntoDegreeSheets(1));
   // 55..56 x 37..38 gives 2 x 2 sheets; the one over the frame holds all
-  // four points, the others none (they are not kept).
+  // four points, the others none, and are written all the same.
   for (const char* base : {"a", "b", "c"}) {
     const std::string s = std::string(base);
     EXPECT_EQ(Objects(Path(s + "_1_1.sf")), 4u) << s;
-    EXPECT_EQ(Objects(Path(s + "_2_1.sf")), 0u) << s;
-    EXPECT_EQ(Objects(Path(s + "_1_2.sf")), 0u) << s;
-    EXPECT_EQ(Objects(Path(s + "_2_2.sf")), 0u) << s;
+    for (const char* sheet : {"_2_1.sf", "_1_2.sf", "_2_2.sf"}) {
+      EXPECT_TRUE(Exists(Path(s + sheet))) << s << sheet;
+      EXPECT_EQ(Objects(Path(s + sheet)), 0u) << s << sheet;
+    }
     EXPECT_FALSE(Exists(Path(s + "_3_1.sf")));
   }
   // The window's button: the step must be a positive number.
@@ -71,6 +72,30 @@ TEST_F(CuttingTest, OneDegreeSheetsOfThreeMapsHoldTheObjectsOfAll) {
     EXPECT_EQ(Messages().back(), kBadSheetStepText);
     EXPECT_EQ(UtilsStatus(), " Процесс запущен... ");
   }
+}
+
+// A square of the frame that no object falls into is a sheet of its own:
+// the window's button writes it as a map without objects, which opens.
+TEST_F(CuttingTest, ASquareWithoutObjectsIsWrittenAsAnEmptySheet) {
+  std::vector<TSfRawObject> objs{Obj("12500000", '1', {{55.5, 37.5, 0}}), Obj("12500000", '1', {{55.2, 37.8, 0}})};
+  OpenRaw(WriteHdrMap("w.sf", objs, SameFrames(Frame(55, 37, 57, 38), 3, 1)));  // points in 55..56 only
+  TUtilsForm form;
+  form.LabeledEditSheetN->SetText("1");
+  form.SpeedButton100Click();
+  EXPECT_EQ(UtilsStatus(), " Выполнено ");
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Objects(Path("w_1_1.sf")), 2u);
+  ASSERT_TRUE(Exists(Path("w_2_1.sf")));  // 56..57 x 37..38
+  EXPECT_EQ(Objects(Path("w_2_1.sf")), 0u);
+  ISFFile* sheet = nullptr;
+  CreateSFFile(sheet);
+  int32_t err = -1;
+  EXPECT_TRUE(sheet->Open(Path("w_2_1.sf").c_str(), false, err)) << err;
+  BaseSFType h{};
+  EXPECT_TRUE(sheet->GetSFHdr(h));
+  EXPECT_EQ(h.Count, 0);
+  sheet->Close();
+  FreeSFFile(sheet);
 }
 
 TEST_F(CuttingTest, OverlapCopiesHoldTheNeighboursWithinTheMargin) {

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/bitmap.h"
 
+#include "landscribe/relief/chains/LinkChains.h"
 #include "landscribe/relief/utilities/LineJoining.h"
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
@@ -75,6 +76,37 @@ TEST_F(JoiningTest, TwoPiecesMeetingExactlyBecomeOneLine) {
   const std::vector<TLine> l = Lines(Project.ElProject[k].SFFile);
   ASSERT_EQ(l.size(), 1u);
   EXPECT_TRUE(SamePoints(l[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+}
+
+// Each joiner keeps the pieces it read: chains built by another joiner in
+// between, on another map, change nothing of them; and a joiner's chains
+// take joints only on the map they were built from.
+TEST_F(JoiningTest, TwoJoinersKeepTheirOwnPieces) {
+  const int32_t k1 = OpenLines({LineObj({{0, 0}, {10, 0}}), LineObj({{10, 0}, {20, 0}})});
+  const int32_t k2 = OpenLines({LineObj({{100, 100}, {110, 100}}), LineObj({{110, 100}, {120, 100}}),
+                                LineObj({{120, 100}, {130, 100}})});
+  ISFFile* sf1 = Project.ElProject[k1].SFFile;
+  ISFFile* sf2 = Project.ElProject[k2].SFFile;
+  TIntCont recs1, recs2;
+  for (int32_t r : {1, 2}) recs1.AddVal(r);
+  for (int32_t r : {1, 2, 3}) recs2.AddVal(r);
+  TLineJoiner one, two;
+  ASSERT_TRUE(one.BuildLineChains(sf1, recs1, 1));
+  ASSERT_TRUE(two.BuildLineChains(sf2, recs2, 1));
+  TGroupLink& chain = *one.Chains().Group(1);
+  EXPECT_FALSE(one.LinkEndsOfChain(sf2, 1, chain, true, 1));
+  EXPECT_FALSE(one.LinkEndsOfChain(nullptr, 1, chain, true, 1));
+  int32_t n = -1;
+  EXPECT_FALSE(one.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
+  ASSERT_TRUE(one.JoinChainedLines(sf1, true, kAttrAny, n, kCrossNone, 1));
+  EXPECT_EQ(n, 1);
+  ASSERT_TRUE(two.JoinChainedLines(sf2, true, kAttrAny, n, kCrossNone, 1));
+  EXPECT_EQ(n, 2);
+  const std::vector<TLine> l1 = Lines(sf1), l2 = Lines(sf2);
+  ASSERT_EQ(l1.size(), 1u);
+  EXPECT_TRUE(SamePoints(l1[0].Pts, {{0, 0}, {10, 0}, {20, 0}}));
+  ASSERT_EQ(l2.size(), 1u);
+  EXPECT_TRUE(SamePoints(l2[0].Pts, {{100, 100}, {110, 100}, {120, 100}, {130, 100}}));
 }
 
 TEST_F(JoiningTest, JointModesAndTolerance) {
@@ -355,6 +387,45 @@ TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
   form.StatusBar1->SetSimpleText("");
   form.ButtonStart->Click();
   EXPECT_EQ(form.StatusBar1->SimpleText(), "");
+}
+
+// Both windows that offer the joining show its options with the same
+// captions, item k for the value k the engine takes.
+TEST_F(JoiningTest, JoiningOptionsCarryTheirCaptionsInBothWindows) {
+  const std::vector<std::string> ends{"Полное", "Полное + в Eps-окрестности", "в Eps-окрестности (искл.полное)"};
+  const std::vector<std::string> cross{"Сшивать с любым продолжением", "Сшивать при наличии и совпадении атрибутов",
+                                       "Преимущество сшивки более длинных объектов", "Не сшивать"};
+  const std::vector<std::string> attr{"Сшивать независимо от атрибутов",
+                                      "Сшивать при отсутствии или совпадении атрибутов",
+                                      "Сшивать при наличии и совпадении атрибутов "};
+  auto items = [](const ui::RadioGroup& r) {
+    std::vector<std::string> v;
+    for (int i = 0; i < r.Count(); ++i) v.push_back(r.Item(i));
+    return v;
+  };
+  TUtilsForm utils;
+  TClipForm clip;
+  const struct {
+    const char* Window;
+    const ui::RadioGroup *Ends, *Cross, *Attr;
+  } windows[] = {
+      {"utilities", utils.RadioGroupJoinEnds, utils.RadioGroupJoinCross, utils.RadioGroupJoinAttr},
+      {"joining", clip.RadioGroupEnds, clip.RadioGroupCross, clip.RadioGroupAttr},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.Window);
+    EXPECT_EQ(w.Ends->Caption(), " Совпадение начала и конца ");
+    EXPECT_EQ(w.Cross->Caption(), " Сшивка \"перекрестка\" ");
+    EXPECT_EQ(w.Attr->Caption(), " Атрибуты при сшивке начала и конца ");
+    EXPECT_EQ(items(*w.Ends), ends);
+    EXPECT_EQ(items(*w.Cross), cross);
+    EXPECT_EQ(items(*w.Attr), attr);
+  }
+  // The utilities window's picture of the group (LS_UTILS_SHOTS=folder).
+  utils.PageControl1->SetActivePageIndex(1);
+  gdi::Bitmap shot;
+  ASSERT_TRUE(utils.RenderTo(shot));
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/utils_joining.png");
 }
 
 }  // namespace
