@@ -62,7 +62,7 @@ struct THydroSample {
   int32_t Contours = 0;           // contour objects written
 };
 
-constexpr double kHydroX0 = 6000000, kHydroY0 = 500000;
+constexpr double kHydroX0 = 6000000, kHydroY0 = 7500000;  // in the Gauss-Krueger zone 7
 constexpr double kHydroValley = 2000;   // D: the width of one valley
 constexpr double kHydroTop = 10000;     // the upper edge of the land
 constexpr double kHydroSlope = 0.01;    // fall along a valley per metre

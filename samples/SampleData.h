@@ -51,6 +51,9 @@ std::vector<TSampleCell> SampleLegendCells();
 // the cell labels and the cell frames, and the attribute definitions captions
 // read. False when the file cannot be written.
 bool WriteSampleClassification(const std::string& FileName);
+// The features (and graphs) the classification holds for the sample sheet,
+// the hydrography and relief samples and the map of both generations.
+int32_t SampleTopoClassCount();
 
 // The legend map's grid: ten columns of cells kCellW metres wide (easting)
 // and kCellH metres high (northing), the first row on top, the lower left
@@ -67,10 +70,11 @@ std::vector<TSfRawObject> OverlapMapObjects();
 // Objects of the map in degrees (X latitude, Y longitude) near 55.5 N, 37.5 E.
 std::vector<TSfRawObject> DegreeMapObjects();
 
-// The file names of the sample maps in the order the program opens them
-// when no map is named: the legend map first.
+// The file names of the sample maps: the legend, the map over it, the map
+// in degrees, the map of both generations of the file set and the sample
+// sheet (SampleSheet.h).
 extern const char* const kSampleMapNames[];
-constexpr int32_t kSampleMapCount = 5;
+constexpr int32_t kSampleMapCount = 6;
 
 // Writes every sample map into Dir.
 bool MakeSampleMaps(const std::string& Dir);

@@ -73,6 +73,10 @@ bool MakeHydroSampleMap(const std::string& FileName, const THydroSampleParams& P
   if (!w.Create(FileName, true)) return false;
   std::strncpy(w.Header().Name, "Hydro", sizeof w.Header().Name);
   w.Header().Scale = 50000;
+  // SK-42 in Gauss-Krueger, Baltic heights, like the sample sheet.
+  w.Header().SistKoord = 1;
+  w.Header().Projection = 1;
+  w.Header().SistHeight = 1;
   THydroWriter out(w);
   TLcg rnd{Params.Seed * 2654435761u + 1};
   const int32_t R = std::max(1, Params.Rivers), P = std::max(5, Params.PointsPerLink);

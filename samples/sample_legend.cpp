@@ -160,18 +160,75 @@ void AddFeature(void* cs, const std::string& Code, int32_t Loc, const std::strin
   for (const char* a : Attribs) AddAttributeFT(f, a);
 }
 
-// The attributes captions read: the text, the heights and the colours.
-struct TCaptionAttr {
+// The attribute definitions: the texts, heights and colours captions read,
+// the heights of relief and water and the frame's text.
+struct TAttrDef {
   const char* Id;
   const char* Name;
   int32_t Type;  // 2 double, 5 string
+  const char* Unit;
 };
-constexpr TCaptionAttr kCaptionAttrs[] = {
-    {"9", "Текст подписи", 5},         {"171", "Высота подписи (после двоеточия)", 5},
-    {"195", "Высота подписи", 2},      {"214", "Высота подписи (запасная)", 2},
-    {"172", "Цвет подписи", 5},        {"94", "Цвет подписи (второй)", 5},
-    {"294", "Цвет подписи (третий)", 5},
+constexpr TAttrDef kAttrDefs[] = {
+    {"9", "Текст подписи", 5, ""},          {"12", "Высота уреза воды", 2, "м"},
+    {"141", "Абсолютная высота", 2, "м"},   {"171", "Высота подписи (после двоеточия)", 5, ""},
+    {"172", "Цвет подписи", 5, ""},         {"180", "Надпись рамки (номенклатура листа)", 5, ""},
+    {"195", "Высота подписи", 2, ""},       {"214", "Высота подписи (запасная)", 2, ""},
+    {"94", "Цвет подписи (второй)", 5, ""}, {"294", "Цвет подписи (третий)", 5, ""},
 };
+// The attributes of captions.
+const std::vector<const char*> kCaptionAttrs = {"9", "171", "195", "214", "172", "94", "294"};
+
+// The features of the sample sheet, the hydrography and relief samples and
+// the map of both generations, drawn in the conventions of topographic
+// maps: water blue, relief brown, roads, forest, built-up areas.
+constexpr int32_t kWater = 0xD08000, kWaterFill = 0xFFE0A0, kRelief = 0x1858B0, kBlock = 0xA0D8FF, kBuilding = 0x303030;
+
+struct TTopoClass {
+  const char* Code;
+  int32_t Loc;
+  const char* Graph;  // a graph id of the same length as the others: none is the start of another
+  std::string Std;    // the style text after the graph id and Vid
+  const char* Name;
+  std::vector<const char*> Attribs;
+};
+
+// The number of the sample library entry whose description starts with What.
+int32_t Entry(const char* Library, const std::string& What) {
+  for (const TSampleSymbol& e : MakeSampleSymbolLibraries().Entries)
+    if (e.Library == Library && e.What.compare(0, What.size(), What) == 0) return e.Number;
+  return 1;
+}
+
+std::vector<TTopoClass> TopoClasses() {
+  const std::string spot = "1 1 " + Num(Entry(".vgm", "Отметка высоты")),
+                    mark = "1 1 " + Num(Entry(".vgm", "Урез воды"));
+  const std::string road = "2 1 " + Num(Entry(".lin", "Двойная линия")), forest = "3 1 " + Num(Entry(".plg", "Лес:"));
+  return {
+      {"13000000", 2, "TOPO01", PenLine(kBlack, "Solid", 2, 0), "Рамка листа", {"180"}},
+      {"13090000", 4, "TOPO02", Font("Arial", kBlack, 40), "Номенклатура листа", {"9"}},
+      {"12500000", 1, "TOPO03", spot, "Отметка высоты", {"141"}},
+      {"12590000", 4, "TOPO04", Font("Arial", kBlack, 18), "Подпись отметки высоты", {"9"}},
+      {"21100000", 2, "TOPO05", PenLine(kRelief, "Solid", 1, 0), "Горизонталь основная", {"141"}},
+      {"21120000", 2, "TOPO06", PenLine(kRelief, "Solid", 2, 0), "Горизонталь утолщённая", {"141"}},
+      {"21190000", 4, "TOPO07", Font("Arial", kRelief, 18), "Подпись горизонтали", {"9"}},
+      {"21210000", 2, "TOPO08", PenLine(kRelief, "Dash", 1, 0), "Изолиния по отметкам высот", {"141"}},
+      {"31110000", 2, "TOPO09", PenLine(kWater, "Solid", 1, 0), "Ручей, река до 3 м", {"141"}},
+      {"31111000", 2, "TOPO10", PenLine(kWater, "Solid", 2, 0), "Река от 3 до 10 м", {"141"}},
+      {"31113000", 2, "TOPO11", PenLine(kWater, "Solid", 3, 0), "Река от 10 до 20 м", {"141"}},
+      {"31120000", 3, "TOPO12", PlainArea(kWater, "Solid", 1, kWaterFill, "Solid"), "Река площадная", {"141"}},
+      {"31190000", 4, "TOPO13", Font("Arial", kWater, 22), "Название реки", {"9"}},
+      {"31210000", 3, "TOPO14", PlainArea(kWater, "Solid", 1, kWaterFill, "Solid"), "Озеро", {"141", "12"}},
+      {"31230000", 3, "TOPO15", PlainArea(kWater, "Solid", 1, kWaterFill, "Solid"), "Море", {}},
+      {"31500000", 1, "TOPO16", mark, "Урез воды", {"12"}},
+      {"41100000", 3, "TOPO17", PlainArea(kBlack, "Solid", 1, kBlock, "Solid"), "Квартал застройки", {}},
+      {"41900000", 4, "TOPO18", Font("Arial", kBlack, 40), "Название населённого пункта", {"9"}},
+      {"44100000", 3, "TOPO19", PlainArea(kBlack, "Solid", 1, kBuilding, "Solid"), "Здание", {}},
+      {"62110000", 2, "TOPO20", road, "Шоссе", {}},
+      {"62310000", 2, "TOPO21", PenLine(kBlack, "Dash", 1, 0), "Полевая дорога", {}},
+      {"71100000", 3, "TOPO22", forest, "Лес", {"141"}},
+      {"91000000", 4, "TOPO23", Font("Arial", kBlack, 20), "Подпись", {"9"}},
+  };
+}
 
 }  // namespace
 
@@ -179,14 +236,16 @@ bool WriteSampleClassification(const std::string& FileName) {
   std::unique_ptr<void, void (*)(void*)> cs(CreateCS(), FreeCS);
   if (!cs) return false;
   void* h = cs.get();
-  std::vector<const char*> captionAttrs;
-  for (const TCaptionAttr& a : kCaptionAttrs) {
+  // Every definition is named; the object windows show the annotation.
+  for (const TAttrDef& a : kAttrDefs) {
     AddAttributeCS(h, a.Id);
     void* at = GetAttributeCS(h, a.Id);
     SetNameAT(at, a.Name);
+    SetAnnoAT(at, a.Name);
     SetDataTypeAT(at, a.Type);
-    captionAttrs.push_back(a.Id);
+    if (*a.Unit) SetUnitAT(at, a.Unit);
   }
+  const std::vector<const char*>& captionAttrs = kCaptionAttrs;
   AddGraph(h, "LABEL", "LABEL 0 4 Arial 0 10", "Подпись ячейки легенды");
   AddFeature(h, kLabelCode, 4, "LABEL", "Подпись ячейки легенды", captionAttrs);
   AddGraph(h, "FRAME", "FRAME 0 2 2 " + Num(kSilver) + " Solid 1 0", "Рамка ячейки легенды");
@@ -200,8 +259,14 @@ bool WriteSampleClassification(const std::string& FileName) {
   // The second map's caption.
   AddGraph(h, "NOTE", "NOTE 0 4 Arial " + Num(kGrey) + " 24", "Надпись второй карты");
   AddFeature(h, kNoteCode, 4, "NOTE", "Надпись второй карты", captionAttrs);
+  for (const TTopoClass& t : TopoClasses()) {
+    AddGraph(h, t.Graph, std::string(t.Graph) + " 0 " + t.Std, t.Name);
+    AddFeature(h, t.Code, t.Loc, t.Graph, t.Name, t.Attribs);
+  }
   return SaveFileCS(h, FileName.c_str());
 }
+
+int32_t SampleTopoClassCount() { return int32_t(TopoClasses().size()); }
 
 bool MakeSampleClassification(const std::string& Dir) {
   const std::string file = Dir + "/main_RSC.cls";

@@ -10,9 +10,10 @@
 
 #include "landscribe/mapstore/SfFile.h"
 #include "samples/SampleData.h"
+#include "samples/SampleSheet.h"
 
-const char* const kSampleMapNames[kSampleMapCount] = {"legend.sf", "overlap.sf", "degrees.sf", "sample_new.sf",
-                                                      "sample_old.sf"};
+const char* const kSampleMapNames[kSampleMapCount] = {"legend.sf",     "overlap.sf",    "degrees.sf",
+                                                      "sample_new.sf", "sample_old.sf", "sample_sheet.sf"};
 
 namespace {
 
@@ -189,6 +190,7 @@ bool MakeSampleMaps(const std::string& Dir) {
   for (const char* name : {"/legend.sf", "/overlap.sf", "/degrees.sf"}) ok = ok && SetPlaneFrame(Dir + name);
   ok = ok && WriteSampleMap(Dir + "/sample_new.sf", true);
   ok = ok && WriteSampleMap(Dir + "/sample_old.sf", false);
+  ok = ok && MakeSampleSheet(Dir + "/sample_sheet.sf");
   if (!ok) std::fprintf(stderr, "make_samples: the sample maps could not be written in %s\n", Dir.c_str());
   return ok;
 }

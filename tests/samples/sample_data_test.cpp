@@ -8,15 +8,18 @@
 #include <set>
 #include <string>
 
+#include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/AttribLine.h"
-#include "landscribe/mapstore/map_fixture.h"
 #include "landscribe/mapstore/GraphData.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/ZClassification.h"
+#include "landscribe/mapstore/map_fixture.h"
 #include "landscribe/mapview/symbols/SampleSymbols.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "samples/HydroSample.h"
 #include "samples/SampleData.h"
+#include "samples/SampleSheet.h"
 
 namespace {
 
@@ -41,14 +44,18 @@ TEST_F(SampleDataTest, ClassificationLoadsEveryGraphWithoutProtocol) {
   const std::vector<TSampleCell> cells = SampleLegendCells();
   int32_t classified = 0;
   for (const TSampleCell& c : cells) classified += !c.GraphId.empty();
-  // The cells' graphs, the label, the frame and the second map's note.
-  EXPECT_EQ(cls_.Graphs().Count(), classified + 3);
-  EXPECT_EQ(styles_.ListGraph.NumbStroke, classified + 3);
+  // The cells' graphs, the label, the frame, the second map's note and the
+  // topographic features of the other samples.
+  const int32_t topo = SampleTopoClassCount();
+  EXPECT_GE(topo, 20);
+  EXPECT_EQ(cls_.Graphs().Count(), classified + 3 + topo);
+  EXPECT_EQ(styles_.ListGraph.NumbStroke, classified + 3 + topo);
 
   // Every feature names a graph that the table holds, for its own
-  // localisation (a point feature may use a line style).
+  // localisation (a point feature may use a line style), and attributes
+  // the classification defines.
   TZFeatures& features = cls_.Features();
-  ASSERT_EQ(features.Count(), classified + 3);
+  ASSERT_EQ(features.Count(), classified + 3 + topo);
   for (int32_t i = 0; i < features.Count(); ++i) {
     const TZFeature* f = features.GetFeatures(i);
     TStrokeGraph s;
@@ -57,6 +64,21 @@ TEST_F(SampleDataTest, ClassificationLoadsEveryGraphWithoutProtocol) {
     if (s.Loc != f->GetLocal()) {
       EXPECT_TRUE(f->GetLocal() == 1 && s.Loc == 2) << f->GetId();
     }
+    for (int32_t k = 0; k < f->AttributeCount(); ++k)
+      EXPECT_NE(cls_.Attributes().Find(f->GetAttributeId(k)), nullptr) << f->GetId() << " " << f->GetAttributeId(k);
+  }
+  // Every attribute has its name, which the object windows show, and the
+  // heights their unit.
+  TZAttributes& attrs = cls_.Attributes();
+  EXPECT_GE(attrs.Count(), 10);
+  for (int32_t i = 0; i < attrs.Count(); ++i) {
+    const TZAttribute* a = attrs.GetAttributes(i);
+    EXPECT_FALSE(a->GetAnno().empty()) << a->GetId();
+    EXPECT_EQ(a->GetName(), a->GetAnno()) << a->GetId();
+  }
+  for (const char* id : {"141", "12"}) {
+    ASSERT_NE(attrs.Find(id), nullptr) << id;
+    EXPECT_EQ(attrs.Find(id)->GetUnitName(), "м") << id;
   }
 }
 
@@ -164,6 +186,64 @@ TEST_F(SampleDataTest, EveryMapObjectFindsItsStyle) {
     EXPECT_TRUE(OpenMap(kSampleMapNames[m])) << kSampleMapNames[m];
     sf->Close();
   }
+}
+
+// No object of any sample map, nor of the hydrography and relief samples the
+// scenarios open, is drawn in the style of "no class": the code no feature
+// has appears only where it is shown on purpose (the legend's four cells and
+// the one object of the map of both generations that tries the unknown
+// code), and every classified code has a style of its own localisation.
+TEST_F(SampleDataTest, EverySampleMapIsDrawnInItsClassStyles) {
+  LoadClassification();
+  ASSERT_TRUE(MakeSampleMaps(dir_));
+  std::vector<std::string> maps(kSampleMapNames, kSampleMapNames + kSampleMapCount);
+  for (const int32_t points : {25, 7}) {
+    THydroSampleParams p;
+    p.Rivers = 4;
+    p.LinksPerRiver = 4;
+    p.Tributaries = 2;
+    p.LakesPerRiver = 2;
+    p.PointsPerLink = points;
+    THydroSample truth;
+    const std::string name = "hydro" + std::to_string(points) + ".sf";
+    ASSERT_TRUE(MakeHydroSampleMap(Path(name), p, truth));
+    maps.push_back(name);
+  }
+  const std::map<std::string, int32_t> onPurpose = {{"legend.sf", 4}, {"sample_new.sf", 1}, {"sample_old.sf", 1}};
+  std::set<std::string> codes;
+  for (const std::string& name : maps) {
+    SCOPED_TRACE(name);
+    int32_t err = -1;
+    ASSERT_TRUE(sf_->Open(Path(name).c_str(), false, err)) << err;
+    int32_t unclassified = 0, objects = 0;
+    sf_->Reset();
+    while (sf_->GetNextObject()) {
+      ++objects;
+      const std::string code = sf_->GetCharCode();
+      TStrokeGraph s;
+      if (!styles_.FindObjectStyle(cls_, code, sf_->GetLoc(), s)) {
+        EXPECT_EQ(code, kUnclassifiedCode) << sf_->GetLoc();
+        ++unclassified;
+        continue;
+      }
+      codes.insert(code);
+      // The style serves the object's localisation (a point may be drawn
+      // with a line style).
+      int32_t loc = sf_->GetLoc();
+      ConvertLocToBase(loc);
+      EXPECT_TRUE(s.Loc == loc || (loc == 1 && s.Loc == 2)) << code << " " << loc;
+    }
+    EXPECT_GT(objects, 0);
+    const auto want = onPurpose.find(name);
+    EXPECT_EQ(unclassified, want == onPurpose.end() ? 0 : want->second);
+    sf_->Close();
+  }
+  // The topographic codes are among them: water, relief, roads, forest,
+  // buildings, the frame.
+  for (const char* code :
+       {kHydroRiverCode, kSheetRiverCode3, kHydroLakeCode, kHydroSeaCode, kHydroContourCode, kSheetIndexContourCode,
+        kHydroSpotCode, kSheetHighwayCode, kSheetForestCode, kSheetBuildingCode, kSheetPlaceNameCode, kHydroFrameCode})
+    EXPECT_TRUE(codes.count(code)) << code;
 }
 
 // The overlapping map lies inside the legend's extent.

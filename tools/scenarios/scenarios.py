@@ -604,6 +604,7 @@ def exchange_and_kml(ctx, d, st):
 sys.modules.setdefault("scenarios", sys.modules[__name__])
 import hydro_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
+import sample_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -141,6 +141,10 @@ void VectorSigns(TBuilder& b) {
                 {Obj(10, kBlack, {{10, 0}, {18, 8}}, 1, kBlue), Obj(1, kBlack, {{10, 8}, {10, 20}}, 0, 0, 2),
                  Obj(2, kBlack, {{4, 20}, {16, 20}, {10, 14}}, 1, kBlack)}),
            "Составной знак: круг, отрезок и треугольник, центр у основания");
+  // The signs of the sample sheet's heights: a black dot of 0.8 mm for a
+  // spot height, a blue one of 0.6 mm for a water-edge mark.
+  b.Vector(Sign(4, 4, 8000, {Obj(10, kBlack, {{4, 0}, {8, 4}}, 1, kBlack)}), "Отметка высоты: чёрная точка");
+  b.Vector(Sign(4, 4, 6000, {Obj(10, kBlue, {{4, 0}, {8, 4}}, 1, kBlue)}), "Урез воды: синяя точка");
 }
 
 TLineStyle Simple(int32_t color, int32_t width, int32_t penStyle, int32_t offset = 0, int32_t order = 0) {
