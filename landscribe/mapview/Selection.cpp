@@ -6,6 +6,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapview/Tools.h"
@@ -52,7 +53,7 @@ ISFFile* SelMap(int32_t N) {
   return el.SFFileOpen ? el.SFFile : nullptr;
 }
 
-int64_t SelPairKey(const TPoint& P) { return int64_t(uint64_t(uint32_t(P.Y)) << 32 | uint32_t(P.X)); }
+int64_t SelPairKey(const TPoint& P) { return SelKey(P.Y, P.X); }
 
 void SelPumpMessages() { PumpMessagesSometimes(); }
 

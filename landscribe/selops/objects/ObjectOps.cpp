@@ -232,13 +232,7 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     }
     SF->GetNumbObject(rec);  // the walk goes on after the source
   });
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    TRankOut* r = Project.ElProject[n].RankOut;
-    if (sf == nullptr || r == nullptr) continue;
-    r->Clear();
-    r->Rank(sf, true);
-  }
+  for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
   SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));
   SelRedrawMap();
   return true;
