@@ -61,14 +61,21 @@ bool SelOperationBusy() { return gBusy; }
 
 bool RunSelOperation(const std::function<void()>& Op) {
   if (gBusy) return false;
+  // A stop asked for this operation must not outlive it and stop the next
+  // drawing pass; a pass suspended beneath keeps its own request.
+  const auto settle = [] {
+    gBusy = false;
+    if (!DrawBusy) AbortRequested = false;
+  };
   gBusy = true;
+  if (!DrawBusy) AbortRequested = false;
   try {
     Op();
   } catch (...) {
-    gBusy = false;
+    settle();
     throw;
   }
-  gBusy = false;
+  settle();
   return true;
 }
 
