@@ -21,6 +21,17 @@
 
 namespace {
 
+// The classification files multi-part forms under their single-part digit;
+// every other localisation, 6 among them, under its own.
+int32_t ClassifierLoc(int32_t Loc) {
+  switch (Loc) {
+    case 9: return 3;
+    case 8: return 2;
+    case 7: return 4;
+    default: return Loc;
+  }
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -97,7 +108,7 @@ bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classi
       }
       Spisok.Add(el);
     };
-    const std::string key = std::string(SF->GetCharCode()) + std::to_string(SinglePartLoc(SF->GetLoc()));
+    const std::string key = std::string(SF->GetCharCode()) + std::to_string(ClassifierLoc(SF->GetLoc()));
     TZFeature* f = Classification.Features().Find(key);
     if (f == nullptr) {
       ++C.Unknown;

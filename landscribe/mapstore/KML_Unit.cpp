@@ -1,4 +1,5 @@
 #include "landscribe/mapstore/KML_Unit.h"
+#include "landscribe/mapstore/MapEdits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -49,8 +50,6 @@ std::string BaseName(const std::string& FileName) {
   return d == std::string::npos ? b : b.substr(0, d);
 }
 
-int64_t SelKey(int32_t Record, int32_t Map) { return int64_t(uint32_t(Record)) + (int64_t(Map) << 32); }
-
 void Coord(TKmlFile& F, const TPointDouble& p) {
   F.Number(p.X);
   F.Buffer() += ',';
@@ -69,8 +68,7 @@ void ForEachObject(bool OnlySelected, Take take, Write write) {
     while (SF->GetNextObject()) {
       ui::ProcessMessages();
       const int32_t rec = SF->GetNumbZap();
-      int32_t v = 0;
-      if (OnlySelected && (SelObjectsIndex == nullptr || !FindII64(SelObjectsIndex, SelKey(rec, k), &v))) continue;
+      if (OnlySelected && !IsSelected(k, rec)) continue;
       if (!take(SF->GetLoc())) continue;
       if (!GetObjMetric2D3D(SF, *WorkMetric, *WorkMetric3D) || WorkMetric->CountPoints() == 0) continue;
       if (MetricCoords && !WorkMetric->Trans_XY_BL(-1)) continue;

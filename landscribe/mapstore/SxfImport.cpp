@@ -126,9 +126,11 @@ bool TSxfImport::ReadPassport() {
   if (len == 400) fVersion = 4;
   else if (len == 236 || len == 256) fVersion = 3;
   else return Fail("Неизвестный номер версии.  Файл ");
-  // The descriptor follows the passport at the length the file states.
+  // A version 3 passport is always read as 248 bytes past the head, so its
+  // descriptor sits at 256 even when the passport states 236.
+  const int32_t descAt = fVersion == 4 ? 400 : 256;
   const int32_t descLen = fVersion == 4 ? 52 : 44;
-  if (fSize < int64_t(len) + descLen) return Fail("Это не файл SXF", false);
+  if (fSize < int64_t(descAt) + descLen) return Fail("Это не файл SXF", false);
   if (fVersion == 3 && At<uint16_t>(fData, 8) < 0x0300) fVersion = 2;
   const bool v4 = fVersion == 4;
 
@@ -164,10 +166,10 @@ bool TSxfImport::ReadPassport() {
     if (!CalcKoefAf(plane, device, fKoef)) return Fail("Некорректный рассчет афинного преобразования.  Файл ");
   }
 
-  const uint8_t* d = fData + len;
+  const uint8_t* d = fData + descAt;
   if (At<uint32_t>(d, 0) != kDatMagic) return Fail("Некорректный заголовок данных .  Файл ");
   DecodeSxfPassportFlags(d[v4 ? 44 : 36], bit2Clear, fFit, coding);
-  fObjectsAt = int64_t(len) + descLen;
+  fObjectsAt = int64_t(descAt) + descLen;
   return true;
 }
 
@@ -343,10 +345,10 @@ bool ReadSxfText(TSxfCursor& F, bool Unicode, std::string& Text) {
   Text.clear();
   uint8_t len = 0;
   if (!F.Take(&len, 1)) return false;
-  const int64_t bytes = Unicode ? 2 * int64_t(len) : len;
-  if (F.End - F.Pos < bytes + 1) return false;
-  Text = Unicode ? Utf16Text(F.Data + F.Pos, len) : Text8(F.Data + F.Pos, len);
-  F.Pos += bytes + 1;
+  // L counts bytes in both forms; a UTF-16 text holds L / 2 characters.
+  if (F.End - F.Pos < int64_t(len) + 1) return false;
+  Text = Unicode ? Utf16Text(F.Data + F.Pos, len / 2) : Text8(F.Data + F.Pos, len);
+  F.Pos += int64_t(len) + 1;
   return true;
 }
 

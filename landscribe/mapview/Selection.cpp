@@ -6,6 +6,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapview/Tools.h"
@@ -52,7 +53,7 @@ ISFFile* SelMap(int32_t N) {
   return el.SFFileOpen ? el.SFFile : nullptr;
 }
 
-int64_t SelPairKey(const TPoint& P) { return int64_t(uint64_t(uint32_t(P.Y)) << 32 | uint32_t(P.X)); }
+int64_t SelPairKey(const TPoint& P) { return SelKey(P.Y, P.X); }
 
 void SelPumpMessages() { PumpMessagesSometimes(); }
 
@@ -60,14 +61,21 @@ bool SelOperationBusy() { return gBusy; }
 
 bool RunSelOperation(const std::function<void()>& Op) {
   if (gBusy) return false;
+  // A stop asked for this operation must not outlive it and stop the next
+  // drawing pass; a pass suspended beneath keeps its own request.
+  const auto settle = [] {
+    gBusy = false;
+    if (!DrawBusy) AbortRequested = false;
+  };
   gBusy = true;
+  if (!DrawBusy) AbortRequested = false;
   try {
     Op();
   } catch (...) {
-    gBusy = false;
+    settle();
     throw;
   }
-  gBusy = false;
+  settle();
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/app/MapList.h"
 #include "landscribe/mapview/OptionEditUnit.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/app/SF_Form.h"
 #include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/Tools.h"
@@ -92,7 +93,9 @@ void EscapeKey() {
     ToolsChanged = 1;
     PanAnchor = TRect{0, 0, 0, 0};
   } else {
-    if (DrawBusy) AbortRequested = true;
+    // Stops a drawing pass, or a search or batch edit of the selected-objects
+    // window, that lets messages run beneath.
+    if (DrawBusy || SelOperationBusy()) AbortRequested = true;
     ObjectMover.Abort();
   }
 }

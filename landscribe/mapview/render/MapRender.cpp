@@ -13,6 +13,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapstore/ZClassification.h"
@@ -64,8 +65,6 @@ constexpr int32_t kClipMargin = 5;
 // Screen points of the object being drawn (borrowed for one object only).
 std::vector<gdi::Point> ScrPts, WholePts;
 std::vector<int32_t> ScrCounts, WholeCounts;
-
-int64_t SelKey(int32_t Map, int32_t Rec) { return (int64_t(Map) << 32) + int64_t(uint32_t(Rec)); }
 
 bool InIndex(void* Index, int32_t Map, int32_t Rec) {
   int32_t v = 0;

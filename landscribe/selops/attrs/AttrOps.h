@@ -45,6 +45,5 @@ void RemoveDuplicateAttributes(bool OnlySelected);
 void SelectDuplicateAttributes(bool OnlySelected);
 void CutAttributeValuePrefix(const std::string& Name, const std::string& Delimiter);
 
-inline constexpr const char* kNoSelectedObjectsText = "Нет выделенных объектов!";
 inline constexpr const char* kBadAttrNameText = "Имя атрибута не может содержать символы \":\" и \"/\"";
 inline constexpr const char* kBadAttrValueText = "Значение атрибута не может содержать символ \"/\"";

@@ -13,6 +13,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/AppendObjects.h"
 #include "landscribe/mapstore/RasterPlace.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/raster/process/RasterSampling.h"
@@ -31,11 +32,6 @@ constexpr double kFitPointStep = 1.0;
 
 // Round(|A0 - A| / A0 * 100), the area misclosure in whole percent.
 double Misclosure(double A0, double A) { return std::nearbyint(std::fabs(A0 - A) / A0 * 100); }
-
-bool Selected(bool OnlySelected, ISFFile* SF, int32_t Map) {
-  int32_t pos = 0;
-  return !OnlySelected || FindII64(SelObjectsIndex, SelPairKey(TPoint{SF->GetNumbZap(), Map}), &pos);
-}
 
 std::string Trim(std::string s) {
   while (!s.empty() && s.front() == ' ') s.erase(s.begin());
@@ -98,7 +94,7 @@ int32_t CalcHouseFootHeights(bool OnlySelected) {
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      if (!Selected(OnlySelected, sf, n)) continue;
+      if (!WalkTakes(OnlySelected, sf, n)) continue;
       ++examined;
       if (!GetObjMetric(sf, m)) continue;
       double sum = 0;
@@ -242,10 +238,7 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
     bool any = false;
     while (sf->GetNextObject())
       if (Trim(sf->GetCharCode()) == trial) any = sf->DelCurrObject() || any;
-    if (any && Project.ElProject[n].RankOut != nullptr) {
-      Project.ElProject[n].RankOut->Clear();
-      Project.ElProject[n].RankOut->Rank(sf, true);
-    }
+    if (any) RebuildDrawingOrder(n);
   }
   TPolyMetric m;
   int32_t done = 0;
@@ -258,7 +251,7 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
     while (sf->GetNextObject() && sf->GetNumbZap() <= last) {
       SelPumpMessages();
       const int32_t loc = sf->GetLoc();
-      if ((loc != 3 && loc != 9) || !Selected(P.OnlySelected, sf, n)) continue;
+      if ((loc != 3 && loc != 9) || !WalkTakes(P.OnlySelected, sf, n)) continue;
       if (!GetObjMetric(sf, m) || m.CountPoints() <= 4) continue;
       TMetres metres;
       if (!metres.ToMetres(m)) continue;
@@ -271,8 +264,9 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
       const int32_t src = sf->GetNumbZap();
       bool ok = false;
       if (P.Trial) {
-        ok = sf->AddNewObject(0) && sf->SetCharCode(trial.c_str()) && sf->SetLoc(3) && SetObjMetric(sf, m);
-        if (!ok) sf->DelCurrObject();
+        // The trial contour is added beside the source, which stays.
+        std::vector<int32_t> written;
+        ok = AppendObjectsAllOrNone(sf, trial, 3, std::string(), {&m}, written);
         if (ok && Project.ElProject[n].RankOut != nullptr) Project.ElProject[n].RankOut->Rank(sf, false);
       } else {
         ok = SetObjMetric(sf, m);

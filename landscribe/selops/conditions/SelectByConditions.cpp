@@ -173,9 +173,7 @@ bool SelectByConditions(const TConditionInputs& In, bool All) {
 void InvertSelection() {
   ClearCandidates();
   WalkObjects(false, [](ISFFile* SF, int32_t Map) {
-    const int32_t rec = SF->GetNumbZap();
-    int32_t pos = 0;
-    if (!FindII64(SelObjectsIndex, SelPairKey(TPoint{rec, Map}), &pos)) AddCandidate(rec, Map);
+    if (!IsSelected(Map, SF->GetNumbZap())) AddCandidate(SF->GetNumbZap(), Map);
   });
   ReplaceSelectionByCandidates();
   SelStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");

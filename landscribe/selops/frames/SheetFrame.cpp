@@ -22,6 +22,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/selops/Capture.h"
 #include "landscribe/mapview/Selection.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ std::string N(int32_t V) { return std::to_string(V); }
 bool IsFrameCoded(ISFFile* SF, const std::string& Mask) {
   const char* c = SF->GetCharCode();
   return c != nullptr && MatchesMask(c, Mask);
-}
-
-bool IsSelected(ISFFile* SF, int32_t Map) {
-  int32_t pos = 0;
-  return FindII64(SelObjectsIndex, SelPairKey(TPoint{SF->GetNumbZap(), Map}), &pos);
 }
 
 // The frame of a map: its record extent and its metric without repeated
@@ -106,13 +102,6 @@ bool FirstPartCrossesFrame(TPolyMetric& M, const TPolyMetric& Frame, A&& Accept)
   return false;
 }
 
-void RerankMap(int32_t Map, ISFFile* SF) {
-  TRankOut* r = Project.ElProject[Map].RankOut;
-  if (r == nullptr) return;
-  r->Clear();
-  r->Rank(SF, true);
-}
-
 TPolyMetric& FrameMetric() {
   static TPolyMetric m;
   return m;
@@ -143,7 +132,7 @@ void SelectObjectsBeyondFrame(const std::string& Mask, bool OnlySelected, double
     if (sf == nullptr || !ReadFrame(sf, Mask, 4, fg, frame) || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      if (IsFrameCoded(sf, Mask) || (OnlySelected && !IsSelected(sf, n))) continue;
+      if (IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       const int32_t rec = sf->GetNumbZap();
       if (!IsOverlapGabarits(RecordExtent(sf), fg)) {
         AddCandidate(rec, n);
@@ -203,7 +192,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
       const int32_t rec = sf->GetNumbZap();
       if (rec > last) break;
       SelPumpMessages();
-      if (IsFrameCoded(sf, Mask) || (OnlySelected && !IsSelected(sf, n))) continue;
+      if (IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       const TGabarit g = RecordExtent(sf);
       if (DeleteCentreOutside && !IsPointInGabarit(fg, (g.Xmin + g.Xmax) / 2, (g.Ymin + g.Ymax) / 2)) {
         remove(true);
@@ -265,7 +254,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
       }
       sf->GetNumbObject(rec);  // the walk goes on after the cut object
     }
-    if (changed) RerankMap(n, sf);
+    if (changed) RebuildDrawingOrder(n);
   }
   engine.ClearAll();
   frame.Clear();
@@ -305,7 +294,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
     for (int32_t i = 0; i < fc; ++i) plane.push_back(project(f[i]));
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      if (sf->GetLoc() == 1 || IsFrameCoded(sf, Mask) || (OnlySelected && !IsSelected(sf, n))) continue;
+      if (sf->GetLoc() == 1 || IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       if (!GetObjMetric(sf, m)) continue;
       m.DelDbl(0);
       if (m.CountPoints() <= 1 || m.CountPoly() < 1) continue;

@@ -13,6 +13,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/AppendObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -151,17 +152,14 @@ bool AppendToOpenMap(int32_t Slot) {
     code = from->GetCharCode();
     const int32_t loc = from->GetLoc();
     const bool hasLine = GetAttribLineStr(from, line) && !line.empty();
-    const bool ok = to->AddNewObject(0) && to->SetCharCode(code.c_str()) && to->SetLoc(loc) && g.Write(to) &&
-                    (!hasLine || to->SetAttribLine(line.c_str()));
-    if (!ok) {
-      to->DelCurrObject();
+    // The map may be the source's own: a copy that cannot be written whole
+    // is taken away again and the source stays.
+    std::vector<int32_t> written;
+    if (!AppendObjectsAllOrNone(to, code, loc, hasLine ? line : std::string(), {&g.Metric}, written, {},
+                                [&](size_t, TPolyMetric&) { return g.Write(to); }))
       all = false;
-    }
   }
-  if (TRankOut* r = Project.ElProject[Slot].RankOut) {
-    r->Clear();
-    r->Rank(to, true);
-  }
+  RebuildDrawingOrder(Slot);
   SelRedrawMap();
   return all;
 }

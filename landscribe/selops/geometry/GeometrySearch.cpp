@@ -174,6 +174,10 @@ void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
       if (++walked % 100 == 0)
         SelStatus("Карта " + N(n) + "/" + N(Project.Count) + "   " + N(total > 0 ? walked * 100 / total : 0) + "%");
       SelPumpMessages();
+      if (AbortRequested) {
+        n = Project.Count;
+        break;
+      }
       TGabarit g;
       if (!IsSubject(sf) || !GetObjMetric(sf, sm) || !Extent(sm, g)) continue;
       const int32_t rec = sf->GetNumbZap();
@@ -298,8 +302,13 @@ void SelectByRecordRange(int32_t From, int32_t To, int32_t Map) {
   ClearCandidates();
   SelStatus(kProcessStartedText);
   ISFFile* sf = Map >= 1 && Map <= Project.Count ? SelMap(Map) : nullptr;
-  for (int64_t r = From; sf != nullptr && r <= To; ++r) {
+  // Only the records the map has are tried: a range typed far past them
+  // ends with the map.
+  const int64_t last = sf != nullptr && sf->ResetEndObject() ? int64_t(sf->GetNumbZap()) + 1 : 0;
+  const int64_t to = std::min<int64_t>(To, last);
+  for (int64_t r = std::max<int64_t>(From, 1); r <= to; ++r) {
     SelPumpMessages();
+    if (AbortRequested) break;
     if (sf->GetNumbObject(int32_t(r))) AddCandidate(sf->GetNumbZap(), Map);
   }
   Finish();
@@ -380,12 +389,13 @@ void SelectDuplicateLines(bool FromSelected, double EpsM) {
     l.Ok = ReadDupLine(SelObjects->GetVal(i + 1), *WorkMetric, l);
     if (l.Ok) ext[size_t(i)] = l.Ext;
     SelPumpMessages();
+    if (AbortRequested) break;
   }
   // Pairs j < k in selection order whose extents overlap.
   TExtentIndex index;
   index.Build(ext);
   std::vector<int32_t> hits;
-  for (int32_t j = 0; j + 1 < n; ++j) {
+  for (int32_t j = 0; j + 1 < n && !AbortRequested; ++j) {
     if (!lines[size_t(j)].Ok) continue;
     index.Query(ext[size_t(j)], hits);
     for (int32_t k : hits) {
@@ -459,7 +469,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
-    while (sf->GetNextObject()) {
+    while (sf->GetNextObject() && !AbortRequested) {
       if (++walked % kPumpEvery == 0) SelPumpMessages();
       if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
       TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};

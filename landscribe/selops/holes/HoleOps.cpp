@@ -16,6 +16,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/Selection.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
 
@@ -278,10 +279,7 @@ void CreateObjectsInHoles(const std::string& OwnerMask, const std::string& NewCo
     int32_t count = 0;
     FillHolesWithAreas(n, sf, OwnerMask, NewCode, OnlySelected, count);
     total += count;
-    if (TRankOut* r = Project.ElProject[n].RankOut) {
-      r->Clear();
-      r->Rank(sf, true);
-    }
+    RebuildDrawingOrder(n);
   }
   SelStatus(" Создано " + N(total) + " объектов");
   RequestMainWindow();

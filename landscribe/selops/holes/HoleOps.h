@@ -25,5 +25,4 @@ bool CollectHolesByReference(int32_t* Collected = nullptr, int32_t* Errors = nul
 void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMask);
 void CreateObjectsInHoles(const std::string& OwnerMask, const std::string& NewCode, bool OnlySelected);
 
-inline constexpr const char* kNoSelectedObjectsText = "Нет выделенных объектов!";
 inline constexpr const char* kNewFormatNeededText = " Файлы должны быть в новом формате ! ";

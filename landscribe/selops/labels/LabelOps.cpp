@@ -8,12 +8,14 @@
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/AppendObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/Selection.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
 
@@ -47,11 +49,6 @@ std::string Attr(ISFFile* SF, const char* Name) {
 
 bool HasAttr(ISFFile* SF, const char* Name, std::string& V) { return GetAttrValueByName(SF, Name, V); }
 
-bool Taken(bool OnlySelected, ISFFile* SF, int32_t Map) {
-  int32_t pos = 0;
-  return !OnlySelected || FindII64(SelObjectsIndex, SelPairKey(TPoint{SF->GetNumbZap(), Map}), &pos);
-}
-
 // Calls Fn(SF, Map) for every object of every open map (only selected ones
 // when OnlySelected), with "Карта i/n" while map i is walked when Status.
 template <class F>
@@ -61,7 +58,7 @@ void EachObject(bool OnlySelected, bool Status, F&& Fn) {
     if (sf == nullptr || !sf->Reset()) continue;
     if (Status) SelStatus("Карта " + std::to_string(n) + "/" + std::to_string(Project.Count));
     while (sf->GetNextObject()) {
-      if (Taken(OnlySelected, sf, n)) Fn(sf, n);
+      if (WalkTakes(OnlySelected, sf, n)) Fn(sf, n);
       SelPumpMessages();
     }
   }
@@ -98,13 +95,6 @@ TPointDouble Anchor(const TPolyMetric& M, int32_t Loc, int32_t Placement, const 
     return M.GetMetricVal(best);
   }
   return M.GetMetricVal(1);
-}
-
-void Rerank(int32_t Map) {
-  TElProject& el = Project.ElProject[Map];
-  if (el.RankOut == nullptr || el.SFFile == nullptr) return;
-  el.RankOut->Clear();
-  el.RankOut->Rank(el.SFFile, true);
 }
 
 // The upper-cased non-empty "180" values of a map: every name with the
@@ -180,7 +170,7 @@ int32_t CreateLabelsFromAttribute(const std::string& AttrName, bool OnlySelected
     const TGabarit extent = Project.ElProject[n].GabaritGauss;
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      if (!Taken(OnlySelected, sf, n)) continue;
+      if (!WalkTakes(OnlySelected, sf, n)) continue;
       if (!HasAttr(sf, AttrName.c_str(), value) || value.empty()) continue;
       if (value.find("UNK") != std::string::npos || value.find("N_P") != std::string::npos) continue;
       int32_t loc = sf->GetLoc();
@@ -193,17 +183,20 @@ int32_t CreateLabelsFromAttribute(const std::string& AttrName, bool OnlySelected
       label.Clear();
       const TPointDouble pts[2] = {a, TPointDouble{a.X, a.Y + length}};
       label.AddSubObj(pts, 2);
-      const bool ok = sf->AddNewObject(0) &&
-                      sf->SetCharCode(LabelCodeForObjectCode(code, kCreateDefaultLabel).c_str()) && sf->SetLoc(4) &&
-                      SetObjMetric(sf, label) && sf->SetHaracterByName(value.c_str(), "9") &&
-                      sf->SetHaracterByName(code.c_str(), "192") &&
-                      sf->SetHaracterByName(StartsWith(code, "3") ? "2" : "1", "172");
-      if (ok) ++made;
-      else sf->DelCurrObject();
+      // A label that cannot be written whole is taken away again; the source
+      // stays whatever happens.
+      std::vector<int32_t> written;
+      if (AppendObjectsAllOrNone(sf, LabelCodeForObjectCode(code, kCreateDefaultLabel), 4, std::string(), {&label},
+                                 written, {}, [&](size_t, TPolyMetric& M) {
+                                   return SetObjMetric(sf, M) && sf->SetHaracterByName(value.c_str(), "9") &&
+                                          sf->SetHaracterByName(code.c_str(), "192") &&
+                                          sf->SetHaracterByName(StartsWith(code, "3") ? "2" : "1", "172");
+                                 }))
+        ++made;
       // The walk goes on after the source object.
       if (!sf->GetNumbObject(src)) break;
     }
-    Rerank(n);
+    RebuildDrawingOrder(n);
   }
   SelStatus(" Сформировано " + std::to_string(made) + " подписей");
   RequestMainWindow();
@@ -265,7 +258,7 @@ void EachCaptionWithNames(bool OnlySelected, TNameIndex& Index, K&& Keep, F&& On
     if (!Keep() || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
-      if (!IsCaption(sf->GetLoc()) || !Taken(OnlySelected, sf, n)) continue;
+      if (!IsCaption(sf->GetLoc()) || !WalkTakes(OnlySelected, sf, n)) continue;
       const bool has = HasAttr(sf, "9", text);
       if (has) text = sys::UpperCp1251(text);
       if (!OnCaption(sf, n, has ? &text : nullptr)) break;

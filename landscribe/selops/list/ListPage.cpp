@@ -652,16 +652,18 @@ void TListPage::DeleteObjectFromMap() {
 
 void TListPage::ShowOnMap() {
   int32_t map = 0, rec = 0;
-  if (ChosenObject(map, rec)) ShowSelectedOnMap(map, rec, 1);
+  // An object that cannot be reached any more shows nothing.
+  if (ChosenObject(map, rec)) (void)ShowSelectedOnMap(map, rec, 1);
 }
 
-bool TListPage::ShowSelectedOnMap(int32_t Map, int32_t Record, int32_t Vertex) {
-  if (MainPaintBox == nullptr) return false;
+bool ShowSelectedOnMap(int32_t Map, int32_t Record, int32_t Vertex) {
   TElSpis e{};
   e.NumbMapInProject = Map;
   e.NumbZap = Record;
   e.NumbVertex = Vertex;
   if (!ShowObjectPoint(e, MainPaintBox)) return false;
+  // The highlight goes onto the map window's surface, when there is one.
+  if (MainPaintBox == nullptr) return true;
   const int32_t scale = UsableMapScale(Project.ElProject[Map].BaseSF.Scale);
   DrawMapObject(Map, Record, Project.ElProject[Map].KoefLocScr, scale, TStrokeGraph{}, false, true, true,
                 TRect{0, 0, MainPaintBox->Width(), MainPaintBox->Height()}, 0, 0, MainPaintBox->Canvas());

@@ -17,6 +17,12 @@
 // empty when it cannot be read.
 std::vector<std::pair<std::string, std::string>> ObjectGeneralRows(int32_t Map, int32_t Rec);
 
+// Shows vertex Vertex of the object (Map, Record) on the map window: the view
+// centred on it with a small square blinking there, and the object drawn
+// highlighted over the picture. The active map and object stay as they are.
+// False when the object or its vertex cannot be reached.
+[[nodiscard]] bool ShowSelectedOnMap(int32_t Map, int32_t Record, int32_t Vertex);
+
 class TListPage {
  public:
   // Lays the page out on Page with the sub-pages of Sub.
@@ -83,7 +89,6 @@ class TListPage {
   void FillMetricTable();
   void FillPointDialog(double Z, double Y, double X);
   bool ReadPointDialog(TPointDouble& Point, double& Z);
-  bool ShowSelectedOnMap(int32_t Map, int32_t Record, int32_t Vertex);
 
  private:
   int32_t ChosenMetricRow() const;  // 0-based, -1 for none

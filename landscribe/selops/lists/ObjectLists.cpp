@@ -44,6 +44,8 @@ void WalkMap(int32_t Map, F&& Fn) {
       ++read;
       if (GetObjMetric(sf, m)) Fn(sf, m);
       if (total > 0) SetProgressPos(int32_t(read * 100 / total));
+      SelPumpMessages();
+      if (AbortRequested) break;
     }
   HideProgress();
 }
@@ -195,7 +197,8 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
   if (SF == nullptr || !SF->Reset()) return;
   TPolyMetric& m = *WorkMetric;
   double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
-  while (SF->GetNextObject())
+  while (SF->GetNextObject() && !AbortRequested) {
+    SelPumpMessages();
     if (GetObjMetric(SF, m))
       for (int32_t i = 1; i <= m.CountPoints(); ++i) {
         const TPointDouble p = m.GetMetricVal(i);
@@ -205,7 +208,8 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
         sxx += p.X * p.X;
         syy += p.Y * p.Y;
       }
-  if (n < 1) return;  // no point: nothing to compare with
+  }
+  if (n < 1 || AbortRequested) return;  // no point: nothing to compare with
   const double mx = sx / n, my = sy / n;
   const double vx = sxx / n - mx * mx, vy = syy / n - my * my;
   // A variance that rounds to nothing (or below) is no spread: the residue
@@ -214,7 +218,8 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
   const double dx = spread(vx, mx), dy = spread(vy, my);
   if (dx < 0 && dy < 0) return;
   if (!SF->Reset()) return;
-  while (SF->GetNextObject()) {
+  while (SF->GetNextObject() && !AbortRequested) {
+    SelPumpMessages();
     if (!GetObjMetric(SF, m)) continue;
     for (int32_t i = 1; i <= m.CountPoints(); ++i) {
       const TPointDouble p = m.GetMetricVal(i);
@@ -272,7 +277,8 @@ int32_t BuildObjectList(const TListCriterion& C) {
       case kListSelected: ListSelectedObjects(L); break;
       default: break;  // "Пустой список", "Все объекты": the list stays empty
     }
-    if (!go) break;
+    // A stop asked during a map's walk ends the build with what was found.
+    if (!go || AbortRequested) break;
   }
   SelectList(L);
   ui::ShowMessage(L.Count() == 0 ? std::string(kListEmptyText)

@@ -108,7 +108,9 @@ TSpisokForm::TSpisokForm() {
   };
   ButtonCreate->OnClick = [this] {
     if (CreateSpisokForm == nullptr || CreateSpisokForm->ShowModal() != 1) return;
-    BuildObjectList(CreateSpisokForm->Criterion());
+    // Built as an operation of the selected-objects window: the two share
+    // their scratch lists, and Esc can stop the walk.
+    if (!RunSelOperation([] { BuildObjectList(CreateSpisokForm->Criterion()); })) return;
     FillLines();
   };
   ButtonSave->OnClick = [this] {

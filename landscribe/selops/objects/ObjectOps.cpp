@@ -12,6 +12,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/numtext.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -97,9 +98,16 @@ void OpenSelectedObjects() { OpenOrClose(false); }
 void CloseSelectedObjects() { OpenOrClose(true); }
 
 bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText) {
-  const bool keepCode = CodeText == "*", keepLoc = LocText == "*";
+  // The field is empty by default: left so, it keeps the codes rather than
+  // blanking them.
+  const bool keepCode = CodeText == "*" || CodeText.empty(), keepLoc = LocText == "*";
   int64_t t = 0;
   if (!keepLoc && !sys::ParseIntText(LocText, t)) return false;
+  // Nothing of this can be undone: a change of every object of every map
+  // is made only when the person agrees.
+  if (!OnlySelected && !(keepCode && keepLoc) &&
+      ui::MessageBox(kChangeAllCodesQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != ui::mrOk)
+    return false;
   int32_t objects = 0, locs = 0, failed = 0;
   TPolyMetric& m = *WorkMetric;
   WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
@@ -224,13 +232,7 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     }
     SF->GetNumbObject(rec);  // the walk goes on after the source
   });
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    TRankOut* r = Project.ElProject[n].RankOut;
-    if (sf == nullptr || r == nullptr) continue;
-    r->Clear();
-    r->Rank(sf, true);
-  }
+  for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
   SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));
   SelRedrawMap();
   return true;

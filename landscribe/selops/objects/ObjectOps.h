@@ -22,9 +22,12 @@ struct TMetres {
 int32_t DeleteSelectedObjects();
 void OpenSelectedObjects();
 void CloseSelectedObjects();
-// CodeText "*" keeps the code; LocText "*" keeps the localisation, else a
-// whole number. False (nothing changed) when the localisation is no number.
+// CodeText "*" or empty keeps the code (an empty code is never a valid
+// one); LocText "*" keeps the localisation, else a whole number. A change
+// over every object of every open map is asked about first. False (nothing
+// changed) when the localisation is no number or the person declines.
 bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText);
+inline constexpr const char* kChangeAllCodesQuestion = "Изменить код и локализацию всех объектов всех карт?";
 void DensifyObjects(bool OnlySelected, double D);
 void ThinObjects(bool OnlySelected, double Eps);
 void ShiftObjects(bool OnlySelected, double Right, double Up);

@@ -50,13 +50,7 @@ void WalkMaps(bool OnlySelected, bool Stop, F&& Fn) {
 }
 
 void Rerank() {
-  for (int32_t n = 1; n <= Project.Count; ++n) {
-    ISFFile* sf = SelMap(n);
-    TRankOut* r = Project.ElProject[n].RankOut;
-    if (sf == nullptr || r == nullptr) continue;
-    r->Clear();
-    r->Rank(sf, true);
-  }
+  for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
 }
 
 // Replaces the current object (record Rec) of SF by the geometries, each a

@@ -11,25 +11,12 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/view/MapView.h"
+#include "landscribe/selops/list/ListPage.h"
 #include "landscribe/selops/special/RightAngles.h"
 #include "landscribe/selops/window/PageLayout.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/interaction.h"
-
-void ShowHolePoint(int32_t Map, int32_t Rec, int32_t Point) {
-  ISFFile* sf = SelMap(Map);
-  if (sf == nullptr || !sf->GetNumbObject(Rec) || !GetObjMetric(sf, *WorkMetric) || Point < 1 ||
-      Point > WorkMetric->CountPoints())
-    return;
-  Project.ActiveMap = Map;
-  Project.ActiveObject = Rec;
-  // The point is in the map's own coordinates; the view is centred in the
-  // plane, through the screen.
-  const TPointDouble p = WorkMetric->GetMetricVal(Point);
-  double sx = 0, sy = 0, px = 0, py = 0;
-  TransPointAf(Project.ElProject[Map].KoefLocScr, p.X, p.Y, sx, sy);
-  if (TransPointAfBack(Project.KoefGaussScr, sx, sy, px, py)) CenterMapOn(px, py);
-}
+#include "platform/ui/label_font.h"
 
 bool TSpecialPage::AngleLimits(double& MinDev, double& MaxDev) const {
   return sys::ParseDoubleText(EditMinDev->Text(), MinDev, true) && sys::ParseDoubleText(EditMaxDev->Text(), MaxDev, true);
@@ -74,6 +61,10 @@ void TSpecialPage::EnableGroups() {
   for (ui::Control* c : areaGroup_) c->SetEnabled(CheckArea->Checked());
   for (ui::Control* c : perimGroup_) c->SetEnabled(CheckPerimeter->Checked());
   for (ui::Control* c : coordGroup_) c->SetEnabled(CheckCoord->Checked());
+  // A group in use shows its caption in bold.
+  ui::SetLabelBold(*LabelArea, CheckArea->Checked());
+  ui::SetLabelBold(*LabelPerimeter, CheckPerimeter->Checked());
+  ui::SetLabelBold(*LabelCoord, CheckCoord->Checked());
   EditN->SetEnabled(CheckCoord->Checked() && RadioPoint->ItemIndex() == 1);
 }
 
@@ -112,7 +103,8 @@ void TSpecialPage::Build(ui::WinControl* Page) {
   CheckCoord = c.Check("Координата", 110);
   c.X -= 190;
   for (ui::CheckBox* b : {CheckArea, CheckPerimeter, CheckCoord}) b->SetChecked(true);
-  areaGroup_.push_back(c.Group(" Запись площади "));
+  LabelArea = c.Group(" Запись площади ");
+  areaGroup_.push_back(LabelArea);
   EditAreaAttr = c.Edit("в атрибут ", "155", 60);
   c.Y -= 44;
   c.X += 80;
@@ -121,7 +113,8 @@ void TSpecialPage::Build(ui::WinControl* Page) {
   c.X -= 80;
   c.W = 300;
   areaGroup_.insert(areaGroup_.end(), {EditAreaAttr, RadioAreaUnit});
-  perimGroup_.push_back(c.Group(" Запись периметра "));
+  LabelPerimeter = c.Group(" Запись периметра ");
+  perimGroup_.push_back(LabelPerimeter);
   EditPerimeterAttr = c.Edit("в атрибут ", "203", 60);
   c.Y -= 44;
   c.X += 80;
@@ -132,7 +125,8 @@ void TSpecialPage::Build(ui::WinControl* Page) {
   perimGroup_.insert(perimGroup_.end(), {EditPerimeterAttr, RadioPerimeterUnit});
   const int anglesX = c.X, anglesY = c.Y + 8;
   c.Next(260);
-  coordGroup_.push_back(c.Group(" Запись координаты N-ой точки "));
+  LabelCoord = c.Group(" Запись координаты N-ой точки ");
+  coordGroup_.push_back(LabelCoord);
   EditCoordAttr = c.Edit("в атрибут ", "201", 60);
   RadioPoint = c.Radio("", {"Первая точка", "N-ая точка", "Последняя точка"}, 0);
   EditN = c.Edit("N = ", "2", 60);
@@ -180,7 +174,10 @@ void TSpecialPage::Build(ui::WinControl* Page) {
     if (It == nullptr || ObjSpisok2 == nullptr || It->Index() >= ObjSpisok2->Count()) return;
     ObjSpisok2->Get(It->Index() + 1, el);
     lastRow_ = It->Index();
-    ShowHolePoint(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
+    // Only shown: the object last edited stays the active one, so that the
+    // commands on it do not turn to the browsed object. An object gone since
+    // the search shows nothing.
+    (void)ShowSelectedOnMap(el.NumbMapInProject, el.NumbZap, el.NumbVertex);
   };
   // Choosing a row shows its point; a click on the row already chosen
   // shows it again, the click that chose it does nothing more.

@@ -7,10 +7,6 @@
 #include "landscribe/selops/special/SpecialOps.h"
 #include "platform/ui/controls.h"
 
-// A wrong point of a poly-polygon (map, record, point number): its object
-// becomes the active one and the view is centred on the point.
-void ShowHolePoint(int32_t Map, int32_t Rec, int32_t Point);
-
 class TSpecialPage {
  public:
   void Build(ui::WinControl* Page);
@@ -26,6 +22,8 @@ class TSpecialPage {
   ui::Button *ButtonSelPolylines, *ButtonSplit;
   // " Занести в атрибуты вычисляемый параметр "
   ui::CheckBox *CheckComputedSel, *CheckArea, *CheckPerimeter, *CheckCoord;
+  // The captions of the three groups, bold while their parameter is ticked.
+  ui::Label *LabelArea, *LabelPerimeter, *LabelCoord;
   ui::LabeledEdit* EditAreaAttr;        // " Запись площади ": "в атрибут "
   ui::RadioGroup* RadioAreaUnit;        // " ед. измерения "
   ui::LabeledEdit* EditPerimeterAttr;   // " Запись периметра "

@@ -7,6 +7,7 @@
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "mouse_tools_fixture.h"
 
@@ -351,6 +352,16 @@ TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
   OnPassMessages = nullptr;
   EXPECT_LT(calls, 10);
   EXPECT_FALSE(HeldKeyPending);
+  // Beneath a search or batch edit of the selected-objects window it stops
+  // the walk, and the request ends with the operation.
+  int seen = 0;
+  ASSERT_TRUE(RunSelOperation([&] {
+    WalkObjects(false, [&](ISFFile*, int32_t) {
+      if (++seen == 2) Key(ui::VK_ESCAPE);
+    });
+  }));
+  EXPECT_EQ(seen, 2);
+  EXPECT_FALSE(AbortRequested);
 }
 
 TEST_F(KeysTest, LeavingTheSurfaceEndsAMiddlePan) {

@@ -98,6 +98,26 @@ TEST_F(ClassifierChecksTest, CountersAndListsByMode) {
   EXPECT_FALSE(CheckMapByClassifier(0, 7, z_, c, s));
 }
 
+// Localisation 6 is looked up under its own digit, never under the point's.
+TEST_F(ClassifierChecksTest, LocalisationSixUnderItsOwnCode) {
+  void* cs = z_.Api();
+  ASSERT_TRUE(AddFeatureCS(cs, "555000006"));
+  ASSERT_TRUE(AddFeatureCS(cs, "444000001"));
+  z_.Features().UpdateFeatures();
+  MakeMap("six", {
+                     MakeObj("55500000", '6', {{1, 1, 0}}),  // 1 known as 6
+                     MakeObj("44400000", '6', {{2, 2, 0}}),  // 2 known only as a point
+                     MakeObj("44400000", '1', {{3, 3, 0}}),  // 3 the point itself
+                 });
+  const int32_t six = OpenInProject("six");
+  TSpisok s;
+  TClassifierCounts c;
+  ASSERT_TRUE(CheckMapByClassifier(0, six, z_, c, s));
+  EXPECT_EQ(Records(s), std::vector<int32_t>{2});
+  EXPECT_EQ(c.Total, 3);
+  EXPECT_EQ(c.Unknown, 1);
+}
+
 TEST_F(ClassifierChecksTest, FoundObjectsAndSelection) {
   for (int32_t sel : {0, 1, 2}) {
     SelObjects->Clear();

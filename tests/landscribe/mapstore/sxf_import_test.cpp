@@ -152,6 +152,32 @@ TEST_F(SxfImportTest, DeviceUnitsGoThroughTheFrameFit) {
   }
 }
 
+// A version 3 passport is read as 256 bytes whatever length it states, and a
+// caption's length byte counts bytes also when the caption is UTF-16.
+TEST_F(SxfImportTest, Version3DescriptorAt256AndUtf16CaptionOfLBytes) {
+  for (int32_t passport : {236, 256}) {
+    File f;
+    f.Version = 3;
+    f.PassportLen = passport;
+    Obj cap = MakeSxfObj(201, 3, {{{50, 60}, {50, 80}}}, 2);
+    cap.HasText = cap.Unicode = true;
+    cap.Text16 = u"Дон";
+    f.Objs.push_back(cap);
+    f.Objs.push_back(MakeSxfObj(7, 2, {{{5, 6}}}, 2));
+    const Bytes b = Build(f);
+    ASSERT_EQ(b[256 + 44 + 32 + 16], 6) << "the caption's L is its byte count";
+    ui::ScriptedInteraction ask;
+    ASSERT_TRUE(ImportSxf(Write(b), Path("out"))) << passport;
+    EXPECT_TRUE(ask.Questions().empty()) << passport;
+    std::vector<Imported> got = ReadBack();
+    ASSERT_EQ(got.size(), 2u) << passport;
+    EXPECT_EQ(got[0].Attr, "9:Дон/") << passport;
+    EXPECT_EQ(got[0].Parts[0][1].Y, 80) << passport;
+    EXPECT_EQ(got[1].Code, "7") << passport;
+    EXPECT_EQ(got[1].Parts[0][0].X, 5) << passport;
+  }
+}
+
 TEST_F(SxfImportTest, Version2IgnoresTheNewerObjectFlags) {
   File f;
   f.Version = 3;
@@ -279,13 +305,19 @@ TEST_F(SxfImportTest, DamagedFilesFailCleanly) {
 // GDAL's SXF driver over the same kind of file. It wants state bits our
 // reader does not read (offsets 96, 444 and 101), and it places the
 // coordinates differently from this format's description (they come out as
-// zeros), so only the object count and the codes are compared.
+// zeros), so only the object count and the codes are compared. It takes a
+// caption's L bytes as they are, without decoding UTF-16: its text is the
+// caption's bytes, all L of them.
 TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
   ASSERT_TRUE(outside::Installed("ogr2ogr"));
   File f;
   f.Objs.push_back(MakeSxfObj(31410000, 0, {{{6000100.5, 7400100.25}, {6000200, 7400300}}}));
   f.Objs.push_back(MakeSxfObj(100, 2, {{{6000500, 7400600}}}));
   f.Objs.push_back(MakeSxfObj(71111110, 1, {Ring(6000000, 7400000), Ring(6000010, 7400010)}));
+  Obj cap = MakeSxfObj(201, 3, {{{6000050, 7400060}, {6000050, 7400080}}});
+  cap.HasText = cap.Unicode = true;
+  cap.Text16 = u"Дон";
+  f.Objs.push_back(cap);
   Bytes b = Build(f);
   b[96] |= 0x03;
   b[444] |= 0x03;
@@ -294,13 +326,17 @@ TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
   const std::string in = Write(b);
   ASSERT_TRUE(ImportSxf(in, Path("out")));
   std::multiset<std::string> ours, gdal;
-  for (const Imported& o : ReadBack()) ours.insert(o.Code);
+  std::string ourCaption, gdalCaption;
+  for (const Imported& o : ReadBack()) {
+    ours.insert(o.Code);
+    if (o.Code == "201") ourCaption = o.Attr;
+  }
 
   const std::string cmd = "ogr2ogr -f CSV /vsistdout/ '" + sys::ToSystemPath(in) + "' 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[4096];
-  int codeCol = -1;
+  int codeCol = -1, textCol = -1;
   while (fgets(line, sizeof(line), p)) {
     std::vector<std::string> cols;
     std::string cur;
@@ -314,12 +350,20 @@ TEST_F(SxfImportTest, GdalFindsTheSameObjectsAndCodes) {
     }
     cols.push_back(cur);
     auto head = std::find(cols.begin(), cols.end(), "CLCODE");
-    if (head != cols.end()) codeCol = int(head - cols.begin());  // each layer starts with its header
-    else if (codeCol >= 0 && codeCol < int(cols.size())) gdal.insert(cols[codeCol]);
+    if (head != cols.end()) {  // each layer starts with its header
+      codeCol = int(head - cols.begin());
+      auto text = std::find(cols.begin(), cols.end(), "TEXT");
+      textCol = text != cols.end() ? int(text - cols.begin()) : -1;
+    } else if (codeCol >= 0 && codeCol < int(cols.size())) {
+      gdal.insert(cols[codeCol]);
+      if (cols[codeCol] == "201" && textCol >= 0 && textCol < int(cols.size())) gdalCaption = cols[textCol];
+    }
   }
   pclose(p);
-  EXPECT_EQ(ours.size(), 3u);
+  EXPECT_EQ(ours.size(), 4u);
   EXPECT_EQ(gdal, ours);
+  EXPECT_EQ(gdalCaption, std::string("\x14\x04\x3E\x04\x3D\x04", 6));  // "Дон" in UTF-16, 6 bytes
+  EXPECT_EQ(ourCaption, "9:Дон/");
 }
 
 // A failed import over an earlier map of the name tells why and leaves that

@@ -97,7 +97,7 @@ inline Bytes Record(const Obj& o) {
   for (const TPointDouble& p : o.Parts[0]) PutPoint(met, o.ElemType, o.ThreeD, p);
   if (o.HasText) {
     if (o.Unicode) {
-      Put(met, uint8_t(o.Text16.size()));
+      Put(met, uint8_t(2 * o.Text16.size()));  // L is in bytes
       for (char16_t c : o.Text16) Put(met, uint16_t(c));
     } else {
       Put(met, uint8_t(o.Text8.size()));
@@ -138,7 +138,7 @@ inline Bytes Record(const Obj& o) {
 
 struct File {
   int Version = 4;          // 3 or 4
-  int32_t PassportLen = 0;  // 0: 400 for version 4, 256 for version 3
+  int32_t PassportLen = 0;  // stated length; 0: 400 for version 4, 256 for version 3
   uint16_t VersionWord = 0x0300;
   std::string Sheet = "N-37-001";
   int32_t Scale = 25000;
@@ -161,7 +161,8 @@ inline void SealChecksum(Bytes& b, size_t at) {
 inline Bytes Build(const File& f, size_t* checksumAt = nullptr) {
   const bool v4 = f.Version == 4;
   const int32_t len = f.PassportLen ? f.PassportLen : (v4 ? 400 : 256);
-  Bytes b(len, 0);
+  // A version 3 passport takes 256 bytes whatever length it states.
+  Bytes b(v4 ? 400 : 256, 0);
   std::memcpy(b.data(), "SXF", 4);
   PutAt(b, 4, len);
   const uint8_t flags = f.DeviceUnits ? 0 : 0x08;

@@ -5,6 +5,7 @@
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/selops/attrs/AttrOps.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "window_fixture.h"
 
 namespace seltest {

@@ -297,6 +297,44 @@ TEST(BuildingGeometry, RectangleFitAndFiltering) {
   EXPECT_EQ(flat.CountPoints(), 6);
 }
 
+// A map that refuses new objects keeps the objects they were to be made
+// from: labels from attributes, the selection appended to its own open map,
+// trial outlines of buildings.
+TEST_F(WindowTest, RefusedNewObjectsLeaveTheirSources) {
+  MakeMap("b.sf", {MakeObj("44000000", '3', NearlyRectangular(0)), MakeObj("44000000", '3', NearlyRectangular(200))});
+  const int32_t houses = OpenInProject("b.sf");
+  auto codes = [this](int32_t Map) {
+    std::vector<std::string> v;
+    for (const TReadObj& o : ReadMap(Project.ElProject[Map].FileName)) v.push_back(o.Code + ":" + o.Attr);
+    return v;
+  };
+  const std::vector<std::string> one = codes(1), b = codes(houses);
+  {
+    TRefusingSF refusing;
+    TSlotStandIn in(1, refusing);
+    w_->Labels.EditAttr->SetText("9");
+    w_->Labels.ButtonCreate->Click();
+    EXPECT_EQ(Status(), " Сформировано 0 подписей");
+    Select({{kPoint, 1}, {kLine, 1}});
+    ui::ScriptedInteraction si;
+    si.AnswerSave(Path("one.sf"));
+    w_->General.ButtonAppend->Click();
+    ASSERT_EQ(si.Questions().size(), 2u);  // the file, then the failure
+    EXPECT_EQ(si.Questions()[1].text, "Не все объекты дозаписаны в файл " + Path("one.sf"));
+  }
+  EXPECT_EQ(codes(1), one);
+  {
+    TRefusingSF refusing;
+    TSlotStandIn in(houses, refusing);
+    Select({{1, houses}, {2, houses}});
+    w_->Building.CheckSimplifySel->SetChecked(true);
+    w_->Building.CheckTrial->SetChecked(true);
+    w_->Building.ButtonSimplify->Click();
+    EXPECT_EQ(Status(), "Упрощено 0 объектов");
+  }
+  EXPECT_EQ(codes(houses), b);
+}
+
 TEST_F(WindowTest, BuildingPageLoadsItsPresetsAtCreation) {
   const std::string keep = IniDir;
   IniDir = Path("ini");

@@ -2,9 +2,12 @@
 // through its button over small maps made for the case.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/selops/geometry/GeometryPages.h"
 #include "landscribe/selops/geometry/GeometrySearch.h"
 #include "platform/ui/interaction.h"
@@ -190,6 +193,44 @@ TEST_F(GeometryTest, PropertiesOfObjects) {
   }
   EXPECT_TRUE(Selected().empty());
   w_->CheckLossAsk->SetChecked(false);
+}
+
+// A map object that raises the stop request as it reaches its StopAt-th
+// object, as Esc would between two objects.
+class TStoppingSF : public TSFFile {
+ public:
+  int StopAt = 0;
+  int Read = 0;
+  bool GetNextObject() override {
+    if (++Read == StopAt) AbortRequested = true;
+    return TSFFile::GetNextObject();
+  }
+};
+
+// A record range far past the map's records ends with the map; a search
+// stops where the person asks it to, keeps what it found, and the request
+// ends with it.
+TEST_F(GeometryTest, RecordRangeEndsWithTheMapAndSearchesStopOnRequest) {
+  Objs pts;
+  for (int i = 0; i < 100; ++i) pts.push_back(PointAt(i, i));
+  Maps({pts});
+  g_->EditRecFrom->SetText("1");
+  g_->EditRecTo->SetText("2000000000");
+  g_->EditRecMap->SetText("1");
+  const auto start = std::chrono::steady_clock::now();
+  g_->ButtonRecords->Click();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Selected().size(), 100u);
+
+  TStoppingSF stopping;
+  stopping.StopAt = 10;
+  TSlotStandIn in(1, stopping);
+  ClearSelection();
+  g_->EditMinPoints->SetText("1");
+  g_->EditMaxPoints->SetText("1");
+  g_->ButtonPoints->Click();
+  EXPECT_EQ(Selected().size(), 10u);
+  EXPECT_FALSE(AbortRequested);
 }
 
 TEST_F(GeometryTest, OvershootsAndThreeDimensionalObjects) {

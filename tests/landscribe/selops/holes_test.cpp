@@ -6,6 +6,7 @@
 #include "landscribe/selops/holes/HoleOps.h"
 #include "landscribe/selops/holes/HolesPage.h"
 #include "platform/ui/interaction.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "window_fixture.h"
 
 namespace seltest {

@@ -79,6 +79,48 @@ TEST_F(ObjectsTest, RecodingFollowsTheTableOfLocalisations) {
   EXPECT_EQ(Obj("ops0.sf", 1).Code, "31410000");
 }
 
+// "Новый код" is empty by default: changing only the localisation of every
+// object of every map keeps every code, and happens only when the person
+// agrees to a change over all the maps.
+TEST_F(ObjectsTest, EmptyNewCodeKeepsEveryCodeAndAllMapsAreAskedFirst) {
+  OpenOps("keep.sf");
+  auto everything = [this] {
+    std::vector<std::pair<std::string, int32_t>> v;
+    for (int32_t k = 1; k <= Project.Count; ++k)
+      for (const TReadObj& o : ReadMap(Project.ElProject[k].FileName)) v.push_back({o.Code, o.Loc});
+    return v;
+  };
+  const auto before = everything();
+  auto& p = w_->Objects;
+  EXPECT_EQ(p.EditNewCode->Text(), "");
+  p.EditNewLoc->SetText("3");
+  p.CheckRecodeSel->SetChecked(false);
+  {
+    ui::ScriptedInteraction si;
+    si.AnswerMessage(ui::mrCancel);
+    p.ButtonRecode->Click();
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, kChangeAllCodesQuestion);
+    EXPECT_EQ(everything(), before);
+  }
+  ui::ScriptedInteraction si;
+  si.AnswerMessage(ui::mrOk);
+  p.ButtonRecode->Click();
+  EXPECT_EQ(si.Questions().size(), 1u);
+  const auto after = everything();
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].first, before[i].first) << i;
+    changed += after[i].second != before[i].second;
+  }
+  EXPECT_GT(changed, 0);
+  // Keeping both asks nothing.
+  p.EditNewLoc->SetText("*");
+  p.ButtonRecode->Click();
+  EXPECT_EQ(si.Questions().size(), 1u);
+}
+
 TEST_F(ObjectsTest, SplitKeepsCodeAndAttributesAndRefusesShortPieces) {
   const int32_t map = OpenOps("ops.sf");
   SelectAll(map, {1, 2});

@@ -11,6 +11,7 @@
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/mapview/Selection.h"
 
@@ -34,6 +35,38 @@ struct TStubView : ISelectionView {
 // Map 1, records in this order; map 2: a line, an area, a line coded as an
 // area, a point.
 enum : int32_t { kPoint = 1, kLine = 2, kHoledArea = 3, kCaption = 4, kArea = 5, kBareLine = 6 };
+
+// For its lifetime a stand-in map object (a TSFFile that fails or stops on
+// purpose) serves project slot Map over the slot's own file.
+class TSlotStandIn {
+ public:
+  TSlotStandIn(int32_t Map, TSFFile& StandIn)
+      : map_(Map), own_(Project.ElProject[Map].SFFile), standIn_(&StandIn) {
+    own_->Close();
+    int32_t err = 0;
+    EXPECT_TRUE(StandIn.Open(Project.ElProject[Map].FileName.c_str(), false, err));
+    Project.ElProject[Map].SFFile = &StandIn;
+  }
+  ~TSlotStandIn() {
+    standIn_->Close();
+    Project.ElProject[map_].SFFile = own_;
+    int32_t err = 0;
+    EXPECT_TRUE(own_->Open(Project.ElProject[map_].FileName.c_str(), false, err));
+  }
+  TSlotStandIn(const TSlotStandIn&) = delete;
+  TSlotStandIn& operator=(const TSlotStandIn&) = delete;
+
+ private:
+  int32_t map_;
+  ISFFile* own_;
+  TSFFile* standIn_;
+};
+
+// A map object that refuses every new object, as a full disk would.
+class TRefusingSF : public TSFFile {
+ public:
+  bool AddNewObject(int32_t) override { return false; }
+};
 
 inline std::vector<TXYZ> Rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};

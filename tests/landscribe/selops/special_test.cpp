@@ -5,9 +5,12 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapview/pick/Blinker.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/selops/attrs/AttrOps.h"
 #include "landscribe/selops/special/SpecialOps.h"
+#include "platform/ui/label_font.h"
+#include "landscribe/selops/objects/ObjectWalk.h"
 #include "window_fixture.h"
 
 namespace seltest {
@@ -55,19 +58,23 @@ TEST_F(SpecialTest, PolyPolygonsSelectedListedAndRepaired) {
   EXPECT_EQ(P().ListPoints->Item(0)->Caption(), "1");
   EXPECT_EQ(P().ListPoints->Item(0)->SubItem(0), "15");
   EXPECT_EQ(P().ListPoints->Item(4)->SubItem(0), "11");
-  // Choosing a row makes its object the active one and centres the view
-  // on its point: point 14, the third part's (300, 350) in the map's own
-  // coordinates, which lie apart from the plane's here.
+  // Choosing a row centres the view on its point and blinks there, and
+  // leaves the active object alone: point 14, the third part's (300, 350)
+  // in the map's own coordinates, which lie apart from the plane's here.
   for (int32_t k = 1; k <= Project.Count; ++k) ASSERT_TRUE(CalcGaussMeter(Project.ElProject[k]));
   ASSERT_TRUE(CalcMapCoefs());
-  Project.ActiveMap = Project.ActiveObject = 0;
+  Project.ActiveMap = 1;
+  Project.ActiveObject = kHoledArea;
+  BlinkerStop();
   P().ListPoints->SelectRow(1, true);
-  EXPECT_EQ(Project.ActiveMap, map);
-  EXPECT_EQ(Project.ActiveObject, 2);
+  EXPECT_EQ(Project.ActiveMap, 1);
+  EXPECT_EQ(Project.ActiveObject, kHoledArea);
   double sx = 0, sy = 0;
   TransPointAf(Project.ElProject[map].KoefLocScr, 300, 350, sx, sy);
   EXPECT_NEAR(sx, ViewWidth / 2, 1);
   EXPECT_NEAR(sy, ViewHeight / 2, 1);
+  EXPECT_TRUE(Blinker.Blinking());
+  BlinkerStop();
   P().ButtonClearPoints->Click();
   EXPECT_EQ(P().ListPoints->Count(), 0);
   EXPECT_EQ(ObjSpisok2->Count(), 5);
@@ -191,10 +198,13 @@ TEST_F(WindowTest, ComputedGroupsFollowTheirCheckBoxes) {
   TSpecialPage& p = w_->Special;
   EXPECT_TRUE(p.EditAreaAttr->Enabled());
   EXPECT_FALSE(p.EditN->Enabled());
+  for (ui::Label* l : {p.LabelArea, p.LabelPerimeter, p.LabelCoord}) EXPECT_TRUE(ui::LabelBold(*l));
   p.CheckArea->SetChecked(false);
   EXPECT_FALSE(p.CheckArea->Checked());
   EXPECT_FALSE(p.EditAreaAttr->Enabled());
   EXPECT_FALSE(p.RadioAreaUnit->Enabled());
+  EXPECT_FALSE(ui::LabelBold(*p.LabelArea));
+  EXPECT_TRUE(ui::LabelBold(*p.LabelPerimeter));
   EXPECT_TRUE(p.EditPerimeterAttr->Enabled());
   p.RadioPoint->SetItemIndex(1);
   if (p.RadioPoint->OnClick) p.RadioPoint->OnClick();
