@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release configuration and starts Landscribe with the given maps
-# (on the sample legend and the map over it when none is named).
+# (on the sample sheet and the sample legend when none is named).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/deps.sh
@@ -18,9 +18,9 @@ fi
 # which needs them whatever maps it opens; the sample maps go beside them.
 if [ -x build-release/bin/make_samples ]; then
   build-release/bin/make_samples build-release/samples-data >/dev/null
-  # With no maps named: the legend first, then the map lying over it.
+  # With no maps named: the sample sheet first, then the legend of the styles.
   if [ $# -eq 0 ]; then
-    set -- build-release/samples-data/legend.sf build-release/samples-data/overlap.sf
+    set -- build-release/samples-data/sample_sheet.sf build-release/samples-data/legend.sf
   fi
 fi
 exec build-release/bin/Landscribe "$@"
