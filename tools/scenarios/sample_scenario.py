@@ -87,6 +87,13 @@ def sample_maps(ctx, d, st):
         st.check(info is not None, "the information window lists the objects under the cursor")
         shot = st.shot("object-information")
         readme_picture(shot, "2-object-information.png")
+        # "Добавить" lists the classification's attributes by their names.
+        x, y, _, _ = prog.origin(info)
+        prog.click(x + 325, y + 38)
+        prog.wait_ready("Добавить атрибут")
+        st.shot("add-attribute")
+        prog.key("Escape")
+        prog.wait_gone("Добавить атрибут")
         prog.key("Escape")
         prog.wait_gone("Информация по объектам")
 
