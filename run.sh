@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release configuration and starts Landscribe with the given maps
-# (on the sample legend and the map over it when none is named).
+# (on the sample sheet and the sample legend when none is named).
 set -euo pipefail
 # Maps named relative to where the command was given are named by full
 # paths: the program runs in its own folder.
@@ -27,9 +27,9 @@ fi
 # which needs them whatever maps it opens; the sample maps go beside them.
 if [ -x build-release/bin/make_samples ]; then
   build-release/bin/make_samples build-release/samples-data >/dev/null
-  # With no maps named: the legend first, then the map lying over it.
+  # With no maps named: the sample sheet first, then the legend of the styles.
   if [ ${#maps[@]} -eq 0 ]; then
-    maps=("$PWD/build-release/samples-data/legend.sf" "$PWD/build-release/samples-data/overlap.sf")
+    maps=("$PWD/build-release/samples-data/sample_sheet.sf" "$PWD/build-release/samples-data/legend.sf")
   fi
 fi
 # The program runs in its own folder, where F1 finds the key summary

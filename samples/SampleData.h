@@ -1,8 +1,9 @@
 // The sample data made by our own code: the main classification
 // "main_RSC.cls" with a graph for every plain drawing style and every entry of
-// the sample symbol libraries, and the sample maps that show them. The legend
-// map gives every graph a labelled cell; objects whose codes the
-// classification does not know are drawn as unclassified.
+// the sample symbol libraries, the topographic styles of the sample sheet and
+// of the hydrography and relief samples, and the sample maps that show them.
+// The legend map gives every legend graph a labelled cell; objects whose
+// codes the classification does not know are drawn as unclassified.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -119,7 +119,7 @@ std::vector<TSampleCell> SampleLegendCells() {
   for (const TSampleSymbol& e : libs.Entries)
     if (e.Library == ".pgm") c.Add(1, S::Point, "1 0 " + Num(e.Number), e.What, LibLabel(e));
   for (const TSampleSymbol& e : libs.Entries)
-    if (e.Library == ".vgm") c.Add(1, S::Point, "1 1 " + Num(e.Number), e.What, LibLabel(e));
+    if (e.Library == ".vgm" && e.InLegend) c.Add(1, S::Point, "1 1 " + Num(e.Number), e.What, LibLabel(e));
   c.Add(1, S::PointTurnedEast, "1 1 2", "Векторный знак 2 по двум точкам, вторая на востоке", "vgm 2 восток");
   c.Add(1, S::PointTurnedNorth, "1 1 2", "Векторный знак 2 по двум точкам, вторая на севере", "vgm 2 север");
   c.Add(1, S::PointTurnedEast, "1 0 1", "Растровый знак 1 по двум точкам не поворачивается", "pgm 1 две точки");
@@ -171,7 +171,7 @@ struct TAttrDef {
 constexpr TAttrDef kAttrDefs[] = {
     {"9", "Текст подписи", 5, ""},          {"12", "Высота уреза воды", 2, "м"},
     {"141", "Абсолютная высота", 2, "м"},   {"171", "Высота подписи (после двоеточия)", 5, ""},
-    {"172", "Цвет подписи", 5, ""},         {"180", "Надпись рамки (номенклатура листа)", 5, ""},
+    {"172", "Цвет подписи", 5, ""},         {"180", "Надпись рамки листа", 5, ""},
     {"195", "Высота подписи", 2, ""},       {"214", "Высота подписи (запасная)", 2, ""},
     {"94", "Цвет подписи (второй)", 5, ""}, {"294", "Цвет подписи (третий)", 5, ""},
 };

@@ -101,8 +101,16 @@ TEST_F(SampleDataTest, StylesCoverEveryPenBrushAndLibraryEntry) {
   }
   EXPECT_EQ(pens.size(), 7u);
   EXPECT_EQ(brushes.size(), 8u);
+  // The legend shows its entries; the signs of the sample sheet alone are
+  // used by the classification's other styles.
+  std::map<std::string, std::set<int32_t>> used;
+  for (int32_t i = 0; i < styles_.ListGraph.NumbStroke; ++i) {
+    const TStrokeGraph& s = styles_.ListGraph.pStrokeArr[size_t(i)];
+    if (s.Loc == 1) used[s.DiscrGraph.Key ? ".vgm" : ".pgm"].insert(s.DiscrGraph.Numb);
+  }
   const std::vector<TSampleSymbol> all = MakeSampleSymbolLibraries().Entries;
-  for (const TSampleSymbol& e : all) EXPECT_TRUE(entries[e.Library].count(e.Number)) << e.Library << " " << e.Number;
+  for (const TSampleSymbol& e : all)
+    EXPECT_TRUE((e.InLegend ? entries : used)[e.Library].count(e.Number)) << e.Library << " " << e.Number;
 
   // A few styles read exactly: a bordered line, Vid, a caption font without
   // a name, a caption at height 0.

@@ -116,7 +116,11 @@ def hydro_and_geotiff(ctx, d, st):
         w = prog.wait_ready("Экспорт растров")
         ex, ey, _, _ = prog.origin(w)
         st.shot("export-dialog")
-        prog.click(ex + 27, ey + 155)  # "Земная проекция", Gauss-Kruger, zone 6
+        prog.click(ex + 27, ey + 155)  # "Земная проекция", Gauss-Kruger
+        # The sample lies in zone 7 (its eastings carry the zone's number).
+        prog.click(ex + 304, ey + 218)  # "Номер зоны"
+        prog.key("ctrl+a")
+        prog.type("7")
         st.shot("export-in-projection")
         prog.click(ex + 371, ey + 408)  # OK
         prog.wait_gone("Экспорт растров")
@@ -197,7 +201,8 @@ def check_rivers(ctx, st, bindir, conditioned, out):
 def check_geotiff(st, tif, georef):
     """gdalinfo reads the GeoTIFF with the DEM's size, its cells' corners
     where the DEM's nodes lie half a cell inside, and the Gauss-Kruger
-    zone 6 system of Pulkovo 1942 (EPSG 28466)."""
+    zone 7 system of Pulkovo 1942 with the zone number in the easting
+    (EPSG 28407)."""
     pixels = None
     corners = {}
     for line in georef.splitlines():
@@ -221,14 +226,12 @@ def check_geotiff(st, tif, georef):
     lr = info["cornerCoordinates"]["lowerRight"]
     st.check(abs(lr[0] - (e0 + (w - 0.5) * ce)) < 1e-3 and abs(lr[1] - (corners[(0, h - 1)][0] - cn / 2)) < 1e-3,
              "the lower right corner lies half a cell beyond the DEM's last node")
-    # The file names EPSG 28466; GDAL gives its current successor of the
-    # same definition (2496, "Gauss-Kruger CM 33E"): the definition is
-    # checked.
+    # The definition is checked, not the code GDAL reports for it.
     wkt = info.get("coordinateSystem", {}).get("wkt", "").replace(" ", "").replace("\n", "")
-    parts = ['BASEGEOGCRS["Pulkovo1942"', 'METHOD["TransverseMercator"', 'naturalorigin",33,',
-             'Scalefactoratnaturalorigin",1,', 'Falseeasting",500000,', 'Falsenorthing",0,']
+    parts = ['BASEGEOGCRS["Pulkovo1942"', 'METHOD["TransverseMercator"', 'naturalorigin",39,',
+             'Scalefactoratnaturalorigin",1,', 'Falseeasting",7500000,', 'Falsenorthing",0,']
     missing = [p for p in parts if p not in wkt]
-    st.check(not missing, "the coordinate system is Pulkovo 1942 / Gauss-Kruger zone 6 (missing: %s)" % missing)
+    st.check(not missing, "the coordinate system is Pulkovo 1942 / Gauss-Kruger zone 7 (missing: %s)" % missing)
     band = info["bands"][0]
     st.check(band.get("type") == "Int16", "the heights are signed 16-bit (%s)" % band.get("type"))
     cells = [tuple(int(v) for v in line.split()[1:]) for line in georef.splitlines() if line.startswith("value ")]

@@ -16,7 +16,8 @@ RASTER_MENU_X, MENU_Y = 147, 27
 ISOLINE_CODE = "21210000"
 # A river of the relief sample on the screen with the whole map in view.
 RIVER_X = 315
-PURPLE = (128, 0, 128)
+# The sample classification's colour of water courses.
+RIVER = (0, 128, 208)
 ORANGE = (255, 128, 0)
 # The whole map surface, up to its edges (rasters are drawn from its corner).
 SURFACE = (0, 60, 1580, 1080)
@@ -38,25 +39,28 @@ def open_raster(prog, path):
 
 
 def thin_picture(prog):
-    """Waits for a map drawn in thin lines (the classification does not know
-    the sample's codes: one-pixel lines) and for the picture to settle."""
+    """Waits for the map drawn in its thin lines (rivers and contours one
+    pixel wide) and for the picture to settle."""
     scn.first_picture(prog, timeout=120, step=3, min_colours=2, quiet=2)
 
 
 def clear_point_on_line(screen, near_x, y0, y1, margin=10):
-    """A point on the vertical line drawn near column near_x with nothing
-    else drawn within margin pixels: the line's column is the one of most
-    line pixels; None when there is no such point."""
+    """A point on the vertical river drawn near column near_x with nothing
+    else drawn within margin pixels (only the map's background beside the
+    river's column): the river's column is the one of most river pixels;
+    None when there is no such point."""
     best, col = 0, None
     for c in range(near_x - 6, near_x + 7):
-        n = sum(1 for r in range(y0, y1) if screen.pixel(c, r) == PURPLE)
+        n = sum(1 for r in range(y0, y1) if screen.pixel(c, r) == RIVER)
         if n > best:
             best, col = n, c
     if col is None:
         return None
+    seen = screen.colours(*scn.MAP, step=8)
+    background = max(seen, key=seen.get)
     for r in range(y0 + margin, y1 - margin, 4):
-        if all(screen.pixel(col, rr) == PURPLE for rr in range(r - margin, r + margin + 1)) and not any(
-                screen.pixel(c, rr) == PURPLE for rr in range(r - margin, r + margin + 1)
+        if all(screen.pixel(col, rr) == RIVER for rr in range(r - margin, r + margin + 1)) and all(
+                screen.pixel(c, rr) == background for rr in range(r - margin, r + margin + 1)
                 for c in range(col - margin, col + margin + 1) if abs(c - col) > 1):
             return col, r
     return None

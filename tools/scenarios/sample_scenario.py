@@ -23,6 +23,8 @@ RELIEF = (176, 88, 24)
 # The settlement on the screen with the whole sample sheet in view.
 SETTLEMENT = (430, 745)
 MIDDLE = (800, 570)
+# A spot height west of the settlement, zoomed in.
+SPOT_HEIGHT = (310, 692)
 # Where the README takes its pictures, and their size there.
 README_PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "first-steps")
 PICTURE_SIZE = "800x600"
@@ -77,13 +79,21 @@ def sample_maps(ctx, d, st):
         prog.key("KP_Add")
         look(st, prog, "sample-sheet-zoomed")
 
-        # The information window over the objects under the cursor.
+        # The information window over a spot height: its attributes with
+        # their names.
         prog.click(scn.BUTTON["i"], scn.TOOLBAR_Y)
-        prog.click(*MIDDLE)
+        prog.click(*SPOT_HEIGHT)
         info = prog.wait_ready("Информация по объектам")
         st.check(info is not None, "the information window lists the objects under the cursor")
         shot = st.shot("object-information")
         readme_picture(shot, "2-object-information.png")
+        # "Добавить" lists the classification's attributes by their names.
+        x, y, _, _ = prog.origin(info)
+        prog.click(x + 325, y + 38)
+        prog.wait_ready("Добавить атрибут")
+        st.shot("add-attribute")
+        prog.key("Escape")
+        prog.wait_gone("Добавить атрибут")
         prog.key("Escape")
         prog.wait_gone("Информация по объектам")
 

@@ -31,10 +31,10 @@ class TBuilder {
     WriteRasterSign(L.Raster.back(), ax, ay, bmp);
     L.Entries.push_back({".pgm", int32_t(L.Raster.size()), what});
   }
-  void Vector(const TVectorSign& s, const char* what) {
+  void Vector(const TVectorSign& s, const char* what, bool inLegend = true) {
     L.Vector.emplace_back();
     WriteVectorSign(L.Vector.back(), s);
-    L.Entries.push_back({".vgm", int32_t(L.Vector.size()), what});
+    L.Entries.push_back({".vgm", int32_t(L.Vector.size()), what, inLegend});
   }
   void Line(const TLineStyle& s, const char* what) {
     L.Lines.emplace_back();
@@ -142,9 +142,10 @@ void VectorSigns(TBuilder& b) {
                  Obj(2, kBlack, {{4, 20}, {16, 20}, {10, 14}}, 1, kBlack)}),
            "Составной знак: круг, отрезок и треугольник, центр у основания");
   // The signs of the sample sheet's heights: a black dot of 0.8 mm for a
-  // spot height, a blue one of 0.6 mm for a water-edge mark.
-  b.Vector(Sign(4, 4, 8000, {Obj(10, kBlack, {{4, 0}, {8, 4}}, 1, kBlack)}), "Отметка высоты: чёрная точка");
-  b.Vector(Sign(4, 4, 6000, {Obj(10, kBlue, {{4, 0}, {8, 4}}, 1, kBlue)}), "Урез воды: синяя точка");
+  // spot height, a blue one of 0.6 mm for a water-edge mark (the legend's
+  // grid keeps its cells without them).
+  b.Vector(Sign(4, 4, 8000, {Obj(10, kBlack, {{4, 0}, {8, 4}}, 1, kBlack)}), "Отметка высоты: чёрная точка", false);
+  b.Vector(Sign(4, 4, 6000, {Obj(10, kBlue, {{4, 0}, {8, 4}}, 1, kBlue)}), "Урез воды: синяя точка", false);
 }
 
 TLineStyle Simple(int32_t color, int32_t width, int32_t penStyle, int32_t offset = 0, int32_t order = 0) {

@@ -11,6 +11,7 @@ struct TSampleSymbol {
   std::string Library;  // ".pgm", ".vgm", ".lin" or ".plg"
   int32_t Number;       // the entry's number in its library, from 1
   std::string What;     // what it shows
+  bool InLegend = true;  // false: a sign of the sample sheet's styles only
 };
 
 struct TSampleSymbolLibraries {
