@@ -400,6 +400,9 @@ void TProfilForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift Shift, int 
 void TProfilForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   // The profile window's keys zoom both axes whatever is held.
   ChartKey(*ProfileGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), false);
+  // "M" switches the marks the menu item "Маркировка" shows, so the item
+  // keeps telling what the chart draws.
+  if (Key == 'M') N6->SetChecked(ProfileGraph->SizeMarkPoint() != 0);
   Redraw();
 }
 

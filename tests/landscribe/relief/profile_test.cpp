@@ -332,9 +332,20 @@ TEST_F(ProfileWindow, ZoomByMouseAndKeys) {
   const int y0 = g.BeginY();
   ui::SendKey(*ProfilForm, ui::VK_DOWN);
   EXPECT_EQ(g.BeginY(), y0 - ProfilForm->PaintBox1->Height() / 3);
+  // "M" toggles the marks and the check mark of "Маркировка" with them; the
+  // item then switches them back.
   EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
   ui::SendKey(*ProfilForm, 'M');
   EXPECT_EQ(g.SizeMarkPoint(), 0);
+  EXPECT_FALSE(ProfilForm->N6->Checked());
+  ProfilForm->N6->Click();
+  EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
+  ui::SendKey(*ProfilForm, 'M');
+  ui::SendKey(*ProfilForm, 'M');
+  EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
 }
 
 TEST_F(ProfileWindow, LineWithoutPointsLeavesTheWindowAsItWas) {
