@@ -41,8 +41,6 @@ void MirrorOnArc(int32_t Link, int32_t Vertex, const TDoubleInt& H, int32_t& Low
   }
 }
 
-bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
-
 void AddArcPoint(TGroupLinkExt& Group, int32_t Link, int32_t Vertex) {
   const TLinkExt& L = *Group.Link(Link);
   THydroArc& a = gArc;
@@ -211,6 +209,54 @@ bool RotateArcToKnown() {
   return true;
 }
 
+namespace {
+
+// What the walk along the arc does after a point got its height.
+enum class TArcStep {
+  Next,     // on to the next point
+  Resume,   // on from this point: a point ahead of it became known
+  Restart,  // the arc is stale before this point: rebuilt and walked anew
+};
+
+// Arc position P, between two known heights, gets the height H (kind 4):
+// its link's point, the link's flow direction when SetDirection and it has
+// none, the points of the opposite bank paired with it that have no height
+// yet, and the level of the water body the point lies on.
+TArcStep SetArcHeight(TGroupLinkExt& Group, int32_t P, double H, bool SetDirection) {
+  THydroArc& a = gArc;
+  const int32_t n = a.Count();
+  const int32_t li = a.Link[size_t(P)], v = a.Vertex[size_t(P)];
+  TLinkExt& L = *Group.Link(li);
+  const TDoubleInt hv{4, H};
+  SetLinkH(L, v, hv);
+  a.H[size_t(P)] = hv;
+  if (SetDirection && L.LinkData.Direct == 0 && P + 1 < n && a.Link[size_t(P + 1)] == li)
+    L.LinkData.Direct = int8_t(a.Vertex[size_t(P + 1)] < v ? 1 : -1);
+  // An equivalent on the same link that the arc holds makes the arc stale:
+  // a rebuilt arc would hold it as known. When it lies ahead of P, a walk
+  // from the start of the rebuilt arc would find everything up to P known
+  // and go on from P to the next known point: the walk goes on from P
+  // instead, with the arc's copy brought up to date (a long bank would
+  // otherwise cost a walk from the start for every pair). Behind P it
+  // starts anew.
+  int32_t lowest = n;
+  for (int32_t e = 1; e <= L.CountEqCoast(); ++e) {
+    const T3Int q = L.GetEqCoast(e);
+    if (q.Int1 != v) continue;
+    TLinkExt* o = Group.Link(q.Int2);
+    if (o == nullptr || q.Int3 < 1 || q.Int3 > o->CountXY() || o->GetH(q.Int3).ValInt != 0) continue;
+    o->SetH(q.Int3, hv);
+    if (q.Int2 == li) MirrorOnArc(q.Int2, q.Int3, hv, lowest);
+  }
+  if (lowest < P) return TArcStep::Restart;
+  // A water body given its level holds known heights the arc does not show.
+  if (a.LevelRec[size_t(P)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(P)], H) > 0)
+    return TArcStep::Restart;
+  return lowest < n ? TArcStep::Resume : TArcStep::Next;
+}
+
+}  // namespace
+
 bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
   Count = 0;
   gArcPlacesBuilt = false;
@@ -219,52 +265,26 @@ bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection) {
   if (n < 3) return false;
   gArcLen.assign(size_t(n), 0.0);
   for (int32_t i = 1; i < n; ++i) gArcLen[size_t(i)] = gArcLen[size_t(i - 1)] + CalcDistPoints(a.XY[size_t(i - 1)], a.XY[size_t(i)]);
+  // From each known height to the next, the points between get heights in
+  // proportion to the length along the arc.
   int32_t prev = -1;
   for (int32_t i = 0; i < n; ++i) {
     if (!IsKnownHeightKind(a.H[size_t(i)].ValInt)) continue;
-    int32_t resumeAt = -1;
-    if (prev >= 0 && i > prev + 1) {
-      const double len = gArcLen[size_t(i)] - gArcLen[size_t(prev)];
+    const double len = prev >= 0 ? gArcLen[size_t(i)] - gArcLen[size_t(prev)] : 0;
+    if (prev >= 0 && i > prev + 1 && len > 0 && std::isfinite(len)) {
       const double ha = a.H[size_t(prev)].ValDouble, hb = a.H[size_t(i)].ValDouble;
-      if (len > 0 && std::isfinite(len)) {
-        const double lo = std::min(ha, hb), hi = std::max(ha, hb);
-        for (int32_t p = prev + 1; p < i; ++p) {
-          const double h = std::clamp(ha + (hb - ha) * (gArcLen[size_t(p)] - gArcLen[size_t(prev)]) / len, lo, hi);
-          const int32_t li = a.Link[size_t(p)], v = a.Vertex[size_t(p)];
-          TLinkExt& L = *Group.Link(li);
-          const TDoubleInt hv{4, h};
-          SetLinkH(L, v, hv);
-          a.H[size_t(p)] = hv;
-          ++Count;
-          if (SetDirection && L.LinkData.Direct == 0 && p + 1 < n && a.Link[size_t(p + 1)] == li)
-            L.LinkData.Direct = int8_t(a.Vertex[size_t(p + 1)] < v ? 1 : -1);
-          // An equivalent on the same link that the arc holds makes the
-          // arc stale: a rebuilt arc would hold it as known. When it lies
-          // ahead of p, a walk from the start of the rebuilt arc would find
-          // everything up to p known and go on from p to the next known
-          // point: the walk goes on from p here instead, with the arc's
-          // copy brought up to date (a long bank would otherwise cost a
-          // walk from the start for every pair). Behind p it restarts.
-          int32_t lowest = n;
-          for (int32_t e = 1; e <= L.CountEqCoast(); ++e) {
-            const T3Int q = L.GetEqCoast(e);
-            if (q.Int1 != v) continue;
-            TLinkExt* o = Group.Link(q.Int2);
-            if (o == nullptr || q.Int3 < 1 || q.Int3 > o->CountXY() || o->GetH(q.Int3).ValInt != 0) continue;
-            o->SetH(q.Int3, hv);
-            if (q.Int2 == li) MirrorOnArc(q.Int2, q.Int3, hv, lowest);
-          }
-          if (lowest < p) return true;
-          if (lowest < n) {
-            if (a.LevelRec[size_t(p)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(p)], h) > 0) return true;
-            resumeAt = p;
-            break;
-          }
-          if (a.LevelRec[size_t(p)] != 0 && FillWaterBodyLevel(Group, a.LevelRec[size_t(p)], h) > 0) return true;
+      const double lo = std::min(ha, hb), hi = std::max(ha, hb);
+      for (int32_t p = prev + 1; p < i; ++p) {
+        const double h = std::clamp(ha + (hb - ha) * (gArcLen[size_t(p)] - gArcLen[size_t(prev)]) / len, lo, hi);
+        ++Count;
+        const TArcStep step = SetArcHeight(Group, p, h, SetDirection);
+        if (step == TArcStep::Restart) return true;
+        if (step == TArcStep::Resume) {
+          i = p;
+          break;
         }
       }
     }
-    if (resumeAt >= 0) i = resumeAt;
     prev = i;
   }
   return false;

@@ -297,16 +297,7 @@ void ClearHydroWork() {
     HydroSpatInd->Clear();
     HydroWorkGroup->Clear();
     THydroStageWork& w = *HydroStageWork;
-    for (auto& c : w.Ints) c.ClearAll();
-    for (auto& c : w.Heights) c.ClearAll();
-    for (auto& c : w.Points) c.ClearAll();
-    w.IntPairs.ClearAll();
-    w.IntTriples.ClearAll();
-    w.PointsXYZ.ClearAll();
-    w.IntGroups.Clear();
-    w.PointGroups.Clear();
     w.EqCoast.Clear();
-    w.Link.Clear();
     for (auto& n : w.Networks) n.Clear();
   }
   if (HydroGroups != nullptr) HydroGroups->Clear();

@@ -138,18 +138,11 @@ extern TPolyMetric* HydroWorkMetric2;
 extern TGroupLinkExt* HydroWorkGroup;  // group under construction
 extern GidroUnit::TProgress* HydroProgress;
 
-// The work containers of the network stages (selection to writing).
+// The work containers of the network stages (selection to writing) that
+// outlive one routine: the opposite-bank pairs and the two networks the
+// bank transfer builds.
 struct THydroStageWork {
-  std::array<TIntCont, 11> Ints;
-  std::array<TDoubleIntCont, 4> Heights;
-  std::array<TDoubleDoubleCont, 4> Points;
-  TIntIntCont IntPairs;
-  T3IntCont IntTriples;
-  T3DoubleCont PointsXYZ;
-  TArrIntCont IntGroups;
-  TArrDoubleDoubleCont PointGroups;
   TInfEqCoast EqCoast;
-  TLinkExt Link;
   std::array<TArrGroupLinkExt, 2> Networks;
   // The track-forming settings.
   bool TrackFlag = false;

@@ -42,10 +42,6 @@ TGabarit MetricBox(const TPolyMetric& M) {
   return g;
 }
 
-bool Overlap(const TGabarit& A, const TGabarit& B) {
-  return A.Xmin <= B.Xmax && B.Xmin <= A.Xmax && A.Ymin <= B.Ymax && B.Ymin <= A.Ymax;
-}
-
 // The current object's metric and box; false when it has none.
 bool ReadObject(ISFFile* SF, int32_t Rec, TPolyMetric& M, TGabarit& Box) {
   if (Rec == 0 || !SF->GetNumbObject(Rec) || !GetObjMetric(SF, M) || M.CountPoints() == 0) return false;
@@ -57,7 +53,7 @@ bool ReadObject(ISFFile* SF, int32_t Rec, TPolyMetric& M, TGabarit& Box) {
 // the edge it lies on, else 0.
 int32_t PointOnContour(const TPolyMetric& M, const TGabarit& MBox, const TPointDouble& P, double Eps) {
   const TGabarit sq = SearchSquare(P, Eps);
-  if (!Overlap(sq, MBox)) return 0;
+  if (!IsOverlapGabarits(sq, MBox)) return 0;
   int32_t edge = 0, near = 0;
   return FindEdgeCrossGabarit(M, sq, edge, near) ? near : 0;
 }

@@ -17,6 +17,7 @@
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 
@@ -64,6 +65,16 @@ bool MapWriteFailed(TElProject& El, const std::string& File) {
   if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
   UtilsWriteError(File);
   return false;
+}
+
+// The name a conditioned map is saved under: "_hydro.sf" in place of the
+// extension for a map on work copies. A map opened without them holds the
+// run's changes in its own files already: it is saved as itself, and no
+// "_hydro.sf" copy of it is made.
+std::string ConditionedMapName(const TElProject& El) {
+  const TSFFile* file = dynamic_cast<const TSFFile*>(El.SFFile);
+  if (file != nullptr && !file->OnWorkCopies()) return El.FileName;
+  return HydroSiblingName(El.FileName, "_hydro.sf");
 }
 
 // The common parameters of "Гидробасс. компл.".
@@ -132,7 +143,7 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   FormTracks(SF, tracks, P.AttrH, 3);
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
   if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(El, trackFile);
-  const std::string result = HydroSiblingName(El.FileName, "_hydro.sf");
+  const std::string result = ConditionedMapName(El);
   // The track list belongs to the map it was made for: without the map it
   // goes too.
   auto resultFailed = [&] {
@@ -273,7 +284,7 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
       Status(" Запись результатов в SF-файл");
-      const std::string result = HydroSiblingName(el.FileName, "_hydro.sf");
+      const std::string result = ConditionedMapName(el);
       if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
         return MapWriteFailed(el, result);
       const std::string report = HydroSiblingName(el.FileName, ".txt");

@@ -31,6 +31,7 @@
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/ListsMatrices.h"
 #include "landscribe/kernel/MyTypes.h"
+#include "platform/sys/codepage.h"
 
 // The largest double: a bound of -kNoHeightBound or +kNoHeightBound is no
 // bound, and a fresh link's extent spans the whole plane.
@@ -40,6 +41,16 @@ constexpr double kNoHeightBound = 1.7976931348623157e308;
 inline bool IsKnownHeightKind(int32_t Kind) { return Kind >= 1 && Kind <= 4; }
 // True for an areal localisation (3 or 9).
 inline bool IsAreaLoc(int32_t Loc) { return Loc == 3 || Loc == 9; }
+// True for a line localisation (2 or 8).
+inline bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
+// Two proper names are the same river's, letters A to Z taken without
+// their case (other letters as they are).
+inline bool SameNameAZ(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (sys::LowerAscii(A[i]) != sys::LowerAscii(B[i])) return false;
+  return true;
+}
 
 // What a link carries (the link owns every list; they are made once with
 // the link and only emptied afterwards).

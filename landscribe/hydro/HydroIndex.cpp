@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "landscribe/kernel/GeomUnit.h"
+
 namespace {
 
 // Room the grid may take: about this many cells per box.
@@ -14,10 +16,6 @@ bool Fileable(const TGabarit& G) {
   return std::isfinite(G.Xmin) && std::isfinite(G.Xmax) && std::isfinite(G.Ymin) && std::isfinite(G.Ymax) &&
          std::isfinite(G.Xmax - G.Xmin) && std::isfinite(G.Ymax - G.Ymin) && G.Xmin <= G.Xmax &&
          G.Ymin <= G.Ymax;
-}
-
-bool Overlap(const TGabarit& A, const TGabarit& B) {
-  return A.Xmin <= B.Xmax && B.Xmin <= A.Xmax && A.Ymin <= B.Ymax && B.Ymin <= A.Ymax;
 }
 
 int32_t CellOf(double v, double origin, double size, int32_t n) {
@@ -113,7 +111,7 @@ void THydroBoxGrid::Query(const TGabarit& G, std::vector<int32_t>& Out) {
     int32_t& s = fStamp[size_t(id) - 1];
     if (s == fQuery) return;
     s = fQuery;
-    if (fLive[size_t(id) - 1] && Overlap(fBoxes[size_t(id) - 1], G))
+    if (fLive[size_t(id) - 1] && IsOverlapGabarits(fBoxes[size_t(id) - 1], G))
       Out.push_back(id);
   };
   for (int32_t id : fEverywhere) take(id);

@@ -9,7 +9,6 @@
 
 namespace {
 
-bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
 
 TDoubleInt HeightAt(const TDoubleIntCont& List, int32_t i, double None) {
   return i <= List.Count() ? List.GetVal(i) : TDoubleInt{0, None};
@@ -46,14 +45,6 @@ void AddRange(TGroupLinkExt& Work, const TLinkExt& Src, int32_t From, int32_t To
   TLinkExt& p = NewPiece(Work, Src, Loc, false);
   for (int32_t i = From; i <= To; ++i) AddPoint(p, Src, i);
   if (Arc != nullptr) Arc->AddVal(Work.Count);
-}
-
-bool SameName(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  for (size_t i = 0; i < A.size(); ++i)
-    if (low(A[i]) != low(B[i])) return false;
-  return true;
 }
 
 }  // namespace
@@ -131,7 +122,7 @@ bool BuildNamedArcs(TGroupLinkExt* Group) {
       TLinkExt *begConn = nullptr, *endConn = nullptr;
       for (int32_t j = 1; j <= l.CountLinks(); ++j) {
         TLinkExt* o = joined(i, j);
-        if (o == nullptr || o == &l || !SameName(o->LinkData.Name, l.LinkData.Name)) continue;
+        if (o == nullptr || o == &l || !SameNameAZ(o->LinkData.Name, l.LinkData.Name)) continue;
         const int32_t p = l.GetPointSelf(j);
         TLinkExt** conn = p == 1 ? &begConn : p == l.CountXY() ? &endConn : nullptr;
         if (conn == nullptr) continue;
@@ -151,7 +142,7 @@ bool BuildNamedArcs(TGroupLinkExt* Group) {
       int32_t next = 0;
       for (int32_t j = 1; j <= l.CountLinks(); ++j) {
         TLinkExt* o = joined(last, j);
-        if (o == nullptr || o->LinkData.Tag != 0 || !SameName(o->LinkData.Name, l.LinkData.Name)) continue;
+        if (o == nullptr || o->LinkData.Tag != 0 || !SameNameAZ(o->LinkData.Name, l.LinkData.Name)) continue;
         if (next == 0)
           next = l.GetLink(j);
         else

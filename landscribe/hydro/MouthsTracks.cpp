@@ -30,20 +30,10 @@ constexpr double kSlopeTie = 1e-5;
 // A DEM cell without a height.
 constexpr int16_t kNoDemHeight = 9999;
 
-bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
-
 bool HasAnyHeight(const TLinkExt& L) {
   for (int32_t v = 1; v <= L.CountXY(); ++v)
     if (L.GetH(v).ValInt != 0) return true;
   return false;
-}
-
-bool SameNameAZ(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  auto low = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  for (size_t i = 0; i < A.size(); ++i)
-    if (low(A[i]) != low(B[i])) return false;
-  return true;
 }
 
 void AddLastPoint(TSpisok& ErrList, const TLinkExt& L) {

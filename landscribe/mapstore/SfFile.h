@@ -87,6 +87,9 @@ class TSFFile : public ISFFile {
 
   // The name the map was opened or created with; empty when none is open.
   std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
+  // The open map works on "$$$" work copies: its writes reach its own files
+  // only when it is saved.
+  bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
   // records, deletions) are kept in memory, page by page, and reads see

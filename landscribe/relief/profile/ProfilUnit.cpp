@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/TriangleUnit.h"
@@ -44,21 +45,68 @@ bool ActiveMapOk(int32_t N) {
          Project.ElProject[N].SFFileOpen;
 }
 
+// The state of a map's files: a new number at every write (0 for a map
+// object that does not count its writes).
+uint64_t EditsOf(const ISFFile* SF) {
+  const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+  return file ? file->EditCount() : 0;
+}
+
+// What the program-wide triangulation was last made from here: the map
+// object and the state of its files then. A map edited since (a contour
+// moved, its height changed) is triangulated again, not taken from memory.
+struct TTinSource {
+  const ISFFile* SF = nullptr;
+  uint64_t Edits = 0;
+};
+TTinSource TinSource;
+
+void NoteTinSource(int32_t N) {
+  TinSource.SF = Project.ElProject[N].SFFile;
+  TinSource.Edits = EditsOf(TinSource.SF);
+}
+
+// Edits kept in work copies are not yet in the map's files.
+bool UnsavedInWorkCopies(ISFFile* SF) {
+  const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+  return file != nullptr && file->OnWorkCopies() && SF->GetChanged();
+}
+
+// The edges file describes map N only when it was written after every one
+// of the map's three files (to the second, so a tie does not count) and
+// the open map holds no change that is not in them.
+bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
+  const TElProject& el = Project.ElProject[N];
+  const int64_t t = sys::FileTime(Edg);
+  if (t < 0 || el.SFFile->GetChanged()) return false;
+  const TMapFileNames names = MapFileNames(el.FileName);
+  for (const std::string* f : {&names.SF, &names.MF, &names.HF}) {
+    const int64_t m = sys::FileTime(*f);
+    if (m < 0 || m >= t) return false;
+  }
+  return true;
+}
+
 // Triangulates map N afresh in the program-wide triangulation, NoEqAttr
-// the flat-triangle avoidance; the edges file is written when it succeeds.
+// the flat-triangle avoidance; the edges file is written when it succeeds,
+// unless the triangulation holds edits that are only in work copies (the
+// file would outlive them when they are dropped).
 void TriangulateMap(int32_t N, bool NoEqAttr) {
   TTriangle& tin = *Triangulation;
   ProfileStatus("Триангуляция");
   tin.ClearSpisPoints();
   tin.ClearSpisEdges();
-  if (!LoadHeightsShowingErrors(tin, Project.ElProject[N].SFFile, false)) return;
+  NoteTinSource(N);
+  ISFFile* sf = Project.ElProject[N].SFFile;
+  if (!LoadHeightsShowingErrors(tin, sf, false)) return;
   if (GlobalProgress) GlobalProgress->SetFlagStop(false);
   int32_t perFrame = 0, expand = 0;
   bool noEq = false, verify = false, ignor = false;
   tin.GetParam(perFrame, expand, noEq, verify, ignor);
   tin.SetParam(perFrame, expand, NoEqAttr, verify, ignor);
   int32_t cross = 0;
-  if (tin.TriangleFrame(cross, GlobalProgress)) tin.SaveEdgesToFile(EdgesFileOf(Project.ElProject[N].FileName));
+  if (tin.TriangleFrame(cross, GlobalProgress) && !UnsavedInWorkCopies(sf))
+    tin.SaveEdgesToFile(EdgesFileOf(Project.ElProject[N].FileName));
 }
 
 }  // namespace
@@ -127,17 +175,26 @@ int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D) {
 bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
   if (!Triangulation || !ActiveMapOk(MapNumber)) return false;
   TTriangle& tin = *Triangulation;
-  if (MapNumber == LastTinMap && tin.GetSpisPoints()->NumbPoints > 0) return true;
+  const ISFFile* sf = Project.ElProject[MapNumber].SFFile;
+  if (MapNumber == LastTinMap && tin.GetSpisPoints()->NumbPoints > 0 && TinSource.SF == sf &&
+      TinSource.Edits == EditsOf(sf))
+    return true;
+  // An edges file older than the map (its contours edited, its coordinates
+  // recalculated, the map tidied since) or one that does not load would
+  // give heights of another relief, or none: the map is triangulated again
+  // and the file written anew.
   const std::string edg = EdgesFileOf(Project.ElProject[MapNumber].FileName);
-  if (sys::FileExists(edg)) {
+  bool loaded = false;
+  if (sys::FileExists(edg) && EdgesFileCurrent(MapNumber, edg)) {
     ProfileStatus("Загрузка данных из файла .EDG");
-    if (tin.LoadEdgesFromFile(edg)) {
+    loaded = tin.LoadEdgesFromFile(edg);
+    if (loaded) {
       ProfileStatus("Подготовка данных");
       tin.CreateAndFillEdgeFrame(tin.NfrX, tin.NfrY);
+      NoteTinSource(MapNumber);
     }
-  } else {
-    TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked());
   }
+  if (!loaded) TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked());
   LastTinMap = MapNumber;
   return true;
 }
@@ -343,6 +400,9 @@ void TProfilForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift Shift, int 
 void TProfilForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   // The profile window's keys zoom both axes whatever is held.
   ChartKey(*ProfileGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), false);
+  // "M" switches the marks the menu item "Маркировка" shows, so the item
+  // keeps telling what the chart draws.
+  if (Key == 'M') N6->SetChecked(ProfileGraph->SizeMarkPoint() != 0);
   Redraw();
 }
 

@@ -41,12 +41,15 @@ bool SaveProfileText(const std::string& FileName, const T3DoubleCont& Points);
 int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D);
 
 // What the map window's profile tool does before it builds a profile: when
-// the active map MapNumber is not LastTinMap or the triangulation holds no
-// point, the triangulation is read from the map's edges file (".edg") when
-// there is one, else built from the map (the method after the window's
-// "Спец. метод") and its edges saved; LastTinMap := MapNumber. Status texts
-// go to the profile window. False when there is no such map or no
-// triangulation.
+// the active map MapNumber is not LastTinMap, the triangulation holds no
+// point, or it was made from another map or from the map's files before
+// their last write, the triangulation is read from the map's edges file
+// (".edg") when that was written after the map's three files, the map
+// holds no unsaved change and the file loads; else it is built from the
+// map (the method after the window's "Спец. метод") and its edges saved
+// (not while the map's changes are only in work copies); LastTinMap :=
+// MapNumber. Status texts go to the profile window. False when there is no
+// such map or no triangulation.
 bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 
 // The map window's profile tool, after it has put the picked line into

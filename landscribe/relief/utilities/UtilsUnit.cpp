@@ -27,7 +27,7 @@ TUtilsForm* UtilsForm = nullptr;
 namespace {
 
 constexpr int kFormWidth = 780;
-constexpr int kFormHeight = 560;
+constexpr int kFormHeight = 600;
 
 // A framed group with its caption at the top left.
 ui::Panel* Group(ui::WinControl* Parent, const char* Caption, int X, int Y, int W, int H) {
@@ -131,32 +131,31 @@ TUtilsForm::TUtilsForm() {
   // " Специальные "
   {
     ui::TabSheet* t = TabSpecial;
-    ui::Panel* g = Group(t, " Сшить линейные объекты ", 8, 8, 752, 160);
+    ui::Panel* g = Group(t, " Сшить линейные объекты ", 8, 8, 752, 258);
     Text(g, "Выборка объектов", 8, 22, 120);
     Text(g, "по маске кода", 8, 38, 120);
     MaskEditJoin = new ui::Edit(g);
     MaskEditJoin->SetBounds(8, 58, 110, 21);
     MaskEditJoin->SetText("6*");
-    // The options' captions are the joining engine's own, long enough to
-    // take two columns: the end and attribute policies one over the other,
-    // the crossroads policy beside them.
-    RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", JointModeCaptions(), 1, 126, 14, 300, 68);
-    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ", AttrModeCaptions(), 0, 126, 84, 300, 70);
-    RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ", CrossModeCaptions(), 3, 432, 14, 312, 100);
+    // The options' captions are the joining engine's own, long ones: the end
+    // and crossroads policies side by side, the attribute policy under them.
+    RadioGroupJoinEnds = Radio(g, " Совпадение начала и конца ", JointModeCaptions(), 1, 126, 14, 256, 104);
+    RadioGroupJoinCross = Radio(g, " Сшивка \"перекрестка\" ", CrossModeCaptions(), 3, 386, 14, 358, 130);
+    RadioGroupJoinAttr = Radio(g, " Атрибуты при сшивке начала и конца ", AttrModeCaptions(), 0, 126, 148, 618, 104);
     Text(g, " Размер Eps-окр. ", 8, 84, 110);
     EditJoinEps = new ui::Edit(g);
     EditJoinEps->SetBounds(8, 100, 60, 21);
     EditJoinEps->SetText("1");
     Text(g, "[м]", 74, 102, 30);
     SpeedButton3 = Button(g, " Выполнить ", 8, 128, 110);
-    g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 176, 370, 200);
+    g = Group(t, " Разбор векторных линий на \"штрихи\" ", 8, 274, 370, 200);
     LabeledEditStrokeSuffix = Labeled(g, "Добавка к имени нового файла ", "_sh", 8, 40, 120);
     LabeledEditStrokeCode = Labeled(g, "Код штрихов  ", "45250000", 8, 82, 120);
     CheckBoxStrokeOpen = Check(g, "Открыть файл после создания", true, 8, 110, 300);
     CheckBoxStrokeLinesOnly = Check(g, "Только для линейных объектов", true, 8, 132, 300);
     CheckBoxStrokeKeepAttr = Check(g, "Атрибуты не терять ", true, 8, 154, 300);
     SpeedButton30 = Button(g, "Выполнить", 240, 160, 120);
-    g = Group(t, " Сборка \"штрихов\" в линии ", 390, 176, 370, 250);
+    g = Group(t, " Сборка \"штрихов\" в линии ", 390, 274, 370, 250);
     LabeledEditAssembleSuffix = Labeled(g, "Добавка к имени нового файла ", "_sb", 8, 40, 120);
     LabeledEditAssembleCode = Labeled(g, "Код линий  ", "45250000", 240, 40, 120);
     CheckBoxAssembleOpen = Check(g, "Открыть файл после создания", true, 8, 70, 300);

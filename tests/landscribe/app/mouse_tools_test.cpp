@@ -526,3 +526,50 @@ TEST_F(ToolsOnMapTest, ProfileTakesTheFirstPartAndReusesTheMap) {
 
 }  // namespace
 }  // namespace mwtest
+
+namespace mwtest {
+namespace {
+
+// A contour given another height shows in the next profile of the same
+// map: the triangulation kept from the profile before was made from the
+// map as it was, and is made again rather than used.
+TEST_F(ToolsOnMapTest, ProfileAfterEditingAContourUsesTheNewRelief) {
+  // Contours across the map at X = 0, 100, ..., 500 with H = X / 10, and a
+  // road over them along Y = 250 with a vertex between every two.
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i <= 5; ++i) {
+    std::vector<TXYZ> line;
+    for (int j = 0; j <= 5; ++j) line.push_back({i * 100.0, j * 100.0, 0});
+    objs.push_back(Obj("21110000", '2', line, {}, "141:" + std::to_string(i * 10) + "/"));  // records 1..6
+  }
+  objs.push_back(Obj("61110000", '2', {{50, 250, 0}, {150, 250, 0}, {250, 250, 0}, {350, 250, 0}, {450, 250, 0}}));
+  OpenWithView({WriteMap("c.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+  MakeWindow(ProfilForm);
+  ProfilObjMode = true;
+  LastTinMap = 0;
+  auto heights = [] {
+    std::vector<double> h;
+    for (int k = 1; k <= ProfilePoints->Count(); ++k) h.push_back(std::round(ProfilePoints->GetVal(k).Z * 1e6) / 1e6);
+    return h;
+  };
+  ClickAt(325, 250);  // on the road, away from the contours
+  EXPECT_EQ(heights(), (std::vector<double>{5, 15, 25, 35, 45}));
+  // The contour at X = 200 raised from 20 to 40.
+  ASSERT_TRUE(Map()->GetNumbObject(3));
+  ASSERT_TRUE(Map()->SetHaracterByName("40", "141"));
+  ClickAt(325, 250);
+  EXPECT_EQ(LastTinMap, 1);
+  EXPECT_EQ(heights(), (std::vector<double>{5, 25, 35, 35, 45}));
+  // Nothing changed since: the triangulation in hand serves as it is.
+  const std::string edg = Path("c.edg");
+  if (sys::FileExists(edg)) {
+    ASSERT_TRUE(sys::DeleteFile(edg));
+  }
+  ClickAt(325, 250);
+  EXPECT_EQ(heights(), (std::vector<double>{5, 25, 35, 35, 45}));
+  EXPECT_FALSE(sys::FileExists(edg));
+  ProfilObjMode = false;
+}
+
+}  // namespace
+}  // namespace mwtest

@@ -374,28 +374,47 @@ TEST_F(Basin, SeaStepCountsOrAssigns) {
 }
 
 // A map opened without work copies (as the program opens maps) keeps the
-// changes in its own files, and the conditioned map is also saved beside
-// them as "_hydro.sf" (that save once wrote nothing while the run still
-// ended with its final text).
+// changes in its own files; no "_hydro.sf" copy of them is written, by the
+// whole run nor by the stage runs that save the map, while the report and
+// the track list are written beside it as for any map.
 TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
-  THydroSample truth;
-  const std::string file = Generate("gen.sf", truth);
-  const int32_t firstNew = LastRecord(file) + 1;
-  OpenRaw(file, false);
-  form_->SpeedButtonAll->Click();
-  EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
-  EXPECT_TRUE(Exists(Path("gen.txt")));
-  Project.ElProject[1].SFFile->Close();
-  Project.ElProject[1].SFFileOpen = false;
-  ASSERT_TRUE(Exists(Path("gen_hydro.sf")));
-  EXPECT_EQ(SetBytes(Path("gen_hydro.sf")), SetBytes(file));
-  for (const std::string& f : {file, Path("gen_hydro.sf")}) {
+  const struct {
+    const char* What;
+    std::function<void(TUtilsForm&)> Run;
+    bool Tracks;  // the run writes the track list
+  } runs[] = {
+      {"whole run", [](TUtilsForm& F) { F.SpeedButtonAll->Click(); }, true},
+      {"stages 1-3", [](TUtilsForm& F) { F.SpeedButton13->Click(); }, true},
+      {"stages 1-2", [](TUtilsForm& F) { F.SpeedButton12->Click(); }, false},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.What);
+    THydroSample truth;
+    const std::string file = Generate("gen.sf", truth);
+    const int32_t firstNew = LastRecord(file) + 1;
+    const std::string before = SetBytes(file);
+    OpenRaw(file, false);
+    r.Run(*form_);
+    EXPECT_EQ(UtilsStatus(), "Выполнено");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(Exists(Path("gen.txt")));
+    EXPECT_EQ(Exists(Path("gen_hydro.spi")), r.Tracks);
+    Project.ElProject[1].SFFile->Close();
+    Project.ElProject[1].SFFileOpen = false;
+    Project.Count = 0;
+    EXPECT_FALSE(Exists(Path("gen_hydro.sf")));
+    EXPECT_FALSE(Exists(Path("gen_hydro.mf")));
+    EXPECT_FALSE(Exists(Path("gen_hydro.hf")));
+    // The conditioned heights are in the map's own files.
+    EXPECT_NE(SetBytes(file), before);
     std::vector<TSpot> spots;
     std::map<int32_t, std::string> h;
-    ReadResult(f, firstNew, spots, h);
-    EXPECT_GT(spots.size(), 40u) << f;
-    EXPECT_GT(CheckFall(truth, spots, 1), int32_t(truth.Links.size()) * 3) << f;
+    ReadResult(file, firstNew, spots, h);
+    if (r.Tracks) {
+      EXPECT_GT(spots.size(), 40u);
+      EXPECT_GT(CheckFall(truth, spots, 1), int32_t(truth.Links.size()) * 3);
+    }
+    for (const char* f : {"gen.sf", "gen.mf", "gen.hf", "gen.txt", "gen_hydro.spi"}) sys::DeleteFile(Path(f));
   }
 }
 

@@ -4,8 +4,11 @@
 // export, the repeated triangulation and the map window's preparation).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,12 +32,22 @@ namespace {
 
 // h = X / 10 + Y / 20 + 100 over the square 0..1000.
 double Plane(double x, double y) { return x / 10 + y / 20 + 100; }
+// Another relief over the same square.
+double Slope(double x, double y) { return 500 - x / 5 + y / 50; }
 
-void BuildPlaneTin(TTriangle& t) {
+void BuildPlaneTin(TTriangle& t, double (*H)(double, double) = Plane) {
   for (int i = 0; i <= 10; ++i)
-    for (int j = 0; j <= 10; ++j) t.AddPoint(i * 100.0 + (j % 2) * 7, j * 100.0, Plane(i * 100.0 + (j % 2) * 7, j * 100.0));
+    for (int j = 0; j <= 10; ++j) t.AddPoint(i * 100.0 + (j % 2) * 7, j * 100.0, H(i * 100.0 + (j % 2) * 7, j * 100.0));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+}
+
+// Dates a file to When, or Seconds back.
+void DateFile(const std::string& File, std::filesystem::file_time_type When) {
+  std::filesystem::last_write_time(sys::ToSystemPath(File), When);
+}
+void DateBack(const std::string& File, int Seconds) {
+  DateFile(File, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(Seconds));
 }
 
 void LineOf(TPolyMetric& m, std::initializer_list<TPointDouble> pts) {
@@ -200,21 +213,28 @@ class ProfileWindow : public MapDirTest {
     }
     return b;
   }
-  // Map 1, active: spot heights of the plane Plane on a 100 m grid.
-  void OpenSpotHeightMap() {
+  // Map 1, active: spot heights of H (the plane Plane) on a 100 m grid, the
+  // first at (0, 0); its files dated a minute back, as a map made before.
+  void OpenSpotHeightMap(double (*H)(double, double) = Plane, bool WorkCopies = false) {
     std::vector<TSfRawObject> objs;
     for (int i = 0; i <= 6; ++i)
       for (int j = 0; j <= 6; ++j)
         objs.push_back(MakeObj("12500000", '1', {{i * 100.0 + (j % 2) * 9, j * 100.0, 0}},
-                               "141:" + sys::FormatC("%g", Plane(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
+                               "141:" + sys::FormatC("%g", H(i * 100.0 + (j % 2) * 9, j * 100.0)) + "/"));
     WriteMap("m.sf", objs);
-    if (!OpenMap("m.sf")) return;
+    DateMap(60);
+    if (!OpenMap("m.sf", WorkCopies)) return;
     Project.Count = 1;
     Project.ActiveMap = 1;
     Project.ElProject[1].SFFile = sf_;
     Project.ElProject[1].SFFileOpen = true;
     Project.ElProject[1].FileName = Path("m.sf");
   }
+  void DateMap(int Seconds) {
+    mapTime_ = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(Seconds);
+    for (const char* f : {"m.sf", "m.mf", "m.hf"}) DateFile(Path(f), mapTime_);
+  }
+  std::filesystem::file_time_type mapTime_;
   void CloseSpotHeightMap() {
     Project.Count = 0;
     Project.ActiveMap = 0;
@@ -312,9 +332,20 @@ TEST_F(ProfileWindow, ZoomByMouseAndKeys) {
   const int y0 = g.BeginY();
   ui::SendKey(*ProfilForm, ui::VK_DOWN);
   EXPECT_EQ(g.BeginY(), y0 - ProfilForm->PaintBox1->Height() / 3);
+  // "M" toggles the marks and the check mark of "Маркировка" with them; the
+  // item then switches them back.
   EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
   ui::SendKey(*ProfilForm, 'M');
   EXPECT_EQ(g.SizeMarkPoint(), 0);
+  EXPECT_FALSE(ProfilForm->N6->Checked());
+  ProfilForm->N6->Click();
+  EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
+  ui::SendKey(*ProfilForm, 'M');
+  ui::SendKey(*ProfilForm, 'M');
+  EXPECT_EQ(g.SizeMarkPoint(), 2);
+  EXPECT_TRUE(ProfilForm->N6->Checked());
 }
 
 TEST_F(ProfileWindow, LineWithoutPointsLeavesTheWindowAsItWas) {
@@ -482,6 +513,97 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
   EXPECT_EQ(ProfileCurve->Count(), 0);
   EXPECT_EQ(ProfilForm->ProfileGraph->Count(), 0);
   EXPECT_EQ(Count(Box(), 0x008000), 0);
+}
+
+// The map's edges file serves a profile only when it was written after each
+// of the map's three files and loads; otherwise the map is triangulated
+// again and the file written anew, so that the profile shows the map's own
+// relief, not the one of an older state of it, and not a line without
+// heights.
+TEST_F(ProfileWindow, AnEdgesFileOlderThanTheMapOrDamagedIsMadeAgain) {
+  const std::string edg = Path("m.edg");
+  // A good edges file of another relief, as the map held before its
+  // contours were edited or its coordinates recalculated.
+  auto otherRelief = [&] {
+    TTriangle t;
+    BuildPlaneTin(t, Slope);
+    ASSERT_TRUE(t.SaveEdgesToFile(edg));
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+    bool Read;  // the file is read, not made again
+  } cases[] = {
+      {"written after the map", [&] { otherRelief(); }, true},
+      {"older than the map", [&] { otherRelief(), DateBack(edg, 120); }, false},
+      {"older than the attribute file alone",
+       [&] { otherRelief(), DateBack(edg, 30), DateBack(Path("m.hf"), 0); }, false},
+      {"written in the map's second", [&] { otherRelief(), DateFile(edg, mapTime_); }, false},
+      {"cut short", [&] { otherRelief(), Truncate(edg, 100); }, false},
+      {"not an edges file", [&] { ASSERT_TRUE(sys::WriteWholeFile(edg, std::string(300, 'x'))); }, false},
+      {"empty", [&] { ASSERT_TRUE(sys::WriteWholeFile(edg, std::string())); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    OpenSpotHeightMap();
+    ASSERT_EQ(Project.Count, 1);
+    c.Make();
+    EditLine->Clear();
+    EditLine->AddPointToLastSubObj({50, 50});
+    EditLine->AddPointToLastSubObj({350, 450});
+    ASSERT_TRUE(ShowHeightProfile(1, false));
+    ASSERT_EQ(ProfileCurve->Count(), 2);
+    const double want = c.Read ? Slope(350, 450) : Plane(350, 450);
+    EXPECT_NEAR(ProfileCurve->GetVal(2).Y, want, 1e-6);
+    EXPECT_EQ(ProfilForm->NoDataCont->GetValue(2), 0);
+    EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), c.Read ? "Подготовка данных" : "Триангуляция");
+    // What was made again is in the file now, and serves the next profile.
+    TTriangle back;
+    ASSERT_TRUE(back.LoadEdgesFromFile(edg));
+    back.CreateAndFillEdgeFrame(back.NfrX, back.NfrY);
+    double h = 0;
+    ASSERT_TRUE(back.GetH(350, 450, h));
+    EXPECT_NEAR(h, want, 1e-6);
+    CloseSpotHeightMap();
+    sf_->Close();
+    ASSERT_TRUE(sys::DeleteFile(edg));
+  }
+}
+
+// Changes made on work copies are not in the map's files: the map is
+// triangulated from the open map, and no edges file is written for a state
+// of the map that the files do not hold (dropping the changes would leave
+// it describing another relief). Once they are saved, the edges file before
+// them no longer serves.
+TEST_F(ProfileWindow, ChangesOnWorkCopiesAreTriangulatedButNotFiled) {
+  OpenSpotHeightMap(Plane, true);
+  ASSERT_EQ(Project.Count, 1);
+  const std::string edg = Path("m.edg");
+  EditLine->AddPointToLastSubObj({0, 0});
+  EditLine->AddPointToLastSubObj({300, 0});
+  ASSERT_TRUE(ShowHeightProfile(1, false));
+  EXPECT_NEAR(ProfileCurve->GetVal(1).Y, Plane(0, 0), 1e-6);
+  std::string before;
+  ASSERT_TRUE(sys::ReadWholeFile(edg, before));
+  // The spot height at (0, 0) raised by 200 m.
+  ASSERT_TRUE(sf_->GetNumbObject(1));
+  ASSERT_TRUE(sf_->SetHaracterByName("300", "141"));
+  ASSERT_TRUE(ShowHeightProfile(1, true));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Триангуляция");
+  EXPECT_NEAR(ProfileCurve->GetVal(1).Y, 300, 1e-6);
+  std::string after;
+  ASSERT_TRUE(sys::ReadWholeFile(edg, after));
+  EXPECT_EQ(after, before);
+  // Saved: the edges file is older than the map's files now.
+  ASSERT_TRUE(sf_->SaveToFile(Path("m.sf").c_str()));
+  DateBack(edg, 5);
+  Triangulation->ClearSpisPoints();
+  Triangulation->ClearSpisEdges();
+  ASSERT_TRUE(ShowHeightProfile(1, false));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Триангуляция");
+  EXPECT_NEAR(ProfileCurve->GetVal(1).Y, 300, 1e-6);
+  ASSERT_TRUE(sys::ReadWholeFile(edg, after));
+  EXPECT_NE(after, before);
 }
 
 }  // namespace
