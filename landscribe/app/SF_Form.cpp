@@ -411,7 +411,17 @@ void TSF_Form::PaintBoxPaint() {
   } else if (RedrawState == 1) {
     // The line being created or edited is drawn over the picture.
     const bool line = (CreateMode || RedMode || EditHoleMode) && EditLine != nullptr && EditLine->CountPoints() > 0;
-    if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) CopyBackBuffer();
+    if (!line || !DrawEditedLine(CreateMode, *EditLine, Project.KoefGaussScr)) {
+      CopyBackBuffer();
+    } else if (CreateMode && CreatingLine && PaintBox != nullptr) {
+      // The repaint would hide the rubber segment drawn by the last move:
+      // it runs again from the last point to the cursor, where the next
+      // move erases it.
+      RubberSegment.right = CursorX;
+      RubberSegment.bottom = CursorY;
+      RubberSegmentNew = RubberSegment;
+      DrawXorSegment(PaintBox->Canvas(), RubberSegment, 2);
+    }
   }
 }
 

@@ -196,10 +196,7 @@ bool TUnDo::ChangeWithStep(int32_t Func, int32_t Nmap, int32_t NZap, const std::
   const bool readable = SF != nullptr && NZap > 0 && SF->GetNumbObject(NZap);
   // The snapshot waits in a step of its own until the change is known.
   UnDoRec taken;
-  if (readable) {
-    taken.Clear(true);
-    TakeSnapshot(SF, taken);
-  }
+  if (readable) TakeSnapshot(SF, taken);
   if (!Change()) return false;
   if (!readable) return true;
   UnDoRec& S = NextStep(Func, Nmap);

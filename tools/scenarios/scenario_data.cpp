@@ -118,6 +118,30 @@ int Summary(int argc, char** argv) {
 // The raw writer leaves a map's frames to the map store: its own frame and
 // the plane frame (the sheet lies in the common plane as in its own metres)
 // from its objects, which the map window needs to place the map.
+// Every height attribute "141" of the map raised by Rise metres: the same
+// rivers and contours over a relief of its own.
+bool RaiseHeights(const std::string& File, double Rise) {
+  ISFFile* sf = nullptr;
+  CreateSFFile(sf);
+  int32_t err = 0;
+  bool ok = sf != nullptr && sf->Open(File.c_str(), false, err);
+  std::vector<int32_t> records;
+  if (ok) {
+    sf->Reset();
+    while (sf->GetNextObject()) records.push_back(sf->GetNumbZap());
+  }
+  for (int32_t rec : records) {
+    std::string text;
+    double h = 0;
+    if (!ok || !sf->GetNumbObject(rec) || !GetAttrValueByName(sf, "141", text) || !sys::ParseDoubleText(text, h))
+      continue;
+    ok = sf->SetHaracterByName(sys::FormatG16(h + Rise).c_str(), "141");
+  }
+  ok = ok && sf->SaveToFile("");
+  FreeSFFile(sf);
+  return ok;
+}
+
 bool GiveFrames(const std::string& File) {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
@@ -373,7 +397,7 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
 
 // The points of a height profile saved as text (X Y H a line, other lines
 // skipped) held against the analytic relief at their X and Y.
-int HydroProfileCheck(const std::string& File) {
+int HydroProfileCheck(const std::string& File, double Rise) {
   std::string text;
   const bool read = sys::ReadWholeFile(File, text);
   std::vector<double> diff;
@@ -391,7 +415,7 @@ int HydroProfileCheck(const std::string& File) {
       v.push_back(d);
     }
     if (!numbers || v.size() != 3) continue;
-    diff.push_back(std::fabs(v[2] - HydroSampleHeight(v[0] - kHydroX0, v[1] - kHydroY0)));
+    diff.push_back(std::fabs(v[2] - Rise - HydroSampleHeight(v[0] - kHydroX0, v[1] - kHydroY0)));
     if (!heights.empty()) heights += ',';
     heights += sys::FormatC("%.1f", v[2]);
   }
@@ -422,16 +446,21 @@ int main(int argc, char** argv) {
     const int64_t n = std::atoll(argv[2]);
     return n > 0 && BigMap(n, sys::FromSystemPath(argv[3])) ? 0 : 1;
   }
-  if (what == "hydro" && (argc == 3 || argc == 4)) {
+  if (what == "hydro" && (argc >= 3 && argc <= 5)) {
     THydroSample truth;
     const std::string file = sys::FromSystemPath(argv[2]);
-    const int32_t points = argc == 4 ? int32_t(std::atoi(argv[3])) : 25;
+    const int32_t points = argc >= 4 ? int32_t(std::atoi(argv[3])) : 25;
+    const double rise = argc == 5 ? std::atof(argv[4]) : 0;
     if (points < 5) return 2;
-    return MakeHydroSampleMap(file, HydroParams(points), truth) && GiveFrames(file) ? 0 : 1;
+    return MakeHydroSampleMap(file, HydroParams(points), truth) && (rise == 0 || RaiseHeights(file, rise)) &&
+                   GiveFrames(file)
+               ? 0
+               : 1;
   }
   if (what == "riverdem" && argc == 3) return RiverDem(sys::FromSystemPath(argv[2]));
   if (what == "hydrodem" && argc == 3) return HydroDemCheck(sys::FromSystemPath(argv[2]));
-  if (what == "hydroprofile" && argc == 3) return HydroProfileCheck(sys::FromSystemPath(argv[2]));
+  if (what == "hydroprofile" && (argc == 3 || argc == 4))
+    return HydroProfileCheck(sys::FromSystemPath(argv[2]), argc == 4 ? std::atof(argv[3]) : 0);
   if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
@@ -439,7 +468,7 @@ int main(int argc, char** argv) {
   if (what == "spatial" && argc == 4)
     return SpatialOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
-               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N] | riverdem DEM | sxf OUT.sxf | "
-               "txf MAP.sf OUT.txf | spatial MAP.sf OUT.spatial | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt\n");
+               "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N [RISE]] | riverdem DEM | sxf OUT.sxf | "
+               "txf MAP.sf OUT.txf | spatial MAP.sf OUT.spatial | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt [RISE]\n");
   return 2;
 }

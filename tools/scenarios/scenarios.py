@@ -603,6 +603,7 @@ def exchange_and_kml(ctx, d, st):
 # scenario table.
 sys.modules.setdefault("scenarios", sys.modules[__name__])
 import hydro_scenario  # noqa: E402,F401
+import measure_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
 

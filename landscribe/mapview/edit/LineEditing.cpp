@@ -282,6 +282,9 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
   RubberSegmentNew = RubberSegment = gdi::Rect{X, Y, X, Y};
   TPointDouble p{};
   if (!ToPlanePoint(X, Y, p)) return;
+  // The first click begins a new line: what another tool left in the edit
+  // line (the object of a profile, say) is not part of it.
+  if (!CreatingLine) line.Clear();
   if (line.CountPoly() < 1) line.AddEmptySubObj();
   line.AddPointToLastSubObj(p);
   CreatingLine = true;

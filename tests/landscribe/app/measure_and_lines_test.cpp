@@ -90,9 +90,15 @@ TEST_F(MeasureAndLinesTest, DistanceReadsTheSegmentAndTheSum) {
   const gdi::Color xorGrey = kMapBackground ^ 0xAAAAAA;
   EXPECT_GE(ShownAlong({400, 300}, {400, 400}, xorGrey), 15);
   EXPECT_GE(ShownAlong({100, 100}, {100, 300}, xorGrey), 15);
+  // The repaint that the move asks for keeps the rubber segment.
+  form_->PaintBoxPaint();
+  EXPECT_GE(ShownAlong({400, 300}, {400, 400}, xorGrey), 15);
   MoveTo(400, 350);
   EXPECT_EQ(Panel(2), "L=   0.050км; Summ=   0.550км");
   EXPECT_EQ(ShownAlong({400, 360}, {400, 400}, xorGrey), 0);  // the old end is erased
+  form_->PaintBoxPaint();
+  EXPECT_GE(ShownAlong({400, 300}, {400, 350}, xorGrey), 15);
+  EXPECT_EQ(ShownAlong({400, 360}, {400, 400}, xorGrey), 0);
   // The right click ends it: nothing is written, the sums start again.
   MoveClick(400, 350, ui::MouseButton::Right);
   EXPECT_FALSE(CreatingLine);

@@ -22,7 +22,7 @@ namespace {
 class NewSetTest : public MouseToolsTest {
  protected:
   void TearDown() override {
-    for (bool* f : {&CreateMode, &CreatingLine, &ProfilObjMode, &RastrMode, &ZoomInMode, &ZoomOutMode}) *f = false;
+    for (bool* f : {&CreateMode, &CreatingLine, &DistanceMode, &ProfilObjMode, &RastrMode, &ZoomInMode, &ZoomOutMode}) *f = false;
     EditLine->ClearAll();
     XRastrBeg = YRastrBeg = 0;
     RastrScale = 1;
@@ -88,6 +88,16 @@ TEST_F(NewSetTest, AProfileAfterOpeningComesFromTheNewMap) {
   ASSERT_GE(ProfilePoints->Count(), 2);
   EXPECT_LT(WorstMiss(500), 1e-6);
   EXPECT_TRUE(sys::FileExists(Path("b.edg")));
+  // The profile's line is left in the edit line; a measurement begun next
+  // starts from its own first click.
+  ASSERT_GE(EditLine->CountPoints(), 2);
+  form_->SpeedButtonDistance->Click();
+  PollToolModes();
+  ASSERT_TRUE(DistanceMode);
+  ClickAt(100, 100);
+  ClickAt(100, 300);
+  EXPECT_EQ(EditLine->CountPoints(), 2);
+  DistanceMode = false;
 }
 
 // Closing the maps empties the undo store and both buttons follow it.
