@@ -502,7 +502,7 @@ def file_menu(prog, item):
     prog.key(*(["Down"] * item), "Return")
 
 
-def open_file_dialog(prog, path, title="Open|Save"):
+def open_file_dialog(prog, path, title="Open|Save|Открыть|Сохранить"):
     """Types a whole path into the file dialog and takes it."""
     prog.wait_ready(title)
     prog.type(path)
@@ -604,6 +604,7 @@ def exchange_and_kml(ctx, d, st):
 sys.modules.setdefault("scenarios", sys.modules[__name__])
 import hydro_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
+import discard_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())
