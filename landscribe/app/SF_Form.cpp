@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
+#include <initializer_list>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/EditPolyline.h"
@@ -85,38 +87,166 @@ void LoadMainClassification(TZClassification& Classif, const std::string& FileNa
   }
 }
 
+namespace {
+
+using Pts = std::initializer_list<gdi::Point>;
+
+void Poly(gdi::Canvas& C, Pts P, bool Closed) {
+  std::vector<gdi::Point> v(P);
+  if (Closed)
+    C.Polygon(v.data(), int(v.size()));
+  else
+    C.Polyline(v.data(), int(v.size()));
+}
+
+// An arrow from the centre's side outwards: shaft from (x1, y1) to the tip
+// (x2, y2), its head two short strokes.
+void Arrow(gdi::Canvas& C, int x1, int y1, int x2, int y2) {
+  C.MoveTo(x1, y1);
+  C.LineTo(x2, y2);
+  const int dx = x2 > x1 ? -1 : x2 < x1 ? 1 : 0, dy = y2 > y1 ? -1 : y2 < y1 ? 1 : 0;
+  // The head's strokes go back from the tip at right angles to each other.
+  Poly(C, {{x2 + 3 * dx - 3 * dy, y2 + 3 * dy - 3 * dx}, {x2, y2}, {x2 + 3 * dx + 3 * dy, y2 + 3 * dy + 3 * dx}}, false);
+}
+
+// A short cross marking the hot spot.
+void HotCross(gdi::Canvas& C, int x, int y, int r) {
+  C.MoveTo(x - r, y);
+  C.LineTo(x + r + 1, y);
+  C.MoveTo(x, y - r);
+  C.LineTo(x, y + r + 1);
+}
+
+// The sign of cursor N (3..11), drawn with the canvas's pen and brush; the
+// halo pass draws it wide in a near-white colour, so that the black sign
+// shows on dark maps too.
+void CursorSign(gdi::Canvas& C, int N, bool Halo) {
+  const gdi::Color ink = C.pen.color;
+  auto fill = [&](gdi::Color c) {
+    C.brush.style = gdi::BrushStyle::Solid;
+    C.brush.color = Halo ? ink : c;
+  };
+  auto hollow = [&] { C.brush.style = gdi::BrushStyle::Clear; };
+  switch (N) {
+    case 3:  // creating: a pencil whose point is the hot spot
+      fill(0x40C0F0);
+      Poly(C, {{8, 19}, {23, 4}, {27, 8}, {12, 23}}, true);
+      fill(0x000000);
+      Poly(C, {{2, 29}, {8, 19}, {12, 23}}, true);
+      C.MoveTo(20, 7);
+      C.LineTo(24, 11);
+      break;
+    case 4:  // deleting: a red cross over the hot spot
+      if (!Halo) C.pen.color = 0x0000D0;
+      C.pen.width = Halo ? 5 : 3;
+      C.MoveTo(7, 7);
+      C.LineTo(25, 25);
+      C.MoveTo(25, 7);
+      C.LineTo(7, 25);
+      break;
+    case 5:  // moving a vertex: the vertex with four arrows
+      fill(0x000000);
+      C.Rectangle(13, 13, 20, 20);
+      Arrow(C, 16, 11, 16, 2);
+      Arrow(C, 16, 21, 16, 30);
+      Arrow(C, 11, 16, 2, 16);
+      Arrow(C, 21, 16, 30, 16);
+      break;
+    case 6:  // measuring: the hot spot's cross and a ruler
+      HotCross(C, 16, 16, 6);
+      fill(0x80F0F0);
+      C.Rectangle(2, 22, 31, 30);
+      for (int x = 5; x < 30; x += 3) {
+        C.MoveTo(x, 22);
+        C.LineTo(x, x % 2 ? 25 : 27);
+      }
+      break;
+    case 7:  // the big arrow, its point the hot spot
+      fill(0x000000);
+      Poly(C, {{1, 1}, {1, 25}, {7, 19}, {12, 30}, {17, 28}, {12, 17}, {20, 17}}, true);
+      break;
+    case 8:  // editing a line: its vertices and the hot spot's cross
+      HotCross(C, 16, 16, 5);
+      hollow();
+      Poly(C, {{2, 29}, {8, 22}, {20, 27}, {29, 21}}, false);
+      fill(0x000000);
+      for (gdi::Point p : {gdi::Point{2, 29}, gdi::Point{8, 22}, gdi::Point{20, 27}, gdi::Point{29, 21}})
+        C.Rectangle(p.x - 2, p.y - 2, p.x + 3, p.y + 3);
+      break;
+    case 9:  // cutting: scissors, the blades crossing at the hot spot
+      hollow();
+      C.pen.width = Halo ? 4 : 2;
+      C.Ellipse(4, 21, 14, 31);
+      C.Ellipse(18, 21, 28, 31);
+      C.MoveTo(11, 22);
+      C.LineTo(21, 2);
+      C.MoveTo(21, 22);
+      C.LineTo(11, 2);
+      break;
+    case 10:  // moving an object: the object with four arrows
+      fill(0xA0A0A0);
+      C.Rectangle(9, 9, 24, 24);
+      Arrow(C, 16, 8, 16, 1);
+      Arrow(C, 16, 24, 16, 31);
+      Arrow(C, 8, 16, 1, 16);
+      Arrow(C, 24, 16, 31, 16);
+      break;
+    case 11:  // capturing vertices: the hot spot's cross and a magnet
+      HotCross(C, 16, 16, 5);
+      hollow();
+      if (!Halo) C.pen.color = 0x0000D0;
+      C.pen.width = Halo ? 5 : 3;
+      Poly(C, {{20, 2}, {20, 9}, {22, 12}, {26, 12}, {28, 9}, {28, 2}}, false);
+      if (!Halo) {
+        C.pen.color = 0x000000;
+        C.MoveTo(19, 2);
+        C.LineTo(22, 2);
+        C.MoveTo(27, 2);
+        C.LineTo(30, 2);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void RegisterMapCursors() {
-  // Each cursor: an arrow-free 32 x 32 picture on white (transparent), hot
-  // spot in the middle, with a sign telling the tool.
+  // Each cursor: a 32 x 32 picture on white (transparent) telling its tool.
+  // Zooming in and out: a cross with a magnifier; the other tools: their
+  // own sign, the hot spot where the sign points.
+  static const gdi::Point kHot[kCustomCursors + 1] = {{0, 0},   {16, 16}, {16, 16}, {2, 29},  {16, 16}, {16, 16},
+                                                      {16, 16}, {1, 1},   {16, 16}, {16, 12}, {16, 16}, {16, 16}};
   for (int n = 1; n <= kCustomCursors; ++n) {
     gdi::Bitmap b(32, 32);
     b.Fill(gdi::clWhite);
     gdi::Canvas& c = b.canvas();
     c.pen = gdi::Pen{};
     c.pen.color = gdi::clBlack;
-    c.MoveTo(16, 4);
-    c.LineTo(16, 29);
-    c.MoveTo(4, 16);
-    c.LineTo(29, 16);
     c.brush.style = gdi::BrushStyle::Clear;
-    switch (n) {
-      case 1:  // plus
-        c.Ellipse(18, 18, 30, 30);
+    if (n <= 2) {
+      c.MoveTo(16, 4);
+      c.LineTo(16, 29);
+      c.MoveTo(4, 16);
+      c.LineTo(29, 16);
+      c.Ellipse(18, 18, 30, 30);
+      c.MoveTo(20, 24);
+      c.LineTo(29, 24);
+      if (n == 1) {  // plus
         c.MoveTo(24, 20);
         c.LineTo(24, 29);
-        c.MoveTo(20, 24);
-        c.LineTo(29, 24);
-        break;
-      case 2:  // minus
-        c.Ellipse(18, 18, 30, 30);
-        c.MoveTo(20, 24);
-        c.LineTo(29, 24);
-        break;
-      default:
-        c.Rectangle(18 + (n % 3), 18 + (n % 4), 30, 30);
-        break;
+      }
+    } else {
+      for (bool halo : {true, false}) {
+        c.pen = gdi::Pen{};
+        c.pen.color = halo ? gdi::Color(0xF8F8F8) : gdi::clBlack;
+        c.pen.width = halo ? 3 : 1;
+        c.pen.geometric = halo;
+        CursorSign(c, n, halo);
+      }
     }
-    ui::RegisterCursor(n, b, gdi::clWhite, 16, 16);
+    ui::RegisterCursor(n, b, gdi::clWhite, kHot[n].x, kHot[n].y);
   }
 }
 

@@ -170,8 +170,9 @@ struct TColumn {
   ui::RadioGroup* Radio(const char* Caption, std::vector<std::string> Items) {
     auto* g = new ui::RadioGroup(Page, Caption);
     g->SetItems(Items);
-    g->SetBounds(X, Y, W, 30 + 24 * int(Items.size()));
-    Y += 36 + 24 * int(Items.size());
+    // Room for the title and every item at the default font.
+    g->SetBounds(X, Y, W, 42 + 24 * int(Items.size()));
+    Y += 48 + 24 * int(Items.size());
     return g;
   }
   ui::Label* Text(const char* Caption) {
@@ -204,22 +205,36 @@ int FontSizeOf(int Height) { return int(std::lround(Height * 72.0 / 96.0)); }
 
 TOptionEditForm::TOptionEditForm() {
   SetCaption("Опции");
-  SetClientSize(960, 520);
+  SetClientSize(1000, 520);
   PageControl1 = new ui::PageControl(this);
   PageControl1->SetAlign(ui::Align::Client);
   auto page = [&](const char* c) { return TColumn{new ui::TabSheet(PageControl1, c)}; };
 
   TColumn p = page("Просмотр");
+  // The first column is wider: each key-shift row reads as one line,
+  // "По горизонтали  1/[ ] экрана   минус  [ ] пикселов экрана".
+  p.W = 560;
   CheckBox5 = p.Check("Работа с файлом-копией (для редактирования)");
   CheckBox8 = p.Check("Отобразить точки привязки карты");
   p.Text(" Сдвиг изображения по клавишам ");
-  p.Text("По горизонтали ");
-  LabeledEdit1 = p.Edit("1/", 60);
-  p.Text("экрана   минус  ");
-  Edit3 = p.Edit("пикселов экрана", 60);
-  LabeledEdit2 = p.Edit("1/", 60);
-  Edit4 = p.Edit("пикселов экрана", 60);
+  const auto shiftRow = [&](const char* Direction, ui::LabeledEdit*& Div, ui::Edit*& Minus) {
+    const int y = p.Y + 16;  // the edits' top; "1/" stands above its edit
+    const auto text = [&](const char* Caption, int X, int Width) {
+      (new ui::Label(p.Page, Caption))->SetBounds(X, y + 3, Width, 16);
+    };
+    text(Direction, p.X + 8, 130);
+    Div = new ui::LabeledEdit(p.Page, "1/");
+    Div->SetBounds(p.X + 140, y, 50, 21);
+    text("экрана   минус  ", p.X + 196, 132);
+    Minus = new ui::Edit(p.Page);
+    Minus->SetBounds(p.X + 330, y, 50, 21);
+    text("пикселов экрана", p.X + 386, 140);
+    p.Y += 46;
+  };
+  shiftRow("По горизонтали ", LabeledEdit1, Edit3);
+  shiftRow("По вертикали ", LabeledEdit2, Edit4);
   p.Next();
+  p.W = 380;
   RadioGroup1 = p.Radio(" B,L  координаты курсора ", {"десятичные градусы", "град. мин. сек."});
   p.Text(" Шрифт статусной строки ");
   LabeledEdit6 = p.Edit("Имя ", 160);

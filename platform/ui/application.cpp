@@ -421,6 +421,20 @@ bool RegisterCursor(int number, const gdi::Bitmap& picture, gdi::Color transpare
 
 bool CursorRegistered(int number) { return Cursors().custom.count(number) > 0; }
 
+bool CursorPicture(int number, gdi::Bitmap& picture, gdi::Point& hot) {
+  auto it = Cursors().custom.find(number);
+  if (it == Cursors().custom.end()) return false;
+  const QImage img = it->second.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  picture = gdi::Bitmap(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      picture.SetPixel(x, y, qAlpha(c) == 0 ? gdi::clWhite : gdi::RGB(qRed(c), qGreen(c), qBlue(c)));
+    }
+  hot = gdi::Point{it->second.hotSpot().x(), it->second.hotSpot().y()};
+  return true;
+}
+
 QCursor QtCursor(int id) {
   if (id > 0) {
     auto it = Cursors().custom.find(id);

@@ -141,6 +141,9 @@ enum CursorId : int {
 // are see-through, the hot spot is (hotX, hotY).
 bool RegisterCursor(int number, const gdi::Bitmap& picture, gdi::Color transparent, int hotX, int hotY);
 bool CursorRegistered(int number);
+// The picture of custom cursor `number` as registered (see-through pixels
+// white) and its hot spot; false when it is not registered.
+bool CursorPicture(int number, gdi::Bitmap& picture, gdi::Point& hot);
 // The cursor shown over every window while not crDefault (Screen.Cursor):
 // the hourglass of long operations.
 void SetScreenCursor(int cursor);

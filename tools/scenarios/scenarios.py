@@ -359,7 +359,9 @@ def shell_wiring(ctx, d, st):
         prog.wait_window("legendset", timeout=120)
         first_picture(prog)
         st.shot("spatial-set-opened")
-        maps = sorted(f for f in os.listdir(data) if f.lower().startswith("legendset") and f.lower().endswith(".sf"))
+        # (The map is open on its work copy, "$$$" in the name, beside it.)
+        maps = sorted(f for f in os.listdir(data) if f.lower().startswith("legendset") and f.lower().endswith(".sf")
+                      and "$$$" not in f)
         st.check(len(maps) == 1, "the set is imported into a map beside it (%s)" % maps)
         imported = ctx.summary(bindir, os.path.join(data, maps[0]))[os.path.join(data, maps[0])]
         st.check(imported is not None and len(imported) == len(objects),
@@ -397,10 +399,10 @@ def shell_wiring(ctx, d, st):
         x, y, _, _ = prog.origin(ask)
         prog.click(x + 256, y + 60)  # "Не сохранять"
         st.check(prog.wait_exit(60), "the program quits after one question")
-    # Without the option "work on copies" a map is edited in place, so the
-    # line is there whatever the answer; the map must still read back.
+    # The map was edited on its work copy and the answer declined the save:
+    # it reads back with the objects it had.
     after = ctx.summary(bindir, os.path.join(data, maps[0]))[os.path.join(data, maps[0])]
-    st.check(after is not None and len(after) >= len(objects), "the map reads back after the exit")
+    st.check(after is not None and len(after) == len(objects), "the map reads back after the exit, unchanged")
 
 
 def answer_questions(prog, st, known, what, timeout=20):
@@ -502,7 +504,7 @@ def file_menu(prog, item):
     prog.key(*(["Down"] * item), "Return")
 
 
-def open_file_dialog(prog, path, title="Open|Save"):
+def open_file_dialog(prog, path, title="Open|Save|Открыть|Сохранить"):
     """Types a whole path into the file dialog and takes it."""
     prog.wait_ready(title)
     prog.type(path)
@@ -602,6 +604,7 @@ def exchange_and_kml(ctx, d, st):
 # run as the main program, it answers to that name too, so that there is one
 # scenario table.
 sys.modules.setdefault("scenarios", sys.modules[__name__])
+import discard_scenario  # noqa: E402,F401
 import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401

@@ -15,6 +15,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
+#include "platform/ui/fit.h"
 #include "platform/ui/interaction.h"
 
 double CopyZoom = 1;
@@ -253,6 +254,12 @@ TNewObjMapForm::TNewObjMapForm() {
   RadioGroup1 = new ui::RadioGroup(this, "");
   RadioGroup1->SetBounds(0, 0, 360, 90);
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+  // A click on an item chooses; the button (Enter or Esc as well) closes.
+  Button1 = new ui::Button(this, "OK");
+  Button1->SetBounds(370, 8, 80, 25);
+  Button1->ModalResult = ui::mrOk;
+  Button1->Default = true;
+  Button1->Cancel = true;
   Center();
 }
 
@@ -276,11 +283,19 @@ void ChooseNewObjectMap() {
   ui::RadioGroup* g = NewObjMapForm->RadioGroup1;
   g->ClearItems();
   if (Project.Count < 1) return;
-  const int h = std::min(800, 30 * Project.Count + 30);
-  NewObjMapForm->SetClientSize(NewObjMapForm->ClientWidth(), h);
-  g->SetHeight(30 * Project.Count + 30);
   g->AddItem(kAutoNewObjMapText);
   for (int32_t i = 1; i <= Project.Count; ++i) g->AddItem(Project.ElProject[i].FileName);
   g->SetItemIndex(NewObjectMap);
+  // Wide enough for the longest map name and for the window's own caption,
+  // with the button beside the list.
+  constexpr int kButtonColumn = 100;
+  const int w = std::max({360, ui::CaptionWidthNeeded(*g) + 8,
+                          ui::TitleWidthNeeded(*NewObjMapForm) - kButtonColumn});
+  // 30 pixels a line (at most 800), or what the items need at the font.
+  const int h = std::max(std::min(800, 30 * Project.Count + 30), ui::CaptionHeightNeeded(*g));
+  NewObjMapForm->SetClientSize(w + kButtonColumn, h);
+  g->SetBounds(0, 0, w, h);
+  NewObjMapForm->Button1->SetBounds(w + 10, 8, 80, 25);
+  NewObjMapForm->Center();
   NewObjMapForm->ShowModal();
 }

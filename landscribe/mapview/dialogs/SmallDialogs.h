@@ -77,6 +77,7 @@ class TNewObjMapForm : public ui::Form {
   TNewObjMapForm();
   void RadioGroup1Click();  // NewObjectMap := the item chosen
   ui::RadioGroup* RadioGroup1;
+  ui::Button* Button1;  // "OK": closes the window (so do Enter and Esc)
 };
 extern TNewObjMapForm* NewObjMapForm;
 

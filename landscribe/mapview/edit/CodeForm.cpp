@@ -10,7 +10,7 @@ TCodeForm* CodeForm = nullptr;
 
 TCodeForm::TCodeForm() {
   SetCaption("Код объекта и лок.");
-  SetClientSize(340, 190);
+  SetClientSize(360, 190);
   auto* l1 = new ui::Label(this, " 8-симв. код объекта ");
   l1->SetBounds(16, 10, 200, 16);
   Edit1 = new ui::Edit(this);
@@ -28,7 +28,7 @@ TCodeForm::TCodeForm() {
   ComboBox1->SetItems({"точечный", "линейный", "площадной", "подпись"});
   ComboBox1->SetItemIndex(1);
   CheckBox3 = new ui::CheckBox(this, "Не показывать больше это окно (кл. Q - показ.)");
-  CheckBox3->SetBounds(16, 110, 316, 17);
+  CheckBox3->SetBounds(16, 110, 336, 17);
   CheckBox3->OnClick = [this] { CheckBox3Click(); };
   BitBtn1 = new ui::Button(this, "OK");
   BitBtn1->SetBounds(80, 148, 80, 25);

@@ -1,6 +1,7 @@
 #include "landscribe/relief/passport/PassportUnit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -53,7 +54,16 @@ ui::Panel* GroupAt(ui::WinControl* Parent, const char* Caption, int X, int Y, in
   return p;
 }
 
-std::string Num(double V) { return sys::FormatShortest(V); }
+// The shortest decimal text that reads back as V, without an exponent
+// ("6000000", not "6e+06"): coordinates are read as the person types them.
+// Values beyond any coordinate (the start values of an empty extent) keep
+// the exponent rather than hundreds of digits.
+std::string Num(double V) {
+  if (!std::isfinite(V) || std::fabs(V) >= 1e16) return sys::FormatShortest(V);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : sys::FormatShortest(V);
+}
 
 bool ReadNum(const ui::Edit* E, double& V) { return ReadTypedReal(E->Text(), V); }
 

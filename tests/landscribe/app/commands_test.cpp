@@ -520,7 +520,8 @@ TEST_F(CommandsTest, MapForNewObjectsListsTheOpenMaps) {
   ASSERT_EQ(g->Count(), 3);
   EXPECT_EQ(g->Item(0), kAutoNewObjMapText);
   EXPECT_EQ(g->Item(2), Path("b.sf"));
-  EXPECT_EQ(NewObjMapForm->ClientHeight(), 90);
+  // 30 pixels a line, or more where the default font needs more.
+  EXPECT_GE(NewObjMapForm->ClientHeight(), 90);
   EXPECT_EQ(NewObjectMap, 1);
 }
 

@@ -1,5 +1,6 @@
 // The toolkit's own windows (message boxes, file, folder, colour and font
 // dialogs) read in Russian under the program's Application.
+// Pictures of each go to LS_UI_SCREENSHOT_DIR when it names a folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,8 +9,10 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,10 @@ TEST(StandardTexts, ToolkitWindowsReadInRussian) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const auto texts = Texts(*c.Window);
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+      c.Window->adjustSize();
+      c.Window->grab().save(QString::fromLocal8Bit(dir) + "/standard_" + c.Name + ".png");
+    }
     for (const std::string& w : c.Want) EXPECT_TRUE(Has(texts, w)) << w << " in " << Joined(texts);
     EXPECT_FALSE(Has(texts, "Cancel")) << Joined(texts);
   }

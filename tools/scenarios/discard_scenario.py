@@ -1,0 +1,72 @@
+"""Discarding changes: a map named on the command line is changed with the
+palette, then closed from the File menu with "Не сохранять"; its three
+files must be byte for byte as they were when the program opened them, and
+no work copy may be left beside them.
+
+Registered with the scenario table of scenarios.py (which imports this
+module); it drives the program only through the screen, the mouse and the
+keys.
+"""
+
+import hashlib
+import os
+import time
+
+import scenarios as scn
+
+
+def file_set(path):
+    """{extension: sha256} of the map's .sf, .mf and .hf."""
+    base = os.path.splitext(path)[0]
+    out = {}
+    for ext in (".sf", ".mf", ".hf"):
+        with open(base + ext, "rb") as f:
+            out[ext] = hashlib.sha256(f.read()).hexdigest()
+    return out
+
+
+def work_copies(folder):
+    return sorted(f for f in os.listdir(folder) if "$$$" in f)
+
+
+@scn.scenario
+def discard_changes(ctx, d, st):
+    root, bindir, data = ctx.fresh_bin("discard_changes")
+    legend = os.path.join(data, "legend.sf")
+    before = file_set(legend)
+    objects = ctx.summary(bindir, legend)[legend]
+    st.check(objects is not None and len(objects) > 0, "the sample legend reads back (%d objects)" % len(objects or []))
+    log = os.path.join(root, "program.log")
+    with scn.Running(st, scn.Program(d, bindir, [legend], root, log)) as prog:
+        prog.wait_window("legend")
+        scn.first_picture(prog)
+        st.check(len(work_copies(data)) == 3, "the map is open on work copies (%s)" % work_copies(data))
+
+        # A line drawn with the palette and taken with its code.
+        pal = scn.palette(prog)
+        scn.palette_tool(prog, pal, 40, 35)
+        scn.draw(prog, [(800, 1040), (860, 1120), (940, 1050)])
+        scn.commit_with_code(prog, "10000009", 2)
+        prog.click(pal[0] + 700, pal[1] + 13)
+        prog.key("alt+F4")
+        prog.wait_gone("Инструменты редактирования")
+        st.shot("changed")
+        st.check(file_set(legend) == before, "while the map is changed, its own files are untouched")
+
+        # File -> "Закрыть", answered "Не сохранять".
+        scn.file_menu(prog, 4)
+        ask = prog.wait_ready("^Запись$")
+        st.shot("save-prompt")
+        x, y, _, _ = prog.origin(ask)
+        prog.click(x + 256, y + 60)  # "Не сохранять"
+        prog.wait_gone("^Запись$")
+        time.sleep(1)
+        st.shot("closed")
+        st.check(file_set(legend) == before, "after \"Не сохранять\" legend.sf, .mf and .hf are byte for byte as opened")
+        st.check(work_copies(data) == [], "no work copy is left (%s)" % work_copies(data))
+        prog.click(22, 27)
+        time.sleep(0.5)
+        prog.key("Up", "Return")
+        st.check(prog.wait_exit(60), "the program quits from the File menu")
+    after = ctx.summary(bindir, legend)[legend]
+    st.check(after == objects, "the map reads back with the objects it had (%d)" % len(after or []))
