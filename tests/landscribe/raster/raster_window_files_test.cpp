@@ -172,4 +172,36 @@ TEST_F(RasterWindowTest, RastersOnReadOnlyStorageOpenForReading) {
   }
 }
 
+// The cut dragged in the raster window cuts raster 1, the one the caption
+// names, also when a later raster lies over it; with nothing open the
+// caption names no raster.
+TEST_F(RasterWindowTest, TheCutTakesTheRasterTheCaptionNames) {
+  if (!MyRastrForm->OnCutFragment) WireRasterEditCommands(*MyRastrForm);  // as the program's wiring does
+  const std::string r1 = Rgb("first.raster", 60, 40, 255, 0, 0, true);
+  const std::string r2 = Rgb("second.raster", 30, 20, 0, 0, 255, true, 1010, 1990);
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{r1, r2}));
+  ASSERT_EQ(RastrProject.CountRastrs, 2);
+  EXPECT_EQ(MyRastrForm->Caption(), r1 + "...");
+  MyRastrForm->SpeedButton4->Click();  // "Нарезка"
+  ASSERT_TRUE(MyRastrForm->RastrCutMode);
+  answers_->AnswerModal(ui::mrOk);  // the coordinates dialog as filled
+  ui::SendMouseDown(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 12, 12);
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 20, 17);
+  ui::SendMouseUp(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 20, 17);
+  EXPECT_FALSE(MyRastrForm->RastrCutMode);
+  EXPECT_TRUE(sys::FileExists(Path("first_cut.raster")));
+  EXPECT_FALSE(sys::FileExists(Path("second_cut.raster")));
+  IRaster* cut = OpenRaster(Path("first_cut.raster").c_str(), 1, 1);
+  ASSERT_NE(cut, nullptr);
+  cut->AddRef();
+  EXPECT_EQ(cut->GetImageWidth(), 9);
+  EXPECT_EQ(cut->GetImageHeight(), 6);
+  uint8_t px[3] = {0, 0, 0};
+  ASSERT_TRUE(cut->GetPixel(0, 0, px));
+  EXPECT_EQ(px[0], 255);  // raster 1's red, not the blue over it there
+  cut->Release();
+  MyRastrForm->CloseRastersClick();
+  EXPECT_EQ(MyRastrForm->Caption(), kRastrWindowCaption);
+}
+
 }  // namespace
