@@ -268,6 +268,8 @@ TEST_F(KeysTest, TableKeyEditsTheCellUnderTheCursor) {
   ASSERT_TRUE(pal->GetValue(&now, 150));
   EXPECT_EQ(std::memcmp(&now, &first, 3), 0);
   ReleaseOpenRasters();
+  // A slot keeps its palette until it is reused or the program ends.
+  for (TElRastrs& e : RastrProject.ElRastrs) ReleaseInterface(e.FPalette);
   RastrMode = false;
 }
 
