@@ -45,7 +45,7 @@ class TSF_Form : public ui::Form {
   // The command buttons of the tool bar.
   ui::SpeedButton *Open, *Sloi, *VidButton, *FitIn, *OneButton, *SpeedButtonBack, *RepeatOut, *Find,
       *SpeedButtonTools, *SpeedButtonUtil, *SpeedButton5, *SpeedButtonCheck, *SpeedButton4, *SpeedButtonRemember,
-      *SpeedButtonRestore, *SpeedButton6, *SpeedButton1;
+      *SpeedButtonRestore, *SpeedButton6, *SpeedButtonPalette, *SpeedButton1;
   // The menus " &Файл ", " &Карта ", " &Растр ", " &Инструменты ",
   // " Классификатор ", " Опции " and their items.
   ui::MenuItem *OpenMaps, *ReadSXF, *AddMaps, *CloseMaps, *NewMaps, *SaveMaps, *N8, *XF1, *Exit1;

@@ -36,6 +36,10 @@ bool MapToRasterPos(ITransformedRaster* Raster, const TPointDouble& In, base::VE
 }
 
 bool RasterPosToMap(ITransformedRaster* Raster, double Col, double Row, TPointDouble& Out) {
+  // No work array for one point: the value search calls this per cell found.
   const base::VERTEX in{Col, Row};
-  return RasterPosToMap(Raster, &in, &Out, 1);
+  base::VERTEX m{};
+  if (Raster == nullptr || !Raster->ColRow2XY(&m, &in, 1)) return false;
+  Out = TPointDouble{m.x, m.y};
+  return true;
 }

@@ -21,8 +21,7 @@ bool LoadTawsList(const std::string& path, TMapDatabase& db) { return db.Load(pa
 TTawsMosaic TawsMosaicOf(const TMapDatabase& db) {
   TTawsMosaic m;
   {
-    TTawsMap first(support::ReplaceFileExt(db.GetTilePath(0), ".taws"));
-    m.n = first.Size();
+    m.n = OpenTawsForReading(support::ReplaceFileExt(db.GetTilePath(0), ".taws"))->Size();
   }
   BOUND b = db.GetBound(0);
   for (int32_t e = 1; e < db.GetCount(); ++e) {
@@ -96,11 +95,11 @@ void* TTaRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   // A change that cannot be written back stays cached rather than lost.
   if (changed_ && !FlushTile()) return nullptr;
   try {
-    TTawsMap t(TileFile(e));
+    const std::unique_ptr<TTawsMap> t = OpenTawsForReading(TileFile(e));
     // A tile of another size would be copied past its end or ours.
-    if (t.Size() != n_) return nullptr;
+    if (t->Size() != n_) return nullptr;
     const int64_t w = n_ - 1;
-    for (int64_t r = 0; r < w; ++r) std::memcpy(&tile_[size_t(r * w)], t.Heights() + r * n_, size_t(w) * 2);
+    for (int64_t r = 0; r < w; ++r) std::memcpy(&tile_[size_t(r * w)], t->Heights() + r * n_, size_t(w) * 2);
     cached_ = k;
   } catch (...) {
     return nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geokern/support/utils.h"
+#include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
 namespace raster {
@@ -14,6 +15,7 @@ namespace {
 
 const char* const kMissingTile = "Can't open file";
 const char* const kWrongFormat = "wrong file format";
+const char* const kCantOpenTile = "can't open file";
 // The longest line of a tile list: far beyond any path and name, yet a
 // binary file without line ends is not read whole as one line.
 constexpr size_t kMaxListLine = size_t(1) << 20;
@@ -49,21 +51,13 @@ std::string TawsTileName(int32_t westDegrees, int32_t northDegrees) {
   return name;
 }
 
-TTawsMap::TTawsMap(const std::string& path) : path_(path) {
-  map_ = std::make_unique<support::TFileMap>(path);
-  const int64_t fileSize = map_->Size();
-  if (fileSize == 0) {
-    map_.reset();
-    sys::DeleteFile(path);
-    throw kMissingTile;
-  }
-  const unsigned char* head = map_->Data();
+bool TTawsMap::ReadHead(const unsigned char* head, int64_t fileSize) {
   if (fileSize < int64_t(sizeof(TTawsHead)) || LoadLe32(head + offsetof(TTawsHead, FileSize)) != fileSize)
-    throw kWrongFormat;
+    return false;
   // The heights are addressed by N alone: an N that does not fill the file
   // exactly would reach past it, and below 2 there is no cell size.
   const int32_t n = LoadLe32(head + offsetof(TTawsHead, Size));
-  if (n < 2 || n > kTawsMaxSize || int64_t(sizeof(TTawsHead)) + 2 * int64_t(n) * n != fileSize) throw kWrongFormat;
+  if (n < 2 || n > kTawsMaxSize || int64_t(sizeof(TTawsHead)) + 2 * int64_t(n) * n != fileSize) return false;
   west_ = LoadLe32(head + offsetof(TTawsHead, West));
   south_ = LoadLe32(head + offsetof(TTawsHead, South));
   east_ = LoadLe32(head + offsetof(TTawsHead, East));
@@ -72,11 +66,48 @@ TTawsMap::TTawsMap(const std::string& path) : path_(path) {
   min_height_ = LoadLe32(head + offsetof(TTawsHead, MinHeight));
   max_height_ = LoadLe32(head + offsetof(TTawsHead, MaxHeight));
   cell_size_ = 3600.0 / double(uint32_t(n - 1));
+  return true;
+}
+
+TTawsMap::TTawsMap(const std::string& path) : path_(path) {
+  map_ = std::make_unique<support::TFileMap>(path);
+  const int64_t fileSize = map_->Size();
+  if (fileSize == 0) {
+    map_.reset();
+    sys::DeleteFile(path);
+    throw kMissingTile;
+  }
+  if (!ReadHead(map_->Data(), fileSize)) throw kWrongFormat;
   heights_ = reinterpret_cast<int16_t*>(map_->Data() + sizeof(TTawsHead));
 }
 
+TTawsMap::TTawsMap(const std::string& path, ReadOnly) : path_(path) {
+  sys::File f;
+  if (!f.Open(path, sys::File::kRead)) throw kCantOpenTile;
+  const int64_t fileSize = f.Size();
+  if (fileSize <= 0) throw kMissingTile;
+  unsigned char head[sizeof(TTawsHead)];
+  if (fileSize < int64_t(sizeof head) || f.ReadAt(0, head, sizeof head) != int64_t(sizeof head) ||
+      !ReadHead(head, fileSize))
+    throw kWrongFormat;
+  copy_.resize(size_t(size_) * size_t(size_));
+  const int64_t bytes = int64_t(copy_.size()) * 2;
+  if (f.ReadAt(sizeof head, copy_.data(), size_t(bytes)) != bytes) throw kWrongFormat;
+  heights_ = copy_.data();
+}
+
+std::unique_ptr<TTawsMap> OpenTawsForReading(const std::string& path) {
+  try {
+    return std::make_unique<TTawsMap>(path);
+  } catch (...) {
+    // A tile that exists but cannot be opened for writing is read whole.
+    if (!sys::FileExists(path)) throw;
+  }
+  return std::make_unique<TTawsMap>(path, TTawsMap::ReadOnly{});
+}
+
 TTawsMap::~TTawsMap() {
-  if (heights_) UpdateMinMax();
+  if (heights_ && map_) UpdateMinMax();
 }
 
 void TTawsMap::UpdateMinMax() {
@@ -96,9 +127,11 @@ void TTawsMap::UpdateMinMax() {
       highest = std::max<int32_t>(highest, h);
     }
   }
-  unsigned char* head = map_->Data();
-  StoreLe32(head + offsetof(TTawsHead, MinHeight), lowest);
-  StoreLe32(head + offsetof(TTawsHead, MaxHeight), highest);
+  if (map_) {  // a tile read into memory keeps its file as it is
+    unsigned char* head = map_->Data();
+    StoreLe32(head + offsetof(TTawsHead, MinHeight), lowest);
+    StoreLe32(head + offsetof(TTawsHead, MaxHeight), highest);
+  }
   min_height_ = lowest;
   max_height_ = highest;
 }

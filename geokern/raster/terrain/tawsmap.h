@@ -57,6 +57,12 @@ class TTawsMap {
   // or empty (it is deleted again, so no empty tile is left behind),
   // "wrong file format" when its head does not fit its size.
   explicit TTawsMap(const std::string& path);
+  // A tile read into memory, for storage that cannot be written: heights
+  // written through Heights() stay in memory, and the head is not
+  // rewritten. Throws "can't open file" when the file cannot be read and
+  // "wrong file format" as above.
+  struct ReadOnly {};
+  TTawsMap(const std::string& path, ReadOnly);
   // Rewrites the head's height range, then unmaps and closes the file.
   virtual ~TTawsMap();
   TTawsMap(const TTawsMap&) = delete;
@@ -85,7 +91,14 @@ class TTawsMap {
   int16_t* heights_ = nullptr;
   std::string path_;
   std::unique_ptr<support::TFileMap> map_;
+  std::vector<int16_t> copy_;  // the heights of a tile read into memory
+  // Takes the head's values; false when they do not fit the file's size.
+  bool ReadHead(const unsigned char* head, int64_t fileSize);
 };
+
+// A tile opened to be read: for reading and writing as the tile functions
+// open it, else, on storage that cannot be written, read into memory.
+std::unique_ptr<TTawsMap> OpenTawsForReading(const std::string& path);
 
 // A loaded tile list. The sequences run in parallel, index 0 for the first
 // entry.

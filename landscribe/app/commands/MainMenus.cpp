@@ -66,6 +66,8 @@ void TSF_Form::BuildCommands(int X) {
   SpeedButtonRestore = button("Go", "Восстановить местоположение экрана");
   SpeedButtonRestore->SetEnabled(false);
   SpeedButton6 = button("F1", "Краткая документация");
+  // The raster palette as it was when raster 1 was opened, in both windows.
+  SpeedButtonPalette = button("P0", "Исходная палитра");
   SpeedButton1 = button("Тест", "Краткая документация", 36);
   SpeedButtonGen->SetHint("Генерализация вкл./выкл. (клавиша G)");
   sbSave->SetHint("Сохранить");
@@ -197,6 +199,10 @@ void TSF_Form::BuildCommands(int X) {
   SpeedButtonRemember->OnClick = [] { RememberView(); };
   SpeedButtonRestore->OnClick = [] { RestoreRememberedView(); };
   SpeedButton6->OnClick = [] { ShowHotKeysWindow(); };
+  SpeedButtonPalette->OnClick = [] {
+    RestorePalette();
+    if (RastrMode) RedrawMap();
+  };
   SpeedButton1->OnClick = [] { TestButtonCommand(); };
   SpeedButtonGen->OnClick = [this] {
     GeneralizationOn = SpeedButtonGen->Down();

@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 
@@ -158,7 +159,7 @@ void TTableRastrForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift, int X,
 }
 
 bool TTableRastrForm::WriteEdited(int32_t Value) {
-  if (!TableRasterUsable()) return false;
+  if (!TableRasterUsable() || RefuseReadOnlyRaster()) return false;
   uint8_t b[2];
   const uint16_t low = uint16_t(uint32_t(Value) & 0xFFFF);
   std::memcpy(b, &low, 2);  // a 1-byte raster takes the low byte

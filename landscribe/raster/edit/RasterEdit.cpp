@@ -237,10 +237,12 @@ void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int
 int32_t CurrentRasterBytes() { return CurrRaster != nullptr ? CurrRaster->GetCellSize() : 0; }
 
 bool FloodFillCurrentRaster(int32_t Col, int32_t Row, int32_t Value) {
+  if (RefuseReadOnlyRaster()) return false;
   return FloodFillRaster(Col, Row, CurrRaster, Value);
 }
 
 bool EraseValuesInRect(const TRect& R) {
+  if (RefuseReadOnlyRaster()) return false;
   return ReplaceValuesInRect(RastrEraserMode, RastrEraserValue, RastrEraserMin, RastrEraserMax, RastrEraserNewValue,
                              R);
 }

@@ -37,6 +37,8 @@ constexpr uint64_t kExportBlockBytes = 10000000;
 // 10,000-pixel raster.
 constexpr double kAxisTolerance = 1e-6;
 constexpr double kZoneMillion = 1000000.0;
+// The extent of geographic coordinates in degrees.
+constexpr double kMaxLongitude = 180.0, kMaxLatitude = 90.0;
 
 void ErrorBox(const std::string& Text) {
   HideProgress();
@@ -176,6 +178,27 @@ class TTileBandReader {
 
 }  // namespace
 
+namespace {
+
+// Whether the GeoTIFF export may put its file at Out. A TIFF there that this
+// export wrote is replaced when the person says so; any other TIFF there
+// is taken for the one the raster was imported from (the TIFF import names
+// its raster after its source) and is never replaced.
+bool MayReplaceTiff(const std::string& Out) {
+  if (!sys::FileExists(Out)) return true;
+  TTIFF_File t;
+  pHdrTiff h = nullptr;
+  const bool ours = t.Open(Out) && t.GetTiffHdr(h) && t.HasWritersLayout();
+  t.Close();
+  if (!ours) {
+    ErrorBox(std::string(kSourceKept) + Out);
+    return false;
+  }
+  return ui::MessageBox(kOverwriteQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkNo) == ui::mrOk;
+}
+
+}  // namespace
+
 int32_t GaussKrugerEpsg(int32_t Zone, bool Carry) {
   // Pulkovo 1942 / Gauss-Kruger zone N (false easting N,500,000) and
   // Gauss-Kruger NN (500,000): EPSG 28402-28432 and 28462-28492.
@@ -283,6 +306,19 @@ bool ExportTiff(const std::string& FileName) {
       }
       keys.insert(keys.end(), {3072, 0, 1, uint16_t(code), 3076, 0, 1, 9001});
     } else {
+      // Degrees or nothing: a raster placed in metres written as latitude
+      // and longitude would lie nowhere.
+      std::vector<base::VERTEX> c = {
+          {-0.5, -0.5}, {double(W) - 0.5, -0.5}, {-0.5, double(H) - 0.5}, {double(W) - 0.5, double(H) - 0.5}};
+      if (!PixelsToEN(raster.Get(), northFirst, c)) return false;
+      for (size_t k = 0; k < ties.size(); k += 6) c.push_back({ties[k + 3], ties[k + 4]});
+      const bool degrees = std::all_of(c.begin(), c.end(), [](const base::VERTEX& v) {
+        return std::fabs(v.x) <= kMaxLongitude && std::fabs(v.y) <= kMaxLatitude;
+      });
+      if (!degrees) {
+        ErrorBox(kNotGeographic);
+        return false;
+      }
       keys.insert(keys.end(), {2048, 0, 1, uint16_t(opt.Ellipsoid == 0 ? 4284 : 4326), 2054, 0, 1, 9102});
     }
     h.TiePoints.Count = uint32_t(ties.size() / 6);
@@ -297,6 +333,7 @@ bool ExportTiff(const std::string& FileName) {
   }
 
   const std::string out = ChangeFileExt(FileName, ".tif");
+  if (!MayReplaceTiff(out)) return false;
   const std::string tmp = ChangeFileExt(FileName, ".exporting.tif");
   TTIFF_File& tiff = RastrTiffFile();
   if (!tiff.New(tmp)) {

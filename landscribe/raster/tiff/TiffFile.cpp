@@ -542,3 +542,7 @@ bool TTIFF_File::WriteTiffBlock(uint32_t LineBeg, uint32_t LineCnt, uint32_t Siz
   const int64_t at = int64_t(kTiffStripOffset) + int64_t(LineBeg - 1) * int64_t(SizeLineInByte);
   return fFile.WriteAt(at, Buf, size_t(rows * SizeLineInByte));
 }
+
+bool TTIFF_File::HasWritersLayout() const {
+  return HdrTIFF.NumbTileOffset == 0 && StripOffsets.size() == 1 && StripOffsets[0] == kTiffStripOffset;
+}

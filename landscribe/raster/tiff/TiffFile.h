@@ -98,6 +98,10 @@ class TTIFF_File {
   // pixels (straight from the file or decoded by FreeImage); false on any
   // refusal or when FreeImage cannot load a file it has to decode.
   bool Open(const std::string& FileName);
+  // After Open and GetTiffHdr: whether the file has the layout this writer
+  // gives every file (one strip of pixels at kTiffStripOffset), which a
+  // TIFF from elsewhere does not have.
+  bool HasWritersLayout() const;
   // Frees every buffer and the bitmap, closes the file, zeroes the header.
   void Close();
   bool GetTiffHdr(pHdrTiff& TiffHdr);

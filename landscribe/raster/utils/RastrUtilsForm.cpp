@@ -896,6 +896,7 @@ void TRastrUtilsForm::FillInsideClick() {
     ErrorBox("Откройте хотя бы одну карту!");
     return;
   }
+  if (RefuseReadOnlyRaster()) return;
   Status("Заполнение растра внутри векторов...");
   int64_t count = 0;
   if (ReplaceValuesInPolygons(CurrRaster != nullptr ? CurrRaster : RastrProject.ElRastrs[1].FRaster, lo, hi, count, v))

@@ -248,6 +248,9 @@ void TMyRastrForm::OpenPyramClick() {
 
 void TMyRastrForm::CloseRastersClick() {
   ReleaseOpenRasters();
+  // The caption names the raster the window's commands (the cut among them)
+  // work on: with none open it names none.
+  SetCaption(kRastrWindowCaption);
   RastrBackBuffer->Fill(kRastrBackColor);
   FillRectColor(PaintBox1->Canvas(), gdi::Rect{0, 0, PaintBox1->Width(), PaintBox1->Height()}, kRastrBackColor);
   PaintBox1->Invalidate();

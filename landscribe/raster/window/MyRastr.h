@@ -73,6 +73,14 @@ int32_t RastrScreenDistance(int32_t Pixels, int32_t Zoom);
 // when at least one opened. At most 100 are taken (a message says so).
 bool OpenRasterList(const TStringCont& Names);
 bool OpenRasterList(const std::vector<std::string>& Names);
+// A raster whose file (or storage) cannot be written is opened for reading:
+// it is shown and read out, and every edit of it is refused with
+// kRasterReadOnlyText and its name. CurrRasterReadOnly tells it of raster 1,
+// the current raster.
+inline constexpr const char* kRasterReadOnlyText = "Растр открыт только для чтения, изменения не записываются: ";
+extern bool CurrRasterReadOnly;
+// True, after the message, when the current raster cannot be changed.
+[[nodiscard]] bool RefuseReadOnlyRaster();
 // Releases the rasters of the table (their views and transformed rasters;
 // a slot's palette stays until the slot is reused) and the program-wide
 // raster handles; no raster is counted.

@@ -16,6 +16,7 @@
 #include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
 
@@ -27,6 +28,7 @@ bool TraceRastrOpened = false;
 bool RastrHasGeoRef = false;
 bool RastrHasPreviews = false;
 std::string TraceSuffix = "_div_sk";
+bool CurrRasterReadOnly = false;
 THeadRastr WorkHead{};
 
 namespace {
@@ -52,6 +54,24 @@ base::VERTEX MapToPixel(ITransformedRaster* R, const base::VERTEX& P) {
   base::VERTEX out = P;
   if (R == nullptr || !R->XY2ColRow(&out, &P, 1)) out = P;
   return out;
+}
+
+// Whether the raster's own file can be opened for writing (a tile list's
+// file stands for its tiles).
+bool FileWritable(const std::string& Name) {
+  sys::File f;
+  return f.Open(Name, sys::File::kReadWrite);
+}
+
+// The raster opened for writing, else for reading; ReadOnly tells which.
+ITransformedRaster* OpenForEditing(const std::string& Name, bool& ReadOnly) {
+  ReadOnly = !FileWritable(Name);
+  ITransformedRaster* r = ReadOnly ? nullptr : OpenRasterInMapOrder(Name, false);
+  if (r == nullptr) {
+    r = OpenRasterInMapOrder(Name, true);
+    ReadOnly = true;
+  }
+  return r;
 }
 
 int32_t RoundToInt(double v) {
@@ -156,12 +176,20 @@ void ReleaseOpenRasters() {
   }
   rp.CountRastrs = 0;
   ReleaseInterface(CurrRaster);
+  CurrRasterReadOnly = false;
   ReleaseInterface(AuxRaster);
   ReleaseInterface(OutRaster);
   ReleaseInterface(TraceRaster);
   ReleaseInterface(CurrPalette);
   // The copy of raster 1's first palette goes with raster 1.
   ReleaseInterface(OrigPalette);
+}
+
+bool RefuseReadOnlyRaster() {
+  if (CurrRaster == nullptr || !CurrRasterReadOnly) return false;
+  const std::string name = RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : std::string();
+  ui::MessageBox(kRasterReadOnlyText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return true;
 }
 
 bool OpenRasterList(const std::vector<std::string>& NamesIn) {
@@ -195,7 +223,8 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     RastrHasGeoRef = false;
     RastrHasPreviews = IsRasterPreviewPresent(name.c_str());
     const bool frm = RasterKeepsNorthingFirst(name);
-    e.FRaster = Held(OpenRasterInMapOrder(name, false));
+    bool readOnly = false;
+    e.FRaster = Held(OpenForEditing(name, readOnly));
     if (e.FRaster == nullptr) {
       ReleaseInterface(e.RasterView);
       e.FileName.clear();
@@ -237,7 +266,7 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
   if (rp.CountRastrs == 0) return false;
 
   TElRastrs& first = rp.ElRastrs[1];
-  CurrRaster = Held(OpenRasterInMapOrder(first.FileName, false));
+  CurrRaster = Held(OpenForEditing(first.FileName, CurrRasterReadOnly));
   {
     // The suffix replaces the extension: name_div_sk.raster.
     const std::string& n = first.FileName;

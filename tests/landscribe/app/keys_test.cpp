@@ -217,7 +217,8 @@ TEST_F(KeysTest, TogglesAndMessagesOfLetterKeys) {
 }
 
 // T over a raster under the maps opens the table at the cell under the
-// cursor: its value is that cell's, and a value written goes into it.
+// cursor: its value is that cell's, and a value written goes into it. The
+// main window's palette button then puts raster 1's first palette back.
 TEST_F(KeysTest, TableKeyEditsTheCellUnderTheCursor) {
   MakeWindow(TableRastrForm);
   const std::string p = Path("t.raster");
@@ -255,7 +256,21 @@ TEST_F(KeysTest, TableKeyEditsTheCellUnderTheCursor) {
   ASSERT_TRUE(CurrRaster->GetPixel(col - 1, row - 1, &z));
   EXPECT_EQ(z, col - 1 + 100 * (row - 1));
   TableRastrForm->Hide();
+
+  // The main window's "Исходная палитра" puts back the palette raster 1
+  // was opened with, after the palette was changed.
+  IPalette* pal = RastrProject.ElRastrs[1].FPalette;
+  ASSERT_NE(pal, nullptr);
+  PALETTERGB first{}, changed{0, 1, 2}, now{};
+  ASSERT_TRUE(pal->GetValue(&first, 150));
+  if (first.r == 0 && first.g == 1 && first.b == 2) changed.b = 3;
+  ASSERT_TRUE(pal->SetValue(150, &changed));
+  form_->SpeedButtonPalette->Click();
+  ASSERT_TRUE(pal->GetValue(&now, 150));
+  EXPECT_EQ(std::memcmp(&now, &first, 3), 0);
   ReleaseOpenRasters();
+  // A slot keeps its palette until it is reused or the program ends.
+  for (TElRastrs& e : RastrProject.ElRastrs) ReleaseInterface(e.FPalette);
   RastrMode = false;
 }
 

@@ -3,12 +3,15 @@
 // that cannot be written, and the cut of the raster the caption names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../../geokern/raster/taws_writer.h"
+#include "landscribe/raster/edit/RasterEdit.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/synthetic.h"
 #include "raster_window_fixture.h"
@@ -96,6 +99,109 @@ TEST_F(RasterWindowTest, AWideCellRasterIsHovered) {
             "Scale = 1   Xp = 5   Yp = 4   Xmap = 1996.000000   Ymap = 1005.000000");
   ui::SendMouseMove(*MyRastrForm->PaintBox1, 500, 400);  // beyond the image
   EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1).find("Z ="), std::string::npos);
+}
+
+// Runs Step as a user who cannot write the folder's files (root, to whom
+// permissions mean nothing, acts as nobody meanwhile) and gives its result:
+// 0 when every check held, else the number of the first one that failed.
+int AsReader(const std::function<int()>& Step) {
+  const bool root = geteuid() == 0;
+  if (root && seteuid(65534) != 0) return 90;
+  const int code = Step();
+  if (root && seteuid(0) != 0) return 91;
+  return code;
+}
+
+// A DEM and a tile list in a folder nothing can be written to: both open,
+// are shown and read out; the edits of the map window's tools, the cell
+// table and the fill inside map objects are refused with the raster's name,
+// and no file changes.
+TEST_F(RasterWindowTest, RastersOnReadOnlyStorageOpenForReading) {
+  const std::string ro = Path("ro");
+  ASSERT_TRUE(sys::CreateDir(ro));
+  const std::string dem = ro + "/dem.raster";
+  ASSERT_TRUE(rtest::WriteRaster(dem, 2, 12, 10, [](uint32_t c, uint32_t r, uint8_t* px) {
+    const int16_t z = int16_t(c + 100 * r);
+    std::memcpy(px, &z, 2);
+  }));
+  ASSERT_TRUE(rtest::WriteCorners(dem, 12, 10, 1000, 2000, 1));
+  const std::string list = TwoTileList(ro);
+  std::vector<std::string> files;
+  for (const char* f : {"dem.raster", "dem.corners", "two.tawses", "E037N56.taws", "E038N56.taws"})
+    files.push_back(ro + "/" + f);
+  std::vector<std::string> before;
+  for (const std::string& f : files) {
+    std::string b;
+    ASSERT_TRUE(sys::ReadWholeFile(f, b)) << f;
+    before.push_back(b);
+    ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  const int code = AsReader([&] {
+    for (const std::string& name : {dem, list}) {
+      answers_ = std::make_unique<ui::ScriptedInteraction>();
+      if (!OpenRasterList(std::vector<std::string>{name})) return 1;
+      if (!CurrRasterReadOnly || CurrRaster == nullptr) return 2;
+      int16_t z = 0;
+      if (!CurrRaster->GetPixel(3, 2, &z)) return 3;
+      if (MyRastrForm->ReadOutText(3, 2).find("   Z = " + std::to_string(z)) == std::string::npos) return 4;
+      const std::string refused = kRasterReadOnlyText + name;
+      answers_->AnswerMessage(ui::mrOk);
+      if (FloodFillCurrentRaster(3, 2, 77)) return 5;
+      if (answers_->Questions().empty() || answers_->Questions().back().text != refused) return 6;
+      answers_->AnswerMessage(ui::mrOk);
+      if (EraseValuesInRect(TRect{0, 0, 40, 40})) return 7;
+      if (answers_->Questions().back().text != refused) return 8;
+      TableRastrCol = TableRastrRow = 4;
+      TableRastrForm->FormActivate();
+      answers_->AnswerMessage(ui::mrOk);
+      TableRastrForm->Edit1->SetText("4321");
+      TableRastrForm->SpeedButton1->Click();
+      if (answers_->Questions().back().text != refused) return 9;
+      if (!CurrRaster->GetPixel(3, 3, &z) || z == 4321) return 10;
+    }
+    return 0;
+  });
+  chmod(ro.c_str(), 0755);
+  EXPECT_EQ(code, 0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string b;
+    ASSERT_TRUE(sys::ReadWholeFile(files[i], b));
+    EXPECT_EQ(b, before[i]) << files[i];
+  }
+}
+
+// The cut dragged in the raster window cuts raster 1, the one the caption
+// names, also when a later raster lies over it; with nothing open the
+// caption names no raster.
+TEST_F(RasterWindowTest, TheCutTakesTheRasterTheCaptionNames) {
+  if (!MyRastrForm->OnCutFragment) WireRasterEditCommands(*MyRastrForm);  // as the program's wiring does
+  const std::string r1 = Rgb("first.raster", 60, 40, 255, 0, 0, true);
+  const std::string r2 = Rgb("second.raster", 30, 20, 0, 0, 255, true, 1010, 1990);
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{r1, r2}));
+  ASSERT_EQ(RastrProject.CountRastrs, 2);
+  EXPECT_EQ(MyRastrForm->Caption(), r1 + "...");
+  MyRastrForm->SpeedButton4->Click();  // "Нарезка"
+  ASSERT_TRUE(MyRastrForm->RastrCutMode);
+  answers_->AnswerModal(ui::mrOk);  // the coordinates dialog as filled
+  ui::SendMouseDown(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 12, 12);
+  ui::SendMouseMove(*MyRastrForm->PaintBox1, 20, 17);
+  ui::SendMouseUp(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 20, 17);
+  EXPECT_FALSE(MyRastrForm->RastrCutMode);
+  EXPECT_TRUE(sys::FileExists(Path("first_cut.raster")));
+  EXPECT_FALSE(sys::FileExists(Path("second_cut.raster")));
+  IRaster* cut = OpenRaster(Path("first_cut.raster").c_str(), 1, 1);
+  ASSERT_NE(cut, nullptr);
+  cut->AddRef();
+  EXPECT_EQ(cut->GetImageWidth(), 9);
+  EXPECT_EQ(cut->GetImageHeight(), 6);
+  uint8_t px[3] = {0, 0, 0};
+  ASSERT_TRUE(cut->GetPixel(0, 0, px));
+  EXPECT_EQ(px[0], 255);  // raster 1's red, not the blue over it there
+  cut->Release();
+  MyRastrForm->CloseRastersClick();
+  EXPECT_EQ(MyRastrForm->Caption(), kRastrWindowCaption);
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ TEST_F(TiffExportTest, RefusalsMakeNoFile) {
   std::vector<std::array<double, 4>> many;
   for (int k = 0; k < 2100; ++k) {
     const int col = (k * 13) % 20, row = k % 105;
-    many.push_back({100.0 + col, 200.0 - row, double(col), double(row)});
+    many.push_back({100.0 + col, 80.0 - row * 0.5, double(col), double(row)});  // degrees
   }
   const std::string manyTies = Raster("many.raster", 20, 105, many);
   const struct {
@@ -343,6 +343,68 @@ TEST_F(TiffExportTest, RefusalsMakeNoFile) {
   ASSERT_TRUE(rtest::WriteRaster(bare, 1, 5, 5, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 1; }));
   EXPECT_FALSE(ExportTiff(bare));
   EXPECT_TRUE(answers_->Questions().empty());
+}
+
+// Beside an existing ".tif": the TIFF the raster was imported from is never
+// replaced; an earlier export is replaced only when the person says so; a
+// raster placed in metres is not written in a geographic system.
+TEST_F(TiffExportTest, AnExportBesideAnExistingTifAsksFirst) {
+  auto Bytes = [](const std::string& f) {
+    std::string b;
+    EXPECT_TRUE(sys::ReadWholeFile(f, b));
+    return b;
+  };
+  // X.tif from elsewhere (a scanner's layout), imported to X.frm.
+  const std::string src = Path("X.tif");
+  ASSERT_TRUE(sys::WriteWholeFile(src, ttest::BuildTiff(ttest::Basic(6, 5, 1, 8, 1), std::string(30, '\3'))));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("X.tfw"), "10\r\n0\r\n0\r\n-10\r\n500005\r\n5999995\r\n"));
+  ASSERT_TRUE(ImportTiff(src, true));
+  const std::string before = Bytes(src);
+  Options(0, 0, 1, 1, 0, "7");
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ExportTiff(Path("X.frm")));
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, std::string(kSourceKept) + src);
+  EXPECT_EQ(Bytes(src), before);
+  EXPECT_FALSE(sys::FileExists(Path("X.exporting.tif")));
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+
+  // An export of our own: asked about; No keeps it, OK writes it again.
+  const std::string f = Path("r.frm");
+  auto Write = [&](uint8_t v) {
+    ASSERT_TRUE(rtest::WriteRaster(f, 1, 20, 10, [v](uint32_t, uint32_t, uint8_t* p) { p[0] = v; }));
+    WriteCornerRows(f, {{{6000000, 7500000, 0, 0}, {6000000, 7500190, 19, 0}, {5999910, 7500000, 0, 9},
+                         {5999910, 7500190, 19, 9}}});
+  };
+  Write(1);
+  ASSERT_TRUE(ExportTiff(f));
+  EXPECT_TRUE(answers_->Questions().empty());
+  const std::string tif = ChangeFileExt(f, ".tif"), first = Bytes(tif);
+  Write(2);
+  answers_->AnswerMessage(ui::mrNo);
+  EXPECT_FALSE(ExportTiff(f));
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, kOverwriteQuestion);
+  EXPECT_EQ(answers_->Questions()[0].buttons, ui::MsgButtons::OkNo);
+  EXPECT_EQ(Bytes(tif), first);
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_TRUE(ExportTiff(f));
+  EXPECT_NE(Bytes(tif), first);
+  EXPECT_EQ(Values(tif, 3, 3), (std::vector<double>{2}));
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+
+  // Metres under "Геодезическая": refused before anything is asked or written.
+  ASSERT_TRUE(sys::DeleteFile(tif));
+  Options(0, 0, 0, 1, 0, "7");
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ExportTiff(f));
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, kNotGeographic);
+  EXPECT_FALSE(sys::FileExists(tif));
+  // The same raster in degrees is written as EPSG:4326.
+  WriteCornerRows(f, {{{56, 37, 0, 0}, {56, 37.19, 19, 0}, {55.91, 37, 0, 9}, {55.91, 37.19, 19, 9}}});
+  ASSERT_TRUE(ExportTiff(f));
+  EXPECT_EQ(Epsg(tif), "EPSG:4326");
 }
 
 // The PNG's world file gives GDAL our georeference; heights stay 16-bit
