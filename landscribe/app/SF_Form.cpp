@@ -260,7 +260,9 @@ void TSF_Form::StartUp() {
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);
   if (names.empty()) {
-    RestoreWorkspace();
+    // No workspace (the first start, or the last session closed its maps)
+    // is the usual case and opens nothing; the empty window shows it.
+    (void)RestoreWorkspace();
     return;
   }
   // The files that did not open have been named; the hydrography's batch
