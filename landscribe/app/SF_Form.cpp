@@ -256,7 +256,8 @@ void TSF_Form::StartUp() {
   if (SelectedWorkForm != nullptr) SelectedWorkForm->RemoveBuildingPage();
   SpeedButtonCheck->SetEnabled(false);
   WorkOnCopy = false;
-  if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
+  // Without the file (a first start) the user's panel is empty.
+  if (ToolsForm != nullptr) (void)ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);
   if (names.empty()) {

@@ -683,7 +683,8 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 35-37.
   if (SaveOneObjMode) {
     std::string name;
-    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) SaveActiveObjectAsMap(name);
+    // A refusal is told inside, naming the file.
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) (void)SaveActiveObjectAsMap(name);
     return;
   }
   if (ReversMode) {
