@@ -23,12 +23,12 @@ extern ui::Shift HeldShift;
 
 // True when some open map (slots 1..Project.Count) has unsaved changes; a
 // slot without a map object is skipped.
-bool AnyMapChanged();
+[[nodiscard]] bool AnyMapChanged();
 // Every 500 ms: the save button follows AnyMapChanged, and the header copy
 // of every map whose extent changed is read again.
 void RefreshSaveState();
 // An object is under edit or a line is being created: the autosave waits.
-bool EditInProgress();
+[[nodiscard]] bool EditInProgress();
 // The autosave when its period has passed and no edit is in progress.
 // Mode 0 does nothing but restarts the period; mode 1 offers the save
 // prompt; mode 2 saves every changed map to its own files. The undo store

@@ -25,13 +25,13 @@ class TStringCont;
 void AddMapList(std::vector<std::string>& Files);
 // The save offer when maps are changed: true unless a save was chosen and
 // failed (the save reports it), so that the caller keeps the maps open.
-bool OfferToSaveChangedMaps();
+[[nodiscard]] bool OfferToSaveChangedMaps();
 // Offers to save changed maps and closes them all; true when closed. When a
 // chosen save fails nothing is closed, so no edit is lost.
-bool CloseAllMaps();
+[[nodiscard]] bool CloseAllMaps();
 // Reopens the maps of the workspace file with their view. False, no map
 // open, for a missing, short or foreign file, a missing map, or a map that
 // fails to open or check; a saved scale that is not a finite positive
 // number gives the fit to map 1 instead of the saved view.
-bool RestoreWorkspace();
+[[nodiscard]] bool RestoreWorkspace();
 

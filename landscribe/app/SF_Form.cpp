@@ -388,11 +388,14 @@ void TSF_Form::StartUp() {
   // Maps stay on work copies from the start (the option in "Опции" turns
   // them off): edits reach the user's files only when saved, so declining
   // the save, or saving under another name, leaves the files as opened.
-  if (ToolsForm != nullptr) ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
+  // Without the file (a first start) the user's panel is empty.
+  if (ToolsForm != nullptr) (void)ToolsForm->LoadUserPanel(IniDir + "/" + kUserPanelFile);
   std::vector<std::string> names;
   ReadCommandLine(CommandLineParams, names);
   if (names.empty()) {
-    RestoreWorkspace();
+    // No workspace (the first start, or the last session closed its maps)
+    // is the usual case and opens nothing; the empty window shows it.
+    (void)RestoreWorkspace();
     return;
   }
   // The files that did not open have been named; the hydrography's batch

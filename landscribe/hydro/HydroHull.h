@@ -40,7 +40,7 @@ void RefineHullConcave(const std::vector<TPointDouble>& Points, const std::vecto
                        std::vector<int32_t>& Out, double Distance);
 // Appends an area object 31111000 with Boundary to SF and saves the map as
 // FileName. An empty boundary writes nothing (false).
-bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary);
+[[nodiscard]] bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary);
 // "Формирование невып. оболочки" and "Формирование ВЫПУКЛОЙ об.": the
 // boundary of SF's height points into "Capsule.sf" of the current folder.
 // False, silently, with fewer than three height points.

@@ -28,9 +28,9 @@ inline constexpr const char* kIslandLoadError = "Ошибка загрузки �
 [[nodiscard]] bool WriteHydroResult(ISFFile* SF, const std::string& AttrH, bool OneByOne);
 // The known heights of one link: Round2 rounds them to 0.01 in the bulk way
 // (the removed links). False when a write failed.
-bool WriteLinkSpotHeights(const TLinkExt& Link, ISFFile* SF, const std::string& AttrH, bool OneByOne,
+[[nodiscard]] bool WriteLinkSpotHeights(const TLinkExt& Link, ISFFile* SF, const std::string& AttrH, bool OneByOne,
                           bool Round2 = true);
-bool WriteGroupSpotHeights(const TGroupLinkExt& Group, ISFFile* SF, const std::string& AttrH, bool OneByOne);
+[[nodiscard]] bool WriteGroupSpotHeights(const TGroupLinkExt& Group, ISFFile* SF, const std::string& AttrH, bool OneByOne);
 
 // Spot heights on the islands of the multi-part water bodies ("3*",
 // localisation 9, no height) whose outline has spot heights at its first and

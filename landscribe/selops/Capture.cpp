@@ -238,8 +238,7 @@ bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full) {
   TransPointAfBack(Project.KoefGaussScr, r, b, p2.X, p2.Y);
   area.AddSubObj(&p1, 1);
   area.AddPointToLastSubObj(p2);
-  CaptureObjects(area, click, Mode, Holes, Full);
-  return true;
+  return CaptureObjects(area, click, Mode, Holes, Full);
 }
 
 bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full) {

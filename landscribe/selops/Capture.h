@@ -21,11 +21,11 @@ inline constexpr int32_t kClickSlop = 5;
 inline constexpr int32_t kClickHalf = 7;
 
 // R in paint-box pixels, taken to the plane through the inverse of
-// Project.KoefGaussScr. Always true.
-bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full);
+// Project.KoefGaussScr. False, nothing changed, when Mode is not 1, 2 or 3.
+[[nodiscard]] bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full);
 // The engine: Area holds two corner points in map units. False, and
 // nothing changed, when Mode is not 1, 2 or 3.
-bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full);
+[[nodiscard]] bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full);
 // Every object inside (Full) or touching the polygon replaces the selection
 // (with the loss question); Count := the size of the selection. Returns 1.
 int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& Count);

@@ -14,7 +14,7 @@ class TClassifyObjectsForm : public ui::Form {
   TClassifyObjectsForm();
   void ListViewColumnClick(int Column);
   // The selected row's code and localisation texts; false without one.
-  bool SelectedRow(std::string& Code, std::string& Loc) const;
+  [[nodiscard]] bool SelectedRow(std::string& Code, std::string& Loc) const;
   ui::ListView* ListView1;  // "№", "Код", "Лок.", "Наименование"
   ui::Button* BitBtn1;      // OK
   ui::Button* BitBtn2;      // Cancel

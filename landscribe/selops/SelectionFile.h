@@ -7,12 +7,12 @@
 #include <string>
 
 // Writes SelObjects; false when the file cannot be written.
-bool SaveSelectionFile(const std::string& FileName);
+[[nodiscard]] bool SaveSelectionFile(const std::string& FileName);
 // Reads a file into the candidates (emptied first). A line that is not four
 // whole numbers, or that names a map that is not open, a record that is no
 // object of it, or a contour other than 0 (holes are never saved) is
 // skipped and counted. False when the file cannot be read.
-bool LoadSelectionFile(const std::string& FileName, int32_t& Skipped);
+[[nodiscard]] bool LoadSelectionFile(const std::string& FileName, int32_t& Skipped);
 
 // The buttons: ask for a name, write or read, report in the status bar;
 // the load merges by overwrite and brings the main window back.

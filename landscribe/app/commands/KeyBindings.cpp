@@ -390,7 +390,7 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   }
   if (k >= '1' && k <= '9') {
     if (mods == ui::ssAlt)
-      RestoreViewFromSlot(k - '0');
+      (void)RestoreViewFromSlot(k - '0');  // an empty slot holds no view to go back to: nothing changes
     else
       SaveViewToSlot(k - '0');
   }

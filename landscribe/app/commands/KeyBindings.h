@@ -26,14 +26,14 @@ struct TKoefScreenPlace;
 // position, the raster layer's origin and step) into V / back from it with
 // a redraw; nothing (false) when V holds no view.
 void StoreView(TKoefScreenPlace& V);
-bool LoadView(const TKoefScreenPlace& V);
+[[nodiscard]] bool LoadView(const TKoefScreenPlace& V);
 // Copies the current view into slot 1..9 / back (redrawing); restoring an
 // empty slot does nothing and gives false.
 void SaveViewToSlot(int32_t Slot);
-bool RestoreViewFromSlot(int32_t Slot);
+[[nodiscard]] bool RestoreViewFromSlot(int32_t Slot);
 
 // A navigation key (plus, minus, arrows) is held back during a pass.
-bool IsNavigationKey(uint16_t Key);
+[[nodiscard]] bool IsNavigationKey(uint16_t Key);
 // The arrow keys' steps in pixels for a paint box of W x H: a part of the
 // size less some pixels (the options), three quarters with Ctrl.
 void ArrowKeySteps(int32_t W, int32_t H, bool Ctrl, int32_t& StepX, int32_t& StepY);

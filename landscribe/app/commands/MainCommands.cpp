@@ -121,7 +121,17 @@ bool NewMapCommand() {
   Project.Count = 0;
   const std::string name = WithExtension(dlg.FileName, ".sf");
   WorkMap->Close();
-  if (!WorkMap->NewMap(name.c_str())) return false;
+  // The map is built beside its name and moved over it when whole: one
+  // that cannot be written is named, leaves nothing of itself and an
+  // earlier map of the name as it was.
+  const std::string part = NewMapTempName(name);
+  const auto refuse = [&name, &part] {
+    WorkMap->Close();
+    (void)DeleteMapFiles(part);  // best effort: the refusal is told below
+    ui::MessageBox(kCantWriteFileText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  };
+  if (!WorkMap->NewMap(part.c_str())) return refuse();
   BaseSFType h;
   std::memset(&h, 0, sizeof h);
   h.GaussUnit = 1;
@@ -132,17 +142,14 @@ bool NewMapCommand() {
   h.Projection = uint16_t(std::max(0, pr));
   if (frame) {
     // The frame is divided in the map's own system: the header goes first.
-    WorkMap->SetSFHdr(h);
-    if (!CreateFrameObject(TPointDouble{xmin, ymin}, TPointDouble{xmin, ymax}, TPointDouble{xmax, ymax}, "", false,
-                           WorkMap, pr, sk, TPointDouble{xmax, ymin})) {
-      WorkMap->Close();
-      return false;
-    }
+    if (!WorkMap->SetSFHdr(h) ||
+        !CreateFrameObject(TPointDouble{xmin, ymin}, TPointDouble{xmin, ymax}, TPointDouble{xmax, ymax}, "", false,
+                           WorkMap, pr, sk, TPointDouble{xmax, ymin}))
+      return refuse();
   }
-  WorkMap->SetSFHdr(h);
-  const bool saved = WorkMap->SaveToFile(name.c_str());
+  if (!WorkMap->SetSFHdr(h) || !WorkMap->SaveToFile(part.c_str())) return refuse();
   WorkMap->Close();
-  if (!saved) return false;
+  if (!MoveMapFiles(part, name)) return refuse();
   std::vector<std::string> one{name};
   return OpenMapList(one) == 1;
 }
@@ -373,7 +380,9 @@ void RememberView() {
   if (SF_Form != nullptr) SF_Form->SpeedButtonRestore->SetEnabled(true);
 }
 
-void RestoreRememberedView() { LoadView(Project.KoefScreenPlace); }
+// The button is enabled only once a view was remembered; before that there
+// is no view to go back to and nothing changes.
+void RestoreRememberedView() { (void)LoadView(Project.KoefScreenPlace); }
 
 void ShowUndoState() {
   const bool store = MapUnDo != nullptr;

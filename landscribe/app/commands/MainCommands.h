@@ -38,7 +38,7 @@ void ReportBadField(const std::string& Label, const std::string& Text);
 
 // "Новая карта": the dialog, the file, then the new map as the only one.
 // Every field is checked before anything is closed or written.
-bool NewMapCommand();
+[[nodiscard]] bool NewMapCommand();
 // The import loop over files (".SXF" binary, ".TXF" text; others skipped),
 // then the maps of the same names opened as the new set. A file whose map
 // is open now is skipped with a message; a file that does not import, or
@@ -59,7 +59,7 @@ void AddSpisokToSelection(const TSpisok& Spisok);
 void GotoCommand();
 // Degrees, minutes and seconds as typed; the sign of the degrees (also of
 // "-0") is the sign of the whole value.
-bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V);
+[[nodiscard]] bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V);
 // The remembered view.
 void RememberView();
 void RestoreRememberedView();
@@ -72,8 +72,8 @@ void ShowUndoState();
 void SaveCommand(bool FromButton);
 // "Загрузить": the classification is read into a new one first; the loaded
 // one is replaced only when that worked, else a message and nothing changes.
-bool LoadClassification(TZClassification& Classif, const std::string& FileName);
+[[nodiscard]] bool LoadClassification(TZClassification& Classif, const std::string& FileName);
 // Every open map is in the new record format (false with none open).
-bool AllMapsNewFormat();
+[[nodiscard]] bool AllMapsNewFormat();
 // The test button: copies of the back buffer timed and not shown.
 void TestButtonCommand();

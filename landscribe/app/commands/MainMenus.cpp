@@ -96,8 +96,10 @@ void TSF_Form::BuildCommands(int X) {
     std::vector<std::string> l = OpenSFDialog.Files;
     AddMapList(l);
   });
-  CloseMaps = file->Add("Закрыть", [] { CloseAllMaps(); });
-  NewMaps = file->Add("Новая карта", [] { NewMapCommand(); });
+  // A save that failed has been told and keeps the maps open.
+  CloseMaps = file->Add("Закрыть", [] { (void)CloseAllMaps(); });
+  // Every refusal of the new map is told inside.
+  NewMaps = file->Add("Новая карта", [] { (void)NewMapCommand(); });
   SaveMaps = file->Add("Сохранить", [] { SaveCommand(false); });
   N8 = file->Add("Информация", [] {
     if (MainInfoForm == nullptr) return;
@@ -169,11 +171,13 @@ void TSF_Form::BuildCommands(int X) {
   });
   N13 = tools->Add("Операции с выделенными объектами", [] { ShowWindow(SelectedWorkForm); });
   SpisokWindow = tools->Add("Управление списком", [] { ShowWindow(SpisokForm); });
-  N15 = tools->Add("Калькулятор координат", [] { StartOutsideProgram(kCoordCalcProgram); });
+  // The outside programs: a missing one, or one that does not start, is
+  // told by the start itself.
+  N15 = tools->Add("Калькулятор координат", [] { (void)StartOutsideProgram(kCoordCalcProgram); });
 
   ui::MenuItem* classif = root.Add(" Классификатор ");
   N20 = classif->Add("Загрузить", [this] { N20Click(); });
-  N21 = classif->Add("Окно редактора", [] { StartOutsideProgram(kClassifyProgram); });
+  N21 = classif->Add("Окно редактора", [] { (void)StartOutsideProgram(kClassifyProgram); });  // told by the start
 
   ui::MenuItem* options = root.Add(" Опции ");
   N25 = options->Add("Список опций", [] {
@@ -194,7 +198,7 @@ void TSF_Form::BuildCommands(int X) {
   SpeedButtonTools->OnClick = [this] { Tools->Click(); };
   SpeedButtonUtil->OnClick = [this] { N14->Click(); };
   SpeedButton5->OnClick = [this] { N13->Click(); };
-  SpeedButtonCheck->OnClick = [] { StartOutsideProgram(kControlProgram); };
+  SpeedButtonCheck->OnClick = [] { (void)StartOutsideProgram(kControlProgram); };  // told by the start
   SpeedButton4->OnClick = [] { GotoCommand(); };
   SpeedButtonRemember->OnClick = [] { RememberView(); };
   SpeedButtonRestore->OnClick = [] { RestoreRememberedView(); };
@@ -240,5 +244,6 @@ void TSF_Form::ToolsClick() {
 
 void TSF_Form::N20Click() {
   if (!OpenClassifyDialog.Execute()) return;
-  LoadClassification(ZClassification1, OpenClassifyDialog.FileName);
+  // A classification that does not load is told, and the loaded one stays.
+  (void)LoadClassification(ZClassification1, OpenClassifyDialog.FileName);
 }

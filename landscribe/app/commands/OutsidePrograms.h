@@ -18,4 +18,4 @@ inline constexpr const char* kNoProgramText = "Не найдена програ�
 std::string OutsideCommandLine(const std::string& Name, const std::string& Argument = "");
 // Starts the program with one argument (its double quotes, if any, only
 // group it); false, with the message, when it is missing or fails to start.
-bool StartOutsideProgram(const std::string& Name, const std::string& Argument = "");
+[[nodiscard]] bool StartOutsideProgram(const std::string& Name, const std::string& Argument = "");

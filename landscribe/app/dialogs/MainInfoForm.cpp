@@ -105,5 +105,6 @@ void TMainInfoForm::ListView1DblClick() {
   if (it == nullptr) return;
   const int32_t m = it->Index() + 1;
   if (m < 1 || m > Project.Count) return;
-  StartOutsideProgram(kStatProgram, MapLogArgument(Project.ElProject[m].FileName));
+  // A missing program, or one that does not start, is told by the start.
+  (void)StartOutsideProgram(kStatProgram, MapLogArgument(Project.ElProject[m].FileName));
 }

@@ -157,10 +157,12 @@ void RectangleDialog(const TRect& R, bool Hole) {
   ui::Edit* e[4] = {KoordForm->Edit1, KoordForm->Edit2, KoordForm->Edit3, KoordForm->Edit4};
   for (int i = 0; i < 4; ++i)
     if (!sys::ParseDoubleText(e[i]->Text(), v[i], true)) return;
+  // The cut tells its own failures; false also when the person cancels
+  // the new map's name.
   if (Hole)
-    CutHoleInMapsAtRect(v[0], v[1], v[2], v[3]);
+    (void)CutHoleInMapsAtRect(v[0], v[1], v[2], v[3]);  // told by the cut
   else
-    CutMapsToRect(v[0], v[1], v[2], v[3]);
+    (void)CutMapsToRect(v[0], v[1], v[2], v[3]);  // told by the cut
 }
 
 // Rule 15.
@@ -585,7 +587,9 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     HoleUnderObjMode = false;
     if (PickObjectAtCursor(X, Y, "*", false, "3") == 1) {
       SetWaitCursor();
-      CutAwayUnderObject();
+      // Told inside (a bad mask, the cut's own failures); false also for a
+      // cancelled question.
+      (void)CutAwayUnderObject();
       RestoreCursor();
       RerankActiveMap(true);
       RedrawMap();
@@ -610,7 +614,9 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   if (HydroLinkMode) {
     if (PickObjectAtCursor(X, Y, "*", false, "*") == 1) {
       SetWaitCursor();
-      SelectRiverSystem();
+      // No river system at the object selects nothing, which the redraw
+      // shows.
+      (void)SelectRiverSystem();
       RestoreCursor();
       RedrawMap();
     }
@@ -677,7 +683,8 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 35-37.
   if (SaveOneObjMode) {
     std::string name;
-    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) SaveActiveObjectAsMap(name);
+    // A refusal is told inside, naming the file.
+    if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 && AskNewMapName(name)) (void)SaveActiveObjectAsMap(name);
     return;
   }
   if (ReversMode) {

@@ -20,13 +20,13 @@ void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y)
 void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y);
 void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y);
 
-bool SelectRiverSystem();
-bool CutAwayUnderObject();
-bool CutMapsToRect(double X1, double Y1, double X2, double Y2);
-bool CutHoleInMapsAtRect(double X1, double Y1, double X2, double Y2);
+[[nodiscard]] bool SelectRiverSystem();
+[[nodiscard]] bool CutAwayUnderObject();
+[[nodiscard]] bool CutMapsToRect(double X1, double Y1, double X2, double Y2);
+[[nodiscard]] bool CutHoleInMapsAtRect(double X1, double Y1, double X2, double Y2);
 
 // The height of a filled or replaced raster value must fit a 16-bit cell.
-bool RasterValueFits(int64_t V);
+[[nodiscard]] bool RasterValueFits(int64_t V);
 
 inline constexpr const char* kUnionNotFoundText = "Объекты не найдены или слишком далеко друг от друга";
 inline constexpr const char* kSameLocText = "Объекты должны иметь одинаковую локализацию !";

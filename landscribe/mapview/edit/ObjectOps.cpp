@@ -248,16 +248,25 @@ bool SaveActiveObjectAsMap(const std::string& FileName) {
   const size_t slash = name.find_last_of("/\\"), dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
   name += ".sf";
-  // An open map is never written over.
-  if (IsOpenMapName(name) || WorkMap == nullptr) return false;
+  // An open map is never written over; the new map is built beside its
+  // name and moved over it only when whole, so that a refusal leaves an
+  // earlier map of the name as it was. Every refusal names the file.
+  const auto refuse = [&name] {
+    ui::MessageBox(kCantSaveObjectMapText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  };
+  if (IsOpenMapName(name) || WorkMap == nullptr) return refuse();
   TSource s;
-  if (!ReadSource(SlotMap(Project.ActiveMap), Project.ActiveObject, s)) return false;
-  bool ok = WorkMap->NewMap(name.c_str());
+  if (!ReadSource(SlotMap(Project.ActiveMap), Project.ActiveObject, s)) return refuse();
+  const std::string part = NewMapTempName(name);
+  bool ok = WorkMap->NewMap(part.c_str());
   if (ok) {
     std::vector<int32_t> written;
     ok = WriteResults(0, WorkMap, s.Code, s.Loc, s.Attr, {&s.Metric}, written, {&s.Z}) && RecalcMapFrame(WorkMap) &&
-         WorkMap->SaveToFile(name.c_str());
+         WorkMap->SaveToFile(part.c_str());
   }
   WorkMap->Close();
-  return ok;
+  ok = ok && MoveMapFiles(part, name);
+  (void)DeleteMapFiles(part);  // what is left of the temporary is no result
+  return ok || refuse();
 }

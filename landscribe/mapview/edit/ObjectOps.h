@@ -17,7 +17,12 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
 bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
 bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine);
 bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
-bool SaveActiveObjectAsMap(const std::string& FileName);
+// The active object as the only object of a new map FileName (".sf"). False,
+// with kCantSaveObjectMapText and the file told, when the name is an open
+// map's, the object cannot be read or the map cannot be written; an earlier
+// map of the name then stays as it was.
+inline constexpr const char* kCantSaveObjectMapText = "Не могу записать файл ";
+[[nodiscard]] bool SaveActiveObjectAsMap(const std::string& FileName);
 
 inline constexpr const char* kCannotSplitText = "Нельзя разрезать объект!";
 inline constexpr const char* kEngineErrorText = "Ошибка обработки № ";

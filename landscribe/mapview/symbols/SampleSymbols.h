@@ -23,4 +23,4 @@ TSampleSymbolLibraries MakeSampleSymbolLibraries();
 
 // Writes BaseName + ".pgm", ".vgm", ".lin", ".plg" (BaseName: the program's
 // path without its extension). False when a file cannot be written.
-bool WriteSampleSymbolLibraries(const std::string& BaseName, std::vector<TSampleSymbol>* entries = nullptr);
+[[nodiscard]] bool WriteSampleSymbolLibraries(const std::string& BaseName, std::vector<TSampleSymbol>* entries = nullptr);

@@ -31,9 +31,9 @@ class TStreams {
   // does not start with the magic or holds no stream. A record cut short,
   // or one whose length fields are negative or run past the file's end,
   // raises EStreamError; the streams before it stay.
-  bool Load(const std::string& FileName);
-  // Writes the whole container; true once the file was created. EStreamError
-  // when it cannot be created or written.
+  [[nodiscard]] bool Load(const std::string& FileName);
+  // Writes the whole container; always true (the result reports nothing):
+  // EStreamError when the file cannot be created or written.
   bool Save(const std::string& FileName) const;
 
   void Clear();

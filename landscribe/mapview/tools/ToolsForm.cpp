@@ -248,7 +248,9 @@ void TToolsForm::FormCreate() {
 
 void TToolsForm::FormDestroy() {
   if (!ToolsLine) return;
-  SaveUserPanel();
+  // The window is going with the program: a panel that cannot be written
+  // leaves the one of the last start for the next.
+  (void)SaveUserPanel();
   ToolsLine.reset();
   ToolsBufZone.reset();
 }

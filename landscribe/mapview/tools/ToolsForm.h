@@ -66,8 +66,8 @@ class TToolsForm : public ui::Form {
   void FormDestroy();
   void FormActivate();
   void PageControl1Change();
-  bool LoadUserPanel(const std::string& FileName);
-  bool SaveUserPanel();
+  [[nodiscard]] bool LoadUserPanel(const std::string& FileName);
+  [[nodiscard]] bool SaveUserPanel();
   bool AddUserButton(int32_t Bar, int32_t Number);
   bool FindUserButton(const std::string& Name) const;
   bool FindToolOfUserButton(const std::string& Name, int32_t& Bar, int32_t& Number) const;

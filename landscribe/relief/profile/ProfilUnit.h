@@ -32,7 +32,7 @@ bool BuildProfileFromTin(const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3Do
 // the 23-character exponent form; the name's extension becomes ".txt".
 // False when the name is empty, there is no point, or the file cannot be
 // written (a partly written file is removed).
-bool SaveProfileText(const std::string& FileName, const T3DoubleCont& Points);
+[[nodiscard]] bool SaveProfileText(const std::string& FileName, const T3DoubleCont& Points);
 
 // The profile point under the chart distance D: the first point lying
 // beyond D and the one before it, the nearer of the two (the earlier on a

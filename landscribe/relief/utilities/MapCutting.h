@@ -23,7 +23,7 @@ double SnapUpperBound(double U, double N);
 // workspace.
 void TidyOpenMaps();
 // Merges all open maps into NewFileName; the status tells the outcome.
-bool MergeOpenMaps(const std::string& NewFileName);
+[[nodiscard]] bool MergeOpenMaps(const std::string& NewFileName);
 // Cuts the open maps into N x N degree sheets named "_i_j.sf" after each
 // map. False, nothing written, for an N that is not a positive number.
 bool CutMapsIntoDegreeSheets(double N);

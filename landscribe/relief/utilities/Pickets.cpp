@@ -225,8 +225,12 @@ void ForObjectsWithHeight(int32_t Loc, Fn F) {
   }
 }
 
+// The text goes to a temporary beside File and replaces it only when whole:
+// a write that fails is told and leaves an earlier File as it was.
 bool WriteText(const std::string& File, const std::string& Text) {
-  if (sys::WriteWholeFile(File, Text)) return true;
+  const std::string part = File + ".part";
+  if (sys::WriteWholeFile(part, Text) && sys::MoveFile(part, File, true)) return true;
+  (void)sys::DeleteFile(part);  // best effort: what is left of it is no result; the failure is told
   FileError(File);
   return false;
 }

@@ -15,8 +15,8 @@
 // written is shown as a message and writes nothing.
 [[nodiscard]] bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile);
 [[nodiscard]] bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile);
-bool ExportSpotHeightsTxt(const std::string& TxtFile);
-bool ExportIsolinesTxt(const std::string& TxtFile);
+[[nodiscard]] bool ExportSpotHeightsTxt(const std::string& TxtFile);
+[[nodiscard]] bool ExportIsolinesTxt(const std::string& TxtFile);
 
 // Deletes on every open map the point objects of PointMask in or within
 // Dist metres of an area of AreaMask or a line of LineMask; the count.

@@ -410,7 +410,7 @@ void TUtilsForm::SpeedButton74Click() {
 void TUtilsForm::SpeedButton4Click() {
   Guarded([this] {
     if (!SaveSFDialog.Execute()) return;
-    MergeOpenMaps(SaveSFDialog.FileName);
+    (void)MergeOpenMaps(SaveSFDialog.FileName);  // the status tells the outcome either way
   });
 }
 
@@ -621,14 +621,14 @@ void TUtilsForm::SpeedButton103Click() {
 void TUtilsForm::SpeedButton104Click() {
   Guarded([this] {
     if (!SaveTxtDialog.Execute()) return;
-    ExportSpotHeightsTxt(SaveTxtDialog.FileName);
+    (void)ExportSpotHeightsTxt(SaveTxtDialog.FileName);  // a file it cannot write is told inside
   });
 }
 
 void TUtilsForm::SpeedButton105Click() {
   Guarded([this] {
     if (!SaveTxtDialog.Execute()) return;
-    ExportIsolinesTxt(SaveTxtDialog.FileName);
+    (void)ExportIsolinesTxt(SaveTxtDialog.FileName);  // a file it cannot write is told inside
   });
 }
 

@@ -14,16 +14,16 @@ class TStringCont;
 
 // True, with the message box "Нет выделенных объектов!", when nothing is
 // selected.
-bool SelectionEmpty();
+[[nodiscard]] bool SelectionEmpty();
 
 // Names never hold ":" or "/" and values never "/": either would cut the
 // line into other attributes. False with a message box when Text breaks
 // that.
-bool CheckAttrName(const std::string& Name);
-bool CheckAttrValue(const std::string& Value);
+[[nodiscard]] bool CheckAttrName(const std::string& Name);
+[[nodiscard]] bool CheckAttrValue(const std::string& Value);
 
 // True when two names of the list are equal without regard to letter case.
-bool HasDuplicateAttributeNames(const TStringCont& Names);
+[[nodiscard]] bool HasDuplicateAttributeNames(const TStringCont& Names);
 // Replaces every From in Text by To; the number of replacements.
 int32_t ReplaceCharInText(char From, char To, std::string& Text);
 

@@ -256,7 +256,9 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
       TMetres metres;
       if (!metres.ToMetres(m)) continue;
       if (P.FilterPoints) FiltrPolyMetric(m, P.Eps);
-      if (P.FixAngles && IsNearlyRectangular(&m, 0, P.MaxAngle)) OrthogonalizeContour(m);
+      // A contour of three corners or fewer has no right angles to make and
+      // stays as it is.
+      if (P.FixAngles && IsNearlyRectangular(&m, 0, P.MaxAngle)) (void)OrthogonalizeContour(m);
       const bool fitted = FitBuildingRectangles(m, P.OuterLimit, P.InnerLimit, P.CoordLimit);
       const bool filtered = FilterBuildingContour(m, P.EpsMin, P.EpsMax, 1, P.FilterAreaLimit);
       if (!fitted && !filtered) continue;

@@ -44,14 +44,14 @@ int32_t SimplifyBuildings(const TBuildingParams& P);
 
 // The first longest edge (I, I + 1) of the point list; false for fewer
 // than 2 points.
-bool FindLongestEdge(const TDoubleDoubleCont& Points, int32_t& I);
+[[nodiscard]] bool FindLongestEdge(const TDoubleDoubleCont& Points, int32_t& I);
 // Replaces the point list by the rectangle fitted to it (five points,
 // closed); false, unchanged, when it cannot be fitted.
-bool FitRectangleToContour(TDoubleDoubleCont& Points);
+[[nodiscard]] bool FitRectangleToContour(TDoubleDoubleCont& Points);
 // Each part that a rectangle fits within the area limits (outer for part
 // 1, inner for the others) and within CoordLimit % of its length becomes
 // that rectangle; true when any did (and every hole stays inside).
-bool FitBuildingRectangles(TPolyMetric& M, double OuterLimit, double InnerLimit, double CoordLimit);
+[[nodiscard]] bool FitBuildingRectangles(TPolyMetric& M, double OuterLimit, double InnerLimit, double CoordLimit);
 // Thinning with growing tolerances from EpsMin below EpsMax while the area
 // changes by at most AreaLimit %; true when points went.
-bool FilterBuildingContour(TPolyMetric& M, double EpsMin, double EpsMax, double Step, double AreaLimit);
+[[nodiscard]] bool FilterBuildingContour(TPolyMetric& M, double EpsMin, double EpsMax, double Step, double AreaLimit);

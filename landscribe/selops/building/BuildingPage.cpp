@@ -78,7 +78,8 @@ void TBuildingPage::Build(ui::WinControl* Page, const std::string& PresetsFile) 
   ButtonFoot->OnClick = [this] { RunSelOperation([this] { FootHeights(); }); };
   ButtonSimplify->OnClick = [this] { RunSelOperation([this] { Simplify(); }); };
 
-  Presets.LoadFromFile(PresetsFile);
+  // Without a presets file (a first start) the list of presets is empty.
+  (void)Presets.LoadFromFile(PresetsFile);
   if (Presets.CaclPercent()) {
     std::vector<std::string> names;
     for (int32_t i = 1; i <= Presets.Count(); ++i) names.push_back(Presets.fStrCont.GetVal(i));

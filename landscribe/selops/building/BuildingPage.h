@@ -31,7 +31,7 @@ class TBuildingPage {
   void FootHeights();
   void Simplify();
   // The page's values; false when one is not a number.
-  bool Params(TBuildingParams& P) const;
+  [[nodiscard]] bool Params(TBuildingParams& P) const;
 };
 
 // The presets file of the Ini directory.

@@ -22,11 +22,11 @@ class TPresets_H {
   // False when the name is empty or the file cannot be read; otherwise the
   // presets are replaced by the file's. A value line before the first name
   // has no preset and is ignored.
-  bool LoadFromFile(const std::string& FileName);
+  [[nodiscard]] bool LoadFromFile(const std::string& FileName);
   // Weights become whole percentages (halves to even) and Int3 the running
   // sum; a preset whose weights sum to 0 is left as read. False without
   // presets.
-  bool CaclPercent();
+  [[nodiscard]] bool CaclPercent();
   int32_t Count() const { return fStrCont.Count(); }
 };
 

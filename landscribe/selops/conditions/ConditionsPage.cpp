@@ -56,8 +56,9 @@ void TConditionsPage::Build(ui::WinControl* Page, ui::Form* Window) {
   for (ui::CheckBox* b : {CheckCode, CheckAttr, CheckContext}) b->OnClick = [this, b] { ConditionClicked(b); };
   CheckRange->OnClick = [this] { SyncEnabled(); };
   RadioAbsence->OnClick = [this] { AbsenceClicked(); };
-  ButtonSearch->OnClick = [this] { RunSelOperation([this] { SelectByConditions(Read(), false); }); };
-  ButtonAll->OnClick = [this] { RunSelOperation([this] { SelectByConditions(Read(), true); }); };
+  // Nothing found merges nothing: the selection and its count stay.
+  ButtonSearch->OnClick = [this] { RunSelOperation([this] { (void)SelectByConditions(Read(), false); }); };
+  ButtonAll->OnClick = [this] { RunSelOperation([this] { (void)SelectByConditions(Read(), true); }); };  // as above
   ButtonInvert->OnClick = [] { RunSelOperation(InvertSelection); };
   ButtonOutside->OnClick = [this] { RunSelOperation([this] { SelectOutsideClassifier(ComboOutside->ItemIndex()); }); };
   ButtonClear->OnClick = [] {

@@ -31,12 +31,12 @@ inline constexpr const char* kLocItems[] = {"любая", "точ.", "лин.", 
 
 // True for the mask "*", for equal texts in upper case (Cyrillic too), and
 // for two texts that read as the same decimal number ("." or ",").
-bool AttrValueMatches(const std::string& Value, const std::string& Mask);
+[[nodiscard]] bool AttrValueMatches(const std::string& Value, const std::string& Mask);
 
 // The search and the merge. All: every object, overwrite, no question.
 // Asks through the change query (TSelectQueryForm) for mode 0. False when
 // nothing was merged.
-bool SelectByConditions(const TConditionInputs& In, bool All);
+[[nodiscard]] bool SelectByConditions(const TConditionInputs& In, bool All);
 // Every object not selected becomes the selection.
 void InvertSelection();
 // Objects outside the classification (mode 0..3 of the list) replace the

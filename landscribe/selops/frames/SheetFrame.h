@@ -12,7 +12,7 @@ class TPolyMetric;
 // The largest distance from a point of Obj lying outside Frame (or inside
 // a hole of it) to the frame's contour; false (Dist 0) when Obj has no
 // point or Frame fewer than 3.
-bool MaxDistanceOutsideFrame(const TPolyMetric& Obj, const TPolyMetric& Frame, double& Dist);
+[[nodiscard]] bool MaxDistanceOutsideFrame(const TPolyMetric& Obj, const TPolyMetric& Frame, double& Dist);
 
 // Replaces the selection (after the loss question) by the objects that
 // reach farther than Eps beyond their map's frame.

@@ -28,18 +28,18 @@ void CollectAttributeNames(bool OnlySelected, bool OnlyOutside, const std::strin
 // FileName as chosen (its extension becomes ".sf"). False, with a message,
 // when nothing is selected, the file is one of the open maps or the write
 // failed.
-bool WriteSelectionToNewMap(const std::string& FileName);
+[[nodiscard]] bool WriteSelectionToNewMap(const std::string& FileName);
 // Appends to an existing map file; to an open map through its own object
 // (the open work copy is what gets saved). False, with a message, on
 // failure.
-bool AppendSelectionToMap(const std::string& FileName);
+[[nodiscard]] bool AppendSelectionToMap(const std::string& FileName);
 
 void ShowCodeList(bool OnlySelected, bool OnlyOutside);
 void ShowAttributeValueList(bool OnlySelected, const std::string& Name);
 void ShowAttributeNameList(bool OnlySelected, bool OnlyOutside, const std::string& CodeMask, const std::string& LocMask);
 // Classif is emptied and filled; saved as FileName with ".cls". False with
 // a message when the save fails.
-bool BuildClassificationFromMap(TZClassification& Classif, const std::string& FileName, bool OnlySelected);
+[[nodiscard]] bool BuildClassificationFromMap(TZClassification& Classif, const std::string& FileName, bool OnlySelected);
 int64_t CountObjectPoints(bool OnlySelected);
 double SumObjectPerimeters(bool OnlySelected);  // km
 double SumObjectAreas(bool OnlySelected);       // km²

@@ -62,10 +62,11 @@ void TGeneralPage::Build(ui::WinControl* Page, ui::SaveDialog* MapDialog) {
     if (SelectionEmpty()) return;
     if (MapDialog_ != nullptr && MapDialog_->Execute())
       RunSelOperation([this, Append] {
+        // Either tells its own refusal, naming the file.
         if (Append)
-          AppendSelectionToMap(MapDialog_->FileName);
+          (void)AppendSelectionToMap(MapDialog_->FileName);  // told inside
         else
-          WriteSelectionToNewMap(MapDialog_->FileName);
+          (void)WriteSelectionToNewMap(MapDialog_->FileName);  // told inside
       });
   };
   ButtonWriteNew->OnClick = [write] { write(false); };
@@ -84,7 +85,10 @@ void TGeneralPage::Build(ui::WinControl* Page, ui::SaveDialog* MapDialog) {
   };
   ButtonCls->OnClick = [this] {
     if (SaveClsDialog.Execute())
-      RunSelOperation([this] { BuildClassificationFromMap(*Classif, SaveClsDialog.FileName, CheckClsSel->Checked()); });
+      RunSelOperation([this] {
+        // A save that fails is told inside, naming the file.
+        (void)BuildClassificationFromMap(*Classif, SaveClsDialog.FileName, CheckClsSel->Checked());
+      });
   };
   ButtonPoints->OnClick = [this] { RunSelOperation([this] { CountObjectPoints(CheckPointsSel->Checked()); }); };
   ButtonPerim->OnClick = [this] { RunSelOperation([this] { SumObjectPerimeters(CheckPerimSel->Checked()); }); };

@@ -19,7 +19,7 @@ class TExtentIndex {
   int32_t Count() const { return int32_t(fExt.size()); }
 
  private:
-  bool CellRange(const TGabarit& G, int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1) const;
+  [[nodiscard]] bool CellRange(const TGabarit& G, int32_t& X0, int32_t& Y0, int32_t& X1, int32_t& Y1) const;
   std::vector<TGabarit> fExt;
   TGabarit fAll{0, 0, 0, 0};
   int32_t fNx = 0, fNy = 0;

@@ -167,7 +167,8 @@ void TGeometryPages::Build(ui::WinControl* Page2, ui::WinControl* Page3) {
     int64_t step = 0;
     if (!Whole(EditContourStep, step) || step == 0) return;
     RunSelOperation([&] {
-      SelectContoursByHeightStep(EditContourMask->Text(), "2", EditContourAttr->Text(), step,
+      // False only for a step of 0, refused above.
+      (void)SelectContoursByHeightStep(EditContourMask->Text(), "2", EditContourAttr->Text(), step,
                                  CheckContourSel->Checked());
     });
   };

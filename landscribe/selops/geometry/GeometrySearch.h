@@ -20,7 +20,7 @@ void SelectObjectsInsideObjects(const std::string& EnclosingMask, const std::str
 void SelectObjectsNearObjects(const std::string& BorderMask, const std::string& BorderLocMask,
                               const std::string& SubjectMask, const std::string& SubjectLocMask, double EpsM);
 // False (nothing done) when Step is 0.
-bool SelectContoursByHeightStep(const std::string& Mask, const std::string& LocMask, const std::string& AttrName,
+[[nodiscard]] bool SelectContoursByHeightStep(const std::string& Mask, const std::string& LocMask, const std::string& AttrName,
                                 int64_t Step, bool FromSelected);
 void SelectNonNumericAttribute(const std::string& AttrName, bool FromSelected);
 void SelectOvershoots(bool OnlySelected);

@@ -9,7 +9,7 @@
 
 void SelectAllHoles();
 // False (with the message) when no object is selected.
-bool SelectHolesOfSelected();
+[[nodiscard]] bool SelectHolesOfSelected();
 // Holes whose part area in square metres lies in [MinArea, MaxArea]; with
 // FromSelected only holes already selected are looked at.
 void SelectHolesByArea(double MinArea, double MaxArea, bool FromSelected);
@@ -21,7 +21,7 @@ void ClearHoleSelectionAsked();
 int32_t DeleteSelectedHoles();
 // Turns areas naming their outer object in attribute "191" ("text:N") into
 // holes of object number N. False when a map in the old format stops it.
-bool CollectHolesByReference(int32_t* Collected = nullptr, int32_t* Errors = nullptr);
+[[nodiscard]] bool CollectHolesByReference(int32_t* Collected = nullptr, int32_t* Errors = nullptr);
 void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMask);
 void CreateObjectsInHoles(const std::string& OwnerMask, const std::string& NewCode, bool OnlySelected);
 

@@ -65,11 +65,13 @@ void THolesPage::Build(ui::WinControl* Page) {
   ButtonCreate = c.Push(" Создать", 120);
 
   ButtonSelectAll->OnClick = [] { RunSelOperation(SelectAllHoles); };
-  ButtonSelectOfSelected->OnClick = [] { RunSelOperation([] { SelectHolesOfSelected(); }); };
+  // Without a selected object the message has been shown.
+  ButtonSelectOfSelected->OnClick = [] { RunSelOperation([] { (void)SelectHolesOfSelected(); }); };
   ButtonClear->OnClick = [] { RunSelOperation(ClearHoleSelectionAsked); };
   ButtonInvert->OnClick = [] { RunSelOperation(InvertHoleSelection); };
   ButtonDelete->OnClick = [] { RunSelOperation([] { DeleteSelectedHoles(); }); };
-  ButtonCollect->OnClick = [] { RunSelOperation([] { CollectHolesByReference(); }); };
+  // A map in the old format stops it with its message.
+  ButtonCollect->OnClick = [] { RunSelOperation([] { (void)CollectHolesByReference(); }); };
   ButtonSelectByArea->OnClick = [this] {
     double lo = 0, hi = 0;
     if (!ReadArea(EditMinArea, ComboMinUnit, lo) || !ReadArea(EditMaxArea, ComboMaxUnit, hi)) return;

@@ -36,7 +36,7 @@ inline constexpr int64_t kAddedRowMark = 1;
 // there is none (or no classification).
 TZAttribute* FindAttrDef(const std::string& Name);
 // A definition with a list of allowed values.
-bool AttrHasValues(TZAttribute* Def);
+[[nodiscard]] bool AttrHasValues(TZAttribute* Def);
 
 // "Индекс" and "Значение" of a stored value (trimmed first) for the
 // definition Def (null: none).
@@ -54,14 +54,18 @@ void PrepareEditorForChosenRow(const ui::ListView& View, ui::ComboBox& Box);
 // The person changed the box: Row takes its text ("Значение" in free text;
 // "Индекс" and "Значение" split at the first blank in a choice). False when
 // the text changes nothing (a choice text without a blank).
-bool EditorTextToRow(const ui::ComboBox& Box, ui::ListItem& Row);
+[[nodiscard]] bool EditorTextToRow(const ui::ComboBox& Box, ui::ListItem& Row);
 // The value a row stands for: "Индекс" unless it is "нет", else
 // "Значение"; the empty-value markers and an untouched added row give "".
 std::string RowStoredValue(const ui::ListItem& Row);
 // Writes the rows of View as the whole attribute line of SF's current
 // object in one write; no row left deletes the attributes. Rows sharing a
 // name are all kept. False, the stored line unchanged, when the write fails.
-bool WriteAttributeRows(ISFFile* SF, const ui::ListView& View);
+[[nodiscard]] bool WriteAttributeRows(ISFFile* SF, const ui::ListView& View);
+// An edit of the rows that could not be written: followed by the map's file.
+inline constexpr const char* kCantWriteAttrsText = "Не могу записать атрибуты объекта в файл ";
+// A geometry edit that could not be written: followed by the map's file.
+inline constexpr const char* kCantWriteObjectText = "Не могу записать объект в файл ";
 
 // The three status panels of an object: "S = ...", "L = ...", and the
 // coordinates of a one-point object or its point and part counts. Empty for

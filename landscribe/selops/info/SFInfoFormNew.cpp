@@ -159,8 +159,10 @@ void TSFInfoFormNew::FormShow() {
 
 void TSFInfoFormNew::FormHide() {
   if (PendingEditRow == 0) return;
+  // The window is going: a write that failed has been told, and its edit
+  // cannot stay for later.
   if (ui::MessageBox(kSaveAttrQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::YesNoCancel) == ui::mrYes)
-    WriteBackObjectAttributes();
+    (void)WriteBackObjectAttributes();  // told when it fails
   PendingEditRow = 0;
 }
 
@@ -178,11 +180,15 @@ int TSFInfoFormNew::ChosenObjectRow() const {
 }
 
 bool TSFInfoFormNew::WriteBackObjectAttributes() {
-  if (PendingEditRow == 0) return false;
+  if (PendingEditRow == 0) return true;
   int32_t map = 0, rec = 0;
-  if (!RowObject(PendingEditRow - 1, map, rec)) return false;
-  ISFFile* sf = SelMap(map);
-  if (sf == nullptr || !sf->GetNumbObject(rec) || !WriteAttributeRows(sf, *ListAttrs)) return false;
+  const bool found = RowObject(PendingEditRow - 1, map, rec);
+  ISFFile* sf = found ? SelMap(map) : nullptr;
+  if (sf == nullptr || !sf->GetNumbObject(rec) || !WriteAttributeRows(sf, *ListAttrs)) {
+    const std::string file = map >= 1 && map <= Project.Count ? Project.ElProject[map].FileName : std::string();
+    ui::MessageBox(kCantWriteAttrsText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   PendingEditRow = 0;
   return true;
 }
@@ -235,7 +241,8 @@ void TSFInfoFormNew::EditChanged() {
 }
 
 void TSFInfoFormNew::ExitClick() {
-  WriteBackObjectAttributes();
+  // A write that failed has been told: the window stays with the edit.
+  if (!WriteBackObjectAttributes()) return;
   SetModalResult(ui::mrOk);
 }
 

@@ -35,9 +35,11 @@ class TSFInfoFormNew : public ui::Form {
   // The 1-based object row whose attributes were changed and not written;
   // 0 for none.
   int32_t PendingEditRow = 0;
-  // Writes the attribute rows back to the object of PendingEditRow; false
-  // when nothing was pending or the write failed (the edit stays pending).
-  bool WriteBackObjectAttributes();
+  // Writes the attribute rows back to the object of PendingEditRow; true
+  // when nothing was pending or they were written; false, with
+  // kCantWriteAttrsText and the map's file told, when the write failed (the
+  // edit stays pending).
+  [[nodiscard]] bool WriteBackObjectAttributes();
   void ShowObjectMetricStats();
 
   // Handlers, as the person's actions call them.
@@ -55,7 +57,7 @@ class TSFInfoFormNew : public ui::Form {
 
  private:
   // Map and record of object row Row (0-based); false outside the list.
-  bool RowObject(int Row, int32_t& Map, int32_t& Rec) const;
+  [[nodiscard]] bool RowObject(int Row, int32_t& Map, int32_t& Rec) const;
   int ChosenObjectRow() const;  // 0-based, -1 for none
   int shownRow_ = -1;            // the object row the attribute list belongs to
   bool reselecting_ = false;

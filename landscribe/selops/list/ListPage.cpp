@@ -230,7 +230,7 @@ void TListPage::ListEmptied() {
 }
 
 void TListPage::RefreshClick() {
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   SelListChanged = true;
   FillList();
 }
@@ -252,7 +252,7 @@ void TListPage::ChooseRow(int32_t Row) {
 
 void TListPage::RowSelected() {
   ListSelectPending = true;
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   ShowListObject();
   if (CheckFollow->Checked()) ShowOnMap();
 }
@@ -262,7 +262,7 @@ void TListPage::ListClick() {
     ListSelectPending = false;
     return;
   }
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   ShowListObject();
   if (CheckFollow->Checked()) ShowOnMap();
 }
@@ -339,7 +339,7 @@ void TListPage::ShowListObject() {
 // --- attributes -------------------------------------------------------------------------
 
 void TListPage::AttrRowChosen() {
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   PrepareEditorForChosenRow(*ListAttrs, *ComboEdit);
 }
 
@@ -352,9 +352,19 @@ void TListPage::EditChanged() {
 }
 
 bool TListPage::CommitListAttrEdits() {
-  if (!EditPending()) return false;
+  if (!EditPending()) return true;
   ISFFile* sf = SelMap(pendingMap_);
-  if (sf == nullptr || !sf->GetNumbObject(pendingRec_) || !WriteAttributeRows(sf, *ListAttrs)) return false;
+  if (sf == nullptr || !sf->GetNumbObject(pendingRec_) || !WriteAttributeRows(sf, *ListAttrs)) {
+    // The rows on show belong to the pending object only until another is
+    // shown: the edit is dropped, so that no other object's rows are ever
+    // written for it, and the person is told.
+    const std::string file = pendingMap_ >= 1 && pendingMap_ <= Project.Count
+                                 ? Project.ElProject[pendingMap_].FileName
+                                 : std::string();
+    ForgetPendingEdit();
+    ui::MessageBox(kCantWriteAttrsText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   ForgetPendingEdit();
   return true;
 }
@@ -474,8 +484,17 @@ bool TListPage::AskNewPoint(TPointDouble& P, double& Z) {
 }
 
 void TListPage::WriteAndShow(int32_t Row) {
-  // A geometry the map refused is not shown as if written.
-  if (!WriteWorkGeometry()) ReadWorkGeometry();
+  // A geometry the map refused is told and not shown as if written: the
+  // map's own is shown again (none when that cannot be read either).
+  if (!WriteWorkGeometry()) {
+    const std::string file =
+        ListShownMap >= 1 && ListShownMap <= Project.Count ? Project.ElProject[ListShownMap].FileName : std::string();
+    ui::MessageBox(kCantWriteObjectText + file, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    if (!ReadWorkGeometry()) {
+      geom_.Metric.Clear();
+      heights_.clear();
+    }
+  }
   FillMetricTable();
   const int32_t n = ListMetric->Count();
   if (n > 0) ListMetric->Item(std::clamp(Row, 0, n - 1))->SetSelected(true);
@@ -507,7 +526,9 @@ void TListPage::MetricEdit() {
   FillPointDialog(z0, shown.Y, shown.X);
   TPointDouble filled{};
   double zFilled = 0;
-  ReadPointDialog(filled, zFilled);
+  // The text just filled in reads back; should it not, "filled" stays apart
+  // from any typed point, which is then converted as typed.
+  (void)ReadPointDialog(filled, zFilled);
   if (QCoordForm->ShowModal() != ui::mrOk) return;
   TPointDouble p{};
   double z = 0;
@@ -616,7 +637,7 @@ void TListPage::UnselectObject() {
   int32_t map = 0, rec = 0;
   if (!ChosenObject(map, rec)) return;
   const int32_t row = ListObjects->ItemIndex();
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   ClearCandidates();
   AddCandidate(rec, map);
   RemoveCandidatesFromSelection();
@@ -628,7 +649,7 @@ void TListPage::UnselectObject() {
 void TListPage::KeepOnlyObject() {
   int32_t map = 0, rec = 0;
   if (!ChosenObject(map, rec) || SelObjects == nullptr) return;
-  CommitListAttrEdits();
+  (void)CommitListAttrEdits();  // a failed write is told, its edit dropped
   ClearCandidates();
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
     const TPoint p = SelObjects->GetVal(i);

@@ -59,13 +59,16 @@ class TListPage {
   // The recount emptied the list.
   void ListEmptied();
   void ShowListObject();
-  bool CommitListAttrEdits();
+  // Writes a pending attribute edit to its object. True when nothing was
+  // pending or it was written; false, with kCantWriteAttrsText and the map's
+  // file told, when the write failed: the edit is then dropped.
+  [[nodiscard]] bool CommitListAttrEdits();
   // The attribute edit of the shown object waiting to be written.
-  bool EditPending() const { return pendingRec_ != 0; }
+  [[nodiscard]] bool EditPending() const { return pendingRec_ != 0; }
   void ForgetPendingEdit() { pendingMap_ = pendingRec_ = 0; }
 
   // The chosen row's object; false without one.
-  bool ChosenObject(int32_t& Map, int32_t& Rec) const;
+  [[nodiscard]] bool ChosenObject(int32_t& Map, int32_t& Rec) const;
   void ChooseRow(int32_t Row);
 
   // Handlers, as the person's actions call them.
@@ -88,19 +91,19 @@ class TListPage {
   void PaintPreview();
   void FillMetricTable();
   void FillPointDialog(double Z, double Y, double X);
-  bool ReadPointDialog(TPointDouble& Point, double& Z);
+  [[nodiscard]] bool ReadPointDialog(TPointDouble& Point, double& Z);
 
  private:
   int32_t ChosenMetricRow() const;  // 0-based, -1 for none
   // Writes the work geometry (with its heights) into the shown object.
-  bool WriteWorkGeometry();
-  bool ReadWorkGeometry();
+  [[nodiscard]] bool WriteWorkGeometry();
+  [[nodiscard]] bool ReadWorkGeometry();
   // Inserts P with height Z as global point Index (1-based; Count + 1
   // appends to the last part).
-  bool InsertWorkPoint(int32_t Index, const TPointDouble& P, double Z, bool ToLastPart);
+  [[nodiscard]] bool InsertWorkPoint(int32_t Index, const TPointDouble& P, double Z, bool ToLastPart);
   // The point dialog filled with zeros; the point typed, in the map's
   // coordinates, and its height. False when cancelled or not a number.
-  bool AskNewPoint(TPointDouble& P, double& Z);
+  [[nodiscard]] bool AskNewPoint(TPointDouble& P, double& Z);
   // Writes the work geometry, shows the table and chooses row Row (held to
   // the table).
   void WriteAndShow(int32_t Row);

@@ -29,4 +29,4 @@ std::string DegMinSecCell(double V);
 // Degrees, minutes and seconds as typed: a minus on any of them (as a
 // person writes it, on the degrees) makes the whole value negative. False
 // when a field is not a number.
-bool ReadDegMinSec(const std::string& Deg, const std::string& Min, const std::string& Sec, double& V);
+[[nodiscard]] bool ReadDegMinSec(const std::string& Deg, const std::string& Min, const std::string& Sec, double& V);

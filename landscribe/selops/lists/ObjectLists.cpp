@@ -272,7 +272,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
       }
       case kListRivers: go = ListNonMonotonicRivers(n, L); break;
       case kListRiverChains: go = false; break;
-      case kListAttrValue: ListByAttributeValue(C.Value, C.Attr, n, L, count); break;
+      case kListAttrValue: go = ListByAttributeValue(C.Value, C.Attr, n, L, count); break;
       case kListOutliers: ListCoordinateOutliers(SelMap(n), n, L); break;
       case kListSelected: ListSelectedObjects(L); break;
       default: break;  // "Пустой список", "Все объекты": the list stays empty

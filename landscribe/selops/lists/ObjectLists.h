@@ -34,6 +34,8 @@ struct TListCriterion {
   std::string Value = "*560";       // "Знач.(маска)"
 };
 
+// The four below always give true (a map that cannot be read lists
+// nothing): their result reports nothing and may be dropped.
 bool ListUnsetContourHeights(int32_t Map, TSpisok& L);
 bool ListSelfIntersections(int32_t Map, TSpisok& L);
 // Each crossing is listed with the record of a contour through it.
@@ -44,9 +46,9 @@ bool ListIncorrectHoles(int32_t Map, TSpisok& L);
 // False, after kRiverChainsFailedText, when no chain is formed; false also
 // when the steps cannot run or a height is not a number (shown): the build
 // ends there.
-bool ListNonMonotonicRivers(int32_t Map, TSpisok& L);
+[[nodiscard]] bool ListNonMonotonicRivers(int32_t Map, TSpisok& L);
 // False when the walk was stopped (AbortRequested).
-bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count);
+[[nodiscard]] bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count);
 // A map without points adds nothing; a coordinate whose spread is nil
 // lists no outlier.
 void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L);

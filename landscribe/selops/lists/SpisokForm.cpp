@@ -114,11 +114,15 @@ TSpisokForm::TSpisokForm() {
     FillLines();
   };
   ButtonSave->OnClick = [this] {
-    if (SaveDialog1.Execute()) SaveSpisok(*ObjSpisok2, SaveDialog1.FileName);
+    if (SaveDialog1.Execute() && !SaveSpisok(*ObjSpisok2, SaveDialog1.FileName))
+      ui::MessageBox(kCantWriteListText + ChangeFileExt(SaveDialog1.FileName, ".spi"), "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
   };
   ButtonLoad->OnClick = [this] {
     if (!OpenDialog1.Execute()) return;
-    LoadSpisok(*ObjSpisok2, OpenDialog1.FileName);
+    if (!LoadSpisok(*ObjSpisok2, OpenDialog1.FileName))
+      ui::MessageBox(kCantReadListText + ChangeFileExt(OpenDialog1.FileName, ".spi"), "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
     FillLines();
   };
   ButtonOuter->OnClick = [this] {

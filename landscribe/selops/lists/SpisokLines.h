@@ -17,6 +17,9 @@ ISFFile* SpisokEntryObject(const TElSpis& E);
 // an entry whose object cannot be read; an empty list gives the one line
 // "Список пустой".
 std::vector<std::string> SpisokLines(const TSpisok& L);
-// The chosen name with its extension replaced by ".spi".
-bool SaveSpisok(const TSpisok& L, const std::string& Chosen);
-bool LoadSpisok(TSpisok& L, const std::string& Chosen);
+// The chosen name with its extension replaced by ".spi". A list that
+// cannot be written or read is told with these, followed by the file.
+inline constexpr const char* kCantWriteListText = "Не могу записать файл ";
+inline constexpr const char* kCantReadListText = "Не могу прочитать файл ";
+[[nodiscard]] bool SaveSpisok(const TSpisok& L, const std::string& Chosen);
+[[nodiscard]] bool LoadSpisok(TSpisok& L, const std::string& Chosen);

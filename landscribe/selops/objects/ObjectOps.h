@@ -15,8 +15,8 @@ class ISFFile;
 // Gauss-Krueger zone of its first point, and back.
 struct TMetres {
   int zone = 0;
-  bool ToMetres(TPolyMetric& M);
-  bool Back(TPolyMetric& M) const;
+  [[nodiscard]] bool ToMetres(TPolyMetric& M);
+  [[nodiscard]] bool Back(TPolyMetric& M) const;
 };
 
 int32_t DeleteSelectedObjects();
@@ -26,7 +26,7 @@ void CloseSelectedObjects();
 // one); LocText "*" keeps the localisation, else a whole number. A change
 // over every object of every open map is asked about first. False (nothing
 // changed) when the localisation is no number or the person declines.
-bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText);
+[[nodiscard]] bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std::string& LocText);
 inline constexpr const char* kChangeAllCodesQuestion = "Изменить код и локализацию всех объектов всех карт?";
 void DensifyObjects(bool OnlySelected, double D);
 void ThinObjects(bool OnlySelected, double Eps);
@@ -36,7 +36,7 @@ void SmoothObjectsBezier(bool OnlySelected, int32_t PointsPerInterval, int32_t& 
 // Lines (localisation 2, 8) longer than N points become pieces of N points,
 // each beginning on the last point of the one before. False, nothing done,
 // for N below 2 (the pieces would never end).
-bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N);
+[[nodiscard]] bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N);
 
 // The suffix of a status text when W of the objects could not be written.
 std::string UnchangedSuffix(int32_t W);

@@ -92,7 +92,10 @@ void TObjectsPage::Build(ui::WinControl* Page) {
   ButtonOpen->OnClick = [] { RunSelOperation(OpenSelectedObjects); };
   ButtonClose->OnClick = [] { RunSelOperation(CloseSelectedObjects); };
   ButtonRecode->OnClick = [this] {
-    RunSelOperation([this] { ChangeCodeAndLoc(CheckRecodeSel->Checked(), EditNewCode->Text(), EditNewLoc->Text()); });
+    RunSelOperation([this] {
+      if (!ChangeCodeAndLoc(CheckRecodeSel->Checked(), EditNewCode->Text(), EditNewLoc->Text()))
+        ui::MessageBox(kBadLocText + EditNewLoc->Text(), "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    });
   };
   ButtonDensify->OnClick = [this] {
     double d = 0;
@@ -124,6 +127,6 @@ void TObjectsPage::Build(ui::WinControl* Page) {
       ui::MessageBox(kSplitRefusedText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
       return;
     }
-    RunSelOperation([&] { SplitObjectsIntoPieces(true, n); });
+    RunSelOperation([&] { (void)SplitObjectsIntoPieces(true, n); });  // false only for n below 2, refused above
   };
 }

@@ -47,3 +47,5 @@ class TObjectsPage {
 
 inline constexpr const char* kOnlySelectedCaption = " только выделенное";
 inline constexpr const char* kSplitRefusedText = "Длина отрезков должна быть не меньше 2 точек";
+// A new localisation that is not a whole number: followed by the text.
+inline constexpr const char* kBadLocText = "Локализация должна быть целым числом: ";

@@ -11,14 +11,14 @@ class TPolyMetric;
 class TSpisok;
 
 // Correct: every point of every hole inside the outer contour.
-bool PolyPolygonCorrect(const TPolyMetric& M);
+[[nodiscard]] bool PolyPolygonCorrect(const TPolyMetric& M);
 
 void SelectPolyPolygons(bool OnlySelected, bool OnlyIncorrect);
 void RepairPolyPolygons(bool OnlySelected);
 // The hole points outside their outer contour of the selected objects, as
 // (map, record, point number); false with the message box when nothing is
 // selected.
-bool FindIncorrectHolePoints(TSpisok& List);
+[[nodiscard]] bool FindIncorrectHolePoints(TSpisok& List);
 void SelectPolyPolylines(bool OnlySelected);
 void SplitPolyPolylines(bool OnlySelected);
 
@@ -31,6 +31,6 @@ struct TComputedParams {
 };
 // False, nothing written, with a message when an attribute name or the
 // separator would cut the attribute line.
-bool WriteComputedParameters(const TComputedParams& P);
+[[nodiscard]] bool WriteComputedParameters(const TComputedParams& P);
 // A coordinate in degrees as "d:m:s", the sign once before the degrees.
 std::string DegreesToDmsText(double V);

@@ -200,7 +200,7 @@ void TSpecialPage::Build(ui::WinControl* Page) {
   ButtonSplit->OnClick = [this] { RunSelOperation([this] { SplitPolyPolylines(CheckPolylinesSel->Checked()); }); };
   ButtonCompute->OnClick = [this] {
     TComputedParams p;
-    if (ComputedParams(p)) RunSelOperation([&] { WriteComputedParameters(p); });
+    if (ComputedParams(p)) RunSelOperation([&] { (void)WriteComputedParameters(p); });  // a refusal is told inside
   };
   ButtonAnglesSelect->OnClick = [this] {
     double mn = 0, mx = 0;

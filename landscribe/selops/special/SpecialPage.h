@@ -41,10 +41,10 @@ class TSpecialPage {
   ui::CheckBox* CheckAnglesSel;  // "Только выделенное"
   ui::Button *ButtonAnglesSelect, *ButtonAnglesCorrect, *ButtonAnglesActive;
   // Both limits as numbers; false when either does not read.
-  bool AngleLimits(double& MinDev, double& MaxDev) const;
+  [[nodiscard]] bool AngleLimits(double& MinDev, double& MaxDev) const;
   // The parameters as the controls give them; false when "N = " is wanted
   // and does not read.
-  bool ComputedParams(TComputedParams& P) const;
+  [[nodiscard]] bool ComputedParams(TComputedParams& P) const;
   // Fills the list view from ObjSpisok2.
   void FillPointList();
 

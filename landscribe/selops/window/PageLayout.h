@@ -85,7 +85,7 @@ inline void DigitsOnly(ui::Edit* E) {
 }
 
 // The whole number of a field (32 bits); false when it is none.
-inline bool IntField(const ui::LabeledEdit* E, int32_t& V) {
+[[nodiscard]] inline bool IntField(const ui::LabeledEdit* E, int32_t& V) {
   int64_t v = 0;
   if (!sys::ParseIntText(E->Text(), v) || v < INT32_MIN || v > INT32_MAX) return false;
   V = int32_t(v);

@@ -98,7 +98,7 @@ TSelectedWorkForm::TSelectedWorkForm() {
   PageControl2->OnChange = [this] { SubPageChanged(); };
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
-  OnClose = [this](ui::CloseAction&) { List.CommitListAttrEdits(); };
+  OnClose = [this](ui::CloseAction&) { (void)List.CommitListAttrEdits(); };  // a failed write is told
   SetSelectionView(this);
 }
 
@@ -206,13 +206,13 @@ void TSelectedWorkForm::FormShow() {
 
 void TSelectedWorkForm::PageChanged() {
   SetStatus("");
-  List.CommitListAttrEdits();
+  (void)List.CommitListAttrEdits();  // a failed write is told, its edit dropped
   if (PageControl1->ActivePage() == TabList) List.PageShown();
   List.ShowListObject();
 }
 
 void TSelectedWorkForm::SubPageChanged() {
-  List.CommitListAttrEdits();
+  (void)List.CommitListAttrEdits();  // a failed write is told, its edit dropped
   List.ShowListObject();
 }
 

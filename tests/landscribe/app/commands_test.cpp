@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commands_fixture.h"
+#include "file_limit.h"
 #include "geokern/api/indices.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/sxf_writer.h"
@@ -238,6 +239,44 @@ TEST_F(CommandsTest, NewMapWithTheDefaults) {
   EXPECT_EQ(all.Count(), 0);  // no frame object
 }
 
+// A new map whose writing is refused (a file-size limit, as on a full disk:
+// not even its header, or its header but not its records) is named, opens
+// nothing, and leaves no file of its own; an earlier map of the name stays
+// byte for byte as it was.
+TEST_F(CommandsTest, NewMapWithTheWriteRefused) {
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { NewMapForm->Edit2->SetText("500"); });
+  answers_.AnswerSave(Path("new"));
+  ASSERT_TRUE(NewMapCommand());
+  ASSERT_TRUE(CloseAllMaps());
+  auto files = [this] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(dir_))) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("new", 0) != 0) continue;
+      EXPECT_TRUE(sys::ReadWholeFile(e.path().string(), all[n]));
+    }
+    return all;
+  };
+  const auto before = files();
+  ASSERT_EQ(before.count("new.sf"), 1u);
+  for (const rlim_t limit : {rlim_t(1), rlim_t(sys::FileSize(Path("new.sf")) - 1)}) {
+    SCOPED_TRACE(limit);
+    OpenTwo();
+    const size_t asked = answers_.Questions().size();
+    answers_.AnswerModal(ui::mrOk);
+    answers_.AnswerSave(Path("new"));
+    bool made = true;
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [&] { made = NewMapCommand(); }));
+    EXPECT_FALSE(made);
+    std::vector<std::string> shown;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i)
+      if (answers_.Questions()[i].what == "message") shown.push_back(answers_.Questions()[i].text);
+    EXPECT_EQ(shown, std::vector<std::string>{kCantWriteFileText + Path("new.sf")});
+    EXPECT_EQ(Project.Count, 0);
+    EXPECT_EQ(files(), before);
+  }
+}
+
 // A bad field is named before anything is closed or written.
 TEST_F(CommandsTest, NewMapChecksItsFieldsFirst) {
   OpenTwo();
@@ -275,7 +314,7 @@ TEST_F(CommandsTest, NewMapChecksItsFieldsFirst) {
 }
 
 TEST_F(CommandsTest, RepeatMenuRedrawsWithoutMapsRepeatOutDoesNot) {
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   RastrMode = true;
   KtekB = 12345;
   form_->RepeatOut->Click();
@@ -501,7 +540,7 @@ TEST_F(CommandsTest, AnImportWithNothingImportableOpensNothing) {
 }
 
 TEST_F(CommandsTest, EditingToolsAskForTheNewFormatWithoutMaps) {
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   form_->Tools->Click();
   EXPECT_EQ(Messages(kOldFormatText), 1u);
   EXPECT_TRUE(ToolsForm->Visible());

@@ -309,7 +309,7 @@ TEST_F(FlowTest, AbortAndEmptyMaskLeaveNoIndex) {
   EXPECT_TRUE(PrepareFlowIndex());
   EXPECT_EQ(IndexedPoints(), lines + 1);
   // No map: nothing, no window.
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   EXPECT_FALSE(PrepareFlowIndex());
   EXPECT_FALSE(PrepareFlowAttrForm->Visible());
 }

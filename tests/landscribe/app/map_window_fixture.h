@@ -77,7 +77,7 @@ class MapWindowTest : public ::testing::Test {
     sys::CreateDir(IniDir);
     ui::SetInteraction(&answers_);
     WorkspaceViewSource = &MapWindowViewSource;
-    CloseAllMaps();
+    EXPECT_TRUE(CloseAllMaps());
     ResetView();
     classif_ = std::make_unique<TZClassification>();
     MainClassifier = classif_.get();
@@ -87,7 +87,7 @@ class MapWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeWindows();
-    CloseAllMaps();
+    EXPECT_TRUE(CloseAllMaps());
     MainClassifier = nullptr;
     ui::SetInteraction(nullptr);
     std::filesystem::remove_all(sys::ToSystemPath(dir_));

@@ -147,7 +147,7 @@ TEST_F(MapWindowTest, SpatialSetsOfTheListOpenAsMaps) {
   std::string after;
   ASSERT_TRUE(sys::ReadWholeFile(Path("rivers###.sf"), after));
   EXPECT_EQ(after, before);
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   more = {Path("lakes.bspatial"), a};
   AddMapList(more);
   EXPECT_EQ(Project.Count, 2);
@@ -400,7 +400,7 @@ TEST_F(WorkspaceRestoreTest, RestoresRastersAndTheirLayer) {
 // Closing all maps deletes the workspace file.
 TEST_F(WorkspaceRestoreTest, ClosingAllMapsDeletesTheWorkspace) {
   ASSERT_TRUE(RestoreWorkspace());
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   EXPECT_EQ(Project.Count, 0);
   EXPECT_FALSE(sys::FileExists(WorkspaceFileName()));
   EXPECT_FALSE(RestoreWorkspace());

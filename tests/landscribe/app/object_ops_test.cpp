@@ -3,6 +3,8 @@
 // writing one object as a map.
 #include <filesystem>
 
+#include "file_limit.h"
+#include "platform/sys/file.h"
 #include "landscribe/mapview/edit/CommitLine.h"
 #include "landscribe/mapview/edit/LineEditing.h"
 #include "landscribe/mapview/edit/ObjectOps.h"
@@ -117,10 +119,26 @@ TEST_F(ObjectOpsTest, CutAreaByLineAndJoin) {
 TEST_F(ObjectOpsTest, OneObjectAsAMapButNeverOverAnOpenMap) {
   Project.ActiveObject = 3;
   const std::string open = Project.ElProject[1].FileName;
+  answers_.AnswerMessage(ui::mrOk);
   EXPECT_FALSE(SaveActiveObjectAsMap(open));
+  EXPECT_EQ(answers_.Questions().back().text, kCantSaveObjectMapText + open);
   const std::string out = dir_ + "/one.txt";
   ASSERT_TRUE(SaveActiveObjectAsMap(out));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/one.sf"));
+  // A write refused (a file-size limit, as on a full disk) is named and
+  // leaves the map written before byte for byte, with nothing beside it.
+  std::string before;
+  ASSERT_TRUE(sys::ReadWholeFile(dir_ + "/one.sf", before));
+  answers_.AnswerMessage(ui::mrOk);
+  bool saved = true;
+  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { saved = SaveActiveObjectAsMap(out); }));
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(answers_.Questions().back().text, kCantSaveObjectMapText + dir_ + "/one.sf");
+  std::string after;
+  ASSERT_TRUE(sys::ReadWholeFile(dir_ + "/one.sf", after));
+  EXPECT_TRUE(after == before);
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
   EXPECT_TRUE(ReverseActiveObject());
   EXPECT_EQ(Points(3)[1].X, 150);
   EXPECT_EQ(Points(3)[1].Y, 300);

@@ -221,7 +221,7 @@ TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
   EXPECT_EQ(copies, (std::vector<int64_t>{5, 10}));
   OnPassMessages = nullptr;
 
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   ResizeRedrawPending = true;
   for (int i = 0; i < 10; ++i) form->TimerMigTimer();
   EXPECT_TRUE(ResizeRedrawPending);

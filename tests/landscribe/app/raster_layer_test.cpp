@@ -299,7 +299,7 @@ TEST_F(RasterLayerTest, GeneratedRasterUnderAMap) {
   EXPECT_EQ(Px(200, 10), kMapBackground);
   TraceRasterShown = false;
   ReleaseInterface(TraceRaster);
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   BackBuffer->Fill(0x123456);
   RedrawMap();
   EXPECT_EQ(Px(20, 10), 0x123456u);

@@ -25,7 +25,7 @@ double PlaneY(double sx) { return (sx - 10) / 0.999; }
 // Libraries and the renderer's window, made in the test's program folder.
 struct TDrawFormScope {
   TDrawFormScope() {
-    WriteSampleSymbolLibraries(ExeDir + ExeName);
+    EXPECT_TRUE(WriteSampleSymbolLibraries(ExeDir + ExeName));
     SfDrawForm = new TSfDrawForm;
   }
   ~TDrawFormScope() {

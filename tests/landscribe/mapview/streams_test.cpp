@@ -111,7 +111,7 @@ TEST(Streams, DamagedRecordsRaiseTheReadErrorAndKeepWhatCameBefore) {
   for (const auto& [what, bytes] : rows) {
     SCOPED_TRACE(what);
     TStreams s;
-    EXPECT_THROW(s.Load(WriteFile("damaged.pgm", bytes)), EStreamError);
+    EXPECT_THROW((void)s.Load(WriteFile("damaged.pgm", bytes)), EStreamError);  // throws before a result
     ASSERT_EQ(1, s.Count());
     EXPECT_EQ("A", s.GetName(0));
   }

@@ -354,7 +354,7 @@ TEST_F(RasterWindowTest, UnionWithAnOpenMap) {
   EXPECT_FALSE(MyRastrForm->Visible());
   EXPECT_GT(KtekB, 0);
   EXPECT_EQ(RastrProject.CountRastrs, 1);  // the rasters stay open
-  CloseAllMaps();
+  EXPECT_TRUE(CloseAllMaps());
   MainClassifier = nullptr;
   RastrMode = false;
 }

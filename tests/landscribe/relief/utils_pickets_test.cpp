@@ -3,6 +3,8 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "file_limit.h"
+#include "platform/sys/file.h"
 #include "utils_fixture.h"
 
 namespace {
@@ -135,6 +137,34 @@ TEST_F(PicketsTest, MissingFileGivesMessageAndWritesNothing) {
                    mwtest::TFrame{-10, -10, 10, 10}));
   EXPECT_FALSE(ExportSpotHeightsTxt(Path("no/such/dir/x.txt")));
   EXPECT_EQ(Messages().size(), 3u);
+}
+
+// The text exports with their write refused (a file-size limit, as on a
+// full disk): the file is named, no success is shown, and an earlier export
+// of the name stays byte for byte with nothing beside it.
+TEST_F(PicketsTest, ARefusedExportLeavesTheEarlierFile) {
+  OpenRaw(WriteMap("m.sf",
+                   {utest::Obj("12500000", '1', {TXYZ{1, 2, 0}}, {}, "141:1/"),
+                    utest::Obj("21210000", '2', {TXYZ{0, 0, 0}, TXYZ{5, 5, 0}}, {}, "141:100/")},
+                   mwtest::TFrame{-10, -10, 10, 10}));
+  const struct {
+    const char* Name;
+    bool (*Export)(const std::string&);
+  } cases[] = {{"spot heights", ExportSpotHeightsTxt}, {"isolines", ExportIsolinesTxt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("out.txt"), "earlier"));
+    const size_t told = Messages().size();
+    SetUtilsStatus("");
+    bool written = true;
+    ASSERT_TRUE(testlimit::WithFileLimit(4, [&] { written = c.Export(Path("out.txt")); }));
+    EXPECT_FALSE(written);
+    ASSERT_EQ(Messages().size(), told + 1);
+    EXPECT_EQ(Messages().back(), "Ошибка ввода-вывода: файл " + Path("out.txt"));
+    EXPECT_EQ(UtilsStatus().find("Выполнено"), std::string::npos);
+    EXPECT_EQ(Bytes(Path("out.txt")), "earlier");
+    EXPECT_FALSE(Exists(Path("out.txt.part")));
+  }
 }
 
 TEST_F(PicketsTest, ImportRefusesAnOpenMapsFile) {

@@ -43,7 +43,7 @@ class BuildingTest : public MapOpsTest {
   TPresets_H& Load(const std::string& text) {
     EXPECT_TRUE(sys::WriteWholeFile(Path("p.txt"), text));
     EXPECT_TRUE(presets_.LoadFromFile(Path("p.txt")));
-    presets_.CaclPercent();
+    EXPECT_TRUE(presets_.CaclPercent());
     return presets_;
   }
   std::string Attr(int32_t Map, int32_t Rec, const char* Name) {

@@ -25,7 +25,7 @@ TEST_F(SelTest, FiveOrFewerPixelsAreAClickSixARectangle) {
   };
   for (const Row& r : {Row{5, 5, {{kLine, 1}}}, Row{-5, 5, {{kLine, 1}}}, Row{6, 5, {}}, Row{5, 6, {}}}) {
     ClearSelection();
-    CaptureObjectsInRect(At(200, 300, r.dx, r.dy), kCaptureAdd, false, false);
+    EXPECT_TRUE(CaptureObjectsInRect(At(200, 300, r.dx, r.dy), kCaptureAdd, false, false));
     EXPECT_EQ(Pairs(SelObjects), r.selected) << r.dx << "," << r.dy;
   }
 }
@@ -48,7 +48,7 @@ TEST_F(SelTest, ClickInsideAnAreaAndItsHoles) {
   };
   for (const Row& r : rows) {
     ClearSelection();
-    CaptureObjectsInRect(At(r.X, r.Y), kCaptureAdd, r.holes, false);
+    EXPECT_TRUE(CaptureObjectsInRect(At(r.X, r.Y), kCaptureAdd, r.holes, false));
     EXPECT_EQ(Pairs(SelObjects), r.objects) << r.X << " " << r.Y;
     EXPECT_EQ(Pairs(SelHoles), r.holesSel) << r.X << " " << r.Y;
   }
@@ -74,7 +74,7 @@ TEST_F(SelTest, RectangleFullAndPartial) {
   };
   for (const Row& r : rows) {
     ClearSelection();
-    CaptureObjectsInRect(r.R, kCaptureAdd, r.holes, r.full);
+    EXPECT_TRUE(CaptureObjectsInRect(r.R, kCaptureAdd, r.holes, r.full));
     EXPECT_EQ(Pairs(SelObjects), r.objects) << r.R.Left << "," << r.R.Top << " full " << r.full;
     EXPECT_EQ(Pairs(SelHoles), r.holesSel) << r.R.Left << "," << r.R.Top;
   }
@@ -82,11 +82,11 @@ TEST_F(SelTest, RectangleFullAndPartial) {
 
 TEST_F(SelTest, CaptureModesMergeAndAnUnknownModeChangesNothing) {
   Select({{kCaption, 1}});
-  CaptureObjectsInRect(At(500, 500), kCaptureAdd, false, false);
+  EXPECT_TRUE(CaptureObjectsInRect(At(500, 500), kCaptureAdd, false, false));
   EXPECT_EQ(Pairs(SelObjects), (P{{kCaption, 1}, {kPoint, 1}}));
-  CaptureObjectsInRect(At(500, 500), kCaptureRemove, false, false);
+  EXPECT_TRUE(CaptureObjectsInRect(At(500, 500), kCaptureRemove, false, false));
   EXPECT_EQ(Pairs(SelObjects), (P{{kCaption, 1}}));
-  CaptureObjectsInRect(At(500, 500), kCaptureOverwrite, false, false);
+  EXPECT_TRUE(CaptureObjectsInRect(At(500, 500), kCaptureOverwrite, false, false));
   EXPECT_EQ(Pairs(SelObjects), (P{{kPoint, 1}}));
   TPolyMetric a;
   const TPointDouble pts[2] = {{0, 0}, {1000, 1000}};

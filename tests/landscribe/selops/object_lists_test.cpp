@@ -177,7 +177,12 @@ TEST_F(ObjectListsTest, WindowLinesAndListFiles) {
 }  // namespace
 }  // namespace seltest
 
+#include <functional>
+
+#include "file_limit.h"
 #include "landscribe/selops/lists/SpisokForm.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
 #include "platform/ui/ui_test_app.h"
 
 namespace seltest {
@@ -215,6 +220,48 @@ TEST_F(ObjectListsTest, ListWindowWalksTheLines) {
   EXPECT_EQ(c.Criterion().Value, "*560");
   EXPECT_FALSE(c.EditContourMask->Visible());
   EXPECT_TRUE(c.EditValue->Visible() || !c.Visible());
+}
+
+// The list window's save with its write refused (a file-size limit, as on
+// a full disk) and its load of a file that is not there: each is named, no
+// half list is left, and the list in the window stays as it was.
+TEST_F(ObjectListsTest, ListWindowNamesAListItCannotWriteOrRead) {
+  uitest::App();
+  TSpisokForm f;
+  ObjSpisok2->Clear();
+  for (int i = 0; i < 200; ++i) ObjSpisok2->Add(TElSpis{0, 0, 0, double(i), double(i)});
+  const struct {
+    const char* Name;
+    std::function<void(ui::ScriptedInteraction&)> Run;
+    std::string Message;
+  } cases[] = {
+      {"save refused",
+       [&](ui::ScriptedInteraction& si) {
+         si.AnswerSave(Path("out.txt"));
+         si.AnswerMessage(ui::mrOk);
+         ASSERT_TRUE(testlimit::WithFileLimit(16, [&] { f.ButtonSave->Click(); }));
+       },
+       kCantWriteListText + Path("out.spi")},
+      {"load of a missing list",
+       [&](ui::ScriptedInteraction& si) {
+         si.AnswerOpen({Path("gone.spi")});
+         si.AnswerMessage(ui::mrOk);
+         f.ButtonLoad->Click();
+       },
+       kCantReadListText + Path("gone.spi")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui::ScriptedInteraction si;
+    c.Run(si);
+    ASSERT_EQ(si.Questions().size(), 2u);  // the file dialog, then the message
+    EXPECT_EQ(si.Questions()[1].text, c.Message);
+    EXPECT_EQ(si.Questions()[1].kind, ui::MsgKind::Error);
+    EXPECT_FALSE(sys::PathExists(Path("out.spi")));
+    EXPECT_FALSE(sys::PathExists(Path("out.cross")));
+    EXPECT_EQ(ObjSpisok2->Count(), 200);
+  }
+  ObjSpisok2->Clear();
 }
 
 }  // namespace

@@ -64,13 +64,19 @@ TEST_F(ObjectsTest, RecodingFollowsTheTableOfLocalisations) {
     EXPECT_EQ(Status(), " Перекодировано 5 объектов и " + std::to_string(r.written) + " локализаций ") << r.loc;
   }
   // A new code for the selected ones only; a localisation that is no
-  // number ends the operation before anything changes.
+  // number ends the operation, told, before anything changes.
   ClearSelection();
   SelectAll(3, {1});
   w_->Objects.EditNewCode->SetText("77700000");
   w_->Objects.EditNewLoc->SetText("x");
   w_->SetStatus("");
-  w_->Objects.ButtonRecode->Click();
+  {
+    ui::ScriptedInteraction told;
+    told.AnswerMessage(ui::mrOk);
+    w_->Objects.ButtonRecode->Click();
+    ASSERT_EQ(told.Questions().size(), 1u);
+    EXPECT_EQ(told.Questions()[0].text, std::string(kBadLocText) + "x");
+  }
   EXPECT_EQ(Obj("ops0.sf", 0).Code, "31410000");
   EXPECT_EQ(Status(), "");
   w_->Objects.EditNewLoc->SetText("*");
