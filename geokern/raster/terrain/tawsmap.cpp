@@ -54,7 +54,7 @@ TTawsMap::TTawsMap(const std::string& path) : path_(path) {
   const int64_t fileSize = map_->Size();
   if (fileSize == 0) {
     map_.reset();
-    sys::DeleteFile(path);
+    (void)sys::DeleteFile(path);  // only the empty file the mapping made; missing either way
     throw kMissingTile;
   }
   const unsigned char* head = map_->Data();
