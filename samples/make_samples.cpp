@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   std::string dir = argc > 1 ? sys::FromSystemPath(argv[1]) : std::string(".");
-  if (!sys::DirectoryExists(dir)) sys::CreateDir(dir);
+  if (!sys::DirectoryExists(dir) && !sys::CreateDir(dir)) return 1;
   bool ok = MakeSampleMaps(dir);
   ok = MakeSampleRasters(dir) && ok;
   ok = MakeSampleClassification(sys::ProgramDir()) && ok;

@@ -141,7 +141,7 @@ std::vector<TSampleCell> SampleLegendCells() {
 namespace {
 
 void AddGraph(void* cs, const std::string& Id, const std::string& Std, const std::string& Anno) {
-  AddGraphCS(cs, Id.c_str());
+  (void)AddGraphCS(cs, Id.c_str());  // an id given twice keeps its entry, filled again below
   void* g = GetGraphCS(cs, Id.c_str());
   SetStdSymbolRT(g, Std.c_str());
   SetAnnoRT(g, Anno.c_str());
@@ -150,7 +150,7 @@ void AddGraph(void* cs, const std::string& Id, const std::string& Std, const std
 void AddFeature(void* cs, const std::string& Code, int32_t Loc, const std::string& Graph, const std::string& Name,
                 const std::vector<const char*>& Attribs = {}) {
   const std::string id = Code + Num(Loc);
-  AddFeatureCS(cs, id.c_str());
+  (void)AddFeatureCS(cs, id.c_str());  // an id given twice keeps its entry, filled again below
   void* f = GetFeatureCS(cs, id.c_str());
   SetNameFT(f, Name.c_str());
   // The annotation is what the program's lists show as the feature's name.
@@ -238,7 +238,7 @@ bool WriteSampleClassification(const std::string& FileName) {
   void* h = cs.get();
   // Every definition is named; the object windows show the annotation.
   for (const TAttrDef& a : kAttrDefs) {
-    AddAttributeCS(h, a.Id);
+    (void)AddAttributeCS(h, a.Id);  // the ids of the table are distinct
     void* at = GetAttributeCS(h, a.Id);
     SetNameAT(at, a.Name);
     SetAnnoAT(at, a.Name);

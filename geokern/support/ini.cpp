@@ -17,12 +17,12 @@ constexpr size_t kPad = 8;
 // A section with more keys than this has them hashed.
 constexpr uint32_t kBigSection = 24;
 
-bool EndsMemoryLine(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] bool EndsMemoryLine(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r'; }
+[[nodiscard]] bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // In a memory block a run of line-ending bytes is skipped; the line is
 // what follows up to the next one.
-bool NextMemoryLine(const char* data, size_t size, size_t& pos, size_t& begin, size_t& end) {
+[[nodiscard]] bool NextMemoryLine(const char* data, size_t size, size_t& pos, size_t& begin, size_t& end) {
   while (pos < size && EndsMemoryLine(data[pos])) ++pos;
   if (pos >= size) return false;
   begin = pos;
@@ -87,7 +87,7 @@ uint64_t Hash(std::string_view s) {
 uint64_t KeyHash(uint32_t section, std::string_view key) { return Hash(key) ^ (uint64_t(section) * 0x9E3779B97F4A7C15ull); }
 
 // Upper-cases a to z; true when the text holds a ':'.
-bool UpperInPlace(char* b, char* e) {
+[[nodiscard]] bool UpperInPlace(char* b, char* e) {
   bool colon = false;
   for (; b < e; ++b) {
     if (*b >= 'a' && *b <= 'z') *b = char(*b - 32);
@@ -98,13 +98,13 @@ bool UpperInPlace(char* b, char* e) {
 
 std::string Upper(const std::string& s) {
   std::string u = s;
-  UpperInPlace(u.data(), u.data() + u.size());
+  (void)UpperInPlace(u.data(), u.data() + u.size());  // only the upper-casing is wanted
   return u;
 }
 
 // Byte order of the composite keys "A:..." and "B:...": the names compared
 // as if each were followed by the colon.
-bool SectionBefore(std::string_view a, std::string_view b) {
+[[nodiscard]] bool SectionBefore(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   int c = std::memcmp(a.data(), b.data(), n);
   if (c != 0) return c < 0;

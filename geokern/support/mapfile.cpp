@@ -14,7 +14,7 @@ namespace {
 const char* const kCantOpen = "can't open file";
 const char* const kCantMap = "can't map file";
 
-inline bool IsEol(unsigned char c) { return c == '\r' || c == '\n'; }
+[[nodiscard]] inline bool IsEol(unsigned char c) { return c == '\r' || c == '\n'; }
 
 // The length of the line terminator at p, with avail bytes readable from p
 // (p at a terminator, or avail 0): CR, LF, or either followed by the other.
@@ -200,11 +200,11 @@ bool TTextFileReader64::SetPosition(int64_t offset) {
 // ---------------------------------------------------------------------------
 
 TFileWriter64::TFileWriter64(std::string_view path) : step_(MapWindowStep()) {
-  sys::DeleteFile(path);
+  (void)sys::DeleteFile(path);  // one that stays makes the create below throw
   if (!file_.Open(path, sys::File::kCreateNew)) throw kCantOpen;
 }
 
-TFileWriter64::~TFileWriter64() { Close(); }
+TFileWriter64::~TFileWriter64() { (void)Close(); }  // a writer that must know calls Close itself
 
 bool TFileWriter64::Flush() {
   if (buf_len_ == 0) return true;
@@ -234,13 +234,13 @@ bool TFileWriter64::Write(const void* data, size_t length) {
     // Reserve the blocks now, so that the bytes taken can always be written
     // out later, instead of failing for want of space then.
     if (!sys::ReserveFileSpace(file_, reserved_, want - reserved_)) {
-      file_.SetSize(std::max(reserved_, logical_));  // give back a partial reservation
+      (void)file_.SetSize(std::max(reserved_, logical_));  // give back a partial reservation, if the system lets
       failed_ = true;
       return false;
     }
     reserved_ = want;
   }
-  if (buf_len_ > 0 && (pos_ != buf_start_ + int64_t(buf_len_) || buf_len_ + length > kBuffer)) Flush();
+  if (buf_len_ > 0 && (pos_ != buf_start_ + int64_t(buf_len_) || buf_len_ + length > kBuffer) && !Flush()) return false;
   if (length >= kBuffer) {
     if (!file_.WriteAt(pos_, data, length)) {
       failed_ = true;
@@ -260,7 +260,7 @@ bool TFileWriter64::Write(const void* data, size_t length) {
 
 bool TFileWriter64::Close() {
   if (!file_.IsOpen()) return !failed_;
-  Flush();
+  (void)Flush();  // a failed flush sets failed_, returned below
   if (reserved_ != logical_ && !file_.SetSize(logical_)) failed_ = true;
   file_.Close();
   return !failed_;
@@ -277,7 +277,8 @@ TFileMap::TFileMap(std::string_view path) {
 
 TFileMap::~TFileMap() {
   view_.Unmap();
-  if (file_.IsOpen() && file_.Size() != size_) file_.SetSize(size_);
+  // A destructor has no one to tell; a size left longer only pads the file.
+  if (file_.IsOpen() && file_.Size() != size_) (void)file_.SetSize(size_);
 }
 
 }  // namespace support

@@ -15,7 +15,7 @@ namespace {
 
 bool IsSep(char c) { return c == '\\' || c == '/'; }
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The separator a path uses: the last one it holds, a backslash by default.
 char SepOf(const std::string& path) {
@@ -147,9 +147,9 @@ std::string GetAbsolutePath(const std::string& path) {
 
 namespace {
 
-bool IsDriveOnly(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
+[[nodiscard]] bool IsDriveOnly(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
 
-bool MakeDirs(const std::string& path, bool top) {
+[[nodiscard]] bool MakeDirs(const std::string& path, bool top) {
   if (path.empty()) return false;
   std::string p = StripTrailingBackslash(path);
   if (p.empty()) return true;  // the root

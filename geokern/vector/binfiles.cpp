@@ -18,7 +18,7 @@ const char* const kSpatialError = "error in bspatial file";
 const char* const kAttributeError = "can't read attribute file";
 
 template <class T>
-bool Aligned(const void* p) {
+[[nodiscard]] bool Aligned(const void* p) {
   return reinterpret_cast<uintptr_t>(p) % alignof(T) == 0;
 }
 
@@ -65,13 +65,15 @@ const unsigned char* TBinaryFileBuffer::Fill(int64_t offset, int64_t length) {
 TBinarySpatialWriter::TBinarySpatialWriter(std::string_view path)
     : name_(path), file_(std::make_unique<support::TFileWriter64>(path)) {
   head_.Length = sizeof(TBinarySpatialHead);
-  file_->Write(&head_, sizeof head_);
+  if (!file_->Write(&head_, sizeof head_)) throw "can't open file";
 }
 
 TBinarySpatialWriter::~TBinarySpatialWriter() {
   file_->SetPosition(0);
-  file_->Write(&head_, sizeof head_);
-  file_->Close();
+  // The head's bytes were reserved by the constructor's write, so rewriting
+  // them cannot fail for want of space; the free function has no result.
+  (void)file_->Write(&head_, sizeof head_);
+  (void)file_->Close();  // the free function has no result to carry it
 }
 
 int64_t TBinarySpatialWriter::AddRecord(int32_t id, int32_t code, const int32_t* counts,
@@ -159,21 +161,23 @@ int64_t TBinarySpatialWriter::AddRecord(int32_t id, int32_t code, const int32_t*
 TBinaryAttributeWriter::TBinaryAttributeWriter(std::string_view path)
     : file_(std::make_unique<support::TFileWriter64>(path)) {
   head_.Length = sizeof(TBinaryAttributeHead);
-  file_->Write(&head_, sizeof head_);
+  if (!file_->Write(&head_, sizeof head_)) throw "can't open file";
 }
 
 TBinaryAttributeWriter::~TBinaryAttributeWriter() {
   CloseRecord();
   file_->SetPosition(0);
-  file_->Write(&head_, sizeof head_);
-  file_->Close();
+  // The head's bytes were reserved by the constructor's write, so rewriting
+  // them cannot fail for want of space; the free function has no result.
+  (void)file_->Write(&head_, sizeof head_);
+  (void)file_->Close();  // the free function has no result to carry it
 }
 
 void TBinaryAttributeWriter::CloseRecord() {
   if (!open_) return;
   const int64_t end = file_->GetPosition();
   file_->SetPosition(recPos_);
-  file_->Write(&rec_, sizeof rec_);
+  (void)file_->Write(&rec_, sizeof rec_);  // rewrites bytes reserved when the record was opened
   file_->SetPosition(end);
   head_.Length += rec_.Length;
   head_.Count += 1;

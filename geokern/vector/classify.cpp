@@ -23,7 +23,9 @@ bool IsValidId(std::string_view id) {
 }
 
 namespace {
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 locale_t CLocale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -160,7 +162,7 @@ int StrICmp(const std::string& a, const std::string& b) {
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
-bool EqualNoCase(std::string_view a, std::string_view b) {
+[[nodiscard]] bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (sys::LowerAscii(a[i]) != sys::LowerAscii(b[i])) return false;

@@ -7,7 +7,7 @@ namespace {
 
 const char* Str(const char* t) { return t ? t : ""; }
 
-bool Out(const std::string& text, char* buffer, int32_t size) {
+[[nodiscard]] bool Out(const std::string& text, char* buffer, int32_t size) {
   return support::TextOutTruncate(text, buffer, size);
 }
 

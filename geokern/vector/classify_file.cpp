@@ -19,7 +19,7 @@ namespace {
 // tail misread, so the writer never produces one.
 constexpr size_t kMaxLine = 2046;
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+[[nodiscard]] bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -31,7 +31,7 @@ std::string_view Trim(std::string_view s) {
 class Writer {
  public:
   explicit Writer(std::string& out) : out_(out) {}
-  bool ok() const { return ok_; }
+  [[nodiscard]] bool ok() const { return ok_; }
 
   void Header(const char* prefix, std::string_view id) {
     Begin();
@@ -97,7 +97,7 @@ class Writer {
 // distinct within a kind, or the file could not be read back, and ids the
 // parser would cut are refused. An entry whose name is its own key cannot
 // meet another such entry, so only the others are looked at.
-bool IsNameOfKey(std::string_view name, const std::string& key) {
+[[nodiscard]] bool IsNameOfKey(std::string_view name, const std::string& key) {
   if (name.size() != key.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
     if (sys::UpperAscii(name[i]) != key[i]) return false;
@@ -105,7 +105,7 @@ bool IsNameOfKey(std::string_view name, const std::string& key) {
 }
 
 template <class T>
-bool DistinctNames(const TClassList<T>& list) {
+[[nodiscard]] bool DistinctNames(const TClassList<T>& list) {
   std::set<std::string> others;
   for (const auto& [key, entry] : list.Entries()) {
     if (!classify::IsValidId(entry.id)) return false;
@@ -232,7 +232,9 @@ class LongLineScan {
   }
 
  private:
-  bool EndsLine(char c) const { return c == '\n' || c == '\r' || (!from_file_ && (c == '\t' || c == '\0')); }
+  [[nodiscard]] bool EndsLine(char c) const {
+    return c == '\n' || c == '\r' || (!from_file_ && (c == '\t' || c == '\0'));
+  }
 
   void Line(std::string_view line) {
     line = line.substr(0, std::min(line.find('\0'), line.size()));
@@ -259,12 +261,14 @@ int64_t ValueNumber(std::string_view key) {
   return n;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+[[nodiscard]] bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
 
 // A key against a name known when compiling: one length test and an inline
 // comparison.
 template <size_t N>
-bool Is(std::string_view key, const char (&name)[N]) {
+[[nodiscard]] bool Is(std::string_view key, const char (&name)[N]) {
   return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
@@ -420,7 +424,7 @@ class Reader {
 
   // Byte order of the sections as the parser lists them: each name as if
   // followed by the ':' of its keys.
-  static bool SectionBefore(std::string_view a, std::string_view b) {
+  [[nodiscard]] static bool SectionBefore(std::string_view a, std::string_view b) {
     std::string x(a), y(b);
     return x + ':' < y + ':';
   }
@@ -476,7 +480,7 @@ bool TClassify::LoadMemory(const char* data, int64_t size) {
   try {
     TIni ini;
     try {
-      ini.LoadMemory(data, size_t(size));
+      if (!ini.LoadMemory(data, size_t(size))) return false;
     } catch (const DataException&) {
       LongLineScan(false).Run(data, size_t(size));
       throw;

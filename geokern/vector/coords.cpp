@@ -26,7 +26,7 @@ double AtofC(const char* text, const char* end) {
 // |v| in units of 1e-10, rounded as printf rounds the exact value (half to
 // even), for |v| below 1e8; false beyond. v = m * 2^e exactly, so v * 1e10 =
 // m * 5^10 * 2^(e + 10), and m * 5^10 < 2^77 fits 128 bits.
-bool TenDecimals(double v, uint64_t& q) {
+[[nodiscard]] bool TenDecimals(double v, uint64_t& q) {
   double a = std::fabs(v);
   if (!(a < 1e8)) return false;
   if (a == 0) {

@@ -69,7 +69,7 @@ constexpr size_t kMinCapacity = 16;
 constexpr size_t kKeepOnClear = 1024;
 
 // Linear probing is fast up to three quarters full.
-inline bool NeedsGrow(size_t count, size_t capacity) { return (count + 1) * 4 > capacity * 3; }
+[[nodiscard]] inline bool NeedsGrow(size_t count, size_t capacity) { return (count + 1) * 4 > capacity * 3; }
 
 inline int ShiftFor(size_t capacity) { return 64 - __builtin_ctzll(capacity); }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 template <class T>
-bool Inside(const T* p, const support::TArray<T>& a) {
+[[nodiscard]] bool Inside(const T* p, const support::TArray<T>& a) {
   std::less<const T*> before;
   return a.Data() && !before(p, a.Data()) && before(p, a.Data() + a.Capacity());
 }

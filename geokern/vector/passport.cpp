@@ -21,12 +21,12 @@ BOUND Ordered(double x1, double y1, double x2, double y2) {
   return BOUND{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+[[nodiscard]] bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // Reads "%lg,%lg,%lg,%lg" as sscanf would, under the "C" locale: blanks
 // before each number are skipped, the commas must follow the numbers
 // directly, anything after the fourth number is ignored.
-bool ScanBound(const std::string& text, double v[4]) {
+[[nodiscard]] bool ScanBound(const std::string& text, double v[4]) {
   static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
   const char* p = text.c_str();
   for (int i = 0; i < 4; ++i) {
@@ -174,7 +174,7 @@ TMapPassport* MP(void* h) { return static_cast<TMapPassport*>(h); }
 
 // A text out by the fit-or-fail rule; a caught error clears the buffer.
 template <class F>
-bool TextOut(char* buffer, int32_t size, F text) {
+[[nodiscard]] bool TextOut(char* buffer, int32_t size, F text) {
   if (!buffer) return false;
   try {
     return support::TextOutFit(text(), buffer, size);

@@ -19,7 +19,7 @@ constexpr const char* kSeparators = ".,;\t\r\n";
 // is missing or does not begin with one. A blank line or a line of text is
 // no number: reading it as 0 would put a value into the set that the file
 // never held.
-bool LineValue(const char* line, int32_t& value) {
+[[nodiscard]] bool LineValue(const char* line, int32_t& value) {
   const char* p = line + std::strspn(line, kSeparators);
   size_t n = std::strcspn(p, kSeparators);
   size_t i = 0;

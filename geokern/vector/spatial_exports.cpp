@@ -44,7 +44,7 @@ void* NewAR(const std::string& path, bool binary) {
   }
 }
 
-bool TextOut(void* h, char* buffer, int32_t size, auto&& text) {
+[[nodiscard]] bool TextOut(void* h, char* buffer, int32_t size, auto&& text) {
   if (!h || !buffer) return false;
   try {
     return support::TextOutTruncate(text(), buffer, size);
@@ -134,7 +134,7 @@ GK_ALIAS(FindPositionSR)
 
 namespace {
 // Reads records as NextSR does until one whose code ends in the digit.
-bool NextWithCode(void* h, int32_t digit) {
+[[nodiscard]] bool NextWithCode(void* h, int32_t digit) {
   try {
     TSpatialReaderEx* r = SR(h);
     while (r->Next())

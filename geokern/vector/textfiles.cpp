@@ -87,7 +87,7 @@ void TSpatialReader::ClearRecord() {
 }
 
 void TSpatialReader::Reset() {
-  if (file_->Size() > 0) file_->SetPosition(0);
+  if (file_->Size() > 0) (void)file_->SetPosition(0);  // 0 lies inside a file that is not empty
   ClearRecord();
   position_ = 0;
   state_ = kHeader;
@@ -285,7 +285,7 @@ void TAttributeReader::ClearRecord() {
 }
 
 void TAttributeReader::Reset() {
-  if (file_->Size() > 0) file_->SetPosition(0);
+  if (file_->Size() > 0) (void)file_->SetPosition(0);  // 0 lies inside a file that is not empty
   ClearRecord();
   position_ = 0;
 }
@@ -359,7 +359,7 @@ int32_t TAttributeReader::GetBlobAttribute(int32_t index, void* buffer, int32_t 
 TAttributeWriter::TAttributeWriter(std::string_view path)
     : writer_(std::make_unique<support::TFileWriter64>(path)) {}
 
-TAttributeWriter::~TAttributeWriter() { Close(); }
+TAttributeWriter::~TAttributeWriter() { (void)Close(); }  // a writer that must know calls Close itself
 
 bool TAttributeWriter::Flush() {
   if (!open_) return true;
@@ -431,7 +431,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 template <class T>
-bool WholeNumber(std::string_view s, T& out) {
+[[nodiscard]] bool WholeNumber(std::string_view s, T& out) {
   s = Trim(s);
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   if (s.empty()) return false;

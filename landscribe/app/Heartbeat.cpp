@@ -83,13 +83,14 @@ void CopyOffsetsInPlane(int32_t OffsetX, int32_t OffsetY, double& DX, double& DY
   const KoefAfType& k = Project.KoefGaussScr;
   if (k.a * k.e - k.b * k.d == 0) return;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  TransPointAfBack(k, 0, 0, x0, y0);
+  // Not singular (checked above): the transforms below always succeed.
+  (void)TransPointAfBack(k, 0, 0, x0, y0);
   if (OffsetX != 0) {
-    TransPointAfBack(k, OffsetX, 0, x1, y1);
+    (void)TransPointAfBack(k, OffsetX, 0, x1, y1);
     DX = std::copysign(std::hypot(x1 - x0, y1 - y0), double(OffsetX));
   }
   if (OffsetY != 0) {
-    TransPointAfBack(k, 0, OffsetY, x1, y1);
+    (void)TransPointAfBack(k, 0, OffsetY, x1, y1);
     DY = std::copysign(std::hypot(x1 - x0, y1 - y0), double(OffsetY));
   }
 }

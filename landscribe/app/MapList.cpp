@@ -220,7 +220,7 @@ bool CloseAllMaps() {
   if (!OfferToSaveChangedMaps()) return false;
   // The workspace file goes while the maps are still counted: with none
   // open the map store keeps it as the record of the last session.
-  DeleteWorkspaceFile();
+  (void)DeleteWorkspaceFile();  // one that stays only records the session before
   CloseAllMapFiles();
   Project.Count = 0;
   UpdateMainCaption();

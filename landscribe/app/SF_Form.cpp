@@ -51,7 +51,7 @@ void SetProgramPaths(const std::string& ExePath) {
   size_t d = name.find_last_of('.');
   ExeName = d == std::string::npos ? name : name.substr(0, d);
   IniDir = ExeDir + "Ini";
-  if (!sys::DirectoryExists(IniDir)) sys::CreateDir(IniDir);
+  if (!sys::DirectoryExists(IniDir)) (void)sys::CreateDir(IniDir);  // without it a settings save fails, and says so
 }
 
 void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::string>& Names) {
@@ -246,7 +246,7 @@ void RegisterMapCursors() {
         CursorSign(c, n, halo);
       }
     }
-    ui::RegisterCursor(n, b, gdi::clWhite, kHot[n].x, kHot[n].y);
+    (void)ui::RegisterCursor(n, b, gdi::clWhite, kHot[n].x, kHot[n].y);  // one not registered shows as the arrow
   }
 }
 
@@ -371,7 +371,7 @@ void TSF_Form::FormCreate() {
 
 void TSF_Form::StartUp() {
   FirstTick = false;
-  if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&ZClassification1);
+  if (GraphStyles != nullptr) (void)GraphStyles->LoadFromClassif(&ZClassification1);  // not null: never refused
   LoadCreateList(ZClassification1, ZClassificationSpis, IniDir + "/ClassList.cls");
   for (ui::MenuItem** item : {&N7, &R1}) {
     ui::MenuItem* parent = *item != nullptr ? (*item)->Parent() : nullptr;
@@ -585,7 +585,8 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
 
 void TSF_Form::FormClose() {
   if (ClosingFlag) return;
-  SaveWorkspace();
+  if (!SaveWorkspace() && Project.Count > 0)
+    ui::MessageBox("Не могу записать файл " + WorkspaceFileName(), std::string(), ui::MsgKind::Error);
   SaveCreateList(IniDir + "/ClassList.cls");
   ClosingFlag = true;
 }

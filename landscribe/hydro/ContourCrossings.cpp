@@ -193,7 +193,7 @@ void AddDebugPoint(const TPointDouble& P, int32_t Vertex, int32_t Rec, TSpisok& 
   int32_t found = 0;
   if (HydroPointIndex != nullptr) {
     if (FindII64(HydroPointIndex, key, &found)) return;
-    InsertII64(HydroPointIndex, key, 1);
+    (void)InsertII64(HydroPointIndex, key, 1);  // new: FindII64 just missed it
   }
   List.Add(TElSpis{1, Rec, Vertex, P.X, P.Y});
 }

@@ -164,7 +164,7 @@ void AddErrorPoint(TSpisok& ErrList, const TLink& L, int32_t Vertex, int32_t& Ad
   const int64_t key = int64_t(L.LinkData.LinkObj) * (int64_t(1) << 32) + Vertex;
   int32_t found = 0;
   if (FindII64(HydroPointIndex, key, &found)) return;
-  InsertII64(HydroPointIndex, key, 1);
+  (void)InsertII64(HydroPointIndex, key, 1);  // new: FindII64 just missed it
   const TPointDouble p = L.GetXY(Vertex);
   ErrList.Add(TElSpis{1, L.LinkData.LinkObj, Vertex, p.X, p.Y});
   ++Added;

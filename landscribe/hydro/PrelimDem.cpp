@@ -50,8 +50,10 @@ void FillNoHeight(IRaster* R) {
   }
 }
 
+// Clearing the way or cleaning up: a file that stays is replaced by the
+// rename or is only an old leftover.
 void RemoveFile(const std::string& Name) {
-  if (sys::FileExists(Name)) sys::DeleteFile(Name);
+  if (sys::FileExists(Name)) (void)sys::DeleteFile(Name);
 }
 
 // The raster Name on the grid with every triangle of Tin laid onto it.
@@ -79,7 +81,7 @@ bool WriteDem(TTriangle& Tin, const THydroDemGrid& Grid, const std::string& Name
       v[k] = base::VERTEX{p.X, p.Y};
       h[k] = p.H;
     }
-    if (ok) RasterizeTriangle(dem, &corner, Grid.Cell, Grid.Cell, v, h, 0);
+    if (ok) (void)RasterizeTriangle(dem, &corner, Grid.Cell, Grid.Cell, v, h, 0);  // false: no cell of it in the grid
     HydroStatus("Растеризация " + std::to_string(int64_t(std::nearbyint(100.0 * t / total))) + "%");
   }
   SetHydroDem(nullptr);
@@ -185,7 +187,11 @@ bool RasterizeTinToRlf(const std::string& FileName, ISFFile* SF) {
   if (!(grid.Cell > 0) || !std::isfinite(grid.Cell)) return false;
 
   const std::string corners = HydroDemCornersText(grid);
-  sys::WriteWholeFile(ChangeFileExt(FileName, ".corners"), corners);
+  const std::string mapCorners = ChangeFileExt(FileName, ".corners");
+  if (!sys::WriteWholeFile(mapCorners, corners)) {
+    Refuse("Не могу записать файл " + mapCorners);
+    return false;
+  }
   SetHydroDem(nullptr);
   RemoveFile(outName);
   // Built beside the map under a name of its own (its georeference too) and

@@ -69,7 +69,7 @@ void TViewForm::DrawLink() {
   if (!(dx != 0 && dy != 0)) return;
   gdi::Bitmap& screen = PaintBox1->ScreenImage();
   if (screen.Width() != PaintBox1->Width() || screen.Height() != PaintBox1->Height())
-    screen.SetSize(std::max(1, PaintBox1->Width()), std::max(1, PaintBox1->Height()));
+    (void)screen.SetSize(std::max(1, PaintBox1->Width()), std::max(1, PaintBox1->Height()));  // short of memory: blank
   const double scale = std::min(kFill * PaintBox1->Width() / dx, kFill * PaintBox1->Height() / dy);
   const int32_t n = L->CountXY();
   fScreen.resize(size_t(n));

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
-inline bool IsZero(double v) { return std::fabs(v) <= 1e-12; }
+[[nodiscard]] inline bool IsZero(double v) { return std::fabs(v) <= 1e-12; }
 inline double Clamp1(double k) { return std::max(-1.0, std::min(1.0, k)); }
 
 // Points and part counts of a geometry, read without copying.

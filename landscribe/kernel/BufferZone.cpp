@@ -25,7 +25,7 @@ void PartRanges(const TPolyMetric& m, std::vector<std::pair<int, int>>& r) {
 
 // Exact repeats as the removal of repeats with a zero tolerance finds
 // them: |dX| + |dY| <= 0 (so two equal infinite coordinates do not match).
-inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
+[[nodiscard]] inline bool SameForDelDbl(const TPointDouble& a, const TPointDouble& b) {
   return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y) <= 0;
 }
 
@@ -42,7 +42,7 @@ inline int NextRoom(int64_t cap) { return cap >= kMaxRoom ? 0 : Room(2 * cap); }
 class SideSink {
  public:
   SideSink(TAttrMetric& A, TPolyMetric& P, std::vector<uint32_t>& Own, int64_t Hint) : fA(A), fP(P), fOwn(Own) {
-    Grow(Room(Hint));
+    (void)Grow(Room(Hint));  // a refusal clears fOk, which Finish() reports
   }
   void Push(const TPointDouble& v, int32_t eq, int32_t tag, uint32_t own) {
     if (fN == fCap && !Grow(NextRoom(fCap))) return;
@@ -59,7 +59,7 @@ class SideSink {
   int Count() const { return fN; }
   // Cuts both lists to the points written; false when memory was refused
   // on the way.
-  bool Finish() {
+  [[nodiscard]] bool Finish() {
     if (!fOk) return false;
     fA.ResizeForDirectFill(fN);
     fP.ResizeForDirectFill(fN);
@@ -67,7 +67,7 @@ class SideSink {
   }
 
  private:
-  bool Grow(int cap) {
+  [[nodiscard]] bool Grow(int cap) {
     if (!fOk) return false;
     fa = cap > fCap ? fA.ResizeForDirectFill(cap) : nullptr;
     fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
@@ -98,7 +98,9 @@ class SideSink {
 // memory from run to run.
 class PointSink {
  public:
-  PointSink(TPolyMetric& P, int64_t Hint) : fP(P) { Grow(Room(Hint)); }
+  PointSink(TPolyMetric& P, int64_t Hint) : fP(P) {
+    (void)Grow(Room(Hint));  // a refusal clears fOk, which Ok() reports
+  }
   void Push(const TPointDouble& v) {
     if (fN == fCap && !Grow(NextRoom(fCap))) return;
     fp[fN++] = v;
@@ -106,17 +108,17 @@ class PointSink {
   int Count() const { return fN; }
   const TPointDouble* Data() const { return fp; }
   void Truncate(int n) { fN = std::min(fN, n); }
-  bool Ok() const { return fOk; }
+  [[nodiscard]] bool Ok() const { return fOk; }
   // Cuts the list to the points written; false when memory was refused on
   // the way.
-  bool Finish() {
+  [[nodiscard]] bool Finish() {
     if (!fOk) return false;
     fP.ResizeForDirectFill(fN);
     return true;
   }
 
  private:
-  bool Grow(int cap) {
+  [[nodiscard]] bool Grow(int cap) {
     if (!fOk) return false;
     fp = cap > fCap ? fP.ResizeForDirectFill(cap) : nullptr;
     if (!fp) {
@@ -138,8 +140,8 @@ class PointSink {
 // ShiftSegmentParallel shifts it each way, with its length and normal
 // found once: the normal for -D is the one for +D negated, to the bit.
 // False (nothing set) for a segment of no length.
-bool ShiftBothWays(const TPointDouble& A, const TPointDouble& B, double D, TPointDouble& A1, TPointDouble& B1,
-                   TPointDouble& A2, TPointDouble& B2) {
+[[nodiscard]] bool ShiftBothWays(const TPointDouble& A, const TPointDouble& B, double D, TPointDouble& A1,
+                                 TPointDouble& B1, TPointDouble& A2, TPointDouble& B2) {
   const double len = CalcDistPoints(A, B);
   if (len == 0) return false;
   const double ux = (B.Y - A.Y) / len, uy = -(B.X - A.X) / len;
@@ -154,7 +156,7 @@ bool ShiftBothWays(const TPointDouble& A, const TPointDouble& B, double D, TPoin
 // Whether a run of c points is shorter than Limit: the sum of its edge
 // lengths, first to last, below Limit. Adding lengths never makes the sum
 // smaller, so the sum is left once it reaches Limit.
-bool ShorterThan(const TPointDouble* p, int c, double Limit) {
+[[nodiscard]] bool ShorterThan(const TPointDouble* p, int c, double Limit) {
   double len = 0;
   for (int i = 1; i < c; ++i) {
     len += CalcDistPoints(p[i - 1], p[i]);

@@ -8,7 +8,7 @@ char FoldLatin(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; 
 
 // Parses the set that opens at Mask[I] ('['); Next := the index after its
 // ']'. False for an unclosed set or a hyphen with nothing before it (Pos set).
-bool ParseSet(std::string_view Mask, size_t I, size_t& Next, int32_t& Pos) {
+[[nodiscard]] bool ParseSet(std::string_view Mask, size_t I, size_t& Next, int32_t& Pos) {
   size_t k = I + 1;
   if (k < Mask.size() && Mask[k] == '!') ++k;
   bool first = true;
@@ -31,7 +31,7 @@ bool ParseSet(std::string_view Mask, size_t I, size_t& Next, int32_t& Pos) {
   return true;
 }
 
-bool InSet(std::string_view Set, char C) {
+[[nodiscard]] bool InSet(std::string_view Set, char C) {
   size_t k = 0;
   bool negate = false;
   if (!Set.empty() && Set[0] == '!') {
@@ -90,7 +90,7 @@ bool MatchesMask(std::string_view Text, std::string_view Mask) {
         step = true;
       } else if (Mask[m] == '[') {
         int32_t pos = 0;
-        ParseSet(Mask, m, nextM, pos);
+        (void)ParseSet(Mask, m, nextM, pos);  // the mask was found valid above
         step = InSet(Mask.substr(m + 1, nextM - m - 2), Text[t]);
       } else {
         step = FoldLatin(Mask[m]) == FoldLatin(Text[t]);

@@ -18,4 +18,4 @@ int32_t InvalidMaskPos(std::string_view Mask);
 std::string InvalidMaskText(std::string_view Mask, int32_t Pos);
 // The text matches the mask. An invalid mask matches nothing, and an empty
 // mask only an empty text.
-bool MatchesMask(std::string_view Text, std::string_view Mask);
+[[nodiscard]] bool MatchesMask(std::string_view Text, std::string_view Mask);

@@ -21,7 +21,8 @@ TContRealloc SetContRealloc(TContRealloc fn) {
   return old;
 }
 
-bool CalcCountMem(int32_t Need, int32_t CountMem, int32_t& NewMem, int32_t MinAdd, int32_t MaxAdd, double Koeff) {
+[[nodiscard]] bool CalcCountMem(int32_t Need, int32_t CountMem, int32_t& NewMem, int32_t MinAdd, int32_t MaxAdd,
+                                double Koeff) {
   NewMem = CountMem;
   if (Need <= CountMem || Need < 1) return false;
   if (MinAdd < 1) MinAdd = 1;

@@ -15,7 +15,7 @@ constexpr double kTinyCoord = 1e-100;
 // margin below is one or more G.
 const double kGuardShare = std::ldexp(1.0, -36);
 
-bool AllInCorridor(const TPointDouble* P, int32_t a, int32_t e, double Eps2) {
+[[nodiscard]] bool AllInCorridor(const TPointDouble* P, int32_t a, int32_t e, double Eps2) {
   // The answer does not depend on the order; the newest points fail first.
   for (int32_t k = e - 1; k > a; --k)
     if (!InThinningCorridor(P[a], P[e], P[k], Eps2)) return false;
@@ -40,7 +40,7 @@ class TCorridorArc {
     fAny = false;
     fRMax = 0;
   }
-  bool Open() const { return fOpen; }
+  [[nodiscard]] bool Open() const { return fOpen; }
 
   void Add(const TPointDouble& A, const TPointDouble& P) {
     if (!fOpen) return;
@@ -89,7 +89,7 @@ class TCorridorArc {
 
   // Every point added passes the corridor test for the segment from A along
   // (dx, dy), whatever that test's rounding.
-  bool Covers(double dx, double dy) const {
+  [[nodiscard]] bool Covers(double dx, double dy) const {
     if (!fOpen || !fAny) return false;
     if (!(fRMax + 2 * fG <= std::sqrt(dx * dx + dy * dy))) return false;
     return Within(dx, dy, fLoX, fLoY, fHiX, fHiY);
@@ -97,7 +97,7 @@ class TCorridorArc {
 
  private:
   // (x, y) lies on the arc from (ax, ay) counter-clockwise to (bx, by).
-  static bool Within(double x, double y, double ax, double ay, double bx, double by) {
+  [[nodiscard]] static bool Within(double x, double y, double ax, double ay, double bx, double by) {
     return ax * y - ay * x >= 0 && x * by - y * bx >= 0;
   }
 

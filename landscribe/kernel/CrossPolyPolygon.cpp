@@ -108,7 +108,7 @@ void ClearMarks(TAttrMetric& m) {
   }
 }
 
-bool GabaritOf(const TAttrMetric& m, TGabarit& g) {
+[[nodiscard]] bool GabaritOf(const TAttrMetric& m, TGabarit& g) {
   const int n = m.CountPoints();
   if (n == 0) return false;
   const TPointAttr* p = m.GetPointerToPoints();
@@ -210,7 +210,7 @@ void AddClosedLine(TIntersect& In, const TAttrMetric& m, int32_t Group, std::vec
 // Points at one distance from the start (two roundings of one crossing)
 // go by their coordinates, so that the order never depends on the order
 // in which the search met them.
-bool HitBefore(const Hit& a, const Hit& b) {
+[[nodiscard]] bool HitBefore(const Hit& a, const Hit& b) {
   if (a.after != b.after) return a.after < b.after;
   if (a.d2 != b.d2) return a.d2 < b.d2;
   return a.p.X != b.p.X ? a.p.X < b.p.X : a.p.Y < b.p.Y;
@@ -404,7 +404,7 @@ RBox BoxOf(const Ring& r) {
   return b;
 }
 
-bool NoArea(const Ring& r) {
+[[nodiscard]] bool NoArea(const Ring& r) {
   const RBox b = BoxOf(r);
   const double d = std::max(b.x1 - b.x0, b.y1 - b.y0);
   return std::fabs(overlay::Area2(r)) <= 1e-13 * d * d;
@@ -693,8 +693,8 @@ bool TCrossPolyPolygonM::CrossQuick(int& CountCross) {
   ClearMarks(A);
   ClearMarks(B);
   TGabarit ga, gb;
-  GabaritOf(A, ga);
-  GabaritOf(B, gb);
+  (void)GabaritOf(A, ga);  // not empty: checked above
+  (void)GabaritOf(B, gb);  // not empty: checked above
   // All vertices on one line parallel to an axis: the crossing grid has no
   // extent to work in.
   if (std::max(ga.Xmax, gb.Xmax) == std::min(ga.Xmin, gb.Xmin) ||
@@ -911,7 +911,7 @@ bool TCrossPolyPolygonM::EqualGeometries() const {
 
 namespace {
 using overlay::LocateInArea;
-bool FirstPoint(const TAttrMetric& m, double& X, double& Y) {
+[[nodiscard]] bool FirstPoint(const TAttrMetric& m, double& X, double& Y) {
   if (m.CountPoints() == 0) return false;
   X = m.GetPointerToPoints()[0].X;
   Y = m.GetPointerToPoints()[0].Y;
@@ -940,7 +940,7 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
   // operand lies wholly inside or wholly outside it.
   if (A.CountPoly() == 1 && A.CountPoints() >= 2 && B.CountPoints() >= 2) {
     TGabarit gb;
-    GabaritOf(B, gb);
+    (void)GabaritOf(B, gb);  // not empty: checked above
     const TPointAttr* p = A.GetPointerToPoints();
     bool near = false;
     for (int i = 0; i + 1 < A.CountPoints() && !near; ++i) {
@@ -951,7 +951,7 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
     }
     if (!near) {
       double x, y;
-      FirstPoint(B, x, y);
+      (void)FirstPoint(B, x, y);  // not empty: checked above
       if (LocateInArea(A, x, y) >= 0) {
         fNewArrMetricsAttr.AddVal(B);
         FinishResults(fNewArrMetricsAttr);
@@ -966,11 +966,11 @@ bool TCrossPolyPolygonM::InsidePolyPolygon(int& CodeErr) {
   }
   if (cnt == 0 && A.CountPoly() == 1 && B.CountPoly() == 1) {
     double x, y;
-    FirstPoint(A, x, y);
+    (void)FirstPoint(A, x, y);  // not empty: checked above
     if (LocateInArea(B, x, y) >= 0) {
       fNewArrMetricsAttr.AddVal(A);
     } else {
-      FirstPoint(B, x, y);
+      (void)FirstPoint(B, x, y);  // not empty: checked above
       if (LocateInArea(A, x, y) >= 0) fNewArrMetricsAttr.AddVal(B);
     }
     FinishResults(fNewArrMetricsAttr);
@@ -1026,11 +1026,11 @@ bool TCrossPolyPolygonM::UnionPolyPolygon(int& CodeErr) {
   // tracing decides (an operand may cover a hole of the source).
   if (cnt == 0 && A.CountPoly() == 1 && B.CountPoly() == 1) {
     double x, y;
-    FirstPoint(B, x, y);
+    (void)FirstPoint(B, x, y);  // not empty: checked above
     if (LocateInArea(A, x, y) >= 0) {
       fNewArrMetricsAttr.AddVal(A);
     } else {
-      FirstPoint(A, x, y);
+      (void)FirstPoint(A, x, y);  // not empty: checked above
       if (LocateInArea(B, x, y) < 0) {
         fNewArrMetricsAttr.AddVal(A);
         fNewArrMetricsAttr.AddVal(B);

@@ -24,13 +24,13 @@ ScrPt ToScreen(const KoefAfType& K, const TPointDouble& P) {
   return ScrPt{std::nearbyint(x), std::nearbyint(y)};
 }
 
-bool InBox(const ScrPt& p) { return std::fabs(p.x) <= kFar && std::fabs(p.y) <= kFar; }
+[[nodiscard]] bool InBox(const ScrPt& p) { return std::fabs(p.x) <= kFar && std::fabs(p.y) <= kFar; }
 
 gdi::Point ToPoint(const ScrPt& p) { return gdi::Point{static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)}; }
 
 // Cuts the segment to the box (Liang-Barsky); false when nothing of it is
 // inside or a coordinate is not a number.
-bool ClipToBox(ScrPt& a, ScrPt& b) {
+[[nodiscard]] bool ClipToBox(ScrPt& a, ScrPt& b) {
   if (InBox(a) && InBox(b)) return true;
   double t0 = 0, t1 = 1;
   const double dx = b.x - a.x, dy = b.y - a.y;

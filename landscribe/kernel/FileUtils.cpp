@@ -89,7 +89,7 @@ void SearchSubDirs(const std::string& Mask, const std::string& Dir, TStringCont&
   }
 }
 
-bool DirUsable(const std::string& Dir) { return !Dir.empty() && sys::DirectoryExists(Dir); }
+[[nodiscard]] bool DirUsable(const std::string& Dir) { return !Dir.empty() && sys::DirectoryExists(Dir); }
 
 // Shows the window for a search and hides it again.
 class SearchProgress {
@@ -183,7 +183,7 @@ std::string FreeTarget(const std::string& DestDir, const std::string& Name) {
 }
 
 // Creates a folder and any missing folders above it.
-bool ForceDirectories(const std::string& Dir) {
+[[nodiscard]] bool ForceDirectories(const std::string& Dir) {
   if (Dir.empty()) return false;
   if (sys::DirectoryExists(Dir)) return true;
   std::string parent;
@@ -193,13 +193,13 @@ bool ForceDirectories(const std::string& Dir) {
   return sys::CreateDir(Dir) || sys::DirectoryExists(Dir);
 }
 
-bool MoveOne(const std::string& From, const std::string& To) {
+[[nodiscard]] bool MoveOne(const std::string& From, const std::string& To) {
   if (sys::MoveFile(From, To, false)) return true;
   // Across volumes: copy, then delete; a source that cannot be deleted
   // leaves no half-made move behind.
   if (!sys::CopyFile(From, To, true)) return false;
   if (sys::DeleteFile(From)) return true;
-  sys::DeleteFile(To);
+  (void)sys::DeleteFile(To);  // the move has failed either way; the source is whole
   return false;
 }
 
@@ -208,7 +208,8 @@ bool MoveOne(const std::string& From, const std::string& To) {
 void DeleteFilesInDir(const std::string& Mask, const std::string& Dir) {
   TStringCont list;
   if (!FindFilesInDir(Mask, Dir, list)) return;
-  for (int32_t i = 1; i <= list.Count(); ++i) sys::DeleteFile(list.GetVal(i));
+  // Clearing a folder before it is filled: a file that stays is an old one.
+  for (int32_t i = 1; i <= list.Count(); ++i) (void)sys::DeleteFile(list.GetVal(i));
 }
 
 bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count) {
@@ -235,7 +236,10 @@ bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcD
     int answer = ui::MessageBox("Каталога" + DestDir + " не существует.  Создать?", std::string(),
                                 ui::MsgKind::Confirmation, ui::MsgButtons::YesNo);
     if (answer == ui::mrNo) return false;
-    ForceDirectories(DestDir);
+    if (!ForceDirectories(DestDir)) {
+      ui::MessageBox("Не могу создать каталог " + DestDir, std::string(), ui::MsgKind::Error);
+      return false;
+    }
   }
   // The whole list first, so that the copies made are never found again.
   TStringCont list;
@@ -354,7 +358,7 @@ bool IsLineEndInRect(const TRect& Rect, const TPolyMetric& Metric) {
   // A geometry without points has no ends to test.
   if (Metric.CountPoly() > 1 || Metric.CountPoints() < 1) return false;
   TGabarit g;
-  RectToGabarit(Rect, g);
+  (void)RectToGabarit(Rect, g);  // never refused: it only orders the corners
   TPointDouble a = Metric.GetMetricVal(1), b = Metric.GetMetricVal(Metric.CountPoints());
   return IsPointInGabarit(g, a.X, a.Y) || IsPointInGabarit(g, b.X, b.Y);
 }

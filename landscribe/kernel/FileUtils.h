@@ -51,13 +51,13 @@ void CutLastPathElement(const std::string& Path, std::string& Result);
 void DeleteFilesInDir(const std::string& Mask, const std::string& Dir);
 // Deletes the files FindFilesInTree finds, with the progress window. Count
 // is the number of files actually deleted.
-bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count);
+[[nodiscard]] bool DeleteFilesInTree(const std::string& Mask, const std::string& Dir, int32_t& Count);
 // Copies (Copy true) or moves the files FindFilesInSubDirs finds in SrcDir
 // to DestDir, asking to create DestDir when it is missing. A name taken in
 // DestDir gets _1, _2, ... before its extension; nothing is overwritten.
 // Count is the number of files actually copied or moved.
-bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcDir, int32_t& Count,
-                     const std::string& DestDir);
+[[nodiscard]] bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcDir, int32_t& Count,
+                                   const std::string& DestDir);
 
 // Upper case, Cyrillic letters included.
 std::string UpperCaseAnsiStr(std::string_view S);
@@ -66,20 +66,20 @@ std::string UpperCaseAnsiStr(std::string_view S);
 std::string NormalizeSeparators(std::string_view S);
 // The line of Text that begins at Pos, without its end (CR LF, LF CR, CR or
 // LF: one end each); Pos moves past the end. False when Pos is at the end.
-bool NextTextLine(std::string_view Text, size_t& Pos, std::string_view& Line);
+[[nodiscard]] bool NextTextLine(std::string_view Text, size_t& Pos, std::string_view& Line);
 // The next line of F (any line end), normalised and upper-cased; an I/O
 // error throws std::ios_base::failure.
 void ReadLineNormalized(std::istream& F, std::string& S);
 // Word := the text before the first blank, S := the text after it.
-bool CutFirstWord(std::string& S, std::string& Word);
+[[nodiscard]] bool CutFirstWord(std::string& S, std::string& Word);
 // Cuts N words; Word is the N-th.
-bool CutWordN(int32_t N, std::string& S, std::string& Word);
+[[nodiscard]] bool CutWordN(int32_t N, std::string& S, std::string& Word);
 void DelDoubleSpaces(std::string& S);
 // Slashes become backslashes, colons hyphens; false for an empty S.
-bool ConvertPathChars(std::string& S);
+[[nodiscard]] bool ConvertPathChars(std::string& S);
 // S without Count characters from position Index (1-based).
 std::string DeleteSubStr(std::string_view S, int32_t Index, int32_t Count);
 
 // True when Metric has at most one part and its first or last point lies in
 // the rectangle (borders included).
-bool IsLineEndInRect(const TRect& Rect, const TPolyMetric& Metric);
+[[nodiscard]] bool IsLineEndInRect(const TRect& Rect, const TPolyMetric& Metric);

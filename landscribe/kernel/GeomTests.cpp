@@ -58,7 +58,7 @@ PolyView View(const TPolyMetric& M) {
   return PolyView{m.GetPointerToPoints(), m.GetPointerToArrCount(), M.CountPoly(), M.CountPoints()};
 }
 
-bool PartOf(const TPolyMetric& M, int32_t Ind, const TPointDouble*& p, int32_t& c) {
+[[nodiscard]] bool PartOf(const TPolyMetric& M, int32_t Ind, const TPointDouble*& p, int32_t& c) {
   const PolyView v = View(M);
   bool found = false;
   ForEachPart(v.pts, v.counts, v.parts, v.n, [&](int k, const TPointDouble* pp, int32_t cc, int32_t) {

@@ -14,10 +14,10 @@ constexpr ld kZeroExt = 1e-16L;
 constexpr double kFar = 3.4028234663852886e38;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
-inline bool IsZeroExt(ld v) { return std::fabs(v) <= kZeroExt; }
+[[nodiscard]] inline bool IsZeroExt(ld v) { return std::fabs(v) <= kZeroExt; }
 
 template <class P>
-inline bool SameXY(const P& a, double X, double Y) {
+[[nodiscard]] inline bool SameXY(const P& a, double X, double Y) {
   return SameValue(a.X, X) && SameValue(a.Y, Y);
 }
 
@@ -91,8 +91,8 @@ int32_t RayTest(const P* pts, int32_t n, double X, double Y) {
 
 // Crossing of the lines A->B and C->D as parameters s (along AB) and t
 // (along CD); false when they are parallel.
-bool LineParams(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
-                const TPointDouble& D, ld& s, ld& t) {
+[[nodiscard]] bool LineParams(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+                              const TPointDouble& D, ld& s, ld& t) {
   const ld d1x = ld(B.X) - A.X, d1y = ld(B.Y) - A.Y;
   const ld d2x = ld(D.X) - C.X, d2y = ld(D.Y) - C.Y;
   const ld wx = ld(A.X) - C.X, wy = ld(A.Y) - C.Y;
@@ -108,7 +108,7 @@ inline TPointDouble PointOn(const TPointDouble& C, const TPointDouble& D, ld t) 
             static_cast<double>(C.Y + t * (ld(D.Y) - C.Y)));
 }
 
-inline bool InUnit(ld v) { return v >= 0 && v <= 1; }
+[[nodiscard]] inline bool InUnit(ld v) { return v >= 0 && v <= 1; }
 
 }  // namespace
 

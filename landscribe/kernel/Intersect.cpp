@@ -21,7 +21,7 @@ constexpr double kMemKoef = 1.0;
 constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
 template <class T>
-bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
+[[nodiscard]] bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
   if (need <= mem) return true;
   int32_t newMem = mem;
   if (!CalcCountMem(need, mem, newMem, kMinMemAdd, kMaxMemAdd, kMemKoef)) return true;
@@ -32,12 +32,12 @@ bool GrowArray(T*& arr, int32_t& mem, int32_t need) {
   return true;
 }
 
-inline bool SameXY(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+[[nodiscard]] inline bool SameXY(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 // SameValue and ClassifyPointSegment of GeomUnit, written out here so that
 // the search, which asks them up to four times a pair, has them inline; the
 // arithmetic is the same to the bit.
-inline bool NearlySame(double A, double B) {
+[[nodiscard]] inline bool NearlySame(double A, double B) {
   const double eps = std::max(1e-12 * std::min(std::fabs(A), std::fabs(B)), 1e-12);
   return std::fabs(A - B) <= eps;
 }
@@ -164,7 +164,7 @@ struct TIntersect::PointKeys {
   // first).
   size_t Bit1(uint64_t h) const { return size_t(h >> 20) & (filter.size() * 64 - 1); }
   size_t Bit2(uint64_t h) const { return size_t(h >> 42 | h << 22) & (filter.size() * 64 - 1); }
-  bool Has(size_t b) const { return filter[b >> 6] >> (b & 63) & 1; }
+  [[nodiscard]] bool Has(size_t b) const { return filter[b >> 6] >> (b & 63) & 1; }
   void Set(size_t b) { filter[b >> 6] |= uint64_t(1) << (b & 63); }
 
   void Clear() {
@@ -229,7 +229,7 @@ struct TIntersect::PointKeys {
     return recs.size() - 1;
   }
   // Files the point of record r for the line; false when it was already.
-  bool AddLine(size_t r, int32_t group, double lineID) {
+  [[nodiscard]] bool AddLine(size_t r, int32_t group, double lineID) {
     uint64_t bits;
     std::memcpy(&bits, &lineID, sizeof bits);
     for (int32_t k = recs[r].lines; k >= 0; k = lines[size_t(k)].next)
@@ -374,8 +374,9 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
     if (n >= 2) {
       // Room for the whole part at once (one step of the growth rule).
       if (int64_t(fSpisPoints.NumbPoints) + n <= INT32_MAX && int64_t(fSpisEdges.NumbEdges) + n <= INT32_MAX) {
-        GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + n);
-        GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + n);
+        // Only room ahead: AddPoint and the edges grow and refuse on their own.
+        (void)GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + n);
+        (void)GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + n);
       }
       const TPointDouble* pts = Metric + S;
       const TPointDouble first = pts[0];
@@ -646,7 +647,7 @@ namespace {
 inline double Orient(const TPointDouble& a, const TPointDouble& b, const TPointDouble& c) {
   return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
 }
-inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDouble& b) {
+[[nodiscard]] inline bool InBox(const TPointDouble& p, const TPointDouble& a, const TPointDouble& b) {
   return p.X >= std::min(+a.X, +b.X) && p.X <= std::max(+a.X, +b.X) && p.Y >= std::min(+a.Y, +b.Y) &&
          p.Y <= std::max(+a.Y, +b.Y);
 }
@@ -658,8 +659,8 @@ constexpr size_t kSweepFrom = 16;
 // particular order: a sweep over the edges by their left side. False (nothing
 // given) when a box is not made of numbers, which the sweep cannot order.
 template <class FrameEdge>
-bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, int32_t>>& order,
-                std::vector<uint64_t>& pairs) {
+[[nodiscard]] bool SweepPairs(const std::vector<FrameEdge>& fe, std::vector<std::pair<double, int32_t>>& order,
+                              std::vector<uint64_t>& pairs) {
   order.clear();
   pairs.clear();
   for (size_t j = 0; j < fe.size(); ++j) {
@@ -965,9 +966,9 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
 namespace {
 
 // Steps shared by both sorts, from the collected entries on.
-bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
-                 int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
-                 std::vector<int32_t>& at, bool plainPoints) {
+[[nodiscard]] bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
+                               int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
+                               std::vector<int32_t>& at, bool plainPoints) {
   if (entries.Count() == 0) return false;
   // By vertex position. Entries of one position belong to one edge, whose
   // entries are then taken by their distance from its end, so their order

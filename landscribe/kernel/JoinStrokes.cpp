@@ -109,12 +109,12 @@ class TEndsNear {
   void Prefetch(int32_t p) const { __builtin_prefetch(entries_.get() + p); }
   // False when no stroke through an end in k's box runs to where k's
   // stroke runs: k's stroke then repeats none.
-  bool MayRepeat(int32_t k) const {
+  [[nodiscard]] bool MayRepeat(int32_t k) const {
     return k >= 1 && k <= n_ && built_ && ((twin_[size_t(k) >> 6] >> (k & 63)) & 1);
   }
   // True when InBlock(k) lists the ends of InBox(k): none, or one in k's
   // own frame, which every block and box about k hold.
-  bool BlockAsBox(int32_t k) const {
+  [[nodiscard]] bool BlockAsBox(int32_t k) const {
     return k >= 1 && k <= n_ && built_ && ((plain_[size_t(k) >> 6] >> (k & 63)) & 1);
   }
 
@@ -543,7 +543,7 @@ class TMarks {
  public:
   enum : uint32_t { kUsed = 0, kFree = 1, kDropped = 2 };
   // All free; false when the memory cannot be had.
-  bool Reset(int32_t N) {
+  [[nodiscard]] bool Reset(int32_t N) {
     const size_t words = size_t(N) / 64 + 1;
     if (!w_.Reset(words)) return false;
     std::fill(w_.get(), w_.get() + words, uint64_t(0x5555555555555555));
@@ -567,8 +567,8 @@ class TMarks {
 
 }  // namespace
 
-bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
-                     const TDoubleDoubleCont& Ends, const TIntCont& Free) {
+[[nodiscard]] bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
+                                   const TDoubleDoubleCont& Ends, const TIntCont& Free) {
   const double e2 = Eps * Eps;
   const int32_t* c = Cand.GetPointerToData();
   const int32_t nEnds = Ends.Count();
@@ -582,8 +582,8 @@ bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, d
   return false;
 }
 
-bool FindNearStrokeEnds(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
-                        const TDoubleDoubleCont& Ends, const TIntCont& Free, TIntCont& Found) {
+[[nodiscard]] bool FindNearStrokeEnds(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
+                                      const TDoubleDoubleCont& Ends, const TIntCont& Free, TIntCont& Found) {
   Found.Clear();
   const double e2 = Eps * Eps;
   const int32_t* c = Cand.GetPointerToData();
@@ -625,8 +625,8 @@ double RoundToSingle(double X) {
 namespace {
 
 // The joining through the index of ends near each other, for any strokes.
-bool JoinThroughIndex(const TPointDouble* ends, int32_t nStrokes, TPolyMetric& Lines, bool DelDbl,
-                      bool WithProgress, double Eps) {
+[[nodiscard]] bool JoinThroughIndex(const TPointDouble* ends, int32_t nStrokes, TPolyMetric& Lines, bool DelDbl,
+                                    bool WithProgress, double Eps) {
   const double e2 = Eps * Eps;
   // The window is kept answering every few thousand ends and steps: with a
   // running window a call for each of millions would cost more than the
@@ -832,8 +832,8 @@ bool JoinThroughIndex(const TPointDouble* ends, int32_t nStrokes, TPolyMetric& L
 
 }  // namespace
 
-bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
-                           bool WithProgress, double Eps) {
+[[nodiscard]] bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
+                                         bool WithProgress, double Eps) {
   // Emptied but not freed: the room is filled again at once.
   Lines.Clear();
   if (NStrokes <= 0) return true;
@@ -864,8 +864,8 @@ bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetr
   return JoinThroughIndex(Ends, NStrokes, Lines, DelDbl, WithProgress, Eps);
 }
 
-bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
-                        double Eps) {
+[[nodiscard]] bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
+                                      double Eps) {
   const int nStrokes = Strokes.CountPoly();
   for (int s = 1; s <= nStrokes; ++s) {
     const int cnt = Strokes.GetArrCountVal(s);
@@ -887,8 +887,8 @@ bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool Del
                                WithProgress, Eps);
 }
 
-bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
-                          int32_t& NearInd) {
+[[nodiscard]] bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
+                                        int32_t& NearInd) {
   EdgeInd = 0;
   NearInd = 0;
   const int parts = Metric.CountPoly();

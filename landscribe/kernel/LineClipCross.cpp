@@ -22,8 +22,8 @@ TPointAttr AttrPt(double X, double Y, int Eq) {
 
 // The meeting point of two segments: an end of one lying on the other (code
 // 5, 6 or 7), else the proper crossing.
-bool MeetPoint(const TPointDouble& a1, const TPointDouble& a2, const TPointDouble& b1, const TPointDouble& b2,
-               TPointDouble& M) {
+[[nodiscard]] bool MeetPoint(const TPointDouble& a1, const TPointDouble& a2, const TPointDouble& b1,
+                             const TPointDouble& b2, TPointDouble& M) {
   auto on = [](const TPointDouble& p, const TPointDouble& s, const TPointDouble& e) {
     const int c = ClassifyPointSegment(p.X, p.Y, s.X, s.Y, e.X, e.Y);
     return c == 5 || c == 6 || c == 7;

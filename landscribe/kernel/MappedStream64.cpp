@@ -39,7 +39,8 @@ TMappedStream64::TMappedStream64(const std::string& aname, uint16_t mode, int32_
 TMappedStream64::~TMappedStream64() {
   ReleaseView();
   CloseMapping();
-  if (FWritable && FSizeLowered && FFile.Size() > FSize) FFile.SetSize(FSize);
+  // A destructor has no one to tell; a file left longer keeps its data.
+  if (FWritable && FSizeLowered && FFile.Size() > FSize) (void)FFile.SetSize(FSize);
   FFile.Close();
 }
 

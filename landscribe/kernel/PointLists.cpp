@@ -12,7 +12,7 @@
 
 namespace {
 
-inline bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+[[nodiscard]] inline bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
   double dx = b.X - a.X, dy = b.Y - a.Y;

@@ -15,12 +15,12 @@
 
 namespace {
 
-bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+[[nodiscard]] bool SamePoint(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 // Zone number as the integer part of v; false when v is no number or far
 // outside any zone (a garbage coordinate must not become an undefined
 // conversion).
-bool ZoneFrom(double v, int& zone) {
+[[nodiscard]] bool ZoneFrom(double v, int& zone) {
   if (!(v > -1e6 && v < 1e6)) return false;
   zone = static_cast<int>(std::trunc(v));
   return true;
@@ -30,7 +30,8 @@ bool ZoneFrom(double v, int& zone) {
 // hole (part 2 on) that does not lie inside part 1, in order, until Found
 // returns false. False when it was stopped.
 template <class FoundFn>
-bool ForEachHolePointOutside(const TPointDouble* base, const int32_t* counts, int parts, int nPoints, FoundFn Found) {
+[[nodiscard]] bool ForEachHolePointOutside(const TPointDouble* base, const int32_t* counts, int parts, int nPoints,
+                                           FoundFn Found) {
   if (parts <= 1) return true;
   int beg1 = 0;
   int cnt1 = 0;
@@ -649,7 +650,8 @@ bool TPolyMetric::CheckCorrectHoles(int& NumbHole, int& NumbPointInHole, int& Nu
 
 void TPolyMetric::FindWrongPointsInPolyPolygon(T3IntCont& Int3Cont) const {
   Int3Cont.Clear();
-  ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
+  // Never stopped: every point is wanted.
+  (void)ForEachHolePointOutside(Points(), Counts(), CountPoly(), CountPoints(), [&](int k, int i, int ind) {
     Int3Cont.AddVal(T3Int{k, i, ind});
     return true;
   });
@@ -692,7 +694,7 @@ bool TPolyMetric::TransAfBack(const KoefAfType& KoefAf) {
   for (int i = 0; i < n; ++i) {
     double x = p[i].X;
     double y = p[i].Y;
-    TransPointAfBack(KoefAf, p[i].X, p[i].Y, x, y);
+    (void)TransPointAfBack(KoefAf, p[i].X, p[i].Y, x, y);  // not singular: checked above
     p[i].X = x;
     p[i].Y = y;
   }

@@ -20,7 +20,7 @@ const int32_t* CountsOf(const Cont& c) {
 
 // Sum of CountPoly caller counts; false for a negative count or a sum that
 // no list can hold.
-bool SumCounts(const int32_t* ArrCountIn, int CountPoly, int64_t& Sum) {
+[[nodiscard]] bool SumCounts(const int32_t* ArrCountIn, int CountPoly, int64_t& Sum) {
   Sum = 0;
   for (int k = 0; k < CountPoly; ++k) {
     if (ArrCountIn[k] < 0) return false;

@@ -20,7 +20,7 @@ TProgressForm* gProgressForm = nullptr;
 void FitImage(ui::PaintBox& pb) {
   gdi::Bitmap& img = pb.ScreenImage();
   int w = std::max(1, pb.Width()), h = std::max(1, pb.Height());
-  if (img.Width() != w || img.Height() != h) img.SetSize(w, h);
+  if (img.Width() != w || img.Height() != h) (void)img.SetSize(w, h);  // short of memory the bar stays blank
 }
 
 }  // namespace

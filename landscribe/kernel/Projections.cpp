@@ -38,8 +38,8 @@ double LambertN(const TParEll& E, double Phi1, double Phi2) {
 
 // Shared inverse of both Lambert forms; aF is a * F (times the scale), rF the
 // radius of the origin parallel.
-bool LambertInverse(const TParEll& Ell, double E, double N, double n, double aF, double rF,
-                    double Lam0, double& B, double& L) {
+[[nodiscard]] bool LambertInverse(const TParEll& Ell, double E, double N, double n, double aF, double rF, double Lam0,
+                                  double& B, double& L) {
   B = 0;
   L = 0;
   double dx = E;

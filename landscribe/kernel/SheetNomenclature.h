@@ -25,7 +25,7 @@ class TPolyMetric;
 // leaving Name and Code untouched, outside -180 < L < 180 and |B| < 84,
 // where the sheet grid has no column or row letter. South of the equator
 // the sheets are numbered from their north-west corner as well.
-bool GetNomenclature200(std::string& Name, std::string& Code, double L, double B);
+[[nodiscard]] bool GetNomenclature200(std::string& Name, std::string& Code, double L, double B);
 
 // Number 1..36 of the cell that holds (L, B) in the sheet with the given
 // bounds, with W and S the cell's west and south edges. A point on the
@@ -49,12 +49,12 @@ bool RoundDegToMinStep(int32_t Step, double& V);
 // Snaps the latitudes (X) and longitudes (Y) of the four corners to the
 // sheet grid of Scale: 1:50,000, 1:100,000, 1:200,000 or any smaller scale
 // (whole degrees). False, the frame unchanged, for other scales.
-bool RoundFrameToSheet(int32_t Scale, TFrameDouble& Frame);
+[[nodiscard]] bool RoundFrameToSheet(int32_t Scale, TFrameDouble& Frame);
 
 // The first four vertices of a closed one-part polygon whose angle lies
 // between 60 and 120 degrees, the closing vertex examined last. The metric
 // is cleaned in place first (exact repeats removed, parts closed). False
 // for fewer than 5 points, another part count or fewer than four such
 // vertices (the corners found so far are kept, the others are (0, 0)).
-bool FindRectCorners(TPolyMetric& Metric, TPointDouble& C1, TPointDouble& C2, TPointDouble& C3,
-                     TPointDouble& C4);
+[[nodiscard]] bool FindRectCorners(TPolyMetric& Metric, TPointDouble& C1, TPointDouble& C2, TPointDouble& C3,
+                                   TPointDouble& C4);

@@ -54,7 +54,7 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
 // The B-spline of the n points s (closed when the first and the last are
 // the same) appended to the empty Dst; false, Dst empty, when it cannot be
 // formed. The control list is s extended at the ends, read in place.
-bool BSplinePoints(int32_t Steps, const TPointDouble* s, int n, TDoubleDoubleCont& Dst, double MinDist) {
+[[nodiscard]] bool BSplinePoints(int32_t Steps, const TPointDouble* s, int n, TDoubleDoubleCont& Dst, double MinDist) {
   if (n < 4 || Steps < 0) return false;
   const bool closed = s[0].X == s[n - 1].X && s[0].Y == s[n - 1].Y;
   const int c = n + 2;
@@ -128,7 +128,7 @@ void CalcBezierControlPoints(const TPointDouble& Pp, const TPointDouble& P, cons
   C2 = Pt(p.X + tX * b / 3 / k, p.Y + tY * b / 3 / k);
 }
 
-bool SmoothBezierCont(const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double K, double AngleMax) {
+[[nodiscard]] bool SmoothBezierCont(const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double K, double AngleMax) {
   if (&Src == &Dst) {
     TDoubleDoubleCont copy;
     copy.CopyFrom(Src);
@@ -174,7 +174,8 @@ bool SmoothBezierCont(const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, doub
   return true;
 }
 
-bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double MinDist) {
+[[nodiscard]] bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
+                                     double MinDist) {
   if (&Src == &Dst) {
     TDoubleDoubleCont copy;
     copy.CopyFrom(Src);
@@ -186,8 +187,8 @@ bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubl
   return false;
 }
 
-bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
-                           double AngleLim) {
+[[nodiscard]] bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
+                                         double AngleLim) {
   if (Src.Count() < 4) return false;
   double dMin, dMax, dMean;
   if (!Src.CalcStatDist(dMin, dMax, dMean)) return false;
@@ -231,7 +232,7 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   });
 }
 
-bool DensifyPolyMetric(const TPolyMetric* Src, TPolyMetric* Dst, double Eps) {
+[[nodiscard]] bool DensifyPolyMetric(const TPolyMetric* Src, TPolyMetric* Dst, double Eps) {
   if (Dst == nullptr) return false;
   Dst->Clear();
   if (Src == nullptr || Src->CountPoints() == 0 || !(Eps > 0)) return false;
@@ -239,7 +240,8 @@ bool DensifyPolyMetric(const TPolyMetric* Src, TPolyMetric* Dst, double Eps) {
   return true;
 }
 
-bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, TPolyMetric* Dst, double Eps) {
+[[nodiscard]] bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, TPolyMetric* Dst,
+                                         double Eps) {
   if (Dst == nullptr) return false;
   if (Src == Dst) {
     TPolyMetric copy;
@@ -280,7 +282,8 @@ bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, 
   return true;
 }
 
-bool CutPolyMetricByLine(const TPolyMetric& Polygon, const TDoubleDoubleCont& Line, cArrPolyMetric& Parts) {
+[[nodiscard]] bool CutPolyMetricByLine(const TPolyMetric& Polygon, const TDoubleDoubleCont& Line,
+                                       cArrPolyMetric& Parts) {
   Parts.Clear();
   if (Polygon.CountPoints() < 3 || Line.Count() < 2) return false;
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kRecSize = sizeof(TElSpis);
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The next blank-separated word of the line from pos on.
 std::string_view NextWord(std::string_view line, size_t& pos) {
@@ -34,7 +34,7 @@ std::string ChangeSpisokExt(const std::string& FileName, const std::string& Ext)
 
 void DeleteSpisokFiles(const std::string& FileName) {
   for (const std::string& f : {FileName, ChangeSpisokExt(FileName, ".cross")})
-    if (sys::FileExists(f)) sys::DeleteFile(f);
+    if (sys::FileExists(f)) (void)sys::DeleteFile(f);  // a list file that stays is only an old one
 }
 
 TSpisok::~TSpisok() { cont_detail::FreeBlock(fDataSpisok.SpisArr); }

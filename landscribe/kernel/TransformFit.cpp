@@ -98,7 +98,7 @@ void AddRow(ld (&M)[N][N], ld (&R)[N], const ld (&row)[N], ld obs) {
 
 // Least-squares affine fit over n points; false when the source points are
 // collinear.
-bool FitAffine(const PointSet& tgt, const PointSet& src, size_t n, KoefAfType& Koef) {
+[[nodiscard]] bool FitAffine(const PointSet& tgt, const PointSet& src, size_t n, KoefAfType& Koef) {
   if (n == 0) return false;
   PointSet s = src, t = tgt;
   s.x.resize(n);

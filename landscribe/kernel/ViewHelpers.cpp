@@ -70,8 +70,8 @@ int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
 // vertices' X values (so that no line runs through a vertex); the middle of
 // every inner stretch of a line is a candidate. Lines near the middle of
 // the outer contour's extent and across its widest gaps are tried.
-bool ScanLabelPoint(const TPolyMetric& m, const AreaView& v, const TPointDouble* outer, int outerCnt,
-                    double& X, double& Y) {
+[[nodiscard]] bool ScanLabelPoint(const TPolyMetric& m, const AreaView& v, const TPointDouble* outer, int outerCnt,
+                                  double& X, double& Y) {
   std::vector<double> xs;
   ForEachPart(v, [&](int, const TPointDouble* p, int cnt) {
     for (int i = 0; i < cnt; ++i) xs.push_back(p[i].X);
@@ -143,7 +143,7 @@ bool ScanLabelPoint(const TPolyMetric& m, const AreaView& v, const TPointDouble*
 
 // Delphi's text-to-number conversion takes digits, a sign, one decimal
 // point and an exponent; words such as "inf" or "nan" are text.
-bool ListNumber(const std::string& s, double& v) {
+[[nodiscard]] bool ListNumber(const std::string& s, double& v) {
   bool digit = false;
   for (unsigned char c : s) {
     if (c >= '0' && c <= '9') {
@@ -162,7 +162,7 @@ gdi::Rect ToGdi(const TRect& r) { return gdi::Rect{r.Left, r.Top, r.Right, r.Bot
 // ---------------------------------------------------------------------------
 // Geometry
 
-bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, double Y) {
+[[nodiscard]] bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, double Y) {
   D = 0;
   if (Metric == nullptr) return false;
   const AreaView v = View(*Metric);
@@ -171,7 +171,7 @@ bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, doubl
   return true;
 }
 
-bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) {
+[[nodiscard]] bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) {
   X = 0;
   Y = 0;
   if (Metric == nullptr) return false;
@@ -231,7 +231,7 @@ bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y) 
   return false;
 }
 
-bool CalcCompactness(const TPointDouble* Points, int32_t Count, double& K) {
+[[nodiscard]] bool CalcCompactness(const TPointDouble* Points, int32_t Count, double& K) {
   K = 0;
   if (Points == nullptr || Count < 3) return false;
   const double L = CalcLengthPoints(Points, Count);
@@ -241,8 +241,8 @@ bool CalcCompactness(const TPointDouble* Points, int32_t Count, double& K) {
   return true;
 }
 
-bool CalcPerpendicularPoint(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
-                            TPointDouble& R) {
+[[nodiscard]] bool CalcPerpendicularPoint(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
+                                          TPointDouble& R) {
   const double dx = P2.X - P1.X;
   const double dy = P2.Y - P1.Y;
   if (dx == 0 && dy == 0) return false;
@@ -269,7 +269,7 @@ void ConvertLocToBase(int32_t& Loc) {
   }
 }
 
-bool IsMetricValidForLoc(int32_t Loc, const TPolyMetric* Metric) {
+[[nodiscard]] bool IsMetricValidForLoc(int32_t Loc, const TPolyMetric* Metric) {
   if (Metric == nullptr) return false;
   const int n = Metric->CountPoints();
   if (n == 0) return false;
@@ -290,7 +290,7 @@ bool IsMetricValidForLoc(int32_t Loc, const TPolyMetric* Metric) {
   }
 }
 
-bool CorrectMetricForLoc(int32_t Loc, TPolyMetric* Metric) {
+[[nodiscard]] bool CorrectMetricForLoc(int32_t Loc, TPolyMetric* Metric) {
   if (Metric == nullptr) return false;
   TPolyMetric& m = *Metric;
   const int n = m.CountPoints();
@@ -338,7 +338,7 @@ void PackMapZap(int32_t NumbZap, int32_t NumbMap, int32_t NumbContour, TPoint& P
                                                    static_cast<int64_t>(NumbContour) * 10000));
 }
 
-bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& NumbContour) {
+[[nodiscard]] bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& NumbContour) {
   NumbZap = P.X;
   NumbContour = P.Y / 10000;
   NumbMap = P.Y % 10000;
@@ -348,7 +348,8 @@ bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& 
 // ---------------------------------------------------------------------------
 // View and platform helpers
 
-bool TransRastrToScr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out) {
+[[nodiscard]] bool TransRastrToScr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P,
+                                   TPointDouble& Out) {
   if (Scale > 0) {
     Out.X = std::trunc(P.X / Scale + XBeg);
     Out.Y = std::trunc(P.Y / Scale + YBeg);
@@ -360,7 +361,8 @@ bool TransRastrToScr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDoub
   return true;
 }
 
-bool TransScrToRastr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out) {
+[[nodiscard]] bool TransScrToRastr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P,
+                                   TPointDouble& Out) {
   if (Scale > 0) {
     Out.X = std::trunc((P.X - XBeg) * Scale);
     Out.Y = std::trunc((P.Y - YBeg) * Scale);
@@ -450,7 +452,7 @@ int CompareListTexts(const std::string& A, const std::string& B) {
   return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }
 
-bool ListCellNumber(const std::string& S, double& V) { return ListNumber(S, V); }
+[[nodiscard]] bool ListCellNumber(const std::string& S, double& V) { return ListNumber(S, V); }
 
 // ---------------------------------------------------------------------------
 // TGetMouseRect

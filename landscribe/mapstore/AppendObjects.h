@@ -17,7 +17,7 @@ class TPolyMetric;
 // and the result is false. WriteGeometry, when given, writes the K-th
 // geometry onto the current record in place of a plane metric (callers
 // that carry heights).
-bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
-                            const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written,
-                            const std::function<void()>& AfterEach = {},
-                            const std::function<bool(size_t K, TPolyMetric& M)>& WriteGeometry = {});
+[[nodiscard]] bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, const std::string& Attr,
+                                          const std::vector<TPolyMetric*>& Metrics, std::vector<int32_t>& Written,
+                                          const std::function<void()>& AfterEach = {},
+                                          const std::function<bool(size_t K, TPolyMetric& M)>& WriteGeometry = {});

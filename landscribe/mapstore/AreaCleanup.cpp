@@ -22,7 +22,7 @@
 
 namespace {
 
-bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
+[[nodiscard]] bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
 
 // One area of the hole pass; its points are kept in the pass's shared
 // lists.
@@ -61,7 +61,7 @@ double SignedRingArea(const TPointDouble* p, int32_t n) {
   return s / 2;
 }
 
-bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
+[[nodiscard]] bool BoxesOverlap(const TRectDouble& a, const TRectDouble& b) {
   return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
@@ -138,7 +138,7 @@ TRelation Classify(const TPolyMetric& Outer, const TPolyMetric& Inner) {
 
 // An inner inside the outer's contour that holds one of the outer's holes
 // does not lie inside the outer: as a further hole it would hold that hole.
-bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
+[[nodiscard]] bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
   for (int32_t k = 2; k <= Outer.CountPoly(); ++k) {
     const TPointDouble* p = Outer.GetPointerToSubObj(k);
     for (int32_t i = 0; i < Outer.GetArrCountVal(k); ++i)
@@ -149,7 +149,7 @@ bool HoldsAHole(TPolyMetric& Outer, const TPolyMetric& Inner) {
 
 // Whether an edge of any of M's parts has a box that meets Box (edges
 // whose boxes are apart never meet), or has an end that is not finite.
-bool AnyEdgeNear(TPolyMetric& M, const TRectDouble& Box) {
+[[nodiscard]] bool AnyEdgeNear(TPolyMetric& M, const TRectDouble& Box) {
   const TPointDouble* p = M.GetPointerToPoints();
   for (int32_t k = 1, at = 0; k <= M.CountPoly(); at += M.GetArrCountVal(k), ++k)
     for (int32_t i = at; i + 1 < at + M.GetArrCountVal(k); ++i) {
@@ -177,7 +177,7 @@ TRectDouble PointsBox(TPolyMetric& M) {
   return b;
 }
 
-bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
+[[nodiscard]] bool MetricsCross(TPolyMetric& Outer, int32_t OuterRec, TPolyMetric& Inner, int32_t InnerRec) {
   // Only pairs of edges of the two lines whose boxes meet can cross: with no
   // outer edge near the inner's extent there is nothing to search.
   if (!AnyEdgeNear(Outer, PointsBox(Inner))) return false;
@@ -200,8 +200,8 @@ int32_t SlotOf(ISFFile* SF) {
 
 // Files the vertices of part 1 (or, for lines, all parts) of the objects
 // of localisation LocA or LocB matching Mask, tagged with their records.
-bool IndexVertices(ISFFile* SF, const std::string& Mask, int32_t LocA, int32_t LocB, bool OuterOnly,
-                   TSpatIndMod& Index) {
+[[nodiscard]] bool IndexVertices(ISFFile* SF, const std::string& Mask, int32_t LocA, int32_t LocB, bool OuterOnly,
+                                 TSpatIndMod& Index) {
   Index.Clear();
   if (!SF->Reset()) return false;
   TPolyMetric m;
@@ -264,7 +264,7 @@ double NearestHeight(TPolyMetric& M, const std::vector<double>& Z, const TPointD
 }
 
 // M written to the current object: with the heights Z when Is3D.
-bool WriteGeometry(ISFFile* SF, TPolyMetric& M, const std::vector<double>& Z, bool Is3D) {
+[[nodiscard]] bool WriteGeometry(ISFFile* SF, TPolyMetric& M, const std::vector<double>& Z, bool Is3D) {
   if (!Is3D) return SetObjMetric(SF, M);
   TPolyMetric3D m3;
   TDoubleCont z;
@@ -354,7 +354,10 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
   std::vector<int32_t> cand;
   TPolyMetric outer, inner;
   std::vector<double> outerZ, innerZ;
-  for (int32_t i = 0; i < int32_t(list.size()); ++i) {
+  // A refused write stops the pass before the inner area is deleted, so
+  // that nothing is lost; the caller tells the person.
+  bool failed = false;
+  for (int32_t i = 0; i < int32_t(list.size()) && !failed; ++i) {
     TAreaEntry& o = list[size_t(i)];
     if (!o.Present) continue;
     bool outerLoaded = false;
@@ -397,22 +400,28 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       }
       outer.AddSubObj(ring.data(), n);
       outerZ.insert(outerZ.end(), ringZ.begin(), ringZ.end());
-      WriteGeometry(SF, outer, outerZ, o.Is3D);
+      if (!WriteGeometry(SF, outer, outerZ, o.Is3D)) {
+        --Count;
+        failed = true;
+        break;
+      }
       // The inner's own holes become areas of the outer's code.
       TPolyMetric part;
-      for (int32_t k = 2; k <= inner.CountPoly(); ++k) {
+      for (int32_t k = 2; k <= inner.CountPoly() && !failed; ++k) {
         part.ClearAll();
         part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
         const int32_t first = int32_t(inner.GetPointerToSubObj(k) - inner.GetPointerToPoints());
         const std::vector<double> partZ(innerZ.begin() + first, innerZ.begin() + first + inner.GetArrCountVal(k));
-        if (SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3))
-          WriteGeometry(SF, part, partZ, e.Is3D);
+        failed = !(SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3) &&
+                   WriteGeometry(SF, part, partZ, e.Is3D));
       }
+      if (failed) break;
       SF->DelNumbObject(e.Rec);
       e.Present = false;
     }
   }
-  return file == nullptr || file->EndDeferredWrites();
+  const bool ended = file == nullptr || file->EndDeferredWrites();
+  return ended && !failed;
 }
 
 bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask, const std::string& Code,

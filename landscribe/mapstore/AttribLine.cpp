@@ -7,7 +7,7 @@
 
 namespace {
 
-bool SameNoCase(std::string_view a, std::string_view b) {
+[[nodiscard]] bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i] != b[i] && sys::UpperCp1251(a[i]) != sys::UpperCp1251(b[i])) return false;

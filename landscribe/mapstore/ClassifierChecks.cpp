@@ -37,8 +37,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool SelectByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, const std::string& AttrName, TIntCont& List,
-                  int32_t LocA, int32_t LocB, bool SkipBuildings) {
+[[nodiscard]] bool SelectByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, const std::string& AttrName,
+                                TIntCont& List, int32_t LocA, int32_t LocB, bool SkipBuildings) {
   List.Clear();
   if (SF == nullptr || !SF->Reset()) return false;
   std::string v;
@@ -55,7 +55,7 @@ bool SelectByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, const 
 
 // A value allowed by an attribute with a list: a whole number whose decimal
 // form is in the list.
-bool AllowedValue(const TZAttribute& A, const std::string& Value) {
+[[nodiscard]] bool AllowedValue(const TZAttribute& A, const std::string& Value) {
   int64_t n = 0;
   if (!sys::ParseIntText(Value, n)) return false;
   return A.FindValueIndex(std::to_string(n)) >= 0;
@@ -166,7 +166,7 @@ void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Cl
   for (int32_t k = 1; k <= maps; ++k) {
     SetProgressPos(k * 100 / maps);
     if (!Project.ElProject[k].SFFileOpen) continue;
-    CheckMapByClassifier(Mode, k, Classification, c, one);
+    (void)CheckMapByClassifier(Mode, k, Classification, c, one);  // an unreadable map adds nothing
     TElSpis el{};
     for (int32_t i = 1; i <= one.Count(); ++i) {
       one.Get(i, el);
@@ -189,7 +189,7 @@ void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification)
   const int32_t maps = Project.Count;
   for (int32_t k = 1; k <= maps; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
-    CheckMapByClassifier(Mode, k, Classification, c, list);
+    (void)CheckMapByClassifier(Mode, k, Classification, c, list);  // an unreadable map adds nothing
     SetProgressPos(k * 100 / maps);
     ISFFile* SF = Project.ElProject[k].SFFile;
     // An object listed for several bad attributes is deleted and counted
@@ -230,7 +230,7 @@ void SelectListedObjects(const TSpisok& Spisok) {
     if (FindII64(SelObjectsIndex, key, &v)) continue;
     // The index holds the object's place in SelObjects, also when earlier
     // entries named one object twice.
-    InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);
+    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);  // new: FindII64 missed it just above
     SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
   }
   if (SelObjects->Count() > 0 && SelectionShown()) RequestFullRedraw();

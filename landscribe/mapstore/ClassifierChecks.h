@@ -16,15 +16,15 @@ class TZClassification;
 // The distinct integer codes of the objects of localisation Loc1 or Loc2
 // (each only when above 0), in first-seen order. False when the map cannot
 // be reset.
-bool CollectCodesByLoc(int32_t Loc1, int32_t Loc2, ISFFile* SF, TIntCont& Codes);
+[[nodiscard]] bool CollectCodesByLoc(int32_t Loc1, int32_t Loc2, ISFFile* SF, TIntCont& Codes);
 // Record numbers of the areas (lines) whose code matches CodeMask: all for
 // Mode 0, those without attribute AttrName for Mode < 0, those with it for
 // Mode > 0. Areas whose code begins with 3124 are never taken. False when
 // the map cannot be reset.
-bool SelectAreasByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, const std::string& AttrName,
-                       TIntCont& List);
-bool SelectLinesByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, const std::string& AttrName,
-                       TIntCont& List);
+[[nodiscard]] bool SelectAreasByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask,
+                                     const std::string& AttrName, TIntCont& List);
+[[nodiscard]] bool SelectLinesByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask,
+                                     const std::string& AttrName, TIntCont& List);
 
 // The eight counters of a classifier check, in argument order.
 struct TClassifierCounts {
@@ -40,11 +40,12 @@ struct TClassifierCounts {
 // Checks map MapNum of the project: Mode 0 unknown features, 1 attributes,
 // 2 features without a graph, 3 unknown features and attributes. Spisok
 // receives the objects found (map, record, vertex 1, metric centre).
-bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, int32_t& Total,
-                          int32_t& Errors, int32_t& Unknown, int32_t& UnknownKeys, int32_t& AttrErrors,
-                          int32_t& BadAttrNames, int32_t& Graphless, int32_t& GraphlessKeys, TSpisok& Spisok);
-bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, TClassifierCounts& C,
-                          TSpisok& Spisok);
+[[nodiscard]] bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, int32_t& Total,
+                                        int32_t& Errors, int32_t& Unknown, int32_t& UnknownKeys, int32_t& AttrErrors,
+                                        int32_t& BadAttrNames, int32_t& Graphless, int32_t& GraphlessKeys,
+                                        TSpisok& Spisok);
+[[nodiscard]] bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification,
+                                        TClassifierCounts& C, TSpisok& Spisok);
 // Checks every open map into Spisok and, unless NoSelect, FoundObjects and
 // the selection.
 void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Classification, TSpisok& Spisok);

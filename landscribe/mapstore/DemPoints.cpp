@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kHeightAttr = "141";
 
 // The current object is a height point of the mask with a readable height.
-bool ReadHeightPoint(ISFFile* SF, const std::string& Mask, double& H) {
+[[nodiscard]] bool ReadHeightPoint(ISFFile* SF, const std::string& Mask, double& H) {
   if (SF->GetLoc() != 1 || !sys::MatchMask(SF->GetCharCode(), Mask)) return false;
   std::string v;
   if (!GetAttrValueByName(SF, kHeightAttr, v) || v.empty()) return false;
@@ -37,7 +37,7 @@ int32_t CountHeightPoints(ISFFile* SF, const std::string& Mask) {
   return n;
 }
 
-bool HasGeoreference(ITransformedRaster* Raster) {
+[[nodiscard]] bool HasGeoreference(ITransformedRaster* Raster) {
   const base::VERTEX src{0, 0};
   base::VERTEX a{}, b{};
   return Raster->ColRow2XY(&a, &src, 1) && Raster->XY2ColRow(&b, &src, 1);
@@ -186,7 +186,7 @@ void AddPlaces(TPlaceSum* T, const base::VERTEX* D, size_t Count, size_t Block) 
 // as 0; mode 0 the first cell, 1 the mean, 2 the lowest, 3 the highest
 // (the first of equals), another mode (0, 0, 0) when any cell is defined.
 template <class FZ, class FXY>
-bool ChooseCell(int32_t Mode, int32_t Block, FZ&& Z, FXY&& XY, TXYZ& P) {
+[[nodiscard]] bool ChooseCell(int32_t Mode, int32_t Block, FZ&& Z, FXY&& XY, TXYZ& P) {
   P = {0, 0, 0};
   const auto usable = [](double& h) {
     if (h == DemUndefValue) return false;

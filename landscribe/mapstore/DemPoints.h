@@ -21,20 +21,22 @@ class ISFFile;
 // points of heights within Spread. Count: the points deleted. Points whose
 // height is empty or not a number are left alone. False without a map or
 // for Step below a centimetre.
-bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, double Step, double Shift, double Tol,
-                   double Radius, double Spread);
+[[nodiscard]] bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, double Step, double Shift,
+                                 double Tol, double Radius, double Spread);
 // Appends to SF one height point of code Code per Block x Block cells of
 // Raster (an incomplete last block row or column is not used), chosen by
 // ChooseBlockPoint. False for Block <= 0, no raster, a raster without
 // georeference or a mode outside 0..3.
-bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, int32_t Block, const std::string& Code);
+[[nodiscard]] bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, int32_t Block,
+                                     const std::string& Code);
 // The point of one block of cells (Block * Block of them, row by row):
 // mode 0 the first cell, 1 the mean, 2 the lowest, 3 the highest. Undefined
 // cells are ignored, ocean cells count as height 0. False for a wrong list
 // or no usable cell; another mode gives True and (0, 0, 0).
-bool ChooseBlockPoint(int32_t Mode, const T3DoubleCont& Points, int32_t Block, TXYZ& P);
+[[nodiscard]] bool ChooseBlockPoint(int32_t Mode, const T3DoubleCont& Points, int32_t Block, TXYZ& P);
 // Writes the rounded height of every height point matching Mask (one part,
 // at most two points: its first point) into the cell under it. Count: the
 // cells written. Heights outside 16 bits are skipped. False without a map,
 // without a raster or for a raster without georeference.
-bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count);
+[[nodiscard]] bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster,
+                                        int32_t& Count);

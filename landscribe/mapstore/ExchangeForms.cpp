@@ -80,7 +80,7 @@ bool TConvFormBase::Advance(const std::function<void()>& Shown) {
     ++Done;
     Shown();
     Queue.pop_front();
-    Start(Queue.front());
+    (void)Start(Queue.front());  // a refusal is listed and counted in Failed
     return false;
   }
   Queue.pop_front();
@@ -191,14 +191,18 @@ void TFormConvToObm::Button3Click() {
   if (!MayStart()) return;
   for (const std::string& f : Files) {
     const std::string pass = WithoutExt(f) + ".passport";
-    if (sys::FileExists(pass)) sys::CopyFile(pass, WithoutExt(f) + "_new.passport", false);
+    const std::string copy = WithoutExt(f) + "_new.passport";
+    if (sys::FileExists(pass) && !sys::CopyFile(pass, copy, false)) {
+      ui::MessageBox("Не могу записать файл " + copy, Caption(), ui::MsgKind::Error);
+      return;
+    }
   }
   Recoding = true;
   for (const std::string& f : Files)
     Queue.push_back({ExeDir + "encoder.exe " + Q + ExeDir + "smallscale_exch.enc" + Q + " " + Q + f + Q, "encoder.exe"});
   Done = 0;
   Failed = 0;
-  Start(Queue.front());
+  (void)Start(Queue.front());  // a refusal is listed and counted in Failed
   SetStatus("");
 }
 
@@ -281,7 +285,7 @@ void TForm_Sp_SXF::Button1Click() {
   SetStatus("Перекодировка...");
   Done = 0;
   Failed = 0;
-  Start(Queue.front());
+  (void)Start(Queue.front());  // a refusal is listed and counted in Failed
 }
 
 void TForm_Sp_SXF::Button2Click() {
@@ -292,7 +296,7 @@ void TForm_Sp_SXF::Button2Click() {
   SetStatus("Преобразование формата...");
   Done = 0;
   Failed = 0;
-  Start(Queue.front());
+  (void)Start(Queue.front());  // a refusal is listed and counted in Failed
 }
 
 void TForm_Sp_SXF::Button4Click() {

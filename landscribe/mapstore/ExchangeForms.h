@@ -49,20 +49,20 @@ class TConvFormBase : public ui::Form {
   std::deque<TConvCommand> Queue;
 
   // A run or a queue is going on.
-  bool Busy() const;
+  [[nodiscard]] bool Busy() const;
   std::string Status() const { return StatusBar1->SimpleText(); }
 
  protected:
   // The open dialog; on OK the files chosen are the new progress total.
   void ChooseFiles();
   // True when a new conversion may start; otherwise tells the person why not.
-  bool MayStart();
+  [[nodiscard]] bool MayStart();
   // Starts the command; a program that cannot start is listed and counted.
-  bool Start(const TConvCommand& Cmd);
+  [[nodiscard]] bool Start(const TConvCommand& Cmd);
   // The queue's step at a timer tick with the runner idle: true when the
   // queue has just become empty (the final status is the caller's).
   // Progress is shown by Shown(done).
-  bool Advance(const std::function<void()>& Shown);
+  [[nodiscard]] bool Advance(const std::function<void()>& Shown);
   void SetStatus(const std::string& S) { StatusBar1->SetSimpleText(S); }
   // The final status: Ok when every run started, else a count of failures.
   void Finish(const std::string& Ok);

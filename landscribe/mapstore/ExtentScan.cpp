@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kScanRecords = 8192;
 
 // The same test as IsOverlapGabarits, on the record's bounds.
-inline bool Meets(const TGabarit& B, double X1, double Y1, double X2, double Y2) {
+[[nodiscard]] inline bool Meets(const TGabarit& B, double X1, double Y1, double X2, double Y2) {
   return X2 >= B.Xmin && X1 <= B.Xmax && Y2 >= B.Ymin && Y1 <= B.Ymax;
 }
 

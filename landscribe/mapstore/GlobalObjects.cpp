@@ -127,7 +127,7 @@ void Empty(T* P) {
 void MakeBitmap(gdi::Bitmap*& B) {
   if (B != nullptr) return;
   B = new gdi::Bitmap;
-  B->SetFormat(gdi::PixelFormat::pf24bit);
+  (void)B->SetFormat(gdi::PixelFormat::pf24bit);  // an empty bitmap needs no memory to change format
 }
 
 void MakeIndex(void*& H) {

@@ -33,7 +33,7 @@ class TStyleItems {
  public:
   explicit TStyleItems(std::string_view Text) : fRest(Text) {}
   // False when no item is left.
-  bool Next(std::string_view& Item) {
+  [[nodiscard]] bool Next(std::string_view& Item) {
     if (fDone) return false;
     const size_t p = fRest.find(' ');
     if (p == std::string_view::npos) {
@@ -49,7 +49,7 @@ class TStyleItems {
   // The next item as a decimal integer of Out's type. A number that does
   // not fit its field is no number: it is never wrapped.
   template <class T>
-  bool Int(T& Out) {
+  [[nodiscard]] bool Int(T& Out) {
     constexpr int64_t Lo = std::numeric_limits<T>::min(), Hi = std::numeric_limits<T>::max();
     std::string_view s;
     if (!Next(s)) return false;
@@ -61,7 +61,7 @@ class TStyleItems {
     return true;
   }
 
-  bool Double(double& Out) {
+  [[nodiscard]] bool Double(double& Out) {
     std::string_view s;
     if (!Next(s)) return false;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -74,7 +74,7 @@ class TStyleItems {
 
   // A style name's value, 0 for a name not in the list.
   template <size_t N>
-  bool Name(uint8_t& Out, const char* const (&Names)[N]) {
+  [[nodiscard]] bool Name(uint8_t& Out, const char* const (&Names)[N]) {
     std::string_view s;
     if (!Next(s)) return false;
     Out = 0;
@@ -90,7 +90,7 @@ class TStyleItems {
 
 // Items 1 to 3 (the first unused, Vid, Loc) and the defaults. False when the
 // graph is to be left out.
-bool ReadStyleHead(TStyleItems& Items, TStrokeGraph& S) {
+[[nodiscard]] bool ReadStyleHead(TStyleItems& Items, TStrokeGraph& S) {
   std::string_view unused;
   double vid = 0;
   uint8_t loc = 0;
@@ -118,7 +118,7 @@ bool ReadStyleHead(TStyleItems& Items, TStrokeGraph& S) {
 
 // The items after Loc. False when one that is required is missing or not a
 // number.
-bool ReadStyleTail(TStyleItems& Items, TStrokeGraph& S) {
+[[nodiscard]] bool ReadStyleTail(TStyleItems& Items, TStrokeGraph& S) {
   switch (S.Loc) {
     case 1:
       return Items.Int(S.DiscrGraph.Key) && Items.Int(S.DiscrGraph.Numb);
@@ -216,7 +216,7 @@ void TGraphData::Append(const TStrokeGraph& Stroke, const std::string& Key) {
   Changed();
   ListGraph.pStrokeArr.push_back(Stroke);
   const int32_t pos = ++ListGraph.NumbStroke;
-  InsertSI(ListGraph.Index, Key.c_str(), pos);
+  (void)InsertSI(ListGraph.Index, Key.c_str(), pos);  // a key already there keeps its first record
   if (!Key.empty()) ListGraph.Sorted.emplace(Key, pos);
 }
 
@@ -252,9 +252,9 @@ bool TGraphData::Overwrite(const TStrokeGraph& Stroke) {
     int32_t other = 0;
     for (auto [it, end] = sorted.equal_range(old); it != end; ++it)
       if (other == 0 || it->second < other) other = it->second;
-    if (other != 0) InsertSI(ListGraph.Index, old.c_str(), other);
+    if (other != 0) (void)InsertSI(ListGraph.Index, old.c_str(), other);  // deleted just above
   }
-  InsertSI(ListGraph.Index, key.c_str(), pos);
+  (void)InsertSI(ListGraph.Index, key.c_str(), pos);  // a key already there keeps its first record
   return true;
 }
 

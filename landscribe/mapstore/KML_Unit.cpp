@@ -87,7 +87,7 @@ int32_t Finish(TKmlFile& F, const std::string& FileName, bool OpenAfter) {
   return 0;
 }
 
-bool Begin(TKmlFile& F, const std::string& FileName) {
+[[nodiscard]] bool Begin(TKmlFile& F, const std::string& FileName) {
   if (WorkMetric == nullptr || WorkMetric2 == nullptr || WorkMetric3 == nullptr || WorkMetric3D == nullptr) return false;
   if (KmlBegin(F, FileName)) return true;
   ui::MessageBox("Невозможно создать файл " + FileName, std::string(), ui::MsgKind::Error);

@@ -16,13 +16,13 @@ struct TPointDouble;
 // pieces; a failed write is remembered and reported when the file is closed.
 class TKmlFile {
  public:
-  bool Create(const std::string& FileName);
+  [[nodiscard]] bool Create(const std::string& FileName);
   void Line(std::string_view s);
   void Number(double v);  // up to 15 significant digits, "."
   std::string& Buffer() { return fBuf; }
   void Flush();
-  bool Close();  // false when anything could not be written
-  bool Ok() const { return fOk; }
+  [[nodiscard]] bool Close();  // false when anything could not be written
+  [[nodiscard]] bool Ok() const { return fOk; }
 
  private:
   sys::File fFile;
@@ -32,9 +32,9 @@ class TKmlFile {
 
 // Creates the file and writes the declaration, the kml element and
 // "<Document>"; false when the file cannot be created.
-bool KmlBegin(TKmlFile& F, const std::string& FileName);
+[[nodiscard]] bool KmlBegin(TKmlFile& F, const std::string& FileName);
 // The closing line; the file is closed. False when a write failed.
-bool KmlEnd(TKmlFile& F);
+[[nodiscard]] bool KmlEnd(TKmlFile& F);
 // The style, then the placemark's name and style reference. Colour is
 // 0x00BBGGRR; only its low 24 bits are written.
 void KmlLineStyle(TKmlFile& F, const std::string& Name, int32_t Width, int32_t Colour);
@@ -51,7 +51,7 @@ void KmlPoint(TKmlFile& F, const std::string& Name, const TPolyMetric& Metric);
 // no edge is longer than Step degrees; a part of more than MaxPoints
 // (at least 2) points is written in chunks. 0 when the document was
 // written; otherwise a message was shown and the result is 1.
-int32_t ExportLinesToKml(const std::string& FileName, bool OnlySelected, bool OpenAfter, double Step,
-                         int32_t MaxPoints, int32_t Width, int32_t Colour);
+[[nodiscard]] int32_t ExportLinesToKml(const std::string& FileName, bool OnlySelected, bool OpenAfter, double Step,
+                                       int32_t MaxPoints, int32_t Width, int32_t Colour);
 // The point objects (localisation 1) from their first point.
-int32_t ExportPointsToKml(const std::string& FileName, bool OnlySelected, bool OpenAfter);
+[[nodiscard]] int32_t ExportPointsToKml(const std::string& FileName, bool OnlySelected, bool OpenAfter);

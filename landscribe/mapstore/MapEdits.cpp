@@ -67,7 +67,7 @@ void TObjGeom::MovePlane() {
 
 int64_t SelKey(int32_t MapNum, int32_t NumbZap) { return int64_t(uint64_t(uint32_t(MapNum)) << 32 | uint32_t(NumbZap)); }
 
-bool IsSelected(int32_t MapNum, int32_t NumbZap) {
+[[nodiscard]] bool IsSelected(int32_t MapNum, int32_t NumbZap) {
   if (SelObjectsIndex == nullptr) return false;
   int32_t v = 0;
   return FindII64(SelObjectsIndex, SelKey(MapNum, NumbZap), &v);
@@ -76,7 +76,7 @@ bool IsSelected(int32_t MapNum, int32_t NumbZap) {
 // ---------------------------------------------------------------------------
 // Transforms
 
-bool TransformMapAffine(const KoefAfType& K, ISFFile* SF) {
+[[nodiscard]] bool TransformMapAffine(const KoefAfType& K, ISFFile* SF) {
   if (SF == nullptr || !SF->Reset()) return false;
   TObjGeom g;
   while (SF->GetNextObject()) {
@@ -88,7 +88,7 @@ bool TransformMapAffine(const KoefAfType& K, ISFFile* SF) {
   return true;
 }
 
-bool TransformMapProjective(const KoefProjType& K, ISFFile* SF) {
+[[nodiscard]] bool TransformMapProjective(const KoefProjType& K, ISFFile* SF) {
   if (SF == nullptr || !SF->Reset()) return false;
   bool all = true;
   TObjGeom g;
@@ -126,7 +126,7 @@ void CalcMapExtent(ISFFile* SF, TGabarit& Gabarit) {
   }
 }
 
-bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY) {
+[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY) {
   if (SF == nullptr) return true;
   int zone = 0;
   if (!MetricCoords) {
@@ -171,7 +171,7 @@ class TPendingMetrics {
     fPoints += it.Points.size();
     fItems.push_back(std::move(it));
   }
-  bool Full() const { return fPoints >= kMaxPoints; }
+  [[nodiscard]] bool Full() const { return fPoints >= kMaxPoints; }
   // Writes those rewritten in place, then the appended ones; the number
   // written.
   int32_t Flush(ISFFile* SF) {
@@ -210,7 +210,7 @@ class TPendingMetrics {
 
 }  // namespace
 
-bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps) {
+[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps) {
   Count = 0;
   TObjGeom g;
   TPolyMetric before;
@@ -289,7 +289,7 @@ namespace {
 
 // The angle at M between A and B in degrees (0..180); false when a
 // neighbour coincides with M.
-bool AngleAt(const TXYZ& A, const TXYZ& M, const TXYZ& B, double& Deg) {
+[[nodiscard]] bool AngleAt(const TXYZ& A, const TXYZ& M, const TXYZ& B, double& Deg) {
   const double ax = A.X - M.X, ay = A.Y - M.Y, bx = B.X - M.X, by = B.Y - M.Y;
   if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) return false;
   Deg = std::atan2(std::fabs(ax * by - ay * bx), ax * bx + ay * by) * 180.0 / M_PI;
@@ -299,7 +299,7 @@ bool AngleAt(const TXYZ& A, const TXYZ& M, const TXYZ& B, double& Deg) {
 // One pass of the caption filter: removes the first repeated point or, with
 // none, the first inner point sharper than Tolerance; false when nothing
 // went.
-bool ThinCaptionOnce(std::vector<TXYZ>& P, double Tolerance) {
+[[nodiscard]] bool ThinCaptionOnce(std::vector<TXYZ>& P, double Tolerance) {
   const size_t n = P.size();
   if (n <= 2) return false;
   for (size_t k = 0; k + 1 < n; ++k)
@@ -319,7 +319,7 @@ bool ThinCaptionOnce(std::vector<TXYZ>& P, double Tolerance) {
 
 }  // namespace
 
-bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance) {
+[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance) {
   if (SF == nullptr || !SF->Reset()) return false;
   Count = 0;
   TObjGeom g;
@@ -350,7 +350,7 @@ bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance) {
   return true;
 }
 
-bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text) {
+[[nodiscard]] bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text) {
   const int parts = Metric.CountPoly();
   if (Text.empty() || parts <= 1) return false;
   for (int k = 1; k <= parts; ++k)
@@ -397,9 +397,9 @@ TSaveOutcome AskAndSaveChangedMaps() {
   }
 }
 
-bool AskSaveChangedMaps() { return AskAndSaveChangedMaps() == TSaveOutcome::Saved; }
+[[nodiscard]] bool AskSaveChangedMaps() { return AskAndSaveChangedMaps() == TSaveOutcome::Saved; }
 
-bool SaveChangedMaps(const std::string& Suffix) {
+[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix) {
   if (Project.Count < 1) return true;
   SetWaitCursor();
   std::string failed;

@@ -37,12 +37,12 @@ struct TObjCopy {
     Loc = SF->GetLoc();
     GetAttribLists(SF, Names, Values);
   }
-  bool ReadGeom(ISFFile* SF) { return Geom.Read(SF); }
-  bool Append(ISFFile* Dst, int32_t AsLoc) {
+  [[nodiscard]] bool ReadGeom(ISFFile* SF) { return Geom.Read(SF); }
+  [[nodiscard]] bool Append(ISFFile* Dst, int32_t AsLoc) {
     return Dst->AddObjToMem(Code.c_str(), AsLoc, &Names, &Values, Geom.Is3D ? nullptr : &Geom.Metric,
                             Geom.Is3D ? &Geom.Metric3D : nullptr);
   }
-  bool AppendPlane(ISFFile* Dst, int32_t AsLoc, TPolyMetric& M, bool WithAttr = true) {
+  [[nodiscard]] bool AppendPlane(ISFFile* Dst, int32_t AsLoc, TPolyMetric& M, bool WithAttr = true) {
     static TStringCont none;
     return Dst->AddObjToMem(Code.c_str(), AsLoc, WithAttr ? &Names : &none, WithAttr ? &Values : &none, &M,
                             nullptr);
@@ -55,7 +55,7 @@ struct TObjCopy {
 // number of objects visited so far. False when SF cannot be reset or Fn
 // returns false (which stops the visit).
 template <class Fn>
-bool ForEachObject(ISFFile* SF, TObjCopy& Obj, Fn fn) {
+[[nodiscard]] bool ForEachObject(ISFFile* SF, TObjCopy& Obj, Fn fn) {
   if (!SF->Reset()) return false;
   int64_t n = 0;
   while (SF->GetNextObject()) {
@@ -75,7 +75,7 @@ class TNewMapGuard {
   ~TNewMapGuard() {
     if (!done_) Fail();
   }
-  bool Start() {
+  [[nodiscard]] bool Start() {
     started_ = SF_ != nullptr && SF_->NewMap(Name_.c_str());
     if (!started_ && SF_) SF_->Close();
     return started_;
@@ -86,7 +86,7 @@ class TNewMapGuard {
     if (started_) DeleteMapFiles(Name_);
   }
   // Flush, frame, save, close; false (and the map deleted) on a failure.
-  bool Finish(const BaseSFType* Hdr = nullptr) {
+  [[nodiscard]] bool Finish(const BaseSFType* Hdr = nullptr) {
     bool ok = SF_->FinishWriteFromMemToFile();
     if (ok && Hdr) {
       BaseSFType h = *Hdr;
@@ -121,8 +121,8 @@ int32_t Percent(int64_t n, int32_t Count) { return Count > 0 ? int32_t(n * 100 /
 
 // Writes each piece with more than 3 points that is not flat (all X or all
 // Y equal) as an area; for lines and captions every piece.
-bool WritePieces(ISFFile* Dst, TObjCopy& Obj, cArrPolyMetric* Parts, int32_t Single, int32_t Multi, bool Area,
-                 int64_t& Written) {
+[[nodiscard]] bool WritePieces(ISFFile* Dst, TObjCopy& Obj, cArrPolyMetric* Parts, int32_t Single, int32_t Multi,
+                               bool Area, int64_t& Written) {
   if (Parts == nullptr) return true;
   for (int i = 1; i <= Parts->Count(); ++i) {
     TPolyMetric* m = Parts->GetVal(i);
@@ -150,7 +150,7 @@ class TCutPolygon {
     fReady = fEdges.LoadMetric(Polygon) && fEdges.FormFramesWithEdges(kEdgesPerFrame) &&
              fInside.LoadPolygon(1, kEdgesPerFrame, Polygon);
   }
-  bool Ready() const { return fReady; }
+  [[nodiscard]] bool Ready() const { return fReady; }
   // PointInPolyMetric's answer: 1 inside, 0 on the border, -1 outside.
   int32_t PointIn(double X, double Y) {
     return fReady ? fInside.Inside(X, Y) : PointInPolyMetric(fPoly, X, Y);
@@ -350,15 +350,15 @@ bool CalcGaussMeter(TElProject& El) {
 }
 
 namespace {
-bool AllSame(double a, double b, double c, double d) { return a == b && b == c && c == d; }
-bool FlatFrame(TFrameDouble f) {
+[[nodiscard]] bool AllSame(double a, double b, double c, double d) { return a == b && b == c && c == d; }
+[[nodiscard]] bool FlatFrame(TFrameDouble f) {
   return AllSame(f.X1, f.X2, f.X3, f.X4) || AllSame(f.Y1, f.Y2, f.Y3, f.Y4);
 }
 
 // The affine coefficients from the sheet's local corners to plane metres;
 // false (with the header's frame left) when the unit is wrong or the fit
 // fails.
-bool LocalToMetres(BaseSFType& Hdr, KoefAfType& K) {
+[[nodiscard]] bool LocalToMetres(BaseSFType& Hdr, KoefAfType& K) {
   if (Hdr.GaussUnit < 1 || Hdr.GaussUnit > 3) return false;
   // Copies: the header is packed.
   TFrameDouble g = Hdr.RectGaussD;
@@ -465,13 +465,13 @@ bool UnionAllMaps(const std::string& NewFileName) {
 
 namespace {
 // Whether a converted object has the points its localisation needs.
-bool FitsLoc(const TPolyMetric& M) {
+[[nodiscard]] bool FitsLoc(const TPolyMetric& M) {
   if (M.CountPoly() < 1 || M.CountPoints() < 1) return false;
   int64_t sum = 0;
   for (int k = 1; k <= M.CountPoly(); ++k) sum += M.GetArrCountVal(k);
   return sum == M.CountPoints();
 }
-bool EnoughPoints(int32_t Loc, int32_t n) {
+[[nodiscard]] bool EnoughPoints(int32_t Loc, int32_t n) {
   switch (Loc) {
     case 1:
       return n == 1 || n == 2;

@@ -26,36 +26,37 @@ class ISFFile;
 // name, a refused target) or the new map could not be written; a result
 // that holds nothing is deleted, unless KeepEmpty (a sheet of a cut into
 // sheets is a map also when nothing falls into it).
-bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeMask, const TPolyMetric& Polygon,
-                      ISFFile* NewSF, const std::string& NewFileName, bool ShowProgress, bool KeepEmpty = false);
+[[nodiscard]] bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeMask,
+                                    const TPolyMetric& Polygon, ISFFile* NewSF, const std::string& NewFileName,
+                                    bool ShowProgress, bool KeepEmpty = false);
 // The pieces of Line (or Area) inside Polygon; Parts is the engine's list
 // (null when nothing lies inside). False when the engine fails.
-bool CutLineByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Line, TCrossPolyPolygonM& Engine,
-                      cArrPolyMetric*& Parts);
-bool CutAreaByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Area, TCrossPolyPolygonM& Engine,
-                      cArrPolyMetric*& Parts);
+[[nodiscard]] bool CutLineByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Line, TCrossPolyPolygonM& Engine,
+                                    cArrPolyMetric*& Parts);
+[[nodiscard]] bool CutAreaByPolygon(const TPolyMetric& Polygon, const TPolyMetric& Area, TCrossPolyPolygonM& Engine,
+                                    cArrPolyMetric*& Parts);
 
 // Unites at least two map files into NewFileName in plane metres.
-bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName);
+[[nodiscard]] bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName);
 // Unites the files of all open maps (at least two), after offering to save
 // the changed ones.
-bool UnionAllMaps(const std::string& NewFileName);
+[[nodiscard]] bool UnionAllMaps(const std::string& NewFileName);
 // Rewrites a map in plane metres; the source files are replaced only by a
 // complete copy. True when the map was converted.
-bool ConvertMapToGauss(const std::string& FileName);
+[[nodiscard]] bool ConvertMapToGauss(const std::string& FileName);
 // A value in the header's plane unit (1 m, 2 dm, 3 cm) in metres; 0 for any
 // other unit.
 double GaussToMeters(int32_t GaussUnit, double Value);
-bool CalcGaussMeter(TElProject& El);
-bool VerifySheetFrame(TElProject& El);
+[[nodiscard]] bool CalcGaussMeter(TElProject& El);
+[[nodiscard]] bool VerifySheetFrame(TElProject& El);
 
 // Pairs: X the record, Y the map number. True when every listed object was
 // written.
-bool CopyObjectsToNewMap(const std::string& FileName, const TIntIntCont& Pairs);
-bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs);
+[[nodiscard]] bool CopyObjectsToNewMap(const std::string& FileName, const TIntIntCont& Pairs);
+[[nodiscard]] bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs);
 
-bool SplitLinesToSegments(ISFFile* SF, const std::string& NewFileName, const std::string& SegCode, bool LinesOnly,
-                          bool KeepAttr);
+[[nodiscard]] bool SplitLinesToSegments(ISFFile* SF, const std::string& NewFileName, const std::string& SegCode,
+                                        bool LinesOnly, bool KeepAttr);
 // True when the joined lines were written.
-bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std::string& LineCode, double JoinEps,
-                         bool DelDbl, bool Filter, double FilterEps, bool ShowProgress);
+[[nodiscard]] bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std::string& LineCode,
+                                       double JoinEps, bool DelDbl, bool Filter, double FilterEps, bool ShowProgress);

@@ -13,10 +13,10 @@ namespace {
 // View size of the map streams, in MB.
 constexpr int32_t kStreamViewMB = 1;
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+[[nodiscard]] bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 // A name that is a whole decimal number (optional sign) within Integer range.
-bool WholeNumber(std::string_view s, int32_t& out) {
+[[nodiscard]] bool WholeNumber(std::string_view s, int32_t& out) {
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
@@ -41,7 +41,7 @@ bool WholeNumber(std::string_view s, int32_t& out) {
 // returns false when the caller's list is full, which ends the walk with
 // false.
 template <class Take>
-bool WalkNames(std::string_view rest, Take take) {
+[[nodiscard]] bool WalkNames(std::string_view rest, Take take) {
   for (;;) {
     size_t c = rest.find(':');
     if (c == std::string_view::npos || c == 0) return false;
@@ -139,7 +139,7 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     for (int i = 0; i < 3; ++i) {
       if (!sys::CopyFile(*src[i], *dst[i], false)) {
         // No work copy is left of a map that did not open.
-        for (int k = 0; k < i; ++k) sys::DeleteFile(*dst[k]);
+        for (int k = 0; k < i; ++k) (void)sys::DeleteFile(*dst[k]);  // the open has failed either way
         CodeErr = 2 + i;
         return false;
       }
@@ -161,9 +161,10 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     MSStrMF.reset();
     MSStrHF.reset();
     if (FileBuf) {
-      sys::DeleteFile(names.SF);
-      sys::DeleteFile(names.MF);
-      sys::DeleteFile(names.HF);
+      // Work copies of a failed open: the open has failed either way.
+      (void)sys::DeleteFile(names.SF);
+      (void)sys::DeleteFile(names.MF);
+      (void)sys::DeleteFile(names.HF);
     }
     CodeErr = kOpenErrFiles;
     return false;
@@ -210,9 +211,10 @@ void TSFFile::Close() {
   ReleaseReadAhead();
   if (FlagFileBuf) {
     TMapFileNames work = MapFileNames(NameBufMap);
-    sys::DeleteFile(work.SF);
-    sys::DeleteFile(work.MF);
-    sys::DeleteFile(work.HF);
+    // Work copies only: one that stays is an old leftover.
+    (void)sys::DeleteFile(work.SF);
+    (void)sys::DeleteFile(work.MF);
+    (void)sys::DeleteFile(work.HF);
   }
   FlagCreateStream = false;
   FlagChanged = false;
@@ -841,13 +843,13 @@ void FreeSFFile(ISFFile*& SF) {
   SF = nullptr;
 }
 
-bool IsMapEmpty(ISFFile* SF) {
+[[nodiscard]] bool IsMapEmpty(ISFFile* SF) {
   if (SF == nullptr) return true;
   SF->Reset();
   return !SF->GetNextObject();
 }
 
-bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
+[[nodiscard]] bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
   if (SF == nullptr) return false;
   int32_t size = 0, points = 0, parts = 0;
   SF->GetSizeMetric(size, points);
@@ -862,7 +864,7 @@ bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
   return true;
 }
 
-bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D) {
+[[nodiscard]] bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D) {
   if (SF == nullptr) return false;
   int32_t dim = SF->GetMetricDimension();
   if (dim < 3) return GetObjMetric(SF, Metric);
@@ -881,7 +883,7 @@ bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D)
   return Metric.CopyFrom3D(Metric3D);
 }
 
-bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value) {
+[[nodiscard]] bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value) {
   Value.clear();
   if (SF == nullptr) return false;
   Value.resize(size_t(SF->GetSizeAttribLine()));
@@ -894,7 +896,7 @@ bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value) {
   return true;
 }
 
-bool GetAttribLineStr(ISFFile* SF, std::string& Line) {
+[[nodiscard]] bool GetAttribLineStr(ISFFile* SF, std::string& Line) {
   Line.clear();
   if (SF == nullptr) return false;
   int32_t n = SF->GetSizeAttribLine();
@@ -907,7 +909,7 @@ bool GetAttribLineStr(ISFFile* SF, std::string& Line) {
   return true;
 }
 
-bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values) {
+[[nodiscard]] bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values) {
   std::string line;
   if (!GetAttribLineStr(SF, line)) {
     Names.Clear();

@@ -48,13 +48,13 @@ char MultiLoc(char l) {
   }
 }
 
-bool IsMulti(char l) { return l == '7' || l == '8' || l == '9'; }
+[[nodiscard]] bool IsMulti(char l) { return l == '7' || l == '8' || l == '9'; }
 
 // Where an attribute begins and ends in a line: its name followed by ':' at
 // the start of the line or right after a slash; it runs to the first slash
 // after it, inclusive, or to the end of the line.
-bool FindAttrExtent(const std::string& Line, const std::string& Name, bool IgnoreCase, size_t& Begin,
-                    size_t& End) {
+[[nodiscard]] bool FindAttrExtent(const std::string& Line, const std::string& Name, bool IgnoreCase, size_t& Begin,
+                                  size_t& End) {
   auto same = [&](size_t at) {
     if (Line.size() - at < Name.size() + 1 || Line[at + Name.size()] != ':') return false;
     for (size_t i = 0; i < Name.size(); ++i) {
@@ -93,7 +93,7 @@ void Step(int32_t N) {
 // removed. A failure before the mark (a full disk) leaves the target set as
 // it was; once the mark stands, FinishMapReplace completes an interrupted
 // replacement, so that the set is never a mixture of the old and the new.
-bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
+[[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
   if (!FinishMapReplace(To.SF)) return false;
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
   const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
@@ -109,8 +109,8 @@ bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Mov
   Step(4);
   if (!ok) {
     for (int i = 0; i < 3; ++i)
-      if (!tmp[i].empty() && sys::FileExists(tmp[i])) sys::DeleteFile(tmp[i]);
-    sys::DeleteFile(mark);
+      if (!tmp[i].empty() && sys::FileExists(tmp[i])) (void)sys::DeleteFile(tmp[i]);  // failed either way
+    (void)sys::DeleteFile(mark);                                                      // failed either way
     return false;
   }
   for (int i = 0; i < 3 && ok; ++i) {
@@ -882,7 +882,7 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
 // ---------------------------------------------------------------------------
 // Maps
 
-bool SameMapFile(const std::string& A, const std::string& B) {
+[[nodiscard]] bool SameMapFile(const std::string& A, const std::string& B) {
   if (A.empty() || B.empty()) return false;
   std::error_code ec;
   const std::filesystem::path a = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(A).SF), ec);
@@ -920,7 +920,7 @@ bool TSFFile::NewMap(const char* FileName) {
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   for (const std::string* f : {&names.SF, &names.MF, &names.HF})
-    if (sys::FileExists(*f)) sys::DeleteFile(*f);
+    if (sys::FileExists(*f)) (void)sys::DeleteFile(*f);  // one that stays is emptied by the create below, or fails it
   // A file that cannot be made is a failed creation, not an error that
   // unwinds through every caller.
   try {
@@ -1223,7 +1223,7 @@ bool TSFFile::AddNewHeightPointObjects(const char* Code, T3DoubleCont* XYZCont) 
 // ---------------------------------------------------------------------------
 // Unit-level routines
 
-bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
+[[nodiscard]] bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric) {
   if (SF == nullptr) return false;
   return SF->SetMetric(Metric.GetPointerToPoints(), Metric.GetPointerToArrCount(), Metric.CountPoly());
 }
@@ -1290,7 +1290,7 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
   return xmax != xmin && ymax != ymin;
 }
 
-bool RecalcMapFrame(ISFFile* SF) {
+[[nodiscard]] bool RecalcMapFrame(ISFFile* SF) {
   if (SF == nullptr) return false;
   BaseSFType h;
   if (!SF->GetSFHdr(h)) return false;
@@ -1299,7 +1299,7 @@ bool RecalcMapFrame(ISFFile* SF) {
   return frame.Write(SF);
 }
 
-bool DeleteMapFiles(const std::string& FileName) {
+[[nodiscard]] bool DeleteMapFiles(const std::string& FileName) {
   TMapFileNames n = MapFileNames(FileName);
   for (const std::string* f : {&n.SF, &n.MF, &n.HF})
     if (sys::FileExists(*f) && !sys::DeleteFile(*f)) return false;
@@ -1310,7 +1310,7 @@ std::string NewMapTempName(const std::string& FileName) { return ChangeFileExt(F
 
 void (*MapReplaceHook)(int32_t Step) = nullptr;
 
-bool FinishMapReplace(const std::string& FileName) {
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName) {
   const TMapFileNames n = MapFileNames(FileName);
   const std::string* dst[3] = {&n.SF, &n.MF, &n.HF};
   const std::string mark = ReplaceMark(n);
@@ -1318,7 +1318,7 @@ bool FinishMapReplace(const std::string& FileName) {
     // Temporaries without the mark are a replacement cut short before its
     // point of no return: the map's own files were never touched.
     for (const std::string* f : dst)
-      if (sys::FileExists(ReplaceTemp(*f))) sys::DeleteFile(ReplaceTemp(*f));
+      if (sys::FileExists(ReplaceTemp(*f))) (void)sys::DeleteFile(ReplaceTemp(*f));  // leftovers only
     return true;
   }
   bool ok = true;
@@ -1327,11 +1327,11 @@ bool FinishMapReplace(const std::string& FileName) {
   return ok && sys::DeleteFile(mark);
 }
 
-bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
+[[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
   return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true);
 }
 
-bool CopyMapFiles(const std::string& Src, const std::string& Dst) {
+[[nodiscard]] bool CopyMapFiles(const std::string& Src, const std::string& Dst) {
   TMapFileNames s = MapFileNames(Src);
   for (const std::string* f : {&s.SF, &s.MF, &s.HF})
     if (!sys::FileExists(*f)) return true;
@@ -1339,7 +1339,8 @@ bool CopyMapFiles(const std::string& Src, const std::string& Dst) {
   return ReplaceFileSet(s, MapFileNames(Dst));
 }
 
-bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName) {
+[[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ,
+                                         const std::string& FileName) {
   if (SF == nullptr || XYZ == nullptr || XYZ->Count() == 0) return false;
   std::string name = ChangeFileExt(FileName, ".sf");
   bool ok = SF->NewMap(name.c_str());

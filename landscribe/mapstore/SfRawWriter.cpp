@@ -111,7 +111,7 @@ TSfRawPlaced TSfRawWriter::Add(const TSfRawObject& Obj) {
       put(&k, 4);
       put(parts.data(), 4 * parts.size());
     }
-    Put(fMF, fBuf.data(), fBuf.size(), fSizeMF);
+    (void)Put(fMF, fBuf.data(), fBuf.size(), fSizeMF);  // a failure stays in fOk for Finish
   }
 
   // Attribute record.
@@ -121,8 +121,8 @@ TSfRawPlaced TSfRawWriter::Add(const TSfRawObject& Obj) {
     placed.AttrPos = fSizeHF;
     AttrPosForAppend(fSizeHF, bigH, segH, ofsH);
     RecHead h{kDVDConst, uint16_t(8 + Obj.AttribLine.size()), number};
-    Put(fHF, &h, sizeof(h), fSizeHF);
-    Put(fHF, Obj.AttribLine.data(), Obj.AttribLine.size(), fSizeHF);
+    (void)Put(fHF, &h, sizeof(h), fSizeHF);                                 // a failure stays in fOk for Finish
+    (void)Put(fHF, Obj.AttribLine.data(), Obj.AttribLine.size(), fSizeHF);  // a failure stays in fOk for Finish
   }
 
   // Object record.
@@ -152,7 +152,7 @@ TSfRawPlaced TSfRawWriter::Add(const TSfRawObject& Obj) {
     r.SegH = segH;
     r.OfsH = ofsH;
     r.BigFileH = bigH ? kFlBigFile : 0;
-    Put(fSF, &r, sizeof(r), fSizeSF);
+    (void)Put(fSF, &r, sizeof(r), fSizeSF);  // a failure stays in fOk for Finish
     if (!Obj.Deleted && n > 0) {
       TGabarit g = fHdr.GabaritList;
       if (xmin < g.Xmin) g.Xmin = xmin;
@@ -178,7 +178,7 @@ TSfRawPlaced TSfRawWriter::Add(const TSfRawObject& Obj) {
     }
     r.SegH = segH;
     r.OfsH = ofsH;
-    Put(fSF, &r, sizeof(r), fSizeSF);
+    (void)Put(fSF, &r, sizeof(r), fSizeSF);  // a failure stays in fOk for Finish
     if (!Obj.Deleted) {
       if (r.Xmax > fHdr.Xmax) fHdr.Xmax = r.Xmax;
       if (r.Ymax > fHdr.Ymax) fHdr.Ymax = r.Ymax;

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsBlank(const std::string& S) {
+[[nodiscard]] bool IsBlank(const std::string& S) {
   for (unsigned char c : S)
     if (c > ' ') return false;
   return true;

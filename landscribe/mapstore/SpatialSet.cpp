@@ -36,7 +36,7 @@ std::string FileExt(const std::string& Name) {
 // Texts of a passport come out only when they fit; they are short lines.
 constexpr int32_t kPassportText = 4096;
 
-bool PassportAttr(void* MP, const char* Name, std::string& Value) {
+[[nodiscard]] bool PassportAttr(void* MP, const char* Name, std::string& Value) {
   std::vector<char> buf(kPassportText);
   if (!GetAttributeMP(MP, Name, buf.data(), int32_t(buf.size()))) return false;
   Value = buf.data();
@@ -45,7 +45,7 @@ bool PassportAttr(void* MP, const char* Name, std::string& Value) {
 
 // A whole number, the text being nothing else (blanks around it allowed).
 template <class T>
-bool WholeNumber(const std::string& Text, T& Out) {
+[[nodiscard]] bool WholeNumber(const std::string& Text, T& Out) {
   size_t b = 0, e = Text.size();
   while (b < e && static_cast<unsigned char>(Text[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ') --e;
@@ -90,14 +90,14 @@ class TSpatialImport {
  public:
   TSpatialImport(TAttributeReader& Reader, TSpatialReader& SReader) : R(Reader), S(SReader) {}
   ~TSpatialImport();
-  bool Run(std::string& FileName);
+  [[nodiscard]] bool Run(std::string& FileName);
 
  private:
-  bool FindPartner(int32_t Id);
+  [[nodiscard]] bool FindPartner(int32_t Id);
   void BuildIndex();
-  bool AddRecord(const std::string& Code);
-  bool AddPart(const std::string& Code, int32_t Loc, int32_t First, const int32_t* Counts, int32_t Parts,
-               bool Area);
+  [[nodiscard]] bool AddRecord(const std::string& Code);
+  [[nodiscard]] bool AddPart(const std::string& Code, int32_t Loc, int32_t First, const int32_t* Counts, int32_t Parts,
+                             bool Area);
   void ReadAttributes();
   void SetHeader(void* MP);
   void Discard();
@@ -289,7 +289,7 @@ bool TSpatialImport::Run(std::string& FileName) {
     return false;
   }
   fPassport = CreateMP();
-  LoadMP(fPassport, (base + ".passport").c_str());
+  (void)LoadMP(fPassport, (base + ".passport").c_str());  // a set without a passport reads without one
   ShowProgress();
   fProgressShown = true;
   ResetProgress();
@@ -361,13 +361,13 @@ bool TSpatialImport::Run(std::string& FileName) {
 class TSpatialExport {
  public:
   TSpatialExport(ISFFile* SF, TAttributeWriter& Writer, TSpatialWriter& SWriter) : fSF(SF), W(Writer), SW(SWriter) {}
-  bool Run(const std::string& FileName);
+  [[nodiscard]] bool Run(const std::string& FileName);
 
  private:
-  bool WriteObject(int32_t N);
+  [[nodiscard]] bool WriteObject(int32_t N);
   // The file that does not read back as written; empty when both do.
   std::string CheckFiles() const;
-  bool WritePassport() const;
+  [[nodiscard]] bool WritePassport() const;
   // Closes and removes what was written; false.
   bool Fail(const std::string& File);
 
@@ -468,14 +468,16 @@ bool TSpatialExport::WritePassport() const {
   const TGabarit& g = h.GabaritList;
   const BOUND b{g.Ymin, g.Xmin, g.Ymax, g.Xmax};
   SetBoundMP(mp, &b);
-  AddAttributeMP(mp, "src", "SF");
-  AddAttributeMP(mp, "scale", std::to_string(h.Scale).c_str());
+  // Plain names with numbers always fit; a sheet name with a line break
+  // cannot be held by the file and is left out.
+  bool fits = AddAttributeMP(mp, "src", "SF");
+  fits = AddAttributeMP(mp, "scale", std::to_string(h.Scale).c_str()) && fits;
   const std::string nomen = HeaderText(h.Name, sizeof h.Name);
-  if (!nomen.empty()) AddAttributeMP(mp, "nomen", nomen.c_str());
-  AddAttributeMP(mp, "DATUM", std::to_string(h.SistKoord).c_str());
-  AddAttributeMP(mp, "projection", std::to_string(h.Projection).c_str());
-  AddAttributeMP(mp, "SistHeight", std::to_string(h.SistHeight).c_str());
-  const bool ok = SaveMP(mp);
+  if (!nomen.empty()) (void)AddAttributeMP(mp, "nomen", nomen.c_str());
+  fits = AddAttributeMP(mp, "DATUM", std::to_string(h.SistKoord).c_str()) && fits;
+  fits = AddAttributeMP(mp, "projection", std::to_string(h.Projection).c_str()) && fits;
+  fits = AddAttributeMP(mp, "SistHeight", std::to_string(h.SistHeight).c_str()) && fits;
+  const bool ok = fits && SaveMP(mp);
   FreeMP(mp);
   return ok;
 }
@@ -484,7 +486,7 @@ bool TSpatialExport::Fail(const std::string& File) {
   W.SetFileName(std::string());
   SW.SetFileName(std::string());
   for (const std::string& f : {fSpatial, fAttribute, fPassportBase + ".passport"})
-    if (sys::FileExists(f)) sys::DeleteFile(f);
+    if (sys::FileExists(f)) (void)sys::DeleteFile(f);  // the export has failed either way
   ui::ShowMessage("Не удалось записать файл " + File);
   return false;
 }
@@ -516,12 +518,13 @@ bool TSpatialExport::Run(const std::string& FileName) {
 
 }  // namespace
 
-bool ImportSpatialSet(std::string& FileName, TAttributeReader& Reader, TSpatialReader& SReader) {
+[[nodiscard]] bool ImportSpatialSet(std::string& FileName, TAttributeReader& Reader, TSpatialReader& SReader) {
   TSpatialImport imp(Reader, SReader);
   return imp.Run(FileName);
 }
 
-bool ExportSpatialSet(ISFFile* SF, const std::string& FileName, TAttributeWriter& Writer, TSpatialWriter& SWriter) {
+[[nodiscard]] bool ExportSpatialSet(ISFFile* SF, const std::string& FileName, TAttributeWriter& Writer,
+                                    TSpatialWriter& SWriter) {
   TSpatialExport exp(SF, Writer, SWriter);
   return exp.Run(FileName);
 }

@@ -56,7 +56,7 @@ std::string Text8(const uint8_t* p, int64_t n) {
 // Bytes of one point's X and Y, by element type.
 int32_t PlaneBytes(int32_t ElemType) { return ElemType == 1 ? 4 : ElemType == 4 ? 16 : 8; }
 
-bool ReadPoints(TSxfCursor& F, int32_t ElemType, int32_t Count, bool Is3D, TPolyMetric& Metric) {
+[[nodiscard]] bool ReadPoints(TSxfCursor& F, int32_t ElemType, int32_t Count, bool Is3D, TPolyMetric& Metric) {
   // A 3-D point's height (four bytes, eight with doubles) is passed over.
   const int64_t step = PlaneBytes(ElemType) + (Is3D ? (ElemType == 4 ? 8 : 4) : 0);
   if (Count < 0 || F.End - F.Pos < step * int64_t(Count)) return false;
@@ -91,7 +91,7 @@ class TSxfImport {
  public:
   TSxfImport(const std::string& FileName, const std::string& NewFileName)
       : fName(FileName), fNewName(ChangeFileExt(NewFileName, ".sf")) {}
-  bool Run();
+  [[nodiscard]] bool Run();
   int32_t Written() const { return fWritten; }
 
  private:
@@ -99,8 +99,8 @@ class TSxfImport {
     ui::MessageBox(WithName ? Message + fName : Message, std::string(), ui::MsgKind::Error);
     return false;
   }
-  bool ReadPassport();
-  bool ReadObjects();
+  [[nodiscard]] bool ReadPassport();
+  [[nodiscard]] bool ReadObjects();
   // 1 written or skipped, 0 end of the file, -1 a bad record.
   int ReadObject(TSxfCursor& F);
 

@@ -14,8 +14,8 @@ struct TSxfCursor {
   const uint8_t* Data = nullptr;
   int64_t Pos = 0;
   int64_t End = 0;
-  bool Take(void* Out, int64_t n);
-  bool Skip(int64_t n);
+  [[nodiscard]] bool Take(void* Out, int64_t n);
+  [[nodiscard]] bool Skip(int64_t n);
 };
 
 // What the two flag bytes of an object head say.
@@ -33,7 +33,7 @@ struct TSxfObjectFlags {
 
 // Sum of all bytes as signed values, less the four signed bytes of Stored,
 // equals Stored (as a wrapping 32-bit sum).
-bool CheckSxfChecksum(const uint8_t* Data, int64_t Size, int32_t Stored);
+[[nodiscard]] bool CheckSxfChecksum(const uint8_t* Data, int64_t Size, int32_t Stored);
 // Bit 2; bits 3 and 4 both clear (device units to fit); (flags shr 5) and 3.
 void DecodeSxfPassportFlags(uint8_t Flags, bool& Bit2Clear, bool& NeedFit, uint8_t& Coding);
 void DecodeSxfObjectFlags(uint8_t Flags1, uint8_t Flags2, TSxfObjectFlags& Out);
@@ -43,12 +43,12 @@ int32_t SxfLocToLoc(int32_t Version, int32_t SxfLoc, int32_t PartCount);
 // A caption text: length byte, the characters (UTF-16 ones converted to
 // Windows-1251), a terminating byte; the text ends at its first zero. False
 // when it runs past the cursor's end.
-bool ReadSxfText(TSxfCursor& F, bool Unicode, std::string& Text);
+[[nodiscard]] bool ReadSxfText(TSxfCursor& F, bool Unicode, std::string& Text);
 // The points of every part and the caption text. False without reading for
 // an element type outside 1..4, PointCount <= 0 or no Metric; false too when
 // the points or a part head run past the cursor's end (the metric's length).
-bool ReadSxfMetric(TSxfCursor& F, int32_t ElemType, int32_t PointCount, int32_t PartCount, bool HasText, bool Is3D,
-                   bool Unicode, TPolyMetric* Metric, std::string& Text);
+[[nodiscard]] bool ReadSxfMetric(TSxfCursor& F, int32_t ElemType, int32_t PointCount, int32_t PartCount, bool HasText,
+                                 bool Is3D, bool Unicode, TPolyMetric* Metric, std::string& Text);
 
 enum class TSxfSemResult {
   Ok,           // Name, Value and Size set

@@ -24,7 +24,7 @@ const char* const kSections[] = {".DAT", ".OBJ", ".KEY", ".POS", ".GEN", ".SEG",
 // Passed over between ".OBJ" and the metric, each in this order.
 const char* const kObjectHeads[] = {".KEY", ".POS", ".GEN", ".SEG", ".SCL", ".ALG", ".SPL"};
 
-bool Has(const std::string& Line, const char* Key) { return Line.find(Key) != std::string::npos; }
+[[nodiscard]] bool Has(const std::string& Line, const char* Key) { return Line.find(Key) != std::string::npos; }
 
 // The n-th blank-separated word (1-based) of a normalised line.
 std::string Word(const std::string& Line, int n) {
@@ -44,7 +44,7 @@ std::string Rest(const std::string& Line) {
   return b == std::string::npos ? std::string() : Line.substr(b + 1);
 }
 
-bool IntWord(const std::string& w, int32_t& v) {
+[[nodiscard]] bool IntWord(const std::string& w, int32_t& v) {
   int64_t x = 0;
   if (w.empty() || !sys::ParseIntText(w, x) || x < INT32_MIN || x > INT32_MAX) return false;
   v = int32_t(x);
@@ -53,7 +53,7 @@ bool IntWord(const std::string& w, int32_t& v) {
 
 // A line that starts with a section keyword ends a list of points or
 // attributes whose count promised more lines.
-bool StartsSection(const std::string& Line) {
+[[nodiscard]] bool StartsSection(const std::string& Line) {
   for (const char* k : kSections)
     if (Line.compare(0, std::strlen(k), k) == 0) return true;
   return false;
@@ -70,19 +70,19 @@ int32_t KindLoc(const std::string& Kind) {
 // Output gathered in memory and written in large pieces.
 class TTxfWriter {
  public:
-  bool Open(const std::string& Name) { return fFile.Open(Name, sys::File::kCreate); }
+  [[nodiscard]] bool Open(const std::string& Name) { return fFile.Open(Name, sys::File::kCreate); }
   void Line(const std::string& s) {
     fBuf += s;
     fBuf += "\r\n";
-    if (fBuf.size() >= kFlushBytes) Flush();
+    if (fBuf.size() >= kFlushBytes) (void)Flush();  // a failure stays in fOk for Close
   }
-  bool Flush() {
+  [[nodiscard]] bool Flush() {
     if (!fBuf.empty() && !fFile.Write(fBuf.data(), fBuf.size())) fOk = false;
     fBuf.clear();
     return fOk;
   }
-  bool Close() {
-    Flush();
+  [[nodiscard]] bool Close() {
+    (void)Flush();  // a failure stays in fOk, returned below
     fFile.Close();
     return fOk;
   }
@@ -99,7 +99,7 @@ std::string Num(double v) { return GeneralFloatText(v); }
 class TTxfImport {
  public:
   explicit TTxfImport(std::string Text) : fLines(std::move(Text)) {}
-  bool Passport();
+  [[nodiscard]] bool Passport();
   bool Objects();
   // The header values of the passport.
   std::string Name;
@@ -109,7 +109,7 @@ class TTxfImport {
   // Reads one object from its ".OBJ" line; Line is left at the line the
   // main loop has to look at next (empty: read a new one).
   void Object(std::string& Line);
-  bool Next(std::string& Line) { return fLines.Next(Line); }
+  [[nodiscard]] bool Next(std::string& Line) { return fLines.Next(Line); }
   TTxfLines fLines;
   TPolyMetric fMetric;
   TStringCont fNames, fValues;
@@ -186,7 +186,8 @@ void TTxfImport::Object(std::string& Line) {
 
   std::string sec;
   if (cut && StartsSection(l)) sec = l;
-  else if (!cut) SkipToTxfSection(fLines, sec);
+  else if (!cut)
+    (void)SkipToTxfSection(fLines, sec);  // at the end sec stays empty: no section follows
   fNames.Clear();
   fValues.Clear();
   if (Has(sec, ".SEM") && !Has(sec, ".OBJ")) {
@@ -269,7 +270,7 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   return 0;
 }
 
-bool ExportTxf(ISFFile* SF, const std::string& FileName) {
+[[nodiscard]] bool ExportTxf(ISFFile* SF, const std::string& FileName) {
   BaseSFType hdr{};
   if (SF == nullptr || FileName.empty() || !SF->GetSFHdr(hdr)) return false;
   int32_t count = 0;
@@ -282,7 +283,7 @@ bool ExportTxf(ISFFile* SF, const std::string& FileName) {
   const std::string txf = ChangeFileExt(FileName, ".txf"), part = txf + "$$$";
   TTxfWriter w;
   if (!w.Open(part)) {
-    sys::DeleteFile(part);
+    (void)sys::DeleteFile(part);  // the export has failed either way
     return false;
   }
   w.Line(".SXF 4.0");
@@ -334,11 +335,11 @@ bool ExportTxf(ISFFile* SF, const std::string& FileName) {
   }
   w.Line(".END");
   if (w.Close() && sys::MoveFile(part, txf, true)) return true;
-  sys::DeleteFile(part);
+  (void)sys::DeleteFile(part);  // the export has failed either way
   return false;
 }
 
-bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
+[[nodiscard]] bool ImportTxf(const std::string& FileName, const std::string& NewFileName) {
   if (FileName.empty() || NewFileName.empty() || WorkMap == nullptr) return false;
   std::string text;
   if (!sys::ReadWholeFile(FileName, text)) return false;

@@ -26,7 +26,7 @@ class TTxfLines {
  public:
   explicit TTxfLines(std::string Text) : fText(std::move(Text)) {}
   // The next line, normalised; false at the end of the file (Line empty).
-  bool Next(std::string& Line);
+  [[nodiscard]] bool Next(std::string& Line);
 
  private:
   std::string fText;
@@ -40,4 +40,4 @@ std::string NormaliseTxfLine(std::string_view Raw);
 std::string TxfSectionOf(const std::string& Line);
 // Reads lines until one that holds a section keyword: 1 with Line set to
 // it, 0 at the end of the file (Line empty).
-int32_t SkipToTxfSection(TTxfLines& F, std::string& Line);
+[[nodiscard]] int32_t SkipToTxfSection(TTxfLines& F, std::string& Line);

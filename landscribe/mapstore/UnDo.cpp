@@ -28,7 +28,7 @@ ISFFile* OpenMapOf(int32_t Nmap) {
   return e.SFFileOpen ? e.SFFile : nullptr;
 }
 
-bool Live(ISFFile* SF, int32_t NZap) { return NZap > 0 && SF->GetNumbObject(NZap); }
+[[nodiscard]] bool Live(ISFFile* SF, int32_t NZap) { return NZap > 0 && SF->GetNumbObject(NZap); }
 
 // The number of records of a map known to hold at least one record: the
 // last record's number.
@@ -37,7 +37,7 @@ int32_t RecordCount(ISFFile* SF) { return SF->ResetEndObject() ? SF->GetNumbZap(
 // A record that was deleted and can be restored: within the map, not live,
 // in a map that keeps the numbers of deleted records (the old record format
 // keeps none, so nothing deleted there comes back). Count as RecordCount.
-bool Restorable(ISFFile* SF, int32_t NZap, int32_t Count) {
+[[nodiscard]] bool Restorable(ISFFile* SF, int32_t NZap, int32_t Count) {
   return NZap > 0 && NZap <= Count && SF->GetNewFormat() && !SF->GetNumbObject(NZap);
 }
 
@@ -50,13 +50,13 @@ void TakeSnapshot(ISFFile* SF, UnDoRec& S) {
   S.Has3D = SF->GetMetricDimension() == 3 && GetObjMetric2D3D(SF, *S.Metric, *S.Metric3D);
   if (!S.Has3D) {
     S.Metric3D->Clear();
-    GetObjMetric(SF, *S.Metric);  // an unreadable geometry stays empty
+    (void)GetObjMetric(SF, *S.Metric);  // an unreadable geometry stays empty
   }
 }
 
 // The step's geometry into the current object; an empty one (it could not
 // be read when the step was taken) leaves the object's geometry alone.
-bool WriteSnapshotMetric(ISFFile* SF, UnDoRec& S) {
+[[nodiscard]] bool WriteSnapshotMetric(ISFFile* SF, UnDoRec& S) {
   if (S.Has3D)
     return SF->SetMetric3D(S.Metric3D->GetPointerToPoints(), S.Metric3D->GetPointerToArrCount(),
                            S.Metric3D->CountPoly());
@@ -65,7 +65,7 @@ bool WriteSnapshotMetric(ISFFile* SF, UnDoRec& S) {
 }
 
 // The snapshot into the current object.
-bool ApplySnapshot(ISFFile* SF, UnDoRec& S) {
+[[nodiscard]] bool ApplySnapshot(ISFFile* SF, UnDoRec& S) {
   bool ok = SF->SetCharCode(S.Code.c_str());
   ok = SF->SetLoc(S.Loc) && ok;
   SF->DelAllHaracter();
@@ -75,23 +75,23 @@ bool ApplySnapshot(ISFFile* SF, UnDoRec& S) {
 
 // The deleted object of step S comes back with the step's geometry and
 // becomes the active object of its map.
-bool RestoreFrom(ISFFile* SF, UnDoRec& S) {
+[[nodiscard]] bool RestoreFrom(ISFFile* SF, UnDoRec& S) {
   if (S.Nzap <= 0 || Live(SF, S.Nzap)) return false;
   if (!SF->GetNewFormat() || !SF->RestoreNumbObject(S.Nzap) || !SF->GetNumbObject(S.Nzap)) return false;
-  WriteSnapshotMetric(SF, S);
+  const bool ok = WriteSnapshotMetric(SF, S);
   Project.ActiveMap = S.Nmap;
   Project.ActiveObject = S.Nzap;
-  return true;
+  return ok;
 }
 
-bool DeleteLive(ISFFile* SF, int32_t NZap) { return Live(SF, NZap) && SF->DelNumbObject(NZap); }
+[[nodiscard]] bool DeleteLive(ISFFile* SF, int32_t NZap) { return Live(SF, NZap) && SF->DelNumbObject(NZap); }
 
 // Kind 4: the live records Del are deleted and the deleted records Res
 // restored. Every record is checked before the map is touched, so that a
 // refused step loses nothing; the restoring goes first, so that a write
 // failing half way leaves an object too many rather than one too few.
 template <size_t ND, size_t NR>
-bool Replace(ISFFile* SF, const int32_t (&Del)[ND], const int32_t (&Res)[NR]) {
+[[nodiscard]] bool Replace(ISFFile* SF, const int32_t (&Del)[ND], const int32_t (&Res)[NR]) {
   for (int32_t d : Del)
     if (!Live(SF, d)) return false;
   const int32_t count = RecordCount(SF);  // a live record was just read

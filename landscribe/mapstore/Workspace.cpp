@@ -85,7 +85,7 @@ std::string ComposeWorkspace() {
 std::string WorkspaceFileName() { return IniDir + "\\" + ExeName + ".ini"; }
 
 namespace {
-bool RemoveWorkspaceFile() {
+[[nodiscard]] bool RemoveWorkspaceFile() {
   const std::string name = WorkspaceFileName();
   return !sys::PathExists(name) || sys::DeleteFile(name);
 }
@@ -100,7 +100,7 @@ bool DeleteWorkspaceFile() {
 bool SaveWorkspace() {
   bool created = false;
   try {
-    RemoveWorkspaceFile();
+    (void)RemoveWorkspaceFile();  // one that stays makes the create below fail
     if (Project.Count <= 0) return false;
     const std::string bytes = ComposeWorkspace();
     sys::File f;
@@ -112,7 +112,7 @@ bool SaveWorkspace() {
     const bool ok = f.WriteAt(0, bytes.data(), bytes.size()) && f.Flush();
     f.Close();
     if (!ok) {
-      RemoveWorkspaceFile();
+      (void)RemoveWorkspaceFile();  // the save has failed either way
       return false;
     }
     return true;
@@ -121,7 +121,7 @@ bool SaveWorkspace() {
     // the maps.
     if (created) {
       try {
-        RemoveWorkspaceFile();
+        (void)RemoveWorkspaceFile();  // the save has failed either way
       } catch (...) {
       }
     }

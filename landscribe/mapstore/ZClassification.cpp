@@ -121,7 +121,8 @@ TZItem* TZCollectionBase::ItemAt(int32_t Pos) const {
 TZItem* TZCollectionBase::FindItem(const std::string& Id) {
   if (FDirty) {
     ClearSI(FIdx);
-    for (size_t i = 0; i < FItems.size(); ++i) InsertSI(FIdx, FItems[i]->FId.c_str(), int32_t(i));
+    for (size_t i = 0; i < FItems.size(); ++i)
+      (void)InsertSI(FIdx, FItems[i]->FId.c_str(), int32_t(i));  // a repeated id finds its first item
     FDirty = false;
   }
   int32_t pos = -1;

@@ -91,7 +91,7 @@ void TReadConsoleThrd::Execute() {
   FProcess->ClosePipe();
   // Output that can no longer be read has no use: the child goes too.
   if (failed) FProcess->Stop();
-  FProcess->Wait();
+  (void)FProcess->Wait();  // the runner tells ended or terminated, not the child's own code
   if (FTerminated) {
     FReturnValue = kTerminated;
   } else {

@@ -44,15 +44,15 @@ class TReadConsoleThrd {
   // GUI thread: asks the reader to end and stops the child's process group,
   // so that a child that writes nothing more cannot keep the reader waiting.
   void RequestStop();
-  bool StopRequested() const { return FTerminated; }
+  [[nodiscard]] bool StopRequested() const { return FTerminated; }
   // The thread function has returned, or the reader was stopped unstarted.
-  bool Finished() const { return FFinished; }
+  [[nodiscard]] bool Finished() const { return FFinished; }
   int32_t ReturnValue() const { return FReturnValue; }
   // GUI thread: one of its hand-overs is running below the caller, so the
   // GUI thread must not wait for it.
-  bool InDelivery() const { return FInDelivery > 0; }
+  [[nodiscard]] bool InDelivery() const { return FInDelivery > 0; }
   // GUI thread: the end of the run has been handed to the runner.
-  bool EndDelivered() const { return FEndDelivered; }
+  [[nodiscard]] bool EndDelivered() const { return FEndDelivered; }
   void Join();
 
  private:
@@ -95,7 +95,7 @@ class TZConsoleRunner {
   ui::Notify OnTerminatedEvent;  // Terminate stopped a run
 
   // A reader exists and has not finished.
-  bool Running() const;
+  [[nodiscard]] bool Running() const;
   const std::vector<std::string>& Strings() const { return FStrings; }
   // The line being delivered, Windows-1251.
   const std::string& LastData() const { return FLastData; }
@@ -103,7 +103,7 @@ class TZConsoleRunner {
   // Stops a previous run, then starts CommandLine and returns at once. False
   // when the program could not start (no event then, Running stays false):
   // StartError gives the reason (ENOENT: no such program).
-  bool Execute();
+  [[nodiscard]] bool Execute();
   int StartError() const { return FStartError; }
   // Stops the current run, if any (OnTerminatedEvent), and frees its reader.
   void Terminate();
@@ -116,7 +116,7 @@ class TZConsoleRunner {
  private:
   // Delivers one whole line; false when the run was stopped or replaced
   // meanwhile, so that nothing more of it may be delivered.
-  bool DeliverLine(const TReadConsoleThrd* Run);
+  [[nodiscard]] bool DeliverLine(const TReadConsoleThrd* Run);
   void FreeEndedReaders(bool WaitAll);
 
   std::unique_ptr<TReadConsoleThrd> FThread;

@@ -153,7 +153,8 @@ void RemoveMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands) {
     if (a[i].X != -1) a[k++] = a[i];
   for (int32_t i = n; i > k; --i) List->DelVal(i);
   ClearII64(Index);
-  for (int32_t i = 1; i <= List->Count(); ++i) InsertII64(Index, SelPairKey(List->GetVal(i)), i);
+  // Pairs are unique in the list, and the index was cleared above.
+  for (int32_t i = 1; i <= List->Count(); ++i) (void)InsertII64(Index, SelPairKey(List->GetVal(i)), i);
 }
 
 bool AskLoss(const TIntIntCont* List) {
@@ -255,7 +256,7 @@ void RebuildHoleOwnerIndex() {
     UnpackMapZap(SelHoles->GetVal(i), rec, map, contour);
     const TPoint owner{rec, map};
     if (i > 1 && owner.X == prev.X && owner.Y == prev.Y) continue;
-    InsertII64(SelHoleObjectsIndex, SelPairKey(owner), 0);
+    (void)InsertII64(SelHoleObjectsIndex, SelPairKey(owner), 0);  // an owner already there stays
     prev = owner;
   }
 }

@@ -45,7 +45,7 @@ void TTraceObj::FillIndex() const {
   // The bit set lets a pixel into the log once, so every key is new here.
   for (size_t i = 0; i < fLogCount; ++i) {
     const TLogBlock& b = *fLog[i / kLogBlock];
-    InsertII64(fIndexXY, b.Key[i % kLogBlock], b.Ind[i % kLogBlock]);
+    (void)InsertII64(fIndexXY, b.Key[i % kLogBlock], b.Ind[i % kLogBlock]);  // new, as said above
   }
   // The first block stays for the marks to come: a chain asked often for
   // its index does not take and free a block each time.

@@ -150,7 +150,8 @@ bool TRastrFile::NewRastr(const std::string& FileName, uint8_t BytePerPixel, boo
     return false;
   }
   try {
-    if (sys::FileExists(FileName)) sys::DeleteFile(FileName);
+    if (sys::FileExists(FileName))
+      (void)sys::DeleteFile(FileName);  // one that stays is emptied by the create below, or fails it
     MSStrRastr = std::make_unique<TMappedStream64>(FileName, sys::fmCreate, kNewViewMb);
   } catch (const sys::EStreamError&) {
     Reset();

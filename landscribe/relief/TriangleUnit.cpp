@@ -251,7 +251,7 @@ void TTriangle::SyncIndex() {
   if (fIndexFrom <= 0) return;
   for (int32_t e = fIndexFrom; e <= SpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
+    if (E.N1 > 0 && E.N2 > 0) (void)InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);  // a twin keeps the first
   }
   fIndexFrom = 0;
 }
@@ -308,7 +308,7 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
     if (fIndexFrom == 0) fIndexFrom = n;
   } else if (!fWork) {
     SyncIndex();
-    InsertII64(IndexEdge64, key, n);
+    (void)InsertII64(IndexEdge64, key, n);  // a twin keeps the first
   } else {
     // Into the lists around both ends; the int64 index gets it when the
     // run ends.

@@ -234,8 +234,9 @@ bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full) {
   }
   TPolyMetric area;
   TPointDouble p1{}, p2{};
-  TransPointAfBack(Project.KoefGaussScr, l, t, p1.X, p1.Y);
-  TransPointAfBack(Project.KoefGaussScr, r, b, p2.X, p2.Y);
+  if (!TransPointAfBack(Project.KoefGaussScr, l, t, p1.X, p1.Y) ||
+      !TransPointAfBack(Project.KoefGaussScr, r, b, p2.X, p2.Y))
+    return false;
   area.AddSubObj(&p1, 1);
   area.AddPointToLastSubObj(p2);
   return CaptureObjects(area, click, Mode, Holes, Full);

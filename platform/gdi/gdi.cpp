@@ -472,7 +472,7 @@ struct Canvas::Impl {
 
   // Takes out the path EndPath closed, leaving none; false when there is
   // none to take.
-  bool TakeClosedPath(QPainterPath& out) {
+  [[nodiscard]] bool TakeClosedPath(QPainterPath& out) {
     if (!pathClosed) return false;
     pathClosed = false;
     out = std::move(path);

@@ -266,7 +266,7 @@ bool ReplaceWholeFile(std::string_view path, std::string_view data) {
     f.Close();
   }
   ok = ok && MoveFile(tmp, path, true);
-  if (!ok) DeleteFile(tmp);
+  if (!ok) (void)DeleteFile(tmp);  // the replace has failed either way
   return ok;
 }
 

@@ -22,7 +22,7 @@ bool Fail() {
   return false;
 }
 
-bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+[[nodiscard]] bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
 // Finds a directory entry equal to name ignoring case (Windows-1251 folding of
 // the UTF-8 names); empty when none.

@@ -64,7 +64,7 @@ std::vector<std::string> SplitCommandLine(std::string_view cmd) {
 
 namespace {
 
-bool IsExecutable(const std::string& sys_path) {
+[[nodiscard]] bool IsExecutable(const std::string& sys_path) {
   struct stat st;
   return ::stat(sys_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(sys_path.c_str(), X_OK) == 0;
 }
@@ -117,7 +117,7 @@ namespace {
 
 // The argument vector handed to exec: the program as found, the rest as
 // UTF-8. False with err set when there is no program to run.
-bool ExecArgs(const std::vector<std::string>& argv, std::vector<std::string>& args, int& err) {
+[[nodiscard]] bool ExecArgs(const std::vector<std::string>& argv, std::vector<std::string>& args, int& err) {
   std::string prog = argv.empty() ? std::string() : FindProgram(argv[0]);
   if (prog.empty()) {
     err = ENOENT;
@@ -226,7 +226,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
     Stop();
-    Wait();
+    (void)Wait();  // stopped: its exit code matters to no one
   }
   CloseFd(out_);
   CloseFd(wake_);

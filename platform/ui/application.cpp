@@ -39,7 +39,7 @@ Application* g_app = nullptr;
 // takes it over for the thread that makes it.
 std::thread::id g_guiThread = std::this_thread::get_id();
 
-bool OnGuiThread() { return std::this_thread::get_id() == g_guiThread; }
+[[nodiscard]] bool OnGuiThread() { return std::this_thread::get_id() == g_guiThread; }
 
 // A call a worker thread waits on (SendCall).
 struct SentCall {

@@ -278,7 +278,7 @@ PreviewedKey* FindPreviewed(const QKeyEvent* e, const Form* f) {
   return nullptr;
 }
 
-bool Previewed(const QKeyEvent* e, const Form* f) { return FindPreviewed(e, f) != nullptr; }
+[[nodiscard]] bool Previewed(const QKeyEvent* e, const Form* f) { return FindPreviewed(e, f) != nullptr; }
 
 void RememberPreviewed(const QKeyEvent* e, const Form* f) {
   g_previewed[g_previewedNext] = {e, e->type(), e->timestamp(), e->key(), f};
@@ -286,7 +286,7 @@ void RememberPreviewed(const QKeyEvent* e, const Form* f) {
 }
 
 // True once for a previewed event when it reaches its form, which forgets it.
-bool TakePreviewed(const QKeyEvent* e, const Form* f) {
+[[nodiscard]] bool TakePreviewed(const QKeyEvent* e, const Form* f) {
   PreviewedKey* p = FindPreviewed(e, f);
   if (p != nullptr) *p = {};
   return p != nullptr;
@@ -355,7 +355,7 @@ class FormWidget : public QWidget {
 class KeyPreviewFilter : public QObject {
  public:
   explicit KeyPreviewFilter(Form* f) : form_(f) {}
-  bool eventFilter(QObject* obj, QEvent* ev) override {
+  [[nodiscard]] bool eventFilter(QObject* obj, QEvent* ev) override {
     if ((ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease) && form_->KeyPreview) {
       auto* w = qobject_cast<QWidget*>(obj);
       if (w && w != form_->Native() && w->window() == form_->Native() &&
@@ -1162,7 +1162,7 @@ class ListViewModel : public QAbstractTableModel {
     }
     return QVariant();
   }
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+  [[nodiscard]] bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (owner_ == nullptr || role != Qt::CheckStateRole || !index.isValid()) return false;
     owner_->RowChecked(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index);
@@ -1212,7 +1212,7 @@ QTreeView* TV(void* w) { return static_cast<QTreeView*>(w); }
 class ListKeyFilter : public QObject {
  public:
   explicit ListKeyFilter(ListView* owner) : owner_(owner) {}
-  bool eventFilter(QObject*, QEvent* ev) override {
+  [[nodiscard]] bool eventFilter(QObject*, QEvent* ev) override {
     if (ev->type() != QEvent::KeyPress || !owner_->OnKeyDown) return false;
     auto* e = static_cast<QKeyEvent*>(ev);
     uint16_t vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
@@ -1715,7 +1715,8 @@ class PaintWidget : public QWidget {
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
-    if (owner_) owner_->ScreenImage().SetSize(std::max(1, width()), std::max(1, height()));
+    // Short of memory the image stays empty and the box blank.
+    if (owner_) (void)owner_->ScreenImage().SetSize(std::max(1, width()), std::max(1, height()));
     setProperty("lsNeedPaint", true);
   }
   static MouseButton Btn(Qt::MouseButton b) {
@@ -1774,7 +1775,7 @@ struct PaintBox::Impl {
 PaintBox::PaintBox(WinControl* parent) : Control(parent), impl_(std::make_unique<Impl>()) {
   auto* w = new PaintWidget(this);
   w->resize(105, 105);
-  impl_->screen.SetSize(105, 105);
+  (void)impl_->screen.SetSize(105, 105);  // short of memory the box stays blank
   impl_->screen.canvas().onChange = [w] {
     if (!w->inPaint) w->update();
   };
@@ -1788,7 +1789,7 @@ gdi::Canvas& PaintBox::Canvas() { return impl_->screen.canvas(); }
 gdi::Bitmap& PaintBox::ScreenImage() { return impl_->screen; }
 void PaintBox::PaintNow() {
   if (impl_->screen.Width() != Width() || impl_->screen.Height() != Height())
-    impl_->screen.SetSize(std::max(1, Width()), std::max(1, Height()));
+    (void)impl_->screen.SetSize(std::max(1, Width()), std::max(1, Height()));  // short of memory: blank
   if (OnPaint) OnPaint();
 }
 

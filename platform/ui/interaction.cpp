@@ -33,7 +33,7 @@ int DefaultAnswer(MsgButtons b) { return ButtonResults(b).front(); }
 // CI) a toolkit dialog would wait for ever, so questions are recorded then
 // just as without an application. The program's own forms still run their
 // modal loops there, since its code can end them.
-bool PersonCanBeAsked() {
+[[nodiscard]] bool PersonCanBeAsked() {
   if (!ApplicationRunning()) return false;
   QString p = QGuiApplication::platformName();
   return p != "offscreen" && p != "minimal";

@@ -114,7 +114,7 @@ TQtKey QtKeyOf(uint16_t Vk, Shift State) {
   return k;
 }
 
-bool SendKeyEvent(Control& Target, QEvent::Type Type, uint16_t Vk, Shift State) {
+[[nodiscard]] bool SendKeyEvent(Control& Target, QEvent::Type Type, uint16_t Vk, Shift State) {
   const TQtKey k = QtKeyOf(Vk, State);
   if (k.Key == Qt::Key_unknown || !Target.Native()) return false;
   Qt::KeyboardModifiers m = ModifiersOf(State);

@@ -152,7 +152,8 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
 // over: at the first control word too near the block's end, at the first
 // item too near the output's end, or at a control word of 0 (literals
 // without end). False when a match reaches before the output's start.
-bool DecodeFar(const uint8_t*& ip, const uint8_t* iend, uint8_t* out, size_t n, size_t& op, uint32_t& control) {
+[[nodiscard]] bool DecodeFar(const uint8_t*& ip, const uint8_t* iend, uint8_t* out, size_t n, size_t& op,
+                             uint32_t& control) {
   if (n < kMaxMatch + kCopyOvershoot || size_t(iend - ip) < kGroupInput) return true;
   const uint8_t* const ipLimit = iend - kGroupInput;
   uint8_t* const dLimit = out + (n - kMaxMatch - kCopyOvershoot);

@@ -20,7 +20,7 @@ constexpr int32_t kDemViewMb = 256;
 
 // A raster position held as a whole cell index, or false when it is not
 // finite or lies beyond what 32 bits address.
-bool CellIndex(double v, int64_t& out) {
+[[nodiscard]] bool CellIndex(double v, int64_t& out) {
   if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return false;
   out = int64_t(v);
   return true;
@@ -42,7 +42,8 @@ double Bilinear(const int16_t cells[4], double fx, double fy) {
 
 // The raster position of a map point, with its cell (floored) checked to
 // lie near enough to the image that a 2 x 2 block there may touch it.
-bool BlockAt(ITransformedRaster* dem, double x, double y, int64_t& c, int64_t& r, double& fx, double& fy) {
+[[nodiscard]] bool BlockAt(ITransformedRaster* dem, double x, double y, int64_t& c, int64_t& r, double& fx,
+                           double& fy) {
   VERTEX p{x, y}, q;
   if (!dem->XY2ColRow(&q, &p, 1)) return false;
   const double fc = std::floor(q.x), fr = std::floor(q.y);
@@ -131,7 +132,7 @@ GK_ALIAS(WrappedDemHeight)
 namespace {
 
 // The cell nearest to a map point; false when it cannot be addressed.
-bool NearestCell(ITransformedRaster* raster, double x, double y, int32_t& col, int32_t& row) {
+[[nodiscard]] bool NearestCell(ITransformedRaster* raster, double x, double y, int32_t& col, int32_t& row) {
   VERTEX p{x, y}, q;
   if (!raster || !raster->XY2ColRow(&q, &p, 1)) return false;
   int64_t c, r;
@@ -202,7 +203,7 @@ GK_ALIAS(GetRasterTransform)
 
 namespace {
 
-bool AllFinite(const VERTEX* v, int n) {
+[[nodiscard]] bool AllFinite(const VERTEX* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) return false;
   return true;
@@ -332,7 +333,7 @@ GK_ALIAS(RasterizeTriangleBoundedMod)
 
 namespace {
 
-bool SameCell(const unsigned char* a, const unsigned char* b, int32_t size) {
+[[nodiscard]] bool SameCell(const unsigned char* a, const unsigned char* b, int32_t size) {
   if (size == 2) {
     int16_t x, y;
     std::memcpy(&x, a, 2);

@@ -52,7 +52,7 @@ GK_API bool CreateRaster(const char* path, int32_t width, int32_t height, int32_
   if (!f.Open(full, sys::File::kCreateNew)) return false;
   if (!f.SetSize(size)) {
     f.Close();
-    sys::DeleteFile(full);
+    (void)sys::DeleteFile(full);  // the creation has failed either way
     return false;
   }
   const bool written = f.WriteAt(0, &h, sizeof h);
@@ -93,7 +93,7 @@ GK_API int32_t WriteRasterHead(const char* path, const void* head, int32_t len) 
   std::memcpy(now.data() + (kCallerPart - kHeadSizeAt), static_cast<const char*>(head) + kCallerPart,
               size_t(len - kCallerPart));
   if (!f.WriteAt(kHeadSizeAt, now.data(), now.size())) {
-    f.WriteAt(kHeadSizeAt, old.data(), old.size());
+    (void)f.WriteAt(kHeadSizeAt, old.data(), old.size());  // put back as far as the system lets
     return 0;
   }
   return len;

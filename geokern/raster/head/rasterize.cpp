@@ -25,7 +25,7 @@ constexpr double kMaxSteps = 1125899906842624.0;  // 2^50
 // the conversion of the sample point and the rounding decide alone.
 constexpr double kClipMargin = 2;
 
-bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+[[nodiscard]] bool Finite(const VERTEX& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // A value as 16 bits: its integer part (already truncated or rounded by the
 // caller) reduced modulo 2^16; NaN and values beyond int64 give 0.
@@ -77,7 +77,7 @@ class THeightWriter {
 
 // The part [t0, t1] of [0, 1] where a + t (b - a) lies in [lo, hi]; false
 // when there is none.
-bool ClipAxis(double a, double b, double lo, double hi, double& t0, double& t1) {
+[[nodiscard]] bool ClipAxis(double a, double b, double lo, double hi, double& t0, double& t1) {
   const double d = b - a;
   if (d == 0) return a >= lo && a <= hi;
   double ta = (lo - a) / d, tb = (hi - a) / d;

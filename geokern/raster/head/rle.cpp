@@ -17,7 +17,7 @@ constexpr int64_t kCountBytes = 2;
 // were made; a run that would pass dstLen stops it as a failure, and so does
 // a run cut off by the end of the source while bytes are still missing.
 template <int32_t kCell>
-bool ExpandRuns(uint8_t* out, int64_t dstLen, const uint8_t* in, int64_t srcLen, int32_t cellSize) {
+[[nodiscard]] bool ExpandRuns(uint8_t* out, int64_t dstLen, const uint8_t* in, int64_t srcLen, int32_t cellSize) {
   const int64_t cell = kCell ? kCell : cellSize;
   const int64_t runBytes = kCountBytes + cell;
   const uint8_t* const end = in + srcLen / runBytes * runBytes;

@@ -31,7 +31,7 @@ constexpr int32_t kRampHeights = 256, kRampSpan = 384;
 using Counts = std::vector<int64_t>;  // by the height read as unsigned
 
 // Heights below 9998 give the range, 9998 counts as 0; false when none does.
-bool Range(const SHORTHISTORECORD* records, size_t n, int16_t& lo, int16_t& hi) {
+[[nodiscard]] bool Range(const SHORTHISTORECORD* records, size_t n, int16_t& lo, int16_t& hi) {
   bool any = false;
   lo = hi = kUndefined;
   for (size_t k = 0; k < n; ++k) {
@@ -53,7 +53,7 @@ std::vector<SHORTHISTORECORD> RecordsOf(const Counts& counts) {
   return records;
 }
 
-bool WriteFile(const char* path, const std::vector<SHORTHISTORECORD>& records) {
+[[nodiscard]] bool WriteFile(const char* path, const std::vector<SHORTHISTORECORD>& records) {
   const int64_t size = kFileHead + kRecordBytes * int64_t(records.size());
   std::string bytes("_hstgrmm");
   bytes.append(reinterpret_cast<const char*>(&size), 8);
@@ -68,20 +68,20 @@ bool WriteFile(const char* path, const std::vector<SHORTHISTORECORD>& records) {
 
 class TDemHistogramm final : public support::TApiObject<IDemHistogramm> {
  public:
-  bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
-                     int32_t scale) override;
-  bool BuildFromValues(const int16_t* values, int32_t count) override;
+  [[nodiscard]] bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol,
+                                   int32_t rasterRow, int32_t scale) override;
+  [[nodiscard]] bool BuildFromValues(const int16_t* values, int32_t count) override;
   int16_t GetMin() override { return min_; }
   int16_t GetMax() override { return max_; }
   const SHORTHISTORECORD* GetRecords() override { return records_.empty() ? nullptr : records_.data(); }
   int32_t GetRecordCount() override { return int32_t(records_.size()); }
-  bool Save(const char* path) override;
-  bool Load(const char* path) override;
+  [[nodiscard]] bool Save(const char* path) override;
+  [[nodiscard]] bool Load(const char* path) override;
   void Destroy() override { delete this; }
 
  private:
   ~TDemHistogramm() = default;
-  bool FromCounts(const Counts& counts) {
+  [[nodiscard]] bool FromCounts(const Counts& counts) {
     records_ = RecordsOf(counts);
     return Range(records_.data(), records_.size(), min_, max_);
   }
@@ -167,7 +167,8 @@ bool TDemHistogramm::Load(const char* path) {
       at += chunk;
     }
     records_ = std::move(records);
-    Range(records_.data(), records_.size(), min_, max_);
+    // A histogram without heights loads with its range undefined.
+    (void)Range(records_.data(), records_.size(), min_, max_);
     return true;
   } catch (...) {
     Clear();
@@ -196,8 +197,8 @@ class TDemPalette final : public IPalette {
   }
   int32_t ToRgb(void* dest, const void* src, int32_t srcSize, int32_t srcCount) override;
   int32_t Size() override { return kHeights; }
-  bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
-  bool GetValue(PALETTERGB* rgb, int32_t pos) override;
+  [[nodiscard]] bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
+  [[nodiscard]] bool GetValue(PALETTERGB* rgb, int32_t pos) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
   void Put(int32_t height, uint8_t r, uint8_t g, uint8_t b) {

@@ -94,7 +94,7 @@ IPaletteEx* Load(const char* path) {
   }
 }
 
-bool WritePaletteFile(const char* path, const PALETTERGB* rgb, int32_t n) {
+[[nodiscard]] bool WritePaletteFile(const char* path, const PALETTERGB* rgb, int32_t n) {
   if (!path || n < 0 || n > TPalette::kMaxEntries || (n > 0 && !rgb)) return false;
   const int64_t count = n, size = kPaletteHead + 3 * count;
   std::string bytes("palette_");

@@ -75,7 +75,7 @@ TTaRaster::TTaRaster(const std::string& path, bool readOnly) : path_(path), read
 }
 
 TTaRaster::~TTaRaster() {
-  if (changed_) FlushTile();
+  if (changed_) (void)FlushTile();  // released: no caller is left to tell
 }
 
 int32_t TTaRaster::Release() {
@@ -150,8 +150,8 @@ namespace {
 // The mosaic tiles a pixel rectangle touches, column of tiles by column,
 // with the part of the rectangle inside each.
 template <class Visit>
-bool WalkBlock(int32_t left, int32_t top, int32_t width, int32_t height, int64_t W, int64_t H, int64_t fw, int64_t fh,
-               Visit visit) {
+[[nodiscard]] bool WalkBlock(int32_t left, int32_t top, int32_t width, int32_t height, int64_t W, int64_t H, int64_t fw,
+                             int64_t fh, Visit visit) {
   const int64_t l = left, t = top, r = int64_t(left) + width, b = int64_t(top) + height;
   if (l >= W || t >= H || r < 0 || b < 0 || width < 0 || height < 0) return false;
   bool visited = false;

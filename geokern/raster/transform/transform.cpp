@@ -34,7 +34,9 @@ TCentred Means(const base::VERTEX* to, const base::VERTEX* from, int32_t n) {
   return m;
 }
 
-bool Args(const base::VERTEX* dst, const base::VERTEX* src, int32_t count) { return count <= 0 || (dst && src); }
+[[nodiscard]] bool Args(const base::VERTEX* dst, const base::VERTEX* src, int32_t count) {
+  return count <= 0 || (dst && src);
+}
 
 }  // namespace
 
@@ -165,7 +167,8 @@ ITransform* Fitted(const base::VERTEX* to, const base::VERTEX* from, int32_t cou
 
 // The pairs of the first ten rows of a table of map X, map Y, column, row
 // (map Y, map X with `geographic`); false for a table that is too small.
-bool CornerPairs(ICoords* coords, bool geographic, std::vector<base::VERTEX>& to, std::vector<base::VERTEX>& from) {
+[[nodiscard]] bool CornerPairs(ICoords* coords, bool geographic, std::vector<base::VERTEX>& to,
+                               std::vector<base::VERTEX>& from) {
   if (!coords || coords->GetColumnCount() < 4 || coords->GetRowCount() < 3) return false;
   const int32_t n = std::min(coords->GetRowCount(), kMaxCornerRows);
   for (int32_t i = 0; i < n; ++i) {

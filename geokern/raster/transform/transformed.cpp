@@ -18,7 +18,7 @@ IRaster* OpenReferenced(const std::string& path, bool readOnly, int32_t viewSize
 
 TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic, int32_t viewSizeMb)
     : raster_(OpenReferenced(path, readOnly, viewSizeMb)), path_(path), geographic_(geographic) {
-  Reload();
+  (void)Reload();  // without a georeference IsReady says so
 }
 
 int32_t TTransformedRaster::Release() {

@@ -82,8 +82,8 @@ class TRasterView final : public support::TApiObject<IRasterView> {
                  int32_t rasterRow, int32_t scale, IPalette* palette, uint32_t rasterOp) override {
     return Prepare(dc, width, height, rasterCol, rasterRow, scale) && Draw(dc, col, row, palette, rasterOp);
   }
-  bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
-               int32_t scale) override;
+  [[nodiscard]] bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+                             int32_t scale) override;
   void* Buffer() override { return buffer_->Size() ? buffer_->Data() : nullptr; }
   int32_t BufferSize() override { return int32_t(buffer_->Size()); }
   int32_t CellSize() override { return cell_size_; }
@@ -91,8 +91,8 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   int32_t Width() override { return levels_.empty() ? 0 : levels_[0]->GetImageWidth(); }
   int32_t Height() override { return levels_.empty() ? 0 : levels_[0]->GetImageHeight(); }
   void Destroy() override { delete this; }
-  bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
-                      double scale) override {
+  [[nodiscard]] bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol,
+                                    int32_t rasterRow, double scale) override {
     return Prepare(dc, width, height, rasterCol, rasterRow, int32_t(std::floor(scale + 0.5)));
   }
 
@@ -110,7 +110,7 @@ class TRasterView final : public support::TApiObject<IRasterView> {
   void AddLevel(const TLevel& l, int32_t reduction);
   // Nothing prepared; the bitmap is kept aside for a window of its size.
   void Clear() {
-    buffer_->Resize(0);
+    (void)buffer_->Resize(0);  // a size of 0 needs no memory
     if (dib_) old_dib_ = std::move(dib_);
   }
   void MakeDib(gdi::Canvas* dc, int32_t width, int32_t height);
@@ -159,7 +159,7 @@ TRasterView::TRasterView(const std::string& path) {
     old_dib_ = std::move(spare.dib);
   }
   if (buffer_)
-    buffer_->Resize(0);  // its memory, not its cells
+    (void)buffer_->Resize(0);  // its memory, not its cells; a size of 0 needs no memory
   else
     buffer_ = std::make_unique<support::TBuffer>();
   try {

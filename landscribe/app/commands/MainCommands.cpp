@@ -117,7 +117,7 @@ bool NewMapCommand() {
   if (!CloseAllMaps()) return false;
   ClearPaintBox();
   ClearBackBuffer();
-  DeleteWorkspaceFile();
+  (void)DeleteWorkspaceFile();  // one that stays only records the session before
   Project.Count = 0;
   const std::string name = WithExtension(dlg.FileName, ".sf");
   WorkMap->Close();
@@ -258,10 +258,14 @@ void CopyToBitmapCommand() {
   ui::SaveDialog local;
   ui::SaveDialog& dlg = SF_Form != nullptr ? SF_Form->SaveDialogBMP : local;
   dlg.Filter = "BMP-files|*.BMP";
-  if (dlg.Execute()) BackBuffer->SaveToFile(WithExtension(dlg.FileName, ".bmp"));
+  if (dlg.Execute()) {
+    const std::string name = WithExtension(dlg.FileName, ".bmp");
+    if (!BackBuffer->SaveToFile(name))
+      ui::MessageBox("Не могу записать файл " + name, std::string(), ui::MsgKind::Error);
+  }
   // Whatever the answer: the buffers of the paint box and the view before.
   ResizeViewBuffers(W, H);
-  BackBuffer->SetFormat(gdi::PixelFormat::pf24bit);
+  (void)BackBuffer->SetFormat(gdi::PixelFormat::pf24bit);  // short of memory the map stays blank
   RestorePrevView();
   RedrawMap();
 }
@@ -274,7 +278,7 @@ void AddSpisokToSelection(const TSpisok& Spisok) {
     Spisok.Get(i, el);
     const int64_t key = (int64_t(el.NumbMapInProject) << 32) + el.NumbZap;
     if (FindII64(SelObjectsIndex, key, &v)) continue;
-    InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);
+    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);  // new: FindII64 just missed it
     SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
   }
 }
@@ -391,16 +395,16 @@ void ShowUndoState() {
 
 void UndoCommand() {
   if (MapUnDo == nullptr) return;
-  // A refused step (its map closed, its record not as it left it) changes
-  // nothing; the buttons then still say what can be done.
-  MapUnDo->UnDoFunc(Project.ActiveMap);
+  // Nothing changed: no step left, or its map or records are no longer as
+  // it left them; there is nothing to redo then either.
+  if (!MapUnDo->UnDoFunc(Project.ActiveMap)) return;
   RedrawMap();
   ShowUndoState();
 }
 
 void RedoCommand() {
   if (MapUnDo == nullptr) return;
-  MapUnDo->ReDoFunc(Project.ActiveMap);
+  if (!MapUnDo->ReDoFunc(Project.ActiveMap)) return;  // nothing changed, as for undo
   RedrawMap();
   ShowUndoState();
 }
@@ -434,7 +438,7 @@ bool LoadClassification(TZClassification& Classif, const std::string& FileName) 
     return false;
   }
   MainClassifier = &Classif;
-  if (GraphStyles != nullptr) GraphStyles->LoadFromClassif(&Classif);
+  if (GraphStyles != nullptr) (void)GraphStyles->LoadFromClassif(&Classif);  // not null: never refused
   FillClassifyObjectsList(&Classif);
   RedrawMap();
   return true;

@@ -229,7 +229,7 @@ void UnionOrJoin(int32_t X, int32_t Y) {
   } else {
     if (PickFromList(X, Y, *ObjSpisok) != 1) return;
     ObjSpisok->Get(ChosenCandidate, a);
-    ObjSpisok->Delete(ChosenCandidate);
+    (void)ObjSpisok->Delete(ChosenCandidate);  // the chosen one is in the list: PickFromList gave it
     if (PickFromList(X + kSecondChoiceOffset, Y + kSecondChoiceOffset, *ObjSpisok) != 1) return;
     ObjSpisok->Get(ChosenCandidate, b);
     Project.ActiveMap = a.NumbMapInProject;

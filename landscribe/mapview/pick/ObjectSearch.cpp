@@ -320,7 +320,7 @@ bool FilterLinesInRect(TSpisok& Spisok, const TRect& Rect) {
       if (keep)
         ++lines;
       else
-        Spisok.Delete(i);
+        (void)Spisok.Delete(i);  // i is inside the list
     }
   }
   return lines > 1 || areas > 1;

@@ -124,7 +124,7 @@ std::string ResolveFontName(const std::string& Name) {
   if (cache != nullptr && FindSI(cache, Name.c_str(), &known)) return known == 1 ? Name : LabelFont;
   // Every face the program names maps to an installed one (the platform
   // substitutes metric-compatible fonts), so a name is taken as installed.
-  if (cache != nullptr) InsertSI(cache, Name.c_str(), 1);
+  if (cache != nullptr) (void)InsertSI(cache, Name.c_str(), 1);  // FindSI above did not find it
   return Name;
 }
 

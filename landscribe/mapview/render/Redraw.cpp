@@ -100,11 +100,13 @@ bool ResizeViewBuffers(int32_t W, int32_t H) {
   if (H < 0) H = 0;
   ViewWidth = W;
   ViewHeight = H;
-  if (BackBuffer != nullptr && !BackBuffer->SetSize(2 * W, 2 * H)) BackBuffer->SetSize(W, H);
+  // Short of memory for the margin, the buffer takes the window alone; short
+  // of that too it stays empty and the map is not drawn.
+  if (BackBuffer != nullptr && !BackBuffer->SetSize(2 * W, 2 * H)) (void)BackBuffer->SetSize(W, H);
   const int32_t bw = BackBuffer ? BackBuffer->Width() : W, bh = BackBuffer ? BackBuffer->Height() : H;
   BufOffsetX = (bw - W) / 2;
   BufOffsetY = (bh - H) / 2;
-  if (OverlayBitmap != nullptr) OverlayBitmap->SetSize(W, H);
+  if (OverlayBitmap != nullptr) (void)OverlayBitmap->SetSize(W, H);  // empty, it shows no line over the map
   return true;
 }
 
@@ -331,8 +333,9 @@ bool OverlayWithLine(TPolyPolyLineM& Line, const KoefAfType& Koef, int32_t Look,
   Line.DrawLine(c, Color, Width, Koef);
   if (Look == 2) Line.DrawAllVertexes(c, Koef);
   c.Flush();
-  l.Under.SetFormat(BackBuffer->Format());
-  l.Under.SetSize(ViewWidth, ViewHeight);
+  // Without the memory for the copy underneath, the overlay is drawn but
+  // not kept for the next time.
+  if (!l.Under.SetFormat(BackBuffer->Format()) || !l.Under.SetSize(ViewWidth, ViewHeight)) return true;
   l.Under.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
   l.Under.canvas().Flush();
   l.Layer = *OverlayBitmap;

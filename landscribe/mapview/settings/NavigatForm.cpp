@@ -50,7 +50,7 @@ void RenumberList(TIntIntCont* List, void* Index, bool Holes, int32_t A, int32_t
   for (const Entry& e : keys)
     if (e.Found) DeleteII64(Index, e.OldKey);
   for (const Entry& e : keys)
-    if (e.Found) InsertII64(Index, e.NewKey, e.Value);
+    if (e.Found) (void)InsertII64(Index, e.NewKey, e.Value);  // a new key already there keeps its entry
 }
 
 // The objects owning selected holes, keyed by their plain map number.
@@ -72,7 +72,8 @@ void RenumberHoleOwners(int32_t A, int32_t B) {
     values.push_back(v);
   }
   for (const auto& m : moves) DeleteII64(SelHoleObjectsIndex, m.first);
-  for (size_t i = 0; i < moves.size(); ++i) InsertII64(SelHoleObjectsIndex, moves[i].second, values[i]);
+  for (size_t i = 0; i < moves.size(); ++i)
+    (void)InsertII64(SelHoleObjectsIndex, moves[i].second, values[i]);  // a new key already there keeps its entry
 }
 
 void SwapNumber(int32_t& N, int32_t A, int32_t B) { N = SwappedMapNumber(N, A, B); }

@@ -475,7 +475,7 @@ void TToolsForm::ToolButtonUnionMapsClick() {
   if (Project.Count <= 1) return;
   ui::SaveDialog d;
   d.Filter = "SF|*.sf";
-  if (d.Execute()) UnionAllMaps(d.FileName);
+  if (d.Execute()) (void)UnionAllMaps(d.FileName);  // it shows its own errors; nothing follows here
 }
 
 void TToolsForm::ToolButtonCreateObjSpisClick() {

@@ -557,7 +557,7 @@ bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]) {
   int32_t m = FindMapAtPoint(Xc, Yc);
   double lx = 0, ly = 0;
   if (m > 0) {
-    TransPointAfBack(Project.ElProject[m].KoefLocScr, X, Y, lx, ly);
+    (void)TransPointAfBack(Project.ElProject[m].KoefLocScr, X, Y, lx, ly);  // a singular one leaves 0, 0
     Panels[0] = BaseName(Project.ElProject[m].FileName);
   }
   Panels[1] = "Kув.=" + Fixed(ZoomFactor, 5, 1);

@@ -182,7 +182,7 @@ bool TCDiv::LoadPal(IPalette* Pal) {
     if (!Pal->GetValue(&c, i)) continue;
     int64_t key = int64_t(c.r) | int64_t(c.g) << 8 | int64_t(c.b) << 16;
     int32_t existing = 0;
-    if (!FindII64(fPalIndex64, key, &existing)) InsertII64(fPalIndex64, key, i);
+    if (!FindII64(fPalIndex64, key, &existing)) (void)InsertII64(fPalIndex64, key, i);  // not there: FindII64 said so
   }
   return true;
 }

@@ -56,7 +56,7 @@ void PrefillUndefined(IRaster* R) {
 void DeletePyramidLevels(const std::string& Name) {
   for (const char* ext : {".raster0004", ".raster0016", ".raster0064", ".raster0256"}) {
     const std::string level = ChangeFileExt(Name, ext);
-    if (sys::FileExists(level)) sys::DeleteFile(level);
+    if (sys::FileExists(level)) (void)sys::DeleteFile(level);  // one that stays is at worst an older preview
   }
 }
 
@@ -208,7 +208,7 @@ bool WriteDemNodesByTriangles(TTriangle& Tin, const TDemGrid& Grid, IRaster* Ras
 bool WriteDemRaster(TTriangle& Tin, const TDemGrid& Grid, const std::string& Name) {
   const std::string tmpName = Name + ".part";
   ReleaseInterface(OutRaster);
-  if (sys::FileExists(tmpName)) sys::DeleteFile(tmpName);
+  if (sys::FileExists(tmpName)) (void)sys::DeleteFile(tmpName);  // one that stays fails CreateRaster below
   if (!CreateRaster(tmpName.c_str(), Grid.Cols, Grid.Rows, RasterTileSize, RasterTileSize, 2, 0)) return false;
   bool ok = false;
   {
@@ -219,7 +219,7 @@ bool WriteDemRaster(TTriangle& Tin, const TDemGrid& Grid, const std::string& Nam
     }
   }
   if (!ok || !sys::MoveFile(tmpName, Name, true)) {
-    sys::DeleteFile(tmpName);
+    (void)sys::DeleteFile(tmpName);  // the raster has failed either way
     return false;
   }
   return true;
@@ -315,8 +315,15 @@ void BuildDemFromMap() {
   HideProgress();
   if (!ok) return;
   DeletePyramidLevels(outName);
-  sys::WriteWholeFile(ChangeFileExt(mapName, ".corners"), DemCornersText(grid));
+  const std::string corners = ChangeFileExt(mapName, ".corners");
+  if (!sys::WriteWholeFile(corners, DemCornersText(grid))) {
+    Message("Не могу записать файл " + corners, ui::MsgKind::Error);
+    return;
+  }
   const std::string histo = ChangeFileExt(mapName, ".histogramm");
-  if (sys::FileExists(histo)) sys::DeleteFile(histo);
+  if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
+    Message("Не могу удалить файл " + histo, ui::MsgKind::Error);
+    return;
+  }
   Message(kDemDone + outName, ui::MsgKind::Information);
 }

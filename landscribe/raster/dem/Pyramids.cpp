@@ -85,7 +85,7 @@ void BuildPyramidHeld(const std::string& FileName) {
   for (; built < levels; ++built) {
     const std::string level = ChangeFileExt(FileName, kLevelExt[built]);
     if (!ReduceRasterIntHeld(from, level, 4, false)) {
-      if (sys::FileExists(level)) sys::DeleteFile(level);
+      if (sys::FileExists(level)) (void)sys::DeleteFile(level);  // removed below if it can be at all
       break;
     }
     from = level;
@@ -93,7 +93,7 @@ void BuildPyramidHeld(const std::string& FileName) {
   // Levels not built now would show an older picture.
   for (int32_t k = built; k < 4; ++k) {
     const std::string level = ChangeFileExt(FileName, kLevelExt[k]);
-    if (sys::FileExists(level)) sys::DeleteFile(level);
+    if (sys::FileExists(level)) (void)sys::DeleteFile(level);  // one that stays is at worst an older preview
   }
 }
 

@@ -66,7 +66,7 @@ bool ResizeToCommonResolution() {
     if (!PixelSize(e.FRaster, dX, dY)) continue;
     const std::string result = ChangeFileExt(e.FileName, "_resize.frm");
     if (result == e.FileName) continue;
-    sys::DeleteFile(ChangeFileExt(result, ".corners"));
+    (void)sys::DeleteFile(ChangeFileExt(result, ".corners"));  // absent as a rule: removed when there and it can be
     if (!ResizeRasterFloat(e.FileName, result, dX / minX, dY / minY)) continue;
     // The resize keeps the source's order of map values; a ".frm" result
     // wants the northing first.

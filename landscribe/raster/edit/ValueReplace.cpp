@@ -46,7 +46,7 @@ void DeleteEarlierResults(const std::string& Result) {
   const std::string stem = sys::UpperCp1251((dot == std::string::npos ? file : file.substr(0, dot)) + ".");
   for (const sys::DirEntry& e : sys::ListDirectory(dir)) {
     if (e.is_dir || sys::UpperCp1251(e.name).compare(0, stem.size(), stem) != 0) continue;
-    sys::DeleteFile(dir + "/" + e.name);
+    (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
   }
 }
 

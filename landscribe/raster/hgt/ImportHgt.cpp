@@ -137,7 +137,7 @@ bool DistributeTawsToDirs(const std::string& Folder, int32_t BlockLon, int32_t B
       continue;
     }
     const std::string sub = Joined(Folder, dir);
-    if (!sys::DirectoryExists(sub)) sys::CreateDir(sub);
+    if (!sys::DirectoryExists(sub)) (void)sys::CreateDir(sub);  // if not made, the move below fails and counts
     // A tile that could not be moved stays and is counted with the rest.
     if (!sys::MoveFile(file, Joined(sub, FileNameOnly(file)), true)) ++unplaced;
   }
@@ -163,21 +163,29 @@ void GatherTawsFromDirs(const std::string& Folder) {
   }
   SetProgressCaption("Перемещение файлов");
   const int32_t n = files.Count();
+  std::string firstFailed;
+  int32_t failed = 0;
   for (int32_t i = 0; i < n; ++i) {
     ui::ProcessMessages();
     SetProgressPos(int32_t(int64_t(i + 1) * 100 / n));
     SetProgressStatus(Counter(size_t(i + 1), size_t(n)));
     const std::string file = files.GetVal(i + 1);
-    sys::MoveFile(file, Joined(Folder, FileNameOnly(file)), true);
+    if (!sys::MoveFile(file, Joined(Folder, FileNameOnly(file)), true) && failed++ == 0) firstFailed = file;
   }
   TStringCont empty;
   ListEmptySubDirs(Folder, empty);
-  for (int32_t i = 1; i <= empty.Count(); ++i) sys::RemoveDir(empty.GetVal(i));
+  // A folder that stays is empty and harms nothing.
+  for (int32_t i = 1; i <= empty.Count(); ++i) (void)sys::RemoveDir(empty.GetVal(i));
   ResetProgress();
   HideProgress();
   ui::SetScreenCursor(ui::crDefault);
   files.Clear();
-  ui::MessageBox("Выполнено");
+  if (failed > 0)
+    ui::MessageBox("Не могу переместить файл " + firstFailed +
+                       (failed > 1 ? " и ещё " + std::to_string(failed - 1) : std::string()),
+                   std::string(), ui::MsgKind::Error);
+  else
+    ui::MessageBox("Выполнено");
 }
 
 void ImportHgt() {

@@ -36,9 +36,10 @@ std::string TempOutName(const std::string& Out) {
   return Out.substr(0, dot) + ".importing" + Out.substr(dot);
 }
 
+// After a failure: what cannot be removed is left, the failure told anyway.
 void RemoveOutput(const std::string& Name) {
-  sys::DeleteFile(Name);
-  sys::DeleteFile(CornersName(Name));
+  (void)sys::DeleteFile(Name);
+  (void)sys::DeleteFile(CornersName(Name));
 }
 
 void ErrorBox(const char* Text) {
@@ -115,7 +116,7 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
     if (jpeg.Open(FileName)) {
       written = WriteImageRaster(tmp, jpeg.Width(), jpeg.Height(), jpeg.BytesPP(),
                                  [&](int32_t, uint8_t* buf) { return jpeg.ReadRows(buf, 1); });
-      if (written != 0) sys::DeleteFile(tmp);
+      if (written != 0) (void)sys::DeleteFile(tmp);  // written anew by the way below
       if (written == 2) written = -1;
     }
   }
@@ -132,9 +133,13 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
       return false;
     }
     const std::string pal = reader.PaletteRgb();
-    if (!pal.empty())
-      SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(pal.data()),
-                     int32_t(pal.size() / 3));
+    const std::string palName = ChangeFileExt(FileName, ".palette");
+    if (!pal.empty() &&
+        !SavePaletteRgb(palName.c_str(), reinterpret_cast<const PALETTERGB*>(pal.data()), int32_t(pal.size() / 3))) {
+      HideProgress();
+      ui::MessageBox("Не могу записать файл " + palName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      return false;
+    }
     written = WriteImageRaster(tmp, reader.Width(), reader.Height(), bpp, [&](int32_t r, uint8_t* buf) {
       if (!reader.GetScanLine(r, buf)) return false;
       if (bpp == 3) SwapRgbLine(buf, reader.Width());
@@ -144,9 +149,9 @@ bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, b
   // The earlier output goes only now that the new one is whole; renamed over
   // it instead, the file system would write the new file out at once (its
   // guard for files replaced by a rename) and the import would wait for it.
-  if (written == 0 && sys::FileExists(out)) sys::DeleteFile(out);
+  if (written == 0 && sys::FileExists(out)) (void)sys::DeleteFile(out);  // the move below replaces it anyway
   if (written != 0 || !sys::MoveFile(tmp, out, true)) {
-    sys::DeleteFile(tmp);
+    (void)sys::DeleteFile(tmp);  // the import has failed either way
     ErrorBox(kCantCreateFile);
     return false;
   }

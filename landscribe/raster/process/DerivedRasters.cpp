@@ -69,7 +69,7 @@ class TDerivedJob {
                     int32_t CellSize) {
     Result = Name;
     ReleaseInterface(OutRaster);
-    if (sys::FileExists(Name)) sys::DeleteFile(Name);
+    if (sys::FileExists(Name)) (void)sys::DeleteFile(Name);  // one that stays fails CreateRaster below
     return CreateRaster(Name.c_str(), Width, Height, TileW, TileH, CellSize, 0);
   }
   bool OpenResult() {
@@ -146,7 +146,8 @@ void CopyRasterSideFiles(bool Corners, bool Histogramm, bool Palette, const std:
   for (const auto& s : sides) {
     if (!s.Copy) continue;
     const std::string from = ChangeFileExt(Source, s.Ext), to = ChangeFileExt(Result, s.Ext);
-    if (from != to && sys::FileExists(from)) sys::CopyFile(from, to, false);
+    if (from != to && sys::FileExists(from) && !sys::CopyFile(from, to, false))
+      ui::MessageBox("Не могу записать файл " + to, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
 }
 

@@ -76,7 +76,7 @@ void DeleteEarlierResults(const std::string& Result) {
   const size_t dot = file.rfind('.');
   const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
   for (const sys::DirEntry& e : sys::ListDirectory(dir, base + ".*"))
-    if (!e.is_dir) sys::DeleteFile(dir + "/" + e.name);
+    if (!e.is_dir) (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
 }
 
 std::string Fixed(const char* Format, double V) { return sys::FormatC(Format, V); }
@@ -310,7 +310,11 @@ bool MakeOrthophoto() {
     outHead.XResolution = S;
     outHead.YResolution = S;
     outHead.ResolutionUnit = 4;
-    WriteRasterHead(result.c_str(), &outHead, int32_t(sizeof outHead));
+    if (WriteRasterHead(result.c_str(), &outHead, int32_t(sizeof outHead)) == 0) {
+      DeleteEarlierResults(result);
+      OrthoError(kCantCreateFile);
+      return false;
+    }
   }
   // The corner cells, row 1 first: northing, easting, column, row from 0.
   std::string text;
@@ -322,7 +326,13 @@ bool MakeOrthophoto() {
       text += CornersLine(line, 4);
     }
   }
-  sys::WriteWholeFile(ChangeFileExt(name, "_tr.corners"), text);
+  const std::string trCorners = ChangeFileExt(name, "_tr.corners");
+  if (!sys::WriteWholeFile(trCorners, text)) {
+    ReleaseInterface(RasterCorners);
+    DeleteEarlierResults(result);
+    OrthoError(kCantCreateFile);
+    return false;
+  }
   ReleaseInterface(RasterCorners);
   return true;
 }

@@ -118,12 +118,18 @@ class TReprojectCommand {
 
     const std::string result = SideName(fName, fToGK ? "_GK" : "_BL", fFrame ? ".frm" : ".raster");
     if (!WriteCorners(table.Get(), ChangeFileExt(result, ".corners"))) return false;
-    if (sys::FileExists(result)) sys::DeleteFile(result);
+    if (sys::FileExists(result)) (void)sys::DeleteFile(result);  // one that stays fails CreateRaster below
     const std::string histo = ChangeFileExt(result, ".histogramm");
-    if (sys::FileExists(histo)) sys::DeleteFile(histo);
+    if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
+      ReprojectMessage(kCantCreateFile);
+      return false;
+    }
     const std::string pal = ChangeFileExt(fName, ".palette");
-    if (fIn->GetCellSize() == 1 && sys::FileExists(pal))
-      sys::CopyFile(pal, ChangeFileExt(result, ".palette"), false);
+    if (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
+        !sys::CopyFile(pal, ChangeFileExt(result, ".palette"), false)) {
+      ReprojectMessage(kCantCreateFile);
+      return false;
+    }
     if (!CreateRaster(result.c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
                       fIn->GetCellSize(), 0))
       return false;

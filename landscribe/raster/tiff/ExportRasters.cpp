@@ -364,9 +364,9 @@ bool ExportTiff(const std::string& FileName) {
   tiff.Close();
   HideProgress();
   raster.Reset();
-  if (ok) sys::DeleteFile(out);  // not renamed over: see ImportTiff
+  if (ok) (void)sys::DeleteFile(out);  // not renamed over: see ImportTiff; the move replaces one that stays
   if (!ok || !sys::MoveFile(tmp, out, true)) {
-    sys::DeleteFile(tmp);
+    (void)sys::DeleteFile(tmp);  // the export has failed either way
     ErrorBox(std::string(kCantSaveImage) + out);
     return false;
   }
@@ -396,7 +396,10 @@ bool ExportRasterImage(const std::string& FileName, int32_t Type) {
   if (sys::FileExists(out)) {
     if (ui::MessageBox(kOverwriteQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkNo) != ui::mrOk)
       return false;
-    sys::DeleteFile(out);
+    if (!sys::DeleteFile(out)) {
+      ErrorBox(std::string(kCantSaveImage) + out);
+      return false;
+    }
   }
   FreeImage_Initialise(FALSE);
   FIBITMAP* bmp = B == 2 ? FreeImage_AllocateT(Type == 0 ? FIT_INT16 : FIT_UINT16, W, H, 16)
@@ -436,7 +439,7 @@ bool ExportRasterImage(const std::string& FileName, int32_t Type) {
   ok = ok && FreeImage_Save(kFormat[Type], bmp, sys::ToSystemPath(out).c_str(), 0) != 0;
   FreeImage_Unload(bmp);
   if (!ok) {
-    sys::DeleteFile(out);
+    (void)sys::DeleteFile(out);  // the export has failed either way
     raster.Reset();
     ErrorBox(std::string(kCantSaveImage) + out);
     return false;

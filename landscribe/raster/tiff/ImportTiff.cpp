@@ -169,7 +169,7 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   TRastrFile writer;
   if (!writer.NewRastr(tmp, uint8_t(bpp), false, nullptr, h.LengthX, h.LengthY, fw, fh)) {
     writer.Close();
-    sys::DeleteFile(tmp);
+    (void)sys::DeleteFile(tmp);  // the import has failed either way
     tiff.Close();
     ErrorBox(kCantCreateFile);
     return false;
@@ -194,15 +194,18 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   // The earlier raster goes only now that the new one is complete; it is
   // deleted rather than renamed over, which would make the file system
   // write the new file out at once.
-  if (read && wrote) sys::DeleteFile(out);
+  if (read && wrote) (void)sys::DeleteFile(out);  // the move below replaces one that stays
   if (!read || !wrote || !sys::MoveFile(tmp, out, true)) {
-    sys::DeleteFile(tmp);
+    (void)sys::DeleteFile(tmp);  // the import has failed either way
     ErrorBox(wrote ? kTiffReadError : kCantCreateFile);
     return false;
   }
-  if (hdr.LengColorMap > 0 && !palette.empty())
-    SavePaletteRgb(ChangeFileExt(FileName, ".palette").c_str(), reinterpret_cast<const PALETTERGB*>(palette.data()),
-                   int32_t(palette.size()));
+  const std::string palName = ChangeFileExt(FileName, ".palette");
+  if (hdr.LengColorMap > 0 && !palette.empty() &&
+      !SavePaletteRgb(palName.c_str(), reinterpret_cast<const PALETTERGB*>(palette.data()), int32_t(palette.size()))) {
+    ErrorBox(("Не могу записать файл " + palName).c_str());
+    return false;
+  }
   if (!RemoveEarlierCorners(out)) return false;
   if (hdr.TiePoints.Count == 0) {
     TxtGeorefToCorners(FileName, Swap);

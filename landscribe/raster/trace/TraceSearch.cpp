@@ -354,7 +354,7 @@ bool ChooseForcedSide(int32_t Side, int32_t PrevX, int32_t PrevY, TPixelTrace& R
     if (!IsOpen(P, i)) continue;
     const TPointDouble n{double(P.X + P.dX[i]), double(P.Y + P.dY[i])};
     double turn = 0;
-    CalcAngleAtVertex(a, m, n, turn);
+    (void)CalcAngleAtVertex(a, m, n, turn);  // a point on m measures 0
     // Rows grow downwards, so a positive cross product is a left turn.
     const double cross = (m.X - a.X) * (n.Y - a.Y) - (m.Y - a.Y) * (n.X - a.X);
     if (cross > 0) turn = -turn;

@@ -840,17 +840,20 @@ void TRastrUtilsForm::CompareClick() {
   } else {
     if (action != 2 && ClearCopyCheck->Checked()) DeleteFilesInDir("*.*", copy);
     const char* verb[3] = {"Копирование ", "Перемещение ", "Удаление "};
+    std::string firstFailed;
+    int32_t failed = 0;
     for (int32_t i = 1; i <= k; ++i) {
       Status(verb[action] + Counter(i, k));
       const std::string f = found.GetVal(i);
       const std::string to = Joined(copy, LastPathElement(f));
-      if (action == 0)
-        sys::CopyFile(f, to, false);
-      else if (action == 1)
-        sys::MoveFile(f, to, true);
-      else
-        sys::DeleteFile(f);
+      const bool done = action == 0   ? sys::CopyFile(f, to, false)
+                        : action == 1 ? sys::MoveFile(f, to, true)
+                                      : sys::DeleteFile(f);
+      if (!done && failed++ == 0) firstFailed = f;
     }
+    if (failed > 0)
+      ErrorBox((action == 2 ? "Не могу удалить файл " : "Не могу записать файл ") + firstFailed +
+               (failed > 1 ? " и ещё " + std::to_string(failed - 1) : std::string()));
     if (action != 2 && CmpList->Checked()) {
       ShowProgress();
       const bool ok = BuildTawsList(copy, kTawsListName, CmpPyramid->Checked());

@@ -82,14 +82,16 @@ bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t Lon
   FilterTilesByBox(list, LatMin, LatMax, LonMin, LonMax);
   SetProgressCaption("Копирование файлов");
   const int32_t n = list.Count();
+  int32_t copied = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string f = list.GetVal(i);
-    sys::CopyFile(f, Joined(DestDir, LastPathElement(f)), false);
+    if (sys::CopyFile(f, Joined(DestDir, LastPathElement(f)), false)) ++copied;
     SetProgressPos(int32_t(std::lround(100.0 * i / n)));
     SetProgressStatus(std::to_string(i) + "/" + std::to_string(n));
   }
-  Count = n;
-  return true;
+  // The count is of the files actually copied, so that a refused copy shows.
+  Count = copied;
+  return copied == n;
 }
 
 namespace {

@@ -181,8 +181,9 @@ void TMyRastrForm::FormResize() {
   Realign();
   int w = std::max(PaintBox1->Width(), 1), h = std::max(PaintBox1->Height(), 1);
   if (RastrBackBuffer->Width() != w || RastrBackBuffer->Height() != h) {
-    RastrBackBuffer->SetSize(w, h);
-    RastrDragBuffer->SetSize(w, h);
+    // Short of memory a buffer stays empty and the raster window blank.
+    (void)RastrBackBuffer->SetSize(w, h);
+    (void)RastrDragBuffer->SetSize(w, h);
   }
   RepaintPending = true;
 }

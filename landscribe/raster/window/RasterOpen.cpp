@@ -246,7 +246,10 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
     e.FlagPalette = e.FPalette != nullptr;
     if (!e.FlagPalette && e.FRaster->GetCellSize() == 2) {
       const std::string histo = ChangeFileExt(name, ".histogramm");
-      if (!sys::FileExists(histo) && !BuildPyramidHistogram(name)) BuildRasterHistogramm(histo.c_str(), e.FRaster);
+      // A histogram that cannot be built leaves the raster without a palette,
+      // as one that is missing does.
+      if (!sys::FileExists(histo) && !BuildPyramidHistogram(name))
+        (void)BuildRasterHistogramm(histo.c_str(), e.FRaster);
       e.FPalette = Held(DemHistogramm2Palette(histo.c_str()));
     }
     e.Visible = true;

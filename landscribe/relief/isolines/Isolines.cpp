@@ -64,7 +64,7 @@ bool SharpCorner(const TPointDouble& A, const TPointDouble& B, const TPointDoubl
   const double d = (ux * ux + uy * uy) * (vx * vx + vy * vy);
   if (d != 0 && Screen2 > 0 && cr * cr > Screen2 * d) return false;
   double ang = 0;
-  CalcAngleAtVertex(B, A, C, ang);
+  (void)CalcAngleAtVertex(B, A, C, ang);  // a corner at a repeated point measures 0: sharp
   return ang < AngleMin;
 }
 

@@ -96,7 +96,7 @@ bool SameFrame(const TFrameDouble& A, const TFrameDouble& B) { return std::memcm
 void TakeFrame(TElProject& El, const TFrameDouble& F) {
   El.BaseSF.RectGaussD = F;
   El.BaseSF.AngleLocD = F;
-  CalcGaussMeter(El);
+  (void)CalcGaussMeter(El);  // an unknown unit keeps the corners as the header has them
 }
 
 // The header copy taken afresh from the map: objects added since it was

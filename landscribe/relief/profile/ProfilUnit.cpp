@@ -156,7 +156,7 @@ bool SaveProfileText(const std::string& FileName, const T3DoubleCont& Points) {
   if (!f.Open(name, sys::File::kCreate)) return false;
   const bool ok = f.Write(text.data(), text.size());
   f.Close();
-  if (!ok) sys::DeleteFile(name);
+  if (!ok) (void)sys::DeleteFile(name);  // the write has failed either way
   return ok;
 }
 
@@ -330,7 +330,7 @@ void TProfilForm::SetStatus(const std::string& Text) { StatusBar1->SetSimpleText
 gdi::Canvas& FittedCanvas(ui::PaintBox& Box) {
   gdi::Bitmap& img = Box.ScreenImage();
   const int w = std::max(1, Box.Width()), h = std::max(1, Box.Height());
-  if (img.Width() != w || img.Height() != h) img.SetSize(w, h);
+  if (img.Width() != w || img.Height() != h) (void)img.SetSize(w, h);  // short of memory the box stays blank
   return Box.Canvas();
 }
 

@@ -342,7 +342,7 @@ bool TTriangle::SaveEdgesToFile(const std::string& FileName) {
   ok = f.Flush() && ok;
   f.Close();
   if (!ok) {
-    sys::DeleteFile(FileName);
+    (void)sys::DeleteFile(FileName);  // the write has failed either way
     return false;
   }
   return true;
@@ -405,7 +405,7 @@ bool TTriangle::LoadEdgesFromFile(const std::string& FileName) {
   Gabarit = g;
   for (int32_t e = 1; e <= ne; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
-    if (E.N1 > 0 && E.N2 > 0) InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);
+    if (E.N1 > 0 && E.N2 > 0) (void)InsertII64(IndexEdge64, EdgeKey(E.N1, E.N2), e);  // a twin keeps the first
   }
   FlagWasDelEdges = removed;
   // The file does not tell where triangles were built: list them all.

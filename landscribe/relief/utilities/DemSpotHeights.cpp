@@ -173,7 +173,7 @@ double GroundDistance(const TPointDouble& P, const TPointDouble& Q, bool Plane) 
 TPointDouble RayEnd(const TPointDouble& P, double Angle, double D) {
   TPointDouble dir{}, end = P;
   RotatePoint(P, TPointDouble{P.X, P.Y + 1}, Angle, dir);
-  CalcPointAtDist(P, dir, D, end);
+  (void)CalcPointAtDist(P, dir, D, end);  // dir lies a unit away from P: never refused
   return end;
 }
 

@@ -52,7 +52,7 @@ int32_t MoveOrCopyByMasks(bool Copy, const std::vector<std::string>& Masks, cons
   int32_t total = 0;
   for (const std::string& mask : Masks) {
     int32_t n = 0;
-    CopyOrMoveFiles(Copy, mask, ReadDir, n, WriteDir);
+    (void)CopyOrMoveFiles(Copy, mask, ReadDir, n, WriteDir);  // n counts the files done; the total tells
     total += n;
   }
   return total;
@@ -62,7 +62,7 @@ int32_t DeleteByMasks(const std::vector<std::string>& Masks, const std::string& 
   int32_t total = 0;
   for (const std::string& mask : Masks) {
     int32_t n = 0;
-    DeleteFilesInTree(mask, ReadDir, n);
+    (void)DeleteFilesInTree(mask, ReadDir, n);  // n counts the files deleted; the total tells
     total += n;
   }
   return total;
@@ -140,7 +140,7 @@ bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_
       // A failed rename would split the set: the ones made go back.
       while (done > 0) {
         --done;
-        sys::MoveFile(moves[done].second, moves[done].first, false);
+        (void)sys::MoveFile(moves[done].second, moves[done].first, false);  // undone as far as the system lets
       }
       continue;
     }

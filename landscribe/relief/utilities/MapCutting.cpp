@@ -36,19 +36,25 @@ void TidyOpenMaps() {
   std::vector<std::string> files;
   for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
   SaveChangedMaps("");
-  SaveWorkspace();
+  // The maps come back from the workspace file: without it they would not.
+  if (!SaveWorkspace()) {
+    UtilsError("Не могу записать файл " + WorkspaceFileName());
+    return;
+  }
   CloseAllMapFiles();
   UtilsRasterHooks().CloseAllRasters();
   ClearPaintBox();
   Project.Count = 0;
   const size_t count = files.size();
+  size_t failed = 0;
   for (size_t i = 0; i < count; ++i) {
     SetUtilsStatus(" Обрабатывается файл " + std::to_string(i + 1) + "/" + std::to_string(count) + "...");
-    ConvertMapToGauss(files[i]);
+    // A map that is not converted has said why, as a rule; it stays as it was.
+    if (!ConvertMapToGauss(files[i])) ++failed;
   }
   MapListSeams().RestoreWorkspace();
   RedrawVectorMaps();
-  SetUtilsStatus(" Сделано!");
+  SetUtilsStatus(failed == 0 ? std::string(" Сделано!") : " Не пересчитано карт: " + std::to_string(failed));
 }
 
 bool MergeOpenMaps(const std::string& NewFileName) {
@@ -105,7 +111,12 @@ bool CutMapsIntoDegreeSheets(double N) {
         ext += ".sf";
         const std::string name = ChangeFileExt(el.FileName, ext.c_str());
         // A sheet without objects is a map of its own too.
-        CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true);
+        if (!CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true)) {
+          // It has named the file it could not write.
+          poly.ClearAll();
+          HideProgress();
+          return false;
+        }
       }
     }
   }

@@ -278,7 +278,8 @@ int32_t DeleteSpotHeightsNearWater(const std::string& PointMask, const std::stri
     SetUtilsStatus("Выполняется расчет...  файл " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
     int32_t n = 0;
-    DelPointsNearObjects(Project.ElProject[k].SFFile, PointMask, AreaMask, dist, LineMask, n);
+    // False only without a map, which OpenMapOk ruled out.
+    (void)DelPointsNearObjects(Project.ElProject[k].SFFile, PointMask, AreaMask, dist, LineMask, n);
     total += n;
     PumpUtilsMessages();
   }
@@ -358,7 +359,13 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
       UtilsError("Файл " + last + " открыт: файл штрихов не записан");
       continue;
     }
-    SplitLinesToSegments(Project.ElProject[k].SFFile, last, Code, LinesOnly, KeepAttr);
+    if (!SplitLinesToSegments(Project.ElProject[k].SFFile, last, Code, LinesOnly, KeepAttr)) {
+      ResetProgress();
+      HideProgress();
+      SetUtilsStatus(" Не выполнено ");
+      UtilsError("Не могу записать файл " + last);
+      return;
+    }
   }
   SetUtilsStatus(" Выполнено ");
   ResetProgress();
@@ -384,7 +391,13 @@ void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool
       UtilsError("Файл " + last + " открыт: файл линий не записан");
       continue;
     }
-    JoinSegmentsToLines(Project.ElProject[k].SFFile, last, Code, eps, DelDbl, Filter, thin, true);
+    if (!JoinSegmentsToLines(Project.ElProject[k].SFFile, last, Code, eps, DelDbl, Filter, thin, true)) {
+      ResetProgress();
+      HideProgress();
+      SetUtilsStatus(" Не выполнено ");
+      UtilsError("Не могу записать файл " + last);
+      return;
+    }
   }
   SetUtilsStatus(" Выполнено ");
   ResetProgress();

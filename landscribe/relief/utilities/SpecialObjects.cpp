@@ -125,7 +125,15 @@ bool TransformRasterBySpecialObjects(const std::string& Mask) {
                      RasterCorners->GetValue(i, 3)};
     if (!r.FlagFrm) std::swap(row[0], row[1]);
     double x = row[0], y = row[1];
-    TransPointAfBack(K, row[0], row[1], x, y);
+    // A singular transform would leave the corners where they were while
+    // the file said they were moved.
+    if (!TransPointAfBack(K, row[0], row[1], x, y)) {
+      ReleaseInterface(RasterCorners);
+      ReleaseInterface(RasterCorners2);
+      SetUtilsStatus("Ошибка");
+      UtilsError("Не могу пересчитать привязку " + corners);
+      return false;
+    }
     row[0] = x;
     row[1] = y;
     if (!r.FlagFrm) std::swap(row[0], row[1]);
@@ -138,7 +146,7 @@ bool TransformRasterBySpecialObjects(const std::string& Mask) {
   const bool saved = RasterCorners2->Save(fresh.c_str()) && sys::MoveFile(fresh, corners, true);
   ReleaseInterface(RasterCorners);
   if (!saved) {
-    sys::DeleteFile(fresh);
+    (void)sys::DeleteFile(fresh);  // the old georeference is kept either way
     ReleaseInterface(RasterCorners2);
     SetUtilsStatus("Ошибка");
     UtilsError(kCornersWriteText + corners);

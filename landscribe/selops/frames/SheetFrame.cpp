@@ -313,7 +313,10 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
             p[j] = f[i + 1];
           } else if (CalcPerpendicularToSegment(q, plane[size_t(i)], plane[size_t(i + 1)], dist2, foot) &&
                      dist2 < eps2) {
-            if (!PlaneCoords) CalcPerpendicularToSegment(p[j], f[i], f[i + 1], dist2, foot);
+            // On the segment in plane coordinates, so off it here only by
+            // rounding: then the nearer end, not the origin the miss leaves.
+            if (!PlaneCoords && !CalcPerpendicularToSegment(p[j], f[i], f[i + 1], dist2, foot))
+              foot = CalcDist2Points(p[j], f[i]) <= CalcDist2Points(p[j], f[i + 1]) ? f[i] : f[i + 1];
             p[j] = foot;
           } else {
             continue;

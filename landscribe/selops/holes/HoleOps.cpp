@@ -260,7 +260,13 @@ void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMa
     SelPumpMessages();
     ObjSpisok->Clear();
     int32_t count = 0;
-    MakeHolesFromInnerAreas(SourceMask, CuttingMask, sf, *ObjSpisok, count);
+    if (!MakeHolesFromInnerAreas(SourceMask, CuttingMask, sf, *ObjSpisok, count)) {
+      // Stopped before the area it could not write lost anything.
+      SelStatus("Скомпоновано " + N(total + count) + " дырок");
+      ui::MessageBox("Не могу записать файл " + Project.ElProject[n].FileName, std::string(), ui::MsgKind::Error);
+      RequestMainWindow();
+      return;
+    }
     SelStatus("Пройден файл  " + N(n) + "/" + N(Project.Count));
     total += count;
   }
@@ -277,7 +283,7 @@ void CreateObjectsInHoles(const std::string& OwnerMask, const std::string& NewCo
     SelPumpMessages();
     SelStatus("Карта " + N(n) + "/" + N(Project.Count));
     int32_t count = 0;
-    FillHolesWithAreas(n, sf, OwnerMask, NewCode, OnlySelected, count);
+    (void)FillHolesWithAreas(n, sf, OwnerMask, NewCode, OnlySelected, count);  // sf is a map: count says what was made
     total += count;
     RebuildDrawingOrder(n);
   }

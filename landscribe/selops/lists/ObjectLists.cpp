@@ -255,7 +255,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
       case kListClassifier:
         if (TZClassification* c = MainClassifier) {
           TClassifierCounts k{};
-          CheckMapByClassifier(1, n, *c, k, L);
+          (void)CheckMapByClassifier(1, n, *c, k, L);  // a map that cannot be read adds nothing to the list
         }
         break;
       case kListCode: {

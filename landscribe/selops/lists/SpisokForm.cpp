@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "landscribe/kernel/SpisokUnit.h"
-#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapview/Selection.h"
+#include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
-#include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/lists/SpisokLines.h"
+#include "platform/ui/interaction.h"
 
 TCreateSpisokForm* CreateSpisokForm = nullptr;
 TSpisokForm* SpisokForm = nullptr;
@@ -127,7 +128,9 @@ TSpisokForm::TSpisokForm() {
   };
   ButtonOuter->OnClick = [this] {
     if (!OpenDialog2.Execute()) return;
-    ObjSpisok2->LoadFromVneshFile(OpenDialog2.FileName);
+    // A file that is missing or not a list of coordinates leaves the list as it was.
+    if (!ObjSpisok2->LoadFromVneshFile(OpenDialog2.FileName))
+      ui::MessageBox("Неверный формат файла " + OpenDialog2.FileName, std::string(), ui::MsgKind::Error);
     FillLines();
   };
   OnShow = [this] { FillLines(); };

@@ -44,17 +44,17 @@ TEST(RobustIni, DamagedTexts) {
       TIni ini;
       try {
         if (source == 0) {
-          ini.LoadMemory(c.bytes.data(), c.bytes.size());
+          (void)ini.LoadMemory(c.bytes.data(), c.bytes.size());  // damaged input may refuse: only survival counts
         } else {
-          sys::WriteWholeFile(path, c.bytes);
-          ini.LoadFile(path);
+          EXPECT_TRUE(sys::WriteWholeFile(path, c.bytes));
+          (void)ini.LoadFile(path);  // damaged input may refuse: only survival counts
         }
       } catch (const DataException&) {
       }
       Walk(ini);
     }
     try {
-      shared.LoadMemory(c.bytes.data(), c.bytes.size());
+      (void)shared.LoadMemory(c.bytes.data(), c.bytes.size());  // damaged input may refuse: only survival counts
     } catch (const DataException&) {
     }
   });

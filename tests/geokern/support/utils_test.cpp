@@ -76,7 +76,7 @@ class InTempDir : public ::testing::Test {
     ASSERT_TRUE(sys::SetCurrentDir(dir_));
   }
   void TearDown() override {
-    sys::SetCurrentDir(old_);
+    EXPECT_TRUE(sys::SetCurrentDir(old_));
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   std::string dir_, old_;

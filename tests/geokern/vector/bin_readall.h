@@ -25,7 +25,7 @@ inline double TouchSR(void* sr) {
   BOUND b;
   GetBoundSR(sr, &b);
   INDEXRECORDVIEW view;
-  GetIndexRecordSR(sr, &view);
+  (void)GetIndexRecordSR(sr, &view);  // damaged input may refuse: only survival counts
   sum += double(GetSpatialPositionSR(sr)) + double(GetAttributePositionSR(sr)) + GetLeftFaceSR(sr);
   sum += double(GetRightFaceSR(sr)) + GetLeftEdgeSR(sr) + GetRightEdgeSR(sr) + GetStartPointSR(sr) + GetEndPointSR(sr);
   return sum;
@@ -35,11 +35,11 @@ inline void TouchAR(void* ar) {
   char buf[64];
   GetIdAR(ar);
   GetUserIdAR(ar);
-  GetClassCodeAR(ar, buf, sizeof buf);
+  (void)GetClassCodeAR(ar, buf, sizeof buf);  // damaged input may refuse: only survival counts
   const int32_t n = GetAttributeCountAR(ar);
   for (int32_t i = -1; i <= n; ++i) {
-    GetAttributeIdAR(ar, i, buf, sizeof buf);
-    GetAttributeAR(ar, i, buf, sizeof buf);
+    (void)GetAttributeIdAR(ar, i, buf, sizeof buf);  // damaged input may refuse: only survival counts
+    (void)GetAttributeAR(ar, i, buf, sizeof buf);    // damaged input may refuse: only survival counts
     GetAttributeDataTypeAR(ar, i);
     GetIntAttributeAR(ar, i);
     GetDoubleAttributeAR(ar, i);
@@ -66,7 +66,7 @@ inline void ReadAllSR(const std::string& name) {
       GetFaceIdSR(sr);
       GetFaceRoleSR(sr);
       GetFaceStartEdgeSR(sr);
-      GetFaceBoundSR(sr, &b);
+      (void)GetFaceBoundSR(sr, &b);  // damaged input may refuse: only survival counts
       while (NextFaceEdgeSR(sr) && ++guard < 500000) GetFaceAttributePositionSR(sr);
       if (void* ar = CreateFaceAR(sr)) {
         if (SetPositionAR(ar, GetFaceAttributePositionSR(sr))) TouchAR(ar);

@@ -235,10 +235,10 @@ TEST(BinarySpatial, BrokenFilesFailWithTheirMessages) {
     TBinarySpatialReader64 rd(path);
     ASSERT_TRUE(rd.Next()) << c.what;
     ASSERT_TRUE(rd.Next()) << c.what;
-    EXPECT_EQ(ErrorOf([&] { rd.Next(); }), "error in bspatial file") << c.what;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(rd.Next()); }), "error in bspatial file") << c.what;
     EXPECT_EQ(rd.GetPosition(), pos[2]) << c.what;
     EXPECT_EQ(rd.GetMetric(), nullptr) << c.what;
-    EXPECT_EQ(ErrorOf([&] { rd.Next(); }), "error in bspatial file") << c.what;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(rd.Next()); }), "error in bspatial file") << c.what;
   }
   // A record head cut by the end of the file (head length kept consistent).
   {
@@ -247,7 +247,7 @@ TEST(BinarySpatial, BrokenFilesFailWithTheirMessages) {
     Spit(path, b);
     TBinarySpatialReader64 rd(path);
     ASSERT_TRUE(rd.Next());
-    EXPECT_EQ(ErrorOf([&] { rd.Next(); }), "error in bspatial file");
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(rd.Next()); }), "error in bspatial file");
   }
 }
 
@@ -462,7 +462,7 @@ TEST(BinaryAttribute, BrokenRecordsNeverReadOutsideThemselves) {
   int64_t p2;
   {
     TBinaryAttributeWriter w(good);
-    w.AddRecord(1, 0, "AB");
+    EXPECT_GE(w.AddRecord(1, 0, "AB"), 0);
     w.AddAttribute("1", "x");
     p2 = w.AddRecord(2, 0, "CD");  // code area at +20, entry at +23
     w.AddAttribute("12", "value");
@@ -492,7 +492,7 @@ TEST(BinaryAttribute, BrokenRecordsNeverReadOutsideThemselves) {
     Spit(path, b);
     TBinaryAttributeReader64 rd(path);
     ASSERT_TRUE(rd.Next()) << c.what;
-    EXPECT_EQ(ErrorOf([&] { rd.Next(); }), "can't read attribute file") << c.what;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(rd.Next()); }), "can't read attribute file") << c.what;
     EXPECT_EQ(rd.GetId(), 0) << c.what;
     EXPECT_EQ(rd.GetAttributeCount(), 0) << c.what;
   }

@@ -220,7 +220,7 @@ TEST_F(ClassifyExports, MalformedTextRaisesAcrossTheBoundary) {
   std::string fits = head + "[feature.f]\r\nlocal=pnt\r\nattributes=" + std::string(2035, '7') + "\r\n";
   EXPECT_TRUE(GK(LoadMemoryCS)(cs, fits.data(), int32_t(fits.size())));
   EXPECT_EQ(GK(GetAttributeCountFT)(GK(GetFeatureCS)(cs, "f")), 1);
-  sys::DeleteFile(path);
+  EXPECT_TRUE(sys::DeleteFile(path));
   EXPECT_FALSE(GK(LoadFileCS)(cs, path.c_str()));
   EXPECT_EQ(GK(GetFeatureCountCS)(cs), 0);
   GK(FreeCS)(cs);
@@ -335,7 +335,7 @@ TEST_F(ClassifyExports, BuildSaveLoadEditSave) {
   EXPECT_EQ(b2, b3);
   EXPECT_NE(b2.find("\r\n"), std::string::npos);
   for (void* c : {cs, cs2, cs3}) GK(FreeCS)(c);
-  for (auto& p : {p1, p2, p3}) sys::DeleteFile(p);
+  for (auto& p : {p1, p2, p3}) EXPECT_TRUE(sys::DeleteFile(p));
 }
 
 }  // namespace

@@ -217,10 +217,10 @@ TEST(ClassifyFile, MalformedTextsRaiseAndLeaveItEmpty) {
   };
   for (auto& t : cases) {
     TClassify c;
-    c.features.Add("old");
+    EXPECT_NE(nullptr, c.features.Add("old"));
     bool thrown = false;
     try {
-      c.LoadMemory(t.text.data(), int64_t(t.text.size()));
+      EXPECT_TRUE(c.LoadMemory(t.text.data(), int64_t(t.text.size())));
     } catch (const DataException& e) {
       thrown = true;
       EXPECT_FALSE(e.Message().empty());
@@ -236,15 +236,15 @@ std::string LoadError(const std::string& text, bool from_file = false) {
   TClassify c;
   try {
     if (!from_file) {
-      c.LoadMemory(text.data(), int64_t(text.size()));
+      EXPECT_TRUE(c.LoadMemory(text.data(), int64_t(text.size())));
     } else {
       std::string path = TempPath("error.cls");
       EXPECT_TRUE(sys::WriteWholeFile(path, text));
       struct Remove {
         std::string path;
-        ~Remove() { sys::DeleteFile(path); }
+        ~Remove() { EXPECT_TRUE(sys::DeleteFile(path)); }
       } remove{path};
-      c.LoadFile(path);
+      EXPECT_TRUE(c.LoadFile(path));
     }
   } catch (const DataException& e) {
     EXPECT_EQ(c.features.Count() + c.groups.Count() + c.graphs.Count() + c.attributes.Count(), 0);
@@ -333,17 +333,18 @@ TEST(ClassifyFile, EntriesThatCannotBeStoredFailTheSave) {
       {"colon in id", [](TClassify& c) { c.features.Get("F")->id = "F:1"; }},
       {"two sections one name", [](TClassify& c) { c.graphs.Get("H")->id = "g"; }},
       {"line break in a text", [](TClassify& c) { c.features.Get("F")->name1 = "a\r\nname2=b"; }},
-      {"two changed ids one name", [](TClassify& c) {
+      {"two changed ids one name",
+       [](TClassify& c) {
          c.graphs.Get("G")->id = "x";
          c.graphs.Get("H")->id = " X ";
        }},
-      {"an id that trims to another key", [](TClassify& c) { c.features.Add(" f "); }},
+      {"an id that trims to another key", [](TClassify& c) { EXPECT_NE(nullptr, c.features.Add(" f ")); }},
   };
   for (auto& t : cases) {
     TClassify c;
-    c.features.Add("F");
-    c.graphs.Add("G");
-    c.graphs.Add("H");
+    EXPECT_NE(nullptr, c.features.Add("F"));
+    EXPECT_NE(nullptr, c.graphs.Add("G"));
+    EXPECT_NE(nullptr, c.graphs.Add("H"));
     t.spoil(c);
     std::string path = TempPath("bad.cls");
     ASSERT_TRUE(sys::WriteWholeFile(path, "old"));
@@ -351,7 +352,7 @@ TEST(ClassifyFile, EntriesThatCannotBeStoredFailTheSave) {
     std::string kept;
     ASSERT_TRUE(sys::ReadWholeFile(path, kept));
     EXPECT_EQ(kept, "old") << t.what;  // nothing written
-    sys::DeleteFile(path);
+    EXPECT_TRUE(sys::DeleteFile(path));
   }
 }
 
@@ -377,14 +378,14 @@ TEST(ClassifyFile, FilesOnDisk) {
   EXPECT_EQ(bytes, Save(a));
 
   ASSERT_TRUE(sys::WriteWholeFile(path, Lines({"[group.a]", "anno=1", "[Group.A]", "anno=2"})));
-  EXPECT_THROW(b.LoadFile(path), DataException);
+  EXPECT_THROW((void)b.LoadFile(path), DataException);  // throws before it returns
   EXPECT_EQ(b.groups.Count() + b.features.Count(), 0);
-  sys::DeleteFile(path);
+  EXPECT_TRUE(sys::DeleteFile(path));
 
-  b.features.Add("x");
+  EXPECT_NE(nullptr, b.features.Add("x"));
   EXPECT_FALSE(b.LoadFile(path));  // missing
   EXPECT_EQ(b.features.Count(), 0);
-  b.features.Add("x");
+  EXPECT_NE(nullptr, b.features.Add("x"));
   EXPECT_TRUE(b.LoadMemory(nullptr, 100));  // no text: an empty classification
   EXPECT_EQ(b.features.Count(), 0);
   EXPECT_FALSE(a.SaveFile(TempPath("no/such/dir/x.cls")));

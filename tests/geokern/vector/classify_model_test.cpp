@@ -62,7 +62,7 @@ TEST(ClassifyModel, RenameKeepsTheEntryAndSetsItsIdByKind) {
   EXPECT_FALSE(c.features.Rename("yz", "yz"));
   EXPECT_FALSE(c.features.Rename("yz", "YZ"));
   EXPECT_FALSE(c.features.Rename("nope", "q"));
-  c.features.Add("q");
+  EXPECT_NE(nullptr, c.features.Add("q"));
   EXPECT_FALSE(c.features.Rename("q", "yz"));
   EXPECT_EQ(c.features.Count(), 2);
 }
@@ -73,7 +73,7 @@ TEST(ClassifyModel, IdsThatCannotBeStoredAreRefused) {
     EXPECT_EQ(c.features.Add(bad), nullptr) << bad;
     EXPECT_EQ(c.graphs.Add(bad), nullptr) << bad;
   }
-  c.attributes.Add("ok");
+  EXPECT_NE(nullptr, c.attributes.Add("ok"));
   EXPECT_FALSE(c.attributes.Rename("ok", "o:k"));
   EXPECT_NE(c.attributes.Get("ok"), nullptr);
   EXPECT_EQ(c.features.Count() + c.graphs.Count(), 0);
@@ -98,10 +98,10 @@ TEST(ClassifyModel, FeatureAttributeList) {
 
 TEST(ClassifyModel, ClearDestroysEveryKind) {
   TClassify c;
-  c.features.Add("f");
-  c.attributes.Add("a");
-  c.groups.Add("g");
-  c.graphs.Add("r");
+  EXPECT_NE(nullptr, c.features.Add("f"));
+  EXPECT_NE(nullptr, c.attributes.Add("a"));
+  EXPECT_NE(nullptr, c.groups.Add("g"));
+  EXPECT_NE(nullptr, c.graphs.Add("r"));
   c.features.GetId(0);
   c.Clear();
   EXPECT_EQ(c.features.Count() + c.attributes.Count() + c.groups.Count() + c.graphs.Count(), 0);

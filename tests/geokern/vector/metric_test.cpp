@@ -197,7 +197,7 @@ TEST(Metric, AddPartsAndPoints) {
 TEST(Metric, DeletePointsAndParts) {
   TMetric* m = NewMetric();
   const VERTEX five[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}};
-  m->AddPart(five, 5);
+  EXPECT_GE(m->AddPart(five, 5), 0);
 
   EXPECT_FALSE(m->DeletePoints(0, 5, 6));   // first not below the size
   EXPECT_FALSE(m->DeletePoints(0, 3, 2));   // last below first
@@ -215,9 +215,9 @@ TEST(Metric, DeletePointsAndParts) {
   EXPECT_EQ(Bound(m), (std::vector<double>{0, 0, 0, 0}));
 
   const VERTEX p1[] = {{0, 0}, {1, 0}}, p2[] = {{9, 9}, {9, 8}, {8, 8}}, p3[] = {{2, 2}};
-  m->AddPart(p1, 2);
-  m->AddPart(p2, 3);
-  m->AddPart(p3, 1);
+  EXPECT_GE(m->AddPart(p1, 2), 0);
+  EXPECT_GE(m->AddPart(p2, 3), 0);
+  EXPECT_GE(m->AddPart(p3, 1), 0);
   EXPECT_FALSE(m->DeletePart(3));
   EXPECT_FALSE(m->DeletePart(-1));
   EXPECT_TRUE(m->DeletePart(1));
@@ -231,8 +231,8 @@ TEST(Metric, DeletePointsAndParts) {
 TEST(Metric, InsertPointsReportsWhatHappened) {
   TMetric* m = NewMetric();
   const VERTEX p1[] = {{0, 0}, {1, 0}, {2, 0}}, p2[] = {{5, 5}};
-  m->AddPart(p1, 3);
-  m->AddPart(p2, 1);
+  EXPECT_GE(m->AddPart(p1, 3), 0);
+  EXPECT_GE(m->AddPart(p2, 1), 0);
   const VERTEX ins[] = {{-7, 3}, {-8, 4}};
   // Nothing inserted: false, and nothing changed.
   EXPECT_FALSE(m->InsertPoints(0, 3, ins, 2));  // index equal to the size

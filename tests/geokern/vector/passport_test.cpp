@@ -90,7 +90,7 @@ TEST(Passport, TextsFitOrFail) {
   EXPECT_FALSE(GetAliasMP(h, nullptr, 8));
   EXPECT_TRUE(GetAliasMP(h, buf, 6));
   EXPECT_STREQ(buf, "ABCDE");
-  AddAttributeMP(h, "KEY", "12345");
+  EXPECT_TRUE(AddAttributeMP(h, "KEY", "12345"));
   std::strcpy(buf, "wxyzuvw");
   EXPECT_FALSE(GetAttributeMP(h, "KEY", buf, 5));
   EXPECT_FALSE(GetAttributePosMP(h, 0, buf, 5));
@@ -124,8 +124,8 @@ TEST(Passport, SaveWritesTheFileAndLoadReadsItBackInKeyOrder) {
   SetAliasMP(h, "Лист N-37");
   BOUND b{-12.5, 6000000.25, 7400000, 1e-7};
   SetBoundMP(h, &b);
-  AddAttributeMP(h, "B", "2");
-  AddAttributeMP(h, "A", "1");
+  EXPECT_TRUE(AddAttributeMP(h, "B", "2"));
+  EXPECT_TRUE(AddAttributeMP(h, "A", "1"));
   ASSERT_TRUE(SaveMP(h));
   EXPECT_EQ(Scratch::Read(dir / "map.passport"),
             "[COMMON]\r\nALIAS=Лист N-37\r\nBOUND=-12.5,1e-07,7400000,6000000.25\r\nB=2\r\nA=1\r\n");
@@ -203,7 +203,7 @@ TEST(Passport, LoadEmptiesTheAttributesButKeepsAnAbsentAliasAndBound) {
   SetAliasMP(h, "kept");
   BOUND b{1, 2, 3, 4};
   SetBoundMP(h, &b);
-  AddAttributeMP(h, "OLD", "1");
+  EXPECT_TRUE(AddAttributeMP(h, "OLD", "1"));
   dir.Put("q.passport", "[COMMON]\nNEW=2\n");
   ASSERT_TRUE(LoadMP(h, (dir / "q.sf").c_str()));
   EXPECT_EQ(Attrs(h), (decltype(Attrs(h)){{"NEW", "2"}}));

@@ -51,7 +51,7 @@ class RobustSet : public ::testing::Test {
       ReadAllSR(base_ + ".bspatial");
       ReadAllAR(base_ + ".battribute");
       void* mp = CreateMP();
-      FindMP(mp, (base_ + ".bspatial").c_str(), true);
+      (void)FindMP(mp, (base_ + ".bspatial").c_str(), true);  // damaged input may refuse: only survival counts
       FreeMP(mp);
     });
     Spit(base_ + ext, valid_[ext]);
@@ -150,7 +150,7 @@ TEST(RobustTextSet, DamagedTextFiles) {
   void* aw = CreateAW((base + ".attribute").c_str());
   ASSERT_NE(aw, nullptr);
   for (int32_t id : {7, 3, 5}) {
-    AddRecordAW(aw, id, id, "31110000");
+    EXPECT_GE(AddRecordAW(aw, id, id, "31110000"), 0);
     AddAttributeAW(aw, "9", "text, \"quoted\"");
     AddIntAttributeAW(aw, "4", id);
     AddDoubleAttributeAW(aw, "5", 0.25);

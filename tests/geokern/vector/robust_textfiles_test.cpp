@@ -60,20 +60,23 @@ TEST(RobustText, Classification) {
     };
     // A text that raises leaves the classification empty.
     try {
-      LoadMemoryCS(cs, c.bytes.data(), int32_t(c.bytes.size()));
+      (void)LoadMemoryCS(cs, c.bytes.data(),
+                         int32_t(c.bytes.size()));  // damaged input may refuse: only survival counts
     } catch (const DataException&) {
       EXPECT_TRUE(empty()) << c.name;
     }
-    sys::WriteWholeFile(path, c.bytes);
+    EXPECT_TRUE(sys::WriteWholeFile(path, c.bytes));
     try {
-      LoadFileCS(cs, path.c_str());
+      (void)LoadFileCS(cs, path.c_str());  // damaged input may refuse: only survival counts
     } catch (const DataException&) {
       EXPECT_TRUE(empty()) << c.name;
     }
     char buf[64];
-    for (int32_t i = 0; i < GetFeatureCountCS(cs); ++i) GetFeatureIdCS(cs, i, buf, sizeof buf);
-    for (int32_t i = 0; i < GetAttributeCountCS(cs); ++i) GetAttributeIdCS(cs, i, buf, sizeof buf);
-    SaveFileCS(cs, (dir / "back.cls").c_str());
+    for (int32_t i = 0; i < GetFeatureCountCS(cs); ++i)
+      (void)GetFeatureIdCS(cs, i, buf, sizeof buf);  // damaged input may refuse: only survival counts
+    for (int32_t i = 0; i < GetAttributeCountCS(cs); ++i)
+      (void)GetAttributeIdCS(cs, i, buf, sizeof buf);  // damaged input may refuse: only survival counts
+    EXPECT_TRUE(SaveFileCS(cs, (dir / "back.cls").c_str()));
     FreeCS(cs);
   });
 }
@@ -82,16 +85,16 @@ TEST(RobustText, PassportSelectionAndCoordinates) {
   Scratch dir;
   const std::string passport = "[COMMON]\r\nALIAS=Карта\r\nBOUND=1.5,-2,300000,4e6\r\nOWNER=me\r\nYEAR=2024\r\n";
   robust::RunAll(TextMutations(passport, 0x9A55, 500), [&](const robust::Case& c) {
-    sys::WriteWholeFile(dir / "p.passport", c.bytes);
+    EXPECT_TRUE(sys::WriteWholeFile(dir / "p.passport", c.bytes));
     void* mp = CreateMP();
     if (LoadMP(mp, (dir / "p.spatial").c_str())) {
       char buf[64];
       BOUND b;
       GetBoundMP(mp, &b);
-      GetAliasMP(mp, buf, sizeof buf);
+      (void)GetAliasMP(mp, buf, sizeof buf);  // damaged input may refuse: only survival counts
       for (int32_t i = 0; i < GetAttributeCountMP(mp); ++i) {
-        GetAttributeIdPosMP(mp, i, buf, sizeof buf);
-        GetAttributePosMP(mp, i, buf, sizeof buf);
+        (void)GetAttributeIdPosMP(mp, i, buf, sizeof buf);  // damaged input may refuse: only survival counts
+        (void)GetAttributePosMP(mp, i, buf, sizeof buf);    // damaged input may refuse: only survival counts
       }
     }
     FreeMP(mp);
@@ -99,16 +102,16 @@ TEST(RobustText, PassportSelectionAndCoordinates) {
 
   const std::string selection = "1\r\n-7\r\n42;x\r\n2147483647\r\n+3.5\r\n";
   robust::RunAll(TextMutations(selection, 0x5E1, 500), [&](const robust::Case& c) {
-    sys::WriteWholeFile(dir / "s.sel", c.bytes);
+    EXPECT_TRUE(sys::WriteWholeFile(dir / "s.sel", c.bytes));
     void* se = CreateSE();
-    LoadSE(se, (dir / "s.sel").c_str());
-    FindSE(se, 1);
+    (void)LoadSE(se, (dir / "s.sel").c_str());  // damaged input may refuse: only survival counts
+    (void)FindSE(se, 1);                        // damaged input may refuse: only survival counts
     FreeSE(se);
   });
 
   const std::string coords = "1 2 3\r\n-4.5 5e3 6\r\n7\t8\t9\r\n";
   robust::RunAll(TextMutations(coords, 0xC00, 500), [&](const robust::Case& c) {
-    sys::WriteWholeFile(dir / "t.txt", c.bytes);
+    EXPECT_TRUE(sys::WriteWholeFile(dir / "t.txt", c.bytes));
     for (int32_t n : {1, 3, 1000}) {
       ICoords* t = CreateCoords((dir / "t.txt").c_str(), n);
       if (!t) continue;

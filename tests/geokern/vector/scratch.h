@@ -24,7 +24,7 @@ class Scratch {
   // Writes a file of the given bytes and returns its path.
   std::string Put(const std::string& name, const std::string& bytes) const {
     std::string p = *this / name;
-    sys::WriteWholeFile(p, bytes);
+    EXPECT_TRUE(sys::WriteWholeFile(p, bytes));
     return p;
   }
   static std::string Read(const std::string& path) {

@@ -123,10 +123,10 @@ void WriteAttributes(void* aw) {
   EXPECT_GE(AddRecordAW(aw, 7, 70, "12500000"), 0);
   AddAttributeAW(aw, "9", "Подпись, с запятой");
   AddIntAttributeAW(aw, "4", -42);
-  AddRecordAW(aw, 3, 30, "31110000");
+  EXPECT_GE(AddRecordAW(aw, 3, 30, "31110000"), 0);
   AddDoubleAttributeAW(aw, "5", 1234.25);
   AddBlobAttributeAW(aw, "6", blob, 4);
-  AddRecordAW(aw, 5, 50, "");
+  EXPECT_GE(AddRecordAW(aw, 5, 50, ""), 0);
 }
 
 const std::vector<Attr> kAttributes = {
@@ -232,7 +232,7 @@ TEST(SpatialExports, FactoriesChooseFormAndNamesFromAnyFileOfTheSet) {
       WriteGeometry(w, geo);
       FreeSW(w);
     } else {
-      AddRecordAW(w, 1, 0, "X");
+      EXPECT_GE(AddRecordAW(w, 1, 0, "X"), 0);
       FreeAW(w);
     }
     EXPECT_TRUE(sys::FileExists(dir / c.created)) << c.given;
@@ -265,7 +265,7 @@ TEST(SpatialExports, FactoriesChooseFormAndNamesFromAnyFileOfTheSet) {
   WriteGeometry(sw, geo);
   FreeSW(sw);
   void* aw = CreateExAW((dir / "odd.txt").c_str(), false);
-  AddRecordAW(aw, 1, 2, "Z");
+  EXPECT_GE(AddRecordAW(aw, 1, 2, "Z"), 0);
   FreeAW(aw);
   void* sr = CreateExSR(odd.c_str(), true);
   ASSERT_NE(sr, nullptr);

@@ -250,7 +250,7 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   const char* ints[] = {"12", " 12", "+7", "-3x", "99999999999999999999", "4294967297", "", "x"};
   {
     TAttributeWriter w(Path("n.attribute"));
-    w.AddRecord(1, 1, "c");
+    EXPECT_GE(w.AddRecord(1, 1, "c"), 0);
     for (const char* t : ints) w.AddAttribute("1", t);
   }
   TAttributeReader ar(Path("n.attribute"));
@@ -272,7 +272,7 @@ TEST_F(TextFilesTest, NumbersFollowTheLibraryReadersAndFormatter) {
   int32_t n = int32_t(v.size());
   {
     TSpatialWriter w(Path("f.spatial"));
-    w.AddRecord(1, 2, &n, v.data(), 1);
+    EXPECT_GE(w.AddRecord(1, 2, &n, v.data(), 1), 0);
   }
   std::string want = "LIN 1\r\n1\r\n" + std::to_string(n) + "\r\n";
   for (const auto& p : v) want += support::FormatDouble(p.x) + "," + support::FormatDouble(p.y) + "\r\n";
@@ -746,9 +746,9 @@ TEST_F(TextFilesTest, WriteFailuresAreReported) {
     second = w.AddRecord(2, 2, &n, v.data(), 1);  // does not fit any more
     sclosed = w.Close();
     TAttributeWriter a(Path("full.attribute"));
-    a.AddRecord(1, 1, "c");
+    EXPECT_GE(a.AddRecord(1, 1, "c"), 0);
     a.AddAttribute("1", big);
-    a.AddRecord(2, 1, "c");
+    EXPECT_GE(a.AddRecord(2, 1, "c"), 0);
     a.AddAttribute("1", big);
     apos = a.AddRecord(3, 1, "c");  // the record before could not be written
     aclosed = a.Close();

@@ -172,13 +172,16 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(sys::FileExists(t.Path("new\\z.sf")));
   }
-  // A target folder that cannot be made: every copy fails, and the count
-  // says so.
+  // A target folder that cannot be made: the person is told which, and
+  // nothing is copied.
   {
     ui::ScriptedInteraction script;
     script.AnswerMessage(ui::mrYes);
-    EXPECT_TRUE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("src\\top.sf\\sub")));
+    script.AnswerMessage(ui::mrOk);
+    EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, t.Path("src\\top.sf\\sub")));
     EXPECT_EQ(count, 0);
+    ASSERT_EQ(script.Questions().size(), 2u);
+    EXPECT_EQ(script.Questions()[1].text, "Не могу создать каталог " + t.Path("src\\top.sf\\sub"));
   }
   EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("nothing"), count, t.Path("dst")));
   EXPECT_FALSE(CopyOrMoveFiles(true, "*.sf", t.Path("src"), count, ""));

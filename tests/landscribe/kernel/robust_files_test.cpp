@@ -83,9 +83,10 @@ TEST_F(RobustKernelFiles, TextLinesAndCodePages) {
     for (int i = 0; i < 1000 && in; ++i) {
       ReadLineNormalized(in, line);
       DelDoubleSpaces(line);
-      ConvertPathChars(line);
+      // Damaged lines may be refused (empty, too few words): only survival counts.
+      (void)ConvertPathChars(line);
       std::string copy = line;
-      for (int32_t n = 0; n < 4; ++n) CutWordN(n, copy, word);
+      for (int32_t n = 0; n < 4; ++n) (void)CutWordN(n, copy, word);
       while (CutFirstWord(line, word)) {
       }
       DeleteSubStr(b, int32_t(i) - 2, int32_t(i % 7) - 1);

@@ -221,6 +221,22 @@ TEST_F(HgtTest, DistributingThenGatheringRestoresTheFolder) {
   EXPECT_FALSE(DistributeTawsToDirs(dir, 0, 30));
 }
 
+TEST_F(HgtTest, GatheringATileThatCannotBeMovedSaysSoNotDone) {
+  const std::string dir = Path("gather");
+  ASSERT_TRUE(sys::CreateDir(dir));
+  ASSERT_TRUE(sys::CreateDir(dir + "/E030N30_E060N60"));
+  ASSERT_TRUE(sys::WriteWholeFile(dir + "/E030N30_E060N60/E037N55.taws", "tile"));
+  // A folder of the tile's name where it would go: the move is refused.
+  ASSERT_TRUE(sys::CreateDir(dir + "/E037N55.taws"));
+  answers_->AnswerMessage(ui::mrOk);
+  GatherTawsFromDirs(dir);
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  const std::string& text = answers_->Questions()[0].text;
+  EXPECT_EQ(text.rfind("Не могу переместить файл ", 0), 0u) << text;
+  EXPECT_NE(text.find("E030N30_E060N60"), std::string::npos) << text;
+  EXPECT_EQ(Read(dir + "/E030N30_E060N60/E037N55.taws"), "tile");
+}
+
 TEST_F(HgtTest, DialogsAndTheirDefaults) {
   EXPECT_EQ(ImportHgtForm->Caption(), "Импорт HGT=>TAWS=>Raster");
   EXPECT_EQ(ImportHgtForm->LabeledEdit3->Text(), "3");

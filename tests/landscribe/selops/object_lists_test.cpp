@@ -264,5 +264,22 @@ TEST_F(ObjectListsTest, ListWindowNamesAListItCannotWriteOrRead) {
   ObjSpisok2->Clear();
 }
 
+TEST_F(ObjectListsTest, AnOuterFileThatIsNoListIsNamedAndTheListKept) {
+  uitest::App();
+  TSpisokForm f;
+  ObjSpisok2->Add(TElSpis{0, 0, 0, 5, 5});
+  const int32_t before = ObjSpisok2->Count();
+  ASSERT_TRUE(sys::WriteWholeFile(Path("bad.txt"), "no numbers here\n"));
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({Path("bad.txt")});
+  si.AnswerMessage(ui::mrOk);
+  f.ButtonOuter->Click();
+  std::vector<std::string> messages;
+  for (const auto& q : si.Questions())
+    if (q.what == "message") messages.push_back(q.text);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Неверный формат файла " + Path("bad.txt")}));
+  EXPECT_EQ(ObjSpisok2->Count(), before);
+}
+
 }  // namespace
 }  // namespace seltest

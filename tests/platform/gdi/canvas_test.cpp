@@ -435,7 +435,7 @@ TEST(Bitmap, SavesAPngOfItsPixels) {
   ASSERT_TRUE(b.SaveToPngFile(path));
   std::string bytes;
   ASSERT_TRUE(sys::ReadWholeFile(path, bytes));
-  sys::DeleteFile(path);
+  EXPECT_TRUE(sys::DeleteFile(path));
   ASSERT_GT(bytes.size(), 33u);
   EXPECT_EQ(std::string("\x89PNG\r\n\x1a\n", 8), bytes.substr(0, 8));
   EXPECT_EQ(std::string("IHDR"), bytes.substr(12, 4));

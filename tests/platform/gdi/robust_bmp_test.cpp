@@ -97,7 +97,7 @@ TEST(RobustBmp, DamagedFiles) {
         (void)sum;
       }
     }, size_t(64) << 20);
-    sys::WriteWholeFile(path, valid.substr(0, valid.size() / 2));
+    ASSERT_TRUE(sys::WriteWholeFile(path, valid.substr(0, valid.size() / 2)));
     Bitmap bm;
     EXPECT_FALSE(bm.LoadFromFile(path));
   }

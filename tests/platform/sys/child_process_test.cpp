@@ -90,7 +90,7 @@ TEST_F(ChildProcessTest, StopEndsAWaitingReadAndTheWholeGroup) {
   std::string text;
   for (int i = 0; i < 500 && text.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    sys::ReadWholeFile(pidFile, text);
+    (void)sys::ReadWholeFile(pidFile, text);  // not there yet: text stays empty and the loop waits
   }
   pid_t grandchild = pid_t(std::atol(text.c_str()));
   ASSERT_GT(grandchild, 0);

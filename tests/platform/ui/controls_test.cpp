@@ -359,7 +359,9 @@ TEST(Controls, FormWithControlsRendersOffscreen) {
   EXPECT_EQ(shot.Pixel(pb->Left() + 50, pb->Top() + 30 + menuH), 0xC0C0C0u);
   EXPECT_EQ(pb->Top(), 30);
   EXPECT_EQ(pb->Height(), 200 - 30 - sb->Height());
-  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) {
+    EXPECT_TRUE(shot.SaveToFile(out));
+  }
 }
 
 namespace {
@@ -488,7 +490,9 @@ TEST(Controls, ToolButtonCaptionsFitTheirButtons) {
   ASSERT_GE(first, 0) << "the caption is drawn";
   EXPECT_GT(first, wide->Left() + 1);
   EXPECT_LT(last, wide->Left() + wide->Width() - 2);
-  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+  if (const char* out = std::getenv("LS_UI_SCREENSHOT")) {
+    EXPECT_TRUE(shot.SaveToFile(out));
+  }
 }
 
 // The status bar's type reaches its panels: the same text set larger

@@ -81,7 +81,7 @@ TEST(EventLoop, KeyPreviewSeesKeysFirstAsVirtualKeys) {
   uint16_t k = VK_LEFT;
   EXPECT_TRUE(f.HandleKey(true, k, ssCtrl, 0));
   uint16_t esc = VK_ESCAPE;
-  f.HandleKey(true, esc, 0, 0);
+  EXPECT_TRUE(f.HandleKey(true, esc, 0, 0));
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].first, VK_LEFT);
   EXPECT_EQ(keys[0].second, ssCtrl);
@@ -91,7 +91,7 @@ TEST(EventLoop, KeyPreviewSeesKeysFirstAsVirtualKeys) {
   ok->Default = true;
   ok->ModalResult = mrOk;
   uint16_t enter = VK_RETURN;
-  f.HandleKey(true, enter, 0, 0);
+  EXPECT_TRUE(f.HandleKey(true, enter, 0, 0));
   EXPECT_EQ(f.ModalResult(), mrOk);
 }
 
@@ -149,7 +149,7 @@ TEST(PaintBoxEvents, DrawingOutsidePaintStaysUntilTheBoxIsInvalidated) {
     pb->Canvas().FillRect({0, 0, 40, 30});
   };
   gdi::Bitmap shot;
-  f.RenderTo(shot);
+  EXPECT_TRUE(f.RenderTo(shot));
   EXPECT_EQ(paints, 1);
   // A rubber band drawn straight on the box (XOR) is shown as it is.
   gdi::Canvas& c = pb->Canvas();
@@ -157,11 +157,11 @@ TEST(PaintBoxEvents, DrawingOutsidePaintStaysUntilTheBoxIsInvalidated) {
   c.pen.color = 0xAAAAAA;
   c.MoveTo(0, 5);
   c.LineTo(40, 5);
-  f.RenderTo(shot);
+  EXPECT_TRUE(f.RenderTo(shot));
   EXPECT_EQ(paints, 1);
   EXPECT_EQ(shot.Pixel(pb->Left() + 10, pb->Top() + 5), gdi::clWhite ^ 0xAAAAAAu);
   pb->Invalidate();
-  f.RenderTo(shot);
+  EXPECT_TRUE(f.RenderTo(shot));
   EXPECT_EQ(paints, 2);
   EXPECT_EQ(shot.Pixel(pb->Left() + 10, pb->Top() + 5), gdi::clWhite);
 }

@@ -149,7 +149,7 @@ TEST(SyntheticInput, KeysReachTheFormAsVirtualKeys) {
       d.log.push_back("keydown " + std::to_string(key) + " s" + std::to_string(s));
       if (!nested) {
         nested = true;
-        SendKeyUp(*deep, VK_ADD);
+        EXPECT_TRUE(SendKeyUp(*deep, VK_ADD));
       }
     };
     EXPECT_TRUE(SendKeyDown(*deep, VK_ADD));

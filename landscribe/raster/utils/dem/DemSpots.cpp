@@ -220,7 +220,14 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
   for (int32_t k = 1; k <= Project.Count; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     int32_t count = 0;
-    HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count);
+    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count)) {
+      // A raster without georeference or of other than 2-byte cells, or a
+      // map that cannot be read.
+      ReleaseInterface(AuxRaster);
+      ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+      return;
+    }
     total += count;
   }
   ReleaseInterface(AuxRaster);
@@ -240,7 +247,14 @@ void ThinSpotsCommand(TRastrUtilsForm& F) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     F.Status("Обрабатывается карта " + std::to_string(k) + "/" + std::to_string(n));
     int32_t count = 0;
-    ThinDemPoints(mask, Project.ElProject[k].SFFile, count, step, shift, range, radius, spread);
+    if (!ThinDemPoints(mask, Project.ElProject[k].SFFile, count, step, shift, range, radius, spread)) {
+      // A step below a centimetre, a value that is no number, or a map that
+      // cannot be read.
+      ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не прорежены", "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+      RedrawVectorMaps();
+      return;
+    }
     total += count;
   }
   F.Status(" Удалено " + std::to_string(total) + " объектов");
