@@ -6,7 +6,8 @@
 A routine that reports whether it worked is [[nodiscard]], and its callers
 act on the result. Where a result truly does not matter (a best-effort
 removal after a failure that is told anyway) the call may be cast to void,
-but a comment on the same line or on the line just before must say why.
+but a comment on the same line or just above it (or above the run of such
+casts it belongs to) must say why.
 This lists every `(void)` cast of a call in geokern/, landscribe/ and
 platform/ without one, as FILE:LINE: TEXT. Casts of plain names (an unused
 parameter) are not calls and are not listed. .ci/run runs it.
@@ -51,7 +52,11 @@ def unexplained(path):
             continue
         if has_comment(code[m.end():]):
             continue
-        if i > 0 and is_comment_line(strip_strings(lines[i - 1])):
+        # A comment just above a run of such casts speaks for the whole run.
+        j = i - 1
+        while j >= 0 and VOID_CALL.search(strip_strings(lines[j])) and not is_comment_line(strip_strings(lines[j])):
+            j -= 1
+        if j >= 0 and is_comment_line(strip_strings(lines[j])):
             continue
         found.append((i + 1, raw.strip()))
     return found

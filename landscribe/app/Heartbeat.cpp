@@ -86,11 +86,11 @@ void CopyOffsetsInPlane(int32_t OffsetX, int32_t OffsetY, double& DX, double& DY
   // Not singular (checked above): the transforms below always succeed.
   (void)TransPointAfBack(k, 0, 0, x0, y0);
   if (OffsetX != 0) {
-    (void)TransPointAfBack(k, OffsetX, 0, x1, y1);
+    (void)TransPointAfBack(k, OffsetX, 0, x1, y1);  // not singular, as above
     DX = std::copysign(std::hypot(x1 - x0, y1 - y0), double(OffsetX));
   }
   if (OffsetY != 0) {
-    (void)TransPointAfBack(k, 0, OffsetY, x1, y1);
+    (void)TransPointAfBack(k, 0, OffsetY, x1, y1);  // not singular, as above
     DY = std::copysign(std::hypot(x1 - x0, y1 - y0), double(OffsetY));
   }
 }

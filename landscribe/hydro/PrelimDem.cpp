@@ -53,7 +53,7 @@ void FillNoHeight(IRaster* R) {
 // Clearing the way or cleaning up: a file that stays is replaced by the
 // rename or is only an old leftover.
 void RemoveFile(const std::string& Name) {
-  if (sys::FileExists(Name)) (void)sys::DeleteFile(Name);
+  if (sys::FileExists(Name)) (void)sys::DeleteFile(Name);  // see above
 }
 
 // The raster Name on the grid with every triangle of Tin laid onto it.

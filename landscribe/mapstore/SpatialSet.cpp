@@ -473,7 +473,7 @@ bool TSpatialExport::WritePassport() const {
   bool fits = AddAttributeMP(mp, "src", "SF");
   fits = AddAttributeMP(mp, "scale", std::to_string(h.Scale).c_str()) && fits;
   const std::string nomen = HeaderText(h.Name, sizeof h.Name);
-  if (!nomen.empty()) (void)AddAttributeMP(mp, "nomen", nomen.c_str());
+  if (!nomen.empty()) (void)AddAttributeMP(mp, "nomen", nomen.c_str());  // left out when it cannot be held
   fits = AddAttributeMP(mp, "DATUM", std::to_string(h.SistKoord).c_str()) && fits;
   fits = AddAttributeMP(mp, "projection", std::to_string(h.Projection).c_str()) && fits;
   fits = AddAttributeMP(mp, "SistHeight", std::to_string(h.SistHeight).c_str()) && fits;

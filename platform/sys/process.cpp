@@ -140,7 +140,7 @@ std::vector<char*> ArgPointers(std::vector<std::string>& args) {
 // through errFd, a close-on-exec pipe that the parent reads.
 [[noreturn]] void ReportAndExit(int errFd) {
   int e = errno;
-  (void)!::write(errFd, &e, sizeof e);
+  (void)!::write(errFd, &e, sizeof e);  // the child exits with 127 either way
   ::_exit(127);
 }
 
@@ -332,7 +332,7 @@ void ChildProcess::Stop() {
   stopped_ = true;
   if (wake_ >= 0) {
     uint64_t one = 1;
-    (void)!::write(wake_, &one, sizeof one);
+    (void)!::write(wake_, &one, sizeof one);  // a full counter has woken the waiter already
   }
   std::lock_guard<std::mutex> lock(reap_);
   if (pid_ > 0) ::kill(-pid_, SIGKILL);

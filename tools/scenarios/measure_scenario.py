@@ -76,8 +76,8 @@ def river_profile(prog, st, pal, bindir, data, name, rise):
     prog.click(px + 20, py + 10)  # its File menu: "Сохранить как текст"
     time.sleep(0.5)
     prog.key("Down", "Return")
-    scn.open_file_dialog(prog, text, "^Save As$")
-    prog.wait_gone("^Save As$")
+    scn.open_file_dialog(prog, text, "^(Save As|Сохранить как)$")
+    prog.wait_gone("^(Save As|Сохранить как)$")
     time.sleep(0.5)
     out = subprocess.run([os.path.join(bindir, "scenario_data"), "hydroprofile", text, str(rise)],
                          stdout=subprocess.PIPE).stdout.decode().split()

@@ -38,8 +38,8 @@ std::string TempOutName(const std::string& Out) {
 
 // After a failure: what cannot be removed is left, the failure told anyway.
 void RemoveOutput(const std::string& Name) {
-  (void)sys::DeleteFile(Name);
-  (void)sys::DeleteFile(CornersName(Name));
+  (void)sys::DeleteFile(Name);  // a leftover, the failure told anyway
+  (void)sys::DeleteFile(CornersName(Name));  // likewise
 }
 
 void ErrorBox(const char* Text) {

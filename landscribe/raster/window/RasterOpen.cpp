@@ -249,7 +249,7 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
       // A histogram that cannot be built leaves the raster without a palette,
       // as one that is missing does.
       if (!sys::FileExists(histo) && !BuildPyramidHistogram(name))
-        (void)BuildRasterHistogramm(histo.c_str(), e.FRaster);
+        (void)BuildRasterHistogramm(histo.c_str(), e.FRaster);  // none: no palette, as above
       e.FPalette = Held(DemHistogramm2Palette(histo.c_str()));
     }
     e.Visible = true;

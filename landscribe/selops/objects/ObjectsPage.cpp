@@ -92,9 +92,16 @@ void TObjectsPage::Build(ui::WinControl* Page) {
   ButtonOpen->OnClick = [] { RunSelOperation(OpenSelectedObjects); };
   ButtonClose->OnClick = [] { RunSelOperation(CloseSelectedObjects); };
   ButtonRecode->OnClick = [this] {
+    // The localisation is checked here, so that a change the person declined
+    // is not told as a wrong number.
+    int64_t loc = 0;
+    if (EditNewLoc->Text() != "*" && !sys::ParseIntText(EditNewLoc->Text(), loc)) {
+      ui::MessageBox(kBadLocText + EditNewLoc->Text(), "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      return;
+    }
     RunSelOperation([this] {
-      if (!ChangeCodeAndLoc(CheckRecodeSel->Checked(), EditNewCode->Text(), EditNewLoc->Text()))
-        ui::MessageBox(kBadLocText + EditNewLoc->Text(), "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      // False now only when the person declined the change over all maps.
+      (void)ChangeCodeAndLoc(CheckRecodeSel->Checked(), EditNewCode->Text(), EditNewLoc->Text());
     });
   };
   ButtonDensify->OnClick = [this] {

@@ -354,8 +354,12 @@ TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindow) {
   CreatingLine = true;
   main.Key('F');
   EXPECT_FALSE(TraceChain->IsNewTrace());
+  si.AnswerMessage(ui::mrOk);
   EXPECT_FALSE(CommitEditedLine(0, 0));
   EXPECT_TRUE(TraceChain->IsNewTrace());
+  // The refusal is told (the line lies on no sheet), and it is the only word.
+  ASSERT_EQ(si.Questions().size(), 1u);
+  EXPECT_EQ(si.Questions()[0].text, kFirstPointOutsideText);
   // No trace raster named: F does nothing.
   TraceRastrName.clear();
   Start({{12, 20}});
@@ -367,7 +371,7 @@ TEST_F(TraceLineTest, KeysReachTheTracerThroughTheMainWindow) {
   CreateMode = CreatingLine = false;
   main.Key('F');
   EXPECT_EQ(EditLine->CountPoints(), 1);
-  EXPECT_TRUE(si.Questions().empty());
+  EXPECT_EQ(si.Questions().size(), 1u);
 }
 
 }  // namespace
