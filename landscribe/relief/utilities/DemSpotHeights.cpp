@@ -38,9 +38,9 @@ constexpr double kTurnShift = 0.1;
 bool IsArea(int32_t Loc) { return Loc == 3 || Loc == 9; }
 
 // The "141" text of the current object; false when absent or empty.
-bool HeightText(ISFFile* SF, std::string& Text) { return GetAttrValueByName(SF, "141", Text) && !Text.empty(); }
+[[nodiscard]] bool HeightText(ISFFile* SF, std::string& Text) { return GetAttrValueByName(SF, "141", Text) && !Text.empty(); }
 
-bool ReadHeight(ISFFile* SF, double& H) {
+[[nodiscard]] bool ReadHeight(ISFFile* SF, double& H) {
   std::string t;
   return HeightText(SF, t) && ReadTypedReal(t, H);
 }
@@ -60,14 +60,14 @@ int32_t IndexGroup(TSpatIndMod& I, int32_t K) {
 }
 
 // Searches a ray: expansion 1 along it, then expansion 5 ahead of its end.
-bool SearchRay(THeightIndex& HI, const TPointDouble& S, const TPointDouble& E, double TolAlong, double TolForw,
+[[nodiscard]] bool SearchRay(THeightIndex& HI, const TPointDouble& S, const TPointDouble& E, double TolAlong, double TolForw,
                int32_t Exclude, TPointDouble& V, int32_t& Obj) {
   return FindNearestHeightOnRay(HI, S, E, 1, false, Exclude, TolAlong, V, Obj) ||
          FindNearestHeightOnRay(HI, S, E, 5, true, Exclude, TolForw, V, Obj);
 }
 
 // Reads the current record's metric; false when none can be read.
-bool ReadRecord(ISFFile* SF, int32_t Rec, TPolyMetric& M) {
+[[nodiscard]] bool ReadRecord(ISFFile* SF, int32_t Rec, TPolyMetric& M) {
   return SF->GetNumbObject(Rec) && GetObjMetric(SF, M) && M.CountPoints() > 0;
 }
 
@@ -81,7 +81,7 @@ namespace {
 // metric is read) into Index under its record number, then forms frames;
 // false when nothing was filed or no frame forms.
 template <class Take>
-bool IndexFirstParts(ISFFile* SF, TSpatIndMod& Index, int32_t PointsPerFrame, Take take) {
+[[nodiscard]] bool IndexFirstParts(ISFFile* SF, TSpatIndMod& Index, int32_t PointsPerFrame, Take take) {
   Index.Clear();
   if (SF == nullptr || !SF->Reset()) return false;
   TPolyMetric m;
@@ -342,7 +342,7 @@ bool FindFreeGridPosition(THeightIndex& HI, double X0, double Y0, double Eps, do
 // --- the steps ---------------------------------------------------------------
 
 int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval) {
-  if (SF == nullptr || !SF->Reset()) return 0;
+  if (SF == nullptr || !SF->Reset()) return -1;
   const bool plane = IsPlaneMap(SF);
   std::vector<int32_t> contours;
   TPolyMetric m;
@@ -357,7 +357,7 @@ int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval) {
   THeightIndex hi;
   if (!hi.Build(SF, kHeightPointsPerFrame)) return 0;
   TAreaIndex water;
-  water.Build(SF, "31*", kWaterPointsPerFrame);
+  (void)water.Build(SF, "31*", kWaterPointsPerFrame);  // a map without water: no summit is in water
   TIntCont* index1 = nullptr;
   hi.Index.GetPointerToIndex1(index1);
   TIntCont inBox;
@@ -384,7 +384,7 @@ int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval) {
     if (CalcSummitHeightByProfiles(SF, rec, hi, plane, Interval, kSummitProfiles, 0, c, true, h))
       made.AddVal(TXYZ{c.X, c.Y, Round2(h)});
   }
-  if (made.Count() > 0 && !SF->AddNewHeightPointObjects(kSpotHeightCode, &made)) return 0;
+  if (made.Count() > 0 && !SF->AddNewHeightPointObjects(kSpotHeightCode, &made)) return -1;
   return made.Count();
 }
 
@@ -421,7 +421,8 @@ bool CalcLakeHeights(ISFFile* SF, int32_t& Done, int32_t& Failed, double Drop) {
     return false;
   }
   THeightIndex hi;
-  hi.Build(SF, kHeightPointsPerFrame);
+  // Without heights on the map no ray finds one: every lake counts as failed.
+  (void)hi.Build(SF, kHeightPointsPerFrame);
   std::vector<int32_t> lakes;
   if (!SF->Reset()) return false;
   while (SF->GetNextObject()) {
@@ -572,9 +573,9 @@ bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitP
   }
   const double cx = (ext.Xmax - ext.Xmin) / (nx + 1), cy = (ext.Ymax - ext.Ymin) / (ny + 1);
   THeightIndex hi;
-  hi.Build(SF, PointsPerFrame);
+  (void)hi.Build(SF, PointsPerFrame);  // without heights every node is one with too few heights
   TAreaIndex water;
-  water.Build(SF, "31*", kWaterPointsPerFrame);
+  (void)water.Build(SF, "31*", kWaterPointsPerFrame);  // a map without water: no node is in water
   const double eps = EpsSec / 3600;
   double turn = 0;
   T3DoubleCont made;
@@ -611,7 +612,7 @@ bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitP
     }
   }
   r.Points = made.Count();
-  if (made.Count() > 0) SF->AddNewHeightPointObjects(kSpotHeightCode, &made);
+  if (made.Count() > 0 && !SF->AddNewHeightPointObjects(kSpotHeightCode, &made)) return false;
   if (!SummitPass) return true;
 
   // Summit blocks: runs of status-16 nodes of one contour.
@@ -662,8 +663,7 @@ bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitP
       r.Nodes.SetVal(i, j, o);
     }
   r.Summits = made.Count();
-  if (made.Count() > 0) SF->AddNewHeightPointObjects(kSummitPointCode, &made);
-  return true;
+  return made.Count() == 0 || SF->AddNewHeightPointObjects(kSummitPointCode, &made);
 }
 
 // --- the two commands ------------------------------------------------------
@@ -674,7 +674,7 @@ std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to
 
 // False, with the file named to the person, when the save fails: the saved
 // set stays as it was and the map in memory goes back to its own file.
-bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
+[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
   const std::string file = ChangeFileExt(El.FileName, "") + Suffix + ".sf";
   if (!El.SFFile->SaveToFile(file.c_str())) {
     if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
@@ -685,6 +685,14 @@ bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
   return true;
 }
 
+// A step that could not change the map in memory (its work file refused a
+// write): the half-done work is dropped by reading the map again from its
+// file, and the person is told that the result was not written.
+void StepFailed(TElProject& El, const std::string& Suffix) {
+  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+  UtilsWriteError(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
+}
+
 }  // namespace
 
 bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
@@ -693,7 +701,10 @@ bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
     TElProject& el = Project.ElProject[n];
     if (el.SFFile == nullptr) continue;
     SetUtilsStatus(CountText(n, count) + "...");
-    CalcUndefinedVertexHeights(el.SFFile, Interval);
+    if (CalcUndefinedVertexHeights(el.SFFile, Interval) < 0) {
+      StepFailed(el, Suffix);
+      return false;
+    }
     if (!SaveWithSuffix(el, Suffix)) return false;
   }
   SetUtilsStatus("Расчет высот вершин завершен");
@@ -712,6 +723,10 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     const TGabarit g = h.GabaritList;
     int32_t nx = 0, ny = 0;
     for (const TGridPassParams* p : {&Coarse, &Fine}) {
+      if (p->Profiles < 1) {
+        UtilsError(kBadProfilesText);
+        return false;
+      }
       if (!(p->StepSec > 0)) {
         UtilsError(kBadGridStepText);
         return false;
@@ -728,17 +743,34 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     if (SF == nullptr) continue;
     const std::string prefix = CountText(n, count);
     SetUtilsStatus(prefix + "   Расчет высот вершин...");
-    CalcUndefinedVertexHeights(SF, Interval);
-    SetUtilsStatus(prefix + "   Расчет озер первичный...");
+    // The lake and grid steps refuse a plane map, each telling the person;
+    // the summit step still works on it and its result is saved.
+    const bool plane = IsPlaneMap(SF);
+    bool ok = CalcUndefinedVertexHeights(SF, Interval) >= 0;
     int32_t recoded = 0, done = 0, failed = 0;
-    RecodeLakesInsideAreas(SF, recoded);
-    CalcLakeHeights(SF, done, failed, 0);
-    SetUtilsStatus(prefix + "   Грубая итерация...");
-    CalcHeightGrid(SF, Coarse.Profiles, Interval, Coarse.Summit, 50, Coarse.Spread, Coarse.EpsSec, Coarse.StepSec);
-    SetUtilsStatus(prefix + "   Расчет озер окончательный...");
-    CalcLakeHeights(SF, done, failed, 1);
-    SetUtilsStatus(prefix + "   Точная итерация...");
-    CalcHeightGrid(SF, Fine.Profiles, Interval, Fine.Summit, 20, Fine.Spread, Fine.EpsSec, Fine.StepSec);
+    if (ok) {
+      SetUtilsStatus(prefix + "   Расчет озер первичный...");
+      ok = RecodeLakesInsideAreas(SF, recoded) && (CalcLakeHeights(SF, done, failed, 0) || plane);
+    }
+    if (ok) {
+      SetUtilsStatus(prefix + "   Грубая итерация...");
+      ok = CalcHeightGrid(SF, Coarse.Profiles, Interval, Coarse.Summit, 50, Coarse.Spread, Coarse.EpsSec,
+                          Coarse.StepSec) ||
+           plane;
+    }
+    if (ok) {
+      SetUtilsStatus(prefix + "   Расчет озер окончательный...");
+      ok = CalcLakeHeights(SF, done, failed, 1) || plane;
+    }
+    if (ok) {
+      SetUtilsStatus(prefix + "   Точная итерация...");
+      ok = CalcHeightGrid(SF, Fine.Profiles, Interval, Fine.Summit, 20, Fine.Spread, Fine.EpsSec, Fine.StepSec) ||
+           plane;
+    }
+    if (!ok) {
+      StepFailed(el, Suffix);
+      return false;
+    }
     SetUtilsStatus(prefix + "   Запись файла...");
     if (!SaveWithSuffix(el, Suffix)) return false;
   }

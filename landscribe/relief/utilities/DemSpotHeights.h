@@ -33,6 +33,7 @@ inline constexpr const char* kRecodedLakeCode = "34400000";
 inline constexpr const char* kPlaneMapText = "Карты д.б. в координатах \"широта-долгота\"!";
 // The grid step refused before anything changes.
 inline constexpr const char* kBadGridStepText = " Неверный шаг сетки точек!";
+inline constexpr const char* kBadProfilesText = " Кол-во профилей поиска д.б. больше 0!";
 inline constexpr const char* kGridTooLargeText = " Слишком мелкий шаг сетки: узлов ";
 
 // Node statuses of the height grid.
@@ -58,9 +59,9 @@ class THeightIndex {
  public:
   // Clears the index and adds every object with a non-empty "141"; frames
   // of PointsPerFrame points. False when there is none (or no frame forms).
-  bool Build(ISFFile* SF, int32_t PointsPerFrame);
+  [[nodiscard]] bool Build(ISFFile* SF, int32_t PointsPerFrame);
   // The height of a record; false when it has no "141" that is a number.
-  bool Height(int32_t Rec, double& H) const;
+  [[nodiscard]] bool Height(int32_t Rec, double& H) const;
   // The record is a contour (code "2*").
   bool IsContour(int32_t Rec) const;
   bool Ready() const { return fReady; }
@@ -78,7 +79,7 @@ class THeightIndex {
 // their part 1, and their outlines, read once when first needed.
 class TAreaIndex {
  public:
-  bool Build(ISFFile* SF, const std::string& Mask, int32_t PointsPerFrame);
+  [[nodiscard]] bool Build(ISFFile* SF, const std::string& Mask, int32_t PointsPerFrame);
   // P lies inside or on the area owning the vertex nearest to P (searched
   // with Expansion); false without areas. Moves SF's current object.
   bool InNearestArea(ISFFile* SF, const TPointDouble& P, int32_t Expansion);
@@ -102,37 +103,38 @@ TPointDouble RayEnd(const TPointDouble& P, double Angle, double D);
 // The height vertex nearest to Start among those in the frames along
 // Start-End (Forward: ahead of End) within AngleTol degrees of the ray,
 // objects ExcludeObj left out. V, Obj: the vertex and its record.
-bool FindNearestHeightOnRay(THeightIndex& HI, const TPointDouble& Start, const TPointDouble& End, int32_t Expansion,
+[[nodiscard]] bool FindNearestHeightOnRay(THeightIndex& HI, const TPointDouble& Start, const TPointDouble& End, int32_t Expansion,
                             bool Forward, int32_t ExcludeObj, double AngleTol, TPointDouble& V, int32_t& Obj);
 // Crossings of the segment P..P + 100 (V - P) with Metric, Z the distance
 // from P, nearest first; false without one.
-bool CrossRayContour(const TPointDouble& P, const TPointDouble& V, const TPolyMetric& Metric, T3DoubleCont& Cross);
+[[nodiscard]] bool CrossRayContour(const TPointDouble& P, const TPointDouble& V, const TPolyMetric& Metric, T3DoubleCont& Cross);
 // The height at C inside the closed contour ObjNo estimated from Profiles
 // Bezier-smoothed profiles; Radius 0: from the contour's extent. True when
 // more than one profile was kept.
-bool CalcSummitHeightByProfiles(ISFFile* SF, int32_t ObjNo, THeightIndex& HI, bool Plane, double Interval,
+[[nodiscard]] bool CalcSummitHeightByProfiles(ISFFile* SF, int32_t ObjNo, THeightIndex& HI, bool Plane, double Interval,
                                 int32_t Profiles, double Radius, const TPointDouble& C, bool MustExceed,
                                 double& Height);
 // Inverse-distance weighted mean of (distance, height) pairs.
-bool CalcWeightedHeight(const TDoubleDoubleCont& Pairs, double& Height);
+[[nodiscard]] bool CalcWeightedHeight(const TDoubleDoubleCont& Pairs, double& Height);
 // A position near (X0, Y0) at least Eps (degrees) from every indexed vertex
 // of its frame block: the node itself, or one of 16 trials at 0.5 Eps and
 // 1.5 Eps; false when none is free or the index cannot answer.
-bool FindFreeGridPosition(THeightIndex& HI, double X0, double Y0, double Eps, double& X, double& Y);
+[[nodiscard]] bool FindFreeGridPosition(THeightIndex& HI, double X0, double Y0, double Eps, double& X, double& Y);
 
 // One spot height inside every closed contour without height data; the
-// number of points added.
-int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval);
+// number of points added, -1 when the map cannot be read or the points
+// cannot be added to it.
+[[nodiscard]] int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval);
 // Lakes "31211*" without a height inside an area "325*" get the code
 // "34400000"; Count := number recoded.
-bool RecodeLakesInsideAreas(ISFFile* SF, int32_t& Count);
+[[nodiscard]] bool RecodeLakesInsideAreas(ISFFile* SF, int32_t& Count);
 // Heights of water bodies "312*" from the heights around them; Drop is
 // taken off where the surroundings are flat. False on a plane map.
-bool CalcLakeHeights(ISFFile* SF, int32_t& Done, int32_t& Failed, double Drop);
+[[nodiscard]] bool CalcLakeHeights(ISFFile* SF, int32_t& Done, int32_t& Failed, double Drop);
 
 // The node grid of a pass over an extent: false for a step that is not a
 // positive number or a grid of more than kMaxGridNodes nodes.
-bool GridNodeCount(const TGabarit& Extent, double StepSec, int32_t& NX, int32_t& NY);
+[[nodiscard]] bool GridNodeCount(const TGabarit& Extent, double StepSec, int32_t& NX, int32_t& NY);
 // What a grid pass did, for callers that look at the nodes.
 struct THeightGridResult {
   int32_t NX = 0, NY = 0;
@@ -141,7 +143,7 @@ struct THeightGridResult {
 };
 // One grid pass (spot heights "12500000", with SummitPass the summit
 // blocks "34200000"). False on a plane map and for a refused step.
-bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitPass, int32_t PointsPerFrame,
+[[nodiscard]] bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitPass, int32_t PointsPerFrame,
                     double Spread, double EpsSec, double StepSec, THeightGridResult* Result = nullptr);
 
 // The two commands of the tab " Отметки высот для DEM ", over every open

@@ -363,6 +363,9 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
       ResetProgress();
       HideProgress();
       SetUtilsStatus(" Не выполнено ");
+      // A half-written map is never left to be taken for the result.
+      WorkMap->Close();
+      if (!DeleteMapFiles(last)) FileError(last);
       UtilsError("Не могу записать файл " + last);
       return;
     }
@@ -395,6 +398,9 @@ void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool
       ResetProgress();
       HideProgress();
       SetUtilsStatus(" Не выполнено ");
+      // A half-written map is never left to be taken for the result.
+      WorkMap->Close();
+      if (!DeleteMapFiles(last)) FileError(last);
       UtilsError("Не могу записать файл " + last);
       return;
     }

@@ -45,12 +45,12 @@ void UtilsWriteError(const std::string& File);
 
 // A number typed into an edit: blanks around it allowed, "," as well as
 // "." for the decimal point. False when the text is not one.
-bool ReadTypedReal(const std::string& Text, double& Value);
-bool ReadTypedInt(const std::string& Text, int32_t& Value);
+[[nodiscard]] bool ReadTypedReal(const std::string& Text, double& Value);
+[[nodiscard]] bool ReadTypedInt(const std::string& Text, int32_t& Value);
 // The same, with the conversion's message ("'x' is not a valid floating
 // point value", "'x' is not a valid integer value") shown when it is not.
-bool ConvertTypedReal(const std::string& Text, double& Value);
-bool ConvertTypedInt(const std::string& Text, int32_t& Value);
+[[nodiscard]] bool ConvertTypedReal(const std::string& Text, double& Value);
+[[nodiscard]] bool ConvertTypedInt(const std::string& Text, int32_t& Value);
 
 // The raster window's services the utilities use, filled by the shell's
 // wiring (the raster window sits above the utilities): reopening rasters

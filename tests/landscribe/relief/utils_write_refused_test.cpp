@@ -65,6 +65,8 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
        "Расчет высот вершин завершен", true},
       {"height grid", "a_mesh.sf", [](TUtilsForm& f) { f.SpeedButton26->Click(); }, "Расчет сетки точек завершен",
        true},
+      {"strokes", "a_sh.sf", [](TUtilsForm& f) { f.SpeedButton30->Click(); }, " Выполнено ", true},
+      {"stroke assembly", "a_sb.sf", [](TUtilsForm& f) { f.SpeedButton48->Click(); }, " Выполнено ", true},
       {"picket import", "p.sf", [](TUtilsForm& f) { f.SpeedButton102->Click(); }, " Выполнено ", false},
       {"isoline import", "i.sf", [](TUtilsForm& f) { f.SpeedButton103->Click(); }, " Выполнено ", false},
   };
