@@ -32,4 +32,4 @@ int32_t DeleteSmallMapsInTree(int32_t MinCount, const std::string& Dir);
 // Dir. A map's three files are renamed together or not at all (none when a
 // target exists); Renamed counts the files renamed. False when a search
 // finds nothing or the maps could not be closed.
-bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed);
+[[nodiscard]] bool CleanMapNamesInTree(const std::string& Text, const std::string& Dir, int32_t& Renamed);

@@ -26,7 +26,7 @@ void TidyOpenMaps();
 [[nodiscard]] bool MergeOpenMaps(const std::string& NewFileName);
 // Cuts the open maps into N x N degree sheets named "_i_j.sf" after each
 // map. False, nothing written, for an N that is not a positive number.
-bool CutMapsIntoDegreeSheets(double N);
+[[nodiscard]] bool CutMapsIntoDegreeSheets(double N);
 // A copy of the open maps' objects within the extent of SF enlarged by P
 // per cent on every side, written to FileName. False (nothing written) for
 // P <= 0, an empty name, or an extent without width or height.

@@ -26,7 +26,8 @@ namespace {
 bool FitSpecialObjects(ISFFile* SF, const std::string& Mask, KoefAfType& K) {
   SetUtilsStatus(" Процесс запущен... ");
   TArrPointsXY src{}, dst{};
-  CollectSpecialObjects(SF, Mask, src, dst);
+  // A map that cannot be read gives no pairs, told as too few below.
+  if (!CollectSpecialObjects(SF, Mask, src, dst)) src.Count = 0;
   if (src.Count < kMinSpecialObjects) {
     SetUtilsStatus("Ошибка");
     UtilsError(kFewSpecialText);

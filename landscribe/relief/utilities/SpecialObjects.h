@@ -18,13 +18,13 @@ constexpr int32_t kMinSpecialObjects = 3;
 // The special objects of SF (code matching Mask, exactly two points) in
 // record order: their first points into Src, their second into Dst; the
 // walk stops at the 101st. False when the map cannot be read.
-bool CollectSpecialObjects(ISFFile* SF, const std::string& Mask, TArrPointsXY& Src, TArrPointsXY& Dst);
+[[nodiscard]] bool CollectSpecialObjects(ISFFile* SF, const std::string& Mask, TArrPointsXY& Src, TArrPointsXY& Dst);
 
 // The only open map moved by the affine fit of its special objects.
-bool TransformMapBySpecialObjects(const std::string& Mask);
+[[nodiscard]] bool TransformMapBySpecialObjects(const std::string& Mask);
 // The ".corners" of the only open raster corrected by the special objects
 // of the only open map; the raster is then reopened.
-bool TransformRasterBySpecialObjects(const std::string& Mask);
+[[nodiscard]] bool TransformRasterBySpecialObjects(const std::string& Mask);
 // Every open B,L map (SK-42 or WGS-84, 1:50 000 to 1:1 000 000) whose
 // frame object matches Mask warped onto the sheet grid.
 void FitMapToSheetFrame(const std::string& Mask);

@@ -463,11 +463,17 @@ void TUtilsForm::SpeedButton2Click() {
 }
 
 void TUtilsForm::SpeedButton55Click() {
-  Guarded([this] { TransformMapBySpecialObjects(LabeledEdit5->Text()); });
+  Guarded([this] {
+    // A refused transformation has told the person why.
+    if (!TransformMapBySpecialObjects(LabeledEdit5->Text())) return;
+  });
 }
 
 void TUtilsForm::SpeedButton57Click() {
-  Guarded([this] { TransformRasterBySpecialObjects(LabeledEdit6->Text()); });
+  Guarded([this] {
+    // A refused transformation has told the person why.
+    if (!TransformRasterBySpecialObjects(LabeledEdit6->Text())) return;
+  });
 }
 
 void TUtilsForm::SpeedButton22Click() {
