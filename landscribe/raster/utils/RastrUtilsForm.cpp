@@ -411,7 +411,8 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   auto wire = [this](ui::SpeedButton* B, std::function<void()> F) {
     B->OnClick = [this, F] { Guarded(F); };
   };
-  wire(ImportRastersBtn, [] { ImportRasters(); });
+  // false also means the person cancelled; every failure was told inside.
+  wire(ImportRastersBtn, [] { (void)ImportRasters(); });  // told inside, or cancelled
   wire(GeoTiffImportBtn, [this] { GeoTiffImportClick(); });
   wire(ImportHgtBtn, [] { ImportHgt(); });
   wire(ExportImageBtn, [this] { ExportImageClick(); });
@@ -440,7 +441,8 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
     if (a.empty() || a[0].empty()) return;
     const std::vector<std::string> b = AskRasters("", false);
     if (b.empty() || b[0].empty()) return;
-    CompareRastersReplace(a[0], b[0]);
+    if (!CompareRastersReplace(a[0], b[0]))
+      ui::MessageBox("Не могу сравнить растры " + a[0] + ", " + b[0], "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   });
   wire(TileSizeBtn, [this] { TileSizeClick(); });
   wire(ResizeFloatBtn, [this] { ResizeFloatClick(); });
@@ -745,7 +747,8 @@ void TRastrUtilsForm::DistributeClick() {
   if (!UtilsInt(*CellLon, lon) || !UtilsInt(*CellLat, lat)) return;
   const std::string d = PickFolder("Выберите каталог TAWS");
   if (d.empty()) return;
-  DistributeTawsToDirs(d, lon, lat);
+  if (!DistributeTawsToDirs(d, lon, lat))
+    ui::MessageBox("Не могу разложить файлы каталога " + d, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void TRastrUtilsForm::GatherClick() {
@@ -917,7 +920,7 @@ void TRastrUtilsForm::GeoTiffImportClick() {
   for (int32_t i = 1; i <= n; ++i) {
     if (MyRastrForm != nullptr && MyRastrForm->StatusBar1->PanelCount() > 0)
       MyRastrForm->StatusBar1->SetPanelText(MyRastrForm->StatusBar1->PanelCount() - 1, FileText(i, n));
-    ImportTiff(files[size_t(i - 1)], true);
+    (void)ImportTiff(files[size_t(i - 1)], true);  // each refusal is told by its own message; the rest go on
   }
 }
 
@@ -928,7 +931,7 @@ void TRastrUtilsForm::ExportImageClick() {
   const std::vector<std::string> v = OpenRasterNames();
   for (int32_t i = 1; i <= int32_t(v.size()); ++i) {
     Status(FileText(i, int32_t(v.size())));
-    ExportRasterImage(v[size_t(i - 1)], type);
+    if (!ExportRasterImage(v[size_t(i - 1)], type)) Status("Не могу экспортировать файл " + v[size_t(i - 1)]);
   }
 }
 
@@ -938,7 +941,7 @@ void TRastrUtilsForm::ExportTiffClick() {
   const std::vector<std::string> v = OpenRasterNames();
   for (int32_t i = 1; i <= int32_t(v.size()); ++i) {
     Status(FileText(i, int32_t(v.size())));
-    ExportTiff(v[size_t(i - 1)]);
+    if (!ExportTiff(v[size_t(i - 1)])) Status("Не могу экспортировать файл " + v[size_t(i - 1)]);
   }
 }
 
@@ -949,7 +952,7 @@ void TRastrUtilsForm::MergeClick() { Status(MergeOpenRastersCommand() ? kUtilsDo
 void TRastrUtilsForm::InsertClick() { Status(InsertRastersCommand() ? kUtilsDoneText : ""); }
 
 void TRastrUtilsForm::CommonResolutionClick() {
-  if (EnsureOpenRasters()) ResizeToCommonResolution();
+  if (EnsureOpenRasters() && !ResizeToCommonResolution()) Status("");  // the refusal named its raster
 }
 
 void TRastrUtilsForm::ReplaceRangeClick() {
