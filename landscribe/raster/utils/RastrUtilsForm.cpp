@@ -429,12 +429,14 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   wire(GridBtn, [this] { GridClick(); });
   wire(PaletteRgbBtn, [this] {
     if (!EnsureOpenRasters()) return;
-    for (const std::string& n : OpenRasterNames()) PaletteRasterToRgb(n);
+    for (const std::string& n : OpenRasterNames())
+      if (!PaletteRasterToRgb(n)) ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_rgb"));
   });
   wire(RasterFrmBtn, [] { RenameRastersFrmCommand(); });
   wire(RotateBtn, [this] {
     if (!EnsureOpenRasters()) return;
-    for (const std::string& n : OpenRasterNames()) RotateRaster90(n);
+    for (const std::string& n : OpenRasterNames())
+      if (!RotateRaster90(n)) ErrorBox("Не могу записать файл " + ChangeFileExt(n, "_Rot.frm"));
   });
   wire(CompareOldBtn, [] {
     const std::vector<std::string> a = AskRasters("", false);
@@ -447,12 +449,12 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   wire(TileSizeBtn, [this] { TileSizeClick(); });
   wire(ResizeFloatBtn, [this] { ResizeFloatClick(); });
   wire(ResizeIntBtn, [this] { ResizeIntClick(); });
-  wire(BLToGKBtn, [] { ReprojectBLToGK(); });
-  wire(GKToBLBtn, [] { ReprojectGKToBL(); });
+  wire(BLToGKBtn, [] { (void)ReprojectBLToGK(); });  // told inside, or cancelled
+  wire(GKToBLBtn, [] { (void)ReprojectGKToBL(); });  // told inside, or cancelled
   wire(LevelBtn, [this] {
     if (EnsureOpenRasters()) LevelOpenRasters();
   });
-  wire(OrthoBtn, [] { MakeOrthophoto(); });
+  wire(OrthoBtn, [] { (void)MakeOrthophoto(); });  // told inside, or cancelled
   wire(SK42ToWGSBtn, [] { RunCornersCommand(TCornersCommand::SK42ToWGS84); });
   wire(WGSToSK42Btn, [] { RunCornersCommand(TCornersCommand::WGS84ToSK42); });
   wire(WGSToXYBtn, [] { RunCornersCommand(TCornersCommand::WGS84ToGauss); });
@@ -659,7 +661,7 @@ void TRastrUtilsForm::TawsListOneClick() {
   const bool ok = BuildTawsList(d, list, TLPyramid->Checked());
   HideProgress();
   ui::SetScreenCursor(ui::crDefault);
-  if (ok && TLOpen->Checked()) OpenRasterByName(Joined(d, list));
+  if (ok && TLOpen->Checked()) (void)OpenRasterByName(Joined(d, list));  // a raster that does not open is told inside
 }
 
 void TRastrUtilsForm::TawsListTreeClick() {
@@ -681,7 +683,7 @@ void TRastrUtilsForm::TilesToRasterOneClick() {
   if (d.empty()) return;
   const std::string name = TilesRasterName(d, T2RByFolder->Checked());
   TilesToRasterAsk(d, name, T2RPyramid->Checked(), false);
-  if (T2ROpen->Checked() && sys::FileExists(name)) OpenRasterByName(name);
+  if (T2ROpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
 }
 
 void TRastrUtilsForm::TilesToRasterTreeClick() {
@@ -788,11 +790,11 @@ void TRastrUtilsForm::CopyTilesClick() {
     SetProgressBarText("Создание TAWS-List...");
     const bool ok = BuildTawsList(dst, kTawsListName, CopyPyramid->Checked());
     HideProgress();
-    if (ok && CopyOpen->Checked()) OpenRasterByName(Joined(dst, kTawsListName));
+    if (ok && CopyOpen->Checked()) (void)OpenRasterByName(Joined(dst, kTawsListName));  // a raster that does not open is told inside
   } else if (CopyAction->ItemIndex() == 2) {
     const std::string name = ReplaceExtension(Joined(dst, LastPathElement(dst)), ".raster");
     TilesToRasterAsk(dst, name, CopyPyramid->Checked(), false);
-    if (CopyOpen->Checked() && sys::FileExists(name)) OpenRasterByName(name);
+    if (CopyOpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
   }
 }
 
@@ -861,7 +863,7 @@ void TRastrUtilsForm::CompareClick() {
       ShowProgress();
       const bool ok = BuildTawsList(copy, kTawsListName, CmpPyramid->Checked());
       HideProgress();
-      if (ok && CmpOpen->Checked()) OpenRasterByName(Joined(copy, kTawsListName));
+      if (ok && CmpOpen->Checked()) (void)OpenRasterByName(Joined(copy, kTawsListName));  // a raster that does not open is told inside
     }
   }
   Status("Выделено " + std::to_string(k) + " файлов из " + std::to_string(viewed) + " просмотренных");
@@ -1003,19 +1005,24 @@ void TRastrUtilsForm::TileSizeClick() {
   int32_t w = 0, h = 0;
   if (!UtilsInt(*TileWidthEdit, w) || !UtilsInt(*TileHeightEdit, h)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ChangeRasterTileSize(n, w, h);
+  for (const std::string& n : OpenRasterNames())
+    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + n);
 }
 
 void TRastrUtilsForm::ResizeFloatClick() {
   double kx = 0, ky = 0;
   if (!UtilsReal(*FactorX, kx) || !UtilsReal(*FactorY, ky)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ResizeRasterFloat(n, DerivedRasterName(n, "_resize"), kx, ky);
+  for (const std::string& n : OpenRasterNames())
+    if (!ResizeRasterFloat(n, DerivedRasterName(n, "_resize"), kx, ky))
+      ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_resize"));
 }
 
 void TRastrUtilsForm::ResizeIntClick() {
   int32_t k = 0;
   if (!UtilsInt(*ReduceFactor, k)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ReduceRasterInt(n, DerivedRasterName(n, "_resize"), k, true);
+  for (const std::string& n : OpenRasterNames())
+    if (!ReduceRasterInt(n, DerivedRasterName(n, "_resize"), k, true))
+      ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_resize"));
 }
