@@ -43,14 +43,14 @@ inline constexpr const char* kCDivNoWriteMemoryText = "Нехватка памя
 inline constexpr const char* kCDivCantOpenRasterText = "Не могу открыть растр: ";
 inline constexpr const char* kCDivNoPaletteText = "Нет файла палитры растра: ";
 
-bool CreateBinaryRaster(const std::string& InName, const std::string& OutName);
+[[nodiscard]] bool CreateBinaryRaster(const std::string& InName, const std::string& OutName);
 // S: window size in pixels; Codes: palette codes tried one by one (codes
 // outside 0..255 are removed from the list); Threshold: the percentage of
 // accepted pixels a window should reach. Each code's palette mark is given
 // back after every window, so the marks and the marked list still agree.
-bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& OutName, int32_t S, TIntCont& Codes,
+[[nodiscard]] bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& OutName, int32_t S, TIntCont& Codes,
                                 double Threshold);
-bool SkeletonizeRaster(const std::string& InName, const std::string& OutName);
+[[nodiscard]] bool SkeletonizeRaster(const std::string& InName, const std::string& OutName);
 
 // The skeleton stages 1 to 10 on Height x Width images A (the binary image,
 // changed) and B (the result), with their captions and status lines.

@@ -357,7 +357,7 @@ void TCDivForm::SpeedButton15Click() {
   } else {
     made = CreateBinaryRaster(in, out);
   }
-  if (made && CheckBox4->Checked()) OpenRasterByName(out);
+  if (made && CheckBox4->Checked()) (void)OpenRasterByName(out);  // a raster that does not open is told inside
 }
 
 void TCDivForm::SpeedButton9Click() {
@@ -366,7 +366,7 @@ void TCDivForm::SpeedButton9Click() {
     ErrorBox(kCDivNoRasterText);
     return;
   }
-  if (SkeletonizeRaster(in, out) && CheckBox5->Checked()) OpenRasterByName(out);
+  if (SkeletonizeRaster(in, out) && CheckBox5->Checked()) (void)OpenRasterByName(out);  // a raster that does not open is told inside
 }
 
 void TCDivForm::DrawMask() {

@@ -35,19 +35,19 @@ std::string DemCornersText(const TDemGrid& Grid);
 // to even into 16 bits) into Raster, whose cells are DemUndefValue already;
 // window messages are handled after each row and the progress bar follows
 // the rows. False when a row cannot be written.
-bool WriteDemNodes(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster);
+[[nodiscard]] bool WriteDemNodes(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster);
 
 // The same heights written triangle by triangle: the rows of the grid go in
 // bands of one tile row, each triangle of the network is scanned over the
 // nodes of its band, and a node takes the plane of the triangle that holds
 // it as GetH would find it. Falls back to WriteDemNodes when the network
 // gives no triangle list.
-bool WriteDemNodesByTriangles(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster);
+[[nodiscard]] bool WriteDemNodesByTriangles(TTriangle& Tin, const TDemGrid& Grid, IRaster* Raster);
 
 // Makes the DEM file Name of the grid through Tin: written under a
 // temporary name (every cell DemUndefValue first) and put in place only when
 // whole. False, with Name as it was, when it cannot be made.
-bool WriteDemRaster(TTriangle& Tin, const TDemGrid& Grid, const std::string& Name);
+[[nodiscard]] bool WriteDemRaster(TTriangle& Tin, const TDemGrid& Grid, const std::string& Name);
 
 // The command (raster utilities window).
 void BuildDemFromMap();

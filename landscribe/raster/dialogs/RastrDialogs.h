@@ -21,7 +21,7 @@ class TChoiceRastrForm : public ui::Form {
 extern TChoiceRastrForm* ChoiceRastrForm;
 // 1 when one raster is open; otherwise the choice dialog: the chosen row's
 // number on OK; false on Cancel or with no row selected.
-bool ChooseRaster(int32_t& Number);
+[[nodiscard]] bool ChooseRaster(int32_t& Number);
 
 // "Создание растра": the size of the raster to be made, its "zero" value and
 // whether it is filled first.

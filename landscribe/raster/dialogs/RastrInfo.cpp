@@ -92,12 +92,12 @@ TRastrInfoForm::TRastrInfoForm() {
 }
 
 void TRastrInfoForm::ListView1SelectItem(ui::ListItem* Item, bool Selected) {
-  if (Item != nullptr && Selected) ReadRasterInfo(Item->Index() + 1);
+  if (Item != nullptr && Selected) (void)ReadRasterInfo(Item->Index() + 1);  // a head that cannot be read is told inside
 }
 
 void TRastrInfoForm::BitBtn1Click() {
   ui::ListItem* sel = ListView1->Selected();
-  WriteRasterInfo(sel != nullptr ? sel->Index() + 1 : 1);
+  (void)WriteRasterInfo(sel != nullptr ? sel->Index() + 1 : 1);  // every refusal is told inside
 }
 
 void FillRasterInfoList() {
@@ -115,7 +115,11 @@ bool ReadRasterInfo(int32_t n) {
   if (RastrInfoForm == nullptr || n < 1 || n > std::min(RastrProject.CountRastrs, kMaxProjectRastrs)) return false;
   const TElRastrs& e = RastrProject.ElRastrs[n];
   THeadRastr h{};
-  if (ReadRasterHead(e.FileName.c_str(), &h, int32_t(sizeof(h))) <= 0) return false;
+  if (ReadRasterHead(e.FileName.c_str(), &h, int32_t(sizeof(h))) <= 0) {
+    // The fields would keep another raster's values as if they were this one's.
+    ui::MessageBox("Не могу прочитать файл " + e.FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   WorkHead = h;
   TRastrInfoForm& f = *RastrInfoForm;
   std::string context;
@@ -185,5 +189,8 @@ bool WriteRasterInfo(int32_t n) {
   h.Projection = f.ComboBox2->ItemIndex();
   h.xCenter = xc;
   h.yCenter = yc;
-  return WriteRasterHead(RastrProject.ElRastrs[n].FileName.c_str(), &h, int32_t(sizeof(h))) > 0;
+  const std::string& name = RastrProject.ElRastrs[n].FileName;
+  if (WriteRasterHead(name.c_str(), &h, int32_t(sizeof(h))) > 0) return true;
+  ui::MessageBox("Не могу записать файл " + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return false;
 }

@@ -27,15 +27,15 @@ extern TRastrInfoForm* RastrInfoForm;
 // One row per open raster: its number and file name without folder.
 void FillRasterInfoList();
 // Raster n's head into WorkHead and the dialog; false when it can't be read.
-bool ReadRasterInfo(int32_t n);
+[[nodiscard]] bool ReadRasterInfo(int32_t n);
 // The dialog into WorkHead's user part and raster n's file. A text that is
 // not a number is reported and nothing is written (false).
-bool WriteRasterInfo(int32_t n);
+[[nodiscard]] bool WriteRasterInfo(int32_t n);
 
 // Whole-text numbers typed by a person; the conversion messages of a text
 // that is not one.
-bool ParseTypedDouble(const std::string& Text, double& Value);
-bool ParseTypedInt(const std::string& Text, int64_t& Value);
+[[nodiscard]] bool ParseTypedDouble(const std::string& Text, double& Value);
+[[nodiscard]] bool ParseTypedInt(const std::string& Text, int64_t& Value);
 std::string NotAFloatText(const std::string& Text);
 std::string NotAnIntText(const std::string& Text);
 // GeneralFloatText (the general floating-point form) is the map store's.

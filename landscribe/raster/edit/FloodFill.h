@@ -26,7 +26,7 @@ constexpr int32_t kFillMinBandRows = 5;
 // cannot be had is reported and changes nothing. A fill started while
 // another raster command runs (the fill lets window messages through) is
 // refused. True when the area was filled.
-bool FloodFillRaster(int32_t Col, int32_t Row, IRaster* Raster, int32_t Value);
+[[nodiscard]] bool FloodFillRaster(int32_t Col, int32_t Row, IRaster* Raster, int32_t Value);
 
 // The number of rows of the fill's band for a raster W pixels wide in tiles
 // TileHeight rows high (before it is cut to the image's height).

@@ -60,6 +60,7 @@ bool ResizeToCommonResolution() {
     }
     minX = std::min(minX, dX), minY = std::min(minY, dY);
   }
+  bool ok = true;
   for (int32_t i = 1; i <= rp.CountRastrs; ++i) {
     TElRastrs& e = rp.ElRastrs[i];
     double dX = 0, dY = 0;
@@ -67,12 +68,25 @@ bool ResizeToCommonResolution() {
     const std::string result = ChangeFileExt(e.FileName, "_resize.frm");
     if (result == e.FileName) continue;
     (void)sys::DeleteFile(ChangeFileExt(result, ".corners"));  // absent as a rule: removed when there and it can be
-    if (!ResizeRasterFloat(e.FileName, result, dX / minX, dY / minY)) continue;
+    if (!ResizeRasterFloat(e.FileName, result, dX / minX, dY / minY)) {
+      ui::MessageBox("Не могу записать файл " + result, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      (void)sys::DeleteFile(result);  // a half-written result is not left; the failure is told
+      ok = false;
+      continue;
+    }
     // The resize keeps the source's order of map values; a ".frm" result
     // wants the northing first.
-    if (!RasterKeepsNorthingFirst(e.FileName)) SwapCornersXY(result);
+    if (!RasterKeepsNorthingFirst(e.FileName) && sys::FileExists(ChangeFileExt(result, ".corners")) &&
+        !SwapCornersXY(result)) {
+      // A result whose table keeps the wrong order would open misplaced.
+      ui::MessageBox("Не могу записать файл " + ChangeFileExt(result, ".corners"), "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+      (void)sys::DeleteFile(ChangeFileExt(result, ".corners"));  // the resize has failed either way
+      (void)sys::DeleteFile(result);  // the resize has failed either way
+      ok = false;
+    }
   }
-  return true;
+  return ok;
 }
 
 std::string FragmentName(const std::string& Name, const std::string& Suffix) {

@@ -20,7 +20,7 @@ inline constexpr const char* kCantCreateFragmentText = "Не могу созда
 // among them into "name_resize.frm", its ".corners" turned to the ".frm"
 // order. Refused ("У растра " name " нет привязки") before anything is
 // written when one has no georeference. The results are not opened.
-bool ResizeToCommonResolution();
+[[nodiscard]] bool ResizeToCommonResolution();
 
 // The pixels Rect.Left .. Rect.Right, Rect.Top .. Rect.Bottom (inclusive,
 // from 0) of raster Name into Name with its extension replaced by Suffix and

@@ -35,18 +35,18 @@ void ScreenToRasterPixel(int32_t X, int32_t Y, int32_t& Col, int32_t& Row);
 // byte, 2-byte pixels signed. False, nothing written, for rasters of more
 // than 2 bytes a pixel, a rectangle of one pixel (a click) and a rectangle
 // that does not meet the image.
-bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, int32_t NewValue, const TRect& Rect);
+[[nodiscard]] bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, int32_t NewValue, const TRect& Rect);
 
 // The colour of the first open raster under screen point (X, Y), packed
 // low byte first: a 1-byte raster's palette entry (red, green, blue) or a
 // 3-byte raster's bytes as stored. False in map mode without rasters, for
 // other rasters, a 1-byte raster without palette or a point off the image.
-bool GetRasterColorAtScreen(int32_t X, int32_t Y, uint32_t& Color);
+[[nodiscard]] bool GetRasterColorAtScreen(int32_t X, int32_t Y, uint32_t& Color);
 
 // One ray of the hole filling from 1-based (Col, Row) at Angle degrees (0
 // down the rows, 90 to the right): the first defined value and its distance
 // in pixels. False when the ray leaves the image first.
-bool RayFindDefined(IRaster* Raster, int32_t Col, int32_t Row, double& Dist, double& Value, double Angle);
+[[nodiscard]] bool RayFindDefined(IRaster* Raster, int32_t Col, int32_t Row, double& Dist, double& Value, double Angle);
 // Fills the listed pixels (1-based column, row, value) of a DEM with the
 // weighted mean of what at least four of their eight rays see (the ocean
 // counting 0); all are computed before any is written, and those still
@@ -58,12 +58,12 @@ void FillHolesByRays(IRaster* Raster, T3DoubleCont& Points, TDoubleDoubleCont& W
 // from NewValue take NewValue; the border counts as inside, holes do not.
 // Count: pixels changed. False for a missing raster or one of more than 2
 // bytes a pixel.
-bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t High, int64_t& Count,
+[[nodiscard]] bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t High, int64_t& Count,
                              int32_t NewValue);
 
 // Opens one raster file into the raster window, puts rasters under the open
 // maps and redraws; false when it does not open.
-bool OpenRasterByName(const std::string& FileName);
+[[nodiscard]] bool OpenRasterByName(const std::string& FileName);
 
 // The 16-bit value at 1-based (Col, Row) of a row-major buffer Width cells
 // wide; the callers keep the position inside their buffer.

@@ -166,7 +166,14 @@ bool RenameRasterFrm(const std::string& FileName) {
     return false;
   }
   if (!sys::MoveFile(FileName, target)) return false;
-  SwapCornersXY(FileName);
+  // The shared ".corners" swaps its axes with the new extension; a raster
+  // whose table could not follow goes back to its old name.
+  if (sys::FileExists(CornersName(FileName)) && !SwapCornersXY(FileName)) {
+    if (!sys::MoveFile(target, FileName))
+      ui::MessageBox("Не могу переименовать файл " + target, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    ui::MessageBox("Не могу записать файл " + CornersName(FileName), "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   return true;
 }
 
@@ -176,5 +183,6 @@ void RenameRastersFrmCommand() {
   ui::OpenDialog& d = MyRastrForm->OpenDialog1;
   if (!d.Execute() || d.FileName.empty()) return;
   for (const std::string& name : d.Files.empty() ? std::vector<std::string>{d.FileName} : d.Files)
-    RenameRasterFrm(name);
+    if (!RenameRasterFrm(name))
+      ui::MessageBox("Не могу переименовать файл " + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }

@@ -23,13 +23,13 @@ void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& C
 // head and side files go with it. Earlier results (the result's name with
 // any extension) are deleted first. False when an input does not open or
 // the result cannot be made.
-bool CompareRastersReplace(const std::string& First, const std::string& Second);
+[[nodiscard]] bool CompareRastersReplace(const std::string& First, const std::string& Second);
 std::string CompareResultName(const std::string& First);
 
 // a.frm <-> a.raster, the map columns of a.corners exchanged. A name of
 // another extension is left alone; a file of the new name is not replaced
 // (a message says so). False when nothing was renamed.
-bool RenameRasterFrm(const std::string& FileName);
+[[nodiscard]] bool RenameRasterFrm(const std::string& FileName);
 inline constexpr const char* kRenameTargetExists = "Файл с новым именем уже существует, переименование пропущено: ";
 
 // The raster window's "Raster <==> FRM": closes the rasters, asks for files

@@ -18,24 +18,24 @@
 class TPointsPriv;
 
 // x = a col + b row + c, y = d col + e row + f.
-bool ReadWorldFile(const std::string& FileName, KoefAfType& Koef);
-bool WriteWorldFile(const std::string& FileName, const KoefAfType& Koef);
+[[nodiscard]] bool ReadWorldFile(const std::string& FileName, KoefAfType& Koef);
+[[nodiscard]] bool WriteWorldFile(const std::string& FileName, const KoefAfType& Koef);
 // The image's world-file name: its extension's first and last letters and
 // "w" (".tif" -> ".tfw"); empty for an image without an extension.
 std::string WorldFileName(const std::string& ImageName);
-bool WorldFileToPoints(const std::string& FileName, TPointsPriv& Points);
-bool WorldFileToCorners(const std::string& FileName, bool Swap);
-bool ReadTxtGeoref(const std::string& FileName, TPointsPriv& Points);
-bool TxtGeorefToCorners(const std::string& FileName, bool Swap);
-bool ReadImageGeoTags(const std::string& FileName, TPointsPriv& Points);
-bool ImageGeoTagsToCorners(const std::string& FileName, bool Swap);
-bool ReadMapCalibration(const std::string& FileName, TPointsPriv& Points);
-bool MapCalibrationToCorners(const std::string& FileName, bool Swap);
+[[nodiscard]] bool WorldFileToPoints(const std::string& FileName, TPointsPriv& Points);
+[[nodiscard]] bool WorldFileToCorners(const std::string& FileName, bool Swap);
+[[nodiscard]] bool ReadTxtGeoref(const std::string& FileName, TPointsPriv& Points);
+[[nodiscard]] bool TxtGeorefToCorners(const std::string& FileName, bool Swap);
+[[nodiscard]] bool ReadImageGeoTags(const std::string& FileName, TPointsPriv& Points);
+[[nodiscard]] bool ImageGeoTagsToCorners(const std::string& FileName, bool Swap);
+[[nodiscard]] bool ReadMapCalibration(const std::string& FileName, TPointsPriv& Points);
+[[nodiscard]] bool MapCalibrationToCorners(const std::string& FileName, bool Swap);
 // Exchanges map X and map Y in every row of FileName's ".corners"; false
 // when it does not exist or cannot be rewritten.
-bool SwapCornersXY(const std::string& FileName);
+[[nodiscard]] bool SwapCornersXY(const std::string& FileName);
 // Writes Points as the ".corners" of FileName (extension replaced).
-bool PointsToCorners(const std::string& FileName, const TPointsPriv& Points, bool Swap);
+[[nodiscard]] bool PointsToCorners(const std::string& FileName, const TPointsPriv& Points, bool Swap);
 // FileName with its extension replaced by ".corners".
 std::string CornersName(const std::string& FileName);
 // Before an import writes a raster's georeference afresh: the ".corners" of

@@ -52,8 +52,8 @@ extern TTawsCatalogsForm* TawsCatalogsForm;
 // raster was made.
 void ImportHgt();
 
-bool ParseTawsName(const std::string& FileName, char& EW, char& NS, int32_t& Lat, int32_t& Lon);
-bool TawsBlockDirName(const std::string& TileName, int32_t BlockLon, int32_t BlockLat, std::string& DirName);
-bool DistributeTawsToDirs(const std::string& Folder, int32_t BlockLon, int32_t BlockLat);
+[[nodiscard]] bool ParseTawsName(const std::string& FileName, char& EW, char& NS, int32_t& Lat, int32_t& Lon);
+[[nodiscard]] bool TawsBlockDirName(const std::string& TileName, int32_t BlockLon, int32_t BlockLat, std::string& DirName);
+[[nodiscard]] bool DistributeTawsToDirs(const std::string& Folder, int32_t BlockLon, int32_t BlockLat);
 void GatherTawsFromDirs(const std::string& Folder);
 void PadLeftZeros(const std::string& Text, int32_t Length, std::string& Result);

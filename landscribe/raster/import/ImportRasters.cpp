@@ -420,7 +420,7 @@ TQueryRastrsImportForm::TQueryRastrsImportForm() {
   Prepare(1);
   Center();
   // The raster window's "Импорт растров" and its menu item.
-  if (MyRastrForm != nullptr) MyRastrForm->OnImport = [] { ImportRasters(); };
+  if (MyRastrForm != nullptr) MyRastrForm->OnImport = [] { (void)ImportRasters(); };  // told inside, or cancelled
 }
 
 void TQueryRastrsImportForm::Prepare(int32_t Count) {

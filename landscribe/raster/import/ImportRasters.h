@@ -37,13 +37,13 @@ inline constexpr const char* kImportIncompleteText = "Импортированы
 [[nodiscard]] bool ImportImageFile(const std::string& FileName, const std::string& WorldExt, bool Frm, int32_t Kind,
                                    bool* Unsupported = nullptr);
 // Reference points of every image of a set, one list per image.
-bool ReadSetGeoref(const std::vector<std::string>& Files, const std::string& WorldExt, int32_t Kind,
+[[nodiscard]] bool ReadSetGeoref(const std::vector<std::string>& Files, const std::string& WorldExt, int32_t Kind,
                    TRastrsPriv& Priv);
 // The images merged into one raster OutName (its extension replaced).
-bool MergeImportRasters(const std::vector<std::string>& Files, const std::string& OutName,
+[[nodiscard]] bool MergeImportRasters(const std::vector<std::string>& Files, const std::string& OutName,
                         const std::string& WorldExt, int32_t Kind, bool Frm);
 // The whole command. True when every chosen file was imported.
-bool ImportRasters();
+[[nodiscard]] bool ImportRasters();
 
 // "Параметры импорта растров".
 class TQueryRastrsImportForm : public ui::Form {

@@ -19,27 +19,27 @@ void CopyRasterSideFiles(bool Corners, bool Histogramm, bool Palette, const std:
 
 // A copy with tiles of TileWidth x TileHeight ("_tile"). False when the
 // input does not open or the result cannot be made.
-bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t TileHeight);
+[[nodiscard]] bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t TileHeight);
 
 // Turned 90 degrees clockwise into name "_Rot.frm", in whole tiles: the
 // image stands at the right edge of the result. Rasters whose tiles are not
 // square are refused with a message. False when nothing was written.
-bool RotateRaster90(const std::string& Name);
+[[nodiscard]] bool RotateRaster90(const std::string& Name);
 
 // Every N-th pixel of every N-th row (the top-left pixel of each N x N
 // group) into Result, W div N x H div N, resolutions divided by N; the
 // ".corners" rewritten when asked. False when nothing was written.
-bool ReduceRasterInt(const std::string& Source, const std::string& Result, int32_t N, bool RewriteCorners);
+[[nodiscard]] bool ReduceRasterInt(const std::string& Source, const std::string& Result, int32_t N, bool RewriteCorners);
 // The same for a command that holds the guard already (the pyramid levels).
-bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, int32_t N, bool RewriteCorners);
+[[nodiscard]] bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, int32_t N, bool RewriteCorners);
 
 // Resized by Kx across and Ky down (sizes rounded) with bilinear sampling;
 // the ".corners" rewritten (the result is placed through it); without one
 // the source position is the inverse of the scaling. False when nothing was
 // written.
-bool ResizeRasterFloat(const std::string& Source, const std::string& Result, double Kx, double Ky);
+[[nodiscard]] bool ResizeRasterFloat(const std::string& Source, const std::string& Result, double Kx, double Ky);
 
 // A 1-byte palette raster as red, green, blue cells ("_rgb"); an index
 // beyond the palette gives black. False, and no file, for other rasters or
 // without a ".palette".
-bool PaletteRasterToRgb(const std::string& Name);
+[[nodiscard]] bool PaletteRasterToRgb(const std::string& Name);

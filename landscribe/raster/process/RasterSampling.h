@@ -19,25 +19,25 @@ class IRaster;
 class IPaletteEx;
 
 // 1-byte grey values.
-bool GetRasterValInterp8(IRaster* Raster, double X, double Y, uint8_t& Value);
-bool GetBufValInterp8(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, uint8_t& Value);
+[[nodiscard]] bool GetRasterValInterp8(IRaster* Raster, double X, double Y, uint8_t& Value);
+[[nodiscard]] bool GetBufValInterp8(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, uint8_t& Value);
 
 // 1-byte palette indices: the four colours are interpolated and the
 // palette's nearest entry to the result is the value (0 for an empty
 // palette).
-bool GetRasterPalInterp(IRaster* Raster, IPaletteEx* Palette, double X, double Y, uint8_t& Index);
-bool GetBufPalInterp(const uint8_t* Buf, int32_t Width, int32_t Height, IPaletteEx* Palette, double X, double Y,
+[[nodiscard]] bool GetRasterPalInterp(IRaster* Raster, IPaletteEx* Palette, double X, double Y, uint8_t& Index);
+[[nodiscard]] bool GetBufPalInterp(const uint8_t* Buf, int32_t Width, int32_t Height, IPaletteEx* Palette, double X, double Y,
                      uint8_t& Index);
 
 // Signed 16-bit heights. Four ocean cells give the ocean value; any
 // undefined cell gives the nearest pixel (the raster routine) or the cell at
 // the truncated position (the buffer routine) unchanged; otherwise ocean
 // cells count as 0.
-bool GetRasterValInterp16(IRaster* Raster, double X, double Y, int16_t Ocean, int16_t Undef, int16_t& Value);
-bool GetBufValInterp16(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, int16_t Ocean,
+[[nodiscard]] bool GetRasterValInterp16(IRaster* Raster, double X, double Y, int16_t Ocean, int16_t Undef, int16_t& Value);
+[[nodiscard]] bool GetBufValInterp16(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, int16_t Ocean,
                        int16_t Undef, int16_t& Value);
 
 // 3-byte cells, each byte interpolated in the order it is stored.
-bool GetRasterRGBInterp(IRaster* Raster, double X, double Y, uint8_t& B1, uint8_t& B2, uint8_t& B3);
-bool GetBufRGBInterp(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, uint8_t& B1, uint8_t& B2,
+[[nodiscard]] bool GetRasterRGBInterp(IRaster* Raster, double X, double Y, uint8_t& B1, uint8_t& B2, uint8_t& B3);
+[[nodiscard]] bool GetBufRGBInterp(const uint8_t* Buf, int32_t Width, int32_t Height, double X, double Y, uint8_t& B1, uint8_t& B2,
                      uint8_t& B3);

@@ -45,17 +45,17 @@ struct TOrthoGrid {
 
 // The accepted height of a relief cell: 9998 (ocean) counts as 0, 9999 and
 // above are none.
-bool AcceptedHeight(int16_t Value, double& Height);
+[[nodiscard]] bool AcceptedHeight(int16_t Value, double& Height);
 // The relief height at ground (X easting, Y northing); false when the relief
 // gives none there.
-bool ReliefHeight(ITransformedRaster* Relief, double X, double Y, double& Height);
+[[nodiscard]] bool ReliefHeight(ITransformedRaster* Relief, double X, double Y, double& Height);
 
 // Fills the created result Out (the photo's cell size, 1 or 3, every cell
 // 0) from Photo through the solved orientation; cells whose photo point
 // cannot be found or sampled stay 0. False when Out refused a tile (a full
 // disk): the result is then incomplete.
-bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& Grid,
+[[nodiscard]] bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* Relief, const TOrthoGrid& Grid,
                         IRaster* Out);
 
 // The command ("Орто-фото-трансформирование").
-bool MakeOrthophoto();
+[[nodiscard]] bool MakeOrthophoto();

@@ -47,11 +47,11 @@ inline constexpr const char* kCantCreateFile = "Не могу создать н�
 // steps back. False when it is not accepted, or when a step is not above 0
 // or a count is below 1 (refused with a message). A Caption names the
 // dialog while it asks.
-bool AskGrid(const std::string& Caption, double MinX, double MaxX, double MinY, double MaxY, double StepX,
+[[nodiscard]] bool AskGrid(const std::string& Caption, double MinX, double MaxX, double MinY, double MaxY, double StepX,
              double StepY, TGridChoice& Grid);
 // "Номер зоны" with Proposed; false when not accepted or when the answer is
 // not a whole number from 1 to 60 (refused with a message).
-bool AskZone(int32_t Proposed, int32_t& Zone);
+[[nodiscard]] bool AskZone(int32_t Proposed, int32_t& Zone);
 
 // One line of a ".corners" text: the values in the 23-character exponent
 // form, one blank apart, CR LF.

@@ -117,7 +117,10 @@ class TReprojectCommand {
     if (!ChooseGrid()) return false;
 
     const std::string result = SideName(fName, fToGK ? "_GK" : "_BL", fFrame ? ".frm" : ".raster");
-    if (!WriteCorners(table.Get(), ChangeFileExt(result, ".corners"))) return false;
+    if (!WriteCorners(table.Get(), ChangeFileExt(result, ".corners"))) {
+      ReprojectMessage(kCantCreateFile);
+      return false;
+    }
     if (sys::FileExists(result)) (void)sys::DeleteFile(result);  // one that stays fails CreateRaster below
     const std::string histo = ChangeFileExt(result, ".histogramm");
     if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
@@ -131,8 +134,11 @@ class TReprojectCommand {
       return false;
     }
     if (!CreateRaster(result.c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
-                      fIn->GetCellSize(), 0))
+                      fIn->GetCellSize(), 0)) {
+      (void)sys::DeleteFile(ChangeFileExt(result, ".corners"));  // the reprojection has failed either way
+      ReprojectMessage(kCantCreateFile);
       return false;
+    }
     if (!ResampleReprojected(fIn, fName, result, fSpec)) {
       ReprojectMessage(kCantCreateFile);
       return false;
@@ -215,7 +221,7 @@ class TReprojectCommand {
 
   // The input's reference points placed in the result's grid, each with its
   // new map coordinates in the family's order.
-  bool WriteCorners(ICoords* In, const std::string& Name) {
+  [[nodiscard]] bool WriteCorners(ICoords* In, const std::string& Name) {
     TRef<ICoords> out(CreateCoords(nullptr, 4));
     if (!out) return false;
     const int32_t northCol = fFrame ? 0 : 1, eastCol = fFrame ? 1 : 0;

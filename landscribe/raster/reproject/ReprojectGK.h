@@ -36,7 +36,7 @@ struct TReprojectGrid {
 // the family's geographic option, giving northing or latitude first) on the
 // grid of Grid; cells whose source lies outside the input keep the created
 // content. False when the result cannot be made or opened.
-bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, const std::string& Result,
+[[nodiscard]] bool ResampleReprojected(ITransformedRaster* In, const std::string& InName, const std::string& Result,
                          const TReprojectGrid& Grid);
 
 // The source pixel position (counted from 0) of result cell (C, R).
@@ -46,5 +46,5 @@ void ReprojectSourcePos(ITransformedRaster* In, const TReprojectGrid& Grid, doub
 // The commands: the first open raster (the open command runs when none is
 // open), head checks, the zone asked, the grid dialog, ".corners", the
 // raster, the head. True when a result was written.
-bool ReprojectBLToGK();
-bool ReprojectGKToBL();
+[[nodiscard]] bool ReprojectBLToGK();
+[[nodiscard]] bool ReprojectGKToBL();

@@ -26,9 +26,9 @@ void WireReprojectCommands(TMyRastrForm& Form) {
   ui::MenuItem* utils = Form.MainMenu1->Items().Find("Утилиты");
   if (utils == nullptr) return;
   utils->Add("Горизонтирование", [] { LevelOpenRasters(); });
-  utils->Add("BL (WGS84 или СК42) ==> Гаусс-Крюгер (СК42)", [] { ReprojectBLToGK(); });
-  utils->Add(" Гаусс-Крюгер (СК42) ==> BL (WGS84 или СК42)", [] { ReprojectGKToBL(); });
-  utils->Add("Орто-фото-трансформирование", [] { MakeOrthophoto(); });
+  utils->Add("BL (WGS84 или СК42) ==> Гаусс-Крюгер (СК42)", [] { (void)ReprojectBLToGK(); });  // told inside, or cancelled
+  utils->Add(" Гаусс-Крюгер (СК42) ==> BL (WGS84 или СК42)", [] { (void)ReprojectGKToBL(); });  // told inside, or cancelled
+  utils->Add("Орто-фото-трансформирование", [] { (void)MakeOrthophoto(); });  // told inside, or cancelled
   ui::MenuItem* sides = utils->Add(" Трансформация привязки ");
   sides->Add("BL (СК42) ==> BL (WGS84)", [] { RunCornersCommand(TCornersCommand::SK42ToWGS84); });
   sides->Add("BL (WGS84) ==> BL (СК42)", [] { RunCornersCommand(TCornersCommand::WGS84ToSK42); });

@@ -463,7 +463,16 @@ bool ExportRasterImage(const std::string& FileName, int32_t Type) {
         fitted = true;
       }
     }
-    if (fitted) WriteWorldFile(ChangeFileExt(FileName, kExt[Type][1]), k);
+    const std::string world = ChangeFileExt(FileName, kExt[Type][1]);
+    if (fitted && !WriteWorldFile(world, k)) {
+      // An image without its world file would open unplaced: none is left.
+      (void)sys::DeleteFile(world);  // the export has failed either way
+      (void)sys::DeleteFile(out);  // the export has failed either way
+      raster.Reset();
+      HideProgress();
+      ErrorBox("Не могу записать файл " + world);
+      return false;
+    }
   }
   HideProgress();
   return true;
@@ -478,7 +487,7 @@ void ExportRastersClick() {
   const int32_t type = ExportGeoTIFFForm->RadioGroup6->ItemIndex();
   for (size_t a = 0; a < files.size(); ++a) {
     SetWindowStatus("Файл " + std::to_string(a + 1) + "/" + std::to_string(files.size()));
-    ExportRasterImage(files[a], type);
+    if (!ExportRasterImage(files[a], type)) SetWindowStatus("Не могу экспортировать файл " + files[a]);
   }
 }
 

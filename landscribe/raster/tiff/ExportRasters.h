@@ -56,10 +56,10 @@ int32_t GaussKrugerEpsg(int32_t Zone, bool Carry);
 
 // FileName's ".tif" beside it; false (after a message where the person can
 // act) on every failure.
-bool ExportTiff(const std::string& FileName);
+[[nodiscard]] bool ExportTiff(const std::string& FileName);
 // FileName as an image of type 0 TIFF, 1 JPEG, 2 PNG, 3 BMP with its world
 // file.
-bool ExportRasterImage(const std::string& FileName, int32_t Type);
+[[nodiscard]] bool ExportRasterImage(const std::string& FileName, int32_t Type);
 // The raster window's export command: chosen rasters, the dialog, then
 // each raster through ExportRasterImage.
 void ExportRastersClick();

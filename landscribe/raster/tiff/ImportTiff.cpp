@@ -46,11 +46,12 @@ uint16_t GeoKey(const THdrTIFF& h, uint16_t Id, uint16_t Default) {
 }
 
 // The ".corners" of Out from the tie points (rows map X = northing, map Y =
-// easting, column, row, pixel centres counted from 0); false when exactly
-// one scale is zero or the table cannot be written.
-bool TiePointsToCorners(const THdrTIFF& h, const std::string& Out) {
+// easting, column, row, pixel centres counted from 0); false when the table
+// cannot be written. Exactly one scale zero places nothing: the raster stays
+// without a table, which is no failure.
+[[nodiscard]] bool TiePointsToCorners(const THdrTIFF& h, const std::string& Out) {
   const double sx = h.GeoScales.ScaleX, sy = h.GeoScales.ScaleY;
-  if ((sx == 0) != (sy == 0)) return false;
+  if ((sx == 0) != (sy == 0)) return true;
   // Pixel (c, r)'s centre lies at raster space (c + 0.5, r + 0.5) when
   // raster space counts from pixel corners.
   const double half = GeoKey(h, kKeyRasterType, 1) == kRasterPixelIsPoint ? 0.0 : 0.5;
@@ -208,11 +209,17 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   }
   if (!RemoveEarlierCorners(out)) return false;
   if (hdr.TiePoints.Count == 0) {
-    TxtGeorefToCorners(FileName, Swap);
-    MapCalibrationToCorners(FileName, Swap);
-    WorldFileToCorners(ChangeFileExt(FileName, ".tfw"), Swap);
-  } else {
-    TiePointsToCorners(hdr, out);
+    // Each side file that is there places the raster, a later one over an
+    // earlier; false mostly means there is none, and a raster without one
+    // opens unplaced as it would without the side files.
+    (void)TxtGeorefToCorners(FileName, Swap);  // absent as a rule: see above
+    (void)MapCalibrationToCorners(FileName, Swap);  // absent as a rule: see above
+    (void)WorldFileToCorners(ChangeFileExt(FileName, ".tfw"), Swap);  // absent as a rule: see above
+  } else if (!TiePointsToCorners(hdr, out)) {
+    // The raster without its placing would open as if it had none: it goes.
+    (void)sys::DeleteFile(out);  // the import has failed either way
+    ErrorBox(("Не могу записать файл " + CornersName(out)).c_str());
+    return false;
   }
   SetWindowStatus("Готово");
   return true;
@@ -229,6 +236,6 @@ void ImportTIFF1Click() {
   const std::vector<std::string> files = dlg.Files.empty() ? std::vector<std::string>{dlg.FileName} : dlg.Files;
   for (size_t i = 0; i < files.size(); ++i) {
     SetWindowStatus("Файл " + std::to_string(i + 1) + "/" + std::to_string(files.size()));
-    ImportTiff(files[i], true);
+    (void)ImportTiff(files[i], true);  // each refusal is told by its own message; the rest go on
   }
 }

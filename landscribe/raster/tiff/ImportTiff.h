@@ -18,7 +18,7 @@ TTIFF_File& RastrTiffFile();
 
 // FileName into FileName's ".frm"; Swap is handed to the side-file readers
 // (every caller passes true). False after a message on every failure.
-bool ImportTiff(const std::string& FileName, bool Swap);
+[[nodiscard]] bool ImportTiff(const std::string& FileName, bool Swap);
 // The batch driver: the files chosen in the raster window's open dialog,
 // one after the other. The imported rasters are not opened.
 void ImportTIFF1Click();

@@ -282,7 +282,8 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
         lineStart = found;
     }
     TPoint d{};
-    FindDirectionVertex(kDirectionMinDist, d);
+    // Without a direction there is no neighbour to keep the nearest of.
+    const bool directed = FindDirectionVertex(kDirectionMinDist, d);
     const TPoint s = pixelOf(line.GetMetricVal(line.CountPoints()));
     TPoint found{};
     if (!FindTracePixelInRings(s.X, s.Y, zone, &chain, 3, height, width, data, found)) {
@@ -291,7 +292,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     }
     stepStart = found;
     BuildPixelTrace(found.X, found.Y, data, value, height, width);
-    if (CountOpenNeighbours(value) > 1) CloseNeighbourNearest(d.X, d.Y, value);
+    if (directed && CountOpenNeighbours(value) > 1) CloseNeighbourNearest(d.X, d.Y, value);
     chain.AddValue(value);
   }
   line.DelEndVertex();

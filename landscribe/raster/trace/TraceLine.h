@@ -29,7 +29,7 @@ TPointDouble MapToTracePixel(const TPointDouble& P);
 TPointDouble TracePixelToMap(const TPointDouble& P);
 // The raster-view pixel of the first vertex back from the edited line's end
 // lying MinDist or more from its last vertex (the farthest when none does).
-bool FindDirectionVertex(double MinDist, TPoint& D);
+[[nodiscard]] bool FindDirectionVertex(double MinDist, TPoint& D);
 // Draws Path (trace pixels) on the map surface point by point in yellow
 // with black and yellow square marks, pausing Delay ms after each point.
 void ShowTraceProgress(const TPolyMetric& Path, ui::PaintBox* PaintBox, int32_t Delay);

@@ -411,7 +411,8 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   auto wire = [this](ui::SpeedButton* B, std::function<void()> F) {
     B->OnClick = [this, F] { Guarded(F); };
   };
-  wire(ImportRastersBtn, [] { ImportRasters(); });
+  // false also means the person cancelled; every failure was told inside.
+  wire(ImportRastersBtn, [] { (void)ImportRasters(); });  // told inside, or cancelled
   wire(GeoTiffImportBtn, [this] { GeoTiffImportClick(); });
   wire(ImportHgtBtn, [] { ImportHgt(); });
   wire(ExportImageBtn, [this] { ExportImageClick(); });
@@ -428,29 +429,32 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   wire(GridBtn, [this] { GridClick(); });
   wire(PaletteRgbBtn, [this] {
     if (!EnsureOpenRasters()) return;
-    for (const std::string& n : OpenRasterNames()) PaletteRasterToRgb(n);
+    for (const std::string& n : OpenRasterNames())
+      if (!PaletteRasterToRgb(n)) ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_rgb"));
   });
   wire(RasterFrmBtn, [] { RenameRastersFrmCommand(); });
   wire(RotateBtn, [this] {
     if (!EnsureOpenRasters()) return;
-    for (const std::string& n : OpenRasterNames()) RotateRaster90(n);
+    for (const std::string& n : OpenRasterNames())
+      if (!RotateRaster90(n)) ErrorBox("Не могу записать файл " + ChangeFileExt(n, "_Rot.frm"));
   });
   wire(CompareOldBtn, [] {
     const std::vector<std::string> a = AskRasters("", false);
     if (a.empty() || a[0].empty()) return;
     const std::vector<std::string> b = AskRasters("", false);
     if (b.empty() || b[0].empty()) return;
-    CompareRastersReplace(a[0], b[0]);
+    if (!CompareRastersReplace(a[0], b[0]))
+      ui::MessageBox("Не могу сравнить растры " + a[0] + ", " + b[0], "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   });
   wire(TileSizeBtn, [this] { TileSizeClick(); });
   wire(ResizeFloatBtn, [this] { ResizeFloatClick(); });
   wire(ResizeIntBtn, [this] { ResizeIntClick(); });
-  wire(BLToGKBtn, [] { ReprojectBLToGK(); });
-  wire(GKToBLBtn, [] { ReprojectGKToBL(); });
+  wire(BLToGKBtn, [] { (void)ReprojectBLToGK(); });  // told inside, or cancelled
+  wire(GKToBLBtn, [] { (void)ReprojectGKToBL(); });  // told inside, or cancelled
   wire(LevelBtn, [this] {
     if (EnsureOpenRasters()) LevelOpenRasters();
   });
-  wire(OrthoBtn, [] { MakeOrthophoto(); });
+  wire(OrthoBtn, [] { (void)MakeOrthophoto(); });  // told inside, or cancelled
   wire(SK42ToWGSBtn, [] { RunCornersCommand(TCornersCommand::SK42ToWGS84); });
   wire(WGSToSK42Btn, [] { RunCornersCommand(TCornersCommand::WGS84ToSK42); });
   wire(WGSToXYBtn, [] { RunCornersCommand(TCornersCommand::WGS84ToGauss); });
@@ -657,7 +661,7 @@ void TRastrUtilsForm::TawsListOneClick() {
   const bool ok = BuildTawsList(d, list, TLPyramid->Checked());
   HideProgress();
   ui::SetScreenCursor(ui::crDefault);
-  if (ok && TLOpen->Checked()) OpenRasterByName(Joined(d, list));
+  if (ok && TLOpen->Checked()) (void)OpenRasterByName(Joined(d, list));  // a raster that does not open is told inside
 }
 
 void TRastrUtilsForm::TawsListTreeClick() {
@@ -679,7 +683,7 @@ void TRastrUtilsForm::TilesToRasterOneClick() {
   if (d.empty()) return;
   const std::string name = TilesRasterName(d, T2RByFolder->Checked());
   TilesToRasterAsk(d, name, T2RPyramid->Checked(), false);
-  if (T2ROpen->Checked() && sys::FileExists(name)) OpenRasterByName(name);
+  if (T2ROpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
 }
 
 void TRastrUtilsForm::TilesToRasterTreeClick() {
@@ -745,7 +749,8 @@ void TRastrUtilsForm::DistributeClick() {
   if (!UtilsInt(*CellLon, lon) || !UtilsInt(*CellLat, lat)) return;
   const std::string d = PickFolder("Выберите каталог TAWS");
   if (d.empty()) return;
-  DistributeTawsToDirs(d, lon, lat);
+  if (!DistributeTawsToDirs(d, lon, lat))
+    ui::MessageBox("Не могу разложить файлы каталога " + d, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void TRastrUtilsForm::GatherClick() {
@@ -785,11 +790,11 @@ void TRastrUtilsForm::CopyTilesClick() {
     SetProgressBarText("Создание TAWS-List...");
     const bool ok = BuildTawsList(dst, kTawsListName, CopyPyramid->Checked());
     HideProgress();
-    if (ok && CopyOpen->Checked()) OpenRasterByName(Joined(dst, kTawsListName));
+    if (ok && CopyOpen->Checked()) (void)OpenRasterByName(Joined(dst, kTawsListName));  // a raster that does not open is told inside
   } else if (CopyAction->ItemIndex() == 2) {
     const std::string name = ReplaceExtension(Joined(dst, LastPathElement(dst)), ".raster");
     TilesToRasterAsk(dst, name, CopyPyramid->Checked(), false);
-    if (CopyOpen->Checked() && sys::FileExists(name)) OpenRasterByName(name);
+    if (CopyOpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
   }
 }
 
@@ -858,7 +863,7 @@ void TRastrUtilsForm::CompareClick() {
       ShowProgress();
       const bool ok = BuildTawsList(copy, kTawsListName, CmpPyramid->Checked());
       HideProgress();
-      if (ok && CmpOpen->Checked()) OpenRasterByName(Joined(copy, kTawsListName));
+      if (ok && CmpOpen->Checked()) (void)OpenRasterByName(Joined(copy, kTawsListName));  // a raster that does not open is told inside
     }
   }
   Status("Выделено " + std::to_string(k) + " файлов из " + std::to_string(viewed) + " просмотренных");
@@ -917,7 +922,7 @@ void TRastrUtilsForm::GeoTiffImportClick() {
   for (int32_t i = 1; i <= n; ++i) {
     if (MyRastrForm != nullptr && MyRastrForm->StatusBar1->PanelCount() > 0)
       MyRastrForm->StatusBar1->SetPanelText(MyRastrForm->StatusBar1->PanelCount() - 1, FileText(i, n));
-    ImportTiff(files[size_t(i - 1)], true);
+    (void)ImportTiff(files[size_t(i - 1)], true);  // each refusal is told by its own message; the rest go on
   }
 }
 
@@ -928,7 +933,7 @@ void TRastrUtilsForm::ExportImageClick() {
   const std::vector<std::string> v = OpenRasterNames();
   for (int32_t i = 1; i <= int32_t(v.size()); ++i) {
     Status(FileText(i, int32_t(v.size())));
-    ExportRasterImage(v[size_t(i - 1)], type);
+    if (!ExportRasterImage(v[size_t(i - 1)], type)) Status("Не могу экспортировать файл " + v[size_t(i - 1)]);
   }
 }
 
@@ -938,7 +943,7 @@ void TRastrUtilsForm::ExportTiffClick() {
   const std::vector<std::string> v = OpenRasterNames();
   for (int32_t i = 1; i <= int32_t(v.size()); ++i) {
     Status(FileText(i, int32_t(v.size())));
-    ExportTiff(v[size_t(i - 1)]);
+    if (!ExportTiff(v[size_t(i - 1)])) Status("Не могу экспортировать файл " + v[size_t(i - 1)]);
   }
 }
 
@@ -949,7 +954,7 @@ void TRastrUtilsForm::MergeClick() { Status(MergeOpenRastersCommand() ? kUtilsDo
 void TRastrUtilsForm::InsertClick() { Status(InsertRastersCommand() ? kUtilsDoneText : ""); }
 
 void TRastrUtilsForm::CommonResolutionClick() {
-  if (EnsureOpenRasters()) ResizeToCommonResolution();
+  if (EnsureOpenRasters() && !ResizeToCommonResolution()) Status("");  // the refusal named its raster
 }
 
 void TRastrUtilsForm::ReplaceRangeClick() {
@@ -1000,19 +1005,24 @@ void TRastrUtilsForm::TileSizeClick() {
   int32_t w = 0, h = 0;
   if (!UtilsInt(*TileWidthEdit, w) || !UtilsInt(*TileHeightEdit, h)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ChangeRasterTileSize(n, w, h);
+  for (const std::string& n : OpenRasterNames())
+    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + n);
 }
 
 void TRastrUtilsForm::ResizeFloatClick() {
   double kx = 0, ky = 0;
   if (!UtilsReal(*FactorX, kx) || !UtilsReal(*FactorY, ky)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ResizeRasterFloat(n, DerivedRasterName(n, "_resize"), kx, ky);
+  for (const std::string& n : OpenRasterNames())
+    if (!ResizeRasterFloat(n, DerivedRasterName(n, "_resize"), kx, ky))
+      ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_resize"));
 }
 
 void TRastrUtilsForm::ResizeIntClick() {
   int32_t k = 0;
   if (!UtilsInt(*ReduceFactor, k)) return;
   if (!EnsureOpenRasters()) return;
-  for (const std::string& n : OpenRasterNames()) ReduceRasterInt(n, DerivedRasterName(n, "_resize"), k, true);
+  for (const std::string& n : OpenRasterNames())
+    if (!ReduceRasterInt(n, DerivedRasterName(n, "_resize"), k, true))
+      ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_resize"));
 }

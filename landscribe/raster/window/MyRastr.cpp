@@ -271,7 +271,7 @@ void TMyRastrForm::SpeedButtonPropertyClick() {
   if (RastrProject.CountRastrs < 1 || RastrInfoForm == nullptr) return;
   FillRasterInfoList();
   ui::ListItem* sel = RastrInfoForm->ListView1->Selected();
-  ReadRasterInfo(sel != nullptr ? sel->Index() + 1 : 1);
+  (void)ReadRasterInfo(sel != nullptr ? sel->Index() + 1 : 1);  // a head that cannot be read is told inside
   RastrInfoForm->ShowModal();
 }
 

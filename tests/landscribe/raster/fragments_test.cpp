@@ -177,6 +177,18 @@ TEST_F(Fragments, CommonResolutionResizesToTheSmallestPixel) {
   EXPECT_FALSE(ResizeToCommonResolution());
   EXPECT_EQ(answers_->Questions().back().text, "У растра " + plain + kNoGeorefText);
   EXPECT_FALSE(sys::FileExists(Path("c_resize.frm")));
+
+  // A result that cannot be written (a folder of its name) is named in a
+  // message and the whole is not reported as done.
+  ASSERT_TRUE(sys::DeleteFile(Path("b_resize.frm")));
+  ASSERT_TRUE(sys::CreateDir(Path("b_resize.frm")));
+  ASSERT_TRUE(OpenRasterList(std::vector<std::string>{a, b}));
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ResizeToCommonResolution());
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, "Не могу записать файл " + Path("b_resize.frm"));
+  EXPECT_TRUE(sys::FileExists(Path("a_resize.frm")));
 }
 
 }  // namespace

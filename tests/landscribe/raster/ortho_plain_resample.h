@@ -34,7 +34,8 @@ inline void PlainResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransfor
         for (int32_t c = 0; c < cw; ++c) {
           const double X = double(c0 + c) * G.S + G.Xmin;
           double z = G.Hm, xf = 0, yf = 0;
-          if (Relief != nullptr) ReliefHeight(Relief, X, Y, z);
+          // Where the relief has no height, z keeps the mean height: no fault.
+          if (Relief != nullptr) (void)ReliefHeight(Relief, X, Y, z);  // see above
           base::VERTEX& p = pos[size_t(r) * size_t(cw) + size_t(c)];
           if (Priv.Suf_Foto(X, Y, z, xf, yf))
             p = base::VERTEX{xf * kx + G.xCenter, -yf * ky + G.yCenter};

@@ -156,7 +156,7 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
         if (Plain)
           rtest::PlainResampleOrthophoto(photo.Get(), priv, relief.Get(), g, o.Get());
         else
-          ResampleOrthophoto(photo.Get(), priv, relief.Get(), g, o.Get());
+          EXPECT_TRUE(ResampleOrthophoto(photo.Get(), priv, relief.Get(), g, o.Get()));
       }
       int32_t W = 0, H = 0, c = 0;
       std::vector<uint8_t> cells = rtest::ReadAll(out, W, H, c);

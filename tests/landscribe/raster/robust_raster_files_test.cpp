@@ -106,10 +106,12 @@ TEST_F(RobustSideFiles, DamagedSideFilesAreRefused) {
       ASSERT_TRUE(sys::WriteWholeFile(Path(f.name), c.bytes));
       TPointsPriv p;
       KoefAfType k{};
-      ReadWorldFile(Path("d.pgw"), k);
-      WorldFileToPoints(Path("d.pgw"), p);
-      ReadTxtGeoref(img, p);
-      ReadMapCalibration(img, p);
+      // Damaged bytes may read or be refused; only a crash or a read past
+      // the end is a fault here.
+      (void)ReadWorldFile(Path("d.pgw"), k);  // either answer is right: see above
+      (void)WorldFileToPoints(Path("d.pgw"), p);  // either answer is right: see above
+      (void)ReadTxtGeoref(img, p);  // either answer is right: see above
+      (void)ReadMapCalibration(img, p);  // either answer is right: see above
     });
   }
   // A GeoTIFF's head, directory and tag values.
@@ -122,7 +124,7 @@ TEST_F(RobustSideFiles, DamagedSideFilesAreRefused) {
   robust::RunAll(cases, [&](const robust::Case& c) {
     ASSERT_TRUE(sys::WriteWholeFile(tif, c.bytes));
     TPointsPriv p;
-    ReadImageGeoTags(tif, p);
+    (void)ReadImageGeoTags(tif, p);  // damaged bytes may read or be refused; only a crash is a fault
   });
 }
 

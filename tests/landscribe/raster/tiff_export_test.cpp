@@ -465,6 +465,20 @@ TEST_F(TiffExportTest, ImagesWithWorldFiles) {
   EXPECT_FALSE(ExportRasterImage(blocked, 3));
   ASSERT_EQ(answers_->Questions().size(), 1u);
   EXPECT_EQ(answers_->Questions()[0].text.rfind(kCantSaveImage, 0), 0u);
+
+  // A folder where the world file should go: the export fails naming it,
+  // and no unplaced image is left.
+  const std::string noWorld = Path("noworld.frm");
+  ASSERT_TRUE(rtest::WriteRaster(noWorld, 1, 4, 4, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 1; }));
+  WriteCornerRows(noWorld, {{{6000000, 7500000, 0, 0}, {6000000, 7500030, 3, 0}, {5999970, 7500000, 0, 3},
+                             {5999970, 7500030, 3, 3}}});
+  ASSERT_TRUE(sys::CreateDir(ChangeFileExt(noWorld, ".Pgw")));
+  answers_ = std::make_unique<ui::ScriptedInteraction>();
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ExportRasterImage(noWorld, 2));
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, "Не могу записать файл " + ChangeFileExt(noWorld, ".Pgw"));
+  EXPECT_FALSE(sys::FileExists(ChangeFileExt(noWorld, ".PNG")));
 }
 
 // The command: rasters chosen, the dialog's type taken, each exported.

@@ -274,6 +274,16 @@ TEST_F(TiffImportTest, ScaleAndTiePointsGiveCornersAtPixelCentres) {
   ASSERT_TRUE(ImportTiff(d, true));
   EXPECT_FALSE(sys::FileExists(CornersName(d)));
   EXPECT_TRUE(answers_->Questions().empty());
+
+  // A table that cannot be written (a folder of its name) fails the import
+  // with the file named, and no unplaced raster is left.
+  const std::string blocked = Write("t.tif", itest::GeoTiffBytes(5, 4, {10, 10, 0}, {0, 0, 0, 500000, 6000000, 0}));
+  ASSERT_TRUE(sys::CreateDir(CornersName(blocked)));
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(ImportTiff(blocked, true));
+  ASSERT_EQ(answers_->Questions().size(), 1u);
+  EXPECT_EQ(answers_->Questions()[0].text, "Не могу записать файл " + CornersName(blocked));
+  EXPECT_FALSE(sys::FileExists(ChangeFileExt(blocked, ".frm")));
 }
 
 TEST_F(TiffImportTest, WithoutGeoTagsTheWorldFileGivesCorners) {

@@ -188,12 +188,18 @@ std::string StrokesCommand(TRastrUtilsForm& F, bool OpenAlways) {
   ResetProgress();
   SetProgressCaption("Формирование штрихов");
   std::string last;
+  bool all = true;
   for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
     last = ReplaceExtension(RastrProject.ElRastrs[i].FileName, suffix + ".sf");
-    CoastStrokesFromDem(RastrProject.ElRastrs[i].FRaster, int16_t(ocean), last, code);
+    if (!CoastStrokesFromDem(RastrProject.ElRastrs[i].FRaster, int16_t(ocean), last, code)) {
+      ui::MessageBox("Не могу записать файл " + last, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      all = false;
+    }
   }
-  F.Status(" Выполнено ");
+  // After a failure the strokes are not told as done, nor handed on.
+  F.Status(all ? " Выполнено " : "");
   HideProgress();
+  if (!all) return {};
   if (last.empty() || !sys::FileExists(last)) {
     ui::MessageBox(kNoStrokesText);
     return {};

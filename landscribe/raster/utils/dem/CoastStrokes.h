@@ -47,7 +47,7 @@ int32_t MakePixelCoastStrokes(int32_t A, int32_t B, const int16_t* Block, TPolyM
 // Code, in the raster's map coordinates. No map is left when no edge was
 // made. False for another raster, a block that cannot be had, or a map
 // that cannot be replaced ("Файл сейчас используется: " and its name).
-bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::string& MapName,
+[[nodiscard]] bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::string& MapName,
                          const std::string& Code);
 
 // The commands, as the window's buttons run them. StrokesCommand returns
