@@ -339,6 +339,21 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
   return total;
 }
 
+namespace {
+
+// A stroke map that could not be written whole: the half-written map is
+// never left to be taken for the result, and the file is named.
+void FailStrokeMap(const std::string& Name) {
+  ResetProgress();
+  HideProgress();
+  SetUtilsStatus(" Не выполнено ");
+  WorkMap->Close();
+  if (!DeleteMapFiles(Name)) FileError(Name);
+  UtilsError("Не могу записать файл " + Name);
+}
+
+}  // namespace
+
 void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool OpenAfter, bool LinesOnly,
                             bool KeepAttr) {
   if (Project.Count == 0) {
@@ -360,13 +375,7 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
       continue;
     }
     if (!SplitLinesToSegments(Project.ElProject[k].SFFile, last, Code, LinesOnly, KeepAttr)) {
-      ResetProgress();
-      HideProgress();
-      SetUtilsStatus(" Не выполнено ");
-      // A half-written map is never left to be taken for the result.
-      WorkMap->Close();
-      if (!DeleteMapFiles(last)) FileError(last);
-      UtilsError("Не могу записать файл " + last);
+      FailStrokeMap(last);
       return;
     }
   }
@@ -395,13 +404,7 @@ void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool
       continue;
     }
     if (!JoinSegmentsToLines(Project.ElProject[k].SFFile, last, Code, eps, DelDbl, Filter, thin, true)) {
-      ResetProgress();
-      HideProgress();
-      SetUtilsStatus(" Не выполнено ");
-      // A half-written map is never left to be taken for the result.
-      WorkMap->Close();
-      if (!DeleteMapFiles(last)) FileError(last);
-      UtilsError("Не могу записать файл " + last);
+      FailStrokeMap(last);
       return;
     }
   }
