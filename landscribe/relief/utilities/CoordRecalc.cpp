@@ -104,38 +104,40 @@ bool KindReadsDialog(int32_t Kind) {
   return Kind == RecalcGaussToBL || Kind == RecalcBLToGauss || Kind == RecalcGaussSK42ToWGS84;
 }
 
-// Runs the kind's worker on map n and sets the header's new codes.
-bool RunKind(int32_t Kind, int32_t n, const KoefAfType& K, int32_t Zone, const TRecalcParams& P, const TParEll& Ell,
+// Runs the kind's worker on map n and sets the header's new codes; false
+// when the worker could not go through the map (its objects are then partly
+// recalculated and the header is left as it was).
+[[nodiscard]] bool RunKind(int32_t Kind, int32_t n, const KoefAfType& K, int32_t Zone, const TRecalcParams& P, const TParEll& Ell,
              BaseSFType& Hdr) {
   switch (Kind) {
     case RecalcGaussToBL:
-      TransMapGaussToBL(n, K, Zone, P.UTM, Ell, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg);
+      if (!TransMapGaussToBL(n, K, Zone, P.UTM, Ell, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg)) return false;
       Hdr.Projection = ProjGeodetic;
       return true;
     case RecalcBLToGauss:
-      TransMapBLToGauss(n, K, Zone, P.UTM, Ell, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg);
+      if (!TransMapBLToGauss(n, K, Zone, P.UTM, Ell, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg)) return false;
       Hdr.Projection = P.UTM ? ProjUTM : ProjGauss;
       return true;
     case RecalcSK42ToWGS84:
-      TransMapSK42ToWGS84(n, K);
+      if (!TransMapSK42ToWGS84(n, K)) return false;
       Hdr.SistKoord = 2;
       return true;
     case RecalcWGS84ToSK42:
-      TransMapWGS84ToSK42(n, K);
+      if (!TransMapWGS84ToSK42(n, K)) return false;
       Hdr.SistKoord = 1;
       return true;
     case RecalcGaussSK42ToWGS84:
-      TransMapGaussSK42ToWGS84(n, K, Zone, P.UTM, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg);
+      if (!TransMapGaussSK42ToWGS84(n, K, Zone, P.UTM, P.ZoneAdd, P.FalseEasting, P.LonOffsetDeg)) return false;
       Hdr.Projection = ProjGeodetic;
       Hdr.SistKoord = 2;
       return true;
     case RecalcBLToMercSphere:
-      TransMapBLToMercSphere(n, K);
+      if (!TransMapBLToMercSphere(n, K)) return false;
       Hdr.Projection = ProjMercator;
       Hdr.SistKoord = 3;
       return true;
     case RecalcMercSphereToBL:
-      TransMapMercSphereToBL(n, K);
+      if (!TransMapMercSphereToBL(n, K)) return false;
       Hdr.Projection = ProjGeodetic;
       return true;
     default:
@@ -272,7 +274,13 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
       UtilsError(kBadSistKoordText);
       return false;
     }
-    RunKind(Kind, n, K, zone, P, ell, hdr);
+    if (!RunKind(Kind, n, K, zone, P, ell, hdr)) {
+      // The map in memory may be partly recalculated: it goes back to its
+      // file so that no half result is taken for the map.
+      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      UtilsError(kRecalcMapFailedText + el.FileName);
+      return false;
+    }
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
     SF->SetSFHdr(hdr);

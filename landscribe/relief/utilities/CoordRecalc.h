@@ -40,7 +40,7 @@ struct TRecalcParams {
 // The dialog's values for Kind: the ones Kind reads are converted and a
 // text that is not a number gets the conversion's message and false, so
 // that a run never stops half way on a typing error.
-bool ReadRecalcParams(const TParamProjForm& Form, int32_t Kind, TRecalcParams& P);
+[[nodiscard]] bool ReadRecalcParams(const TParamProjForm& Form, int32_t Kind, TRecalcParams& P);
 
 // Recalculates every open map, in project order. True when every map was
 // handled (also when none is open); false when the run stopped at a map
@@ -55,7 +55,7 @@ const TParEll& EllipsoidOfSistKoord(int32_t SistKoord);
 // The least-squares affine from the frame in map coordinates (AngleLocD)
 // to the frame in plane metres (Gauss, already in metres). False when the
 // frames do not determine it.
-bool FitFrameToMetres(const TFrameDouble& AngleLoc, const TFrameDouble& Gauss, KoefAfType& K);
+[[nodiscard]] bool FitFrameToMetres(const TFrameDouble& AngleLoc, const TFrameDouble& Gauss, KoefAfType& K);
 
 // A frame's four corners as a point list of a fit.
 void FrameToPoints(const TFrameDouble& F, TArrPointsXY& A);
@@ -65,16 +65,16 @@ void ShiftSK42WGS84Deg(double& B, double& L, bool ToWGS84);
 
 // Per-map workers: every point of every object, after the affine K, is
 // recalculated; objects whose metric cannot be read are passed over.
-bool TransMapGaussToBL(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, const TParEll& Ell,
+[[nodiscard]] bool TransMapGaussToBL(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, const TParEll& Ell,
                        double ZoneAdd, double FalseEasting, double LonOffsetDeg);
-bool TransMapBLToGauss(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, const TParEll& Ell,
+[[nodiscard]] bool TransMapBLToGauss(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, const TParEll& Ell,
                        double ZoneAdd, double FalseEasting, double LonOffsetDeg);
-bool TransMapSK42ToWGS84(int32_t MapNum, const KoefAfType& K);
-bool TransMapWGS84ToSK42(int32_t MapNum, const KoefAfType& K);
-bool TransMapGaussSK42ToWGS84(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, double ZoneAdd,
+[[nodiscard]] bool TransMapSK42ToWGS84(int32_t MapNum, const KoefAfType& K);
+[[nodiscard]] bool TransMapWGS84ToSK42(int32_t MapNum, const KoefAfType& K);
+[[nodiscard]] bool TransMapGaussSK42ToWGS84(int32_t MapNum, const KoefAfType& K, int32_t Zone, bool UTM, double ZoneAdd,
                               double FalseEasting, double LonOffsetDeg);
-bool TransMapBLToMercSphere(int32_t MapNum, const KoefAfType& K);
-bool TransMapMercSphereToBL(int32_t MapNum, const KoefAfType& K);
+[[nodiscard]] bool TransMapBLToMercSphere(int32_t MapNum, const KoefAfType& K);
+[[nodiscard]] bool TransMapMercSphereToBL(int32_t MapNum, const KoefAfType& K);
 
 // The texts of the run.
 inline constexpr const char* kOldFormatRecalcText = "Обнаружена карта в старом формате! Трансформация прервана.";
@@ -83,3 +83,5 @@ inline constexpr const char* kBadGaussUnitText = "Неверное значен�
 inline constexpr const char* kBadSistKoordText = "Неверная сист. координат в паспорте карты ";
 inline constexpr const char* kBadProjectionText = " Проекция карты не совместима с трансформацией ";
 inline constexpr const char* kUnsupportedKindText = " Преобразование пока не поддерживается ";
+// A map whose objects could not be gone through (its file unreadable).
+inline constexpr const char* kRecalcMapFailedText = "Не могу пересчитать карту ";

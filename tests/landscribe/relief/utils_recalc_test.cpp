@@ -321,6 +321,24 @@ TEST_F(RecalcTest, AMapThatStopsTheRunKeepsItAndTheRestUntouched) {
   }
 }
 
+// A map whose objects cannot be gone through stops the run with its name:
+// it is neither saved half recalculated nor reported done.
+TEST_F(RecalcTest, AMapThatCannotBeReadStopsTheRunWithItsName) {
+  const std::string f1 = BLMap("first.sf", {{55, 38, 0}, {56, 38.5, 0}});
+  const std::string f2 = BLMap("unread.sf", {{55, 38, 0}, {56, 38.5, 0}});
+  OpenRaw(f1);
+  OpenRaw(f2);
+  const std::string bytes = SetBytes(f2);
+  Project.ElProject[2].SFFile->Close();
+  EXPECT_FALSE(RecalcCoordSystem(RecalcBLToGauss, "_tr", TRecalcParams{}));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], kRecalcMapFailedText + Project.ElProject[2].FileName);
+  EXPECT_TRUE(Exists(Path("first_tr.sf")));
+  EXPECT_FALSE(Exists(Path("unread_tr.sf")));
+  EXPECT_EQ(SetBytes(f2), bytes);
+  EXPECT_NE(UtilsStatus(), " Выполнено ");
+}
+
 TEST_F(RecalcTest, TheWindowRefusesAnOldFormatMapBeforeTheRun) {
   const std::string f1 = BLMap("new.sf", {{55, 38, 0}, {56, 38.5, 0}});
   const std::string f2 = WriteHdrMap("old.sf", {Line({{55, 37, 0}, {55.1, 37.1, 0}})},
