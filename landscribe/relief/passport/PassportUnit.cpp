@@ -341,8 +341,8 @@ bool TPassportForm::StoreMapPassport(int32_t N, const TFrameDouble& OldCorners) 
   }
   TGabarit g{};
   TFrameDouble f{};
-  ReadExtent(g);
-  ReadCorners(f);
+  // Every field was checked above, so these cannot fail here.
+  if (!ReadExtent(g) || !ReadCorners(f)) return false;
   TElProject& el = Project.ElProject[N];
   RefreshHeader(el);
   BaseSFType& h = el.BaseSF;
@@ -378,7 +378,7 @@ void TPassportForm::ListView1SelectItem() {
   const int32_t n = it->Index() + 1;
   if (n < 1 || n > Project.Count) return;
   PassportMapNo = n;
-  ShowMapPassport(n);
+  (void)ShowMapPassport(n);  // n is in range (checked above), its only failure
 }
 
 void TPassportForm::SpeedButton1Click() {
@@ -521,7 +521,7 @@ void TPassportForm::SpeedButton5Click() {
     SF->GetSFHdr(h);
     ++count;
   }
-  ShowMapPassport(PassportMapNo);
+  (void)ShowMapPassport(PassportMapNo);  // fails only with no map chosen: the form then stays as it is
   RestoreCursor();
   ui::MessageBox("Сделано для " + std::to_string(count) + " карт", "Information", ui::MsgKind::Information,
                  ui::MsgButtons::Ok);
@@ -544,7 +544,7 @@ void RunMapPassport() {
     RefreshHeader(Project.ElProject[k]);
     kept[size_t(k)] = Project.ElProject[k].BaseSF.RectGaussD;
   }
-  PassportForm->ShowMapPassport(n);
+  (void)PassportForm->ShowMapPassport(n);  // n is in range (set just above), its only failure
   PassportMapNo = n;
   if (PassportForm->ShowModal() != ui::mrOk) return;
   int32_t m = selected();

@@ -29,13 +29,13 @@ class TPassportForm : public ui::Form {
   // Lists the open maps, the first row selected.
   void FillPassportMapList();
   // Fills the controls from map N's header copy; false without open maps.
-  bool ShowMapPassport(int32_t N);
+  [[nodiscard]] bool ShowMapPassport(int32_t N);
   // Writes the controls into map N's header copy and header. Every field
   // is checked first: one that does not convert is named in an error box
   // and nothing changes (false).
-  bool StoreMapPassport(int32_t N, const TFrameDouble& OldCorners);
+  [[nodiscard]] bool StoreMapPassport(int32_t N, const TFrameDouble& OldCorners);
   // The shown frame corners read back in the header's X/Y order.
-  bool ReadCorners(TFrameDouble& F) const;
+  [[nodiscard]] bool ReadCorners(TFrameDouble& F) const;
   bool IsRight() const { return RadioGroup1->ItemIndex() == 0; }
 
   void RadioGroup1Click();
@@ -67,9 +67,9 @@ class TPassportForm : public ui::Form {
   ui::LabeledEdit* CornerEdit(int i) const;  // 0..7: Edit7..Edit14
   void WriteCorners(const TFrameDouble& F);
   // The four extent edits in the header's order (Xmin, Ymin, Xmax, Ymax).
-  bool ReadExtent(TGabarit& G) const;
+  [[nodiscard]] bool ReadExtent(TGabarit& G) const;
   void WriteExtent(const TGabarit& G);
-  bool TakeCornersFromFrameObject(int32_t N);
+  [[nodiscard]] bool TakeCornersFromFrameObject(int32_t N);
 };
 extern TPassportForm* PassportForm;
 // The number of the map the dialog shows (1-based).

@@ -22,15 +22,15 @@ constexpr int32_t kFramePoints = 17;
 // projection parameters in its header, and its sides are divided in the
 // plane. False, nothing created, for projection or system 0 and when a
 // point does not convert.
-bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3, const std::string& Text,
+[[nodiscard]] bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3, const std::string& Text,
                        bool Swap, ISFFile* SF, int32_t Projection, int32_t SistKoord, const TPointDouble& P4);
 
 // The extent of the stored extents of all objects; false (G untouched)
 // for a map without objects.
-bool CalcMapObjectsExtent(ISFFile* SF, TGabarit& G);
+[[nodiscard]] bool CalcMapObjectsExtent(ISFFile* SF, TGabarit& G);
 
 // Walks the objects "13000000" in record order: each must be a readable
 // line whose contour has four corners of 60 to 120 degrees, else the walk
 // ends; each such object overwrites C (Swap: X and Y exchanged first).
 // True when at least one gave corners.
-bool FindFrameObjectCorners(ISFFile* SF, bool Swap, TPointDouble (&C)[4]);
+[[nodiscard]] bool FindFrameObjectCorners(ISFFile* SF, bool Swap, TPointDouble (&C)[4]);

@@ -144,7 +144,7 @@ std::vector<TPointDouble> FramePoints(ISFFile* SF, std::string* Text = nullptr) 
 TEST_F(PassportTest, AFrameMadeWithTheRightOrientationLiesWhereTheCornersAreInMapCoordinates) {
   const int32_t k = OpenBL("r.sf", {});
   form_.FillPassportMapList();
-  form_.ShowMapPassport(1);
+  ASSERT_TRUE(form_.ShowMapPassport(1));
   form_.RadioGroup1->SetItemIndex(0);
   form_.Edit2->SetText("N-37-1");
   form_.SpeedButton2Click();
@@ -228,7 +228,7 @@ TEST_F(PassportTest, FramesAreRefusedWithoutSystemOrProjection) {
   EXPECT_TRUE(FramePoints(sf).empty());
   // The button: " Не задана СК или проекция".
   form_.FillPassportMapList();
-  form_.ShowMapPassport(1);
+  ASSERT_TRUE(form_.ShowMapPassport(1));
   form_.ComboBox3->SetItemIndex(0);
   form_.SpeedButton2Click();
   ASSERT_EQ(Messages().size(), 1u);
@@ -248,7 +248,7 @@ TEST_F(PassportTest, HelperCommandsTakeExtentCornersAndNameOrRefuseChangingNothi
   OpenBL("empty.sf", {});
   OpenBL("badframe.sf", {Obj("13000000", '2', {{55.1, 37.6, 0}, {55.2, 37.7, 0}, {55.1, 37.8, 0}})});
   form_.FillPassportMapList();
-  form_.ShowMapPassport(1);
+  ASSERT_TRUE(form_.ShowMapPassport(1));
   form_.SpeedButton1Click();
   EXPECT_EQ(form_.Edit3->Text(), "54.99");
   EXPECT_EQ(form_.Edit6->Text(), "38.01");
@@ -280,7 +280,7 @@ TEST_F(PassportTest, HelperCommandsTakeExtentCornersAndNameOrRefuseChangingNothi
   };
   for (const TCase& c : cases) {
     PassportMapNo = c.Map;
-    form_.ShowMapPassport(c.Map);
+    ASSERT_TRUE(form_.ShowMapPassport(c.Map));
     c.Prepare();
     const std::vector<std::string> before = Edits();
     const size_t asked = Messages().size();
@@ -332,7 +332,7 @@ TEST_F(PassportTest, StoringChecksEveryFieldFirstAndCancelChangesNothing) {
 TEST_F(PassportTest, ACodeTheListsDoNotKnowIsKeptWhenStoring) {
   const int32_t k = OpenBL("u.sf", {}, 100000, 12);
   form_.FillPassportMapList();
-  form_.ShowMapPassport(1);
+  ASSERT_TRUE(form_.ShowMapPassport(1));
   EXPECT_EQ(form_.ComboBox1->ItemIndex(), -1);
   ASSERT_TRUE(form_.StoreMapPassport(1, Project.ElProject[k].BaseSF.RectGaussD));
   BaseSFType h{};
@@ -350,7 +350,7 @@ TEST_F(PassportTest, TheBatchSkipsMapsItCannotCorrectAndKeepsTheExtentOfEmptyMap
                                         SameFrames(Frame(6.0e6, 7.3e6, 6.3e6, 7.6e6), 1, 2, 100000)));
   const int32_t e = OpenRaw(WriteHdrMap("e.sf", {}, SameFrames(Frame(54.99, 37.49, 55.34, 38.01), 3, 1, 100000)));
   form_.FillPassportMapList();
-  form_.ShowMapPassport(1);
+  ASSERT_TRUE(form_.ShowMapPassport(1));
   form_.CheckBox9->SetChecked(true);
   form_.CheckBox6->SetChecked(true);
   form_.CheckBox10->SetChecked(true);
