@@ -316,8 +316,8 @@ void Profile(int32_t X, int32_t Y) {
   while (EditLine->CountPoly() > 1) EditLine->DelSubObj(EditLine->CountPoly());
   DrawEditLineOverlay(*EditLine, false);
   const bool sameMap = Project.ActiveMap == LastTinMap;
-  ShowHeightProfile(Project.ActiveMap, sameMap);
-  LastTinMap = Project.ActiveMap;
+  // A map whose triangulation was not built is not taken as the one built.
+  if (ShowHeightProfile(Project.ActiveMap, sameMap)) LastTinMap = Project.ActiveMap;
 }
 
 // Rule 37.

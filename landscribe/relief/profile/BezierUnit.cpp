@@ -283,10 +283,10 @@ bool TBezierForm::SmoothFirstLineOfMap(const std::string& MapFile) {
   }
   ClearSurface();
   FitScale = 0;
-  DrawCurveFitted(FitScale, *SrcCont, gdi::clBlack);
+  (void)DrawCurveFitted(FitScale, *SrcCont, gdi::clBlack);  // a line too short to draw is just not drawn
   ResCont->Clear();
   SmoothBSplineContAuto(kLineSteps, *SrcCont, *ResCont, kLineAngle);
-  DrawCurveFitted(FitScale, *ResCont, gdi::clRed);
+  (void)DrawCurveFitted(FitScale, *ResCont, gdi::clRed);  // likewise; the result is still written
   bool ok = false;
   if (ResCont->Count() > 0 && WorkSF->AddNewObject(0)) {
     WorkSF->SetCode(kTestCode);
@@ -474,7 +474,11 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
 }
 
 bool TBezierForm::RailwayProfileFromText(const std::string& TextFile) {
-  if (!LoadXYHText(TextFile, *XYZCont) || XYZCont->Count() < 2) return false;
+  if (!LoadXYHText(TextFile, *XYZCont)) return false;  // told
+  if (XYZCont->Count() < 2) {
+    ui::MessageBox("Мало точек в файле " + TextFile, "Test", ui::MsgKind::Error);
+    return false;
+  }
   TDoubleDoubleCont path, heights;
   for (int32_t k = 1; k <= XYZCont->Count(); ++k) path.AddVal(TPointDouble{XYZCont->GetVal(k).X, XYZCont->GetVal(k).Y});
   const std::vector<double> along = DistancesAlong(path);
@@ -498,12 +502,14 @@ bool TBezierForm::RailwayProfileFromText(const std::string& TextFile) {
 
 void TBezierForm::SButt1Click() {
   std::string map;
-  if (ChooseOneMap(map)) SmoothFirstLineOfMap(map);
+  if (ChooseOneMap(map) && !SmoothFirstLineOfMap(map))
+    ui::MessageBox("Не могу сгладить линию карты " + map, "Test", ui::MsgKind::Error);
 }
 
 void TBezierForm::SButt2Click() {
-  DrawCurveFitted(FitScale, *SrcCont, gdi::clBlack);
-  DrawCurveFitted(FitScale, *ResCont, gdi::clRed);
+  // Curves not yet built (or too short) are just not drawn.
+  (void)DrawCurveFitted(FitScale, *SrcCont, gdi::clBlack);  // see above
+  (void)DrawCurveFitted(FitScale, *ResCont, gdi::clRed);  // see above
 }
 
 void TBezierForm::SButt3Click() {
@@ -578,11 +584,14 @@ void TBezierForm::SButt7Click() {
 
 void TBezierForm::SpeedButton1Click() {
   std::string map;
-  if (ChooseOneMap(map) && OpenDialog2.Execute()) RailwayProfileFromDem(map, OpenDialog2.FileName);
+  if (ChooseOneMap(map) && OpenDialog2.Execute() && !RailwayProfileFromDem(map, OpenDialog2.FileName))
+    ui::MessageBox("Не могу построить профиль по файлам " + map + " и " + OpenDialog2.FileName, "Test",
+                   ui::MsgKind::Error);
 }
 
 void TBezierForm::SpeedButton2Click() {
-  if (OpenDialog3.Execute()) RailwayProfileFromText(OpenDialog3.FileName);
+  // Each failure is told inside (a file not read, too few points).
+  if (OpenDialog3.Execute()) (void)RailwayProfileFromText(OpenDialog3.FileName);  // told inside
 }
 
 void TBezierForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {

@@ -82,11 +82,11 @@ class TBezierForm : public ui::Form {
   void FormResize();
 
   // The routines behind the buttons (the chosen files given).
-  bool DrawCurveFitted(double& Scale, const TDoubleDoubleCont& Points, gdi::Color Color);
-  bool SmoothFirstLineOfMap(const std::string& MapFile);
+  [[nodiscard]] bool DrawCurveFitted(double& Scale, const TDoubleDoubleCont& Points, gdi::Color Color);
+  [[nodiscard]] bool SmoothFirstLineOfMap(const std::string& MapFile);
   void SmoothLinesOfMap(const std::vector<std::string>& Files);
-  bool RailwayProfileFromDem(const std::string& MapFile, const std::string& RasterFile);
-  bool RailwayProfileFromText(const std::string& TextFile);
+  [[nodiscard]] bool RailwayProfileFromDem(const std::string& MapFile, const std::string& RasterFile);
+  [[nodiscard]] bool RailwayProfileFromText(const std::string& TextFile);
   void DrawProfileCurve(const TDoubleDoubleCont& Points, bool Fit);
   // The chart: its curves drawn on the paint box.
   void DrawChart();
@@ -94,7 +94,7 @@ class TBezierForm : public ui::Form {
 
  private:
   gdi::Canvas& Surface();
-  bool ChooseOneMap(std::string& Name);
+  [[nodiscard]] bool ChooseOneMap(std::string& Name);
   void ClearSurface();
   double fProfScaleX = 0, fProfScaleY = 0, fProfXmin = 0, fProfHmin = 0;
   bool fChartShown = false;
@@ -107,10 +107,10 @@ extern TBezierForm* BezierForm;
 // neighbours (taken from the last column and row at the raster's edge),
 // rounded and held to 0..65535. False outside 1..width, 1..height, or when
 // a cell cannot be read.
-bool SampleDemBilinear(IRaster* Raster, uint16_t& H, double X, double Y);
+[[nodiscard]] bool SampleDemBilinear(IRaster* Raster, uint16_t& H, double X, double Y);
 // Lines of three numbers (X, Y, H) into XYZ; lines that are not three
 // numbers are skipped. False (with a message) when the file cannot be read.
-bool LoadXYHText(const std::string& FileName, T3DoubleCont& XYZ);
+[[nodiscard]] bool LoadXYHText(const std::string& FileName, T3DoubleCont& XYZ);
 // Points every Step along X (linear between the points, X ascending), the
 // last point kept.
 void ResampleProfile(TDoubleDoubleCont& Profile, double Step, TDoubleDoubleCont& Out);

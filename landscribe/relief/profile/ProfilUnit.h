@@ -23,10 +23,10 @@ class TTriangle;
 // triangulation has no height (the vertex then keeps the height of the one
 // before it; 0 for the first). False, with the lists empty, for a line
 // without points.
-bool BuildProfileFromTin(TTriangle& Tin, const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points,
+[[nodiscard]] bool BuildProfileFromTin(TTriangle& Tin, const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points,
                          TIntCont& NoData);
 // The same from the program-wide triangulation.
-bool BuildProfileFromTin(const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points, TIntCont& NoData);
+[[nodiscard]] bool BuildProfileFromTin(const TPolyMetric& Line, TDoubleDoubleCont& Curve, T3DoubleCont& Points, TIntCont& NoData);
 
 // Writes the points, one a line: X, two blanks, Y, two blanks, H, CR LF, in
 // the 23-character exponent form; the name's extension becomes ".txt".
@@ -50,7 +50,7 @@ int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D);
 // (not while the map's changes are only in work copies); LastTinMap :=
 // MapNumber. Status texts go to the profile window. False when there is no
 // such map or no triangulation.
-bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
+[[nodiscard]] bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 
 // The map window's profile tool, after it has put the picked line into
 // EditLine: shows the profile window, prepares the triangulation of map Map
@@ -59,7 +59,7 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
 // no edited line, no such map or no profile; then the window holds no
 // profile, and it is not opened when the map, the triangulation or the
 // line's points are missing.
-bool ShowHeightProfile(int32_t Map, bool SameMap);
+[[nodiscard]] bool ShowHeightProfile(int32_t Map, bool SameMap);
 
 class TProfilForm : public ui::Form {
  public:
