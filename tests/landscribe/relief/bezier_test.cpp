@@ -162,6 +162,23 @@ TEST_F(BezierWindow, TextPathAndFilesThatCannotBeRead) {
   EXPECT_EQ(BezierForm->BezierGraph->Count(), 2);
 }
 
+// A path of one point is told with its file name, not ended silently.
+TEST_F(BezierWindow, ATextPathOfOnePointIsTold) {
+  sys::File f;
+  ASSERT_TRUE(f.Open(Path("one.txt"), sys::File::kCreate));
+  const std::string text = "10 20\t100\r\n";
+  ASSERT_TRUE(f.Write(text.data(), text.size()));
+  f.Close();
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({Path("one.txt")});
+  si.AnswerMessage(ui::mrOk);
+  BezierForm->SpeedButton2->Click();
+  ASSERT_EQ(si.Questions().size(), 2u);
+  EXPECT_EQ(si.Questions()[1].what, "message");
+  EXPECT_EQ(si.Questions()[1].text, "Мало точек в файле " + Path("one.txt"));
+  EXPECT_FALSE(BezierForm->ChartShown());
+}
+
 TEST(DemSample, BilinearInsideAndClampedAtTheEdge) {
   const std::string path = sys::TempDir() + "/ls_dem_" + std::to_string(getpid()) + ".raster";
   sys::DeleteFile(path);
