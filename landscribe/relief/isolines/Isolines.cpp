@@ -216,7 +216,8 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     SetProgressStatus(IsolineStepText(1, 1, H));
     if (hmin <= H && H <= hmax) {
       TPolyMetric m;
-      CalcIsolineSegments(&pts, tris, m, H);
+      // Points and triangles were checked above; a failure is refused like theirs.
+      if (!CalcIsolineSegments(&pts, tris, m, H)) return false;
       writer.Write(m.GetPointerToPoints(), m.CountPoints() / 2, H);
     }
   } else {

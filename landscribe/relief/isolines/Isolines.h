@@ -31,23 +31,23 @@ class TTriangle;
 // positive number (or gives more levels than kMaxIsolineLevels), the height
 // points cannot be read (a height that is not a number is shown as a
 // message) or the triangulation gives no triangle.
-bool CreateAllIsolines(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier,
+[[nodiscard]] bool CreateAllIsolines(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier,
                        double Step, double HEps);
 // The one isoline of height H; nothing is written and true is returned when
 // H lies outside the points' height range.
-bool CreateIsoline(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier, double H,
+[[nodiscard]] bool CreateIsoline(ISFFile* SFFile, const std::string& Code, const std::string& AttrName, bool Bezier, double H,
                    double HEps);
 
 // The part of CreateAllIsolines after the triangulation: Tin holds the
 // triangulated spot heights (their heights are shifted in place) and Tris
 // its triangle list (FormAndGetSpisTriangles).
-bool CreateAllIsolinesFromTin(TTriangle& Tin, TSpisTriangles* Tris, ISFFile* SFFile, const std::string& Code,
+[[nodiscard]] bool CreateAllIsolinesFromTin(TTriangle& Tin, TSpisTriangles* Tris, ISFFile* SFFile, const std::string& Code,
                               const std::string& AttrName, bool Bezier, double Step, double HEps);
 
 // Metric := for every triangle in list order its section by the level H, a
 // part of two distinct points; false (Metric empty) without triangles or
 // points.
-bool CalcIsolineSegments(const TSpisPoints* SpisPoints, const TSpisTriangles* SpisTriangles, TPolyMetric& Metric,
+[[nodiscard]] bool CalcIsolineSegments(const TSpisPoints* SpisPoints, const TSpisTriangles* SpisTriangles, TPolyMetric& Metric,
                          double H);
 // Deletes, from the last triangle to the first, every triangle with an angle
 // below AngleMin degrees.
@@ -60,7 +60,7 @@ constexpr int64_t kMaxIsolineLevels = 1000000;
 // The levels a run announces (Count, levels Step * (i - 1) for i = 1..Count)
 // and those of them it builds (within [Hmin, Hmax]). False for a step that
 // is not finite and positive or a count beyond kMaxIsolineLevels.
-bool IsolineLevels(double Hmin, double Hmax, double Step, int32_t& Count, std::vector<double>& Built);
+[[nodiscard]] bool IsolineLevels(double Hmin, double Hmax, double Step, int32_t& Count, std::vector<double>& Built);
 // The status line of level i of n.
 std::string IsolineStepText(int32_t i, int32_t n, double L);
 // The height shift before the sections: a height within HEps of its level L
@@ -80,7 +80,7 @@ class TIsolineLevelIndex {
  public:
   // Up to this many levels the points' codes take 16 bits.
   static constexpr int32_t kNarrowUpTo = 32766;
-  bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
+  [[nodiscard]] bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
   // Codes the points by the levels of Step up to UpTo for a Fill to come

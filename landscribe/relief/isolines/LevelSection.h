@@ -16,7 +16,7 @@
 
 constexpr double kLevelSectionFar = 1e37;
 
-bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1, TPointDouble& P2, double H);
+[[nodiscard]] bool LevelSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1, TPointDouble& P2, double H);
 
 // The crossings of edges with levels lately found, for the other triangle
 // of each edge: a crossing depends on the edge's two ends and the level
@@ -43,5 +43,5 @@ class TEdgeCuts {
 // LevelSection of the vertices V (numbered N, 1 and up, one number for one
 // point) by the level numbered Level (one number for one height H), with
 // the edges' crossings taken from Cuts where another triangle found them.
-bool LevelSection(const TXYZ* V[3], const int32_t N[3], TPointDouble& P1, TPointDouble& P2, double H, int32_t Level,
+[[nodiscard]] bool LevelSection(const TXYZ* V[3], const int32_t N[3], TPointDouble& P1, TPointDouble& P2, double H, int32_t Level,
                   TEdgeCuts& Cuts);

@@ -58,7 +58,7 @@ std::vector<TLine> PlainLines(const std::vector<TSpot>& spots, bool bezier, doub
   EXPECT_TRUE(IsolineLevels(hmin, hmax, step, n, levels));
   for (double L : levels) {
     TPolyMetric pieces, lines;
-    CalcIsolineSegments(&pts, tris, pieces, L);
+    EXPECT_TRUE(CalcIsolineSegments(&pts, tris, pieces, L));
     if (pieces.CountPoly() == 0) continue;
     if (!JoinStrokesToLines(pieces, lines, false, false, 1e-15)) continue;
     if (bezier) SmoothBSplineAnglePolyMetric(3, lines, 170);

@@ -320,7 +320,7 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
     for (int32_t i = 1; i <= n; ++i) {
       const double L = step * (i - 1);
       TPolyMetric plain;
-      CalcIsolineSegments(&pts, tris, plain, L);
+      EXPECT_TRUE(CalcIsolineSegments(&pts, tris, plain, L));
       int64_t count = 0;
       const TPointDouble* got = index.Pieces(i, count);
       const std::vector<TPointDouble> fast(got, got + 2 * count);
@@ -365,7 +365,7 @@ TEST(IsolineLevelIndex, ManyLevelsAsThePlainCut) {
       continue;
     }
     TPolyMetric plain;
-    CalcIsolineSegments(&pts, tris, plain, L);
+    EXPECT_TRUE(CalcIsolineSegments(&pts, tris, plain, L));
     ASSERT_EQ(int(2 * count), plain.CountPoints()) << L;
     for (int64_t k = 0; k < 2 * count; ++k) {
       ASSERT_EQ(got[k].X, plain.GetMetricVal(int(k) + 1).X);
