@@ -199,7 +199,9 @@ void Subtraction(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  SubtractAreaObjects(map1, rec1, rec2);
+  // A failure is told inside and leaves the map as it was; the view is
+  // refreshed either way.
+  (void)SubtractAreaObjects(map1, rec1, rec2);
   RestoreCursor();
   RerankActiveMap(true);
   RedrawMap();
@@ -690,7 +692,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   if (ReversMode) {
     if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 &&
         ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk)
-      ReverseActiveObject();
+      (void)ReverseActiveObject();  // a failure is told inside; the map stays as it was
     return;
   }
   if (RefPointPickMode) ReferencePoint(X, Y);
