@@ -252,7 +252,8 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   }
   if (IsPlus(k) || IsMinus(k)) {
     ObjectMover.Abort();
-    ZoomToRect(IsPlus(k) ? TZoomButton::Left : TZoomButton::Right, TRect{CursorX, CursorY, CursorX, CursorY}, true);
+    // A view that stays as it was (a scale limit reached) needs nothing more.
+    (void)ZoomToRect(IsPlus(k) ? TZoomButton::Left : TZoomButton::Right, TRect{CursorX, CursorY, CursorX, CursorY}, true);
     UpdateStatusBar(CursorX, CursorY, MainStatusBar);
     return;
   }
@@ -404,7 +405,8 @@ void TSF_Form::FormMouseWheel(ui::Shift Shift, int WheelDelta, int X, int Y, boo
   Handled = true;
   BlinkerStop();
   if (RastrMode) {
-    ZoomToRect(TZoomButton::Left, TRect{CursorX, CursorY, CursorX, CursorY}, WheelDelta > 0);
+    // A view that stays as it was (a scale limit reached) needs nothing more.
+    (void)ZoomToRect(TZoomButton::Left, TRect{CursorX, CursorY, CursorX, CursorY}, WheelDelta > 0);
     return;
   }
   const int32_t d = WheelDelta >= 0 ? 20 : -20;
@@ -419,5 +421,5 @@ void TSF_Form::FormMouseWheel(ui::Shift Shift, int WheelDelta, int X, int Y, boo
 void TSF_Form::PaintBoxMouseLeave() {
   if (!MiddlePan || ClosingFlag) return;
   MiddlePan = PanDragging = false;
-  PanByMouse(CursorX, CursorY);
+  (void)PanByMouse(CursorX, CursorY);  // an unchanged view needs nothing more
 }

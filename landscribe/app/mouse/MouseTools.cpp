@@ -199,7 +199,9 @@ void Subtraction(int32_t X, int32_t Y) {
     return;
   }
   SetWaitCursor();
-  SubtractAreaObjects(map1, rec1, rec2);
+  // A failure is told inside and leaves the map as it was; the view is
+  // refreshed either way.
+  (void)SubtractAreaObjects(map1, rec1, rec2);
   RestoreCursor();
   RerankActiveMap(true);
   RedrawMap();
@@ -491,7 +493,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 1: the end of a middle-button drag, in any mode.
   if (MiddlePan) {
     MiddlePan = PanDragging = false;
-    PanByMouse(X, Y);
+    (void)PanByMouse(X, Y);  // an unchanged view needs nothing more
     return;
   }
   // 2: flood fill of the height raster.
@@ -664,11 +666,12 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   // 32-34: view and selection.
   if (PanMode && PanDragging && left) {
     PanDragging = MiddlePan = false;
-    PanByMouse(X, Y);
+    (void)PanByMouse(X, Y);  // an unchanged view needs nothing more
     return;
   }
   if (ZoomInMode || ZoomOutMode) {
-    ZoomToRect(Button == ui::MouseButton::Right ? TZoomButton::Right : TZoomButton::Left, R, ZoomInMode);
+    // A view that stays as it was (a scale limit reached) needs nothing more.
+    (void)ZoomToRect(Button == ui::MouseButton::Right ? TZoomButton::Right : TZoomButton::Left, R, ZoomInMode);
     return;
   }
   if (SelectMode) {
@@ -690,7 +693,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   if (ReversMode) {
     if (PickObjectAtCursor(X, Y, "*", false, "*") == 1 &&
         ui::MessageBox(kReverseText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) == ui::mrOk)
-      ReverseActiveObject();
+      (void)ReverseActiveObject();  // a failure is told inside; the map stays as it was
     return;
   }
   if (RefPointPickMode) ReferencePoint(X, Y);

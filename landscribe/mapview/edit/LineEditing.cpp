@@ -323,7 +323,9 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
     if (!ActiveMapOk() || !line.TransAfForw(Project.KoefGaussScr) ||
         !line.TransAfBack(Project.ElProject[Project.ActiveMap].KoefLocScr))
       return;
-    SplitActiveLineAtVertex();
+    // A failure is told inside and leaves the map as it was; the cut mode
+    // ends either way.
+    (void)SplitActiveLineAtVertex();
     VertexCaptureOn = InsertPointsOn = CutMode = false;
     if (ToolsForm != nullptr)
       if (TToolButton* t = ToolsForm->Button("ToolButtonCut")) t->SetDown(false);

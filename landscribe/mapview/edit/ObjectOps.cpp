@@ -23,6 +23,13 @@ namespace {
 
 void Error(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
+// Ok as it is; a write to map Map that failed is told, naming its file.
+bool ToldWrite(bool Ok, int32_t Map) {
+  if (!Ok)
+    Error(kCantSaveObjectMapText + (Map >= 1 && Map <= Project.Count ? Project.ElProject[Map].FileName : std::string()));
+  return Ok;
+}
+
 struct TSource {
   std::string Code, Attr;
   int32_t Loc = 0;
@@ -116,7 +123,7 @@ bool ReverseActiveObject() {
   if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
   g.Metric.ReversMetric();
   for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k) g.Metric3D.ReversMetricSubObj(k);
-  return g.Write(SF);
+  return ToldWrite(g.Write(SF), Project.ActiveMap);
 }
 
 bool SplitActiveLineAtVertex() {
@@ -139,10 +146,10 @@ bool SplitActiveLineAtVertex() {
   const std::vector<double> zHead = HeightsFrom(s, head), zTail = HeightsFrom(s, tail);
   // The new piece goes in first; the active object is shortened only then.
   std::vector<int32_t> written;
-  if (!WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail})) return false;
+  if (!ToldWrite(WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail}), map)) return false;
   if (!SF->GetNumbObject(Project.ActiveObject) || !WriteMetric(SF, head, &zHead)) {
     if (SF->GetNumbObject(written[0])) SF->DelCurrObject();
-    return false;
+    return ToldWrite(false, map);
   }
   return true;
 }
@@ -174,7 +181,8 @@ bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   cArrPolyMetric* arr = nullptr;
   if (!Overlay(SF, Rec1, Rec2, false, a, b, arr)) return false;
   std::vector<int32_t> written;
-  const bool ok = WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1}, written);
+  const bool ok =
+      ToldWrite(WriteResults(Map, SF, a.Code, 0, a.Attr, Results(arr, 0), written) && DeleteRecords(SF, {Rec1}, written), Map);
   CrossPolygons->ClearAll();
   return ok;
 }
@@ -192,7 +200,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
+    ok = ToldWrite(WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     if (ok) SF->GetNumbObject(written[0]);  // the new object stays current
   }
   CrossPolygons->ClearAll();
@@ -215,7 +223,7 @@ bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine) {
   const std::vector<TPolyMetric*> res = Results(&parts, 2);
   if (parts.Count() < 1 || res.empty()) return false;
   std::vector<int32_t> written;
-  return WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written);
+  return ToldWrite(WriteResults(Map, SF, a.Code, 0, a.Attr, res, written) && DeleteRecords(SF, {RecArea}, written), Map);
 }
 
 bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
@@ -236,7 +244,7 @@ bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::string attr;
     MergeAttribLines(a.Attr, b.Attr, attr);
     std::vector<int32_t> written;
-    ok = WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written);
+    ok = ToldWrite(WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     if (ok) SF->GetNumbObject(written[0]);
   }
   EditLine->Clear();

@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <string>
 
-bool ReverseActiveObject();
+// Each is false when nothing changed; a map that cannot be written is told,
+// with kCantSaveObjectMapText and its file.
+[[nodiscard]] bool ReverseActiveObject();
 // Cuts the active line at the active vertex of EditLine (already in the
 // active map's coordinates).
-bool SplitActiveLineAtVertex();
-bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+[[nodiscard]] bool SplitActiveLineAtVertex();
+[[nodiscard]] bool SubtractAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
 // The result becomes the current record of the map.
-bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
-bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine);
-bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+[[nodiscard]] bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
+[[nodiscard]] bool CutAreaByLineObject(int32_t Map, int32_t RecArea, int32_t RecLine);
+[[nodiscard]] bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2);
 // The active object as the only object of a new map FileName (".sf"). False,
 // with kCantSaveObjectMapText and the file told, when the name is an open
 // map's, the object cannot be read or the map cannot be written; an earlier

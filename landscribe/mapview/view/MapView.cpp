@@ -249,8 +249,11 @@ void ShiftViewAxis(double D, bool Vertical, int32_t& Beg) {
   for (int32_t i = 1; i <= Project.Count; ++i) shift(Project.ElProject[i].KoefLocScr);
   if (RastrMode) {
     Beg = RasterBegAt(Beg, WholeRasterPixels(r));
-    CalcRasterViewCoefs();
-    CalcMapCoefs();
+    // The transforms were shifted above by the same amount; a refit that
+    // fails leaves those shifted ones, which still match the moved raster.
+    (void)CalcRasterViewCoefs();
+    // Fails only for a map whose corners are degenerate, whatever the view.
+    (void)CalcMapCoefs();
   }
 }
 
@@ -285,10 +288,18 @@ void CenterViewOn(bool Always, double X, double Y) {
   CurrRaster->XY2ColRow(&dst, &src, 1);
   const double col = dst.x, row = dst.y;
   const int32_t s = RastrScale;
+  const int32_t oldX = XRastrBeg, oldY = YRastrBeg;
   XRastrBeg = s < 0 ? RoundI(col - (W / 2.0) * (-s)) : RoundI(col - (W / 2.0) / s);
   YRastrBeg = s < 0 ? RoundI(row - (H / 2.0) * (-s)) : RoundI(row - (H / 2.0) / s);
-  CalcRasterViewCoefs();
-  CalcMapCoefs();
+  if (!CalcRasterViewCoefs()) {
+    // The plane transform stays as it was, so the raster stays with it:
+    // maps and raster are never drawn out of step.
+    XRastrBeg = oldX;
+    YRastrBeg = oldY;
+    return;
+  }
+  // Fails only for a map whose corners are degenerate, whatever the view.
+  (void)CalcMapCoefs();
 }
 
 bool CenterMapOn(double X, double Y) {

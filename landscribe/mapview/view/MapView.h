@@ -57,9 +57,9 @@ extern int32_t StatusFontSize;
 inline constexpr const char* kFitFailedText = "Невозможно рассчитать коэффициенты для вывода карты";
 inline constexpr const char* kFitFailedCaption = "Запрет";
 
-bool CalcWindowCoefs(double& Kx, double& Ky, const TRect& Window, const TGabarit& Frame);
-bool CalcMapCoefs();
-bool CalcRasterViewCoefs();
+[[nodiscard]] bool CalcWindowCoefs(double& Kx, double& Ky, const TRect& Window, const TGabarit& Frame);
+[[nodiscard]] bool CalcMapCoefs();
+[[nodiscard]] bool CalcRasterViewCoefs();
 // Fits map N (its plane extent) into the paint box with 10-pixel margins.
 // A frame or paint box that gives no finite positive scale reports the
 // fit's message and changes nothing.
@@ -72,9 +72,9 @@ void ShiftViewY(double Dy);
 void ScrollMapBy(int32_t Dx, int32_t Dy);
 void CenterViewOn(bool Always, double X, double Y);
 bool CenterMapOn(double X, double Y);
-bool GetMapExtents(int32_t N, TGabarit& Frame);
-bool UnionMapExtents(TGabarit& Frame);
-bool GetRasterExtents(TGabarit& Frame);
+[[nodiscard]] bool GetMapExtents(int32_t N, TGabarit& Frame);
+[[nodiscard]] bool UnionMapExtents(TGabarit& Frame);
+[[nodiscard]] bool GetRasterExtents(TGabarit& Frame);
 void InitScrollBars(ui::ScrollBar* ScrollBarH, ui::ScrollBar* ScrollBarV);
 void UpdateScrollBars(ui::ScrollBar* ScrollBarH, ui::ScrollBar* ScrollBarV, int32_t W, int32_t H);
 void PushViewHistory();
@@ -87,12 +87,12 @@ void UpdateStatusBar(int32_t X, int32_t Y, ui::StatusBar* StatusBar);
 void ClearStatusBar(ui::StatusBar* StatusBar);
 // The texts of the status panels for a cursor position (what UpdateStatusBar
 // writes); false when the cursor cannot be taken to the plane.
-bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]);
+[[nodiscard]] bool StatusTexts(int32_t X, int32_t Y, std::string (&Panels)[6]);
 // The measured segment, from the start of the rubber segment to screen
 // point (X, Y), in kilometres: the plane distance on maps in metres, on maps
 // in degrees the distance in the transverse Mercator plane (WGS84) of the
 // start point's zone; false when a point cannot be taken to the plane.
-bool MeasuredSegment(int32_t X, int32_t Y, double& Km);
+[[nodiscard]] bool MeasuredSegment(int32_t X, int32_t Y, double& Km);
 // Panel 4 in raster mode: the zoom step, the raster-layer pixel under the
 // cursor and its value.
 std::string RasterReadOut(int32_t X, int32_t Y);

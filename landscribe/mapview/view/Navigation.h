@@ -36,10 +36,13 @@ TMapListSeams& MapListSeams();
 inline constexpr const char* kResultNotOpenedText = "Не открыт результат ";
 
 enum class TZoomButton { Left, Right };
-bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);
+// False when the view did not change (a drawing under way, a rectangle too
+// small, a scale beyond its limits).
+[[nodiscard]] bool ZoomToRect(TZoomButton Button, TRect Rect, bool ZoomIn);
 // Pan: the drag's start (at mouse down) and its end.
 void PanStart(int32_t X, int32_t Y);
-bool PanByMouse(int32_t X, int32_t Y);
+// False when the view did not move (a drawing under way, no drag).
+[[nodiscard]] bool PanByMouse(int32_t X, int32_t Y);
 
 // Raster zoom steps.
 double QuantiseZoomIn(double F);

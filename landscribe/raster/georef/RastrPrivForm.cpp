@@ -295,10 +295,16 @@ void TRastrPrivForm::SpeedButton6Click() {
     MyRastrForm->Redraw();
     box->Canvas().Draw(0, 0, *MyRastrForm->RastrBackBuffer);
   } else {
+    const int32_t oldX = XRastrBeg, oldY = YRastrBeg;
     XRastrBeg = Origin(px, hw, RastrScale);
     YRastrBeg = Origin(py, hh, RastrScale);
-    CalcRasterViewCoefs();
-    CalcMapCoefs();
+    if (!CalcRasterViewCoefs()) {
+      // The plane transform stays as it was, so the raster stays with it.
+      XRastrBeg = oldX;
+      YRastrBeg = oldY;
+    }
+    // Fails only for a map whose corners are degenerate, whatever the view.
+    (void)CalcMapCoefs();
     RedrawWithRasters();
   }
   gdi::Canvas& c = box->Canvas();

@@ -110,7 +110,7 @@ TEST_F(MapWindowTest, HistoryKeepsFiveViewsAndGoesBack) {
   WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 0, 500, 1000});
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   const double k1 = KtekB;
-  ZoomToRect(TZoomButton::Left, TRect{500, 250, 500, 250}, true);
+  ASSERT_TRUE(ZoomToRect(TZoomButton::Left, TRect{500, 250, 500, 250}, true));
   EXPECT_NEAR(KtekB, 2 * k1, 0.01);
   const double k2 = KtekB;
   EXPECT_EQ(Project.KoefBackBuf.Current, 2);

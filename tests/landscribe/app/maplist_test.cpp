@@ -239,7 +239,7 @@ TEST_F(MapWindowTest, BadFilesLeaveTheOpenMaps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files[0]);
     ASSERT_EQ(Open({a, b}), 2);
-    ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+    ASSERT_TRUE(ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true));
     const double k = KtekB;
     const KoefAfType g = Project.KoefGaussScr;
     const size_t asked = answers_.Questions().size();
@@ -293,7 +293,7 @@ class WorkspaceRestoreTest : public MapWindowTest {
     a_ = WriteMap("a.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, kFrame);
     b_ = WriteMap("b.sf", {Obj("30000000", '3', Box(0, 0, 500, 1000))}, {0, 1000, 500, 2000});
     ASSERT_EQ(Open({a_, b_}), 2);
-    ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+    ASSERT_TRUE(ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true));
     k_ = KtekB;
     g_ = Project.KoefGaussScr;
     ASSERT_TRUE(SaveWorkspace());

@@ -3,6 +3,7 @@
 // write (or a source that cannot be deleted) leaves the map as it was, with
 // no half-written result. A map object that fails its N-th geometry write
 // stands in for a full disk.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "mouse_tools_fixture.h"
+#include "platform/ui/interaction.h"
 
 namespace mwtest {
 namespace {
@@ -110,6 +112,11 @@ TEST_F(ObjectOpsFailuresTest, AFailedWriteLeavesTheMapAsItWas) {
          return SplitActiveLineAtVertex();
        },
        2, false},
+      {"reverse", [] {
+         Project.ActiveObject = 7;
+         return ReverseActiveObject();
+       },
+       1, false},
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -129,7 +136,12 @@ TEST_F(ObjectOpsFailuresTest, AFailedWriteLeavesTheMapAsItWas) {
         sf.FailMetricAt = at;
       else
         sf.FailDelete = true;
+      ui::ScriptedInteraction ui;
       EXPECT_FALSE(c.Op());
+      // The person is told which map could not be written.
+      const std::string told = kCantSaveObjectMapText + Project.ElProject[1].FileName;
+      EXPECT_TRUE(std::any_of(ui.Questions().begin(), ui.Questions().end(),
+                              [&](const ui::ScriptedInteraction::Asked& q) { return q.text == told; }));
       sf.FailMetricAt = 0;
       sf.FailDelete = false;
       EXPECT_EQ(State(), before);

@@ -148,7 +148,7 @@ TEST_F(PassTest, CloseDuringAPassWaitsForItToUnwind) {
 // The start-up step restores the workspace when no command-line name
 // exists; a malformed classification leaves an empty one.
 TEST_F(PassTest, StartUpRestoresTheWorkspaceWithoutNames) {
-  ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+  ASSERT_TRUE(ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true));
   const double k = KtekB;
   ASSERT_TRUE(SaveWorkspace());
   for (int32_t i = 1; i <= Project.Count; ++i) Project.ElProject[i].SFFile->Close();
@@ -238,7 +238,7 @@ TEST_F(PassTest, HeartbeatCopiesEveryFifthTickAndRedrawsAfterAResize) {
 TEST_F(PassTest, ScrollBarsShiftTheView) {
   auto* form = MakeForm();
   ASSERT_EQ(Open(files_), 3);
-  ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true);
+  ASSERT_TRUE(ZoomToRect(TZoomButton::Left, TRect{300, 200, 300, 200}, true));
   ASSERT_GT(form->ScrollBarH->PageSize(), 0);
   // The transform is a packed record: its values are copied out to compare.
   const auto c = [] { return double(Project.KoefGaussScr.c); };
