@@ -50,10 +50,10 @@ class IRaster : public IApiObject {
   virtual int32_t GetTileHeight() = 0;
   virtual int32_t GetCellSize() = 0;  // bytes per cell
   virtual int64_t GetFileSize() = 0;
-  virtual bool GetPixel(int32_t col, int32_t row, void* value) = 0;
-  virtual bool SetPixel(int32_t col, int32_t row, const void* value) = 0;
-  virtual bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) = 0;
-  virtual bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) = 0;
+  [[nodiscard]] virtual bool GetPixel(int32_t col, int32_t row, void* value) = 0;
+  [[nodiscard]] virtual bool SetPixel(int32_t col, int32_t row, const void* value) = 0;
+  [[nodiscard]] virtual bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) = 0;
+  [[nodiscard]] virtual bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) = 0;
   virtual void* GetTile(int32_t tileCol, int32_t tileRow) = 0;
   virtual IRaster* Fork(bool readOnly) = 0;
 
@@ -65,10 +65,10 @@ class IRaster : public IApiObject {
 // (x the easting, y the northing) and back.
 class ITransformedRaster : public IRaster {
  public:
-  virtual bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
-  virtual bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
-  virtual bool IsReady() = 0;
-  virtual bool Reload() = 0;
+  [[nodiscard]] virtual bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard]] virtual bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard]] virtual bool IsReady() = 0;
+  [[nodiscard]] virtual bool Reload() = 0;
 
  protected:
   ~ITransformedRaster() = default;
@@ -79,8 +79,8 @@ class IPalette : public IApiObject {
  public:
   virtual int32_t ToRgb(void* dest, const void* src, int32_t srcSize, int32_t srcCount) = 0;
   virtual int32_t Size() = 0;
-  virtual bool SetValue(int32_t pos, const PALETTERGB* rgb) = 0;
-  virtual bool GetValue(PALETTERGB* rgb, int32_t pos) = 0;
+  [[nodiscard]] virtual bool SetValue(int32_t pos, const PALETTERGB* rgb) = 0;
+  [[nodiscard]] virtual bool GetValue(PALETTERGB* rgb, int32_t pos) = 0;
 
  protected:
   ~IPalette() = default;
@@ -101,19 +101,19 @@ class IPaletteEx : public IPalette {
 // steps; col and row place the window in the canvas.
 class IRasterView : public IApiObject {
  public:
-  virtual bool Raster2Dc(gdi::Canvas* dc, int32_t col, int32_t row, int32_t width, int32_t height, int32_t rasterCol,
+  [[nodiscard]] virtual bool Raster2Dc(gdi::Canvas* dc, int32_t col, int32_t row, int32_t width, int32_t height, int32_t rasterCol,
                          int32_t rasterRow, int32_t scale, IPalette* palette, uint32_t rasterOp) = 0;
-  virtual bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard]] virtual bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                        int32_t scale) = 0;
   virtual void* Buffer() = 0;
   virtual int32_t BufferSize() = 0;
   virtual int32_t CellSize() = 0;
-  virtual bool Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) = 0;
+  [[nodiscard]] virtual bool Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) = 0;
   virtual int32_t Width() = 0;
   virtual int32_t Height() = 0;
   virtual void Destroy() = 0;
   // After the destructor's slot: the program does not declare it.
-  virtual bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard]] virtual bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                               double scale) = 0;
 
  protected:
@@ -123,15 +123,15 @@ class IRasterView : public IApiObject {
 // How often each height of a DEM occurs.
 class IDemHistogramm : public IApiObject {
  public:
-  virtual bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard]] virtual bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                              int32_t scale) = 0;
-  virtual bool BuildFromValues(const int16_t* values, int32_t count) = 0;
+  [[nodiscard]] virtual bool BuildFromValues(const int16_t* values, int32_t count) = 0;
   virtual int16_t GetMin() = 0;
   virtual int16_t GetMax() = 0;
   virtual const SHORTHISTORECORD* GetRecords() = 0;
   virtual int32_t GetRecordCount() = 0;
-  virtual bool Save(const char* path) = 0;
-  virtual bool Load(const char* path) = 0;
+  [[nodiscard]] virtual bool Save(const char* path) = 0;
+  [[nodiscard]] virtual bool Load(const char* path) = 0;
   virtual void Destroy() = 0;
 
  protected:
@@ -142,7 +142,7 @@ class IDemHistogramm : public IApiObject {
 GK_API IDemHistogramm* CreateDemHistogramm();
 // Writes the "_hstgrmm" file of every cell inside the image of a raster of
 // 2-byte heights; false when the file cannot be made.
-GK_API bool BuildRasterHistogramm(const char* path, IRaster* raster);
+GK_API [[nodiscard]] bool BuildRasterHistogramm(const char* path, IRaster* raster);
 // A 65536-entry palette of heights graded in grey over min .. max (a linear
 // ramp, or equalised by the counts of the histogram when the range is wide),
 // with fixed colours for the ocean, height 0, undefined and marked cells.
@@ -176,21 +176,21 @@ class GK_CLASS MtException {
 // raster pixel per window pixel, z >= 2 each raster pixel as z x z, z <= -2
 // every |z|-th raster pixel (of the columns and rows that are multiples of
 // |z|). Only the part of the window the image covers reaches the canvas.
-GK_API bool Raster2Dc(gdi::Canvas* dc, int32_t x, int32_t y, int32_t width, int32_t height, IRaster* raster,
+GK_API [[nodiscard]] bool Raster2Dc(gdi::Canvas* dc, int32_t x, int32_t y, int32_t width, int32_t height, IRaster* raster,
                       int32_t rasterCol, int32_t rasterRow, int32_t zoom, IPalette* palette, uint32_t rop);
 // The part (x0, y0, w, h) of a width x height window that the image covers.
-GK_API bool VisibleRect(IRaster* raster, int32_t rasterCol, int32_t rasterRow, int32_t zoom, int32_t width,
+GK_API [[nodiscard]] bool VisibleRect(IRaster* raster, int32_t rasterCol, int32_t rasterRow, int32_t zoom, int32_t width,
                         int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
-GK_API bool VisibleRect2(int32_t imageWidth, int32_t imageHeight, int32_t rasterCol, int32_t rasterRow, int32_t zoom,
+GK_API [[nodiscard]] bool VisibleRect2(int32_t imageWidth, int32_t imageHeight, int32_t rasterCol, int32_t rasterRow, int32_t zoom,
                          int32_t width, int32_t height, int32_t* x0, int32_t* y0, int32_t* w, int32_t* h);
 // The cells of a magnified (zoom >= 2) or reduced (zoom <= -2) window into
 // buffer; cells the image does not provide keep what buffer held.
-GK_API bool RasterUpScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+GK_API [[nodiscard]] bool RasterUpScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
                           int32_t rasterRow, int32_t zoom);
-GK_API bool RasterDownScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
+GK_API [[nodiscard]] bool RasterDownScale(void* buffer, int32_t width, int32_t height, IRaster* raster, int32_t rasterCol,
                             int32_t rasterRow, int32_t zoom);
 // The map point of window pixel (x, y) through transform (raster to map).
-GK_API bool RasterWindow2Map(base::VERTEX* out, int32_t x, int32_t y, int32_t rasterCol, int32_t rasterRow,
+GK_API [[nodiscard]] bool RasterWindow2Map(base::VERTEX* out, int32_t x, int32_t y, int32_t rasterCol, int32_t rasterRow,
                              int32_t zoom, ITransform* transform);
 // Map coordinates to pixels of that window (count 0), or null.
 GK_API ITransform* CreateMap2RasterWindowAffineTransform(ITransform* transform, int32_t rasterCol, int32_t rasterRow,
@@ -200,7 +200,7 @@ GK_API ITransform* CreateMap2RasterWindowAffineTransform(ITransform* transform, 
 // extensions, each an integer reduction of it) as a view (count 0), or null.
 GK_API IRasterView* OpenRasterView(const char* path);
 // Whether a raster has at least one preview beside it.
-GK_API bool IsRasterPreviewPresent(const char* path);
+GK_API [[nodiscard]] bool IsRasterPreviewPresent(const char* path);
 // As ReadRasterHead for raster files.
 GK_API int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len);
 
@@ -237,14 +237,14 @@ static_assert(sizeof(THeadRastr) == 264);
 // Clone hands out a new object with count 0.
 class ITransform : public IApiObject {
  public:
-  virtual bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard]] virtual bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
   // False, dst untouched, when the transform cannot be inverted.
-  virtual bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard]] virtual bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
   // Fits to the pairs so that Forward carries from[i] near to[i].
-  virtual bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) = 0;
-  virtual bool ReservedA(void* reserved) = 0;
-  virtual bool ReservedB(void* reserved) = 0;
-  virtual bool IsValid() = 0;
+  [[nodiscard]] virtual bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) = 0;
+  [[nodiscard]] virtual bool ReservedA(void* reserved) = 0;
+  [[nodiscard]] virtual bool ReservedB(void* reserved) = 0;
+  [[nodiscard]] virtual bool IsValid() = 0;
   virtual ITransform* Clone() = 0;
   virtual void Destroy() = 0;
 
@@ -278,7 +278,7 @@ GK_API ITransform* LoadOrtoTransform(const char* path);
 // tileHeight, bytesPerPixel each, its tiles from max(dataOffset, 264); false
 // when the file exists, any size is below 1, the size does not fit 64 bits
 // or the file cannot be made that long (then it is deleted).
-GK_API bool CreateRaster(const char* path, int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
+GK_API [[nodiscard]] bool CreateRaster(const char* path, int32_t width, int32_t height, int32_t tileWidth, int32_t tileHeight,
                          int32_t bytesPerPixel, int32_t dataOffset);
 // Reads the first len bytes (264 at least) of a raster file into buffer;
 // the head's HeadSize, 0 on failure.
@@ -294,10 +294,10 @@ GK_API int32_t TileCount(int32_t tileSize, int32_t imageSize);
 GK_API int32_t RleCompress(void* dst, const void* src, int32_t srcLen, int32_t cellSize);
 // True when the runs give exactly dstLen bytes; a run that would pass dstLen
 // or a cell cut off by the end of src gives false.
-GK_API bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t srcLen, int32_t cellSize);
+GK_API [[nodiscard]] bool RleDecompress(void* dst, int32_t dstLen, const void* src, int32_t srcLen, int32_t cellSize);
 // Ties the centres of the four corner pixels of a columns x rows raster over
 // bound to the map: a table of map X, map Y, column, row saved at path.
-GK_API bool WriteRasterBound(const char* path, int32_t columns, int32_t rows, const BOUND* bound);
+GK_API [[nodiscard]] bool WriteRasterBound(const char* path, int32_t columns, int32_t rows, const BOUND* bound);
 
 // Terrain-tile lists (".tawses") and single terrain tiles (".taws").
 // A tile list as a raster of 2-byte heights (count 0), or null.
@@ -306,9 +306,9 @@ GK_API IRaster* OpenTawsesRaster(const char* path, int32_t readOnly);
 // pixel centres half a pixel inside its bound; null when it is no list.
 GK_API ITransform* LoadTawsTransform(const char* path);
 // Writes the ".corners" file of a tile list; false on any failure.
-GK_API bool WriteTawsesBound(const char* path);
+GK_API [[nodiscard]] bool WriteTawsesBound(const char* path);
 // True when path holds a whole raster-file head.
-GK_API bool IsRaster(const char* path);
+GK_API [[nodiscard]] bool IsRaster(const char* path);
 // One tile file mapped for direct access to its N x N heights (row stride
 // N), or null; FreeTR rewrites its height range and closes it.
 GK_API void* CreateTR(const char* path);
@@ -330,41 +330,41 @@ GK_API void CloseDem(ITransformedRaster* dem);
 GK_API double DemHeight(ITransformedRaster* dem, double x, double y);
 GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y);
 // The cell nearest to a map point, written or read.
-GK_API bool SetTransformedRasterValue(ITransformedRaster* raster, double x, double y, const void* value);
-GK_API bool GetTransformedRasterValue(void* value, ITransformedRaster* raster, double x, double y);
+GK_API [[nodiscard]] bool SetTransformedRasterValue(ITransformedRaster* raster, double x, double y, const void* value);
+GK_API [[nodiscard]] bool GetTransformedRasterValue(void* value, ITransformedRaster* raster, double x, double y);
 // The map points of the image corners (0, 0), (W, 0), (W, H), (0, H).
-GK_API bool GetTransformationVectors(base::VERTEX* mapCorners, base::VERTEX* pixelCorners,
+GK_API [[nodiscard]] bool GetTransformationVectors(base::VERTEX* mapCorners, base::VERTEX* pixelCorners,
                                      ITransformedRaster* raster);
-GK_API bool GetRasterOrigin(base::VERTEX* origin, ITransformedRaster* raster);
-GK_API bool GetRasterBoundary(BOUND* bound, ITransformedRaster* raster);
+GK_API [[nodiscard]] bool GetRasterOrigin(base::VERTEX* origin, ITransformedRaster* raster);
+GK_API [[nodiscard]] bool GetRasterBoundary(BOUND* bound, ITransformedRaster* raster);
 // Raster positions to map points through the corners (count 0), or null.
 GK_API ITransform* GetRasterTransform(ITransformedRaster* raster);
 // Writes the plane through the three values into the cells (centres at
 // k + 0.5) of the triangle inside bound (two map points), one row run at a
 // time; 2-byte cells rounded, 4-byte cells as floats. False for a triangle
 // outside the bound. The reserved arguments are not read.
-GK_API bool RasterizeTriangleBounded(ITransformedRaster* raster, void* reserved, double reservedA, double reservedB,
+GK_API [[nodiscard]] bool RasterizeTriangleBounded(ITransformedRaster* raster, void* reserved, double reservedA, double reservedB,
                                      const base::VERTEX* bound, const base::VERTEX* triangle, const double* values);
 // The same at whole raster positions, 2-byte values; the bound (or null)
 // only refuses a triangle outside it.
-GK_API bool RasterizeTriangleBoundedMod(ITransformedRaster* raster, void* reserved, double reservedA,
+GK_API [[nodiscard]] bool RasterizeTriangleBoundedMod(ITransformedRaster* raster, void* reserved, double reservedA,
                                         double reservedB, const base::VERTEX* bound, const base::VERTEX* triangle,
                                         const double* values);
 // Fills the 4-connected region of cells equal to the seed cell with value;
 // false when a cell cannot be written.
-GK_API bool FillRaster(IRaster* raster, int32_t col, int32_t row, const void* value);
+GK_API [[nodiscard]] bool FillRaster(IRaster* raster, int32_t col, int32_t row, const void* value);
 // Writes 16-bit values from fromValue to toValue along the segment from
 // `from` to `to` (map points), inside bound when given. Mode 0 writes every
 // cell, 1 raises and 2 lowers cells (9998 counts as 0, 9999 and above are
 // always written). False only for a null argument or an end that is not finite.
-GK_API bool RasterizeLineBounded(ITransformedRaster* raster, const BOUND* bound, const base::VERTEX* from,
+GK_API [[nodiscard]] bool RasterizeLineBounded(ITransformedRaster* raster, const BOUND* bound, const base::VERTEX* from,
                                  const base::VERTEX* to, double fromValue, double toValue, int32_t mode);
 // Fills every cell whose centre (ColRow2XY of its column and row) lies in
 // the triangle with the plane through the three values, rounded to 16 bits,
 // under the modes of RasterizeLineBounded. Cells on an edge shared by two
 // triangles go to one of them. The raster's georeference places the cells:
 // corner and the cell sizes are not read.
-GK_API bool RasterizeTriangle(ITransformedRaster* raster, const base::VERTEX* corner, double cellWidth,
+GK_API [[nodiscard]] bool RasterizeTriangle(ITransformedRaster* raster, const base::VERTEX* corner, double cellWidth,
                               double cellHeight, const base::VERTEX* triangle, const double* values, int32_t mode);
 
 // Palettes (count 0), or null on any failure. The three loaders are one
@@ -376,5 +376,5 @@ GK_API IPaletteEx* DemHistogramm2Palette(const char* path);
 GK_API IPaletteEx* BuildPaletteRgb(const PALETTERGB* rgb, int32_t n);
 // 65536 entries coloured from the histogram of the 16-bit values.
 GK_API IPaletteEx* DemValues2Palette(const int16_t* values, int32_t count);
-GK_API bool SavePalette(const char* path, IPalette* palette);
-GK_API bool SavePaletteRgb(const char* path, const PALETTERGB* rgb, int32_t n);
+GK_API [[nodiscard]] bool SavePalette(const char* path, IPalette* palette);
+GK_API [[nodiscard]] bool SavePaletteRgb(const char* path, const PALETTERGB* rgb, int32_t n);

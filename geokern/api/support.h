@@ -45,7 +45,7 @@ class TApiObject : public Interface {
 // Copy-truncate rule (classification getters, attribute-reader texts): as
 // strncpy with size bytes; a text of size characters or more fills the
 // buffer with no terminator. Always true.
-inline bool TextOutTruncate(const char* text, char* buffer, int32_t size) {
+[[nodiscard]] inline bool TextOutTruncate(const char* text, char* buffer, int32_t size) {
   if (size <= 0) return true;
   size_t n = std::strlen(text);
   size_t cap = size_t(size);
@@ -57,20 +57,20 @@ inline bool TextOutTruncate(const char* text, char* buffer, int32_t size) {
   }
   return true;
 }
-inline bool TextOutTruncate(const std::string& text, char* buffer, int32_t size) {
+[[nodiscard]] inline bool TextOutTruncate(const std::string& text, char* buffer, int32_t size) {
   return TextOutTruncate(text.c_str(), buffer, size);
 }
 
 // Fit-or-fail rule (passport getters): copied with its terminator only when
 // shorter than size; otherwise the buffer is left untouched and the result
 // is false.
-inline bool TextOutFit(const char* text, char* buffer, int32_t size) {
+[[nodiscard]] inline bool TextOutFit(const char* text, char* buffer, int32_t size) {
   size_t n = std::strlen(text);
   if (size <= 0 || n >= size_t(size)) return false;
   std::memcpy(buffer, text, n + 1);
   return true;
 }
-inline bool TextOutFit(const std::string& text, char* buffer, int32_t size) {
+[[nodiscard]] inline bool TextOutFit(const std::string& text, char* buffer, int32_t size) {
   return TextOutFit(text.c_str(), buffer, size);
 }
 

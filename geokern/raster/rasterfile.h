@@ -52,10 +52,10 @@ class TRaster final : public IRaster {
   int32_t GetTileHeight() override { return int32_t(head_.FrameHeight); }
   int32_t GetCellSize() override { return int32_t(head_.BytePerPixel); }
   int64_t GetFileSize() override { return head_.FileSize; }
-  bool GetPixel(int32_t col, int32_t row, void* value) override;
-  bool SetPixel(int32_t col, int32_t row, const void* value) override;
-  bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
-  bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  [[nodiscard]] bool GetPixel(int32_t col, int32_t row, void* value) override;
+  [[nodiscard]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  [[nodiscard]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  [[nodiscard]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
   IRaster* Fork(bool readOnly) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
@@ -63,7 +63,7 @@ class TRaster final : public IRaster {
   // As GetPixelBlock, but every cell no tile is read into - outside the
   // image, or in a tile that is absent or cannot be read whole - receives
   // `fill`, the bytes of one cell; the block needs no filling beforehand.
-  bool GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const void* fill);
+  [[nodiscard]] bool GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const void* fill);
 
   const THeadRastr& Head() const { return head_; }
   const std::string& Path() const { return path_; }
@@ -76,11 +76,11 @@ class TRaster final : public IRaster {
   void Open(int32_t viewSizeMb);
   void CheckHead();
   void BuildTileTable();
-  bool TileEntry(int64_t k, RASTERTILE& entry) const;
+  [[nodiscard]] bool TileEntry(int64_t k, RASTERTILE& entry) const;
   // The address of [offset, offset + length) of the file, moving the view
   // when the range is not inside it; null beyond the mapping limit.
   unsigned char* MapRange(int64_t offset, int64_t length);
-  bool Compressed() const {
+  [[nodiscard]] bool Compressed() const {
     return head_.Compression == kCompressionQuickLz || head_.Compression == kCompressionJpeg;
   }
   // The bytes [offset, offset + length) of the file read into `into`; null
@@ -90,22 +90,22 @@ class TRaster final : public IRaster {
   // valid; a stored tile read through reads only those rows.
   unsigned char* TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count);
   // Where a stored tile that lies wholly in the file starts.
-  bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
+  [[nodiscard]] bool StoredTileOffset(int64_t tileCol, int64_t tileRow, int64_t& offset) const;
   // Whether a block's cells of the tile are read positionally: a stored tile
   // that is not wholly in the mapped view. Blocks are always written so.
-  bool Positional(int64_t tileCol, int64_t tileRow) const;
+  [[nodiscard]] bool Positional(int64_t tileCol, int64_t tileRow) const;
   // Cells [left, left + cells) of rows [first, first + count) of a stored
   // tile written from `in`, a row every inStride bytes.
-  bool WriteRowsFrom(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+  [[nodiscard]] bool WriteRowsFrom(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
                      const unsigned char* in, int64_t inStride);
   // Cells [left, left + cells) of rows [first, first + count) of a stored
   // tile read through straight into `out`, a row every outStride bytes.
-  bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
+  [[nodiscard]] bool ReadRowsInto(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count, int64_t left, int64_t cells,
                     unsigned char* out, int64_t outStride);
-  bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
+  [[nodiscard]] bool PixelCell(int32_t col, int32_t row, const void* value, unsigned char*& cell);
   // GetPixelBlock, filling the cells it reads nothing into when `fill` is
   // given and leaving them as they are when it is null.
-  bool ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const unsigned char* fill);
+  [[nodiscard]] bool ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const unsigned char* fill);
 
   int32_t ref_count_ = 0;
   sys::File file_;

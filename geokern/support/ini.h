@@ -19,7 +19,7 @@ class TMemoryList {
   TMemoryList(const void* data, size_t size);
   virtual ~TMemoryList() = default;
   // The next non-empty line, whole; false at the end of the block.
-  bool NextLine(std::string& line);
+  [[nodiscard]] bool NextLine(std::string& line);
 
  private:
   std::string data_;
@@ -45,8 +45,8 @@ class TIni {
   virtual ~TIni();
 
   // False when the file cannot be opened.
-  bool LoadFile(const std::string& path);
-  bool LoadMemory(const void* data, size_t size);
+  [[nodiscard]] bool LoadFile(const std::string& path);
+  [[nodiscard]] bool LoadMemory(const void* data, size_t size);
 
   // Section and key are found without regard to the case of a-z.
   std::string GetValue(const std::string& section, const std::string& key, const std::string& def) const;
@@ -58,7 +58,7 @@ class TIni {
 
   // Rebuilds the key and value lists of the section "COMMON"; true when it
   // holds at least one key.
-  bool GetCommon();
+  [[nodiscard]] bool GetCommon();
   int GetCommonCount() const { return int(common_.size()); }
   std::string GetCommonKey(int index) const;
   std::string GetCommonValue(int index) const;

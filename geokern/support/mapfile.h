@@ -79,7 +79,7 @@ class TTextFileReader : public TFileReader {
   // Reads the next line into buffer (room for kLineLimit + 1 bytes). Any of
   // CR, LF, CR LF and LF CR ends a line; a longer line comes in pieces.
   // False at the end of the file or for a null buffer.
-  bool ReadLine(char* buffer);
+  [[nodiscard]] bool ReadLine(char* buffer);
   int64_t GetPosition() const { return pos_; }
 
  private:
@@ -99,14 +99,14 @@ class TFileReader64 {
 
   // Makes [offset, offset + length) addressable; false when the range does
   // not lie inside the file or cannot be mapped (then no window is held).
-  bool MapRange(int64_t offset, int64_t length);
+  [[nodiscard]] bool MapRange(int64_t offset, int64_t length);
   // Address of the byte at offset after MapRange, null when that fails. Valid
   // until the next call that moves the window.
   const unsigned char* GetPointer(int64_t offset, int64_t length);
   // Copies size bytes at offset into dest (when dest is not null).
-  bool ReadRecord(void* dest, int64_t offset, size_t size);
+  [[nodiscard]] bool ReadRecord(void* dest, int64_t offset, size_t size);
   template <class T>
-  bool ReadRecord(T* dest, int64_t offset) {
+  [[nodiscard]] bool ReadRecord(T* dest, int64_t offset) {
     return ReadRecord(static_cast<void*>(dest), offset, sizeof(T));
   }
 
@@ -141,13 +141,13 @@ class TTextFileReader64 : public TFileReader64 {
   // Reads the next line, at most max characters of it, into buffer (room for
   // max + 1 bytes); the rest of a longer line comes with the next call. False
   // at the end of the file or when the file cannot be read.
-  bool ReadLine(char* buffer, int max);
+  [[nodiscard]] bool ReadLine(char* buffer, int max);
   // Reads the next whole line, however long, without copying: line points
   // into the read buffer (into the mapped window for a line of many
   // megabytes) and stays valid until the next read. The terminator
   // is consumed and not part of the line. False at the end of the file or
   // when the file cannot be read.
-  bool ReadWholeLine(std::string_view& line) {
+  [[nodiscard]] bool ReadWholeLine(std::string_view& line) {
     const char *b, *e;
     bool last;
     if (!Peek(b, e, last)) return false;
@@ -171,7 +171,7 @@ class TTextFileReader64 : public TFileReader64 {
   // hold it. False at the end of the file or when nothing can be read. Skip
   // moves the position past what the caller took; the bytes stay valid until
   // the next read.
-  bool Peek(const char*& begin, const char*& end, bool& last) {
+  [[nodiscard]] bool Peek(const char*& begin, const char*& end, bool& last) {
     if (pos_ >= size_) return false;
     if (pos_ < buf_start_ || pos_ >= buf_end_) {
       if (!Fill(pos_, 1)) return false;
@@ -184,19 +184,19 @@ class TTextFileReader64 : public TFileReader64 {
   void Skip(int64_t n) { pos_ += n; }
 
   // False when offset is not inside the file.
-  bool SetPosition(int64_t offset);
+  [[nodiscard]] bool SetPosition(int64_t offset);
   int64_t GetPosition() const { return pos_; }
 
  private:
-  bool ReadLongLine(std::string_view& line);
+  [[nodiscard]] bool ReadLongLine(std::string_view& line);
   // A line that would take a buffer of more than kLongLine bytes, from the
   // read position through the mapped window; the bytes before scan hold no
   // terminator.
-  bool MapLongLine(std::string_view& line, int64_t scan);
+  [[nodiscard]] bool MapLongLine(std::string_view& line, int64_t scan);
   static constexpr int64_t kLongLine = int64_t(1) << 24;
   // Makes the buffer hold [pos, pos + need), which must lie inside the file,
   // keeping what it holds from pos on and reading on to a chunk boundary.
-  bool Fill(int64_t pos, int64_t need);
+  [[nodiscard]] bool Fill(int64_t pos, int64_t need);
 
   int64_t pos_ = 0;
   std::unique_ptr<char[]> buf_;
@@ -225,21 +225,21 @@ class TFileWriter64 {
   // Copies length bytes at the write position and advances it. False for
   // null data or when the bytes cannot be placed in the file; nothing of
   // them counts as written then.
-  bool Write(const void* data, size_t length);
+  [[nodiscard]] bool Write(const void* data, size_t length);
   void SetPosition(int64_t offset) { pos_ = offset; }
   int64_t GetPosition() const { return pos_; }
   int64_t LogicalSize() const { return logical_; }
 
   // True once any write has failed.
-  bool Failed() const { return failed_; }
+  [[nodiscard]] bool Failed() const { return failed_; }
   // Completes the file (writes out what is gathered, cuts the file at the
   // logical size) and closes it; false when that or any earlier write
   // failed.
-  bool Close();
+  [[nodiscard]] bool Close();
 
  private:
   // Writes out the gathered bytes; false when they could not be written.
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
   sys::File file_;
   std::unique_ptr<char[]> buf_;

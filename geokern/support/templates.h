@@ -103,7 +103,7 @@ class TBuffer {
   // Beyond the capacity it grows to n * 3 / 2. True with the size set to n
   // when the block exists afterwards; otherwise (the allocator failed, or a
   // never-allocated buffer is resized to 0) capacity and size become 0.
-  bool Resize(size_t n) {
+  [[nodiscard]] bool Resize(size_t n) {
     if (n > capacity_) {
       size_t cap = n > std::numeric_limits<size_t>::max() / 3 ? n : n * 3 / 2;
       void* p = std::realloc(data_, cap);

@@ -20,14 +20,14 @@ class TTextOut {
   TTextOut(const TTextOut&) = delete;
   TTextOut& operator=(const TTextOut&) = delete;
 
-  bool IsOpen() const { return file_.IsOpen(); }
+  [[nodiscard]] bool IsOpen() const { return file_.IsOpen(); }
   // The buffer to append to; call Flushed() after each piece of text.
   std::string& Buffer() { return buffer_; }
   void Flushed() {
     if (buffer_.size() >= kChunk) Flush();
   }
   // Writes what is left and closes the file; true when every byte reached it.
-  bool Finish() {
+  [[nodiscard]] bool Finish() {
     Flush();
     file_.Close();
     return ok_;

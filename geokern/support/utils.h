@@ -44,7 +44,7 @@ std::string GetCurrentDir();
 // part stays as it is.
 std::string GetAbsolutePath(const std::string& path);
 // Creates the directory and the missing ones above it.
-bool MakeDirectories(const std::string& path);
+[[nodiscard]] bool MakeDirectories(const std::string& path);
 
 // Letters a-z / A-Z only; other bytes unchanged.
 std::string UpperString(const std::string& text);

@@ -105,15 +105,15 @@ class TBinarySpatialReader64 {
   // The next live record; false at the end. Throws "error in bspatial file"
   // for a record that does not lie in the file or whose counts and starts do
   // not fit its length; the position then stays at that record.
-  bool Next();
+  [[nodiscard]] bool Next();
   // Reads the next live record from position; false for a position inside
   // the head or past the end.
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const { return current_ ? recPos_ : pos_; }
 
   int64_t GetSize() const { return size_; }
   const TBinarySpatialHead& GetHead() const { return head_; }
-  bool HasRecord() const { return current_; }
+  [[nodiscard]] bool HasRecord() const { return current_; }
   int32_t GetId() const { return rec_.Id; }
   int32_t GetLocal3D() const { return rec_.Code; }
   int32_t GetLocal() const { return rec_.Code > 10 ? rec_.Code - 10 : rec_.Code; }
@@ -164,8 +164,8 @@ class TBinaryAttributeReader64 {
   // The next live record; false at the end. Throws "can't read attribute
   // file" for a record that does not lie in the file or whose class code and
   // entries do not fit its length.
-  bool Next();
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const { return current_ ? pos_ - int64_t(rec_.Length) : pos_; }
   int64_t GetSize() const { return size_; }
 

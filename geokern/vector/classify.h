@@ -27,7 +27,7 @@ class TFeature {
   void AddAttribute(std::string_view attr_id);
   void EraseAttribute(std::string_view attr_id);
   // False when the id is already listed anywhere or the index is outside.
-  bool ReplaceAttribute(int32_t index, std::string_view attr_id);
+  [[nodiscard]] bool ReplaceAttribute(int32_t index, std::string_view attr_id);
   std::string GetAttribute(int32_t index) const;
   int32_t AttributeCount() const { return int32_t(attributes.size()); }
 };
@@ -43,7 +43,7 @@ class TAttribute {
     std::string s;
   };
   struct TValueLess {
-    bool operator()(const TValue& a, const TValue& b) const;
+    [[nodiscard]] bool operator()(const TValue& a, const TValue& b) const;
   };
   static TValue Convert(std::string_view text, int32_t data_type);
 
@@ -92,9 +92,9 @@ class TAttribute {
   int32_t FindValueIndex(std::string_view text);
   // Checks a value against the range, or else the allowed values; the
   // reason of a failure is kept in `reason`.
-  bool CheckString(std::string_view text);
-  bool CheckDouble(double v);
-  bool CheckInt(int32_t v);
+  [[nodiscard]] bool CheckString(std::string_view text);
+  [[nodiscard]] bool CheckDouble(double v);
+  [[nodiscard]] bool CheckInt(int32_t v);
 
  private:
   void RebuildIndex();
@@ -137,8 +137,8 @@ class TClassList {
   TClassList& operator=(const TClassList&) = delete;
 
   T* Add(std::string_view id);
-  bool Erase(std::string_view id);
-  bool Rename(std::string_view old_id, std::string_view new_id);
+  [[nodiscard]] bool Erase(std::string_view id);
+  [[nodiscard]] bool Rename(std::string_view old_id, std::string_view new_id);
   T* Get(std::string_view id) const;
   std::string GetId(int32_t index);
   int32_t Count() const { return int32_t(map_.size()); }
@@ -167,13 +167,13 @@ class TClassify {
 
   // The text file form (classify_file.cpp). Load clears first; a malformed
   // text raises DataException and leaves the classification empty.
-  bool LoadFile(std::string_view path);
-  bool LoadMemory(const char* data, int64_t size);
+  [[nodiscard]] bool LoadFile(std::string_view path);
+  [[nodiscard]] bool LoadMemory(const char* data, int64_t size);
   // False, with nothing written, when the file cannot be written or an
   // entry cannot be stored faithfully.
-  bool SaveFile(std::string_view path) const;
+  [[nodiscard]] bool SaveFile(std::string_view path) const;
   // The text SaveFile writes; false when an entry cannot be stored.
-  bool SaveText(std::string& out) const;
+  [[nodiscard]] bool SaveText(std::string& out) const;
 };
 
 namespace classify {
@@ -183,7 +183,7 @@ std::string Key(std::string_view id);
 // Whether an id can name an entry: it must survive as a section name of
 // the file (no ':' that the parser treats as its own separator, no ']' or
 // line break that would end the header).
-bool IsValidId(std::string_view id);
+[[nodiscard]] bool IsValidId(std::string_view id);
 
 // The C library's atoi and atof, independent of the process locale.
 int32_t Atoi(std::string_view text);

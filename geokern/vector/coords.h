@@ -16,17 +16,17 @@ class TCoords final : public support::TApiObject<ICoords> {
   double GetValue(int32_t row, int32_t column) override;
   double* GetRow(int32_t row) override;
   int32_t AddRow(const double* values) override;
-  bool DeleteRow(int32_t row) override;
+  [[nodiscard]] bool DeleteRow(int32_t row) override;
   int32_t GetRowCount() override { return int32_t(rows_.size()); }
   int32_t GetColumnCount() override { return columns_; }
   void Clear() override { rows_.clear(); }
-  bool Load(const char* path) override;
-  bool Save(const char* path) override;
+  [[nodiscard]] bool Load(const char* path) override;
+  [[nodiscard]] bool Save(const char* path) override;
   void Destroy() override { delete this; }
 
  private:
   ~TCoords() = default;
-  bool ValidRow(int32_t row) const { return row >= 0 && size_t(row) < rows_.size(); }
+  [[nodiscard]] bool ValidRow(int32_t row) const { return row >= 0 && size_t(row) < rows_.size(); }
 
   int32_t columns_;
   std::vector<std::unique_ptr<double[]>> rows_;

@@ -16,8 +16,8 @@ class TInt64Index {
   TInt64Index(const TInt64Index&) = delete;
   TInt64Index& operator=(const TInt64Index&) = delete;
 
-  bool Insert(uint64_t key, int32_t value);
-  bool Find(uint64_t key, int32_t* value) const;
+  [[nodiscard]] bool Insert(uint64_t key, int32_t value);
+  [[nodiscard]] bool Find(uint64_t key, int32_t* value) const;
   void Delete(uint64_t key);
   void Clear();
   int32_t Count() const { return int32_t(count_); }
@@ -45,8 +45,8 @@ class TStringIndex {
   TStringIndex& operator=(const TStringIndex&) = delete;
 
   // Keys are compared byte by byte, case-sensitive; the key is copied.
-  bool Insert(const char* key, int32_t value);
-  bool Find(const char* key, int32_t* value) const;
+  [[nodiscard]] bool Insert(const char* key, int32_t value);
+  [[nodiscard]] bool Find(const char* key, int32_t* value) const;
   void Delete(const char* key);
   void Clear();
   int32_t Count() const { return int32_t(count_); }

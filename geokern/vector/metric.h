@@ -20,12 +20,12 @@ class TMetric final : public support::TApiObject<IMetric> {
   int32_t GetLocal() override { return local_; }
   void SetLocal(int32_t local) override { local_ = local; }
   int32_t AddPart(const base::VERTEX* vertices, int32_t count) override;
-  bool DeletePart(int32_t part) override;
+  [[nodiscard]] bool DeletePart(int32_t part) override;
   int32_t AddPoints(int32_t part, const base::VERTEX* vertices, int32_t count) override;
-  bool DeletePoints(int32_t part, int32_t first, int32_t last) override;
-  bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) override;
-  bool Assign(IMetric* other) override;
-  bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) override;
+  [[nodiscard]] bool DeletePoints(int32_t part, int32_t first, int32_t last) override;
+  [[nodiscard]] bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) override;
+  [[nodiscard]] bool Assign(IMetric* other) override;
+  [[nodiscard]] bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) override;
   void Clear() override;
   void UpdateBound() override;
   void Destroy() override { delete this; }
@@ -37,9 +37,9 @@ class TMetric final : public support::TApiObject<IMetric> {
 
  private:
   ~TMetric() = default;
-  bool ValidPart(int32_t part) const { return part >= 0 && part < sizes_.Count(); }
+  [[nodiscard]] bool ValidPart(int32_t part) const { return part >= 0 && part < sizes_.Count(); }
   // Whether n more vertices fit the 32-bit counts.
-  bool RoomFor(int32_t n) const { return int64_t(vertices_.Count()) + n <= INT32_MAX; }
+  [[nodiscard]] bool RoomFor(int32_t n) const { return int64_t(vertices_.Count()) + n <= INT32_MAX; }
   void RemoveVertices(int32_t at, int32_t count);
   void ShiftStarts(int32_t afterPart, int32_t delta);
   // Makes room for count vertices at position at of the vertex array; the

@@ -26,21 +26,21 @@ class TMapPassport {
 
   // Names are trimmed and upper-cased (a-z), values trimmed. False for
   // BOUND, ALIAS and anything the file could not hold.
-  bool AddAttribute(const std::string& name, const std::string& value);
-  bool RemoveAttribute(const std::string& name);
+  [[nodiscard]] bool AddAttribute(const std::string& name, const std::string& value);
+  [[nodiscard]] bool RemoveAttribute(const std::string& name);
   // The value, or the empty text when the name is absent.
   std::string GetAttribute(const std::string& name) const;
   int Count() const { return int(names_.size()); }
   std::string NameAt(int index) const;
   std::string ValueAt(int index) const;
 
-  bool Load(const std::string& path);
-  bool Save() const;
-  bool Find(const std::string& path, bool binary);
+  [[nodiscard]] bool Load(const std::string& path);
+  [[nodiscard]] bool Save() const;
+  [[nodiscard]] bool Find(const std::string& path, bool binary);
 
   static std::string NormalName(const std::string& name);
-  static bool FitName(const std::string& normalName);
-  static bool FitValue(const std::string& value);
+  [[nodiscard]] static bool FitName(const std::string& normalName);
+  [[nodiscard]] static bool FitValue(const std::string& value);
 
  private:
   int IndexOf(const std::string& normalName) const;

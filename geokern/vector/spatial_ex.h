@@ -42,10 +42,10 @@ class TSpatialReaderEx {
   TSpatialReaderEx(const TSpatialReaderEx&) = delete;
   TSpatialReaderEx& operator=(const TSpatialReaderEx&) = delete;
 
-  bool IsBinary() const { return bool(binary_); }
+  [[nodiscard]] bool IsBinary() const { return bool(binary_); }
   void Reset();
-  bool Next();  // in id order through the index when there is one
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool Next();  // in id order through the index when there is one
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const;
   int64_t GetSize() const;
   int32_t GetId() const;
@@ -61,11 +61,11 @@ class TSpatialReaderEx {
 
   TSpatialIndexEx* Index() const { return index_.get(); }
   TFaceIndex* Faces() const { return faces_.get(); }
-  bool FindPosition(int64_t id);
+  [[nodiscard]] bool FindPosition(int64_t id);
   const std::string& FaceAttributeName() const { return faceAttribute_; }
 
  private:
-  bool IndexCoversRecords();
+  [[nodiscard]] bool IndexCoversRecords();
 
   std::unique_ptr<TBinarySpatialReader64> binary_;
   std::unique_ptr<TSpatialReader> text_;
@@ -80,10 +80,10 @@ class TAttributeReaderEx {
   TAttributeReaderEx(const std::string& path, bool binary);  // throws when the file cannot be read
   virtual ~TAttributeReaderEx();
 
-  bool IsBinary() const { return bool(binary_); }
+  [[nodiscard]] bool IsBinary() const { return bool(binary_); }
   void Reset();
-  bool Next();
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const;
   int64_t GetSize() const;
   int32_t GetId() const;

@@ -22,14 +22,14 @@ class TSpatialIndexEx {
   // file cannot be opened or is not an index. Lines or records that do not
   // parse are skipped and counted in Rejected(); of several records of one
   // id the first counts.
-  bool LoadText(std::string_view path);
-  bool LoadBinary(std::string_view path);
+  [[nodiscard]] bool LoadText(std::string_view path);
+  [[nodiscard]] bool LoadBinary(std::string_view path);
 
   void Reset() { rewind_ = true; }
-  bool Next();
-  bool Find(int64_t id);
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool Find(int64_t id);
   // The record under the cursor; valid only after a successful Next or Find.
-  bool HasCurrent() const { return cursor_ != map_.end(); }
+  [[nodiscard]] bool HasCurrent() const { return cursor_ != map_.end(); }
   const INDEXRECORD& Current() const { return cursor_->second; }
 
   size_t Count() const { return map_.size(); }
@@ -55,14 +55,14 @@ class TFaceIndex {
   virtual ~TFaceIndex() = default;
 
   void ResetFaces();
-  bool NextFace();
-  bool NextFaceEdge();
+  [[nodiscard]] bool NextFace();
+  [[nodiscard]] bool NextFaceEdge();
   const TFaceRecord& Current() const { return rec_; }
   int64_t CurrentNumber() const { return number_; }
   int64_t Count() const { return head_.Count; }
 
  private:
-  bool Read(int64_t number);
+  [[nodiscard]] bool Read(int64_t number);
 
   std::unique_ptr<support::TFileReader64> file_;
   TFaceHead head_{};

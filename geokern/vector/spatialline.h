@@ -24,7 +24,7 @@ struct ParsedLine {
   bool has_z = false;  // vertex line with three numbers
 };
 
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+[[nodiscard]] inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 inline void ParseHeader(std::string_view s, ParsedLine& out) {
   out.kind = LineKind::kInvalid;
@@ -60,12 +60,12 @@ inline void ParseHeader(std::string_view s, ParsedLine& out) {
   out.id = id;
 }
 
-inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
+[[nodiscard]] inline bool IsSep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A plain decimal "[-]digits[.digits]" whose digits fit 2^53 and has at
 // most 22 of them after the point: one division of two exact doubles,
 // which is correctly rounded. False for anything else.
-inline bool PlainDecimal(const char*& p, const char* e, double& v) {
+[[nodiscard]] inline bool PlainDecimal(const char*& p, const char* e, double& v) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* q = p;
@@ -129,7 +129,7 @@ constexpr std::ptrdiff_t kSwarReach = 64;
 
 // What PlainDecimal takes, eight digits at a time; needs kSwarReach bytes
 // readable from p. False for anything else.
-inline bool SwarDecimal(const char*& p, double& v) {
+[[nodiscard]] inline bool SwarDecimal(const char*& p, double& v) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if constexpr (std::endian::native != std::endian::little) return false;
@@ -152,7 +152,7 @@ inline bool SwarDecimal(const char*& p, double& v) {
 
 // A number token that from_chars takes whole, as the library's reader would;
 // false sends the line the long way.
-inline bool FastNumber(const char*& p, const char* e, double& v) {
+[[nodiscard]] inline bool FastNumber(const char*& p, const char* e, double& v) {
   if (PlainDecimal(p, e, v)) return true;
   const char* q = p;
   if (q < e && *q == '-') ++q;
@@ -164,7 +164,7 @@ inline bool FastNumber(const char*& p, const char* e, double& v) {
 }
 
 // The common lines, a count or a vertex of plain numbers, in one pass.
-inline bool ParseFast(std::string_view s, ParsedLine& out) {
+[[nodiscard]] inline bool ParseFast(std::string_view s, ParsedLine& out) {
   const char* p = s.data();
   const char* e = p + s.size();
   const char* t0 = p;

@@ -48,10 +48,10 @@ class TSpatialReader {
   // Reads the next record: false at the end of the file. Throws the format
   // messages for a broken record, also for a record cut off by the end of
   // the file or one whose counts the rest of the file cannot hold.
-  bool Next();
+  [[nodiscard]] bool Next();
   // False when position is not inside the file; otherwise reads the record
   // that begins there.
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const { return position_; }
   int64_t GetSize() const { return file_->Size(); }
 
@@ -70,7 +70,7 @@ class TSpatialReader {
   enum State { kHeader, kVectorCount, kVertexCount, kVertex };
   void ClearRecord();
   // Stores the next vertex of the record; true when that completes it.
-  bool StoreVertex(double x, double y, double z, bool has_z);
+  [[nodiscard]] bool StoreVertex(double x, double y, double z, bool has_z);
 
   std::unique_ptr<support::TTextFileReader64> file_;
   State state_ = kHeader;
@@ -101,9 +101,9 @@ class TSpatialWriter {
   int64_t AddRecord(int32_t id, int32_t local, const int32_t* counts, const base::VERTEX* vertices,
                     int32_t vector_count, const double* heights = nullptr);
   // True once any record could not be written to the file.
-  bool Failed() const { return writer_->Failed(); }
+  [[nodiscard]] bool Failed() const { return writer_->Failed(); }
   // Completes and closes the file; false when anything was lost.
-  bool Close() { return writer_->Close(); }
+  [[nodiscard]] bool Close() { return writer_->Close(); }
 
  private:
   std::string file_name_;
@@ -119,8 +119,8 @@ class TAttributeReader {
 
   void Reset();
   // Reads the next record, skipping lines that hold none; false at the end.
-  bool Next();
-  bool SetPosition(int64_t position);
+  [[nodiscard]] bool Next();
+  [[nodiscard]] bool SetPosition(int64_t position);
   int64_t GetPosition() const { return position_; }
   int64_t GetSize() const { return file_->Size(); }
 
@@ -170,13 +170,13 @@ class TAttributeWriter {
   void AddDoubleAttribute(std::string_view attribute_id, double value);
   void AddBlobAttribute(std::string_view attribute_id, const void* data, int32_t length);
 
-  bool Failed() const { return writer_->Failed(); }
+  [[nodiscard]] bool Failed() const { return writer_->Failed(); }
   // Writes out the last record, completes and closes the file; false when
   // anything was lost.
-  bool Close();
+  [[nodiscard]] bool Close();
 
  private:
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
   std::unique_ptr<support::TFileWriter64> writer_;
   std::string record_;
@@ -191,13 +191,13 @@ class TTextIndexReader {
   explicit TTextIndexReader(std::string_view path);  // throws "can't open file"
   virtual ~TTextIndexReader();
   // The next well-formed record; false at the end of the file.
-  bool Next(INDEXRECORD& record);
+  [[nodiscard]] bool Next(INDEXRECORD& record);
 
  private:
   std::unique_ptr<support::TTextFileReader64> file_;
 };
 
 // One line of a text index; false when its fields do not all read.
-bool ParseIndexLine(std::string_view line, INDEXRECORD& record);
+[[nodiscard]] bool ParseIndexLine(std::string_view line, INDEXRECORD& record);
 
 }  // namespace topo

@@ -14,7 +14,7 @@ namespace topo::textnum {
 double ParseDoubleSlow(std::string_view s);
 int64_t ParseInt64Slow(std::string_view s);
 
-inline bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
+[[nodiscard]] inline bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
 
 inline double ParseDouble(std::string_view s) {
   const char* p = s.data();

@@ -23,7 +23,7 @@ class TTokenizer {
   //    backslash before it; the rest up to and including the next comma is
   //    skipped. A quote that is never closed yields no token and ends the
   //    line.
-  bool NextToken();
+  [[nodiscard]] bool NextToken();
 
   const char* Token() const { return token_.c_str(); }
   const std::string& TokenText() const { return token_; }

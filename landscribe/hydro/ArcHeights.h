@@ -50,25 +50,25 @@ void PadLinkHeights(TLinkExt& Link);
 
 // The whole link Link of Group in vertex order. False (arc empty) for a
 // missing link or one without points.
-bool BuildLinkArc(TGroupLinkExt& Group, int32_t Link);
+[[nodiscard]] bool BuildLinkArc(TGroupLinkExt& Group, int32_t Link);
 // The links of entry ArcNo of Group.GroupArc in order (see the walk rule in
 // ArcHeights.cpp). False, arc empty, for a missing entry or when a link of
 // it is not a line (LinesOnly: or was not cut from a line).
-bool BuildGroupArc(int32_t ArcNo, TGroupLinkExt& Group, bool LinesOnly);
+[[nodiscard]] bool BuildGroupArc(int32_t ArcNo, TGroupLinkExt& Group, bool LinesOnly);
 // A track: (link, vertex) pairs, two per link walked (entry, exit); the
 // vertices of each link from its entry to its exit vertex. False for an
 // empty or odd track or a link outside the group.
-bool BuildTrackArc(const TIntCont& Track, TGroupLinkExt& Group);
+[[nodiscard]] bool BuildTrackArc(const TIntCont& Track, TGroupLinkExt& Group);
 // An areal link from vertex From to vertex To, past the last vertex round
 // to 1 when To < From. False for a line link or vertices outside it.
-bool BuildBankArc(TGroupLinkExt& Group, int32_t Link, int32_t From, int32_t To);
+[[nodiscard]] bool BuildBankArc(TGroupLinkExt& Group, int32_t Link, int32_t From, int32_t To);
 // A closed arc (first point equal to the last) made to start and end at its
 // first known height. False when it is open or has no known height.
-bool RotateArcToKnown();
+[[nodiscard]] bool RotateArcToKnown();
 
 // Interpolates between consecutive known heights of the arc (see the
 // header). Count: heights written. Returns the restart flag.
-bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection);
+[[nodiscard]] bool InterpolateArc(TGroupLinkExt& Group, int32_t& Count, bool SetDirection);
 // InterpolateArc until it no longer restarts, the arc rebuilt by Rebuild
 // before each repetition; the heights written by all calls.
 template <class Fn>
@@ -110,4 +110,4 @@ void FillGroupHeights(TGroupLinkExt& Group, TSpisok& ErrList);
 // The whole interpolation on HydroGroups (map SF for the opposite banks and
 // the frame). False, nothing changed, for an empty network. Count is set to
 // 0.
-bool InterpolateAlongArcs(ISFFile* SF, TSpisok& ErrList, int32_t& Count, double Eps);
+[[nodiscard]] bool InterpolateAlongArcs(ISFFile* SF, TSpisok& ErrList, int32_t& Count, double Eps);

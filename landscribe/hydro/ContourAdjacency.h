@@ -18,13 +18,13 @@ class TGroupLink;
 // given a height. False when the map cannot be reset, there is no contour
 // or candidate, or no outline can be built; True otherwise, also when no
 // height was found. AreaOutlines keeps the outlines that gave a height.
-bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::string& AttrH, int32_t& Count,
+[[nodiscard]] bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::string& AttrH, int32_t& Count,
                           double Eps, double FormFactor);
 // Adds every listed line or area with at least two points to
 // HydroIntersect under Group and its record number. False when the map
 // cannot be reset.
-bool AddLinesToIntersect(int32_t Group, ISFFile* SF, const TIntCont& List);
+[[nodiscard]] bool AddLinesToIntersect(int32_t Group, ISFFile* SF, const TIntCont& List);
 // Group := one simple link per readable listed record: the points of its
 // first part, LinkObj the record, ID its position in List. False when the
 // map cannot be reset or List is empty.
-bool BuildOutlineLinks(ISFFile* SF, const TIntCont& List, TGroupLink& Group);
+[[nodiscard]] bool BuildOutlineLinks(ISFFile* SF, const TIntCont& List, TGroupLink& Group);

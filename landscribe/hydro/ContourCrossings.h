@@ -28,10 +28,10 @@ constexpr const char* kHydroDebugFile = "otl.spi";
 
 // Stage 2 on HydroGroups. False when the network is empty, the map cannot
 // be rewound or no crossing is found ("Пересечений не найдено").
-bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
+[[nodiscard]] bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
 // The heights of the crossings on the simple chains (HydroChains). False
 // without chains, when the map cannot be rewound or without crossings.
-bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
+[[nodiscard]] bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const std::string& AttrH, double Eps);
 
 // Puts H on link Pos of Group at (X, Y): walking the edges from the first,
 // a vertex strictly inside the square of half-side Eps takes it, else an
@@ -39,18 +39,18 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
 // (joints kept on the same places); the first edge that qualifies ends the
 // walk. Vertex: the point that took the height. False, nothing changed,
 // when no edge qualifies or the link has fewer than two points.
-bool SetHeightAtCrossing(TGroupLinkExt& Group, int32_t Pos, const TDoubleInt& H, double X, double Y, double Eps,
+[[nodiscard]] bool SetHeightAtCrossing(TGroupLinkExt& Group, int32_t Pos, const TDoubleInt& H, double X, double Y, double Eps,
                          double EpsIn, bool& Inserted, int32_t& Vertex);
 // The same on a simple link.
-bool SetHeightAtCrossingSimple(TLink& Link, const TDoubleInt& H, bool& Inserted, double X, double Y, double Eps,
+[[nodiscard]] bool SetHeightAtCrossingSimple(TLink& Link, const TDoubleInt& H, bool& Inserted, double X, double Y, double Eps,
                                double EpsIn);
 
 // The network link built from record NumbZap: first match, group by group.
-bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos);
-bool FindNetworkLinkByNumbZap(int32_t NumbZap, int32_t& GroupNo, int32_t& Pos);
+[[nodiscard]] bool FindLinkByNumbZap(int32_t NumbZap, const TGroupLinkExt& Group, int32_t& Pos);
+[[nodiscard]] bool FindNetworkLinkByNumbZap(int32_t NumbZap, int32_t& GroupNo, int32_t& Pos);
 // The simple link built from record Obj.
-bool FindSimpleLinkByObj(int32_t Obj, const TGroupLink& Group, int32_t& Pos);
-bool FindSimpleChainLinkByObj(int32_t Obj, int32_t& GroupNo, int32_t& Pos);
+[[nodiscard]] bool FindSimpleLinkByObj(int32_t Obj, const TGroupLink& Group, int32_t& Pos);
+[[nodiscard]] bool FindSimpleChainLinkByObj(int32_t Obj, int32_t& GroupNo, int32_t& Pos);
 
 // Degrees counter-clockwise from the easting axis of the vector A -> B (X
 // northing, Y easting); +90 or -90 when it runs along the northing.

@@ -167,13 +167,13 @@ std::string HydroStatusText();
 void HydroPumpMessages();
 
 // True while a hydrography command runs.
-bool HydroWorkBusy();
+[[nodiscard]] bool HydroWorkBusy();
 // Runs a hydrography command: false, and nothing run, while another one
 // runs (the buttons of the hydrography and utilities windows start their
 // routines through it). An exception that escapes the command (a height
 // that is not a number) is shown in a message box; what the command
 // changed before stays. True when the command ran.
-bool RunHydroCommand(const std::function<void()>& Command);
+[[nodiscard]] bool RunHydroCommand(const std::function<void()>& Command);
 
 // Settings of the window as the routines read them, with the window's
 // defaults when it does not exist or a text is not a number.
@@ -182,4 +182,4 @@ std::string HydroRiverMask();        // Edit1
 std::string HydroLakeMask();         // Edit9
 std::string HydroReservoirMask();    // Edit7
 std::string HydroSeaMask();          // Edit6
-bool HydroAssignSeaZero();           // CheckBox3
+[[nodiscard]] bool HydroAssignSeaZero();           // CheckBox3

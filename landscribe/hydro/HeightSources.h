@@ -46,60 +46,60 @@ constexpr const char* kHydroAttrMark = "12";
 // localisation Loc1 or Loc2 (a value <= 0 takes no part): Mode 0 all,
 // Mode < 0 those without attribute AttrName, Mode > 0 those with it. False
 // when the map cannot be reset.
-bool CollectObjectsByCode(int32_t Code, int32_t Loc1, int32_t Loc2, TIntCont& List, ISFFile* SF,
+[[nodiscard]] bool CollectObjectsByCode(int32_t Code, int32_t Loc1, int32_t Loc2, TIntCont& List, ISFFile* SF,
                           const std::string& AttrName, int32_t Mode);
 // Chains := one group with a link per open one-part line of List (at least
 // two points, first and last point differ); other objects are skipped.
 // False when List is empty.
-bool BuildSimpleLinks(const TIntCont& List, ISFFile* SF, TArrGroupLink& Chains);
+[[nodiscard]] bool BuildSimpleLinks(const TIntCont& List, ISFFile* SF, TArrGroupLink& Chains);
 // HydroChains := the simple links of the lines (localisation 2) whose code
 // matches RiverMask. True when a chain group was formed.
-bool SelectRiversAndFormChains(ISFFile* SF, const std::string& RiverMask, const std::string& AttrName);
+[[nodiscard]] bool SelectRiversAndFormChains(ISFFile* SF, const std::string& RiverMask, const std::string& AttrName);
 // Heights and Points := the water-edge marks and spot heights: point
 // objects of exactly one point with a height in AttrH, or else in AttrMark.
 // False when the map cannot be reset.
-bool CollectWaterEdgeMarks(ISFFile* SF, TDoubleIntCont& Heights, TDoubleDoubleCont& Points,
+[[nodiscard]] bool CollectWaterEdgeMarks(ISFFile* SF, TDoubleIntCont& Heights, TDoubleDoubleCont& Points,
                            const std::string& AttrH, const std::string& AttrMark);
 // Writes into AttrH of each water body of the three masks that has no
 // height the height of the marks on its contour, when they all agree.
 // Count: water bodies given a height.
-bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string& Mask2, const std::string& Mask3,
+[[nodiscard]] bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string& Mask2, const std::string& Mask3,
                        int32_t& Count, double Eps, const std::string& AttrH, const std::string& AttrMark);
 // Gives every mark lying on a link of Group its height (kind 2) at the
 // nearer end of the edge it lies on. Assigned (when given) receives the
 // number of heights given. False when there is no mark or no link.
-bool AssignLinkHeightsFromMarks(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, TGroupLinkExt& Group,
+[[nodiscard]] bool AssignLinkHeightsFromMarks(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, TGroupLinkExt& Group,
                                 double Eps, int32_t* Assigned = nullptr);
 // The marks of the map onto every group of Groups.
-bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const std::string& AttrH,
+[[nodiscard]] bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const std::string& AttrH,
                                    const std::string& AttrMark, double Eps);
 // The height of every areal "3*" object that has one (kind 1) onto the
 // links built from it and the points of other links on its contour.
-bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps);
+[[nodiscard]] bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps);
 // SpisOnSea of every area link of HydroGroups := its points on the contour
 // of an object of HydroKnownAreaList (other than its own).
-bool MarkSeaJunctions(ISFFile* SF, double Eps);
+[[nodiscard]] bool MarkSeaJunctions(ISFFile* SF, double Eps);
 // OnFrame of every link of HydroGroups := its points on the first line of
 // code 13000000. False, and nothing changed, without such a line.
-bool MarkFramePoints(ISFFile* SF, double Eps);
+[[nodiscard]] bool MarkFramePoints(ISFFile* SF, double Eps);
 // The simple-river variant: lakes and reservoirs without a height take the
 // first mark on their contour (each mark serves one water body), the river
 // links of HydroChains the first mark on them, and the ends of the links
 // on a water body with a height take that height.
-bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
+[[nodiscard]] bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
                                  double Eps, const std::string& AttrH, const std::string& AttrMark);
 // Count := the areas of Mask without AttrH; with Assign each gets H.
-bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
+[[nodiscard]] bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t& Count, double H,
                       const std::string& AttrH);
 // Walks the known heights along every link of HydroChains: equal heights of
 // one kind, pits and peaks are error points, added once each to ErrList;
 // a link without error points whose heights only fall (only rise) twice
 // or more gets Direct 1 (-1). CountNonMono: links with error points. False
 // when there are no chains.
-bool CheckRiversMonotonic(TSpisok& ErrList, int32_t& CountNonMono);
+[[nodiscard]] bool CheckRiversMonotonic(TSpisok& ErrList, int32_t& CountNonMono);
 
 // ind := the first point from ind on with a known height (kind 1 to 4).
-bool NextKnownHeight(const TLink& Link, int32_t& ind);
-bool NextKnownHeightInList(const TDoubleIntCont& List, int32_t& ind);
+[[nodiscard]] bool NextKnownHeight(const TLink& Link, int32_t& ind);
+[[nodiscard]] bool NextKnownHeightInList(const TDoubleIntCont& List, int32_t& ind);
 // ind := the first entry from ind on of kind 5 (waiting).
-bool NextPendingHeight(const TDoubleIntCont& List, int32_t& ind);
+[[nodiscard]] bool NextPendingHeight(const TDoubleIntCont& List, int32_t& ind);

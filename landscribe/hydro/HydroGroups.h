@@ -38,14 +38,14 @@
 constexpr double kNoHeightBound = 1.7976931348623157e308;
 
 // True for the kinds of a known height (1 to 4).
-inline bool IsKnownHeightKind(int32_t Kind) { return Kind >= 1 && Kind <= 4; }
+[[nodiscard]] inline bool IsKnownHeightKind(int32_t Kind) { return Kind >= 1 && Kind <= 4; }
 // True for an areal localisation (3 or 9).
-inline bool IsAreaLoc(int32_t Loc) { return Loc == 3 || Loc == 9; }
+[[nodiscard]] inline bool IsAreaLoc(int32_t Loc) { return Loc == 3 || Loc == 9; }
 // True for a line localisation (2 or 8).
-inline bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
+[[nodiscard]] inline bool IsLineLoc(int32_t Loc) { return Loc == 2 || Loc == 8; }
 // Two proper names are the same river's, letters A to Z taken without
 // their case (other letters as they are).
-inline bool SameNameAZ(const std::string& A, const std::string& B) {
+[[nodiscard]] inline bool SameNameAZ(const std::string& A, const std::string& B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); ++i)
     if (sys::LowerAscii(A[i]) != sys::LowerAscii(B[i])) return false;
@@ -103,9 +103,9 @@ class TLinkExt {
   // Points 1..Count := Metric[0..Count-1], written from the last so that
   // the list grows once; heights and points beyond Count stay. False for no
   // points.
-  bool SetMetric(const TPointDouble* Metric, int32_t Count);
+  [[nodiscard]] bool SetMetric(const TPointDouble* Metric, int32_t Count);
   // The link's own points (no copy); null, 0 and false when it has none.
-  bool GetPointerToMetric(TPointDouble*& Metric, int32_t& Count) const;
+  [[nodiscard]] bool GetPointerToMetric(TPointDouble*& Metric, int32_t& Count) const;
 
   TPointDouble GetXY(int32_t ind) const { return LinkData.SpisXY.GetVal(ind); }
   void SetXY(int32_t ind, const TPointDouble& XY) { LinkData.SpisXY.SetVal(ind, XY); }
@@ -119,11 +119,11 @@ class TLinkExt {
   // Inserts a point at ind (1..CountXY + 1) with height Hprob and no
   // bounds, moving points ind.. up in the four point lists; joints are not
   // adjusted (TGroupLinkExt::InsertXYHWithKorr does that).
-  bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
+  [[nodiscard]] bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
   void ClearXYH();
 
   void AddLink(int32_t Link, int32_t PointSelf, int32_t PointOut);
-  bool DelLink(int32_t ind);
+  [[nodiscard]] bool DelLink(int32_t ind);
   void DelAllLinks();
   int32_t GetLink(int32_t ind) const { return LinkData.SpisLink.GetValue(ind); }
   void SetLink(int32_t ind, int32_t v) { LinkData.SpisLink.SetValue(ind, v); }
@@ -158,12 +158,12 @@ class TLinkExt {
   void CalcGabarit();
   const TGabarit& GetGabarit() const { return LinkData.Gabarit; }
   // Dist := the length along the points; 0 and false below two points.
-  bool CalcDist();
+  [[nodiscard]] bool CalcDist();
   // The length between two points along the link; on an area link the
   // walk goes forward from Ind1 and passes the closing point when
   // Ind2 < Ind1. False (Distance 0) below two points, for an index outside
   // 1..CountXY or for equal indices.
-  bool CalcDistInd(int32_t Ind1, int32_t Ind2, double& Distance) const;
+  [[nodiscard]] bool CalcDistInd(int32_t Ind1, int32_t Ind2, double& Distance) const;
   // Deep copy: every scalar and every list, entry by entry.
   void CopyFrom(const TLinkExt& Data);
 
@@ -176,7 +176,7 @@ class TLinkExt {
   int32_t CountTreck() const { return LinkData.Treck.Count(); }
   int32_t CountUst() const { return LinkData.SpisUstVn.Count(); }
   // The first and the last of at least two points are equal.
-  bool IsLocked() const;
+  [[nodiscard]] bool IsLocked() const;
 };
 
 // A river system: its links (slot i holds link i), mouths and arcs.
@@ -204,16 +204,16 @@ class TGroupLinkExt {
   TLinkExt* AddLink(const TLinkExt& Zveno);
   TLinkExt* AddEmptyLink();
   // Appends CountZv empty links; false for CountZv <= 0 or without memory.
-  bool AddEmptyGroupLink(int32_t CountZv);
+  [[nodiscard]] bool AddEmptyGroupLink(int32_t CountZv);
   // Removes the joints to and from link ind, frees it and moves the later
   // links down one slot.
-  bool DelLink(int32_t ind);
+  [[nodiscard]] bool DelLink(int32_t ind);
   // Removes every joint of the other links that names NumbLink and every
   // joint of link NumbLink.
-  bool ClearForwBackLinks(int32_t NumbLink);
+  [[nodiscard]] bool ClearForwBackLinks(int32_t NumbLink);
   // Inserts a point into link indZv and keeps the joints naming the same
   // places on both sides.
-  bool InsertXYHWithKorr(int32_t indZv, int32_t indPoint, const TPointDouble& XYin, const TDoubleInt& Hin);
+  [[nodiscard]] bool InsertXYHWithKorr(int32_t indZv, int32_t indPoint, const TPointDouble& XYin, const TDoubleInt& Hin);
   void DelAllSsil();
   void SetAllDist0();
   void SetAllDistTreckMax();
@@ -257,9 +257,9 @@ class TArrGroupLinkExt {
   void ClearDZ();
   TGroupLinkExt* AddEmptyGroup();
   // False for CountGr <= 0 or without memory.
-  bool AddEmptyArrGroup(int32_t CountGr);
+  [[nodiscard]] bool AddEmptyArrGroup(int32_t CountGr);
   TGroupLinkExt* AddGroup(const TGroupLinkExt& Data);
-  bool DelGroup(int32_t ind);
+  [[nodiscard]] bool DelGroup(int32_t ind);
   void AddDelZven(const TLinkExt& Zveno);
 
  private:

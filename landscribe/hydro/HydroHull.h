@@ -14,16 +14,16 @@ class TSpatInd;
 
 // The first point of every point object with a value in Attr1, or else in
 // Attr2. False when the map cannot be rewound.
-bool CollectHeightPoints(ISFFile* SF, std::vector<TPointDouble>& Points, const std::string& Attr1,
+[[nodiscard]] bool CollectHeightPoints(ISFFile* SF, std::vector<TPointDouble>& Points, const std::string& Attr1,
                          const std::string& Attr2);
 // The convex boundary as indices into Points, closed (the first index
 // again at the end), from the points of smallest X, largest Y, largest X
 // and smallest Y in that order; points on an edge are part of it. False
 // (and Hull empty) for fewer than three distinct points or all on a line.
-bool ConvexHull(const std::vector<TPointDouble>& Points, std::vector<int32_t>& Hull);
+[[nodiscard]] bool ConvexHull(const std::vector<TPointDouble>& Points, std::vector<int32_t>& Hull);
 // The points filed in a grid of about PointsPerFrame points a frame, point
 // i of Points as index1 i + 1. False for no point or no memory.
-bool MakeHullIndex(const std::vector<TPointDouble>& Points, int32_t PointsPerFrame, TSpatInd& Index);
+[[nodiscard]] bool MakeHullIndex(const std::vector<TPointDouble>& Points, int32_t PointsPerFrame, TSpatInd& Index);
 constexpr int32_t kConcaveHullPointsPerFrame = 10;
 // Bends every edge of Hull longer than Distance toward the inside: of the
 // points inside the boundary in the frames of Index along the edge (and
@@ -44,5 +44,5 @@ void RefineHullConcave(const std::vector<TPointDouble>& Points, const std::vecto
 // "Формирование невып. оболочки" and "Формирование ВЫПУКЛОЙ об.": the
 // boundary of SF's height points into "Capsule.sf" of the current folder.
 // False, silently, with fewer than three height points.
-bool BuildHydroHull(ISFFile* SF, int32_t Distance);
-bool BuildConvexHydroHull(ISFFile* SF);
+[[nodiscard]] bool BuildHydroHull(ISFFile* SF, int32_t Distance);
+[[nodiscard]] bool BuildConvexHydroHull(ISFFile* SF);

@@ -35,13 +35,13 @@ inline constexpr const char* kIslandLoadError = "Ошибка загрузки �
 // Spot heights on the islands of the multi-part water bodies ("3*",
 // localisation 9, no height) whose outline has spot heights at its first and
 // middle vertices (within Tolerance in X and Y).
-bool FillIslandSpotHeights(ISFFile* SF, const std::string& AttrH, double Tolerance);
+[[nodiscard]] bool FillIslandSpotHeights(ISFFile* SF, const std::string& AttrH, double Tolerance);
 
 // Every point of every object whose code matches CodeMask and whose
 // localisation digit matches LocMask (and, unless AttrName is "*", that has
 // a non-empty AttrName), with its record number. False when the map cannot
 // be rewound.
-bool CollectObjectPoints(ISFFile* SF, const std::string& CodeMask, const std::string& LocMask, TIntCont& Recs,
+[[nodiscard]] bool CollectObjectPoints(ISFFile* SF, const std::string& CodeMask, const std::string& LocMask, TIntCont& Recs,
                          TDoubleDoubleCont& Points, const std::string& AttrName);
 
 // The network as a text report (CP1251, CR LF). False when the file cannot

@@ -14,10 +14,10 @@ class TGroupLinkExt;
 // an area link at its joints and its points of height kind 1 or 2, the
 // last piece wrapping round the closing point; a link without joints stays
 // whole. The pieces carry no joints. False for a missing or empty group.
-bool SplitLinksIntoArcs(TGroupLinkExt* Group);
+[[nodiscard]] bool SplitLinksIntoArcs(TGroupLinkExt* Group);
 
 // Appends to the arcs of Group the chains of pieces cut from named lines
 // that join end to end under one name (names equal ignoring the case of
 // A-Z); a piece of that name joined inside a chain stays out of it. False
 // for a missing or empty group.
-bool BuildNamedArcs(TGroupLinkExt* Group);
+[[nodiscard]] bool BuildNamedArcs(TGroupLinkExt* Group);

@@ -19,7 +19,7 @@ class THydroBoxGrid;
 // Index, when given, is an index of the group's link extents
 // (BuildLinkExtentIndex) and only saves time. False when the link's slot is
 // empty, the group has no link or there is no candidate.
-bool FindLinkJoints(int32_t NumbLink, TGroupLinkExt& Group, bool LaterOnly, double Eps,
+[[nodiscard]] bool FindLinkJoints(int32_t NumbLink, TGroupLinkExt& Group, bool LaterOnly, double Eps,
                     THydroBoxGrid* Index = nullptr);
 // Files the stored extents of the links of Group (link i is box i).
 void BuildLinkExtentIndex(const TGroupLinkExt& Group, THydroBoxGrid& Index);
@@ -33,7 +33,7 @@ void FindAllLinkJoints(TGroupLinkExt& Group, double Eps);
 // link, consecutive points on both links) keeps only its two ends, and the
 // joined link loses its joints back to the inner points. False when the
 // link has no point.
-bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index);
+[[nodiscard]] bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index);
 
 // The runs of point numbers on an area link: Points is sorted, then Runs
 // gets the start and end of each run of numbers that follow one another

@@ -25,7 +25,7 @@ class TGroupLink;
 // Mouths and sources of every group of HydroGroups (and the source heights
 // from HydroDem when "Расчитывать истоки" is checked). False for an empty
 // network.
-bool FindMouthsAndSources(TSpisok& ErrList);
+[[nodiscard]] bool FindMouthsAndSources(TSpisok& ErrList);
 // Istok of every link of Group: 1 for a line link whose joints all sit at
 // one of its points and for an areal link with one joint, else 0.
 void MarkSources(TGroupLinkExt& Group);
@@ -35,7 +35,7 @@ void SourceHeightsFromDem(TGroupLinkExt& Group);
 
 // Tracks of every group with mouths and the heights along them. Mode: the
 // division of large groups, 0 "Не делить" .. 3. False for an empty network.
-bool FormTracks(ISFFile* SF, TSpisok& ErrList, const std::string& AttrH, int32_t Mode);
+[[nodiscard]] bool FormTracks(ISFFile* SF, TSpisok& ErrList, const std::string& AttrH, int32_t Mode);
 void LockParallelLinks(TGroupLinkExt& Group);
 void MarkExtraTrackStarts(TGroupLinkExt& Group, int32_t Mode);
 void ClearSameNameMarks(TGroupLinkExt& Group, int32_t MouthLink);
@@ -56,7 +56,7 @@ struct TTrackCandidate {
 // link returned; 0 when none is left in play.
 int32_t PickGentlestTrack(std::vector<TTrackCandidate>& Candidates);
 void MarkKnownHeightLinks(TGroupLinkExt& Group);
-bool FindNextTrackStart(TGroupLinkExt& Group, int32_t& Link, int32_t& Vertex);
+[[nodiscard]] bool FindNextTrackStart(TGroupLinkExt& Group, int32_t& Link, int32_t& Vertex);
 void FillNonMonotonicArcs(TGroupLinkExt& Group);
 void PropagateGroupHeights(TGroupLinkExt& Group);
 
@@ -72,4 +72,4 @@ void JoinSimpleLinkEnds(TGroupLink& G, double Eps);
 // sides it was not entered by (two links that meet at both ends are
 // entered by the end at which the walk arrives); the first loop of each
 // walk that finds one goes to ErrList. False without chains.
-bool AnalyseChainLoops(TSpisok& ErrList);
+[[nodiscard]] bool AnalyseChainLoops(TSpisok& ErrList);

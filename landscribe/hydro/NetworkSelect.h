@@ -25,7 +25,7 @@ class TArrGroupLinkExt;
 // The whole first stage on one map into HydroGroups (emptied first). True
 // when at least one group was formed; False (network empty) when the map
 // cannot be rewound or no object gives a link.
-bool SelectHydroAndFormChains(ISFFile* SF, const std::string& RiverMask, bool OneGroup, double Eps,
+[[nodiscard]] bool SelectHydroAndFormChains(ISFFile* SF, const std::string& RiverMask, bool OneGroup, double Eps,
                               double FormFactor, bool ExcludeKnownAreas, const std::string& AttrH,
                               const std::string& AttrMark, const std::string& AttrName);
 
@@ -33,31 +33,31 @@ bool SelectHydroAndFormChains(ISFFile* SF, const std::string& RiverMask, bool On
 // part has fewer than two points give none), gives them the marks' heights
 // and fills Network: one group with OneGroup, else the connected groups
 // with their joints. False for an empty list or when no link was formed.
-bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Eps, double FormFactor,
+[[nodiscard]] bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Eps, double FormFactor,
                      const std::string& LakeMask, const std::string& ReservoirMask, const std::string& AttrH,
                      const std::string& AttrMark, const std::string& AttrName, TArrGroupLinkExt& Network);
 
 // Clas := 1 on every link whose code text matches Mask. False without a
 // group.
-bool MarkLinksClassByMask(const std::string& Mask, TArrGroupLinkExt& Network);
+[[nodiscard]] bool MarkLinksClassByMask(const std::string& Mask, TArrGroupLinkExt& Network);
 
 // Moves every link of Source into connected groups of Network (emptied
 // first); SkipKind2 1 keeps the points of height kind 2 from joining.
 // Source is left empty. False for an empty source.
-bool DistributeLinksToGroups(TGroupLinkExt& Source, TArrGroupLinkExt& Network, int32_t SkipKind2, double Eps);
+[[nodiscard]] bool DistributeLinksToGroups(TGroupLinkExt& Source, TArrGroupLinkExt& Network, int32_t SkipKind2, double Eps);
 
 // The joints of every group, found through the index of the link extents
 // and cleaned. False for an empty network.
-bool SetGroupJoints(TArrGroupLinkExt& Network, double Eps);
+[[nodiscard]] bool SetGroupJoints(TArrGroupLinkExt& Network, double Eps);
 
 // Pos := the position of the link with that ID; False when there is none.
-bool FindLinkByID(int32_t ID, const TGroupLinkExt& Group, int32_t& Pos);
+[[nodiscard]] bool FindLinkByID(int32_t ID, const TGroupLinkExt& Group, int32_t& Pos);
 
 // Moves the river system of the link built from map record Record out of
 // Source into the single group of Target (emptied first); the links not
 // connected to it stay in Source. False when Source is empty or holds no
 // link of that record.
-bool CollectConnectedLinks(int32_t Record, TGroupLinkExt& Source, TArrGroupLinkExt& Target, int32_t SkipKind2,
+[[nodiscard]] bool CollectConnectedLinks(int32_t Record, TGroupLinkExt& Source, TArrGroupLinkExt& Target, int32_t SkipKind2,
                            double Eps);
 
 // The memory the system can still give, in units of 1,000,000 bytes (0

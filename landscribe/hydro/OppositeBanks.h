@@ -40,19 +40,19 @@ void RemoveCrossingPairs(const std::vector<TPointDouble>& Pts, std::vector<int32
 // Fills HydroStageWork->EqCoast from the elongated areas of CodeMask without
 // AttrH (compactness 0..FormFactor, more than 4 points). False, nothing
 // listed, when no object matches or the map cannot be rewound.
-bool CalcOppositeBanks(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH, double FormFactor);
-bool CalcOppositeBanksAllPairs(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH,
+[[nodiscard]] bool CalcOppositeBanks(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH, double FormFactor);
+[[nodiscard]] bool CalcOppositeBanksAllPairs(ISFFile* SF, const std::string& CodeMask, const std::string& AttrH,
                                double FormFactor);
 
 // The pairs into the bank equivalences of the links of HydroGroups, and
 // heights across them. False when the map cannot be rewound or there are
 // no pairs.
-bool FillOppositeBanks(ISFFile* SF);
+[[nodiscard]] bool FillOppositeBanks(ISFFile* SF);
 
 // The inflow points (SpisIstUst) of the areal links with more than 3
 // equivalences. False when the debugging viewer was closed with
 // "Закончить".
-bool SetInflowPoints();
+[[nodiscard]] bool SetInflowPoints();
 
 // The two banks of an areal link as vertex ranges walked forward (round
 // past the last vertex), by its reliable heights or by runs of taken
@@ -61,8 +61,8 @@ bool SetInflowPoints();
 struct TBankEnds {
   int32_t From1 = 0, To1 = 0, From2 = 0, To2 = 0;
 };
-bool FindBankEndsByHeights(const TLinkExt& Link, TBankEnds& Ends);
-bool FindBankEndsByRuns(const TLinkExt& Link, const std::vector<int32_t>& Starts, const std::vector<int32_t>& Ends,
+[[nodiscard]] bool FindBankEndsByHeights(const TLinkExt& Link, TBankEnds& Ends);
+[[nodiscard]] bool FindBankEndsByRuns(const TLinkExt& Link, const std::vector<int32_t>& Starts, const std::vector<int32_t>& Ends,
                         TBankEnds& Banks);
 // Runs of vertices at a sea and on the frame; runs of vertices joined to
 // other areal links (appended to Starts and Ends).
@@ -77,4 +77,4 @@ void AlignBanksByHeights();
 void AlignBanksByRuns();
 
 // The whole alignment on HydroGroups. False for an empty network.
-bool TransferBankInfo(ISFFile* SF, double Eps);
+[[nodiscard]] bool TransferBankInfo(ISFFile* SF, double Eps);

@@ -37,10 +37,10 @@ std::string HydroDemCornersText(const THydroDemGrid& Grid);
 // Makes sure HydroDem holds the preliminary DEM of map FileName (SF). False
 // only for an empty FileName; a DEM that cannot be made or opened leaves
 // HydroDem empty.
-bool TriangulateFromRlf(ISFFile* SF, const std::string& FileName);
+[[nodiscard]] bool TriangulateFromRlf(ISFFile* SF, const std::string& FileName);
 
 // Builds FileName with the extension ".rlf" from the heights of SF. False
 // when FileName is empty, the map gives no point or no triangle, the raster
 // step is not a number or the counts are below 1 (both said through a
 // message box), the dialog is cancelled, or the raster cannot be made.
-bool RasterizeTinToRlf(const std::string& FileName, ISFFile* SF);
+[[nodiscard]] bool RasterizeTinToRlf(const std::string& FileName, ISFFile* SF);

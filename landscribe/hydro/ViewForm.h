@@ -27,7 +27,7 @@ class TViewForm : public ui::Form {
   void DrawLink();
   // Shows the window modally (through the interaction seam) after drawing;
   // true when "Следующий" was chosen.
-  bool ShowLink();
+  [[nodiscard]] bool ShowLink();
 
  private:
   std::vector<gdi::Point> fScreen;  // the link's points on the screen

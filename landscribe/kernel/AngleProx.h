@@ -24,19 +24,19 @@ void CalcAzimuth(double X1, double Y1, double X2, double Y2, double& A);
 void CalcAzimuthQuarter(double X1, double Y1, double X2, double Y2, double& A, int32_t& Quarter);
 
 // The angle P1-M-P2 at M, 0..180; false (A = 0) when M coincides with an end.
-bool CalcAngleAtVertex(const TPointDouble& P1, const TPointDouble& M, const TPointDouble& P2,
+[[nodiscard]] bool CalcAngleAtVertex(const TPointDouble& P1, const TPointDouble& M, const TPointDouble& P2,
                        double& A);
 // The same angle, negative when M lies left of the direction P1 -> P2.
-bool CalcAngleAtVertexSigned(const TPointDouble& P1, const TPointDouble& M,
+[[nodiscard]] bool CalcAngleAtVertexSigned(const TPointDouble& P1, const TPointDouble& M,
                              const TPointDouble& P2, double& A);
 
 // Foot (X, Y) of the perpendicular from P to the infinite line AB and its
 // distance; false when A equals B.
-bool CalcPerpendicularFoot(const TPointDouble& P, const TPointDouble& A, const TPointDouble& B,
+[[nodiscard]] bool CalcPerpendicularFoot(const TPointDouble& P, const TPointDouble& A, const TPointDouble& B,
                            double& Dist, double& X, double& Y);
 // Foot on the segment AB (ends included) and the squared distance; false
 // when the foot falls outside the segment.
-bool CalcPerpendicularToSegment(const TPointDouble& P, const TPointDouble& A,
+[[nodiscard]] bool CalcPerpendicularToSegment(const TPointDouble& P, const TPointDouble& A,
                                 const TPointDouble& B, double& Dist2, TPointDouble& Foot);
 // D = distance from P to the line AB. 0: foot on the segment (or P at an
 // end), 1: beyond A, 2: beyond B, -1: a degenerate triangle.
@@ -50,19 +50,19 @@ int32_t CrossLineCircle(const TPointDouble& C, const TPointDouble& L1, const TPo
                         double R, TPointDouble& P1, TPointDouble& P2);
 
 // The segment meets the box, borders included.
-bool IsCrossSegmentGabarit(const TGabarit& G, double X1, double Y1, double X2, double Y2);
+[[nodiscard]] bool IsCrossSegmentGabarit(const TGabarit& G, double X1, double Y1, double X2, double Y2);
 // Some edge of Metric (no closing edges) meets the square of half-side D
 // about (X, Y).
-bool IsPolyMetricCrossSquare(const TPolyMetric& Metric, double X, double Y, double D);
+[[nodiscard]] bool IsPolyMetricCrossSquare(const TPolyMetric& Metric, double X, double Y, double D);
 // P lies nearer than D (strictly) to a vertex or an edge of Metric.
-bool IsPointNearPolyMetric(const TPointDouble& P, const TPolyMetric& Metric, double D);
+[[nodiscard]] bool IsPointNearPolyMetric(const TPointDouble& P, const TPolyMetric& Metric, double D);
 // Same parts and exactly the same coordinates (marks not compared); false
 // when either is absent.
-bool IsEqualAttrMetric(const TAttrMetric* M1, const TAttrMetric* M2);
+[[nodiscard]] bool IsEqualAttrMetric(const TAttrMetric* M1, const TAttrMetric* M2);
 
 // Every one of the four direction sectors about P holds a point of Points
 // within R of P whose height differs from P's by at most dZ.
-bool IsPointSurrounded(const TXYZ& P, const T3DoubleCont& Points, double R, double dZ);
+[[nodiscard]] bool IsPointSurrounded(const TXYZ& P, const T3DoubleCont& Points, double R, double dZ);
 // Inverse-distance weighted mean of the pairs (X = distance, Y = value); a
 // pair at distance 0 gives its value. False for fewer than 2 pairs.
-bool CalcWeightedMean(const TDoubleDoubleCont& Pairs, double& Mean);
+[[nodiscard]] bool CalcWeightedMean(const TDoubleDoubleCont& Pairs, double& Mean);

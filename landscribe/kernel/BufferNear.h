@@ -49,7 +49,7 @@ struct TSourceNear {
   // Own / 2 (global numbers: Own / 2 -> Own / 2 + 1), and the one after it
   // too when Own is odd. Their records are passed over: the exact test of a
   // point a hair outside the limit is the costly one.
-  bool Test(const TPointDouble& Q, uint32_t Own = 0) {
+  [[nodiscard]] bool Test(const TPointDouble& Q, uint32_t Own = 0) {
     if (gridOk && std::fabs(Q.X) < farOff && std::fabs(Q.Y) < farOff) {
       const int64_t ix = CellOf(Q.X), iy = CellOf(Q.Y);
       size_t begin, end;
@@ -115,8 +115,8 @@ struct TSourceNear {
   // so that a cell of the usual few takes one round with no branch on each.
   // Whether the record is one of the edges named by Own (a lone vertex,
   // numbered below 0, never is; Own 0 names none).
-  static bool Skipped(const Rec& r, uint32_t Own) { return uint32_t(r.item) - (Own >> 1) <= (Own & 1); }
-  bool TestCell(size_t begin, size_t end, int64_t gx, int64_t gy, const TPointDouble& Q, uint32_t Own) const {
+  [[nodiscard]] static bool Skipped(const Rec& r, uint32_t Own) { return uint32_t(r.item) - (Own >> 1) <= (Own & 1); }
+  [[nodiscard]] bool TestCell(size_t begin, size_t end, int64_t gx, int64_t gy, const TPointDouble& Q, uint32_t Own) const {
     const uint32_t q = Word(gx, gy, gx, gy);
     for (size_t k = begin; k < end; k += kRound) {
       const uint32_t* g = grains.data() + k;
@@ -130,7 +130,7 @@ struct TSourceNear {
     return false;
   }
 
-  bool TestRec(const Rec& r, const TPointDouble& Q) const {
+  [[nodiscard]] bool TestRec(const Rec& r, const TPointDouble& Q) const {
     if (Q.X < r.x0 || Q.X > r.x1 || Q.Y < r.y0 || Q.Y > r.y1) return false;
     const double px = Q.X - r.ax, py = Q.Y - r.ay;
     const double cr = px * r.dy - py * r.dx, cr2 = cr * cr;
@@ -148,7 +148,7 @@ struct TSourceNear {
     return TestItem(r.item, Q);
   }
   // The exact test of one item.
-  bool TestItem(int32_t item, const TPointDouble& Q) const {
+  [[nodiscard]] bool TestItem(int32_t item, const TPointDouble& Q) const {
     if (item < 0) return VertexNear(S[-item - 1], Q);
     const TPointDouble a = S[item - 1], b = S[item];
     if (Q.X < std::min(a.X, b.X) - reach || Q.X > std::max(a.X, b.X) + reach || Q.Y < std::min(a.Y, b.Y) - reach ||
@@ -156,7 +156,7 @@ struct TSourceNear {
       return false;
     return VertexNear(a, Q) || VertexNear(b, Q) || EdgeNear(a, b, Q);
   }
-  bool EdgeNear(const TPointDouble& a, const TPointDouble& b, const TPointDouble& Q) const {
+  [[nodiscard]] bool EdgeNear(const TPointDouble& a, const TPointDouble& b, const TPointDouble& Q) const {
     const double dx = b.X - a.X, dy = b.Y - a.Y, l2 = dx * dx + dy * dy;
     if (l2 > 0) {
       const double t = ((Q.X - a.X) * dx + (Q.Y - a.Y) * dy) / l2;
@@ -170,7 +170,7 @@ struct TSourceNear {
     TPointDouble foot;
     return CalcPerpendicularToSegment(Q, a, b, d2, foot) && d2 < lim2;
   }
-  bool VertexNear(const TPointDouble& p, const TPointDouble& Q) const {
+  [[nodiscard]] bool VertexNear(const TPointDouble& p, const TPointDouble& Q) const {
     const double dx = Q.X - p.X, dy = Q.Y - p.Y, d2 = dx * dx + dy * dy;
     if (d2 > lim2 * (1 + 1e-9)) return false;
     if (d2 < lim2 * (1 - 1e-9)) return true;

@@ -28,24 +28,24 @@ class TBufZone {
   // Empties every geometry and list and frees the result views.
   void Clear();
   // Copies the source line; false when it has no points.
-  bool SetIsxMetric(const TPolyMetric& Metric);
+  [[nodiscard]] bool SetIsxMetric(const TPolyMetric& Metric);
   // Number of self-crossings of Metric (0 for none, fewer than 3 points or
   // a failed search).
   int32_t VerifyCrossSelf(const TPolyMetric* Metric);
   // Builds the side lines: MetricL from the segments shifted by -Eps,
   // MetricR by +Eps. Regim, FlOut and Canvas take no part.
-  bool BufferZone(double Eps, int32_t Regim, int32_t FlOut, const gdi::Canvas* Canvas);
+  [[nodiscard]] bool BufferZone(double Eps, int32_t Regim, int32_t FlOut, const gdi::Canvas* Canvas);
   // Splits a line at its repeated points into loops: each part becomes its
   // way from first to last point with the loops taken out, followed by the
   // loops (closed, in the order of the points they leave the way at). Every
   // point goes to one part; a loop shares only the point it left at.
-  bool SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas* Canvas);
+  [[nodiscard]] bool SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas* Canvas);
   // Removes the parts of at most 100 points shorter than Eps / 100.
-  bool DelInternalLoops(double Eps, const TPolyMetric& MetricIsx, TPolyMetric& MetricLoops);
+  [[nodiscard]] bool DelInternalLoops(double Eps, const TPolyMetric& MetricIsx, TPolyMetric& MetricLoops);
   // The results as views of the object's geometries: MetricL when it has
   // points, then MetricR when it has points. Valid until the next call or
   // Clear.
-  bool GetNewPolyMetrics(TRecArrPolyMetric*& OutArrPolyMetric);
+  [[nodiscard]] bool GetNewPolyMetrics(TRecArrPolyMetric*& OutArrPolyMetric);
 
   // Whether the nearness test passes over the source edges a side point is
   // the offset of (on by default; the result is the same either way, which
@@ -53,7 +53,7 @@ class TBufZone {
   void SetOwnEdgeShortcut(bool On) { fOwnEdges = On; }
 
   // The offset lines with their marks (corner step in degrees).
-  bool BuildOffsetLines(double Eps, double Step);
+  [[nodiscard]] bool BuildOffsetLines(double Eps, double Step);
   TPolyMetric& GetMetricL() { return MetricL; }
   TPolyMetric& GetMetricR() { return MetricR; }
   TAttrMetric& GetAttrMetricL() { return AttrMetricL; }
@@ -64,10 +64,10 @@ class TBufZone {
   // nearer than Eps to the source.
   // Own (may be null): for every point of L the source edges it is the
   // offset of, as TSourceNear::Test takes them.
-  bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near, const uint32_t* Own);
+  [[nodiscard]] bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near, const uint32_t* Own);
   // SeparateLoops, leaving out the loops of at most 100 points shorter than
   // DropBelow (none when it is 0).
-  bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
+  [[nodiscard]] bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
 
   TPolyMetric MetricIsx;
   TAttrMetric AttrMetricL, AttrMetricR;

@@ -22,18 +22,18 @@ class TClipping {
   // The same, giving the memory back.
   void ClearAll();
 
-  bool SetOgrRect(const TGabarit& Rect);
-  bool SetMetricLine(const TPolyMetric& PolyMetric);
+  [[nodiscard]] bool SetOgrRect(const TGabarit& Rect);
+  [[nodiscard]] bool SetMetricLine(const TPolyMetric& PolyMetric);
   // Copies the geometry and closes every part; false when it has no points.
-  bool SetMetricPolygon(const TPolyMetric& PolyMetric);
+  [[nodiscard]] bool SetMetricPolygon(const TPolyMetric& PolyMetric);
 
-  bool ClippingLine();
+  [[nodiscard]] bool ClippingLine();
   // Sutherland-Hodgman in four passes, one per side of the rectangle.
-  bool ClippingPolygonRect();
+  [[nodiscard]] bool ClippingPolygonRect();
 
   TPolyMetric* GetPointerToMetricOut() { return &fMetricOut; }
   // The result rounded to integer points (halves to even).
-  bool CopyOutToPolyMetricInt(TPolyMetricInt& PolyMetricInt) const;
+  [[nodiscard]] bool CopyOutToPolyMetricInt(TPolyMetricInt& PolyMetricInt) const;
 
  private:
   // -1 outside, 0 on a side line, 1 inside; Code receives the outcode.
@@ -43,7 +43,7 @@ class TClipping {
   void CollectCrossings(const TPointDouble& P, const TPointDouble& Q);
   // One Sutherland-Hodgman pass: Side selects the half-plane (1 X >= Xmin,
   // 2 X <= Xmax, 3 Y <= Ymax, 4 Y >= Ymin).
-  bool ClipPass(TPolyMetric& Src, TPolyMetric& Dst, int Side);
+  [[nodiscard]] bool ClipPass(TPolyMetric& Src, TPolyMetric& Dst, int Side);
 
   bool fFlagRect = false;
   TGabarit fRectOgr{0, 0, 0, 0};

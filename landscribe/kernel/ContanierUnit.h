@@ -41,7 +41,7 @@ using TSpis3Double = TSpisOf<TXYZ>;
 // Growth rule of the point lists and of the work buffers: false (NewMem =
 // CountMem) when Need <= CountMem or Need < 1; otherwise NewMem = Need + Add,
 // Add = Round(Need * Koeff) held between MinAdd and MaxAdd.
-bool CalcCountMem(int32_t Need, int32_t CountMem, int32_t& NewMem, int32_t MinAdd, int32_t MaxAdd, double Koeff);
+[[nodiscard]] bool CalcCountMem(int32_t Need, int32_t CountMem, int32_t& NewMem, int32_t MinAdd, int32_t MaxAdd, double Koeff);
 
 // The allocator behind every list's storage (realloc semantics; the memory
 // is released with free). Tests replace it to see a list run out of memory.
@@ -75,24 +75,24 @@ class TPodCont {
 
   // Reserves room for CountMem elements (plus the spare ones); true when
   // there is room, false after the memory message.
-  bool SetMem(int32_t CountMem) { return Reserve(CountMem); }
+  [[nodiscard]] bool SetMem(int32_t CountMem) { return Reserve(CountMem); }
 
  protected:
-  bool Reserve(int64_t need);
+  [[nodiscard]] bool Reserve(int64_t need);
   // Room for one more element at the end, growing by CalcCountMem with the
   // given rule; false after the memory message.
-  bool GrowForAppendImpl(int32_t MinAdd, int32_t MaxAdd, double Koeff);
+  [[nodiscard]] bool GrowForAppendImpl(int32_t MinAdd, int32_t MaxAdd, double Koeff);
   T GetValImpl(int32_t ind) const {
     return (ind >= 1 && ind <= fSpis.Count) ? fSpis.Arr[ind - 1] : T{};
   }
-  bool SetValImpl(int32_t ind, const T& v);
-  bool AddValImpl(const T& v);
-  bool InsertValImpl(int32_t ind, const T& v);
-  bool DelValImpl(int32_t ind);
-  bool DelArrValImpl(int32_t indBeg, int32_t indEnd);
-  bool AddArrValImpl(const T* data, int32_t n);
-  bool InsertArrImpl(int32_t ind, const T* data, int32_t n);
-  bool ReplaceImpl(const T* data, int32_t n);  // contents := data[0..n-1]
+  [[nodiscard]] bool SetValImpl(int32_t ind, const T& v);
+  [[nodiscard]] bool AddValImpl(const T& v);
+  [[nodiscard]] bool InsertValImpl(int32_t ind, const T& v);
+  [[nodiscard]] bool DelValImpl(int32_t ind);
+  [[nodiscard]] bool DelArrValImpl(int32_t indBeg, int32_t indEnd);
+  [[nodiscard]] bool AddArrValImpl(const T* data, int32_t n);
+  [[nodiscard]] bool InsertArrImpl(int32_t ind, const T* data, int32_t n);
+  [[nodiscard]] bool ReplaceImpl(const T* data, int32_t n);  // contents := data[0..n-1]
   void ClearStorage();
   // The quicksort shared by every list: pivot at (L + R) div 2, Hoare scans.
   template <class Less>
@@ -100,7 +100,7 @@ class TPodCont {
   // Removes each element equal to its predecessor.
   template <class Eq>
   void DelDblImpl(Eq eq);
-  bool OwnsPointer(const void* p) const;
+  [[nodiscard]] bool OwnsPointer(const void* p) const;
 
   Spis fSpis;
   int32_t fCountMemAdd;
@@ -120,20 +120,20 @@ class TIntCont : protected cont_detail::TPodCont<int32_t, TSpisInt32> {
   using Base::Count;
   using Base::CountMem;
   using Base::SetMem;
-  bool Sorted() const { return fDataSorted; }
+  [[nodiscard]] bool Sorted() const { return fDataSorted; }
 
   void Clear();
   void ClearAll();
   void AddVal(int32_t Value) { AddValImpl(Value); }
-  bool InsertVal(int32_t ind, int32_t Value) { return InsertValImpl(ind, Value); }
-  bool DelVal(int32_t ind) { return DelValImpl(ind); }
-  bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
+  [[nodiscard]] bool InsertVal(int32_t ind, int32_t Value) { return InsertValImpl(ind, Value); }
+  [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
   void SetValue(int32_t ind, int32_t Value) { SetValImpl(ind, Value); }
   int32_t GetValue(int32_t ind) const { return GetValImpl(ind); }
   int32_t* GetPointerToData() const { return fSpis.Arr; }
   // Clears the list (tags and Sorted too), then copies CountIn values;
   // a refused call (null, CountIn <= 0) leaves the list empty.
-  bool SetArrData(const int32_t* Data, int32_t CountIn);
+  [[nodiscard]] bool SetArrData(const int32_t* Data, int32_t CountIn);
   void AddArrVal(const int32_t* Data, int32_t CountIn) { AddArrValImpl(Data, CountIn); }
   void SetTags(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void GetTags(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
@@ -142,8 +142,8 @@ class TIntCont : protected cont_detail::TPodCont<int32_t, TSpisInt32> {
   void CopyFrom(const TIntCont& Data);
   void CopyTo(TIntCont& Data) const { Data.CopyFrom(*this); }
   // True when Count >= 2 and every value equals the first.
-  bool AllValEquval() const;
-  bool MySort();
+  [[nodiscard]] bool AllValEquval() const;
+  [[nodiscard]] bool MySort();
   void DelDbl();
 };
 
@@ -156,7 +156,7 @@ class TDoubleCont : protected cont_detail::TPodCont<double, TSpisDouble> {
   using Base::Count;
   using Base::CountMem;
   using Base::SetMem;
-  bool Sorted() const { return fDataSorted; }
+  [[nodiscard]] bool Sorted() const { return fDataSorted; }
 
   void Clear();
   void ClearAll();
@@ -165,7 +165,7 @@ class TDoubleCont : protected cont_detail::TPodCont<double, TSpisDouble> {
   double GetVal(int32_t ind) const { return GetValImpl(ind); }
   double* GetPointerToArray() const { return fSpis.Arr; }
   // Refuses null data or CountIn <= 0 before touching the contents.
-  bool SetArrData(const double* Data, int32_t CountIn);
+  [[nodiscard]] bool SetArrData(const double* Data, int32_t CountIn);
 };
 
 // Bytes.
@@ -177,17 +177,17 @@ class TByteCont : protected cont_detail::TPodCont<uint8_t, TSpisByte> {
   using Base::Count;
   using Base::CountMem;
   using Base::SetMem;
-  bool Sorted() const { return fDataSorted; }
+  [[nodiscard]] bool Sorted() const { return fDataSorted; }
 
   void Clear();
   void ClearAll();
   void SetVal(int32_t ind, uint8_t Val) { SetValImpl(ind, Val); }
   uint8_t GetVal(int32_t ind) const { return GetValImpl(ind); }
   // Every element := Val; false when the list is empty.
-  bool FillAllData(uint8_t Val);
+  [[nodiscard]] bool FillAllData(uint8_t Val);
   uint8_t* GetPointerToData() const { return fSpis.Arr; }
   void AddArrVal(const uint8_t* Data, int32_t CountIn) { AddArrValImpl(Data, CountIn); }
-  bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
+  [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
 };
 
 // Windows-1251 strings owned by the list; an element never written is the
@@ -203,19 +203,19 @@ class TStringCont {
   int32_t CountMem() const { return fSpis.CountMem; }
   void Clear();
   void ClearAll();
-  bool SetMem(int32_t CountMem);
+  [[nodiscard]] bool SetMem(int32_t CountMem);
   void AddVal(const std::string& Val);
   void SetVal(int32_t ind, const std::string& Val);
   std::string GetVal(int32_t ind) const;
   // The zero-terminated text of element ind (an empty element gives an empty
   // text), null outside 1..Count; valid while the element is not changed.
   const char* GetPointerToString(int32_t ind) const;
-  bool DelVal(int32_t ind);
+  [[nodiscard]] bool DelVal(int32_t ind);
   // Byte order (unsigned bytes, a prefix first): case-sensitive, no locale.
-  bool MySort();
+  [[nodiscard]] bool MySort();
 
  private:
-  bool Reserve(int64_t need);
+  [[nodiscard]] bool Reserve(int64_t need);
   TSpisString fSpis;
   int32_t fCountMemAdd = 10;
 };
@@ -236,23 +236,23 @@ class TRecCont {
   // Sets the record size (1 or more); called right after creation. Records
   // held so far cannot be reinterpreted, so the list is emptied.
   void SetSizeRecInByte(int32_t Size);
-  bool SetVal(int32_t ind, const void* pVal);
+  [[nodiscard]] bool SetVal(int32_t ind, const void* pVal);
   // Copies record ind into pVal; out of range false, pVal untouched.
-  bool GetVal(int32_t ind, void* pVal) const;
+  [[nodiscard]] bool GetVal(int32_t ind, void* pVal) const;
   void AddVal(const void* pVal);
-  bool DelVal(int32_t ind);
-  bool InsertVal(int32_t ind, const void* pVal);
+  [[nodiscard]] bool DelVal(int32_t ind);
+  [[nodiscard]] bool InsertVal(int32_t ind, const void* pVal);
   uint8_t* GetPointerToData() const { return fSpis.Arr; }
-  bool AddArrVal(const void* pArrVal, int32_t CountIn);
-  bool DelArrVal(int32_t indBeg, int32_t indEnd);
+  [[nodiscard]] bool AddArrVal(const void* pArrVal, int32_t CountIn);
+  [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd);
   // Clears the list, then copies CountIn records; a refused call leaves it
   // empty.
-  bool SetArrData(const void* pArrVal, int32_t CountIn);
+  [[nodiscard]] bool SetArrData(const void* pArrVal, int32_t CountIn);
 
  protected:
-  bool SetMem(int64_t CountMem);
+  [[nodiscard]] bool SetMem(int64_t CountMem);
   uint8_t* At(int32_t ind) const { return fSpis.Arr + size_t(ind - 1) * size_t(fSizeRecInByte); }
-  bool OwnsPointer(const void* p) const;
+  [[nodiscard]] bool OwnsPointer(const void* p) const;
   TSpisByte fSpis;
   int32_t fCountMemAdd = 10;
   int32_t fSizeRecInByte = 1;
@@ -267,18 +267,18 @@ class TDoubleIntCont : protected cont_detail::TPodCont<TDoubleInt, TSpisDoubleIn
   using Base::Count;
   using Base::CountMem;
   using Base::SetMem;
-  bool Sorted() const { return fDataSorted; }
+  [[nodiscard]] bool Sorted() const { return fDataSorted; }
 
   void Clear();
   void ClearAll();
   void AddVal(const TDoubleInt& Val) { AddValImpl(Val); }
   void SetVal(int32_t ind, const TDoubleInt& Val) { SetValImpl(ind, Val); }
   TDoubleInt GetVal(int32_t ind) const { return GetValImpl(ind); }
-  bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   // Before position ind (1..Count + 1).
-  bool InsertVal(int32_t ind, const TDoubleInt& Val) { return InsertValImpl(ind, Val); }
+  [[nodiscard]] bool InsertVal(int32_t ind, const TDoubleInt& Val) { return InsertValImpl(ind, Val); }
   // By ValDouble; records with equal ValDouble end in no defined order.
-  bool MySort();
+  [[nodiscard]] bool MySort();
 };
 
 // Integer points, mostly screen pixels.
@@ -293,25 +293,25 @@ class TIntIntCont : protected cont_detail::TPodCont<TPoint, TSpisIntInt> {
 
   void Clear();
   void ClearAll();
-  bool AddVal(const TPoint& Val) { return AddValImpl(Val); }
+  [[nodiscard]] bool AddVal(const TPoint& Val) { return AddValImpl(Val); }
   void SetVal(int32_t ind, const TPoint& Val) { SetValImpl(ind, Val); }
   TPoint GetVal(int32_t ind) const { return GetValImpl(ind); }
-  bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   void DelDbl();
   // Keys: 1 X, 2 Y, 3 X then Y, 4 Y then X.
-  bool MySort(int32_t ind);
+  [[nodiscard]] bool MySort(int32_t ind);
   TPoint* GetPointerToSimpleMetric() const { return fSpis.Arr; }
   // Address of point CurrPoint, null outside 1..Count.
   TPoint* GetPointerToCurrPoint(int32_t CurrPoint) const;
   // Refuse null or Cnt <= 0 with the contents kept.
-  bool SetSimpleMetric(const TPoint* Metric, int32_t Cnt);
-  bool AddSimpleMetric(const TPoint* Metric, int32_t Cnt);
+  [[nodiscard]] bool SetSimpleMetric(const TPoint* Metric, int32_t Cnt);
+  [[nodiscard]] bool AddSimpleMetric(const TPoint* Metric, int32_t Cnt);
   void CopyFrom(const TIntIntCont& Cont);
   // Length of the polyline from point FromPoint to point ToPoint.
-  bool CalcDist(int32_t FromPoint, int32_t ToPoint, double& Dist) const;
+  [[nodiscard]] bool CalcDist(int32_t FromPoint, int32_t ToPoint, double& Dist) const;
   // The point at distance Dist along the polyline from point 1, and the
   // number of the segment's first point.
-  bool CalcCoordDist(double Dist, TPointDouble& XYout, int32_t& ind) const;
+  [[nodiscard]] bool CalcCoordDist(double Dist, TPointDouble& XYout, int32_t& ind) const;
 };
 
 // Triples of integers.
@@ -329,7 +329,7 @@ class T3IntCont : protected cont_detail::TPodCont<T3Int, TSpis3Int> {
   void AddVal(const T3Int& Val) { AddValImpl(Val); }
   void SetVal(int32_t ind, const T3Int& Val) { SetValImpl(ind, Val); }
   T3Int GetVal(int32_t ind) const { return GetValImpl(ind); }
-  bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
 };
 
 // ---------------------------------------------------------------------------
@@ -354,7 +354,7 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   using Base::SetMem;
   // True after a change of the points; false after Clear, SetSimpleMetric
   // and CopyFrom.
-  bool Changed() const { return fFlagChange; }
+  [[nodiscard]] bool Changed() const { return fFlagChange; }
 
   void Clear();
   void ClearAll();
@@ -365,15 +365,15 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   }
   void SetVal(int32_t ind, const TPointDouble& Val);
   TPointDouble GetVal(int32_t ind) const { return GetValImpl(ind); }
-  bool DelVal(int32_t ind);
-  bool DelPoints(int32_t IndBeg, int32_t IndEnd);
-  bool InsertVal(int32_t ind, const TPointDouble& ValIn);
-  bool InsertPoints(int32_t ind, const TPointDouble* Metric, int32_t Cnt);
+  [[nodiscard]] bool DelVal(int32_t ind);
+  [[nodiscard]] bool DelPoints(int32_t IndBeg, int32_t IndEnd);
+  [[nodiscard]] bool InsertVal(int32_t ind, const TPointDouble& ValIn);
+  [[nodiscard]] bool InsertPoints(int32_t ind, const TPointDouble* Metric, int32_t Cnt);
   // Inserts the caller's points ind1..ind2 (1-based in Metric) before
   // indIns, reversed when ind2 < ind1.
-  bool InsertPartMetricWithDirect(int32_t indIns, const TPointDouble* Metric, int32_t ind1, int32_t ind2);
-  bool SetSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
-  bool AddSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
+  [[nodiscard]] bool InsertPartMetricWithDirect(int32_t indIns, const TPointDouble* Metric, int32_t ind1, int32_t ind2);
+  [[nodiscard]] bool SetSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
+  [[nodiscard]] bool AddSimpleMetric(const TPointDouble* Metric, int32_t Cnt);
   TPointDouble* GetPointerToMetric() const { return fSpis.Arr; }
   // Makes the list Cnt points long without touching them (points past the
   // old count are undefined until the caller writes them) and returns the
@@ -381,58 +381,58 @@ class TDoubleDoubleCont : protected cont_detail::TPodCont<TPointDouble, TSpisDou
   // refused (after the memory message).
   TPointDouble* ResizeUninit(int32_t Cnt);
   void CopyFrom(const TDoubleDoubleCont& Cont);
-  bool IsLocked() const;
+  [[nodiscard]] bool IsLocked() const;
   void LockMetric();
   void UnLockMetric();
   void ReversMetric();
-  bool SwapMetric();
+  [[nodiscard]] bool SwapMetric();
   void ShiftMetric(double dX, double dY);
   // Rotates about A by Angle degrees: X' = A.X + dx cos r + dy sin r,
   // Y' = A.Y - dx sin r + dy cos r, so 90 turns (1, 0) into (0, -1) about 0.
-  bool Rotate(const TPointDouble& A, double Angle);
+  [[nodiscard]] bool Rotate(const TPointDouble& A, double Angle);
   // 1 by X, 2 by Y.
-  bool MySort(int32_t ind);
-  bool CalcGabarit(TGabarit& Gabarit) const;
-  bool CalcGabaritPart(int32_t Nbeg, int32_t Nend, TGabarit& Gabarit) const;
-  bool CalcDist(int32_t FromPoint, int32_t ToPoint, double& Dist) const;
-  bool CalcStatDist(double& DistMin, double& DistMax, double& DistMean) const;
-  bool CalcMinDistFromPointToContour(const TPointDouble& XY0, double& DistMin) const;
-  bool ChangeFirstPointSq(int32_t NumbFirstPoint);
+  [[nodiscard]] bool MySort(int32_t ind);
+  [[nodiscard]] bool CalcGabarit(TGabarit& Gabarit) const;
+  [[nodiscard]] bool CalcGabaritPart(int32_t Nbeg, int32_t Nend, TGabarit& Gabarit) const;
+  [[nodiscard]] bool CalcDist(int32_t FromPoint, int32_t ToPoint, double& Dist) const;
+  [[nodiscard]] bool CalcStatDist(double& DistMin, double& DistMax, double& DistMean) const;
+  [[nodiscard]] bool CalcMinDistFromPointToContour(const TPointDouble& XY0, double& DistMin) const;
+  [[nodiscard]] bool ChangeFirstPointSq(int32_t NumbFirstPoint);
 
   // Removes close points: each kept point swallows the points that follow it
   // within its Eps circle.
-  bool DelDbl(double Eps);
-  bool DelDblExt(double Eps, int32_t indBeg, int32_t indEnd, int32_t& CountDel);
+  [[nodiscard]] bool DelDbl(double Eps);
+  [[nodiscard]] bool DelDblExt(double Eps, int32_t indBeg, int32_t indEnd, int32_t& CountDel);
   // Counts consecutive pairs within Eps; deletes nothing.
-  bool CalcDblExt(double Eps, int32_t indBeg, int32_t indEnd, int32_t& CountDel) const;
+  [[nodiscard]] bool CalcDblExt(double Eps, int32_t indBeg, int32_t indEnd, int32_t& CountDel) const;
   // Cuts what runs past the first return to point indBeg.
-  bool DelZaxlest(int32_t indBeg, int32_t indEnd);
+  [[nodiscard]] bool DelZaxlest(int32_t indBeg, int32_t indEnd);
   // Splits every segment longer than Eps into Trunc(len / Eps) + 1 equal parts.
-  bool InsertPointsToLongStraight(double Eps);
-  bool InsertPointsToLongStraightMod(int32_t Nfrom, int32_t Nto, double Eps);
+  [[nodiscard]] bool InsertPointsToLongStraight(double Eps);
+  [[nodiscard]] bool InsertPointsToLongStraightMod(int32_t Nfrom, int32_t Nto, double Eps);
   // Splits segments into Numb + 1 equal parts.
-  bool InsertPointsToSector(int32_t Numb);
-  bool InsertPointsToSectorMod(int32_t Nfrom, int32_t Numb);
+  [[nodiscard]] bool InsertPointsToSector(int32_t Numb);
+  [[nodiscard]] bool InsertPointsToSectorMod(int32_t Nfrom, int32_t Numb);
   // Corridor simplification with the squared tolerance Eps * Eps.
-  bool FiltrMetr(double Eps);
+  [[nodiscard]] bool FiltrMetr(double Eps);
   // Simplification keeping corners sharper than AngleLim degrees.
-  bool FiltrMetrAngle(double AngleLim);
+  [[nodiscard]] bool FiltrMetrAngle(double AngleLim);
   // Replaces the line by the midpoints of its segments (ends kept).
   void FiltrMeanStroke(int32_t CountMin);
   // Y at Xin on the curve Y(X) of the points (X ascending).
-  bool GetInterpolateVal(double Xin, double& Yout);
+  [[nodiscard]] bool GetInterpolateVal(double Xin, double& Yout);
   // Moving average of Y over CountPoints points, into ContOut.
-  bool RunningAverage(int32_t CountPoints, bool FlEnds, TDoubleDoubleCont& ContOut) const;
+  [[nodiscard]] bool RunningAverage(int32_t CountPoints, bool FlEnds, TDoubleDoubleCont& ContOut) const;
 
  private:
-  bool GrowForAppend();
+  [[nodiscard]] bool GrowForAppend();
   // Replaces the points by the n points of a fresh buffer built by fill.
   template <class Fill>
-  bool Rebuild(int64_t n, Fill fill);
+  [[nodiscard]] bool Rebuild(int64_t n, Fill fill);
   template <class Test>
-  bool FiltrWalk(Test accept);
+  [[nodiscard]] bool FiltrWalk(Test accept);
   // The count and result of a simplification that kept w of n points.
-  bool FiltrDone(int32_t n, int32_t w, bool closed);
+  [[nodiscard]] bool FiltrDone(int32_t n, int32_t w, bool closed);
 
   bool fFlagChange = false;
   int32_t fNumbInterv = 0;
@@ -461,17 +461,17 @@ class T3DoubleCont : protected cont_detail::TPodCont<TXYZ, TSpis3Double> {
   }
   void SetVal(int32_t ind, const TXYZ& Val) { SetValImpl(ind, Val); }
   TXYZ GetVal(int32_t ind) const { return GetValImpl(ind); }
-  bool DelVal(int32_t ind) { return DelValImpl(ind); }
-  bool DelPoints(int32_t IndBeg, int32_t IndEnd) { return DelArrValImpl(IndBeg, IndEnd); }
-  bool InsertVal(int32_t ind, const TXYZ& Val) { return InsertValImpl(ind, Val); }
+  [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
+  [[nodiscard]] bool DelPoints(int32_t IndBeg, int32_t IndEnd) { return DelArrValImpl(IndBeg, IndEnd); }
+  [[nodiscard]] bool InsertVal(int32_t ind, const TXYZ& Val) { return InsertValImpl(ind, Val); }
   TXYZ* GetPointerToMetric() const { return fSpis.Arr; }
   // 1 X, 2 Y, 3 Z.
-  bool MySort(int32_t ind);
+  [[nodiscard]] bool MySort(int32_t ind);
   // Deletes, from the end, each point within Eps of its predecessor in X, Y
   // (or in X, Y, Z).
   void DelDblXY(double Eps);
   void DelDblXYZ(double Eps);
 
  private:
-  bool GrowForAppend();
+  [[nodiscard]] bool GrowForAppend();
 };

@@ -19,7 +19,7 @@
 
 // The corridor test of P for the segment (A, E) with the squared tolerance
 // Eps2, as the walk evaluates it.
-inline bool InThinningCorridor(const TPointDouble& A, const TPointDouble& E, const TPointDouble& P, double Eps2) {
+[[nodiscard]] inline bool InThinningCorridor(const TPointDouble& A, const TPointDouble& E, const TPointDouble& P, double Eps2) {
   double dx = E.X - A.X, dy = E.Y - A.Y;
   double l2 = dx * dx + dy * dy;
   if (!(l2 > 0)) return false;  // no segment to project on

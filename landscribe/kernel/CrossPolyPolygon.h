@@ -58,7 +58,7 @@ class cArrPolyMetric {
   int GetCountMem() const { return CountMem; }
   void Clear();
   void AddVal(const TPolyMetric& Val);
-  bool SetMemForData(int CountIn);
+  [[nodiscard]] bool SetMemForData(int CountIn);
   void AddEmptyArr(int CountIn);
   TPolyMetric* GetVal(int ind) const;
 
@@ -78,47 +78,47 @@ class TCrossPolyPolygonM {
   // Setting up.
   void ClearAll();
   void ClearProPolygon();
-  bool SetIsxMetric(const TPolyMetric& Metric);
-  bool SetProMetric(const TPolyMetric& Metric);
-  bool SetProMetricM(const TPointDouble* Metr, const int32_t* ArrCount, int CountPoly);
+  [[nodiscard]] bool SetIsxMetric(const TPolyMetric& Metric);
+  [[nodiscard]] bool SetProMetric(const TPolyMetric& Metric);
+  [[nodiscard]] bool SetProMetricM(const TPointDouble* Metr, const int32_t* ArrCount, int CountPoly);
 
   // Operations; CodeErr is written on failure (0 after a successful tracing).
-  bool InsidePolyPolygon(int& CodeErr);
-  bool OutsidePolyPolygon(int& CodeErr);
-  bool UnionPolyPolygon(int& CodeErr);
-  bool SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrAttrMetric& NewArrMetricsAttr);
+  [[nodiscard]] bool InsidePolyPolygon(int& CodeErr);
+  [[nodiscard]] bool OutsidePolyPolygon(int& CodeErr);
+  [[nodiscard]] bool UnionPolyPolygon(int& CodeErr);
+  [[nodiscard]] bool SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrAttrMetric& NewArrMetricsAttr);
   // The results as plain geometries (borrowed list, refilled on every call);
   // false and nullptr when there is no result.
-  bool GetNewPolyMetric(cArrPolyMetric*& ArrPolyMetric);
+  [[nodiscard]] bool GetNewPolyMetric(cArrPolyMetric*& ArrPolyMetric);
 
   // Steps the operations are built from.
-  bool Lock();
-  bool UnLock();
-  bool DeleteDoubleVertexes();
-  bool PushIsxToOut();
-  bool PushProToOut();
-  bool PushIsxProToOut();
-  bool PushOutToIsx();
-  bool CrossQuick(int& CountCross);
-  bool SetAttr();
-  bool Inside(int& CodeErr);
-  bool Outside(int& CodeErr);
-  bool Union(int& CodeErr);
+  [[nodiscard]] bool Lock();
+  [[nodiscard]] bool UnLock();
+  [[nodiscard]] bool DeleteDoubleVertexes();
+  [[nodiscard]] bool PushIsxToOut();
+  [[nodiscard]] bool PushProToOut();
+  [[nodiscard]] bool PushIsxProToOut();
+  [[nodiscard]] bool PushOutToIsx();
+  [[nodiscard]] bool CrossQuick(int& CountCross);
+  [[nodiscard]] bool SetAttr();
+  [[nodiscard]] bool Inside(int& CodeErr);
+  [[nodiscard]] bool Outside(int& CodeErr);
+  [[nodiscard]] bool Union(int& CodeErr);
 
   // Line clipping by the source area.
-  bool LineInsideIsxPolygon();
-  bool CrossAndInsertIsxProM(TAttrMetric& Metr1, TAttrMetric& Metr2, int& CountCross);
-  bool CorrectSetting(TAttrMetric& Metr);
-  bool SetAttrForLine();
+  [[nodiscard]] bool LineInsideIsxPolygon();
+  [[nodiscard]] bool CrossAndInsertIsxProM(TAttrMetric& Metr1, TAttrMetric& Metr2, int& CountCross);
+  [[nodiscard]] bool CorrectSetting(TAttrMetric& Metr);
+  [[nodiscard]] bool SetAttrForLine();
 
   // The metric set: metrics tagged with a map and a record number, crossed
   // with each other and noded.
-  bool SetMemForMultiMetric(int CountObj);
-  bool AddMultiMetric(const TPolyMetric& Metric, int NMap, int NZap);
+  [[nodiscard]] bool SetMemForMultiMetric(int CountObj);
+  [[nodiscard]] bool AddMultiMetric(const TPolyMetric& Metric, int NMap, int NZap);
   cArrPolyMetric* GetPointerToMultiMetric() { return &fNewPolyMetricsCl; }
-  bool CrossMultiMetric(int FlagCross, int& CountCross, TSpisok* Spis);
+  [[nodiscard]] bool CrossMultiMetric(int FlagCross, int& CountCross, TSpisok* Spis);
   TDoubleDoubleCont* GetSpisCrossMultiMetric() { return &fIntersect.GetSpisCross(); }
-  bool InsertCrossMultiMetric();
+  [[nodiscard]] bool InsertCrossMultiMetric();
   void ClearIntersect();
 
   // Access for callers and tests.
@@ -130,11 +130,11 @@ class TCrossPolyPolygonM {
  private:
   enum class TOp { Inter, Diff, Union };
   // Reuse: the point locators SetAttr built for the polygons as they are.
-  bool Trace(TOp Op, int& CodeErr, bool Reuse);
-  bool NodeAndTrace(TOp Op, int& CodeErr);
+  [[nodiscard]] bool Trace(TOp Op, int& CodeErr, bool Reuse);
+  [[nodiscard]] bool NodeAndTrace(TOp Op, int& CodeErr);
   struct TWork;
   std::unique_ptr<TWork> fWork;
-  bool EqualGeometries() const;
+  [[nodiscard]] bool EqualGeometries() const;
 
   TAttrMetric fIsxPro[2];
   cArrAttrMetric fNewArrMetricsAttr;

@@ -37,67 +37,67 @@ class TPolyPolyLineM : public TPolyMetric {
   void Clear();
   void ClearAll();
   // Copies the geometry; the active vertices are kept.
-  bool SetPolyMetric(const TPolyMetric& Metric);
+  [[nodiscard]] bool SetPolyMetric(const TPolyMetric& Metric);
 
   // Active vertices (global point numbers; 0 = none).
   void ClearAllActiveVertexes();
   // False, unchanged, without points or for NumbVertex > CountPoints; a value
   // <= 0 makes the vertex none.
-  bool SetActiveVertex(int32_t NumbVertex);
+  [[nodiscard]] bool SetActiveVertex(int32_t NumbVertex);
   // Both in 1..CountPoints; the smaller becomes the first.
-  bool SetArrActiveVertexes(int32_t NumbVertex1, int32_t NumbVertex2);
-  bool GetActiveVertex(int32_t& NumbVertex) const;
+  [[nodiscard]] bool SetArrActiveVertexes(int32_t NumbVertex1, int32_t NumbVertex2);
+  [[nodiscard]] bool GetActiveVertex(int32_t& NumbVertex) const;
   // The first and the second active vertex (the first again without a valid
   // second), ascending with FlagOrder. False and 0, 0 without a valid first.
-  bool GetActiveVertexes(bool FlagOrder, int32_t& NumbBeg, int32_t& NumbEnd) const;
+  [[nodiscard]] bool GetActiveVertexes(bool FlagOrder, int32_t& NumbBeg, int32_t& NumbEnd) const;
   // The vertex nearest to (Xin, Yin), the lowest number on a tie.
-  bool FindNearestVertex(double Xin, double Yin, int32_t& NumbVertex) const;
+  [[nodiscard]] bool FindNearestVertex(double Xin, double Yin, int32_t& NumbVertex) const;
 
   // New points go before the active vertex instead of after it.
   void InvertFlagInsBeg() { fFlagInsBeg = !fFlagInsBeg; }
-  bool GetFlagInsBeg() const { return fFlagInsBeg; }
+  [[nodiscard]] bool GetFlagInsBeg() const { return fFlagInsBeg; }
   void SetFlagInsBeg(bool Flag) { fFlagInsBeg = Flag; }
   // Insertion mode (true) or moving mode (false) of the band and the marks.
-  bool FlagDrawVector() const { return fFlagDrawVector; }
+  [[nodiscard]] bool FlagDrawVector() const { return fFlagDrawVector; }
   void SetFlagDrawVector(bool Flag) { fFlagDrawVector = Flag; }
   // The view was redrawn: the band is gone and must not be erased again.
   void ClearFlagFirstDraw() { fFirstDraw = true; }
 
   // The raw points and part counts; false, all null or 0, without points.
-  bool GetPointerToPolyMetric(pPointsDouble& pMetr, pArrCount& pArrCnt, int32_t& CntPoly, int32_t& AllNumb);
+  [[nodiscard]] bool GetPointerToPolyMetric(pPointsDouble& pMetr, pArrCount& pArrCnt, int32_t& CntPoly, int32_t& AllNumb);
 
   // Deleting; each clears the active vertices except DelInsideActiveVertexes.
-  bool DelVertex(int32_t ind);
-  bool DelEndVertex();
-  bool DelActiveVertex();
+  [[nodiscard]] bool DelVertex(int32_t ind);
+  [[nodiscard]] bool DelEndVertex();
+  [[nodiscard]] bool DelActiveVertex();
   // The range from the first to the second active vertex, both included, or
   // the single active vertex.
-  bool DelAllActiveVertexes();
+  [[nodiscard]] bool DelAllActiveVertexes();
   // The vertices strictly between the two active vertices; the first active
   // vertex is then the one before the gap (after it with the insertion side
   // at the start), so that the next point fills the gap. False when nothing
   // lies between them.
-  bool DelInsideActiveVertexes();
+  [[nodiscard]] bool DelInsideActiveVertexes();
 
   // PolyLine1 = the active range (the whole geometry without a valid range),
   // with the parts of this geometry over the range.
-  bool CopyActiveMetricTo(TPolyPolyLineM& PolyLine1) const;
+  [[nodiscard]] bool CopyActiveMetricTo(TPolyPolyLineM& PolyLine1) const;
   // Joins the one-part line Metr at the nearest pair of ends (a shared end
   // point is kept once). This geometry must have at most one part.
-  bool UnionPolyMetric(const TPolyMetric& Metr);
+  [[nodiscard]] bool UnionPolyMetric(const TPolyMetric& Metr);
 
   // Drawing; each is false, drawing nothing, for an empty geometry.
-  bool DrawLine(gdi::Canvas& Canvas, gdi::Color Color, int32_t Width, const KoefAfType& KoefGaussScr) const;
-  bool DrawAllVertexes(gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
-  bool DrawActiveVertex(int32_t NumbVertex, gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
-  bool DrawAllActiveVertexes(gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
+  [[nodiscard]] bool DrawLine(gdi::Canvas& Canvas, gdi::Color Color, int32_t Width, const KoefAfType& KoefGaussScr) const;
+  [[nodiscard]] bool DrawAllVertexes(gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
+  [[nodiscard]] bool DrawActiveVertex(int32_t NumbVertex, gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
+  [[nodiscard]] bool DrawAllActiveVertexes(gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr) const;
   // Moves the rubber band to the mouse at (Xscr, Yscr). False without
   // points, without an active vertex, or at the position already shown.
-  bool ShowAngle(int32_t Xscr, int32_t Yscr, gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr);
+  [[nodiscard]] bool ShowAngle(int32_t Xscr, int32_t Yscr, gdi::Canvas& Canvas, const KoefAfType& KoefGaussScr);
 
  private:
-  bool ValidVertex(int32_t v) const { return v >= 1 && v <= CountPoints(); }
-  bool HasRange() const { return fNumbActiveVertex2 > 0 && ValidVertex(fNumbActiveVertex2); }
+  [[nodiscard]] bool ValidVertex(int32_t v) const { return v >= 1 && v <= CountPoints(); }
+  [[nodiscard]] bool HasRange() const { return fNumbActiveVertex2 > 0 && ValidVertex(fNumbActiveVertex2); }
   // The vertices the band runs to from the mouse (at most two).
   int BandTargets(int32_t (&Targets)[2]) const;
   void DrawBand(gdi::Canvas& Canvas) const;

@@ -33,14 +33,14 @@ void SelectFolderDialog(const std::string& Title, const std::string& InitialDir,
 // regard to case), Dir a folder without a trailing separator; List is
 // cleared first. False when Dir is empty or not an existing folder. Files
 // are entries that are neither folders nor hidden.
-bool FindFilesInDir(const std::string& Mask, const std::string& Dir, TStringCont& List);
+[[nodiscard]] bool FindFilesInDir(const std::string& Mask, const std::string& Dir, TStringCont& List);
 // The matching files of Dir when it holds any; otherwise those of each entry
 // E of Dir, or where E holds none, of each entry F of Dir\E.
-bool FindFilesInTree(const std::string& Mask, const std::string& Dir, TStringCont& List);
+[[nodiscard]] bool FindFilesInTree(const std::string& Mask, const std::string& Dir, TStringCont& List);
 // As FindFilesInTree, never searching Dir itself.
-bool FindFilesInSubDirs(const std::string& Mask, const std::string& Dir, TStringCont& List);
+[[nodiscard]] bool FindFilesInSubDirs(const std::string& Mask, const std::string& Dir, TStringCont& List);
 // Every entry of Dir that is not hidden.
-bool ListSubDirs(const std::string& Dir, TStringCont& List);
+[[nodiscard]] bool ListSubDirs(const std::string& Dir, TStringCont& List);
 // Every entry of Dir in which "*.*" finds no file.
 void ListEmptySubDirs(const std::string& Dir, TStringCont& List);
 

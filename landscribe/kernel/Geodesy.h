@@ -93,16 +93,16 @@ class TTransSK {
   // (and NaN coordinates) for a point that is not finite or whose latitude
   // does not converge; it never loops without end.
   static void CalcXYZ(const TBLH& BLH, TXYZ& XYZ, const TParEll& ParEll);
-  static bool CalcBLH(const TXYZ& XYZ, TBLH& BLH, const TParEll& ParEll);
+  [[nodiscard]] static bool CalcBLH(const TXYZ& XYZ, TBLH& BLH, const TParEll& ParEll);
 
   void CalcXYZ_SK42(const TBLH& Source, TXYZ& Target) const;
   void CalcXYZ_SK95(const TBLH& Source, TXYZ& Target) const;
   void CalcXYZ_PZ90(const TBLH& Source, TXYZ& Target) const;
   void CalcXYZ_WGS84(const TBLH& Source, TXYZ& Target) const;
-  bool CalcBLH_SK42(const TXYZ& Source, TBLH& Target) const;
-  bool CalcBLH_SK95(const TXYZ& Source, TBLH& Target) const;
-  bool CalcBLH_PZ90(const TXYZ& Source, TBLH& Target) const;
-  bool CalcBLH_WGS84(const TXYZ& Source, TBLH& Target) const;
+  [[nodiscard]] bool CalcBLH_SK42(const TXYZ& Source, TBLH& Target) const;
+  [[nodiscard]] bool CalcBLH_SK95(const TXYZ& Source, TBLH& Target) const;
+  [[nodiscard]] bool CalcBLH_PZ90(const TXYZ& Source, TBLH& Target) const;
+  [[nodiscard]] bool CalcBLH_WGS84(const TXYZ& Source, TBLH& Target) const;
 
   // Geodetic routes, one differential step each.
   void TransBLHSK42_PZ90(const TBLH& Source, TBLH& Target) const;

@@ -32,17 +32,17 @@ int32_t PointInPolyMetricRec(const TPolyMetricRec& Metric, double X, double Y);
 int32_t PointInAttrMetric(const TAttrMetric& Metric, double X, double Y);
 // With the angle-sum test only.
 int32_t PointInXYZMetric(const TXYZMetric& Metric, double X, double Y);
-bool IsPointInPolyMetric(const TPolyMetric& Metric, double X, double Y);
+[[nodiscard]] bool IsPointInPolyMetric(const TPolyMetric& Metric, double X, double Y);
 // Every point strictly inside; true for Count = 0.
-bool AllPointsInPolyMetric(const TPointDouble* Points, int32_t Count, const TPolyMetric& Metric);
+[[nodiscard]] bool AllPointsInPolyMetric(const TPointDouble* Points, int32_t Count, const TPolyMetric& Metric);
 
 // Every crossing of the segment with the edges of every part (no closing
 // edges) into Cont (emptied first): X, Y and Z = the global number of the
 // edge's first point. True when there is one.
-bool CrossSegmentPolyMetric(const TPointDouble& P1, const TPointDouble& P2,
+[[nodiscard]] bool CrossSegmentPolyMetric(const TPointDouble& P1, const TPointDouble& P2,
                             const TPolyMetric& Metric, T3DoubleCont& Cont);
 
 // Some vertex of part Ind lies in G, borders included.
-bool IsSubObjPointInGabarit(const TGabarit& G, const TPolyMetric& Metric, int32_t Ind);
+[[nodiscard]] bool IsSubObjPointInGabarit(const TGabarit& G, const TPolyMetric& Metric, int32_t Ind);
 // Part Ind, as a polyline, crosses or touches a side of G.
-bool IsSubObjCrossGabarit(const TGabarit& G, const TPolyMetric& Metric, int32_t Ind);
+[[nodiscard]] bool IsSubObjCrossGabarit(const TGabarit& G, const TPolyMetric& Metric, int32_t Ind);

@@ -28,7 +28,7 @@ struct TRect {
   int32_t Bottom;
 };
 
-bool SameValue(double A, double B);
+[[nodiscard]] bool SameValue(double A, double B);
 
 // Signed area (negative for a contour running clockwise on the map).
 double CalcAreaPoints(const TPointDouble* Points, int32_t Count);
@@ -51,17 +51,17 @@ int32_t PointInPolygonRayAttr(const TPointAttr* Points, int32_t Count, double X,
 int32_t PointInPolygonRaySegments(const TPointDouble* Points, int32_t Count, double X, double Y);
 int32_t PointInPolygon(const TPointDouble* Points, int32_t Count, double X, double Y);
 int32_t PointInPolygonAttr(const TPointAttr* Points, int32_t Count, double X, double Y);
-bool IsPointInPolygon(const TPointDouble* Points, int32_t Count, double X, double Y);
-bool IsPointInPolygonAttr(const TPointAttr* Points, int32_t Count, double X, double Y);
+[[nodiscard]] bool IsPointInPolygon(const TPointDouble* Points, int32_t Count, double X, double Y);
+[[nodiscard]] bool IsPointInPolygonAttr(const TPointAttr* Points, int32_t Count, double X, double Y);
 
 // (X2 - X0)(Y1 - Y0) - (X1 - X0)(Y2 - Y0): positive when point 2 lies left
 // of the direction from point 0 to point 1.
 double CalcVectProduct(double X1, double Y1, double X0, double Y0, double X2, double Y2);
 // 1 right of A->B, 2 left, 3 beyond B, 4 behind A, 5 between, 6 at A, 7 at B.
 int32_t ClassifyPointSegment(double X, double Y, double XA, double YA, double XB, double YB);
-bool ShiftPointByVector(const TPointDouble& O, const TPointDouble& P, const TPointDouble& Q,
+[[nodiscard]] bool ShiftPointByVector(const TPointDouble& O, const TPointDouble& P, const TPointDouble& Q,
                         TPointDouble& R);
-bool ShiftSegmentParallel(const TPointDouble& A, const TPointDouble& B, double D, TPointDouble& A2,
+[[nodiscard]] bool ShiftSegmentParallel(const TPointDouble& A, const TPointDouble& B, double D, TPointDouble& A2,
                           TPointDouble& B2);
 double CalcDistPoints(const TPointDouble& P1, const TPointDouble& P2);
 double CalcDistPointsInt(const TPoint& P1, const TPoint& P2);
@@ -71,58 +71,58 @@ void CalcSquareByDiagonal(const TPointDouble& A, const TPointDouble& C, TPointDo
                           TPointDouble& D);
 void RotatePoint90(const TPointDouble& O, const TPointDouble& P, TPointDouble& R);
 void RotatePoint(const TPointDouble& O, const TPointDouble& P, double Angle, TPointDouble& R);
-bool CalcPointAtDist(const TPointDouble& P1, const TPointDouble& P2, double D, TPointDouble& R);
-bool IsEqualPoints(const TPointDouble& P1, const TPointDouble& P2);
+[[nodiscard]] bool CalcPointAtDist(const TPointDouble& P1, const TPointDouble& P2, double D, TPointDouble& R);
+[[nodiscard]] bool IsEqualPoints(const TPointDouble& P1, const TPointDouble& P2);
 void OrderPoints(TPointDouble& P1, TPointDouble& P2);
 
 int32_t CalcCircleBy3Points(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
                             double& Xc, double& Yc, double& R);
 // P1 lies right of C1->C2, P2 left; touching circles give P1 = P2.
-bool CrossCircles(const TPointDouble& C1, const TPointDouble& C2, double R1, double R2,
+[[nodiscard]] bool CrossCircles(const TPointDouble& C1, const TPointDouble& C2, double R1, double R2,
                   TPointDouble& P1, TPointDouble& P2);
-bool CalcCircleParamByBisectors(const TPointDouble& P1, const TPointDouble& P2,
+[[nodiscard]] bool CalcCircleParamByBisectors(const TPointDouble& P1, const TPointDouble& P2,
                                 const TPointDouble& P3, double& T);
-bool CalcCircleParam(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
+[[nodiscard]] bool CalcCircleParam(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
                      double& T);
 
-bool IsCrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool IsCrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                      const TPointDouble& D);
-bool CrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool CrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                    const TPointDouble& D, TPointDouble& P);
-bool CrossSegmentsInner(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool CrossSegmentsInner(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                         const TPointDouble& D, TPointDouble& P);
-bool CrossLineSegment(const TPointDouble& L1, const TPointDouble& L2, const TPointDouble& S1,
+[[nodiscard]] bool CrossLineSegment(const TPointDouble& L1, const TPointDouble& L2, const TPointDouble& S1,
                       const TPointDouble& S2, TPointDouble& P);
-bool CrossLines(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool CrossLines(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                 const TPointDouble& D, TPointDouble& P);
-bool CalcCrossParams(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool CalcCrossParams(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                      const TPointDouble& D, double& TAB, double& TCD);
-bool CrossSegmentExtension(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+[[nodiscard]] bool CrossSegmentExtension(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                            const TPointDouble& D, double& TAB, double& TCD);
 int32_t CrossSegmentPolyline(const TPointDouble& P1, const TPointDouble& P2,
                              const TPointDouble* Points, int32_t Count, TPointDouble& P,
                              int32_t& NEdge);
-bool IsCrossSegmentPointsInner(const TPointDouble& P1, const TPointDouble& P2,
+[[nodiscard]] bool IsCrossSegmentPointsInner(const TPointDouble& P1, const TPointDouble& P2,
                                const TPointDouble* Points, int32_t Count);
-bool IsCrossSegmentPoints(const TPointDouble& P1, const TPointDouble& P2,
+[[nodiscard]] bool IsCrossSegmentPoints(const TPointDouble& P1, const TPointDouble& P2,
                           const TPointDouble* Points, int32_t Count);
-bool IsCrossSegmentPointsOther(const TPointDouble& P1, const TPointDouble& P2,
+[[nodiscard]] bool IsCrossSegmentPointsOther(const TPointDouble& P1, const TPointDouble& P2,
                                const TPointDouble* Points, int32_t Count);
-bool IsCrossPolylines(const TPointDouble* Points1, const TPointDouble* Points2, int32_t Count1,
+[[nodiscard]] bool IsCrossPolylines(const TPointDouble* Points1, const TPointDouble* Points2, int32_t Count1,
                       int32_t Count2);
 
-bool CalcTriangleSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1,
+[[nodiscard]] bool CalcTriangleSection(const TXYZ& V1, const TXYZ& V2, const TXYZ& V3, TPointDouble& P1,
                          TPointDouble& P2, double H);
 // Of the N points (2 or 3) where a level met the edges V1-V2, V1-V3, V2-V3
 // of a triangle, in that order, the two its section runs between (a
 // vertex on the level is met twice); false when they make no section.
-bool PickSectionEnds(const TPointDouble* Found, int32_t N, TPointDouble& P1, TPointDouble& P2);
-bool IsCrossGabarits(const TGabarit& G1, const TGabarit& G2);
-bool IsOverlapGabarits(const TGabarit& G1, const TGabarit& G2);
-bool IsCrossGabaritsEps(const TGabarit& G1, const TGabarit& G2, double Koef);
-bool IsGabaritStrictlyInside(const TGabarit& G1, const TGabarit& G2);
-bool IsPointInGabarit(const TGabarit& G, double X, double Y);
-bool CopyGabarit(const TGabarit& Src, TGabarit& Dst);
-bool RectToGabarit(const TRect& R, TGabarit& G);
-bool NormalizeGabarit(TGabarit& G);
+[[nodiscard]] bool PickSectionEnds(const TPointDouble* Found, int32_t N, TPointDouble& P1, TPointDouble& P2);
+[[nodiscard]] bool IsCrossGabarits(const TGabarit& G1, const TGabarit& G2);
+[[nodiscard]] bool IsOverlapGabarits(const TGabarit& G1, const TGabarit& G2);
+[[nodiscard]] bool IsCrossGabaritsEps(const TGabarit& G1, const TGabarit& G2, double Koef);
+[[nodiscard]] bool IsGabaritStrictlyInside(const TGabarit& G1, const TGabarit& G2);
+[[nodiscard]] bool IsPointInGabarit(const TGabarit& G, double X, double Y);
+[[nodiscard]] bool CopyGabarit(const TGabarit& Src, TGabarit& Dst);
+[[nodiscard]] bool RectToGabarit(const TRect& R, TGabarit& G);
+[[nodiscard]] bool NormalizeGabarit(TGabarit& G);
 void CalcGabarit2Points(const TPointDouble& P1, const TPointDouble& P2, TGabarit& G);

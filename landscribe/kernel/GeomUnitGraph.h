@@ -49,29 +49,29 @@ class TGraph {
                           int32_t Style, int32_t Width);
   void AddHistoData(double Data);
   // Exchanges X and Y of every point; false without curves.
-  bool SwapGraphs();
+  [[nodiscard]] bool SwapGraphs();
 
   // Fits every curve into the area with the margin; false when the area or
   // the first curve is empty, or both extents are flat.
-  bool CalcInitCoeff();
+  [[nodiscard]] bool CalcInitCoeff();
   // Scales by Kx, Ky about the screen point (Xscr, Yscr), which moves to
   // the centre of the area; false (nothing changed) for a factor <= 0 or
   // without curves.
-  bool Zoom(double Kx, double Ky, int32_t Xscr, int32_t Yscr);
+  [[nodiscard]] bool Zoom(double Kx, double Ky, int32_t Xscr, int32_t Yscr);
   // Moves the view by pixels; false without curves.
-  bool Shift(int32_t ShiftX, int32_t ShiftY);
+  [[nodiscard]] bool Shift(int32_t ShiftX, int32_t ShiftY);
   // False before a fit (or with a zero zoom for ScrToGraph).
-  bool GraphToScr(double X, double Y, double& Xscr, double& Yscr) const;
-  bool ScrToGraph(double Xscr, double Yscr, double& X, double& Y) const;
+  [[nodiscard]] bool GraphToScr(double X, double Y, double& Xscr, double& Yscr) const;
+  [[nodiscard]] bool ScrToGraph(double Xscr, double Yscr, double& X, double& Y) const;
   // The area's size in pixels (no refit).
   void SetRectDraw(int32_t Width, int32_t Height);
 
   // The background, the grid, the curves and their marks; fits first when
   // not fitted. False without curves or when the fit fails.
-  bool Draw(gdi::Canvas& Canvas);
+  [[nodiscard]] bool Draw(gdi::Canvas& Canvas);
   // A histogram of the values, cut at PrBlack percent from the bottom and
   // PrWhite percent from the top, WidthHisto columns scaled to HeightHisto.
-  bool DrawHisto(gdi::Canvas& Canvas, int32_t WidthHisto, int32_t HeightHisto, double PrBlack,
+  [[nodiscard]] bool DrawHisto(gdi::Canvas& Canvas, int32_t WidthHisto, int32_t HeightHisto, double PrBlack,
                  double PrWhite);
 
   int32_t Count() const { return ArrDoubleDoubleCont.Count(); }
@@ -85,7 +85,7 @@ class TGraph {
   double ZoomY() const { return KyZoom; }
   int32_t BeginX() const { return SdvX; }
   int32_t BeginY() const { return SdvY; }
-  bool KeepAspectRatio() const { return AspectRatio; }
+  [[nodiscard]] bool KeepAspectRatio() const { return AspectRatio; }
   void SetKeepAspectRatio(bool V) { AspectRatio = V; }
   double GetKxAll() const { return KxAll; }
   double GetKyAll() const { return KyAll; }

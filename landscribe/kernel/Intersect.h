@@ -53,14 +53,14 @@ class TIntersect {
   // Adds the vertices and edges of one multi-part line; parts of fewer than
   // 2 points are skipped. IDObject 0 numbers the line after the previous
   // one. False when CountPoly < 1 or the arrays are missing.
-  bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly, double Attr,
+  [[nodiscard]] bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly, double Attr,
                int32_t Group, int32_t IDObject);
   // Builds the grids and finds the crossings. FlagInt 1: only edges of the
   // same line; 2 or more: only of different lines; 0 or less: all pairs.
   // FlagFast changes no result. Spis, when given, gets one element per
   // crossing point. The result lists are emptied first, so a failure (no
   // point, or an extent of zero area) leaves them empty.
-  bool VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis);
+  [[nodiscard]] bool VerifyCrossMod(int32_t FlagInt, bool FlagFast, TSpisok* Spis);
   // Noding of areas: every pair of edges of groups 1 and 2 that share a
   // frame and whose boxes meet is taken once, exactly, with no tolerance:
   // an end of one edge on the other (its line through it, within its box)
@@ -77,9 +77,9 @@ class TIntersect {
   int32_t MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out);
   // Points to insert into the line (Group, IDObject), in insertion order,
   // with the vertex position before which each goes.
-  bool SortCrossForInsert(int32_t Group, double IDObject);
+  [[nodiscard]] bool SortCrossForInsert(int32_t Group, double IDObject);
   // The same, consuming that line's entries of the consumable copies.
-  bool SortCrossForInsertWithDel(int32_t Group, double IDObject);
+  [[nodiscard]] bool SortCrossForInsertWithDel(int32_t Group, double IDObject);
 
   TDoubleDoubleCont& GetSpisCross() { return fSpisCross; }
   TDoubleDoubleCont& GetSpisCrossID1() { return fSpisCrossID1; }
@@ -105,18 +105,18 @@ class TIntersect {
  private:
   struct EdgeInfo;
   int32_t AddPoint(double X, double Y, double Attr, int32_t Vertex);
-  bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
+  [[nodiscard]] bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
   void FreeGrids();
   void SetupFrames(double cell);
   // Frames, the frames of the points and the grid of the edges added; False
   // when the extent has no area or is not finite (OneFrame: a single frame
   // then).
   // WithInfo: the search's record of every edge is made as well.
-  bool BuildGrids(bool OneFrame, bool WithInfo);
+  [[nodiscard]] bool BuildGrids(bool OneFrame, bool WithInfo);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   // The frame (ix, iy) of every point and the count of every frame.
-  bool FilePoints();
-  bool BuildEdgeGrid(bool WithInfo);
+  [[nodiscard]] bool FilePoints();
+  [[nodiscard]] bool BuildEdgeGrid(bool WithInfo);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
   void ClearResults();
 

@@ -13,7 +13,7 @@ struct TGUID {
 };
 static_assert(sizeof(TGUID) == 16);
 
-inline bool IsEqualGUID(const TGUID& a, const TGUID& b) { return std::memcmp(&a, &b, sizeof(TGUID)) == 0; }
+[[nodiscard]] inline bool IsEqualGUID(const TGUID& a, const TGUID& b) { return std::memcmp(&a, &b, sizeof(TGUID)) == 0; }
 
 // Results of QueryInterface.
 constexpr int32_t S_OK_INTF = 0;

@@ -14,20 +14,20 @@
 // closed exactly. DelDbl drops strokes that repeat another one (in either
 // direction) and strokes not longer than Eps first. False, with a message,
 // when a part of Strokes has other than 2 points.
-bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
+[[nodiscard]] bool JoinStrokesToLines(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, bool WithProgress,
                         double Eps);
 // The same for strokes given as their ends, 2 NStrokes points, stroke s
 // (0-based) from Ends[2 s] to Ends[2 s + 1]: no geometry of the strokes
 // need be built. False when the memory cannot be had or the ends, twice
 // NStrokes, would not fit an int32_t.
-bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
+[[nodiscard]] bool JoinStrokeEndsToLines(const TPointDouble* Ends, int32_t NStrokes, TPolyMetric& Lines, bool DelDbl,
                            bool WithProgress, double Eps);
 
 // The stroke-end helpers: Cand are end numbers from the index, Ends the
 // index's points and Free its index2 list (non-zero while the end is free).
-bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
+[[nodiscard]] bool IsNearStrokeEnd(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
                      const TDoubleDoubleCont& Ends, const TIntCont& Free);
-bool FindNearStrokeEnds(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
+[[nodiscard]] bool FindNearStrokeEnds(const TIntCont& Cand, int32_t Own, const TPointDouble& P, double Eps,
                         const TDoubleDoubleCont& Ends, const TIntCont& Free, TIntCont& Found);
 // Closes the last part exactly when it has at least 4 points and its last
 // point lies within Eps of its first.
@@ -39,5 +39,5 @@ double RoundToSingle(double X);
 // The first edge (a, a + 1) of Metric, parts in order and parts of fewer
 // than 2 points skipped, that meets the box: EdgeInd = a and NearInd = the
 // end of the edge nearer to the box's centre (a + 1 on a tie).
-bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
+[[nodiscard]] bool FindEdgeCrossGabarit(const TPolyMetric& Metric, const TGabarit& Gabarit, int32_t& EdgeInd,
                           int32_t& NearInd);

@@ -65,7 +65,7 @@ class TArr3IntCont : public TArrContOf<T3IntCont> {
 class TArrDoubleDoubleCont : public TArrContOf<TDoubleDoubleCont> {
  public:
   void AddVal(const TDoubleDoubleCont& Val);
-  bool DelVal(int ind);
+  [[nodiscard]] bool DelVal(int ind);
 };
 
 // Bounding boxes of map objects (36-byte TObjGab records).
@@ -83,29 +83,29 @@ class TAttrContMod : public TRecCont {
  public:
   TAttrContMod();
 
-  bool SetVal(int ind, const TPointAttr& ValIn);
-  bool AddVal(const TPointAttr& ValIn);
-  bool InsertVal(int ind, const TPointAttr& ValIn);
+  [[nodiscard]] bool SetVal(int ind, const TPointAttr& ValIn);
+  [[nodiscard]] bool AddVal(const TPointAttr& ValIn);
+  [[nodiscard]] bool InsertVal(int ind, const TPointAttr& ValIn);
   // Record ind; outside 1..Count the caller's record is left as it was.
   void GetVal(int ind, TPointAttr& Val) const;
-  bool AddMetric(const TPointAttr* Metric, int Cnt);
-  bool SetAttrMetric(const TPointAttr* Metric, int Cnt);
-  bool SetSimpleMetric(const TPointDouble* Metric, int Cnt);
+  [[nodiscard]] bool AddMetric(const TPointAttr* Metric, int Cnt);
+  [[nodiscard]] bool SetAttrMetric(const TPointAttr* Metric, int Cnt);
+  [[nodiscard]] bool SetSimpleMetric(const TPointDouble* Metric, int Cnt);
   TPointAttr* GetPointerToMetric() const;
   // Makes the list Cnt records long without touching them (records past
   // the old count are undefined until the caller writes them) and returns
   // the first one; null, with the list unchanged, when Cnt < 0 or memory is
   // refused.
   TPointAttr* ResizeUninit(int Cnt);
-  bool DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel);
-  bool CalcGabarit(TGabarit& Gabarit) const;
+  [[nodiscard]] bool DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel);
+  [[nodiscard]] bool CalcGabarit(TGabarit& Gabarit) const;
 };
 
 // A byte raster over a flat byte list: cell (indX, indY) is element
 // indX + (indY - 1) * width, rows one after another, row 1 first.
 class TMatrByteCont : public TByteCont {
  public:
-  bool SetMatrSize(int SizeX, int SizeY);
+  [[nodiscard]] bool SetMatrSize(int SizeX, int SizeY);
   void GetMatrSize(int& SizeX, int& SizeY) const;
   void ClearAll();
   void FillAllData(uint8_t ValIn);
@@ -121,7 +121,7 @@ class TMatrByteCont : public TByteCont {
 // A grid of attributed points, laid out as the byte matrix.
 class TMatrAttrCont : public TAttrContMod {
  public:
-  bool SetMatrSize(int SizeX, int SizeY);
+  [[nodiscard]] bool SetMatrSize(int SizeX, int SizeY);
   void ClearAll();
   void SetVal(int indX, int indY, const TPointAttr& Value);
   TPointAttr GetVal(int indX, int indY) const;

@@ -65,7 +65,7 @@ class TMappedStream64 : public sys::Stream {
   // Position; false unless every byte was written or on a read-only stream.
   // Large writes of many pieces (the rows of raster frames) go to the file
   // without a copy into one buffer.
-  bool WriteGathered(int64_t Pos, const sys::File::Piece* Pieces, size_t Count);
+  [[nodiscard]] bool WriteGathered(int64_t Pos, const sys::File::Piece* Pieces, size_t Count);
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; stores the sum (also past the end) and returns it.
   // A negative sum raises sys::EStreamError.
@@ -76,18 +76,18 @@ class TMappedStream64 : public sys::Stream {
   int64_t BufferPosition() const { return FBufferPosition; }
   int32_t BufferSize() const { return FBufferSize; }
   int32_t MaxBufferSize() const { return FMaxBufferSize; }
-  bool Writable() const { return FWritable; }
+  [[nodiscard]] bool Writable() const { return FWritable; }
 
  private:
   // Count bytes at Position lie inside the current view and the stream
   // (written without sums that could overflow at huge positions).
-  bool InView(int32_t Count) const {
+  [[nodiscard]] bool InView(int32_t Count) const {
     return Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
            Count <= FBufferPosition + FBufferSize - FPosition && Count <= FSize - FPosition;
   }
   int32_t ReadSlow(void* Buffer, int32_t Count);
   int32_t WriteSlow(const void* Buffer, int32_t Count);
-  bool EnsureView(int32_t Count, int64_t Pos);
+  [[nodiscard]] bool EnsureView(int32_t Count, int64_t Pos);
   void ReleaseView();
   void CloseMapping() { FFileMap = false; }
   int32_t PlainRead(void* Buffer, int32_t Count);

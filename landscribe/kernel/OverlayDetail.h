@@ -19,7 +19,7 @@ struct Pt {
   double Y;
 };
 
-inline bool Same(const Pt& a, const Pt& b) { return a.X == b.X && a.Y == b.Y; }
+[[nodiscard]] inline bool Same(const Pt& a, const Pt& b) { return a.X == b.X && a.Y == b.Y; }
 
 // Hash of exact coordinates (+0 and -0 hash alike, as they compare equal).
 struct PtHash {
@@ -36,7 +36,7 @@ struct PtHash {
   }
 };
 struct PtEq {
-  bool operator()(const Pt& a, const Pt& b) const { return Same(a, b); }
+  [[nodiscard]] bool operator()(const Pt& a, const Pt& b) const { return Same(a, b); }
 };
 
 // A ring: its distinct points in order, without the closing repeat.
@@ -74,6 +74,6 @@ std::vector<bool> RingRoles(const std::vector<Ring>& rings, TSpatInside& loc);
 
 // A point of ring r strictly inside or outside ring o (not on its border);
 // false when every vertex and edge midpoint of r lies on o's border.
-bool TestPointOff(const Ring& r, const Ring& o, int& Loc);
+[[nodiscard]] bool TestPointOff(const Ring& r, const Ring& o, int& Loc);
 
 }  // namespace overlay

@@ -17,7 +17,7 @@ namespace polyparts {
 // 0-based offset of the first point of part SubObj (1-based) and its count.
 // False when the part does not exist or its range does not lie within the
 // points (counts left inconsistent by a caller writing raw arrays).
-inline bool PartRange(const int32_t* counts, int parts, int nPoints, int SubObj, int& Beg, int& Cnt) {
+[[nodiscard]] inline bool PartRange(const int32_t* counts, int parts, int nPoints, int SubObj, int& Beg, int& Cnt) {
   Beg = 0;
   Cnt = 0;
   if (SubObj < 1 || SubObj > parts || counts == nullptr) return false;
@@ -31,7 +31,7 @@ inline bool PartRange(const int32_t* counts, int parts, int nPoints, int SubObj,
 }
 
 // Part number and index within the part of global index ind.
-inline bool NumbSubObj(const int32_t* counts, int parts, int nPoints, int ind, int& SubObj, int& SubInd) {
+[[nodiscard]] inline bool NumbSubObj(const int32_t* counts, int parts, int nPoints, int ind, int& SubObj, int& SubInd) {
   SubObj = 0;
   SubInd = 0;
   if (ind < 1 || ind > nPoints) return false;
@@ -49,7 +49,7 @@ inline bool NumbSubObj(const int32_t* counts, int parts, int nPoints, int ind, i
 }
 
 // Global index of (part, index within the part).
-inline bool TransparentInd(const int32_t* counts, int parts, int nPoints, int SubObj, int SubInd, int& ind) {
+[[nodiscard]] inline bool TransparentInd(const int32_t* counts, int parts, int nPoints, int SubObj, int SubInd, int& ind) {
   ind = 0;
   if (SubObj < 1 || SubObj > parts) return false;
   if (SubInd < 0 || SubInd > nPoints) return false;
@@ -62,7 +62,7 @@ inline bool TransparentInd(const int32_t* counts, int parts, int nPoints, int Su
 }
 
 // The counts are not negative and add up to the number of points.
-inline bool Consistent(const int32_t* counts, int parts, int nPoints) {
+[[nodiscard]] inline bool Consistent(const int32_t* counts, int parts, int nPoints) {
   int64_t sum = 0;
   for (int k = 0; k < parts; ++k) {
     if (counts[k] < 0) return false;
@@ -74,7 +74,7 @@ inline bool Consistent(const int32_t* counts, int parts, int nPoints) {
 // Distance test of the duplicate removal: a zero tolerance selects exactly
 // equal points (|dX| + |dY|), any other the Euclidean distance.
 template <class Pt>
-bool WithinEps(const Pt& a, const Pt& b, double Eps) {
+[[nodiscard]] bool WithinEps(const Pt& a, const Pt& b, double Eps) {
   const double dx = a.X - b.X;
   const double dy = a.Y - b.Y;
   if (Eps == 0) return std::fabs(dx) + std::fabs(dy) <= Eps;
@@ -85,7 +85,7 @@ bool WithinEps(const Pt& a, const Pt& b, double Eps) {
 enum : uint8_t { kKeep = 1, kClose = 2, kReverse = 4 };
 
 template <class Pt>
-bool SameXY(const Pt& a, const Pt& b) {
+[[nodiscard]] bool SameXY(const Pt& a, const Pt& b) {
   return a.X == b.X && a.Y == b.Y;
 }
 
@@ -97,7 +97,7 @@ bool SameXY(const Pt& a, const Pt& b) {
 // Moved tells whether points were added or removed. False only when the
 // list refused to grow; then nothing has changed.
 template <class Pt, class ResizeFn>
-bool RebuildParts(Pt* base, int nPoints, std::vector<int32_t>& counts, const uint8_t* Plan, ResizeFn Resize,
+[[nodiscard]] bool RebuildParts(Pt* base, int nPoints, std::vector<int32_t>& counts, const uint8_t* Plan, ResizeFn Resize,
                   bool& Moved) {
   const int parts = static_cast<int>(counts.size());
   Moved = false;
@@ -238,7 +238,7 @@ Pt* PartPointer(Pt* base, const int32_t* counts, int parts, int nPoints, int Sub
 
 // Turns part SubObj the other way; false when it does not exist.
 template <class Pt>
-bool ReversePart(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
+[[nodiscard]] bool ReversePart(Pt* base, const int32_t* counts, int parts, int nPoints, int SubObj) {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(counts, parts, nPoints, SubObj, beg, cnt)) return false;
@@ -249,7 +249,7 @@ bool ReversePart(Pt* base, const int32_t* counts, int parts, int nPoints, int Su
 // Deleting part SubObj, which must hold points; Delete(beg, end) removes
 // its points from the list.
 template <class Counts, class DeleteFn>
-bool DelPart(Counts& counts, int nPoints, int SubObj, DeleteFn Delete) {
+[[nodiscard]] bool DelPart(Counts& counts, int nPoints, int SubObj, DeleteFn Delete) {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
@@ -262,7 +262,7 @@ bool DelPart(Counts& counts, int nPoints, int SubObj, DeleteFn Delete) {
 // empty or closed part stays as it is). InsertAfter(ind, pt) inserts into
 // the part of ind; Base() gives the first point.
 template <class Counts, class BaseFn, class InsertAfterFn>
-bool ClosePart(Counts& counts, int nPoints, int SubObj, BaseFn Base, InsertAfterFn InsertAfter) {
+[[nodiscard]] bool ClosePart(Counts& counts, int nPoints, int SubObj, BaseFn Base, InsertAfterFn InsertAfter) {
   if (nPoints == 0 || SubObj < 1 || SubObj > counts.Count()) return false;
   int beg = 0;
   int cnt = 0;
@@ -278,7 +278,7 @@ bool ClosePart(Counts& counts, int nPoints, int SubObj, BaseFn Base, InsertAfter
 // through the pointers. Resize(n) sizes the point list; on any refusal
 // Clear() empties everything again.
 template <class Counts, class ResizeFn, class ClearFn>
-bool PrepareDirect(Counts& counts, int CountPointsMetric, int CountSubObj, ResizeFn Resize, ClearFn Clear) {
+[[nodiscard]] bool PrepareDirect(Counts& counts, int CountPointsMetric, int CountSubObj, ResizeFn Resize, ClearFn Clear) {
   Clear();
   if (CountPointsMetric <= 0) return false;
   if (!Resize(CountPointsMetric)) {
@@ -299,7 +299,7 @@ bool PrepareDirect(Counts& counts, int CountPointsMetric, int CountSubObj, Resiz
 // the last part (creating it when there is none). Add() appends them to the
 // point list; the counts take what the list actually accepted.
 template <class Counts, class AddFn, class CountFn>
-bool AddPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
+[[nodiscard]] bool AddPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
   if (CountPointsIn < 0) return false;
   int added = 0;
   if (MetricIn != nullptr && CountPointsIn > 0) {
@@ -312,7 +312,7 @@ bool AddPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add,
 }
 
 template <class Counts, class AddFn, class CountFn>
-bool AddToLastPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
+[[nodiscard]] bool AddToLastPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddFn Add, CountFn Count) {
   if (MetricIn == nullptr || CountPointsIn <= 0) return false;
   const int before = Count();
   Add();
@@ -324,7 +324,7 @@ bool AddToLastPart(Counts& counts, const void* MetricIn, int CountPointsIn, AddF
 // the last part). Insert() changes the point list and returns false when it
 // refused; Count() is the number of points afterwards.
 template <class Counts, class InsertFn, class CountFn>
-bool InsertAt(Counts& counts, int nPoints, int ind, InsertFn Insert, CountFn Count) {
+[[nodiscard]] bool InsertAt(Counts& counts, int nPoints, int ind, InsertFn Insert, CountFn Count) {
   if (ind < 1 || ind > nPoints + 1) return false;
   int part = 0;
   if (ind <= nPoints) {
@@ -340,7 +340,7 @@ bool InsertAt(Counts& counts, int nPoints, int ind, InsertFn Insert, CountFn Cou
 
 // Inserting one point after point ind, into the part of ind.
 template <class Counts, class InsertFn>
-bool InsertAfter(Counts& counts, int nPoints, int ind, InsertFn Insert) {
+[[nodiscard]] bool InsertAfter(Counts& counts, int nPoints, int ind, InsertFn Insert) {
   int part = 0;
   int sub = 0;
   if (!NumbSubObj(counts.GetPointerToData(), counts.Count(), nPoints, ind, part, sub)) return false;
@@ -352,7 +352,7 @@ bool InsertAfter(Counts& counts, int nPoints, int ind, InsertFn Insert) {
 // Deleting points IndBeg .. IndEnd (either order) across parts; Delete(beg,
 // end) removes them from the point list. Parts left empty go.
 template <class Counts, class DeleteFn>
-bool DelRange(Counts& counts, int nPoints, int IndBeg, int IndEnd, DeleteFn Delete) {
+[[nodiscard]] bool DelRange(Counts& counts, int nPoints, int IndBeg, int IndEnd, DeleteFn Delete) {
   if (IndBeg > IndEnd) std::swap(IndBeg, IndEnd);
   const int32_t* c = counts.GetPointerToData();
   const int parts = counts.Count();
@@ -373,7 +373,7 @@ bool DelRange(Counts& counts, int nPoints, int IndBeg, int IndEnd, DeleteFn Dele
 // Near-duplicate removal inside part SubObj; DelDbl(beg, end, deleted) runs
 // the list's own removal over points beg .. end.
 template <class Counts, class DelDblFn>
-bool DelDblPart(Counts& counts, int nPoints, int SubObj, double Eps, DelDblFn DelDbl) {
+[[nodiscard]] bool DelDblPart(Counts& counts, int nPoints, int SubObj, double Eps, DelDblFn DelDbl) {
   int beg = 0;
   int cnt = 0;
   if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
@@ -389,7 +389,7 @@ bool DelDblPart(Counts& counts, int nPoints, int SubObj, double Eps, DelDblFn De
 // the one-part removal (used when the counts do not describe the points),
 // Resize(n) cuts the list to n points.
 template <class Pt, class Counts, class BaseFn, class SubFn, class ResizeFn>
-bool DelDblAll(Counts& counts, int nPoints, double Eps, BaseFn Base, SubFn DelDblSub, ResizeFn Resize) {
+[[nodiscard]] bool DelDblAll(Counts& counts, int nPoints, double Eps, BaseFn Base, SubFn DelDblSub, ResizeFn Resize) {
   const int parts = counts.Count();
   if (parts == 0 || nPoints < 2) return false;
   if (!(Eps >= 0)) return true;  // every part refuses a negative tolerance
@@ -409,7 +409,7 @@ bool DelDblAll(Counts& counts, int nPoints, double Eps, BaseFn Base, SubFn DelDb
 // when refused). Other fields of the target points are zero. False, with
 // the target empty, when In is empty or the list refused.
 template <class Geo, class Counts, class ResizeFn, class ClearFn>
-bool CopyPlanar(const Geo& In, Counts& counts, ResizeFn Resize, ClearFn Clear) {
+[[nodiscard]] bool CopyPlanar(const Geo& In, Counts& counts, ResizeFn Resize, ClearFn Clear) {
   Clear();
   const int n = In.CountPoints();
   if (n == 0) return false;

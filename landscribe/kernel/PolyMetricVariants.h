@@ -24,26 +24,26 @@ class TPolyMetric3D {
 
   void Clear();
   void ClearAll();
-  bool PrepareToDirectMove(int CountPointsMetric, int CountSubObj);
+  [[nodiscard]] bool PrepareToDirectMove(int CountPointsMetric, int CountSubObj);
   TXYZ GetMetricVal(int ind) const;
   void SetMetricVal(int ind, const TXYZ& Val);
   int GetArrCountVal(int ind) const;
   pXYZPoints GetPointerToPoints() const;
   pXYZPoints GetPointerToSubObj(int NumbSubObj) const;
   pArrCount GetPointerToArrCount() const;
-  bool GetNumbSubObj(int ind, int& SubObj, int& SubInd) const;
-  bool GetTransparentInd(int SubObj, int SubInd, int& ind) const;
-  bool InsertPointAfter(int ind, const TXYZ& Point);
-  bool ReversMetricSubObj(int SubObj);
-  bool DelSubObj(int SubObj);
-  bool LockSubMetric(int SubObj);
+  [[nodiscard]] bool GetNumbSubObj(int ind, int& SubObj, int& SubInd) const;
+  [[nodiscard]] bool GetTransparentInd(int SubObj, int SubInd, int& ind) const;
+  [[nodiscard]] bool InsertPointAfter(int ind, const TXYZ& Point);
+  [[nodiscard]] bool ReversMetricSubObj(int SubObj);
+  [[nodiscard]] bool DelSubObj(int SubObj);
+  [[nodiscard]] bool LockSubMetric(int SubObj);
   void NormalizeMetric();
-  bool TransAfForw(const KoefAfType& KoefAf);
-  bool CopyFrom2D(const TPolyMetric& PolyMetricIn);
-  bool CopyFrom2D_Z(const TPolyMetric& PolyMetricIn, const TDoubleCont& Z);
+  [[nodiscard]] bool TransAfForw(const KoefAfType& KoefAf);
+  [[nodiscard]] bool CopyFrom2D(const TPolyMetric& PolyMetricIn);
+  [[nodiscard]] bool CopyFrom2D_Z(const TPolyMetric& PolyMetricIn, const TDoubleCont& Z);
 
  private:
-  bool ResizePoints(int NewCount);
+  [[nodiscard]] bool ResizePoints(int NewCount);
 
   T3DoubleCont fMetric;
   TIntCont fArrCount;
@@ -68,10 +68,10 @@ class TPolyMetricInt {
   pPoints GetPointerToPoints() const;
   pPoints GetPointerToSubObj(int NumbSubObj) const;
   pArrCount GetPointerToArrCount() const;
-  bool SetMetric(const TPoint* MetricIn, const int32_t* ArrCountIn, int CountPoly);
-  bool CopyFrom(const TPolyMetricInt& PolyMetricInt);
-  bool CalcDist(int FromPoint, int ToPoint, double& Dist) const;
-  bool CalcCoordDist(double Dist, TPointDouble& XYout, int& ind) const;
+  [[nodiscard]] bool SetMetric(const TPoint* MetricIn, const int32_t* ArrCountIn, int CountPoly);
+  [[nodiscard]] bool CopyFrom(const TPolyMetricInt& PolyMetricInt);
+  [[nodiscard]] bool CalcDist(int FromPoint, int ToPoint, double& Dist) const;
+  [[nodiscard]] bool CalcCoordDist(double Dist, TPointDouble& XYout, int& ind) const;
 
  private:
   friend class TPolyMetric;
@@ -104,39 +104,39 @@ class TAttrMetric {
   void SetMetricVal(int ind, const TPointAttr& Val);
   int GetArrCountVal(int ind) const;
   void SetArrCountVal(int ind, int Val);
-  bool GetSubMetricVal(int SubObj, int SubInd, TPointAttr& Val) const;
-  bool GetNumbSubObj(int ind, int& SubObj, int& SubInd) const;
-  bool GetTransparentInd(int SubObj, int SubInd, int& ind) const;
+  [[nodiscard]] bool GetSubMetricVal(int SubObj, int SubInd, TPointAttr& Val) const;
+  [[nodiscard]] bool GetNumbSubObj(int ind, int& SubObj, int& SubInd) const;
+  [[nodiscard]] bool GetTransparentInd(int SubObj, int SubInd, int& ind) const;
   pPointsAttr GetPointerToPoints() const;
   pPointsAttr GetPointerToSubObj(int NumbSubObj) const;
   pArrCount GetPointerToArrCount() const;
 
-  bool SetPolyMetric(const TPointDouble* MetricIn, const int32_t* ArrCountIn, int CountPoly);
-  bool SetAttrMetric(const TPointAttr* MetricIn, const int32_t* ArrCountIn, int CountPoly);
-  bool CopyFrom(const TAttrMetric& MetricIn);
-  bool CopyFromPoly(const TPolyMetric& MetricIn);
-  bool CopyToPoly(TPolyMetric& MetricOut) const;
+  [[nodiscard]] bool SetPolyMetric(const TPointDouble* MetricIn, const int32_t* ArrCountIn, int CountPoly);
+  [[nodiscard]] bool SetAttrMetric(const TPointAttr* MetricIn, const int32_t* ArrCountIn, int CountPoly);
+  [[nodiscard]] bool CopyFrom(const TAttrMetric& MetricIn);
+  [[nodiscard]] bool CopyFromPoly(const TPolyMetric& MetricIn);
+  [[nodiscard]] bool CopyToPoly(TPolyMetric& MetricOut) const;
 
-  bool AddSubObj(const TPointAttr* MetricIn, int CountPointsIn);
-  bool AddPointsToLastSubObj(const TPointAttr* MetricIn, int CountPointsIn);
-  bool AddPointToLastSubObj(const TPointAttr& MetricIn);
-  bool InsertPoint(int ind, const TPointAttr& Point);
-  bool InsertPointAfter(int ind, const TPointAttr& Point);
-  bool DelPoint(int ind);
-  bool DelPoints(int IndBeg, int IndEnd);
-  bool DelSubObj(int SubObj);
-  bool LockSubMetric(int SubObj);
-  bool LockMetric();
-  bool UnLockMetric();
+  [[nodiscard]] bool AddSubObj(const TPointAttr* MetricIn, int CountPointsIn);
+  [[nodiscard]] bool AddPointsToLastSubObj(const TPointAttr* MetricIn, int CountPointsIn);
+  [[nodiscard]] bool AddPointToLastSubObj(const TPointAttr& MetricIn);
+  [[nodiscard]] bool InsertPoint(int ind, const TPointAttr& Point);
+  [[nodiscard]] bool InsertPointAfter(int ind, const TPointAttr& Point);
+  [[nodiscard]] bool DelPoint(int ind);
+  [[nodiscard]] bool DelPoints(int IndBeg, int IndEnd);
+  [[nodiscard]] bool DelSubObj(int SubObj);
+  [[nodiscard]] bool LockSubMetric(int SubObj);
+  [[nodiscard]] bool LockMetric();
+  [[nodiscard]] bool UnLockMetric();
   void ReversMetricSubObj(int SubObj);
   void NormalizeMetric();
-  bool DelDblSubObj(int SubObj, double Eps);
-  bool DelDbl(double Eps);
-  bool CalcGabarit(TGabarit& Gabarit) const;
+  [[nodiscard]] bool DelDblSubObj(int SubObj, double Eps);
+  [[nodiscard]] bool DelDbl(double Eps);
+  [[nodiscard]] bool CalcGabarit(TGabarit& Gabarit) const;
 
  private:
-  bool ResizePoints(int NewCount);
-  bool LoadCounts(const int32_t* ArrCountIn, int CountPoly, int64_t& Sum) const;
+  [[nodiscard]] bool ResizePoints(int NewCount);
+  [[nodiscard]] bool LoadCounts(const int32_t* ArrCountIn, int CountPoly, int64_t& Sum) const;
 
   TAttrContMod fMetric;
   TIntCont fArrCount;

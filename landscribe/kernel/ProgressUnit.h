@@ -62,7 +62,7 @@ class IProgress : public IInterface {
   virtual void SetPosition(const int32_t Value) = 0;
   virtual void StepIt(const bool Force) = 0;
   virtual void SetFlagStop(const bool Value) = 0;
-  virtual bool GetFlagStop() = 0;
+  [[nodiscard]] virtual bool GetFlagStop() = 0;
 
  protected:
   ~IProgress() = default;
@@ -91,12 +91,12 @@ class TProgress : public IProgress {
   void SetPosition(const int32_t Value) override;
   void StepIt(const bool) override {}
   void SetFlagStop(const bool Value) override { fFlag = Value; }
-  bool GetFlagStop() override { return fFlag; }
+  [[nodiscard]] bool GetFlagStop() override { return fFlag; }
 
   int32_t Min() { return GetMin(); }
   int32_t Max() { return GetMax(); }
   int32_t Position() { return GetPosition(); }
-  bool FlagStop() { return GetFlagStop(); }
+  [[nodiscard]] bool FlagStop() { return GetFlagStop(); }
 
  private:
   int32_t fRefCount = 0;
@@ -119,7 +119,7 @@ class TPerfomanceTimer {
   double GetTimeFromStart() const;
   // Start, then processes window messages until Zad ms have passed.
   void Delay(double Zad);
-  bool UsesTickCount() const { return FUseTicks; }
+  [[nodiscard]] bool UsesTickCount() const { return FUseTicks; }
 
  private:
   int64_t FTicksPerSecond = 0;

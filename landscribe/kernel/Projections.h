@@ -64,11 +64,11 @@ double CalcLambertT(const TParEll& ParEll, double Phi);
 void TransBL_XY_Lamb2(const TParEll& ParEll, double B, double L, double Phi1, double Phi2,
                       double PhiF, double LamF, double& E, double& N);
 // False (and B = L = 0) when the latitude does not converge in 100 passes.
-bool TransXY_BL_Lamb2(const TParEll& ParEll, double E, double N, double Phi1, double Phi2,
+[[nodiscard]] bool TransXY_BL_Lamb2(const TParEll& ParEll, double E, double N, double Phi1, double Phi2,
                       double PhiF, double LamF, double& B, double& L);
 // Lambert with one standard parallel Phi0 (also the origin latitude) and the
 // central meridian Lam0; scale 1.
 void TransBL_XY_Lamb1(const TParEll& ParEll, double B, double L, double Phi0, double Lam0,
                       double& E, double& N);
-bool TransXY_BL_Lamb1(const TParEll& ParEll, double E, double N, double Phi0, double Lam0,
+[[nodiscard]] bool TransXY_BL_Lamb1(const TParEll& ParEll, double E, double N, double Phi0, double Lam0,
                       double& B, double& L);

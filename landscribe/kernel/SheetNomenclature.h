@@ -44,7 +44,7 @@ void DegMinToDeg(double Deg, double Min, double& V);
 // V snapped to a whole multiple of Step minutes (halves to even); 60 minutes
 // carry into the degrees. True; V is left as it is for Step 0 or a V that is
 // not a finite number.
-bool RoundDegToMinStep(int32_t Step, double& V);
+[[nodiscard]] bool RoundDegToMinStep(int32_t Step, double& V);
 
 // Snaps the latitudes (X) and longitudes (Y) of the four corners to the
 // sheet grid of Scale: 1:50,000, 1:100,000, 1:200,000 or any smaller scale

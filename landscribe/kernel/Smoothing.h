@@ -25,13 +25,13 @@ void CalcBezierControlPoints(const TPointDouble& Pp, const TPointDouble& P, cons
 // Dst := Src through cubic Bezier spans, 19 samples a span; a sample is kept
 // only while the angle at it towards the span's end is at most AngleMax.
 // False for an empty Src and for K = 0 (no tangent can be formed).
-bool SmoothBezierCont(const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double K, double AngleMax);
+[[nodiscard]] bool SmoothBezierCont(const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double K, double AngleMax);
 // Dst := Src along the uniform cubic B-spline, Steps + 1 samples a span,
 // later samples only when at least MinDist from the span's second control
 // point. An open list keeps its end points.
-bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double MinDist);
+[[nodiscard]] bool SmoothBSplineCont(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst, double MinDist);
 // The same with MinDist from the edge lengths, then thinned by angle.
-bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
+[[nodiscard]] bool SmoothBSplineContAuto(int32_t Steps, const TDoubleDoubleCont& Src, TDoubleDoubleCont& Dst,
                            double AngleLim);
 
 // Part by part, in place (exact repeats removed first); a part that cannot
@@ -42,11 +42,11 @@ void SmoothBSplinePolyMetric(int32_t Steps, TPolyMetric& Metric, double MinDist)
 void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double AngleLim);
 
 // Dst := Src with no edge longer than Eps.
-bool DensifyPolyMetric(const TPolyMetric* Src, TPolyMetric* Dst, double Eps);
+[[nodiscard]] bool DensifyPolyMetric(const TPolyMetric* Src, TPolyMetric* Dst, double Eps);
 // The same for the edges between the global point numbers First and Last.
-bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, TPolyMetric* Dst, double Eps);
+[[nodiscard]] bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, TPolyMetric* Dst, double Eps);
 
 // Parts := the pieces of Polygon left of Line, then those right of it. A
 // line that does not cross the polygon gives the polygon whole. False when
 // no piece comes out.
-bool CutPolyMetricByLine(const TPolyMetric& Polygon, const TDoubleDoubleCont& Line, cArrPolyMetric& Parts);
+[[nodiscard]] bool CutPolyMetricByLine(const TPolyMetric& Polygon, const TDoubleDoubleCont& Line, cArrPolyMetric& Parts);

@@ -99,7 +99,7 @@ double MeanFilled(const Start& start, int32_t nfr) {
 
 // Side of a square frame that holds about PointsPerFrame of cnt points
 // spread over a W by H extent; false when the extent has no area.
-inline bool FrameSide(double W, double H, int32_t cnt, int32_t PointsPerFrame, double& cell) {
+[[nodiscard]] inline bool FrameSide(double W, double H, int32_t cnt, int32_t PointsPerFrame, double& cell) {
   int32_t n = std::max(1, cnt / PointsPerFrame);
   double area = W * H;
   if (!(area > 0) || !std::isfinite(area)) return false;

@@ -38,44 +38,44 @@ class TSpatInd {
   // line number, and empties the staging lists.
   void Clear();
   void SetAllocMemForPoints(uint32_t Count);
-  bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
+  [[nodiscard]] bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
   // Stages a line with index1 = 1..CntPoints; index2 = 0 takes the next
   // automatic line number.
-  bool AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int32_t index2);
+  [[nodiscard]] bool AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int32_t index2);
   // Clear, then every part k as a line with index2 = k.
-  bool LoadMetric(const TPolyMetric& Metric);
+  [[nodiscard]] bool LoadMetric(const TPolyMetric& Metric);
   // Clear, then point i of DDCont with index1 = i and index2 = Index2[i]
   // (0 when Index2 is null).
-  bool LoadPointsFromCont(const TDoubleDoubleCont& DDCont, const TIntCont* Index2);
+  [[nodiscard]] bool LoadPointsFromCont(const TDoubleDoubleCont& DDCont, const TIntCont* Index2);
 
   // Builds the grid and files every staged point as one entry; the vertex
   // and line numbers are released, and the points too with FlagClearPoints.
-  bool FormFrames(int32_t PointsPerFrame, bool FlagClearPoints);
+  [[nodiscard]] bool FormFrames(int32_t PointsPerFrame, bool FlagClearPoints);
   // Builds the grid, files the points and every edge; releases the staging.
-  bool FormFramesWithEdges(int32_t PointsPerFrame);
+  [[nodiscard]] bool FormFramesWithEdges(int32_t PointsPerFrame);
   // Removes every entry of line index2 from every frame.
-  bool DelGroup(int32_t index2);
+  [[nodiscard]] bool DelGroup(int32_t index2);
 
   void ClearFlagsBuf() { fNbuf = 0; }
 
   // Entries of the block of frames around the frame of (X, Y): per frame its
   // index1 values to Index1 and its index2 values to Index2.
-  bool GetPoints(double X, double Y, int32_t Expansion, TIntCont& Index1, TIntCont& Index2);
+  [[nodiscard]] bool GetPoints(double X, double Y, int32_t Expansion, TIntCont& Index1, TIntCont& Index2);
   // Entries of the square block of frames covering the segment.
-  bool GetPointsOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+  [[nodiscard]] bool GetPointsOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
                          TIntCont& Index1, TIntCont& Index2);
   // Entries of the block covering the box as (index1, index2) pairs.
-  bool GetPointsInGabaritM(const TGabarit& Gabarit, int32_t Expansion, TIntIntCont& Index12);
+  [[nodiscard]] bool GetPointsInGabaritM(const TGabarit& Gabarit, int32_t Expansion, TIntIntCont& Index12);
   // Runs of consecutive vertex numbers per line among the entries around
   // (X, Y): triples (line, first, last), lines descending, runs ascending.
   // A negative Expansion searches the frame of the point plus each
   // neighbour whose side lies within Eps frame widths.
-  bool GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& OutCont, double Eps);
+  [[nodiscard]] bool GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& OutCont, double Eps);
   // Positions of the first points with the smallest and largest X and Y.
-  static bool GetMinMaxXY(const TDoubleDoubleCont& SpisXY, int32_t& IndMinX, int32_t& IndMaxX,
+  [[nodiscard]] static bool GetMinMaxXY(const TDoubleDoubleCont& SpisXY, int32_t& IndMinX, int32_t& IndMaxX,
                           int32_t& IndMinY, int32_t& IndMaxY);
 
-  bool GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const;
+  [[nodiscard]] bool GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const;
   const TGabarit& Gabarit() const { return fGabarit; }
   double FrameSizeX() const { return fLfrX; }
   double FrameSizeY() const { return fLfrY; }
@@ -83,11 +83,11 @@ class TSpatInd {
   int32_t CountStaged() const { return fPoints.Count(); }
 
  private:
-  bool CalcExtent(TGabarit& G) const;
-  bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
+  [[nodiscard]] bool CalcExtent(TGabarit& G) const;
+  [[nodiscard]] bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   void FreeFrames();
-  bool File(int64_t NX, int64_t NY, bool WithEdges);
-  bool BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY);
+  [[nodiscard]] bool File(int64_t NX, int64_t NY, bool WithEdges);
+  [[nodiscard]] bool BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY);
   double MeanFilled() const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;
   int64_t BlockCount(int32_t x1, int32_t x2, int32_t y1, int32_t y2) const;

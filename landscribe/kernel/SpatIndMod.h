@@ -36,45 +36,45 @@ class TSpatIndMod {
   // line number, and empties the point lists.
   void Clear();
   void SetMemForPoints(uint32_t Count);
-  bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
+  [[nodiscard]] bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
   // Writes point number ind (1-based); past the end the lists grow with
   // zero elements.
-  bool SetPoint(int32_t ind, const TPointDouble& Point, int32_t index1, int32_t index2);
+  [[nodiscard]] bool SetPoint(int32_t ind, const TPointDouble& Point, int32_t index1, int32_t index2);
   // Appends a line with index1 = 1..CntPoints; index2 = 0 takes the next
   // automatic line number.
-  bool AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_t index2);
+  [[nodiscard]] bool AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_t index2);
   // All points of all parts as one line; index1 = the point's number in the
   // geometry.
-  bool AddPolyMetric(const TPolyMetric& PolyMetric, int32_t index2);
+  [[nodiscard]] bool AddPolyMetric(const TPolyMetric& PolyMetric, int32_t index2);
 
   // Builds the grid for about PointsPerFrame points a frame and files every
   // point; the points stay.
-  bool FormFrames(int32_t PointsPerFrame);
-  bool GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const;
+  [[nodiscard]] bool FormFrames(int32_t PointsPerFrame);
+  [[nodiscard]] bool GetCountFrames(int32_t& CntFrSumm, int32_t& CntFrX, int32_t& CntFrY) const;
 
   // The index's own lists, lent (not copies).
-  bool GetPointerToPoints(TDoubleDoubleCont*& InnerPoints);
-  bool GetPointerToIndex1(TIntCont*& InnerIndex1);
-  bool GetPointerToIndex2(TIntCont*& InnerIndex2);
+  [[nodiscard]] bool GetPointerToPoints(TDoubleDoubleCont*& InnerPoints);
+  [[nodiscard]] bool GetPointerToIndex1(TIntCont*& InnerIndex1);
+  [[nodiscard]] bool GetPointerToIndex2(TIntCont*& InnerIndex2);
 
   void ClearFlagsBuf() { fNbuf = 0; }
 
   // Point numbers of the block of frames around the frame of (X, Y).
-  bool GetPointsInd(double X, double Y, int32_t Expansion, TIntCont& Index);
+  [[nodiscard]] bool GetPointsInd(double X, double Y, int32_t Expansion, TIntCont& Index);
   // Point numbers of the block around frame (indX, indY).
-  bool GetIndOnFrame(int32_t indX, int32_t indY, int32_t Expansion, TIntCont& Index);
+  [[nodiscard]] bool GetIndOnFrame(int32_t indX, int32_t indY, int32_t Expansion, TIntCont& Index);
   // Point numbers of the square block covering the segment.
-  bool GetPointsIndOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+  [[nodiscard]] bool GetPointsIndOnVector(double X1, double Y1, double X2, double Y2, int32_t Expansion,
                             TIntCont& Index);
   // Point numbers of the block covering the box.
-  bool GetPointsIndInGabarit(const TGabarit& Gabarit, int32_t Expansion, TIntCont& Index);
+  [[nodiscard]] bool GetPointsIndInGabarit(const TGabarit& Gabarit, int32_t Expansion, TIntCont& Index);
   // Frames ahead of (X2, Y2) in the direction from (X1, Y1).
-  bool GetPointsIndForw(double X1, double Y1, double X2, double Y2, int32_t Expansion,
+  [[nodiscard]] bool GetPointsIndForw(double X1, double Y1, double X2, double Y2, int32_t Expansion,
                         TIntCont& Index);
   // The point of the block nearest to (X, Y); the first filed wins ties.
-  bool GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index);
+  [[nodiscard]] bool GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index);
   // Every point of the block with its distance, nearest first.
-  bool GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut);
+  [[nodiscard]] bool GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut);
 
   // Extent the grid covers (after widening) and the frame sizes.
   const TGabarit& Gabarit() const { return fGabarit; }
@@ -84,10 +84,10 @@ class TSpatIndMod {
 
  private:
   // The widened extent of the points; false when there is none.
-  bool CalcWidenedExtent(TGabarit& G) const;
-  bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
+  [[nodiscard]] bool CalcWidenedExtent(TGabarit& G) const;
+  [[nodiscard]] bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   void FreeFrames();
-  bool File(int64_t NX, int64_t NY);
+  [[nodiscard]] bool File(int64_t NX, int64_t NY);
   // Appends the point numbers of the frames in columns x1..x2, rows y1..y2.
   void AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;

@@ -29,11 +29,11 @@ class TSpatInside {
   // later parts holes; a part is closed only when its last point repeats
   // its first) and files its edges in a grid of about PPF points a frame.
   // The result is that of the filing; without a grid every test gives -1.
-  bool LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
+  [[nodiscard]] bool LoadPolygon(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
   // The same for callers that only locate points, many polygons a second:
   // the edges are cut into bands across the polygon's own box, with no grid
   // index built. False only for a polygon without points.
-  bool LoadRings(int32_t ID, const TPolyMetric& Metric);
+  [[nodiscard]] bool LoadRings(int32_t ID, const TPolyMetric& Metric);
   // 1 inside the outer contour and in no hole, 0 on the outer contour or on
   // a hole's border, -1 outside or inside a hole.
   int32_t Inside(double X, double Y);
@@ -57,7 +57,7 @@ class TSpatInside {
   // The band lists for ny rows of RowHeight from Ymin up.
   void BuildBands(double Ymin, double RowHeight, int32_t ny);
   // Keeps ID, the box, the copy and the part offsets.
-  bool CopyPolygon(int32_t ID, const TPolyMetric& Metric);
+  [[nodiscard]] bool CopyPolygon(int32_t ID, const TPolyMetric& Metric);
   // Band (0..K-1) of Y in a row starting at RowY0 with bands of height H.
   static int32_t BandOf(double Y, double RowY0, double H, int32_t K);
   // A margin wider than the equality the ray test applies to coordinates
@@ -95,7 +95,7 @@ class TSpatInside {
   std::vector<char> fParity;
   // The band of edges that holds (X, Y), false when the point is off the
   // box or there is no grid.
-  bool BandOfPoint(double X, double Y, const Seg*& Begin, const Seg*& End) const;
+  [[nodiscard]] bool BandOfPoint(double X, double Y, const Seg*& Begin, const Seg*& End) const;
 };
 
 class TArrSpatInside {
@@ -110,7 +110,7 @@ class TArrSpatInside {
   // False, with nothing added, when ID is present already. Otherwise adds a
   // polygon under ID and returns its LoadPolygon result; the polygon stays
   // in the set even when that is false.
-  bool AddObj(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
+  [[nodiscard]] bool AddObj(int32_t ID, int32_t PPF, const TPolyMetric& Metric);
   // The polygon with that identifier (borrowed), null when absent.
   TSpatInside* GetObj(int32_t ID) const;
 

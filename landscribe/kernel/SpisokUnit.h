@@ -52,7 +52,7 @@ class TSpisok {
   void Add(const TElSpis& El);
   // Element I (1..Count) into El; any other index leaves El unchanged.
   void Get(int32_t I, TElSpis& El) const;
-  bool Delete(int32_t I);
+  [[nodiscard]] bool Delete(int32_t I);
 
   // Writes the list file and, for a non-empty list, the text listing under
   // the same name with the extension ".cross". False when a file cannot be
@@ -61,16 +61,16 @@ class TSpisok {
   // Replaces the contents with the records of a list file. A file that
   // cannot be read, or whose count does not fit its size, gives false and
   // leaves the list as it was.
-  bool LoadFromFile(const std::string& FileName);
+  [[nodiscard]] bool LoadFromFile(const std::string& FileName);
   // Replaces the contents with the points of a text file, one "easting
   // northing" pair a line (map 1, no record, no vertex); blank lines are
   // skipped. A missing file, or a line that does not begin with two
   // numbers, gives false and leaves the list as it was.
-  bool LoadFromVneshFile(const std::string& FileName);
+  [[nodiscard]] bool LoadFromVneshFile(const std::string& FileName);
 
  private:
   // Makes the array exactly Mem elements long; false when refused.
-  bool Resize(int32_t Mem);
+  [[nodiscard]] bool Resize(int32_t Mem);
 
   TSpis fDataSpisok;
 };

@@ -25,12 +25,12 @@ class TStrokeChains {
   // as JoinStrokesToLines(Strokes, Lines, false, false, Eps) gives them;
   // false, with nothing joined, when the strokes are not clean (or the
   // memory cannot be had): join them with JoinStrokesToLines.
-  bool Join(const TPointDouble* Ends, int32_t NStrokes, double Eps);
+  [[nodiscard]] bool Join(const TPointDouble* Ends, int32_t NStrokes, double Eps);
   const std::vector<TPointDouble>& Points() const { return fPoints; }
   const std::vector<int32_t>& Counts() const { return fCounts; }
 
  private:
-  bool Match(const TPointDouble* Ends, int32_t NEnds, double Eps);
+  [[nodiscard]] bool Match(const TPointDouble* Ends, int32_t NEnds, double Eps);
   void Walk(const TPointDouble* Ends, int32_t NEnds, double Eps);
 
   // Work arrays, kept from one call to the next.

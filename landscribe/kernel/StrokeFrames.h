@@ -79,13 +79,13 @@ class TFramePlan {
     }
     ok_ = true;
   }
-  bool Counting() const { return ok_; }
+  [[nodiscard]] bool Counting() const { return ok_; }
   void Count(const TPointDouble& p) {
     const int32_t ix = FrameIndex(p.X - g_.Xmin, lx_, ilx_, int32_t(nx_));
     const int32_t iy = FrameIndex(p.Y - g_.Ymin, ly_, ily_, int32_t(ny_));
     ++count_[size_t(ix - 1) + size_t(iy - 1) * size_t(nx_)];
   }
-  bool Finish(TFrames& F) {
+  [[nodiscard]] bool Finish(TFrames& F) {
     if (!ok_) return false;
     // How full the filled frames of the first grid are.
     int64_t sum = 0, filled = 0;
@@ -109,7 +109,7 @@ class TFramePlan {
   }
 
  private:
-  bool Usable(int64_t nx, int64_t ny) const {
+  [[nodiscard]] bool Usable(int64_t nx, int64_t ny) const {
     return !(W_ == 0 || H_ == 0 || nx < 1 || ny < 1 || nx * ny > INT32_MAX - 1);
   }
   bool ok_ = false;
@@ -137,7 +137,7 @@ inline int32_t CellOf(double V, double Origin, double Inv, int32_t N) {
 class TFrameGrid {
  public:
   // False when the frames have no size: the index then answers no query.
-  bool Take(const TFrames& F) {
+  [[nodiscard]] bool Take(const TFrames& F) {
     if (!(F.LX != 0 && F.LY != 0) || int64_t(F.NX) * F.NY <= 0) return false;
     g_ = F.G;
     nx_ = F.NX;

@@ -30,16 +30,16 @@ class TPairedStrokes {
   // with nothing joined, when the ends do not meet in pairs, a coordinate
   // or Eps is not finite, DelDbl would drop a stroke, or the memory cannot
   // be had: the general joining must then do it.
-  bool Join(const TPointDouble* Ends, int32_t NStrokes, double Eps, bool DelDbl);
+  [[nodiscard]] bool Join(const TPointDouble* Ends, int32_t NStrokes, double Eps, bool DelDbl);
   const TPointDouble* Points() const { return fPoints.get(); }
   const std::vector<int32_t>& Counts() const { return fCounts; }
 
  private:
-  bool Match(const TPointDouble* Ends, int32_t NEnds, double Eps);
-  bool Repeats(int32_t NEnds) const;
-  bool Walk(const TPointDouble* Ends, int32_t NEnds, double Eps);
+  [[nodiscard]] bool Match(const TPointDouble* Ends, int32_t NEnds, double Eps);
+  [[nodiscard]] bool Repeats(int32_t NEnds) const;
+  [[nodiscard]] bool Walk(const TPointDouble* Ends, int32_t NEnds, double Eps);
   // Whether ends A and B lie in one block of 3 x 3 index frames.
-  bool InOneBlock(const TPointDouble& A, const TPointDouble& B) const;
+  [[nodiscard]] bool InOneBlock(const TPointDouble& A, const TPointDouble& B) const;
 
   // The index's frames (fFrames false when it forms none).
   bool fFrames = false;

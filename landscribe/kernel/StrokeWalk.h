@@ -20,7 +20,7 @@ inline double Dist2(const TPointDouble& a, const TPointDouble& b) {
   return dx * dx + dy * dy;
 }
 
-inline bool Same(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
+[[nodiscard]] inline bool Same(const TPointDouble& a, const TPointDouble& b) { return a.X == b.X && a.Y == b.Y; }
 
 // Ends: NEnds points, stroke s from Ends[2 s] to Ends[2 s + 1]; Twin: each
 // end's twin or -1; Used: room for one mark a stroke. Pts gets the lines'

@@ -27,7 +27,7 @@ static_assert(sizeof(KoefHelmertType) == 32);
 // Solves the n x n system A X = B (A by rows) by Gaussian elimination with
 // partial pivoting. False for n outside 1..100 and for a singular or nearly
 // singular matrix; X (n values) is zeroed first.
-bool SolveLinSystem(int32_t n, const long double* A, const long double* B, long double* X);
+[[nodiscard]] bool SolveLinSystem(int32_t n, const long double* A, const long double* B, long double* X);
 
 // 0 on success, -1 for fewer than 4, more than 100 or unequal counts, -3 when
 // the points do not determine the transform.
@@ -35,19 +35,19 @@ int32_t CalcKoefProj(const TArrPointsXY& Target, const TArrPointsXY& Source, Koe
 // 0, or -1 for a point on the transform's line at infinity.
 int32_t TransPointProj(const KoefProjType& Koef, double x, double y, double& xOut, double& yOut);
 
-bool CalcKoefAf(const TArrPointsXY& Target, const TArrPointsXY& Source, KoefAfType& Koef);
-bool CalcKoefAfCont(const TDoubleDoubleCont& Target, const TDoubleDoubleCont& Source,
+[[nodiscard]] bool CalcKoefAf(const TArrPointsXY& Target, const TArrPointsXY& Source, KoefAfType& Koef);
+[[nodiscard]] bool CalcKoefAfCont(const TDoubleDoubleCont& Target, const TDoubleDoubleCont& Source,
                     KoefAfType& Koef);
 void TransPointAf(const KoefAfType& Koef, double x, double y, double& xOut, double& yOut);
-bool TransPointAfBack(const KoefAfType& Koef, double xIn, double yIn, double& x, double& y);
+[[nodiscard]] bool TransPointAfBack(const KoefAfType& Koef, double xIn, double yIn, double& x, double& y);
 
 // Exact similarity from the first two points of each list.
-bool CalcKoefHelmert2P(const TArrPointsXY& Target, const TArrPointsXY& Source,
+[[nodiscard]] bool CalcKoefHelmert2P(const TArrPointsXY& Target, const TArrPointsXY& Source,
                        KoefHelmertType& Koef);
 // Least-squares similarity over all points.
-bool CalcKoefHelmert(const TDoubleDoubleCont& Target, const TDoubleDoubleCont& Source,
+[[nodiscard]] bool CalcKoefHelmert(const TDoubleDoubleCont& Target, const TDoubleDoubleCont& Source,
                      KoefHelmertType& Koef);
 void TransPointHelmert(const KoefHelmertType& Koef, double x, double y, double& xOut,
                        double& yOut);
-bool TransPointHelmertBack(const KoefHelmertType& Koef, double xIn, double yIn, double& x,
+[[nodiscard]] bool TransPointHelmertBack(const KoefHelmertType& Koef, double xIn, double yIn, double& x,
                            double& y);

@@ -36,21 +36,21 @@ class ListItem;
 // scan line is taken. X = Y = 0 and false for a nil metric, an outer
 // contour of at most 3 points or of zero area; false, with X, Y the mean,
 // when no point inside was found.
-bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y);
+[[nodiscard]] bool CalcLabelPoint(bool Flag, const TPolyMetric* Metric, double& X, double& Y);
 
 // D = the smallest squared distance from (X, Y) to the vertices of part 1;
 // false with D = 0 for a nil metric or a part 1 of at most 3 points.
-bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, double Y);
+[[nodiscard]] bool CalcMinDistToVertexes(const TPolyMetric* Metric, double& D, double X, double Y);
 
 // K = 2 sqrt(pi |A|) / L (1 for a circle) with A the signed area and L the
 // length of the points as a polyline; false with K = 0 for fewer than 3
 // points or a length of (nearly) 0.
-bool CalcCompactness(const TPointDouble* Points, int32_t Count, double& K);
+[[nodiscard]] bool CalcCompactness(const TPointDouble* Points, int32_t Count, double& K);
 
 // R on the perpendicular to P1P2 through P2, at the distance |P2P3| from
 // P2, on the side of P3 (on the right of P1->P2 when P3 lies on the line);
 // false, R unchanged, when P1 equals P2.
-bool CalcPerpendicularPoint(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
+[[nodiscard]] bool CalcPerpendicularPoint(const TPointDouble& P1, const TPointDouble& P2, const TPointDouble& P3,
                             TPointDouble& R);
 
 // 9 -> 3, 8 -> 2, 7 -> 4, 6 -> 1; other codes unchanged.
@@ -59,17 +59,17 @@ void ConvertLocToBase(int32_t& Loc);
 // Whether the geometry suits the code: 1 at most 2 points, 2 at least 2,
 // 3 at least 3, 8 at least 2 parts of at least 2 points each, 9 at least 2
 // parts of at least 3 points each; other codes any geometry with points.
-bool IsMetricValidForLoc(int32_t Loc, const TPolyMetric* Metric);
+[[nodiscard]] bool IsMetricValidForLoc(int32_t Loc, const TPolyMetric* Metric);
 
 // Trims the geometry to what the code allows (see the implementation for
 // the rules); true when it was changed, or when a multi-part code still has
 // fewer than 2 parts.
-bool CorrectMetricForLoc(int32_t Loc, TPolyMetric* Metric);
+[[nodiscard]] bool CorrectMetricForLoc(int32_t Loc, TPolyMetric* Metric);
 
 // A hole of an area object: X = record number, Y = map number + 10000 x
 // contour (the part number of the hole). Maps are numbered below 10000.
 void PackMapZap(int32_t NumbZap, int32_t NumbMap, int32_t NumbContour, TPoint& P);
-bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& NumbContour);
+[[nodiscard]] bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& NumbContour);
 
 // ---------------------------------------------------------------------------
 // View and platform helpers
@@ -77,9 +77,9 @@ bool UnpackMapZap(const TPoint& P, int32_t& NumbZap, int32_t& NumbMap, int32_t& 
 // Raster pixel to screen by zoom step: Scale > 0 shrinks by Scale, Scale <= 0
 // enlarges by -Scale; (XBeg, YBeg) is the screen position of pixel (0, 0).
 // Results are whole numbers (cut towards zero). True.
-bool TransRastrToScr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out);
+[[nodiscard]] bool TransRastrToScr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out);
 // The inverse; false, Out unchanged, for Scale 0.
-bool TransScrToRastr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out);
+[[nodiscard]] bool TransScrToRastr(int32_t XBeg, int32_t YBeg, int32_t Scale, const TPointDouble& P, TPointDouble& Out);
 
 // |Scale| < 2 stays; |Scale| >= Max becomes Max; otherwise the nearest power
 // of two 2..32768 (the larger on a tie: 3 -> 4, 6 -> 8). The sign is kept.
@@ -111,7 +111,7 @@ void CompareListItems(ui::ListItem* Item1, ui::ListItem* Item2, int Data, int& C
 // The same order of two cell texts: 1, 0 or -1.
 int CompareListTexts(const std::string& A, const std::string& B);
 // A cell text as the sort reads a number; false when it is none.
-bool ListCellNumber(const std::string& S, double& V);
+[[nodiscard]] bool ListCellNumber(const std::string& S, double& V);
 
 // ---------------------------------------------------------------------------
 // The rubber-band rectangle dragged with the mouse: Start arms it, Beg
@@ -127,16 +127,16 @@ class TGetMouseRect {
 
   void Start();
   // Takes the start corner and the canvas when armed; draws nothing. False.
-  bool Beg(int32_t Xscr, int32_t Yscr, gdi::Canvas* Canvas);
+  [[nodiscard]] bool Beg(int32_t Xscr, int32_t Yscr, gdi::Canvas* Canvas);
   // False when not armed, else true; moves the rectangle when the position
   // changed and a canvas is set.
-  bool Continue(int32_t Xscr, int32_t Yscr);
+  [[nodiscard]] bool Continue(int32_t Xscr, int32_t Yscr);
   // False (Rect all 0) when not armed. Else erases the rectangle, gives
   // (fX1, fY1, fX2, fY2) unnormalised and disarms; true. Armed but without a
   // canvas (no Beg): true with Rect all 0, still armed.
-  bool Finish(TRect& Rect);
+  [[nodiscard]] bool Finish(TRect& Rect);
 
-  bool InUse() const { return fFlagInUse; }
+  [[nodiscard]] bool InUse() const { return fFlagInUse; }
 
  private:
   void Draw();

@@ -87,7 +87,7 @@ class TWorkArray {
   TWorkArray& operator=(const TWorkArray&) = delete;
   ~TWorkArray() { Free(); }
   // False when the memory cannot be had.
-  bool Reset(size_t n) {
+  [[nodiscard]] bool Reset(size_t n) {
     Free();
     if (n == 0) return true;
     if (n > SIZE_MAX / sizeof(T)) return false;
@@ -128,23 +128,23 @@ template <class T>
 class TWorkList {
  public:
   // Room for N elements; false when the memory cannot be had.
-  bool Reserve(size_t N) { return N <= cap_ || Move(N); }
+  [[nodiscard]] bool Reserve(size_t N) { return N <= cap_ || Move(N); }
   // False, the list unchanged, when the memory cannot be had.
-  bool Push(const T& V) {
+  [[nodiscard]] bool Push(const T& V) {
     if (n_ == cap_ && !Move(std::max<size_t>(2 * cap_, 1024))) return false;
     a_[n_++] = V;
     return true;
   }
   T* data() const { return a_.get(); }
   size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
+  [[nodiscard]] bool empty() const { return n_ == 0; }
   void Free() {
     a_.Free();
     n_ = cap_ = 0;
   }
 
  private:
-  bool Move(size_t Cap) {
+  [[nodiscard]] bool Move(size_t Cap) {
     TWorkArray<T> b;
     if (Cap <= cap_ || !b.Reset(Cap)) return false;
     if (n_ > 0) std::memcpy(static_cast<void*>(b.get()), a_.get(), n_ * sizeof(T));

@@ -14,7 +14,7 @@ class TStringCont;
 // case) at the start of the line or right after a slash, followed by its
 // colon. On success Value is the stored value (up to the next slash or the
 // end). Only whole names match: "141" is not found in "5141:1".
-bool FindAttrValue(std::string_view Line, std::string_view Name, std::string_view& Value);
+[[nodiscard]] bool FindAttrValue(std::string_view Line, std::string_view Name, std::string_view& Value);
 
 // Number of attributes: 0 for an empty line, else 1 plus the slashes that
 // are not the last character.
@@ -23,7 +23,7 @@ int32_t CountAttribs(std::string_view Line);
 // Splits the line into parallel lists of names and values (both cleared
 // first); "name:" directly followed by "/" or the end gives an empty value;
 // text without a colon ends the split. Always true.
-bool ParseAttribLine(std::string_view Line, TStringCont& Names, TStringCont& Values);
+[[nodiscard]] bool ParseAttribLine(std::string_view Line, TStringCont& Names, TStringCont& Values);
 
 // Line := Names[i] + ":" + Values[i] + "/" for every name.
 void MakeAttribLine(const TStringCont& Names, const TStringCont& Values, std::string& Line);
@@ -33,4 +33,4 @@ void MakeAttribLine(const TStringCont& Names, const TStringCont& Values, std::st
 // is appended; one present in both with a different value (compared without
 // regard to letter case) gets value1 + " + " + value2. Line is written with
 // a slash after every attribute. True.
-bool MergeAttribLines(std::string_view Line1, std::string_view Line2, std::string& Line);
+[[nodiscard]] bool MergeAttribLines(std::string_view Line1, std::string_view Line2, std::string& Line);

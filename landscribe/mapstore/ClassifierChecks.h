@@ -53,7 +53,7 @@ void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Cl
 // how many.
 void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification);
 
-bool AddFoundObject(int32_t Map, int32_t Rec);
+[[nodiscard]] bool AddFoundObject(int32_t Map, int32_t Rec);
 void ClearFoundObjects();
 // Turns the listed objects into the selection as SelectOnSearch says.
 void SelectListedObjects(const TSpisok& Spisok);

@@ -36,7 +36,7 @@ struct TShortStr {
   // Cut to kMax bytes.
   void Assign(std::string_view S);
   std::string_view View() const { return std::string_view(Chars, Len); }
-  bool Empty() const { return Len == 0; }
+  [[nodiscard]] bool Empty() const { return Len == 0; }
 };
 
 // Point style. Key: 0 raster sign, other vector sign.
@@ -124,15 +124,15 @@ class TGraphData {
   void Clear();
   // False for an empty key, an empty table or an absent key; otherwise the
   // whole record is copied into Stroke.
-  bool Get(std::string_view CodeLoc, TStrokeGraph& Stroke) const;
+  [[nodiscard]] bool Get(std::string_view CodeLoc, TStrokeGraph& Stroke) const;
   // Refused when an existing key begins with Stroke's key; otherwise
   // appended.
-  bool Add(const TStrokeGraph& Stroke);
+  [[nodiscard]] bool Add(const TStrokeGraph& Stroke);
   // Replaces the first style (by position) whose key begins with Stroke's
   // key, or appends when there is none.
-  bool Overwrite(const TStrokeGraph& Stroke);
+  [[nodiscard]] bool Overwrite(const TStrokeGraph& Stroke);
   // Rebuilds the table from the component's graphs; false without one.
-  bool LoadFromClassif(TZClassification* ZClassification1);
+  [[nodiscard]] bool LoadFromClassif(TZClassification* ZClassification1);
   int32_t GetCountLinesProt() const { return ListGraph.Protocol.Count(); }
   const TStringCont& GetStringsProt() const { return ListGraph.Protocol; }
 
@@ -145,7 +145,7 @@ class TGraphData {
   // add, a delete, a rename, a rebuild). A change made behind the
   // component's back is seen after the next load or update, as everywhere
   // in the component; nothing is read through a kept library handle.
-  bool FindObjectStyle(TZClassification& Classif, std::string_view CharCode, int32_t Loc, TStrokeGraph& Stroke);
+  [[nodiscard]] bool FindObjectStyle(TZClassification& Classif, std::string_view CharCode, int32_t Loc, TStrokeGraph& Stroke);
 
   TListGraph ListGraph;
 

@@ -24,9 +24,9 @@ struct TObjGeom {
   TPolyMetric3D Metric3D;
   bool Is3D = false;
   // The current object of SF; false when it cannot be read.
-  bool Read(ISFFile* SF);
+  [[nodiscard]] bool Read(ISFFile* SF);
   // Writes Metric (plane) or Metric3D back to the current object.
-  bool Write(ISFFile* SF);
+  [[nodiscard]] bool Write(ISFFile* SF);
   // After Metric was changed from Before (the plane points Metric3D held,
   // in the same coordinates) by removing points only: Metric3D becomes
   // Metric with the height of each kept point. Nothing for a plane object.
@@ -37,33 +37,33 @@ struct TObjGeom {
 
 // Key of (record, map) in the selection index.
 int64_t SelKey(int32_t MapNum, int32_t NumbZap);
-bool IsSelected(int32_t MapNum, int32_t NumbZap);
+[[nodiscard]] bool IsSelected(int32_t MapNum, int32_t NumbZap);
 
 // False when the map cannot be reset; else every object transformed.
-bool TransformMapAffine(const KoefAfType& K, ISFFile* SF);
+[[nodiscard]] bool TransformMapAffine(const KoefAfType& K, ISFFile* SF);
 // As the affine one; an object with a point where the denominator is 0
 // (or whose image is not finite) is left unchanged and the result is false.
-bool TransformMapProjective(const KoefProjType& K, ISFFile* SF);
+[[nodiscard]] bool TransformMapProjective(const KoefProjType& K, ISFFile* SF);
 // Moves objects dX north, dY east (metres); on geodetic maps through the
 // Gauss-Krueger zone of the extent's middle longitude. MapNum > 0: only the
 // selected objects of that map. Always true.
-bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY);
+[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY);
 // Thins every (selected) object of more than 2 points of every open map
 // with tolerance Eps metres; Count := objects written.
-bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps);
+[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps);
 void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& Changed, double Eps,
                              int32_t& Deleted);
 // Removes repeated points and points with an angle below Tolerance degrees
 // from every caption of at least 3 points; Count := captions changed.
-bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance);
+[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance);
 // Adapts a caption of one two-point part per character to Text's length
 // (a difference of 1 or 2).
-bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text);
+[[nodiscard]] bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text);
 
 // The save prompt when an open map has unsaved edits: false without a
 // question when none has; true when they were saved (answers 1 and 6);
 // false for any other answer and when a map could not be saved.
-bool AskSaveChangedMaps();
+[[nodiscard]] bool AskSaveChangedMaps();
 // What became of the changed maps at the save prompt.
 enum class TSaveOutcome { NothingChanged, NotSaved, Saved, SaveFailed };
 // The prompt and the save behind AskSaveChangedMaps, telling the outcomes
@@ -72,7 +72,7 @@ TSaveOutcome AskAndSaveChangedMaps();
 // Saves every changed open map to its own files, or with Suffix non-empty
 // to name-without-extension + Suffix + ".sf". Every map that could not be
 // saved is named in one error box; true when all were saved.
-bool SaveChangedMaps(const std::string& Suffix);
+[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix);
 // Closes every open map; the project's map count stays.
 void CloseAllMapFiles();
 // Deletes every listed map with fewer than MinCount objects; Count := maps

@@ -22,7 +22,7 @@ struct TMapWindowHooks {
 };
 TMapWindowHooks& MapWindowHooks();
 
-bool SelectionShown();
+[[nodiscard]] bool SelectionShown();
 void RequestFullRedraw();
 // Calls the main window's key handler with the key and an empty shift
 // state; tool buttons replay navigation keys through it.

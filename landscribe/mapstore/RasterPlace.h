@@ -14,7 +14,7 @@
 
 // Whether the raster file keeps the northing first in its ".corners"
 // (extension ".frm" or ".rlf" exactly, in lower case).
-bool RasterKeepsNorthingFirst(const std::string& FileName);
+[[nodiscard]] bool RasterKeepsNorthingFirst(const std::string& FileName);
 
 // The raster opened in the maps' order (reference count 0, null when it
 // does not open).

@@ -234,7 +234,7 @@ constexpr uint16_t kDVDConst = 0xC018;
 constexpr uint16_t kFlBigFile = 1234;
 
 // Tells the generation by the header tag: "NEW" in bytes 0-2, any case.
-bool IsNewFormatHeader(const BaseSFType& Hdr);
+[[nodiscard]] bool IsNewFormatHeader(const BaseSFType& Hdr);
 
 // Fills the Double fields of an old-generation header from its Word and
 // Integer fields, so that the rest of the program sees one layout.

@@ -29,67 +29,67 @@ class TSFFile : public ISFFile {
   TSFFile(const TSFFile&) = delete;
   TSFFile& operator=(const TSFFile&) = delete;
 
-  bool Open(const char* FileName, bool FileBuf, int32_t& CodeErr) override;
-  bool Reset() override;
-  bool GetNextObject() override;
-  bool GetNumbObject(int32_t NumbZap) override;
+  [[nodiscard]] bool Open(const char* FileName, bool FileBuf, int32_t& CodeErr) override;
+  [[nodiscard]] bool Reset() override;
+  [[nodiscard]] bool GetNextObject() override;
+  [[nodiscard]] bool GetNumbObject(int32_t NumbZap) override;
   int32_t GetSizeAttribLine() override;
-  bool GetAttribLine(char* AttribLine) override;
-  bool GetCountListHar(int32_t& Count) override;
-  bool GetListHar(TListHar& ListHar, int32_t& Count) override;
-  bool GetListCharHar(TListCharHar& ListHar, int32_t& Count) override;
-  bool GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) override;
-  bool GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) override;
+  [[nodiscard]] bool GetAttribLine(char* AttribLine) override;
+  [[nodiscard]] bool GetCountListHar(int32_t& Count) override;
+  [[nodiscard]] bool GetListHar(TListHar& ListHar, int32_t& Count) override;
+  [[nodiscard]] bool GetListCharHar(TListCharHar& ListHar, int32_t& Count) override;
+  [[nodiscard]] bool GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) override;
+  [[nodiscard]] bool GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) override;
   void GetSizeMetric(int32_t& SizeInByte, int32_t& CountPoints) override;
-  bool GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) override;
+  [[nodiscard]] bool GetSizePoly(int32_t& SizeInByte, int32_t& CountPoly) override;
   int32_t GetMetricDimension() override;
-  bool GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) override;
-  bool GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) override;
-  bool GetMetricCenter(double& Xcent, double& Ycent) override;
-  bool GetSFHdr(BaseSFType& BaseSFUser) override;
+  [[nodiscard]] bool GetMetric(pPointsDouble Metric, pArrCount ArrCount, int32_t& CountPoly) override;
+  [[nodiscard]] bool GetMetric3D(pXYZPoints Metric, pArrCount ArrCount, int32_t& CountPoly) override;
+  [[nodiscard]] bool GetMetricCenter(double& Xcent, double& Ycent) override;
+  [[nodiscard]] bool GetSFHdr(BaseSFType& BaseSFUser) override;
   int32_t GetNumbObj() override;
   int32_t GetCode() override;
   const char* GetCharCode() override;
   int32_t GetLoc() override;
   void GetGabarit(TRectDouble& Gabarit) override;
   void Close() override;
-  bool DelNumbObject(int32_t NumbZap) override;
-  bool DelCurrObject() override;
+  [[nodiscard]] bool DelNumbObject(int32_t NumbZap) override;
+  [[nodiscard]] bool DelCurrObject() override;
   [[nodiscard]] bool SaveToFile(const char* FileName) override;
   bool SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
-  bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
-  bool DelAllHaracter() override;
-  bool DelHaracter(int32_t NumbHar) override;
-  bool DelAttrByName(const char* AttrName) override;
-  bool SetHaracter(const char* StrHar, int32_t NumbHar) override;
-  bool SetHaracterByName(const char* StrHar, const char* NameHar) override;
-  bool SetAttribLine(const char* AttribLine) override;
+  [[nodiscard]] bool SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_t CountPoly) override;
+  [[nodiscard]] bool DelAllHaracter() override;
+  [[nodiscard]] bool DelHaracter(int32_t NumbHar) override;
+  [[nodiscard]] bool DelAttrByName(const char* AttrName) override;
+  [[nodiscard]] bool SetHaracter(const char* StrHar, int32_t NumbHar) override;
+  [[nodiscard]] bool SetHaracterByName(const char* StrHar, const char* NameHar) override;
+  [[nodiscard]] bool SetAttribLine(const char* AttribLine) override;
   std::string GetNameMap() override;
   std::string GetNameSity() override;
-  bool SetSFHdr(const BaseSFType& BaseSFUser) override;
-  bool SetNumbObj(int32_t Numb) override;
-  bool SetCode(int32_t Code) override;
-  bool SetCharCode(const char* CharCode) override;
-  bool SetLoc(int32_t Loc) override;
-  bool AddNewObject(int32_t Numb) override;
-  bool NewMap(const char* FileName) override;
-  bool GetChanged() override;
-  bool GetChangedGab() override;
+  [[nodiscard]] bool SetSFHdr(const BaseSFType& BaseSFUser) override;
+  [[nodiscard]] bool SetNumbObj(int32_t Numb) override;
+  [[nodiscard]] bool SetCode(int32_t Code) override;
+  [[nodiscard]] bool SetCharCode(const char* CharCode) override;
+  [[nodiscard]] bool SetLoc(int32_t Loc) override;
+  [[nodiscard]] bool AddNewObject(int32_t Numb) override;
+  [[nodiscard]] bool NewMap(const char* FileName) override;
+  [[nodiscard]] bool GetChanged() override;
+  [[nodiscard]] bool GetChangedGab() override;
   void ResetChangedGab() override;
-  bool ResetEndObject() override;
+  [[nodiscard]] bool ResetEndObject() override;
   int32_t GetNumbZap() override;
-  bool GetNewFormat() override;
-  bool RestoreNumbObject(int32_t NumbZap) override;
-  bool AddNewHeightPointObjects(const char* CharCode, T3DoubleCont* XYZCont) override;
-  bool AddObjToMem(const char* CharCode, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
+  [[nodiscard]] bool GetNewFormat() override;
+  [[nodiscard]] bool RestoreNumbObject(int32_t NumbZap) override;
+  [[nodiscard]] bool AddNewHeightPointObjects(const char* CharCode, T3DoubleCont* XYZCont) override;
+  [[nodiscard]] bool AddObjToMem(const char* CharCode, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
                    TPolyMetric* Metric, TPolyMetric3D* Metric3D) override;
-  bool FinishWriteFromMemToFile() override;
+  [[nodiscard]] bool FinishWriteFromMemToFile() override;
 
   // The name the map was opened or created with; empty when none is open.
   std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }
   // The open map works on "$$$" work copies: its writes reach its own files
   // only when it is saved.
-  bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
+  [[nodiscard]] bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
   // records, deletions) are kept in memory, page by page, and reads see
@@ -102,7 +102,7 @@ class TSFFile : public ISFFile {
   // map keeps memory it has touched already.
   static constexpr int64_t kDeferLimit = int64_t(4) << 20;
   void BeginDeferredWrites(int64_t MaxBytes = kDeferLimit);
-  bool EndDeferredWrites();
+  [[nodiscard]] bool EndDeferredWrites();
 
   // A new number at every write into the map's files and at every Open,
   // NewMap and Close, taken from one sequence for all map objects: while it
@@ -114,7 +114,7 @@ class TSFFile : public ISFFile {
   // False when no map is open or the records cannot all be read: the
   // queries are then to be answered another way. The map is left as
   // EndPass leaves it.
-  bool ScanExtents(TExtentQuery* Queries, int32_t Count);
+  [[nodiscard]] bool ScanExtents(TExtentQuery* Queries, int32_t Count);
   // The map as a finished pass of GetNextObject leaves it: no current
   // record, reading stands after the last whole record.
   void EndPass();
@@ -140,19 +140,19 @@ class TSFFile : public ISFFile {
     bool PartsRead = true;  // the part list could be read at all
   };
 
-  bool HaveMap() const { return FlagCreateStream && MSStrSF && MSStrMF && MSStrHF; }
+  [[nodiscard]] bool HaveMap() const { return FlagCreateStream && MSStrSF && MSStrMF && MSStrHF; }
   int32_t RecSize() const { return FlagNewFormat ? kSizeRecNew : kSizeRecOld; }
-  bool ReadRecord();
+  [[nodiscard]] bool ReadRecord();
   void ForgetRecordState();
   int32_t RecNo() const;
   char RecLoc() const;
   const CodeType& RecKo() const;
-  bool IsMultiLoc() const;
+  [[nodiscard]] bool IsMultiLoc() const;
   const TMetricLayout& Layout();
   void ComputeLayout(TMetricLayout& L);
-  bool CheckHead(TMetricLayout& L, bool NeedNo);
+  [[nodiscard]] bool CheckHead(TMetricLayout& L, bool NeedNo);
   void ReadParts(TMetricLayout& L);
-  bool TakeParts(const TMetricLayout& L, int32_t n, pArrCount ArrCount, int32_t& CountPoly);
+  [[nodiscard]] bool TakeParts(const TMetricLayout& L, int32_t n, pArrCount ArrCount, int32_t& CountPoly);
   // The three files, as indices of the read-ahead blocks.
   static constexpr int kSF = 0, kMF = 1, kHF = 2;
   // Blocks of memory for reading ahead and bulk writing (TakeBlock).
@@ -190,7 +190,7 @@ class TSFFile : public ISFFile {
     int64_t Next = kReadAheadFirst;  // size of the next block
   };
   TMappedStream64& Stream(int File);
-  bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
+  [[nodiscard]] bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
   // The file of a stream opened a second time, for transfers past the
   // stream (none of its views is mapped for them); null when it cannot be
   // opened so. The page cache is one: the stream sees what goes this way and
@@ -209,13 +209,13 @@ class TSFFile : public ISFFile {
   // Forgets them, hands their memory on to the next map read and closes the
   // second handles.
   void ReleaseReadAhead();
-  bool LoadAttribLine();
+  [[nodiscard]] bool LoadAttribLine();
   void RecordPoint(double& X, double& Y) const;
 
   // Writing (SfFileWrite.cpp).
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
-  bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
   static constexpr int64_t kDeferPage = 65536;
@@ -225,24 +225,24 @@ class TSFFile : public ISFFile {
   };
   // Keeps a write inside a file in its pages; false when a page could not
   // be read.
-  bool DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count);
+  [[nodiscard]] bool DeferWrite(int File, int64_t Pos, const void* Buf, int32_t Count);
   // Puts the kept bytes of [Pos, Pos + Count) of a file over Buf.
   void OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) const;
   // Writes the kept pages of every file and forgets them.
-  bool FlushDeferred();
+  [[nodiscard]] bool FlushDeferred();
   // Cuts a file back to Size after a write that did not go through whole.
   void CutBack(int File, int64_t Size);
   // The current record goes back to its place: false when there is no
   // current record (nothing was read or added since Open, NewMap or Reset).
-  bool HaveCurrentRecord() const;
-  bool WriteCurrentRecord();
+  [[nodiscard]] bool HaveCurrentRecord() const;
+  [[nodiscard]] bool WriteCurrentRecord();
   // Reads record NumbZap whatever its number; it becomes the current record.
-  bool ReadRecordAt(int32_t NumbZap);
-  bool WriteAttribLine();
-  bool WriteAttribLineImpl();
+  [[nodiscard]] bool ReadRecordAt(int32_t NumbZap);
+  [[nodiscard]] bool WriteAttribLine();
+  [[nodiscard]] bool WriteAttribLineImpl();
   // Extent of n points into the current record, the header extent widened.
   void UpdateExtent(const TPointDouble* P, const TXYZ* P3, int32_t n);
-  bool WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int32_t* ArrCount, int32_t CountPoly,
+  [[nodiscard]] bool WriteMetricRecord(const TPointDouble* P, const TXYZ* P3, const int32_t* ArrCount, int32_t CountPoly,
                          int32_t n, bool PartList);
   // A bulk buffer: a chain of blocks (TakeBlock), so that it grows without
   // copying what it holds, touches only the memory its bytes need, and
@@ -256,7 +256,7 @@ class TSFFile : public ISFFile {
   // Empties the bulk buffers and gives their memory back.
   void ReleaseMem();
   // Writes the bulk buffers where they belong; false on a short write.
-  bool FlushMem();
+  [[nodiscard]] bool FlushMem();
 
   bool FlagCreateStream = false;
   bool FlagLoadFromFile = false;
@@ -314,7 +314,7 @@ class TSFFile : public ISFFile {
   int64_t MfSize() const { return MSStrMF->Size() + fMfTail.Count; }
   // Appends the composed metric record (fWriteBuf) at P = MfSize(): kept in
   // fMfTail while writes are deferred, written at once otherwise.
-  bool AppendMetricRecord(int64_t P);
+  [[nodiscard]] bool AppendMetricRecord(int64_t P);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.
@@ -323,29 +323,29 @@ void CreateSFFile(ISFFile*& SF);
 void FreeSFFile(ISFFile*& SF);
 
 // Reset, then true when the map holds no undeleted record.
-bool IsMapEmpty(ISFFile* SF);
+[[nodiscard]] bool IsMapEmpty(ISFFile* SF);
 // The current object's geometry, sized once and read in one block; false
 // (and an empty geometry) when SF is null or the metric cannot be read.
-bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric);
+[[nodiscard]] bool GetObjMetric(ISFFile* SF, TPolyMetric& Metric);
 // As GetObjMetric for a plane metric; a metric with heights goes into
 // Metric3D and its X, Y into Metric. False for any other dimension.
-bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D);
+[[nodiscard]] bool GetObjMetric2D3D(ISFFile* SF, TPolyMetric& Metric, TPolyMetric3D& Metric3D);
 // The value of the attribute Name; false and empty when it is absent.
-bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value);
+[[nodiscard]] bool GetAttrValueByName(ISFFile* SF, const char* Name, std::string& Value);
 // The whole attribute line; false and empty when there is none.
-bool GetAttribLineStr(ISFFile* SF, std::string& Line);
+[[nodiscard]] bool GetAttribLineStr(ISFFile* SF, std::string& Line);
 // The attribute line split into names and values; false when there is none.
-bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values);
+[[nodiscard]] bool GetAttribLists(ISFFile* SF, TStringCont& Names, TStringCont& Values);
 
 // The metric of a geometry written to the current object (SetMetric).
-bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric);
+[[nodiscard]] bool SetObjMetric(ISFFile* SF, TPolyMetric& Metric);
 // Extent of Count points, from the first point on.
 void CalcPointsGabarit(const TPointDouble* Points, int32_t Count, TGabarit& Gabarit);
 // Recomputes the frame of a built or imported map from its objects' extents
 // and writes the header: frame corners, GaussUnit 1, Count. False for a map
 // without objects (its header is left as it was) or when the header cannot
 // be written.
-bool RecalcMapFrame(ISFFile* SF);
+[[nodiscard]] bool RecalcMapFrame(ISFFile* SF);
 // RecalcMapFrame in steps: the extents and numbers of the objects, in
 // record order, then the header. A caller that appends objects whose
 // extents it knows adds them as it writes them instead of reading them back.
@@ -354,9 +354,9 @@ struct TMapFrameSum {
   int32_t Count = 0, MaxNo = 0;
   void Add(const TRectDouble& Gabarit, int32_t No);
   // Every undeleted object of the map; false when it cannot be reset.
-  bool AddMap(ISFFile* SF);
+  [[nodiscard]] bool AddMap(ISFFile* SF);
   // What RecalcMapFrame writes and returns for the objects added.
-  bool Write(ISFFile* SF) const;
+  [[nodiscard]] bool Write(ISFFile* SF) const;
 };
 // The general number format of the program's texts: up to 15 significant
 // digits, "." as the separator, an exponent only for very large or small
@@ -371,9 +371,9 @@ int32_t SinglePartLoc(int32_t Loc);
 int32_t MultiPartLoc(int32_t Loc);
 // Deletes the ".sf", ".mf", ".hf" files of the name that exist; false when
 // one of them cannot be deleted.
-bool DeleteMapFiles(const std::string& FileName);
+[[nodiscard]] bool DeleteMapFiles(const std::string& FileName);
 // True when the two names lead to the same ".sf" file.
-bool SameMapFile(const std::string& A, const std::string& B);
+[[nodiscard]] bool SameMapFile(const std::string& A, const std::string& B);
 // The open map (of the project or a work map) whose files a new map named
 // FileName would overwrite, other than Self; null when there is none.
 ISFFile* OpenMapUsingFile(const std::string& FileName, const ISFFile* Self);
@@ -389,18 +389,18 @@ std::string NewMapTempName(const std::string& FileName);
 // temporaries left over the files (finishing it), without the mark it
 // deletes them (the files were never touched). False when a rename or a
 // delete fails.
-bool FinishMapReplace(const std::string& FileName);
+[[nodiscard]] bool FinishMapReplace(const std::string& FileName);
 // Called after each step of a replacement (1-3 the temporaries made, 4 the
 // mark, 5-7 the renames): tests stop a process there.
 extern void (*MapReplaceHook)(int32_t Step);
 // Moves the three files of Src over those of Dst as one replacement (a
 // copy where a move is impossible); false, Dst left as it was, on failure.
-bool MoveMapFiles(const std::string& Src, const std::string& Dst);
+[[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst);
 // Copies the three files of Src onto those of Dst: true and nothing done
 // when a file of Src is missing; false when a copy fails, Dst's files then
 // left as they were.
-bool CopyMapFiles(const std::string& Src, const std::string& Dst);
+[[nodiscard]] bool CopyMapFiles(const std::string& Src, const std::string& Dst);
 // A new map FileName (".sf") of one height point per triple:
 // NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close.
 // Nothing for an empty list; true when every step succeeded.
-bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName);
+[[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName);

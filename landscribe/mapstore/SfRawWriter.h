@@ -43,17 +43,17 @@ class TSfRawWriter {
 
   // Creates (truncates) the three files named after FileName with the
   // extensions given, e.g. ".SF" for upper-case names.
-  bool Create(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
+  [[nodiscard]] bool Create(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
               const char* ExtMF = ".mf", const char* ExtHF = ".hf");
   // The header written by Finish; NumbMax, Count and the extent fields are
   // kept up to date by Add.
   BaseSFType& Header() { return fHdr; }
   TSfRawPlaced Add(const TSfRawObject& Obj);
   // Writes the header and closes the files; true when every write succeeded.
-  bool Finish();
+  [[nodiscard]] bool Finish();
 
  private:
-  bool Put(std::FILE* f, const void* p, size_t n, int64_t& size);
+  [[nodiscard]] bool Put(std::FILE* f, const void* p, size_t n, int64_t& size);
 
   std::FILE* fSF = nullptr;
   std::FILE* fMF = nullptr;
@@ -73,12 +73,12 @@ class TSfRawWriter {
 std::vector<TSfRawObject> SampleMapObjects(bool NewFormat);
 // The sample map laid down byte for byte, every object of it (layouts the
 // map object no longer writes among them).
-bool WriteRawSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
+[[nodiscard]] bool WriteRawSampleMap(const std::string& FileName, bool NewFormat, const char* ExtSF = ".sf",
                        const char* ExtMF = ".mf", const char* ExtHF = ".hf");
 
 // Layouts that only the raw generator lays down: no metric record, a
 // segment-and-offset metric position, small attribute segments.
-bool IsRawOnlyLayout(const TSfRawObject& Obj);
+[[nodiscard]] bool IsRawOnlyLayout(const TSfRawObject& Obj);
 
 class ISFFile;
 class TPolyMetric;
@@ -87,16 +87,16 @@ class TStringCont;
 // One object into the bulk writer of a map being built (AddObjToMem): its
 // geometry through Metric or, for Dimension 3, Metric3D, its attribute line
 // as lists of names and values (each attribute then ends with a slash).
-bool AddRawObjectToMem(ISFFile* SF, const TSfRawObject& Obj, TPolyMetric& Metric, TPolyMetric3D& Metric3D,
+[[nodiscard]] bool AddRawObjectToMem(ISFFile* SF, const TSfRawObject& Obj, TPolyMetric& Metric, TPolyMetric3D& Metric3D,
                        TStringCont& Names, TStringCont& Values);
 // A new-generation map built through the map object: NewMap, AddObjToMem for
 // every object, FinishWriteFromMemToFile, then deleted objects deleted and
 // lines without their last slash set as they are, RecalcMapFrame, the name
 // fields and scale of Hdr (when given), SaveToFile, Close. Objects of
 // raw-only layouts are written in the map object's own layouts.
-bool WriteMapThroughSF(const std::string& FileName, const std::vector<TSfRawObject>& Objs,
+[[nodiscard]] bool WriteMapThroughSF(const std::string& FileName, const std::vector<TSfRawObject>& Objs,
                        const BaseSFType* Hdr = nullptr);
 // The sample map: the new generation through the map object (the objects of
 // raw-only layouts left out), the old generation byte for byte.
 std::vector<TSfRawObject> SampleMapObjectsThroughSF();
-bool WriteSampleMap(const std::string& FileName, bool NewFormat);
+[[nodiscard]] bool WriteSampleMap(const std::string& FileName, bool NewFormat);

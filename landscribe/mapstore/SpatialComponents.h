@@ -30,7 +30,7 @@ class TAttributeReader {
   void* Api() const { return FApi; }
 
   void Reset();
-  bool Next();
+  [[nodiscard]] bool Next();
   int32_t Id();
   // Texts come out whole, however long.
   std::string ClassCode();
@@ -39,7 +39,7 @@ class TAttributeReader {
   std::string GetAttribute(int32_t Pos);
   int64_t Position();
   int64_t Size();
-  bool SetPosition(int64_t Pos);
+  [[nodiscard]] bool SetPosition(int64_t Pos);
 
  private:
   void* FApi = nullptr;
@@ -63,7 +63,7 @@ class TSpatialReader {
   void* Api() const { return FApi; }
 
   void Reset();
-  bool Next();
+  [[nodiscard]] bool Next();
   int32_t Id();
   int32_t VertexCount();
   int32_t Local();
@@ -74,7 +74,7 @@ class TSpatialReader {
   // One height per vertex, null for a plane record.
   const double* Z();
   int64_t Position();
-  bool SetPosition(int64_t Pos);
+  [[nodiscard]] bool SetPosition(int64_t Pos);
 
  private:
   void ClearCaches();
@@ -102,7 +102,7 @@ class TAttributeWriter {
   // Completes the current file, then creates one on Name (none for an
   // empty name); the name is stored whatever the result.
   void SetFileName(const std::string& Name);
-  bool HasHandle() const { return FApi != nullptr; }
+  [[nodiscard]] bool HasHandle() const { return FApi != nullptr; }
 
   // The record's position, -1 when it was not written (or no handle).
   int64_t AddRecord(int32_t Id, int32_t UserId, const char* ClassId);
@@ -122,7 +122,7 @@ class TSpatialWriter {
 
   const std::string& FileName() const { return FFileName; }
   void SetFileName(const std::string& Name);  // as TAttributeWriter's
-  bool HasHandle() const { return FApi != nullptr; }
+  [[nodiscard]] bool HasHandle() const { return FApi != nullptr; }
 
   // The record's position, -1 when it was not written (or no handle).
   int64_t AddRecord(int32_t Id, int32_t Local, const int32_t* Counts, const base::VERTEX* Pnt, int32_t VectorCount);

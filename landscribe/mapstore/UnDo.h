@@ -76,7 +76,7 @@ class TUnDo {
   // deleting one). False, nothing recorded, for a map number outside
   // 1..1124, a slot without a map object, NZap <= 0, or a record that
   // cannot be read or is deleted.
-  bool AddObj(int32_t Func, int32_t Nmap, int32_t NZap);
+  [[nodiscard]] bool AddObj(int32_t Func, int32_t Nmap, int32_t NZap);
   // Runs Change on record NZap of map Nmap and records it as a step of
   // kind Func (the snapshot taken before Change) only when Change reports
   // success: a change that fails leaves the store as it was, its undone
@@ -87,16 +87,16 @@ class TUnDo {
   // Records a step with two source records and no snapshot (kind 4, before
   // the two objects are combined). False for a map number outside 1..1124
   // or a slot without a map object.
-  bool Add2IsxObj(int32_t Func, int32_t Nmap, int32_t NZap1, int32_t NZap2);
+  [[nodiscard]] bool Add2IsxObj(int32_t Func, int32_t Nmap, int32_t NZap1, int32_t NZap2);
   // The records created by the combination, into the newest step in
   // effect; false when there is none.
-  bool Set2NewObj(int32_t NZap1, int32_t NZap2);
+  [[nodiscard]] bool Set2NewObj(int32_t NZap1, int32_t NZap2);
   // Undo the newest step in effect, or redo the next undone one, on the
   // step's own map. NmapCaller (the map window's active map) is not used to
   // pick the map. False, nothing changed, when no step is left, the step's
   // map is not open, or a record the step needs is not as the step left it.
-  bool UnDoFunc(int32_t NmapCaller);
-  bool ReDoFunc(int32_t NmapCaller);
+  [[nodiscard]] bool UnDoFunc(int32_t NmapCaller);
+  [[nodiscard]] bool ReDoFunc(int32_t NmapCaller);
   // The visibility window exchanged the maps of slots N1 and N2: every step
   // follows its map.
   void ExchangeMaps(int32_t N1, int32_t N2);
@@ -112,9 +112,9 @@ class TUnDo {
   UnDoRec& NextStep(int32_t Func, int32_t Nmap);
   // Undoes (Undo) or redoes step S on its map; false with nothing changed
   // when a check fails.
-  bool Apply(UnDoRec& S, bool Undo);
+  [[nodiscard]] bool Apply(UnDoRec& S, bool Undo);
   // Kind 2 both ways: the object takes S's snapshot, S the object's.
-  bool Swap(ISFFile* SF, UnDoRec& S);
+  [[nodiscard]] bool Swap(ISFFile* SF, UnDoRec& S);
 };
 
 // The undo store of the program (made with the program-wide work objects).

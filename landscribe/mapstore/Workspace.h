@@ -71,15 +71,15 @@ struct TWorkspace {
 std::string WorkspaceFileName();
 // Deletes the workspace file when a map is open (with none open it is
 // kept); true when none remains.
-bool DeleteWorkspaceFile();
+[[nodiscard]] bool DeleteWorkspaceFile();
 // Deletes the old file, then, when a map is open, writes Project.Count map
 // records and RastrProject.CountRastrs raster names. True when the whole
 // file was written. With no map open, or when creating, writing or closing
 // fails, the result is false and no workspace file remains; it never throws,
 // since the main window calls it while closing.
-bool SaveWorkspace();
+[[nodiscard]] bool SaveWorkspace();
 // Reads the workspace file into W. False, and W left empty, when there is no
 // file, when it is not a whole workspace (mark other than 101, M outside
 // 1..1124, R outside 0..100, a length other than 104 + 304 M + 256 R) or
 // when a listed raster file no longer exists: then nothing is restored.
-bool ReadWorkspace(TWorkspace& W);
+[[nodiscard]] bool ReadWorkspace(TWorkspace& W);

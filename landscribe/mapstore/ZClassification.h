@@ -144,7 +144,7 @@ class TZAttribute : public TZItem {
   void SetDefaultValue(const std::string& Text);
   std::string GetUnitName() const;
   void SetUnitName(const std::string& Text);
-  bool GetHasValues() const;
+  [[nodiscard]] bool GetHasValues() const;
   int32_t GetValueCount() const;
   std::string GetValue(int32_t Pos) const;
   std::string GetValueAnno(int32_t Pos) const;
@@ -216,8 +216,8 @@ class TZClassification {
   // The library's result. A malformed file's DataException passes on, after
   // the collections were read again (the library is then empty), so that no
   // item outlives its entry.
-  bool Load(const std::string& FileName);
-  bool Save(const std::string& FileName);
+  [[nodiscard]] bool Load(const std::string& FileName);
+  [[nodiscard]] bool Save(const std::string& FileName);
   // Empties the classification and all four collections.
   void Clear();
 

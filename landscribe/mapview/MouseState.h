@@ -18,4 +18,4 @@ extern double MeasureSum, MeasureLength;
 
 // The name of an open map (any spelling of its path): a map cut must not
 // write over it.
-bool IsOpenMapName(const std::string& FileName);
+[[nodiscard]] bool IsOpenMapName(const std::string& FileName);

@@ -45,7 +45,7 @@ class ISelectionView {
   virtual void SetStatus(const std::string& Text) = 0;
   // The loss question's check box and limit field: true with the limit when
   // the question is on and the field holds a whole number.
-  virtual bool LossLimit(int32_t& Limit) = 0;
+  [[nodiscard]] virtual bool LossLimit(int32_t& Limit) = 0;
 
  protected:
   ~ISelectionView() = default;
@@ -83,8 +83,8 @@ void SelPumpMessages();
 // The operations of the selected-objects window share scratch buffers and
 // let window messages run between objects: a button pressed while one runs
 // is ignored. False when Op did not run.
-bool RunSelOperation(const std::function<void()>& Op);
-bool SelOperationBusy();
+[[nodiscard]] bool RunSelOperation(const std::function<void()>& Op);
+[[nodiscard]] bool SelOperationBusy();
 
 void RecountSelection();
 void ClearObjectSelection();
@@ -98,17 +98,17 @@ void ClearHoleCandidates();
 
 void AddCandidatesToSelection();
 void RemoveCandidatesFromSelection();
-bool ConfirmSelectionLoss();
+[[nodiscard]] bool ConfirmSelectionLoss();
 void ReplaceSelectionByCandidates();
 void AddHoleCandidatesToSelection();
 void RemoveHoleCandidatesFromSelection();
-bool ConfirmHoleSelectionLoss();
+[[nodiscard]] bool ConfirmHoleSelectionLoss();
 void ReplaceHoleSelectionByCandidates();
 void RebuildHoleOwnerIndex();
 // The candidates := every (record, map) of the list, once each.
 void SpisokToCandidates(const TSpisok& List);
 // Appends (Rec, Map) to SelObjects when it is not selected yet, index first.
-bool AppendToSelection(int32_t Rec, int32_t Map);
+[[nodiscard]] bool AppendToSelection(int32_t Rec, int32_t Map);
 
 inline constexpr const char* kLossQuestionText = " Будут значительные изменения в выделении.   Продолжать?";
 inline constexpr const char* kProcessStartedText = " Процесс запущен... ";

@@ -48,27 +48,27 @@ class TTraceObj : public TRecCont {
 
   // The index, brought up to date first.
   void* IdIndex() const;
-  bool HasIndex() const { return fIndexXY != nullptr; }
+  [[nodiscard]] bool HasIndex() const { return fIndexXY != nullptr; }
   // Pixels visited by the whole trace (indexed or still to be).
   int32_t CountVisited() const;
   // Records gone, visited pixels kept (the next step of the same line).
   void ClearForContinueTrace();
   // Records and visited pixels gone (a new line).
   void ClearForNewTrace();
-  bool IsNewTrace() const;
+  [[nodiscard]] bool IsNewTrace() const;
   // Appends Value and indexes its pixel; false, nothing changed, when the
   // pixel is already indexed.
-  bool AddValue(const TPixelTrace& Value);
+  [[nodiscard]] bool AddValue(const TPixelTrace& Value);
   // Marks the pixel visited without a record; false when already indexed.
-  bool AddValueToIndex(TPoint XY);
+  [[nodiscard]] bool AddValueToIndex(TPoint XY);
   // Stores record ind (the list grows, zero-filled, past its end) and then
   // indexes its pixel under ind unless it is indexed already.
   void SetValue(int32_t ind, const TPixelTrace& Value);
   // Record ind; false, Value untouched, out of range.
-  bool GetValue(int32_t ind, TPixelTrace& Value) const;
+  [[nodiscard]] bool GetValue(int32_t ind, TPixelTrace& Value) const;
   // The pixel is indexed; ind its record number (0: only marked).
-  bool IsXYPresent(TPoint XY, int32_t& ind) const;
-  bool IsXYPresent(int32_t X, int32_t Y) const;
+  [[nodiscard]] bool IsXYPresent(TPoint XY, int32_t& ind) const;
+  [[nodiscard]] bool IsXYPresent(int32_t X, int32_t Y) const;
   // Metric := one part of the records' pixels (column, row) in order;
   // nothing for a null Metric.
   void CopyToPolyMetric(TPolyMetric* Metric) const;
@@ -80,7 +80,7 @@ class TTraceObj : public TRecCont {
  private:
   // Indexes the pixel under ind; false when it is indexed already or memory
   // is refused.
-  bool Mark(int32_t X, int32_t Y, int32_t ind);
+  [[nodiscard]] bool Mark(int32_t X, int32_t Y, int32_t ind);
   // Moves the logged marks into the index.
   void FillIndex() const;
   // Empties the log; its first block may stay for later marks.

@@ -62,67 +62,67 @@ class TRastrFile {
   // made, for an empty name, BytePerPixel outside 1..4, a size of 0 or a
   // raster too large to hold; false when the head or a frame cannot be
   // written (the file then stays open as far as it was written).
-  bool NewRastr(const std::string& FileName, uint8_t BytePerPixel, bool Init, const void* InitVal,
+  [[nodiscard]] bool NewRastr(const std::string& FileName, uint8_t BytePerPixel, bool Init, const void* InitVal,
                 uint32_t ImageWidth, uint32_t ImageHeight, uint32_t FrameWidth, uint32_t FrameHeight);
   // Opens an existing file for reading and writing. False for a missing
   // file, a head without "_raster_", sizes of 0, BytePerPixel outside 1..4,
   // frames not lying inside the file or buffers too large to hold.
-  bool Open(const std::string& FileName);
+  [[nodiscard]] bool Open(const std::string& FileName);
   // Writes back what is cached, sets FileSize, rewrites the head and closes.
   // False when any write since the file was made or opened fell short (the
   // file is incomplete) or nothing was open; the object is closed either
   // way.
-  bool Close();
-  bool IsOpen() const { return MSStrRastr != nullptr; }
+  [[nodiscard]] bool Close();
+  [[nodiscard]] bool IsOpen() const { return MSStrRastr != nullptr; }
   // A write fell short since NewRastr or Open.
-  bool WriteFailed() const { return FlagWriteError; }
+  [[nodiscard]] bool WriteFailed() const { return FlagWriteError; }
 
   // The held head (the caller may set its user part before WriteRastrHdr).
-  bool GetRastrHdr(THeadRastr*& HdrRastr);
+  [[nodiscard]] bool GetRastrHdr(THeadRastr*& HdrRastr);
   // Writes the held head at byte 0, HeadSize forced to 264.
-  bool WriteRastrHdr();
-  bool WriteRastrPriv(const TOpoznPriv& OpoznPriv);
-  bool ReadRastrPriv(TOpoznPriv& OpoznPriv);
+  [[nodiscard]] bool WriteRastrHdr();
+  [[nodiscard]] bool WriteRastrPriv(const TOpoznPriv& OpoznPriv);
+  [[nodiscard]] bool ReadRastrPriv(TOpoznPriv& OpoznPriv);
 
-  bool WriteFrame(uint32_t FrX, uint32_t FrY, const uint8_t* Buf);
+  [[nodiscard]] bool WriteFrame(uint32_t FrX, uint32_t FrY, const uint8_t* Buf);
   // Loads the frame into the single-frame cache; Buf points into it.
-  bool GetFrame(uint32_t FrX, uint32_t FrY, uint8_t*& Buf);
-  bool GetPixel(uint32_t nX, uint32_t nY, uint8_t*& Buf);
-  bool SetPixel(uint32_t nX, uint32_t nY, const uint8_t* Buf);
+  [[nodiscard]] bool GetFrame(uint32_t FrX, uint32_t FrY, uint8_t*& Buf);
+  [[nodiscard]] bool GetPixel(uint32_t nX, uint32_t nY, uint8_t*& Buf);
+  [[nodiscard]] bool SetPixel(uint32_t nX, uint32_t nY, const uint8_t* Buf);
   // Bilinear value of a 1-byte raster at a fractional position.
-  bool GetPixelInterp1(double nX, double nY, uint8_t& Buf);
-  bool SetFlagChangedCurrFrame();
-  bool WriteCurrFrameNoIf();
+  [[nodiscard]] bool GetPixelInterp1(double nX, double nY, uint8_t& Buf);
+  [[nodiscard]] bool SetFlagChangedCurrFrame();
+  [[nodiscard]] bool WriteCurrFrameNoIf();
 
   // One pixel row through the line regime; GetLine's buffer holds the whole
   // frame row's width (FileWidth pixels).
-  bool GetLine(uint32_t NumbLinePix, uint8_t*& Buf);
-  bool SetLine(uint32_t NumbLinePix, const uint8_t* Buf);
+  [[nodiscard]] bool GetLine(uint32_t NumbLinePix, uint8_t*& Buf);
+  [[nodiscard]] bool SetLine(uint32_t NumbLinePix, const uint8_t* Buf);
   // Count whole pixel lines from line FirstLine, ImageWidth pixels each and
   // side by side in Buf, written straight into their frames: one gathered
   // write per frame and run of lines, the frames' padding (columns past the
   // image, rows past its last line) written as zeros. Lines held by the
   // line regime or the frame cache go to the file first.
-  bool WriteLines(uint32_t FirstLine, uint32_t Count, const uint8_t* Buf);
-  bool GetSizeRectangle(uint32_t CntX, uint32_t CntY, uint32_t& CntYout);
-  bool GetRectangle(uint32_t X, uint32_t Y, uint32_t CntX, uint32_t CntY, uint8_t*& Buf, uint32_t& CntXout,
+  [[nodiscard]] bool WriteLines(uint32_t FirstLine, uint32_t Count, const uint8_t* Buf);
+  [[nodiscard]] bool GetSizeRectangle(uint32_t CntX, uint32_t CntY, uint32_t& CntYout);
+  [[nodiscard]] bool GetRectangle(uint32_t X, uint32_t Y, uint32_t CntX, uint32_t CntY, uint8_t*& Buf, uint32_t& CntXout,
                     uint32_t& CntYout);
-  bool SetRectangle(uint32_t X, uint32_t Y, const uint8_t* Buf, uint32_t CntBufX, uint32_t CntBufY);
-  bool WriteCurrBuffers();
-  bool CloseLineRectRegime();
+  [[nodiscard]] bool SetRectangle(uint32_t X, uint32_t Y, const uint8_t* Buf, uint32_t CntBufX, uint32_t CntBufY);
+  [[nodiscard]] bool WriteCurrBuffers();
+  [[nodiscard]] bool CloseLineRectRegime();
   void CloseNewNoInitRegime() { LineWriteWithoutRead = false; }
 
   // Pixel position to map coordinates and back through the fitted points;
   // false (results 0) without a fit.
-  bool GetCoord(int32_t nX, int32_t nY, double& X, double& Y);
-  bool GetElem(double X, double Y, double& nX, double& nY);
+  [[nodiscard]] bool GetCoord(int32_t nX, int32_t nY, double& X, double& Y);
+  [[nodiscard]] bool GetElem(double X, double Y, double& nX, double& nY);
 
   uint32_t NumbFrameWidth() const { return FNumbFrameWidth; }
   uint32_t NumbFrameHeight() const { return FNumbFrameHeight; }
   uint32_t FileWidth() const { return FFileWidth; }
   uint32_t FileHeight() const { return FFileHeight; }
   int64_t SizeBuf() const { return FSizeBuf; }
-  bool FlagCalcKoef() const { return FFlagCalcKoef; }
+  [[nodiscard]] bool FlagCalcKoef() const { return FFlagCalcKoef; }
 
  private:
   struct TRecRastrBuffer {
@@ -132,17 +132,17 @@ class TRastrFile {
   };
 
   void Reset();
-  bool SetupSizes();  // frame counts and buffer sizes from HeadRastr
+  [[nodiscard]] bool SetupSizes();  // frame counts and buffer sizes from HeadRastr
   int64_t FramePosition(uint64_t FrX, uint64_t FrY) const;
-  bool ReadAt(int64_t Pos, void* Buf, int64_t Count);
-  bool WriteAt(int64_t Pos, const void* Buf, int64_t Count);
-  bool LoadFrame(uint64_t Numb);  // single-frame cache
-  bool FlushFrame();
-  bool EnterLineRegime();
-  bool SwitchFrameRow(uint32_t Row);
+  [[nodiscard]] bool ReadAt(int64_t Pos, void* Buf, int64_t Count);
+  [[nodiscard]] bool WriteAt(int64_t Pos, const void* Buf, int64_t Count);
+  [[nodiscard]] bool LoadFrame(uint64_t Numb);  // single-frame cache
+  [[nodiscard]] bool FlushFrame();
+  [[nodiscard]] bool EnterLineRegime();
+  [[nodiscard]] bool SwitchFrameRow(uint32_t Row);
   // Copies a block of Cx x Cy pixels at (X, Y), already clipped, between
   // Buf (rows RowBytes apart) and the frame rows; Write: into the frames.
-  bool CopyRectangle(uint32_t X, uint32_t Y, uint64_t Cx, uint64_t Cy, uint8_t* Buf, uint64_t RowBytes, bool Write);
+  [[nodiscard]] bool CopyRectangle(uint32_t X, uint32_t Y, uint64_t Cx, uint64_t Cy, uint8_t* Buf, uint64_t RowBytes, bool Write);
 
   std::unique_ptr<TMappedStream64> MSStrRastr;
   THeadRastr HeadRastr{};

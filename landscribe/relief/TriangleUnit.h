@@ -107,11 +107,11 @@ class TStat {
 
   void Clear();
   // False when NumbSection is outside 2..65535.
-  bool InitHist(double VMin, double VMax, int32_t NumbSection);
+  [[nodiscard]] bool InitHist(double VMin, double VMax, int32_t NumbSection);
   void AddVal(double Val);
   // False and zeros when empty; Sigma is always 0. At most 1000 section
   // counts are copied into Hist.
-  bool GetStat(double& Sr, double& Sigma, double& VMin, double& VMax, TArrInt& Hist) const;
+  [[nodiscard]] bool GetStat(double& Sr, double& Sigma, double& VMin, double& VMax, TArrInt& Hist) const;
 
   int32_t Count = 0;
   double Sx = 0, Sx2 = 0, Min = 0, Max = 0;
@@ -131,51 +131,51 @@ class TTriangle {
   // Parameters: points per frame cell, cells added around an edge's cells,
   // flat-triangle avoidance, removal of edges outside the contour, crossings
   // of constraint lines turned into vertices.
-  bool SetParam(int32_t PointsPerFrame, int32_t Expantion, bool NoEqAttr, bool VerifyContur,
+  [[nodiscard]] bool SetParam(int32_t PointsPerFrame, int32_t Expantion, bool NoEqAttr, bool VerifyContur,
                 bool IgnorIntersect);
-  bool GetParam(int32_t& PointsPerFrame, int32_t& Expantion, bool& NoEqAttr, bool& VerifyContur,
+  [[nodiscard]] bool GetParam(int32_t& PointsPerFrame, int32_t& Expantion, bool& NoEqAttr, bool& VerifyContur,
                 bool& IgnorIntersect) const;
 
-  bool ClearSpisPoints();
-  bool ClearSpisEdges();
-  bool AddPoint(double X, double Y, double Attr);
+  [[nodiscard]] bool ClearSpisPoints();
+  [[nodiscard]] bool ClearSpisEdges();
+  [[nodiscard]] bool AddPoint(double X, double Y, double Attr);
   // A constraint line of Count parts (sizes in ArrayCount) with one height.
-  bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t Count, double Attr);
-  bool SetMemForIsxLine(int32_t NumbObj);
+  [[nodiscard]] bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t Count, double Attr);
+  [[nodiscard]] bool SetMemForIsxLine(int32_t NumbObj);
   // The boundary: outer ring first, holes after; edges outside it are
   // dropped after triangulating.
-  bool SetContur(const TPointDouble* Metric, const int32_t* ArrCount, int32_t Count, double Attr);
-  bool SetConturXYH(const TXYZ* Metric, int32_t CountPoints);
+  [[nodiscard]] bool SetContur(const TPointDouble* Metric, const int32_t* ArrCount, int32_t Count, double Attr);
+  [[nodiscard]] bool SetConturXYH(const TXYZ* Metric, int32_t CountPoints);
 
   // The triangulation. False: strict mode with crossings (CountCross tells
   // how many), no grid possible, no first edge, a stop requested, or the
   // object already busy with an operation.
-  bool TriangleFrame(int32_t& CountCross, IProgress* AProgress);
+  [[nodiscard]] bool TriangleFrame(int32_t& CountCross, IProgress* AProgress);
   // The frame-less variant: smallest circle parameter over all points.
-  bool TriangleClassic(IProgress* AProgress);
+  [[nodiscard]] bool TriangleClassic(IProgress* AProgress);
 
-  bool VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross);
-  bool FormArrayofSpisPoints();
-  bool CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax);
-  bool GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const;
+  [[nodiscard]] bool VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross);
+  [[nodiscard]] bool FormArrayofSpisPoints();
+  [[nodiscard]] bool CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax);
+  [[nodiscard]] bool GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const;
   pSpisTriangles FormAndGetSpisTriangles();
-  bool DelTriangle(int32_t Numb);
+  [[nodiscard]] bool DelTriangle(int32_t Numb);
   pSpisPoints GetSpisPoints() { return &SpisPoints; }
   pSpisEdges GetSpisEdges() { return &SpisEdges; }
   TSpisFrames GetSpisFrames() const { return SpisFramesPoints; }
-  bool SetMemForEdges(int32_t NumbEdges);
-  bool SetMemForPoints(int32_t NumbPoints);
-  bool VerifyEdgeCross();
+  [[nodiscard]] bool SetMemForEdges(int32_t NumbEdges);
+  [[nodiscard]] bool SetMemForPoints(int32_t NumbPoints);
+  [[nodiscard]] bool VerifyEdgeCross();
   TDoubleDoubleCont& GetSpisCross() { return SpisCross; }
   cArrPolyMetric* GetPointerToIsxLine() { return CrossPoly.GetPointerToMultiMetric(); }
-  bool VerifySpisEdges() const;
+  [[nodiscard]] bool VerifySpisEdges() const;
 
   // Loading from a map, height lookup and the edges file.
-  bool LoadDataFromSF(ISFFile* SFFile);
-  bool LoadPointDataFromSF(ISFFile* SFFile);
-  bool GetH(double X, double Y, double& H);
-  bool SaveEdgesToFile(const std::string& FileName);
-  bool LoadEdgesFromFile(const std::string& FileName);
+  [[nodiscard]] bool LoadDataFromSF(ISFFile* SFFile);
+  [[nodiscard]] bool LoadPointDataFromSF(ISFFile* SFFile);
+  [[nodiscard]] bool GetH(double X, double Y, double& H);
+  [[nodiscard]] bool SaveEdgesToFile(const std::string& FileName);
+  [[nodiscard]] bool LoadEdgesFromFile(const std::string& FileName);
 
   // Counters of the last build.
   int32_t CountDbl = 0;
@@ -188,7 +188,7 @@ class TTriangle {
   TGabarit Gabarit;
   // True while an operation runs (the message loop may run meanwhile);
   // every other operation is then refused.
-  bool Busy() const { return fBusy; }
+  [[nodiscard]] bool Busy() const { return fBusy; }
 
  private:
   friend class TTriangleBusy;
@@ -196,19 +196,19 @@ class TTriangle {
   friend class TNearSearch;
 
   // Lists.
-  bool AppendPoint(double X, double Y, double H, int32_t Line);
+  [[nodiscard]] bool AppendPoint(double X, double Y, double H, int32_t Line);
   // Known: the pair's edge number when already looked up (0 none), -1 not
   // looked up.
   int32_t AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known = -1);
   void AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight, int32_t Known = -1);
-  bool GrowEdges(int32_t Need);
+  [[nodiscard]] bool GrowEdges(int32_t Need);
   void ClearPointsImpl();
   void ClearEdgesImpl();
   void MarkClosedChange(int32_t e, bool WasDone);
-  bool EdgeDone(const TElEdge& E) const;
+  [[nodiscard]] bool EdgeDone(const TElEdge& E) const;
 
   // Grid.
-  bool ComputeGrid(double Cell);
+  [[nodiscard]] bool ComputeGrid(double Cell);
   void CreatePointFrames();
   // The frame when the edge lies in one, else 0.
   int32_t FileEdgeInFrames(int32_t e);
@@ -221,20 +221,20 @@ class TTriangle {
 
   // The network by insertion for inputs it suits: 1 built, 0 stopped or
   // no first edge, -1 not possible (nothing changed; the front builds).
-  bool InsertionFits() const;
+  [[nodiscard]] bool InsertionFits() const;
   int BuildByInsertion(IProgress* AProgress);
   // The loop of the front over the edges in list order (tin/TinLoop.h):
   // Left(e) works the left side of an edge not yet worked (false when it
   // closes it), Right(k) the right side of a line or first edge once the
   // fronts have stopped (true when it built a triangle). False on a stop.
   template <class FLeft, class FRight>
-  bool RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right);
+  [[nodiscard]] bool RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right);
 
   // The front.
-  bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
-  bool NextActiveEdge(int32_t& e);
-  bool BuildTriangleOnEdge(int32_t e, bool Right);
-  bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
+  [[nodiscard]] bool FindFirstEdge(int32_t& N1, int32_t& N2) const;
+  [[nodiscard]] bool NextActiveEdge(int32_t& e);
+  [[nodiscard]] bool BuildTriangleOnEdge(int32_t e, bool Right);
+  [[nodiscard]] bool SegmentTouchesNoEdge(const TElPoint& a, const TElPoint& b, int32_t Active);
   // The edge of the pair U, V (0 none).
   int32_t FindEdge(int32_t U, int32_t V);
   void StartWork();
@@ -243,18 +243,18 @@ class TTriangle {
   void SyncIndex();
   // The new sides A-P (TestAP) and P-B (TestPB) of triangle A, B, P cross
   // no edge.
-  bool TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP = true, bool TestPB = true);
-  bool SideFree(int32_t U, int32_t V, int32_t& Found);
-  bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
+  [[nodiscard]] bool TriangleSidesFree(int32_t A, int32_t B, int32_t P, bool TestAP = true, bool TestPB = true);
+  [[nodiscard]] bool SideFree(int32_t U, int32_t V, int32_t& Found);
+  [[nodiscard]] bool TriangleEmpty(int32_t A, int32_t B, int32_t P, const std::vector<TDoubleInt>& Cands,
                      size_t Upto) const;
-  bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
-  bool AnyPointLeftOfHull(int32_t A, int32_t B) const;
+  [[nodiscard]] bool ChooseCandidateFlat(int32_t A, int32_t B, int32_t& P, int32_t Active);
+  [[nodiscard]] bool AnyPointLeftOfHull(int32_t A, int32_t B) const;
   void BuildHull();
   void RemoveEdgesOutsideContur();
-  bool AddTriangle(int32_t A, int32_t B, int32_t C);
-  bool ConturFrom(TPolyMetric& M, const double* H);
-  bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
-  bool LoadFromSF(ISFFile* SF, bool PointsOnly);
+  [[nodiscard]] bool AddTriangle(int32_t A, int32_t B, int32_t C);
+  [[nodiscard]] bool ConturFrom(TPolyMetric& M, const double* H);
+  [[nodiscard]] bool TriangleOfSide(int32_t A, int32_t B, int32_t E, double X, double Y, double& H) const;
+  [[nodiscard]] bool LoadFromSF(ISFFile* SF, bool PointsOnly);
   int32_t OtherSide(int32_t U, int32_t V);
   int WalkToPosition(double X, double Y, double& H);
   int WalkFrom(int32_t A, int32_t B, int32_t C, double X, double Y, double& H, int32_t Limit);
@@ -345,7 +345,7 @@ class TTriangleBusy {
   }
   TTriangleBusy(const TTriangleBusy&) = delete;
   TTriangleBusy& operator=(const TTriangleBusy&) = delete;
-  bool Ok() const { return fOk; }
+  [[nodiscard]] bool Ok() const { return fOk; }
 
  private:
   TTriangle& fT;
@@ -354,4 +354,4 @@ class TTriangleBusy {
 
 // A load from a map for a command: a height that is not a number is shown
 // as an error message and gives False (no exception reaches the command).
-bool LoadHeightsShowingErrors(TTriangle& T, ISFFile* SF, bool PointsOnly);
+[[nodiscard]] bool LoadHeightsShowingErrors(TTriangle& T, ISFFile* SF, bool PointsOnly);

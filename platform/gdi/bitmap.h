@@ -33,13 +33,13 @@ class Bitmap {
 
   int Width() const;
   int Height() const;
-  bool Empty() const { return Width() == 0 || Height() == 0; }
+  [[nodiscard]] bool Empty() const { return Width() == 0 || Height() == 0; }
   PixelFormat Format() const;
   // Changes the size (the contents are kept where they overlap, new pixels
   // are white) or the pixel format. False when the memory cannot be had;
   // the bitmap is then empty.
-  bool SetSize(int width, int height);
-  bool SetFormat(PixelFormat pf);
+  [[nodiscard]] bool SetSize(int width, int height);
+  [[nodiscard]] bool SetFormat(PixelFormat pf);
 
   // Row y (0 = top), BytesPerLine() bytes long; null outside 0..Height-1.
   uint8_t* ScanLine(int y);
@@ -54,13 +54,13 @@ class Bitmap {
   // BMP files (paths in Windows-1251). Loading accepts 1-, 4-, 8-, 16-, 24-
   // and 32-bit files and gives a 24-bit bitmap (32-bit for 32-bit files);
   // false, leaving the bitmap as it was, for a missing or malformed file.
-  bool LoadFromFile(std::string_view path);
-  bool LoadFromMemory(const void* data, size_t size);
+  [[nodiscard]] bool LoadFromFile(std::string_view path);
+  [[nodiscard]] bool LoadFromMemory(const void* data, size_t size);
   // Writes an uncompressed BMP of the bitmap's own depth.
-  bool SaveToFile(std::string_view path) const;
+  [[nodiscard]] bool SaveToFile(std::string_view path) const;
   std::string SaveToMemory() const;
   // A PNG file of the pixels (pictures kept by tests and tools).
-  bool SaveToPngFile(std::string_view path) const;
+  [[nodiscard]] bool SaveToPngFile(std::string_view path) const;
 
   // A mask of the same size and format: pixels of `transparent` white, all
   // others black (as a two-colour mask made by BitBlt from a colour bitmap

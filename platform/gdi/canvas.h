@@ -87,13 +87,13 @@ class Canvas {
 
   // Clip: a copy of the region is taken (SelectClipRgn); null removes it.
   void SelectClipRegion(const Region* r);
-  bool HasClip() const;
+  [[nodiscard]] bool HasClip() const;
 
   // Flood fill with the brush, from (x, y): with Border, over every pixel
   // up to the border colour; with Surface, over the connected pixels of the
   // surface colour. Nothing when the start lies outside, on the border colour
   // (Border) or not on the surface colour (Surface); false then.
-  bool FloodFill(int x, int y, Color c, FloodFillType type = FloodFillType::Border);
+  [[nodiscard]] bool FloodFill(int x, int y, Color c, FloodFillType type = FloodFillType::Border);
 
   // Pixels (no mix). Pixel outside the bitmap gives 0xFFFFFFFF (CLR_INVALID).
   Color Pixel(int x, int y) const;
@@ -114,8 +114,8 @@ class Canvas {
   void TextRect(const Rect& r, int x, int y, std::string_view text);
 
   // Block transfers from another canvas (or from this one).
-  bool BitBlt(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
-  bool StretchBlt(int dx, int dy, int dw, int dh, Canvas& src, int sx, int sy, int sw, int sh, uint32_t rop);
+  [[nodiscard]] bool BitBlt(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
+  [[nodiscard]] bool StretchBlt(int dx, int dy, int dw, int dh, Canvas& src, int sx, int sy, int sw, int sh, uint32_t rop);
   // Device-independent pixels drawn straight from the caller's memory
   // (StretchDIBits): `width` x `height` pixels of 8 (with a palette of
   // colours), 24 (blue, green, red) or 32 bits, rows `stride` bytes apart,
@@ -131,7 +131,7 @@ class Canvas {
     const Color* palette = nullptr;  // 8-bit pictures
     int paletteSize = 0;
   };
-  bool StretchDIBits(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const Dib& dib, uint32_t rop);
+  [[nodiscard]] bool StretchDIBits(int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, const Dib& dib, uint32_t rop);
 
   // VCL forms: with copyMode.
   void CopyRect(const Rect& dest, Canvas& src, const Rect& source);
@@ -150,9 +150,9 @@ class Canvas {
   struct Impl;
 
  private:
-  bool Prepare();
-  bool PrepareBox(int& l, int& t, int& r, int& b, bool ellipse);
-  bool BlitDirect(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
+  [[nodiscard]] bool Prepare();
+  [[nodiscard]] bool PrepareBox(int& l, int& t, int& r, int& b, bool ellipse);
+  [[nodiscard]] bool BlitDirect(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, uint32_t rop);
   void Changed() {
     if (onChange) onChange();
   }

@@ -165,8 +165,8 @@ class Region {
   static Region FromPolyPolygon(const Point* pts, const int* counts, int polygons, FillMode mode = FillMode::Alternate);
   // this := a op b (CombineRgn); with Copy, this := a.
   void Combine(const Region& a, const Region& b, RegionOp op);
-  bool IsEmpty() const;
-  bool Contains(int x, int y) const;
+  [[nodiscard]] bool IsEmpty() const;
+  [[nodiscard]] bool Contains(int x, int y) const;
   Rect Bounds() const;
   void Offset(int dx, int dy);
 
@@ -181,7 +181,7 @@ class Region {
 // takes from Windows (Arial, Arial Cyr, Tahoma, MS Sans Serif, Times New
 // Roman, Courier New and the like) count as installed when the font they
 // are mapped to is present.
-bool FontInstalled(std::string_view faceName);
+[[nodiscard]] bool FontInstalled(std::string_view faceName);
 // The installed family that draws a face name.
 std::string MapFontFace(std::string_view faceName);
 

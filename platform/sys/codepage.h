@@ -21,7 +21,7 @@ std::string Cp1251ToUtf8(std::string_view s);
 std::string Utf8ToCp1251(std::string_view s);
 // Whether the text is well-formed UTF-8 holding at least one character
 // beyond ASCII (Windows-1251 text practically never is).
-bool LooksLikeUtf8(std::string_view s);
+[[nodiscard]] bool LooksLikeUtf8(std::string_view s);
 std::u16string Cp1251ToUtf16(std::string_view s);
 std::string Utf16ToCp1251(std::u16string_view s);
 std::string Cp866ToCp1251(std::string_view s);

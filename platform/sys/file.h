@@ -25,19 +25,19 @@ class File {
   File(File&& o) noexcept;
   File& operator=(File&& o) noexcept;
 
-  bool Open(std::string_view path, Mode mode);
+  [[nodiscard]] bool Open(std::string_view path, Mode mode);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  bool Writable() const { return writable_; }
+  [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool Writable() const { return writable_; }
   int Fd() const { return fd_; }
 
   int64_t Size() const;  // -1 on error
-  bool SetSize(int64_t size);
+  [[nodiscard]] bool SetSize(int64_t size);
   // Positional reads and writes; they loop over short transfers. Read
   // returns the bytes read (fewer at the end of the file), -1 on error;
   // Write returns false unless every byte was written.
   int64_t ReadAt(int64_t offset, void* buf, size_t n) const;
-  bool WriteAt(int64_t offset, const void* buf, size_t n);
+  [[nodiscard]] bool WriteAt(int64_t offset, const void* buf, size_t n);
   // One stretch of the file read from `offset` into several buffers in turn,
   // each filled before the next; the bytes read (fewer at the end of the
   // file), -1 on error.
@@ -48,12 +48,12 @@ class File {
   int64_t ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const;
   // One stretch of the file from `offset` written from several buffers in
   // turn (they are only read); false unless every byte was written.
-  bool WriteAtGathered(int64_t offset, const Piece* pieces, size_t count);
+  [[nodiscard]] bool WriteAtGathered(int64_t offset, const Piece* pieces, size_t count);
   // Sequential reads and writes at the file's own position.
   int64_t Read(void* buf, size_t n);
-  bool Write(const void* buf, size_t n);
+  [[nodiscard]] bool Write(const void* buf, size_t n);
   int64_t Seek(int64_t offset, int whence);  // SEEK_SET/CUR/END; -1 on error
-  bool Flush();
+  [[nodiscard]] bool Flush();
 
  private:
   int fd_ = -1;
@@ -72,10 +72,10 @@ class MappedView {
   MappedView(MappedView&& o) noexcept;
   MappedView& operator=(MappedView&& o) noexcept;
 
-  bool Map(const File& f, int64_t offset, size_t size, bool writable);
+  [[nodiscard]] bool Map(const File& f, int64_t offset, size_t size, bool writable);
   void Unmap();
-  bool Flush();
-  bool IsMapped() const { return data_ != nullptr; }
+  [[nodiscard]] bool Flush();
+  [[nodiscard]] bool IsMapped() const { return data_ != nullptr; }
   unsigned char* Data() const { return data_; }
   size_t Size() const { return size_; }
   int64_t Offset() const { return offset_; }
@@ -87,14 +87,14 @@ class MappedView {
 };
 
 // Reads a whole file into a string; false when it cannot be read.
-bool ReadWholeFile(std::string_view path, std::string& out);
+[[nodiscard]] bool ReadWholeFile(std::string_view path, std::string& out);
 // Writes a whole file (created or truncated); false unless all was written.
-bool WriteWholeFile(std::string_view path, std::string_view data);
+[[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view data);
 // Writes a whole file that replaces one the user has: the bytes go to a
 // temporary beside it (path + ".new~"), which is flushed to the disk and
 // renamed over the file only when all was written. A failure (a full disk)
 // removes the temporary and leaves the file as it was; a process killed
 // meanwhile leaves the file old or new, never cut short.
-bool ReplaceWholeFile(std::string_view path, std::string_view data);
+[[nodiscard]] bool ReplaceWholeFile(std::string_view path, std::string_view data);
 
 }  // namespace sys

@@ -16,6 +16,6 @@ void PrefaultView(const MappedView& view, size_t offset, size_t length, bool wri
 // when that lies past its end, so that writing through a mapping cannot
 // fail for want of space. False when the space cannot be had; file systems
 // that cannot reserve only get the length.
-bool ReserveFileSpace(File& file, int64_t offset, int64_t length);
+[[nodiscard]] bool ReserveFileSpace(File& file, int64_t offset, int64_t length);
 
 }  // namespace sys

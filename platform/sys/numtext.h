@@ -20,7 +20,7 @@ std::string FormatShortest(double v);
 // Whole-text parsers of a decimal number, "." as separator; "," is accepted as
 // well when comma_ok (numbers a person typed). Leading and trailing blanks
 // are allowed. False when the text is not a number.
-bool ParseDoubleText(std::string_view s, double& out, bool comma_ok = false);
-bool ParseIntText(std::string_view s, int64_t& out);
+[[nodiscard]] bool ParseDoubleText(std::string_view s, double& out, bool comma_ok = false);
+[[nodiscard]] bool ParseIntText(std::string_view s, int64_t& out);
 
 }  // namespace sys

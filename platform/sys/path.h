@@ -19,32 +19,32 @@ std::string ToSystemPath(std::string_view path);
 // A system (UTF-8) path as program text (Windows-1251), '/' kept.
 std::string FromSystemPath(std::string_view path);
 
-bool FileExists(std::string_view path);       // a regular file
-bool DirectoryExists(std::string_view path);  // a directory
-bool PathExists(std::string_view path);       // anything
+[[nodiscard]] bool FileExists(std::string_view path);       // a regular file
+[[nodiscard]] bool DirectoryExists(std::string_view path);  // a directory
+[[nodiscard]] bool PathExists(std::string_view path);       // anything
 // Size of a file in bytes, -1 when it does not exist or is not a file.
 int64_t FileSize(std::string_view path);
 // Modification time, seconds since 1970, -1 when missing.
 int64_t FileTime(std::string_view path);
 
-bool CreateDir(std::string_view path);  // one level; false also when it exists
-bool RemoveDir(std::string_view path);  // an empty directory
-bool DeleteFile(std::string_view path);
+[[nodiscard]] bool CreateDir(std::string_view path);  // one level; false also when it exists
+[[nodiscard]] bool RemoveDir(std::string_view path);  // an empty directory
+[[nodiscard]] bool DeleteFile(std::string_view path);
 // Moves or renames; with replace false an existing target makes it fail
 // (as MoveFile does); with replace true the target is replaced atomically.
-bool MoveFile(std::string_view from, std::string_view to, bool replace = false);
-bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
+[[nodiscard]] bool MoveFile(std::string_view from, std::string_view to, bool replace = false);
+[[nodiscard]] bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
 
 // Current directory and the program's own path, as program text with '/'.
 std::string CurrentDir();
-bool SetCurrentDir(std::string_view path);
+[[nodiscard]] bool SetCurrentDir(std::string_view path);
 std::string ProgramPath();  // full path of the executable
 std::string ProgramDir();   // its directory, no trailing separator
 std::string TempDir();
 
 // Windows-style wildcard match ('*' any run, '?' one character), case-
 // insensitive for Windows-1251 letters; "*.*" matches every name.
-bool MatchMask(std::string_view name, std::string_view mask);
+[[nodiscard]] bool MatchMask(std::string_view name, std::string_view mask);
 
 struct DirEntry {
   std::string name;  // program text

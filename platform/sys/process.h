@@ -48,7 +48,7 @@ class ChildProcess {
   // Starts the command line (program text Windows-1251, the program looked
   // up by FindProgram) in dir when it is not empty. False when it could not
   // start, with the reason in Error() (ENOENT: no such program). Once only.
-  bool Start(std::string_view commandLine, std::string_view dir);
+  [[nodiscard]] bool Start(std::string_view commandLine, std::string_view dir);
   int Error() const { return error_; }
 
   // Results of Read besides a byte count.

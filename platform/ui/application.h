@@ -43,7 +43,7 @@ enum VirtualKey : uint16_t {
 };
 // Whether a key (virtual-key number) is held now (GetKeyState < 0); the
 // mouse buttons and Shift, Ctrl and Alt are known, others are not tracked.
-bool KeyDown(uint16_t vk);
+[[nodiscard]] bool KeyDown(uint16_t vk);
 
 class Application {
  public:
@@ -65,7 +65,7 @@ class Application {
   // Runs the event loop until Terminate (or the main form closes).
   void Run();
   void Terminate();
-  bool Terminated() const { return terminated_; }
+  [[nodiscard]] bool Terminated() const { return terminated_; }
   // Handles the pending events and returns.
   void ProcessMessages();
   // Brings a form's window to the front and activates it.
@@ -79,7 +79,7 @@ class Application {
 };
 
 // Whether an Application exists.
-bool ApplicationRunning();
+[[nodiscard]] bool ApplicationRunning();
 // Lets the event loop handle what is pending; without an Application only
 // the calls worker threads are waiting on run (see SendCall).
 void ProcessMessages();
@@ -100,7 +100,7 @@ void PostCall(std::function<void()> fn);
 void SendCall(const std::function<void()>& fn);
 // On the GUI thread: runs the calls worker threads are waiting on; true when
 // one ran.
-bool RunSentCalls();
+[[nodiscard]] bool RunSentCalls();
 // On the GUI thread: waits until `done` holds, running the calls worker
 // threads send meanwhile (and nothing else), so that a worker that hands
 // over can reach its end.
@@ -117,7 +117,7 @@ class Timer {
   Timer& operator=(const Timer&) = delete;
   int Interval() const { return interval_; }
   void SetInterval(int ms);
-  bool Enabled() const { return enabled_; }
+  [[nodiscard]] bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
   std::function<void()> OnTimer;
 
@@ -139,11 +139,11 @@ enum CursorId : int {
 };
 // Registers (or replaces) cursor `number` (> 0): pixels of `transparent`
 // are see-through, the hot spot is (hotX, hotY).
-bool RegisterCursor(int number, const gdi::Bitmap& picture, gdi::Color transparent, int hotX, int hotY);
-bool CursorRegistered(int number);
+[[nodiscard]] bool RegisterCursor(int number, const gdi::Bitmap& picture, gdi::Color transparent, int hotX, int hotY);
+[[nodiscard]] bool CursorRegistered(int number);
 // The picture of custom cursor `number` as registered (see-through pixels
 // white) and its hot spot; false when it is not registered.
-bool CursorPicture(int number, gdi::Bitmap& picture, gdi::Point& hot);
+[[nodiscard]] bool CursorPicture(int number, gdi::Bitmap& picture, gdi::Point& hot);
 // The cursor shown over every window while not crDefault (Screen.Cursor):
 // the hourglass of long operations.
 void SetScreenCursor(int cursor);
@@ -162,7 +162,7 @@ gdi::Point CursorPos();
 void SetCursorPos(int x, int y);
 
 // Starts a program, visible and detached (the program does not wait).
-bool StartProgram(const std::string& program, const std::vector<std::string>& args = {},
+[[nodiscard]] bool StartProgram(const std::string& program, const std::vector<std::string>& args = {},
                   const std::string& dir = std::string());
 
 }  // namespace ui

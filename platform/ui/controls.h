@@ -57,11 +57,11 @@ class Control {
   Align GetAlign() const { return align_; }
   void SetAlign(Align a);
 
-  virtual bool Visible() const;
+  [[nodiscard]] virtual bool Visible() const;
   virtual void SetVisible(bool v);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
-  bool Enabled() const;
+  [[nodiscard]] bool Enabled() const;
   void SetEnabled(bool e);
 
   // Caption or text, depending on the control.
@@ -132,7 +132,7 @@ class Form : public WinControl {
 
   std::string Caption() const override;
   void SetCaption(std::string_view text) override;
-  bool Visible() const override;
+  [[nodiscard]] bool Visible() const override;
   void SetVisible(bool v) override;
   void SetClientSize(int width, int height);
   void Center();  // in the middle of the screen
@@ -141,7 +141,7 @@ class Form : public WinControl {
   void SetState(WindowState s);
   // The window stays above the program's other windows (fsStayOnTop).
   void SetStayOnTop(bool on);
-  bool StayOnTop() const;
+  [[nodiscard]] bool StayOnTop() const;
   // The window a shown form stays above: the main form, for every other
   // form of a running Application (a Windows program's forms are owned by
   // its main window, so a tool window never drops behind the map it works
@@ -161,12 +161,12 @@ class Form : public WinControl {
   // Runs the modal loop itself (what the seam's default does with a
   // running Application).
   int RunModal();
-  bool Modal() const { return inModal_; }
+  [[nodiscard]] bool Modal() const { return inModal_; }
   void BringToFront();
 
   // Renders the window and its controls into a bitmap of its size (also
   // hidden and without a display), for screenshot checks.
-  bool RenderTo(gdi::Bitmap& bmp);
+  [[nodiscard]] bool RenderTo(gdi::Bitmap& bmp);
 
   Notify OnCreate, OnDestroy, OnResize, OnShow, OnHide, OnActivate;
   std::function<void(bool& canClose)> OnCloseQuery;
@@ -175,11 +175,11 @@ class Form : public WinControl {
   std::function<void(char& key)> OnKeyPress;
 
   // Called by the window (for this layer's own use).
-  bool HandleCloseRequest();
+  [[nodiscard]] bool HandleCloseRequest();
   void HandleResize();
   // previewed: the form's key handler has had this key already (KeyPreview),
   // so only the dialog keys and OnKeyPress remain.
-  bool HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed = false);
+  [[nodiscard]] bool HandleKey(bool down, uint16_t& key, Shift shift, char ch, bool previewed = false);
 
  private:
   struct Impl;
@@ -227,9 +227,9 @@ class SpeedButton : public Control {
 
   int GroupIndex() const { return groupIndex_; }
   void SetGroupIndex(int g);
-  bool AllowAllUp() const { return allowAllUp_; }
+  [[nodiscard]] bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool a);  // for the whole group
-  bool Down() const { return down_; }
+  [[nodiscard]] bool Down() const { return down_; }
   void SetDown(bool d);
   // What a click of the person does (also from code): changes Down as the
   // group allows, then fires OnClick.
@@ -290,7 +290,7 @@ class CheckBox : public Control {
   explicit CheckBox(WinControl* parent, std::string_view caption = {});
   std::string Caption() const override;
   void SetCaption(std::string_view text) override;
-  bool Checked() const;
+  [[nodiscard]] bool Checked() const;
   void SetChecked(bool c);  // fires OnClick when it changes, as the toolkit does
   Notify OnClick;
 };
@@ -362,7 +362,7 @@ class ComboBox : public Control {
   std::string Text() const;
   void SetText(std::string_view text);
   // Switches between the editable box and the fixed list; items stay.
-  bool Editable() const;
+  [[nodiscard]] bool Editable() const;
   void SetEditable(bool editable);
   // The person typed (OnChange) or chose an item (OnSelect; OnChange when
   // OnSelect is not set). Changes made by the program fire neither.
@@ -386,7 +386,7 @@ class ListBox : public Control {
   int ItemIndex() const;
   void SetItemIndex(int i);
   void SetMultiSelect(bool m);
-  bool Selected(int i) const;
+  [[nodiscard]] bool Selected(int i) const;
   void SetSelected(int i, bool s);
   Notify OnClick, OnDblClick;
 };
@@ -394,7 +394,7 @@ class ListBox : public Control {
 class CheckListBox : public ListBox {
  public:
   explicit CheckListBox(WinControl* parent);
-  bool Checked(int i) const;
+  [[nodiscard]] bool Checked(int i) const;
   void SetChecked(int i, bool c);
   std::function<void(int index)> OnClickCheck;
 };
@@ -413,9 +413,9 @@ class ListItem {
   std::string SubItem(int i) const { return i >= 0 && i < int(sub_.size()) ? sub_[size_t(i)] : std::string(); }
   void SetSubItem(int i, std::string_view text);  // grows the list as needed
   void AddSubItem(std::string_view text) { SetSubItem(int(sub_.size()), text); }
-  bool Checked() const { return checked_; }
+  [[nodiscard]] bool Checked() const { return checked_; }
   void SetChecked(bool c);
-  bool Selected() const;
+  [[nodiscard]] bool Selected() const;
   void SetSelected(bool s);
   int Index() const;
   int64_t Data = 0;
@@ -444,7 +444,7 @@ class ListView : public Control {
   // added or removed (the choice is cleared).
   void SetRowSource(std::function<std::string(int row, int column)> cellText, int count);
   void RowsChanged(int count);
-  bool HasRowSource() const { return bool(rowSource_); }
+  [[nodiscard]] bool HasRowSource() const { return bool(rowSource_); }
 
   ListItem* Add();  // null with a row source
   void Delete(int i);
@@ -477,7 +477,7 @@ class ListView : public Control {
 
   // For this layer's own use.
   void RefreshRow(int i);
-  bool RowSelected(int i) const;
+  [[nodiscard]] bool RowSelected(int i) const;
   void SelectRow(int i, bool s);
   void RowChecked(int row, bool c);
   void RowSelectionChanged(int row, bool selected);
@@ -629,11 +629,11 @@ class MenuItem {
   MenuItem& operator=(const MenuItem&) = delete;
   std::string Caption() const { return caption_; }
   void SetCaption(std::string_view c);
-  bool Enabled() const { return enabled_; }
+  [[nodiscard]] bool Enabled() const { return enabled_; }
   void SetEnabled(bool e);
-  bool Visible() const { return visible_; }
+  [[nodiscard]] bool Visible() const { return visible_; }
   void SetVisible(bool v);
-  bool Checked() const { return checked_; }
+  [[nodiscard]] bool Checked() const { return checked_; }
   void SetChecked(bool c);
   // Takes ownership of the item.
   MenuItem* Add(MenuItem* item);

@@ -22,7 +22,7 @@ class OpenDialog {
   bool MultiSelect = false;
   std::vector<std::string> Files;  // after Execute
   // True when files were chosen: FileName is the first, Files all of them.
-  bool Execute();
+  [[nodiscard]] bool Execute();
 };
 
 class SaveDialog {
@@ -34,23 +34,23 @@ class SaveDialog {
   std::string FileName;
   std::string DefaultExt;
   bool OverwritePrompt = true;
-  bool Execute();
+  [[nodiscard]] bool Execute();
 };
 
 class FontDialog {
  public:
   gdi::Font Font;
-  bool Execute();
+  [[nodiscard]] bool Execute();
 };
 
 class ColorDialog {
  public:
   gdi::Color Color = gdi::clBlack;
-  bool Execute();
+  [[nodiscard]] bool Execute();
 };
 
 // The shell's folder picker: true with `folder` set when one was chosen.
-bool SelectDirectory(const std::string& caption, std::string& folder);
+[[nodiscard]] bool SelectDirectory(const std::string& caption, std::string& folder);
 
 // Splits a filter "desc|pattern|desc|pattern" into its pairs.
 std::vector<std::pair<std::string, std::string>> SplitFilter(const std::string& filter);

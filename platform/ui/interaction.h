@@ -62,11 +62,11 @@ class Interaction {
   // File, folder, colour and font dialogs: true when the person chose
   // (the request or value then holds the choice). Without an Application
   // the defaults record the question and answer "cancelled".
-  virtual bool OpenFile(FileRequest& request);
-  virtual bool SaveFile(FileRequest& request);
-  virtual bool SelectFolder(const std::string& caption, std::string& folder);
-  virtual bool ChooseColor(gdi::Color& color);
-  virtual bool ChooseFont(gdi::Font& font);
+  [[nodiscard]] virtual bool OpenFile(FileRequest& request);
+  [[nodiscard]] virtual bool SaveFile(FileRequest& request);
+  [[nodiscard]] virtual bool SelectFolder(const std::string& caption, std::string& folder);
+  [[nodiscard]] virtual bool ChooseColor(gdi::Color& color);
+  [[nodiscard]] virtual bool ChooseFont(gdi::Font& font);
 };
 
 // An Interaction for tests: answers from a queue, in order, and records
@@ -104,11 +104,11 @@ class ScriptedInteraction : public Interaction {
 
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, MsgButtons buttons) override;
   int ShowModal(Form& form) override;
-  bool OpenFile(FileRequest& request) override;
-  bool SaveFile(FileRequest& request) override;
-  bool SelectFolder(const std::string& caption, std::string& folder) override;
-  bool ChooseColor(gdi::Color& color) override;
-  bool ChooseFont(gdi::Font& font) override;
+  [[nodiscard]] bool OpenFile(FileRequest& request) override;
+  [[nodiscard]] bool SaveFile(FileRequest& request) override;
+  [[nodiscard]] bool SelectFolder(const std::string& caption, std::string& folder) override;
+  [[nodiscard]] bool ChooseColor(gdi::Color& color) override;
+  [[nodiscard]] bool ChooseFont(gdi::Font& font) override;
 
  private:
   struct Answer {
@@ -121,7 +121,7 @@ class ScriptedInteraction : public Interaction {
     gdi::Color color = 0;
     gdi::Font font;
   };
-  bool Take(const std::string& what, Answer& a);
+  [[nodiscard]] bool Take(const std::string& what, Answer& a);
   Asked& Record(const std::string& what, const std::string& text, const std::string& caption);
   std::deque<Answer> queue_;
   std::vector<Asked> asked_;

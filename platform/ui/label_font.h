@@ -7,6 +7,6 @@ namespace ui {
 class Label;
 
 void SetLabelBold(Label& L, bool Bold);
-bool LabelBold(const Label& L);
+[[nodiscard]] bool LabelBold(const Label& L);
 
 }  // namespace ui

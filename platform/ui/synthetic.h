@@ -28,9 +28,9 @@ void SendDoubleClick(Control& Target, MouseButton Button, int X, int Y, Shift St
 void SendMouseWheel(Control& Target, int Delta, int X, int Y, Shift State = 0);
 // Vk is a Windows virtual-key number (VK_LEFT, 'A', VK_F5, VK_NUMPAD0 ...);
 // a key without a counterpart in the toolkit sends nothing (false).
-bool SendKeyDown(Control& Target, uint16_t Vk, Shift State = 0);
-bool SendKeyUp(Control& Target, uint16_t Vk, Shift State = 0);
+[[nodiscard]] bool SendKeyDown(Control& Target, uint16_t Vk, Shift State = 0);
+[[nodiscard]] bool SendKeyUp(Control& Target, uint16_t Vk, Shift State = 0);
 // Down, then up.
-bool SendKey(Control& Target, uint16_t Vk, Shift State = 0);
+[[nodiscard]] bool SendKey(Control& Target, uint16_t Vk, Shift State = 0);
 
 }  // namespace ui

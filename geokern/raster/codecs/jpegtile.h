@@ -14,6 +14,6 @@ int JpegTileFlags();
 // bytes. The image's own size is read first: one of another size, a damaged
 // image or a decoder that cannot be had fails, and out is not written past
 // width x height x 3 bytes.
-bool DecodeJpegTile(const uint8_t* data, size_t size, int64_t width, int64_t height, uint8_t* out);
+[[nodiscard]] bool DecodeJpegTile(const uint8_t* data, size_t size, int64_t width, int64_t height, uint8_t* out);
 
 }  // namespace raster

@@ -18,7 +18,7 @@ struct TQlzHeader {
 
 // Reads the header of the block of `size` bytes at `data`; false when the
 // block is shorter than its header.
-bool QlzReadHeader(const uint8_t* data, size_t size, TQlzHeader& header);
+[[nodiscard]] bool QlzReadHeader(const uint8_t* data, size_t size, TQlzHeader& header);
 
 // Decodes the block into out, which holds `capacity` bytes; returns the
 // decoded length, or 0 when the block is damaged, its decoded size is 0 or

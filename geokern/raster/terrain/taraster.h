@@ -21,7 +21,7 @@ struct TTawsMosaic {
 };
 
 // Loads the list; false when it cannot be loaded or has no entry.
-bool LoadTawsList(const std::string& path, TMapDatabase& db);
+[[nodiscard]] bool LoadTawsList(const std::string& path, TMapDatabase& db);
 // The mosaic of a loaded list, opening its first tile for N; throws a
 // message text when the tile cannot be opened or the mosaic is unusable
 // (a bound that is not finite, a grid or image beyond 32 bits).
@@ -40,11 +40,11 @@ class TTaRaster final : public IRaster {
   int32_t GetTileHeight() override { return tile_height_; }
   int32_t GetCellSize() override { return 2; }
   int64_t GetFileSize() override { return file_size_; }
-  bool GetPixel(int32_t col, int32_t row, void* value) override;
+  [[nodiscard]] bool GetPixel(int32_t col, int32_t row, void* value) override;
   // False on a read-only raster: the change could never reach a tile.
-  bool SetPixel(int32_t col, int32_t row, const void* value) override;
-  bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
-  bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  [[nodiscard]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  [[nodiscard]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  [[nodiscard]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
   // Null for a hole, a tile that does not open or has another N, and when a
   // changed tile cannot be written back first (it stays cached and changed).
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
@@ -53,7 +53,7 @@ class TTaRaster final : public IRaster {
   virtual void GetBound(BOUND* bound);
   // Writes the cached tile back when it is changed; false when that failed
   // (the tile stays changed).
-  virtual bool FlushTile();
+  [[nodiscard]] virtual bool FlushTile();
 
   int32_t TileSize() const { return n_; }
 
@@ -61,7 +61,7 @@ class TTaRaster final : public IRaster {
   ~TTaRaster();
   // The tile file of list entry e.
   std::string TileFile(int32_t e) const { return db_.GetTilePath(e) + ".taws"; }
-  bool PixelTile(int32_t col, int32_t row, const void* value, int16_t*& cell);
+  [[nodiscard]] bool PixelTile(int32_t col, int32_t row, const void* value, int16_t*& cell);
 
   int32_t ref_count_ = 0;
   std::string path_;

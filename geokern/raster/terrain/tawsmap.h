@@ -93,7 +93,7 @@ class TTawsMap {
   std::unique_ptr<support::TFileMap> map_;
   std::vector<int16_t> copy_;  // the heights of a tile read into memory
   // Takes the head's values; false when they do not fit the file's size.
-  bool ReadHead(const unsigned char* head, int64_t fileSize);
+  [[nodiscard]] bool ReadHead(const unsigned char* head, int64_t fileSize);
 };
 
 // A tile opened to be read: for reading and writing as the tile functions
@@ -110,7 +110,7 @@ class TMapDatabase {
   // False only when the file cannot be opened or reading fails; true with
   // no entry when no line is an entry (a list whose first ten lines hold no
   // entry is not read further).
-  bool Load(const std::string& path);
+  [[nodiscard]] bool Load(const std::string& path);
   int32_t GetCount() const { return count_; }
   // The entry's path, put after the list's directory unless it carries a
   // drive letter or starts at the root; without ".taws".
@@ -122,7 +122,7 @@ class TMapDatabase {
 
  private:
   // Adds the entry of one line when it is one; true when its numbers match.
-  bool ParseLine(const std::string& line);
+  [[nodiscard]] bool ParseLine(const std::string& line);
 
   std::string path_;
   std::vector<std::string> paths_;

@@ -16,9 +16,9 @@ namespace raster {
 // the validity flag and the two reserved slots.
 class TTransformBase : public support::TApiObject<ITransform> {
  public:
-  bool ReservedA(void*) override { return false; }
-  bool ReservedB(void*) override { return false; }
-  bool IsValid() override { return valid_; }
+  [[nodiscard]] bool ReservedA(void*) override { return false; }
+  [[nodiscard]] bool ReservedB(void*) override { return false; }
+  [[nodiscard]] bool IsValid() override { return valid_; }
 
  protected:
   ~TTransformBase() = default;
@@ -34,9 +34,9 @@ class TTransform final : public raster::TTransformBase {
  public:
   TTransform() = default;
   TTransform(double a, double b, double c, double d, double e, double f);
-  bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  [[nodiscard]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
   ITransform* Clone() override;
   void Destroy() override { delete this; }
 
@@ -54,9 +54,9 @@ class TTransform final : public raster::TTransformBase {
  public:
   TTransform() = default;
   TTransform(double a, double b, double c, double d);
-  bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  [[nodiscard]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
   ITransform* Clone() override;
   void Destroy() override { delete this; }
 

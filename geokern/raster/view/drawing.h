@@ -17,7 +17,7 @@ int64_t WindowBytes(int32_t width, int32_t height, int32_t cellSize);
 void PreFill(void* buffer, int64_t cells, int32_t cellSize, bool floats);
 // The window's cells at zoom: reduced tile by tile, read as one block, or
 // magnified in memory.
-bool ReadWindow(IRaster* raster, void* buffer, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+[[nodiscard]] bool ReadWindow(IRaster* raster, void* buffer, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                 int32_t zoom);
 // Every buffer row into its bitmap row, through the palette or by the fixed
 // rule of the cell size.

@@ -65,7 +65,7 @@ class TCoordInfoForm : public ui::Form {
   ~TCoordInfoForm() override;
   // The last cursor position of the map window in both systems; false,
   // nothing written, when it cannot be taken to the plane.
-  bool FormShow();
+  [[nodiscard]] bool FormShow();
   ui::LabeledEdit *LabeledEdit1, *LabeledEdit2, *LabeledEdit3, *LabeledEdit4, *LabeledEdit5, *LabeledEdit6,
       *LabeledEdit7, *LabeledEdit8, *LabeledEdit9, *LabeledEdit10;
 };

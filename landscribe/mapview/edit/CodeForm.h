@@ -31,4 +31,4 @@ extern TSeam<bool(std::string& Code, std::string& Loc)> PickCodeFromClassifier;
 
 // The code of a new object through the dialog (or its fields alone while
 // NoCodeDialog is set); the default of AskObjectCode.
-bool AskCodeThroughDialog(std::string& Code, int32_t& LocIndex);
+[[nodiscard]] bool AskCodeThroughDialog(std::string& Code, int32_t& LocIndex);

@@ -21,23 +21,23 @@ class ITransformedRaster;
 // hole attempted. A line whose first point lies on no sheet of the open
 // maps (or that cannot be taken into its map) is refused with a message and
 // kept as drawn, so that the person abandons it with Esc.
-bool CommitEditedLine(double dX, double dY);
+[[nodiscard]] bool CommitEditedLine(double dX, double dY);
 inline constexpr const char* kFirstPointOutsideText =
     "Первая точка объекта вне листов открытых карт: объект не записан (Esc - отменить линию)";
 inline const std::string kNotInMapCoordsText = "Не могу перевести линию в координаты карты ";
-bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code, const std::string& AttrName);
+[[nodiscard]] bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code, const std::string& AttrName);
 // The water-edge point at Vertex with the lowest height of the DEM Raster
 // (2-byte cells) in the 11 x 11 cells around it; 9999 cells are skipped,
 // 9998 (the sea) counts as 0. False, writing nothing, without a usable
 // raster or a counted cell.
-bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaster* Raster, const std::string& Code,
+[[nodiscard]] bool SetWaterEdgeFromDem(TPolyPolyLineM& Line, int32_t Vertex, ITransformedRaster* Raster, const std::string& Code,
                          const std::string& AttrName);
-bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std::string& AttrName,
+[[nodiscard]] bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std::string& AttrName,
                        const std::string& Value);
 
 // The code dialog: true for OK with the 8-character code and the
 // localisation's item index (0 point, 1 line, 2 area, 3 caption).
-bool AskObjectCode(std::string& Code, int32_t& LocIndex);
+[[nodiscard]] bool AskObjectCode(std::string& Code, int32_t& LocIndex);
 
 // What the line tools need of subsystems above the map view, filled by the
 // shell's wiring: the selection of the objects inside the polygon just

@@ -66,7 +66,7 @@ void SaveCreateList(const std::string& FileName);
 std::string CreateListLine();
 // The feature of the create list with identifier Id: its second name and
 // attribute identifiers; false when unknown.
-bool CreateListFeature(const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs);
+[[nodiscard]] bool CreateListFeature(const std::string& Id, std::string& Name2, std::vector<std::string>& Attrs);
 
 inline constexpr const char* kObjectExistsText = "Такой объект уже есть";
 inline constexpr const char* kNoSuchAttrText = "Нет такого атрибута в исходном классификаторе";

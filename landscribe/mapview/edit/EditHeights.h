@@ -27,9 +27,9 @@ class THeightRef {
   // transforms and back (a tiny share of the coordinates' size).
   void AssignRounded(const TPolyMetric& Plane, const std::vector<double>& Z);
   void Clear();
-  bool Empty() const { return fPts.empty(); }
+  [[nodiscard]] bool Empty() const { return fPts.empty(); }
   // The height of the reference point at P; false when none is there.
-  bool Find(const TPointDouble& P, double& Z) const;
+  [[nodiscard]] bool Find(const TPointDouble& P, double& Z) const;
   // A point that moved from From to To keeps its height.
   void Moved(const TPointDouble& From, const TPointDouble& To);
   // Heights for every point of Line (see the header): known positions keep
@@ -38,7 +38,7 @@ class THeightRef {
   // closed part); runs at an open end take the nearest known height of the
   // part; a part without any known point takes, point by point, the height
   // of the nearest reference point. False for an empty reference.
-  bool HeightsFor(const TPolyMetric& Line, std::vector<double>& Z) const;
+  [[nodiscard]] bool HeightsFor(const TPolyMetric& Line, std::vector<double>& Z) const;
 
  private:
   struct TKeyHash {
@@ -66,10 +66,10 @@ struct TEditHeights {
   void Clear();
   // Heights for Line (the edit line, common plane) when the object Map/Rec
   // has heights; false for a plane object.
-  bool For(const TPolyMetric& Line, int32_t Map, int32_t Rec, int32_t Hole, std::vector<double>& Z);
+  [[nodiscard]] bool For(const TPolyMetric& Line, int32_t Map, int32_t Rec, int32_t Hole, std::vector<double>& Z);
 };
 extern TEditHeights EditHeights;
 
 // Writes Plane (map coordinates) with the heights Z (one a point) to the
 // current object of SF.
-bool SetObjMetricZ(ISFFile* SF, const TPolyMetric& Plane, const std::vector<double>& Z);
+[[nodiscard]] bool SetObjMetricZ(ISFFile* SF, const TPolyMetric& Plane, const std::vector<double>& Z);

@@ -14,15 +14,15 @@ extern int32_t InsertedPointCount;
 extern int32_t RangeStep;  // 0 the vertex follows the cursor, 1 first end fixed, 2 range fixed
 extern int32_t ActiveMapBuf, ActiveObjectBuf;
 
-bool FinishEditedObject();
+[[nodiscard]] bool FinishEditedObject();
 // A failed write keeps the edit going and gives false.
-bool FinishEditedHole();
+[[nodiscard]] bool FinishEditedHole();
 void CancelEdit();
 void EnableEditButtons();
 void DisableEditButtons();
 // EditLine (common plane) appended as a hole of the active area when it
 // lies wholly inside; undo step 2.
-bool AddEditLineAsHole();
+[[nodiscard]] bool AddEditLineAsHole();
 
 // The release branches and the move feedback called by the dispatcher.
 void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y);
@@ -34,7 +34,7 @@ void CreateRubber(int32_t X, int32_t Y);
 void EditFeedback(int32_t X, int32_t Y);
 void CaptureFeedback(int32_t X, int32_t Y);
 // The right-angle end of the rubber segment while creating in RectMode.
-bool OrthoPointForNewSegment(int32_t X, int32_t Y, const TPolyPolyLineM& Line, double& Xout, double& Yout);
+[[nodiscard]] bool OrthoPointForNewSegment(int32_t X, int32_t Y, const TPolyPolyLineM& Line, double& Xout, double& Yout);
 
 inline constexpr const char* kHoleOutsideText = "Дырка за пределами контура объекта!";
 inline constexpr const char* kCutObjectText = "Разрезать объект ?";

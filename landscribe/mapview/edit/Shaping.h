@@ -21,23 +21,23 @@ struct TShapePlane {
   TPointDouble From(const TPointDouble& P) const;
 };
 
-bool SquareLastPoint(TPolyMetric& Line, bool Plane);
-bool SquarePointAt(int32_t Index, TPolyMetric& Line, bool Plane, bool InsBeg);
-bool MakeRectangleBy3Points(TPolyMetric& Line, bool Plane);
-bool MakeCircleBy3Points(TPolyMetric& Line, bool Plane, double StepDeg);
+[[nodiscard]] bool SquareLastPoint(TPolyMetric& Line, bool Plane);
+[[nodiscard]] bool SquarePointAt(int32_t Index, TPolyMetric& Line, bool Plane, bool InsBeg);
+[[nodiscard]] bool MakeRectangleBy3Points(TPolyMetric& Line, bool Plane);
+[[nodiscard]] bool MakeCircleBy3Points(TPolyMetric& Line, bool Plane, double StepDeg);
 // The last point moved onto the perpendicular to the first side through
 // the first point (where it meets the last side), and the line closed.
 // When that point lies farther than 1.2 times the line's extent from the
 // first point: "Ортогональное замыкание невозможно!", the line closed as it
 // is, false. False, unchanged, for anything but one part of more than 3
 // points or a first side of no length.
-bool CloseOrthogonally(TPolyMetric& Line, bool Plane);
+[[nodiscard]] bool CloseOrthogonally(TPolyMetric& Line, bool Plane);
 // The right-angle point for the cursor (screen X, Y) next to vertex Index
 // of Line (common plane), on the side new points go: the screen point
 // (Xout, Yout) at the cursor's distance from the vertex, square to the
 // vertex's neighbour on the other side. Degree maps (MetricCoords false)
 // are squared in metres.
-bool OrthoPointAtCursor(int32_t X, int32_t Y, int32_t Index, int32_t& Xout, int32_t& Yout,
+[[nodiscard]] bool OrthoPointAtCursor(int32_t X, int32_t Y, int32_t Index, int32_t& Xout, int32_t& Yout,
                         const TPolyPolyLineM& Line);
 
 inline constexpr const char* kNoOrthoCloseText = "Ортогональное замыкание невозможно!";

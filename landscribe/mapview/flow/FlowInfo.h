@@ -28,7 +28,7 @@ constexpr int64_t kFlowKeyMapStep = 10000000;
 // The key of record Record (1 and more) of map slot Map (1 and more).
 int64_t FlowKey(int32_t Map, int32_t Record);
 // False for a key no map and record give.
-bool DecodeFlowKey(int64_t Key, int32_t& Map, int32_t& Record);
+[[nodiscard]] bool DecodeFlowKey(int64_t Key, int32_t& Map, int32_t& Record);
 
 // The attribute window: one line per attribute of the object found.
 class TFlowForm : public ui::Form {
@@ -63,22 +63,22 @@ void FreeFlowForms();
 // Files the outlines of every open map into SpatIndex; true when it holds
 // points. With no map, when "Прервать" is pressed or when nothing matches
 // the code mask, the index is left empty (false).
-bool PrepareFlowIndex();
+[[nodiscard]] bool PrepareFlowIndex();
 // Whether an index is built (the heartbeat's view has nothing to look up
 // otherwise).
-bool FlowIndexReady();
+[[nodiscard]] bool FlowIndexReady();
 // The indexed outline point nearest to plane point (X, Y) when one lies
 // within Reach of it (a farther one may be given); 0 for none.
 int32_t NearestFlowPoint(double X, double Y, double Reach);
 // The object of indexed point number Point.
-bool FlowPointObject(int32_t Point, int32_t& Map, int32_t& Record);
+[[nodiscard]] bool FlowPointObject(int32_t Point, int32_t& Map, int32_t& Record);
 // The object whose indexed outline point is nearest to screen point (X, Y),
 // when that point lies within FlowCaptureZone pixels of it in x and in y.
-bool FindFlowObject(int32_t X, int32_t Y, int32_t& Map, int32_t& Record);
+[[nodiscard]] bool FindFlowObject(int32_t X, int32_t Y, int32_t& Map, int32_t& Record);
 
 // The heartbeat's attribute-view step, while FlowInfoMode is set: on a
 // cursor move, the object under the cursor is found, highlighted and its
 // attributes listed. True when the step ended the tick (no index, nothing
 // under the cursor, the same record again, an object that cannot be read):
 // the pending copy waits for a later tick then.
-bool FlowInfoTick();
+[[nodiscard]] bool FlowInfoTick();

@@ -29,8 +29,8 @@ class TMigalka {
   // The outline once in XOR: grey 0xAAAAAA, width 2 (1 beyond 5000 points).
   void Draw(gdi::Canvas& Canvas);
 
-  bool Blinking() const { return fFlagMigalka; }
-  bool Shown() const { return fFlagMigalkaOn; }
+  [[nodiscard]] bool Blinking() const { return fFlagMigalka; }
+  [[nodiscard]] bool Shown() const { return fFlagMigalkaOn; }
   const TPolyMetricInt& Outline() const { return fMetricInt; }
 
   // Half period in milliseconds of the clock.

@@ -20,22 +20,22 @@ class TMoveObjectM {
 
   // The click of the move tools: picks when idle, drops when a drag has
   // begun; true when a pick or a drop succeeded.
-  bool StartStop(bool FlagMoveHole, ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y);
+  [[nodiscard]] bool StartStop(bool FlagMoveHole, ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y);
   // The image follows the cursor.
   void Drag(int32_t X, int32_t Y);
   // Abandons the move; the picture is restored when a drag had begun.
   void Abort();
 
-  bool Moving() const { return fFlagMoveProcess; }
-  bool Dragging() const { return fFlagMoveProcessBeg; }
+  [[nodiscard]] bool Moving() const { return fFlagMoveProcess; }
+  [[nodiscard]] bool Dragging() const { return fFlagMoveProcessBeg; }
   // Pixels around the drawn image restored from the back buffer at the next
   // drag step.
   static constexpr int32_t kImageMargin = 35;
   static constexpr uint32_t kImageColor = 0x0000FF;
 
  private:
-  bool Pick(int32_t X, int32_t Y);
-  bool Drop(ui::MouseButton Button, int32_t X, int32_t Y);
+  [[nodiscard]] bool Pick(int32_t X, int32_t Y);
+  [[nodiscard]] bool Drop(ui::MouseButton Button, int32_t X, int32_t Y);
 
   TPolyMetric fMetricBuf;      // the moved outline relative to the pick point
   TPolyMetricInt fMetricInt;   // the moved outline at the cursor

@@ -24,20 +24,20 @@ ISFFile* SlotMap(int32_t N);
 // 10 the layer of codes beginning with 0. All marked at start.
 extern bool SearchLayers[11];  // [1..10]
 // Layer 0..9 (the code's first digit): its entry is marked.
-bool LayerIsMarked(int32_t Layer);
+[[nodiscard]] bool LayerIsMarked(int32_t Layer);
 void GetGabaritList(const BaseSFType& BaseSF, TGabarit& Gabarit);
 
 // Lists the records of map MapNum that pass the search's rules into
 // Spisok (vertex 0, the object's centre) and counts them; false when the
 // operator stopped it (AbortRequested).
-bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, const std::string& CodeMask,
+[[nodiscard]] bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, const std::string& CodeMask,
                         TSpisok& Spisok, int32_t& Count, int32_t MapNum, const std::string& AttrName,
                         const std::string& ObjNumber, const std::string& LocMask);
 // Every record of the map, vertex 0 and a zero point.
 void ListMapObjects(int32_t MapNum, TSpisok& Spisok);
 // The square of half side R pixels about (X, Y) in map MapNum's own
 // coordinates; false when a corner cannot be converted.
-bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t MapNum);
+[[nodiscard]] bool ScreenBoxToMap(int32_t X, int32_t Y, int32_t R, TGabarit& Gabarit, int32_t MapNum);
 // Half the side, in screen pixels, of the square a click picks in.
 extern int32_t PickRadius;
 
@@ -48,12 +48,12 @@ void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpis
                         int32_t PartsMode, const std::string& LocMask);
 // The holes (contours 2.. of areas of localisation 9) under the screen
 // point into ObjSpisok (vertex = contour number); always true.
-bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count);
-bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y);
+[[nodiscard]] bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count);
+[[nodiscard]] bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y);
 // Keeps the areas and the open one-part lines with an end in Rect (screen
 // pixels); false for fewer than two entries, else true when more than one
 // line or more than one area remains.
-bool FilterLinesInRect(TSpisok& Spisok, const TRect& Rect);
+[[nodiscard]] bool FilterLinesInRect(TSpisok& Spisok, const TRect& Rect);
 
 // The localisation digit as the masks see it: 9 as 3, 8 as 2, 7 as 4 (and
 // with WithPoints 6 as 1).

@@ -28,11 +28,11 @@ void DrawCaptionObject(int32_t N, bool HasStyle, const TStrokeGraph& Style, int3
 // Screen points Pts drawn with the text at Round(height x Scale) pixels.
 void DrawLabel(const std::vector<gdi::Point>& Pts, const std::string& Text, gdi::Canvas& Canvas, double Scale,
                int32_t Height, gdi::Color Color, const std::string& FontName, bool Stretch, bool Marks);
-bool DrawRotatedLabel(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
-bool DrawLabelAlongLine(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
+[[nodiscard]] bool DrawRotatedLabel(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
+[[nodiscard]] bool DrawLabelAlongLine(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
 // Height (tenths of a millimetre) and colour from the attributes of the
 // current object of SF.
-bool GetLabelHeightByAttr(ISFFile* SF, int32_t& Height);
-bool GetLabelColorByAttr(ISFFile* SF, gdi::Color& Color);
+[[nodiscard]] bool GetLabelHeightByAttr(ISFFile* SF, int32_t& Height);
+[[nodiscard]] bool GetLabelColorByAttr(ISFFile* SF, gdi::Color& Color);
 // The face name to draw with: Name when it is installed, else LabelFont.
 std::string ResolveFontName(const std::string& Name);

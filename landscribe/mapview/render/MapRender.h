@@ -72,13 +72,13 @@ class TSfDrawForm : public ui::Form {
 };
 extern TSfDrawForm* SfDrawForm;
 
-bool IsLayerVisible(int32_t Layer);
+[[nodiscard]] bool IsLayerVisible(int32_t Layer);
 // Draws every visible map into the back buffer, the last opened first, then
 // shows it; stops between objects when AbortRequested is set.
 void DrawAllMaps(TZClassification* Classification);
 // One map into Bitmap (the back buffer); false when the pass was aborted.
-bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification);
-bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TStrokeGraph& Style);
+[[nodiscard]] bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification);
+[[nodiscard]] bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TStrokeGraph& Style);
 void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph Style,
                    bool ToPlane, bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY,
                    int32_t ShiftX, gdi::Canvas& Canvas);

@@ -36,11 +36,11 @@ extern bool RefPointPickRaster;
 // membership test and the palette statistics. Colours are 0x00BBGGRR.
 class ICDivClasses {
  public:
-  virtual bool IsColorIn(uint32_t Color) = 0;
+  [[nodiscard]] virtual bool IsColorIn(uint32_t Color) = 0;
   // The palette index of exactly this colour; false (Index -1) when the
   // loaded palette has none.
-  virtual bool Color_Pal(int32_t& Index, uint32_t Color) = 0;
-  virtual bool AddStatPal(int32_t Index) = 0;
+  [[nodiscard]] virtual bool Color_Pal(int32_t& Index, uint32_t Color) = 0;
+  [[nodiscard]] virtual bool AddStatPal(int32_t Index) = 0;
   virtual void ClearStatPal() = 0;
 
  protected:
@@ -69,7 +69,7 @@ void DrawRaster(int32_t N, gdi::Bitmap& Bitmap, int32_t DestX, int32_t DestY, in
 // outside raster mode, for a current raster that is no DEM or when the view
 // or histogram fails (the palette then stays). True at once when raster 1
 // has no view.
-bool FitDemPalette();
+[[nodiscard]] bool FitDemPalette();
 // The accepted pixels of Bitmap painted in CDivPreviewColor (over grey,
 // without the raster, under CDivShowNoRaster); counts CDivPixelShare and,
 // with a current palette, the palette statistics of the classes.

@@ -50,7 +50,7 @@ extern TZClassification* MainClassifier;
 // Sets the paint-box size and makes the back buffer twice as large, the
 // overlay as large. During a pass the pass is stopped and the new size is
 // taken once it has unwound (the return is then false).
-bool ResizeViewBuffers(int32_t W, int32_t H);
+[[nodiscard]] bool ResizeViewBuffers(int32_t W, int32_t H);
 // What runs once a pass has unwound (the resize that waited for it, a
 // close); each runs once.
 void AfterPass(std::function<void()> Fn);
@@ -64,7 +64,7 @@ extern std::function<void()> OnPassMessages;
 
 void RedrawMap();
 void RedrawVectorMaps();
-bool RedrawWithRasters();
+[[nodiscard]] bool RedrawWithRasters();
 void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification);
 void SetDrawBusy();
 void ClearDrawBusy();
@@ -90,10 +90,10 @@ extern gdi::Rect RubberSegmentNew;
 // The back buffer's window copied into the overlay, the line drawn on it
 // (through Koef, plane to screen), the overlay shown; false for a line
 // without points.
-bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef);
+[[nodiscard]] bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef);
 // The line highlighted yellow, width 2, over a copy of the picture; every
 // vertex marked when AllVertices or when it has one point.
-bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices);
+[[nodiscard]] bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices);
 void SetXorPen(int32_t Width, gdi::Canvas& Canvas);
 void DrawXorSegment(gdi::Canvas& Canvas, const gdi::Rect& Segment, int32_t Width);
 

@@ -68,7 +68,7 @@ class TZCP {
   // True when the file is a valid library; a damaged file (a pattern byte
   // count of 0, negative or past the stream, a bitmap that cannot be
   // decoded, ...) gives false and an empty library.
-  bool OpenPFile(const std::string& FileName);
+  [[nodiscard]] bool OpenPFile(const std::string& FileName);
   // The area of cCont contours (cPoints[i] points each, all in Points) with
   // fill Nom; contour 1 is the outer one, the others holes.
   void DrawPoly(void* dc, uint16_t Nom, const gdi::Point* Points, const int32_t* cPoints, int32_t cCont, bool inv);

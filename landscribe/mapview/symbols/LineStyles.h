@@ -19,7 +19,7 @@ class TZCL {
 
   // True when the file is a valid library; a damaged file (element counts
   // above 5, a sign list cut short, ...) gives false and an empty library.
-  bool OpenLFile(const std::string& FileName);
+  [[nodiscard]] bool OpenLFile(const std::string& FileName);
   // One polyline with style Nom (0 and 1 are the first); `inv` inverts the
   // target instead of drawing in colour.
   void DrawLine(void* dc, uint16_t Nom, const gdi::Point* Points, int32_t cPoints, bool inv);

@@ -26,7 +26,7 @@ class TZCR {
   // True when the file is a valid library. A missing or damaged file, a
   // first stream not named "Z...", a sign cut short or a bitmap that cannot
   // be decoded give false and leave the library empty.
-  bool OpenRFile(const std::string& FileName);
+  [[nodiscard]] bool OpenRFile(const std::string& FileName);
   // Sign Nom (0 and 1 are the first) with its anchor at (X, Y).
   void DrawRZnVCL(gdi::Canvas& Canvas, uint16_t Nom, int32_t X, int32_t Y);
   // The same through a device context; Bool_Inv combines the colours by XOR
@@ -47,7 +47,7 @@ class TZCR {
     std::string Mask, Colour;  // in-memory bitmap files
   };
   void ReadSigns();
-  bool Cache(int32_t idx);
+  [[nodiscard]] bool Cache(int32_t idx);
   int32_t Index(uint16_t Nom) const;
 
   std::unique_ptr<TStreams> FileR;

@@ -34,7 +34,7 @@ class TStreams {
   [[nodiscard]] bool Load(const std::string& FileName);
   // Writes the whole container; always true (the result reports nothing):
   // EStreamError when the file cannot be created or written.
-  bool Save(const std::string& FileName) const;
+  [[nodiscard]] bool Save(const std::string& FileName) const;
 
   void Clear();
   void Delete(int32_t idx);

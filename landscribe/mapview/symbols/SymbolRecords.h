@@ -173,7 +173,7 @@ void WriteLineStyle(std::string& out, const TLineStyle& s);
 // first name with another letter (the streams stay counted but the library
 // is invalid), and any stream that is damaged or cut short (container
 // emptied: a damaged library draws nothing and never stops the caller).
-bool OpenSymbolLibrary(TStreams& file, const std::string& FileName, char letter, const std::function<void()>& readAll);
+[[nodiscard]] bool OpenSymbolLibrary(TStreams& file, const std::string& FileName, char letter, const std::function<void()>& readAll);
 
 // Writes a library: the streams in order, named by the library's letter and
 // the sign's number ("Z1", "Z2", ...). EStreamError when it cannot be written.

@@ -30,7 +30,7 @@ class TZCV {
 
   // True when the file is a valid library; a damaged file (a sign of more
   // than 1001 objects among them) gives false and an empty library.
-  bool OpenVFile(const std::string& FileName);
+  [[nodiscard]] bool OpenVFile(const std::string& FileName);
   // Sign Nom with its centre at (X, Y), scaled by Kx, Ky and turned by
   // `angle` degrees; `fill` lets filled objects fill, `inv` inverts the
   // target instead of drawing in colour.

@@ -69,8 +69,8 @@ class TToolsForm : public ui::Form {
   [[nodiscard]] bool LoadUserPanel(const std::string& FileName);
   [[nodiscard]] bool SaveUserPanel();
   bool AddUserButton(int32_t Bar, int32_t Number);
-  bool FindUserButton(const std::string& Name) const;
-  bool FindToolOfUserButton(const std::string& Name, int32_t& Bar, int32_t& Number) const;
+  [[nodiscard]] bool FindUserButton(const std::string& Name) const;
+  [[nodiscard]] bool FindToolOfUserButton(const std::string& Name, int32_t& Bar, int32_t& Number) const;
   void ToolButtonUserClick(TToolButton* Sender);
   void ToolButtonCreateMouseUp(TToolButton* Sender, ui::MouseButton Button);
   void ToolButtonUserClearClick();
@@ -104,6 +104,6 @@ inline constexpr const char* kUserPanelFile = "UserPanel.txt";
 // (forward through the view, back through the map's transform), as a
 // committed line is; false, the line unchanged, when Nmap is not an open
 // map or a transform cannot be inverted.
-bool PlaneLineToMap(TPolyMetric& Line, int32_t Nmap);
+[[nodiscard]] bool PlaneLineToMap(TPolyMetric& Line, int32_t Nmap);
 // Parses one "UserPanel.txt" line: two integers separated by white space.
-bool ParseUserPanelLine(const std::string& Line, int32_t& Bar, int32_t& Number);
+[[nodiscard]] bool ParseUserPanelLine(const std::string& Line, int32_t& Bar, int32_t& Number);

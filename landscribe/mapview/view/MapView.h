@@ -71,7 +71,7 @@ void ShiftViewX(double Dx);
 void ShiftViewY(double Dy);
 void ScrollMapBy(int32_t Dx, int32_t Dy);
 void CenterViewOn(bool Always, double X, double Y);
-bool CenterMapOn(double X, double Y);
+[[nodiscard]] bool CenterMapOn(double X, double Y);
 [[nodiscard]] bool GetMapExtents(int32_t N, TGabarit& Frame);
 [[nodiscard]] bool UnionMapExtents(TGabarit& Frame);
 [[nodiscard]] bool GetRasterExtents(TGabarit& Frame);

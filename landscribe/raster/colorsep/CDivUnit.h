@@ -53,27 +53,27 @@ class TCDiv {
   void AddErosColor(int32_t Color) { fErosColors.AddVal(Color); }
   void MinusExpColor();
   void MinusErosColor();
-  bool AddPalColor(int32_t PalCode);
-  bool DelPalColor(int32_t PalCode);
-  bool MinusPalColor();
+  [[nodiscard]] bool AddPalColor(int32_t PalCode);
+  [[nodiscard]] bool DelPalColor(int32_t PalCode);
+  [[nodiscard]] bool MinusPalColor();
   void SetMainBorders(int32_t Rmin, int32_t Rmax, int32_t Gmin, int32_t Gmax, int32_t Bmin, int32_t Bmax);
-  bool GetFlagPal(int32_t Numb, uint8_t& Flag) const;
+  [[nodiscard]] bool GetFlagPal(int32_t Numb, uint8_t& Flag) const;
   // Sets the mark of an index without touching the marked list: the
   // adaptive binarisation widens the class for one window this way and
   // gives every mark back afterwards. False outside 0..255.
-  bool SetFlagPal(int32_t Numb, uint8_t Flag);
-  bool AddStatPal(int32_t Numb);
-  bool GetStatPal(int32_t Numb, int32_t& Stat) const;
+  [[nodiscard]] bool SetFlagPal(int32_t Numb, uint8_t Flag);
+  [[nodiscard]] bool AddStatPal(int32_t Numb);
+  [[nodiscard]] bool GetStatPal(int32_t Numb, int32_t& Stat) const;
 
   // Indexes a palette of exactly 256 entries by colour (lowest index wins).
-  bool LoadPal(IPalette* Pal);
+  [[nodiscard]] bool LoadPal(IPalette* Pal);
   // Palette index of an exact colour; -1 and false when it is not there.
-  bool Color_Pal(const TRGB& Color, int32_t& indPal) const;
-  bool IsColorIn(const TRGB& ColRGB) const;
-  bool IsColorIn(int32_t Color) const;
+  [[nodiscard]] bool Color_Pal(const TRGB& Color, int32_t& indPal) const;
+  [[nodiscard]] bool IsColorIn(const TRGB& ColRGB) const;
+  [[nodiscard]] bool IsColorIn(int32_t Color) const;
 
   // Expansion colour Ind (1-based) lies wholly in the cubes of the others.
-  bool IsExpColorRedundant(int32_t Ind) const;
+  [[nodiscard]] bool IsExpColorRedundant(int32_t Ind) const;
   // Deletes every redundant expansion colour (needs at least two); the
   // number deleted.
   int32_t PruneExpColors();
@@ -82,8 +82,8 @@ class TCDiv {
   // write (".div" added to a name without extension). ReadFromFile: false,
   // with the four lists and AdaptiveCodes empty, for a missing file, a
   // version other than 102, counts the file cannot hold or a short file.
-  bool SaveToFile(const std::string& FileName, const TIntCont& AdaptiveCodes) const;
-  bool ReadFromFile(const std::string& FileName, TIntCont& AdaptiveCodes);
+  [[nodiscard]] bool SaveToFile(const std::string& FileName, const TIntCont& AdaptiveCodes) const;
+  [[nodiscard]] bool ReadFromFile(const std::string& FileName, TIntCont& AdaptiveCodes);
 
   int32_t SizeExp() const { return fExpAddSize; }
   void SetSizeExp(int32_t v) { fExpAddSize = v; }
@@ -102,7 +102,7 @@ class TCDiv {
 
  private:
   void CalcMainBorders();
-  static bool InCube(const TIntRGB& c, int32_t Color, int32_t Size);
+  [[nodiscard]] static bool InCube(const TIntRGB& c, int32_t Color, int32_t Size);
 
   int32_t fVer = kVersion;
   TIntCont fMainColors;

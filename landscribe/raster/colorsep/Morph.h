@@ -48,19 +48,19 @@ class TMorph {
 
   // Dest := Src turned a quarter clockwise (SY x SX, Dest(c, r) =
   // Src(r, SY - c + 1)); false for a null matrix.
-  static bool Turn90(const TMatrByteCont* Src, TMatrByteCont* Dest);
+  [[nodiscard]] static bool Turn90(const TMatrByteCont* Src, TMatrByteCont* Dest);
   // Dest := Src mirrored left to right; false for a null matrix.
-  static bool FlipVert(const TMatrByteCont* Src, TMatrByteCont* Dest);
+  [[nodiscard]] static bool FlipVert(const TMatrByteCont* Src, TMatrByteCont* Dest);
 
   // The mask (row-major cells) against the image window at pBufIm whose
   // rows lie WidthIm bytes apart: false at the first cell 1 over background
   // or cell 0 over a line pixel.
-  static bool HitOrMiss(const uint8_t* pBufMask, const uint8_t* pBufIm, int32_t SizeMaskX, int32_t SizeMaskY,
+  [[nodiscard]] static bool HitOrMiss(const uint8_t* pBufMask, const uint8_t* pBufIm, int32_t SizeMaskX, int32_t SizeMaskY,
                         int64_t WidthIm);
   // Some cell 1 lies over a line pixel of the window.
-  static bool Dilation(const TMatrByteCont& Mask, const uint8_t* pBuf, int64_t WidthBuf);
+  [[nodiscard]] static bool Dilation(const TMatrByteCont& Mask, const uint8_t* pBuf, int64_t WidthBuf);
   // No cell 1 lies over background (an empty mask: true).
-  static bool Erosion(const TMatrByteCont& Mask, const uint8_t* pBuf, int64_t WidthBuf);
+  [[nodiscard]] static bool Erosion(const TMatrByteCont& Mask, const uint8_t* pBuf, int64_t WidthBuf);
 
   // Every cell as a SizeEl square from (Xscr, Yscr): black for 1, white for
   // 0, grey for ignored cells.

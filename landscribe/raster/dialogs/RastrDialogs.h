@@ -49,7 +49,7 @@ class TMatrParamForm : public ui::Form {
   // CountXNew and CountYNew from the extent and the steps; false for an
   // empty or zero step or a text that is not a number (reported unless
   // Quiet: the change handlers run while a number is being typed).
-  bool CalcMatrCounts(bool Quiet = false);
+  [[nodiscard]] bool CalcMatrCounts(bool Quiet = false);
   // Shows a grid: its extent and steps, the counts (Max - Min) / Step + 1
   // rounded, and the new counts from them.
   void SetGrid(double MinXv, double MaxXv, double MinYv, double MaxYv, double StepXv, double StepYv);

@@ -34,7 +34,7 @@ class TTableRastrForm : public ui::Form {
 
  private:
   // The value of pixel (Col, Row) of CurrRaster; 9999 where there is none.
-  bool CellValue(int32_t Col, int32_t Row, int32_t& Value) const;
-  bool WriteEdited(int32_t Value);
+  [[nodiscard]] bool CellValue(int32_t Col, int32_t Row, int32_t& Value) const;
+  [[nodiscard]] bool WriteEdited(int32_t Value);
 };
 extern TTableRastrForm* TableRastrForm;

@@ -53,7 +53,7 @@ class TPriv {
   void ClearAll();
   void ClearOpozn();
   void ClearVneshPar();
-  bool AddOpozn(const OpoznRec& Opozn);
+  [[nodiscard]] bool AddOpozn(const OpoznRec& Opozn);
   void SetFoc(double foc) { VneshPar[kParFoc].Par = foc; }
   void SetX0Y0(double X0, double Y0) {
     VneshPar[kParX0].Par = X0;
@@ -62,11 +62,11 @@ class TPriv {
   // Solves for the angles and the centre. False, with ParOrient untouched
   // and the held solution flag unchanged, for fewer than three points, a
   // zero focal length, a degenerate pair or no convergence in 100 rounds.
-  bool CalcVneshPar(VneshParArr& ParOrient);
+  [[nodiscard]] bool CalcVneshPar(VneshParArr& ParOrient);
   // Ground to photo and photo to ground height; false (outputs 0) without
   // a solution or on a zero denominator.
-  bool Suf_Foto(double Xs, double Ys, double Zs, double& Xfoto, double& Yfoto) const;
-  bool Foto_Suf(double Xfoto, double Yfoto, double Hsuf, double& Xsuf, double& Ysuf) const;
+  [[nodiscard]] bool Suf_Foto(double Xs, double Ys, double Zs, double& Xfoto, double& Yfoto) const;
+  [[nodiscard]] bool Foto_Suf(double Xfoto, double Yfoto, double Hsuf, double& Xsuf, double& Ysuf) const;
 
   int32_t Count() const { return OpoznTable.NumbUse; }
 
@@ -79,9 +79,9 @@ class TPriv {
 
  private:
   void CalcOrtCos();
-  bool RectifyCurrOpozn();
-  bool CalcDelAngl();
-  bool CalcCentre();
+  [[nodiscard]] bool RectifyCurrOpozn();
+  [[nodiscard]] bool CalcDelAngl();
+  [[nodiscard]] bool CalcCentre();
 };
 
 // One arc second in radians: the solution stops when the three corrections

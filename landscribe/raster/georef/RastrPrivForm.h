@@ -22,10 +22,10 @@ class TRastrPrivForm : public ui::Form {
   void SpeedButtonPrivClick();
   // Residuals of every row against CurrRaster's georeference; false (after
   // a message) when a text is not a number.
-  bool ComputeRefPointResiduals();
+  [[nodiscard]] bool ComputeRefPointResiduals();
   // The rows as the chosen raster's ".corners"; false (after a message,
   // with no file written) when a text is not a number.
-  bool SaveRefPointsToCorners();
+  [[nodiscard]] bool SaveRefPointsToCorners();
 
   void ListView1Change();
   void SpeedButton1Click();  // "Внести исправления"
@@ -41,10 +41,10 @@ class TRastrPrivForm : public ui::Form {
 
   // A pick in the raster window: the pixel goes into Xrastr, Yrastr; false
   // outside the pick mode.
-  bool PickOnRaster(int32_t Col, int32_t Row);
+  [[nodiscard]] bool PickOnRaster(int32_t Col, int32_t Row);
   // A pick in the map window: the map point or the raster pixel according
   // to RefPointPickRaster, which then turns over; false outside the mode.
-  bool PickOnMap(double Xmap, double Ymap, double Col, double Row);
+  [[nodiscard]] bool PickOnMap(double Xmap, double Ymap, double Col, double Row);
 
   ui::ListView* ListView1;
   ui::LabeledEdit *ID, *Xmap, *Ymap, *Zmap, *Xrastr, *Yrastr, *Q;

@@ -18,7 +18,7 @@ class TPointsPriv {
  public:
   void Clear();
   void AddPoint(const TPointPriv& PointPriv);
-  bool GetPoint(int32_t Numb, TPointPriv& PointPriv) const;
+  [[nodiscard]] bool GetPoint(int32_t Numb, TPointPriv& PointPriv) const;
   // Stores point Numb (>= 1), growing both lists with zero points.
   void SetPoint(int32_t Numb, const TPointPriv& PointPriv);
   int32_t Count() const { return RCont.Count(); }
@@ -32,22 +32,22 @@ class TRastrsPriv {
   void Clear();
   void SetMemForMaps(int32_t Cnt);
   void ClearPointsForMap(int32_t NMap);
-  bool AddPointForMap(int32_t NMap, const TPointPriv& PointPriv);
-  bool GetPointForMap(int32_t NMap, int32_t NPoint, TPointPriv& PointPriv) const;
-  bool GetCountForMap(int32_t NMap, int32_t& Count) const;
+  [[nodiscard]] bool AddPointForMap(int32_t NMap, const TPointPriv& PointPriv);
+  [[nodiscard]] bool GetPointForMap(int32_t NMap, int32_t NPoint, TPointPriv& PointPriv) const;
+  [[nodiscard]] bool GetCountForMap(int32_t NMap, int32_t& Count) const;
   TPointsPriv* GetPointsPriv(int32_t NMap);
-  bool GetAfKoeffForMap(int32_t NMap, KoefAfType& AfKoef) const;
-  bool SetAfKoeffForMap(int32_t NMap, const KoefAfType& AfKoef);
+  [[nodiscard]] bool GetAfKoeffForMap(int32_t NMap, KoefAfType& AfKoef) const;
+  [[nodiscard]] bool SetAfKoeffForMap(int32_t NMap, const KoefAfType& AfKoef);
   // Fits every raster's transform in order; false with no raster, a raster
   // of fewer than three points, or at the first fit that fails.
-  bool CalcAfKoeff();
-  bool RastrToSK(int32_t NMap, const TPointDouble& XYRastr, TPointDouble& XYSK) const;
-  bool SKToRastr(int32_t NMap, const TPointDouble& XYSK, TPointDouble& XYRastr) const;
+  [[nodiscard]] bool CalcAfKoeff();
+  [[nodiscard]] bool RastrToSK(int32_t NMap, const TPointDouble& XYRastr, TPointDouble& XYSK) const;
+  [[nodiscard]] bool SKToRastr(int32_t NMap, const TPointDouble& XYSK, TPointDouble& XYRastr) const;
   int32_t Count() const { return int32_t(MapsPriv.size()); }
 
   std::vector<TPointsPriv> MapsPriv;
   std::vector<KoefAfType> ArrKoefAf;
 
  private:
-  bool InRange(int32_t NMap) const { return NMap >= 1 && NMap <= Count(); }
+  [[nodiscard]] bool InRange(int32_t NMap) const { return NMap >= 1 && NMap <= Count(); }
 };

@@ -17,12 +17,12 @@ class TRastrFreeRead {
 
   void Clear();  // sizes 0, bitmap freed
   // Loads the image with its pixels; false when FreeImage cannot read it.
-  bool Open(const std::string& FileName);
+  [[nodiscard]] bool Open(const std::string& FileName);
   // Header and metadata only (FreeImage's "no pixels" load flag).
-  bool OpenNoPixels(const std::string& FileName);
+  [[nodiscard]] bool OpenNoPixels(const std::string& FileName);
   // Copies row NumbLine (1 = top) into Buf, Width * BytesPP bytes; false
   // outside 1..Height, without pixels or for images of under 8 bits.
-  bool GetScanLine(int32_t NumbLine, uint8_t* Buf) const;
+  [[nodiscard]] bool GetScanLine(int32_t NumbLine, uint8_t* Buf) const;
   // The row in FreeImage's own memory; null on the same failures.
   const uint8_t* ScanLine(int32_t NumbLine) const;
 
@@ -31,21 +31,21 @@ class TRastrFreeRead {
   // FreeImage's bits per pixel / 8: 0 for 1-bit and 4-bit images.
   int32_t BytesPP() const { return fBytesPerPixel; }
   // A colour-mapped image.
-  bool IsPalette() const;
+  [[nodiscard]] bool IsPalette() const;
   // The palette as red-green-blue triples (3 bytes an entry); empty
   // without one.
   std::string PaletteRgb() const;
   FIBITMAP* Bitmap() const { return FBitMap; }
 
  private:
-  bool Load(const std::string& FileName, int Flags);
+  [[nodiscard]] bool Load(const std::string& FileName, int Flags);
   int32_t fImageWidth = 0, fImageHeight = 0, fBytesPerPixel = 0;
   bool fHasPixels = false;
   FIBITMAP* FBitMap = nullptr;
 };
 
 // Whether FreeImage takes the file for a JPEG (by its content).
-bool IsJpegFile(const std::string& FileName);
+[[nodiscard]] bool IsJpegFile(const std::string& FileName);
 
 // Turns Count pixels of 3 bytes from blue-green-red into red-green-blue in
 // place (and back).

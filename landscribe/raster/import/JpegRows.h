@@ -17,10 +17,10 @@ class TJpegRows {
   TJpegRows& operator=(const TJpegRows&) = delete;
 
   // False for a file that is no JPEG of one or three channels.
-  bool Open(const std::string& FileName);
+  [[nodiscard]] bool Open(const std::string& FileName);
   // The next Count rows (from the top) into Buf, Width * BytesPP bytes a
   // row; false on a decoding error or past the last row.
-  bool ReadRows(uint8_t* Buf, int32_t Count);
+  [[nodiscard]] bool ReadRows(uint8_t* Buf, int32_t Count);
   void Close();
 
   int32_t Width() const { return fWidth; }

@@ -39,9 +39,9 @@ class TRasterCommandGuard {
   ~TRasterCommandGuard();
   TRasterCommandGuard(const TRasterCommandGuard&) = delete;
   TRasterCommandGuard& operator=(const TRasterCommandGuard&) = delete;
-  bool Taken() const { return fTaken; }
+  [[nodiscard]] bool Taken() const { return fTaken; }
   // Whether some command holds the guard now.
-  static bool Busy();
+  [[nodiscard]] static bool Busy();
 
  private:
   bool fTaken = false;

@@ -8,8 +8,8 @@
 #include <string>
 
 // True when the raster's ".corners" was found and rewritten.
-bool CornersSK42ToWGS84(const std::string& Raster);
-bool CornersWGS84ToSK42(const std::string& Raster);
+[[nodiscard]] bool CornersSK42ToWGS84(const std::string& Raster);
+[[nodiscard]] bool CornersWGS84ToSK42(const std::string& Raster);
 // Nothing when there is no ".corners", or one that cannot be read or has
 // no rows.
 void CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84);

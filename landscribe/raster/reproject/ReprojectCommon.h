@@ -18,7 +18,7 @@ class TTransSK;
 class IPaletteEx;
 
 // The first family: ".frm" or ".rlf", exactly.
-bool IsFrameFamily(const std::string& Name);
+[[nodiscard]] bool IsFrameFamily(const std::string& Name);
 
 // Geodetic degrees (SK-42, or WGS-84 shifted to SK-42 first) to the
 // Gauss-Krueger X (northing) and Y (easting with zone * 1 000 000 +

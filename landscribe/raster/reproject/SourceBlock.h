@@ -20,7 +20,7 @@ class IPaletteEx;
 // -1 <= x <= W and -1 <= y <= H (not NaN); empty (Min > Max) when none do.
 struct TPositionBox {
   double MinX = DBL_MAX, MaxX = -DBL_MAX, MinY = DBL_MAX, MaxY = -DBL_MAX;
-  bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
+  [[nodiscard]] bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
   void Add(double X, double Y, double W, double H) {
     // Without a branch, so that loops over positions run on vectors.
     const bool in = (X >= -1) & (Y >= -1) & (X <= W) & (Y <= H);
@@ -35,16 +35,16 @@ class TSourceBlock {
   // (pixel positions counted from 0) lying within one pixel of the image,
   // into Buf (grown when short, never shrunk). False when no position does
   // or the block would pass MaxBytes: nothing of the tile is then sampled.
-  bool Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf);
+  [[nodiscard]] bool Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf);
   // The same for positions whose extent the caller found: the least and
   // greatest x and y of those lying within one pixel of the image
   // (TPositionBox); an empty box reads nothing.
-  bool Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf);
+  [[nodiscard]] bool Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf);
   // The bilinear value of position P into Cell (1-byte grey or palette,
   // 2-byte heights, 3-byte colours); false when the position is refused.
-  bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
+  [[nodiscard]] bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
   // The pixel nearest to P (rounded halves to even); false outside.
-  bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
+  [[nodiscard]] bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
   // The bilinear grey values of the 1-byte block at the positions (X[k],
   // Y[k]), k < N, into Out[0..N), as Sample gives them without a palette; a
   // refused position leaves its cell as it is. For whole runs of cells: no

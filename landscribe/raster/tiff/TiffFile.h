@@ -97,39 +97,39 @@ class TTIFF_File {
   // version other than 42, no entries, a directory cut short), then the
   // pixels (straight from the file or decoded by FreeImage); false on any
   // refusal or when FreeImage cannot load a file it has to decode.
-  bool Open(const std::string& FileName);
+  [[nodiscard]] bool Open(const std::string& FileName);
   // After Open and GetTiffHdr: whether the file has the layout this writer
   // gives every file (one strip of pixels at kTiffStripOffset), which a
   // TIFF from elsewhere does not have.
-  bool HasWritersLayout() const;
+  [[nodiscard]] bool HasWritersLayout() const;
   // Frees every buffer and the bitmap, closes the file, zeroes the header.
   void Close();
-  bool GetTiffHdr(pHdrTiff& TiffHdr);
+  [[nodiscard]] bool GetTiffHdr(pHdrTiff& TiffHdr);
   // Decoded row NumbLine (1 = top), in FreeImage's layout (3-byte pixels
   // blue-green-red); Buf points into the object until the next call. False
   // outside 1..LengthY or when the row cannot be read.
-  bool GetTiffLine(uint32_t NumbLine, pTiffBuffer& Buf);
+  [[nodiscard]] bool GetTiffLine(uint32_t NumbLine, pTiffBuffer& Buf);
   // The same row with 3-byte pixels in the file's red-green-blue order.
-  bool GetTiffLineRgb(uint32_t NumbLine, pTiffBuffer& Buf);
+  [[nodiscard]] bool GetTiffLineRgb(uint32_t NumbLine, pTiffBuffer& Buf);
   // Count rows from FirstLine on, red-green-blue, one after the other into
   // Out (SizeLineInByte each); one read where the file keeps them together.
-  bool GetTiffRowsRgb(uint32_t FirstLine, uint32_t Count, uint8_t* Out);
+  [[nodiscard]] bool GetTiffRowsRgb(uint32_t FirstLine, uint32_t Count, uint8_t* Out);
   // Tile NumbTile (1-based, left to right, top to bottom) as stored,
   // SizeTileInByte bytes; false outside 1..NumbTileOffset or when the tile
   // does not lie inside the file.
-  bool GetTiffTile(uint32_t NumbTile, pTiffBuffer& Buf);
+  [[nodiscard]] bool GetTiffTile(uint32_t NumbTile, pTiffBuffer& Buf);
   // Whether the tiles hold pixels as they are (uncompressed, chunky), so
   // that GetTiffTile gives pixels.
-  bool TilesArePixels() const;
+  [[nodiscard]] bool TilesArePixels() const;
 
   // Creates or truncates FileName for writing.
-  bool New(const std::string& FileName);
-  bool SetTiffHdr(pHdrTiff TiffHdr);
+  [[nodiscard]] bool New(const std::string& FileName);
+  [[nodiscard]] bool SetTiffHdr(pHdrTiff TiffHdr);
   // Writes header, directory and GeoTIFF data; false when the GeoTIFF data
   // would reach the strip at 100000 or a write falls short.
-  bool WriteTiffHdr();
-  bool WriteTiffLine(uint32_t NumbLine, uint32_t SizeLineInByte, const uint8_t* Buf);
-  bool WriteTiffBlock(uint32_t LineBeg, uint32_t LineCnt, uint32_t SizeLineInByte, const uint8_t* Buf);
+  [[nodiscard]] bool WriteTiffHdr();
+  [[nodiscard]] bool WriteTiffLine(uint32_t NumbLine, uint32_t SizeLineInByte, const uint8_t* Buf);
+  [[nodiscard]] bool WriteTiffBlock(uint32_t LineBeg, uint32_t LineCnt, uint32_t SizeLineInByte, const uint8_t* Buf);
   // Bytes the GeoTIFF data of Hdr takes from 10000 on (0 without any).
   static uint64_t GeoDataEnd(const THdrTIFF& Hdr);
 
@@ -137,13 +137,13 @@ class TTIFF_File {
   const std::vector<RGBType>& Palette() const { return fPalette; }
   uint32_t SizeLineInByte() const { return fSizeLineInByte; }
   uint32_t SizeTileInByte() const { return fSizeTileInByte; }
-  bool IsOpen() const { return fFile.IsOpen(); }
+  [[nodiscard]] bool IsOpen() const { return fFile.IsOpen(); }
 
  private:
-  bool ReadTiffHdr();
-  bool DirectRowsPossible() const;
-  bool DataInsideFile() const;
-  bool LoadBitmap(const std::string& FileName);
+  [[nodiscard]] bool ReadTiffHdr();
+  [[nodiscard]] bool DirectRowsPossible() const;
+  [[nodiscard]] bool DataInsideFile() const;
+  [[nodiscard]] bool LoadBitmap(const std::string& FileName);
 
   THdrTIFF HdrTIFF;
   sys::File fFile;

@@ -10,12 +10,12 @@
 
 class TPixelBitSet {
  public:
-  bool Test(int32_t X, int32_t Y) const {
+  [[nodiscard]] bool Test(int32_t X, int32_t Y) const {
     const int32_t t = FindTile(TileKey(X, Y));
     return t >= 0 && (fTiles[size_t(t)].Rows[Y & 31] >> (X & 31) & 1u) != 0;
   }
   // False, the set unchanged, when memory for a new tile is refused.
-  bool Set(int32_t X, int32_t Y);
+  [[nodiscard]] bool Set(int32_t X, int32_t Y);
   void Reset(int32_t X, int32_t Y);
   // Forgets every pixel and frees the tiles.
   void Clear();

@@ -36,7 +36,7 @@ class TRastrUtilsForm : public ui::Form {
 
   // The outside-program steps: start CommandLine and wait for its end.
   // False (nothing run) when it could not start.
-  bool RunUtilsProgram(const std::string& CommandLine);
+  [[nodiscard]] bool RunUtilsProgram(const std::string& CommandLine);
   void WaitUtilsRunner();
   void ZConsoleRunner1ExecutedEvent() { UtilsRunnerFinished = true; }
   // The quoted path of an outside tool of the program's folder (Name
@@ -46,14 +46,14 @@ class TRastrUtilsForm : public ui::Form {
   // choice is remembered. Empty when cancelled.
   std::string PickFolder(const std::string& Title, std::string* Last = nullptr);
   // Open rasters first: false when none is open after the open command.
-  bool EnsureOpenRasters();
+  [[nodiscard]] bool EnsureOpenRasters();
   void Status(const std::string& Text);
 
   // Terrain tiles.
-  bool BuildTawsList(const std::string& Folder, std::string ListName, bool Pyramid);
+  [[nodiscard]] bool BuildTawsList(const std::string& Folder, std::string ListName, bool Pyramid);
   void TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid, bool Overwrite);
-  bool GridToTile(const std::string& Raster);
-  bool TilesToHgt(const std::string& Folder);
+  [[nodiscard]] bool GridToTile(const std::string& Raster);
+  [[nodiscard]] bool TilesToHgt(const std::string& Folder);
 
   // Handlers.
   void GeoTiffImportClick();
@@ -87,7 +87,7 @@ class TRastrUtilsForm : public ui::Form {
 
   // Runs Command unless another command of the window still runs.
   void Guarded(const std::function<void()>& Command);
-  bool Busy() const { return FBusy; }
+  [[nodiscard]] bool Busy() const { return FBusy; }
 
   std::string LastFolder, LastResultFolder;
   bool UtilsRunnerFinished = true;
@@ -153,5 +153,5 @@ class TRastrUtilsForm : public ui::Form {
 extern TRastrUtilsForm* RastrUtilsForm;
 
 // Whole numbers and reals of the edits (reals accept a decimal comma).
-bool UtilsInt(const ui::Edit& E, int32_t& V);
-bool UtilsReal(const ui::Edit& E, double& V);
+[[nodiscard]] bool UtilsInt(const ui::Edit& E, int32_t& V);
+[[nodiscard]] bool UtilsReal(const ui::Edit& E, double& V);

@@ -25,7 +25,7 @@ inline constexpr const char* kNoOpenFiles = "Нет открытых файло�
 // The cell of a tile name "E030N45" (folder and extension ignored, case
 // ignored): west = longitude (negative for W), east = west + 1, north =
 // latitude (negative for S), south = north - 1. False for any other name.
-bool ParseTileName(const std::string& FileName, int32_t& South, int32_t& North, int32_t& West, int32_t& East);
+[[nodiscard]] bool ParseTileName(const std::string& FileName, int32_t& South, int32_t& North, int32_t& West, int32_t& East);
 
 // The part of Path after its last separator.
 std::string LastPathElement(const std::string& Path);
@@ -43,7 +43,7 @@ void FilterTilesByBox(TStringCont& List, int32_t LatMin, int32_t LatMax, int32_t
 // Copies the "*.taws" files of SrcDir's tree whose cells lie in the box into
 // DestDir (made when missing), overwriting. Nothing happens unless the
 // folders differ, SrcDir exists and DestDir is named. Count: files copied.
-bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t LonMax, const std::string& SrcDir,
+[[nodiscard]] bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t LonMax, const std::string& SrcDir,
                      const std::string& DestDir, int32_t& Count);
 
 // The heights of one tile read whole into a buffer kept between tiles.
@@ -54,14 +54,14 @@ struct TTileData {
   std::vector<int16_t> Buf;  // the whole file, head included
   int64_t Bytes = 0;
   int32_t Cols = 0, Rows = 0;
-  bool Read(const std::string& FileName, bool& Bad);
+  [[nodiscard]] bool Read(const std::string& FileName, bool& Bad);
   const int16_t* Heights() const { return Buf.data() + kTawsHeadSize / 2; }
 };
 
 // Deletes the tiles of Folder (directly in it) whose heights, the last row
 // and last column aside, all equal Empty. Count: tiles deleted; Bad: tiles
 // whose head does not fit their file (neither deleted nor counted).
-bool DeleteEmptyTiles(const std::string& Folder, int16_t Empty, int32_t& Count, TStringCont* Bad = nullptr);
+[[nodiscard]] bool DeleteEmptyTiles(const std::string& Folder, int16_t Empty, int32_t& Count, TStringCont* Bad = nullptr);
 
 // Compares each tile of WorkDir with the tile of the same name in SampleDir
 // (the last row and column aside, 9998 read as 0 on both sides with
@@ -78,13 +78,13 @@ void CompareTilesWithSamples(bool SelectMatching, bool OceanAsZero, const std::s
 struct TGeoBox {
   double West = 0, South = 0, East = 0, North = 0;
 };
-bool TileNameToBox(const std::string& FileName, TGeoBox& Box);
+[[nodiscard]] bool TileNameToBox(const std::string& FileName, TGeoBox& Box);
 // The box of the cells of List: false when it is empty or its first name
 // does not parse; names that do not parse further on are skipped.
-bool TilesExtent(const TStringCont& List, TGeoBox& Box);
+[[nodiscard]] bool TilesExtent(const TStringCont& List, TGeoBox& Box);
 // The frame of Folder's tiles as a line object of Code: in a new map
 // Folder\<folder name>.sf (NewFile) or appended to open map 1.
-bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string& Code);
+[[nodiscard]] bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string& Code);
 // The frame of open raster 1 (outer corners of its first and last pixel)
 // appended to open map 1; false when the raster has no georeference.
-bool RasterFrameToMap(const std::string& Code);
+[[nodiscard]] bool RasterFrameToMap(const std::string& Code);

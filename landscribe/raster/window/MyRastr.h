@@ -71,8 +71,8 @@ int32_t RastrScreenDistance(int32_t Pixels, int32_t Zoom);
 
 // Opens the named rasters into RastrProject, replacing what was open; true
 // when at least one opened. At most 100 are taken (a message says so).
-bool OpenRasterList(const TStringCont& Names);
-bool OpenRasterList(const std::vector<std::string>& Names);
+[[nodiscard]] bool OpenRasterList(const TStringCont& Names);
+[[nodiscard]] bool OpenRasterList(const std::vector<std::string>& Names);
 // A raster whose file (or storage) cannot be written is opened for reading:
 // it is shown and read out, and every edit of it is refused with
 // kRasterReadOnlyText and its name. CurrRasterReadOnly tells it of raster 1,
@@ -87,7 +87,7 @@ extern bool CurrRasterReadOnly;
 void ReleaseOpenRasters();
 // Writes a raster's ".histogramm" from its smallest reduced level; false
 // when it has none.
-bool BuildPyramidHistogram(const std::string& FileName);
+[[nodiscard]] bool BuildPyramidHistogram(const std::string& FileName);
 // Fills a rectangle with a solid colour, no outline.
 void FillRectColor(gdi::Canvas& Canvas, const gdi::Rect& R, gdi::Color Color);
 
@@ -103,7 +103,7 @@ class TMyRastrForm : public ui::Form {
   void DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t Col, int32_t Row, int32_t Zoom);
   // DrawRasters into the back buffer with the current view.
   void Redraw();
-  bool FitDemPaletteToView();
+  [[nodiscard]] bool FitDemPaletteToView();
   void OpenPyramClick();
   void CloseRastersClick();
   void SpeedButtonUnionClick();

@@ -9,7 +9,7 @@ class TRastrParamForm : public ui::Form {
   TRastrParamForm();
   // The grid is shown ("Отображать") and its steps, read from the edits;
   // false when it is not shown or a step is not a positive number.
-  bool GridSteps(double& Vertical, double& Horizontal) const;
+  [[nodiscard]] bool GridSteps(double& Vertical, double& Horizontal) const;
 
   ui::PageControl* PageControl1;
   ui::TabSheet* TabSheet1;  // " Сетка "

@@ -46,8 +46,8 @@ class TLink {
 
   void AddBegLink(int32_t Val) { LinkData.SpisBeg.AddVal(Val); }
   void AddEndLink(int32_t Val) { LinkData.SpisEnd.AddVal(Val); }
-  bool DelBegLink(int32_t ind) { return LinkData.SpisBeg.DelVal(ind); }
-  bool DelEndLink(int32_t ind) { return LinkData.SpisEnd.DelVal(ind); }
+  [[nodiscard]] bool DelBegLink(int32_t ind) { return LinkData.SpisBeg.DelVal(ind); }
+  [[nodiscard]] bool DelEndLink(int32_t ind) { return LinkData.SpisEnd.DelVal(ind); }
   int32_t GetBegLink(int32_t ind) const { return LinkData.SpisBeg.GetValue(ind); }
   int32_t GetEndLink(int32_t ind) const { return LinkData.SpisEnd.GetValue(ind); }
 
@@ -56,11 +56,11 @@ class TLink {
   TDoubleInt GetH(int32_t ind) const { return LinkData.SpisH.GetVal(ind); }
   void SetH(int32_t ind, const TDoubleInt& H) { LinkData.SpisH.SetVal(ind, H); }
   // Inserts a point and its height at ind (1..CountXY + 1).
-  bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
+  [[nodiscard]] bool InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob);
   // Points 1..Count := Metric[0..Count-1]; heights are not touched.
-  bool SetMetric(const TPointDouble* Metric, int32_t Count);
+  [[nodiscard]] bool SetMetric(const TPointDouble* Metric, int32_t Count);
   // The link's own points (no copy); null, 0 and false when empty.
-  bool GetMetric(TPointDouble*& Metric, int32_t& Count) const;
+  [[nodiscard]] bool GetMetric(TPointDouble*& Metric, int32_t& Count) const;
   void CopyFrom(const TLink& Data);
 
   int32_t CountBegLink() const { return LinkData.SpisBeg.Count(); }
@@ -98,10 +98,10 @@ class TGroupLink {
   TLink* AddLink();
   // CountMem := Count + CountIn, the slots reallocated to exactly that.
   void AddMemoryForLinks(int32_t CountIn);
-  bool DelLink(int32_t ind);
+  [[nodiscard]] bool DelLink(int32_t ind);
   // Removes NumbLink from the start and end lists of every other link and
   // empties those of link NumbLink.
-  bool ClearForwBackLinks(int32_t NumbLink);
+  [[nodiscard]] bool ClearForwBackLinks(int32_t NumbLink);
 
  private:
   void Realloc(int32_t Mem);

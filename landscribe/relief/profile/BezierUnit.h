@@ -90,7 +90,7 @@ class TBezierForm : public ui::Form {
   void DrawProfileCurve(const TDoubleDoubleCont& Points, bool Fit);
   // The chart: its curves drawn on the paint box.
   void DrawChart();
-  bool ChartShown() const { return fChartShown; }
+  [[nodiscard]] bool ChartShown() const { return fChartShown; }
 
  private:
   gdi::Canvas& Surface();

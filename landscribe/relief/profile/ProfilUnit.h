@@ -118,5 +118,5 @@ gdi::Canvas& FittedCanvas(ui::PaintBox& Box);
 // about the centre (AxisKeys: with Alt on X alone, with Ctrl on Y alone),
 // the arrows shift by a third of the area, "M" toggles the marks between 0
 // and 2, "A" fits the whole chart. True when the chart changed.
-bool ChartMouseZoom(GeomUnit::TGraph& Graph, ui::MouseButton Button, ui::Shift Shift, int X, int Y);
-bool ChartKey(GeomUnit::TGraph& Graph, uint16_t Key, ui::Shift Shift, int Width, int Height, bool AxisKeys);
+[[nodiscard]] bool ChartMouseZoom(GeomUnit::TGraph& Graph, ui::MouseButton Button, ui::Shift Shift, int X, int Y);
+[[nodiscard]] bool ChartKey(GeomUnit::TGraph& Graph, uint16_t Key, ui::Shift Shift, int Width, int Height, bool AxisKeys);

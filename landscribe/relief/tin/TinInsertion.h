@@ -77,7 +77,7 @@ class TInsertion {
   // Points[1..N], those with Tag > 0. False when they are fewer than
   // three, all on one line, not all finite, or two coincide, or when Tick
   // (called every 65536 points) returns false; Stopped tells the last.
-  bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
+  [[nodiscard]] bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
   bool Stopped = false;
   // Makes U - V an edge that no later flip removes and gives its half-edge
   // U -> V (which a later constraint's flips may renumber); -1 when the
@@ -101,15 +101,15 @@ class TInsertion {
  private:
   int Orient(int32_t a, int32_t b, int32_t c) const;
   int InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const;
-  bool Ghost(int32_t t) const {
+  [[nodiscard]] bool Ghost(int32_t t) const {
     const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
     return v[0] == 0 || v[2] == 0 || v[4] == 0;
   }
-  bool Conflict(int32_t t, int32_t p) const;
+  [[nodiscard]] bool Conflict(int32_t t, int32_t p) const;
   // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
   // when p coincides with a vertex, -2 when the walk does not end.
   int32_t Locate(int32_t p);
-  bool Insert(int32_t p);
+  [[nodiscard]] bool Insert(int32_t p);
   int32_t NewTriangle();
   void Flip(int32_t h);
 

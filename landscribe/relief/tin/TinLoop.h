@@ -14,7 +14,7 @@
 #include "platform/ui/application.h"
 
 template <class FLeft, class FRight>
-bool TTriangle::RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right) {
+[[nodiscard]] bool TTriangle::RunFront(IProgress* AProgress, FLeft&& Left, FRight&& Right) {
   const int32_t np = SpisPoints.NumbPoints;
   SpisEdges.NumbActEdge = 1;
   uint32_t lastMsg = sys::TickCount();

@@ -63,8 +63,8 @@ class THeightIndex {
   // The height of a record; false when it has no "141" that is a number.
   [[nodiscard]] bool Height(int32_t Rec, double& H) const;
   // The record is a contour (code "2*").
-  bool IsContour(int32_t Rec) const;
-  bool Ready() const { return fReady; }
+  [[nodiscard]] bool IsContour(int32_t Rec) const;
+  [[nodiscard]] bool Ready() const { return fReady; }
 
   TSpatIndMod Index;
   TIntCont Found;  // work list of the searches
@@ -82,8 +82,8 @@ class TAreaIndex {
   [[nodiscard]] bool Build(ISFFile* SF, const std::string& Mask, int32_t PointsPerFrame);
   // P lies inside or on the area owning the vertex nearest to P (searched
   // with Expansion); false without areas. Moves SF's current object.
-  bool InNearestArea(ISFFile* SF, const TPointDouble& P, int32_t Expansion);
-  bool Ready() const { return fReady; }
+  [[nodiscard]] bool InNearestArea(ISFFile* SF, const TPointDouble& P, int32_t Expansion);
+  [[nodiscard]] bool Ready() const { return fReady; }
 
   TSpatIndMod Index;
 
@@ -93,7 +93,7 @@ class TAreaIndex {
 };
 
 // The header's extent is (Xmax - Xmin) + (Ymax - Ymin) >= 360: plane metres.
-bool IsPlaneMap(ISFFile* SF);
+[[nodiscard]] bool IsPlaneMap(ISFFile* SF);
 // Distance of two points in metres (degree points through Gauss-Krueger).
 double GroundDistance(const TPointDouble& P, const TPointDouble& Q, bool Plane);
 // The end of the ray of length D from P turned Angle degrees from the

@@ -63,13 +63,13 @@ class TLineJoiner {
 
   // Groups the line pieces of Lines (record numbers) into chains; false with
   // no usable piece.
-  bool BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double Eps);
-  bool JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count, int32_t CrossMode,
+  [[nodiscard]] bool BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double Eps);
+  [[nodiscard]] bool JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count, int32_t CrossMode,
                         double Eps);
   // Piece Link of the current chain Group records its joints with the other
   // pieces (from Link + 1 when FromNext, else all); false when it is gone,
   // or Group is not a chain this joiner built from SFFile.
-  bool LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps);
+  [[nodiscard]] bool LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps);
 
   const TArrGroupLink& Chains() const { return *fChains; }
 
@@ -83,8 +83,8 @@ class TLineJoiner {
   struct TState;
   // Reads record Rec into M; true for one part of at least two points that
   // is not closed.
-  bool ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M);
-  bool MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const std::string& AttrA, const std::string& AttrB,
+  [[nodiscard]] bool ReadPiece(ISFFile* SF, int32_t Rec, TPolyMetric& M);
+  [[nodiscard]] bool MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const std::string& AttrA, const std::string& AttrB,
                      TPointDouble& NewBeg, TPointDouble& NewEnd);
   void RemoveJoints(TGroupLink& G, int32_t Link);
   // Writes the joins JoinChainedLines made in memory: each joined line with
@@ -110,10 +110,10 @@ class TLineJoiner {
 // FindNearestEnds: Pair := 1..4 for the smallest of |ABeg-BBeg|,
 // |ABeg-BEnd|, |AEnd-BBeg|, |AEnd-BEnd| (the first on ties); true when it is
 // at most Eps.
-bool FindNearestEnds(const TPointDouble& ABeg, const TPointDouble& AEnd, const TPointDouble& BBeg, int32_t& Pair,
+[[nodiscard]] bool FindNearestEnds(const TPointDouble& ABeg, const TPointDouble& AEnd, const TPointDouble& BBeg, int32_t& Pair,
                      const TPointDouble& BEnd, double Eps);
 // The current object has at least one attribute and no empty value.
-bool AllAttrFilled(ISFFile* SFFile);
+[[nodiscard]] bool AllAttrFilled(ISFFile* SFFile);
 
 // "Сшивка линейных объектов": made at start-up, never shown; its "Старт"
 // runs over a map table of its own that nothing fills.

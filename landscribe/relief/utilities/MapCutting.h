@@ -30,7 +30,7 @@ void TidyOpenMaps();
 // A copy of the open maps' objects within the extent of SF enlarged by P
 // per cent on every side, written to FileName. False (nothing written) for
 // P <= 0, an empty name, or an extent without width or height.
-bool CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P);
+[[nodiscard]] bool CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P);
 // The overlap copies of every open map (more than one open), named with
 // Suffix ("_exp" when empty).
 void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix);

@@ -14,7 +14,7 @@ inline constexpr const char* kNoSelectedObjectsText = "Нет выделенны
 
 // Whether a walk takes the current object of SF, map Map: every object, or
 // with OnlySelected the selected ones (one index lookup).
-inline bool WalkTakes(bool OnlySelected, ISFFile* SF, int32_t Map) {
+[[nodiscard]] inline bool WalkTakes(bool OnlySelected, ISFFile* SF, int32_t Map) {
   return !OnlySelected || IsSelected(Map, SF->GetNumbZap());
 }
 

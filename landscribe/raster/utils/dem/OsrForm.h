@@ -15,7 +15,7 @@ class TOsrForm : public ui::Form {
 
   // The window size of Edit2: a whole number of at least 1; false for any
   // other text (0 would divide by zero).
-  bool WindowSize(int32_t& N) const;
+  [[nodiscard]] bool WindowSize(int32_t& N) const;
   // Shows SourceCount in Edit1 and recomputes Edit3.
   void SetSourceCount(int64_t Count);
   // Edit3 = source cells div (N x N); empty while Edit2 holds no usable
