@@ -202,7 +202,7 @@ GK_API IRasterView* OpenRasterView(const char* path);
 // Whether a raster has at least one preview beside it.
 GK_API [[nodiscard]] bool IsRasterPreviewPresent(const char* path);
 // As ReadRasterHead for raster files.
-GK_API int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len);
+GK_API [[nodiscard]] int32_t ReadRasterHeadEx(const char* path, void* buffer, int32_t len);
 
 // The head of a raster file: the first 264 bytes, little-endian. Bytes 0-87
 // are the library's; from XResolution on the writer's own part, which the
@@ -282,11 +282,11 @@ GK_API [[nodiscard]] bool CreateRaster(const char* path, int32_t width, int32_t 
                          int32_t bytesPerPixel, int32_t dataOffset);
 // Reads the first len bytes (264 at least) of a raster file into buffer;
 // the head's HeadSize, 0 on failure.
-GK_API int32_t ReadRasterHead(const char* path, void* buffer, int32_t len);
+GK_API [[nodiscard]] int32_t ReadRasterHead(const char* path, void* buffer, int32_t len);
 // Writes HeadSize = len and bytes 88 .. len - 1 of head; len, or 0 when
 // refused (len below 264 or reaching into the tiles, the tile table or past
 // the end of the file).
-GK_API int32_t WriteRasterHead(const char* path, const void* head, int32_t len);
+GK_API [[nodiscard]] int32_t WriteRasterHead(const char* path, const void* head, int32_t len);
 // The number of tiles covering imageSize pixels; 0 for a tile size below 1.
 GK_API int32_t TileCount(int32_t tileSize, int32_t imageSize);
 // Runs of a uint16 count (1 .. 65535) and one cell. dst has room for srcLen

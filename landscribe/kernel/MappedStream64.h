@@ -85,13 +85,13 @@ class TMappedStream64 : public sys::Stream {
     return Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
            Count <= FBufferPosition + FBufferSize - FPosition && Count <= FSize - FPosition;
   }
-  int32_t ReadSlow(void* Buffer, int32_t Count);
-  int32_t WriteSlow(const void* Buffer, int32_t Count);
+  [[nodiscard]] int32_t ReadSlow(void* Buffer, int32_t Count);
+  [[nodiscard]] int32_t WriteSlow(const void* Buffer, int32_t Count);
   [[nodiscard]] bool EnsureView(int32_t Count, int64_t Pos);
   void ReleaseView();
   void CloseMapping() { FFileMap = false; }
-  int32_t PlainRead(void* Buffer, int32_t Count);
-  int32_t PlainWrite(const void* Buffer, int32_t Count);
+  [[nodiscard]] int32_t PlainRead(void* Buffer, int32_t Count);
+  [[nodiscard]] int32_t PlainWrite(const void* Buffer, int32_t Count);
 
   int64_t FPosition = 0;
   int64_t FSize = 0;

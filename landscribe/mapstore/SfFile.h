@@ -198,7 +198,7 @@ class TSFFile : public ISFFile {
   sys::File* PlainFile(int File);
   // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
   // when the file cannot be read so.
-  int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
+  [[nodiscard]] int64_t PlainRead(int File, int64_t Pos, void* Buf, int64_t Count);
   // Every write into the files goes into the read-ahead block of its file
   // too, where the block holds those bytes, so that no block holds bytes
   // older than the file.

@@ -36,7 +36,7 @@ class File {
   // Positional reads and writes; they loop over short transfers. Read
   // returns the bytes read (fewer at the end of the file), -1 on error;
   // Write returns false unless every byte was written.
-  int64_t ReadAt(int64_t offset, void* buf, size_t n) const;
+  [[nodiscard]] int64_t ReadAt(int64_t offset, void* buf, size_t n) const;
   [[nodiscard]] bool WriteAt(int64_t offset, const void* buf, size_t n);
   // One stretch of the file read from `offset` into several buffers in turn,
   // each filled before the next; the bytes read (fewer at the end of the
@@ -45,12 +45,12 @@ class File {
     void* buf;
     size_t n;
   };
-  int64_t ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const;
+  [[nodiscard]] int64_t ReadAtScattered(int64_t offset, const Piece* pieces, size_t count) const;
   // One stretch of the file from `offset` written from several buffers in
   // turn (they are only read); false unless every byte was written.
   [[nodiscard]] bool WriteAtGathered(int64_t offset, const Piece* pieces, size_t count);
   // Sequential reads and writes at the file's own position.
-  int64_t Read(void* buf, size_t n);
+  [[nodiscard]] int64_t Read(void* buf, size_t n);
   [[nodiscard]] bool Write(const void* buf, size_t n);
   int64_t Seek(int64_t offset, int whence);  // SEEK_SET/CUR/END; -1 on error
   [[nodiscard]] bool Flush();

@@ -57,7 +57,7 @@ class ChildProcess {
   static constexpr long kStopped = -2;  // Stop was called
   // Waits for output and reads at most size bytes; interrupted waits and
   // reads are retried, nothing else is.
-  long Read(char* buf, size_t size);
+  [[nodiscard]] long Read(char* buf, size_t size);
   // Closes the read end of the pipe (a writer then gets a broken pipe).
   void ClosePipe();
   // Waits for the child's end and reaps it: its exit code, or 128 + the

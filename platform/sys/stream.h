@@ -39,8 +39,8 @@ class Stream {
   virtual void SetSize(int64_t NewSize) = 0;
   // Transfers up to Count bytes at the position, which advances by the
   // result; a short result is how a failed transfer shows.
-  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
-  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  [[nodiscard]] virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  [[nodiscard]] virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; returns the new position.
   virtual int64_t Seek(int64_t Offset, int Origin) = 0;
@@ -48,6 +48,6 @@ class Stream {
 
 // Writes n bytes at offset, looping over short transfers; returns the bytes
 // written before an error (0 when nothing could be written).
-int64_t WriteAtSome(File& f, int64_t offset, const void* buf, size_t n);
+[[nodiscard]] int64_t WriteAtSome(File& f, int64_t offset, const void* buf, size_t n);
 
 }  // namespace sys

@@ -52,9 +52,12 @@ TEST(RasterHeadSave, RewritesKilledAtRandomTimesLeaveOneWholeHead) {
     int status = -1;
     const bool killed = KillWhileSaving(useconds_t(rng() % 2000), &status, [&](const std::function<void()>& Ready) {
       const std::string h[2] = {Head('a'), Head('b')};
-      WriteRasterHead(p.c_str(), h[1].data(), 264);
+      // The child only has to be saving when it is killed; the parent
+      // checks what the file holds afterwards.
+      if (WriteRasterHead(p.c_str(), h[1].data(), 264) == 0) _exit(3);
       Ready();
-      for (int k = 0;; k ^= 1) WriteRasterHead(p.c_str(), h[k].data(), 264);
+      for (int k = 0;; k ^= 1)
+        if (WriteRasterHead(p.c_str(), h[k].data(), 264) == 0) _exit(3);
     });
     ASSERT_NE(status, -1) << round;
     ASSERT_TRUE(killed) << round << ": the child was not killed among its saves, " << status;

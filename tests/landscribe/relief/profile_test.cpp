@@ -119,7 +119,7 @@ std::string ReadAll(const std::string& path) {
   sys::File f;
   if (!f.Open(path, sys::File::kRead)) return {};
   std::string s(size_t(sys::FileSize(path)), '\0');
-  f.ReadAt(0, s.data(), s.size());
+  if (f.ReadAt(0, s.data(), s.size()) != int64_t(s.size())) return {};
   return s;
 }
 
