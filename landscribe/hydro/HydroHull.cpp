@@ -11,6 +11,7 @@
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 
 namespace {
 
@@ -202,6 +203,8 @@ bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector
 
 namespace {
 
+constexpr const char* kHullFile = "Capsule.sf";
+
 bool BuildHull(ISFFile* SF, double Distance, bool Concave) {
   std::vector<TPointDouble> pts;
   if (!CollectHeightPoints(SF, pts, "141", "12")) return false;
@@ -215,7 +218,9 @@ bool BuildHull(ISFFile* SF, double Distance, bool Concave) {
   }
   std::vector<TPointDouble> boundary;
   for (int32_t i : hull) boundary.push_back(pts[size_t(i)]);
-  return WriteHullObject("Capsule.sf", SF, boundary);
+  if (WriteHullObject(kHullFile, SF, boundary)) return true;
+  UtilsWriteError(kHullFile);
+  return false;
 }
 
 }  // namespace
