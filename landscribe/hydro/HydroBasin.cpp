@@ -282,8 +282,10 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
   RunStages([&] {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
     return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
-      SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
-                               p.AttrName);
+      // A map without a network gives an empty report, as a step that
+      // finds nothing to do (see Step).
+      (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
+                                     p.AttrName);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
     });
@@ -337,12 +339,12 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
       int32_t changed = 0, deleted = 0, n = 0;
       DeleteDuplicateVertices(filterMask, SF, changed, p.Eps, deleted);
       // The seas get their height whatever the step's check box says.
-      Status("Присвоение высоты морям (если не задана)");
-      AssignSeaHeights(SF, seaMask, true, n, h, p.AttrH);
-      Status("Определение высоты озер по урезам");
-      AssignLakeHeights(SF, lakeMask, res1Mask, res2Mask, n, p.Eps, p.AttrH, p.AttrMark);
-      Status("Определение высоты площ. гидрографии по примыкающим горизонталям");
-      FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor);
+      Step("Присвоение высоты морям (если не задана)",
+           [&] { return AssignSeaHeights(SF, seaMask, true, n, h, p.AttrH); });
+      Step("Определение высоты озер по урезам",
+           [&] { return AssignLakeHeights(SF, lakeMask, res1Mask, res2Mask, n, p.Eps, p.AttrH, p.AttrMark); });
+      Step("Определение высоты площ. гидрографии по примыкающим горизонталям",
+           [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
       return FinishNetwork(el, p);

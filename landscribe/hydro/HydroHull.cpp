@@ -193,7 +193,7 @@ void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int
 bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary) {
   if (SF == nullptr || Boundary.empty()) return false;
   TPolyMetric m;
-  m.AddSubObj(Boundary.data(), int(Boundary.size()));
+  if (!m.AddSubObj(Boundary.data(), int(Boundary.size()))) return false;
   TStringCont names, values;
   const bool ok = SF->AddObjToMem("31111000", 3, &names, &values, &m, nullptr) && SF->FinishWriteFromMemToFile() &&
                   SF->SaveToFile(FileName.c_str());
