@@ -103,7 +103,7 @@ void PendingCopyStep() {
   const int32_t m = Project.ActiveMap;
   if (m >= 1 && m <= Project.Count)
     if (ISFFile* sf = Project.ElProject[m].SFFile; sf != nullptr && sf->GetNumbObject(Project.ActiveObject))
-      GetAttribLineStr(sf, attr);
+      if (!GetAttribLineStr(sf, attr)) attr.clear();  // an object without attributes copies none
   double dx = 0, dy = 0;
   CopyOffsetsInPlane(CopyShiftX, CopyShiftY, dx, dy);
   const bool written = CommitEditedLine(dx, dy);

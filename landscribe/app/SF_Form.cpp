@@ -80,7 +80,9 @@ void ReadCommandLine(const std::vector<std::string>& Params, std::vector<std::st
 void LoadMainClassification(TZClassification& Classif, const std::string& FileName) {
   Classif.Clear();
   try {
-    Classif.Load(FileName);
+    // A missing or unreadable file leaves the classification empty and the
+    // program runs on with it, as at every start without one.
+    (void)Classif.Load(FileName);
   } catch (...) {
     // A malformed classification leaves it empty; the program runs on.
     Classif.Clear();
@@ -442,7 +444,7 @@ void TSF_Form::TimerMigTimer() {
     ResizeRedrawPending = false;
     if (OverlayBitmap != nullptr) OverlayBitmap->Fill(kMapBackground);
     if (RastrMode)
-      RedrawWithRasters();
+      (void)RedrawWithRasters();  // false: no view extent to fit yet; the next resize redraws
     else
       RedrawVectorMaps();
   }
@@ -529,7 +531,8 @@ void TSF_Form::FormResize() {
   ScrollBarH->SetBounds(0, tool + ph + 2, pw, sb);
   InitScrollBars(ScrollBarH, ScrollBarV);
   UpdateScrollBars(ScrollBarH, ScrollBarV, pw, ph);
-  ResizeViewBuffers(pw, ph);
+  // False during a pass: the size is taken once the pass has unwound.
+  (void)ResizeViewBuffers(pw, ph);
   RedrawState = 2;
   ResizeRedrawPending = true;
   ClearBackBuffer();

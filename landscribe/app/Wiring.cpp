@@ -127,7 +127,8 @@ void WireSeams() {
   l.CloseAllMaps = [] { return CloseAllMaps(); };
   l.RestoreWorkspace = [] { return RestoreWorkspace(); };
 
-  UtilsRasterHooks().OpenRasterList = [](std::vector<std::string>& Files) { OpenRasterList(Files); };
+  // A raster that does not open is told by the list opener itself.
+  UtilsRasterHooks().OpenRasterList = [](std::vector<std::string>& Files) { (void)OpenRasterList(Files); };
   UtilsRasterHooks().CloseAllRasters = [] {
     if (MyRastrForm != nullptr)
       MyRastrForm->CloseRastersClick();

@@ -475,8 +475,7 @@ void DetectOneLevelAreas(TArrGroupLinkExt& Network, int32_t& Count) {
     for (size_t a = 0; a < known.size(); ++a)
       for (size_t b = a + 1; b < known.size(); ++b) {
         double there = 0, back = 0;
-        L.CalcDistInd(known[a], known[b], there);
-        L.CalcDistInd(known[b], known[a], back);
+        if (!L.CalcDistInd(known[a], known[b], there) || !L.CalcDistInd(known[b], known[a], back)) continue;
         const double shorter = std::min(there, back), longer = std::max(there, back);
         const double straight = CalcDistPoints(L.GetXY(known[a]), L.GetXY(known[b]));
         if (!(shorter > 0) || longer > 2 * shorter || !(straight > 0) || size / straight > 2) continue;
@@ -568,12 +567,14 @@ bool InterpolateAlongArcs(ISFFile* SF, TSpisok& ErrList, int32_t& Count, double 
     HydroStatus("Разбивка на отрезки " + std::to_string(int64_t(g) * 100 / net.Count) + "%");
     TGroupLinkExt* G = net.Group(g);
     if (G == nullptr || G->Count == 0) continue;
-    SplitLinksIntoArcs(G);
+    // The group is there and not empty: both answer true for it.
+    (void)SplitLinksIntoArcs(G);
     G->CalcGabaritGroup();
     FindAllLinkJoints(*G, Eps);
-    for (int32_t i = 1; i <= G->Count; ++i) CleanLinkJoints(*G, i);
+    // False only for a link without points, which has no joints to clean.
+    for (int32_t i = 1; i <= G->Count; ++i) (void)CleanLinkJoints(*G, i);
     G->CalcAllDist();
-    BuildNamedArcs(G);
+    (void)BuildNamedArcs(G);  // the group is not empty, see above
   }
   // The check of the pieces once all groups are cut: a check between the
   // groups would find the uncut links as the last pass left them.
@@ -582,8 +583,10 @@ bool InterpolateAlongArcs(ISFFile* SF, TSpisok& ErrList, int32_t& Count, double 
   CheckLinksMonotonic(net, ErrList, directed);
 
   HydroStatus("заполнение противоположных берегов ...");
-  FillOppositeBanks(SF);
-  MarkFramePoints(SF, 10 * Eps);
+  // Both are false only when there is nothing to carry: no pair of banks,
+  // no frame line on the map; the heights are filled all the same.
+  (void)FillOppositeBanks(SF);
+  (void)MarkFramePoints(SF, 10 * Eps);
   for (int32_t g = 1; g <= net.Count; ++g) {
     HydroPumpMessages();
     if (TGroupLinkExt* G = net.Group(g)) FillGroupHeights(*G, ErrList);

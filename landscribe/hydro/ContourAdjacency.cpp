@@ -20,9 +20,9 @@ void KeepCompact(ISFFile* SF, TIntCont& List, double FormFactor) {
   for (int32_t i = List.Count(); i >= 1; --i) {
     const int32_t rec = List.GetValue(i);
     double k = 0;
-    const bool read = rec != 0 && SF->GetNumbObject(rec) && GetObjMetric(SF, m) && m.CountPoly() >= 1;
-    if (read) CalcCompactness(m.GetPointerToSubObj(1), m.GetArrCountVal(1), k);
-    if (!read || k > 1 || k < FormFactor) List.DelVal(i);
+    const bool read = rec != 0 && SF->GetNumbObject(rec) && GetObjMetric(SF, m) && m.CountPoly() >= 1 &&
+                      CalcCompactness(m.GetPointerToSubObj(1), m.GetArrCountVal(1), k);
+    if (!read || k > 1 || k < FormFactor) (void)List.DelVal(i);  // i runs down over the list: always there
   }
   m.Clear();
 }
@@ -47,7 +47,7 @@ void KeepAgreeing(TGroupLink& Outlines) {
     if (keep && any)
       ++i;
     else
-      Outlines.DelLink(i);
+      (void)Outlines.DelLink(i);  // i is a link of the group (the loop's bound)
   }
 }
 
@@ -66,7 +66,8 @@ bool AddLinesToIntersect(int32_t Group, ISFFile* SF, const TIntCont& List) {
     const int32_t rec = List.GetValue(i);
     if (rec == 0 || !SF->GetNumbObject(rec) || SF->GetLoc() <= 1) continue;
     if (!GetObjMetric(SF, m) || m.CountPoints() < 2) continue;
-    HydroIntersect->AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), kLineAttr, Group, rec);
+    // A metric with points has parts: the finder takes it.
+    (void)HydroIntersect->AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), kLineAttr, Group, rec);
   }
   m.Clear();
   return true;
@@ -82,7 +83,7 @@ bool BuildOutlineLinks(ISFFile* SF, const TIntCont& List, TGroupLink& Group) {
     if (rec == 0 || !SF->GetNumbObject(rec) || !GetObjMetric(SF, m) || m.CountPoly() < 1 || m.GetArrCountVal(1) < 1)
       continue;
     TLink* l = Group.AddLink();
-    l->SetMetric(m.GetPointerToSubObj(1), m.GetArrCountVal(1));
+    (void)l->SetMetric(m.GetPointerToSubObj(1), m.GetArrCountVal(1));  // at least one point: always taken
     l->LinkData.LinkObj = rec;
     l->LinkData.ID = i;
   }
@@ -116,9 +117,9 @@ bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::s
   if (!BuildOutlineLinks(SF, candidates, outlines)) return false;
   HydroStatus("Определение пересечений горизонталей с площадной гидрографией");
   HydroIntersect->Clear();
-  AddLinesToIntersect(2, SF, contours);
-  AddLinesToIntersect(1, SF, candidates);
-  HydroIntersect->VerifyCrossMod(2, true, nullptr);
+  if (!AddLinesToIntersect(2, SF, contours) || !AddLinesToIntersect(1, SF, candidates)) return false;
+  // A search that cannot be made leaves no crossing: no height is found.
+  (void)HydroIntersect->VerifyCrossMod(2, true, nullptr);
   const int32_t n = HydroIntersect->GetSpisCross().Count();
   if (n > 0) {
     HydroPumpMessages();

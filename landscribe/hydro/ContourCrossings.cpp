@@ -81,7 +81,8 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     TContours::TItem item{Out.Points.size(), n, v};
     Out.Points.insert(Out.Points.end(), m.GetPointerToPoints(), m.GetPointerToPoints() + n);
     Out.ByRecord[rec] = item;
-    HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec);
+    // One part with its points: the finder takes it (false only without parts).
+    (void)HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec);
   }
   m.Clear();
   return true;
@@ -97,7 +98,9 @@ bool FindCrossings(ISFFile* SF, const std::string& Mask, const std::string& Attr
     return false;
   }
   HydroStatus("Определение пересечений рек с горизонталями...");
-  HydroIntersect->VerifyCrossMod(2, true, nullptr);
+  // A search that cannot be made leaves the crossings empty: told below as
+  // none found.
+  (void)HydroIntersect->VerifyCrossMod(2, true, nullptr);
   n = HydroIntersect->GetSpisCross().Count();
   if (n == 0) {
     HydroStatus("Пересечений не найдено");
@@ -298,7 +301,8 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
       if (l == nullptr) continue;
       byRecord.try_emplace(l->LinkData.NumbZap, g, i);
       const int32_t n = l->CountXY();
-      if (n >= 2) HydroIntersect->AddLine(l->LinkData.SpisXY.GetPointerToMetric(), &n, 1, kLineAttr, 1, l->LinkData.NumbZap);
+      // One part with its points: the finder takes it (false only without parts).
+      if (n >= 2) (void)HydroIntersect->AddLine(l->LinkData.SpisXY.GetPointerToMetric(), &n, 1, kLineAttr, 1, l->LinkData.NumbZap);
     }
   }
   TContours contours;
@@ -325,7 +329,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     const int32_t w0 = std::max(1, e - 6), w1 = std::min(item.Count, e + 6);
     work.Clear();
     TLinkExt* cl = work.AddEmptyLink();
-    cl->SetMetric(contours.Points.data() + item.First + (w0 - 1), w1 - w0 + 1);
+    if (!cl->SetMetric(contours.Points.data() + item.First + (w0 - 1), w1 - w0 + 1)) continue;
     bool cIns = false;
     int32_t c = 0;
     const bool onContour = SetHeightAtCrossing(work, 1, H, X.X, X.Y, Eps, epsIn, cIns, c);
@@ -378,7 +382,8 @@ bool AddRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, const
       byObj.try_emplace(l->LinkData.LinkObj, l);
       TPointDouble* pts = nullptr;
       int32_t cnt = 0;
-      if (l->GetMetric(pts, cnt) && cnt >= 2) HydroIntersect->AddLine(pts, &cnt, 1, kLineAttr, 1, l->LinkData.LinkObj);
+      // One part with its points: the finder takes it (false only without parts).
+      if (l->GetMetric(pts, cnt) && cnt >= 2) (void)HydroIntersect->AddLine(pts, &cnt, 1, kLineAttr, 1, l->LinkData.LinkObj);
     }
   }
   TContours contours;

@@ -70,8 +70,9 @@ void MakeWorkState() {
   // may make flat triangles; its other parameters stay.
   int32_t perFrame = 0, expansion = 0;
   bool noEqAttr = false, verify = false, ignor = false;
-  HydroWorkTin->GetParam(perFrame, expansion, noEqAttr, verify, ignor);
-  HydroWorkTin->SetParam(perFrame, expansion, false, verify, true);
+  // A triangulation just made is not busy: both always answer true here.
+  (void)HydroWorkTin->GetParam(perFrame, expansion, noEqAttr, verify, ignor);
+  (void)HydroWorkTin->SetParam(perFrame, expansion, false, verify, true);
   HydroDem = nullptr;
   HydroIntersect = new TIntersect;
   HydroSpatInd = new TSpatInd;
@@ -289,8 +290,10 @@ void ClearHydroWork() {
     AreaOutlines->Clear();
     HydroDebugList->ClearAll();
     ClearII64(HydroPointIndex);
-    HydroWorkTin->ClearSpisPoints();
-    HydroWorkTin->ClearSpisEdges();
+    // Refused only while the triangulation runs, and the work state is
+    // emptied between runs, never inside one.
+    (void)HydroWorkTin->ClearSpisPoints();
+    (void)HydroWorkTin->ClearSpisEdges();
     HydroWorkMetric->ClearAll();
     HydroWorkMetric2->ClearAll();
     HydroIntersect->Clear();
@@ -332,6 +335,10 @@ bool RunHydroCommand(const std::function<void()>& Command) {
   return true;
 }
 
+void ClickHydroCommand(const std::function<void()>& Command) {
+  (void)RunHydroCommand(Command);  // refused only during another run: the click is dropped, see the header
+}
+
 double HydroEpsSetting() {
   double v = kDefaultEps;
   if (GidroForm != nullptr && !sys::ParseDoubleText(GidroForm->Edit2->Text(), v, true)) v = kDefaultEps;
@@ -345,10 +352,12 @@ std::string HydroSeaMask() { return EditText(GidroForm ? GidroForm->Edit6 : null
 bool HydroAssignSeaZero() { return GidroForm == nullptr || GidroForm->CheckBox3->Checked(); }
 
 void TGidroForm::Button16Click() {
-  RunHydroCommand([this] {
+  ClickHydroCommand([this] {
     double form = 0.5;
     if (!sys::ParseDoubleText(Edit11->Text(), form, true)) form = 0.5;
     int32_t count = 0;
-    FindContourAdjacency(WorkMap, Edit10->Text(), kHydroAttrH, count, 1, form);
+    // A single step on the work map: false says only that it found no
+    // contour or candidate there; the routine's status tells what it did.
+    (void)FindContourAdjacency(WorkMap, Edit10->Text(), kHydroAttrH, count, 1, form);
   });
 }

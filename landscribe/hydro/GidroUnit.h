@@ -174,6 +174,11 @@ void HydroPumpMessages();
 // that is not a number) is shown in a message box; what the command
 // changed before stays. True when the command ran.
 [[nodiscard]] bool RunHydroCommand(const std::function<void()>& Command);
+// A button's click on a hydrography command: RunHydroCommand, whose refusal
+// of a click made while another run pumps messages is what the click is
+// meant to get (the running command goes on and its status texts show it
+// at work), so nothing more is done about it.
+void ClickHydroCommand(const std::function<void()>& Command);
 
 // Settings of the window as the routines read them, with the window's
 // defaults when it does not exist or a text is not a number.

@@ -38,7 +38,7 @@ std::string Pct(int64_t i, int64_t total) { return std::to_string(total > 0 ? i 
 
 TGabarit MetricBox(const TPolyMetric& M) {
   TGabarit g{0, 0, -1, -1};
-  if (M.CountPoints() > 0) M.CalcGabarit(g);
+  if (M.CountPoints() > 0 && !M.CalcGabarit(g)) g = TGabarit{0, 0, -1, -1};
   return g;
 }
 
@@ -70,14 +70,14 @@ void IndexPoints(const TDoubleDoubleCont& Points, THydroBoxGrid& Index) {
 
 TGabarit PointsBox(const TDoubleDoubleCont& P) {
   TGabarit g{0, 0, -1, -1};
-  if (P.Count() > 0) P.CalcGabarit(g);
+  if (P.Count() > 0 && !P.CalcGabarit(g)) g = TGabarit{0, 0, -1, -1};
   return g;
 }
 
 // A one-part metric of a link's points.
 void LinkMetric(const TDoubleDoubleCont& Points, TPolyMetric& M) {
   M.Clear();
-  if (Points.Count() > 0) M.AddSubObj(Points.GetPointerToMetric(), Points.Count());
+  if (Points.Count() > 0 && !M.AddSubObj(Points.GetPointerToMetric(), Points.Count())) M.Clear();
 }
 
 // The water bodies of the masks that have no height: HydroCodeList := the
@@ -90,7 +90,7 @@ bool CollectWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, cons
     const std::string text = std::to_string(code);
     for (const std::string& m : Masks)
       if (sys::MatchMask(text, m)) {
-        CollectObjectsByCode(code, 3, 9, *HydroObjList, SF, AttrH, -1);
+        if (!CollectObjectsByCode(code, 3, 9, *HydroObjList, SF, AttrH, -1)) return false;
         break;
       }
   }
@@ -203,7 +203,7 @@ bool BuildSimpleLinks(const TIntCont& List, ISFFile* SF, TArrGroupLink& Chains) 
     const TPointDouble a = m.GetMetricVal(1), b = m.GetMetricVal(n);
     if (a.X == b.X && a.Y == b.Y) continue;
     TLink* l = group->AddLink();
-    l->SetMetric(m.GetPointerToPoints(), n);
+    (void)l->SetMetric(m.GetPointerToPoints(), n);  // n is 2 or more here: always taken
     l->LinkData.LinkObj = rec;
     l->LinkData.ID = group->Count;
   }
@@ -216,12 +216,12 @@ bool SelectRiversAndFormChains(ISFFile* SF, const std::string& RiverMask, const 
   bool ok = CollectCodesByLoc(2, 0, SF, *HydroCodeList);
   if (ok) {
     HydroObjList->Clear();
-    for (int32_t i = 1; i <= HydroCodeList->Count(); ++i) {
+    for (int32_t i = 1; ok && i <= HydroCodeList->Count(); ++i) {
       const int32_t code = HydroCodeList->GetValue(i);
       if (sys::MatchMask(std::to_string(code), RiverMask))
-        CollectObjectsByCode(code, 2, 0, *HydroObjList, SF, AttrName, 0);
+        ok = CollectObjectsByCode(code, 2, 0, *HydroObjList, SF, AttrName, 0);
     }
-    ok = BuildSimpleLinks(*HydroObjList, SF, *HydroChains) && HydroChains->Count > 0;
+    ok = ok && BuildSimpleLinks(*HydroObjList, SF, *HydroChains) && HydroChains->Count > 0;
   }
   HydroStatus("Выборка закончена.");
   return ok;
@@ -473,8 +473,9 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
     }
     for (int32_t m = WaterEdgeHeights->Count(); m >= 1; --m)
       if (used[size_t(m) - 1]) {
-        WaterEdgeHeights->DelVal(m);
-        WaterEdgePoints->DelVal(m);
+        // m runs down from Count: always an element of both lists.
+        (void)WaterEdgeHeights->DelVal(m);
+        (void)WaterEdgePoints->DelVal(m);
       }
   }
   THydroBoxGrid marks;

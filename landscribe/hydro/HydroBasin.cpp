@@ -105,28 +105,43 @@ TSpisok& StageList() {
 
 void Status(const std::string& Text) { SetUtilsStatus(Text); }
 
+// One conditioning step of a run, after its status text. The steps run on
+// open maps, so their false never means a map that cannot be read: it says
+// only that the step found nothing to do on this map (no network, no
+// crossing, no elongated area, no height to take). The map still takes
+// every later step, on whatever the work state holds, as the run is meant
+// to; what can fail for real, the files written, is checked where written.
+template <class Fn>
+void Step(const std::string& Text, Fn Routine) {
+  Status(Text);
+  (void)Routine();  // false: nothing to do on this map, see above
+}
+
 // Item 6 of the whole run: the network of the map.
 void SelectNetwork(ISFFile* SF, const TStageParams& P) {
-  Status("Выборка гидрографии и формир. связ. цепочек");
-  SelectHydroAndFormChains(SF, P.RiverMask, false, P.Eps, P.FormFactor, true, P.AttrH, P.AttrMark, P.AttrName);
+  Step("Выборка гидрографии и формир. связ. цепочек", [&] {
+    return SelectHydroAndFormChains(SF, P.RiverMask, false, P.Eps, P.FormFactor, true, P.AttrH, P.AttrMark,
+                                    P.AttrName);
+  });
 }
 
 // Items 7 to 12: heights from water bodies, junctions, crossings, banks and
 // the interpolation along arcs.
 void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
-  Status(" Определение достоверных высот точек рек от пл. гидр. с 141 хар.");
-  if (HydroGroups != nullptr) AssignRiverHeightsFromAreal(SF, P.AttrH, *HydroGroups, P.Eps);
-  Status(" Маркировка точек примыканий пл. об. к пл.гидр., не вошедшей в звенья (моря, озера с 141х. и...)");
-  MarkSeaJunctions(SF, P.Eps);
-  Status(" Определение пересечений рек с горизонталями;  определение направления теч. рек");
-  ProcessRiverContourCrossings(SF, kContourMask, P.AttrH, P.Eps);
-  Status(" Расчет информации о противоположных берегах пл. гидрографии");
-  CalcOppositeBanks(SF, P.RiverMask, P.AttrH, P.FormFactor);
-  Status(" Интерпол. площ. объектов и участков лин. рек, удаление звеньев с заполн. Н, разбиение на подгруппы");
-  TransferBankInfo(SF, P.Eps);
-  Status(" Определение напр. теч., интерполяция высот, разбивка на дуги");
-  int32_t n = 0;
-  InterpolateAlongArcs(SF, StageList(), n, P.Eps);
+  Step(" Определение достоверных высот точек рек от пл. гидр. с 141 хар.",
+       [&] { return HydroGroups != nullptr && AssignRiverHeightsFromAreal(SF, P.AttrH, *HydroGroups, P.Eps); });
+  Step(" Маркировка точек примыканий пл. об. к пл.гидр., не вошедшей в звенья (моря, озера с 141х. и...)",
+       [&] { return MarkSeaJunctions(SF, P.Eps); });
+  Step(" Определение пересечений рек с горизонталями;  определение направления теч. рек",
+       [&] { return ProcessRiverContourCrossings(SF, kContourMask, P.AttrH, P.Eps); });
+  Step(" Расчет информации о противоположных берегах пл. гидрографии",
+       [&] { return CalcOppositeBanks(SF, P.RiverMask, P.AttrH, P.FormFactor); });
+  Step(" Интерпол. площ. объектов и участков лин. рек, удаление звеньев с заполн. Н, разбиение на подгруппы",
+       [&] { return TransferBankInfo(SF, P.Eps); });
+  Step(" Определение напр. теч., интерполяция высот, разбивка на дуги", [&] {
+    int32_t n = 0;
+    return InterpolateAlongArcs(SF, StageList(), n, P.Eps);
+  });
 }
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
@@ -134,13 +149,11 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 // written (told, the map read again from its file).
 [[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P) {
   ISFFile* SF = El.SFFile;
-  Status(" Поиск устьев и истоков в связанных цепочках EXT-рек");
-  FindMouthsAndSources(StageList());
+  Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
   const std::string report = HydroSiblingName(El.FileName, ".txt");
   if (!WriteHydroGroupsReport(report)) return MapWriteFailed(El, report);
-  Status(" Формирование треков, интерполяция");
   TSpisok& tracks = StageList();
-  FormTracks(SF, tracks, P.AttrH, 3);
+  Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
   if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(El, trackFile);
   const std::string result = ConditionedMapName(El);
@@ -153,8 +166,10 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   Status(" Запись результатов в SF-файл");
   if (!WriteHydroResult(SF, P.AttrH, false)) return resultFailed();
   Status(" Заполнение отметками высот островов гидробассейна");
-  // False here also means islands without heights to take: nothing to do.
-  FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
+  // False means islands without heights to take, or spot heights that
+  // could not be indexed, told by the routine itself: the map is saved
+  // with the rest of its conditioning either way.
+  (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
   Status(" Запись SF-файла");
   if (!SF->SaveToFile(result.c_str())) return resultFailed();
   return true;
@@ -170,7 +185,7 @@ void StartMap(int32_t I, int32_t Count) {
 // ends it; it is done only when F says so (a failure has told the person).
 template <class Fn>
 void RunStages(Fn F) {
-  RunHydroCommand([&] {
+  ClickHydroCommand([&] {
     bool ok = false;
     try {
       ok = F();
@@ -193,7 +208,7 @@ std::string HydroSiblingName(const std::string& MapFile, const std::string& Suff
 }
 
 void UtilsHydroFilterClick(TUtilsForm& F) {
-  RunHydroCommand([&F] {
+  ClickHydroCommand([&F] {
     double eps = 0;
     if (!ReadEps(F.LabeledEditStep1Eps, eps)) return;
     const std::string mask = F.LabeledEditStep1Mask->Text();
@@ -211,7 +226,7 @@ void UtilsHydroFilterClick(TUtilsForm& F) {
 }
 
 void UtilsHydroSeasClick(TUtilsForm& F) {
-  RunHydroCommand([&F] {
+  ClickHydroCommand([&F] {
     double h = 0;
     if (!ReadTypedReal(F.LabeledEditSeaH->Text(), h)) return;
     const bool assign = F.CheckBoxSeaAssign->Checked();
@@ -228,7 +243,7 @@ void UtilsHydroSeasClick(TUtilsForm& F) {
 }
 
 void UtilsHydroLakesClick(TUtilsForm& F) {
-  RunHydroCommand([&F] {
+  ClickHydroCommand([&F] {
     double eps = 0;
     if (!ReadEps(F.LabeledEditStep3Eps, eps)) return;
     Status("Определение высоты озер по урезам... ");
@@ -245,7 +260,7 @@ void UtilsHydroLakesClick(TUtilsForm& F) {
 }
 
 void UtilsHydroAdjacencyClick(TUtilsForm& F) {
-  RunHydroCommand([&F] {
+  ClickHydroCommand([&F] {
     double eps = 0, form = 0;
     if (!ReadEps(F.LabeledEditStep4Eps, eps)) return;
     if (!ReadTypedReal(F.LabeledEditStep4Form->Text(), form)) return;
@@ -267,8 +282,10 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
   RunStages([&] {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
     return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
-      SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
-                               p.AttrName);
+      // A map without a network gives an empty report, as a step that
+      // finds nothing to do (see Step).
+      (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
+                                     p.AttrName);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
     });
@@ -322,12 +339,12 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
       int32_t changed = 0, deleted = 0, n = 0;
       DeleteDuplicateVertices(filterMask, SF, changed, p.Eps, deleted);
       // The seas get their height whatever the step's check box says.
-      Status("Присвоение высоты морям (если не задана)");
-      AssignSeaHeights(SF, seaMask, true, n, h, p.AttrH);
-      Status("Определение высоты озер по урезам");
-      AssignLakeHeights(SF, lakeMask, res1Mask, res2Mask, n, p.Eps, p.AttrH, p.AttrMark);
-      Status("Определение высоты площ. гидрографии по примыкающим горизонталям");
-      FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor);
+      Step("Присвоение высоты морям (если не задана)",
+           [&] { return AssignSeaHeights(SF, seaMask, true, n, h, p.AttrH); });
+      Step("Определение высоты озер по урезам",
+           [&] { return AssignLakeHeights(SF, lakeMask, res1Mask, res2Mask, n, p.Eps, p.AttrH, p.AttrMark); });
+      Step("Определение высоты площ. гидрографии по примыкающим горизонталям",
+           [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
       return FinishNetwork(el, p);

@@ -17,7 +17,7 @@ namespace {
 // (missing entries read as zero): a gap is filled with zero entries.
 void InsertInto(TDoubleIntCont& L, int32_t ind, const TDoubleInt& v) {
   if (ind <= L.Count() + 1)
-    L.InsertVal(ind, v);
+    (void)L.InsertVal(ind, v);  // ind is 1..Count + 1 (callers give ind >= 1): always taken
   else
     L.SetVal(ind, v);
 }
@@ -72,7 +72,7 @@ bool TLinkExt::GetPointerToMetric(TPointDouble*& Metric, int32_t& Count) const {
 
 bool TLinkExt::InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob) {
   if (ind <= 0 || ind > CountXY() + 1) return false;
-  LinkData.SpisXY.InsertVal(ind, XY);
+  if (!LinkData.SpisXY.InsertVal(ind, XY)) return false;
   InsertInto(LinkData.SpisH, ind, Hprob);
   InsertInto(LinkData.SpisHmin, ind, TDoubleInt{0, -kNoHeightBound});
   InsertInto(LinkData.SpisHmax, ind, TDoubleInt{0, kNoHeightBound});
@@ -95,19 +95,20 @@ void TLinkExt::AddLink(int32_t Link, int32_t PointSelf, int32_t PointOut) {
 
 bool TLinkExt::DelLink(int32_t ind) {
   if (ind < 1 || ind > CountLinks()) return false;
-  LinkData.SpisLink.DelVal(ind);
-  LinkData.SpisPointSelf.DelVal(ind);
-  LinkData.SpisPointOut.DelVal(ind);
-  LinkData.SpisLinkLock.DelVal(ind);
+  // The four joint lists grow together (AddLink): ind is in each of them.
+  (void)LinkData.SpisLink.DelVal(ind);
+  (void)LinkData.SpisPointSelf.DelVal(ind);
+  (void)LinkData.SpisPointOut.DelVal(ind);
+  (void)LinkData.SpisLinkLock.DelVal(ind);
   return true;
 }
 
 void TLinkExt::DelAllLinks() {
-  for (int32_t i = CountLinks(); i >= 1; --i) DelLink(i);
+  for (int32_t i = CountLinks(); i >= 1; --i) (void)DelLink(i);  // i runs over the joints: always there
 }
 
 void TLinkExt::CalcGabarit() {
-  if (CountXY() > 0) LinkData.SpisXY.CalcGabarit(LinkData.Gabarit);
+  if (CountXY() > 0) (void)LinkData.SpisXY.CalcGabarit(LinkData.Gabarit);  // with points: always made
 }
 
 bool TLinkExt::CalcDist() {
@@ -157,7 +158,7 @@ void TLinkExt::CopyFrom(const TLinkExt& Data) {
   d.Gabarit = s.Gabarit;
   const int32_t n = Data.CountXY();
   if (n > 0) {
-    d.SpisXY.SetSimpleMetric(s.SpisXY.GetPointerToMetric(), n);
+    (void)d.SpisXY.SetSimpleMetric(s.SpisXY.GetPointerToMetric(), n);  // n > 0 points: always taken
     for (int32_t i = n; i >= 1; --i) {
       SetH(i, Data.GetH(i));
       SetHmin(i, Data.GetHmin(i));
@@ -245,7 +246,7 @@ bool TGroupLinkExt::AddEmptyGroupLink(int32_t CountZv) {
 
 bool TGroupLinkExt::DelLink(int32_t ind) {
   if (ind < 1 || ind > Count) return false;
-  ClearForwBackLinks(ind);
+  (void)ClearForwBackLinks(ind);  // link ind is there (checked above): always done
   LinksData.erase(LinksData.begin() + (ind - 1));
   LinksData.emplace_back();  // the slot count stays CountMem
   --Count;
@@ -259,7 +260,7 @@ bool TGroupLinkExt::ClearForwBackLinks(int32_t NumbLink) {
     TLinkExt* l = Link(i);
     if (l == nullptr || i == NumbLink) continue;
     for (int32_t j = l->CountLinks(); j >= 1; --j)
-      if (l->GetLink(j) == NumbLink) l->DelLink(j);
+      if (l->GetLink(j) == NumbLink) (void)l->DelLink(j);  // j runs over l's joints: always there
   }
   self->DelAllLinks();
   return true;
@@ -276,7 +277,7 @@ bool TGroupLinkExt::InsertXYHWithKorr(int32_t indZv, int32_t indPoint, const TPo
   TLinkExt* L = Link(indZv);
   if (L == nullptr || indPoint <= 0 || indPoint > L->CountXY() + 1) return false;
   const bool append = indPoint == L->CountXY() + 1;
-  L->InsertXYH(indPoint, XYin, Hin);
+  if (!L->InsertXYH(indPoint, XYin, Hin)) return false;
   if (append) return true;
   std::set<int32_t> joined;
   for (int32_t j = 1; j <= L->CountLinks(); ++j) {
@@ -306,7 +307,8 @@ void TGroupLinkExt::SetAllDistTreckMax() {
   ForEachLink([](TLinkExt& l) { l.LinkData.DistTreck = kNoHeightBound; });
 }
 void TGroupLinkExt::CalcAllDist() {
-  ForEachLink([](TLinkExt& l) { l.CalcDist(); });
+  // False only for a link below two points, whose length is then 0.
+  ForEachLink([](TLinkExt& l) { (void)l.CalcDist(); });
 }
 void TGroupLinkExt::ClearAllAlsoSee() {
   ForEachLink([](TLinkExt& l) { l.LinkData.AlsoSee = false; });

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/SpatInd.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "landscribe/relief/utilities/UtilsStatus.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void RefineHullConcave(const std::vector<TPointDouble>& P, const std::vector<int
 bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary) {
   if (SF == nullptr || Boundary.empty()) return false;
   TPolyMetric m;
-  m.AddSubObj(Boundary.data(), int(Boundary.size()));
+  if (!m.AddSubObj(Boundary.data(), int(Boundary.size()))) return false;
   TStringCont names, values;
   const bool ok = SF->AddObjToMem("31111000", 3, &names, &values, &m, nullptr) && SF->FinishWriteFromMemToFile() &&
                   SF->SaveToFile(FileName.c_str());
@@ -201,6 +202,8 @@ bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector
 }
 
 namespace {
+
+constexpr const char* kHullFile = "Capsule.sf";
 
 bool BuildHull(ISFFile* SF, double Distance, bool Concave) {
   std::vector<TPointDouble> pts;
@@ -215,7 +218,9 @@ bool BuildHull(ISFFile* SF, double Distance, bool Concave) {
   }
   std::vector<TPointDouble> boundary;
   for (int32_t i : hull) boundary.push_back(pts[size_t(i)]);
-  return WriteHullObject("Capsule.sf", SF, boundary);
+  if (WriteHullObject(kHullFile, SF, boundary)) return true;
+  UtilsWriteError(kHullFile);
+  return false;
 }
 
 }  // namespace

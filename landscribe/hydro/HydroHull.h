@@ -43,6 +43,7 @@ void RefineHullConcave(const std::vector<TPointDouble>& Points, const std::vecto
 [[nodiscard]] bool WriteHullObject(const std::string& FileName, ISFFile* SF, const std::vector<TPointDouble>& Boundary);
 // "Формирование невып. оболочки" and "Формирование ВЫПУКЛОЙ об.": the
 // boundary of SF's height points into "Capsule.sf" of the current folder.
-// False, silently, with fewer than three height points.
+// False, silently, with fewer than three height points; a boundary that
+// cannot be saved is told with the file's name.
 [[nodiscard]] bool BuildHydroHull(ISFFile* SF, int32_t Distance);
 [[nodiscard]] bool BuildConvexHydroHull(ISFFile* SF);

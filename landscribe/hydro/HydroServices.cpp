@@ -53,7 +53,8 @@ void ResetHydroListSteps() { HydroListSteps() = RoutineSteps(); }
 
 int32_t FormPickChains(int32_t Map, const THydroPick& Pick) {
   int32_t groups = 0;
-  RunHydroCommand([&] {
+  // Refused while another hydrography command runs: 0 groups, as said.
+  (void)RunHydroCommand([&] {
     ISFFile* sf = SlotMap(Map);
     if (sf == nullptr || HydroGroups == nullptr || !WorkStateMade()) return;
     gPickEps = Pick.Eps;
@@ -69,7 +70,8 @@ int32_t FormPickChains(int32_t Map, const THydroPick& Pick) {
 int32_t CollectPickLinks(int32_t Rec, std::vector<int32_t>& Links) {
   Links.clear();
   int32_t groups = 0;
-  RunHydroCommand([&] {
+  // Refused while another hydrography command runs: 0 groups, as said.
+  (void)RunHydroCommand([&] {
     if (HydroGroups == nullptr || HydroGroups->Count != 1 || HydroGroups->Group(1) == nullptr) return;
     // The collection moves links out of its source: it works on a copy,
     // the network itself is emptied after.

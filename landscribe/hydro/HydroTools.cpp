@@ -107,29 +107,37 @@ void EndBatch(const std::vector<std::string>& Skipped, int32_t N) {
   ui::MessageBox(kHydroCantOpenFilesText + list, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
+// A conditioning step on the work map. Its false never means a failure to
+// tell: it says that the step found nothing to do there (no network, no
+// chains, no crossing, no mark, no elongated area, or no work map open),
+// and the steps after it then work on empty work objects, as the tools and
+// batch runs are meant to; the step's own status text says what it did.
+// What can fail for real, the files written, is checked where written.
+void Step(bool /*FoundWork*/) {}
+
 void Selection() {
-  SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, Eps(), MarkFormFactor(), true, kH, kMark, kName);
+  Step(SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, Eps(), MarkFormFactor(), true, kH, kMark, kName));
 }
 void SeasLakes() {
   int32_t n = 0;
-  AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH);
-  AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", n, Eps(), kH, kMark);
+  Step(AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH));
+  Step(AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", n, Eps(), kH, kMark));
 }
 void KnownHeights() {
   if (HydroGroups != nullptr) {
-    AssignNetworkHeightsFromMarks(WorkMap, *HydroGroups, kH, kMark, Eps());
-    AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, Eps());
+    Step(AssignNetworkHeightsFromMarks(WorkMap, *HydroGroups, kH, kMark, Eps()));
+    Step(AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, Eps()));
   }
-  MarkSeaJunctions(WorkMap, Eps());
+  Step(MarkSeaJunctions(WorkMap, Eps()));
 }
 void Interpolation() {
   int32_t n = 0;
-  InterpolateAlongArcs(WorkMap, DebugList(), n, Eps());
+  Step(InterpolateAlongArcs(WorkMap, DebugList(), n, Eps()));
   SaveCheckReport();
 }
 void Mouths() {
   TSpisok& l = DebugList();
-  FindMouthsAndSources(l);
+  Step(FindMouthsAndSources(l));
   SaveCheckList(l);
   SaveCheckReport();
 }
@@ -139,12 +147,12 @@ void ChainLoops() {
   TSpisok& l = DebugList();
   if (HydroChains != nullptr)
     for (int32_t g = 1; g <= HydroChains->Count; ++g) JoinSimpleLinkEnds(*HydroChains->Group(g), Eps());
-  AnalyseChainLoops(l);
+  Step(AnalyseChainLoops(l));
   SaveCheckList(l);
 }
 void Tracks() {
   TSpisok& l = DebugList();
-  FormTracks(WorkMap, l, kH, TrackMode());
+  Step(FormTracks(WorkMap, l, kH, TrackMode()));
   SaveCheckList(l);
 }
 
@@ -152,14 +160,14 @@ void Tracks() {
 
 void RunSimpleRivers() {
   int32_t n = 0;
-  AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH);
+  Step(AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), n, 0, kH));
   if (!SelectRiversAndFormChains(WorkMap, HydroRiverMask(), kH)) return;
-  FindContourAdjacency(WorkMap, GidroForm ? GidroForm->Edit10->Text() : "3*", kH, n, 1,
-                       Real(GidroForm ? GidroForm->Edit11 : nullptr, 0.5));
-  AssignHeightsFromWaterEdges(WorkMap, HydroLakeMask(), HydroReservoirMask(), Eps(), kH, kMark);
-  AddRiverContourCrossings(WorkMap, "2*", kH, Eps());
+  Step(FindContourAdjacency(WorkMap, GidroForm ? GidroForm->Edit10->Text() : "3*", kH, n, 1,
+                            Real(GidroForm ? GidroForm->Edit11 : nullptr, 0.5)));
+  Step(AssignHeightsFromWaterEdges(WorkMap, HydroLakeMask(), HydroReservoirMask(), Eps(), kH, kMark));
+  Step(AddRiverContourCrossings(WorkMap, "2*", kH, Eps()));
   TSpisok& l = DebugList();
-  CheckRiversMonotonic(l, n);
+  Step(CheckRiversMonotonic(l, n));
   SaveCheckList(l);
 }
 
@@ -192,26 +200,28 @@ void RunExtConditioning() {
     const double e = hdr.Projection == 3 ? eps / 30 / 60 / 60 : eps;
     int32_t changed = 0, deleted = 0, count = 0;
     DeleteDuplicateVertices("3*", WorkMap, changed, e, deleted);
-    AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), count, 0, kH);
-    if (Checked(GidroForm->CheckBox9, false)) TriangulateFromRlf(WorkMap, file);
-    FindContourAdjacency(WorkMap, "3*", kH, count, e, form);
-    AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", count, e, kH, kMark);
-    SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, e, form, true, kH, kMark, kName);
-    if (HydroGroups != nullptr) AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, e);
-    MarkSeaJunctions(WorkMap, e);
-    ProcessRiverContourCrossings(WorkMap, "2*", kH, e);
-    CalcOppositeBanks(WorkMap, HydroRiverMask(), kH, form);
-    TransferBankInfo(WorkMap, e);
+    Step(AssignSeaHeights(WorkMap, HydroSeaMask(), HydroAssignSeaZero(), count, 0, kH));
+    // False only for an empty file name; a DEM that cannot be made leaves
+    // the sources without DEM heights.
+    if (Checked(GidroForm->CheckBox9, false)) Step(TriangulateFromRlf(WorkMap, file));
+    Step(FindContourAdjacency(WorkMap, "3*", kH, count, e, form));
+    Step(AssignLakeHeights(WorkMap, HydroLakeMask(), "3122*", "344*", count, e, kH, kMark));
+    Step(SelectHydroAndFormChains(WorkMap, HydroRiverMask(), false, e, form, true, kH, kMark, kName));
+    if (HydroGroups != nullptr) Step(AssignRiverHeightsFromAreal(WorkMap, kH, *HydroGroups, e));
+    Step(MarkSeaJunctions(WorkMap, e));
+    Step(ProcessRiverContourCrossings(WorkMap, "2*", kH, e));
+    Step(CalcOppositeBanks(WorkMap, HydroRiverMask(), kH, form));
+    Step(TransferBankInfo(WorkMap, e));
     const std::string result = HydroSiblingName(file, "_hydro.sf");
     if (breakAfterAreas) {
       if (!Saved(WriteHydroResult(WorkMap, kH, oneByOne), result) || !SaveSiblings(WorkMap, file)) return StopBatch();
       continue;
     }
-    InterpolateAlongArcs(WorkMap, DebugList(), count, e);
-    FindMouthsAndSources(DebugList());
+    Step(InterpolateAlongArcs(WorkMap, DebugList(), count, e));
+    Step(FindMouthsAndSources(DebugList()));
     if (!Saved(WriteHydroGroupsReport("otl.txt"), "otl.txt")) return StopBatch();
     TSpisok& tracks = DebugList();
-    FormTracks(WorkMap, tracks, kH, TrackMode());
+    Step(FormTracks(WorkMap, tracks, kH, TrackMode()));
     const std::string trackFile = HydroSiblingName(file, "_hydro.spi");
     if (!Saved(tracks.SaveToFile(trackFile), trackFile)) return StopBatch();
     // The track list belongs to the map it was made for: without the map it
@@ -221,8 +231,10 @@ void RunExtConditioning() {
       StopBatch();
     };
     if (!Saved(WriteHydroResult(WorkMap, kH, false), result)) return stopWithoutTracks();
-    // False here also means islands without heights to take: nothing to do.
-    FillIslandSpotHeights(WorkMap, kH, 0.1 * e);
+    // False means islands without heights to take, or spot heights that
+    // could not be indexed, told by the routine itself: the map is saved
+    // with the rest of its conditioning either way.
+    Step(FillIslandSpotHeights(WorkMap, kH, 0.1 * e));
     if (!SaveSiblings(WorkMap, file)) return stopWithoutTracks();
     HydroStatus("Обработан  файл " + Count(i, n));
     const std::string points = HydroSiblingName(file, "_hydro.txt");
@@ -263,35 +275,37 @@ void RunContourMonotonicity() {
 }
 
 void WireHydroTools(TGidroForm& F) {
-  auto wire = [](auto* B, void (*Fn)()) { B->OnClick = [Fn] { RunHydroCommand(Fn); }; };
+  auto wire = [](auto* B, void (*Fn)()) { B->OnClick = [Fn] { ClickHydroCommand(Fn); }; };
   wire(F.BitBtn1, RunSimpleRivers);
   wire(F.Button13, ChainLoops);
   wire(F.Button17, Selection);
   wire(F.Button18, SeasLakes);
   wire(F.Button19, KnownHeights);
-  wire(F.Button20, [] { ProcessRiverContourCrossings(WorkMap, "2*", kH, Eps()); });
+  wire(F.Button20, [] { Step(ProcessRiverContourCrossings(WorkMap, "2*", kH, Eps())); });
   wire(F.Button1, [] {
-    CalcOppositeBanksAllPairs(WorkMap, HydroRiverMask(), kH, MarkFormFactor());
-    TransferBankInfo(WorkMap, Eps());
+    Step(CalcOppositeBanksAllPairs(WorkMap, HydroRiverMask(), kH, MarkFormFactor()));
+    Step(TransferBankInfo(WorkMap, Eps()));
   });
   wire(F.Button24, Interpolation);
   wire(F.Button21, Mouths);
   wire(F.Button22, Tracks);
   wire(F.Button23, RunExtConditioning);
-  wire(F.Button25, [] { SelectRiversAndFormChains(WorkMap, HydroRiverMask(), kH); });
+  wire(F.Button25, [] { Step(SelectRiversAndFormChains(WorkMap, HydroRiverMask(), kH)); });
   wire(F.Button26, [] {
     int32_t n = 0;
-    FindContourAdjacency(WorkMap, "3*", kH, n, Eps(), MarkFormFactor());
+    Step(FindContourAdjacency(WorkMap, "3*", kH, n, Eps(), MarkFormFactor()));
   });
   wire(F.Button27, [] {
-    if (AttrNames != nullptr && AttrNames->Count() > 0) TriangulateFromRlf(WorkMap, AttrNames->GetVal(1));
+    if (AttrNames != nullptr && AttrNames->Count() > 0) Step(TriangulateFromRlf(WorkMap, AttrNames->GetVal(1)));
   });
-  wire(F.Button28, [] { CalcOppositeBanksAllPairs(WorkMap, "311*", kH, 0.7); });
+  wire(F.Button28, [] { Step(CalcOppositeBanksAllPairs(WorkMap, "311*", kH, 0.7)); });
   wire(F.SpeedButton1, RunContourMonotonicity);
   wire(F.Button3, [] {
     int64_t d = 200;
     if (GidroForm != nullptr && !sys::ParseIntText(GidroForm->Edit13->Text(), d)) return;
-    BuildHydroHull(WorkMap, int32_t(std::clamp<int64_t>(d, 0, INT32_MAX)));
+    // The boundary tools give up silently with fewer than three height
+    // points; a boundary that cannot be saved is told by the routine.
+    (void)BuildHydroHull(WorkMap, int32_t(std::clamp<int64_t>(d, 0, INT32_MAX)));
   });
-  wire(F.Button5, [] { BuildConvexHydroHull(WorkMap); });
+  wire(F.Button5, [] { (void)BuildConvexHydroHull(WorkMap); });  // as the concave one above
 }

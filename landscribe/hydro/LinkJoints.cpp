@@ -32,7 +32,7 @@ void DelBackJoints(TGroupLinkExt& Group, int32_t M, int32_t Self, int32_t Point)
   TLinkExt* m = Group.Link(M);
   if (m == nullptr) return;
   for (int32_t k = m->CountLinks(); k >= 1; --k)
-    if (m->GetLink(k) == Self && m->GetPointOut(k) == Point) m->DelLink(k);
+    if (m->GetLink(k) == Self && m->GetPointOut(k) == Point) (void)m->DelLink(k);  // k runs over m's joints
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ bool FindLinkJoints(int32_t NumbLink, TGroupLinkExt& Group, bool LaterOnly, doub
     // The true extent of the candidate's points (the stored one may be
     // stale): a point farther than Eps from it meets none of them.
     TGabarit gc{0, 0, -1, -1};
-    if (m > 0) C->LinkData.SpisXY.CalcGabaritPart(1, m, gc);
+    if (m > 0 && !C->LinkData.SpisXY.CalcGabaritPart(1, m, gc)) continue;
     for (int32_t i = 1; i <= n; ++i) {
       HydroPumpMessages();
       const TPointDouble p = L->GetXY(i);
@@ -90,7 +90,8 @@ bool FindLinkJoints(int32_t NumbLink, TGroupLinkExt& Group, bool LaterOnly, doub
 void FindAllLinkJoints(TGroupLinkExt& Group, double Eps) {
   THydroBoxGrid index;
   BuildLinkExtentIndex(Group, index);
-  for (int32_t i = 1; i <= Group.Count; ++i) FindLinkJoints(i, Group, true, Eps, &index);
+  // False for a link that meets no later one: it simply gets no joint.
+  for (int32_t i = 1; i <= Group.Count; ++i) (void)FindLinkJoints(i, Group, true, Eps, &index);
 }
 
 bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index) {
@@ -103,10 +104,10 @@ bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index) {
     for (int32_t k = i + 1; k <= L->CountLinks();) {
       const bool sameLink = L->GetLink(k) == L->GetLink(i) && L->GetPointOut(k) == L->GetPointOut(i);
       if (sameLink && L->GetPointSelf(k) == L->GetPointSelf(i)) {
-        L->DelLink(k);
+        (void)L->DelLink(k);  // k runs over the link's joints: always there
       } else if (sameLink && std::abs(L->GetPointSelf(k) - L->GetPointSelf(i)) == 1) {
         const int32_t m = L->GetLink(k), self = L->GetPointSelf(k);
-        L->DelLink(k);
+        (void)L->DelLink(k);  // a joint of the link, as above
         DelBackJoints(Group, m, Index, self);
       } else {
         ++k;
@@ -153,7 +154,7 @@ bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index) {
     if (t - f >= 3) {
       for (int32_t k = t - 1; k > f; --k) {
         const int32_t m = L->GetLink(k), self = L->GetPointSelf(k);
-        L->DelLink(k);
+        (void)L->DelLink(k);  // k runs over the link's joints
         DelBackJoints(Group, m, Index, self);
       }
     }
@@ -165,7 +166,7 @@ bool CleanLinkJoints(TGroupLinkExt& Group, int32_t Index) {
 int32_t SplitPointRuns(const TLinkExt& Link, TIntCont& Points, TIntCont& Runs) {
   Runs.Clear();
   if (!IsAreaLoc(Link.LinkData.Loc) || Points.Count() < 2) return 0;
-  Points.MySort();
+  (void)Points.MySort();  // two or more points (checked above): always sorted
   const int32_t n = Link.CountXY();
   const bool closed = Link.IsLocked();
   auto follows = [&](int32_t a, int32_t b) {

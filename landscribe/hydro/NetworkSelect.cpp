@@ -42,14 +42,18 @@ class TGroupGrower {
   TGroupGrower(TGroupLinkExt& Source, bool SkipKind2, double Eps, int32_t Expansion)
       : fSource(Source), fSkip(SkipKind2), fEps(Eps), fExpansion(Expansion) {
     fTaken.assign(size_t(Source.Count), 0);
+    // A link the index would not take would never be found through it: the
+    // links are then gone through one by one instead.
+    bool staged = true;
     for (int32_t i = 1; i <= Source.Count; ++i) {
       const TLinkExt* l = Source.Link(i);
       if (l == nullptr) continue;
       fPos.emplace(l->LinkData.ID, i);
-      if (l->CountXY() > 0 && l->LinkData.ID > 0)
-        fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), l->LinkData.ID);
+      if (l->CountXY() > 0 && l->LinkData.ID > 0 &&
+          !fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), l->LinkData.ID))
+        staged = false;
     }
-    fIndexed = fIndex.CountStaged() > 0 && fIndex.FormFramesWithEdges(20);
+    fIndexed = staged && fIndex.CountStaged() > 0 && fIndex.FormFramesWithEdges(20);
     if (fIndexed) {
       const double fr = std::min(fIndex.FrameSizeX(), fIndex.FrameSizeY());
       fEpsFrames = fr > 0 ? fEps / fr : 1;
@@ -117,15 +121,13 @@ class TGroupGrower {
       if (r > 1) {
         const TPointDouble a = Cur.GetXY(r - 1);
         if (IsCrossSegmentGabarit(SearchSquare(q, fEps), a.X, a.Y, p.X, p.Y)) {
-          Cur.InsertXYH(r, q, TDoubleInt{0, 0});
-          return true;
+          return Cur.InsertXYH(r, q, TDoubleInt{0, 0});
         }
       }
       if (m > 1) {
         const TPointDouble a = o.GetXY(m - 1);
         if (IsCrossSegmentGabarit(SearchSquare(p, fEps), a.X, a.Y, q.X, q.Y)) {
-          o.InsertXYH(m, p, TDoubleInt{0, 0});
-          return true;
+          return o.InsertXYH(m, p, TDoubleInt{0, 0});
         }
       }
     }
@@ -149,7 +151,7 @@ class TGroupGrower {
 // The source without the taken links (kept in order).
 void RemoveTaken(TGroupLinkExt& Source, const TGroupGrower& Grower) {
   for (int32_t i = Source.Count; i >= 1; --i)
-    if (Grower.IsTaken(i)) Source.DelLink(i);
+    if (Grower.IsTaken(i)) (void)Source.DelLink(i);  // i runs down over the source's links
 }
 
 // A fresh link of the record the map stands on; false when its first part
@@ -168,7 +170,7 @@ bool MakeLink(ISFFile* SF, int32_t Rec, int32_t ID, double FormFactor, const std
   if (!GetAttrValueByName(SF, AttrName.c_str(), name)) name.clear();
   L.LinkData.Name = name;
   const TPointDouble* pts = m.GetPointerToSubObj(1);
-  L.SetMetric(pts, n);
+  if (!L.SetMetric(pts, n)) return false;
   for (int32_t i = n; i >= 1; --i) {
     L.SetH(i, TDoubleInt{0, 0.0});
     L.SetHmin(i, -kNoHeightBound);
@@ -261,7 +263,8 @@ bool SetGroupJoints(TArrGroupLinkExt& Network, double Eps) {
     TGroupLinkExt* G = Network.Group(g);
     if (G == nullptr || G->Count == 0) continue;
     FindAllLinkJoints(*G, Eps);
-    for (int32_t i = 1; i <= G->Count; ++i) CleanLinkJoints(*G, i);
+    // False only for a link without points, which has no joints to clean.
+    for (int32_t i = 1; i <= G->Count; ++i) (void)CleanLinkJoints(*G, i);
   }
   return true;
 }
@@ -323,7 +326,8 @@ bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Ep
   HydroStatus("Выборка урезов воды и отметок высот");
   if (CollectWaterEdgeMarks(SF, *WaterEdgeHeights, *WaterEdgePoints, AttrH, AttrMark)) {
     HydroStatus("Присваивание высот рекам от урезов...");
-    AssignLinkHeightsFromMarks(*WaterEdgeHeights, *WaterEdgePoints, work, Eps);
+    // False when no mark lies on a link: the links keep no height from marks.
+    (void)AssignLinkHeightsFromMarks(*WaterEdgeHeights, *WaterEdgePoints, work, Eps);
   }
   WaterEdgeHeights->Clear();
   WaterEdgePoints->Clear();

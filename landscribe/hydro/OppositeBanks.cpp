@@ -342,7 +342,7 @@ double OutlineLength(const TLinkExt& L) {
 // Forward along the outline from A to B (round past the last vertex).
 double ForwardLength(const TLinkExt& L, int32_t A, int32_t B) {
   double d = 0;
-  if (A != B) L.CalcDistInd(A, B, d);
+  if (A != B && !L.CalcDistInd(A, B, d)) d = 0;  // an index off the outline: no length
   return d;
 }
 
@@ -678,9 +678,13 @@ bool TransferBankInfo(ISFFile* SF, double Eps) {
     if (TGroupLinkExt* G = net.Group(g))
       for (int32_t i = 1; i <= G->Count; ++i)
         if (TLinkExt* L = G->Link(i)) PadLinkHeights(*L);
-  FillOppositeBanks(SF);
-  MarkFramePoints(SF, 10 * HydroFixEps(Eps));
-  SetInflowPoints();
+  // False from these means nothing to carry (no pair of banks, no frame
+  // line) or, for the inflow points, the person closing the debugging
+  // viewer with "Закончить", which ends its showing only: the banks are
+  // aligned all the same.
+  (void)FillOppositeBanks(SF);
+  (void)MarkFramePoints(SF, 10 * HydroFixEps(Eps));
+  (void)SetInflowPoints();
   AlignBanksByHeights();
   AlignBanksByRuns();
   HydroDebugList->Clear();
@@ -711,16 +715,16 @@ bool TransferBankInfo(ISFFile* SF, double Eps) {
     if (done.empty()) continue;
     copy.CopyFrom(*G);
     copy.DelAllSsil();
-    for (auto it = done.rbegin(); it != done.rend(); ++it) copy.DelLink(*it);
+    for (auto it = done.rbegin(); it != done.rend(); ++it) (void)copy.DelLink(*it);  // links of the copy, last first
     parts.Clear();
     if (!DistributeLinksToGroups(copy, parts, 0, Eps) || parts.Count == 0) continue;
-    SetGroupJoints(parts, Eps);
+    (void)SetGroupJoints(parts, Eps);  // parts is not empty (checked above): always done
     for (int32_t i : done) net.AddDelZven(*G->Link(i));
     for (int32_t k = 1; k <= parts.Count; ++k) fresh.AddGroup(*parts.Group(k));
     dropGroup[size_t(g)] = 1;
   }
   for (int32_t g = net.Count; g >= 1; --g)
-    if (dropGroup[size_t(g)]) net.DelGroup(g);
+    if (dropGroup[size_t(g)]) (void)net.DelGroup(g);  // g runs down over the network's groups
   for (int32_t k = 1; k <= fresh.Count; ++k) net.AddGroup(*fresh.Group(k));
   fresh.Clear();
   parts.Clear();

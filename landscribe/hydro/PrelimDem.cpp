@@ -117,8 +117,9 @@ bool TriangulateFromRlf(ISFFile* SF, const std::string& FileName) {
     if (dem != nullptr) dem->AddRef();
     SetHydroDem(dem);
   }
-  HydroWorkTin->ClearSpisEdges();
-  HydroWorkTin->ClearSpisPoints();
+  // Refused only while the triangulation runs, and it has ended here.
+  (void)HydroWorkTin->ClearSpisEdges();
+  (void)HydroWorkTin->ClearSpisPoints();
   HydroStatus("Триангуляция закончена");
   return true;
 }
@@ -126,10 +127,12 @@ bool TriangulateFromRlf(ISFFile* SF, const std::string& FileName) {
 bool RasterizeTinToRlf(const std::string& FileName, ISFFile* SF) {
   if (FileName.empty() || SF == nullptr) return false;
   TTriangle& tin = *HydroWorkTin;
-  tin.LoadDataFromSF(SF);
+  if (!tin.LoadDataFromSF(SF)) return false;
   HydroProgress->SetFlagStop(false);
   int32_t crossings = 0;
-  tin.TriangleFrame(crossings, HydroProgress);
+  // A triangulation that could not be made (or was stopped) is no ground
+  // for a DEM.
+  if (!tin.TriangleFrame(crossings, HydroProgress)) return false;
   const TSpisTriangles* tris = tin.FormAndGetSpisTriangles();
   const std::string outName = ChangeFileExt(FileName, ".rlf");
   const TSpisPoints* pts = tin.GetSpisPoints();
@@ -169,7 +172,9 @@ bool RasterizeTinToRlf(const std::string& FileName, ISFFile* SF) {
   form->StepY->SetText(num(step));
   form->CountX->SetText(num(std::nearbyint((xmax - xmin) / step + 1)));
   form->CountY->SetText(num(std::nearbyint((ymax - ymin) / step + 1)));
-  form->CalcMatrCounts(true);
+  // A step the counts cannot be made from leaves them empty: the check of
+  // the counts below refuses it with its message.
+  (void)form->CalcMatrCounts(true);
   if (ask && form->ShowModal() != ui::mrOk) return false;
   int64_t rows = 0, cols = 0;
   if (!sys::ParseIntText(form->CountXNew->Text(), rows) || !sys::ParseIntText(form->CountYNew->Text(), cols) ||

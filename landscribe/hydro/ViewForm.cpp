@@ -64,7 +64,7 @@ void TViewForm::DrawLink() {
   const TLinkExt* L = ViewLink;
   if (L == nullptr || L->CountXY() == 0) return;
   TGabarit g;
-  L->LinkData.SpisXY.CalcGabarit(g);
+  if (!L->LinkData.SpisXY.CalcGabarit(g)) return;
   const double dx = g.Xmax - g.Xmin, dy = g.Ymax - g.Ymin;
   if (!(dx != 0 && dy != 0)) return;
   gdi::Bitmap& screen = PaintBox1->ScreenImage();

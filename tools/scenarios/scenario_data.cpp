@@ -96,7 +96,7 @@ int Summary(int argc, char** argv) {
       }
       for (char& c : attrs)
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-      GetObjMetric(sf, m);
+      if (!GetObjMetric(sf, m)) m.Clear();  // an object without a metric is listed with none
       double x = 0, y = 0;
       if (m.CountPoints() > 0) {
         const TPointDouble p = m.GetMetricVal(1);
@@ -375,7 +375,7 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
     if (!GetAttrValueByName(sf, "141", text) || !sys::ParseDoubleText(text, level)) continue;
     ++count;
     if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
-    GetObjMetric(sf, m);
+    if (!GetObjMetric(sf, m)) continue;
     for (int32_t k = 1; k <= m.CountPoints(); ++k) {
       const TPointDouble p = m.GetMetricVal(k);
       const double x = p.X - kHydroX0, y = p.Y - kHydroY0;

@@ -137,9 +137,9 @@ void SpaceKey() {
     if (loc == 3 || loc == 9 || (loc == 2 && AllPartsClosed(L))) {
       int32_t b = 0, e = 0;
       if (!L.GetActiveVertexes(false, b, e)) return;
-      L.ChangeFirstPointSq(e);
+      if (!L.ChangeFirstPointSq(e)) return;
       if (b > e) L.ReversMetric();
-      L.SetArrActiveVertexes(1, 1);
+      (void)L.SetArrActiveVertexes(1, 1);  // the line has points: always taken
     }
     return;
   }
@@ -148,7 +148,7 @@ void SpaceKey() {
   const bool has = L.GetActiveVertex(v);
   L.InvertFlagInsBeg();
   L.ClearAllActiveVertexes();
-  if (has) L.SetActiveVertex(v);
+  if (has) (void)L.SetActiveVertex(v);  // v was the active vertex: always taken
   DrawLine();
 }
 
@@ -161,7 +161,7 @@ void ShiftKey() {
     DrawLine();
   } else if (RangeStep == 1) {
     int32_t v = 0;
-    if (L.GetActiveVertex(v)) L.SetArrActiveVertexes(v, v);
+    if (L.GetActiveVertex(v)) (void)L.SetArrActiveVertexes(v, v);  // v is a vertex of the line: always taken
   }
 }
 
@@ -173,12 +173,12 @@ void DeleteKey() {
   if (!VertexCaptureOn) return;
   TPolyPolyLineM& L = *EditLine;
   if (!InsertPointsOn) {
-    L.DelAllActiveVertexes();
+    if (!L.DelAllActiveVertexes()) return;
   } else {
     int32_t v = 0;
-    if (!L.GetActiveVertex(v)) return;
-    L.DelActiveVertex();
-    L.SetActiveVertex(v == 1 ? 1 : L.GetFlagInsBeg() ? v : v - 1);
+    if (!L.GetActiveVertex(v) || !L.DelActiveVertex()) return;
+    // A line left without points has no vertex to make active: none is.
+    (void)L.SetActiveVertex(v == 1 ? 1 : L.GetFlagInsBeg() ? v : v - 1);
   }
   DrawLine();
 }
@@ -270,7 +270,7 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   switch (k) {
     case 'U':
       if (VertexCaptureOn) {
-        EditLine->UnLockMetric();
+        (void)EditLine->UnLockMetric();  // false: no points, nothing to unlock
         RightRelease(0, 0, 0);
         DelayProcessMessages(50);
         RedrawMap();
@@ -285,7 +285,9 @@ void TSF_Form::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
       return;
     case 'K':
       if (editing) {
-        CloseOrthogonally(*EditLine, MetricCoords);
+        // A line that cannot be closed so is told by the routine, or left as
+        // it is when it is no such line; it is locked either way.
+        (void)CloseOrthogonally(*EditLine, MetricCoords);
         if (ToolsForm != nullptr) ToolsForm->ToolButtonLockClick();
         CreatingLine = false;
       }

@@ -244,7 +244,7 @@ void CopyToBitmapCommand() {
   constexpr double kMaxSide = 32767;
   if (bw < 1 || bh < 1 || bw > kMaxSide || bh > kMaxSide ||
       !BackBuffer->SetSize(int(bw), int(bh)) || !BackBuffer->SetFormat(gdi::PixelFormat::pf24bit)) {
-    ResizeViewBuffers(W, H);
+    (void)ResizeViewBuffers(W, H);  // false during a pass: the size is taken once it unwinds
     ui::MessageBox(kNoMemoryForCopyText + size, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     return;
   }
@@ -263,8 +263,9 @@ void CopyToBitmapCommand() {
     if (!BackBuffer->SaveToFile(name))
       ui::MessageBox("Не могу записать файл " + name, std::string(), ui::MsgKind::Error);
   }
-  // Whatever the answer: the buffers of the paint box and the view before.
-  ResizeViewBuffers(W, H);
+  // Whatever the answer: the buffers of the paint box and the view before
+  // (false during a pass: the size is taken once it unwinds).
+  (void)ResizeViewBuffers(W, H);
   (void)BackBuffer->SetFormat(gdi::PixelFormat::pf24bit);  // short of memory the map stays blank
   RestorePrevView();
   RedrawMap();
@@ -278,8 +279,10 @@ void AddSpisokToSelection(const TSpisok& Spisok) {
     Spisok.Get(i, el);
     const int64_t key = (int64_t(el.NumbMapInProject) << 32) + el.NumbZap;
     if (FindII64(SelObjectsIndex, key, &v)) continue;
-    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);  // new: FindII64 just missed it
-    SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
+    // Short of memory the rest stays unselected; the index names only what
+    // the list holds.
+    if (!SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject})) break;
+    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count());  // new: FindII64 just missed it
   }
 }
 
@@ -316,7 +319,10 @@ void FindCommand() {
   SetDrawBusy();
   const bool byFields = !context.empty() || !code.empty() || !loc.empty() || !numb.empty() || !attr.empty();
   int64_t total = 0;
-  for (int32_t m = 1; m <= Project.Count; ++m) {
+  // The operator may stop the search: what was found so far is shown, no
+  // further map is searched.
+  bool stopped = false;
+  for (int32_t m = 1; m <= Project.Count && !stopped; ++m) {
     ObjSpisok->Clear();
     TGabarit g{};
     GetGabaritList(Project.ElProject[m].BaseSF, g);
@@ -326,7 +332,7 @@ void FindCommand() {
       for (int l = 1; l <= 10; ++l) any = any || SearchLayers[l];
       if (!any)
         for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
-      SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc);
+      stopped = !SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc);
     } else if (zap.empty()) {
       ListMapObjects(m, *ObjSpisok);
       count = ObjSpisok->Count();
@@ -339,7 +345,7 @@ void FindCommand() {
     TElSpis el{};
     for (int32_t i = 1; count > 0 && i <= ObjSpisok->Count(); ++i) {
       ObjSpisok->Get(i, el);
-      AddFoundObject(el.NumbMapInProject, el.NumbZap);
+      (void)AddFoundObject(el.NumbMapInProject, el.NumbZap);  // only lists the pair: always true
     }
     if (SelectOnSearch != 0) AddSpisokToSelection(*ObjSpisok);
   }
@@ -376,7 +382,7 @@ void GotoCommand() {
     return;
   }
   BlinkerStop();
-  CenterMapOn(x, y);
+  (void)CenterMapOn(x, y);  // centres and redraws: always true
 }
 
 void RememberView() {
@@ -410,8 +416,11 @@ void RedoCommand() {
 }
 
 void SaveCommand(bool FromButton) {
-  SaveChangedMaps("");
+  const bool saved = SaveChangedMaps("");  // a map that could not be saved is named by it
   if (FromButton) LastAutosaveTime = MainClock;
+  // Undo steps of a map that could not be saved are the only way back to
+  // its edits: they are kept when any save failed.
+  if (!saved) return;
   if (MapUnDo != nullptr) MapUnDo->Clear();
   Buttons(false, false);
 }

@@ -138,7 +138,7 @@ bool CutByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& Mask, con
 
 void RectPolygon(TPolyMetric& P, double X1, double Y1, double X2, double Y2) {
   const TPointDouble r[5] = {{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}, {X1, Y1}};
-  P.AddSubObj(r, 5);
+  (void)P.AddSubObj(r, 5);  // five points of one part: always taken
 }
 
 void HugeSquare(TPolyMetric& P) { RectPolygon(P, -kHugeCoord, -kHugeCoord, kHugeCoord, kHugeCoord); }
@@ -315,8 +315,10 @@ void ColourPick(int32_t Set, ui::Shift Shift, int32_t X, int32_t Y) {
 void Profile(int32_t X, int32_t Y) {
   if (PickObjectAtCursor(X, Y, "*", false, "*") != 1) return;
   if (EditLine == nullptr || !EditLineFromActiveObject(*EditLine)) return;
-  while (EditLine->CountPoly() > 1) EditLine->DelSubObj(EditLine->CountPoly());
-  DrawEditLineOverlay(*EditLine, false);
+  while (EditLine->CountPoly() > 1)
+    if (!EditLine->DelSubObj(EditLine->CountPoly())) return;
+  // False only for a line without points, which was refused above.
+  (void)DrawEditLineOverlay(*EditLine, false);
   const bool sameMap = Project.ActiveMap == LastTinMap;
   // A map whose triangulation was not built is not taken as the one built.
   if (ShowHeightProfile(Project.ActiveMap, sameMap)) LastTinMap = Project.ActiveMap;
@@ -392,8 +394,10 @@ void PanPreview(int32_t X, int32_t Y) {
   const int32_t sx = BufOffsetX + dx, sy = BufOffsetY + dy;
   const int32_t x0 = std::max(0, -sx), y0 = std::max(0, -sy);
   const int32_t x1 = std::min(ViewWidth, BackBuffer->Width() - sx), y1 = std::min(ViewHeight, BackBuffer->Height() - sy);
-  if (x1 > x0 && y1 > y0) o.BitBlt(x0, y0, x1 - x0, y1 - y0, BackBuffer->canvas(), sx + x0, sy + y0, gdi::SRCCOPY);
-  MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, o, 0, 0, gdi::SRCCOPY);
+  // A copy that cannot be made leaves the preview as it was until the pan
+  // ends and the map is drawn anew.
+  if (x1 > x0 && y1 > y0) (void)o.BitBlt(x0, y0, x1 - x0, y1 - y0, BackBuffer->canvas(), sx + x0, sy + y0, gdi::SRCCOPY);
+  (void)MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, o, 0, 0, gdi::SRCCOPY);
   PanAnchor.Right = X;
   PanAnchor.Bottom = Y;
 }
@@ -408,7 +412,8 @@ void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y)
   BlinkerStop();
   if (Project.Count < 1) return;
   if (ClearRastrMode && MouseRect != nullptr) MouseRect->Start();
-  if (MouseRect != nullptr) MouseRect->Beg(X, Y, SurfaceCanvas());
+  // Beg only takes the corner and the canvas: its answer is always false.
+  if (MouseRect != nullptr) (void)MouseRect->Beg(X, Y, SurfaceCanvas());
   if (DrawBusy) return;
   const bool left = Button == ui::MouseButton::Left;
   if (DistanceMode && left) {
@@ -430,7 +435,7 @@ void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y)
   }
   if ((ZoomInMode || ZoomOutMode) && MouseRect != nullptr) {
     MouseRect->Start();
-    MouseRect->Beg(X, Y, SurfaceCanvas());
+    (void)MouseRect->Beg(X, Y, SurfaceCanvas());  // always false, as above
     RubberSegment = RubberSegmentNew;
   }
   if (!left) return;
@@ -441,7 +446,7 @@ void MapMouseDown(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y)
   }
   if (SelectMode && MouseRect != nullptr) {
     MouseRect->Start();
-    MouseRect->Beg(X, Y, SurfaceCanvas());
+    (void)MouseRect->Beg(X, Y, SurfaceCanvas());  // always false, as above
   }
 }
 
@@ -460,7 +465,7 @@ void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y) {
   }
   if (MainStatusBar != nullptr) UpdateStatusBar(X, Y, MainStatusBar);
   if (MouseRect != nullptr && MouseRect->InUse()) {
-    MouseRect->Continue(X, Y);
+    (void)MouseRect->Continue(X, Y);  // armed (InUse): always true
     return;
   }
   if (CaptureSourcePicked) {
@@ -488,7 +493,9 @@ void MapMouseMove(ui::Shift Shift, int32_t X, int32_t Y) {
 void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   if (ClosingFlag || Project.Count < 1 || DrawBusy) return;
   TRect R{0, 0, 0, 0};
-  if (MouseRect != nullptr) MouseRect->Finish(R);
+  // Not armed: false with R all 0, which the tools below take as no
+  // rectangle dragged.
+  if (MouseRect != nullptr) (void)MouseRect->Finish(R);
   const bool left = Button == ui::MouseButton::Left;
   // 1: the end of a middle-button drag, in any mode.
   if (MiddlePan) {
@@ -548,7 +555,9 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     return;
   }
   if (HeightPointMode && left) {
-    CreateHeightPoint(X, Y, SpotHeightCode, SpotHeightAttr, "0");
+    // False for a click outside the maps or a point the person cancelled:
+    // nothing was added.
+    (void)CreateHeightPoint(X, Y, SpotHeightCode, SpotHeightAttr, "0");
     CreatingLine = false;
     RedrawMap();
     return;
@@ -644,7 +653,7 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     return;
   }
   if (CreateObjInHoleMode && left) {
-    CreateObjectInHoleAtCursor(X, Y);
+    (void)CreateObjectInHoleAtCursor(X, Y);  // false: no hole chosen under the cursor
     return;
   }
   if (ChangeContourMode && left) {
@@ -652,15 +661,15 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
     return;
   }
   if (MoveMode) {
-    ObjectMover.StartStop(false, Button, Shift, X, Y);
+    (void)ObjectMover.StartStop(false, Button, Shift, X, Y);  // false: nothing picked or dropped
     return;
   }
   if (ShiftHoleMode) {
-    ObjectMover.StartStop(true, Button, Shift, X, Y);
+    (void)ObjectMover.StartStop(true, Button, Shift, X, Y);  // false: nothing picked or dropped
     return;
   }
   if (InfoMode && left) {
-    InfoAtCursor(X, Y);
+    (void)InfoAtCursor(X, Y);  // false: no object under the cursor, nothing to show
     return;
   }
   // 32-34: view and selection.
@@ -714,7 +723,8 @@ bool SelectRiverSystem() {
   if (CollectPickLinks(Project.ActiveObject, links) != 1) return false;
   ClearSelection();
   // The index first, so that the renderer and the merges see each link.
-  for (int32_t rec : links) AppendToSelection(rec, Project.ActiveMap);
+  // False for a link already selected: it stays selected once.
+  for (int32_t rec : links) (void)AppendToSelection(rec, Project.ActiveMap);
   RecountSelection();
   ShowSelection = true;
   return true;
@@ -736,7 +746,7 @@ bool CutAwayUnderObject() {
     return false;
   TPolyMetric poly;
   HugeSquare(poly);
-  poly.AddSubObj(obj.GetPointerToSubObj(1), obj.GetArrCountVal(1));
+  if (!poly.AddSubObj(obj.GetPointerToSubObj(1), obj.GetArrCountVal(1))) return false;
   return CutByPolygon(Project.ActiveMap, Project.ActiveObject, mask, poly);
 }
 

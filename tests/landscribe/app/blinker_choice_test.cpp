@@ -33,7 +33,7 @@ TEST(Blinker, HalfPeriodsOfTheClockAndAnExactErase) {
   TPolyMetricInt outline;
   const TPoint pts[5] = {{10, 10}, {150, 10}, {150, 100}, {10, 100}, {10, 10}};
   const int32_t n = 5;
-  outline.SetMetric(pts, &n, 1);
+  ASSERT_TRUE(outline.SetMetric(pts, &n, 1));
   TMigalka m;
   m.Start(outline, 1000, c);
   EXPECT_TRUE(Same(b, orig));  // nothing until the first tick
@@ -68,7 +68,7 @@ TEST(Blinker, LongOutlinesBlinkWithAThinPen) {
     for (int i = 0; i < count; ++i) pts.push_back(TPoint{10 + i * 180 / count, 30});
     TPolyMetricInt outline;
     const int32_t n = count;
-    outline.SetMetric(pts.data(), &n, 1);
+    ASSERT_TRUE(outline.SetMetric(pts.data(), &n, 1));
     TMigalka m;
     m.Start(outline, 0, c);
     m.Continue(0, c);

@@ -75,9 +75,9 @@ TEST_F(ClassifyObjectsTest, RowsSortingAndRefill) {
   EXPECT_EQ(ClassifyObjectsForm->ListView1->Count(), 0);
   FillClassifyObjectsList(classif_.get());
   gdi::Bitmap b;
-  b.SetSize(ClassifyObjectsForm->Width(), ClassifyObjectsForm->Height());
+  ASSERT_TRUE(b.SetSize(ClassifyObjectsForm->Width(), ClassifyObjectsForm->Height()));
   ASSERT_TRUE(ClassifyObjectsForm->RenderTo(b));
-  b.SaveToPngFile(sys::TempDir() + "/h37r_classify_objects.png");
+  ASSERT_TRUE(b.SaveToPngFile(sys::TempDir() + "/h37r_classify_objects.png"));
 }
 
 TEST_F(ClassifyObjectsTest, CodeDialogTakesTheChosenRow) {

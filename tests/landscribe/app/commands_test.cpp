@@ -180,7 +180,7 @@ TEST_F(CommandsTest, CopyToBitmapRestoresBufferAndView) {
   ASSERT_EQ(file.Width(), 4 * W);
   ASSERT_EQ(file.Height(), 4 * H);
   // The same pass drawn directly at twice the size.
-  ResizeViewBuffers(2 * W, 2 * H);
+  ASSERT_TRUE(ResizeViewBuffers(2 * W, 2 * H));
   ZoomToExtents(TGabarit{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
   int differ = 0, drawn = 0;
   for (int y = 0; y < file.Height(); y += 3)
@@ -191,10 +191,10 @@ TEST_F(CommandsTest, CopyToBitmapRestoresBufferAndView) {
   EXPECT_EQ(differ, 0);
   EXPECT_GT(drawn, 0);
   if (differ != 0) {
-    file.SaveToPngFile(sys::TempDir() + "/h40_copy_file.png");
-    BackBuffer->SaveToPngFile(sys::TempDir() + "/h40_copy_ref.png");
+    ASSERT_TRUE(file.SaveToPngFile(sys::TempDir() + "/h40_copy_file.png"));
+    ASSERT_TRUE(BackBuffer->SaveToPngFile(sys::TempDir() + "/h40_copy_ref.png"));
   }
-  ResizeViewBuffers(W, H);
+  ASSERT_TRUE(ResizeViewBuffers(W, H));
 }
 
 TEST_F(CommandsTest, CopyRefusesABadMagnification) {
@@ -576,6 +576,38 @@ TEST_F(CommandsTest, UndoAndRedoButtons) {
   EXPECT_FALSE(form_->sbReDo->Enabled());
   form_->sbSave->SetEnabled(true);
   form_->sbSave->Click();
+  EXPECT_EQ(MapUnDo->fCnt, 0);
+  EXPECT_FALSE(form_->sbUnDo->Enabled());
+}
+
+// A save that cannot be written names the map and keeps the undo steps:
+// they are the only way back to its edits. Both the button and the menu.
+TEST_F(CommandsTest, ASaveThatFailsKeepsTheUndoSteps) {
+  OpenTwo();
+  for (const bool button : {true, false}) {
+    SCOPED_TRACE(button ? "sbSave" : "Сохранить");
+    ISFFile* sf = Project.ElProject[1].SFFile;
+    ASSERT_TRUE(sf->GetNumbObject(1));
+    ASSERT_TRUE(sf->SetHaracterByName("5", "141"));
+    ASSERT_TRUE(sf->GetChanged());
+    ASSERT_TRUE(MapUnDo->AddObj(kUnDoChanged, 1, 1));
+    form_->sbUnDo->SetEnabled(true);
+    const size_t before = answers_.Questions().size();
+    ASSERT_TRUE(testlimit::WithFileLimit(8, [&] {
+      if (button) {
+        form_->sbSave->SetEnabled(true);
+        form_->sbSave->Click();
+      } else {
+        SaveCommand(false);
+      }
+    }));
+    ASSERT_EQ(answers_.Questions().size(), before + 1);
+    EXPECT_EQ(answers_.Questions().back().text, "Не удалось сохранить:\n" + Path("a.sf"));
+    EXPECT_GT(MapUnDo->fCnt, 0);
+    EXPECT_TRUE(form_->sbUnDo->Enabled());
+  }
+  // Written at last, the steps go.
+  SaveCommand(false);
   EXPECT_EQ(MapUnDo->fCnt, 0);
   EXPECT_FALSE(form_->sbUnDo->Enabled());
 }

@@ -112,7 +112,7 @@ TEST_F(CreateListTest, MovingAnObjectCarriesItsProperties) {
 
 TEST_F(CreateListTest, UnreadableListStartsEmptyAndIsNotWrittenOver) {
   const std::string file = IniDir + "/ClassList.cls";
-  sys::CreateDir(IniDir);
+  ASSERT_TRUE(sys::CreateDir(IniDir) || sys::DirectoryExists(IniDir));
   {
     std::ofstream f(sys::ToSystemPath(file), std::ios::binary);
     // A line longer than the classification reader takes.
@@ -151,9 +151,9 @@ TEST_F(CreateListTest, CodeDialogTickAndPictures) {
   CreateObjSpisForm->Refill();
   for (ui::Form* f : {static_cast<ui::Form*>(EditObjSpisForm), static_cast<ui::Form*>(CreateObjSpisForm)}) {
     gdi::Bitmap b;
-    b.SetSize(f->Width(), f->Height());
+    ASSERT_TRUE(b.SetSize(f->Width(), f->Height()));
     ASSERT_TRUE(f->RenderTo(b));
-    b.SaveToPngFile(sys::TempDir() + (f == CreateObjSpisForm ? "/h37_create_list.png" : "/h37_edit_list.png"));
+    ASSERT_TRUE(b.SaveToPngFile(sys::TempDir() + (f == CreateObjSpisForm ? "/h37_create_list.png" : "/h37_edit_list.png")));
   }
 }
 

@@ -31,7 +31,7 @@ TEST_F(CursorsTest, EachToolHasItsOwnPicture) {
       gdi::Bitmap big(32 * 4, 32 * 4);
       for (int y = 0; y < 32 * 4; ++y)
         for (int x = 0; x < 32 * 4; ++x) big.SetPixel(x, y, pic[n].Pixel(x / 4, y / 4));
-      big.SaveToPngFile(std::string(dir) + "/cursor" + std::to_string(n) + ".png");
+      ASSERT_TRUE(big.SaveToPngFile(std::string(dir) + "/cursor" + std::to_string(n) + ".png"));
     }
   }
   // Every two cursors differ in many pixels (zooming in and out only by

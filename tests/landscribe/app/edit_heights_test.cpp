@@ -170,9 +170,9 @@ TEST_F(EditHeightsTest, ReverseSplitAndSaveAsMapCarryHeights) {
   EXPECT_DOUBLE_EQ(p[2].Z, 10);
   // Split at vertex 2 (the edit line in map coordinates).
   EditLine->Clear();
-  EditLine->AddEmptySubObj();
-  for (const TXYZ& q : p) EditLine->AddPointToLastSubObj({q.X, q.Y});
-  EditLine->SetActiveVertex(2);
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  for (const TXYZ& q : p) ASSERT_TRUE(EditLine->AddPointToLastSubObj({q.X, q.Y}));
+  ASSERT_TRUE(EditLine->SetActiveVertex(2));
   ASSERT_TRUE(SplitActiveLineAtVertex());
   p = Stored(1, &dim);
   EXPECT_EQ(dim, 3);

@@ -311,9 +311,9 @@ TEST_F(EditLinesTest, WaterEdgeFromDem) {
   Project.ActiveMap = 1;
   const auto line = [] {
     EditLine->Clear();
-    EditLine->AddEmptySubObj();
-    EditLine->AddPointToLastSubObj({10, 10});
-    EditLine->AddPointToLastSubObj({205, 305});
+    ASSERT_TRUE(EditLine->AddEmptySubObj());
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({10, 10}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({205, 305}));
   };
   std::vector<int16_t> cells(100 * 50, 9999);
   MakeDem(Path("d1.raster"), cells);
@@ -548,10 +548,12 @@ TEST_F(EditLinesTest, ShapingTable) {
 TEST_F(EditLinesTest, HoverOverlayMatchesAFullDrawing) {
   const auto reference = [] {
     gdi::Bitmap b(*OverlayBitmap);
-    b.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
-    EditLine->DrawLine(b.canvas(), EditLineColor, EditLineWidth, Project.KoefGaussScr);
-    if (EditLineKind == 1) EditLine->DrawAllVertexes(b.canvas(), Project.KoefGaussScr);
-    EditLine->DrawAllActiveVertexes(b.canvas(), Project.KoefGaussScr);
+    EXPECT_TRUE(b.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY));
+    EXPECT_TRUE(EditLine->DrawLine(b.canvas(), EditLineColor, EditLineWidth, Project.KoefGaussScr));
+    if (EditLineKind == 1) {
+      EXPECT_TRUE(EditLine->DrawAllVertexes(b.canvas(), Project.KoefGaussScr));
+    }
+    EXPECT_TRUE(EditLine->DrawAllActiveVertexes(b.canvas(), Project.KoefGaussScr));
     return b;
   };
   const auto same = [](const gdi::Bitmap& A, const gdi::Bitmap& B) {
@@ -591,7 +593,7 @@ TEST_F(EditLinesTest, HoverOverlayMatchesAFullDrawing) {
 TEST_F(EditLinesTest, PicturesOfCreatingAndEditing) {
   const auto shot = [&](const char* Name) {
     gdi::Bitmap b(Surface().Canvas().bitmap());
-    b.SaveToPngFile(sys::TempDir() + "/" + Name);
+    EXPECT_TRUE(b.SaveToPngFile(sys::TempDir() + "/" + Name));
     return b;
   };
   // Look 0: XOR segments, and the rubber segment to the cursor.
@@ -628,9 +630,9 @@ TEST_F(EditLinesTest, PicturesOfCreatingAndEditing) {
   EXPECT_GT(yellow, 100);
   // The code dialog.
   gdi::Bitmap code;
-  code.SetSize(CodeForm->Width(), CodeForm->Height());
+  ASSERT_TRUE(code.SetSize(CodeForm->Width(), CodeForm->Height()));
   ASSERT_TRUE(CodeForm->RenderTo(code));
-  code.SaveToPngFile(sys::TempDir() + "/h37_code_form.png");
+  ASSERT_TRUE(code.SaveToPngFile(sys::TempDir() + "/h37_code_form.png"));
 }
 
 }  // namespace

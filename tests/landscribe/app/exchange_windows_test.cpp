@@ -63,7 +63,9 @@ class ExchangeWindowsTest : public standin::ScratchTest {
     ASSERT_EQ(f.ListBox1->Count(), 3);
     gdi::Bitmap after;
     ASSERT_TRUE(f.RenderTo(after));
-    if (const char* out = std::getenv("LS_UI_SCREENSHOT")) after.SaveToFile(out);
+    if (const char* out = std::getenv("LS_UI_SCREENSHOT")) {
+      ASSERT_TRUE(after.SaveToFile(out)) << out;
+    }
     const int dy = after.Height() - f.ClientHeight();
     ASSERT_GE(dy, 0);
     auto ink = [&](const gdi::Bitmap& b, ui::Control* c) {

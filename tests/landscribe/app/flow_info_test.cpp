@@ -100,7 +100,7 @@ class FlowTest : public MapWindowTest {
   }
   static int32_t IndexedPoints() {
     TDoubleDoubleCont* p = nullptr;
-    SpatIndex->GetPointerToPoints(p);
+    EXPECT_TRUE(SpatIndex->GetPointerToPoints(p));
     return p->Count();
   }
 };
@@ -156,7 +156,7 @@ TEST_F(FlowTest, NearestPointAgreesWithAPlainSearch) {
   ASSERT_TRUE(SpatIndex->GetCountFrames(frames, cols, rows));
   EXPECT_GT(frames, 20);
   TDoubleDoubleCont* pts = nullptr;
-  SpatIndex->GetPointerToPoints(pts);
+  ASSERT_TRUE(SpatIndex->GetPointerToPoints(pts));
   int within = 0;
   for (int q = 0; q < 2000; ++q) {
     const double x = rnd(-200, 700), y = rnd(-200, 1200), reach = rnd(1, 400);
@@ -186,7 +186,7 @@ TEST_F(FlowTest, DegreeMapSpacing) {
   FlowSensitivity = 100;
   ASSERT_TRUE(PrepareFlowIndex());
   TDoubleDoubleCont* pts = nullptr;
-  SpatIndex->GetPointerToPoints(pts);
+  ASSERT_TRUE(SpatIndex->GetPointerToPoints(pts));
   const double eps = 100.0 / 108000.0;
   ASSERT_GE(pts->Count(), int32_t(std::ceil(0.01 / eps)) + 1);
   ASSERT_LE(pts->Count(), int32_t(std::ceil(0.01 / eps)) + 2);
@@ -330,14 +330,14 @@ TEST_F(FlowTest, WindowShowPreparesAndCloseReleases) {
   FlowForm->ListBox1->AddItem("");
   FlowForm->ListBox1->AddItem("Атрибут 141  (Высота) = 120.5");
   gdi::Bitmap shot;
-  shot.SetSize(FlowForm->Width(), FlowForm->Height());
+  ASSERT_TRUE(shot.SetSize(FlowForm->Width(), FlowForm->Height()));
   ASSERT_TRUE(FlowForm->RenderTo(shot));
-  shot.SaveToPngFile(sys::TempDir() + "/ls_flow_form.png");
+  ASSERT_TRUE(shot.SaveToPngFile(sys::TempDir() + "/ls_flow_form.png"));
   gdi::Bitmap shot2;
-  shot2.SetSize(PrepareFlowAttrForm->Width(), PrepareFlowAttrForm->Height());
+  ASSERT_TRUE(shot2.SetSize(PrepareFlowAttrForm->Width(), PrepareFlowAttrForm->Height()));
   PrepareFlowAttrForm->StatusBar1->SetSimpleText("Карта 1/2   Объект 1025/4000");
   ASSERT_TRUE(PrepareFlowAttrForm->RenderTo(shot2));
-  shot2.SaveToPngFile(sys::TempDir() + "/ls_flow_prepare.png");
+  ASSERT_TRUE(shot2.SaveToPngFile(sys::TempDir() + "/ls_flow_prepare.png"));
   EXPECT_EQ(PrepareFlowAttrForm->Caption(), "Подготовка ...");
   ToolsChanged = 0;
   FlowForm->Close();

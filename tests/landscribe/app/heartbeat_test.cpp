@@ -31,9 +31,9 @@ class HeartbeatTest : public ToolsTest {
   }
   static void TwoPointLine() {
     EditLine->Clear();
-    EditLine->AddEmptySubObj();
-    EditLine->AddPointToLastSubObj({250, 150});
-    EditLine->AddPointToLastSubObj({260, 150});
+    EXPECT_TRUE(EditLine->AddEmptySubObj());
+    EXPECT_TRUE(EditLine->AddPointToLastSubObj({250, 150}));
+    EXPECT_TRUE(EditLine->AddPointToLastSubObj({260, 150}));
   }
   static void CloseAllMapsUnsaved() {
     CloseAllMapFiles();
@@ -220,9 +220,9 @@ TEST_F(HeartbeatTest, PendingCopyCommitsWithItsOffsets) {
   ASSERT_EQ(Open({OneMap()}), 1);
   Project.KoefGaussScr = Project.ElProject[1].KoefLocScr = KoefAfType{0, 2, 10, -2, 0, 700};
   EditLine->Clear();
-  EditLine->AddEmptySubObj();
-  EditLine->AddPointToLastSubObj({10, 20});
-  EditLine->AddPointToLastSubObj({30, 40});
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({10, 20}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({30, 40}));
   AnswerCode("21110000", 1);
   CopyShiftX = 10;
   CopyShiftY = -6;
@@ -342,7 +342,7 @@ TEST_F(HeartbeatTest, RepaintDrawsTheLineBeingCreated) {
   EditLine->ClearAll();
   const TPointDouble pts[2] = {{100, 100}, {400, 900}};
   const int32_t n = 2;
-  EditLine->SetMetric(pts, &n, 1);
+  ASSERT_TRUE(EditLine->SetMetric(pts, &n, 1));
   CreateLineKind = 1;
   const auto magenta = [&] {
     int c = 0;

@@ -63,7 +63,7 @@ TEST_F(HydroLinkToolTest, AClickSelectsTheRiverSystem) {
 }
 
 TEST_F(HydroLinkToolTest, NothingHappensWhileAHydrographyCommandRuns) {
-  RunHydroCommand([this] { ClickAt(100, 120); });
+  ASSERT_TRUE(RunHydroCommand([this] { ClickAt(100, 120); }));
   EXPECT_EQ(SelObjects->Count(), 0);
   // Without the hydrography's work objects neither.
   delete GidroForm;

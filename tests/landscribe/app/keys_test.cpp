@@ -127,8 +127,8 @@ TEST_F(KeysTest, QTogglesTheCodeDialogWithItsMessages) {
 TEST_F(KeysTest, DeleteWhileCreatingKeepsTheFirstPoint) {
   CreateMode = CreatingLine = true;
   EditLine->ClearAll();
-  EditLine->AddEmptySubObj();
-  for (int i = 0; i < 3; ++i) EditLine->AddPointToLastSubObj(TPointDouble{100.0 + i * 10, 100});
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(EditLine->AddPointToLastSubObj(TPointDouble{100.0 + i * 10, 100}));
   Key(ui::VK_DELETE);
   EXPECT_EQ(EditLine->CountPoints(), 2);
   Key(ui::VK_BACK);
@@ -142,9 +142,9 @@ TEST_F(KeysTest, ThreeShiftsReturnToTheFollowingVertex) {
   VertexCaptureOn = true;
   RangeStep = 0;
   EditLine->ClearAll();
-  EditLine->AddEmptySubObj();
-  for (int i = 0; i < 4; ++i) EditLine->AddPointToLastSubObj(TPointDouble{100.0 + i * 10, 100});
-  EditLine->SetActiveVertex(2);
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(EditLine->AddPointToLastSubObj(TPointDouble{100.0 + i * 10, 100}));
+  ASSERT_TRUE(EditLine->SetActiveVertex(2));
   int32_t b = 0, e = 0;
   Key(ui::VK_SHIFT);
   EXPECT_EQ(RangeStep, 1);
@@ -287,8 +287,8 @@ TEST_F(KeysTest, RightAnglesKeyReportsAndCommits) {
   const auto draw = [&] {
     CreateMode = CreatingLine = true;
     EditLine->ClearAll();
-    EditLine->AddEmptySubObj();
-    for (const TPointDouble& p : drawn) EditLine->AddPointToLastSubObj(p);
+    ASSERT_TRUE(EditLine->AddEmptySubObj());
+    for (const TPointDouble& p : drawn) ASSERT_TRUE(EditLine->AddPointToLastSubObj(p));
   };
   // The corners of the last record as its angles from 90 degrees.
   const auto worstCorner = [&](int Rec) {
@@ -326,8 +326,8 @@ TEST_F(KeysTest, RightAnglesKeyReportsAndCommits) {
 TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
   VertexCaptureOn = InsertPointsOn = true;
   EditLine->ClearAll();
-  EditLine->AddEmptySubObj();
-  EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj(TPointDouble{100, 100}));
   MarkTrace();
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(VertexCaptureOn);
@@ -336,8 +336,8 @@ TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
   EXPECT_EQ(TraceVisited(), 0);
   EXPECT_TRUE(TraceChain->IsNewTrace());
   CreateMode = CreatingLine = true;
-  EditLine->AddEmptySubObj();
-  EditLine->AddPointToLastSubObj(TPointDouble{100, 100});
+  ASSERT_TRUE(EditLine->AddEmptySubObj());
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj(TPointDouble{100, 100}));
   MarkTrace();
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(CreatingLine);

@@ -43,8 +43,8 @@ class ListEntryTest : public MouseToolsTest {
 TEST_F(ListEntryTest, AnEntryIsDrawnInItsStyle) {
   // Both objects selected: the picture hatches them in the selection
   // colour, only the shown entry can paint them in their style.
-  AppendToSelection(1, 1);
-  AppendToSelection(2, 1);
+  ASSERT_TRUE(AppendToSelection(1, 1));
+  ASSERT_TRUE(AppendToSelection(2, 1));
   ShowSelection = true;
   RedrawMap();
   ASSERT_EQ(Around(kRed, 150, 150), 0);
@@ -64,7 +64,7 @@ TEST_F(ListEntryTest, AnEntryIsDrawnInItsStyle) {
   EXPECT_NEAR(sy, Surface().Height() / 2, 2);
   EXPECT_GT(Around(kRed, 150, 150), 1000);
   EXPECT_TRUE(ShowMainFormRequest);
-  Surface().ScreenImage().SaveToPngFile(sys::TempDir() + "/h4360_list_entry.png");
+  ASSERT_TRUE(Surface().ScreenImage().SaveToPngFile(sys::TempDir() + "/h4360_list_entry.png"));
   // An entry whose record is gone draws nothing.
   Project.ElProject[1].SFFile->DelNumbObject(2);
   RedrawMap();

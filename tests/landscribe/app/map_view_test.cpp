@@ -41,13 +41,13 @@ TEST_F(MapWindowTest, FitWithoutAScaleReportsAndKeepsTheView) {
   ASSERT_EQ(Open({Path("a.sf")}), 1);
   const double k = KtekB;
   const KoefAfType before = Project.KoefGaussScr;
-  ResizeViewBuffers(15, 15);
+  ASSERT_TRUE(ResizeViewBuffers(15, 15));
   FitMapToWindow(1);
   ASSERT_FALSE(answers_.Questions().empty());
   EXPECT_EQ(answers_.Questions().back().text, kFitFailedText);
   EXPECT_EQ(KtekB, k);
   EXPECT_EQ(std::memcmp(&before, &Project.KoefGaussScr, sizeof before), 0);
-  ResizeViewBuffers(1020, 1020);
+  ASSERT_TRUE(ResizeViewBuffers(1020, 1020));
   Project.ElProject[1].GabaritGauss = TGabarit{5, 5, 5, 9};
   FitMapToWindow(1);
   EXPECT_EQ(KtekB, k);
@@ -178,7 +178,7 @@ TEST_F(MapWindowTest, EditedLineOverThePicture) {
   TPolyPolyLineM line;
   EXPECT_FALSE(DrawEditedLine(true, line, Project.KoefGaussScr));
   const TPointDouble pts[3] = {{250, 100}, {250, 500}, {100, 500}};
-  line.AddSubObj(pts, 3);
+  ASSERT_TRUE(line.AddSubObj(pts, 3));
   const auto Sx = [](double Y) { return int(std::lround(10 + Y * 0.999)); };
   const auto Sy = [](double X) { return int(std::lround(10 + (500 - X) * 0.998)); };
   CreateLineKind = 0;
@@ -316,8 +316,8 @@ TEST_F(MapWindowTest, DegreeMapLiesOnItsRaster) {
   EXPECT_EQ(Px(305, 100), kGrey);
   {
     gdi::Bitmap shot(320, 220);
-    shot.canvas().BitBlt(0, 0, 320, 220, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
-    shot.SaveToPngFile(sys::TempDir() + "/ls_degree_map_on_raster.png");
+    ASSERT_TRUE(shot.canvas().BitBlt(0, 0, 320, 220, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY));
+    ASSERT_TRUE(shot.SaveToPngFile(sys::TempDir() + "/ls_degree_map_on_raster.png"));
   }
   std::string p[6];
   ASSERT_TRUE(StatusTexts(50, 150, p));

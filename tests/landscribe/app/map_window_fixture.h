@@ -74,7 +74,7 @@ class MapWindowTest : public ::testing::Test {
     ExeDir = dir_ + "/";
     ExeName = "Landscribe";
     IniDir = dir_ + "/Ini";
-    sys::CreateDir(IniDir);
+    EXPECT_TRUE(sys::CreateDir(IniDir));
     ui::SetInteraction(&answers_);
     WorkspaceViewSource = &MapWindowViewSource;
     EXPECT_TRUE(CloseAllMaps());
@@ -82,7 +82,7 @@ class MapWindowTest : public ::testing::Test {
     classif_ = std::make_unique<TZClassification>();
     MainClassifier = classif_.get();
     GraphStyles->Clear();
-    ResizeViewBuffers(1020, 1020);
+    EXPECT_TRUE(ResizeViewBuffers(1020, 1020));
     ClearBackBuffer();
   }
   void TearDown() override {

@@ -341,7 +341,7 @@ TEST_F(WorkspaceRestoreTest, BadWorkspacesRestoreNothing) {
   EXPECT_TRUE(sys::WriteWholeFile(b_, "broken"));
   EXPECT_FALSE(restoreWith(good));
   EXPECT_FALSE(Project.ElProject[1].SFFileOpen);
-  sys::DeleteFile(b_);
+  ASSERT_TRUE(sys::DeleteFile(b_));
   EXPECT_FALSE(restoreWith(good));
 }
 

@@ -182,7 +182,7 @@ TEST_F(ToolsOnMapTest, MiddleDragPansInAnyModeFromTheBackBuffer) {
   EXPECT_EQ(Surface().Canvas().Pixel(sx + 20, sy + 10), under);
   EXPECT_EQ(Messages(kDeleteObjectText), 0u);
   gdi::Bitmap shot(Surface().Canvas().bitmap());
-  shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_pan_drag.png");
+  ASSERT_TRUE(shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_pan_drag.png"));
   Up(220, 210, ui::MouseButton::Middle);
   EXPECT_FALSE(MiddlePan);
   int nx = 0, ny = 0;
@@ -203,8 +203,8 @@ TEST_F(ToolsOnMapTest, SelectModeRightClickEmptiesAndModifiersChooseTheCapture) 
   const int p2 = 1 + 10000 * 2, p3 = 1 + 10000 * 3;  // the holes of area 1
   const auto seed = [&] {
     ClearSelection();
-    AppendToSelection(3, 1);
-    AppendToSelection(5, 1);
+    ASSERT_TRUE(AppendToSelection(3, 1));
+    ASSERT_TRUE(AppendToSelection(5, 1));
     AddHoleCandidate(1, p3);
     AddHoleCandidatesToSelection();
     ClearHoleCandidates();
@@ -312,7 +312,7 @@ TEST_F(ToolsOnMapTest, GroupDeletionKeepsTheToolArmed) {
   EXPECT_TRUE(MouseRect->InUse());
   // Around point 4 (screen 470, 140) and over the end of line 3: the objects
   // wholly inside go, whatever the selection held before.
-  AppendToSelection(2, 1);
+  ASSERT_TRUE(AppendToSelection(2, 1));
   answers_.AnswerMessage(ui::mrOk);
   Down(410, 130);
   Move(480, 250, ui::ssLeft);
@@ -424,7 +424,7 @@ TEST_F(ToolsOnMapTest, ChoiceWindowPictureShowsTheCandidates) {
     EXPECT_EQ(s.ListView1->Item(1)->Caption(), "1");
     gdi::Bitmap b;
     ASSERT_TRUE(s.RenderTo(b));
-    b.SaveToPngFile(sys::TempDir() + "/h36_mouse_choice_window.png");
+    ASSERT_TRUE(b.SaveToPngFile(sys::TempDir() + "/h36_mouse_choice_window.png"));
   });
   ClickAt(150, 201.5);
   EXPECT_EQ(Choices(), 1u);
@@ -443,7 +443,7 @@ TEST_F(ToolsOnMapTest, DragImageIsARedOutlineOverThePicture) {
     for (int x = 0; x < 660; ++x) red += Surface().Canvas().Pixel(x, y) == 0x0000FF;
   EXPECT_GT(red, 300);
   gdi::Bitmap shot(Surface().Canvas().bitmap());
-  shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_move_drag.png");
+  ASSERT_TRUE(shot.SaveToPngFile(sys::TempDir() + "/h36_mouse_move_drag.png"));
   ObjectMover.Abort();
 }
 

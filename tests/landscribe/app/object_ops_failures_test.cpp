@@ -106,9 +106,9 @@ TEST_F(ObjectOpsFailuresTest, AFailedWriteLeavesTheMapAsItWas) {
       {"split", [] {
          Project.ActiveObject = 7;
          EditLine->Clear();
-         EditLine->AddEmptySubObj();
-         for (double y : {10, 20, 30, 40}) EditLine->AddPointToLastSubObj({400, y});
-         EditLine->SetActiveVertex(2);
+         EXPECT_TRUE(EditLine->AddEmptySubObj());
+         for (double y : {10, 20, 30, 40}) EXPECT_TRUE(EditLine->AddPointToLastSubObj({400, y}));
+         EXPECT_TRUE(EditLine->SetActiveVertex(2));
          return SplitActiveLineAtVertex();
        },
        2, false},

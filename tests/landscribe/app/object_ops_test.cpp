@@ -83,12 +83,12 @@ TEST_F(ObjectOpsTest, SplitFivePointsAtThree) {
   ASSERT_TRUE(EditLine->TransAfBack(Project.ElProject[1].KoefLocScr));
   for (int v : {1, 5}) {
     EditLine->ClearAllActiveVertexes();
-    EditLine->SetActiveVertex(v);
+    ASSERT_TRUE(EditLine->SetActiveVertex(v));
     EXPECT_FALSE(SplitActiveLineAtVertex());
   }
   EXPECT_EQ(Messages(kCannotSplitText), 2u);
   EditLine->ClearAllActiveVertexes();
-  EditLine->SetActiveVertex(3);
+  ASSERT_TRUE(EditLine->SetActiveVertex(3));
   ASSERT_TRUE(SplitActiveLineAtVertex());
   const auto a = Points(5), b = Points(7);
   ASSERT_EQ(a.size(), 3u);

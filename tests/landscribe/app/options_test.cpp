@@ -289,8 +289,9 @@ TEST_F(OptionsTest, PagePictures) {
     for (int y = 0; y < bmp.Height(); ++y)
       for (int x = 0; x < bmp.Width(); ++x) white += bmp.Pixel(x, y) == 0xFFFFFF;
     EXPECT_GT(white, 300) << i;  // the fields
-    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR"))
-      bmp.SaveToPngFile(std::string(dir) + "/options_page" + std::to_string(i) + ".png");
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+      ASSERT_TRUE(bmp.SaveToPngFile(std::string(dir) + "/options_page" + std::to_string(i) + ".png"));
+    }
   }
   OptionEditForm->FormHide();
 }

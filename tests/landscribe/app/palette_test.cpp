@@ -48,7 +48,7 @@ class PaletteTest : public ToolsTest {
   static void SetEditLine(const std::vector<TPointDouble>& Pts) {
     EditLine->ClearAll();
     const int32_t n = int32_t(Pts.size());
-    EditLine->SetMetric(Pts.data(), &n, 1);
+    EXPECT_TRUE(EditLine->SetMetric(Pts.data(), &n, 1));
   }
 };
 
@@ -253,7 +253,7 @@ TEST_F(PaletteTest, EditLineIsConvertedIntoTheMap) {
   loc.c -= loc.a * 1000 + loc.b * 2000;
   loc.f -= loc.d * 1000 + loc.e * 2000;
   SetEditLine({{200, 100}, {200, 200}, {300, 200}, {300, 100}, {200, 100}});
-  EditLine->SetArrActiveVertexes(3, 3);
+  ASSERT_TRUE(EditLine->SetArrActiveVertexes(3, 3));
   ToolsForm->ToolButtonFirstPointClick();
   ISFFile* sf = Project.ElProject[1].SFFile;
   TPolyMetric m;
@@ -311,8 +311,9 @@ TEST_F(PaletteTest, TabPictures) {
     for (int y = 0; y < bmp.Height(); ++y)
       for (int x = 0; x < bmp.Width(); ++x) other += bmp.Pixel(x, y) != bmp.Pixel(0, bmp.Height() - 1);
     EXPECT_GT(other, 500);
-    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR"))
-      bmp.SaveToPngFile(std::string(dir) + "/palette_tab" + std::to_string(i) + ".png");
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+      ASSERT_TRUE(bmp.SaveToPngFile(std::string(dir) + "/palette_tab" + std::to_string(i) + ".png"));
+    }
   }
 }
 

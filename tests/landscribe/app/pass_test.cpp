@@ -96,7 +96,7 @@ TEST_F(PassTest, RedrawAndResizeBeneathAPassWaitForIt) {
     if (++calls == 1) {
       RedrawMap();
       ScrollMapBy(10, 0);
-      ResizeViewBuffers(600, 400);
+      EXPECT_FALSE(ResizeViewBuffers(600, 400));  // beneath a pass: taken once it has unwound
       widthBeneath = BackBuffer->Width();
     }
     --depth;
@@ -289,6 +289,6 @@ TEST_F(PassTest, AFailedSaveKeepsTheMapsOpen) {
   EXPECT_TRUE(CloseAllMaps());
   EXPECT_EQ(Asked("modal", "Запись"), 4u);
   EXPECT_EQ(Project.Count, 0);
-  sys::RemoveDir(files_[0]);
+  ASSERT_TRUE(sys::RemoveDir(files_[0]));
   DropForm(form);
 }

@@ -254,13 +254,13 @@ TEST_F(PickSameTest, AnEditBetweenThePassesIsSeen) {
   }
   ASSERT_TRUE(SetObjMetric(SF, m));
   int32_t count = 0;
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(Entries(*ObjSpisok), (TEntries{{1, 1, 2}}));
   EXPECT_EQ(Entries(*ObjSpisok), PlainHoles(sx, sy));
   // And a deletion between the passes.
   FindObjectsAtPoint(sx, sy, "*", l, false, 0, "*");
   ASSERT_TRUE(SF->DelNumbObject(1));
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(count, 0);
 }
 
@@ -281,7 +281,7 @@ TEST_F(PickSameTest, APickLeavesTheMapAsAFinishedPass) {
   // No current record to write over.
   EXPECT_FALSE(SF->SetCode(11110000));
   int32_t count = 0;
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(SF->GetNumbZap(), end);
   EXPECT_FALSE(SF->SetCode(11110000));
 }

@@ -131,16 +131,16 @@ TEST_F(PickSearchTest, HolesUnderTheCursor) {
   EXPECT_EQ(e.NumbZap, 1);
   EXPECT_EQ(e.NumbVertex, 2);
   Screen(350, 350, sx, sy);
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   ObjSpisok->Get(1, e);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(e.NumbVertex, 3);
   // Outside every hole, and areas of localisation 3 have none.
   Screen(450, 450, sx, sy);
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(count, 0);
   Screen(800, 200, sx, sy);
-  FindHolesAtPoint(sx, sy, count);
+  ASSERT_TRUE(FindHolesAtPoint(sx, sy, count));
   EXPECT_EQ(count, 0);
 }
 

@@ -233,7 +233,7 @@ TEST_F(RasterLayerTest, RastersAreAskedForTheViewWindow) {
   RastrScale = 3;
   XRastrBeg = 1000;
   YRastrBeg = 2000;
-  ResizeViewBuffers(1000, 600);  // offsets 500 and 300
+  ASSERT_TRUE(ResizeViewBuffers(1000, 600));  // offsets 500 and 300
   DrawRasterLayer();
   ASSERT_EQ(v1.calls.size(), 1u);
   ASSERT_EQ(v2.calls.size(), 1u);
@@ -284,8 +284,8 @@ TEST_F(RasterLayerTest, GeneratedRasterUnderAMap) {
   EXPECT_EQ(Px(200, 10), kMapBackground);
   {
     gdi::Bitmap shot(220, 120);
-    shot.canvas().BitBlt(0, 0, 220, 120, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
-    shot.SaveToPngFile(sys::TempDir() + "/ls_raster_layer.png");
+    ASSERT_TRUE(shot.canvas().BitBlt(0, 0, 220, 120, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY));
+    ASSERT_TRUE(shot.SaveToPngFile(sys::TempDir() + "/ls_raster_layer.png"));
   }
   // Key B: the trace raster alone, in raster 1's grid.
   std::vector<uint8_t> bytes(100 * 50, 200);
@@ -351,7 +351,7 @@ TEST_F(RasterLayerTest, SeparationPreview) {
 TEST_F(RasterLayerTest, GridFollowsTheRaster) {
   OpenRasterInSlot1(MakeRaster());
   RastrScale = 1;
-  ResizeViewBuffers(100, 50);
+  ASSERT_TRUE(ResizeViewBuffers(100, 50));
   ClearBackBuffer();
   DrawRasterGrid(BackBuffer->canvas(), 0, 100);
   EXPECT_EQ(Count(gdi::clYellow, 0, 0, 100, 50), 0);

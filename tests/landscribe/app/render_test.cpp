@@ -123,9 +123,9 @@ TEST_F(MapWindowTest, SelectionsAreHatched) {
   WriteMap("a.sf", {Obj("30000001", '3', Box(100, 500, 400, 800)), Obj("30000001", '9', withHole, {5, 5})},
            kFrame);
   ASSERT_EQ(Open({Path("a.sf")}), 1);
-  InsertII64(SelObjectsIndex, (int64_t(1) << 32) + 1, 0);
-  InsertII64(SelHoleObjectsIndex, (int64_t(1) << 32) + 2, 0);
-  InsertII64(SelHolesIndex, (int64_t(1 + 10000 * 2) << 32) + 2, 0);
+  ASSERT_TRUE(InsertII64(SelObjectsIndex, (int64_t(1) << 32) + 1, 0));
+  ASSERT_TRUE(InsertII64(SelHoleObjectsIndex, (int64_t(1) << 32) + 2, 0));
+  ASSERT_TRUE(InsertII64(SelHolesIndex, (int64_t(1 + 10000 * 2) << 32) + 2, 0));
   RedrawMap();
   const int x1 = int(Sx(600)), y1 = int(Sy(300));
   EXPECT_GT(Count(SelObjectColor, x1, y1, x1 + 40, y1 + 40), 100);

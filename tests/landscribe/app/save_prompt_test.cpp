@@ -179,7 +179,9 @@ TEST_F(SavePromptTest, RenderedOffscreen) {
   answers_.AnswerModal(ui::mrCancel, [](ui::Form&) {
     gdi::Bitmap shot;
     ASSERT_TRUE(SaveForm->RenderTo(shot));
-    if (const char* out = std::getenv("LS_UI_SCREENSHOT")) shot.SaveToFile(out);
+    if (const char* out = std::getenv("LS_UI_SCREENSHOT")) {
+      ASSERT_TRUE(shot.SaveToFile(out)) << out;
+    }
     const int dy = shot.Height() - 177;  // a frame or caption above the client area
     ASSERT_GE(dy, 0);
     auto ink = [&](ui::Control* c, int ox = 0, int oy = 0) {

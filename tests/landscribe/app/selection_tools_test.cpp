@@ -59,7 +59,7 @@ TEST_F(SelectToolTest, ClicksSelectAndThePictureHatchesThem) {
     gdi::Bitmap shot(ViewWidth, ViewHeight);
     for (int y = 0; y < ViewHeight; ++y)
       for (int x = 0; x < ViewWidth; ++x) shot.SetPixel(x, y, Px(x, y));
-    shot.SaveToPngFile(std::string(dir) + "/map_selection.png");
+    ASSERT_TRUE(shot.SaveToPngFile(std::string(dir) + "/map_selection.png"));
   }
   ClickAt(75, 300, ui::MouseButton::Left, ui::ssAlt);  // removed again
   EXPECT_EQ(SelObjects->Count(), 1);

@@ -111,13 +111,13 @@ TEST_F(SettingsTest, LayersWindowHidesRoadsAndCancelRestores) {
 TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
   OpenThree();
   ASSERT_EQ(Middle(), kRed);
-  SelObjects->AddVal(TPoint{1, 3});
-  InsertII64(SelObjectsIndex, (int64_t(3) << 32) + 1, 1);
+  ASSERT_TRUE(SelObjects->AddVal(TPoint{1, 3}));
+  ASSERT_TRUE(InsertII64(SelObjectsIndex, (int64_t(3) << 32) + 1, 1));
   ASSERT_TRUE(MapUnDo->AddObj(kUnDoChanged, 3, 1));
   NewObjectMap = 3;
   SavedViews[4].KoefLocScr[3] = KoefAfType{1, 2, 3, 4, 5, 6};
   ClearFoundObjects();
-  AddFoundObject(3, 1);
+  ASSERT_TRUE(AddFoundObject(3, 1));
   SelListChanged = false;
   const std::string c = Path("c.sf");
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
@@ -159,7 +159,7 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
   ISFFile* a = Project.ElProject[2].SFFile;
   ASSERT_TRUE(a->GetNumbObject(1));
   EXPECT_STREQ(a->GetCharCode(), "31110000");
-  MapUnDo->ReDoFunc(1);
+  ASSERT_TRUE(MapUnDo->ReDoFunc(1));
 
   // Moved again and cancelled: the order and every number as before.
   answers_.AnswerModal(ui::mrCancel, [](ui::Form&) {
@@ -180,8 +180,8 @@ TEST_F(SettingsTest, MovingAMapRenumbersEverythingAndCancelRestores) {
 
 TEST_F(SettingsTest, CancelRestoresTheOriginalOrderOfMaps) {
   OpenThree();
-  SelObjects->AddVal(TPoint{1, 3});
-  InsertII64(SelObjectsIndex, (int64_t(3) << 32) + 1, 1);
+  ASSERT_TRUE(SelObjects->AddVal(TPoint{1, 3}));
+  ASSERT_TRUE(InsertII64(SelObjectsIndex, (int64_t(3) << 32) + 1, 1));
   NewObjectMap = 3;
   answers_.AnswerModal(ui::mrCancel, [](ui::Form&) {
     NavigatForm->ListBox1->SetItemIndex(2);

@@ -84,7 +84,7 @@ TEST_F(CommandsTest, KeySummaryNextToTheProgramShowsOnF1) {
     shown = HotKeysForm->ListBox1->Count();
     second = HotKeysForm->ListBox1->Item(2);
   });
-  ui::SendKey(*form_, ui::VK_F1);
+  ASSERT_TRUE(ui::SendKey(*form_, ui::VK_F1));
   EXPECT_EQ(Asked("modal", "Краткая документация (F1)"), 1u);
   EXPECT_EQ(shown, int(std::size(kHotKeysLines)));
   EXPECT_EQ(second, kHotKeysLines[2]);
@@ -123,7 +123,7 @@ TEST_F(CommandsTest, PicturesOfTheWindows) {
   CopyImageHeight = 600;
   ClipboardForm->FormShow();
   CursorX = CursorY = 100;
-  CoordInfoForm->FormShow();
+  ASSERT_TRUE(CoordInfoForm->FormShow());
   NewObjMapForm->RadioGroup1->ClearItems();
   NewObjMapForm->RadioGroup1->AddItem(kAutoNewObjMapText);
   NewObjMapForm->RadioGroup1->AddItem(Path("a.sf"));
@@ -143,7 +143,7 @@ TEST_F(CommandsTest, PicturesOfTheWindows) {
     for (int y = 0; y < b.Height(); y += 2)
       for (int x = 0; x < b.Width(); x += 2) other += b.Pixel(x, y) != b.Pixel(1, 1);
     EXPECT_GT(other, 200) << name;
-    b.SaveToPngFile(sys::TempDir() + "/h40_" + name + ".png");
+    ASSERT_TRUE(b.SaveToPngFile(sys::TempDir() + "/h40_" + name + ".png"));
   }
 }
 

@@ -43,7 +43,7 @@ class UndoRedoTest : public MouseToolsTest {
     for (int rec = 1; rec <= 30; ++rec) {
       if (!Map()->GetNumbObject(rec)) continue;
       std::string attr;
-      GetAttribLineStr(Map(), attr);
+      if (!GetAttribLineStr(Map(), attr)) attr.clear();  // a record without attributes shows none
       s << rec << " " << Map()->GetCharCode() << " " << Map()->GetLoc() << " [" << attr << "] d"
         << Map()->GetMetricDimension();
       TObjGeom g;

@@ -25,7 +25,9 @@ std::string Faults(const ui::Form& F) {
 void Picture(ui::Form& F, const char* Name) {
   gdi::Bitmap b;
   ASSERT_TRUE(F.RenderTo(b)) << Name;
-  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) b.SaveToPngFile(std::string(dir) + "/" + Name + ".png");
+  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(b.SaveToPngFile(std::string(dir) + "/" + Name + ".png")) << dir;
+  }
 }
 
 TEST_F(CommandsTest, WindowsShowEveryCaptionWhole) {
@@ -58,10 +60,11 @@ TEST_F(CommandsTest, MapForNewObjectsClosesByButtonAndEsc) {
     answers_.AnswerModal(ui::mrNone, [esc](ui::Form& f) {
       NewObjMapForm->RadioGroup1->SetItemIndex(2);
       NewObjMapForm->RadioGroup1Click();
-      if (esc)
-        ui::SendKey(f, ui::VK_ESCAPE);
-      else
+      if (esc) {
+        ASSERT_TRUE(ui::SendKey(f, ui::VK_ESCAPE));
+      } else {
         NewObjMapForm->Button1->Click();
+      }
       EXPECT_NE(f.ModalResult(), ui::mrNone);
     });
     NewObjectMap = 0;

@@ -25,7 +25,7 @@ class ArcHeights : public HydroTest {
   static TLinkExt& AddLink(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, const std::vector<TDoubleInt>& H,
                            int32_t Loc = 2, int32_t Rec = 0) {
     TLinkExt& l = *G.AddEmptyLink();
-    l.SetMetric(Pts.data(), int32_t(Pts.size()));
+    EXPECT_TRUE(l.SetMetric(Pts.data(), int32_t(Pts.size())));
     PadLinkHeights(l);
     for (size_t i = 0; i < H.size(); ++i) l.SetH(int32_t(i) + 1, H[i]);
     l.LinkData.ID = G.Count;
@@ -115,7 +115,7 @@ TEST_F(ArcHeights, InterpolationGoesByLengthAlongTheArc) {
   TGroupLinkExt d;
   AddLink(d, Line(3), {K(10), kNone, K(8)});
   ASSERT_TRUE(BuildLinkArc(d, 1));
-  InterpolateArc(d, n, true);
+  EXPECT_FALSE(InterpolateArc(d, n, true));  // one arc, filled at once: no pass to start again
   EXPECT_EQ(d.Link(1)->LinkData.Direct, -1);
 
   // Nothing for fewer than two known heights or no length between them.

@@ -98,7 +98,8 @@ TEST_F(Adjacency, RefusalsAndBadHeights) {
   // A contour height that is not a number is shown by the command.
   MakeMap({Obj("31400000", '3', Square(0, 0, 100)), Across(50, "1,4x")}, "n3.sf");
   ui::ScriptedInteraction si;
-  EXPECT_TRUE(RunHydroCommand([&] { FindContourAdjacency(sf_, "3*", "141", count, 1, 0.5); }));
+  // The routine throws inside the command: there is no answer to look at.
+  EXPECT_TRUE(RunHydroCommand([&] { (void)FindContourAdjacency(sf_, "3*", "141", count, 1, 0.5); }));
   ASSERT_EQ(si.Questions().size(), 1u);
   EXPECT_EQ(si.Questions()[0].text, "'1,4x' is not a valid floating point value");
 }

@@ -52,13 +52,13 @@ TEST_F(GidroFormTest, SettingsKeepTheirDefaults) {
   int32_t perFrame = 0, expansion = 0;
   bool noEq = true, verify = false, ignor = false;
   ASSERT_NE(HydroWorkTin, nullptr);
-  HydroWorkTin->GetParam(perFrame, expansion, noEq, verify, ignor);
+  ASSERT_TRUE(HydroWorkTin->GetParam(perFrame, expansion, noEq, verify, ignor));
   EXPECT_FALSE(noEq);
   EXPECT_TRUE(ignor);
   TTriangle plain;
   int32_t perFrame0 = 0, expansion0 = 0;
   bool noEq0 = false, verify0 = false, ignor0 = false;
-  plain.GetParam(perFrame0, expansion0, noEq0, verify0, ignor0);
+  ASSERT_TRUE(plain.GetParam(perFrame0, expansion0, noEq0, verify0, ignor0));
   EXPECT_EQ(perFrame, perFrame0);
   EXPECT_EQ(expansion, expansion0);
   EXPECT_EQ(verify, verify0);
@@ -99,11 +99,11 @@ TEST_F(GidroFormTest, ClearingTheWorkTwiceIsHarmless) {
   WaterEdgePoints->AddVal({1, 2});
   HydroChains->AddGroup()->AddLink();
   HydroDebugList->Add(TElSpis{1, 2, 3, 4, 5});
-  InsertII64(HydroPointIndex, 5, 1);
+  ASSERT_TRUE(InsertII64(HydroPointIndex, 5, 1));
   HydroGroups->AddEmptyGroup();
   HydroGroup->AddEmptyLink();
   HydroStageWork->Networks[1].AddEmptyGroup();
-  HydroWorkTin->AddPoint(1, 2, 3);
+  ASSERT_TRUE(HydroWorkTin->AddPoint(1, 2, 3));
   ClearHydroWork();
   ClearHydroWork();
   EXPECT_EQ(HydroDem, nullptr);
@@ -128,7 +128,8 @@ TEST_F(GidroFormTest, CommandsDoNotOverlapAndShowTheirErrors) {
   // A height that is not a number: the routine stops, the command shows it.
   MakeMap({Obj("31500000", '1', {{1, 1}}, "12:120.5/"), Obj("31500000", '1', {{2, 2}}, "12:abc/"),
            Obj("31500000", '1', {{3, 3}}, "12:99/")});
-  EXPECT_TRUE(RunHydroCommand([&] { CollectWaterEdgeMarks(sf_, *WaterEdgeHeights, *WaterEdgePoints, "141", "12"); }));
+  // The routine throws inside the command: there is no answer to look at.
+  EXPECT_TRUE(RunHydroCommand([&] { (void)CollectWaterEdgeMarks(sf_, *WaterEdgeHeights, *WaterEdgePoints, "141", "12"); }));
   ASSERT_EQ(si.Questions().size(), 1u);
   EXPECT_EQ(si.Questions()[0].text, "'abc' is not a valid floating point value");
   EXPECT_EQ(WaterEdgeHeights->Count(), 1);  // what was done before stays
@@ -140,7 +141,7 @@ TEST_F(GidroFormTest, ViewerDrawsTheLinkAndItsMarks) {
   ViewForm = &view;
   TLinkExt& l = *ViewLink;
   const TPointDouble pts[] = {{0, 0}, {100, 0}, {100, 60}, {50, 80}, {0, 60}, {0, 0}};
-  l.SetMetric(pts, 6);
+  ASSERT_TRUE(l.SetMetric(pts, 6));
   l.LinkData.NumbZap = 42;
   l.AddLink(2, 2, 1);
   l.SetOnSea(1, 4);
@@ -153,7 +154,7 @@ TEST_F(GidroFormTest, ViewerDrawsTheLinkAndItsMarks) {
   EXPECT_EQ(view.StatusBar1->SimpleText(),
             "Nzap = 42   Примыканий к морям = 1   Выходов на рамку = 1   Исток-устье = 1   Примыканий = 1");
   gdi::Bitmap& img = view.PaintBox1->ScreenImage();
-  img.SaveToPngFile(ArtefactPath("hydro_viewer.png"));
+  ASSERT_TRUE(img.SaveToPngFile(ArtefactPath("hydro_viewer.png")));
   // Scale min(0.95 * 640 / 100, 0.95 * 450 / 80) = 5.34375: point (X, Y)
   // at (X * s + 5, Y * s + 5), X to the right.
   const double s = 0.95 * 450 / 80;
@@ -173,7 +174,7 @@ TEST_F(GidroFormTest, ViewerDrawsTheLinkAndItsMarks) {
   view.StatusBar1->SetSimpleText("before");
   const TPointDouble flat[] = {{5, 0}, {5, 10}, {5, 20}};
   l.Clear();
-  l.SetMetric(flat, 3);
+  ASSERT_TRUE(l.SetMetric(flat, 3));
   view.DrawLink();
   EXPECT_EQ(img.Pixel(10, 10), 0x123456u);
   EXPECT_EQ(view.StatusBar1->SimpleText(), "before");

@@ -21,7 +21,7 @@ const char* kSea = "31230000";
 
 TLinkExt* NetLink(TGroupLinkExt& g, std::vector<TPointDouble> pts, int loc = 2, int rec = 0) {
   TLinkExt* l = g.AddEmptyLink();
-  l->SetMetric(pts.data(), int32_t(pts.size()));
+  EXPECT_TRUE(l->SetMetric(pts.data(), int32_t(pts.size())));
   l->LinkData.Loc = uint8_t(loc);
   l->LinkData.NumbZap = rec;
   l->CalcGabarit();
@@ -30,7 +30,7 @@ TLinkExt* NetLink(TGroupLinkExt& g, std::vector<TPointDouble> pts, int loc = 2, 
 
 TLink* ChainLink(TGroupLink& g, std::vector<TPointDouble> pts, std::vector<double> h = {}, int rec = 0) {
   TLink* l = g.AddLink();
-  l->SetMetric(pts.data(), int32_t(pts.size()));
+  EXPECT_TRUE(l->SetMetric(pts.data(), int32_t(pts.size())));
   for (size_t i = 0; i < h.size(); ++i)
     if (h[i] != 0) l->SetH(int32_t(i) + 1, TDoubleInt{2, h[i]});
   l->LinkData.LinkObj = rec;
@@ -113,7 +113,9 @@ TEST_F(HeightSources, AMarkAtAJunctionGivesBothLinks) {
   MakeMap({Obj(kRiver, '2', {{0, 0}, {5, 0}, {10, 0}}), Obj(kRiver, '2', {{10, 0}, {10, 5}, {10, 10}}),
            Obj(kMark, '1', {{10, 0}}, "12:64/")});
   ASSERT_TRUE(SelectRiversAndFormChains(sf_, "311*", "141"));
-  AssignHeightsFromWaterEdges(sf_, "3121*", "344*", 1, "141", "12");
+  // False: no water body with a height to carry onto the rivers; the mark
+  // is given all the same.
+  EXPECT_FALSE(AssignHeightsFromWaterEdges(sf_, "3121*", "344*", 1, "141", "12"));
   TGroupLink& c = *HydroChains->Group(1);
   EXPECT_EQ(+c.Link(1)->GetH(3).ValDouble, 64);
   EXPECT_EQ(+c.Link(2)->GetH(1).ValDouble, 64);
@@ -308,7 +310,8 @@ TEST_F(HeightSources, ANonNumberHeightStopsTheRoutine) {
   std::vector<int32_t> rec =
       MakeMap({Obj(kLake, '3', Square(0, 0, 10)), Obj(kMark, '1', {{0, 5}}, "12:1/"), Obj(kMark, '1', {{9, 9}}, "141:x/")});
   int32_t count = 0;
-  EXPECT_THROW(AssignLakeHeights(sf_, "3121*", "", "", count, 1, "141", "12"), EConvertError);
+  // It throws: there is no answer to look at.
+  EXPECT_THROW((void)AssignLakeHeights(sf_, "3121*", "", "", count, 1, "141", "12"), EConvertError);
   EXPECT_EQ(Attr(rec[0]), "-");
 }
 

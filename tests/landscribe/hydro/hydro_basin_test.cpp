@@ -414,7 +414,8 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
       EXPECT_GT(spots.size(), 40u);
       EXPECT_GT(CheckFall(truth, spots, 1), int32_t(truth.Links.size()) * 3);
     }
-    for (const char* f : {"gen.sf", "gen.mf", "gen.hf", "gen.txt", "gen_hydro.spi"}) sys::DeleteFile(Path(f));
+    for (const char* f : {"gen.sf", "gen.mf", "gen.hf", "gen.txt"}) EXPECT_TRUE(sys::DeleteFile(Path(f))) << f;
+    EXPECT_EQ(sys::DeleteFile(Path("gen_hydro.spi")), r.Tracks);
   }
 }
 

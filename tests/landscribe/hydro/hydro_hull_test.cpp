@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
+#include "file_limit.h"
 #include "hydro_fixture.h"
 #include "landscribe/hydro/HydroHull.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatInd.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -171,6 +173,27 @@ TEST_F(HullFile, TheBoundaryIsWrittenIntoCapsule) {
       EXPECT_EQ(m.CountPoints(), 5);
     }
   EXPECT_EQ(found, 2);
+}
+
+// A boundary that cannot be written is told with the file's name, and
+// the tool answers false; its status does not say it was made.
+TEST_F(HullFile, ABoundaryThatCannotBeWrittenIsTold) {
+  MakeMap({Obj("12500000", '1', {{0, 100}}, "141:5/"), Obj("12500000", '1', {{100, 200}}, "141:4/"),
+           Obj("12500000", '1', {{200, 100}}, "141:6/"), Obj("12500000", '1', {{100, 0}}, "141:7/")});
+  sf_->Close();
+  int32_t err = 0;
+  ASSERT_TRUE(sf_->Open(Path("m.sf").c_str(), true, err));
+  for (const bool concave : {false, true}) {
+    SCOPED_TRACE(concave ? "concave" : "convex");
+    ui::ScriptedInteraction si;
+    HydroStatus("");
+    bool ok = true;
+    ASSERT_TRUE(testlimit::WithFileLimit(8, [&] { ok = concave ? BuildHydroHull(sf_, 200) : BuildConvexHydroHull(sf_); }));
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, "Не могу записать файл Capsule.sf");
+    EXPECT_NE(HydroStatusText(), "Граница сформирована");
+  }
 }
 
 TEST_F(HullFile, FewerThanThreeHeightPointsWriteNothing) {

@@ -34,14 +34,16 @@ class Pipeline : public HydroInDirTest {
     const double eps = 1;
     int32_t n = 0;
     ASSERT_TRUE(AssignSeaHeights(sf_, "3123*", true, n, 0, "141"));
-    AssignLakeHeights(sf_, "3121*", "3122*", "344*", n, eps, "141", "12");
-    FindContourAdjacency(sf_, "3*", "141", n, eps, 0.7);
+    EXPECT_TRUE(AssignLakeHeights(sf_, "3121*", "3122*", "344*", n, eps, "141", "12"));
+    // Not every map here has a water body between contours: false is then
+    // nothing to do, and the run goes on as the program's does.
+    (void)FindContourAdjacency(sf_, "3*", "141", n, eps, 0.7);
     ASSERT_TRUE(SelectHydroAndFormChains(sf_, "311*", false, eps, 0.7, true, "141", "12", "180"));
-    AssignRiverHeightsFromAreal(sf_, "141", *HydroGroups, eps);
-    MarkSeaJunctions(sf_, eps);
-    ProcessRiverContourCrossings(sf_, "2*", "141", eps);
-    CalcOppositeBanks(sf_, "311*", "141", 0.7);
-    TransferBankInfo(sf_, eps);
+    EXPECT_TRUE(AssignRiverHeightsFromAreal(sf_, "141", *HydroGroups, eps));
+    EXPECT_TRUE(MarkSeaJunctions(sf_, eps));
+    EXPECT_TRUE(ProcessRiverContourCrossings(sf_, "2*", "141", eps));
+    EXPECT_TRUE(CalcOppositeBanks(sf_, "311*", "141", 0.7));
+    EXPECT_TRUE(TransferBankInfo(sf_, eps));
     TSpisok err;
     ASSERT_TRUE(InterpolateAlongArcs(sf_, err, n, eps));
     err.Clear();
@@ -49,7 +51,7 @@ class Pipeline : public HydroInDirTest {
     TrackErrors.Clear();
     ASSERT_TRUE(FormTracks(sf_, TrackErrors, "141", 3));
     ASSERT_TRUE(WriteHydroResult(sf_, "141", false));
-    FillIslandSpotHeights(sf_, "141", 0.1 * eps);
+    EXPECT_TRUE(FillIslandSpotHeights(sf_, "141", 0.1 * eps));
   }
   // Spot heights by place.
   std::map<std::pair<double, double>, double> SpotsByPlace(int32_t FirstNew) {

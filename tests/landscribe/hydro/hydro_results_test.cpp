@@ -26,14 +26,14 @@ class Results : public HydroTest {
   static TLinkExt& AddLink(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec, int32_t Code,
                            int32_t LocBuf) {
     TLinkExt& l = *G.AddEmptyLink();
-    l.SetMetric(Pts.data(), int32_t(Pts.size()));
+    EXPECT_TRUE(l.SetMetric(Pts.data(), int32_t(Pts.size())));
     PadLinkHeights(l);
     l.LinkData.ID = G.Count;
     l.LinkData.NumbZap = Rec;
     l.LinkData.Code = Code;
     l.LinkData.Loc = 2;
     l.LinkData.LocBuf = uint8_t(LocBuf);
-    l.CalcDist();
+    EXPECT_TRUE(l.CalcDist());
     return l;
   }
   struct TSpot {
@@ -48,8 +48,10 @@ class Results : public HydroTest {
     while (sf_->GetNextObject()) {
       if (sf_->GetCode() != 12500000 || !GetObjMetric(sf_, m)) continue;
       TSpot s{m.GetMetricVal(1), "", ""};
-      GetAttrValueByName(sf_, "141", s.H);
-      GetAttrValueByName(sf_, "666", s.Source);
+      // An attribute the spot height lacks stays empty, which the cases
+      // compare.
+      (void)GetAttrValueByName(sf_, "141", s.H);
+      (void)GetAttrValueByName(sf_, "666", s.Source);
       out.push_back(s);
     }
     return out;
@@ -61,7 +63,7 @@ class Results : public HydroTest {
         MakeMap({Obj("31210000", '3', Square(0, 0, 100)), Obj("31120000", '3', Square(500, 0, 100))});
     HydroGroups->Clear();
     TLinkExt removed;
-    removed.SetMetric(std::vector<TPointDouble>{{500, 0}, {500, 100}}.data(), 2);
+    EXPECT_TRUE(removed.SetMetric(std::vector<TPointDouble>{{500, 0}, {500, 100}}.data(), 2));
     PadLinkHeights(removed);
     removed.SetH(1, TDoubleInt{2, 10.236});
     removed.LinkData.NumbZap = recs[1];

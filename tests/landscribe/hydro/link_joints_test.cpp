@@ -12,7 +12,7 @@ namespace {
 
 TLinkExt* AddLine(TGroupLinkExt& g, std::vector<TPointDouble> pts, int loc = 2) {
   TLinkExt* l = g.AddEmptyLink();
-  l->SetMetric(pts.data(), int32_t(pts.size()));
+  EXPECT_EQ(l->SetMetric(pts.data(), int32_t(pts.size())), !pts.empty());
   l->LinkData.Loc = uint8_t(loc);
   l->CalcGabarit();
   return l;

@@ -29,14 +29,14 @@ class Tracks : public HydroTest {
   static TLinkExt& AddLink(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, std::vector<TDoubleInt> H = {},
                            int32_t Loc = 2) {
     TLinkExt& l = *G.AddEmptyLink();
-    l.SetMetric(Pts.data(), int32_t(Pts.size()));
+    EXPECT_TRUE(l.SetMetric(Pts.data(), int32_t(Pts.size())));
     PadLinkHeights(l);
     for (size_t i = 0; i < H.size(); ++i) l.SetH(int32_t(i) + 1, H[i]);
     l.LinkData.ID = G.Count;
     l.LinkData.NumbZap = 100 + G.Count;
     l.LinkData.Loc = uint8_t(Loc);
     l.LinkData.LocBuf = uint8_t(Loc);
-    l.CalcDist();
+    EXPECT_TRUE(l.CalcDist());
     return l;
   }
   static void Join(TGroupLinkExt& G, int32_t A, int32_t PA, int32_t B, int32_t PB) {
@@ -317,7 +317,7 @@ TEST_F(Tracks, ChainLoopsAreReportedOncePerChain) {
   HydroChains->Clear();
   auto link = [](TGroupLink& G, std::vector<TPointDouble> pts, int32_t obj) {
     TLink& l = *G.AddLink();
-    l.SetMetric(pts.data(), int32_t(pts.size()));
+    EXPECT_TRUE(l.SetMetric(pts.data(), int32_t(pts.size())));
     l.LinkData.LinkObj = obj;
     return &l;
   };
@@ -358,7 +358,7 @@ TEST_F(Tracks, ALongChainIsWalkedWithoutDeepRecursion) {
   for (int32_t i = 1; i <= n; ++i) {
     TLink& l = *g.AddLink();
     const TPointDouble pts[2] = {{0, double(i)}, {0, double(i + 1)}};
-    l.SetMetric(pts, 2);
+    ASSERT_TRUE(l.SetMetric(pts, 2));
     l.LinkData.LinkObj = i;
     if (i > 1) l.AddBegLink(i - 1);
     if (i < n) l.AddEndLink(i + 1);

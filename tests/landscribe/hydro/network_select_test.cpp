@@ -195,7 +195,7 @@ TEST_F(NetworkSelect, DistributionShowsItsProgressWithTheFreeMemory) {
   const TPointDouble a[] = {{0, 0}, {100, 0}}, b[] = {{0, 500}, {100, 500}};
   for (int32_t i = 0; i < 2; ++i) {
     TLinkExt* l = source.AddEmptyLink();
-    l->SetMetric(i == 0 ? a : b, 2);
+    ASSERT_TRUE(l->SetMetric(i == 0 ? a : b, 2));
     l->LinkData.ID = i + 1;
   }
   TArrGroupLinkExt net;
@@ -215,7 +215,7 @@ TEST_F(NetworkSelect, CollectConnectedLinksSkipsWaterEdgePointsWhenAsked) {
   const TPointDouble a[] = {{0, 0}, {100, 0}}, b[] = {{100, 0}, {200, 0}};
   for (int32_t i = 0; i < 2; ++i) {
     TLinkExt* l = source.AddEmptyLink();
-    l->SetMetric(i == 0 ? a : b, 2);
+    ASSERT_TRUE(l->SetMetric(i == 0 ? a : b, 2));
     l->LinkData.ID = i + 1;
     l->LinkData.NumbZap = 10 + i;
     l->SetH(1, TDoubleInt{0, 0});

@@ -43,7 +43,7 @@ class Banks : public HydroTest {
   // A network link of record Rec (localisation 3 or 2) with the points Pts.
   static TLinkExt& AddLink(TGroupLinkExt& G, const std::vector<TPointDouble>& Pts, int32_t Rec, int32_t Loc) {
     TLinkExt& l = *G.AddEmptyLink();
-    l.SetMetric(Pts.data(), int32_t(Pts.size()));
+    EXPECT_TRUE(l.SetMetric(Pts.data(), int32_t(Pts.size())));
     PadLinkHeights(l);
     l.LinkData.ID = G.Count;
     l.LinkData.NumbZap = Rec;

@@ -145,7 +145,7 @@ TEST_F(PrelimDem, TheDialogAsksForTheGridWhenTheStepIsZero) {
     EXPECT_EQ(m.CountXNew->Text(), "101");
     m.StepX->SetText("400");
     m.StepY->SetText("400");
-    m.CalcMatrCounts(true);
+    ASSERT_TRUE(m.CalcMatrCounts(true));
   });
   EXPECT_TRUE(RasterizeTinToRlf(Path("m.sf"), sf_));
   ASSERT_EQ(si.Questions().size(), 2u);
