@@ -54,6 +54,29 @@ double Bilinear(const int16_t cells[4], double fx, double fy) {
   return true;
 }
 
+// The floored cell of a raster position and the fractions past it, or false
+// when the position cannot be addressed.
+[[nodiscard]] bool CellOf(const VERTEX& q, int64_t& c, int64_t& r, double& fx, double& fy) {
+  const double fc = std::floor(q.x), fr = std::floor(q.y);
+  if (!CellIndex(fc, c) || !CellIndex(fr, r)) return false;
+  fx = q.x - fc;
+  fy = q.y - fr;
+  return true;
+}
+
+// DemHeight through the window the DEM keeps: the same checks and cells as
+// below, without a virtual call or a block read for most points.
+double KeptHeight(raster::TTransformedRaster& dem, double x, double y) {
+  VERTEX q;
+  int64_t c, r;
+  double fx, fy;
+  if (!dem.ToColRow({x, y}, q) || !CellOf(q, c, r, fx, fy)) return kNoHeight;
+  if (c < -1 || r < -1 || c >= dem.KeptWidth() || r >= dem.KeptHeight()) return kNoHeight;
+  int16_t cells[4] = {9999, 9999, 9999, 9999};
+  if (!dem.KeptBlock(c, r, cells) && !dem.GetPixelBlock(int32_t(c), int32_t(r), 2, 2, cells)) return kNoHeight;
+  return Bilinear(cells, fx, fy);
+}
+
 }  // namespace
 
 GK_API ITransformedRaster* OpenDem(const char* path) {
@@ -82,6 +105,8 @@ GK_ALIAS(CloseDem)
 
 GK_API double DemHeight(ITransformedRaster* dem, double x, double y) {
   try {
+    if (auto* kept = dynamic_cast<raster::TTransformedRaster*>(dem); kept && kept->KeepsWindow())
+      return KeptHeight(*kept, x, y);
     int64_t c, r;
     double fx, fy;
     // Four 2-byte cells are read: a raster of wider cells would write past
