@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../vector/scratch.h"
@@ -93,19 +94,22 @@ struct Held {
   }
 };
 
-// The height a DEM opened for this one point gives.
-double Fresh(const std::string& path, VERTEX m) {
+// The heights, plain and wrapped, a DEM opened for this one point gives.
+std::pair<double, double> Fresh(const std::string& path, VERTEX m) {
   Held d(OpenDem(path.c_str()));
   EXPECT_NE(d.r, nullptr);
-  return d.r ? DemHeight(d.r, m.x, m.y) : -1;
+  if (!d.r) return {-1, -1};
+  return {DemHeight(d.r, m.x, m.y), WrappedDemHeight(d.r, m.x, m.y)};
 }
 
 // DemHeight through `kept` at map point m against the cells and, unless
-// told not to, a fresh DEM.
+// told not to, against a fresh DEM, WrappedDemHeight too.
 void ExpectSame(const Held& kept, const DemFile& f, VERTEX m, const std::string& where, bool fresh = true) {
   const double h = DemHeight(kept.r, m.x, m.y);
   if (fresh) {
-    EXPECT_EQ(h, Fresh(f.path, m)) << where;
+    const auto [plain, wrapped] = Fresh(f.path, m);
+    EXPECT_EQ(h, plain) << where;
+    EXPECT_EQ(WrappedDemHeight(kept.r, m.x, m.y), wrapped) << where;
   }
   EXPECT_NEAR(h, f.ByHand(kept.Position(m)), 1e-9) << where;
 }
