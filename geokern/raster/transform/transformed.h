@@ -46,7 +46,8 @@ class TTransformedRaster final : public ITransformedRaster {
   // Heights read point after point (DemHeight): the georeference's inverse
   // is set up once, not at every point, and the tile of the last 2 x 2 block
   // is kept for the next, which along a row mostly falls in it too. Only a
-  // raster file of stored 2-byte cells keeps one.
+  // raster file of stored 2-byte cells keeps one; KeptWidth, KeptHeight and
+  // KeptBlock are for such a raster only.
   bool KeepsWindow() const { return file_ != nullptr; }
   int64_t KeptWidth() const { return file_->Head().ImageWidth; }
   int64_t KeptHeight() const { return file_->Head().ImageHeight; }
