@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const bool ok = std::fabs(g_dem_ours - g_dem_plain) <= 1e-6 * std::max(1.0, std::fabs(g_dem_plain)) &&
                   g_tiles_ours == g_tiles_plain;
+  // The counters round the digests; these show every bit.
+  std::printf("dem_digest ours=%a plain=%a\n", g_dem_ours, g_dem_plain);
   if (ok)
     std::printf("check_passed=1\n");
   else

@@ -118,6 +118,7 @@ unsigned char* TRaster::MapRange(int64_t offset, int64_t length) {
   if (view_.IsMapped() && offset >= view_.Offset() && length <= int64_t(view_.Size()) &&
       offset - view_.Offset() <= int64_t(view_.Size()) - length)
     return view_.Data() + (offset - view_.Offset());
+  ++view_moves_;
   view_.Unmap();
   if (offset > map_limit_ || length > map_limit_ - offset) return nullptr;
   if (length + granularity_ > view_size_) view_size_ = (length / granularity_ + 2) * granularity_;
@@ -157,6 +158,11 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
       return nullptr;
   }
   return decoded_.Data();
+}
+
+const unsigned char* TRaster::StoredTileInView(int32_t tileCol, int32_t tileRow) {
+  if (read_through_ || Compressed()) return nullptr;
+  return static_cast<const unsigned char*>(GetTile(tileCol, tileRow));
 }
 
 unsigned char* TRaster::TileRows(int64_t tileCol, int64_t tileRow, int64_t first, int64_t count) {

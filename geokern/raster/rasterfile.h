@@ -70,6 +70,13 @@ class TRaster final : public IRaster {
   // The length of the views this handle maps now (it grows for a range
   // that does not fit).
   int64_t ViewSize() const { return view_size_; }
+  // How often the view has been moved: an address inside it stays valid
+  // while this count stays the same.
+  int64_t ViewMoves() const { return view_moves_; }
+  // The cells of a stored tile where they lie in the view (moving it when
+  // they do not), to be read in place; null for a compressed tile, a handle
+  // reading through, or a tile that cannot be mapped.
+  const unsigned char* StoredTileInView(int32_t tileCol, int32_t tileRow);
 
  private:
   ~TRaster() = default;
@@ -117,6 +124,7 @@ class TRaster final : public IRaster {
   int64_t tiles_down_ = 0;
   sys::MappedView view_;
   int64_t view_size_ = 0;
+  int64_t view_moves_ = 0;
   int64_t granularity_ = sys::kMapGranularity;
   support::TBuffer decoded_;
   support::TBuffer packed_;  // a compressed tile read through

@@ -40,15 +40,48 @@ double Bilinear(const int16_t cells[4], double fx, double fy) {
   return Mix(Mix(cells[0], cells[1], fx), Mix(cells[2], cells[3], fx), fy);
 }
 
+// How heights are read from a DEM: through the window it keeps between calls
+// when it keeps one (no virtual call, the block read in place for most
+// points), else through its interface. Both give the same positions and
+// cells.
+class TDemAccess {
+ public:
+  explicit TDemAccess(ITransformedRaster* dem) : dem_(dem) {
+    auto* kept = dynamic_cast<raster::TTransformedRaster*>(dem);
+    if (kept && kept->KeepsWindow()) kept_ = kept;
+  }
+  // Four 2-byte cells are read: a raster of wider cells would write past
+  // them, and one of narrower cells holds no heights. One that keeps a
+  // window has 2-byte cells.
+  [[nodiscard]] bool Usable() const { return kept_ || (dem_ && dem_->GetCellSize() == 2); }
+  [[nodiscard]] bool ToColRow(double x, double y, VERTEX& q) const {
+    const VERTEX p{x, y};
+    return kept_ ? kept_->ToColRow(p, q) : dem_->XY2ColRow(&q, &p, 1);
+  }
+  int64_t Width() const { return kept_ ? kept_->KeptWidth() : dem_->GetImageWidth(); }
+  int64_t Height() const { return kept_ ? kept_->KeptHeight() : dem_->GetImageHeight(); }
+  // The cells of `width` columns from c in rows r and r + 1 into cells, row
+  // by row; those it cannot read are left as they are. False when none could
+  // be read.
+  [[nodiscard]] bool Block(int64_t c, int64_t r, int32_t width, int16_t* cells) const {
+    if (kept_ && width == 2 && kept_->KeptBlock(c, r, cells)) return true;
+    return dem_->GetPixelBlock(int32_t(c), int32_t(r), width, 2, cells);
+  }
+
+ private:
+  ITransformedRaster* dem_;
+  raster::TTransformedRaster* kept_ = nullptr;
+};
+
 // The raster position of a map point, with its cell (floored) checked to
 // lie near enough to the image that a 2 x 2 block there may touch it.
-[[nodiscard]] bool BlockAt(ITransformedRaster* dem, double x, double y, int64_t& c, int64_t& r, double& fx,
+[[nodiscard]] bool BlockAt(const TDemAccess& dem, double x, double y, int64_t& c, int64_t& r, double& fx,
                            double& fy) {
-  VERTEX p{x, y}, q;
-  if (!dem->XY2ColRow(&q, &p, 1)) return false;
+  VERTEX q;
+  if (!dem.ToColRow(x, y, q)) return false;
   const double fc = std::floor(q.x), fr = std::floor(q.y);
   if (!CellIndex(fc, c) || !CellIndex(fr, r)) return false;
-  if (c < -1 || r < -1 || c >= dem->GetImageWidth() || r >= dem->GetImageHeight()) return false;
+  if (c < -1 || r < -1 || c >= dem.Width() || r >= dem.Height()) return false;
   fx = q.x - fc;
   fy = q.y - fr;
   return true;
@@ -82,13 +115,12 @@ GK_ALIAS(CloseDem)
 
 GK_API double DemHeight(ITransformedRaster* dem, double x, double y) {
   try {
+    const TDemAccess access(dem);
     int64_t c, r;
     double fx, fy;
-    // Four 2-byte cells are read: a raster of wider cells would write past
-    // them, and one of narrower cells holds no heights.
-    if (!dem || dem->GetCellSize() != 2 || !BlockAt(dem, x, y, c, r, fx, fy)) return kNoHeight;
+    if (!access.Usable() || !BlockAt(access, x, y, c, r, fx, fy)) return kNoHeight;
     int16_t cells[4] = {9999, 9999, 9999, 9999};
-    if (!dem->GetPixelBlock(int32_t(c), int32_t(r), 2, 2, cells)) return kNoHeight;
+    if (!access.Block(c, r, 2, cells)) return kNoHeight;
     return Bilinear(cells, fx, fy);
   } catch (...) {
     return kNoHeight;
@@ -98,14 +130,14 @@ GK_ALIAS(DemHeight)
 
 GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y) {
   try {
-    if (!dem || dem->GetCellSize() != 2) return kNoHeight;  // as DemHeight
-    VERTEX p{x, y}, q;
-    if (!dem->XY2ColRow(&q, &p, 1)) return kNoHeight;
-    const int64_t W = dem->GetImageWidth();
+    const TDemAccess access(dem);
+    if (!access.Usable()) return kNoHeight;  // as DemHeight
+    VERTEX q;
+    if (!access.ToColRow(x, y, q)) return kNoHeight;
+    const int64_t W = access.Width();
     const double fc = std::floor(q.x), fr = std::floor(q.y);
     int64_t c, r;
-    if (W <= 0 || !std::isfinite(fc) || !CellIndex(fr, r) || r < -1 || r >= dem->GetImageHeight())
-      return kNoHeight;
+    if (W <= 0 || !std::isfinite(fc) || !CellIndex(fr, r) || r < -1 || r >= access.Height()) return kNoHeight;
     c = int64_t(std::fmod(fc, double(W)));
     if (c < 0) c += W;
     const double fx = q.x - fc, fy = q.y - fr;
@@ -113,13 +145,12 @@ GK_API double WrappedDemHeight(ITransformedRaster* dem, double x, double y) {
     if (c == W - 1) {
       // The last column's east neighbour is the first column.
       int16_t east[2] = {9999, 9999}, west[2] = {9999, 9999};
-      if (!dem->GetPixelBlock(int32_t(c), int32_t(r), 1, 2, west) || !dem->GetPixelBlock(0, int32_t(r), 1, 2, east))
-        return kNoHeight;
+      if (!access.Block(c, r, 1, west) || !access.Block(0, r, 1, east)) return kNoHeight;
       cells[0] = west[0];
       cells[1] = east[0];
       cells[2] = west[1];
       cells[3] = east[1];
-    } else if (!dem->GetPixelBlock(int32_t(c), int32_t(r), 2, 2, cells)) {
+    } else if (!access.Block(c, r, 2, cells)) {
       return kNoHeight;
     }
     return Bilinear(cells, fx, fy);

@@ -55,13 +55,9 @@ bool TTransform::Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t cou
 }
 
 bool TTransform::Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) {
-  const double det = A_ * E_ - B_ * D_;
-  if (det == 0 || !std::isfinite(det) || !Args(dst, src, count)) return false;
-  const double m = 1 / det;
-  for (int32_t i = 0; i < count; ++i) {
-    const base::VERTEX p = src[i];
-    dst[i] = {((p.x - C_) * E_ + (F_ - p.y) * B_) * m, ((C_ - p.x) * D_ + (p.y - F_) * A_) * m};
-  }
+  TInverse inverse;
+  if (!Inverted(inverse) || !Args(dst, src, count)) return false;
+  for (int32_t i = 0; i < count; ++i) dst[i] = inverse(src[i]);
   return true;
 }
 

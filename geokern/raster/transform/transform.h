@@ -5,6 +5,7 @@
 // digits keep their precision, and judge a singular fit relative to the
 // spread of the points rather than by an exact zero.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "geokern/api/raster.h"
@@ -29,11 +30,32 @@ class TTransformBase : public support::TApiObject<ITransform> {
 
 namespace itrans {
 
+// The inverse of X = A x + B y + C, Y = D x + E y + F, set up once: Inverse
+// and a raster that converts point after point share this arithmetic, so
+// both give the same positions to the last bit.
+struct TInverse {
+  double A = 0, B = 0, C = 0, D = 0, E = 0, F = 0;
+  double m = 0;  // 1 / (A E - B D)
+  // False when the coefficients cannot be inverted.
+  [[nodiscard]] bool Set(double a, double b, double c, double d, double e, double f) {
+    const double det = a * e - b * d;
+    if (det == 0 || !std::isfinite(det)) return false;
+    A = a, B = b, C = c, D = d, E = e, F = f;
+    m = 1 / det;
+    return true;
+  }
+  base::VERTEX operator()(base::VERTEX p) const {
+    return {((p.x - C) * E + (F - p.y) * B) * m, ((C - p.x) * D + (p.y - F) * A) * m};
+  }
+};
+
 // X = A x + B y + C, Y = D x + E y + F.
 class TTransform final : public raster::TTransformBase {
  public:
   TTransform() = default;
   TTransform(double a, double b, double c, double d, double e, double f);
+  // The set-up inverse; false when there is none.
+  [[nodiscard]] bool Inverted(TInverse& out) const { return out.Set(A_, B_, C_, D_, E_, F_); }
   [[nodiscard]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
   [[nodiscard]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
   [[nodiscard]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;

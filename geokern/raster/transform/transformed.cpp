@@ -1,6 +1,8 @@
 #include "geokern/raster/transform/transformed.h"
-#include "geokern/raster/terrain/terrain.h"
 
+#include <algorithm>
+
+#include "geokern/raster/terrain/terrain.h"
 #include "geokern/support/utils.h"
 
 namespace raster {
@@ -18,6 +20,11 @@ IRaster* OpenReferenced(const std::string& path, bool readOnly, int32_t viewSize
 
 TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, bool geographic, int32_t viewSizeMb)
     : raster_(OpenReferenced(path, readOnly, viewSizeMb)), path_(path), geographic_(geographic) {
+  // The head of an open raster file never changes, so neither does this.
+  auto* file = dynamic_cast<TRaster*>(raster_.Get());
+  if (file && file->Head().BytePerPixel == 2 && file->Head().Compression != kCompressionQuickLz &&
+      file->Head().Compression != kCompressionJpeg)
+    file_ = file;
   (void)Reload();  // without a georeference IsReady says so
 }
 
@@ -47,13 +54,43 @@ bool TTransformedRaster::XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, i
 
 bool TTransformedRaster::IsReady() { return transform_.Get() && transform_->IsValid(); }
 
+bool TTransformedRaster::Aim(int64_t col, int64_t row) {
+  if (!file_) return false;
+  const THeadRastr& h = file_->Head();
+  if (col < 0 || row < 0 || col + 1 >= h.ImageWidth || row + 1 >= h.ImageHeight) return false;
+  const int64_t tileCol = col / h.FrameWidth, tileRow = row / h.FrameHeight;
+  TWindow w;
+  w.col0 = tileCol * h.FrameWidth;
+  w.row0 = tileRow * h.FrameHeight;
+  w.col1 = std::min(w.col0 + h.FrameWidth, h.ImageWidth);
+  w.row1 = std::min(w.row0 + h.FrameHeight, h.ImageHeight);
+  // A block across a tile border is read as any other; the window stays,
+  // for the next point is likely in it again.
+  if (col + 1 >= w.col1 || row + 1 >= w.row1) return false;
+  w.cells = file_->StoredTileInView(int32_t(tileCol), int32_t(tileRow));
+  w.stride = h.FrameWidth * 2;
+  w.moves = file_->ViewMoves();
+  window_ = w.cells ? w : TWindow{};
+  return w.cells != nullptr;
+}
+
+void TTransformedRaster::KeepInverse() {
+  auto* affine = dynamic_cast<itrans::TTransform*>(transform_.Get());
+  if (!affine)
+    inverse_kind_ = TInverseKind::kAsked;
+  else
+    inverse_kind_ = affine->Inverted(inverse_) ? TInverseKind::kKept : TInverseKind::kNone;
+}
+
 bool TTransformedRaster::Reload() {
   transform_.Reset();
+  inverse_kind_ = TInverseKind::kNone;
   // A list of terrain tiles carries its georeference in its entries.
   ITransform* t = geographic_ ? LoadTawsTransformGeo(path_.c_str()) : LoadTawsTransform(path_.c_str());
   if (t) {
     t->AddRef();
     transform_.Reset(t);
+    KeepInverse();
     return true;
   }
   const std::string corners = support::ReplaceFileExt(path_, ".corners");
@@ -61,6 +98,7 @@ bool TTransformedRaster::Reload() {
   if (t) {
     t->AddRef();
     transform_.Reset(t);
+    KeepInverse();
   }
   return transform_.Get() != nullptr;
 }

@@ -3,9 +3,12 @@
 // transform read from the raster's ".corners" file. Without one the raster
 // is still usable; only the conversions fail.
 #pragma once
+#include <cstring>
 #include <string>
 
 #include "geokern/api/raster.h"
+#include "geokern/raster/rasterfile.h"
+#include "geokern/raster/transform/transform.h"
 #include "geokern/support/templates.h"
 
 namespace raster {
@@ -40,14 +43,68 @@ class TTransformedRaster final : public ITransformedRaster {
   [[nodiscard]] bool Reload() override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
+  // Heights read point after point (DemHeight): the georeference's inverse
+  // is set up once, not at every point, and the tile of the last 2 x 2 block
+  // is kept for the next, which along a row mostly falls in it too. Only a
+  // raster file of stored 2-byte cells keeps one; KeptWidth, KeptHeight and
+  // KeptBlock are for such a raster only.
+  bool KeepsWindow() const { return file_ != nullptr; }
+  int64_t KeptWidth() const { return file_->Head().ImageWidth; }
+  int64_t KeptHeight() const { return file_->Head().ImageHeight; }
+  // As XY2ColRow for one point.
+  [[nodiscard]] bool ToColRow(base::VERTEX p, base::VERTEX& q) {
+    if (inverse_kind_ == TInverseKind::kKept) {
+      q = inverse_(p);
+      return true;
+    }
+    return inverse_kind_ == TInverseKind::kAsked && XY2ColRow(&q, &p, 1);
+  }
+  // The cells (col, row), (col + 1, row), (col, row + 1), (col + 1, row + 1)
+  // read in place, when the four lie in one tile that the view holds; false,
+  // cells untouched, when they do not: the block is then read as any other.
+  // The window follows the view: when the view has moved since, the tile is
+  // looked up again, and the cells are always the file's own pages, so what
+  // another handle writes is read at once.
+  [[nodiscard]] bool KeptBlock(int64_t col, int64_t row, int16_t cells[4]) {
+    const TWindow& w = window_;
+    if (col < w.col0 || col + 1 >= w.col1 || row < w.row0 || row + 1 >= w.row1 || w.moves != file_->ViewMoves()) {
+      if (!Aim(col, row)) return false;
+    }
+    const unsigned char* at = w.cells + (row - w.row0) * w.stride + (col - w.col0) * 2;
+    std::memcpy(&cells[0], at, 4);
+    std::memcpy(&cells[2], at + w.stride, 4);
+    return true;
+  }
+
  private:
   ~TTransformedRaster() = default;
+  // Takes the tile of the block at (col, row) as the window; false when the
+  // block does not lie in one tile of the image or the tile is not mapped.
+  [[nodiscard]] bool Aim(int64_t col, int64_t row);
+  // Sets up how ToColRow converts, for the transform just loaded.
+  void KeepInverse();
+
+  // How ToColRow converts: through the kept inverse of an affine
+  // georeference, by asking the transform, or not at all (none loaded, or
+  // one that cannot be inverted).
+  enum class TInverseKind { kNone, kKept, kAsked };
+  // Image cells [col0, col1) x [row0, row1) of one tile, the tile's first
+  // cell at `cells`, a row every `stride` bytes; taken while the view had
+  // moved `moves` times.
+  struct TWindow {
+    const unsigned char* cells = nullptr;
+    int64_t col0 = 0, row0 = 0, col1 = 0, row1 = 0, stride = 0, moves = -1;
+  };
 
   int32_t ref_count_ = 0;
   support::TAutoRelease<IRaster> raster_;
   support::TAutoRelease<ITransform> transform_;
   std::string path_;
   bool geographic_;
+  TRaster* file_ = nullptr;  // raster_ itself, when it keeps a window
+  TInverseKind inverse_kind_ = TInverseKind::kNone;
+  itrans::TInverse inverse_;
+  TWindow window_;
 };
 
 }  // namespace raster
