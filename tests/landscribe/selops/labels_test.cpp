@@ -127,7 +127,7 @@ TEST_F(LabelsTest, CreatedCaptions) {
   // Only the selected ones.
   MetricCoords = true;
   sf = Only("sel.sf", {MakeObj("31111000", '2', Line(5), "180:А/"), MakeObj("31111000", '2', Line(5), "180:Б/")});
-  AppendToSelection(2, 1);
+  EXPECT_TRUE(AppendToSelection(2, 1));
   EXPECT_EQ(CreateLabelsFromAttribute("180", true, 0), 1);
   EXPECT_NE(ReadObjects(sf)[2].Attr.find("9:Б/"), std::string::npos);
   EXPECT_GT(Project.ElProject[1].RankOut->SpisCont[9].Count(), 0);  // captions are drawn
@@ -166,8 +166,8 @@ TEST_F(LabelsTest, Recodings) {
                      MakeObj("11111111", '4', Line(2), "199:123456789/195:1/"),
                      MakeObj("11111111", '4', Line(2), "199:abc/195:17/"),
                      MakeObj("11111111", '4', Line(2), "195:17/")});
-  AppendToSelection(1, 1);
-  AppendToSelection(2, 1);
+  EXPECT_TRUE(AppendToSelection(1, 1));
+  EXPECT_TRUE(AppendToSelection(2, 1));
   EXPECT_EQ(RecodeLabelsBySxfCode(true), 2);
   EXPECT_EQ(codes(), (std::vector<std::string>{"88410000", "88910000", "11111111", "11111111", "11111111"}));
   ClearSelection();

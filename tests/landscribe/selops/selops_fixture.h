@@ -104,7 +104,7 @@ class SelTest : public MapOpsTest {
     return v;
   }
   static void Select(std::vector<std::pair<int, int>> pairs) {
-    for (auto [r, m] : pairs) AppendToSelection(r, m);
+    for (auto [r, m] : pairs) EXPECT_TRUE(AppendToSelection(r, m));
   }
   static void Candidates(std::vector<std::pair<int, int>> pairs) {
     for (auto [r, m] : pairs) AddCandidate(r, m);
