@@ -126,7 +126,12 @@ bool CommitEditedLine(double dX, double dY) {
     ui::MessageBox(kFirstPointOutsideText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }
+  // The line as drawn (in the common plane), put back when the map does
+  // not take it, so that it stays on screen for Esc as it was.
+  TPolyMetric drawn;
+  if (!drawn.CopyFrom(line)) return false;
   if (!CreateHoleMode && !ToMap(line, nmap)) {
+    if (!line.SetPolyMetric(drawn)) line.Clear();
     ui::MessageBox(kNotInMapCoordsText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
                    ui::MsgButtons::Ok);
     return false;
@@ -191,6 +196,7 @@ bool CommitEditedLine(double dX, double dY) {
     return false;
   }
   const auto refused = [&] {
+    if (!line.SetPolyMetric(drawn)) line.Clear();
     ui::MessageBox(kObjectNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
                    ui::MsgButtons::Ok);
     return false;

@@ -241,7 +241,7 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
     if (any) RebuildDrawingOrder(n);
   }
   TPolyMetric m;
-  int32_t done = 0;
+  int32_t done = 0, failed = 0;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
@@ -274,10 +274,13 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
         ok = SetObjMetric(sf, m);
       }
       if (!sf->GetNumbObject(src)) break;
-      if (ok) ++done;
+      if (ok)
+        ++done;
+      else
+        ++failed;  // the map would not take it: the object stays as it was
     }
   }
-  SelStatus("Упрощено " + std::to_string(done) + " объектов");
+  SelStatus("Упрощено " + std::to_string(done) + " объектов" + UnchangedSuffix(failed));
   RequestMainWindow();
   return done;
 }

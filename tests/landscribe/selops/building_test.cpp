@@ -330,7 +330,8 @@ TEST_F(WindowTest, RefusedNewObjectsLeaveTheirSources) {
     w_->Building.CheckSimplifySel->SetChecked(true);
     w_->Building.CheckTrial->SetChecked(true);
     w_->Building.ButtonSimplify->Click();
-    EXPECT_EQ(Status(), "Упрощено 0 объектов");
+    // Both trial outlines were refused: no count passes them off as done.
+    EXPECT_EQ(Status(), "Упрощено 0 объектов;   не изменено 2 объектов");
   }
   EXPECT_EQ(codes(houses), b);
 }

@@ -187,6 +187,26 @@ TEST_F(LabelsTest, DuplicatedNamesSelectTheirCaptions) {
   EXPECT_EQ(view_.Status, "Объектов с одинаковыми атрибутами 1  Найдено подписей 2");
 }
 
+// A caption its map will not take back stops the conversion: the map's
+// file is named, no count of work is shown and the caption stays as it was.
+TEST_F(LabelsTest, ARefusedConversionIsToldWithoutACount) {
+  Only("r.sf", {MakeObj("88310000", '7', {{0, 0, 0}, {0, 5, 0}, {0, 10, 0}, {0, 15, 0}, {0, 20, 0}, {0, 25, 0}},
+                        "9:abc/", {2, 2, 2})});
+  {
+    TRefusingMetricSF refusing;
+    TSlotStandIn in(1, refusing);
+    ui::ScriptedInteraction si;
+    EXPECT_EQ(ConvertPolyLabels(TPolyLabelOptions{}), 0);
+    const std::string told = kCantWriteLabelsText + Project.ElProject[1].FileName;
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, told);
+    EXPECT_EQ(view_.Status, told);
+  }
+  const TReadObj o = ReadObjects(Project.ElProject[1].SFFile)[0];
+  EXPECT_EQ(o.Loc, 7);
+  EXPECT_EQ(o.Parts, (std::vector<int32_t>{2, 2, 2}));
+}
+
 TEST_F(LabelsTest, ThinningAndConversion) {
   std::vector<TXYZ> two = {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {5, 0, 0}, {5, 10, 0}, {5, 20, 0}, {5, 30, 0}};
   ISFFile* sf = Only("p.sf", {MakeObj("88310000", '7', two, "9:ab/", {4, 4}),
