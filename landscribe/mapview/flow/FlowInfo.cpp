@@ -265,7 +265,8 @@ bool PrepareFlowIndex() {
     }
   }
   TDoubleDoubleCont* points = nullptr;
-  if (!SpatIndex->GetPointerToPoints(points) || points == nullptr || points->Count() < 1 || !SpatIndex->FormFrames(kFlowPointsPerFrame)) {
+  if (!SpatIndex->GetPointerToPoints(points) || points == nullptr || points->Count() < 1 ||
+      !SpatIndex->FormFrames(kFlowPointsPerFrame)) {
     ForgetFlowIndex();
     EndPreparation();
     return false;
