@@ -544,7 +544,9 @@ void TOptionEditForm::SpeedButton1Click() {
     FlowInfoButton->SetDown(false);
     ToolsChanged = 1;
   }
-  PrepareFlowIndex();
+  // An index not made (no map, "Прервать", nothing under the mask) stays
+  // stale: the flow tool makes it again before use and stays up without it.
+  (void)PrepareFlowIndex();
 }
 
 void TOptionEditForm::RadioGroup5Click() {

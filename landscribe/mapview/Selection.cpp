@@ -102,7 +102,7 @@ void RecountSelection() {
   if (SelHoles != nullptr) {
     for (int32_t i = 1; i <= SelHoles->Count(); ++i) {
       int32_t rec = 0, map = 0, contour = 0;
-      UnpackMapZap(SelHoles->GetVal(i), rec, map, contour);
+      if (!UnpackMapZap(SelHoles->GetVal(i), rec, map, contour)) continue;
       ISFFile* sf = SelMap(map);
       if (sf != nullptr && contour > 0 && sf->GetNumbObject(rec) && sf->GetLoc() == 9) ++c.Holes;
     }
@@ -128,7 +128,8 @@ void AddMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands) {
   if (List == nullptr || Index == nullptr || Cands == nullptr) return;
   for (int32_t i = 1; i <= Cands->Count(); ++i) {
     const TPoint p = Cands->GetVal(i);
-    if (InsertII64(Index, SelPairKey(p), List->Count() + 1)) List->AddVal(p);
+    // A pair the list cannot take leaves the index too, so that both agree.
+    if (InsertII64(Index, SelPairKey(p), List->Count() + 1) && !List->AddVal(p)) DeleteII64(Index, SelPairKey(p));
   }
 }
 
@@ -151,7 +152,8 @@ void RemoveMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands) {
   int32_t k = 0;
   for (int32_t i = 0; i < n; ++i)
     if (a[i].X != -1) a[k++] = a[i];
-  for (int32_t i = n; i > k; --i) List->DelVal(i);
+  // Positions k + 1..n exist, so each removal from the end succeeds.
+  for (int32_t i = n; i > k; --i) (void)List->DelVal(i);
   ClearII64(Index);
   // Pairs are unique in the list, and the index was cleared above.
   for (int32_t i = 1; i <= List->Count(); ++i) (void)InsertII64(Index, SelPairKey(List->GetVal(i)), i);
@@ -188,15 +190,16 @@ void ClearSelection() {
 
 void AddCandidate(int32_t Rec, int32_t Map) {
   const TPoint p{Rec, Map};
-  if (SelCandidates != nullptr && SelCandidatesIndex != nullptr && InsertII64(SelCandidatesIndex, SelPairKey(p), 0))
-    SelCandidates->AddVal(p);
+  if (SelCandidates != nullptr && SelCandidatesIndex != nullptr && InsertII64(SelCandidatesIndex, SelPairKey(p), 0) &&
+      !SelCandidates->AddVal(p))
+    DeleteII64(SelCandidatesIndex, SelPairKey(p));
 }
 
 void AddHoleCandidate(int32_t Rec, int32_t PackedMap) {
   const TPoint p{Rec, PackedMap};
   if (SelHoleCandidates != nullptr && SelHoleCandidatesIndex != nullptr &&
-      InsertII64(SelHoleCandidatesIndex, SelPairKey(p), 0))
-    SelHoleCandidates->AddVal(p);
+      InsertII64(SelHoleCandidatesIndex, SelPairKey(p), 0) && !SelHoleCandidates->AddVal(p))
+    DeleteII64(SelHoleCandidatesIndex, SelPairKey(p));
 }
 
 void ClearCandidates() { Empty(SelCandidates, SelCandidatesIndex); }
@@ -253,7 +256,7 @@ void RebuildHoleOwnerIndex() {
   TPoint prev{0, 0};
   for (int32_t i = 1; i <= SelHoles->Count(); ++i) {
     int32_t rec = 0, map = 0, contour = 0;
-    UnpackMapZap(SelHoles->GetVal(i), rec, map, contour);
+    if (!UnpackMapZap(SelHoles->GetVal(i), rec, map, contour)) continue;
     const TPoint owner{rec, map};
     if (i > 1 && owner.X == prev.X && owner.Y == prev.Y) continue;
     (void)InsertII64(SelHoleObjectsIndex, SelPairKey(owner), 0);  // an owner already there stays
@@ -274,6 +277,7 @@ bool AppendToSelection(int32_t Rec, int32_t Map) {
   if (SelObjects == nullptr || SelObjectsIndex == nullptr) return false;
   const TPoint p{Rec, Map};
   if (!InsertII64(SelObjectsIndex, SelPairKey(p), SelObjects->Count() + 1)) return false;
-  SelObjects->AddVal(p);
-  return true;
+  if (SelObjects->AddVal(p)) return true;
+  DeleteII64(SelObjectsIndex, SelPairKey(p));
+  return false;
 }

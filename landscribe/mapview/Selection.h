@@ -82,8 +82,9 @@ void SelPumpMessages();
 
 // The operations of the selected-objects window share scratch buffers and
 // let window messages run between objects: a button pressed while one runs
-// is ignored. False when Op did not run.
-[[nodiscard]] bool RunSelOperation(const std::function<void()>& Op);
+// is ignored. False when Op did not run because another one is running:
+// the press is meant to be dropped, so the buttons need not look at it.
+bool RunSelOperation(const std::function<void()>& Op);
 [[nodiscard]] bool SelOperationBusy();
 
 void RecountSelection();

@@ -106,11 +106,14 @@ int32_t CursorOfModes() {
 void ReleaseToolButtons() {
   if (ToolsForm != nullptr) ToolsForm->ReleaseAll(true);
   CreatingLine = false;
-  if (CreateMode) CommitEditedLine(0, 0);
-  if (VertexCaptureOn) FinishEditedObject();
+  // A line the map would not take is told inside; with the tools released
+  // it is not kept for a later click to continue.
+  if (CreateMode && !CommitEditedLine(0, 0) && EditLine != nullptr) EditLine->Clear();
+  if (VertexCaptureOn && !FinishEditedObject()) TellEditNotWritten();
   if (MouseRect != nullptr && MouseRect->InUse()) {
     TRect r{};
-    MouseRect->Finish(r);
+    // The rectangle is abandoned: what it spanned is not wanted.
+    (void)MouseRect->Finish(r);
   }
   CutMapMode = HoleMapMode = false;
   CDivPickMain = CDivPickExp = CDivPickEros = CDivPickPal = false;

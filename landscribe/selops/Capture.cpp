@@ -20,7 +20,7 @@ TGabarit RecordExtent(ISFFile* SF) {
   TRectDouble r{};
   SF->GetGabarit(r);
   TGabarit g{r.Left, r.Top, r.Right, r.Bottom};
-  NormalizeGabarit(g);
+  (void)NormalizeGabarit(g);  // always true: it only orders the corners
   return g;
 }
 
@@ -80,7 +80,7 @@ bool TakeHoleByRect(TPolyMetric& M, int32_t K, const TGabarit& Box, const TPoint
   if (Full) {
     TGabarit g{};
     if (!M.CalcGabaritSubObj(K, g)) return false;
-    NormalizeGabarit(g);
+    (void)NormalizeGabarit(g);  // always true
     return IsGabaritStrictlyInside(Box, g);
   }
   if (IsSubObjPointInGabarit(Box, M, K) || IsSubObjCrossGabarit(Box, M, K)) return true;
@@ -237,8 +237,7 @@ bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full) {
   if (!TransPointAfBack(Project.KoefGaussScr, l, t, p1.X, p1.Y) ||
       !TransPointAfBack(Project.KoefGaussScr, r, b, p2.X, p2.Y))
     return false;
-  area.AddSubObj(&p1, 1);
-  area.AddPointToLastSubObj(p2);
+  if (!area.AddSubObj(&p1, 1) || !area.AddPointToLastSubObj(p2)) return false;
   return CaptureObjects(area, click, Mode, Holes, Full);
 }
 
@@ -249,7 +248,7 @@ bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Hole
   const double d = std::abs(cx - a.X);
   TGabarit box{};
   CalcGabarit2Points(a, b, box);
-  NormalizeGabarit(box);
+  (void)NormalizeGabarit(box);  // always true
   ClearCandidates();
   ClearHoleCandidates();
   TPolyMetric& m = ObjectMetric();
@@ -286,10 +285,13 @@ int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& 
   ClearCandidates();
   static TPolyMetric poly;
   static TPolygonGrid grid;
-  poly.CopyFrom(Polygon);
   TGabarit g{};
-  poly.CalcGabarit(g);
-  NormalizeGabarit(g);
+  // An empty polygon takes nothing: the selection stays.
+  if (!poly.CopyFrom(Polygon) || !poly.CalcGabarit(g)) {
+    Count = SelObjects != nullptr ? SelObjects->Count() : 0;
+    return 1;
+  }
+  (void)NormalizeGabarit(g);  // always true
   grid.Build(poly, g);
   TPolyMetric& m = ObjectMetric();
   for (int32_t n = 1; n <= Project.Count; ++n) {

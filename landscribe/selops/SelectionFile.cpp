@@ -44,7 +44,7 @@ bool SaveSelectionFile(const std::string& FileName) {
   const int32_t n = SelObjects != nullptr ? SelObjects->Count() : 0;
   for (int32_t i = 1; i <= n; ++i) {
     int32_t rec = 0, map = 0, contour = 0;
-    UnpackMapZap(SelObjects->GetVal(i), rec, map, contour);
+    (void)UnpackMapZap(SelObjects->GetVal(i), rec, map, contour);  // always true: it only splits the packed pair
     out += std::to_string(i) + "   " + std::to_string(rec) + "   " + std::to_string(map) + "   " +
            std::to_string(contour) + "\r\n";
   }

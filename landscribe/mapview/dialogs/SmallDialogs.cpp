@@ -73,7 +73,8 @@ TClipboardForm::TClipboardForm() {
   Label3->SetBounds(200, 48, 150, 16);
   AddDialogButtons(this, 360, 90, BitBtn1, BitBtn2);
   Edit1->OnChange = [this] { Edit1Change(); };
-  OnShow = [this] { FormShow(); };
+  // Filled before showing by ShowCoordInfoWindow, which tells a failure.
+  OnShow = [this] { (void)FormShow(); };
   OnHide = [this] { FormHide(); };
   Center();
 }
@@ -209,7 +210,8 @@ TCoordInfoForm::TCoordInfoForm() {
   LabeledEdit6->SetBounds(20, 240, 50, 21);
   LabeledEdit9->SetBounds(76, 240, 50, 21);
   LabeledEdit10->SetBounds(132, 240, 70, 21);
-  OnShow = [this] { FormShow(); };
+  // Filled before showing by ShowCoordInfoWindow, which tells a failure.
+  OnShow = [this] { (void)FormShow(); };
   OnKeyDown = [this](uint16_t& k, ui::Shift) {
     if (k == ui::VK_ESCAPE) Close();
   };
@@ -270,7 +272,10 @@ void TNewObjMapForm::RadioGroup1Click() {
 void ShowCoordInfoWindow() {
   if (CoordInfoForm == nullptr) return;
   // The modal seam may answer without showing the window: it is filled here.
-  CoordInfoForm->FormShow();
+  if (!CoordInfoForm->FormShow()) {
+    ui::MessageBox(kNoCursorCoordsText, "", ui::MsgKind::Error);
+    return;
+  }
   CoordInfoForm->ShowModal();
 }
 

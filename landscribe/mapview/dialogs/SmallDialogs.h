@@ -17,6 +17,7 @@ extern bool HotKeysLoaded;
 inline constexpr const char* kHotKeysFile = "Hot_Keys.txt";
 inline constexpr const char* kNoHotKeysText = "Отсутствует файл описания  Hot_Keys.txt";
 inline constexpr const char* kAutoNewObjMapText = "Определять автоматически";
+inline constexpr const char* kNoCursorCoordsText = "Не могу перевести положение курсора в координаты карты";
 
 // "Диалог копирования в BMP-файл".
 class TClipboardForm : public ui::Form {

@@ -65,7 +65,7 @@ bool ToMap(TPolyMetric& Line, int32_t Map) {
 
 void ShowFound(int32_t Map, ISFFile* SF, int32_t& Result) {
   ClearFoundObjects();
-  AddFoundObject(Map, SF->GetNumbZap());
+  (void)AddFoundObject(Map, SF->GetNumbZap());  // only fills the list the window shows; cannot fail
   Result = ShowObjectInfoWindow();
 }
 
@@ -113,7 +113,8 @@ bool CommitEditedLine(double dX, double dY) {
   int32_t b = 0, e = 0;
   if (line.GetActiveVertexes(true, b, e) && b >= 1 && e > b && EditLine2 != nullptr &&
       line.CopyActiveMetricTo(*EditLine2)) {
-    line.CopyFrom(*EditLine2);
+    // Only the active stretch is written; without it nothing is.
+    if (!line.CopyFrom(*EditLine2)) return false;
     EditLine2->Clear();
   }
   if (line.CountPoints() < 1) return false;
@@ -125,7 +126,12 @@ bool CommitEditedLine(double dX, double dY) {
     ui::MessageBox(kFirstPointOutsideText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }
+  // The line as drawn (in the common plane), put back when the map does
+  // not take it, so that it stays on screen for Esc as it was.
+  TPolyMetric drawn;
+  if (!drawn.CopyFrom(line)) return false;
   if (!CreateHoleMode && !ToMap(line, nmap)) {
+    if (!line.SetPolyMetric(drawn)) line.Clear();
     ui::MessageBox(kNotInMapCoordsText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
                    ui::MsgButtons::Ok);
     return false;
@@ -134,9 +140,9 @@ bool CommitEditedLine(double dX, double dY) {
   if (SelectInAreaMode) {
     SelectInAreaMode = false;
     CreatingLine = false;
-    if (WorkMetric4 != nullptr) WorkMetric4->CopyFrom(line);
+    const bool copied = WorkMetric4 != nullptr && WorkMetric4->CopyFrom(line);
     line.Clear();
-    if (WorkMetric4 != nullptr && WorkMetric4->CountPoints() >= 3) {
+    if (copied && WorkMetric4->CountPoints() >= 3) {
       CommitHooks().CaptureObjectsInPolygon();
       RedrawMap();
     }
@@ -144,14 +150,17 @@ bool CommitEditedLine(double dX, double dY) {
   }
   if (SmoothOnFinish && line.CountPoints() > 3) SmoothBSplineAnglePolyMetric(SmoothInsertCount, line, SmoothThinAngle);
   if (CreateHoleMode) {
-    line.LockMetric();
     double x = 0, y = 0;
     TransPointAf(Project.KoefGaussScr, first.X, first.Y, x, y);
-    if (PickObjectAtCursor(int32_t(std::lround(x)), int32_t(std::lround(y)), "*", false, "3") == 1)
-      AddEditLineAsHole();
+    // A hole that could not be cut (told inside) is not reported as made.
+    bool made = true;
+    if (!line.LockMetric())
+      made = false;
+    else if (PickObjectAtCursor(int32_t(std::lround(x)), int32_t(std::lround(y)), "*", false, "3") == 1)
+      made = AddEditLineAsHole();
     line.Clear();
     RedrawMap();
-    return true;
+    return made;
   }
   std::string code;
   int32_t loc = 0;
@@ -186,14 +195,17 @@ bool CommitEditedLine(double dX, double dY) {
     HandEscToKeyHandler();
     return false;
   }
-  if (loc == 3) line.LockMetric();
-  if (!SF->AddNewObject(0) || !SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc)) return false;
-  line.ShiftMetric(dX, dY);
-  if (!SetObjMetric(SF, line)) {
-    SF->DelCurrObject();
-    line.Clear();
-    RedrawMap();
+  const auto refused = [&] {
+    if (!line.SetPolyMetric(drawn)) line.Clear();
+    ui::MessageBox(kObjectNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
     return false;
+  };
+  if (loc == 3 && !line.LockMetric()) return refused();
+  if (!SF->AddNewObject(0)) return refused();
+  if (!SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc) || !line.ShiftMetric(dX, dY) || !SetObjMetric(SF, line)) {
+    SF->DelCurrObject();
+    return refused();
   }
   const int32_t rec = SF->GetNumbZap();
   line.Clear();

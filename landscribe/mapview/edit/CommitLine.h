@@ -20,11 +20,14 @@ class ITransformedRaster;
 // in map units. True when an object was written, a measurement reset or a
 // hole attempted. A line whose first point lies on no sheet of the open
 // maps (or that cannot be taken into its map) is refused with a message and
-// kept as drawn, so that the person abandons it with Esc.
+// kept as drawn, so that the person abandons it with Esc. A map that will
+// not take the new object is told the same way (false, the line kept).
 [[nodiscard]] bool CommitEditedLine(double dX, double dY);
 inline constexpr const char* kFirstPointOutsideText =
     "Первая точка объекта вне листов открытых карт: объект не записан (Esc - отменить линию)";
 inline const std::string kNotInMapCoordsText = "Не могу перевести линию в координаты карты ";
+// A new object that the map would not take: the line stays as drawn.
+inline const std::string kObjectNotWrittenText = "Не могу записать объект в карту ";
 [[nodiscard]] bool SetWaterEdge(TPolyPolyLineM& Line, int32_t Vertex, const std::string& Code, const std::string& AttrName);
 // The water-edge point at Vertex with the lowest height of the DEM Raster
 // (2-byte cells) in the 11 x 11 cells around it; 9999 cells are skipped,

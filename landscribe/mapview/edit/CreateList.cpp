@@ -242,16 +242,21 @@ void TEditObjSpisForm::SaveClick() {
   std::string name = d.FileName;
   const size_t slash = name.find_last_of("/\\"), dot = name.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
-  CreateListClassifier->Save(name + ".cls");
+  if (!CreateListClassifier->Save(name + ".cls"))
+    ui::MessageBox(kCantWriteListFileText + name + ".cls", "", ui::MsgKind::Error);
 }
 
 void TEditObjSpisForm::LoadClick() {
   ui::OpenDialog d;
   d.Filter = "CLS|*.cls|ALL|*.*";
   if (!d.Execute() || CreateListClassifier == nullptr) return;
+  bool ok = false;
   try {
-    CreateListClassifier->Load(d.FileName);
+    ok = CreateListClassifier->Load(d.FileName);
   } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
     CreateListClassifier->Clear();
     Info(kListUnreadableText);
   }
@@ -330,7 +335,8 @@ void LoadCreateList(TZClassification& Main, TZClassification& List, const std::s
 }
 
 void SaveCreateList(const std::string& FileName) {
-  if (CreateListClassifier != nullptr && !CreateListUnreadable) CreateListClassifier->Save(FileName);
+  if (CreateListClassifier != nullptr && !CreateListUnreadable && !CreateListClassifier->Save(FileName))
+    ui::MessageBox(kCantWriteListFileText + FileName, "", ui::MsgKind::Error);
 }
 
 std::string CreateListLine() {

@@ -60,7 +60,8 @@ extern TCreateObjSpisForm* CreateObjSpisForm;
 // Fills the editor's combo boxes from Main and loads List from FileName;
 // a file that does not parse leaves the list empty, is reported and kept.
 void LoadCreateList(TZClassification& Main, TZClassification& List, const std::string& FileName);
-// Writes the list at close unless it could not be read.
+// Writes the list at close unless it could not be read; a failed write is
+// told (kCantWriteListFileText + FileName).
 void SaveCreateList(const std::string& FileName);
 // The selected line of the list of objects to create ("" when none).
 std::string CreateListLine();
@@ -72,3 +73,4 @@ inline constexpr const char* kObjectExistsText = "Такой объект уже
 inline constexpr const char* kNoSuchAttrText = "Нет такого атрибута в исходном классификаторе";
 inline constexpr const char* kAttrExistsText = "Такой атрибут у объекта уже есть";
 inline constexpr const char* kListUnreadableText = "Список создаваемых объектов не прочитан: начат пустой список";
+inline const std::string kCantWriteListFileText = "Не могу записать файл ";

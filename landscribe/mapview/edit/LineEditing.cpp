@@ -56,6 +56,10 @@ bool EditLineInMap(TPolyMetric& Out) {
   return Out.TransAfForw(Project.KoefGaussScr) && Out.TransAfBack(Project.ElProject[Project.ActiveMap].KoefLocScr);
 }
 
+void FinishEdit(bool Hole) {
+  if (!(Hole ? FinishEditedHole() : FinishEditedObject())) TellEditNotWritten();
+}
+
 void MarkUndo() {
   if (UndoButton != nullptr) UndoButton->SetEnabled(true);
   if (RedoButton != nullptr) RedoButton->SetEnabled(false);
@@ -82,13 +86,13 @@ void StartObjectEdit(bool Hole) {
 // The right button of the editing modes.
 void RightClickOfEdit(bool Hole) {
   if (InsertPointsOn) {
-    Hole ? FinishEditedHole() : FinishEditedObject();
+    FinishEdit(Hole);
     return;
   }
   if (!VertexCaptureOn) return;
   CommitHooks().ClearLineTrace();
   if (EditLine->Changed()) {
-    Hole ? FinishEditedHole() : FinishEditedObject();
+    FinishEdit(Hole);
   } else {
     CancelEdit();
     RedrawState = 1;
@@ -106,10 +110,9 @@ void InsertPoint(const TPointDouble& P, bool SideRule) {
     ++InsertedPointCount;
     const int32_t n = line.CountPoints();
     const bool atEnd = line.GetFlagInsBeg() ? v == 1 : v == n;
-    if (InsertedPointCount == 1 && !atEnd) {
-      // The neighbour is looked for inside the active vertex's part only.
-      int sub = 0, in = 0;
-      line.GetNumbSubObj(v, sub, in);
+    int sub = 0, in = 0;
+    // The neighbour is looked for inside the active vertex's part only.
+    if (InsertedPointCount == 1 && !atEnd && line.GetNumbSubObj(v, sub, in)) {
       const int32_t cnt = line.GetArrCountVal(sub);
       const auto d2 = [&](int32_t i) {
         const TPointDouble q = line.GetMetricVal(i);
@@ -126,13 +129,13 @@ void InsertPoint(const TPointDouble& P, bool SideRule) {
   }
   int32_t at = v;
   if (line.GetFlagInsBeg()) {
-    line.InsertPoint(v, P);
+    if (!line.InsertPoint(v, P)) return;
   } else {
-    line.InsertPointAfter(v, P);
+    if (!line.InsertPointAfter(v, P)) return;
     at = v + 1;
   }
   line.ClearAllActiveVertexes();
-  line.SetActiveVertex(at);
+  (void)line.SetActiveVertex(at);  // the point just inserted exists
   if (SideRule && RectMode) SquarePointAt(at, line, MetricCoords, line.GetFlagInsBeg());
   Draw(false, line);
 }
@@ -146,7 +149,7 @@ void StartInserting(TPolyPolyLineM& Line) {
   if (Line.GetActiveVertexes(true, b, e) && e > b + 1 && !Line.DelInsideActiveVertexes()) return;
   if (b < 1 && !Line.GetActiveVertex(b)) return;
   Line.ClearAllActiveVertexes();
-  Line.SetActiveVertex(b);
+  (void)Line.SetActiveVertex(b);  // b is a vertex the line has just given
   Draw(false, Line);
 }
 
@@ -174,6 +177,11 @@ void FollowCursor(int32_t X, int32_t Y, int32_t X2, int32_t Y2) {
 }
 
 }  // namespace
+
+void TellEditNotWritten() {
+  const std::string name = ActiveMapOk() ? Project.ElProject[Project.ActiveMap].FileName : std::string();
+  ui::MessageBox(kObjectNotWrittenText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+}
 
 void EnableEditButtons() { SetEditButtons(true); }
 void DisableEditButtons() { SetEditButtons(false); }
@@ -216,12 +224,12 @@ bool FinishEditedHole() {
     std::vector<double> z;
     for (int32_t p = 1; p <= obj.Metric.CountPoly(); ++p) {
       if (p == h) continue;
-      out.AddSubObj(obj.Metric.GetPointerToSubObj(p), obj.Metric.GetArrCountVal(p));
+      if (!out.AddSubObj(obj.Metric.GetPointerToSubObj(p), obj.Metric.GetArrCountVal(p))) return false;
       if (!obj.Is3D) continue;
       const TXYZ* q = obj.Metric3D.GetPointerToSubObj(p);
       for (int32_t i = 0; i < obj.Metric3D.GetArrCountVal(p); ++i) z.push_back(q[i].Z);
     }
-    out.AddSubObj(line.GetPointerToSubObj(1), line.GetArrCountVal(1));
+    if (!out.AddSubObj(line.GetPointerToSubObj(1), line.GetArrCountVal(1))) return false;
     z.insert(z.end(), zHole.begin(), zHole.begin() + std::min<size_t>(zHole.size(), size_t(line.GetArrCountVal(1))));
     // A failed write keeps the edit going: nothing was changed.
     if (!(obj.Is3D ? SetObjMetricZ(SF, out, z) : SetObjMetric(SF, out))) return false;
@@ -232,8 +240,7 @@ bool FinishEditedHole() {
 }
 
 bool AddEditLineAsHole() {
-  EditLine->LockMetric();
-  if (EditLine->CountPoly() != 1 || EditLine->CountPoints() <= 3) return false;
+  if (!EditLine->LockMetric() || EditLine->CountPoly() != 1 || EditLine->CountPoints() <= 3) return false;
   TPolyMetric hole, obj;
   ISFFile* SF = ActiveMapOk() ? SlotMap(Project.ActiveMap) : nullptr;
   if (SF == nullptr || !EditLineInMap(hole) || !SF->GetNumbObject(Project.ActiveObject)) return false;
@@ -246,7 +253,10 @@ bool AddEditLineAsHole() {
   if (MapUnDo != nullptr && MapUnDo->AddObj(kUnDoChanged, Project.ActiveMap, Project.ActiveObject)) MarkUndo();
   TObjGeom g;
   if (!g.Read(SF)) return false;
-  obj.AddSubObj(hole.GetPointerToSubObj(1), hole.GetArrCountVal(1));
+  if (!obj.AddSubObj(hole.GetPointerToSubObj(1), hole.GetArrCountVal(1))) {
+    TellEditNotWritten();
+    return false;
+  }
   if (g.Is3D) {
     // A hole in an area with heights: each new vertex takes the height of
     // the nearest vertex of the area.
@@ -254,8 +264,12 @@ bool AddEditLineAsHole() {
     for (int32_t i = 1; i <= g.Metric3D.CountPoints(); ++i) z.push_back(g.Metric3D.GetMetricVal(i).Z);
     THeightRef ref;
     ref.Assign(g.Metric, z, 0);
-    if (!ref.HeightsFor(obj, z) || !SetObjMetricZ(SF, obj, z)) return false;
+    if (!ref.HeightsFor(obj, z) || !SetObjMetricZ(SF, obj, z)) {
+      TellEditNotWritten();
+      return false;
+    }
   } else if (!SetObjMetric(SF, obj)) {
+    TellEditNotWritten();
     return false;
   }
   if (loc == 3) SF->SetLoc(9);
@@ -268,15 +282,15 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
     if (!CreatingLine) return;
     const ui::Shift m = Shift & (ui::ssShift | ui::ssAlt | ui::ssCtrl | ui::ssDouble);
     if (m == ui::ssAlt || m == (ui::ssAlt | ui::ssDouble)) {
-      if (line.CountPoints() >= 2) line.DelEndVertex();
+      // Two points or more: the last one can always go.
+      if (line.CountPoints() >= 2) (void)line.DelEndVertex();
       Draw(true, line);
       return;
     }
     // A line that was not written (refused, or its object not made) stays
     // in creation, so that Esc abandons it and no later line starts from
-    // its points unseen.
-    CommitEditedLine(0, 0);
-    CreatingLine = line.CountPoints() > 0;
+    // its points unseen; the person has been told why.
+    CreatingLine = !CommitEditedLine(0, 0) && line.CountPoints() > 0;
     return;
   }
   RubberSegmentNew = RubberSegment = gdi::Rect{X, Y, X, Y};
@@ -285,8 +299,8 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
   // The first click begins a new line: what another tool left in the edit
   // line (the object of a profile, say) is not part of it.
   if (!CreatingLine) line.Clear();
-  if (line.CountPoly() < 1) line.AddEmptySubObj();
-  line.AddPointToLastSubObj(p);
+  if (line.CountPoly() < 1 && !line.AddEmptySubObj()) return;
+  if (!line.AddPointToLastSubObj(p)) return;
   CreatingLine = true;
   if (RectMode) SquareLastPoint(line, MetricCoords);
   Draw(true, line);
@@ -297,17 +311,16 @@ void CreateLineClick(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t
     std::vector<std::string> attrs;
     if (s != std::string::npos &&
         CreateListFeature(entry.substr(s, entry.find(' ', s) - s), name2, attrs) && name2 == "1") {
-      CommitEditedLine(0, 0);
-      CreatingLine = false;
+      CreatingLine = !CommitEditedLine(0, 0) && line.CountPoints() > 0;
       return;
     }
   }
   if (HouseMode && line.CountPoints() >= 3) {
-    if (MakeRectangleBy3Points(line, MetricCoords)) CommitEditedLine(0, 0);
-    CreatingLine = false;
+    // A shape the map did not take stays drawn (told), for Esc.
+    CreatingLine = MakeRectangleBy3Points(line, MetricCoords) && !CommitEditedLine(0, 0) && line.CountPoints() > 0;
   } else if (CircleMode && line.CountPoints() >= 3) {
-    if (MakeCircleBy3Points(line, MetricCoords, CircleStepDeg)) CommitEditedLine(0, 0);
-    CreatingLine = false;
+    CreatingLine =
+        MakeCircleBy3Points(line, MetricCoords, CircleStepDeg) && !CommitEditedLine(0, 0) && line.CountPoints() > 0;
   }
 }
 
@@ -337,10 +350,9 @@ void EditObjectClick(ui::MouseButton Button, ui::Shift, int32_t X, int32_t Y) {
   if (VertexCaptureOn && (UrezMode || UrezDEMMode)) {
     int32_t v = 0;
     if (!line.GetActiveVertex(v)) return;
-    if (UrezMode)
-      SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr);
-    else
-      SetWaterEdgeFromDem(line, v, CurrRaster, WaterEdgeCode, WaterEdgeAttr);
+    const bool written = UrezMode ? SetWaterEdge(line, v, WaterEdgeCode, WaterEdgeAttr)
+                                  : SetWaterEdgeFromDem(line, v, CurrRaster, WaterEdgeCode, WaterEdgeAttr);
+    if (!written) TellEditNotWritten();
     SendKeyToMainForm(ui::VK_ESCAPE);
     RedrawMap();
     return;
@@ -426,11 +438,13 @@ void VertexCaptureClick(ui::MouseButton Button, int32_t X, int32_t Y) {
       EditHeights.Ref.Moved(line.GetMetricVal(v), p);
       line.SetMetricVal(v, p);
     } else if (!line.GetFlagInsBeg()) {
-      line.InsertPartMetricWithDirect(v + 1, EditLine2->GetPointerToPoints(), e, b);
-      line.ClearAllActiveVertexes();
-      line.SetActiveVertex(v + std::abs(e - b) + 1);
+      if (line.InsertPartMetricWithDirect(v + 1, EditLine2->GetPointerToPoints(), e, b)) {
+        line.ClearAllActiveVertexes();
+        (void)line.SetActiveVertex(v + std::abs(e - b) + 1);  // the last point just inserted
+      }
     } else {
-      line.InsertPartMetricWithDirect(v, EditLine2->GetPointerToPoints(), b, e);
+      // A range the line refuses leaves it as it was; nothing else to undo.
+      (void)line.InsertPartMetricWithDirect(v, EditLine2->GetPointerToPoints(), b, e);
     }
   }
   end();
@@ -467,7 +481,8 @@ void CreateRubber(int32_t X, int32_t Y) {
 void EditFeedback(int32_t X, int32_t Y) {
   TPolyPolyLineM& line = *EditLine;
   if (SdvigPointMode && VertexDragging) {
-    if (MainPaintBox != nullptr) line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
+    // ShowAngle is false when the band is already where the cursor is.
+    if (MainPaintBox != nullptr) (void)line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
     return;
   }
   if (InsertPointsOn) {
@@ -479,7 +494,8 @@ void EditFeedback(int32_t X, int32_t Y) {
       X = x;
       Y = y;
     }
-    if (MainPaintBox != nullptr) line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
+    // As above: false only when nothing moved.
+    if (MainPaintBox != nullptr) (void)line.ShowAngle(X, Y, MainPaintBox->Canvas(), Project.KoefGaussScr);
     return;
   }
   if (RangeStep >= 2) return;
@@ -488,7 +504,7 @@ void EditFeedback(int32_t X, int32_t Y) {
   if (!ToPlanePoint(X, Y, p) || !line.FindNearestVertex(p.X, p.Y, v)) return;
   line.SetFlagDrawVector(!SdvigPointMode);
   if (SdvigPointMode || RangeStep == 0) line.ClearAllActiveVertexes();
-  line.SetActiveVertex(v);
+  (void)line.SetActiveVertex(v);  // the nearest vertex just found
   Draw(false, line);
   if (MainStatusBar != nullptr && MainStatusBar->PanelCount() >= 6) {
     const TPointDouble q = line.GetMetricVal(v);
@@ -505,6 +521,6 @@ void CaptureFeedback(int32_t X, int32_t Y) {
   int32_t v = 0;
   if (!ToPlanePoint(X, Y, p) || !EditLine2->FindNearestVertex(p.X, p.Y, v)) return;
   if (RangeStep == 0) EditLine2->ClearAllActiveVertexes();
-  EditLine2->SetActiveVertex(v);
+  (void)EditLine2->SetActiveVertex(v);  // the nearest vertex just found
   Draw(false, *EditLine2);
 }

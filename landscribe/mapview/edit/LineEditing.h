@@ -18,6 +18,8 @@ extern int32_t ActiveMapBuf, ActiveObjectBuf;
 // A failed write keeps the edit going and gives false.
 [[nodiscard]] bool FinishEditedHole();
 void CancelEdit();
+// An edit the active map would not take: the person is told, naming the map.
+void TellEditNotWritten();
 void EnableEditButtons();
 void DisableEditButtons();
 // EditLine (common plane) appended as a hole of the active area when it

@@ -56,14 +56,14 @@ bool ReadSource(ISFFile* SF, int32_t Rec, TSource& S) {
 }
 
 // Heights for Line (in the map's coordinates) from the source's points
-// within rounding of them; empty for a plane source.
-std::vector<double> HeightsFrom(const TSource& S, const TPolyMetric& Line) {
-  std::vector<double> z;
-  if (S.Z.empty()) return z;
+// within rounding of them; empty for a plane source. False when heights
+// there are cannot be carried over (the pieces are then not written flat).
+bool HeightsFrom(const TSource& S, const TPolyMetric& Line, std::vector<double>& Z) {
+  Z.clear();
+  if (S.Z.empty()) return true;
   THeightRef ref;
   ref.AssignRounded(S.Metric, S.Z);
-  ref.HeightsFor(Line, z);
-  return z;
+  return ref.HeightsFor(Line, Z);
 }
 
 bool WriteMetric(ISFFile* SF, TPolyMetric& M, const std::vector<double>* Z) {
@@ -122,7 +122,8 @@ bool ReverseActiveObject() {
   TObjGeom g;
   if (SF == nullptr || !SF->GetNumbObject(Project.ActiveObject) || !g.Read(SF)) return false;
   g.Metric.ReversMetric();
-  for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k) g.Metric3D.ReversMetricSubObj(k);
+  for (int k = 1; g.Is3D && k <= g.Metric3D.CountPoly(); ++k)
+    if (!g.Metric3D.ReversMetricSubObj(k)) return ToldWrite(false, Project.ActiveMap);
   return ToldWrite(g.Write(SF), Project.ActiveMap);
 }
 
@@ -143,7 +144,8 @@ bool SplitActiveLineAtVertex() {
   const int32_t nh = v, nt = n - v + 1;
   if (!head.SetMetric(p, &nh, 1) || !tail.SetMetric(p + (v - 1), &nt, 1)) return false;
   // Heights of a 3-D line go with its two pieces.
-  const std::vector<double> zHead = HeightsFrom(s, head), zTail = HeightsFrom(s, tail);
+  std::vector<double> zHead, zTail;
+  if (!HeightsFrom(s, head, zHead) || !HeightsFrom(s, tail, zTail)) return ToldWrite(false, map);
   // The new piece goes in first; the active object is shortened only then.
   std::vector<int32_t> written;
   if (!ToldWrite(WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail}), map)) return false;
@@ -170,7 +172,7 @@ bool Overlay(ISFFile* SF, int32_t Rec1, int32_t Rec2, bool Union, TSource& A, TS
     Error(kEngineErrorText + std::to_string(err));
     return false;
   }
-  CrossPolygons->GetNewPolyMetric(Arr);  // none: the result is empty
+  (void)CrossPolygons->GetNewPolyMetric(Arr);  // false with Arr null: the result is empty
   return true;
 }
 }  // namespace
@@ -198,7 +200,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     Error(kUnionApartText);
   } else if (res.size() == 1) {
     std::string attr;
-    MergeAttribLines(a.Attr, b.Attr, attr);
+    (void)MergeAttribLines(a.Attr, b.Attr, attr);  // always true
     std::vector<int32_t> written;
     ok = ToldWrite(WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     if (ok) SF->GetNumbObject(written[0]);  // the new object stays current
@@ -242,7 +244,7 @@ bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
   bool ok = false;
   if (EditLine->CountPoints() > 1) {
     std::string attr;
-    MergeAttribLines(a.Attr, b.Attr, attr);
+    (void)MergeAttribLines(a.Attr, b.Attr, attr);  // always true
     std::vector<int32_t> written;
     ok = ToldWrite(WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     if (ok) SF->GetNumbObject(written[0]);

@@ -136,11 +136,11 @@ bool CloseOrthogonally(TPolyMetric& Line, bool Plane) {
   const TPointDouble back = z.From(q), first = Line.GetMetricVal(1);
   if (std::hypot(back.X - first.X, back.Y - first.Y) <= 1.2 * size) {
     Line.SetMetricVal(n, back);
-    Line.LockMetric();
-    return true;
+    return Line.LockMetric();
   }
   ui::MessageBox(kNoOrthoCloseText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
-  Line.LockMetric();
+  // Closed as drawn; the answer is false (told above) either way.
+  (void)Line.LockMetric();
   return false;
 }
 

@@ -21,8 +21,11 @@ struct TShapePlane {
   TPointDouble From(const TPointDouble& P) const;
 };
 
-[[nodiscard]] bool SquareLastPoint(TPolyMetric& Line, bool Plane);
-[[nodiscard]] bool SquarePointAt(int32_t Index, TPolyMetric& Line, bool Plane, bool InsBeg);
+// True when a point was moved; a line still too short for a right angle is
+// left as drawn, which is the normal case while it is being drawn, so the
+// answer is not a success to act on.
+bool SquareLastPoint(TPolyMetric& Line, bool Plane);
+bool SquarePointAt(int32_t Index, TPolyMetric& Line, bool Plane, bool InsBeg);
 [[nodiscard]] bool MakeRectangleBy3Points(TPolyMetric& Line, bool Plane);
 [[nodiscard]] bool MakeCircleBy3Points(TPolyMetric& Line, bool Plane, double StepDeg);
 // The last point moved onto the perpendicular to the first side through

@@ -139,8 +139,9 @@ void HighlightObject(int32_t Map, ISFFile* SF) {
   if (EditLine2 == nullptr) return;
   TPolyMetric m;
   EditLine2->Clear();
-  if (GetObjMetric(SF, m) && ToPlane(Map, m)) EditLine2->SetPolyMetric(m);
-  DrawEditLineOverlay(*EditLine2, FlowHighlightNodes);
+  // An outline that cannot be taken is not highlighted; the text still lists the object.
+  if (!GetObjMetric(SF, m) || !ToPlane(Map, m) || !EditLine2->SetPolyMetric(m)) return;
+  (void)DrawEditLineOverlay(*EditLine2, FlowHighlightNodes);  // false only without an overlay to draw on
 }
 
 void ClearList() {
@@ -197,8 +198,8 @@ void TFlowForm::FormShow() {
   ShowMainFormRequest = true;
   FlowLastRecord = 0;
   ListBox1->Clear();
-  if (FlowIndexStale) PrepareFlowIndex();
-  FlowIndexStale = false;
+  // An index that could not be made stays stale, so the next showing tries again.
+  FlowIndexStale = FlowIndexStale && !PrepareFlowIndex();
 }
 
 void TFlowForm::FormActivate() { ShowMainFormRequest = true; }
@@ -264,14 +265,14 @@ bool PrepareFlowIndex() {
     }
   }
   TDoubleDoubleCont* points = nullptr;
-  SpatIndex->GetPointerToPoints(points);
-  if (points->Count() < 1 || !SpatIndex->FormFrames(kFlowPointsPerFrame)) {
+  if (!SpatIndex->GetPointerToPoints(points) || points == nullptr || points->Count() < 1 ||
+      !SpatIndex->FormFrames(kFlowPointsPerFrame)) {
     ForgetFlowIndex();
     EndPreparation();
     return false;
   }
   gFlowPoints = points;
-  SpatIndex->GetPointerToIndex2(gFlowLines);
+  (void)SpatIndex->GetPointerToIndex2(gFlowLines);  // always true: the index's own list
   FlowIndexStale = false;
   EndPreparation();
   return true;
@@ -290,7 +291,7 @@ bool FlowPointObject(int32_t Point, int32_t& Map, int32_t& Record) {
 int32_t NearestFlowPoint(double X, double Y, double Reach) {
   if (!FlowIndexReady() || SpatIndex == nullptr) return 0;
   int32_t total = 0, cols = 0, rows = 0;
-  SpatIndex->GetCountFrames(total, cols, rows);
+  if (!SpatIndex->GetCountFrames(total, cols, rows)) return 0;
   const double frame = std::min(SpatIndex->FrameSizeX(), SpatIndex->FrameSizeY());
   if (total < 1 || !(frame > 0)) return 0;
   // Every point lies in the grid's extent: a point farther from it than

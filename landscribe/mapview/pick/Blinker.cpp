@@ -20,7 +20,8 @@ void TMigalka::Start(const TPolyMetricInt& PolyMetricInt, int64_t Time, gdi::Can
   fFlagMigalka = true;
   fTimeStartMig = Time;
   fNumbIntervMig = 0;
-  fMetricInt.CopyFrom(PolyMetricInt);
+  // Nothing to blink without the outline.
+  if (!fMetricInt.CopyFrom(PolyMetricInt)) fFlagMigalka = false;
 }
 
 void TMigalka::StartM(const TPoint* Metric, const int32_t* ArrCount, int32_t CountPoly, int64_t Time,
@@ -29,7 +30,7 @@ void TMigalka::StartM(const TPoint* Metric, const int32_t* ArrCount, int32_t Cou
   fFlagMigalka = true;
   fTimeStartMig = Time;
   fNumbIntervMig = 0;
-  fMetricInt.SetMetric(Metric, ArrCount, CountPoly);
+  if (!fMetricInt.SetMetric(Metric, ArrCount, CountPoly)) fFlagMigalka = false;  // as in Start
 }
 
 void TMigalka::Continue(int64_t Time, gdi::Canvas& Canvas) {

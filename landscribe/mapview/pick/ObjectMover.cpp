@@ -70,6 +70,10 @@ bool TMoveObjectM::Pick(int32_t X, int32_t Y) {
   if (!confirmed || SF == nullptr || !GetObjMetric(SF, m) ||
       !m.TransAfForw(Project.ElProject[e.NumbMapInProject].KoefLocScr))
     return true;
+  // Without the outline to drag no move starts.
+  if (!(fFlagMoveHole ? fMetricBuf.CopySubObjFrom(m, e.NumbVertex) : fMetricBuf.CopyFrom(m)) ||
+      !fMetricBuf.ShiftMetric(-X, -Y))
+    return true;
   fMap = e.NumbMapInProject;
   fRec = e.NumbZap;
   fContour = e.NumbVertex;
@@ -77,11 +81,6 @@ bool TMoveObjectM::Pick(int32_t X, int32_t Y) {
   fPickY = Y;
   fFlagMoveProcess = true;
   fFlagMoveProcessBeg = false;
-  if (fFlagMoveHole)
-    fMetricBuf.CopySubObjFrom(m, fContour);
-  else
-    fMetricBuf.CopyFrom(m);
-  fMetricBuf.ShiftMetric(-X, -Y);
   fGabarit = TRect{0, 0, 0, 0};
   fCursorPosBuf = TPoint{-1, -1};
   return true;
@@ -96,12 +95,11 @@ void TMoveObjectM::Drag(int32_t X, int32_t Y) {
   // The last image is wiped by the picture beneath it.
   const int w = fGabarit.Right - fGabarit.Left, h = fGabarit.Bottom - fGabarit.Top;
   if (w > 0 && h > 0)
-    c.BitBlt(fGabarit.Left, fGabarit.Top, w, h, BackBuffer->canvas(), fGabarit.Left + BufOffsetX,
+    // A copy the canvas refuses leaves the old image, wiped by the next redraw.
+    (void)c.BitBlt(fGabarit.Left, fGabarit.Top, w, h, BackBuffer->canvas(), fGabarit.Left + BufOffsetX,
              fGabarit.Top + BufOffsetY, gdi::SRCCOPY);
   TPolyMetric at;
-  at.CopyFrom(fMetricBuf);
-  at.ShiftMetric(X, Y);
-  if (!at.CopyToPolyMetricInt(fMetricInt)) return;
+  if (!at.CopyFrom(fMetricBuf) || !at.ShiftMetric(X, Y) || !at.CopyToPolyMetricInt(fMetricInt)) return;
   const int n = fMetricInt.CountPoints();
   std::vector<gdi::Point> pts(size_t(n > 0 ? n : 0));
   const TPoint* src = fMetricInt.GetPointerToPoints();

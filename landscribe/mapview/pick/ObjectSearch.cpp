@@ -294,7 +294,9 @@ bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count) {
   for (int32_t n = 1; n <= Project.Count; ++n) {
     double px = 0, py = 0;
     if (SlotMap(n) == nullptr || !TransPointAfBack(Project.ElProject[n].KoefLocScr, X, Y, px, py)) continue;
-    FindHolesInMap(n, Count, px, py);
+    // False only for a map the screen point cannot be placed in: its holes
+    // are not under the cursor, the other maps are still searched.
+    (void)FindHolesInMap(n, Count, px, py);
   }
   return true;
 }

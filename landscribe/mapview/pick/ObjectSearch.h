@@ -47,8 +47,9 @@ extern int32_t PickRadius;
 void FindObjectsAtPoint(int32_t X, int32_t Y, const std::string& CodeMask, TSpisok& Spisok, bool ByOutline,
                         int32_t PartsMode, const std::string& LocMask);
 // The holes (contours 2.. of areas of localisation 9) under the screen
-// point into ObjSpisok (vertex = contour number); always true.
-[[nodiscard]] bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count);
+// point into ObjSpisok (vertex = contour number); always true: what was
+// found is in ObjSpisok and Count, so the answer is not one to act on.
+bool FindHolesAtPoint(int32_t X, int32_t Y, int32_t& Count);
 [[nodiscard]] bool FindHolesInMap(int32_t MapNum, int32_t& Count, double X, double Y);
 // Keeps the areas and the open one-part lines with an end in Rect (screen
 // pixels); false for fewer than two entries, else true when more than one

@@ -219,8 +219,8 @@ bool CreateObjectInHoleAtCursor(int32_t X, int32_t Y) {
   Project.ActiveMap = e.NumbMapInProject;
   Project.ActiveObject = e.NumbZap;
   Project.ActiveHole = e.NumbVertex;
-  if (EditLine != nullptr && EditLineFromActiveHole(*EditLine)) CommitEditedLine(0, 0);
-  return true;
+  // An object the map would not take is told inside and not reported as made.
+  return EditLine != nullptr && EditLineFromActiveHole(*EditLine) && CommitEditedLine(0, 0);
 }
 
 int32_t DeleteHoleAtCursor(int32_t X, int32_t Y) {
@@ -305,7 +305,7 @@ int32_t FlashMapObject(int32_t Map, int32_t Rec, bool Centre, TZClassification* 
     const int32_t x = RoundToInt32(p.X), y = RoundToInt32(p.Y);
     const TPoint sq[5] = {{x - 6, y - 6}, {x + 6, y - 6}, {x + 6, y + 6}, {x - 6, y + 6}, {x - 6, y - 6}};
     const int32_t n = 5;
-    si.SetMetric(sq, &n, 1);
+    if (!si.SetMetric(sq, &n, 1)) return 0;
   } else if (!m.CopyToPolyMetricInt(si)) {
     return 0;
   }
@@ -375,7 +375,7 @@ bool InfoAtCursor(int32_t X, int32_t Y) {
   for (int32_t i = 1; i <= ObjSpisok->Count(); ++i) {
     TElSpis e{};
     ObjSpisok->Get(i, e);
-    if (FoundObjects != nullptr) FoundObjects->AddVal(TPoint{e.NumbMapInProject, e.NumbZap});
+    if (FoundObjects != nullptr && !FoundObjects->AddVal(TPoint{e.NumbMapInProject, e.NumbZap})) break;
   }
   if (ShowObjectInfoWindow() == ui::mrYes) ShowMapObject(Project.ActiveMap, Project.ActiveObject, false);
   return true;

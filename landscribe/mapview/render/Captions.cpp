@@ -190,9 +190,9 @@ void DrawLabel(const std::vector<gdi::Point>& Pts, const std::string& Text, gdi:
   } else {
     double num;
     if ((ParseNumber(Text, num) || !Stretch) && Pts.size() == 2)
-      DrawRotatedLabel(Canvas, Text, Pts);
+      (void)DrawRotatedLabel(Canvas, Text, Pts);  // false only for an empty text: nothing to draw
     else
-      DrawLabelAlongLine(Canvas, Text, Pts);
+      (void)DrawLabelAlongLine(Canvas, Text, Pts);  // as above
   }
   if (Marks) {
     Canvas.pen = gdi::Pen{};
@@ -243,7 +243,9 @@ void DrawCaptionObject(int32_t N, bool HasStyle, const TStrokeGraph& Style, int3
   if (!GetAttrValueByName(sf, LabelAttr.c_str(), text)) text = kNoCaptionText;
 
   if (CaptionFilter && m.CountPoly() > 1) {
-    FitCaptionToText(m, text);
+    // False when the parts do not differ from the text by one or two
+    // characters: the caption is then drawn as stored.
+    (void)FitCaptionToText(m, text);
     const int parts = m.CountPoly();
     std::vector<int32_t> counts;
     for (int k = 1; k <= parts; ++k) counts.push_back(m.GetArrCountVal(k));
@@ -259,12 +261,12 @@ void DrawCaptionObject(int32_t N, bool HasStyle, const TStrokeGraph& Style, int3
         keep.push_back(m.GetMetricVal(at));
       }
       m.Clear();
-      m.AddSubObj(keep.data(), int(keep.size()));
-    } else if (m.CountPoints() > 2) {
-      m.DelPoints(3, m.CountPoints());
+      if (!m.AddSubObj(keep.data(), int(keep.size()))) return;
+    } else if (m.CountPoints() > 2 && !m.DelPoints(3, m.CountPoints())) {
+      return;
     }
   }
-  if (text.find('|') != std::string::npos && m.CountPoints() > 2) m.DelPoints(3, m.CountPoints());
+  if (text.find('|') != std::string::npos && m.CountPoints() > 2 && !m.DelPoints(3, m.CountPoints())) return;
   if (m.CountPoints() == 2) {
     TPointDouble a = m.GetMetricVal(1), b = m.GetMetricVal(2);
     double az;
@@ -273,12 +275,12 @@ void DrawCaptionObject(int32_t N, bool HasStyle, const TStrokeGraph& Style, int3
       b.Y = a.Y;
       m.SetMetricVal(2, b);
     }
-    if (b.Y < a.Y) m.SwapTwoPoints(1, 2);
+    if (b.Y < a.Y && !m.SwapTwoPoints(1, 2)) return;
   }
   KoefAfType k = Koef;
   k.c += ShiftX;
   k.f += ShiftY;
-  m.TransAfForw(k);
+  if (!m.TransAfForw(k)) return;
   std::vector<gdi::Point> pts;
   for (int i = 1; i <= m.CountPoints(); ++i) {
     TPointDouble p = m.GetMetricVal(i);

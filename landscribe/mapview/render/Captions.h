@@ -31,8 +31,9 @@ void DrawLabel(const std::vector<gdi::Point>& Pts, const std::string& Text, gdi:
 [[nodiscard]] bool DrawRotatedLabel(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
 [[nodiscard]] bool DrawLabelAlongLine(gdi::Canvas& Canvas, const std::string& Text, const std::vector<gdi::Point>& Pts);
 // Height (tenths of a millimetre) and colour from the attributes of the
-// current object of SF.
-[[nodiscard]] bool GetLabelHeightByAttr(ISFFile* SF, int32_t& Height);
-[[nodiscard]] bool GetLabelColorByAttr(ISFFile* SF, gdi::Color& Color);
+// current object of SF; true when the object has the attribute. Without
+// it the value passed in stays, which is the normal case, not a failure.
+bool GetLabelHeightByAttr(ISFFile* SF, int32_t& Height);
+bool GetLabelColorByAttr(ISFFile* SF, gdi::Color& Color);
 // The face name to draw with: Name when it is installed, else LabelFont.
 std::string ResolveFontName(const std::string& Name);

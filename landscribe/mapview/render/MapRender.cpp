@@ -114,8 +114,9 @@ bool ClipToRect(const TRect& Window, bool Area, bool Inside) {
     ToScreen(*WorkMetric2, ScrPts, ScrCounts);
     return !ScrPts.empty();
   }
-  Clipper->SetOgrRect(TGabarit{double(-kClipMargin), double(-kClipMargin), double(Window.Right + kClipMargin),
-                               double(Window.Bottom + kClipMargin)});
+  if (!Clipper->SetOgrRect(TGabarit{double(-kClipMargin), double(-kClipMargin), double(Window.Right + kClipMargin),
+                                    double(Window.Bottom + kClipMargin)}))
+    return false;
   bool ok = Area ? Clipper->SetMetricPolygon(*WorkMetric2) && Clipper->ClippingPolygonRect()
                  : Clipper->SetMetricLine(*WorkMetric2) && Clipper->ClippingLine();
   if (!ok) return false;
@@ -454,11 +455,11 @@ void DrawCurrentObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t M
   const bool selected = ShowSel && InIndex(SelObjectsIndex, N, Rec);
   const bool hasSelHoles = ShowSel && InIndex(SelHoleObjectsIndex, N, Rec);
   if (!GetObjMetric2D3D(sf, *WorkMetric2, *WorkMetric3D)) return;
-  if (ToPlane && !MetricCoords) WorkMetric2->Trans_BL_XY(-1);
+  if (ToPlane && !MetricCoords && !WorkMetric2->Trans_BL_XY(-1)) return;
   KoefAfType k = Koef;
   k.c += ShiftX;
   k.f += ShiftY;
-  WorkMetric2->TransAfForw(k);
+  if (!WorkMetric2->TransAfForw(k)) return;
 
   switch (loc) {
     case 1:
@@ -549,8 +550,9 @@ void DrawAllMaps(TZClassification* Classification) {
       break;
     }
     if (i > Project.Count) continue;
-    if (Project.ElProject[i].SFFileVisible) DrawMap(i, *BackBuffer, Classification);
-    if (AbortRequested) {
+    // An aborted map (false) is caught by the check below.
+    const bool drawn = !Project.ElProject[i].SFFileVisible || DrawMap(i, *BackBuffer, Classification);
+    if (!drawn || AbortRequested) {
       AbortRequested = false;
       break;
     }

@@ -78,7 +78,10 @@ extern TSfDrawForm* SfDrawForm;
 void DrawAllMaps(TZClassification* Classification);
 // One map into Bitmap (the back buffer); false when the pass was aborted.
 [[nodiscard]] bool DrawMap(int32_t N, gdi::Bitmap& Bitmap, TZClassification* Classification);
-[[nodiscard]] bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TStrokeGraph& Style);
+// The drawing style of record Rec of map N; false, Style empty, for an
+// object the classifier does not describe, which is then drawn in the
+// default style: a normal answer, not a failure.
+bool GetObjectStyle(int32_t N, int32_t Rec, TZClassification* Classification, TStrokeGraph& Style);
 void DrawMapObject(int32_t N, int32_t Rec, const KoefAfType& Koef, int32_t MapScale, TStrokeGraph Style,
                    bool ToPlane, bool ShowSel, bool ForceMarks, const TRect& Window, int32_t ShiftY,
                    int32_t ShiftX, gdi::Canvas& Canvas);

@@ -65,7 +65,8 @@ void DrawRaster(int32_t N, gdi::Bitmap& Bitmap, int32_t DestX, int32_t DestY, in
         el.RasterView->Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), col, row,
                                  RastrScale, el.FPalette, gdi::SRCCOPY);
     } else if (el.FRaster != nullptr) {
-      Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), el.FRaster, col, row, RastrScale,
+      // A raster that cannot be drawn leaves the background in its area.
+      (void)Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), el.FRaster, col, row, RastrScale,
                 el.FPalette, gdi::SRCCOPY);
     }
   } catch (...) {
@@ -126,10 +127,12 @@ void DrawCDivPreview(gdi::Bitmap& Bitmap) {
   CDivPixelShare = static_cast<long double>(accepted) * 100 / h / w;
   gdi::Canvas& c = Bitmap.canvas();
   if (CDivShowNoRaster) {
-    c.BitBlt(0, 0, w, h, layer.canvas(), 0, 0, gdi::SRCCOPY);
+    // The copies are false only for an empty bitmap, which shows nothing.
+    (void)c.BitBlt(0, 0, w, h, layer.canvas(), 0, 0, gdi::SRCCOPY);
   } else {
-    c.BitBlt(0, 0, w, h, mask.canvas(), 0, 0, gdi::SRCAND);
-    c.BitBlt(0, 0, w, h, layer.canvas(), 0, 0, gdi::SRCPAINT);
+    // As above.
+    (void)c.BitBlt(0, 0, w, h, mask.canvas(), 0, 0, gdi::SRCAND);
+    (void)c.BitBlt(0, 0, w, h, layer.canvas(), 0, 0, gdi::SRCPAINT);
   }
 }
 
@@ -142,7 +145,7 @@ void DrawRasterGrid(gdi::Canvas& Canvas, double StepX, double StepY) {
   const int32_t cx[2] = {0, ViewWidth}, cy[2] = {0, ViewHeight};
   for (int k = 0; k < 2; ++k) {
     TPointDouble scr{double(cx[k]), double(cy[k])}, r{};
-    TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, scr, r);
+    (void)TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, scr, r);  // always true
     const base::VERTEX src{r.X, r.Y};
     base::VERTEX dst{0, 0};
     if (!CurrRaster->ColRow2XY(&dst, &src, 1)) return;
@@ -192,7 +195,8 @@ void DrawRasterGrid(gdi::Canvas& Canvas, double StepX, double StepY) {
 void DrawRasterLayer() {
   if (!RastrMode || RastrProject.CountRastrs < 1) return;
   ProcessPassMessages();
-  if (DemHistoOnShift) FitDemPalette();
+  // A palette that cannot be fitted stays as it was; the rasters are drawn with it.
+  if (DemHistoOnShift) (void)FitDemPalette();
   const TRasterSplit s = SplitBufferOffset();
   if (BackBuffer == nullptr || BackBuffer->Empty()) return;
   gdi::Bitmap& bb = *BackBuffer;
@@ -200,7 +204,8 @@ void DrawRasterLayer() {
     if (TraceRaster != nullptr) {
       const TElRastrs& first = RastrProject.ElRastrs[1];
       try {
-        Raster2Dc(&bb.canvas(), s.DestX, s.DestY, bb.Width(), bb.Height(), TraceRaster,
+        // As in DrawRaster: a raster not drawn leaves the background.
+        (void)Raster2Dc(&bb.canvas(), s.DestX, s.DestY, bb.Width(), bb.Height(), TraceRaster,
                   FirstColumn(first.XrastrBeg, s), FirstRow(first.YrastrBeg, s), RastrScale, nullptr, gdi::SRCCOPY);
       } catch (...) {
         // As in DrawRaster: the background stays.

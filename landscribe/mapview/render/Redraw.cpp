@@ -93,7 +93,8 @@ void AfterPass(std::function<void()> Fn) {
 bool ResizeViewBuffers(int32_t W, int32_t H) {
   if (DrawBusy) {
     AbortRequested = true;
-    AfterPass([W, H] { ResizeViewBuffers(W, H); });
+    // False again only while another pass runs, which defers it once more.
+    AfterPass([W, H] { (void)ResizeViewBuffers(W, H); });
     return false;
   }
   if (W < 0) W = 0;
@@ -126,7 +127,8 @@ void ClearPaintBox() {
 
 void CopyBackBuffer() {
   if (MainPaintBox == nullptr || BackBuffer == nullptr || BackBuffer->Empty()) return;
-  MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
+  // False only for an empty window: nothing to show.
+  (void)MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
                                 gdi::SRCCOPY);
 }
 
@@ -169,9 +171,9 @@ void RedrawVectorMaps() {
   // click. (Its overlay covers the paint box, so the anchors come after.)
   if (EditLine != nullptr && EditLine->CountPoints() > 0) {
     if (CreateMode)
-      DrawEditedLine(true, *EditLine, Project.KoefGaussScr);
+      (void)DrawEditedLine(true, *EditLine, Project.KoefGaussScr);  // false only without points
     else if (RedMode || EditHoleMode)
-      DrawEditedLine(false, *EditLine, Project.KoefGaussScr);
+      (void)DrawEditedLine(false, *EditLine, Project.KoefGaussScr);  // as above
   }
   if (ShowMapAnchors) DrawMapAnchors();
   UpdateStatusBar(CursorX, CursorY, MainStatusBar);
@@ -190,10 +192,8 @@ bool RedrawWithRasters() {
 }
 
 void RedrawMap() {
-  if (RastrMode)
-    RedrawWithRasters();
-  else
-    RedrawVectorMaps();
+  // A window the rasters cannot be scaled to still shows the maps.
+  if (!RastrMode || !RedrawWithRasters()) RedrawVectorMaps();
 }
 
 void DrawMapAnchors() {
@@ -242,14 +242,16 @@ namespace {
 bool CopyWindowToOverlay() {
   if (OverlayBitmap == nullptr || BackBuffer == nullptr || OverlayBitmap->Empty() || BackBuffer->Empty())
     return false;
-  OverlayBitmap->canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
+  // False only for an empty window, which leaves nothing to cover.
+  (void)OverlayBitmap->canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY,
                                  gdi::SRCCOPY);
   return true;
 }
 
 void ShowOverlay() {
   if (MainPaintBox != nullptr && OverlayBitmap != nullptr)
-    MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, OverlayBitmap->canvas(), 0, 0, gdi::SRCCOPY);
+    // False only for an empty window: nothing to show.
+    (void)MainPaintBox->Canvas().BitBlt(0, 0, ViewWidth, ViewHeight, OverlayBitmap->canvas(), 0, 0, gdi::SRCCOPY);
 }
 
 // The edited line drawn once over the picture. Hovering over a long line
@@ -330,13 +332,15 @@ bool OverlayWithLine(TPolyPolyLineM& Line, const KoefAfType& Koef, int32_t Look,
   l.Valid = false;
   if (!CopyWindowToOverlay()) return false;
   gdi::Canvas& c = OverlayBitmap->canvas();
-  Line.DrawLine(c, Color, Width, Koef);
-  if (Look == 2) Line.DrawAllVertexes(c, Koef);
+  // The drawing calls are false only for a line without points: nothing drawn.
+  (void)Line.DrawLine(c, Color, Width, Koef);
+  if (Look == 2) (void)Line.DrawAllVertexes(c, Koef);
   c.Flush();
   // Without the memory for the copy underneath, the overlay is drawn but
   // not kept for the next time.
   if (!l.Under.SetFormat(BackBuffer->Format()) || !l.Under.SetSize(ViewWidth, ViewHeight)) return true;
-  l.Under.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
+  // False only for an empty window, which the layer then does not cover.
+  (void)l.Under.canvas().BitBlt(0, 0, ViewWidth, ViewHeight, BackBuffer->canvas(), BufOffsetX, BufOffsetY, gdi::SRCCOPY);
   l.Under.canvas().Flush();
   l.Layer = *OverlayBitmap;
   l.Key = key;
@@ -381,7 +385,7 @@ bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef)
   const int32_t width = Creating ? CreateLineWidth : EditLineWidth;
   if (look != 0) {
     if (!OverlayWithLine(Line, Koef, look, color, width)) return false;
-    Line.DrawAllActiveVertexes(OverlayBitmap->canvas(), Koef);
+    (void)Line.DrawAllActiveVertexes(OverlayBitmap->canvas(), Koef);  // the line has points, checked above
     Line.ClearFlagFirstDraw();
     ShowOverlay();
     return true;
@@ -402,8 +406,9 @@ bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices) {
   CopyWindowToOverlay();
   if (Line.CountPoints() < 1 || OverlayBitmap == nullptr) return false;
   gdi::Canvas& c = OverlayBitmap->canvas();
-  Line.DrawLine(c, gdi::clYellow, 2, Project.KoefGaussScr);
-  if (Line.CountPoints() == 1 || AllVertices) Line.DrawAllVertexes(c, Project.KoefGaussScr);
+  // The line has points (checked above), so the drawing calls draw.
+  (void)Line.DrawLine(c, gdi::clYellow, 2, Project.KoefGaussScr);
+  if (Line.CountPoints() == 1 || AllVertices) (void)Line.DrawAllVertexes(c, Project.KoefGaussScr);
   ShowOverlay();
   Line.ClearFlagFirstDraw();
   return true;

@@ -89,8 +89,8 @@ extern gdi::Rect RubberSegment;
 extern gdi::Rect RubberSegmentNew;
 // The back buffer's window copied into the overlay, the line drawn on it
 // (through Koef, plane to screen), the overlay shown; false for a line
-// without points.
-[[nodiscard]] bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef);
+// without points (nothing to draw, not a failure).
+bool DrawEditedLine(bool Creating, TPolyPolyLineM& Line, const KoefAfType& Koef);
 // The line highlighted yellow, width 2, over a copy of the picture; every
 // vertex marked when AllVertices or when it has one point.
 [[nodiscard]] bool DrawEditLineOverlay(TPolyPolyLineM& Line, bool AllVertices);

@@ -228,8 +228,9 @@ void TZCP::DrawPattern(gdi::Canvas& c, const TAreaFill& f, const gdi::Point* Poi
     int64_t shift = 0;
     for (int64_t y = minY - H; y < maxY; y += stepY) {
       for (int64_t x = minX - W; x < maxX; x += stepX) {
-        c.BitBlt(int(x + shift), int(y), W, H, mask, 0, 0, gdi::SRCAND);
-        c.BitBlt(int(x + shift), int(y), W, H, colour, 0, 0, gdi::SRCPAINT);
+        // False only for an empty tile, which W, H != 0 rule out.
+        (void)c.BitBlt(int(x + shift), int(y), W, H, mask, 0, 0, gdi::SRCAND);
+        (void)c.BitBlt(int(x + shift), int(y), W, H, colour, 0, 0, gdi::SRCPAINT);
       }
       // The shift stays within one step, whatever its sign or size.
       shift = ((shift + f.Inside.RowShift) % stepX + stepX) % stepX;

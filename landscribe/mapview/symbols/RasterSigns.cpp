@@ -8,7 +8,8 @@ void MakeMaskAndColour(const gdi::Bitmap& src, gdi::Color transparent, gdi::Bitm
   mask = src.MakeMask(transparent);
   colour = src;
   // colour AND NOT mask: transparent pixels become black.
-  colour.canvas().BitBlt(0, 0, src.Width(), src.Height(), mask.canvas(), 0, 0, gdi::DSna);
+  // False only for an empty sign, which has nothing to mask.
+  (void)colour.canvas().BitBlt(0, 0, src.Width(), src.Height(), mask.canvas(), 0, 0, gdi::DSna);
   colour.canvas().Flush();
 }
 
@@ -80,12 +81,14 @@ void TZCR::DrawRZn(void* Handle, uint16_t Nom, int32_t X, int32_t Y, bool Bool_I
   if (!dc || !Cache(idx)) return;
   const TRSign& s = RObj[size_t(idx)];
   const int32_t x = RoundPx(double(X) - s.AnchorX), y = RoundPx(double(Y) - s.AnchorY);
+  // The copies are false only for a sign of no size: nothing to draw.
   if (Bool_Inv) {
-    dc->BitBlt(x, y, s.W, s.H, Bmp2.canvas(), 0, 0, gdi::SRCINVERT);
+    (void)dc->BitBlt(x, y, s.W, s.H, Bmp2.canvas(), 0, 0, gdi::SRCINVERT);  // as above
     return;
   }
-  dc->BitBlt(x, y, s.W, s.H, Bmp1.canvas(), 0, 0, gdi::SRCAND);
-  dc->BitBlt(x, y, s.W, s.H, Bmp2.canvas(), 0, 0, gdi::SRCPAINT);
+  // As above.
+  (void)dc->BitBlt(x, y, s.W, s.H, Bmp1.canvas(), 0, 0, gdi::SRCAND);
+  (void)dc->BitBlt(x, y, s.W, s.H, Bmp2.canvas(), 0, 0, gdi::SRCPAINT);
 }
 
 void TZCR::GetSizeRZn(uint16_t Nom, int32_t& X, int32_t& Y) const {

@@ -61,7 +61,8 @@ void DrawEllipseObject(gdi::Canvas& c, const TDrawObj& o, const TPlacement& pl, 
   c.PolyBezierTo(m + 1, 12);
   if (filled && pl.Kx * w >= 2 && pl.Ky * h >= 2) {
     const gdi::Point centre = pl.Map(cx, cy);
-    c.FloodFill(centre.x, centre.y, gdi::Color(o.Head.Color) & 0xFFFFFF, gdi::FloodFillType::Border);
+    // False when the centre lies on the outline: the sign then stays unfilled.
+    (void)c.FloodFill(centre.x, centre.y, gdi::Color(o.Head.Color) & 0xFFFFFF, gdi::FloodFillType::Border);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "landscribe/kernel/BufferZone.h"
 #include "landscribe/kernel/EditPolyline.h"
@@ -70,10 +71,10 @@ bool JoinBorders(TPolyMetric& L, TPolyMetric& R, TPolyMetric& Out) {
   right.ReversMetric();
   if (!Out.CopySubObjFrom(L, 1) || !Out.AddPointsToLastSubObj(right.GetPointerToPoints(), right.CountPoints()))
     return false;
-  Out.LockMetric();
+  if (!Out.LockMetric()) return false;
   for (TPolyMetric* side : {&L, &R})
     for (int p = 2; p <= side->CountPoly(); ++p)
-      Out.AddSubObj(side->GetPointerToSubObj(p), side->GetArrCountVal(p));
+      if (!Out.AddSubObj(side->GetPointerToSubObj(p), side->GetArrCountVal(p))) return false;
   return true;
 }
 
@@ -113,19 +114,19 @@ int32_t RunBufferZone(TBufZoneForm& Form, TPolyPolyLineM& ToolsLine, TBufZone& Z
   }
   const int32_t nmap = Project.ActiveMap;
   if (EditLine == nullptr || nmap < 1 || nmap > Project.Count || Project.ElProject[nmap].SFFile == nullptr) return 0;
-  EditLine->CopyActiveMetricTo(ToolsLine);
-  if (ToolsLine.CountPoints() == 0) return 0;
+  if (!EditLine->CopyActiveMetricTo(ToolsLine) || ToolsLine.CountPoints() == 0) return 0;
   // The edited line is in the view's plane; the zone is built and written
   // in the map's own coordinates.
   if (!PlaneLineToMap(ToolsLine, nmap)) return 0;
   TPolyMetric& source = *WorkMetric;
-  if (Form.CheckBox2->Checked())
-    source.CopySubObjFrom(ToolsLine, 1);
-  else
-    source.CopyFrom(ToolsLine);
-  if (Zone.VerifyCrossSelf(&source) > 0) ui::MessageBox(kBufSelfCrossText, "", ui::MsgKind::Warning);
-  Zone.SetIsxMetric(source);
+  const bool taken = Form.CheckBox2->Checked() ? source.CopySubObjFrom(ToolsLine, 1) : source.CopyFrom(ToolsLine);
+  if (taken && Zone.VerifyCrossSelf(&source) > 0) ui::MessageBox(kBufSelfCrossText, "", ui::MsgKind::Warning);
+  const bool set = taken && Zone.SetIsxMetric(source);
   source.Clear();
+  if (!set) {
+    ui::MessageBox(kBufFailedText, "", ui::MsgKind::Error);
+    return 0;
+  }
   ui::SetScreenCursor(ui::crHourGlass);
   const bool built = Zone.BufferZone(radius, Form.RadioGroup1->ItemIndex() == 1 ? 3 : 2, split ? 2 : 3, nullptr);
   ui::SetScreenCursor(ui::crDefault);
@@ -135,7 +136,15 @@ int32_t RunBufferZone(TBufZoneForm& Form, TPolyPolyLineM& ToolsLine, TBufZone& Z
   }
   ISFFile* sf = Project.ElProject[nmap].SFFile;
   TRankOut* rank = Project.ElProject[nmap].RankOut;
-  int32_t written = 0;
+  // The records written so far: a zone the map does not take whole is
+  // taken out again, so that no half of it stays.
+  std::vector<int32_t> records;
+  const auto write = [&](const std::string& Code, int32_t Loc, TPolyMetric& M) {
+    if (!WriteObject(sf, rank, Code, Loc, M)) return false;
+    records.push_back(sf->GetNumbZap());
+    return true;
+  };
+  bool ok = true;
   if (split) {
     TPolyMetric* sides[2] = {&Zone.GetMetricL(), &Zone.GetMetricR()};
     int32_t i = 0;
@@ -143,18 +152,26 @@ int32_t RunBufferZone(TBufZoneForm& Form, TPolyPolyLineM& ToolsLine, TBufZone& Z
       if (side->CountPoints() == 0) continue;
       ++i;
       const std::string code = i == 1 ? left : i == 2 ? right : "11111110" + std::to_string(i);
-      for (int p = 1; p <= side->CountPoly(); ++p) {
+      for (int p = 1; ok && p <= side->CountPoly(); ++p) {
         TPolyMetric part, dense;
-        part.CopySubObjFrom(*side, p);
+        if (!part.CopySubObjFrom(*side, p)) continue;  // an empty part has nothing to write
         TPolyMetric* out = &part;
         if (densify && DensifyPolyMetric(&part, &dense, double(spacing))) out = &dense;
-        written += WriteObject(sf, rank, code, 2, *out);
+        ok = write(code, 2, *out);
       }
+      if (!ok) break;
     }
   } else {
     TPolyMetric area;
     if (JoinBorders(Zone.GetMetricL(), Zone.GetMetricR(), area))
-      written += WriteObject(sf, rank, ResultCode(1), area.CountPoly() == 1 ? 3 : 9, area);
+      ok = write(ResultCode(1), area.CountPoly() == 1 ? 3 : 9, area);
   }
-  return written;
+  if (!ok) {
+    // Best effort: a record that will not go either is already told of
+    // by the message below, which names the map.
+    for (auto r = records.rbegin(); r != records.rend(); ++r) (void)sf->DelNumbObject(*r);
+    ui::MessageBox(kBufNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error);
+    return 0;
+  }
+  return int32_t(records.size());
 }

@@ -26,6 +26,7 @@ inline constexpr const char* kBufSpacingText = "Неверное значени�
 inline constexpr const char* kBufCodeText = "Неверный код объекта";
 inline constexpr const char* kBufSelfCrossText = "Обнаружены самопересечения, могут быть проблемы...";
 inline constexpr const char* kBufFailedText = "Ошибка при построении буферной зоны";
+inline const std::string kBufNotWrittenText = "Не могу записать буферную зону в карту ";
 
 // Asks the dialog, checks every field, builds the zone about the active
 // range of EditLine (taken into the active map's coordinates first) and

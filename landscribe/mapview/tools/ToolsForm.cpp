@@ -419,7 +419,10 @@ void TToolsForm::ToolButtonLockClick() {
     ui::MessageBox(kLockTooFewText, "", ui::MsgKind::Error);
     return;
   }
-  EditLine->LockMetric();
+  if (!EditLine->LockMetric()) {
+    ui::MessageBox(kLockFailedText, "", ui::MsgKind::Error);
+    return;
+  }
   // The map surface's release of the right button commits the line.
   if (MainPaintBox != nullptr && MainPaintBox->OnMouseUp) MainPaintBox->OnMouseUp(ui::MouseButton::Right, 0, 0, 0);
   DelayProcessMessages(50);
@@ -450,8 +453,7 @@ void TToolsForm::ToolButtonChangeCodeClick() {
 void TToolsForm::ToolButtonFirstPointClick() {
   if (EditLine == nullptr) return;
   int32_t first = 0, second = 0;
-  EditLine->GetActiveVertexes(false, first, second);
-  if (second < 1) return;
+  if (!EditLine->GetActiveVertexes(false, first, second) || second < 1) return;
   // The line is in the view's plane: it is written in the map's own
   // coordinates, into the object being edited.
   if (EditLine->ChangeFirstPointSq(second) && ActiveMapOpen()) {

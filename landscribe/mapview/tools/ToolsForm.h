@@ -98,6 +98,7 @@ extern TToolsForm* ToolsForm;
 
 // The texts of the palette.
 inline constexpr const char* kLockTooFewText = " Количество точек менее 3. Операция невыполнима";
+inline constexpr const char* kLockFailedText = "Не могу замкнуть линию";
 inline constexpr const char* kUserPanelFile = "UserPanel.txt";
 
 // The line of the view's common plane taken into map Nmap's own coordinates

@@ -103,7 +103,7 @@ bool CalcRasterViewCoefs() {
   const int sx[4] = {0, 999, 0, 999}, sy[4] = {0, 0, 999, 999};
   for (int k = 0; k < 4; ++k) {
     TPointDouble s{double(sx[k]), double(sy[k])}, r{};
-    TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+    (void)TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);  // always true
     // The raster window opens every raster so that its georeference gives
     // the plane's own order (X the northing or latitude, Y the easting or
     // longitude), whichever order its ".corners" file keeps.
@@ -220,7 +220,7 @@ namespace {
 // along one axis.
 int32_t RasterBegAt(int32_t Beg, double B) {
   TPointDouble s{B, 0}, r{};
-  TransRastrToScr(Beg, 0, RastrScale, s, r);
+  (void)TransRastrToScr(Beg, 0, RastrScale, s, r);  // always true
   return RoundI(r.X);
 }
 
@@ -491,7 +491,7 @@ std::string BaseName(const std::string& path) {
 
 std::string RasterReadOut(int32_t X, int32_t Y) {
   TPointDouble s{double(X), double(Y)}, r{};
-  TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+  (void)TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);  // always true
   const int32_t col = RoundI(r.X), row = RoundI(r.Y);
   std::string t = "M=" + std::to_string(RastrScale) + "; Xp=" + std::to_string(col) + "; Yp=" + std::to_string(row);
   uint8_t v[8] = {};

@@ -74,7 +74,7 @@ namespace {
 
 void RasterOrigin(double X, double Y) {
   TPointDouble s{X, Y}, r{};
-  TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);
+  (void)TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);  // always true
   XRastrBeg = int32_t(std::nearbyint(r.X));
   YRastrBeg = int32_t(std::nearbyint(r.Y));
 }

@@ -138,8 +138,7 @@ bool FitRectangleToContour(TDoubleDoubleCont& Points) {
   const TPointDouble first = Points.GetVal(1);
   TDoubleDoubleCont pts;
   pts.CopyFrom(Points);
-  pts.Rotate(first, theta);
-  pts.InsertPointsToLongStraightMod(1, pts.Count(), kFitPointStep);
+  if (!pts.Rotate(first, theta) || !pts.InsertPointsToLongStraightMod(1, pts.Count(), kFitPointStep)) return false;
   TGabarit g{};
   if (!pts.CalcGabarit(g) || !(g.Xmax > g.Xmin) || !(g.Ymax > g.Ymin)) return false;
   const TPointDouble rect[5] = {{g.Xmin, g.Ymin}, {g.Xmin, g.Ymax}, {g.Xmax, g.Ymax}, {g.Xmax, g.Ymin}, {g.Xmin, g.Ymin}};
@@ -166,7 +165,7 @@ bool FitRectangleToContour(TDoubleDoubleCont& Points) {
     if (!TransPointHelmertBack(k, v.X, v.Y, q.X, q.Y) || !std::isfinite(q.X) || !std::isfinite(q.Y)) return false;
     out.AddVal(q);
   }
-  out.Rotate(first, -theta);
+  if (!out.Rotate(first, -theta)) return false;
   Points.CopyFrom(out);
   return true;
 }
@@ -195,14 +194,14 @@ bool FitBuildingRectangles(TPolyMetric& M, double OuterLimit, double InnerLimit,
       }
     }
     const TDoubleDoubleCont& use = take ? rect : part;
-    result.AddSubObj(use.GetPointerToMetric(), use.Count());
+    // A part the result cannot take leaves the object as it was.
+    if (!result.AddSubObj(use.GetPointerToMetric(), use.Count())) return false;
     changed = changed || take;
   }
   if (!changed) return false;
   int h = 0, hp = 0, op = 0;
   if (result.CountPoly() > 1 && !result.CheckCorrectHoles(h, hp, op)) return false;
-  M.CopyFrom(result);
-  return true;
+  return M.CopyFrom(result);
 }
 
 bool FilterBuildingContour(TPolyMetric& M, double EpsMin, double EpsMax, double Step, double AreaLimit) {
@@ -211,20 +210,21 @@ bool FilterBuildingContour(TPolyMetric& M, double EpsMin, double EpsMax, double 
   // No area: no misclosure can be measured.
   if (!(a0 > 0) || !(Step > 0)) return false;
   TPolyMetric copy;
-  copy.CopyFrom(M);
+  if (!copy.CopyFrom(M)) return false;
   int32_t accepted = 0;
   for (double eps = EpsMin; eps < EpsMax; eps += Step) {
     FiltrPolyMetric(M, eps);
     if (Misclosure(a0, std::fabs(CalcAreaPolyMetric(M))) > AreaLimit) break;
     ++accepted;
   }
+  // M is put back from the copy, which has points (taken above); a refused
+  // copy leaves the thinned M, which the caller does not write on false.
   if (M.CountPoints() == copy.CountPoints()) return false;
-  M.CopyFrom(copy);
-  if (accepted == 0) return false;
+  if (!M.CopyFrom(copy) || accepted == 0) return false;
   for (int32_t j = 0; j < accepted; ++j) FiltrPolyMetric(M, EpsMin + j * Step);
   int h = 0, hp = 0, op = 0;
   if (M.CountPoints() != copy.CountPoints() && M.CheckCorrectHoles(h, hp, op)) return true;
-  M.CopyFrom(copy);
+  (void)M.CopyFrom(copy);  // the answer is false either way; the caller writes nothing then
   return false;
 }
 
@@ -241,7 +241,7 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
     if (any) RebuildDrawingOrder(n);
   }
   TPolyMetric m;
-  int32_t done = 0;
+  int32_t done = 0, failed = 0;
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
@@ -274,10 +274,13 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
         ok = SetObjMetric(sf, m);
       }
       if (!sf->GetNumbObject(src)) break;
-      if (ok) ++done;
+      if (ok)
+        ++done;
+      else
+        ++failed;  // the map would not take it: the object stays as it was
     }
   }
-  SelStatus("Упрощено " + std::to_string(done) + " объектов");
+  SelStatus("Упрощено " + std::to_string(done) + " объектов" + UnchangedSuffix(failed));
   RequestMainWindow();
   return done;
 }

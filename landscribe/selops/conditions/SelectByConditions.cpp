@@ -64,7 +64,8 @@ class TConditionSearch {
         if (!in_.Or && !ok) return false;
         attrP = true;
       } else {
-        GetAttribLists(SF, names_, values_);
+        // False with both lists empty for an object without attributes.
+        (void)GetAttribLists(SF, names_, values_);
         bool any = false;
         for (int32_t i = 1; i <= values_.Count() && !any; ++i) any = ValueOk(values_.GetVal(i));
         if (in_.Or && any) return true;
@@ -92,7 +93,7 @@ class TConditionSearch {
     }
     if (in_.Absence == 2) {
       if (in_.AbsenceAttr == "*" || in_.AbsenceAttr.empty()) {
-        GetAttribLists(SF, names_, values_);
+        (void)GetAttribLists(SF, names_, values_);  // as above: no attributes, empty lists
         for (int32_t i = 1; i <= values_.Count(); ++i)
           if (values_.GetVal(i).empty()) return true;
         return false;

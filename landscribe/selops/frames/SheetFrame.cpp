@@ -42,10 +42,9 @@ bool ReadFrame(ISFFile* SF, const std::string& Mask, int32_t MinPoints, TGabarit
     if (!IsFrameCoded(SF, Mask)) continue;
     Extent = RecordExtent(SF);
     if (!GetObjMetric(SF, Frame)) return false;
-    Frame.DelDbl(0);
+    (void)Frame.DelDbl(0);  // false only for fewer than two points: no doubles to drop
     if (Frame.CountPoints() < MinPoints) return false;
-    Frame.LockMetric();
-    return true;
+    return Frame.LockMetric();
   }
   return false;
 }
@@ -139,7 +138,7 @@ void SelectObjectsBeyondFrame(const std::string& Mask, bool OnlySelected, double
         continue;
       }
       if (!GetObjMetric(sf, m)) continue;
-      m.DelDbl(0);
+      (void)m.DelDbl(0);  // false only for fewer than two points: no doubles to drop
       if (m.CountPoints() < 1) continue;
       double d = 0;
       auto farOut = [&] { return MaxDistanceOutsideFrame(m, frame, d) && d > Eps; };
@@ -147,8 +146,7 @@ void SelectObjectsBeyondFrame(const std::string& Mask, bool OnlySelected, double
       if (sf->GetLoc() == 1 && firstOut) {
         const TPointDouble p = m.GetMetricVal(1);
         m.Clear();
-        m.AddSubObj(&p, 1);
-        if (farOut()) AddCandidate(rec, n);
+        if (m.AddSubObj(&p, 1) && farOut()) AddCandidate(rec, n);
         continue;
       }
       if (FirstPartCrossesFrame(m, frame, farOut) || (firstOut && farOut())) AddCandidate(rec, n);
@@ -203,7 +201,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
         continue;
       }
       if (!GetObjMetric(sf, m)) continue;
-      m.DelDbl(0);
+      (void)m.DelDbl(0);  // false only for fewer than two points: no doubles to drop
       if (m.CountPoints() < 1) continue;
       const int32_t loc = sf->GetLoc();
       const bool firstOut = OutsidePolygon(frame, m.GetMetricVal(1));
@@ -233,14 +231,18 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
           if (pieces.size() == store.size()) store.push_back(std::make_unique<TPolyMetric>());
           TPolyMetric* one = store[pieces.size()].get();
           one->Clear();
-          one->AddSubObj(piece->GetPointerToSubObj(k), piece->GetArrCountVal(k));
+          if (!one->AddSubObj(piece->GetPointerToSubObj(k), piece->GetArrCountVal(k))) {
+            // A piece that cannot be taken: the object is left whole.
+            pieces.clear();
+            break;
+          }
           pieces.push_back(one);
         }
       }
       if (pieces.empty()) continue;
       const std::string code = sf->GetCharCode();
       std::string attr;
-      GetAttribLineStr(sf, attr);
+      (void)GetAttribLineStr(sf, attr);  // false, empty, for an object without attributes
       const int32_t newLoc = !line ? 0 : (loc == 2 || loc == 8) ? 2 : 4;
       // The cut object goes only when all its pieces were written, and the
       // pieces go again when it cannot be deleted.
@@ -287,7 +289,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
     };
     if (!PlaneCoords) {
       TGabarit e{};
-      frame.CalcGabarit(e);
+      if (!frame.CalcGabarit(e)) continue;
       zone = int(std::nearbyint(((e.Ymin + e.Ymax) / 2) / 6 + 1));
     }
     plane.clear();
@@ -296,7 +298,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
       SelPumpMessages();
       if (sf->GetLoc() == 1 || IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       if (!GetObjMetric(sf, m)) continue;
-      m.DelDbl(0);
+      (void)m.DelDbl(0);  // false only for fewer than two points: no doubles to drop
       if (m.CountPoints() <= 1 || m.CountPoly() < 1) continue;
       TPointDouble* p = m.GetPointerToSubObj(1);
       const int32_t cnt = m.GetArrCountVal(1);
@@ -326,7 +328,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
         }
       }
       if (moved == 0) continue;
-      m.DelDbl(0);
+      (void)m.DelDbl(0);  // false only for fewer than two points: no doubles to drop
       // Only written objects count: a failed write changed nothing.
       if (SetObjMetric(sf, m)) {
         ++CountObjects;

@@ -86,7 +86,8 @@ void SelectSelfIntersecting(bool FromSelected) {
     const int32_t rec = SF->GetNumbZap();
     if (!Intersector->AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), 0, 1, rec)) return;
     ObjSpisok2->Clear();
-    Intersector->VerifyCrossMod(1, true, ObjSpisok2);
+    // False with the list left empty when there is no crossing to find.
+    (void)Intersector->VerifyCrossMod(1, true, ObjSpisok2);
     if (ObjSpisok2->Count() > 0) {
       AddCandidate(rec, Map);
       ++found;
@@ -282,7 +283,9 @@ void SelectOvershoots(bool OnlySelected) {
   WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t Map) {
     if (!IsArea(SF->GetLoc()) || !GetObjMetric(SF, m)) return;
     const int32_t before = m.CountPoints();
-    m.DelZaxlest();  // on the copy only: the map is not changed
+    // On the copy only: the map is not changed. False for fewer than two
+    // points, which have nothing to cut and keep their count.
+    (void)m.DelZaxlest();
     if (m.CountPoints() != before) AddCandidate(SF->GetNumbZap(), Map);
   });
   Finish();
@@ -347,7 +350,7 @@ struct TDupLine {
 bool ReadDupLine(const TPoint& P, TPolyMetric& M, TDupLine& L) {
   ISFFile* sf = SelMap(P.Y);
   if (sf == nullptr || !sf->GetNumbObject(P.X) || !GetObjMetric(sf, M)) return false;
-  M.UnLockMetric();
+  (void)M.UnLockMetric();  // false only without points, refused just below
   if (M.CountPoints() < 3 || !M.CalcGabarit(L.Ext)) return false;
   const TPointDouble* p = M.GetPointerToSubObj(1);
   L.Part1.assign(p, p + M.GetArrCountVal(1));
@@ -482,7 +485,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         p.Code = lastCodeId;
       }
       if (SameAttrs && GetAttribLineStr(sf, text) && !text.empty()) p.Attr = attrs.Of(text);
-      index.AddPoint(m.GetMetricVal(1), p.Rec, n);
+      (void)index.AddPoint(m.GetMetricVal(1), p.Rec, n);  // always true
       pts.push_back(p);
     }
   }
@@ -504,7 +507,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
       for (int32_t ix = 1; ix <= nx; ++ix) {
         const int32_t fr = ix + (iy - 1) * nx;
         start[size_t(fr)] = int32_t(ids.size());
-        index.GetIndOnFrame(ix, iy, 0, frame);
+        (void)index.GetIndOnFrame(ix, iy, 0, frame);  // (ix, iy) is a frame of the grid: true
         for (int32_t t = 1; t <= frame.Count(); ++t) {
           const int32_t j = frame.GetValue(t);
           if (j < 1 || j > count) continue;

@@ -163,11 +163,11 @@ void ObjectStatsTexts(int32_t Map, int32_t Rec, std::string (&Panels)[3]) {
   // Into the common plane of the open maps, where a map's own units are
   // not the view's; a transform that cannot be inverted keeps the map's.
   TPolyMetric plane;
-  plane.CopyFrom(m);
-  if (plane.TransAfForw(Project.ElProject[Map].KoefLocScr) && plane.TransAfBack(Project.KoefGaussScr))
+  if (plane.CopyFrom(m) && plane.TransAfForw(Project.ElProject[Map].KoefLocScr) && plane.TransAfBack(Project.KoefGaussScr))
     m.Exchange(plane);
   const TPointDouble first = m.GetMetricVal(1);
-  if (!MetricCoords) m.Trans_BL_XY(-1);
+  // Degrees that cannot be taken to the plane give no measures to show.
+  if (!MetricCoords && !m.Trans_BL_XY(-1)) return;
   const int32_t n = m.CountPoints();
   double s = n > 3 ? CalcAreaPolyMetric(m) / 1e6 : 0;
   std::string sUnit = " кв.км";

@@ -301,7 +301,7 @@ void TSFInfoFormNew::LineClick() {
   ISFFile* sf = SelMap(map);
   std::string line;
   if (sf == nullptr || !sf->GetNumbObject(rec)) return;
-  GetAttribLineStr(sf, line);
+  (void)GetAttribLineStr(sf, line);  // false, empty, for an object without attributes: an empty line to edit
   ComboEdit->Clear();
   ComboEdit->SetEditable(true);
   ComboEdit->SetText(line);

@@ -321,6 +321,9 @@ class TKmlReader {
     return read;
   }
   int32_t Written() const { return fWritten; }
+  // An object the new map would not take: the map is not made, as it
+  // would lack it.
+  bool Failed() const { return fFailed; }
 
  private:
   void Line(std::string_view line) {
@@ -347,8 +350,10 @@ class TKmlReader {
     double lon = 0, lat = 0;
     if (w.size() >= 2 && Number(w[0], lon) && Number(w[1], lat) && fKind == 1) {
       const TPointDouble p{lat, lon};
-      WorkMetric->AddSubObj(&p, 1);
-      Write(fPoint);
+      if (WorkMetric->AddSubObj(&p, 1))
+        Write(fPoint);
+      else
+        fFailed = true;
     }
     WorkMetric->Clear();
   }
@@ -362,9 +367,10 @@ class TKmlReader {
         WorkMetric->Clear();
         // A block without any point describes no object: nothing is written.
         if (fPts.empty()) return;
-        WorkMetric->AddSubObj(fPts.data(), int(fPts.size()));
-        if (fKind == 3) WorkMetric->LockMetric();
-        Write(fKind == 2 ? fLine : fKind == 3 ? fArea : fPoint);
+        if (!WorkMetric->AddSubObj(fPts.data(), int(fPts.size())) || (fKind == 3 && !WorkMetric->LockMetric()))
+          fFailed = true;
+        else
+          Write(fKind == 2 ? fLine : fKind == 3 ? fArea : fPoint);
         WorkMetric->Clear();
         return;
       }
@@ -374,14 +380,17 @@ class TKmlReader {
   }
 
   void Write(const std::string& Code) {
-    WorkMap->AddObjToMem(Code.c_str(), fKind, nullptr, nullptr, WorkMetric, nullptr);
-    ++fWritten;
+    if (WorkMap->AddObjToMem(Code.c_str(), fKind, nullptr, nullptr, WorkMetric, nullptr))
+      ++fWritten;
+    else
+      fFailed = true;
   }
 
   std::string fPoint, fLine, fArea;
   bool fConvert;
   int32_t fKind = 0;
   int32_t fWritten = 0;
+  bool fFailed = false;
   std::vector<TPointDouble> fPts;
   TLineReader fLines;  // the points of the block being read, kept from block to block
 };
@@ -408,7 +417,7 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   WorkMap->Close();
   if (!WorkMap->NewMap(SfName.c_str()) || !WorkMap->Reset()) {
     WorkMap->Close();
-    DeleteMapFiles(SfName);
+    (void)DeleteMapFiles(SfName);  // best effort: the failure is reported by the false below
     return false;
   }
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
@@ -416,11 +425,12 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   for (const std::string& f : Files)
     if (!reader.File(f, why) && Skipped != nullptr) Skipped->push_back(f + " - " + why);
   // Nothing read makes no map.
-  bool ok = reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
+  bool ok = !reader.Failed() && reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);
   ok = ok && WorkMap->SaveToFile(SfName.c_str());
   WorkMap->Close();
   WorkMetric->Clear();
-  if (!ok) DeleteMapFiles(SfName);
+  // Best effort: the half-made map is not left behind; the false reports the failure.
+  if (!ok) (void)DeleteMapFiles(SfName);
   return ok;
 }

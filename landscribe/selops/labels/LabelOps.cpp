@@ -18,6 +18,7 @@
 #include "landscribe/selops/objects/ObjectWalk.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool IsCaption(int32_t Loc) { return Loc == 4 || Loc == 7; }
 
 std::string Attr(ISFFile* SF, const char* Name) {
   std::string v;
-  GetAttrValueByName(SF, Name, v);
+  (void)GetAttrValueByName(SF, Name, v);  // false, empty, when the object lacks it
   return v;
 }
 
@@ -182,7 +183,7 @@ int32_t CreateLabelsFromAttribute(const std::string& AttrName, bool OnlySelected
       const int32_t src = sf->GetNumbZap();
       label.Clear();
       const TPointDouble pts[2] = {a, TPointDouble{a.X, a.Y + length}};
-      label.AddSubObj(pts, 2);
+      if (!label.AddSubObj(pts, 2)) continue;
       // A label that cannot be written whole is taken away again; the source
       // stays whatever happens.
       std::vector<int32_t> written;
@@ -342,7 +343,9 @@ int32_t ConvertPolyLabels(const TPolyLabelOptions& O) {
   int32_t processed = 0, changed = 0;
   TPolyMetric m;
   std::string text;
-  EachObject(O.OnlySelected, false, [&](ISFFile* sf, int32_t) {
+  int32_t failedMap = 0;
+  EachObject(O.OnlySelected, false, [&](ISFFile* sf, int32_t map) {
+    if (failedMap != 0) return;
     if (sf->GetLoc() != 7 || !GetObjMetric(sf, m) || m.CountPoly() <= 1) return;
     ++processed;
     text = Attr(sf, LabelAttr.c_str());
@@ -355,17 +358,29 @@ int32_t ConvertPolyLabels(const TPolyLabelOptions& O) {
     if (m.CountPoly() == 1) {
       const int32_t n = m.CountPoints();
       if (O.Correction == 1) {
-        for (int32_t k = n / 2; k >= 2; --k) m.DelPoint(2 * k - 1);
+        // Points of the caption itself: a refusal leaves the object as it was.
+        for (int32_t k = n / 2; k >= 2; --k)
+          if (!m.DelPoint(2 * k - 1)) return;
         ch = true;
       } else if (O.Correction == 2) {
-        if (n >= 3) m.DelPoints(3, n);
+        if (n >= 3 && !m.DelPoints(3, n)) return;
         ch = true;
       }
     }
-    SetObjMetric(sf, m);
-    if (m.CountPoly() == 1) sf->SetLoc(4);
+    if (!SetObjMetric(sf, m) || (m.CountPoly() == 1 && !sf->SetLoc(4))) {
+      failedMap = map;
+      return;
+    }
     if (ch) ++changed;
   });
+  if (failedMap != 0) {
+    // The walk stops at the first object its map would not take.
+    const std::string text = kCantWriteLabelsText + Project.ElProject[failedMap].FileName;
+    SelStatus(text);
+    ui::MessageBox(text, std::string(), ui::MsgKind::Error);
+    RedrawVectorMaps();
+    return changed;
+  }
   SelStatus(" Обработано " + std::to_string(processed) + " объектов" + "  Исправлено " + std::to_string(changed));
   RedrawVectorMaps();
   return changed;

@@ -39,4 +39,7 @@ struct TPolyLabelOptions {
   int32_t Correction = 1;   // 0 none, 1 drop points 3, 5, 7 ..., 2 keep points 1 and 2
 };
 // The objects changed.
+// A caption its map will not take stops the walk: told by
+// kCantWriteLabelsText + the map's file, with no count of work done.
 int32_t ConvertPolyLabels(const TPolyLabelOptions& O);
+inline const std::string kCantWriteLabelsText = "Не могу записать файл ";

@@ -561,7 +561,7 @@ void TListPage::MetricDist() {
   TPolyMetric pair;
   const TPointDouble pts[2] = {geom_.Metric.GetMetricVal(r), geom_.Metric.GetMetricVal(r + 1)};
   const int32_t two = 2;
-  pair.SetMetric(pts, &two, 1);
+  if (!pair.SetMetric(pts, &two, 1)) return;
   TGaussZone zone;
   if (!MetricCoords && !zone.To(pair)) return;
   TPointDouble moved{};
@@ -587,9 +587,10 @@ void TListPage::PaintPreview() {
   int32_t loc = sf->GetLoc();
   ConvertLocToBase(loc);
   const bool projected = CheckProjected->Checked();
-  if (projected && !MetricCoords) m.Trans_BL_XY(-1);
+  // Degrees that cannot be taken to the plane have no preview to draw.
+  if (projected && !MetricCoords && !m.Trans_BL_XY(-1)) return;
   TGabarit g{};
-  m.CalcGabarit(g);
+  if (!m.CalcGabarit(g)) return;
   const TPointDouble p1 = m.GetMetricVal(1);
   double dx = g.Xmax - g.Xmin, dy = g.Ymax - g.Ymin;
   if (m.CountPoints() == 1) {

@@ -86,7 +86,8 @@ bool ListSelfIntersections(int32_t Map, TSpisok& L) {
     ix.Clear();
     work.Clear();
     if (!ix.AddLine(M.GetPointerToPoints(), M.GetPointerToArrCount(), M.CountPoly(), 0.0, 1, rec)) return;
-    ix.VerifyCrossMod(1, true, &work);
+    // False with the list left empty when there is no crossing to find.
+    (void)ix.VerifyCrossMod(1, true, &work);
     for (int32_t i = 1; i <= work.Count(); ++i) {
       TElSpis e{};
       work.Get(i, e);
@@ -147,7 +148,9 @@ bool ListNonMonotonicRivers(int32_t Map, TSpisok& L) {
   SetProgressPos(0);
   // The steps share the hydrography's work state: they run as one of its
   // commands, never inside a running one.
-  RunHydroCommand([&] {
+  // A command that did not run (its failure told by RunHydroCommand) leaves
+  // ok false, which ends the list.
+  const bool ran = RunHydroCommand([&] {
     THydroListSteps& s = HydroListSteps();
     int32_t count = 0;
     s.AssignSeaHeights(sf, "3123*", true, count, 0.0, h);
@@ -173,7 +176,7 @@ bool ListNonMonotonicRivers(int32_t Map, TSpisok& L) {
   });
   if (noChains) ui::MessageBox(kRiverChainsFailedText);
   HideProgress();
-  return ok;
+  return ran && ok;
 }
 
 bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count) {
@@ -267,7 +270,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         GetGabaritList(h, g);
         for (int i = 1; i <= 10; ++i) SearchLayers[i] = true;
         int32_t found = 0;
-        SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc);
+        go = SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc);  // false: stopped by the operator
         break;
       }
       case kListRivers: go = ListNonMonotonicRivers(n, L); break;

@@ -36,11 +36,11 @@ struct TListCriterion {
 
 // The four below always give true (a map that cannot be read lists
 // nothing): their result reports nothing and may be dropped.
-[[nodiscard]] bool ListUnsetContourHeights(int32_t Map, TSpisok& L);
-[[nodiscard]] bool ListSelfIntersections(int32_t Map, TSpisok& L);
+bool ListUnsetContourHeights(int32_t Map, TSpisok& L);
+bool ListSelfIntersections(int32_t Map, TSpisok& L);
 // Each crossing is listed with the record of a contour through it.
-[[nodiscard]] bool ListContourIntersections(int32_t Map, const std::string& Mask, TSpisok& L);
-[[nodiscard]] bool ListIncorrectHoles(int32_t Map, TSpisok& L);
+bool ListContourIntersections(int32_t Map, const std::string& Mask, TSpisok& L);
+bool ListIncorrectHoles(int32_t Map, TSpisok& L);
 // The error points of the river chains of the map after its heights are
 // gathered by the hydrography steps (which write heights into the map).
 // False, after kRiverChainsFailedText, when no chain is formed; false also

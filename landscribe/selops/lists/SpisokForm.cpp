@@ -151,7 +151,7 @@ void TSpisokForm::ShowEntry() {
   TElSpis e{};
   ObjSpisok2->Get(k + 1, e);
   if (e.NumbZap == 0) {
-    CenterMapOn(e.Xloc, e.Yloc);
+    (void)CenterMapOn(e.Xloc, e.Yloc);  // always true
     return;
   }
   // An entry naming a map that is not open or a record beyond it reaches

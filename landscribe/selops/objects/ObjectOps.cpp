@@ -27,11 +27,7 @@ void OpenOrClose(bool Close) {
     bool change = false;
     for (int k = 1; k <= m.CountPoly() && !change; ++k) change = m.IsLocked(k) != Close;
     if (!change) return;
-    if (Close)
-      m.LockMetric();
-    else
-      m.UnLockMetric();
-    if (SetObjMetric(SF, m))
+    if ((Close ? m.LockMetric() : m.UnLockMetric()) && SetObjMetric(SF, m))
       ++done;
     else
       ++failed;
@@ -145,14 +141,14 @@ void DensifyObjects(bool OnlySelected, double D) {
 
 void ThinObjects(bool OnlySelected, double Eps) {
   int32_t n = 0;
-  FilterObjectsMetric(OnlySelected, n, Eps);
+  (void)FilterObjectsMetric(OnlySelected, n, Eps);  // always true: n counts the objects written
   SelStatus(" Обработано " + N(n) + " объектов");
   RequestMainWindow();
 }
 
 void ShiftObjects(bool OnlySelected, double Right, double Up) {
   for (int32_t n = 1; n <= Project.Count; ++n)
-    if (ISFFile* sf = SelMap(n)) ShiftMapObjects(sf, OnlySelected ? n : 0, Up, Right);
+    if (ISFFile* sf = SelMap(n)) (void)ShiftMapObjects(sf, OnlySelected ? n : 0, Up, Right);  // always true
   SelStatus(" Выполнено");
   RequestMainWindow();
 }
@@ -190,11 +186,16 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
   // The pieces' geometries, kept from object to object.
   static std::vector<std::unique_ptr<TPolyMetric>> store;
   std::vector<TPolyMetric*> pieces;
+  // A piece that cannot be taken leaves its source whole (counted unchanged).
+  bool refused = false;
   auto piece = [&](const TPointDouble* P, int32_t Count) {
     if (pieces.size() == store.size()) store.push_back(std::make_unique<TPolyMetric>());
     TPolyMetric* g = store[pieces.size()].get();
     g->Clear();
-    g->AddSubObj(P, Count);
+    if (!g->AddSubObj(P, Count)) {
+      refused = true;
+      return;
+    }
     pieces.push_back(g);
   };
   std::vector<int32_t> written;
@@ -206,9 +207,10 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     const int32_t rec = SF->GetNumbZap();
     const std::string code = SF->GetCharCode();
     std::string attr;
-    GetAttribLineStr(SF, attr);
+    (void)GetAttribLineStr(SF, attr);  // false, empty, for an object without attributes
     if (!GetObjMetric(SF, m)) return;
     pieces.clear();
+    refused = false;
     bool longer = false;
     for (int32_t k = 1; k <= m.CountPoly(); ++k) {
       const int32_t cnt = m.GetArrCountVal(k);
@@ -222,6 +224,10 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
       for (int32_t b = 0; b < cnt - 1; b += N - 1) piece(p + b, std::min(N, cnt - b));
     }
     if (!longer) return;
+    if (refused) {
+      ++failed;
+      return;
+    }
     // Every piece first; the source goes only when all were written, and
     // its pieces go again when the source cannot be deleted.
     const bool ok = AppendObjectsAllOrNone(SF, code, 2, attr, pieces, written) && SF->GetNumbObject(rec) &&

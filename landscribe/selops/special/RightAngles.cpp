@@ -24,8 +24,8 @@ double Dist2(const TPointDouble& A, const TPointDouble& B) {
 
 bool IsNearlyRectangular(TPolyMetric* Metric, double MinDev, double MaxDev) {
   if (Metric == nullptr || Metric->CountPoly() < 1 || Metric->GetArrCountVal(1) < 3) return false;
-  Metric->LockMetric();
-  Metric->DelDbl(0);
+  if (!Metric->LockMetric()) return false;
+  (void)Metric->DelDbl(0);  // false only for fewer than two points: no doubles to drop
   const int c = Metric->GetArrCountVal(1);
   bool off = false;
   for (int i = 1; i <= c - 1; ++i) {
@@ -42,8 +42,8 @@ bool IsNearlyRectangular(TPolyMetric* Metric, double MinDev, double MaxDev) {
 
 bool OrthogonalizeContour(TPolyMetric& Metric) {
   if (Metric.CountPoly() < 1) return false;
-  Metric.DelDbl(0);
-  Metric.LockMetric();
+  (void)Metric.DelDbl(0);  // false only for fewer than two points: no doubles to drop
+  if (!Metric.LockMetric()) return false;
   const int a = Metric.GetArrCountVal(1);
   if (a <= 4) return false;
   int longest = 0;
@@ -69,9 +69,7 @@ bool OrthogonalizeContour(TPolyMetric& Metric) {
   }
   // The corner that stood at the closing point becomes an ordinary one.
   const TPointDouble first = Metric.GetMetricVal(2);
-  Metric.DelPoint(1);
-  Metric.InsertPointAfter(a - 1, first);
-  return true;
+  return Metric.DelPoint(1) && Metric.InsertPointAfter(a - 1, first);
 }
 
 bool MakeRightAngles(bool PlaneCoords, TPolyMetric& Metric, TPolyMetric& Scratch, double MinDev, double MaxDev) {

@@ -115,16 +115,21 @@ void RepairPolyPolygons(bool OnlySelected) {
       ++failed;
       return;
     }
-    ++repaired;
     std::vector<TPolyMetric*> polys = Geometries(size_t(out.Count()));
-    for (int i = 1; i <= out.Count(); ++i) out.GetVal(i)->CopyToPoly(*polys[size_t(i - 1)]);
+    bool copied = true;
+    for (int i = 1; i <= out.Count() && copied; ++i) copied = out.GetVal(i)->CopyToPoly(*polys[size_t(i - 1)]);
+    if (!copied) {
+      ++failed;
+      return;
+    }
+    ++repaired;
     if (out.Count() == 1) {
       if (!SetObjMetric(SF, *polys[0]) || !PolyPolygonCorrect(*polys[0])) ++failed;
       return;
     }
     const int32_t rec = SF->GetNumbZap();
     const std::string code = SF->GetCharCode();
-    GetAttribLineStr(SF, attr);
+    (void)GetAttribLineStr(SF, attr);  // false, empty, for an object without attributes
     if (!ReplaceObject(SF, rec, code, 0, attr, polys)) {
       ++failed;
       return;
@@ -166,7 +171,7 @@ void SelectPolyPolylines(bool OnlySelected) {
 }
 
 void SplitPolyPolylines(bool OnlySelected) {
-  int32_t n = 0;
+  int32_t n = 0, failed = 0;
   TPolyMetric& m = *WorkMetric;
   std::string attr;
   WalkMaps(OnlySelected, true, [&](ISFFile* SF, int32_t) {
@@ -175,14 +180,20 @@ void SplitPolyPolylines(bool OnlySelected) {
     ++n;
     if (!GetObjMetric(SF, m) || m.CountPoly() < 2) return;
     std::vector<TPolyMetric*> parts = Geometries(size_t(m.CountPoly()));
-    for (int k = 1; k <= m.CountPoly(); ++k) parts[size_t(k - 1)]->CopySubObjFrom(m, k);
+    bool copied = true;
+    for (int k = 1; k <= m.CountPoly() && copied; ++k) copied = parts[size_t(k - 1)]->CopySubObjFrom(m, k);
     const int32_t rec = SF->GetNumbZap();
     const std::string code = SF->GetCharCode();
-    GetAttribLineStr(SF, attr);
-    ReplaceObject(SF, rec, code, 2, attr, parts);
+    (void)GetAttribLineStr(SF, attr);  // false, empty, for an object without attributes
+    // An object that cannot be replaced whole stays as it was and is not
+    // counted as taken apart.
+    if (!copied || !ReplaceObject(SF, rec, code, 2, attr, parts)) {
+      --n;
+      ++failed;
+    }
   });
   Rerank();
-  SelStatus("Разобрано " + N(n) + " объектов");
+  SelStatus("Разобрано " + N(n) + " объектов" + UnchangedSuffix(failed));
   RequestMainWindow();
 }
 

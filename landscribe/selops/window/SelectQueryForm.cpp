@@ -41,7 +41,7 @@ void TSelectQueryForm::ShowQueryCounts() {
     c.Total = SelCandidates->Count();
     for (int32_t i = 1; i <= c.Total; ++i) {
       int32_t rec = 0, map = 0, contour = 0;
-      UnpackMapZap(SelCandidates->GetVal(i), rec, map, contour);
+      (void)UnpackMapZap(SelCandidates->GetVal(i), rec, map, contour);  // always true: it only splits the packed pair
       ISFFile* sf = SelMap(map);
       if (sf != nullptr && sf->GetNumbObject(rec)) CountLocalisation(sf->GetLoc(), c);
     }

@@ -63,8 +63,9 @@ TEST_F(ParamDialogsTest, Drawn) {
     for (int y = 0; y < shot.Height(); ++y)
       for (int x = 0; x < shot.Width(); ++x) white += shot.Pixel(x, y) == 0xFFFFFF;
     EXPECT_GT(white, 100) << f->Caption();
-    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR"))
-      shot.SaveToPngFile(std::string(dir) + "/" + std::to_string(white) + ".png");
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+      EXPECT_TRUE(shot.SaveToPngFile(std::string(dir) + "/" + std::to_string(white) + ".png"));
+    }
   }
 }
 

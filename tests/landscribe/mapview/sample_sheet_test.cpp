@@ -19,7 +19,7 @@ constexpr int kCellW = 330, kCellH = 64, kDrawW = 118, kColumns = 4;
 std::string ArtefactPath(const std::string& name) {
   const char* bin = std::getenv("LS_BIN_DIR");
   std::string dir = bin ? std::string(bin) + "/../artefacts" : sys::TempDir() + "/ls_artefacts";
-  sys::CreateDir(dir);
+  EXPECT_TRUE(sys::CreateDir(dir) || sys::DirectoryExists(dir)) << dir;
   return dir + "/" + name;
 }
 

@@ -58,7 +58,7 @@ TEST(Streams, SavingAnEmptyContainerWritesTheMagicOnly) {
   TStreams b;
   EXPECT_FALSE(b.Load(path));
   EXPECT_EQ(0, b.Count());
-  EXPECT_THROW(a.Save(symtest::ScratchPath("no/such/dir/x.lin")), EStreamError);
+  EXPECT_THROW((void)a.Save(symtest::ScratchPath("no/such/dir/x.lin")), EStreamError);  // throws, never answers
 }
 
 TEST(Streams, LoadEdgeCases) {

@@ -23,11 +23,15 @@ namespace symtest {
 // program ends.
 class ScratchDir {
  public:
-  ScratchDir() : dir_(sys::TempDir() + "/ls_symbols_" + std::to_string(getpid())) { sys::CreateDir(dir_); }
+  ScratchDir() : dir_(sys::TempDir() + "/ls_symbols_" + std::to_string(getpid())) {
+    EXPECT_TRUE(sys::CreateDir(dir_) || sys::DirectoryExists(dir_)) << dir_;
+  }
   ~ScratchDir() {
+    // Clean-up at the end of the program: what will not go is left in the
+    // temporary folder, which says nothing of the tests.
     for (const sys::DirEntry& e : sys::ListDirectory(dir_))
-      if (!e.is_dir) sys::DeleteFile(dir_ + "/" + e.name);
-    sys::RemoveDir(dir_);
+      if (!e.is_dir) (void)sys::DeleteFile(dir_ + "/" + e.name);
+    (void)sys::RemoveDir(dir_);
   }
   const std::string& Path() const { return dir_; }
 

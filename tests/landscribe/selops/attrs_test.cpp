@@ -103,7 +103,7 @@ TEST_F(AttrsTest, TableOfEdits) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     ClearSelection();
-    AppendToSelection(int32_t(i + 1), map);
+    EXPECT_TRUE(AppendToSelection(int32_t(i + 1), map));
     w_->SetStatus("");
     ui::ScriptedInteraction si;
     c.run(P());
@@ -115,7 +115,7 @@ TEST_F(AttrsTest, TableOfEdits) {
 
 TEST_F(AttrsTest, TypedSeparatorsAreRefusedAndEmptyFieldsDoNothing) {
   const int32_t map = Objects({"141:5/9:a/"});
-  AppendToSelection(1, map);
+  EXPECT_TRUE(AppendToSelection(1, map));
   struct Case {
     const char* name;
     std::function<void(TAttrPages&)> run;

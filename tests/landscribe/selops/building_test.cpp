@@ -135,7 +135,7 @@ TEST_F(BuildingTest, FloorsFromSeededDraws) {
   MakeMap("h.sf", {MakeObj("44000000", '3', Square(0, 0, 10)), MakeObj("44000000", '3', Square(20, 0, 10)),
                    MakeObj("44000000", '3', Square(40, 0, 10)), MakeObj("44000000", '3', Square(60, 0, 10))});
   ASSERT_EQ(OpenInProject("h.sf"), 1);
-  for (int r : {1, 2, 4}) AppendToSelection(r, 1);
+  for (int r : {1, 2, 4}) EXPECT_TRUE(AppendToSelection(r, 1));
   BuildingRandomSeed() = 12345;
   EXPECT_EQ(DiversifyHouses(*p.fArr3IntCont.GetVal(1), true, 3, 5), 3);
   EXPECT_EQ(view_.Status, "Атрибут изменен у 3 объектов");
@@ -208,7 +208,7 @@ TEST_F(BuildingTest, FootHeights) {
                    MakeObj("44000000", '2', {Cell(10, 10), Cell(0, 0), Cell(80, 30)}),    // 100, 101
                    MakeObj("44000000", '1', {Cell(20, 20)}, "142:7/")});                  // not selected
   ASSERT_EQ(OpenInProject("f.sf"), 1);
-  for (int r : {1, 2, 3, 4}) AppendToSelection(r, 1);
+  for (int r : {1, 2, 3, 4}) EXPECT_TRUE(AppendToSelection(r, 1));
   EXPECT_EQ(CalcHouseFootHeights(true), 4);
   EXPECT_EQ(view_.Status, " Рассчитано подножье у 4 объектов");
   const std::pair<int, const char*> want[] = {{1, "99.5"}, {2, "7"}, {3, "7"}, {4, "99.5"}, {5, "7"}};
@@ -291,7 +291,7 @@ TEST(BuildingGeometry, RectangleFitAndFiltering) {
   // A part of no area is neither fitted nor filtered.
   TPolyMetric flat;
   const TPointDouble f[] = {{0, 0}, {0, 5}, {0, 10}, {0, 5}, {0, 0}, {0, 0}};
-  flat.AddSubObj(f, 6);
+  EXPECT_TRUE(flat.AddSubObj(f, 6));
   EXPECT_FALSE(FitBuildingRectangles(flat, 20, 30, 3));
   EXPECT_FALSE(FilterBuildingContour(flat, 1, 6, 1, 10));
   EXPECT_EQ(flat.CountPoints(), 6);
@@ -330,7 +330,8 @@ TEST_F(WindowTest, RefusedNewObjectsLeaveTheirSources) {
     w_->Building.CheckSimplifySel->SetChecked(true);
     w_->Building.CheckTrial->SetChecked(true);
     w_->Building.ButtonSimplify->Click();
-    EXPECT_EQ(Status(), "Упрощено 0 объектов");
+    // Both trial outlines were refused: no count passes them off as done.
+    EXPECT_EQ(Status(), "Упрощено 0 объектов;   не изменено 2 объектов");
   }
   EXPECT_EQ(codes(houses), b);
 }
@@ -354,7 +355,7 @@ TEST_F(WindowTest, BuildingPageLoadsItsPresetsAtCreation) {
   w_->SetStatus("before");
   b.ButtonDiversify->Click();
   EXPECT_EQ(Status(), "before");
-  AppendToSelection(kArea, 1);
+  EXPECT_TRUE(AppendToSelection(kArea, 1));
   BuildingRandomSeed() = 7;
   b.ButtonDiversify->Click();
   EXPECT_EQ(Status(), "Атрибут изменен у 1 объектов");

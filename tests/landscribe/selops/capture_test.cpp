@@ -90,7 +90,7 @@ TEST_F(SelTest, CaptureModesMergeAndAnUnknownModeChangesNothing) {
   EXPECT_EQ(Pairs(SelObjects), (P{{kPoint, 1}}));
   TPolyMetric a;
   const TPointDouble pts[2] = {{0, 0}, {1000, 1000}};
-  a.AddSubObj(pts, 2);
+  EXPECT_TRUE(a.AddSubObj(pts, 2));
   EXPECT_FALSE(CaptureObjects(a, false, 4, false, false));
   EXPECT_FALSE(CaptureObjects(a, false, 0, false, false));
   EXPECT_EQ(Pairs(SelObjects), (P{{kPoint, 1}}));
@@ -101,7 +101,7 @@ TEST_F(SelTest, PolygonAlwaysOverwrites) {
   // A triangle round the point object and through the holed area's hole 2.
   TPolyMetric poly;
   const TPointDouble t[4] = {{450, 450}, {450, 600}, {670, 370}, {450, 450}};
-  poly.AddSubObj(t, 4);
+  EXPECT_TRUE(poly.AddSubObj(t, 4));
   int32_t count = -1;
   EXPECT_EQ(CaptureObjectsInPolygon(poly, false, count), 1);
   EXPECT_EQ(Pairs(SelObjects), (P{{kPoint, 1}, {kHoledArea, 1}, {1, 2}}));
@@ -112,7 +112,7 @@ TEST_F(SelTest, PolygonAlwaysOverwrites) {
   // A polygon wholly inside an area takes it through its vertices.
   const TPointDouble in[4] = {{120, 620}, {120, 680}, {180, 650}, {120, 620}};
   poly.Clear();
-  poly.AddSubObj(in, 4);
+  EXPECT_TRUE(poly.AddSubObj(in, 4));
   CaptureObjectsInPolygon(poly, false, count);
   EXPECT_EQ(Pairs(SelObjects), (P{{kArea, 1}}));
 }

@@ -208,7 +208,8 @@ TEST_F(ConditionsTest, ChangeModesAndTheQuery) {
   for (int answer : {int(ui::mrCancel), int(ui::mrOk)}) {
     ui::ScriptedInteraction si;
     si.AnswerModal(answer, [](ui::Form& f) { static_cast<TSelectQueryForm&>(f).RadioGroup1->SetItemIndex(0); });
-    Select({{kPoint, 1}});
+    // Selected in the first round; the second finds it selected still.
+    if (answer == int(ui::mrCancel)) Select({{kPoint, 1}});
     TIn points;
     points.code = "4*";
     Search(points);
@@ -250,7 +251,7 @@ TEST_F(ConditionsTest, ClearInvertAndSelectInArea) {
   // A triangle round the point object and through the holed area's hole.
   const TPointDouble t[4] = {{450, 450}, {450, 600}, {670, 370}, {450, 450}};
   EditLine->ClearAll();
-  EditLine->AddSubObj(t, 4);
+  EXPECT_TRUE(EditLine->AddSubObj(t, 4));
   const int32_t before = ReadMap(Path("one.sf")).size();
   EXPECT_FALSE(CommitEditedLine(0, 0));  // no object written
   EXPECT_FALSE(SelectInAreaMode);
@@ -260,7 +261,7 @@ TEST_F(ConditionsTest, ClearInvertAndSelectInArea) {
   // The option "whole object inside" is the window's own.
   Press("Выделить в произвольной области");
   SelCaptureInclusion = 0;
-  EditLine->AddSubObj(t, 4);
+  EXPECT_TRUE(EditLine->AddSubObj(t, 4));
   EXPECT_FALSE(CommitEditedLine(0, 0));
   EXPECT_EQ(Pairs(SelObjects), (std::vector<std::pair<int, int>>{{kPoint, 1}}));
 }

@@ -433,7 +433,7 @@ struct TDupPointMaps {
       const std::vector<int32_t> recs = Records(m);
       for (size_t k = 0; k < Maps[m].size(); ++k) {
         q.push_back({Maps[m][k], recs[k], int32_t(m + 1)});
-        index.AddPoint({Maps[m][k].X, Maps[m][k].Y}, recs[k], int32_t(m + 1));
+        EXPECT_TRUE(index.AddPoint({Maps[m][k].X, Maps[m][k].Y}, recs[k], int32_t(m + 1)));
       }
     }
     std::vector<std::pair<int, int>> out;

@@ -88,13 +88,14 @@ class InfoTest : public MapOpsTest {
   }
   void Found(std::vector<int32_t> Recs) {
     FoundObjects->Clear();
-    for (int32_t r : Recs) FoundObjects->AddVal(TPoint{map_, r});
+    for (int32_t r : Recs) EXPECT_TRUE(FoundObjects->AddVal(TPoint{map_, r}));
   }
   // The attribute line of a record, read through the map object.
   std::string Attr(int32_t Rec) {
     ISFFile* sf = Project.ElProject[map_].SFFile;
     std::string line;
-    if (sf->GetNumbObject(Rec)) GetAttribLineStr(sf, line);
+    // False, empty, for a record without attributes: the empty line is the answer.
+    if (sf->GetNumbObject(Rec)) (void)GetAttribLineStr(sf, line);
     return line;
   }
   // The attribute list as "code=index|value" rows.

@@ -197,7 +197,9 @@ TEST_F(InfoTest, Picture) {
   gdi::Bitmap bmp;
   ASSERT_TRUE(w_->RenderTo(bmp));
   EXPECT_GT(bmp.Width(), 700);
-  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) bmp.SaveToPngFile(std::string(dir) + "/info_window.png");
+  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(bmp.SaveToPngFile(std::string(dir) + "/info_window.png"));
+  }
 }
 
 }  // namespace

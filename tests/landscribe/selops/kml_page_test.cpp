@@ -160,7 +160,7 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
     }
   }
   // Points, only the selected ones, under the typed name.
-  AppendToSelection(4, 1);
+  EXPECT_TRUE(AppendToSelection(4, 1));
   p_->CheckOnlySelected->SetChecked(true);
   p_->CheckOpenAfter->SetChecked(false);
   p_->CheckNameByMap->SetChecked(false);
@@ -312,7 +312,9 @@ TEST_F(KmlPageTest, PagePicture) {
   w_->PageControl1->SetActivePageIndex(12);
   gdi::Bitmap bmp;
   ASSERT_TRUE(w_->RenderTo(bmp));
-  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) bmp.SaveToPngFile(std::string(dir) + "/kml_page.png");
+  if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(bmp.SaveToPngFile(std::string(dir) + "/kml_page.png"));
+  }
   // The red swatch of the line colour.
   int red = 0;
   for (int y = 0; y < bmp.Height(); ++y)

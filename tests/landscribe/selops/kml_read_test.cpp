@@ -90,7 +90,7 @@ TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
       EXPECT_EQ(skipped, std::vector<std::string>{f + " - " + c.why});
       EXPECT_FALSE(MapExists(Path("out.sf")));
     }
-    DeleteMapFiles(Path("out.sf"));
+    (void)DeleteMapFiles(Path("out.sf"));  // clean-up between rows: nothing may be there to delete
   }
   // A file that cannot be opened is named beside one that is read.
   const std::string good = Kml("good.kml", kDecl + body);

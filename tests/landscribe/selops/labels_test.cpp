@@ -127,7 +127,7 @@ TEST_F(LabelsTest, CreatedCaptions) {
   // Only the selected ones.
   MetricCoords = true;
   sf = Only("sel.sf", {MakeObj("31111000", '2', Line(5), "180:А/"), MakeObj("31111000", '2', Line(5), "180:Б/")});
-  AppendToSelection(2, 1);
+  EXPECT_TRUE(AppendToSelection(2, 1));
   EXPECT_EQ(CreateLabelsFromAttribute("180", true, 0), 1);
   EXPECT_NE(ReadObjects(sf)[2].Attr.find("9:Б/"), std::string::npos);
   EXPECT_GT(Project.ElProject[1].RankOut->SpisCont[9].Count(), 0);  // captions are drawn
@@ -166,8 +166,8 @@ TEST_F(LabelsTest, Recodings) {
                      MakeObj("11111111", '4', Line(2), "199:123456789/195:1/"),
                      MakeObj("11111111", '4', Line(2), "199:abc/195:17/"),
                      MakeObj("11111111", '4', Line(2), "195:17/")});
-  AppendToSelection(1, 1);
-  AppendToSelection(2, 1);
+  EXPECT_TRUE(AppendToSelection(1, 1));
+  EXPECT_TRUE(AppendToSelection(2, 1));
   EXPECT_EQ(RecodeLabelsBySxfCode(true), 2);
   EXPECT_EQ(codes(), (std::vector<std::string>{"88410000", "88910000", "11111111", "11111111", "11111111"}));
   ClearSelection();
@@ -185,6 +185,26 @@ TEST_F(LabelsTest, DuplicatedNamesSelectTheirCaptions) {
   EXPECT_EQ(SelectLabelsOfDuplicateNames(false), 1);
   EXPECT_EQ(SelPairs(), (std::vector<std::pair<int, int>>{{3, 1}, {4, 1}}));
   EXPECT_EQ(view_.Status, "Объектов с одинаковыми атрибутами 1  Найдено подписей 2");
+}
+
+// A caption its map will not take back stops the conversion: the map's
+// file is named, no count of work is shown and the caption stays as it was.
+TEST_F(LabelsTest, ARefusedConversionIsToldWithoutACount) {
+  Only("r.sf", {MakeObj("88310000", '7', {{0, 0, 0}, {0, 5, 0}, {0, 10, 0}, {0, 15, 0}, {0, 20, 0}, {0, 25, 0}},
+                        "9:abc/", {2, 2, 2})});
+  {
+    TRefusingMetricSF refusing;
+    TSlotStandIn in(1, refusing);
+    ui::ScriptedInteraction si;
+    EXPECT_EQ(ConvertPolyLabels(TPolyLabelOptions{}), 0);
+    const std::string told = kCantWriteLabelsText + Project.ElProject[1].FileName;
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, told);
+    EXPECT_EQ(view_.Status, told);
+  }
+  const TReadObj o = ReadObjects(Project.ElProject[1].SFFile)[0];
+  EXPECT_EQ(o.Loc, 7);
+  EXPECT_EQ(o.Parts, (std::vector<int32_t>{2, 2, 2}));
 }
 
 TEST_F(LabelsTest, ThinningAndConversion) {

@@ -264,12 +264,12 @@ TEST_F(ListPageTest, AttributeEditWrittenOnRowChange) {
   ISFFile* sf = Project.ElProject[1].SFFile;
   std::string line;
   ASSERT_TRUE(sf->GetNumbObject(kPoint));
-  GetAttribLineStr(sf, line);
+  EXPECT_TRUE(GetAttribLineStr(sf, line));
   EXPECT_EQ(line, "141:12.0/9:Тверь/");
   // "Удалить атрибуты объекта"
   L().DeleteObjectAttributes();
   ASSERT_TRUE(sf->GetNumbObject(kLine));
-  GetAttribLineStr(sf, line);
+  EXPECT_FALSE(GetAttribLineStr(sf, line));  // no attribute line left
   EXPECT_EQ(line, "");
 }
 

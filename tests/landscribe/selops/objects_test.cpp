@@ -36,7 +36,7 @@ class ObjectsTest : public WindowTest {
     return OpenInProject(name);
   }
   static void SelectAll(int32_t Map, std::initializer_list<int> Recs) {
-    for (int r : Recs) AppendToSelection(r, Map);
+    for (int r : Recs) EXPECT_TRUE(AppendToSelection(r, Map));
   }
   TReadObj Obj(const std::string& Name, int Index) { return ReadMap(Path(Name))[size_t(Index)]; }
 };
@@ -223,8 +223,8 @@ TEST_F(ObjectsTest, ShiftMovesAGeodeticMapInGaussKrueger) {
       TPolyMetric a, b;
       const TPointDouble pa{before[i].Points[k].X, before[i].Points[k].Y};
       const TPointDouble pb{after[i].Points[k].X, after[i].Points[k].Y};
-      a.AddSubObj(&pa, 1);
-      b.AddSubObj(&pb, 1);
+      EXPECT_TRUE(a.AddSubObj(&pa, 1));
+      EXPECT_TRUE(b.AddSubObj(&pb, 1));
       ASSERT_TRUE(a.Trans_BL_XY(zone));
       ASSERT_TRUE(b.Trans_BL_XY(zone));
       EXPECT_NEAR(b.GetMetricVal(1).Y - a.GetMetricVal(1).Y, 10, 1e-3);

@@ -16,7 +16,7 @@ namespace {
 std::set<std::pair<int, int>> Plain(TPolyMetric& Poly, bool Full) {
   std::set<std::pair<int, int>> r;
   TGabarit g{};
-  Poly.CalcGabarit(g);
+  EXPECT_TRUE(Poly.CalcGabarit(g));
   TPolyMetric m;
   const int np = Poly.GetArrCountVal(1);
   const TPointDouble* pp = Poly.GetPointerToSubObj(1);
@@ -69,7 +69,7 @@ TEST_F(SelTest, GridPolygonCaptureTakesWhatThePlainTestsTake) {
   star.push_back(star.front());
   for (bool full : {false, true}) {
     TPolyMetric poly;
-    poly.AddSubObj(star.data(), int(star.size()));
+    EXPECT_TRUE(poly.AddSubObj(star.data(), int(star.size())));
     int32_t count = 0;
     CaptureObjectsInPolygon(poly, full, count);
     std::set<std::pair<int, int>> got;

@@ -18,8 +18,10 @@ constexpr double kPi = 3.14159265358979323846;
 
 void Fill(TPolyMetric& M, const std::vector<TPointDouble>& Outer, const std::vector<TPointDouble>& Hole = {}) {
   M.ClearAll();
-  M.AddSubObj(Outer.data(), int(Outer.size()));
-  if (!Hole.empty()) M.AddSubObj(Hole.data(), int(Hole.size()));
+  EXPECT_TRUE(M.AddSubObj(Outer.data(), int(Outer.size())));
+  if (!Hole.empty()) {
+    EXPECT_TRUE(M.AddSubObj(Hole.data(), int(Hole.size())));
+  }
 }
 
 // A parallelogram 100 x 50 at seven-digit coordinates whose corners are
@@ -34,7 +36,7 @@ std::vector<double> Corners(const TPolyMetric& M) {
   const int c = M.GetArrCountVal(1);
   for (int i = 1; i < c; ++i) {
     double v = 0;
-    CalcAngleAtVertex(M.GetMetricVal(i), M.GetMetricVal(i + 1), M.GetMetricVal(i + 2 > c ? 2 : i + 2), v);
+    EXPECT_TRUE(CalcAngleAtVertex(M.GetMetricVal(i), M.GetMetricVal(i + 1), M.GetMetricVal(i + 2 > c ? 2 : i + 2), v));
     a.push_back(v);
   }
   return a;
@@ -96,7 +98,7 @@ TEST(RightAngles, CorrectionMakesEveryCornerRightAndKeepsTheLongestEdge) {
   }
   // Already right: nothing to do, the metric unchanged.
   TPolyMetric again;
-  again.CopyFrom(m);
+  EXPECT_TRUE(again.CopyFrom(m));
   EXPECT_FALSE(MakeRightAngles(true, again, scratch, 0.1, 10));
   EXPECT_EQ(again.GetMetricVal(3).X, m.GetMetricVal(3).X);
   // A triangle is never corrected.
@@ -112,7 +114,7 @@ TEST(RightAngles, GeodeticMetricsAreCorrectedInMetres) {
   Fill(m, {{55.25, 37.5}, {55.25, 37.5016}, {55.2509, 37.50161}, {55.2509, 37.5}, {55.25, 37.5}});
   ASSERT_TRUE(MakeRightAngles(false, m, scratch, 0.1, 10));
   EXPECT_NEAR(m.GetMetricVal(1).X, 55.25, 1e-3);  // still degrees
-  plane.CopyFrom(m);
+  EXPECT_TRUE(plane.CopyFrom(m));
   ASSERT_TRUE(plane.Trans_BL_XY(CalcNZoneByL(37.5)));
   for (double a : Corners(plane)) EXPECT_NEAR(a, 90, 1e-5);
 }

@@ -150,7 +150,7 @@ TEST_F(RiverListTest, AHeightThatIsNoNumberOrARunningCommandEndsTheBuild) {
   calls_.clear();
   Record({1, 2});
   ui::ScriptedInteraction si;
-  RunHydroCommand([] { EXPECT_EQ(BuildObjectList(TListCriterion{kListRivers}), 0); });
+  EXPECT_TRUE(RunHydroCommand([] { EXPECT_EQ(BuildObjectList(TListCriterion{kListRivers}), 0); }));
   EXPECT_TRUE(calls_.empty());
   ASSERT_EQ(si.Questions().size(), 1u);
   EXPECT_EQ(si.Questions()[0].text, kListEmptyText);

@@ -15,8 +15,8 @@ using P = std::vector<std::pair<int, int>>;
 TEST_F(SelTest, SavedLinesAreEntryRecordMapContour) {
   // Map 3 is a third slot holding map one again.
   ASSERT_EQ(OpenInProject("one.sf"), 3);
-  for (int r : {1, 2, 3, 4}) AppendToSelection(r, 1);
-  AppendToSelection(kArea, 3);
+  for (int r : {1, 2, 3, 4}) EXPECT_TRUE(AppendToSelection(r, 1));
+  EXPECT_TRUE(AppendToSelection(kArea, 3));
   ui::ScriptedInteraction si;
   si.AnswerSave(Path("kept.dat"));
   SaveRememberedSelection();
@@ -28,7 +28,7 @@ TEST_F(SelTest, SavedLinesAreEntryRecordMapContour) {
 }
 
 TEST_F(SelTest, LoadMergesByOverwriteAndSkipsLinesNamingNoObject) {
-  AppendToSelection(kCaption, 1);
+  EXPECT_TRUE(AppendToSelection(kCaption, 1));
   ASSERT_TRUE(sys::WriteWholeFile(Path("sel.txt"),
                                   "1   5   1   0\r\n"
                                   "2   2   2   0\n"
@@ -51,7 +51,7 @@ TEST_F(SelTest, LoadMergesByOverwriteAndSkipsLinesNamingNoObject) {
 }
 
 TEST_F(SelTest, UnreadableFileOrCancelChangesNothing) {
-  AppendToSelection(kCaption, 1);
+  EXPECT_TRUE(AppendToSelection(kCaption, 1));
   {
     ui::ScriptedInteraction si;
     si.CancelNext("open");

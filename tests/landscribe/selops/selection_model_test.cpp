@@ -51,7 +51,7 @@ TEST_F(SelTest, LossQuestionComesAboveTheLimitOnly) {
   };
   for (Row r : {Row{100, false}, Row{101, true}}) {
     ClearObjectSelection();
-    for (int i = 1; i <= r.selected; ++i) AppendToSelection(i, 1);
+    for (int i = 1; i <= r.selected; ++i) EXPECT_TRUE(AppendToSelection(i, 1));
     Candidates({{1, 2}});
     ui::ScriptedInteraction si;
     si.AnswerMessage(ui::mrCancel);

@@ -68,6 +68,14 @@ class TRefusingSF : public TSFFile {
   bool AddNewObject(int32_t) override { return false; }
 };
 
+// A map object that refuses every geometry written to its objects, as a
+// full disk would.
+class TRefusingMetricSF : public TSFFile {
+ public:
+  bool SetMetric(const TPointDouble*, const int32_t*, int32_t) override { return false; }
+  bool SetMetric3D(const TXYZ*, const int32_t*, int32_t) override { return false; }
+};
+
 inline std::vector<TXYZ> Rect(double x0, double y0, double x1, double y1) {
   return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}};
 }
@@ -104,7 +112,7 @@ class SelTest : public MapOpsTest {
     return v;
   }
   static void Select(std::vector<std::pair<int, int>> pairs) {
-    for (auto [r, m] : pairs) AppendToSelection(r, m);
+    for (auto [r, m] : pairs) EXPECT_TRUE(AppendToSelection(r, m));
   }
   static void Candidates(std::vector<std::pair<int, int>> pairs) {
     for (auto [r, m] : pairs) AddCandidate(r, m);

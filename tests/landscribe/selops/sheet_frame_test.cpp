@@ -98,8 +98,8 @@ TEST_F(SheetFrameTest, SelectionTakesWhatReachesBeyondTheFrame) {
   double d = 0;
   TPolyMetric frame, line;
   TPointDouble f[5] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, l[2] = {{5, 5}, {5, 17}};
-  frame.AddSubObj(f, 5);
-  line.AddSubObj(l, 2);
+  EXPECT_TRUE(frame.AddSubObj(f, 5));
+  EXPECT_TRUE(line.AddSubObj(l, 2));
   EXPECT_TRUE(MaxDistanceOutsideFrame(line, frame, d));
   EXPECT_DOUBLE_EQ(d, 7);
   line.Clear();

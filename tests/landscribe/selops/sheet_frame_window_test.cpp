@@ -28,7 +28,7 @@ TEST_F(FrameGroupTest, ButtonsRunTheOperationsWithTheFields) {
   g.ButtonExtend->Click();
   EXPECT_EQ(Status(), "");
   ClearSelection();
-  AppendToSelection(3, map);
+  EXPECT_TRUE(AppendToSelection(3, map));
   g.EditEps->SetText("10");
   g.ButtonExtend->Click();
   EXPECT_EQ(Status(), "Дотянуто 1 точек у 1 объектов");

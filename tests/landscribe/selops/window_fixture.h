@@ -48,7 +48,7 @@ class WindowTest : public SelTest {
     SelectedWorkForm = new TSelectedWorkForm;
     w_ = SelectedWorkForm;
     // The map window's picture, which the operations redraw.
-    ResizeViewBuffers(400, 300);
+    EXPECT_TRUE(ResizeViewBuffers(400, 300));
   }
   void TearDown() override {
     delete SelectedWorkForm;
@@ -93,7 +93,9 @@ class WindowTest : public SelTest {
     };
   }
   static void SavePicture(const gdi::Bitmap& Bmp, const std::string& Name) {
-    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) Bmp.SaveToPngFile(std::string(dir) + "/" + Name);
+    if (const char* dir = std::getenv("LS_UI_SCREENSHOT_DIR")) {
+      EXPECT_TRUE(Bmp.SaveToPngFile(std::string(dir) + "/" + Name));
+    }
   }
   TSelectedWorkForm* w_ = nullptr;
   int passes_ = 0;

@@ -29,7 +29,7 @@ TEST_F(WindowTest, ShowingRecountsAndRendersTheCounters) {
   AddHoleCandidate(kHoledArea, 20001);
   AddHoleCandidatesToSelection();
   // Changed behind the window's back: showing it recounts.
-  AppendToSelection(kCaption, 1);
+  EXPECT_TRUE(AppendToSelection(kCaption, 1));
   w_->Show();
   EXPECT_EQ(w_->EditTotal->Text(), "5");
   EXPECT_EQ(w_->EditPoints->Text(), "1");
