@@ -15,6 +15,8 @@
 #include "platform/ui/controls.h"
 
 inline constexpr const char* kNoTawsFound = "Не найдено ни одного файла TAWS";
+// Followed by a folder's name: it is missing or cannot be listed.
+inline constexpr const char* kCantOpenFolder = "Не могу открыть каталог ";
 
 // "Импорт HGT=>TAWS=>Raster".
 class TImportHgtForm : public ui::Form {
