@@ -40,7 +40,9 @@ TEST_F(DemToolsTest, DemDialogCountsTheOutputPoints) {
   d.Show();
   ASSERT_TRUE(d.RenderTo(bmp));
   d.Hide();
-  if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/osr_form.png");
+  if (std::getenv("LS_SAVE_PNG") != nullptr) {
+    EXPECT_TRUE(bmp.SaveToPngFile("/tmp/osr_form.png"));
+  }
   // Something is drawn in the dialog's face colour and something darker.
   int dark = 0;
   for (int y = 0; y < bmp.Height(); ++y)
