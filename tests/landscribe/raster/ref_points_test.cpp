@@ -180,6 +180,18 @@ TEST_F(RefPointDialogTest, ResidualsDeletingAndBadText) {
   std::string after;
   ASSERT_TRUE(sys::ReadWholeFile(CornersName(p), after));
   EXPECT_EQ(after, before);
+
+  // A ".corners" that cannot be written: named, and the georeference is
+  // not reloaded from it.
+  f.ListView1->Item(1)->SetSubItem(0, "1040.0000000");
+  ASSERT_TRUE(sys::DeleteFile(CornersName(p)));
+  ASSERT_TRUE(sys::CreateDir(CornersName(p)));
+  f.SpeedButton7->Click();
+  ASSERT_EQ(answers_->Questions().size(), asked + 2);
+  EXPECT_EQ(answers_->Questions().back().text, "Не могу записать файл " + CornersName(p));
+  EXPECT_EQ(answers_->Questions().back().kind, ui::MsgKind::Error);
+  EXPECT_TRUE(sys::DirectoryExists(CornersName(p)));
+  ASSERT_TRUE(sys::RemoveDir(CornersName(p)));
 }
 
 TEST_F(RefPointDialogTest, PickingAndShowingAPoint) {
