@@ -166,6 +166,29 @@ TEST_F(DemToolsTest, SpotHeightsOfAHeightRange) {
   F().SpotsMax->SetText("9999");
 }
 
+// A spot map whose name is taken by a folder cannot be written: the map is
+// named, and neither the map nor the work is told as done.
+TEST_F(DemToolsTest, SpotMapsThatCannotBeWrittenAreNamed) {
+  OpenRasters({Dem("w.raster", 12, 9, [](uint32_t c, uint32_t r) {
+    return int16_t(c == 3 && r == 2 ? 9999 : int32_t(c + r));
+  })});
+  ASSERT_TRUE(sys::CreateDir(Path("w_noVal.sf")));
+  ASSERT_TRUE(sys::CreateDir(Path("w_Val.sf")));
+  F().UnsetMapCheck->SetChecked(true);
+  answers_->AnswerMessage(ui::mrOk);
+  F().FindUnsetBtn->Click();
+  EXPECT_EQ(LastMessage(), "Не могу записать файл " + Path("w_noVal.sf"));
+  F().SpotsMapCheck->SetChecked(true);
+  F().SpotsMin->SetText("5");
+  F().SpotsMax->SetText("6");
+  answers_->AnswerMessage(ui::mrOk);
+  F().SpotsRangeBtn->Click();
+  EXPECT_EQ(LastMessage(), "Не могу записать файл " + Path("w_Val.sf"));
+  EXPECT_EQ(F().StatusBar1->SimpleText(), "");
+  F().SpotsMin->SetText("9999");
+  F().SpotsMax->SetText("9999");
+}
+
 TEST_F(DemToolsTest, SpotHeightsOfTwoMapsAreWrittenIntoTheDem) {
   const std::string p = Dem("i.raster", 20, 20, [](uint32_t, uint32_t) { return int16_t(0); });
   // Map points (northing, easting) over cells (c, r) = (easting - 1000,
