@@ -412,6 +412,12 @@ TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   answers_->AnswerMessage(ui::mrOk);
   EXPECT_FALSE(F().BuildTawsList(Path("t"), "x.tawses", false));
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tilecheck.exe");
+  // A tool that is there but does not start (no leave to run it): named.
+  ASSERT_TRUE(sys::WriteWholeFile(sys::ProgramDir() + "/tilecheck", "not a program"));
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(F().BuildTawsList(Path("t"), "y.tawses", false));
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantRunProgram) + sys::ProgramDir() + "\\tilecheck");
+  EXPECT_FALSE(sys::FileExists(Path("t/y.tawses")));
 }
 
 // The list the tile tool makes of a folder of two real tiles opens in the
