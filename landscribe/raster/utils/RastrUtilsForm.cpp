@@ -847,6 +847,7 @@ void TRastrUtilsForm::DeleteEmptyClick() {
   int32_t count = 0;
   TStringCont bad;
   if (!DeleteEmptyTiles(d, int16_t(v), count, &bad)) {
+    Status("");
     ErrorBox(kCantOpenFolder + d);
     return;
   }
