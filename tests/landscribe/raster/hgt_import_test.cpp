@@ -158,6 +158,17 @@ TEST_F(HgtTest, AnEmptyRasterNameStopsAfterTheTiles) {
   EXPECT_TRUE(answers_->Questions().size() == 1);  // the dialog only
 }
 
+// A source folder that is not there is named, and nothing runs.
+TEST_F(HgtTest, AMissingSourceFolderIsNamed) {
+  StandIns(true);
+  Answer(Path("none"), 1, "ALL");
+  answers_->AnswerMessage(ui::mrOk);
+  ImportHgt();
+  ASSERT_EQ(answers_->Questions().size(), 2u);  // the dialog, then the message
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + Path("none"));
+  EXPECT_FALSE(sys::FileExists(Path("grid.txt")));
+}
+
 // No raster made: the tiles stay (they are all the work done).
 TEST_F(HgtTest, TilesStayWhenNoRasterWasMade) {
   const std::string src = Src();
