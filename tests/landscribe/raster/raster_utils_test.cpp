@@ -492,6 +492,27 @@ TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
   ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tiletogrid"));
 }
 
+// Every command over a chosen folder names one that is not there, and runs
+// nothing.
+TEST_F(UtilsWindow, FolderCommandsNameAMissingFolder) {
+  Noting("tiletosrtm");
+  Noting("tilecheck");
+  Noting("gridtotile");
+  Noting("tiletogrid");
+  const std::string none = Path("none");
+  for (ui::SpeedButton* b : {F().TawsToHgtBtn, F().TawsListTreeBtn, F().TilesToRasterTreeBtn, F().RasterToTawsTreeBtn,
+                             F().DeleteEmptyBtn}) {
+    SCOPED_TRACE(b->Caption());
+    answers_->AnswerFolder(none);
+    answers_->AnswerMessage(ui::mrOk);
+    const size_t asked = answers_->Questions().size();
+    b->Click();
+    ASSERT_EQ(answers_->Questions().size(), asked + 2);  // the folder, then the message
+    EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + none);
+  }
+  EXPECT_FALSE(sys::FileExists(Path("log.txt")));
+}
+
 TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
   TRastrUtilsForm& f = F();
   const std::string cwd = sys::CurrentDir();
