@@ -114,7 +114,9 @@ bool TTraceObj::AddValueToIndex(TPoint XY) { return fIndexXY != nullptr && Mark(
 
 void TTraceObj::SetValue(int32_t ind, const TPixelTrace& Value) {
   if (fIndexXY == nullptr) return;
-  if (SetVal(ind, &Value)) Mark(Value.X, Value.Y, ind);
+  // Already indexed keeps its first record number, as documented; the
+  // record itself is stored either way.
+  if (SetVal(ind, &Value)) (void)Mark(Value.X, Value.Y, ind);
 }
 
 bool TTraceObj::GetValue(int32_t ind, TPixelTrace& Value) const { return GetVal(ind, &Value); }
@@ -137,7 +139,7 @@ void TTraceObj::CopyToPolyMetric(TPolyMetric* Metric) const {
   TPointDouble* p = Metric->ResizeForDirectFill(n);
   if (p == nullptr) return;  // memory refused, and said so
   for (int32_t i = 1; i <= n; ++i) p[i - 1] = TPointDouble{double(Rec(i).X), double(Rec(i).Y)};
-  Metric->AddEmptySubObj();
+  (void)Metric->AddEmptySubObj();  // only appends the part's count; the points are in place already
   Metric->SetArrCountVal(1, n);
 }
 

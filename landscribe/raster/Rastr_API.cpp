@@ -30,7 +30,11 @@ int64_t PhysicalMemoryBytes() {
 
 TRastrFile::TRastrFile() { Reset(); }
 
-TRastrFile::~TRastrFile() { Close(); }
+TRastrFile::~TRastrFile() {
+  // Nobody is left to tell: a caller whose writes matter closes the file
+  // itself and acts on Close's result before the object goes.
+  (void)Close();
+}
 
 void TRastrFile::Reset() {
   MSStrRastr.reset();
@@ -132,7 +136,7 @@ bool TRastrFile::NewRastr(const std::string& FileName, uint8_t BytePerPixel, boo
                           uint32_t ImageWidth, uint32_t ImageHeight, uint32_t FrameWidth, uint32_t FrameHeight) {
   if (FileName.empty() || BytePerPixel == 0 || BytePerPixel > 4) return false;
   if (ImageWidth == 0 || ImageHeight == 0 || FrameWidth == 0 || FrameHeight == 0) return false;
-  if (IsOpen()) Close();
+  if (IsOpen() && !Close()) return false;  // the earlier file's writes failed: not hidden behind a new one
   THeadRastr h{};
   std::memcpy(h.Code, "_raster_", 8);
   h.HeadSize = 264;
@@ -179,7 +183,7 @@ bool TRastrFile::NewRastr(const std::string& FileName, uint8_t BytePerPixel, boo
 }
 
 bool TRastrFile::Open(const std::string& FileName) {
-  if (IsOpen()) Close();
+  if (IsOpen() && !Close()) return false;  // the earlier file's writes failed: not hidden behind a new one
   PhysMemory = PhysicalMemoryBytes();
   int32_t viewMb = int32_t(std::clamp<int64_t>(PhysMemory / 1000000 / 20, 1, 2047));
   try {
@@ -223,14 +227,15 @@ bool TRastrFile::Close() {
     Reset();
     return false;
   }
-  CloseLineRectRegime();
-  FlushFrame();
+  // A failed write is remembered in FlagWriteError, which the result below reports.
+  (void)CloseLineRectRegime();
+  (void)FlushFrame();
   try {
     HeadRastr.FileSize = MSStrRastr->Size();
   } catch (const sys::EStreamError&) {
     FlagWriteError = true;
   }
-  WriteRastrHdr();
+  (void)WriteRastrHdr();  // a failure sets FlagWriteError, reported just below
   bool ok = !FlagWriteError;
   try {
     MSStrRastr.reset();  // unmaps and sets the end of the file
@@ -296,7 +301,7 @@ bool TRastrFile::LoadFrame(uint64_t Numb) {
   if (Numb == CurrentNumbBuffer) return true;
   if (!FlushFrame()) return false;
   // A frame row held by the line regime may be newer than the file.
-  WriteCurrBuffers();
+  if (!WriteCurrBuffers()) return false;
   if (!ReadAt(kRastrDataOffset + int64_t(Numb - 1) * FSizeBuf, Buffer.data(), FSizeBuf)) {
     CurrentNumbBuffer = 0;
     return false;
@@ -409,7 +414,7 @@ bool TRastrFile::CloseLineRectRegime() {
 bool TRastrFile::SwitchFrameRow(uint32_t Row) {
   if (!EnterLineRegime()) return false;
   if (Row == CurrentLineBuffer) return true;
-  WriteCurrBuffers();
+  if (!WriteCurrBuffers()) return false;
   // The single-frame cache may hold a newer copy of one of these frames.
   if (!FlushFrame()) return false;
   CurrentNumbBuffer = 0;

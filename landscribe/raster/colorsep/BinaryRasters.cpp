@@ -207,7 +207,7 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
   if (!run.MakeOutput(OutName, 1024, 1024, false)) return false;
   run.StartProgress();
   for (int32_t i = Codes.Count(); i >= 1; --i)
-    if (Codes.GetValue(i) < 0 || Codes.GetValue(i) > 255) Codes.DelVal(i);
+    if (Codes.GetValue(i) < 0 || Codes.GetValue(i) > 255) (void)Codes.DelVal(i);  // i lies within the list
   const int32_t n = Codes.Count();
   std::vector<uint8_t> marks(size_t(n), 0);
   const int32_t w = CDivInRaster->GetImageWidth(), h = CDivInRaster->GetImageHeight();
@@ -220,7 +220,8 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
       // cells beyond hold nothing of this window.
       const int32_t cw = std::min(S, w - left), ch = std::min(S, h - top);
       CDivInRaster->GetPixelBlock(left, top, S, S, inBuf.data());
-      for (int32_t k = 0; k < n; ++k) CDivObj->GetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
+      // The codes were kept to 0..255 above, the only range the marks refuse.
+      for (int32_t k = 0; k < n; ++k) (void)CDivObj->GetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
       int32_t next = 0;
       for (;;) {
         bool palIn[256], palKnown[256];
@@ -236,9 +237,10 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
           }
         }
         if (double(accepted) * 100 / (double(cw) * ch) >= Threshold || next >= n) break;
-        CDivObj->SetFlagPal(Codes.GetValue(++next), 1);
+        (void)CDivObj->SetFlagPal(Codes.GetValue(++next), 1);  // a code of 0..255, kept so above
       }
-      for (int32_t k = 0; k < n; ++k) CDivObj->SetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
+      // Every mark given back; the codes are all of 0..255.
+      for (int32_t k = 0; k < n; ++k) (void)CDivObj->SetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
       CDivOutRaster->SetPixelBlock(left, top, S, S, outBuf.data());
     }
     SetProgressPos(int32_t(int64_t(wy) * 100 / down));

@@ -408,9 +408,9 @@ int32_t TCDivForm::ColourPicked(int32_t Set, bool Add, uint32_t Color) {
       if (Add) {
         int32_t index = -1;
         if (CDivObj->Color_Pal(TRGB{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)}, index))
-          CDivObj->AddPalColor(index);
+          CDivObj->AddPalColor(index);  // already marked changes nothing, and needs nothing
       } else {
-        CDivObj->MinusPalColor();
+        CDivObj->MinusPalColor();  // nothing marked: nothing to drop
       }
       if (ShowPalleteForm != nullptr) ShowPalleteForm->RefreshPaletteChecks();
       count = CDivObj->PalColorsCount();

@@ -106,16 +106,16 @@ void TCDiv::AddMainColor(int32_t Color) {
 
 void TCDiv::MinusMainColor() {
   if (fMainColors.Count() == 0) return;
-  fMainColors.DelVal(fMainColors.Count());
+  (void)fMainColors.DelVal(fMainColors.Count());  // the last of a list checked not empty
   CalcMainBorders();
 }
 
 void TCDiv::MinusExpColor() {
-  if (fExpColors.Count() > 0) fExpColors.DelVal(fExpColors.Count());
+  if (fExpColors.Count() > 0) (void)fExpColors.DelVal(fExpColors.Count());  // the last of a list not empty
 }
 
 void TCDiv::MinusErosColor() {
-  if (fErosColors.Count() > 0) fErosColors.DelVal(fErosColors.Count());
+  if (fErosColors.Count() > 0) (void)fErosColors.DelVal(fErosColors.Count());  // the last of a list not empty
 }
 
 bool TCDiv::AddPalColor(int32_t PalCode) {
@@ -130,7 +130,7 @@ bool TCDiv::DelPalColor(int32_t PalCode) {
   fFlagsPal[PalCode] = 0;
   for (int32_t i = 1; i <= fPalColors.Count(); ++i)
     if (fPalColors.GetValue(i) == PalCode) {
-      fPalColors.DelVal(i);
+      (void)fPalColors.DelVal(i);  // i was just read from the list
       break;
     }
   return true;
@@ -140,7 +140,7 @@ bool TCDiv::MinusPalColor() {
   if (fPalColors.Count() == 0) return false;
   int32_t code = fPalColors.GetValue(fPalColors.Count());
   if (code >= 0 && code <= 255) fFlagsPal[code] = 0;
-  fPalColors.DelVal(fPalColors.Count());
+  (void)fPalColors.DelVal(fPalColors.Count());  // the last of a list checked not empty
   return true;
 }
 
@@ -175,8 +175,9 @@ bool TCDiv::GetStatPal(int32_t Numb, int32_t& Stat) const {
 }
 
 bool TCDiv::LoadPal(IPalette* Pal) {
-  if (Pal == nullptr || Pal->Size() != 256 || fPalIndex64 == nullptr) return false;
+  // Emptied first: a refused palette leaves no index of an earlier raster's.
   ClearIndPal();
+  if (Pal == nullptr || Pal->Size() != 256 || fPalIndex64 == nullptr) return false;
   for (int32_t i = 0; i < 256; ++i) {
     PALETTERGB c{};
     if (!Pal->GetValue(&c, i)) continue;
@@ -248,7 +249,7 @@ int32_t TCDiv::PruneExpColors() {
   int32_t i = 1;
   while (i <= fExpColors.Count()) {
     if (IsExpColorRedundant(i)) {
-      fExpColors.DelVal(i);
+      (void)fExpColors.DelVal(i);  // i lies within the list (the loop's condition)
       ++deleted;
     } else {
       ++i;

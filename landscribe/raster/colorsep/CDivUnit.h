@@ -53,9 +53,12 @@ class TCDiv {
   void AddErosColor(int32_t Color) { fErosColors.AddVal(Color); }
   void MinusExpColor();
   void MinusErosColor();
-  [[nodiscard]] bool AddPalColor(int32_t PalCode);
-  [[nodiscard]] bool DelPalColor(int32_t PalCode);
-  [[nodiscard]] bool MinusPalColor();
+  // Mark, unmark or drop the last marked palette index; the result says
+  // whether the marks changed (false: already so, out of 0..255 or nothing
+  // marked), which a click that changes nothing does not need.
+  bool AddPalColor(int32_t PalCode);
+  bool DelPalColor(int32_t PalCode);
+  bool MinusPalColor();
   void SetMainBorders(int32_t Rmin, int32_t Rmax, int32_t Gmin, int32_t Gmax, int32_t Bmin, int32_t Bmax);
   [[nodiscard]] bool GetFlagPal(int32_t Numb, uint8_t& Flag) const;
   // Sets the mark of an index without touching the marked list: the
@@ -65,7 +68,8 @@ class TCDiv {
   [[nodiscard]] bool AddStatPal(int32_t Numb);
   [[nodiscard]] bool GetStatPal(int32_t Numb, int32_t& Stat) const;
 
-  // Indexes a palette of exactly 256 entries by colour (lowest index wins).
+  // Indexes a palette of exactly 256 entries by colour (lowest index wins);
+  // false, the index empty, for any other palette.
   [[nodiscard]] bool LoadPal(IPalette* Pal);
   // Palette index of an exact colour; -1 and false when it is not there.
   [[nodiscard]] bool Color_Pal(const TRGB& Color, int32_t& indPal) const;

@@ -28,11 +28,13 @@ int32_t SizeY(const TMatrByteCont& M) {
 // Members From .. From + 3 of a set: the base at From, then its three
 // quarter turns.
 void Rot(TMatrByteCont* Set, int From) {
-  for (int k = 1; k <= 3; ++k) TMorph::Turn90(&Set[From + k - 1], &Set[From + k]);
+  // A turn refused (memory, told by the list) leaves its member empty, a
+  // mask that matches nothing; the others still serve.
+  for (int k = 1; k <= 3; ++k) (void)TMorph::Turn90(&Set[From + k - 1], &Set[From + k]);
 }
 // Member At := the mirror of Base, followed by its three turns.
 void Mirror(TMatrByteCont* Set, const TMatrByteCont& Base, int At) {
-  TMorph::FlipVert(&Base, &Set[At]);
+  (void)TMorph::FlipVert(&Base, &Set[At]);  // refused: an empty member, as for a turn above
   Rot(Set, At);
 }
 
@@ -169,7 +171,7 @@ void InPlacePass(const TMaskSet& S, uint8_t* Buf, int32_t Height, int32_t Width,
 void SetMaskRows(TMatrByteCont& Mask, std::initializer_list<const char*> Rows) {
   const int32_t sy = int32_t(Rows.size());
   const int32_t sx = sy > 0 ? int32_t(std::strlen(*Rows.begin())) : 0;
-  Mask.SetMatrSize(sx, sy);
+  if (!Mask.SetMatrSize(sx, sy)) return;  // memory refused (told): the mask stays empty and matches nothing
   int32_t y = 1;
   for (const char* r : Rows) {
     for (int32_t x = 1; x <= sx && r[x - 1] != 0; ++x)
@@ -199,7 +201,8 @@ void BuildSet(TMatrByteCont* Set, int Count, std::initializer_list<TBase> Bases)
     const int base = at;
     SetMaskRows(Set[at++], b.Rows);
     const std::string how = b.How;
-    if (how.find('t') != std::string::npos && at < Count) TMorph::Turn90(&Set[base], &Set[at++]);
+    // Refused, the member stays empty, as in Rot.
+    if (how.find('t') != std::string::npos && at < Count) (void)TMorph::Turn90(&Set[base], &Set[at++]);
     if (how.find('r') != std::string::npos && at + 3 <= Count) {
       Rot(Set, base);
       at += 3;
@@ -280,7 +283,7 @@ void TMorph::SetFlagsFillFromStat() {
 bool TMorph::Turn90(const TMatrByteCont* Src, TMatrByteCont* Dest) {
   if (Src == nullptr || Dest == nullptr) return false;
   const int32_t sx = SizeX(*Src), sy = SizeY(*Src);
-  Dest->SetMatrSize(sy, sx);
+  if (!Dest->SetMatrSize(sy, sx)) return false;
   for (int32_t r = 1; r <= sx; ++r)
     for (int32_t c = 1; c <= sy; ++c) Dest->SetVal(c, r, Src->GetVal(r, sy - c + 1));
   return true;
@@ -289,7 +292,7 @@ bool TMorph::Turn90(const TMatrByteCont* Src, TMatrByteCont* Dest) {
 bool TMorph::FlipVert(const TMatrByteCont* Src, TMatrByteCont* Dest) {
   if (Src == nullptr || Dest == nullptr) return false;
   const int32_t sx = SizeX(*Src), sy = SizeY(*Src);
-  Dest->SetMatrSize(sx, sy);
+  if (!Dest->SetMatrSize(sx, sy)) return false;
   for (int32_t y = 1; y <= sy; ++y)
     for (int32_t x = 1; x <= sx; ++x) Dest->SetVal(x, y, Src->GetVal(sx - x + 1, y));
   return true;

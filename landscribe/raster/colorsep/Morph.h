@@ -47,9 +47,10 @@ class TMorph {
   void SetFlagsFillFromStat();
 
   // Dest := Src turned a quarter clockwise (SY x SX, Dest(c, r) =
-  // Src(r, SY - c + 1)); false for a null matrix.
+  // Src(r, SY - c + 1)); false for a null matrix or memory refused.
   [[nodiscard]] static bool Turn90(const TMatrByteCont* Src, TMatrByteCont* Dest);
-  // Dest := Src mirrored left to right; false for a null matrix.
+  // Dest := Src mirrored left to right; false for a null matrix or memory
+  // refused.
   [[nodiscard]] static bool FlipVert(const TMatrByteCont* Src, TMatrByteCont* Dest);
 
   // The mask (row-major cells) against the image window at pBufIm whose

@@ -83,7 +83,7 @@ void TShowPalleteForm::RefreshPaletteChecks() {
   PalChecksUpdating = true;
   for (int32_t i = 0; i < 256; ++i) {
     uint8_t flag = 0;
-    if (CDivObj != nullptr) CDivObj->GetFlagPal(i, flag);
+    if (CDivObj != nullptr) (void)CDivObj->GetFlagPal(i, flag);  // i is of 0..255, never refused
     if (PalCheckBoxes[i]->Checked() != (flag == 1)) PalCheckBoxes[i]->SetChecked(flag == 1);
   }
   PalChecksUpdating = false;
@@ -93,7 +93,7 @@ void TShowPalleteForm::CheckClick() {
   if (PalChecksUpdating || CDivObj == nullptr) return;
   for (int32_t i = 0; i < 256; ++i) {
     uint8_t flag = 0;
-    CDivObj->GetFlagPal(i, flag);
+    (void)CDivObj->GetFlagPal(i, flag);  // i is of 0..255, never refused
     const bool box = PalCheckBoxes[i]->Checked();
     if (box == (flag == 1)) continue;
     if (box)
@@ -140,7 +140,7 @@ void TShowPalleteForm::PaintBox1Paint() {
     const bool dark = rgb[i].r < PalDarkLimit && rgb[i].g < PalDarkLimit && rgb[i].b < PalDarkLimit;
     c.font.color = dark ? gdi::clWhite : gdi::clBlack;
     int32_t stat = 0;
-    if (CDivObj != nullptr) CDivObj->GetStatPal(i, stat);
+    if (CDivObj != nullptr) (void)CDivObj->GetStatPal(i, stat);  // i is of 0..255, never refused
     c.TextOut(col * PalCellWidth + PalCellWidth / 3, row * PalCellHeight, CellLabel(i, stat));
   }
   c.bkMode = keepBk;

@@ -240,8 +240,9 @@ void BuildDemFromMap() {
     own = std::make_unique<TTriangle>();
     int32_t perFrame = 0, exp = 0;
     bool noEq = false, verify = false, ignor = false;
-    own->GetParam(perFrame, exp, noEq, verify, ignor);
-    own->SetParam(perFrame, exp, false, verify, true);
+    // A triangulation just made is not busy, the one case both refuse.
+    (void)own->GetParam(perFrame, exp, noEq, verify, ignor);
+    (void)own->SetParam(perFrame, exp, false, verify, true);
     tin = own.get();
   }
   if (tin->Busy()) {
@@ -253,22 +254,44 @@ void BuildDemFromMap() {
   ShowProgress();
   ResetProgress();
   SetProgressCaption("Триангуляция...");
+  // The lists are emptied after a failure too.
+  auto dropTin = [tin] {
+    // The triangulation was found not busy above, the one case these refuse.
+    (void)tin->ClearSpisEdges();
+    (void)tin->ClearSpisPoints();
+  };
+  bool loaded = false;
   try {
-    tin->LoadDataFromSF(map);
+    loaded = tin->LoadDataFromSF(map);
   } catch (const EConvertError& e) {
     // A height that is not a number: said, and nothing written.
     ResetProgress();
     HideProgress();
-    tin->ClearSpisEdges();
-    tin->ClearSpisPoints();
+    dropTin();
     Message(e.what(), ui::MsgKind::Error);
+    return;
+  }
+  if (!loaded) {
+    ResetProgress();
+    HideProgress();
+    dropTin();
+    Message("Не могу прочитать файл " + mapName, ui::MsgKind::Error);
     return;
   }
   if (GlobalProgress != nullptr) GlobalProgress->SetFlagStop(false);
   int32_t crossings = 0;
-  tin->TriangleFrame(crossings, GlobalProgress);
+  const bool triangulated = tin->TriangleFrame(crossings, GlobalProgress);
+  const bool stopped = GlobalProgress != nullptr && GlobalProgress->GetFlagStop();
   HideProgress();
   ResetProgress();
+  // Without a triangulation every node would be undefined: no DEM is
+  // written then. Points alone (none, or too few for a triangle) go on to
+  // the checks below, which tell of them; a stop asked for needs no word.
+  if (!triangulated && (stopped || crossings > 0)) {
+    dropTin();
+    if (!stopped) Message(kDemNoTin + mapName, ui::MsgKind::Error);
+    return;
+  }
 
   const std::string outName = ChangeFileExt(mapName, ".rlf");
   const TSpisPoints* pts = tin->GetSpisPoints();
@@ -309,8 +332,7 @@ void BuildDemFromMap() {
   ShowProgress();
   SetProgressCaption("Растеризация...");
   const bool ok = WriteDemRaster(*tin, grid, outName);
-  tin->ClearSpisEdges();
-  tin->ClearSpisPoints();
+  dropTin();
   ResetProgress();
   HideProgress();
   if (!ok) return;

@@ -17,6 +17,9 @@ class IRaster;
 inline constexpr const char* kDemOneMap = "Откройте ОДНУ карту в гл. окне программы";
 inline constexpr const char* kDemDone = "Сформирован файл ";
 inline constexpr const char* kDemNoArea = "Высоты карты лежат на одной линии X = const: сетку ЦМР не построить";
+// Followed by the map's name: its height lines cross (a triangulation that
+// refuses crossings) and no DEM is made.
+inline constexpr const char* kDemNoTin = "Не удалось построить триангуляцию высот карты ";
 inline constexpr const char* kDemBadCounts = "Число строк и число столбцов сетки должны быть целыми больше 0";
 
 struct TDemGrid {

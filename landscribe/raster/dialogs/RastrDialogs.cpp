@@ -178,7 +178,7 @@ void TMatrParamForm::SpeedButton1Click() {
   if (!(s > 0)) return;
   StepX->SetText(GeneralFloatText(s / 3600));
   StepY->SetText(GeneralFloatText(s / 3600));
-  CalcMatrCounts(true);
+  (void)CalcMatrCounts(true);  // a positive step was just written: the counts follow from it
 }
 
 void CreateRasterDialogs() {

@@ -41,9 +41,11 @@ extern TRastrCreateForm* RastrCreateForm;
 class TMatrParamForm : public ui::Form {
  public:
   TMatrParamForm();
-  void StepXChange() { CalcMatrCounts(true); }
-  void StepYChange() { CalcMatrCounts(true); }
-  void FormActivate() { CalcMatrCounts(true); }
+  // A step being typed is often not yet a number: the new counts then stay
+  // as they were, and OK checks the steps again (CalcMatrCounts unquiet).
+  void StepXChange() { (void)CalcMatrCounts(true); }
+  void StepYChange() { (void)CalcMatrCounts(true); }
+  void FormActivate() { (void)CalcMatrCounts(true); }
   // "Задать StepX и StepY в угл. сек.": a step in arc seconds for both.
   void SpeedButton1Click();
   // CountXNew and CountYNew from the extent and the steps; false for an

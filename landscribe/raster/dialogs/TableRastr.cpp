@@ -13,6 +13,7 @@
 #include "landscribe/raster/window/MyRastr.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/interaction.h"
 
 int32_t TableRastrCol = 1, TableRastrRow = 1;
 int32_t TableEditCol = 1, TableEditRow = 1;
@@ -100,14 +101,15 @@ void TTableRastrForm::PaintBox1Paint() {
   TableFirstCol = TableRastrCol - cols / 2;
   TableFirstRow = TableRastrRow - rows / 2;
   int32_t edited = kUndef;
-  CellValue(TableEditCol, TableEditRow, edited);
+  // A cell off the raster has no value: it stays 9999 and is shown as "?".
+  (void)CellValue(TableEditCol, TableEditRow, edited);
   Edit1->SetText(std::to_string(edited));
   std::vector<int32_t> values(size_t(cols) * rows);
   int32_t counted = 0, vmin = INT_MAX, vmax = INT_MIN;
   for (int32_t j = 1; j <= rows; ++j)
     for (int32_t i = 1; i <= cols; ++i) {
       int32_t v = kUndef;
-      CellValue(TableFirstCol + i, TableFirstRow + j, v);
+      (void)CellValue(TableFirstCol + i, TableFirstRow + j, v);  // off the raster: 9999, shown as "?"
       values[size_t(j - 1) * cols + (i - 1)] = v;
       if (v == kUndef) continue;
       const int32_t c = v == kOcean ? 0 : v;
@@ -155,7 +157,7 @@ void TTableRastrForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift, int X,
   TableEditRow = Y / kTableCellSize + TableFirstRow + 1;
   PaintBox1Paint();
   if (Button == ui::MouseButton::Right && CurrRaster != nullptr && CurrRaster->GetCellSize() == 2)
-    WriteEdited(kUndef);
+    (void)WriteEdited(kUndef);  // a refusal was told by WriteEdited
 }
 
 bool TTableRastrForm::WriteEdited(int32_t Value) {
@@ -163,9 +165,16 @@ bool TTableRastrForm::WriteEdited(int32_t Value) {
   uint8_t b[2];
   const uint16_t low = uint16_t(uint32_t(Value) & 0xFFFF);
   std::memcpy(b, &low, 2);  // a 1-byte raster takes the low byte
-  const bool ok = CurrRaster->SetPixel(TableEditCol - 1, TableEditRow - 1, b);
+  const int32_t col = TableEditCol - 1, row = TableEditRow - 1;
+  // A cell off the raster ("?") holds nothing to write.
+  if (col < 0 || row < 0 || col >= CurrRaster->GetImageWidth() || row >= CurrRaster->GetImageHeight()) return false;
+  const bool ok = CurrRaster->SetPixel(col, row, b);
   PaintBox1Paint();
   RedrawVectorMaps();
+  if (!ok) {
+    const std::string name = RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : std::string();
+    ui::MessageBox("Не могу записать файл " + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  }
   return ok;
 }
 
@@ -176,5 +185,5 @@ void TTableRastrForm::Edit1KeyDown(uint16_t& Key, ui::Shift) {
 void TTableRastrForm::SpeedButton1Click() {
   int64_t v = 0;
   if (!ParseTypedInt(Edit1->Text(), v)) return;  // not a number: ignored here
-  WriteEdited(int32_t(uint64_t(v) & 0xFFFFFFFFu));
+  (void)WriteEdited(int32_t(uint64_t(v) & 0xFFFFFFFFu));  // a refusal was told by WriteEdited
 }

@@ -457,7 +457,8 @@ void FindValueCells(ITransformedRaster* Raster, int32_t Lower, int32_t Upper, bo
           // The list grows by doubling: its own rule adds at most 10,000
           // points at a time, copying the whole list each time.
           if (List.Count() == List.CountMem() && List.Count() < INT32_MAX / 2)
-            List.SetMem(std::max(List.Count() * 2, 1024));
+            // Refused, the list still grows by its own rule in AddVal.
+            (void)List.SetMem(std::max(List.Count() * 2, 1024));
           // The cell's 1-based column and row; its centre is at the 0-based
           // position one less.
           const double cc = double(x0) + c + 1, rr = double(y0) + r + 1;

@@ -52,7 +52,7 @@ void ScreenToRasterPixel(int32_t X, int32_t Y, int32_t& Col, int32_t& Row) {
   TPointDouble scr{double(X), double(Y)}, r{};
   // Despite its name, the helper takes a screen point to the raster layer's
   // pixel by the map window's steps.
-  TransRastrToScr(XRastrBeg, YRastrBeg, s, scr, r);
+  (void)TransRastrToScr(XRastrBeg, YRastrBeg, s, scr, r);  // a scale of 0 was made 1 above: never refused
   Col = int32_t(std::clamp(std::nearbyint(r.X), -2e9, 2e9));
   Row = int32_t(std::clamp(std::nearbyint(r.Y), -2e9, 2e9));
 }

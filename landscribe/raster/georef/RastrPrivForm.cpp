@@ -150,7 +150,7 @@ void TRastrPrivForm::SpeedButtonPrivClick() {
   const int32_t rows = RasterCorners != nullptr ? RasterCorners->GetRowCount() : 0;
   for (int32_t i = 0; i < rows; ++i) {
     const double* r = RasterCorners->GetRow(i);
-    OrientPriv->AddOpozn(OpoznRec{i + 1, r[2], r[3], r[0], r[1], 0.0, 1.0});
+    (void)OrientPriv->AddOpozn(OpoznRec{i + 1, r[2], r[3], r[0], r[1], 0.0, 1.0});  // appends; never refused
   }
   ListView1->BeginUpdate();
   ListView1->Clear();
@@ -189,7 +189,7 @@ void TRastrPrivForm::ListView1Change() {
   ID->SetText(it->Caption());
   ui::LabeledEdit* e[6] = {Xmap, Ymap, Zmap, Xrastr, Yrastr, Q};
   for (int i = 0; i < 6; ++i) e[i]->SetText(it->SubItem(i));
-  ComputeRefPointResiduals();
+  (void)ComputeRefPointResiduals();  // a text that is not a number was told
 }
 
 bool TRastrPrivForm::ComputeRefPointResiduals() {
@@ -232,7 +232,10 @@ bool TRastrPrivForm::SaveRefPointsToCorners() {
   RasterCorners->AddRef();
   RasterCorners->Clear();
   for (const auto& r : rows) RasterCorners->AddRow(r.data());
-  if (!RasterCorners->Save(CornersName(RasterName).c_str())) return false;
+  if (!RasterCorners->Save(CornersName(RasterName).c_str())) {
+    ui::MessageBox("Не могу записать файл " + CornersName(RasterName), "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   RastrHasGeoRef = true;
   if (MyRastrForm != nullptr) MyRastrForm->SpeedButtonUnion->SetEnabled(true);
   // The orientation solver works with the points as saved.
@@ -243,7 +246,7 @@ bool TRastrPrivForm::SaveRefPointsToCorners() {
     Number(it.SubItem(kSubZmap), z);
     Number(it.SubItem(kSubQ), q);
     const auto& r = rows[size_t(i)];
-    OrientPriv->AddOpozn(OpoznRec{i + 1, r[2], r[3], r[0], r[1], z, q});
+    (void)OrientPriv->AddOpozn(OpoznRec{i + 1, r[2], r[3], r[0], r[1], z, q});  // appends; never refused
   }
   return true;
 }
@@ -305,7 +308,8 @@ void TRastrPrivForm::SpeedButton6Click() {
     }
     // Fails only for a map whose corners are degenerate, whatever the view.
     (void)CalcMapCoefs();
-    RedrawWithRasters();
+    // False only outside raster mode or for a window of no size: nothing to draw then.
+    (void)RedrawWithRasters();
   }
   gdi::Canvas& c = box->Canvas();
   c.brush.color = gdi::clRed;
@@ -318,8 +322,9 @@ void TRastrPrivForm::SpeedButton6Click() {
 void TRastrPrivForm::SpeedButton7Click() {
   if (!SaveRefPointsToCorners()) return;
   if (CurrRaster != nullptr) CurrRaster->Reload();
-  ComputeRefPointResiduals();
-  RedrawWithRasters();
+  (void)ComputeRefPointResiduals();  // the texts were read as numbers by the save just made
+  // False only outside raster mode or for a window of no size: nothing to draw then.
+  (void)RedrawWithRasters();
 }
 
 void TRastrPrivForm::CheckBox1Click() {
@@ -332,7 +337,7 @@ void TRastrPrivForm::FormClose() {
   RefPointPickMode = false;
   CheckBox1->SetChecked(false);
   if (Changed && ui::MessageBox(kRefPointsChangedSave, "", ui::MsgKind::Confirmation, ui::MsgButtons::YesNo) == ui::mrYes)
-    SaveRefPointsToCorners();
+    (void)SaveRefPointsToCorners();  // a failure was told by the save itself
   Changed = false;
 }
 

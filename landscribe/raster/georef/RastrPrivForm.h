@@ -23,8 +23,8 @@ class TRastrPrivForm : public ui::Form {
   // Residuals of every row against CurrRaster's georeference; false (after
   // a message) when a text is not a number.
   [[nodiscard]] bool ComputeRefPointResiduals();
-  // The rows as the chosen raster's ".corners"; false (after a message,
-  // with no file written) when a text is not a number.
+  // The rows as the chosen raster's ".corners"; false after a message when
+  // a text is not a number (no file written) or the file cannot be written.
   [[nodiscard]] bool SaveRefPointsToCorners();
 
   void ListView1Change();
@@ -35,7 +35,7 @@ class TRastrPrivForm : public ui::Form {
   void SpeedButton7Click();  // "Пересчитать привязку"
   void CheckBox1Click();     // "Режим указания"
   void RadioGroup1Click() {}
-  void RadioGroup2Click() { ComputeRefPointResiduals(); }
+  void RadioGroup2Click() { (void)ComputeRefPointResiduals(); }  // a text not a number was told
   void FormShow();
   void FormClose();
 

@@ -122,7 +122,12 @@ bool DistributeTawsToDirs(const std::string& Folder, int32_t BlockLon, int32_t B
   ResetProgress();
   SetProgressBarText("Поиск файлов...");
   TStringCont files;
-  FindFilesInDir("*.taws", Folder, files);
+  if (!FindFilesInDir("*.taws", Folder, files)) {
+    ResetProgress();
+    HideProgress();
+    ui::SetScreenCursor(ui::crDefault);
+    return false;  // the caller names the folder
+  }
   SetProgressCaption("Перемещение файлов");
   int32_t unplaced = 0;
   const int32_t n = files.Count();
@@ -155,7 +160,11 @@ void GatherTawsFromDirs(const std::string& Folder) {
   ResetProgress();
   SetProgressBarText("Поиск файлов...");
   TStringCont files;
-  FindFilesInSubDirs("*.taws", Folder, files);
+  if (!FindFilesInSubDirs("*.taws", Folder, files)) {
+    HideProgress();
+    ui::MessageBox(kCantOpenFolder + Folder, std::string(), ui::MsgKind::Error);
+    return;
+  }
   if (files.Count() == 0) {
     HideProgress();
     ui::MessageBox(kNoTawsFound);
@@ -213,14 +222,19 @@ void ImportHgt() {
   SetProgressCaption("Импорт HGT");
   SetProgressBarText("Анализ исходных данных...");
   TStringCont files;
-  FindFilesInDir("*.hgt", folder, files);
+  if (!FindFilesInDir("*.hgt", folder, files)) {
+    ClearProgressBar();
+    HideProgress();
+    ui::MessageBox(kCantOpenFolder + folder, std::string(), ui::MsgKind::Error);
+    return;
+  }
   if (files.Count() == 0) {
     TStringCont subs, found;
-    ListSubDirs(folder, subs);
+    (void)ListSubDirs(folder, subs);  // folder was just listed, so it is one
     for (int32_t s = 1; s <= subs.Count(); ++s) {
       const std::string sub = subs.GetVal(s);
       if (!sys::DirectoryExists(sub)) continue;
-      FindFilesInDir("*.hgt", sub, found);
+      (void)FindFilesInDir("*.hgt", sub, found);  // sub was found a folder just above
       for (int32_t k = 1; k <= found.Count(); ++k) files.AddVal(found.GetVal(k));
     }
   }

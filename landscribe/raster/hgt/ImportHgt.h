@@ -15,6 +15,8 @@
 #include "platform/ui/controls.h"
 
 inline constexpr const char* kNoTawsFound = "Не найдено ни одного файла TAWS";
+// Followed by a folder's name: it is missing or cannot be listed.
+inline constexpr const char* kCantOpenFolder = "Не могу открыть каталог ";
 
 // "Импорт HGT=>TAWS=>Raster".
 class TImportHgtForm : public ui::Form {
@@ -54,6 +56,9 @@ void ImportHgt();
 
 [[nodiscard]] bool ParseTawsName(const std::string& FileName, char& EW, char& NS, int32_t& Lat, int32_t& Lon);
 [[nodiscard]] bool TawsBlockDirName(const std::string& TileName, int32_t BlockLon, int32_t BlockLat, std::string& DirName);
+// Moves the tiles of Folder into sub-folders of BlockLon x BlockLat degrees
+// and tells how it went; false, nothing moved and nothing told, for an
+// empty name, a block size below 1 or a folder that cannot be listed.
 [[nodiscard]] bool DistributeTawsToDirs(const std::string& Folder, int32_t BlockLon, int32_t BlockLat);
 void GatherTawsFromDirs(const std::string& Folder);
 void PadLeftZeros(const std::string& Text, int32_t Length, std::string& Result);

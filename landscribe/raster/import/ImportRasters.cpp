@@ -70,7 +70,7 @@ int WriteImageRaster(const std::string& Tmp, int32_t W, int32_t H, int32_t Bpp, 
   TRastrFile writer;
   if (Bpp < 1 || Bpp > 3 ||
       !writer.NewRastr(Tmp, uint8_t(Bpp), false, nullptr, uint32_t(W), uint32_t(H), RasterTileSize, RasterTileSize)) {
-    writer.Close();
+    (void)writer.Close();  // a file that was never made: the refusal is reported as 1
     return 1;
   }
   THeadRastr* head = nullptr;

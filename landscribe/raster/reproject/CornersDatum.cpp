@@ -62,15 +62,15 @@ bool ShiftCorners(const std::string& Raster, bool ToWGS84) {
 bool CornersSK42ToWGS84(const std::string& Raster) { return ShiftCorners(Raster, true); }
 bool CornersWGS84ToSK42(const std::string& Raster) { return ShiftCorners(Raster, false); }
 
-void CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84) {
+bool CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84) {
   const std::string name = ChangeFileExt(Raster, ".corners");
-  if (!sys::FileExists(name)) return;
+  if (!sys::FileExists(name)) return false;
   ICoords* t = LoadWorkCorners(name);
-  if (t == nullptr) return;
+  if (t == nullptr) return false;
   const int32_t n = t->GetRowCount();
   if (n < 1) {
     ReleaseInterface(RasterCorners);
-    return;
+    return false;
   }
   const bool frame = IsFrameFamily(Raster);
   const int32_t bCol = frame ? 0 : 1, lCol = 1 - bCol;
@@ -103,8 +103,9 @@ void CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84) {
     row[0] = frame ? x : y;
     row[1] = frame ? y : x;
   }
-  t->Save(name.c_str());
+  const bool ok = t->Save(name.c_str());
   ReleaseInterface(RasterCorners);
+  return ok;
 }
 
 void RunCornersCommand(TCornersCommand Command) {
@@ -113,12 +114,21 @@ void RunCornersCommand(TCornersCommand Command) {
   ui::OpenDialog& dlg = MyRastrForm->OpenDialog1;
   if (!dlg.Execute() || dlg.FileName.empty()) return;
   const std::vector<std::string> files = dlg.Files.empty() ? std::vector<std::string>{dlg.FileName} : dlg.Files;
+  std::string firstFailed;
+  int32_t failed = 0;
   for (const std::string& f : files) {
+    bool ok = false;
     switch (Command) {
-      case TCornersCommand::SK42ToWGS84: CornersSK42ToWGS84(f); break;
-      case TCornersCommand::WGS84ToSK42: CornersWGS84ToSK42(f); break;
-      case TCornersCommand::WGS84ToGauss: CornersBLToGaussSK42(f, true); break;
-      case TCornersCommand::SK42ToGauss: CornersBLToGaussSK42(f, false); break;
+      case TCornersCommand::SK42ToWGS84: ok = CornersSK42ToWGS84(f); break;
+      case TCornersCommand::WGS84ToSK42: ok = CornersWGS84ToSK42(f); break;
+      case TCornersCommand::WGS84ToGauss: ok = CornersBLToGaussSK42(f, true); break;
+      case TCornersCommand::SK42ToGauss: ok = CornersBLToGaussSK42(f, false); break;
     }
+    if (!ok && failed++ == 0) firstFailed = ChangeFileExt(f, ".corners");
   }
+  // The files that were rewritten stay so; the others are named.
+  if (failed > 0)
+    ui::MessageBox(kCornersNotRewritten + firstFailed +
+                       (failed > 1 ? " и ещё " + std::to_string(failed - 1) : std::string()),
+                   "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }

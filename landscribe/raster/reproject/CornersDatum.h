@@ -10,11 +10,16 @@
 // True when the raster's ".corners" was found and rewritten.
 [[nodiscard]] bool CornersSK42ToWGS84(const std::string& Raster);
 [[nodiscard]] bool CornersWGS84ToSK42(const std::string& Raster);
-// Nothing when there is no ".corners", or one that cannot be read or has
-// no rows.
-void CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84);
+// Nothing, false, when there is no ".corners", or one that cannot be read
+// or has no rows; false too when it cannot be written.
+[[nodiscard]] bool CornersBLToGaussSK42(const std::string& Raster, bool FromWGS84);
+
+// Followed by the first ".corners" not rewritten (missing, unreadable, or
+// not written) and how many more.
+inline constexpr const char* kCornersNotRewritten = "Не могу пересчитать файл ";
 
 // The four commands: every open raster is closed, the open dialog asks for
-// rasters and each chosen one is rewritten in order, without a message.
+// rasters and each chosen one is rewritten in order; the ones that could not
+// be are named in one message.
 enum class TCornersCommand { SK42ToWGS84, WGS84ToSK42, WGS84ToGauss, SK42ToGauss };
 void RunCornersCommand(TCornersCommand Command);

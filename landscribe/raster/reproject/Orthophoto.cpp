@@ -172,7 +172,7 @@ bool MakeOrthophoto() {
     p.Xfoto = (row[2] - xC) / XRes * kMmPerInch;
     p.Yfoto = -(row[3] - yC) / YRes * kMmPerInch;
     p.Q = 1.0;
-    priv.AddOpozn(p);
+    (void)priv.AddOpozn(p);  // appends; never refused
   }
 
   // The relief, when one is chosen.
@@ -224,15 +224,17 @@ bool MakeOrthophoto() {
   f.ListView1->Clear();
   for (const OpoznRec& p : priv.OpoznTable.OpoznArr) {
     double gx = 0, gy = 0, fx = 0, fy = 0;
-    priv.Foto_Suf(p.Xfoto, p.Yfoto, p.Zmap, gx, gy);
-    priv.Suf_Foto(p.Xmap, p.Ymap, p.Zmap, fx, fy);
+    // A point the solution cannot carry (its ray parallel to the ground)
+    // has no residual: "-" rather than a number made of zeros.
+    const bool toGround = priv.Foto_Suf(p.Xfoto, p.Yfoto, p.Zmap, gx, gy);
+    const bool toPhoto = priv.Suf_Foto(p.Xmap, p.Ymap, p.Zmap, fx, fy);
     ui::ListItem* it = f.ListView1->Add();
     it->SetCaption(std::to_string(p.ID));
     it->AddSubItem(Fixed("%.3f", p.Q));
-    it->AddSubItem(Fixed("%.3f", p.Xmap - gx));
-    it->AddSubItem(Fixed("%.3f", p.Ymap - gy));
-    it->AddSubItem(Fixed("%.3f", (p.Xfoto - fx) * XRes / kMmPerInch));
-    it->AddSubItem(Fixed("%.3f", -(p.Yfoto - fy) * YRes / kMmPerInch));
+    it->AddSubItem(toGround ? Fixed("%.3f", p.Xmap - gx) : std::string("-"));
+    it->AddSubItem(toGround ? Fixed("%.3f", p.Ymap - gy) : std::string("-"));
+    it->AddSubItem(toPhoto ? Fixed("%.3f", (p.Xfoto - fx) * XRes / kMmPerInch) : std::string("-"));
+    it->AddSubItem(toPhoto ? Fixed("%.3f", -(p.Yfoto - fy) * YRes / kMmPerInch) : std::string("-"));
   }
   f.X->SetText(Fixed("%.5f", par[kParXc].Par));
   f.Y->SetText(Fixed("%.5f", par[kParYc].Par));
@@ -257,18 +259,21 @@ bool MakeOrthophoto() {
   // pixel at the principal point, both at the mean height.
   const double mmX = kMmPerInch / XRes, mmY = kMmPerInch / YRes;
   const double corners[4][2] = {{1 - xC, yC - 1}, {W - xC, yC - 1}, {1 - xC, yC - H}, {W - xC, yC - H}};
+  // A corner or the principal point that does not reach the ground leaves
+  // no extent: refused as one of no size.
+  bool reached = true;
   double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = DBL_MAX, ymax = -DBL_MAX;
   for (const auto& c : corners) {
     double gx = 0, gy = 0;
-    priv.Foto_Suf(c[0] * mmX, c[1] * mmY, Hm, gx, gy);
+    reached = priv.Foto_Suf(c[0] * mmX, c[1] * mmY, Hm, gx, gy) && reached;
     xmin = std::min(xmin, gx), xmax = std::max(xmax, gx);
     ymin = std::min(ymin, gy), ymax = std::max(ymax, gy);
   }
   double ax = 0, ay = 0, bx = 0, by = 0;
-  priv.Foto_Suf(0, 0, Hm, ax, ay);
-  priv.Foto_Suf(mmX, 0, Hm, bx, by);
+  reached = priv.Foto_Suf(0, 0, Hm, ax, ay) && reached;
+  reached = priv.Foto_Suf(mmX, 0, Hm, bx, by) && reached;
   const double S = std::hypot(bx - ax, by - ay) / k;
-  if (!(S > 0 && std::isfinite(S) && xmax > xmin && ymax > ymin && std::isfinite(xmax - xmin) &&
+  if (!(reached && S > 0 && std::isfinite(S) && xmax > xmin && ymax > ymin && std::isfinite(xmax - xmin) &&
         std::isfinite(ymax - ymin))) {
     OrthoError(kOrthoZeroSize);
     return false;

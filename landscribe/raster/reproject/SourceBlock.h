@@ -41,10 +41,13 @@ class TSourceBlock {
   // (TPositionBox); an empty box reads nothing.
   [[nodiscard]] bool Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf);
   // The bilinear value of position P into Cell (1-byte grey or palette,
-  // 2-byte heights, 3-byte colours); false when the position is refused.
-  [[nodiscard]] bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
-  // The pixel nearest to P (rounded halves to even); false outside.
-  [[nodiscard]] bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
+  // 2-byte heights, 3-byte colours); false, Cell as it was, when the
+  // position is refused: a cell the source does not cover keeps its fill,
+  // so callers need not look.
+  bool Sample(const base::VERTEX& P, IPaletteEx* Palette, uint8_t* Cell) const;
+  // The pixel nearest to P (rounded halves to even); false, Cell as it
+  // was, outside.
+  bool Nearest(const base::VERTEX& P, uint8_t* Cell) const;
   // The bilinear grey values of the 1-byte block at the positions (X[k],
   // Y[k]), k < N, into Out[0..N), as Sample gives them without a palette; a
   // refused position leaves its cell as it is. For whole runs of cells: no

@@ -452,7 +452,8 @@ bool ExportRasterImage(const std::string& FileName, int32_t Type) {
     if (!rows.empty()) {
       TRastrsPriv priv;
       priv.SetMemForMaps(1);
-      for (const auto& r : rows) priv.AddPointForMap(1, {r[0], r[1], r[2], r[3]});
+      // Map 1 was made room for just above: the points are never refused.
+      for (const auto& r : rows) (void)priv.AddPointForMap(1, {r[0], r[1], r[2], r[3]});
       fitted = priv.CalcAfKoeff() && priv.GetAfKoeffForMap(1, k);
       priv.Clear();
     } else {

@@ -169,7 +169,7 @@ bool ImportTiff(const std::string& FileName, bool Swap) {
   }
   TRastrFile writer;
   if (!writer.NewRastr(tmp, uint8_t(bpp), false, nullptr, h.LengthX, h.LengthY, fw, fh)) {
-    writer.Close();
+    (void)writer.Close();       // a file that was never made: the refusal is told below
     (void)sys::DeleteFile(tmp);  // the import has failed either way
     tiff.Close();
     ErrorBox(kCantCreateFile);

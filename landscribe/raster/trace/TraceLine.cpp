@@ -241,7 +241,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
   bool endFlag = false, crossFlag = false, closedFlag = false;
   TPoint lineStart{0, 0}, stepStart{0, 0}, exitPx{0, 0};
 
-  line.DelDbl(0);
+  (void)line.DelDbl(0);  // says only whether a repeated point went
   if (VertexCaptureOn && line.GetFlagInsBeg()) {
     line.SetFlagInsBeg(false);
     line.ReversMetric();
@@ -256,7 +256,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
       const TPoint s = pixelOf(line.GetMetricVal(i));
       TPoint found{};
       if (!FindTracePixelInRings(s.X, s.Y, zone, nullptr, 0, height, width, data, found)) continue;
-      chain.AddValueToIndex(found);
+      (void)chain.AddValueToIndex(found);  // a pixel already marked stays marked: all that is wanted
       if (i == 1) lineStart = found;
     }
   }
@@ -270,10 +270,16 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
       return;
     }
     stepStart = lineStart = found;
-    BuildPixelTrace(found.X, found.Y, data, value, height, width);
+    // The search found the pixel inside the raster, the one place the
+    // neighbourhood is built; two open slots were counted before one is
+    // closed; and the pixel lies outside the chain (the search skips the
+    // chain's own), so adding it is refused only for memory, which the
+    // walk's next addition meets and ends the step on.
+    (void)BuildPixelTrace(found.X, found.Y, data, value, height, width);
     if (CountOpenNeighbours(value) > 1)
-      CloseNeighbourTowardsBack(ScreenToView(CursorX, XRastrBeg) + 1, ScreenToView(CursorY, YRastrBeg) + 1, value);
-    chain.AddValue(value);
+      (void)CloseNeighbourTowardsBack(ScreenToView(CursorX, XRastrBeg) + 1,  // two slots open: see above
+                                      ScreenToView(CursorY, YRastrBeg) + 1, value);
+    (void)chain.AddValue(value);  // a pixel outside the chain: see above
   } else {
     if (!newTrace) {
       lineStart = pixelOf(line.GetMetricVal(1));
@@ -291,11 +297,13 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
       return;
     }
     stepStart = found;
-    BuildPixelTrace(found.X, found.Y, data, value, height, width);
-    if (directed && CountOpenNeighbours(value) > 1) CloseNeighbourNearest(d.X, d.Y, value);
-    chain.AddValue(value);
+    // As for the first point above: inside the raster, two open slots
+    // counted, a pixel outside the chain.
+    (void)BuildPixelTrace(found.X, found.Y, data, value, height, width);
+    if (directed && CountOpenNeighbours(value) > 1) (void)CloseNeighbourNearest(d.X, d.Y, value);
+    (void)chain.AddValue(value);
   }
-  line.DelEndVertex();
+  (void)line.DelEndVertex();  // the line holds a point at least (read just above)
 
   // The walk: every iteration indexes a new pixel or stops.
   int32_t cx = value.X, cy = value.Y;
@@ -315,7 +323,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
       closedFlag = true;
       break;
     }
-    BuildPixelTrace(cx, cy, data, value, height, width);
+    (void)BuildPixelTrace(cx, cy, data, value, height, width);  // the next pixel lies inside the raster
     CloseNeighbourAt(px, py, value);
     CloseNeighbourAt(exitPx.X, exitPx.Y, value);
     CloseVisitedNeighbours(&chain, value);
@@ -326,7 +334,8 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     if (CountOpenNeighbours(value) <= 1) continue;
     if (side != 0) {
       TPixelTrace chosen{};
-      ChooseForcedSide(side, px, py, chosen, value);
+      // Refused, chosen is value as it was: the walk goes on without a side.
+      (void)ChooseForcedSide(side, px, py, chosen, value);
       value = chosen;
       continue;
     }
@@ -335,7 +344,10 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
       value = passed;
       cx = value.X;
       cy = value.Y;
-      chain.AddValue(value);
+      // The crossing pixel is in the chain already (the walk's own, or
+      // added by the pass), so this is mostly refused: the walk goes on
+      // from it either way.
+      (void)chain.AddValue(value);
       continue;
     }
     crossFlag = true;
@@ -347,19 +359,22 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
   chain.CopyToPolyMetric(&path);
   const bool close = closedFlag && std::abs(value.X - stepStart.X) <= 1 && std::abs(value.Y - stepStart.Y) <= 1 &&
                      path.CountPoints() >= 3;
-  if (newTrace && close && closeLoop) path.LockMetric();
+  if (newTrace && close && closeLoop) (void)path.LockMetric();  // three points at least: never refused
   const bool join =
       !close && closedFlag && std::abs(value.X - lineStart.X) <= 2 && std::abs(value.Y - lineStart.Y) <= 2;
   if ((endFlag || crossFlag) && drop > 0 && path.CountPoints() > 1) {
     const int32_t keep = std::max(1, path.CountPoints() - drop);
-    if (keep < path.CountPoints()) path.DelPoints(keep + 1, path.CountPoints());
+    if (keep < path.CountPoints()) (void)path.DelPoints(keep + 1, path.CountPoints());  // a range within the path
   }
   if (thinning > 0) FiltrPolyMetric(path, thinning);
-  if (join && closeLoop && line.CountPoints() >= 2) {
-    path.AddPointToLastSubObj(TPointDouble{double(lineStart.X), double(lineStart.Y)});
-    path.AddPointToLastSubObj(MapToTracePixel(line.GetMetricVal(2)));
-    line.DelVertex(1);
-    line.DelVertex(1);
+  // The join takes the line's first two points into the path; when the
+  // path cannot take them the line keeps them.
+  if (join && closeLoop && line.CountPoints() >= 2 &&
+      path.AddPointToLastSubObj(TPointDouble{double(lineStart.X), double(lineStart.Y)}) &&
+      path.AddPointToLastSubObj(MapToTracePixel(line.GetMetricVal(2)))) {
+    // Two points or more, counted above.
+    (void)line.DelVertex(1);
+    (void)line.DelVertex(1);
   }
   if (smooth) SmoothBSplinePolyMetric(1, path, 1.0);
   if (thinning > 0) FiltrPolyMetric(path, thinning / 10);
@@ -375,17 +390,23 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     }
   }
   for (int32_t i = 1; i <= path.CountPoints(); ++i) path.SetMetricVal(i, TracePixelToMap(path.GetMetricVal(i)));
+  // The step's points join the line; when memory refuses them the step is
+  // dropped and the tracing starts afresh, as after an abandoned one.
+  bool added = true;
   if (newTrace && close && closeLoop) {
-    line.CopyFrom(path);
+    added = line.CopyFrom(path);
   } else if (path.CountPoints() > 0) {
-    if (line.CountPoly() < 1)
-      line.AddSubObj(path.GetPointerToPoints(), path.CountPoints());
-    else
-      line.AddPointsToLastSubObj(path.GetPointerToPoints(), path.CountPoints());
+    added = line.CountPoly() < 1 ? line.AddSubObj(path.GetPointerToPoints(), path.CountPoints())
+                                 : line.AddPointsToLastSubObj(path.GetPointerToPoints(), path.CountPoints());
+  }
+  if (!added) {
+    chain.ClearForNewTrace();
+    return;
   }
   if (join && closeLoop && line.CountPoints() > 2) {
-    line.DelEndVertex();
-    line.LockMetric();
+    // Three points or more: neither is refused.
+    (void)line.DelEndVertex();
+    (void)line.LockMetric();
   }
   if (Show && MainPaintBox != nullptr && path.CountPoints() > 0) {
     const TPointDouble e = MapToScreen(path.GetMetricVal(path.CountPoints()));
@@ -398,7 +419,7 @@ void TraceLineStep(int32_t CursorX, int32_t CursorY, bool Show) {
     else
       RedrawMap();
   }
-  line.SetActiveVertex(line.CountPoints());
+  (void)line.SetActiveVertex(line.CountPoints());  // refused only for an empty line, which has none to mark
 }
 
 void TraceKeyStep(int32_t CursorX, int32_t CursorY) {

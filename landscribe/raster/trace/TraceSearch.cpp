@@ -24,7 +24,7 @@ bool Candidate(int32_t X, int32_t Y, const TTraceObj* Index, int32_t Mode, int32
   if (GetTracePixel(X, Y, Width, Data) != kLinePixel || Visited(Index, X, Y)) return false;
   if (Mode == 0) return true;
   TPixelTrace p;
-  BuildPixelTrace(X, Y, Data, p, Height, Width);
+  (void)BuildPixelTrace(X, Y, Data, p, Height, Width);  // a line pixel lies inside: never refused
   const int32_t n = CountOpenNeighbours(p);
   switch (Mode) {
     case 1:
@@ -252,13 +252,13 @@ bool FindCrossingNear(int32_t X, int32_t Y, int32_t R, const TTraceObj* Index, c
 int32_t ProbeBranch(TPixelTrace P, TPoint Exclude, int32_t MaxLen, int32_t Height, int32_t Width,
                     const uint8_t* Data) {
   TTraceObj t;
-  t.AddValue(P);
+  if (!t.AddValue(P)) return 2;  // memory refused: taken as a branch that closes, as below
   int32_t cx = P.X, cy = P.Y;
   for (;;) {
     const int32_t px = cx, py = cy;
     const int32_t r = NextTracePixel(P, cx, cy);
     if (r != 0) return r;
-    BuildPixelTrace(cx, cy, Data, P, Height, Width);
+    (void)BuildPixelTrace(cx, cy, Data, P, Height, Width);  // the next pixel lies inside the raster
     CloseNeighbourAt(px, py, P);
     CloseNeighbourAt(Exclude.X, Exclude.Y, P);
     CloseVisitedNeighbours(TraceChain, P);
@@ -280,16 +280,18 @@ bool PassCrossing(const TPixelTrace& P, int32_t MaxDeadLen, const uint8_t* Data,
     return false;
   TPixelTrace q = P;
   if (c.X != P.X || c.Y != P.Y) {
-    BuildPixelTrace(c.X, c.Y, Data, q, Height, Width);
+    (void)BuildPixelTrace(c.X, c.Y, Data, q, Height, Width);  // the crossing found lies inside the raster
     CloseNeighbourAt(P.X, P.Y, q);
-    if (TraceChain != nullptr) TraceChain->AddValue(q);
+    // Already in the chain (the search may return one of its pixels) is as good.
+    if (TraceChain != nullptr) (void)TraceChain->AddValue(q);
   }
   TPixelTrace w = q;
   TPoint a{}, b{};
-  TakeOpenNeighbour(1, w, a);
+  // Fewer than two branches left: nothing to choose between.
+  if (!TakeOpenNeighbour(1, w, a)) return false;
   const int32_t r1 = ProbeBranch(w, a, MaxDeadLen, Height, Width, Data);  // the second open slot's branch
   w = q;
-  TakeOpenNeighbour(2, w, b);
+  if (!TakeOpenNeighbour(2, w, b)) return false;
   const int32_t r2 = ProbeBranch(w, b, MaxDeadLen, Height, Width, Data);  // the first open slot's branch
   Res = q;
   if (r1 == 1 && r2 != 1) return TakeOpenNeighbour(2, Res, Exit);
@@ -338,8 +340,13 @@ bool JumpTraceGap(TTraceObj& T, int32_t Radius, const uint8_t* Data, TPixelTrace
   const TPixelTrace& e = T.Rec(T.Count());
   TPoint to{};
   if (!FindTracePixelInSector(e.X, e.Y, Radius, &T, 1, Height, Width, Data, HalfAngle, dir, to)) return false;
-  BuildPixelTrace(to.X, to.Y, Data, Res, Height, Width);
-  T.AddValue(Res);
+  (void)BuildPixelTrace(to.X, to.Y, Data, Res, Height, Width);  // the pixel found lies inside the raster
+  // The pixel found is not the walk's (the search skips those): refused
+  // only for memory, which ends the walk as a gap not jumped.
+  if (!T.AddValue(Res)) {
+    InitPixelTrace(Res);
+    return false;
+  }
   return true;
 }
 

@@ -548,6 +548,14 @@ bool TRastrUtilsForm::RunUtilsProgram(const std::string& CommandLine) {
   const bool started = FRunner->Execute();
   if (started) WaitUtilsRunner();
   UtilsRunnerFinished = true;
+  if (!started) {
+    // The program is the first word, quoted when its path holds blanks.
+    const bool quoted = !CommandLine.empty() && CommandLine[0] == '"';
+    const size_t end = quoted ? CommandLine.find('"', 1) : CommandLine.find(' ');
+    const std::string program =
+        quoted ? CommandLine.substr(1, end == std::string::npos ? std::string::npos : end - 1) : CommandLine.substr(0, end);
+    ErrorBox(kCantRunProgram + program);
+  }
   return started;
 }
 
@@ -586,11 +594,13 @@ bool TRastrUtilsForm::BuildTawsList(const std::string& Folder, std::string ListN
   const std::string tool = ToolPath("tilecheck");
   if (tool.empty()) return false;
   const std::string list = Joined(Folder, ListName);
-  RunUtilsProgram(tool + " " + Quoted(Joined(Folder, "*.taws")) + " -f -s -l" + Quoted(list));
+  if (!RunUtilsProgram(tool + " " + Quoted(Joined(Folder, "*.taws")) + " -f -s -l" + Quoted(list))) return false;
   if (Pyramid) {
     SetProgressBarText("Построение пирамиды...");
     BuildPyramid(list);
-    BuildPyramidHistogram(list);
+    // A histogram that cannot be built here is tried again when the list
+    // is opened, and without one the list only lacks a palette.
+    (void)BuildPyramidHistogram(list);
   }
   return true;
 }
@@ -610,8 +620,7 @@ void TRastrUtilsForm::TilesToRasterAsk(const std::string& Folder, const std::str
 bool TRastrUtilsForm::GridToTile(const std::string& Raster) {
   const std::string tool = ToolPath("gridtotile");
   if (tool.empty()) return false;
-  RunUtilsProgram(tool + " " + Quoted(Raster));
-  return true;
+  return RunUtilsProgram(tool + " " + Quoted(Raster));
 }
 
 bool TRastrUtilsForm::TilesToHgt(const std::string& Folder) {
@@ -619,10 +628,13 @@ bool TRastrUtilsForm::TilesToHgt(const std::string& Folder) {
   if (tool.empty()) return false;
   SetProgressBarText("Создание .hgt-файлов...");
   TStringCont list;
-  FindFilesInDir("*.taws", Folder, list);
+  if (!FindFilesInDir("*.taws", Folder, list)) {
+    ErrorBox(kCantOpenFolder + Folder);
+    return false;
+  }
   for (int32_t i = 1; i <= list.Count(); ++i) {
     SetProgressStatus(std::to_string(i));
-    RunUtilsProgram(tool + " " + Quoted(Joined(Folder, LastPathElement(list.GetVal(i)))));
+    if (!RunUtilsProgram(tool + " " + Quoted(Joined(Folder, LastPathElement(list.GetVal(i)))))) return false;
   }
   return true;
 }
@@ -634,9 +646,10 @@ void TRastrUtilsForm::RasterToHgtClick() {
   if (ToolPath("gridtotile").empty() || ToolPath("tiletosrtm").empty()) return;
   ShowProgress();
   for (const std::string& r : OpenRasterNames()) {
-    GridToTile(r);
+    // A step that fails has told why; the tiles made so far stay for a look.
+    if (!GridToTile(r)) break;
     const std::string folder = ReplaceExtension(r, "");
-    TilesToHgt(folder);
+    if (!TilesToHgt(folder)) break;
     SetProgressBarText("Удаление промежуточных TAWS...");
     DeleteFilesInDir("*.taws", folder);
   }
@@ -647,7 +660,7 @@ void TRastrUtilsForm::TawsToHgtClick() {
   const std::string d = PickFolder("Выберите каталог исходных данных (.taws)");
   if (d.empty()) return;
   ShowProgress();
-  TilesToHgt(d);
+  (void)TilesToHgt(d);  // a failure was told by the step itself
   HideProgress();
 }
 
@@ -668,7 +681,10 @@ void TRastrUtilsForm::TawsListTreeClick() {
   const std::string d = PickFolder("Выберите каталог с исходными под-каталогами");
   if (d.empty()) return;
   TStringCont dirs;
-  ListSubDirs(d, dirs);
+  if (!ListSubDirs(d, dirs)) {
+    ErrorBox(kCantOpenFolder + d);
+    return;
+  }
   ShowProgress();
   for (int32_t i = 1; i <= dirs.Count(); ++i) {
     SetProgressStatus(Counter(i, dirs.Count()));
@@ -690,7 +706,10 @@ void TRastrUtilsForm::TilesToRasterTreeClick() {
   const std::string d = PickFolder("Выберите каталог с исходными под-каталогами");
   if (d.empty()) return;
   TStringCont dirs;
-  ListSubDirs(d, dirs);
+  if (!ListSubDirs(d, dirs)) {
+    ErrorBox(kCantOpenFolder + d);
+    return;
+  }
   ShowProgress();
   SetProgressBarText("Создание Raster...");
   ui::SetScreenCursor(ui::crHourGlass);
@@ -715,7 +734,7 @@ void RasterToTaws(TRastrUtilsForm& F, const std::vector<std::string>& Rasters) {
     ResetProgress();
     SetProgressStatus(Counter(i, n));
     SetProgressBarText(r + " ==> TAWS");
-    F.GridToTile(r);
+    if (!F.GridToTile(r)) break;  // told by the step itself
     if (F.R2TList->Checked()) {
       SetProgressBarText("Создание TAWS-List...");
       if (!F.BuildTawsList(ReplaceExtension(r, ""), ReplaceExtension(LastPathElement(r), ".tawses"),
@@ -738,7 +757,10 @@ void TRastrUtilsForm::RasterToTawsTreeClick() {
   const std::string d = PickFolder("Выберите каталог с исходными под-каталогами");
   if (d.empty()) return;
   TStringCont list;
-  FindFilesInTree("*.raster", d, list);
+  if (!FindFilesInTree("*.raster", d, list)) {
+    ErrorBox(kCantOpenFolder + d);
+    return;
+  }
   std::vector<std::string> v;
   for (int32_t i = 1; i <= list.Count(); ++i) v.push_back(list.GetVal(i));
   RasterToTaws(*this, v);
@@ -777,13 +799,20 @@ void TRastrUtilsForm::CopyTilesClick() {
   }
   // Nothing is copied from a missing read folder: the write folder is not
   // emptied for nothing.
-  if (!sys::DirectoryExists(src)) return;
+  if (!sys::DirectoryExists(src)) {
+    ErrorBox(kCantOpenFolder + src);
+    return;
+  }
   if (ClearWriteCheck->Checked() && sys::DirectoryExists(dst)) DeleteFilesInDir("*.*", dst);
   int32_t count = 0;
   ShowProgress();
-  CopyTilesForBox(int32_t(std::lround(latMin)), int32_t(std::lround(latMax)), int32_t(std::lround(lonMin)),
-                  int32_t(std::lround(lonMax)), src, dst, count);
+  const bool copied = CopyTilesForBox(int32_t(std::lround(latMin)), int32_t(std::lround(latMax)),
+                                      int32_t(std::lround(lonMin)), int32_t(std::lround(lonMax)), src, dst, count);
   HideProgress();
+  if (!copied) {
+    ErrorBox(kCantCopyTiles + dst);
+    return;
+  }
   Status("Откопировано " + std::to_string(count) + " файлов");
   if (CopyAction->ItemIndex() == 1) {
     ShowProgress();
@@ -817,7 +846,11 @@ void TRastrUtilsForm::DeleteEmptyClick() {
   Status("Поиск пустых TAWS...");
   int32_t count = 0;
   TStringCont bad;
-  DeleteEmptyTiles(d, int16_t(v), count, &bad);
+  if (!DeleteEmptyTiles(d, int16_t(v), count, &bad)) {
+    Status("");
+    ErrorBox(kCantOpenFolder + d);
+    return;
+  }
   Status("Удалено " + std::to_string(count) + " TAWS");
   ReportBadTiles(bad);
 }

@@ -20,6 +20,10 @@ inline constexpr const char* kUtilsCaption = "Утилиты растра";
 inline constexpr const char* kOneRasterOnly = "Должен быть открыт только один растр";
 inline constexpr const char* kUtilsBusy = "Дождитесь окончания выполняемой команды";
 inline constexpr const char* kNoProgram = "Не найдена программа ";
+// Followed by the program's name: it exists but does not start.
+inline constexpr const char* kCantRunProgram = "Не могу запустить программу ";
+// Followed by the write folder: it cannot be made or a tile not copied.
+inline constexpr const char* kCantCopyTiles = "Не могу скопировать файлы TAWS в каталог ";
 // The status after a command whose result is written.
 inline constexpr const char* kUtilsDoneText = "Готово";
 // The fragment cut's status: the file written (its name follows), or none.
@@ -35,7 +39,7 @@ class TRastrUtilsForm : public ui::Form {
   ~TRastrUtilsForm() override;
 
   // The outside-program steps: start CommandLine and wait for its end.
-  // False (nothing run) when it could not start.
+  // False (nothing run, kCantRunProgram told) when it could not start.
   [[nodiscard]] bool RunUtilsProgram(const std::string& CommandLine);
   void WaitUtilsRunner();
   void ZConsoleRunner1ExecutedEvent() { UtilsRunnerFinished = true; }

@@ -67,7 +67,7 @@ void FilterTilesByBox(TStringCont& List, int32_t LatMin, int32_t LatMax, int32_t
   for (int32_t i = List.Count(); i >= 1; --i) {
     int32_t s = 0, n = 0, w = 0, e = 0;
     if (!ParseTileName(List.GetVal(i), s, n, w, e) || s < LatMin || n > LatMax || w < LonMin || e > LonMax)
-      List.DelVal(i);
+      (void)List.DelVal(i);  // i runs within the list
   }
 }
 
@@ -78,7 +78,7 @@ bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t Lon
   if (!sys::DirectoryExists(DestDir) && !sys::CreateDir(DestDir)) return false;
   SetProgressCaption("Поиск файлов");
   TStringCont list;
-  FindFilesInTree("*.taws", SrcDir, list);
+  if (!FindFilesInTree("*.taws", SrcDir, list)) return false;
   FilterTilesByBox(list, LatMin, LatMax, LonMin, LonMax);
   SetProgressCaption("Копирование файлов");
   const int32_t n = list.Count();
@@ -192,7 +192,7 @@ void CompareTilesWithSamples(bool SelectMatching, bool OceanAsZero, const std::s
   Viewed = 0;
   if (!sys::DirectoryExists(SampleDir) || !sys::DirectoryExists(WorkDir)) return;
   TStringCont list;
-  FindFilesInDir("*.taws", WorkDir, list);
+  (void)FindFilesInDir("*.taws", WorkDir, list);  // WorkDir was found a folder just above
   Viewed = list.Count();
   TTileData w;
   std::vector<int16_t> sample;

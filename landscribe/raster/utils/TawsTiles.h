@@ -42,7 +42,8 @@ std::string ReplaceExtension(const std::string& Name, const std::string& Ext);
 void FilterTilesByBox(TStringCont& List, int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t LonMax);
 // Copies the "*.taws" files of SrcDir's tree whose cells lie in the box into
 // DestDir (made when missing), overwriting. Nothing happens unless the
-// folders differ, SrcDir exists and DestDir is named. Count: files copied.
+// folders differ, SrcDir exists and DestDir is named. Count: files copied;
+// false too when DestDir cannot be made or a file is not copied.
 [[nodiscard]] bool CopyTilesForBox(int32_t LatMin, int32_t LatMax, int32_t LonMin, int32_t LonMax, const std::string& SrcDir,
                      const std::string& DestDir, int32_t& Count);
 

@@ -98,7 +98,9 @@ void TMyRastrForm::BuildControls() {
   SpeedButtonPriv->OnClick = [this] { if (OnPriv) OnPriv(); };
   SpeedButtonUnion->OnClick = [this] { SpeedButtonUnionClick(); };
   SpeedButton6->OnClick = [this] { if (OnExport) OnExport(); };
-  SpeedButton7->OnClick = [this] { FitDemPaletteToView(); };
+  // A view that is not of a height raster, or too large to read, keeps its
+  // palette: the fit is an adjustment, and nothing else changes either.
+  SpeedButton7->OnClick = [this] { (void)FitDemPaletteToView(); };
   SpeedButton8->OnClick = [this] { if (OnPyramid) OnPyramid(); };
   SpeedButton2->OnClick = [this] { if (OnPaletteRestore) OnPaletteRestore(); };
   SpeedButton4->OnClick = [this] { RastrCutMode = true; };
@@ -133,7 +135,7 @@ void TMyRastrForm::BuildMenu() {
   m.Add("Объединить с картой", [this] { SpeedButtonUnionClick(); });
   m.Add("Экспорт", [this] { if (OnExport) OnExport(); });
   ui::MenuItem* pal = m.Add("Палитра");
-  pal->Add("Подстроить автоматически", [this] { FitDemPaletteToView(); });
+  pal->Add("Подстроить автоматически", [this] { (void)FitDemPaletteToView(); });  // as the button above
   pal->Add("Подстроить вручную");
   pal->Add("Вернуться к начальной", [this] { if (OnPaletteRestore) OnPaletteRestore(); });
   m.Add("Закрыть", [this] { CloseRastersClick(); });
@@ -158,8 +160,9 @@ void TMyRastrForm::FormCreate() {
   RastrTriangle = std::make_unique<TTriangle>();
   int32_t perFrame = 0, expantion = 0;
   bool noEq = false, verify = false, ignor = false;
-  RastrTriangle->GetParam(perFrame, expantion, noEq, verify, ignor);
-  RastrTriangle->SetParam(perFrame, expantion, false, verify, true);
+  // A triangulation just made is not busy, the one case both refuse.
+  (void)RastrTriangle->GetParam(perFrame, expantion, noEq, verify, ignor);
+  (void)RastrTriangle->SetParam(perFrame, expantion, false, verify, true);
   RastrBackBuffer = std::make_unique<gdi::Bitmap>(1, 1, gdi::PixelFormat::pf24bit, kRastrBackColor);
   RastrDragBuffer = std::make_unique<gdi::Bitmap>(1, 1, gdi::PixelFormat::pf24bit, kRastrBackColor);
 }
@@ -199,12 +202,13 @@ void TMyRastrForm::DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t C
     const TElRastrs& e = rp.ElRastrs[i];
     try {
       // Later rasters cover earlier ones; previews serve the reductions.
+      // A part that cannot be drawn leaves the grey beneath, as below.
       if (e.FlagPiramid && e.RasterView != nullptr)
-        e.RasterView->Raster2Dc(&Canvas, 0, 0, W, H, Col - e.XrastrBeg, Row - e.YrastrBeg, Zoom, e.FPalette,
-                                gdi::SRCCOPY);
+        (void)e.RasterView->Raster2Dc(&Canvas, 0, 0, W, H, Col - e.XrastrBeg,  // as said above
+                                      Row - e.YrastrBeg, Zoom, e.FPalette, gdi::SRCCOPY);
       else if (e.FRaster != nullptr)
-        Raster2Dc(&Canvas, 0, 0, W, H, e.FRaster, Col - e.XrastrBeg, Row - e.YrastrBeg, Zoom, e.FPalette,
-                  gdi::SRCCOPY);
+        (void)Raster2Dc(&Canvas, 0, 0, W, H, e.FRaster, Col - e.XrastrBeg,  // as said above
+                        Row - e.YrastrBeg, Zoom, e.FPalette, gdi::SRCCOPY);
     } catch (const mt::MtException&) {
       // A window the library cannot draw leaves the grey beneath.
     }
@@ -244,7 +248,9 @@ void TMyRastrForm::PaintBox1Paint() {
 
 void TMyRastrForm::OpenPyramClick() {
   if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
-  OpenRasterList(OpenDialog1.Files.empty() ? std::vector<std::string>{OpenDialog1.FileName} : OpenDialog1.Files);
+  // A raster that does not open is told by the opening itself.
+  (void)OpenRasterList(OpenDialog1.Files.empty() ? std::vector<std::string>{OpenDialog1.FileName}
+                                                 : OpenDialog1.Files);
 }
 
 void TMyRastrForm::CloseRastersClick() {
@@ -383,7 +389,7 @@ void TMyRastrForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
       break;
     }
     case ui::VK_SPACE:
-      FitDemPaletteToView();
+      (void)FitDemPaletteToView();  // as the button: a view it cannot fit keeps its palette
       break;
     case 'T':
       if (RastrProject.CountRastrs > 0 && TableRastrForm != nullptr) {
@@ -403,7 +409,7 @@ void TMyRastrForm::PaintBox1MouseDown(ui::MouseButton Button, ui::Shift, int X, 
   if (RastrProject.CountRastrs < 1 || Button != ui::MouseButton::Left) return;
   if (SpeedButtonZoomIn->Down() || SpeedButtonZoomOut->Down() || RastrCutMode) {
     RastrMouseRect->Start();
-    RastrMouseRect->Beg(X, Y, &PaintBox1->Canvas());
+    (void)RastrMouseRect->Beg(X, Y, &PaintBox1->Canvas());  // armed just above; the result says no more
   } else if (SpeedButtonMove->Down()) {
     DragActive = true;
     DragX0 = DragLastX = X;
@@ -416,7 +422,7 @@ void TMyRastrForm::PaintBox1MouseMove(ui::Shift, int X, int Y) {
   LastCursorY = Y;
   if (RastrProject.CountRastrs < 1) return;
   SetStatus(1, ReadOutText(X, Y));
-  RastrMouseRect->Continue(X, Y);
+  (void)RastrMouseRect->Continue(X, Y);  // says only whether a rectangle is being drawn
   if (!RastrMouseRect->InUse() && !RastrCutMode) ShowDragPreview(X, Y);
 }
 
@@ -477,8 +483,9 @@ void TMyRastrForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift, int X, in
   if (RastrProject.CountRastrs < 1 || Button != ui::MouseButton::Left) return;
   TRect r{0, 0, 0, 0};
   const bool hadRect = RastrMouseRect->InUse();
-  if (hadRect) RastrMouseRect->Continue(X, Y);
-  RastrMouseRect->Finish(r);
+  // Not armed, the rectangle is all 0 and the steps below take it as none.
+  if (hadRect) (void)RastrMouseRect->Continue(X, Y);
+  (void)RastrMouseRect->Finish(r);
   TRect n{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
           std::max(r.Top, r.Bottom)};
   if (RastrCutMode) {

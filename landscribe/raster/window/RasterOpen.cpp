@@ -281,7 +281,9 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
   TraceRastrOpened = false;
   if (first.FlagPalette) {
     CurrPalette = Held(LoadPaletteEx(ChangeFileExt(first.FileName, ".palette").c_str()));
-    if (CDivObj != nullptr && CurrPalette != nullptr) CDivObj->LoadPal(CurrPalette);
+    // A palette not of 256 colours leaves the index empty: a colour picked
+    // by palette then finds no index, as for a raster without one.
+    if (CDivObj != nullptr && CurrPalette != nullptr) (void)CDivObj->LoadPal(CurrPalette);
   }
   TakeOrigPalette();
 

@@ -67,7 +67,7 @@ class BinaryRasters : public rtest::TempDirTest {
     if (!SavePaletteRgb((path.substr(0, path.rfind('.')) + ".palette").c_str(), rgb, 256)) return false;
     IPalette* p = BuildPaletteRgb(rgb, 256);
     p->AddRef();
-    CDivObj->LoadPal(p);
+    EXPECT_TRUE(CDivObj->LoadPal(p));
     p->Release();
     return rtest::WriteRaster(path, 1, w, h, [&](uint32_t c, uint32_t r, uint8_t* px) { px[0] = Index(c, r); }, tile);
   }
@@ -153,12 +153,12 @@ TEST_F(BinaryRasters, AdaptiveWindowTakesCodesUntilTheThreshold) {
   // Every code has the mark it had: the user's 4 stays marked and listed.
   for (int32_t i : {1, 4}) {
     uint8_t f = 0;
-    CDivObj->GetFlagPal(i, f);
+    EXPECT_TRUE(CDivObj->GetFlagPal(i, f));
     EXPECT_EQ(f, 1) << i;
   }
   for (int32_t i : {2, 3}) {
     uint8_t f = 1;
-    CDivObj->GetFlagPal(i, f);
+    EXPECT_TRUE(CDivObj->GetFlagPal(i, f));
     EXPECT_EQ(f, 0) << i;
   }
   EXPECT_EQ(CDivObj->PalColorsCount(), 2);
@@ -227,11 +227,11 @@ TEST_F(BinaryRasters, SkeletonOfLineWorkIsNearThinAndConnected) {
     CheckSkeleton(in, b, items);
     if (std::getenv("LS_SAVE_PNG") != nullptr) {
       gdi::Bitmap bmp;
-      bmp.SetSize(in.W, in.H);
+      ASSERT_TRUE(bmp.SetSize(in.W, in.H));
       for (int y = 1; y <= in.H; ++y)
         for (int x = 1; x <= in.W; ++x)
           bmp.SetPixel(x - 1, y - 1, b.Line(x, y) ? gdi::clBlack : in.Line(x, y) ? gdi::RGB(255, 180, 180) : gdi::clWhite);
-      bmp.SaveToPngFile("/tmp/skeleton_" + std::to_string(seed) + ".png");
+      EXPECT_TRUE(bmp.SaveToPngFile("/tmp/skeleton_" + std::to_string(seed) + ".png"));
     }
   }
 }

@@ -52,7 +52,7 @@ class CDivWindows : public rtest::RasterWindowTest {
                        : PALETTERGB{uint8_t(i / 4), uint8_t(i / 4), uint8_t(i / 4)};
     palette_ = BuildPaletteRgb(rgb, 256);
     palette_->AddRef();
-    CDivObj->LoadPal(palette_);
+    ASSERT_TRUE(CDivObj->LoadPal(palette_));
   }
   void TearDown() override {
     if (CurrPalette == palette_) CurrPalette = nullptr;
@@ -141,15 +141,17 @@ TEST_F(CDivWindows, MarkBoxesFollowTheClassesBothWays) {
 TEST_F(CDivWindows, PaletteWindowPaintsCellsAndLabels) {
   TShowPalleteForm& f = *ShowPalleteForm;
   CurrPalette = palette_;
-  CDivObj->AddStatPal(17);
-  for (int k = 0; k < 12500; ++k) CDivObj->AddStatPal(3);
+  ASSERT_TRUE(CDivObj->AddStatPal(17));
+  for (int k = 0; k < 12500; ++k) ASSERT_TRUE(CDivObj->AddStatPal(3));
   CDivObj->AddPalColor(3);
   CDivPixelShare = 12.34L;
   f.Show();
   f.PaintBox1Paint();
   gdi::Bitmap bmp;
   ASSERT_TRUE(f.RenderTo(bmp));
-  if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/palette_window.png");
+  if (std::getenv("LS_SAVE_PNG") != nullptr) {
+    EXPECT_TRUE(bmp.SaveToPngFile("/tmp/palette_window.png"));
+  }
   const int y0 = f.Panel1->Top();
   // Cell 17 (row 1, column 7) in its palette colour away from the label.
   EXPECT_EQ(bmp.Pixel(7 * 100 + 95, y0 + 20 + 10), gdi::RGB(17, 238, 7));
@@ -398,11 +400,15 @@ TEST_F(CDivWindows, MaskViewerStepsThroughTheClumpMasks) {
   f.Show();
   gdi::Bitmap bmp;
   ASSERT_TRUE(f.RenderTo(bmp));
-  if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/cdiv_window.png");
+  if (std::getenv("LS_SAVE_PNG") != nullptr) {
+    EXPECT_TRUE(bmp.SaveToPngFile("/tmp/cdiv_window.png"));
+  }
   for (int page : {0, 2, 3, 4}) {
     f.PageControl1->SetActivePageIndex(page);
     ASSERT_TRUE(f.RenderTo(bmp));
-    if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/cdiv_window" + std::to_string(page) + ".png");
+    if (std::getenv("LS_SAVE_PNG") != nullptr) {
+      EXPECT_TRUE(bmp.SaveToPngFile("/tmp/cdiv_window" + std::to_string(page) + ".png"));
+    }
   }
   f.PageControl1->SetActivePageIndex(0);
   f.Hide();

@@ -112,7 +112,8 @@ TEST(CDiv, PaletteMarksAndCounters) {
   int32_t s = 5;
   EXPECT_FALSE(d.GetStatPal(300, s));
   EXPECT_EQ(s, 0);
-  d.AddStatPal(3), d.AddStatPal(3);
+  EXPECT_TRUE(d.AddStatPal(3));
+  EXPECT_TRUE(d.AddStatPal(3));
   ASSERT_TRUE(d.GetStatPal(3, s));
   EXPECT_EQ(s, 2);
   int32_t ind = 0;

@@ -328,12 +328,12 @@ TEST_F(DemFromMap, TriangleScanEqualsGetHAtEveryNode) {
   TTriangle tin;
   for (int k = 0; k < 1500; ++k) {
     const double x = u(rng), y = u(rng);
-    tin.AddPoint(x, y, 100 + 40 * std::sin(x / 90) + y / 7);
+    ASSERT_TRUE(tin.AddPoint(x, y, 100 + 40 * std::sin(x / 90) + y / 7));
   }
   for (int k = 0; k < 6; ++k) {
     const TPointDouble line[3] = {{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
     const int32_t parts[1] = {3};
-    tin.AddLine(line, parts, 1, 80 + 10 * k);
+    ASSERT_TRUE(tin.AddLine(line, parts, 1, 80 + 10 * k));
   }
   int32_t cross = 0;
   ASSERT_TRUE(tin.TriangleFrame(cross, nullptr));

@@ -82,7 +82,8 @@ TEST_F(Fragments, RectanglesAreCutAtTheEdgeOrRefused) {
   };
   for (const Case& k : cases) {
     const std::string out = FragmentName(p, "_cut");
-    sys::DeleteFile(out);
+    // the case before may have made none
+    (void)sys::DeleteFile(out);
     EXPECT_EQ(CutRasterFragment(k.r, p, "_cut", false), k.made) << k.r.Left;
     EXPECT_EQ(sys::FileExists(out), k.made) << k.r.Left;
     if (!k.made) continue;
@@ -169,7 +170,7 @@ TEST_F(Fragments, CommonResolutionResizesToTheSmallestPixel) {
   EXPECT_NEAR(rb.x, sb.x, 0.5);
   EXPECT_NEAR(rb.y, sb.y, 0.5);
   // A raster without georeference stops it before anything is written.
-  sys::DeleteFile(Path("a_resize.frm"));
+  ASSERT_TRUE(sys::DeleteFile(Path("a_resize.frm")));
   const std::string plain = Path("c.raster");
   ASSERT_TRUE(rtest::WriteRaster(plain, 1, 4, 4, [](uint32_t, uint32_t, uint8_t* px) { px[0] = 0; }));
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{plain}));

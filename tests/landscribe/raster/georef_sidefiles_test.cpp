@@ -76,7 +76,8 @@ TEST_F(SideFilesTest, WorldFileLinesAndNumbersAreChecked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const std::string wf = Path("b.tfw");
-    sys::DeleteFile(Path("b.corners"));
+    // the case before may have made none
+    (void)sys::DeleteFile(Path("b.corners"));
     ASSERT_TRUE(sys::WriteWholeFile(wf, c.text));
     KoefAfType k{};
     EXPECT_EQ(ReadWorldFile(wf, k), c.ok);
@@ -138,7 +139,8 @@ TEST_F(SideFilesTest, TxtCornerDescription) {
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    sys::DeleteFile(Path("t.corners"));
+    // the case before may have made none
+    (void)sys::DeleteFile(Path("t.corners"));
     ASSERT_TRUE(sys::WriteWholeFile(Path("t.txt"), text));
     EXPECT_FALSE(ReadTxtGeoref(img, p));
     EXPECT_FALSE(TxtGeorefToCorners(img, false));
@@ -184,13 +186,14 @@ TEST_F(SideFilesTest, OziCalibration) {
   };
   for (const std::string& text : bad) {
     SCOPED_TRACE(text);
-    sys::DeleteFile(Path("o.corners"));
+    // the case before may have made none
+    (void)sys::DeleteFile(Path("o.corners"));
     ASSERT_TRUE(sys::WriteWholeFile(Path("o.map"), text));
     EXPECT_FALSE(ReadMapCalibration(img, p));
     EXPECT_FALSE(MapCalibrationToCorners(img, false));
     EXPECT_FALSE(sys::FileExists(Path("o.corners")));
   }
-  sys::DeleteFile(Path("o.map"));
+  ASSERT_TRUE(sys::DeleteFile(Path("o.map")));
   EXPECT_FALSE(ReadMapCalibration(img, p));
 }
 

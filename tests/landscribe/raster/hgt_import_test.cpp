@@ -71,7 +71,8 @@ class HgtTest : public rtest::RasterWindowTest {
   }
   void TearDown() override {
     for (const char* n : {"/srtmtotile", "/srtmtotile.exe", "/tiletogrid", "/tiletogrid.exe"})
-      sys::DeleteFile(sys::ProgramDir() + n);
+      // each test makes only some of the stand-ins
+      (void)sys::DeleteFile(sys::ProgramDir() + n);
     RasterWindowTest::TearDown();
   }
   void Script(const std::string& name, const std::string& body) {
@@ -94,7 +95,7 @@ class HgtTest : public rtest::RasterWindowTest {
   }
   std::string Src() {
     const std::string src = Path("src");
-    sys::CreateDir(src);
+    EXPECT_TRUE(sys::DirectoryExists(src) || sys::CreateDir(src));
     return src;
   }
   void Answer(const std::string& folder, int type, const std::string& name, bool pyramid = true) {
@@ -107,7 +108,8 @@ class HgtTest : public rtest::RasterWindowTest {
   }
   static std::string Read(const std::string& f) {
     std::string s;
-    sys::ReadWholeFile(f, s);
+    // a missing file reads as empty, which the callers compare against
+    (void)sys::ReadWholeFile(f, s);
     return s;
   }
   static size_t Count(const std::string& dir, const char* mask) { return sys::ListDirectory(dir, mask).size(); }
@@ -131,8 +133,8 @@ TEST_F(HgtTest, ConvertsEachFileThenMakesTheRasterAndDeletesTheTiles) {
 
 TEST_F(HgtTest, HeightsOnlyInSubFoldersAreTakenFromThere) {
   const std::string src = Src();
-  sys::CreateDir(src + "/a");
-  sys::CreateDir(src + "/b");
+  ASSERT_TRUE(sys::CreateDir(src + "/a"));
+  ASSERT_TRUE(sys::CreateDir(src + "/b"));
   ASSERT_TRUE(sys::WriteWholeFile(src + "/a/N01E001.hgt", "h"));
   ASSERT_TRUE(sys::WriteWholeFile(src + "/b/N02E002.hgt", "h"));
   StandIns(true);
@@ -149,11 +151,22 @@ TEST_F(HgtTest, AnEmptyRasterNameStopsAfterTheTiles) {
   const std::string src = Src();
   ASSERT_TRUE(sys::WriteWholeFile(src + "/N55E037.hgt", "h"));
   StandIns(true);
-  sys::DeleteFile(sys::ProgramDir() + "/tiletogrid.exe");  // not needed
+  ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tiletogrid.exe"));  // not needed
   Answer(src, 1, "");
   ImportHgt();
   EXPECT_EQ(Count(src, "*.taws"), 1u);
   EXPECT_TRUE(answers_->Questions().size() == 1);  // the dialog only
+}
+
+// A source folder that is not there is named, and nothing runs.
+TEST_F(HgtTest, AMissingSourceFolderIsNamed) {
+  StandIns(true);
+  Answer(Path("none"), 1, "ALL");
+  answers_->AnswerMessage(ui::mrOk);
+  ImportHgt();
+  ASSERT_EQ(answers_->Questions().size(), 2u);  // the dialog, then the message
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + Path("none"));
+  EXPECT_FALSE(sys::FileExists(Path("grid.txt")));
 }
 
 // No raster made: the tiles stay (they are all the work done).
@@ -175,7 +188,7 @@ TEST_F(HgtTest, AMissingProgramIsNamedAndNothingIsDeleted) {
     ASSERT_TRUE(sys::WriteWholeFile(src + "/N55E037.hgt", "h"));
     ASSERT_TRUE(sys::WriteWholeFile(src + "/E037N54.taws", "old tile"));
     StandIns(true);
-    sys::DeleteFile(sys::ProgramDir() + (srtmMissing ? "/srtmtotile" : "/tiletogrid.exe"));
+    ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + (srtmMissing ? "/srtmtotile" : "/tiletogrid.exe")));
     Answer(src, 2, "ALL");
     answers_->AnswerMessage(ui::mrOk);
     ImportHgt();
@@ -190,7 +203,7 @@ TEST_F(HgtTest, AMissingProgramIsNamedAndNothingIsDeleted) {
 
 TEST_F(HgtTest, DistributingThenGatheringRestoresTheFolder) {
   const std::string dir = Path("tiles");
-  sys::CreateDir(dir);
+  ASSERT_TRUE(sys::CreateDir(dir));
   const std::vector<std::string> names = {"E037N55.taws", "E038N55.taws", "W010S05.taws", "E001N01.taws", "junk.taws"};
   for (const std::string& n : names) ASSERT_TRUE(sys::WriteWholeFile(dir + "/" + n, n));
   answers_->AnswerMessage(ui::mrOk);
@@ -202,7 +215,7 @@ TEST_F(HgtTest, DistributingThenGatheringRestoresTheFolder) {
   EXPECT_TRUE(sys::FileExists(dir + "/W000S00_W030S30/W010S05.taws"));
   EXPECT_TRUE(sys::FileExists(dir + "/E000N00_E030N30/E001N01.taws"));
   EXPECT_TRUE(sys::FileExists(dir + "/junk.taws"));
-  sys::CreateDir(dir + "/empty_before");
+  ASSERT_TRUE(sys::CreateDir(dir + "/empty_before"));
   answers_->AnswerMessage(ui::mrOk);
   GatherTawsFromDirs(dir);
   ASSERT_EQ(answers_->Questions().size(), 2u);
@@ -219,6 +232,14 @@ TEST_F(HgtTest, DistributingThenGatheringRestoresTheFolder) {
   EXPECT_EQ(answers_->Questions().back().text, kNoTawsFound);
   EXPECT_FALSE(DistributeTawsToDirs("", 30, 30));
   EXPECT_FALSE(DistributeTawsToDirs(dir, 0, 30));
+  // A folder that is not there: refused without " Выполнено ", and the
+  // gathering names it.
+  const size_t asked = answers_->Questions().size();
+  EXPECT_FALSE(DistributeTawsToDirs(Path("none"), 30, 30));
+  EXPECT_EQ(answers_->Questions().size(), asked);
+  answers_->AnswerMessage(ui::mrOk);
+  GatherTawsFromDirs(Path("none"));
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + Path("none"));
 }
 
 TEST_F(HgtTest, GatheringATileThatCannotBeMovedSaysSoNotDone) {
@@ -249,7 +270,7 @@ TEST_F(HgtTest, DialogsAndTheirDefaults) {
   for (ui::Form* f : {static_cast<ui::Form*>(&fresh), static_cast<ui::Form*>(TawsCatalogsForm)}) {
     gdi::Bitmap shot;
     ASSERT_TRUE(f->RenderTo(shot));
-    shot.SaveToPngFile("/tmp/h51_hgt_dialog_" + std::to_string(f->Height()) + ".png");
+    EXPECT_TRUE(shot.SaveToPngFile("/tmp/h51_hgt_dialog_" + std::to_string(f->Height()) + ".png"));
   }
 }
 

@@ -106,7 +106,7 @@ TEST_F(ImageImportTest, GeoreferenceSourcesAndTheFrameSwap) {
   EXPECT_EQ(FirstRow(), "  6000000.0000000000    500000.0000000000         0.0000000000         0.0000000000 ");
   ASSERT_TRUE(ImportImageFile(img, ".wld", false, gkWorldFile));  // the dialog's extension
   EXPECT_EQ(FirstRow(), "      100.0000000000       200.0000000000         0.0000000000         0.0000000000 ");
-  sys::DeleteFile(Path("g.corners"));
+  ASSERT_TRUE(sys::DeleteFile(Path("g.corners")));
   ASSERT_TRUE(ImportImageFile(img, ".wld", false, gkOziMap));  // no ".map": no ".corners"
   EXPECT_FALSE(sys::FileExists(Path("g.corners")));
 }
@@ -239,7 +239,9 @@ TEST_F(ImageImportTest, FailedMergeLeavesNothingAndOffersSeparateImport) {
     QueryRastrsImportForm->EditWorldExt->SetText("pgw");  // the point is added
     if (const char* d = std::getenv("LS_SHOT_DIR")) {
       gdi::Bitmap form(1, 1);
-      if (f.RenderTo(form)) form.SaveToPngFile(std::string(d) + "/import_dialog.png");
+      if (f.RenderTo(form)) {
+        EXPECT_TRUE(form.SaveToPngFile(std::string(d) + "/import_dialog.png"));
+      }
     }
   });
   answers_->AnswerSave(Path("merged.raster"));
@@ -314,7 +316,8 @@ TEST_F(ImageImportTest, JpegRowsAreFreeImagesPixels) {
     }
     // Whether a cut is still read whole depends on where it falls; either
     // way nothing half written stays.
-    sys::DeleteFile(Path("cut.raster"));
+    // the case before may have made none
+    (void)sys::DeleteFile(Path("cut.raster"));
     const bool imported = ImportImageFile(Path("cut.jpg"), ".jgw", false, gkDefault);
     EXPECT_EQ(imported, sys::FileExists(Path("cut.raster"))) << cut;
     EXPECT_FALSE(sys::FileExists(Path("cut.importing.raster")));

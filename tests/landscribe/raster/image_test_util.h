@@ -145,7 +145,7 @@ inline void ExpectSamePixels(const std::string& raster, const std::string& image
     if (d.bytes == 3) SwapRgbLine(want.data(), d.w);
     ASSERT_EQ(std::memcmp(line, want.data(), want.size()), 0) << "row " << r;
   }
-  f.Close();
+  EXPECT_TRUE(f.Close());
 }
 
 }  // namespace itest

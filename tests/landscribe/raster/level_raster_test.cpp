@@ -178,9 +178,9 @@ TEST_F(LevelRasterTest, TurnedRasterLevelsLikeGdalwarpAndItsCornersPlaceIt) {
   double minX = 0, maxY = 0, step = 0;
   ASSERT_TRUE(Level(in, true, [&](ui::Form&) {
     EXPECT_EQ(MatrParamForm->Caption(), in);
-    sys::ParseDoubleText(MatrParamForm->MinX->Text(), minX);
-    sys::ParseDoubleText(MatrParamForm->MaxY->Text(), maxY);
-    sys::ParseDoubleText(MatrParamForm->StepX->Text(), step);
+    ASSERT_TRUE(sys::ParseDoubleText(MatrParamForm->MinX->Text(), minX));
+    ASSERT_TRUE(sys::ParseDoubleText(MatrParamForm->MaxY->Text(), maxY));
+    ASSERT_TRUE(sys::ParseDoubleText(MatrParamForm->StepX->Text(), step));
   }));
   EXPECT_NEAR(step, 1, 1e-9);
   EXPECT_EQ(MatrParamForm->Caption(), "Параметры растра");

@@ -119,12 +119,12 @@ TEST_F(Morph, FourTurnsAndTwoMirrorsGiveTheMaskBack) {
   for (const TMatrByteCont* m : all) {
     TMatrByteCont a, b;
     ASSERT_TRUE(TMorph::Turn90(m, &a));
-    TMorph::Turn90(&a, &b);
-    TMorph::Turn90(&b, &a);
-    TMorph::Turn90(&a, &b);
+    ASSERT_TRUE(TMorph::Turn90(&a, &b));
+    ASSERT_TRUE(TMorph::Turn90(&b, &a));
+    ASSERT_TRUE(TMorph::Turn90(&a, &b));
     EXPECT_EQ(Rows(b), Rows(*m));
-    TMorph::FlipVert(m, &a);
-    TMorph::FlipVert(&a, &b);
+    ASSERT_TRUE(TMorph::FlipVert(m, &a));
+    ASSERT_TRUE(TMorph::FlipVert(&a, &b));
     EXPECT_EQ(Rows(b), Rows(*m));
   }
   EXPECT_FALSE(TMorph::Turn90(nullptr, &morph_.Mask1Hor));

@@ -35,7 +35,7 @@ void AddPoints(TPriv& p, const Truth& t, bool level) {
       const double X = t.Xc + gx, Y = t.Yc + gy, Z = level ? 120.0 : 100.0 + 0.05 * gx - 0.08 * gy;
       double x, y;
       Project(t, X, Y, Z, x, y);
-      p.AddOpozn(OpoznRec{++id, x, y, X, Y, Z, 1.0});
+      ASSERT_TRUE(p.AddOpozn(OpoznRec{++id, x, y, X, Y, Z, 1.0}));
     }
 }
 
@@ -106,8 +106,8 @@ TEST(Orientation, DegenerateInputFailsAndLeavesTheSolution) {
     p.SetFoc(100);
     double x, y;
     Project(t, 1100, 1000, 0, x, y);
-    p.AddOpozn({1, x, y, 1100, 1000, 0, 1});
-    p.AddOpozn({2, x + 1, y, 1110, 1000, 0, 1});
+    ASSERT_TRUE(p.AddOpozn({1, x, y, 1100, 1000, 0, 1}));
+    ASSERT_TRUE(p.AddOpozn({2, x + 1, y, 1110, 1000, 0, 1}));
     VneshParArr par{};
     par[kParAlfa].Par = 42;
     EXPECT_FALSE(p.CalcVneshPar(par));
@@ -117,7 +117,7 @@ TEST(Orientation, DegenerateInputFailsAndLeavesTheSolution) {
   {  // every point on one ground spot: Q of each pair is 0
     TPriv p;
     p.SetFoc(100);
-    for (int i = 1; i <= 4; ++i) p.AddOpozn({i, double(i), double(i * i), 500, 500, 0, 1});
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(p.AddOpozn({i, double(i), double(i * i), 500, 500, 0, 1}));
     VneshParArr par{};
     EXPECT_FALSE(p.CalcVneshPar(par));
     EXPECT_FALSE(p.FlagCalcVneshPar);
@@ -137,7 +137,7 @@ TEST(Orientation, DegenerateInputFailsAndLeavesTheSolution) {
     ASSERT_TRUE(p.CalcVneshPar(par));
     const double H = p.VneshPar[kParH].Par;
     p.ClearOpozn();
-    p.AddOpozn({1, 0, 0, 0, 0, 0, 1});
+    ASSERT_TRUE(p.AddOpozn({1, 0, 0, 0, 0, 0, 1}));
     EXPECT_FALSE(p.CalcVneshPar(par));
     EXPECT_EQ(p.VneshPar[kParH].Par, H);
     EXPECT_TRUE(std::isfinite(p.VneshPar[kParAlfa].Par));

@@ -104,7 +104,7 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
       ToPixel(p.Xmap, p.Ymap, p.Zmap, c, r);
       p.Xfoto = (c - kSide / 2.0) / kDpi * 25.4;
       p.Yfoto = -(r - kSide / 2.0) / kDpi * 25.4;
-      priv.AddOpozn(p);
+      ASSERT_TRUE(priv.AddOpozn(p));
     }
   priv.SetFoc(kFoc);
   VneshParArr par{};
@@ -121,8 +121,8 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
       xmin = std::min(xmin, gx), xmax = std::max(xmax, gx), ymin = std::min(ymin, gy), ymax = std::max(ymax, gy);
     }
   double ax = 0, ay = 0, bx = 0, by = 0;
-  priv.Foto_Suf(0, 0, g.Hm, ax, ay);
-  priv.Foto_Suf(mm, 0, g.Hm, bx, by);
+  ASSERT_TRUE(priv.Foto_Suf(0, 0, g.Hm, ax, ay));
+  ASSERT_TRUE(priv.Foto_Suf(mm, 0, g.Hm, bx, by));
   g.S = std::hypot(bx - ax, by - ay) * 0.9;
   g.Xmin = xmin, g.Ymin = ymin;
   g.U = int32_t(std::nearbyint((xmax - xmin) / g.S + 1)), g.V = int32_t(std::nearbyint((ymax - ymin) / g.S + 1));
@@ -147,7 +147,8 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
     const int32_t cs = photo->GetCellSize();
     const auto resample = [&](const std::string& Name, bool Plain) {
       const std::string out = Path(Name);
-      sys::DeleteFile(out);
+      // a first run has none
+      (void)sys::DeleteFile(out);
       EXPECT_TRUE(CreateRaster(out.c_str(), g.U, g.V, 300, 70, cs, 0));
       {
         TRef<IRaster> o(OpenRaster(out.c_str(), 16, 0));

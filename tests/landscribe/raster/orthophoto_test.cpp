@@ -157,7 +157,9 @@ class OrthophotoTest : public ReprojectTest {
       ElemOrientForm->CoefRazr->SetText(Factor);
       if (const char* d = std::getenv("LS_PNG_DIR")) {
         gdi::Bitmap shot(1, 1);
-        if (f.RenderTo(shot)) shot.SaveToPngFile(std::string(d) + "/orientation_dialog.png");
+        if (f.RenderTo(shot)) {
+          EXPECT_TRUE(shot.SaveToPngFile(std::string(d) + "/orientation_dialog.png"));
+        }
       }
     });
     return MakeOrthophoto();
@@ -288,7 +290,9 @@ TEST_F(OrthophotoTest, RefusalsComeInOrderAndMakeNothing) {
       ASSERT_TRUE(sys::MoveFile(p + ".tmp", p, true));
     }
     SetPhotoHead(p, c.Xc, c.Xc, c.Dpi, c.Unit);
-    if (!c.Corners) sys::DeleteFile(ChangeFileExt(p, ".corners"));
+    if (!c.Corners) {
+      ASSERT_TRUE(sys::DeleteFile(ChangeFileExt(p, ".corners")));
+    }
     Open(p);
     answers_ = std::make_unique<ui::ScriptedInteraction>();
     EXPECT_FALSE(MakeOrthophoto());
@@ -299,7 +303,7 @@ TEST_F(OrthophotoTest, RefusalsComeInOrderAndMakeNothing) {
   // Reference points that went away after opening, and too few to solve.
   const std::string p = MakePhoto("f.frm", flat, flat);
   Open(p);
-  sys::DeleteFile(ChangeFileExt(p, ".corners"));
+  ASSERT_TRUE(sys::DeleteFile(ChangeFileExt(p, ".corners")));
   answers_ = std::make_unique<ui::ScriptedInteraction>();
   EXPECT_FALSE(MakeOrthophoto());
   EXPECT_EQ(Messages(), std::vector<std::string>{kOrthoNoCorners});

@@ -97,7 +97,9 @@ TEST_F(Pyramids, OpenRastersGetLevelsAndAreDrawnThroughThem) {
   MyRastrForm->Redraw();
   const gdi::Bitmap& b = *MyRastrForm->RastrBackBuffer;
   ASSERT_TRUE(b.SaveToPngFile(Path("pyramid_view.png")));
-  if (std::getenv("LS_PNG_DIR") != nullptr) b.SaveToPngFile(std::string(std::getenv("LS_PNG_DIR")) + "/pyramid_view.png");
+  if (std::getenv("LS_PNG_DIR") != nullptr) {
+    EXPECT_TRUE(b.SaveToPngFile(std::string(std::getenv("LS_PNG_DIR")) + "/pyramid_view.png"));
+  }
   // Screen pixel (x, y) shows raster pixel (8x, 8y): grey blocks 32 pixels wide.
   for (const auto& s : {std::pair{5, 5}, std::pair{40, 10}, std::pair{200, 100}, std::pair{500, 300}}) {
     const uint8_t g = Block(uint32_t(8 * s.first), uint32_t(8 * s.second));
@@ -131,7 +133,8 @@ TEST_F(Pyramids, ChosenFilesGetLevelsAndAreOpened) {
 class TileToGrid : public Pyramids {
  protected:
   void TearDown() override {
-    for (const char* n : {"/tiletogrid", "/tiletogrid.exe"}) sys::DeleteFile(sys::ProgramDir() + n);
+    // each test makes only some of the stand-ins
+    for (const char* n : {"/tiletogrid", "/tiletogrid.exe"}) (void)sys::DeleteFile(sys::ProgramDir() + n);
     Pyramids::TearDown();
   }
   void WriteStandIn(const std::string& name, const std::string& prepared) {

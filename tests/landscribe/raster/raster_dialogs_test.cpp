@@ -136,7 +136,7 @@ TEST_F(TableViewTest, ShowsTheCellsAroundThePosition) {
   EXPECT_LT(Grey(1, 1), Grey(3, 1));
   gdi::Bitmap shot;
   ASSERT_TRUE(TableRastrForm->RenderTo(shot));
-  shot.SaveToPngFile("/tmp/h47_table_view.png");
+  EXPECT_TRUE(shot.SaveToPngFile("/tmp/h47_table_view.png"));
   // A click picks the cell under it; the status names the pixel under the
   // cursor.
   ui::SendMouseMove(*TableRastrForm->PaintBox1, 160, 10);
@@ -266,7 +266,7 @@ TEST_F(RasterDialogsTest, CreationDialogAndCaptions) {
                          static_cast<ui::Form*>(RastrCreateForm)}) {
     gdi::Bitmap shot;
     ASSERT_TRUE(form->RenderTo(shot));
-    shot.SaveToPngFile("/tmp/h47_dialog_" + std::to_string(form->Width()) + "x" + std::to_string(form->Height()) + ".png");
+    EXPECT_TRUE(shot.SaveToPngFile("/tmp/h47_dialog_" + std::to_string(form->Width()) + "x" + std::to_string(form->Height()) + ".png"));
   }
 }
 

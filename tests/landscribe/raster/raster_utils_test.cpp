@@ -19,6 +19,7 @@
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/MergeInsert.h"
+#include "landscribe/raster/hgt/ImportHgt.h"
 #include "landscribe/raster/process/RasterHandles.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/utils/TawsTiles.h"
@@ -110,7 +111,7 @@ TEST(TawsTiles, ExtentOfNames) {
 class TilesDir : public rtest::TempDirTest {
  protected:
   std::string Tile(const std::string& Dir, const std::string& Name, const std::string& Bytes) {
-    sys::CreateDir(Path(Dir));
+    EXPECT_TRUE(sys::DirectoryExists(Path(Dir)) || sys::CreateDir(Path(Dir)));
     const std::string p = Path(Dir + "/" + Name);
     EXPECT_TRUE(sys::WriteWholeFile(p, Bytes));
     return p;
@@ -170,7 +171,7 @@ TEST_F(TilesDir, ComparisonWithSamples) {
 TEST_F(TilesDir, TileCopyTakesTheBoxFromTheTree) {
   auto z = [](int32_t, int32_t) { return int16_t(1); };
   Tile("src", "x", "");
-  sys::CreateDir(Path("src/a"));
+  ASSERT_TRUE(sys::CreateDir(Path("src/a")));
   for (const char* n : {"src/a/E059N40.taws", "src/a/E060N40.taws", "src/a/E030N41.taws"})
     ASSERT_TRUE(sys::WriteWholeFile(Path(n), TileBytes(2, 2, z)));
   int32_t count = 0;
@@ -191,7 +192,8 @@ class UtilsWindow : public rtest::RasterWindowTest {
   }
   void TearDown() override {
     for (const char* n : {"/tilecheck", "/gridtotile", "/tiletosrtm", "/tilecheck.exe", "/tiletogrid"})
-      sys::DeleteFile(sys::ProgramDir() + n);
+      // each test makes only some of the stand-ins
+      (void)sys::DeleteFile(sys::ProgramDir() + n);
     ReleaseMaps();
     RasterWindowTest::TearDown();
   }
@@ -206,7 +208,8 @@ class UtilsWindow : public rtest::RasterWindowTest {
   }
   static std::string Read(const std::string& f) {
     std::string s;
-    sys::ReadWholeFile(f, s);
+    // a missing file reads as empty, which the callers compare against
+    (void)sys::ReadWholeFile(f, s);
     return s;
   }
   void OpenRasters(const std::vector<std::string>& names) { ASSERT_TRUE(OpenRasterList(names)); }
@@ -279,7 +282,9 @@ TEST_F(UtilsWindow, PagesDefaultsAndLook) {
   for (int page = 0; page < 10; ++page) {
     f.PageControl1->SetActivePageIndex(page);
     ASSERT_TRUE(f.RenderTo(bmp));
-    if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/utils_window" + std::to_string(page) + ".png");
+    if (std::getenv("LS_SAVE_PNG") != nullptr) {
+      EXPECT_TRUE(bmp.SaveToPngFile("/tmp/utils_window" + std::to_string(page) + ".png"));
+    }
   }
   f.PageControl1->SetActivePageIndex(1);
   f.Hide();
@@ -398,21 +403,27 @@ TEST_F(UtilsWindow, OneCommandAtATime) {
 
 TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho list > \"$l\"\n");
-  sys::CreateDir(Path("t"));
+  ASSERT_TRUE(sys::CreateDir(Path("t")));
   ASSERT_TRUE(F().BuildTawsList(Path("t"), "", false));
   EXPECT_EQ(Read(Path("log.txt")), Path("t") + "\\*.taws\n-f\n-s\n-l" + Path("t") + "\\_taws_list.tawses\n");
   EXPECT_TRUE(sys::FileExists(Path("t/_taws_list.tawses")));
   EXPECT_TRUE(F().UtilsRunnerFinished);
-  sys::DeleteFile(sys::ProgramDir() + "/tilecheck");
+  ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tilecheck"));
   answers_->AnswerMessage(ui::mrOk);
   EXPECT_FALSE(F().BuildTawsList(Path("t"), "x.tawses", false));
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tilecheck.exe");
+  // A tool that is there but does not start (no leave to run it): named.
+  ASSERT_TRUE(sys::WriteWholeFile(sys::ProgramDir() + "/tilecheck", "not a program"));
+  answers_->AnswerMessage(ui::mrOk);
+  EXPECT_FALSE(F().BuildTawsList(Path("t"), "y.tawses", false));
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantRunProgram) + sys::ProgramDir() + "\\tilecheck");
+  EXPECT_FALSE(sys::FileExists(Path("t/y.tawses")));
 }
 
 // The list the tile tool makes of a folder of two real tiles opens in the
 // raster window as one mosaic when the window is asked to open it.
 TEST_F(UtilsWindow, AListOfRealTilesOpensAfterItIsMade) {
-  sys::CreateDir(Path("t"));
+  ASSERT_TRUE(sys::CreateDir(Path("t")));
   for (int32_t west : {37, 38})
     ASSERT_TRUE(sys::WriteWholeFile(Path("t/E0" + std::to_string(west) + "N56.taws"),
                                     tawstest::TileBytes(11, west, 56, [west](int32_t c, int32_t r) {
@@ -450,9 +461,9 @@ TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
   EXPECT_TRUE(sys::FileExists(d + "/E002N01.hgt"));
   EXPECT_EQ(sys::ListDirectory(d, "*.taws").size(), 0u);
   // tiletosrtm missing: named, nothing run or deleted.
-  sys::DeleteFile(sys::ProgramDir() + "/tiletosrtm");
+  ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tiletosrtm"));
   ASSERT_TRUE(sys::WriteWholeFile(d + "/E005N05.taws", "t"));
-  sys::DeleteFile(Path("log.txt"));
+  ASSERT_TRUE(sys::DeleteFile(Path("log.txt")));
   answers_->AnswerMessage(ui::mrOk);
   F().RasterToHgtBtn->Click();
   EXPECT_EQ(answers_->Questions().back().text, "Не найдена программа tiletosrtm.exe");
@@ -461,7 +472,7 @@ TEST_F(UtilsWindow, RasterToHgtStepsSeeEachOthersFiles) {
 }
 
 TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
-  sys::CreateDir(Path("t"));
+  ASSERT_TRUE(sys::CreateDir(Path("t")));
   const std::string out = Path("t") + "\\ALL.raster";
   ASSERT_TRUE(sys::WriteWholeFile(Path("t/ALL.raster"), "old"));
   const std::string made = Dem("made.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
@@ -478,7 +489,28 @@ TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
   F().TilesToRasterAsk(Path("t"), out, false, true);  // overwrite: no question
   EXPECT_EQ(answers_->Questions().size(), asked);
   EXPECT_EQ(Read(Path("log.txt")), out + "\n" + Path("t") + "\\*.taws\n" + out + "\n" + Path("t") + "\\*.taws\n");
-  sys::DeleteFile(sys::ProgramDir() + "/tiletogrid");
+  ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tiletogrid"));
+}
+
+// Every command over a chosen folder names one that is not there, and runs
+// nothing.
+TEST_F(UtilsWindow, FolderCommandsNameAMissingFolder) {
+  Noting("tiletosrtm");
+  Noting("tilecheck");
+  Noting("gridtotile");
+  Noting("tiletogrid");
+  const std::string none = Path("none");
+  for (ui::SpeedButton* b : {F().TawsToHgtBtn, F().TawsListTreeBtn, F().TilesToRasterTreeBtn, F().RasterToTawsTreeBtn,
+                             F().DeleteEmptyBtn}) {
+    SCOPED_TRACE(b->Caption());
+    answers_->AnswerFolder(none);
+    answers_->AnswerMessage(ui::mrOk);
+    const size_t asked = answers_->Questions().size();
+    b->Click();
+    ASSERT_EQ(answers_->Questions().size(), asked + 2);  // the folder, then the message
+    EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + none);
+  }
+  EXPECT_FALSE(sys::FileExists(Path("log.txt")));
 }
 
 TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
@@ -486,12 +518,12 @@ TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
   const std::string cwd = sys::CurrentDir();
   ASSERT_TRUE(sys::SetCurrentDir(dir_));
   ASSERT_TRUE(sys::WriteWholeFile(Path("keep.txt"), "x"));
-  sys::CreateDir(Path("src"));
+  ASSERT_TRUE(sys::CreateDir(Path("src")));
   f.ReadFolder->SetText(Path("src"));
   f.WriteFolder->SetText("");
   answers_->AnswerMessage(ui::mrOk);
   f.CopyBtn->Click();
-  sys::SetCurrentDir(cwd);
+  ASSERT_TRUE(sys::SetCurrentDir(cwd));
   EXPECT_EQ(answers_->Questions().back().text, kNoWriteFolder);
   EXPECT_TRUE(sys::FileExists(Path("keep.txt")));
   // Equal folders are refused first.
@@ -499,13 +531,28 @@ TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
   answers_->AnswerMessage(ui::mrOk);
   f.CopyBtn->Click();
   EXPECT_EQ(answers_->Questions().back().text, "Ошибка: каталоги чтения и записи совпадают!");
+  // A read folder that is not there is named, and nothing is counted.
+  const std::string status = f.StatusBar1->SimpleText();
+  f.ReadFolder->SetText(Path("none"));
+  f.WriteFolder->SetText(Path("dst"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.CopyBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantOpenFolder) + Path("none"));
+  EXPECT_FALSE(sys::DirectoryExists(Path("dst")));
+  // A write folder that cannot be made: named, and no count of copied files.
+  f.ReadFolder->SetText(Path("src"));
+  f.WriteFolder->SetText(Path("keep.txt/dst"));
+  answers_->AnswerMessage(ui::mrOk);
+  f.CopyBtn->Click();
+  EXPECT_EQ(answers_->Questions().back().text, std::string(kCantCopyTiles) + Path("keep.txt/dst"));
+  EXPECT_EQ(f.StatusBar1->SimpleText(), status);
   f.ReadFolder->SetText("");
   f.WriteFolder->SetText("");
 }
 
 TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
   TRastrUtilsForm& f = F();
-  sys::CreateDir(Path("E030"));
+  ASSERT_TRUE(sys::CreateDir(Path("E030")));
   for (const char* n : {"E030/E030N45.taws", "E030/E031N44.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
   f.FrameTarget->SetItemIndex(0);
   answers_->AnswerFolder(Path("E030"));
@@ -534,7 +581,7 @@ TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
   EXPECT_EQ(answers_->Questions().back().text, kFileExistsText + Path("E030") + "\\E030.sf");
   EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
   // A folder whose first tile name does not parse.
-  sys::CreateDir(Path("bad"));
+  ASSERT_TRUE(sys::CreateDir(Path("bad")));
   for (const char* n : {"bad/A.taws", "bad/E030N45.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
   answers_->AnswerFolder(Path("bad"));
   f.TileSetFrameBtn->Click();
@@ -681,7 +728,7 @@ TEST_F(UtilsWindow, DeletionAndComparisonThroughTheWindow) {
   auto tile = [&](const std::string& p, int16_t v, int32_t head = 0) {
     ASSERT_TRUE(sys::WriteWholeFile(p, TileBytes(3, 3, [=](int32_t, int32_t) { return v; }, head, head)));
   };
-  sys::CreateDir(Path("t"));
+  ASSERT_TRUE(sys::CreateDir(Path("t")));
   tile(Path("t/E001N01.taws"), 9998);
   tile(Path("t/E002N01.taws"), 5);
   tile(Path("t/E003N01.taws"), 9998, 40);
@@ -692,9 +739,9 @@ TEST_F(UtilsWindow, DeletionAndComparisonThroughTheWindow) {
   EXPECT_EQ(answers_->Questions().back().text, std::string(kBadTilesText) + "\n" + Path("t") + "\\E003N01.taws");
   EXPECT_TRUE(sys::FileExists(Path("t/E003N01.taws")));
   // Comparison: the tiles without a sample are moved to the copy folder.
-  sys::CreateDir(Path("s"));
-  sys::CreateDir(Path("c"));
-  sys::DeleteFile(Path("t/E003N01.taws"));
+  ASSERT_TRUE(sys::CreateDir(Path("s")));
+  ASSERT_TRUE(sys::CreateDir(Path("c")));
+  ASSERT_TRUE(sys::DeleteFile(Path("t/E003N01.taws")));
   tile(Path("s/E002N01.taws"), 5);
   tile(Path("t/E004N01.taws"), 7);
   f.SampleFolder->SetText(Path("s"));

@@ -49,7 +49,7 @@ TEST_F(RasterWindowTest, TwoGeoreferencedOneWithoutOpenTwoDrawnInOneGrid) {
   EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(0), "Масштаб = 1");
   gdi::Bitmap shot;
   ASSERT_TRUE(MyRastrForm->RenderTo(shot));
-  shot.SaveToPngFile("/tmp/h47_raster_window.png");
+  EXPECT_TRUE(shot.SaveToPngFile("/tmp/h47_raster_window.png"));
   // The window itself shows the same below its menu and tool bar.
   int y0 = 0;
   while (y0 < shot.Height() && shot.Pixel(5, y0) != kRed) ++y0;
@@ -251,7 +251,7 @@ TEST_F(RasterWindowTest, FitDemPaletteToTheView) {
   const std::string dem = Dem("dem.raster", 300, 300, [](uint32_t c, uint32_t) { return int16_t(c); });
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{dem}));
   IPalette* before = RastrProject.ElRastrs[1].FPalette;
-  MyRastrForm->RastrBackBuffer->SaveToPngFile("/tmp/h47_dem_before_fit.png");
+  EXPECT_TRUE(MyRastrForm->RastrBackBuffer->SaveToPngFile("/tmp/h47_dem_before_fit.png"));
   RastrWinCol = 100;
   ASSERT_TRUE(MyRastrForm->FitDemPaletteToView());
   EXPECT_NE(RastrProject.ElRastrs[1].FPalette, before);
@@ -262,7 +262,7 @@ TEST_F(RasterWindowTest, FitDemPaletteToTheView) {
   EXPECT_LT(lo, 30);
   EXPECT_GT(hi, 220);
   EXPECT_EQ(b.Pixel(250, 5), kGrey);
-  b.SaveToPngFile("/tmp/h47_dem_after_fit.png");
+  EXPECT_TRUE(b.SaveToPngFile("/tmp/h47_dem_after_fit.png"));
   // Beyond 100,000,000 bytes of visible cells: refused, nothing redrawn.
   RastrWinZoom = -2048;
   EXPECT_FALSE(MyRastrForm->FitDemPaletteToView());
@@ -328,7 +328,7 @@ namespace {
 TEST_F(RasterWindowTest, UnionWithAnOpenMap) {
   TZClassification cls;
   MainClassifier = &cls;
-  ResizeViewBuffers(400, 300);
+  ASSERT_TRUE(ResizeViewBuffers(400, 300));
   TSfRawWriter w;
   ASSERT_TRUE(w.Create(Path("m.sf"), true));
   TSfRawObject o;

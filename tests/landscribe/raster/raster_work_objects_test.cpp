@@ -18,7 +18,7 @@ TEST(RasterWorkObjects, MadeEmptiedAndFreedWithTheProgramObjects) {
   EXPECT_EQ(TracePixels, nullptr);
   TTraceObj* const chain = TraceChain;
 
-  OrientPriv->AddOpozn(OpoznRec{1, 1.5, 2.5, 0, 0, 0, 1});
+  ASSERT_TRUE(OrientPriv->AddOpozn(OpoznRec{1, 1.5, 2.5, 0, 0, 0, 1}));
   OrientPriv->SetFoc(100);
   ASSERT_TRUE(TraceChain->AddValue(TPixelTrace{3, -4, {}, {}, {}, {}}));
   ASSERT_TRUE(TraceChain->AddValueToIndex(TPoint{5, 6}));

@@ -257,7 +257,7 @@ TEST_F(RastrFileTest, InterpolationAndReferencePoints) {
   ASSERT_TRUE(f.GetElem(101, 194, c, r));
   EXPECT_NEAR(c, 1, 1e-9);
   EXPECT_NEAR(r, 3, 1e-9);
-  f.Close();
+  ASSERT_TRUE(f.Close());
 }
 
 // Damaged files: cut inside the frames, a head claiming sizes far beyond
@@ -350,7 +350,7 @@ TEST_F(RastrFileTest, ShortWritesAreReportedByClose) {
       const bool failed = f.WriteFailed();
       const bool closed = f.Close();
       if (!failed || closed || (bands && !refused)) _exit(4);
-      sys::DeleteFile(p);
+      if (!sys::DeleteFile(p)) _exit(5);
     }
     _exit(0);
   }

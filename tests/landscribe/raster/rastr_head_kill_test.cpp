@@ -101,7 +101,7 @@ TEST_F(RastrHeadKillTest, HeadRewritesKilledAtRandomTimesLeaveOneWholeHeadThatOp
     uint8_t* px = nullptr;
     ASSERT_TRUE(f.GetPixel(40, 30, px));
     EXPECT_EQ(*px, 77);
-    f.Close();
+    ASSERT_TRUE(f.Close());
     ASSERT_EQ(UserPartOf(ReadHead(p)), k);  // closing wrote the same head back
     IRaster* r = OpenRaster(p.c_str(), 0, 1);
     ASSERT_NE(r, nullptr) << round;

@@ -34,10 +34,10 @@ TEST(RefPoints, ListsGrowAndFitsFail) {
   TRastrsPriv s;
   EXPECT_FALSE(s.CalcAfKoeff());  // no raster
   s.SetMemForMaps(1);
-  s.AddPointForMap(1, {0, 0, 0, 0});
-  s.AddPointForMap(1, {1, 1, 1, 1});
+  ASSERT_TRUE(s.AddPointForMap(1, {0, 0, 0, 0}));
+  ASSERT_TRUE(s.AddPointForMap(1, {1, 1, 1, 1}));
   EXPECT_FALSE(s.CalcAfKoeff());  // two points
-  s.AddPointForMap(1, {2, 2, 2, 2});
+  ASSERT_TRUE(s.AddPointForMap(1, {2, 2, 2, 2}));
   EXPECT_FALSE(s.CalcAfKoeff());  // three in a line
   EXPECT_FALSE(s.AddPointForMap(2, {0, 0, 0, 0}));
   EXPECT_EQ(s.GetPointsPriv(0), nullptr);
@@ -48,7 +48,7 @@ TEST(RefPoints, ListsGrowAndFitsFail) {
   s.SetMemForMaps(2);
   for (int m = 1; m <= 2; ++m)
     for (auto [c, r] : {std::pair{0.0, 0.0}, {100.0, 0.0}, {0.0, 50.0}})
-      s.AddPointForMap(m, {1000 + 2 * c + m * 500, 5000 - 2 * r, c, r});
+      ASSERT_TRUE(s.AddPointForMap(m, {1000 + 2 * c + m * 500, 5000 - 2 * r, c, r}));
   ASSERT_TRUE(s.CalcAfKoeff());
   TPointDouble xy{}, back{};
   ASSERT_TRUE(s.RastrToSK(2, {10, 20}, xy));
@@ -58,7 +58,7 @@ TEST(RefPoints, ListsGrowAndFitsFail) {
   EXPECT_NEAR(back.X, 10, 1e-9);
   EXPECT_NEAR(back.Y, 20, 1e-9);
   EXPECT_FALSE(s.RastrToSK(3, {0, 0}, xy));
-  s.SetAfKoeffForMap(1, KoefAfType{1, 2, 3, 2, 4, 6});  // singular
+  ASSERT_TRUE(s.SetAfKoeffForMap(1, KoefAfType{1, 2, 3, 2, 4, 6}));  // singular
   EXPECT_FALSE(s.SKToRastr(1, {0, 0}, back));
 }
 
@@ -152,7 +152,7 @@ TEST_F(RefPointDialogTest, ResidualsDeletingAndBadText) {
   }
   // One pixel off in the column.
   f.ListView1->Item(3)->SetSubItem(3, "41.000");
-  f.ComputeRefPointResiduals();
+  ASSERT_TRUE(f.ComputeRefPointResiduals());
   EXPECT_EQ(Row(3)[7], "1.00");
   f.RadioGroup2->SetItemIndex(0);
   f.RadioGroup2Click();
@@ -180,6 +180,18 @@ TEST_F(RefPointDialogTest, ResidualsDeletingAndBadText) {
   std::string after;
   ASSERT_TRUE(sys::ReadWholeFile(CornersName(p), after));
   EXPECT_EQ(after, before);
+
+  // A ".corners" that cannot be written: named, and the georeference is
+  // not reloaded from it.
+  f.ListView1->Item(1)->SetSubItem(0, "1040.0000000");
+  ASSERT_TRUE(sys::DeleteFile(CornersName(p)));
+  ASSERT_TRUE(sys::CreateDir(CornersName(p)));
+  f.SpeedButton7->Click();
+  ASSERT_EQ(answers_->Questions().size(), asked + 2);
+  EXPECT_EQ(answers_->Questions().back().text, "Не могу записать файл " + CornersName(p));
+  EXPECT_EQ(answers_->Questions().back().kind, ui::MsgKind::Error);
+  EXPECT_TRUE(sys::DirectoryExists(CornersName(p)));
+  ASSERT_TRUE(sys::RemoveDir(CornersName(p)));
 }
 
 TEST_F(RefPointDialogTest, PickingAndShowingAPoint) {
@@ -225,9 +237,11 @@ TEST_F(RefPointDialogTest, PickingAndShowingAPoint) {
   EXPECT_EQ(shot.Pixel(cx + 2, cy + 2), gdi::clLime);
   EXPECT_EQ(shot.Pixel(cx + 5, cy + 5), gdi::Color(0xC87828));  // the raster (blue-green-red)
   if (const char* d = std::getenv("LS_SHOT_DIR")) {
-    shot.SaveToPngFile(std::string(d) + "/refpoint_show.png");
+    EXPECT_TRUE(shot.SaveToPngFile(std::string(d) + "/refpoint_show.png"));
     gdi::Bitmap form(1, 1);
-    if (f.RenderTo(form)) form.SaveToPngFile(std::string(d) + "/refpoint_dialog.png");
+    if (f.RenderTo(form)) {
+      EXPECT_TRUE(form.SaveToPngFile(std::string(d) + "/refpoint_dialog.png"));
+    }
   }
   answers_->AnswerMessage(ui::mrNo);
   f.Close();
@@ -247,7 +261,9 @@ TEST_F(RefPointDialogTest, OrientationDialog) {
   f.SpeedButton1->Click();  // no action
   if (const char* d = std::getenv("LS_SHOT_DIR")) {
     gdi::Bitmap form(1, 1);
-    if (f.RenderTo(form)) form.SaveToPngFile(std::string(d) + "/elem_orient.png");
+    if (f.RenderTo(form)) {
+      EXPECT_TRUE(form.SaveToPngFile(std::string(d) + "/elem_orient.png"));
+    }
   }
 }
 

@@ -117,7 +117,7 @@ TEST_F(CornersDatumTest, EveryCommandAgreesWithProjInTheFamilysOrder) {
   for (const char* name : {"a.frm", "b.rlf", "c.raster", "d.RLF"}) {
     SCOPED_TRACE(name);
     const std::string p = Write(name);
-    CornersBLToGaussSK42(p, false);
+    ASSERT_TRUE(CornersBLToGaussSK42(p, false));
     std::vector<NE> gk = Read(p);
     ASSERT_EQ(gk.size(), 4u);
     for (int i = 0; i < 4; ++i) {
@@ -126,7 +126,7 @@ TEST_F(CornersDatumTest, EveryCommandAgreesWithProjInTheFamilysOrder) {
       EXPECT_NEAR(gk[size_t(i)].E, kPointsGK[i].E, kMm);
     }
     Write(name);
-    CornersBLToGaussSK42(p, true);
+    ASSERT_TRUE(CornersBLToGaussSK42(p, true));
     gk = Read(p);
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(gk[size_t(i)].N, kWgsToGK[i].N, kTwoCm);
@@ -150,10 +150,10 @@ TEST_F(CornersDatumTest, MissingOrEmptyFilesAreLeftAlone) {
   const std::string p = Path("none.frm");
   EXPECT_FALSE(CornersSK42ToWGS84(p));
   EXPECT_FALSE(CornersWGS84ToSK42(p));
-  CornersBLToGaussSK42(p, false);
+  EXPECT_FALSE(CornersBLToGaussSK42(p, false));
   EXPECT_FALSE(sys::FileExists(Path("none.corners")));
   ASSERT_TRUE(sys::WriteWholeFile(Path("empty.corners"), ""));
-  CornersBLToGaussSK42(Path("empty.frm"), false);
+  EXPECT_FALSE(CornersBLToGaussSK42(Path("empty.frm"), false));
   std::string text;
   ASSERT_TRUE(sys::ReadWholeFile(Path("empty.corners"), text));
   EXPECT_EQ(text, "");
@@ -175,6 +175,21 @@ TEST_F(CornersDatumTest, TheCommandClosesTheRastersAndRewritesEveryChosenFile) {
     EXPECT_NEAR(gk[0].E, kPointsGK[0].E, kMm);
   }
   EXPECT_TRUE(Messages().empty());
+}
+
+// A chosen raster without a ".corners" (or with one that cannot be
+// rewritten) is named; the others are rewritten all the same.
+TEST_F(CornersDatumTest, TheFilesNotRewrittenAreNamed) {
+  const std::string a = Write("a.frm");
+  const std::string none = Path("none.frm"), gone = Path("gone.frm");
+  for (const TCornersCommand c : {TCornersCommand::SK42ToWGS84, TCornersCommand::SK42ToGauss}) {
+    answers_->AnswerOpen({none, a, gone});
+    answers_->AnswerMessage(ui::mrOk);
+    RunCornersCommand(c);
+    ASSERT_FALSE(answers_->Questions().empty());
+    EXPECT_EQ(answers_->Questions().back().text, std::string(kCornersNotRewritten) + Path("none.corners") + " и ещё 1");
+    EXPECT_EQ(Read(a).size(), 4u);
+  }
 }
 
 // The 600 x 400 SK-42 geodetic test raster: 2" x 1.2" pixels from 55.8 N,
@@ -204,12 +219,12 @@ std::function<void(ui::Form&)> ReadGrid(GridShown& G, const std::string& Cx = ""
                                         const std::string& Step = "") {
   return [&G, Cx, Cy, Step](ui::Form&) {
     TMatrParamForm& f = *MatrParamForm;
-    sys::ParseDoubleText(f.MinX->Text(), G.MinX);
-    sys::ParseDoubleText(f.MaxX->Text(), G.MaxX);
-    sys::ParseDoubleText(f.MinY->Text(), G.MinY);
-    sys::ParseDoubleText(f.MaxY->Text(), G.MaxY);
-    sys::ParseDoubleText(f.StepX->Text(), G.StepX);
-    sys::ParseDoubleText(f.StepY->Text(), G.StepY);
+    ASSERT_TRUE(sys::ParseDoubleText(f.MinX->Text(), G.MinX));
+    ASSERT_TRUE(sys::ParseDoubleText(f.MaxX->Text(), G.MaxX));
+    ASSERT_TRUE(sys::ParseDoubleText(f.MinY->Text(), G.MinY));
+    ASSERT_TRUE(sys::ParseDoubleText(f.MaxY->Text(), G.MaxY));
+    ASSERT_TRUE(sys::ParseDoubleText(f.StepX->Text(), G.StepX));
+    ASSERT_TRUE(sys::ParseDoubleText(f.StepY->Text(), G.StepY));
     G.CountXNew = f.CountXNew->Text();
     G.CountYNew = f.CountYNew->Text();
     if (!Step.empty()) f.StepX->SetText(Step), f.StepY->SetText(Step);

@@ -103,7 +103,7 @@ inline void SavePng(const std::string& P, const std::string& Png) {
       const uint8_t g0 = px[0], g1 = cell == 3 ? px[1] : px[0], g2 = cell == 3 ? px[2] : px[0];
       b.SetPixel(c, r, gdi::Color(g0) | gdi::Color(g1) << 8 | gdi::Color(g2) << 16);
     }
-  b.SaveToPngFile(std::string(dir) + "/" + Png);
+  EXPECT_TRUE(b.SaveToPngFile(std::string(dir) + "/" + Png));
 }
 
 // A VRT over the raw cells (1 byte, or signed 16-bit) with a geotransform

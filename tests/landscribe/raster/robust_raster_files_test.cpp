@@ -41,13 +41,15 @@ TEST_F(RobustRasterFilesTest, DamagedRasterFilesOpenOrFailCleanly) {
     ASSERT_TRUE(f.GetRastrHdr(h));
     const uint32_t rows = uint32_t(std::min<int64_t>(h->ImageHeight, 64));
     uint8_t* buf = nullptr;
-    for (uint32_t r = 1; r <= rows; ++r) f.GetLine(r, buf);
+    // Either answer is right for a damaged file: only a crash or a
+    // sanitizer report is a fault.
+    for (uint32_t r = 1; r <= rows; ++r) (void)f.GetLine(r, buf);
     uint8_t v = 0;
-    f.GetPixelInterp1(1.5, 1.5, v);
+    (void)f.GetPixelInterp1(1.5, 1.5, v);
     double x = 0, y = 0;
-    f.GetCoord(1, 1, x, y);
-    f.GetElem(x, y, x, y);
-    f.Close();
+    (void)f.GetCoord(1, 1, x, y);
+    (void)f.GetElem(x, y, x, y);
+    (void)f.Close();
   });
 }
 
@@ -72,7 +74,7 @@ TEST_F(RobustRasterFilesTest, DamagedDivTablesLoadOrFailCleanly) {
       EXPECT_EQ(e.MainColorsCount() + e.ExpColorsCount() + e.ErosColorsCount() + e.PalColorsCount() + out.Count(), 0);
       return;
     }
-    e.IsColorIn(0x102030);
+    (void)e.IsColorIn(0x102030);  // either answer is right: only a crash or a sanitizer report is a fault
   });
 }
 

@@ -251,7 +251,7 @@ TEST_F(TiffExportTest, AnExportImportsBackToTheSameGeoreference) {
       EXPECT_EQ(px[0], 13);
       EXPECT_EQ(px[1], 7);
       EXPECT_EQ(px[2], 9);
-      rf.Close();
+      ASSERT_TRUE(rf.Close());
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(TiffExportTest, RefusalsMakeNoFile) {
     TRastrFile w;
     ASSERT_TRUE(w.NewRastr(huge, 1, false, nullptr, 66000, 66000, 1024, 1024));
     w.CloseNewNoInitRegime();
-    w.Close();
+    ASSERT_TRUE(w.Close());
   }
   ASSERT_TRUE(rtest::WriteCorners(huge, 66000, 66000, 30, 60, 0.0001));
   std::vector<std::array<double, 4>> many;
@@ -504,7 +504,7 @@ TEST_F(TiffExportTest, TheExportCommandTakesTheDialogsType) {
   EXPECT_TRUE(form.RadioGroup5->Enabled());
   gdi::Bitmap shot;
   ASSERT_TRUE(form.RenderTo(shot));
-  shot.SaveToPngFile("/tmp/h51_export_dialog.png");
+  EXPECT_TRUE(shot.SaveToPngFile("/tmp/h51_export_dialog.png"));
 }
 
 }  // namespace

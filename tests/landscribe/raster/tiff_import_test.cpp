@@ -434,8 +434,10 @@ TEST_F(TiffImportTest, DamagedTiffsReadOrFailCleanly) {
     pHdrTiff h = nullptr;
     ASSERT_TRUE(t.GetTiffHdr(h));
     uint8_t* buf = nullptr;
-    for (uint32_t r = 1; r <= std::min<uint32_t>(h->LengthY, 64); ++r) t.GetTiffLine(r, buf);
-    for (uint32_t k = 1; k <= std::min<uint32_t>(h->NumbTileOffset, 64); ++k) t.GetTiffTile(k, buf);
+    // Either answer is right for a damaged file: only a crash or a
+    // sanitizer report is a fault.
+    for (uint32_t r = 1; r <= std::min<uint32_t>(h->LengthY, 64); ++r) (void)t.GetTiffLine(r, buf);
+    for (uint32_t k = 1; k <= std::min<uint32_t>(h->NumbTileOffset, 64); ++k) (void)t.GetTiffTile(k, buf);
   });
 }
 

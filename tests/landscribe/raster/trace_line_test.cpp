@@ -105,7 +105,7 @@ class TraceLineTest : public rtest::TempDirTest {
   void Start(std::vector<TPointDouble> pixels) {
     EditLine->ClearAll();
     for (auto& p : pixels) p = Centre(p.X, p.Y);
-    EditLine->AddSubObj(pixels.data(), int(pixels.size()));
+    ASSERT_TRUE(EditLine->AddSubObj(pixels.data(), int(pixels.size())));
   }
   // The key F with the cursor on pixel (column, row).
   void Step(int32_t c, int32_t r) { TraceLineStep(c - 1, r - 1, true); }
@@ -393,11 +393,13 @@ TEST(TraceAnimation, TheWalkedPathIsDrawnInYellowWithMarks) {
   RastrScale = 2;  // two screen pixels a raster pixel
   TPolyMetric path;
   const std::vector<TPointDouble> pts{{10, 10}, {40, 10}, {40, 40}, {70, 45}};
-  path.AddSubObj(pts.data(), int(pts.size()));
+  ASSERT_TRUE(path.AddSubObj(pts.data(), int(pts.size())));
   ShowTraceProgress(path, box, 0);
   RastrScale = 1;
   const gdi::Bitmap& shot = box->ScreenImage();
-  if (const char* dir = std::getenv("LS_TRACE_PNG")) shot.SaveToPngFile(std::string(dir) + "/trace_animation.png");
+  if (const char* dir = std::getenv("LS_TRACE_PNG")) {
+    EXPECT_TRUE(shot.SaveToPngFile(std::string(dir) + "/trace_animation.png"));
+  }
   const gdi::Color yellow = gdi::RGB(255, 255, 0), black = gdi::RGB(0, 0, 0);
   EXPECT_EQ(shot.Pixel(50, 20), yellow);  // middle of the first segment
   EXPECT_EQ(shot.Pixel(80, 50), yellow);  // middle of the second
@@ -506,7 +508,7 @@ TEST_F(TraceLineTest, ALineLetGoOrChangedWhileAStepIsDrawnGetsNothingFromIt) {
         EXPECT_EQ(EditLine->CountPoints(), 0);
         EXPECT_FALSE(TraceChain->IsNewTrace());  // not beneath the running step
       } else {
-        EditLine->AddPointToLastSubObj(Centre(30, 40));
+        ASSERT_TRUE(EditLine->AddPointToLastSubObj(Centre(30, 40)));
       }
     };
     keys.SetEnabled(true);

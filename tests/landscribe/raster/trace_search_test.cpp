@@ -67,7 +67,7 @@ TEST(TraceChain, AddsOncePerPixelAndKeepsVisitedPixelsForTheNextStep) {
 TEST(TraceChain, SetGetAndCopyToMetric) {
   TTraceObj t;
   TPolyMetric m;
-  m.AddSubObj(std::vector<TPointDouble>{{1, 1}, {2, 2}}.data(), 2);
+  ASSERT_TRUE(m.AddSubObj(std::vector<TPointDouble>{{1, 1}, {2, 2}}.data(), 2));
   t.CopyToPolyMetric(&m);
   EXPECT_EQ(m.CountPoints(), 0);
   t.CopyToPolyMetric(nullptr);
@@ -83,7 +83,7 @@ TEST(TraceChain, SetGetAndCopyToMetric) {
   ASSERT_TRUE(t.IsXYPresent(TPoint{5, 6}, ind));
   EXPECT_EQ(ind, 3);
   TTraceObj one;
-  one.AddValue(Pix(9, 2));
+  ASSERT_TRUE(one.AddValue(Pix(9, 2)));
   one.CopyToPolyMetric(&m);
   ASSERT_EQ(m.CountPoints(), 1);
   EXPECT_EQ(m.CountPoly(), 1);
@@ -229,11 +229,11 @@ TEST(TraceNeighbours, SlotsAtTheCornerAndAnswersOfNextPixel) {
   EXPECT_EQ(NextTracePixel(p, x, y), 1);  // its only line neighbour closed: a line end
   Img lone(3, 3);
   lone.Set(2, 2);
-  BuildPixelTrace(2, 2, lone.D(), p, 3, 3);
+  ASSERT_TRUE(BuildPixelTrace(2, 2, lone.D(), p, 3, 3));
   EXPECT_EQ(NextTracePixel(p, x, y), 2);
   lone.Set(1, 1);
   lone.Set(3, 3);
-  BuildPixelTrace(2, 2, lone.D(), p, 3, 3);
+  ASSERT_TRUE(BuildPixelTrace(2, 2, lone.D(), p, 3, 3));
   CloseNeighbourAt(1, 1, p);
   CloseNeighbourAt(3, 3, p);
   EXPECT_EQ(NextTracePixel(p, x, y), 2);
@@ -245,7 +245,7 @@ TEST(TraceNeighbours, TakeKeepNearestAndTowardsTheCursor) {
   Img im(9, 9);
   im.HLine(2, 8, 5);  // (4, 5) and (6, 5) are the open neighbours of (5, 5)
   TPixelTrace p;
-  BuildPixelTrace(5, 5, im.D(), p, 9, 9);
+  ASSERT_TRUE(BuildPixelTrace(5, 5, im.D(), p, 9, 9));
   TPixelTrace q = p;
   ASSERT_TRUE(CloseNeighbourTowardsBack(8, 4, q));  // cursor right: the left one closes
   int32_t x, y;
@@ -281,7 +281,7 @@ TEST(TraceSearch, RingsPreferTheAskedKindInRingOrder) {
   ASSERT_TRUE(FindTracePixelInRings(6, 11, 2, nullptr, 1, 20, 20, im.D(), r));
   EXPECT_EQ(r.X, 4);
   TTraceObj visited;
-  visited.AddValueToIndex(TPoint{8, 10});
+  ASSERT_TRUE(visited.AddValueToIndex(TPoint{8, 10}));
   ASSERT_TRUE(FindTracePixelInRings(8, 10, 1, &visited, 2, 20, 20, im.D(), r));
   EXPECT_EQ(r.X, 9);  // top row empty, then the right column
   EXPECT_FALSE(FindTracePixelInRings(8, 10, 0, nullptr, 0, 20, 20, im.D(), r));
@@ -352,9 +352,9 @@ TEST(TraceCrossings, PassesOnlyWhenExactlyOneBranchIsAShortFreeEnd) {
     chain.ClearForNewTrace();
     Img im = TJunction(c.branch);
     for (int32_t x = c.mainEnd + 1; x <= 40; ++x) im.px[size_t(9) * 45 + size_t(x - 1)] = 255;
-    for (int32_t x = 2; x <= 19; ++x) chain.AddValue(Pix(x, 10));
+    for (int32_t x = 2; x <= 19; ++x) ASSERT_TRUE(chain.AddValue(Pix(x, 10)));
     TPixelTrace p;
-    BuildPixelTrace(19, 10, im.D(), p, 45, 45);
+    ASSERT_TRUE(BuildPixelTrace(19, 10, im.D(), p, 45, 45));
     CloseNeighbourAt(18, 10, p);
     CloseVisitedNeighbours(&chain, p);
     ASSERT_EQ(CountOpenNeighbours(p), 2);
@@ -398,7 +398,7 @@ TEST(TraceCrossings, ForcedSideTakesTheRightOrLeftmostBranch) {
     im.Set(10 + k, 15 - k);
   }
   TPixelTrace p;
-  BuildPixelTrace(10, 15, im.D(), p, 30, 30);
+  ASSERT_TRUE(BuildPixelTrace(10, 15, im.D(), p, 30, 30));
   CloseNeighbourAt(9, 15, p);
   TPixelTrace res;
   int32_t x, y;
@@ -419,8 +419,8 @@ TEST(TraceGaps, EndDirectionAndJump) {
   TTraceObj t;
   for (int32_t x = 2; x <= 15; ++x) {
     TPixelTrace p;
-    BuildPixelTrace(x, 10, im.D(), p, 20, 40);
-    t.AddValue(p);
+    ASSERT_TRUE(BuildPixelTrace(x, 10, im.D(), p, 20, 40));
+    ASSERT_TRUE(t.AddValue(p));
   }
   double a = 0;
   ASSERT_TRUE(CalcTraceEndDirection(t, 5, a));
@@ -431,8 +431,8 @@ TEST(TraceGaps, EndDirectionAndJump) {
   EXPECT_EQ(res.X, 18);
   EXPECT_EQ(t.Count(), 15);
   TTraceObj two;
-  two.AddValue(Pix(1, 1));
-  two.AddValue(Pix(2, 1));
+  ASSERT_TRUE(two.AddValue(Pix(1, 1)));
+  ASSERT_TRUE(two.AddValue(Pix(2, 1)));
   EXPECT_FALSE(CalcTraceEndDirection(two, 5, a));
 }
 

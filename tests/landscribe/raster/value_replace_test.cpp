@@ -87,7 +87,7 @@ TEST_F(ValueReplace, ComparisonMarksLandOverZeros) {
   ASSERT_TRUE(CompareRastersReplace(a, a));
   EXPECT_EQ(Read(result), Read(a));
   // An input that does not open makes nothing.
-  sys::DeleteFile(result);
+  ASSERT_TRUE(sys::DeleteFile(result));
   EXPECT_FALSE(CompareRastersReplace(a, Path("none.raster")));
   EXPECT_FALSE(CompareRastersReplace(Path("none.raster"), a));
   EXPECT_FALSE(sys::FileExists(result));

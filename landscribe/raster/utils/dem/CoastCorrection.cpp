@@ -359,7 +359,8 @@ class TCorrector {
       // Land polygons are prepared once a band for the tests they get.
       TSpatInside* s = spat_.GetObj(p->Rec);
       if (s == nullptr) {
-        spat_.AddObj(p->Rec, kPointsPerFrame, p->Metric);
+        // Not taken (memory), the polygon is tested plainly below.
+        (void)spat_.AddObj(p->Rec, kPointsPerFrame, p->Metric);
         s = spat_.GetObj(p->Rec);
       }
       const int32_t in = s != nullptr ? s->Inside(P.x, P.y) : PointInPolyMetric(p->Metric, P.x, P.y);
@@ -373,10 +374,11 @@ class TCorrector {
   void LogPoint(const base::VERTEX& P) {
     if (log_ == nullptr) return;
     pt_.Clear();
-    pt_.AddPointToLastSubObj(TPointDouble{P.x, P.y});
     // A point the log did not take makes the log incomplete: the run goes
     // on (the DEM's cells are the work), the log is refused at the end.
-    if (!log_->AddObjToMem(kLogCode, 1, nullptr, nullptr, &pt_, nullptr)) LogLost = true;
+    if (!pt_.AddPointToLastSubObj(TPointDouble{P.x, P.y}) ||
+        !log_->AddObjToMem(kLogCode, 1, nullptr, nullptr, &pt_, nullptr))
+      LogLost = true;
   }
 
  public:
@@ -413,9 +415,9 @@ void SmallIslands(ITransformedRaster* R, ISFFile* Map, int16_t Land, int16_t Oce
   double p = 0;
   for (int k = 1; k <= 2; ++k) {
     TPolyMetric m;
-    m.AddPointToLastSubObj(TPointDouble{c[0].x, c[0].y});
-    m.AddPointToLastSubObj(TPointDouble{c[k].x, c[k].y});
-    if (!toMetres(m)) return;
+    if (!m.AddPointToLastSubObj(TPointDouble{c[0].x, c[0].y}) || !m.AddPointToLastSubObj(TPointDouble{c[k].x, c[k].y}) ||
+        !toMetres(m))
+      return;
     p = std::max(p, CalcDistPoints(m.GetMetricVal(1), m.GetMetricVal(2)));
   }
   if (!Map->Reset()) return;
@@ -596,11 +598,11 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
         refuse();
         continue;
       }
-      ShiftMapObjects(WorkMap2, 0, dx, dy);
-      if (!WorkMap2->SaveToFile(copy.c_str())) {
-        // A copy not written whole is of no use: it goes.
+      if (!ShiftMapObjects(WorkMap2, 0, dx, dy) || !WorkMap2->SaveToFile(copy.c_str())) {
+        // A copy not shifted or not written whole is of no use: it goes,
+        // as far as it can; the refusal below names it either way.
         WorkMap2->Close();
-        DeleteMapFiles(copy);
+        (void)DeleteMapFiles(copy);  // best effort: the refusal below names the copy
         refuse();
         continue;
       }

@@ -95,8 +95,10 @@ int32_t MakePixelCoastStrokes(int32_t A, int32_t B, const int16_t* Block, TPolyM
   const int32_t n = CoastCellEdges(A, B, Block, Undef, Ocean, BlockHeight, BlockWidth, e, present);
   if (n == 0) return 0;
   for (int k = 0; k < 4; ++k) {
-    Metric.AddEmptySubObj();
-    if (present[k]) Metric.AddPointsToLastSubObj(e[k], 2);
+    // Parts of a metric just cleared; memory refused is told by the list
+    // itself and leaves a part empty, as an absent edge's.
+    (void)Metric.AddEmptySubObj();
+    if (present[k]) (void)Metric.AddPointsToLastSubObj(e[k], 2);  // as above
   }
   return n;
 }
@@ -157,8 +159,7 @@ bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::s
       }
       for (size_t s = 0; s + 1 < pts.size(); s += 2) {
         const TPointDouble p[2] = {{pts[s].x, pts[s].y}, {pts[s + 1].x, pts[s + 1].y}};
-        stroke.SetMetric(p, parts, 1);
-        if (!WorkMap->AddObjToMem(Code.c_str(), 2, nullptr, nullptr, &stroke, nullptr)) {
+        if (!stroke.SetMetric(p, parts, 1) || !WorkMap->AddObjToMem(Code.c_str(), 2, nullptr, nullptr, &stroke, nullptr)) {
           ok = false;
           break;
         }
@@ -171,9 +172,11 @@ bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::s
     SetProgressPos(int32_t(int64_t(tr) * 100 / down));
   }
   ok = WorkMap->FinishWriteFromMemToFile() && ok;
-  if (made > 0) frame.Write(WorkMap);
+  if (made > 0 && ok) ok = frame.Write(WorkMap);
   WorkMap->Close();
-  if (made == 0) DeleteMapFiles(MapName);
+  // Half a map is not left behind, nor one without strokes (the caller
+  // tells of those by the missing file).
+  if ((!ok || made == 0) && !DeleteMapFiles(MapName)) ok = false;
   return ok;
 }
 
@@ -254,7 +257,8 @@ void CoastBatchCommand(TRastrUtilsForm& F) {
     // kept, as the system would fail to delete it.
     if (del && RastrProject.CountRastrs >= 1) {
       const std::string sf = ReplaceExtension(RastrProject.ElRastrs[1].FileName, suffix + ".sf");
-      if (OpenMapUsingFile(sf, nullptr) == nullptr) DeleteMapFiles(sf);
+      if (OpenMapUsingFile(sf, nullptr) == nullptr && !DeleteMapFiles(sf))
+        ui::MessageBox("Не могу удалить файл " + sf, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     }
   }
 }

@@ -47,6 +47,7 @@ bool OpenAuxDem(bool ReadOnly) {
 }
 
 void Message(const std::string& Text) { ui::MessageBox(Text); }
+void ErrorMessage(const std::string& Text) { ui::MessageBox(Text, "", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
 // The found cells of raster i in Lower .. Upper as map points (or cell
 // numbers without georeference).
@@ -106,7 +107,10 @@ void FindUnsetCommand(TRastrUtilsForm& F) {
   int64_t sum = 0;
   for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
     FindMapCells(i, DemUndefValue, DemUndefValue, list);
-    if (list.Count() > 0 && map) CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"));
+    if (list.Count() > 0 && map && !CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"))) {
+      ErrorMessage("Не могу записать файл " + SpotMapName(i, "_noVal.sf"));
+      return;
+    }
     sum += list.Count();
   }
   list.Clear();
@@ -137,7 +141,13 @@ void MendDemCommand(TRastrUtilsForm& F) {
     // The spot heights stand at the centres of the filled cells: the list
     // holds 1-based cells, the georeference takes 0-based positions.
     CellsToMapPoints(r, list);
-    CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"));
+    if (!CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"))) {
+      // The raster is mended; only the map of the filled cells is missing.
+      F.Status("");
+      ui::SetScreenCursor(ui::crDefault);
+      ErrorMessage("Не могу записать файл " + SpotMapName(i, "_noVal.sf"));
+      return;
+    }
     F.Status(" \"Заштопано\" " + std::to_string(count) + " пикселей");
   }
   list.Clear();
@@ -181,7 +191,9 @@ void SpotsFromDemCommand(TRastrUtilsForm& F) {
   ok = ok && DemToHeightPoints(AuxRaster, OsrForm->RadioGroup1->ItemIndex(), WorkMap, n, kSpotCode);
   ok = ok && WorkMap->SaveToFile(name.c_str());
   WorkMap->Close();
-  DeleteMapFiles(work);
+  // The work map was copied under the name or is dropped after a failure
+  // told below; one left behind holds nothing of the result.
+  (void)DeleteMapFiles(work);
   ReleaseInterface(AuxRaster);
   if (!ok) {
     F.Status("");
@@ -202,7 +214,11 @@ void SpotsRangeCommand(TRastrUtilsForm& F) {
     FindMapCells(i, lo, hi, list);
     if (list.Count() > 0 && F.SpotsMapCheck->Checked()) {
       const std::string name = SpotMapName(i, "_Val.sf");
-      CreateHeightPointsMap(WorkMap, kSpotCode, &list, name);
+      if (!CreateHeightPointsMap(WorkMap, kSpotCode, &list, name)) {
+        F.Status("");
+        ErrorMessage("Не могу записать файл " + name);
+        return;
+      }
       Message("Сформирована карта " + name);
     }
     total += list.Count();

@@ -254,7 +254,7 @@ TEST_F(CorrectionTest, LandCellsAreThoseGdalBurns) {
   std::vector<std::unique_ptr<TPolyMetric>> polys;
   for (const TSfRawObject& o : objs) {
     polys.push_back(std::make_unique<TPolyMetric>());
-    for (const TXYZ& p : o.Points) polys.back()->AddPointToLastSubObj(TPointDouble{p.X, p.Y});
+    for (const TXYZ& p : o.Points) ASSERT_TRUE(polys.back()->AddPointToLastSubObj(TPointDouble{p.X, p.Y}));
   }
   int compared = 0, land = 0;
   for (int row = 0; row < H; ++row)

@@ -113,7 +113,8 @@ TEST(CoastEdges, DiagonalLandCellsMeetOffTheCorner) {
 class CoastTest : public DemToolsTest {
  protected:
   void TearDown() override {
-    sys::DeleteFile(sys::ProgramDir() + "/tilecheck");
+    // a test may have removed the stand-in already
+    (void)sys::DeleteFile(sys::ProgramDir() + "/tilecheck");
     DemToolsTest::TearDown();
   }
 };
@@ -210,8 +211,8 @@ TEST_F(CoastTest, JoinedShoresEncloseTheLand) {
 TEST_F(CoastTest, BatchOpensItsStrokesAndSkipsTheJoiningWithoutThem) {
   // Sub-folder "a1" holds a DEM with a coast, "b2" one without. The stand-in
   // tile tool copies the folder's DEM to the list name it is given.
-  sys::CreateDir(Path("root"));
-  for (const char* s : {"a1", "b2"}) sys::CreateDir(Path(std::string("root/") + s));
+  ASSERT_TRUE(sys::CreateDir(Path("root")));
+  for (const char* s : {"a1", "b2"}) ASSERT_TRUE(sys::CreateDir(Path(std::string("root/") + s)));
   Dem("root/a1/src.raster", 12, 10, [](uint32_t c, uint32_t r) { return int16_t(c > 3 && c < 8 && r > 2 && r < 6 ? 9 : O); });
   Dem("root/b2/src.raster", 12, 10, [](uint32_t, uint32_t) { return int16_t(9); });
   const std::string script = sys::ProgramDir() + "/tilecheck";
@@ -241,7 +242,7 @@ TEST_F(CoastTest, BatchOpensItsStrokesAndSkipsTheJoiningWithoutThem) {
   EXPECT_NEAR(std::fabs(CalcAreaPoints(l[0].Points.data(), int32_t(l[0].Points.size()))), 12, 1e-9);
 
   // Without the tile tool the batch stops at once with its name.
-  sys::DeleteFile(script);
+  ASSERT_TRUE(sys::DeleteFile(script));
   answers_->AnswerFolder(Path("root"));
   answers_->AnswerMessage(ui::mrOk);
   const size_t asked = answers_->Questions().size();

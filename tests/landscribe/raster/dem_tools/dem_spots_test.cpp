@@ -40,7 +40,9 @@ TEST_F(DemToolsTest, DemDialogCountsTheOutputPoints) {
   d.Show();
   ASSERT_TRUE(d.RenderTo(bmp));
   d.Hide();
-  if (std::getenv("LS_SAVE_PNG") != nullptr) bmp.SaveToPngFile("/tmp/osr_form.png");
+  if (std::getenv("LS_SAVE_PNG") != nullptr) {
+    EXPECT_TRUE(bmp.SaveToPngFile("/tmp/osr_form.png"));
+  }
   // Something is drawn in the dialog's face colour and something darker.
   int dark = 0;
   for (int y = 0; y < bmp.Height(); ++y)
@@ -160,6 +162,29 @@ TEST_F(DemToolsTest, SpotHeightsOfAHeightRange) {
   F().SpotsMin->SetText("4x");
   F().SpotsRangeBtn->Click();  // ends quietly
   EXPECT_EQ(F().StatusBar1->SimpleText(), " Выполнено.  Найдено 9 пикселов");
+  F().SpotsMin->SetText("9999");
+  F().SpotsMax->SetText("9999");
+}
+
+// A spot map whose name is taken by a folder cannot be written: the map is
+// named, and neither the map nor the work is told as done.
+TEST_F(DemToolsTest, SpotMapsThatCannotBeWrittenAreNamed) {
+  OpenRasters({Dem("w.raster", 12, 9, [](uint32_t c, uint32_t r) {
+    return int16_t(c == 3 && r == 2 ? 9999 : int32_t(c + r));
+  })});
+  ASSERT_TRUE(sys::CreateDir(Path("w_noVal.sf")));
+  ASSERT_TRUE(sys::CreateDir(Path("w_Val.sf")));
+  F().UnsetMapCheck->SetChecked(true);
+  answers_->AnswerMessage(ui::mrOk);
+  F().FindUnsetBtn->Click();
+  EXPECT_EQ(LastMessage(), "Не могу записать файл " + Path("w_noVal.sf"));
+  F().SpotsMapCheck->SetChecked(true);
+  F().SpotsMin->SetText("5");
+  F().SpotsMax->SetText("6");
+  answers_->AnswerMessage(ui::mrOk);
+  F().SpotsRangeBtn->Click();
+  EXPECT_EQ(LastMessage(), "Не могу записать файл " + Path("w_Val.sf"));
+  EXPECT_EQ(F().StatusBar1->SimpleText(), "");
   F().SpotsMin->SetText("9999");
   F().SpotsMax->SetText("9999");
 }
