@@ -35,7 +35,8 @@ struct Data {
     int32_t err = 0;
     if (!el.SFFile->Open(Map.c_str(), false, err)) Fail("Open " + Map);
     el.SFFileOpen = el.SFFileVisible = true;
-    for (int32_t r = 1; r <= n; ++r) AppendToSelection(r, 1);
+    for (int32_t r = 1; r <= n; ++r)
+      if (!AppendToSelection(r, 1)) Fail("selecting record " + std::to_string(r));
     if (SelObjects->Count() != n) Fail("selection");
   }
   ~Data() { FreeGlobalObjects(); }

@@ -166,26 +166,34 @@ void BM_BufZone(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0)), n = static_cast<int>(state.range(1));
   const auto lines = Lines(count, n);
   std::vector<TPolyMetric> src(lines.size());
-  for (size_t k = 0; k < lines.size(); ++k) src[k].AddSubObj(lines[k].data(), int(lines[k].size()));
+  for (size_t k = 0; k < lines.size(); ++k)
+    if (!src[k].AddSubObj(lines[k].data(), int(lines[k].size()))) {
+      state.SkipWithError("a line was refused");
+      return;
+    }
   TBufZone buf;
-  for (const TPolyMetric& m : src) {
-    buf.SetIsxMetric(m);
-    buf.BufferZone(kEps, 0, 0, nullptr);
-  }
+  for (const TPolyMetric& m : src)
+    if (!buf.SetIsxMetric(m) || !buf.BufferZone(kEps, 0, 0, nullptr)) {
+      state.SkipWithError("the buffer was refused");
+      return;
+    }
   int64_t points = 0;
   for (auto _ : state) {
     points = 0;
+    bool ok = true;
     for (const TPolyMetric& m : src) {
-      buf.SetIsxMetric(m);
-      buf.BufferZone(kEps, 0, 0, nullptr);
+      ok &= buf.SetIsxMetric(m) && buf.BufferZone(kEps, 0, 0, nullptr);
       points += buf.GetMetricL().CountPoints() + buf.GetMetricR().CountPoints();
+    }
+    if (!ok) {
+      state.SkipWithError("the buffer was refused");
+      return;
     }
   }
   state.counters["out_points"] = double(points);
   uint64_t digest = 0;
   for (size_t k = 0; k < src.size(); ++k) {
-    buf.SetIsxMetric(src[k]);
-    if (!buf.BufferZone(kEps, 0, 0, nullptr)) {
+    if (!buf.SetIsxMetric(src[k]) || !buf.BufferZone(kEps, 0, 0, nullptr)) {
       state.SkipWithError("the buffer was refused");
       return;
     }

@@ -9,11 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/BufferNear.h"
 #include "landscribe/kernel/BufferZone.h"
 #include "landscribe/kernel/PolyMetric.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr double kEps = 3.0;
 
@@ -40,11 +43,9 @@ std::vector<Case> MakeCases(int count, int n) {
   for (int k = 0; k < count; ++k) {
     const auto line = Meander(n, (k % 100) * 40.0, (k / 100) * 40.0, k + 1);
     Case& c = out[size_t(k)];
-    c.src.AddSubObj(line.data(), int(line.size()));
-    c.src.DelDbl(0);
-    c.src.DelDbl(kEps / 10);
-    buf.SetIsxMetric(c.src);
-    buf.BuildOffsetLines(kEps, 10);
+    Must(c.src.AddSubObj(line.data(), int(line.size())) && c.src.DelDbl(0) && c.src.DelDbl(kEps / 10),
+         "building a source line");
+    Must(buf.SetIsxMetric(c.src) && buf.BuildOffsetLines(kEps, 10), "the offset lines of a source line");
     for (TPolyMetric* m : {&buf.GetMetricL(), &buf.GetMetricR()}) {
       const TPointDouble* p = m->GetPointerToPoints();
       c.pts.insert(c.pts.end(), p, p + m->CountPoints());

@@ -12,12 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "geokern/support/ini.h"
 #include "geokern/vector/classify.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
 namespace {
+
+using benchcheck::Must;
 
 struct Fixture {
   TClassify cls;
@@ -61,15 +64,17 @@ struct Fixture {
       for (int k = 0; k < 6; ++k) f->AddAttribute(std::to_string(100 + (i * 7 + k * 131) % 50000));
     }
     for (int i = 0; i < 100; ++i) cls.groups.Add("GR" + std::to_string(i))->anno = "group";
-    cls.SaveText(text);
+    Must(cls.SaveText(text), "the classification as text");
     std::string base = sys::TempDir() + "/bench_classify_" + std::to_string(getpid());
     path = base + ".cls";
     out_path = base + "_out.cls";
-    sys::WriteWholeFile(path, text);
+    Must(sys::WriteWholeFile(path, text), "writing the classification file");
   }
   ~Fixture() {
-    sys::DeleteFile(path);
-    sys::DeleteFile(out_path);
+    // Scratch files at the end of the run: nothing is left to tell, and the
+    // output is not there when its benchmark was filtered out.
+    (void)sys::DeleteFile(path);
+    (void)sys::DeleteFile(out_path);
   }
 };
 

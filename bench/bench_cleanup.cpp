@@ -67,14 +67,12 @@ std::string MapFile() {
     for (const TSquare& q : Areas()) {
       const TPointDouble r[5] = {{q.x, q.y}, {q.x + q.s, q.y}, {q.x + q.s, q.y + q.s}, {q.x, q.y + q.s}, {q.x, q.y}};
       m.ClearAll();
-      m.AddSubObj(r, 5);
-      if (!sf->AddNewObject(0) || !sf->SetCharCode(block ? "71100000" : "72100000") || !sf->SetLoc(3) ||
+      if (!m.AddSubObj(r, 5) || !sf->AddNewObject(0) || !sf->SetCharCode(block ? "71100000" : "72100000") || !sf->SetLoc(3) ||
           !SetObjMetric(sf, m))
         std::abort();
       block = !block;
     }
-    RecalcMapFrame(sf);
-    if (!sf->SaveToFile(file.c_str())) std::abort();
+    if (!RecalcMapFrame(sf) || !sf->SaveToFile(file.c_str())) std::abort();
     sf->Close();
     FreeSFFile(sf);
     return file;
@@ -97,11 +95,15 @@ void BM_MakeHolesFromInnerAreas(benchmark::State& state) {
     if (!sf->Open(run.c_str(), false, err)) std::abort();
     listed.Clear();
     state.ResumeTiming();
-    MakeHolesFromInnerAreas("711*", "721*", sf, listed, count);
+    const bool made = MakeHolesFromInnerAreas("711*", "721*", sf, listed, count);
     state.PauseTiming();
     sf->Close();
     FreeSFFile(sf);
     state.ResumeTiming();
+    if (!made) {
+      state.SkipWithError("MakeHolesFromInnerAreas could not read the map");
+      break;
+    }
   }
   state.counters["holes"] = count;
   state.counters["listed"] = listed.Count();
@@ -282,11 +284,15 @@ void BM_ThinDemPoints(benchmark::State& state) {
       for (int32_t j = 0; j < side; ++j) pts.AddVal({i * 3 + rnd(), j * 3 + rnd(), 2 + std::floor(rnd() * 98)});
     if (!sf->AddNewHeightPointObjects("12500000", &pts)) std::abort();
     state.ResumeTiming();
-    ThinDemPoints("125*", sf, count, 1000, 0, 1, 5, 5);
+    const bool thinned = ThinDemPoints("125*", sf, count, 1000, 0, 1, 5, 5);
     state.PauseTiming();
     sf->Close();
     FreeSFFile(sf);
     state.ResumeTiming();
+    if (!thinned) {
+      state.SkipWithError("ThinDemPoints refused the map");
+      break;
+    }
   }
   state.counters["deleted"] = count;
   state.counters["points"] = double(side) * side;

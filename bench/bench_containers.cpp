@@ -49,7 +49,10 @@ void BM_DoubleDoubleCont_AppendSort(benchmark::State& state) {
   for (auto _ : state) {
     TDoubleDoubleCont c;
     for (const auto& p : src) c.AddVal(p);
-    c.MySort(1);
+    if (!c.MySort(1)) {
+      state.SkipWithError("the sort was refused");
+      break;
+    }
     benchmark::DoNotOptimize(c.GetPointerToMetric());
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -72,9 +75,12 @@ void BM_DoubleDoubleCont_Sort(benchmark::State& state) {
   TDoubleDoubleCont c;
   for (auto _ : state) {
     state.PauseTiming();
-    c.SetSimpleMetric(src.data(), kPoints);
+    const bool set = c.SetSimpleMetric(src.data(), kPoints);
     state.ResumeTiming();
-    c.MySort(1);
+    if (!set || !c.MySort(1)) {
+      state.SkipWithError("the points or their sort were refused");
+      break;
+    }
     benchmark::DoNotOptimize(c.GetPointerToMetric());
   }
   state.SetItemsProcessed(state.iterations() * kPoints);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -43,6 +44,8 @@
 #include "platform/sys/numtext.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int32_t kSpots = 1000000, kNodes = 10000, kSide = 10000, kTile = 1024;
 
@@ -67,7 +70,7 @@ const TSpots& Spots() {
     std::mt19937_64 rng(1000000);
     std::uniform_real_distribution<double> u(0, 10000);
     TSfRawWriter w;
-    w.Create(Dir() + "/spots.sf", true);
+    Must(w.Create(Dir() + "/spots.sf", true), "creating spots.sf");
     std::string csv = "x,y,z\n";
     csv.reserve(size_t(kSpots) * 40);
     for (int32_t k = 0; k < kSpots; ++k) {
@@ -83,13 +86,15 @@ const TSpots& Spots() {
       e.xmin = std::min(e.xmin, x), e.xmax = std::max(e.xmax, x);
       e.ymin = std::min(e.ymin, y), e.ymax = std::max(e.ymax, y);
     }
-    w.Finish();
-    sys::WriteWholeFile(Dir() + "/spots.csv", csv);
-    sys::WriteWholeFile(Dir() + "/spots.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"pts\"><SrcDataSource>" + Dir() +
-                                                  "/spots.csv</SrcDataSource><SrcLayer>spots</SrcLayer>"
-                                                  "<GeometryType>wkbPoint</GeometryType><GeometryField "
-                                                  "encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
-                                                  "</OGRVRTLayer></OGRVRTDataSource>");
+    Must(w.Finish(), "writing spots.sf");
+    Must(sys::WriteWholeFile(Dir() + "/spots.csv", csv), "writing spots.csv");
+    Must(sys::WriteWholeFile(Dir() + "/spots.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"pts\"><SrcDataSource>" +
+                                                       Dir() +
+                                                       "/spots.csv</SrcDataSource><SrcLayer>spots</SrcLayer>"
+                                                       "<GeometryType>wkbPoint</GeometryType><GeometryField "
+                                                       "encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
+                                                       "</OGRVRTLayer></OGRVRTDataSource>"),
+         "writing spots.vrt");
     return e;
   }();
   return s;
@@ -146,12 +151,12 @@ uint64_t OurDem() {
     TTriangle tin;
     int32_t perFrame = 0, exp = 0;
     bool noEq = false, verify = false, ignor = false;
-    tin.GetParam(perFrame, exp, noEq, verify, ignor);
-    tin.SetParam(perFrame, exp, false, verify, true);
-    tin.LoadDataFromSF(sf);
+    Must(tin.GetParam(perFrame, exp, noEq, verify, ignor) && tin.SetParam(perFrame, exp, false, verify, true),
+         "setting up the triangulation");
+    Must(tin.LoadDataFromSF(sf), "loading the spot heights");
     lap(0);
     int32_t cross = 0;
-    tin.TriangleFrame(cross, nullptr);
+    Must(tin.TriangleFrame(cross, nullptr), "triangulation");
     lap(1);
     TDemGrid g;
     g.Xmin = e.xmin;
@@ -214,7 +219,7 @@ void MakeRgbFiles() {
   static const bool made = [] {
     std::vector<uint8_t> line(size_t(kSide) * 3);
     TRastrFile f;
-    f.NewRastr(OurRgb(), 3, false, nullptr, kSide, kSide, kTile, kTile);
+    Must(f.NewRastr(OurRgb(), 3, false, nullptr, kSide, kSide, kTile, kTile), "NewRastr rgb.raster");
     std::vector<uint8_t> fl(size_t(f.FileWidth()) * 3);
     GDALAllRegister();
     char** opts = nullptr;
@@ -224,14 +229,17 @@ void MakeRgbFiles() {
     opts = CSLSetNameValue(opts, "INTERLEAVE", "PIXEL");
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), TiffRgb().c_str(), kSide, kSide, 3, GDT_Byte, opts);
     CSLDestroy(opts);
+    Must(ds != nullptr, "creating rgb.tif");
     for (int32_t r = 0; r < kSide; ++r) {
       MakeRow(r, line.data());
       std::memcpy(fl.data(), line.data(), line.size());
-      f.SetLine(uint32_t(r + 1), fl.data());
-      GDALDatasetRasterIO(ds, GF_Write, 0, r, kSide, 1, line.data(), kSide, 1, GDT_Byte, 3, nullptr, 3, kSide * 3, 1);
+      Must(f.SetLine(uint32_t(r + 1), fl.data()), "writing rgb.raster");
+      Must(GDALDatasetRasterIO(ds, GF_Write, 0, r, kSide, 1, line.data(), kSide, 1, GDT_Byte, 3, nullptr, 3, kSide * 3,
+                               1) == CE_None,
+           "writing rgb.tif");
     }
     f.CloseNewNoInitRegime();
-    f.Close();
+    Must(f.Close(), "closing rgb.raster");
     GDALClose(ds);
     return true;
   }();

@@ -121,7 +121,7 @@ struct TData {
       OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(l));
       OGRGeometryH g = Polygon(ring);
       OGR_F_SetGeometryDirectly(f, g);
-      OGR_L_CreateFeature(l, f);
+      if (OGR_L_CreateFeature(l, f) != OGRERR_NONE) std::abort();
       OGR_F_Destroy(f);
     }
     GDALClose(v);
@@ -169,16 +169,20 @@ void BM_CorrectionOurs(benchmark::State& state) {
   if (!map->Open(d.map.c_str(), false, err)) std::abort();
   int32_t a = 0, b = 0, c = 0;
   for (auto _ : state) {
-    CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998, -9999,
-                          10, a, b, c);
+    if (!CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998,
+                               -9999, 10, a, b, c)) {
+      state.SkipWithError("the log of the correction could not be written");
+      break;
+    }
     state.PauseTiming();
     state.counters["land_cells"] = double(CountValue(R, 1));
     ZeroDem(R);
     state.ResumeTiming();
   }
   // The last DEM kept corrected for the coastline.
-  CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998, -9999,
-                        10, a, b, c);
+  if (!CorrectDemByCoastline(false, Dir() + "/land_log.sf", R, map, "32500000", "31210000", "31250000", 1, 9998, -9999,
+                             10, a, b, c))
+    state.SkipWithError("the log of the correction could not be written");
   map->Close();
   FreeSFFile(map);
   R->Release();
@@ -243,11 +247,21 @@ void BM_CoastlineOurs(benchmark::State& state) {
   const std::string sh = Dir() + "/dem_sh.sf", sb = Dir() + "/dem_sb.sf";
   int64_t lines = 0, points = 0;
   for (auto _ : state) {
-    if (!CoastStrokesFromDem(R, 9998, sh, "45250000")) state.SkipWithError("strokes failed");
+    if (!CoastStrokesFromDem(R, 9998, sh, "45250000")) {
+      state.SkipWithError("strokes failed");
+      break;
+    }
     int32_t err = 0;
-    if (!WorkMap2->Open(sh.c_str(), false, err)) state.SkipWithError("no strokes");
-    JoinSegmentsToLines(WorkMap2, sb, "45250000", 0.01, true, false, 0, false);
+    if (!WorkMap2->Open(sh.c_str(), false, err)) {
+      state.SkipWithError("no strokes");
+      break;
+    }
+    const bool joined = JoinSegmentsToLines(WorkMap2, sb, "45250000", 0.01, true, false, 0, false);
     WorkMap2->Close();
+    if (!joined) {
+      state.SkipWithError("the joined lines could not be written");
+      break;
+    }
     state.PauseTiming();
     lines = points = 0;
     if (WorkMap2->Open(sb.c_str(), false, err) && WorkMap2->Reset()) {

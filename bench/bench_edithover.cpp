@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/app/SF_Form.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/application.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int kPoints = 64000;
 constexpr int kMoves = 64;
@@ -37,11 +40,12 @@ struct TWindow {
     Form->FormResize();
     Project.KoefGaussScr = KoefAfType{0, 1, 0, -1, 0, 800};
     EditLine->ClearAll();
-    EditLine->AddEmptySubObj();
+    Must(EditLine->AddEmptySubObj(), "starting the edited line");
     // Eight wavy rows of 8,000 points, 0.1 pixel apart, joined end to end.
     for (int i = 0; i < kPoints; ++i) {
       const int row = i / 8000, col = row % 2 ? 7999 - i % 8000 : i % 8000;
-      EditLine->AddPointToLastSubObj({100.0 + row * 80 + 10 * std::sin(col * 0.05), 100.0 + col * 0.1});
+      Must(EditLine->AddPointToLastSubObj({100.0 + row * 80 + 10 * std::sin(col * 0.05), 100.0 + col * 0.1}),
+           "adding a point to the edited line");
     }
     VertexCaptureOn = RedMode = true;
   }
@@ -59,11 +63,11 @@ int64_t Moves(bool Draw) {
     if (Draw) {
       EditFeedback(x, y);
       int32_t v = 0;
-      EditLine->GetActiveVertex(v);
-      digest += v;
+      // A cursor far from the line leaves no vertex active: it adds nothing.
+      if (EditLine->GetActiveVertex(v)) digest += v;
     } else {
       int32_t v = 0;
-      EditLine->FindNearestVertex(800.0 - y, x, v);
+      if (!EditLine->FindNearestVertex(800.0 - y, x, v)) return -1;  // the line has no points
       digest += v;
     }
   }
@@ -85,7 +89,14 @@ void BM_EditHover(benchmark::State& state) {
 
 void BM_NearestVertexFloor(benchmark::State& state) {
   Window();
-  for (auto _ : state) benchmark::DoNotOptimize(Moves(false));
+  for (auto _ : state) {
+    const int64_t d = Moves(false);
+    if (d < 0) {
+      state.SkipWithError("the edited line has no points");
+      break;
+    }
+    benchmark::DoNotOptimize(d);
+  }
   state.counters["per_move"] = benchmark::Counter(double(kMoves), benchmark::Counter::kIsIterationInvariantRate |
                                                                       benchmark::Counter::kInvert);
 }

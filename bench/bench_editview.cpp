@@ -41,7 +41,7 @@ void CostPer(benchmark::State& state, const char* name, int64_t itemsPerIteratio
 // A closed star of n vertices around the origin (radii alternating between
 // 60 and 100 km), with a square hole of 40 km in its middle, so that the
 // mean lies in the hole and the chords have to find the label point.
-void StarWithHole(TPolyMetric& m, int n) {
+bool StarWithHole(TPolyMetric& m, int n) {
   Pts p;
   p.reserve(static_cast<size_t>(n) + 6);
   for (int i = 0; i < n; ++i) {
@@ -53,13 +53,16 @@ void StarWithHole(TPolyMetric& m, int n) {
   const Pts hole = {{-20000, -20000}, {20000, -20000}, {20000, 20000}, {-20000, 20000}, {-20000, -20000}};
   const int32_t counts[2] = {n + 1, 5};
   p.insert(p.end(), hole.begin(), hole.end());
-  m.SetMetric(p.data(), counts, 2);
+  return m.SetMetric(p.data(), counts, 2);
 }
 
 void BM_LabelPoint(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric m;
-  StarWithHole(m, n);
+  if (!StarWithHole(m, n)) {
+    state.SkipWithError("the star was refused");
+    return;
+  }
   double x = 0, y = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CalcLabelPoint(false, &m, x, y));
@@ -95,11 +98,18 @@ void BM_JoinLines(benchmark::State& state) {
   TPolyPolyLineM line;
   TPolyMetric other;
   const int32_t cnt = n;
-  other.SetMetric(b.data(), &cnt, 1);
+  if (!other.SetMetric(b.data(), &cnt, 1)) {
+    state.SkipWithError("the other line was refused");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
-    line.SetMetric(a.data(), &cnt, 1);
+    const bool set = line.SetMetric(a.data(), &cnt, 1);
     state.ResumeTiming();
+    if (!set) {
+      state.SkipWithError("the line was refused");
+      return;
+    }
     benchmark::DoNotOptimize(line.UnionPolyMetric(other));
   }
   const TPointDouble first = line.GetMetricVal(1), last = line.GetMetricVal(2 * n);
@@ -148,8 +158,12 @@ void BM_TrimManyParts(benchmark::State& state) {
   TPolyMetric m;
   for (auto _ : state) {
     state.PauseTiming();
-    m.SetMetric(p.data(), counts.data(), static_cast<int>(counts.size()));
+    const bool set = m.SetMetric(p.data(), counts.data(), static_cast<int>(counts.size()));
     state.ResumeTiming();
+    if (!set) {
+      state.SkipWithError("the area was refused");
+      return;
+    }
     benchmark::DoNotOptimize(CorrectMetricForLoc(9, &m));
   }
   const int64_t left = static_cast<int64_t>(p.size()) - 2 * (k / 4);
@@ -174,7 +188,10 @@ void BM_DrawLine(benchmark::State& state) {
   }
   TPolyPolyLineM line;
   const int32_t cnt = n;
-  line.SetMetric(p.data(), &cnt, 1);
+  if (!line.SetMetric(p.data(), &cnt, 1)) {
+    state.SkipWithError("the line was refused");
+    return;
+  }
   gdi::Bitmap bmp(1000, 1000);
   const KoefAfType k{0, 1, 0, 1, 0, 0};
   for (auto _ : state) {
@@ -193,8 +210,10 @@ void BM_RubberBand(benchmark::State& state) {
   Pts p(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = {500 + 400 * std::sin(i * 0.001), 500 + 400 * std::cos(i * 0.0013)};
   std::vector<int32_t> counts(1000, n / 1000);
-  line.SetMetric(p.data(), counts.data(), 1000);
-  line.SetActiveVertex(n - n / 3);
+  if (!line.SetMetric(p.data(), counts.data(), 1000) || !line.SetActiveVertex(n - n / 3)) {
+    state.SkipWithError("the line or its active vertex was refused");
+    return;
+  }
   gdi::Bitmap bmp(1000, 1000);
   const KoefAfType k{0, 1, 0, 1, 0, 0};
   int i = 0;

@@ -75,7 +75,7 @@ struct Data {
     TPolyMetric m;
     for (int k = 0; k < kLines; ++k) {
       m.Clear();
-      m.AddSubObj(&Pts[size_t(k) * kPoints], kPoints);
+      if (!m.AddSubObj(&Pts[size_t(k) * kPoints], kPoints)) Fail("AddSubObj");
       if (!sf->AddObjToMem("31410000", 2, nullptr, nullptr, &m, nullptr)) Fail("AddObjToMem");
     }
     if (!sf->FinishWriteFromMemToFile() || !RecalcMapFrame(sf) || !sf->SaveToFile(Map.c_str())) Fail("map");

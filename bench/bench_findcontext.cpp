@@ -66,8 +66,7 @@ void BM_FindByContext_Landscribe(benchmark::State& state) {
   const std::string map = f.dir + "/framed.sf";
   if (!WriteBigMapFile(map, kExtent)) Fail("writing the map");
   std::vector<std::string> maps{map};
-  OpenMapList(maps);
-  if (Project.Count != 1) Fail("opening the map");
+  if (OpenMapList(maps) != 1 || Project.Count != 1) Fail("opening the map");
   for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
   TSpisok list;
   TDigest d;
@@ -86,7 +85,7 @@ void BM_FindByContext_Landscribe(benchmark::State& state) {
     }
   }
   Record(state, 0, d);
-  CloseAllMaps();
+  if (!CloseAllMaps()) Fail("closing the map");
 }
 
 void BM_FindByContext_GdalLike(benchmark::State& state) {

@@ -49,7 +49,7 @@ const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 
 std::string WorkDir() {
   static const std::string dir = [] {
     std::string d = sys::TempDir() + "/ls_bench_flowindex";
-    sys::CreateDir(d);
+    if (!sys::CreateDir(d) && !sys::DirectoryExists(d)) Fail("creating the work folder");
     return d;
   }();
   return dir;
@@ -81,10 +81,9 @@ struct TData {
   TData() {
     CreateGlobalObjects();
     const std::string file = BigMapFile();
-    ResizeViewBuffers(kViewW, kViewH);
+    if (!ResizeViewBuffers(kViewW, kViewH)) Fail("sizing the view");
     std::vector<std::string> files{file};
-    OpenMapList(files);
-    if (Project.Count != 1) Fail("opening the map");
+    if (OpenMapList(files) != 1 || Project.Count != 1) Fail("opening the map");
     uint64_t s = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < kQueries; ++i) {
       s = s * 6364136223846793005ull + 1442695040888963407ull;
@@ -95,7 +94,7 @@ struct TData {
   }
   static int32_t Points() {
     TDoubleDoubleCont* p = nullptr;
-    SpatIndex->GetPointerToPoints(p);
+    if (!SpatIndex->GetPointerToPoints(p)) Fail("the index lent no points");
     return p->Count();
   }
 };
@@ -199,7 +198,7 @@ void GeosLookups(benchmark::State& state, bool Zoomed) {
   if (!PrepareFlowIndex()) Fail("preparing the index");
   SetView(Zoomed);
   TDoubleDoubleCont* points = nullptr;
-  SpatIndex->GetPointerToPoints(points);
+  if (!SpatIndex->GetPointerToPoints(points)) Fail("the index lent no points");
   const TPointDouble* p = points->GetPointerToMetric();
   const int32_t n = points->Count();
   GEOSContextHandle_t ctx = GEOS_init_r();

@@ -67,7 +67,7 @@ const std::string& Master() {
           pts[size_t(i)] = TPointDouble{lat + kx * std::cos(t), lon + ky * std::sin(t)};
         }
         m.Clear();
-        m.AddSubObj(pts.data(), int(pts.size()));
+        if (!m.AddSubObj(pts.data(), int(pts.size()))) Fail("a ring");
         values.SetVal(1, std::to_string(300 - 10 * r + (a + b) % 7));
         if (!sf->AddObjToMem("21100000", 2, &names, &values, &m, nullptr)) Fail("AddObjToMem");
       }
@@ -110,7 +110,7 @@ void BM_HeightGrid(benchmark::State& State) {
     while (sf->GetNextObject()) {
       std::string c = sf->GetCharCode(), h;
       if (c != kSpotHeightCode && c != kSummitPointCode) continue;
-      GetAttrValueByName(sf, "141", h);
+      if (!GetAttrValueByName(sf, "141", h)) Fail("a spot height without a height");
       digest += std::stod(h);
     }
     FreeSFFile(sf);

@@ -71,39 +71,37 @@ void BM_HydroBasin(benchmark::State& state) {
       t = now;
     };
     int32_t a = 0, b = 0;
+    // Each stage says whether it worked; the first that did not stops the
+    // run, as its later stages would work on a half-made network.
+    const char* failed = nullptr;
+    auto step = [&](bool done) {
+      lap();
+      if (!done) failed = kStages[stage - 1];
+      return done;
+    };
     DeleteDuplicateVertices("3*", sf, a, 1, b);
     lap();
-    AssignSeaHeights(sf, "3123*", true, a, 0, "141");
-    lap();
-    AssignLakeHeights(sf, "3121*", "3122*", "344*", a, 1, "141", "12");
-    lap();
-    FindContourAdjacency(sf, "3*", "141", a, 1, 0.7);
-    lap();
-    SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180");
-    lap();
-    AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);
-    lap();
-    MarkSeaJunctions(sf, 1);
-    lap();
-    ProcessRiverContourCrossings(sf, "2*", "141", 1);
-    lap();
-    CalcOppositeBanks(sf, "311*", "141", 0.7);
-    lap();
-    TransferBankInfo(sf, 1);
-    lap();
+    bool ok = step(AssignSeaHeights(sf, "3123*", true, a, 0, "141"));
+    ok = ok && step(AssignLakeHeights(sf, "3121*", "3122*", "344*", a, 1, "141", "12"));
+    ok = ok && step(FindContourAdjacency(sf, "3*", "141", a, 1, 0.7));
+    ok = ok && step(SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180"));
+    ok = ok && step(AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1));
+    ok = ok && step(MarkSeaJunctions(sf, 1));
+    ok = ok && step(ProcessRiverContourCrossings(sf, "2*", "141", 1));
+    ok = ok && step(CalcOppositeBanks(sf, "311*", "141", 0.7));
+    ok = ok && step(TransferBankInfo(sf, 1));
     list.Clear();
-    InterpolateAlongArcs(sf, list, a, 1);
-    lap();
+    ok = ok && step(InterpolateAlongArcs(sf, list, a, 1));
     list.Clear();
-    FindMouthsAndSources(list);
-    lap();
+    ok = ok && step(FindMouthsAndSources(list));
     list.Clear();
-    FormTracks(sf, list, "141", 3);
-    lap();
-    WriteHydroResult(sf, "141", false);
-    lap();
-    FillIslandSpotHeights(sf, "141", 0.1);
-    lap();
+    ok = ok && step(FormTracks(sf, list, "141", 3));
+    ok = ok && step(WriteHydroResult(sf, "141", false));
+    ok = ok && step(FillIslandSpotHeights(sf, "141", 0.1));
+    if (!ok) {
+      state.SkipWithError((std::string("the stage failed: ") + failed).c_str());
+      break;
+    }
     state.PauseTiming();
     spots = 0;
     digest = 0;

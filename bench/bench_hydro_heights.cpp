@@ -52,7 +52,7 @@ void Prepare(ISFFile*& SF, const THydroBenchMap& M) {
     const int32_t rec = M.Truth.Lakes[i].NumbZap;
     if (!SF->GetNumbObject(rec) || !GetObjMetric(SF, m)) std::abort();
     TLinkExt* l = HydroGroups->Group(int32_t(i / std::max<size_t>(1, perValley)) + 1)->AddEmptyLink();
-    l->SetMetric(m.GetPointerToPoints(), m.CountPoints());
+    if (!l->SetMetric(m.GetPointerToPoints(), m.CountPoints())) std::abort();
     l->LinkData.Loc = 3;
     l->LinkData.NumbZap = rec;
   }
@@ -84,26 +84,31 @@ void BM_HeightSources(benchmark::State& state) {
     uint64_t h = 0;
     int32_t count = 0;
     auto t = std::chrono::steady_clock::now();
-    AssignSeaHeights(sf, "3123*", true, count, 0, "141");
+    // A step that did not work stops the run: the later ones would time
+    // work on heights that are not there.
+    bool ok = AssignSeaHeights(sf, "3123*", true, count, 0, "141");
     step["sea"] += HydroBenchMs(t);
     h = HydroBenchMix(h, uint64_t(count));
     t = std::chrono::steady_clock::now();
-    AssignLakeHeights(sf, "3121*", "3122*", "344*", count, 1, "141", "12");
+    ok = ok && AssignLakeHeights(sf, "3121*", "3122*", "344*", count, 1, "141", "12");
     step["lakes"] += HydroBenchMs(t);
     h = HydroBenchMix(h, uint64_t(count));
     t = std::chrono::steady_clock::now();
-    AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
+    ok = ok && AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
     step["simple"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
-    AssignNetworkHeightsFromMarks(sf, *HydroGroups, "141", "12", 1);
+    ok = ok && AssignNetworkHeightsFromMarks(sf, *HydroGroups, "141", "12", 1);
     step["marks"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
-    AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);
+    ok = ok && AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);
     step["areal"] += HydroBenchMs(t);
     t = std::chrono::steady_clock::now();
-    MarkSeaJunctions(sf, 1);
-    MarkFramePoints(sf, 1);
+    ok = ok && MarkSeaJunctions(sf, 1) && MarkFramePoints(sf, 1);
     step["sea+frame"] += HydroBenchMs(t);
+    if (!ok) {
+      state.SkipWithError("a height step failed");
+      break;
+    }
     state.PauseTiming();
     h = NetworkDigest(h);
     for (int32_t i = 1; i <= HydroChains->Group(1)->Count; ++i) {
@@ -128,8 +133,12 @@ void BM_CheckRiversMonotonic(benchmark::State& state) {
   CreateSFFile(sf);
   Prepare(sf, M);
   int32_t seas = 0;
-  AssignSeaHeights(sf, "3123*", true, seas, 0, "141");
-  AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12");
+  if (!AssignSeaHeights(sf, "3123*", true, seas, 0, "141") ||
+      !AssignHeightsFromWaterEdges(sf, "3121*", "344*", 1, "141", "12")) {
+    state.SkipWithError("the heights from water bodies failed");
+    FreeSFFile(sf);
+    return;
+  }
   // The true heights at every third vertex, as the crossings with contours
   // would give them, and one wrong height in every hundredth link.
   TGroupLink& g = *HydroChains->Group(1);
@@ -145,7 +154,10 @@ void BM_CheckRiversMonotonic(benchmark::State& state) {
   int32_t nonMono = 0;
   for (auto _ : state) {
     err.Clear();
-    CheckRiversMonotonic(err, nonMono);
+    if (!CheckRiversMonotonic(err, nonMono)) {
+      state.SkipWithError("CheckRiversMonotonic found no chains");
+      break;
+    }
   }
   uint64_t h = HydroBenchMix(uint64_t(nonMono), uint64_t(err.Count()));
   for (int32_t i = 1; i <= g.Count; ++i) h = HydroBenchMix(h, uint64_t(g.Link(i)->LinkData.Direct + 2));

@@ -71,8 +71,8 @@ void BM_MouthsAndTracks(benchmark::State& state) {
     ClearHydroWork();
     if (!SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180")) std::abort();
     if (!ProcessRiverContourCrossings(sf, "2*", "141", 1)) std::abort();
-    CalcOppositeBanks(sf, "311*", "141", 0.7);
-    TransferBankInfo(sf, 1);
+    if (!CalcOppositeBanks(sf, "311*", "141", 0.7)) std::abort();
+    if (!TransferBankInfo(sf, 1)) std::abort();
     int32_t count = 0;
     if (!InterpolateAlongArcs(sf, list, count, 1)) std::abort();
     list.Clear();
@@ -118,13 +118,13 @@ void MakeBraid(TGroupLinkExt& g, int32_t Links, uint32_t Seed) {
   std::uniform_real_distribution<double> bend(5, 400);
   auto add = [&](std::vector<TPointDouble> pts) -> TLinkExt& {
     TLinkExt& l = *g.AddEmptyLink();
-    l.SetMetric(pts.data(), int32_t(pts.size()));
+    if (!l.SetMetric(pts.data(), int32_t(pts.size()))) std::abort();
     PadLinkHeights(l);
     l.LinkData.ID = g.Count;
     l.LinkData.NumbZap = g.Count;
     l.LinkData.Loc = 2;
     l.LinkData.LocBuf = 2;
-    l.CalcDist();
+    if (!l.CalcDist()) std::abort();
     return l;
   };
   const int32_t reaches = (Links - 2) / 2;

@@ -103,9 +103,11 @@ bool Check(const std::string& path, int& gdalMaxDiff) {
     for (size_t i = 0; ok && i < got.size(); ++i) gdalMaxDiff = std::max(gdalMaxDiff, std::abs(got[i] - want[i]));
   }
   if (g != nullptr) GDALClose(g);
-  f.Close();
+  // Only read: the close has nothing to write back, and a file that never
+  // opened has already made ok false.
+  const bool closed = f.Close();
   if (b != nullptr) FreeImage_Unload(b);
-  return ok;
+  return ok && closed;
 }
 
 template <uint64_t (*Pass)(const std::string&)>

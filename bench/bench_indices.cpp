@@ -98,7 +98,9 @@ void BM_II64(benchmark::State& state) {
     void* h = CreateII64();
     int64_t sum = 0;
     p.insert += Phases::Time([&] {
-      for (size_t i = 0; i < keys.size(); ++i) InsertII64(h, keys[i], int32_t(i));
+      // A key seen before is refused; every other one goes in.
+      for (size_t i = 0; i < keys.size(); ++i)
+        if (InsertII64(h, keys[i], int32_t(i)) != (want[i] == int32_t(i))) Fail("insert", i);
     });
     p.find += Phases::Time([&] {
       int32_t v;
@@ -161,7 +163,9 @@ void BM_SI(benchmark::State& state) {
     void* h = CreateSI();
     int64_t sum = 0;
     p.insert += Phases::Time([&] {
-      for (size_t i = 0; i < keys.size(); ++i) InsertSI(h, keys[i].c_str(), int32_t(i));
+      // A key seen before is refused; every other one goes in.
+      for (size_t i = 0; i < keys.size(); ++i)
+        if (InsertSI(h, keys[i].c_str(), int32_t(i)) != (want[i] == int32_t(i))) Fail("insert", i);
     });
     p.find += Phases::Time([&] {
       int32_t v;

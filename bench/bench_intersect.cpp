@@ -40,11 +40,15 @@ void BM_TIntersect(benchmark::State& state) {
   int64_t crossings = 0;
   for (auto _ : state) {
     in.Clear();
+    bool ok = true;
     for (size_t l = 0; l < d.lines.size(); ++l) {
       const int32_t n = int32_t(d.lines[l].size());
-      in.AddLine(d.lines[l].data(), &n, 1, 0, 1, int32_t(l + 1));
+      ok &= in.AddLine(d.lines[l].data(), &n, 1, 0, 1, int32_t(l + 1));
     }
-    in.VerifyCrossMod(0, true, nullptr);
+    if (!ok || !in.VerifyCrossMod(0, true, nullptr)) {
+      state.SkipWithError("the crossing search was refused");
+      break;
+    }
     crossings = in.GetSpisCross().Count();
     benchmark::DoNotOptimize(crossings);
   }

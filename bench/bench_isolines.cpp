@@ -25,12 +25,15 @@
 
 #include <unistd.h>
 
+#include "bench/bench_check.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/isolines/Isolines.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int kN = 1000;
 constexpr double kCell = 10;
@@ -55,7 +58,8 @@ TTriangle& Network() {
   static TTriangle* t = [] {
     auto* tin = new TTriangle;
     for (int j = 0; j < kN; ++j)
-      for (int i = 0; i < kN; ++i) tin->AddPoint(i * kCell, j * kCell, Height(i * kCell, j * kCell));
+      for (int i = 0; i < kN; ++i)
+        Must(tin->AddPoint(i * kCell, j * kCell, Height(i * kCell, j * kCell)), "adding a grid point");
     const auto t0 = std::chrono::steady_clock::now();
     int32_t cross = 0;
     if (!tin->TriangleFrame(cross, nullptr)) std::fprintf(stderr, "triangulation failed\n");
@@ -74,12 +78,12 @@ TDigest OursPass() {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   const std::string name = MapName();
-  DeleteMapFiles(name);
-  sf->NewMap(name.c_str());
-  CreateAllIsolinesFromTin(Network(), gTris, sf, "21210000", "141", false, kStep, 0);
+  Must(DeleteMapFiles(name), "deleting the previous map");
+  Must(sf->NewMap(name.c_str()), "creating the map");
+  Must(CreateAllIsolinesFromTin(Network(), gTris, sf, "21210000", "141", false, kStep, 0), "the isolines");
   TDigest d;
   TPolyMetric m;
-  sf->Reset();
+  Must(sf->Reset(), "reading the isolines");
   while (sf->GetNextObject()) {
     if (!GetObjMetric(sf, m)) continue;
     ++d.Lines;
@@ -87,7 +91,7 @@ TDigest OursPass() {
     for (int k = 1; k < m.CountPoints(); ++k) d.Length += std::hypot(p[k].X - p[k - 1].X, p[k].Y - p[k - 1].Y);
   }
   FreeSFFile(sf);
-  DeleteMapFiles(name);
+  Must(DeleteMapFiles(name), "deleting the map");
   return d;
 }
 

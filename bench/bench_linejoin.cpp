@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/relief/utilities/LineJoining.h"
 
 namespace {
+
+using benchcheck::Must;
 
 using TPiece = std::vector<TPointDouble>;
 
@@ -64,7 +67,7 @@ std::string MapDir() {
 std::string WriteMaster(const std::vector<TPiece>& pieces) {
   const std::string f = MapDir() + "/master" + std::to_string(pieces.size()) + ".sf";
   TSfRawWriter w;
-  w.Create(f, true);
+  Must(w.Create(f, true), "creating the map");
   for (const TPiece& p : pieces) {
     TSfRawObject o;
     o.Code = "61000000";
@@ -74,14 +77,14 @@ std::string WriteMaster(const std::vector<TPiece>& pieces) {
   }
   BaseSFType& h = w.Header();
   h.GaussUnit = 1;
-  w.Finish();
+  Must(w.Finish(), "writing the map");
   return f;
 }
 
 // Lines and points left, and a digest of the records in map order (their
 // numbers, points and attribute lines), so that a change of the joiner that
-// changes its result shows.
-void Summary(ISFFile* SF, int64_t& Lines, int64_t& Points, uint64_t& Digest) {
+// changes its result shows. False when the map could not be read through.
+bool Summary(ISFFile* SF, int64_t& Lines, int64_t& Points, uint64_t& Digest) {
   Lines = Points = 0;
   Digest = 1469598103934665603ull;
   const auto mix = [&Digest](const void* P, size_t N) {
@@ -89,9 +92,9 @@ void Summary(ISFFile* SF, int64_t& Lines, int64_t& Points, uint64_t& Digest) {
   };
   TPolyMetric m;
   std::string attr;
-  SF->Reset();
+  if (!SF->Reset()) return false;
   while (SF->GetNextObject()) {
-    GetObjMetric(SF, m);
+    if (!GetObjMetric(SF, m)) return false;
     ++Lines;
     Points += m.CountPoints();
     const int32_t rec = SF->GetNumbZap();
@@ -101,9 +104,10 @@ void Summary(ISFFile* SF, int64_t& Lines, int64_t& Points, uint64_t& Digest) {
       mix(&p.X, sizeof p.X);
       mix(&p.Y, sizeof p.Y);
     }
-    GetAttribLineStr(SF, attr);
-    mix(attr.data(), attr.size());
+    // The lines have no attributes unless the joiner gave them some.
+    if (GetAttribLineStr(SF, attr)) mix(attr.data(), attr.size());
   }
+  return true;
 }
 
 void BM_JoinLinesInMap(benchmark::State& state) {
@@ -118,18 +122,25 @@ void BM_JoinLinesInMap(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     sf->Close();
-    CopyMapFiles(master, work);
     int32_t err = 0;
-    sf->Open(work.c_str(), false, err);
+    const bool opened = CopyMapFiles(master, work) && sf->Open(work.c_str(), false, err);
     state.ResumeTiming();
+    if (!opened) {
+      state.SkipWithError("the work copy of the map could not be made");
+      break;
+    }
     int32_t joins = 0;
     do {
       joiner.JoinLinesInMap(sf, "6*", kJointExact, joins, kCrossNone, kAttrAny, 0);
       if (std::getenv("LS_BENCH_PASSES")) std::fprintf(stderr, "pass: %d joins\n", joins);
     } while (joins > 0);
     state.PauseTiming();
-    Summary(sf, lines, points, digest);
+    const bool read = Summary(sf, lines, points, digest);
     state.ResumeTiming();
+    if (!read) {
+      state.SkipWithError("the joined map could not be read");
+      break;
+    }
   }
   FreeSFFile(sf);
   char label[32];

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_files.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -23,6 +24,8 @@
 #include "landscribe/mapstore/ProjectTables.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr double kCx = 5050000, kCy = 7050000;  // the middle of the map
 constexpr int kOuter = 900, kHole = 100;        // vertices of the rings
@@ -87,7 +90,7 @@ void CloseAll() {
 void BM_CutMapsByPolygon(benchmark::State& state) {
   Data& d = TheData();
   TPolyMetric poly;
-  for (const auto& r : CutRings()) poly.AddSubObj(r.data(), int(r.size()));
+  for (const auto& r : CutRings()) Must(poly.AddSubObj(r.data(), int(r.size())), "building the cutting area");
   const std::string out = d.dir + "/cut.sf";
   int64_t objects = 0, points = 0;
   for (auto _ : state) {
@@ -96,7 +99,7 @@ void BM_CutMapsByPolygon(benchmark::State& state) {
     CloseAll();
     state.PauseTiming();
     CountMap(out, objects, points);
-    DeleteMapFiles(out);
+    Must(DeleteMapFiles(out), "deleting the cut map");
     state.ResumeTiming();
   }
   state.counters["objects"] = double(objects);
@@ -192,11 +195,15 @@ void BM_FilterObjectsMetric(benchmark::State& state) {
     state.ResumeTiming();
     OpenOnly(copy);
     int32_t n = 0;
-    FilterObjectsMetric(false, n, kFilterEps);
+    const bool filtered = FilterObjectsMetric(false, n, kFilterEps);
     CloseAll();
     objects = n;
+    if (!filtered) {
+      state.SkipWithError("FilterObjectsMetric failed");
+      break;
+    }
     state.PauseTiming();
-    DeleteMapFiles(copy);
+    Must(DeleteMapFiles(copy), "deleting the copy");
     state.ResumeTiming();
   }
   // Rewritten objects; GDAL's count also holds the points, which it keeps

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
@@ -37,6 +38,7 @@
 
 namespace {
 
+using benchcheck::Must;
 using benchscratch::Side;
 
 const std::string& Dir() {
@@ -89,7 +91,7 @@ Scene& TheScene() {
       s.Cells[size_t(r) * size_t(s.N) + size_t(c)] =
           uint8_t(std::lround(127.5 + 70 * std::sin(c / 37.0) * std::cos(r / 53.0) + 50 * std::sin((c - r) / 91.0)));
   std::filesystem::remove(s.Photo);
-  CreateRaster(s.Photo.c_str(), s.N, s.N, RasterTileSize, RasterTileSize, 1, 0);
+  Must(CreateRaster(s.Photo.c_str(), s.N, s.N, RasterTileSize, RasterTileSize, 1, 0), "CreateRaster photo.frm");
   {
     TRef<IRaster> r(OpenRaster(s.Photo.c_str(), 64, 0));
     r->SetPixelBlock(0, 0, s.N, s.N, s.Cells.data());
@@ -98,7 +100,7 @@ Scene& TheScene() {
   s.Dem = Dir() + "/relief.rlf";
   const int32_t dn = 600;
   std::filesystem::remove(s.Dem);
-  CreateRaster(s.Dem.c_str(), dn, dn, RasterTileSize, RasterTileSize, 2, 0);
+  Must(CreateRaster(s.Dem.c_str(), dn, dn, RasterTileSize, RasterTileSize, 2, 0), "CreateRaster relief.rlf");
   {
     TRef<IRaster> r(OpenRaster(s.Dem.c_str(), 16, 0));
     std::vector<int16_t> h(size_t(dn) * dn);
@@ -107,10 +109,11 @@ Scene& TheScene() {
         h[size_t(i) * dn + size_t(j)] = int16_t(std::lround(Relief(kX0 - 1000 + 10 * j, kY0 + 5000 - 10 * i)));
     r->SetPixelBlock(0, 0, dn, dn, h.data());
   }
-  sys::WriteWholeFile(Dir() + "/relief.corners",
-                      sys::FormatC("%f %f 0 0\n%f %f %d 0\n%f %f 0 %d\n", kY0 + 5000, kX0 - 1000, kY0 + 5000,
-                                   kX0 - 1000 + 10.0 * (dn - 1), dn - 1, kY0 + 5000 - 10.0 * (dn - 1), kX0 - 1000,
-                                   dn - 1));
+  Must(sys::WriteWholeFile(Dir() + "/relief.corners",
+                           sys::FormatC("%f %f 0 0\n%f %f %d 0\n%f %f 0 %d\n", kY0 + 5000, kX0 - 1000, kY0 + 5000,
+                                        kX0 - 1000 + 10.0 * (dn - 1), dn - 1, kY0 + 5000 - 10.0 * (dn - 1),
+                                        kX0 - 1000, dn - 1)),
+       "writing relief.corners");
   // The orientation from nine control points on the plain.
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -121,11 +124,11 @@ Scene& TheScene() {
       ToPixel(s, p.Xmap, p.Ymap, p.Zmap, c, r);
       p.Xfoto = (c - s.Xc) / kDpi * 25.4;
       p.Yfoto = -(r - s.Xc) / kDpi * 25.4;
-      s.Priv.AddOpozn(p);
+      Must(s.Priv.AddOpozn(p), "AddOpozn");
     }
   s.Priv.SetFoc(kFoc);
   VneshParArr par{};
-  s.Priv.CalcVneshPar(par);
+  Must(s.Priv.CalcVneshPar(par), "CalcVneshPar");
   // The grid as the command proposes it, at the mean height 100.
   TOrthoGrid& g = s.Grid;
   g.Hm = 100, g.Interpolate = true, g.XRes = g.YRes = kDpi, g.xCenter = g.yCenter = s.Xc;
@@ -135,12 +138,11 @@ Scene& TheScene() {
                                 {s.N - s.Xc, s.Xc - s.N}};
   for (const auto& c : corners) {
     double gx = 0, gy = 0;
-    s.Priv.Foto_Suf(c[0] * mm, c[1] * mm, g.Hm, gx, gy);
+    Must(s.Priv.Foto_Suf(c[0] * mm, c[1] * mm, g.Hm, gx, gy), "Foto_Suf of a corner");
     xmin = std::min(xmin, gx), xmax = std::max(xmax, gx), ymin = std::min(ymin, gy), ymax = std::max(ymax, gy);
   }
   double ax = 0, ay = 0, bx = 0, by = 0;
-  s.Priv.Foto_Suf(0, 0, g.Hm, ax, ay);
-  s.Priv.Foto_Suf(mm, 0, g.Hm, bx, by);
+  Must(s.Priv.Foto_Suf(0, 0, g.Hm, ax, ay) && s.Priv.Foto_Suf(mm, 0, g.Hm, bx, by), "Foto_Suf of the pixel size");
   g.S = std::hypot(bx - ax, by - ay);
   g.Xmin = xmin, g.Ymin = ymin;
   g.U = int32_t(std::nearbyint((xmax - xmin) / g.S + 1));
@@ -154,11 +156,14 @@ Scene& TheScene() {
     for (int32_t c = 0; c < g.U; ++c) {
       const double X = c * g.S + g.Xmin;
       double z = g.Hm;
-      ReliefHeight(dem.Get(), X, Y, z);
+      // Where the relief has no height, the mean height, as ours takes it.
+      if (!ReliefHeight(dem.Get(), X, Y, z)) z = g.Hm;
       double xf = 0, yf = 0;
-      s.Priv.Suf_Foto(X, Y, z, xf, yf);
-      s.MapX[size_t(r) * size_t(g.U) + size_t(c)] = float(xf * kDpi / 25.4 + s.Xc);
-      s.MapY[size_t(r) * size_t(g.U) + size_t(c)] = float(-yf * kDpi / 25.4 + s.Xc);
+      // A ground point with no photo point: a position outside the photo,
+      // which cv::remap fills with 0 as ours leaves such cells.
+      const bool seen = s.Priv.Suf_Foto(X, Y, z, xf, yf);
+      s.MapX[size_t(r) * size_t(g.U) + size_t(c)] = seen ? float(xf * kDpi / 25.4 + s.Xc) : -1.0f;
+      s.MapY[size_t(r) * size_t(g.U) + size_t(c)] = seen ? float(-yf * kDpi / 25.4 + s.Xc) : -1.0f;
     }
   }
   return s;
@@ -172,11 +177,11 @@ void BM_OursOrthophoto(benchmark::State& state) {
   // One pass: the output made, filled and closed, as the command does.
   auto pass = [&] {
     std::filesystem::remove(out);
-    CreateRaster(out.c_str(), s.Grid.U, s.Grid.V, RasterTileSize, RasterTileSize, 1, 0);
+    if (!CreateRaster(out.c_str(), s.Grid.U, s.Grid.V, RasterTileSize, RasterTileSize, 1, 0)) return false;
     TRef<IRaster> photo(OpenRaster(s.Photo.c_str(), 64, 1));
     TRef<ITransformedRaster> dem(OpenTransformedRaster(s.Dem.c_str(), true, false));
     TRef<IRaster> o(OpenRaster(out.c_str(), 10, 0));
-    ResampleOrthophoto(photo.Get(), s.Priv, dem.Get(), s.Grid, o.Get());
+    return ResampleOrthophoto(photo.Get(), s.Priv, dem.Get(), s.Grid, o.Get());
   };
   // Reading the whole output back for the digest and the comparison is no
   // work of the orthophoto's (OpenCV's result is in memory): not timed.
@@ -186,10 +191,16 @@ void BM_OursOrthophoto(benchmark::State& state) {
     o->GetPixelBlock(0, 0, s.Grid.U, s.Grid.V, OursOut.data());
     return benchdigest::Sum(OursOut.data(), OursOut.size());
   };
-  pass();  // untimed warm-up
+  if (!pass()) {  // untimed warm-up
+    state.SkipWithError("the orthophoto was not written whole");
+    return;
+  }
   uint64_t d = digest();
   for (auto _ : state) {
-    pass();
+    if (!pass()) {
+      state.SkipWithError("the orthophoto was not written whole");
+      break;
+    }
     state.PauseTiming();
     d = digest();
     state.ResumeTiming();

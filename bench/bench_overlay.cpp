@@ -65,9 +65,11 @@ struct Small {
   }
 };
 
-void ToMetric(const Rings& rs, TPolyMetric& m) {
+bool ToMetric(const Rings& rs, TPolyMetric& m) {
   m.ClearAll();
-  for (const auto& r : rs) m.AddSubObj(r.data(), static_cast<int>(r.size()));
+  for (const auto& r : rs)
+    if (!m.AddSubObj(r.data(), static_cast<int>(r.size()))) return false;
+  return true;
 }
 
 GEOSContextHandle_t Ctx() {
@@ -89,14 +91,15 @@ GEOSGeometry* ToGeos(const Rings& rs) {
   return GEOSGeom_createPolygon_r(h, rings[0], rings.data() + 1, static_cast<unsigned>(rings.size() - 1));
 }
 
+// The count of result areas, or -1 when a step was refused.
 int RunOp(TCrossPolyPolygonM& cp, int op, const TPolyMetric& a, const TPolyMetric& b) {
-  cp.SetIsxMetric(a);
-  cp.SetProMetric(b);
+  if (!cp.SetIsxMetric(a) || !cp.SetProMetric(b)) return -1;
   int code = 0;
-  if (op == 0) cp.InsidePolyPolygon(code);
-  else if (op == 1) cp.OutsidePolyPolygon(code);
-  else cp.UnionPolyPolygon(code);
-  return cp.Results().Count();
+  bool ok;
+  if (op == 0) ok = cp.InsidePolyPolygon(code);
+  else if (op == 1) ok = cp.OutsidePolyPolygon(code);
+  else ok = cp.UnionPolyPolygon(code);
+  return ok ? cp.Results().Count() : -1;
 }
 
 GEOSGeometry* GeosOp(int op, const GEOSGeometry* a, const GEOSGeometry* b) {
@@ -110,10 +113,19 @@ const char* kOps[] = {"intersection", "difference", "union"};
 void BM_Big_Ours(benchmark::State& st) {
   const int op = static_cast<int>(st.range(0));
   TPolyMetric a, b;
-  ToMetric(BigArea(0, 0, 0, 10000), a);
-  ToMetric(BigArea(300, 200, 0.3, 10000), b);
+  if (!ToMetric(BigArea(0, 0, 0, 10000), a) || !ToMetric(BigArea(300, 200, 0.3, 10000), b)) {
+    st.SkipWithError("building the areas failed");
+    return;
+  }
   TCrossPolyPolygonM cp;
-  for (auto _ : st) benchmark::DoNotOptimize(RunOp(cp, op, a, b));
+  for (auto _ : st) {
+    const int n = RunOp(cp, op, a, b);
+    if (n < 0) {
+      st.SkipWithError("the operation was refused");
+      return;
+    }
+    benchmark::DoNotOptimize(n);
+  }
   // The result's area, to be read beside GEOS's.
   double area = 0;
   for (int i = 1; i <= cp.Results().Count(); ++i) {
@@ -147,13 +159,25 @@ void BM_SmallPairs_Ours(benchmark::State& st) {
   const int op = static_cast<int>(st.range(0));
   static const Small s;
   std::vector<TPolyMetric> a(1000), b(1000);
-  for (int i = 0; i < 1000; ++i) {
-    ToMetric(s.a[static_cast<size_t>(i)], a[static_cast<size_t>(i)]);
-    ToMetric(s.b[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
-  }
+  for (int i = 0; i < 1000; ++i)
+    if (!ToMetric(s.a[static_cast<size_t>(i)], a[static_cast<size_t>(i)]) ||
+        !ToMetric(s.b[static_cast<size_t>(i)], b[static_cast<size_t>(i)])) {
+      st.SkipWithError("building the areas failed");
+      return;
+    }
   TCrossPolyPolygonM cp;
-  for (auto _ : st)
-    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(RunOp(cp, op, a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]));
+  for (auto _ : st) {
+    bool refused = false;
+    for (int i = 0; i < 1000; ++i) {
+      const int n = RunOp(cp, op, a[static_cast<size_t>(i)], b[static_cast<size_t>(i)]);
+      refused |= n < 0;
+      benchmark::DoNotOptimize(n);
+    }
+    if (refused) {
+      st.SkipWithError("the operation was refused");
+      return;
+    }
+  }
   st.SetLabel(kOps[op]);
 }
 
@@ -182,17 +206,19 @@ void BM_SmallPairs_Geos(benchmark::State& st) {
 // (FlagInt 2) with its sorting for insertion.
 void BM_Big_Crossings(benchmark::State& st) {
   TPolyMetric a, b;
-  ToMetric(BigArea(0, 0, 0, 10000), a);
-  ToMetric(BigArea(300, 200, 0.3, 10000), b);
-  a.LockMetric();
-  b.LockMetric();
+  if (!ToMetric(BigArea(0, 0, 0, 10000), a) || !ToMetric(BigArea(300, 200, 0.3, 10000), b) || !a.LockMetric() ||
+      !b.LockMetric()) {
+    st.SkipWithError("building the areas failed");
+    return;
+  }
   if (st.range(0) == 0) {
     TCrossPolyPolygonM cp;
     int n = 0;
     for (auto _ : st) {
-      cp.SetIsxMetric(a);
-      cp.SetProMetric(b);
-      cp.CrossQuick(n);
+      if (!cp.SetIsxMetric(a) || !cp.SetProMetric(b) || !cp.CrossQuick(n)) {
+        st.SkipWithError("the crossing search was refused");
+        return;
+      }
     }
     st.SetLabel("CrossQuick");
   } else {
@@ -200,12 +226,17 @@ void BM_Big_Crossings(benchmark::State& st) {
     int n = 0;
     for (auto _ : st) {
       in.Clear();
-      in.AddLine(a.GetPointerToPoints(), a.GetPointerToArrCount(), a.CountPoly(), 0, 1, 1);
-      in.AddLine(b.GetPointerToPoints(), b.GetPointerToArrCount(), b.CountPoly(), 0, 2, 2);
-      in.VerifyCrossMod(2, true, nullptr);
+      if (!in.AddLine(a.GetPointerToPoints(), a.GetPointerToArrCount(), a.CountPoly(), 0, 1, 1) ||
+          !in.AddLine(b.GetPointerToPoints(), b.GetPointerToArrCount(), b.CountPoly(), 0, 2, 2) ||
+          !in.VerifyCrossMod(2, true, nullptr)) {
+        st.SkipWithError("the crossing search was refused");
+        return;
+      }
       n = in.GetSpisCross().Count();
-      in.SortCrossForInsert(1, 1);
-      in.SortCrossForInsert(2, 2);
+      if (!in.SortCrossForInsert(1, 1) || !in.SortCrossForInsert(2, 2)) {
+        st.SkipWithError("sorting the crossings was refused");
+        return;
+      }
     }
     st.counters["crossings"] = n;
     st.SetLabel("TIntersect");

@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int32_t kRowCells = 10000, kDemRows = 2000, kPasses = 5;  // 100,000,000 cells a run
 constexpr int32_t kRleWidth = 4000, kRleRows = 1000;
@@ -131,10 +134,12 @@ void BM_RleDecompress(benchmark::State& state) {
   const CodedDem& d = Coded();
   std::vector<int16_t> out(size_t(kRleWidth) * kRleRows);
   Run(state, int64_t(out.size()) * 2, [&] {
+    bool ok = true;
     for (int32_t r = 0; r < kRleRows; ++r) {
       const std::string& s = d.rows[size_t(r)];
-      RleDecompress(&out[size_t(r) * kRleWidth], kRleWidth * 2, s.data(), int32_t(s.size()), 2);
+      ok &= RleDecompress(&out[size_t(r) * kRleWidth], kRleWidth * 2, s.data(), int32_t(s.size()), 2);
     }
+    Must(ok, "a coded row did not give a whole row");
     return Sum(out.data(), out.size() * 2);
   });
   state.counters["uncoded_rows"] = d.uncoded;

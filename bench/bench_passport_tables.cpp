@@ -121,13 +121,21 @@ void BM_SelectionLoad(benchmark::State& state) {
   {
     void* h = CreateSE();
     for (int32_t v : Values()) AddSE(h, v);
-    SaveSE(h, path.c_str());
+    const bool saved = SaveSE(h, path.c_str());
     FreeSE(h);
+    if (!saved) {
+      state.SkipWithError("SaveSE failed");
+      return;
+    }
   }
   for (auto _ : state) {
     void* h = CreateSE();
-    if (!LoadSE(h, path.c_str())) state.SkipWithError("LoadSE failed");
+    const bool loaded = LoadSE(h, path.c_str());
     FreeSE(h);
+    if (!loaded) {
+      state.SkipWithError("LoadSE failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kValues);
 }

@@ -70,7 +70,7 @@ int64_t Pick(int32_t& objects, int32_t& holes) {
     ObjSpisok->Get(i, e);
     sum += e.NumbZap;
   }
-  FindHolesAtPoint(kClickX, kClickY, holes);
+  (void)FindHolesAtPoint(kClickX, kClickY, holes);  // always true: Count says what was found
   for (int32_t i = 1; i <= holes; ++i) {
     TElSpis e{};
     ObjSpisok->Get(i, e);
@@ -138,7 +138,7 @@ void BM_PickHolesPass(benchmark::State& state, int n) {
   FindObjectsAtPoint(kClickX, kClickY, "*", *ObjSpisok, true, 0, "*");
   for (auto _ : state) {
     int32_t holes = -1;
-    FindHolesAtPoint(kClickX, kClickY, holes);
+    (void)FindHolesAtPoint(kClickX, kClickY, holes);  // always true: Count says what was found
     if (holes != 0) Fail("holes pass");
   }
   state.counters["objects"] = double(n);
@@ -151,7 +151,7 @@ void BM_PickHolesPassAlone(benchmark::State& state, int n) {
     TouchMap();
     state.ResumeTiming();
     int32_t holes = -1;
-    FindHolesAtPoint(kClickX, kClickY, holes);
+    (void)FindHolesAtPoint(kClickX, kClickY, holes);  // always true: Count says what was found
     if (holes != 0) Fail("holes pass");
   }
   state.counters["objects"] = double(n);

@@ -22,29 +22,31 @@ size_t HeapInUse() {
 }
 
 // N points in 1 + kHoles open parts: the outer circle counter-clockwise and
-// the holes clockwise on the map, i.e. every part wrongly oriented.
-void Build(TPolyMetric& m, int n) {
+// the holes clockwise on the map, i.e. every part wrongly oriented. False
+// when a point or part was refused.
+bool Build(TPolyMetric& m, int n) {
   m.Clear();
   const int parts = kHoles + 1;
   const int per = n / parts;
   const double cx = 6000000, cy = 7500000, R = 100000;
-  m.AddEmptySubObj();
+  if (!m.AddEmptySubObj()) return false;
   const int outerN = n - per * kHoles;
   for (int i = 0; i < outerN; ++i) {
     const double t = -2 * M_PI * i / outerN;
-    m.AddPointToLastSubObj({cx + R * std::cos(t), cy + R * std::sin(t)});
+    if (!m.AddPointToLastSubObj({cx + R * std::cos(t), cy + R * std::sin(t)})) return false;
   }
   const int grid = 32;
   const double cell = 1.2 * R / grid;
   for (int h = 0; h < kHoles; ++h) {
-    m.AddEmptySubObj();
+    if (!m.AddEmptySubObj()) return false;
     const double hx = cx - 0.6 * R + cell * (h % grid + 0.5);
     const double hy = cy - 0.6 * R + cell * (h / grid + 0.5);
     for (int i = 0; i < per; ++i) {
       const double t = 2 * M_PI * i / per;
-      m.AddPointToLastSubObj({hx + 0.3 * cell * std::cos(t), hy + 0.3 * cell * std::sin(t)});
+      if (!m.AddPointToLastSubObj({hx + 0.3 * cell * std::cos(t), hy + 0.3 * cell * std::sin(t)})) return false;
     }
   }
+  return true;
 }
 
 void BM_Build(benchmark::State& state) {
@@ -55,8 +57,13 @@ void BM_Build(benchmark::State& state) {
     const size_t before = HeapInUse();
     auto* m = new TPolyMetric;
     state.ResumeTiming();
-    Build(*m, n);
+    const bool built = Build(*m, n);
     state.PauseTiming();
+    if (!built) {
+      delete m;
+      state.SkipWithError("building the area failed");
+      break;
+    }
     bytesPerPoint = double(HeapInUse() - before) / m->CountPoints();
     delete m;
     state.ResumeTiming();
@@ -70,21 +77,30 @@ void BM_Build(benchmark::State& state) {
 void BM_Normalize(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric src;
-  Build(src, n);
   TPolyMetric m;
-  m.CopyFrom(src);
+  if (!Build(src, n) || !m.CopyFrom(src)) {
+    state.SkipWithError("building the area failed");
+    return;
+  }
   size_t heapAfter = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    m.CopyFrom(src);
+    const bool copied = m.CopyFrom(src);
     state.ResumeTiming();
+    if (!copied) {
+      state.SkipWithError("copying the area failed");
+      return;
+    }
     m.NormalizeMetric();
     benchmark::DoNotOptimize(m.GetPointerToPoints());
   }
   const size_t before = HeapInUse();
   {
     TPolyMetric probe;
-    probe.CopyFrom(src);
+    if (!probe.CopyFrom(src)) {
+      state.SkipWithError("copying the area failed");
+      return;
+    }
     probe.NormalizeMetric();
     heapAfter = HeapInUse() - before;
     if (probe.CountPoly() != kHoles + 1 || !probe.IsLockedAll()) state.SkipWithError("normalising went wrong");
@@ -100,20 +116,34 @@ void BM_Normalize(benchmark::State& state) {
 void BM_NormalizePartByPart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric src;
-  Build(src, n);
+  if (!Build(src, n)) {
+    state.SkipWithError("building the area failed");
+    return;
+  }
   TPolyMetric m;
   for (auto _ : state) {
     state.PauseTiming();
-    m.CopyFrom(src);
+    const bool copied = m.CopyFrom(src);
     state.ResumeTiming();
-    for (int k = m.CountPoly(); k >= 1; --k) {
-      m.LockSubMetric(k);
+    if (!copied) {
+      state.SkipWithError("copying the area failed");
+      return;
+    }
+    bool ok = true;
+    for (int k = m.CountPoly(); k >= 1 && ok; --k) {
+      // A part of fewer than 3 points cannot be closed; it goes below.
+      const bool locked = m.LockSubMetric(k);
       if (m.GetArrCountVal(k) < 4) {
-        m.DelSubObj(k);
+        ok = m.DelSubObj(k);
         continue;
       }
+      ok = locked;
       const double a = CalcAreaPoints(m.GetPointerToSubObj(k), m.GetArrCountVal(k));
-      if ((k == 1 && a > 0) || (k > 1 && a < 0)) m.ReversMetricSubObj(k);
+      if (ok && ((k == 1 && a > 0) || (k > 1 && a < 0))) ok = m.ReversMetricSubObj(k);
+    }
+    if (!ok) {
+      state.SkipWithError("a part was refused");
+      return;
     }
     benchmark::DoNotOptimize(m.GetPointerToPoints());
   }
@@ -124,18 +154,26 @@ void BM_NormalizePartByPart(benchmark::State& state) {
 void BM_Measure(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric m;
-  Build(m, n);
+  if (!Build(m, n)) {
+    state.SkipWithError("building the area failed");
+    return;
+  }
   m.NormalizeMetric();
   double sink = 0;
   for (auto _ : state) {
     TGabarit g{};
-    m.CalcGabarit(g);
     double area = 0;
-    for (int k = 1; k <= m.CountPoly(); ++k) area += CalcAreaPoints(m.GetPointerToSubObj(k), m.GetArrCountVal(k));
     double len = 0;
-    m.CalcDist(1, m.GetArrCountVal(1), len);
     double d = 0;
-    m.CalcMinDistFromPointToContour({g.Xmin + 1, g.Ymin + 1}, d);
+    if (!m.CalcGabarit(g)) {
+      state.SkipWithError("the extent was refused");
+      return;
+    }
+    for (int k = 1; k <= m.CountPoly(); ++k) area += CalcAreaPoints(m.GetPointerToSubObj(k), m.GetArrCountVal(k));
+    if (!m.CalcDist(1, m.GetArrCountVal(1), len) || !m.CalcMinDistFromPointToContour({g.Xmin + 1, g.Ymin + 1}, d)) {
+      state.SkipWithError("a measurement was refused");
+      return;
+    }
     sink += g.Xmax + area + len + d;
   }
   benchmark::DoNotOptimize(sink);

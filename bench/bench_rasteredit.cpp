@@ -98,11 +98,11 @@ struct TFillData {
     // The two sides' images after one fill 5 -> 9, then back.
     IRaster* R = OpenRaster(path.c_str(), 10, 0);
     R->AddRef();
-    FloodFillRaster(kCx, kCy, R, 9);
+    if (!FloodFillRaster(kCx, kCy, R, 9)) std::abort();
     std::vector<int16_t> z(size_t(kSide) * kSide);
     R->GetPixelBlock(0, 0, kSide, kSide, z.data());
     digestOurs = SumCells(z.data(), z.size());
-    FloodFillRaster(kCx, kCy, R, 5);
+    if (!FloodFillRaster(kCx, kCy, R, 5)) std::abort();
     R->Release();
     cv::floodFill(mat, cv::Point(kCx, kCy), cv::Scalar(9), nullptr, cv::Scalar(0), cv::Scalar(0), 4);
     for (int32_t r = 0; r < kSide; ++r)
@@ -123,7 +123,7 @@ void BM_FillOurs(benchmark::State& state) {
   R->AddRef();
   int16_t v = 9;
   benchdigest::Run(state, 0, [&] {
-    FloodFillRaster(kCx, kCy, R, v);
+    if (!FloodFillRaster(kCx, kCy, R, v)) std::abort();
     v = v == 9 ? 5 : 9;
     return d.digestOurs;
   });

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/raster/codecs/jpegtile.h"
 #include "geokern/raster/codecs/quicklz.h"
@@ -28,6 +29,8 @@
 #include "tests/geokern/raster/raster_writer.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int kSide = 256, kTiles = 4;  // 4 x 4 tiles
 
@@ -99,7 +102,7 @@ Set& Tiles(int64_t bpp) {
     std::memcpy(&file[0], &h, sizeof h);
   }
   s.path = TempPath(bpp == 2 ? "heights.rst" : "rgb.rst");
-  sys::WriteWholeFile(s.path, file);
+  Must(sys::WriteWholeFile(s.path, file), "writing the raster");
   return s;
 }
 
@@ -111,7 +114,7 @@ Set& JpegTiles() {
   s.raw.push_back({});
   std::string file = rtest::BuildRaster(s.layout, &s.jpeg);
   s.path = TempPath("jpeg.rst");
-  sys::WriteWholeFile(s.path, file);
+  Must(sys::WriteWholeFile(s.path, file), "writing the JPEG raster");
   return s;
 }
 

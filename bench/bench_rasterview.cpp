@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/api/raster.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
@@ -115,7 +116,11 @@ void MakeRgb() {
     h.TableOffset = 264;
     h.DataOffset = 264;
     std::memcpy(&file[0], &h, sizeof h);
-    sys::WriteWholeFile(path, file);
+    if (!sys::WriteWholeFile(path, file)) {
+      // A later run takes the file as made once it exists.
+      std::filesystem::remove(path);
+      benchcheck::Fail("writing " + path);
+    }
   }
 }
 
@@ -216,7 +221,10 @@ void BM_GdalRasterIO(benchmark::State& state) {
   const bool dem = state.range(0) == 2;
   const Window w = WindowAt(state.range(1));
   int32_t x0, y0, cw, ch;
-  VisibleRect2(kSide, kSide, w.col, w.row, w.zoom, kWinW, kWinH, &x0, &y0, &cw, &ch);
+  if (!VisibleRect2(kSide, kSide, w.col, w.row, w.zoom, kWinW, kWinH, &x0, &y0, &cw, &ch)) {
+    state.SkipWithError("the image does not cover the window");
+    return;
+  }
   // The source part of the covered window, in full-resolution pixels.
   int32_t sx, sy, sw, sh;
   if (w.zoom >= 2) {
@@ -272,10 +280,20 @@ void BM_BuildRasterHistogramm(benchmark::State& state) {
   Prepare();
   rtest::Held<IRaster> r(OpenRaster(Ours(true).c_str(), int32_t(state.range(0)), 1));
   const std::string out = Dir() + "/dem.histogramm";
-  BuildRasterHistogramm(out.c_str(), r.p);
-  for (auto _ : state) BuildRasterHistogramm(out.c_str(), r.p);
+  if (!BuildRasterHistogramm(out.c_str(), r.p)) {
+    state.SkipWithError("the histogram file could not be made");
+    return;
+  }
+  for (auto _ : state)
+    if (!BuildRasterHistogramm(out.c_str(), r.p)) {
+      state.SkipWithError("the histogram file could not be made");
+      break;
+    }
   std::string bytes;
-  sys::ReadWholeFile(out, bytes);
+  if (!sys::ReadWholeFile(out, bytes)) {
+    state.SkipWithError("the histogram file could not be read");
+    return;
+  }
   state.counters["digest"] = double(Sum(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 

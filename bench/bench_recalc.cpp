@@ -128,8 +128,7 @@ std::vector<TPointDouble> GdalPoints(const std::string& file, int Objects) {
 }
 
 void CopyBig(Data& d) {
-  DeleteMapFiles(d.work);
-  if (!CopyMapFiles(d.map, d.work)) std::abort();
+  if (!DeleteMapFiles(d.work) || !CopyMapFiles(d.map, d.work)) std::abort();
 }
 
 void BM_RecalcGaussToBL(benchmark::State& state) {
@@ -222,8 +221,7 @@ void BM_DeleteDuplicatePoints(benchmark::State& state) {
   int64_t found = 0, objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    DeleteMapFiles(copy);
-    if (!CopyMapFiles(file, copy)) std::abort();
+    if (!DeleteMapFiles(copy) || !CopyMapFiles(file, copy)) std::abort();
     OpenOnly(copy);
     state.ResumeTiming();
     const TDuplicateCounts c = DeleteDuplicatePoints(kDblEps);

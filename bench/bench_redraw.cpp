@@ -50,6 +50,7 @@
 #include <mapnik/rule.hpp>
 #include <mapnik/symbolizer.hpp>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_objects.h"
 #include "geokern/api/classify.h"
 #include "landscribe/hydro/HydroGroups.h"
@@ -73,6 +74,8 @@
 
 namespace {
 
+using benchcheck::Must;
+
 constexpr int kViewW = 1920, kViewH = 1080;  // the paint box; the back buffer is twice as large
 constexpr int kW = 2 * kViewW, kH = 2 * kViewH;
 constexpr gdi::Color kLineColor = 0x800000, kPenColor = 0x004000, kBrushColor = 0x80C080;
@@ -83,7 +86,7 @@ const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 
 std::string WorkDir() {
   static const std::string dir = [] {
     std::string d = sys::TempDir() + "/ls_bench_redraw";
-    sys::CreateDir(d);
+    Must(sys::CreateDir(d) || sys::DirectoryExists(d), "creating the work folder");
     return d;
   }();
   return dir;
@@ -107,9 +110,9 @@ std::string BigMapFile() {
 }
 
 void AddStyle(TZClassification& Classif, const char* Graph, const char* Feature, const std::string& Text) {
-  AddGraphCS(Classif.Api(), Graph);
+  Must(AddGraphCS(Classif.Api(), Graph), "adding a graph to the classifier");
   SetStdSymbolRT(GetGraphCS(Classif.Api(), Graph), Text.c_str());
-  AddFeatureCS(Classif.Api(), Feature);
+  Must(AddFeatureCS(Classif.Api(), Feature), "adding a feature to the classifier");
   SetGraphIdFT(GetFeatureCS(Classif.Api(), Feature), Graph);
 }
 
@@ -129,11 +132,11 @@ struct TOurs {
     CreateGlobalObjects();
     const std::string file = BigMapFile();
     AddPlainStyles(classif);
-    GraphStyles->LoadFromClassif(&classif);
+    Must(GraphStyles->LoadFromClassif(&classif), "loading the styles");
     MainClassifier = &classif;
-    ResizeViewBuffers(kViewW, kViewH);
+    Must(ResizeViewBuffers(kViewW, kViewH), "sizing the view");
     std::vector<std::string> files{file};
-    OpenMapList(files);
+    Must(OpenMapList(files) == 1, "opening the map");
     if (Project.Count != 1) std::abort();
   }
   // The view that shows Frame over the whole back buffer.
@@ -497,8 +500,9 @@ struct TStartInputs {
     xml = StyleXml();
     // `mapnik-render` looks for its plugins under ./plugins/input.
     plugins = WorkDir() + "/render";
-    sys::CreateDir(plugins);
-    sys::CreateDir(plugins + "/plugins");
+    Must(sys::CreateDir(plugins) || sys::DirectoryExists(plugins), "creating the render folder");
+    Must(sys::CreateDir(plugins + "/plugins") || sys::DirectoryExists(plugins + "/plugins"),
+         "creating the plugins folder");
     const std::string link = plugins + "/plugins/input";
     unlink(link.c_str());
     if (symlink(LS_MAPNIK_PLUGINS, link.c_str()) != 0) std::abort();

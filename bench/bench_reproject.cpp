@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
@@ -42,6 +43,8 @@
 #include "platform/sys/numtext.h"
 
 namespace {
+
+using benchcheck::Must;
 
 using benchscratch::Side;
 
@@ -83,11 +86,11 @@ Input MakeInput(const std::string& Name, int32_t Cell, const std::string& Corner
       }
     }
   std::filesystem::remove(in.Name);
-  CreateRaster(in.Name.c_str(), in.W, in.H, RasterTileSize, RasterTileSize, Cell, 0);
+  Must(CreateRaster(in.Name.c_str(), in.W, in.H, RasterTileSize, RasterTileSize, Cell, 0), "creating the input");
   TRef<IRaster> r(OpenRaster(in.Name.c_str(), 64, 0));
   r->SetPixelBlock(0, 0, in.W, in.H, in.Cells.data());
   r.Reset();
-  sys::WriteWholeFile(in.Name.substr(0, in.Name.rfind('.')) + ".corners", Corners);
+  Must(sys::WriteWholeFile(in.Name.substr(0, in.Name.rfind('.')) + ".corners", Corners), "writing the corners");
   return in;
 }
 
@@ -119,8 +122,9 @@ GDALDatasetH MemDataset(int32_t W, int32_t H, int32_t Cell, const double Gt[6], 
   if (Cells != nullptr) {
     const int per = Cell == 2 ? 2 : 1;
     for (int b = 0; b < bands; ++b)
-      GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Write, 0, 0, W, H, const_cast<uint8_t*>(Cells) + b, W, H,
-                   Cell == 2 ? GDT_Int16 : GDT_Byte, Cell == 3 ? 3 : per, W * Cell);
+      Must(GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Write, 0, 0, W, H, const_cast<uint8_t*>(Cells) + b, W, H,
+                        Cell == 2 ? GDT_Int16 : GDT_Byte, Cell == 3 ? 3 : per, W * Cell) == CE_None,
+           "filling a GDAL band");
   }
   return ds;
 }
@@ -151,8 +155,9 @@ std::vector<uint8_t> ReadDataset(GDALDatasetH Ds, int32_t Cell) {
   std::vector<uint8_t> v(size_t(W) * size_t(H) * size_t(Cell));
   const int bands = GDALGetRasterCount(Ds);
   for (int b = 0; b < bands; ++b)
-    GDALRasterIO(GDALGetRasterBand(Ds, b + 1), GF_Read, 0, 0, W, H, v.data() + b * (Cell == 3 ? 1 : 0), W, H,
-                 Cell == 2 ? GDT_Int16 : GDT_Byte, Cell == 3 ? 3 : Cell, W * Cell);
+    Must(GDALRasterIO(GDALGetRasterBand(Ds, b + 1), GF_Read, 0, 0, W, H, v.data() + b * (Cell == 3 ? 1 : 0), W, H,
+                      Cell == 2 ? GDT_Int16 : GDT_Byte, Cell == 3 ? 3 : Cell, W * Cell) == CE_None,
+         "reading a GDAL band");
   return v;
 }
 
@@ -246,9 +251,10 @@ void BM_OursReprojectGK(benchmark::State& state) {
   const std::string out = OurResult(k.In.Name);
   benchdigest::Run(state, int64_t(k.In.Cells.size()), [&] {
     std::filesystem::remove(out);
-    CreateRaster(out.c_str(), k.Grid.CountX, k.Grid.CountY, RasterTileSize, RasterTileSize, k.In.Cell, 0);
+    Must(CreateRaster(out.c_str(), k.Grid.CountX, k.Grid.CountY, RasterTileSize, RasterTileSize, k.In.Cell, 0),
+         "creating the result");
     TRef<ITransformedRaster> in(OpenTransformedRaster(k.In.Name.c_str(), true, true));
-    ResampleReprojected(in.Get(), k.In.Name, out, k.Grid);
+    Must(ResampleReprojected(in.Get(), k.In.Name, out, k.Grid), "the reprojection");
     in.Reset();
     const std::vector<uint8_t> v = ReadOurs(out);
     return benchdigest::Sum(v.data(), v.size());
@@ -318,7 +324,8 @@ void BM_OursLevel(benchmark::State& state) {
   const std::string out = Dir() + "/turned_trans.raster";
   benchdigest::Run(state, int64_t(k.In.Cells.size()), [&] {
     std::filesystem::remove(out);
-    CreateRaster(out.c_str(), k.Grid.CountX, k.Grid.CountY, RasterTileSize, RasterTileSize, 1, 0);
+    Must(CreateRaster(out.c_str(), k.Grid.CountX, k.Grid.CountY, RasterTileSize, RasterTileSize, 1, 0),
+         "creating the result");
     TRef<ITransformedRaster> in(OpenTransformedRaster(k.In.Name.c_str(), true, true));
     TRef<IRaster> o(OpenRaster(out.c_str(), 10, 0));
     LevelIntoRaster(in.Get(), k.In.Name, o.Get(), k.Grid, true);

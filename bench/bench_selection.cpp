@@ -114,7 +114,7 @@ TFound OursConditions() {
 TFound OursRect() {
   TPolyMetric area;
   const TPointDouble c[2] = {{kRectX1, kRectY1}, {kRectX2, kRectY2}};
-  area.AddSubObj(c, 2);
+  if (!area.AddSubObj(c, 2)) Fail("the rectangle");
   if (!CaptureObjects(area, false, kCaptureOverwrite, false, false)) Fail("CaptureObjects");
   return Selected();
 }
@@ -122,7 +122,7 @@ TFound OursRect() {
 TFound OursPolygon() {
   TPolyMetric poly;
   const std::vector<TPointDouble> s = Star();
-  poly.AddSubObj(s.data(), int(s.size()));
+  if (!poly.AddSubObj(s.data(), int(s.size()))) Fail("the star");
   int32_t n = 0;
   CaptureObjectsInPolygon(poly, false, n);
   return Selected();

@@ -106,7 +106,7 @@ std::vector<std::vector<TPointDouble>> Lines(int n) {
 
 void AddObj(ISFFile* SF, const char* Code, int32_t Loc, const std::vector<TPointDouble>& P) {
   TPolyMetric m;
-  m.AddSubObj(P.data(), int(P.size()));
+  if (!m.AddSubObj(P.data(), int(P.size()))) Fail("AddSubObj");
   if (!SF->AddObjToMem(Code, Loc, nullptr, nullptr, &m, nullptr)) Fail("AddObjToMem");
 }
 

@@ -51,7 +51,8 @@ struct Data {
     Cls.Features().Find("311100002")->SetAnno("Дорога грунтовая");
     Cls.Features().Find("711000003")->SetAnno("Населённый пункт с дворами");
     SelObjects->Clear();
-    for (int32_t r = 1; r <= n; ++r) SelObjects->AddVal(TPoint{r, 1});
+    for (int32_t r = 1; r <= n; ++r)
+      if (!SelObjects->AddVal(TPoint{r, 1})) Fail("selection");
   }
 };
 

@@ -98,8 +98,7 @@ const std::string& SourceMap() {
   static const std::string name = [] {
     MakeWorkObjects();
     std::string n = Dir() + "/src.sf";
-    WorkMap->NewMap(n.c_str());
-    WorkMap->Reset();
+    if (!WorkMap->NewMap(n.c_str()) || !WorkMap->Reset()) std::abort();
     TStringCont names, values;
     for (const char* f : kFields) names.AddVal(f);
     TPolyMetric m;
@@ -110,14 +109,13 @@ const std::string& SourceMap() {
     for (int i = 0; i < kObjects; ++i) {
       Shape(i, pts, parts);
       for (TPointDouble& p : pts) std::swap(p.X, p.Y);  // the map keeps the northing first
-      m.SetMetric(pts.data(), parts.data(), int(parts.size()));
+      if (!m.SetMetric(pts.data(), parts.data(), int(parts.size()))) std::abort();
       values.Clear();
       for (int k = 0; k < 3; ++k) values.AddVal(Attr(i, k));
-      WorkMap->AddObjToMem(kCodes[i % 3], kLoc[i % 3], &names, &values, &m, nullptr);
+      if (!WorkMap->AddObjToMem(kCodes[i % 3], kLoc[i % 3], &names, &values, &m, nullptr)) std::abort();
     }
-    WorkMap->FinishWriteFromMemToFile();
-    RecalcMapFrame(WorkMap);
-    const bool saved = WorkMap->SaveToFile(n.c_str());
+    const bool saved =
+        WorkMap->FinishWriteFromMemToFile() && RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(n.c_str());
     WorkMap->Close();
     if (!saved) std::abort();
     return n;

@@ -54,12 +54,14 @@ const std::vector<TPointDouble>& Queries() {
   return p;
 }
 
-void BuildGrid(TSpatIndMod& ind) {
+// False when a point or the grid was refused.
+bool BuildGrid(TSpatIndMod& ind) {
   const auto& pts = Points();
   ind.Clear();
   ind.SetMemForPoints(kPoints);
-  for (int i = 0; i < kPoints; ++i) ind.AddPoint(pts[size_t(i)], i + 1, 1);
-  ind.FormFrames(10);
+  for (int i = 0; i < kPoints; ++i)
+    if (!ind.AddPoint(pts[size_t(i)], i + 1, 1)) return false;
+  return ind.FormFrames(10);
 }
 
 void BuildTree(RTree& tree) {
@@ -76,8 +78,8 @@ int64_t GridNearest(TSpatIndMod& ind) {
   int64_t sum = 0;
   for (int i = 0; i < kNearest; ++i) {
     int32_t n = 0;
-    ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, n);
-    sum += n;
+    // A query with no point in its block adds nothing.
+    if (ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, n)) sum += n;
   }
   return sum;
 }
@@ -97,13 +99,14 @@ int64_t TreeNearest(const RTree& tree) {
 int64_t GridBoxes(TSpatIndMod& ind) {
   const auto& q = Queries();
   TDoubleDoubleCont* pts = nullptr;
-  ind.GetPointerToPoints(pts);
+  if (!ind.GetPointerToPoints(pts)) return -1;
   const TPointDouble* p = pts->GetPointerToMetric();
   TIntCont out;
   int64_t found = 0;
   for (int i = 0; i < kBoxes; ++i) {
     TGabarit g{q[size_t(i)].X, q[size_t(i)].Y, q[size_t(i)].X + kBox, q[size_t(i)].Y + kBox};
-    ind.GetPointsIndInGabarit(g, 0, out);
+    // A box reaching past the grid gets no block, and finds nothing.
+    if (!ind.GetPointsIndInGabarit(g, 0, out)) continue;
     const int32_t* items = out.GetPointerToData();
     for (int32_t k = 0; k < out.Count(); ++k) {
       const TPointDouble& a = p[items[k] - 1];
@@ -131,7 +134,7 @@ int64_t TreeBoxes(const RTree& tree) {
 double NearestAgreement() {
   static double rate = [] {
     TSpatIndMod ind;
-    BuildGrid(ind);
+    if (!BuildGrid(ind)) return -1.0;
     RTree tree;
     BuildTree(tree);
     const auto& q = Queries();
@@ -140,7 +143,9 @@ double NearestAgreement() {
     std::vector<BValue> out;
     for (int i = 0; i < n; ++i) {
       int32_t g = 0;
-      ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, g);
+      // No point in the query's block: not the nearest (and no point to
+      // measure to).
+      if (!ind.GetNearestIndex(q[size_t(i)].X, q[size_t(i)].Y, 1, g)) continue;
       out.clear();
       tree.query(bgi::nearest(BPoint(q[size_t(i)].X, q[size_t(i)].Y), 1), std::back_inserter(out));
       // The same point, or another at exactly the same distance.
@@ -158,7 +163,10 @@ double NearestAgreement() {
 void BM_Build_Grid(benchmark::State& st) {
   for (auto _ : st) {
     TSpatIndMod ind;
-    BuildGrid(ind);
+    if (!BuildGrid(ind)) {
+      st.SkipWithError("building the grid failed");
+      break;
+    }
     benchmark::DoNotOptimize(ind.CountFrame());
   }
 }
@@ -173,7 +181,10 @@ void BM_Build_RTree(benchmark::State& st) {
 
 void BM_Nearest_Grid(benchmark::State& st) {
   TSpatIndMod ind;
-  BuildGrid(ind);
+  if (!BuildGrid(ind)) {
+    st.SkipWithError("building the grid failed");
+    return;
+  }
   for (auto _ : st) benchmark::DoNotOptimize(GridNearest(ind));
   st.counters["agree_with_rtree"] = NearestAgreement();
 }
@@ -186,9 +197,13 @@ void BM_Nearest_RTree(benchmark::State& st) {
 
 void BM_Boxes_Grid(benchmark::State& st) {
   TSpatIndMod ind;
-  BuildGrid(ind);
+  if (!BuildGrid(ind)) {
+    st.SkipWithError("building the grid failed");
+    return;
+  }
   int64_t f = 0;
   for (auto _ : st) benchmark::DoNotOptimize(f = GridBoxes(ind));
+  if (f < 0) st.SkipWithError("the grid lent no points");
   st.counters["points_found"] = double(f);
 }
 

@@ -55,9 +55,11 @@ void BM_TSpatInside(benchmark::State& state) {
   const auto& c = Contour();
   TPolyMetric m;
   const int32_t n = int32_t(c.size());
-  m.SetMetric(c.data(), &n, 1);
   TSpatInside s;
-  s.LoadPolygon(1, int32_t(state.range(0)), m);
+  if (!m.SetMetric(c.data(), &n, 1) || !s.LoadPolygon(1, int32_t(state.range(0)), m)) {
+    state.SkipWithError("the polygon was refused");
+    return;
+  }
   int64_t inside = 0;
   for (auto _ : state) {
     PointGen g;

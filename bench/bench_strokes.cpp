@@ -16,7 +16,8 @@
 
 namespace {
 
-void MakeStrokes(int n, bool shuffle, TPolyMetric& m) {
+// False when a stroke was refused.
+bool MakeStrokes(int n, bool shuffle, TPolyMetric& m) {
   const int per = 100;
   const int rings = n / per;
   const int side = static_cast<int>(std::ceil(std::sqrt(rings)));
@@ -39,17 +40,27 @@ void MakeStrokes(int n, bool shuffle, TPolyMetric& m) {
   for (size_t i = 0; i < st.size(); ++i) {
     TPointDouble two[2] = {st[i].first, st[i].second};
     if (i % 3 == 0) std::swap(two[0], two[1]);
-    m.AddSubObj(two, 2);
+    if (!m.AddSubObj(two, 2)) return false;
   }
+  return true;
 }
 
 void BM_JoinStrokes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TPolyMetric strokes, lines;
-  MakeStrokes(n, state.range(2) != 0, strokes);
-  JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6);
+  if (!MakeStrokes(n, state.range(2) != 0, strokes)) {
+    state.SkipWithError("a stroke was refused");
+    return;
+  }
+  if (!JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6)) {
+    state.SkipWithError("the strokes were refused");
+    return;
+  }
   for (auto _ : state) {
-    JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6);
+    if (!JoinStrokesToLines(strokes, lines, state.range(1) != 0, false, 1e-6)) {
+      state.SkipWithError("the strokes were refused");
+      break;
+    }
     benchmark::DoNotOptimize(lines.CountPoints());
   }
   state.counters["lines"] = lines.CountPoly();

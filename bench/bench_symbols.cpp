@@ -81,7 +81,7 @@ const TGeometry& Geometry() {
 std::string WorkDir() {
   static const std::string dir = [] {
     std::string d = sys::TempDir() + "/ls_bench_symbols";
-    sys::CreateDir(d);
+    if (!sys::CreateDir(d) && !sys::DirectoryExists(d)) std::abort();
     return d;
   }();
   return dir;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "bench/bench_scratch.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -27,11 +28,14 @@
 
 namespace {
 
+using benchcheck::Must;
+
 constexpr int32_t kN = 1201;
 constexpr int kTiles = 200;
 
+// Room for any two ints: the compiler cannot see that i stays below kTiles.
 std::string TileName(int i) {
-  char b[16];
+  char b[32];
   std::snprintf(b, sizeof b, "E%03dN%02d.taws", i % 180, 10 + i / 180);
   return b;
 }
@@ -54,9 +58,9 @@ struct Folders {
     empty = benchscratch::Folder("ls_bench_taws/empty");
     const std::string w = Tile(9998, 3), s = Tile(0, 3);
     for (int i = 0; i < kTiles; ++i) {
-      sys::WriteWholeFile(work + "/" + TileName(i), w);
-      sys::WriteWholeFile(samples + "/" + TileName(i), s);
-      sys::WriteWholeFile(empty + "/" + TileName(i), w);
+      Must(sys::WriteWholeFile(work + "/" + TileName(i), w) && sys::WriteWholeFile(samples + "/" + TileName(i), s) &&
+               sys::WriteWholeFile(empty + "/" + TileName(i), w),
+           "writing the tiles");
     }
   }
 };
@@ -87,7 +91,7 @@ void BM_DeleteEmptyTiles(benchmark::State& state) {
   const std::string dir = F().empty;
   benchdigest::Run(state, kTiles * kTileBytes, [&] {
     int32_t count = 0;
-    DeleteEmptyTiles(dir, 9998, count);
+    Must(DeleteEmptyTiles(dir, 9998, count), "DeleteEmptyTiles");
     return uint64_t(kTiles - count);
   });
 }

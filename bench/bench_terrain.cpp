@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "geokern/api/raster.h"
 #include "geokern/raster/terrain/tawsmap.h"
 
 namespace {
+
+using benchcheck::Must;
 
 constexpr int32_t kDem = 10000;
 constexpr int32_t kSide = 3163;  // kSide^2 >= 10,000,000 points
@@ -52,9 +55,9 @@ struct DemFixture {
   double ax, bx, cx, ay, by, cy;     // map to raster position, by hand
   DemFixture() {
     const std::string p = Dir() + "/dem.raster";
-    CreateRaster(p.c_str(), kDem, kDem, 256, 256, 2, 0);
+    Must(CreateRaster(p.c_str(), kDem, kDem, 256, 256, 2, 0), "creating the DEM");
     BOUND b{0, 0, 10000, 10000};
-    WriteRasterBound((Dir() + "/dem.corners").c_str(), kDem, kDem, &b);
+    Must(WriteRasterBound((Dir() + "/dem.corners").c_str(), kDem, kDem, &b), "writing the DEM's corners");
     cells.resize(size_t(kDem) * kDem);
     for (int64_t r = 0; r < kDem; ++r)
       for (int64_t c = 0; c < kDem; ++c) cells[size_t(r * kDem + c)] = Height(c, r);

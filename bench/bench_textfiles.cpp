@@ -46,8 +46,10 @@ struct Data {
     path = dir + "/bench.spatial";
   }
   ~Data() {
-    sys::DeleteFile(path);
-    sys::RemoveDir(dir);
+    // Scratch files at the end of the run: nothing is left to tell, and the
+    // file is not there when no benchmark wrote it.
+    (void)sys::DeleteFile(path);
+    (void)sys::RemoveDir(dir);
   }
 };
 
@@ -72,7 +74,7 @@ void EnsureFile() {
   if (d.file_size == 0) WriteFile();
   // The numbers exactly as the file holds them, one vertex a line.
   std::string text;
-  sys::ReadWholeFile(d.path, text);
+  if (!sys::ReadWholeFile(d.path, text)) std::abort();
   d.numbers.reserve(text.size());
   size_t b = 0;
   while (b < text.size()) {

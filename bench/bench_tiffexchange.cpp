@@ -57,28 +57,38 @@ void Cell(int32_t bpp, int32_t c, int32_t r, uint8_t* p) {
 }
 
 // The program raster "src<bpp>.raster" with a georeference, and the same
-// pixels as an uncompressed 1024-tiled GeoTIFF "src<bpp>_tiled.tif".
-void MakeSources(int32_t bpp) {
+// pixels as an uncompressed 1024-tiled GeoTIFF "src<bpp>_tiled.tif". False,
+// with neither file left (a later run would take a half-written one as
+// made), when a write failed.
+bool MakeSources(int32_t bpp) {
   const std::string raster = P("src" + std::to_string(bpp) + ".raster");
   const std::string tiled = P("src" + std::to_string(bpp) + "_tiled.tif");
-  if (std::filesystem::exists(raster) && std::filesystem::exists(tiled)) return;
+  if (std::filesystem::exists(raster) && std::filesystem::exists(tiled)) return true;
+  auto failed = [&] {
+    std::filesystem::remove(raster);
+    std::filesystem::remove(tiled);
+    return false;
+  };
   TRastrFile f;
-  f.NewRastr(raster, uint8_t(bpp), false, nullptr, kSide, kSide, 1024, 1024);
+  if (!f.NewRastr(raster, uint8_t(bpp), false, nullptr, kSide, kSide, 1024, 1024)) return failed();
   std::vector<uint8_t> line(size_t(f.FileWidth()) * bpp);
   std::vector<uint8_t> img(size_t(kSide) * kSide * bpp);
   for (int32_t r = 0; r < kSide; ++r) {
     for (int32_t c = 0; c < kSide; ++c) Cell(bpp, c, r, &line[size_t(c) * bpp]);
     std::memcpy(&img[size_t(r) * kSide * bpp], line.data(), size_t(kSide) * bpp);
-    f.SetLine(uint32_t(r + 1), line.data());
+    if (!f.SetLine(uint32_t(r + 1), line.data())) {
+      (void)f.Close();  // the file goes anyway: its write already failed
+      return failed();
+    }
   }
   f.CloseNewNoInitRegime();
-  f.Close();
+  if (!f.Close()) return failed();
   // Longitude 30..40, latitude 60..50 (easting first for ".raster").
   std::string corners;
   for (auto [c, r] : {std::pair{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}})
     corners += std::to_string(30 + (c + 0.5) * 0.001) + " " + std::to_string(60 - (r + 0.5) * 0.001) + " " +
                std::to_string(c) + " " + std::to_string(r) + "\r\n";
-  sys::WriteWholeFile(P("src" + std::to_string(bpp) + ".corners"), corners);
+  if (!sys::WriteWholeFile(P("src" + std::to_string(bpp) + ".corners"), corners)) return failed();
   char** opts = nullptr;
   opts = CSLSetNameValue(opts, "TILED", "YES");
   opts = CSLSetNameValue(opts, "BLOCKXSIZE", "1024");
@@ -88,12 +98,15 @@ void MakeSources(int32_t bpp) {
   GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), tiled.c_str(), kSide, kSide, bands,
                                bpp == 2 ? GDT_Int16 : GDT_Byte, opts);
   CSLDestroy(opts);
+  if (ds == nullptr) return failed();
   double gt[6] = {30, 0.001, 0, 60, 0, -0.001};
   GDALSetGeoTransform(ds, gt);
   GDALSetProjection(ds, "EPSG:4326");
-  GDALDatasetRasterIO(ds, GF_Write, 0, 0, kSide, kSide, img.data(), kSide, kSide, bpp == 2 ? GDT_Int16 : GDT_Byte,
-                      bands, nullptr, bpp == 3 ? 3 : 2, kSide * bpp, 1);
+  const bool written = GDALDatasetRasterIO(ds, GF_Write, 0, 0, kSide, kSide, img.data(), kSide, kSide,
+                                           bpp == 2 ? GDT_Int16 : GDT_Byte, bands, nullptr, bpp == 3 ? 3 : 2,
+                                           kSide * bpp, 1) == CE_None;
   GDALClose(ds);
+  return written ? true : failed();
 }
 
 // The pixels of a TIFF through GDAL, interleaved, digested.
@@ -134,10 +147,16 @@ bool Translate(const std::string& from, const std::string& to, std::vector<const
 // Runs Pass timed and Digest untimed, one untimed warm-up first.
 template <class F, class D>
 void Timed(benchmark::State& state, int32_t bpp, F Pass, D Digest) {
-  Pass();
+  if (!Pass()) {
+    state.SkipWithError("pass failed");
+    return;
+  }
   uint64_t digest = 0;
   for (auto _ : state) {
-    if (!Pass()) state.SkipWithError("pass failed");
+    if (!Pass()) {
+      state.SkipWithError("pass failed");
+      break;
+    }
     state.PauseTiming();
     // LS_BENCH_NO_DIGEST: for profiling the passes alone.
     if (std::getenv("LS_BENCH_NO_DIGEST") == nullptr) digest = Digest();
@@ -149,7 +168,10 @@ void Timed(benchmark::State& state, int32_t bpp, F Pass, D Digest) {
 
 void BM_Export_Ours(benchmark::State& state) {
   const int32_t bpp = int32_t(state.range(0));
-  MakeSources(bpp);
+  if (!MakeSources(bpp)) {
+    state.SkipWithError("the source rasters could not be written");
+    return;
+  }
   const std::string src = P("src" + std::to_string(bpp) + ".raster");
   const std::string out = P("src" + std::to_string(bpp) + ".tif");
   Timed(state, bpp, [&] { std::filesystem::remove(out); return ExportTiff(src); },
@@ -158,7 +180,10 @@ void BM_Export_Ours(benchmark::State& state) {
 
 void BM_Export_GdalTranslate(benchmark::State& state) {
   const int32_t bpp = int32_t(state.range(0));
-  MakeSources(bpp);
+  if (!MakeSources(bpp)) {
+    state.SkipWithError("the source rasters could not be written");
+    return;
+  }
   const std::string src = P("src" + std::to_string(bpp) + "_tiled.tif");
   const std::string out = P("gdal" + std::to_string(bpp) + "_strip.tif");
   Timed(state, bpp, [&] { std::filesystem::remove(out); return Translate(src, out, {"-of", "GTiff", "-co", "COMPRESS=NONE"}); },
@@ -167,10 +192,16 @@ void BM_Export_GdalTranslate(benchmark::State& state) {
 
 void BM_Import_Ours(benchmark::State& state) {
   const int32_t bpp = int32_t(state.range(0));
-  MakeSources(bpp);
+  if (!MakeSources(bpp)) {
+    state.SkipWithError("the source rasters could not be written");
+    return;
+  }
   const std::string src = P("src" + std::to_string(bpp) + ".raster");
   const std::string tif = P("src" + std::to_string(bpp) + ".tif");
-  if (!std::filesystem::exists(tif)) ExportTiff(src);
+  if (!std::filesystem::exists(tif) && !ExportTiff(src)) {
+    state.SkipWithError("the export to TIFF failed");
+    return;
+  }
   const std::string copy = P("in" + std::to_string(bpp) + ".tif");
   std::filesystem::copy_file(tif, copy, std::filesystem::copy_options::overwrite_existing);
   const std::string out = P("in" + std::to_string(bpp) + ".frm");
@@ -179,10 +210,16 @@ void BM_Import_Ours(benchmark::State& state) {
 
 void BM_Import_GdalTranslate(benchmark::State& state) {
   const int32_t bpp = int32_t(state.range(0));
-  MakeSources(bpp);
+  if (!MakeSources(bpp)) {
+    state.SkipWithError("the source rasters could not be written");
+    return;
+  }
   const std::string src = P("src" + std::to_string(bpp) + ".raster");
   const std::string tif = P("src" + std::to_string(bpp) + ".tif");
-  if (!std::filesystem::exists(tif)) ExportTiff(src);
+  if (!std::filesystem::exists(tif) && !ExportTiff(src)) {
+    state.SkipWithError("the export to TIFF failed");
+    return;
+  }
   const std::string out = P("gdal" + std::to_string(bpp) + "_tiled.tif");
   Timed(state, bpp, [&] {
           std::filesystem::remove(out);

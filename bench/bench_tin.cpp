@@ -94,17 +94,18 @@ const TInput& Input(int n) {
   return n <= 100000 ? small : large;
 }
 
-void BuildOurs(const TInput& in, TTriangle& t) {
-  t.ClearSpisEdges();
-  t.ClearSpisPoints();
-  t.SetMemForIsxLine(static_cast<int32_t>(in.Rings.size()));
+// False when a step was refused: the triangulation is then not the input's.
+bool BuildOurs(const TInput& in, TTriangle& t) {
+  if (!t.ClearSpisEdges() || !t.ClearSpisPoints() || !t.SetMemForIsxLine(static_cast<int32_t>(in.Rings.size())))
+    return false;
   for (size_t k = 0; k < in.Rings.size(); ++k) {
     const int32_t c = static_cast<int32_t>(in.Rings[k].size());
-    t.AddLine(in.Rings[k].data(), &c, 1, in.RingH[k]);
+    if (!t.AddLine(in.Rings[k].data(), &c, 1, in.RingH[k])) return false;
   }
-  for (size_t k = 0; k < in.Spots.size(); ++k) t.AddPoint(in.Spots[k].X, in.Spots[k].Y, in.SpotH[k]);
+  for (size_t k = 0; k < in.Spots.size(); ++k)
+    if (!t.AddPoint(in.Spots[k].X, in.Spots[k].Y, in.SpotH[k])) return false;
   int32_t cross = 0;
-  t.TriangleFrame(cross, nullptr);
+  return t.TriangleFrame(cross, nullptr);
 }
 
 // The edge list (ends, sides, codes) folded into six digits: a change of
@@ -158,9 +159,16 @@ void RunOurs(benchmark::State& state, bool Front) {
   if (Front) tin_detail::gInsertionFromPoints = std::numeric_limits<int32_t>::max();
   const TInput& in = Input(int(state.range(0)));
   TTriangle t;
-  BuildOurs(in, t);
+  if (!BuildOurs(in, t)) {
+    state.SkipWithError("the triangulation failed");
+    tin_detail::gInsertionFromPoints = saved;
+    return;
+  }
   for (auto _ : state) {
-    BuildOurs(in, t);
+    if (!BuildOurs(in, t)) {
+      state.SkipWithError("the triangulation failed");
+      break;
+    }
     benchmark::DoNotOptimize(t.GetSpisEdges()->NumbEdges);
   }
   tin_detail::gInsertionFromPoints = saved;
@@ -211,7 +219,10 @@ void BM_HeightOurs(benchmark::State& state) {
   static TTriangle t;
   static bool built = false;
   if (!built) {
-    BuildOurs(in, t);
+    if (!BuildOurs(in, t)) {
+      state.SkipWithError("the triangulation failed");
+      return;
+    }
     built = true;
   }
   const std::vector<TPointDouble> q = Queries(in, 1000000, state.range(0) != 0);
@@ -281,12 +292,18 @@ void BM_DelaunayShare(benchmark::State& state) {
   for (int i = 0; i < n; ++i) {
     const double x = u(rng), y = u(rng);
     pts.push_back({K::Point_2(x, y), i + 1});
-    t.AddPoint(x, y, 0);
+    if (!t.AddPoint(x, y, 0)) {
+      state.SkipWithError("a point was refused");
+      return;
+    }
   }
   double share = 0;
   for (auto _ : state) {
     int32_t cross = 0;
-    t.TriangleFrame(cross, nullptr);
+    if (!t.TriangleFrame(cross, nullptr)) {
+      state.SkipWithError("the triangulation failed");
+      break;
+    }
     DT dt;
     dt.insert(pts.begin(), pts.end());
     std::vector<std::array<int32_t, 3>> theirs;
@@ -316,7 +333,10 @@ void BM_ConstrainedShare(benchmark::State& state) {
   const TInput& in = Input(int(state.range(0)));
   for (auto _ : state) {
     TTriangle t;
-    BuildOurs(in, t);
+    if (!BuildOurs(in, t)) {
+      state.SkipWithError("the triangulation failed");
+      break;
+    }
     TCgal c;
     BuildCgal(in, c);
     const TSpisPoints* sp = t.GetSpisPoints();

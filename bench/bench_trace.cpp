@@ -114,8 +114,12 @@ void TraceSpiral(benchmark::State& state, bool Curved) {
     state.PauseTiming();
     TraceChain->ClearForNewTrace();
     EditLine->ClearAll();
-    EditLine->AddSubObj(&start, 1);
+    const bool started = EditLine->AddSubObj(&start, 1);
     state.ResumeTiming();
+    if (!started) {
+      state.SkipWithError("the trace's first point was refused");
+      break;
+    }
     TraceLineStep(0, 0, true);
     walked = TraceChain->CountVisited();
   }
