@@ -38,6 +38,7 @@ std::string WaterEdgeAttr = "141";
 double CircleStepDeg = 10;
 int32_t TraceSearchZone = 3;
 bool TraceCloseLoop = true;
+std::string TraceSuffix = "_div_sk";
 int32_t TraceDropOnStop = 5;
 double TraceThinning = 0.7;
 bool TraceBezier = true;

@@ -27,7 +27,6 @@ std::string TraceRastrName;
 bool TraceRastrOpened = false;
 bool RastrHasGeoRef = false;
 bool RastrHasPreviews = false;
-std::string TraceSuffix = "_div_sk";
 bool CurrRasterReadOnly = false;
 THeadRastr WorkHead{};
 
