@@ -49,24 +49,25 @@ class TGroupGrower {
     // Room for every point at once: the index otherwise grows its lists
     // line by line, moving them all each time.
     int64_t points = 0;
-    int32_t maxID = 0;
+    int32_t minID = 0, maxID = 0;
     for (int32_t i = 1; i <= Source.Count; ++i)
       if (const TLinkExt* l = Source.Link(i)) {
         points += l->CountXY();
+        minID = std::min(minID, l->LinkData.ID);
         maxID = std::max(maxID, l->LinkData.ID);
       }
     if (points > 0) fIndex.SetAllocMemForPoints(uint32_t(std::min<int64_t>(points, INT32_MAX)));
     // IDs are the positions as the selection numbers them: a table by ID
     // then; any other numbering falls back to a map.
-    fDirect = maxID <= int64_t(Source.Count) * 4 + 16;
-    if (fDirect) fPosByID.assign(size_t(std::max(maxID, 0)) + 1, 0);
+    fDirect = minID >= 0 && maxID <= int64_t(Source.Count) * 4 + 16;
+    if (fDirect) fPosByID.assign(size_t(maxID) + 1, 0);
     for (int32_t i = 1; i <= Source.Count; ++i) {
       const TLinkExt* l = Source.Link(i);
       if (l == nullptr) continue;
       const int32_t id = l->LinkData.ID;
       if (!fDirect)
         fPos.emplace(id, i);
-      else if (id >= 0 && fPosByID[size_t(id)] == 0)  // the first link of an ID answers, as the map's emplace
+      else if (fPosByID[size_t(id)] == 0)  // the first link of an ID answers, as the map's emplace
         fPosByID[size_t(id)] = i;
       if (l->CountXY() > 0 && id > 0) fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), id);
     }
@@ -81,7 +82,7 @@ class TGroupGrower {
   int32_t Taken() const { return fTakenCount; }
   bool IsTaken(int32_t Pos) const { return fTaken[size_t(Pos) - 1] != 0; }
 
-  // Copies source link Pos into G.
+  // Copies (Move: moves) source link Pos into G.
   void Take(int32_t Pos, TGroupLinkExt& G) {
     if (fMove)
       G.MoveLinkFrom(fSource, Pos);
