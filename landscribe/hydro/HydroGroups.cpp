@@ -230,6 +230,18 @@ TLinkExt* TGroupLinkExt::AddLink(const TLinkExt& Zveno) {
   return LinksData[size_t(Count++)].get();
 }
 
+TLinkExt* TGroupLinkExt::MoveLinkFrom(TGroupLinkExt& From, int32_t ind) {
+  if (&From == this || From.Link(ind) == nullptr) return nullptr;
+  return AdoptLink(std::move(From.LinksData[size_t(ind) - 1]));
+}
+
+TLinkExt* TGroupLinkExt::AdoptLink(std::unique_ptr<TLinkExt> Link) {
+  if (!Link) return nullptr;
+  Grow(Count + 1);
+  LinksData[size_t(Count)] = std::move(Link);
+  return LinksData[size_t(Count++)].get();
+}
+
 bool TGroupLinkExt::AddEmptyGroupLink(int32_t CountZv) {
   if (CountZv <= 0 || int64_t(Count) + CountZv + CountMemAdd > std::numeric_limits<int32_t>::max()) return false;
   try {

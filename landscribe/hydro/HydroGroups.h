@@ -16,7 +16,7 @@
 // Everything is numbered from 1. A link number is a position in its group:
 // deleting a link moves the later ones down without renumbering what the
 // joint lists, tracks, mouths or arcs of the others hold, so a link number
-// must not be used across a deletion. Adding always copies: links and
+// must not be used across a deletion. Adding copies (MoveLinkFrom moves): links and
 // groups are never shared between owners.
 //
 // The program-wide network (HydroGroups) and group under construction
@@ -202,6 +202,12 @@ class TGroupLinkExt {
   void Clear();
   // Appends a deep copy of Zveno / an empty link; returns the new link.
   TLinkExt* AddLink(const TLinkExt& Zveno);
+  // Moves link ind of From, not a copy, to the end of this group; the slot
+  // it leaves in From stays empty (Link gives null there, Count unchanged)
+  // until From is emptied. Null when From has no such link.
+  TLinkExt* MoveLinkFrom(TGroupLinkExt& From, int32_t ind);
+  // Appends Link itself (no copy); null for no link.
+  TLinkExt* AdoptLink(std::unique_ptr<TLinkExt> Link);
   TLinkExt* AddEmptyLink();
   // Appends CountZv empty links; false for CountZv <= 0 or without memory.
   [[nodiscard]] bool AddEmptyGroupLink(int32_t CountZv);

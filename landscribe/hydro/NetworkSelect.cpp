@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -39,18 +41,38 @@ bool MatchAny(const std::string& Text, const char* const* Masks, size_t N) {
 // memo).
 class TGroupGrower {
  public:
-  TGroupGrower(TGroupLinkExt& Source, bool SkipKind2, double Eps, int32_t Expansion)
-      : fSource(Source), fSkip(SkipKind2), fEps(Eps), fExpansion(Expansion) {
+  // Move: the links taken leave Source instead of being copied (their
+  // slots stay empty), for a caller that empties Source afterwards.
+  TGroupGrower(TGroupLinkExt& Source, bool SkipKind2, double Eps, int32_t Expansion, bool Move)
+      : fSource(Source), fSkip(SkipKind2), fEps(Eps), fExpansion(Expansion), fMove(Move) {
     fTaken.assign(size_t(Source.Count), 0);
+    // Room for every point at once: the index otherwise grows its lists
+    // line by line, moving them all each time.
+    int64_t points = 0;
+    int32_t minID = 0, maxID = 0;
+    for (int32_t i = 1; i <= Source.Count; ++i)
+      if (const TLinkExt* l = Source.Link(i)) {
+        points += l->CountXY();
+        minID = std::min(minID, l->LinkData.ID);
+        maxID = std::max(maxID, l->LinkData.ID);
+      }
+    if (points > 0) fIndex.SetAllocMemForPoints(uint32_t(std::min<int64_t>(points, INT32_MAX)));
+    // IDs are the positions as the selection numbers them: a table by ID
+    // then; any other numbering falls back to a map.
+    fDirect = minID >= 0 && maxID <= int64_t(Source.Count) * 4 + 16;
+    if (fDirect) fPosByID.assign(size_t(maxID) + 1, 0);
     // A link the index would not take would never be found through it: the
     // links are then gone through one by one instead.
     bool staged = true;
     for (int32_t i = 1; i <= Source.Count; ++i) {
       const TLinkExt* l = Source.Link(i);
       if (l == nullptr) continue;
-      fPos.emplace(l->LinkData.ID, i);
-      if (l->CountXY() > 0 && l->LinkData.ID > 0 &&
-          !fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), l->LinkData.ID))
+      const int32_t id = l->LinkData.ID;
+      if (!fDirect)
+        fPos.emplace(id, i);
+      else if (fPosByID[size_t(id)] == 0)  // the first link of an ID answers, as the map's emplace
+        fPosByID[size_t(id)] = i;
+      if (l->CountXY() > 0 && id > 0 && !fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), id))
         staged = false;
     }
     fIndexed = staged && fIndex.CountStaged() > 0 && fIndex.FormFramesWithEdges(20);
@@ -64,9 +86,12 @@ class TGroupGrower {
   int32_t Taken() const { return fTakenCount; }
   bool IsTaken(int32_t Pos) const { return fTaken[size_t(Pos) - 1] != 0; }
 
-  // Copies source link Pos into G.
+  // Copies (Move: moves) source link Pos into G.
   void Take(int32_t Pos, TGroupLinkExt& G) {
-    G.AddLink(*fSource.Link(Pos));
+    if (fMove)
+      G.MoveLinkFrom(fSource, Pos);
+    else
+      G.AddLink(*fSource.Link(Pos));
     fTaken[size_t(Pos) - 1] = 1;
     ++fTakenCount;
   }
@@ -82,15 +107,22 @@ class TGroupGrower {
         const TPointDouble p = cur->GetXY(r);
         Query(p);
         for (const T3Int& run : fRuns) {
-          auto it = fPos.find(run.Int1);
-          if (it == fPos.end() || IsTaken(it->second)) continue;
-          if (TryJoin(*cur, r, p, it->second, run.Int2, run.Int3)) Take(it->second, G);
+          const int32_t pos = PosOf(run.Int1);
+          if (pos == 0 || IsTaken(pos)) continue;
+          if (TryJoin(*cur, r, p, pos, run.Int2, run.Int3)) Take(pos, G);
         }
       }
     }
   }
 
  private:
+  // The source position of the link with that ID; 0 when there is none.
+  int32_t PosOf(int32_t ID) const {
+    if (fDirect) return ID >= 0 && size_t(ID) < fPosByID.size() ? fPosByID[size_t(ID)] : 0;
+    auto it = fPos.find(ID);
+    return it == fPos.end() ? 0 : it->second;
+  }
+
   void Query(const TPointDouble& p) {
     fRuns.clear();
     if (!fIndexed) {
@@ -138,10 +170,13 @@ class TGroupGrower {
   bool fSkip;
   double fEps;
   int32_t fExpansion;
+  bool fMove;
   double fEpsFrames = 1;
   bool fIndexed = false;
   TSpatInd fIndex;
-  std::unordered_map<int32_t, int32_t> fPos;  // ID -> position in the source
+  bool fDirect = false;
+  std::vector<int32_t> fPosByID;              // ID -> position in the source, when fDirect
+  std::unordered_map<int32_t, int32_t> fPos;  // the same otherwise
   std::vector<uint8_t> fTaken;
   int32_t fTakenCount = 0;
   T3IntCont fOut;
@@ -228,7 +263,7 @@ bool DistributeLinksToGroups(TGroupLinkExt& Source, TArrGroupLinkExt& Network, i
   if (Source.Count == 0) return false;
   Eps = HydroFixEps(Eps);
   Network.Clear();
-  TGroupGrower grower(Source, SkipKind2 == 1, Eps, 1);
+  TGroupGrower grower(Source, SkipKind2 == 1, Eps, 1, true);
   const int32_t total = Source.Count;
   int32_t shownPct = -1;
   auto tick = [&] {
@@ -281,7 +316,7 @@ bool CollectConnectedLinks(int32_t Record, TGroupLinkExt& Source, TArrGroupLinkE
   TGroupLinkExt* G = Target.AddEmptyGroup();
   if (G == nullptr) return false;
   {
-    TGroupGrower grower(Source, SkipKind2 == 1, Eps, -1);
+    TGroupGrower grower(Source, SkipKind2 == 1, Eps, -1, false);
     grower.Take(start, *G);
     grower.Walk(*G, 1, [] { HydroPumpMessages(); });
     RemoveTaken(Source, grower);
@@ -310,7 +345,9 @@ bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Ep
   } emptyAtEnd{work, work.CountMemAdd};
   work.CountMemAdd = std::max(work.CountMemAdd, n);
   HydroStatus("Cбор объектов...");
-  TLinkExt link;
+  // Each link is made in its own place and handed to the group (a copy of
+  // a reused one would allocate every list twice).
+  auto link = std::make_unique<TLinkExt>();
   int32_t lastPct = -1;
   for (int32_t k = 1; k <= n; ++k) {
     HydroPumpMessages();
@@ -318,8 +355,10 @@ bool FormHydroChains(bool OneGroup, const TIntCont& List, ISFFile* SF, double Ep
     if (pct != lastPct) HydroStatus("Cбор объектов " + std::to_string(lastPct = pct));
     const int32_t rec = List.GetValue(k);
     if (rec == 0 || !SF->GetNumbObject(rec)) continue;
-    if (!MakeLink(SF, rec, work.Count + 1, FormFactor, LakeMask, ReservoirMask, AttrName, link)) continue;
-    work.AddLink(link);
+    // A link that is not made is left untouched, ready for the next record.
+    if (!MakeLink(SF, rec, work.Count + 1, FormFactor, LakeMask, ReservoirMask, AttrName, *link)) continue;
+    work.AdoptLink(std::move(link));
+    link = std::make_unique<TLinkExt>();
   }
   HydroWorkMetric->Clear();
   if (work.Count == 0) return false;

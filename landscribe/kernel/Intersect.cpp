@@ -11,12 +11,16 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
+#include "platform/sys/bigmem.h"
 
 namespace {
 
 constexpr int32_t kMaxFrames = 1000;
 constexpr int32_t kMinMemAdd = 10;
-constexpr int32_t kMaxMemAdd = 100000;
+// The lists double until they are very large: a fixed step would move the
+// whole list again every step, which for millions of points costs more than
+// the search.
+constexpr int32_t kMaxMemAdd = 1 << 26;
 constexpr double kMemKoef = 1.0;
 constexpr double kDoubleMax = std::numeric_limits<double>::max();
 
@@ -26,6 +30,10 @@ template <class T>
   int32_t newMem = mem;
   if (!CalcCountMem(need, mem, newMem, kMinMemAdd, kMaxMemAdd, kMemKoef)) return true;
   void* p = cont_detail::ReallocBlock(arr, newMem, sizeof(T));
+  if (!p && newMem > need) {  // room for the doubling refused: the least step then
+    newMem = need > INT32_MAX - kMinMemAdd ? INT32_MAX : need + kMinMemAdd;
+    p = cont_detail::ReallocBlock(arr, newMem, sizeof(T));
+  }
   if (!p) return false;
   arr = static_cast<T*>(p);
   mem = newMem;
@@ -460,7 +468,9 @@ bool TIntersect::FilePoints() {
   std::vector<int32_t>& count = fWorkCount;
   std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
   try {
+    sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
+    sys::ReserveLarge(cellOf, size_t(np));
     cellOf.resize(size_t(np));
   } catch (const std::bad_alloc&) {
     return false;
@@ -491,7 +501,7 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   const double hx = fLfrX * 1e-9, hy = fLfrY * 1e-9;
   std::vector<std::pair<int32_t, int32_t>>& filed = fWorkFiled;  // (frame, edge)
   filed.clear();
-  filed.reserve(size_t(fSpisEdges.NumbEdges) * 2);
+  sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges) * 2);
   const TElPoint* pts = fSpisPoints.Point;
   const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
   // The search's record of every edge is made here too, while the edge and
@@ -499,7 +509,10 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   EdgeInfo* info = nullptr;
   if (WithInfo) {
     try {
-      if (fWorkInfo.size() < size_t(fSpisEdges.NumbEdges)) fWorkInfo.resize(size_t(fSpisEdges.NumbEdges));
+      if (fWorkInfo.size() < size_t(fSpisEdges.NumbEdges)) {
+        sys::ReserveLarge(fWorkInfo, size_t(fSpisEdges.NumbEdges));
+        fWorkInfo.resize(size_t(fSpisEdges.NumbEdges));
+      }
     } catch (const std::bad_alloc&) {
       return false;
     }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatGrid.h"
+#include "platform/sys/bigmem.h"
 
 using spatgrid::ClampFrame;
 using spatgrid::TruncCount;
@@ -99,15 +101,7 @@ bool TSpatInd::FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
   return true;
 }
 
-namespace {
-struct Entry {
-  int32_t frame;  // 0-based
-  int32_t i1;
-  int32_t i2;
-};
-}  // namespace
-
-bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
+bool TSpatInd::Place(int64_t NX, int64_t NY) {
   FreeFrames();
   TGabarit G;
   if (!CalcExtent(G)) return false;
@@ -119,26 +113,41 @@ bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
   fNumbFrSumm = int32_t(NX * NY);
   fLfrX = W / double(NX);
   fLfrY = H / double(NY);
+  return true;
+}
+
+bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
+  if (!Place(NX, NY)) return false;
+  const TGabarit G = fGabarit;
   const int32_t n = fPoints.Count();
   const TPointDouble* p = fPoints.GetPointerToMetric();
   const int32_t* i1 = fInd1.GetPointerToData();
   const int32_t* i2 = fInd2.GetPointerToData();
   try {
-    std::vector<Entry> entries;
-    entries.reserve(size_t(n));
-    std::vector<int32_t> fx(static_cast<size_t>(n)), fy(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      FrameOf(p[k].X, p[k].Y, fx[size_t(k)], fy[size_t(k)]);
-      entries.push_back(Entry{fx[size_t(k)] - 1 + (fy[size_t(k)] - 1) * fNumbFrX, i1[k], i2[k]});
-    }
-    if (WithEdges) {
+    // Large blocks are advised to large pages before their first touch.
+    auto sized = [](auto& v, size_t count) {
+      sys::ReserveLarge(v, count);
+      v.resize(count);
+    };
+    std::vector<int32_t> fx, fy;
+    sized(fx, size_t(n));
+    sized(fy, size_t(n));
+    for (int32_t k = 0; k < n; ++k) FrameOf(p[k].X, p[k].Y, fx[size_t(k)], fy[size_t(k)]);
+    // Every entry in filing order: each point, then (WithEdges) each edge
+    // in every frame it passes through. Walked twice, to count the entries
+    // of each frame and then to lay them out, so that no list of all the
+    // entries is held on the way (a stable counting sort by frame, keeping
+    // the filing order within frames).
+    auto forEach = [&](auto Put) {
+      for (int32_t k = 0; k < n; ++k) Put(fx[size_t(k)] - 1 + (fy[size_t(k)] - 1) * fNumbFrX, k);
+      if (!WithEdges) return;
       for (int32_t k = 0; k + 1 < n; ++k) {
         if (i2[k] != i2[k + 1]) continue;  // edges never join two lines
         int32_t ax = fx[size_t(k)], ay = fy[size_t(k)], bx = fx[size_t(k) + 1], by = fy[size_t(k) + 1];
         if (ax == bx && ay == by) {
           int32_t f = ax - 1 + (ay - 1) * fNumbFrX;
-          entries.push_back(Entry{f, i1[k], i2[k]});
-          entries.push_back(Entry{f, i1[k + 1], i2[k + 1]});
+          Put(f, k);
+          Put(f, k + 1);
           continue;
         }
         const TPointDouble& A = p[k];
@@ -151,24 +160,31 @@ bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
             if (IsCrossSegments(A, B, c00, c10) || IsCrossSegments(A, B, c10, c11) ||
                 IsCrossSegments(A, B, c11, c01) || IsCrossSegments(A, B, c01, c00)) {
               int32_t f = ix - 1 + (iy - 1) * fNumbFrX;
-              entries.push_back(Entry{f, i1[k], i2[k]});
-              entries.push_back(Entry{f, i1[k + 1], i2[k + 1]});
+              Put(f, k);
+              Put(f, k + 1);
             }
           }
         }
       }
-    }
-    // A stable counting sort by frame keeps the filing order within frames.
-    std::vector<int64_t> start(size_t(fNumbFrSumm) + 1, 0);
-    for (const Entry& e : entries) ++start[size_t(e.frame) + 1];
+    };
+    std::vector<int64_t> start;
+    sized(start, size_t(fNumbFrSumm) + 1);
+    forEach([&](int32_t f, int32_t) { ++start[size_t(f) + 1]; });
     for (int32_t f = 0; f < fNumbFrSumm; ++f) start[size_t(f) + 1] += start[size_t(f)];
-    std::vector<int64_t> pos(start.begin(), start.end() - 1);
-    std::vector<int32_t> e1(entries.size()), e2(entries.size());
-    for (const Entry& e : entries) {
-      int64_t at = pos[size_t(e.frame)]++;
-      e1[size_t(at)] = e.i1;
-      e2[size_t(at)] = e.i2;
-    }
+    const size_t total = size_t(start[size_t(fNumbFrSumm)]);
+    std::vector<int32_t> e1, e2;
+    sized(e1, total);
+    sized(e2, total);
+    // The next free place of each frame, kept in start shifted by one: when
+    // all are laid out, start[f] has reached the end of frame f, which is
+    // where frame f + 1 begins.
+    forEach([&](int32_t f, int32_t k) {
+      const int64_t at = start[size_t(f)]++;
+      e1[size_t(at)] = i1[k];
+      e2[size_t(at)] = i2[k];
+    });
+    for (int32_t f = fNumbFrSumm; f > 0; --f) start[size_t(f)] = start[size_t(f) - 1];
+    start[0] = 0;
     fStart.swap(start);
     fE1.swap(e1);
     fE2.swap(e2);
@@ -181,7 +197,32 @@ bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
 
 double TSpatInd::MeanFilled() const { return spatgrid::MeanFilled(fStart, fNumbFrSumm); }
 
-bool TSpatInd::BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY) {
+bool TSpatInd::MeanOnGrid(int64_t NX, int64_t NY, double& Mean) {
+  Mean = 0;
+  if (!Place(NX, NY)) return false;
+  // One entry per point: the mean over the frames that hold any is the
+  // number of points over the number of such frames.
+  const int32_t n = fPoints.Count();
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  try {
+    std::vector<uint8_t> filled(size_t(fNumbFrSumm), 0);
+    int64_t nonEmpty = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t ix, iy;
+      FrameOf(p[k].X, p[k].Y, ix, iy);
+      uint8_t& m = filled[size_t(ix - 1) + size_t(iy - 1) * size_t(fNumbFrX)];
+      nonEmpty += m == 0;
+      m = 1;
+    }
+    Mean = nonEmpty > 0 ? double(n) / double(nonEmpty) : 0;
+  } catch (const std::bad_alloc&) {
+    FreeFrames();
+    return false;
+  }
+  return true;
+}
+
+bool TSpatInd::BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY, bool FileLast) {
   TGabarit G;
   if (PointsPerFrame < 1 || !CalcExtent(G)) return false;
   const int32_t cnt = fPoints.Count();
@@ -191,25 +232,27 @@ bool TSpatInd::BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY) {
   NX = std::min(TruncCount(W / cell) + 1, kMaxFramesAxis);
   NY = std::min(TruncCount(H / cell) + 1, kMaxFramesAxis);
   if (NX < 1 || NY < 1) return false;
-  if (!File(NX, NY, false)) return false;
-  double mean = MeanFilled();
+  // The trial grids are only counted; the last one chosen is filed (or
+  // left to the caller, FileLast false, which files it with its edges).
+  const bool widen = cnt > 1000;
+  double mean = 0;
+  if (!MeanOnGrid(NX, NY, mean)) return false;
   if (mean > 1.5 * PointsPerFrame) {
     cell = cell / ((mean / PointsPerFrame) / 1.3);
     NX = std::min(TruncCount(W / cell) + 1, kMaxFramesAxis);
     NY = std::min(TruncCount(H / cell) + 1, kMaxFramesAxis);
-    if (!File(NX, NY, false)) return false;
+    if (widen && !Place(NX, NY)) return false;
   }
-  if (cnt > 1000) {
+  if (widen) {
     NX = std::max<int64_t>(NX, 50);
     NY = std::max<int64_t>(NY, 50);
-    if (!File(NX, NY, false)) return false;
   }
-  return true;
+  return FileLast ? File(NX, NY, false) : Place(NX, NY);
 }
 
 bool TSpatInd::FormFrames(int32_t PointsPerFrame, bool FlagClearPoints) {
   int64_t NX, NY;
-  if (!BuildGrid(PointsPerFrame, NX, NY)) return false;
+  if (!BuildGrid(PointsPerFrame, NX, NY, true)) return false;
   fInd1.Clear();
   fInd2.Clear();
   if (FlagClearPoints) fPoints.Clear();
@@ -218,7 +261,7 @@ bool TSpatInd::FormFrames(int32_t PointsPerFrame, bool FlagClearPoints) {
 
 bool TSpatInd::FormFramesWithEdges(int32_t PointsPerFrame) {
   int64_t NX, NY;
-  if (!BuildGrid(PointsPerFrame, NX, NY)) return false;
+  if (!BuildGrid(PointsPerFrame, NX, NY, false)) return false;
   bool ok = File(NX, NY, true);
   fPoints.Clear();
   fInd1.Clear();
@@ -345,23 +388,29 @@ bool TSpatInd::GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& Ou
     y1 = std::max(1, y1);
     y2 = std::min(fNumbFrY, y2);
   }
-  std::vector<std::pair<int32_t, int32_t>> work;  // (index2, index1)
+  // Each entry as one key that orders lines descending and the vertices of
+  // a line ascending (the list is kept between calls: a search asks this
+  // for every point it walks).
+  std::vector<uint64_t>& work = fMinMaxWork;
+  work.clear();
   spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
-    for (int64_t k = b; k < e; ++k) work.emplace_back(fE2[size_t(k)], fE1[size_t(k)]);
+    for (int64_t k = b; k < e; ++k)
+      work.push_back(uint64_t(int64_t(INT32_MAX) - fE2[size_t(k)]) << 32 |
+                     uint32_t(int64_t(fE1[size_t(k)]) - int64_t(INT32_MIN)));
   });
   if (work.empty()) return false;
+  std::sort(work.begin(), work.end());
   // Lines descending; the vertices of one line ascending, cut into runs
   // wherever two neighbours differ by more than 1.
-  std::sort(work.begin(), work.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
+  auto lineOf = [](uint64_t key) { return int32_t(int64_t(INT32_MAX) - int64_t(key >> 32)); };
+  auto vertexOf = [](uint64_t key) { return int32_t(int64_t(uint32_t(key)) + int64_t(INT32_MIN)); };
   size_t i = 0;
   while (i < work.size()) {
-    int32_t line = work[i].first;
-    int32_t first = work[i].second, last = first;
+    int32_t line = lineOf(work[i]);
+    int32_t first = vertexOf(work[i]), last = first;
     ++i;
-    while (i < work.size() && work[i].first == line) {
-      int32_t v = work[i].second;
+    while (i < work.size() && lineOf(work[i]) == line) {
+      int32_t v = vertexOf(work[i]);
       if (int64_t(v) - last > 1) {
         OutCont.AddVal(T3Int{line, first, last});
         first = v;

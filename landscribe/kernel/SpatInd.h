@@ -86,8 +86,13 @@ class TSpatInd {
   [[nodiscard]] bool CalcExtent(TGabarit& G) const;
   [[nodiscard]] bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   void FreeFrames();
+  // The grid of NX by NY frames over the staged points, without entries.
+  [[nodiscard]] bool Place(int64_t NX, int64_t NY);
   [[nodiscard]] bool File(int64_t NX, int64_t NY, bool WithEdges);
-  [[nodiscard]] bool BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY);
+  // Places the grid and gives the mean number of points of its non-empty
+  // frames (as MeanFilled after filing the points alone).
+  [[nodiscard]] bool MeanOnGrid(int64_t NX, int64_t NY, double& Mean);
+  [[nodiscard]] bool BuildGrid(int32_t PointsPerFrame, int64_t& NX, int64_t& NY, bool FileLast);
   double MeanFilled() const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;
   int64_t BlockCount(int32_t x1, int32_t x2, int32_t y1, int32_t y2) const;
@@ -106,4 +111,5 @@ class TSpatInd {
   std::vector<int32_t> fE1, fE2;
   TDoubleDoubleCont fPoints;
   TIntCont fInd1, fInd2;
+  std::vector<uint64_t> fMinMaxWork;  // GetObjMinMax's entries, kept between calls
 };

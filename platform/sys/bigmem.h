@@ -18,4 +18,14 @@ void FreeBig(void* p, size_t Bytes);
 // Blocks under a few large pages are left alone.
 void AdviseLargePages(void* p, size_t Bytes);
 
+// Room for Count elements in a std::vector that grows to more than it has,
+// the block advised to large pages before anything touches it (a resize
+// afterwards then faults it in a few large pages at a time).
+template <class V>
+void ReserveLarge(V& Vec, size_t Count) {
+  if (Count <= Vec.capacity()) return;
+  Vec.reserve(Count);
+  AdviseLargePages(Vec.data(), Vec.capacity() * sizeof(typename V::value_type));
+}
+
 }  // namespace sys
