@@ -3,7 +3,9 @@
 // time under its name with a leading underscore, at the same address.
 #pragma once
 
-#define GK_API extern "C" __attribute__((visibility("default")))
+// The visibility is written as a standard attribute so that [[nodiscard]]
+// may follow it on a declaration for both compilers.
+#define GK_API extern "C" [[gnu::visibility("default")]]
 
 // Place after the definition of `name` (in the same translation unit).
 #define GK_ALIAS(name) \
