@@ -137,8 +137,12 @@ TEST_F(ObjectOpsTest, OneObjectAsAMapButNeverOverAnOpenMap) {
   std::string after;
   ASSERT_TRUE(sys::ReadWholeFile(dir_ + "/one.sf", after));
   EXPECT_TRUE(after == before);
-  for (const auto& e : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
+  // Nothing of the new map's temporary is left; the open map's own work
+  // copies ("o$$$.*", while work copies are on) belong to it and stay.
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    const std::string f = e.path().filename().string();
+    EXPECT_FALSE(f.rfind("one", 0) == 0 && f.find("$$$") != std::string::npos) << e.path();
+  }
   EXPECT_TRUE(ReverseActiveObject());
   EXPECT_EQ(Points(3)[1].X, 150);
   EXPECT_EQ(Points(3)[1].Y, 300);
