@@ -161,7 +161,9 @@ TEST(Chart, GridMarksAndPicture) {
   EXPECT_EQ(b.Pixel(int(xs) - 1, int(ys) - 1), 0x0000FFu);
   EXPECT_EQ(b.Pixel(int(xs) + 2, int(ys) + 2), 0x0000FFu);
   const char* bin = std::getenv("LS_BIN_DIR");
-  if (bin) b.SaveToPngFile(std::string(bin) + "/../artefacts/chart.png");
+  if (bin) {
+    ASSERT_TRUE(b.SaveToPngFile(std::string(bin) + "/../artefacts/chart.png"));
+  }
 }
 
 TEST(Chart, DecimalStepAndHistogram) {
