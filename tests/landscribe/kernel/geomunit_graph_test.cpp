@@ -9,6 +9,7 @@
 #include "landscribe/kernel/GeomUnitGraph.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST(Chart, GridMarksAndPicture) {
   EXPECT_EQ(b.Pixel(int(xs) + 2, int(ys) + 2), 0x0000FFu);
   const char* bin = std::getenv("LS_BIN_DIR");
   if (bin) {
-    ASSERT_TRUE(b.SaveToPngFile(std::string(bin) + "/../artefacts/chart.png"));
+    const std::string dir = std::string(bin) + "/../artefacts";
+    (void)sys::CreateDir(dir);  // there already, or the save below fails
+    ASSERT_TRUE(b.SaveToPngFile(dir + "/chart.png"));
   }
 }
 
