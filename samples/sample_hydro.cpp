@@ -221,7 +221,9 @@ void AddHydroSampleNetwork(const THydroSample& Truth, TArrGroupLinkExt& Network)
     TGroupLinkExt*& g = valley[t.River];
     if (g == nullptr) g = Network.AddEmptyGroup();
     TLinkExt* l = g->AddEmptyLink();
-    l->SetMetric(t.Points.data(), int32_t(t.Points.size()));
+    // Refused memory (the user told) ends the network there, short of the
+    // truth it is checked against.
+    if (!l->SetMetric(t.Points.data(), int32_t(t.Points.size()))) return;
     l->LinkData.Loc = 2;
     l->LinkData.NumbZap = t.NumbZap;
   }

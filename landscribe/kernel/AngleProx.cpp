@@ -102,7 +102,7 @@ bool CalcPerpendicularFoot(const TPointDouble& P, const TPointDouble& A, const T
   Dist = X = Y = 0;
   TPointDouble R, S, F;
   RotatePoint90(A, B, R);
-  ShiftPointByVector(A, R, P, S);
+  (void)ShiftPointByVector(A, R, P, S);  // always true: a plain sum
   if (!CrossLines(A, B, P, S, F)) return false;
   X = F.X;
   Y = F.Y;

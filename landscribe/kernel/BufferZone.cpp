@@ -414,7 +414,8 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   }
   L.Clear();
   if (ok)
-    for (size_t s = 0; s < counts.size(); ++s) L.AddEmptySubObj();
+    for (size_t s = 0; s < counts.size(); ++s)
+      if (!L.AddEmptySubObj()) return false;
   return ok;
 }
 
@@ -592,15 +593,17 @@ bool TBufZone::DelInternalLoops(double Eps, const TPolyMetric& Isx, TPolyMetric&
     const int c = MetricLoops.GetArrCountVal(s);
     if (c > 100) continue;
     const TPointDouble* p = MetricLoops.GetPointerToSubObj(s);
-    if (p != nullptr ? ShorterThan(p, c, Eps / 100) : 0 < Eps / 100) MetricLoops.DelSubObj(s);
+    if (p != nullptr ? ShorterThan(p, c, Eps / 100) : 0 < Eps / 100)
+      (void)MetricLoops.DelSubObj(s);  // s is a part of the loop just walked
   }
   return true;
 }
 
 bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
-  MetricIsx.DelDbl(0);
-  MetricIsx.DelDbl(Eps / 10);
+  // What is left is checked just below.
+  (void)MetricIsx.DelDbl(0);
+  (void)MetricIsx.DelDbl(Eps / 10);
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
   if (!BuildOffsetLines(Eps, 10)) return false;
   fNear.Reset(MetricIsx, Eps);
@@ -612,20 +615,20 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   const TPointDouble* sp = MetricIsx.GetPointerToPoints();
   for (int i = 0; i < MetricIsx.CountPoints(); ++i) far = std::max({far, std::fabs(sp[i].X), std::fabs(sp[i].Y)});
   const bool own = fOwnEdges && far <= Eps * 1e7;
-  TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear, own ? fOwnL.data() : nullptr);
-  TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear, own ? fOwnR.data() : nullptr);
+  // False when a side has nothing to treat (fewer than 3 points, no extent):
+  // it is used as it is; memory refused on the way has told the user.
+  (void)TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear, own ? fOwnL.data() : nullptr);
+  (void)TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear, own ? fOwnR.data() : nullptr);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
   // The tiny loops are left out as the loops are split off (what
   // DelInternalLoops would delete afterwards).
   const double tiny = Eps / 100;
-  if (!SplitLoops(MetricR, MetricRbuf, tiny)) {
-    MetricRbuf.CopyFrom(MetricR);
-    DelInternalLoops(Eps, MetricIsx, MetricRbuf);
-  }
-  if (!SplitLoops(MetricL, MetricLbuf, tiny)) {
-    MetricLbuf.CopyFrom(MetricL);
-    DelInternalLoops(Eps, MetricIsx, MetricLbuf);
+  // An empty side copies as empty and has no loops to delete; a copied one
+  // always has some points, so the deletion cannot be refused.
+  for (auto [side, buf] : {std::pair{&MetricR, &MetricRbuf}, std::pair{&MetricL, &MetricLbuf}}) {
+    if (SplitLoops(*side, *buf, tiny) || !buf->CopyFrom(*side)) continue;
+    (void)DelInternalLoops(Eps, MetricIsx, *buf);  // see above
   }
   // The results take the separated lines' storage: nothing is copied.
   for (auto [side, buf] : {std::pair{&MetricL, &MetricLbuf}, std::pair{&MetricR, &MetricRbuf}}) {

@@ -70,7 +70,9 @@ bool TClipping::SetMetricLine(const TPolyMetric& PolyMetric) { return fMetricIsx
 bool TClipping::SetMetricPolygon(const TPolyMetric& PolyMetric) {
   if (PolyMetric.CountPoints() == 0) return false;
   if (!fMetricIsx.CopyFrom(PolyMetric)) return false;
-  fMetricIsx.LockMetric();
+  // Refused only for points without parts, which clip as they are, or by
+  // memory (the user told).
+  (void)fMetricIsx.LockMetric();
   return true;
 }
 
@@ -108,7 +110,8 @@ bool TClipping::ClippingLine() {
   // Appends points [from, to] (0-based) as a new part of the result and
   // returns the index of its last point in the result.
   auto appendRun = [&](int from, int to) {
-    fMetricOut.AddSubObj(pts + from, to - from + 1);
+    // A run of at least one point is refused only by memory (the user told).
+    (void)fMetricOut.AddSubObj(pts + from, to - from + 1);
     return fMetricOut.CountPoints();
   };
 
@@ -180,7 +183,7 @@ bool TClipping::ClippingLine() {
           if (cr.size() >= 2) {
             TPointDouble seg[2] = {cr[0], cr[1]};
             if (!(CalcDist2Points(P, seg[0]) < CalcDist2Points(P, seg[1]))) std::swap(seg[0], seg[1]);
-            fMetricOut.AddSubObj(seg, 2);
+            if (!fMetricOut.AddSubObj(seg, 2)) return false;
           }
         }
       }
@@ -240,7 +243,7 @@ bool TClipping::ClipPass(TPolyMetric& Src, TPolyMetric& Dst, int Side) {
     }
     const int last = beg + cnt - 1;
     fMetricCurr.Clear();
-    fMetricCurr.AddEmptySubObj();
+    if (!fMetricCurr.AddEmptySubObj()) return false;
     int runStart = beg;
     int sP = side(pts[beg]);
     for (int i = beg; i < last; ++i) {
@@ -252,17 +255,16 @@ bool TClipping::ClipPass(TPolyMetric& Src, TPolyMetric& Dst, int Side) {
         if (cross(P, Q, c)) pts[i] = c;
         runStart = i;
       } else if (sP >= 0 && sQ < 0) {
-        fMetricCurr.AddPointsToLastSubObj(pts + runStart, i + 1 - runStart + 1);
+        if (!fMetricCurr.AddPointsToLastSubObj(pts + runStart, i + 1 - runStart + 1)) return false;
         TPointDouble c;
         if (cross(P, Q, c)) fMetricCurr.SetMetricVal(fMetricCurr.CountPoints(), c);
       }
       sP = sQ;
     }
-    if (sP >= 0) fMetricCurr.AddPointsToLastSubObj(pts + runStart, last - runStart + 1);
-    if (fMetricCurr.CountPoints() > 2) {
-      fMetricCurr.LockMetric();
-      Dst.AddSubObj(fMetricCurr.GetPointerToPoints(), fMetricCurr.CountPoints());
-    }
+    if (sP >= 0 && !fMetricCurr.AddPointsToLastSubObj(pts + runStart, last - runStart + 1)) return false;
+    if (fMetricCurr.CountPoints() > 2 &&
+        (!fMetricCurr.LockMetric() || !Dst.AddSubObj(fMetricCurr.GetPointerToPoints(), fMetricCurr.CountPoints())))
+      return false;
     beg += cnt;
   }
   return true;

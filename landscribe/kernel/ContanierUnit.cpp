@@ -325,7 +325,8 @@ bool TRecCont::GetVal(int32_t ind, void* pVal) const {
   return true;
 }
 
-void TRecCont::AddVal(const void* pVal) { InsertVal(fSpis.Count + 1, pVal); }
+// A refused growth has told the user and left the list as it was.
+void TRecCont::AddVal(const void* pVal) { (void)InsertVal(fSpis.Count + 1, pVal); }
 
 bool TRecCont::DelVal(int32_t ind) { return DelArrVal(ind, ind); }
 
@@ -432,7 +433,9 @@ bool TIntIntCont::SetSimpleMetric(const TPoint* Metric, int32_t Cnt) { return Re
 bool TIntIntCont::AddSimpleMetric(const TPoint* Metric, int32_t Cnt) { return AddArrValImpl(Metric, Cnt); }
 
 void TIntIntCont::CopyFrom(const TIntIntCont& Cont) {
-  if (&Cont != this) SetSimpleMetric(Cont.fSpis.Arr, Cont.fSpis.Count);
+  // An empty source leaves the list as it was, as does a copy refused memory
+  // (the user told).
+  if (&Cont != this) (void)SetSimpleMetric(Cont.fSpis.Arr, Cont.fSpis.Count);
 }
 
 namespace {

@@ -5,6 +5,10 @@
 // when memory runs out, naming the list and the byte count, leaving the list
 // as it was.
 //
+// The void appends and writes (AddVal, SetVal, AddArrVal) drop the answer of
+// their bool core on purpose: a refusal has already told the user and left the
+// list as it was, and callers that must stop on it use the bool routines.
+//
 // The scalar lists reserve 10 spare elements on every growth; the point lists
 // TDoubleDoubleCont and T3DoubleCont grow geometrically by CalcCountMem.
 #pragma once
@@ -124,17 +128,18 @@ class TIntCont : protected cont_detail::TPodCont<int32_t, TSpisInt32> {
 
   void Clear();
   void ClearAll();
-  void AddVal(int32_t Value) { AddValImpl(Value); }
+  void AddVal(int32_t Value) { (void)AddValImpl(Value); }  // refusal told, list kept
   [[nodiscard]] bool InsertVal(int32_t ind, int32_t Value) { return InsertValImpl(ind, Value); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
-  void SetValue(int32_t ind, int32_t Value) { SetValImpl(ind, Value); }
+  void SetValue(int32_t ind, int32_t Value) { (void)SetValImpl(ind, Value); }  // refusal told, list kept
   int32_t GetValue(int32_t ind) const { return GetValImpl(ind); }
   int32_t* GetPointerToData() const { return fSpis.Arr; }
   // Clears the list (tags and Sorted too), then copies CountIn values;
   // a refused call (null, CountIn <= 0) leaves the list empty.
   [[nodiscard]] bool SetArrData(const int32_t* Data, int32_t CountIn);
-  void AddArrVal(const int32_t* Data, int32_t CountIn) { AddArrValImpl(Data, CountIn); }
+  // A refusal has been told and leaves the list as it was.
+  void AddArrVal(const int32_t* Data, int32_t CountIn) { (void)AddArrValImpl(Data, CountIn); }
   void SetTags(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void GetTags(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
   // This list := a copy of Data (values, tags, Sorted); an empty source only
@@ -160,8 +165,8 @@ class TDoubleCont : protected cont_detail::TPodCont<double, TSpisDouble> {
 
   void Clear();
   void ClearAll();
-  void AddVal(double Val) { AddValImpl(Val); }
-  void SetVal(int32_t ind, double Val) { SetValImpl(ind, Val); }
+  void AddVal(double Val) { (void)AddValImpl(Val); }                    // refusal told, list kept
+  void SetVal(int32_t ind, double Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   double GetVal(int32_t ind) const { return GetValImpl(ind); }
   double* GetPointerToArray() const { return fSpis.Arr; }
   // Refuses null data or CountIn <= 0 before touching the contents.
@@ -181,12 +186,13 @@ class TByteCont : protected cont_detail::TPodCont<uint8_t, TSpisByte> {
 
   void Clear();
   void ClearAll();
-  void SetVal(int32_t ind, uint8_t Val) { SetValImpl(ind, Val); }
+  void SetVal(int32_t ind, uint8_t Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   uint8_t GetVal(int32_t ind) const { return GetValImpl(ind); }
   // Every element := Val; false when the list is empty.
   [[nodiscard]] bool FillAllData(uint8_t Val);
   uint8_t* GetPointerToData() const { return fSpis.Arr; }
-  void AddArrVal(const uint8_t* Data, int32_t CountIn) { AddArrValImpl(Data, CountIn); }
+  // A refusal has been told and leaves the list as it was.
+  void AddArrVal(const uint8_t* Data, int32_t CountIn) { (void)AddArrValImpl(Data, CountIn); }
   [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }
 };
 
@@ -271,8 +277,8 @@ class TDoubleIntCont : protected cont_detail::TPodCont<TDoubleInt, TSpisDoubleIn
 
   void Clear();
   void ClearAll();
-  void AddVal(const TDoubleInt& Val) { AddValImpl(Val); }
-  void SetVal(int32_t ind, const TDoubleInt& Val) { SetValImpl(ind, Val); }
+  void AddVal(const TDoubleInt& Val) { (void)AddValImpl(Val); }                    // refusal told, list kept
+  void SetVal(int32_t ind, const TDoubleInt& Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   TDoubleInt GetVal(int32_t ind) const { return GetValImpl(ind); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   // Before position ind (1..Count + 1).
@@ -294,7 +300,7 @@ class TIntIntCont : protected cont_detail::TPodCont<TPoint, TSpisIntInt> {
   void Clear();
   void ClearAll();
   [[nodiscard]] bool AddVal(const TPoint& Val) { return AddValImpl(Val); }
-  void SetVal(int32_t ind, const TPoint& Val) { SetValImpl(ind, Val); }
+  void SetVal(int32_t ind, const TPoint& Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   TPoint GetVal(int32_t ind) const { return GetValImpl(ind); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   void DelDbl();
@@ -326,8 +332,8 @@ class T3IntCont : protected cont_detail::TPodCont<T3Int, TSpis3Int> {
 
   void Clear() { fSpis.Count = 0; }
   void ClearAll() { ClearStorage(); }
-  void AddVal(const T3Int& Val) { AddValImpl(Val); }
-  void SetVal(int32_t ind, const T3Int& Val) { SetValImpl(ind, Val); }
+  void AddVal(const T3Int& Val) { (void)AddValImpl(Val); }                    // refusal told, list kept
+  void SetVal(int32_t ind, const T3Int& Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   T3Int GetVal(int32_t ind) const { return GetValImpl(ind); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
 };
@@ -459,7 +465,7 @@ class T3DoubleCont : protected cont_detail::TPodCont<TXYZ, TSpis3Double> {
     if (fSpis.Count >= fSpis.CountMem && !GrowForAppend()) return;
     fSpis.Arr[fSpis.Count++] = Val;
   }
-  void SetVal(int32_t ind, const TXYZ& Val) { SetValImpl(ind, Val); }
+  void SetVal(int32_t ind, const TXYZ& Val) { (void)SetValImpl(ind, Val); }  // refusal told, list kept
   TXYZ GetVal(int32_t ind) const { return GetValImpl(ind); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   [[nodiscard]] bool DelPoints(int32_t IndBeg, int32_t IndEnd) { return DelArrValImpl(IndBeg, IndEnd); }

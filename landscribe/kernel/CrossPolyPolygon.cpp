@@ -32,7 +32,7 @@ void cArrAttrMetric::Grow(int Need, bool Exact) {
 void cArrAttrMetric::AddVal(const TAttrMetric& Val) {
   Grow(CountData + 1, false);
   auto m = std::make_unique<TAttrMetric>();
-  m->CopyFrom(Val);
+  (void)m->CopyFrom(Val);  // an empty source (or refused memory, the user told) gives an empty element
   Data.push_back(std::move(m));
   ++CountData;
 }
@@ -68,7 +68,7 @@ bool cArrPolyMetric::SetMemForData(int CountIn) {
 void cArrPolyMetric::AddVal(const TPolyMetric& Val) {
   if (CountData + 1 > CountMem) SetMemForData(CountData + 11);
   auto m = std::make_unique<TPolyMetric>();
-  m->CopyFrom(Val);
+  (void)m->CopyFrom(Val);  // an empty source (or refused memory, the user told) gives an empty element
   Data.push_back(std::move(m));
   ++CountData;
 }
@@ -203,7 +203,10 @@ void AddClosedLine(TIntersect& In, const TAttrMetric& m, int32_t Group, std::vec
     counts.push_back(cnt);
     off += c;
   }
-  if (!counts.empty()) In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, Group, Group);
+  if (!counts.empty()) {
+    // Refused only without parts, which the test just made sure of.
+    (void)In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, Group, Group);
+  }
 }
 
 // Order of the points put on edges: by edge, then from the edge's start.
@@ -256,7 +259,8 @@ void InsertHits(TAttrMetric& m, std::vector<Hit>& hits, int MarkEq) {
     counts.push_back(c + added);
     off += c;
   }
-  m.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  // Refused memory (the user told) leaves m as it was, without the hits.
+  (void)m.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
 }
 
 // Edge key for the shared-edge lookups.
@@ -415,7 +419,7 @@ void AppendRing(TAttrMetric& m, const Ring& r) {
   pts.reserve(r.size() + 1);
   for (const Pt& p : r) pts.push_back(AttrPt(p.X, p.Y));
   pts.push_back(pts.front());
-  m.AddSubObj(pts.data(), static_cast<int>(pts.size()));
+  (void)m.AddSubObj(pts.data(), static_cast<int>(pts.size()));  // a part of at least one point: always taken
 }
 
 // Sorts loops into areas: loops with the area on their left are outer
@@ -512,7 +516,7 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
       rest.y1 = std::max(rest.y1, q.Y);
     }
     const int32_t cnt = static_cast<int32_t>(pts.size());
-    In.AddLine(pts.data(), &cnt, 1, 0, 1, static_cast<int32_t>(k) + 1);
+    (void)In.AddLine(pts.data(), &cnt, 1, 0, 1, static_cast<int32_t>(k) + 1);  // one part: always taken
   }
   // Of the largest ring only the edges that reach the extent of the others
   // can meet them: each goes in as a part of two points.
@@ -535,8 +539,11 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
       pos.push_back(static_cast<int32_t>(start[big] + (i + 1) % n));
       counts.push_back(2);
     }
-    if (!counts.empty())
-      In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, 2, static_cast<int32_t>(big) + 1);
+    if (!counts.empty()) {
+      // With parts the line is always taken.
+      (void)In.AddLine(pts.data(), counts.data(), static_cast<int32_t>(counts.size()), 0, 2,
+                       static_cast<int32_t>(big) + 1);
+    }
   }
   MeetThrough(In, 1 | 2, pos1, pos2, hits, hits2);
   In.Clear();
@@ -579,7 +586,7 @@ void NodeRingsTogether(std::vector<Ring>& rs, std::vector<std::vector<signed cha
 void FinishResults(cArrAttrMetric& res) {
   for (int i = 1; i <= res.Count(); ++i) {
     TAttrMetric* m = res.GetVal(i);
-    m->LockMetric();
+    (void)m->LockMetric();  // an empty result has nothing to close
     m->NormalizeMetric();
   }
 }
@@ -1110,7 +1117,7 @@ bool TCrossPolyPolygonM::SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrA
   for (int k = parts; k >= 1; --k) {
     if (parent[static_cast<size_t>(k - 1)] >= 0) continue;
     TAttrMetric m;
-    m.AddSubObj(M.GetPointerToSubObj(k), M.GetArrCountVal(k));
+    if (!m.AddSubObj(M.GetPointerToSubObj(k), M.GetArrCountVal(k))) return false;
     NewArrMetricsAttr.AddVal(m);
     areaOf[static_cast<size_t>(k - 1)] = NewArrMetricsAttr.Count();
     outerParts.push_back(k);
@@ -1121,9 +1128,9 @@ bool TCrossPolyPolygonM::SortCapsuleHoles(TAttrMetric& MetricCapsuleHoles, cArrA
     const int par = parent[static_cast<size_t>(k - 1)];
     if (par < 0) continue;
     TAttrMetric* a = NewArrMetricsAttr.GetVal(areaOf[static_cast<size_t>(par)]);
-    a->AddSubObj(M.GetPointerToSubObj(k), M.GetArrCountVal(k));
+    if (!a->AddSubObj(M.GetPointerToSubObj(k), M.GetArrCountVal(k))) return false;
   }
-  for (int k : outerParts) M.DelSubObj(k);  // highest number first
+  for (int k : outerParts) (void)M.DelSubObj(k);  // parts of M, highest number first
   for (int i = 1; i <= NewArrMetricsAttr.Count(); ++i) NewArrMetricsAttr.GetVal(i)->NormalizeMetric();
   return true;
 }
@@ -1135,8 +1142,16 @@ bool TCrossPolyPolygonM::GetNewPolyMetric(cArrPolyMetric*& ArrPolyMetric) {
     return false;
   }
   fNewPolyMetricsCl.AddEmptyArr(fNewArrMetricsAttr.Count());
-  for (int i = 1; i <= fNewArrMetricsAttr.Count(); ++i)
-    fNewArrMetricsAttr.GetVal(i)->CopyToPoly(*fNewPolyMetricsCl.GetVal(i));
+  for (int i = 1; i <= fNewArrMetricsAttr.Count(); ++i) {
+    const TAttrMetric* m = fNewArrMetricsAttr.GetVal(i);
+    // An empty result stays an empty geometry; a refused copy (the user
+    // told) gives no results at all.
+    if (m->CountPoints() > 0 && !m->CopyToPoly(*fNewPolyMetricsCl.GetVal(i))) {
+      fNewPolyMetricsCl.Clear();
+      ArrPolyMetric = nullptr;
+      return false;
+    }
+  }
   ArrPolyMetric = &fNewPolyMetricsCl;
   return true;
 }

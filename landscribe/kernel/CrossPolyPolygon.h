@@ -58,7 +58,8 @@ class cArrPolyMetric {
   int GetCountMem() const { return CountMem; }
   void Clear();
   void AddVal(const TPolyMetric& Val);
-  [[nodiscard]] bool SetMemForData(int CountIn);
+  // Reserves room for CountIn metrics; a reservation only, always true.
+  bool SetMemForData(int CountIn);
   void AddEmptyArr(int CountIn);
   TPolyMetric* GetVal(int ind) const;
 

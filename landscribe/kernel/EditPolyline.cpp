@@ -274,7 +274,8 @@ bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
   // this line, in its own order (last-first) or reversed (last-last) behind
   // it; its points are written straight into place, with no copy between.
   if (win <= 1) {
-    if (d[win] == 0) DelVertex(1);
+    // A coincident end point goes; a line of one point keeps it.
+    if (d[win] == 0) (void)DelVertex(1);
     // The active vertices move with their points.
     const bool ok = win == 0 ? InsertPartMetricWithDirect(1, add, m, 1) : InsertPartMetricWithDirect(1, add, 1, m);
     if (ok) {
@@ -283,7 +284,7 @@ bool TPolyPolyLineM::UnionPolyMetric(const TPolyMetric& Metr) {
     }
     return ok;
   }
-  if (d[win] == 0) DelEndVertex();
+  if (d[win] == 0) (void)DelEndVertex();  // as above
   if (win == 2) return AddPointsToLastSubObj(add, m);
   return InsertPartMetricWithDirect(CountPoints() + 1, add, m, 1);
 }
@@ -371,7 +372,8 @@ bool TPolyPolyLineM::DrawAllActiveVertexes(gdi::Canvas& Canvas, const KoefAfType
   // vanish.
   const int lo = std::min(fNumbActiveVertex1, fNumbActiveVertex2);
   const int hi = std::max(fNumbActiveVertex1, fNumbActiveVertex2);
-  for (int v = lo; v <= hi; ++v) DrawActiveVertex(v, Canvas, KoefGaussScr);
+  // Refused only for a vertex outside the line, and lo..hi are the line's.
+  for (int v = lo; v <= hi; ++v) (void)DrawActiveVertex(v, Canvas, KoefGaussScr);
   return true;
 }
 

@@ -243,7 +243,7 @@ bool CopyOrMoveFiles(bool Copy, const std::string& Mask, const std::string& SrcD
   }
   // The whole list first, so that the copies made are never found again.
   TStringCont list;
-  FindFilesInSubDirs(Mask, SrcDir, list);
+  if (!FindFilesInSubDirs(Mask, SrcDir, list)) return false;
   int32_t n = list.Count();
   ShowProgress();
   SetProgressCaption(Copy ? "Копирование файлов" : "Перемещение файлов");

@@ -120,7 +120,8 @@ void TGraph::AddHistoData(double Data) { Histo.AddVal(Data); }
 
 bool TGraph::SwapGraphs() {
   if (Count() == 0) return false;
-  for (int32_t i = 1; i <= Count(); ++i) ArrDoubleDoubleCont.GetVal(i)->SwapMetric();
+  for (int32_t i = 1; i <= Count(); ++i)
+    (void)ArrDoubleDoubleCont.GetVal(i)->SwapMetric();  // an empty graph has nothing to swap
   return true;
 }
 
@@ -279,7 +280,7 @@ bool TGraph::Draw(gdi::Canvas& Canvas) {
     const TPointDouble* p = c->GetPointerToMetric();
     for (int32_t k = 0; k < c->Count(); ++k) {
       double xs = 0, ys = 0;
-      GraphToScr(p[k].X, p[k].Y, xs, ys);
+      if (!GraphToScr(p[k].X, p[k].Y, xs, ys)) return false;
       pts[size_t(k)] = gdi::Point{ClampRound(xs), ClampRound(ys)};
       if (flags && f->GetValue(k + 1) != 0) {
         pts[size_t(k)].y = HeightDraw - kNoDataLift;

@@ -1008,7 +1008,7 @@ namespace {
     e.resize(size_t(cnt));
     for (int32_t i = 0; i < cnt; ++i) e[size_t(at[size_t(src[i].Z - zmin)]++)] = src[i];
   } else {
-    entries.MySort(3);
+    (void)entries.MySort(3);  // refused only for fewer than two entries, which are in order
     e.assign(src, src + cnt);
   }
   // Neighbours equal in all three values are one entry.
@@ -1121,10 +1121,11 @@ bool TIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
       ++w;
     }
     if (w < n) {
-      cross.DelPoints(w + 1, n);
-      ids.DelPoints(w + 1, n);
-      inds.DelArrVal(w + 1, n);
-      locs.DelArrVal(w + 1, n);
+      // The tail w + 1 .. n of lists n long: never refused.
+      (void)cross.DelPoints(w + 1, n);
+      (void)ids.DelPoints(w + 1, n);
+      (void)inds.DelArrVal(w + 1, n);
+      (void)locs.DelArrVal(w + 1, n);
     }
   };
   consume(fSpisCross1, fSpisCrossID1, fSpisCrossInd1, fSpisCrossLoc1);

@@ -605,8 +605,9 @@ void CloseLastSubObjByEps(TPolyMetric& Metric, double Eps) {
   int first = 0, last = 0;
   if (!Metric.GetTransparentInd(parts, 1, first) || !Metric.GetTransparentInd(parts, cnt, last)) return;
   if (CalcDistPoints(Metric.GetMetricVal(first), Metric.GetMetricVal(last)) > Eps) return;
-  Metric.DelPoint(last);
-  Metric.LockSubMetric(parts);
+  if (!Metric.DelPoint(last)) return;
+  // At least three points are left, so only memory can refuse (the user told).
+  (void)Metric.LockSubMetric(parts);
 }
 
 double RoundToSingle(double X) {

@@ -62,8 +62,8 @@ std::vector<PartRun> PartsOf(const TAttrMetric& m) {
 }
 
 // Rebuilds a geometry with points inserted after given 0-based positions,
-// in the order given.
-void InsertAfter(TAttrMetric& m, const std::vector<std::vector<TPointAttr>>& ins) {
+// in the order given; false when memory was refused (the user told).
+[[nodiscard]] bool InsertAfter(TAttrMetric& m, const std::vector<std::vector<TPointAttr>>& ins) {
   const TPointAttr* p = m.GetPointerToPoints();
   std::vector<TPointAttr> pts;
   std::vector<int32_t> counts;
@@ -81,7 +81,7 @@ void InsertAfter(TAttrMetric& m, const std::vector<std::vector<TPointAttr>>& ins
     counts.push_back(c + added);
     off += c;
   }
-  m.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  return m.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
 }
 
 }  // namespace
@@ -124,11 +124,7 @@ bool TCrossPolyPolygonM::CrossAndInsertIsxProM(TAttrMetric& Metr1, TAttrMetric& 
       }
     }
   }
-  InsertAfter(Metr1, ins1);
-  InsertAfter(Metr2, ins2);
-  CorrectSetting(Metr1);
-  CorrectSetting(Metr2);
-  return true;
+  return InsertAfter(Metr1, ins1) && InsertAfter(Metr2, ins2) && CorrectSetting(Metr1) && CorrectSetting(Metr2);
 }
 
 bool TCrossPolyPolygonM::CorrectSetting(TAttrMetric& Metr) {
@@ -195,9 +191,7 @@ bool TCrossPolyPolygonM::LineInsideIsxPolygon() {
   TAttrMetric& L = fIsxPro[1];
   if (!S.LockMetric() || !S.DelDbl(0) || !L.DelDbl(0)) return false;
   int cnt = 0;
-  CrossAndInsertIsxProM(S, L, cnt);
-  if (!S.DelDbl(0)) return false;
-  L.DelDbl(0);
+  if (!CrossAndInsertIsxProM(S, L, cnt) || !S.DelDbl(0) || !L.DelDbl(0)) return false;
   if (!SetAttrForLine()) return false;
 
   fNewArrMetricsAttr.Clear();
@@ -211,14 +205,14 @@ bool TCrossPolyPolygonM::LineInsideIsxPolygon() {
     if (piece.size() >= 2) {
       if (!several) {
         TAttrMetric m;
-        m.AddSubObj(piece.data(), static_cast<int>(piece.size()));
+        (void)m.AddSubObj(piece.data(), static_cast<int>(piece.size()));  // two points or more: always taken
         fNewArrMetricsAttr.AddVal(m);
       } else {
         if (common == nullptr) {
           fNewArrMetricsAttr.AddEmptyArr(1);
           common = fNewArrMetricsAttr.GetVal(fNewArrMetricsAttr.Count());
         }
-        common->AddSubObj(piece.data(), static_cast<int>(piece.size()));
+        (void)common->AddSubObj(piece.data(), static_cast<int>(piece.size()));  // two points or more: always taken
       }
     }
     piece.clear();
@@ -256,8 +250,7 @@ bool TCrossPolyPolygonM::SetMemForMultiMetric(int CountObj) {
 
 bool TCrossPolyPolygonM::AddMultiMetric(const TPolyMetric& Metric, int NMap, int NZap) {
   fNewPolyMetricsCl.AddVal(Metric);
-  fNZapCont.AddVal(TPoint{NMap, NZap});
-  return true;
+  return fNZapCont.AddVal(TPoint{NMap, NZap});
 }
 
 void TCrossPolyPolygonM::ClearIntersect() { fIntersect.Clear(); }
@@ -270,7 +263,8 @@ bool TCrossPolyPolygonM::CrossMultiMetric(int FlagCross, int& CountCross, TSpiso
   for (int k = 1; k <= cnt; ++k) {
     TPolyMetric* m = fNewPolyMetricsCl.GetVal(k);
     const TPoint id = fNZapCont.GetVal(k);
-    fIntersect.AddLine(m->GetPointerToPoints(), m->GetPointerToArrCount(), m->CountPoly(), 0, id.X, id.Y);
+    // Refused only for a geometry without parts, which meets nothing.
+    (void)fIntersect.AddLine(m->GetPointerToPoints(), m->GetPointerToArrCount(), m->CountPoly(), 0, id.X, id.Y);
   }
   if (fIntersect.VerifyCrossMod(FlagCross, true, Spis)) {
     CountCross = fIntersect.GetSpisCross().Count();
@@ -324,7 +318,7 @@ bool TCrossPolyPolygonM::InsertCrossMultiMetric() {
       counts.push_back(c + added);
       off += c;
     }
-    m->SetMetric(out.data(), counts.data(), static_cast<int>(counts.size()));
+    if (!m->SetMetric(out.data(), counts.data(), static_cast<int>(counts.size()))) return false;
   }
   return true;
 }

@@ -30,7 +30,8 @@ void TArrDoubleDoubleCont::AddVal(const TDoubleDoubleCont& Val) {
   Reserve(Count() + 1, 10);
   TDoubleDoubleCont* inner = Append();
   TDoubleDoubleCont& src = const_cast<TDoubleDoubleCont&>(Val);
-  if (src.Count() > 0) inner->AddSimpleMetric(src.GetPointerToMetric(), src.Count());
+  // Refused memory (the user told) leaves the new inner list empty.
+  if (src.Count() > 0) (void)inner->AddSimpleMetric(src.GetPointerToMetric(), src.Count());
 }
 
 bool TArrDoubleDoubleCont::DelVal(int ind) {
@@ -46,7 +47,8 @@ TGabCont::TGabCont() { SetSizeRecInByte(sizeof(TObjGab)); }
 
 void TGabCont::AddVal(const TObjGab& ValIn) { TRecCont::AddVal(&ValIn); }
 
-void TGabCont::GetVal(int ind, TObjGab& Val) const { const_cast<TGabCont*>(this)->TRecCont::GetVal(ind, &Val); }
+// Out of range leaves Val as it was, which is what this form promises.
+void TGabCont::GetVal(int ind, TObjGab& Val) const { (void)const_cast<TGabCont*>(this)->TRecCont::GetVal(ind, &Val); }
 
 TAttrContMod::TAttrContMod() { SetSizeRecInByte(sizeof(TPointAttr)); }
 
@@ -61,7 +63,8 @@ bool TAttrContMod::AddVal(const TPointAttr& ValIn) {
 bool TAttrContMod::InsertVal(int ind, const TPointAttr& ValIn) { return TRecCont::InsertVal(ind, &ValIn); }
 
 void TAttrContMod::GetVal(int ind, TPointAttr& Val) const {
-  const_cast<TAttrContMod*>(this)->TRecCont::GetVal(ind, &Val);
+  // Out of range leaves Val as it was, which is what this form promises.
+  (void)const_cast<TAttrContMod*>(this)->TRecCont::GetVal(ind, &Val);
 }
 
 bool TAttrContMod::AddMetric(const TPointAttr* Metric, int Cnt) {
@@ -129,7 +132,7 @@ bool TAttrContMod::DelDblExt(double Eps, int indBeg, int indEnd, int& CountDel) 
   }
   const int removed = indEnd - wr;
   if (removed > 0) {
-    DelArrVal(wr + 1, indEnd);
+    if (!DelArrVal(wr + 1, indEnd)) return false;
     CountDel = removed;
   }
   return true;
@@ -199,7 +202,7 @@ void TMatrByteCont::ClearAll() {
 }
 
 void TMatrByteCont::FillAllData(uint8_t ValIn) {
-  if (fWidth > 0 && fHeight > 0) TByteCont::FillAllData(ValIn);
+  if (fWidth > 0 && fHeight > 0) (void)TByteCont::FillAllData(ValIn);  // refused only for an empty list
 }
 
 void TMatrByteCont::SetVal(int indX, int indY, uint8_t ValIn) {
@@ -222,7 +225,7 @@ bool TMatrAttrCont::SetMatrSize(int SizeX, int SizeY) {
   if (cells < 0) return false;
   if (cells > 0) {
     TPointAttr zero{};
-    TAttrContMod::SetVal(static_cast<int>(cells), zero);
+    (void)TAttrContMod::SetVal(static_cast<int>(cells), zero);  // the count check below tells
     if (Count() != cells) {
       TAttrContMod::ClearAll();
       return false;
@@ -242,7 +245,7 @@ void TMatrAttrCont::ClearAll() {
 
 void TMatrAttrCont::SetVal(int indX, int indY, const TPointAttr& Value) {
   if (indX < 1 || indX > fWidth || indY < 1 || indY > fHeight) return;
-  TAttrContMod::SetVal(indX + (indY - 1) * fWidth, Value);
+  (void)TAttrContMod::SetVal(indX + (indY - 1) * fWidth, Value);  // a cell inside the matrix, checked above
 }
 
 TPointAttr TMatrAttrCont::GetVal(int indX, int indY) const {

@@ -88,8 +88,10 @@ void LoadRings(TSpatInside& S, const std::vector<Ring>& rings) {
     counts.push_back(static_cast<int32_t>(r.size() + 1));
   }
   m.Clear();
-  if (!counts.empty()) m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
-  S.LoadRings(0, m);
+  // Refused memory (the user told) leaves m empty, and an empty m loads as
+  // an area with nothing inside.
+  if (!counts.empty()) (void)m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  (void)S.LoadRings(0, m);
 }
 
 int LocateInArea(const TAttrMetric& m, double x, double y) {

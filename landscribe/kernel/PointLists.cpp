@@ -118,7 +118,9 @@ TPointDouble* TDoubleDoubleCont::ResizeUninit(int32_t Cnt) {
 }
 
 void TDoubleDoubleCont::CopyFrom(const TDoubleDoubleCont& Cont) {
-  SetSimpleMetric(Cont.fSpis.Arr, Cont.fSpis.Count);
+  // An empty source leaves the points as they were, as does a copy refused
+  // memory (the user told).
+  (void)SetSimpleMetric(Cont.fSpis.Arr, Cont.fSpis.Count);
   fNumbInterv = 0;
 }
 
@@ -317,7 +319,7 @@ bool TDoubleDoubleCont::DelZaxlest(int32_t indBeg, int32_t indEnd) {
   if (indBeg == indEnd || indEnd - indBeg + 1 <= 3 || indBeg < 1 || indEnd > fSpis.Count) return false;
   for (int32_t k = indBeg + 1; k < indEnd; ++k) {
     if (SamePoint(fSpis.Arr[k - 1], fSpis.Arr[indBeg - 1])) {
-      DelPoints(k + 1, indEnd);
+      (void)DelPoints(k + 1, indEnd);  // k + 1 <= indEnd <= Count, checked above
       break;
     }
   }
@@ -349,8 +351,8 @@ bool TDoubleDoubleCont::Rebuild(int64_t total, Fill cnt) {
 }
 
 bool TDoubleDoubleCont::InsertPointsToLongStraight(double Eps) {
-  InsertPointsToLongStraightMod(1, fSpis.Count, Eps);
-  return true;
+  // Fewer than two points have no segment to split.
+  return fSpis.Count < 2 || InsertPointsToLongStraightMod(1, fSpis.Count, Eps);
 }
 
 bool TDoubleDoubleCont::InsertPointsToLongStraightMod(int32_t Nfrom, int32_t Nto, double Eps) {
@@ -386,8 +388,7 @@ bool TDoubleDoubleCont::InsertPointsToSector(int32_t Numb) {
     has[size_t(k)] = !SamePoint(fSpis.Arr[k - 1], fSpis.Arr[k]);
     if (has[size_t(k)]) total += Numb;
   }
-  Rebuild(total, [&](int32_t k) { return has[size_t(k)] ? int64_t(Numb) : int64_t(0); });
-  return true;
+  return Rebuild(total, [&](int32_t k) { return has[size_t(k)] ? int64_t(Numb) : int64_t(0); });
 }
 
 // The walk of the angle simplification: from anchor a, the end e is pushed
@@ -429,7 +430,7 @@ bool TDoubleDoubleCont::FiltrDone(int32_t n, int32_t w, bool closed) {
 }
 
 bool TDoubleDoubleCont::FiltrMetr(double Eps) {
-  DelDbl(0);
+  (void)DelDbl(0);  // fewer than two points have no repeats
   if (fSpis.Count < 3 || (IsLocked() && fSpis.Count < 6)) return true;
   const int32_t n = fSpis.Count;
   const bool closed = IsLocked();
@@ -437,7 +438,7 @@ bool TDoubleDoubleCont::FiltrMetr(double Eps) {
 }
 
 bool TDoubleDoubleCont::FiltrMetrAngle(double AngleLim) {
-  DelDbl(0);
+  (void)DelDbl(0);  // fewer than two points have no repeats
   if (fSpis.Count < 4 || AngleLim >= 180 || (IsLocked() && fSpis.Count < 6)) return true;
   return FiltrWalk([AngleLim](const TPointDouble& A, const TPointDouble& E, const TPointDouble& P) {
     if (SamePoint(P, A) || SamePoint(P, E)) return false;
@@ -449,7 +450,7 @@ bool TDoubleDoubleCont::FiltrMetrAngle(double AngleLim) {
 }
 
 void TDoubleDoubleCont::FiltrMeanStroke(int32_t CountMin) {
-  DelDbl(0);
+  (void)DelDbl(0);  // fewer than two points have no repeats
   const int32_t n = fSpis.Count;
   if (n < 2 || n < CountMin) return;
   const bool closed = IsLocked();
@@ -462,8 +463,9 @@ void TDoubleDoubleCont::FiltrMeanStroke(int32_t CountMin) {
   fFlagChange = true;
   if (closed) {
     // The ring of the edge midpoints: first and last go, then it is closed.
-    DelVal(fSpis.Count);
-    DelVal(1);
+    // The list holds n + 1 >= 3 points here.
+    (void)DelVal(fSpis.Count);
+    (void)DelVal(1);
     LockMetric();
   }
 }
@@ -555,8 +557,7 @@ bool TDoubleDoubleCont::RunningAverage(int32_t CountPoints, bool FlEnds, TDouble
     out[size_t(k - 1)] = {p[k - 1].X, sum / (f - b + 1)};
   }
   ContOut.Clear();  // ContOut may be this list: the result was built aside
-  ContOut.AddSimpleMetric(out.data(), n);
-  return true;
+  return ContOut.AddSimpleMetric(out.data(), n);
 }
 
 // ---------------------------------------------------------------------------

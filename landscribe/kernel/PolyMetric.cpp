@@ -35,7 +35,8 @@ template <class FoundFn>
   if (parts <= 1) return true;
   int beg1 = 0;
   int cnt1 = 0;
-  polyparts::PartRange(counts, parts, nPoints, 1, beg1, cnt1);
+  // Counts that do not describe part 1 leave nothing to judge against.
+  if (!polyparts::PartRange(counts, parts, nPoints, 1, beg1, cnt1)) return true;
   for (int k = 2; k <= parts; ++k) {
     int beg = 0;
     int cnt = 0;
@@ -81,14 +82,14 @@ bool TPolyMetric::ResizePoints(int NewCount) {
     return CountPoints() == NewCount;
   }
   if (NewCount < n) {
-    fMetric.DelPoints(NewCount < 0 ? 1 : NewCount + 1, n);
+    (void)fMetric.DelPoints(NewCount < 0 ? 1 : NewCount + 1, n);  // the count check below tells
   } else {
     MarkChanged();
   }
   return CountPoints() == NewCount;
 }
 
-void TPolyMetric::RebuildParts(const uint8_t* Plan) {
+bool TPolyMetric::RebuildParts(const uint8_t* Plan) {
   std::vector<int32_t> counts(Counts(), Counts() + CountPoly());
   bool moved = false;
   const bool ok = polyparts::RebuildParts(
@@ -98,12 +99,13 @@ void TPolyMetric::RebuildParts(const uint8_t* Plan) {
         return fMetric.GetPointerToMetric();
       },
       moved);
-  if (!ok) return;  // the point list refused to grow and told the user
+  if (!ok) return false;  // the point list refused to grow and told the user
   if (counts.empty()) {
     fArrCount.Clear();
   } else if (static_cast<int>(counts.size()) != CountPoly() || moved) {
-    fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
+    return fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
   }
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -163,8 +165,7 @@ bool TPolyMetric::SetMetric(const void* MetricIn, const int32_t* ArrCountIn, int
   }
   if (sum <= 0 || sum > std::numeric_limits<int32_t>::max()) return false;
   if (!fMetric.SetSimpleMetric(static_cast<const TPointDouble*>(MetricIn), static_cast<int>(sum))) return false;
-  fArrCount.SetArrData(ArrCountIn, CountPoly);
-  if (this->CountPoly() != CountPoly) {
+  if (!fArrCount.SetArrData(ArrCountIn, CountPoly) || this->CountPoly() != CountPoly) {
     Clear();
     return false;
   }
@@ -177,7 +178,10 @@ bool TPolyMetric::CopyFrom(const TPolyMetric& PolyMetricIn) {
   if (PolyMetricIn.CountPoints() == 0) return false;
   const int n = PolyMetricIn.CountPoints();
   if (!fMetric.SetSimpleMetric(PolyMetricIn.Points(), n)) return false;
-  if (PolyMetricIn.CountPoly() > 0) fArrCount.SetArrData(PolyMetricIn.Counts(), PolyMetricIn.CountPoly());
+  if (PolyMetricIn.CountPoly() > 0 && !fArrCount.SetArrData(PolyMetricIn.Counts(), PolyMetricIn.CountPoly())) {
+    Clear();
+    return false;
+  }
   return true;
 }
 
@@ -197,8 +201,11 @@ void TPolyMetric::TakeAsOnePart(TDoubleDoubleCont& Points) {
     fMetric.Clear();
     return;
   }
-  fMetric.SetSimpleMetric(fMetric.GetPointerToMetric(), n);  // in place; marks the list as freshly set
-  fArrCount.SetArrData(&n, 1);
+  // In place: the points are there already, so only the flag changes.
+  (void)fMetric.SetSimpleMetric(fMetric.GetPointerToMetric(), n);
+  // A part count refused memory (the user told) leaves no geometry at all
+  // rather than points no part describes.
+  if (!fArrCount.SetArrData(&n, 1)) fMetric.Clear();
 }
 
 bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {
@@ -222,17 +229,24 @@ bool TPolyMetric::CopySubObjFrom(const TPolyMetric& PolyMetricIn, int SubObj) {
 
 bool TPolyMetric::AddSubObj(const void* MetricIn, int CountPointsIn) {
   return polyparts::AddPart(
-      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); }, [this] { return CountPoints(); });
+      fArrCount, MetricIn, CountPointsIn,
+      // AddPart counts the points that arrived; a refusal has told the user.
+      [&] { (void)fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); },
+      [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::AddEmptySubObj() {
+  const int parts = CountPoly();
   fArrCount.AddVal(0);
-  return true;
+  return CountPoly() > parts;  // else refused memory, the user told
 }
 
 bool TPolyMetric::AddPointsToLastSubObj(const void* MetricIn, int CountPointsIn) {
   return polyparts::AddToLastPart(
-      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); }, [this] { return CountPoints(); });
+      fArrCount, MetricIn, CountPointsIn,
+      // AddToLastPart counts the points that arrived; a refusal has told the user.
+      [&] { (void)fMetric.AddSimpleMetric(static_cast<const TPointDouble*>(MetricIn), CountPointsIn); },
+      [this] { return CountPoints(); });
 }
 
 bool TPolyMetric::AddPointToLastSubObj(const TPointDouble& MetricIn) {
@@ -294,8 +308,7 @@ bool TPolyMetric::DelSubObj(int SubObj) {
   int cnt = 0;
   if (!PartRange(SubObj, beg, cnt) || cnt <= 0) return false;
   if (!fMetric.DelPoints(beg + 1, beg + cnt)) return false;
-  fArrCount.DelVal(SubObj);
-  return true;
+  return fArrCount.DelVal(SubObj);
 }
 
 bool TPolyMetric::KeepSubObjs(bool (*Keep)(int SubObj, int Count)) {
@@ -324,9 +337,8 @@ bool TPolyMetric::KeepSubObjs(bool (*Keep)(int SubObj, int Count)) {
     Clear();
     return true;
   }
-  fArrCount.DelArrVal(kept + 1, parts);
-  ResizePoints(static_cast<int>(wr));  // shrinking: cannot be refused; marks the change
-  return true;
+  // Both only shrink: neither can be refused.
+  return fArrCount.DelArrVal(kept + 1, parts) && ResizePoints(static_cast<int>(wr));
 }
 
 bool TPolyMetric::SwapTwoPoints(int ind1, int ind2) {
@@ -343,7 +355,7 @@ bool TPolyMetric::ChangeFirstPointSq(int NumbFirstPoint) {
   const int n = CountPoints();
   if (NumbFirstPoint <= 1 || NumbFirstPoint > n) return false;
   if (CountPoly() <= 1) {
-    fMetric.ChangeFirstPointSq(NumbFirstPoint);
+    (void)fMetric.ChangeFirstPointSq(NumbFirstPoint);  // refuses only a line of two points, which keeps its order
     return true;
   }
   int part = 0;
@@ -354,10 +366,10 @@ bool TPolyMetric::ChangeFirstPointSq(int NumbFirstPoint) {
   int cnt = 0;
   if (!PartRange(part, beg, cnt)) return false;
   TDoubleDoubleCont tmp;
-  tmp.SetSimpleMetric(fMetric.GetPointerToMetric() + beg, cnt);
-  if (tmp.ChangeFirstPointSq(sub) && tmp.Count() == cnt) {
-    for (int i = 1; i <= cnt; ++i) fMetric.SetVal(beg + i, tmp.GetVal(i));
-  }
+  if (!tmp.SetSimpleMetric(fMetric.GetPointerToMetric() + beg, cnt) || !tmp.ChangeFirstPointSq(sub) ||
+      tmp.Count() != cnt)
+    return false;
+  for (int i = 1; i <= cnt; ++i) fMetric.SetVal(beg + i, tmp.GetVal(i));
   return true;
 }
 
@@ -397,7 +409,8 @@ bool TPolyMetric::LockMetric() {
   const int parts = CountPoly();
   if (CountPoints() == 0 || parts == 0) return false;
   if (!CountsConsistent()) {
-    for (int k = parts; k >= 1; --k) LockSubMetric(k);
+    // A part too short to close, or one the counts do not reach, stays open.
+    for (int k = parts; k >= 1; --k) (void)LockSubMetric(k);
     return true;
   }
   // All parts in one pass: closing the parts one by one would move the
@@ -411,8 +424,7 @@ bool TPolyMetric::LockMetric() {
     if (c >= 3 && !SamePoint(base[off], base[off + c - 1])) plan[k] |= polyparts::kClose;
     off += c;
   }
-  RebuildParts(plan.data());
-  return true;
+  return RebuildParts(plan.data());
 }
 
 bool TPolyMetric::UnLockMetric() {
@@ -437,8 +449,8 @@ bool TPolyMetric::UnLockMetric() {
     rd += c;
     wr += keep;
   }
-  if (removed) ResizePoints(static_cast<int>(wr));
-  return true;
+  // Shrinking: cannot be refused.
+  return !removed || ResizePoints(static_cast<int>(wr));
 }
 
 bool TPolyMetric::ReversMetricSubObj(int SubObj) {
@@ -447,7 +459,8 @@ bool TPolyMetric::ReversMetricSubObj(int SubObj) {
 
 void TPolyMetric::ReversMetric() {
   const int parts = CountPoly();
-  for (int k = 1; k <= parts; ++k) ReversMetricSubObj(k);
+  // A part the counts do not reach is left as it is.
+  for (int k = 1; k <= parts; ++k) (void)ReversMetricSubObj(k);
 }
 
 void TPolyMetric::NormalizeMetric() {
@@ -493,19 +506,23 @@ void TPolyMetric::NormalizeMetric() {
     plan[k] = pl;
     ++kept;
   }
-  RebuildParts(plan.data());
+  // Refused memory has told the user and left the metric as it was.
+  (void)RebuildParts(plan.data());
 }
 
 bool TPolyMetric::DelDblSubObj(int SubObj, double Eps) {
   return polyparts::DelDblPart(fArrCount, CountPoints(), SubObj, Eps, [&](int beg, int end, int32_t& countDel) {
-    fMetric.DelDblExt(Eps, beg, end, countDel);
+    // The range is the part's own, checked by DelDblPart.
+    (void)fMetric.DelDblExt(Eps, beg, end, countDel);
   });
 }
 
 bool TPolyMetric::DelDbl(double Eps) {
   return polyparts::DelDblAll<TPointDouble>(
       fArrCount, CountPoints(), Eps, [this] { return fMetric.GetPointerToMetric(); },
-      [&](int k) { DelDblSubObj(k, Eps); }, [this](int left) { ResizePoints(left); });
+      // Each part's range comes from the counts just checked; the points
+      // only shrink.
+      [&](int k) { (void)DelDblSubObj(k, Eps); }, [this](int left) { (void)ResizePoints(left); });
 }
 
 bool TPolyMetric::CalcDblSubObj(int SubObj, double Eps, int& Cnt) const {
@@ -545,7 +562,7 @@ bool TPolyMetric::DelZaxlestOnSubObj(int SubObj) {
     if (std::fabs(p[i].X - p[0].X) + std::fabs(p[i].Y - p[0].Y) == 0) {
       // Points i + 2 .. cnt of the part (1-based) go.
       if (i + 1 < cnt) {
-        fMetric.DelPoints(beg + i + 2, beg + cnt);
+        if (!fMetric.DelPoints(beg + i + 2, beg + cnt)) return false;
         fArrCount.SetValue(SubObj, i + 1);
       }
       break;
@@ -557,7 +574,8 @@ bool TPolyMetric::DelZaxlestOnSubObj(int SubObj) {
 bool TPolyMetric::DelZaxlest() {
   const int parts = CountPoly();
   if (parts == 0 || CountPoints() < 2) return false;
-  for (int k = parts; k >= 1; --k) DelZaxlestOnSubObj(k);
+  // A part of fewer than 4 points has no loop to cut.
+  for (int k = parts; k >= 1; --k) (void)DelZaxlestOnSubObj(k);
   return true;
 }
 
@@ -788,6 +806,5 @@ bool TPolyMetric::CopyToPolyMetricInt(TPolyMetricInt& PolyMetricInt) const {
     }
   }
   const int parts = CountPoly();
-  if (parts > 0) PolyMetricInt.fArrCount.SetArrData(Counts(), parts);
-  return true;
+  return parts == 0 || PolyMetricInt.fArrCount.SetArrData(Counts(), parts);
 }

@@ -127,7 +127,7 @@ class TPolyMetric {
   // the end, points cut off at the end).
   [[nodiscard]] bool ResizePoints(int NewCount);
   // Rewrites all parts in one pass over the points (see PolyMetricParts.h).
-  void RebuildParts(const uint8_t* Plan);
+  [[nodiscard]] bool RebuildParts(const uint8_t* Plan);
   const int32_t* Counts() const;
   const TPointDouble* Points() const;
 

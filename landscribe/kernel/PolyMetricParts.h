@@ -209,7 +209,7 @@ int64_t SqueezeDuplicates(Pt* base, int32_t* counts, int parts, WithinFn Within)
 template <class Counts>
 void SetPartCount(Counts& counts, int SubObj, int NewCount) {
   if (NewCount <= 0) {
-    counts.DelVal(SubObj);
+    (void)counts.DelVal(SubObj);  // SubObj is a part the caller just found in the counts
   } else {
     counts.SetValue(SubObj, NewCount);
   }
@@ -254,8 +254,7 @@ template <class Counts, class DeleteFn>
   int cnt = 0;
   if (!PartRange(counts.GetPointerToData(), counts.Count(), nPoints, SubObj, beg, cnt) || cnt == 0) return false;
   if (!Delete(beg + 1, beg + cnt)) return false;
-  counts.DelVal(SubObj);
-  return true;
+  return counts.DelVal(SubObj);
 }
 
 // Closing part SubObj by repeating its first point after its last (an
@@ -365,7 +364,7 @@ template <class Counts, class DeleteFn>
   }
   // Higher part numbers first, so that the lower ones keep their numbers.
   SetPartCount(counts, p2, counts.GetValue(p2) - i2);
-  if (p2 - p1 > 1) counts.DelArrVal(p1 + 1, p2 - 1);
+  if (p2 - p1 > 1) (void)counts.DelArrVal(p1 + 1, p2 - 1);  // parts found by NumbSubObj above
   SetPartCount(counts, p1, i1 - 1);
   return true;
 }
@@ -428,8 +427,7 @@ template <class Geo, class Counts, class ResizeFn, class ClearFn>
     dst[i] = d;
   }
   const int parts = In.CountPoly();
-  if (parts > 0) counts.SetArrData(in.GetPointerToArrCount(), parts);
-  return true;
+  return parts == 0 || counts.SetArrData(in.GetPointerToArrCount(), parts);
 }
 
 }  // namespace polyparts

@@ -55,7 +55,7 @@ bool TPolyMetric3D::ResizePoints(int NewCount) {
   if (NewCount > n) {
     fMetric.SetVal(NewCount, TXYZ{0, 0, 0});
   } else if (NewCount < n) {
-    fMetric.DelPoints(NewCount < 0 ? 1 : NewCount + 1, n);
+    (void)fMetric.DelPoints(NewCount < 0 ? 1 : NewCount + 1, n);  // the count check below tells
   }
   return CountPoints() == NewCount;
 }
@@ -141,11 +141,9 @@ void TPolyMetric3D::NormalizeMetric() {
       },
       moved);
   if (!ok) return;
-  if (counts.empty()) {
-    Clear();
-  } else {
-    fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
-  }
+  // Part counts refused memory (the user told) leave no geometry rather
+  // than points no part describes.
+  if (counts.empty() || !fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()))) Clear();
 }
 
 bool TPolyMetric3D::TransAfForw(const KoefAfType& KoefAf) {
@@ -219,8 +217,9 @@ bool TPolyMetricInt::SetMetric(const TPoint* MetricIn, const int32_t* ArrCountIn
   int64_t sum = 0;
   if (!SumCounts(ArrCountIn, CountPoly, sum) || sum <= 0) return false;
   if (!fMetric.SetSimpleMetric(MetricIn, static_cast<int>(sum))) return false;
-  fArrCount.SetArrData(ArrCountIn, CountPoly);
-  return true;
+  if (fArrCount.SetArrData(ArrCountIn, CountPoly)) return true;
+  Clear();
+  return false;
 }
 
 bool TPolyMetricInt::CopyFrom(const TPolyMetricInt& PolyMetricInt) {
@@ -229,8 +228,11 @@ bool TPolyMetricInt::CopyFrom(const TPolyMetricInt& PolyMetricInt) {
   const int n = PolyMetricInt.CountPoints();
   if (n == 0) return false;
   if (!fMetric.SetSimpleMetric(PolyMetricInt.GetPointerToPoints(), n)) return false;
-  if (PolyMetricInt.CountPoly() > 0) fArrCount.SetArrData(PolyMetricInt.GetPointerToArrCount(), PolyMetricInt.CountPoly());
-  return true;
+  if (PolyMetricInt.CountPoly() == 0 ||
+      fArrCount.SetArrData(PolyMetricInt.GetPointerToArrCount(), PolyMetricInt.CountPoly()))
+    return true;
+  Clear();
+  return false;
 }
 
 bool TPolyMetricInt::CalcDist(int FromPoint, int ToPoint, double& Dist) const {
@@ -266,9 +268,9 @@ bool TAttrMetric::ResizePoints(int NewCount) {
   const int n = CountPoints();
   if (NewCount > n) {
     TPointAttr zero{};
-    fMetric.SetVal(NewCount, zero);
+    (void)fMetric.SetVal(NewCount, zero);  // the count check below tells
   } else if (NewCount < n) {
-    fMetric.DelArrVal(NewCount < 0 ? 1 : NewCount + 1, n);
+    (void)fMetric.DelArrVal(NewCount < 0 ? 1 : NewCount + 1, n);  // the count check below tells
   }
   return CountPoints() == NewCount;
 }
@@ -279,7 +281,8 @@ TPointAttr TAttrMetric::GetMetricVal(int ind) const {
   return v;
 }
 
-void TAttrMetric::SetMetricVal(int ind, const TPointAttr& Val) { fMetric.SetVal(ind, Val); }
+// A refused growth has told the user and left the points as they were.
+void TAttrMetric::SetMetricVal(int ind, const TPointAttr& Val) { (void)fMetric.SetVal(ind, Val); }
 
 int TAttrMetric::GetArrCountVal(int ind) const { return const_cast<TIntCont&>(fArrCount).GetValue(ind); }
 
@@ -318,16 +321,18 @@ bool TAttrMetric::SetPolyMetric(const TPointDouble* MetricIn, const int32_t* Arr
   int64_t sum = 0;
   if (MetricIn == nullptr || !LoadCounts(ArrCountIn, CountPoly, sum)) return false;
   if (!fMetric.SetSimpleMetric(MetricIn, static_cast<int>(sum))) return false;
-  fArrCount.SetArrData(ArrCountIn, CountPoly);
-  return true;
+  if (fArrCount.SetArrData(ArrCountIn, CountPoly)) return true;
+  Clear();
+  return false;
 }
 
 bool TAttrMetric::SetAttrMetric(const TPointAttr* MetricIn, const int32_t* ArrCountIn, int CountPoly) {
   int64_t sum = 0;
   if (MetricIn == nullptr || !LoadCounts(ArrCountIn, CountPoly, sum)) return false;
   if (!fMetric.SetAttrMetric(MetricIn, static_cast<int>(sum))) return false;
-  fArrCount.SetArrData(ArrCountIn, CountPoly);
-  return true;
+  if (fArrCount.SetArrData(ArrCountIn, CountPoly)) return true;
+  Clear();
+  return false;
 }
 
 bool TAttrMetric::CopyFrom(const TAttrMetric& MetricIn) {
@@ -336,8 +341,10 @@ bool TAttrMetric::CopyFrom(const TAttrMetric& MetricIn) {
   const int n = MetricIn.CountPoints();
   if (n == 0) return false;
   if (!fMetric.SetAttrMetric(MetricIn.GetPointerToPoints(), n)) return false;
-  if (MetricIn.CountPoly() > 0) fArrCount.SetArrData(MetricIn.GetPointerToArrCount(), MetricIn.CountPoly());
-  return true;
+  if (MetricIn.CountPoly() == 0 || fArrCount.SetArrData(MetricIn.GetPointerToArrCount(), MetricIn.CountPoly()))
+    return true;
+  Clear();
+  return false;
 }
 
 bool TAttrMetric::CopyFromPoly(const TPolyMetric& MetricIn) {
@@ -346,8 +353,9 @@ bool TAttrMetric::CopyFromPoly(const TPolyMetric& MetricIn) {
   if (n == 0) return false;
   TPolyMetric& src = const_cast<TPolyMetric&>(MetricIn);
   if (!fMetric.SetSimpleMetric(src.GetPointerToPoints(), n)) return false;
-  if (src.CountPoly() > 0) fArrCount.SetArrData(src.GetPointerToArrCount(), src.CountPoly());
-  return true;
+  if (src.CountPoly() == 0 || fArrCount.SetArrData(src.GetPointerToArrCount(), src.CountPoly())) return true;
+  Clear();
+  return false;
 }
 
 bool TAttrMetric::CopyToPoly(TPolyMetric& MetricOut) const {
@@ -371,12 +379,16 @@ bool TAttrMetric::CopyToPoly(TPolyMetric& MetricOut) const {
 
 bool TAttrMetric::AddSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
   return polyparts::AddPart(
-      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
+      fArrCount, MetricIn, CountPointsIn,
+      // AddPart counts the points that arrived; a refusal has told the user.
+      [&] { (void)fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointsToLastSubObj(const TPointAttr* MetricIn, int CountPointsIn) {
   return polyparts::AddToLastPart(
-      fArrCount, MetricIn, CountPointsIn, [&] { fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
+      fArrCount, MetricIn, CountPointsIn,
+      // AddToLastPart counts the points that arrived; a refusal has told the user.
+      [&] { (void)fMetric.AddMetric(MetricIn, CountPointsIn); }, [this] { return CountPoints(); });
 }
 
 bool TAttrMetric::AddPointToLastSubObj(const TPointAttr& MetricIn) {
@@ -424,7 +436,8 @@ bool TAttrMetric::LockMetric() {
   const int n = CountPoints();
   if (n == 0 || parts == 0) return false;
   if (!polyparts::Consistent(CountsOf(fArrCount), parts, n)) {
-    for (int k = parts; k >= 1; --k) LockSubMetric(k);
+    // A part too short to close, or one the counts do not reach, stays open.
+    for (int k = parts; k >= 1; --k) (void)LockSubMetric(k);
     return true;
   }
   // All parts in one pass over the points.
@@ -445,7 +458,11 @@ bool TAttrMetric::LockMetric() {
         return GetPointerToPoints();
       },
       moved);
-  if (ok && moved) fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
+  if (!ok) return false;  // the point list refused to grow and told the user
+  if (moved && !fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()))) {
+    Clear();
+    return false;
+  }
   return true;
 }
 
@@ -472,17 +489,20 @@ bool TAttrMetric::UnLockMetric() {
     // A one-point part loses its point and disappears; an empty part stays.
     if (keep > 0 || c == 0) newCounts.push_back(static_cast<int32_t>(keep));
   }
-  if (wr != n) ResizePoints(static_cast<int>(wr));
+  // Shrinking: cannot be refused.
+  if (wr != n && !ResizePoints(static_cast<int>(wr))) return false;
   if (newCounts.empty()) {
     fArrCount.ClearAll();
-  } else {
-    fArrCount.SetArrData(newCounts.data(), static_cast<int>(newCounts.size()));
+  } else if (!fArrCount.SetArrData(newCounts.data(), static_cast<int>(newCounts.size()))) {
+    Clear();
+    return false;
   }
   return true;
 }
 
 void TAttrMetric::ReversMetricSubObj(int SubObj) {
-  polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
+  // A part the counts do not reach is left as it is.
+  (void)polyparts::ReversePart(GetPointerToPoints(), CountsOf(fArrCount), CountPoly(), CountPoints(), SubObj);
 }
 
 void TAttrMetric::NormalizeMetric() {
@@ -511,19 +531,24 @@ void TAttrMetric::NormalizeMetric() {
         return GetPointerToPoints();
       },
       moved);
-  if (ok && moved) fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()));
+  // Part counts refused memory (the user told) leave no geometry rather
+  // than points no part describes.
+  if (ok && moved && !fArrCount.SetArrData(counts.data(), static_cast<int>(counts.size()))) Clear();
 }
 
 bool TAttrMetric::DelDblSubObj(int SubObj, double Eps) {
   return polyparts::DelDblPart(fArrCount, CountPoints(), SubObj, Eps, [&](int beg, int end, int32_t& countDel) {
-    fMetric.DelDblExt(Eps, beg, end, countDel);
+    // The range is the part's own, checked by DelDblPart.
+    (void)fMetric.DelDblExt(Eps, beg, end, countDel);
   });
 }
 
 bool TAttrMetric::DelDbl(double Eps) {
   return polyparts::DelDblAll<TPointAttr>(
-      fArrCount, CountPoints(), Eps, [this] { return GetPointerToPoints(); }, [&](int k) { DelDblSubObj(k, Eps); },
-      [this](int left) { ResizePoints(left); });
+      fArrCount, CountPoints(), Eps, [this] { return GetPointerToPoints(); },
+      // Each part's range comes from the counts just checked; the points
+      // only shrink.
+      [&](int k) { (void)DelDblSubObj(k, Eps); }, [this](int left) { (void)ResizePoints(left); });
 }
 
 bool TAttrMetric::CalcGabarit(TGabarit& Gabarit) const { return fMetric.CalcGabarit(Gabarit); }

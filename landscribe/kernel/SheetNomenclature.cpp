@@ -134,7 +134,7 @@ bool RoundFrameToSheet(int32_t Scale, TFrameDouble& Frame) {
   }
   auto snap = [](int step, double& v) {
     if (step > 0) {
-      RoundDegToMinStep(step, v);
+      (void)RoundDegToMinStep(step, v);  // always true: a value that is no number stays as it is
     } else if (std::isfinite(v)) {
       v = std::nearbyint(v);
     }
@@ -153,8 +153,9 @@ bool RoundFrameToSheet(int32_t Scale, TFrameDouble& Frame) {
 bool FindRectCorners(TPolyMetric& Metric, TPointDouble& C1, TPointDouble& C2, TPointDouble& C3,
                      TPointDouble& C4) {
   C1 = C2 = C3 = C4 = TPointDouble{0, 0};
-  Metric.DelDbl(0);
-  Metric.LockMetric();
+  // What is left is checked just below.
+  (void)Metric.DelDbl(0);
+  (void)Metric.LockMetric();
   const int n = Metric.CountPoints();
   if (n < 5 || Metric.CountPoly() != 1) return false;
   TPointDouble* corners[4] = {&C1, &C2, &C3, &C4};

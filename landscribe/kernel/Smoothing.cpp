@@ -19,7 +19,9 @@ inline TPointDouble Pt(double X, double Y) { return TPointDouble{X, Y}; }
 // returns false to keep the part as it was.
 template <class TreatFn>
 void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
-  Metric.DelDbl(0);
+  // Repeated points go first; a geometry whose counts do not describe its
+  // points keeps them, and the parts the counts do not reach read as empty.
+  (void)Metric.DelDbl(0);
   const int parts = Metric.CountPoly();
   if (parts == 0) return;
   TPolyMetric fresh;
@@ -27,8 +29,10 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
   for (int s = 1; s <= parts; ++s) {
     const int cnt = Metric.GetArrCountVal(s);
     const TPointDouble* p = Metric.GetPointerToSubObj(s);
+    // An empty part stays an empty part; a refused growth (the user told)
+    // leaves the geometry as it was, here and below.
     if (cnt <= 0 || p == nullptr) {
-      fresh.AddEmptySubObj();  // an empty part stays an empty part
+      if (!fresh.AddEmptySubObj()) return;
       continue;
     }
     const bool treated = Treat(p, cnt, out);
@@ -38,16 +42,18 @@ void ForEachPart(TPolyMetric& Metric, TreatFn Treat) {
       if (treated) Metric.TakeAsOnePart(out);
       return;
     }
-    if (treated)
-      fresh.AddSubObj(out.GetPointerToMetric(), out.Count());
-    else
-      fresh.AddSubObj(p, cnt);
+    const TPointDouble* q = treated ? out.GetPointerToMetric() : p;
+    const int n = treated ? out.Count() : cnt;
+    const int had = fresh.CountPoints();
+    if (!fresh.AddSubObj(q, n) || fresh.CountPoints() != had + n) return;
   }
   if (fresh.CountPoints() > 0) {
-    Metric.CopyFrom(fresh);
+    TPolyMetric old;
+    old.Exchange(Metric);
+    if (!Metric.CopyFrom(fresh)) Metric.Exchange(old);
   } else {
-    Metric.Clear();
-    for (int s = 1; s <= fresh.CountPoly(); ++s) Metric.AddEmptySubObj();
+    // Empty parts only: fresh is exactly the result.
+    Metric.Exchange(fresh);
   }
 }
 
@@ -140,10 +146,7 @@ void CalcBezierControlPoints(const TPointDouble& Pp, const TPointDouble& P, cons
   // K divides the control distances: zero (or not a number) has no curve.
   if (K == 0 || !std::isfinite(K)) return false;
   const TPointDouble* s = Src.GetPointerToMetric();
-  if (n <= 2) {
-    Dst.SetSimpleMetric(s, n);
-    return true;
-  }
+  if (n <= 2) return Dst.SetSimpleMetric(s, n);
   TPointDouble dummy;
   for (int i = 1; i <= n - 1; ++i) {
     const TPointDouble P = s[i - 1], Q = s[i];
@@ -195,7 +198,9 @@ void CalcBezierControlPoints(const TPointDouble& Pp, const TPointDouble& P, cons
   double minDist = dMean / 5;
   if (dMin > minDist) minDist = dMin;
   if (!SmoothBSplineCont(Steps, Src, Dst, minDist)) return false;
-  if (AngleLim < 180) Dst.FiltrMetrAngle(AngleLim);
+  // False there says only that the thinning left very few points; the
+  // curve left is still the result.
+  if (AngleLim < 180) (void)Dst.FiltrMetrAngle(AngleLim);
   return true;
 }
 
@@ -236,8 +241,7 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   if (Dst == nullptr) return false;
   Dst->Clear();
   if (Src == nullptr || Src->CountPoints() == 0 || !(Eps > 0)) return false;
-  DensifyPolyMetricPart(1, Src->CountPoints(), Src, Dst, Eps);
-  return true;
+  return DensifyPolyMetricPart(1, Src->CountPoints(), Src, Dst, Eps);
 }
 
 [[nodiscard]] bool DensifyPolyMetricPart(int32_t First, int32_t Last, const TPolyMetric* Src, TPolyMetric* Dst,
@@ -245,16 +249,16 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   if (Dst == nullptr) return false;
   if (Src == Dst) {
     TPolyMetric copy;
-    copy.CopyFrom(*Src);
+    if (!copy.CopyFrom(*Src)) {
+      Dst->Clear();
+      return false;
+    }
     return DensifyPolyMetricPart(First, Last, &copy, Dst, Eps);
   }
   Dst->Clear();
   if (Src == nullptr || Src->CountPoints() == 0 || !(Eps > 0)) return false;
   const int total = Src->CountPoints();
-  if (total == 1) {
-    Dst->CopyFrom(*Src);
-    return true;
-  }
+  if (total == 1) return Dst->CopyFrom(*Src);
   if (First == Last) return false;
   if (Last < First) std::swap(First, Last);
   if (First > total) return false;
@@ -267,17 +271,21 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   for (int s = 1; s <= Src->CountPoly(); ++s) {
     const int cnt = Src->GetArrCountVal(s);
     const TPointDouble* p = src.GetPointerToSubObj(s);
+    bool ok = true;
     if (cnt <= 0 || p == nullptr) {
-      Dst->AddEmptySubObj();
-      continue;
-    }
-    work.SetSimpleMetric(p, cnt);
-    if (s >= s1 && s <= s2) {
+      ok = Dst->AddEmptySubObj();
+    } else {
+      ok = work.SetSimpleMetric(p, cnt);
       const int from = (s == s1) ? i1 : 1;
       const int to = (s == s2) ? i2 : cnt;
-      if (from < to) work.InsertPointsToLongStraightMod(from, to, Eps);
+      if (ok && s >= s1 && s <= s2 && from < to) ok = work.InsertPointsToLongStraightMod(from, to, Eps);
+      ok = ok && Dst->AddSubObj(work.GetPointerToMetric(), work.Count());
     }
-    Dst->AddSubObj(work.GetPointerToMetric(), work.Count());
+    if (!ok) {
+      // Refused memory (the user told): no half-densified result.
+      Dst->Clear();
+      return false;
+    }
   }
   return true;
 }
@@ -290,7 +298,7 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   TDoubleDoubleCont line;
   line.CopyFrom(Line);
   line.UnLockMetric();
-  line.DelDbl(0);
+  (void)line.DelDbl(0);  // fewer than two points are refused just below
   if (line.Count() < 2) return false;
   if (line.IsLocked()) {
     if (line.Count() > 2) line.UnLockMetric();
@@ -307,7 +315,7 @@ void SmoothBSplineAnglePolyMetric(int32_t Steps, TPolyMetric& Metric, double Ang
   const TPointDouble P1 = line.GetVal(1), Pn = line.GetVal(line.Count());
   TPointDouble F0, Fn;
   if (!CalcPointAtDist(P1, Pn, -L, F0) || !CalcPointAtDist(Pn, P1, -L, Fn)) return false;
-  line.InsertVal(1, F0);
+  if (!line.InsertVal(1, F0)) return false;
   line.AddVal(Fn);
 
   // A line that does not meet the polygon leaves it whole.

@@ -121,16 +121,23 @@ inline int32_t TakeLineNumber(int32_t index2, int32_t& Max) {
 template <class Points, class Numbers>
 void ReserveLists(Points& points, Numbers& ind1, Numbers& ind2, uint32_t Count) {
   int32_t n = Count > uint32_t(INT32_MAX - 16) ? INT32_MAX - 16 : int32_t(Count);
-  points.SetMem(n);
-  ind1.SetMem(n);
-  ind2.SetMem(n);
+  // A reservation only: refused memory has told the user, and the appends
+  // that follow grow the lists or fail on their own.
+  (void)points.SetMem(n);
+  (void)ind1.SetMem(n);
+  (void)ind2.SetMem(n);
 }
 
+// False when a list refused to grow (the user has been told); the lists may
+// then be out of step, and the index is to be filled afresh.
 template <class Points, class Numbers, class Pt>
-void AddToLists(Points& points, Numbers& ind1, Numbers& ind2, const Pt& Point, int32_t index1, int32_t index2) {
+[[nodiscard]] bool AddToLists(Points& points, Numbers& ind1, Numbers& ind2, const Pt& Point, int32_t index1,
+                              int32_t index2) {
+  const int32_t p = points.Count(), a = ind1.Count(), b = ind2.Count();
   points.AddVal(Point);
   ind1.AddVal(index1);
   ind2.AddVal(index2);
+  return points.Count() > p && ind1.Count() > a && ind2.Count() > b;
 }
 
 }  // namespace spatgrid

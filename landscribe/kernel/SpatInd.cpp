@@ -43,8 +43,7 @@ void TSpatInd::Clear() {
 void TSpatInd::SetAllocMemForPoints(uint32_t Count) { spatgrid::ReserveLists(fPoints, fInd1, fInd2, Count); }
 
 bool TSpatInd::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
-  spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
-  return true;
+  return spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
 }
 
 bool TSpatInd::AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int32_t index2) {
@@ -53,7 +52,8 @@ bool TSpatInd::AddLine(int32_t CntPoints, const TPointDouble* PointsDouble, int3
   int64_t need = int64_t(fPoints.Count()) + CntPoints;
   if (need > INT32_MAX - 16) return false;
   SetAllocMemForPoints(uint32_t(need));
-  for (int32_t i = 0; i < CntPoints; ++i) AddPoint(PointsDouble[i], i + 1, index2);
+  for (int32_t i = 0; i < CntPoints; ++i)
+    if (!AddPoint(PointsDouble[i], i + 1, index2)) return false;
   return true;
 }
 
@@ -66,7 +66,7 @@ bool TSpatInd::LoadMetric(const TPolyMetric& Metric) {
     int32_t cnt = Metric.GetArrCountVal(k);
     part.clear();
     for (int32_t i = 0; i < cnt; ++i) part.push_back(Metric.GetMetricVal(++ind));
-    if (cnt > 0) AddLine(cnt, part.data(), k);
+    if (cnt > 0 && !AddLine(cnt, part.data(), k)) return false;
   }
   return true;
 }
@@ -76,7 +76,8 @@ bool TSpatInd::LoadPointsFromCont(const TDoubleDoubleCont& DDCont, const TIntCon
   int32_t n = DDCont.Count();
   if (n <= 0 || (Index2 && Index2->Count() != n)) return false;
   SetAllocMemForPoints(uint32_t(n));
-  for (int32_t i = 1; i <= n; ++i) AddPoint(DDCont.GetVal(i), i, Index2 ? Index2->GetValue(i) : 0);
+  for (int32_t i = 1; i <= n; ++i)
+    if (!AddPoint(DDCont.GetVal(i), i, Index2 ? Index2->GetValue(i) : 0)) return false;
   return true;
 }
 
@@ -132,7 +133,8 @@ bool TSpatInd::File(int64_t NX, int64_t NY, bool WithEdges) {
     std::vector<int32_t> fx, fy;
     sized(fx, size_t(n));
     sized(fy, size_t(n));
-    for (int32_t k = 0; k < n; ++k) FrameOf(p[k].X, p[k].Y, fx[size_t(k)], fy[size_t(k)]);
+    // The frames were set up above, so every point lies in one.
+    for (int32_t k = 0; k < n; ++k) (void)FrameOf(p[k].X, p[k].Y, fx[size_t(k)], fy[size_t(k)]);
     // Every entry in filing order: each point, then (WithEdges) each edge
     // in every frame it passes through. Walked twice, to count the entries
     // of each frame and then to lay them out, so that no list of all the
@@ -302,8 +304,9 @@ void TSpatInd::AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntC
                            TIntCont& Index2) const {
   int64_t total = BlockCount(x1, x2, y1, y2);
   if (total == 0) return;
-  Index1.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index1.Count() + total)));
-  Index2.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index2.Count() + total)));
+  if (!Index1.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index1.Count() + total))) ||
+      !Index2.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, Index2.Count() + total))))
+    return;  // refused memory has told the user; no number is appended
   // Each frame's entries are in order: one block copy per row appends them
   // frame by frame.
   spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
@@ -350,9 +353,10 @@ bool TSpatInd::GetPointsInGabaritM(const TGabarit& Gabarit, int32_t Expansion, T
   ExpandClamp(x1, x2, y1, y2, Expansion);
   int64_t total = BlockCount(x1, x2, y1, y2);
   if (total == 0) return true;
-  Index12.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, total)));
+  if (!Index12.SetMem(int32_t(std::min<int64_t>(INT32_MAX - 16, total)))) return false;
   spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
-    for (int64_t k = b; k < e; ++k) Index12.AddVal(TPoint{fE1[size_t(k)], fE2[size_t(k)]});
+    // The room was reserved just above, so no append is refused.
+    for (int64_t k = b; k < e; ++k) (void)Index12.AddVal(TPoint{fE1[size_t(k)], fE2[size_t(k)]});
   });
   return true;
 }

@@ -38,6 +38,7 @@ class TSpatInd {
   // line number, and empties the staging lists.
   void Clear();
   void SetAllocMemForPoints(uint32_t Count);
+  // False when memory was refused (the user told): fill the index afresh.
   [[nodiscard]] bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
   // Stages a line with index1 = 1..CntPoints; index2 = 0 takes the next
   // automatic line number.

@@ -35,8 +35,7 @@ void TSpatIndMod::Clear() {
 void TSpatIndMod::SetMemForPoints(uint32_t Count) { spatgrid::ReserveLists(fPoints, fInd1, fInd2, Count); }
 
 bool TSpatIndMod::AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2) {
-  spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
-  return true;
+  return spatgrid::AddToLists(fPoints, fInd1, fInd2, Point, index1, index2);
 }
 
 bool TSpatIndMod::SetPoint(int32_t ind, const TPointDouble& Point, int32_t index1, int32_t index2) {
@@ -53,7 +52,8 @@ bool TSpatIndMod::AddLine(int32_t CntPoints, const TPointDouble* DPoints, int32_
   // Written from the last point to the first, so the lists grow once.
   int32_t base = fPoints.Count();
   if (int64_t(base) + CntPoints > INT32_MAX - 16) return false;
-  for (int32_t i = CntPoints; i >= 1; --i) SetPoint(base + i, DPoints[i - 1], i, index2);
+  // A write refused memory (the user told) shows in the count checked below.
+  for (int32_t i = CntPoints; i >= 1; --i) (void)SetPoint(base + i, DPoints[i - 1], i, index2);
   return fPoints.Count() == base + CntPoints;
 }
 
@@ -63,7 +63,8 @@ bool TSpatIndMod::AddPolyMetric(const TPolyMetric& PolyMetric, int32_t index2) {
   index2 = spatgrid::TakeLineNumber(index2, findex2Max);
   int32_t base = fPoints.Count();
   if (int64_t(base) + n > INT32_MAX - 16) return false;
-  for (int32_t i = n; i >= 1; --i) SetPoint(base + i, PolyMetric.GetMetricVal(i), i, index2);
+  // A write refused memory (the user told) shows in the count checked below.
+  for (int32_t i = n; i >= 1; --i) (void)SetPoint(base + i, PolyMetric.GetMetricVal(i), i, index2);
   return fPoints.Count() == base + n;
 }
 
@@ -113,7 +114,7 @@ bool TSpatIndMod::File(int64_t NX, int64_t NY) {
     const TPointDouble* p = fPoints.GetPointerToMetric();
     for (int32_t k = 0; k < n; ++k) {
       int32_t ix, iy;
-      FrameOf(p[k].X, p[k].Y, ix, iy);
+      (void)FrameOf(p[k].X, p[k].Y, ix, iy);     // the frames were set up above
       int32_t f = ix - 1 + (iy - 1) * fNumbFrX;  // 0-based frame
       frameOf[size_t(k)] = f;
       ++start[size_t(f) + 1];
@@ -307,6 +308,6 @@ bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TD
     }
   });
   if (DIContOut.Count() == 0) return false;
-  DIContOut.MySort();
+  (void)DIContOut.MySort();  // refused only for a single point, which is in order
   return true;
 }

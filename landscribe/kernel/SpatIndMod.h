@@ -36,6 +36,7 @@ class TSpatIndMod {
   // line number, and empties the point lists.
   void Clear();
   void SetMemForPoints(uint32_t Count);
+  // False when memory was refused (the user told): fill the index afresh.
   [[nodiscard]] bool AddPoint(const TPointDouble& Point, int32_t index1, int32_t index2);
   // Writes point number ind (1-based); past the end the lists grow with
   // zero elements.

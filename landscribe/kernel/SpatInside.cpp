@@ -39,8 +39,9 @@ bool TSpatInside::CopyPolygon(int32_t ID, const TPolyMetric& Metric) {
   Clear();
   fID = ID;
   fGab = TGabarit{0, 0, 0, 0};
-  Metric.CalcGabarit(fGab);
-  fMetric.CopyFrom(Metric);
+  // An empty polygon holds nothing: no parts, and every point is outside.
+  if (Metric.CountPoints() == 0) return true;
+  if (!Metric.CalcGabarit(fGab) || !fMetric.CopyFrom(Metric)) return false;
   // Part offsets, trusting no count that runs past the points.
   int64_t off = 0;
   for (int k = 1; k <= fMetric.CountPoly(); ++k) {

@@ -301,8 +301,7 @@ void ConvertLocToBase(int32_t& Loc) {
   switch (Loc) {
     case 1:
       if (n <= 2) return false;
-      m.DelPoints(3, n);
-      return true;
+      return m.DelPoints(3, n);
     case 2:
       if (n >= 2) return false;
       m.Clear();

@@ -43,14 +43,16 @@ struct TAreaStore {
   std::vector<TPointDouble> Pts;
   std::vector<double> Z;
   std::vector<int32_t> Counts;
-  // E's geometry into M, its heights (0 for a plane area) into Zs.
-  void Get(const TAreaEntry& E, TPolyMetric& M, std::vector<double>& Zs) const {
-    M.SetMetric(Pts.data() + E.PtFirst, Counts.data() + E.PartFirst, E.Parts);
+  // E's geometry into M, its heights (0 for a plane area) into Zs; false
+  // when the entry has no points or memory was refused (the user told).
+  [[nodiscard]] bool Get(const TAreaEntry& E, TPolyMetric& M, std::vector<double>& Zs) const {
+    if (!M.SetMetric(Pts.data() + E.PtFirst, Counts.data() + E.PartFirst, E.Parts)) return false;
     const size_t n = size_t(M.CountPoints());
     if (E.Is3D)
       Zs.assign(Z.begin() + E.ZFirst, Z.begin() + E.ZFirst + int64_t(n));
     else
       Zs.assign(n, 0.0);
+    return true;
   }
 };
 
@@ -184,10 +186,12 @@ TRectDouble PointsBox(TPolyMetric& M) {
   TIntersect local;
   TIntersect& x = Intersector != nullptr ? *Intersector : local;
   x.Clear();
-  x.AddLine(Outer.GetPointerToPoints(), Outer.GetPointerToArrCount(), Outer.CountPoly(), OuterRec, 1, OuterRec);
-  x.AddLine(Inner.GetPointerToPoints(), Inner.GetPointerToArrCount(), Inner.CountPoly(), InnerRec, 1, InnerRec);
-  x.VerifyCrossMod(2, true, nullptr);
-  const bool crossing = x.GetSpisCross().Count() > 0;
+  // A line with no part crosses nothing; a search that finds no point or
+  // no extent leaves the crossings empty.
+  const bool crossing =
+      x.AddLine(Outer.GetPointerToPoints(), Outer.GetPointerToArrCount(), Outer.CountPoly(), OuterRec, 1, OuterRec) &&
+      x.AddLine(Inner.GetPointerToPoints(), Inner.GetPointerToArrCount(), Inner.CountPoly(), InnerRec, 1, InnerRec) &&
+      x.VerifyCrossMod(2, true, nullptr) && x.GetSpisCross().Count() > 0;
   x.Clear();
   return crossing;
 }
@@ -213,7 +217,7 @@ int32_t SlotOf(ISFFile* SF) {
     int32_t i = 0;
     for (int32_t k = 1; k <= last; ++k)
       for (int32_t v = 0; v < m.GetArrCountVal(k); ++v)
-        Index.AddPoint(m.GetPointerToSubObj(k)[v], ++i, SF->GetNumbZap());
+        if (!Index.AddPoint(m.GetPointerToSubObj(k)[v], ++i, SF->GetNumbZap())) return false;
     n += i;
   }
   return n > 0 && Index.FormFrames(20);
@@ -368,11 +372,11 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       ui::ProcessMessages();
       if (!outerLoaded) {
         // Until its own turn an area gains no holes: the list holds its
-        // metric as stored.
-        store.Get(o, outer, outerZ);
+        // metric as stored. One that cannot be read holds nothing.
+        if (!store.Get(o, outer, outerZ)) break;
         outerLoaded = true;
       }
-      store.Get(e, inner, innerZ);
+      if (!store.Get(e, inner, innerZ)) continue;
       TRelation r = Classify(outer, inner);
       if (r == TRelation::Candidate && (MetricsCross(outer, o.Rec, inner, e.Rec) || HoldsAHole(outer, inner)))
         r = TRelation::Listed;
@@ -398,7 +402,14 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
         std::reverse(ring.begin(), ring.end());
         std::reverse(ringZ.begin(), ringZ.end());
       }
-      outer.AddSubObj(ring.data(), n);
+      // A refused growth (the user told) stops the pass before the inner
+      // area is deleted.
+      const int32_t had = outer.CountPoints();
+      if (!outer.AddSubObj(ring.data(), n) || outer.CountPoints() != had + n) {
+        --Count;
+        failed = true;
+        break;
+      }
       outerZ.insert(outerZ.end(), ringZ.begin(), ringZ.end());
       if (!WriteGeometry(SF, outer, outerZ, o.Is3D)) {
         --Count;
@@ -409,11 +420,12 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
       TPolyMetric part;
       for (int32_t k = 2; k <= inner.CountPoly() && !failed; ++k) {
         part.ClearAll();
-        part.AddSubObj(inner.GetPointerToSubObj(k), inner.GetArrCountVal(k));
+        const int32_t cnt = inner.GetArrCountVal(k);
         const int32_t first = int32_t(inner.GetPointerToSubObj(k) - inner.GetPointerToPoints());
-        const std::vector<double> partZ(innerZ.begin() + first, innerZ.begin() + first + inner.GetArrCountVal(k));
-        failed = !(SF->AddNewObject(0) && SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3) &&
-                   WriteGeometry(SF, part, partZ, e.Is3D));
+        const std::vector<double> partZ(innerZ.begin() + first, innerZ.begin() + first + cnt);
+        failed =
+            !(part.AddSubObj(inner.GetPointerToSubObj(k), cnt) && part.CountPoints() == cnt && SF->AddNewObject(0) &&
+              SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3) && WriteGeometry(SF, part, partZ, e.Is3D));
       }
       if (failed) break;
       SF->DelNumbObject(e.Rec);
@@ -429,9 +441,8 @@ bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask
   Count = 0;
   if (SF == nullptr || !SF->Reset()) return false;
   TSpatIndMod index;
-  const bool indexed = IndexVertices(SF, Code, 3, 9, true, index);
   TIntCont* owners = nullptr;
-  index.GetPointerToIndex2(owners);
+  const bool indexed = IndexVertices(SF, Code, 3, 9, true, index) && index.GetPointerToIndex2(owners);
   // The multi-part areas with their holes, read before any area is added.
   struct THole {
     int32_t Rec, Part;
@@ -455,9 +466,11 @@ bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask
   for (const THole& h : holes) {
     ui::ProcessMessages();
     hole.ClearAll();
-    hole.AddSubObj(h.Ring.data(), int32_t(h.Ring.size()));
+    const int32_t n = int32_t(h.Ring.size());
+    // A hole whose copy was refused memory (the user told) is left unfilled.
+    if (n == 0 || !hole.AddSubObj(h.Ring.data(), n) || hole.CountPoints() != n) continue;
     double x = 0, y = 0;
-    if (h.Ring.empty() || !CalcLabelPoint(true, &hole, x, y)) continue;
+    if (!CalcLabelPoint(true, &hole, x, y)) continue;
     int32_t id = 0;
     index.ClearFlagsBuf();
     if (indexed && index.GetNearestIndex(h.Ring[0].X, h.Ring[0].Y, 1, id) && id > 0 &&
@@ -479,17 +492,18 @@ bool DelPointsNearObjects(ISFFile* SF, const std::string& PointMask, const std::
   TPolyMetric m;
   for (int stage = 0; stage < 2; ++stage) {
     const bool areas = stage == 0;
-    if (!(areas ? IndexVertices(SF, AreaMask, 3, 9, true, index) : IndexVertices(SF, LineMask, 2, 2, false, index)))
+    if (!(areas ? IndexVertices(SF, AreaMask, 3, 9, true, index) : IndexVertices(SF, LineMask, 2, 2, false, index)) ||
+        !index.GetPointerToIndex2(owners))
       continue;
-    index.GetPointerToIndex2(owners);
     for (const auto& [rec, p] : ListPoints(SF, PointMask)) {
       ui::ProcessMessages();
       near.Clear();
       index.ClearFlagsBuf();
-      index.GetArrNearestIndexes(p.X, p.Y, 1, near);
+      // A point the index cannot place (not finite) has no neighbour.
+      if (!index.GetArrNearestIndexes(p.X, p.Y, 1, near)) continue;
       if (near.Count() == 0) {
         index.ClearFlagsBuf();
-        index.GetArrNearestIndexes(p.X, p.Y, 3, near);
+        if (!index.GetArrNearestIndexes(p.X, p.Y, 3, near)) continue;
       }
       const int32_t last = areas ? near.Count() : std::min(3, near.Count());
       int32_t prev = 0;

@@ -75,11 +75,14 @@ int32_t CountAttribs(std::string_view Line) {
 bool ParseAttribLine(std::string_view Line, TStringCont& Names, TStringCont& Values) {
   Names.Clear();
   Values.Clear();
+  int32_t pairs = 0;
   SplitLine(Line, [&](std::string_view name, std::string_view value) {
     Names.AddVal(std::string(name));
     Values.AddVal(std::string(value));
+    ++pairs;
   });
-  return true;
+  // Short lists: memory was refused (the user told).
+  return Names.Count() == pairs && Values.Count() == pairs;
 }
 
 void MakeAttribLine(const TStringCont& Names, const TStringCont& Values, std::string& Line) {

@@ -22,7 +22,8 @@ int32_t CountAttribs(std::string_view Line);
 
 // Splits the line into parallel lists of names and values (both cleared
 // first); "name:" directly followed by "/" or the end gives an empty value;
-// text without a colon ends the split. Always true.
+// text without a colon ends the split. False when memory was refused (the
+// user told).
 [[nodiscard]] bool ParseAttribLine(std::string_view Line, TStringCont& Names, TStringCont& Values);
 
 // Line := Names[i] + ":" + Values[i] + "/" for every name.

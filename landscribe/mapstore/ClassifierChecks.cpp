@@ -163,6 +163,8 @@ void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Cl
   TSpisok one;
   TClassifierCounts c;
   const int32_t maps = Project.Count;
+  // A found list refused memory (the user told) takes no more objects.
+  bool listing = !NoSelect;
   for (int32_t k = 1; k <= maps; ++k) {
     SetProgressPos(k * 100 / maps);
     if (!Project.ElProject[k].SFFileOpen) continue;
@@ -171,7 +173,7 @@ void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Cl
     for (int32_t i = 1; i <= one.Count(); ++i) {
       one.Get(i, el);
       Spisok.Add(el);
-      if (!NoSelect) AddFoundObject(el.NumbMapInProject, el.NumbZap);
+      if (listing && !AddFoundObject(el.NumbMapInProject, el.NumbZap)) listing = false;
     }
   }
   HideProgress();
@@ -207,8 +209,7 @@ void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification)
 }
 
 bool AddFoundObject(int32_t Map, int32_t Rec) {
-  if (FoundObjects != nullptr) FoundObjects->AddVal(TPoint{Map, Rec});
-  return true;
+  return FoundObjects == nullptr || FoundObjects->AddVal(TPoint{Map, Rec});
 }
 
 void ClearFoundObjects() {
@@ -229,9 +230,10 @@ void SelectListedObjects(const TSpisok& Spisok) {
     const int64_t key = SelKey(el.NumbMapInProject, el.NumbZap);
     if (FindII64(SelObjectsIndex, key, &v)) continue;
     // The index holds the object's place in SelObjects, also when earlier
-    // entries named one object twice.
-    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count() + 1);  // new: FindII64 missed it just above
-    SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject});
+    // entries named one object twice. A refused growth has told the user
+    // and ends the selection there.
+    if (!SelObjects->AddVal(TPoint{el.NumbZap, el.NumbMapInProject})) break;
+    (void)InsertII64(SelObjectsIndex, key, SelObjects->Count());  // new: FindII64 missed it just above
   }
   if (SelObjects->Count() > 0 && SelectionShown()) RequestFullRedraw();
 }

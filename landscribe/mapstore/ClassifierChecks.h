@@ -53,6 +53,8 @@ void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Cl
 // how many.
 void DeleteInfoOutsideClassifier(int32_t Mode, TZClassification& Classification);
 
+// Appends (Map, Rec) to FoundObjects; false when the list was refused
+// memory (the user told).
 [[nodiscard]] bool AddFoundObject(int32_t Map, int32_t Rec);
 void ClearFoundObjects();
 // Turns the listed objects into the selection as SelectOnSearch says.

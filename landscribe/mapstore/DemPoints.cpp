@@ -43,28 +43,29 @@ int32_t CountHeightPoints(ISFFile* SF, const std::string& Mask) {
   return Raster->ColRow2XY(&a, &src, 1) && Raster->XY2ColRow(&b, &src, 1);
 }
 
-// The cluster pass: surrounded points go, frame by frame.
-void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double Spread) {
+// The cluster pass: surrounded points go, frame by frame. False when the
+// index of the points was refused memory (the user told): nothing deleted.
+[[nodiscard]] bool DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double Spread) {
   ClearProgressBar();
   SetProgressCaption("Удаление скоплений...");
   SetProgressBarText("Сбор информации...");
   TSpatIndMod index;
   double h = 0;
-  if (!SF->Reset()) return;
+  if (!SF->Reset()) return true;
   TPolyMetric m;
   while (SF->GetNextObject()) {
     ui::ProcessMessages();
     if (!ReadHeightPoint(SF, Mask, h) || !GetObjMetric(SF, m) || m.CountPoints() < 1) continue;
     if (std::fabs(h) > 2e9) continue;
-    index.AddPoint(m.GetMetricVal(1), SF->GetNumbZap(), int32_t(std::lround(h)));
+    if (!index.AddPoint(m.GetMetricVal(1), SF->GetNumbZap(), int32_t(std::lround(h)))) return false;
   }
   int32_t frames = 0, nx = 0, ny = 0;
-  if (!index.FormFrames(20) || !index.GetCountFrames(frames, nx, ny)) return;
+  // No frames: fewer points than a cluster needs.
+  if (!index.FormFrames(20) || !index.GetCountFrames(frames, nx, ny)) return true;
   TDoubleDoubleCont* pts = nullptr;
   TIntCont *recs = nullptr, *heights = nullptr;
-  index.GetPointerToPoints(pts);
-  index.GetPointerToIndex1(recs);
-  index.GetPointerToIndex2(heights);
+  if (!index.GetPointerToPoints(pts) || !index.GetPointerToIndex1(recs) || !index.GetPointerToIndex2(heights))
+    return false;
   std::vector<char> deleted(size_t(pts->Count()) + 1, 0);
   TIntCont ids;
   T3DoubleCont near;
@@ -73,8 +74,8 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
     SetProgressPos(int32_t(std::lround(y * 100.0 / ny)));
     for (int32_t x = 1; x <= nx; ++x) {
       ui::ProcessMessages();
-      ids.Clear();
-      index.GetIndOnFrame(x, y, 1, ids);
+      // x, y run over the index's own frames.
+      if (!index.GetIndOnFrame(x, y, 1, ids)) continue;
       near.Clear();
       nearIds.clear();
       for (int32_t k = 1; k <= ids.Count(); ++k) {
@@ -93,6 +94,7 @@ void DeleteClusters(ISFFile* SF, const std::string& Mask, double Radius, double 
       }
     }
   }
+  return true;
 }
 
 // Cells From .. From + Count - 1 of Row into Z (undefined where they cannot
@@ -253,11 +255,11 @@ bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, dou
       if (r <= T || S - r <= T) SF->DelCurrObject();
     }
   }
-  if (Radius != 0) DeleteClusters(SF, CodeMask, Radius, Spread);
+  const bool clustered = Radius == 0 || DeleteClusters(SF, CodeMask, Radius, Spread);
   SetProgressBarText("Сбор информации...");
   Count = N - CountHeightPoints(SF, CodeMask);
   HideProgress();
-  return true;
+  return clustered;
 }
 
 bool ChooseBlockPoint(int32_t Mode, const T3DoubleCont& Points, int32_t Block, TXYZ& P) {
@@ -290,7 +292,7 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   // The map's frame as RecalcMapFrame would find it reading the map back:
   // the objects there now, then the points as they are appended.
   TMapFrameSum frame;
-  frame.AddMap(SF);
+  if (!frame.AddMap(SF)) return false;
   T3DoubleCont chosen;
   const auto append = [&] {
     if (chosen.Count() == 0) return true;
@@ -396,8 +398,8 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
       }
       if (!append()) return false;
     }
-    frame.Write(SF);
-    return true;
+    // No point chosen leaves the header as it was.
+    return frame.Count == 0 || frame.Write(SF);
   }
   // The heights of one block row, image row by image row (mode 0 looks at
   // its first row only); the other modes need only the place of the cell
@@ -435,8 +437,8 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
     }
     if (!append()) return false;
   }
-  frame.Write(SF);
-  return true;
+  // No point chosen leaves the header as it was.
+  return frame.Count == 0 || frame.Write(SF);
 }
 
 bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count) {

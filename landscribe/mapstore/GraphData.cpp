@@ -279,7 +279,7 @@ bool TGraphData::LoadFromClassif(TZClassification* ZClassification1) {
       ListGraph.Protocol.AddVal(kProtError + n);
       continue;
     }
-    Overwrite(s);
+    (void)Overwrite(s);  // replaces the record Add made just above, which cannot fail
   }
   return true;
 }

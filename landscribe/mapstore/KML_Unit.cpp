@@ -220,7 +220,7 @@ int32_t ExportPointsToKml(const std::string& FileName, bool OnlySelected, bool O
         TPointDouble p = m.GetMetricVal(1);
         std::swap(p.X, p.Y);
         WorkMetric2->Clear();
-        WorkMetric2->AddSubObj(&p, 1);
+        (void)WorkMetric2->AddSubObj(&p, 1);  // one point: always taken
         KmlPoint(F, base + "_" + std::to_string(rec), *WorkMetric2);
       });
   return Finish(F, FileName, OpenAfter);

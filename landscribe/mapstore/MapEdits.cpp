@@ -50,8 +50,11 @@ void TObjGeom::KeepHeights(const TPolyMetric& Before) {
     }
     z.AddVal(last);
   }
-  Metric3D.Clear();
-  Metric3D.CopyFrom2D_Z(Metric, z);
+  // Heights refused memory (the user told): the object keeps its old points.
+  if (z.Count() != Metric.CountPoints()) return;
+  // Points were only removed, so the copy needs no room Metric3D lacks; an
+  // emptied Metric leaves Metric3D empty as well.
+  (void)Metric3D.CopyFrom2D_Z(Metric, z);
 }
 
 void TObjGeom::MovePlane() {
@@ -80,10 +83,10 @@ int64_t SelKey(int32_t MapNum, int32_t NumbZap) { return int64_t(uint64_t(uint32
   if (SF == nullptr || !SF->Reset()) return false;
   TObjGeom g;
   while (SF->GetNextObject()) {
-    if (!g.Read(SF)) continue;
-    g.Metric.TransAfForw(K);
+    // An object without points has nothing to move.
+    if (!g.Read(SF) || !g.Metric.TransAfForw(K)) continue;
     g.MovePlane();
-    g.Write(SF);
+    if (!g.Write(SF)) return false;
   }
   return true;
 }
@@ -108,7 +111,7 @@ int64_t SelKey(int32_t MapNum, int32_t NumbZap) { return int64_t(uint64_t(uint32
       continue;
     }
     g.MovePlane();
-    g.Write(SF);
+    if (!g.Write(SF)) return false;
   }
   return all;
 }
@@ -139,11 +142,13 @@ void CalcMapExtent(ISFFile* SF, TGabarit& Gabarit) {
   while (SF->GetNextObject()) {
     if (MapNum > 0 && !IsSelected(MapNum, SF->GetNumbZap())) continue;
     if (!g.Read(SF)) continue;
-    if (!MetricCoords) g.Metric.Trans_BL_XY(zone);
-    g.Metric.ShiftMetric(dX, dY);
-    if (!MetricCoords) g.Metric.Trans_XY_BL(zone);
+    // Each step refuses only an object without points, which has nothing
+    // to move.
+    if (!MetricCoords && !g.Metric.Trans_BL_XY(zone)) continue;
+    if (!g.Metric.ShiftMetric(dX, dY)) continue;
+    if (!MetricCoords && !g.Metric.Trans_XY_BL(zone)) continue;
     g.MovePlane();
-    g.Write(SF);
+    if (!g.Write(SF)) return false;
   }
   return true;
 }
@@ -226,9 +231,10 @@ class TPendingMetrics {
       int zone = 0;
       if (!MetricCoords) {
         zone = CalcNZoneByL(g.Metric.GetMetricVal(1).Y);
-        g.Metric.Trans_BL_XY(zone);
+        if (!g.Metric.Trans_BL_XY(zone)) continue;
       }
-      before.CopyFrom(g.Metric);
+      // Refused memory (the user told) leaves the object as stored.
+      if (!before.CopyFrom(g.Metric)) continue;
       FiltrPolyMetric(g.Metric, Eps);
       // Nothing removed: the object stays as stored (no round trip through
       // the projection either).
@@ -239,7 +245,7 @@ class TPendingMetrics {
       // Heights are matched in the plane the filter worked in.
       g.KeepHeights(before);
       if (!MetricCoords) {
-        g.Metric.Trans_XY_BL(zone);
+        if (!g.Metric.Trans_XY_BL(zone)) continue;  // nothing left to write back
         g.MovePlane();
       }
       // Metrics with heights or of several parts are always appended.
@@ -266,12 +272,11 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
     if (loc == 1 || !sys::MatchMask(SF->GetCharCode(), CodeMask)) continue;
     if (!g.Read(SF) || g.Metric.CountPoints() < 2) continue;
     int dbl = 0;
-    g.Metric.CalcDbl(Eps, dbl);
-    if (dbl == 0) continue;
+    if (!g.Metric.CalcDbl(Eps, dbl) || dbl == 0) continue;
+    // Refused memory (the user told) leaves the object as stored.
+    if (!before.CopyFrom(g.Metric) || !g.Metric.DelDbl(Eps)) continue;
     ++Changed;
-    before.CopyFrom(g.Metric);
-    g.Metric.DelDbl(Eps);
-    CorrectMetricForLoc(loc, &g.Metric);
+    (void)CorrectMetricForLoc(loc, &g.Metric);  // says only whether it trimmed; an emptied metric is handled next
     if (g.Metric.CountPoints() == 0) {
       if (SF->DelCurrObject()) ++Deleted;
       continue;
@@ -281,7 +286,16 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
       const int32_t single = loc == 9 ? 3 : loc == 8 ? 2 : loc == 7 ? 4 : loc == 6 ? 1 : loc;
       if (single != loc) SF->SetLoc(single);
     }
-    g.Write(SF);
+    if (!g.Write(SF)) {
+      // The pass stops at the object it could not write; the callers have
+      // no result to look at, so the person is told here.
+      --Changed;
+      const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
+      const std::string name = file != nullptr ? file->OpenFileName() : std::string();
+      ui::MessageBox("Не могу записать файл " + (name.empty() ? SF->GetNameMap() : name), std::string(),
+                     ui::MsgKind::Error);
+      return;
+    }
   }
 }
 
@@ -358,7 +372,8 @@ namespace {
   const int d = parts - int(Text.size());
   if (d == 0 || d > 2 || d < -2) return false;
   if (d > 0) {
-    for (int i = 0; i < d; ++i) Metric.DelSubObj(Metric.CountPoly());
+    for (int i = 0; i < d; ++i)
+      if (!Metric.DelSubObj(Metric.CountPoly())) return false;
     return true;
   }
   const TPointDouble A = Metric.GetMetricVal(2 * parts - 1);
@@ -371,7 +386,7 @@ namespace {
   for (int i = 1; i <= -d; ++i) {
     const TPointDouble p1{A.X + i * ab * ux, A.Y + i * ab * uy};
     const TPointDouble part[2] = {p1, {p1.X + E.X - A.X, p1.Y + E.Y - A.Y}};
-    Metric.AddSubObj(part, 2);
+    if (!Metric.AddSubObj(part, 2)) return false;
   }
   return true;
 }
@@ -412,8 +427,8 @@ TSaveOutcome AskAndSaveChangedMaps() {
       ok = SF->SaveToFile(el.FileName.c_str());
     } else {
       const std::string target = ChangeFileExt(el.FileName, "") + Suffix + ".sf";
-      DeleteMapFiles(target);
-      ok = SF->SaveToFile(target.c_str());
+      // Old files of that name that cannot go would mix with the new ones.
+      ok = DeleteMapFiles(target) && SF->SaveToFile(target.c_str());
     }
     if (!ok) failed += "\n" + el.FileName;
   }

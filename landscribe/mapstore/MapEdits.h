@@ -39,18 +39,24 @@ struct TObjGeom {
 int64_t SelKey(int32_t MapNum, int32_t NumbZap);
 [[nodiscard]] bool IsSelected(int32_t MapNum, int32_t NumbZap);
 
-// False when the map cannot be reset; else every object transformed.
+// False when the map cannot be reset or an object cannot be written back
+// (the pass stops there); else every object transformed.
 [[nodiscard]] bool TransformMapAffine(const KoefAfType& K, ISFFile* SF);
 // As the affine one; an object with a point where the denominator is 0
 // (or whose image is not finite) is left unchanged and the result is false.
 [[nodiscard]] bool TransformMapProjective(const KoefProjType& K, ISFFile* SF);
 // Moves objects dX north, dY east (metres); on geodetic maps through the
 // Gauss-Krueger zone of the extent's middle longitude. MapNum > 0: only the
-// selected objects of that map. Always true.
+// selected objects of that map. False when an object cannot be written back
+// (the pass stops there).
 [[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY);
 // Thins every (selected) object of more than 2 points of every open map
 // with tolerance Eps metres; Count := objects written.
 [[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps);
+// Removes repeated vertices (within Eps) of the objects matching CodeMask;
+// Changed := objects rewritten, Deleted := objects left without points and
+// deleted. An object that cannot be written back stops the pass with the
+// message "Не могу записать файл " and the map's name.
 void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& Changed, double Eps,
                              int32_t& Deleted);
 // Removes repeated points and points with an angle below Tolerance degrees

@@ -35,7 +35,7 @@ struct TObjCopy {
   void ReadHead(ISFFile* SF) {
     Code = SF->GetCharCode();
     Loc = SF->GetLoc();
-    GetAttribLists(SF, Names, Values);
+    (void)GetAttribLists(SF, Names, Values);  // an object without attributes leaves both lists empty
   }
   [[nodiscard]] bool ReadGeom(ISFFile* SF) { return Geom.Read(SF); }
   [[nodiscard]] bool Append(ISFFile* Dst, int32_t AsLoc) {
@@ -83,7 +83,7 @@ class TNewMapGuard {
   void Fail() {
     done_ = true;
     if (SF_) SF_->Close();
-    if (started_) DeleteMapFiles(Name_);
+    if (started_) (void)DeleteMapFiles(Name_);  // best effort: the caller tells of the failure
   }
   // Flush, frame, save, close; false (and the map deleted) on a failure.
   [[nodiscard]] bool Finish(const BaseSFType* Hdr = nullptr) {
@@ -226,7 +226,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   int64_t written = 0, unprocessed = 0;
   if (ShowProgressWin) ShowProgress();
   TGabarit polyGab{};
-  Polygon.CalcGabarit(polyGab);
+  if (!Polygon.CalcGabarit(polyGab)) return false;  // a polygon without points cuts nothing
   TCutPolygon prep(Polygon);
   TGabarit box{};
   TObjCopy obj;
@@ -379,8 +379,9 @@ namespace {
 }
 
 void TransformGeom(TObjGeom& G, const KoefAfType& K) {
-  G.Metric.TransAfForw(K);
-  if (G.Is3D) G.Metric3D.TransAfForw(K);
+  // Refused only for a geometry without points, which has nothing to move.
+  (void)G.Metric.TransAfForw(K);
+  if (G.Is3D) (void)G.Metric3D.TransAfForw(K);
 }
 }  // namespace
 
@@ -457,7 +458,8 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
 
 bool UnionAllMaps(const std::string& NewFileName) {
   if (Project.Count < 2) return false;
-  AskSaveChangedMaps();
+  // A save that failed has been told; the union would read the old files.
+  if (AskAndSaveChangedMaps() == TSaveOutcome::SaveFailed) return false;
   std::vector<std::string> files;
   for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
   return UnionMaps(files, NewFileName);
@@ -527,7 +529,7 @@ bool ConvertMapToGauss(const std::string& FileName) {
     if (loc == 3 || loc == 9) {
       if (g.Is3D) {
         g.Metric3D.NormalizeMetric();
-        g.Metric.CopyFrom3D(g.Metric3D);
+        if (!g.Metric.CopyFrom3D(g.Metric3D)) return true;  // nothing left of the area
       } else {
         g.Metric.NormalizeMetric();
       }
@@ -546,7 +548,7 @@ bool ConvertMapToGauss(const std::string& FileName) {
   // source set is never deleted first.
   if (!MoveMapFiles(copy, FileName)) {
     ErrorBox("Ошибка записи файла " + FileName);
-    DeleteMapFiles(copy);
+    (void)DeleteMapFiles(copy);  // best effort: the failure is told just above
     return false;
   }
   return true;
@@ -650,8 +652,7 @@ bool SplitLinesToSegments(ISFFile* SF, const std::string& NewFileName, const std
       for (int j = first; j + 1 < first + cnt; ++j) {
         const TPointDouble e[2] = {m.GetMetricVal(j), m.GetMetricVal(j + 1)};
         seg.ClearAll();
-        seg.AddSubObj(e, 2);
-        if (!obj.AppendPlane(WorkMap, 2, seg, KeepAttr)) return false;
+        if (!seg.AddSubObj(e, 2) || !obj.AppendPlane(WorkMap, 2, seg, KeepAttr)) return false;
       }
       first += cnt;
     }
@@ -693,7 +694,8 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
   // pages would cost more to touch than the reading itself.
   workblocks::TWorkList<TPointDouble> ends;
   BaseSFType hdr;
-  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) ends.Reserve(2 * size_t(hdr.Count));
+  // A reservation only: refused, the list still grows by doubling.
+  if (SF->GetSFHdr(hdr) && hdr.Count > 0 && hdr.Count < (1 << 28)) (void)ends.Reserve(2 * size_t(hdr.Count));
   // A stroke needs only its two points, read straight into the list: the
   // code and attributes are read for the other objects, which are copied
   // as they are. Window messages are let through every few milliseconds,
@@ -742,7 +744,11 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
     if (ShowProgressWin) SetProgressPos(int32_t(std::nearbyint(i * 100.0 / n)));
     const int32_t cnt = lines.GetArrCountVal(i);
     one.ClearAll();
-    if (cnt > 0) one.SetMetric(at, &cnt, 1);
+    // A line refused memory (the user told) stops the join before it is written.
+    if (cnt > 0 && !one.SetMetric(at, &cnt, 1)) {
+      ok = false;
+      break;
+    }
     at += cnt;
     if (Filter) {
       FiltrMeanStrokePolyMetric(one);

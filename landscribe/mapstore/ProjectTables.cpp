@@ -63,7 +63,8 @@ void TRankOut::Append(int32_t List, const int32_t* NumbZap, int32_t Count) {
   const int64_t need = int64_t(l.Count()) + Count;
   if (need > l.CountMem()) {
     const int64_t room = std::max<int64_t>({kFirstRoom, need, int64_t(l.Count()) * 2});
-    l.SetMem(int32_t(std::min<int64_t>(room, INT32_MAX - 16)));
+    // A reservation only: refused, the append below grows or fails alone.
+    (void)l.SetMem(int32_t(std::min<int64_t>(room, INT32_MAX - 16)));
   }
   l.AddArrVal(NumbZap, Count);
 }

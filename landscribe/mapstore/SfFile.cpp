@@ -7,6 +7,7 @@
 #include "landscribe/mapstore/AttribLine.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -201,9 +202,13 @@ void TSFFile::Close() {
   fDefer = false;
   Edited();
   if (!FlagCreateStream) return;
-  FlushDeferred();
-  // Objects still waiting in the bulk buffers are not dropped silently.
-  if (fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) FlushMem();
+  // Objects still kept or waiting in the bulk buffers are not dropped
+  // silently: in the map's own files a write that fails is told. Work
+  // copies are deleted below, so there it loses nothing saved.
+  bool flushed = FlushDeferred();
+  if (fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) flushed = FlushMem() && flushed;
+  if (!flushed && !FlagFileBuf)
+    ui::MessageBox("Не могу записать файл " + FileNameIsx, std::string(), ui::MsgKind::Error);
   ReleaseMem();
   MSStrSF.reset();
   MSStrMF.reset();
@@ -385,7 +390,8 @@ bool TSFFile::ReadAt(int File, int64_t Pos, void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   TReadAhead& R = fReadAhead[File];
   // Kept metric records are written before any of them is read.
-  if (File == kMF && fMfTail.Count > 0 && Pos + Count > S.Size()) FlushDeferred();
+  // Bytes that could not be written cannot be read either.
+  if (File == kMF && fMfTail.Count > 0 && Pos + Count > S.Size() && !FlushDeferred()) return false;
   if (Pos < 0 || Count < 0 || Pos + Count > S.Size()) return false;
   if (Count == 0) {
     S.SetPosition(Pos);
@@ -764,14 +770,10 @@ bool TSFFile::LoadAttribLine() {
   return true;
 }
 
-int32_t TSFFile::GetSizeAttribLine() {
-  LoadAttribLine();
-  return int32_t(StrHaracter.size());
-}
+int32_t TSFFile::GetSizeAttribLine() { return LoadAttribLine() ? int32_t(StrHaracter.size()) : 0; }
 
 bool TSFFile::GetAttribLine(char* AttribLine) {
-  LoadAttribLine();
-  if (StrHaracter.empty() || AttribLine == nullptr) return false;
+  if (!LoadAttribLine() || StrHaracter.empty() || AttribLine == nullptr) return false;
   std::memcpy(AttribLine, StrHaracter.data(), StrHaracter.size());
   return true;
 }
@@ -822,8 +824,7 @@ bool TSFFile::GetHaracter(char* StrOut, int32_t NumbHar, int32_t& Count) {
 
 bool TSFFile::GetHaracterByName(char* StrOut, const char* NameHar, int32_t& Count) {
   Count = 0;
-  LoadAttribLine();
-  if (StrHaracter.empty()) return false;
+  if (!LoadAttribLine() || StrHaracter.empty()) return false;
   std::string_view value;
   if (!FindAttrValue(StrHaracter, NameHar ? NameHar : "", value)) return false;
   if (!value.empty() && StrOut != nullptr) std::memcpy(StrOut, value.data(), value.size());

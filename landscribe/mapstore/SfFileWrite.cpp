@@ -649,7 +649,9 @@ bool TSFFile::WriteAttribLineImpl() {
 
 bool TSFFile::DelAllHaracter() {
   if (!HaveCurrentRecord()) return false;
-  LoadAttribLine();
+  // The old line is replaced whole: it is read only so that it is not read
+  // again over the new one.
+  (void)LoadAttribLine();
   StrHaracter.clear();
   return WriteAttribLine();
 }
@@ -672,7 +674,10 @@ bool TSFFile::DelAttrByName(const char* AttrName) {
 
 bool TSFFile::SetHaracterByName(const char* StrHar, const char* NameHar) {
   if (!HaveCurrentRecord()) return false;
-  LoadAttribLine();
+  // The other attributes stay: a line the record names but that cannot be
+  // read is not replaced by this one attribute.
+  const uint16_t seg = FlagNewFormat ? fBlockSFNew.SegH : fBlockSF.SegH;
+  if (!LoadAttribLine() && seg != 0) return false;
   std::string name = NameHar ? NameHar : "";
   if (name.size() > 255) name.resize(255);
   const std::string value = StrHar ? StrHar : "";
@@ -702,7 +707,7 @@ bool TSFFile::SetHaracter(const char* StrHar, int32_t NumbHar) {
 
 bool TSFFile::SetAttribLine(const char* AttribLine) {
   if (AttribLine == nullptr || *AttribLine == '\0' || !HaveCurrentRecord()) return false;
-  LoadAttribLine();
+  (void)LoadAttribLine();  // replaced whole: read only so that it is not read again over the new one
   StrHaracter = AttribLine;
   return WriteAttribLine();
 }
@@ -1295,8 +1300,7 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
   BaseSFType h;
   if (!SF->GetSFHdr(h)) return false;
   TMapFrameSum frame;
-  frame.AddMap(SF);
-  return frame.Write(SF);
+  return frame.AddMap(SF) && frame.Write(SF);
 }
 
 [[nodiscard]] bool DeleteMapFiles(const std::string& FileName) {

@@ -289,7 +289,7 @@ bool AddRawObjectToMem(ISFFile* SF, const TSfRawObject& Obj, TPolyMetric& Metric
   const int32_t n = int32_t(Obj.Points.size());
   std::vector<int32_t> parts = Obj.Parts.empty() ? std::vector<int32_t>{n} : Obj.Parts;
   const int32_t k = int32_t(parts.size());
-  ParseAttribLine(Obj.AttribLine, Names, Values);
+  if (!ParseAttribLine(Obj.AttribLine, Names, Values)) return false;
   if (Obj.Dimension == 3) {
     if (!Metric3D.PrepareToDirectMove(n, k)) return false;
     std::memcpy(Metric3D.GetPointerToPoints(), Obj.Points.data(), sizeof(TXYZ) * size_t(n));
@@ -319,9 +319,12 @@ bool WriteMapThroughSF(const std::string& FileName, const std::vector<TSfRawObje
     for (size_t i = 0; i < Objs.size() && ok; ++i) {
       const TSfRawObject& o = Objs[i];
       if (o.AttribLine.empty()) continue;
-      ParseAttribLine(o.AttribLine, names, values);
-      MakeAttribLine(names, values, made);
-      if (made == o.AttribLine) continue;
+      // Lists refused memory make a line unlike the object's, which is then
+      // written as it is.
+      if (ParseAttribLine(o.AttribLine, names, values)) {
+        MakeAttribLine(names, values, made);
+        if (made == o.AttribLine) continue;
+      }
       ok = sf->GetNumbObject(int32_t(i) + 1) && sf->SetAttribLine(o.AttribLine.c_str());
     }
     for (size_t i = 0; i < Objs.size() && ok; ++i)

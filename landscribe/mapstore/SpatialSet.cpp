@@ -259,7 +259,7 @@ void TSpatialImport::SetHeader(void* MP) {
 void TSpatialImport::Discard() {
   if (fMapMade) {
     WorkMap->Close();
-    DeleteMapFiles(fMapName);
+    (void)DeleteMapFiles(fMapName);  // best effort: the caller tells of the failure
     fMapMade = false;
   }
   R.SetFileName(std::string());
@@ -338,8 +338,7 @@ bool TSpatialImport::Run(std::string& FileName) {
   bool ok = WorkMap->FinishWriteFromMemToFile();
   if (ok) {
     SetHeader(fPassport);
-    RecalcMapFrame(WorkMap);
-    ok = WorkMap->SaveToFile(fMapName.c_str());
+    ok = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(fMapName.c_str());
   }
   if (!ok) {
     Discard();

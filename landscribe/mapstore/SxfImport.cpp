@@ -262,7 +262,7 @@ bool TSxfImport::Run() {
   const std::string part = NewMapTempName(fNewName);
   if (!WorkMap->NewMap(part.c_str())) {
     WorkMap->Close();
-    DeleteMapFiles(part);
+    (void)DeleteMapFiles(part);  // best effort: the failure is told next
     return Fail("Ошибка записи карты.  Файл ");
   }
   bool ok = ReadObjects();
@@ -287,8 +287,8 @@ bool TSxfImport::Run() {
   // Whatever is left of the temporary set (all of it after a failure or
   // when nothing was importable, the originals where the move had to copy)
   // is not the user's; a file with nothing importable leaves an earlier map
-  // of the name alone.
-  DeleteMapFiles(part);
+  // of the name alone. Best effort.
+  (void)DeleteMapFiles(part);
   return ok;
 }
 

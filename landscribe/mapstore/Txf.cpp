@@ -170,7 +170,11 @@ void TTxfImport::Object(std::string& Line) {
       int32_t c = 0;
       if (IntWord(Word(l, 1), c)) count = c;
     }
-    fMetric.AddEmptySubObj();
+    // A part refused memory (the user told) ends the geometry here.
+    if (!fMetric.AddEmptySubObj()) {
+      cut = true;
+      break;
+    }
     for (int32_t i = 0; i < count; ++i) {
       if (!Next(l) || StartsSection(l)) {
         cut = true;
@@ -178,11 +182,11 @@ void TTxfImport::Object(std::string& Line) {
       }
       double x = 0, y = 0;
       if (sys::ParseDoubleText(Word(l, 1), x) && sys::ParseDoubleText(Word(l, 2), y))
-        fMetric.AddPointToLastSubObj({x, y});
+        (void)fMetric.AddPointToLastSubObj({x, y});  // always true: a point refused memory (the user told) is left out
     }
   }
   // Parts left without points are not kept.
-  fMetric.KeepSubObjs([](int, int n) { return n > 0; });
+  (void)fMetric.KeepSubObjs([](int, int n) { return n > 0; });  // says only whether a part went
 
   std::string sec;
   if (cut && StartsSection(l)) sec = l;
@@ -354,7 +358,7 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   if (!WorkMap->NewMap(part.c_str())) {
     // The files it began are no map.
     WorkMap->Close();
-    DeleteMapFiles(part);
+    (void)DeleteMapFiles(part);  // best effort: the import fails either way
     return false;
   }
   imp.Objects();
@@ -374,7 +378,7 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   WorkMap->Close();
   ok = ok && MoveMapFiles(part, newName);
   // Whatever the move left of the temporary set (all of it after a failure,
-  // the originals where it had to copy) is not the user's.
-  DeleteMapFiles(part);
+  // the originals where it had to copy) is not the user's; best effort.
+  (void)DeleteMapFiles(part);
   return ok;
 }

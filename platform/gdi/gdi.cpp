@@ -1243,19 +1243,21 @@ bool Canvas::BitBlt(int dx, int dy, int w, int h, Canvas& src, int sx, int sy, u
 }
 
 void Canvas::CopyRect(const Rect& dest, Canvas& src, const Rect& source) {
-  StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), src, source.left, source.top, source.Width(),
-             source.Height(), copyMode);
+  // The void forms draw what can be drawn: an empty rectangle or a canvas
+  // without a surface draws nothing, as it does on Windows.
+  (void)StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), src, source.left, source.top, source.Width(),
+                   source.Height(), copyMode);
 }
 
 void Canvas::Draw(int x, int y, Bitmap& src) {
   if (src.Empty()) return;
-  BitBlt(x, y, src.Width(), src.Height(), src.canvas(), 0, 0, copyMode);
+  (void)BitBlt(x, y, src.Width(), src.Height(), src.canvas(), 0, 0, copyMode);  // see CopyRect
 }
 
 void Canvas::StretchDraw(const Rect& dest, Bitmap& src) {
   if (src.Empty()) return;
-  StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), src.canvas(), 0, 0, src.Width(), src.Height(),
-             copyMode);
+  (void)StretchBlt(dest.left, dest.top, dest.Width(), dest.Height(), src.canvas(), 0, 0, src.Width(),  // see CopyRect
+                   src.Height(), copyMode);
 }
 
 }  // namespace gdi

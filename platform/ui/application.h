@@ -99,8 +99,8 @@ void PostCall(std::function<void()> fn);
 // An exception thrown by `fn` is thrown again in the sending thread.
 void SendCall(const std::function<void()>& fn);
 // On the GUI thread: runs the calls worker threads are waiting on; true when
-// one ran.
-[[nodiscard]] bool RunSentCalls();
+// one ran (a count, not a success: callers may drop it).
+bool RunSentCalls();
 // On the GUI thread: waits until `done` holds, running the calls worker
 // threads send meanwhile (and nothing else), so that a worker that hands
 // over can reach its end.

@@ -50,7 +50,7 @@ class SampleSheetTest : public MapDirTest {
       if (std::string(sf_->GetCharCode()) != Code) continue;
       TObj o;
       o.Loc = sf_->GetLoc();
-      GetObjMetric(sf_, m);
+      EXPECT_TRUE(GetObjMetric(sf_, m));
       for (int32_t k = 1; k <= m.CountPoints(); ++k) o.Points.push_back(m.GetMetricVal(k));
       if (Attr != nullptr) {
         EXPECT_TRUE(GetAttrValueByName(sf_, Attr, o.Value)) << Code;

@@ -74,7 +74,7 @@ TTawsMap::TTawsMap(const std::string& path) : path_(path) {
   const int64_t fileSize = map_->Size();
   if (fileSize == 0) {
     map_.reset();
-    sys::DeleteFile(path);
+    (void)sys::DeleteFile(path);  // best effort: an empty tile is missing either way
     throw kMissingTile;
   }
   if (!ReadHead(map_->Data(), fileSize)) throw kWrongFormat;

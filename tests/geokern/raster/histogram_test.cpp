@@ -230,7 +230,9 @@ TEST(DemPalette, ConeDrawnAsTheProgramDoes) {
   Held<IPalette> p(
       DemHisto2LimitedPalette(h.p, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(v->Draw(t.dc(), 0, 0, p.p, gdi::SRCCOPY));
-  if (const char* keep = std::getenv("LS_KEEP_PICTURES")) t.bitmap.SaveToPngFile(std::string(keep) + "/cone.png");
+  if (const char* keep = std::getenv("LS_KEEP_PICTURES")) {
+    ASSERT_TRUE(t.bitmap.SaveToPngFile(std::string(keep) + "/cone.png"));
+  }
 
   EXPECT_EQ(t.At(5, 5), gdi::RGB(255, 0, 0));
   EXPECT_EQ(t.At(100, N - 5), gdi::RGB(0, 0, 255));

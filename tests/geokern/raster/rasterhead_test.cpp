@@ -60,7 +60,7 @@ TEST(RasterHead, FunctionsOnTheirCases) {
       {"create again: refused, the file stays",
        [](const smalltest::Scratch& d) {
          const std::string p = d / "a.rst";
-         CreateRaster(p.c_str(), 1000, 700, 256, 256, 2, 0);
+         EXPECT_TRUE(CreateRaster(p.c_str(), 1000, 700, 256, 256, 2, 0));
          const std::string before = smalltest::Scratch::Read(p);
          const bool again = CreateRaster(p.c_str(), 10, 10, 4, 4, 1, 0);
          EXPECT_EQ(smalltest::Scratch::Read(p), before);
@@ -70,7 +70,7 @@ TEST(RasterHead, FunctionsOnTheirCases) {
       {"read head of 263 bytes: refused, buffer untouched",
        [](const smalltest::Scratch& d) {
          const std::string p = d / "a.rst";
-         CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0);
+         EXPECT_TRUE(CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0));
          std::vector<char> buf(300, 'x');
          const int32_t r = ReadRasterHead(p.c_str(), buf.data(), 263);
          EXPECT_EQ(std::string(buf.data(), buf.size()), std::string(300, 'x'));
@@ -89,7 +89,7 @@ TEST(RasterHead, FunctionsOnTheirCases) {
       {"write head of 300 bytes over tiles at 264: refused, file unchanged",
        [](const smalltest::Scratch& d) {
          const std::string p = d / "a.rst";
-         CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0);
+         EXPECT_TRUE(CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0));
          const std::string before = smalltest::Scratch::Read(p);
          std::vector<char> head(300, 'h');
          const int32_t r = WriteRasterHead(p.c_str(), head.data(), 300);
@@ -100,7 +100,7 @@ TEST(RasterHead, FunctionsOnTheirCases) {
       {"write head of 264 bytes: HeadSize and the caller's part only",
        [](const smalltest::Scratch& d) {
          const std::string p = d / "a.rst";
-         CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0);
+         EXPECT_TRUE(CreateRaster(p.c_str(), 10, 10, 4, 4, 2, 0));
          const std::string before = smalltest::Scratch::Read(p);
          std::string head(264, 'h');
          const int32_t r = WriteRasterHead(p.c_str(), head.data(), 264);

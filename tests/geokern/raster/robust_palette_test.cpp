@@ -105,8 +105,9 @@ TEST(RobustPalette, DamagedRunsDecodeOrFail) {
       // Exactly the room of the source and of the destination.
       std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
       std::vector<uint8_t> out(static_cast<size_t>(bytes));
-      RleDecompress(out.data(), bytes, in.data(), int32_t(in.size()), cell);
-      RleDecompress(out.data(), bytes / 2, in.data(), int32_t(in.size()), cell);
+      // Damaged input may be refused: only decoding it safely counts.
+      (void)RleDecompress(out.data(), bytes, in.data(), int32_t(in.size()), cell);
+      (void)RleDecompress(out.data(), bytes / 2, in.data(), int32_t(in.size()), cell);
     });
   }
 }

@@ -83,7 +83,8 @@ TEST(RobustRaster, DamagedTilesDecodeOrFail) {
   });
   robust::RunAll(robust::Mutations(jpg, 22, 1500), [&](const robust::Case& c) {
     std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
-    raster::DecodeJpegTile(in.data(), in.size(), 40, 24, out.data());
+    (void)raster::DecodeJpegTile(in.data(), in.size(), 40, 24,
+                                 out.data());  // damage may be refused: only safety counts
   });
 }
 

@@ -17,8 +17,8 @@ std::vector<Pts> ClipLine(const std::vector<Pts>& parts, const TGabarit& r) {
   TClipping c;
   TPolyMetric m;
   Load(m, parts);
-  c.SetOgrRect(r);
-  c.SetMetricLine(m);
+  EXPECT_TRUE(c.SetOgrRect(r));
+  EXPECT_TRUE(c.SetMetricLine(m));
   EXPECT_TRUE(c.ClippingLine());
   return Parts(*c.GetPointerToMetricOut());
 }
@@ -64,7 +64,7 @@ TEST(ClipRect, AgreesWithGeosOnFixtureTable) {
     TPolyMetric m;
     Load(m, parts);
     TClipping clip;
-    clip.SetOgrRect(Rect(clipfix::kXmin, clipfix::kYmin, clipfix::kXmax, clipfix::kYmax));
+    ASSERT_TRUE(clip.SetOgrRect(Rect(clipfix::kXmin, clipfix::kYmin, clipfix::kXmax, clipfix::kYmax)));
     double v = 0;
     if (c.polygon) {
       ASSERT_TRUE(clip.SetMetricPolygon(m));
@@ -125,7 +125,7 @@ TEST(ClipRect, PolygonPassesAndFailures) {
   TClipping c;
   TPolyMetric m;
   Load(m, {{P(-5, -5), P(15, -5), P(15, 15), P(-5, 15)}});  // open: closed on setting
-  c.SetOgrRect(Rect(0, 0, 10, 10));
+  ASSERT_TRUE(c.SetOgrRect(Rect(0, 0, 10, 10)));
   ASSERT_TRUE(c.SetMetricPolygon(m));
   ASSERT_TRUE(c.ClippingPolygonRect());
   auto out = Parts(*c.GetPointerToMetricOut());
@@ -162,8 +162,8 @@ TEST(ClipRect, IntegerCopyRoundsHalvesToEven) {
   TClipping c;
   TPolyMetric m;
   Load(m, {{P(2.5, 3.5), P(4.4, 5.6)}, {P(-0.5, 1.5), P(7, 7)}});
-  c.SetOgrRect(Rect(-100, -100, 100, 100));
-  c.SetMetricLine(m);
+  ASSERT_TRUE(c.SetOgrRect(Rect(-100, -100, 100, 100)));
+  ASSERT_TRUE(c.SetMetricLine(m));
   ASSERT_TRUE(c.ClippingLine());
   TPolyMetricInt mi;
   ASSERT_TRUE(c.CopyOutToPolyMetricInt(mi));
@@ -178,8 +178,8 @@ TEST(ClipRect, IntegerCopyRoundsHalvesToEven) {
   EXPECT_EQ(mi.GetArrCountVal(1), 2);
   // Nothing to copy after an empty result.
   Load(m, {{P(200, 200), P(300, 300)}});
-  c.SetMetricLine(m);
-  c.ClippingLine();
+  ASSERT_TRUE(c.SetMetricLine(m));
+  ASSERT_TRUE(c.ClippingLine());
   EXPECT_FALSE(c.CopyOutToPolyMetricInt(mi));
   EXPECT_EQ(mi.CountPoints(), 0);
 }

@@ -122,7 +122,7 @@ TEST_F(NoMemory, CountsBeyondIntegerRangeAreRefusedNotWrapped) {
   d.AddVal({1, 1});
   d.AddVal({2, 1});
   ui::ClearRecordedQuestions();
-  d.InsertPointsToSector(INT32_MAX);
+  EXPECT_FALSE(d.InsertPointsToSector(INT32_MAX));  // refused, and it says so
   EXPECT_EQ(d.Count(), 2);
   EXPECT_EQ(ui::RecordedQuestions().size(), 1u);
 }
@@ -160,7 +160,7 @@ TEST(Containers, OutOfRangeReadsGiveZeroValues) {
       bc.SetVal(i, 7);
       sc.AddVal("x");
       dic.AddVal({7, 7});
-      iic.AddVal({7, 7});
+      ASSERT_TRUE(iic.AddVal({7, 7}));
       tic.AddVal({7, 7, 7});
     }
   }
@@ -241,7 +241,7 @@ TEST(Containers, GrowthAddsTenSpareElements) {
   }
   EXPECT_EQ(caps, (std::vector<int>{11, 22, 33}));
   // Capacity never shrinks; Clear keeps it, ClearAll frees it.
-  c.DelArrVal(1, 25);
+  ASSERT_TRUE(c.DelArrVal(1, 25));
   EXPECT_EQ(c.CountMem(), 33);
   c.Clear();
   EXPECT_EQ(c.CountMem(), 33);
@@ -336,10 +336,10 @@ TEST(IntCont, AllValEquvalAndDelDbl) {
   c.AddVal(5);
   EXPECT_FALSE(c.AllValEquval());
   int32_t v[] = {5, 1, 5, 5, 2, 1, 1, 5};
-  c.SetArrData(v, 8);
+  ASSERT_TRUE(c.SetArrData(v, 8));
   c.DelDbl();  // only neighbours
   EXPECT_EQ(c.Count(), 6);
-  c.MySort();
+  ASSERT_TRUE(c.MySort());
   c.DelDbl();
   ASSERT_EQ(c.Count(), 3);
   EXPECT_EQ(c.GetValue(1), 1);
@@ -384,7 +384,7 @@ TEST(Sort, EqualKeysEndWhereTheQuicksortPutsThem) {
   }
   // Small fixed case: (key, tag) 1a 0b 1c 0d 1e.
   TIntIntCont p;
-  for (TPoint q : {TPoint{1, 1}, TPoint{0, 2}, TPoint{1, 3}, TPoint{0, 4}, TPoint{1, 5}}) p.AddVal(q);
+  for (TPoint q : {TPoint{1, 1}, TPoint{0, 2}, TPoint{1, 3}, TPoint{0, 4}, TPoint{1, 5}}) ASSERT_TRUE(p.AddVal(q));
   ASSERT_TRUE(p.MySort(1));
   std::vector<int> tags;
   for (int i = 1; i <= 5; ++i) tags.push_back(p.GetVal(i).Y);
@@ -403,7 +403,7 @@ TEST(Sort, KeysOfIntegerPoints) {
                                          {0, false, {{1, 2}, {1, 1}, {0, 5}}},
                                          {5, false, {{1, 2}, {1, 1}, {0, 5}}}}) {
     TIntIntCont p;
-    for (TPoint q : {TPoint{1, 2}, TPoint{1, 1}, TPoint{0, 5}}) p.AddVal(q);
+    for (TPoint q : {TPoint{1, 2}, TPoint{1, 1}, TPoint{0, 5}}) ASSERT_TRUE(p.AddVal(q));
     EXPECT_EQ(p.MySort(c.key), c.ok);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(int(p.GetVal(i + 1).X), int(c.out[i].X)) << c.key;
@@ -411,7 +411,7 @@ TEST(Sort, KeysOfIntegerPoints) {
     }
   }
   TIntIntCont one;
-  one.AddVal({1, 1});
+  ASSERT_TRUE(one.AddVal({1, 1}));
   EXPECT_FALSE(one.MySort(1));
 }
 
@@ -473,12 +473,12 @@ TEST(Containers, RecordList) {
   r.AddVal(r.GetPointerToData());  // its own first record
   int32_t out = 0;
   ASSERT_EQ(r.Count(), 5);
-  r.GetVal(2, &out);
+  ASSERT_TRUE(r.GetVal(2, &out));
   EXPECT_EQ(out, 5);
-  r.GetVal(5, &out);
+  ASSERT_TRUE(r.GetVal(5, &out));
   EXPECT_EQ(out, 10);
   EXPECT_TRUE(r.DelVal(1));
-  r.GetVal(1, &out);
+  ASSERT_TRUE(r.GetVal(1, &out));
   EXPECT_EQ(out, 5);
   EXPECT_FALSE(r.SetArrData(nullptr, 1));
   EXPECT_EQ(r.Count(), 0);  // cleared before the check
@@ -513,10 +513,10 @@ TEST(IntIntCont, MetricCopiesAndDistances) {
 
   // Squares of coordinate differences beyond 46341 overflow 32 bits.
   TIntIntCont big;
-  big.AddVal({0, 0});
-  big.AddVal({100000, 0});
-  big.AddVal({INT32_MAX, 0});
-  big.AddVal({INT32_MIN, 0});
+  ASSERT_TRUE(big.AddVal({0, 0}));
+  ASSERT_TRUE(big.AddVal({100000, 0}));
+  ASSERT_TRUE(big.AddVal({INT32_MAX, 0}));
+  ASSERT_TRUE(big.AddVal({INT32_MIN, 0}));
   EXPECT_TRUE(big.CalcDist(1, 2, d));
   EXPECT_DOUBLE_EQ(d, 100000);
   EXPECT_TRUE(big.CalcDist(3, 4, d));
@@ -530,9 +530,9 @@ TEST(IntIntCont, MetricCopiesAndDistances) {
 
 TEST(IntIntCont, CoordinateAtADistance) {
   TIntIntCont p;
-  p.AddVal({0, 0});
-  p.AddVal({10, 0});
-  p.AddVal({10, 10});
+  ASSERT_TRUE(p.AddVal({0, 0}));
+  ASSERT_TRUE(p.AddVal({10, 0}));
+  ASSERT_TRUE(p.AddVal({10, 10}));
   struct Case {
     double dist;
     bool ok;
@@ -554,8 +554,8 @@ TEST(IntIntCont, CoordinateAtADistance) {
     EXPECT_EQ(ind, c.ind) << c.dist;
   }
   TIntIntCont seg;
-  seg.AddVal({0, 0});
-  seg.AddVal({10, 0});
+  ASSERT_TRUE(seg.AddVal({0, 0}));
+  ASSERT_TRUE(seg.AddVal({10, 0}));
   TPointDouble xy;
   int32_t ind;
   EXPECT_FALSE(seg.CalcCoordDist(11, xy, ind));

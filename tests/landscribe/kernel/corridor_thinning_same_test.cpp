@@ -20,7 +20,7 @@ using Pts = std::vector<TPointDouble>;
 
 // The plain walk: every point between anchor and end tested for every end.
 bool PlainFiltrMetr(TDoubleDoubleCont& c, double Eps) {
-  c.DelDbl(0);
+  (void)c.DelDbl(0);  // as the program does: fewer than two points have no repeats
   if (c.Count() < 3 || (c.IsLocked() && c.Count() < 6)) return true;
   const double eps2 = Eps * Eps;
   auto accept = [eps2](const TPointDouble& A, const TPointDouble& E, const TPointDouble& P) {

@@ -28,7 +28,7 @@ class TempTree {
   TempTree() {
     static int n = 0;
     root_ = sys::TempDir() + "/ls_fileutils_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-    sys::CreateDir(root_);
+    EXPECT_TRUE(sys::CreateDir(root_));
   }
   ~TempTree() { Remove(root_); }
   const std::string& Root() const { return root_; }
@@ -43,9 +43,10 @@ class TempTree {
     for (const auto& e : sys::ListDirectory(dir, "*")) {
       std::string p = dir + "/" + e.name;
       if (e.is_dir) Remove(p);
-      else sys::DeleteFile(p);
+      else
+        EXPECT_TRUE(sys::DeleteFile(p));
     }
-    sys::RemoveDir(dir);
+    ASSERT_TRUE(sys::RemoveDir(dir));
   }
   std::string root_;
 };
@@ -99,7 +100,7 @@ TEST(FileUtils, SearchesOneOrTwoLevelsDeep) {
 
   // Without a.sf: S's own file, and T's files one level further down;
   // nothing deeper.
-  sys::DeleteFile(t.Path("a.sf"));
+  ASSERT_TRUE(sys::DeleteFile(t.Path("a.sf")));
   ASSERT_TRUE(FindFilesInTree("*.sf", D, list));
   EXPECT_EQ(ToVec(list), (std::vector<std::string>{D + "\\S\\b.SF", D + "\\T\\U\\c.sf"}));
   t.File("a.sf");
@@ -190,7 +191,7 @@ TEST(FileUtils, CopyMoveAndDeleteCountWhatSucceeded) {
   ASSERT_TRUE(DeleteFilesInTree("*.SF", t.Path("dst"), count));
   EXPECT_EQ(count, 6);
   TStringCont left;
-  FindFilesInDir("*.*", t.Path("dst"), left);
+  ASSERT_TRUE(FindFilesInDir("*.*", t.Path("dst"), left));
   EXPECT_EQ(left.Count(), 0);
   EXPECT_FALSE(DeleteFilesInTree("*.sf", t.Path("gone"), count));
   EXPECT_EQ(count, 0);
@@ -259,13 +260,13 @@ TEST(FileUtils, LineEndInRect) {
   TPolyMetric m;
   TPointDouble line[3] = {{20, 20}, {30, 30}, {10, 10}};
   EXPECT_FALSE(IsLineEndInRect(r, m));
-  m.AddSubObj(line, 3);
+  ASSERT_TRUE(m.AddSubObj(line, 3));
   EXPECT_TRUE(IsLineEndInRect(r, m));  // last point on the border
   m.SetMetricVal(3, {11, 5});
   EXPECT_FALSE(IsLineEndInRect(r, m));
   m.SetMetricVal(1, {5, 5});
   EXPECT_TRUE(IsLineEndInRect(r, m));
-  m.AddSubObj(line, 2);  // two parts
+  ASSERT_TRUE(m.AddSubObj(line, 2));  // two parts
   EXPECT_FALSE(IsLineEndInRect(r, m));
 }
 

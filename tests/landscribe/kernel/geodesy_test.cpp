@@ -155,9 +155,9 @@ TEST(TransSK, CalcBLHOnTheAxesAndInEveryQuadrant) {
     EXPECT_NEAR(r.H, c.H, 1e-6);
   }
   TBLH r;
-  TTransSK::CalcBLH(TXYZ{-3000000, 0, 4000000}, r, e);
+  ASSERT_TRUE(TTransSK::CalcBLH(TXYZ{-3000000, 0, 4000000}, r, e));
   EXPECT_NEAR(r.L, std::numbers::pi, 1e-12);
-  TTransSK::CalcBLH(TXYZ{3000000, -1000, 4000000}, r, e);
+  ASSERT_TRUE(TTransSK::CalcBLH(TXYZ{3000000, -1000, 4000000}, r, e));
   EXPECT_GT(r.L, 1.5 * std::numbers::pi);
   EXPECT_LT(r.L, 2 * std::numbers::pi);
 }

@@ -9,6 +9,7 @@
 #include "landscribe/kernel/GeomUnitGraph.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -161,7 +162,11 @@ TEST(Chart, GridMarksAndPicture) {
   EXPECT_EQ(b.Pixel(int(xs) - 1, int(ys) - 1), 0x0000FFu);
   EXPECT_EQ(b.Pixel(int(xs) + 2, int(ys) + 2), 0x0000FFu);
   const char* bin = std::getenv("LS_BIN_DIR");
-  if (bin) b.SaveToPngFile(std::string(bin) + "/../artefacts/chart.png");
+  if (bin) {
+    const std::string dir = std::string(bin) + "/../artefacts";
+    (void)sys::CreateDir(dir);  // there already, or the save below fails
+    ASSERT_TRUE(b.SaveToPngFile(dir + "/chart.png"));
+  }
 }
 
 TEST(Chart, DecimalStepAndHistogram) {

@@ -212,7 +212,7 @@ TEST(GeomUnit, PointsShiftsAndRotations) {
   EXPECT_DOUBLE_EQ(r.Y, 8);
   EXPECT_FALSE(CalcPointAtDist(P(1, 1), P(1, 1), 10, r));
   EXPECT_EQ(r.X, 0);
-  ShiftPointByVector(P(1, 1), P(5, 5), P(2, 3), r);
+  ASSERT_TRUE(ShiftPointByVector(P(1, 1), P(5, 5), P(2, 3), r));
   EXPECT_EQ(r.X, 6);
   EXPECT_EQ(r.Y, 7);
   EXPECT_DOUBLE_EQ(CalcDistPointsInt(TPoint{0, 0}, TPoint{3, 4}), 5);
@@ -324,12 +324,12 @@ TEST(GeomUnit, BoundingBoxes) {
   EXPECT_TRUE(IsPointInGabarit(g, 10, 0));
   EXPECT_FALSE(IsPointInGabarit(g, 10.1, 0));
   TGabarit n;
-  CopyGabarit(TGabarit{5, 6, 1, 2}, n);
+  ASSERT_TRUE(CopyGabarit(TGabarit{5, 6, 1, 2}, n));
   EXPECT_EQ(n.Xmin, 1);
   EXPECT_EQ(n.Ymin, 2);
   EXPECT_EQ(n.Xmax, 5);
   EXPECT_EQ(n.Ymax, 6);
-  RectToGabarit(TRect{10, 20, 0, 5}, n);
+  ASSERT_TRUE(RectToGabarit(TRect{10, 20, 0, 5}, n));
   EXPECT_EQ(n.Xmin, 0);
   EXPECT_EQ(n.Ymin, 5);
   EXPECT_EQ(n.Xmax, 10);

@@ -118,8 +118,8 @@ TEST(IntersectMeet, LinesWithoutAreaAreSearchedInOneFrame) {
   TIntersect in;
   const TPointDouble a[] = {{0, 5}, {4, 5}}, b[] = {{2, 5}, {6, 5}};
   const int32_t two = 2;
-  in.AddLine(a, &two, 1, 0, 1, 1);
-  in.AddLine(b, &two, 1, 0, 2, 2);
+  ASSERT_TRUE(in.AddLine(a, &two, 1, 0, 1, 1));
+  ASSERT_TRUE(in.AddLine(b, &two, 1, 0, 2, 2));
   std::vector<TEdgeMeet> got;
   EXPECT_EQ(in.MeetEdges(2, got), 1);
   ASSERT_EQ(got.size(), 2u);

@@ -777,7 +777,7 @@ namespace {
 bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
                  int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd) {
   if (entries.Count() == 0) return false;
-  entries.MySort(3);
+  (void)entries.MySort(3);  // refused only for fewer than two entries, which are in order
   // Neighbours equal in all three values are one entry.
   std::vector<TXYZ> e;
   e.reserve(size_t(entries.Count()));
@@ -885,10 +885,11 @@ bool TOldIntersect::SortCrossForInsertWithDel(int32_t Group, double IDObject) {
       ++w;
     }
     if (w < n) {
-      cross.DelPoints(w + 1, n);
-      ids.DelPoints(w + 1, n);
-      inds.DelArrVal(w + 1, n);
-      locs.DelArrVal(w + 1, n);
+      // The tail w + 1 .. n of lists n long: never refused.
+      (void)cross.DelPoints(w + 1, n);
+      (void)ids.DelPoints(w + 1, n);
+      (void)inds.DelArrVal(w + 1, n);
+      (void)locs.DelArrVal(w + 1, n);
     }
   };
   consume(fSpisCross1, fSpisCrossID1, fSpisCrossInd1, fSpisCrossLoc1);

@@ -56,7 +56,8 @@ std::vector<Line> RandomLines(std::mt19937& rng, bool lattice) {
 template <class F>
 void Fill(F& f, const std::vector<Line>& lines) {
   f.Clear();
-  for (const Line& L : lines) f.AddLine(L.pts.data(), L.counts.data(), int32_t(L.counts.size()), 0, L.group, L.id);
+  for (const Line& L : lines)
+    ASSERT_TRUE(f.AddLine(L.pts.data(), L.counts.data(), int32_t(L.counts.size()), 0, L.group, L.id));
 }
 
 bool Same(const TPointDouble& a, const TPointDouble& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

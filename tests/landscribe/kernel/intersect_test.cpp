@@ -227,7 +227,7 @@ TEST(Intersect, SortedCrossingsGoInAlongTheLine) {
   const Pts line{{0, 0}, {0, 10}, {10, 10}};
   const int32_t cnt = 3;
   ASSERT_TRUE(m.SetMetric(line.data(), &cnt, 1));
-  for (int i = 1; i <= s.Count(); ++i) m.InsertPoint(in.GetSpisCrossIndSort().GetValue(i), s.GetVal(i));
+  for (int i = 1; i <= s.Count(); ++i) ASSERT_TRUE(m.InsertPoint(in.GetSpisCrossIndSort().GetValue(i), s.GetVal(i)));
   const Pts want{{0, 0}, {0, 2}, {0, 5}, {0, 8}, {0, 10}, {4, 10}, {10, 10}};
   ASSERT_EQ(m.CountPoints(), 7);
   for (int i = 1; i <= 7; ++i) {

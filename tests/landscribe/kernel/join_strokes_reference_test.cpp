@@ -38,15 +38,15 @@ void ReferenceJoin(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, 
   TSpatIndMod index;
   index.SetMemForPoints(uint32_t(2 * nStrokes));
   for (int s = 1; s <= nStrokes; ++s) {
-    index.AddPoint(Strokes.GetMetricVal(2 * s - 1), 1, s);
-    index.AddPoint(Strokes.GetMetricVal(2 * s), 2, s);
+    ASSERT_TRUE(index.AddPoint(Strokes.GetMetricVal(2 * s - 1), 1, s));
+    ASSERT_TRUE(index.AddPoint(Strokes.GetMetricVal(2 * s), 2, s));
   }
   const bool gridOk = index.FormFrames(100);
   TDoubleDoubleCont* endsCont = nullptr;
   TIntCont *ind1Cont = nullptr, *freeCont = nullptr;
-  index.GetPointerToPoints(endsCont);
-  index.GetPointerToIndex1(ind1Cont);
-  index.GetPointerToIndex2(freeCont);
+  ASSERT_TRUE(index.GetPointerToPoints(endsCont));
+  ASSERT_TRUE(index.GetPointerToIndex1(ind1Cont));
+  ASSERT_TRUE(index.GetPointerToIndex2(freeCont));
   const int32_t N = endsCont->Count();
   auto end = [&](int32_t k) { return endsCont->GetVal(k); };
   auto partner = [&](int32_t k) { return ind1Cont->GetValue(k) == 1 ? k + 1 : k - 1; };
@@ -57,7 +57,8 @@ void ReferenceJoin(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, 
   for (int32_t k = 1; k <= N; ++k) all.AddVal(k);
   auto box = [&](const TPointDouble& P) -> const TIntCont& {
     if (!gridOk) return all;
-    index.GetPointsIndInGabarit(TGabarit{P.X - 2 * Eps, P.Y - 2 * Eps, P.X + 2 * Eps, P.Y + 2 * Eps}, 0, cand);
+    EXPECT_TRUE(
+        index.GetPointsIndInGabarit(TGabarit{P.X - 2 * Eps, P.Y - 2 * Eps, P.X + 2 * Eps, P.Y + 2 * Eps}, 0, cand));
     return cand;
   };
   if (DelDbl) {
@@ -90,14 +91,14 @@ void ReferenceJoin(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, 
       const int32_t jp = partner(next);
       use(next);
       use(jp);
-      Lines.AddPointToLastSubObj(end(jp));
+      ASSERT_TRUE(Lines.AddPointToLastSubObj(end(jp)));
       c = jp;
     }
     CloseLastSubObjByEps(Lines, Eps);
   };
   auto startLine = [&](int32_t first, int32_t second) {
     TPointDouble two[2] = {end(first), end(second)};
-    Lines.AddSubObj(two, 2);
+    ASSERT_TRUE(Lines.AddSubObj(two, 2));
     use(first);
     use(second);
     extend(second);
@@ -118,7 +119,7 @@ void ReferenceJoin(const TPolyMetric& Strokes, TPolyMetric& Lines, bool DelDbl, 
       any = true;
       const TIntCont* c = &all;
       if (gridOk) {
-        index.GetPointsInd(end(k).X, end(k).Y, 1, block);
+        ASSERT_TRUE(index.GetPointsInd(end(k).X, end(k).Y, 1, block));
         c = &block;
       }
       if (IsNearStrokeEnd(*c, k, end(k), Eps, *endsCont, *freeCont))

@@ -59,19 +59,23 @@ bool PlainJoin(TPolyPolyLineM& e, const TPolyMetric& Metr, bool range) {
   }
   int a1 = 0, a2 = 0;
   if (win <= 1) {
-    if (d[win] == 0) e.DelVertex(1);
-    e.GetActiveVertexes(false, a1, a2);
-    for (int i = 0; i < m; ++i) e.InsertPoint(1, add[static_cast<size_t>(win == 0 ? i : m - 1 - i)]);
+    if (d[win] == 0) {
+      (void)e.DelVertex(1);  // as the program does: a line of one point keeps it
+    }
+    (void)e.GetActiveVertexes(false, a1, a2);  // none active leaves a1 at 0
+    for (int i = 0; i < m; ++i) EXPECT_TRUE(e.InsertPoint(1, add[static_cast<size_t>(win == 0 ? i : m - 1 - i)]));
     // The active vertices stay on their points.
     if (a1 > 0 && range) {
-      e.SetArrActiveVertexes(a1 + m, a2 + m);
+      EXPECT_TRUE(e.SetArrActiveVertexes(a1 + m, a2 + m));
     } else if (a1 > 0) {
-      e.SetActiveVertex(a1 + m);
+      EXPECT_TRUE(e.SetActiveVertex(a1 + m));
     }
     return true;
   }
-  if (d[win] == 0) e.DelEndVertex();
-  for (int i = 0; i < m; ++i) e.AddPointToLastSubObj(add[static_cast<size_t>(win == 2 ? i : m - 1 - i)]);
+  if (d[win] == 0) {
+    (void)e.DelEndVertex();  // as the program does: a line of one point keeps it
+  }
+  for (int i = 0; i < m; ++i) EXPECT_TRUE(e.AddPointToLastSubObj(add[static_cast<size_t>(win == 2 ? i : m - 1 - i)]));
   return true;
 }
 
@@ -92,17 +96,17 @@ TEST(JoinTrimSame, JoiningMatchesPointByPoint) {
     bool range = false;
     if (n > 0) {
       testshapes::LoadParts(got, {RandomLine(rng, n)});
-      want.CopyFrom(got);
+      ASSERT_TRUE(want.CopyFrom(got));
       if (kind(rng) < 4) {
         std::uniform_int_distribution<int> v(1, n);
         const int a = v(rng), b = v(rng);
         range = kind(rng) >= 5;
         if (range) {
-          got.SetArrActiveVertexes(a, b);
-          want.SetArrActiveVertexes(a, b);
+          ASSERT_TRUE(got.SetArrActiveVertexes(a, b));
+          ASSERT_TRUE(want.SetArrActiveVertexes(a, b));
         } else {
-          got.SetActiveVertex(a);
-          want.SetActiveVertex(a);
+          ASSERT_TRUE(got.SetActiveVertex(a));
+          ASSERT_TRUE(want.SetActiveVertex(a));
         }
       }
     }
@@ -138,7 +142,7 @@ bool PlainKeepParts(TPolyMetric& m, Keep keep) {
     m.Clear();
     return true;
   }
-  m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  EXPECT_TRUE(m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
   m.SetMetricVal(1, m.GetMetricVal(1));
   return true;
 }
@@ -176,14 +180,14 @@ TEST(JoinTrimSame, TrimmingMatchesCopyingOut) {
       Pts p;
       for (int c = cnt(rng); c > 0; --c) p.push_back({x++, static_cast<double>(i)});
       if (p.empty()) {
-        src.AddEmptySubObj();
+        ASSERT_TRUE(src.AddEmptySubObj());
       } else {
-        src.AddSubObj(p.data(), static_cast<int>(p.size()));
+        ASSERT_TRUE(src.AddSubObj(p.data(), static_cast<int>(p.size())));
       }
     }
     if (src.CountPoints() == 0) continue;  // nothing to trim; copying refuses it
-    got.CopyFrom(src);
-    want.CopyFrom(src);
+    ASSERT_TRUE(got.CopyFrom(src));
+    ASSERT_TRUE(want.CopyFrom(src));
     EXPECT_EQ(CorrectMetricForLoc(loc, &got), PlainTrim(loc, want)) << seed;
     EXPECT_TRUE(SamePoints(Points(got), Points(want))) << seed;
     EXPECT_EQ(Counts(got), Counts(want)) << seed;

@@ -13,13 +13,13 @@ using Line = std::vector<TPointDouble>;
 void Square(TPolyMetric& m, double x0, double y0, double x1, double y1) {
   m.ClearAll();
   const TPointDouble p[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-  m.AddSubObj(p, 5);
+  ASSERT_TRUE(m.AddSubObj(p, 5));
 }
 
 // Pieces of the results: per result, per part, its points.
 std::vector<std::vector<Line>> Clip(TCrossPolyPolygonM& cp, const TPolyMetric& area, const std::vector<Line>& parts) {
   TPolyMetric line;
-  for (const Line& l : parts) line.AddSubObj(l.data(), static_cast<int>(l.size()));
+  for (const Line& l : parts) EXPECT_TRUE(line.AddSubObj(l.data(), static_cast<int>(l.size())));
   cp.ClearAll();
   EXPECT_TRUE(cp.SetIsxMetric(area));
   EXPECT_TRUE(cp.SetProMetric(line));
@@ -96,7 +96,7 @@ TEST(LineClip, HolesAndFailures) {
   TPolyMetric area;
   Square(area, 0, 0, 10, 10);
   const TPointDouble hole[] = {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}};
-  area.AddSubObj(hole, 5);
+  ASSERT_TRUE(area.AddSubObj(hole, 5));
   auto r = Clip(cp, area, {{{-1, 5}, {11, 5}}});
   ASSERT_EQ(r.size(), 2u);
   ExpectLine(r[0][0], {{0, 5}, {4, 5}});
@@ -109,10 +109,10 @@ TEST(LineClip, HolesAndFailures) {
   TPolyMetric pa, pb;
   const TPointDouble la[] = {{0, 0}, {10, 0}};
   const TPointDouble lb[] = {{7, -1}, {7, 1}, {3, 1}, {3, -1}, {5, -1}, {5, 1}};
-  pa.AddSubObj(la, 2);
-  pb.AddSubObj(lb, 6);
-  a.CopyFromPoly(pa);
-  b.CopyFromPoly(pb);
+  ASSERT_TRUE(pa.AddSubObj(la, 2));
+  ASSERT_TRUE(pb.AddSubObj(lb, 6));
+  ASSERT_TRUE(a.CopyFromPoly(pa));
+  ASSERT_TRUE(b.CopyFromPoly(pb));
   int n = 0;
   ASSERT_TRUE(cp.CrossAndInsertIsxProM(a, b, n));
   EXPECT_EQ(n, 3);
@@ -132,10 +132,10 @@ TEST(MultiMetric, CrossingsBecomeVertices) {
   TPolyMetric zig, longLine;
   const TPointDouble z[] = {{1, -1}, {2, 1}, {3, -1}, {4, 1}};
   const TPointDouble l[] = {{0, 0}, {10, 0}};
-  zig.AddSubObj(z, 4);
-  longLine.AddSubObj(l, 2);
-  cp.AddMultiMetric(zig, 1, 7);
-  cp.AddMultiMetric(longLine, 2, 0);  // record number 0 is numbered by the finder
+  ASSERT_TRUE(zig.AddSubObj(z, 4));
+  ASSERT_TRUE(longLine.AddSubObj(l, 2));
+  ASSERT_TRUE(cp.AddMultiMetric(zig, 1, 7));
+  ASSERT_TRUE(cp.AddMultiMetric(longLine, 2, 0));  // record number 0 is numbered by the finder
   int n = 0;
   ASSERT_TRUE(cp.CrossMultiMetric(2, n, nullptr));
   EXPECT_EQ(n, 3);
@@ -153,7 +153,7 @@ TEST(MultiMetric, CrossingsBecomeVertices) {
   EXPECT_DOUBLE_EQ(+zz->GetMetricVal(2).X, 1.5);
   EXPECT_EQ(+cp.NZapCont().GetVal(1).Y, 7);
   // An empty set fails.
-  cp.SetMemForMultiMetric(0);
+  ASSERT_TRUE(cp.SetMemForMultiMetric(0));
   EXPECT_FALSE(cp.CrossMultiMetric(0, n, nullptr));
   EXPECT_FALSE(cp.InsertCrossMultiMetric());
 }

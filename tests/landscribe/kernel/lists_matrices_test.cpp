@@ -143,7 +143,7 @@ TEST(RecordLists, OutOfRangeReadsKeepTheCallersRecord) {
 TEST(RecordLists, AttrPointLoads) {
   const std::vector<TPointDouble> plain = {{1, 2}, {3, 4}, {5, 6}};
   TAttrContMod pts;
-  pts.AddVal(PA(0, 0, 3, 3));
+  ASSERT_TRUE(pts.AddVal(PA(0, 0, 3, 3)));
   ASSERT_TRUE(pts.SetSimpleMetric(plain.data(), 3));
   ASSERT_EQ(pts.Count(), 3);
   for (int i = 0; i < 3; ++i) {

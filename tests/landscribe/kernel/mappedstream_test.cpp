@@ -21,11 +21,11 @@ class MappedStream : public ::testing::Test {
   void SetUp() override {
     dir_ = sys::TempDir() + "/ls_mstream_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    sys::CreateDir(dir_);
+    ASSERT_TRUE(sys::CreateDir(dir_));
   }
   void TearDown() override {
-    for (const auto& e : sys::ListDirectory(dir_)) sys::DeleteFile(dir_ + "/" + e.name);
-    sys::RemoveDir(dir_);
+    for (const auto& e : sys::ListDirectory(dir_)) ASSERT_TRUE(sys::DeleteFile(dir_ + "/" + e.name));
+    ASSERT_TRUE(sys::RemoveDir(dir_));
   }
   // A file of n bytes where byte i is Byte(i).
   std::string MakeFile(const std::string& name, int64_t n) {

@@ -17,7 +17,7 @@ inline TPointDouble P(double x, double y) { return TPointDouble{x, y}; }
 
 inline void Load(TPolyMetric& m, const std::vector<Pts>& parts) {
   m.Clear();
-  for (const Pts& p : parts) m.AddSubObj(p.data(), static_cast<int>(p.size()));
+  for (const Pts& p : parts) EXPECT_TRUE(m.AddSubObj(p.data(), static_cast<int>(p.size())));
 }
 
 inline std::vector<Pts> Parts(const TPolyMetric& m) {

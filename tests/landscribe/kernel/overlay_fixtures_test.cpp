@@ -28,7 +28,7 @@ const Fixture kFixtures[] = {
 
 void Make(const Rings& rs, TPolyMetric& m) {
   m.ClearAll();
-  for (const auto& r : rs) m.AddSubObj(r.data(), static_cast<int>(r.size()));
+  for (const auto& r : rs) ASSERT_TRUE(m.AddSubObj(r.data(), static_cast<int>(r.size())));
 }
 
 struct Stats {
@@ -115,7 +115,7 @@ TEST(OverlayFixtures, FailureCodes) {
   TCrossPolyPolygonM cp;
   TPolyMetric sq;
   const auto s = Sq(0, 0, 1, 1);
-  sq.AddSubObj(s.data(), 4);
+  ASSERT_TRUE(sq.AddSubObj(s.data(), 4));
   // An empty operand: closing fails.
   for (int op = 0; op < 3; ++op) {
     cp.ClearAll();
@@ -202,7 +202,7 @@ TEST(SortCapsuleHoles, SortsRingsByNesting) {
       pts.push_back(a);
     }
     pts.push_back(pts.front());
-    rings.AddSubObj(pts.data(), static_cast<int>(pts.size()));
+    ASSERT_TRUE(rings.AddSubObj(pts.data(), static_cast<int>(pts.size())));
   };
   auto areaOf = [](TAttrMetric* m, int k) { return CalcAreaAttrPoints(m->GetPointerToSubObj(k), m->GetArrCountVal(k)); };
 
@@ -268,7 +268,7 @@ TEST(ResultLists, GrowAndBorrow) {
   EXPECT_EQ(a.GetCountMem(), 3);
   TAttrMetric m;
   TPointAttr p{};
-  m.AddSubObj(&p, 1);
+  ASSERT_TRUE(m.AddSubObj(&p, 1));
   a.AddVal(m);
   EXPECT_EQ(a.Count(), 4);
   EXPECT_EQ(a.GetCountMem(), 14);
@@ -278,7 +278,7 @@ TEST(ResultLists, GrowAndBorrow) {
   a.Clear();
   EXPECT_EQ(a.Count(), 0);
   cArrPolyMetric b;
-  b.SetMemForData(7);
+  ASSERT_TRUE(b.SetMemForData(7));
   EXPECT_GE(b.GetCountMem(), 7);
   b.AddEmptyArr(2);
   EXPECT_EQ(b.Count(), 2);

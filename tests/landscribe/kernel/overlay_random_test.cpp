@@ -78,10 +78,10 @@ void Area(Rng& rng, int64_t cx, int64_t cy, int64_t rmin, int64_t rmax, TPolyMet
   m.ClearAll();
   const int64_t r = rng.Int(rmin, rmax);
   auto outer = Ring(rng, cx, cy, r);
-  m.AddSubObj(outer.data(), static_cast<int>(outer.size()));
+  ASSERT_TRUE(m.AddSubObj(outer.data(), static_cast<int>(outer.size())));
   if (rng.Int(0, 2) == 0) {
     auto hole = Ring(rng, cx, cy, r / 4);
-    m.AddSubObj(hole.data(), static_cast<int>(hole.size()));
+    ASSERT_TRUE(m.AddSubObj(hole.data(), static_cast<int>(hole.size())));
   }
 }
 

@@ -318,7 +318,7 @@ TEST(PointLists, Simplification) {
 
   // A point beyond the segment's end is not on the corridor.
   TDoubleDoubleCont back = Make({{0, 0}, {3, 0}, {2, 0}, {5, 0}});
-  back.FiltrMetr(0.5);
+  ASSERT_TRUE(back.FiltrMetr(0.5));
   EXPECT_EQ(back.Count(), 4);
 
   TDoubleDoubleCont b = Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}});
@@ -399,7 +399,7 @@ TEST(PointLists, CurveLookup) {
   EXPECT_TRUE(single.GetInterpolateVal(3, y));
   EXPECT_EQ(y, 7.0);
   TDoubleDoubleCont zigzag = Make({{0, 0}, {5, 1}, {1, 2}, {6, 3}, {2, 4}, {10, 5}});
-  for (double x = 0; x <= 10; x += 0.5) zigzag.GetInterpolateVal(x, y);
+  for (double x = 0; x <= 10; x += 0.5) ASSERT_TRUE(zigzag.GetInterpolateVal(x, y));
   TDoubleDoubleCont empty;
   EXPECT_FALSE(empty.GetInterpolateVal(0, y));
 }

@@ -27,7 +27,7 @@ void Load(TPolyMetric& m, const std::vector<Pts>& parts) {
     return;
   }
   m.Clear();
-  for (size_t i = 0; i < parts.size(); ++i) m.AddEmptySubObj();
+  for (size_t i = 0; i < parts.size(); ++i) ASSERT_TRUE(m.AddEmptySubObj());
 }
 
 std::vector<Pts> Parts(const TPolyMetric& m) {
@@ -133,7 +133,7 @@ TEST(PolyMetricBuilding, SetMetricAndCopies) {
   EXPECT_FALSE(m.SetMetric(pts.data(), counts, 0));
 
   TPolyMetric c;
-  c.AddPointToLastSubObj({1, 1});
+  ASSERT_TRUE(c.AddPointToLastSubObj({1, 1}));
   ASSERT_TRUE(c.CopySubObjFrom(m, 2));
   ExpectParts(c, {Line(5, 4)});
   EXPECT_FALSE(c.Changed());
@@ -351,28 +351,33 @@ TEST(PolyMetricClosure, WholeMetricOperationsMatchPartByPart) {
 
     fast.NormalizeMetric();
     for (int k = slow.CountPoly(); k >= 1; --k) {
-      slow.LockSubMetric(k);
+      // The part-by-part reference refuses a part too short for it and goes on.
+      (void)slow.LockSubMetric(k);
       if (slow.GetArrCountVal(k) < 4) {
-        slow.DelSubObj(k);
+        (void)slow.DelSubObj(k);  // an empty part among others is refused and stays, as the program keeps it
         continue;
       }
       const double a = CalcAreaPoints(slow.GetPointerToSubObj(k), slow.GetArrCountVal(k));
-      if ((k == 1 && a > 0) || (k > 1 && a < 0)) slow.ReversMetricSubObj(k);
+      if ((k == 1 && a > 0) || (k > 1 && a < 0)) {
+        ASSERT_TRUE(slow.ReversMetricSubObj(k));
+      }
     }
     ExpectParts(fast, Parts(slow));
     EXPECT_EQ(fast.Changed(), slow.Changed()) << "round " << round;
 
     Load(fast, parts);
     Load(slow, parts);
-    fast.LockMetric();
-    for (int k = slow.CountPoly(); k >= 1; --k) slow.LockSubMetric(k);
+    (void)fast.LockMetric();  // refused or not (no points), it is held to the reference below
+    // The part-by-part reference refuses a part too short for it and goes on.
+    for (int k = slow.CountPoly(); k >= 1; --k) (void)slow.LockSubMetric(k);
     ExpectParts(fast, Parts(slow));
 
     for (double eps : {0.0, 1.0, 1.5}) {
       Load(fast, parts);
       Load(slow, parts);
-      fast.DelDbl(eps);
-      for (int k = slow.CountPoly(); k >= 1; --k) slow.DelDblSubObj(k, eps);
+      (void)fast.DelDbl(eps);  // refused or not, it is held to the reference below
+      // The part-by-part reference refuses a part too short for it and goes on.
+      for (int k = slow.CountPoly(); k >= 1; --k) (void)slow.DelDblSubObj(k, eps);
       ExpectParts(fast, Parts(slow));
       EXPECT_EQ(fast.Changed(), slow.Changed());
     }
@@ -535,12 +540,12 @@ TEST(PolyMetricRobustness, InconsistentCountsNeverReachPastThePoints) {
   m.SetArrCountVal(2, 1000);  // as a caller writing raw counts might leave it
   EXPECT_EQ(m.GetPointerToSubObj(2), nullptr);
   m.NormalizeMetric();
-  m.LockMetric();
-  m.UnLockMetric();
-  m.DelDbl(0);
+  ASSERT_TRUE(m.LockMetric());
+  ASSERT_TRUE(m.UnLockMetric());
+  ASSERT_TRUE(m.DelDbl(0));
   m.ReversMetric();
   int h = 0, ph = 0, po = 0;
-  m.CheckCorrectHoles(h, ph, po);
+  ASSERT_TRUE(m.CheckCorrectHoles(h, ph, po));
   double d = 0;
   EXPECT_TRUE(m.CalcMinDistFromPointToContour({0, 0}, d));
   EXPECT_FALSE(m.IsLocked(2));

@@ -94,13 +94,13 @@ TEST(GeometryVariants, IntegerConversionRoundsAndClamps) {
                {2147483647.4, 2147483647}, {-2147483648.0, -2147483647}};
   for (const auto& c : cases) {
     TPolyMetric m;
-    m.AddPointToLastSubObj({c.in, -c.in});
+    ASSERT_TRUE(m.AddPointToLastSubObj({c.in, -c.in}));
     TPolyMetricInt mi;
     ASSERT_TRUE(m.CopyToPolyMetricInt(mi));
     EXPECT_EQ(+mi.GetMetricVal(1).X, c.out) << c.in;
   }
   TPolyMetric nan;
-  nan.AddPointToLastSubObj({std::numeric_limits<double>::quiet_NaN(), 1});
+  ASSERT_TRUE(nan.AddPointToLastSubObj({std::numeric_limits<double>::quiet_NaN(), 1}));
   TPolyMetricInt mi;
   ASSERT_TRUE(nan.CopyToPolyMetricInt(mi));  // must not be undefined behaviour
   EXPECT_EQ(+mi.GetMetricVal(1).Y, 1);
@@ -303,23 +303,26 @@ TEST(GeometryVariants, WholeMetricOperationsMatchPartByPart) {
     TAttrMetric fast, slow;
     ASSERT_TRUE(fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
     ASSERT_TRUE(slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
-    fast.LockMetric();
-    for (int k = slow.CountPoly(); k >= 1; --k) slow.LockSubMetric(k);
+    ASSERT_TRUE(fast.LockMetric());
+    // The part-by-part reference refuses a part too short for it and goes on.
+    for (int k = slow.CountPoly(); k >= 1; --k) (void)slow.LockSubMetric(k);
     EXPECT_TRUE(sameAttr(fast, slow)) << "lock, round " << round;
 
     for (double eps : {0.0, 1.0, 1.5}) {
-      fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
-      slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
-      fast.DelDbl(eps);
-      for (int k = slow.CountPoly(); k >= 1; --k) slow.DelDblSubObj(k, eps);
+      ASSERT_TRUE(fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+      ASSERT_TRUE(slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+      (void)fast.DelDbl(eps);  // refused or not, it is held to the reference below
+      // The part-by-part reference refuses a part too short for it and goes on.
+      for (int k = slow.CountPoly(); k >= 1; --k) (void)slow.DelDblSubObj(k, eps);
       EXPECT_TRUE(sameAttr(fast, slow)) << "duplicates " << eps << ", round " << round;
     }
 
-    fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
-    slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    ASSERT_TRUE(fast.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
+    ASSERT_TRUE(slow.SetAttrMetric(pts.data(), counts.data(), static_cast<int>(counts.size())));
     fast.NormalizeMetric();
     for (int k = 1; k <= slow.CountPoly(); ++k) {
-      slow.LockSubMetric(k);
+      // The part-by-part reference refuses a part too short for it and goes on.
+      (void)slow.LockSubMetric(k);
       const double a = CalcAreaAttrPoints(slow.GetPointerToSubObj(k), slow.GetArrCountVal(k));
       if ((k == 1 && a > 0) || (k > 1 && a < 0)) slow.ReversMetricSubObj(k);
     }
@@ -331,22 +334,25 @@ TEST(GeometryVariants, WholeMetricOperationsMatchPartByPart) {
     for (const TPointAttr& p : pts) xy.push_back({p.X, p.Y});
     ASSERT_TRUE(plain.SetMetric(xy.data(), counts.data(), static_cast<int>(counts.size())));
     TPolyMetric3D f3, s3;
-    f3.CopyFrom2D(plain);
-    s3.CopyFrom2D(plain);
+    ASSERT_TRUE(f3.CopyFrom2D(plain));
+    ASSERT_TRUE(s3.CopyFrom2D(plain));
     for (int i = 1; i <= f3.CountPoints(); ++i) {
       f3.SetMetricVal(i, TXYZ{xy[i - 1].X, xy[i - 1].Y, double(i)});
       s3.SetMetricVal(i, TXYZ{xy[i - 1].X, xy[i - 1].Y, double(i)});
     }
     f3.NormalizeMetric();
     for (int k = s3.CountPoly(); k >= 1; --k) {
-      s3.LockSubMetric(k);
+      // The part-by-part reference refuses a part too short for it and goes on.
+      (void)s3.LockSubMetric(k);
       if (s3.GetArrCountVal(k) == 0) continue;
       if (s3.GetArrCountVal(k) <= 3) {
-        s3.DelSubObj(k);
+        ASSERT_TRUE(s3.DelSubObj(k));
         continue;
       }
       const double a = CalcAreaXYZPoints(s3.GetPointerToSubObj(k), s3.GetArrCountVal(k));
-      if ((k == 1 && a > 0) || (k > 1 && a < 0)) s3.ReversMetricSubObj(k);
+      if ((k == 1 && a > 0) || (k > 1 && a < 0)) {
+        ASSERT_TRUE(s3.ReversMetricSubObj(k));
+      }
     }
     ASSERT_EQ(f3.CountPoints(), s3.CountPoints()) << round;
     ASSERT_EQ(f3.CountPoly(), s3.CountPoly()) << round;

@@ -24,11 +24,11 @@ class RobustKernelFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = sys::TempDir() + "/ls_robust_kernel_" + std::to_string(::getpid());
-    sys::CreateDir(dir_);
+    ASSERT_TRUE(sys::CreateDir(dir_));
   }
   void TearDown() override {
-    for (const auto& e : sys::ListDirectory(dir_)) sys::DeleteFile(dir_ + "/" + e.name);
-    sys::RemoveDir(dir_);
+    for (const auto& e : sys::ListDirectory(dir_)) ASSERT_TRUE(sys::DeleteFile(dir_ + "/" + e.name));
+    ASSERT_TRUE(sys::RemoveDir(dir_));
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
@@ -43,7 +43,7 @@ TEST_F(RobustKernelFiles, ListFiles) {
   std::vector<size_t> fields = {0};
   for (size_t i = 0; i < 4; ++i) fields.push_back(4 + 28 * i);
   robust::RunAll(robust::Mutations(valid, 0x5B1, 1000, fields), [&](const robust::Case& c) {
-    sys::WriteWholeFile(Path("m.spi"), c.bytes);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("m.spi"), c.bytes));
     TSpisok s;
     s.Add(TElSpis{42, 0, 0, 1, 2});
     if (s.LoadFromFile(Path("m.spi"))) {
@@ -61,7 +61,7 @@ TEST_F(RobustKernelFiles, ListFiles) {
 TEST_F(RobustKernelFiles, OutsideTextFiles) {
   const std::string valid = "75.5 60.25\r\n\r\n  -1e3\t2 rest of line\n3 4\r\n1e308 -1e308\r\n";
   robust::RunAll(robust::Mutations(valid, 0x7E7, 1500), [&](const robust::Case& c) {
-    sys::WriteWholeFile(Path("pts.txt"), c.bytes);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("pts.txt"), c.bytes));
     TSpisok s;
     s.Add(TElSpis{42, 0, 0, 1, 2});
     if (!s.LoadFromVneshFile(Path("pts.txt"))) {
@@ -106,7 +106,7 @@ TEST_F(RobustKernelFiles, MappedStreamsOverAnySize) {
   }
   robust::RunAll(cases, [&](const robust::Case& c) {
     const std::string path = Path("s.bin");
-    sys::WriteWholeFile(path, c.bytes);
+    ASSERT_TRUE(sys::WriteWholeFile(path, c.bytes));
     const int64_t n = int64_t(c.bytes.size());
     for (uint16_t mode : {sys::fmOpenRead, sys::fmOpenReadWrite}) {
       TMappedStream64 s(path, mode, 0);

@@ -335,7 +335,7 @@ TEST(Smoothing, PolygonSplitByLine) {
   EXPECT_NEAR(TotalArea(*parts.GetVal(1)) + TotalArea(*parts.GetVal(2)), 100, 1e-9);
   // X is north and Y east: walking east, left is north (higher X).
   TGabarit g;
-  parts.GetVal(1)->CalcGabarit(g);
+  ASSERT_TRUE(parts.GetVal(1)->CalcGabarit(g));
   EXPECT_NEAR(g.Xmin, 5, 1e-9);
 
   // A bent line through a polygon with a hole; the pieces still add up.

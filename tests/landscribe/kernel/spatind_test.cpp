@@ -26,7 +26,7 @@ struct EntryModel {
 
   explicit EntryModel(const TSpatInd& ind) {
     int32_t s;
-    ind.GetCountFrames(s, nx, ny);
+    EXPECT_TRUE(ind.GetCountFrames(s, nx, ny));
     x0 = ind.Gabarit().Xmin, y0 = ind.Gabarit().Ymin;
     fx = ind.FrameSizeX(), fy = ind.FrameSizeY();
     frames.resize(size_t(nx) * size_t(ny));
@@ -214,7 +214,7 @@ TEST(SpatInd, EdgesFiledInTheFramesTheyCross) {
       p.X = std::clamp(p.X + step(rng), 0.0, 1000.0);
       p.Y = std::clamp(p.Y + step(rng), 0.0, 1000.0);
     }
-    ind.AddLine(int32_t(l.size()), l.data(), line);
+    ASSERT_TRUE(ind.AddLine(int32_t(l.size()), l.data(), line));
     for (size_t i = 0; i < l.size(); ++i) {
       pts.push_back(l[i]);
       tags.emplace_back(int32_t(i + 1), line);
@@ -259,7 +259,7 @@ TEST(SpatInd, EdgesFiledInTheFramesTheyCross) {
 
 TEST(SpatInd, BuildEdgeCases) {
   TSpatInd flat;  // ten points on a line parallel to X
-  for (int i = 0; i < 10; ++i) flat.AddPoint({double(i), 3}, i + 1, 1);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(flat.AddPoint({double(i), 3}, i + 1, 1));
   EXPECT_FALSE(flat.FormFrames(2, true));
   EXPECT_EQ(flat.CountStaged(), 10);  // a failed build keeps the staging
   TIntCont a, b;
@@ -276,7 +276,7 @@ TEST(SpatInd, BuildEdgeCases) {
   TSpatInd strip;
   std::mt19937 rng(8);
   std::uniform_real_distribution<double> ux(0, 100000), uy(0, 10);
-  for (int i = 0; i < 2000; ++i) strip.AddPoint({ux(rng), uy(rng)}, i + 1, 1);
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(strip.AddPoint({ux(rng), uy(rng)}, i + 1, 1));
   ASSERT_TRUE(strip.FormFrames(20, true));
   int32_t s, nx, ny;
   ASSERT_TRUE(strip.GetCountFrames(s, nx, ny));
@@ -286,22 +286,22 @@ TEST(SpatInd, BuildEdgeCases) {
   // Automatic line numbers; any filing starts them again at 1.
   TSpatInd lines;
   TPointDouble l[2] = {{0, 0}, {1, 1}};
-  lines.AddLine(2, l, 0);
-  lines.AddLine(2, l, 0);
-  lines.AddLine(2, l, 5);
-  lines.AddLine(2, l, 0);
+  ASSERT_TRUE(lines.AddLine(2, l, 0));
+  ASSERT_TRUE(lines.AddLine(2, l, 0));
+  ASSERT_TRUE(lines.AddLine(2, l, 5));
+  ASSERT_TRUE(lines.AddLine(2, l, 0));
   EXPECT_EQ(lines.Index2Max(), 6);
   EXPECT_FALSE(lines.AddLine(0, l, 0));
   ASSERT_TRUE(lines.FormFrames(1, true));
-  lines.AddLine(2, l, 0);
+  ASSERT_TRUE(lines.AddLine(2, l, 0));
   EXPECT_EQ(lines.Index2Max(), 1);
 
   // Loading a geometry: part k is line k.
   TPolyMetric pm;
   TPointDouble p1[3] = {{0, 0}, {0, 4}, {4, 4}};
   TPointDouble p2[2] = {{1, 1}, {2, 2}};
-  pm.AddSubObj(p1, 3);
-  pm.AddSubObj(p2, 2);
+  ASSERT_TRUE(pm.AddSubObj(p1, 3));
+  ASSERT_TRUE(pm.AddSubObj(p2, 2));
   TSpatInd geo;
   ASSERT_TRUE(geo.LoadMetric(pm));
   ASSERT_TRUE(geo.FormFrames(100, true));
@@ -338,12 +338,12 @@ TEST(SpatInd, MemoAndRunsOfVertices) {
   // the vertices 3, 4, 5, 9, 10 of line 7, 1 and 2 of line 2, and 4 twice
   // of line 50.
   for (int i = 0; i < 50; ++i) {
-    ind.AddPoint({0, 2.0 * i}, 1, 99);
-    ind.AddPoint({100, 2.0 * i + 1}, 1, 99);
+    ASSERT_TRUE(ind.AddPoint({0, 2.0 * i}, 1, 99));
+    ASSERT_TRUE(ind.AddPoint({100, 2.0 * i + 1}, 1, 99));
   }
-  for (int v : {10, 3, 9, 5, 4}) ind.AddPoint({55, 55}, v, 7);
-  for (int v : {2, 1}) ind.AddPoint({55, 55}, v, 2);
-  for (int v : {4, 4}) ind.AddPoint({55, 55}, v, 50);
+  for (int v : {10, 3, 9, 5, 4}) ASSERT_TRUE(ind.AddPoint({55, 55}, v, 7));
+  for (int v : {2, 1}) ASSERT_TRUE(ind.AddPoint({55, 55}, v, 2));
+  for (int v : {4, 4}) ASSERT_TRUE(ind.AddPoint({55, 55}, v, 50));
   ASSERT_TRUE(ind.FormFrames(1, true));
   ASSERT_GT(ind.FrameSizeX(), 1);
   ASSERT_LT(ind.FrameSizeX(), 20);

@@ -31,7 +31,7 @@ struct GridModel {
 
   GridModel(const TSpatIndMod& i, std::vector<TPointDouble> p) : ind(i), pts(std::move(p)) {
     int32_t s;
-    i.GetCountFrames(s, nx, ny);
+    EXPECT_TRUE(i.GetCountFrames(s, nx, ny));
     for (const auto& q : pts) {
       int32_t ix, iy;
       Frame(q.X, q.Y, ix, iy);
@@ -68,7 +68,7 @@ std::vector<TPointDouble> RandomPoints(int n, uint32_t seed, double w, double h)
 
 void Fill(TSpatIndMod& ind, const std::vector<TPointDouble>& pts) {
   ind.SetMemForPoints(uint32_t(pts.size()));
-  for (size_t k = 0; k < pts.size(); ++k) ind.AddPoint(pts[k], int32_t(k + 1), 7);
+  for (size_t k = 0; k < pts.size(); ++k) ASSERT_TRUE(ind.AddPoint(pts[k], int32_t(k + 1), 7));
 }
 
 // 10,000 random points, with some exactly on frame borders and at the
@@ -189,7 +189,7 @@ TEST(SpatIndMod, EveryQueryMatchesBruteForceOnTenThousandPoints) {
 
 TEST(SpatIndMod, DegenerateExtentsWidenOrFail) {
   TSpatIndMod ind;
-  for (int i = 0; i < 100; ++i) ind.AddPoint({double(i), 5}, i + 1, 1);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(ind.AddPoint({double(i), 5}, i + 1, 1));
   ASSERT_TRUE(ind.FormFrames(10));
   EXPECT_DOUBLE_EQ(ind.Gabarit().Ymin, 5 - 49.5);
   EXPECT_DOUBLE_EQ(ind.Gabarit().Ymax, 5 + 49.5);
@@ -199,13 +199,13 @@ TEST(SpatIndMod, DegenerateExtentsWidenOrFail) {
   EXPECT_EQ(n, 41);
 
   TSpatIndMod col;  // X constant: X widened
-  for (int i = 0; i < 50; ++i) col.AddPoint({3, double(i) * 2}, i + 1, 1);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(col.AddPoint({3, double(i) * 2}, i + 1, 1));
   ASSERT_TRUE(col.FormFrames(5));
   EXPECT_DOUBLE_EQ(col.Gabarit().Xmin, 3 - 49);
   EXPECT_DOUBLE_EQ(col.Gabarit().Xmax, 3 + 49);
 
   TSpatIndMod same;
-  for (int i = 0; i < 100; ++i) same.AddPoint({7, 7}, i + 1, 1);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(same.AddPoint({7, 7}, i + 1, 1));
   EXPECT_FALSE(same.FormFrames(10));
   EXPECT_EQ(same.CountFrame(), 0);
   int32_t s, x, y;
@@ -253,9 +253,9 @@ TEST(SpatIndMod, RefinementCapsAtAThousandFramesPerAxis) {
   TSpatIndMod ind;
   std::mt19937 rng(9);
   std::normal_distribution<double> nd(0, 1);
-  for (int i = 0; i < 5000; ++i) ind.AddPoint({nd(rng) * 0.001, nd(rng) * 0.001}, i + 1, 1);
-  ind.AddPoint({-1000, -1000}, 5001, 1);
-  ind.AddPoint({1000, 1000}, 5002, 1);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(ind.AddPoint({nd(rng) * 0.001, nd(rng) * 0.001}, i + 1, 1));
+  ASSERT_TRUE(ind.AddPoint({-1000, -1000}, 5001, 1));
+  ASSERT_TRUE(ind.AddPoint({1000, 1000}, 5002, 1));
   ASSERT_TRUE(ind.FormFrames(1));
   int32_t s, x, y;
   ASSERT_TRUE(ind.GetCountFrames(s, x, y));
@@ -266,10 +266,10 @@ TEST(SpatIndMod, RefinementCapsAtAThousandFramesPerAxis) {
 TEST(SpatIndMod, MemoAndTies) {
   TSpatIndMod ind;
   // Two points at the same distance from (5, 5): the one filed first wins.
-  ind.AddPoint({4, 5}, 1, 1);
-  ind.AddPoint({6, 5}, 2, 1);
-  ind.AddPoint({0, 0}, 3, 1);
-  ind.AddPoint({10, 10}, 4, 1);
+  ASSERT_TRUE(ind.AddPoint({4, 5}, 1, 1));
+  ASSERT_TRUE(ind.AddPoint({6, 5}, 2, 1));
+  ASSERT_TRUE(ind.AddPoint({0, 0}, 3, 1));
+  ASSERT_TRUE(ind.AddPoint({10, 10}, 4, 1));
   ASSERT_TRUE(ind.FormFrames(1));
   int32_t n = 0;
   ASSERT_TRUE(ind.GetNearestIndex(5, 5, 5, n));
@@ -297,8 +297,8 @@ TEST(SpatIndMod, LinesAndGeometries) {
   ASSERT_TRUE(ind.AddLine(3, line, 0));
   EXPECT_FALSE(ind.AddLine(0, line, 0));
   TPolyMetric pm;
-  pm.AddSubObj(line, 3);
-  pm.AddSubObj(line, 2);
+  ASSERT_TRUE(pm.AddSubObj(line, 3));
+  ASSERT_TRUE(pm.AddSubObj(line, 2));
   ASSERT_TRUE(ind.AddPolyMetric(pm, 0));
   TIntCont *i1 = nullptr, *i2 = nullptr;
   ASSERT_TRUE(ind.GetPointerToIndex1(i1));
@@ -316,7 +316,7 @@ TEST(SpatIndMod, LinesAndGeometries) {
   // numbers, but no query reads past the list.
   ASSERT_TRUE(ind.FormFrames(2));
   TDoubleDoubleCont* pts = nullptr;
-  ind.GetPointerToPoints(pts);
+  ASSERT_TRUE(ind.GetPointerToPoints(pts));
   pts->Clear();
   int32_t n = -1;
   EXPECT_FALSE(ind.GetNearestIndex(1, 1, 5, n));

@@ -16,11 +16,11 @@ class Spisok : public ::testing::Test {
   void SetUp() override {
     dir_ = sys::TempDir() + "/ls_spisok_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    sys::CreateDir(dir_);
+    ASSERT_TRUE(sys::CreateDir(dir_));
   }
   void TearDown() override {
-    for (const auto& e : sys::ListDirectory(dir_)) sys::DeleteFile(dir_ + "/" + e.name);
-    sys::RemoveDir(dir_);
+    for (const auto& e : sys::ListDirectory(dir_)) ASSERT_TRUE(sys::DeleteFile(dir_ + "/" + e.name));
+    ASSERT_TRUE(sys::RemoveDir(dir_));
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static TElSpis El(int32_t i) { return TElSpis{i % 7 + 1, i, i * 3, i * 1.5, -i * 0.25}; }

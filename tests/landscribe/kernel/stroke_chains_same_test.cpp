@@ -37,7 +37,7 @@ bool JoinBoth(const Strokes& s, double eps) {
   TPolyMetric strokes, lines;
   if (!s.empty()) {
     std::vector<int32_t> twos(s.size() / 2, 2);
-    strokes.SetMetric(s.data(), twos.data(), int(twos.size()));
+    EXPECT_TRUE(strokes.SetMetric(s.data(), twos.data(), int(twos.size())));
   }
   EXPECT_TRUE(JoinStrokesToLines(strokes, lines, false, false, eps));
   const std::vector<int32_t>& counts = chains.Counts();
@@ -136,7 +136,7 @@ TEST(StrokeChains, ContoursOfTriangulatedGridsAsJoinStrokesToLines) {
       if (!t) continue;
       ++took;
       TStrokeChains c;
-      c.Join(s.data(), int32_t(s.size() / 2), 1e-15);
+      ASSERT_TRUE(c.Join(s.data(), int32_t(s.size() / 2), 1e-15));
       size_t at = 0;
       for (int32_t cnt : c.Counts()) {
         const TPointDouble& f = c.Points()[at];

@@ -237,13 +237,13 @@ TEST(ViewHelpers, TrimmingToTheLocalisation) {
   // cleared.
   TPolyMetric m;
   LoadParts(m, {{{0, 0}, {1, 1}}});
-  m.AddEmptySubObj();
-  m.AddSubObj(std::vector<TPointDouble>{{2, 2}, {3, 3}}.data(), 2);
+  ASSERT_TRUE(m.AddEmptySubObj());
+  ASSERT_TRUE(m.AddSubObj(std::vector<TPointDouble>{{2, 2}, {3, 3}}.data(), 2));
   ASSERT_EQ(Counts(m), (std::vector<int>{2, 0, 2}));
   EXPECT_TRUE(CorrectMetricForLoc(8, &m));
   EXPECT_EQ(Counts(m), (std::vector<int>{2, 2}));
   m.Clear();
-  m.AddEmptySubObj();
+  ASSERT_TRUE(m.AddEmptySubObj());
   EXPECT_TRUE(CorrectMetricForLoc(3, &m));
   EXPECT_EQ(m.CountPoly(), 0);
 }
@@ -259,7 +259,7 @@ TEST(ViewHelpers, HoleReferences) {
   EXPECT_EQ(map, 5);
   EXPECT_EQ(contour, 3);
   PackMapZap(1, 9999, 0, p);
-  UnpackMapZap(p, zap, map, contour);
+  ASSERT_TRUE(UnpackMapZap(p, zap, map, contour));
   EXPECT_EQ(map, 9999);
   EXPECT_EQ(contour, 0);
   PackMapZap(1, 1, 1000000, p);  // wraps instead of overflowing

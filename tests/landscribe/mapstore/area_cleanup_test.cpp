@@ -185,7 +185,7 @@ TEST_F(AreaCleanupTest, HolesFilledOnce) {
     ISFFile* sf = Project.ElProject[slot].SFFile;
     // Only the last hole (part 4) of record 1 is selected.
     ClearII64(SelHolesIndex);
-    InsertII64(SelHolesIndex, SelKey(slot + 10000 * 4, 1), 1);
+    ASSERT_TRUE(InsertII64(SelHolesIndex, SelKey(slot + 10000 * 4, 1), 1));
     for (int32_t want : c.counts) {
       int32_t count = -1;
       ASSERT_TRUE(FillHolesWithAreas(slot, sf, "721*", "71100000", c.onlySelected, count));

@@ -35,7 +35,7 @@ TEST(AttribLine, Parse) {
     EXPECT_EQ(n.Count(), v.Count());
   }
   std::string line;
-  ParseAttribLine("141:5/9:A", n, v);
+  ASSERT_TRUE(ParseAttribLine("141:5/9:A", n, v));
   MakeAttribLine(n, v, line);
   EXPECT_EQ(line, "141:5/9:A/");
 }

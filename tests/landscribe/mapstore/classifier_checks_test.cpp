@@ -122,8 +122,8 @@ TEST_F(ClassifierChecksTest, FoundObjectsAndSelection) {
   for (int32_t sel : {0, 1, 2}) {
     SelObjects->Clear();
     ClearII64(SelObjectsIndex);
-    SelObjects->AddVal(TPoint{1, map_});  // an earlier selection: record 1
-    InsertII64(SelObjectsIndex, SelKey(map_, 1), 1);
+    ASSERT_TRUE(SelObjects->AddVal(TPoint{1, map_}));  // an earlier selection: record 1
+    ASSERT_TRUE(InsertII64(SelObjectsIndex, SelKey(map_, 1), 1));
     SelectOnSearch = sel;
     RedrawState = 1;  // the picture current
     TSpisok s;

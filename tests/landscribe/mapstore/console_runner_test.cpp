@@ -64,7 +64,7 @@ class ConsoleRunnerTest : public standin::ScratchTest {
   pid_t PidFrom(const std::string& file) {
     std::string text;
     for (int i = 0; i < 500 && text.empty(); ++i) {
-      sys::ReadWholeFile(dir_ + "/" + file, text);
+      if (!sys::ReadWholeFile(dir_ + "/" + file, text)) text.clear();  // not written yet: wait
       if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return pid_t(std::atol(text.c_str()));
@@ -362,7 +362,7 @@ void UnderApplication() {
   char tmpl[] = "/tmp/ls_runner_app_XXXXXX";
   std::string dir = mkdtemp(tmpl);
   std::string prog = dir + "/talk";
-  sys::WriteWholeFile(prog, "#!/bin/sh\nprintf 'a\\r\\n'; sleep 0.05; printf 'b\\n'; printf 'c'\n");
+  ASSERT_TRUE(sys::WriteWholeFile(prog, "#!/bin/sh\nprintf 'a\\r\\n'; sleep 0.05; printf 'b\\n'; printf 'c'\n"));
   chmod(prog.c_str(), 0755);
   {  // waiting for the end in the event loop
     TZConsoleRunner r;

@@ -75,7 +75,7 @@ TEST_F(ExchangeFormsTest, RecodingQueueCountsEachFileAndCopiesThePassports) {
   Script("encoder.exe", "echo \"table $(basename \"$1\") file $(basename \"$2\")\"");
   Texts files = Inputs({"a.spatial", "b.spatial", "c.spatial", "a.passport"});
   files.pop_back();
-  sys::WriteWholeFile(dir_ + "/a_new.passport", "old");
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/a_new.passport", "old"));
   ui::ScriptedInteraction si;
   si.AnswerOpen(files);
   TFormConvToObm f;
@@ -232,12 +232,12 @@ TEST_F(ExchangeFormsTest, LogIsShownWithoutWaiting) {
   EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(700));
   std::string shown;
   for (int i = 0; i < 1000 && shown.empty(); ++i) {
-    sys::ReadWholeFile(dir_ + "/shown", shown);
+    if (!sys::ReadWholeFile(dir_ + "/shown", shown)) shown.clear();  // not written yet: wait
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(shown, dir_ + "/k.log\n");
   EXPECT_EQ(f.ListBox1->Count(), 0);
-  sys::DeleteFile(dir_ + "/stat.exe");
+  ASSERT_TRUE(sys::DeleteFile(dir_ + "/stat.exe"));
   f.Button2Click();
   EXPECT_TRUE(Listed(*f.ListBox1, "Не удалось запустить программу stat.exe"));
 }
@@ -252,7 +252,7 @@ TEST_F(ExchangeFormsTest, ClosingAWindowStopsItsProgram) {
   std::string pid;
   for (int i = 0; i < 500 && pid.empty(); ++i) {
     ui::ProcessMessages();
-    sys::ReadWholeFile(dir_ + "/pid", pid);
+    if (!sys::ReadWholeFile(dir_ + "/pid", pid)) pid.clear();  // not written yet: wait
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(pid.empty());

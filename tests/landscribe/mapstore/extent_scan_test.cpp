@@ -148,11 +148,11 @@ TEST_F(ExtentScanTest, EditCountMovesAtWritesOnly) {
   std::string line;
   sf_->Reset();
   while (sf_->GetNextObject()) {
-    GetObjMetric(sf_, m);
-    GetAttribLineStr(sf_, line);
+    ASSERT_TRUE(GetObjMetric(sf_, m));
+    (void)GetAttribLineStr(sf_, line);  // an object without attributes reads an empty line
   }
   TExtentQuery q;
-  File()->ScanExtents(&q, 1);
+  ASSERT_TRUE(File()->ScanExtents(&q, 1));
   sf_->GetNumbObject(3);
   EXPECT_EQ(File()->EditCount(), was);
   // Each write moves it.

@@ -102,7 +102,7 @@ TEST_F(GlobalObjectsTest, ResetEmptiesAllButTheEditLine) {
   ASSERT_TRUE(EditLine2->SetMetric(pts, &cnt, 1));
   ASSERT_TRUE(WorkMetric4->SetMetric(pts, &cnt, 1));
   ObjSpisok2->Add(TElSpis{});
-  SelHoles->AddVal(TPoint{10001, 5});
+  ASSERT_TRUE(SelHoles->AddVal(TPoint{10001, 5}));
   AttrValues->AddVal("x");
   ProfilePoints->AddVal(TXYZ{1, 2, 3});
   ASSERT_TRUE(InsertII64(SelHolesIndex, 77, 1));

@@ -73,7 +73,7 @@ class KmlExportTest : public WorkObjectsDirTest {
     ASSERT_TRUE(sf_->NewMap(Path(name).c_str()));
     for (const KmlObj& o : objs) {
       TPolyMetric m;
-      for (const auto& p : o.Parts) m.AddSubObj(p.data(), int(p.size()));
+      for (const auto& p : o.Parts) ASSERT_TRUE(m.AddSubObj(p.data(), int(p.size())));
       ASSERT_TRUE(sf_->AddObjToMem(o.Code, o.Loc, nullptr, nullptr, &m, nullptr));
     }
     ASSERT_TRUE(sf_->FinishWriteFromMemToFile());

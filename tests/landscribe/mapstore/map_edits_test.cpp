@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "geokern/api/indices.h"
 #include "landscribe/app/SF_Form.h"
@@ -143,7 +144,7 @@ TEST_F(MapEditsTest, WorkspaceFileKeptWithNoMapOpen) {
   ExeName = "ls";
   ASSERT_TRUE(sys::WriteWholeFile(WorkspaceFileName(), "x"));
   Project.Count = 0;
-  DeleteWorkspaceFile();
+  EXPECT_FALSE(DeleteWorkspaceFile());  // kept with no map open
   EXPECT_TRUE(sys::FileExists(WorkspaceFileName()));
   MakeMap("a", {MakeObj("100", '1', {{1, 1, 0}})});
   OpenInProject("a");
@@ -220,7 +221,7 @@ void Parts(TPolyMetric& m, int n) {
   m.ClearAll();
   for (int i = 0; i < n; ++i) {
     const TPointDouble p[2] = {{0, 10.0 * i}, {5, 10.0 * i}};
-    m.AddSubObj(p, 2);
+    ASSERT_TRUE(m.AddSubObj(p, 2));
   }
 }
 
@@ -360,6 +361,48 @@ TEST_F(MapEditsTest, FilterAndDuplicatesKeepHeights) {
   EXPECT_EQ(objs[0].Points[0].Z, 1);
   EXPECT_EQ(objs[0].Points[1].Z, 3);
   EXPECT_EQ(objs[2].Points.size(), 3u);  // its code is not in the mask
+}
+
+// A map object whose metrics cannot be written back, as on a full disk.
+class TMetricRefusingSF : public TSFFile {
+ public:
+  bool SetMetric(const TPointDouble*, const int32_t*, int32_t) override { return false; }
+  bool SetMetric3D(const TXYZ*, const int32_t*, int32_t) override { return false; }
+};
+
+// Edits of whole maps whose metrics cannot be written: each fails, the
+// duplicate-vertex pass tells the person, and no object is changed.
+TEST_F(MapEditsTest, RefusedMetricWritesFailTheEdits) {
+  MakeMap("r", {MakeObj("100", '2', {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}}), MakeObj("100", '2', {{5, 5, 0}, {6, 6, 0}})});
+  const std::string before = SetBytes(Path("r"));
+  TMetricRefusingSF sf;
+  int32_t err = -1;
+  ASSERT_TRUE(sf.Open(Path("r.sf").c_str(), false, err));
+  struct TRow {
+    const char* what;
+    std::function<bool()> edit;
+  };
+  const TRow rows[] = {
+      {"affine",
+       [&] {
+         return TransformMapAffine({2, 0, 10, 0, 1, -1}, &sf);
+       }},
+      {"projective",
+       [&] {
+         return TransformMapProjective({1, 0, 0, 0, 1, 0, 0, 0}, &sf);
+       }},
+      {"shift", [&] { return ShiftMapObjects(&sf, 0, 100, 200); }},
+  };
+  for (const TRow& r : rows) EXPECT_FALSE(r.edit()) << r.what;
+  EXPECT_TRUE(ui::RecordedQuestions().empty());
+  int32_t changed = 0, deleted = 0;
+  DeleteDuplicateVertices("1*", &sf, changed, 0.01, deleted);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(deleted, 0);
+  ASSERT_EQ(ui::RecordedQuestions().size(), 1u);
+  EXPECT_EQ(ui::RecordedQuestions()[0].text, "Не могу записать файл " + Path("r.sf"));
+  sf.Close();
+  EXPECT_EQ(SetBytes(Path("r")), before);
 }
 
 TEST_F(MapEditsTest, SmallMapsAndExtent) {

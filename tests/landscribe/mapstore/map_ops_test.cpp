@@ -20,7 +20,7 @@ class MapOpsCutTest : public MapOpsTest {
     for (const cutfix::Ring& r : rings) {
       std::vector<TPointDouble> p;
       for (const cutfix::P& q : r) p.push_back({q.x, q.y});
-      m.AddSubObj(p.data(), int(p.size()));
+      ASSERT_TRUE(m.AddSubObj(p.data(), int(p.size())));
     }
   }
   static void Rect(TPolyMetric& m, double x0, double y0, double x1, double y1) {
@@ -253,8 +253,8 @@ TEST_F(MapOpsTest, CopyAndAppendListedObjects) {
   MakeMap("a", {MakeObj("100", '1', {{1, 1, 0}}, "9:a/"), Obj3D("200", '2', {{0, 0, 1}, {5, 5, 2}})});
   const int32_t k = OpenInProject("a");
   TIntIntCont pairs;
-  pairs.AddVal({2, k});
-  pairs.AddVal({1, k});
+  ASSERT_TRUE(pairs.AddVal({2, k}));
+  ASSERT_TRUE(pairs.AddVal({1, k}));
   EXPECT_TRUE(CopyObjectsToNewMap(Path("n"), pairs));
   auto objs = ReadMap(Path("n"));
   ASSERT_EQ(objs.size(), 2u);
@@ -263,8 +263,8 @@ TEST_F(MapOpsTest, CopyAndAppendListedObjects) {
   EXPECT_EQ(objs[1].Attr, "9:a/");
 
   // A missing source adds no record and the result is false.
-  pairs.AddVal({99, k});
-  pairs.AddVal({1, 7});
+  ASSERT_TRUE(pairs.AddVal({99, k}));
+  ASSERT_TRUE(pairs.AddVal({1, 7}));
   EXPECT_FALSE(AppendObjectsToMap(Path("n"), pairs));
   objs = ReadMap(Path("n"));
   ASSERT_EQ(objs.size(), 4u);
@@ -353,7 +353,7 @@ TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
   OpenInProject("a");
   TPolyMetric poly;
   const TPointDouble sq[] = {{-1, -1}, {-1, 5000}, {5000, 5000}, {5000, -1}, {-1, -1}};
-  poly.AddSubObj(sq, 5);
+  ASSERT_TRUE(poly.AddSubObj(sq, 5));
   struct Case {
     const char* name;
     std::function<bool()> run;
@@ -388,7 +388,7 @@ TEST_F(MapOpsTest, NewMapRefusesAnOpenMap) {
   EXPECT_EQ(s.Questions().size(), 2u);
   TPolyMetric poly;
   const TPointDouble sq[] = {{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}};
-  poly.AddSubObj(sq, 5);
+  ASSERT_TRUE(poly.AddSubObj(sq, 5));
   EXPECT_FALSE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("a"), false));
   EXPECT_EQ(SetBytes(Path("a")), before);
   EXPECT_TRUE(WorkMap->NewMap(Path("fresh").c_str()));
@@ -411,7 +411,7 @@ TEST_F(MapOpsTest, BadHeadersEmptyMapsAndUnreadableMetrics) {
   Truncate(Path("bad.mf"), sys::FileSize(Path("bad.mf")) - 8);
   TPolyMetric poly;
   const TPointDouble sq[] = {{-1, -1}, {-1, 500}, {500, 500}, {500, -1}, {-1, -1}};
-  poly.AddSubObj(sq, 5);
+  ASSERT_TRUE(poly.AddSubObj(sq, 5));
   for (const char* n : {"zero", "empty", "bad"}) OpenInProject(n);
   ui::ScriptedInteraction s;
   ASSERT_TRUE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("out"), true));
@@ -457,7 +457,7 @@ TEST_F(MapOpsTest, NoFlatAreaPieces) {
   OpenInProject("a");
   TPolyMetric poly;
   const TPointDouble sq[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
-  poly.AddSubObj(sq, 5);
+  ASSERT_TRUE(poly.AddSubObj(sq, 5));
   ASSERT_TRUE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("out"), false));
   const auto objs = ReadMap(Path("out"));
   ASSERT_EQ(objs.size(), 2u);

@@ -69,7 +69,7 @@ class MapOpsTest : public MapDirTest {
   bool MapExists(const std::string& file) const { return sys::FileExists(ChangeFileExt(file, ".sf")); }
   static std::string FileBytes(const std::string& file) {
     std::string s;
-    sys::ReadWholeFile(file, s);
+    EXPECT_TRUE(sys::ReadWholeFile(file, s));
     return s;
   }
   // The bytes of the three files of a map set.

@@ -35,7 +35,7 @@ inline std::vector<TReadObj> ReadObjects(ISFFile* sf) {
     TReadObj o;
     o.Code = sf->GetCharCode();
     o.Loc = sf->GetLoc();
-    GetAttribLineStr(sf, o.Attr);
+    (void)GetAttribLineStr(sf, o.Attr);  // an object without attributes reads an empty line
     if (g.Read(sf)) {
       for (int k = 1; k <= g.Metric.CountPoly(); ++k) o.Parts.push_back(g.Metric.GetArrCountVal(k));
       for (int i = 1; i <= g.Metric.CountPoints(); ++i) {

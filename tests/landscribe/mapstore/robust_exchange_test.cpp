@@ -44,10 +44,11 @@ TEST_F(RobustExchangeTest, DamagedSxfNeverHangsNorLeavesAHalfMap) {
     Bytes d(k.bytes.begin(), k.bytes.end());
     // Most cases get a valid checksum so that the objects are read.
     if (index++ % 4 != 0 && d.size() >= 16) SealChecksum(d, 12);
-    sys::WriteWholeFile(Path("in.sxf"), std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
+    ASSERT_TRUE(
+        sys::WriteWholeFile(Path("in.sxf"), std::string_view(reinterpret_cast<const char*>(d.data()), d.size())));
     if (ImportSxf(Path("in.sxf"), Path("out"))) {
       ++imported;
-      DeleteMapFiles(Path("out.sf"));
+      ASSERT_TRUE(DeleteMapFiles(Path("out.sf")));
     } else {
       EXPECT_FALSE(sys::FileExists(Path("out.sf"))) << k.name;
       EXPECT_FALSE(sys::FileExists(Path("out.mf"))) << k.name;
@@ -63,7 +64,9 @@ TEST_F(RobustExchangeTest, DamagedTxfNeverHangs) {
       ".OBJ 3 DOT\r\n1\r\n5 6\r\n.END\r\n";
   const auto cases = robust::Mutations(valid, 0x7E7F, 300, {}, 80);
   robust::RunAll(cases, [&](const robust::Case& k) {
-    sys::WriteWholeFile(Path("in.txf"), k.bytes);
-    if (ImportTxf(Path("in.txf"), Path("out"))) DeleteMapFiles(Path("out.sf"));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("in.txf"), k.bytes));
+    if (ImportTxf(Path("in.txf"), Path("out"))) {
+      ASSERT_TRUE(DeleteMapFiles(Path("out.sf")));
+    }
   });
 }

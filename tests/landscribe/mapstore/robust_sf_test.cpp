@@ -43,7 +43,7 @@ class RobustMap : public MapDirTest {
     const auto cases = robust::Mutations(valid_[ext], seed, count, fields, 60);
     size_t index = 0;
     robust::RunAll(cases, [&](const robust::Case& c) {
-      sys::WriteWholeFile(Path("m" + ext), c.bytes);
+      ASSERT_TRUE(sys::WriteWholeFile(Path("m" + ext), c.bytes));
       // Every third case through work copies.
       const bool fileBuf = index++ % 3 == 0;
       int32_t err = 0;
@@ -61,7 +61,7 @@ class RobustMap : public MapDirTest {
         }
         for (int32_t n : {-1, 0, 1, 2, 3, 5, 8, 100, 0x7FFFFFFF})
           if (sf_->GetNumbObject(n)) ReadObject(sf_);
-        IsMapEmpty(sf_);
+        (void)IsMapEmpty(sf_);  // a question, not a success: only reading through damage counts
       }
       sf_->Close();
       // Reading leaves the user's files as they were, and no work copy.
@@ -70,7 +70,7 @@ class RobustMap : public MapDirTest {
       EXPECT_EQ(after, c.bytes) << c.name;
       EXPECT_FALSE(sys::FileExists(Path("m$$$" + ext))) << c.name;
     });
-    sys::WriteWholeFile(Path("m" + ext), valid_[ext]);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("m" + ext), valid_[ext]));
     // Most damage leaves a map that opens and still has objects to read.
     EXPECT_GT(opened_, cases.size() / 4);
     EXPECT_GT(objects_, opened_);
@@ -144,11 +144,11 @@ TEST_F(RobustMap, OldGeneration) {
 // length it had then).
 TEST_F(RobustMap, FailedOpenLeavesTheFilesAlone) {
   Make(true);
-  sys::WriteWholeFile(Path("m.sf"), valid_[".sf"].substr(0, 10));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("m.sf"), valid_[".sf"].substr(0, 10)));
   int32_t err = 0;
   EXPECT_FALSE(sf_->Open(Path("m").c_str(), false, err));
   EXPECT_EQ(err, 5);
-  sys::WriteWholeFile(Path("m.sf"), valid_[".sf"]);
+  ASSERT_TRUE(sys::WriteWholeFile(Path("m.sf"), valid_[".sf"]));
   EXPECT_TRUE(sf_->Open(Path("m").c_str(), false, err)) << err;
   EXPECT_TRUE(sf_->GetNextObject());
   sf_->Close();

@@ -8,7 +8,7 @@ namespace {
 
 std::string Bytes(const std::string& f) {
   std::string all;
-  sys::ReadWholeFile(f, all);
+  EXPECT_TRUE(sys::ReadWholeFile(f, all));
   return all;
 }
 
@@ -94,7 +94,7 @@ TEST_F(FullDiskTest, BulkWritersReportShortWrites) {
     TPolyMetric m;
     std::vector<TPointDouble> p(100, TPointDouble{1, 2});
     int32_t c[1] = {100};
-    m.SetMetric(p.data(), c, 1);
+    if (!m.SetMetric(p.data(), c, 1)) return false;
     for (int i = 0; i < 200; ++i)  // 322,000 bytes of metric
       if (!sf_->AddObjToMem("1", 2, nullptr, nullptr, &m, nullptr)) return false;
     if (sf_->FinishWriteFromMemToFile()) return false;

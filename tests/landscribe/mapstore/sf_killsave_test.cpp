@@ -33,9 +33,9 @@ class KillSaveTest : public MapDirTest {
   }
   TSet Files() const {
     TSet s;
-    sys::ReadWholeFile(Path("k.sf"), s.sf);
-    sys::ReadWholeFile(Path("k.mf"), s.mf);
-    sys::ReadWholeFile(Path("k.hf"), s.hf);
+    EXPECT_TRUE(sys::ReadWholeFile(Path("k.sf"), s.sf));
+    EXPECT_TRUE(sys::ReadWholeFile(Path("k.mf"), s.mf));
+    EXPECT_TRUE(sys::ReadWholeFile(Path("k.hf"), s.hf));
     return s;
   }
   // Rewrites objects 1..300 in place as variant k: code, metric and

@@ -38,14 +38,15 @@ inline bool ReadSfObject(ISFFile* sf) {
   sf->GetMetricCenter(x, y);
   TPolyMetric m;
   TPolyMetric3D m3;
-  GetObjMetric(sf, m);
-  GetObjMetric2D3D(sf, m, m3);
+  // Damaged records may refuse any of these: only reading through them counts.
+  (void)GetObjMetric(sf, m);
+  (void)GetObjMetric2D3D(sf, m, m3);
   std::string line, value;
-  GetAttribLineStr(sf, line);
+  (void)GetAttribLineStr(sf, line);
   TStringCont names, values;
-  GetAttribLists(sf, names, values);
-  GetAttrValueByName(sf, "9", value);
-  GetAttrValueByName(sf, "", value);
+  (void)GetAttribLists(sf, names, values);
+  (void)GetAttrValueByName(sf, "9", value);
+  (void)GetAttrValueByName(sf, "", value);
   int32_t count = 0;
   sf->GetCountListHar(count);
   TListHar list;
@@ -57,7 +58,8 @@ inline bool ReadSfObject(ISFFile* sf) {
   std::vector<std::string> listed;
   for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
     if (chars[i]) listed.emplace_back(chars[i]);
-  for (const std::string& name : listed) GetAttrValueByName(sf, name.c_str(), value);
-  for (int32_t i = 0; i < count && i < kMaxListHar; ++i) GetAttrValueByName(sf, std::to_string(list[i]).c_str(), value);
+  for (const std::string& name : listed) (void)GetAttrValueByName(sf, name.c_str(), value);
+  for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
+    (void)GetAttrValueByName(sf, std::to_string(list[i]).c_str(), value);
   return inside;
 }

@@ -85,13 +85,13 @@ BaseSFType RawHeader(const std::string& sf) {
 
 std::string Bytes(const std::string& f) {
   std::string all;
-  sys::ReadWholeFile(f, all);
+  EXPECT_TRUE(sys::ReadWholeFile(f, all));
   return all;
 }
 
 std::string Line_(ISFFile* sf) {
   std::string l;
-  GetAttribLineStr(sf, l);
+  (void)GetAttribLineStr(sf, l);  // an object without attributes reads an empty line
   return l;
 }
 
@@ -117,7 +117,7 @@ class MapWriteTest : public MapDirTest {
     s.Loc = sf->GetLoc();
     s.Dim = sf->GetMetricDimension();
     s.Code = sf->GetCharCode();
-    GetAttribLineStr(sf, s.Line);
+    (void)GetAttribLineStr(sf, s.Line);  // an object without attributes reads an empty line
     TPolyMetric m;
     TPolyMetric3D m3;
     EXPECT_TRUE(GetObjMetric2D3D(sf, m, m3));
@@ -290,7 +290,7 @@ TEST_F(MapWriteTest, BulkWriterRefusesOldMaps) {
   TPolyMetric m;
   std::vector<TPointDouble> p = Pts(3);
   int32_t parts[1] = {3};
-  m.SetMetric(p.data(), parts, 1);
+  ASSERT_TRUE(m.SetMetric(p.data(), parts, 1));
   EXPECT_FALSE(sf_->AddObjToMem("1", 2, nullptr, nullptr, &m, nullptr));
   T3DoubleCont xyz;
   xyz.AddVal(TXYZ{1, 2, 3});
@@ -752,7 +752,7 @@ TEST_F(MapWriteTest, NoWritesWithoutAMap) {
   int32_t c[1] = {2};
   BaseSFType h{};
   TPolyMetric m;
-  m.SetMetric(p.data(), c, 1);
+  ASSERT_TRUE(m.SetMetric(p.data(), c, 1));
   EXPECT_FALSE(sf_->SaveToFile(Path("x.sf").c_str()));
   EXPECT_FALSE(sf_->AddNewObject(0));
   EXPECT_FALSE(sf_->DelNumbObject(1));
@@ -803,7 +803,7 @@ TEST_F(MapWriteTest, RecalcMapFrame) {
 TEST_F(MapWriteTest, HeightPointsInBatches) {
   constexpr int kPoints = 250000;
   T3DoubleCont xyz;
-  xyz.SetMem(kPoints);
+  ASSERT_TRUE(xyz.SetMem(kPoints));
   for (int i = 0; i < kPoints; ++i) xyz.AddVal(TXYZ{double(i % 500), double(i / 500), 100 + (i % 7) * 0.5});
   ASSERT_TRUE(WriteMapThroughSF(Path("h.sf"), {MakeObj("1", '2', Line(3))}));
   ASSERT_TRUE(OpenMap("h.sf"));

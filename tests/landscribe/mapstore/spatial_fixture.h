@@ -102,7 +102,7 @@ class SpatialSetTest : public MapDirTest {
       o.Code = m->GetCharCode();
       o.Loc = m->GetLoc();
       o.Dim = m->GetMetricDimension();
-      GetAttribLineStr(m, o.Attr);
+      (void)GetAttribLineStr(m, o.Attr);  // an object without attributes reads an empty line
       TPolyMetric pm;
       TPolyMetric3D pm3;
       EXPECT_TRUE(GetObjMetric2D3D(m, pm, pm3));

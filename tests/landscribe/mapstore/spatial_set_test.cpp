@@ -181,7 +181,7 @@ TEST_F(SpatialSetTest, BadSetsLeaveNoMap) {
       {"attribute file missing",
        [&] {
          WriteSet(Path("k"), true, three);
-         sys::DeleteFile(Path("k.battribute"));
+         ASSERT_TRUE(sys::DeleteFile(Path("k.battribute")));
        },
        "k.bspatial", "k###.sf"},
   };
@@ -229,13 +229,13 @@ class SpatialRoundTripTest : public SpatialSetTest {
       TPolyMetric3D pm3;
       size_t n = 0;
       for (auto& p : parts) n += p.size();
-      pm3.PrepareToDirectMove(int(n), int(parts.size()));
+      ASSERT_TRUE(pm3.PrepareToDirectMove(int(n), int(parts.size())));
       size_t k = 0;
       for (size_t i = 0; i < parts.size(); ++i) {
         pm3.GetPointerToArrCount()[i] = int32_t(parts[i].size());
         for (const TXYZ& p : parts[i]) pm3.GetPointerToPoints()[k++] = p;
       }
-      pm.CopyFrom3D(pm3);
+      ASSERT_TRUE(pm.CopyFrom3D(pm3));
       EXPECT_TRUE(m->AddObjToMem(code, loc, &names, &values, z ? nullptr : &pm, z ? &pm3 : nullptr));
     };
     auto ring = [](double x, double y, double s, bool ccw) {

@@ -52,7 +52,7 @@ class SxfImportTest : public WorkObjectsDirTest {
         for (int i = 0; i < m.GetArrCountVal(k); ++i) part.push_back(m.GetMetricVal(at++));
         o.Parts.push_back(part);
       }
-      GetAttribLineStr(sf_, o.Attr);
+      (void)GetAttribLineStr(sf_, o.Attr);  // an object without attributes reads an empty line
       out.push_back(o);
     }
     sf_->Close();

@@ -24,7 +24,7 @@ class TxfTest : public WorkObjectsDirTest {
     ASSERT_TRUE(sf_->NewMap(Path("src.sf").c_str()));
     for (const MapObj& o : objs) {
       TPolyMetric m;
-      for (const auto& p : o.Parts) m.AddSubObj(p.data(), int(p.size()));
+      for (const auto& p : o.Parts) ASSERT_TRUE(m.AddSubObj(p.data(), int(p.size())));
       TStringCont n, v;
       for (const auto& a : o.Attrs) {
         n.AddVal(a.first);
@@ -57,14 +57,14 @@ class TxfTest : public WorkObjectsDirTest {
     while (sf_->GetNextObject()) {
       MapObj o{"", sf_->GetLoc(), {}, {}};
       codes_.push_back(sf_->GetCharCode());
-      GetObjMetric(sf_, m);
+      EXPECT_TRUE(GetObjMetric(sf_, m));
       int at = 1;
       for (int k = 1; k <= m.CountPoly(); ++k) {
         o.Parts.emplace_back();
         for (int i = 0; i < m.GetArrCountVal(k); ++i) o.Parts.back().push_back(m.GetMetricVal(at++));
       }
       std::string a;
-      GetAttribLineStr(sf_, a);
+      (void)GetAttribLineStr(sf_, a);  // an object without attributes reads an empty line
       attrLines.push_back(a);
       out.push_back(o);
     }

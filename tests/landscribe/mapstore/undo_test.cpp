@@ -53,11 +53,11 @@ class UnDoTest : public MapDirTest {
         continue;
       }
       std::string attr;
-      GetAttribLineStr(sf, attr);
+      (void)GetAttribLineStr(sf, attr);  // an object without attributes reads an empty line
       out << sf->GetCharCode() << " " << sf->GetLoc() << " [" << attr << "]";
       TPolyMetric m;
       TPolyMetric3D m3;
-      GetObjMetric2D3D(sf, m, m3);
+      EXPECT_TRUE(GetObjMetric2D3D(sf, m, m3));
       if (sf->GetMetricDimension() == 3) {
         for (int i = 1; i <= m3.CountPoints(); ++i) {
           const TXYZ p = m3.GetMetricVal(i);

@@ -75,7 +75,7 @@ class WorkspaceTest : public MapDirTest {
   std::string File() const { return WorkspaceFileName(); }
   std::string Bytes() const {
     std::string b;
-    sys::ReadWholeFile(File(), b);
+    EXPECT_TRUE(sys::ReadWholeFile(File(), b));
     return b;
   }
   TViewSource view_;
@@ -267,7 +267,7 @@ TEST_F(WorkspaceTest, SavesKilledAtAnyPointAreWholeAbsentOrRefused) {
     if (child == 0) {
       for (int k = 0;; k ^= 1) {
         view_.Values.XRastrBeg = k;
-        SaveWorkspace();
+        ASSERT_TRUE(SaveWorkspace());
       }
     }
     usleep(useconds_t(200 + rng() % 20000));

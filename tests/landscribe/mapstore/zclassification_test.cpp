@@ -191,7 +191,7 @@ TEST_F(ZClassificationTest, WritesReachTheLibraryAndSurviveSaving) {
   ASSERT_EQ(g->AttributeCount(), 1);
   EXPECT_EQ(g->GetAttributeId(0), "9");
   char name[64];
-  GetNameFT(GetFeatureCS(back.Api(), "311100002"), name, sizeof name);
+  ASSERT_TRUE(GetNameFT(GetFeatureCS(back.Api(), "311100002"), name, sizeof name));
   EXPECT_STREQ(name, "Highway");
   TZAttribute* b = back.Attributes().Find("300");
   ASSERT_NE(b, nullptr);
@@ -301,7 +301,7 @@ TEST_F(ZClassificationTest, ItemsOfEntriesGoneBehindTheBack) {
 TEST_F(ZClassificationTest, LoadThatThrowsLeavesNoStaleItems) {
   LoadSample();
   const std::string bad = WriteFile("bad.cls", "[graph.a]\nanno=\"1\"\n\n[graph.A]\nanno=\"2\"\n");
-  EXPECT_THROW(z_.Load(bad), DataException);
+  EXPECT_THROW((void)z_.Load(bad), DataException);  // it throws: there is no result
   EXPECT_EQ(z_.Features().Count() + z_.Attributes().Count() + z_.Groups().Count() + z_.Graphs().Count(), 0);
   EXPECT_EQ(z_.Features().Find("125000001"), nullptr);
   EXPECT_EQ(z_.Graphs().Find("G_POINT"), nullptr);

@@ -304,7 +304,7 @@ TEST(Canvas, BlockTransfersCombineAsTheirCodesSay) {
   EXPECT_EQ(dst.Pixel(3, 0), clLime);
   // Stretching doubles each pixel.
   Bitmap big(8, 2);
-  big.canvas().StretchBlt(0, 0, 8, 2, src.canvas(), 0, 0, 4, 1, SRCCOPY);
+  ASSERT_TRUE(big.canvas().StretchBlt(0, 0, 8, 2, src.canvas(), 0, 0, 4, 1, SRCCOPY));
   EXPECT_EQ(big.Pixel(6, 1), s[3]);
   EXPECT_EQ(big.Pixel(7, 0), s[3]);
 }
@@ -466,11 +466,11 @@ TEST(Canvas, DirectTransfersMatchThePainter) {
       for (Bitmap* b : {&direct, &painted}) {
         Canvas& c = b->canvas();
         Bitmap& src = b == &direct ? same : cross;
-        c.BitBlt(-3, 2, 9, 7, src.canvas(), 0, 0, rop);   // cut by the target's edge
-        c.BitBlt(12, 12, 9, 7, src.canvas(), 4, 3, rop);  // cut by the source's edge
+        ASSERT_TRUE(c.BitBlt(-3, 2, 9, 7, src.canvas(), 0, 0, rop));   // cut by the target's edge
+        ASSERT_TRUE(c.BitBlt(12, 12, 9, 7, src.canvas(), 4, 3, rop));  // cut by the source's edge
         c.SelectClipRegion(&clip);
-        c.BitBlt(8, 1, 9, 7, src.canvas(), 0, 0, rop);
-        c.BitBlt(14, 6, 9, 7, src.canvas(), 0, 0, rop);
+        ASSERT_TRUE(c.BitBlt(8, 1, 9, 7, src.canvas(), 0, 0, rop));
+        ASSERT_TRUE(c.BitBlt(14, 6, 9, 7, src.canvas(), 0, 0, rop));
         c.SelectClipRegion(nullptr);
       }
       for (int y = 0; y < 30; ++y)
