@@ -210,8 +210,8 @@ bool TSpatInd::MeanOnGrid(int64_t NX, int64_t NY, double& Mean) {
     std::vector<uint8_t> filled(size_t(fNumbFrSumm), 0);
     int64_t nonEmpty = 0;
     for (int32_t k = 0; k < n; ++k) {
-      int32_t ix, iy;
-      FrameOf(p[k].X, p[k].Y, ix, iy);
+      int32_t ix = 1, iy = 1;
+      (void)FrameOf(p[k].X, p[k].Y, ix, iy);  // Place set the frames up, so every point lies in one
       uint8_t& m = filled[size_t(ix - 1) + size_t(iy - 1) * size_t(fNumbFrX)];
       nonEmpty += m == 0;
       m = 1;
