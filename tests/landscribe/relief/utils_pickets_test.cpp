@@ -34,10 +34,10 @@ class PicketsTest : public utest::UtilsTest {
         TAttrObj o;
         o.Code = sf->GetCharCode();
         o.Loc = sf->GetLoc();
-        GetObjMetric(sf, m);
+        EXPECT_TRUE(GetObjMetric(sf, m));
         for (int32_t i = 1; i <= m.CountPoints(); ++i) o.Pts.push_back(m.GetMetricVal(i));
         o.HasH = GetAttrValueByName(sf, "141", o.H);
-        GetAttrValueByName(sf, "180", o.Name);
+        (void)GetAttrValueByName(sf, "180", o.Name);  // a point without a name: empty
         out.push_back(o);
       }
     FreeSFFile(sf);
