@@ -93,9 +93,10 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
 // file would outlive them when they are dropped). False when no
 // triangulation was built: the triangulation busy with another operation,
 // the map's heights not loaded, the build failed or was stopped. An edges
-// file that cannot be written is told (none is left); the triangulation
-// still serves.
-[[nodiscard]] bool TriangulateMap(int32_t N, bool NoEqAttr) {
+// file that cannot be written is told (none is left) and EdgesFailed set;
+// the triangulation still serves.
+[[nodiscard]] bool TriangulateMap(int32_t N, bool NoEqAttr, bool& EdgesFailed) {
+  EdgesFailed = false;
   TTriangle& tin = *Triangulation;
   ProfileStatus("Триангуляция");
   if (!tin.ClearSpisPoints() || !tin.ClearSpisEdges()) return false;
@@ -111,7 +112,10 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
   if (!tin.TriangleFrame(cross, GlobalProgress)) return false;
   if (!UnsavedInWorkCopies(sf)) {
     const std::string edg = EdgesFileOf(Project.ElProject[N].FileName);
-    if (!tin.SaveEdgesToFile(edg)) ui::MessageBox("Не могу записать файл " + edg, "ProfilForm", ui::MsgKind::Error);
+    if (!tin.SaveEdgesToFile(edg)) {
+      EdgesFailed = true;
+      ui::MessageBox("Не могу записать файл " + edg, "ProfilForm", ui::MsgKind::Error);
+    }
   }
   return true;
 }
@@ -201,10 +205,11 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
       NoteTinSource(MapNumber);
     }
   }
+  bool edgesFailed = false;  // told inside
   // A failed or stopped build still gives a profile, from what the
   // triangulation holds: vertices it cannot answer are shown without
   // height.
-  if (!loaded) (void)TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked());
+  if (!loaded) (void)TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked(), edgesFailed);
   LastTinMap = MapNumber;
   return true;
 }
@@ -452,8 +457,9 @@ void TProfilForm::N7Click() {
   if (!Triangulation || !ActiveMapOk(n)) return;
   // A build that failed or was stopped is not told as done; the profile is
   // still built from what the triangulation holds.
-  const bool built = TriangulateMap(n, NoDelone->Checked());
-  SetStatus(built ? "Выполнено" : "Триангуляция не построена");
+  bool edgesFailed = false;
+  const bool built = TriangulateMap(n, NoDelone->Checked(), edgesFailed);
+  SetStatus(!built ? "Триангуляция не построена" : edgesFailed ? "Файл .EDG не записан" : "Выполнено");
   if (EditLine && ProfileCurve && ProfilePoints &&
       BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *NoDataCont))
     FormShow();

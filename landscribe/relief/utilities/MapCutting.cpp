@@ -16,6 +16,24 @@
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 
+namespace {
+
+// The cut by a polygon tells the failed writes of its new map, but a new
+// map that cannot even be started fails there without a word and may leave
+// its files: it is tried first, so that the person is told the file and
+// nothing is left. (An open map's name is refused, and told, by the cut.)
+[[nodiscard]] bool CutTargetStarts(const std::string& FileName) {
+  if (OpenMapUsingFile(FileName, WorkMap) != nullptr) return true;
+  const bool started = WorkMap->NewMap(FileName.c_str());
+  WorkMap->Close();
+  if (started) return true;
+  (void)DeleteMapFiles(FileName);  // what the failed start left; the file is named below
+  UtilsWriteError(FileName);
+  return false;
+}
+
+}  // namespace
+
 double TruncToStep(double X, double Step) { return std::trunc(X / Step) * Step; }
 
 double RoundToStep(double X, double Step) { return std::nearbyint(X / Step) * Step; }
@@ -121,7 +139,7 @@ bool CutMapsIntoDegreeSheets(double N) {
         ext += ".sf";
         const std::string name = ChangeFileExt(el.FileName, ext.c_str());
         // A sheet without objects is a map of its own too.
-        if (!CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true)) {
+        if (!CutTargetStarts(name) || !CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true)) {
           // It has named the file it could not write.
           poly.ClearAll();
           HideProgress();
@@ -148,18 +166,7 @@ TOverlapCut CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P
   const int32_t cnt = 5;
   if (!poly.SetMetric(pts, &cnt, 1)) return TOverlapCut::Failed;
   WorkMap->Close();
-  // A new map that cannot even be started fails without a word and may
-  // leave its files: it is tried first, so that the person is told and
-  // nothing is left. (An open map's name is refused, and told, by the cut.)
-  if (OpenMapUsingFile(FileName, WorkMap) == nullptr) {
-    const bool started = WorkMap->NewMap(FileName.c_str());
-    WorkMap->Close();
-    if (!started) {
-      (void)DeleteMapFiles(FileName);  // what the failed start left; the file is named below
-      UtilsWriteError(FileName);
-      return TOverlapCut::Failed;
-    }
-  }
+  if (!CutTargetStarts(FileName)) return TOverlapCut::Failed;
   const bool ok = CutMapsByPolygon(0, 0, "*", poly, WorkMap, FileName, true);
   poly.Clear();
   return ok ? TOverlapCut::Written : TOverlapCut::Failed;

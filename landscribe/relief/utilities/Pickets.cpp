@@ -1,5 +1,6 @@
 #include "landscribe/relief/utilities/Pickets.h"
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -303,6 +304,11 @@ void Rerank(int32_t k) {
 
 void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& AttrName, bool Bezier,
                         double StepOrH, double HEps) {
+  // Every map would refuse it: told before anything is done.
+  if (All && !(std::isfinite(StepOrH) && StepOrH > 0)) {
+    UtilsError(kBadIsolineStepText);
+    return;
+  }
   SetUtilsStatus(" Процесс запущен... ");
   const int32_t count = Project.Count;
   // The maps whose isolines could not be built or written whole.

@@ -3,6 +3,7 @@
 // window driven headless (zoom by mouse and keys, the picture, a failed
 // export, the repeated triangulation and the map window's preparation).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,8 @@
 #include "platform/ui/interaction.h"
 #include "platform/ui/synthetic.h"
 #include "platform/ui/ui_test_app.h"
+
+#include "file_limit.h"
 
 namespace {
 
@@ -407,6 +410,28 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "x");
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
+}
+
+// An edges file that cannot be written is told with its name, none is
+// left and the status does not say done; the triangulation still serves
+// the profile.
+TEST_F(ProfileWindow, AnEdgesFileNotWrittenIsTold) {
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    SCOPED_TRACE(limit);
+    ui::ScriptedInteraction si;
+    si.AnswerMessage(ui::mrOk);
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [] { ProfilForm->N7->Click(); }));
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, "Не могу записать файл " + Path("m.edg"));
+    EXPECT_FALSE(sys::FileExists(Path("m.edg")));
+    EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Файл .EDG не записан");
+    ASSERT_EQ(ProfileCurve->Count(), 2);
+    EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
+  }
 }
 
 // What the map window's profile tool runs once it has put the picked line

@@ -156,6 +156,22 @@ TEST_F(CuttingTest, OverlapCopyNotWrittenOrRefusedIsTold) {
   EXPECT_FALSE(Exists(Path("a_exp.sf")));
 }
 
+// A sheet that cannot be written stops the cut with its name, and no
+// sheet of it is left.
+TEST_F(CuttingTest, ASheetNotWrittenIsToldAndLeavesNothing) {
+  OpenRaw(BLMap("a.sf", {{55.5, 37.5, 0}}));
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    SCOPED_TRACE(limit);
+    const size_t told = Messages().size();
+    bool cut = true;
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [&] { cut = CutMapsIntoDegreeSheets(1); }));
+    EXPECT_FALSE(cut);
+    ASSERT_EQ(Messages().size(), told + 1);
+    EXPECT_EQ(Messages().back(), "Не могу записать файл " + Path("a_1_1.sf"));
+    for (const char* f : {"a_1_1.sf", "a_1_1.mf", "a_1_1.hf", "a_2_1.sf"}) EXPECT_FALSE(Exists(Path(f))) << f;
+  }
+}
+
 TEST_F(CuttingTest, MergeNeedsTwoMaps) {
   const std::string a = BLMap("a.sf", {{55.5, 37.5, 0}});
   const std::string b = BLMap("b.sf", {{55.6, 37.6, 0}});

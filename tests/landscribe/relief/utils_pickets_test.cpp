@@ -118,6 +118,29 @@ TEST_F(PicketsTest, ExportAndReimportKeepCoordinatesAndHeights) {
   EXPECT_NEAR(i[0].Pts[1].X, 1.0 / 3, 1e-14);
 }
 
+// Isolines that cannot be built on a map are told with its name, and the
+// status does not say done; a step that is not positive is told first.
+TEST_F(PicketsTest, IsolinesNotBuiltAreTold) {
+  const std::string f = WriteMap("h.sf",
+                                 {utest::Obj("12500000", '1', {TXYZ{0, 0, 0}}, {}, "141:10/"),
+                                  utest::Obj("12500000", '1', {TXYZ{5, 0, 0}}, {}, "141:x/"),
+                                  utest::Obj("12500000", '1', {TXYZ{0, 5, 0}}, {}, "141:30/")},
+                                 mwtest::TFrame{-10, -10, 10, 10});
+  OpenRaw(f);
+  TUtilsForm form;
+  form.LabeledEditIsoStep->SetText("0");
+  form.SpeedButton90Click();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], kBadIsolineStepText);
+  form.LabeledEditIsoStep->SetText("5");
+  form.SpeedButton90Click();
+  // The height that is not a number, then the map.
+  ASSERT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages()[1], "'x' is not a valid floating point value");
+  EXPECT_EQ(Messages()[2], "Не могу построить изолинии на карте " + f);
+  EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+}
+
 TEST_F(PicketsTest, DamagedTextImportsWhatIsUsable) {
   std::string text = "\n\nletters only\n" + std::string(100000, '7') + "\n" + std::string(100000, 'x') +
                      "\n1 2 3\n\t\t\n4 5 6 name";  // no final line end
