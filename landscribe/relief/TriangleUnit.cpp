@@ -95,8 +95,9 @@ TTriangle::TTriangle() {
   IndexCurr64 = CreateII64();
   IndexCurrEdge64 = CreateII64();
   IndexTriangle64 = CreateII64();
-  Stat.InitHist(1, 100, 100);
-  StatCurrEdges.InitHist(1, 1000, 1000);
+  // Constant section counts inside 2..65535: both histograms are set up.
+  (void)Stat.InitHist(1, 100, 100);
+  (void)StatCurrEdges.InitHist(1, 1000, 1000);
 }
 
 TTriangle::~TTriangle() {
@@ -152,7 +153,7 @@ void TTriangle::ClearPointsImpl() {
   CountPointOnEdge = CountPointCrossEdge = CountDbl = 0;
   OtladSpis.Clear();
   PolyMetric.Clear();
-  CrossPoly.SetMemForMultiMetric(0);
+  (void)CrossPoly.SetMemForMultiMetric(0);  // emptying asks no memory
   SpisAttr.ClearAll();
   fHull.clear();
   ForgetSides();
@@ -174,7 +175,7 @@ void TTriangle::ClearEdgesImpl() {
   SpisFramesEdges = {0, 0, 0, nullptr};
   CurrSpisEdges.Clear();
   SpisCross.Clear();
-  CrossPoly.SetMemForMultiMetric(0);
+  (void)CrossPoly.SetMemForMultiMetric(0);  // emptying asks no memory
   SpisAttr.ClearAll();
   fMaxEdgeLen2 = 0;
   fRightBuilt = false;
@@ -195,7 +196,7 @@ bool TTriangle::ClearSpisEdges() {
 
 // ---------------------------------------------------------------- lists
 
-bool TTriangle::AppendPoint(double X, double Y, double H, int32_t Line) {
+void TTriangle::AppendPoint(double X, double Y, double H, int32_t Line) {
   const int32_t need = SpisPoints.NumbPoints + 1;
   int32_t mem = SpisPoints.NumbPointsMem;
   if (CalcCountMem(need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
@@ -210,22 +211,21 @@ bool TTriangle::AppendPoint(double X, double Y, double H, int32_t Line) {
   Gabarit.Ymin = Dmin(Gabarit.Ymin, Y);
   Gabarit.Xmax = Dmax(Gabarit.Xmax, X);
   Gabarit.Ymax = Dmax(Gabarit.Ymax, Y);
-  return true;
 }
 
 bool TTriangle::AddPoint(double X, double Y, double Attr) {
   if (fBusy) return false;
-  return AppendPoint(X, Y, Attr, 0);
+  AppendPoint(X, Y, Attr, 0);
+  return true;
 }
 
-bool TTriangle::GrowEdges(int32_t Need) {
+void TTriangle::GrowEdges(int32_t Need) {
   int32_t mem = SpisEdges.NumbEdgesMem;
   if (CalcCountMem(Need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
     fEdges.resize(static_cast<size_t>(mem) + 1);
     SpisEdges.NumbEdgesMem = mem;
   }
   SpisEdges.Edges = fEdges.data() + 1;
-  return true;
 }
 
 bool TTriangle::EdgeDone(const TElEdge& E) const {
@@ -338,14 +338,14 @@ bool TTriangle::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, i
   TPolyMetric m;
   if (!m.SetMetric(Metric, ArrayCount, Count)) return false;
   const int32_t n = CrossPoly.GetPointerToMultiMetric()->Count();
-  CrossPoly.AddMultiMetric(m, 1, n + 1);
+  if (!CrossPoly.AddMultiMetric(m, 1, n + 1)) return false;
   SpisAttr.AddVal(Attr);
   return true;
 }
 
 bool TTriangle::SetMemForIsxLine(int32_t NumbObj) {
   if (fBusy) return false;
-  CrossPoly.SetMemForMultiMetric(std::max(0, NumbObj));
+  if (!CrossPoly.SetMemForMultiMetric(std::max(0, NumbObj))) return false;
   SpisAttr.ClearAll();
   return true;
 }
@@ -389,7 +389,8 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
       return true;
     }
   } else if (found && nCross > 0) {
-    CrossPoly.InsertCrossMultiMetric();
+    // False only when there are no lines, and a crossing was just found.
+    (void)CrossPoly.InsertCrossMultiMetric();
   }
   SpisCross.Clear();
   if (found && PointerToSpisCross) {
@@ -442,14 +443,13 @@ bool TTriangle::VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross) {
       off += c;
     }
   }
-  CrossPoly.SetMemForMultiMetric(0);
+  (void)CrossPoly.SetMemForMultiMetric(0);  // emptying asks no memory
   return true;
 }
 
 bool TTriangle::VerifyEdgeCross() {
   if (SpisEdges.NumbEdges < 2) return false;
-  FormArrayofSpisPoints();
-  return true;
+  return FormArrayofSpisPoints();
 }
 
 // ---------------------------------------------------------------- grid
@@ -460,12 +460,11 @@ int32_t TTriangle::CellOf(double X, double Y) const {
   return nx + (ny - 1) * NfrX;
 }
 
-bool TTriangle::GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const {
+void TTriangle::GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const {
   const double fx = LfrX > 0 ? std::trunc((X - Gabarit.Xmin) / LfrX) + 1 : 1;
   const double fy = LfrY > 0 ? std::trunc((Y - Gabarit.Ymin) / LfrY) + 1 : 1;
   Nx = ClampInt(fx, 1, std::max(1, NfrX));
   Ny = ClampInt(fy, 1, std::max(1, NfrY));
-  return true;
 }
 
 // Grid sides for a cell size. Each side is bounded by the number of points
@@ -584,7 +583,7 @@ int32_t TTriangle::FileEdgeInFrames(int32_t e) {
   return 0;
 }
 
-bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
+void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   ForgetSides();
   fEdgeFrames.clear();
   fEdgeStore.clear();
@@ -592,7 +591,7 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   fMaxEdgeLen2 = 0;
   if (frXMax < 1 || frYMax < 1 || static_cast<int64_t>(frXMax) * frYMax > int64_t{kMaxGridSide} * kMaxGridSide) {
     SpisFramesEdges = {0, 0, 0, nullptr};
-    return true;
+    return;
   }
   const int32_t nf = frXMax * frYMax;
   fEdgeFrames.assign(static_cast<size_t>(nf) + 1, TElFrameEdges{0, 0, {0, 0, 0, 0}, nullptr});
@@ -661,7 +660,6 @@ bool TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   NfrY = saveY;
   fPointCell.clear();
   SpisFramesEdges.Frames = fEdgeFrames.data() + 1;
-  return true;
 }
 
 bool TTriangle::FormArrayofSpisPoints() {

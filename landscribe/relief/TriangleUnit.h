@@ -156,8 +156,11 @@ class TTriangle {
 
   [[nodiscard]] bool VerifyEdgeCrossM(TDoubleDoubleCont*& PointerToSpisCross);
   [[nodiscard]] bool FormArrayofSpisPoints();
-  [[nodiscard]] bool CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax);
-  [[nodiscard]] bool GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const;
+  // An empty grid, or one of more cells than the largest grid, leaves no
+  // edge frames.
+  void CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax);
+  // The cell of a point, clamped into the grid.
+  void GetNumbFrameXY(double X, double Y, int32_t& Nx, int32_t& Ny) const;
   pSpisTriangles FormAndGetSpisTriangles();
   [[nodiscard]] bool DelTriangle(int32_t Numb);
   pSpisPoints GetSpisPoints() { return &SpisPoints; }
@@ -196,12 +199,12 @@ class TTriangle {
   friend class TNearSearch;
 
   // Lists.
-  [[nodiscard]] bool AppendPoint(double X, double Y, double H, int32_t Line);
+  void AppendPoint(double X, double Y, double H, int32_t Line);
   // Known: the pair's edge number when already looked up (0 none), -1 not
   // looked up.
   int32_t AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known = -1);
   void AddEdgeAndFile(int32_t N1, int32_t N2, int32_t NRight, int32_t Known = -1);
-  [[nodiscard]] bool GrowEdges(int32_t Need);
+  void GrowEdges(int32_t Need);
   void ClearPointsImpl();
   void ClearEdgesImpl();
   void MarkClosedChange(int32_t e, bool WasDone);

@@ -32,8 +32,10 @@ void RegisterReliefWorkObjects(const TTriangulationFuncs& Funcs) {
 }
 
 void RegisterReliefWorkObjects() {
-  RegisterReliefWorkObjects({[]() { return new TTriangle; }, [](TTriangle* T) { T->ClearSpisPoints(); },
-                             [](TTriangle* T) { T->ClearSpisEdges(); }, [](TTriangle* T) { delete T; }});
+  // Emptying is refused only while an operation runs on the lists: they
+  // stay for it rather than vanish under it.
+  RegisterReliefWorkObjects({[]() { return new TTriangle; }, [](TTriangle* T) { (void)T->ClearSpisPoints(); },
+                             [](TTriangle* T) { (void)T->ClearSpisEdges(); }, [](TTriangle* T) { delete T; }});
 }
 
 void ClearTriangulation() { ResetTriangulation(); }

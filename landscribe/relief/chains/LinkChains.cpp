@@ -12,11 +12,9 @@ void TLink::Clear() {
 
 bool TLink::InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& Hprob) {
   if (ind <= 0 || ind > CountXY() + 1) return false;
-  LinkData.SpisXY.InsertVal(ind, XY);
-  if (ind <= LinkData.SpisH.Count() + 1)
-    LinkData.SpisH.InsertVal(ind, Hprob);
-  else
-    LinkData.SpisH.SetVal(ind, Hprob);
+  if (!LinkData.SpisXY.InsertVal(ind, XY)) return false;
+  if (ind <= LinkData.SpisH.Count() + 1) return LinkData.SpisH.InsertVal(ind, Hprob);
+  LinkData.SpisH.SetVal(ind, Hprob);
   return true;
 }
 
@@ -95,8 +93,7 @@ void TGroupLink::AddMemoryForLinks(int32_t CountIn) {
 }
 
 bool TGroupLink::DelLink(int32_t ind) {
-  if (ind < 1 || ind > Count) return false;
-  ClearForwBackLinks(ind);
+  if (ind < 1 || ind > Count || !ClearForwBackLinks(ind)) return false;
   LinksData.erase(LinksData.begin() + (ind - 1));
   LinksData.emplace_back();
   --Count;
@@ -109,10 +106,11 @@ bool TGroupLink::ClearForwBackLinks(int32_t NumbLink) {
   for (int32_t i = 1; i <= Count; ++i) {
     TLink* l = Link(i);
     if (l == nullptr || i == NumbLink) continue;
+    // j lies within the lists, walked from their ends.
     for (int32_t j = l->CountBegLink(); j >= 1; --j)
-      if (l->GetBegLink(j) == NumbLink) l->DelBegLink(j);
+      if (l->GetBegLink(j) == NumbLink) (void)l->DelBegLink(j);  // see above
     for (int32_t j = l->CountEndLink(); j >= 1; --j)
-      if (l->GetEndLink(j) == NumbLink) l->DelEndLink(j);
+      if (l->GetEndLink(j) == NumbLink) (void)l->DelEndLink(j);  // see above
   }
   self->LinkData.SpisBeg.ClearAll();
   self->LinkData.SpisEnd.ClearAll();

@@ -92,7 +92,8 @@ double SharpScreen2(double AngleMin) {
   return s * s;
 }
 
-// Pieces of a level into lines of the map.
+// Pieces of a level into lines of the map. A line that cannot be made or
+// written leaves the others to go on; Failed() then tells the run.
 class TIsolineWriter {
  public:
   TIsolineWriter(ISFFile* SF, const std::string& Code, const std::string& AttrName, bool Bezier)
@@ -114,12 +115,18 @@ class TIsolineWriter {
       lines = int32_t(fChains.Counts().size());
       if (fBezier) {
         fLines.ClearAll();
-        if (lines > 0) fLines.SetMetric(pts, counts, lines);
+        if (lines > 0 && !fLines.SetMetric(pts, counts, lines)) {
+          fFailed = true;
+          return;
+        }
       }
     } else {
       fCounts.assign(size_t(parts), 2);
-      fPieces.SetMetric(Pts, fCounts.data(), parts);
       fLines.ClearAll();
+      if (!fPieces.SetMetric(Pts, fCounts.data(), parts)) {
+        fFailed = true;
+        return;
+      }
       if (!JoinStrokesToLines(fPieces, fLines, false, false, kJoinEps)) return;
     }
     if (fBezier) SmoothBSplineAnglePolyMetric(kSmoothSteps, fLines, kSmoothAngle);
@@ -135,13 +142,17 @@ class TIsolineWriter {
       pts += std::max(n, 0);
       if (n < 1) continue;
       // A failed write of one object leaves the others to go on.
-      if (!fSF->AddNewObject(0)) continue;
+      if (!fSF->AddNewObject(0)) {
+        fFailed = true;
+        continue;
+      }
       fSF->SetCharCode(fCode.c_str());
       fSF->SetLoc(2);
-      fSF->SetMetric(line, &n, 1);
+      if (!fSF->SetMetric(line, &n, 1)) fFailed = true;
       fSF->SetHaracterByName(text.c_str(), fAttr.c_str());
     }
   }
+  [[nodiscard]] bool Failed() const { return fFailed; }
 
  private:
   ISFFile* fSF;
@@ -151,6 +162,7 @@ class TIsolineWriter {
   TStrokeChains fChains;
   std::vector<int32_t> fCounts;
   TPolyMetric fPieces, fLines;
+  bool fFailed = false;
 };
 
 struct THideProgress {
@@ -165,12 +177,16 @@ class TDeferredWrites {
   explicit TDeferredWrites(ISFFile* SF) : fFile(dynamic_cast<TSFFile*>(SF)) {
     if (fFile != nullptr) fFile->BeginDeferredWrites();
   }
-  ~TDeferredWrites() { End(); }
+  // A run that leaves early has failed already: the writes kept are made
+  // as far as they can be.
+  ~TDeferredWrites() { (void)End(); }
   TDeferredWrites(const TDeferredWrites&) = delete;
   TDeferredWrites& operator=(const TDeferredWrites&) = delete;
-  void End() {
-    if (fFile != nullptr) fFile->EndDeferredWrites();
+  // False when the writes kept could not be made.
+  [[nodiscard]] bool End() {
+    const bool ok = fFile == nullptr || fFile->EndDeferredWrites();
     fFile = nullptr;
+    return ok;
   }
 
  private:
@@ -248,11 +264,12 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
     // The sharp triangles the filing left out leave the list too, as
     // RemoveSharpTriangles would have taken them out before the sections.
     if (indexed)
-      for (auto it = index.Sharp().rbegin(); it != index.Sharp().rend(); ++it) tin.DelTriangle(*it);
+      for (auto it = index.Sharp().rbegin(); it != index.Sharp().rend(); ++it)
+        (void)tin.DelTriangle(*it);  // numbers of the list, taken from its end: each one is there
   }
-  deferred.End();
-  RecalcMapFrame(SF);
-  return true;
+  // The map holds its height points at least, so its frame is computed.
+  const bool written = deferred.End() && !writer.Failed();
+  return RecalcMapFrame(SF) && written;
 }
 
 // The common body of both builders.
@@ -269,8 +286,8 @@ bool BuildIsolines(ISFFile* SF, const std::string& Code, const std::string& Attr
   if (tin.GetSpisPoints()->NumbPoints < 3) return true;
   int32_t perFrame = 0, expand = 0;
   bool noEq = false, verify = false, ignor = false;
-  tin.GetParam(perFrame, expand, noEq, verify, ignor);
-  tin.SetParam(perFrame, expand, false, verify, true);
+  if (!tin.GetParam(perFrame, expand, noEq, verify, ignor) || !tin.SetParam(perFrame, expand, false, verify, true))
+    return false;
   ResetProgress();
   SetProgressBarText("Триангуляция...");
   int32_t cross = 0;
@@ -487,7 +504,7 @@ bool CalcIsolineSegments(const TSpisPoints* SpisPoints, const TSpisTriangles* Sp
   for (int32_t k = 0; k < SpisTriangles->NumbTri; ++k) AppendSection(*SpisPoints, SpisTriangles->Tri[k], H, pts);
   if (!pts.empty()) {
     std::vector<int32_t> counts(pts.size() / 2, 2);
-    Metric.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+    if (!Metric.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()))) return false;
   }
   return true;
 }
@@ -500,7 +517,8 @@ void RemoveSharpTriangles(TTriangle& Triangle, TSpisTriangles* SpisTriangles, do
     const TElTriangle T = SpisTriangles->Tri[k - 1];
     if (!ValidTriangle(*P, T)) continue;
     const TXYZ v[3] = {Vertex(*P, T.N1), Vertex(*P, T.N2), Vertex(*P, T.N3)};
-    if (SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, AngleMin, screen2)) Triangle.DelTriangle(k);
+    // k is a number of the list, taken from its end: it is there.
+    if (SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, AngleMin, screen2)) (void)Triangle.DelTriangle(k);
   }
 }
 

@@ -43,7 +43,7 @@ bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPo
     }
     pts.SetVal(i, bl);
   }
-  pts.InsertPointsToSector(kSidePoints);
+  if (!pts.InsertPointsToSector(kSidePoints)) return false;
   for (int32_t i = 1; i <= pts.Count(); ++i) {
     const TPointDouble bl = pts.GetVal(i);
     TPointDouble p = bl;
@@ -59,8 +59,8 @@ bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPo
   if (pts.Count() != kFramePoints) return false;
   TPolyMetric& m = *WorkMetric;
   m.Clear();
-  m.AddSubObj(pts.GetPointerToMetric(), pts.Count());
-  const bool ok = SF->AddNewObject(0) && SF->SetCharCode(kFrameCode) && SF->SetLoc(2) && SetObjMetric(SF, m);
+  const bool ok = m.AddSubObj(pts.GetPointerToMetric(), pts.Count()) && SF->AddNewObject(0) &&
+                  SF->SetCharCode(kFrameCode) && SF->SetLoc(2) && SetObjMetric(SF, m);
   m.Clear();
   if (!ok) return false;
   if (!Text.empty()) SF->SetHaracterByName(Text.c_str(), "180");
@@ -92,7 +92,7 @@ bool FindFrameObjectCorners(ISFFile* SF, bool Swap, TPointDouble (&C)[4]) {
   while (SF->GetNextObject()) {
     if (std::string(SF->GetCharCode()) != kFrameCode) continue;
     if (SF->GetLoc() != 2 || !GetObjMetric(SF, m)) break;
-    if (Swap) m.SwapMetric();
+    if (Swap && !m.SwapMetric()) break;
     TPointDouble c[4]{};
     if (!FindRectCorners(m, c[0], c[1], c[2], c[3])) break;
     for (int k = 0; k < 4; ++k) C[k] = c[k];

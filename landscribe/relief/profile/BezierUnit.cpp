@@ -62,8 +62,7 @@ bool FirstSinglePartLine(ISFFile* SF, TDoubleDoubleCont& Points, bool OnlyFirst)
       if (OnlyFirst) return false;
       continue;
     }
-    Points.SetSimpleMetric(m.GetPointerToPoints(), m.CountPoints());
-    return Points.Count() > 0;
+    return Points.SetSimpleMetric(m.GetPointerToPoints(), m.CountPoints()) && Points.Count() > 0;
   }
   return false;
 }
@@ -247,7 +246,7 @@ bool TBezierForm::DrawCurveFitted(double& Scale, const TDoubleDoubleCont& Points
   gdi::Canvas& c = Surface();
   fChartShown = false;
   TGabarit g{};
-  Points.CalcGabarit(g);
+  if (!Points.CalcGabarit(g)) return false;
   if (Scale == 0) {
     const double sx = g.Xmax > g.Xmin ? c.Width() / (g.Xmax - g.Xmin) : 0;
     const double sy = g.Ymax > g.Ymin ? c.Height() / (g.Ymax - g.Ymin) : 0;
@@ -285,15 +284,17 @@ bool TBezierForm::SmoothFirstLineOfMap(const std::string& MapFile) {
   FitScale = 0;
   (void)DrawCurveFitted(FitScale, *SrcCont, gdi::clBlack);  // a line too short to draw is just not drawn
   ResCont->Clear();
-  SmoothBSplineContAuto(kLineSteps, *SrcCont, *ResCont, kLineAngle);
+  if (!SmoothBSplineContAuto(kLineSteps, *SrcCont, *ResCont, kLineAngle)) {
+    WorkSF->Close();
+    return false;
+  }
   (void)DrawCurveFitted(FitScale, *ResCont, gdi::clRed);  // likewise; the result is still written
   bool ok = false;
   if (ResCont->Count() > 0 && WorkSF->AddNewObject(0)) {
     WorkSF->SetCode(kTestCode);
     WorkSF->SetLoc(2);
     int32_t n = ResCont->Count();
-    WorkSF->SetMetric(ResCont->GetPointerToMetric(), &n, 1);
-    ok = WorkSF->SaveToFile("aaa_smooth.sf");
+    ok = WorkSF->SetMetric(ResCont->GetPointerToMetric(), &n, 1) && WorkSF->SaveToFile("aaa_smooth.sf");
   }
   WorkSF->Close();
   return ok;
@@ -325,7 +326,7 @@ void TBezierForm::SmoothLinesOfMap(const std::vector<std::string>& Files) {
         if (SinglePartLoc(WorkSF->GetLoc()) == 1) continue;
         if (!sys::MatchMask(WorkSF->GetCharCode(), "2*")) continue;
         if (!GetObjMetric(WorkSF, m) || m.CountPoly() != 1) continue;
-        src.SetSimpleMetric(m.GetPointerToPoints(), m.CountPoints());
+        if (!src.SetSimpleMetric(m.GetPointerToPoints(), m.CountPoints())) continue;
         dst.Clear();
         if (!SmoothBSplineContAuto(kLineSteps, src, dst, kBatchAngle) || dst.Count() < 2) continue;
         int32_t n = dst.Count();
@@ -416,7 +417,7 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   DemRaster = OpenTransformedRaster(RasterFile.c_str(), true, true);
   if (!DemRaster || !DemRaster->IsReady()) return false;
   PathCont->Clear();
-  SmoothBSplineContAuto(kPathSteps, *SrcCont, *PathCont, kPathAngle);
+  if (!SmoothBSplineContAuto(kPathSteps, *SrcCont, *PathCont, kPathAngle)) return false;
   // The profile of the path as drawn: distance and the DEM's height at
   // every vertex.
   TDoubleDoubleCont profile;
@@ -437,7 +438,7 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   TDoubleDoubleCont resampled, mean;
   ResampleProfile(profile, 100, resampled);
   DrawProfileCurve(resampled, true);
-  resampled.RunningAverage(2, true, mean);
+  if (!resampled.RunningAverage(2, true, mean)) return false;
   DrawProfileCurve(mean, false);
   // Heights of the smoothed path from the smoothed profile, the two lengths
   // matched end to end.
@@ -450,7 +451,8 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
     const TPointDouble p = PathCont->GetVal(k);
     const double t = pathAlong[size_t(k - 1)];
     double h = 0;
-    mean.GetInterpolateVal(pathLen > 0 ? std::min(t * profLen / pathLen, profLen) : 0, h);
+    // A height not found would be written as 0.
+    if (!mean.GetInterpolateVal(pathLen > 0 ? std::min(t * profLen / pathLen, profLen) : 0, h)) return false;
     v.push_back(base::VERTEX{p.X, p.Y});
     z.push_back(h);
   }
@@ -465,9 +467,7 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   if (mapOk) {
     WorkSF->SetCode(kTestCode);
     WorkSF->SetLoc(2);
-    WorkSF->SetMetric3D(xyz.data(), &n, 1);
-    RecalcMapFrame(WorkSF);
-    mapOk = WorkSF->SaveToFile("a_path.sf");
+    mapOk = WorkSF->SetMetric3D(xyz.data(), &n, 1) && RecalcMapFrame(WorkSF) && WorkSF->SaveToFile("a_path.sf");
   }
   WorkSF->Close();
   return spatialOk && mapOk;
@@ -487,12 +487,14 @@ bool TBezierForm::RailwayProfileFromText(const std::string& TextFile) {
   BezierGraph->SetIndent(10);
   BezierGraph->AddGraph(path, gdi::clRed, 0, 1);
   BezierGraph->AddGraph(heights, gdi::clGreen, 0, 1);
-  BezierGraph->SwapGraphs();
+  (void)BezierGraph->SwapGraphs();  // false only without curves; two were just added
   DrawChart();
-  path.InsertPointsToLongStraight(51);
   TDoubleDoubleCont resampled, mean;
   ResampleProfile(heights, 50, resampled);
-  resampled.RunningAverage(50, true, mean);
+  // A profile of fewer points than the window has no running mean: the
+  // status line says so; the profile itself is still drawn.
+  const bool smoothed = resampled.RunningAverage(50, true, mean);
+  StatusBar1->SetSimpleText(smoothed ? std::string() : kProfileNotSmoothedText);
   BezierGraph->ClearGraphs();
   BezierGraph->AddGraph(resampled, gdi::clRed, 0, 1);
   BezierGraph->AddGraph(mean, gdi::clGreen, 0, 1);
@@ -533,11 +535,11 @@ void TBezierForm::SButt3Click() {
     }
   };
   WorkGeom->ClearAll();
-  WorkGeom->AddSubObj(poly, 8);
+  if (!WorkGeom->AddSubObj(poly, 8)) return;
   draw(*WorkGeom, gdi::clRed, 3);
-  Clipping->SetOgrRect(TGabarit{5, 5, 10, 10});
-  Clipping->SetMetricPolygon(*WorkGeom);
-  if (Clipping->ClippingPolygonRect()) draw(*Clipping->GetPointerToMetricOut(), gdi::clWhite, 1);
+  if (Clipping->SetOgrRect(TGabarit{5, 5, 10, 10}) && Clipping->SetMetricPolygon(*WorkGeom) &&
+      Clipping->ClippingPolygonRect())
+    draw(*Clipping->GetPointerToMetricOut(), gdi::clWhite, 1);
   PaintBox1->Invalidate();
 }
 
@@ -573,8 +575,7 @@ void TBezierForm::SButt6Click() {
   BezierGraph->SetSizeMarkPoint(2);
   BezierGraph->SetMarking(6);
   BezierGraph->AddGraph(src, 255, 0, 1);
-  SmoothBezierCont(src, dst, 1, 180);
-  BezierGraph->AddGraph(dst, 0x008000, 0, 1);
+  if (SmoothBezierCont(src, dst, 1, 180)) BezierGraph->AddGraph(dst, 0x008000, 0, 1);
   DrawChart();
 }
 
@@ -596,8 +597,7 @@ void TBezierForm::SpeedButton2Click() {
 
 void TBezierForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
   if (!fChartShown) return;
-  ChartKey(*BezierGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), true);
-  DrawChart();
+  if (ChartKey(*BezierGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), true)) DrawChart();
 }
 
 void TBezierForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y) {

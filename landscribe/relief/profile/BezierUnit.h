@@ -23,6 +23,8 @@ class ISFFile;
 class IRaster;
 class ITransformedRaster;
 
+inline constexpr const char* kProfileNotSmoothedText = "Профиль короче 50 точек: сглаживание не выполнено";
+
 class TBezierForm : public ui::Form {
  public:
   TBezierForm();
@@ -86,6 +88,8 @@ class TBezierForm : public ui::Form {
   [[nodiscard]] bool SmoothFirstLineOfMap(const std::string& MapFile);
   void SmoothLinesOfMap(const std::vector<std::string>& Files);
   [[nodiscard]] bool RailwayProfileFromDem(const std::string& MapFile, const std::string& RasterFile);
+  // A profile too short for its running mean is drawn without it, the
+  // status line saying so (kProfileNotSmoothedText).
   [[nodiscard]] bool RailwayProfileFromText(const std::string& TextFile);
   void DrawProfileCurve(const TDoubleDoubleCont& Points, bool Fit);
   // The chart: its curves drawn on the paint box.

@@ -90,23 +90,34 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
 // Triangulates map N afresh in the program-wide triangulation, NoEqAttr
 // the flat-triangle avoidance; the edges file is written when it succeeds,
 // unless the triangulation holds edits that are only in work copies (the
-// file would outlive them when they are dropped).
-void TriangulateMap(int32_t N, bool NoEqAttr) {
+// file would outlive them when they are dropped). False when no
+// triangulation was built: the triangulation busy with another operation,
+// the map's heights not loaded, the build failed or was stopped. An edges
+// file that cannot be written is told (none is left) and EdgesFailed set;
+// the triangulation still serves.
+[[nodiscard]] bool TriangulateMap(int32_t N, bool NoEqAttr, bool& EdgesFailed) {
+  EdgesFailed = false;
   TTriangle& tin = *Triangulation;
   ProfileStatus("Триангуляция");
-  tin.ClearSpisPoints();
-  tin.ClearSpisEdges();
+  if (!tin.ClearSpisPoints() || !tin.ClearSpisEdges()) return false;
   NoteTinSource(N);
   ISFFile* sf = Project.ElProject[N].SFFile;
-  if (!LoadHeightsShowingErrors(tin, sf, false)) return;
+  if (!LoadHeightsShowingErrors(tin, sf, false)) return false;
   if (GlobalProgress) GlobalProgress->SetFlagStop(false);
   int32_t perFrame = 0, expand = 0;
   bool noEq = false, verify = false, ignor = false;
-  tin.GetParam(perFrame, expand, noEq, verify, ignor);
-  tin.SetParam(perFrame, expand, NoEqAttr, verify, ignor);
+  if (!tin.GetParam(perFrame, expand, noEq, verify, ignor) || !tin.SetParam(perFrame, expand, NoEqAttr, verify, ignor))
+    return false;
   int32_t cross = 0;
-  if (tin.TriangleFrame(cross, GlobalProgress) && !UnsavedInWorkCopies(sf))
-    tin.SaveEdgesToFile(EdgesFileOf(Project.ElProject[N].FileName));
+  if (!tin.TriangleFrame(cross, GlobalProgress)) return false;
+  if (!UnsavedInWorkCopies(sf)) {
+    const std::string edg = EdgesFileOf(Project.ElProject[N].FileName);
+    if (!tin.SaveEdgesToFile(edg)) {
+      EdgesFailed = true;
+      ui::MessageBox("Не могу записать файл " + edg, "ProfilForm", ui::MsgKind::Error);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -194,7 +205,11 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
       NoteTinSource(MapNumber);
     }
   }
-  if (!loaded) TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked());
+  bool edgesFailed = false;  // told inside
+  // A failed or stopped build still gives a profile, from what the
+  // triangulation holds: vertices it cannot answer are shown without
+  // height.
+  if (!loaded) (void)TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked(), edgesFailed);
   LastTinMap = MapNumber;
   return true;
 }
@@ -313,8 +328,10 @@ void TProfilForm::FormCreate() {
   if (Triangulation) {
     int32_t perFrame = 0, expand = 0;
     bool noEq = false, verify = false, ignor = false;
-    Triangulation->GetParam(perFrame, expand, noEq, verify, ignor);
-    Triangulation->SetParam(perFrame, expand, false, verify, true);
+    // Both are refused only while an operation runs on the triangulation
+    // (none does while the windows are made): the parameters then stay.
+    if (Triangulation->GetParam(perFrame, expand, noEq, verify, ignor))
+      (void)Triangulation->SetParam(perFrame, expand, false, verify, true);  // see above
   }
 }
 
@@ -337,10 +354,9 @@ gdi::Canvas& FittedCanvas(ui::PaintBox& Box) {
 void TProfilForm::Redraw() {
   gdi::Canvas& c = FittedCanvas(*PaintBox1);
   ProfileGraph->SetRectDraw(c.Width(), c.Height());
-  if (ProfileGraph->Count() > 0) {
-    ProfileGraph->Draw(c);
-  } else {
-    // No profile: the chart's own background, nothing on it.
+  if (ProfileGraph->Count() == 0 || !ProfileGraph->Draw(c)) {
+    // No profile, or one that cannot be fitted (a single point, drawn
+    // nothing): the chart's own background, nothing on it.
     c.brush.color = gdi::clBtnFace;
     c.brush.style = gdi::BrushStyle::Solid;
     c.FillRect(gdi::Rect{-1, -1, c.Width(), c.Height()});
@@ -383,11 +399,13 @@ void TProfilForm::PaintBox1MouseMove(ui::Shift, int X, int Y) {
   // point or beyond the last.
   bool mark = ShowOnMap->Checked();
   if (ProfileCurve->GetVal(1).X > d || !(ProfileCurve->GetVal(ProfileCurve->Count()).X > d)) mark = false;
-  if (mark && EditLine) {
-    EditLine->SetActiveVertex(n);
+  // A vertex the edited line does not have (the line changed since the
+  // profile) is not marked.
+  if (mark && EditLine && EditLine->SetActiveVertex(n)) {
     if (EditLine2) EditLine2->SetFlagDrawVector(false);
-    // The map shows the edited line with the vertex under the mouse active.
-    DrawEditLineOverlay(*EditLine, false);
+    // The map shows the edited line with the vertex under the mouse active;
+    // without a map picture there is nothing to mark it on.
+    (void)DrawEditLineOverlay(*EditLine, false);
   }
   const double h = ProfileCurve->GetVal(n).Y;
   SetStatus(" Точка № " + std::to_string(n) + ";   Высота = " + sys::FormatC("%.2f", h));
@@ -398,8 +416,9 @@ void TProfilForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift Shift, int 
 }
 
 void TProfilForm::FormKeyDown(uint16_t& Key, ui::Shift Shift) {
-  // The profile window's keys zoom both axes whatever is held.
-  ChartKey(*ProfileGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), false);
+  // The profile window's keys zoom both axes whatever is held; every key
+  // redraws, whether the chart changed or not.
+  (void)ChartKey(*ProfileGraph, Key, Shift, PaintBox1->Width(), PaintBox1->Height(), false);
   // "M" switches the marks the menu item "Маркировка" shows, so the item
   // keeps telling what the chart draws.
   if (Key == 'M') N6->SetChecked(ProfileGraph->SizeMarkPoint() != 0);
@@ -417,8 +436,8 @@ void TProfilForm::N1Click() {
 void TProfilForm::N2Click() { Close(); }
 
 void TProfilForm::N4Click() {
-  ProfileGraph->CalcInitCoeff();
-  Redraw();
+  // A chart that cannot be fitted (no profile) is left as drawn.
+  if (ProfileGraph->CalcInitCoeff()) Redraw();
 }
 
 void TProfilForm::N5Click() {
@@ -436,8 +455,11 @@ void TProfilForm::N6Click() {
 void TProfilForm::N7Click() {
   const int32_t n = Project.ActiveMap;
   if (!Triangulation || !ActiveMapOk(n)) return;
-  TriangulateMap(n, NoDelone->Checked());
-  SetStatus("Выполнено");
+  // A build that failed or was stopped is not told as done; the profile is
+  // still built from what the triangulation holds.
+  bool edgesFailed = false;
+  const bool built = TriangulateMap(n, NoDelone->Checked(), edgesFailed);
+  SetStatus(!built ? "Триангуляция не построена" : edgesFailed ? "Файл .EDG не записан" : "Выполнено");
   if (EditLine && ProfileCurve && ProfilePoints &&
       BuildProfileFromTin(*EditLine, *ProfileCurve, *ProfilePoints, *NoDataCont))
     FormShow();

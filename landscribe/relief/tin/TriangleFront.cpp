@@ -593,7 +593,7 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
   fFrameStore.clear();
   SpisFramesPoints = {0, 0, 0, nullptr};
   TDoubleDoubleCont* cross = nullptr;
-  VerifyEdgeCrossM(cross);
+  if (!VerifyEdgeCrossM(cross)) return false;
   if (cross) {
     CountCross = cross->Count();
     if (!FlagIgnorIntersect && CountCross > 0) return false;
@@ -818,9 +818,7 @@ bool TTriangle::SetContur(const TPointDouble* Metric, const int32_t* ArrCount, i
   fConturCount.clear();
   PolyMetric.Clear();
   if (!PolyMetric.SetMetric(Metric, ArrCount, Count)) return false;
-  PolyMetric.LockMetric();
-  PolyMetric.DelDbl(0);
-  if (PolyMetric.CountPoints() <= 3) return false;
+  if (!PolyMetric.LockMetric() || !PolyMetric.DelDbl(0) || PolyMetric.CountPoints() <= 3) return false;
   std::vector<double> h(static_cast<size_t>(PolyMetric.CountPoints()), Attr);
   return ConturFrom(PolyMetric, h.data());
 }
@@ -900,7 +898,9 @@ pSpisTriangles TTriangle::FormAndGetSpisTriangles() {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     if (E.N1 <= 0 || E.N2 <= 0 || E.NLeft <= 0) continue;
     if (FlagWasDelEdges && !(live(E.N1, E.NLeft) && live(E.N2, E.NLeft))) continue;
-    AddTriangle(E.N1, E.N2, E.NLeft);
+    // A vertex outside the points (a list not of a build) leaves that
+    // triangle out.
+    (void)AddTriangle(E.N1, E.N2, E.NLeft);
   }
   // A triangle built on the right side of a constraint edge is recorded on
   // the right of its three sides only; list each such one once.
@@ -923,7 +923,8 @@ pSpisTriangles TTriangle::FormAndGetSpisTriangles() {
     std::sort(right.begin(), right.end());
     right.erase(std::unique(right.begin(), right.end()), right.end());
     for (const auto& v : right)
-      if (!std::binary_search(listed.begin(), listed.end(), v)) AddTriangle(v[0], v[1], v[2]);
+      if (!std::binary_search(listed.begin(), listed.end(), v))
+        (void)AddTriangle(v[0], v[1], v[2]);  // vertices checked against the points above
   }
   return &SpisTriangles;
 }

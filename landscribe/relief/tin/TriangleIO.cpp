@@ -72,8 +72,7 @@ bool TTriangle::LoadFromSF(ISFFile* SF, bool PointsOnly) {
     if (PointsOnly && SF->GetLoc() != 1) continue;
     if (HeightText(SF, text)) ++count;
   }
-  SetMemForIsxLine(count);
-  if (!SF->Reset()) return false;
+  if (!SetMemForIsxLine(count) || !SF->Reset()) return false;
   TPolyMetric m;
   while (SF->GetNextObject()) {
     if (PointsOnly && SF->GetLoc() != 1) continue;
@@ -86,7 +85,9 @@ bool TTriangle::LoadFromSF(ISFFile* SF, bool PointsOnly) {
       const TPointDouble p = m.GetMetricVal(1);
       AppendPoint(p.X, p.Y, h, 0);
     } else if (n >= 2) {
-      AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), h);
+      // A line the metric of which was read but cannot be kept would leave
+      // a hole in the relief: the load fails.
+      if (!AddLine(m.GetPointerToPoints(), m.GetPointerToArrCount(), m.CountPoly(), h)) return false;
     }
   }
   return true;

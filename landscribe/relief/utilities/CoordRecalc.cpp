@@ -38,7 +38,7 @@ bool RecalcMapPoints(int32_t MapNum, const KoefAfType& K, PointFn Point) {
       p[i] = {x, y};
     }
     g.MovePlane();
-    g.Write(SF);
+    if (!g.Write(SF)) return false;
   }
   g.Metric.ClearAll();
   g.Metric3D.ClearAll();
@@ -284,7 +284,11 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
     SF->SetSFHdr(hdr);
-    RecalcMapFrame(SF);
+    if (!RecalcFrameOfObjects(SF)) {
+      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      UtilsError(kRecalcMapFailedText + el.FileName);
+      return false;
+    }
     SF->GetSFHdr(hdr);
     // The frame is stored in the new system, as the passport's binding by
     // the extent does: the next run then starts from the identity instead

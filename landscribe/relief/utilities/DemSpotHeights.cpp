@@ -50,12 +50,12 @@ double Round2(double H) { return std::nearbyint(H * 100) / 100; }
 // The vertex of the index's point number K.
 TPointDouble IndexPoint(TSpatIndMod& I, int32_t K) {
   TDoubleDoubleCont* p = nullptr;
-  I.GetPointerToPoints(p);
+  (void)I.GetPointerToPoints(p);  // a getter: the list is always given
   return p->GetVal(K);
 }
 int32_t IndexGroup(TSpatIndMod& I, int32_t K) {
   TIntCont* g = nullptr;
-  I.GetPointerToIndex2(g);
+  (void)I.GetPointerToIndex2(g);  // a getter: the list is always given
   return g->GetValue(K);
 }
 
@@ -91,7 +91,7 @@ template <class Take>
     const int32_t rec = SF->GetNumbZap();
     if (rec < 1 || !take(rec)) continue;
     if (!GetObjMetric(SF, m) || m.CountPoly() < 1 || m.GetArrCountVal(1) < 1) continue;
-    Index.AddLine(m.GetArrCountVal(1), m.GetPointerToPoints(), rec);
+    if (!Index.AddLine(m.GetArrCountVal(1), m.GetPointerToPoints(), rec)) continue;
     ++added;
   }
   return added > 0 && Index.FormFrames(PointsPerFrame);
@@ -145,7 +145,7 @@ bool TAreaIndex::InNearestArea(ISFFile* SF, const TPointDouble& P, int32_t Expan
   if (area == nullptr) {
     TPolyMetric m;
     if (!ReadRecord(SF, rec, m)) return false;
-    fOutlines.AddObj(rec, kWaterPointsPerFrame, m);
+    if (!fOutlines.AddObj(rec, kWaterPointsPerFrame, m)) return false;
     area = fOutlines.GetObj(rec);
     if (area == nullptr) return false;
   }
@@ -188,8 +188,9 @@ bool FindNearestHeightOnRay(THeightIndex& HI, const TPointDouble& Start, const T
   if (!ok) return false;
   TDoubleDoubleCont* pts = nullptr;
   TIntCont* groups = nullptr;
-  HI.Index.GetPointerToPoints(pts);
-  HI.Index.GetPointerToIndex2(groups);
+  // Getters: the lists are always given.
+  (void)HI.Index.GetPointerToPoints(pts);
+  (void)HI.Index.GetPointerToIndex2(groups);
   const int32_t* items = found.GetPointerToData();
   const int32_t n = found.Count();
   // The angle at Start is within AngleTol when the cosine of the angle is
@@ -224,7 +225,7 @@ bool CrossRayContour(const TPointDouble& P, const TPointDouble& V, const TPolyMe
     c.Z = CalcDistPoints(P, TPointDouble{c.X, c.Y});
     Cross.SetVal(i, c);
   }
-  if (Cross.Count() > 1) Cross.MySort(3);
+  if (Cross.Count() > 1 && !Cross.MySort(3)) return false;
   return Cross.Count() > 0;
 }
 
@@ -240,7 +241,7 @@ bool CalcSummitHeightByProfiles(ISFFile* SF, int32_t ObjNo, THeightIndex& HI, bo
   if (!ReadHeight(SF, h0) || !GetObjMetric(SF, contour) || contour.CountPoints() < 2) return false;
   if (Radius == 0) {
     TGabarit g{};
-    contour.CalcGabarit(g);
+    if (!contour.CalcGabarit(g)) return false;
     Radius = 1.1 * ((g.Xmax - g.Xmin) + (g.Ymax - g.Ymin));
   }
   if (!(Radius > 0)) return false;
@@ -312,7 +313,7 @@ bool FindFreeGridPosition(THeightIndex& HI, double X0, double Y0, double Eps, do
   const int32_t n = HI.Found.Count();
   if (n == 0) return true;
   TDoubleDoubleCont* pts = nullptr;
-  HI.Index.GetPointerToPoints(pts);
+  (void)HI.Index.GetPointerToPoints(pts);  // a getter: the list is always given
   const int32_t* items = HI.Found.GetPointerToData();
   auto nearest = [&](double x, double y) {
     double best = std::numeric_limits<double>::infinity();
@@ -359,14 +360,14 @@ int32_t CalcUndefinedVertexHeights(ISFFile* SF, double Interval) {
   TAreaIndex water;
   (void)water.Build(SF, "31*", kWaterPointsPerFrame);  // a map without water: no summit is in water
   TIntCont* index1 = nullptr;
-  hi.Index.GetPointerToIndex1(index1);
+  (void)hi.Index.GetPointerToIndex1(index1);  // a getter: the list is always given
   TIntCont inBox;
   T3DoubleCont made;
   for (const int32_t rec : contours) {
     PumpUtilsMessages();
     if (!ReadRecord(SF, rec, m)) continue;
     TGabarit g{};
-    m.CalcGabarit(g);
+    if (!m.CalcGabarit(g)) continue;
     bool held = false;
     if (hi.Index.GetPointsIndInGabarit(g, 0, inBox)) {
       for (int32_t i = 1; i <= inBox.Count() && !held; ++i) {
@@ -439,7 +440,7 @@ bool CalcLakeHeights(ISFFile* SF, int32_t& Done, int32_t& Failed, double Drop) {
     PumpUtilsMessages();
     if (!ReadRecord(SF, rec, m)) continue;
     TGabarit g{};
-    m.CalcGabarit(g);
+    if (!m.CalcGabarit(g)) continue;
     const double d = (g.Xmax - g.Xmin) + (g.Ymax - g.Ymin);
     if (!(d > 0)) continue;
     const int32_t n = m.GetArrCountVal(1);
@@ -471,7 +472,7 @@ bool CalcLakeHeights(ISFFile* SF, int32_t& Done, int32_t& Failed, double Drop) {
         w = first - Drop;
       } else {
         if (!CalcWeightedHeight(pairs, w)) continue;
-        pairs.MySort(1);
+        (void)pairs.MySort(1);  // false only for one pair, sorted as it is
         const double hn = pairs.GetVal(1).Y;
         if (std::fabs(w - hn) < kLakeSignificant) {
           if (hn == 0 || Drop == 0) continue;
@@ -540,7 +541,7 @@ int32_t NodeHeight(THeightIndex& HI, const TPointDouble& Q, int32_t Profiles, do
     return kNodeEqualOneContour;
   }
   if (!CalcWeightedHeight(pairs, W)) return kNodeFlat;
-  pairs.MySort(1);
+  (void)pairs.MySort(1);  // false only for one pair, sorted as it is
   return std::fabs(W - pairs.GetVal(1).Y) >= Spread ? kNodeAtNode : kNodeFlat;
 }
 

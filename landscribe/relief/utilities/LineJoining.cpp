@@ -275,10 +275,11 @@ void TLineJoiner::JoinLinesInMap(ISFFile* SFFile, const std::string& Mask, int32
       // failed write may need: there each join is written as it is made.
       int32_t joins = 0;
       fInMemory = SFFile->GetNewFormat();
-      JoinChainedLines(SFFile, exactAllowed, AttrMode, joins, CrossMode, tol);
+      // False only for chains not built from this map: nothing was joined.
+      const bool joined = JoinChainedLines(SFFile, exactAllowed, AttrMode, joins, CrossMode, tol);
       if (fInMemory) {
         fInMemory = false;
-        joins = WriteJoins(SFFile, exactAllowed, AttrMode, CrossMode, tol);
+        joins = joined ? WriteJoins(SFFile, exactAllowed, AttrMode, CrossMode, tol) : 0;
       }
       Count += joins;
       Status(std::to_string((c + 1) * 100 / codes) + "%");
@@ -303,6 +304,10 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
   for (int32_t i = 1; i <= Lines.Count(); ++i) {
     const int32_t rec = Lines.GetValue(i);
     if (rec == 0 || !ReadPiece(SFFile, rec, *fGeomA)) continue;
+    // A piece whose attribute line is there but cannot be read is left out,
+    // so that no join writes another line over it.
+    std::string attr;
+    if (!GetAttribLineStr(SFFile, attr) && SFFile->GetSizeAttribLine() > 0) continue;
     TPiece& p = state.Pieces.emplace_back();
     p.Rec = rec;
     p.First = int32_t(state.Pts.size());
@@ -311,7 +316,7 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
     state.Pts.insert(state.Pts.end(), pts, pts + p.Count);
     p.Beg = pts[0];
     p.End = pts[p.Count - 1];
-    GetAttribLineStr(SFFile, p.Attr);
+    p.Attr = std::move(attr);
     p.Full = AttrLineFilled(p.Attr);
     p.AttrOf = int32_t(state.Pieces.size()) - 1;
   }
@@ -364,13 +369,14 @@ bool TLineJoiner::BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double
       l->LinkData.LinkObj = p.Rec;
       l->LinkData.ID = int32_t(i) + 1;
       const TPointDouble ends[2] = {p.Beg, p.End};
-      l->SetMetric(ends, 2);
+      if (!l->SetMetric(ends, 2)) return false;
     }
   }
   for (int32_t c = 1; c <= fChains->Count; ++c) {
     TGroupLink* g = fChains->Group(c);
     if (g->Count > 1)
-      for (int32_t k = 1; k <= g->Count; ++k) LinkEndsOfChain(SFFile, k, *g, true, Eps);
+      for (int32_t k = 1; k <= g->Count; ++k)
+        if (!LinkEndsOfChain(SFFile, k, *g, true, Eps)) return false;
   }
   return true;
 }
@@ -417,7 +423,7 @@ void TLineJoiner::RemoveJoints(TGroupLink& G, int32_t Link) {
   if (l == nullptr) return;
   auto drop = [Link](TIntCont& List) {
     for (int32_t i = List.Count(); i >= 1; --i)
-      if (List.GetValue(i) == Link) List.DelVal(i);
+      if (List.GetValue(i) == Link) (void)List.DelVal(i);  // i lies within the list
   };
   for (TIntCont* own : {&l->LinkData.SpisBeg, &l->LinkData.SpisEnd})
     for (int32_t i = 1; i <= own->Count(); ++i)
@@ -431,8 +437,7 @@ void TLineJoiner::RemoveJoints(TGroupLink& G, int32_t Link) {
 
 bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const std::string& AttrA,
                                 const std::string& AttrB, TPointDouble& NewBeg, TPointDouble& NewEnd) {
-  fJoin->CopyFrom(*fGeomA);
-  if (!fJoin->UnionPolyMetric(*fGeomB)) {
+  if (!fJoin->CopyFrom(*fGeomA) || !fJoin->UnionPolyMetric(*fGeomB)) {
     ui::MessageBox("Ошибка сшивки", std::string(), ui::MsgKind::Error);
     return false;
   }
@@ -445,23 +450,18 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
   // deleted only after both writes went through: no piece is lost.
   auto restoreB = [&] {
     if (SF->GetNumbObject(RecB)) {
-      SetObjMetric(SF, *fGeomB);
+      // As far as the map lets it: nothing more can be done for B here.
+      (void)SetObjMetric(SF, *fGeomB);
       if (AttrB.empty())
         SF->DelAllHaracter();
       else
         SF->SetAttribLine(AttrB.c_str());
     }
   };
-  if (!SF->GetNumbObject(RecB) || !SetObjMetric(SF, *fJoin)) {
+  if (!SF->GetNumbObject(RecB) || !SetObjMetric(SF, *fJoin) || (attr != AttrB && !SF->SetAttribLine(attr.c_str())) ||
+      !SF->DelNumbObject(RecA)) {
     restoreB();
-    return false;
-  }
-  if (attr != AttrB && !SF->SetAttribLine(attr.c_str())) {
-    restoreB();
-    return false;
-  }
-  if (!SF->DelNumbObject(RecA)) {
-    restoreB();
+    ++fUnwritten;
     return false;
   }
   return true;
@@ -552,7 +552,9 @@ bool TLineJoiner::JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t A
       if (attrA.size() > attrB.size()) pb.AttrOf = pa.AttrOf;
       fGrid->Add(nb1, ib);
       fGrid->Add(ne1, ib);
-      LinkEndsOfChain(SFFile, r, g, false, Eps);
+      // False only for a piece gone or a chain of another map; r is alive
+      // in this one. A piece not linked is just joined no further.
+      (void)LinkEndsOfChain(SFFile, r, g, false, Eps);
       ++Count;
     }
   }
@@ -646,10 +648,9 @@ int32_t TLineJoiner::WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode
   // The pieces of a group whose writes failed are joined again one join at
   // a time, each written as it is made.
   int32_t more = 0;
-  if (again.Count() > 0 && BuildLineChains(SF, again, Eps)) {
-    JoinChainedLines(SF, ExactAllowed, AttrMode, more, CrossMode, Eps);
+  if (again.Count() > 0 && BuildLineChains(SF, again, Eps) &&
+      JoinChainedLines(SF, ExactAllowed, AttrMode, more, CrossMode, Eps))
     count += more;
-  }
   return count;
 }
 

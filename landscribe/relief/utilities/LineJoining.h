@@ -64,6 +64,9 @@ class TLineJoiner {
   // Groups the line pieces of Lines (record numbers) into chains; false with
   // no usable piece.
   [[nodiscard]] bool BuildLineChains(ISFFile* SFFile, const TIntCont& Lines, double Eps);
+  // Joins the pieces of the chains BuildLineChains made; Count := the joins
+  // made. False, nothing joined, when the chains are not of SFFile. A join
+  // whose writes fail leaves its pieces as they were (UnwrittenJoins).
   [[nodiscard]] bool JoinChainedLines(ISFFile* SFFile, bool ExactAllowed, int32_t AttrMode, int32_t& Count, int32_t CrossMode,
                         double Eps);
   // Piece Link of the current chain Group records its joints with the other
@@ -72,6 +75,10 @@ class TLineJoiner {
   [[nodiscard]] bool LinkEndsOfChain(ISFFile* SFFile, int32_t Link, TGroupLink& Group, bool FromNext, double Eps);
 
   const TArrGroupLink& Chains() const { return *fChains; }
+  // Joins whose writes to the map failed since the joiner was made (their
+  // pieces left as they were): a pass that made no join with more of these
+  // than before has joins it could not write.
+  int32_t UnwrittenJoins() const { return fUnwritten; }
 
   // The status texts; unset, they are dropped.
   std::function<void(const std::string&)> OnStatus;
@@ -104,6 +111,7 @@ class TLineJoiner {
   std::unique_ptr<TState> fState;
   // JoinChainedLines joins in memory only (JoinLinesInMap then writes).
   bool fInMemory = false;
+  int32_t fUnwritten = 0;
   std::vector<int32_t> fNear, fPartners;  // LinkEndsOfChain's work lists
 };
 

@@ -16,6 +16,24 @@
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 
+namespace {
+
+// The cut by a polygon tells the failed writes of its new map, but a new
+// map that cannot even be started fails there without a word and may leave
+// its files: it is tried first, so that the person is told the file and
+// nothing is left. (An open map's name is refused, and told, by the cut.)
+[[nodiscard]] bool CutTargetStarts(const std::string& FileName) {
+  if (OpenMapUsingFile(FileName, WorkMap) != nullptr) return true;
+  const bool started = WorkMap->NewMap(FileName.c_str());
+  WorkMap->Close();
+  if (started) return true;
+  (void)DeleteMapFiles(FileName);  // what the failed start left; the file is named below
+  UtilsWriteError(FileName);
+  return false;
+}
+
+}  // namespace
+
 double TruncToStep(double X, double Step) { return std::trunc(X / Step) * Step; }
 
 double RoundToStep(double X, double Step) { return std::nearbyint(X / Step) * Step; }
@@ -35,7 +53,12 @@ double SnapUpperBound(double U, double N) {
 void TidyOpenMaps() {
   std::vector<std::string> files;
   for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
-  SaveChangedMaps("");
+  // A map whose changes could not be saved (named in the error box) would
+  // lose them when the maps are closed: nothing is tidied.
+  if (!SaveChangedMaps("")) {
+    SetUtilsStatus(" Не выполнено ");
+    return;
+  }
   // The maps come back from the workspace file: without it they would not.
   if (!SaveWorkspace()) {
     UtilsError("Не могу записать файл " + WorkspaceFileName());
@@ -103,7 +126,12 @@ bool CutMapsIntoDegreeSheets(double N) {
         const double Y0 = RoundToStep(Ymin + double(j - 1) * N, N), Y1 = RoundToStep(Ymin + double(j) * N, N);
         const TPointDouble pts[5] = {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}, {X0, Y0}};
         const int32_t cnt = 5;
-        poly.SetMetric(pts, &cnt, 1);
+        if (!poly.SetMetric(pts, &cnt, 1)) {
+          poly.ClearAll();
+          HideProgress();
+          UtilsError(kCommandNoMemoryText);
+          return false;
+        }
         std::string ext = "_";
         ext += std::to_string(i);
         ext += '_';
@@ -111,7 +139,7 @@ bool CutMapsIntoDegreeSheets(double N) {
         ext += ".sf";
         const std::string name = ChangeFileExt(el.FileName, ext.c_str());
         // A sheet without objects is a map of its own too.
-        if (!CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true)) {
+        if (!CutTargetStarts(name) || !CutMapsByPolygon(0, 0, "*", poly, WorkMap, name, false, true)) {
           // It has named the file it could not write.
           poly.ClearAll();
           HideProgress();
@@ -125,32 +153,44 @@ bool CutMapsIntoDegreeSheets(double N) {
   return true;
 }
 
-bool CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P) {
-  if (!(P > 0) || FileName.empty() || SF == nullptr) return false;
+TOverlapCut CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P) {
+  if (!(P > 0) || FileName.empty() || SF == nullptr) return TOverlapCut::Refused;
   TGabarit g{};
   CalcMapExtent(SF, g);
   const double dx = g.Xmax - g.Xmin, dy = g.Ymax - g.Ymin;
-  if (!(dx > 0) || !(dy > 0)) return false;
+  if (!(dx > 0) || !(dy > 0)) return TOverlapCut::Refused;
   const double Xmin = g.Xmin - P * dx / 100, Xmax = g.Xmax + P * dx / 100;
   const double Ymin = g.Ymin - P * dy / 100, Ymax = g.Ymax + P * dy / 100;
   TPolyMetric& poly = *WorkMetric3;
   const TPointDouble pts[5] = {{Xmin, Ymin}, {Xmin, Ymax}, {Xmax, Ymax}, {Xmax, Ymin}, {Xmin, Ymin}};
   const int32_t cnt = 5;
-  poly.SetMetric(pts, &cnt, 1);
+  if (!poly.SetMetric(pts, &cnt, 1)) return TOverlapCut::Failed;
   WorkMap->Close();
+  if (!CutTargetStarts(FileName)) return TOverlapCut::Failed;
   const bool ok = CutMapsByPolygon(0, 0, "*", poly, WorkMap, FileName, true);
   poly.Clear();
-  return ok;
+  return ok ? TOverlapCut::Written : TOverlapCut::Failed;
 }
 
 void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix) {
   if (Project.Count <= 1) return;
+  // Every map would refuse it: the person is told rather than shown a
+  // finished run that wrote nothing.
+  if (!(Percent > 0) || !std::isfinite(Percent)) {
+    UtilsError(kBadOverlapText);
+    return;
+  }
   const std::string suffix = Suffix.empty() ? "_exp" : Suffix;
   const int32_t count = Project.Count;
   for (int32_t i = 1; i <= count; ++i) {
     SetUtilsStatus("Карта " + std::to_string(i) + "/" + std::to_string(count) + "...");
     TElProject& el = Project.ElProject[i];
-    CutMapWithOverlap(el.SFFile, ChangeFileExt(el.FileName, (suffix + ".sf").c_str()), Percent);
+    // A map without width or height has no overlap to give: it is passed.
+    if (CutMapWithOverlap(el.SFFile, ChangeFileExt(el.FileName, (suffix + ".sf").c_str()), Percent) ==
+        TOverlapCut::Failed) {
+      SetUtilsStatus(" Не выполнено ");
+      return;
+    }
   }
   SetUtilsStatus("Расчет завершен");
 }

@@ -27,12 +27,19 @@ void TidyOpenMaps();
 // Cuts the open maps into N x N degree sheets named "_i_j.sf" after each
 // map. False, nothing written, for an N that is not a positive number.
 [[nodiscard]] bool CutMapsIntoDegreeSheets(double N);
+// What a cut with overlap did.
+enum class TOverlapCut {
+  Written,  // the copy is written (none when nothing fell into it)
+  Refused,  // nothing done: P <= 0, an empty name, an extent without width or height
+  Failed,   // the copy could not be written; none is left
+};
 // A copy of the open maps' objects within the extent of SF enlarged by P
-// per cent on every side, written to FileName. False (nothing written) for
-// P <= 0, an empty name, or an extent without width or height.
-[[nodiscard]] bool CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P);
+// per cent on every side, written to FileName.
+[[nodiscard]] TOverlapCut CutMapWithOverlap(ISFFile* SF, const std::string& FileName, double P);
 // The overlap copies of every open map (more than one open), named with
-// Suffix ("_exp" when empty).
+// Suffix ("_exp" when empty). A copy that cannot be written stops the run
+// (the status then says so); a map without width or height gets no copy.
 void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix);
 
 inline constexpr const char* kBadSheetStepText = "Размер листа N должен быть больше 0 !";
+inline constexpr const char* kBadOverlapText = "Перекрытие должно быть больше 0 !";

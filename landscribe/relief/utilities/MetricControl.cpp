@@ -41,6 +41,31 @@ std::string Report(const TMetricCounts& C, const char* Word) {
          " в поли-пл.=" + std::to_string(C.MultiArea);
 }
 
+// The open maps an edit could not be written to, each named once, for the
+// message that ends the run.
+class TUnwritten {
+ public:
+  void Add(ISFFile* SF) {
+    for (int32_t n = 1; n <= Project.Count; ++n)
+      if (Project.ElProject[n].SFFile == SF) {
+        const std::string& name = Project.ElProject[n].FileName;
+        if (fNames.find(name) == std::string::npos) fNames += (fNames.empty() ? "" : ", ") + name;
+        return;
+      }
+  }
+  // False, with the maps named and no count of work done, when any edit
+  // was not written.
+  [[nodiscard]] bool Told() const {
+    if (fNames.empty()) return false;
+    SetUtilsStatus(" Не выполнено ");
+    UtilsError("Не могу записать изменения карты " + fNames);
+    return true;
+  }
+
+ private:
+  std::string fNames;
+};
+
 // Calls Fn(SF) for the current object of every open map, in project and
 // record order, with the message pump between objects.
 template <class Fn>
@@ -64,7 +89,8 @@ TMetricCounts CheckMetrics() {
   ForEachOpenObject([&](ISFFile* SF) {
     ++c.Total;
     const int32_t loc = SF->GetLoc();
-    GetObjMetric(SF, m);
+    // A metric that cannot be read is checked as one without points.
+    if (!GetObjMetric(SF, m)) m.Clear();
     if (!IsMetricValidForLoc(loc, &m)) CountByLoc(c, loc);
   });
   m.Clear();
@@ -77,11 +103,18 @@ TMetricCounts FixMetrics() {
   TMetricCounts c;
   TObjGeom g;
   TPolyMetric before;
+  TUnwritten unwritten;
   ForEachOpenObject([&](ISFFile* SF) {
     ++c.Total;
     const int32_t loc = SF->GetLoc();
-    g.Read(SF);
-    if (g.Is3D) before.CopyFrom(g.Metric);
+    // A metric that cannot be read is checked as one without points, as
+    // the check counts it.
+    if (!g.Read(SF)) g.Metric.Clear();
+    // Without the heights as they were, a 3D metric would lose them.
+    if (g.Is3D && !before.CopyFrom(g.Metric)) {
+      unwritten.Add(SF);
+      return;
+    }
     if (!CorrectMetricForLoc(loc, &g.Metric)) return;
     CountByLoc(c, loc);
     const int32_t pts = g.Metric.CountPoints(), parts = g.Metric.CountPoly();
@@ -113,10 +146,13 @@ TMetricCounts FixMetrics() {
       return;
     }
     g.KeepHeights(before);
-    g.Write(SF);
+    if (!g.Write(SF)) {
+      unwritten.Add(SF);
+      return;
+    }
     if (newLoc != loc) SF->SetLoc(newLoc);
   });
-  SetUtilsStatus(Report(c, "Испр."));
+  if (!unwritten.Told()) SetUtilsStatus(Report(c, "Испр."));
   return c;
 }
 
@@ -140,20 +176,28 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
   TDuplicateCounts c;
   TObjGeom g;
   TPolyMetric before;
+  TUnwritten unwritten;
   ForEachOpenObject([&](ISFFile* SF) {
     const int32_t loc = SF->GetLoc();
     if (loc == 1 || !g.Read(SF) || g.Metric.CountPoints() < 1) return;
     int dbl = 0;
     if (!g.Metric.CalcDbl(Eps, dbl) || dbl < 1) return;
+    // Without the heights as they were, a 3D metric would lose them.
+    if ((g.Is3D && !before.CopyFrom(g.Metric)) || !g.Metric.DelDbl(Eps)) {
+      unwritten.Add(SF);
+      return;
+    }
+    g.KeepHeights(before);
+    if (!g.Write(SF)) {
+      unwritten.Add(SF);
+      return;
+    }
     c.Points += dbl;
     ++c.Objects;
-    if (g.Is3D) before.CopyFrom(g.Metric);
-    g.Metric.DelDbl(Eps);
     if (!IsMetricValidForLoc(loc, &g.Metric)) ++c.Degenerate;
-    g.KeepHeights(before);
-    g.Write(SF);
   });
-  SetUtilsStatus("Удалено дублир. точек " + std::to_string(c.Points) + " в " + std::to_string(c.Objects) +
-                 " объектах;     Обнаружено вырожденных объектов " + std::to_string(c.Degenerate));
+  if (!unwritten.Told())
+    SetUtilsStatus("Удалено дублир. точек " + std::to_string(c.Points) + " в " + std::to_string(c.Objects) +
+                   " объектах;     Обнаружено вырожденных объектов " + std::to_string(c.Degenerate));
   return c;
 }

@@ -1,5 +1,6 @@
 #include "landscribe/relief/utilities/Pickets.h"
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +90,7 @@ bool StartNewMap(const std::string& MapFile) {
 // the imported one.
 [[nodiscard]] bool FinishNewMap(const std::string& MapFile, bool Ok) {
   Ok = WorkMap->FinishWriteFromMemToFile() && Ok;
-  RecalcMapFrame(WorkMap);
+  Ok = RecalcFrameOfObjects(WorkMap) && Ok;
   Ok = WorkMap->SaveToFile(MapFile.c_str()) && Ok;
   WorkMap->Close();
   if (Ok) return true;
@@ -132,7 +133,10 @@ bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
     if (w.size() < 3 || !Num(w[0], x) || !Num(w[1], y) || !Num(w[2], h)) continue;
     const TPointDouble p{x, y};
     const int32_t one = 1;
-    m.SetMetric(&p, &one, 1);
+    if (!m.SetMetric(&p, &one, 1)) {
+      ok = false;
+      continue;
+    }
     names.Clear();
     values.Clear();
     names.AddVal("141");
@@ -174,8 +178,7 @@ bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
     // A line object needs points: a header followed only by unusable lines
     // writes nothing.
     if (n > 0) {
-      m.SetMetric(pts.data(), &n, 1);
-      ok = WorkMap->AddObjToMem(kIsoCode, 2, &names, &values, &m, nullptr) && ok;
+      ok = m.SetMetric(pts.data(), &n, 1) && WorkMap->AddObjToMem(kIsoCode, 2, &names, &values, &m, nullptr) && ok;
     }
   };
   for (const std::string& line : lines) {
@@ -301,17 +304,32 @@ void Rerank(int32_t k) {
 
 void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& AttrName, bool Bezier,
                         double StepOrH, double HEps) {
+  // Every map would refuse it: told before anything is done.
+  if (All && !(std::isfinite(StepOrH) && StepOrH > 0)) {
+    UtilsError(kBadIsolineStepText);
+    return;
+  }
   SetUtilsStatus(" Процесс запущен... ");
   const int32_t count = Project.Count;
+  // The maps whose isolines could not be built or written whole.
+  std::string failed;
   for (int32_t k = 1; k <= count && k <= kMaxProjectMaps; ++k) {
     SetUtilsStatus("Карта " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
     ISFFile* SF = Project.ElProject[k].SFFile;
     const bool made = All ? CreateAllIsolines(SF, Code, AttrName, Bezier, StepOrH, HEps)
                           : CreateIsoline(SF, Code, AttrName, Bezier, StepOrH, HEps);
-    if (made) Rerank(k);
+    if (made)
+      Rerank(k);
+    else
+      failed += (failed.empty() ? "" : ", ") + Project.ElProject[k].FileName;
   }
-  SetUtilsStatus(" Выполнено ");
+  if (failed.empty()) {
+    SetUtilsStatus(" Выполнено ");
+  } else {
+    SetUtilsStatus(" Не выполнено ");
+    UtilsError("Не могу построить изолинии на карте " + failed);
+  }
   RedrawVectorMaps();
 }
 
@@ -322,19 +340,32 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
   // The engine's own progress goes to the joining window's status line.
   if (ClipForm != nullptr) joiner.OnStatus = [](const std::string& S) { ClipForm->StatusBar1->SetSimpleText(S); };
   int32_t total = 0;
+  // The maps left with joins that could not be written.
+  std::string unwritten;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     if (!OpenMapOk(k)) continue;
     while (true) {
       int32_t joins = 0;
+      const int32_t failedBefore = joiner.UnwrittenJoins();
       joiner.JoinLinesInMap(Project.ElProject[k].SFFile, Mask, JointMode, joins, CrossMode, AttrMode, EpsMetres);
       SetUtilsStatus(" Очередная итерация: " + std::to_string(joins) + " сшивок");
       total += joins;
-      if (joins == 0) break;
+      if (joins > 0) continue;
+      // A failed write in an earlier pass may have been made good by a join
+      // the other way; one in the last pass is a join left undone.
+      if (joiner.UnwrittenJoins() > failedBefore)
+        unwritten += (unwritten.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+      break;
     }
   }
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k)
     if (OpenMapOk(k)) Rerank(k);
-  SetUtilsStatus(" Выполнено!  Сделано " + std::to_string(total) + " сшивок");
+  if (unwritten.empty()) {
+    SetUtilsStatus(" Выполнено!  Сделано " + std::to_string(total) + " сшивок");
+  } else {
+    SetUtilsStatus(" Не выполнено ");
+    UtilsError("Не могу записать сшивку в карту " + unwritten);
+  }
   RedrawVectorMaps();
   return total;
 }

@@ -24,12 +24,16 @@ int32_t DeleteSpotHeightsNearWater(const std::string& PointMask, const std::stri
                                    const std::string& LineMask, double DistMetres);
 
 // Isolines on every open map: all levels of Step, or the one of height H
-// (All false).
+// (All false). A step that is not a positive number is told
+// (kBadIsolineStepText) before anything is done; the maps whose isolines
+// could not be built or written whole are named in one message, and the
+// status then does not say done.
 void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& AttrName, bool Bezier,
                         double StepOrH, double HEps);
 
 // Joins line pieces on every open map, each map again and again until a
-// pass makes no join; the total of joins.
+// pass makes no join; the total of joins. The maps left with a join that
+// could not be written are named in one message, with no count of joins.
 int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t CrossMode, int32_t AttrMode,
                             double EpsMetres);
 
@@ -39,3 +43,5 @@ void SplitOpenMapsToStrokes(std::string Suffix, const std::string& Code, bool Op
                             bool KeepAttr);
 void AssembleStrokesOfOpenMaps(std::string Suffix, const std::string& Code, bool OpenAfter, bool Filter,
                                bool DelDbl, double ThinMetres, double EpsMetres);
+
+inline constexpr const char* kBadIsolineStepText = "Шаг изолиний должен быть больше 0 !";

@@ -84,8 +84,15 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
   TElProject& el = Project.ElProject[1];
   KoefAfType K{};
   if (!FitSpecialObjects(el.SFFile, Mask, K)) return false;
-  TransformMapAffine(K, el.SFFile);
-  RecalcMapFrame(el.SFFile);
+  if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile)) {
+    // A map partly moved goes back to its file, so that no half result is
+    // taken for the map.
+    if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+    SetUtilsStatus("Ошибка");
+    UtilsError(kRecalcMapFailedText + el.FileName);
+    RedrawMap();
+    return false;
+  }
   el.SFFile->GetSFHdr(el.BaseSF);
   SetUtilsStatus("Выполнено");
   RedrawMap();
@@ -166,6 +173,7 @@ bool TransformRasterBySpecialObjects(const std::string& Mask) {
 void FitMapToSheetFrame(const std::string& Mask) {
   const int32_t count = Project.Count;
   TPolyMetric& m = *WorkMetric;
+  bool allOk = true;
   for (int32_t n = 1; n <= count; ++n) {
     SetUtilsStatus(" Обрабатывается карта " + std::to_string(n) + "/" + std::to_string(count));
     TElProject& el = Project.ElProject[n];
@@ -189,13 +197,19 @@ void FitMapToSheetFrame(const std::string& Mask) {
       FrameToPoints(found, source);
       KoefProjType K{};
       if (CalcKoefProj(target, source, K) != 0) continue;
-      TransformMapProjective(K, SF);
-      RecalcMapFrame(SF);
+      if (!TransformMapProjective(K, SF) || !RecalcFrameOfObjects(SF)) {
+        // Some objects could not be warped (or the frame not written): the
+        // map goes back to its file rather than stay half warped.
+        allOk = false;
+        if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+        UtilsError(kRecalcMapFailedText + el.FileName);
+        break;
+      }
       SF->GetSFHdr(el.BaseSF);
       break;
     }
   }
   m.Clear();
-  SetUtilsStatus("Выполнено");
+  SetUtilsStatus(allOk ? "Выполнено" : "Ошибка");
   RedrawVectorMaps();
 }

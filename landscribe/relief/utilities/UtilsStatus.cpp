@@ -7,6 +7,7 @@
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/view/Navigation.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
@@ -44,6 +45,12 @@ void PumpUtilsMessages() { PumpMessagesSometimes(); }
 void UtilsError(const std::string& Text) { ui::MessageBox(Text, "Error", ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
 void UtilsWriteError(const std::string& File) { UtilsError("Не могу записать файл " + File); }
+
+bool RecalcFrameOfObjects(ISFFile* SF) {
+  TMapFrameSum frame;
+  if (!frame.AddMap(SF)) return false;
+  return frame.Count == 0 || frame.Write(SF);
+}
 
 bool ReloadMapFromItsFile(TElProject& El) {
   if (El.SFFile == nullptr) return false;

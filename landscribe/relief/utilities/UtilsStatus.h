@@ -13,6 +13,7 @@ namespace ui {
 class StatusBar;
 }
 struct TElProject;
+class ISFFile;
 
 // The status bar the utilities write to (the window sets it); null: text
 // only.
@@ -42,6 +43,11 @@ void UtilsWriteError(const std::string& File);
 // the map shown is the one on disk and nothing half done is offered for
 // saving over it. False when the file cannot be opened again.
 [[nodiscard]] bool ReloadMapFromItsFile(TElProject& El);
+
+// The map's frame recomputed from its objects (RecalcMapFrame); a map
+// without objects keeps its header and is no failure. False when the map
+// cannot be read or the header cannot be written.
+[[nodiscard]] bool RecalcFrameOfObjects(ISFFile* SF);
 
 // A number typed into an edit: blanks around it allowed, "," as well as
 // "." for the decimal point. False when the text is not one.

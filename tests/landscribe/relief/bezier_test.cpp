@@ -47,8 +47,8 @@ class BezierWindow : public MapDirTest {
     ASSERT_TRUE(BezierForm->RenderTo(b));
     const char* bin = std::getenv("LS_BIN_DIR");
     const std::string dir = bin ? std::string(bin) + "/../artefacts" : sys::TempDir() + "/ls_artefacts";
-    sys::CreateDir(dir);
-    b.SaveToPngFile(dir + "/" + png);
+    (void)sys::CreateDir(dir);  // there already after the first picture
+    ASSERT_TRUE(b.SaveToPngFile(dir + "/" + png));
   }
 };
 
@@ -63,14 +63,14 @@ TEST_F(BezierWindow, TestButtonDrawsTheCurveAndItsSmoothing) {
   EXPECT_GT(Count(0x0000FF), 200);  // the red four-point curve
   EXPECT_GT(Count(0x008000), 200);  // its green smoothing
   // Keys: Alt zooms X alone, Ctrl Y alone.
-  ui::SendKey(*BezierForm, ui::VK_ADD, ui::ssAlt);
+  ASSERT_TRUE(ui::SendKey(*BezierForm, ui::VK_ADD, ui::ssAlt));
   EXPECT_EQ(BezierForm->BezierGraph->ZoomX(), 2);
   EXPECT_EQ(BezierForm->BezierGraph->ZoomY(), 1);
-  ui::SendKey(*BezierForm, ui::VK_SUBTRACT, ui::ssCtrl);
+  ASSERT_TRUE(ui::SendKey(*BezierForm, ui::VK_SUBTRACT, ui::ssCtrl));
   EXPECT_EQ(BezierForm->BezierGraph->ZoomY(), 0.5);
   ui::SendMouseUp(*BezierForm->PaintBox1, ui::MouseButton::Left, 100, 100, ui::ssAlt);
   EXPECT_EQ(BezierForm->BezierGraph->ZoomX(), 4);
-  ui::SendKey(*BezierForm, 'A');
+  ASSERT_TRUE(ui::SendKey(*BezierForm, 'A'));
   EXPECT_EQ(BezierForm->BezierGraph->ZoomX(), 1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(BezierWindow, FirstLineSmoothedIntoAaaSmooth) {
   const std::string cwd = sys::CurrentDir();
   ASSERT_TRUE(sys::SetCurrentDir(dir_));
   EXPECT_TRUE(BezierForm->SmoothFirstLineOfMap(Path("one.sf")));
-  sys::SetCurrentDir(cwd);
+  ASSERT_TRUE(sys::SetCurrentDir(cwd));
   ASSERT_TRUE(OpenMap("aaa_smooth.sf"));
   ASSERT_TRUE(sf_->GetNumbObject(3));
   EXPECT_EQ(sf_->GetCode(), 11111111);
@@ -160,6 +160,8 @@ TEST_F(BezierWindow, TextPathAndFilesThatCannotBeRead) {
   EXPECT_EQ(BezierForm->XYZCont->Count(), 40);
   EXPECT_TRUE(BezierForm->ChartShown());
   EXPECT_EQ(BezierForm->BezierGraph->Count(), 2);
+  // About 1200 m at 50 m a point: too short for the mean over 50 points.
+  EXPECT_EQ(BezierForm->StatusBar1->SimpleText(), kProfileNotSmoothedText);
 }
 
 // A path of one point is told with its file name, not ended silently.
@@ -181,7 +183,7 @@ TEST_F(BezierWindow, ATextPathOfOnePointIsTold) {
 
 TEST(DemSample, BilinearInsideAndClampedAtTheEdge) {
   const std::string path = sys::TempDir() + "/ls_dem_" + std::to_string(getpid()) + ".raster";
-  sys::DeleteFile(path);
+  (void)sys::DeleteFile(path);  // a file left by an earlier run, if there is one
   ASSERT_TRUE(CreateRaster(path.c_str(), 4, 3, 2, 2, 2, 0));
   IRaster* r = OpenRaster(path.c_str(), 10, 0);
   ASSERT_TRUE(r);
@@ -213,7 +215,7 @@ TEST(DemSample, BilinearInsideAndClampedAtTheEdge) {
   uint16_t z = 0;
   EXPECT_FALSE(SampleDemBilinear(nullptr, z, 1, 1));
   r->Release();
-  sys::DeleteFile(path);
+  ASSERT_TRUE(sys::DeleteFile(path));
 }
 
 }  // namespace

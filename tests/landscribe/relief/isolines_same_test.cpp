@@ -31,7 +31,7 @@ struct TSpot {
 };
 
 bool Build(TTriangle& t, const std::vector<TSpot>& spots) {
-  for (const TSpot& s : spots) t.AddPoint(s.X, s.Y, s.H);
+  for (const TSpot& s : spots) EXPECT_TRUE(t.AddPoint(s.X, s.Y, s.H));
   int32_t cross = 0;
   return t.TriangleFrame(cross, nullptr);
 }
@@ -85,7 +85,7 @@ class IsolinesSame : public MapDirTest {
       EXPECT_EQ(sf_->GetLoc(), 2);
       EXPECT_EQ(std::string(sf_->GetCharCode()), "21210000");
       TLine l;
-      GetAttrValueByName(sf_, "141", l.Level);
+      EXPECT_TRUE(GetAttrValueByName(sf_, "141", l.Level));
       TPolyMetric m;
       EXPECT_TRUE(GetObjMetric(sf_, m));
       l.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());

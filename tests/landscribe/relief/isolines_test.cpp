@@ -54,7 +54,7 @@ class Isolines : public MapDirTest {
       TIsoline l;
       l.Code = sf_->GetCharCode();
       l.Loc = sf_->GetLoc();
-      GetAttrValueByName(sf_, Attr, l.Level);
+      EXPECT_TRUE(GetAttrValueByName(sf_, Attr, l.Level));
       TPolyMetric m;
       EXPECT_TRUE(GetObjMetric(sf_, m));
       l.Pts.assign(m.GetPointerToPoints(), m.GetPointerToPoints() + m.CountPoints());
@@ -295,7 +295,7 @@ void AddRandomPoints(TTriangle& T, uint32_t Seed, int N, F&& Height) {
   std::uniform_real_distribution<double> u(0, 1000);
   for (int k = 0; k < N; ++k) {
     const double x = u(rng), y = u(rng);
-    T.AddPoint(x, y, Height(k, x, y));
+    ASSERT_TRUE(T.AddPoint(x, y, Height(k, x, y)));
   }
 }
 

@@ -3,6 +3,7 @@
 // window driven headless (zoom by mouse and keys, the picture, a failed
 // export, the repeated triangulation and the map window's preparation).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,8 @@
 #include "platform/ui/synthetic.h"
 #include "platform/ui/ui_test_app.h"
 
+#include "file_limit.h"
+
 namespace {
 
 // h = X / 10 + Y / 20 + 100 over the square 0..1000.
@@ -37,7 +40,8 @@ double Slope(double x, double y) { return 500 - x / 5 + y / 50; }
 
 void BuildPlaneTin(TTriangle& t, double (*H)(double, double) = Plane) {
   for (int i = 0; i <= 10; ++i)
-    for (int j = 0; j <= 10; ++j) t.AddPoint(i * 100.0 + (j % 2) * 7, j * 100.0, H(i * 100.0 + (j % 2) * 7, j * 100.0));
+    for (int j = 0; j <= 10; ++j)
+      ASSERT_TRUE(t.AddPoint(i * 100.0 + (j % 2) * 7, j * 100.0, H(i * 100.0 + (j % 2) * 7, j * 100.0)));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
 }
@@ -52,7 +56,7 @@ void DateBack(const std::string& File, int Seconds) {
 
 void LineOf(TPolyMetric& m, std::initializer_list<TPointDouble> pts) {
   std::vector<TPointDouble> v(pts);
-  m.AddSubObj(v.data(), int(v.size()));
+  ASSERT_TRUE(m.AddSubObj(v.data(), int(v.size())));
 }
 
 TEST(Profile, DistancesAndHeightsAlongTheLine) {
@@ -111,7 +115,7 @@ TEST(Profile, PointUnderTheMouse) {
 
 std::string Scratch(const std::string& name) {
   const std::string dir = sys::TempDir() + "/ls_profile_" + std::to_string(getpid());
-  sys::CreateDir(dir);
+  (void)sys::CreateDir(dir);  // there already after the first call
   return dir + "/" + name;
 }
 
@@ -198,7 +202,7 @@ class ProfileWindow : public MapDirTest {
       ProfileCurve->AddVal({k * 150.0, h[k] == 0 ? 170 : h[k]});
       ProfilePoints->AddVal({k * 150.0, 0, h[k]});
       ProfilForm->NoDataCont->AddVal(h[k] == 0 ? 1 : 0);
-      EditLine->AddPointToLastSubObj({k * 150.0, 0});
+      ASSERT_TRUE(EditLine->AddPointToLastSubObj({k * 150.0, 0}));
     }
     ProfilForm->FormShow();
   }
@@ -208,8 +212,8 @@ class ProfileWindow : public MapDirTest {
     if (!png.empty()) {
       const char* bin = std::getenv("LS_BIN_DIR");
       const std::string dir = bin ? std::string(bin) + "/../artefacts" : sys::TempDir() + "/ls_artefacts";
-      sys::CreateDir(dir);
-      b.SaveToPngFile(dir + "/" + png);
+      (void)sys::CreateDir(dir);  // there already after the first picture
+      EXPECT_TRUE(b.SaveToPngFile(dir + "/" + png));
     }
     return b;
   }
@@ -318,32 +322,32 @@ TEST_F(ProfileWindow, ZoomByMouseAndKeys) {
   ui::SendMouseUp(*ProfilForm->PaintBox1, ui::MouseButton::Left, 200, 150);
   EXPECT_EQ(g.ZoomX(), 4);
   EXPECT_EQ(g.ZoomY(), 1);
-  ui::SendKey(*ProfilForm, 'A');
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, 'A'));
   EXPECT_EQ(g.ZoomX(), 1);
   EXPECT_EQ(g.BeginX(), 0);
-  ui::SendKey(*ProfilForm, ui::VK_ADD);
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, ui::VK_ADD));
   EXPECT_EQ(g.ZoomX(), 2);
   EXPECT_EQ(g.ZoomY(), 2);
-  ui::SendKey(*ProfilForm, ui::VK_OEM_MINUS);
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, ui::VK_OEM_MINUS));
   EXPECT_EQ(g.ZoomX(), 1);
   const int b0 = g.BeginX();
-  ui::SendKey(*ProfilForm, ui::VK_RIGHT);
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, ui::VK_RIGHT));
   EXPECT_EQ(g.BeginX(), b0 + ProfilForm->PaintBox1->Width() / 3);
   const int y0 = g.BeginY();
-  ui::SendKey(*ProfilForm, ui::VK_DOWN);
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, ui::VK_DOWN));
   EXPECT_EQ(g.BeginY(), y0 - ProfilForm->PaintBox1->Height() / 3);
   // "M" toggles the marks and the check mark of "Маркировка" with them; the
   // item then switches them back.
   EXPECT_EQ(g.SizeMarkPoint(), 2);
   EXPECT_TRUE(ProfilForm->N6->Checked());
-  ui::SendKey(*ProfilForm, 'M');
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, 'M'));
   EXPECT_EQ(g.SizeMarkPoint(), 0);
   EXPECT_FALSE(ProfilForm->N6->Checked());
   ProfilForm->N6->Click();
   EXPECT_EQ(g.SizeMarkPoint(), 2);
   EXPECT_TRUE(ProfilForm->N6->Checked());
-  ui::SendKey(*ProfilForm, 'M');
-  ui::SendKey(*ProfilForm, 'M');
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, 'M'));
+  ASSERT_TRUE(ui::SendKey(*ProfilForm, 'M'));
   EXPECT_EQ(g.SizeMarkPoint(), 2);
   EXPECT_TRUE(ProfilForm->N6->Checked());
 }
@@ -382,8 +386,8 @@ TEST_F(ProfileWindow, UnwritableTextFileGivesAMessage) {
 TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) {
   OpenSpotHeightMap();
   ASSERT_EQ(Project.Count, 1);
-  EditLine->AddPointToLastSubObj({50, 50});
-  EditLine->AddPointToLastSubObj({350, 450});
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
   ProfilForm->NoDelone->Click();
   ProfilForm->N7->Click();
   EXPECT_TRUE(sys::FileExists(Path("m.edg")));
@@ -394,8 +398,8 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   // The map window's preparation: the same map again keeps what it has; an
   // emptied triangulation is read back from the edges file.
   int32_t last = 0;
-  Triangulation->ClearSpisPoints();
-  Triangulation->ClearSpisEdges();
+  ASSERT_TRUE(Triangulation->ClearSpisPoints());
+  ASSERT_TRUE(Triangulation->ClearSpisEdges());
   ASSERT_TRUE(PrepareProfileTriangulation(1, last));
   EXPECT_EQ(last, 1);
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Подготовка данных");
@@ -408,6 +412,28 @@ TEST_F(ProfileWindow, RepeatedTriangulationWritesTheEdgesFileAndTheToolReadsIt) 
   EXPECT_FALSE(PrepareProfileTriangulation(2, last));
 }
 
+// An edges file that cannot be written is told with its name, none is
+// left and the status does not say done; the triangulation still serves
+// the profile.
+TEST_F(ProfileWindow, AnEdgesFileNotWrittenIsTold) {
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    SCOPED_TRACE(limit);
+    ui::ScriptedInteraction si;
+    si.AnswerMessage(ui::mrOk);
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [] { ProfilForm->N7->Click(); }));
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, "Не могу записать файл " + Path("m.edg"));
+    EXPECT_FALSE(sys::FileExists(Path("m.edg")));
+    EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Файл .EDG не записан");
+    ASSERT_EQ(ProfileCurve->Count(), 2);
+    EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
+  }
+}
+
 // What the map window's profile tool runs once it has put the picked line
 // into the edited line: the line's profile is built from the map's
 // triangulation (its edges file written) and drawn, the window shown.
@@ -415,9 +441,9 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   OpenSpotHeightMap();
   ASSERT_EQ(Project.Count, 1);
   ProfilForm->Hide();
-  EditLine->AddPointToLastSubObj({50, 50});
-  EditLine->AddPointToLastSubObj({350, 450});
-  EditLine->AddPointToLastSubObj({550, 150});
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({550, 150}));
   EXPECT_TRUE(ShowHeightProfile(1, false));
   ui::ProcessMessages();
   EXPECT_TRUE(ProfilForm->Visible());
@@ -432,8 +458,8 @@ TEST_F(ProfileWindow, TheMapToolShowsTheProfileOfThePickedLine) {
   Shot("profile_from_the_map_tool.png");
   EXPECT_GT(Count(Box(), 0x008000), 300);  // the green profile
   // The edges file serves the next profile once the triangulation is gone.
-  Triangulation->ClearSpisPoints();
-  Triangulation->ClearSpisEdges();
+  ASSERT_TRUE(Triangulation->ClearSpisPoints());
+  ASSERT_TRUE(Triangulation->ClearSpisEdges());
   EXPECT_TRUE(ShowHeightProfile(1, false));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Подготовка данных");
   EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
@@ -463,9 +489,9 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
     SCOPED_TRACE(c.What);
     // Line A's profile, drawn, its second point under the mouse.
     EditLine->Clear();
-    EditLine->AddPointToLastSubObj({50, 50});
-    EditLine->AddPointToLastSubObj({350, 450});
-    EditLine->AddPointToLastSubObj({550, 150});
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({550, 150}));
     ProfilForm->Show();
     ASSERT_TRUE(ShowHeightProfile(1, false));
     ui::ProcessMessages();
@@ -480,9 +506,9 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
     // Line B, for which no profile can be made.
     EditLine->Clear();
     if (c.NewLineHasPoints) {
-      EditLine->AddPointToLastSubObj({100, 600});
-      EditLine->AddPointToLastSubObj({600, 100});
-      EditLine->AddPointToLastSubObj({600, 600});
+      ASSERT_TRUE(EditLine->AddPointToLastSubObj({100, 600}));
+      ASSERT_TRUE(EditLine->AddPointToLastSubObj({600, 100}));
+      ASSERT_TRUE(EditLine->AddPointToLastSubObj({600, 600}));
     }
     EXPECT_FALSE(ShowHeightProfile(c.Map, false));
     ui::ProcessMessages();
@@ -503,8 +529,8 @@ TEST_F(ProfileWindow, AFailedProfileLeavesNothingOfTheLineBefore) {
     EXPECT_EQ(ProfilForm->CurrentPoint(), 0);
   }
   // The repeated triangulation with a line left without points: the same.
-  EditLine->AddPointToLastSubObj({50, 50});
-  EditLine->AddPointToLastSubObj({350, 450});
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
   ProfilForm->Show();
   ASSERT_TRUE(ShowHeightProfile(1, false));
   ASSERT_EQ(ProfilForm->ProfileGraph->Count(), 1);
@@ -549,8 +575,8 @@ TEST_F(ProfileWindow, AnEdgesFileOlderThanTheMapOrDamagedIsMadeAgain) {
     ASSERT_EQ(Project.Count, 1);
     c.Make();
     EditLine->Clear();
-    EditLine->AddPointToLastSubObj({50, 50});
-    EditLine->AddPointToLastSubObj({350, 450});
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+    ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
     ASSERT_TRUE(ShowHeightProfile(1, false));
     ASSERT_EQ(ProfileCurve->Count(), 2);
     const double want = c.Read ? Slope(350, 450) : Plane(350, 450);
@@ -579,8 +605,8 @@ TEST_F(ProfileWindow, ChangesOnWorkCopiesAreTriangulatedButNotFiled) {
   OpenSpotHeightMap(Plane, true);
   ASSERT_EQ(Project.Count, 1);
   const std::string edg = Path("m.edg");
-  EditLine->AddPointToLastSubObj({0, 0});
-  EditLine->AddPointToLastSubObj({300, 0});
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({0, 0}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({300, 0}));
   ASSERT_TRUE(ShowHeightProfile(1, false));
   EXPECT_NEAR(ProfileCurve->GetVal(1).Y, Plane(0, 0), 1e-6);
   std::string before;
@@ -597,8 +623,8 @@ TEST_F(ProfileWindow, ChangesOnWorkCopiesAreTriangulatedButNotFiled) {
   // Saved: the edges file is older than the map's files now.
   ASSERT_TRUE(sf_->SaveToFile(Path("m.sf").c_str()));
   DateBack(edg, 5);
-  Triangulation->ClearSpisPoints();
-  Triangulation->ClearSpisEdges();
+  ASSERT_TRUE(Triangulation->ClearSpisPoints());
+  ASSERT_TRUE(Triangulation->ClearSpisEdges());
   ASSERT_TRUE(ShowHeightProfile(1, false));
   EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Триангуляция");
   EXPECT_NEAR(ProfileCurve->GetVal(1).Y, 300, 1e-6);

@@ -12,14 +12,15 @@ namespace {
 
 void AddGrid(TTriangle& t, int n, double step) {
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) t.AddPoint(i * step + 0.37 * ((i * 7 + j * 3) % 5), j * step + 0.21 * ((i + j * 5) % 7), i + j);
+    for (int i = 0; i < n; ++i)
+      ASSERT_TRUE(t.AddPoint(i * step + 0.37 * ((i * 7 + j * 3) % 5), j * step + 0.21 * ((i + j * 5) % 7), i + j));
 }
 
 TEST(TriangleCases, ThreePointsGiveOneTriangleFromPointOneAndItsNearest) {
   TTriangle t;
-  t.AddPoint(0, 0, 1);
-  t.AddPoint(10, 0, 2);
-  t.AddPoint(1, 2, 3);
+  ASSERT_TRUE(t.AddPoint(0, 0, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 2));
+  ASSERT_TRUE(t.AddPoint(1, 2, 3));
   int32_t cross = -1;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   EXPECT_EQ(cross, 0);
@@ -44,9 +45,9 @@ TEST(TriangleCases, ThreePointsGiveOneTriangleFromPointOneAndItsNearest) {
 TEST(TriangleCases, ClassicVariantOnThreePoints) {
   TTriangle t;
   EXPECT_FALSE(t.TriangleClassic(nullptr));
-  t.AddPoint(0, 0, 1);
-  t.AddPoint(10, 0, 2);
-  t.AddPoint(1, 2, 3);
+  ASSERT_TRUE(t.AddPoint(0, 0, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 2));
+  ASSERT_TRUE(t.AddPoint(1, 2, 3));
   ASSERT_TRUE(t.TriangleClassic(nullptr));
   EXPECT_EQ(t.GetSpisEdges()->NumbEdges, 3);
   const TSpisTriangles* tr = t.FormAndGetSpisTriangles();
@@ -56,10 +57,10 @@ TEST(TriangleCases, ClassicVariantOnThreePoints) {
 
 TEST(TriangleCases, SquareWithTiesGivesTwoTriangles) {
   TTriangle t;
-  t.AddPoint(0, 0, 0);
-  t.AddPoint(1, 0, 0);
-  t.AddPoint(1, 1, 0);
-  t.AddPoint(0, 1, 0);
+  ASSERT_TRUE(t.AddPoint(0, 0, 0));
+  ASSERT_TRUE(t.AddPoint(1, 0, 0));
+  ASSERT_TRUE(t.AddPoint(1, 1, 0));
+  ASSERT_TRUE(t.AddPoint(0, 1, 0));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   const TNetStats s = CheckNet(t);
@@ -75,7 +76,7 @@ TEST(TriangleCases, PointsOnALine) {
   };
   for (const Case& c : {Case{1, 0, false}, Case{0, 1, false}, Case{1, 0.5, true}}) {
     TTriangle t;
-    for (int i = 0; i < 6; ++i) t.AddPoint(i * c.dx, i * c.dy, i);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(t.AddPoint(i * c.dx, i * c.dy, i));
     int32_t cross = 0;
     EXPECT_EQ(t.TriangleFrame(cross, nullptr), c.result) << c.dx << " " << c.dy;
     if (!c.result) continue;
@@ -87,10 +88,10 @@ TEST(TriangleCases, PointsOnALine) {
 
 TEST(TriangleCases, CoincidentPointsLeaveOne) {
   TTriangle t;
-  t.AddPoint(3, 1, 1);
-  t.AddPoint(0, 10, 1);
-  t.AddPoint(10, 0, 2);
-  t.AddPoint(3, 1, 2);
+  ASSERT_TRUE(t.AddPoint(3, 1, 1));
+  ASSERT_TRUE(t.AddPoint(0, 10, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 2));
+  ASSERT_TRUE(t.AddPoint(3, 1, 2));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   EXPECT_EQ(t.CountDbl, 1);
@@ -99,10 +100,10 @@ TEST(TriangleCases, CoincidentPointsLeaveOne) {
 
 TEST(TriangleCases, CoincidentPointKeepsTheLinePoint) {
   TTriangle t;
-  t.AddPoint(5, 5, 100);  // free point on the line's vertex
-  t.AddPoint(0, 10, 1);
-  t.AddPoint(10, 0, 2);
-  t.AddPoint(10, 10, 3);
+  ASSERT_TRUE(t.AddPoint(5, 5, 100));  // free point on the line's vertex
+  ASSERT_TRUE(t.AddPoint(0, 10, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 2));
+  ASSERT_TRUE(t.AddPoint(10, 10, 3));
   const TPointDouble line[3] = {{0, 0}, {5, 5}, {2, 9}};
   const int32_t parts[1] = {3};
   ASSERT_TRUE(t.AddLine(line, parts, 1, 50));
@@ -126,12 +127,12 @@ TEST(TriangleCases, CoincidentPointKeepsTheLinePoint) {
 
 TEST(TriangleCases, FreePointOnAConstraintEdgeIsRemoved) {
   TTriangle t;
-  t.AddPoint(5, 5, 1);  // on the segment (0,0)-(10,10)
-  t.AddPoint(0, 10, 1);
-  t.AddPoint(10, 0, 1);
+  ASSERT_TRUE(t.AddPoint(5, 5, 1));  // on the segment (0,0)-(10,10)
+  ASSERT_TRUE(t.AddPoint(0, 10, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 1));
   const TPointDouble line[2] = {{0, 0}, {10, 10}};
   const int32_t parts[1] = {2};
-  t.AddLine(line, parts, 1, 7);
+  ASSERT_TRUE(t.AddLine(line, parts, 1, 7));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   EXPECT_EQ(t.CountPointOnEdge, 1);
@@ -144,8 +145,8 @@ TEST(TriangleCases, CrossingLinesShareAVertex) {
   const TPointDouble l1[2] = {{0, 0}, {10, 10}};
   const TPointDouble l2[2] = {{0, 10}, {10, 0}};
   const int32_t parts[1] = {2};
-  t.AddLine(l1, parts, 1, 1);
-  t.AddLine(l2, parts, 1, 2);
+  ASSERT_TRUE(t.AddLine(l1, parts, 1, 1));
+  ASSERT_TRUE(t.AddLine(l2, parts, 1, 2));
   int32_t cross = -1;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   EXPECT_EQ(cross, 1);  // found and made a vertex
@@ -162,12 +163,12 @@ TEST(TriangleCases, CrossingLinesShareAVertex) {
 
 TEST(TriangleCases, StrictModeRefusesCrossings) {
   TTriangle t;
-  t.SetParam(20, 1, false, true, false);
+  ASSERT_TRUE(t.SetParam(20, 1, false, true, false));
   const TPointDouble l1[2] = {{0, 0}, {10, 10}};
   const TPointDouble l2[2] = {{0, 10}, {10, 0}};
   const int32_t parts[1] = {2};
-  t.AddLine(l1, parts, 1, 1);
-  t.AddLine(l2, parts, 1, 2);
+  ASSERT_TRUE(t.AddLine(l1, parts, 1, 1));
+  ASSERT_TRUE(t.AddLine(l2, parts, 1, 2));
   int32_t cross = 0;
   EXPECT_FALSE(t.TriangleFrame(cross, nullptr));
   EXPECT_EQ(cross, 1);
@@ -218,7 +219,7 @@ TEST(TriangleCases, BusyObjectRefusesASecondOperation) {
 
 TEST(TriangleCases, ThinBoxGridIsBoundedByThePoints) {
   TTriangle t;
-  for (int i = 0; i < 50; ++i) t.AddPoint(i * 20000.0 + (i % 3), (i % 2) * 1e-4, i);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(t.AddPoint(i * 20000.0 + (i % 3), (i % 2) * 1e-4, i));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   EXPECT_LE(int64_t{t.NfrX} * t.NfrY, 50);
@@ -231,9 +232,9 @@ TEST(TriangleCases, NoPointOrNoAreaGivesFalse) {
   TTriangle t;
   int32_t cross = 0;
   EXPECT_FALSE(t.TriangleFrame(cross, nullptr));
-  t.AddPoint(1, 1, 1);
-  t.AddPoint(1, 1, 1);
-  t.AddPoint(1, 1, 1);
+  ASSERT_TRUE(t.AddPoint(1, 1, 1));
+  ASSERT_TRUE(t.AddPoint(1, 1, 1));
+  ASSERT_TRUE(t.AddPoint(1, 1, 1));
   EXPECT_FALSE(t.TriangleFrame(cross, nullptr));
 }
 
@@ -274,7 +275,7 @@ TEST(TriangleCases, RepeatsAndPointsOnLinesAgreeWithACountByHand) {
     int onLines = 0;
     for (int i = 0; i < 3000; ++i) {
       const int x = d(g), y = d(g);
-      t.AddPoint(x, y, i);
+      ASSERT_TRUE(t.AddPoint(x, y, i));
       if (y % 10 == 5) {
         ++onLines;
       } else {

@@ -26,7 +26,7 @@ TEST_F(TriangleFiles, MapLoadsPointsAndQueuedLinesWithHeights) {
                    });
   ASSERT_TRUE(OpenMap("h.sf"));
   TTriangle t;
-  t.AddPoint(1, 1, 1);  // emptied by the load
+  ASSERT_TRUE(t.AddPoint(1, 1, 1));  // emptied by the load
   ASSERT_TRUE(t.LoadDataFromSF(sf_));
   const TSpisPoints* sp = t.GetSpisPoints();
   ASSERT_EQ(sp->NumbPoints, 2);
@@ -57,7 +57,7 @@ TEST_F(TriangleFiles, HeightThatIsNotANumberStopsTheLoad) {
                       MakeObj("12500000", '1', {{12, 20, 0}}, "141:8/")});
   ASSERT_TRUE(OpenMap("bad.sf"));
   TTriangle t;
-  EXPECT_THROW(t.LoadDataFromSF(sf_), EConvertError);
+  EXPECT_THROW((void)t.LoadDataFromSF(sf_), EConvertError);  // throws before it answers
   EXPECT_EQ(t.GetSpisPoints()->NumbPoints, 1);  // what came before stays
   ui::ClearRecordedQuestions();
   EXPECT_FALSE(LoadHeightsShowingErrors(t, sf_, false));
@@ -68,16 +68,16 @@ TEST_F(TriangleFiles, HeightThatIsNotANumberStopsTheLoad) {
 // A small finished network.
 void Build(TTriangle& t) {
   const double pts[][3] = {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {5, 4, 5}, {3, 7, 6}};
-  for (const auto& p : pts) t.AddPoint(p[0], p[1], p[2]);
+  for (const auto& p : pts) ASSERT_TRUE(t.AddPoint(p[0], p[1], p[2]));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
 }
 
 TEST_F(TriangleFiles, EdgesFileOfThreePointsIs266Bytes) {
   TTriangle t;
-  t.AddPoint(0, 0, 1);
-  t.AddPoint(10, 0, 2);
-  t.AddPoint(1, 2, 3);
+  ASSERT_TRUE(t.AddPoint(0, 0, 1));
+  ASSERT_TRUE(t.AddPoint(10, 0, 2));
+  ASSERT_TRUE(t.AddPoint(1, 2, 3));
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
   ASSERT_TRUE(t.SaveEdgesToFile(Path("a.edg")));

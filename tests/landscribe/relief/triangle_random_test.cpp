@@ -78,7 +78,7 @@ TEST(TriangleRandom, UniformPointsTileTheHullAndAreDelaunay) {
   for (uint32_t seed : {1u, 2u}) {
     TTriangle t;
     const std::vector<P2> pts = UniformPoints(3000, seed);
-    for (const P2& p : pts) t.AddPoint(p.X, p.Y, 0);
+    for (const P2& p : pts) ASSERT_TRUE(t.AddPoint(p.X, p.Y, 0));
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     const std::vector<P2> hull = Hull(LivePoints(t));
@@ -104,10 +104,10 @@ TEST(TriangleRandom, LatticeWithTiesTilesTheHull) {
   for (const double step : {1.0, 30.0}) {
     TTriangle t;
     for (int j = 0; j < 45; ++j)
-      for (int i = 0; i < 45; ++i) t.AddPoint(i * step, j * step, i + j);
+      for (int i = 0; i < 45; ++i) ASSERT_TRUE(t.AddPoint(i * step, j * step, i + j));
     const TPointDouble line[3] = {{0.5 * step, 0.5 * step}, {20.5 * step, 30.5 * step}, {40.5 * step, 3.5 * step}};
     const int32_t parts[1] = {3};
-    t.AddLine(line, parts, 1, 5);
+    ASSERT_TRUE(t.AddLine(line, parts, 1, 5));
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     ExpectTiling(t, 44 * 44 * step * step,
@@ -120,7 +120,7 @@ TEST(TriangleRandom, ClustersWithWideGapsTileTheHull) {
     TTriangle t;
     // Plane coordinates of a map sheet (northing, easting with its zone).
     const double x0 = seed == 5 ? 6.1e6 : 0, y0 = seed == 5 ? 7.4e6 : 0;
-    for (const P2& p : ClusterPoints(400, seed)) t.AddPoint(x0 + p.X, y0 + p.Y, 0);
+    for (const P2& p : ClusterPoints(400, seed)) ASSERT_TRUE(t.AddPoint(x0 + p.X, y0 + p.Y, 0));
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     ExpectTiling(t, PolyArea(Hull(LivePoints(t))));
@@ -154,7 +154,7 @@ TEST(TriangleRandom, ContoursWithSpotHeightsAreEdges) {
   std::uniform_real_distribution<double> dx(0, 3600), dy(0, 2400);
   for (int i = 0; i < 400; ++i) {
     const double x = dx(g), y = dy(g);
-    t.AddPoint(x, y, Relief(x, y));
+    ASSERT_TRUE(t.AddPoint(x, y, Relief(x, y)));
   }
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
@@ -165,7 +165,7 @@ TEST(TriangleRandom, ContoursWithSpotHeightsAreEdges) {
 
 TEST(TriangleRandom, FlatAvoidanceKeepsTheTiling) {
   TTriangle t;
-  t.SetParam(20, 1, true, true, true);
+  ASSERT_TRUE(t.SetParam(20, 1, true, true, true));
   std::vector<Seg> segs;
   for (double r = 100; r <= 500; r += 100) {
     const int n = 40;
@@ -176,7 +176,7 @@ TEST(TriangleRandom, FlatAvoidanceKeepsTheTiling) {
     }
     for (int i = 0; i < n; ++i) segs.push_back({{ring[i].X, ring[i].Y}, {ring[i + 1].X, ring[i + 1].Y}});
     const int32_t parts[1] = {n + 1};
-    t.AddLine(ring.data(), parts, 1, 600 - r);
+    ASSERT_TRUE(t.AddLine(ring.data(), parts, 1, 600 - r));
   }
   int32_t cross = 0;
   ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
@@ -204,9 +204,9 @@ TEST(TriangleRandom, CrossingLinesAreNodedAndHonoured) {
       for (int i = 0; i < 5; ++i) line.push_back({d(g), d(g)});
       for (int i = 0; i + 1 < 5; ++i) segs.push_back({{line[i].X, line[i].Y}, {line[i + 1].X, line[i + 1].Y}});
       const int32_t parts[1] = {5};
-      t.AddLine(line.data(), parts, 1, k);
+      ASSERT_TRUE(t.AddLine(line.data(), parts, 1, k));
     }
-    for (int i = 0; i < 600; ++i) t.AddPoint(d(g), d(g), 0);
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(t.AddPoint(d(g), d(g), 0));
     int32_t cross = -1;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     EXPECT_GT(cross, 10);
@@ -230,7 +230,7 @@ TEST(TriangleRandom, ContourWithAHoleFillsItsInside) {
     }
     std::mt19937 g(9);
     std::uniform_real_distribution<double> d(-300, 1300);
-    for (int i = 0; i < 1500; ++i) t.AddPoint(d(g), d(g), 1);
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(t.AddPoint(d(g), d(g), 1));
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
     const double area = xyh ? 1e6 : 1e6 - 90000;
@@ -257,12 +257,13 @@ class TriangleHeights : public ::testing::Test {
     std::uniform_real_distribution<double> d(0, 10000);
     for (int i = 0; i < 2000; ++i) {
       const double x = d(g), y = d(g);
-      t.AddPoint(x, y, Plane(x, y));
+      ASSERT_TRUE(t.AddPoint(x, y, Plane(x, y)));
     }
     // A lake: a wide empty square with points only on its shore.
     for (int i = 0; i <= 40; ++i) {
       const double s = 20000 + i * 250.0;
-      for (const P2& p : {P2{s, 20000}, P2{s, 30000}, P2{20000, s}, P2{30000, s}}) t.AddPoint(p.X, p.Y, Plane(p.X, p.Y));
+      for (const P2& p : {P2{s, 20000}, P2{s, 30000}, P2{20000, s}, P2{30000, s}})
+        ASSERT_TRUE(t.AddPoint(p.X, p.Y, Plane(p.X, p.Y)));
     }
     int32_t cross = 0;
     ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
@@ -358,7 +359,7 @@ TEST_F(TriangleHeights, AnswersDoNotDependOnTheOrderOfQuestions) {
   EXPECT_GT(found, 1500);
   // New points without a new network: no height from the old triangles.
   ASSERT_TRUE(t.ClearSpisPoints());
-  for (int i = 0; i < 5; ++i) t.AddPoint(100 * i, 50 * (i % 2), 1);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(t.AddPoint(100 * i, 50 * (i % 2), 1));
   for (const P2& p : {P2{100, 20}, P2{5000, 5000}, q[10]}) {
     double h = -7;
     EXPECT_FALSE(t.GetH(p.X, p.Y, h));
@@ -370,7 +371,7 @@ TEST_F(TriangleHeights, SameAfterSaveAndLoad) {
   ASSERT_TRUE(t.SaveEdgesToFile(file));
   TTriangle u;
   ASSERT_TRUE(u.LoadEdgesFromFile(file));
-  ASSERT_TRUE(u.CreateAndFillEdgeFrame(u.NfrX, u.NfrY));
+  u.CreateAndFillEdgeFrame(u.NfrX, u.NfrY);
   std::mt19937 g(6);
   std::uniform_real_distribution<double> d(-500, 31000);
   int found = 0;

@@ -1,7 +1,9 @@
 // Tidying, merging and cutting the open maps into sheets and overlap
 // copies.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include "file_limit.h"
 #include "landscribe/raster/raster_test_util.h"
 #include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/MapCutting.h"
@@ -115,9 +117,59 @@ TEST_F(CuttingTest, OverlapCopiesHoldTheNeighboursWithinTheMargin) {
   EXPECT_EQ(Objects(Path("a_exp.sf")), 5u);
   EXPECT_TRUE(Exists(Path("b_exp.sf")));
   EXPECT_FALSE(Exists(Path("flat_exp.sf")));  // dy = 0
-  EXPECT_FALSE(CutMapWithOverlap(Project.ElProject[1].SFFile, Path("x.sf"), 0));
-  EXPECT_FALSE(CutMapWithOverlap(Project.ElProject[1].SFFile, "", 10));
+  EXPECT_EQ(CutMapWithOverlap(Project.ElProject[1].SFFile, Path("x.sf"), 0), TOverlapCut::Refused);
+  EXPECT_EQ(CutMapWithOverlap(Project.ElProject[1].SFFile, "", 10), TOverlapCut::Refused);
   EXPECT_FALSE(Exists(Path("x.sf")));
+}
+
+// A copy that cannot be written is not passed over under "Расчет завершен":
+// the run stops, says so, and leaves no half copy; a percentage that every
+// map would refuse is told before anything is done.
+TEST_F(CuttingTest, OverlapCopyNotWrittenOrRefusedIsTold) {
+  const std::string a = BLMap("a.sf", {{55.0, 37.0, 0}, {55.5, 37.5, 0}});
+  const std::string b = BLMap("b.sf", {{55.55, 37.2, 0}, {55.9, 37.25, 0}});
+  OpenRaw(a);
+  OpenRaw(b);
+  size_t told = Messages().size();
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    SCOPED_TRACE(limit);
+    TUtilsForm form;
+    form.LabeledEditOverlap->SetText("20");
+    form.LabeledEditOverlapSuffix->SetText("");
+    SetUtilsStatus("");
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [&] { form.SpeedButton28Click(); }));
+    EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+    // The first copy stops the run: one message, naming it.
+    ASSERT_EQ(Messages().size(), told + 1);
+    EXPECT_EQ(Messages().back(), "Не могу записать файл " + Path("a_exp.sf"));
+    told = Messages().size();
+    for (const char* f : {"a_exp.sf", "a_exp.mf", "a_exp.hf", "b_exp.sf"}) EXPECT_FALSE(Exists(Path(f))) << f;
+    ASSERT_EQ(Project.Count, 2);
+  }
+  TUtilsForm form;
+  form.LabeledEditOverlap->SetText("0");
+  SetUtilsStatus("");
+  form.SpeedButton28Click();
+  ASSERT_EQ(Messages().size(), told + 1);
+  EXPECT_EQ(Messages().back(), kBadOverlapText);
+  EXPECT_EQ(UtilsStatus(), "");
+  EXPECT_FALSE(Exists(Path("a_exp.sf")));
+}
+
+// A sheet that cannot be written stops the cut with its name, and no
+// sheet of it is left.
+TEST_F(CuttingTest, ASheetNotWrittenIsToldAndLeavesNothing) {
+  OpenRaw(BLMap("a.sf", {{55.5, 37.5, 0}}));
+  for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
+    SCOPED_TRACE(limit);
+    const size_t told = Messages().size();
+    bool cut = true;
+    ASSERT_TRUE(testlimit::WithFileLimit(limit, [&] { cut = CutMapsIntoDegreeSheets(1); }));
+    EXPECT_FALSE(cut);
+    ASSERT_EQ(Messages().size(), told + 1);
+    EXPECT_EQ(Messages().back(), "Не могу записать файл " + Path("a_1_1.sf"));
+    for (const char* f : {"a_1_1.sf", "a_1_1.mf", "a_1_1.hf", "a_2_1.sf"}) EXPECT_FALSE(Exists(Path(f))) << f;
+  }
 }
 
 TEST_F(CuttingTest, MergeNeedsTwoMaps) {

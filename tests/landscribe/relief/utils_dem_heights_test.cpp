@@ -64,8 +64,10 @@ class SpotHeightsTest : public UtilsTest {
       if (std::string(sf->GetCharCode()) != Code) continue;
       TPolyMetric m;
       std::string h;
-      GetObjMetric(sf, m);
-      GetAttrValueByName(sf, "141", h);
+      if (!GetObjMetric(sf, m) || !GetAttrValueByName(sf, "141", h)) {
+        ADD_FAILURE() << "a point without metric or height";
+        continue;
+      }
       out.push_back(TXYZ{m.GetMetricVal(1).X, m.GetMetricVal(1).Y, std::stod(h)});
     }
     return out;
@@ -307,8 +309,9 @@ TEST_F(SpotHeightsTest, ConesGivenByContoursGetTheirSummitsBackInTheTin) {
     double h = -1;
     TTriangle t;
     int32_t cross = 0;
-    if (sf->Open(File.c_str(), false, err) && t.LoadDataFromSF(sf) && t.TriangleFrame(cross, nullptr))
-      t.GetH(X, Y, h);
+    if (sf->Open(File.c_str(), false, err) && t.LoadDataFromSF(sf) && t.TriangleFrame(cross, nullptr)) {
+      EXPECT_TRUE(t.GetH(X, Y, h));
+    }
     FreeSFFile(sf);
     return h;
   };

@@ -63,7 +63,7 @@ TEST_F(FilesTest, CountDeleteSmallMapsAndMasks) {
 TEST_F(FilesTest, CopyMoveAndDeleteByMasks) {
   MapIn("src/a", "m1", 1);
   MapIn("src/b", "m2", 1);
-  sys::CreateDir(Path("dst"));
+  ASSERT_TRUE(sys::CreateDir(Path("dst")));
   EXPECT_EQ(MoveOrCopyByMasks(true, {"*.sf"}, Path("src"), Path("dst")), 2);
   EXPECT_TRUE(Exists(Path("dst/m1.sf")));
   EXPECT_EQ(MoveOrCopyByMasks(false, {"*.mf", "*.hf"}, Path("src"), Path("dst")), 4);
@@ -84,11 +84,11 @@ TEST_F(FilesTest, DosToWindowsAndBackRestoresAttributeLines) {
   EXPECT_EQ(RecodeAttribLinesDosToWin(), 1);
   std::string got;
   sf->GetNumbObject(1);
-  GetAttribLineStr(sf, got);
+  ASSERT_TRUE(GetAttribLineStr(sf, got));
   EXPECT_EQ(got, line);
   EXPECT_EQ(RecodeAttribLinesWinToDos(), 1);
   sf->GetNumbObject(1);
-  GetAttribLineStr(sf, got);
+  ASSERT_TRUE(GetAttribLineStr(sf, got));
   EXPECT_EQ(got, dos);
 }
 

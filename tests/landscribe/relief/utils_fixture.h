@@ -130,7 +130,7 @@ class UtilsTest : public mwtest::MapWindowTest {
   }
   static std::string Bytes(const std::string& file) {
     std::string s;
-    sys::ReadWholeFile(file, s);
+    EXPECT_TRUE(sys::ReadWholeFile(file, s)) << file;
     return s;
   }
   static std::string SetBytes(const std::string& file) {

@@ -81,7 +81,7 @@ TEST_F(JoiningGeosTest, RepeatedJoiningGivesTheLinesOfGeosLineMerge) {
     TPolyMetric m;
     sf->Reset();
     while (sf->GetNextObject()) {
-      GetObjMetric(sf, m);
+      ASSERT_TRUE(GetObjMetric(sf, m));
       TSeq s;
       for (int32_t i = 1; i <= m.CountPoints(); ++i) s.push_back({m.GetMetricVal(i).X, m.GetMetricVal(i).Y});
       ours.push_back(Canonical(s));

@@ -42,9 +42,9 @@ class JoiningTest : public utest::UtilsTest {
     SF->Reset();
     while (SF->GetNextObject()) {
       TLine l;
-      GetObjMetric(SF, m);
+      EXPECT_TRUE(GetObjMetric(SF, m));
       for (int32_t i = 1; i <= m.CountPoints(); ++i) l.Pts.push_back(m.GetMetricVal(i));
-      GetAttribLineStr(SF, l.Attr);
+      (void)GetAttribLineStr(SF, l.Attr);  // a piece without attributes: empty
       out.push_back(l);
     }
     return out;
@@ -314,6 +314,49 @@ TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
   }
 }
 
+// The joining command over the open maps: a join that cannot be written is
+// told with the map's name, and no count of joins done is shown; a join
+// that failed one way and was made the other way is no failure.
+TEST_F(JoiningTest, AJoinNotWrittenOnAnOpenMapIsTold) {
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    const std::string f = WriteMap("told" + std::to_string(which) + ".sf",
+                                   {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
+                                   mwtest::TFrame{-100, -100, 1000, 1000});
+    TFailingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+    sf.FailAttr = which == 0;
+    sf.FailMetric = which == 1;
+    sf.FailDelete = which == 2;
+    // The failing map object stands in the project's place of an open map.
+    const int32_t k = ++Project.Count;
+    TElProject& el = Project.ElProject[k];
+    ISFFile* own = el.SFFile;
+    el.SFFile = &sf;
+    el.FileName = f;
+    el.SFFileOpen = el.SFFileVisible = true;
+    const size_t told = Messages().size();
+    const int32_t joins = JoinLinesOnOpenMaps("6*", kJointExactOrEps, kCrossNone, kAttrAny, 0.5);
+    el.SFFile = own;
+    el.SFFileOpen = el.SFFileVisible = false;
+    --Project.Count;
+    if (which == 0) {
+      EXPECT_EQ(joins, 1);
+      EXPECT_EQ(Messages().size(), told);
+      EXPECT_EQ(UtilsStatus(), " Выполнено!  Сделано 1 сшивок");
+    } else {
+      EXPECT_EQ(joins, 0);
+      ASSERT_EQ(Messages().size(), told + 1);
+      EXPECT_EQ(Messages().back(), "Не могу записать сшивку в карту " + f);
+      EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+      sf.FailMetric = sf.FailDelete = false;
+      EXPECT_EQ(Lines(&sf).size(), 2u);
+    }
+    sf.Close();
+  }
+}
+
 // A map object whose N-th deletion or N-th geometry write fails, once.
 class TFailOnceSF : public TSFFile {
  public:
@@ -382,7 +425,9 @@ TEST_F(JoiningTest, ClipFormIsMadeWithItsDefaultsAndJoinsNothing) {
   EXPECT_EQ(Lines(Project.ElProject[k].SFFile).size(), 2u);
   gdi::Bitmap shot;
   ASSERT_TRUE(form.RenderTo(shot));
-  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/clip_form.png");
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) {
+    ASSERT_TRUE(shot.SaveToPngFile(std::string(shots) + "/clip_form.png"));
+  }
   form.EditEps->SetText("x");
   form.StatusBar1->SetSimpleText("");
   form.ButtonStart->Click();
@@ -425,7 +470,9 @@ TEST_F(JoiningTest, JoiningOptionsCarryTheirCaptionsInBothWindows) {
   utils.PageControl1->SetActivePageIndex(1);
   gdi::Bitmap shot;
   ASSERT_TRUE(utils.RenderTo(shot));
-  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) shot.SaveToPngFile(std::string(shots) + "/utils_joining.png");
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) {
+    ASSERT_TRUE(shot.SaveToPngFile(std::string(shots) + "/utils_joining.png"));
+  }
 }
 
 }  // namespace

@@ -62,6 +62,44 @@ TEST_F(MetricTest, CheckAndFixCountByLocalisation) {
   EXPECT_EQ(CheckMetrics().Line + CheckMetrics().Area + CheckMetrics().Point, 0);
 }
 
+// A map object whose geometry writes fail.
+class TNoMetricSF : public TSFFile {
+ public:
+  bool SetMetric(const TPointDouble*, const int32_t*, int32_t) override { return false; }
+  bool SetMetric3D(const TXYZ*, const int32_t*, int32_t) override { return false; }
+};
+
+// A repair that cannot be written is told with the map's name, and no count
+// of repairs is shown.
+TEST_F(MetricTest, ARepairNotWrittenIsTold) {
+  const std::string f = PlaneMap(
+      "w.sf", {Obj("1", '1', {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}), Obj("d", '2', {{0, 0, 0}, {0, 0, 0}, {5, 5, 0}})});
+  TNoMetricSF sf;
+  int32_t err = 0;
+  ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+  // The failing map object stands in the project's place of an open map.
+  const int32_t k = ++Project.Count;
+  TElProject& el = Project.ElProject[k];
+  ISFFile* own = el.SFFile;
+  el.SFFile = &sf;
+  el.FileName = f;
+  el.SFFileOpen = el.SFFileVisible = true;
+  const TMetricCounts c = FixMetrics();
+  const std::vector<std::string> afterFix = Messages();
+  const TDuplicateCounts d = DeleteDuplicatePoints(0.001);
+  el.SFFile = own;
+  el.SFFileOpen = el.SFFileVisible = false;
+  --Project.Count;
+  EXPECT_EQ(c.Total, 2);
+  ASSERT_EQ(afterFix.size(), 1u);
+  EXPECT_EQ(afterFix[0], "Не могу записать изменения карты " + f);
+  EXPECT_EQ(d.Objects, 0);
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[1], "Не могу записать изменения карты " + f);
+  EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+  sf.Close();
+}
+
 TEST_F(MetricTest, SinglePartMultiAreasBecomeAreas) {
   OpenRaw(PlaneMap("m.sf", {Obj("9", '9', Box(0, 0, 10, 10), {5}), Obj("9b", '9', Box(0, 0, 10, 10), {5}),
                             Obj("9h", '9', {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 0, 0}, {10, 10, 0}, {20, 20, 0}, {10, 30, 0}},

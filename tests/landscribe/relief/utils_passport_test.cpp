@@ -69,8 +69,9 @@ class PassportTest : public UtilsTest {
         dark += c == gdi::clBlack;
       }
     EXPECT_GT(dark, 100);  // the two arrows
-    if (const char* dir = std::getenv("LS_PASSPORT_SHOTS"))
-      shot.SaveToPngFile(std::string(dir) + "/passport_" + (form_.IsRight() ? "right" : "left") + ".png");
+    if (const char* dir = std::getenv("LS_PASSPORT_SHOTS")) {
+      EXPECT_TRUE(shot.SaveToPngFile(std::string(dir) + "/passport_" + (form_.IsRight() ? "right" : "left") + ".png"));
+    }
     return n;
   }
   std::vector<std::string> Edits() const {
@@ -134,9 +135,11 @@ std::vector<TPointDouble> FramePoints(ISFFile* SF, std::string* Text = nullptr) 
     if (std::string(SF->GetCharCode()) != kFrameCode) continue;
     EXPECT_EQ(SF->GetLoc(), 2);
     TPolyMetric m;
-    GetObjMetric(SF, m);
+    EXPECT_TRUE(GetObjMetric(SF, m));
     for (int i = 1; i <= m.CountPoints(); ++i) out.push_back(m.GetMetricVal(i));
-    if (Text != nullptr) GetAttrValueByName(SF, "180", *Text);
+    if (Text != nullptr) {
+      EXPECT_TRUE(GetAttrValueByName(SF, "180", *Text));
+    }
   }
   return out;
 }

@@ -34,10 +34,10 @@ class PicketsTest : public utest::UtilsTest {
         TAttrObj o;
         o.Code = sf->GetCharCode();
         o.Loc = sf->GetLoc();
-        GetObjMetric(sf, m);
+        EXPECT_TRUE(GetObjMetric(sf, m));
         for (int32_t i = 1; i <= m.CountPoints(); ++i) o.Pts.push_back(m.GetMetricVal(i));
         o.HasH = GetAttrValueByName(sf, "141", o.H);
-        GetAttrValueByName(sf, "180", o.Name);
+        (void)GetAttrValueByName(sf, "180", o.Name);  // a point without a name: empty
         out.push_back(o);
       }
     FreeSFFile(sf);
@@ -116,6 +116,29 @@ TEST_F(PicketsTest, ExportAndReimportKeepCoordinatesAndHeights) {
   EXPECT_EQ(i[0].Name, "3");
   ASSERT_EQ(i[0].Pts.size(), 3u);
   EXPECT_NEAR(i[0].Pts[1].X, 1.0 / 3, 1e-14);
+}
+
+// Isolines that cannot be built on a map are told with its name, and the
+// status does not say done; a step that is not positive is told first.
+TEST_F(PicketsTest, IsolinesNotBuiltAreTold) {
+  const std::string f = WriteMap("h.sf",
+                                 {utest::Obj("12500000", '1', {TXYZ{0, 0, 0}}, {}, "141:10/"),
+                                  utest::Obj("12500000", '1', {TXYZ{5, 0, 0}}, {}, "141:x/"),
+                                  utest::Obj("12500000", '1', {TXYZ{0, 5, 0}}, {}, "141:30/")},
+                                 mwtest::TFrame{-10, -10, 10, 10});
+  OpenRaw(f);
+  TUtilsForm form;
+  form.LabeledEditIsoStep->SetText("0");
+  form.SpeedButton90Click();
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], kBadIsolineStepText);
+  form.LabeledEditIsoStep->SetText("5");
+  form.SpeedButton90Click();
+  // The height that is not a number, then the map.
+  ASSERT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages()[1], "'x' is not a valid floating point value");
+  EXPECT_EQ(Messages()[2], "Не могу построить изолинии на карте " + f);
+  EXPECT_EQ(UtilsStatus(), " Не выполнено ");
 }
 
 TEST_F(PicketsTest, DamagedTextImportsWhatIsUsable) {

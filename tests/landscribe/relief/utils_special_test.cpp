@@ -199,7 +199,7 @@ TEST_F(RasterSpecialTest, RefusalsAndAFailedWriteKeepTheCorners) {
   EXPECT_EQ(Messages().back(), kCornersWriteText + corners);
   std::filesystem::remove(corners + ".new");
   // A ".corners" that cannot be read.
-  sys::DeleteFile(corners);
+  ASSERT_TRUE(sys::DeleteFile(corners));
   EXPECT_FALSE(TransformRasterBySpecialObjects("3135*"));
   EXPECT_EQ(Messages().back(), kCornersReadText + corners);
   EXPECT_FALSE(sys::FileExists(corners));

@@ -93,12 +93,14 @@ TEST_F(WindowTest, EveryTabShowsItsControlsAndDefaults) {
     ASSERT_TRUE(form.RenderTo(shot));
     EXPECT_EQ(shot.Width(), form.Width());
     EXPECT_GT(Colours(shot, 10, 40, 400, 300), 3u) << tabs[i];
-    if (shots != nullptr) shot.SaveToPngFile(std::string(shots) + "/utils_tab" + std::to_string(i + 1) + ".png");
+    if (shots != nullptr) {
+      ASSERT_TRUE(shot.SaveToPngFile(std::string(shots) + "/utils_tab" + std::to_string(i + 1) + ".png"));
+    }
   }
   if (shots != nullptr) {
     gdi::Bitmap p;
     ASSERT_TRUE(ParamProjForm->RenderTo(p));
-    p.SaveToPngFile(std::string(shots) + "/param_proj.png");
+    ASSERT_TRUE(p.SaveToPngFile(std::string(shots) + "/param_proj.png"));
   }
 }
 
