@@ -9,8 +9,8 @@
 // reads it:
 //  - map file set (.sf/.mf/.hf of the new generation, a few objects): open,
 //    every object's code and geometry, close;
-//  - text and binary Spatial sets (.spatial/.bspatial and their attributes):
-//    every record of both files;
+//  - text and binary Spatial sets (.spatial/.bspatial, their attributes, the
+//    index and the faces): every record of the geometry and the attributes;
 //  - KML of three placemarks read into a new map (ReadKmlFiles);
 //  - raster (70 x 50 cells, QuickLZ tiles of 32 x 32, a tile table): every
 //    tile fetched;
@@ -172,7 +172,10 @@ Kind SetKind(bool Binary) {
   const std::string sample = benchscratch::Folder("ls_bench_smallopen") + "/set" + b;
   (void)bintest::WriteSampleSet(sample, Binary);  // a set not written shows as a changed digest
   std::vector<std::pair<std::string, std::string>> parts;
-  for (const std::string& ext : {"." + b + "spatial", "." + b + "attribute"}) {
+  // The whole set as the program has it, side files included: the reader
+  // looks for them and opens those that are there.
+  for (const std::string& ext : {"." + b + "spatial", "." + b + "attribute", "." + b + "index", std::string(".face"),
+                                 ".face." + b + "attribute"}) {
     std::string s;
     (void)sys::ReadWholeFile(sample + ext, s);
     parts.emplace_back(ext, s);
