@@ -53,9 +53,12 @@ void TRaster::Open(int32_t viewSizeMb) {
   int64_t mb = std::clamp<int64_t>(viewSizeMb, 0, kMaxViewMb);
   view_size_ = CeilDiv(mb * kMegabyte, granularity_) * granularity_;
   map_limit_ = kHeadBytes;
-  const unsigned char* head = read_through_ ? ReadRange(0, kHeadBytes, decoded_) : MapRange(0, kHeadBytes);
-  if (!head) throw kCantOpen;
-  std::memcpy(&head_, head, sizeof head_);
+  // The head is read, not mapped: a view over it alone would be let go at
+  // once for the one over the table or the first tile, and a map and unmap
+  // cost more than the whole of a small file. The view's length grows as
+  // mapping the head would have grown it.
+  if (file_.ReadAt(0, &head_, sizeof head_) != int64_t(sizeof head_)) throw kCantOpen;
+  if (!read_through_ && kHeadBytes + granularity_ > view_size_) view_size_ = (kHeadBytes / granularity_ + 2) * granularity_;
   // Mapping past the real end of the file would fault on access.
   if (head_.FileSize > real_size) throw kCantOpen;
   CheckHead();
@@ -85,7 +88,7 @@ void TRaster::BuildTileTable() {
     throw kCantOpen;
   const int64_t bytes = count * int64_t(sizeof(RASTERTILE));
   const unsigned char* table =
-      read_through_ ? ReadRange(head_.TableOffset, bytes, decoded_) : MapRange(head_.TableOffset, bytes);
+      ReadsThrough() ? ReadRange(head_.TableOffset, bytes, packed_) : MapRange(head_.TableOffset, bytes);
   if (!table) throw kCantOpen;
   tiles_.Resize(int32_t(count));
   std::memcpy(tiles_.Data(), table, size_t(count) * sizeof(RASTERTILE));
@@ -146,7 +149,7 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
     return read_through_ ? TileRows(tileCol, tileRow, 0, head_.FrameHeight) : MapRange(entry.offset, tile_bytes_);
   }
   const unsigned char* data =
-      read_through_ ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
+      ReadsThrough() ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
   if (!data) return nullptr;
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {

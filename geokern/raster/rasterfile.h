@@ -4,6 +4,7 @@
 // itself and maps it shared, so a pixel written through one handle is seen
 // by every other handle, in this process or another, at once. Compressed
 // tiles are decoded on every request into the handle's one tile buffer.
+// The table and the tiles of a compressed file are read, never mapped.
 // A handle opened for reading through (read-only, for windows that are read
 // once and let go) maps nothing: it reads each tile with one positional read
 // into its tile buffer, so no page of the file is faulted in or unmapped.
@@ -90,6 +91,11 @@ class TRaster final : public IRaster {
   [[nodiscard]] bool Compressed() const {
     return head_.Compression == kCompressionQuickLz || head_.Compression == kCompressionJpeg;
   }
+  // Whether the table and the tiles' data are read into buffers rather than
+  // mapped: always for a compressed file, whose tiles are decoded into the
+  // handle's buffer and never written, so a view would only add the cost of
+  // mapping and unmapping it to every open.
+  bool ReadsThrough() const { return read_through_ || Compressed(); }
   // The bytes [offset, offset + length) of the file read into `into`; null
   // when any of them lies past the file's end or cannot be read.
   unsigned char* ReadRange(int64_t offset, int64_t length, support::TBuffer& into);

@@ -71,13 +71,26 @@ TFileReader64::~TFileReader64() = default;
 
 bool TFileReader64::MapRange(int64_t offset, int64_t length) {
   if (offset < 0 || length < 0 || offset > size_ || length > size_ - offset) return false;
-  if (view_.IsMapped() && offset >= win_start_ && offset + length <= win_end_) return true;
+  if (base_ && offset >= win_start_ && offset + length <= win_end_) return true;
   if (length == 0) return true;  // nothing to make addressable
+  if (size_ <= kReadWhole) {
+    // A small file is read whole, once: mapping and unmapping a view costs
+    // more than reading all of it.
+    std::unique_ptr<unsigned char[]> p(new (std::nothrow) unsigned char[size_t(size_)]);
+    if (!p || file_.ReadAt(0, p.get(), size_t(size_)) != size_) return false;
+    whole_ = std::move(p);
+    base_ = whole_.get();
+    win_start_ = 0;
+    win_end_ = size_;
+    return true;
+  }
   view_.Unmap();
+  base_ = nullptr;
   int64_t start = offset / step_ * step_;
   int64_t len = ((offset + length - start) / step_ + 1) * step_;
   if (len >= size_ - start) len = size_ - start;
   if (uint64_t(len) > SIZE_MAX || !view_.Map(file_, start, size_t(len), false)) return false;
+  base_ = view_.Data();
   win_start_ = start;
   win_end_ = start + len;
   return true;
@@ -85,11 +98,11 @@ bool TFileReader64::MapRange(int64_t offset, int64_t length) {
 
 const unsigned char* TFileReader64::GetPointer(int64_t offset, int64_t length) {
   if (!MapRange(offset, length)) return nullptr;
-  if (!view_.IsMapped() || offset < win_start_ || offset > win_end_) {
+  if (!base_ || offset < win_start_ || offset > win_end_) {
     static const unsigned char kNothing = 0;  // an empty range outside the window
     return &kNothing;
   }
-  return view_.Data() + (offset - win_start_);
+  return base_ + (offset - win_start_);
 }
 
 bool TFileReader64::ReadRecord(void* dest, int64_t offset, size_t size) {
@@ -112,7 +125,8 @@ bool TTextFileReader64::Fill(int64_t pos, int64_t need) {
   const int64_t len = stop - pos;
   if (uint64_t(len) > SIZE_MAX / 2) return false;
   if (len > cap_) {
-    int64_t cap = std::max({len, cap_ * 2, kChunk + kJumpChunk});
+    // Never more than the file holds: a small file costs a small buffer.
+    int64_t cap = std::max({len, cap_ * 2, std::min(kChunk + kJumpChunk, size_)});
     std::unique_ptr<char[]> p(new (std::nothrow) char[size_t(cap)]);
     if (!p) return false;
     if (have > pos) std::memcpy(p.get(), buf_.get() + (pos - buf_start_), size_t(have - pos));
@@ -171,7 +185,7 @@ bool TTextFileReader64::MapLongLine(std::string_view& line, int64_t scan) {
   const int64_t start = pos_;
   if (!MapRange(start, std::min(size_ - start, scan - start + step_))) return false;
   // The address of a file offset inside the window.
-  auto at = [this](int64_t off) { return reinterpret_cast<const char*>(view_.Data()) + (off - win_start_); };
+  auto at = [this](int64_t off) { return reinterpret_cast<const char*>(base_) + (off - win_start_); };
   for (;;) {
     const int64_t end = win_end_;
     const int64_t eol = scan + (FindLineEnd(at(scan), at(end)) - at(scan));

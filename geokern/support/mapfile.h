@@ -86,7 +86,8 @@ class TTextFileReader : public TFileReader {
   int64_t pos_ = 0;
 };
 
-// Reads a file of any size through a sliding read-only window.
+// Reads a file of any size through a sliding read-only window (a small file
+// through a copy of it in memory).
 class TFileReader64 {
  public:
   explicit TFileReader64(std::string_view path);  // throws "can't open file"
@@ -111,12 +112,18 @@ class TFileReader64 {
   }
 
   // The current window, for tests and callers that scan it.
-  int64_t WindowStart() const { return view_.IsMapped() ? win_start_ : 0; }
-  int64_t WindowEnd() const { return view_.IsMapped() ? win_end_ : 0; }
+  int64_t WindowStart() const { return base_ ? win_start_ : 0; }
+  int64_t WindowEnd() const { return base_ ? win_end_ : 0; }
+
+  // A file of at most this many bytes is read into memory whole instead of
+  // being mapped; its window is the whole file.
+  static constexpr int64_t kReadWhole = int64_t(1) << 16;
 
  protected:
   sys::File file_;
   sys::MappedView view_;
+  std::unique_ptr<unsigned char[]> whole_;  // a small file's bytes
+  const unsigned char* base_ = nullptr;     // the window's first byte; null while none is held
   int64_t size_ = 0;
   int64_t win_start_ = 0;
   int64_t win_end_ = 0;

@@ -28,6 +28,10 @@ const char* const kErrVertexCountNull = "vertex count is null";
 constexpr int64_t kMinVectorBytes = 2;
 constexpr int64_t kMinVertexBytes = 4;
 
+// What a reader holds before its first record.
+constexpr int64_t kFirstVertices = 256;
+constexpr int64_t kFirstVectors = 16;
+
 inline void AppendInt(std::string& out, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -67,10 +71,13 @@ const std::string kEmpty;
 
 TSpatialReader::TSpatialReader(std::string_view path)
     : file_(std::make_unique<support::TTextFileReader64>(path)) {
-  vertices_.Reserve(312500, 0);
-  heights_.Reserve(625000, 0);
-  counts_.Reserve(10000, 0);
-  starts_.Reserve(10000, 0);
+  // A few records' worth: the arrays grow with the records they must hold
+  // (Next sizes them from counts checked against the file), so a small file
+  // costs little to open.
+  vertices_.Reserve(kFirstVertices, 0);
+  heights_.Reserve(kFirstVertices, 0);
+  counts_.Reserve(kFirstVectors, 0);
+  starts_.Reserve(kFirstVectors, 0);
   Reset();
 }
 

@@ -96,18 +96,41 @@ TTawsMap::TTawsMap(const std::string& path, ReadOnly) : path_(path) {
   heights_ = copy_.data();
 }
 
+TTawsMap::TTawsMap(const std::string& path, Read) : path_(path) {
+  auto f = std::make_unique<sys::File>();
+  if (!f->Open(path, sys::File::kReadWrite)) throw kCantOpenTile;
+  const int64_t fileSize = f->Size();
+  if (fileSize < 0) throw kCantOpenTile;
+  if (fileSize == 0) {
+    // No empty tile is left behind.
+    f.reset();
+    sys::DeleteFile(path);
+    throw kMissingTile;
+  }
+  unsigned char head[sizeof(TTawsHead)];
+  if (fileSize < int64_t(sizeof head) || f->ReadAt(0, head, sizeof head) != int64_t(sizeof head) ||
+      !ReadHead(head, fileSize))
+    throw kWrongFormat;
+  copy_.resize(size_t(size_) * size_t(size_));
+  const int64_t bytes = int64_t(copy_.size()) * 2;
+  if (f->ReadAt(sizeof head, copy_.data(), size_t(bytes)) != bytes) throw kWrongFormat;
+  heights_ = copy_.data();
+  range_file_ = std::move(f);
+}
+
 std::unique_ptr<TTawsMap> OpenTawsForReading(const std::string& path) {
   try {
-    return std::make_unique<TTawsMap>(path);
+    return std::make_unique<TTawsMap>(path, TTawsMap::Read{});
   } catch (...) {
-    // A tile that exists but cannot be opened for writing is read whole.
-    if (!sys::FileExists(path)) throw;
+    // A missing tile is told as missing (an empty one is deleted); a tile
+    // that exists but cannot be opened for writing is read whole.
+    if (!sys::FileExists(path)) throw kMissingTile;
   }
   return std::make_unique<TTawsMap>(path, TTawsMap::ReadOnly{});
 }
 
 TTawsMap::~TTawsMap() {
-  if (heights_ && map_) UpdateMinMax();
+  if (heights_ && (map_ || range_file_)) UpdateMinMax();
 }
 
 void TTawsMap::UpdateMinMax() {
@@ -127,10 +150,17 @@ void TTawsMap::UpdateMinMax() {
       highest = std::max<int32_t>(highest, h);
     }
   }
-  if (map_) {  // a tile read into memory keeps its file as it is
+  if (map_) {  // a tile read only keeps its file as it is
     unsigned char* head = map_->Data();
     StoreLe32(head + offsetof(TTawsHead, MinHeight), lowest);
     StoreLe32(head + offsetof(TTawsHead, MaxHeight), highest);
+  } else if (range_file_ && (lowest != min_height_ || highest != max_height_)) {
+    unsigned char range[8];
+    StoreLe32(range, lowest);
+    StoreLe32(range + 4, highest);
+    static_assert(offsetof(TTawsHead, MaxHeight) == offsetof(TTawsHead, MinHeight) + 4);
+    // A destructor has no one to tell; the heights themselves are untouched.
+    (void)range_file_->WriteAt(offsetof(TTawsHead, MinHeight), range, sizeof range);
   }
   min_height_ = lowest;
   max_height_ = highest;

@@ -63,6 +63,12 @@ class TTawsMap {
   // "wrong file format" as above.
   struct ReadOnly {};
   TTawsMap(const std::string& path, ReadOnly);
+  // A tile read into memory from a file opened for reading and writing, its
+  // head's height range brought up to date when it is let go, as the mapped
+  // tile's is; the head is rewritten only when the range changed. Throws as
+  // the mapped tile does.
+  struct Read {};
+  TTawsMap(const std::string& path, Read);
   // Rewrites the head's height range, then unmaps and closes the file.
   virtual ~TTawsMap();
   TTawsMap(const TTawsMap&) = delete;
@@ -92,12 +98,15 @@ class TTawsMap {
   std::string path_;
   std::unique_ptr<support::TFileMap> map_;
   std::vector<int16_t> copy_;  // the heights of a tile read into memory
+  std::unique_ptr<sys::File> range_file_;  // where the height range of a tile read (Read) is kept
   // Takes the head's values; false when they do not fit the file's size.
   [[nodiscard]] bool ReadHead(const unsigned char* head, int64_t fileSize);
 };
 
-// A tile opened to be read: for reading and writing as the tile functions
-// open it, else, on storage that cannot be written, read into memory.
+// A tile opened to be read: read into memory, its file opened for reading
+// and writing as the tile functions open it (its head's height range kept
+// up to date), else, on storage that cannot be written, read only. Nothing
+// is mapped: a small tile is read faster than a view is made and let go.
 std::unique_ptr<TTawsMap> OpenTawsForReading(const std::string& path);
 
 // A loaded tile list. The sequences run in parallel, index 0 for the first
