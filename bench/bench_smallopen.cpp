@@ -1,4 +1,4 @@
-// targets: ls_app gtest
+// targets: ls_app gtest turbojpeg
 // Opening many small files, one reader kind at a time, against plain read()
 // of the same bytes (no outside tool reads these files; reading them is the
 // floor). What a reader pays once per open beyond the file's own bytes

@@ -104,7 +104,7 @@ TTawsMap::TTawsMap(const std::string& path, Read) : path_(path) {
   if (fileSize == 0) {
     // No empty tile is left behind.
     f.reset();
-    sys::DeleteFile(path);
+    (void)sys::DeleteFile(path);  // one that stays is found empty, and missing, again
     throw kMissingTile;
   }
   unsigned char head[sizeof(TTawsHead)];
