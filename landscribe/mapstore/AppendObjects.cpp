@@ -21,7 +21,9 @@ bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, c
     }
     if (!ok) {
       for (int32_t r : Written)
-        if (SF->GetNumbObject(r)) SF->DelCurrObject();
+        // Best-effort rollback of a failure the caller already reports; a record that will not go stays as
+        // written and the failure is reported all the same.
+        if (SF->GetNumbObject(r)) (void)SF->DelCurrObject();
       Written.clear();
       return false;
     }

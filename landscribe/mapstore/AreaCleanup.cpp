@@ -300,7 +300,11 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
     store.Pts.reserve(size_t(hdr.Count) * 8);
   }
   TObjGeom g;
-  SF->Reset();
+  if (!SF->Reset()) {
+    // Nothing is written yet: the deferred writes end empty; the failure is what the caller hears.
+    if (file != nullptr) (void)file->EndDeferredWrites();
+    return false;
+  }
   while (SF->GetNextObject()) {
     if (!IsArea(SF->GetLoc())) continue;
     const char* code = SF->GetCharCode();
@@ -428,7 +432,12 @@ bool MakeHolesFromInnerAreas(const std::string& Mask1, const std::string& Mask2,
               SF->SetCharCode(outerCode.c_str()) && SF->SetLoc(3) && WriteGeometry(SF, part, partZ, e.Is3D));
       }
       if (failed) break;
-      SF->DelNumbObject(e.Rec);
+      // An inner area left in place beside the hole cut for it would be counted twice: the pass stops.
+      if (!SF->DelNumbObject(e.Rec)) {
+        --Count;
+        failed = true;
+        break;
+      }
       e.Present = false;
     }
   }
@@ -450,7 +459,7 @@ bool FillHolesWithAreas(int32_t MapNum, ISFFile* SF, const std::string& HoleMask
   };
   std::vector<THole> holes;
   TPolyMetric m;
-  SF->Reset();
+  if (!SF->Reset()) return false;
   while (SF->GetNextObject()) {
     if (SF->GetLoc() != 9 || !sys::MatchMask(SF->GetCharCode(), HoleMask) || !GetObjMetric(SF, m)) continue;
     const int32_t rec = SF->GetNumbZap();

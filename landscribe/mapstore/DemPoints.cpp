@@ -246,16 +246,21 @@ bool ThinDemPoints(const std::string& CodeMask, ISFFile* SF, int32_t& Count, dou
   const int32_t N = CountHeightPoints(SF, CodeMask);
   int32_t n = 0;
   double H = 0;
+  // A point that cannot be deleted (the map refuses the write) stops the thinning.
+  bool deleted = true;
   if (SF->Reset()) {
     while (SF->GetNextObject()) {
       ui::ProcessMessages();
       if (!ReadHeightPoint(SF, CodeMask, H) || std::fabs(H) > 1e15) continue;
       if (++n % 10 == 0 && N > 0) SetProgressPos(int32_t(std::lround(n * 100.0 / N)));
       const int64_t r = (std::llround(H * 100) - B) % S;
-      if (r <= T || S - r <= T) SF->DelCurrObject();
+      if ((r <= T || S - r <= T) && !SF->DelCurrObject()) {
+        deleted = false;
+        break;
+      }
     }
   }
-  const bool clustered = Radius == 0 || DeleteClusters(SF, CodeMask, Radius, Spread);
+  const bool clustered = deleted && (Radius == 0 || DeleteClusters(SF, CodeMask, Radius, Spread));
   SetProgressBarText("Сбор информации...");
   Count = N - CountHeightPoints(SF, CodeMask);
   HideProgress();

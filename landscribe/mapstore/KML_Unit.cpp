@@ -63,8 +63,8 @@ void ForEachObject(bool OnlySelected, Take take, Write write) {
   for (int32_t k = 1; k <= Project.Count; ++k) {
     TElProject& slot = Project.ElProject[k];
     ISFFile* SF = slot.SFFile;
-    if (SF == nullptr || !slot.SFFileOpen) continue;
-    SF->Reset();
+    // A slot without a readable map has nothing to export, like a closed one.
+    if (SF == nullptr || !slot.SFFileOpen || !SF->Reset()) continue;
     while (SF->GetNextObject()) {
       ui::ProcessMessages();
       const int32_t rec = SF->GetNumbZap();

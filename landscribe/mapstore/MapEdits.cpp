@@ -282,11 +282,12 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
       continue;
     }
     g.KeepHeights(before);
+    bool locSet = true;
     if (g.Metric.CountPoly() < 2) {
       const int32_t single = loc == 9 ? 3 : loc == 8 ? 2 : loc == 7 ? 4 : loc == 6 ? 1 : loc;
-      if (single != loc) SF->SetLoc(single);
+      if (single != loc) locSet = SF->SetLoc(single);
     }
-    if (!g.Write(SF)) {
+    if (!locSet || !g.Write(SF)) {
       // The pass stops at the object it could not write; the callers have
       // no result to look at, so the person is told here.
       --Changed;

@@ -221,8 +221,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   TCrossPolyPolygonM& engine = CrossPolygons ? *CrossPolygons : localEngine;
   engine.ClearAll();
   TNewMapGuard out(NewSF, NewFileName);
-  if (!out.Start()) return false;
-  NewSF->Reset();
+  if (!out.Start() || !NewSF->Reset()) return false;
   int64_t written = 0, unprocessed = 0;
   if (ShowProgressWin) ShowProgress();
   TGabarit polyGab{};
@@ -240,9 +239,9 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
       SetProgressStatus(std::to_string(k) + "/" + std::to_string(Project.Count));
     }
     BaseSFType hdr{};
-    SF->GetSFHdr(hdr);
+    // Both fail only for a slot without a loaded map, which has nothing to cut, like a closed one.
+    if (!SF->GetSFHdr(hdr) || !SF->Reset()) continue;
     int64_t n = 0;
-    SF->Reset();
     while (ok && SF->GetNextObject()) {
       ui::ProcessMessages();
       if (++n % 100 == 0 && ShowProgressWin) SetProgressPos(Percent(n, hdr.Count));
@@ -619,7 +618,7 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
               obj.Geom.Write(WorkMap) && (!hasLine || WorkMap->SetAttribLine(line.c_str()));
     if (!ok) {
       all = false;
-      WorkMap->DelCurrObject();
+      (void)WorkMap->DelCurrObject();  // best effort: the failure is already in the result the caller reports
     }
   }
   const bool saved = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
@@ -708,7 +707,8 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
       int32_t size = 0, points = 0, parts = 0;
       SF->GetSizeMetric(size, points);
       if (points == 2) {
-        SF->GetSizePoly(size, parts);
+        // A refused part list gives one part: the two points read as one stroke, as GetObjMetric reads them.
+        (void)SF->GetSizePoly(size, parts);
         if (parts == 1) {
           TPointDouble p[2];
           int32_t cnt[1] = {0}, got = 0;

@@ -845,8 +845,8 @@ void FreeSFFile(ISFFile*& SF) {
 }
 
 [[nodiscard]] bool IsMapEmpty(ISFFile* SF) {
-  if (SF == nullptr) return true;
-  SF->Reset();
+  // Without a loaded map there is nothing to read: empty, as for no map at all.
+  if (SF == nullptr || !SF->Reset()) return true;
   return !SF->GetNextObject();
 }
 
@@ -855,7 +855,9 @@ void FreeSFFile(ISFFile*& SF) {
   int32_t size = 0, points = 0, parts = 0;
   SF->GetSizeMetric(size, points);
   if (points == 0) points = 1;
-  SF->GetSizePoly(size, parts);
+  // A part list that cannot describe the points is refused with one part in
+  // parts: the metric then reads as one part of all points.
+  (void)SF->GetSizePoly(size, parts);
   if (!Metric.PrepareToDirectMove(points, parts)) return false;
   int32_t got = 0;
   if (!SF->GetMetric(Metric.GetPointerToPoints(), Metric.GetPointerToArrCount(), got) || got != parts) {
@@ -873,7 +875,9 @@ void FreeSFFile(ISFFile*& SF) {
   int32_t size = 0, points = 0, parts = 0;
   SF->GetSizeMetric(size, points);
   if (points == 0) points = 1;
-  SF->GetSizePoly(size, parts);
+  // A part list that cannot describe the points is refused with one part in
+  // parts: the metric then reads as one part of all points.
+  (void)SF->GetSizePoly(size, parts);
   if (!Metric3D.PrepareToDirectMove(points, parts)) return false;
   int32_t got = 0;
   if (!SF->GetMetric3D(Metric3D.GetPointerToPoints(), Metric3D.GetPointerToArrCount(), got) || got != parts) {

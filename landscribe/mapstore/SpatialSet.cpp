@@ -99,7 +99,7 @@ class TSpatialImport {
   [[nodiscard]] bool AddPart(const std::string& Code, int32_t Loc, int32_t First, const int32_t* Counts, int32_t Parts,
                              bool Area);
   void ReadAttributes();
-  void SetHeader(void* MP);
+  [[nodiscard]] bool SetHeader(void* MP);
   void Discard();
   bool LeaveOut() {
     ++fLeftOut;
@@ -233,9 +233,9 @@ bool TSpatialImport::AddRecord(const std::string& Code) {
   return AddPart(Code, local, 0, fOne.data(), parts, local == 3);
 }
 
-void TSpatialImport::SetHeader(void* MP) {
+bool TSpatialImport::SetHeader(void* MP) {
   BaseSFType h;
-  if (!WorkMap->GetSFHdr(h)) return;
+  if (!WorkMap->GetSFHdr(h)) return false;
   h.GaussUnit = 1;
   const TGabarit& g = h.GabaritList;
   const TFrameDouble frame{g.Xmax, g.Ymin, g.Xmax, g.Ymax, g.Xmin, g.Ymax, g.Xmin, g.Ymin};
@@ -251,7 +251,7 @@ void TSpatialImport::SetHeader(void* MP) {
   if (PassportAttr(MP, "DATUM", v) && WholeNumber(v, w)) h.SistKoord = w;
   if (PassportAttr(MP, "projection", v) && WholeNumber(v, w)) h.Projection = w;
   if (PassportAttr(MP, "SistHeight", v) && WholeNumber(v, w)) h.SistHeight = w;
-  WorkMap->SetSFHdr(h);
+  return WorkMap->SetSFHdr(h);
 }
 
 // An import that stops leaves nothing behind: the map is closed and its
@@ -279,7 +279,11 @@ bool TSpatialImport::Run(std::string& FileName) {
   const int64_t attrSize = sys::FileSize(attrName);
   if (!WorkMap->NewMap(fMapName.c_str())) return false;
   fMapMade = true;
-  WorkMap->Reset();
+  if (!WorkMap->Reset()) {
+    Discard();
+    ui::ShowMessage("Не удалось записать карту " + fMapName);
+    return false;
+  }
   try {
     R.SetFileName(attrName);
     S.SetFileName(FileName);
@@ -336,10 +340,7 @@ bool TSpatialImport::Run(std::string& FileName) {
     return false;
   }
   bool ok = WorkMap->FinishWriteFromMemToFile();
-  if (ok) {
-    SetHeader(fPassport);
-    ok = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(fMapName.c_str());
-  }
+  ok = ok && SetHeader(fPassport) && RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(fMapName.c_str());
   if (!ok) {
     Discard();
     ui::ShowMessage("Не удалось записать карту " + fMapName);
@@ -503,7 +504,7 @@ bool TSpatialExport::Run(const std::string& FileName) {
   if (!W.HasHandle()) return Fail(fAttribute);
 
   int32_t n = 0;
-  fSF->Reset();
+  if (!fSF->Reset()) return Fail(fSpatial);
   while (fSF->GetNextObject()) {
     if (!WriteObject(++n)) return Fail(fFailed);
   }

@@ -100,15 +100,17 @@ class TTxfImport {
  public:
   explicit TTxfImport(std::string Text) : fLines(std::move(Text)) {}
   [[nodiscard]] bool Passport();
-  bool Objects();
+  // False when an object could not be added to the map: the import stops.
+  [[nodiscard]] bool Objects();
   // The header values of the passport.
   std::string Name;
   int32_t Scale = 0, P116 = 0, P117 = 0, P119 = 0;
 
  private:
   // Reads one object from its ".OBJ" line; Line is left at the line the
-  // main loop has to look at next (empty: read a new one).
-  void Object(std::string& Line);
+  // main loop has to look at next (empty: read a new one). False when the
+  // map refused the object.
+  [[nodiscard]] bool Object(std::string& Line);
   [[nodiscard]] bool Next(std::string& Line) { return fLines.Next(Line); }
   TTxfLines fLines;
   TPolyMetric fMetric;
@@ -137,25 +139,25 @@ bool TTxfImport::Passport() {
   return false;
 }
 
-void TTxfImport::Object(std::string& Line) {
+bool TTxfImport::Object(std::string& Line) {
   const std::string code = Word(Line, 2);
   int32_t loc = KindLoc(Word(Line, 3));
   Line.clear();
-  if (loc == 0) return;  // an unknown kind: the object is dropped
+  if (loc == 0) return true;  // an unknown kind: the object is dropped
   std::string l;
-  if (!Next(l)) return;
+  if (!Next(l)) return true;
   for (const char* k : kObjectHeads)
-    if (Has(l, k) && !Next(l)) return;
+    if (Has(l, k) && !Next(l)) return true;
   int32_t parts = 1;
   if (Has(l, ".MET")) {
-    if (!IntWord(Word(l, 2), parts) || parts < 0 || parts == INT32_MAX) return;
+    if (!IntWord(Word(l, 2), parts) || parts < 0 || parts == INT32_MAX) return true;
     ++parts;
-    if (!Next(l)) return;
+    if (!Next(l)) return true;
   }
   int32_t count = 0;
   if (!IntWord(Word(l, 1), count)) {
     Line = l;  // not part of this object: may start the next
-    return;
+    return true;
   }
   if (parts > 1) loc = MultiPartLoc(loc);
 
@@ -196,7 +198,7 @@ void TTxfImport::Object(std::string& Line) {
   fValues.Clear();
   if (Has(sec, ".SEM") && !Has(sec, ".OBJ")) {
     int32_t n = 0;
-    if (!IntWord(Word(sec, 2), n)) return;
+    if (!IntWord(Word(sec, 2), n)) return true;
     sec.clear();
     for (int32_t i = 0; i < n; ++i) {
       if (!Next(l)) break;
@@ -209,9 +211,10 @@ void TTxfImport::Object(std::string& Line) {
     }
   }
   Line = sec;
-  if (fMetric.CountPoints() > 0)
-    WorkMap->AddObjToMem(code.c_str(), fMetric.CountPoly() > 1 ? loc : SinglePartLoc(loc), &fNames, &fValues, &fMetric,
-                         nullptr);
+  // An object without points is left out; one the map refuses stops the import.
+  return fMetric.CountPoints() == 0 ||
+         WorkMap->AddObjToMem(code.c_str(), fMetric.CountPoly() > 1 ? loc : SinglePartLoc(loc), &fNames, &fValues,
+                              &fMetric, nullptr);
 }
 
 bool TTxfImport::Objects() {
@@ -220,7 +223,7 @@ bool TTxfImport::Objects() {
     if (line.empty() && !Next(line)) break;
     if (Has(line, ".END")) break;
     if (Has(line, ".OBJ")) {
-      Object(line);
+      if (!Object(line)) return false;
       continue;
     }
     line.clear();
@@ -278,7 +281,7 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   BaseSFType hdr{};
   if (SF == nullptr || FileName.empty() || !SF->GetSFHdr(hdr)) return false;
   int32_t count = 0;
-  SF->Reset();
+  if (!SF->Reset()) return false;
   while (SF->GetNextObject()) ++count;
   if (count == 0) return false;
 
@@ -308,8 +311,9 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   TPolyMetric3D m3;
   TStringCont names, values;
   int32_t key = 0;
-  SF->Reset();
-  while (SF->GetNextObject()) {
+  // The second pass over the map: one that cannot start leaves the file unfinished, and it goes.
+  const bool reread = SF->Reset();
+  while (reread && SF->GetNextObject()) {
     ++key;
     if (!GetObjMetric2D3D(SF, m, m3) || m.CountPoints() < 1) continue;
     const int32_t loc = SinglePartLoc(SF->GetLoc());
@@ -338,7 +342,8 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
     }
   }
   w.Line(".END");
-  if (w.Close() && sys::MoveFile(part, txf, true)) return true;
+  const bool closed = w.Close();
+  if (reread && closed && sys::MoveFile(part, txf, true)) return true;
   (void)sys::DeleteFile(part);  // the export has failed either way
   return false;
 }
@@ -361,8 +366,7 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
     (void)DeleteMapFiles(part);  // best effort: the import fails either way
     return false;
   }
-  imp.Objects();
-  bool ok = WorkMap->FinishWriteFromMemToFile();
+  bool ok = imp.Objects() && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap);
   BaseSFType hdr{};
   ok = ok && WorkMap->GetSFHdr(hdr);

@@ -68,7 +68,7 @@ void TakeSnapshot(ISFFile* SF, UnDoRec& S) {
 [[nodiscard]] bool ApplySnapshot(ISFFile* SF, UnDoRec& S) {
   bool ok = SF->SetCharCode(S.Code.c_str());
   ok = SF->SetLoc(S.Loc) && ok;
-  SF->DelAllHaracter();
+  ok = SF->DelAllHaracter() && ok;
   if (!S.Attr.empty()) ok = SF->SetAttribLine(S.Attr.c_str()) && ok;
   return WriteSnapshotMetric(SF, S) && ok;
 }

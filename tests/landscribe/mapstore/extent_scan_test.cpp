@@ -32,7 +32,7 @@ class ExtentScanTest : public MapDirTest {
   // What a pass of GetNextObject finds for a query.
   std::vector<int32_t> Plain(const TExtentQuery& Q) {
     std::vector<int32_t> out;
-    sf_->Reset();
+    EXPECT_TRUE(sf_->Reset());
     while (sf_->GetNextObject()) {
       TRectDouble r{};
       sf_->GetGabarit(r);
@@ -118,7 +118,7 @@ TEST_F(ExtentScanTest, LeavesTheMapAsAFinishedPass) {
   std::mt19937 rng(5);
   WriteMap("p.sf", Random(rng, 100));
   ASSERT_TRUE(OpenMap("p.sf"));
-  sf_->Reset();
+  ASSERT_TRUE(sf_->Reset());
   while (sf_->GetNextObject()) {
   }
   const int32_t end = sf_->GetNumbZap();
@@ -146,14 +146,14 @@ TEST_F(ExtentScanTest, EditCountMovesAtWritesOnly) {
   uint64_t was = File()->EditCount();
   TPolyMetric m;
   std::string line;
-  sf_->Reset();
+  ASSERT_TRUE(sf_->Reset());
   while (sf_->GetNextObject()) {
     ASSERT_TRUE(GetObjMetric(sf_, m));
     (void)GetAttribLineStr(sf_, line);  // an object without attributes reads an empty line
   }
   TExtentQuery q;
   ASSERT_TRUE(File()->ScanExtents(&q, 1));
-  sf_->GetNumbObject(3);
+  ASSERT_TRUE(sf_->GetNumbObject(3));
   EXPECT_EQ(File()->EditCount(), was);
   // Each write moves it.
   const std::vector<std::pair<const char*, std::function<bool()>>> writes{

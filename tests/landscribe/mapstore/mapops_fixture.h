@@ -53,7 +53,7 @@ class MapOpsTest : public MapDirTest {
     EXPECT_TRUE(el.SFFile->Open(el.FileName.c_str(), FileBuf, err)) << name;
     el.SFFileOpen = true;
     el.SFFileVisible = true;
-    el.SFFile->GetSFHdr(el.BaseSF);
+    EXPECT_TRUE(el.SFFile->GetSFHdr(el.BaseSF));
     return k;
   }
   // Every undeleted object of a map file, in record order.

@@ -50,11 +50,11 @@ class RobustMap : public MapDirTest {
       if (sf_->Open(Path("m").c_str(), fileBuf, err)) {
         ++opened_;
         BaseSFType hdr;
-        sf_->GetSFHdr(hdr);
+        ASSERT_TRUE(sf_->GetSFHdr(hdr));
         sf_->GetNameMap();
         sf_->GetNameSity();
         int guard = 0;
-        sf_->Reset();
+        ASSERT_TRUE(sf_->Reset());
         while (sf_->GetNextObject() && ++guard < 10000) {
           ReadObject(sf_);
           ++objects_;

@@ -61,7 +61,7 @@ class KillSaveTest : public MapDirTest {
     int32_t err = 0;
     EXPECT_TRUE(sf->Open(Path("k.sf").c_str(), false, err));
     int n = 0;
-    sf->Reset();
+    EXPECT_TRUE(sf->Reset());
     while (sf->GetNextObject()) ++n;
     EXPECT_EQ(n, 300);
     sf->Close();

@@ -35,7 +35,7 @@ inline bool ReadSfObject(ISFFile* sf) {
   }
   sf->GetMetricDimension();
   double x, y;
-  sf->GetMetricCenter(x, y);
+  (void)sf->GetMetricCenter(x, y);  // a damaged record may refuse: only reading through it counts
   TPolyMetric m;
   TPolyMetric3D m3;
   // Damaged records may refuse any of these: only reading through them counts.
@@ -48,18 +48,20 @@ inline bool ReadSfObject(ISFFile* sf) {
   (void)GetAttrValueByName(sf, "9", value);
   (void)GetAttrValueByName(sf, "", value);
   int32_t count = 0;
-  sf->GetCountListHar(count);
+  (void)sf->GetCountListHar(count);  // a damaged record may refuse: only reading through it counts
   TListHar list;
-  sf->GetListHar(list, count);
+  // Each list keeps its own count: the numeric names are fewer than all names.
+  int32_t numbered = 0;
+  (void)sf->GetListHar(list, numbered);  // a damaged record may refuse: only reading through it counts
   TListCharHar chars;
-  sf->GetListCharHar(chars, count);
+  (void)sf->GetListCharHar(chars, count);  // a damaged record may refuse: only reading through it counts
   // The value of every name the line lists, into a buffer of exactly the
   // line's size, as the unit routine sizes it.
   std::vector<std::string> listed;
   for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
     if (chars[i]) listed.emplace_back(chars[i]);
   for (const std::string& name : listed) (void)GetAttrValueByName(sf, name.c_str(), value);
-  for (int32_t i = 0; i < count && i < kMaxListHar; ++i)
+  for (int32_t i = 0; i < numbered && i < kMaxListHar; ++i)
     (void)GetAttrValueByName(sf, std::to_string(list[i]).c_str(), value);
   return inside;
 }

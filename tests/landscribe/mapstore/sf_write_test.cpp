@@ -279,7 +279,7 @@ TEST_F(MapWriteTest, BulkBuffersFlushAboveTenMillionBytes) {
     EXPECT_EQ(Line_(sf_), "141:1/");
   }
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, kObjects);
   EXPECT_EQ(+h.NumbMax, kObjects);
 }
@@ -305,7 +305,7 @@ TEST_F(MapWriteTest, RecordFieldsAndNewObjects) {
   MakeLines("r.sf", 3);
   ASSERT_TRUE(OpenMap("r.sf"));
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   h.NumbMax = 41;
   ASSERT_TRUE(sf_->SetSFHdr(h));
   ASSERT_TRUE(sf_->AddNewObject(0));
@@ -313,7 +313,7 @@ TEST_F(MapWriteTest, RecordFieldsAndNewObjects) {
   EXPECT_EQ(sf_->GetNumbZap(), 4);
   ASSERT_TRUE(sf_->AddNewObject(7));
   EXPECT_EQ(sf_->GetNumbObj(), 7);
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.NumbMax, 42);
   EXPECT_EQ(+h.Count, 5);
 
@@ -345,7 +345,7 @@ TEST_F(MapWriteTest, RecordFieldsAndNewObjects) {
   EXPECT_EQ(s.Line, "9:A");
   ASSERT_EQ(s.Points.size(), 2u);
   EXPECT_EQ(s.Points[1].Y, 7);
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 5);
   EXPECT_EQ(+h.NumbMax, 42);
 }
@@ -388,11 +388,11 @@ TEST_F(MapWriteTest, DeleteAndRestore) {
   EXPECT_EQ(+r.No, 0);
   EXPECT_EQ(+r.NoRestore, 5);
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 5);
   EXPECT_FALSE(sf_->DelNumbObject(5));
   EXPECT_FALSE(sf_->DelCurrObject());
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 5);
   EXPECT_EQ(+RawRecord(Path("d.sf"), 5).NoRestore, 5);
   EXPECT_FALSE(sf_->DelNumbObject(0));
@@ -415,7 +415,7 @@ TEST_F(MapWriteTest, DeleteAndRestore) {
   EXPECT_EQ(sf_->GetNumbObj(), 5);
   ASSERT_TRUE(sf_->GetNumbObject(5));
   EXPECT_EQ(See(sf_).Points.size(), 10u);
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 4);  // restoring does not count
   // Restoring a record that is not deleted changes nothing.
   ASSERT_TRUE(sf_->RestoreNumbObject(6));
@@ -607,7 +607,7 @@ TEST_F(MapWriteTest, MetricInPlaceOrAppended) {
 
   // The header extent grew and says so.
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.GabaritList.Xmax, 208);
   EXPECT_TRUE(sf_->GetChangedGab());
 }
@@ -702,7 +702,7 @@ TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
   EXPECT_EQ(s.Line, "9:x/141:long value");
   EXPECT_FALSE(sf_->GetNumbObject(3));
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 3);
 
   // Without work copies the files are the saved map.
@@ -771,7 +771,7 @@ TEST_F(MapWriteTest, RecalcMapFrame) {
   ASSERT_TRUE(WriteMapThroughSF(Path("one.sf"), {MakeObj("1", '1', {TXYZ{100, 200, 0}})}));
   ASSERT_TRUE(OpenMap("one.sf"));
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   TFrameDouble f = h.AngleLocD;
   EXPECT_EQ(std::vector<double>({f.X1, f.Y1, f.X2, f.Y2, f.X3, f.Y3, f.X4, f.Y4}),
             std::vector<double>({101, 199, 101, 201, 99, 201, 99, 199}));
@@ -783,7 +783,7 @@ TEST_F(MapWriteTest, RecalcMapFrame) {
   ASSERT_TRUE(sf_->DelNumbObject(5));
   ASSERT_TRUE(sf_->DelNumbObject(2));
   ASSERT_TRUE(RecalcMapFrame(sf_));
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.Count, 3);
   EXPECT_EQ(+h.NumbMax, 5);
   ASSERT_TRUE(sf_->AddNewObject(0));
@@ -792,9 +792,9 @@ TEST_F(MapWriteTest, RecalcMapFrame) {
   // An empty map has no frame: false, and the header stays as it was.
   ASSERT_TRUE(sf_->NewMap(Path("e.sf").c_str()));
   BaseSFType before;
-  sf_->GetSFHdr(before);
+  ASSERT_TRUE(sf_->GetSFHdr(before));
   EXPECT_FALSE(RecalcMapFrame(sf_));
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(0, std::memcmp(&h, &before, sizeof(h)));
   const BaseSFType stored = RawHeader(Path("e.sf"));
   EXPECT_EQ(0, std::memcmp(&stored, &before, sizeof(h)));
@@ -810,7 +810,7 @@ TEST_F(MapWriteTest, HeightPointsInBatches) {
   ASSERT_TRUE(sf_->AddNewHeightPointObjects("12500000", &xyz));
   EXPECT_TRUE(sf_->GetChanged());
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.NumbMax, kPoints + 1);
   EXPECT_EQ(+h.Count, kPoints + 1);
   EXPECT_EQ(+h.GabaritList.Xmax, 499);
@@ -845,7 +845,7 @@ TEST_F(MapWriteTest, CreateHeightPointsMapAndFileSets) {
   ASSERT_TRUE(sf_->GetNumbObject(1));
   EXPECT_EQ(Line_(sf_), "141:3.25");
   BaseSFType h;
-  sf_->GetSFHdr(h);
+  ASSERT_TRUE(sf_->GetSFHdr(h));
   EXPECT_EQ(+h.AngleLocD.X1, 5);
   sf_->Close();
   T3DoubleCont none;

@@ -96,7 +96,7 @@ class SpatialSetTest : public MapDirTest {
     CreateSFFile(m);
     int32_t err = 0;
     EXPECT_TRUE(m->Open(FileName.c_str(), false, err)) << FileName;
-    m->Reset();
+    EXPECT_TRUE(m->Reset());
     while (m->GetNextObject()) {
       TMapObj o;
       o.Code = m->GetCharCode();

@@ -217,7 +217,7 @@ class SpatialRoundTripTest : public SpatialSetTest {
     const std::string name = Path("src.sf");
     ISFFile* m = WorkMap;
     EXPECT_TRUE(m->NewMap(name.c_str()));
-    m->Reset();
+    EXPECT_TRUE(m->Reset());
     TStringCont names, values;
     const std::string longValue(700, 'v');
     auto add = [&](const char* code, int32_t loc, std::vector<std::vector<TXYZ>> parts, bool z,
@@ -257,7 +257,7 @@ class SpatialRoundTripTest : public SpatialSetTest {
     add("HAREA", 9, {ring(a, b, 10, false), ring(a + 2, b + 2, 2, true)}, true, {{"h", "x"}});
     EXPECT_TRUE(m->FinishWriteFromMemToFile());
     BaseSFType h;
-    m->GetSFHdr(h);
+    EXPECT_TRUE(m->GetSFHdr(h));
     h.Scale = 25000;
     std::memcpy(h.Name, "N-37-001-A-b-2", 14);
     std::memset(h.NameSity, 0, sizeof h.NameSity);
@@ -265,7 +265,7 @@ class SpatialRoundTripTest : public SpatialSetTest {
     h.SistKoord = 3;
     h.Projection = 1;
     h.SistHeight = 2;
-    m->SetSFHdr(h);
+    EXPECT_TRUE(m->SetSFHdr(h));
     EXPECT_TRUE(RecalcMapFrame(m));
     EXPECT_TRUE(m->SaveToFile(name.c_str()));
     m->Close();
@@ -278,7 +278,7 @@ class SpatialRoundTripTest : public SpatialSetTest {
     int32_t err = 0;
     BaseSFType h{};
     EXPECT_TRUE(m->Open(name.c_str(), false, err));
-    m->GetSFHdr(h);
+    EXPECT_TRUE(m->GetSFHdr(h));
     FreeSFFile(m);
     return h;
   }

@@ -39,7 +39,7 @@ class SxfImportTest : public WorkObjectsDirTest {
     if (hdr) {
       EXPECT_TRUE(sf_->GetSFHdr(*hdr));
     }
-    sf_->Reset();
+    EXPECT_TRUE(sf_->Reset());
     TPolyMetric m;
     while (sf_->GetNextObject()) {
       Imported o;

@@ -52,7 +52,7 @@ class TxfTest : public WorkObjectsDirTest {
     if (hdr != nullptr) {
       EXPECT_TRUE(sf_->GetSFHdr(*hdr));
     }
-    sf_->Reset();
+    EXPECT_TRUE(sf_->Reset());
     TPolyMetric m;
     while (sf_->GetNextObject()) {
       MapObj o{"", sf_->GetLoc(), {}, {}};

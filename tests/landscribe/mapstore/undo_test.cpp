@@ -80,7 +80,7 @@ class UnDoTest : public MapDirTest {
     if (*attr != 0)
       ASSERT_TRUE(sf->SetAttribLine(attr));
     else
-      sf->DelAllHaracter();
+      ASSERT_TRUE(sf->DelAllHaracter());
     ASSERT_TRUE(sf->SetMetric(pts.data(), std::vector<int32_t>{int32_t(pts.size())}.data(), 1));
   }
   void Delete(int32_t map, int32_t rec) {
@@ -91,8 +91,8 @@ class UnDoTest : public MapDirTest {
     ISFFile* sf = Map(map);
     EXPECT_TRUE(sf->AddNewObject(0));
     const int32_t rec = sf->GetNumbZap();
-    sf->SetCharCode(code);
-    sf->SetLoc(loc);
+    EXPECT_TRUE(sf->SetCharCode(code));
+    EXPECT_TRUE(sf->SetLoc(loc));
     const int32_t cnt = int32_t(pts.size());
     EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
     EXPECT_TRUE(undo_.AddObj(kUnDoCreated, map, rec));
@@ -106,8 +106,8 @@ class UnDoTest : public MapDirTest {
     ISFFile* sf = Map(map);
     EXPECT_TRUE(sf->AddNewObject(0));
     const int32_t rec = sf->GetNumbZap();
-    sf->SetCharCode("41100000");
-    sf->SetLoc(3);
+    EXPECT_TRUE(sf->SetCharCode("41100000"));
+    EXPECT_TRUE(sf->SetLoc(3));
     std::vector<TPointDouble> pts{{0, 0}, {0, 9}, {9, 9}, {0, 0}};
     const int32_t cnt = 4;
     EXPECT_TRUE(sf->SetMetric(pts.data(), &cnt, 1));
