@@ -154,7 +154,7 @@ TEST_F(SampleDataTest, EveryMapObjectFindsItsStyle) {
     EXPECT_EQ(g.Xmax <= 360, m == 2);
     int32_t objects = 0, unclassified = 0, labels = 0;
     std::set<std::string> labelTexts;
-    sf->Reset();
+    ASSERT_TRUE(sf->Reset());
     while (sf->GetNextObject()) {
       ++objects;
       const std::string code = sf->GetCharCode();
@@ -224,7 +224,7 @@ TEST_F(SampleDataTest, EverySampleMapIsDrawnInItsClassStyles) {
     int32_t err = -1;
     ASSERT_TRUE(sf_->Open(Path(name).c_str(), false, err)) << err;
     int32_t unclassified = 0, objects = 0;
-    sf_->Reset();
+    ASSERT_TRUE(sf_->Reset());
     while (sf_->GetNextObject()) {
       ++objects;
       const std::string code = sf_->GetCharCode();

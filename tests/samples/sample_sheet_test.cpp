@@ -45,7 +45,7 @@ class SampleSheetTest : public MapDirTest {
   std::vector<TObj> Objects(const char* Code, const char* Attr) {
     std::vector<TObj> out;
     TPolyMetric m;
-    sf_->Reset();
+    EXPECT_TRUE(sf_->Reset());
     while (sf_->GetNextObject()) {
       if (std::string(sf_->GetCharCode()) != Code) continue;
       TObj o;
