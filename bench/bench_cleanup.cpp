@@ -224,7 +224,11 @@ void DemToHeightPointsRun(benchmark::State& state, bool BlockReads) {
     if (!DemToHeightPoints(&Dem(), int32_t(state.range(0)), sf, 10, "12500000")) std::abort();
     state.PauseTiming();
     BaseSFType hdr{};
-    sf->GetSFHdr(hdr);
+    if (!sf->GetSFHdr(hdr)) {
+      state.SkipWithError("reading the header of the height points");
+      FreeSFFile(sf);
+      break;
+    }
     points = hdr.NumbMax;
     sf->Close();
     FreeSFFile(sf);
@@ -251,12 +255,18 @@ __attribute__((optimize("no-devirtualize", "no-devirtualize-speculatively"))) vo
   for (auto _ : state) {
     sum = 0;
     int16_t v = 0;
+    // Gathered without a branch so the loop measures the reads alone.
+    bool read = true;
     for (int32_t r = 0; r < 10000; ++r)
       for (int32_t c = 0; c < 10000; ++c) {
-        raster->GetPixel(c, r, &v);
+        read &= raster->GetPixel(c, r, &v);
         sum += v;
       }
     benchmark::DoNotOptimize(sum);
+    if (!read) {
+      state.SkipWithError("reading a cell of the raster");
+      break;
+    }
   }
   state.counters["sum"] = double(sum);
 }

@@ -251,7 +251,7 @@ uint64_t DigestOurLevels() {
   TRef<IRaster> r(OpenRaster((Dir() + "/rgb.raster0016").c_str(), 10, 1));
   if (!r) return 0;
   std::vector<uint8_t> v(size_t(r->GetImageWidth()) * r->GetImageHeight() * 3);
-  r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data());
+  Must(r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data()), "reading rgb.raster0016");
   return benchdigest::Sum(v.data(), v.size());
 }
 

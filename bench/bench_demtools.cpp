@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_scratch.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -143,19 +144,22 @@ TData& Data() {
   return d;
 }
 
+// -1 when a row cannot be read.
 int64_t CountValue(IRaster* R, int16_t V) {
   std::vector<int16_t> row(static_cast<size_t>(Side()));
   int64_t n = 0;
   for (int32_t r = 0; r < Side(); ++r) {
-    R->GetPixelBlock(0, r, Side(), 1, row.data());
+    if (!R->GetPixelBlock(0, r, Side(), 1, row.data())) return -1;
     for (int16_t z : row) n += z == V;
   }
   return n;
 }
 
-void ZeroDem(IRaster* R) {
+[[nodiscard]] bool ZeroDem(IRaster* R) {
   std::vector<int16_t> z(size_t(Side()) * 256, 0);
-  for (int32_t r = 0; r < Side(); r += 256) R->SetPixelBlock(0, r, Side(), std::min(256, Side() - r), z.data());
+  for (int32_t r = 0; r < Side(); r += 256)
+    if (!R->SetPixelBlock(0, r, Side(), std::min(256, Side() - r), z.data())) return false;
+  return true;
 }
 
 void BM_CorrectionOurs(benchmark::State& state) {
@@ -175,8 +179,12 @@ void BM_CorrectionOurs(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    state.counters["land_cells"] = double(CountValue(R, 1));
-    ZeroDem(R);
+    const int64_t land = CountValue(R, 1);
+    if (land < 0 || !ZeroDem(R)) {
+      state.SkipWithError(land < 0 ? "reading the corrected DEM" : "clearing the DEM");
+      break;
+    }
+    state.counters["land_cells"] = double(land);
     state.ResumeTiming();
   }
   // The last DEM kept corrected for the coastline.
@@ -231,7 +239,7 @@ std::vector<uint8_t>& Mask() {
     std::vector<uint8_t> v(size_t(Side()) * Side());
     std::vector<int16_t> row(static_cast<size_t>(Side()));
     for (int32_t r = 0; r < Side(); ++r) {
-      R->GetPixelBlock(0, r, Side(), 1, row.data());
+      benchcheck::Must(R->GetPixelBlock(0, r, Side(), 1, row.data()), "reading the corrected DEM");
       for (int32_t c = 0; c < Side(); ++c) v[size_t(r) * Side() + c] = row[size_t(c)] != 9998;
     }
     R->Release();

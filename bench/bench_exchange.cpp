@@ -234,7 +234,7 @@ int64_t SxfOurs(SxfData& d) {
   int32_t err = 0;
   if (!sf->Open((d.Map + ".sf").c_str(), false, err)) Fail("open");
   BaseSFType h{};
-  sf->GetSFHdr(h);
+  if (!sf->GetSFHdr(h)) Fail("reading the map header");
   FreeSFFile(sf);
   return h.Count;
 }

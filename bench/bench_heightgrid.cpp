@@ -74,7 +74,7 @@ const std::string& Master() {
     }
   if (!sf->FinishWriteFromMemToFile() || !RecalcMapFrame(sf)) Fail("write");
   BaseSFType h{};
-  sf->GetSFHdr(h);
+  if (!sf->GetSFHdr(h)) Fail("reading the map header");
   h.GabaritList = TGabarit{55, 37, 56, 38};
   h.Projection = 3;
   h.SistKoord = 1;
@@ -106,7 +106,7 @@ void BM_HeightGrid(benchmark::State& State) {
     ++passes;
     State.PauseTiming();
     digest = 0;
-    sf->Reset();
+    if (!sf->Reset()) Fail("rewinding the map");
     while (sf->GetNextObject()) {
       std::string c = sf->GetCharCode(), h;
       if (c != kSpotHeightCode && c != kSummitPointCode) continue;

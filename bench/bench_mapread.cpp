@@ -62,7 +62,7 @@ int64_t ReadMap(const std::string& map, int64_t& points) {
   std::string line;
   int64_t sum = 0;
   points = 0;
-  sf->Reset();
+  if (!sf->Reset()) Fail("rewinding the map");
   while (sf->GetNextObject()) {
     sum += sf->GetCode() + sf->GetLoc();
     if (!GetObjMetric(sf, m)) Fail("GetObjMetric");

@@ -94,7 +94,7 @@ Scene& TheScene() {
   Must(CreateRaster(s.Photo.c_str(), s.N, s.N, RasterTileSize, RasterTileSize, 1, 0), "CreateRaster photo.frm");
   {
     TRef<IRaster> r(OpenRaster(s.Photo.c_str(), 64, 0));
-    r->SetPixelBlock(0, 0, s.N, s.N, s.Cells.data());
+    Must(r->SetPixelBlock(0, 0, s.N, s.N, s.Cells.data()), "writing photo.frm");
   }
   // The DEM over the scene, northing first.
   s.Dem = Dir() + "/relief.rlf";
@@ -107,7 +107,7 @@ Scene& TheScene() {
     for (int32_t i = 0; i < dn; ++i)
       for (int32_t j = 0; j < dn; ++j)
         h[size_t(i) * dn + size_t(j)] = int16_t(std::lround(Relief(kX0 - 1000 + 10 * j, kY0 + 5000 - 10 * i)));
-    r->SetPixelBlock(0, 0, dn, dn, h.data());
+    Must(r->SetPixelBlock(0, 0, dn, dn, h.data()), "writing relief.rlf");
   }
   Must(sys::WriteWholeFile(Dir() + "/relief.corners",
                            sys::FormatC("%f %f 0 0\n%f %f %d 0\n%f %f 0 %d\n", kY0 + 5000, kX0 - 1000, kY0 + 5000,
@@ -188,7 +188,7 @@ void BM_OursOrthophoto(benchmark::State& state) {
   OursOut.assign(size_t(s.Grid.U) * size_t(s.Grid.V), 0);
   auto digest = [&] {
     TRef<IRaster> o(OpenRaster(out.c_str(), 10, 1));
-    o->GetPixelBlock(0, 0, s.Grid.U, s.Grid.V, OursOut.data());
+    Must(o->GetPixelBlock(0, 0, s.Grid.U, s.Grid.V, OursOut.data()), "reading the orthophoto back");
     return benchdigest::Sum(OursOut.data(), OursOut.size());
   };
   if (!pass()) {  // untimed warm-up

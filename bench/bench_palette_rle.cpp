@@ -77,7 +77,7 @@ void BM_PlainLookup(benchmark::State& state) {
   std::vector<unsigned char> table(65536 * 3);
   for (int32_t k = 0; k < 65536; ++k) {
     PALETTERGB c;
-    p->GetValue(&c, k);
+    Must(p->GetValue(&c, k), "a colour of the DEM palette");
     table[size_t(k) * 3] = c.b, table[size_t(k) * 3 + 1] = c.g, table[size_t(k) * 3 + 2] = c.r;
   }
   const std::vector<int16_t>& dem = Dem();

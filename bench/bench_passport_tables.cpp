@@ -196,8 +196,12 @@ void BM_CoordsLoad(benchmark::State& state) {
   const std::string path = Scratch().path + "/c2.corners";
   {
     ICoords* t = Table();
-    t->Save(path.c_str());
+    const bool saved = t->Save(path.c_str());
     t->Release();
+    if (!saved) {
+      state.SkipWithError("the table was not saved");
+      return;
+    }
   }
   for (auto _ : state) {
     ICoords* t = CreateCoords(path.c_str(), 4);

@@ -86,7 +86,7 @@ int64_t Scan(int32_t& overlapping) {
   ISFFile* SF = Project.ElProject[1].SFFile;
   int64_t sum = 0;
   overlapping = 0;
-  SF->Reset();
+  if (!SF->Reset()) Fail("rewinding the map");
   while (SF->GetNextObject()) {
     TRectDouble r{};
     SF->GetGabarit(r);

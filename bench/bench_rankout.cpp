@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_objects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -69,7 +70,7 @@ int64_t RankOnce(ISFFile* sf) {
 int64_t WalkOnce(ISFFile* sf, int64_t& objects) {
   int64_t digest = 0;
   objects = 0;
-  sf->Reset();
+  benchcheck::Must(sf->Reset(), "rewinding the map");
   while (sf->GetNextObject()) {
     const int32_t code = sf->GetCode(), loc = sf->GetLoc();
     digest += Seen(TRankOut::ListOf(loc, code), sf->GetNumbZap());
@@ -97,7 +98,10 @@ void BM_BareWalk(benchmark::State& state) {
   for (auto _ : state) {
     int64_t sum = 0;
     objects = 0;
-    d.sf->Reset();
+    if (!d.sf->Reset()) {
+      state.SkipWithError("rewinding the map");
+      break;
+    }
     while (d.sf->GetNextObject()) {
       sum += d.sf->GetCode() + d.sf->GetLoc();
       ++objects;

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_check.h"
 #include "bench/bench_digest.h"
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/ContanierUnit.h"
@@ -100,7 +101,7 @@ struct TFillData {
     R->AddRef();
     if (!FloodFillRaster(kCx, kCy, R, 9)) std::abort();
     std::vector<int16_t> z(size_t(kSide) * kSide);
-    R->GetPixelBlock(0, 0, kSide, kSide, z.data());
+    benchcheck::Must(R->GetPixelBlock(0, 0, kSide, kSide, z.data()), "reading the filled raster");
     digestOurs = SumCells(z.data(), z.size());
     if (!FloodFillRaster(kCx, kCy, R, 5)) std::abort();
     R->Release();
@@ -197,7 +198,7 @@ void BM_HolesOurs(benchmark::State& state) {
   whole->AddRef();
   const auto at = [&](int32_t i) {
     int16_t v = 0;
-    whole->GetPixel(i % kSide, i / kSide, &v);
+    benchcheck::Must(whole->GetPixel(i % kSide, i / kSide, &v), "reading a filled hole");
     return v;
   };
   const auto pass = [&] {
@@ -205,15 +206,20 @@ void BM_HolesOurs(benchmark::State& state) {
     FillHolesByRays(R, list, work, count);
   };
   const auto restore = [&] {
-    for (int32_t i : d.holes) whole->SetPixel(i % kSide, i / kSide, &kUndef);
+    for (int32_t i : d.holes)
+      if (!whole->SetPixel(i % kSide, i / kSide, &kUndef)) return false;
+    return true;
   };
   pass();
   const uint64_t digest = SumHoles(d.holes, at);
-  restore();
+  benchcheck::Must(restore(), "putting the holes back");
   for (auto _ : state) {
     pass();
     state.PauseTiming();
-    restore();
+    if (!restore()) {
+      state.SkipWithError("putting the holes back");
+      break;
+    }
     state.ResumeTiming();
   }
   state.counters["digest"] = double(digest % 1000000007);
@@ -256,9 +262,9 @@ void BM_HolesGdal(benchmark::State& state) {
     double diff = 0;
     for (int32_t i : d.holes) {
       int16_t v = 0;
-      whole->GetPixel(i % kSide, i / kSide, &v);
+      benchcheck::Must(whole->GetPixel(i % kSide, i / kSide, &v), "reading a filled hole");
       diff += std::fabs(double(v) - out[size_t(i)]);
-      whole->SetPixel(i % kSide, i / kSide, &kUndef);
+      benchcheck::Must(whole->SetPixel(i % kSide, i / kSide, &kUndef), "putting a hole back");
     }
     whole->Release();
     state.counters["mean_diff_to_ours"] = diff / double(d.holes.size());

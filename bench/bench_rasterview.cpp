@@ -73,7 +73,7 @@ void MakeDem() {
       const int32_t rows = std::min(kTile, h - y0);
       for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x) strip[size_t(y) * w + x] = Height(int64_t(x) * r, int64_t(y0 + y) * r);
-      out->SetPixelBlock(0, y0, w, rows, strip.data());
+      benchcheck::Must(out->SetPixelBlock(0, y0, w, rows, strip.data()), "writing the DEM");
     }
   }
 }
@@ -259,17 +259,28 @@ void BM_ViewDraw(benchmark::State& state) {
   const Window w = WindowAt(state.range(1));
   rtest::Held<IRasterView> v(OpenRasterView(Ours(dem).c_str()));
   gdi::Canvas* dc = &Target().canvas();
-  v->Prepare(dc, kWinW, kWinH, w.col, w.row, w.zoom);
+  if (!v->Prepare(dc, kWinW, kWinH, w.col, w.row, w.zoom)) {
+    state.SkipWithError("the view could not be prepared");
+    return;
+  }
   IDemHistogramm* h = CreateDemHistogramm();
   h->AddRef();
   IPalette* palette = nullptr;
   if (dem) {
-    h->BuildFromView(v.p, kWinW, kWinH, w.col, w.row, w.zoom);
+    if (!h->BuildFromView(v.p, kWinW, kWinH, w.col, w.row, w.zoom)) {
+      state.SkipWithError("the histogram of the view could not be built");
+      h->Release();
+      return;
+    }
     palette =
         DemHisto2LimitedPalette(h, h->GetMin(), nullptr, h->GetMax(), nullptr, nullptr, nullptr, nullptr, nullptr);
     palette->AddRef();
   }
-  for (auto _ : state) v->Draw(dc, 0, 0, palette, gdi::SRCCOPY);
+  for (auto _ : state)
+    if (!v->Draw(dc, 0, 0, palette, gdi::SRCCOPY)) {
+      state.SkipWithError("the view could not be drawn");
+      break;
+    }
   state.counters["digest"] = double(Sum(Target().ScanLine(kWinH / 2), size_t(kWinW) * 3));
   if (palette) palette->Release();
   h->Release();
@@ -302,7 +313,10 @@ void BM_CountingLoop(benchmark::State& state) {
   Prepare();
   rtest::Held<IRaster> r(OpenRaster(Ours(true).c_str(), 1, 1));
   std::vector<uint16_t> cells(size_t(kSide) * kSide);
-  r->GetPixelBlock(0, 0, kSide, kSide, cells.data());
+  if (!r->GetPixelBlock(0, 0, kSide, kSide, cells.data())) {
+    state.SkipWithError("the DEM could not be read");
+    return;
+  }
   std::vector<int64_t> counts(65536);
   auto run = [&] {
     std::fill(counts.begin(), counts.end(), 0);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/bench_check.h"
 #include "bench/big_map_files.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -53,7 +54,7 @@ struct Data : TBigMapFiles {
     int32_t err = 0;
     if (!sf->Open(map.c_str(), false, err)) std::abort();
     BaseSFType h{};
-    sf->GetSFHdr(h);
+    benchcheck::Must(sf->GetSFHdr(h), "reading the map header");
     h.RectGaussD = h.AngleLocD;
     h.GaussUnit = 1;
     h.Projection = 1;
@@ -79,7 +80,7 @@ void OpenOnly(const std::string& file) {
   int32_t err = 0;
   if (!el.SFFile->Open(file.c_str(), false, err)) std::abort();
   el.SFFileOpen = true;
-  el.SFFile->GetSFHdr(el.BaseSF);
+  benchcheck::Must(el.SFFile->GetSFHdr(el.BaseSF), "reading the map header");
 }
 
 void CloseAll() {

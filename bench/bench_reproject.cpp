@@ -88,7 +88,7 @@ Input MakeInput(const std::string& Name, int32_t Cell, const std::string& Corner
   std::filesystem::remove(in.Name);
   Must(CreateRaster(in.Name.c_str(), in.W, in.H, RasterTileSize, RasterTileSize, Cell, 0), "creating the input");
   TRef<IRaster> r(OpenRaster(in.Name.c_str(), 64, 0));
-  r->SetPixelBlock(0, 0, in.W, in.H, in.Cells.data());
+  Must(r->SetPixelBlock(0, 0, in.W, in.H, in.Cells.data()), "writing the input");
   r.Reset();
   Must(sys::WriteWholeFile(in.Name.substr(0, in.Name.rfind('.')) + ".corners", Corners), "writing the corners");
   return in;
@@ -164,7 +164,7 @@ std::vector<uint8_t> ReadDataset(GDALDatasetH Ds, int32_t Cell) {
 std::vector<uint8_t> ReadOurs(const std::string& Name) {
   TRef<IRaster> r(OpenRaster(Name.c_str(), 64, 1));
   std::vector<uint8_t> v(size_t(r->GetImageWidth()) * size_t(r->GetImageHeight()) * size_t(r->GetCellSize()));
-  r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data());
+  Must(r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data()), "reading our output");
   return v;
 }
 
@@ -207,7 +207,7 @@ TReprojectGrid GKGrid(ITransformedRaster* In) {
   for (const auto& p : pts) {
     const base::VERTEX px{p[0], p[1]};
     base::VERTEX m{0, 0};
-    In->ColRow2XY(&m, &px, 1);
+    Must(In->ColRow2XY(&m, &px, 1), "a corner of the input on the map");
     double x = 0, y = 0;
     BLToGKZone(RasterDatumTrans(), m.x, m.y, 7, false, x, y);
     minX = std::min(minX, y), maxX = std::max(maxX, y), minY = std::min(minY, x), maxY = std::max(maxY, x);

@@ -150,16 +150,29 @@ void BM_SkeletonizeRaster(benchmark::State& state) {
   }
   IRaster* r = OpenRaster(in.c_str(), 10, 0);
   r->AddRef();
-  r->SetPixelBlock(0, 0, kSide, kSide, Input().Ours.px.data());
+  const bool written = r->SetPixelBlock(0, 0, kSide, kSide, Input().Ours.px.data());
   r->Release();
+  if (!written) {
+    state.SkipWithError("input not written");
+    std::remove(in.c_str());
+    rmdir(dir.c_str());
+    return;
+  }
   std::vector<uint8_t> result(size_t(kSide) * kSide);
   for (auto _ : state) {
-    if (!SkeletonizeRaster(in, out)) state.SkipWithError("skeleton not made");
+    if (!SkeletonizeRaster(in, out)) {
+      state.SkipWithError("skeleton not made");
+      break;
+    }
     state.PauseTiming();
     IRaster* o = OpenRaster(out.c_str(), 10, 1);
     o->AddRef();
-    o->GetPixelBlock(0, 0, kSide, kSide, result.data());
+    const bool read = o->GetPixelBlock(0, 0, kSide, kSide, result.data());
     o->Release();
+    if (!read) {
+      state.SkipWithError("skeleton not read back");
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);

@@ -175,15 +175,18 @@ const std::string& SourceFgb() {
 }
 
 // Our export: the map into a binary set.
-void Export() {
+[[nodiscard]] bool Export() {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   int32_t err = 0;
-  sf->Open(SourceMap().c_str(), false, err);
-  TAttributeWriter w;
-  TSpatialWriter sw;
-  if (!ExportSpatialSet(sf, Dir() + "/set.bspatial", w, sw)) std::fprintf(stderr, "export failed\n");
+  bool ok = sf->Open(SourceMap().c_str(), false, err);
+  if (ok) {
+    TAttributeWriter w;
+    TSpatialWriter sw;
+    ok = ExportSpatialSet(sf, Dir() + "/set.bspatial", w, sw);
+  }
   FreeSFFile(sf);
+  return ok;
 }
 
 // Our import: the set into a new map.
@@ -223,13 +226,23 @@ int64_t GdalConvert() {
 
 void BM_OurExport(benchmark::State& state) {
   SourceMap();
-  Export();
-  for (auto _ : state) Export();
+  if (!Export()) {
+    state.SkipWithError("export failed");
+    return;
+  }
+  for (auto _ : state)
+    if (!Export()) {
+      state.SkipWithError("export failed");
+      break;
+    }
 }
 
 void BM_OurImport(benchmark::State& state) {
   SourceMap();
-  Export();
+  if (!Export()) {
+    state.SkipWithError("export failed");
+    return;
+  }
   Import();
   for (auto _ : state) Import();
 }
@@ -252,7 +265,7 @@ void Digest() {
   double sum = 0;
   if (m->Open((Dir() + "/set###.sf").c_str(), false, err)) {
     TPolyMetric pm;
-    m->Reset();
+    if (!m->Reset()) std::fprintf(stderr, "the imported map could not be rewound\n");
     while (m->GetNextObject()) {
       ++count;
       if (GetObjMetric(m, pm)) {

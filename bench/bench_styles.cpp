@@ -76,7 +76,7 @@ struct Data {
     sf->Close();
     int32_t err = 0;
     if (!sf->Open(map.c_str(), false, err)) Fail("opening the map");
-    sf->Reset();
+    if (!sf->Reset()) Fail("rewinding the map");
     while (sf->GetNextObject()) {
       codes.emplace_back(sf->GetCharCode());
       locs.push_back(sf->GetLoc());
@@ -144,7 +144,7 @@ void BM_ReadCodesLocsMetrics(benchmark::State& state) {
     if (!sf->Open(d.map.c_str(), false, err)) Fail("opening the map");
     TPolyMetric m;
     objects = 0;
-    sf->Reset();
+    if (!sf->Reset()) Fail("rewinding the map");
     while (sf->GetNextObject()) {
       sum += sf->GetCharCode()[0] + sf->GetLoc();
       if (!GetObjMetric(sf, m)) Fail("reading a metric");

@@ -64,14 +64,15 @@ struct DemFixture {
     {
       IRaster* w = OpenRaster(p.c_str(), 64, 0);
       w->AddRef();
-      for (int32_t r = 0; r < kDem; r += 500) w->SetPixelBlock(0, r, kDem, 500, &cells[size_t(r) * kDem]);
+      for (int32_t r = 0; r < kDem; r += 500)
+        Must(w->SetPixelBlock(0, r, kDem, 500, &cells[size_t(r) * kDem]), "writing the DEM");
       w->Release();
     }
     dem = OpenDem(p.c_str());
     dem->AddRef();
     const base::VERTEX m[3] = {{0, 0}, {1, 0}, {0, 1}};
     base::VERTEX q[3];
-    dem->XY2ColRow(q, m, 3);
+    Must(dem->XY2ColRow(q, m, 3), "the DEM's cell positions of map points");
     cx = q[0].x, cy = q[0].y;
     ax = q[1].x - cx, ay = q[1].y - cy;
     bx = q[2].x - cx, by = q[2].y - cy;

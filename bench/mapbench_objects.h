@@ -223,7 +223,7 @@ inline void CheckMap(const std::string& map, const TObjects& d) {
   TPolyMetric m;
   std::string line;
   size_t i = 0;
-  sf->Reset();
+  if (!sf->Reset()) Fail("rewinding the map");
   while (sf->GetNextObject()) {
     if (i >= d.Objs.size()) Fail("more objects than written");
     const TObj& o = d.Objs[i];
