@@ -85,7 +85,7 @@ bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, 
   SetWaitCursor();
   if (!R->GetPixelBlock(c1, r1, w, h, block.data())) {
     RestoreCursor();
-    ui::MessageBox(kCantReadRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    ui::MessageBox(kEditCantReadRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }
   const size_t n = size_t(w) * size_t(h);
@@ -103,7 +103,7 @@ bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, 
   }
   const bool written = R->SetPixelBlock(c1, r1, w, h, block.data());
   RestoreCursor();
-  if (!written) ui::MessageBox(kCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  if (!written) ui::MessageBox(kEditCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   return written;
 }
 
@@ -214,7 +214,7 @@ bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t Hi
         // it were, and the person learns the work stopped here.
         ResetProgress();
         HideProgress();
-        ui::MessageBox(kCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+        ui::MessageBox(kEditCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
         return false;
       }
     }
