@@ -21,7 +21,7 @@ class ValueReplace : public rtest::RasterWindowTest {
     std::vector<int16_t> z;
     if (!r) return z;
     z.resize(size_t(r->GetImageWidth()) * r->GetImageHeight());
-    r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), z.data());
+    EXPECT_TRUE(r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), z.data()));
     return z;
   }
 };
