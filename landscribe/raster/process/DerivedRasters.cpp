@@ -257,8 +257,8 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
         const int32_t rows = std::min(band, TH - r0);
         const int64_t y0 = (int64_t(t) * TH + r0) * N;
         FillBlank(block.data(), size_t(span) * size_t(rows) * size_t(N), cs);
-        // False only when no stored tile lies under the band: it stays blank.
         if (y0 < job.H)
+          // False only when no stored tile lies under the band: it stays blank.
           (void)job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
         for (int32_t r = 0; r < rows; ++r) {
           const uint8_t* src = block.data() + size_t(r) * size_t(groupBytes);

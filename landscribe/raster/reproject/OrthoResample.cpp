@@ -134,9 +134,10 @@ void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, in
   if (c1 < c0 || r1 < r0 || (int64_t(c1) - c0 + 1) * (int64_t(r1) - r0 + 1) > kMaxReliefBlock) return;
   fBx = c0, fBy = r0, fBw = c1 - c0 + 1, fBh = r1 - r0 + 1;
   // Cells the block read leaves alone (absent tiles) have no height, as
-  // GetPixel gives none there. False only when no stored tile lies under
-  // the block: then every cell stays without a height.
+  // GetPixel gives none there.
   fBlock.assign(size_t(fBw) * size_t(fBh), int16_t(DemUndefValue));
+  // False only when no stored tile lies under the block: every cell then
+  // stays without a height.
   (void)fRelief->GetPixelBlock(fBx, fBy, fBw, fBh, fBlock.data());
 }
 
