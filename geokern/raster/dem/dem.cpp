@@ -306,7 +306,7 @@ GK_API bool RasterizeTriangleBounded(ITransformedRaster* raster, void* reserved,
         std::memcpy(&run[size_t(i) * 2], &h, 2);
       }
     }
-    raster->SetPixelBlock(int32_t(std::floor(first)), int32_t(std::floor(y)), cells, 1, run.data());
+    if (!raster->SetPixelBlock(int32_t(std::floor(first)), int32_t(std::floor(y)), cells, 1, run.data())) return false;
   }
   return true;
 }
@@ -356,7 +356,7 @@ GK_API bool RasterizeTriangleBoundedMod(ITransformedRaster* raster, void* /*rese
         value = c + (a + k * (bv - a) - c) / s;
       }
       const int16_t h = int16_t(int32_t(std::floor(value + 0.5)));
-      raster->SetPixel(int32_t(col), int32_t(row), &h);
+      if (!raster->SetPixel(int32_t(col), int32_t(row), &h)) return false;
     }
   return true;
 }

@@ -64,8 +64,11 @@ class THeightWriter {
     }
     std::fill(cell_.begin(), cell_.end(), 0);
     std::memcpy(cell_.data(), &value, 2);
-    raster_->SetPixel(c, r, cell_.data());
+    if (!raster_->SetPixel(c, r, cell_.data())) failed_ = true;
   }
+
+  // Whether a cell the drawing meant to write was refused by the raster.
+  bool Failed() const { return failed_; }
 
  private:
   ITransformedRaster* raster_;
@@ -73,6 +76,7 @@ class THeightWriter {
   int32_t width_, height_;
   std::vector<uint8_t> cell_;  // one cell, at least two bytes
   bool writable_;
+  bool failed_ = false;
 };
 
 // The part [t0, t1] of [0, 1] where a + t (b - a) lies in [lo, hi]; false
@@ -118,7 +122,7 @@ GK_API bool RasterizeLineBounded(ITransformedRaster* raster, const BOUND* bound,
     if (!raster->XY2ColRow(&q, &p, 1)) continue;
     out.Write(std::floor(q.x + 0.5), std::floor(q.y + 0.5), Low16(std::trunc(fromValue + t * (toValue - fromValue))));
   }
-  return true;
+  return !out.Failed();
 }
 GK_ALIAS(RasterizeLineBounded)
 
@@ -172,6 +176,6 @@ GK_API bool RasterizeTriangle(ITransformedRaster* raster, const VERTEX* /*corner
       out.Write(x, y, Low16(std::floor(v + 0.5)));
     }
   }
-  return true;
+  return !out.Failed();
 }
 GK_ALIAS(RasterizeTriangle)

@@ -103,6 +103,14 @@ class TCDivRun {
     CDivOutRaster->AddRef();
     return true;
   }
+  // A block of the input that cannot be read or of the output that cannot
+  // be written: the message, and the half-made output removed.
+  bool Fail(const std::string& Text, const std::string& OutName) {
+    ErrorBox(Text);
+    ReleaseInterface(CDivOutRaster);
+    (void)sys::DeleteFile(OutName);  // best effort: the failure is already told
+    return false;
+  }
   void StartProgress() {
     fProgress = true;
     ClearProgressBar();
@@ -219,7 +227,8 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
       // Only the part inside the image is read, written and counted: the
       // cells beyond hold nothing of this window.
       const int32_t cw = std::min(S, w - left), ch = std::min(S, h - top);
-      CDivInRaster->GetPixelBlock(left, top, S, S, inBuf.data());
+      if (!CDivInRaster->GetPixelBlock(left, top, S, S, inBuf.data()))
+        return run.Fail(kCDivCantReadRasterText + InName, OutName);
       // The codes were kept to 0..255 above, the only range the marks refuse.
       for (int32_t k = 0; k < n; ++k) (void)CDivObj->GetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
       int32_t next = 0;
@@ -241,7 +250,8 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
       }
       // Every mark given back; the codes are all of 0..255.
       for (int32_t k = 0; k < n; ++k) (void)CDivObj->SetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
-      CDivOutRaster->SetPixelBlock(left, top, S, S, outBuf.data());
+      if (!CDivOutRaster->SetPixelBlock(left, top, S, S, outBuf.data()))
+        return run.Fail(kCDivCantWriteRasterText + OutName, OutName);
     }
     SetProgressPos(int32_t(int64_t(wy) * 100 / down));
   }
@@ -339,9 +349,9 @@ bool SkeletonizeRaster(const std::string& InName, const std::string& OutName) {
   }
   if (!run.MakeOutput(OutName, CDivInRaster->GetTileWidth(), CDivInRaster->GetTileHeight(), true)) return false;
   run.StartProgress();
-  CDivInRaster->GetPixelBlock(0, 0, w, h, a.data());
+  if (!CDivInRaster->GetPixelBlock(0, 0, w, h, a.data())) return run.Fail(kCDivCantReadRasterText + InName, OutName);
   SkeletonizeBuffers(a.data(), b.data(), h, w);
-  CDivOutRaster->SetPixelBlock(0, 0, w, h, b.data());
+  if (!CDivOutRaster->SetPixelBlock(0, 0, w, h, b.data())) return run.Fail(kCDivCantWriteRasterText + OutName, OutName);
   CopyRasterSideFiles(true, false, false, InName, OutName);
   return true;
 }

@@ -41,6 +41,8 @@ inline constexpr const char* kCDivNoWriteMemoryText = "Нехватка памя
 // A raster that cannot be opened, and a one-byte raster whose colours are
 // unknown for want of its ".palette" file (followed by the file name).
 inline constexpr const char* kCDivCantOpenRasterText = "Не могу открыть растр: ";
+inline constexpr const char* kCDivCantReadRasterText = "Не могу прочитать растр: ";
+inline constexpr const char* kCDivCantWriteRasterText = "Не могу записать файл ";
 inline constexpr const char* kCDivNoPaletteText = "Нет файла палитры растра: ";
 
 [[nodiscard]] bool CreateBinaryRaster(const std::string& InName, const std::string& OutName);

@@ -56,7 +56,8 @@ IPaletteEx* CopyPalette(IPalette* P) {
 void CopyEntries(IPalette* From, IPalette* To) {
   for (int32_t i = 0; i < To->Size(); ++i) {
     PALETTERGB c;
-    if (From->GetValue(&c, i)) To->SetValue(i, &c);
+    // i lies within To's entries, the only thing SetValue refuses.
+    if (From->GetValue(&c, i)) (void)To->SetValue(i, &c);
   }
 }
 

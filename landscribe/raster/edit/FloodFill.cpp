@@ -49,7 +49,9 @@ class TFloodFill {
     return true;
   }
 
-  void Run(int32_t Col, int32_t Row) {
+  // False (reported) when a band cannot be read or written back; the fill
+  // stops there.
+  [[nodiscard]] bool Run(int32_t Col, int32_t Row) {
     LoadBand(Row);
     Push(TSeed{Col, Row});
     auto last = std::chrono::steady_clock::now();
@@ -65,7 +67,9 @@ class TFloodFill {
       }
       FillRun(s);
     }
-    WriteBack();
+    if (!fFailed) WriteBack();
+    if (fFailed) ui::MessageBox(fFailedText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return !fFailed;
   }
 
  private:
@@ -81,7 +85,9 @@ class TFloodFill {
     fBeg = std::max(Row - fRows / 2, 0);
     fEnd = std::min(fBeg + fRows - 1, fH - 1);
     fBeg = std::max(fEnd - fRows + 1, 0);
-    fR->GetPixelBlock(0, fBeg, fW, fEnd - fBeg + 1, fBand.data());
+    // A band not read holds the rows of the one before: nothing may be
+    // filled from it or written back.
+    if (!fR->GetPixelBlock(0, fBeg, fW, fEnd - fBeg + 1, fBand.data())) Fail(kFillCantReadText);
     fLeft = fTop = fRight = fBottom = -1;
   }
 
@@ -92,8 +98,13 @@ class TFloodFill {
     const int32_t w = fRight - fLeft + 1, h = fBottom - fTop + 1;
     for (int32_t k = 0; k < h; ++k)
       std::memmove(fBand.data() + size_t(k) * size_t(w), BandRow(fTop + k) + fLeft, size_t(w) * 2);
-    fR->SetPixelBlock(fLeft, fTop, w, h, fBand.data());
+    if (!fR->SetPixelBlock(fLeft, fTop, w, h, fBand.data())) Fail(kFillCantWriteText);
     fLeft = fTop = fRight = fBottom = -1;
+  }
+
+  void Fail(const char* Text) {
+    if (!fFailed) fFailedText = Text;
+    fFailed = true;
   }
 
   void Push(const TSeed& s) { (Inner(s.Row) ? fInner : fOuter).push_back(s); }
@@ -101,6 +112,7 @@ class TFloodFill {
   // The next seed: one whose row is inner, else the one nearest to the
   // band's inner ends, for which the band moves.
   bool Pop(TSeed& s) {
+    if (fFailed) return false;
     if (!fInner.empty()) {
       s = fInner.back();
       fInner.pop_back();
@@ -118,7 +130,9 @@ class TFloodFill {
     fOuter[best] = fOuter.back();
     fOuter.pop_back();
     WriteBack();
+    if (fFailed) return false;
     LoadBand(s.Row);
+    if (fFailed) return false;
     // The seeds left are sorted afresh against the new band.
     std::vector<TSeed> rest;
     rest.swap(fOuter);
@@ -162,6 +176,8 @@ class TFloodFill {
   int32_t fLeft = -1, fTop = -1, fRight = -1, fBottom = -1;  // changed band pixels
   std::vector<int16_t> fBand;
   std::vector<TSeed> fInner, fOuter;
+  bool fFailed = false;
+  const char* fFailedText = "";
 };
 
 }  // namespace
@@ -181,6 +197,5 @@ bool FloodFillRaster(int32_t Col, int32_t Row, IRaster* Raster, int32_t Value) {
   if (!guard.Taken()) return false;
   TFloodFill fill(Raster, old, int16_t(Value));
   if (!fill.Prepare()) return false;
-  fill.Run(Col, Row);
-  return true;
+  return fill.Run(Col, Row);
 }

@@ -13,6 +13,8 @@ class IRaster;
 
 inline constexpr const char* kFillNoRowsText = "Не хватает памяти для 5 строк";
 inline constexpr const char* kFillNoBandText = "Не хватает памяти для вых. буфера: ";
+inline constexpr const char* kFillCantReadText = "Не могу прочитать растр";
+inline constexpr const char* kFillCantWriteText = "Не могу записать растр";
 
 // The most bytes of the band of rows the fill holds.
 constexpr int64_t kFillMaxBandBytes = 100000000;

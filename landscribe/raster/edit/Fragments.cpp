@@ -157,8 +157,10 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
       ui::ProcessMessages();
       void* tile = out->GetTile(i, j);
       if (tile == nullptr) continue;
-      src->GetPixelBlock(int32_t(i * int64_t(RasterTileSize) + left), int32_t(j * int64_t(RasterTileSize) + top),
-                         RasterTileSize, RasterTileSize, tile);
+      // False only when the source holds no stored tile under this one: the
+      // fresh tile then stays as created, as empty as the source is there.
+      (void)src->GetPixelBlock(int32_t(i * int64_t(RasterTileSize) + left),
+                               int32_t(j * int64_t(RasterTileSize) + top), RasterTileSize, RasterTileSize, tile);
     }
   }
   out.Reset();
@@ -176,7 +178,16 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
         const double row[4] = {northingFirst ? m[k].x : m[k].y, northingFirst ? m[k].y : m[k].x, at[k][0], at[k][1]};
         table->AddRow(row);
       }
-      table->Save(ChangeFileExt(result, ".corners").c_str());
+      const std::string corners = ChangeFileExt(result, ".corners");
+      if (!table->Save(corners.c_str())) {
+        // A fragment without its place would lie nowhere on the map.
+        (void)sys::DeleteFile(corners);  // best effort: the failure is told below
+        (void)sys::DeleteFile(result);   // as above
+        ResetProgress();
+        HideProgress();
+        ui::MessageBox(kCantWriteFragmentText + corners, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+        return false;
+      }
     }
   }
   CopyRasterSideFiles(false, false, true, Name, result);

@@ -15,6 +15,7 @@ inline constexpr const char* kOneRasterOpenQuestion = "Работа с ОДНИ�
 inline constexpr const char* kFragmentOutsideText = "Фрагмент лежит вне растра";
 // Followed by the result's name.
 inline constexpr const char* kCantCreateFragmentText = "Не могу создать файл ";
+inline constexpr const char* kCantWriteFragmentText = "Не могу записать файл ";
 
 // Resizes every open raster by the ratio of its pixel to the smallest pixel
 // among them into "name_resize.frm", its ".corners" turned to the ".frm"

@@ -45,7 +45,8 @@ ITransformedRaster* OpenByFamily(const std::string& Name, bool ReadOnly) {
 
 base::VERTEX PixelToMap(ITransformedRaster* R, double C, double Rw) {
   base::VERTEX in{C, Rw}, out{NAN, NAN};
-  R->ColRow2XY(&out, &in, 1);
+  // No place for the pixel: NaN, which every caller takes as no point.
+  if (!R->ColRow2XY(&out, &in, 1)) return base::VERTEX{NAN, NAN};
   return out;
 }
 
@@ -356,8 +357,20 @@ bool InsertRasters(const std::string& Main, const std::vector<std::string>& Name
     buf.resize(size_t(w) * size_t(h) * size_t(cell));
     const base::VERTEX m = PixelToMap(src.Get(), 0, 0);
     base::VERTEX at{};
-    if (src->GetPixelBlock(0, 0, w, h, buf.data()) && main->XY2ColRow(&at, &m, 1))
-      main->SetPixelBlock(RoundToInt(at.x), RoundToInt(at.y), w, h, buf.data());
+    if (!src->GetPixelBlock(0, 0, w, h, buf.data())) {
+      HideProgress();
+      return Refuse(Failure, kCantReadRasterText, Names[i]);
+    }
+    if (main->XY2ColRow(&at, &m, 1)) {
+      const int32_t c = RoundToInt(at.x), r = RoundToInt(at.y);
+      // A raster wholly beside the main one has nothing to give it.
+      const bool beside = c >= main->GetImageWidth() || r >= main->GetImageHeight() || int64_t(c) + w <= 0 ||
+                          int64_t(r) + h <= 0;
+      if (!beside && !main->SetPixelBlock(c, r, w, h, buf.data())) {
+        HideProgress();
+        return Refuse(Failure, kCantWriteRasterText, Main);
+      }
+    }
     ShowWindowStatus("Файл " + std::to_string(i + 1) + "/" + std::to_string(count));
     SetProgressPos(int32_t((i + 1) * 100 / count));
   }

@@ -83,7 +83,11 @@ bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, 
     return false;
   }
   SetWaitCursor();
-  R->GetPixelBlock(c1, r1, w, h, block.data());
+  if (!R->GetPixelBlock(c1, r1, w, h, block.data())) {
+    RestoreCursor();
+    ui::MessageBox(kEditCantReadRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   const size_t n = size_t(w) * size_t(h);
   if (cs == 1) {
     const uint8_t nv = uint8_t(NewValue & 0xFF);
@@ -97,9 +101,10 @@ bool ReplaceValuesInRect(int32_t Mode, int32_t Value, int32_t Min, int32_t Max, 
       if (InRange(v, Mode, Value, Min, Max)) std::memcpy(&block[2 * i], &nv, 2);
     }
   }
-  R->SetPixelBlock(c1, r1, w, h, block.data());
+  const bool written = R->SetPixelBlock(c1, r1, w, h, block.data());
   RestoreCursor();
-  return true;
+  if (!written) ui::MessageBox(kEditCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return written;
 }
 
 bool GetRasterColorAtScreen(int32_t X, int32_t Y, uint32_t& Color) {
@@ -204,7 +209,14 @@ bool ReplaceValuesInPolygons(ITransformedRaster* Raster, int32_t Low, int32_t Hi
           changed = true;
         }
       }
-      if (changed) Raster->SetPixelBlock(c0, r0, bw, bh, block.data());
+      if (changed && !Raster->SetPixelBlock(c0, r0, bw, bh, block.data())) {
+        // The cells of this object were not written: the ones counted before
+        // it were, and the person learns the work stopped here.
+        ResetProgress();
+        HideProgress();
+        ui::MessageBox(kEditCantWriteRasterText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+        return false;
+      }
     }
   }
   ResetProgress();

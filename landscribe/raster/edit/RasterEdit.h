@@ -20,6 +20,8 @@ class TByteCont;
 class TMyRastrForm;
 
 inline constexpr const char* kNoMemoryOperationText = "Не хватает памяти для операции";
+inline constexpr const char* kEditCantReadRasterText = "Не могу прочитать растр";
+inline constexpr const char* kEditCantWriteRasterText = "Не могу записать растр";
 inline constexpr const char* kNoObjectBufferText = "Не хватает памяти для буфера растра на объект №";
 
 // The eraser's kinds of source values (option RastrEraserMode).

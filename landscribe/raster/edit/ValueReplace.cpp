@@ -58,13 +58,13 @@ std::string RasterExtension(const std::string& Name) {
   return Name.substr(dot);
 }
 
-void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& Count, int32_t NewValue) {
-  if (Raster == nullptr) return;
+bool ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& Count, int32_t NewValue) {
+  if (Raster == nullptr) return false;
   const int32_t cs = Raster->GetCellSize();
-  if (cs < 1 || cs > 2) return;
+  if (cs < 1 || cs > 2) return true;
   const int32_t W = Raster->GetImageWidth(), H = Raster->GetImageHeight();
   const int32_t TW = Raster->GetTileWidth(), TH = Raster->GetTileHeight();
-  if (W < 1 || H < 1 || TW < 1 || TH < 1) return;
+  if (W < 1 || H < 1 || TW < 1 || TH < 1) return true;
   std::vector<uint8_t> tile(size_t(TW) * size_t(TH) * size_t(cs));
   TProgressShown progress("Замена значений");
   Count = 0;
@@ -79,6 +79,7 @@ void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& C
       // Only the cells inside the image: the rest of a tile at the edge is
       // left from the tile before and is neither counted nor written.
       const int32_t w = std::min(TW, W - x0), h = std::min(TH, H - y0);
+      const int64_t before = Count;
       for (int32_t r = 0; r < h; ++r) {
         uint8_t* row = tile.data() + size_t(r) * size_t(TW) * size_t(cs);
         if (cs == 1) {
@@ -92,10 +93,14 @@ void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& C
           }
         }
       }
-      Raster->SetPixelBlock(x0, y0, TW, TH, tile.data());
+      if (!Raster->SetPixelBlock(x0, y0, TW, TH, tile.data())) {
+        Count = before;  // only the cells written are counted
+        return false;
+      }
     }
     SetProgressPos(int32_t((int64_t(j) + 1) * 100 / down));
   }
+  return true;
 }
 
 std::string CompareResultName(const std::string& First) { return ChangeFileExt(First, "_comp_repl.frm"); }

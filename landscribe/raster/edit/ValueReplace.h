@@ -16,7 +16,7 @@ std::string RasterExtension(const std::string& Name);
 // Every cell of Raster (1 or 2 bytes; others are left alone) whose value
 // lies in Lower .. Upper (bytes 0..255, 2-byte cells signed) takes NewValue
 // (its low byte for bytes), tile by tile; Count: the cells replaced.
-void ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& Count, int32_t NewValue);
+[[nodiscard]] bool ReplaceValueRange(IRaster* Raster, int32_t Lower, int32_t Upper, int64_t& Count, int32_t NewValue);
 
 // "a_comp_repl.frm" beside First: a copy of First in which, for 2-byte
 // cells, a 0 becomes 1 where Second holds 1 .. 100 at the same cell; First's

@@ -205,6 +205,14 @@ struct TMergeOutput {
   }
 };
 
+// The merged raster refused pixels: told by name; the half-made file goes
+// with the run's output (not kept).
+bool CantWriteMerged(const std::string& Name) {
+  HideProgress();
+  ui::MessageBox("Не могу записать файл " + Name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return false;
+}
+
 // The merged raster's pixel nearest to map point M.
 bool OutPixel(ITransformedRaster* R, const TPointDouble& M, int32_t& Col, int32_t& Row) {
   base::VERTEX in{M.X, M.Y}, out{};
@@ -316,14 +324,14 @@ bool MergeImportRasters(const std::vector<std::string>& Files, const std::string
         TPointDouble m;
         int32_t col, row;
         if (!priv.RastrToSK(nm, {0, double(r - 1)}, m) || !OutPixel(o.Raster, m, col, row)) return false;
-        o.Raster->SetPixelBlock(col, row, iw, 1, dst);
+        if (!o.Raster->SetPixelBlock(col, row, iw, 1, dst)) return CantWriteMerged(out);
       }
     }
     if (wholeMode) {
       TPointDouble m;
       int32_t col, row;
       if (!priv.RastrToSK(nm, {0, 0}, m) || !OutPixel(o.Raster, m, col, row)) return false;
-      o.Raster->SetPixelBlock(col, row, iw, ih, whole.data());
+      if (!o.Raster->SetPixelBlock(col, row, iw, ih, whole.data())) return CantWriteMerged(out);
     }
     reader.Clear();
     SetProgressPos(int32_t(std::nearbyint(double(nm) * 100 / double(Files.size()))));

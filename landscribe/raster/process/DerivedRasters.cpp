@@ -168,7 +168,9 @@ bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t Ti
       ui::ProcessMessages();
       void* tile = job.Out->GetTile(i, j);
       if (tile == nullptr) continue;
-      job.In->GetPixelBlock(i * TileWidth, j * TileHeight, TileWidth, TileHeight, tile);
+      // False only when the input holds no stored tile under this one: the
+      // fresh tile then stays as created, as empty as the input is there.
+      (void)job.In->GetPixelBlock(i * TileWidth, j * TileHeight, TileWidth, TileHeight, tile);
     }
   }
   const bool ok = job.FinishResult();
@@ -256,7 +258,8 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
         const int64_t y0 = (int64_t(t) * TH + r0) * N;
         FillBlank(block.data(), size_t(span) * size_t(rows) * size_t(N), cs);
         if (y0 < job.H)
-          job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
+          // False only when no stored tile lies under the band: it stays blank.
+          (void)job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
         for (int32_t r = 0; r < rows; ++r) {
           const uint8_t* src = block.data() + size_t(r) * size_t(groupBytes);
           uint8_t* dst = out + (size_t(r0) + size_t(r)) * size_t(TW) * size_t(cs);
@@ -283,7 +286,11 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
         p[2] /= N;
         p[3] /= N;
       }
-      table->Save(ChangeFileExt(Result, ".corners").c_str());
+      const std::string to = ChangeFileExt(Result, ".corners");
+      if (!table->Save(to.c_str())) {
+        ui::MessageBox("Не могу записать файл " + to, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+        return false;
+      }
     }
   }
   CopyRasterSideFiles(false, true, true, Source, Result);
@@ -334,7 +341,8 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
         FillBlank(block.data(), block.size() / size_t(cs), cs);
         const int32_t x0 = std::max(int32_t(std::nearbyint(u * double(TW) / Kx)) - 1, 0);
         const int32_t y0 = std::max(int32_t(std::nearbyint(t * double(TH) / Ky)) - 1, 0);
-        job.In->GetPixelBlock(x0, y0, D, F, block.data());
+        // False only when no stored tile lies under the block: it stays blank.
+        (void)job.In->GetPixelBlock(x0, y0, D, F, block.data());
         for (int32_t r = 0; r < TH; ++r) {
           const double y = double(t) * TH + r;
           for (int32_t g = 0; g < TW; ++g) pos[size_t(g)] = base::VERTEX{double(u) * TW + g, y};

@@ -39,12 +39,13 @@ ITransformedRaster* FindOpenRaster(const std::string& Name, TRef<ITransformedRas
   return Own.Get();
 }
 
-// (easting, northing) of pixel (C, R).
-void PixelXY(ITransformedRaster* In, double C, double R, double& X, double& Y) {
+// (easting, northing) of pixel (C, R); false when the raster cannot place it.
+[[nodiscard]] bool PixelXY(ITransformedRaster* In, double C, double R, double& X, double& Y) {
   base::VERTEX p{C, R}, m{0, 0};
-  In->ColRow2XY(&m, &p, 1);
+  if (!In->ColRow2XY(&m, &p, 1)) return false;
   X = m.y;
   Y = m.x;
+  return true;
 }
 
 }  // namespace
@@ -115,12 +116,16 @@ bool LevelRaster(const std::string& Name) {
   if (W < 1 || H < 1 || cs < 1 || cs > 4) return false;
   double xs[4], ys[4];
   const double cr[4][2] = {{0, 0}, {double(W - 1), 0}, {double(W - 1), double(H - 1)}, {0, double(H - 1)}};
-  for (int k = 0; k < 4; ++k) PixelXY(in, cr[k][0], cr[k][1], xs[k], ys[k]);
+  bool placed = true;
+  for (int k = 0; k < 4; ++k) placed = placed && PixelXY(in, cr[k][0], cr[k][1], xs[k], ys[k]);
   const double minX = *std::min_element(xs, xs + 4), maxX = *std::max_element(xs, xs + 4);
   const double minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
   double x1, y1, x2, y2;
-  PixelXY(in, 1, 0, x1, y1);
-  PixelXY(in, 0, 1, x2, y2);
+  placed = placed && PixelXY(in, 1, 0, x1, y1) && PixelXY(in, 0, 1, x2, y2);
+  if (!placed) {
+    ReprojectMessage(kNoGeoRef);
+    return false;
+  }
   const double stepX = std::hypot(x1 - xs[0], y1 - ys[0]), stepY = std::hypot(x2 - xs[0], y2 - ys[0]);
   TGridChoice choice;
   if (!AskGrid(Name, minX, maxX, minY, maxY, stepX, stepY, choice)) return false;

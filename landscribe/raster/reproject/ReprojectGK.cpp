@@ -177,15 +177,22 @@ class TReprojectCommand {
 
   // The map point of input pixel (C, R) on the grid's side: (easting,
   // northing) or (longitude, latitude).
-  void Converted(double C, double R, double& X, double& Y) {
+  // False when the input cannot place the pixel.
+  [[nodiscard]] bool Converted(double C, double R, double& X, double& Y) {
     base::VERTEX pos{C, R}, m{0, 0};
-    fIn->ColRow2XY(&m, &pos, 1);
+    if (!fIn->ColRow2XY(&m, &pos, 1)) return false;
     const TTransSK& trans = RasterDatumTrans();
     if (fToGK) {
       BLToGKZone(trans, m.x, m.y, fSpec.Zone, fSpec.WGS84, Y, X);
     } else {
       GKZoneToBL(trans, fSpec.Zone, fSpec.WGS84, m.x, m.y, Y, X);
     }
+    return true;
+  }
+
+  bool NoPlace() {
+    ReprojectMessage(kNoGeoRef);
+    return false;
   }
 
   bool ChooseGrid() {
@@ -195,7 +202,7 @@ class TReprojectCommand {
     double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
     for (const auto& p : pos) {
       double x = 0, y = 0;
-      Converted(p.first, p.second, x, y);
+      if (!Converted(p.first, p.second, x, y)) return NoPlace();
       minX = std::min(minX, x), maxX = std::max(maxX, x);
       minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
@@ -203,9 +210,7 @@ class TReprojectCommand {
     if (fToGK) {
       // The smaller of the two pixel sides, so that no pixel is lost.
       double x0, y0, x1, y1, x2, y2;
-      Converted(0, 0, x0, y0);
-      Converted(1, 0, x1, y1);
-      Converted(0, 1, x2, y2);
+      if (!Converted(0, 0, x0, y0) || !Converted(1, 0, x1, y1) || !Converted(0, 1, x2, y2)) return NoPlace();
       stepX = stepY = std::min(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
     } else {
       stepX = (maxX - minX) / W;
@@ -258,7 +263,8 @@ void ReprojectSourcePos(ITransformedRaster* In, const TReprojectGrid& Grid, doub
   GridPoint(Grid, C, R, x, y);
   const base::VERTEX m = InputPoint(Grid, RasterDatumTrans(), x, y);
   base::VERTEX p{-1, -1};
-  In->XY2ColRow(&p, &m, 1);
+  // A point the input cannot place has no source pixel.
+  if (!In->XY2ColRow(&p, &m, 1)) p = base::VERTEX{-1, -1};
   Sx = p.x;
   Sy = p.y;
 }

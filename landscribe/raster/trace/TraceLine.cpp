@@ -146,14 +146,16 @@ void OpenTraceRaster() {
 TPointDouble MapToTracePixel(const TPointDouble& P) {
   const base::VERTEX src{P.Y, P.X};
   base::VERTEX cr{0, 0};
-  if (TraceRaster != nullptr) TraceRaster->XY2ColRow(&cr, &src, 1);
+  // A point the raster cannot place goes to its corner pixel, as with no raster.
+  if (TraceRaster != nullptr && !TraceRaster->XY2ColRow(&cr, &src, 1)) cr = base::VERTEX{0, 0};
   return TPointDouble{std::trunc(cr.x) + 1, std::trunc(cr.y) + 1};
 }
 
 TPointDouble TracePixelToMap(const TPointDouble& P) {
   const base::VERTEX src{P.X - 1, P.Y - 1};
   base::VERTEX xy{0, 0};
-  if (TraceRaster != nullptr) TraceRaster->ColRow2XY(&xy, &src, 1);
+  // A pixel the raster cannot place goes to the map's origin, as with no raster.
+  if (TraceRaster != nullptr && !TraceRaster->ColRow2XY(&xy, &src, 1)) xy = base::VERTEX{0, 0};
   return TPointDouble{xy.y, xy.x};
 }
 

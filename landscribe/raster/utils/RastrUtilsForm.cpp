@@ -1001,8 +1001,15 @@ void TRastrUtilsForm::ReplaceRangeClick() {
     SetProgressStatus(FileText(i, n));
     int64_t count = 0;
     ITransformedRaster* r = RastrProject.ElRastrs[i].FRaster;
-    if (r != nullptr) ReplaceValueRange(r, lo, hi, count, v);
+    const bool ok = r == nullptr || ReplaceValueRange(r, lo, hi, count, v);
     total += count;
+    if (!ok) {
+      // The rasters after this one are left as they are.
+      ErrorBox("Не могу записать растр " + RastrProject.ElRastrs[i].FileName);
+      Status("Заменено " + std::to_string(total) + " пикселей до ошибки");
+      RedrawMap();
+      return;
+    }
   }
   Status("Заменено " + std::to_string(total) + " пикселей");
   RedrawMap();

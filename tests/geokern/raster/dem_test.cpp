@@ -36,7 +36,7 @@ struct Dem {
   }
   VERTEX Map(double col, double row) const {
     VERTEX p{col, row}, m{};
-    r->ColRow2XY(&m, &p, 1);
+    EXPECT_TRUE(r->ColRow2XY(&m, &p, 1));
     return m;
   }
   void Put(int32_t col, int32_t row, int16_t v) const { ASSERT_TRUE(r->SetPixel(col, row, &v)); }
@@ -46,7 +46,7 @@ struct Dem {
   }
   int16_t At(int32_t col, int32_t row) const {
     int16_t v = -32768;
-    r->GetPixel(col, row, &v);
+    EXPECT_TRUE(r->GetPixel(col, row, &v));
     return v;
   }
 };

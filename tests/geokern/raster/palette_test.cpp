@@ -43,7 +43,7 @@ std::string HistogramFile(const std::vector<std::pair<int16_t, int64_t>>& record
 
 PALETTERGB Colour(IPalette* p, int16_t height) {
   PALETTERGB c{1, 2, 3};
-  p->GetValue(&c, int32_t(uint16_t(height)));
+  EXPECT_TRUE(p->GetValue(&c, int32_t(uint16_t(height))));
   return c;
 }
 

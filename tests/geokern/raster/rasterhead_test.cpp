@@ -292,13 +292,13 @@ class GeoRaster : public ::testing::Test {
   ITransformedRaster* Open() { return OpenTransformedRaster(path_.c_str(), false, false); }
   static std::vector<int16_t> Cells(IRaster* r) {
     std::vector<int16_t> v(size_t(W) * H);
-    r->GetPixelBlock(0, 0, W, H, v.data());
+    EXPECT_TRUE(r->GetPixelBlock(0, 0, W, H, v.data()));
     return v;
   }
   static VERTEX MapOf(ITransformedRaster* r, double col, double row) {
     const VERTEX cr{col, row};
     VERTEX m{NAN, NAN};
-    r->ColRow2XY(&m, &cr, 1);
+    EXPECT_TRUE(r->ColRow2XY(&m, &cr, 1));
     return m;
   }
 };
@@ -356,7 +356,7 @@ TEST_F(GeoRaster, LineModesOnTheirCases) {
   // A point: fromValue, the mean, then toValue in the same cell.
   EXPECT_TRUE(RasterizeLineBounded(r.p, nullptr, &p, &p, 10, 20, 0));
   int16_t v = 0;
-  r->GetPixel(7, 8, &v);
+  EXPECT_TRUE(r->GetPixel(7, 8, &v));
   EXPECT_EQ(v, 20);
   struct ModeCase {
     int16_t cell;
@@ -372,7 +372,7 @@ TEST_F(GeoRaster, LineModesOnTheirCases) {
   for (const ModeCase& m : modes) {
     ASSERT_TRUE(r->SetPixel(7, 8, &m.cell));
     EXPECT_TRUE(RasterizeLineBounded(r.p, nullptr, &p, &p, m.value, m.value, m.mode));
-    r->GetPixel(7, 8, &v);
+    EXPECT_TRUE(r->GetPixel(7, 8, &v));
     EXPECT_EQ(v, m.expected) << m.cell << " mode " << m.mode << " value " << m.value;
   }
   // Samples outside the bound are skipped.
@@ -387,18 +387,18 @@ TEST_F(GeoRaster, LineModesOnTheirCases) {
 // The plain sampling of the whole segment, as a reference for the clipped one.
 void ReferenceLine(ITransformedRaster* r, VERTEX from, VERTEX to, double v0, double v1) {
   VERTEX ends[2] = {from, to}, pos[2];
-  r->XY2ColRow(pos, ends, 2);
+  EXPECT_TRUE(r->XY2ColRow(pos, ends, 2));
   const double steps = std::max(1.0, std::ceil(std::max(std::fabs(pos[1].x - pos[0].x), std::fabs(pos[1].y - pos[0].y))));
   const int64_t n = int64_t(2 * steps);
   for (int64_t i = 0; i <= n; ++i) {
     const double t = double(i) / double(n);
     const VERTEX p{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
     VERTEX q;
-    r->XY2ColRow(&q, &p, 1);
+    EXPECT_TRUE(r->XY2ColRow(&q, &p, 1));
     const double c = std::floor(q.x + 0.5), w = std::floor(q.y + 0.5);
     if (c < 0 || w < 0 || c >= r->GetImageWidth() || w >= r->GetImageHeight()) continue;
     const int16_t v = int16_t(int64_t(std::trunc(v0 + t * (v1 - v0))));
-    r->SetPixel(int32_t(c), int32_t(w), &v);
+    EXPECT_TRUE(r->SetPixel(int32_t(c), int32_t(w), &v));
   }
 }
 
@@ -410,14 +410,14 @@ TEST_F(GeoRaster, FarEndsAreSampledOnlyInsideTheRaster) {
   ReferenceLine(r.p, far, inside, -3000, 3000);
   const std::vector<int16_t> expected = Cells(r.p);
   std::vector<int16_t> reset(size_t(W) * H, 9999);
-  r->SetPixelBlock(0, 0, W, H, reset.data());
+  EXPECT_TRUE(r->SetPixelBlock(0, 0, W, H, reset.data()));
   ASSERT_TRUE(RasterizeLineBounded(r.p, nullptr, &far, &inside, -3000, 3000, 0));
   EXPECT_EQ(Cells(r.p), expected);
   // Ends billions of cells away are done at once; ends that are not finite
   // are refused without a write.
   const VERTEX farther = MapOf(r.p, -4e12, 1e12);
   EXPECT_TRUE(RasterizeLineBounded(r.p, nullptr, &inside, &farther, 5, 5, 0));
-  r->SetPixelBlock(0, 0, W, H, reset.data());
+  EXPECT_TRUE(r->SetPixelBlock(0, 0, W, H, reset.data()));
   for (const VERTEX bad : {VERTEX{NAN, inside.y}, VERTEX{inside.x, INFINITY}}) {
     EXPECT_FALSE(RasterizeLineBounded(r.p, nullptr, &inside, &bad, 5, 5, 0));
     EXPECT_FALSE(RasterizeLineBounded(r.p, nullptr, &bad, &inside, 5, 5, 0));
@@ -489,10 +489,10 @@ TEST_F(GeoRaster, TrianglesSharingAnEdgeFillTheirSquareOnce) {
     const VERTEX first[3] = {a, b, c}, second[3] = {c, d, a};
     const double v1[3] = {1, 1, 1}, v2[3] = {2, 2, 2};
     std::vector<int16_t> reset(size_t(W) * H, 9999);
-    r->SetPixelBlock(0, 0, W, H, reset.data());
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, W, H, reset.data()));
     ASSERT_TRUE(RasterizeTriangle(r.p, &a, 25, 25, first, v1, 0));
     const std::vector<int16_t> one = Cells(r.p);
-    r->SetPixelBlock(0, 0, W, H, reset.data());
+    EXPECT_TRUE(r->SetPixelBlock(0, 0, W, H, reset.data()));
     ASSERT_TRUE(RasterizeTriangle(r.p, &a, 25, 25, second, v2, 0));
     const std::vector<int16_t> two = Cells(r.p);
     for (int32_t row = 0; row < H; ++row) {

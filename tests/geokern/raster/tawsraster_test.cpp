@@ -295,8 +295,9 @@ TEST(TawsRaster, SeededListMutationsFailCleanly) {
     for (int32_t k = 0; k < 8; ++k) {
       const int32_t col = int32_t(rng() % uint32_t(std::max(1, r->GetImageWidth())));
       const int32_t row = int32_t(rng() % uint32_t(std::max(1, r->GetImageHeight())));
-      r->SetPixel(col, row, &v);
-      r->GetPixel(col, row, &v);
+      // A damaged list may refuse either: only that neither crashes counts.
+      (void)r->SetPixel(col, row, &v);
+      (void)r->GetPixel(col, row, &v);
     }
     r->Release();
   }

@@ -46,7 +46,7 @@ std::vector<std::vector<double>> CornerRows(double minx, double miny, double max
 
 VERTEX Fwd(ITransform* t, VERTEX p) {
   VERTEX q{NAN, NAN};
-  t->Forward(&q, &p, 1);
+  EXPECT_TRUE(t->Forward(&q, &p, 1));
   return q;
 }
 

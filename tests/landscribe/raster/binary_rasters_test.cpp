@@ -46,7 +46,7 @@ class BinaryRasters : public rtest::TempDirTest {
     if (r == nullptr) return {};
     r->AddRef();
     std::vector<uint8_t> v(size_t(r->GetImageWidth()) * size_t(r->GetImageHeight()));
-    r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data());
+    EXPECT_TRUE(r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), v.data()));
     r->Release();
     return v;
   }

@@ -28,7 +28,9 @@ class Fragments : public rtest::RasterWindowTest {
     TRef<ITransformedRaster> t(OpenTransformedRaster(p.c_str(), true, geographic));
     base::VERTEX in{c, r}, out{NAN, NAN};
     EXPECT_TRUE(t && t->IsReady()) << p;
-    if (t) t->ColRow2XY(&out, &in, 1);
+    if (t) {
+      EXPECT_TRUE(t->ColRow2XY(&out, &in, 1));
+    }
     return out;
   }
   static void Size(const std::string& p, int32_t& w, int32_t& h) {

@@ -176,14 +176,14 @@ class OrthophotoTest : public ReprojectTest {
     EXPECT_TRUE(t->IsReady());
     const int32_t W = t->GetImageWidth(), H = t->GetImageHeight();
     std::vector<uint8_t> v(size_t(W) * size_t(H));
-    t->GetPixelBlock(0, 0, W, H, v.data());
+    EXPECT_TRUE(t->GetPixelBlock(0, 0, W, H, v.data()));
     double worst = 0;
     Checked = 0;
     for (int32_t r = 0; r < H; ++r)
       for (int32_t c = 0; c < W; ++c) {
         const base::VERTEX px{double(c), double(r)};
         base::VERTEX m{0, 0};
-        t->ColRow2XY(&m, &px, 1);
+        EXPECT_TRUE(t->ColRow2XY(&m, &px, 1));
         double pc = 0, pr = 0;
         cam.ToPixel(m.y, m.x, Height(m.y, m.x), pc, pr);
         if (pc < 10 || pr < 10 || pc > kW - 11 || pr > kH - 11) continue;

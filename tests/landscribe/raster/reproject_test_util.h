@@ -84,7 +84,7 @@ inline std::vector<uint8_t> ReadAll(const std::string& P, int32_t& W, int32_t& H
   r->AddRef();
   W = r->GetImageWidth(), H = r->GetImageHeight(), Cell = r->GetCellSize();
   out.resize(size_t(W) * size_t(H) * size_t(Cell));
-  r->GetPixelBlock(0, 0, W, H, out.data());
+  EXPECT_TRUE(r->GetPixelBlock(0, 0, W, H, out.data()));
   r->Release();
   return out;
 }

@@ -21,7 +21,7 @@ class ValueReplace : public rtest::RasterWindowTest {
     std::vector<int16_t> z;
     if (!r) return z;
     z.resize(size_t(r->GetImageWidth()) * r->GetImageHeight());
-    r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), z.data());
+    EXPECT_TRUE(r->GetPixelBlock(0, 0, r->GetImageWidth(), r->GetImageHeight(), z.data()));
     return z;
   }
 };
@@ -36,7 +36,7 @@ TEST_F(ValueReplace, RangesOfDemsAndBytes) {
     TRef<IRaster> R(OpenRaster(p.c_str(), 10, 0));
     ASSERT_TRUE(R);
     int64_t count = -1;
-    ReplaceValueRange(R.Get(), 0, 0, count, 9999);
+    ASSERT_TRUE(ReplaceValueRange(R.Get(), 0, 0, count, 9999));
     EXPECT_EQ(count, zeros);
   }
   const std::vector<int16_t> z = Read(p);
@@ -46,17 +46,17 @@ TEST_F(ValueReplace, RangesOfDemsAndBytes) {
   rtest::MemRaster b(300, 20, 1);
   for (size_t i = 0; i < b.bytes_.size(); ++i) b.bytes_[i] = uint8_t(i);
   int64_t count = 0;
-  ReplaceValueRange(&b, -5, 300, count, 0x1FF);
+  ASSERT_TRUE(ReplaceValueRange(&b, -5, 300, count, 0x1FF));
   EXPECT_EQ(count, 6000);
   EXPECT_TRUE(std::all_of(b.bytes_.begin(), b.bytes_.end(), [](uint8_t v) { return v == 0xFF; }));
   // 200 .. 255 in bytes is the upper part, not nothing.
   for (size_t i = 0; i < b.bytes_.size(); ++i) b.bytes_[i] = uint8_t(i);
-  ReplaceValueRange(&b, 200, 255, count, 7);
+  ASSERT_TRUE(ReplaceValueRange(&b, 200, 255, count, 7));
   EXPECT_EQ(count, 6000 / 256 * 56 + std::max(0, 6000 % 256 - 200));
   // Three bytes a cell are left alone.
   rtest::MemRaster rgb(4, 4, 3);
   count = 5;
-  ReplaceValueRange(&rgb, 0, 255, count, 1);
+  ASSERT_TRUE(ReplaceValueRange(&rgb, 0, 255, count, 1));
   EXPECT_EQ(count, 5);
   EXPECT_TRUE(rgb.writes_.empty());
 }

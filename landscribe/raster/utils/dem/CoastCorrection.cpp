@@ -105,7 +105,11 @@ class TCorrector {
       Layout(start - 1, end - 1);
       bool changed = false;
       for (int32_t r = start - 1; r <= end - 1; ++r) changed |= Row(r, &band[size_t(r - start + 1) * size_t(W_)]);
-      if (changed && !test_) r_->SetPixelBlock(0, start - 1, W_, n, band.data());
+      if (changed && !test_ && !r_->SetPixelBlock(0, start - 1, W_, n, band.data())) {
+        // The rows below are not corrected either: the run stops here.
+        RasterRefused = true;
+        return;
+      }
     }
   }
 
@@ -285,7 +289,8 @@ class TCorrector {
 
   base::VERTEX Centre(int32_t C, int32_t R) {
     base::VERTEX p{double(C), double(R)};
-    r_->ColRow2XY(&p, &p, 1);
+    // A cell the raster cannot place lies nowhere: NaN is inside no object.
+    if (!r_->ColRow2XY(&p, &p, 1)) return base::VERTEX{NAN, NAN};
     return p;
   }
 
@@ -383,6 +388,7 @@ class TCorrector {
 
  public:
   bool LogLost = false;
+  bool RasterRefused = false;  // a band of corrected cells was not written
 
  private:
 
@@ -405,22 +411,22 @@ class TCorrector {
 
 // Small compact islands the cells missed get a land cell at their label
 // point. Areas are measured in metres: geodetic maps through Gauss-Krueger,
-// plane maps as they are.
-void SmallIslands(ITransformedRaster* R, ISFFile* Map, int16_t Land, int16_t Ocean, int32_t& OceanToLand) {
+// plane maps as they are. False when the raster refused a cell.
+[[nodiscard]] bool SmallIslands(ITransformedRaster* R, ISFFile* Map, int16_t Land, int16_t Ocean, int32_t& OceanToLand) {
   SetProgressBarText("Обработка мелких островов...");
   const bool geo = IsGeodetic(Map);
   const auto toMetres = [geo](TPolyMetric& M) { return !geo || M.Trans_BL_XY(-1); };
   base::VERTEX c[3] = {{1, 1}, {1, 2}, {2, 1}};
-  if (!R->ColRow2XY(c, c, 3)) return;
+  if (!R->ColRow2XY(c, c, 3)) return true;  // no place for the cells: no island can be found
   double p = 0;
   for (int k = 1; k <= 2; ++k) {
     TPolyMetric m;
     if (!m.AddPointToLastSubObj(TPointDouble{c[0].x, c[0].y}) || !m.AddPointToLastSubObj(TPointDouble{c[k].x, c[k].y}) ||
         !toMetres(m))
-      return;
+      return true;
     p = std::max(p, CalcDistPoints(m.GetMetricVal(1), m.GetMetricVal(2)));
   }
-  if (!Map->Reset()) return;
+  if (!Map->Reset()) return true;
   TPolyMetric g, gm;
   while (Map->GetNextObject()) {
     int32_t loc = Map->GetLoc();
@@ -441,10 +447,11 @@ void SmallIslands(ITransformedRaster* R, ISFFile* Map, int16_t Land, int16_t Oce
     if (col < 0 || row < 0 || col >= R->GetImageWidth() || row >= R->GetImageHeight()) continue;
     if (!R->GetPixel(col, row, &v)) continue;
     if (v == Ocean || v <= 0) {
+      if (!R->SetPixel(col, row, &Land)) return false;
       ++OceanToLand;
-      R->SetPixel(col, row, &Land);
     }
   }
+  return true;
 }
 
 int32_t OpenMapCount() {
@@ -484,11 +491,11 @@ bool ReadValues(TRastrUtilsForm& F, TValues& V) {
 }
 
 [[nodiscard]] bool Run(bool Test, const std::string& Log, ISFFile* Map, const TValues& V, int32_t& L2O,
-                       int32_t& O2L, int32_t& ToLake) {
+                       int32_t& O2L, int32_t& ToLake, bool* RasterRefused = nullptr) {
   // The typed values are taken by their low 16 bits.
   return CorrectDemByCoastline(Test, Log, RastrProject.ElRastrs[1].FRaster, Map, V.Codes[kLand], V.Codes[kLake],
                         V.Codes[kForbidden], int16_t(V.Land), int16_t(V.Ocean), int16_t(V.Lo), int16_t(V.Hi), L2O,
-                        O2L, ToLake);
+                        O2L, ToLake, RasterRefused);
 }
 
 }  // namespace
@@ -497,8 +504,9 @@ bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransform
                            const std::string& LandCode, const std::string& LakeCode,
                            const std::string& ForbiddenCode, int16_t LandValue, int16_t OceanValue,
                            int16_t MinHeight, int16_t MaxHeight, int32_t& LandToOcean, int32_t& OceanToLand,
-                           int32_t& ToLake) {
+                           int32_t& ToLake, bool* RasterRefused) {
   LandToOcean = OceanToLand = ToLake = 0;
+  if (RasterRefused != nullptr) *RasterRefused = false;
   if (Map == nullptr || Raster == nullptr || Raster->GetCellSize() != 2) return true;
   const std::string codes[3] = {ForbiddenCode, LakeCode, LandCode};
   TCorrector work(TestMode, Raster, Map, codes, LandValue, OceanValue, MinHeight, MaxHeight);
@@ -516,7 +524,9 @@ bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransform
   LandToOcean = work.LandToOcean;
   OceanToLand = work.OceanToLand;
   ToLake = work.ToLake;
-  if (!TestMode) SmallIslands(Raster, Map, LandValue, OceanValue, OceanToLand);
+  bool refused = work.RasterRefused;
+  if (!TestMode && !refused) refused = !SmallIslands(Raster, Map, LandValue, OceanValue, OceanToLand);
+  if (RasterRefused != nullptr) *RasterRefused = refused;
   ResetProgress();
   HideProgress();
   if (logged) {
@@ -536,7 +546,7 @@ bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransform
   // Whatever is left of the temporary (all of it after a failure) is not
   // a log; a failure to remove it changes nothing the caller could act on.
   (void)DeleteMapFiles(part);
-  return logged;
+  return logged && !refused;
 }
 
 std::string ShiftCopyName(const std::string& MapName, double dX, double dY) {
@@ -553,7 +563,15 @@ void DemCorrectCommand(TRastrUtilsForm& F) {
   const TElProject& m = Project.ElProject[1];
   int32_t l2o = 0, o2l = 0, lake = 0;
   const std::string log = ChangeFileExt(m.FileName, "_log.sf");
-  if (!Run(test, log, m.SFFile, v, l2o, o2l, lake)) {
+  bool refused = false;
+  if (!Run(test, log, m.SFFile, v, l2o, o2l, lake, &refused)) {
+    if (refused) {
+      // Not every corrected cell reached the raster: no count passes for it.
+      F.Status("");
+      RedrawMap();
+      Refuse((kCantWriteDemText + RastrProject.ElRastrs[1].FileName).c_str());
+      return;
+    }
     // The cells were corrected (outside the test) but the log is not whole:
     // the person is told which file, and no count passes for a whole run.
     F.Status("");

@@ -31,13 +31,15 @@ inline constexpr const char* kNoBandMemoryText = "Не хватает памят
 // name and replaces an earlier one only when whole (an empty log leaves
 // none). False when the log could not be written: nothing of it is left,
 // an earlier log stays as it was, and the DEM's cells are corrected still
-// (outside the test).
+// (outside the test). Also false when the raster refused corrected cells;
+// RasterRefused, when given, tells that case (the cells before it stay).
 inline constexpr const char* kCantWriteLogText = "Не могу записать файл ";
+inline constexpr const char* kCantWriteDemText = "Не могу записать растр ";
 [[nodiscard]] bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransformedRaster* Raster, ISFFile* Map,
                            const std::string& LandCode, const std::string& LakeCode,
                            const std::string& ForbiddenCode, int16_t LandValue, int16_t OceanValue,
                            int16_t MinHeight, int16_t MaxHeight, int32_t& LandToOcean, int32_t& OceanToLand,
-                           int32_t& ToLake);
+                           int32_t& ToLake, bool* RasterRefused = nullptr);
 
 // The names of the shift search's copies: map 1's name with its extension
 // replaced by "_" + dX + "_" + dY (rounded, halves to even) and ".sf".

@@ -78,13 +78,13 @@ void CellsToMapPoints(ITransformedRaster* Raster, T3DoubleCont& List) {
   }
 }
 
-void WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xmax, double Ymax, int32_t Value) {
-  if (Raster == nullptr) return;
-  if (!std::isfinite(Xmin) || !std::isfinite(Ymin) || !std::isfinite(Xmax) || !std::isfinite(Ymax)) return;
+bool WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xmax, double Ymax, int32_t Value) {
+  if (Raster == nullptr) return false;
+  if (!std::isfinite(Xmin) || !std::isfinite(Ymin) || !std::isfinite(Xmax) || !std::isfinite(Ymax)) return true;
   if (Xmin > Xmax) std::swap(Xmin, Xmax);
   if (Ymin > Ymax) std::swap(Ymin, Ymax);
   const int32_t W = Raster->GetImageWidth(), H = Raster->GetImageHeight(), cs = Raster->GetCellSize();
-  if (W < 1 || H < 1 || cs < 1 || cs > 4) return;
+  if (W < 1 || H < 1 || cs < 1 || cs > 4) return true;
   // Rounded, then only the part inside the image: the library would skip
   // the pixels outside one by one.
   const auto clip = [](double V, int32_t Hi) {
@@ -93,11 +93,13 @@ void WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xm
   };
   const int32_t c0 = std::max(clip(Xmin, W), 0), c1 = std::min(clip(Xmax, W), W - 1);
   const int32_t r0 = std::max(clip(Ymin, H), 0), r1 = std::min(clip(Ymax, H), H - 1);
-  if (c0 > c1 || r0 > r1) return;
+  if (c0 > c1 || r0 > r1) return true;
   const int32_t w = c1 - c0 + 1;
   std::vector<uint8_t> row(size_t(w) * size_t(cs));
   for (int32_t c = 0; c < w; ++c) std::memcpy(&row[size_t(c) * size_t(cs)], &Value, size_t(cs));
-  for (int32_t r = r0; r <= r1; ++r) Raster->SetPixelBlock(c0, r, w, 1, row.data());
+  for (int32_t r = r0; r <= r1; ++r)
+    if (!Raster->SetPixelBlock(c0, r, w, 1, row.data())) return false;
+  return true;
 }
 
 void FindUnsetCommand(TRastrUtilsForm& F) {
@@ -288,8 +290,15 @@ void RectValuesCommand(TRastrUtilsForm& F) {
   F.Status(" Процесс запущен...");
   if (UtilsReal(*F.RectXmin, x1) && UtilsReal(*F.RectYmin, y1) && UtilsReal(*F.RectXmax, x2) &&
       UtilsReal(*F.RectYmax, y2) && UtilsInt(*F.RectValue, v)) {
-    WriteValueInRasterRect(OpenRaster(1), x1, y1, x2, y2, v);
-    F.Status(" Выполнено ");
+    if (WriteValueInRasterRect(OpenRaster(1), x1, y1, x2, y2, v)) {
+      F.Status(" Выполнено ");
+    } else {
+      F.Status("");
+      ui::SetScreenCursor(ui::crDefault);
+      ui::MessageBox("Не могу записать растр " + RastrProject.ElRastrs[1].FileName, "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+      return;
+    }
   }
   ui::SetScreenCursor(ui::crDefault);
 }

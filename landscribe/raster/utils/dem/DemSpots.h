@@ -33,8 +33,9 @@ void CellsToMapPoints(ITransformedRaster* Raster, T3DoubleCont& List);
 
 // Value into every pixel of the rectangle (pixel coordinates, each pair
 // ordered, rounded halves to even); pixels outside the image are left
-// alone. The low bytes of Value, as many as a pixel has.
-void WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xmax, double Ymax, int32_t Value);
+// alone. The low bytes of Value, as many as a pixel has. False when the
+// raster refused a row (the rows before it are written).
+[[nodiscard]] bool WriteValueInRasterRect(IRaster* Raster, double Xmin, double Ymin, double Xmax, double Ymax, int32_t Value);
 
 // The commands, as the window's buttons run them.
 void FindUnsetCommand(TRastrUtilsForm& F);     // " Найти незаданные значения DEM "
