@@ -317,6 +317,12 @@ std::string HydroStatusText() { return GidroForm != nullptr ? GidroForm->StatusB
 
 void HydroPumpMessages() { ui::ProcessMessages(); }
 
+void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName) {
+  if (Failed <= 0) return;
+  ui::MessageBox("Не могу записать высоту " + std::to_string(Failed) + " объектам карты " + MapName, std::string(),
+                 ui::MsgKind::Error, ui::MsgButtons::Ok);
+}
+
 bool HydroWorkBusy() { return gHydroBusy; }
 
 bool RunHydroCommand(const std::function<void()>& Command) {
