@@ -332,7 +332,7 @@ bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const 
 
 bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps) {
   if (SF == nullptr || !SF->Reset()) return false;
-  int32_t count = 0, unwritten = 0;
+  int32_t count = 0;
   HydroStatus("Выборка объектов площадной гидрографии c H");
   if (!SelectAreasByAttr(SF, 1, kArealMask, AttrH, *HydroObjList) || HydroObjList->Count() == 0 || Groups.Count == 0)
     return false;
@@ -440,7 +440,7 @@ bool MarkFramePoints(ISFFile* SF, double Eps) {
 bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
                                  double Eps, const std::string& AttrH, const std::string& AttrMark) {
   if (SF == nullptr || !SF->Reset()) return false;
-  int32_t count = 0;
+  int32_t count = 0, unwritten = 0;
   bool result = false;
   if (!MarksAndWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH, AttrMark)) return false;
   Eps = HydroFixEps(Eps);
