@@ -144,12 +144,15 @@ bool FindContourAdjacency(ISFFile* SF, const std::string& AreaMask, const std::s
     }
   }
   KeepAgreeing(outlines);
+  int32_t unwritten = 0;
   for (int32_t i = 1; i <= outlines.Count; ++i) {
     const TLink& l = *outlines.Link(i);
-    if (SF->GetNumbObject(l.LinkData.LinkObj))
-      SF->SetHaracterByName(GeneralFloatText(FirstKnownHeight(l)).c_str(), AttrH.c_str());
+    if (SF->GetNumbObject(l.LinkData.LinkObj) &&
+        !SF->SetHaracterByName(GeneralFloatText(FirstKnownHeight(l)).c_str(), AttrH.c_str()))
+      ++unwritten;
   }
-  Count = outlines.Count;
+  HydroHeightsUnwritten(unwritten, SF->GetNameMap());
+  Count = outlines.Count - unwritten;
   HydroStatus("Найдено " + std::to_string(Count) + " примыканий горизонталей к пл.рекам");
   return true;
 }

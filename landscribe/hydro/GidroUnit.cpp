@@ -317,6 +317,15 @@ std::string HydroStatusText() { return GidroForm != nullptr ? GidroForm->StatusB
 
 void HydroPumpMessages() { ui::ProcessMessages(); }
 
+void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName) {
+  if (Failed <= 0) return;
+  // The name is stored blank-padded to its field.
+  const size_t end = MapName.find_last_not_of(' ');
+  const std::string name = end == std::string::npos ? std::string() : " карты " + MapName.substr(0, end + 1);
+  ui::MessageBox("Не могу записать высоту " + std::to_string(Failed) + " объектам" + name, std::string(),
+                 ui::MsgKind::Error, ui::MsgButtons::Ok);
+}
+
 bool HydroWorkBusy() { return gHydroBusy; }
 
 bool RunHydroCommand(const std::function<void()>& Command) {

@@ -165,6 +165,9 @@ void HydroStatus(const std::string& Text);
 std::string HydroStatusText();
 // Processes pending window messages (once per object of a long loop).
 void HydroPumpMessages();
+// Tells the person that Failed objects of the map did not get the height
+// written to them (nothing when Failed is 0).
+void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName);
 
 // True while a hydrography command runs.
 [[nodiscard]] bool HydroWorkBusy();

@@ -255,6 +255,7 @@ bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string&
   if (SF == nullptr || !SF->Reset()) return false;
   if (!MarksAndWaterBodies(SF, {Mask1, Mask2, Mask3}, AttrH, AttrMark)) return false;
   Eps = HydroFixEps(Eps);
+  int32_t unwritten = 0;
   THydroBoxGrid marks;
   IndexPoints(*WaterEdgePoints, marks);
   std::vector<int32_t> cand;
@@ -277,9 +278,12 @@ bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string&
         agree = false;
     }
     if (found == 0 || !agree) continue;
-    SF->GetNumbObject(rec);
-    if (SF->SetHaracterByName(GeneralFloatText(h).c_str(), AttrH.c_str())) ++Count;
+    if (SF->GetNumbObject(rec) && SF->SetHaracterByName(GeneralFloatText(h).c_str(), AttrH.c_str()))
+      ++Count;
+    else
+      ++unwritten;
   }
+  HydroHeightsUnwritten(unwritten, SF->GetNameMap());
   HydroStatus("Присвоено " + std::to_string(Count) + " достоверных высот");
   WaterEdgeHeights->Clear();
   WaterEdgePoints->Clear();
@@ -436,7 +440,7 @@ bool MarkFramePoints(ISFFile* SF, double Eps) {
 bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
                                  double Eps, const std::string& AttrH, const std::string& AttrMark) {
   if (SF == nullptr || !SF->Reset()) return false;
-  int32_t count = 0;
+  int32_t count = 0, unwritten = 0;
   bool result = false;
   if (!MarksAndWaterBodies(SF, {LakeMask, ReservoirMask}, AttrH, AttrMark)) return false;
   Eps = HydroFixEps(Eps);
@@ -445,6 +449,7 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
   int32_t left = WaterEdgeHeights->Count();
   std::vector<int32_t> cand;
   auto finish = [&] {
+    HydroHeightsUnwritten(unwritten, SF->GetNameMap());
     HydroStatus("Присвоено " + std::to_string(count) + " достоверных высот");
     return result;
   };
@@ -462,9 +467,11 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
       marks.Query(WidenBox(box, Eps), cand);
       for (int32_t m : cand) {
         if (PointOnContour(*HydroWorkMetric, box, WaterEdgePoints->GetVal(m), Eps) == 0) continue;
-        SF->GetNumbObject(rec);
-        SF->SetHaracterByName(GeneralFloatText(WaterEdgeHeights->GetVal(m).ValDouble).c_str(), AttrH.c_str());
-        ++count;
+        if (SF->GetNumbObject(rec) &&
+            SF->SetHaracterByName(GeneralFloatText(WaterEdgeHeights->GetVal(m).ValDouble).c_str(), AttrH.c_str()))
+          ++count;
+        else
+          ++unwritten;
         used[size_t(m) - 1] = 1;
         marks.Remove(m);
         --left;
@@ -549,10 +556,14 @@ bool AssignSeaHeights(ISFFile* SF, const std::string& Mask, bool Assign, int32_t
   Count = HydroObjList->Count();
   if (Assign) {
     const std::string text = GeneralFloatText(H);
+    int32_t unwritten = 0;
     for (int32_t i = 1; i <= Count; ++i) {
       HydroPumpMessages();
-      if (SF->GetNumbObject(HydroObjList->GetValue(i))) SF->SetHaracterByName(text.c_str(), AttrH.c_str());
+      if (SF->GetNumbObject(HydroObjList->GetValue(i)) && !SF->SetHaracterByName(text.c_str(), AttrH.c_str()))
+        ++unwritten;
     }
+    HydroHeightsUnwritten(unwritten, SF->GetNameMap());
+    Count -= unwritten;
   }
   if (HydroAssignSeaZero())
     HydroStatus(" Присвоена нулевая высота " + std::to_string(Count) + " объектам");

@@ -92,9 +92,8 @@ std::string ExportNumberText(double V) {
 }
 
 bool ExportHydroPoints(ISFFile* SF, const std::string& FileName, const std::string& AttrH) {
-  if (SF == nullptr) return false;
   BaseSFType hdr{};
-  SF->GetSFHdr(hdr);
+  if (SF == nullptr || !SF->GetSFHdr(hdr)) return false;
   TExport x{SF, AttrH, hdr.Projection == 3, {}, 0};
   if (HydroGroups != nullptr) {
     for (int32_t g = 1; g <= HydroGroups->Count; ++g)

@@ -190,7 +190,13 @@ void RunExtConditioning() {
       continue;
     }
     BaseSFType hdr{};
-    WorkMap->GetSFHdr(hdr);
+    if (!WorkMap->GetSFHdr(hdr)) {
+      // A map without its header is one that could not be read: it is named
+      // with the files not opened.
+      WorkMap->Close();
+      skipped.push_back(file);
+      continue;
+    }
     if (hdr.Projection == 0) {
       ui::MessageBox("Неизвестная проекция карты!", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
       WorkMap->Close();

@@ -146,10 +146,9 @@ class TIsolineWriter {
         fFailed = true;
         continue;
       }
-      fSF->SetCharCode(fCode.c_str());
-      fSF->SetLoc(2);
-      if (!fSF->SetMetric(line, &n, 1)) fFailed = true;
-      fSF->SetHaracterByName(text.c_str(), fAttr.c_str());
+      if (!fSF->SetCharCode(fCode.c_str()) || !fSF->SetLoc(2) || !fSF->SetMetric(line, &n, 1) ||
+          !fSF->SetHaracterByName(text.c_str(), fAttr.c_str()))
+        fFailed = true;
     }
   }
   [[nodiscard]] bool Failed() const { return fFailed; }

@@ -103,7 +103,9 @@ void TakeFrame(TElProject& El, const TFrameDouble& F) {
 // taken changed the counts and the extent, and a stale copy written back
 // would hide them.
 void RefreshHeader(TElProject& El) {
-  if (El.SFFile != nullptr) El.SFFile->GetSFHdr(El.BaseSF);
+  // A map that is not loaded has no header to take: the copy the list read
+  // stays, which is all there is to show or to change.
+  if (El.SFFile != nullptr) (void)El.SFFile->GetSFHdr(El.BaseSF);
 }
 
 bool InSheetScales(int32_t Scale) { return Scale >= kMinSheetScale && Scale <= kMaxSheetScale; }
@@ -355,7 +357,10 @@ bool TPassportForm::StoreMapPassport(int32_t N, const TFrameDouble& OldCorners) 
   h.GabaritList = g;
   h.RectGaussD = f;
   if (!SameFrame(f, OldCorners)) TakeFrame(el, f);
-  if (el.SFFile != nullptr) el.SFFile->SetSFHdr(h);
+  if (el.SFFile != nullptr && !el.SFFile->SetSFHdr(h)) {
+    UtilsWriteError(el.FileName);
+    return false;
+  }
   return true;
 }
 
@@ -477,7 +482,10 @@ void TPassportForm::SpeedButton5Click() {
     if (CheckBox2->Checked() && ComboBox1->ItemIndex() >= 0) h.SistKoord = uint16_t(ComboBox1->ItemIndex());
     if (CheckBox3->Checked() && ComboBox3->ItemIndex() >= 0) h.Projection = uint16_t(ComboBox3->ItemIndex());
     if (CheckBox4->Checked() && ComboBox2->ItemIndex() >= 0) h.SistHeight = uint16_t(ComboBox2->ItemIndex());
-    SF->SetSFHdr(h);
+    if (!SF->SetSFHdr(h)) {
+      UtilsWriteError(el.FileName);
+      continue;
+    }
     // A map without objects keeps its extent: the start values of the
     // search are no extent.
     TGabarit g{};
@@ -500,7 +508,10 @@ void TPassportForm::SpeedButton5Click() {
       if (!((sk == 1 || pr == 3) && InSheetScales(h.Scale) && RoundFrameToSheet(h.Scale, f))) continue;
       TakeFrame(el, f);
     }
-    SF->SetSFHdr(h);
+    if (!SF->SetSFHdr(h)) {
+      UtilsWriteError(el.FileName);
+      continue;
+    }
     const int32_t sk = h.SistKoord, pr = h.Projection;
     if (CheckBox5->Checked() && sk != 0 && pr != 0) {
       const TFrameDouble f = h.RectGaussD;
@@ -511,14 +522,19 @@ void TPassportForm::SpeedButton5Click() {
         el.RankOut->Rank(SF, true);
       }
     }
+    bool named = true;
     if (CheckBox11->Checked() && SF->Reset()) {
       while (SF->GetNextObject()) {
         if (std::string(SF->GetCharCode()) != kFrameCode) continue;
-        SF->SetHaracterByName(bare.c_str(), "180");
+        named = SF->SetHaracterByName(bare.c_str(), "180");
         break;
       }
     }
-    SF->GetSFHdr(h);
+    RefreshHeader(el);
+    if (!named) {
+      UtilsWriteError(el.FileName);
+      continue;
+    }
     ++count;
   }
   (void)ShowMapPassport(PassportMapNo);  // fails only with no map chosen: the form then stays as it is

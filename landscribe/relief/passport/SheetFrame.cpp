@@ -63,8 +63,7 @@ bool CreateFrameObject(const TPointDouble& P1, const TPointDouble& P2, const TPo
                   SF->SetCharCode(kFrameCode) && SF->SetLoc(2) && SetObjMetric(SF, m);
   m.Clear();
   if (!ok) return false;
-  if (!Text.empty()) SF->SetHaracterByName(Text.c_str(), "180");
-  return true;
+  return Text.empty() || SF->SetHaracterByName(Text.c_str(), "180");
 }
 
 bool CalcMapObjectsExtent(ISFFile* SF, TGabarit& G) {

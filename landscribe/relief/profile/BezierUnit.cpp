@@ -291,10 +291,9 @@ bool TBezierForm::SmoothFirstLineOfMap(const std::string& MapFile) {
   (void)DrawCurveFitted(FitScale, *ResCont, gdi::clRed);  // likewise; the result is still written
   bool ok = false;
   if (ResCont->Count() > 0 && WorkSF->AddNewObject(0)) {
-    WorkSF->SetCode(kTestCode);
-    WorkSF->SetLoc(2);
     int32_t n = ResCont->Count();
-    ok = WorkSF->SetMetric(ResCont->GetPointerToMetric(), &n, 1) && WorkSF->SaveToFile("aaa_smooth.sf");
+    ok = WorkSF->SetCode(kTestCode) && WorkSF->SetLoc(2) && WorkSF->SetMetric(ResCont->GetPointerToMetric(), &n, 1) &&
+         WorkSF->SaveToFile("aaa_smooth.sf");
   }
   WorkSF->Close();
   return ok;
@@ -465,9 +464,8 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   for (size_t k = 0; k < v.size(); ++k) xyz.push_back(TXYZ{v[k].x, v[k].y, z[k]});
   bool mapOk = WorkSF->NewMap("a_path.sf") && WorkSF->AddNewObject(0);
   if (mapOk) {
-    WorkSF->SetCode(kTestCode);
-    WorkSF->SetLoc(2);
-    mapOk = WorkSF->SetMetric3D(xyz.data(), &n, 1) && RecalcMapFrame(WorkSF) && WorkSF->SaveToFile("a_path.sf");
+    mapOk = WorkSF->SetCode(kTestCode) && WorkSF->SetLoc(2) && WorkSF->SetMetric3D(xyz.data(), &n, 1) &&
+            RecalcMapFrame(WorkSF) && WorkSF->SaveToFile("a_path.sf");
   }
   WorkSF->Close();
   return spatialOk && mapOk;

@@ -283,20 +283,21 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     }
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
-    SF->SetSFHdr(hdr);
-    if (!RecalcFrameOfObjects(SF)) {
+    if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) {
       if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
-    SF->GetSFHdr(hdr);
     // The frame is stored in the new system, as the passport's binding by
     // the extent does: the next run then starts from the identity instead
     // of fitting the old system's frame onto the new extent.
     hdr.RectGaussD = hdr.AngleLocD;
     hdr.GaussUnit = 1;
-    SF->SetSFHdr(hdr);
-    SF->GetSFHdr(el.BaseSF);
+    if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF)) {
+      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      UtilsError(kRecalcMapFailedText + el.FileName);
+      return false;
+    }
     if (!SF->SaveToFile(newName.c_str())) {
       // The saved set is left as it was; the map in memory, recalculated,
       // goes back to its file so that it is not taken for the result.

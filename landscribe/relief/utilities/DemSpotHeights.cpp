@@ -555,7 +555,9 @@ bool CalcHeightGrid(ISFFile* SF, int32_t Profiles, double Interval, bool SummitP
     return false;
   }
   BaseSFType hdr{};
-  SF->GetSFHdr(hdr);
+  // A map not loaded has no extent to lay the grid on; its run is told as
+  // a step that failed.
+  if (!SF->GetSFHdr(hdr)) return false;
   const TGabarit ext = hdr.GabaritList;
   int32_t nx = 0, ny = 0;
   if (!GridNodeCount(ext, StepSec, nx, ny)) {
@@ -682,7 +684,8 @@ std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to
     UtilsWriteError(file);
     return false;
   }
-  El.SFFile->GetSFHdr(El.BaseSF);
+  // The map was just saved from memory, so it is loaded and its header is there.
+  (void)El.SFFile->GetSFHdr(El.BaseSF);
   return true;
 }
 
@@ -720,7 +723,8 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     ISFFile* SF = Project.ElProject[n].SFFile;
     if (SF == nullptr || IsPlaneMap(SF)) continue;
     BaseSFType h{};
-    SF->GetSFHdr(h);
+    // A map not loaded has no extent to check here; its own step fails later.
+    if (!SF->GetSFHdr(h)) continue;
     const TGabarit g = h.GabaritList;
     int32_t nx = 0, ny = 0;
     for (const TGridPassParams* p : {&Coarse, &Fine}) {

@@ -450,12 +450,10 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
   // deleted only after both writes went through: no piece is lost.
   auto restoreB = [&] {
     if (SF->GetNumbObject(RecB)) {
-      // As far as the map lets it: nothing more can be done for B here.
+      // As far as the map lets it: the failed join is counted and told
+      // already, and nothing more can be done for B here.
       (void)SetObjMetric(SF, *fGeomB);
-      if (AttrB.empty())
-        SF->DelAllHaracter();
-      else
-        SF->SetAttribLine(AttrB.c_str());
+      (void)(AttrB.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(AttrB.c_str()));
     }
   };
   if (!SF->GetNumbObject(RecB) || !SetObjMetric(SF, *fJoin) || (attr != AttrB && !SF->SetAttribLine(attr.c_str())) ||
@@ -579,11 +577,10 @@ int32_t TLineJoiner::WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode
   const auto restore = [&](const TPiece& P) {
     if (!SF->GetNumbObject(P.Rec)) return;
     int32_t cnt = P.Count;
-    SF->SetMetric(st.Pts.data() + P.First, &cnt, 1);
-    if (P.Attr.empty())
-      SF->DelAllHaracter();
-    else
-      SF->SetAttribLine(P.Attr.c_str());
+    // As far as the map lets it: the write that failed is counted and told
+    // already, and nothing more can be done for the piece here.
+    (void)SF->SetMetric(st.Pts.data() + P.First, &cnt, 1);
+    (void)(P.Attr.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(P.Attr.c_str()));
   };
   // The pieces' records are in map order: first every joined line with its
   // attribute line is written, then the pieces that went into one are

@@ -142,7 +142,7 @@ TMetricCounts FixMetrics() {
         return;
     }
     if (!keep) {
-      SF->DelCurrObject();
+      if (!SF->DelCurrObject()) unwritten.Add(SF);
       return;
     }
     g.KeepHeights(before);
@@ -150,7 +150,7 @@ TMetricCounts FixMetrics() {
       unwritten.Add(SF);
       return;
     }
-    if (newLoc != loc) SF->SetLoc(newLoc);
+    if (newLoc != loc && !SF->SetLoc(newLoc)) unwritten.Add(SF);
   });
   if (!unwritten.Told()) SetUtilsStatus(Report(c, "Испр."));
   return c;
@@ -160,13 +160,17 @@ int64_t FixLoc9To3() {
   SetUtilsStatus(" Процесс запущен... ");
   int64_t count = 0;
   TPolyMetric& m = *WorkMetric;
+  TUnwritten unwritten;
   ForEachOpenObject([&](ISFFile* SF) {
     if (SF->GetLoc() != 9 || !GetObjMetric(SF, m) || m.CountPoly() != 1) return;
-    SF->SetLoc(3);
+    if (!SF->SetLoc(3)) {
+      unwritten.Add(SF);
+      return;
+    }
     ++count;
   });
   m.Clear();
-  SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
+  if (!unwritten.Told()) SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
   return count;
 }
 

@@ -84,7 +84,7 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
   TElProject& el = Project.ElProject[1];
   KoefAfType K{};
   if (!FitSpecialObjects(el.SFFile, Mask, K)) return false;
-  if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile)) {
+  if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile) || !el.SFFile->GetSFHdr(el.BaseSF)) {
     // A map partly moved goes back to its file, so that no half result is
     // taken for the map.
     if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
@@ -93,7 +93,6 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
     RedrawMap();
     return false;
   }
-  el.SFFile->GetSFHdr(el.BaseSF);
   SetUtilsStatus("Выполнено");
   RedrawMap();
   return true;
@@ -197,7 +196,7 @@ void FitMapToSheetFrame(const std::string& Mask) {
       FrameToPoints(found, source);
       KoefProjType K{};
       if (CalcKoefProj(target, source, K) != 0) continue;
-      if (!TransformMapProjective(K, SF) || !RecalcFrameOfObjects(SF)) {
+      if (!TransformMapProjective(K, SF) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(el.BaseSF)) {
         // Some objects could not be warped (or the frame not written): the
         // map goes back to its file rather than stay half warped.
         allOk = false;
@@ -205,7 +204,6 @@ void FitMapToSheetFrame(const std::string& Mask) {
         UtilsError(kRecalcMapFailedText + el.FileName);
         break;
       }
-      SF->GetSFHdr(el.BaseSF);
       break;
     }
   }

@@ -59,7 +59,8 @@ bool ReloadMapFromItsFile(TElProject& El) {
   El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), WorkOnCopy, err);
   // A disk too full for work copies still lets the map be read as it is.
   if (!El.SFFileOpen && WorkOnCopy) El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), false, err);
-  if (El.SFFileOpen) El.SFFile->GetSFHdr(El.BaseSF);
+  // A map just opened is loaded, so its header is there.
+  if (El.SFFileOpen) (void)El.SFFile->GetSFHdr(El.BaseSF);
   return El.SFFileOpen;
 }
 

@@ -142,7 +142,7 @@ class Basin : public utest::UtilsTest {
     int32_t err = 0;
     ASSERT_TRUE(sf->Open(Src.c_str(), false, err));
     BaseSFType hdr{};
-    sf->GetSFHdr(hdr);
+    ASSERT_TRUE(sf->GetSFHdr(hdr));
     TSfRawWriter w;
     ASSERT_TRUE(w.Create(Dst, true));
     TObjGeom g;
@@ -601,12 +601,13 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
     std::vector<std::string> Files;  // the files named, in order: the crossings' check list goes on
                                      // ("otl.*", in the current folder; the others in the scratch one)
     bool Batch;           // the hydrography window's run over AttrNames (else the open map)
+    std::vector<int> Unwritten = {};  // the counts of heights told as not written, before the files
   };
   const TCase cases[] = {
       {"stage 1", [&] { form_->SpeedButton14->Click(); }, {"gen.txt"}, false},
       {"stages 1-2", [&] { form_->SpeedButton12->Click(); }, {"otl.spi", "gen_hydro.sf"}, false},
       {"stages 1-3", [&] { form_->SpeedButton13->Click(); }, {"otl.spi", "gen.txt"}, false},
-      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, {"otl.spi", "gen.txt"}, false},
+      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, {"otl.spi", "gen.txt"}, false, {1, 2, 2}},
       {"ext run", [&] { GidroForm->Button23->Click(); }, {"gen_hydro.sf"}, true},
       {"ext run to the areas",
        [&] {
@@ -663,6 +664,7 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
     std::signal(SIGXFSZ, oldSig);
 
     std::vector<std::string> told;
+    for (int n : c.Unwritten) told.push_back("Не могу записать высоту " + std::to_string(n) + " объектам");
     for (const std::string& f : c.Files)
       told.push_back("Не могу записать файл " + (f.rfind("otl.", 0) == 0 ? f : Path(f)));
     EXPECT_EQ(Messages(), told);

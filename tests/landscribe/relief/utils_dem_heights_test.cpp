@@ -59,7 +59,7 @@ class SpotHeightsTest : public UtilsTest {
   std::vector<TXYZ> Points(int32_t K, const std::string& Code) {
     std::vector<TXYZ> out;
     ISFFile* sf = Project.ElProject[K].SFFile;
-    sf->Reset();
+    EXPECT_TRUE(sf->Reset());
     while (sf->GetNextObject()) {
       if (std::string(sf->GetCharCode()) != Code) continue;
       TPolyMetric m;

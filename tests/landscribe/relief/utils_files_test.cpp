@@ -83,11 +83,11 @@ TEST_F(FilesTest, DosToWindowsAndBackRestoresAttributeLines) {
   ISFFile* sf = Project.ElProject[1].SFFile;
   EXPECT_EQ(RecodeAttribLinesDosToWin(), 1);
   std::string got;
-  sf->GetNumbObject(1);
+  ASSERT_TRUE(sf->GetNumbObject(1));
   ASSERT_TRUE(GetAttribLineStr(sf, got));
   EXPECT_EQ(got, line);
   EXPECT_EQ(RecodeAttribLinesWinToDos(), 1);
-  sf->GetNumbObject(1);
+  ASSERT_TRUE(sf->GetNumbObject(1));
   ASSERT_TRUE(GetAttribLineStr(sf, got));
   EXPECT_EQ(got, dos);
 }

@@ -101,7 +101,7 @@ class UtilsTest : public mwtest::MapWindowTest {
     EXPECT_TRUE(el.SFFile->Open(file.c_str(), OnCopy, err)) << file;
     el.SFFileOpen = true;
     el.SFFileVisible = true;
-    el.SFFile->GetSFHdr(el.BaseSF);
+    EXPECT_TRUE(el.SFFile->GetSFHdr(el.BaseSF)) << file;
     return k;
   }
 
@@ -124,7 +124,7 @@ class UtilsTest : public mwtest::MapWindowTest {
     CreateSFFile(sf);
     int32_t err = 0;
     BaseSFType h{};
-    if (sf->Open(file.c_str(), false, err)) sf->GetSFHdr(h);
+    EXPECT_TRUE(sf->Open(file.c_str(), false, err) && sf->GetSFHdr(h)) << file;
     FreeSFFile(sf);
     return h;
   }

@@ -79,7 +79,7 @@ TEST_F(JoiningGeosTest, RepeatedJoiningGivesTheLinesOfGeosLineMerge) {
     while (joins > 0);
     std::vector<TSeq> ours;
     TPolyMetric m;
-    sf->Reset();
+    EXPECT_TRUE(sf->Reset());
     while (sf->GetNextObject()) {
       ASSERT_TRUE(GetObjMetric(sf, m));
       TSeq s;

@@ -39,7 +39,7 @@ class JoiningTest : public utest::UtilsTest {
   static std::vector<TLine> Lines(ISFFile* SF) {
     std::vector<TLine> out;
     TPolyMetric m;
-    SF->Reset();
+    EXPECT_TRUE(SF->Reset());
     while (SF->GetNextObject()) {
       TLine l;
       EXPECT_TRUE(GetObjMetric(SF, m));

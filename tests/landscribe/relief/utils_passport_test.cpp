@@ -130,7 +130,7 @@ TEST_F(PassportTest, TheDialogShowsTheMapsTheFieldsAndTheAxesOfEitherOrientation
 // The frame object's points: code, localisation, 17 points.
 std::vector<TPointDouble> FramePoints(ISFFile* SF, std::string* Text = nullptr) {
   std::vector<TPointDouble> out;
-  SF->Reset();
+  EXPECT_TRUE(SF->Reset());
   while (SF->GetNextObject()) {
     if (std::string(SF->GetCharCode()) != kFrameCode) continue;
     EXPECT_EQ(SF->GetLoc(), 2);
@@ -313,7 +313,7 @@ TEST_F(PassportTest, StoringChecksEveryFieldFirstAndCancelChangesNothing) {
   EXPECT_NE(Messages()[0].find("Y3"), std::string::npos) << Messages()[0];
   EXPECT_EQ(std::memcmp(&Project.ElProject[k].BaseSF, &before, sizeof(before)), 0);
   BaseSFType inMap{};
-  Project.ElProject[k].SFFile->GetSFHdr(inMap);
+  ASSERT_TRUE(Project.ElProject[k].SFFile->GetSFHdr(inMap));
   EXPECT_EQ(int32_t(inMap.Scale), 100000);
   // OK with good fields: stored into the copy and the map; new corners
   // become the local frame too.
@@ -324,7 +324,7 @@ TEST_F(PassportTest, StoringChecksEveryFieldFirstAndCancelChangesNothing) {
     p.Edit7->SetText("55.5");
   });
   RunMapPassport();
-  Project.ElProject[k].SFFile->GetSFHdr(inMap);
+  ASSERT_TRUE(Project.ElProject[k].SFFile->GetSFHdr(inMap));
   EXPECT_EQ(int32_t(inMap.Scale), 50000);
   EXPECT_EQ(std::string(inMap.Name, 20), "N-37-2-ABCDEFGHIJKLM");
   EXPECT_EQ(double(inMap.RectGaussD.X1), 55.5);
@@ -339,7 +339,7 @@ TEST_F(PassportTest, ACodeTheListsDoNotKnowIsKeptWhenStoring) {
   EXPECT_EQ(form_.ComboBox1->ItemIndex(), -1);
   ASSERT_TRUE(form_.StoreMapPassport(1, Project.ElProject[k].BaseSF.RectGaussD));
   BaseSFType h{};
-  Project.ElProject[k].SFFile->GetSFHdr(h);
+  ASSERT_TRUE(Project.ElProject[k].SFFile->GetSFHdr(h));
   EXPECT_EQ(int32_t(h.SistKoord), 12);
   EXPECT_EQ(int32_t(h.Projection), 3);
 }
@@ -362,13 +362,13 @@ TEST_F(PassportTest, TheBatchSkipsMapsItCannotCorrectAndKeepsTheExtentOfEmptyMap
   EXPECT_EQ(Messages()[0], "Сделано для 2 карт");
   // The Gauss-Krueger map on WGS-84 is left whole after its first writing.
   BaseSFType hg{};
-  Project.ElProject[g].SFFile->GetSFHdr(hg);
+  ASSERT_TRUE(Project.ElProject[g].SFFile->GetSFHdr(hg));
   EXPECT_EQ(std::string(hg.Name), "gk");
   const TFrameDouble gf = hg.RectGaussD;
   EXPECT_EQ(gf.X1, 6.3e6);
   // The B,L map: corners rounded to the sheet, local frame the same.
   BaseSFType ha{};
-  Project.ElProject[a].SFFile->GetSFHdr(ha);
+  ASSERT_TRUE(Project.ElProject[a].SFFile->GetSFHdr(ha));
   const TFrameDouble af = ha.RectGaussD, al = ha.AngleLocD;
   EXPECT_DOUBLE_EQ(af.X1, kLatN);
   EXPECT_DOUBLE_EQ(af.Y1, kLonW);
@@ -377,7 +377,7 @@ TEST_F(PassportTest, TheBatchSkipsMapsItCannotCorrectAndKeepsTheExtentOfEmptyMap
   EXPECT_EQ(ag.Xmin, 55.1);
   // The empty map keeps its extent.
   BaseSFType he{};
-  Project.ElProject[e].SFFile->GetSFHdr(he);
+  ASSERT_TRUE(Project.ElProject[e].SFFile->GetSFHdr(he));
   const TGabarit eg = he.GabaritList;
   EXPECT_EQ(eg.Xmin, 54.99);
   EXPECT_EQ(eg.Ymax, 38.01);
@@ -417,7 +417,7 @@ TEST_F(PassportTest, OkStoresTheChosenMapAgainstItsOwnCorners) {
   const TFrameDouble after = Project.ElProject[2].BaseSF.AngleLocD;
   EXPECT_EQ(std::memcmp(&after, &loc, sizeof loc), 0);
   BaseSFType inMap{};
-  Project.ElProject[2].SFFile->GetSFHdr(inMap);
+  ASSERT_TRUE(Project.ElProject[2].SFFile->GetSFHdr(inMap));
   EXPECT_EQ(std::memcmp(&inMap.AngleLocD, &loc, sizeof loc), 0);
 }
 
