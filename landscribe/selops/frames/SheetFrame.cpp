@@ -178,8 +178,8 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
     if (sf == nullptr || !ReadFrame(sf, Mask, 4, fg, frame)) continue;
     // Pieces appended during the run lie beyond the last record noted here
     // (a deleted last record leaves the position at the end, its number).
-    // A map without records has nothing to cut.
-    if (!sf->ResetEndObject() || !sf->GetNextObject()) continue;
+    if (!sf->ResetEndObject()) continue;
+    (void)sf->GetNextObject();  // false for a deleted last record: the position then still gives its number
     const int32_t last = sf->GetNumbZap();
     if (!sf->Reset()) continue;
     bool changed = false;
