@@ -19,6 +19,7 @@
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/tools/ToolsForm.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/interaction.h"
 
 int64_t LastSaveCheckTime = 0;
 int64_t LastAutosaveTime = 0;
@@ -51,7 +52,8 @@ void RefreshSaveState() {
   for (int32_t i = 1; i <= Project.Count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr || !el.SFFileOpen || !el.SFFile->GetChangedGab()) continue;
-    el.SFFile->GetSFHdr(el.BaseSF);
+    // A header that could not be read keeps the extent flag up, so the next check tries again.
+    if (!el.SFFile->GetSFHdr(el.BaseSF)) continue;
     el.SFFile->ResetChangedGab();
   }
 }
@@ -110,7 +112,9 @@ void PendingCopyStep() {
   // The new object is the active one after a commit.
   const int32_t n = Project.ActiveMap;
   if (written && !attr.empty() && n >= 1 && n <= Project.Count)
-    if (ISFFile* sf = Project.ElProject[n].SFFile; sf != nullptr) sf->SetAttribLine(attr.c_str());
+    if (ISFFile* sf = Project.ElProject[n].SFFile; sf != nullptr && !sf->SetAttribLine(attr.c_str()))
+      ui::MessageBox("Не могу записать атрибуты объекта в файл " + Project.ElProject[n].FileName, std::string(),
+                     ui::MsgKind::Error);
   SendKeyToMainForm(ui::VK_ESCAPE);
   DelayProcessMessages(50);
   RedrawMap();

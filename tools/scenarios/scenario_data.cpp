@@ -85,7 +85,12 @@ int Summary(int argc, char** argv) {
       continue;
     }
     std::vector<std::string> lines;
-    sf->Reset();
+    if (!sf->Reset()) {
+      std::printf("map %s cannot be read\n", argv[i]);
+      FreeSFFile(sf);
+      status = 1;
+      continue;
+    }
     TPolyMetric m;
     while (sf->GetNextObject()) {
       std::string attrs;
@@ -127,8 +132,8 @@ bool RaiseHeights(const std::string& File, double Rise) {
   bool ok = sf != nullptr && sf->Open(File.c_str(), false, err);
   std::vector<int32_t> records;
   if (ok) {
-    sf->Reset();
-    while (sf->GetNextObject()) records.push_back(sf->GetNumbZap());
+    ok = sf->Reset();
+    while (ok && sf->GetNextObject()) records.push_back(sf->GetNumbZap());
   }
   for (int32_t rec : records) {
     std::string text;
@@ -367,7 +372,10 @@ int HydroIsolineCheck(const std::string& Map, const std::string& Code) {
   std::vector<double> diff, levels;
   int32_t count = 0;
   TPolyMetric m;
-  sf->Reset();
+  if (!sf->Reset()) {
+    FreeSFFile(sf);
+    return 1;
+  }
   while (sf->GetNextObject()) {
     if (Code != sf->GetCharCode() || sf->GetLoc() != 2) continue;
     std::string text;

@@ -176,7 +176,10 @@ void GroupDeletion(const TRect& R) {
              ui::mrOk) {
     for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
       const TPoint p = SelObjects->GetVal(i);  // (record, map)
-      if (ISFFile* SF = SlotMap(p.Y)) SF->DelNumbObject(p.X);
+      if (ISFFile* SF = SlotMap(p.Y); SF != nullptr && !SF->DelNumbObject(p.X)) {
+        Error("Не могу удалить объект из файла " + Project.ElProject[p.Y].FileName);
+        break;
+      }
     }
   }
   ClearSelection();

@@ -77,14 +77,24 @@ bool AddPointObject(ISFFile* SF, const TPointDouble& P, const std::string& Code,
   TPolyMetric m;
   const int32_t one = 1;
   if (!SF->SetCharCode(Code.c_str()) || !SF->SetLoc(1) || !m.SetMetric(&P, &one, 1) || !SetObjMetric(SF, m)) {
-    SF->DelCurrObject();
+    (void)SF->DelCurrObject();  // best effort: the caller reports the failed write
     return false;
   }
-  SF->SetHaracterByName(Value.c_str(), AttrName.c_str());
+  if (!SF->SetHaracterByName(Value.c_str(), AttrName.c_str())) {
+    (void)SF->DelCurrObject();  // best effort: the caller reports the failed write
+    return false;
+  }
   return true;
 }
 
 void HandEscToKeyHandler() { SendKeyToMainForm(ui::VK_ESCAPE); }
+
+// Removes the new record Rec the person turned down; a record that stays is told.
+void DropRefusedObject(int32_t Map, ISFFile* SF, int32_t Rec) {
+  if (!SF->GetNumbObject(Rec) || !SF->DelCurrObject())
+    ui::MessageBox("Не могу удалить объект из файла " + Project.ElProject[Map].FileName, "", ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
+}
 
 }  // namespace
 
@@ -204,17 +214,20 @@ bool CommitEditedLine(double dX, double dY) {
   if (loc == 3 && !line.LockMetric()) return refused();
   if (!SF->AddNewObject(0)) return refused();
   if (!SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc) || !line.ShiftMetric(dX, dY) || !SetObjMetric(SF, line)) {
-    SF->DelCurrObject();
+    (void)SF->DelCurrObject();  // best effort: the refusal is told just below
     return refused();
   }
   const int32_t rec = SF->GetNumbZap();
   line.Clear();
   if (IzolineMode) {
-    SF->SetHaracterByName("0", IsolineAttr.c_str());
+    if (!SF->SetHaracterByName("0", IsolineAttr.c_str())) {
+      (void)SF->DelCurrObject();  // best effort: the refusal is told just below
+      return refused();
+    }
     int32_t r = 0;
     ShowFound(nmap, SF, r);
     if (r == ui::mrCancel) {
-      if (SF->GetNumbObject(rec)) SF->DelCurrObject();
+      DropRefusedObject(nmap, SF, rec);
       RedrawMap();
       return false;
     }
@@ -222,7 +235,11 @@ bool CommitEditedLine(double dX, double dY) {
     std::string name2;
     std::vector<std::string> attrs;
     if (CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
-      for (const std::string& a : attrs) SF->SetHaracterByName("0", a.c_str());
+      for (const std::string& a : attrs)
+        if (!SF->SetHaracterByName("0", a.c_str())) {
+          (void)SF->DelCurrObject();  // best effort: the refusal is told just below
+          return refused();
+        }
       int32_t r = 0;
       ShowFound(nmap, SF, r);
     }
@@ -309,7 +326,7 @@ bool CreateHeightPoint(int32_t X, int32_t Y, const std::string& Code, const std:
   ShowFound(nmap, SF, r);
   if (!SF->GetNumbObject(rec)) return false;
   if (r == ui::mrCancel) {
-    SF->DelCurrObject();
+    DropRefusedObject(nmap, SF, rec);
     return false;
   }
   FileNewObject(nmap, SF);

@@ -272,7 +272,10 @@ bool AddEditLineAsHole() {
     TellEditNotWritten();
     return false;
   }
-  if (loc == 3) SF->SetLoc(9);
+  if (loc == 3 && !SF->SetLoc(9)) {
+    TellEditNotWritten();
+    return false;
+  }
   return true;
 }
 

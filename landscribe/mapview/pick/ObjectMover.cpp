@@ -64,7 +64,8 @@ bool TMoveObjectM::Pick(int32_t X, int32_t Y) {
   Project.ActiveMap = e.NumbMapInProject;
   Project.ActiveObject = e.NumbZap;
   ISFFile* SF = SlotMap(e.NumbMapInProject);
-  if (SF != nullptr) SF->GetNumbObject(e.NumbZap);
+  // A chosen object that cannot be read starts no move.
+  if (SF != nullptr && !SF->GetNumbObject(e.NumbZap)) SF = nullptr;
   BlinkerStop();
   TPolyMetric m;
   if (!confirmed || SF == nullptr || !GetObjMetric(SF, m) ||

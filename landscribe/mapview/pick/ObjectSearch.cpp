@@ -73,7 +73,7 @@ template <class TVisit>
 void VisitRecords(ISFFile* SF, const std::vector<int32_t>* Records, TVisit&& Visit) {
   TSFFile* file = dynamic_cast<TSFFile*>(SF);
   if (Records == nullptr || file == nullptr) {
-    SF->Reset();
+    if (!SF->Reset()) return;  // a closed map has no records to visit
     while (SF->GetNextObject()) Visit();
     return;
   }
@@ -130,14 +130,15 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
     number = int32_t(v);
   }
   const std::string contextUp = sys::UpperCp1251(Context);
-  SF->Reset();
+  if (!SF->Reset()) return true;  // a closed map finds nothing
   for (;;) {
     ui::ProcessMessages();
     if (AbortRequested) return false;
     if (!SF->GetNextObject()) break;
     if (!LayerIsMarked(CodeLayer(SF))) continue;
     double cx = 0, cy = 0;
-    SF->GetMetricCenter(cx, cy);
+    // A record with broken metric has no centre to show; it is passed over.
+    if (!SF->GetMetricCenter(cx, cy)) continue;
     const TElSpis entry{MapNum, SF->GetNumbZap(), 0, cx, cy};
     if (!ObjNumber.empty()) {
       if (numberOk && SF->GetNumbObj() == number) {
@@ -176,8 +177,7 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
 void ListMapObjects(int32_t MapNum, TSpisok& Spisok) {
   Spisok.Clear();
   ISFFile* SF = SlotMap(MapNum);
-  if (SF == nullptr) return;
-  SF->Reset();
+  if (SF == nullptr || !SF->Reset()) return;
   while (SF->GetNextObject()) Spisok.Add(TElSpis{MapNum, SF->GetNumbZap(), 0, 0, 0});
 }
 

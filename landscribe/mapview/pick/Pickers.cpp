@@ -245,8 +245,8 @@ bool DeleteHole(ISFFile* SF, int32_t Rec, int32_t SubObj) {
   for (int32_t p = 1; p <= parts; ++p)
     if (p != SubObj) order.push_back(p);
   if (!WriteObjectParts(SF, g, order, 0, 0, 0)) return false;
-  if (order.size() == 1) SF->SetLoc(3);
-  return true;
+  // The last hole gone, the object is a plain polygon again.
+  return order.size() != 1 || SF->SetLoc(3);
 }
 
 bool ShowObjectPoint(TElSpis& Elem, ui::PaintBox* PaintBox) {
@@ -284,7 +284,7 @@ int32_t FlashMapObject(int32_t Map, int32_t Rec, bool Centre, TZClassification* 
     double cx = 0, cy = 0;
     const int32_t loc = SF->GetLoc();
     if (loc == 2 || loc == 8) {
-      SF->GetMetricCenter(cx, cy);
+      if (!SF->GetMetricCenter(cx, cy)) return 0;  // a point without readable metric cannot be shown
     } else {
       TRectDouble r{};
       SF->GetGabarit(r);

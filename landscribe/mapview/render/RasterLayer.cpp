@@ -62,8 +62,9 @@ void DrawRaster(int32_t N, gdi::Bitmap& Bitmap, int32_t DestX, int32_t DestY, in
   try {
     if (el.FlagPiramid) {
       if (el.RasterView != nullptr)
-        el.RasterView->Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), col, row,
-                                 RastrScale, el.FPalette, gdi::SRCCOPY);
+        // A pyramid that cannot be drawn leaves the background in its area, like a plain raster.
+        (void)el.RasterView->Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), col, row,
+                                       RastrScale, el.FPalette, gdi::SRCCOPY);
     } else if (el.FRaster != nullptr) {
       // A raster that cannot be drawn leaves the background in its area.
       (void)Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), el.FRaster, col, row, RastrScale,
@@ -116,7 +117,8 @@ void DrawCDivPreview(gdi::Bitmap& Bitmap) {
     for (int32_t x = 0; x < w; ++x) {
       const gdi::Color c = Bitmap.Pixel(x, y);
       int32_t index = -1;
-      if (palette && CDivClasses->Color_Pal(index, c)) CDivClasses->AddStatPal(index);
+      // The index Color_Pal just found is in the palette, so counting it cannot fail.
+      if (palette && CDivClasses->Color_Pal(index, c)) (void)CDivClasses->AddStatPal(index);
       if (CDivClasses->IsColorIn(c)) {
         ++accepted;
         mask.SetPixel(x, y, gdi::clBlack);

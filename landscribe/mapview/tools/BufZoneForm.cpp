@@ -81,7 +81,7 @@ bool JoinBorders(TPolyMetric& L, TPolyMetric& R, TPolyMetric& Out) {
 bool WriteObject(ISFFile* SF, TRankOut* Rank, const std::string& Code, int32_t Loc, TPolyMetric& M) {
   if (!SF->AddNewObject(0) || !SF->SetCharCode(Code.c_str()) || !SF->SetLoc(Loc)) return false;
   if (!SetObjMetric(SF, M)) {
-    SF->DelCurrObject();
+    (void)SF->DelCurrObject();  // best effort: the failed write is reported by the caller
     return false;
   }
   if (Rank != nullptr) Rank->Rank(SF, false);

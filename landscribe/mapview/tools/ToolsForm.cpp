@@ -442,8 +442,9 @@ void TToolsForm::ToolButtonChangeCodeClick() {
       if (sf->GetNumbObject(Project.ActiveObject)) {
         int32_t newLoc = loc + 1;
         if (newLoc == 3 && sf->GetLoc() == 9) newLoc = 9;
-        sf->SetCharCode(code.c_str());
-        sf->SetLoc(newLoc);
+        if (!sf->SetCharCode(code.c_str()) || !sf->SetLoc(newLoc))
+          ui::MessageBox("Не могу записать объект в карту " + Project.ElProject[Project.ActiveMap].FileName,
+                         std::string(), ui::MsgKind::Error);
       }
     }
   }

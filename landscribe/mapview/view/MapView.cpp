@@ -108,7 +108,7 @@ bool CalcRasterViewCoefs() {
     // the plane's own order (X the northing or latitude, Y the easting or
     // longitude), whichever order its ".corners" file keeps.
     base::VERTEX src{r.X, r.Y}, dst{0, 0};
-    CurrRaster->ColRow2XY(&dst, &src, 1);
+    if (!CurrRaster->ColRow2XY(&dst, &src, 1)) return false;
     plane.AddVal(TPointDouble{dst.x, dst.y});
     scr.AddVal(TPointDouble{s.X, s.Y});
   }
@@ -285,7 +285,8 @@ void CenterViewOn(bool Always, double X, double Y) {
     return;
   }
   base::VERTEX src{X, Y}, dst{0, 0};
-  CurrRaster->XY2ColRow(&dst, &src, 1);
+  // A point the raster cannot place leaves the view where it is.
+  if (!CurrRaster->XY2ColRow(&dst, &src, 1)) return;
   const double col = dst.x, row = dst.y;
   const int32_t s = RastrScale;
   const int32_t oldX = XRastrBeg, oldY = YRastrBeg;

@@ -212,7 +212,18 @@ void RecodeAttributesToAnsi() {
 }
 
 void DeleteAllAttributes() {
-  if (ForSelected([](ISFFile* SF) { SF->DelAllHaracter(); })) SelStatus("Все атрибуты удалены");
+  std::string failedMap;
+  if (!ForSelected([&](ISFFile* SF) {
+        if (SF->DelAllHaracter() || !failedMap.empty()) return;
+        for (int32_t m = 1; m <= Project.Count; ++m)
+          if (Project.ElProject[m].SFFile == SF) failedMap = Project.ElProject[m].FileName;
+      }))
+    return;
+  if (!failedMap.empty()) {
+    ui::MessageBox("Не могу записать атрибуты объекта в файл " + failedMap, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return;
+  }
+  SelStatus("Все атрибуты удалены");
 }
 
 void DeleteUnsetAttributes() {

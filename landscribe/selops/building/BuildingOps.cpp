@@ -53,6 +53,12 @@ std::optional<uint32_t>& BuildingRandomSeed() {
   return seed;
 }
 
+// Tells that an attribute could not be written into map Map.
+static void TellAttrNotWritten(int32_t Map) {
+  ui::MessageBox("Не могу записать атрибуты объекта в файл " + Project.ElProject[Map].FileName, std::string(),
+                 ui::MsgKind::Error);
+}
+
 int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, int32_t MaxFloor) {
   if (SelObjects == nullptr || SelObjects->Count() == 0) return 0;
   const uint32_t seed = BuildingRandomSeed().value_or(
@@ -66,11 +72,17 @@ int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, 
     if (sf == nullptr || !sf->GetNumbObject(p.X)) continue;
     if (Floors && MinFloor <= MaxFloor) {
       const int32_t f = std::uniform_int_distribution<int32_t>(MinFloor, MaxFloor)(rng);
-      sf->SetHaracterByName(std::to_string(f).c_str(), "399");
+      if (!sf->SetHaracterByName(std::to_string(f).c_str(), "399")) {
+        TellAttrNotWritten(p.Y);
+        return -1;
+      }
     }
     const int32_t r = std::uniform_int_distribution<int32_t>(0, 99)(rng);
     if (const int32_t e = PickPresetEntry(Preset, r); e > 0) {
-      sf->SetHaracterByName(std::to_string(Preset.GetVal(e).Int1).c_str(), "400");
+      if (!sf->SetHaracterByName(std::to_string(Preset.GetVal(e).Int1).c_str(), "400")) {
+        TellAttrNotWritten(p.Y);
+        return -1;
+      }
       ++n;
     }
     SelPumpMessages();
@@ -112,7 +124,10 @@ int32_t CalcHouseFootHeights(bool OnlySelected) {
       }
       if (count == 0) continue;
       const double foot = std::nearbyint(sum / count * 100) / 100 - 1;
-      sf->SetHaracterByName(sys::FormatShortest(foot).c_str(), "142");
+      if (!sf->SetHaracterByName(sys::FormatShortest(foot).c_str(), "142")) {
+        TellAttrNotWritten(n);
+        return -1;
+      }
     }
   }
   SelStatus(" Рассчитано подножье у " + std::to_string(examined) + " объектов");

@@ -16,12 +16,14 @@ std::optional<uint32_t>& BuildingRandomSeed();
 
 // For every selected house: "399" a uniform whole number from MinFloor to
 // MaxFloor when Floors; "400" the floor count of the entry a draw of 0..99
-// picks from Preset. The houses given "400".
+// picks from Preset. The houses given "400"; -1 (with the message) when an
+// attribute cannot be written.
 int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, int32_t MaxFloor);
 
 // "142" of every (selected) object: the mean interpolated height under its
 // points inside the raster's inner area, to hundredths, less 1. The objects
-// examined; -1 (with the message) without a current 2-byte raster.
+// examined; -1 (with the message) without a current 2-byte raster or when
+// an attribute cannot be written.
 int32_t CalcHouseFootHeights(bool OnlySelected);
 inline constexpr const char* kNoDemRasterText = "Откройте растр с матрицей высот!";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -23,6 +24,7 @@
 #include "landscribe/selops/Capture.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/selops/objects/ObjectWalk.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -169,6 +171,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
   std::vector<std::unique_ptr<TPolyMetric>> store;  // one-part line pieces
   std::vector<int32_t> written;
   int32_t deleted = 0, cut = 0;
+  std::string failedMap;  // the first map a change could not be written into
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     TGabarit fg{};
@@ -176,14 +179,17 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
     // Pieces appended during the run lie beyond the last record noted here
     // (a deleted last record leaves the position at the end, its number).
     if (!sf->ResetEndObject()) continue;
-    sf->GetNextObject();
+    (void)sf->GetNextObject();  // false for a deleted last record: the position then still gives its number
     const int32_t last = sf->GetNumbZap();
     if (!sf->Reset()) continue;
     bool changed = false;
     auto remove = [&](bool Option) {
-      if (Option && sf->DelCurrObject()) {
+      if (!Option) return;
+      if (sf->DelCurrObject()) {
         ++deleted;
         changed = true;
+      } else if (failedMap.empty()) {
+        failedMap = Project.ElProject[n].FileName;
       }
     };
     while (sf->GetNextObject()) {
@@ -252,16 +258,23 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
         ++cut;
         changed = true;
       } else {
-        for (int32_t r : written) sf->DelNumbObject(r);
+        // The pieces go again; the object stays whole and the failure is told at the end.
+        for (int32_t r : written) (void)sf->DelNumbObject(r);
+        if (failedMap.empty()) failedMap = Project.ElProject[n].FileName;
       }
-      sf->GetNumbObject(rec);  // the walk goes on after the cut object
+      // Only the position matters: the walk goes on after the cut object,
+      // which reads as absent (false) once it is deleted.
+      (void)sf->GetNumbObject(rec);
     }
     if (changed) RebuildDrawingOrder(n);
   }
   engine.ClearAll();
   frame.Clear();
   m.Clear();
-  SelStatus("Удалено " + N(deleted) + " объектов " + "   Обрезано " + N(cut));
+  if (!failedMap.empty())
+    ui::MessageBox("Не могу записать файл " + failedMap, std::string(), ui::MsgKind::Error);
+  else
+    SelStatus("Удалено " + N(deleted) + " объектов " + "   Обрезано " + N(cut));
   RequestMainWindow();
 }
 

@@ -200,8 +200,9 @@ void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
         }
       }
       // Opening a reference object of the same map moved the walk.
-      if (moved) sf->GetNumbObject(rec);
+      const bool back = !moved || sf->GetNumbObject(rec);
       if (taken) AddCandidate(rec, n);
+      if (!back) break;  // the walk cannot find its place again: the rest of this map is not searched
     }
   }
   Finish();

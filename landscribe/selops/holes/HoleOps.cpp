@@ -141,7 +141,8 @@ int32_t DeleteSelectedHoles() {
       if (!sf->GetNumbObject(rec) || !GetObjMetric(sf, m)) continue;
       const int part = -negPart;
       if (part < 2 || m.CountPoly() < part || !m.DelSubObj(part) || !SetObjMetric(sf, m)) continue;
-      if (m.CountPoly() == 1) sf->SetLoc(3);
+      // The last hole gone, the object is a plain polygon again.
+      if (m.CountPoly() == 1 && !sf->SetLoc(3)) continue;
       ++deleted;
     }
   }

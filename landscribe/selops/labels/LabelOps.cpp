@@ -114,7 +114,8 @@ struct TNameIndex {
       }
       SelPumpMessages();
     }
-    SF->Reset();
+    // Only a rewind for the next walk, which makes its own Reset and checks it.
+    (void)SF->Reset();
   }
 };
 

@@ -696,5 +696,6 @@ void TListPage::DeleteObjectAttributes() {
   int32_t map = 0, rec = 0;
   if (!ChosenObject(map, rec)) return;
   ISFFile* sf = SelMap(map);
-  if (sf != nullptr && sf->GetNumbObject(rec)) sf->DelAllHaracter();
+  if (sf != nullptr && sf->GetNumbObject(rec) && !sf->DelAllHaracter())
+    ui::MessageBox(kCantWriteAttrsText + Project.ElProject[map].FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }

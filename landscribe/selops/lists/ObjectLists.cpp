@@ -35,8 +35,7 @@ void WalkMap(int32_t Map, F&& Fn) {
   ShowProgress();
   SetProgressCaption("Просмотр карты " + std::to_string(Map) + " из" + std::to_string(Project.Count));
   BaseSFType h{};
-  sf->GetSFHdr(h);
-  const int64_t total = h.Count;
+  const int64_t total = sf->GetSFHdr(h) ? h.Count : 0;  // the count only scales the progress
   TPolyMetric& m = *WorkMetric;
   int64_t read = 0;
   if (sf->Reset())
@@ -186,7 +185,8 @@ bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int3
     SelPumpMessages();
     if (AbortRequested) return false;
     double x = 0, y = 0;
-    sf->GetMetricCenter(x, y);
+    // A record with broken metric has no centre to show; it is passed over.
+    if (!sf->GetMetricCenter(x, y)) continue;
     std::string v;
     if (GetAttrValueByName(sf, Attr.c_str(), v) && MatchesMask(v, Mask)) {
       Add(L, Map, sf->GetNumbZap(), 0, x, y);
@@ -263,9 +263,8 @@ int32_t BuildObjectList(const TListCriterion& C) {
         break;
       case kListCode: {
         ISFFile* sf = SelMap(n);
-        if (sf == nullptr) break;
         BaseSFType h{};
-        sf->GetSFHdr(h);
+        if (sf == nullptr || !sf->GetSFHdr(h)) break;  // a map that cannot be read adds nothing to the list
         TGabarit g{};
         GetGabaritList(h, g);
         for (int i = 1; i <= 10; ++i) SearchLayers[i] = true;

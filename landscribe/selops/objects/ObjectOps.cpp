@@ -233,10 +233,13 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     const bool ok = AppendObjectsAllOrNone(SF, code, 2, attr, pieces, written) && SF->GetNumbObject(rec) &&
                     SF->DelCurrObject();
     if (!ok) {
-      for (int32_t r : written) SF->DelNumbObject(r);
+      // Best effort: the pieces go again; the failure is counted and told.
+      for (int32_t r : written) (void)SF->DelNumbObject(r);
       ++failed;
     }
-    SF->GetNumbObject(rec);  // the walk goes on after the source
+    // Only the position matters: the walk goes on after the source, which
+    // reads as absent (false) once it is deleted.
+    (void)SF->GetNumbObject(rec);
   });
   for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
   SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));

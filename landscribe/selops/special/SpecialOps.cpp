@@ -62,8 +62,10 @@ bool ReplaceObject(ISFFile* SF, int32_t Rec, const std::string& Code, int32_t Lo
   const bool ok = AppendObjectsAllOrNone(SF, Code, Loc, Attr, Parts, written) && SF->GetNumbObject(Rec) &&
                   SF->DelCurrObject();
   if (!ok)
-    for (int32_t r : written) SF->DelNumbObject(r);
-  SF->GetNumbObject(Rec);
+    // Best effort: the new objects go again; the caller counts the failure.
+    for (int32_t r : written) (void)SF->DelNumbObject(r);
+  // Only the position matters: a deleted Rec reads as absent (false).
+  (void)SF->GetNumbObject(Rec);
   return ok;
 }
 
@@ -208,7 +210,12 @@ bool WriteComputedParameters(const TComputedParams& P) {
     if (!CheckAttrName(*a)) return false;
   if (!CheckAttrValue(P.Separator)) return false;
   TPolyMetric& m = *WorkMetric;
-  WalkObjects(P.OnlySelected, [&](ISFFile* SF, int32_t) {
+  std::string failedMap;  // the map an attribute could not be written into; the rest is left
+  auto put = [&](ISFFile* SF, int32_t Map, const std::string& Value, const std::string& Name) {
+    if (!SF->SetHaracterByName(Value.c_str(), Name.c_str())) failedMap = Project.ElProject[Map].FileName;
+  };
+  WalkObjects(P.OnlySelected, [&](ISFFile* SF, int32_t Map) {
+    if (!failedMap.empty()) return;
     const int32_t l = SF->GetLoc();
     const bool area = P.Area && (l == 3 || l == 9);
     const bool perim = P.Perimeter && (l == 2 || l == 3 || l == 8 || l == 9);
@@ -217,11 +224,11 @@ bool WriteComputedParameters(const TComputedParams& P) {
       if (!GetObjMetric(SF, m) || !g.ToMetres(m)) return;
       if (area) {
         const double a = CalcAreaPolyMetric(m) / (P.AreaInKm2 ? 1e6 : 1);
-        if (!P.AreaAttr.empty()) SF->SetHaracterByName(G15(a).c_str(), P.AreaAttr.c_str());
+        if (!P.AreaAttr.empty()) put(SF, Map, G15(a), P.AreaAttr);
       }
       if (perim && m.CountPoly() >= 1) {
         const double len = CalcLengthPoints(m.GetPointerToSubObj(1), m.GetArrCountVal(1)) / (P.PerimeterInKm ? 1000 : 1);
-        if (!P.PerimeterAttr.empty()) SF->SetHaracterByName(G15(len).c_str(), P.PerimeterAttr.c_str());
+        if (!P.PerimeterAttr.empty() && failedMap.empty()) put(SF, Map, G15(len), P.PerimeterAttr);
       }
     }
     if (!P.Coordinate) return;
@@ -235,8 +242,12 @@ bool WriteComputedParameters(const TComputedParams& P) {
     const TPointDouble pt = m.GetMetricVal(std::clamp(P.N, 1, m.CountPoints()));
     const std::string text = P.Format == 1 ? DegreesToDmsText(pt.Y) + P.Separator + DegreesToDmsText(pt.X)
                                            : G15(pt.Y) + P.Separator + G15(pt.X);
-    if (!P.CoordAttr.empty()) SF->SetHaracterByName(text.c_str(), P.CoordAttr.c_str());
+    if (!P.CoordAttr.empty() && failedMap.empty()) put(SF, Map, text, P.CoordAttr);
   });
+  if (!failedMap.empty()) {
+    ui::MessageBox("Не могу записать атрибуты объекта в файл " + failedMap, std::string(), ui::MsgKind::Error);
+    return false;
+  }
   SelStatus(" Выполнено ");
   return true;
 }

@@ -30,7 +30,8 @@ struct TComputedParams {
   int32_t Format = 0;  // 0 degrees, 1 degrees:minutes:seconds, 2 plane metres
 };
 // False, nothing written, with a message when an attribute name or the
-// separator would cut the attribute line.
+// separator would cut the attribute line; false with a message when an
+// attribute cannot be written (the objects after it are left as they were).
 [[nodiscard]] bool WriteComputedParameters(const TComputedParams& P);
 // A coordinate in degrees as "d:m:s", the sign once before the degrees.
 std::string DegreesToDmsText(double V);

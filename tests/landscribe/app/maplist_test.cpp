@@ -52,7 +52,7 @@ void WriteSpatialSet(const std::string& Base, bool Binary) {
 int32_t ObjectCount(int32_t Map) {
   ISFFile* sf = Project.ElProject[Map].SFFile;
   int32_t n = 0;
-  sf->Reset();
+  EXPECT_TRUE(sf->Reset());
   while (sf->GetNextObject()) ++n;
   return n;
 }

@@ -76,7 +76,7 @@ class ObjectOpsFailuresTest : public MouseToolsTest {
     fail_->Close();
     Project.ElProject[1].SFFile = orig_;
     int32_t err = 0;
-    orig_->Open(Path("first.sf").c_str(), false, err);
+    EXPECT_TRUE(orig_->Open(Path("first.sf").c_str(), false, err));
     fail_.reset();
   }
   // Every undeleted record with its points, as (record, X, Y) rows.

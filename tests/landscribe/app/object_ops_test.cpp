@@ -36,7 +36,7 @@ class ObjectOpsTest : public MouseToolsTest {
   std::string AttrLine(int Rec) {
     EXPECT_TRUE(Map()->GetNumbObject(Rec));
     std::vector<char> b(size_t(Map()->GetSizeAttribLine()) + 1, '\0');
-    Map()->GetAttribLine(b.data());
+    EXPECT_TRUE(Map()->GetAttribLine(b.data()));
     return b.data();
   }
 };

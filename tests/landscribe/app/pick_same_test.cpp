@@ -50,7 +50,7 @@ TEntries PlainObjects(int32_t X, int32_t Y, const std::string& CodeMask, bool By
       continue;
     const double d = std::max((sq.Xmax - sq.Xmin) / 2, (sq.Ymax - sq.Ymin) / 2);
     if (!IsCrossGabaritsEps(Project.ElProject[n].BaseSF.GabaritList, sq, 0.05)) continue;
-    SF->Reset();
+    EXPECT_TRUE(SF->Reset());
     while (SF->GetNextObject()) {
       TRectDouble r{};
       SF->GetGabarit(r);
@@ -91,7 +91,7 @@ TEntries PlainHoles(int32_t X, int32_t Y) {
         !ScreenBoxToMap(0, 0, PickRadius, sq, n))
       continue;
     const double d = std::max(sq.Xmax - sq.Xmin, sq.Ymax - sq.Ymin) / 2;
-    SF->Reset();
+    EXPECT_TRUE(SF->Reset());
     while (SF->GetNextObject()) {
       TRectDouble r{};
       SF->GetGabarit(r);
@@ -212,7 +212,8 @@ TEST_F(PickSameTest, RandomMapsAndClicks) {
     ASSERT_EQ(Open(names), 2);
     // Deleted records are passed over.
     std::uniform_int_distribution<int> rec(1, 80);
-    for (int k = 0; k < 10; ++k) SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
+    // A record drawn twice is already gone the second time, so the result is not checked.
+    for (int k = 0; k < 10; ++k) (void)SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
     std::uniform_real_distribution<double> at(-10, 410);
     std::uniform_int_distribution<int> pick(0, 9), radius(1, 12), parts(0, 2);
     for (int c = 0; c < 60; ++c) {
@@ -268,7 +269,7 @@ TEST_F(PickSameTest, APickLeavesTheMapAsAFinishedPass) {
   std::mt19937 rng(7);
   ASSERT_EQ(Open({WriteMap("p.sf", RandomObjects(rng, 40), TFrame{0, 0, 400, 400})}), 1);
   ISFFile* SF = SlotMap(1);
-  SF->Reset();
+  ASSERT_TRUE(SF->Reset());
   while (SF->GetNextObject()) {
   }
   const int32_t end = SF->GetNumbZap();

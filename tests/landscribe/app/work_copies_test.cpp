@@ -71,7 +71,7 @@ class WorkCopiesTest : public MouseToolsTest {
     int32_t err = 0;
     int n = 0;
     if (sf->Open(File.c_str(), false, err)) {
-      sf->Reset();
+      EXPECT_TRUE(sf->Reset());
       while (sf->GetNextObject()) ++n;
     }
     FreeSFFile(sf);

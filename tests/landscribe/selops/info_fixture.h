@@ -128,7 +128,7 @@ class InfoTest : public MapOpsTest {
     if (!failing_) return;
     failing_->Close();
     int32_t err = 0;
-    orig_->Open(Path("info.sf").c_str(), false, err);
+    EXPECT_TRUE(orig_->Open(Path("info.sf").c_str(), false, err));
     Project.ElProject[map_].SFFile = orig_;
     failing_.reset();
   }

@@ -22,7 +22,7 @@ std::set<std::pair<int, int>> Plain(TPolyMetric& Poly, bool Full) {
   const TPointDouble* pp = Poly.GetPointerToSubObj(1);
   for (int n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
-    sf->Reset();
+    EXPECT_TRUE(sf->Reset());
     while (sf->GetNextObject()) {
       if (!GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
       int in = 0;
