@@ -4,9 +4,12 @@
 // unseen.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace benchdigest {
 
@@ -15,6 +18,19 @@ inline uint64_t Sum(const void* p, size_t n) {
   uint64_t h = 0;
   for (size_t i = 0; i < n; i += 61) h += b[i] * (i + 1);
   return h;
+}
+
+// The plain floor of a file reader: the file read whole with read() into
+// Buf (large enough for it), as a digest term; 0 for a file that does not
+// open.
+inline uint64_t PlainFileDigest(const char* path, std::vector<char>& Buf) {
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return 0;
+  size_t got = 0;
+  ssize_t r;
+  while ((r = ::read(fd, Buf.data() + got, Buf.size() - got)) > 0) got += size_t(r);
+  ::close(fd);
+  return Sum(Buf.data(), got) % 1000003;
 }
 
 // Pass returns the digest of one pass over bytesPerPass bytes.

@@ -74,15 +74,7 @@ struct Kind {
 uint64_t ReadPlain(const std::vector<std::vector<std::string>>& Files, std::vector<char>& Buf) {
   uint64_t d = 0;
   for (const auto& copy : Files)
-    for (const std::string& f : copy) {
-      const int fd = ::open(f.c_str(), O_RDONLY);
-      if (fd < 0) continue;
-      size_t got = 0;
-      ssize_t r;
-      while ((r = ::read(fd, Buf.data() + got, Buf.size() - got)) > 0) got += size_t(r);
-      ::close(fd);
-      d += benchdigest::Sum(Buf.data(), got) % 1000003;
-    }
+    for (const std::string& f : copy) d += benchdigest::PlainFileDigest(f.c_str(), Buf);
   return d;
 }
 

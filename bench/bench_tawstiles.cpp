@@ -73,15 +73,7 @@ Folders& F() {
 uint64_t ReadAll(const std::vector<std::string>& Dirs, std::vector<char>& Buf) {
   uint64_t d = 0;
   for (const std::string& dir : Dirs)
-    for (int i = 0; i < kTiles; ++i) {
-      const int fd = ::open((dir + "/" + TileName(i)).c_str(), O_RDONLY);
-      if (fd < 0) continue;
-      size_t got = 0;
-      ssize_t r;
-      while ((r = ::read(fd, Buf.data() + got, Buf.size() - got)) > 0) got += size_t(r);
-      ::close(fd);
-      d += benchdigest::Sum(Buf.data(), got) % 1000003;
-    }
+    for (int i = 0; i < kTiles; ++i) d += benchdigest::PlainFileDigest((dir + "/" + TileName(i)).c_str(), Buf);
   return d;
 }
 

@@ -195,7 +195,8 @@ bool WriteDemNodesByTriangles(TTriangle& Tin, const TDemGrid& Grid, IRaster* Ras
     for (const int32_t k : inBand[size_t(q)]) {
       const TElTriangle& t = tris->Tri[k];
       TTriPoint a, b, c;
-      point(t.N1, a), point(t.N2, b), point(t.N3, c);
+      // Listed above only when all three points were there.
+      if (!point(t.N1, a) || !point(t.N2, b) || !point(t.N3, c)) continue;
       ScanTriangle(a, b, c, Grid, first, last, band.data());
     }
     std::vector<int32_t>().swap(inBand[size_t(q)]);

@@ -55,6 +55,11 @@ class JoiningTest : public utest::UtilsTest {
     j.JoinLinesInMap(Project.ElProject[k].SFFile, "6*", JointMode, count, CrossMode, AttrMode, Eps);
     return count;
   }
+  // Two pieces of one line meeting at (10, 0), the first with attributes.
+  std::string PairMap(const std::string& Name) {
+    return WriteMap(Name, {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
+                    mwtest::TFrame{-100, -100, 1000, 1000});
+  }
   int serial_ = 0;
 };
 
@@ -278,17 +283,22 @@ class TFailingSF : public TSFFile {
   bool DelNumbObject(int32_t NumbZap) override { return !FailDelete && TSFFile::DelNumbObject(NumbZap); }
 };
 
+// Opens f as a failing map: which = 0 refuses attribute lines, 1 geometries,
+// 2 deletions.
+bool OpenFailing(TFailingSF& sf, const std::string& f, int which) {
+  int32_t err = 0;
+  if (!sf.Open(f.c_str(), false, err)) return false;
+  sf.FailAttr = which == 0;
+  sf.FailMetric = which == 1;
+  sf.FailDelete = which == 2;
+  return true;
+}
+
 TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
   for (int which = 0; which < 3; ++which) {
-    const std::string f = WriteMap("fail" + std::to_string(which) + ".sf",
-                                   {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
-                                   mwtest::TFrame{-100, -100, 1000, 1000});
+    const std::string f = PairMap("fail" + std::to_string(which) + ".sf");
     TFailingSF sf;
-    int32_t err = 0;
-    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
-    sf.FailAttr = which == 0;
-    sf.FailMetric = which == 1;
-    sf.FailDelete = which == 2;
+    ASSERT_TRUE(OpenFailing(sf, f, which));
     TLineJoiner j;
     int32_t count = -1;
     j.JoinLinesInMap(&sf, "6*", kJointExactOrEps, count, kCrossNone, kAttrAny, 1);
@@ -320,27 +330,15 @@ TEST_F(JoiningTest, AFailedWriteLeavesBothPiecesAndCountsNoJoin) {
 TEST_F(JoiningTest, AJoinNotWrittenOnAnOpenMapIsTold) {
   for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
-    const std::string f = WriteMap("told" + std::to_string(which) + ".sf",
-                                   {LineObj({{0, 0}, {10, 0}}, "9:long/"), LineObj({{10, 0}, {20, 0}})},
-                                   mwtest::TFrame{-100, -100, 1000, 1000});
+    const std::string f = PairMap("told" + std::to_string(which) + ".sf");
     TFailingSF sf;
-    int32_t err = 0;
-    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
-    sf.FailAttr = which == 0;
-    sf.FailMetric = which == 1;
-    sf.FailDelete = which == 2;
-    // The failing map object stands in the project's place of an open map.
-    const int32_t k = ++Project.Count;
-    TElProject& el = Project.ElProject[k];
-    ISFFile* own = el.SFFile;
-    el.SFFile = &sf;
-    el.FileName = f;
-    el.SFFileOpen = el.SFFileVisible = true;
+    ASSERT_TRUE(OpenFailing(sf, f, which));
     const size_t told = Messages().size();
-    const int32_t joins = JoinLinesOnOpenMaps("6*", kJointExactOrEps, kCrossNone, kAttrAny, 0.5);
-    el.SFFile = own;
-    el.SFFileOpen = el.SFFileVisible = false;
-    --Project.Count;
+    int32_t joins = -1;
+    {
+      const utest::TStandInMap open(&sf, f);
+      joins = JoinLinesOnOpenMaps("6*", kJointExactOrEps, kCrossNone, kAttrAny, 0.5);
+    }
     if (which == 0) {
       EXPECT_EQ(joins, 1);
       EXPECT_EQ(Messages().size(), told);

@@ -77,19 +77,15 @@ TEST_F(MetricTest, ARepairNotWrittenIsTold) {
   TNoMetricSF sf;
   int32_t err = 0;
   ASSERT_TRUE(sf.Open(f.c_str(), false, err));
-  // The failing map object stands in the project's place of an open map.
-  const int32_t k = ++Project.Count;
-  TElProject& el = Project.ElProject[k];
-  ISFFile* own = el.SFFile;
-  el.SFFile = &sf;
-  el.FileName = f;
-  el.SFFileOpen = el.SFFileVisible = true;
-  const TMetricCounts c = FixMetrics();
-  const std::vector<std::string> afterFix = Messages();
-  const TDuplicateCounts d = DeleteDuplicatePoints(0.001);
-  el.SFFile = own;
-  el.SFFileOpen = el.SFFileVisible = false;
-  --Project.Count;
+  TMetricCounts c;
+  std::vector<std::string> afterFix;
+  TDuplicateCounts d;
+  {
+    const utest::TStandInMap open(&sf, f);
+    c = FixMetrics();
+    afterFix = Messages();
+    d = DeleteDuplicatePoints(0.001);
+  }
   EXPECT_EQ(c.Total, 2);
   ASSERT_EQ(afterFix.size(), 1u);
   EXPECT_EQ(afterFix[0], "Не могу записать изменения карты " + f);
