@@ -135,8 +135,9 @@ Kind MapKind() {
     const std::string stem = files[size_t(i)][0].substr(0, files[size_t(i)][0].size() - 3);
     uint64_t d = 0;
     int32_t err = 0;
-    if (sf->Open(stem.c_str(), false, err)) {
-      sf->Reset();
+    // A map that will not open or rewind reads as nothing, and the digest
+    // then differs from the plain reads'.
+    if (sf->Open(stem.c_str(), false, err) && sf->Reset()) {
       std::vector<TPointDouble> p;
       std::vector<int32_t> counts;
       while (sf->GetNextObject()) {
