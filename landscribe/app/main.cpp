@@ -3,6 +3,7 @@
 // reverse order.
 #include <clocale>
 
+#include "landscribe/app/FirstPicture.h"
 #include "landscribe/app/SF_Form.h"
 #include "landscribe/app/Wiring.h"
 #include "platform/sys/path.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   for (int i = 1; i < argc; ++i) CommandLineParams.push_back(sys::FromSystemPath(argv[i]));
   WireProgram();
+  // Only for timing the start from outside (unset in use): see FirstPicture.h.
+  WatchFirstPictureFromEnvironment();
   app.SetMainForm(SF_Form);
   // Without a window manager nothing maximises: the screen's size is set
   // first.
