@@ -36,6 +36,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ constexpr gdi::Color kCross = 0x800080;
 const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 * 100.0};
 // No start may take longer: a program that never tells its picture is
 // stopped and the benchmark fails, rather than waiting for ever.
-constexpr int kTimeoutSeconds = 300;
+constexpr int kTimeoutSeconds = 120;
 
 [[noreturn]] void Fail(const std::string& What) {
   std::fprintf(stderr, "bench_start: %s\n", What.c_str());
@@ -282,6 +283,8 @@ TRun RunProcess(const std::vector<std::string>& Args, const std::string& Dir, co
   const pid_t pid = fork();
   Must(pid >= 0, "cannot start a process");
   if (pid == 0) {
+    // Nothing started here outlives the benchmark.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     setpgid(0, 0);
     close(fds[0]);
     dup2(fds[1], 1);
@@ -355,6 +358,7 @@ struct TXvfb {
     pid = fork();
     Must(pid >= 0, "cannot start Xvfb");
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       const int null = open("/dev/null", O_WRONLY);
       if (null >= 0) {

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh libproj-dev proj-bin libgeos-dev libboost-dev libgdal-dev liblz4-dev libmapnik-dev mapnik-utils \
-  libcgal-dev libmpfr-dev libopencv-dev
+  libcgal-dev libmpfr-dev libopencv-dev xvfb
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/landscribe-ccache}"
 # Paths inside the tree are hashed relative to it, so another clone (CI's)
 # reuses the cache.
