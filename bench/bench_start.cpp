@@ -484,7 +484,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> ours{program + "/Landscribe", map};
   const std::vector<std::string> oursEnv{"DISPLAY=" + x.display, "LANDSCRIBE_FIRST_PICTURE=quit"};
   const std::vector<std::string> utility{render, "--xml", xml, "--img", renderDir + "/render.png"};
-  const auto oursRun = [&] { return RunProcess(ours, program, oursEnv, "first picture"); };
+  const auto oursRun = [&] {
+    // The program opens the map on work copies beside it and removes them
+    // when it closes; a run stopped half way leaves them, and the next
+    // start is to find what a first start finds.
+    for (const char* ext : {".sf", ".mf", ".hf"}) std::remove((WorkDir() + "/big$$$" + ext).c_str());
+    return RunProcess(ours, program, oursEnv, "first picture");
+  };
   // Once untimed each: the files into the page cache, and our picture's size.
   const TRun first = oursRun();
   const std::string described = Find(first, "first picture ");
