@@ -81,8 +81,9 @@ void WatchFirstPictureFromEnvironment() {
     std::fprintf(stderr, "first picture %d x %d digest %016" PRIx64 " changed %" PRId64 "\n", int(p.Width),
                  int(p.Height), p.Digest, p.Changed);
     std::fflush(stderr);
-    if (quit && MainWindow != nullptr) ui::PostCall([] {
-        if (MainWindow != nullptr) MainWindow->Close();
-      });
+    if (!quit) return;
+    ui::PostCall([] {
+      if (MainWindow != nullptr) MainWindow->Close();
+    });
   });
 }

@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string>
 
 struct TFirstPicture {
   int32_t Width = 0, Height = 0;  // of the back buffer
