@@ -386,18 +386,18 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   };
   auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
   // The list runs along the front the triangulation advanced, across the
-  // point numbers: the codes of the triangles ahead are fetched early.
-  // Each triangle that holds levels is cut by all of them as the list
-  // passes, its vertices fetched some triangles before (a short queue of
-  // such triangles); the pieces go out in list order with their levels,
-  // then into their levels' rows.
-  constexpr int32_t kAhead = 24;
-  constexpr int32_t kQueue = 8;
-  const uint32_t lastPoint = uint32_t(np) - 1;
+  // point numbers: the codes of the triangles ahead are fetched early. The
+  // list is taken a stretch at a time: first the triangles of the stretch
+  // that hold levels are noted (without a branch per triangle: about one
+  // in six holds one, at no foreseeable place), then each is cut by all
+  // its levels, its vertices fetched some triangles before. The pieces go
+  // out in list order with their levels, then into their levels' rows.
+  constexpr int32_t kFetchCut = 6;
+  constexpr int32_t kStretch = 1 << 14;
   int64_t total = 0;
   const TElTriangle* tri = Tris.Tri;
   const TElPoint* P = Points.Point;
-  const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
+  const int32_t nt = Tris.NumbTri;
   const double screen2 = SharpScreen2(SharpAngle);
   TEdgeCuts cuts;
   // The pieces in list order with their levels, in blocks that are never
@@ -409,56 +409,57 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   constexpr int64_t kBlock = 1 << 16;
   std::vector<std::unique_ptr<TPiece[]>> work;
   int64_t pieces = 0;
-  struct THolder {
-    int32_t Tri, First, Last;
-    int32_t N[3];
-  };
-  THolder queue[kQueue];
-  int32_t queued = 0, next = 0;  // held triangles, and the oldest's place
-  const auto cut = [&](const THolder& h) {
-    const TXYZ v[3] = {Vertex(Points, h.N[0]), Vertex(Points, h.N[1]), Vertex(Points, h.N[2])};
+  std::unique_ptr<int32_t[]> held(new int32_t[size_t(kStretch)]);
+  // Triangle k (0-based), its vertices valid, by the levels First..Last.
+  const auto cut = [&](int32_t k, int32_t First, int32_t Last) {
+    const TElTriangle& T = tri[k];
+    const int32_t N[3] = {T.N1, T.N2, T.N3};
+    const TXYZ v[3] = {Vertex(Points, N[0]), Vertex(Points, N[1]), Vertex(Points, N[2])};
     if (SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2)) {
-      fSharp.push_back(h.Tri + 1);
+      fSharp.push_back(k + 1);
       return;
     }
     const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
-    for (int32_t i = h.First; i <= h.Last; ++i) {
+    for (int32_t i = First; i <= Last; ++i) {
       TPointDouble p1, p2;
-      if (!LevelSection(vp, h.N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
+      if (!LevelSection(vp, N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
       if (pieces % kBlock == 0) work.emplace_back(new TPiece[size_t(kBlock)]);
       work.back()[size_t(pieces++ % kBlock)] = TPiece{i, p1, p2};
       ++fStart[size_t(i)];
     }
   };
   const auto scan = [&](const auto* codes) {
-    auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
-    for (int32_t k = 0; k < nt; ++k) {
-      if (k < fetchTo) {
-        const TElTriangle& A = tri[k + kAhead];
-        fetch(A.N1), fetch(A.N2), fetch(A.N3);
+    for (int32_t k0 = 0; k0 < nt; k0 += kStretch) {
+      const int32_t k1 = nt - k0 > kStretch ? k0 + kStretch : nt;
+      int32_t m = 0;
+      for (int32_t k = k0; k < k1; ++k) {
+        const TElTriangle T = tri[k];
+        // Point numbers 1..np, as indices.
+        const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
+        if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
+        const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
+        // Most triangles lie between the same two levels, no vertex on one
+        // (or have no heights that are numbers): they hold no level. In
+        // plain arithmetic, lest the compiler branch on it.
+        const uint32_t differ = (a ^ b) | (a ^ c) | (a & 1u);
+        held[size_t(m)] = k;
+        m += int32_t((differ | (0u - differ)) >> 31);
       }
-      const TElTriangle T = tri[k];
-      // Point numbers 1..np, as indices.
-      const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
-      if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
-      const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
-      // Most triangles lie between the same two levels, no vertex on one (or
-      // have no heights that are numbers): they hold no level.
-      if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
-      const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
-      if (i0 > i1) continue;
-      total += i1 - i0 + 1;
-      if (total > MaxEntries) return false;
-      __builtin_prefetch(P + n1), __builtin_prefetch(P + n2), __builtin_prefetch(P + n3);
-      if (queued == kQueue) {
-        cut(queue[next]);
-        queue[next] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
-        next = (next + 1) % kQueue;
-      } else {
-        queue[(next + queued++) % kQueue] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+      for (int32_t j = 0; j < m; ++j) {
+        if (j + kFetchCut < m) {
+          const TElTriangle& A = tri[held[size_t(j + kFetchCut)]];
+          __builtin_prefetch(P + (A.N1 - 1)), __builtin_prefetch(P + (A.N2 - 1)), __builtin_prefetch(P + (A.N3 - 1));
+        }
+        const int32_t k = held[size_t(j)];
+        const TElTriangle& T = tri[k];
+        const uint32_t a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
+        const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
+        if (i0 > i1) continue;
+        total += i1 - i0 + 1;
+        if (total > MaxEntries) return false;
+        cut(k, i0, i1);
       }
     }
-    for (; queued > 0; --queued, next = (next + 1) % kQueue) cut(queue[next]);
     return true;
   };
   if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
