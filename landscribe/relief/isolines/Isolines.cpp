@@ -365,9 +365,10 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
 
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
-  fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
-  fEnd.clear();
-  fPts.reset();
+  fChunks.clear();
+  fHead.assign(size_t(std::max(Count, 0)), nullptr);
+  fTail.assign(size_t(std::max(Count, 0)), nullptr);
+  fCount.assign(size_t(std::max(Count, 0)), 0);
   fSharp.clear();
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
@@ -385,13 +386,11 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     return int32_t((std::min({a - 1, b - 1, c - 1}) + 1) >> 1);
   };
   auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
-  // The list runs along the front the triangulation advanced, across the
-  // point numbers: the codes of the triangles ahead are fetched early. The
-  // list is taken a stretch at a time: first the triangles of the stretch
-  // that hold levels are noted (without a branch per triangle: about one
-  // in six holds one, at no foreseeable place), then each is cut by all
-  // its levels, its vertices fetched some triangles before. The pieces go
-  // out in list order with their levels, then into their levels' rows.
+  // The list is taken a stretch at a time: first the triangles of the
+  // stretch that hold levels are noted (without a branch per triangle:
+  // about one in six holds one, at no foreseeable place), then each is cut
+  // by all its levels, its vertices fetched some triangles before. The
+  // pieces go to their levels in list order.
   constexpr int32_t kFetchCut = 6;
   constexpr int32_t kStretch = 1 << 14;
   int64_t total = 0;
@@ -400,15 +399,22 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   const int32_t nt = Tris.NumbTri;
   const double screen2 = SharpScreen2(SharpAngle);
   TEdgeCuts cuts;
-  // The pieces in list order with their levels, in blocks that are never
-  // moved as more come.
-  struct TPiece {
-    int32_t Level;
-    TPointDouble P1, P2;
+  // Each piece goes straight to its level's last chunk.
+  const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
+    TChunk* c = fTail[size_t(i - 1)];
+    if (c == nullptr || c->Count == kChunkPieces) {
+      fChunks.emplace_back(new TChunk);
+      TChunk* n = fChunks.back().get();
+      n->Next = nullptr;
+      n->Count = 0;
+      (c == nullptr ? fHead[size_t(i - 1)] : c->Next) = n;
+      fTail[size_t(i - 1)] = c = n;
+    }
+    c->P[2 * c->Count] = p1;
+    c->P[2 * c->Count + 1] = p2;
+    ++c->Count;
+    ++fCount[size_t(i - 1)];
   };
-  constexpr int64_t kBlock = 1 << 16;
-  std::vector<std::unique_ptr<TPiece[]>> work;
-  int64_t pieces = 0;
   std::unique_ptr<int32_t[]> held(new int32_t[size_t(kStretch)]);
   // Triangle k (0-based), its vertices valid, by the levels First..Last.
   const auto cut = [&](int32_t k, int32_t First, int32_t Last) {
@@ -423,9 +429,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     for (int32_t i = First; i <= Last; ++i) {
       TPointDouble p1, p2;
       if (!LevelSection(vp, N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
-      if (pieces % kBlock == 0) work.emplace_back(new TPiece[size_t(kBlock)]);
-      work.back()[size_t(pieces++ % kBlock)] = TPiece{i, p1, p2};
-      ++fStart[size_t(i)];
+      keep(i, p1, p2);
     }
   };
   const auto scan = [&](const auto* codes) {
@@ -464,28 +468,26 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   };
   if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
     fSharp.clear();
+    fChunks.clear();
+    std::fill(fHead.begin(), fHead.end(), nullptr);
+    std::fill(fTail.begin(), fTail.end(), nullptr);
+    std::fill(fCount.begin(), fCount.end(), 0);
     return false;
-  }
-  // Level i's pieces: fStart[i - 1] .. fStart[i] - 1.
-  for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  fEnd.assign(fStart.begin() + 1, fStart.end());
-  fPts.reset(new TPointDouble[size_t(2 * pieces + 1)]);
-  std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
-  TPointDouble* out = fPts.get();
-  for (int64_t k = 0; k < pieces; ++k) {
-    const TPiece& w = work[size_t(k / kBlock)][size_t(k % kBlock)];
-    const int64_t slot = at[size_t(w.Level - 1)]++;
-    out[2 * slot] = w.P1;
-    out[2 * slot + 1] = w.P2;
   }
   return true;
 }
 
-const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) const {
+const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) {
   Count = 0;
-  if (i < 1 || size_t(i) > fEnd.size()) return nullptr;
-  Count = fEnd[size_t(i - 1)] - fStart[size_t(i - 1)];
-  return fPts.get() + 2 * fStart[size_t(i - 1)];
+  if (i < 1 || size_t(i) > fCount.size()) return nullptr;
+  Count = fCount[size_t(i - 1)];
+  const TChunk* c = fHead[size_t(i - 1)];
+  if (c == nullptr) return nullptr;
+  if (c->Next == nullptr) return c->P;
+  fJoined.resize(size_t(2 * Count));
+  TPointDouble* out = fJoined.data();
+  for (; c != nullptr; c = c->Next) out = std::copy(c->P, c->P + 2 * c->Count, out);
+  return fJoined.data();
 }
 
 void AppendIsolineSections(const TSpisPoints& Points, const TSpisTriangles& Tris, const int32_t* Numbers,
