@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -344,23 +345,35 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
-  for (int32_t k = 0; k < np; ++k) {
-    const double h = Points.Point[k].H;
-    Hmin = std::min(Hmin, h);
-    Hmax = std::max(Hmax, h);
-    uint32_t code = 0;
-    if (h == h) {
-      const double e = std::ceil(h * inv) + 1;
-      int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
-      while (g > 1 && level(g - 1) >= h) --g;
-      while (g <= UpTo && level(g) < h) ++g;
-      code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+  const auto code = [&](auto* codes) {
+    const TElPoint* P = Points.Point;
+    double lo = Hmin, hi = Hmax;
+    for (int32_t k = 0; k < np; ++k) {
+      const double h = P[k].H;
+      lo = std::min(lo, h);
+      hi = std::max(hi, h);
+      uint32_t c = 0;
+      if (h == h) {
+        const double e = std::ceil(h * inv) + 1;
+        int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
+        // The estimate is off by rounding at most: one way or the other.
+        if (g > 1 && level(g - 1) >= h) {
+          do --g;
+          while (g > 1 && level(g - 1) >= h);
+        } else {
+          while (g <= UpTo && level(g) < h) ++g;
+        }
+        c = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+      }
+      codes[k] = static_cast<std::remove_reference_t<decltype(codes[0])>>(c);
     }
-    if (fNarrow)
-      fCodes16[size_t(k)] = uint16_t(code);
-    else
-      fCodes[size_t(k)] = code;
-  }
+    Hmin = lo;
+    Hmax = hi;
+  };
+  if (fNarrow)
+    code(fCodes16.data());
+  else
+    code(fCodes.data());
 }
 
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
@@ -398,7 +411,9 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   const TElPoint* P = Points.Point;
   const int32_t nt = Tris.NumbTri;
   const double screen2 = SharpScreen2(SharpAngle);
-  TEdgeCuts cuts;
+  // The other triangle of an edge comes soon after the first in the list:
+  // a table that stays in the first-level cache keeps nearly all of them.
+  TEdgeCuts cuts(10);
   // Each piece goes straight to its level's last chunk.
   const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
     TChunk* c = fTail[size_t(i - 1)];
