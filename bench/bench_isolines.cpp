@@ -10,16 +10,23 @@
 // network).
 // GDAL writes its lines into an in-memory layer. Both report their line
 // count and total length, so that speed work cannot change the output
-// unseen; each side runs once untimed first.
+// unseen; each side runs once untimed first. On that first run our side
+// also prints a checksum of what it wrote: every object's code, kind,
+// level text and points, bit for bit and in order, and the bytes of the
+// map's files.
 #include <benchmark/benchmark.h>
 
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +56,54 @@ struct TDigest {
   double Length = 0;
 };
 
+// FNV-1a over the bytes given.
+struct THash {
+  uint64_t V = 1469598103934665603ull;
+  void Add(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t k = 0; k < n; ++k) V = (V ^ b[k]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
+
+// Every object as read back (code, kind, level text, point count, points)
+// and the bytes of the map's files.
+void PrintOurChecksum(ISFFile* sf, const std::string& name) {
+  THash objects;
+  int64_t points = 0;
+  TPolyMetric m;
+  Must(sf->Reset(), "reading the isolines");
+  while (sf->GetNextObject()) {
+    const char* code = sf->GetCharCode();
+    objects.Add(code, std::strlen(code) + 1);
+    objects.Add(sf->GetLoc());
+    char text[256] = {};
+    int32_t n = 0;
+    if (sf->GetHaracterByName(text, "141", n)) objects.Add(text, size_t(std::clamp(n, 0, 255)));
+    objects.Add(n);
+    if (!GetObjMetric(sf, m)) continue;
+    objects.Add(m.CountPoints());
+    const TPointDouble* p = m.GetPointerToPoints();
+    for (int k = 0; k < m.CountPoints(); ++k) objects.Add(p[k].X), objects.Add(p[k].Y);
+    points += m.CountPoints();
+  }
+  sf->Close();
+  THash files;
+  const TMapFileNames n = MapFileNames(name);
+  for (const std::string* file : {&n.SF, &n.MF, &n.HF}) {
+    std::ifstream f(*file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    files.Add(bytes.size());
+    files.Add(bytes.data(), bytes.size());
+  }
+  std::fprintf(stderr, "ours: %lld points, objects checksum %016llx, files checksum %016llx\n",
+               static_cast<long long>(points), static_cast<unsigned long long>(objects.V),
+               static_cast<unsigned long long>(files.V));
+}
+
 std::string MapName() { return "/tmp/bench_isolines_" + std::to_string(getpid()) + ".sf"; }
 
 // The network of the grid's heights and its triangle list, built once and
@@ -74,7 +129,7 @@ TTriangle& Network() {
   return *t;
 }
 
-TDigest OursPass() {
+TDigest OursPass(bool checksum = false) {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   const std::string name = MapName();
@@ -90,6 +145,7 @@ TDigest OursPass() {
     const TPointDouble* p = m.GetPointerToPoints();
     for (int k = 1; k < m.CountPoints(); ++k) d.Length += std::hypot(p[k].X - p[k - 1].X, p[k].Y - p[k - 1].Y);
   }
+  if (checksum) PrintOurChecksum(sf, name);
   FreeSFFile(sf);
   Must(DeleteMapFiles(name), "deleting the map");
   return d;
@@ -132,8 +188,8 @@ TDigest GdalPass() {
 }
 
 template <class F>
-void Run(benchmark::State& state, F pass) {
-  TDigest d = pass();
+void Run(benchmark::State& state, F pass, TDigest first) {
+  TDigest d = first;
   for (auto _ : state) d = pass();
   state.counters["lines"] = double(d.Lines);
   state.counters["length_km"] = d.Length / 1000;
@@ -141,11 +197,11 @@ void Run(benchmark::State& state, F pass) {
 
 void BM_Isolines_Landscribe(benchmark::State& state) {
   Network();
-  Run(state, OursPass);
+  Run(state, [] { return OursPass(); }, OursPass(true));
 }
 void BM_Isolines_GDAL(benchmark::State& state) {
   GridDataset();
-  Run(state, GdalPass);
+  Run(state, GdalPass, GdalPass());
 }
 
 BENCHMARK(BM_Isolines_Landscribe)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -71,23 +71,43 @@ bool TStrokeChains::Match(const TPointDouble* Ends, int32_t NEnds, double Eps) {
   int bits = 4;
   while ((int64_t(1) << bits) < 2 * int64_t(NEnds)) ++bits;
   const uint64_t mask = (uint64_t(1) << bits) - 1;
-  fTable.assign(size_t(mask) + 1, -1);
+  // A slot holds an end's number + 1 (0 for none) and, above it, the low
+  // half of its point's hash: most points met on the way differ there,
+  // and their coordinates are not read.
+  fTable.assign(size_t(mask) + 1, 0);
   fTwin.assign(size_t(NEnds), -1);
   fNearZero.clear();
   double x0 = Ends[0].X, x1 = x0, y0 = Ends[0].Y, y1 = y0;
-  int32_t* table = fTable.data();
+  uint64_t* table = fTable.data();
   int32_t* twin = fTwin.data();
+  // The slots of the ends a few ahead are fetched early: the table is
+  // read at random.
+  constexpr int32_t kAhead = 8;
+  uint64_t hashes[kAhead];
+  for (int32_t e = 0; e < std::min(NEnds, kAhead); ++e) {
+    hashes[e] = HashPoint(Ends[e]);
+    __builtin_prefetch(table + (hashes[e] >> (64 - bits)));
+  }
   for (int32_t e = 0; e < NEnds; ++e) {
     const TPointDouble p = Ends[e];
+    const uint64_t hash = hashes[e % kAhead];
+    if (e + kAhead < NEnds) {
+      const uint64_t ahead = HashPoint(Ends[e + kAhead]);
+      hashes[e % kAhead] = ahead;
+      __builtin_prefetch(table + (ahead >> (64 - bits)));
+    }
     if (!(std::isfinite(p.X) && std::isfinite(p.Y))) return false;
     x0 = std::min(x0, p.X), x1 = std::max(x1, p.X), y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
     if (std::fabs(p.X) < below || std::fabs(p.Y) < below) fNearZero.push_back(e);
-    for (uint64_t s = HashPoint(p) >> (64 - bits);; s = (s + 1) & mask) {
-      const int32_t o = table[s];
-      if (o < 0) {
-        table[s] = e;
+    const uint64_t tag = hash << 32;
+    for (uint64_t s = hash >> (64 - bits);; s = (s + 1) & mask) {
+      const uint64_t slot = table[s];
+      if (slot == 0) {
+        table[s] = tag | uint32_t(e + 1);
         break;
       }
+      if ((slot ^ tag) >> 32 != 0) continue;
+      const int32_t o = int32_t(uint32_t(slot)) - 1;
       if (!Same(Ends[o], p)) continue;
       // A third end at the point, or both ends of one stroke.
       if (twin[o] >= 0 || o == (e ^ 1)) return false;

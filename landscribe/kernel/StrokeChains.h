@@ -34,7 +34,7 @@ class TStrokeChains {
   void Walk(const TPointDouble* Ends, int32_t NEnds, double Eps);
 
   // Work arrays, kept from one call to the next.
-  std::vector<int32_t> fTable;  // hash of the points: an end number, -1 for none
+  std::vector<uint64_t> fTable;  // hash of the points: see Match
   std::vector<int32_t> fTwin;   // the other end at an end's point, -1 for none
   std::vector<uint8_t> fUsed;   // by stroke
   std::vector<int32_t> fNearZero;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
@@ -344,30 +345,43 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
-  for (int32_t k = 0; k < np; ++k) {
-    const double h = Points.Point[k].H;
-    Hmin = std::min(Hmin, h);
-    Hmax = std::max(Hmax, h);
-    uint32_t code = 0;
-    if (h == h) {
-      const double e = std::ceil(h * inv) + 1;
-      int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
-      while (g > 1 && level(g - 1) >= h) --g;
-      while (g <= UpTo && level(g) < h) ++g;
-      code = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+  const auto code = [&](auto* codes) {
+    const TElPoint* P = Points.Point;
+    double lo = Hmin, hi = Hmax;
+    for (int32_t k = 0; k < np; ++k) {
+      const double h = P[k].H;
+      lo = std::min(lo, h);
+      hi = std::max(hi, h);
+      uint32_t c = 0;
+      if (h == h) {
+        const double e = std::ceil(h * inv) + 1;
+        int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
+        // The estimate is off by rounding at most: one way or the other.
+        if (g > 1 && level(g - 1) >= h) {
+          do --g;
+          while (g > 1 && level(g - 1) >= h);
+        } else {
+          while (g <= UpTo && level(g) < h) ++g;
+        }
+        c = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+      }
+      codes[k] = static_cast<std::remove_reference_t<decltype(codes[0])>>(c);
     }
-    if (fNarrow)
-      fCodes16[size_t(k)] = uint16_t(code);
-    else
-      fCodes[size_t(k)] = code;
-  }
+    Hmin = lo;
+    Hmax = hi;
+  };
+  if (fNarrow)
+    code(fCodes16.data());
+  else
+    code(fCodes.data());
 }
 
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
-  fStart.assign(size_t(std::max(Count, 0)) + 1, 0);
-  fEnd.clear();
-  fPts.reset();
+  fChunks.clear();
+  fHead.assign(size_t(std::max(Count, 0)), nullptr);
+  fTail.assign(size_t(std::max(Count, 0)), nullptr);
+  fCount.assign(size_t(std::max(Count, 0)), 0);
   fSharp.clear();
   if (Count <= 0 || !(Step > 0)) return true;
   // Codes of 2 g + 1 for g up to Count + 1.
@@ -385,106 +399,110 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     return int32_t((std::min({a - 1, b - 1, c - 1}) + 1) >> 1);
   };
   auto lastOf = [](uint32_t a, uint32_t b, uint32_t c) { return int32_t((std::max({a, b, c}) + 1) >> 1) - 1; };
-  // The list runs along the front the triangulation advanced, across the
-  // point numbers: the codes of the triangles ahead are fetched early.
-  // Each triangle that holds levels is cut by all of them as the list
-  // passes, its vertices fetched some triangles before (a short queue of
-  // such triangles); the pieces go out in list order with their levels,
-  // then into their levels' rows.
-  constexpr int32_t kAhead = 24;
-  constexpr int32_t kQueue = 8;
-  const uint32_t lastPoint = uint32_t(np) - 1;
+  // The list is taken a stretch at a time: first the triangles of the
+  // stretch that hold levels are noted (without a branch per triangle:
+  // about one in six holds one, at no foreseeable place), then each is cut
+  // by all its levels, its vertices fetched some triangles before. The
+  // pieces go to their levels in list order.
+  constexpr int32_t kFetchCut = 6;
+  constexpr int32_t kStretch = 1 << 14;
   int64_t total = 0;
   const TElTriangle* tri = Tris.Tri;
   const TElPoint* P = Points.Point;
-  const int32_t nt = Tris.NumbTri, fetchTo = np > 0 ? nt - kAhead : 0;
+  const int32_t nt = Tris.NumbTri;
   const double screen2 = SharpScreen2(SharpAngle);
-  TEdgeCuts cuts;
-  // The pieces in list order with their levels, in blocks that are never
-  // moved as more come.
-  struct TPiece {
-    int32_t Level;
-    TPointDouble P1, P2;
+  // The other triangle of an edge comes soon after the first in the list:
+  // a table that stays in the first-level cache keeps nearly all of them.
+  TEdgeCuts cuts(10);
+  // Each piece goes straight to its level's last chunk.
+  const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
+    TChunk* c = fTail[size_t(i - 1)];
+    if (c == nullptr || c->Count == kChunkPieces) {
+      fChunks.emplace_back(new TChunk);
+      TChunk* n = fChunks.back().get();
+      n->Next = nullptr;
+      n->Count = 0;
+      (c == nullptr ? fHead[size_t(i - 1)] : c->Next) = n;
+      fTail[size_t(i - 1)] = c = n;
+    }
+    c->P[2 * c->Count] = p1;
+    c->P[2 * c->Count + 1] = p2;
+    ++c->Count;
+    ++fCount[size_t(i - 1)];
   };
-  constexpr int64_t kBlock = 1 << 16;
-  std::vector<std::unique_ptr<TPiece[]>> work;
-  int64_t pieces = 0;
-  struct THolder {
-    int32_t Tri, First, Last;
-    int32_t N[3];
-  };
-  THolder queue[kQueue];
-  int32_t queued = 0, next = 0;  // held triangles, and the oldest's place
-  const auto cut = [&](const THolder& h) {
-    const TXYZ v[3] = {Vertex(Points, h.N[0]), Vertex(Points, h.N[1]), Vertex(Points, h.N[2])};
+  std::unique_ptr<int32_t[]> held(new int32_t[size_t(kStretch)]);
+  // Triangle k (0-based), its vertices valid, by the levels First..Last.
+  const auto cut = [&](int32_t k, int32_t First, int32_t Last) {
+    const TElTriangle& T = tri[k];
+    const int32_t N[3] = {T.N1, T.N2, T.N3};
+    const TXYZ v[3] = {Vertex(Points, N[0]), Vertex(Points, N[1]), Vertex(Points, N[2])};
     if (SharpAngle > 0 && SharpTriangle(v[0].X, v[0].Y, v[1].X, v[1].Y, v[2].X, v[2].Y, SharpAngle, screen2)) {
-      fSharp.push_back(h.Tri + 1);
+      fSharp.push_back(k + 1);
       return;
     }
     const TXYZ* vp[3] = {&v[0], &v[1], &v[2]};
-    for (int32_t i = h.First; i <= h.Last; ++i) {
+    for (int32_t i = First; i <= Last; ++i) {
       TPointDouble p1, p2;
-      if (!LevelSection(vp, h.N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
-      if (pieces % kBlock == 0) work.emplace_back(new TPiece[size_t(kBlock)]);
-      work.back()[size_t(pieces++ % kBlock)] = TPiece{i, p1, p2};
-      ++fStart[size_t(i)];
+      if (!LevelSection(vp, N, p1, p2, level(i), i, cuts) || (p1.X == p2.X && p1.Y == p2.Y)) continue;
+      keep(i, p1, p2);
     }
   };
   const auto scan = [&](const auto* codes) {
-    auto fetch = [&](int32_t N) { __builtin_prefetch(codes + std::min(uint32_t(N) - 1u, lastPoint)); };
-    for (int32_t k = 0; k < nt; ++k) {
-      if (k < fetchTo) {
-        const TElTriangle& A = tri[k + kAhead];
-        fetch(A.N1), fetch(A.N2), fetch(A.N3);
+    for (int32_t k0 = 0; k0 < nt; k0 += kStretch) {
+      const int32_t k1 = nt - k0 > kStretch ? k0 + kStretch : nt;
+      int32_t m = 0;
+      for (int32_t k = k0; k < k1; ++k) {
+        const TElTriangle T = tri[k];
+        // Point numbers 1..np, as indices.
+        const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
+        if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
+        const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
+        // Most triangles lie between the same two levels, no vertex on one
+        // (or have no heights that are numbers): they hold no level. In
+        // plain arithmetic, lest the compiler branch on it.
+        const uint32_t differ = (a ^ b) | (a ^ c) | (a & 1u);
+        held[size_t(m)] = k;
+        m += int32_t((differ | (0u - differ)) >> 31);
       }
-      const TElTriangle T = tri[k];
-      // Point numbers 1..np, as indices.
-      const uint32_t n1 = uint32_t(T.N1) - 1u, n2 = uint32_t(T.N2) - 1u, n3 = uint32_t(T.N3) - 1u;
-      if ((n1 >= uint32_t(np)) | (n2 >= uint32_t(np)) | (n3 >= uint32_t(np))) continue;
-      const uint32_t a = codes[n1], b = codes[n2], c = codes[n3];
-      // Most triangles lie between the same two levels, no vertex on one (or
-      // have no heights that are numbers): they hold no level.
-      if (((a ^ b) | (a ^ c) | (a & 1u)) == 0) continue;
-      const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
-      if (i0 > i1) continue;
-      total += i1 - i0 + 1;
-      if (total > MaxEntries) return false;
-      __builtin_prefetch(P + n1), __builtin_prefetch(P + n2), __builtin_prefetch(P + n3);
-      if (queued == kQueue) {
-        cut(queue[next]);
-        queue[next] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
-        next = (next + 1) % kQueue;
-      } else {
-        queue[(next + queued++) % kQueue] = THolder{k, i0, i1, {T.N1, T.N2, T.N3}};
+      for (int32_t j = 0; j < m; ++j) {
+        if (j + kFetchCut < m) {
+          const TElTriangle& A = tri[held[size_t(j + kFetchCut)]];
+          __builtin_prefetch(P + (A.N1 - 1)), __builtin_prefetch(P + (A.N2 - 1)), __builtin_prefetch(P + (A.N3 - 1));
+        }
+        const int32_t k = held[size_t(j)];
+        const TElTriangle& T = tri[k];
+        const uint32_t a = codes[T.N1 - 1], b = codes[T.N2 - 1], c = codes[T.N3 - 1];
+        const int32_t i0 = firstOf(a, b, c), i1 = std::min(lastOf(a, b, c), Count);
+        if (i0 > i1) continue;
+        total += i1 - i0 + 1;
+        if (total > MaxEntries) return false;
+        cut(k, i0, i1);
       }
     }
-    for (; queued > 0; --queued, next = (next + 1) % kQueue) cut(queue[next]);
     return true;
   };
   if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
     fSharp.clear();
+    fChunks.clear();
+    std::fill(fHead.begin(), fHead.end(), nullptr);
+    std::fill(fTail.begin(), fTail.end(), nullptr);
+    std::fill(fCount.begin(), fCount.end(), 0);
     return false;
-  }
-  // Level i's pieces: fStart[i - 1] .. fStart[i] - 1.
-  for (int32_t i = 1; i <= Count; ++i) fStart[size_t(i)] += fStart[size_t(i - 1)];
-  fEnd.assign(fStart.begin() + 1, fStart.end());
-  fPts.reset(new TPointDouble[size_t(2 * pieces + 1)]);
-  std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
-  TPointDouble* out = fPts.get();
-  for (int64_t k = 0; k < pieces; ++k) {
-    const TPiece& w = work[size_t(k / kBlock)][size_t(k % kBlock)];
-    const int64_t slot = at[size_t(w.Level - 1)]++;
-    out[2 * slot] = w.P1;
-    out[2 * slot + 1] = w.P2;
   }
   return true;
 }
 
-const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) const {
+const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) {
   Count = 0;
-  if (i < 1 || size_t(i) > fEnd.size()) return nullptr;
-  Count = fEnd[size_t(i - 1)] - fStart[size_t(i - 1)];
-  return fPts.get() + 2 * fStart[size_t(i - 1)];
+  if (i < 1 || size_t(i) > fCount.size()) return nullptr;
+  Count = fCount[size_t(i - 1)];
+  const TChunk* c = fHead[size_t(i - 1)];
+  if (c == nullptr) return nullptr;
+  if (c->Next == nullptr) return c->P;
+  fJoined.resize(size_t(2 * Count));
+  TPointDouble* out = fJoined.data();
+  for (; c != nullptr; c = c->Next) out = std::copy(c->P, c->P + 2 * c->Count, out);
+  return fJoined.data();
 }
 
 void AppendIsolineSections(const TSpisPoints& Points, const TSpisTriangles& Tris, const int32_t* Numbers,

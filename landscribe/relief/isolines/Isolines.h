@@ -90,12 +90,23 @@ class TIsolineLevelIndex {
   void CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin, double& Hmax);
   // The pieces of level i, Count of them, two points a piece: what
   // AppendIsolineSections gives for the whole list at the level's height.
-  const TPointDouble* Pieces(int32_t i, int64_t& Count) const;
+  // The points stay until the next call of Pieces or Fill.
+  const TPointDouble* Pieces(int32_t i, int64_t& Count);
 
  private:
-  std::vector<int64_t> fStart;  // level i: pieces fStart[i - 1] .. fEnd[i - 1]
-  std::vector<int64_t> fEnd;
-  std::unique_ptr<TPointDouble[]> fPts;  // two a piece
+  // A level's pieces are kept in chunks as they come, chained, and put
+  // together when asked for: no more memory is touched than the pieces
+  // take, and each is written once before it is joined.
+  static constexpr int32_t kChunkPieces = 512;
+  struct TChunk {
+    TChunk* Next;
+    int64_t Count;  // of 64 bits, so that the points lie on their doubles' alignment
+    TPointDouble P[2 * kChunkPieces];
+  };
+  std::vector<std::unique_ptr<TChunk>> fChunks;
+  std::vector<TChunk*> fHead, fTail;  // by level i at i - 1
+  std::vector<int64_t> fCount;
+  std::vector<TPointDouble> fJoined;  // the last level asked for, when in several chunks
   std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
   std::vector<uint16_t> fCodes16;  // the same, when fNarrow
   bool fNarrow = false;

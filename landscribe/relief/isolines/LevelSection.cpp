@@ -35,6 +35,13 @@ inline bool CutAt(double CZ, double DZ, double H, ld& T) {
 
 inline double Along(double CU, double DU, ld T) { return static_cast<double>(CU + T * (ld(DU) - CU)); }
 
+// Whether the level lies between the heights of an edge's ends (the ends
+// included). Then the level line's t from either end lies within [0, 1]:
+// the extended differences and products keep the order of the exact ones.
+inline bool Between(double H, double Z1, double Z2) {
+  return Z1 <= Z2 ? Z1 <= H && H <= Z2 : Z2 <= H && H <= Z1;
+}
+
 // The crossing of edge A, B: X in the (X, H) plane, then Y in the (Y, H)
 // plane, each from the end that comes first in its plane.
 inline bool EdgeCut(const TXYZ& A, const TXYZ& B, double H, TPointDouble& P) {
@@ -43,10 +50,26 @@ inline bool EdgeCut(const TXYZ& A, const TXYZ& B, double H, TPointDouble& P) {
   const TXYZ& f = aFirstX ? A : B;
   const TXYZ& s = aFirstX ? B : A;
   ld t;
+  if (aFirstY != aFirstX && f.X == s.X && f.X != 0 && Between(H, f.Z, s.Z)) {
+    // The ends in the two planes come in opposite orders and the edge runs
+    // along Y: X is the ends' own, exactly (t times a zero difference),
+    // and only the cut in the (Y, H) plane is computed. Its divisor is the
+    // (X, H) plane's, negated: either both are too small or neither.
+    if (!CutAt(s.Z, f.Z, H, t)) return false;
+    P.X = f.X;
+    P.Y = Along(s.Y, f.Y, t);
+    return true;
+  }
   if (!CutAt(f.Z, s.Z, H, t)) return false;
   P.X = Along(f.X, s.X, t);
   if (aFirstY == aFirstX) {
     P.Y = Along(f.Y, s.Y, t);
+    return true;
+  }
+  // The same, for an edge along X: the (Y, H) plane's cut lies within
+  // [0, 1] and moves Y by nothing.
+  if (f.Y == s.Y && f.Y != 0 && Between(H, f.Z, s.Z)) {
+    P.Y = f.Y;
     return true;
   }
   if (!CutAt(s.Z, f.Z, H, t)) return false;

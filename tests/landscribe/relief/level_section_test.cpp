@@ -37,6 +37,7 @@ TEST(LevelSection, SameAsTheKernelBitForBit) {
     for (TXYZ& p : v) p = TXYZ{ox + s * u(rng), oy + s * u(rng), std::round(u(rng) * 8) / 2};
     if (k % 7 == 0) v[1].Z = v[0].Z;                  // a flat edge
     if (k % 11 == 0) v[2].X = v[0].X;                 // equal X
+    if (k % 17 == 0) v[1].Y = v[2].Y;                 // equal Y
     if (k % 13 == 0) v[2] = v[1];                     // a repeated vertex
     if (k % 2 == 0) v[0].Z += u(rng) * 1e-3;          // off the half steps
     const double H = (k % 3 == 0) ? v[k % 3].Z : std::round(u(rng) * 8) / 2 + (k % 5 == 0 ? u(rng) : 0);
