@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "landscribe/kernel/PolyMetric.h"
@@ -17,6 +18,10 @@ TSpatIndMod::~TSpatIndMod() { Clear(); }
 void TSpatIndMod::FreeFrames() {
   std::vector<int32_t>().swap(fStart);
   std::vector<int32_t>().swap(fItems);
+  std::vector<TPointDouble>().swap(fItemPts);
+  std::vector<TGabarit>().swap(fBox);
+  fFiled = 0;
+  fFiledNaN = false;
   fNumbFrSumm = fNumbFrX = fNumbFrY = 0;
   fLfrX = fLfrY = 0;
   fGabarit = TGabarit{0, 0, 0, 0};
@@ -122,8 +127,31 @@ bool TSpatIndMod::File(int64_t NX, int64_t NY) {
     for (int32_t f = 0; f < nfr; ++f) start[size_t(f) + 1] += start[size_t(f)];
     std::vector<int32_t> pos(start.begin(), start.end() - 1);
     for (int32_t k = 0; k < n; ++k) items[size_t(pos[size_t(frameOf[size_t(k)])]++)] = k + 1;
+    std::vector<TPointDouble> at(static_cast<size_t>(n));
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<TGabarit> box(static_cast<size_t>(nfr), TGabarit{inf, inf, -inf, -inf});
+    bool nan = false;
+    for (int32_t f = 0; f < nfr; ++f) {
+      TGabarit& b = box[size_t(f)];
+      for (int32_t k = start[size_t(f)]; k < start[size_t(f) + 1]; ++k) {
+        const TPointDouble& q = p[items[size_t(k)] - 1];
+        at[size_t(k)] = q;
+        if (std::isnan(q.X) || std::isnan(q.Y)) {
+          nan = true;
+          continue;
+        }
+        b.Xmin = std::min(b.Xmin, q.X);
+        b.Xmax = std::max(b.Xmax, q.X);
+        b.Ymin = std::min(b.Ymin, q.Y);
+        b.Ymax = std::max(b.Ymax, q.Y);
+      }
+    }
     fStart.swap(start);
     fItems.swap(items);
+    fItemPts.swap(at);
+    fBox.swap(box);
+    fFiled = n;
+    fFiledNaN = nan;
   } catch (const std::bad_alloc&) {
     FreeFrames();
     return false;
@@ -258,14 +286,7 @@ bool TSpatIndMod::GetPointsIndForw(double X1, double Y1, double X2, double Y2, i
   return true;
 }
 
-bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
-  Index = 0;
-  int32_t ix, iy;
-  if (!FrameOf(X, Y, ix, iy)) return false;
-  fNbuf = ix + (iy - 1) * fNumbFrX;
-  fExpBuf = Expansion;
-  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
-  ExpandClamp(x1, x2, y1, y2, Expansion);
+int32_t TSpatIndMod::NearestByList(double X, double Y, int32_t x1, int32_t x2, int32_t y1, int32_t y2) const {
   // The point list is lent out: a caller may have shortened it since the
   // filing, and numbers past its end are passed over.
   const TPointDouble* p = fPoints.GetPointerToMetric();
@@ -285,8 +306,58 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
       }
     }
   });
-  Index = bestInd;
-  return bestInd != 0;
+  return bestInd;
+}
+
+bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
+  Index = 0;
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  fNbuf = ix + (iy - 1) * fNumbFrX;
+  fExpBuf = Expansion;
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  // A NaN distance (a NaN point or place) or a list shortened since the
+  // filing: the plain reading, whose first point stands unless a nearer
+  // one follows.
+  if (fFiledNaN || fPoints.Count() < fFiled || std::isnan(X) || std::isnan(Y)) {
+    Index = NearestByList(X, Y, x1, x2, y1, y2);
+    return Index != 0;
+  }
+  // The answer is the least distance, ties to the earliest entry (the
+  // order of the plain reading, row by row). The query's own frame comes
+  // first; a frame whose box is farther than the best so far holds no
+  // better point. Infinite distances (far-off places) tie like any other.
+  const TPointDouble* at = fItemPts.data();
+  const int32_t* start = fStart.data();
+  double best = std::numeric_limits<double>::infinity();
+  int32_t bestK = INT32_MAX;
+  auto scan = [&](int32_t b, int32_t e) {
+    for (int32_t k = b; k < e; ++k) {
+      double dx = at[k].X - X, dy = at[k].Y - Y;
+      double d = dx * dx + dy * dy;
+      if (d < best || (d == best && k < bestK)) {
+        best = d;
+        bestK = k;
+      }
+    }
+  };
+  const int32_t own = ix - 1 + (iy - 1) * fNumbFrX;
+  scan(start[own], start[own + 1]);
+  for (int32_t r = y1; r <= y2; ++r) {
+    const int32_t row = (r - 1) * fNumbFrX - 1;
+    for (int32_t c = x1; c <= x2; ++c) {
+      const int32_t f = row + c;
+      if (f == own || start[f] == start[f + 1]) continue;
+      const TGabarit& b = fBox[size_t(f)];
+      const double dx = std::max({b.Xmin - X, X - b.Xmax, 0.0}), dy = std::max({b.Ymin - Y, Y - b.Ymax, 0.0});
+      if (dx * dx + dy * dy > best) continue;
+      scan(start[f], start[f + 1]);
+    }
+  }
+  if (bestK == INT32_MAX) return false;
+  Index = fItems[size_t(bestK)];
+  return true;
 }
 
 bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut) {
