@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatGrid.h"
@@ -18,10 +20,11 @@ TSpatIndMod::~TSpatIndMod() { Clear(); }
 void TSpatIndMod::FreeFrames() {
   std::vector<int32_t>().swap(fStart);
   std::vector<int32_t>().swap(fItems);
-  std::vector<TPointDouble>().swap(fItemPts);
+  fItemPts.reset();
   std::vector<TGabarit>().swap(fBox);
   fFiled = 0;
   fFiledNaN = false;
+  fNearTried = false;
   fNumbFrSumm = fNumbFrX = fNumbFrY = 0;
   fLfrX = fLfrY = 0;
   fGabarit = TGabarit{0, 0, 0, 0};
@@ -127,31 +130,9 @@ bool TSpatIndMod::File(int64_t NX, int64_t NY) {
     for (int32_t f = 0; f < nfr; ++f) start[size_t(f) + 1] += start[size_t(f)];
     std::vector<int32_t> pos(start.begin(), start.end() - 1);
     for (int32_t k = 0; k < n; ++k) items[size_t(pos[size_t(frameOf[size_t(k)])]++)] = k + 1;
-    std::vector<TPointDouble> at(static_cast<size_t>(n));
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<TGabarit> box(static_cast<size_t>(nfr), TGabarit{inf, inf, -inf, -inf});
-    bool nan = false;
-    for (int32_t f = 0; f < nfr; ++f) {
-      TGabarit& b = box[size_t(f)];
-      for (int32_t k = start[size_t(f)]; k < start[size_t(f) + 1]; ++k) {
-        const TPointDouble& q = p[items[size_t(k)] - 1];
-        at[size_t(k)] = q;
-        if (std::isnan(q.X) || std::isnan(q.Y)) {
-          nan = true;
-          continue;
-        }
-        b.Xmin = std::min(b.Xmin, q.X);
-        b.Xmax = std::max(b.Xmax, q.X);
-        b.Ymin = std::min(b.Ymin, q.Y);
-        b.Ymax = std::max(b.Ymax, q.Y);
-      }
-    }
     fStart.swap(start);
     fItems.swap(items);
-    fItemPts.swap(at);
-    fBox.swap(box);
     fFiled = n;
-    fFiledNaN = nan;
   } catch (const std::bad_alloc&) {
     FreeFrames();
     return false;
@@ -286,6 +267,50 @@ bool TSpatIndMod::GetPointsIndForw(double X1, double Y1, double X2, double Y2, i
   return true;
 }
 
+bool TSpatIndMod::NearCopy() {
+  const int32_t n = fFiled, nfr = fNumbFrSumm;
+  if (fNearTried || n < 1 || nfr < 1 || fPoints.Count() < n) return fItemPts && !fFiledNaN;
+  fNearTried = true;
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t* items = fItems.data();
+  const int32_t* start = fStart.data();
+  try {
+    // The points gathered in frame order; the reads ahead are asked for
+    // early, as they land all over the list.
+    std::unique_ptr<TPointDouble[]> at(new TPointDouble[size_t(n)]);
+    constexpr int32_t kAhead = 16;
+    for (int32_t j = 0; j < n; ++j) {
+      if (j + kAhead < n) __builtin_prefetch(p + items[j + kAhead] - 1);
+      at[size_t(j)] = p[items[j] - 1];
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<TGabarit> box(static_cast<size_t>(nfr), TGabarit{inf, inf, -inf, -inf});
+    bool nan = false;
+    for (int32_t f = 0; f < nfr; ++f) {
+      TGabarit& b = box[size_t(f)];
+      for (int32_t k = start[f]; k < start[f + 1]; ++k) {
+        const TPointDouble& q = at[size_t(k)];
+        if (std::isnan(q.X) || std::isnan(q.Y)) {
+          nan = true;
+          continue;
+        }
+        b.Xmin = std::min(b.Xmin, q.X);
+        b.Xmax = std::max(b.Xmax, q.X);
+        b.Ymin = std::min(b.Ymin, q.Y);
+        b.Ymax = std::max(b.Ymax, q.Y);
+      }
+    }
+    fItemPts = std::move(at);
+    fBox.swap(box);
+    fFiledNaN = nan;
+  } catch (const std::bad_alloc&) {
+    // Without the copy the plain reading answers, only slower (and the
+    // copy is not asked for again until the next filing).
+    return false;
+  }
+  return !fFiledNaN;
+}
+
 int32_t TSpatIndMod::NearestByList(double X, double Y, int32_t x1, int32_t x2, int32_t y1, int32_t y2) const {
   // The point list is lent out: a caller may have shortened it since the
   // filing, and numbers past its end are passed over.
@@ -317,10 +342,10 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
   fExpBuf = Expansion;
   int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
   ExpandClamp(x1, x2, y1, y2, Expansion);
-  // A NaN distance (a NaN point or place) or a list shortened since the
-  // filing: the plain reading, whose first point stands unless a nearer
+  // A list shortened since the filing, or a NaN distance (a NaN point or
+  // place): the plain reading, whose first point stands unless a nearer
   // one follows.
-  if (fFiledNaN || fPoints.Count() < fFiled || std::isnan(X) || std::isnan(Y)) {
+  if (fPoints.Count() < fFiled || std::isnan(X) || std::isnan(Y) || !NearCopy()) {
     Index = NearestByList(X, Y, x1, x2, y1, y2);
     return Index != 0;
   }
@@ -328,7 +353,7 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
   // order of the plain reading, row by row). The query's own frame comes
   // first; a frame whose box is farther than the best so far holds no
   // better point. Infinite distances (far-off places) tie like any other.
-  const TPointDouble* at = fItemPts.data();
+  const TPointDouble* at = fItemPts.get();
   const int32_t* start = fStart.data();
   double best = std::numeric_limits<double>::infinity();
   int32_t bestK = INT32_MAX;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -73,8 +74,9 @@ class TSpatIndMod {
   [[nodiscard]] bool GetPointsIndForw(double X1, double Y1, double X2, double Y2, int32_t Expansion,
                         TIntCont& Index);
   // The point of the block nearest to (X, Y); the first filed wins ties.
-  // Distances are taken to the points as they were at the last filing (the
-  // lent list changed in place counts from the next FormFrames).
+  // The first call after a filing copies the filed points in frame order,
+  // and later calls measure to that copy: a point changed in place through
+  // the lent list counts from the next FormFrames.
   [[nodiscard]] bool GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index);
   // Every point of the block with its distance, nearest first.
   [[nodiscard]] bool GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut);
@@ -94,6 +96,11 @@ class TSpatIndMod {
   // Appends the point numbers of the frames in columns x1..x2, rows y1..y2.
   void AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;
+  // Makes the frame-ordered copy of the filed points and their frames'
+  // boxes, once per filing; false when the copy cannot serve (a NaN point,
+  // memory refused). The caller has checked that the list still holds
+  // every filed point.
+  [[nodiscard]] bool NearCopy();
   // The nearest point of the block read straight from the point list, in
   // filing order; for the cases the filed copy does not cover.
   [[nodiscard]] int32_t NearestByList(double X, double Y, int32_t x1, int32_t x2, int32_t y1, int32_t y2) const;
@@ -109,15 +116,18 @@ class TSpatIndMod {
   // Frame k (1-based) holds fItems[fStart[k - 1] .. fStart[k] - 1].
   std::vector<int32_t> fStart;
   std::vector<int32_t> fItems;
-  // The points of fItems as they were filed, in the same order: a query
+  // The points of fItems, in the same order, taken by NearCopy: a query
   // reads its frames' points side by side instead of all over the list.
-  std::vector<TPointDouble> fItemPts;
+  // (Every entry is written at once: no zeroing first.)
+  std::unique_ptr<TPointDouble[]> fItemPts;
   // The box of each frame's filed points (empty: Xmin > Xmax); no point of
   // a frame is nearer to a place than its box.
   std::vector<TGabarit> fBox;
   int32_t fFiled = 0;
   // A filed point has a NaN coordinate: its distance orders with nothing.
   bool fFiledNaN = false;
+  // NearCopy has run since the filing.
+  bool fNearTried = false;
   TDoubleDoubleCont fPoints;
   TIntCont fInd1, fInd2;
 };
