@@ -76,7 +76,7 @@ class TSpatIndMod {
   // The point of the block nearest to (X, Y); the first filed wins ties.
   // The first call after a filing copies the filed points in frame order,
   // and later calls measure to that copy: a point changed in place through
-  // the lent list counts from the next FormFrames.
+  // the lent list after that call counts from the next FormFrames.
   [[nodiscard]] bool GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index);
   // Every point of the block with its distance, nearest first.
   [[nodiscard]] bool GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut);
@@ -123,6 +123,7 @@ class TSpatIndMod {
   // The box of each frame's filed points (empty: Xmin > Xmax); no point of
   // a frame is nearer to a place than its box.
   std::vector<TGabarit> fBox;
+  // Points filed by the last filing (the list may grow or shrink since).
   int32_t fFiled = 0;
   // A filed point has a NaN coordinate: its distance orders with nothing.
   bool fFiledNaN = false;
