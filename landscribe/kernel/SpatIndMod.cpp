@@ -22,6 +22,8 @@ void TSpatIndMod::FreeFrames() {
   std::vector<int32_t>().swap(fItems);
   fItemPts.reset();
   std::vector<TGabarit>().swap(fBox);
+  std::vector<TSpan>().swap(fColX);
+  std::vector<TSpan>().swap(fRowY);
   fFiled = 0;
   fFiledNaN = false;
   fNearTried = false;
@@ -277,19 +279,21 @@ bool TSpatIndMod::NearCopy() {
   try {
     // The points gathered in frame order; the reads ahead are asked for
     // early, as they land all over the list.
-    std::unique_ptr<TPointDouble[]> at(new TPointDouble[size_t(n)]);
+    std::unique_ptr<TFiledPoint[]> at(new TFiledPoint[size_t(n)]);
     constexpr int32_t kAhead = 16;
     for (int32_t j = 0; j < n; ++j) {
       if (j + kAhead < n) __builtin_prefetch(p + items[j + kAhead] - 1);
-      at[size_t(j)] = p[items[j] - 1];
+      const TPointDouble& q = p[items[j] - 1];
+      at[size_t(j)] = TFiledPoint{q.X, q.Y, items[j]};
     }
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<TGabarit> box(static_cast<size_t>(nfr), TGabarit{inf, inf, -inf, -inf});
+    std::vector<TGabarit> box(size_t(nfr), TGabarit{inf, inf, -inf, -inf});
+    std::vector<TSpan> colX(size_t(fNumbFrX), TSpan{inf, -inf}), rowY(size_t(fNumbFrY), TSpan{inf, -inf});
     bool nan = false;
     for (int32_t f = 0; f < nfr; ++f) {
       TGabarit& b = box[size_t(f)];
       for (int32_t k = start[f]; k < start[f + 1]; ++k) {
-        const TPointDouble& q = at[size_t(k)];
+        const TFiledPoint& q = at[size_t(k)];
         if (std::isnan(q.X) || std::isnan(q.Y)) {
           nan = true;
           continue;
@@ -299,9 +303,17 @@ bool TSpatIndMod::NearCopy() {
         b.Ymin = std::min(b.Ymin, q.Y);
         b.Ymax = std::max(b.Ymax, q.Y);
       }
+      TSpan& c = colX[size_t(f % fNumbFrX)];
+      c.Lo = std::min(c.Lo, b.Xmin);
+      c.Hi = std::max(c.Hi, b.Xmax);
+      TSpan& r = rowY[size_t(f / fNumbFrX)];
+      r.Lo = std::min(r.Lo, b.Ymin);
+      r.Hi = std::max(r.Hi, b.Ymax);
     }
     fItemPts = std::move(at);
     fBox.swap(box);
+    fColX.swap(colX);
+    fRowY.swap(rowY);
     fFiledNaN = nan;
   } catch (const std::bad_alloc&) {
     // Without the copy the plain reading answers, only slower (and the
@@ -351,10 +363,12 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
   }
   // The answer is the least distance, ties to the earliest entry (the
   // order of the plain reading, row by row). The query's own frame comes
-  // first; a frame whose box is farther than the best so far holds no
-  // better point. Infinite distances (far-off places) tie like any other.
-  const TPointDouble* at = fItemPts.get();
+  // first; a frame whose column, row or box is farther than the best so far
+  // holds no better point. Infinite distances (far-off places) tie like any
+  // other.
+  const TFiledPoint* at = fItemPts.get();
   const int32_t* start = fStart.data();
+  const TGabarit* box = fBox.data();
   double best = std::numeric_limits<double>::infinity();
   int32_t bestK = INT32_MAX;
   auto scan = [&](int32_t b, int32_t e) {
@@ -367,21 +381,28 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
       }
     }
   };
+  // How far below a span a coordinate lies (0 inside it).
+  auto off = [](double v, const TSpan& s) { return std::max({s.Lo - v, v - s.Hi, 0.0}); };
   const int32_t own = ix - 1 + (iy - 1) * fNumbFrX;
   scan(start[own], start[own + 1]);
   for (int32_t r = y1; r <= y2; ++r) {
+    const double ry = off(Y, fRowY[size_t(r - 1)]), ry2 = ry * ry;
+    if (ry2 > best) continue;
     const int32_t row = (r - 1) * fNumbFrX - 1;
     for (int32_t c = x1; c <= x2; ++c) {
       const int32_t f = row + c;
-      if (f == own || start[f] == start[f + 1]) continue;
-      const TGabarit& b = fBox[size_t(f)];
+      if (f == own) continue;
+      const double cx = off(X, fColX[size_t(c - 1)]);
+      if (cx * cx + ry2 > best) continue;
+      const TGabarit& b = box[f];
       const double dx = std::max({b.Xmin - X, X - b.Xmax, 0.0}), dy = std::max({b.Ymin - Y, Y - b.Ymax, 0.0});
+      // (An empty frame's box lies at infinity.)
       if (dx * dx + dy * dy > best) continue;
       scan(start[f], start[f + 1]);
     }
   }
   if (bestK == INT32_MAX) return false;
-  Index = fItems[size_t(bestK)];
+  Index = at[bestK].N;
   return true;
 }
 

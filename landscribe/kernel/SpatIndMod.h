@@ -116,13 +116,24 @@ class TSpatIndMod {
   // Frame k (1-based) holds fItems[fStart[k - 1] .. fStart[k] - 1].
   std::vector<int32_t> fStart;
   std::vector<int32_t> fItems;
-  // The points of fItems, in the same order, taken by NearCopy: a query
-  // reads its frames' points side by side instead of all over the list.
-  // (Every entry is written at once: no zeroing first.)
-  std::unique_ptr<TPointDouble[]> fItemPts;
+  // The points of fItems with their numbers, in the same order, taken by
+  // NearCopy: a query reads its frames' points side by side instead of all
+  // over the list. (Every entry is written at once: no zeroing first.)
+  struct TFiledPoint {
+    double X, Y;
+    int32_t N;
+  };
+  std::unique_ptr<TFiledPoint[]> fItemPts;
   // The box of each frame's filed points (empty: Xmin > Xmax); no point of
   // a frame is nearer to a place than its box.
   std::vector<TGabarit> fBox;
+  // The X span of each column's filed points and the Y span of each row's
+  // (empty: Lo > Hi): small enough to stay in the cache, they rule most
+  // frames out before their boxes are read.
+  struct TSpan {
+    double Lo, Hi;
+  };
+  std::vector<TSpan> fColX, fRowY;
   // Points filed by the last filing (the list may grow or shrink since).
   int32_t fFiled = 0;
   // A filed point has a NaN coordinate: its distance orders with nothing.
