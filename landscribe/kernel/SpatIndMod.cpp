@@ -381,7 +381,7 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
       }
     }
   };
-  // How far below a span a coordinate lies (0 inside it).
+  // How far a coordinate lies outside a span (0 inside it).
   auto off = [](double v, const TSpan& s) { return std::max({s.Lo - v, v - s.Hi, 0.0}); };
   const int32_t own = ix - 1 + (iy - 1) * fNumbFrX;
   scan(start[own], start[own + 1]);
