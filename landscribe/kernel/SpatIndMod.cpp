@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpatGrid.h"
@@ -17,6 +20,13 @@ TSpatIndMod::~TSpatIndMod() { Clear(); }
 void TSpatIndMod::FreeFrames() {
   std::vector<int32_t>().swap(fStart);
   std::vector<int32_t>().swap(fItems);
+  fItemPts.reset();
+  std::vector<TGabarit>().swap(fBox);
+  std::vector<TSpan>().swap(fColX);
+  std::vector<TSpan>().swap(fRowY);
+  fFiled = 0;
+  fFiledNaN = false;
+  fNearTried = false;
   fNumbFrSumm = fNumbFrX = fNumbFrY = 0;
   fLfrX = fLfrY = 0;
   fGabarit = TGabarit{0, 0, 0, 0};
@@ -124,6 +134,7 @@ bool TSpatIndMod::File(int64_t NX, int64_t NY) {
     for (int32_t k = 0; k < n; ++k) items[size_t(pos[size_t(frameOf[size_t(k)])]++)] = k + 1;
     fStart.swap(start);
     fItems.swap(items);
+    fFiled = n;
   } catch (const std::bad_alloc&) {
     FreeFrames();
     return false;
@@ -258,14 +269,61 @@ bool TSpatIndMod::GetPointsIndForw(double X1, double Y1, double X2, double Y2, i
   return true;
 }
 
-bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
-  Index = 0;
-  int32_t ix, iy;
-  if (!FrameOf(X, Y, ix, iy)) return false;
-  fNbuf = ix + (iy - 1) * fNumbFrX;
-  fExpBuf = Expansion;
-  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
-  ExpandClamp(x1, x2, y1, y2, Expansion);
+bool TSpatIndMod::NearCopy() {
+  const int32_t n = fFiled, nfr = fNumbFrSumm;
+  if (fNearTried || n < 1 || nfr < 1 || fPoints.Count() < n) return fItemPts && !fFiledNaN;
+  fNearTried = true;
+  const TPointDouble* p = fPoints.GetPointerToMetric();
+  const int32_t* items = fItems.data();
+  const int32_t* start = fStart.data();
+  try {
+    // The points gathered in frame order; the reads ahead are asked for
+    // early, as they land all over the list.
+    std::unique_ptr<TFiledPoint[]> at(new TFiledPoint[size_t(n)]);
+    constexpr int32_t kAhead = 16;
+    for (int32_t j = 0; j < n; ++j) {
+      if (j + kAhead < n) __builtin_prefetch(p + items[j + kAhead] - 1);
+      const TPointDouble& q = p[items[j] - 1];
+      at[size_t(j)] = TFiledPoint{q.X, q.Y, items[j]};
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<TGabarit> box(size_t(nfr), TGabarit{inf, inf, -inf, -inf});
+    std::vector<TSpan> colX(size_t(fNumbFrX), TSpan{inf, -inf}), rowY(size_t(fNumbFrY), TSpan{inf, -inf});
+    bool nan = false;
+    for (int32_t f = 0; f < nfr; ++f) {
+      TGabarit& b = box[size_t(f)];
+      for (int32_t k = start[f]; k < start[f + 1]; ++k) {
+        const TFiledPoint& q = at[size_t(k)];
+        if (std::isnan(q.X) || std::isnan(q.Y)) {
+          nan = true;
+          continue;
+        }
+        b.Xmin = std::min(b.Xmin, q.X);
+        b.Xmax = std::max(b.Xmax, q.X);
+        b.Ymin = std::min(b.Ymin, q.Y);
+        b.Ymax = std::max(b.Ymax, q.Y);
+      }
+      TSpan& c = colX[size_t(f % fNumbFrX)];
+      c.Lo = std::min(c.Lo, b.Xmin);
+      c.Hi = std::max(c.Hi, b.Xmax);
+      TSpan& r = rowY[size_t(f / fNumbFrX)];
+      r.Lo = std::min(r.Lo, b.Ymin);
+      r.Hi = std::max(r.Hi, b.Ymax);
+    }
+    fItemPts = std::move(at);
+    fBox.swap(box);
+    fColX.swap(colX);
+    fRowY.swap(rowY);
+    fFiledNaN = nan;
+  } catch (const std::bad_alloc&) {
+    // Without the copy the plain reading answers, only slower (and the
+    // copy is not asked for again until the next filing).
+    return false;
+  }
+  return !fFiledNaN;
+}
+
+int32_t TSpatIndMod::NearestByList(double X, double Y, int32_t x1, int32_t x2, int32_t y1, int32_t y2) const {
   // The point list is lent out: a caller may have shortened it since the
   // filing, and numbers past its end are passed over.
   const TPointDouble* p = fPoints.GetPointerToMetric();
@@ -285,8 +343,67 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
       }
     }
   });
-  Index = bestInd;
-  return bestInd != 0;
+  return bestInd;
+}
+
+bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
+  Index = 0;
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) return false;
+  fNbuf = ix + (iy - 1) * fNumbFrX;
+  fExpBuf = Expansion;
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  ExpandClamp(x1, x2, y1, y2, Expansion);
+  // A list shortened since the filing, or a NaN distance (a NaN point or
+  // place): the plain reading, whose first point stands unless a nearer
+  // one follows.
+  if (fPoints.Count() < fFiled || std::isnan(X) || std::isnan(Y) || !NearCopy()) {
+    Index = NearestByList(X, Y, x1, x2, y1, y2);
+    return Index != 0;
+  }
+  // The answer is the least distance, ties to the earliest entry (the
+  // order of the plain reading, row by row). The query's own frame comes
+  // first; a frame whose column, row or box is farther than the best so far
+  // holds no better point. Infinite distances (far-off places) tie like any
+  // other.
+  const TFiledPoint* at = fItemPts.get();
+  const int32_t* start = fStart.data();
+  const TGabarit* box = fBox.data();
+  double best = std::numeric_limits<double>::infinity();
+  int32_t bestK = INT32_MAX;
+  auto scan = [&](int32_t b, int32_t e) {
+    for (int32_t k = b; k < e; ++k) {
+      double dx = at[k].X - X, dy = at[k].Y - Y;
+      double d = dx * dx + dy * dy;
+      if (d < best || (d == best && k < bestK)) {
+        best = d;
+        bestK = k;
+      }
+    }
+  };
+  // How far a coordinate lies outside a span (0 inside it).
+  auto off = [](double v, const TSpan& s) { return std::max({s.Lo - v, v - s.Hi, 0.0}); };
+  const int32_t own = ix - 1 + (iy - 1) * fNumbFrX;
+  scan(start[own], start[own + 1]);
+  for (int32_t r = y1; r <= y2; ++r) {
+    const double ry = off(Y, fRowY[size_t(r - 1)]), ry2 = ry * ry;
+    if (ry2 > best) continue;
+    const int32_t row = (r - 1) * fNumbFrX - 1;
+    for (int32_t c = x1; c <= x2; ++c) {
+      const int32_t f = row + c;
+      if (f == own) continue;
+      const double cx = off(X, fColX[size_t(c - 1)]);
+      if (cx * cx + ry2 > best) continue;
+      const TGabarit& b = box[f];
+      const double dx = std::max({b.Xmin - X, X - b.Xmax, 0.0}), dy = std::max({b.Ymin - Y, Y - b.Ymax, 0.0});
+      // (An empty frame's box lies at infinity.)
+      if (dx * dx + dy * dy > best) continue;
+      scan(start[f], start[f + 1]);
+    }
+  }
+  if (bestK == INT32_MAX) return false;
+  Index = at[bestK].N;
+  return true;
 }
 
 bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut) {

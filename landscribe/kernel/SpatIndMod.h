@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -73,6 +74,9 @@ class TSpatIndMod {
   [[nodiscard]] bool GetPointsIndForw(double X1, double Y1, double X2, double Y2, int32_t Expansion,
                         TIntCont& Index);
   // The point of the block nearest to (X, Y); the first filed wins ties.
+  // The first call after a filing copies the filed points in frame order,
+  // and later calls measure to that copy: a point changed in place through
+  // the lent list after that call counts from the next FormFrames.
   [[nodiscard]] bool GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index);
   // Every point of the block with its distance, nearest first.
   [[nodiscard]] bool GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut);
@@ -92,6 +96,14 @@ class TSpatIndMod {
   // Appends the point numbers of the frames in columns x1..x2, rows y1..y2.
   void AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;
+  // Makes the frame-ordered copy of the filed points and their frames'
+  // boxes, once per filing; false when the copy cannot serve (a NaN point,
+  // memory refused). The caller has checked that the list still holds
+  // every filed point.
+  [[nodiscard]] bool NearCopy();
+  // The nearest point of the block read straight from the point list, in
+  // filing order; for the cases the filed copy does not cover.
+  [[nodiscard]] int32_t NearestByList(double X, double Y, int32_t x1, int32_t x2, int32_t y1, int32_t y2) const;
 
   int32_t fNbuf = 0;
   int32_t fExpBuf = 0;
@@ -104,6 +116,30 @@ class TSpatIndMod {
   // Frame k (1-based) holds fItems[fStart[k - 1] .. fStart[k] - 1].
   std::vector<int32_t> fStart;
   std::vector<int32_t> fItems;
+  // The points of fItems with their numbers, in the same order, taken by
+  // NearCopy: a query reads its frames' points side by side instead of all
+  // over the list. (Every entry is written at once: no zeroing first.)
+  struct TFiledPoint {
+    double X, Y;
+    int32_t N;
+  };
+  std::unique_ptr<TFiledPoint[]> fItemPts;
+  // The box of each frame's filed points (empty: Xmin > Xmax); no point of
+  // a frame is nearer to a place than its box.
+  std::vector<TGabarit> fBox;
+  // The X span of each column's filed points and the Y span of each row's
+  // (empty: Lo > Hi): small enough to stay in the cache, they rule most
+  // frames out before their boxes are read.
+  struct TSpan {
+    double Lo, Hi;
+  };
+  std::vector<TSpan> fColX, fRowY;
+  // Points filed by the last filing (the list may grow or shrink since).
+  int32_t fFiled = 0;
+  // A filed point has a NaN coordinate: its distance orders with nothing.
+  bool fFiledNaN = false;
+  // NearCopy has run since the filing.
+  bool fNearTried = false;
   TDoubleDoubleCont fPoints;
   TIntCont fInd1, fInd2;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -285,6 +286,82 @@ TEST(SpatIndMod, MemoAndTies) {
   EXPECT_TRUE(ind.GetPointsInd(5, 5, 5, out));
   EXPECT_EQ(out.Count(), 4);
 
+}
+
+// The nearest point against the plain reading of the block (its points in
+// the block's order, the first one standing unless a nearer one follows),
+// where ties abound: a lattice with every point filed twice in shuffled
+// order, queried on points, between two and between four of them, far off
+// (distances overflow), at infinity and at NaN; then with NaN points filed
+// (their distance orders with nothing), and with the lent list shortened
+// after the filing.
+TEST(SpatIndMod, NearestIsThePlainReadingsFirstNearest) {
+  std::vector<TPointDouble> lattice;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 20; ++j) lattice.push_back({double(i), double(j)});
+  std::mt19937 rng(17);
+  std::vector<TPointDouble> twice = lattice;
+  twice.insert(twice.end(), lattice.begin(), lattice.end());
+  std::shuffle(twice.begin(), twice.end(), rng);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+
+  struct Case {
+    const char* name;
+    std::vector<TPointDouble> extra;  // filed before the lattice
+    int32_t keep;                     // points left in the lent list (0: all)
+  };
+  const Case cases[] = {
+      {"lattice", {}, 0},
+      // The first point fixes the extent; a NaN point first in its frame
+      // stands for a block that starts there.
+      {"NaN points", {{0.25, 0.25}, {nan, 5}, {3, nan}, {nan, nan}}, 0},
+      {"list shortened", {}, int32_t(twice.size()) - 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TPointDouble> pts = c.extra;
+    pts.insert(pts.end(), twice.begin(), twice.end());
+    TSpatIndMod ind;
+    Fill(ind, pts);
+    ASSERT_TRUE(ind.FormFrames(3));
+    TDoubleDoubleCont* lent = nullptr;
+    ASSERT_TRUE(ind.GetPointerToPoints(lent));
+    if (c.keep > 0) {
+      ASSERT_TRUE(lent->DelPoints(c.keep + 1, lent->Count()));
+    }
+
+    std::vector<TPointDouble> places;
+    for (int i = -1; i <= 30; i += 3)
+      for (int j = -1; j <= 20; j += 2) {
+        places.push_back({double(i), double(j)});
+        places.push_back({i + 0.5, j + 0.5});
+        places.push_back({i + 0.5, double(j)});
+        places.push_back({double(i), j - 0.5});
+      }
+    for (const TPointDouble& far : std::vector<TPointDouble>{{1e200, 1e200}, {-1e300, 7}, {inf, 3}, {-inf, -inf},
+                                                             {5, inf}, {nan, 5}, {5, nan}, {nan, nan}, {0, 0}})
+      places.push_back(far);
+    int tested = 0;
+    for (const TPointDouble& q : places)
+      for (int32_t e : {0, 1, 2, 4}) {
+        TIntCont blk;
+        ind.ClearFlagsBuf();
+        ASSERT_TRUE(ind.GetPointsInd(q.X, q.Y, e, blk));
+        int32_t want = 0;
+        double bd = 0;
+        for (int32_t k : ToVec(blk)) {
+          if (k > lent->Count()) continue;
+          const TPointDouble p = lent->GetVal(k);
+          const double dx = p.X - q.X, dy = p.Y - q.Y, d = dx * dx + dy * dy;
+          if (want == 0 || d < bd) want = k, bd = d;
+        }
+        int32_t got = -1;
+        ASSERT_EQ(ind.GetNearestIndex(q.X, q.Y, e, got), want != 0) << q.X << " " << q.Y << " " << e;
+        ASSERT_EQ(got, want) << q.X << " " << q.Y << " " << e;
+        ++tested;
+      }
+    EXPECT_GT(tested, 1000);
+  }
 }
 
 TEST(SpatIndMod, LinesAndGeometries) {
