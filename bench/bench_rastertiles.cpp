@@ -8,7 +8,8 @@
 // tiles through GetTile beside tjDecompress2 on one reused handle with the
 // same flags. Every side decodes the same 16 tiles per pass and runs once
 // untimed first. The digest (a sum over the decoded bytes) shows both sides
-// decoded the same pixels.
+// decoded the same pixels; before any timing, every QuickLZ and LZ4 tile is
+// decoded once and compared byte for byte with the original.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
 #include <turbojpeg.h>
@@ -82,6 +83,16 @@ Set& Tiles(int64_t bpp) {
     std::string l(size_t(LZ4_compressBound(int(s.raw.back().size()))), '\0');
     l.resize(size_t(LZ4_compress_default(s.raw.back().data(), l.data(), int(s.raw.back().size()), int(l.size()))));
     s.lz4.push_back(l);
+    // Every decoded byte of both sides checked once against the original,
+    // beside the sampled digest the timed passes print.
+    std::vector<char> back(s.raw.back().size());
+    Must(raster::QlzDecompress(reinterpret_cast<const uint8_t*>(s.qlz.back().data()), s.qlz.back().size(),
+                               reinterpret_cast<uint8_t*>(back.data()), back.size()) == back.size() &&
+             std::memcmp(back.data(), s.raw.back().data(), back.size()) == 0,
+         "QuickLZ tile decoded to its original bytes");
+    Must(LZ4_decompress_safe(l.data(), back.data(), int(l.size()), int(back.size())) == int(back.size()) &&
+             std::memcmp(back.data(), s.raw.back().data(), back.size()) == 0,
+         "LZ4 tile decoded to its original bytes");
   }
   // The raster file of the same QuickLZ tiles, behind a tile table.
   std::string file;

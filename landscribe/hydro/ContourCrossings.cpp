@@ -294,6 +294,14 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   // Each map object is one link: the first link of a record answers for it.
   std::unordered_map<int32_t, std::pair<int32_t, int32_t>> byRecord;
   HydroStatus("Закачка рек..");
+  // Room for every river point at once, with as much again for the
+  // contours that follow.
+  int64_t riverPoints = 0;
+  for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+    if (const TGroupLinkExt* G = HydroGroups->Group(g))
+      for (int32_t i = 1; i <= G->Count; ++i)
+        if (const TLinkExt* l = G->Link(i); l != nullptr && l->CountXY() >= 2) riverPoints += l->CountXY();
+  HydroIntersect->ReserveForPoints(riverPoints);
   for (int32_t g = 1; g <= HydroGroups->Count; ++g) {
     TGroupLinkExt* G = HydroGroups->Group(g);
     for (int32_t i = 1; G != nullptr && i <= G->Count; ++i) {

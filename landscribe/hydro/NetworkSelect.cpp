@@ -143,6 +143,8 @@ class TGroupGrower {
     TLinkExt& o = *fSource.Link(Pos);
     Last = std::min(Last, o.CountXY());
     const double eps2 = fEps * fEps;
+    const TPointDouble before = r > 1 ? Cur.GetXY(r - 1) : p;
+    const TGabarit aroundP = SearchSquare(p, fEps);
     for (int32_t m = std::max(1, First); m <= Last; ++m) {
       if (fSkip && o.GetH(m).ValInt == 2) continue;
       const TPointDouble q = o.GetXY(m);
@@ -151,19 +153,27 @@ class TGroupGrower {
         return true;
       }
       if (r > 1) {
-        const TPointDouble a = Cur.GetXY(r - 1);
-        if (IsCrossSegmentGabarit(SearchSquare(q, fEps), a.X, a.Y, p.X, p.Y)) {
+        const TGabarit aroundQ = SearchSquare(q, fEps);
+        if (BoxesOfSegmentMeet(aroundQ, before, p) && IsCrossSegmentGabarit(aroundQ, before.X, before.Y, p.X, p.Y)) {
           return Cur.InsertXYH(r, q, TDoubleInt{0, 0});
         }
       }
       if (m > 1) {
         const TPointDouble a = o.GetXY(m - 1);
-        if (IsCrossSegmentGabarit(SearchSquare(p, fEps), a.X, a.Y, q.X, q.Y)) {
+        if (BoxesOfSegmentMeet(aroundP, a, q) && IsCrossSegmentGabarit(aroundP, a.X, a.Y, q.X, q.Y)) {
           return o.InsertXYH(m, p, TDoubleInt{0, 0});
         }
       }
     }
     return false;
+  }
+
+  // Whether the box of the segment A-B meets G: the first test the crossing
+  // test makes, with its very comparisons, made here without a call, since
+  // nearly every vertex a run offers lies far from the point.
+  static bool BoxesOfSegmentMeet(const TGabarit& G, const TPointDouble& A, const TPointDouble& B) {
+    return std::max(A.X, B.X) >= G.Xmin && std::min(A.X, B.X) <= G.Xmax && std::max(A.Y, B.Y) >= G.Ymin &&
+           std::min(A.Y, B.Y) <= G.Ymax;
   }
 
   TGroupLinkExt& fSource;

@@ -408,6 +408,15 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
   return true;
 }
 
+void TIntersect::ReserveForPoints(int64_t Points) {
+  if (Points <= 0 || int64_t(fSpisPoints.NumbPoints) + Points > INT32_MAX ||
+      int64_t(fSpisEdges.NumbEdges) + Points > INT32_MAX)
+    return;
+  // Only room ahead: a refusal leaves the lists as they were.
+  (void)GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + int32_t(Points));
+  (void)GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + int32_t(Points));
+}
+
 void TIntersect::SetupFrames(double cell) {
   const double w = fGabarit.Xmax - fGabarit.Xmin, h = fGabarit.Ymax - fGabarit.Ymin;
   fNfrX = int32_t(std::min(std::trunc(w / cell), double(kMaxFrames - 1))) + 1;

@@ -55,6 +55,10 @@ class TIntersect {
   // one. False when CountPoly < 1 or the arrays are missing.
   [[nodiscard]] bool AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly, double Attr,
                int32_t Group, int32_t IDObject);
+  // Room ahead for Points more points and edges, for a caller that knows
+  // how many its lines hold: the lists then grow once instead of moving
+  // again and again. Only room: when it is refused, AddLine grows them.
+  void ReserveForPoints(int64_t Points);
   // Builds the grids and finds the crossings. FlagInt 1: only edges of the
   // same line; 2 or more: only of different lines; 0 or less: all pairs.
   // FlagFast changes no result. Spis, when given, gets one element per

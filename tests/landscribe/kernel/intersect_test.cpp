@@ -367,6 +367,42 @@ TEST(Intersect, GridFindsWhatEveryPairGives) {
   EXPECT_TRUE(got.count({n - 1, Key({820, 800})}));
 }
 
+// Room reserved ahead (enough, too little, none, refused sizes) leaves every
+// result as the lists grown line by line give it.
+TEST(Intersect, RoomReservedAheadChangesNoResult) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> pos(0, 500), step(-30, 30);
+  std::vector<Pts> lines;
+  int64_t total = 0;
+  for (int l = 0; l < 300; ++l) {
+    Pts p{{pos(rng), pos(rng)}};
+    for (int i = 1; i < 8; ++i) p.push_back({p.back().X + step(rng), p.back().Y + step(rng)});
+    total += int64_t(p.size());
+    lines.push_back(p);
+  }
+  auto run = [&](int64_t reserve, bool twice) {
+    TIntersect in;
+    in.ReserveForPoints(reserve);
+    for (size_t l = 0; l < lines.size(); ++l) {
+      AddLine(in, {lines[l]}, l % 2 ? 1 : 2, int32_t(l + 1));
+      if (twice && l == lines.size() / 2) in.ReserveForPoints(reserve);
+    }
+    EXPECT_TRUE(in.VerifyCrossMod(2, false, nullptr));
+    std::vector<double> r{double(in.CountPoints()), double(in.CountEdges())};
+    for (int i = 1; i <= in.GetSpisCross().Count(); ++i)
+      for (const TPointDouble& v : {in.GetSpisCross().GetVal(i), in.GetSpisCrossID1().GetVal(i),
+                                    in.GetSpisCrossID2().GetVal(i)})
+        r.insert(r.end(), {v.X, v.Y});
+    for (TIntCont* c : {&in.GetSpisCrossInd1(), &in.GetSpisCrossInd2(), &in.GetSpisCrossLoc1(), &in.GetSpisCrossLoc2()})
+      for (int i = 1; i <= c->Count(); ++i) r.push_back(c->GetValue(i));
+    return r;
+  };
+  const std::vector<double> plain = run(0, false);
+  EXPECT_GT(plain.size(), 200u);
+  for (const int64_t reserve : {total, total / 3, int64_t(1), int64_t(-5), int64_t(INT32_MAX) + 10})
+    for (const bool twice : {false, true}) EXPECT_EQ(run(reserve, twice), plain) << reserve << " " << twice;
+}
+
 // A long thin strip: the frames are capped along X, so each holds many
 // edges and its pairs come from the sweep; lines that double back along
 // their own edge, run along one another and cross at shared points are
