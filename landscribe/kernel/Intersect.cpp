@@ -106,8 +106,11 @@ uint64_t CrossingCoordKey(double V) {
   if (!(a >= 1e-7 && a < 1e22)) return KeyFromText(V);
   // The decimal exponent from the binary one (floor of log10 2 times it),
   // set right below by the scaled value itself.
-  int be;
-  std::frexp(a, &be);
+  // The binary exponent as frexp gives it (a is a normal number here),
+  // read from the bits.
+  uint64_t abits;
+  std::memcpy(&abits, &a, sizeof abits);
+  const int be = int(abits >> 52 & 0x7FF) - 1022;
   int e = ((be - 1) * 78913) >> 18;
   auto scaled = [&](int d) { return 14 - d >= 0 ? a * kPow10[14 - d] : a / kPow10[d - 14]; };
   double sc = scaled(e);
@@ -338,8 +341,11 @@ void TIntersect::Clear() {
 }
 
 [[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
-  if (fSpisPoints.NumbPoints == INT32_MAX ||
-      !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1))
+  // Room is made for a whole part ahead: the growth is only asked for when
+  // that was refused.
+  if (fSpisPoints.NumbPoints >= fSpisPoints.NumbPointsMem &&
+      (fSpisPoints.NumbPoints == INT32_MAX ||
+       !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1)))
     return 0;
   const int32_t n = ++fSpisPoints.NumbPoints;
   fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
@@ -354,8 +360,9 @@ void TIntersect::Clear() {
 
 [[gnu::always_inline]] inline bool TIntersect::AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group,
                                                       double LineID) {
-  if (fSpisEdges.NumbEdges == INT32_MAX ||
-      !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1))
+  if (fSpisEdges.NumbEdges >= fSpisEdges.NumbEdgesMem &&
+      (fSpisEdges.NumbEdges == INT32_MAX ||
+       !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1)))
     return false;
   TElEdge e{};
   e.N1 = N1;
@@ -954,8 +961,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (onSeg(p2a, e1, true)) any = true, record(p2a, e1, e2);
       if (onSeg(p2b, e1, true)) any = true, record(p2b, e1, e2);
       if (!any) {
+        // No end of either edge is on the other, so none equals an end of
+        // the other (the ends' classes 6 and 7 are that test).
         TPointDouble P;
-        if (CrossSegments(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
+        if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
       }
     };
     if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs)) {
