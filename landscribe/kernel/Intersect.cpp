@@ -928,12 +928,6 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       const EdgeInfo& e1 = info[size_t(b1.num)];
       const EdgeInfo& e2 = info[size_t(b2.num)];
       const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
-      if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
-        record(p1a, e1, e2);
-        return;
-      }
-      const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
-      if (e1.endFlag && e2.endFlag && shareEnd) return;
       // Neighbours along one part meet at their common vertex only; edges
       // that merely follow each other in number (the last of one part and
       // the first of the next) are examined in full.
@@ -943,12 +937,26 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
         // Most neighbours are settled by the two cross products of the
         // far ends: a point off the other edge's line (a product that is
         // a number other than zero) is not strictly inside that edge, and
-        // the shared vertex is an end of both.
+        // the shared vertex is an end of both. They are the most of the
+        // pairs, so this comes before the comparisons of ends below: a far
+        // end equal to an end of the other edge makes its product exactly
+        // zero (the two terms are the same product), so none of those
+        // comparisons would have recorded anything here.
         const bool fwd = e1.n2 == e2.n1;
         const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
         const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
         const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
         if (su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw)) return;
+      }
+      if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
+        record(p1a, e1, e2);
+        return;
+      }
+      const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
+      if (e1.endFlag && e2.endFlag && shareEnd) return;
+      if (neighbours) {
+        // A neighbour left for these tests: a far end on the other edge's
+        // line.
         if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
         else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
         else if (onSeg(p2a, e1, false)) record(p2a, e1, e2);
