@@ -261,7 +261,34 @@ struct TIntersect::EdgeInfo {
   int32_t group;
   int32_t loc;  // vertex position of the end in the caller's metric
   bool valid;
+  // The pair of this edge and the next one (in that order) records
+  // nothing: they follow each other along a line and neither far end lies
+  // on the other's line (SettledNeighbours). Most pairs a line's edges
+  // make are such; known once per edge, they are passed over unread.
+  bool settledNext;
 };
+
+namespace {
+
+// Whether neighbours along one part (E1's end is E2's start or the other
+// way round, edges of one line) are settled by the two cross products of
+// the far ends: a point off the other edge's line (a product that is a
+// number other than zero) is not strictly inside that edge, and the shared
+// vertex is an end of both, so the pair records nothing. A far end equal to
+// an end of the other edge makes its product exactly zero (the two terms
+// are the same product), so no other test of the pair would record
+// anything either.
+template <class Info>
+[[nodiscard]] inline bool SettledNeighbours(const Info& E1, const Info& E2) {
+  const TPointDouble &p1a = E1.a, &p1b = E1.b, &p2a = E2.a, &p2b = E2.b;
+  const bool fwd = E1.n2 == E2.n1;
+  const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
+  const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
+  const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
+  return su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw);
+}
+
+}  // namespace
 
 void ExchangeByte(uint8_t& A, uint8_t& B) { std::swap(A, B); }
 void ExchangeInt(int32_t& A, int32_t& B) { std::swap(A, B); }
@@ -527,7 +554,10 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   }
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
-    if (info) info[e].valid = E.N1 != 0 && E.N2 != 0;
+    if (info) {
+      info[e].valid = E.N1 != 0 && E.N2 != 0;
+      info[e].settledNext = false;
+    }
     if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
     if (info) {
@@ -541,6 +571,11 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       I.endFlag = E.NRight;
       I.group = E.NumbLine;
       I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
+      if (e > 0) {
+        EdgeInfo& P = info[e - 1];
+        P.settledNext = P.valid && P.lineRound == I.lineRound && (P.n2 == I.n1 || I.n2 == P.n1) &&
+                        SettledNeighbours(P, I);
+      }
     }
     // The frames of the ends, as the points were filed.
     int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
@@ -706,6 +741,8 @@ template <class FrameEdge>
     for (size_t b = a + 1; b < n && order[b].first <= A.xmax; ++b) {
       const FrameEdge& B = fe[size_t(order[b].second)];
       if (A.ymax < B.ymin || A.ymin > B.ymax) continue;
+      // A pair of neighbours known to record nothing is left out.
+      if (B.num == A.num + 1 ? A.settledNext : A.num == B.num + 1 && B.settledNext) continue;
       const uint32_t j = uint32_t(order[a].second), k = uint32_t(order[b].second);
       pairs.push_back(j < k ? uint64_t(j) << 32 | k : uint64_t(k) << 32 | j);
     }
@@ -913,7 +950,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
       fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
-                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1});
+                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1, I.settledNext});
     }
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
@@ -925,29 +962,17 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (FlagInt == 1 && !sameLine) return;
       if (FlagInt >= 2 && sameLine) return;
       if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) return;
+      if (b2.num == b1.num + 1 && b1.settledNext) return;
       const EdgeInfo& e1 = info[size_t(b1.num)];
       const EdgeInfo& e2 = info[size_t(b2.num)];
       const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
       // Neighbours along one part meet at their common vertex only; edges
       // that merely follow each other in number (the last of one part and
-      // the first of the next) are examined in full.
+      // the first of the next) are examined in full. Most are settled
+      // before the comparisons of ends below.
       const bool neighbours =
           sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
-      if (neighbours) {
-        // Most neighbours are settled by the two cross products of the
-        // far ends: a point off the other edge's line (a product that is
-        // a number other than zero) is not strictly inside that edge, and
-        // the shared vertex is an end of both. They are the most of the
-        // pairs, so this comes before the comparisons of ends below: a far
-        // end equal to an end of the other edge makes its product exactly
-        // zero (the two terms are the same product), so none of those
-        // comparisons would have recorded anything here.
-        const bool fwd = e1.n2 == e2.n1;
-        const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
-        const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
-        const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
-        if (su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw)) return;
-      }
+      if (neighbours && SettledNeighbours(e1, e2)) return;
       if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
         record(p1a, e1, e2);
         return;

@@ -162,6 +162,7 @@ class TIntersect {
     double xmin, ymin, xmax, ymax;
     int64_t lineRound;
     int32_t num;
+    bool settledNext;  // the pair with the next edge records nothing (EdgeInfo)
   };
   std::vector<FrameEdge> fWorkFrame;
   // A point met in a crowded frame, waiting for its pair's turn.
