@@ -377,7 +377,8 @@ void TIntersect::Clear() {
   const int32_t n = ++fSpisPoints.NumbPoints;
   fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
   // Far beyond any map, or not a number (which no extent holds).
-  fOddPoints = fOddPoints || !(std::fabs(X) <= 1e150 && std::fabs(Y) <= 1e150);
+  // Without branches: a point is filed for every vertex of every line.
+  fOddPoints = fOddPoints | !(std::fabs(X) <= 1e150) | !(std::fabs(Y) <= 1e150);
   if (X < fGabarit.Xmin) fGabarit.Xmin = X;
   if (X > fGabarit.Xmax) fGabarit.Xmax = X;
   if (Y < fGabarit.Ymin) fGabarit.Ymin = Y;
@@ -496,7 +497,7 @@ T* KeptBlock(T*& Block, int64_t& Cap, int64_t Need) {
 
 }  // namespace
 
-bool TIntersect::FilePoints() {
+bool TIntersect::FilePoints(bool KeepX) {
   const int32_t nf = fNfrX * fNfrY;
   const int32_t np = fSpisPoints.NumbPoints;
   std::vector<int32_t>& count = fWorkCount;
@@ -504,10 +505,20 @@ bool TIntersect::FilePoints() {
   try {
     sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
+    KeepX = KeepX && cellOf.size() == size_t(np);
     sys::ReserveLarge(cellOf, size_t(np));
     cellOf.resize(size_t(np));
   } catch (const std::bad_alloc&) {
     return false;
+  }
+  if (KeepX) {
+    for (int32_t i = 0; i < np; ++i) {
+      const int32_t ix = cellOf[size_t(i)].first;
+      const int32_t iy = FrameOf(fSpisPoints.Point[i].Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
+      cellOf[size_t(i)].second = iy;
+      ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+    }
+    return true;
   }
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
@@ -687,8 +698,12 @@ bool TIntersect::BuildGrids(bool OneFrame, bool WithInfo) {
     const double mean = double(sum) / frames2;
     if (mean > 1.5 * PointsFrame) {
       cell = cell / ((mean / PointsFrame) / 1.3);
+      // A long extent keeps its columns when their number is held at the
+      // most frames a side: the points' columns need no new reckoning.
+      const int32_t nx = fNfrX;
+      const double lx = fLfrX, invX = fInvLfrX;
       SetupFrames(cell);
-      if (!FilePoints()) return false;
+      if (!FilePoints(fNfrX == nx && fLfrX == lx && fInvLfrX == invX)) return false;
     }
   }
   // The search reads only the edge grid: the points' frames serve the
