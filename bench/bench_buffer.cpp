@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -211,6 +212,10 @@ void BM_BufZone(benchmark::State& state) {
   state.counters["check_passed"] = 1;
   // Shown as a number of 24 bits, which a counter holds exactly.
   state.counters["digest"] = double(digest >> 40);
+  // And whole, as text: the counter shows only its first six digits.
+  char hex[40];
+  std::snprintf(hex, sizeof hex, "digest64=%016llx", static_cast<unsigned long long>(digest));
+  state.SetLabel(hex);
 }
 
 void BM_GeosBuffer(benchmark::State& state) {

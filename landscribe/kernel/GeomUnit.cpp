@@ -361,6 +361,11 @@ bool CrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDou
     P = B;
     return true;
   }
+  return CrossSegmentsApart(A, B, C, D, P);
+}
+
+bool CrossSegmentsApart(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+                        const TPointDouble& D, TPointDouble& P) {
   TPointDouble a = A, b = B, c = C, d = D;
   OrderPoints(a, b);
   OrderPoints(c, d);

@@ -89,6 +89,11 @@ int32_t CalcCircleBy3Points(const TPointDouble& P1, const TPointDouble& P2, cons
                      const TPointDouble& D);
 [[nodiscard]] bool CrossSegments(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                    const TPointDouble& D, TPointDouble& P);
+// CrossSegments for segments none of whose ends equals (IsEqualPoints) an
+// end of the other, which the caller has made sure of: the same point,
+// without those four comparisons.
+[[nodiscard]] bool CrossSegmentsApart(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
+                                      const TPointDouble& D, TPointDouble& P);
 [[nodiscard]] bool CrossSegmentsInner(const TPointDouble& A, const TPointDouble& B, const TPointDouble& C,
                         const TPointDouble& D, TPointDouble& P);
 [[nodiscard]] bool CrossLineSegment(const TPointDouble& L1, const TPointDouble& L2, const TPointDouble& S1,

@@ -106,8 +106,11 @@ uint64_t CrossingCoordKey(double V) {
   if (!(a >= 1e-7 && a < 1e22)) return KeyFromText(V);
   // The decimal exponent from the binary one (floor of log10 2 times it),
   // set right below by the scaled value itself.
-  int be;
-  std::frexp(a, &be);
+  // The binary exponent as frexp gives it (a is a normal number here),
+  // read from the bits.
+  uint64_t abits;
+  std::memcpy(&abits, &a, sizeof abits);
+  const int be = int(abits >> 52 & 0x7FF) - 1022;
   int e = ((be - 1) * 78913) >> 18;
   auto scaled = [&](int d) { return 14 - d >= 0 ? a * kPow10[14 - d] : a / kPow10[d - 14]; };
   double sc = scaled(e);
@@ -258,7 +261,34 @@ struct TIntersect::EdgeInfo {
   int32_t group;
   int32_t loc;  // vertex position of the end in the caller's metric
   bool valid;
+  // The pair of this edge and the next one (in that order) records
+  // nothing: they follow each other along a line and neither far end lies
+  // on the other's line (SettledNeighbours). Most pairs a line's edges
+  // make are such; known once per edge, they are passed over unread.
+  bool settledNext;
 };
+
+namespace {
+
+// Whether neighbours along one part (E1's end is E2's start or the other
+// way round, edges of one line) are settled by the two cross products of
+// the far ends: a point off the other edge's line (a product that is a
+// number other than zero) is not strictly inside that edge, and the shared
+// vertex is an end of both, so the pair records nothing. A far end equal to
+// an end of the other edge makes its product exactly zero (the two terms
+// are the same product), so no other test of the pair would record
+// anything either.
+template <class Info>
+[[nodiscard]] inline bool SettledNeighbours(const Info& E1, const Info& E2) {
+  const TPointDouble &p1a = E1.a, &p1b = E1.b, &p2a = E2.a, &p2b = E2.b;
+  const bool fwd = E1.n2 == E2.n1;
+  const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
+  const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
+  const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
+  return su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw);
+}
+
+}  // namespace
 
 void ExchangeByte(uint8_t& A, uint8_t& B) { std::swap(A, B); }
 void ExchangeInt(int32_t& A, int32_t& B) { std::swap(A, B); }
@@ -338,13 +368,17 @@ void TIntersect::Clear() {
 }
 
 [[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
-  if (fSpisPoints.NumbPoints == INT32_MAX ||
-      !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1))
+  // Room is made for a whole part ahead: the growth is only asked for when
+  // that was refused.
+  if (fSpisPoints.NumbPoints >= fSpisPoints.NumbPointsMem &&
+      (fSpisPoints.NumbPoints == INT32_MAX ||
+       !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1)))
     return 0;
   const int32_t n = ++fSpisPoints.NumbPoints;
   fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
   // Far beyond any map, or not a number (which no extent holds).
-  fOddPoints = fOddPoints || !(std::fabs(X) <= 1e150 && std::fabs(Y) <= 1e150);
+  // Without branches: a point is filed for every vertex of every line.
+  fOddPoints = fOddPoints | !(std::fabs(X) <= 1e150) | !(std::fabs(Y) <= 1e150);
   if (X < fGabarit.Xmin) fGabarit.Xmin = X;
   if (X > fGabarit.Xmax) fGabarit.Xmax = X;
   if (Y < fGabarit.Ymin) fGabarit.Ymin = Y;
@@ -354,8 +388,9 @@ void TIntersect::Clear() {
 
 [[gnu::always_inline]] inline bool TIntersect::AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group,
                                                       double LineID) {
-  if (fSpisEdges.NumbEdges == INT32_MAX ||
-      !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1))
+  if (fSpisEdges.NumbEdges >= fSpisEdges.NumbEdgesMem &&
+      (fSpisEdges.NumbEdges == INT32_MAX ||
+       !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1)))
     return false;
   TElEdge e{};
   e.N1 = N1;
@@ -471,7 +506,7 @@ T* KeptBlock(T*& Block, int64_t& Cap, int64_t Need) {
 
 }  // namespace
 
-bool TIntersect::FilePoints() {
+bool TIntersect::FilePoints(bool KeepX) {
   const int32_t nf = fNfrX * fNfrY;
   const int32_t np = fSpisPoints.NumbPoints;
   std::vector<int32_t>& count = fWorkCount;
@@ -479,10 +514,20 @@ bool TIntersect::FilePoints() {
   try {
     sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
+    KeepX = KeepX && cellOf.size() == size_t(np);
     sys::ReserveLarge(cellOf, size_t(np));
     cellOf.resize(size_t(np));
   } catch (const std::bad_alloc&) {
     return false;
+  }
+  if (KeepX) {
+    for (int32_t i = 0; i < np; ++i) {
+      const int32_t ix = cellOf[size_t(i)].first;
+      const int32_t iy = FrameOf(fSpisPoints.Point[i].Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
+      cellOf[size_t(i)].second = iy;
+      ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+    }
+    return true;
   }
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
@@ -529,7 +574,10 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   }
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
-    if (info) info[e].valid = E.N1 != 0 && E.N2 != 0;
+    if (info) {
+      info[e].valid = E.N1 != 0 && E.N2 != 0;
+      info[e].settledNext = false;
+    }
     if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
     if (info) {
@@ -543,6 +591,11 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       I.endFlag = E.NRight;
       I.group = E.NumbLine;
       I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
+      if (e > 0) {
+        EdgeInfo& P = info[e - 1];
+        P.settledNext = P.valid && P.lineRound == I.lineRound && (P.n2 == I.n1 || I.n2 == P.n1) &&
+                        SettledNeighbours(P, I);
+      }
     }
     // The frames of the ends, as the points were filed.
     int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
@@ -654,8 +707,12 @@ bool TIntersect::BuildGrids(bool OneFrame, bool WithInfo) {
     const double mean = double(sum) / frames2;
     if (mean > 1.5 * PointsFrame) {
       cell = cell / ((mean / PointsFrame) / 1.3);
+      // A long extent keeps its columns when their number is held at the
+      // most frames a side: the points' columns need no new reckoning.
+      const int32_t nx = fNfrX;
+      const double lx = fLfrX, invX = fInvLfrX;
       SetupFrames(cell);
-      if (!FilePoints()) return false;
+      if (!FilePoints(fNfrX == nx && fLfrX == lx && fInvLfrX == invX)) return false;
     }
   }
   // The search reads only the edge grid: the points' frames serve the
@@ -708,6 +765,8 @@ template <class FrameEdge>
     for (size_t b = a + 1; b < n && order[b].first <= A.xmax; ++b) {
       const FrameEdge& B = fe[size_t(order[b].second)];
       if (A.ymax < B.ymin || A.ymin > B.ymax) continue;
+      // A pair of neighbours known to record nothing is left out.
+      if (B.num == A.num + 1 ? A.settledNext : A.num == B.num + 1 && B.settledNext) continue;
       const uint32_t j = uint32_t(order[a].second), k = uint32_t(order[b].second);
       pairs.push_back(j < k ? uint64_t(j) << 32 | k : uint64_t(k) << 32 | j);
     }
@@ -915,7 +974,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
       fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
-                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1});
+                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1, I.settledNext});
     }
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
@@ -927,30 +986,26 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (FlagInt == 1 && !sameLine) return;
       if (FlagInt >= 2 && sameLine) return;
       if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) return;
+      if (b2.num == b1.num + 1 && b1.settledNext) return;
       const EdgeInfo& e1 = info[size_t(b1.num)];
       const EdgeInfo& e2 = info[size_t(b2.num)];
       const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
+      // Neighbours along one part meet at their common vertex only; edges
+      // that merely follow each other in number (the last of one part and
+      // the first of the next) are examined in full. Most are settled
+      // before the comparisons of ends below.
+      const bool neighbours =
+          sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
+      if (neighbours && SettledNeighbours(e1, e2)) return;
       if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
         record(p1a, e1, e2);
         return;
       }
       const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
       if (e1.endFlag && e2.endFlag && shareEnd) return;
-      // Neighbours along one part meet at their common vertex only; edges
-      // that merely follow each other in number (the last of one part and
-      // the first of the next) are examined in full.
-      const bool neighbours =
-          sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
       if (neighbours) {
-        // Most neighbours are settled by the two cross products of the
-        // far ends: a point off the other edge's line (a product that is
-        // a number other than zero) is not strictly inside that edge, and
-        // the shared vertex is an end of both.
-        const bool fwd = e1.n2 == e2.n1;
-        const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
-        const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
-        const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
-        if (su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw)) return;
+        // A neighbour left for these tests: a far end on the other edge's
+        // line.
         if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
         else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
         else if (onSeg(p2a, e1, false)) record(p2a, e1, e2);
@@ -963,8 +1018,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (onSeg(p2a, e1, true)) any = true, record(p2a, e1, e2);
       if (onSeg(p2b, e1, true)) any = true, record(p2b, e1, e2);
       if (!any) {
+        // No end of either edge is on the other, so none equals an end of
+        // the other (the ends' classes 6 and 7 are that test).
         TPointDouble P;
-        if (CrossSegments(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
+        if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
       }
     };
     if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs)) {

@@ -119,7 +119,9 @@ class TIntersect {
   [[nodiscard]] bool BuildGrids(bool OneFrame, bool WithInfo);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
   // The frame (ix, iy) of every point and the count of every frame.
-  [[nodiscard]] bool FilePoints();
+  // KeepX: the columns are those of the last filing (same count and width),
+  // so the points' columns filed then are kept.
+  [[nodiscard]] bool FilePoints(bool KeepX = false);
   [[nodiscard]] bool BuildEdgeGrid(bool WithInfo);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
   void ClearResults();
@@ -166,6 +168,7 @@ class TIntersect {
     double xmin, ymin, xmax, ymax;
     int64_t lineRound;
     int32_t num;
+    bool settledNext;  // the pair with the next edge records nothing (EdgeInfo)
   };
   std::vector<FrameEdge> fWorkFrame;
   // A point met in a crowded frame, waiting for its pair's turn.
