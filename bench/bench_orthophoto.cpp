@@ -10,8 +10,9 @@
 // its output file in each pass; reading the output back for the digest is
 // not timed. LS_BENCH_SIZE changes the side (default 10000).
 //
-// The digest of a pass is a sampled sum of the cells it wrote; "agree" is
-// the share of cells both sides wrote that agree within 1 grey level.
+// The digest of a pass is a sampled sum of the cells it wrote ("cells" a
+// hash of every cell of ours); "agree" is the share of cells both sides
+// wrote that agree within 1 grey level.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -191,6 +192,13 @@ void BM_OursOrthophoto(benchmark::State& state) {
     Must(o->GetPixelBlock(0, 0, s.Grid.U, s.Grid.V, OursOut.data()), "reading the orthophoto back");
     return benchdigest::Sum(OursOut.data(), OursOut.size());
   };
+  // Every cell, where the digest above samples: speed work must leave each
+  // one as it was.
+  auto everyCell = [&] {
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t v : OursOut) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
   if (!pass()) {  // untimed warm-up
     state.SkipWithError("the orthophoto was not written whole");
     return;
@@ -207,6 +215,7 @@ void BM_OursOrthophoto(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.Cells.size()));
   state.counters["digest"] = double(d % 1000000007);
+  state.counters["cells"] = double(everyCell() % 1000000007);
 }
 
 void BM_OpenCvRemap(benchmark::State& state) {

@@ -3,8 +3,9 @@
 // height, undefined and ocean cells among them, the relief covering part of
 // the ground), also turned against the ground grid and finer than it, for
 // grey and colour photos, bilinear and nearest, with tiles that split into
-// several patches and edge tiles cut short, through the plain loops and
-// the AVX2 ones where the processor has them.
+// several patches and edge tiles cut short, photos in one tile and in
+// many, through the plain loops and the AVX2 ones where the processor has
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,9 +76,12 @@ void RoughCell(uint32_t c, uint32_t r, uint8_t* v) {
 
 TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
   // A photo of sharp texture, so that a position off by a little shows.
-  const std::string grey = Make("same.frm", 1, kSide, kSide, [](uint32_t c, uint32_t r, uint8_t* v) {
-    v[0] = uint8_t(Hash(c * 7919 + r) & 255);
-  }, nullptr);
+  const auto greyCell = [](uint32_t c, uint32_t r, uint8_t* v) { v[0] = uint8_t(Hash(c * 7919 + r) & 255); };
+  const std::string grey = Make("same.frm", 1, kSide, kSide, greyCell, nullptr);
+  // The same photo in tiles of 64 pixels: a result tile's photo block is
+  // put together from several of them.
+  const std::string tiled = Path("tiled.frm");
+  ASSERT_TRUE(rtest::WriteRaster(tiled, 1, kSide, kSide, greyCell, 64));
   const std::string colour = Make("same3.frm", 3, kSide, kSide, [](uint32_t c, uint32_t r, uint8_t* v) {
     const uint32_t h = Hash(c * 104729 + r * 31);
     v[0] = uint8_t(h), v[1] = uint8_t(h >> 8), v[2] = uint8_t(h >> 16);
@@ -132,8 +136,9 @@ TEST_F(OrthophotoSameTest, FastResamplingGivesThePlainRoutinesBytes) {
     const std::string* Photo;
     bool Interpolate;
     const std::string* Relief;
-  } cases[] = {{&grey, true, &dem},   {&grey, false, &dem},    {&colour, true, &dem},
-               {&grey, true, nullptr}, {&grey, true, &turned}, {&grey, true, &fine}};
+  } cases[] = {{&grey, true, &dem},    {&grey, false, &dem},    {&colour, true, &dem},
+               {&grey, true, nullptr}, {&grey, true, &turned},  {&grey, true, &fine},
+               {&tiled, true, &dem},   {&tiled, true, nullptr}, {&tiled, true, &turned}};
   for (const auto& k : cases) {
     SCOPED_TRACE(*k.Photo + (k.Interpolate ? " bilinear " : " nearest ") + (k.Relief ? *k.Relief : "flat"));
     g.Interpolate = k.Interpolate;
