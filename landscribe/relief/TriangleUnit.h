@@ -24,7 +24,7 @@
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
-#include "platform/sys/bigmem.h"
+#include "landscribe/kernel/WorkBlocks.h"
 
 class IProgress;
 class ISFFile;
@@ -44,9 +44,11 @@ static_assert(sizeof(TElTriangle) == 12, "packed triangle");
 
 // Storage of the large lists: new elements are left unset (the lists
 // reserve room for many more records than they hold, 3.3 edges a point, and
-// only the records written are touched), and arrays of megabytes come
-// straight from the system in large pages, so that touching them the first
-// time costs few page faults.
+// only the records written are touched), and arrays of megabytes come in
+// large pages from the thread's pool of work blocks: a network built again
+// (a new height set, another pass of the same command) finds the blocks of
+// the last build already mapped, where fresh memory would cost a fault and
+// the clearing of every page at its first touch, a large share of a build.
 template <class T>
 struct TNoInitAlloc : std::allocator<T> {
   template <class U>
@@ -54,21 +56,30 @@ struct TNoInitAlloc : std::allocator<T> {
     using other = TNoInitAlloc<U>;
   };
   static constexpr size_t kBig = size_t(4) << 20;
+  // A pooled block starts with its size, so that it goes back whole.
+  static constexpr size_t kHead = 64;
+  static_assert(kHead % alignof(T) == 0 && kHead >= sizeof(size_t), "the head keeps the elements aligned");
   TNoInitAlloc() = default;
   template <class U>
   TNoInitAlloc(const TNoInitAlloc<U>&) {}
   T* allocate(size_t n) {
+    if (n > (SIZE_MAX - kHead) / sizeof(T)) throw std::bad_alloc();
     if (n * sizeof(T) >= kBig) {
-      if (void* p = sys::AllocBig(n * sizeof(T))) return static_cast<T*>(p);
-      throw std::bad_alloc();
+      size_t got = 0;
+      void* p = workblocks::Pool().Take(n * sizeof(T) + kHead, got);
+      if (!p) throw std::bad_alloc();
+      *static_cast<size_t*>(p) = got;
+      return reinterpret_cast<T*>(static_cast<char*>(p) + kHead);
     }
     return std::allocator<T>::allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    if (n * sizeof(T) >= kBig)
-      sys::FreeBig(p, n * sizeof(T));
-    else
+    if (n * sizeof(T) >= kBig) {
+      char* b = reinterpret_cast<char*>(p) - kHead;
+      workblocks::Pool().Give(b, *reinterpret_cast<const size_t*>(b));
+    } else {
       std::allocator<T>::deallocate(p, n);
+    }
   }
   template <class U>
   void construct(U* p) {
