@@ -162,7 +162,7 @@ int32_t TInsertion::NewTriangle() {
 
 // p conflicts with triangle t: p lies strictly inside its circle, or for a
 // ghost, strictly beyond its hull edge or inside that edge.
-bool TInsertion::Conflict(int32_t t, int32_t p) const {
+[[gnu::always_inline]] inline bool TInsertion::Conflict(int32_t t, int32_t p) const {
   const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
   if (v[0] != 0 && v[1] != 0 && v[2] != 0) return InCircle(v[0], v[1], v[2], p) > 0;
   for (int k = 0; k < 3; ++k) {
@@ -216,6 +216,16 @@ int32_t TInsertion::Locate(int32_t p) {
   return -2;
 }
 
+// The records and stamps of the three triangles around t, wanted soon.
+[[gnu::always_inline]] inline void TInsertion::FetchNeighbours(int32_t t) const {
+  const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+  for (int k = 0; k < 3; ++k) {
+    const size_t n = static_cast<size_t>(r[2 * k + 1] / 3);
+    __builtin_prefetch(H.data() + 6 * n);
+    __builtin_prefetch(fMark.data() + n);
+  }
+}
+
 bool TInsertion::Insert(int32_t p) {
   const int32_t t0 = Locate(p);
   if (t0 < 0) return false;
@@ -227,6 +237,7 @@ bool TInsertion::Insert(int32_t p) {
   fBorder.clear();
   fStack.assign(1, t0);
   fMark[static_cast<size_t>(t0)] = fStamp;
+  FetchNeighbours(t0);
   while (!fStack.empty()) {
     const int32_t t = fStack.back();
     fStack.pop_back();
@@ -239,6 +250,9 @@ bool TInsertion::Insert(int32_t p) {
       if (m != -fStamp && Conflict(n, p)) {
         fMark[static_cast<size_t>(n)] = fStamp;
         fStack.push_back(n);
+        // Its neighbours are tested when it comes off the stack: their
+        // records, scattered over the mesh, are fetched meanwhile.
+        FetchNeighbours(n);
       } else {
         fMark[static_cast<size_t>(n)] = -fStamp;
         fBorder.push_back(h);
