@@ -219,7 +219,7 @@ class TTriangle {
   void ClearPointsImpl();
   void ClearEdgesImpl();
   void MarkClosedChange(int32_t e, bool WasDone);
-  [[nodiscard]] bool EdgeDone(const TElEdge& E) const;
+  [[nodiscard]] bool EdgeDone(const TElEdge& E) const { return (E.NLeft > 0 || E.NLeft == -3) && E.NRight > 0; }
 
   // Grid.
   [[nodiscard]] bool ComputeGrid(double Cell);
@@ -331,7 +331,7 @@ class TTriangle {
   bool fConvexNet = false;
   bool fCountOnly = false;  // frames count the edges filed, without storing them
   // While counting, the frames of each edge filed in several, in filing order.
-  std::vector<int32_t>* fFramesSeen = nullptr;
+  std::vector<int32_t, TNoInitAlloc<int32_t>>* fFramesSeen = nullptr;
   // The edges from this one on are not yet in the int64 index (0 none): a
   // build leaves them to the first operation that looks a pair up.
   int32_t fIndexFrom = 0;

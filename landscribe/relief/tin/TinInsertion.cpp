@@ -374,7 +374,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     fCircleStatic = std::isfinite(m4) ? kCircleBound * m4 * 1.001 : std::numeric_limits<double>::infinity();
   }
   // Points along a Hilbert curve: each one lands next to the last.
-  std::vector<uint64_t> keys;
+  TStore<uint64_t> keys;
   keys.reserve(static_cast<size_t>(live));
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
   for (int32_t p = 1; p <= N; ++p) {
@@ -386,7 +386,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   }
   {
     // By the curve position (the high half), two passes of 16 bits.
-    std::vector<uint64_t> tmp(keys.size());
+    TStore<uint64_t> tmp(keys.size());
     std::vector<uint32_t> count(65537);
     for (const int shift : {32, 48}) {
       std::fill(count.begin(), count.end(), 0u);
@@ -407,7 +407,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     fXY[2 * static_cast<size_t>(i)] = Points[p].X;
     fXY[2 * static_cast<size_t>(i) + 1] = Points[p].Y;
   }
-  std::vector<uint64_t>().swap(keys);
+  TStore<uint64_t>().swap(keys);
   fOut.assign(static_cast<size_t>(live) + 1, -1);
   fLink.resize(static_cast<size_t>(live) + 1);
   // The insertion order: rounds, each in the curve's order, of a sample
@@ -479,7 +479,8 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   const int32_t nt = fTris;
   std::vector<int32_t, TNoInitAlloc<int32_t>> slot(static_cast<size_t>(nt));
   {
-    std::vector<int32_t> count(static_cast<size_t>(live) + 2, 0);
+    TStore<int32_t> count(static_cast<size_t>(live) + 2);
+    std::fill(count.begin(), count.end(), 0);
     auto key = [&](int32_t t) {
       const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
       uint32_t m = static_cast<uint32_t>(v[0]) - 1;  // 0, the point at infinity, last

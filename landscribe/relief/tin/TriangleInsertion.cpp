@@ -58,7 +58,8 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   }
   // The edge number of every half-edge (0 none yet), and the half-edge of
   // every edge running from its N1 to its N2.
-  std::vector<int32_t> eid(3 * static_cast<size_t>(mesh.Triangles()), 0);
+  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(3 * static_cast<size_t>(mesh.Triangles()));
+  std::fill(eid.begin(), eid.end(), 0);
   // Read only for edges tied below.
   std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
   auto tie = [&](int32_t e, int32_t h) {
