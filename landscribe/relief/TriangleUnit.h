@@ -42,6 +42,15 @@ struct TWorkGrid;
 static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
 static_assert(sizeof(TElTriangle) == 12, "packed triangle");
 
+namespace tin_detail {
+// The blocks of one build (some twenty large arrays at once) and of the
+// lists it leaves, kept for the next build on the thread.
+inline workblocks::TBlockPool& BlockPool() {
+  static thread_local workblocks::TBlockPool pool(48);
+  return pool;
+}
+}  // namespace tin_detail
+
 // Storage of the large lists: new elements are left unset (the lists
 // reserve room for many more records than they hold, 3.3 edges a point, and
 // only the records written are touched), and arrays of megabytes come in
@@ -66,7 +75,7 @@ struct TNoInitAlloc : std::allocator<T> {
     if (n > (SIZE_MAX - kHead) / sizeof(T)) throw std::bad_alloc();
     if (n * sizeof(T) >= kBig) {
       size_t got = 0;
-      void* p = workblocks::Pool().Take(n * sizeof(T) + kHead, got);
+      void* p = tin_detail::BlockPool().Take(n * sizeof(T) + kHead, got);
       if (!p) throw std::bad_alloc();
       *static_cast<size_t*>(p) = got;
       return reinterpret_cast<T*>(static_cast<char*>(p) + kHead);
@@ -76,7 +85,7 @@ struct TNoInitAlloc : std::allocator<T> {
   void deallocate(T* p, size_t n) {
     if (n * sizeof(T) >= kBig) {
       char* b = reinterpret_cast<char*>(p) - kHead;
-      workblocks::Pool().Give(b, *reinterpret_cast<const size_t*>(b));
+      tin_detail::BlockPool().Give(b, *reinterpret_cast<const size_t*>(b));
     } else {
       std::allocator<T>::deallocate(p, n);
     }
