@@ -191,27 +191,39 @@ int32_t TInsertion::Locate(int32_t p) {
   const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
   // A visibility walk (it ends in a Delaunay triangulation); the side it
   // came in by is not tested again.
+  // Each vertex of a triangle is read once and taken relative to p: the
+  // orientation of a side then is one product difference (the same
+  // arithmetic as Orient's).
   int32_t entry = -1;
   for (size_t step = 0; step < limit; ++step) {
-    bool moved = false;
+    const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+    const int32_t v[3] = {r[0], r[2], r[4]};
+    double dx[3], dy[3];
+    for (int k = 0; k < 3; ++k) {
+      dx[k] = PX(v[k]) - px;
+      dy[k] = PY(v[k]) - py;
+    }
+    int32_t out = -1;
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t h = 3 * t + i;
-      if (h == entry) continue;
-      if (Orient(H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], p) < 0) {
-        entry = H[2 * static_cast<size_t>(h) + 1];
-        t = entry / 3;
-        if (Ghost(t)) return t;
-        moved = true;
+      if (3 * t + i == entry) continue;
+      const int32_t j = i == 2 ? 0 : i + 1;
+      const double det = dx[i] * dy[j] - dy[i] * dx[j];
+      const int o = det > fOrientStatic    ? 1
+                    : -det > fOrientStatic ? -1
+                                           : OrientSign(PX(v[i]), PY(v[i]), PX(v[j]), PY(v[j]), px, py);
+      if (o < 0) {
+        out = i;
         break;
       }
     }
-    if (!moved) {
-      for (int k = 0; k < 3; ++k) {
-        const int32_t v = H[2 * static_cast<size_t>(3 * t + k)];
-        if (PX(v) == px && PY(v) == py) return -1;
-      }
+    if (out < 0) {
+      for (int k = 0; k < 3; ++k)
+        if (PX(v[k]) == px && PY(v[k]) == py) return -1;
       return t;
     }
+    entry = r[2 * out + 1];
+    t = entry / 3;
+    if (Ghost(t)) return t;
   }
   return -2;
 }
