@@ -44,10 +44,18 @@ static_assert(sizeof(TElTriangle) == 12, "packed triangle");
 
 namespace tin_detail {
 // The blocks of one build (some twenty large arrays at once) and of the
-// lists it leaves, kept for the next build on the thread.
-inline workblocks::TBlockPool& BlockPool() {
-  static thread_local workblocks::TBlockPool pool(48);
-  return pool;
+// lists it leaves, kept for the next build on the thread. Null once the
+// thread's pool is gone: lists freed after it (a network held in a static
+// object) go straight back to the system.
+inline thread_local bool tBlockPoolGone = false;
+struct TBlockPoolOwner {
+  workblocks::TBlockPool Pool{48};
+  ~TBlockPoolOwner() { tBlockPoolGone = true; }
+};
+inline workblocks::TBlockPool* BlockPool() {
+  if (tBlockPoolGone) return nullptr;
+  static thread_local TBlockPoolOwner owner;
+  return &owner.Pool;
 }
 }  // namespace tin_detail
 
@@ -74,8 +82,10 @@ struct TNoInitAlloc : std::allocator<T> {
   T* allocate(size_t n) {
     if (n > (SIZE_MAX - kHead) / sizeof(T)) throw std::bad_alloc();
     if (n * sizeof(T) >= kBig) {
-      size_t got = 0;
-      void* p = tin_detail::BlockPool().Take(n * sizeof(T) + kHead, got);
+      const size_t want = n * sizeof(T) + kHead;
+      size_t got = want;
+      workblocks::TBlockPool* pool = tin_detail::BlockPool();
+      void* p = pool ? pool->Take(want, got) : sys::AllocBig(want);
       if (!p) throw std::bad_alloc();
       *static_cast<size_t*>(p) = got;
       return reinterpret_cast<T*>(static_cast<char*>(p) + kHead);
@@ -85,7 +95,11 @@ struct TNoInitAlloc : std::allocator<T> {
   void deallocate(T* p, size_t n) {
     if (n * sizeof(T) >= kBig) {
       char* b = reinterpret_cast<char*>(p) - kHead;
-      tin_detail::BlockPool().Give(b, *reinterpret_cast<const size_t*>(b));
+      const size_t got = *reinterpret_cast<const size_t*>(b);
+      if (workblocks::TBlockPool* pool = tin_detail::BlockPool())
+        pool->Give(b, got);
+      else
+        sys::FreeBig(b, got);
     } else {
       std::allocator<T>::deallocate(p, n);
     }
