@@ -190,10 +190,9 @@ int32_t TInsertion::Locate(int32_t p) {
   const double px = PX(p), py = PY(p);
   const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
   // A visibility walk (it ends in a Delaunay triangulation); the side it
-  // came in by is not tested again.
-  // Each vertex of a triangle is read once and taken relative to p: the
-  // orientation of a side then is one product difference (the same
-  // arithmetic as Orient's).
+  // came in by is not tested again. Each vertex of a triangle is read once
+  // and taken relative to p: the orientation of a side then is one product
+  // difference, the same arithmetic as Orient's.
   int32_t entry = -1;
   for (size_t step = 0; step < limit; ++step) {
     const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
