@@ -22,7 +22,8 @@ namespace workblocks {
 // last calls are kept, a few at most.
 class TBlockPool {
  public:
-  TBlockPool() = default;
+  // Keep: how many blocks are kept at most.
+  explicit TBlockPool(size_t Keep = 16) : keep_(Keep) {}
   TBlockPool(const TBlockPool&) = delete;
   TBlockPool& operator=(const TBlockPool&) = delete;
   ~TBlockPool() {
@@ -44,7 +45,7 @@ class TBlockPool {
   }
   void Give(void* p, size_t Bytes) {
     if (!p) return;
-    if (kept_.size() >= kKeep) {
+    if (kept_.size() >= keep_) {
       // The smallest goes: the large ones are the dear ones to fault in.
       size_t small = 0;
       for (size_t i = 1; i < kept_.size(); ++i)
@@ -68,7 +69,7 @@ class TBlockPool {
     void* p;
     size_t bytes;
   };
-  static constexpr size_t kKeep = 16;
+  size_t keep_;
   std::vector<TBlock> kept_;
 };
 

@@ -199,7 +199,7 @@ bool TTriangle::ClearSpisEdges() {
 void TTriangle::AppendPoint(double X, double Y, double H, int32_t Line) {
   const int32_t need = SpisPoints.NumbPoints + 1;
   int32_t mem = SpisPoints.NumbPointsMem;
-  if (CalcCountMem(need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
+  if (need > mem && CalcCountMem(need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
     fPoints.resize(static_cast<size_t>(mem) + 1);
     SpisPoints.NumbPointsMem = mem;
   }
@@ -221,15 +221,11 @@ bool TTriangle::AddPoint(double X, double Y, double Attr) {
 
 void TTriangle::GrowEdges(int32_t Need) {
   int32_t mem = SpisEdges.NumbEdgesMem;
-  if (CalcCountMem(Need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
+  if (Need > mem && CalcCountMem(Need, mem, mem, kGrowMin, kGrowMax, 1.0)) {
     fEdges.resize(static_cast<size_t>(mem) + 1);
     SpisEdges.NumbEdgesMem = mem;
   }
   SpisEdges.Edges = fEdges.data() + 1;
-}
-
-bool TTriangle::EdgeDone(const TElEdge& E) const {
-  return (E.NLeft > 0 || E.NLeft == -3) && E.NRight > 0;
 }
 
 void TTriangle::MarkClosedChange(int32_t e, bool WasDone) {
@@ -280,12 +276,11 @@ int32_t TTriangle::FindEdge(int32_t U, int32_t V) {
 int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight, int32_t Known) {
   const int32_t np = SpisPoints.NumbPoints;
   if (N1 < 1 || N1 > np || N2 < 1 || N2 > np || N1 == N2) return 0;
-  const int64_t key = EdgeKey(N1, N2);
   const int32_t found = Known >= 0 ? Known : FindEdge(N1, N2);
   if (!fSideOff.empty()) ForgetSides();
   if (found >= 1 && found <= SpisEdges.NumbEdges) {
     TElEdge& E = fEdges[static_cast<size_t>(found)];
-    const bool was = EdgeDone(E);
+    const bool was = fWork && EdgeDone(E);
     if (E.N1 == N2) {
       E.FlagLeft = 1;
       E.NLeft = -3;
@@ -308,7 +303,7 @@ int32_t TTriangle::AddEdge(int32_t N1, int32_t N2, int32_t Line, int32_t NRight,
     if (fIndexFrom == 0) fIndexFrom = n;
   } else if (!fWork) {
     SyncIndex();
-    (void)InsertII64(IndexEdge64, key, n);  // a twin keeps the first
+    (void)InsertII64(IndexEdge64, EdgeKey(N1, N2), n);  // a twin keeps the first
   } else {
     // Into the lists around both ends; the int64 index gets it when the
     // run ends.
@@ -485,7 +480,7 @@ void TTriangle::CreatePointFrames() {
   const int32_t nf = NfrX * NfrY;
   fFrames.assign(static_cast<size_t>(nf) + 1, TElFrame{0, true, 0, 0, 0, 0, 0, 0, nullptr});
   const int32_t np = SpisPoints.NumbPoints;
-  std::vector<int32_t> cellOf(static_cast<size_t>(np) + 1);
+  std::vector<int32_t, TNoInitAlloc<int32_t>> cellOf(static_cast<size_t>(np) + 1);
   for (int32_t p = 1; p <= np; ++p) {
     const int32_t c = CellOf(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y);
     cellOf[static_cast<size_t>(p)] = c;
@@ -618,7 +613,7 @@ void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   // -(their count) with the frames in order in seen, so that the second
   // pass reads neither points nor cells.
   std::vector<int32_t, TNoInitAlloc<int32_t>> one(static_cast<size_t>(SpisEdges.NumbEdges) + 1);
-  std::vector<int32_t> seen;
+  std::vector<int32_t, TNoInitAlloc<int32_t>> seen;
   seen.reserve(static_cast<size_t>(SpisEdges.NumbEdges));
   fCountOnly = true;
   fFramesSeen = &seen;

@@ -24,7 +24,7 @@
 #include "landscribe/kernel/CrossPolyPolygon.h"
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
-#include "platform/sys/bigmem.h"
+#include "landscribe/kernel/WorkBlocks.h"
 
 class IProgress;
 class ISFFile;
@@ -42,11 +42,30 @@ struct TWorkGrid;
 static_assert(sizeof(TElPoint) == 32 && sizeof(TElEdge) == 34, "stored in edges files");
 static_assert(sizeof(TElTriangle) == 12, "packed triangle");
 
+namespace tin_detail {
+// The blocks of one build (some twenty large arrays at once) and of the
+// lists it leaves, kept for the next build on the thread. Null once the
+// thread's pool is gone: lists freed after it (a network held in a static
+// object) go straight back to the system.
+inline thread_local bool tBlockPoolGone = false;
+struct TBlockPoolOwner {
+  workblocks::TBlockPool Pool{48};
+  ~TBlockPoolOwner() { tBlockPoolGone = true; }
+};
+inline workblocks::TBlockPool* BlockPool() {
+  if (tBlockPoolGone) return nullptr;
+  static thread_local TBlockPoolOwner owner;
+  return &owner.Pool;
+}
+}  // namespace tin_detail
+
 // Storage of the large lists: new elements are left unset (the lists
 // reserve room for many more records than they hold, 3.3 edges a point, and
-// only the records written are touched), and arrays of megabytes come
-// straight from the system in large pages, so that touching them the first
-// time costs few page faults.
+// only the records written are touched), and arrays of megabytes come in
+// large pages from the thread's pool of work blocks: a network built again
+// (a new height set, another pass of the same command) finds the blocks of
+// the last build already mapped, where fresh memory would cost a fault and
+// the clearing of every page at its first touch, a large share of a build.
 template <class T>
 struct TNoInitAlloc : std::allocator<T> {
   template <class U>
@@ -54,21 +73,36 @@ struct TNoInitAlloc : std::allocator<T> {
     using other = TNoInitAlloc<U>;
   };
   static constexpr size_t kBig = size_t(4) << 20;
+  // A pooled block starts with its size, so that it goes back whole.
+  static constexpr size_t kHead = 64;
+  static_assert(kHead % alignof(T) == 0 && kHead >= sizeof(size_t), "the head keeps the elements aligned");
   TNoInitAlloc() = default;
   template <class U>
   TNoInitAlloc(const TNoInitAlloc<U>&) {}
   T* allocate(size_t n) {
+    if (n > (SIZE_MAX - kHead) / sizeof(T)) throw std::bad_alloc();
     if (n * sizeof(T) >= kBig) {
-      if (void* p = sys::AllocBig(n * sizeof(T))) return static_cast<T*>(p);
-      throw std::bad_alloc();
+      const size_t want = n * sizeof(T) + kHead;
+      size_t got = want;
+      workblocks::TBlockPool* pool = tin_detail::BlockPool();
+      void* p = pool ? pool->Take(want, got) : sys::AllocBig(want);
+      if (!p) throw std::bad_alloc();
+      *static_cast<size_t*>(p) = got;
+      return reinterpret_cast<T*>(static_cast<char*>(p) + kHead);
     }
     return std::allocator<T>::allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    if (n * sizeof(T) >= kBig)
-      sys::FreeBig(p, n * sizeof(T));
-    else
+    if (n * sizeof(T) >= kBig) {
+      char* b = reinterpret_cast<char*>(p) - kHead;
+      const size_t got = *reinterpret_cast<const size_t*>(b);
+      if (workblocks::TBlockPool* pool = tin_detail::BlockPool())
+        pool->Give(b, got);
+      else
+        sys::FreeBig(b, got);
+    } else {
       std::allocator<T>::deallocate(p, n);
+    }
   }
   template <class U>
   void construct(U* p) {
@@ -208,7 +242,7 @@ class TTriangle {
   void ClearPointsImpl();
   void ClearEdgesImpl();
   void MarkClosedChange(int32_t e, bool WasDone);
-  [[nodiscard]] bool EdgeDone(const TElEdge& E) const;
+  [[nodiscard]] bool EdgeDone(const TElEdge& E) const { return (E.NLeft > 0 || E.NLeft == -3) && E.NRight > 0; }
 
   // Grid.
   [[nodiscard]] bool ComputeGrid(double Cell);
@@ -320,7 +354,7 @@ class TTriangle {
   bool fConvexNet = false;
   bool fCountOnly = false;  // frames count the edges filed, without storing them
   // While counting, the frames of each edge filed in several, in filing order.
-  std::vector<int32_t>* fFramesSeen = nullptr;
+  std::vector<int32_t, TNoInitAlloc<int32_t>>* fFramesSeen = nullptr;
   // The edges from this one on are not yet in the int64 index (0 none): a
   // build leaves them to the first operation that looks a pair up.
   int32_t fIndexFrom = 0;

@@ -162,7 +162,7 @@ int32_t TInsertion::NewTriangle() {
 
 // p conflicts with triangle t: p lies strictly inside its circle, or for a
 // ghost, strictly beyond its hull edge or inside that edge.
-bool TInsertion::Conflict(int32_t t, int32_t p) const {
+[[gnu::always_inline]] inline bool TInsertion::Conflict(int32_t t, int32_t p) const {
   const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
   if (v[0] != 0 && v[1] != 0 && v[2] != 0) return InCircle(v[0], v[1], v[2], p) > 0;
   for (int k = 0; k < 3; ++k) {
@@ -190,30 +190,51 @@ int32_t TInsertion::Locate(int32_t p) {
   const double px = PX(p), py = PY(p);
   const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
   // A visibility walk (it ends in a Delaunay triangulation); the side it
-  // came in by is not tested again.
+  // came in by is not tested again. Each vertex of a triangle is read once
+  // and taken relative to p: the orientation of a side then is one product
+  // difference, the same arithmetic as Orient's.
   int32_t entry = -1;
   for (size_t step = 0; step < limit; ++step) {
-    bool moved = false;
+    const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+    const int32_t v[3] = {r[0], r[2], r[4]};
+    double dx[3], dy[3];
+    for (int k = 0; k < 3; ++k) {
+      dx[k] = PX(v[k]) - px;
+      dy[k] = PY(v[k]) - py;
+    }
+    int32_t out = -1;
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t h = 3 * t + i;
-      if (h == entry) continue;
-      if (Orient(H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], p) < 0) {
-        entry = H[2 * static_cast<size_t>(h) + 1];
-        t = entry / 3;
-        if (Ghost(t)) return t;
-        moved = true;
+      if (3 * t + i == entry) continue;
+      const int32_t j = i == 2 ? 0 : i + 1;
+      const double det = dx[i] * dy[j] - dy[i] * dx[j];
+      const int o = det > fOrientStatic    ? 1
+                    : -det > fOrientStatic ? -1
+                                           : OrientSign(PX(v[i]), PY(v[i]), PX(v[j]), PY(v[j]), px, py);
+      if (o < 0) {
+        out = i;
         break;
       }
     }
-    if (!moved) {
-      for (int k = 0; k < 3; ++k) {
-        const int32_t v = H[2 * static_cast<size_t>(3 * t + k)];
-        if (PX(v) == px && PY(v) == py) return -1;
-      }
+    if (out < 0) {
+      for (int k = 0; k < 3; ++k)
+        if (PX(v[k]) == px && PY(v[k]) == py) return -1;
       return t;
     }
+    entry = r[2 * out + 1];
+    t = entry / 3;
+    if (Ghost(t)) return t;
   }
   return -2;
+}
+
+// The records and stamps of the three triangles around t, wanted soon.
+[[gnu::always_inline]] inline void TInsertion::FetchNeighbours(int32_t t) const {
+  const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+  for (int k = 0; k < 3; ++k) {
+    const size_t n = static_cast<size_t>(r[2 * k + 1] / 3);
+    __builtin_prefetch(H.data() + 6 * n);
+    __builtin_prefetch(fMark.data() + n);
+  }
 }
 
 bool TInsertion::Insert(int32_t p) {
@@ -227,6 +248,7 @@ bool TInsertion::Insert(int32_t p) {
   fBorder.clear();
   fStack.assign(1, t0);
   fMark[static_cast<size_t>(t0)] = fStamp;
+  FetchNeighbours(t0);
   while (!fStack.empty()) {
     const int32_t t = fStack.back();
     fStack.pop_back();
@@ -239,6 +261,9 @@ bool TInsertion::Insert(int32_t p) {
       if (m != -fStamp && Conflict(n, p)) {
         fMark[static_cast<size_t>(n)] = fStamp;
         fStack.push_back(n);
+        // Its neighbours are tested when it comes off the stack: their
+        // records, scattered over the mesh, are fetched meanwhile.
+        FetchNeighbours(n);
       } else {
         fMark[static_cast<size_t>(n)] = -fStamp;
         fBorder.push_back(h);
@@ -360,7 +385,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     fCircleStatic = std::isfinite(m4) ? kCircleBound * m4 * 1.001 : std::numeric_limits<double>::infinity();
   }
   // Points along a Hilbert curve: each one lands next to the last.
-  std::vector<uint64_t> keys;
+  TStore<uint64_t> keys;
   keys.reserve(static_cast<size_t>(live));
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0;
   for (int32_t p = 1; p <= N; ++p) {
@@ -372,7 +397,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   }
   {
     // By the curve position (the high half), two passes of 16 bits.
-    std::vector<uint64_t> tmp(keys.size());
+    TStore<uint64_t> tmp(keys.size());
     std::vector<uint32_t> count(65537);
     for (const int shift : {32, 48}) {
       std::fill(count.begin(), count.end(), 0u);
@@ -393,7 +418,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     fXY[2 * static_cast<size_t>(i)] = Points[p].X;
     fXY[2 * static_cast<size_t>(i) + 1] = Points[p].Y;
   }
-  std::vector<uint64_t>().swap(keys);
+  TStore<uint64_t>().swap(keys);
   fOut.assign(static_cast<size_t>(live) + 1, -1);
   fLink.resize(static_cast<size_t>(live) + 1);
   // The insertion order: rounds, each in the curve's order, of a sample
@@ -465,7 +490,8 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   const int32_t nt = fTris;
   std::vector<int32_t, TNoInitAlloc<int32_t>> slot(static_cast<size_t>(nt));
   {
-    std::vector<int32_t> count(static_cast<size_t>(live) + 2, 0);
+    TStore<int32_t> count(static_cast<size_t>(live) + 2);
+    std::fill(count.begin(), count.end(), 0);
     auto key = [&](int32_t t) {
       const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
       uint32_t m = static_cast<uint32_t>(v[0]) - 1;  // 0, the point at infinity, last

@@ -106,6 +106,7 @@ class TInsertion {
     return v[0] == 0 || v[2] == 0 || v[4] == 0;
   }
   [[nodiscard]] bool Conflict(int32_t t, int32_t p) const;
+  void FetchNeighbours(int32_t t) const;
   // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
   // when p coincides with a vertex, -2 when the walk does not end.
   int32_t Locate(int32_t p);

@@ -52,13 +52,15 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   std::vector<int32_t, TNoInitAlloc<int32_t>> fixedAt(static_cast<size_t>(ne0) + 1);
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
+    fixedAt[static_cast<size_t>(e)] = -1;
     if (E.N1 <= 0 || E.N2 <= 0) continue;
     fixedAt[static_cast<size_t>(e)] = mesh.Constrain(E.N1, E.N2);
     if (fixedAt[static_cast<size_t>(e)] < 0) return -1;
   }
   // The edge number of every half-edge (0 none yet), and the half-edge of
   // every edge running from its N1 to its N2.
-  std::vector<int32_t> eid(3 * static_cast<size_t>(mesh.Triangles()), 0);
+  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(3 * static_cast<size_t>(mesh.Triangles()));
+  std::fill(eid.begin(), eid.end(), 0);
   // Read only for edges tied below.
   std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
   auto tie = [&](int32_t e, int32_t h) {
@@ -73,6 +75,9 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       ehe[static_cast<size_t>(e)] = 0;  // never read but by the look-ahead
       continue;
     }
+    // The half-edges of the lines lie apart in the mesh: fetched ahead.
+    if (e + 16 <= ne0 && fixedAt[static_cast<size_t>(e) + 16] >= 0)
+      __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(fixedAt[static_cast<size_t>(e) + 16])]);
     int32_t h = fixedAt[static_cast<size_t>(e)];
     if (mesh.H[2 * static_cast<size_t>(h)] != E.N1 ||
         mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))] != E.N2)
