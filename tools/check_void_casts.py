@@ -10,7 +10,15 @@ but a comment on the same line or just above it (or above the run of such
 casts it belongs to) must say why.
 This lists every `(void)` cast of a call in geokern/, landscribe/ and
 platform/ without one, as FILE:LINE: TEXT. Casts of plain names (an unused
-parameter) are not calls and are not listed. .ci/run runs it.
+parameter) are not calls and are not listed.
+
+GCC does not report a dropped result of a virtual routine called through a
+pointer or a reference when the routine is only [[nodiscard]]; it does when
+the routine also carries gnu::warn_unused_result. So a virtual routine (or an
+override) marked [[nodiscard]] is written [[nodiscard, gnu::warn_unused_result]],
+and this lists every one that is not. That attribute is not silenced by a
+plain (void) cast: such a result is discarded with (void)! and a comment.
+.ci/run runs it.
 """
 import pathlib
 import re
@@ -62,9 +70,24 @@ def unexplained(path):
     return found
 
 
+BARE_VIRTUAL = re.compile(r"\[\[nodiscard\]\][^;{]*\b(?:virtual\b|override\b)|\bvirtual\b[^;{(]*\[\[nodiscard\]\]")
+
+
+def bare_virtuals(path):
+    lines = path.read_bytes().decode("utf-8", errors="replace").splitlines()
+    found = []
+    for i, raw in enumerate(lines):
+        code = strip_strings(raw)
+        if is_comment_line(code):
+            continue
+        if BARE_VIRTUAL.search(code.split("//")[0]):
+            found.append((i + 1, raw.strip()))
+    return found
+
+
 def main(argv):
     root = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
-    count = 0
+    count = bare = 0
     for folder in FOLDERS:
         base = root / folder
         if not base.is_dir():
@@ -75,10 +98,14 @@ def main(argv):
             for line, text in unexplained(path):
                 print(f"{path.relative_to(root)}:{line}: {text}")
                 count += 1
+            for line, text in bare_virtuals(path):
+                print(f"{path.relative_to(root)}:{line}: {text}")
+                bare += 1
     if count:
         print(f"{count} (void) cast(s) of a call without a comment saying why", file=sys.stderr)
-        return 1
-    return 0
+    if bare:
+        print(f"{bare} virtual routine(s) marked [[nodiscard]] without gnu::warn_unused_result", file=sys.stderr)
+    return 1 if count or bare else 0
 
 
 if __name__ == "__main__":

@@ -15,15 +15,15 @@ class ICoords : public IApiObject {
   virtual double* GetRow(int32_t row) = 0;
   // Copies n values; returns the new row's index.
   virtual int32_t AddRow(const double* values) = 0;
-  [[nodiscard]] virtual bool DeleteRow(int32_t row) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool DeleteRow(int32_t row) = 0;
   virtual int32_t GetRowCount() = 0;
   virtual int32_t GetColumnCount() = 0;
   virtual void Clear() = 0;
   // Appends the rows of a file; false when it cannot be opened or a line
   // holds fewer than n numbers (the rows before it stay).
-  [[nodiscard]] virtual bool Load(const char* path) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Load(const char* path) = 0;
   // Writes every row as "%20.10f " fields; false unless all was written.
-  [[nodiscard]] virtual bool Save(const char* path) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Save(const char* path) = 0;
   virtual void Destroy() = 0;
 
  protected:

@@ -23,16 +23,16 @@ class IMetric : public IApiObject {
   virtual void SetLocal(int32_t local) = 0;
   // Index of the new part; -1 for null vertices or a count below 1.
   virtual int32_t AddPart(const base::VERTEX* vertices, int32_t count) = 0;
-  [[nodiscard]] virtual bool DeletePart(int32_t part) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool DeletePart(int32_t part) = 0;
   // The part's former vertex count; -1 for a bad part, null vertices or a
   // count below 1.
   virtual int32_t AddPoints(int32_t part, const base::VERTEX* vertices, int32_t count) = 0;
-  [[nodiscard]] virtual bool DeletePoints(int32_t part, int32_t first, int32_t last) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool DeletePoints(int32_t part, int32_t first, int32_t last) = 0;
   // Inserts before vertex index of the part; false when nothing was
   // inserted (bad part or index, null vertices, a count below 1).
-  [[nodiscard]] virtual bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) = 0;
-  [[nodiscard]] virtual bool Assign(IMetric* other) = 0;
-  [[nodiscard]] virtual bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Assign(IMetric* other) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) = 0;
   virtual void Clear() = 0;
   virtual void UpdateBound() = 0;
   virtual void Destroy() = 0;

@@ -50,10 +50,10 @@ class IRaster : public IApiObject {
   virtual int32_t GetTileHeight() = 0;
   virtual int32_t GetCellSize() = 0;  // bytes per cell
   virtual int64_t GetFileSize() = 0;
-  [[nodiscard]] virtual bool GetPixel(int32_t col, int32_t row, void* value) = 0;
-  [[nodiscard]] virtual bool SetPixel(int32_t col, int32_t row, const void* value) = 0;
-  [[nodiscard]] virtual bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) = 0;
-  [[nodiscard]] virtual bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool GetPixel(int32_t col, int32_t row, void* value) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool SetPixel(int32_t col, int32_t row, const void* value) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) = 0;
   virtual void* GetTile(int32_t tileCol, int32_t tileRow) = 0;
   virtual IRaster* Fork(bool readOnly) = 0;
 
@@ -65,10 +65,10 @@ class IRaster : public IApiObject {
 // (x the easting, y the northing) and back.
 class ITransformedRaster : public IRaster {
  public:
-  [[nodiscard]] virtual bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
-  [[nodiscard]] virtual bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
-  [[nodiscard]] virtual bool IsReady() = 0;
-  [[nodiscard]] virtual bool Reload() = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool IsReady() = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Reload() = 0;
 
  protected:
   ~ITransformedRaster() = default;
@@ -79,8 +79,8 @@ class IPalette : public IApiObject {
  public:
   virtual int32_t ToRgb(void* dest, const void* src, int32_t srcSize, int32_t srcCount) = 0;
   virtual int32_t Size() = 0;
-  [[nodiscard]] virtual bool SetValue(int32_t pos, const PALETTERGB* rgb) = 0;
-  [[nodiscard]] virtual bool GetValue(PALETTERGB* rgb, int32_t pos) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool SetValue(int32_t pos, const PALETTERGB* rgb) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool GetValue(PALETTERGB* rgb, int32_t pos) = 0;
 
  protected:
   ~IPalette() = default;
@@ -101,19 +101,19 @@ class IPaletteEx : public IPalette {
 // steps; col and row place the window in the canvas.
 class IRasterView : public IApiObject {
  public:
-  [[nodiscard]] virtual bool Raster2Dc(gdi::Canvas* dc, int32_t col, int32_t row, int32_t width, int32_t height, int32_t rasterCol,
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Raster2Dc(gdi::Canvas* dc, int32_t col, int32_t row, int32_t width, int32_t height, int32_t rasterCol,
                          int32_t rasterRow, int32_t scale, IPalette* palette, uint32_t rasterOp) = 0;
-  [[nodiscard]] virtual bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Prepare(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                        int32_t scale) = 0;
   virtual void* Buffer() = 0;
   virtual int32_t BufferSize() = 0;
   virtual int32_t CellSize() = 0;
-  [[nodiscard]] virtual bool Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Draw(gdi::Canvas* dc, int32_t col, int32_t row, IPalette* palette, uint32_t rasterOp) = 0;
   virtual int32_t Width() = 0;
   virtual int32_t Height() = 0;
   virtual void Destroy() = 0;
   // After the destructor's slot: the program does not declare it.
-  [[nodiscard]] virtual bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard, gnu::warn_unused_result]] virtual bool PrepareRounded(gdi::Canvas* dc, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                               double scale) = 0;
 
  protected:
@@ -123,15 +123,15 @@ class IRasterView : public IApiObject {
 // How often each height of a DEM occurs.
 class IDemHistogramm : public IApiObject {
  public:
-  [[nodiscard]] virtual bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
+  [[nodiscard, gnu::warn_unused_result]] virtual bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol, int32_t rasterRow,
                              int32_t scale) = 0;
-  [[nodiscard]] virtual bool BuildFromValues(const int16_t* values, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool BuildFromValues(const int16_t* values, int32_t count) = 0;
   virtual int16_t GetMin() = 0;
   virtual int16_t GetMax() = 0;
   virtual const SHORTHISTORECORD* GetRecords() = 0;
   virtual int32_t GetRecordCount() = 0;
-  [[nodiscard]] virtual bool Save(const char* path) = 0;
-  [[nodiscard]] virtual bool Load(const char* path) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Save(const char* path) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Load(const char* path) = 0;
   virtual void Destroy() = 0;
 
  protected:
@@ -237,14 +237,14 @@ static_assert(sizeof(THeadRastr) == 264);
 // Clone hands out a new object with count 0.
 class ITransform : public IApiObject {
  public:
-  [[nodiscard]] virtual bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
   // False, dst untouched, when the transform cannot be inverted.
-  [[nodiscard]] virtual bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) = 0;
   // Fits to the pairs so that Forward carries from[i] near to[i].
-  [[nodiscard]] virtual bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) = 0;
-  [[nodiscard]] virtual bool ReservedA(void* reserved) = 0;
-  [[nodiscard]] virtual bool ReservedB(void* reserved) = 0;
-  [[nodiscard]] virtual bool IsValid() = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool ReservedA(void* reserved) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool ReservedB(void* reserved) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool IsValid() = 0;
   virtual ITransform* Clone() = 0;
   virtual void Destroy() = 0;
 

@@ -53,10 +53,10 @@ class TRaster final : public IRaster {
   int32_t GetTileHeight() override { return int32_t(head_.FrameHeight); }
   int32_t GetCellSize() override { return int32_t(head_.BytePerPixel); }
   int64_t GetFileSize() override { return head_.FileSize; }
-  [[nodiscard]] bool GetPixel(int32_t col, int32_t row, void* value) override;
-  [[nodiscard]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
-  [[nodiscard]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
-  [[nodiscard]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixel(int32_t col, int32_t row, void* value) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
   IRaster* Fork(bool readOnly) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's

@@ -72,7 +72,7 @@ TBinarySpatialWriter::~TBinarySpatialWriter() {
   file_->SetPosition(0);
   // The head's bytes were reserved by the constructor's write, so rewriting
   // them cannot fail for want of space; the free function has no result.
-  (void)file_->Write(&head_, sizeof head_);
+  (void)!file_->Write(&head_, sizeof head_);
   (void)file_->Close();  // the free function has no result to carry it
 }
 
@@ -169,7 +169,7 @@ TBinaryAttributeWriter::~TBinaryAttributeWriter() {
   file_->SetPosition(0);
   // The head's bytes were reserved by the constructor's write, so rewriting
   // them cannot fail for want of space; the free function has no result.
-  (void)file_->Write(&head_, sizeof head_);
+  (void)!file_->Write(&head_, sizeof head_);
   (void)file_->Close();  // the free function has no result to carry it
 }
 
@@ -177,7 +177,7 @@ void TBinaryAttributeWriter::CloseRecord() {
   if (!open_) return;
   const int64_t end = file_->GetPosition();
   file_->SetPosition(recPos_);
-  (void)file_->Write(&rec_, sizeof rec_);  // rewrites bytes reserved when the record was opened
+  (void)!file_->Write(&rec_, sizeof rec_);  // rewrites bytes reserved when the record was opened
   file_->SetPosition(end);
   head_.Length += rec_.Length;
   head_.Count += 1;

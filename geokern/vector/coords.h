@@ -16,12 +16,12 @@ class TCoords final : public support::TApiObject<ICoords> {
   double GetValue(int32_t row, int32_t column) override;
   double* GetRow(int32_t row) override;
   int32_t AddRow(const double* values) override;
-  [[nodiscard]] bool DeleteRow(int32_t row) override;
+  [[nodiscard, gnu::warn_unused_result]] bool DeleteRow(int32_t row) override;
   int32_t GetRowCount() override { return int32_t(rows_.size()); }
   int32_t GetColumnCount() override { return columns_; }
   void Clear() override { rows_.clear(); }
-  [[nodiscard]] bool Load(const char* path) override;
-  [[nodiscard]] bool Save(const char* path) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Load(const char* path) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Save(const char* path) override;
   void Destroy() override { delete this; }
 
  private:

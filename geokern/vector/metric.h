@@ -20,12 +20,12 @@ class TMetric final : public support::TApiObject<IMetric> {
   int32_t GetLocal() override { return local_; }
   void SetLocal(int32_t local) override { local_ = local; }
   int32_t AddPart(const base::VERTEX* vertices, int32_t count) override;
-  [[nodiscard]] bool DeletePart(int32_t part) override;
+  [[nodiscard, gnu::warn_unused_result]] bool DeletePart(int32_t part) override;
   int32_t AddPoints(int32_t part, const base::VERTEX* vertices, int32_t count) override;
-  [[nodiscard]] bool DeletePoints(int32_t part, int32_t first, int32_t last) override;
-  [[nodiscard]] bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) override;
-  [[nodiscard]] bool Assign(IMetric* other) override;
-  [[nodiscard]] bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) override;
+  [[nodiscard, gnu::warn_unused_result]] bool DeletePoints(int32_t part, int32_t first, int32_t last) override;
+  [[nodiscard, gnu::warn_unused_result]] bool InsertPoints(int32_t part, int32_t index, const base::VERTEX* vertices, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Assign(IMetric* other) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Set(int32_t local, const base::VERTEX* vertices, const int32_t* sizes, int32_t partCount) override;
   void Clear() override;
   void UpdateBound() override;
   void Destroy() override { delete this; }

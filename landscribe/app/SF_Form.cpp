@@ -82,7 +82,7 @@ void LoadMainClassification(TZClassification& Classif, const std::string& FileNa
   try {
     // A missing or unreadable file leaves the classification empty and the
     // program runs on with it, as at every start without one.
-    (void)Classif.Load(FileName);
+    (void)!Classif.Load(FileName);
   } catch (...) {
     // A malformed classification leaves it empty; the program runs on.
     Classif.Clear();

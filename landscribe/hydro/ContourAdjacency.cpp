@@ -83,7 +83,7 @@ bool BuildOutlineLinks(ISFFile* SF, const TIntCont& List, TGroupLink& Group) {
     if (rec == 0 || !SF->GetNumbObject(rec) || !GetObjMetric(SF, m) || m.CountPoly() < 1 || m.GetArrCountVal(1) < 1)
       continue;
     TLink* l = Group.AddLink();
-    (void)l->SetMetric(m.GetPointerToSubObj(1), m.GetArrCountVal(1));  // at least one point: always taken
+    (void)!l->SetMetric(m.GetPointerToSubObj(1), m.GetArrCountVal(1));  // at least one point: always taken
     l->LinkData.LinkObj = rec;
     l->LinkData.ID = i;
   }

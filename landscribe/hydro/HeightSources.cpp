@@ -203,7 +203,7 @@ bool BuildSimpleLinks(const TIntCont& List, ISFFile* SF, TArrGroupLink& Chains) 
     const TPointDouble a = m.GetMetricVal(1), b = m.GetMetricVal(n);
     if (a.X == b.X && a.Y == b.Y) continue;
     TLink* l = group->AddLink();
-    (void)l->SetMetric(m.GetPointerToPoints(), n);  // n is 2 or more here: always taken
+    (void)!l->SetMetric(m.GetPointerToPoints(), n);  // n is 2 or more here: always taken
     l->LinkData.LinkObj = rec;
     l->LinkData.ID = group->Count;
   }

@@ -90,7 +90,7 @@ void LoadRings(TSpatInside& S, const std::vector<Ring>& rings) {
   m.Clear();
   // Refused memory (the user told) leaves m empty, and an empty m loads as
   // an area with nothing inside.
-  if (!counts.empty()) (void)m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
+  if (!counts.empty()) (void)!m.SetMetric(pts.data(), counts.data(), static_cast<int>(counts.size()));
   (void)S.LoadRings(0, m);
 }
 

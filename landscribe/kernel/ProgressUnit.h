@@ -62,7 +62,7 @@ class IProgress : public IInterface {
   virtual void SetPosition(const int32_t Value) = 0;
   virtual void StepIt(const bool Force) = 0;
   virtual void SetFlagStop(const bool Value) = 0;
-  [[nodiscard]] virtual bool GetFlagStop() = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool GetFlagStop() = 0;
 
  protected:
   ~IProgress() = default;
@@ -91,7 +91,7 @@ class TProgress : public IProgress {
   void SetPosition(const int32_t Value) override;
   void StepIt(const bool) override {}
   void SetFlagStop(const bool Value) override { fFlag = Value; }
-  [[nodiscard]] bool GetFlagStop() override { return fFlag; }
+  [[nodiscard, gnu::warn_unused_result]] bool GetFlagStop() override { return fFlag; }
 
   int32_t Min() { return GetMin(); }
   int32_t Max() { return GetMax(); }

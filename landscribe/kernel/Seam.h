@@ -18,7 +18,7 @@ class TSeamBase {
   TSeamBase(const TSeamBase&) = delete;
   TSeamBase& operator=(const TSeamBase&) = delete;
   const char* Name() const { return fName; }
-  [[nodiscard]] virtual bool Filled() const = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Filled() const = 0;
   virtual void Clear() = 0;
 
  protected:
@@ -45,7 +45,7 @@ class TSeam<R(A...)> final : public TSeamBase {
     fFn = std::move(Fn);
     return *this;
   }
-  [[nodiscard]] bool Filled() const override { return static_cast<bool>(fFn); }
+  [[nodiscard, gnu::warn_unused_result]] bool Filled() const override { return static_cast<bool>(fFn); }
   void Clear() override { fFn = nullptr; }
   R operator()(A... Args) const {
     if (!fFn) {

@@ -23,7 +23,7 @@ bool AppendObjectsAllOrNone(ISFFile* SF, const std::string& Code, int32_t Loc, c
       for (int32_t r : Written)
         // Best-effort rollback of a failure the caller already reports; a record that will not go stays as
         // written and the failure is reported all the same.
-        if (SF->GetNumbObject(r)) (void)SF->DelCurrObject();
+        if (SF->GetNumbObject(r)) (void)!SF->DelCurrObject();
       Written.clear();
       return false;
     }

@@ -618,7 +618,7 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
               obj.Geom.Write(WorkMap) && (!hasLine || WorkMap->SetAttribLine(line.c_str()));
     if (!ok) {
       all = false;
-      (void)WorkMap->DelCurrObject();  // best effort: the failure is already in the result the caller reports
+      (void)!WorkMap->DelCurrObject();  // best effort: the failure is already in the result the caller reports
     }
   }
   const bool saved = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
@@ -708,7 +708,7 @@ bool JoinSegmentsToLines(ISFFile* SF, const std::string& NewFileName, const std:
       SF->GetSizeMetric(size, points);
       if (points == 2) {
         // A refused part list gives one part: the two points read as one stroke, as GetObjMetric reads them.
-        (void)SF->GetSizePoly(size, parts);
+        (void)!SF->GetSizePoly(size, parts);
         if (parts == 1) {
           TPointDouble p[2];
           int32_t cnt[1] = {0}, got = 0;

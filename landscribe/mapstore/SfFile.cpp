@@ -857,7 +857,7 @@ void FreeSFFile(ISFFile*& SF) {
   if (points == 0) points = 1;
   // A part list that cannot describe the points is refused with one part in
   // parts: the metric then reads as one part of all points.
-  (void)SF->GetSizePoly(size, parts);
+  (void)!SF->GetSizePoly(size, parts);
   if (!Metric.PrepareToDirectMove(points, parts)) return false;
   int32_t got = 0;
   if (!SF->GetMetric(Metric.GetPointerToPoints(), Metric.GetPointerToArrCount(), got) || got != parts) {
@@ -877,7 +877,7 @@ void FreeSFFile(ISFFile*& SF) {
   if (points == 0) points = 1;
   // A part list that cannot describe the points is refused with one part in
   // parts: the metric then reads as one part of all points.
-  (void)SF->GetSizePoly(size, parts);
+  (void)!SF->GetSizePoly(size, parts);
   if (!Metric3D.PrepareToDirectMove(points, parts)) return false;
   int32_t got = 0;
   if (!SF->GetMetric3D(Metric3D.GetPointerToPoints(), Metric3D.GetPointerToArrCount(), got) || got != parts) {

@@ -45,7 +45,7 @@ class ISelectionView {
   virtual void SetStatus(const std::string& Text) = 0;
   // The loss question's check box and limit field: true with the limit when
   // the question is on and the field holds a whole number.
-  [[nodiscard]] virtual bool LossLimit(int32_t& Limit) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool LossLimit(int32_t& Limit) = 0;
 
  protected:
   ~ISelectionView() = default;

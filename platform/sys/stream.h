@@ -39,8 +39,8 @@ class Stream {
   virtual void SetSize(int64_t NewSize) = 0;
   // Transfers up to Count bytes at the position, which advances by the
   // result; a short result is how a failed transfer shows.
-  [[nodiscard]] virtual int32_t Read(void* Buffer, int32_t Count) = 0;
-  [[nodiscard]] virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
   // Origin 0 from the beginning, 1 from the current position, any other
   // value from the end; returns the new position.
   virtual int64_t Seek(int64_t Offset, int Origin) = 0;

@@ -355,7 +355,7 @@ class FormWidget : public QWidget {
 class KeyPreviewFilter : public QObject {
  public:
   explicit KeyPreviewFilter(Form* f) : form_(f) {}
-  [[nodiscard]] bool eventFilter(QObject* obj, QEvent* ev) override {
+  [[nodiscard, gnu::warn_unused_result]] bool eventFilter(QObject* obj, QEvent* ev) override {
     if ((ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease) && form_->KeyPreview) {
       auto* w = qobject_cast<QWidget*>(obj);
       if (w && w != form_->Native() && w->window() == form_->Native() &&
@@ -1162,7 +1162,7 @@ class ListViewModel : public QAbstractTableModel {
     }
     return QVariant();
   }
-  [[nodiscard]] bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+  [[nodiscard, gnu::warn_unused_result]] bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (owner_ == nullptr || role != Qt::CheckStateRole || !index.isValid()) return false;
     owner_->RowChecked(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index);
@@ -1212,7 +1212,7 @@ QTreeView* TV(void* w) { return static_cast<QTreeView*>(w); }
 class ListKeyFilter : public QObject {
  public:
   explicit ListKeyFilter(ListView* owner) : owner_(owner) {}
-  [[nodiscard]] bool eventFilter(QObject*, QEvent* ev) override {
+  [[nodiscard, gnu::warn_unused_result]] bool eventFilter(QObject*, QEvent* ev) override {
     if (ev->type() != QEvent::KeyPress || !owner_->OnKeyDown) return false;
     auto* e = static_cast<QKeyEvent*>(ev);
     uint16_t vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());

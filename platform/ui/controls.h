@@ -57,7 +57,7 @@ class Control {
   Align GetAlign() const { return align_; }
   void SetAlign(Align a);
 
-  [[nodiscard]] virtual bool Visible() const;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Visible() const;
   virtual void SetVisible(bool v);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
@@ -132,7 +132,7 @@ class Form : public WinControl {
 
   std::string Caption() const override;
   void SetCaption(std::string_view text) override;
-  [[nodiscard]] bool Visible() const override;
+  [[nodiscard, gnu::warn_unused_result]] bool Visible() const override;
   void SetVisible(bool v) override;
   void SetClientSize(int width, int height);
   void Center();  // in the middle of the screen

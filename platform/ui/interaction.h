@@ -62,11 +62,11 @@ class Interaction {
   // File, folder, colour and font dialogs: true when the person chose
   // (the request or value then holds the choice). Without an Application
   // the defaults record the question and answer "cancelled".
-  [[nodiscard]] virtual bool OpenFile(FileRequest& request);
-  [[nodiscard]] virtual bool SaveFile(FileRequest& request);
-  [[nodiscard]] virtual bool SelectFolder(const std::string& caption, std::string& folder);
-  [[nodiscard]] virtual bool ChooseColor(gdi::Color& color);
-  [[nodiscard]] virtual bool ChooseFont(gdi::Font& font);
+  [[nodiscard, gnu::warn_unused_result]] virtual bool OpenFile(FileRequest& request);
+  [[nodiscard, gnu::warn_unused_result]] virtual bool SaveFile(FileRequest& request);
+  [[nodiscard, gnu::warn_unused_result]] virtual bool SelectFolder(const std::string& caption, std::string& folder);
+  [[nodiscard, gnu::warn_unused_result]] virtual bool ChooseColor(gdi::Color& color);
+  [[nodiscard, gnu::warn_unused_result]] virtual bool ChooseFont(gdi::Font& font);
 };
 
 // An Interaction for tests: answers from a queue, in order, and records
@@ -104,11 +104,11 @@ class ScriptedInteraction : public Interaction {
 
   int MessageBox(const std::string& text, const std::string& caption, MsgKind kind, MsgButtons buttons) override;
   int ShowModal(Form& form) override;
-  [[nodiscard]] bool OpenFile(FileRequest& request) override;
-  [[nodiscard]] bool SaveFile(FileRequest& request) override;
-  [[nodiscard]] bool SelectFolder(const std::string& caption, std::string& folder) override;
-  [[nodiscard]] bool ChooseColor(gdi::Color& color) override;
-  [[nodiscard]] bool ChooseFont(gdi::Font& font) override;
+  [[nodiscard, gnu::warn_unused_result]] bool OpenFile(FileRequest& request) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SaveFile(FileRequest& request) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SelectFolder(const std::string& caption, std::string& folder) override;
+  [[nodiscard, gnu::warn_unused_result]] bool ChooseColor(gdi::Color& color) override;
+  [[nodiscard, gnu::warn_unused_result]] bool ChooseFont(gdi::Font& font) override;
 
  private:
   struct Answer {

@@ -70,13 +70,13 @@ class TDemHistogramm final : public support::TApiObject<IDemHistogramm> {
  public:
   [[nodiscard]] bool BuildFromView(IRasterView* view, int32_t width, int32_t height, int32_t rasterCol,
                                    int32_t rasterRow, int32_t scale) override;
-  [[nodiscard]] bool BuildFromValues(const int16_t* values, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool BuildFromValues(const int16_t* values, int32_t count) override;
   int16_t GetMin() override { return min_; }
   int16_t GetMax() override { return max_; }
   const SHORTHISTORECORD* GetRecords() override { return records_.empty() ? nullptr : records_.data(); }
   int32_t GetRecordCount() override { return int32_t(records_.size()); }
-  [[nodiscard]] bool Save(const char* path) override;
-  [[nodiscard]] bool Load(const char* path) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Save(const char* path) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Load(const char* path) override;
   void Destroy() override { delete this; }
 
  private:
@@ -197,8 +197,8 @@ class TDemPalette final : public IPalette {
   }
   int32_t ToRgb(void* dest, const void* src, int32_t srcSize, int32_t srcCount) override;
   int32_t Size() override { return kHeights; }
-  [[nodiscard]] bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
-  [[nodiscard]] bool GetValue(PALETTERGB* rgb, int32_t pos) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetValue(PALETTERGB* rgb, int32_t pos) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
   void Put(int32_t height, uint8_t r, uint8_t g, uint8_t b) {

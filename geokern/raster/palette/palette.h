@@ -65,8 +65,8 @@ class TPalette final : public IPaletteEx {
   int32_t Release() override;
   int32_t ToRgb(void* dest, const void* src, int32_t srcSize, int32_t srcCount) override;
   int32_t Size() override { return entries_.Count(); }
-  [[nodiscard]] bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
-  [[nodiscard]] bool GetValue(PALETTERGB* rgb, int32_t pos) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetValue(int32_t pos, const PALETTERGB* rgb) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetValue(PALETTERGB* rgb, int32_t pos) override;
   int32_t NearestIndex(const PALETTERGB* rgb) override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 

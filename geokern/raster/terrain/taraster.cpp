@@ -75,7 +75,7 @@ TTaRaster::TTaRaster(const std::string& path, bool readOnly) : path_(path), read
 }
 
 TTaRaster::~TTaRaster() {
-  if (changed_) (void)FlushTile();  // released: no caller is left to tell
+  if (changed_) (void)!FlushTile();  // released: no caller is left to tell
 }
 
 int32_t TTaRaster::Release() {

@@ -40,11 +40,11 @@ class TTaRaster final : public IRaster {
   int32_t GetTileHeight() override { return tile_height_; }
   int32_t GetCellSize() override { return 2; }
   int64_t GetFileSize() override { return file_size_; }
-  [[nodiscard]] bool GetPixel(int32_t col, int32_t row, void* value) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixel(int32_t col, int32_t row, void* value) override;
   // False on a read-only raster: the change could never reach a tile.
-  [[nodiscard]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
-  [[nodiscard]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
-  [[nodiscard]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
   // Null for a hole, a tile that does not open or has another N, and when a
   // changed tile cannot be written back first (it stays cached and changed).
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
@@ -53,7 +53,7 @@ class TTaRaster final : public IRaster {
   virtual void GetBound(BOUND* bound);
   // Writes the cached tile back when it is changed; false when that failed
   // (the tile stays changed).
-  [[nodiscard]] virtual bool FlushTile();
+  [[nodiscard, gnu::warn_unused_result]] virtual bool FlushTile();
 
   int32_t TileSize() const { return n_; }
 

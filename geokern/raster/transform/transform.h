@@ -17,9 +17,9 @@ namespace raster {
 // the validity flag and the two reserved slots.
 class TTransformBase : public support::TApiObject<ITransform> {
  public:
-  [[nodiscard]] bool ReservedA(void*) override { return false; }
-  [[nodiscard]] bool ReservedB(void*) override { return false; }
-  [[nodiscard]] bool IsValid() override { return valid_; }
+  [[nodiscard, gnu::warn_unused_result]] bool ReservedA(void*) override { return false; }
+  [[nodiscard, gnu::warn_unused_result]] bool ReservedB(void*) override { return false; }
+  [[nodiscard, gnu::warn_unused_result]] bool IsValid() override { return valid_; }
 
  protected:
   ~TTransformBase() = default;
@@ -56,9 +56,9 @@ class TTransform final : public raster::TTransformBase {
   TTransform(double a, double b, double c, double d, double e, double f);
   // The set-up inverse; false when there is none.
   [[nodiscard]] bool Inverted(TInverse& out) const { return out.Set(A_, B_, C_, D_, E_, F_); }
-  [[nodiscard]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
   ITransform* Clone() override;
   void Destroy() override { delete this; }
 
@@ -76,9 +76,9 @@ class TTransform final : public raster::TTransformBase {
  public:
   TTransform() = default;
   TTransform(double a, double b, double c, double d);
-  [[nodiscard]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Forward(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Inverse(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool Fit(const base::VERTEX* to, const base::VERTEX* from, int32_t count) override;
   ITransform* Clone() override;
   void Destroy() override { delete this; }
 

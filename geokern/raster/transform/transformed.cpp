@@ -25,7 +25,7 @@ TTransformedRaster::TTransformedRaster(const std::string& path, bool readOnly, b
   if (file && file->Head().BytePerPixel == 2 && file->Head().Compression != kCompressionQuickLz &&
       file->Head().Compression != kCompressionJpeg)
     file_ = file;
-  (void)Reload();  // without a georeference IsReady says so
+  (void)!Reload();  // without a georeference IsReady says so
 }
 
 int32_t TTransformedRaster::Release() {

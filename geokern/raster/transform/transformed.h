@@ -27,20 +27,20 @@ class TTransformedRaster final : public ITransformedRaster {
   int32_t GetTileHeight() override { return raster_->GetTileHeight(); }
   int32_t GetCellSize() override { return raster_->GetCellSize(); }
   int64_t GetFileSize() override { return raster_->GetFileSize(); }
-  [[nodiscard]] bool GetPixel(int32_t col, int32_t row, void* value) override { return raster_->GetPixel(col, row, value); }
-  [[nodiscard]] bool SetPixel(int32_t col, int32_t row, const void* value) override { return raster_->SetPixel(col, row, value); }
-  [[nodiscard]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override {
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixel(int32_t col, int32_t row, void* value) override { return raster_->GetPixel(col, row, value); }
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixel(int32_t col, int32_t row, const void* value) override { return raster_->SetPixel(col, row, value); }
+  [[nodiscard, gnu::warn_unused_result]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override {
     return raster_->GetPixelBlock(left, top, width, height, buffer);
   }
-  [[nodiscard]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override {
+  [[nodiscard, gnu::warn_unused_result]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override {
     return raster_->SetPixelBlock(left, top, width, height, buffer);
   }
   void* GetTile(int32_t tileCol, int32_t tileRow) override { return raster_->GetTile(tileCol, tileRow); }
   IRaster* Fork(bool readOnly) override;
-  [[nodiscard]] bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
-  [[nodiscard]] bool IsReady() override;
-  [[nodiscard]] bool Reload() override;
+  [[nodiscard, gnu::warn_unused_result]] bool ColRow2XY(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool XY2ColRow(base::VERTEX* dst, const base::VERTEX* src, int32_t count) override;
+  [[nodiscard, gnu::warn_unused_result]] bool IsReady() override;
+  [[nodiscard, gnu::warn_unused_result]] bool Reload() override;
   virtual void Destroy() { delete this; }  // the first slot after the interface's
 
   // Heights read point after point (DemHeight): the georeference's inverse

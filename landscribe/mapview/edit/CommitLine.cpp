@@ -77,11 +77,11 @@ bool AddPointObject(ISFFile* SF, const TPointDouble& P, const std::string& Code,
   TPolyMetric m;
   const int32_t one = 1;
   if (!SF->SetCharCode(Code.c_str()) || !SF->SetLoc(1) || !m.SetMetric(&P, &one, 1) || !SetObjMetric(SF, m)) {
-    (void)SF->DelCurrObject();  // best effort: the caller reports the failed write
+    (void)!SF->DelCurrObject();  // best effort: the caller reports the failed write
     return false;
   }
   if (!SF->SetHaracterByName(Value.c_str(), AttrName.c_str())) {
-    (void)SF->DelCurrObject();  // best effort: the caller reports the failed write
+    (void)!SF->DelCurrObject();  // best effort: the caller reports the failed write
     return false;
   }
   return true;
@@ -214,14 +214,14 @@ bool CommitEditedLine(double dX, double dY) {
   if (loc == 3 && !line.LockMetric()) return refused();
   if (!SF->AddNewObject(0)) return refused();
   if (!SF->SetCharCode(code.c_str()) || !SF->SetLoc(loc) || !line.ShiftMetric(dX, dY) || !SetObjMetric(SF, line)) {
-    (void)SF->DelCurrObject();  // best effort: the refusal is told just below
+    (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
     return refused();
   }
   const int32_t rec = SF->GetNumbZap();
   line.Clear();
   if (IzolineMode) {
     if (!SF->SetHaracterByName("0", IsolineAttr.c_str())) {
-      (void)SF->DelCurrObject();  // best effort: the refusal is told just below
+      (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
       return refused();
     }
     int32_t r = 0;
@@ -237,7 +237,7 @@ bool CommitEditedLine(double dX, double dY) {
     if (CreateListFeature(listId, name2, attrs) && !attrs.empty()) {
       for (const std::string& a : attrs)
         if (!SF->SetHaracterByName("0", a.c_str())) {
-          (void)SF->DelCurrObject();  // best effort: the refusal is told just below
+          (void)!SF->DelCurrObject();  // best effort: the refusal is told just below
           return refused();
         }
       int32_t r = 0;

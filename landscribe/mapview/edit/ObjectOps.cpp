@@ -99,7 +99,7 @@ bool DeleteRecords(ISFFile* SF, std::initializer_list<int32_t> Recs, const std::
     const bool done = SF->DelNumbObject(r);
     if (!done && first) {
       for (int32_t w : Written)
-        if (SF->GetNumbObject(w)) (void)SF->DelCurrObject();  // best effort: the failed deletion is reported
+        if (SF->GetNumbObject(w)) (void)!SF->DelCurrObject();  // best effort: the failed deletion is reported
       return false;
     }
     first = false;
@@ -150,7 +150,7 @@ bool SplitActiveLineAtVertex() {
   std::vector<int32_t> written;
   if (!ToldWrite(WriteResults(map, SF, s.Code, s.Loc, s.Attr, {&tail}, written, {&zTail}), map)) return false;
   if (!SF->GetNumbObject(Project.ActiveObject) || !WriteMetric(SF, head, &zHead)) {
-    if (SF->GetNumbObject(written[0])) (void)SF->DelCurrObject();  // best effort: the failure is told next
+    if (SF->GetNumbObject(written[0])) (void)!SF->DelCurrObject();  // best effort: the failure is told next
     return ToldWrite(false, map);
   }
   return true;
@@ -204,7 +204,7 @@ bool UnionAreaObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::vector<int32_t> written;
     ok = ToldWrite(WriteResults(Map, SF, a.Code, 0, attr, res, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     // The result is written; making it current only selects it for the person.
-    if (ok) (void)SF->GetNumbObject(written[0]);
+    if (ok) (void)!SF->GetNumbObject(written[0]);
   }
   CrossPolygons->ClearAll();
   return ok;
@@ -249,7 +249,7 @@ bool JoinLineObjects(int32_t Map, int32_t Rec1, int32_t Rec2) {
     std::vector<int32_t> written;
     ok = ToldWrite(WriteResults(Map, SF, a.Code, 2, attr, {EditLine}, written) && DeleteRecords(SF, {Rec1, Rec2}, written), Map);
     // The result is written; making it current only selects it for the person.
-    if (ok) (void)SF->GetNumbObject(written[0]);
+    if (ok) (void)!SF->GetNumbObject(written[0]);
   }
   EditLine->Clear();
   return ok;

@@ -63,11 +63,11 @@ void DrawRaster(int32_t N, gdi::Bitmap& Bitmap, int32_t DestX, int32_t DestY, in
     if (el.FlagPiramid) {
       if (el.RasterView != nullptr)
         // A pyramid that cannot be drawn leaves the background in its area, like a plain raster.
-        (void)el.RasterView->Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), col, row,
+        (void)!el.RasterView->Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), col, row,
                                        RastrScale, el.FPalette, gdi::SRCCOPY);
     } else if (el.FRaster != nullptr) {
       // A raster that cannot be drawn leaves the background in its area.
-      (void)Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), el.FRaster, col, row, RastrScale,
+      (void)!Raster2Dc(&Bitmap.canvas(), DestX, DestY, Bitmap.Width(), Bitmap.Height(), el.FRaster, col, row, RastrScale,
                 el.FPalette, gdi::SRCCOPY);
     }
   } catch (...) {
@@ -118,7 +118,7 @@ void DrawCDivPreview(gdi::Bitmap& Bitmap) {
       const gdi::Color c = Bitmap.Pixel(x, y);
       int32_t index = -1;
       // The index Color_Pal just found is in the palette, so counting it cannot fail.
-      if (palette && CDivClasses->Color_Pal(index, c)) (void)CDivClasses->AddStatPal(index);
+      if (palette && CDivClasses->Color_Pal(index, c)) (void)!CDivClasses->AddStatPal(index);
       if (CDivClasses->IsColorIn(c)) {
         ++accepted;
         mask.SetPixel(x, y, gdi::clBlack);
@@ -207,7 +207,7 @@ void DrawRasterLayer() {
       const TElRastrs& first = RastrProject.ElRastrs[1];
       try {
         // As in DrawRaster: a raster not drawn leaves the background.
-        (void)Raster2Dc(&bb.canvas(), s.DestX, s.DestY, bb.Width(), bb.Height(), TraceRaster,
+        (void)!Raster2Dc(&bb.canvas(), s.DestX, s.DestY, bb.Width(), bb.Height(), TraceRaster,
                   FirstColumn(first.XrastrBeg, s), FirstRow(first.YrastrBeg, s), RastrScale, nullptr, gdi::SRCCOPY);
       } catch (...) {
         // As in DrawRaster: the background stays.

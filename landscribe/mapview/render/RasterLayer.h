@@ -36,11 +36,11 @@ extern bool RefPointPickRaster;
 // membership test and the palette statistics. Colours are 0x00BBGGRR.
 class ICDivClasses {
  public:
-  [[nodiscard]] virtual bool IsColorIn(uint32_t Color) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool IsColorIn(uint32_t Color) = 0;
   // The palette index of exactly this colour; false (Index -1) when the
   // loaded palette has none.
-  [[nodiscard]] virtual bool Color_Pal(int32_t& Index, uint32_t Color) = 0;
-  [[nodiscard]] virtual bool AddStatPal(int32_t Index) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool Color_Pal(int32_t& Index, uint32_t Color) = 0;
+  [[nodiscard, gnu::warn_unused_result]] virtual bool AddStatPal(int32_t Index) = 0;
   virtual void ClearStatPal() = 0;
 
  protected:

@@ -96,5 +96,5 @@ void SaveSymbolLibrary(const std::string& FileName, char letter, const std::vect
     name += std::to_string(i + 1);
     *file.Add(name) = streams[i];
   }
-  (void)file.Save(FileName);  // always true: a file that cannot be written raises EStreamError
+  (void)!file.Save(FileName);  // always true: a file that cannot be written raises EStreamError
 }

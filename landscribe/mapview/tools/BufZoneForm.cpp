@@ -81,7 +81,7 @@ bool JoinBorders(TPolyMetric& L, TPolyMetric& R, TPolyMetric& Out) {
 bool WriteObject(ISFFile* SF, TRankOut* Rank, const std::string& Code, int32_t Loc, TPolyMetric& M) {
   if (!SF->AddNewObject(0) || !SF->SetCharCode(Code.c_str()) || !SF->SetLoc(Loc)) return false;
   if (!SetObjMetric(SF, M)) {
-    (void)SF->DelCurrObject();  // best effort: the failed write is reported by the caller
+    (void)!SF->DelCurrObject();  // best effort: the failed write is reported by the caller
     return false;
   }
   if (Rank != nullptr) Rank->Rank(SF, false);
@@ -169,7 +169,7 @@ int32_t RunBufferZone(TBufZoneForm& Form, TPolyPolyLineM& ToolsLine, TBufZone& Z
   if (!ok) {
     // Best effort: a record that will not go either is already told of
     // by the message below, which names the map.
-    for (auto r = records.rbegin(); r != records.rend(); ++r) (void)sf->DelNumbObject(*r);
+    for (auto r = records.rbegin(); r != records.rend(); ++r) (void)!sf->DelNumbObject(*r);
     ui::MessageBox(kBufNotWrittenText + Project.ElProject[nmap].FileName, "", ui::MsgKind::Error);
     return 0;
   }

@@ -57,7 +57,7 @@ void CopyEntries(IPalette* From, IPalette* To) {
   for (int32_t i = 0; i < To->Size(); ++i) {
     PALETTERGB c;
     // i lies within To's entries, the only thing SetValue refuses.
-    if (From->GetValue(&c, i)) (void)To->SetValue(i, &c);
+    if (From->GetValue(&c, i)) (void)!To->SetValue(i, &c);
   }
 }
 

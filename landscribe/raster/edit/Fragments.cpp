@@ -159,7 +159,7 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
       if (tile == nullptr) continue;
       // False only when the source holds no stored tile under this one: the
       // fresh tile then stays as created, as empty as the source is there.
-      (void)src->GetPixelBlock(int32_t(i * int64_t(RasterTileSize) + left),
+      (void)!src->GetPixelBlock(int32_t(i * int64_t(RasterTileSize) + left),
                                int32_t(j * int64_t(RasterTileSize) + top), RasterTileSize, RasterTileSize, tile);
     }
   }

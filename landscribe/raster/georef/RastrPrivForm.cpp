@@ -323,7 +323,7 @@ void TRastrPrivForm::SpeedButton7Click() {
   if (!SaveRefPointsToCorners()) return;
   // False when the points saved give no georeference yet (too few of them):
   // the raster's IsReady then says so to everything that places it.
-  if (CurrRaster != nullptr) (void)CurrRaster->Reload();
+  if (CurrRaster != nullptr) (void)!CurrRaster->Reload();
   (void)ComputeRefPointResiduals();  // the texts were read as numbers by the save just made
   // False only outside raster mode or for a window of no size: nothing to draw then.
   (void)RedrawWithRasters();

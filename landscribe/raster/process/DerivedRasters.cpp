@@ -170,7 +170,7 @@ bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t Ti
       if (tile == nullptr) continue;
       // False only when the input holds no stored tile under this one: the
       // fresh tile then stays as created, as empty as the input is there.
-      (void)job.In->GetPixelBlock(i * TileWidth, j * TileHeight, TileWidth, TileHeight, tile);
+      (void)!job.In->GetPixelBlock(i * TileWidth, j * TileHeight, TileWidth, TileHeight, tile);
     }
   }
   const bool ok = job.FinishResult();
@@ -259,7 +259,7 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
         FillBlank(block.data(), size_t(span) * size_t(rows) * size_t(N), cs);
         if (y0 < job.H)
           // False only when no stored tile lies under the band: it stays blank.
-          (void)job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
+          (void)!job.In->GetPixelBlock(int32_t(int64_t(u) * span), int32_t(y0), int32_t(span), rows * N, block.data());
         for (int32_t r = 0; r < rows; ++r) {
           const uint8_t* src = block.data() + size_t(r) * size_t(groupBytes);
           uint8_t* dst = out + (size_t(r0) + size_t(r)) * size_t(TW) * size_t(cs);
@@ -342,7 +342,7 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
         const int32_t x0 = std::max(int32_t(std::nearbyint(u * double(TW) / Kx)) - 1, 0);
         const int32_t y0 = std::max(int32_t(std::nearbyint(t * double(TH) / Ky)) - 1, 0);
         // False only when no stored tile lies under the block: it stays blank.
-        (void)job.In->GetPixelBlock(x0, y0, D, F, block.data());
+        (void)!job.In->GetPixelBlock(x0, y0, D, F, block.data());
         for (int32_t r = 0; r < TH; ++r) {
           const double y = double(t) * TH + r;
           for (int32_t g = 0; g < TW; ++g) pos[size_t(g)] = base::VERTEX{double(u) * TW + g, y};

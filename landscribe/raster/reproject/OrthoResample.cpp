@@ -138,7 +138,7 @@ void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, in
   fBlock.assign(size_t(fBw) * size_t(fBh), int16_t(DemUndefValue));
   // False only when no stored tile lies under the block: every cell then
   // stays without a height.
-  (void)fRelief->GetPixelBlock(fBx, fBy, fBw, fBh, fBlock.data());
+  (void)!fRelief->GetPixelBlock(fBx, fBy, fBw, fBh, fBlock.data());
 }
 
 bool TPatchHeights::CellHeight(double C, double R, double& Height) const {

@@ -204,10 +204,10 @@ void TMyRastrForm::DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t C
       // Later rasters cover earlier ones; previews serve the reductions.
       // A part that cannot be drawn leaves the grey beneath, as below.
       if (e.FlagPiramid && e.RasterView != nullptr)
-        (void)e.RasterView->Raster2Dc(&Canvas, 0, 0, W, H, Col - e.XrastrBeg,  // as said above
+        (void)!e.RasterView->Raster2Dc(&Canvas, 0, 0, W, H, Col - e.XrastrBeg,  // as said above
                                       Row - e.YrastrBeg, Zoom, e.FPalette, gdi::SRCCOPY);
       else if (e.FRaster != nullptr)
-        (void)Raster2Dc(&Canvas, 0, 0, W, H, e.FRaster, Col - e.XrastrBeg,  // as said above
+        (void)!Raster2Dc(&Canvas, 0, 0, W, H, e.FRaster, Col - e.XrastrBeg,  // as said above
                         Row - e.YrastrBeg, Zoom, e.FPalette, gdi::SRCCOPY);
     } catch (const mt::MtException&) {
       // A window the library cannot draw leaves the grey beneath.

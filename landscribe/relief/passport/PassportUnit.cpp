@@ -105,7 +105,7 @@ void TakeFrame(TElProject& El, const TFrameDouble& F) {
 void RefreshHeader(TElProject& El) {
   // A map that is not loaded has no header to take: the copy the list read
   // stays, which is all there is to show or to change.
-  if (El.SFFile != nullptr) (void)El.SFFile->GetSFHdr(El.BaseSF);
+  if (El.SFFile != nullptr) (void)!El.SFFile->GetSFHdr(El.BaseSF);
 }
 
 bool InSheetScales(int32_t Scale) { return Scale >= kMinSheetScale && Scale <= kMaxSheetScale; }

@@ -685,7 +685,7 @@ std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to
     return false;
   }
   // The map was just saved from memory, so it is loaded and its header is there.
-  (void)El.SFFile->GetSFHdr(El.BaseSF);
+  (void)!El.SFFile->GetSFHdr(El.BaseSF);
   return true;
 }
 

@@ -453,7 +453,7 @@ bool TLineJoiner::MergeLineInto(ISFFile* SF, int32_t RecA, int32_t RecB, const s
       // As far as the map lets it: the failed join is counted and told
       // already, and nothing more can be done for B here.
       (void)SetObjMetric(SF, *fGeomB);
-      (void)(AttrB.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(AttrB.c_str()));
+      (void)!(AttrB.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(AttrB.c_str()));
     }
   };
   if (!SF->GetNumbObject(RecB) || !SetObjMetric(SF, *fJoin) || (attr != AttrB && !SF->SetAttribLine(attr.c_str())) ||
@@ -579,8 +579,8 @@ int32_t TLineJoiner::WriteJoins(ISFFile* SF, bool ExactAllowed, int32_t AttrMode
     int32_t cnt = P.Count;
     // As far as the map lets it: the write that failed is counted and told
     // already, and nothing more can be done for the piece here.
-    (void)SF->SetMetric(st.Pts.data() + P.First, &cnt, 1);
-    (void)(P.Attr.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(P.Attr.c_str()));
+    (void)!SF->SetMetric(st.Pts.data() + P.First, &cnt, 1);
+    (void)!(P.Attr.empty() ? SF->DelAllHaracter() : SF->SetAttribLine(P.Attr.c_str()));
   };
   // The pieces' records are in map order: first every joined line with its
   // attribute line is written, then the pieces that went into one are

@@ -60,7 +60,7 @@ bool ReloadMapFromItsFile(TElProject& El) {
   // A disk too full for work copies still lets the map be read as it is.
   if (!El.SFFileOpen && WorkOnCopy) El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), false, err);
   // A map just opened is loaded, so its header is there.
-  if (El.SFFileOpen) (void)El.SFFile->GetSFHdr(El.BaseSF);
+  if (El.SFFileOpen) (void)!El.SFFile->GetSFHdr(El.BaseSF);
   return El.SFFileOpen;
 }
 

@@ -179,7 +179,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
     // Pieces appended during the run lie beyond the last record noted here
     // (a deleted last record leaves the position at the end, its number).
     if (!sf->ResetEndObject()) continue;
-    (void)sf->GetNextObject();  // false for a deleted last record: the position then still gives its number
+    (void)!sf->GetNextObject();  // false for a deleted last record: the position then still gives its number
     const int32_t last = sf->GetNumbZap();
     if (!sf->Reset()) continue;
     bool changed = false;
@@ -259,12 +259,12 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
         changed = true;
       } else {
         // The pieces go again; the object stays whole and the failure is told at the end.
-        for (int32_t r : written) (void)sf->DelNumbObject(r);
+        for (int32_t r : written) (void)!sf->DelNumbObject(r);
         if (failedMap.empty()) failedMap = Project.ElProject[n].FileName;
       }
       // Only the position matters: the walk goes on after the cut object,
       // which reads as absent (false) once it is deleted.
-      (void)sf->GetNumbObject(rec);
+      (void)!sf->GetNumbObject(rec);
     }
     if (changed) RebuildDrawingOrder(n);
   }

@@ -115,7 +115,7 @@ struct TNameIndex {
       SelPumpMessages();
     }
     // Only a rewind for the next walk, which makes its own Reset and checks it.
-    (void)SF->Reset();
+    (void)!SF->Reset();
   }
 };
 

@@ -234,12 +234,12 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
                     SF->DelCurrObject();
     if (!ok) {
       // Best effort: the pieces go again; the failure is counted and told.
-      for (int32_t r : written) (void)SF->DelNumbObject(r);
+      for (int32_t r : written) (void)!SF->DelNumbObject(r);
       ++failed;
     }
     // Only the position matters: the walk goes on after the source, which
     // reads as absent (false) once it is deleted.
-    (void)SF->GetNumbObject(rec);
+    (void)!SF->GetNumbObject(rec);
   });
   for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
   SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));

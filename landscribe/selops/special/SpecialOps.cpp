@@ -63,9 +63,9 @@ bool ReplaceObject(ISFFile* SF, int32_t Rec, const std::string& Code, int32_t Lo
                   SF->DelCurrObject();
   if (!ok)
     // Best effort: the new objects go again; the caller counts the failure.
-    for (int32_t r : written) (void)SF->DelNumbObject(r);
+    for (int32_t r : written) (void)!SF->DelNumbObject(r);
   // Only the position matters: a deleted Rec reads as absent (false).
-  (void)SF->GetNumbObject(Rec);
+  (void)!SF->GetNumbObject(Rec);
   return ok;
 }
 

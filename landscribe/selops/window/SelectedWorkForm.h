@@ -102,7 +102,7 @@ class TSelectedWorkForm : public ui::Form, public ISelectionView {
   void ShowCounters(const TSelCounters& C) override;
   void SelectionRecounted() override;
   void SetStatus(const std::string& Text) override;
-  [[nodiscard]] bool LossLimit(int32_t& Limit) override;
+  [[nodiscard, gnu::warn_unused_result]] bool LossLimit(int32_t& Limit) override;
 
  private:
   void BuildCounters();

@@ -27,10 +27,10 @@ inline void ExerciseRaster(IRaster* r) {
   if (bpp <= 8) {
     // Whether these work depends on the raster under test (damaged, cut
     // short, read-only): only that they neither crash nor overrun counts.
-    (void)r->GetPixelBlock(-3, -3, 40, 40, buf.data());
-    (void)r->GetPixel(int32_t(w - 1), int32_t(h - 1), buf.data());
-    (void)r->SetPixel(1, 1, buf.data());
-    (void)r->SetPixelBlock(int32_t(w - 20), int32_t(h - 20), 40, 40, buf.data());
+    (void)!r->GetPixelBlock(-3, -3, 40, 40, buf.data());
+    (void)!r->GetPixel(int32_t(w - 1), int32_t(h - 1), buf.data());
+    (void)!r->SetPixel(1, 1, buf.data());
+    (void)!r->SetPixelBlock(int32_t(w - 20), int32_t(h - 20), 40, 40, buf.data());
   }
   r->Release();
 }

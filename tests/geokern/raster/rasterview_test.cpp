@@ -106,7 +106,7 @@ TEST(RasterView, LevelsServeTheirZooms) {
   // A bitmap that cannot be made is thrown as the view's text.
   std::string thrown;
   try {
-    (void)v->Prepare(nullptr, 8, 4, 0, 0, 1);  // throws: no result comes back
+    (void)!v->Prepare(nullptr, 8, 4, 0, 0, 1);  // throws: no result comes back
   } catch (const char* text) {
     thrown = text;
   }

@@ -296,8 +296,8 @@ TEST(TawsRaster, SeededListMutationsFailCleanly) {
       const int32_t col = int32_t(rng() % uint32_t(std::max(1, r->GetImageWidth())));
       const int32_t row = int32_t(rng() % uint32_t(std::max(1, r->GetImageHeight())));
       // A damaged list may refuse either: only that neither crashes counts.
-      (void)r->SetPixel(col, row, &v);
-      (void)r->GetPixel(col, row, &v);
+      (void)!r->SetPixel(col, row, &v);
+      (void)!r->GetPixel(col, row, &v);
     }
     r->Release();
   }

@@ -213,7 +213,7 @@ TEST_F(PickSameTest, RandomMapsAndClicks) {
     // Deleted records are passed over.
     std::uniform_int_distribution<int> rec(1, 80);
     // A record drawn twice is already gone the second time, so the result is not checked.
-    for (int k = 0; k < 10; ++k) (void)SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
+    for (int k = 0; k < 10; ++k) (void)!SlotMap(1 + k % 2)->DelNumbObject(rec(rng));
     std::uniform_real_distribution<double> at(-10, 410);
     std::uniform_int_distribution<int> pick(0, 9), radius(1, 12), parts(0, 2);
     for (int c = 0; c < 60; ++c) {

@@ -35,7 +35,7 @@ inline bool ReadSfObject(ISFFile* sf) {
   }
   sf->GetMetricDimension();
   double x, y;
-  (void)sf->GetMetricCenter(x, y);  // a damaged record may refuse: only reading through it counts
+  (void)!sf->GetMetricCenter(x, y);  // a damaged record may refuse: only reading through it counts
   TPolyMetric m;
   TPolyMetric3D m3;
   // Damaged records may refuse any of these: only reading through them counts.
@@ -48,13 +48,13 @@ inline bool ReadSfObject(ISFFile* sf) {
   (void)GetAttrValueByName(sf, "9", value);
   (void)GetAttrValueByName(sf, "", value);
   int32_t count = 0;
-  (void)sf->GetCountListHar(count);  // a damaged record may refuse: only reading through it counts
+  (void)!sf->GetCountListHar(count);  // a damaged record may refuse: only reading through it counts
   TListHar list;
   // Each list keeps its own count: the numeric names are fewer than all names.
   int32_t numbered = 0;
-  (void)sf->GetListHar(list, numbered);  // a damaged record may refuse: only reading through it counts
+  (void)!sf->GetListHar(list, numbered);  // a damaged record may refuse: only reading through it counts
   TListCharHar chars;
-  (void)sf->GetListCharHar(chars, count);  // a damaged record may refuse: only reading through it counts
+  (void)!sf->GetListCharHar(chars, count);  // a damaged record may refuse: only reading through it counts
   // The value of every name the line lists, into a buffer of exactly the
   // line's size, as the unit routine sizes it.
   std::vector<std::string> listed;

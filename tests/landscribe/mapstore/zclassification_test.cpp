@@ -301,7 +301,7 @@ TEST_F(ZClassificationTest, ItemsOfEntriesGoneBehindTheBack) {
 TEST_F(ZClassificationTest, LoadThatThrowsLeavesNoStaleItems) {
   LoadSample();
   const std::string bad = WriteFile("bad.cls", "[graph.a]\nanno=\"1\"\n\n[graph.A]\nanno=\"2\"\n");
-  EXPECT_THROW((void)z_.Load(bad), DataException);  // it throws: there is no result
+  EXPECT_THROW((void)!z_.Load(bad), DataException);  // it throws: there is no result
   EXPECT_EQ(z_.Features().Count() + z_.Attributes().Count() + z_.Groups().Count() + z_.Graphs().Count(), 0);
   EXPECT_EQ(z_.Features().Find("125000001"), nullptr);
   EXPECT_EQ(z_.Graphs().Find("G_POINT"), nullptr);

@@ -53,7 +53,7 @@ class EditFailuresTest : public MouseToolsTest {
     sf_->Close();
     Project.ElProject[1].SFFile = orig_;
     int32_t err = 0;
-    (void)orig_->Open(Path("first.sf").c_str(), false, err);
+    (void)!orig_->Open(Path("first.sf").c_str(), false, err);
     MouseToolsTest::TearDown();
   }
   int Records() {

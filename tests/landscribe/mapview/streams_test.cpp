@@ -58,7 +58,7 @@ TEST(Streams, SavingAnEmptyContainerWritesTheMagicOnly) {
   TStreams b;
   EXPECT_FALSE(b.Load(path));
   EXPECT_EQ(0, b.Count());
-  EXPECT_THROW((void)a.Save(symtest::ScratchPath("no/such/dir/x.lin")), EStreamError);  // throws, never answers
+  EXPECT_THROW((void)!a.Save(symtest::ScratchPath("no/such/dir/x.lin")), EStreamError);  // throws, never answers
 }
 
 TEST(Streams, LoadEdgeCases) {
@@ -111,7 +111,7 @@ TEST(Streams, DamagedRecordsRaiseTheReadErrorAndKeepWhatCameBefore) {
   for (const auto& [what, bytes] : rows) {
     SCOPED_TRACE(what);
     TStreams s;
-    EXPECT_THROW((void)s.Load(WriteFile("damaged.pgm", bytes)), EStreamError);  // throws before a result
+    EXPECT_THROW((void)!s.Load(WriteFile("damaged.pgm", bytes)), EStreamError);  // throws before a result
     ASSERT_EQ(1, s.Count());
     EXPECT_EQ("A", s.GetName(0));
   }

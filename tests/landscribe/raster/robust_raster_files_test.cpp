@@ -74,7 +74,7 @@ TEST_F(RobustRasterFilesTest, DamagedDivTablesLoadOrFailCleanly) {
       EXPECT_EQ(e.MainColorsCount() + e.ExpColorsCount() + e.ErosColorsCount() + e.PalColorsCount() + out.Count(), 0);
       return;
     }
-    (void)e.IsColorIn(0x102030);  // either answer is right: only a crash or a sanitizer report is a fault
+    (void)!e.IsColorIn(0x102030);  // either answer is right: only a crash or a sanitizer report is a fault
   });
 }
 

@@ -16,6 +16,7 @@
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/file.h"
+#include "refusing_map.h"
 
 namespace utest {
 
@@ -148,29 +149,6 @@ class UtilsTest : public mwtest::MapWindowTest {
   size_t msgBase_ = 0;
 };
 
-// Puts a map object of the test's own (one whose writes fail, say) in the
-// project's place of an open map for as long as it lives.
-class TStandInMap {
- public:
-  TStandInMap(ISFFile* SF, const std::string& FileName) : k_(++Project.Count) {
-    TElProject& el = Project.ElProject[k_];
-    own_ = el.SFFile;
-    el.SFFile = SF;
-    el.FileName = FileName;
-    el.SFFileOpen = el.SFFileVisible = true;
-  }
-  ~TStandInMap() {
-    TElProject& el = Project.ElProject[k_];
-    el.SFFile = own_;
-    el.SFFileOpen = el.SFFileVisible = false;
-    --Project.Count;
-  }
-  TStandInMap(const TStandInMap&) = delete;
-  TStandInMap& operator=(const TStandInMap&) = delete;
-
- private:
-  int32_t k_;
-  ISFFile* own_ = nullptr;
-};
+using testmap::TStandInMap;
 
 }  // namespace utest

@@ -96,6 +96,68 @@ TEST_F(MetricTest, ARepairNotWrittenIsTold) {
   sf.Close();
 }
 
+// The repairs that overwrite a map in place (a deletion mark, a
+// localisation) with that write refused, which no file-size limit refuses:
+// the map is named, no count of repairs is shown, and the map reads as it
+// was (byte for byte where nothing before the refused write was written; the
+// full repair writes the same points back before it changes the
+// localisation).
+TEST_F(MetricTest, ARepairRefusedInPlaceIsToldAndLeavesTheMapAsItWas) {
+  struct Case {
+    const char* Name;
+    TSfRawObject Object;
+    const char* Refused;  // the map object's writes that fail
+    void (TUtilsForm::*Button)();
+    bool SameBytes;
+  } cases[] = {
+      {"a line of one point deleted", Obj("2", '2', {{5, 5, 0}}), "DelCurrObject", &TUtilsForm::SpeedButton63Click,
+       true},
+      {"one part, localisation 9 to 3", Obj("9", '9', Box(0, 0, 100, 100), {5}), "SetLoc",
+       &TUtilsForm::SpeedButton63Click, false},
+      {"localisation 9 to 3 alone", Obj("9", '9', Box(0, 0, 100, 100), {5}), "SetLoc",
+       &TUtilsForm::SpeedButton5Click, true},
+  };
+  // A map's objects as text: code, localisation, parts and points.
+  auto text = [](const std::vector<TObjRead>& objs) {
+    std::string t;
+    for (const TObjRead& o : objs) {
+      t += o.Code + " " + std::to_string(o.Loc) + " [";
+      for (int32_t n : o.Parts) t += std::to_string(n) + " ";
+      t += "]";
+      for (const TPointDouble& p : o.Points) t += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
+      t += "\n";
+    }
+    return t;
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string f = PlaneMap("r" + std::to_string(serial++) + ".sf", {c.Object, Obj("ok", '2', {{0, 0, 0}, {5, 5, 0}})});
+    const std::string was = SetBytes(f), wasRead = text(ReadFile(f));
+    testmap::TRefusingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(f.c_str(), false, err));
+    sf.Refused = c.Refused;
+    const size_t asked = Messages().size();
+    SetUtilsStatus("");
+    {
+      const utest::TStandInMap open(&sf, f);
+      TUtilsForm form;
+      (form.*c.Button)();
+    }
+    sf.Close();
+    EXPECT_EQ(sf.Refusals, 1);
+    const std::vector<std::string> all = Messages();
+    const std::vector<std::string> said(all.begin() + std::ptrdiff_t(asked), all.end());
+    EXPECT_EQ(said, std::vector<std::string>{"Не могу записать изменения карты " + f});
+    EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+    EXPECT_EQ(text(ReadFile(f)), wasRead);
+    if (c.SameBytes) {
+      EXPECT_TRUE(SetBytes(f) == was);
+    }
+  }
+}
+
 TEST_F(MetricTest, SinglePartMultiAreasBecomeAreas) {
   OpenRaw(PlaneMap("m.sf", {Obj("9", '9', Box(0, 0, 10, 10), {5}), Obj("9b", '9', Box(0, 0, 10, 10), {5}),
                             Obj("9h", '9', {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 0, 0}, {10, 10, 0}, {20, 20, 0}, {10, 30, 0}},

@@ -422,5 +422,64 @@ TEST_F(PassportTest, OkStoresTheChosenMapAgainstItsOwnCorners) {
 }
 
 
+// The batch over all maps with one map's header or frame name refused (a
+// write in place, which no file-size limit refuses): that map is named, left
+// byte for byte as it was and not counted; the other map is done.
+TEST_F(PassportTest, TheBatchNamesAMapWhoseWriteIsRefusedAndLeavesItAsItWas) {
+  struct Case {
+    const char* Name;
+    const char* Refused;  // the map object's writes that fail
+    std::function<void()> Boxes;
+  } cases[] = {
+      {"header", "SetSFHdr", [this] { form_.CheckBox10->SetChecked(true); }},
+      {"frame name", "SetHaracterByName", [this] { form_.CheckBox11->SetChecked(true); }},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string tag = std::to_string(serial++);
+    const std::vector<TSfRawObject> frame = {
+        Obj(kFrameCode, '2', {{kLatS, kLonW, 0}, {kLatN, kLonW, 0}, {kLatN, kLonE, 0}}, {}, "180:old/")};
+    OpenBL("ok" + tag + ".sf", frame);
+    const std::string bad = WriteHdrMap("bad" + tag + ".sf", frame,
+                                        SameFrames(Frame(kLatS, kLonW, kLatN, kLonE), 3, 1, 100000));
+    const std::string was = SetBytes(bad);
+    testmap::TRefusingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(bad.c_str(), false, err));
+    sf.Refused = c.Refused;
+    const size_t asked = Messages().size();
+    {
+      const testmap::TStandInMap open(&sf, bad);
+      form_.FillPassportMapList();
+      ASSERT_TRUE(form_.ShowMapPassport(1));
+      for (ui::CheckBox* b : {form_.CheckBox1, form_.CheckBox2, form_.CheckBox3, form_.CheckBox4, form_.CheckBox5,
+                              form_.CheckBox6, form_.CheckBox7, form_.CheckBox8, form_.CheckBox9, form_.CheckBox10,
+                              form_.CheckBox11})
+        b->SetChecked(false);
+      c.Boxes();
+      form_.SpeedButton5Click();
+    }
+    sf.Close();
+    EXPECT_GT(sf.Refusals, 0);
+    const std::vector<std::string> all = Messages();
+    const std::vector<std::string> said(all.begin() + std::ptrdiff_t(asked), all.end());
+    // Every good map open so far is done again.
+    EXPECT_EQ(said, (std::vector<std::string>{"Не могу записать файл " + bad,
+                                               "Сделано для " + std::to_string(serial) + " карт"}));
+    EXPECT_TRUE(SetBytes(bad) == was);
+    // The other map was done.
+    std::string text;
+    FramePoints(Project.ElProject[Project.Count].SFFile, &text);
+    if (std::string(c.Refused) == "SetHaracterByName") {
+      EXPECT_EQ(text, "ok" + tag);
+    } else {
+      BaseSFType h{};
+      ASSERT_TRUE(Project.ElProject[Project.Count].SFFile->GetSFHdr(h));
+      EXPECT_EQ(std::string(h.Name), "ok" + tag);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace utest

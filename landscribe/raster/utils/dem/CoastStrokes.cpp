@@ -138,7 +138,7 @@ bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::s
       const int32_t c0 = (tc - 1) * TW - 1, r0 = (tr - 1) * TH - 1;
       // False only when no stored tile lies under the block: it stays
       // undefined, as the cells outside the image do.
-      (void)Raster->GetPixelBlock(c0, r0, BW, BH, block.data());
+      (void)!Raster->GetPixelBlock(c0, r0, BW, BH, block.data());
       pts.clear();
       for (int32_t b = 2; b <= TH + 1; ++b) {
         const int16_t* row = &block[size_t(b - 1) * size_t(BW)];

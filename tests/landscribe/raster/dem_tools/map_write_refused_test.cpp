@@ -15,6 +15,7 @@
 #include "dem_tools_fixture.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "file_limit.h"
+#include "refusing_map.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -178,6 +179,29 @@ TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
     TearDown();
     SetUp();
   }
+}
+
+// Thinning spot heights marks the thinned ones deleted in place, which no
+// file-size limit refuses: with the mark refused the map is named, no count
+// of deleted objects is shown and the folder is byte for byte as it was.
+TEST_F(MapWriteRefusedTest, ThinningWithItsDeletionRefusedNamesTheMapAndLeavesIt) {
+  PointMap(Path("t.sf"), {{0, 0, 10}, {0, 50, 30.5}, {0, 100, 15}, {0, 150, 51.5}});
+  const std::map<std::string, std::string> before = Folder();
+  testmap::TRefusingSF sf;
+  int32_t err = 0;
+  ASSERT_TRUE(sf.Open(Path("t.sf").c_str(), false, err));
+  sf.Refused = "DelCurrObject DelNumbObject";
+  answers_->AnswerMessage(ui::mrOk);
+  ReleaseMaps();
+  {
+    const testmap::TStandInMap open(&sf, Path("t.sf"));
+    F().ThinSpotsBtn->Click();
+  }
+  sf.Close();
+  EXPECT_EQ(sf.Refusals, 1);
+  EXPECT_EQ(LastMessage(), "Отметки карты " + Path("t.sf") + " не прорежены");
+  EXPECT_EQ(F().StatusBar1->SimpleText().find("Удалено"), std::string::npos);
+  EXPECT_TRUE(Folder() == before);
 }
 
 }  // namespace
