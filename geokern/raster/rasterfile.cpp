@@ -151,6 +151,14 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   const unsigned char* data =
       ReadsThrough() ? ReadRange(entry.offset, entry.size, packed_) : MapRange(entry.offset, entry.size);
   if (!data) return nullptr;
+  if (head_.Compression == kCompressionQuickLz) {
+    // A block whose head already refuses it costs no tile of memory (a
+    // damaged head may name a frame of many megabytes).
+    TQlzHeader h;
+    if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize == 0 ||
+        h.decompressedSize > size_t(tile_bytes_))
+      return nullptr;
+  }
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
     if (QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_)) == 0) return nullptr;

@@ -77,6 +77,9 @@ class TMappedStream64 : public sys::Stream {
   int32_t BufferSize() const { return FBufferSize; }
   int32_t MaxBufferSize() const { return FMaxBufferSize; }
   [[nodiscard]] bool Writable() const { return FWritable; }
+  // The open file under the stream, for positional transfers past the views
+  // (one page cache: the views see them and they see the views).
+  sys::File& PlainFile() { return FFile; }
 
  private:
   // Count bytes at Position lie inside the current view and the stream

@@ -148,9 +148,6 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     NameBufMap = work.SF;
     names = work;
   }
-  fFileNames[kSF] = names.SF;
-  fFileNames[kMF] = names.MF;
-  fFileNames[kHF] = names.HF;
   // A missing or unwritable file of the set is a failed open, not an error
   // that unwinds through every caller.
   try {
@@ -461,9 +458,11 @@ void TSFFile::OverlayDeferred(int File, int64_t Pos, void* Buf, int64_t Count) c
 }
 
 sys::File* TSFFile::PlainFile(int File) {
-  sys::File& f = fPlainFiles[File];
-  if (!f.IsOpen() && !f.Open(fFileNames[File], sys::File::kReadWrite)) return nullptr;
-  return &f;
+  // The stream's own handle: a second one would cost every open of a map
+  // another open of each file.
+  const std::unique_ptr<TMappedStream64>& s = File == kSF ? MSStrSF : File == kMF ? MSStrMF : MSStrHF;
+  if (!s || !s->PlainFile().IsOpen()) return nullptr;
+  return &s->PlainFile();
 }
 
 int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
@@ -474,8 +473,6 @@ int64_t TSFFile::PlainRead(int File, int64_t Pos, void* Buf, int64_t Count) {
 void TSFFile::ReleaseReadAhead() {
   DropReadAhead();
   for (TReadAhead& R : fReadAhead) GiveBlock(R.Buf);
-  // A map between passes holds no more handles than its streams.
-  for (sys::File& f : fPlainFiles) f.Close();
 }
 
 void TSFFile::PatchReadAhead(int File, int64_t Pos, const void* Buf, int64_t Count) {

@@ -191,10 +191,9 @@ class TSFFile : public ISFFile {
   };
   TMappedStream64& Stream(int File);
   [[nodiscard]] bool ReadAt(int File, int64_t Pos, void* Buf, int32_t Count);
-  // The file of a stream opened a second time, for transfers past the
-  // stream (none of its views is mapped for them); null when it cannot be
-  // opened so. The page cache is one: the stream sees what goes this way and
-  // the other way round.
+  // The file under a stream, for transfers past the stream (none of its
+  // views is mapped for them); null when the stream is not open. The page
+  // cache is one: the stream sees what goes this way and the other way round.
   sys::File* PlainFile(int File);
   // Reads Count bytes at Pos of a file past its stream; the bytes read, -1
   // when the file cannot be read so.
@@ -294,10 +293,6 @@ class TSFFile : public ISFFile {
   TMetricLayout fLayout;
   std::vector<int32_t> fParts;  // part sizes of the current record
   TReadAhead fReadAhead[3];
-  // The files of the streams and their second handles (PlainFile), opened
-  // when first needed.
-  std::string fFileNames[3];
-  sys::File fPlainFiles[3];
   bool fDefer = false;
   std::unordered_map<int64_t, TDeferPage> fDeferred[3];  // by page number
   std::vector<TIoBlock> fDeferBlocks;  // the pages' memory, blocks of kIoBlockSize

@@ -78,6 +78,19 @@ char MultiLoc(char l) {
 }
 
 // The temporary beside a map file that a replacement fills first.
+// sys::FileExists of each of several files of one folder (the first's). An
+// absent name lists the folder to rule out another spelling; asked together
+// they list it once.
+std::vector<bool> FilesInOneFolder(const std::vector<std::string>& Paths) {
+  const std::string& first = Paths.front();
+  size_t cut = first.find_last_of("/\\");
+  if (cut == std::string::npos && first.size() >= 2 && first[1] == ':') cut = 1;
+  const size_t from = cut == std::string::npos ? 0 : cut + 1;
+  std::vector<std::string> names;
+  for (const std::string& p : Paths) names.push_back(p.substr(from));
+  return sys::FilesExistIn(first.substr(0, from), names);
+}
+
 std::string ReplaceTemp(const std::string& Target) { return Target + ".sav~"; }
 // Present while the temporaries of a set are whole and being renamed over
 // the map's files: the replacement has passed the point of no return.
@@ -889,10 +902,14 @@ bool TSFFile::SetMetric3D(const TXYZ* NewMetric, const int32_t* ArrCount, int32_
 
 [[nodiscard]] bool SameMapFile(const std::string& A, const std::string& B) {
   if (A.empty() || B.empty()) return false;
+  const std::string sfA = MapFileNames(A).SF, sfB = MapFileNames(B).SF;
+  // The same name names the same files without asking the file system (a
+  // map saved under its own name asks this on every save).
+  if (sfA == sfB) return true;
   std::error_code ec;
-  const std::filesystem::path a = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(A).SF), ec);
+  const std::filesystem::path a = std::filesystem::weakly_canonical(sys::ToSystemPath(sfA), ec);
   if (ec) return false;
-  const std::filesystem::path b = std::filesystem::weakly_canonical(sys::ToSystemPath(MapFileNames(B).SF), ec);
+  const std::filesystem::path b = std::filesystem::weakly_canonical(sys::ToSystemPath(sfB), ec);
   return !ec && a == b;
 }
 
@@ -924,8 +941,10 @@ bool TSFFile::NewMap(const char* FileName) {
   Close();
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
-  for (const std::string* f : {&names.SF, &names.MF, &names.HF})
-    if (sys::FileExists(*f)) (void)sys::DeleteFile(*f);  // one that stays is emptied by the create below, or fails it
+  const std::vector<bool> there = FilesInOneFolder({names.SF, names.MF, names.HF});
+  const std::string* files[3] = {&names.SF, &names.MF, &names.HF};
+  for (int i = 0; i < 3; ++i)
+    if (there[size_t(i)]) (void)sys::DeleteFile(*files[i]);  // one that stays fails the create below
   // A file that cannot be made is a failed creation, not an error that
   // unwinds through every caller.
   try {
@@ -938,9 +957,6 @@ bool TSFFile::NewMap(const char* FileName) {
     MSStrHF.reset();
     return false;
   }
-  fFileNames[kSF] = names.SF;
-  fFileNames[kMF] = names.MF;
-  fFileNames[kHF] = names.HF;
   FlagCreateStream = true;
   FlagLoadFromFile = true;
   FlagNewFormat = true;
@@ -1305,8 +1321,10 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
 
 [[nodiscard]] bool DeleteMapFiles(const std::string& FileName) {
   TMapFileNames n = MapFileNames(FileName);
-  for (const std::string* f : {&n.SF, &n.MF, &n.HF})
-    if (sys::FileExists(*f) && !sys::DeleteFile(*f)) return false;
+  const std::vector<bool> there = FilesInOneFolder({n.SF, n.MF, n.HF});
+  const std::string* files[3] = {&n.SF, &n.MF, &n.HF};
+  for (int i = 0; i < 3; ++i)
+    if (there[size_t(i)] && !sys::DeleteFile(*files[i])) return false;
   return true;
 }
 
@@ -1318,16 +1336,19 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
   const TMapFileNames n = MapFileNames(FileName);
   const std::string* dst[3] = {&n.SF, &n.MF, &n.HF};
   const std::string mark = ReplaceMark(n);
-  if (!sys::FileExists(mark)) {
+  // Every open asks after the mark and the three temporaries, which are
+  // nearly always absent.
+  const std::vector<bool> there = FilesInOneFolder({mark, ReplaceTemp(n.SF), ReplaceTemp(n.MF), ReplaceTemp(n.HF)});
+  if (!there[0]) {
     // Temporaries without the mark are a replacement cut short before its
     // point of no return: the map's own files were never touched.
-    for (const std::string* f : dst)
-      if (sys::FileExists(ReplaceTemp(*f))) (void)sys::DeleteFile(ReplaceTemp(*f));  // leftovers only
+    for (int i = 0; i < 3; ++i)
+      if (there[size_t(1 + i)]) (void)sys::DeleteFile(ReplaceTemp(*dst[i]));  // leftovers only
     return true;
   }
   bool ok = true;
-  for (const std::string* f : dst)
-    if (sys::FileExists(ReplaceTemp(*f))) ok = sys::MoveFile(ReplaceTemp(*f), *f, true) && ok;
+  for (int i = 0; i < 3; ++i)
+    if (there[size_t(1 + i)]) ok = sys::MoveFile(ReplaceTemp(*dst[i]), *dst[i], true) && ok;
   return ok && sys::DeleteFile(mark);
 }
 

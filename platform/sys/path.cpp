@@ -32,26 +32,45 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   std::string want = UpperCp1251(Utf8ToCp1251(name));
   std::string best;
   while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
+    const std::string_view n = e->d_name;
+    // A Windows-1251 name is never longer than its UTF-8 form: shorter
+    // names are passed over without converting them.
+    if (n.size() < want.size() || n == "." || n == "..") continue;
     if (UpperCp1251(Utf8ToCp1251(n)) == want && (best.empty() || n < best)) best = n;
   }
   ::closedir(d);
   return best;
 }
 
-}  // namespace
-
-std::string ToSystemPath(std::string_view path) {
+// A program path as a system path taken as spelled: no drive letter, '/'
+// separators, UTF-8.
+std::string SpelledPath(std::string_view path) {
   std::string p(path);
   if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
     p.erase(0, 2);
   for (auto& c : p)
     if (c == '\\') c = '/';
-  std::string utf = Cp1251ToUtf8(p);
+  return Cp1251ToUtf8(p);
+}
+
+}  // namespace
+
+std::string ToSystemPath(std::string_view path) {
+  std::string utf = SpelledPath(path);
   if (utf.empty()) return utf;
   struct stat st;
   if (StatOf(utf, st)) return utf;
+  // A new file in a folder that is there as spelled (every file the
+  // program creates): only the last name can need matching, and the
+  // folder's own stat stands for those of all its components.
+  const size_t last = utf.find_last_of('/');
+  if (last != std::string::npos && last > 0 && last + 1 < utf.size() && utf.find("//") == std::string::npos) {
+    const std::string dir = utf.substr(0, last), comp = utf.substr(last + 1);
+    if (comp != "." && comp != ".." && StatOf(dir, st) && S_ISDIR(st.st_mode)) {
+      const std::string found = FindNoCase(dir, comp);
+      return dir + "/" + (found.empty() ? comp : found);
+    }
+  }
   // Resolve component by component.
   std::string out;
   size_t i = 0;
@@ -97,6 +116,50 @@ bool DirectoryExists(std::string_view path) {
 bool PathExists(std::string_view path) {
   struct stat st;
   return StatOf(ToSystemPath(path), st);
+}
+std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::string>& names) {
+  std::vector<bool> out(names.size(), false);
+  // The folder as spelled first; resolved only when it is not there so.
+  std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
+  DIR* h = d.empty() ? nullptr : ::opendir(d.c_str());
+  if (!h) {
+    d = ToSystemPath(dir);
+    if (d.empty()) d = ".";
+    h = ::opendir(d.c_str());
+    if (!h) return out;
+  }
+  if (d.back() != '/') d += '/';
+  // One pass settles every name: an entry spelled as asked wins, as the
+  // stat of the exact name does in ToSystemPath; else the first in byte order
+  // of those equal ignoring case.
+  std::vector<std::string> exact(names.size()), want(names.size()), best(names.size());
+  std::vector<bool> spelled(names.size(), false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    exact[i] = Cp1251ToUtf8(names[i]);
+    want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
+  }
+  while (dirent* e = ::readdir(h)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string up;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (spelled[i] || exact[i].empty()) continue;
+      if (n == exact[i]) {
+        spelled[i] = true;
+        best[i] = n;
+        continue;
+      }
+      // A Windows-1251 name is never longer than its UTF-8 form.
+      if (n.size() < want[i].size()) continue;
+      if (up.empty()) up = UpperCp1251(Utf8ToCp1251(n));
+      if (up == want[i] && (best[i].empty() || n < best[i])) best[i] = n;
+    }
+  }
+  ::closedir(h);
+  struct stat st;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!best[i].empty()) out[i] = StatOf(d + best[i], st) && S_ISREG(st.st_mode);
+  return out;
 }
 int64_t FileSize(std::string_view path) {
   struct stat st;

@@ -22,6 +22,10 @@ std::string FromSystemPath(std::string_view path);
 [[nodiscard]] bool FileExists(std::string_view path);       // a regular file
 [[nodiscard]] bool DirectoryExists(std::string_view path);  // a directory
 [[nodiscard]] bool PathExists(std::string_view path);       // anything
+// FileExists of each name (no separators) in one directory, with the
+// directory listed at most once however many of them are not there as
+// spelled.
+std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::string>& names);
 // Size of a file in bytes, -1 when it does not exist or is not a file.
 int64_t FileSize(std::string_view path);
 // Modification time, seconds since 1970, -1 when missing.

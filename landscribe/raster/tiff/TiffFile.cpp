@@ -19,6 +19,8 @@ constexpr uint64_t kMaxTiffBuffer = uint64_t(1) << 30;
 // Bounds of a decoded image against its file's size (see LoadBitmap).
 constexpr uint64_t kMaxCodingRatio = 2048;
 constexpr uint64_t kMinDecodeBound = uint64_t(64) << 20;
+// The block read ahead; reads this long or longer go straight to the file.
+constexpr uint64_t kReadBlock = 64 << 10;
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -58,9 +60,30 @@ void TTIFF_File::Close() {
   fPalette.clear();
   BufferLine = {};
   BufferTile = {};
+  fBlock.clear();
+  fBlockAt = 0;
   fSizeLineInByte = fSizeTileInByte = 0;
   fDirectRows = false;
   fFileName.clear();
+}
+
+bool TTIFF_File::ReadBytes(uint64_t At, void* Out, uint64_t Count) {
+  if (Count == 0) return true;
+  if (At >= fBlockAt && Count <= fBlock.size() && At - fBlockAt <= fBlock.size() - Count) {
+    std::memcpy(Out, fBlock.data() + (At - fBlockAt), size_t(Count));
+    return true;
+  }
+  if (Count >= kReadBlock || At >= uint64_t(fFileSize))
+    return fFile.ReadAt(int64_t(At), Out, size_t(Count)) == int64_t(Count);
+  // No bigger than what the file has from there: a small file takes no more
+  // memory than its own size.
+  fBlock.resize(size_t(std::min<uint64_t>(kReadBlock, uint64_t(fFileSize) - At)));
+  fBlockAt = At;
+  const int64_t got = fFile.ReadAt(int64_t(At), fBlock.data(), fBlock.size());
+  fBlock.resize(got > 0 ? size_t(got) : 0);
+  if (Count > fBlock.size()) return false;
+  std::memcpy(Out, fBlock.data(), size_t(Count));
+  return true;
 }
 
 bool TTIFF_File::GetTiffHdr(pHdrTiff& TiffHdr) {
@@ -79,7 +102,7 @@ bool TTIFF_File::ReadTiffHdr() {
   // Reads Count bytes at At, all inside the file.
   auto Read = [&](uint64_t At, uint64_t Count, void* Out) {
     return Count == 0 || (At <= uint64_t(fFileSize) && Count <= uint64_t(fFileSize) - At &&
-                          fFile.ReadAt(int64_t(At), Out, size_t(Count)) == int64_t(Count));
+                          ReadBytes(At, Out, Count));
   };
   uint8_t head[8];
   if (fFileSize < 8 || !Read(0, 8, head)) return false;
@@ -384,7 +407,7 @@ bool TTIFF_File::GetTiffLineRgb(uint32_t NumbLine, pTiffBuffer& Buf) {
     const uint32_t rps = h.RowsPerStrip == 0 || h.RowsPerStrip > h.LengthY ? h.LengthY : h.RowsPerStrip;
     const uint32_t s = (NumbLine - 1) / rps;
     const int64_t at = int64_t(StripOffsets[s]) + int64_t((NumbLine - 1) % rps) * fSizeLineInByte;
-    if (fFile.ReadAt(at, BufferLine.data(), fSizeLineInByte) != int64_t(fSizeLineInByte)) return false;
+    if (!ReadBytes(uint64_t(at), BufferLine.data(), fSizeLineInByte)) return false;
     Buf = BufferLine.data();
     return true;
   }
@@ -411,7 +434,7 @@ bool TTIFF_File::GetTiffRowsRgb(uint32_t FirstLine, uint32_t Count, uint8_t* Out
   if (together) {
     const int64_t at = int64_t(StripOffsets[s0]) + int64_t((FirstLine - 1) % rps) * fSizeLineInByte;
     const int64_t n = int64_t(Count) * fSizeLineInByte;
-    return fFile.ReadAt(at, Out, size_t(n)) == n;
+    return ReadBytes(uint64_t(at), Out, uint64_t(n));
   }
   for (uint32_t k = 0; k < Count; ++k) {
     uint8_t* row = nullptr;
@@ -434,7 +457,7 @@ bool TTIFF_File::GetTiffTile(uint32_t NumbTile, pTiffBuffer& Buf) {
   const uint64_t at = TileOffsets[NumbTile - 1];
   if (at + fSizeTileInByte > uint64_t(fFileSize)) return false;
   BufferTile.resize(fSizeTileInByte);
-  if (fFile.ReadAt(int64_t(at), BufferTile.data(), fSizeTileInByte) != int64_t(fSizeTileInByte)) return false;
+  if (!ReadBytes(at, BufferTile.data(), fSizeTileInByte)) return false;
   Buf = BufferTile.data();
   return true;
 }

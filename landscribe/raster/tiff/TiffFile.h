@@ -144,6 +144,11 @@ class TTIFF_File {
   [[nodiscard]] bool DirectRowsPossible() const;
   [[nodiscard]] bool DataInsideFile() const;
   [[nodiscard]] bool LoadBitmap(const std::string& FileName);
+  // Reads Count bytes at At, all of them or false. Small reads are served
+  // from one block read ahead (the directory, its values and the rows that
+  // follow each other lie close together), so that a small file costs about
+  // one read and a large one a read per block instead of one per row.
+  [[nodiscard]] bool ReadBytes(uint64_t At, void* Out, uint64_t Count);
 
   THdrTIFF HdrTIFF;
   sys::File fFile;
@@ -153,6 +158,8 @@ class TTIFF_File {
   std::vector<uint16_t> ColorMapTiff;
   std::vector<RGBType> fPalette;
   std::vector<uint8_t> BufferLine, BufferTile;
+  std::vector<uint8_t> fBlock;  // bytes of the file from fBlockAt
+  uint64_t fBlockAt = 0;
   uint32_t fSizeLineInByte = 0, fSizeTileInByte = 0;
   bool fDirectRows = false;
   std::string fFileName;

@@ -154,4 +154,28 @@ TEST_F(KillSaveTest, SavesKilledAtRandomTimesLeaveOneWholeSet) {
   sf_->Close();
 }
 
+// The mark and the temporaries are found under any spelling, as every
+// name of the program is: with the mark the new set is finished, without
+// it the temporaries go and the old set stays.
+TEST_F(KillSaveTest, LeftoversSpelledOtherwiseAreSettledAtTheNextOpen) {
+  TSet a, b;
+  Variants(a, b);
+  sf_->Close();
+  for (bool mark : {true, false}) {
+    ASSERT_TRUE(Files() == a);
+    ASSERT_TRUE(sys::WriteWholeFile(Path("K.SF.SAV~"), b.sf));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("k.Mf.sav~"), b.mf));
+    ASSERT_TRUE(sys::WriteWholeFile(Path("k.hf.SAV~"), b.hf));
+    if (mark) {
+      ASSERT_TRUE(sys::WriteWholeFile(Path("K.sf.Swap~"), ""));
+    }
+    EXPECT_TRUE(Settled() == (mark ? b : a)) << mark;
+    if (mark) {
+      // Back to the old set for the round without the mark.
+      ASSERT_TRUE(sys::WriteWholeFile(Path("k.sf"), a.sf) && sys::WriteWholeFile(Path("k.mf"), a.mf) &&
+                  sys::WriteWholeFile(Path("k.hf"), a.hf));
+    }
+  }
+}
+
 }  // namespace

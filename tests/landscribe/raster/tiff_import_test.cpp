@@ -415,6 +415,55 @@ TEST_F(TiffImportTest, ShortWritesAreReportedAndTheBatchImportsEachFile) {
   EXPECT_EQ(MyRastrForm->OpenDialog1.FilterIndex, 1);  // restored
 }
 
+// A file larger than what is read ahead at once, its strips stored last
+// first: every row, read alone in any order or in runs across strips, is
+// the row stored.
+TEST_F(TiffImportTest, RowsOfABigFileReadInAnyOrder) {
+  constexpr uint32_t kW = 300, kH = 200, kRps = 40, kStrips = kH / kRps, kStrip = kW * 3 * kRps;
+  std::string rows;  // row r at r * kW * 3, as the image has them
+  for (uint32_t i = 0; i < kW * kH * 3; ++i) rows += char((i * 2654435761u) >> 13);
+  auto build = [&](uint32_t PixAt) {
+    std::string offsets, counts, pix;
+    for (uint32_t k = 0; k < kStrips; ++k) {
+      offsets += Bytes32({PixAt + (kStrips - 1 - k) * kStrip});
+      counts += Bytes32({kStrip});
+    }
+    for (uint32_t k = kStrips; k-- > 0;) pix += rows.substr(size_t(k) * kStrip, kStrip);
+    auto e = ttest::Basic(kW, kH, 3, 8, 2);
+    for (auto& x : e) {
+      if (x.tag == 273) x = {273, ttest::kLong, kStrips, offsets};
+      if (x.tag == 278) x.data = Bytes32({kRps});
+      if (x.tag == 279) x = {279, ttest::kLong, kStrips, counts};
+    }
+    return ttest::BuildTiff(e, pix);
+  };
+  // The pixels follow everything else: their place is the size less theirs.
+  const std::string bytes = build(uint32_t(build(0).size() - rows.size()));
+  ASSERT_GT(bytes.size(), size_t(150000));
+  TTIFF_File t;
+  ASSERT_TRUE(t.Open(Write("big.tif", bytes)));
+  const size_t line = kW * 3;
+  auto stored = [&](uint32_t r) { return rows.substr(size_t(r - 1) * line, line); };
+  std::vector<uint32_t> order;
+  for (uint32_t r = 1; r <= kH; ++r) order.push_back(r);
+  for (uint32_t r = kH; r >= 1; --r) order.push_back(r);
+  for (uint32_t k = 0; k < kH; ++k) order.push_back(1 + (k * 73) % kH);
+  for (uint32_t r : order) {
+    uint8_t* buf = nullptr;
+    ASSERT_TRUE(t.GetTiffLineRgb(r, buf) && buf) << r;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf), line), stored(r)) << r;
+  }
+  struct Run {
+    uint32_t first, count;
+  } runs[] = {{1, kH}, {35, 10}, {39, 3}, {100, 101}, {200, 1}};
+  for (const Run& run : runs) {
+    std::string got(size_t(run.count) * line, '\0');
+    ASSERT_TRUE(t.GetTiffRowsRgb(run.first, run.count, reinterpret_cast<uint8_t*>(got.data()))) << run.first;
+    EXPECT_EQ(got, rows.substr(size_t(run.first - 1) * line, got.size())) << run.first;
+  }
+  EXPECT_FALSE(t.GetTiffRowsRgb(150, 52, reinterpret_cast<uint8_t*>(std::string(52 * line, '\0').data())));
+}
+
 TEST_F(TiffImportTest, DamagedTiffsReadOrFailCleanly) {
   auto e = ttest::Basic(9, 7, 3, 8, 2);
   e.push_back({33550, ttest::kDouble, 3, BytesD({10, 10, 0})});

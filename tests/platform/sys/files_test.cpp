@@ -49,6 +49,38 @@ TEST_F(TempDirFixture, CaseInsensitiveResolution) {
   EXPECT_EQ(sys::FileSize(dir_ + "/Maps/A.sf"), 3);
 }
 
+// Several names of one folder asked together get the answers FileExists
+// gives each: exact spelling first, else the first match in byte order, and
+// only regular files count.
+TEST_F(TempDirFixture, FilesOfOneFolderAskedTogether) {
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps"));
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/Maps/A.SF", "x"));
+  ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/Maps/Карта.SF", "x"));
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps/Sub"));
+  // "TWO.SF" (a folder) comes before "Two.sf" (a file) in byte order.
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps/TWO.SF"));
+  // Written past the resolution, which would reach the folder.
+  ASSERT_EQ(std::system(("printf x > '" + dir_ + "/Maps/Two.sf'").c_str()), 0);
+  const std::vector<std::string> names = {"A.SF", "a.sf", "КАРТА.sf", "b.sf", "sub", "two.sf", "Two.sf", "TWO.SF"};
+  const std::vector<bool> expected = {true, true, true, false, false, false, true, false};
+  struct Case {
+    std::string folder;
+    bool there;
+  } folders[] = {{dir_ + "/Maps", true}, {dir_ + "/MAPS/", true}, {dir_ + "\\maps", true}, {dir_ + "/Other", false}};
+  for (const auto& f : folders) {
+    const std::vector<bool> got = sys::FilesExistIn(f.folder, names);
+    ASSERT_EQ(got.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(got[i], f.there && expected[i]) << f.folder << " " << names[i];
+      EXPECT_EQ(got[i], sys::FileExists(f.folder + "/" + names[i])) << f.folder << " " << names[i];
+    }
+  }
+  // A name not there as spelled in a folder that is: the file of another
+  // spelling, or the name as given for a new file.
+  EXPECT_EQ(sys::ToSystemPath(dir_ + "/Maps/a.sf"), dir_ + "/Maps/A.SF");
+  EXPECT_EQ(sys::FromSystemPath(sys::ToSystemPath(dir_ + "/Maps/Новая.sf")), dir_ + "/Maps/Новая.sf");
+}
+
 TEST_F(TempDirFixture, MasksAndListing) {
   for (const char* n : {"a.sf", "B.SF", "c.mf", "x_1.sf", "noext"}) ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/" + n, ""));
   auto names = [&](const char* mask) {
