@@ -208,6 +208,11 @@ void SignsAlongLine(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, i
     for (const gdi::Point& q : o.Points) r = std::max(r, std::hypot(double(q.x) - list.AnchorX, double(q.y) - list.AnchorY));
     reach = std::max(reach, 2 * r + std::abs(double(o.Head.Weiht)) + 2);
   }
+  // A damaged library can give a sign a reach of millions of pixels, which
+  // made every position of a long line "visible" and the drawing endless.
+  // No sign of a real library is larger than the bitmap: ones anchored
+  // farther out than that are not placed.
+  reach = std::min(reach, 2.0 * (double(c.Width()) + c.Height()) + 1024);
   for (int k = 0; k + 1 < n; ++k) {
     const double dx = double(p[k + 1].x) - p[k].x, dy = double(p[k + 1].y) - p[k].y;
     const double o = std::hypot(dx, dy);

@@ -113,6 +113,22 @@ TEST(SignsAlongLine, SignsRunOnAcrossVertices) {
   EXPECT_EQ(gdi::clWhite, b.Pixel(25, 15));
 }
 
+// A sign reaching far beyond the bitmap (a damaged library) along a line of
+// four hundred million pixels at a spacing of two: only the signs near the
+// bitmap are placed, so the drawing ends, and they cover it as they should.
+TEST(SignsAlongLine, AHugeSignOnAHugeLineIsPlacedOnlyNearTheBitmap) {
+  gdi::Bitmap b = symtest::WhiteBitmap(60, 60);
+  const Point line[] = {{-200000000, 30}, {200000000, 30}};
+  TSignListRec list{1, 0, 0, 0, 0};
+  // A tick across the bitmap and a speck half a thousand million pixels away.
+  const TDrawObjs tick = {Obj(1, kInk, {{0, -40}, {0, 40}}), Obj(1, kInk, {{500000000, 0}, {500000001, 0}})};
+  SignsAlongLine(b.canvas(), line, 2, 0, 2, false, list, tick);
+  // At every odd column.
+  EXPECT_EQ(symtest::Count(b, kInk, 0, 0, 60, 60), 30 * 60);
+  EXPECT_EQ(b.Pixel(1, 0), kInk);
+  EXPECT_EQ(b.Pixel(2, 0), gdi::clWhite);
+}
+
 TEST(SignsAtEnds, StartEndAndMiddleSigns) {
   gdi::Bitmap b = symtest::WhiteBitmap(80, 40);
   const Point line[] = {{10, 20}, {70, 20}};
