@@ -51,6 +51,7 @@
 #include <mapnik/symbolizer.hpp>
 
 #include "bench/bench_check.h"
+#include "bench/big_map_mapnik.h"
 #include "bench/big_map_objects.h"
 #include "geokern/api/classify.h"
 #include "landscribe/hydro/HydroGroups.h"
@@ -78,8 +79,10 @@ using benchcheck::Must;
 
 constexpr int kViewW = 1920, kViewH = 1080;  // the paint box; the back buffer is twice as large
 constexpr int kW = 2 * kViewW, kH = 2 * kViewH;
-constexpr gdi::Color kLineColor = 0x800000, kPenColor = 0x004000, kBrushColor = 0x80C080;
-constexpr gdi::Color kCross = 0x800080;
+using bigmapnik::kBrushColor;
+using bigmapnik::kCross;
+using bigmapnik::kLineColor;
+using bigmapnik::kPenColor;
 // Plane extent of the big map: X northing, Y easting.
 const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 * 100.0};
 
@@ -233,51 +236,8 @@ TFloor& Floor() {
 
 // --- Mapnik ----------------------------------------------------------------
 
-// Shapefiles with x the easting and y the northing.
 void WriteShapefiles() {
-  GDALAllRegister();
-  GDALDriverH drv = GDALGetDriverByName("ESRI Shapefile");
-  const char* names[3] = {"points", "lines", "areas"};
-  const OGRwkbGeometryType types[3] = {wkbPoint, wkbLineString, wkbPolygon};
-  GDALDatasetH ds[3];
-  OGRLayerH lyr[3];
-  for (int k = 0; k < 3; ++k) {
-    const std::string path = WorkDir() + "/" + names[k] + ".shp";
-    if (sys::FileExists(path)) GDALDeleteDataset(drv, path.c_str());
-    ds[k] = GDALCreate(drv, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    lyr[k] = GDALDatasetCreateLayer(ds[k], names[k], nullptr, types[k], nullptr);
-  }
-  TSfRawObject o;
-  for (int i = 0; i < kBigMapObjects; ++i) {
-    MakeBigMapObject(i, o);
-    const int kind = i % 3;
-    OGRGeometryH g;
-    if (kind == 0) {
-      g = OGR_G_CreateGeometry(wkbPoint);
-      OGR_G_SetPoint_2D(g, 0, o.Points[0].Y, o.Points[0].X);
-    } else if (kind == 1) {
-      g = OGR_G_CreateGeometry(wkbLineString);
-      for (const TXYZ& p : o.Points) OGR_G_AddPoint_2D(g, p.Y, p.X);
-    } else {
-      g = OGR_G_CreateGeometry(wkbPolygon);
-      size_t at = 0;
-      for (int32_t n : o.Parts) {
-        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-        for (int32_t k = 0; k < n; ++k) OGR_G_AddPoint_2D(ring, o.Points[at + size_t(k)].Y, o.Points[at + size_t(k)].X);
-        OGR_G_AddGeometryDirectly(g, ring);
-        at += size_t(n);
-      }
-    }
-    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(lyr[kind]));
-    OGR_F_SetGeometryDirectly(f, g);
-    if (OGR_L_CreateFeature(lyr[kind], f) != OGRERR_NONE) std::abort();
-    OGR_F_Destroy(f);
-  }
-  for (int k = 0; k < 3; ++k) {
-    GDALClose(ds[k]);
-    const std::string index = "shapeindex " + WorkDir() + "/" + names[k] + ".shp >/dev/null 2>&1";
-    if (std::system(index.c_str()) != 0) std::fprintf(stderr, "shapeindex failed for %s\n", names[k]);
-  }
+  if (!bigmapnik::WriteShapefiles(WorkDir())) std::abort();
 }
 
 struct TMapnik {
@@ -355,30 +315,10 @@ TMapnik& Mapnik() {
 
 // --- Start to the first complete picture ---------------------------------
 
-std::string Hex(gdi::Color c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
-                unsigned((c >> 16) & 0xFF));
-  return b;
-}
-
 // The style file of the Mapnik side: the styles TMapnik builds in code.
 std::string StyleXml() {
-  const std::string file = WorkDir() + "/plain.xml";
-  std::ofstream x(file);
-  x << "<Map srs=\"epsg:3857\" background-color=\"" << Hex(kMapBackground) << "\">\n"
-    << "<Style name=\"areas\"><Rule><PolygonSymbolizer fill=\"" << Hex(kBrushColor)
-    << "\"/><LineSymbolizer stroke=\"" << Hex(kPenColor) << "\" stroke-width=\"1\"/></Rule></Style>\n"
-    << "<Style name=\"lines\"><Rule><LineSymbolizer stroke=\"" << Hex(kLineColor)
-    << "\" stroke-width=\"1\"/></Rule></Style>\n"
-    << "<Style name=\"points\"><Rule><MarkersSymbolizer width=\"5\" height=\"5\" fill=\"" << Hex(kCross)
-    << "\" allow-overlap=\"true\" ignore-placement=\"true\"/></Rule></Style>\n";
-  for (const char* name : {"areas", "lines", "points"})
-    x << "<Layer name=\"" << name << "\" srs=\"epsg:3857\"><StyleName>" << name
-      << "</StyleName><Datasource><Parameter name=\"type\">shape</Parameter><Parameter name=\"file\">"
-      << WorkDir() << "/" << name << ".shp</Parameter></Datasource></Layer>\n";
-  x << "</Map>\n";
-  if (!x) std::abort();
+  const std::string file = bigmapnik::WriteStyleXml(WorkDir());
+  if (file.empty()) std::abort();
   return file;
 }
 

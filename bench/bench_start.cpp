@@ -57,6 +57,7 @@
 #include <mapnik/load_map.hpp>
 #include <mapnik/map.hpp>
 
+#include "bench/big_map_mapnik.h"
 #include "bench/big_map_objects.h"
 #include "geokern/api/classify.h"
 #include "landscribe/mapstore/SfRawWriter.h"
@@ -67,8 +68,10 @@
 
 namespace {
 
-constexpr gdi::Color kLineColor = 0x800000, kPenColor = 0x004000, kBrushColor = 0x80C080;
-constexpr gdi::Color kCross = 0x800080;
+using bigmapnik::kBrushColor;
+using bigmapnik::kCross;
+using bigmapnik::kLineColor;
+using bigmapnik::kPenColor;
 // Plane extent of the big map: X northing, Y easting.
 const TGabarit kExtent{5000000, 7000000, 5000000 + 1000 * 100.0, 7000000 + 1000 * 100.0};
 // No start may take longer: a program that never tells its picture is
@@ -133,80 +136,14 @@ void WriteShapefiles() {
   if (Done("shapes.done")) return;
   std::printf("writing the shapefiles (once)...\n");
   std::fflush(stdout);
-  GDALAllRegister();
-  GDALDriverH drv = GDALGetDriverByName("ESRI Shapefile");
-  Must(drv != nullptr, "GDAL has no shapefile driver");
-  const char* names[3] = {"points", "lines", "areas"};
-  const OGRwkbGeometryType types[3] = {wkbPoint, wkbLineString, wkbPolygon};
-  GDALDatasetH ds[3];
-  OGRLayerH lyr[3];
-  for (int k = 0; k < 3; ++k) {
-    const std::string path = WorkDir() + "/" + names[k] + ".shp";
-    if (sys::FileExists(path)) GDALDeleteDataset(drv, path.c_str());
-    ds[k] = GDALCreate(drv, path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    Must(ds[k] != nullptr, "cannot create " + path);
-    lyr[k] = GDALDatasetCreateLayer(ds[k], names[k], nullptr, types[k], nullptr);
-    Must(lyr[k] != nullptr, "cannot create the layer of " + path);
-  }
-  TSfRawObject o;
-  for (int i = 0; i < kBigMapObjects; ++i) {
-    MakeBigMapObject(i, o);
-    const int kind = i % 3;
-    OGRGeometryH g;
-    if (kind == 0) {
-      g = OGR_G_CreateGeometry(wkbPoint);
-      OGR_G_SetPoint_2D(g, 0, o.Points[0].Y, o.Points[0].X);
-    } else if (kind == 1) {
-      g = OGR_G_CreateGeometry(wkbLineString);
-      for (const TXYZ& p : o.Points) OGR_G_AddPoint_2D(g, p.Y, p.X);
-    } else {
-      g = OGR_G_CreateGeometry(wkbPolygon);
-      size_t at = 0;
-      for (int32_t n : o.Parts) {
-        OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
-        for (int32_t k = 0; k < n; ++k) OGR_G_AddPoint_2D(ring, o.Points[at + size_t(k)].Y, o.Points[at + size_t(k)].X);
-        OGR_G_AddGeometryDirectly(g, ring);
-        at += size_t(n);
-      }
-    }
-    OGRFeatureH f = OGR_F_Create(OGR_L_GetLayerDefn(lyr[kind]));
-    OGR_F_SetGeometryDirectly(f, g);
-    Must(OGR_L_CreateFeature(lyr[kind], f) == OGRERR_NONE, "cannot write a shape");
-    OGR_F_Destroy(f);
-  }
-  for (int k = 0; k < 3; ++k) {
-    GDALClose(ds[k]);
-    // The spatial index Mapnik's shape reader uses when it is there.
-    const std::string index = "shapeindex " + WorkDir() + "/" + names[k] + ".shp >/dev/null 2>&1";
-    if (std::system(index.c_str()) != 0) std::fprintf(stderr, "shapeindex failed for %s\n", names[k]);
-  }
+  Must(bigmapnik::WriteShapefiles(WorkDir()), "cannot write the shapefiles");
   MarkDone("shapes.done");
-}
-
-std::string Hex(gdi::Color c) {
-  char b[8];
-  std::snprintf(b, sizeof b, "#%02x%02x%02x", unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF),
-                unsigned((c >> 16) & 0xFF));
-  return b;
 }
 
 // The style file of the Mapnik side: the plain styles.
 std::string StyleXml() {
-  const std::string file = WorkDir() + "/plain.xml";
-  std::ofstream x(file);
-  x << "<Map srs=\"epsg:3857\" background-color=\"" << Hex(kMapBackground) << "\">\n"
-    << "<Style name=\"areas\"><Rule><PolygonSymbolizer fill=\"" << Hex(kBrushColor)
-    << "\"/><LineSymbolizer stroke=\"" << Hex(kPenColor) << "\" stroke-width=\"1\"/></Rule></Style>\n"
-    << "<Style name=\"lines\"><Rule><LineSymbolizer stroke=\"" << Hex(kLineColor)
-    << "\" stroke-width=\"1\"/></Rule></Style>\n"
-    << "<Style name=\"points\"><Rule><MarkersSymbolizer width=\"5\" height=\"5\" fill=\"" << Hex(kCross)
-    << "\" allow-overlap=\"true\" ignore-placement=\"true\"/></Rule></Style>\n";
-  for (const char* name : {"areas", "lines", "points"})
-    x << "<Layer name=\"" << name << "\" srs=\"epsg:3857\"><StyleName>" << name
-      << "</StyleName><Datasource><Parameter name=\"type\">shape</Parameter><Parameter name=\"file\">"
-      << WorkDir() << "/" << name << ".shp</Parameter></Datasource></Layer>\n";
-  x << "</Map>\n";
-  Must(bool(x), "cannot write " + file);
+  const std::string file = bigmapnik::WriteStyleXml(WorkDir());
+  Must(!file.empty(), "cannot write the style file");
   return file;
 }
 

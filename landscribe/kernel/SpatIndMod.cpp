@@ -346,14 +346,21 @@ int32_t TSpatIndMod::NearestByList(double X, double Y, int32_t x1, int32_t x2, i
   return bestInd;
 }
 
-bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
-  Index = 0;
-  int32_t ix, iy;
+bool TSpatIndMod::NearBlock(double X, double Y, int32_t Expansion, int32_t& ix, int32_t& iy, int32_t& x1,
+                            int32_t& x2, int32_t& y1, int32_t& y2) {
   if (!FrameOf(X, Y, ix, iy)) return false;
   fNbuf = ix + (iy - 1) * fNumbFrX;
   fExpBuf = Expansion;
-  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  x1 = x2 = ix;
+  y1 = y2 = iy;
   ExpandClamp(x1, x2, y1, y2, Expansion);
+  return true;
+}
+
+bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t& Index) {
+  Index = 0;
+  int32_t ix, iy, x1, x2, y1, y2;
+  if (!NearBlock(X, Y, Expansion, ix, iy, x1, x2, y1, y2)) return false;
   // A list shortened since the filing, or a NaN distance (a NaN point or
   // place): the plain reading, whose first point stands unless a nearer
   // one follows.
@@ -408,12 +415,8 @@ bool TSpatIndMod::GetNearestIndex(double X, double Y, int32_t Expansion, int32_t
 
 bool TSpatIndMod::GetArrNearestIndexes(double X, double Y, int32_t Expansion, TDoubleIntCont& DIContOut) {
   DIContOut.Clear();
-  int32_t ix, iy;
-  if (!FrameOf(X, Y, ix, iy)) return false;
-  fNbuf = ix + (iy - 1) * fNumbFrX;
-  fExpBuf = Expansion;
-  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
-  ExpandClamp(x1, x2, y1, y2, Expansion);
+  int32_t ix, iy, x1, x2, y1, y2;
+  if (!NearBlock(X, Y, Expansion, ix, iy, x1, x2, y1, y2)) return false;
   const TPointDouble* p = fPoints.GetPointerToMetric();
   const int32_t np = fPoints.Count();
   spatgrid::ForEachBlockRow(fStart, fNumbFrX, x1, x2, y1, y2, [&](int32_t b, int32_t e) {

@@ -96,6 +96,10 @@ class TSpatIndMod {
   // Appends the point numbers of the frames in columns x1..x2, rows y1..y2.
   void AppendBlock(int32_t x1, int32_t x2, int32_t y1, int32_t y2, TIntCont& Index) const;
   void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int32_t E) const;
+  // The frame (ix, iy) of X, Y, kept as the last one asked, and the block of
+  // frames x1..x2, y1..y2 Expansion frames about it; false outside the frames.
+  [[nodiscard]] bool NearBlock(double X, double Y, int32_t Expansion, int32_t& ix, int32_t& iy, int32_t& x1,
+                               int32_t& x2, int32_t& y1, int32_t& y2);
   // Makes the frame-ordered copy of the filed points and their frames'
   // boxes, once per filing; false when the copy cannot serve (a NaN point,
   // memory refused). The caller has checked that the list still holds
