@@ -534,6 +534,7 @@ bool TTIFF_File::WriteTiffHdr() {
   Put32(b, rx + 4, 1);
   Put32(b, ry, h.YResolution);
   Put32(b, ry + 4, 1);
+  fBlock.clear();  // what was read ahead is no longer what the file holds
   if (!fFile.WriteAt(0, b.data(), b.size())) return false;
   if (scale) {
     const double s[3] = {h.GeoScales.ScaleX, h.GeoScales.ScaleY, h.GeoScales.ScaleZ};
@@ -563,6 +564,7 @@ bool TTIFF_File::WriteTiffBlock(uint32_t LineBeg, uint32_t LineCnt, uint32_t Siz
   if (!fWriting || !fFile.IsOpen() || Buf == nullptr || LineBeg < 1 || LineBeg > HdrTIFF.LengthY) return false;
   const uint64_t rows = std::min<uint64_t>(LineCnt, uint64_t(HdrTIFF.LengthY) - LineBeg + 1);
   const int64_t at = int64_t(kTiffStripOffset) + int64_t(LineBeg - 1) * int64_t(SizeLineInByte);
+  fBlock.clear();  // what was read ahead is no longer what the file holds
   return fFile.WriteAt(at, Buf, size_t(rows * SizeLineInByte));
 }
 
