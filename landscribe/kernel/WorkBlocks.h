@@ -37,6 +37,7 @@ class TBlockPool {
     if (best < kept_.size()) {
       const TBlock b = kept_[best];
       kept_.erase(kept_.begin() + std::ptrdiff_t(best));
+      total_ -= b.bytes;
       Got = b.bytes;
       return b.p;
     }
@@ -45,20 +46,29 @@ class TBlockPool {
   }
   void Give(void* p, size_t Bytes) {
     if (!p) return;
-    if (kept_.size() >= keep_) {
+    // What is kept stays mapped until the thread ends: a few blocks, and
+    // not more in all than kMaxKept, so that one very large job does not
+    // hold its memory for the rest of the session.
+    if (Bytes > kMaxKept) {
+      sys::FreeBig(p, Bytes);
+      return;
+    }
+    while (!kept_.empty() && (kept_.size() >= keep_ || total_ + Bytes > kMaxKept)) {
       // The smallest goes: the large ones are the dear ones to fault in.
       size_t small = 0;
       for (size_t i = 1; i < kept_.size(); ++i)
         if (kept_[i].bytes < kept_[small].bytes) small = i;
-      if (kept_[small].bytes >= Bytes) {
+      if (kept_.size() >= keep_ && kept_[small].bytes >= Bytes) {
         sys::FreeBig(p, Bytes);
         return;
       }
       sys::FreeBig(kept_[small].p, kept_[small].bytes);
+      total_ -= kept_[small].bytes;
       kept_.erase(kept_.begin() + std::ptrdiff_t(small));
     }
     try {
       kept_.push_back(TBlock{p, Bytes});
+      total_ += Bytes;
     } catch (const std::bad_alloc&) {
       sys::FreeBig(p, Bytes);
     }
@@ -69,7 +79,9 @@ class TBlockPool {
     void* p;
     size_t bytes;
   };
+  static constexpr size_t kMaxKept = size_t(1) << 30;
   size_t keep_;
+  size_t total_ = 0;  // bytes kept
   std::vector<TBlock> kept_;
 };
 

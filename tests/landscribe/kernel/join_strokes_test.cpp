@@ -249,6 +249,30 @@ TEST(JoinStrokes, EndListGrowsOverWorkBlocksKeepingItsPoints) {
   }
 }
 
+// The pool keeps a few blocks and not more than a gigabyte in all: a
+// block past that frees the smallest kept ones, and one larger than that is
+// not kept at all. (The blocks are mapped, never touched.)
+TEST(JoinStrokes, WorkBlockPoolKeepsABoundedTotal) {
+  constexpr size_t kMB = size_t(1) << 20;
+  workblocks::TBlockPool pool;
+  size_t got = 0;
+  void* a = pool.Take(600 * kMB, got);
+  void* b = pool.Take(700 * kMB, got);
+  void* c = pool.Take(1100 * kMB, got);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  pool.Give(a, 600 * kMB);
+  pool.Give(b, 700 * kMB);   // 1.3 GB together: the 600 MB block goes
+  pool.Give(c, 1100 * kMB);  // more than the whole bound: not kept
+  void* d = pool.Take(500 * kMB, got);
+  EXPECT_EQ(got, 700 * kMB);  // the one kept
+  void* e = pool.Take(500 * kMB, got);
+  EXPECT_EQ(got, 500 * kMB);  // a new block: nothing else was kept
+  pool.Give(d, 700 * kMB);
+  pool.Give(e, 500 * kMB);
+}
+
 TEST(JoinStrokes, StrokeCountBeyondTheEndNumbersFails) {
   // Twice the count of strokes numbers their ends: counts beyond half the
   // int32_t range are refused before any end is read, and the lines given
