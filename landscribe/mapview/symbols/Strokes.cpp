@@ -55,6 +55,31 @@ gdi::Pen GeometricPen(int32_t width, gdi::Color color, gdi::PenMode mix) {
   return pn;
 }
 
+// Narrows [u0, u1] to the bitmap's shadow on the line from a towards b
+// (length L). A dash drawn with flat caps reaches across the line by half
+// the pen's width but along it only as far as the dash itself, so however
+// wide the pen, only dashes within the shadow can touch the bitmap; growing
+// the box by the width instead let a damaged library's pen millions of
+// pixels wide make every dash of a long line "visible".
+void NarrowToShadow(gdi::Point a, gdi::Point b, double L, int w, int h, double halfWidth, double& u0, double& u1) {
+  const double dx = (double(b.x) - a.x) / L, dy = (double(b.y) - a.y) / L;
+  double p0 = HUGE_VAL, p1 = -HUGE_VAL, q0 = HUGE_VAL, q1 = -HUGE_VAL;
+  for (const double cx : {0.0, double(w)})
+    for (const double cy : {0.0, double(h)}) {
+      const double ex = cx - a.x, ey = cy - a.y;
+      const double along = ex * dx + ey * dy, across = ey * dx - ex * dy;
+      p0 = std::min(p0, along), p1 = std::max(p1, along);
+      q0 = std::min(q0, across), q1 = std::max(q1, across);
+    }
+  // Two pixels for the rounding of dash ends and of the pen's edge.
+  if (q1 < -halfWidth - 2 || q0 > halfWidth + 2) {
+    u0 = HUGE_VAL, u1 = -HUGE_VAL;
+    return;
+  }
+  u0 = std::max(u0, p0 - 2);
+  u1 = std::min(u1, p1 + 2);
+}
+
 // The interval [u0, u1] of arc length along the line from a towards b
 // (length L) that lies in the rectangle (0, 0, w, h) grown by `margin`;
 // u0 > u1 when the line misses it. Dashes and signs wholly outside it are
@@ -144,20 +169,21 @@ void DashWalk(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, int32_t
     if (Lk <= 0) continue;
     double u0, u1;
     VisibleSpan(p[k - 1], p[k], Lk, c.Width(), c.Height(), margin, u0, u1);
+    NarrowToShadow(p[k - 1], p[k], Lk, c.Width(), c.Height(), width / 2.0, u0, u1);
     if (u0 > u1) u0 = u1 = Lk;
     while (Lk > pos) {
-      if (dash >= 0) {
-        // Whole periods whose dash ends before the visible part, or starts
-        // after it and ends in this segment, are passed over.
-        const double before = std::floor((u0 - (pos + dash)) / period);
-        if (before >= 1) {
-          pos += before * period;
-          continue;
-        }
-        if (pos > u1 && pos + dash <= Lk) {
-          pos += (std::floor((Lk - dash - pos) / period) + 1) * period;
-          continue;
-        }
+      // Whole periods whose dash ends before the visible part, or starts
+      // after it and ends in this segment, are passed over. A negative dash
+      // (a damaged library's) is drawn back from its position.
+      const double lo = pos + std::min(dash, 0), hi = pos + std::max(dash, 0);
+      const double before = std::floor((u0 - hi) / period);
+      if (before >= 1) {
+        pos += before * period;
+        continue;
+      }
+      if (lo > u1 && hi <= Lk) {
+        pos += (std::floor((Lk - hi) / period) + 1) * period;
+        continue;
       }
       const gdi::Point a = p[k - 1], b = p[k];
       const gdi::Point start{AddPx(a.x, (double(b.x) - a.x) * pos / Lk), AddPx(a.y, (double(b.y) - a.y) * pos / Lk)};

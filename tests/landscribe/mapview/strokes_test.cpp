@@ -79,6 +79,29 @@ TEST(DashWalk, EveryDashCoversAPixelAndEmptyPeriodsAreSkipped) {
   EXPECT_EQ(Row(a, 15, 0, 60), Row(n, 15, 0, 60));
 }
 
+// A damaged library can give a pen a hundred million pixels wide or a
+// negative dash on a line far longer than the bitmap: only the dashes that
+// can reach the bitmap are drawn, with the picture they make, and the call
+// ends (it drew every dash of the line before: ten million and more).
+TEST(DashWalk, AHugePenOrANegativeDashOnAVeryLongLineDrawsOnlyWhatIsSeen) {
+  const Point longLine[] = {{-100000000, 20}, {100000000, 20}};
+  // Flat caps: dashes 10 px along the line and 10^8 px across it are
+  // stripes over the whole bitmap, starting where the period does.
+  gdi::Bitmap wide = symtest::WhiteBitmap(40, 40);
+  DashWalk(wide.canvas(), longLine, 2, 0, 10, 10, 100000000, kInk);
+  const std::string stripes = std::string(10, '#') + std::string(10, '.') + std::string(10, '#') + std::string(10, '.');
+  for (int y : {0, 20, 39}) EXPECT_EQ(stripes, Row(wide, y, 0, 40)) << "row " << y;
+  // A negative dash draws its ticks back from each position: the same ticks
+  // as on a short line whose periods fall on the same pixels.
+  const Point shortLine[] = {{-100, 20}, {100, 20}};
+  gdi::Bitmap back = symtest::WhiteBitmap(40, 40), near = symtest::WhiteBitmap(40, 40);
+  DashWalk(back.canvas(), longLine, 2, 0, -3, 13, 1, kInk);
+  DashWalk(near.canvas(), shortLine, 2, 0, -3, 13, 1, kInk);
+  EXPECT_EQ(Row(near, 20, 0, 40), Row(back, 20, 0, 40));
+  EXPECT_GT(symtest::Count(near, kInk), 0);
+  EXPECT_EQ(symtest::Count(near, kInk), symtest::Count(back, kInk));
+}
+
 TEST(SignsAlongLine, SpacingTwentyOnFiftyPixelsPlacesSignsAtTenAndThirty) {
   gdi::Bitmap b = symtest::WhiteBitmap(80, 30);
   const Point line[] = {{10, 15}, {60, 15}};
