@@ -497,7 +497,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
 TIsolineLevelIndex::TChunk* TIsolineLevelIndex::NewChunk() {
   if (fSlabUsed == fSlabSize) {
     const size_t n = fSlabSize == 0 ? 64 : 2 * fSlabSize;
-    fSlabs.emplace_back(new workblocks::TWorkArray<TChunk>);
+    fSlabs.push_back(std::make_unique<workblocks::TWorkArray<TChunk>>());
     if (!fSlabs.back()->Reset(n)) throw std::bad_alloc();
     fSlabUsed = 0;
     fSlabSize = n;
