@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -378,7 +379,8 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
 
 bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step,
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
-  fChunks.clear();
+  fSlabs.clear();
+  fSlabUsed = fSlabSize = 0;
   fHead.assign(size_t(std::max(Count, 0)), nullptr);
   fTail.assign(size_t(std::max(Count, 0)), nullptr);
   fCount.assign(size_t(std::max(Count, 0)), 0);
@@ -418,8 +420,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
     TChunk* c = fTail[size_t(i - 1)];
     if (c == nullptr || c->Count == kChunkPieces) {
-      fChunks.emplace_back(new TChunk);
-      TChunk* n = fChunks.back().get();
+      TChunk* n = NewChunk();
       n->Next = nullptr;
       n->Count = 0;
       (c == nullptr ? fHead[size_t(i - 1)] : c->Next) = n;
@@ -483,13 +484,25 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   };
   if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
     fSharp.clear();
-    fChunks.clear();
+    fSlabs.clear();
+    fSlabUsed = fSlabSize = 0;
     std::fill(fHead.begin(), fHead.end(), nullptr);
     std::fill(fTail.begin(), fTail.end(), nullptr);
     std::fill(fCount.begin(), fCount.end(), 0);
     return false;
   }
   return true;
+}
+
+TIsolineLevelIndex::TChunk* TIsolineLevelIndex::NewChunk() {
+  if (fSlabUsed == fSlabSize) {
+    const size_t n = fSlabSize == 0 ? 64 : 2 * fSlabSize;
+    fSlabs.push_back(std::make_unique<workblocks::TWorkArray<TChunk>>());
+    if (!fSlabs.back()->Reset(n)) throw std::bad_alloc();
+    fSlabUsed = 0;
+    fSlabSize = n;
+  }
+  return fSlabs.back()->get() + fSlabUsed++;
 }
 
 const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) {

@@ -21,6 +21,7 @@
 
 #include "landscribe/kernel/MyTypes.h"
 #include "landscribe/kernel/PolyMetric.h"
+#include "landscribe/kernel/WorkBlocks.h"
 
 class ISFFile;
 class TTriangle;
@@ -103,7 +104,12 @@ class TIsolineLevelIndex {
     int64_t Count;  // of 64 bits, so that the points lie on their doubles' alignment
     TPointDouble P[2 * kChunkPieces];
   };
-  std::vector<std::unique_ptr<TChunk>> fChunks;
+  // The chunks come from slabs of the work-block pool, each twice the one
+  // before: a run of this size a moment ago leaves its pages mapped for
+  // the next, which then takes no page fault for them.
+  [[nodiscard]] TChunk* NewChunk();
+  std::vector<std::unique_ptr<workblocks::TWorkArray<TChunk>>> fSlabs;
+  size_t fSlabUsed = 0, fSlabSize = 0;  // chunks of the last slab: taken, in all
   std::vector<TChunk*> fHead, fTail;  // by level i at i - 1
   std::vector<int64_t> fCount;
   std::vector<TPointDouble> fJoined;  // the last level asked for, when in several chunks
