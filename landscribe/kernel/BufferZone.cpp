@@ -35,25 +35,30 @@ constexpr int64_t kMaxRoom = std::numeric_limits<int32_t>::max() - 64;
 inline int Room(int64_t want) { return int(std::clamp<int64_t>(want, 64, kMaxRoom)); }
 inline int NextRoom(int64_t cap) { return cap >= kMaxRoom ? 0 : Room(2 * cap); }
 
-// One side line written in place into its attributed and its plain
-// geometry at once, with the source edges each point is an offset of (see
-// TSourceNear::Test). The geometries keep their memory from run to run, so
-// after the first runs nothing grows.
+// One side line written in place into its plain geometry, and into its
+// attributed one when there is one (A may be null: the buffer itself reads
+// only the compact lists), with the source edges each point is an offset
+// of (see TSourceNear::Test) and the arc it lies on. The geometries keep
+// their memory from run to run, so after the first runs nothing grows.
 class SideSink {
  public:
-  SideSink(TAttrMetric& A, TPolyMetric& P, std::vector<uint32_t>& Own, int64_t Hint) : fA(A), fP(P), fOwn(Own) {
+  SideSink(TAttrMetric* A, TPolyMetric& P, std::vector<uint32_t>& Own, std::vector<int32_t>& Arc, int64_t Hint)
+      : fA(A), fP(P), fOwn(Own), fArc(Arc) {
     (void)Grow(Room(Hint));  // a refusal clears fOk, which Finish() reports
   }
   void Push(const TPointDouble& v, int32_t eq, int32_t tag, uint32_t own) {
     if (fN == fCap && !Grow(NextRoom(fCap))) return;
-    TPointAttr a{};
-    a.X = v.X;
-    a.Y = v.Y;
-    a.eq = eq;
-    a.tag = tag;
-    fa[fN] = a;
+    if (fa) {
+      TPointAttr a{};
+      a.X = v.X;
+      a.Y = v.Y;
+      a.eq = eq;
+      a.tag = tag;
+      fa[fN] = a;
+    }
     fp[fN] = v;
     fOwn[size_t(fN)] = own;
+    fArc[size_t(fN)] = tag > 1 ? eq : 0;
     ++fN;
   }
   int Count() const { return fN; }
@@ -61,7 +66,7 @@ class SideSink {
   // on the way.
   [[nodiscard]] bool Finish() {
     if (!fOk) return false;
-    fA.ResizeForDirectFill(fN);
+    if (fA) fA->ResizeForDirectFill(fN);
     fP.ResizeForDirectFill(fN);
     return true;
   }
@@ -69,14 +74,19 @@ class SideSink {
  private:
   [[nodiscard]] bool Grow(int cap) {
     if (!fOk) return false;
-    fa = cap > fCap ? fA.ResizeForDirectFill(cap) : nullptr;
-    fp = fa ? fP.ResizeForDirectFill(cap) : nullptr;
+    bool room = cap > fCap;
+    if (room && fA) {
+      fa = fA->ResizeForDirectFill(cap);
+      room = fa != nullptr;
+    }
+    fp = room ? fP.ResizeForDirectFill(cap) : nullptr;
     try {
       if (fp && fOwn.size() < size_t(cap)) fOwn.resize(size_t(cap));
+      if (fp && fArc.size() < size_t(cap)) fArc.resize(size_t(cap));
     } catch (const std::bad_alloc&) {
       fp = nullptr;
     }
-    if (!fa || !fp) {
+    if (!fp) {
       fOk = false;
       fCap = fN = 0;
       return false;
@@ -85,9 +95,10 @@ class SideSink {
     return true;
   }
 
-  TAttrMetric& fA;
+  TAttrMetric* fA;
   TPolyMetric& fP;
   std::vector<uint32_t>& fOwn;
+  std::vector<int32_t>& fArc;
   TPointAttr* fa = nullptr;
   TPointDouble* fp = nullptr;
   int fN = 0, fCap = 0;
@@ -195,6 +206,8 @@ void TBufZone::Clear() {
   fWork.ClearAll();
   std::vector<uint32_t>().swap(fOwnL);
   std::vector<uint32_t>().swap(fOwnR);
+  std::vector<int32_t>().swap(fArcL);
+  std::vector<int32_t>().swap(fArcR);
   fNear = TSourceNear();
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
@@ -216,7 +229,9 @@ int32_t TBufZone::VerifyCrossSelf(const TPolyMetric* Metric) {
   return count;
 }
 
-bool TBufZone::BuildOffsetLines(double Eps, double Step) {
+bool TBufZone::BuildOffsetLines(double Eps, double Step) { return BuildSides(Eps, Step, true); }
+
+bool TBufZone::BuildSides(double Eps, double Step, bool Marks) {
   AttrMetricL.ClearKeepMem();
   AttrMetricR.ClearKeepMem();
   MetricL.Clear();
@@ -226,8 +241,8 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   const TPointDouble* src = MetricIsx.GetPointerToPoints();
   PartRanges(MetricIsx, fParts);
   const int64_t hint = 2 * int64_t(MetricIsx.CountPoints()) + 64;
-  SideSink left(AttrMetricL, MetricL, fOwnL, hint);   // -Eps
-  SideSink right(AttrMetricR, MetricR, fOwnR, hint);  // +Eps
+  SideSink left(Marks ? &AttrMetricL : nullptr, MetricL, fOwnL, fArcL, hint);   // -Eps
+  SideSink right(Marks ? &AttrMetricR : nullptr, MetricR, fOwnR, fArcR, hint);  // +Eps
   // The source edges a point is the offset of: the edge g (global numbers
   // g -> g + 1), or the edges g and g + 1 for a corner arc about g + 1.
   auto edge = [](int g) { return uint32_t(g) << 1; };
@@ -282,9 +297,11 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
     if (inM) left.Push(V2, 0, 0, edge(off + n - 1));
     if (inP) right.Push(V1, 0, 0, edge(off + n - 1));
     ++parts;
-    AttrMetricL.SetArrCountVal(parts, left.Count() - l0);
+    if (Marks) {
+      AttrMetricL.SetArrCountVal(parts, left.Count() - l0);
+      AttrMetricR.SetArrCountVal(parts, right.Count() - r0);
+    }
     MetricL.SetArrCountVal(parts, left.Count() - l0);
-    AttrMetricR.SetArrCountVal(parts, right.Count() - r0);
     MetricR.SetArrCountVal(parts, right.Count() - r0);
   }
   const bool ok = left.Finish() && right.Finish() && left.Count() > 0 && right.Count() > 0;
@@ -297,7 +314,7 @@ bool TBufZone::BuildOffsetLines(double Eps, double Step) {
   return ok;
 }
 
-bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near,
+bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps, TSourceNear& Near,
                                   const uint32_t* Own) {
   const int n = L.CountPoints();
   if (n < 3) return false;
@@ -312,40 +329,34 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double E
   const TPointDouble* S = MetricIsx.GetPointerToPoints();
   const int nS = MetricIsx.CountPoints();
   const TPointDouble* lp = L.GetPointerToPoints();
-  const TPointAttr* mp = M.GetPointerToPoints();
-  const int nM = M.CountPoints();
   TDoubleDoubleCont& cross = Intersect.GetSpisCross();
   TIntCont& loc1 = Intersect.GetSpisCrossLoc1();
   TIntCont& loc2 = Intersect.GetSpisCrossLoc2();
-  auto onArc = [&](int e) {
-    return e >= 1 && e <= nM && mp[e - 1].eq > 0 && mp[e - 1].eq <= nS && mp[e - 1].tag > 1;
+  // The arc a point lies on, by the number of the vertex the arc goes
+  // about (0: on no arc); read from the compact list rather than from the
+  // marked points, which are met in the finder's order, at random in a
+  // long line, and are eight times as large.
+  auto arcOf = [&](int e) {
+    const int32_t c = e >= 1 && e <= n ? Arc[e - 1] : 0;
+    return c > 0 && c <= nS ? c : 0;
   };
-  // The marks of the crossings' edge ends are met in the finder's order, at
-  // random in a long line: they are fetched some crossings ahead.
   const int nCross = cross.Count();
-  const int32_t* l1 = loc1.GetPointerToData();
-  const int32_t* l2 = loc2.GetPointerToData();
-  constexpr int kAhead = 8;
-  const bool ahead = nM > 4096 && l1 != nullptr && l2 != nullptr && loc1.Count() >= nCross && loc2.Count() >= nCross;
   for (int i = 1; i <= nCross; ++i) {
-    if (ahead && i + kAhead <= nCross) {
-      const int f1 = l1[i + kAhead - 1], f2 = l2[i + kAhead - 1];
-      if (f1 >= 1 && f1 <= nM) __builtin_prefetch(&mp[f1 - 1]);
-      if (f2 >= 1 && f2 <= nM) __builtin_prefetch(&mp[f2 - 1]);
-    }
     const int e1 = loc1.GetValue(i), e2 = loc2.GetValue(i);
     if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) continue;
     const TPointDouble P = cross.GetVal(i);
-    const bool arc1 = onArc(e1), arc2 = onArc(e2);
+    const int32_t v1 = arcOf(e1), v2 = arcOf(e2);
+    const bool arc1 = v1 != 0, arc2 = v2 != 0;
     if (arc1 && arc2) {
-      TPointDouble c1, c2;
-      if (CrossCircles(S[mp[e1 - 1].eq - 1], S[mp[e2 - 1].eq - 1], Eps, Eps, c1, c2))
-        cross.SetVal(i, CalcDist2Points(c1, P) < CalcDist2Points(c2, P) ? c1 : c2);
+      TPointDouble p1, p2;
+      if (CrossCircles(S[v1 - 1], S[v2 - 1], Eps, Eps, p1, p2))
+        cross.SetVal(i, CalcDist2Points(p1, P) < CalcDist2Points(p2, P) ? p1 : p2);
     } else if (arc1 != arc2) {
-      const int ea = arc1 ? e1 : e2, eo = arc1 ? e2 : e1;
+      const int eo = arc1 ? e2 : e1;
+      const int32_t va = arc1 ? v1 : v2;
       if (eo < 2) continue;
       TPointDouble c1, c2;
-      if (CrossLineCircle(S[mp[ea - 1].eq - 1], lp[eo - 2], lp[eo - 1], Eps, c1, c2) > 0)
+      if (CrossLineCircle(S[va - 1], lp[eo - 2], lp[eo - 1], Eps, c1, c2) > 0)
         cross.SetVal(i, CalcDist2Points(c2, P) < CalcDist2Points(c1, P) ? c2 : c1);
     }
   }
@@ -492,7 +503,8 @@ bool TBufZone::SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, d
     std::vector<uint64_t>& slot = fSlot;
     std::vector<int32_t>& before = fOrder;
     slot.assign(cap, 0);
-    before.assign(size_t(n) + 1, 0);
+    // Each candidate's entry is written before it is read: no clearing.
+    before.resize(size_t(n) + 1);
     for (const int32_t i : cand) {
       const TPointDouble q = p[i - 1];
       const uint64_t h = hs[size_t(i) - 1];
@@ -605,7 +617,8 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   (void)MetricIsx.DelDbl(0);
   (void)MetricIsx.DelDbl(Eps / 10);
   if (MetricIsx.CountPoints() < 2 || MetricIsx.CountPoly() < 1) return false;
-  if (!BuildOffsetLines(Eps, 10)) return false;
+  // The marked lines are not made: the compact lists serve.
+  if (!BuildSides(Eps, 10, false)) return false;
   fNear.Reset(MetricIsx, Eps);
   // A side point lies Eps from the source edges it is the offset of, give
   // or take rounding in the last places of its coordinates: a hair against
@@ -617,8 +630,8 @@ bool TBufZone::BufferZone(double Eps, int32_t, int32_t, const gdi::Canvas*) {
   const bool own = fOwnEdges && far <= Eps * 1e7;
   // False when a side has nothing to treat (fewer than 3 points, no extent):
   // it is used as it is; memory refused on the way has told the user.
-  (void)TreatSelfCrossings(MetricL, AttrMetricL, Eps, fNear, own ? fOwnL.data() : nullptr);
-  (void)TreatSelfCrossings(MetricR, AttrMetricR, Eps, fNear, own ? fOwnR.data() : nullptr);
+  (void)TreatSelfCrossings(MetricL, fArcL.data(), Eps, fNear, own ? fOwnL.data() : nullptr);
+  (void)TreatSelfCrossings(MetricR, fArcR.data(), Eps, fNear, own ? fOwnR.data() : nullptr);
   // A side of two points (the buffer of a two-point line) has no loops to
   // separate: it is its own result.
   // The tiny loops are left out as the loops are split off (what

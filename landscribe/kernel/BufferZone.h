@@ -52,7 +52,8 @@ class TBufZone {
   // the tests check by turning it off).
   void SetOwnEdgeShortcut(bool On) { fOwnEdges = On; }
 
-  // The offset lines with their marks (corner step in degrees).
+  // The offset lines with their marks (corner step in degrees). The marked
+  // lines are made only here: BufferZone leaves them empty.
   [[nodiscard]] bool BuildOffsetLines(double Eps, double Step);
   TPolyMetric& GetMetricL() { return MetricL; }
   TPolyMetric& GetMetricR() { return MetricR; }
@@ -62,9 +63,14 @@ class TBufZone {
  private:
   // Cuts the loops that the self-crossings of L make and deletes the points
   // nearer than Eps to the source.
+  // Arc: for every point of L the vertex whose arc it lies on, 0 for none.
   // Own (may be null): for every point of L the source edges it is the
   // offset of, as TSourceNear::Test takes them.
-  [[nodiscard]] bool TreatSelfCrossings(TPolyMetric& L, const TAttrMetric& M, double Eps, TSourceNear& Near, const uint32_t* Own);
+  [[nodiscard]] bool TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps, TSourceNear& Near,
+                                        const uint32_t* Own);
+  // The offset lines with the lists of their points' own edges and arcs;
+  // the marked lines too when Marks is set (else they are left empty).
+  [[nodiscard]] bool BuildSides(double Eps, double Step, bool Marks);
   // SeparateLoops, leaving out the loops of at most 100 points shorter than
   // DropBelow (none when it is 0).
   [[nodiscard]] bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
@@ -100,6 +106,9 @@ class TBufZone {
   std::vector<TLoop> fLoops;
   // Per point of each side line: the source edges it is the offset of.
   std::vector<uint32_t> fOwnL, fOwnR;
+  // Per point of each side line: the vertex whose arc it lies on (its mark
+  // eq when its tag is past the corner's first point), else 0.
+  std::vector<int32_t> fArcL, fArcR;
   bool fOwnEdges = true;
   TSourceNear fNear;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};

@@ -128,7 +128,15 @@ class TIntCont : protected cont_detail::TPodCont<int32_t, TSpisInt32> {
 
   void Clear();
   void ClearAll();
-  void AddVal(int32_t Value) { (void)AddValImpl(Value); }  // refusal told, list kept
+  void AddVal(int32_t Value) {
+    // With room the value goes straight in (a long list is filled in a
+    // loop); the growth and its refusal stay out of line.
+    if (fSpis.Count < fSpis.CountMem) {
+      fSpis.Arr[fSpis.Count++] = Value;
+      return;
+    }
+    (void)AddValImpl(Value);  // refusal told, list kept
+  }
   [[nodiscard]] bool InsertVal(int32_t ind, int32_t Value) { return InsertValImpl(ind, Value); }
   [[nodiscard]] bool DelVal(int32_t ind) { return DelValImpl(ind); }
   [[nodiscard]] bool DelArrVal(int32_t indBeg, int32_t indEnd) { return DelArrValImpl(indBeg, indEnd); }

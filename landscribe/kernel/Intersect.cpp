@@ -251,15 +251,18 @@ struct TIntersect::PointKeys {
   }
 };
 
-// What the search needs of one edge, gathered once.
-struct TIntersect::EdgeInfo {
+// What the search needs of one edge, gathered once: one cache line to an
+// edge, as a long line's edges are read far apart.
+struct alignas(64) TIntersect::EdgeInfo {
   TPointDouble a, b;
   double lineID;
-  int64_t lineRound;
+  // The line number rounded: line numbers are 32-bit (AddLine numbers the
+  // lines with an int32_t), so it always fits.
+  int32_t lineRound;
   int32_t n1, n2;  // n2 is also the end point's number
-  int32_t endFlag;
   int32_t group;
   int32_t loc;  // vertex position of the end in the caller's metric
+  bool endFlag;
   bool valid;
   // The pair of this edge and the next one (in that order) records
   // nothing: they follow each other along a line and neither far end lies
@@ -539,6 +542,7 @@ bool TIntersect::FilePoints(bool KeepX) {
 }
 
 bool TIntersect::BuildEdgeGrid(bool WithInfo) {
+  static_assert(sizeof(EdgeInfo) == 64, "an edge's record is one cache line");
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -585,10 +589,10 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       I.a = a;
       I.b = b;
       I.lineID = EdgeLineID(E);
-      I.lineRound = int64_t(std::nearbyint(I.lineID));
+      I.lineRound = int32_t(int64_t(std::nearbyint(I.lineID)));
       I.n1 = E.N1;
       I.n2 = E.N2;
-      I.endFlag = E.NRight;
+      I.endFlag = E.NRight != 0;
       I.group = E.NumbLine;
       I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
       if (e > 0) {
