@@ -136,12 +136,27 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     if (__builtin_expect(length > 32, 0))
       for (size_t i = 32; i < length; i += 16) Copy16(d + i, s + i);
   } else if (offset >= 8) {
-    for (size_t i = 0; i < length; i += 8) Store64(d + i, Load64(s + i));
+    // Four words whatever the length, as above: a loop whose count follows
+    // the length would end at a different turn for each match, and the
+    // short periods are common enough in images for that to cost.
+    Store64(d, Load64(s));
+    Store64(d + 8, Load64(s + 8));
+    Store64(d + 16, Load64(s + 16));
+    Store64(d + 24, Load64(s + 24));
+    if (__builtin_expect(length > 32, 0))
+      for (size_t i = 32; i < length; i += 8) Store64(d + i, Load64(s + i));
   } else {
     // The word's bytes past the period are not yet written: masked off.
     const TShortPeriod& sp = kShortPeriods.p[offset];
     const uint64_t w = (Load64(s) & ((uint64_t(1) << (8 * offset)) - 1)) * sp.repeat;
-    for (size_t i = 0; i < length; i += sp.step) Store64(d + i, w);
+    const size_t step = sp.step;
+    // Four words, 20 to 32 bytes, whatever the length, as above.
+    Store64(d, w);
+    Store64(d + step, w);
+    Store64(d + 2 * step, w);
+    Store64(d + 3 * step, w);
+    if (__builtin_expect(length > 4 * step, 0))
+      for (size_t i = 4 * step; i < length; i += step) Store64(d + i, w);
   }
 }
 

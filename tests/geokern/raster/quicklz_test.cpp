@@ -237,9 +237,11 @@ TEST(QuickLz, LongBlocksOfEveryPeriodAndLiteralRun) {
   TItems it;
   it.Literals(Noise(rng, 40));
   // Periods below 8, below 16 and longer, each at lengths around the copy
-  // sizes and up to the longest, in every match form.
+  // sizes (a period below 8 is written four times its step at once: 20, 24,
+  // 28 or 32 bytes) and up to the longest, in every match form.
   for (uint32_t period = 1; period <= 40; ++period) {
-    for (uint32_t length : {3u, 4u, 7u, 8u, 9u, 16u, 17u, 18u, 32u, 33u, 34u, 100u, 258u}) {
+    for (uint32_t length :
+         {3u, 4u, 7u, 8u, 9u, 16u, 17u, 18u, 20u, 21u, 24u, 25u, 28u, 29u, 32u, 33u, 34u, 100u, 258u}) {
       it.Literals(Noise(rng, period));
       it.Match(period, length);
     }
