@@ -73,8 +73,10 @@ class TPatchHeights {
   void Fill(const double* X, int32_t Cols, const double* Y, int32_t Rows, double* Z, const double** ZRow);
 
  private:
-  // Reads the block of the relief cells near the patch's corners; an empty
-  // block when they cannot be found or are too many.
+  // Makes sure of a block holding the relief cells near the patch's
+  // corners: the one read for an earlier patch when it holds them, else one
+  // read around them, a few times larger; an empty block when their
+  // positions cannot be found, the block kept when they are too many.
   void ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows);
   // The heights of one row of Cols points at northing Y into Z; fChanges
   // holds the points where the row before changed cells, and gets this
@@ -119,19 +121,30 @@ inline double Round(double V) {
 }
 
 void TPatchHeights::ReadBlock(const double* X, int32_t Cols, const double* Y, int32_t Rows) {
-  fBw = fBh = 0;
   const base::VERTEX g[4] = {{Y[0], X[0]}, {Y[0], X[Cols - 1]}, {Y[Rows - 1], X[0]}, {Y[Rows - 1], X[Cols - 1]}};
   base::VERTEX p[4];
   fStepC = fStepR = 0;
-  if (!fRelief->XY2ColRow(p, g, 4)) return;
+  if (!fRelief->XY2ColRow(p, g, 4)) {
+    fBw = fBh = 0;
+    return;
+  }
   if (Rows > 1) fStepC = (p[2].x - p[0].x) / (Rows - 1), fStepR = (p[2].y - p[0].y) / (Rows - 1);
   double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
   for (const base::VERTEX& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
   // One cell more all round for the rounding; also false for NaN.
   if (!(x0 < fW + 1.0 && y0 < fH + 1.0 && x1 > -2.0 && y1 > -2.0)) return;
-  const int32_t c0 = int32_t(std::max(0.0, std::floor(x0) - 1)), r0 = int32_t(std::max(0.0, std::floor(y0) - 1));
-  const int32_t c1 = int32_t(std::min(fW - 1.0, std::ceil(x1) + 1)), r1 = int32_t(std::min(fH - 1.0, std::ceil(y1) + 1));
+  int32_t c0 = int32_t(std::max(0.0, std::floor(x0) - 1)), r0 = int32_t(std::max(0.0, std::floor(y0) - 1));
+  int32_t c1 = int32_t(std::min(fW - 1.0, std::ceil(x1) + 1)), r1 = int32_t(std::min(fH - 1.0, std::ceil(y1) + 1));
   if (c1 < c0 || r1 < r0 || (int64_t(c1) - c0 + 1) * (int64_t(r1) - r0 + 1) > kMaxReliefBlock) return;
+  // A block kept from an earlier patch holds its cells as a block read now
+  // would, and a cell outside it is read on its own: it serves as well.
+  if (fBw > 0 && c0 >= fBx && r0 >= fBy && c1 < fBx + fBw && r1 < fBy + fBh) return;
+  // The patches after this one lie near it: a block a few times its size
+  // all round is read, so that one read serves many patches.
+  const int64_t gc = std::max<int64_t>(64, 4 * (int64_t(c1) - c0 + 1)), gr = std::max<int64_t>(64, 4 * (int64_t(r1) - r0 + 1));
+  const int32_t e0 = int32_t(std::max<int64_t>(0, c0 - gc)), f0 = int32_t(std::max<int64_t>(0, r0 - gr));
+  const int32_t e1 = int32_t(std::min<int64_t>(fW - 1, c1 + gc)), f1 = int32_t(std::min<int64_t>(fH - 1, r1 + gr));
+  if ((int64_t(e1) - e0 + 1) * (int64_t(f1) - f0 + 1) <= kMaxReliefBlock) c0 = e0, r0 = f0, c1 = e1, r1 = f1;
   fBx = c0, fBy = r0, fBw = c1 - c0 + 1, fBh = r1 - r0 + 1;
   // Cells the block read leaves alone (absent tiles) have no height, as
   // GetPixel gives none there.
