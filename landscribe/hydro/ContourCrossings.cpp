@@ -17,6 +17,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
+#include "platform/sys/bigmem.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -79,6 +80,14 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     if (!GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() < 2) continue;
     const int32_t rec = SF->GetNumbZap(), n = m.CountPoints();
     TContours::TItem item{Out.Points.size(), n, v};
+    if (Out.Points.size() + size_t(n) > Out.Points.capacity()) {
+      // Each larger block is advised to large pages before the points move
+      // in: millions of contour points then cost a few hundred page faults.
+      std::vector<TPointDouble> larger;
+      sys::ReserveLarge(larger, std::max<size_t>(Out.Points.capacity() * 2, Out.Points.size() + size_t(n)));
+      larger.assign(Out.Points.begin(), Out.Points.end());
+      Out.Points.swap(larger);
+    }
     Out.Points.insert(Out.Points.end(), m.GetPointerToPoints(), m.GetPointerToPoints() + n);
     Out.ByRecord[rec] = item;
     // One part with its points: the finder takes it (false only without parts).

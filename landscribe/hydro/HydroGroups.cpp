@@ -22,6 +22,12 @@ void InsertInto(TDoubleIntCont& L, int32_t ind, const TDoubleInt& v) {
     L.SetVal(ind, v);
 }
 
+// Inserts a point without a bound into a bound list: past its end there is
+// nothing to move (such points have no bound).
+void InsertNoBound(TDoubleIntCont& L, int32_t ind, double None) {
+  if (ind <= L.Count()) (void)L.InsertVal(ind, TDoubleInt{0, None});  // ind is 1..Count: always taken
+}
+
 void CopyInts(const TIntCont& Src, TIntCont& Dst) {
   for (int32_t i = 1; i <= Src.Count(); ++i) Dst.AddVal(Src.GetValue(i));
 }
@@ -74,9 +80,16 @@ bool TLinkExt::InsertXYH(int32_t ind, const TPointDouble& XY, const TDoubleInt& 
   if (ind <= 0 || ind > CountXY() + 1) return false;
   if (!LinkData.SpisXY.InsertVal(ind, XY)) return false;
   InsertInto(LinkData.SpisH, ind, Hprob);
-  InsertInto(LinkData.SpisHmin, ind, TDoubleInt{0, -kNoHeightBound});
-  InsertInto(LinkData.SpisHmax, ind, TDoubleInt{0, kNoHeightBound});
+  InsertNoBound(LinkData.SpisHmin, ind, -kNoHeightBound);
+  InsertNoBound(LinkData.SpisHmax, ind, kNoHeightBound);
   return true;
+}
+
+void TLinkExt::SetBound(TDoubleIntCont& L, int32_t ind, double H, double None) {
+  const int32_t was = L.Count();
+  L.SetVal(ind, TDoubleInt{0, H});
+  // The points the list grew over had no bound: they keep none.
+  for (int32_t i = was + 1; i < ind && i <= L.Count(); ++i) L.SetVal(i, TDoubleInt{0, None});
 }
 
 void TLinkExt::ClearXYH() {
@@ -159,11 +172,10 @@ void TLinkExt::CopyFrom(const TLinkExt& Data) {
   const int32_t n = Data.CountXY();
   if (n > 0) {
     (void)d.SpisXY.SetSimpleMetric(s.SpisXY.GetPointerToMetric(), n);  // n > 0 points: always taken
-    for (int32_t i = n; i >= 1; --i) {
-      SetH(i, Data.GetH(i));
-      SetHmin(i, Data.GetHmin(i));
-      SetHmax(i, Data.GetHmax(i));
-    }
+    for (int32_t i = n; i >= 1; --i) SetH(i, Data.GetH(i));
+    // Only the bounds the source holds: past them neither has a bound.
+    for (int32_t i = std::min(n, s.SpisHmin.Count()); i >= 1; --i) SetHmin(i, Data.GetHmin(i));
+    for (int32_t i = std::min(n, s.SpisHmax.Count()); i >= 1; --i) SetHmax(i, Data.GetHmax(i));
   }
   CopyInts(s.SpisLink, d.SpisLink);
   CopyInts(s.SpisPointSelf, d.SpisPointSelf);

@@ -66,6 +66,9 @@ struct TLinkExtData {
   TGabarit Gabarit{-kNoHeightBound, -kNoHeightBound, kNoHeightBound, kNoHeightBound};
   TDoubleDoubleCont SpisXY;  // the points in the order of the source metric
   TDoubleIntCont SpisH;      // height with kind per point (may be shorter)
+  // Bounds per point; a point beyond the end of a bound list has no bound
+  // there (a fresh link holds none, so millions of points cost no memory
+  // for bounds until one is set).
   TDoubleIntCont SpisHmin;   // lower bound per point
   TDoubleIntCont SpisHmax;   // upper bound per point
   T3IntCont SpisEqCoast;     // (own point, other link, other link's point)
@@ -111,10 +114,12 @@ class TLinkExt {
   void SetXY(int32_t ind, const TPointDouble& XY) { LinkData.SpisXY.SetVal(ind, XY); }
   TDoubleInt GetH(int32_t ind) const { return LinkData.SpisH.GetVal(ind); }
   void SetH(int32_t ind, const TDoubleInt& H) { LinkData.SpisH.SetVal(ind, H); }
-  double GetHmin(int32_t ind) const { return LinkData.SpisHmin.GetVal(ind).ValDouble; }
-  void SetHmin(int32_t ind, double H) { LinkData.SpisHmin.SetVal(ind, TDoubleInt{0, H}); }
-  double GetHmax(int32_t ind) const { return LinkData.SpisHmax.GetVal(ind).ValDouble; }
-  void SetHmax(int32_t ind, double H) { LinkData.SpisHmax.SetVal(ind, TDoubleInt{0, H}); }
+  // A point of the link beyond the end of the bound list reads as no bound;
+  // setting a bound there gives the points between no bound either.
+  double GetHmin(int32_t ind) const { return BoundAt(LinkData.SpisHmin, ind, -kNoHeightBound); }
+  void SetHmin(int32_t ind, double H) { SetBound(LinkData.SpisHmin, ind, H, -kNoHeightBound); }
+  double GetHmax(int32_t ind) const { return BoundAt(LinkData.SpisHmax, ind, kNoHeightBound); }
+  void SetHmax(int32_t ind, double H) { SetBound(LinkData.SpisHmax, ind, H, kNoHeightBound); }
 
   // Inserts a point at ind (1..CountXY + 1) with height Hprob and no
   // bounds, moving points ind.. up in the four point lists; joints are not
@@ -177,6 +182,12 @@ class TLinkExt {
   int32_t CountUst() const { return LinkData.SpisUstVn.Count(); }
   // The first and the last of at least two points are equal.
   [[nodiscard]] bool IsLocked() const;
+
+ private:
+  double BoundAt(const TDoubleIntCont& L, int32_t ind, double None) const {
+    return ind > L.Count() && ind >= 1 && ind <= CountXY() ? None : L.GetVal(ind).ValDouble;
+  }
+  static void SetBound(TDoubleIntCont& L, int32_t ind, double H, double None);
 };
 
 // A river system: its links (slot i holds link i), mouths and arcs.

@@ -216,11 +216,8 @@ bool MakeLink(ISFFile* SF, int32_t Rec, int32_t ID, double FormFactor, const std
   L.LinkData.Name = name;
   const TPointDouble* pts = m.GetPointerToSubObj(1);
   if (!L.SetMetric(pts, n)) return false;
-  for (int32_t i = n; i >= 1; --i) {
-    L.SetH(i, TDoubleInt{0, 0.0});
-    L.SetHmin(i, -kNoHeightBound);
-    L.SetHmax(i, kNoHeightBound);
-  }
+  // No bounds yet: the bound lists stay empty.
+  for (int32_t i = n; i >= 1; --i) L.SetH(i, TDoubleInt{0, 0.0});
   const std::string code = std::to_string(L.LinkData.Code);
   bool eq = sys::MatchMask(code, LakeMask) || sys::MatchMask(code, ReservoirMask);
   if (!eq && FormFactor > 0 && IsAreaLoc(L.LinkData.Loc)) {

@@ -251,14 +251,11 @@ struct TIntersect::PointKeys {
   }
 };
 
-// What the search needs of one edge, gathered once: one cache line to an
-// edge, as a long line's edges are read far apart.
-struct alignas(64) TIntersect::EdgeInfo {
-  TPointDouble a, b;
+// What the search needs of one edge, gathered once. Its ends are read from
+// the point records (n1, n2): a copy of them here would double what is
+// written for every edge of millions.
+struct TIntersect::EdgeInfo {
   double lineID;
-  // The line number rounded: line numbers are 32-bit (AddLine numbers the
-  // lines with an int32_t), so it always fits.
-  int32_t lineRound;
   int32_t n1, n2;  // n2 is also the end point's number
   int32_t group;
   int32_t loc;  // vertex position of the end in the caller's metric
@@ -273,6 +270,10 @@ struct alignas(64) TIntersect::EdgeInfo {
 
 namespace {
 
+// The whole number a line identifier is compared by (made where it is read
+// rather than kept with every edge, so that the record stays small).
+[[nodiscard]] inline int64_t LineRound(double LineID) { return int64_t(std::nearbyint(LineID)); }
+
 // Whether neighbours along one part (E1's end is E2's start or the other
 // way round, edges of one line) are settled by the two cross products of
 // the far ends: a point off the other edge's line (a product that is a
@@ -281,10 +282,10 @@ namespace {
 // an end of the other edge makes its product exactly zero (the two terms
 // are the same product), so no other test of the pair would record
 // anything either.
-template <class Info>
-[[nodiscard]] inline bool SettledNeighbours(const Info& E1, const Info& E2) {
-  const TPointDouble &p1a = E1.a, &p1b = E1.b, &p2a = E2.a, &p2b = E2.b;
-  const bool fwd = E1.n2 == E2.n1;
+// The first edge runs p1a-p1b, the second p2a-p2b; fwd: the first's end is
+// the second's start.
+[[nodiscard]] inline bool SettledNeighbours(const TPointDouble& p1a, const TPointDouble& p1b, const TPointDouble& p2a,
+                                            const TPointDouble& p2b, bool fwd) {
   const TPointDouble &u = fwd ? p1a : p1b, &w = fwd ? p2b : p2a;
   const double su = (p2b.X - p2a.X) * (u.Y - p2a.Y) - (u.X - p2a.X) * (p2b.Y - p2a.Y);
   const double sw = (p1b.X - p1a.X) * (w.Y - p1a.Y) - (w.X - p1a.X) * (p1b.Y - p1a.Y);
@@ -542,7 +543,7 @@ bool TIntersect::FilePoints(bool KeepX) {
 }
 
 bool TIntersect::BuildEdgeGrid(bool WithInfo) {
-  static_assert(sizeof(EdgeInfo) == 64, "an edge's record is one cache line");
+  static_assert(sizeof(EdgeInfo) == 32, "two edge records to a cache line");
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -557,9 +558,14 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   // it, so that rounding of the frame numbers at a frame border can never
   // leave a crossing in a frame that lacks one of its edges.
   const double hx = fLfrX * 1e-9, hy = fLfrY * 1e-9;
-  std::vector<std::pair<int32_t, int32_t>>& filed = fWorkFiled;  // (frame, edge)
+  // Most edges lie in one frame: those are only counted here and laid out
+  // in a second walk; the edges that pass through several frames are
+  // listed with their frames (frame, edge), in edge order, so that no list
+  // of every entry is held.
+  std::vector<std::pair<int32_t, int32_t>>& filed = fWorkFiled;
   filed.clear();
-  sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges) * 2);
+  // Only room: what is not filed is never touched.
+  sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges));
   const TElPoint* pts = fSpisPoints.Point;
   const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
   // The search's record of every edge is made here too, while the edge and
@@ -576,6 +582,7 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
     }
     info = fWorkInfo.data();
   }
+  TPointDouble prevA{}, prevB{};
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
     if (info) {
@@ -586,26 +593,27 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
     if (info) {
       EdgeInfo& I = info[e];
-      I.a = a;
-      I.b = b;
       I.lineID = EdgeLineID(E);
-      I.lineRound = int32_t(int64_t(std::nearbyint(I.lineID)));
       I.n1 = E.N1;
       I.n2 = E.N2;
       I.endFlag = E.NRight != 0;
       I.group = E.NumbLine;
       I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
       if (e > 0) {
+        // The ends of the edge before are read only when it is valid, and
+        // then they are those kept in prevA, prevB.
         EdgeInfo& P = info[e - 1];
-        P.settledNext = P.valid && P.lineRound == I.lineRound && (P.n2 == I.n1 || I.n2 == P.n1) &&
-                        SettledNeighbours(P, I);
+        P.settledNext = P.valid && LineRound(P.lineID) == LineRound(I.lineID) && (P.n2 == I.n1 || I.n2 == P.n1) &&
+                        SettledNeighbours(prevA, prevB, a, b, P.n2 == I.n1);
       }
+      prevA = a;
+      prevB = b;
     }
     // The frames of the ends, as the points were filed.
     int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
     int32_t ix2 = cellOf[size_t(E.N2 - 1)].first, iy2 = cellOf[size_t(E.N2 - 1)].second;
     if (ix1 == ix2 && iy1 == iy2) {
-      filed.emplace_back(ix1 + (iy1 - 1) * fNfrX, e + 1);
+      ++frames[ix1 - 1 + (iy1 - 1) * fNfrX].Count;
       continue;
     }
     if (ix1 > ix2) std::swap(ix1, ix2);
@@ -646,9 +654,11 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       }
     }
   }
-  int32_t* items = filed.size() > size_t(INT32_MAX) ? nullptr : KeptBlock(fFrameEdgeItems, fEdgeItemCap, int64_t(filed.size()));
-  if (!items) return false;
   for (const auto& fe : filed) ++frames[fe.first - 1].Count;
+  int64_t total = 0;
+  for (int32_t f = 0; f < nf; ++f) total += frames[f].Count;
+  int32_t* items = total > INT32_MAX ? nullptr : KeptBlock(fFrameEdgeItems, fEdgeItemCap, total);
+  if (!items) return false;
   int32_t off = 0;
   for (int32_t f = 0; f < nf; ++f) {
     frames[f].CountMem = frames[f].Count;
@@ -656,10 +666,22 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
     off += frames[f].Count;
     frames[f].Count = 0;
   }
-  // Edges were filed in ascending order, so each frame lists them so too.
-  for (const auto& fe : filed) {
-    TElFrameEdges& fr = frames[fe.first - 1];
-    fr.Items[fr.Count++] = fe.second;
+  // The edges are laid out in ascending order, so each frame lists them so
+  // too.
+  size_t next = 0;
+  for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
+    const TElEdge& E = fSpisEdges.Edges[e];
+    if (E.N1 == 0 || E.N2 == 0) continue;
+    const std::pair<int32_t, int32_t> c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
+    if (c1 == c2) {
+      TElFrameEdges& fr = frames[c1.first - 1 + (c1.second - 1) * fNfrX];
+      fr.Items[fr.Count++] = e + 1;
+      continue;
+    }
+    for (; next < filed.size() && filed[next].second == e + 1; ++next) {
+      TElFrameEdges& fr = frames[filed[next].first - 1];
+      fr.Items[fr.Count++] = e + 1;
+    }
   }
   fSpisFramesEdges.Frames = frames;
   fSpisFramesEdges.NumbFrOb = nf;
@@ -954,8 +976,11 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     if (deferring) pending.push_back(Pending{pairTag, P, &e1, &e2});
     else apply(P, e1, e2);
   };
-  auto onSeg = [](const TPointDouble& p, const EdgeInfo& e, bool endsToo) {
-    const int32_t c = PointOnSegmentClass(p.X, p.Y, e.a.X, e.a.Y, e.b.X, e.b.Y);
+  const TElPoint* pts = fSpisPoints.Point;
+  auto endA = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n1 - 1].X, pts[e.n1 - 1].Y}; };
+  auto endB = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n2 - 1].X, pts[e.n2 - 1].Y}; };
+  auto onSeg = [](const TPointDouble& p, const TPointDouble& a, const TPointDouble& b, bool endsToo) {
+    const int32_t c = PointOnSegmentClass(p.X, p.Y, a.X, a.Y, b.X, b.Y);
     return c == 5 || (endsToo && (c == 6 || c == 7));
   };
 
@@ -977,8 +1002,9 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (j + 16 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 16] - 1)]);
       const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
       if (!I.valid) continue;
-      fe.push_back(FrameEdge{std::min(+I.a.X, +I.b.X), std::min(+I.a.Y, +I.b.Y), std::max(+I.a.X, +I.b.X),
-                             std::max(+I.a.Y, +I.b.Y), I.lineRound, fr.Items[j] - 1, I.settledNext});
+      const TPointDouble a = endA(I), b = endB(I);
+      fe.push_back(FrameEdge{std::min(+a.X, +b.X), std::min(+a.Y, +b.Y), std::max(+a.X, +b.X), std::max(+a.Y, +b.Y),
+                             LineRound(I.lineID), fr.Items[j] - 1, I.settledNext});
     }
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
@@ -993,14 +1019,14 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (b2.num == b1.num + 1 && b1.settledNext) return;
       const EdgeInfo& e1 = info[size_t(b1.num)];
       const EdgeInfo& e2 = info[size_t(b2.num)];
-      const TPointDouble &p1a = e1.a, &p1b = e1.b, &p2a = e2.a, &p2b = e2.b;
+      const TPointDouble p1a = endA(e1), p1b = endB(e1), p2a = endA(e2), p2b = endB(e2);
       // Neighbours along one part meet at their common vertex only; edges
       // that merely follow each other in number (the last of one part and
       // the first of the next) are examined in full. Most are settled
       // before the comparisons of ends below.
       const bool neighbours =
           sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
-      if (neighbours && SettledNeighbours(e1, e2)) return;
+      if (neighbours && SettledNeighbours(p1a, p1b, p2a, p2b, e1.n2 == e2.n1)) return;
       if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
         record(p1a, e1, e2);
         return;
@@ -1010,17 +1036,17 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (neighbours) {
         // A neighbour left for these tests: a far end on the other edge's
         // line.
-        if (onSeg(p1a, e2, false)) record(p1a, e1, e2);
-        else if (onSeg(p1b, e2, false)) record(p1b, e1, e2);
-        else if (onSeg(p2a, e1, false)) record(p2a, e1, e2);
-        else if (onSeg(p2b, e1, false)) record(p2b, e1, e2);
+        if (onSeg(p1a, p2a, p2b, false)) record(p1a, e1, e2);
+        else if (onSeg(p1b, p2a, p2b, false)) record(p1b, e1, e2);
+        else if (onSeg(p2a, p1a, p1b, false)) record(p2a, e1, e2);
+        else if (onSeg(p2b, p1a, p1b, false)) record(p2b, e1, e2);
         return;
       }
       bool any = false;
-      if (onSeg(p1a, e2, true)) any = true, record(p1a, e1, e2);
-      if (onSeg(p1b, e2, true)) any = true, record(p1b, e1, e2);
-      if (onSeg(p2a, e1, true)) any = true, record(p2a, e1, e2);
-      if (onSeg(p2b, e1, true)) any = true, record(p2b, e1, e2);
+      if (onSeg(p1a, p2a, p2b, true)) any = true, record(p1a, e1, e2);
+      if (onSeg(p1b, p2a, p2b, true)) any = true, record(p1b, e1, e2);
+      if (onSeg(p2a, p1a, p1b, true)) any = true, record(p2a, e1, e2);
+      if (onSeg(p2b, p1a, p1b, true)) any = true, record(p2b, e1, e2);
       if (!any) {
         // No end of either edge is on the other, so none equals an end of
         // the other (the ends' classes 6 and 7 are that test).

@@ -62,6 +62,42 @@ TEST(LinkExt, InsertPointAppendsAtTheEndAndRefusesBeyond) {
   EXPECT_EQ(+l.GetH(99).ValInt, 0);  // missing heights read as none
 }
 
+TEST(LinkExt, PointsBeyondTheBoundListsHaveNoBound) {
+  TLinkExt l;
+  AddPoints(l, 6);
+  EXPECT_EQ(l.LinkData.SpisHmin.Count(), 0);  // no bound set: no memory for bounds
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(l.GetHmin(i), -kMax);
+    EXPECT_EQ(l.GetHmax(i), kMax);
+  }
+  EXPECT_EQ(l.GetHmin(7), 0);  // beyond the points, as any list reads there
+  l.SetHmin(4, 100);
+  l.SetHmax(2, 130);
+  struct {
+    int32_t Point;
+    double Hmin, Hmax;
+  } const cases[] = {{1, -kMax, kMax}, {2, -kMax, 130}, {3, -kMax, kMax}, {4, 100, kMax}, {5, -kMax, kMax}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(l.GetHmin(c.Point), c.Hmin) << c.Point;
+    EXPECT_EQ(l.GetHmax(c.Point), c.Hmax) << c.Point;
+  }
+  // A point put in moves the bounds after it, inside the lists and past them.
+  ASSERT_TRUE(l.InsertXYH(2, {9, 9}, TDoubleInt{0, 0}));
+  EXPECT_EQ(l.GetHmin(5), 100);
+  EXPECT_EQ(l.GetHmax(3), 130);
+  EXPECT_EQ(l.GetHmax(2), kMax);
+  EXPECT_EQ(l.GetHmin(7), -kMax);
+  ASSERT_TRUE(l.InsertXYH(7, {8, 8}, TDoubleInt{0, 0}));
+  for (int i : {6, 7, 8}) EXPECT_EQ(l.GetHmin(i), -kMax) << i;
+  // A copy holds the same bounds.
+  TLinkExt d;
+  d.CopyFrom(l);
+  for (int i = 1; i <= l.CountXY(); ++i) {
+    EXPECT_EQ(d.GetHmin(i), l.GetHmin(i)) << i;
+    EXPECT_EQ(d.GetHmax(i), l.GetHmax(i)) << i;
+  }
+}
+
 TEST(LinkExt, DistanceBetweenPointsPassesTheClosingPointOnAnArea) {
   TLinkExt l;  // a 10 x 10 square, closed: 5 points
   for (TPointDouble p : {TPointDouble{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}) l.SetXY(l.CountXY() + 1, p);
