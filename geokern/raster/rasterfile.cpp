@@ -158,13 +158,17 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
     if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize == 0 ||
         h.decompressedSize > size_t(tile_bytes_))
       return nullptr;
+  } else if (head_.BytePerPixel != 3 ||
+             !JpegTileSizeIs(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight)) {
+    // The decoder writes red, green, blue cells of exactly one tile; an
+    // image that cannot be one costs no tile of memory either (a damaged
+    // head may name cells of many bytes).
+    return nullptr;
   }
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
     if (QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_)) == 0) return nullptr;
   } else {
-    // The decoder writes red, green, blue cells of exactly one tile.
-    if (head_.BytePerPixel != 3) return nullptr;
     if (!DecodeJpegTile(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight, decoded_.Data()))
       return nullptr;
   }
