@@ -128,6 +128,43 @@ TEST(RobustRaster, JpegTileOfAnotherShapeTakesNoTileMemory) {
   r->Release();
 }
 
+// A QuickLZ raster whose head names frames of a gigabyte, or whose blocks
+// decode to less than a tile, refuses the tile before taking a tile's
+// worth of memory; the file as written still decodes.
+TEST(RobustRaster, QuickLzTileOfAnotherSizeTakesNoTileMemory) {
+  rtest::TRasterLayout s;
+  s.compression = raster::kCompressionQuickLz, s.width = 70, s.height = 50, s.frameW = s.frameH = 32;
+  s.table = true;
+  std::vector<std::string> coded;
+  const std::string good = rtest::BuildRaster(s, &coded);
+  // The first tile's block, cut to half a tile (the table entry unchanged).
+  std::string half = good;
+  const std::string shortBlock = rtest::QlzCompress(rtest::TileBytes(s, 0, rtest::CellByte).substr(0, 1024));
+  ASSERT_LE(shortBlock.size(), coded[0].size());
+  half.replace(good.find(coded[0]), shortBlock.size(), shortBlock);
+  std::string huge = good;
+  const int64_t columns = 16775456;  // tiles of 1 GB
+  std::memcpy(&huge[48], &columns, sizeof columns);
+  smalltest::Scratch dir;
+  const std::string path = dir / "q.rst";
+  for (const auto& [name, bytes] : {std::pair{"a block of half a tile", half}, {"frames of a gigabyte", huge}}) {
+    ASSERT_TRUE(sys::WriteWholeFile(path, bytes)) << name;
+    IRaster* r = OpenRaster(path.c_str(), 0, 1);
+    ASSERT_NE(r, nullptr) << name;
+    robust::AllocCap cap(1 << 20);
+    EXPECT_EQ(r->GetTile(0, 0), nullptr) << name;
+    EXPECT_EQ(cap.Tripped(), 0u) << name;
+    r->Release();
+  }
+  ASSERT_TRUE(sys::WriteWholeFile(path, good));
+  IRaster* r = OpenRaster(path.c_str(), 0, 1);
+  ASSERT_NE(r, nullptr);
+  const auto* t = static_cast<const unsigned char*>(r->GetTile(0, 0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t), 32 * 32 * 2), rtest::TileBytes(s, 0, rtest::CellByte));
+  r->Release();
+}
+
 // The thread's JPEG decompressor is kept from tile to tile: a damaged image
 // between good ones leaves nothing behind, each good one decodes to the
 // same cells as the first time.
