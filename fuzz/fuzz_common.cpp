@@ -1,7 +1,9 @@
 #include "fuzz_common.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +27,13 @@ void RemoveDir() {
 
 std::string Path(const std::string& name) {
   if (Dir().empty()) {
+    // Every input is written as a file before it is read: on a disk file
+    // system each rewrite costs block allocation, a discard and a flush on
+    // close, far more than the reader's work, so the files live in memory
+    // (/dev/shm) unless TMPDIR says otherwise.
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/ls_fuzz_XXXXXX";
+    std::string dir = base && *base ? base : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = dir + "/ls_fuzz_XXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
     Dir() = tmpl;
     std::atexit(RemoveDir);
@@ -35,10 +42,22 @@ std::string Path(const std::string& name) {
 }
 
 bool Put(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  // Straight system calls: a stdio stream would take a fresh buffer from
+  // the sanitizer's heap for every file of every input.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  bool ok = true;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n, size -= size_t(n);
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 std::string Get(const std::string& path) {

@@ -27,6 +27,10 @@ const char* const kBadFormat = "bad raster file format";
 const char* const kNoView = "can not create file view for raster";
 const char* const kCantOpen = "can't open raster file";
 
+// No QuickLZ block decodes to more than this many bytes for each of its own:
+// the longest match word gives 258 bytes for 4.
+constexpr size_t kQlzMaxExpansion = 65;
+
 int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0); }
 
 }  // namespace
@@ -153,18 +157,24 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   if (!data) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
     // A block whose head already refuses it costs no tile of memory (a
-    // damaged head may name a frame of many megabytes).
+    // damaged head may name a frame of a gigabyte): one that decodes to
+    // other than a whole tile (less would leave the rest of the tile as the
+    // last one left it), or to more than its bytes can code.
     TQlzHeader h;
-    if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize == 0 ||
-        h.decompressedSize > size_t(tile_bytes_))
+    if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize != size_t(tile_bytes_) ||
+        h.decompressedSize / kQlzMaxExpansion > size_t(entry.size))
       return nullptr;
+  } else if (head_.BytePerPixel != 3 ||
+             !JpegTileSizeIs(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight)) {
+    // The decoder writes red, green, blue cells of exactly one tile; an
+    // image that cannot be one costs no tile of memory either (a damaged
+    // head may name cells of many bytes).
+    return nullptr;
   }
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
     if (QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_)) == 0) return nullptr;
   } else {
-    // The decoder writes red, green, blue cells of exactly one tile.
-    if (head_.BytePerPixel != 3) return nullptr;
     if (!DecodeJpegTile(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight, decoded_.Data()))
       return nullptr;
   }

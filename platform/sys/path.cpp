@@ -24,21 +24,39 @@ bool Fail() {
 
 [[nodiscard]] bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
+// The open folder fd, read to its end for f(name) of every entry but "." and
+// "..", then closed. The entries land in a buffer on the stack: opendir
+// would take a block of 32 KB from the heap for every listing.
+template <class F>
+void ForEachEntry(int fd, F f) {
+  alignas(dirent64) char buf[8192];
+  ssize_t got;
+  while ((got = ::getdents64(fd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      const std::string_view n = e->d_name;
+      if (n != "." && n != "..") f(n);
+    }
+  }
+  ::close(fd);
+}
+
+int OpenFolder(const std::string& dir) { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 // Finds a directory entry equal to name ignoring case (Windows-1251 folding of
 // the UTF-8 names); empty when none.
 std::string FindNoCase(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string();
+  const int fd = OpenFolder(dir.empty() ? "." : dir);
+  if (fd < 0) return std::string();
   std::string want = UpperCp1251(Utf8ToCp1251(name));
   std::string best;
-  while (dirent* e = ::readdir(d)) {
-    const std::string_view n = e->d_name;
+  ForEachEntry(fd, [&](std::string_view n) {
     // A Windows-1251 name is never longer than its UTF-8 form: shorter
     // names are passed over without converting them.
-    if (n.size() < want.size() || n == "." || n == "..") continue;
+    if (n.size() < want.size()) return;
     if (UpperCp1251(Utf8ToCp1251(n)) == want && (best.empty() || n < best)) best = n;
-  }
-  ::closedir(d);
+  });
   return best;
 }
 
@@ -121,12 +139,12 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
   std::vector<bool> out(names.size(), false);
   // The folder as spelled first; resolved only when it is not there so.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
-  DIR* h = d.empty() ? nullptr : ::opendir(d.c_str());
-  if (!h) {
+  int h = d.empty() ? -1 : OpenFolder(d);
+  if (h < 0) {
     d = ToSystemPath(dir);
     if (d.empty()) d = ".";
-    h = ::opendir(d.c_str());
-    if (!h) return out;
+    h = OpenFolder(d);
+    if (h < 0) return out;
   }
   if (d.back() != '/') d += '/';
   // One pass settles every name: an entry spelled as asked wins, as the
@@ -138,9 +156,7 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
     exact[i] = Cp1251ToUtf8(names[i]);
     want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
   }
-  while (dirent* e = ::readdir(h)) {
-    const std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+  ForEachEntry(h, [&](std::string_view n) {
     std::string up;
     for (size_t i = 0; i < names.size(); ++i) {
       if (spelled[i] || exact[i].empty()) continue;
@@ -154,8 +170,7 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
       if (up.empty()) up = UpperCp1251(Utf8ToCp1251(n));
       if (up == want[i] && (best[i].empty() || n < best[i])) best[i] = n;
     }
-  }
-  ::closedir(h);
+  });
   struct stat st;
   for (size_t i = 0; i < names.size(); ++i)
     if (!best[i].empty()) out[i] = StatOf(d + best[i], st) && S_ISREG(st.st_mode);

@@ -14,6 +14,9 @@ int JpegTileFlags();
 // bytes. The image's own size is read first: one of another size, a damaged
 // image or a decoder that cannot be had fails, and out is not written past
 // width x height x 3 bytes.
+// Whether the image's head reads and names exactly width x height cells: a
+// tile's memory is taken only for an image that can fill it.
+[[nodiscard]] bool JpegTileSizeIs(const uint8_t* data, size_t size, int64_t width, int64_t height);
 [[nodiscard]] bool DecodeJpegTile(const uint8_t* data, size_t size, int64_t width, int64_t height, uint8_t* out);
 
 }  // namespace raster

@@ -197,6 +197,11 @@ bool TMapDatabase::Load(const std::string& path) {
   Clear();
   FILE* f = std::fopen(sys::ToSystemPath(path).c_str(), "rb");
   if (!f) return false;
+  // The stream reads through a buffer on the stack, not one of its own
+  // from the heap: a list is opened for every raster, transform and DEM
+  // made of it.
+  char buffer[4096];
+  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   // A raster file is no list (a transformed raster is asked for one first):
   // its cells, read as text, could pass for entries.
   char code[8];

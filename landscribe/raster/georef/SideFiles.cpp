@@ -120,6 +120,15 @@ bool ScanTiffGeoTags(const std::string& FileName, F Found) {
   return ok;
 }
 
+// Whether the file begins as a TIFF does (classic or big, either byte order).
+bool HasTiffMark(const std::string& FileName) {
+  sys::File f;
+  unsigned char m[4];
+  if (!f.Open(FileName, sys::File::kRead) || f.ReadAt(0, m, sizeof m) != int64_t(sizeof m)) return false;
+  return (m[0] == 'I' && m[1] == 'I' && (m[2] == 42 || m[2] == 43) && m[3] == 0) ||
+         (m[0] == 'M' && m[1] == 'M' && m[2] == 0 && (m[3] == 42 || m[3] == 43));
+}
+
 }  // namespace
 
 std::string CornersName(const std::string& FileName) { return ChangeFileExt(FileName, ".corners"); }
@@ -201,8 +210,13 @@ bool TxtGeorefToCorners(const std::string& FileName, bool Swap) {
 }
 
 bool ReadImageGeoTags(const std::string& FileName, TPointsPriv& Points) {
+  // Only a TIFF carries GeoTIFF tags, and it is read as one at once: asking
+  // the image library for the file's type would try every format on a file
+  // that is none, and hand every TIFF to its camera raw check as well, a
+  // decoder of its own large size made for each file.
+  if (!HasTiffMark(FileName)) return false;
   TRastrFreeRead reader;
-  if (!reader.OpenNoPixels(FileName)) return false;
+  if (!reader.OpenTiffNoPixels(FileName)) return false;
   double scale[3] = {}, tie[6] = {};
   bool hasScale = false, hasTie = false, bad = false;
   FITAG* tag = nullptr;
@@ -230,7 +244,7 @@ bool ReadImageGeoTags(const std::string& FileName, TPointsPriv& Points) {
       }
     } while (FreeImage_FindNextMetadata(it, &tag));
     FreeImage_FindCloseMetadata(it);
-  } else if (FreeImage_GetFileType(sys::ToSystemPath(FileName).c_str(), 0) == FIF_TIFF) {
+  } else {
     ScanTiffGeoTags(FileName, [&](uint16_t id, const std::vector<double>& v) {
       if (bad) return;
       if (id == 33550) {

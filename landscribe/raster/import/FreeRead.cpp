@@ -32,11 +32,11 @@ void TRastrFreeRead::Clear() {
   fHasPixels = false;
 }
 
-bool TRastrFreeRead::Load(const std::string& FileName, int Flags) {
+bool TRastrFreeRead::Load(const std::string& FileName, int Flags, int Format) {
   Clear();
   const std::string path = sys::ToSystemPath(FileName);
   if (!sys::FileExists(FileName)) return false;
-  FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+  FREE_IMAGE_FORMAT fif = Format >= 0 ? FREE_IMAGE_FORMAT(Format) : FreeImage_GetFileType(path.c_str(), 0);
   if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(path.c_str());
   if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return false;
   if ((Flags & FIF_LOAD_NOPIXELS) != 0 && !FreeImage_FIFSupportsNoPixels(fif)) Flags &= ~FIF_LOAD_NOPIXELS;
@@ -51,6 +51,9 @@ bool TRastrFreeRead::Load(const std::string& FileName, int Flags) {
 
 bool TRastrFreeRead::Open(const std::string& FileName) { return Load(FileName, 0) && fHasPixels; }
 bool TRastrFreeRead::OpenNoPixels(const std::string& FileName) { return Load(FileName, FIF_LOAD_NOPIXELS); }
+bool TRastrFreeRead::OpenTiffNoPixels(const std::string& FileName) {
+  return Load(FileName, FIF_LOAD_NOPIXELS, FIF_TIFF);
+}
 
 const uint8_t* TRastrFreeRead::ScanLine(int32_t NumbLine) const {
   if (FBitMap == nullptr || !fHasPixels || fBytesPerPixel == 0 || NumbLine < 1 || NumbLine > fImageHeight)
@@ -85,7 +88,10 @@ std::string TRastrFreeRead::PaletteRgb() const {
 
 bool IsJpegFile(const std::string& FileName) {
   InitFreeImage();
-  return FreeImage_GetFileType(sys::ToSystemPath(FileName).c_str(), 0) == FIF_JPEG;
+  // Only the JPEG check: asking for the file's type would try every format
+  // on a file that is no JPEG, a camera raw decoder of its own large size
+  // among them.
+  return FreeImage_Validate(FIF_JPEG, sys::ToSystemPath(FileName).c_str()) != 0;
 }
 
 void SwapRgbLine(uint8_t* Buf, int32_t Count) {

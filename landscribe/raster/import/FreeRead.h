@@ -20,6 +20,9 @@ class TRastrFreeRead {
   [[nodiscard]] bool Open(const std::string& FileName);
   // Header and metadata only (FreeImage's "no pixels" load flag).
   [[nodiscard]] bool OpenNoPixels(const std::string& FileName);
+  // The same, read as a TIFF whatever else the content might also pass for
+  // (a camera raw file often begins as a TIFF does).
+  [[nodiscard]] bool OpenTiffNoPixels(const std::string& FileName);
   // Copies row NumbLine (1 = top) into Buf, Width * BytesPP bytes; false
   // outside 1..Height, without pixels or for images of under 8 bits.
   [[nodiscard]] bool GetScanLine(int32_t NumbLine, uint8_t* Buf) const;
@@ -38,7 +41,8 @@ class TRastrFreeRead {
   FIBITMAP* Bitmap() const { return FBitMap; }
 
  private:
-  [[nodiscard]] bool Load(const std::string& FileName, int Flags);
+  // Format -1: the one FreeImage finds by the content, else by the name.
+  [[nodiscard]] bool Load(const std::string& FileName, int Flags, int Format = -1);
   int32_t fImageWidth = 0, fImageHeight = 0, fBytesPerPixel = 0;
   bool fHasPixels = false;
   FIBITMAP* FBitMap = nullptr;

@@ -152,6 +152,18 @@ TEST(SignsAlongLine, AHugeSignOnAHugeLineIsPlacedOnlyNearTheBitmap) {
   EXPECT_EQ(b.Pixel(2, 0), gdi::clWhite);
 }
 
+// Dashes of a width of three hundred million pixels (a damaged library)
+// along a line of four hundred million: the drawing ends, and the dashes
+// near the bitmap cover it across as they should.
+TEST(DashWalk, AHugeWidthOnAHugeLineEndsAndCoversTheBitmapAcross) {
+  gdi::Bitmap b = symtest::WhiteBitmap(60, 60);
+  const Point line[] = {{-200000000, 30}, {200000000, 30}};
+  DashWalk(b.canvas(), line, 2, 0, 5, 5, 300000000, kInk);
+  EXPECT_EQ("#####.....#####.....", Row(b, 0, 0, 20));
+  EXPECT_EQ(std::string(60, '#'), Column(b, 2, 0, 60));
+  EXPECT_EQ(30 * 60, symtest::Count(b, kInk));
+}
+
 TEST(SignsAtEnds, StartEndAndMiddleSigns) {
   gdi::Bitmap b = symtest::WhiteBitmap(80, 40);
   const Point line[] = {{10, 20}, {70, 20}};

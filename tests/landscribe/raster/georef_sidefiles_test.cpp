@@ -222,6 +222,14 @@ TEST_F(SideFilesTest, GeoTiffTagsGivePixelCentres) {
   ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, 8), Path("g3.tif"), FIF_TIFF));
   EXPECT_FALSE(ReadImageGeoTags(Path("g3.tif"), p));
   EXPECT_FALSE(ReadImageGeoTags(Path("none.tif"), p));
+  // Another kind of image under a TIFF's name, and the tagged file cut to
+  // its first bytes, have none either.
+  ASSERT_TRUE(itest::Save(itest::MakeBitmap(W, H, 8), Path("g4.tif"), FIF_PNG));
+  EXPECT_FALSE(ReadImageGeoTags(Path("g4.tif"), p));
+  std::string bytes;
+  ASSERT_TRUE(sys::ReadWholeFile(one, bytes));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("g5.tif"), bytes.substr(0, 3)));
+  EXPECT_FALSE(ReadImageGeoTags(Path("g5.tif"), p));
 }
 
 TEST_F(SideFilesTest, SwapTwiceRestores) {
