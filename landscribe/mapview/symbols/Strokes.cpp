@@ -150,11 +150,6 @@ void DashWalk(gdi::Canvas& c, const gdi::Point* p, int n, int32_t phase, int32_t
               gdi::Color color) {
   const double period = double(dash) + double(gap);
   if (n < 2 || width <= 0 || period <= 0) return;
-  // A damaged library can give a dash a width of hundreds of millions of
-  // pixels, which made every dash of a long line "visible" and the drawing
-  // endless. No line of a real library is wider than the bitmap: a wider
-  // one is drawn as wide as the bitmap's reach, which still covers it.
-  width = int32_t(std::min<int64_t>(width, 2 * (int64_t(c.Width()) + c.Height()) + 1024));
   std::vector<double>& L = Scratch().lengths;
   L.assign(size_t(n), 0.0);
   for (int k = 1; k < n; ++k) L[size_t(k)] = Len(p[k - 1], p[k]);
