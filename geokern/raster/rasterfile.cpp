@@ -158,11 +158,11 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   if (head_.Compression == kCompressionQuickLz) {
     // A block whose head already refuses it costs no tile of memory (a
     // damaged head may name a frame of a gigabyte): one that decodes to
-    // other than a whole tile (less would leave the rest of the tile as the
-    // last one left it), or to more than its bytes can code.
+    // nothing or to more than a tile, or one too short to code a whole tile
+    // of the frame the head names.
     TQlzHeader h;
-    if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize != size_t(tile_bytes_) ||
-        h.decompressedSize / kQlzMaxExpansion > size_t(entry.size))
+    if (!QlzReadHeader(data, size_t(entry.size), h) || h.decompressedSize == 0 ||
+        h.decompressedSize > size_t(tile_bytes_) || size_t(tile_bytes_) / kQlzMaxExpansion > size_t(entry.size))
       return nullptr;
   } else if (head_.BytePerPixel != 3 ||
              !JpegTileSizeIs(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight)) {
@@ -173,7 +173,11 @@ void* TRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   }
   if (decoded_.Size() != size_t(tile_bytes_) && !decoded_.Resize(size_t(tile_bytes_))) return nullptr;
   if (head_.Compression == kCompressionQuickLz) {
-    if (QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_)) == 0) return nullptr;
+    const size_t n = QlzDecompress(data, size_t(entry.size), decoded_.Data(), size_t(tile_bytes_));
+    if (n == 0) return nullptr;
+    // A block shorter than the tile leaves the rest of it empty, not as the
+    // tile decoded before left it.
+    std::memset(decoded_.Data() + n, 0, size_t(tile_bytes_) - n);
   } else {
     if (!DecodeJpegTile(data, size_t(entry.size), head_.FrameWidth, head_.FrameHeight, decoded_.Data()))
       return nullptr;

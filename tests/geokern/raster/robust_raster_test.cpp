@@ -128,9 +128,10 @@ TEST(RobustRaster, JpegTileOfAnotherShapeTakesNoTileMemory) {
   r->Release();
 }
 
-// A QuickLZ raster whose head names frames of a gigabyte, or whose blocks
-// decode to less than a tile, refuses the tile before taking a tile's
-// worth of memory; the file as written still decodes.
+// A QuickLZ raster whose head names frames of a gigabyte refuses the tile
+// before taking a tile's worth of memory; a block that decodes to less than
+// a tile gives its cells and an empty rest, not the rest of the tile read
+// before; the file as written still decodes.
 TEST(RobustRaster, QuickLzTileOfAnotherSizeTakesNoTileMemory) {
   rtest::TRasterLayout s;
   s.compression = raster::kCompressionQuickLz, s.width = 70, s.height = 50, s.frameW = s.frameH = 32;
@@ -147,13 +148,24 @@ TEST(RobustRaster, QuickLzTileOfAnotherSizeTakesNoTileMemory) {
   std::memcpy(&huge[48], &columns, sizeof columns);
   smalltest::Scratch dir;
   const std::string path = dir / "q.rst";
-  for (const auto& [name, bytes] : {std::pair{"a block of half a tile", half}, {"frames of a gigabyte", huge}}) {
-    ASSERT_TRUE(sys::WriteWholeFile(path, bytes)) << name;
+  {
+    ASSERT_TRUE(sys::WriteWholeFile(path, huge));
     IRaster* r = OpenRaster(path.c_str(), 0, 1);
-    ASSERT_NE(r, nullptr) << name;
+    ASSERT_NE(r, nullptr);
     robust::AllocCap cap(1 << 20);
-    EXPECT_EQ(r->GetTile(0, 0), nullptr) << name;
-    EXPECT_EQ(cap.Tripped(), 0u) << name;
+    EXPECT_EQ(r->GetTile(0, 0), nullptr);
+    EXPECT_EQ(cap.Tripped(), 0u);
+    r->Release();
+  }
+  {
+    ASSERT_TRUE(sys::WriteWholeFile(path, half));
+    IRaster* r = OpenRaster(path.c_str(), 0, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->GetTile(1, 0), nullptr);
+    const auto* t = static_cast<const unsigned char*>(r->GetTile(0, 0));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(rtest::TileBytes(s, 0, rtest::CellByte).substr(0, 1024) + std::string(1024, '\0'),
+              std::string(reinterpret_cast<const char*>(t), 32 * 32 * 2));
     r->Release();
   }
   ASSERT_TRUE(sys::WriteWholeFile(path, good));
