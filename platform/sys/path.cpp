@@ -118,7 +118,14 @@ bool PathExists(std::string_view path) {
   return StatOf(ToSystemPath(path), st);
 }
 std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::string>& names) {
-  std::vector<bool> out(names.size(), false);
+  const FilesInDir f = FindFilesIn(dir, names);
+  std::vector<bool> out(names.size());
+  for (size_t i = 0; i < names.size(); ++i) out[i] = !f.Found[i].empty();
+  return out;
+}
+FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names) {
+  FilesInDir out;
+  out.Found.resize(names.size());
   // The folder as spelled first; resolved only when it is not there so.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
   DIR* h = d.empty() ? nullptr : ::opendir(d.c_str());
@@ -126,13 +133,15 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
     d = ToSystemPath(dir);
     if (d.empty()) d = ".";
     h = ::opendir(d.c_str());
-    if (!h) return out;
   }
   if (d.back() != '/') d += '/';
+  out.Dir = d;
+  if (!h) return out;
   // One pass settles every name: an entry spelled as asked wins, as the
   // stat of the exact name does in ToSystemPath; else the first in byte order
   // of those equal ignoring case.
   std::vector<std::string> exact(names.size()), want(names.size()), best(names.size());
+  std::vector<unsigned char> type(names.size(), DT_UNKNOWN);
   std::vector<bool> spelled(names.size(), false);
   for (size_t i = 0; i < names.size(); ++i) {
     exact[i] = Cp1251ToUtf8(names[i]);
@@ -147,18 +156,26 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
       if (n == exact[i]) {
         spelled[i] = true;
         best[i] = n;
+        type[i] = e->d_type;
         continue;
       }
       // A Windows-1251 name is never longer than its UTF-8 form.
       if (n.size() < want[i].size()) continue;
       if (up.empty()) up = UpperCp1251(Utf8ToCp1251(n));
-      if (up == want[i] && (best[i].empty() || n < best[i])) best[i] = n;
+      if (up == want[i] && (best[i].empty() || n < best[i])) {
+        best[i] = n;
+        type[i] = e->d_type;
+      }
     }
   }
   ::closedir(h);
+  // The listing tells a plain file on most file systems; a link, or an
+  // entry of no known type, is asked after.
   struct stat st;
   for (size_t i = 0; i < names.size(); ++i)
-    if (!best[i].empty()) out[i] = StatOf(d + best[i], st) && S_ISREG(st.st_mode);
+    if (!best[i].empty() && (type[i] == DT_REG || ((type[i] == DT_UNKNOWN || type[i] == DT_LNK) &&
+                                                   StatOf(d + best[i], st) && S_ISREG(st.st_mode))))
+      out.Found[i] = best[i];
   return out;
 }
 int64_t FileSize(std::string_view path) {
@@ -184,6 +201,29 @@ bool DeleteFile(std::string_view path) {
     return Fail();
   }
   return ::unlink(p.c_str()) == 0 || Fail();
+}
+
+bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir) {
+  // A name there as spelled is deleted without a listing; a directory of that
+  // name is refused by unlink, as DeleteFile refuses it.
+  SystemDir = dir.empty() ? std::string("./") : SpelledPath(dir);
+  if (SystemDir.empty()) SystemDir = "./";
+  if (SystemDir.back() != '/') SystemDir += '/';
+  bool ok = true;
+  std::vector<std::string> missing;
+  for (const std::string& n : names) {
+    if (::unlink((SystemDir + Cp1251ToUtf8(n)).c_str()) == 0) continue;
+    if (errno == ENOENT || errno == ENOTDIR)
+      missing.push_back(n);
+    else if (errno != EISDIR)
+      ok = Fail();
+  }
+  if (missing.empty()) return ok;
+  const FilesInDir f = FindFilesIn(dir, missing);
+  SystemDir = f.Dir;
+  for (const std::string& n : f.Found)
+    if (!n.empty() && ::unlink((f.Dir + n).c_str()) != 0) ok = Fail();
+  return ok;
 }
 
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {
