@@ -11,7 +11,10 @@
 //    every object's code and geometry, close;
 //  - text and binary Spatial sets (.spatial/.bspatial, their attributes, the
 //    index and the faces): every record of the geometry and the attributes;
-//  - KML of three placemarks read into a new map (ReadKmlFiles);
+//  - KML of three placemarks read into a new map (ReadKmlFiles); as this
+//    writes a map of three files, the plain writing of the same bytes is
+//    timed too and shown beside the ratio (write_floor_ms,
+//    ratio_read_write);
 //  - raster (70 x 50 cells, QuickLZ tiles of 32 x 32, a tile table): every
 //    tile fetched;
 //  - terrain-tile list of four 9 x 9 tiles, opened as a raster: every tile;
@@ -69,6 +72,10 @@ int Files() {
 struct Kind {
   std::vector<std::vector<std::string>> files;  // per copy, every file read plainly
   std::function<uint64_t(int)> open;
+  // A kind whose reading writes files too (KML makes a map): the least a
+  // writer of those files' bytes pays, once per copy, timed on its own and
+  // shown beside the ratio, which it does not enter.
+  std::function<void()> writeFloor;
 };
 
 uint64_t ReadPlain(const std::vector<std::vector<std::string>>& Files, std::vector<char>& Buf) {
@@ -214,6 +221,26 @@ Kind KmlKind() {
     ui::ClearRecordedQuestions();
     return uint64_t(ok);
   };
+  // The same three files written plainly over their last copy: deleted,
+  // made anew, written whole, closed.
+  k.writeFloor = [] {
+    static const std::vector<std::pair<std::string, std::string>> map = [] {
+      std::vector<std::pair<std::string, std::string>> m;
+      for (const char* ext : {".sf", ".mf", ".hf"}) {
+        std::string s;
+        (void)sys::ReadWholeFile(out.substr(0, out.size() - 3) + ext, s);  // an empty file is written then
+        m.emplace_back(benchscratch::Folder("ls_bench_smallopen") + "/kmlfloor" + ext, s);
+      }
+      return m;
+    }();
+    for (const auto& [name, bytes] : map) {
+      ::unlink(name.c_str());
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) < 0) std::perror(name.c_str());
+      ::close(fd);
+    }
+  };
   return k;
 }
 
@@ -345,7 +372,7 @@ void Race(benchmark::State& state, const Kind& k) {
   };
   uint64_t digest = ours();  // untimed warm-up of both
   uint64_t plainDigest = ReadPlain(k.files, buf);
-  double oursSeconds = 0, plainSeconds = 0;
+  double oursSeconds = 0, plainSeconds = 0, writeSeconds = 0;
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -354,13 +381,22 @@ void Race(benchmark::State& state, const Kind& k) {
     state.PauseTiming();
     plainDigest = ReadPlain(k.files, buf);
     const auto t2 = Clock::now();
+    if (k.writeFloor)
+      for (int i = 0; i < n; ++i) k.writeFloor();
+    const auto t3 = Clock::now();
     state.ResumeTiming();
     oursSeconds += std::chrono::duration<double>(t1 - t0).count();
     plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    writeSeconds += std::chrono::duration<double>(t3 - t2).count();
   }
   const double it = double(state.iterations());
   state.counters["plain_ms"] = plainSeconds / it * 1e3;
   state.counters["ratio"] = plainSeconds > 0 ? oursSeconds / plainSeconds : 0;
+  if (k.writeFloor) {
+    // What the reading costs beside the plain read plus the plain write.
+    state.counters["write_floor_ms"] = writeSeconds / it * 1e3;
+    state.counters["ratio_read_write"] = oursSeconds / (plainSeconds + writeSeconds);
+  }
   state.counters["digest"] = double(digest % 1000000007);
   state.counters["plain_digest"] = double(plainDigest % 1000000007);
 }

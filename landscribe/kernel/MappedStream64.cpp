@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr int64_t kMaxPosition = INT64_MAX - INT32_MAX;
 
 }  // namespace
 
-TMappedStream64::TMappedStream64(const std::string& aname, uint16_t mode, int32_t bufSize) {
+void TMappedStream64::SetViewSize(int32_t bufSize) {
   FPageGranularity = int32_t(sys::kMapGranularity);
   if (bufSize > 2047) bufSize = 2047;  // the view size must fit 32 bits
   if (bufSize > 0) {
@@ -20,6 +21,18 @@ TMappedStream64::TMappedStream64(const std::string& aname, uint16_t mode, int32_
   } else {
     FMaxBufferSize = FPageGranularity;
   }
+}
+
+TMappedStream64::TMappedStream64(sys::File&& file, int32_t bufSize, int64_t Size) : FFile(std::move(file)) {
+  SetViewSize(bufSize);
+  if (!FFile.IsOpen()) throw sys::EStreamError("Can't open file");
+  FWritable = FFile.Writable();
+  FSize = Size >= 0 ? Size : FFile.Size();
+  if (FSize < 0) throw sys::EStreamError("Can't open file");
+}
+
+TMappedStream64::TMappedStream64(const std::string& aname, uint16_t mode, int32_t bufSize) {
+  SetViewSize(bufSize);
   sys::File::Mode m;
   if (mode == sys::fmCreate) {
     m = sys::File::kCreateNew;

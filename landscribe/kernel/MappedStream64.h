@@ -20,6 +20,10 @@ class TMappedStream64 : public sys::Stream {
   // Raises sys::EStreamError("Can't open file") when the file cannot be
   // opened or created.
   TMappedStream64(const std::string& aname, uint16_t mode, int32_t bufSize);
+  // A stream over a file already open (writable when the file is), of the
+  // size Size when known (a file just made has none), asked of the file
+  // when negative.
+  TMappedStream64(sys::File&& file, int32_t bufSize, int64_t Size = -1);
   // Releases the view and sets the end of the file at Size (a writable
   // stream whose size was lowered is cut there), then closes the file.
   ~TMappedStream64() override;
@@ -84,6 +88,7 @@ class TMappedStream64 : public sys::Stream {
  private:
   // Count bytes at Position lie inside the current view and the stream
   // (written without sums that could overflow at huge positions).
+  void SetViewSize(int32_t bufSize);
   [[nodiscard]] bool InView(int32_t Count) const {
     return Count > 0 && FBufferSize > 0 && FPosition >= FBufferPosition &&
            Count <= FBufferPosition + FBufferSize - FPosition && Count <= FSize - FPosition;

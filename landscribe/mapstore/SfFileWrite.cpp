@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -78,14 +79,19 @@ char MultiLoc(char l) {
 }
 
 // The temporary beside a map file that a replacement fills first.
+// The length of the folder part of a path, its separator included.
+size_t FolderPrefixLength(const std::string& Path) {
+  size_t cut = Path.find_last_of("/\\");
+  if (cut == std::string::npos && Path.size() >= 2 && Path[1] == ':') cut = 1;
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
 // sys::FileExists of each of several files of one folder (the first's). An
 // absent name lists the folder to rule out another spelling; asked together
 // they list it once.
 std::vector<bool> FilesInOneFolder(const std::vector<std::string>& Paths) {
   const std::string& first = Paths.front();
-  size_t cut = first.find_last_of("/\\");
-  if (cut == std::string::npos && first.size() >= 2 && first[1] == ':') cut = 1;
-  const size_t from = cut == std::string::npos ? 0 : cut + 1;
+  const size_t from = FolderPrefixLength(first);
   std::vector<std::string> names;
   for (const std::string& p : Paths) names.push_back(p.substr(from));
   return sys::FilesExistIn(first.substr(0, from), names);
@@ -941,16 +947,24 @@ bool TSFFile::NewMap(const char* FileName) {
   Close();
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
-  const std::vector<bool> there = FilesInOneFolder({names.SF, names.MF, names.HF});
-  const std::string* files[3] = {&names.SF, &names.MF, &names.HF};
-  for (int i = 0; i < 3; ++i)
-    if (there[size_t(i)]) (void)sys::DeleteFile(*files[i]);  // one that stays fails the create below
+  // The old set is deleted under any spelling; then no file of these names
+  // is left, and the new ones are made as spelled without looking again.
+  const size_t from = FolderPrefixLength(names.SF);
+  const std::vector<std::string> own = {names.SF.substr(from), names.MF.substr(from), names.HF.substr(from)};
+  std::string dir;
+  (void)sys::DeleteFilesIn(names.SF.substr(0, from), own, dir);  // one that stays fails the create below
   // A file that cannot be made is a failed creation, not an error that
   // unwinds through every caller.
+  const auto create = [&](int i) {
+    sys::File f;
+    if (!f.OpenSystemPath(dir + sys::Cp1251ToUtf8(own[size_t(i)]), sys::File::kCreateNew))
+      throw sys::EStreamError("Can't open file");
+    return std::make_unique<TMappedStream64>(std::move(f), kStreamViewMB, 0);
+  };
   try {
-    MSStrSF = std::make_unique<TMappedStream64>(names.SF, sys::fmCreate, kStreamViewMB);
-    MSStrMF = std::make_unique<TMappedStream64>(names.MF, sys::fmCreate, kStreamViewMB);
-    MSStrHF = std::make_unique<TMappedStream64>(names.HF, sys::fmCreate, kStreamViewMB);
+    MSStrSF = create(0);
+    MSStrMF = create(1);
+    MSStrHF = create(2);
   } catch (const sys::EStreamError&) {
     MSStrSF.reset();
     MSStrMF.reset();
@@ -1321,11 +1335,9 @@ bool TMapFrameSum::Write(ISFFile* SF) const {
 
 [[nodiscard]] bool DeleteMapFiles(const std::string& FileName) {
   TMapFileNames n = MapFileNames(FileName);
-  const std::vector<bool> there = FilesInOneFolder({n.SF, n.MF, n.HF});
-  const std::string* files[3] = {&n.SF, &n.MF, &n.HF};
-  for (int i = 0; i < 3; ++i)
-    if (there[size_t(i)] && !sys::DeleteFile(*files[i])) return false;
-  return true;
+  const size_t from = FolderPrefixLength(n.SF);
+  std::string dir;
+  return sys::DeleteFilesIn(n.SF.substr(0, from), {n.SF.substr(from), n.MF.substr(from), n.HF.substr(from)}, dir);
 }
 
 std::string NewMapTempName(const std::string& FileName) { return ChangeFileExt(FileName, ".sf$$$.sf"); }

@@ -24,7 +24,9 @@ File& File::operator=(File&& o) noexcept {
   return *this;
 }
 
-bool File::Open(std::string_view path, Mode mode) {
+bool File::Open(std::string_view path, Mode mode) { return OpenSystemPath(ToSystemPath(path), mode); }
+
+bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
   Close();
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -34,11 +36,11 @@ bool File::Open(std::string_view path, Mode mode) {
     case kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     case kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
-  std::string p = ToSystemPath(path);
-  fd_ = ::open(p.c_str(), flags, 0666);
+  fd_ = ::open(system_path.c_str(), flags, 0666);
   if (fd_ < 0) return false;
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+  // A file made new here is never a folder.
+  if (mode != kCreateNew && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
     ::close(fd_);
     fd_ = -1;
     errno = EISDIR;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sys {
@@ -26,6 +27,9 @@ class File {
   File& operator=(File&& o) noexcept;
 
   [[nodiscard]] bool Open(std::string_view path, Mode mode);
+  // A system path taken as it is, no name looked up ignoring case (one that
+  // FindFilesIn has given, or made from its folder).
+  [[nodiscard]] bool OpenSystemPath(const std::string& system_path, Mode mode);
   void Close();
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool Writable() const { return writable_; }

@@ -24,7 +24,7 @@ bool Fail() {
 
 [[nodiscard]] bool StatOf(const std::string& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
 
-// The open folder fd, read to its end for f(name) of every entry but "." and
+// The open folder fd, read to its end for f(name, type) of every entry but "." and
 // "..", then closed. The entries land in a buffer on the stack: opendir
 // would take a block of 32 KB from the heap for every listing.
 template <class F>
@@ -36,7 +36,7 @@ void ForEachEntry(int fd, F f) {
       const auto* e = reinterpret_cast<const dirent64*>(buf + at);
       at += e->d_reclen;
       const std::string_view n = e->d_name;
-      if (n != "." && n != "..") f(n);
+      if (n != "." && n != "..") f(n, e->d_type);
     }
   }
   ::close(fd);
@@ -51,7 +51,7 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   if (fd < 0) return std::string();
   std::string want = UpperCp1251(Utf8ToCp1251(name));
   std::string best;
-  ForEachEntry(fd, [&](std::string_view n) {
+  ForEachEntry(fd, [&](std::string_view n, unsigned char) {
     // A Windows-1251 name is never longer than its UTF-8 form: shorter
     // names are passed over without converting them.
     if (n.size() < want.size()) return;
@@ -136,7 +136,14 @@ bool PathExists(std::string_view path) {
   return StatOf(ToSystemPath(path), st);
 }
 std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::string>& names) {
-  std::vector<bool> out(names.size(), false);
+  const FilesInDir f = FindFilesIn(dir, names);
+  std::vector<bool> out(names.size());
+  for (size_t i = 0; i < names.size(); ++i) out[i] = !f.Found[i].empty();
+  return out;
+}
+FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names) {
+  FilesInDir out;
+  out.Found.resize(names.size());
   // The folder as spelled first; resolved only when it is not there so.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
   int h = d.empty() ? -1 : OpenFolder(d);
@@ -144,36 +151,46 @@ std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::stri
     d = ToSystemPath(dir);
     if (d.empty()) d = ".";
     h = OpenFolder(d);
-    if (h < 0) return out;
   }
   if (d.back() != '/') d += '/';
+  out.Dir = d;
+  if (h < 0) return out;
   // One pass settles every name: an entry spelled as asked wins, as the
   // stat of the exact name does in ToSystemPath; else the first in byte order
   // of those equal ignoring case.
   std::vector<std::string> exact(names.size()), want(names.size()), best(names.size());
+  std::vector<unsigned char> type(names.size(), DT_UNKNOWN);
   std::vector<bool> spelled(names.size(), false);
   for (size_t i = 0; i < names.size(); ++i) {
     exact[i] = Cp1251ToUtf8(names[i]);
     want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
   }
-  ForEachEntry(h, [&](std::string_view n) {
+  ForEachEntry(h, [&](std::string_view n, unsigned char t) {
     std::string up;
     for (size_t i = 0; i < names.size(); ++i) {
       if (spelled[i] || exact[i].empty()) continue;
       if (n == exact[i]) {
         spelled[i] = true;
         best[i] = n;
+        type[i] = t;
         continue;
       }
       // A Windows-1251 name is never longer than its UTF-8 form.
       if (n.size() < want[i].size()) continue;
       if (up.empty()) up = UpperCp1251(Utf8ToCp1251(n));
-      if (up == want[i] && (best[i].empty() || n < best[i])) best[i] = n;
+      if (up == want[i] && (best[i].empty() || n < best[i])) {
+        best[i] = n;
+        type[i] = t;
+      }
     }
   });
+  // The listing tells a plain file on most file systems; a link, or an
+  // entry of no known type, is asked after.
   struct stat st;
   for (size_t i = 0; i < names.size(); ++i)
-    if (!best[i].empty()) out[i] = StatOf(d + best[i], st) && S_ISREG(st.st_mode);
+    if (!best[i].empty() && (type[i] == DT_REG || ((type[i] == DT_UNKNOWN || type[i] == DT_LNK) &&
+                                                   StatOf(d + best[i], st) && S_ISREG(st.st_mode))))
+      out.Found[i] = best[i];
   return out;
 }
 int64_t FileSize(std::string_view path) {
@@ -199,6 +216,29 @@ bool DeleteFile(std::string_view path) {
     return Fail();
   }
   return ::unlink(p.c_str()) == 0 || Fail();
+}
+
+bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir) {
+  // A name there as spelled is deleted without a listing; a directory of that
+  // name is refused by unlink, as DeleteFile refuses it.
+  SystemDir = dir.empty() ? std::string("./") : SpelledPath(dir);
+  if (SystemDir.empty()) SystemDir = "./";
+  if (SystemDir.back() != '/') SystemDir += '/';
+  bool ok = true;
+  std::vector<std::string> missing;
+  for (const std::string& n : names) {
+    if (::unlink((SystemDir + Cp1251ToUtf8(n)).c_str()) == 0) continue;
+    if (errno == ENOENT || errno == ENOTDIR)
+      missing.push_back(n);
+    else if (errno != EISDIR)
+      ok = Fail();
+  }
+  if (missing.empty()) return ok;
+  const FilesInDir f = FindFilesIn(dir, missing);
+  SystemDir = f.Dir;
+  for (const std::string& n : f.Found)
+    if (!n.empty() && ::unlink((f.Dir + n).c_str()) != 0) ok = Fail();
+  return ok;
 }
 
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {

@@ -26,6 +26,15 @@ std::string FromSystemPath(std::string_view path);
 // directory listed at most once however many of them are not there as
 // spelled.
 std::vector<bool> FilesExistIn(std::string_view dir, const std::vector<std::string>& names);
+// The same listing with the names the system has: Dir the directory's system
+// path ending in '/', Found[i] the system name of the i-th file (spelled as
+// asked when it is there so, else the first in byte order of those equal
+// ignoring case), empty when no file answers to it.
+struct FilesInDir {
+  std::string Dir;
+  std::vector<std::string> Found;
+};
+FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& names);
 // Size of a file in bytes, -1 when it does not exist or is not a file.
 int64_t FileSize(std::string_view path);
 // Modification time, seconds since 1970, -1 when missing.
@@ -34,6 +43,13 @@ int64_t FileTime(std::string_view path);
 [[nodiscard]] bool CreateDir(std::string_view path);  // one level; false also when it exists
 [[nodiscard]] bool RemoveDir(std::string_view path);  // an empty directory
 [[nodiscard]] bool DeleteFile(std::string_view path);
+// Deletes the files of several names (no separators) in one directory, each
+// found as DeleteFile finds it (spelled as given, else ignoring case); the
+// directory is listed only for names not there as spelled. SystemDir: the
+// directory's system path, ending in '/', where files of these names can
+// then be made as spelled (File::OpenSystemPath) with no other spelling left
+// to find. False when a file that is there could not be deleted.
+[[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir);
 // Moves or renames; with replace false an existing target makes it fail
 // (as MoveFile does); with replace true the target is replaced atomically.
 [[nodiscard]] bool MoveFile(std::string_view from, std::string_view to, bool replace = false);

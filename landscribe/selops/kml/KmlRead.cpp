@@ -259,11 +259,14 @@ class TLineReader {
     fBeg = 0;
     fEnd = rest;
     if (fEnd == fBuf.size()) fBuf.resize(fBuf.size() * 2);
-    const int64_t got = fFile.ReadAt(fOffset, fBuf.data() + fEnd, fBuf.size() - fEnd);
+    const size_t room = fBuf.size() - fEnd;
+    const int64_t got = fFile.ReadAt(fOffset, fBuf.data() + fEnd, room);
     if (got < 0) return false;
     fOffset += got;
     fEnd += size_t(got);
-    if (got == 0) fEof = true;
+    // A read that fills less than it asked for has met the end (it goes on
+    // over short transfers): a small file takes one read, not three.
+    if (size_t(got) < room) fEof = true;
     return true;
   }
   sys::File fFile;

@@ -3,10 +3,13 @@
 // altitude, and the refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "landscribe/mapstore/KML_Unit.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "platform/sys/file.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -195,6 +198,68 @@ TEST_F(KmlReadTest, LineEndsAcrossPiecesAndVeryLongLines) {
     EXPECT_DOUBLE_EQ(objs[0].Points[1].X, 4) << shift;
     EXPECT_DOUBLE_EQ(objs[0].Points.back().Y, 5.5) << shift;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// FNV-1a of a file's bytes: a fingerprint of what was written.
+uint64_t Fingerprint(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The map a KML file makes is the same to the byte however it is written:
+// in a folder where the set is new, over an older and larger set of the same
+// name, and over one whose names differ only in case (which is replaced by
+// the name as given).
+TEST_F(KmlReadTest, TheMapWrittenIsTheSameToTheByte) {
+  const std::string f = Kml("s.kml", std::string(kDecl) +
+                                         "<Placemark><Point id=\"a\"><coordinates>37.6,55.7,0</coordinates></Point>"
+                                         "</Placemark>\n"
+                                         "<Placemark><LineString><coordinates>\n  30,50,0 31,51,0 32,52,0\n"
+                                         "</coordinates></LineString></Placemark>\n"
+                                         "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>\n"
+                                         "0,0\n0,10\n10,10\n10,0\n</coordinates></LinearRing></outerBoundaryIs>\n"
+                                         "<innerBoundaryIs><LinearRing><coordinates>\n2,2 2,3 3,3\n</coordinates>"
+                                         "</LinearRing></innerBoundaryIs></Polygon></Placemark>\n");
+  struct Want {
+    const char* Ext;
+    size_t Size;
+    uint64_t Print;
+  } const want[] = {{".sf", 4465, 0xc336e6adb2bdd43full}, {".mf", 222, 0x40d2285ba84ac5c4ull}, {".hf", 0, 0xcbf29ce484222325ull}};
+  const auto check = [&](const std::string& set) {
+    const TMapFileNames n = MapFileNames(set);
+    const std::string* files[3] = {&n.SF, &n.MF, &n.HF};
+    for (int i = 0; i < 3; ++i) {
+      const std::string b = FileBytes(*files[i]);
+      EXPECT_EQ(b.size(), want[i].Size) << want[i].Ext;
+      EXPECT_EQ(Fingerprint(b), want[i].Print) << want[i].Ext;
+    }
+  };
+  ASSERT_TRUE(ReadKmlFiles({f}, Path("new.sf"), "11", "22", "33", false));
+  check(Path("new.sf"));
+  // Over an older set with more objects.
+  std::vector<TSfRawObject> many;
+  for (int i = 0; i < 50; ++i) many.push_back(MakeObj("41100000", '2', {{double(i), 1, 0}, {double(i), 2, 0}}));
+  MakeMap("old.sf", many);
+  ASSERT_TRUE(ReadKmlFiles({f}, Path("old.sf"), "11", "22", "33", false));
+  check(Path("old.sf"));
+  // Over a set spelled in capitals: the set takes the name as given.
+  MakeMap("CASE.SF", many);
+  // Renamed by the system's own names: the program's would find the file itself.
+  for (const char* ext : {"sf", "mf", "hf"}) {
+    std::string up = ext;
+    for (char& c : up) c = char(c - 'a' + 'A');
+    std::filesystem::rename(sys::ToSystemPath(Path("CASE.") + ext), sys::ToSystemPath(dir_) + "/CASE." + up);
+  }
+  ASSERT_TRUE(ReadKmlFiles({f}, Path("case.sf"), "11", "22", "33", false));
+  check(Path("case.sf"));
+  std::vector<std::string> names;
+  for (const sys::DirEntry& e : sys::ListDirectory(dir_, "case.*")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"case.hf", "case.mf", "case.sf"}));
 }
 
 }  // namespace

@@ -81,6 +81,32 @@ TEST_F(TempDirFixture, FilesOfOneFolderAskedTogether) {
   EXPECT_EQ(sys::FromSystemPath(sys::ToSystemPath(dir_ + "/Maps/Новая.sf")), dir_ + "/Maps/Новая.sf");
 }
 
+// Several files of one folder deleted as DeleteFile finds each (the exact
+// spelling first, else another; a folder of the name is left), with the
+// folder's system path given back: files of those names made there as
+// spelled are new ones.
+TEST_F(TempDirFixture, FilesOfOneFolderDeletedTogether) {
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps"));
+  ASSERT_TRUE(sys::CreateDir(dir_ + "/Maps/Dir.sf"));
+  for (const std::string& folder : {dir_ + "/Maps", dir_ + "/MAPS"}) {
+    SCOPED_TRACE(folder);
+    for (const char* n : {"A.SF", "Карта.SF", "Two.sf", "TWO.MF", "two.mf", "keep.sf"})
+      ASSERT_EQ(std::system(("printf x > '" + dir_ + "/Maps/" + n + "'").c_str()), 0);
+    std::string sysDir;
+    EXPECT_TRUE(sys::DeleteFilesIn(folder, {"a.sf", "КАРТА.sf", "Two.sf", "two.mf", "gone.sf", "dir.sf"}, sysDir));
+    EXPECT_EQ(sysDir, dir_ + "/Maps/");
+    std::string left;
+    for (const auto& e : sys::ListDirectory(dir_ + "/Maps")) left += e.name + " ";
+    EXPECT_EQ(left, "Dir.sf TWO.MF keep.sf ");
+    sys::File f;
+    EXPECT_TRUE(f.OpenSystemPath(sysDir + "a.sf", sys::File::kCreateNew));
+    EXPECT_FALSE(f.OpenSystemPath(sysDir + "a.sf", sys::File::kCreateNew));
+    f.Close();
+    EXPECT_TRUE(sys::DeleteFile(dir_ + "/Maps/a.sf"));
+    EXPECT_TRUE(sys::DeleteFile(dir_ + "/Maps/TWO.MF"));
+  }
+}
+
 TEST_F(TempDirFixture, MasksAndListing) {
   for (const char* n : {"a.sf", "B.SF", "c.mf", "x_1.sf", "noext"}) ASSERT_TRUE(sys::WriteWholeFile(dir_ + "/" + n, ""));
   auto names = [&](const char* mask) {
