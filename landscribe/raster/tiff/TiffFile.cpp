@@ -364,6 +364,12 @@ bool TTIFF_File::LoadBitmap(const std::string& FileName) {
       bytes > uint64_t(PhysicalMemoryBytes()) ||
       bytes > std::max<uint64_t>(kMinDecodeBound, uint64_t(fFileSize) * kMaxCodingRatio))
     return false;
+  // The image library ends the program on sample layouts it does not
+  // decode (a damaged file's eight one-bit samples a pixel): it is handed
+  // one to four samples of whole bytes, or a single sample of 1 to 4 bits.
+  const uint32_t spp = h.SamplesPerPixel, bps = h.BitsPerSample;
+  const bool wholeBytes = bps == 8 || bps == 16 || bps == 32;
+  if (spp < 1 || spp > 4 || !(wholeBytes || (spp == 1 && (bps == 1 || bps == 2 || bps == 4)))) return false;
   const std::string path = sys::ToSystemPath(FileName);
   FBitMap = FreeImage_Load(FIF_TIFF, path.c_str(), 0);
   if (FBitMap == nullptr) return false;

@@ -490,6 +490,26 @@ TEST_F(TiffImportTest, DamagedTiffsReadOrFailCleanly) {
   });
 }
 
+// A first directory of eight one-bit samples a pixel, found by the fuzzer:
+// the image library asserts (ends the program) on samples it does not
+// decode, so such a file is refused before it is handed over.
+TEST_F(TiffImportTest, SamplesTheDecoderCannotTakeAreRefusedBeforeIt) {
+  const std::string hex =
+      "49492a00080000000b000001040001000000080000000101040001000000060000000244010001000000080000008284"
+      "030001000000010000000601030000000100000100001101040001000000da0000001501030001000000080000000101"
+      "040001000000060000000244010001000000080000008284030001000000010000000601030000000100000100001101"
+      "040001000000da0000001501030001000000010000001601040001000000060000001701040001000000000100000001"
+      "0000001601040001000000060000001701040001000000300000000e830c00030000009200000082840c000000000000"
+      "0000000000000000000000100000000000000080841e410000000060e35641000000000000000000070e151c232a310d"
+      "141b222930377e1a21282f363d444b272e353c434a5158343b424950575e6541484f565d646b72";
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  const std::string p = Path("eight.tif");
+  ASSERT_TRUE(sys::WriteWholeFile(p, bytes));
+  TTIFF_File t;
+  EXPECT_FALSE(t.Open(p));
+}
+
 }  // namespace
 
 namespace {
