@@ -35,45 +35,37 @@ inline bool CutAt(double CZ, double DZ, double H, ld& T) {
 
 inline double Along(double CU, double DU, ld T) { return static_cast<double>(CU + T * (ld(DU) - CU)); }
 
-// Whether the level lies between the heights of an edge's ends (the ends
-// included). Then the level line's t from either end lies within [0, 1]:
-// the extended differences and products keep the order of the exact ones.
-inline bool Between(double H, double Z1, double Z2) {
-  return Z1 <= Z2 ? Z1 <= H && H <= Z2 : Z2 <= H && H <= Z1;
-}
-
 // The crossing of edge A, B: X in the (X, H) plane, then Y in the (Y, H)
-// plane, each from the end that comes first in its plane.
+// plane, each from the end that comes first in its plane. The ends' order
+// and the kind of edge are chosen by selection rather than by branches:
+// which of them an edge is depends on the network, at no foreseeable
+// place.
 inline bool EdgeCut(const TXYZ& A, const TXYZ& B, double H, TPointDouble& P) {
   const bool aFirstX = !(A.X > B.X || (A.X == B.X && A.Z > B.Z));
   const bool aFirstY = !(A.Y > B.Y || (A.Y == B.Y && A.Z > B.Z));
   const TXYZ& f = aFirstX ? A : B;
   const TXYZ& s = aFirstX ? B : A;
+  const bool opposite = aFirstY != aFirstX;
+  // Whether the level lies between the heights of the ends (the ends
+  // included). Then the level line's t from either end lies within
+  // [0, 1]: the extended differences and products keep the order of the
+  // exact ones.
+  const bool between = (f.Z <= s.Z) ? (f.Z <= H) & (H <= s.Z) : (s.Z <= H) & (H <= f.Z);
+  // With the ends in opposite orders in the two planes, an edge along Y
+  // is cut in the (Y, H) plane only: X is the ends' own, exactly, as t
+  // times their zero difference leaves it. An edge along X is cut in the
+  // (X, H) plane only, its Y left the ends' own the same way. Each such
+  // cut lies within [0, 1], and its divisor is the other plane's,
+  // negated: either both are too small or neither.
+  const bool alongY = opposite & (f.X == s.X) & (f.X != 0) & between;
+  const bool alongX = opposite & !alongY & (f.Y == s.Y) & (f.Y != 0) & between;
   ld t;
-  if (aFirstY != aFirstX && f.X == s.X && f.X != 0 && Between(H, f.Z, s.Z)) {
-    // The ends in the two planes come in opposite orders and the edge runs
-    // along Y: X is the ends' own, exactly (t times a zero difference),
-    // and only the cut in the (Y, H) plane is computed. Its divisor is the
-    // (X, H) plane's, negated: either both are too small or neither.
-    if (!CutAt(s.Z, f.Z, H, t)) return false;
-    P.X = f.X;
-    P.Y = Along(s.Y, f.Y, t);
-    return true;
-  }
-  if (!CutAt(f.Z, s.Z, H, t)) return false;
+  if (!CutAt(alongY ? s.Z : f.Z, alongY ? f.Z : s.Z, H, t)) return false;
+  ld ty = t;
+  // Any other edge whose ends come in opposite orders is cut in both.
+  if (opposite & !alongY & !alongX && !CutAt(s.Z, f.Z, H, ty)) return false;
   P.X = Along(f.X, s.X, t);
-  if (aFirstY == aFirstX) {
-    P.Y = Along(f.Y, s.Y, t);
-    return true;
-  }
-  // The same, for an edge along X: the (Y, H) plane's cut lies within
-  // [0, 1] and moves Y by nothing.
-  if (f.Y == s.Y && f.Y != 0 && Between(H, f.Z, s.Z)) {
-    P.Y = f.Y;
-    return true;
-  }
-  if (!CutAt(s.Z, f.Z, H, t)) return false;
-  P.Y = Along(s.Y, f.Y, t);
+  P.Y = opposite ? Along(s.Y, f.Y, ty) : Along(f.Y, s.Y, ty);
   return true;
 }
 
