@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/VectorPath.h"
+#include "platform/sys/bigmem.h"
 
 #if LS_HAVE_VECTOR_LOOPS
 #include <immintrin.h>
@@ -23,7 +24,92 @@ bool TSourceBlock::Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vec
   return Read(In, box, Buf);
 }
 
+namespace {
+
+// Cells of a tile the file lacks: undefined heights, zero otherwise.
+void FillAbsent(uint8_t* Cells, int64_t Count, int32_t CellSize) {
+  if (CellSize == 2) {
+    const int16_t undef = int16_t(DemUndefValue);
+    for (int64_t i = 0; i < Count; ++i) std::memcpy(Cells + 2 * i, &undef, 2);
+  } else {
+    std::memset(Cells, 0, size_t(Count) * size_t(CellSize));
+  }
+}
+
+}  // namespace
+
+TSourceTiles::TSourceTiles(IRaster* In, int64_t MaxBytes)
+    : fIn(In),
+      fW(In->GetImageWidth()),
+      fH(In->GetImageHeight()),
+      fTW(In->GetTileWidth()),
+      fTH(In->GetTileHeight()),
+      fCell(In->GetCellSize()) {
+  if (fW < 1 || fH < 1 || fTW < 1 || fTH < 1 || fCell < 1) return;
+  const int64_t tile = int64_t(fTW) * fTH * fCell;
+  const int64_t slots = std::max<int64_t>(4, MaxBytes / tile);
+  if (tile > TSourceBlock::kMaxBytes || slots > (int64_t(4) << 30) / tile) return;
+  fTileBytes = size_t(tile), fSlots = size_t(slots);
+  fArena = static_cast<uint8_t*>(sys::AllocBig(fSlots * fTileBytes));
+  if (fArena != nullptr) fTiles.reserve(fSlots);
+}
+
+TSourceTiles::~TSourceTiles() { sys::FreeBig(fArena, fSlots * fTileBytes); }
+
+TSourceTiles::TTile& TSourceTiles::Get(int32_t Col, int32_t Row) {
+  ++fClock;
+  TTile* pick = nullptr;
+  for (TTile& t : fTiles) {
+    if (t.Col == Col && t.Row == Row) {
+      t.Used = fClock;
+      return t;
+    }
+    if (pick == nullptr || t.Used < pick->Used) pick = &t;
+  }
+  if (fTiles.size() < fSlots) {
+    fTiles.emplace_back();
+    pick = &fTiles.back();
+    pick->Cells = fArena + (fTiles.size() - 1) * fTileBytes;
+  }
+  TTile& t = *pick;
+  t.Col = Col, t.Row = Row, t.Used = fClock;
+  // The tile's cells within the image, its rows one after the other.
+  const int32_t left = Col * fTW, top = Row * fTH;
+  t.Width = std::min(fTW, fW - left), t.Height = std::min(fTH, fH - top);
+  const int64_t count = int64_t(t.Width) * t.Height;
+  FillAbsent(t.Cells, count, fCell);
+  t.Stored = fIn->GetPixelBlock(left, top, t.Width, t.Height, t.Cells);
+  return t;
+}
+
+bool TSourceTiles::GetBlock(int32_t Left, int32_t Top, int32_t Width, int32_t Height, uint8_t* Out) {
+  if (fArena == nullptr || Width < 1 || Height < 1) return false;
+  bool stored = false;
+  const size_t cs = size_t(fCell), stride = size_t(Width) * cs;
+  for (int32_t tr = Top / fTH; tr <= (Top + Height - 1) / fTH; ++tr) {
+    for (int32_t tc = Left / fTW; tc <= (Left + Width - 1) / fTW; ++tc) {
+      const TTile& t = Get(tc, tr);
+      stored = stored || t.Stored;
+      const int32_t x0 = std::max(Left, tc * fTW), x1 = std::min(Left + Width, tc * fTW + t.Width);
+      const int32_t y0 = std::max(Top, tr * fTH), y1 = std::min(Top + Height, tr * fTH + t.Height);
+      for (int32_t y = y0; y < y1; ++y)
+        std::memcpy(Out + size_t(y - Top) * stride + size_t(x0 - Left) * cs,
+                    t.Cells + (size_t(y - tr * fTH) * size_t(t.Width) + size_t(x0 - tc * fTW)) * cs,
+                    size_t(x1 - x0) * cs);
+    }
+  }
+  return stored;
+}
+
 bool TSourceBlock::Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
+  return Read(In, nullptr, Box, Buf);
+}
+
+bool TSourceBlock::Read(TSourceTiles& Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
+  return Read(Tiles.Raster(), &Tiles, Box, Buf);
+}
+
+bool TSourceBlock::Read(IRaster* In, TSourceTiles* Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
   fData = nullptr;
   const int32_t W = In->GetImageWidth(), H = In->GetImageHeight(), cs = In->GetCellSize();
   const double minX = Box.MinX, maxX = Box.MaxX, minY = Box.MinY, maxY = Box.MaxY;
@@ -38,14 +124,13 @@ bool TSourceBlock::Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_
   if (bytes > kMaxBytes) return false;
   if (int64_t(Buf.size()) < bytes + int64_t(kSlack))
     Buf.resize(std::max(size_t(std::llround(double(bytes) * 1.1)), size_t(bytes) + kSlack));
-  // Cells of a tile the file lacks: undefined heights, zero otherwise.
-  if (cs == 2) {
-    const int16_t undef = int16_t(DemUndefValue);
-    for (int64_t i = 0; i < int64_t(bw) * bh; ++i) std::memcpy(Buf.data() + 2 * i, &undef, 2);
+  if (Tiles != nullptr && Tiles->Usable()) {
+    // Every cell comes from a tile, filled where the file lacks it.
+    if (!Tiles->GetBlock(x0, y0, bw, bh, Buf.data())) return false;
   } else {
-    std::memset(Buf.data(), 0, size_t(bytes));
+    FillAbsent(Buf.data(), int64_t(bw) * bh, cs);
+    if (!In->GetPixelBlock(x0, y0, bw, bh, Buf.data())) return false;
   }
-  if (!In->GetPixelBlock(x0, y0, bw, bh, Buf.data())) return false;
   fX0 = x0, fY0 = y0, fWidth = bw, fHeight = bh, fCell = cs, fData = Buf.data();
   return true;
 }
