@@ -243,6 +243,43 @@ LS_TARGET_AVX2 inline void Place4(const TPlace4& P, const double* X, const doubl
   Dy = _mm256_cvtpd_ps(_mm256_sub_pd(by, _mm256_cvtepi32_pd(J)));
 }
 
+// The neighbour pairs of eight cells (block pixels i, j from 1, as
+// SampleCells8Avx2 gathers them: the upper pair as the low two bytes of
+// G0's lanes, the lower pair of G1's) taken from 16 bytes of three block
+// rows, when the cells lie that close together, as eight neighbouring
+// cells of a row of the result mostly do: shuffles instead of gathers.
+// False, G0 and G1 not set, when they lie farther apart or on the block's
+// last row. Lanes of refused cells (at 1, 1) are taken along like the
+// others. The rows are read from the leftmost cell's left neighbour: up to
+// 15 bytes past the block's last row, within its slack.
+LS_TARGET_AVX2 inline bool Window(const TBlock8& B, __m128i IA, __m128i IB, __m128i JA, __m128i JB, __m256i& G0,
+                                  __m256i& G1) {
+  // The sequences run one way within eight cells: their ends hold the least.
+  const int32_t i0 = std::min(_mm_cvtsi128_si32(IA), _mm_extract_epi32(IB, 3));
+  const int32_t j0 = std::min(_mm_cvtsi128_si32(JA), _mm_extract_epi32(JB, 3));
+  if (j0 < 1 || i0 < 1 || j0 + 1 >= B.H) return false;
+  const __m128i si = _mm_set1_epi32(i0), sj = _mm_set1_epi32(j0);
+  // Offsets from the leftmost cell and the top row, saturated to 16 bits:
+  // a negative or large one fails the test.
+  const __m128i di = _mm_packs_epi32(_mm_sub_epi32(IA, si), _mm_sub_epi32(IB, si));
+  const __m128i dj = _mm_packs_epi32(_mm_sub_epi32(JA, sj), _mm_sub_epi32(JB, sj));
+  const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(_mm_max_epu16(di, _mm_set1_epi16(14)), _mm_set1_epi16(14)),
+                                   _mm_cmpeq_epi16(_mm_max_epu16(dj, _mm_set1_epi16(1)), _mm_set1_epi16(1)));
+  if (_mm_movemask_epi8(in) != 0xFFFF) return false;
+  const uint8_t* row = B.Data + size_t(j0 - 1) * size_t(B.W) + size_t(i0 - 1);
+  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + B.W));
+  const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t(B.W)));
+  // Byte pairs (di, di + 1) of each cell.
+  const __m128i d8 = _mm_packus_epi16(di, di);
+  const __m128i pick = _mm_unpacklo_epi8(d8, _mm_add_epi8(d8, _mm_set1_epi8(1)));
+  const __m128i s0 = _mm_shuffle_epi8(r0, pick), s1 = _mm_shuffle_epi8(r1, pick), s2 = _mm_shuffle_epi8(r2, pick);
+  const __m128i down = _mm_cmpgt_epi16(dj, _mm_setzero_si128());
+  G0 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s0, s1, down));
+  G1 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s1, s2, down));
+  return true;
+}
+
 // Eight cells at a time; the tail one at a time. The block positions, their
 // pixels and fractions are found in double exactly as the plain loop finds
 // them; the weighing is done in float, eight lanes wide, as two steps along
@@ -278,9 +315,12 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
     if (okMask == 0) continue;
     const __m256 dx = _mm256_set_m128(dxB, dxA), dy = _mm256_set_m128(dyB, dyA);
     const __m256i i = _mm256_set_m128i(iB, iA), j = _mm256_set_m128i(jB, jA);
-    const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
-    const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
-    const __m256i g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    __m256i g0, g1;
+    if (!Window(B, iA, iB, jA, jB, g0, g1)) {
+      const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
+      const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
+      g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    }
     const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, low));
     const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), low));
     const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(g1, low));

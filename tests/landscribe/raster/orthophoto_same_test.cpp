@@ -210,6 +210,12 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
   const double nan = std::nan(""), inf = HUGE_VAL;
   std::vector<double> X = {0, 56, 55.999, 56.0001, -0.0001, 28.5, 3.25, nan, inf, -inf, 0, 56, 10.5, 56, 0.5},
                       Y = {0, 22, 21.9999, 5, 7, 22.0001, -0.001, 4, 3, 2, 22, 0, nan, 22, inf};
+  // Runs of neighbouring cells along slanted lines, as a row of the result
+  // gives them: across the whole width, over row borders, up to the last
+  // column and onto the last rows.
+  for (const auto& line : {std::array<double, 2>{0.3, 0.13}, std::array<double, 2>{20.6, -0.21},
+                           std::array<double, 2>{21.2, 0.02}, std::array<double, 2>{11.5, 0.0}})
+    for (int32_t k = 0; k < 62; ++k) X.push_back(-1.5 + 0.97 * k), Y.push_back(line[0] + line[1] * k);
   for (uint32_t k = 0; k < 200; ++k) {
     X.push_back(-2 + 61.0 * (Hash(k * 2 + 1) % 100000) / 100000);
     Y.push_back(-2 + 27.0 * (Hash(k * 2 + 2) % 100000) / 100000);
