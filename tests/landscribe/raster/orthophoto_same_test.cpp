@@ -251,6 +251,34 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
   }
 }
 
+// Blocks put together from kept tiles hold what the raster's own block
+// read gives, for grey and colour photos in many small tiles, with room
+// for only four tiles so that tiles are let go and read again, blocks
+// over several tiles and at the image's edges among them.
+TEST_F(OrthophotoSameTest, BlocksFromKeptTilesAreTheRastersBlocks) {
+  for (const int cell : {1, 3}) {
+    SCOPED_TRACE(cell);
+    const std::string name = Path(cell == 1 ? "kept1.frm" : "kept3.frm");
+    ASSERT_TRUE(rtest::WriteRaster(name, cell, 300, 200, [cell](uint32_t c, uint32_t r, uint8_t* v) {
+      for (int k = 0; k < cell; ++k) v[k] = uint8_t(Hash(c * 7919 + r * 31 + uint32_t(k)));
+    }, 64));
+    TRef<IRaster> photo(OpenRaster(name.c_str(), 16, 1));
+    ASSERT_TRUE(photo);
+    TSourceTiles tiles(photo.Get(), 64 * 64 * cell);
+    ASSERT_TRUE(tiles.Usable());
+    for (uint32_t k = 0; k < 120; ++k) {
+      const int32_t left = int32_t(Hash(k * 4 + 1) % 300), top = int32_t(Hash(k * 4 + 2) % 200);
+      const int32_t w = 1 + int32_t(Hash(k * 4 + 3) % uint32_t(300 - left));
+      const int32_t h = 1 + int32_t(Hash(k * 4 + 4) % uint32_t(200 - top));
+      SCOPED_TRACE(sys::FormatC("%d %d %d %d", left, top, w, h));
+      std::vector<uint8_t> want(size_t(w) * size_t(h) * size_t(cell), 0), got(want.size(), 77);
+      ASSERT_TRUE(photo->GetPixelBlock(left, top, w, h, want.data()));
+      ASSERT_TRUE(tiles.GetBlock(left, top, w, h, got.data()));
+      ASSERT_EQ(got, want);
+    }
+  }
+}
+
 // Values that lie at or next to a half (within a millionth to a few
 // ten-thousandths of one) round in the run sampling as the cell's sampler
 // rounds them, between neighbours far apart (0 and 255, 37 and 200) and at
