@@ -462,6 +462,7 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   std::vector<const double*> zrow(static_cast<size_t>(ph));
   std::vector<uint8_t> buf, own;
   TSourceBlock block;
+  TSourceTiles photoTiles(Photo);
   const bool fast = cs == 1 && G.Interpolate;
   for (int32_t t = 0; t < down; ++t) {
     for (int32_t u = 0; u < across; ++u) {
@@ -487,7 +488,7 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               const size_t at = size_t(j) * size_t(cols);
               project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box);
             }
-            if (!block.Read(Photo, box, buf)) continue;
+            if (!block.Read(photoTiles, box, buf)) continue;
             sampled = true;
             for (int32_t j = 0; j < rows; ++j) {
               const double* px = PX.data() + size_t(j) * size_t(cols);

@@ -10,6 +10,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/VectorPath.h"
+#include "platform/sys/bigmem.h"
 
 #if LS_HAVE_VECTOR_LOOPS
 #include <immintrin.h>
@@ -23,7 +24,92 @@ bool TSourceBlock::Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vec
   return Read(In, box, Buf);
 }
 
+namespace {
+
+// Cells of a tile the file lacks: undefined heights, zero otherwise.
+void FillAbsent(uint8_t* Cells, int64_t Count, int32_t CellSize) {
+  if (CellSize == 2) {
+    const int16_t undef = int16_t(DemUndefValue);
+    for (int64_t i = 0; i < Count; ++i) std::memcpy(Cells + 2 * i, &undef, 2);
+  } else {
+    std::memset(Cells, 0, size_t(Count) * size_t(CellSize));
+  }
+}
+
+}  // namespace
+
+TSourceTiles::TSourceTiles(IRaster* In, int64_t MaxBytes)
+    : fIn(In),
+      fW(In->GetImageWidth()),
+      fH(In->GetImageHeight()),
+      fTW(In->GetTileWidth()),
+      fTH(In->GetTileHeight()),
+      fCell(In->GetCellSize()) {
+  if (fW < 1 || fH < 1 || fTW < 1 || fTH < 1 || fCell < 1) return;
+  const int64_t tile = int64_t(fTW) * fTH * fCell;
+  const int64_t slots = std::max<int64_t>(4, MaxBytes / tile);
+  if (tile > TSourceBlock::kMaxBytes || slots > (int64_t(4) << 30) / tile) return;
+  fTileBytes = size_t(tile), fSlots = size_t(slots);
+  fArena = static_cast<uint8_t*>(sys::AllocBig(fSlots * fTileBytes));
+  if (fArena != nullptr) fTiles.reserve(fSlots);
+}
+
+TSourceTiles::~TSourceTiles() { sys::FreeBig(fArena, fSlots * fTileBytes); }
+
+TSourceTiles::TTile& TSourceTiles::Get(int32_t Col, int32_t Row) {
+  ++fClock;
+  TTile* pick = nullptr;
+  for (TTile& t : fTiles) {
+    if (t.Col == Col && t.Row == Row) {
+      t.Used = fClock;
+      return t;
+    }
+    if (pick == nullptr || t.Used < pick->Used) pick = &t;
+  }
+  if (fTiles.size() < fSlots) {
+    fTiles.emplace_back();
+    pick = &fTiles.back();
+    pick->Cells = fArena + (fTiles.size() - 1) * fTileBytes;
+  }
+  TTile& t = *pick;
+  t.Col = Col, t.Row = Row, t.Used = fClock;
+  // The tile's cells within the image, its rows one after the other.
+  const int32_t left = Col * fTW, top = Row * fTH;
+  t.Width = std::min(fTW, fW - left), t.Height = std::min(fTH, fH - top);
+  const int64_t count = int64_t(t.Width) * t.Height;
+  FillAbsent(t.Cells, count, fCell);
+  t.Stored = fIn->GetPixelBlock(left, top, t.Width, t.Height, t.Cells);
+  return t;
+}
+
+bool TSourceTiles::GetBlock(int32_t Left, int32_t Top, int32_t Width, int32_t Height, uint8_t* Out) {
+  if (fArena == nullptr || Width < 1 || Height < 1) return false;
+  bool stored = false;
+  const size_t cs = size_t(fCell), stride = size_t(Width) * cs;
+  for (int32_t tr = Top / fTH; tr <= (Top + Height - 1) / fTH; ++tr) {
+    for (int32_t tc = Left / fTW; tc <= (Left + Width - 1) / fTW; ++tc) {
+      const TTile& t = Get(tc, tr);
+      stored = stored || t.Stored;
+      const int32_t x0 = std::max(Left, tc * fTW), x1 = std::min(Left + Width, tc * fTW + t.Width);
+      const int32_t y0 = std::max(Top, tr * fTH), y1 = std::min(Top + Height, tr * fTH + t.Height);
+      for (int32_t y = y0; y < y1; ++y)
+        std::memcpy(Out + size_t(y - Top) * stride + size_t(x0 - Left) * cs,
+                    t.Cells + (size_t(y - tr * fTH) * size_t(t.Width) + size_t(x0 - tc * fTW)) * cs,
+                    size_t(x1 - x0) * cs);
+    }
+  }
+  return stored;
+}
+
 bool TSourceBlock::Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
+  return Read(In, nullptr, Box, Buf);
+}
+
+bool TSourceBlock::Read(TSourceTiles& Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
+  return Read(Tiles.Raster(), &Tiles, Box, Buf);
+}
+
+bool TSourceBlock::Read(IRaster* In, TSourceTiles* Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf) {
   fData = nullptr;
   const int32_t W = In->GetImageWidth(), H = In->GetImageHeight(), cs = In->GetCellSize();
   const double minX = Box.MinX, maxX = Box.MaxX, minY = Box.MinY, maxY = Box.MaxY;
@@ -38,14 +124,13 @@ bool TSourceBlock::Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_
   if (bytes > kMaxBytes) return false;
   if (int64_t(Buf.size()) < bytes + int64_t(kSlack))
     Buf.resize(std::max(size_t(std::llround(double(bytes) * 1.1)), size_t(bytes) + kSlack));
-  // Cells of a tile the file lacks: undefined heights, zero otherwise.
-  if (cs == 2) {
-    const int16_t undef = int16_t(DemUndefValue);
-    for (int64_t i = 0; i < int64_t(bw) * bh; ++i) std::memcpy(Buf.data() + 2 * i, &undef, 2);
+  if (Tiles != nullptr && Tiles->Usable()) {
+    // Every cell comes from a tile, filled where the file lacks it.
+    if (!Tiles->GetBlock(x0, y0, bw, bh, Buf.data())) return false;
   } else {
-    std::memset(Buf.data(), 0, size_t(bytes));
+    FillAbsent(Buf.data(), int64_t(bw) * bh, cs);
+    if (!In->GetPixelBlock(x0, y0, bw, bh, Buf.data())) return false;
   }
-  if (!In->GetPixelBlock(x0, y0, bw, bh, Buf.data())) return false;
   fX0 = x0, fY0 = y0, fWidth = bw, fHeight = bh, fCell = cs, fData = Buf.data();
   return true;
 }
@@ -158,6 +243,43 @@ LS_TARGET_AVX2 inline void Place4(const TPlace4& P, const double* X, const doubl
   Dy = _mm256_cvtpd_ps(_mm256_sub_pd(by, _mm256_cvtepi32_pd(J)));
 }
 
+// The neighbour pairs of eight cells (block pixels i, j from 1, as
+// SampleCells8Avx2 gathers them: the upper pair as the low two bytes of
+// G0's lanes, the lower pair of G1's) taken from 16 bytes of three block
+// rows, when the cells lie that close together, as eight neighbouring
+// cells of a row of the result mostly do: shuffles instead of gathers.
+// False, G0 and G1 not set, when they lie farther apart or on the block's
+// last row. Lanes of refused cells (at 1, 1) are taken along like the
+// others. The rows are read from the leftmost cell's left neighbour: up to
+// 15 bytes past the block's last row, within its slack.
+LS_TARGET_AVX2 inline bool Window(const TBlock8& B, __m128i IA, __m128i IB, __m128i JA, __m128i JB, __m256i& G0,
+                                  __m256i& G1) {
+  // The sequences run one way within eight cells: their ends hold the least.
+  const int32_t i0 = std::min(_mm_cvtsi128_si32(IA), _mm_extract_epi32(IB, 3));
+  const int32_t j0 = std::min(_mm_cvtsi128_si32(JA), _mm_extract_epi32(JB, 3));
+  if (j0 < 1 || i0 < 1 || j0 + 1 >= B.H) return false;
+  const __m128i si = _mm_set1_epi32(i0), sj = _mm_set1_epi32(j0);
+  // Offsets from the leftmost cell and the top row, saturated to 16 bits:
+  // a negative or large one fails the test.
+  const __m128i di = _mm_packs_epi32(_mm_sub_epi32(IA, si), _mm_sub_epi32(IB, si));
+  const __m128i dj = _mm_packs_epi32(_mm_sub_epi32(JA, sj), _mm_sub_epi32(JB, sj));
+  const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(_mm_max_epu16(di, _mm_set1_epi16(14)), _mm_set1_epi16(14)),
+                                   _mm_cmpeq_epi16(_mm_max_epu16(dj, _mm_set1_epi16(1)), _mm_set1_epi16(1)));
+  if (_mm_movemask_epi8(in) != 0xFFFF) return false;
+  const uint8_t* row = B.Data + size_t(j0 - 1) * size_t(B.W) + size_t(i0 - 1);
+  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + B.W));
+  const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t(B.W)));
+  // Byte pairs (di, di + 1) of each cell.
+  const __m128i d8 = _mm_packus_epi16(di, di);
+  const __m128i pick = _mm_unpacklo_epi8(d8, _mm_add_epi8(d8, _mm_set1_epi8(1)));
+  const __m128i s0 = _mm_shuffle_epi8(r0, pick), s1 = _mm_shuffle_epi8(r1, pick), s2 = _mm_shuffle_epi8(r2, pick);
+  const __m128i down = _mm_cmpgt_epi16(dj, _mm_setzero_si128());
+  G0 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s0, s1, down));
+  G1 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s1, s2, down));
+  return true;
+}
+
 // Eight cells at a time; the tail one at a time. The block positions, their
 // pixels and fractions are found in double exactly as the plain loop finds
 // them; the weighing is done in float, eight lanes wide, as two steps along
@@ -193,9 +315,12 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
     if (okMask == 0) continue;
     const __m256 dx = _mm256_set_m128(dxB, dxA), dy = _mm256_set_m128(dyB, dyA);
     const __m256i i = _mm256_set_m128i(iB, iA), j = _mm256_set_m128i(jB, jA);
-    const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
-    const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
-    const __m256i g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    __m256i g0, g1;
+    if (!Window(B, iA, iB, jA, jB, g0, g1)) {
+      const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
+      const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
+      g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    }
     const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, low));
     const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), low));
     const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(g1, low));

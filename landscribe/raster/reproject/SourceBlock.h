@@ -29,6 +29,48 @@ struct TPositionBox {
   }
 };
 
+// The tiles of one raster read whole and kept for the blocks after: the
+// blocks of neighbouring result patches overlap and share tiles, and a
+// block read from the file straight away pays a read of every row it
+// touches (with the bytes between its rows), again for each block; a tile
+// is one read of consecutive bytes, and a compressed one is decoded once.
+// At most about MaxBytes of tiles are kept (never fewer than four), the
+// least recently used let go first. Their memory is taken at once in large
+// pages: fresh memory touched in small pages cost more in page faults than
+// the reads saved.
+class TSourceTiles {
+ public:
+  explicit TSourceTiles(IRaster* In, int64_t MaxBytes = int64_t(24) << 20);
+  ~TSourceTiles();
+  TSourceTiles(const TSourceTiles&) = delete;
+  TSourceTiles& operator=(const TSourceTiles&) = delete;
+  // False when there was no memory for the tiles: blocks are then read
+  // from the raster straight away.
+  [[nodiscard]] bool Usable() const { return fArena != nullptr; }
+  // The cells [Left, Left + Width) x [Top, Top + Height), inside the image,
+  // into Out (rows of Width cells), as In->GetPixelBlock would give them
+  // into Out filled as the tiles are (heights undefined, else 0): false
+  // when none of the tiles under them is stored.
+  [[nodiscard]] bool GetBlock(int32_t Left, int32_t Top, int32_t Width, int32_t Height, uint8_t* Out);
+  IRaster* Raster() const { return fIn; }
+
+ private:
+  struct TTile {
+    int32_t Col = -1, Row = -1, Width = 0, Height = 0;
+    uint64_t Used = 0;
+    bool Stored = false;
+    uint8_t* Cells = nullptr;
+  };
+  TTile& Get(int32_t Col, int32_t Row);
+
+  IRaster* fIn;
+  int32_t fW, fH, fTW, fTH, fCell;
+  size_t fSlots = 0, fTileBytes = 0;
+  uint8_t* fArena = nullptr;
+  uint64_t fClock = 0;
+  std::vector<TTile> fTiles;
+};
+
 class TSourceBlock {
  public:
   // Reads the block of In that covers the finite positions among Pos[0..N)
@@ -40,6 +82,8 @@ class TSourceBlock {
   // greatest x and y of those lying within one pixel of the image
   // (TPositionBox); an empty box reads nothing.
   [[nodiscard]] bool Read(IRaster* In, const TPositionBox& Box, std::vector<uint8_t>& Buf);
+  // The same, the cells taken from Tiles (of the raster read).
+  [[nodiscard]] bool Read(TSourceTiles& Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf);
   // The bilinear value of position P into Cell (1-byte grey or palette,
   // 2-byte heights, 3-byte colours); false, Cell as it was, when the
   // position is refused: a cell the source does not cover keeps its fill,
@@ -58,10 +102,13 @@ class TSourceBlock {
   static constexpr int32_t kMargin = 2;
   static constexpr int64_t kMaxBytes = int64_t(1) << 30;
   // Bytes kept readable past the block's last cell: the vector loops
-  // reads each neighbour pair as one 4-byte word.
-  static constexpr size_t kSlack = 8;
+  // read each neighbour pair as one 4-byte word, or 16 bytes of a row
+  // from a cell's left neighbour.
+  static constexpr size_t kSlack = 16;
 
  private:
+  [[nodiscard]] bool Read(IRaster* In, TSourceTiles* Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf);
+
   int32_t fX0 = 0, fY0 = 0, fWidth = 0, fHeight = 0, fCell = 0;
   const uint8_t* fData = nullptr;
 };

@@ -210,6 +210,12 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
   const double nan = std::nan(""), inf = HUGE_VAL;
   std::vector<double> X = {0, 56, 55.999, 56.0001, -0.0001, 28.5, 3.25, nan, inf, -inf, 0, 56, 10.5, 56, 0.5},
                       Y = {0, 22, 21.9999, 5, 7, 22.0001, -0.001, 4, 3, 2, 22, 0, nan, 22, inf};
+  // Runs of neighbouring cells along slanted lines, as a row of the result
+  // gives them: across the whole width, over row borders, up to the last
+  // column and onto the last rows.
+  for (const auto& line : {std::array<double, 2>{0.3, 0.13}, std::array<double, 2>{20.6, -0.21},
+                           std::array<double, 2>{21.2, 0.02}, std::array<double, 2>{11.5, 0.0}})
+    for (int32_t k = 0; k < 62; ++k) X.push_back(-1.5 + 0.97 * k), Y.push_back(line[0] + line[1] * k);
   for (uint32_t k = 0; k < 200; ++k) {
     X.push_back(-2 + 61.0 * (Hash(k * 2 + 1) % 100000) / 100000);
     Y.push_back(-2 + 27.0 * (Hash(k * 2 + 2) % 100000) / 100000);
@@ -241,6 +247,34 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
           block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data());
           EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
         }
+    }
+  }
+}
+
+// Blocks put together from kept tiles hold what the raster's own block
+// read gives, for grey and colour photos in many small tiles, with room
+// for only four tiles so that tiles are let go and read again, blocks
+// over several tiles and at the image's edges among them.
+TEST_F(OrthophotoSameTest, BlocksFromKeptTilesAreTheRastersBlocks) {
+  for (const int cell : {1, 3}) {
+    SCOPED_TRACE(cell);
+    const std::string name = Path(cell == 1 ? "kept1.frm" : "kept3.frm");
+    ASSERT_TRUE(rtest::WriteRaster(name, cell, 300, 200, [cell](uint32_t c, uint32_t r, uint8_t* v) {
+      for (int k = 0; k < cell; ++k) v[k] = uint8_t(Hash(c * 7919 + r * 31 + uint32_t(k)));
+    }, 64));
+    TRef<IRaster> photo(OpenRaster(name.c_str(), 16, 1));
+    ASSERT_TRUE(photo);
+    TSourceTiles tiles(photo.Get(), 64 * 64 * cell);
+    ASSERT_TRUE(tiles.Usable());
+    for (uint32_t k = 0; k < 120; ++k) {
+      const int32_t left = int32_t(Hash(k * 4 + 1) % 300), top = int32_t(Hash(k * 4 + 2) % 200);
+      const int32_t w = 1 + int32_t(Hash(k * 4 + 3) % uint32_t(300 - left));
+      const int32_t h = 1 + int32_t(Hash(k * 4 + 4) % uint32_t(200 - top));
+      SCOPED_TRACE(sys::FormatC("%d %d %d %d", left, top, w, h));
+      std::vector<uint8_t> want(size_t(w) * size_t(h) * size_t(cell), 0), got(want.size(), 77);
+      ASSERT_TRUE(photo->GetPixelBlock(left, top, w, h, want.data()));
+      ASSERT_TRUE(tiles.GetBlock(left, top, w, h, got.data()));
+      ASSERT_EQ(got, want);
     }
   }
 }
