@@ -48,6 +48,42 @@ struct TMatchForms {
 };
 constexpr TMatchForms kMatchForms;
 
+// The same forms looked up by the word's low byte, which holds the length of
+// every form but the longest and, with the mask, the offset of all five:
+// one read of a small table, where the chain from one word to the next
+// does not wait for it. A length of 0 marks the longest form.
+struct TByteForm {
+  uint32_t offsetMask;
+  uint8_t offsetShift, length;
+};
+struct TByteForms {
+  TByteForm form[256];
+  constexpr TByteForms() : form() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      const TMatchForm f = FormOf(i & 127);
+      const uint32_t length = (i & 127) == 3 ? 0 : f.lengthBase + ((i >> f.lengthShift) & f.lengthMask);
+      form[i] = {f.offsetMask, f.offsetShift, uint8_t(length)};
+    }
+  }
+  constexpr const TByteForm& operator[](uint32_t i) const { return form[i]; }
+};
+constexpr TByteForms kByteForms;
+// The bits of a match word by its low three bits, a byte each: 8, 16, 16
+// or 24 (the longest form, 32, is told apart by the table above).
+constexpr uint64_t kWordBits = 0x1810100818101008u;
+
+// v >> (count mod 64). The processor's shift takes the count so, and the
+// compiler, not knowing that the count is already below 64 in the uses
+// here, would mask it again on the path from one match word to the next.
+inline uint64_t ShiftRight(uint64_t v, uint64_t count) {
+#if defined(__x86_64__)
+  asm("shrq %%cl, %0" : "+r"(v) : "c"(count));
+  return v;
+#else
+  return v >> (count & 63);
+#endif
+}
+
 // Copies a match of `length` bytes from `offset` bytes back to out + op,
 // front to back as the coder meant: a match may overlap the bytes it makes.
 // Writes stay below n; the caller has checked offset <= op and
@@ -189,15 +225,18 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     }
     if (__builtin_expect(d > dLimit, 0)) break;
     if (control & 1) {
-      const TMatchForm& form = kMatchForms[f & 127];
+      const TByteForm& form = kByteForms[f & 255];
+      size_t length = form.length;
       const size_t offset = (f & form.offsetMask) >> form.offsetShift;
-      const size_t length = ((f >> form.lengthShift) & form.lengthMask) + form.lengthBase;
-      // The word's bits by its low two bits, 8, 16, 16 or 24, from one
-      // shift of a constant; the longest form, rare, takes a branch.
-      unsigned bits = (0x18101008u >> ((f & 3) << 3)) & 63;
-      if (__builtin_expect((f & 127) == 3, 0)) bits = 32;
-      ip += bits >> 3;
-      f = uint32_t(window >> bits);
+      // The shift count takes the low six bits: the low three of the word
+      // times eight, which pick its byte of kWordBits.
+      uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+      if (__builtin_expect(length == 0, 0)) {
+        length = ((f >> 7) & 255) + 3;
+        bits = 32;
+      }
+      ip += (bits >> 3) & 7;
+      f = uint32_t(ShiftRight(window, bits));
       window = Load64(ip);
       if (__builtin_expect(offset - 1 >= size_t(d - out), 0)) return false;
       CopyMatchFar(d, offset, length);

@@ -5,6 +5,7 @@
 // the hand-over to the careful decoding near the end, damage in the middle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -289,6 +290,42 @@ TEST(QuickLz, LongMatchesRightAtEitherEnd) {
     if (at == 30) it.Literals(Noise(rng, 1));
     it.Literals(Noise(rng, 11));
     EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "literal at " << at;
+  }
+}
+
+// Random valid blocks: runs of literals of every length, matches of every
+// form, period and length, short blocks decoded by the careful loop alone
+// and long ones by the fast loop until it hands over near either end, at a
+// different place in each. Each decodes to the bytes its items make, with
+// the input and the output exactly as long as given.
+TEST(QuickLz, RandomBlocksDecodeToTheirItems) {
+  std::mt19937 rng(21);
+  const auto pick = [&](uint32_t lo, uint32_t hi) { return lo + uint32_t(rng() % (hi - lo + 1)); };
+  for (int block = 0; block < 400; ++block) {
+    const size_t target = block < 100 ? pick(0, 400) : pick(400, 20000);
+    // Mostly matches with lone literals between them, as in heights; now
+    // and then a longer run, a short period, a far or long match.
+    const uint32_t literalOdds = pick(2, 60);
+    TItems it;
+    it.Literals(Noise(rng, pick(1, 8)));
+    while (it.Expected().size() < target) {
+      const uint32_t size = uint32_t(it.Expected().size());
+      const uint32_t roll = pick(0, 99);
+      if (roll < literalOdds / 4) {
+        it.Literals(Noise(rng, pick(2, 40)));
+      } else if (roll < literalOdds) {
+        it.Literals(Noise(rng, 1));
+      } else if (roll < literalOdds + 5) {
+        it.Match(pick(1, std::min(size, 15u)), pick(3, 70));
+      } else if (roll < literalOdds + 8) {
+        it.Match(pick(1, std::min(size, 131071u)), pick(3, 258));
+      } else {
+        it.Match(pick(1, std::min(size, 1023u)), pick(3, 18));
+      }
+    }
+    it.Literals(Noise(rng, pick(11, 14)));
+    it.CloseControl();
+    ASSERT_TRUE(DecodeExact(it) == it.Expected()) << "block " << block << ", " << it.Expected().size() << " bytes";
   }
 }
 
