@@ -105,7 +105,8 @@ class TInsertion {
     const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
     return v[0] == 0 || v[2] == 0 || v[4] == 0;
   }
-  [[nodiscard]] bool Conflict(int32_t t, int32_t p) const;
+  double CircleDet(int32_t a, int32_t b, int32_t c, double dx, double dy) const;
+  [[nodiscard]] bool Conflict(int32_t t, int32_t p, double Det) const;
   void FetchNeighbours(int32_t t) const;
   // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
   // when p coincides with a vertex, -2 when the walk does not end.
