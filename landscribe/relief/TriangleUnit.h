@@ -61,8 +61,10 @@ inline workblocks::TBlockPool* BlockPool() {
 
 // Storage of the large lists: new elements are left unset (the lists
 // reserve room for many more records than they hold, 3.3 edges a point, and
-// only the records written are touched), and arrays of megabytes come in
-// large pages from the thread's pool of work blocks: a network built again
+// only the records written are touched), and arrays from a quarter of a
+// megabyte on come in large pages from the thread's pool of work blocks
+// (those below a few megabytes, left to the heap, were unmapped and faulted
+// in again at every build of a hundred thousand points): a network built again
 // (a new height set, another pass of the same command) finds the blocks of
 // the last build already mapped, where fresh memory would cost a fault and
 // the clearing of every page at its first touch, a large share of a build.
@@ -72,7 +74,7 @@ struct TNoInitAlloc : std::allocator<T> {
   struct rebind {
     using other = TNoInitAlloc<U>;
   };
-  static constexpr size_t kBig = size_t(4) << 20;
+  static constexpr size_t kBig = size_t(256) << 10;
   // A pooled block starts with its size, so that it goes back whole.
   static constexpr size_t kHead = 64;
   static_assert(kHead % alignof(T) == 0 && kHead >= sizeof(size_t), "the head keeps the elements aligned");

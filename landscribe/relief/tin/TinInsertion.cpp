@@ -134,11 +134,18 @@ int InCircleExpansion(double ax, double ay, double bx, double by, double cx, dou
   return OrientSign(ax, ay, bx, by, cx, cy);
 }
 
-[[gnu::always_inline]] inline int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
-  const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c), dx = PX(d), dy = PY(d);
+// The plain in-circle determinant of a, b, c and the position (dx, dy);
+// for a ghost's vertex 0 it reads the unused place 0 and means nothing.
+[[gnu::always_inline]] inline double TInsertion::CircleDet(int32_t a, int32_t b, int32_t c, double dx, double dy) const {
+  const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c);
   const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy, cdx = cx - dx, cdy = cy - dy;
   const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
-  const double det = alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+  return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+}
+
+[[gnu::always_inline]] inline int TInsertion::InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const {
+  const double ax = PX(a), ay = PY(a), bx = PX(b), by = PY(b), cx = PX(c), cy = PY(c), dx = PX(d), dy = PY(d);
+  const double det = CircleDet(a, b, c, dx, dy);
   if (det > fCircleStatic) return 1;
   if (-det > fCircleStatic) return -1;
   return InCircleSign(ax, ay, bx, by, cx, cy, dx, dy);
@@ -161,10 +168,15 @@ int32_t TInsertion::NewTriangle() {
 }
 
 // p conflicts with triangle t: p lies strictly inside its circle, or for a
-// ghost, strictly beyond its hull edge or inside that edge.
-[[gnu::always_inline]] inline bool TInsertion::Conflict(int32_t t, int32_t p) const {
+// ghost, strictly beyond its hull edge or inside that edge. Det is
+// CircleDet of t's vertices and p, computed ahead by the caller.
+[[gnu::always_inline]] inline bool TInsertion::Conflict(int32_t t, int32_t p, double Det) const {
   const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
-  if (v[0] != 0 && v[1] != 0 && v[2] != 0) return InCircle(v[0], v[1], v[2], p) > 0;
+  if (v[0] != 0 && v[1] != 0 && v[2] != 0) {
+    if (Det > fCircleStatic) return true;
+    if (-Det > fCircleStatic) return false;
+    return InCircleSign(PX(v[0]), PY(v[0]), PX(v[1]), PY(v[1]), PX(v[2]), PY(v[2]), PX(p), PY(p)) > 0;
+  }
   for (int k = 0; k < 3; ++k) {
     if (v[k] != 0) continue;
     const int32_t a = v[(k + 1) % 3], b = v[(k + 2) % 3];
@@ -249,16 +261,28 @@ bool TInsertion::Insert(int32_t p) {
   fStack.assign(1, t0);
   fMark[static_cast<size_t>(t0)] = fStamp;
   FetchNeighbours(t0);
+  const double px = PX(p), py = PY(p);
   while (!fStack.empty()) {
     const int32_t t = fStack.back();
     fStack.pop_back();
     fCavity.push_back(t);
+    // The plain circle determinants of the three neighbours first, before
+    // any is acted on: their reads of points scattered over the mesh then
+    // overlap instead of waiting one after the other behind each branch.
+    const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+    int32_t nb[3];
+    double det[3];
+    for (int k = 0; k < 3; ++k) {
+      nb[k] = r[2 * k + 1] / 3;
+      const int32_t* q = H.data() + 6 * static_cast<size_t>(nb[k]);
+      det[k] = CircleDet(q[0], q[2], q[4], px, py);
+    }
     for (int32_t k = 0; k < 3; ++k) {
       const int32_t h = 3 * t + k;
-      const int32_t n = H[2 * static_cast<size_t>(h) + 1] / 3;
+      const int32_t n = nb[k];
       const int32_t m = fMark[static_cast<size_t>(n)];
       if (m == fStamp) continue;
-      if (m != -fStamp && Conflict(n, p)) {
+      if (m != -fStamp && Conflict(n, p, det[k])) {
         fMark[static_cast<size_t>(n)] = fStamp;
         fStack.push_back(n);
         // Its neighbours are tested when it comes off the stack: their

@@ -85,6 +85,13 @@ class TInsertion {
   int32_t Constrain(int32_t U, int32_t V);
   // The half-edge U -> V (-1 none).
   int32_t FindHalfEdge(int32_t U, int32_t V) const;
+  // Asks for the triangle of a half-edge leaving U (any number) to be
+  // fetched, as it will be read soon.
+  void FetchAround(int32_t U) const {
+    if (U <= 0 || static_cast<size_t>(U) >= fOut.size()) return;
+    const int32_t h = fOut[static_cast<size_t>(U)];
+    if (h >= 0) __builtin_prefetch(H.data() + 2 * static_cast<size_t>(h - h % 3));
+  }
 
   static int32_t Next(int32_t h) { return h % 3 == 2 ? h - 2 : h + 1; }
   static int32_t Prev(int32_t h) { return h % 3 == 0 ? h + 2 : h - 1; }
@@ -105,7 +112,8 @@ class TInsertion {
     const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
     return v[0] == 0 || v[2] == 0 || v[4] == 0;
   }
-  [[nodiscard]] bool Conflict(int32_t t, int32_t p) const;
+  double CircleDet(int32_t a, int32_t b, int32_t c, double dx, double dy) const;
+  [[nodiscard]] bool Conflict(int32_t t, int32_t p, double Det) const;
   void FetchNeighbours(int32_t t) const;
   // The triangle holding p, or a ghost whose hull edge p lies beyond; -1
   // when p coincides with a vertex, -2 when the walk does not end.

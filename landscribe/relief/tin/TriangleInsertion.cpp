@@ -53,6 +53,9 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
     fixedAt[static_cast<size_t>(e)] = -1;
+    // The triangles around the lines' points lie apart in the mesh:
+    // those of a segment a little ahead are fetched meanwhile.
+    if (e + 8 <= ne0) mesh.FetchAround(fEdges[static_cast<size_t>(e) + 8].N1);
     if (E.N1 <= 0 || E.N2 <= 0) continue;
     fixedAt[static_cast<size_t>(e)] = mesh.Constrain(E.N1, E.N2);
     if (fixedAt[static_cast<size_t>(e)] < 0) return -1;
