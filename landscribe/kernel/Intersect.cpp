@@ -251,9 +251,8 @@ struct TIntersect::PointKeys {
   }
 };
 
-// What the search needs of one edge, gathered once. Its ends are read from
-// the point records (n1, n2): a copy of them here would double what is
-// written for every edge of millions.
+// What the search needs of one edge, read from its record when the edge is
+// examined. Its ends are read from the point records (n1, n2).
 struct TIntersect::EdgeInfo {
   double lineID;
   int32_t n1, n2;  // n2 is also the end point's number
@@ -264,7 +263,8 @@ struct TIntersect::EdgeInfo {
   // The pair of this edge and the next one (in that order) records
   // nothing: they follow each other along a line and neither far end lies
   // on the other's line (SettledNeighbours). Most pairs a line's edges
-  // make are such; known once per edge, they are passed over unread.
+  // make are such; known once per edge (fWorkSettled), they are passed
+  // over unread.
   bool settledNext;
 };
 
@@ -543,7 +543,6 @@ bool TIntersect::FilePoints(bool KeepX) {
 }
 
 bool TIntersect::BuildEdgeGrid(bool WithInfo) {
-  static_assert(sizeof(EdgeInfo) == 32, "two edge records to a cache line");
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -568,44 +567,40 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges));
   const TElPoint* pts = fSpisPoints.Point;
   const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
-  // The search's record of every edge is made here too, while the edge and
-  // its points are at hand.
-  EdgeInfo* info = nullptr;
+  // Which pairs of neighbouring edges the search may pass over is found
+  // here too, while the edge and its points are at hand.
+  uint8_t* settled = nullptr;
   if (WithInfo) {
     try {
-      if (fWorkInfo.size() < size_t(fSpisEdges.NumbEdges)) {
-        sys::ReserveLarge(fWorkInfo, size_t(fSpisEdges.NumbEdges));
-        fWorkInfo.resize(size_t(fSpisEdges.NumbEdges));
-      }
+      fWorkSettled.assign(size_t(fSpisEdges.NumbEdges), 0);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    info = fWorkInfo.data();
+    settled = fWorkSettled.data();
   }
+  // The edge before: whether it is valid, its line and ends.
+  bool prevValid = false;
+  double prevLine = 0;
+  int32_t prevN1 = 0, prevN2 = 0;
   TPointDouble prevA{}, prevB{};
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
     const TElEdge& E = fSpisEdges.Edges[e];
-    if (info) {
-      info[e].valid = E.N1 != 0 && E.N2 != 0;
-      info[e].settledNext = false;
+    if (E.N1 == 0 || E.N2 == 0) {
+      prevValid = false;
+      continue;
     }
-    if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    if (info) {
-      EdgeInfo& I = info[e];
-      I.lineID = EdgeLineID(E);
-      I.n1 = E.N1;
-      I.n2 = E.N2;
-      I.endFlag = E.NRight != 0;
-      I.group = E.NumbLine;
-      I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
-      if (e > 0) {
-        // The ends of the edge before are read only when it is valid, and
-        // then they are those kept in prevA, prevB.
-        EdgeInfo& P = info[e - 1];
-        P.settledNext = P.valid && LineRound(P.lineID) == LineRound(I.lineID) && (P.n2 == I.n1 || I.n2 == P.n1) &&
-                        SettledNeighbours(prevA, prevB, a, b, P.n2 == I.n1);
-      }
+    if (settled) {
+      const double line = EdgeLineID(E);
+      // The ends of the edge before are read only when it is valid, and
+      // then they are those kept in prevA, prevB.
+      if (e > 0)
+        settled[e - 1] = prevValid && LineRound(prevLine) == LineRound(line) && (prevN2 == E.N1 || E.N2 == prevN1) &&
+                         SettledNeighbours(prevA, prevB, a, b, prevN2 == E.N1);
+      prevValid = true;
+      prevLine = line;
+      prevN1 = E.N1;
+      prevN2 = E.N2;
       prevA = a;
       prevB = b;
     }
@@ -942,8 +937,24 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
   // Made with the edge grid.
-  const std::vector<EdgeInfo>& info = fWorkInfo;
-  if (info.size() < size_t(ne)) return;
+  if (fWorkSettled.size() < size_t(ne)) return;
+  const uint8_t* settled = fWorkSettled.data();
+  const TElEdge* edges = fSpisEdges.Edges;
+  const TElPoint* pts = fSpisPoints.Point;
+  // What the search needs of edge e (0-based), valid.
+  auto infoOf = [edges, pts, settled](int32_t e) {
+    const TElEdge& E = edges[e];
+    EdgeInfo I;
+    I.lineID = EdgeLineID(E);
+    I.n1 = E.N1;
+    I.n2 = E.N2;
+    I.group = E.NumbLine;
+    I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
+    I.endFlag = E.NRight != 0;
+    I.valid = true;
+    I.settledNext = settled[e] != 0;
+    return I;
+  };
 
   PointKeys& keys = *fKeys;
   auto apply = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
@@ -971,12 +982,12 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   // done (the first pair to meet a point owns it).
   bool deferring = false;
   uint64_t pairTag = 0;
+  int32_t num1 = 0, num2 = 0;  // the edges of the pair examined
   std::vector<Pending>& pending = fWorkPending;
   auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
-    if (deferring) pending.push_back(Pending{pairTag, P, &e1, &e2});
+    if (deferring) pending.push_back(Pending{pairTag, P, num1, num2});
     else apply(P, e1, e2);
   };
-  const TElPoint* pts = fSpisPoints.Point;
   auto endA = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n1 - 1].X, pts[e.n1 - 1].Y}; };
   auto endB = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n2 - 1].X, pts[e.n2 - 1].Y}; };
   auto onSeg = [](const TPointDouble& p, const TPointDouble& a, const TPointDouble& b, bool endsToo) {
@@ -992,19 +1003,20 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     // edges ahead.
     if (f + 1 < fSpisFramesEdges.NumbFrOb) {
       const TElFrameEdges& nx = fSpisFramesEdges.Frames[f + 1];
-      for (int32_t j = 0, m = std::min(nx.Count, 16); j < m; ++j) __builtin_prefetch(&info[size_t(nx.Items[j] - 1)]);
+      for (int32_t j = 0, m = std::min(nx.Count, 16); j < m; ++j) __builtin_prefetch(&edges[nx.Items[j] - 1]);
     }
     if (fr.Count < 2) continue;
     // The frame's edges in their filed order, with what rules a pair out
     // packed together: most pairs of a frame fail on these alone.
     fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
-      if (j + 16 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 16] - 1)]);
-      const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
-      if (!I.valid) continue;
-      const TPointDouble a = endA(I), b = endB(I);
+      if (j + 16 < fr.Count) __builtin_prefetch(&edges[fr.Items[j + 16] - 1]);
+      const int32_t e = fr.Items[j] - 1;
+      const TElEdge& E = edges[e];
+      if (E.N1 == 0 || E.N2 == 0) continue;
+      const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
       fe.push_back(FrameEdge{std::min(+a.X, +b.X), std::min(+a.Y, +b.Y), std::max(+a.X, +b.X), std::max(+a.Y, +b.Y),
-                             LineRound(I.lineID), fr.Items[j] - 1, I.settledNext});
+                             LineRound(EdgeLineID(E)), e, settled[e] != 0});
     }
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
@@ -1017,8 +1029,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (FlagInt >= 2 && sameLine) return;
       if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) return;
       if (b2.num == b1.num + 1 && b1.settledNext) return;
-      const EdgeInfo& e1 = info[size_t(b1.num)];
-      const EdgeInfo& e2 = info[size_t(b2.num)];
+      num1 = b1.num;
+      num2 = b2.num;
+      const EdgeInfo e1 = infoOf(b1.num);
+      const EdgeInfo e2 = infoOf(b2.num);
       const TPointDouble p1a = endA(e1), p1b = endB(e1), p2a = endA(e2), p2b = endB(e2);
       // Neighbours along one part meet at their common vertex only; edges
       // that merely follow each other in number (the last of one part and
@@ -1067,7 +1081,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     deferring = false;
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Pending& a, const Pending& b) { return a.pair < b.pair; });
-    for (const Pending& w : pending) apply(w.P, *w.e1, *w.e2);
+    for (const Pending& w : pending) apply(w.P, infoOf(w.e1), infoOf(w.e2));
   }
   fKeys->Clear();
 }

@@ -162,7 +162,10 @@ class TIntersect {
   std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
   std::vector<uint64_t> fWorkPairs;
   std::vector<int32_t> fWorkG1, fWorkG2;
-  std::vector<EdgeInfo> fWorkInfo;
+  // Per edge: the pair of it and the next edge records nothing (made with
+  // the edge grid; what else the search needs of an edge is read from its
+  // record when the edge is met, so that no copy of millions is written).
+  std::vector<uint8_t> fWorkSettled;
   // A frame's examinable edges, packed for the pair loop: number, box, line.
   struct FrameEdge {
     double xmin, ymin, xmax, ymax;
@@ -175,8 +178,7 @@ class TIntersect {
   struct Pending {
     uint64_t pair;
     TPointDouble P;
-    const EdgeInfo* e1;
-    const EdgeInfo* e2;
+    int32_t e1, e2;  // the edges, 0-based
   };
   std::vector<Pending> fWorkPending;
   std::vector<std::pair<double, int32_t>> fWorkSweep;
