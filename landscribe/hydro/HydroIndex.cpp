@@ -142,9 +142,7 @@ namespace {
 // for more than a quarter million points, so that a frame holds about as
 // many points on a large map as on a small one while the frame starts
 // take no more room than the points.
-int64_t MaxFramesSide(int64_t Points) {
-  return std::max<int64_t>(1000, int64_t(2 * std::sqrt(double(Points))));
-}
+int64_t MaxFramesSide(int64_t Points) { return std::max<int64_t>(1000, int64_t(2 * std::sqrt(double(Points)))); }
 
 }  // namespace
 
