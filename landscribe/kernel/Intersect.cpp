@@ -314,17 +314,11 @@ TIntersect::~TIntersect() {
   cont_detail::FreeBlock(fFrameEdgeItems);
 }
 
-double TIntersect::EdgeLineID(const TElEdge& E) {
-  double id;
-  std::memcpy(&id, &E.Reserv1, sizeof id);
-  return id;
-}
-
-const TElPoint* TIntersect::GetPoint(int32_t n) const {
+const TIntersect::PointRec* TIntersect::GetPoint(int32_t n) const {
   return (n >= 1 && n <= fSpisPoints.NumbPoints) ? &fSpisPoints.Point[n - 1] : nullptr;
 }
 
-const TElEdge* TIntersect::GetEdge(int32_t n) const {
+const TIntersect::EdgeRec* TIntersect::GetEdge(int32_t n) const {
   return (n >= 1 && n <= fSpisEdges.NumbEdges) ? &fSpisEdges.Edges[n - 1] : nullptr;
 }
 
@@ -371,7 +365,7 @@ void TIntersect::Clear() {
   ClearResults();
 }
 
-[[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
+[[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, int32_t Vertex) {
   // Room is made for a whole part ahead: the growth is only asked for when
   // that was refused.
   if (fSpisPoints.NumbPoints >= fSpisPoints.NumbPointsMem &&
@@ -379,7 +373,7 @@ void TIntersect::Clear() {
        !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1)))
     return 0;
   const int32_t n = ++fSpisPoints.NumbPoints;
-  fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
+  fSpisPoints.Point[n - 1] = PointRec{X, Y, Vertex};
   // Far beyond any map, or not a number (which no extent holds).
   // Without branches: a point is filed for every vertex of every line.
   fOddPoints = fOddPoints | !(std::fabs(X) <= 1e150) | !(std::fabs(Y) <= 1e150);
@@ -396,22 +390,12 @@ void TIntersect::Clear() {
       (fSpisEdges.NumbEdges == INT32_MAX ||
        !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1)))
     return false;
-  TElEdge e{};
-  e.N1 = N1;
-  e.N2 = N2;
-  e.NLeft = 0;
-  e.NRight = EndFlag;
-  e.NumbLine = Group;
-  e.FlagLeft = false;
-  e.FlagRight = true;
-  e.NLeftOut = 0;
-  std::memcpy(&e.Reserv1, &LineID, sizeof LineID);
-  fSpisEdges.Edges[fSpisEdges.NumbEdges++] = e;
+  fSpisEdges.Edges[fSpisEdges.NumbEdges++] = EdgeRec{N1, N2, Group, EndFlag, LineID};
   return true;
 }
 
 bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
-                         double Attr, int32_t Group, int32_t IDObject) {
+                         [[maybe_unused]] double Attr, int32_t Group, int32_t IDObject) {
   if (CountPoly < 1 || !Metric || !ArrayCount) return false;
   fNumbLine = IDObject != 0 ? IDObject : fNumbLine + 1;
   const double lineID = fNumbLine;
@@ -427,7 +411,7 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
       }
       const TPointDouble* pts = Metric + S;
       const TPointDouble first = pts[0];
-      const int32_t F = AddPoint(first.X, first.Y, Attr, int32_t(S + 1));
+      const int32_t F = AddPoint(first.X, first.Y, int32_t(S + 1));
       if (F == 0) return false;
       int32_t prev = F;
       for (int32_t j = 2; j <= n; ++j) {
@@ -436,7 +420,7 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
         if (j == n && SameXY(q, first)) {
           if (!AddEdge(prev, F, flag, Group, lineID)) return false;
         } else {
-          const int32_t k = AddPoint(q.X, q.Y, Attr, int32_t(S + j));
+          const int32_t k = AddPoint(q.X, q.Y, int32_t(S + j));
           if (k == 0 || !AddEdge(prev, k, flag, Group, lineID)) return false;
           prev = k;
         }
@@ -514,7 +498,7 @@ bool TIntersect::FilePoints(bool KeepX) {
   const int32_t nf = fNfrX * fNfrY;
   const int32_t np = fSpisPoints.NumbPoints;
   std::vector<int32_t>& count = fWorkCount;
-  std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
+  std::vector<int32_t>& cellOf = fWorkCellOf;
   try {
     sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
@@ -526,18 +510,18 @@ bool TIntersect::FilePoints(bool KeepX) {
   }
   if (KeepX) {
     for (int32_t i = 0; i < np; ++i) {
-      const int32_t ix = cellOf[size_t(i)].first;
+      const int32_t ix = cellOf[size_t(i)] % fNfrX + 1;
       const int32_t iy = FrameOf(fSpisPoints.Point[i].Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
-      cellOf[size_t(i)].second = iy;
-      ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+      cellOf[size_t(i)] = ix - 1 + (iy - 1) * fNfrX;
+      ++count[size_t(cellOf[size_t(i)])];
     }
     return true;
   }
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
     FramesOf(fSpisPoints.Point[i].X, fSpisPoints.Point[i].Y, ix, iy);
-    cellOf[size_t(i)] = {ix, iy};
-    ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+    cellOf[size_t(i)] = ix - 1 + (iy - 1) * fNfrX;
+    ++count[size_t(cellOf[size_t(i)])];
   }
   return true;
 }
@@ -565,8 +549,8 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   filed.clear();
   // Only room: what is not filed is never touched.
   sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges));
-  const TElPoint* pts = fSpisPoints.Point;
-  const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
+  const PointRec* pts = fSpisPoints.Point;
+  const std::vector<int32_t>& cellOf = fWorkCellOf;
   // Which pairs of neighbouring edges the search may pass over is found
   // here too, while the edge and its points are at hand.
   uint8_t* settled = nullptr;
@@ -584,7 +568,7 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   int32_t prevN1 = 0, prevN2 = 0;
   TPointDouble prevA{}, prevB{};
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fSpisEdges.Edges[e];
+    const EdgeRec& E = fSpisEdges.Edges[e];
     if (E.N1 == 0 || E.N2 == 0) {
       prevValid = false;
       continue;
@@ -605,12 +589,13 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
       prevB = b;
     }
     // The frames of the ends, as the points were filed.
-    int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
-    int32_t ix2 = cellOf[size_t(E.N2 - 1)].first, iy2 = cellOf[size_t(E.N2 - 1)].second;
-    if (ix1 == ix2 && iy1 == iy2) {
-      ++frames[ix1 - 1 + (iy1 - 1) * fNfrX].Count;
+    const int32_t f1 = cellOf[size_t(E.N1 - 1)], f2 = cellOf[size_t(E.N2 - 1)];
+    if (f1 == f2) {
+      ++frames[f1].Count;
       continue;
     }
+    int32_t ix1 = f1 % fNfrX + 1, iy1 = f1 / fNfrX + 1;
+    int32_t ix2 = f2 % fNfrX + 1, iy2 = f2 / fNfrX + 1;
     if (ix1 > ix2) std::swap(ix1, ix2);
     if (iy1 > iy2) std::swap(iy1, iy2);
     const double dx = b.X - a.X, dy = b.Y - a.Y;
@@ -665,11 +650,11 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   // too.
   size_t next = 0;
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fSpisEdges.Edges[e];
+    const EdgeRec& E = fSpisEdges.Edges[e];
     if (E.N1 == 0 || E.N2 == 0) continue;
-    const std::pair<int32_t, int32_t> c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
+    const int32_t c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
     if (c1 == c2) {
-      TElFrameEdges& fr = frames[c1.first - 1 + (c1.second - 1) * fNfrX];
+      TElFrameEdges& fr = frames[c1];
       fr.Items[fr.Count++] = e + 1;
       continue;
     }
@@ -801,8 +786,8 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   Out.clear();
   if (fSpisPoints.NumbPoints == 0 || fSpisEdges.NumbEdges == 0) return 0;
   if (!BuildGrids(true, false)) return -1;
-  const TElPoint* pts = fSpisPoints.Point;
-  const TElEdge* edges = fSpisEdges.Edges;
+  const PointRec* pts = fSpisPoints.Point;
+  const EdgeRec* edges = fSpisEdges.Edges;
   // What the search reads of an edge, gathered once; edges of no length
   // take part in nothing.
   const int32_t ne = fSpisEdges.NumbEdges;
@@ -811,10 +796,10 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   box.assign(4 * (static_cast<size_t>(ne) + 1), 0);
   group.assign(static_cast<size_t>(ne) + 1, 0);
   for (int32_t e = 1; e <= ne; ++e) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     if (E.N1 == 0 || E.N2 == 0) continue;
-    const TElPoint& a = pts[E.N1 - 1];
-    const TElPoint& b = pts[E.N2 - 1];
+    const PointRec& a = pts[E.N1 - 1];
+    const PointRec& b = pts[E.N2 - 1];
     if (a.X == b.X && a.Y == b.Y) continue;
     const int32_t g = E.NumbLine;
     if (g != 1 && g != 2) continue;
@@ -865,12 +850,12 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
   auto groupOf = [&](int32_t e) { return group[size_t(e)]; };
   auto ends = [&](int32_t e, TPointDouble& a, TPointDouble& b) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
   };
   auto put = [&](int32_t e, const TPointDouble& P) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     Out.push_back(TEdgeMeet{P, E.NumbLine, EdgeLineID(E), pts[E.N1 - 1].NumbLine});
   };
   // The pair (e, f) taken with e as the first edge.
@@ -939,11 +924,11 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   // Made with the edge grid.
   if (fWorkSettled.size() < size_t(ne)) return;
   const uint8_t* settled = fWorkSettled.data();
-  const TElEdge* edges = fSpisEdges.Edges;
-  const TElPoint* pts = fSpisPoints.Point;
+  const EdgeRec* edges = fSpisEdges.Edges;
+  const PointRec* pts = fSpisPoints.Point;
   // What the search needs of edge e (0-based), valid.
   auto infoOf = [edges, pts, settled](int32_t e) {
-    const TElEdge& E = edges[e];
+    const EdgeRec& E = edges[e];
     EdgeInfo I;
     I.lineID = EdgeLineID(E);
     I.n1 = E.N1;
@@ -1012,7 +997,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     for (int32_t j = 0; j < fr.Count; ++j) {
       if (j + 16 < fr.Count) __builtin_prefetch(&edges[fr.Items[j + 16] - 1]);
       const int32_t e = fr.Items[j] - 1;
-      const TElEdge& E = edges[e];
+      const EdgeRec& E = edges[e];
       if (E.N1 == 0 || E.N2 == 0) continue;
       const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
       fe.push_back(FrameEdge{std::min(+a.X, +b.X), std::min(+a.Y, +b.Y), std::max(+a.X, +b.X), std::max(+a.Y, +b.Y),
@@ -1089,7 +1074,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
 namespace {
 
 // Steps shared by both sorts, from the collected entries on.
-[[nodiscard]] bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
+[[nodiscard]] bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TIntersect::PointRec* pts,
                                int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
                                std::vector<int32_t>& at, bool plainPoints) {
   if (entries.Count() == 0) return false;
