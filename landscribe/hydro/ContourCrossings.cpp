@@ -17,7 +17,6 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
-#include "platform/sys/bigmem.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -54,17 +53,30 @@ bool FindCrossingPlace(int32_t N, PtFn Pt, double X, double Y, double Eps, doubl
   return false;
 }
 
-// The contours of the map that take part, with their points and the text
-// of their height (converted only when one of them is crossed).
+// The contours of the map that take part, with where the finder keeps
+// their points and the text of their height (converted only when one of
+// them is crossed).
 struct TContours {
   struct TItem {
-    size_t First = 0;
-    int32_t Count = 0;
+    int32_t First = 0;  // the finder's number of its first point
+    int32_t Count = 0;  // vertices
+    int32_t Kept = 0;   // the finder's points of it: Count, or one less when closed
     std::string HeightText;
   };
   std::unordered_map<int32_t, TItem> ByRecord;
-  std::vector<TPointDouble> Points;
 };
+
+// Vertices W0..W1 (1-based) of a contour as the finder holds them (a closed
+// contour's last vertex is its first point); false when one is missing.
+bool ContourWindow(const TContours::TItem& Item, int32_t W0, int32_t W1, std::vector<TPointDouble>& Out) {
+  Out.clear();
+  for (int32_t v = W0; v <= W1; ++v) {
+    const TIntersect::PointRec* p = HydroIntersect->GetPoint(Item.First + (v <= Item.Kept ? v - 1 : 0));
+    if (p == nullptr || v < 1 || v > Item.Count) return false;
+    Out.push_back(TPointDouble{p->X, p->Y});
+  }
+  return true;
+}
 
 // Adds every one-part line of localisation 2 of the mask with a height and
 // at least two points to HydroIntersect as group 2. False when the map
@@ -79,19 +91,11 @@ bool LoadContours(ISFFile* SF, const std::string& Mask, const std::string& AttrH
     if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
     if (!GetObjMetric(SF, m) || m.CountPoly() != 1 || m.CountPoints() < 2) continue;
     const int32_t rec = SF->GetNumbZap(), n = m.CountPoints();
-    TContours::TItem item{Out.Points.size(), n, v};
-    if (Out.Points.size() + size_t(n) > Out.Points.capacity()) {
-      // Each larger block is advised to large pages before the points move
-      // in: millions of contour points then cost a few hundred page faults.
-      std::vector<TPointDouble> larger;
-      sys::ReserveLarge(larger, std::max<size_t>(Out.Points.capacity() * 2, Out.Points.size() + size_t(n)));
-      larger.assign(Out.Points.begin(), Out.Points.end());
-      Out.Points.swap(larger);
-    }
-    Out.Points.insert(Out.Points.end(), m.GetPointerToPoints(), m.GetPointerToPoints() + n);
-    Out.ByRecord[rec] = item;
-    // One part with its points: the finder takes it (false only without parts).
-    (void)HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec);
+    const int32_t before = HydroIntersect->CountPoints();
+    // A contour the finder could not take whole (no memory) is left out:
+    // its window could not be read back.
+    if (!HydroIntersect->AddLine(m.GetPointerToPoints(), &n, 1, kLineAttr, 2, rec)) continue;
+    Out.ByRecord[rec] = TContours::TItem{before + 1, n, HydroIntersect->CountPoints() - before, v};
   }
   m.Clear();
   return true;
@@ -326,6 +330,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   int32_t n = 0;
   if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   TGroupLinkExt& work = *HydroWorkGroup;
+  std::vector<TPointDouble> window;
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -346,7 +351,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     const int32_t w0 = std::max(1, e - 6), w1 = std::min(item.Count, e + 6);
     work.Clear();
     TLinkExt* cl = work.AddEmptyLink();
-    if (!cl->SetMetric(contours.Points.data() + item.First + (w0 - 1), w1 - w0 + 1)) continue;
+    if (!ContourWindow(item, w0, w1, window) || !cl->SetMetric(window.data(), w1 - w0 + 1)) continue;
     bool cIns = false;
     int32_t c = 0;
     const bool onContour = SetHeightAtCrossing(work, 1, H, X.X, X.Y, Eps, epsIn, cIns, c);

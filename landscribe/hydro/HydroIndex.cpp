@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/SpatGrid.h"
 
 namespace {
 
@@ -129,4 +131,242 @@ void THydroBoxGrid::Query(const TGabarit& G, std::vector<int32_t>& Out) {
 
 void THydroBoxGrid::Remove(int32_t Numb) {
   if (Numb >= 1 && Numb <= Count()) fLive[size_t(Numb) - 1] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// THydroRunGrid
+
+namespace {
+
+// The most frames on a side: 1000, or twice the root of the point count
+// for more than a quarter million points, so that a frame holds about as
+// many points on a large map as on a small one while the frame starts
+// take no more room than the points.
+int64_t MaxFramesSide(int64_t Points) { return std::max<int64_t>(1000, int64_t(2 * std::sqrt(double(Points)))); }
+
+}  // namespace
+
+void THydroRunGrid::Clear() {
+  fX0 = fY0 = fLX = fLY = 0;
+  fNX = fNY = 0;
+  fMemoFrame = fMemoExp = 0;
+  std::vector<int64_t>().swap(fStart);
+  std::vector<T3Int>().swap(fRuns);
+  fWork.clear();
+}
+
+bool THydroRunGrid::FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const {
+  if (fNX == 0 || fNY == 0 || fLX == 0 || fLY == 0) return false;
+  ix = spatgrid::ClampFrame((X - fX0) / fLX + 1, fNX);
+  iy = spatgrid::ClampFrame((Y - fY0) / fLY + 1, fNY);
+  return true;
+}
+
+bool THydroRunGrid::Build(const std::vector<TLine>& Lines, int32_t PointsPerFrame) {
+  Clear();
+  int64_t cnt = 0;
+  const TPointDouble* first = nullptr;
+  for (const TLine& l : Lines) {
+    if (l.Count <= 0 || l.Points == nullptr) continue;
+    cnt += l.Count;
+    if (first == nullptr) first = l.Points;
+  }
+  if (cnt < 1 || cnt > INT32_MAX - 16 || PointsPerFrame < 1) return false;
+  // The extent, in the order of the points.
+  TGabarit G{first->X, first->Y, first->X, first->Y};
+  for (const TLine& l : Lines)
+    for (int32_t k = 0; l.Points != nullptr && k < l.Count; ++k) {
+      const TPointDouble& p = l.Points[k];
+      if (p.X < G.Xmin) G.Xmin = p.X;
+      if (p.X > G.Xmax) G.Xmax = p.X;
+      if (p.Y < G.Ymin) G.Ymin = p.Y;
+      if (p.Y > G.Ymax) G.Ymax = p.Y;
+    }
+  const double W = G.Xmax - G.Xmin, H = G.Ymax - G.Ymin;
+  if (!std::isfinite(W) || !std::isfinite(H) || W == 0 || H == 0) return false;
+  double cell = 0;
+  if (!spatgrid::FrameSide(W, H, int32_t(cnt), PointsPerFrame, cell)) return false;
+  const int64_t cap = MaxFramesSide(cnt);
+  auto sides = [&](int64_t& NX, int64_t& NY) {
+    NX = std::min(spatgrid::TruncCount(W / cell) + 1, cap);
+    NY = std::min(spatgrid::TruncCount(H / cell) + 1, cap);
+  };
+  auto place = [&](int64_t NX, int64_t NY) {
+    if (NX < 1 || NY < 1 || NX * NY > INT32_MAX - 1) return false;
+    fX0 = G.Xmin;
+    fY0 = G.Ymin;
+    fNX = int32_t(NX);
+    fNY = int32_t(NY);
+    fLX = W / double(NX);
+    fLY = H / double(NY);
+    return true;
+  };
+  try {
+    int64_t NX = 0, NY = 0;
+    sides(NX, NY);
+    if (!place(NX, NY)) return false;
+    // The mean count of the frames that hold points; a grid where points
+    // crowd into few frames is made finer.
+    {
+      std::vector<uint8_t> filled(size_t(NX * NY), 0);
+      int64_t nonEmpty = 0;
+      for (const TLine& l : Lines)
+        for (int32_t k = 0; l.Points != nullptr && k < l.Count; ++k) {
+          int32_t ix = 1, iy = 1;
+          (void)FrameOf(l.Points[k].X, l.Points[k].Y, ix, iy);  // placed just above: every point lies in one
+          uint8_t& m = filled[size_t(ix - 1) + size_t(iy - 1) * size_t(fNX)];
+          nonEmpty += m == 0;
+          m = 1;
+        }
+      const double mean = nonEmpty > 0 ? double(cnt) / double(nonEmpty) : 0;
+      if (mean > 1.5 * PointsPerFrame) {
+        cell = cell / ((mean / PointsPerFrame) / 1.3);
+        sides(NX, NY);
+      }
+    }
+    if (cnt > 1000) {
+      NX = std::max<int64_t>(NX, 50);
+      NY = std::max<int64_t>(NY, 50);
+    }
+    if (!place(NX, NY)) {
+      Clear();
+      return false;
+    }
+    // The runs of every line frame by frame: the vertices a frame takes
+    // come in ascending order for each frame, so a run stays open while
+    // the next vertex continues it and is closed once the walk has passed
+    // its end.
+    struct TFramed {
+      int32_t Frame;
+      T3Int Run;
+    };
+    std::vector<TFramed> runs;
+    struct TOpen {
+      int32_t Frame, First, Last;
+    };
+    std::vector<TOpen> open;
+    for (const TLine& l : Lines) {
+      if (l.Count <= 0 || l.Points == nullptr) continue;
+      const TPointDouble* p = l.Points;
+      open.clear();
+      auto put = [&](int32_t f, int32_t v) {
+        for (TOpen& o : open)
+          if (o.Frame == f) {
+            if (v <= o.Last + 1) {
+              o.Last = std::max(o.Last, v);
+            } else {
+              runs.push_back({f, T3Int{l.Line, o.First, o.Last}});
+              o.First = o.Last = v;
+            }
+            return;
+          }
+        open.push_back({f, v, v});
+      };
+      int32_t ax = 1, ay = 1, bx = 1, by = 1;
+      (void)FrameOf(p[0].X, p[0].Y, ax, ay);  // placed: every point lies in one
+      for (int32_t k = 0; k < l.Count; ++k) {
+        put(ax - 1 + (ay - 1) * fNX, k + 1);
+        if (k + 1 < l.Count) {
+          (void)FrameOf(p[k + 1].X, p[k + 1].Y, bx, by);
+          if (ax == bx && ay == by) {
+            const int32_t f = ax - 1 + (ay - 1) * fNX;
+            put(f, k + 1);
+            put(f, k + 2);
+          } else {
+            const TPointDouble& A = p[k];
+            const TPointDouble& B = p[k + 1];
+            for (int32_t iy = std::min(ay, by); iy <= std::max(ay, by); ++iy) {
+              const double y0 = G.Ymin + (iy - 1) * fLY, y1 = G.Ymin + iy * fLY;
+              for (int32_t ix = std::min(ax, bx); ix <= std::max(ax, bx); ++ix) {
+                const double x0 = G.Xmin + (ix - 1) * fLX, x1 = G.Xmin + ix * fLX;
+                const TPointDouble c00{x0, y0}, c10{x1, y0}, c11{x1, y1}, c01{x0, y1};
+                if (IsCrossSegments(A, B, c00, c10) || IsCrossSegments(A, B, c10, c11) ||
+                    IsCrossSegments(A, B, c11, c01) || IsCrossSegments(A, B, c01, c00)) {
+                  const int32_t f = ix - 1 + (iy - 1) * fNX;
+                  put(f, k + 1);
+                  put(f, k + 2);
+                }
+              }
+            }
+          }
+          ax = bx;
+          ay = by;
+        }
+        // A run that ends before this vertex can take no later one.
+        size_t w = 0;
+        for (size_t i = 0; i < open.size(); ++i) {
+          if (open[i].Last < k + 1)
+            runs.push_back({open[i].Frame, T3Int{l.Line, open[i].First, open[i].Last}});
+          else
+            open[w++] = open[i];
+        }
+        open.resize(w);
+      }
+      for (const TOpen& o : open) runs.push_back({o.Frame, T3Int{l.Line, o.First, o.Last}});
+    }
+    const size_t frames = size_t(fNX) * size_t(fNY);
+    fStart.assign(frames + 1, 0);
+    for (const TFramed& r : runs) ++fStart[size_t(r.Frame) + 1];
+    for (size_t f = 0; f < frames; ++f) fStart[f + 1] += fStart[f];
+    fRuns.resize(runs.size());
+    std::vector<int64_t> at(fStart.begin(), fStart.end() - 1);
+    for (const TFramed& r : runs) fRuns[size_t(at[size_t(r.Frame)]++)] = r.Run;
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+bool THydroRunGrid::Query(double X, double Y, int32_t Expansion, double Eps, const std::vector<uint8_t>& Skip,
+                          std::vector<T3Int>& Out) {
+  int32_t ix, iy;
+  if (!FrameOf(X, Y, ix, iy)) {
+    Out.clear();
+    return false;
+  }
+  const int32_t fr = ix + (iy - 1) * fNX;
+  if (fMemoFrame == fr && fMemoExp == Expansion) return true;
+  fMemoFrame = fr;
+  fMemoExp = Expansion;
+  Out.clear();
+  int32_t x1 = ix, x2 = ix, y1 = iy, y2 = iy;
+  if (Expansion >= 0) {
+    spatgrid::ExpandClamp(x1, x2, y1, y2, Expansion, fNX, fNY);
+  } else {
+    auto clampF = [](double f, int32_t n) {
+      if (!(f >= 1)) return 1.0;
+      return std::min(f, n + 0.999);
+    };
+    const double fx = clampF((X - fX0) / fLX + 1, fNX), fy = clampF((Y - fY0) / fLY + 1, fNY);
+    if (fx - ix <= Eps) --x1;
+    if ((ix + 1) - fx <= Eps) ++x2;
+    if (fy - iy <= Eps) --y1;
+    if ((iy + 1) - fy <= Eps) ++y2;
+    x1 = std::max(1, x1);
+    x2 = std::min(fNX, x2);
+    y1 = std::max(1, y1);
+    y2 = std::min(fNY, y2);
+  }
+  fWork.clear();
+  const uint8_t* skip = Skip.data();
+  const size_t nSkip = Skip.size();
+  spatgrid::ForEachBlockRow(fStart, fNX, x1, x2, y1, y2, [&](int64_t b, int64_t e) {
+    for (int64_t k = b; k < e; ++k) {
+      const T3Int& r = fRuns[size_t(k)];
+      if (size_t(r.Int1) < nSkip && skip[r.Int1] != 0) continue;
+      fWork.push_back(r);
+    }
+  });
+  if (fWork.empty()) return false;
+  std::sort(fWork.begin(), fWork.end(),
+            [](const T3Int& a, const T3Int& b) { return a.Int1 != b.Int1 ? a.Int1 > b.Int1 : a.Int2 < b.Int2; });
+  // Runs of one line that meet or touch become one.
+  for (const T3Int& r : fWork) {
+    if (!Out.empty() && Out.back().Int1 == r.Int1 && int64_t(r.Int2) <= int64_t(Out.back().Int3) + 1)
+      Out.back().Int3 = std::max(Out.back().Int3, r.Int3);
+    else
+      Out.push_back(r);
+  }
+  return true;
 }

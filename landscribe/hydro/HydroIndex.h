@@ -42,3 +42,45 @@ inline TGabarit SearchSquare(const TPointDouble& P, double Eps) {
 inline TGabarit WidenBox(const TGabarit& G, double Eps) {
   return TGabarit{G.Xmin - Eps, G.Ymin - Eps, G.Xmax + Eps, G.Ymax + Eps};
 }
+
+// A uniform grid over the points of lines that answers, for a point, the
+// runs of consecutive vertex numbers of each line lying in the block of
+// frames around it. A line's vertex lies in its own frame, and both ends of
+// an edge lie in every frame the edge passes through. Each frame keeps its
+// runs (not its vertices), so a query merges a few runs per line instead of
+// sorting every vertex of the block.
+class THydroRunGrid {
+ public:
+  struct TLine {
+    int32_t Line;  // its number (> 0)
+    int32_t Count;
+    const TPointDouble* Points;
+  };
+  // Files the lines with about PointsPerFrame points a frame; false (and
+  // empty) when the points span no area, are not finite or too many, or
+  // memory was refused.
+  [[nodiscard]] bool Build(const std::vector<TLine>& Lines, int32_t PointsPerFrame);
+  // Runs (line, first, last) of the lines not marked in Skip (by line
+  // number; numbers past its end are kept) in the block around (X, Y):
+  // lines descending, runs ascending. Expansion >= 0: that many frames
+  // round the point's frame; below 0: the point's frame and each neighbour
+  // whose side lies within Eps frame widths. A query in the frame and
+  // Expansion of the previous one leaves Out as it was (true), so lines
+  // marked since may remain there; false when none is found.
+  [[nodiscard]] bool Query(double X, double Y, int32_t Expansion, double Eps, const std::vector<uint8_t>& Skip,
+                           std::vector<T3Int>& Out);
+  double FrameSizeX() const { return fLX; }
+  double FrameSizeY() const { return fLY; }
+  int32_t FramesX() const { return fNX; }
+  int32_t FramesY() const { return fNY; }
+
+ private:
+  [[nodiscard]] bool FrameOf(double X, double Y, int32_t& ix, int32_t& iy) const;
+  void Clear();
+  double fX0 = 0, fY0 = 0, fLX = 0, fLY = 0;
+  int32_t fNX = 0, fNY = 0;
+  int32_t fMemoFrame = 0, fMemoExp = 0;
+  std::vector<int64_t> fStart;  // frame k (0-based) holds fRuns[fStart[k] .. fStart[k + 1] - 1]
+  std::vector<T3Int> fRuns;
+  std::vector<T3Int> fWork;
+};

@@ -46,8 +46,6 @@ class TGroupGrower {
   TGroupGrower(TGroupLinkExt& Source, bool SkipKind2, double Eps, int32_t Expansion, bool Move)
       : fSource(Source), fSkip(SkipKind2), fEps(Eps), fExpansion(Expansion), fMove(Move) {
     fTaken.assign(size_t(Source.Count), 0);
-    // Room for every point at once: the index otherwise grows its lists
-    // line by line, moving them all each time.
     int64_t points = 0;
     int32_t minID = 0, maxID = 0;
     for (int32_t i = 1; i <= Source.Count; ++i)
@@ -56,14 +54,18 @@ class TGroupGrower {
         minID = std::min(minID, l->LinkData.ID);
         maxID = std::max(maxID, l->LinkData.ID);
       }
-    if (points > 0) fIndex.SetAllocMemForPoints(uint32_t(std::min<int64_t>(points, INT32_MAX)));
     // IDs are the positions as the selection numbers them: a table by ID
     // then; any other numbering falls back to a map.
     fDirect = minID >= 0 && maxID <= int64_t(Source.Count) * 4 + 16;
-    if (fDirect) fPosByID.assign(size_t(maxID) + 1, 0);
-    // A link the index would not take would never be found through it: the
-    // links are then gone through one by one instead.
-    bool staged = true;
+    if (fDirect) {
+      fPosByID.assign(size_t(maxID) + 1, 0);
+      fSkipID.assign(size_t(maxID) + 1, 0);
+    }
+    // Links of distinct IDs are filed by their runs of vertices (each ID
+    // one line); otherwise the vertex index takes them, where links of one
+    // ID staged one after the other make one line.
+    fRunIndex = fDirect;
+    std::vector<THydroRunGrid::TLine> lines;
     for (int32_t i = 1; i <= Source.Count; ++i) {
       const TLinkExt* l = Source.Link(i);
       if (l == nullptr) continue;
@@ -72,9 +74,26 @@ class TGroupGrower {
         fPos.emplace(id, i);
       else if (fPosByID[size_t(id)] == 0)  // the first link of an ID answers, as the map's emplace
         fPosByID[size_t(id)] = i;
-      if (l->CountXY() > 0 && id > 0 && !fIndex.AddLine(l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric(), id))
-        staged = false;
+      else
+        fRunIndex = false;
+      if (l->CountXY() > 0 && id > 0) lines.push_back({id, l->CountXY(), l->LinkData.SpisXY.GetPointerToMetric()});
     }
+    if (fRunIndex) {
+      fIndexed = fRuns.Build(lines, 20);
+      if (fIndexed) {
+        const double fr = std::min(fRuns.FrameSizeX(), fRuns.FrameSizeY());
+        fEpsFrames = fr > 0 ? fEps / fr : 1;
+      }
+      return;
+    }
+    // Room for every point at once: the index otherwise grows its lists
+    // line by line, moving them all each time.
+    if (points > 0) fIndex.SetAllocMemForPoints(uint32_t(std::min<int64_t>(points, INT32_MAX)));
+    // A link the index would not take would never be found through it: the
+    // links are then gone through one by one instead.
+    bool staged = true;
+    for (const THydroRunGrid::TLine& l : lines)
+      if (!fIndex.AddLine(l.Count, l.Points, l.Line)) staged = false;
     fIndexed = staged && fIndex.CountStaged() > 0 && fIndex.FormFramesWithEdges(20);
     if (fIndexed) {
       const double fr = std::min(fIndex.FrameSizeX(), fIndex.FrameSizeY());
@@ -88,6 +107,11 @@ class TGroupGrower {
 
   // Copies (Move: moves) source link Pos into G.
   void Take(int32_t Pos, TGroupLinkExt& G) {
+    // The index leaves out the line of a taken link from then on.
+    if (fDirect) {
+      const int32_t id = fSource.Link(Pos)->LinkData.ID;
+      if (id >= 0 && size_t(id) < fPosByID.size() && fPosByID[size_t(id)] == Pos) fSkipID[size_t(id)] = 1;
+    }
     if (fMove)
       G.MoveLinkFrom(fSource, Pos);
     else
@@ -105,8 +129,8 @@ class TGroupGrower {
       for (int32_t r = 1; cur != nullptr && r <= cur->CountXY(); ++r) {
         if (fSkip && cur->GetH(r).ValInt == 2) continue;
         const TPointDouble p = cur->GetXY(r);
-        Query(p);
-        for (const T3Int& run : fRuns) {
+        const std::vector<T3Int>& runs = Query(p);
+        for (const T3Int& run : runs) {
           const int32_t pos = PosOf(run.Int1);
           if (pos == 0 || IsTaken(pos)) continue;
           if (TryJoin(*cur, r, p, pos, run.Int2, run.Int3)) Take(pos, G);
@@ -123,18 +147,24 @@ class TGroupGrower {
     return it == fPos.end() ? 0 : it->second;
   }
 
-  void Query(const TPointDouble& p) {
-    fRuns.clear();
+  // The runs of vertices to try around p.
+  const std::vector<T3Int>& Query(const TPointDouble& p) {
+    // The indices never change while groups grow (taken links are skipped
+    // instead of removed), so their answer for the frame of the previous
+    // point, which they keep, stays right.
+    if (fIndexed && fRunIndex) {
+      if (!fRuns.Query(p.X, p.Y, fExpansion, fEpsFrames, fSkipID, fRunsOut)) fRunsOut.clear();
+      return fRunsOut;
+    }
+    fList.clear();
     if (!fIndexed) {
       for (int32_t i = 1; i <= fSource.Count; ++i)
-        if (!IsTaken(i)) fRuns.push_back(T3Int{fSource.Link(i)->LinkData.ID, 1, fSource.Link(i)->CountXY()});
-      return;
+        if (!IsTaken(i)) fList.push_back(T3Int{fSource.Link(i)->LinkData.ID, 1, fSource.Link(i)->CountXY()});
+      return fList;
     }
-    // The index never changes while groups grow (taken links are skipped
-    // instead of removed), so its answer for the frame of the previous
-    // point, which it keeps in fOut, stays right.
-    if (!fIndex.GetObjMinMax(p.X, p.Y, fExpansion, fOut, fEpsFrames)) return;
-    for (int32_t k = 1; k <= fOut.Count(); ++k) fRuns.push_back(fOut.GetVal(k));
+    if (!fIndex.GetObjMinMax(p.X, p.Y, fExpansion, fOut, fEpsFrames)) return fList;
+    for (int32_t k = 1; k <= fOut.Count(); ++k) fList.push_back(fOut.GetVal(k));
+    return fList;
   }
 
   // The first of the three tests that holds for a vertex of the run joins
@@ -183,14 +213,18 @@ class TGroupGrower {
   bool fMove;
   double fEpsFrames = 1;
   bool fIndexed = false;
+  bool fRunIndex = false;
+  THydroRunGrid fRuns;
+  std::vector<T3Int> fRunsOut;
   TSpatInd fIndex;
   bool fDirect = false;
   std::vector<int32_t> fPosByID;              // ID -> position in the source, when fDirect
+  std::vector<uint8_t> fSkipID;               // ID -> its link is taken, when fDirect
   std::unordered_map<int32_t, int32_t> fPos;  // the same otherwise
   std::vector<uint8_t> fTaken;
   int32_t fTakenCount = 0;
   T3IntCont fOut;
-  std::vector<T3Int> fRuns;
+  std::vector<T3Int> fList;
 };
 
 // The source without the taken links (kept in order).

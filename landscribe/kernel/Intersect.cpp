@@ -251,9 +251,8 @@ struct TIntersect::PointKeys {
   }
 };
 
-// What the search needs of one edge, gathered once. Its ends are read from
-// the point records (n1, n2): a copy of them here would double what is
-// written for every edge of millions.
+// What the search needs of one edge, read from its record when the edge is
+// examined. Its ends are read from the point records (n1, n2).
 struct TIntersect::EdgeInfo {
   double lineID;
   int32_t n1, n2;  // n2 is also the end point's number
@@ -264,7 +263,8 @@ struct TIntersect::EdgeInfo {
   // The pair of this edge and the next one (in that order) records
   // nothing: they follow each other along a line and neither far end lies
   // on the other's line (SettledNeighbours). Most pairs a line's edges
-  // make are such; known once per edge, they are passed over unread.
+  // make are such; known once per edge (fWorkSettled), they are passed
+  // over unread.
   bool settledNext;
 };
 
@@ -314,17 +314,11 @@ TIntersect::~TIntersect() {
   cont_detail::FreeBlock(fFrameEdgeItems);
 }
 
-double TIntersect::EdgeLineID(const TElEdge& E) {
-  double id;
-  std::memcpy(&id, &E.Reserv1, sizeof id);
-  return id;
-}
-
-const TElPoint* TIntersect::GetPoint(int32_t n) const {
+const TIntersect::PointRec* TIntersect::GetPoint(int32_t n) const {
   return (n >= 1 && n <= fSpisPoints.NumbPoints) ? &fSpisPoints.Point[n - 1] : nullptr;
 }
 
-const TElEdge* TIntersect::GetEdge(int32_t n) const {
+const TIntersect::EdgeRec* TIntersect::GetEdge(int32_t n) const {
   return (n >= 1 && n <= fSpisEdges.NumbEdges) ? &fSpisEdges.Edges[n - 1] : nullptr;
 }
 
@@ -371,7 +365,7 @@ void TIntersect::Clear() {
   ClearResults();
 }
 
-[[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, double Attr, int32_t Vertex) {
+[[gnu::always_inline]] inline int32_t TIntersect::AddPoint(double X, double Y, int32_t Vertex) {
   // Room is made for a whole part ahead: the growth is only asked for when
   // that was refused.
   if (fSpisPoints.NumbPoints >= fSpisPoints.NumbPointsMem &&
@@ -379,7 +373,7 @@ void TIntersect::Clear() {
        !GrowArray(fSpisPoints.Point, fSpisPoints.NumbPointsMem, fSpisPoints.NumbPoints + 1)))
     return 0;
   const int32_t n = ++fSpisPoints.NumbPoints;
-  fSpisPoints.Point[n - 1] = TElPoint{n, X, Y, Attr, Vertex};
+  fSpisPoints.Point[n - 1] = PointRec{X, Y, Vertex};
   // Far beyond any map, or not a number (which no extent holds).
   // Without branches: a point is filed for every vertex of every line.
   fOddPoints = fOddPoints | !(std::fabs(X) <= 1e150) | !(std::fabs(Y) <= 1e150);
@@ -396,22 +390,12 @@ void TIntersect::Clear() {
       (fSpisEdges.NumbEdges == INT32_MAX ||
        !GrowArray(fSpisEdges.Edges, fSpisEdges.NumbEdgesMem, fSpisEdges.NumbEdges + 1)))
     return false;
-  TElEdge e{};
-  e.N1 = N1;
-  e.N2 = N2;
-  e.NLeft = 0;
-  e.NRight = EndFlag;
-  e.NumbLine = Group;
-  e.FlagLeft = false;
-  e.FlagRight = true;
-  e.NLeftOut = 0;
-  std::memcpy(&e.Reserv1, &LineID, sizeof LineID);
-  fSpisEdges.Edges[fSpisEdges.NumbEdges++] = e;
+  fSpisEdges.Edges[fSpisEdges.NumbEdges++] = EdgeRec{N1, N2, Group, EndFlag, LineID};
   return true;
 }
 
 bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
-                         double Attr, int32_t Group, int32_t IDObject) {
+                         [[maybe_unused]] double Attr, int32_t Group, int32_t IDObject) {
   if (CountPoly < 1 || !Metric || !ArrayCount) return false;
   fNumbLine = IDObject != 0 ? IDObject : fNumbLine + 1;
   const double lineID = fNumbLine;
@@ -427,7 +411,7 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
       }
       const TPointDouble* pts = Metric + S;
       const TPointDouble first = pts[0];
-      const int32_t F = AddPoint(first.X, first.Y, Attr, int32_t(S + 1));
+      const int32_t F = AddPoint(first.X, first.Y, int32_t(S + 1));
       if (F == 0) return false;
       int32_t prev = F;
       for (int32_t j = 2; j <= n; ++j) {
@@ -436,7 +420,7 @@ bool TIntersect::AddLine(const TPointDouble* Metric, const int32_t* ArrayCount, 
         if (j == n && SameXY(q, first)) {
           if (!AddEdge(prev, F, flag, Group, lineID)) return false;
         } else {
-          const int32_t k = AddPoint(q.X, q.Y, Attr, int32_t(S + j));
+          const int32_t k = AddPoint(q.X, q.Y, int32_t(S + j));
           if (k == 0 || !AddEdge(prev, k, flag, Group, lineID)) return false;
           prev = k;
         }
@@ -514,7 +498,7 @@ bool TIntersect::FilePoints(bool KeepX) {
   const int32_t nf = fNfrX * fNfrY;
   const int32_t np = fSpisPoints.NumbPoints;
   std::vector<int32_t>& count = fWorkCount;
-  std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
+  std::vector<int32_t>& cellOf = fWorkCellOf;
   try {
     sys::ReserveLarge(count, size_t(nf));
     count.assign(size_t(nf), 0);
@@ -526,24 +510,23 @@ bool TIntersect::FilePoints(bool KeepX) {
   }
   if (KeepX) {
     for (int32_t i = 0; i < np; ++i) {
-      const int32_t ix = cellOf[size_t(i)].first;
+      const int32_t ix = cellOf[size_t(i)] % fNfrX + 1;
       const int32_t iy = FrameOf(fSpisPoints.Point[i].Y - fGabarit.Ymin, fLfrY, fInvLfrY, fNfrY);
-      cellOf[size_t(i)].second = iy;
-      ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+      cellOf[size_t(i)] = ix - 1 + (iy - 1) * fNfrX;
+      ++count[size_t(cellOf[size_t(i)])];
     }
     return true;
   }
   for (int32_t i = 0; i < np; ++i) {
     int32_t ix, iy;
     FramesOf(fSpisPoints.Point[i].X, fSpisPoints.Point[i].Y, ix, iy);
-    cellOf[size_t(i)] = {ix, iy};
-    ++count[size_t(ix - 1 + (iy - 1) * fNfrX)];
+    cellOf[size_t(i)] = ix - 1 + (iy - 1) * fNfrX;
+    ++count[size_t(cellOf[size_t(i)])];
   }
   return true;
 }
 
 bool TIntersect::BuildEdgeGrid(bool WithInfo) {
-  static_assert(sizeof(EdgeInfo) == 32, "two edge records to a cache line");
   fSpisFramesEdges = TSpisFramesEdges{};
   const int32_t nf = fNfrX * fNfrY;
   TElFrameEdges* frames = KeptBlock(fEdgeFrameBlock, fEdgeFrameCap, nf);
@@ -566,56 +549,53 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   filed.clear();
   // Only room: what is not filed is never touched.
   sys::ReserveLarge(filed, size_t(fSpisEdges.NumbEdges));
-  const TElPoint* pts = fSpisPoints.Point;
-  const std::vector<std::pair<int32_t, int32_t>>& cellOf = fWorkCellOf;
-  // The search's record of every edge is made here too, while the edge and
-  // its points are at hand.
-  EdgeInfo* info = nullptr;
+  const PointRec* pts = fSpisPoints.Point;
+  const std::vector<int32_t>& cellOf = fWorkCellOf;
+  // Which pairs of neighbouring edges the search may pass over is found
+  // here too, while the edge and its points are at hand.
+  uint8_t* settled = nullptr;
   if (WithInfo) {
     try {
-      if (fWorkInfo.size() < size_t(fSpisEdges.NumbEdges)) {
-        sys::ReserveLarge(fWorkInfo, size_t(fSpisEdges.NumbEdges));
-        fWorkInfo.resize(size_t(fSpisEdges.NumbEdges));
-      }
+      fWorkSettled.assign(size_t(fSpisEdges.NumbEdges), 0);
     } catch (const std::bad_alloc&) {
       return false;
     }
-    info = fWorkInfo.data();
+    settled = fWorkSettled.data();
   }
+  // The edge before: whether it is valid, its line and ends.
+  bool prevValid = false;
+  double prevLine = 0;
+  int32_t prevN1 = 0, prevN2 = 0;
   TPointDouble prevA{}, prevB{};
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fSpisEdges.Edges[e];
-    if (info) {
-      info[e].valid = E.N1 != 0 && E.N2 != 0;
-      info[e].settledNext = false;
+    const EdgeRec& E = fSpisEdges.Edges[e];
+    if (E.N1 == 0 || E.N2 == 0) {
+      prevValid = false;
+      continue;
     }
-    if (E.N1 == 0 || E.N2 == 0) continue;
     const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
-    if (info) {
-      EdgeInfo& I = info[e];
-      I.lineID = EdgeLineID(E);
-      I.n1 = E.N1;
-      I.n2 = E.N2;
-      I.endFlag = E.NRight != 0;
-      I.group = E.NumbLine;
-      I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
-      if (e > 0) {
-        // The ends of the edge before are read only when it is valid, and
-        // then they are those kept in prevA, prevB.
-        EdgeInfo& P = info[e - 1];
-        P.settledNext = P.valid && LineRound(P.lineID) == LineRound(I.lineID) && (P.n2 == I.n1 || I.n2 == P.n1) &&
-                        SettledNeighbours(prevA, prevB, a, b, P.n2 == I.n1);
-      }
+    if (settled) {
+      const double line = EdgeLineID(E);
+      // The ends of the edge before are read only when it is valid, and
+      // then they are those kept in prevA, prevB.
+      if (e > 0)
+        settled[e - 1] = prevValid && LineRound(prevLine) == LineRound(line) && (prevN2 == E.N1 || E.N2 == prevN1) &&
+                         SettledNeighbours(prevA, prevB, a, b, prevN2 == E.N1);
+      prevValid = true;
+      prevLine = line;
+      prevN1 = E.N1;
+      prevN2 = E.N2;
       prevA = a;
       prevB = b;
     }
     // The frames of the ends, as the points were filed.
-    int32_t ix1 = cellOf[size_t(E.N1 - 1)].first, iy1 = cellOf[size_t(E.N1 - 1)].second;
-    int32_t ix2 = cellOf[size_t(E.N2 - 1)].first, iy2 = cellOf[size_t(E.N2 - 1)].second;
-    if (ix1 == ix2 && iy1 == iy2) {
-      ++frames[ix1 - 1 + (iy1 - 1) * fNfrX].Count;
+    const int32_t f1 = cellOf[size_t(E.N1 - 1)], f2 = cellOf[size_t(E.N2 - 1)];
+    if (f1 == f2) {
+      ++frames[f1].Count;
       continue;
     }
+    int32_t ix1 = f1 % fNfrX + 1, iy1 = f1 / fNfrX + 1;
+    int32_t ix2 = f2 % fNfrX + 1, iy2 = f2 / fNfrX + 1;
     if (ix1 > ix2) std::swap(ix1, ix2);
     if (iy1 > iy2) std::swap(iy1, iy2);
     const double dx = b.X - a.X, dy = b.Y - a.Y;
@@ -670,11 +650,11 @@ bool TIntersect::BuildEdgeGrid(bool WithInfo) {
   // too.
   size_t next = 0;
   for (int32_t e = 0; e < fSpisEdges.NumbEdges; ++e) {
-    const TElEdge& E = fSpisEdges.Edges[e];
+    const EdgeRec& E = fSpisEdges.Edges[e];
     if (E.N1 == 0 || E.N2 == 0) continue;
-    const std::pair<int32_t, int32_t> c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
+    const int32_t c1 = cellOf[size_t(E.N1 - 1)], c2 = cellOf[size_t(E.N2 - 1)];
     if (c1 == c2) {
-      TElFrameEdges& fr = frames[c1.first - 1 + (c1.second - 1) * fNfrX];
+      TElFrameEdges& fr = frames[c1];
       fr.Items[fr.Count++] = e + 1;
       continue;
     }
@@ -806,8 +786,8 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   Out.clear();
   if (fSpisPoints.NumbPoints == 0 || fSpisEdges.NumbEdges == 0) return 0;
   if (!BuildGrids(true, false)) return -1;
-  const TElPoint* pts = fSpisPoints.Point;
-  const TElEdge* edges = fSpisEdges.Edges;
+  const PointRec* pts = fSpisPoints.Point;
+  const EdgeRec* edges = fSpisEdges.Edges;
   // What the search reads of an edge, gathered once; edges of no length
   // take part in nothing.
   const int32_t ne = fSpisEdges.NumbEdges;
@@ -816,10 +796,10 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   box.assign(4 * (static_cast<size_t>(ne) + 1), 0);
   group.assign(static_cast<size_t>(ne) + 1, 0);
   for (int32_t e = 1; e <= ne; ++e) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     if (E.N1 == 0 || E.N2 == 0) continue;
-    const TElPoint& a = pts[E.N1 - 1];
-    const TElPoint& b = pts[E.N2 - 1];
+    const PointRec& a = pts[E.N1 - 1];
+    const PointRec& b = pts[E.N2 - 1];
     if (a.X == b.X && a.Y == b.Y) continue;
     const int32_t g = E.NumbLine;
     if (g != 1 && g != 2) continue;
@@ -870,12 +850,12 @@ int32_t TIntersect::MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out) {
   cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
   auto groupOf = [&](int32_t e) { return group[size_t(e)]; };
   auto ends = [&](int32_t e, TPointDouble& a, TPointDouble& b) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     a = TPointDouble{pts[E.N1 - 1].X, pts[E.N1 - 1].Y};
     b = TPointDouble{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
   };
   auto put = [&](int32_t e, const TPointDouble& P) {
-    const TElEdge& E = edges[e - 1];
+    const EdgeRec& E = edges[e - 1];
     Out.push_back(TEdgeMeet{P, E.NumbLine, EdgeLineID(E), pts[E.N1 - 1].NumbLine});
   };
   // The pair (e, f) taken with e as the first edge.
@@ -942,8 +922,24 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   if (ne == 0 || fSpisPoints.NumbPoints == 0) return;
 
   // Made with the edge grid.
-  const std::vector<EdgeInfo>& info = fWorkInfo;
-  if (info.size() < size_t(ne)) return;
+  if (fWorkSettled.size() < size_t(ne)) return;
+  const uint8_t* settled = fWorkSettled.data();
+  const EdgeRec* edges = fSpisEdges.Edges;
+  const PointRec* pts = fSpisPoints.Point;
+  // What the search needs of edge e (0-based), valid.
+  auto infoOf = [edges, pts, settled](int32_t e) {
+    const EdgeRec& E = edges[e];
+    EdgeInfo I;
+    I.lineID = EdgeLineID(E);
+    I.n1 = E.N1;
+    I.n2 = E.N2;
+    I.group = E.NumbLine;
+    I.loc = E.N1 > E.N2 ? pts[E.N1 - 1].NumbLine + 1 : pts[E.N2 - 1].NumbLine;
+    I.endFlag = E.NRight != 0;
+    I.valid = true;
+    I.settledNext = settled[e] != 0;
+    return I;
+  };
 
   PointKeys& keys = *fKeys;
   auto apply = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
@@ -971,12 +967,12 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   // done (the first pair to meet a point owns it).
   bool deferring = false;
   uint64_t pairTag = 0;
+  int32_t num1 = 0, num2 = 0;  // the edges of the pair examined
   std::vector<Pending>& pending = fWorkPending;
   auto record = [&](const TPointDouble& P, const EdgeInfo& e1, const EdgeInfo& e2) {
-    if (deferring) pending.push_back(Pending{pairTag, P, &e1, &e2});
+    if (deferring) pending.push_back(Pending{pairTag, P, num1, num2});
     else apply(P, e1, e2);
   };
-  const TElPoint* pts = fSpisPoints.Point;
   auto endA = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n1 - 1].X, pts[e.n1 - 1].Y}; };
   auto endB = [pts](const EdgeInfo& e) { return TPointDouble{pts[e.n2 - 1].X, pts[e.n2 - 1].Y}; };
   auto onSeg = [](const TPointDouble& p, const TPointDouble& a, const TPointDouble& b, bool endsToo) {
@@ -992,19 +988,20 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     // edges ahead.
     if (f + 1 < fSpisFramesEdges.NumbFrOb) {
       const TElFrameEdges& nx = fSpisFramesEdges.Frames[f + 1];
-      for (int32_t j = 0, m = std::min(nx.Count, 16); j < m; ++j) __builtin_prefetch(&info[size_t(nx.Items[j] - 1)]);
+      for (int32_t j = 0, m = std::min(nx.Count, 16); j < m; ++j) __builtin_prefetch(&edges[nx.Items[j] - 1]);
     }
     if (fr.Count < 2) continue;
     // The frame's edges in their filed order, with what rules a pair out
     // packed together: most pairs of a frame fail on these alone.
     fe.clear();
     for (int32_t j = 0; j < fr.Count; ++j) {
-      if (j + 16 < fr.Count) __builtin_prefetch(&info[size_t(fr.Items[j + 16] - 1)]);
-      const EdgeInfo& I = info[size_t(fr.Items[j] - 1)];
-      if (!I.valid) continue;
-      const TPointDouble a = endA(I), b = endB(I);
+      if (j + 16 < fr.Count) __builtin_prefetch(&edges[fr.Items[j + 16] - 1]);
+      const int32_t e = fr.Items[j] - 1;
+      const EdgeRec& E = edges[e];
+      if (E.N1 == 0 || E.N2 == 0) continue;
+      const TPointDouble a{pts[E.N1 - 1].X, pts[E.N1 - 1].Y}, b{pts[E.N2 - 1].X, pts[E.N2 - 1].Y};
       fe.push_back(FrameEdge{std::min(+a.X, +b.X), std::min(+a.Y, +b.Y), std::max(+a.X, +b.X), std::max(+a.Y, +b.Y),
-                             LineRound(I.lineID), fr.Items[j] - 1, I.settledNext});
+                             LineRound(EdgeLineID(E)), e, settled[e] != 0});
     }
     const size_t cnt = fe.size();
     // The pair (j, k), j < k in frame order.
@@ -1017,8 +1014,10 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       if (FlagInt >= 2 && sameLine) return;
       if (b1.xmax < b2.xmin || b1.xmin > b2.xmax || b1.ymax < b2.ymin || b1.ymin > b2.ymax) return;
       if (b2.num == b1.num + 1 && b1.settledNext) return;
-      const EdgeInfo& e1 = info[size_t(b1.num)];
-      const EdgeInfo& e2 = info[size_t(b2.num)];
+      num1 = b1.num;
+      num2 = b2.num;
+      const EdgeInfo e1 = infoOf(b1.num);
+      const EdgeInfo e2 = infoOf(b2.num);
       const TPointDouble p1a = endA(e1), p1b = endB(e1), p2a = endA(e2), p2b = endB(e2);
       // Neighbours along one part meet at their common vertex only; edges
       // that merely follow each other in number (the last of one part and
@@ -1067,7 +1066,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
     deferring = false;
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Pending& a, const Pending& b) { return a.pair < b.pair; });
-    for (const Pending& w : pending) apply(w.P, *w.e1, *w.e2);
+    for (const Pending& w : pending) apply(w.P, infoOf(w.e1), infoOf(w.e2));
   }
   fKeys->Clear();
 }
@@ -1075,7 +1074,7 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
 namespace {
 
 // Steps shared by both sorts, from the collected entries on.
-[[nodiscard]] bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TElPoint* pts,
+[[nodiscard]] bool PassEntries(T3DoubleCont& entries, const TDoubleDoubleCont& points, const TIntersect::PointRec* pts,
                                int32_t nPts, TDoubleDoubleCont& outPts, TIntCont& outInd, std::vector<TXYZ>& e,
                                std::vector<int32_t>& at, bool plainPoints) {
   if (entries.Count() == 0) return false;

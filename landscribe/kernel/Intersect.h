@@ -9,8 +9,9 @@
 // A point where several lines cross is given to every one of them: each
 // line that passes through it has at least one crossing entry there.
 //
-// The point and edge records and the frames are those the triangulation
-// shares (MyTypes.h).
+// The frames are those the triangulation shares (MyTypes.h); the point and
+// edge records hold only what the search reads, since a search over
+// millions of vertices spends much of its time touching their memory.
 #pragma once
 
 #include <cstdint>
@@ -95,20 +96,39 @@ class TIntersect {
   TIntCont& GetSpisCrossLoc1() { return fSpisCrossLoc1; }
   TIntCont& GetSpisCrossLoc2() { return fSpisCrossLoc2; }
 
+#pragma pack(push, 1)
+  // A point: where it lies and its vertex in the caller's metric (1-based,
+  // over all parts).
+  struct PointRec {
+    double X;
+    double Y;
+    int32_t NumbLine;
+  };
+#pragma pack(pop)
+  // An edge: its end points (1-based), its group, 1 when it is the first or
+  // last edge of its part (else 0), and its line.
+  struct EdgeRec {
+    int32_t N1;
+    int32_t N2;
+    int32_t NumbLine;
+    int32_t NRight;
+    double LineID;
+  };
+
   int32_t CountPoints() const { return fSpisPoints.NumbPoints; }
   int32_t CountEdges() const { return fSpisEdges.NumbEdges; }
   int32_t FramesX() const { return fNfrX; }
   int32_t FramesY() const { return fNfrY; }
   const TGabarit& Gabarit() const { return fGabarit; }
   // Element n (1-based) of the point and edge lists, null outside.
-  const TElPoint* GetPoint(int32_t n) const;
-  const TElEdge* GetEdge(int32_t n) const;
-  // The line identifier kept in the last eight bytes of an edge record.
-  static double EdgeLineID(const TElEdge& E);
+  const PointRec* GetPoint(int32_t n) const;
+  const EdgeRec* GetEdge(int32_t n) const;
+  // The line identifier of an edge.
+  static double EdgeLineID(const EdgeRec& E) { return E.LineID; }
 
  private:
   struct EdgeInfo;
-  int32_t AddPoint(double X, double Y, double Attr, int32_t Vertex);
+  int32_t AddPoint(double X, double Y, int32_t Vertex);
   [[nodiscard]] bool AddEdge(int32_t N1, int32_t N2, int32_t EndFlag, int32_t Group, double LineID);
   void FreeGrids();
   void SetupFrames(double cell);
@@ -118,7 +138,8 @@ class TIntersect {
   // WithInfo: the search's record of every edge is made as well.
   [[nodiscard]] bool BuildGrids(bool OneFrame, bool WithInfo);
   void FramesOf(double X, double Y, int32_t& ix, int32_t& iy) const;
-  // The frame (ix, iy) of every point and the count of every frame.
+  // The frame of every point (one number, row by row) and the count of
+  // every frame.
   // KeepX: the columns are those of the last filing (same count and width),
   // so the points' columns filed then are kept.
   [[nodiscard]] bool FilePoints(bool KeepX = false);
@@ -127,8 +148,17 @@ class TIntersect {
   void ClearResults();
 
   int32_t fNumbPointsFrame = 20;
-  TSpisPoints fSpisPoints{};
-  TSpisEdges fSpisEdges{};
+  struct {
+    int32_t NumbPoints = 0;
+    int32_t NumbPointsMem = 0;
+    PointRec* Point = nullptr;  // element 1 first
+  } fSpisPoints;
+  struct {
+    int32_t NumbEdges = 0;
+    int32_t NumbEdgesMem = 0;
+    int32_t NumbActEdge = 1;
+    EdgeRec* Edges = nullptr;
+  } fSpisEdges;
   TSpisFramesEdges fSpisFramesEdges{};
   // The blocks behind the grids, kept from grid to grid.
   TElFrameEdges* fEdgeFrameBlock = nullptr;
@@ -155,14 +185,17 @@ class TIntersect {
   T3DoubleCont fSpisCrossSortBuf1, fSpisCrossSortBuf2, fSpisCrossSortBufCurr;
   // Work lists kept between runs (fresh memory for every run costs more
   // than a small search itself).
-  std::vector<std::pair<int32_t, int32_t>> fWorkCellOf;
+  std::vector<int32_t> fWorkCellOf;  // per point: its frame, 0-based, row by row
   std::vector<int32_t> fWorkCount;
   std::vector<std::pair<int32_t, int32_t>> fWorkFiled;
   std::vector<double> fWorkBox;      // per edge: Xmin, Ymin, Xmax, Ymax
   std::vector<int32_t> fWorkGroup;   // per edge: its group, 0 when left out
   std::vector<uint64_t> fWorkPairs;
   std::vector<int32_t> fWorkG1, fWorkG2;
-  std::vector<EdgeInfo> fWorkInfo;
+  // Per edge: the pair of it and the next edge records nothing (made with
+  // the edge grid; what else the search needs of an edge is read from its
+  // record when the edge is met, so that no copy of millions is written).
+  std::vector<uint8_t> fWorkSettled;
   // A frame's examinable edges, packed for the pair loop: number, box, line.
   struct FrameEdge {
     double xmin, ymin, xmax, ymax;
@@ -175,8 +208,7 @@ class TIntersect {
   struct Pending {
     uint64_t pair;
     TPointDouble P;
-    const EdgeInfo* e1;
-    const EdgeInfo* e2;
+    int32_t e1, e2;  // the edges, 0-based
   };
   std::vector<Pending> fWorkPending;
   std::vector<std::pair<double, int32_t>> fWorkSweep;

@@ -71,7 +71,7 @@ TEST(Intersect, LinesAndEdgesAreStoredAsTheTriangulationReadsThem) {
   AddLine(in, {{{20, 20}}, {{30, 30}, {40, 40}}}, 3, 0);  // a one-point part is skipped
   EXPECT_EQ(in.CountPoints(), 6);
   EXPECT_EQ(in.CountEdges(), 5);
-  const TElEdge* closing = in.GetEdge(4);
+  const TIntersect::EdgeRec* closing = in.GetEdge(4);
   ASSERT_NE(closing, nullptr);
   EXPECT_EQ(+closing->N1, 4);
   EXPECT_EQ(+closing->N2, 1);
