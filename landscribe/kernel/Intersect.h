@@ -79,6 +79,25 @@ class TIntersect {
   // built as VerifyCrossMod builds them, on one frame when the extent has
   // no area or no finite size; the result lists are left alone.
   int32_t MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out);
+  // One crossing of a line with itself: the point, and the vertex
+  // positions (1-based, over all parts) that end the two edges meeting
+  // there, the lower-numbered edge first.
+  struct TSelfCross {
+    TPointDouble P;
+    int32_t Loc1, Loc2;
+  };
+  // The crossings that this one line, alone in the finder and searched by
+  // VerifyCrossMod(0), would be given, in no particular order; the lists
+  // and grids of the finder are left alone. The edges' boxes are met by a
+  // sweep along the longer side of the extent instead of the frames, which
+  // for a long line hold many edges each. False (Out then means nothing)
+  // where the list could differ from the frames' in more than its order: a
+  // closed part, a point that is no plain number or lies very far out, an
+  // extent of no area, two crossings under one key (which one the frames
+  // keep depends on their order), ends matched only within the tolerance,
+  // or boxes so crowded along the sweep that the frames serve better.
+  [[nodiscard]] bool LineSelfCrossings(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                                       std::vector<TSelfCross>& Out);
   // Points to insert into the line (Group, IDObject), in insertion order,
   // with the vertex position before which each goes.
   [[nodiscard]] bool SortCrossForInsert(int32_t Group, double IDObject);
@@ -182,6 +201,16 @@ class TIntersect {
   std::vector<std::pair<double, int32_t>> fWorkSweep;
   std::vector<TXYZ> fWorkEntries;
   std::vector<int32_t> fWorkAt;
+  // The sweep of LineSelfCrossings: an edge's box along the sweep (lo, hi)
+  // and across it, its first vertex and whether it ends its part.
+  struct SweepEdge {
+    double lo, hi, acrossLo, acrossHi;
+    int32_t first;
+    int32_t edge;
+    bool endFlag;
+  };
+  std::vector<SweepEdge> fWorkSweepEdges;
+  std::vector<uint64_t> fWorkKeySlots;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);
