@@ -1178,24 +1178,35 @@ bool TIntersect::LineSelfCrossings(const TPointDouble* Metric, const int32_t* Ar
     if (!sound) return false;
   }
   // No two crossings under one key: the frames would keep only the one met
-  // first.
-  if (Out.empty()) return true;
-  std::vector<uint64_t>& slots = fWorkKeySlots;
-  size_t cap = 64;
-  while (cap < 4 * Out.size()) cap *= 2;
-  slots.assign(2 * cap, 0);
-  const size_t mask = cap - 1;
-  for (const TSelfCross& c : Out) {
-    const uint64_t kx = CrossingCoordKey(c.P.X), ky = CrossingCoordKey(c.P.Y);  // both with the top bit set
-    for (size_t i = size_t(PointKeys::Hash(kx, ky)) & mask;; i = (i + 1) & mask) {
-      if (slots[2 * i] == 0) {
-        slots[2 * i] = kx, slots[2 * i + 1] = ky;
-        break;
-      }
-      if (slots[2 * i] == kx && slots[2 * i + 1] == ky) return false;
-    }
+  // first. Most keys are met once: two bit tables small enough for the
+  // caches mark the hash buckets met once and met again, and only the
+  // crossings of buckets met again are compared by their keys.
+  const size_t nr = Out.size();
+  if (nr < 2) return true;
+  std::vector<uint64_t>& hs = fWorkKeyHash;
+  hs.resize(nr);
+  size_t nb = 1024;
+  while (nb < 16 * nr) nb *= 2;
+  std::vector<uint64_t>& bits = fWorkKeyBits;
+  bits.assign(nb / 32, 0);
+  uint64_t* once = bits.data();
+  uint64_t* again = once + nb / 64;
+  for (size_t r = 0; r < nr; ++r) {
+    const uint64_t h = PointKeys::Hash(CrossingCoordKey(Out[r].P.X), CrossingCoordKey(Out[r].P.Y));
+    hs[r] = h;
+    const size_t b = size_t(h) & (nb - 1);
+    const uint64_t bit = uint64_t(1) << (b & 63);
+    again[b >> 6] |= once[b >> 6] & bit;
+    once[b >> 6] |= bit;
   }
-  return true;
+  std::vector<std::pair<uint64_t, uint64_t>>& met = fWorkKeyPairs;
+  met.clear();
+  for (size_t r = 0; r < nr; ++r) {
+    const size_t b = size_t(hs[r]) & (nb - 1);
+    if (again[b >> 6] >> (b & 63) & 1) met.emplace_back(CrossingCoordKey(Out[r].P.X), CrossingCoordKey(Out[r].P.Y));
+  }
+  std::sort(met.begin(), met.end());
+  return std::adjacent_find(met.begin(), met.end()) == met.end();
 }
 
 namespace {

@@ -210,7 +210,8 @@ class TIntersect {
     bool endFlag;
   };
   std::vector<SweepEdge> fWorkSweepEdges;
-  std::vector<uint64_t> fWorkKeySlots;
+  std::vector<uint64_t> fWorkKeyHash, fWorkKeyBits;
+  std::vector<std::pair<uint64_t, uint64_t>> fWorkKeyPairs;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);
