@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <cstring>
 
 #include "landscribe/kernel/AngleProx.h"
@@ -364,7 +365,13 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
   bool general = true;
   if (fSweep && Intersect.LineSelfCrossings(lp, L.GetPointerToArrCount(), L.CountPoly(), fSelf)) {
     for (TIntersect::TSelfCross& c : fSelf) settle(c.P, c.Loc1, c.Loc2);
-    general = !InsertOrder(lp, n);
+    try {
+      general = !InsertOrder(lp, n);
+    } catch (const std::bad_alloc&) {
+      // Memory refused here: the finder, which tells the user when it is
+      // refused memory, decides.
+      general = true;
+    }
     insPts = fInsPts.data();
   }
   if (general) {

@@ -1074,6 +1074,18 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
 
 bool TIntersect::LineSelfCrossings(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
                                    std::vector<TSelfCross>& Out) {
+  try {
+    if (SweepLine(Metric, ArrayCount, CountPoly, Out)) return true;
+  } catch (const std::bad_alloc&) {
+    // Memory refused to the sweep: the frames, which tell the user when
+    // they are refused it, are left to decide.
+  }
+  Out.clear();
+  return false;
+}
+
+bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                           std::vector<TSelfCross>& Out) {
   Out.clear();
   if (CountPoly < 1 || !Metric || !ArrayCount) return false;
   // The edges as AddLine makes them: parts of fewer than 2 points give none,

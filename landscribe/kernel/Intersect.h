@@ -143,6 +143,9 @@ class TIntersect {
   [[nodiscard]] bool FilePoints(bool KeepX = false);
   [[nodiscard]] bool BuildEdgeGrid(bool WithInfo);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
+  // LineSelfCrossings, which it calls to turn memory refused into false.
+  [[nodiscard]] bool SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                               std::vector<TSelfCross>& Out);
   void ClearResults();
 
   int32_t fNumbPointsFrame = 20;
