@@ -1092,6 +1092,9 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
   // and a part closed on its first point would end on that point's record.
   std::vector<SweepEdge>& es = fWorkSweepEdges;
   es.clear();
+  int64_t total = 0;
+  for (int32_t p = 0; p < CountPoly; ++p) total += std::max(ArrayCount[p], 1) - 1;
+  es.reserve(size_t(total));
   double x0 = kDoubleMax, y0 = kDoubleMax, x1 = -kDoubleMax, y1 = -kDoubleMax;
   int64_t S = 0;
   for (int32_t p = 0; p < CountPoly; ++p) {
@@ -1105,10 +1108,13 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
         if (!(std::fabs(q.X) <= 1e150) || !(std::fabs(q.Y) <= 1e150)) return false;
         x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
       }
+      // Most neighbours along the part are settled here, where their ends
+      // are at hand, rather than when the sweep meets them.
       for (int32_t j = 0; j + 1 < n; ++j) {
         const TPointDouble a = Metric[S + j], b = Metric[S + j + 1];
+        if (j > 0) es.back().settledNext = SettledNeighbours(Metric[S + j - 1], a, a, b, true);
         es.push_back(SweepEdge{std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
-                               int32_t(S + j), int32_t(es.size()), j == 0 || j == n - 2});
+                               int32_t(S + j), int32_t(es.size()), j == 0 || j == n - 2, false});
       }
     }
     S += n;
@@ -1184,6 +1190,7 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
       if (--budget < 0) return false;
       const SweepEdge& B = es[b];
       if (A.acrossHi < B.acrossLo || A.acrossLo > B.acrossHi) continue;
+      if (B.edge == A.edge + 1 ? A.settledNext : A.edge == B.edge + 1 && B.settledNext) continue;
       if (A.edge < B.edge) examine(A, B);
       else examine(B, A);
     }

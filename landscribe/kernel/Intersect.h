@@ -205,12 +205,15 @@ class TIntersect {
   std::vector<TXYZ> fWorkEntries;
   std::vector<int32_t> fWorkAt;
   // The sweep of LineSelfCrossings: an edge's box along the sweep (lo, hi)
-  // and across it, its first vertex and whether it ends its part.
+  // and across it, its first vertex, whether it ends its part, and whether
+  // the pair of it and the next edge of its part records nothing
+  // (SettledNeighbours).
   struct SweepEdge {
     double lo, hi, acrossLo, acrossHi;
     int32_t first;
     int32_t edge;
     bool endFlag;
+    bool settledNext;
   };
   std::vector<SweepEdge> fWorkSweepEdges;
   std::vector<uint64_t> fWorkKeyHash, fWorkKeyBits;
