@@ -502,8 +502,9 @@ TEST(Intersect, Exchanges) {
 // The sweep over one line's edges gives the crossings the frames give that
 // line alone, each with the same point and edges (order aside), or declines:
 // on meanders long enough to crowd the frames, on tangles folding back on
-// themselves, on several parts, on lines running along either axis, and on
-// points exactly on other edges and edges laid over each other.
+// themselves, on several parts (some going on from the end of the one
+// before), on lines running along either axis, and on points exactly on
+// other edges and edges laid over each other.
 TEST(Intersect, SweepOfOneLineGivesWhatTheFramesGive) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(0, 1);
@@ -520,6 +521,8 @@ TEST(Intersect, SweepOfOneLineGivesWhatTheFramesGive) {
     for (Pts& p : parts) {
       const int n = kind == 0 ? 2000 : 3 + int(u(rng) * 60);
       double x = u(rng) * 50, y = u(rng) * 50, a = u(rng) * 6.3;
+      // Parts that go on from where the one before ended.
+      if (kind == 4 && &p != &parts[0]) x = (&p)[-1].back().X, y = (&p)[-1].back().Y;
       for (int i = 0; i < n; ++i) {
         if (kind == 0) {
           // A long meander with jitter, along X or along Y.
@@ -588,12 +591,13 @@ TEST(Intersect, SweepOfOneLineDeclinesWhereTheOrderTells) {
     const int32_t n = int32_t(c.line.size());
     EXPECT_FALSE(in.LineSelfCrossings(c.line.data(), &n, 1, got)) << c.what;
   }
-  // A plain crossing is given.
-  const Pts x{{0, 0}, {2, 2}, {2, 0}, {0, 2}};
-  const int32_t n = 4;
+  // A plain crossing is given; two parts meeting end to start at their end
+  // edges are no crossing.
+  const Pts x{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {5, 5}, {7, 5}, {9, 6}, {9, 6}, {11, 5}, {13, 5}};
+  const int32_t counts[] = {4, 3, 3};
   TIntersect in;
   std::vector<TIntersect::TSelfCross> got;
-  ASSERT_TRUE(in.LineSelfCrossings(x.data(), &n, 1, got));
+  ASSERT_TRUE(in.LineSelfCrossings(x.data(), counts, 3, got));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].P.X, 1);
   EXPECT_EQ(got[0].P.Y, 1);
