@@ -1129,12 +1129,14 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
   // does little work then (and hands over to a full sort when it would not).
   const size_t ne = es.size();
   auto before = [](const SweepEdge& a, const SweepEdge& b) { return a.lo < b.lo || (a.lo == b.lo && a.edge < b.edge); };
+  size_t moved = 0;
   for (size_t a = 1; a < ne; ++a) {
     const SweepEdge v = es[a];
     size_t b = a;
     for (; b > 0 && before(v, es[b - 1]); --b) es[b] = es[b - 1];
     es[b] = v;
-    if (a - b > 64) {
+    moved += a - b;
+    if (moved > 8 * ne + 1024) {
       std::sort(es.begin(), es.end(), before);
       break;
     }

@@ -591,6 +591,14 @@ TEST(Intersect, SweepOfOneLineDeclinesWhereTheOrderTells) {
     const int32_t n = int32_t(c.line.size());
     EXPECT_FALSE(in.LineSelfCrossings(c.line.data(), &n, 1, got)) << c.what;
   }
+  // A line folding back and forth over the whole of the sweep's side: every
+  // box meets every other along the sweep, which the frames serve better.
+  Pts zigzag;
+  for (int i = 0; i < 3000; ++i) zigzag.push_back(TPointDouble{(i % 2) * 100.0, i * 0.01});
+  const int32_t zn = int32_t(zigzag.size());
+  TIntersect zin;
+  std::vector<TIntersect::TSelfCross> zgot;
+  EXPECT_FALSE(zin.LineSelfCrossings(zigzag.data(), &zn, 1, zgot));
   // A plain crossing is given; two parts meeting end to start at their end
   // edges are no crossing.
   const Pts x{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {5, 5}, {7, 5}, {9, 6}, {9, 6}, {11, 5}, {13, 5}};
