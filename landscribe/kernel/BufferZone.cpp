@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
-#include <cstring>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/BufferNear.h"
@@ -343,7 +343,8 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
     const bool arc1 = v1 != 0, arc2 = v2 != 0;
     if (arc1 && arc2) {
       TPointDouble p1, p2;
-      if (CrossCircles(S[v1 - 1], S[v2 - 1], Eps, Eps, p1, p2)) P = CalcDist2Points(p1, P) < CalcDist2Points(p2, P) ? p1 : p2;
+      if (CrossCircles(S[v1 - 1], S[v2 - 1], Eps, Eps, p1, p2))
+        P = CalcDist2Points(p1, P) < CalcDist2Points(p2, P) ? p1 : p2;
     } else if (arc1 != arc2) {
       const int eo = arc1 ? e2 : e1;
       const int32_t va = arc1 ? v1 : v2;

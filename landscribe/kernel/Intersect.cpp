@@ -1167,10 +1167,14 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
     const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
     if (e1.endFlag && e2.endFlag && shareEnd) return;
     if (neighbours) {
-      if (onSeg(p1a, p2a, p2b, false)) rec(p1a, e1, e2);
-      else if (onSeg(p1b, p2a, p2b, false)) rec(p1b, e1, e2);
-      else if (onSeg(p2a, p1a, p1b, false)) rec(p2a, e1, e2);
-      else if (onSeg(p2b, p1a, p1b, false)) rec(p2b, e1, e2);
+      if (onSeg(p1a, p2a, p2b, false))
+        rec(p1a, e1, e2);
+      else if (onSeg(p1b, p2a, p2b, false))
+        rec(p1b, e1, e2);
+      else if (onSeg(p2a, p1a, p1b, false))
+        rec(p2a, e1, e2);
+      else if (onSeg(p2b, p1a, p1b, false))
+        rec(p2b, e1, e2);
       return;
     }
     bool any = false;
@@ -1193,8 +1197,10 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
       const SweepEdge& B = es[b];
       if (A.acrossHi < B.acrossLo || A.acrossLo > B.acrossHi) continue;
       if (B.edge == A.edge + 1 ? A.settledNext : A.edge == B.edge + 1 && B.settledNext) continue;
-      if (A.edge < B.edge) examine(A, B);
-      else examine(B, A);
+      if (A.edge < B.edge)
+        examine(A, B);
+      else
+        examine(B, A);
     }
     if (!sound) return false;
   }

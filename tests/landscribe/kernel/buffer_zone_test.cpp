@@ -487,8 +487,8 @@ TEST(BufferZone, SweptCrossingsChangeNothing) {
     if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
     for (int s = 1; s <= a.CountPoly(); ++s)
       if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
-    return a.CountPoints() == 0 ||
-           std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(), sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
+    return a.CountPoints() == 0 || std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(),
+                                               sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
   };
   TBufZone on, off;
   off.SetSweepCrossings(false);

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -552,7 +552,8 @@ TEST(Intersect, SweepOfOneLineGivesWhatTheFramesGive) {
     if (frames.VerifyCrossMod(0, true, nullptr))
       for (int i = 1; i <= frames.GetSpisCross().Count(); ++i) {
         const TPointDouble P = frames.GetSpisCross().GetVal(i);
-        want.insert({bits(P.X), bits(P.Y), frames.GetSpisCrossLoc1().GetValue(i), frames.GetSpisCrossLoc2().GetValue(i)});
+        want.insert(
+            {bits(P.X), bits(P.Y), frames.GetSpisCrossLoc1().GetValue(i), frames.GetSpisCrossLoc2().GetValue(i)});
       }
     TIntersect sweep;
     std::vector<TIntersect::TSelfCross> got;
