@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/BufferNear.h"
@@ -208,6 +209,10 @@ void TBufZone::Clear() {
   std::vector<uint32_t>().swap(fOwnR);
   std::vector<int32_t>().swap(fArcL);
   std::vector<int32_t>().swap(fArcR);
+  std::vector<TIntersect::TSelfCross>().swap(fSelf);
+  std::vector<TOnEdge>().swap(fOnEdge);
+  std::vector<TPointDouble>().swap(fInsPts);
+  std::vector<int32_t>().swap(fAt);
   fNear = TSourceNear();
   RecArrPolyMetric = TRecArrPolyMetric{nullptr, 0};
 }
@@ -319,19 +324,9 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
   const int n = L.CountPoints();
   if (n < 3) return false;
   ui::ProcessMessages();
-  // The finder is empty here: every use of it in this object empties it
-  // when done.
-  if (!Intersect.AddLine(L.GetPointerToPoints(), L.GetPointerToArrCount(), L.CountPoly(), 0, 1, 2) ||
-      !Intersect.VerifyCrossMod(0, true, nullptr)) {
-    Intersect.Clear();
-    return false;
-  }
   const TPointDouble* S = MetricIsx.GetPointerToPoints();
   const int nS = MetricIsx.CountPoints();
   const TPointDouble* lp = L.GetPointerToPoints();
-  TDoubleDoubleCont& cross = Intersect.GetSpisCross();
-  TIntCont& loc1 = Intersect.GetSpisCrossLoc1();
-  TIntCont& loc2 = Intersect.GetSpisCrossLoc2();
   // The arc a point lies on, by the number of the vertex the arc goes
   // about (0: on no arc); read from the compact list rather than from the
   // marked points, which are met in the finder's order, at random in a
@@ -340,45 +335,80 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
     const int32_t c = e >= 1 && e <= n ? Arc[e - 1] : 0;
     return c > 0 && c <= nS ? c : 0;
   };
-  const int nCross = cross.Count();
-  for (int i = 1; i <= nCross; ++i) {
-    const int e1 = loc1.GetValue(i), e2 = loc2.GetValue(i);
-    if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) continue;
-    const TPointDouble P = cross.GetVal(i);
+  // A crossing of the edges ending at positions e1 and e2: where an edge is
+  // a piece of a corner arc, the point is taken onto the arc's circle.
+  auto settle = [&](TPointDouble& P, int e1, int e2) {
+    if (e1 < 1 || e2 < 1 || e1 > n || e2 > n) return;
     const int32_t v1 = arcOf(e1), v2 = arcOf(e2);
     const bool arc1 = v1 != 0, arc2 = v2 != 0;
     if (arc1 && arc2) {
       TPointDouble p1, p2;
       if (CrossCircles(S[v1 - 1], S[v2 - 1], Eps, Eps, p1, p2))
-        cross.SetVal(i, CalcDist2Points(p1, P) < CalcDist2Points(p2, P) ? p1 : p2);
+        P = CalcDist2Points(p1, P) < CalcDist2Points(p2, P) ? p1 : p2;
     } else if (arc1 != arc2) {
       const int eo = arc1 ? e2 : e1;
       const int32_t va = arc1 ? v1 : v2;
-      if (eo < 2) continue;
+      if (eo < 2) return;
       TPointDouble c1, c2;
       if (CrossLineCircle(S[va - 1], lp[eo - 2], lp[eo - 1], Eps, c1, c2) > 0)
-        cross.SetVal(i, CalcDist2Points(c2, P) < CalcDist2Points(c1, P) ? c2 : c1);
+        P = CalcDist2Points(c2, P) < CalcDist2Points(c1, P) ? c2 : c1;
     }
-  }
+  };
   // A side with no crossing of its own may still run inside the corridor
   // (the inner side of a hairpin whose arms lie nearer than twice the
   // half-width): the points nearer than Eps to the source go in any case.
-  // Every crossing goes in before the vertex it names; in the finder's
-  // order, points for the same vertex end up in reverse order: (position,
-  // order in the list) sorted, so that for one position the later entries
-  // come first.
+  // Every crossing goes in on each of its two edges, before the vertex
+  // that ends it, the crossings of one edge from its start on: (position,
+  // number in insPts) in the order they go in.
   std::vector<std::pair<int32_t, int32_t>>& ins = fIns;
   ins.clear();
-  TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
-  if (Intersect.SortCrossForInsert(1, 2)) {
-    TIntCont& si = Intersect.GetSpisCrossIndSort();
-    // The finder gives them by falling position as a rule: taken from the
-    // last one back, they are in order already.
-    for (int j = sp.Count(); j >= 1; --j) {
-      const int pos = si.GetValue(j);
-      if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
+  const TPointDouble* insPts = nullptr;
+  bool general = true;
+  if (fSweep && Intersect.LineSelfCrossings(lp, L.GetPointerToArrCount(), L.CountPoly(), fSelf)) {
+    for (TIntersect::TSelfCross& c : fSelf) settle(c.P, c.Loc1, c.Loc2);
+    try {
+      general = !InsertOrder(lp, n);
+    } catch (const std::bad_alloc&) {
+      // Memory refused here: the finder, which tells the user when it is
+      // refused memory, decides.
+      general = true;
     }
-    if (!std::is_sorted(ins.begin(), ins.end())) std::sort(ins.begin(), ins.end());
+    insPts = fInsPts.data();
+  }
+  if (general) {
+    ins.clear();
+    // The finder is empty here: every use of it in this object empties it
+    // when done.
+    if (!Intersect.AddLine(lp, L.GetPointerToArrCount(), L.CountPoly(), 0, 1, 2) ||
+        !Intersect.VerifyCrossMod(0, true, nullptr)) {
+      Intersect.Clear();
+      return false;
+    }
+    TDoubleDoubleCont& cross = Intersect.GetSpisCross();
+    TIntCont& loc1 = Intersect.GetSpisCrossLoc1();
+    TIntCont& loc2 = Intersect.GetSpisCrossLoc2();
+    const int nCross = cross.Count();
+    for (int i = 1; i <= nCross; ++i) {
+      TPointDouble P = cross.GetVal(i);
+      settle(P, loc1.GetValue(i), loc2.GetValue(i));
+      cross.SetVal(i, P);
+    }
+    // In the finder's order, points for the same vertex end up in reverse
+    // order: (position, order in the list) sorted, so that for one position
+    // the later entries come first.
+    TDoubleDoubleCont& sp = Intersect.GetSpisCrossSort();
+    if (Intersect.SortCrossForInsert(1, 2)) {
+      TIntCont& si = Intersect.GetSpisCrossIndSort();
+      // The finder gives them by falling position as a rule: taken from the
+      // last one back, they are in order already.
+      for (int j = sp.Count(); j >= 1; --j) {
+        const int pos = si.GetValue(j);
+        if (pos >= 1 && pos <= n) ins.push_back({pos, -j});
+      }
+      if (!std::is_sorted(ins.begin(), ins.end())) std::sort(ins.begin(), ins.end());
+      for (auto& [pos, k] : ins) k = -k - 1;
+    }
+    insPts = sp.GetPointerToMetric();
   }
   // One pass over the points instead of a pass for each step: the crossings
   // go in, exact repeats go, the points nearer than Eps to the source (they
@@ -411,7 +441,7 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
       out.Push(v);
     };
     for (int i = off; i < off + c; ++i) {
-      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(sp.GetVal(-ins[next].second), 0);
+      for (; next < ins.size() && ins[next].first == i + 1; ++next) take(insPts[ins[next].second], 0);
       take(lp[i], Own != nullptr ? Own[i] : 0);
     }
     counts.push_back(int32_t(out.Count() - start));
@@ -428,6 +458,51 @@ bool TBufZone::TreatSelfCrossings(TPolyMetric& L, const int32_t* Arc, double Eps
     for (size_t s = 0; s < counts.size(); ++s)
       if (!L.AddEmptySubObj()) return false;
   return ok;
+}
+
+bool TBufZone::InsertOrder(const TPointDouble* Pts, int n) {
+  fIns.clear();
+  fInsPts.clear();
+  // Each crossing on both its edges, by the position ending the edge:
+  // counted out in one pass; at[pos - 1] .. at[pos] are then its entries.
+  std::vector<int32_t>& at = fAt;
+  at.assign(size_t(n) + 2, 0);
+  for (const TIntersect::TSelfCross& c : fSelf) {
+    if (c.Loc1 < 1 || c.Loc1 > n || c.Loc2 < 1 || c.Loc2 > n) return false;
+    ++at[size_t(c.Loc1) + 1];
+    ++at[size_t(c.Loc2) + 1];
+  }
+  for (size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+  std::vector<TOnEdge>& on = fOnEdge;
+  on.resize(2 * fSelf.size());
+  for (const TIntersect::TSelfCross& c : fSelf) {
+    on[size_t(at[size_t(c.Loc1)]++)] = TOnEdge{c.P, CalcDist2Points(c.P, Pts[c.Loc1 - 1])};
+    on[size_t(at[size_t(c.Loc2)]++)] = TOnEdge{c.P, CalcDist2Points(c.P, Pts[c.Loc2 - 1])};
+  }
+  // On one edge, from the farthest from its end: the edge's own end is left
+  // out, and a point met again goes in once. Two points as far from the
+  // end would go in in the order the finder met them.
+  for (int pos = 1; pos <= n; ++pos) {
+    const int32_t b = at[size_t(pos) - 1], e = at[size_t(pos)];
+    for (int32_t i = b + 1; i < e; ++i) {
+      const TOnEdge v = on[size_t(i)];
+      int32_t j = i;
+      for (; j > b && on[size_t(j) - 1].d < v.d; --j) on[size_t(j)] = on[size_t(j) - 1];
+      on[size_t(j)] = v;
+    }
+    for (int32_t i = b; i < e; ++i) {
+      const TOnEdge& v = on[size_t(i)];
+      if (std::isnan(v.d)) return false;
+      if (v.d == 0) continue;
+      if (i > b && on[size_t(i) - 1].d == v.d) {
+        if (std::memcmp(&on[size_t(i) - 1].P, &v.P, sizeof v.P) != 0) return false;
+        continue;
+      }
+      fIns.push_back({pos, int32_t(fInsPts.size())});
+      fInsPts.push_back(v.P);
+    }
+  }
+  return true;
 }
 
 bool TBufZone::SeparateLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, const gdi::Canvas*) {

@@ -51,6 +51,10 @@ class TBufZone {
   // the offset of (on by default; the result is the same either way, which
   // the tests check by turning it off).
   void SetOwnEdgeShortcut(bool On) { fOwnEdges = On; }
+  // Whether a side's crossings with itself are found by a sweep along the
+  // line rather than the finder's frames (on by default; the result is the
+  // same either way, which the tests check by turning it off).
+  void SetSweepCrossings(bool On) { fSweep = On; }
 
   // The offset lines with their marks (corner step in degrees). The marked
   // lines are made only here: BufferZone leaves them empty.
@@ -71,6 +75,10 @@ class TBufZone {
   // The offset lines with the lists of their points' own edges and arcs;
   // the marked lines too when Marks is set (else they are left empty).
   [[nodiscard]] bool BuildSides(double Eps, double Step, bool Marks);
+  // The order of insertion (fIns, fInsPts) of the crossings in fSelf on a
+  // line of n points Pts; false when the finder's order could tell in it
+  // (two crossings as far from the end of their edge).
+  [[nodiscard]] bool InsertOrder(const TPointDouble* Pts, int n);
   // SeparateLoops, leaving out the loops of at most 100 points shorter than
   // DropBelow (none when it is 0).
   [[nodiscard]] bool SplitLoops(const TPolyMetric& MetricIn, TPolyMetric& MetricOut, double DropBelow);
@@ -110,6 +118,17 @@ class TBufZone {
   // eq when its tag is past the corner's first point), else 0.
   std::vector<int32_t> fArcL, fArcR;
   bool fOwnEdges = true;
+  bool fSweep = true;
+  // The crossings of a side found by the sweep, and each put on its edges:
+  // its square distance from the edge's end.
+  std::vector<TIntersect::TSelfCross> fSelf;
+  struct TOnEdge {
+    TPointDouble P;
+    double d;
+  };
+  std::vector<TOnEdge> fOnEdge;
+  std::vector<TPointDouble> fInsPts;
+  std::vector<int32_t> fAt;
   TSourceNear fNear;
   TRecArrPolyMetric RecArrPolyMetric{nullptr, 0};
 };

@@ -1071,6 +1071,170 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
   fKeys->Clear();
 }
 
+bool TIntersect::LineSelfCrossings(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                                   std::vector<TSelfCross>& Out) {
+  try {
+    if (SweepLine(Metric, ArrayCount, CountPoly, Out)) return true;
+  } catch (const std::bad_alloc&) {
+    // Memory refused to the sweep: the frames, which tell the user when
+    // they are refused it, are left to decide.
+  }
+  Out.clear();
+  return false;
+}
+
+bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                           std::vector<TSelfCross>& Out) {
+  Out.clear();
+  if (CountPoly < 1 || !Metric || !ArrayCount) return false;
+  // The edges as AddLine makes them: parts of fewer than 2 points give none,
+  // and a part closed on its first point would end on that point's record.
+  std::vector<SweepEdge>& es = fWorkSweepEdges;
+  es.clear();
+  int64_t total = 0;
+  for (int32_t p = 0; p < CountPoly; ++p) total += std::max(ArrayCount[p], 1) - 1;
+  es.reserve(size_t(total));
+  double x0 = kDoubleMax, y0 = kDoubleMax, x1 = -kDoubleMax, y1 = -kDoubleMax;
+  int64_t S = 0;
+  for (int32_t p = 0; p < CountPoly; ++p) {
+    const int32_t n = std::max(ArrayCount[p], 0);
+    if (n >= 2) {
+      if (SameXY(Metric[S + n - 1], Metric[S])) return false;
+      for (int32_t j = 0; j < n; ++j) {
+        const TPointDouble q = Metric[S + j];
+        // Far beyond any map or not a number: the frames then sort their
+        // entries otherwise.
+        if (!(std::fabs(q.X) <= 1e150) || !(std::fabs(q.Y) <= 1e150)) return false;
+        x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
+      }
+      // Most neighbours along the part are settled here, where their ends
+      // are at hand, rather than when the sweep meets them.
+      for (int32_t j = 0; j + 1 < n; ++j) {
+        const TPointDouble a = Metric[S + j], b = Metric[S + j + 1];
+        if (j > 0) es.back().settledNext = SettledNeighbours(Metric[S + j - 1], a, a, b, true);
+        es.push_back(SweepEdge{std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y),
+                               int32_t(S + j), int32_t(es.size()), j == 0 || j == n - 2, false});
+      }
+    }
+    S += n;
+    if (S > INT32_MAX - 2) return false;
+  }
+  const double area = (x1 - x0) * (y1 - y0);
+  if (es.empty() || area == 0 || !std::isfinite(area)) return false;
+  // Along the longer side: a long line then meets few boxes across it.
+  if (y1 - y0 > x1 - x0)
+    for (SweepEdge& e : es) std::swap(e.lo, e.acrossLo), std::swap(e.hi, e.acrossHi);
+  // A line is mostly in order along its course already: an insertion sort
+  // does little work then (and hands over to a full sort when it would not).
+  const size_t ne = es.size();
+  auto before = [](const SweepEdge& a, const SweepEdge& b) { return a.lo < b.lo || (a.lo == b.lo && a.edge < b.edge); };
+  size_t moved = 0;
+  for (size_t a = 1; a < ne; ++a) {
+    const SweepEdge v = es[a];
+    size_t b = a;
+    for (; b > 0 && before(v, es[b - 1]); --b) es[b] = es[b - 1];
+    es[b] = v;
+    moved += a - b;
+    if (moved > 8 * ne + 1024) {
+      std::sort(es.begin(), es.end(), before);
+      break;
+    }
+  }
+  const TPointDouble* pts = Metric;
+  bool sound = true;
+  auto rec = [&](const TPointDouble& P, const SweepEdge& e1, const SweepEdge& e2) {
+    Out.push_back(TSelfCross{P, e1.first + 2, e2.first + 2});
+  };
+  // The class of an end on the other edge, as the frames' search asks it;
+  // an end matched to an end of the other edge only within the tolerance
+  // may be met there in no frame both edges are filed in.
+  auto onSeg = [&](const TPointDouble& p, const TPointDouble& a, const TPointDouble& b, bool endsToo) {
+    const int32_t c = PointOnSegmentClass(p.X, p.Y, a.X, a.Y, b.X, b.Y);
+    if (endsToo && ((c == 6 && !SameXY(p, a)) || (c == 7 && !SameXY(p, b)))) sound = false;
+    return c == 5 || (endsToo && (c == 6 || c == 7));
+  };
+  // The pair of edges e1 < e2 (by number), as the frames' search examines
+  // it once their boxes meet.
+  auto examine = [&](const SweepEdge& e1, const SweepEdge& e2) {
+    const TPointDouble p1a = pts[e1.first], p1b = pts[e1.first + 1], p2a = pts[e2.first], p2b = pts[e2.first + 1];
+    const bool neighbours = e2.edge == e1.edge + 1 && e2.first == e1.first + 1;
+    if (neighbours && SettledNeighbours(p1a, p1b, p2a, p2b, true)) return;
+    if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
+      rec(p1a, e1, e2);
+      return;
+    }
+    const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
+    if (e1.endFlag && e2.endFlag && shareEnd) return;
+    if (neighbours) {
+      if (onSeg(p1a, p2a, p2b, false))
+        rec(p1a, e1, e2);
+      else if (onSeg(p1b, p2a, p2b, false))
+        rec(p1b, e1, e2);
+      else if (onSeg(p2a, p1a, p1b, false))
+        rec(p2a, e1, e2);
+      else if (onSeg(p2b, p1a, p1b, false))
+        rec(p2b, e1, e2);
+      return;
+    }
+    bool any = false;
+    if (onSeg(p1a, p2a, p2b, true)) any = true, rec(p1a, e1, e2);
+    if (onSeg(p1b, p2a, p2b, true)) any = true, rec(p1b, e1, e2);
+    if (onSeg(p2a, p1a, p1b, true)) any = true, rec(p2a, e1, e2);
+    if (onSeg(p2b, p1a, p1b, true)) any = true, rec(p2b, e1, e2);
+    if (!any) {
+      TPointDouble P;
+      if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) rec(P, e1, e2);
+    }
+  };
+  // Every pair whose closed boxes meet, once; past the budget the line
+  // folds back on itself too much along the sweep.
+  int64_t budget = 32 * int64_t(ne) + 4096;
+  for (size_t a = 0; a < ne; ++a) {
+    const SweepEdge& A = es[a];
+    for (size_t b = a + 1; b < ne && es[b].lo <= A.hi; ++b) {
+      if (--budget < 0) return false;
+      const SweepEdge& B = es[b];
+      if (A.acrossHi < B.acrossLo || A.acrossLo > B.acrossHi) continue;
+      if (B.edge == A.edge + 1 ? A.settledNext : A.edge == B.edge + 1 && B.settledNext) continue;
+      if (A.edge < B.edge)
+        examine(A, B);
+      else
+        examine(B, A);
+    }
+    if (!sound) return false;
+  }
+  // No two crossings under one key: the frames would keep only the one met
+  // first. Most keys are met once: two bit tables small enough for the
+  // caches mark the hash buckets met once and met again, and only the
+  // crossings of buckets met again are compared by their keys.
+  const size_t nr = Out.size();
+  if (nr < 2) return true;
+  std::vector<uint64_t>& hs = fWorkKeyHash;
+  hs.resize(nr);
+  size_t nb = 1024;
+  while (nb < 16 * nr) nb *= 2;
+  std::vector<uint64_t>& bits = fWorkKeyBits;
+  bits.assign(nb / 32, 0);
+  uint64_t* once = bits.data();
+  uint64_t* again = once + nb / 64;
+  for (size_t r = 0; r < nr; ++r) {
+    const uint64_t h = PointKeys::Hash(CrossingCoordKey(Out[r].P.X), CrossingCoordKey(Out[r].P.Y));
+    hs[r] = h;
+    const size_t b = size_t(h) & (nb - 1);
+    const uint64_t bit = uint64_t(1) << (b & 63);
+    again[b >> 6] |= once[b >> 6] & bit;
+    once[b >> 6] |= bit;
+  }
+  std::vector<std::pair<uint64_t, uint64_t>>& met = fWorkKeyPairs;
+  met.clear();
+  for (size_t r = 0; r < nr; ++r) {
+    const size_t b = size_t(hs[r]) & (nb - 1);
+    if (again[b >> 6] >> (b & 63) & 1) met.emplace_back(CrossingCoordKey(Out[r].P.X), CrossingCoordKey(Out[r].P.Y));
+  }
+  std::sort(met.begin(), met.end());
+  return std::adjacent_find(met.begin(), met.end()) == met.end();
+}
+
 namespace {
 
 // Steps shared by both sorts, from the collected entries on.

@@ -80,6 +80,25 @@ class TIntersect {
   // built as VerifyCrossMod builds them, on one frame when the extent has
   // no area or no finite size; the result lists are left alone.
   int32_t MeetEdges(int32_t Pairs, std::vector<TEdgeMeet>& Out);
+  // One crossing of a line with itself: the point, and the vertex
+  // positions (1-based, over all parts) that end the two edges meeting
+  // there, the lower-numbered edge first.
+  struct TSelfCross {
+    TPointDouble P;
+    int32_t Loc1, Loc2;
+  };
+  // The crossings that this one line, alone in the finder and searched by
+  // VerifyCrossMod(0), would be given, in no particular order; the lists
+  // and grids of the finder are left alone. The edges' boxes are met by a
+  // sweep along the longer side of the extent instead of the frames, which
+  // for a long line hold many edges each. False (Out then means nothing)
+  // where the list could differ from the frames' in more than its order: a
+  // closed part, a point that is no plain number or lies very far out, an
+  // extent of no area, two crossings under one key (which one the frames
+  // keep depends on their order), ends matched only within the tolerance,
+  // or boxes so crowded along the sweep that the frames serve better.
+  [[nodiscard]] bool LineSelfCrossings(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                                       std::vector<TSelfCross>& Out);
   // Points to insert into the line (Group, IDObject), in insertion order,
   // with the vertex position before which each goes.
   [[nodiscard]] bool SortCrossForInsert(int32_t Group, double IDObject);
@@ -145,6 +164,9 @@ class TIntersect {
   [[nodiscard]] bool FilePoints(bool KeepX = false);
   [[nodiscard]] bool BuildEdgeGrid(bool WithInfo);
   void SearchCrossings(int32_t FlagInt, TSpisok* Spis);
+  // LineSelfCrossings, which it calls to turn memory refused into false.
+  [[nodiscard]] bool SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount, int32_t CountPoly,
+                               std::vector<TSelfCross>& Out);
   void ClearResults();
 
   int32_t fNumbPointsFrame = 20;
@@ -214,6 +236,20 @@ class TIntersect {
   std::vector<std::pair<double, int32_t>> fWorkSweep;
   std::vector<TXYZ> fWorkEntries;
   std::vector<int32_t> fWorkAt;
+  // The sweep of LineSelfCrossings: an edge's box along the sweep (lo, hi)
+  // and across it, its first vertex, whether it ends its part, and whether
+  // the pair of it and the next edge of its part records nothing
+  // (SettledNeighbours).
+  struct SweepEdge {
+    double lo, hi, acrossLo, acrossHi;
+    int32_t first;
+    int32_t edge;
+    bool endFlag;
+    bool settledNext;
+  };
+  std::vector<SweepEdge> fWorkSweepEdges;
+  std::vector<uint64_t> fWorkKeyHash, fWorkKeyBits;
+  std::vector<std::pair<uint64_t, uint64_t>> fWorkKeyPairs;
 };
 
 void ExchangeByte(uint8_t& A, uint8_t& B);

@@ -472,3 +472,54 @@ TEST(BufferZone, OwnEdgeShortcutChangesNothing) {
   }
   EXPECT_GT(compared, 5000);
 }
+
+// The sides' crossings with themselves found by the sweep along the line
+// or by the finder's frames: the side lines come out the same to the bit,
+// on tangles, hairpins, long jittered meanders along either axis and
+// several parts.
+TEST(BufferZone, SweptCrossingsChangeNothing) {
+  uint32_t state = 4242;
+  auto rnd = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) / double(1 << 24);
+  };
+  auto same = [](TPolyMetric& a, TPolyMetric& b) {
+    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
+    for (int s = 1; s <= a.CountPoly(); ++s)
+      if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
+    return a.CountPoints() == 0 || std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(),
+                                               sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
+  };
+  TBufZone on, off;
+  off.SetSweepCrossings(false);
+  int compared = 0;
+  for (int k = 0; k < 90; ++k) {
+    const int kind = k % 3;
+    const double eps = kind == 0 ? 3 : 0.3 + rnd() * 8;
+    std::vector<Pts> src(1 + k % 2);
+    for (Pts& part : src) {
+      const int n = kind == 0 ? 1500 : 2 + int(rnd() * 60);
+      double x = rnd() * 100, y = rnd() * 100, a = rnd() * 6.3;
+      for (int i = 0; i < n; ++i) {
+        if (kind == 0) {
+          const double t = i * 2.0, w = 40 * std::sin(t * 0.01) + 10 * std::sin(t * 0.13) + 1.6 * rnd() - 0.8;
+          part.push_back(k % 2 ? P(w, t) : P(t, w));
+          continue;
+        }
+        part.push_back(P(x, y));
+        a += (rnd() < 0.2 ? 2.6 + rnd() * 0.5 : rnd() - 0.5) * (rnd() < 0.5 ? 1 : -1);
+        const double step = rnd() < 0.3 ? eps * (0.2 + rnd()) : eps * (1 + rnd() * 6);
+        x += step * std::cos(a);
+        y += step * std::sin(a);
+      }
+    }
+    TPolyMetric m;
+    Load(m, src);
+    ASSERT_TRUE(on.SetIsxMetric(m) && off.SetIsxMetric(m));
+    ASSERT_EQ(on.BufferZone(eps, 0, 0, nullptr), off.BufferZone(eps, 0, 0, nullptr)) << k;
+    EXPECT_TRUE(same(on.GetMetricL(), off.GetMetricL())) << k;
+    EXPECT_TRUE(same(on.GetMetricR(), off.GetMetricR())) << k;
+    compared += on.GetMetricL().CountPoints() + on.GetMetricR().CountPoints();
+  }
+  EXPECT_GT(compared, 50000);
+}

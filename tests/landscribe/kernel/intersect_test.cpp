@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -496,3 +498,118 @@ TEST(Intersect, Exchanges) {
 }
 
 }  // namespace
+
+// The sweep over one line's edges gives the crossings the frames give that
+// line alone, each with the same point and edges (order aside), or declines:
+// on meanders long enough to crowd the frames, on tangles folding back on
+// themselves, on several parts (some going on from the end of the one
+// before), on lines running along either axis, and on points exactly on
+// other edges and edges laid over each other.
+TEST(Intersect, SweepOfOneLineGivesWhatTheFramesGive) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  using Entry = std::tuple<uint64_t, uint64_t, int32_t, int32_t>;
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  int swept = 0, crossings = 0;
+  for (int k = 0; k < 120; ++k) {
+    const int kind = k % 5;
+    std::vector<Pts> parts(1 + k % 3);
+    for (Pts& p : parts) {
+      const int n = kind == 0 ? 2000 : 3 + int(u(rng) * 60);
+      double x = u(rng) * 50, y = u(rng) * 50, a = u(rng) * 6.3;
+      // Parts that go on from where the one before ended.
+      if (kind == 4 && &p != &parts[0]) x = (&p)[-1].back().X, y = (&p)[-1].back().Y;
+      for (int i = 0; i < n; ++i) {
+        if (kind == 0) {
+          // A long meander with jitter, along X or along Y.
+          const double t = i * 2.0, w = 40 * std::sin(t * 0.01) + 10 * std::sin(t * 0.13) + u(rng) - 0.5;
+          p.push_back(k % 2 ? TPointDouble{w, t} : TPointDouble{t, w});
+        } else if (kind == 1) {
+          // On a coarse lattice: ends on other edges, edges over edges.
+          p.push_back(TPointDouble{std::floor(u(rng) * 6), std::floor(u(rng) * 6)});
+        } else {
+          p.push_back(TPointDouble{x, y});
+          a += (u(rng) < 0.2 ? 2.6 + u(rng) * 0.5 : u(rng) - 0.5) * (u(rng) < 0.5 ? 1 : -1);
+          const double step = kind == 2 ? 1 + u(rng) * 6 : 0.2 + u(rng) * 20;
+          x += step * std::cos(a);
+          y += step * std::sin(a);
+        }
+      }
+    }
+    Pts all;
+    std::vector<int32_t> counts;
+    for (const Pts& p : parts) {
+      all.insert(all.end(), p.begin(), p.end());
+      counts.push_back(int32_t(p.size()));
+    }
+    TIntersect frames;
+    AddLine(frames, parts, 1, 2);
+    std::multiset<Entry> want;
+    if (frames.VerifyCrossMod(0, true, nullptr))
+      for (int i = 1; i <= frames.GetSpisCross().Count(); ++i) {
+        const TPointDouble P = frames.GetSpisCross().GetVal(i);
+        want.insert(
+            {bits(P.X), bits(P.Y), frames.GetSpisCrossLoc1().GetValue(i), frames.GetSpisCrossLoc2().GetValue(i)});
+      }
+    TIntersect sweep;
+    std::vector<TIntersect::TSelfCross> got;
+    if (!sweep.LineSelfCrossings(all.data(), counts.data(), int32_t(counts.size()), got)) continue;
+    ++swept;
+    crossings += int(got.size());
+    std::multiset<Entry> have;
+    for (const TIntersect::TSelfCross& c : got) have.insert({bits(c.P.X), bits(c.P.Y), c.Loc1, c.Loc2});
+    EXPECT_TRUE(have == want) << k << ": " << have.size() << " against " << want.size();
+    // The finder's own lists are left alone.
+    EXPECT_EQ(sweep.CountPoints(), 0);
+  }
+  EXPECT_GT(swept, 80);
+  EXPECT_GT(crossings, 2000);
+}
+
+// Where the frames' order could tell in their list, the sweep declines.
+TEST(Intersect, SweepOfOneLineDeclinesWhereTheOrderTells) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    Pts line;
+  } cases[] = {
+      {"closed part", {{0, 0}, {4, 0}, {4, 4}, {0, 0}}},
+      {"point not a number", {{0, 0}, {4, 0}, {nan, 4}, {0, 4}}},
+      {"point far out", {{0, 0}, {4, 0}, {1e200, 4}, {0, 4}}},
+      {"extent of no area", {{0, 0}, {4, 0}, {2, 0}, {6, 0}}},
+      // Three edges through one point: one key met by three pairs.
+      {"one key twice", {{0, 0}, {2, 2}, {0, 2}, {2, 0}, {1, 3}, {1, -1}}},
+      // An end matched to another edge's end only within the tolerance.
+      {"ends near", {{0, 0}, {2, 2}, {4, 0}, {2, 2.0000000000001}, {2, 5}}},
+  };
+  for (const auto& c : cases) {
+    TIntersect in;
+    std::vector<TIntersect::TSelfCross> got;
+    const int32_t n = int32_t(c.line.size());
+    EXPECT_FALSE(in.LineSelfCrossings(c.line.data(), &n, 1, got)) << c.what;
+  }
+  // A line folding back and forth over the whole of the sweep's side: every
+  // box meets every other along the sweep, which the frames serve better.
+  Pts zigzag;
+  for (int i = 0; i < 3000; ++i) zigzag.push_back(TPointDouble{(i % 2) * 100.0, i * 0.01});
+  const int32_t zn = int32_t(zigzag.size());
+  TIntersect zin;
+  std::vector<TIntersect::TSelfCross> zgot;
+  EXPECT_FALSE(zin.LineSelfCrossings(zigzag.data(), &zn, 1, zgot));
+  // A plain crossing is given; two parts meeting end to start at their end
+  // edges are no crossing.
+  const Pts x{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {5, 5}, {7, 5}, {9, 6}, {9, 6}, {11, 5}, {13, 5}};
+  const int32_t counts[] = {4, 3, 3};
+  TIntersect in;
+  std::vector<TIntersect::TSelfCross> got;
+  ASSERT_TRUE(in.LineSelfCrossings(x.data(), counts, 3, got));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].P.X, 1);
+  EXPECT_EQ(got[0].P.Y, 1);
+  EXPECT_EQ(got[0].Loc1, 2);
+  EXPECT_EQ(got[0].Loc2, 4);
+}
