@@ -267,7 +267,7 @@ bool THydroRunGrid::Build(const std::vector<TLine>& Lines, int32_t PointsPerFram
       for (int32_t k = 0; k < l.Count; ++k) {
         put(ax - 1 + (ay - 1) * fNX, k + 1);
         if (k + 1 < l.Count) {
-          (void)FrameOf(p[k + 1].X, p[k + 1].Y, bx, by);
+          (void)FrameOf(p[k + 1].X, p[k + 1].Y, bx, by);  // placed: every point lies in one
           if (ax == bx && ay == by) {
             const int32_t f = ax - 1 + (ay - 1) * fNX;
             put(f, k + 1);
