@@ -71,6 +71,49 @@ size_t PointsInTwoParts(const std::vector<Pts>& parts) {
   return n;
 }
 
+// Numbers in [0, 1) from a fixed seed: the same lines on every run.
+struct TRandom {
+  uint32_t State;
+  double operator()() {
+    State = State * 1664525u + 1013904223u;
+    return (State >> 8) / double(1 << 24);
+  }
+};
+
+// A part of N points wandering from a start near (Base, Base): meanders,
+// sharp turns and hairpins (turns near 180 degrees), steps around Eps.
+Pts Wander(int N, double Base, double Eps, TRandom& Rnd) {
+  Pts part;
+  double x = Base + Rnd() * 100, y = Base + Rnd() * 100, a = Rnd() * 6.3;
+  for (int i = 0; i < N; ++i) {
+    part.push_back(P(x, y));
+    a += (Rnd() < 0.2 ? 2.6 + Rnd() * 0.5 : Rnd() - 0.5) * (Rnd() < 0.5 ? 1 : -1);
+    const double step = Rnd() < 0.3 ? Eps * (0.2 + Rnd()) : Eps * (1 + Rnd() * 6);
+    x += step * std::cos(a);
+    y += step * std::sin(a);
+  }
+  return part;
+}
+
+// The buffers of Src by two objects that differ in one setting: the same
+// result and side lines the same to the bit. Returns the side points compared.
+int CompareSides(TBufZone& A, TBufZone& B, const std::vector<Pts>& Src, double Eps, int Case) {
+  auto same = [](TPolyMetric& a, TPolyMetric& b) {
+    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
+    for (int s = 1; s <= a.CountPoly(); ++s)
+      if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
+    return a.CountPoints() == 0 || std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(),
+                                               sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
+  };
+  TPolyMetric m;
+  Load(m, Src);
+  EXPECT_TRUE(A.SetIsxMetric(m) && B.SetIsxMetric(m)) << Case;
+  EXPECT_EQ(A.BufferZone(Eps, 0, 0, nullptr), B.BufferZone(Eps, 0, 0, nullptr)) << Case;
+  EXPECT_TRUE(same(A.GetMetricL(), B.GetMetricL())) << Case;
+  EXPECT_TRUE(same(A.GetMetricR(), B.GetMetricR())) << Case;
+  return A.GetMetricL().CountPoints() + A.GetMetricR().CountPoints();
+}
+
 }  // namespace
 
 TEST(BufferZone, StraightLinesCornersAndTwoPointLines) {
@@ -266,7 +309,8 @@ TEST(BufferZone, SeparateLoopsKeepsEveryPointOnce) {
       const bool closed = part.size() > 1 && part.front().X == part.back().X && part.front().Y == part.back().Y;
       std::set<std::pair<double, double>> seen;
       for (size_t i = 0; i + (closed ? 1 : 0) < part.size(); ++i) {
-        EXPECT_TRUE(seen.insert({part[i].X, part[i].Y}).second) << k << " passes (" << part[i].X << ", " << part[i].Y << ") twice";
+        EXPECT_TRUE(seen.insert({part[i].X, part[i].Y}).second)
+            << k << " passes (" << part[i].X << ", " << part[i].Y << ") twice";
         --count[{part[i].X, part[i].Y}];
       }
     }
@@ -319,7 +363,7 @@ TEST(BufferZone, TinyLoopsLeaveTheResult) {
   const Pts src = {P(0x1.3e939a8293e91p+7, 0x1.0f6c7bf92fb44p-1), P(0x1.43905f8e470fcp+7, 0x1.08d2c44b84ab4p+2),
                    P(0x1.46affb3c74c35p+7, 0x1.99cd43916d039p+2), P(0x1.4b888287cf404p+7, 0x1.2d1e8469b4786p+3),
                    P(0x1.5192149c27599p+7, 0x1.8a0b4f9980ac9p+3), P(0x1.547a6fcc7d0efp+7, 0x1.c47b7e8dc728ep+3),
-                   P(0x1.572d16cf5e365p+7, 0x1.e6bfb4d549c6p+3), P(0x1.5ac13ff9fc6a7p+7, 0x1.d995346ca53c3p+3),
+                   P(0x1.572d16cf5e365p+7, 0x1.e6bfb4d549c6p+3),  P(0x1.5ac13ff9fc6a7p+7, 0x1.d995346ca53c3p+3),
                    P(0x1.5ec7f681d4869p+7, 0x1.f6adb1dcd77efp+3), P(0x1.6413651155365p+7, 0x1.caa9f8adab383p+3)};
   const Result r = Buffer({src}, 3);
   ASSERT_TRUE(r.ok);
@@ -428,18 +472,7 @@ TEST(BufferZone, RandomTanglesLeaveNoPointInsideTheCorridor) {
 // that shortcut, on tangles, hairpins, fine meanders, several parts, and
 // coordinates large against the half-width (up to where the shortcut stops).
 TEST(BufferZone, OwnEdgeShortcutChangesNothing) {
-  uint32_t state = 777;
-  auto rnd = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1 << 24);
-  };
-  auto same = [](TPolyMetric& a, TPolyMetric& b) {
-    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
-    for (int s = 1; s <= a.CountPoly(); ++s)
-      if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
-    return a.CountPoints() == 0 ||
-           std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(), sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
-  };
+  TRandom rnd{777};
   TBufZone on, off;
   off.SetOwnEdgeShortcut(false);
   int compared = 0;
@@ -450,25 +483,8 @@ TEST(BufferZone, OwnEdgeShortcutChangesNothing) {
     const double eps = 0.3 + rnd() * 8;
     const double base = kind == 0 ? 0 : kind == 1 ? 6.4e6 : kind == 2 ? 0.9e7 * eps : 1.2e7 * eps;
     std::vector<Pts> src(1 + k % 3);
-    for (Pts& part : src) {
-      const int n = 2 + int(rnd() * 60);
-      double x = base + rnd() * 100, y = base + rnd() * 100, a = rnd() * 6.3;
-      for (int i = 0; i < n; ++i) {
-        part.push_back(P(x, y));
-        // Meanders, sharp turns and hairpins (turns near 180 degrees).
-        a += (rnd() < 0.2 ? 2.6 + rnd() * 0.5 : rnd() - 0.5) * (rnd() < 0.5 ? 1 : -1);
-        const double step = rnd() < 0.3 ? eps * (0.2 + rnd()) : eps * (1 + rnd() * 6);
-        x += step * std::cos(a);
-        y += step * std::sin(a);
-      }
-    }
-    TPolyMetric m;
-    Load(m, src);
-    ASSERT_TRUE(on.SetIsxMetric(m) && off.SetIsxMetric(m));
-    ASSERT_EQ(on.BufferZone(eps, 0, 0, nullptr), off.BufferZone(eps, 0, 0, nullptr)) << k;
-    EXPECT_TRUE(same(on.GetMetricL(), off.GetMetricL())) << k;
-    EXPECT_TRUE(same(on.GetMetricR(), off.GetMetricR())) << k;
-    compared += on.GetMetricL().CountPoints() + on.GetMetricR().CountPoints();
+    for (Pts& part : src) part = Wander(2 + int(rnd() * 60), base, eps, rnd);
+    compared += CompareSides(on, off, src, eps, k);
   }
   EXPECT_GT(compared, 5000);
 }
@@ -478,18 +494,7 @@ TEST(BufferZone, OwnEdgeShortcutChangesNothing) {
 // on tangles, hairpins, long jittered meanders along either axis and
 // several parts.
 TEST(BufferZone, SweptCrossingsChangeNothing) {
-  uint32_t state = 4242;
-  auto rnd = [&state]() {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) / double(1 << 24);
-  };
-  auto same = [](TPolyMetric& a, TPolyMetric& b) {
-    if (a.CountPoints() != b.CountPoints() || a.CountPoly() != b.CountPoly()) return false;
-    for (int s = 1; s <= a.CountPoly(); ++s)
-      if (a.GetArrCountVal(s) != b.GetArrCountVal(s)) return false;
-    return a.CountPoints() == 0 || std::memcmp(a.GetPointerToPoints(), b.GetPointerToPoints(),
-                                               sizeof(TPointDouble) * size_t(a.CountPoints())) == 0;
-  };
+  TRandom rnd{4242};
   TBufZone on, off;
   off.SetSweepCrossings(false);
   int compared = 0;
@@ -498,28 +503,17 @@ TEST(BufferZone, SweptCrossingsChangeNothing) {
     const double eps = kind == 0 ? 3 : 0.3 + rnd() * 8;
     std::vector<Pts> src(1 + k % 2);
     for (Pts& part : src) {
-      const int n = kind == 0 ? 1500 : 2 + int(rnd() * 60);
-      double x = rnd() * 100, y = rnd() * 100, a = rnd() * 6.3;
-      for (int i = 0; i < n; ++i) {
-        if (kind == 0) {
-          const double t = i * 2.0, w = 40 * std::sin(t * 0.01) + 10 * std::sin(t * 0.13) + 1.6 * rnd() - 0.8;
-          part.push_back(k % 2 ? P(w, t) : P(t, w));
-          continue;
-        }
-        part.push_back(P(x, y));
-        a += (rnd() < 0.2 ? 2.6 + rnd() * 0.5 : rnd() - 0.5) * (rnd() < 0.5 ? 1 : -1);
-        const double step = rnd() < 0.3 ? eps * (0.2 + rnd()) : eps * (1 + rnd() * 6);
-        x += step * std::cos(a);
-        y += step * std::sin(a);
+      if (kind != 0) {
+        part = Wander(2 + int(rnd() * 60), 0, eps, rnd);
+        continue;
+      }
+      // A long jittered meander along one axis.
+      for (int i = 0; i < 1500; ++i) {
+        const double t = i * 2.0, w = 40 * std::sin(t * 0.01) + 10 * std::sin(t * 0.13) + 1.6 * rnd() - 0.8;
+        part.push_back(k % 2 ? P(w, t) : P(t, w));
       }
     }
-    TPolyMetric m;
-    Load(m, src);
-    ASSERT_TRUE(on.SetIsxMetric(m) && off.SetIsxMetric(m));
-    ASSERT_EQ(on.BufferZone(eps, 0, 0, nullptr), off.BufferZone(eps, 0, 0, nullptr)) << k;
-    EXPECT_TRUE(same(on.GetMetricL(), off.GetMetricL())) << k;
-    EXPECT_TRUE(same(on.GetMetricR(), off.GetMetricR())) << k;
-    compared += on.GetMetricL().CountPoints() + on.GetMetricR().CountPoints();
+    compared += CompareSides(on, off, src, eps, k);
   }
   EXPECT_GT(compared, 50000);
 }
