@@ -334,19 +334,7 @@ bool THydroRunGrid::Query(double X, double Y, int32_t Expansion, double Eps, con
   if (Expansion >= 0) {
     spatgrid::ExpandClamp(x1, x2, y1, y2, Expansion, fNX, fNY);
   } else {
-    auto clampF = [](double f, int32_t n) {
-      if (!(f >= 1)) return 1.0;
-      return std::min(f, n + 0.999);
-    };
-    const double fx = clampF((X - fX0) / fLX + 1, fNX), fy = clampF((Y - fY0) / fLY + 1, fNY);
-    if (fx - ix <= Eps) --x1;
-    if ((ix + 1) - fx <= Eps) ++x2;
-    if (fy - iy <= Eps) --y1;
-    if ((iy + 1) - fy <= Eps) ++y2;
-    x1 = std::max(1, x1);
-    x2 = std::min(fNX, x2);
-    y1 = std::max(1, y1);
-    y2 = std::min(fNY, y2);
+    spatgrid::WidenNearSides((X - fX0) / fLX + 1, (Y - fY0) / fLY + 1, ix, iy, Eps, x1, x2, y1, y2, fNX, fNY);
   }
   fWork.clear();
   const uint8_t* skip = Skip.data();

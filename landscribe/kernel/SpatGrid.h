@@ -63,6 +63,27 @@ inline void ExpandClamp(int32_t& x1, int32_t& x2, int32_t& y1, int32_t& y2, int3
   y2 = int32_t(std::min<int64_t>(ny, int64_t(y2) + E));
 }
 
+// Widens the block of frame (ix, iy) by one frame towards each side that
+// the point lies within Eps (in frames) of, held to the nx by ny grid. Fx,
+// Fy: the point's frame position from 1, before it is held to the grid.
+inline void WidenNearSides(double Fx, double Fy, int32_t ix, int32_t iy, double Eps, int32_t& x1, int32_t& x2,
+                           int32_t& y1, int32_t& y2, int32_t nx, int32_t ny) {
+  auto clampF = [](double f, int32_t n) {
+    if (!(f >= 1)) return 1.0;
+    return std::min(f, n + 0.999);
+  };
+  Fx = clampF(Fx, nx);
+  Fy = clampF(Fy, ny);
+  if (Fx - ix <= Eps) --x1;
+  if ((ix + 1) - Fx <= Eps) ++x2;
+  if (Fy - iy <= Eps) --y1;
+  if ((iy + 1) - Fy <= Eps) ++y2;
+  x1 = std::max(1, x1);
+  x2 = std::min(nx, x2);
+  y1 = std::max(1, y1);
+  y2 = std::min(ny, y2);
+}
+
 // Calls Row(b, e) for every row y1..y2 of the block with the range of
 // entries its frames x1..x2 hold. Start holds the first entry of every
 // frame (frames row by row, one more for the end); the frames of one row

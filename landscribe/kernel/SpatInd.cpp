@@ -376,21 +376,8 @@ bool TSpatInd::GetObjMinMax(double X, double Y, int32_t Expansion, T3IntCont& Ou
   if (Expansion >= 0) {
     ExpandClamp(x1, x2, y1, y2, Expansion);
   } else {
-    double fx = (X - fGabarit.Xmin) / fLfrX + 1, fy = (Y - fGabarit.Ymin) / fLfrY + 1;
-    auto clampF = [](double f, int32_t n) {
-      if (!(f >= 1)) return 1.0;
-      return std::min(f, n + 0.999);
-    };
-    fx = clampF(fx, fNumbFrX);
-    fy = clampF(fy, fNumbFrY);
-    if (fx - ix <= Eps) --x1;
-    if ((ix + 1) - fx <= Eps) ++x2;
-    if (fy - iy <= Eps) --y1;
-    if ((iy + 1) - fy <= Eps) ++y2;
-    x1 = std::max(1, x1);
-    x2 = std::min(fNumbFrX, x2);
-    y1 = std::max(1, y1);
-    y2 = std::min(fNumbFrY, y2);
+    spatgrid::WidenNearSides((X - fGabarit.Xmin) / fLfrX + 1, (Y - fGabarit.Ymin) / fLfrY + 1, ix, iy, Eps, x1, x2,
+                             y1, y2, fNumbFrX, fNumbFrY);
   }
   // Each entry as one key that orders lines descending and the vertices of
   // a line ascending (the list is kept between calls: a search asks this
