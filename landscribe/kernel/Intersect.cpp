@@ -292,6 +292,43 @@ namespace {
   return su != 0 && sw != 0 && std::isfinite(su) && std::isfinite(sw);
 }
 
+// The points a pair of edges whose boxes meet has in common, once its
+// settled neighbours are passed over: the edges the same (one point), ends
+// shared by two line ends (none), an end of one on the other, or else the
+// crossing of two edges apart. OnSeg(p, a, b, endsToo) tells whether p lies
+// on a-b (its ends too when asked); Record(P) takes each point found.
+template <class OnSeg, class Record>
+[[gnu::always_inline]] inline void ExaminePairEnds(const TPointDouble& p1a, const TPointDouble& p1b,
+                                                   const TPointDouble& p2a, const TPointDouble& p2b, bool Neighbours,
+                                                   bool BothLineEnds, OnSeg onSeg, Record record) {
+  if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
+    record(p1a);
+    return;
+  }
+  const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
+  if (BothLineEnds && shareEnd) return;
+  if (Neighbours) {
+    // A neighbour left for these tests: a far end on the other edge's
+    // line.
+    if (onSeg(p1a, p2a, p2b, false)) record(p1a);
+    else if (onSeg(p1b, p2a, p2b, false)) record(p1b);
+    else if (onSeg(p2a, p1a, p1b, false)) record(p2a);
+    else if (onSeg(p2b, p1a, p1b, false)) record(p2b);
+    return;
+  }
+  bool any = false;
+  if (onSeg(p1a, p2a, p2b, true)) any = true, record(p1a);
+  if (onSeg(p1b, p2a, p2b, true)) any = true, record(p1b);
+  if (onSeg(p2a, p1a, p1b, true)) any = true, record(p2a);
+  if (onSeg(p2b, p1a, p1b, true)) any = true, record(p2b);
+  if (!any) {
+    // No end of either edge is on the other, so none equals an end of
+    // the other (the ends' classes 6 and 7 are that test).
+    TPointDouble P;
+    if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) record(P);
+  }
+}
+
 }  // namespace
 
 void ExchangeByte(uint8_t& A, uint8_t& B) { std::swap(A, B); }
@@ -1026,32 +1063,8 @@ void TIntersect::SearchCrossings(int32_t FlagInt, TSpisok* Spis) {
       const bool neighbours =
           sameLine && std::abs(b1.num - b2.num) == 1 && (e1.n2 == e2.n1 || e2.n2 == e1.n1);
       if (neighbours && SettledNeighbours(p1a, p1b, p2a, p2b, e1.n2 == e2.n1)) return;
-      if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
-        record(p1a, e1, e2);
-        return;
-      }
-      const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
-      if (e1.endFlag && e2.endFlag && shareEnd) return;
-      if (neighbours) {
-        // A neighbour left for these tests: a far end on the other edge's
-        // line.
-        if (onSeg(p1a, p2a, p2b, false)) record(p1a, e1, e2);
-        else if (onSeg(p1b, p2a, p2b, false)) record(p1b, e1, e2);
-        else if (onSeg(p2a, p1a, p1b, false)) record(p2a, e1, e2);
-        else if (onSeg(p2b, p1a, p1b, false)) record(p2b, e1, e2);
-        return;
-      }
-      bool any = false;
-      if (onSeg(p1a, p2a, p2b, true)) any = true, record(p1a, e1, e2);
-      if (onSeg(p1b, p2a, p2b, true)) any = true, record(p1b, e1, e2);
-      if (onSeg(p2a, p1a, p1b, true)) any = true, record(p2a, e1, e2);
-      if (onSeg(p2b, p1a, p1b, true)) any = true, record(p2b, e1, e2);
-      if (!any) {
-        // No end of either edge is on the other, so none equals an end of
-        // the other (the ends' classes 6 and 7 are that test).
-        TPointDouble P;
-        if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) record(P, e1, e2);
-      }
+      ExaminePairEnds(p1a, p1b, p2a, p2b, neighbours, e1.endFlag && e2.endFlag, onSeg,
+                      [&](const TPointDouble& P) { record(P, e1, e2); });
     };
     if (cnt < kSweepFrom || !SweepPairs(fe, fWorkSweep, fWorkPairs)) {
       for (size_t j = 0; j < cnt; ++j)
@@ -1159,32 +1172,8 @@ bool TIntersect::SweepLine(const TPointDouble* Metric, const int32_t* ArrayCount
     const TPointDouble p1a = pts[e1.first], p1b = pts[e1.first + 1], p2a = pts[e2.first], p2b = pts[e2.first + 1];
     const bool neighbours = e2.edge == e1.edge + 1 && e2.first == e1.first + 1;
     if (neighbours && SettledNeighbours(p1a, p1b, p2a, p2b, true)) return;
-    if ((SameXY(p1a, p2a) && SameXY(p1b, p2b)) || (SameXY(p1a, p2b) && SameXY(p1b, p2a))) {
-      rec(p1a, e1, e2);
-      return;
-    }
-    const bool shareEnd = SameXY(p1a, p2a) || SameXY(p1b, p2b) || SameXY(p1a, p2b) || SameXY(p1b, p2a);
-    if (e1.endFlag && e2.endFlag && shareEnd) return;
-    if (neighbours) {
-      if (onSeg(p1a, p2a, p2b, false))
-        rec(p1a, e1, e2);
-      else if (onSeg(p1b, p2a, p2b, false))
-        rec(p1b, e1, e2);
-      else if (onSeg(p2a, p1a, p1b, false))
-        rec(p2a, e1, e2);
-      else if (onSeg(p2b, p1a, p1b, false))
-        rec(p2b, e1, e2);
-      return;
-    }
-    bool any = false;
-    if (onSeg(p1a, p2a, p2b, true)) any = true, rec(p1a, e1, e2);
-    if (onSeg(p1b, p2a, p2b, true)) any = true, rec(p1b, e1, e2);
-    if (onSeg(p2a, p1a, p1b, true)) any = true, rec(p2a, e1, e2);
-    if (onSeg(p2b, p1a, p1b, true)) any = true, rec(p2b, e1, e2);
-    if (!any) {
-      TPointDouble P;
-      if (CrossSegmentsApart(p1a, p1b, p2a, p2b, P)) rec(P, e1, e2);
-    }
+    ExaminePairEnds(p1a, p1b, p2a, p2b, neighbours, e1.endFlag && e2.endFlag, onSeg,
+                    [&](const TPointDouble& P) { rec(P, e1, e2); });
   };
   // Every pair whose closed boxes meet, once; past the budget the line
   // folds back on itself too much along the sweep.
