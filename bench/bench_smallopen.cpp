@@ -15,6 +15,9 @@
 //    writes a map of three files, the plain writing of the same bytes is
 //    timed too and shown beside the ratio (write_floor_ms,
 //    ratio_read_write);
+//  - the same KML copies chosen together in one reading, as the open dialog
+//    allows: one map made for all of them, so what each file costs the
+//    reader itself shows apart from making and writing a map;
 //  - raster (70 x 50 cells, QuickLZ tiles of 32 x 32, a tile table): every
 //    tile fetched;
 //  - terrain-tile list of four 9 x 9 tiles, opened as a raster: every tile;
@@ -72,6 +75,8 @@ int Files() {
 struct Kind {
   std::vector<std::vector<std::string>> files;  // per copy, every file read plainly
   std::function<uint64_t(int)> open;
+  // A kind whose reader takes every copy in one call instead (open unused).
+  std::function<uint64_t()> openAll;
   // A kind whose reading writes files too (KML makes a map): the least a
   // writer of those files' bytes pays, once per copy, timed on its own and
   // shown beside the ratio, which it does not enter.
@@ -244,6 +249,22 @@ Kind KmlKind() {
   return k;
 }
 
+// Every KML copy in one reading into one new map.
+Kind KmlTogetherKind() {
+  Kind k;
+  k.files = KmlKind().files;
+  static const std::string out = benchscratch::Folder("ls_bench_smallopen") + "/kmlall.sf";
+  k.openAll = [files = k.files] {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const auto& copy : files) names.push_back(copy[0]);
+    const bool ok = ReadKmlFiles(names, out, "11", "22", "33", false);
+    ui::ClearRecordedQuestions();
+    return uint64_t(ok);
+  };
+  return k;
+}
+
 // --- rasters ----------------------------------------------------------------
 
 uint64_t ReadRaster(IRaster* r) {
@@ -366,6 +387,7 @@ void Race(benchmark::State& state, const Kind& k) {
   std::vector<char> buf(biggest + 4096);
   const int n = int(k.files.size());
   auto ours = [&] {
+    if (k.openAll) return k.openAll();
     uint64_t d = 0;
     for (int i = 0; i < n; ++i) d += k.open(i);
     return d;
@@ -412,6 +434,7 @@ LS_SMALLOPEN(MapFileSet, MapKind());
 LS_SMALLOPEN(TextSpatialSet, SetKind(false));
 LS_SMALLOPEN(BinarySpatialSet, SetKind(true));
 LS_SMALLOPEN(Kml, KmlKind());
+LS_SMALLOPEN(KmlTogether, KmlTogetherKind());
 LS_SMALLOPEN(Raster, RasterKind());
 LS_SMALLOPEN(TerrainTileList, TawsKind());
 LS_SMALLOPEN(SymbolLibraries, SymbolKind());
