@@ -231,17 +231,30 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       // The shift count takes the low six bits: the low three of the word
       // times eight, which pick its byte of kWordBits.
       uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+      // A single literal after the match is taken with it, without a branch:
+      // most literals of height tiles come alone between matches, and each
+      // was a mispredicted branch when taken as an item of its own. Its byte
+      // is written past the match whether or not it is one: below the
+      // overshoot, rewritten later.
+      control >>= 1;
+      uint64_t lit = ~control & 1;
       if (__builtin_expect(length == 0, 0)) {
         length = ((f >> 7) & 255) + 3;
         bits = 32;
+        // A four-byte word and a literal would leave too few of the eight
+        // bytes read for the next word: the literal is taken on its own.
+        lit = 0;
       }
-      ip += (bits >> 3) & 7;
-      f = uint32_t(ShiftRight(window, bits));
+      const uint64_t used = bits + 8 * lit;
+      ip += (used >> 3) & 7;
+      const uint8_t literal = uint8_t(ShiftRight(window, bits));
+      f = uint32_t(ShiftRight(window, used));
       window = Load64(ip);
       if (__builtin_expect(offset - 1 >= size_t(d - out), 0)) return false;
       CopyMatchFar(d, offset, length);
-      d += length;
-      control >>= 1;
+      d[length] = literal;
+      d += length + lit;
+      control >>= lit;
     } else {
       // A match on the last bit of a damaged control word (a word of 1,
       // without the high end marker) leaves no bit: literals without end,
