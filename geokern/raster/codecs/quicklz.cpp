@@ -207,8 +207,8 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
                              uint32_t& control) {
   if (n < kMaxMatch + kCopyOvershoot || size_t(iend - ip) < kGroupInput) return true;
   const uint8_t* const ipLimit = iend - kGroupInput;
-  uint8_t* const dLimit = out + (n - kMaxMatch - kCopyOvershoot);
-  uint8_t* d = out + op;
+  const size_t oLimit = n - kMaxMatch - kCopyOvershoot;
+  size_t o = op;
   // The eight bytes at ip, and the next item's four taken from them: the
   // next match word is known from the length of this one, without waiting
   // for a read from the new ip.
@@ -223,7 +223,7 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       window = Load64(ip);
       if (__builtin_expect(control == 0, 0)) break;
     }
-    if (__builtin_expect(d > dLimit, 0)) break;
+    if (__builtin_expect(o > oLimit, 0)) break;
     if (control & 1) {
       const TByteForm& form = kByteForms[f & 255];
       size_t length = form.length;
@@ -233,9 +233,9 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
       // A single literal after the match is taken with it, without a branch:
       // most literals of height tiles come alone between matches, and each
-      // was a mispredicted branch when taken as an item of its own. Its byte
-      // is written past the match whether or not it is one: below the
-      // overshoot, rewritten later.
+      // was a mispredicted branch when taken as an item of its own. The byte
+      // before the next item is written past the match whether or not it is
+      // a literal: below the overshoot, rewritten later if not.
       control >>= 1;
       uint64_t lit = ~control & 1;
       if (__builtin_expect(length == 0, 0)) {
@@ -247,13 +247,13 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       }
       const uint64_t used = bits + 8 * lit;
       ip += (used >> 3) & 7;
-      const uint8_t literal = uint8_t(ShiftRight(window, bits));
       f = uint32_t(ShiftRight(window, used));
       window = Load64(ip);
-      if (__builtin_expect(offset - 1 >= size_t(d - out), 0)) return false;
-      CopyMatchFar(d, offset, length);
-      d[length] = literal;
-      d += length + lit;
+      if (__builtin_expect(offset - 1 >= o, 0)) return false;
+      CopyMatchFar(out + o, offset, length);
+      o += length;
+      out[o] = ip[-1];
+      o += lit;
       control >>= lit;
     } else {
       // A match on the last bit of a damaged control word (a word of 1,
@@ -263,16 +263,16 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       // Every literal up to the next match bit at once: the output is far
       // from the tail, so each run of four would be taken.
       const unsigned run = unsigned(__builtin_ctz(control));
-      Copy16(d, ip);
-      Copy16(d + 16, ip + 16);
+      Copy16(out + o, ip);
+      Copy16(out + o + 16, ip + 16);
       ip += run;
-      d += run;
+      o += run;
       control >>= run;
       window = Load64(ip);
       f = uint32_t(window);
     }
   }
-  op = size_t(d - out);
+  op = o;
   return true;
 }
 
