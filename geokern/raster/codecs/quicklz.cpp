@@ -222,6 +222,36 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       ip += 4;
       window = Load64(ip);
       if (__builtin_expect(control == 0, 0)) break;
+      if (control == 0xFFFFFFFFu) {
+        // A word of 31 matches, common in both tile kinds: no literal to
+        // look for after each, and a count the branch predictor learns in
+        // place of the end of the word. Near the output's end the rest of
+        // the word is left in control for the loops after.
+        unsigned k = 0;
+        for (; k < 31; ++k) {
+          if (__builtin_expect(o > oLimit, 0)) break;
+          const TByteForm& form = kByteForms[f & 255];
+          size_t length = form.length;
+          const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+          uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+          if (__builtin_expect(length == 0, 0)) {
+            length = ((f >> 7) & 255) + 3;
+            bits = 32;
+          }
+          ip += (bits >> 3) & 7;
+          f = uint32_t(ShiftRight(window, bits));
+          window = Load64(ip);
+          if (__builtin_expect(offset - 1 >= o, 0)) return false;
+          CopyMatchFar(out + o, offset, length);
+          o += length;
+        }
+        if (__builtin_expect(k < 31, 0)) {
+          control = 0xFFFFFFFFu >> k;
+          break;
+        }
+        control = 1;
+        continue;
+      }
     }
     if (__builtin_expect(o > oLimit, 0)) break;
     if (control & 1) {

@@ -298,6 +298,26 @@ TEST(QuickLz, LongMatchesRightAtEitherEnd) {
   }
 }
 
+// Control words of 31 matches with the output's end close behind them: the
+// fast decoding stops at every item of such a word and leaves the rest of
+// the word to the careful loop.
+TEST(QuickLz, WordsOfMatchesUpToTheOutputsEnd) {
+  std::mt19937 rng(16);
+  for (uint32_t length : {3u, 7u, 10u, 18u, 30u}) {
+    for (uint32_t extra = 0; extra <= 20; ++extra) {
+      TItems it;
+      it.Literals(Noise(rng, 31));  // the first word: literals only
+      for (uint32_t k = 0; k < 31; ++k) it.Match(31, 258);
+      for (uint32_t k = 0; k < 62; ++k) it.Match(k % 2 ? 17 : 31, length);
+      for (uint32_t k = 0; k < extra; ++k) it.Match(40, 18);
+      it.Literals(Noise(rng, 11));
+      it.CloseControl();
+      it.Spare(Noise(rng, 200));  // the block's end far: only the output's end stops
+      EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "length " << length << ", extra " << extra;
+    }
+  }
+}
+
 // Random valid blocks: runs of literals of every length, matches of every
 // form, period and length, short blocks decoded by the careful loop alone
 // and long ones by the fast loop until it hands over near either end, at a
@@ -473,9 +493,9 @@ std::string DecodeItemByItem(const std::string& block, size_t capacity) {
 }
 
 // Damaged long blocks, far from both ends: control words of any value
-// (without the end marker, of 0 or 1, of other item counts), match words
-// and literals changed, the block cut; the fast loops give what the items
-// give one by one, or fail where that fails.
+// (without the end marker, of 0 or 1, of other item counts, of 31
+// matches), match words and literals changed, the block cut; the fast loops
+// give what the items give one by one, or fail where that fails.
 TEST(QuickLz, DamagedLongBlocksDecodeAsItemByItem) {
   std::mt19937 rng(15);
   const auto pick = [&](uint32_t lo, uint32_t hi) { return lo + uint32_t(rng() % (hi - lo + 1)); };
@@ -483,13 +503,16 @@ TEST(QuickLz, DamagedLongBlocksDecodeAsItemByItem) {
     TItems it;
     it.Literals(Noise(rng, pick(1, 8)));
     const size_t target = pick(600, 12000);
+    // From none to many literals: control words of 31 matches, of lone
+    // literals between matches, of runs.
+    const uint32_t literalOdds = pick(0, 3) == 0 ? 0 : pick(1, 20);
     while (it.Expected().size() < target) {
       const uint32_t size = uint32_t(it.Expected().size()), roll = pick(0, 99);
-      if (roll < 15) {
-        it.Literals(Noise(rng, roll < 3 ? pick(2, 40) : 1));
-      } else if (roll < 20) {
+      if (roll < literalOdds) {
+        it.Literals(Noise(rng, roll < literalOdds / 5 ? pick(2, 40) : 1));
+      } else if (roll < literalOdds + 5) {
         it.Match(pick(1, std::min(size, 15u)), pick(3, 70));
-      } else if (roll < 24) {
+      } else if (roll < literalOdds + 9) {
         it.Match(pick(1, std::min(size, 131071u)), pick(3, 258));
       } else {
         it.Match(pick(1, std::min(size, 1023u)), pick(3, 18));
@@ -500,10 +523,12 @@ TEST(QuickLz, DamagedLongBlocksDecodeAsItemByItem) {
     std::string b = it.BlockOf();
     const size_t n = it.Expected().size();
     ASSERT_EQ(DecodeItemByItem(b, n), it.Expected()) << "block " << block;
+    ASSERT_EQ(DecodeExact(b, n), it.Expected()) << "block " << block;
     for (int k = pick(1, 3); k > 0; --k) {
       const size_t at = 9 + it.ControlWords()[rng() % it.ControlWords().size()];
-      const uint32_t kinds[] = {uint32_t(rng()), uint32_t(rng()) >> pick(1, 31), 0, 1, uint32_t(rng()) | 1u << 31};
-      b.replace(at, 4, Le32(kinds[rng() % 5]));
+      const uint32_t kinds[] = {uint32_t(rng()), uint32_t(rng()) >> pick(1, 31), 0, 1, uint32_t(rng()) | 1u << 31,
+                                0xFFFFFFFFu};
+      b.replace(at, 4, Le32(kinds[rng() % 6]));
     }
     if (block % 3 == 0) b[9 + rng() % (b.size() - 9)] = char(rng());
     if (block % 5 == 0) {
