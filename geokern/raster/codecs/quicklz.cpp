@@ -163,6 +163,9 @@ constexpr size_t kGroupInput = 4 + 31 * 4 + 32;
 // may write up to kCopyOvershoot bytes past it. Each move reads only bytes
 // already in place: 16 at a time from 16 or more back, 8 at a time from 8
 // or more back, and a period shorter than 8 is put together in a word.
+// Matches longer than 32 bytes go on 32 bytes a turn: the long matches of
+// map-like pictures then take a quarter of the turns (a period below 8) or
+// half of them.
 inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
   const uint8_t* s = d - offset;
   if (__builtin_expect(offset >= 16, 1)) {
@@ -170,7 +173,10 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Copy16(d, s);
     Copy16(d + 16, s + 16);
     if (__builtin_expect(length > 32, 0))
-      for (size_t i = 32; i < length; i += 16) Copy16(d + i, s + i);
+      for (size_t i = 32; i < length; i += 32) {
+        Copy16(d + i, s + i);
+        Copy16(d + i + 16, s + i + 16);
+      }
   } else if (offset >= 8) {
     // Four words whatever the length, as above: a loop whose count follows
     // the length would end at a different turn for each match, and the
@@ -180,7 +186,12 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Store64(d + 16, Load64(s + 16));
     Store64(d + 24, Load64(s + 24));
     if (__builtin_expect(length > 32, 0))
-      for (size_t i = 32; i < length; i += 8) Store64(d + i, Load64(s + i));
+      for (size_t i = 32; i < length; i += 32) {
+        Store64(d + i, Load64(s + i));
+        Store64(d + i + 8, Load64(s + i + 8));
+        Store64(d + i + 16, Load64(s + i + 16));
+        Store64(d + i + 24, Load64(s + i + 24));
+      }
   } else {
     // The word's bytes past the period are not yet written: masked off.
     const TShortPeriod& sp = kShortPeriods.p[offset];
@@ -192,7 +203,12 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Store64(d + 2 * step, w);
     Store64(d + 3 * step, w);
     if (__builtin_expect(length > 4 * step, 0))
-      for (size_t i = 4 * step; i < length; i += step) Store64(d + i, w);
+      for (size_t i = 4 * step; i < length; i += 4 * step) {
+        Store64(d + i, w);
+        Store64(d + i + step, w);
+        Store64(d + i + 2 * step, w);
+        Store64(d + i + 3 * step, w);
+      }
   }
 }
 
