@@ -163,6 +163,9 @@ constexpr size_t kGroupInput = 4 + 31 * 4 + 32;
 // may write up to kCopyOvershoot bytes past it. Each move reads only bytes
 // already in place: 16 at a time from 16 or more back, 8 at a time from 8
 // or more back, and a period shorter than 8 is put together in a word.
+// Matches longer than 32 bytes go on 32 bytes a turn: the long matches of
+// map-like pictures then take a quarter of the turns (a period below 8) or
+// half of them.
 inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
   const uint8_t* s = d - offset;
   if (__builtin_expect(offset >= 16, 1)) {
@@ -170,7 +173,10 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Copy16(d, s);
     Copy16(d + 16, s + 16);
     if (__builtin_expect(length > 32, 0))
-      for (size_t i = 32; i < length; i += 16) Copy16(d + i, s + i);
+      for (size_t i = 32; i < length; i += 32) {
+        Copy16(d + i, s + i);
+        Copy16(d + i + 16, s + i + 16);
+      }
   } else if (offset >= 8) {
     // Four words whatever the length, as above: a loop whose count follows
     // the length would end at a different turn for each match, and the
@@ -180,7 +186,12 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Store64(d + 16, Load64(s + 16));
     Store64(d + 24, Load64(s + 24));
     if (__builtin_expect(length > 32, 0))
-      for (size_t i = 32; i < length; i += 8) Store64(d + i, Load64(s + i));
+      for (size_t i = 32; i < length; i += 32) {
+        Store64(d + i, Load64(s + i));
+        Store64(d + i + 8, Load64(s + i + 8));
+        Store64(d + i + 16, Load64(s + i + 16));
+        Store64(d + i + 24, Load64(s + i + 24));
+      }
   } else {
     // The word's bytes past the period are not yet written: masked off.
     const TShortPeriod& sp = kShortPeriods.p[offset];
@@ -192,7 +203,12 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
     Store64(d + 2 * step, w);
     Store64(d + 3 * step, w);
     if (__builtin_expect(length > 4 * step, 0))
-      for (size_t i = 4 * step; i < length; i += step) Store64(d + i, w);
+      for (size_t i = 4 * step; i < length; i += 4 * step) {
+        Store64(d + i, w);
+        Store64(d + i + step, w);
+        Store64(d + i + 2 * step, w);
+        Store64(d + i + 3 * step, w);
+      }
   }
 }
 
@@ -207,8 +223,8 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
                              uint32_t& control) {
   if (n < kMaxMatch + kCopyOvershoot || size_t(iend - ip) < kGroupInput) return true;
   const uint8_t* const ipLimit = iend - kGroupInput;
-  uint8_t* const dLimit = out + (n - kMaxMatch - kCopyOvershoot);
-  uint8_t* d = out + op;
+  const size_t oLimit = n - kMaxMatch - kCopyOvershoot;
+  size_t o = op;
   // The eight bytes at ip, and the next item's four taken from them: the
   // next match word is known from the length of this one, without waiting
   // for a read from the new ip.
@@ -222,8 +238,38 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       ip += 4;
       window = Load64(ip);
       if (__builtin_expect(control == 0, 0)) break;
+      if (control == 0xFFFFFFFFu) {
+        // A word of 31 matches, common in both tile kinds: no literal to
+        // look for after each, and a count the branch predictor learns in
+        // place of the end of the word. Near the output's end the rest of
+        // the word is left in control for the loops after.
+        unsigned k = 0;
+        for (; k < 31; ++k) {
+          if (__builtin_expect(o > oLimit, 0)) break;
+          const TByteForm& form = kByteForms[f & 255];
+          size_t length = form.length;
+          const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+          uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+          if (__builtin_expect(length == 0, 0)) {
+            length = ((f >> 7) & 255) + 3;
+            bits = 32;
+          }
+          ip += (bits >> 3) & 7;
+          f = uint32_t(ShiftRight(window, bits));
+          window = Load64(ip);
+          if (__builtin_expect(offset - 1 >= o, 0)) return false;
+          CopyMatchFar(out + o, offset, length);
+          o += length;
+        }
+        if (__builtin_expect(k < 31, 0)) {
+          control = 0xFFFFFFFFu >> k;
+          break;
+        }
+        control = 1;
+        continue;
+      }
     }
-    if (__builtin_expect(d > dLimit, 0)) break;
+    if (__builtin_expect(o > oLimit, 0)) break;
     if (control & 1) {
       const TByteForm& form = kByteForms[f & 255];
       size_t length = form.length;
@@ -231,17 +277,30 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       // The shift count takes the low six bits: the low three of the word
       // times eight, which pick its byte of kWordBits.
       uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+      // A single literal after the match is taken with it, without a branch:
+      // most literals of height tiles come alone between matches, and each
+      // was a mispredicted branch when taken as an item of its own. The byte
+      // before the next item is written past the match whether or not it is
+      // a literal: below the overshoot, rewritten later if not.
+      control >>= 1;
+      uint64_t lit = ~control & 1;
       if (__builtin_expect(length == 0, 0)) {
         length = ((f >> 7) & 255) + 3;
         bits = 32;
+        // A four-byte word and a literal would leave too few of the eight
+        // bytes read for the next word: the literal is taken on its own.
+        lit = 0;
       }
-      ip += (bits >> 3) & 7;
-      f = uint32_t(ShiftRight(window, bits));
+      const uint64_t used = bits + 8 * lit;
+      ip += (used >> 3) & 7;
+      f = uint32_t(ShiftRight(window, used));
       window = Load64(ip);
-      if (__builtin_expect(offset - 1 >= size_t(d - out), 0)) return false;
-      CopyMatchFar(d, offset, length);
-      d += length;
-      control >>= 1;
+      if (__builtin_expect(offset - 1 >= o, 0)) return false;
+      CopyMatchFar(out + o, offset, length);
+      o += length;
+      out[o] = ip[-1];
+      o += lit;
+      control >>= lit;
     } else {
       // A match on the last bit of a damaged control word (a word of 1,
       // without the high end marker) leaves no bit: literals without end,
@@ -250,16 +309,16 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       // Every literal up to the next match bit at once: the output is far
       // from the tail, so each run of four would be taken.
       const unsigned run = unsigned(__builtin_ctz(control));
-      Copy16(d, ip);
-      Copy16(d + 16, ip + 16);
+      Copy16(out + o, ip);
+      Copy16(out + o + 16, ip + 16);
       ip += run;
-      d += run;
+      o += run;
       control >>= run;
       window = Load64(ip);
       f = uint32_t(window);
     }
   }
-  op = size_t(d - out);
+  op = o;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -194,6 +195,8 @@ class TItems {
   // Bytes after the last item, which decoding never reaches.
   void Spare(const std::string& bytes) { body_ += bytes; }
   const std::string& Expected() const { return expected_; }
+  // Where each control word starts in the body (behind the 9-byte head).
+  const std::vector<size_t>& ControlWords() const { return words_; }
   std::string BlockOf(size_t n) const { return Block(body_, n, true); }
   std::string BlockOf() const { return BlockOf(expected_.size()); }
 
@@ -202,6 +205,7 @@ class TItems {
     if (items_ < 0) return;  // behind a control word of 0
     if (items_ == 31) {
       at_ = body_.size();
+      words_.push_back(at_);
       body_.append(4, '\0');
       control_ = 0;
       items_ = 0;
@@ -212,6 +216,7 @@ class TItems {
     body_.replace(at_, 4, w);
   }
   std::string body_, expected_;
+  std::vector<size_t> words_;
   size_t at_ = 0;
   uint32_t control_ = 0;
   int items_ = 31;
@@ -290,6 +295,26 @@ TEST(QuickLz, LongMatchesRightAtEitherEnd) {
     if (at == 30) it.Literals(Noise(rng, 1));
     it.Literals(Noise(rng, 11));
     EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "literal at " << at;
+  }
+}
+
+// Control words of 31 matches with the output's end close behind them: the
+// fast decoding stops at every item of such a word and leaves the rest of
+// the word to the careful loop.
+TEST(QuickLz, WordsOfMatchesUpToTheOutputsEnd) {
+  std::mt19937 rng(16);
+  for (uint32_t length : {3u, 7u, 10u, 18u, 30u}) {
+    for (uint32_t extra = 0; extra <= 20; ++extra) {
+      TItems it;
+      it.Literals(Noise(rng, 31));  // the first word: literals only
+      for (uint32_t k = 0; k < 31; ++k) it.Match(31, 258);
+      for (uint32_t k = 0; k < 62; ++k) it.Match(k % 2 ? 17 : 31, length);
+      for (uint32_t k = 0; k < extra; ++k) it.Match(40, 18);
+      it.Literals(Noise(rng, 11));
+      it.CloseControl();
+      it.Spare(Noise(rng, 200));  // the block's end far: only the output's end stops
+      EXPECT_TRUE(DecodeExact(it) == it.Expected()) << "length " << length << ", extra " << extra;
+    }
   }
 }
 
@@ -397,6 +422,131 @@ TEST(QuickLz, DamagedLongBlocksDecodeOrFailInBounds) {
       raster::QlzDecompress(in.data(), in.size(), out.data(), out.size());
     });
   }
+}
+
+
+// The block decoded item by item, as plainly as its layout reads: literals
+// in runs of at most four, the decision to leave for the last 11 bytes
+// (literals whatever their bits) taken before each run; a match word cut by
+// the block's end read with zeros. What the decoder's loops far from the
+// ends must give too, on any block.
+std::string DecodeItemByItem(const std::string& block, size_t capacity) {
+  raster::TQlzHeader h;
+  if (!raster::QlzReadHeader(reinterpret_cast<const uint8_t*>(block.data()), block.size(), h)) return "<fail>";
+  const size_t n = h.decompressedSize;
+  if (n == 0 || n > capacity) return "<fail>";
+  if (!h.compressed) return n > block.size() - h.headerSize ? "<fail>" : block.substr(h.headerSize, n);
+  if (h.compressedSize < h.headerSize || h.compressedSize > block.size()) return "<fail>";
+  const size_t end = h.compressedSize;
+  size_t ip = h.headerSize;
+  const auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= uint32_t(at + i < end ? uint8_t(block[at + i]) : 0) << (8 * i);
+    return v;
+  };
+  std::string out;
+  uint32_t control = 1;
+  for (;;) {
+    if (control == 1) {
+      if (end - ip < 4) return "<fail>";
+      control = word(ip);
+      ip += 4;
+    }
+    if (control & 1) {
+      control >>= 1;
+      const uint32_t f = word(ip);
+      size_t offset, length, used;
+      if ((f & 3) == 0) {
+        offset = (f & 0xFF) >> 2, length = 3, used = 1;
+      } else if ((f & 3) == 1) {
+        offset = (f & 0xFFFF) >> 2, length = 3, used = 2;
+      } else if ((f & 3) == 2) {
+        offset = (f & 0xFFFF) >> 6, length = 3 + (f >> 2 & 15), used = 2;
+      } else if ((f & 127) != 3) {
+        offset = (f & 0xFFFFFF) >> 7, length = 2 + (f >> 2 & 31), used = 3;
+      } else {
+        offset = f >> 15, length = 3 + (f >> 7 & 255), used = 4;
+      }
+      if (used > end - ip || offset == 0 || offset > out.size() || length > n - out.size()) return "<fail>";
+      ip += used;
+      for (size_t i = 0; i < length; ++i) out += out[out.size() - offset];
+    } else {
+      if (n - out.size() <= 11) break;
+      const size_t run = std::min(control ? size_t(std::countr_zero(control)) : 31, size_t(4));
+      if (end - ip < run || n - out.size() < run) return "<fail>";
+      out.append(block, ip, run);
+      ip += run;
+      control >>= run;
+    }
+  }
+  while (out.size() < n) {
+    if (control == 1) {
+      if (end - ip < 4) return "<fail>";
+      ip += 4;
+      control = 1u << 31;
+    }
+    if (ip >= end) return "<fail>";
+    out += block[ip++];
+    control >>= 1;
+  }
+  return out;
+}
+
+// Damaged long blocks, far from both ends: control words of any value
+// (without the end marker, of 0 or 1, of other item counts, of 31
+// matches), match words and literals changed, the block cut; the fast loops
+// give what the items give one by one, or fail where that fails.
+TEST(QuickLz, DamagedLongBlocksDecodeAsItemByItem) {
+  std::mt19937 rng(15);
+  const auto pick = [&](uint32_t lo, uint32_t hi) { return lo + uint32_t(rng() % (hi - lo + 1)); };
+  for (int block = 0; block < 300; ++block) {
+    TItems it;
+    it.Literals(Noise(rng, pick(1, 8)));
+    const size_t target = pick(600, 12000);
+    // From none to many literals: control words of 31 matches, of lone
+    // literals between matches, of runs.
+    const uint32_t literalOdds = pick(0, 3) == 0 ? 0 : pick(1, 20);
+    while (it.Expected().size() < target) {
+      const uint32_t size = uint32_t(it.Expected().size()), roll = pick(0, 99);
+      if (roll < literalOdds) {
+        it.Literals(Noise(rng, roll < literalOdds / 5 ? pick(2, 40) : 1));
+      } else if (roll < literalOdds + 5) {
+        it.Match(pick(1, std::min(size, 15u)), pick(3, 70));
+      } else if (roll < literalOdds + 9) {
+        it.Match(pick(1, std::min(size, 131071u)), pick(3, 258));
+      } else {
+        it.Match(pick(1, std::min(size, 1023u)), pick(3, 18));
+      }
+    }
+    it.Literals(Noise(rng, 11));
+    it.CloseControl();
+    std::string b = it.BlockOf();
+    const size_t n = it.Expected().size();
+    ASSERT_EQ(DecodeItemByItem(b, n), it.Expected()) << "block " << block;
+    ASSERT_EQ(DecodeExact(b, n), it.Expected()) << "block " << block;
+    for (int k = pick(1, 3); k > 0; --k) {
+      const size_t at = 9 + it.ControlWords()[rng() % it.ControlWords().size()];
+      const uint32_t kinds[] = {uint32_t(rng()), uint32_t(rng()) >> pick(1, 31), 0, 1, uint32_t(rng()) | 1u << 31,
+                                0xFFFFFFFFu};
+      b.replace(at, 4, Le32(kinds[rng() % 6]));
+    }
+    if (block % 3 == 0) b[9 + rng() % (b.size() - 9)] = char(rng());
+    if (block % 5 == 0) {
+      b.resize(b.size() - pick(1, 200));
+      b.replace(1, 4, Le32(uint32_t(b.size())));
+    }
+    EXPECT_EQ(DecodeExact(b, n), DecodeItemByItem(b, n)) << "block " << block;
+  }
+  // Random changes to long blocks of heights as our coder writes them.
+  std::string heights;
+  for (size_t i = 0; i < 20000; ++i) {
+    const int16_t h = int16_t(300 + 80 * std::sin(double(i) * 0.004) + int(rng() % 5));
+    heights.push_back(char(uint16_t(h) >> ((i & 1) * 8)));
+  }
+  const std::string coded = rtest::QlzCompress(heights);
+  ASSERT_EQ(DecodeItemByItem(coded, heights.size()), heights);
+  for (const robust::Case& c : robust::Mutations(coded, 24, 1000, {1, 5}))
+    EXPECT_EQ(DecodeExact(c.bytes, heights.size()), DecodeItemByItem(c.bytes, heights.size())) << c.name;
 }
 
 }  // namespace
