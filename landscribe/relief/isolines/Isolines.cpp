@@ -447,6 +447,11 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
   fSlabs.clear();
   fSlabUsed = fSlabSize = 0;
+  fPointSlabs.clear();
+  fPointsUsed = fPointsSize = 0;
+  fChunkPieces = kChunkPieces;
+  while (fChunkPieces < kMaxChunkPieces && 4 * fChunkPieces * std::max<int64_t>(Count, 1) <= kChunkBudget)
+    fChunkPieces *= 2;
   fHead.assign(size_t(std::max(Count, 0)), nullptr);
   fTail.assign(size_t(std::max(Count, 0)), nullptr);
   fCount.assign(size_t(std::max(Count, 0)), 0);
@@ -485,7 +490,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   // Each piece goes straight to its level's last chunk.
   const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
     TChunk* c = fTail[size_t(i - 1)];
-    if (c == nullptr || c->Count == kChunkPieces) {
+    if (c == nullptr || c->Count == fChunkPieces) {
       TChunk* n = NewChunk();
       n->Next = nullptr;
       n->Count = 0;
@@ -552,6 +557,8 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     fSharp.clear();
     fSlabs.clear();
     fSlabUsed = fSlabSize = 0;
+    fPointSlabs.clear();
+    fPointsUsed = fPointsSize = 0;
     std::fill(fHead.begin(), fHead.end(), nullptr);
     std::fill(fTail.begin(), fTail.end(), nullptr);
     std::fill(fCount.begin(), fCount.end(), 0);
@@ -568,7 +575,20 @@ TIsolineLevelIndex::TChunk* TIsolineLevelIndex::NewChunk() {
     fSlabUsed = 0;
     fSlabSize = n;
   }
-  return fSlabs.back()->get() + fSlabUsed++;
+  TChunk* c = fSlabs.back()->get() + fSlabUsed++;
+  const size_t points = size_t(2 * fChunkPieces);
+  if (fPointsSize - fPointsUsed < points) {
+    // At first room for a chunk a level, up to 64 of them.
+    const size_t first = std::min<size_t>(64, std::max<size_t>(fHead.size(), 1)) * points;
+    const size_t n = std::max(fPointsSize == 0 ? first : 2 * fPointsSize, points);
+    fPointSlabs.push_back(std::make_unique<workblocks::TWorkArray<TPointDouble>>());
+    if (!fPointSlabs.back()->Reset(n)) throw std::bad_alloc();
+    fPointsUsed = 0;
+    fPointsSize = n;
+  }
+  c->P = fPointSlabs.back()->get() + fPointsUsed;
+  fPointsUsed += points;
+  return c;
 }
 
 const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) {

@@ -374,6 +374,30 @@ TEST(IsolineLevelIndex, HeightsNextToLevelsAsThePlainCut) {
   }
 }
 
+// Rows of a grid at heights 0 and 1 by turns: every triangle holds the
+// level 0.5, far more pieces than one chunk of the filing takes, and
+// levels 0 and 1 run through the vertices.
+TEST(IsolineLevelIndex, ALevelOfManyChunksAsThePlainCut) {
+  TTriangle t;
+  constexpr int kSide = 120;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) ASSERT_TRUE(t.AddPoint(i * 10.0, j * 10.0, j % 2));
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+  const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+  ASSERT_TRUE(tris);
+  const double step = 0.5;
+  int32_t n = 0;
+  std::vector<double> built;
+  ASSERT_TRUE(IsolineLevels(0, 1, step, n, built));
+  TIsolineLevelIndex index;
+  ASSERT_TRUE(index.Fill(*t.GetSpisPoints(), *tris, step, n, int64_t(1) << 30));
+  int64_t half = 0;
+  ASSERT_NE(index.Pieces(2, half), nullptr);
+  EXPECT_GT(half, 16384);  // the most a chunk holds
+  ExpectPiecesOfThePlainCut(index, *t.GetSpisPoints(), tris, step, n);
+}
+
 // More levels than point codes of 16 bits can tell apart (heights near 300
 // at a step of 0.009 count some 33,500 levels from 0): the same pieces as
 // the plain cut at the levels the heights hold, and none elsewhere.
