@@ -6,6 +6,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/JoinStrokes.h"
@@ -323,6 +327,54 @@ std::string IsolineStepText(int32_t i, int32_t n, double L) {
   return "Шаг " + std::to_string(i) + "/" + std::to_string(n) + "   H=" + GeneralFloatText(L);
 }
 
+namespace {
+
+// A point's code as CodePoints gives it (see there), from the estimate
+// E = ceil(h / Step) + 1 held to [1, UpTo + 1].
+inline uint32_t LevelCode(double h, double Step, double Inv, int32_t UpTo) {
+  if (!(h == h)) return 0;
+  auto level = [Step](int32_t i) { return Step * (i - 1); };
+  const double e = std::ceil(h * Inv) + 1;
+  int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
+  // The estimate is off by rounding at most: one way or the other.
+  if (g > 1 && level(g - 1) >= h) {
+    do --g;
+    while (g > 1 && level(g - 1) >= h);
+  } else {
+    while (g <= UpTo && level(g) < h) ++g;
+  }
+  return 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
+}
+
+#if defined(__SSE2__)
+// Two points' codes at once, with the same operations on the same numbers
+// as LevelCode: the estimate from the quotient held to [0, UpTo] first
+// (which gives the same held estimate), the level products as doubles of
+// whole numbers. False, with nothing stored, when an estimate is off (a
+// height next to a level, by rounding): LevelCode then walks to the level.
+inline bool LevelCodes2(__m128d h, __m128d Step, __m128d Inv, __m128d UpTo, uint32_t& C0, uint32_t& C1) {
+  const __m128d one = _mm_set1_pd(1), two = _mm_set1_pd(2);
+  const __m128d q = _mm_min_pd(_mm_max_pd(_mm_mul_pd(h, Inv), _mm_setzero_pd()), UpTo);
+  const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
+  const __m128d g = _mm_add_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmplt_pd(whole, q), one)), one);
+  const __m128d below = _mm_mul_pd(Step, _mm_sub_pd(g, two));  // level(g - 1)
+  const __m128d at = _mm_mul_pd(Step, _mm_sub_pd(g, one));     // level(g)
+  const __m128d within = _mm_cmple_pd(g, UpTo);
+  const __m128d off =
+      _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(g, one), _mm_cmpge_pd(below, h)), _mm_and_pd(within, _mm_cmplt_pd(at, h)));
+  if (_mm_movemask_pd(off) != 0) return false;
+  const __m128d on = _mm_and_pd(_mm_and_pd(within, _mm_cmpeq_pd(at, h)), one);
+  // A height that is not a number has code 0.
+  const __m128d code = _mm_and_pd(_mm_add_pd(_mm_add_pd(g, g), on), _mm_cmpeq_pd(h, h));
+  const __m128i c = _mm_cvttpd_epi32(code);
+  C0 = uint32_t(_mm_cvtsi128_si32(c));
+  C1 = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 4)));
+  return true;
+}
+#endif
+
+}  // namespace
+
 void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin,
                                     double& Hmax) {
   // Per point the first level g at or above its height (by estimate, then
@@ -331,7 +383,6 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   // triangle holds the levels from the least first of its vertices to the
   // greatest last one (g - 1 + on) of them. Levels beyond UpTo count as
   // one: the filing holds them to its own count.
-  auto level = [Step](int32_t i) { return Step * (i - 1); };
   const double inv = 1 / Step;
   const int32_t np = std::max(Points.NumbPoints, 0);
   // Codes of up to 16 bits when the levels allow: the filing reads them
@@ -347,26 +398,41 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
   const auto code = [&](auto* codes) {
+    using TCode = std::remove_reference_t<decltype(codes[0])>;
     const TElPoint* P = Points.Point;
     double lo = Hmin, hi = Hmax;
-    for (int32_t k = 0; k < np; ++k) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    // The least and greatest as std::min and std::max take them one after
+    // another: a height that is not a number is passed over (unless the
+    // first is one), and the two lanes' results are then taken together
+    // the same way (of a zero and a negative zero either may come out:
+    // the range is only compared).
+    __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+    const __m128d step = _mm_set1_pd(Step), vinv = _mm_set1_pd(inv), upTo = _mm_set1_pd(double(UpTo));
+    for (; k + 1 < np; k += 2) {
+      const __m128d h = _mm_set_pd(P[k + 1].H, P[k].H);
+      vlo = _mm_min_pd(h, vlo);
+      vhi = _mm_max_pd(h, vhi);
+      uint32_t c0, c1;
+      if (!LevelCodes2(h, step, vinv, upTo, c0, c1)) {
+        c0 = LevelCode(P[k].H, Step, inv, UpTo);
+        c1 = LevelCode(P[k + 1].H, Step, inv, UpTo);
+      }
+      codes[k] = static_cast<TCode>(c0);
+      codes[k + 1] = static_cast<TCode>(c1);
+    }
+    double l2[2], h2[2];
+    _mm_storeu_pd(l2, vlo);
+    _mm_storeu_pd(h2, vhi);
+    lo = std::min(l2[0], l2[1]);
+    hi = std::max(h2[0], h2[1]);
+#endif
+    for (; k < np; ++k) {
       const double h = P[k].H;
       lo = std::min(lo, h);
       hi = std::max(hi, h);
-      uint32_t c = 0;
-      if (h == h) {
-        const double e = std::ceil(h * inv) + 1;
-        int32_t g = e < 1 ? 1 : e > UpTo ? UpTo + 1 : static_cast<int32_t>(e);
-        // The estimate is off by rounding at most: one way or the other.
-        if (g > 1 && level(g - 1) >= h) {
-          do --g;
-          while (g > 1 && level(g - 1) >= h);
-        } else {
-          while (g <= UpTo && level(g) < h) ++g;
-        }
-        c = 2 * uint32_t(g) + (g <= UpTo && level(g) == h ? 1 : 0);
-      }
-      codes[k] = static_cast<std::remove_reference_t<decltype(codes[0])>>(c);
+      codes[k] = static_cast<TCode>(LevelCode(h, Step, inv, UpTo));
     }
     Hmin = lo;
     Hmax = hi;
@@ -381,6 +447,11 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
                               int32_t Count, int64_t MaxEntries, double SharpAngle) {
   fSlabs.clear();
   fSlabUsed = fSlabSize = 0;
+  fPointSlabs.clear();
+  fPointsUsed = fPointsSize = 0;
+  fChunkPieces = kChunkPieces;
+  while (fChunkPieces < kMaxChunkPieces && 4 * fChunkPieces * std::max<int64_t>(Count, 1) <= kChunkBudget)
+    fChunkPieces *= 2;
   fHead.assign(size_t(std::max(Count, 0)), nullptr);
   fTail.assign(size_t(std::max(Count, 0)), nullptr);
   fCount.assign(size_t(std::max(Count, 0)), 0);
@@ -419,7 +490,7 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
   // Each piece goes straight to its level's last chunk.
   const auto keep = [&](int32_t i, const TPointDouble& p1, const TPointDouble& p2) {
     TChunk* c = fTail[size_t(i - 1)];
-    if (c == nullptr || c->Count == kChunkPieces) {
+    if (c == nullptr || c->Count == fChunkPieces) {
       TChunk* n = NewChunk();
       n->Next = nullptr;
       n->Count = 0;
@@ -486,6 +557,8 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     fSharp.clear();
     fSlabs.clear();
     fSlabUsed = fSlabSize = 0;
+    fPointSlabs.clear();
+    fPointsUsed = fPointsSize = 0;
     std::fill(fHead.begin(), fHead.end(), nullptr);
     std::fill(fTail.begin(), fTail.end(), nullptr);
     std::fill(fCount.begin(), fCount.end(), 0);
@@ -502,7 +575,20 @@ TIsolineLevelIndex::TChunk* TIsolineLevelIndex::NewChunk() {
     fSlabUsed = 0;
     fSlabSize = n;
   }
-  return fSlabs.back()->get() + fSlabUsed++;
+  TChunk* c = fSlabs.back()->get() + fSlabUsed++;
+  const size_t points = size_t(2 * fChunkPieces);
+  if (fPointsSize - fPointsUsed < points) {
+    // At first room for a chunk a level, up to 64 of them.
+    const size_t first = std::min<size_t>(64, std::max<size_t>(fHead.size(), 1)) * points;
+    const size_t n = std::max(fPointsSize == 0 ? first : 2 * fPointsSize, points);
+    fPointSlabs.push_back(std::make_unique<workblocks::TWorkArray<TPointDouble>>());
+    if (!fPointSlabs.back()->Reset(n)) throw std::bad_alloc();
+    fPointsUsed = 0;
+    fPointsSize = n;
+  }
+  c->P = fPointSlabs.back()->get() + fPointsUsed;
+  fPointsUsed += points;
+  return c;
 }
 
 const TPointDouble* TIsolineLevelIndex::Pieces(int32_t i, int64_t& Count) {

@@ -97,19 +97,25 @@ class TIsolineLevelIndex {
  private:
   // A level's pieces are kept in chunks as they come, chained, and put
   // together when asked for: no more memory is touched than the pieces
-  // take, and each is written once before it is joined.
-  static constexpr int32_t kChunkPieces = 512;
+  // take, and each is written once before it is joined. A chunk holds as
+  // many pieces as keep most levels in one chunk, handed out as they lie,
+  // while the chunks of all levels, one a level, stay within
+  // kChunkBudget pieces.
+  static constexpr int64_t kChunkPieces = 512, kMaxChunkPieces = 16384, kChunkBudget = int64_t(1) << 21;
   struct TChunk {
     TChunk* Next;
-    int64_t Count;  // of 64 bits, so that the points lie on their doubles' alignment
-    TPointDouble P[2 * kChunkPieces];
+    int64_t Count;
+    TPointDouble* P;  // room for 2 fChunkPieces points
   };
-  // The chunks come from slabs of the work-block pool, each twice the one
-  // before: a run of this size a moment ago leaves its pages mapped for
-  // the next, which then takes no page fault for them.
+  // The chunks and their points come from slabs of the work-block pool,
+  // each twice the one before: a run of this size a moment ago leaves its
+  // pages mapped for the next, which then takes no page fault for them.
   [[nodiscard]] TChunk* NewChunk();
+  int64_t fChunkPieces = kChunkPieces;
   std::vector<std::unique_ptr<workblocks::TWorkArray<TChunk>>> fSlabs;
   size_t fSlabUsed = 0, fSlabSize = 0;  // chunks of the last slab: taken, in all
+  std::vector<std::unique_ptr<workblocks::TWorkArray<TPointDouble>>> fPointSlabs;
+  size_t fPointsUsed = 0, fPointsSize = 0;  // points of the last point slab: taken, in all
   std::vector<TChunk*> fHead, fTail;  // by level i at i - 1
   std::vector<int64_t> fCount;
   std::vector<TPointDouble> fJoined;  // the last level asked for, when in several chunks

@@ -92,9 +92,40 @@ bool Section(const TXYZ* const V[3], TPointDouble& P1, TPointDouble& P2, double 
   P1 = P2 = TPointDouble{0, 0};
   const double zmin = std::min({V1.Z, V2.Z, V3.Z}), zmax = std::max({V1.Z, V2.Z, V3.Z});
   if (H < zmin || H > zmax) return false;
+  const double ah = std::fabs(H);
+  // Nearly always one edge is clear of the level and the loop below cuts
+  // the other two: those two are then cut straight away, in the loop's
+  // order, and their crossings are the section (PickSectionEnds with two
+  // found). Which edge is clear is told once, by the three tests
+  // together, rather than by a branch an edge.
+  unsigned clear = unsigned(ClearOfLevel(V1, V2, H, ah)) | unsigned(ClearOfLevel(V1, V3, H, ah)) << 1 |
+                   unsigned(ClearOfLevel(V2, V3, H, ah)) << 2;
+  TPointDouble f1, f2;
+  bool c1 = false, c2 = false;
+  switch (clear) {
+    case 1:  // the edges 1-3 and 2-3
+      c1 = Cut(kEdge[1], V1, V3, f1);
+      c2 = Cut(kEdge[2], V2, V3, f2);
+      break;
+    case 2:  // 1-2 and 2-3
+      c1 = Cut(kEdge[0], V1, V2, f1);
+      c2 = Cut(kEdge[2], V2, V3, f2);
+      break;
+    case 4:  // 1-2 and 1-3
+      c1 = Cut(kEdge[0], V1, V2, f1);
+      c2 = Cut(kEdge[1], V1, V3, f2);
+      break;
+    default:
+      clear = 0;
+  }
+  if (clear != 0) {
+    if (!(c1 && c2)) return false;
+    P1 = f1;
+    P2 = f2;
+    return true;
+  }
   TPointDouble found[3];
   int n = 0;
-  const double ah = std::fabs(H);
   for (const auto& e : kEdge) {
     const TXYZ& a = *V[e[0]];
     const TXYZ& b = *V[e[1]];

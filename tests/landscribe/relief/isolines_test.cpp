@@ -299,6 +299,29 @@ void AddRandomPoints(TTriangle& T, uint32_t Seed, int N, F&& Height) {
   }
 }
 
+// The filing's pieces of every level of the step against the plain cut of
+// every triangle, point for point; the number of pieces.
+int64_t ExpectPiecesOfThePlainCut(TIsolineLevelIndex& Index, const TSpisPoints& Pts, const TSpisTriangles* Tris,
+                                  double Step, int32_t N) {
+  int64_t pieces = 0;
+  for (int32_t i = 1; i <= N; ++i) {
+    const double L = Step * (i - 1);
+    TPolyMetric plain;
+    EXPECT_TRUE(CalcIsolineSegments(&Pts, Tris, plain, L));
+    int64_t count = 0;
+    const TPointDouble* got = Index.Pieces(i, count);
+    const std::vector<TPointDouble> fast(got, got + 2 * count);
+    EXPECT_EQ(int(fast.size()), plain.CountPoints()) << Step << " " << L;
+    if (int(fast.size()) != plain.CountPoints()) return pieces;
+    for (size_t k = 0; k < fast.size(); ++k) {
+      EXPECT_EQ(fast[k].X, plain.GetMetricVal(int(k) + 1).X) << Step << " " << L;
+      EXPECT_EQ(fast[k].Y, plain.GetMetricVal(int(k) + 1).Y) << Step << " " << L;
+    }
+    pieces += int64_t(fast.size() / 2);
+  }
+  return pieces;
+}
+
 TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
   TTriangle t;
   AddRandomPoints(t, 5, 3000, [](int k, double x, double y) {
@@ -316,25 +339,63 @@ TEST(IsolineLevelIndex, SamePiecesInTheSameOrderAsThePlainCut) {
     ASSERT_TRUE(IsolineLevels(-100, 200, step, n, built));
     TIsolineLevelIndex index;
     ASSERT_TRUE(index.Fill(pts, *tris, step, n, int64_t(1) << 30));
-    int64_t pieces = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-      const double L = step * (i - 1);
-      TPolyMetric plain;
-      EXPECT_TRUE(CalcIsolineSegments(&pts, tris, plain, L));
-      int64_t count = 0;
-      const TPointDouble* got = index.Pieces(i, count);
-      const std::vector<TPointDouble> fast(got, got + 2 * count);
-      ASSERT_EQ(int(fast.size()), plain.CountPoints()) << step << " " << L;
-      for (size_t k = 0; k < fast.size(); ++k) {
-        ASSERT_EQ(fast[k].X, plain.GetMetricVal(int(k) + 1).X);
-        ASSERT_EQ(fast[k].Y, plain.GetMetricVal(int(k) + 1).Y);
-      }
-      pieces += int64_t(fast.size() / 2);
-    }
-    EXPECT_GT(pieces, 1000) << step;
+    EXPECT_GT(ExpectPiecesOfThePlainCut(index, pts, tris, step, n), 1000) << step;
     // Too small a budget refuses the filing.
     EXPECT_FALSE(index.Fill(pts, *tris, step, n, 10));
   }
+}
+
+// Heights on a level and one rounding step above and below it, at steps
+// whose quotients round either way, an odd number of points: each vertex
+// is filed by the level it lies on or next to, as the plain cut finds it.
+TEST(IsolineLevelIndex, HeightsNextToLevelsAsThePlainCut) {
+  for (double step : {0.1, 0.7, 2.5, 3.0, 10.0}) {
+    TTriangle t;
+    AddRandomPoints(t, 11, 2001, [step](int k, double x, double y) {
+      const double L = step * std::round((x + 2 * y) / 150);
+      switch (k % 4) {
+        case 0: return L;
+        case 1: return std::nextafter(L, HUGE_VAL);
+        case 2: return std::nextafter(L, -HUGE_VAL);
+        default: return step * ((x + 2 * y) / 150);
+      }
+    });
+    int32_t cross = 0;
+    ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+    const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+    ASSERT_TRUE(tris);
+    const TSpisPoints& pts = *t.GetSpisPoints();
+    int32_t n = 0;
+    std::vector<double> built;
+    ASSERT_TRUE(IsolineLevels(-1, 21 * step, step, n, built));
+    TIsolineLevelIndex index;
+    ASSERT_TRUE(index.Fill(pts, *tris, step, n, int64_t(1) << 30));
+    EXPECT_GT(ExpectPiecesOfThePlainCut(index, pts, tris, step, n), 300) << step;
+  }
+}
+
+// Rows of a grid at heights 0 and 1 by turns: every triangle holds the
+// level 0.5, far more pieces than one chunk of the filing takes, and
+// levels 0 and 1 run through the vertices.
+TEST(IsolineLevelIndex, ALevelOfManyChunksAsThePlainCut) {
+  TTriangle t;
+  constexpr int kSide = 120;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) ASSERT_TRUE(t.AddPoint(i * 10.0, j * 10.0, j % 2));
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+  const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+  ASSERT_TRUE(tris);
+  const double step = 0.5;
+  int32_t n = 0;
+  std::vector<double> built;
+  ASSERT_TRUE(IsolineLevels(0, 1, step, n, built));
+  TIsolineLevelIndex index;
+  ASSERT_TRUE(index.Fill(*t.GetSpisPoints(), *tris, step, n, int64_t(1) << 30));
+  int64_t half = 0;
+  ASSERT_NE(index.Pieces(2, half), nullptr);
+  EXPECT_GT(half, 16384);  // the most a chunk holds
+  ExpectPiecesOfThePlainCut(index, *t.GetSpisPoints(), tris, step, n);
 }
 
 // More levels than point codes of 16 bits can tell apart (heights near 300
