@@ -224,59 +224,100 @@ const std::array<uint64_t, 256> kKeepBytes = [] {
   return t;
 }();
 
+// How much of a run its caller vouches for: nothing (every cell is
+// tested and a refused one kept), that the block takes every position, or
+// that besides the block starts at the image's column 1 and row 1 or
+// later.
+enum class TRunKind { Tested, Taken, TakenInside };
+
 // What finding four cells' block places takes.
 struct TPlace4 {
   __m256d One, X0, Y0, W, H;
 };
 
-// Four cells' block position (bx, by), made (1, 1) where refused (sampled
-// harmlessly and not stored): whether taken, the pixels and the fractions.
+// Four cells' pixels I, J and fractions Dx, Dy, and for Tested runs whether
+// taken (Ok), refused cells made (1, 1) (sampled harmlessly and not
+// stored). I and J are the block pixels from 1 (bx, by truncated) for
+// Tested and Taken runs, the image pixels for TakenInside ones.
+//
+// In a TakenInside run bx = (x - X0) + 1 is exact: X0 >= 1 and bx >= 1 make
+// x >= X0 (x, near X0, is a multiple of 2^-53), so x - X0 is a multiple of
+// x's unit no greater than x, and so is x - X0 + 1. So the block pixel is
+// floor(x) - X0 + 1 and the fraction bx - i is x - floor(x), both exact: the
+// same numbers with fewer operations.
+template <TRunKind kKind>
 LS_TARGET_AVX2 inline void Place4(const TPlace4& P, const double* X, const double* Y, __m256d& Ok, __m128i& I,
                                   __m128i& J, __m128& Dx, __m128& Dy) {
-  const __m256d bx0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(X), P.X0), P.One);
-  const __m256d by0 = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(Y), P.Y0), P.One);
-  Ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(bx0, P.One, _CMP_GE_OQ), _mm256_cmp_pd(bx0, P.W, _CMP_LE_OQ)),
-                     _mm256_and_pd(_mm256_cmp_pd(by0, P.One, _CMP_GE_OQ), _mm256_cmp_pd(by0, P.H, _CMP_LE_OQ)));
-  const __m256d bx = _mm256_blendv_pd(P.One, bx0, Ok), by = _mm256_blendv_pd(P.One, by0, Ok);
-  I = _mm256_cvttpd_epi32(bx), J = _mm256_cvttpd_epi32(by);
-  Dx = _mm256_cvtpd_ps(_mm256_sub_pd(bx, _mm256_cvtepi32_pd(I)));
-  Dy = _mm256_cvtpd_ps(_mm256_sub_pd(by, _mm256_cvtepi32_pd(J)));
+  if constexpr (kKind == TRunKind::TakenInside) {
+    const __m256d x = _mm256_loadu_pd(X), y = _mm256_loadu_pd(Y);
+    const __m256d fx = _mm256_floor_pd(x), fy = _mm256_floor_pd(y);
+    I = _mm256_cvttpd_epi32(fx), J = _mm256_cvttpd_epi32(fy);
+    Dx = _mm256_cvtpd_ps(_mm256_sub_pd(x, fx));
+    Dy = _mm256_cvtpd_ps(_mm256_sub_pd(y, fy));
+  } else {
+    __m256d bx = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(X), P.X0), P.One);
+    __m256d by = _mm256_add_pd(_mm256_sub_pd(_mm256_loadu_pd(Y), P.Y0), P.One);
+    if constexpr (kKind == TRunKind::Tested) {
+      Ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(bx, P.One, _CMP_GE_OQ), _mm256_cmp_pd(bx, P.W, _CMP_LE_OQ)),
+                         _mm256_and_pd(_mm256_cmp_pd(by, P.One, _CMP_GE_OQ), _mm256_cmp_pd(by, P.H, _CMP_LE_OQ)));
+      bx = _mm256_blendv_pd(P.One, bx, Ok), by = _mm256_blendv_pd(P.One, by, Ok);
+    }
+    I = _mm256_cvttpd_epi32(bx), J = _mm256_cvttpd_epi32(by);
+    Dx = _mm256_cvtpd_ps(_mm256_sub_pd(bx, _mm256_cvtepi32_pd(I)));
+    Dy = _mm256_cvtpd_ps(_mm256_sub_pd(by, _mm256_cvtepi32_pd(J)));
+  }
 }
 
-// The neighbour pairs of eight cells (block pixels i, j from 1, as
-// SampleCells8Avx2 gathers them: the upper pair as the low two bytes of
-// G0's lanes, the lower pair of G1's) taken from 16 bytes of three block
-// rows, when the cells lie that close together, as eight neighbouring
-// cells of a row of the result mostly do: shuffles instead of gathers.
-// False, G0 and G1 not set, when they lie farther apart or on the block's
-// last row. Lanes of refused cells (at 1, 1) are taken along like the
-// others. The rows are read from the leftmost cell's left neighbour: up to
-// 15 bytes past the block's last row, within its slack.
-LS_TARGET_AVX2 inline bool Window(const TBlock8& B, __m128i IA, __m128i IB, __m128i JA, __m128i JB, __m256i& G0,
-                                  __m256i& G1) {
+// The four neighbours of eight cells, as floats.
+struct TCorners8 {
+  __m256 P00, P10, P01, P11;
+};
+
+// Where a run's pixels (I, J as Place4 gives them) lie in the block: pixel
+// (i, j) is byte Off + j W + i of the block (counted without a pointer
+// outside it), and rows j0 <= JLast have two rows below them.
+struct TFrame8 {
+  int64_t Off;
+  int32_t JLast;
+};
+
+// The neighbours of eight cells taken from 16 bytes of three block rows,
+// when the cells lie that close together, as eight neighbouring cells of a
+// row of the result mostly do: shuffles instead of gathers. False, C not
+// set, when they lie farther apart or too near the block's last row (or,
+// in a Tested run, at a refused or outside place). Lanes of refused cells
+// (at 1, 1) are taken along like the others. The rows are read from the
+// leftmost cell's left neighbour: up to 15 bytes past the block's last
+// row, within its slack.
+template <TRunKind kKind>
+LS_TARGET_AVX2 inline bool Window(const TBlock8& B, const TFrame8& F, __m128i IA, __m128i IB, __m128i JA,
+                                  __m128i JB, TCorners8& C) {
   // The sequences run one way within eight cells: their ends hold the least.
-  const int32_t i0 = std::min(_mm_cvtsi128_si32(IA), _mm_extract_epi32(IB, 3));
-  const int32_t j0 = std::min(_mm_cvtsi128_si32(JA), _mm_extract_epi32(JB, 3));
-  if (j0 < 1 || i0 < 1 || j0 + 1 >= B.H) return false;
-  const __m128i si = _mm_set1_epi32(i0), sj = _mm_set1_epi32(j0);
+  const __m128i si = _mm_min_epi32(_mm_shuffle_epi32(IA, 0), _mm_shuffle_epi32(IB, 0xFF));
+  const __m128i sj = _mm_min_epi32(_mm_shuffle_epi32(JA, 0), _mm_shuffle_epi32(JB, 0xFF));
+  const int32_t i0 = _mm_cvtsi128_si32(si), j0 = _mm_cvtsi128_si32(sj);
+  if (j0 > F.JLast) return false;
+  if (kKind == TRunKind::Tested && (j0 < 1 || i0 < 1)) return false;
   // Offsets from the leftmost cell and the top row, saturated to 16 bits:
   // a negative or large one fails the test.
   const __m128i di = _mm_packs_epi32(_mm_sub_epi32(IA, si), _mm_sub_epi32(IB, si));
   const __m128i dj = _mm_packs_epi32(_mm_sub_epi32(JA, sj), _mm_sub_epi32(JB, sj));
-  const __m128i in = _mm_and_si128(_mm_cmpeq_epi16(_mm_max_epu16(di, _mm_set1_epi16(14)), _mm_set1_epi16(14)),
-                                   _mm_cmpeq_epi16(_mm_max_epu16(dj, _mm_set1_epi16(1)), _mm_set1_epi16(1)));
-  if (_mm_movemask_epi8(in) != 0xFFFF) return false;
-  const uint8_t* row = B.Data + size_t(j0 - 1) * size_t(B.W) + size_t(i0 - 1);
+  const __m128i over = _mm_or_si128(_mm_subs_epu16(di, _mm_set1_epi16(14)), _mm_subs_epu16(dj, _mm_set1_epi16(1)));
+  if (!_mm_testz_si128(over, over)) return false;
+  const uint8_t* row = B.Data + (F.Off + int64_t(j0) * B.W + i0);
   const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
   const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + B.W));
   const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * size_t(B.W)));
-  // Byte pairs (di, di + 1) of each cell.
-  const __m128i d8 = _mm_packus_epi16(di, di);
-  const __m128i pick = _mm_unpacklo_epi8(d8, _mm_add_epi8(d8, _mm_set1_epi8(1)));
+  // The left neighbours of the eight cells, then the right ones.
+  const __m128i pick = _mm_add_epi8(_mm_packus_epi16(di, di), _mm_set_epi64x(0x0101010101010101, 0));
   const __m128i s0 = _mm_shuffle_epi8(r0, pick), s1 = _mm_shuffle_epi8(r1, pick), s2 = _mm_shuffle_epi8(r2, pick);
-  const __m128i down = _mm_cmpgt_epi16(dj, _mm_setzero_si128());
-  G0 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s0, s1, down));
-  G1 = _mm256_cvtepu16_epi32(_mm_blendv_epi8(s1, s2, down));
+  const __m128i down16 = _mm_cmpgt_epi16(dj, _mm_setzero_si128());
+  const __m128i down = _mm_packs_epi16(down16, down16);
+  const __m128i upper = _mm_blendv_epi8(s0, s1, down), lower = _mm_blendv_epi8(s1, s2, down);
+  C.P00 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(upper));
+  C.P10 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(upper, 8)));
+  C.P01 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lower));
+  C.P11 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lower, 8)));
   return true;
 }
 
@@ -289,16 +330,23 @@ LS_TARGET_AVX2 inline bool Window(const TBlock8& B, __m128i IA, __m128i IB, __m1
 // byte unless it lies that near a half: the cells within 2^-11 of one
 // (about one in 1000) are sampled again by the plain loop.
 //
-// Each cell's two neighbour pairs come as two 4-byte words gathered at
-// (i - 1, j - 1) and (i - 1, j1 - 1), the pair's bytes being the word's
-// first two. On the block's last column (i1 = i) the second byte is the
-// next one in the block, not the cell again; but there bx = i, so dx = 0
-// and the second byte's weight is 0: the value comes out the same whatever
-// that byte is. The block is kept readable kSlack bytes past its end for
-// the last row's words.
+// Where the cells lie apart, each cell's two neighbour pairs come as two
+// 4-byte words gathered at (i - 1, j - 1) and (i - 1, j1 - 1), the pair's
+// bytes being the word's first two. On the block's last column (i1 = i) the
+// second byte is the next one in the block, not the cell again; but there
+// bx = i, so dx = 0 and the second byte's weight is 0: the value comes out
+// the same whatever that byte is. The block is kept readable kSlack bytes
+// past its end for the last row's words.
+//
+// In Taken and TakenInside runs no cell is tested or kept.
+template <TRunKind kKind>
 LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const double* Y, int32_t N, uint8_t* Out) {
   const TPlace4 P{_mm256_set1_pd(1), _mm256_set1_pd(B.X0), _mm256_set1_pd(B.Y0), _mm256_set1_pd(B.W),
                   _mm256_set1_pd(B.H)};
+  // Image pixels of TakenInside runs less these are block pixels from 1.
+  const int32_t shiftX = kKind == TRunKind::TakenInside ? int32_t(B.X0) - 1 : 0;
+  const int32_t shiftY = kKind == TRunKind::TakenInside ? int32_t(B.Y0) - 1 : 0;
+  const TFrame8 F{-(int64_t(shiftY) + 1) * B.W - (int64_t(shiftX) + 1), B.H - 2 + shiftY};
   const __m256i W = _mm256_set1_epi32(B.W), H = _mm256_set1_epi32(B.H), ones = _mm256_set1_epi32(1);
   const __m256i low = _mm256_set1_epi32(0xFF);
   const __m256 half = _mm256_set1_ps(0.5f), near = _mm256_set1_ps(1.0f / 2048);
@@ -309,24 +357,29 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
     __m256d okA, okB;
     __m128i iA, iB, jA, jB;
     __m128 dxA, dxB, dyA, dyB;
-    Place4(P, X + k, Y + k, okA, iA, jA, dxA, dyA);
-    Place4(P, X + k + 4, Y + k + 4, okB, iB, jB, dxB, dyB);
-    const int okMask = _mm256_movemask_pd(okA) | _mm256_movemask_pd(okB) << 4;
-    if (okMask == 0) continue;
-    const __m256 dx = _mm256_set_m128(dxB, dxA), dy = _mm256_set_m128(dyB, dyA);
-    const __m256i i = _mm256_set_m128i(iB, iA), j = _mm256_set_m128i(jB, jA);
-    __m256i g0, g1;
-    if (!Window(B, iA, iB, jA, jB, g0, g1)) {
-      const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(j, ones), W), _mm256_sub_epi32(i, ones));
-      const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, j), W));
-      g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+    Place4<kKind>(P, X + k, Y + k, okA, iA, jA, dxA, dyA);
+    Place4<kKind>(P, X + k + 4, Y + k + 4, okB, iB, jB, dxB, dyB);
+    int okMask = 255;
+    if constexpr (kKind == TRunKind::Tested) {
+      okMask = _mm256_movemask_pd(okA) | _mm256_movemask_pd(okB) << 4;
+      if (okMask == 0) continue;
     }
-    const __m256 p00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, low));
-    const __m256 p10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), low));
-    const __m256 p01 = _mm256_cvtepi32_ps(_mm256_and_si256(g1, low));
-    const __m256 p11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g1, 8), low));
-    const __m256 upper = _mm256_add_ps(p00, _mm256_mul_ps(dx, _mm256_sub_ps(p10, p00)));
-    const __m256 lower = _mm256_add_ps(p01, _mm256_mul_ps(dx, _mm256_sub_ps(p11, p01)));
+    const __m256 dx = _mm256_set_m128(dxB, dxA), dy = _mm256_set_m128(dyB, dyA);
+    TCorners8 c;
+    if (!Window<kKind>(B, F, iA, iB, jA, jB, c)) {
+      // Block pixels from 1.
+      const __m256i bi = _mm256_sub_epi32(_mm256_set_m128i(iB, iA), _mm256_set1_epi32(shiftX));
+      const __m256i bj = _mm256_sub_epi32(_mm256_set_m128i(jB, jA), _mm256_set1_epi32(shiftY));
+      const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bj, ones), W), _mm256_sub_epi32(bi, ones));
+      const __m256i at1 = _mm256_add_epi32(at0, _mm256_and_si256(_mm256_cmpgt_epi32(H, bj), W));
+      const __m256i g0 = _mm256_i32gather_epi32(base, at0, 1), g1 = _mm256_i32gather_epi32(base, at1, 1);
+      c.P00 = _mm256_cvtepi32_ps(_mm256_and_si256(g0, low));
+      c.P10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g0, 8), low));
+      c.P01 = _mm256_cvtepi32_ps(_mm256_and_si256(g1, low));
+      c.P11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(g1, 8), low));
+    }
+    const __m256 upper = _mm256_add_ps(c.P00, _mm256_mul_ps(dx, _mm256_sub_ps(c.P10, c.P00)));
+    const __m256 lower = _mm256_add_ps(c.P01, _mm256_mul_ps(dx, _mm256_sub_ps(c.P11, c.P01)));
     const __m256 v = _mm256_add_ps(upper, _mm256_mul_ps(dy, _mm256_sub_ps(lower, upper)));
     const __m256 off = _mm256_and_ps(_mm256_sub_ps(_mm256_sub_ps(v, _mm256_floor_ps(v)), half), magnitude);
     const int again = _mm256_movemask_ps(_mm256_cmp_ps(off, near, _CMP_LT_OQ)) & okMask;
@@ -334,7 +387,7 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
     const __m256i b = _mm256_cvtps_epi32(v);
     const __m128i b16 = _mm_packus_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
     uint64_t put = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(b16, b16)));
-    if (okMask != 255) {
+    if (kKind == TRunKind::Tested && okMask != 255) {
       // Keep the refused cells' bytes.
       const uint64_t keep = kKeepBytes[size_t(okMask)];
       uint64_t was;
@@ -358,9 +411,32 @@ void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8
   const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
 #if LS_HAVE_VECTOR_LOOPS
   if (VectorUnit() == TVectorUnit::Avx2) {
-    SampleCells8Avx2(b, X, Y, N, Out);
+    SampleCells8Avx2<TRunKind::Tested>(b, X, Y, N, Out);
     return;
   }
 #endif
   SampleCells8(b, X, Y, 0, N, Out);
+}
+
+bool TSourceBlock::TakesAll(const TRunExtent& E) const {
+  if (fData == nullptr || E.Unordered) return false;
+  // The block positions of the extent's corners as the samplers find them
+  // (also false for an empty extent).
+  const double x0 = fX0, y0 = fY0;
+  return (E.MinX - x0) + 1 >= 1 && (E.MaxX - x0) + 1 <= fWidth && (E.MinY - y0) + 1 >= 1 &&
+         (E.MaxY - y0) + 1 <= fHeight && E.MinX <= E.MaxX && E.MinY <= E.MaxY;
+}
+
+void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out, const TRunExtent& E) const {
+#if LS_HAVE_VECTOR_LOOPS
+  if (fData != nullptr && fCell == 1 && VectorUnit() == TVectorUnit::Avx2 && TakesAll(E)) {
+    const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
+    if (fX0 >= 1 && fY0 >= 1)
+      SampleCells8Avx2<TRunKind::TakenInside>(b, X, Y, N, Out);
+    else
+      SampleCells8Avx2<TRunKind::Taken>(b, X, Y, N, Out);
+    return;
+  }
+#endif
+  SampleRun8(X, Y, N, Out);
 }

@@ -237,18 +237,67 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
     if (box[0] == 0) {
       ASSERT_GT(std::count(want.begin(), want.end(), 77), 10);  // refused ones among them
     }
+    // Runs the block takes whole (sampled without a test per cell when
+    // their extent is given) among them.
+    int taken = 0;
     for (const TVectorUnit unit : kUnits) {
       LimitVectorUnit(unit);
-      for (size_t from = 0; from < 9; ++from)
-        for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), x.size() - from}) {
+      for (size_t from = 0; from < x.size(); from += from < 9 ? 1 : 29)
+        for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), size_t(17),
+                               size_t(40), x.size() - from}) {
           if (from + n > x.size()) continue;
           SCOPED_TRACE(std::string(UnitName(unit)) + sys::FormatC(" from %d, %d cells", int(from), int(n)));
           std::vector<uint8_t> got(n, 77);
           block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data());
           EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
+          TRunExtent e;
+          for (size_t k = from; k < from + n; ++k) e.Add(x[k], y[k]);
+          taken += block.TakesAll(e);
+          std::fill(got.begin(), got.end(), 77);
+          block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data(), e);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
         }
     }
+    EXPECT_GT(taken, 20);
   }
+}
+
+// A run's extent is taken by a block exactly when every position within
+// it is: at the block's first and last columns and rows, a hair outside
+// them, with NaN and infinite positions, and for an empty run.
+TEST_F(OrthophotoSameTest, BlockTakesARunsExtentWhenItTakesEveryPosition) {
+  rtest::MemRaster photo(57, 23, 1);
+  TSourceBlock block;
+  std::vector<uint8_t> buf;
+  TPositionBox b;
+  b.Add(20, 5, 57, 23), b.Add(30, 9, 57, 23);
+  ASSERT_TRUE(block.Read(&photo, b, buf));  // columns 18 .. 33, rows 3 .. 12
+  const double nan = std::nan(""), inf = HUGE_VAL, hair = 1e-12;
+  const struct {
+    double MinX, MaxX, MinY, MaxY;
+    bool Taken;
+  } cases[] = {{18, 33, 3, 12, true},           {20, 30, 5, 9, true},           {18 - hair, 33, 3, 12, false},
+               {18, 33 + hair, 3, 12, false},   {18, 33, 3 - hair, 12, false},  {18, 33, 3, 12 + hair, false},
+               {nan, 30, 5, 9, false},          {20, 30, 5, inf, false},        {-inf, 30, 5, 9, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sys::FormatC("%g %g %g %g", c.MinX, c.MaxX, c.MinY, c.MaxY));
+    TRunExtent e;
+    e.Add(c.MinX, c.MinY), e.Add(c.MaxX, c.MaxY);
+    EXPECT_EQ(block.TakesAll(e), c.Taken);
+    // Each corner on its own is taken or refused by the cell's sampler
+    // alike.
+    if (!std::isnan(c.MinX)) {
+      uint8_t v = 77;
+      bool all = true;
+      for (const double X : {c.MinX, c.MaxX})
+        for (const double Y : {c.MinY, c.MaxY}) all = block.Sample(base::VERTEX{X, Y}, nullptr, &v) && all;
+      EXPECT_EQ(all, c.Taken);
+    }
+  }
+  TRunExtent unordered;
+  unordered.Add(20, 5), unordered.Add(nan, 6), unordered.Add(30, 9);
+  EXPECT_FALSE(block.TakesAll(unordered));
+  EXPECT_FALSE(block.TakesAll(TRunExtent{}));
 }
 
 // Blocks put together from kept tiles hold what the raster's own block
@@ -313,6 +362,15 @@ TEST_F(OrthophotoSameTest, RunSamplingRoundsValuesNearHalvesAsTheCellSampler) {
     std::vector<uint8_t> got(x.size(), 77);
     block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data());
     size_t differ = 0;
+    for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
+    EXPECT_EQ(differ, 0u);
+    // The same run with its extent, taken whole by the block.
+    TRunExtent e;
+    for (size_t k = 0; k < x.size(); ++k) e.Add(x[k], y[k]);
+    ASSERT_TRUE(block.TakesAll(e));
+    std::fill(got.begin(), got.end(), 77);
+    block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data(), e);
+    differ = 0;
     for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
     EXPECT_EQ(differ, 0u);
   }
