@@ -446,7 +446,7 @@ void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, dou
   const double dY = Y - fYs;
   const TRowTerms t{o.b1 * dY, o.b2 * dY, o.b3 * dY, o.c1, o.c2, o.c3, fHs, fFoc, fX0, fY0, fKx, fKy, fXc, fYc};
 #if LS_HAVE_VECTOR_LOOPS
-  if (VectorUnit() == TVectorUnit::Avx2) {
+  if (VectorUnit() >= TVectorUnit::Avx2) {
     ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box, E);
     return;
   }

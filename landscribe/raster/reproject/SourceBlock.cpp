@@ -13,7 +13,16 @@
 #include "platform/sys/bigmem.h"
 
 #if LS_HAVE_VECTOR_LOOPS
+// GCC 12 warns of the AVX-512 forms' own deliberately undefined sources
+// (its bug 105593) where they are inlined.
+#if defined(__clang__)
 #include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 bool TSourceBlock::Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf) {
@@ -339,8 +348,11 @@ LS_TARGET_AVX2 inline bool Window(const TBlock8& B, const TFrame8& F, __m128i IA
 // past its end for the last row's words.
 //
 // In Taken and TakenInside runs no cell is tested or kept.
+//
+// Never inlined: compiled into the AVX-512 form it would take registers 16
+// to 31, whose upper halves vzeroupper does not clear.
 template <TRunKind kKind>
-LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const double* Y, int32_t N, uint8_t* Out) {
+LS_TARGET_AVX2 __attribute__((noinline)) void SampleCells8Avx2(const TBlock8& B, const double* X, const double* Y, int32_t N, uint8_t* Out) {
   const TPlace4 P{_mm256_set1_pd(1), _mm256_set1_pd(B.X0), _mm256_set1_pd(B.Y0), _mm256_set1_pd(B.W),
                   _mm256_set1_pd(B.H)};
   // Image pixels of TakenInside runs less these are block pixels from 1.
@@ -402,6 +414,81 @@ LS_TARGET_AVX2 void SampleCells8Avx2(const TBlock8& B, const double* X, const do
   _mm256_zeroupper();
   SampleCells8(B, X, Y, k, N, Out);
 }
+
+// Sixteen cells of a TakenInside run at a time, the tail by the AVX2 loop:
+// the same pixels and fractions (see Place4) and the same float weighing,
+// lane for lane, as SampleCells8Avx2, so the same bytes. The neighbours of
+// sixteen cells lying within 32 columns and two rows are picked from 32
+// bytes of three block rows by byte permutes; sixteen cells lying farther
+// apart, or too near the block's last row, go to the AVX2 loop. The rows
+// are read from the leftmost cell's left neighbour: up to 31 bytes past
+// the block's last row, within its slack.
+LS_TARGET_AVX512 void SampleCells16Avx512(const TBlock8& B, const double* X, const double* Y, int32_t N,
+                                          uint8_t* Out) {
+  const int32_t shiftX = int32_t(B.X0) - 1, shiftY = int32_t(B.Y0) - 1;
+  const int64_t off = -(int64_t(shiftY) + 1) * B.W - (int64_t(shiftX) + 1);
+  const int32_t jLast = B.H - 2 + shiftY;
+  const __m512 half = _mm512_set1_ps(0.5f), near = _mm512_set1_ps(1.0f / 2048);
+  const __m512i first = _mm512_setzero_si512(), last = _mm512_set1_epi32(15);
+  const __m512i spread = _mm512_set1_epi32(30), one = _mm512_set1_epi32(1);
+  // 0 for the left neighbours' bytes, 1 for the right ones'.
+  const __m256i right = _mm256_set_epi64x(0x0101010101010101, 0x0101010101010101, 0, 0);
+  int32_t k = 0;
+  for (; k + 16 <= N; k += 16) {
+    const __m512d xa = _mm512_loadu_pd(X + k), xb = _mm512_loadu_pd(X + k + 8);
+    const __m512d ya = _mm512_loadu_pd(Y + k), yb = _mm512_loadu_pd(Y + k + 8);
+    const __m512d fxa = _mm512_roundscale_pd(xa, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d fxb = _mm512_roundscale_pd(xb, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d fya = _mm512_roundscale_pd(ya, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d fyb = _mm512_roundscale_pd(yb, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512i i = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(fxa)), _mm512_cvttpd_epi32(fxb), 1);
+    const __m512i j = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(fya)), _mm512_cvttpd_epi32(fyb), 1);
+    // The sequences run one way within sixteen cells: their ends hold the
+    // least.
+    const __m512i si = _mm512_min_epi32(_mm512_permutexvar_epi32(first, i), _mm512_permutexvar_epi32(last, i));
+    const __m512i sj = _mm512_min_epi32(_mm512_permutexvar_epi32(first, j), _mm512_permutexvar_epi32(last, j));
+    const __m512i di = _mm512_sub_epi32(i, si), dj = _mm512_sub_epi32(j, sj);
+    const int32_t i0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(si));
+    const int32_t j0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(sj));
+    if ((_mm512_cmple_epu32_mask(di, spread) & _mm512_cmple_epu32_mask(dj, one)) != 0xFFFF || j0 > jLast) {
+      _mm256_zeroupper();
+      SampleCells8Avx2<TRunKind::TakenInside>(B, X + k, Y + k, 16, Out + k);
+      continue;
+    }
+    const __m512 dx = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_sub_pd(xa, fxa))),
+                                         _mm512_cvtpd_ps(_mm512_sub_pd(xb, fxb)), 1);
+    const __m512 dy = _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtpd_ps(_mm512_sub_pd(ya, fya))),
+                                         _mm512_cvtpd_ps(_mm512_sub_pd(yb, fyb)), 1);
+    const uint8_t* row = B.Data + (off + int64_t(j0) * B.W + i0);
+    const __m256i r0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i r1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + B.W));
+    const __m256i r2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 2 * size_t(B.W)));
+    // The left neighbours of the sixteen cells, then the right ones.
+    const __m256i pick = _mm256_add_epi8(_mm256_broadcastsi128_si256(_mm512_cvtepi32_epi8(di)), right);
+    const __m256i s0 = _mm256_permutexvar_epi8(pick, r0), s1 = _mm256_permutexvar_epi8(pick, r1),
+                  s2 = _mm256_permutexvar_epi8(pick, r2);
+    const __mmask32 down16 = _mm512_cmpgt_epi32_mask(dj, first);
+    const __mmask32 down = down16 | down16 << 16;
+    const __m256i upper = _mm256_mask_blend_epi8(down, s0, s1), lower = _mm256_mask_blend_epi8(down, s1, s2);
+    const __m512 p00 = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(upper)));
+    const __m512 p10 = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(upper, 1)));
+    const __m512 p01 = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm256_castsi256_si128(lower)));
+    const __m512 p11 = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(_mm256_extracti128_si256(lower, 1)));
+    const __m512 up = _mm512_add_ps(p00, _mm512_mul_ps(dx, _mm512_sub_ps(p10, p00)));
+    const __m512 lo = _mm512_add_ps(p01, _mm512_mul_ps(dx, _mm512_sub_ps(p11, p01)));
+    const __m512 v = _mm512_add_ps(up, _mm512_mul_ps(dy, _mm512_sub_ps(lo, up)));
+    const __m512 fv = _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __mmask16 again = _mm512_cmp_ps_mask(_mm512_abs_ps(_mm512_sub_ps(_mm512_sub_ps(v, fv), half)), near,
+                                               _CMP_LT_OQ);
+    // v lies in 0 .. 255 and rounds half to even, as nearbyint.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + k), _mm512_cvtusepi32_epi8(_mm512_cvtps_epi32(v)));
+    if (again != 0)
+      for (int l = 0; l < 16; ++l)
+        if (again >> l & 1) SampleCells8(B, X, Y, k + l, k + l + 1, Out);
+  }
+  _mm256_zeroupper();
+  if (k < N) SampleCells8Avx2<TRunKind::TakenInside>(B, X + k, Y + k, N - k, Out + k);
+}
 #endif
 
 }  // namespace
@@ -410,7 +497,7 @@ void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8
   if (fData == nullptr || fCell != 1) return;
   const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
 #if LS_HAVE_VECTOR_LOOPS
-  if (VectorUnit() == TVectorUnit::Avx2) {
+  if (VectorUnit() >= TVectorUnit::Avx2) {
     SampleCells8Avx2<TRunKind::Tested>(b, X, Y, N, Out);
     return;
   }
@@ -429,9 +516,12 @@ bool TSourceBlock::TakesAll(const TRunExtent& E) const {
 
 void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out, const TRunExtent& E) const {
 #if LS_HAVE_VECTOR_LOOPS
-  if (fData != nullptr && fCell == 1 && VectorUnit() == TVectorUnit::Avx2 && TakesAll(E)) {
+  const TVectorUnit unit = VectorUnit();
+  if (fData != nullptr && fCell == 1 && unit >= TVectorUnit::Avx2 && TakesAll(E)) {
     const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
-    if (fX0 >= 1 && fY0 >= 1)
+    if (fX0 >= 1 && fY0 >= 1 && unit == TVectorUnit::Avx512)
+      SampleCells16Avx512(b, X, Y, N, Out);
+    else if (fX0 >= 1 && fY0 >= 1)
       SampleCells8Avx2<TRunKind::TakenInside>(b, X, Y, N, Out);
     else
       SampleCells8Avx2<TRunKind::Taken>(b, X, Y, N, Out);

@@ -121,9 +121,9 @@ class TSourceBlock {
   static constexpr int32_t kMargin = 2;
   static constexpr int64_t kMaxBytes = int64_t(1) << 30;
   // Bytes kept readable past the block's last cell: the vector loops
-  // read each neighbour pair as one 4-byte word, or 16 bytes of a row
-  // from a cell's left neighbour.
-  static constexpr size_t kSlack = 16;
+  // read each neighbour pair as one 4-byte word, or 16 or 32 bytes of a
+  // row from a cell's left neighbour.
+  static constexpr size_t kSlack = 32;
 
  private:
   [[nodiscard]] bool Read(IRaster* In, TSourceTiles* Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf);

@@ -9,10 +9,14 @@
 // the program's other code run slower long after (a resampling by another
 // library after an orthophoto took 1.6 times as long). (AVX-512
 // forms were faster on their own but slowed the program's other vector
-// code that ran after them.)
+// code that ran after them.) The grey sampling of a run known to lie
+// inside its block has an AVX-512 form besides (sixteen cells at a time,
+// picking neighbours from 32 bytes of a row), taken where the processor has
+// the byte permutes it needs; it ends with vzeroupper like the others.
 #pragma once
 
-enum class TVectorUnit { Plain, Avx2 };
+// From the narrowest up: a unit includes the ones before it.
+enum class TVectorUnit { Plain, Avx2, Avx512 };
 
 // The widest unit the processor has, within the limit.
 TVectorUnit VectorUnit();
@@ -23,7 +27,9 @@ void LimitVectorUnit(TVectorUnit Widest);
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define LS_HAVE_VECTOR_LOOPS 1
 #define LS_TARGET_AVX2 __attribute__((target("avx2")))
+#define LS_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq,avx512vbmi")))
 #else
 #define LS_HAVE_VECTOR_LOOPS 0
 #define LS_TARGET_AVX2
+#define LS_TARGET_AVX512
 #endif
