@@ -489,7 +489,38 @@ LS_TARGET_AVX512 void SampleCells16Avx512(const TBlock8& B, const double* X, con
   _mm256_zeroupper();
   if (k < N) SampleCells8Avx2<TRunKind::TakenInside>(B, X + k, Y + k, N - k, Out + k);
 }
+
+// The extent of the positions (X[k], Y[k]), k < N.
+LS_TARGET_AVX2 TRunExtent ExtentAvx2(const double* X, const double* Y, int32_t N) {
+  __m256d minX = _mm256_set1_pd(DBL_MAX), maxX = _mm256_set1_pd(-DBL_MAX);
+  __m256d minY = minX, maxY = maxX, nan = _mm256_setzero_pd();
+  int32_t k = 0;
+  for (; k + 4 <= N; k += 4) {
+    const __m256d x = _mm256_loadu_pd(X + k), y = _mm256_loadu_pd(Y + k);
+    // NaN lanes leave the extent alone (min and max give their second
+    // operand) and are noted.
+    minX = _mm256_min_pd(x, minX), maxX = _mm256_max_pd(x, maxX);
+    minY = _mm256_min_pd(y, minY), maxY = _mm256_max_pd(y, maxY);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(x, y, _CMP_UNORD_Q));
+  }
+  alignas(32) double m[4][4];
+  _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
+  TRunExtent e;
+  e.Unordered = _mm256_movemask_pd(nan) != 0;
+  _mm256_zeroupper();
+  for (int l = 0; l < 4; ++l) {
+    e.MinX = std::min(e.MinX, m[0][l]), e.MaxX = std::max(e.MaxX, m[1][l]);
+    e.MinY = std::min(e.MinY, m[2][l]), e.MaxY = std::max(e.MaxY, m[3][l]);
+  }
+  for (; k < N; ++k) e.Add(X[k], Y[k]);
+  return e;
+}
 #endif
+
+// A run the block does not take whole is sampled in pieces of this many
+// cells, each found taken whole or not on its own: a row of the result
+// that crosses the photo's edge is mostly inside.
+constexpr int32_t kPiece = 64;
 
 }  // namespace
 
@@ -517,7 +548,15 @@ bool TSourceBlock::TakesAll(const TRunExtent& E) const {
 void TSourceBlock::SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out, const TRunExtent& E) const {
 #if LS_HAVE_VECTOR_LOOPS
   const TVectorUnit unit = VectorUnit();
-  if (fData != nullptr && fCell == 1 && unit >= TVectorUnit::Avx2 && TakesAll(E)) {
+  if (fData == nullptr || fCell != 1) return;
+  if (unit >= TVectorUnit::Avx2 && N > kPiece && !TakesAll(E)) {
+    for (int32_t k = 0; k < N; k += kPiece) {
+      const int32_t n = std::min(kPiece, N - k);
+      SampleRun8(X + k, Y + k, n, Out + k, ExtentAvx2(X + k, Y + k, n));
+    }
+    return;
+  }
+  if (unit >= TVectorUnit::Avx2 && TakesAll(E)) {
     const TBlock8 b{fData, fWidth, fHeight, double(fX0), double(fY0)};
     if (fX0 >= 1 && fY0 >= 1 && unit == TVectorUnit::Avx512)
       SampleCells16Avx512(b, X, Y, N, Out);
