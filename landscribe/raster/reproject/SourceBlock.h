@@ -111,8 +111,9 @@ class TSourceBlock {
   // call per cell, four cells at once where the processor has AVX2.
   void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out) const;
   // The same for a run whose extent E the caller found: when the block
-  // takes every position of it, the cells are sampled without a test each,
-  // else the run's pieces that it takes whole.
+  // takes every position of it, the cells are sampled without a test each
+  // (sixteen at once where the processor has AVX-512), else the run's
+  // pieces that it takes whole.
   void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out, const TRunExtent& E) const;
   // Whether every position within the extent E is taken (not refused) by
   // the block.
