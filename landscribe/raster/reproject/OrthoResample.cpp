@@ -10,7 +10,9 @@
 // with the same operations in the same order: every position is exactly
 // the one Suf_Foto gives. The heights are looked up for whole runs
 // of ground points that fall on one relief cell, and the projection and the
-// grey sampling run four cells at a time where the processor has AVX2.
+// grey sampling run four cells at a time where the processor has AVX2. The
+// projection keeps the extent of each row's positions, so that a row the
+// photo block takes whole is sampled without a test per cell.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -292,11 +294,12 @@ struct TRowTerms {
   double B1, B2, B3, c1, c2, c3, Hs, foc, X0, Y0, kx, ky, xc, yc;
 };
 
-// Positions K .. N - 1 of a row, one at a time. Where D is 0 Suf_Foto gives
-// no photo point; here k is infinite and the position infinite or NaN,
-// which every sampler refuses likewise.
+// Positions K .. N - 1 of a row, one at a time, into Box and the run's
+// extent E. Where D is 0 Suf_Foto gives no photo point; here k is infinite
+// and the position infinite or NaN, which every sampler refuses likewise.
 void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const double* A3, const double* Z,
-                  int32_t K, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box) {
+                  int32_t K, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box,
+                  TRunExtent& E) {
   for (int32_t i = K; i < N; ++i) {
     const double dZ = Z[i] - t.Hs;
     const double D = A3[i] + t.B3 + t.c3 * dZ;
@@ -306,6 +309,7 @@ void ProjectCells(const TRowTerms& t, const double* A1, const double* A2, const 
     PX[i] = xf * t.kx + t.xc;
     PY[i] = -yf * t.ky + t.yc;
     Box.Add(PX[i], PY[i], W, H);
+    E.Add(PX[i], PY[i]);
   }
 }
 
@@ -342,7 +346,7 @@ LS_TARGET_AVX2 void BoxOfPositionsAvx2(const double* PX, const double* PY, int32
 // through again, each tested.
 LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
                                      const double* Z, int32_t N, double* PX, double* PY, double W, double H,
-                                     TPositionBox& Box) {
+                                     TPositionBox& Box, TRunExtent& E) {
   const __m256d B1 = _mm256_set1_pd(t.B1), B2 = _mm256_set1_pd(t.B2), B3 = _mm256_set1_pd(t.B3);
   const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
   const __m256d Hs = _mm256_set1_pd(t.Hs), foc = _mm256_set1_pd(t.foc);
@@ -379,14 +383,16 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
     all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
     all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
   }
-  if (i > 0 && _mm256_movemask_pd(nan) == 0 && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
+  E.MinX = all.MinX, E.MaxX = all.MaxX, E.MinY = all.MinY, E.MaxY = all.MaxY;
+  E.Unordered = _mm256_movemask_pd(nan) != 0;
+  if (i > 0 && !E.Unordered && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
     Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
     Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
   } else {
     BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
   }
   _mm256_zeroupper();
-  ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box);
+  ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box, E);
 }
 #endif
 
@@ -399,8 +405,10 @@ class TPhotoProjection {
   void Columns(const double* X, int32_t N);
   // Positions (PX[i], PY[i]) of the patch's cells on one row (northing Y)
   // at heights Z; not finite where the ground point has no photo point. The
-  // positions within one pixel of a W x H photo go into Box.
-  void Row(double Y, const double* Z, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box) const;
+  // positions within one pixel of a W x H photo go into Box, all of them
+  // into the row's extent E.
+  void Row(double Y, const double* Z, int32_t N, double* PX, double* PY, double W, double H, TPositionBox& Box,
+           TRunExtent& E) const;
 
  private:
   bool fValid;
@@ -433,16 +441,17 @@ void TPhotoProjection::Columns(const double* X, int32_t N) {
 }
 
 void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, double* PY, double W, double H,
-                           TPositionBox& Box) const {
+                           TPositionBox& Box, TRunExtent& E) const {
+  E = TRunExtent{};
   const double dY = Y - fYs;
   const TRowTerms t{o.b1 * dY, o.b2 * dY, o.b3 * dY, o.c1, o.c2, o.c3, fHs, fFoc, fX0, fY0, fKx, fKy, fXc, fYc};
 #if LS_HAVE_VECTOR_LOOPS
-  if (VectorUnit() == TVectorUnit::Avx2) {
-    ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box);
+  if (VectorUnit() >= TVectorUnit::Avx2) {
+    ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box, E);
     return;
   }
 #endif
-  ProjectCells(t, fA1.data(), fA2.data(), fA3.data(), Z, 0, N, PX, PY, W, H, Box);
+  ProjectCells(t, fA1.data(), fA2.data(), fA3.data(), Z, 0, N, PX, PY, W, H, Box, E);
 }
 
 }  // namespace
@@ -460,6 +469,7 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
   const size_t cells = size_t(pw) * size_t(ph);
   std::vector<double> X(static_cast<size_t>(pw)), Y(static_cast<size_t>(ph)), Z(cells), PX(cells), PY(cells);
   std::vector<const double*> zrow(static_cast<size_t>(ph));
+  std::vector<TRunExtent> extent(static_cast<size_t>(ph));
   std::vector<uint8_t> buf, own;
   TSourceBlock block;
   TSourceTiles photoTiles(Photo);
@@ -486,7 +496,8 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
             TPositionBox box;
             for (int32_t j = 0; j < rows; ++j) {
               const size_t at = size_t(j) * size_t(cols);
-              project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box);
+              project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box,
+                          extent[size_t(j)]);
             }
             if (!block.Read(photoTiles, box, buf)) continue;
             sampled = true;
@@ -495,7 +506,7 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               const double* py = PY.data() + size_t(j) * size_t(cols);
               uint8_t* dst = tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs);
               if (fast) {
-                block.SampleRun8(px, py, cols, dst);
+                block.SampleRun8(px, py, cols, dst, extent[size_t(j)]);
                 continue;
               }
               for (int32_t i = 0; i < cols; ++i) {

@@ -29,6 +29,19 @@ struct TPositionBox {
   }
 };
 
+// The extent of every position of a run, those outside the image too; a
+// NaN among them leaves it unordered. A block that takes both corners of a
+// run's extent takes every position of the run: the block's position
+// of a pixel position only grows with it.
+struct TRunExtent {
+  double MinX = DBL_MAX, MaxX = -DBL_MAX, MinY = DBL_MAX, MaxY = -DBL_MAX;
+  bool Unordered = false;
+  void Add(double X, double Y) {
+    Unordered = Unordered || X != X || Y != Y;
+    MinX = std::min(MinX, X), MaxX = std::max(MaxX, X), MinY = std::min(MinY, Y), MaxY = std::max(MaxY, Y);
+  }
+};
+
 // The tiles of one raster read whole and kept for the blocks after: the
 // blocks of neighbouring result patches overlap and share tiles, and a
 // block read from the file straight away pays a read of every row it
@@ -97,14 +110,22 @@ class TSourceBlock {
   // refused position leaves its cell as it is. For whole runs of cells: no
   // call per cell, four cells at once where the processor has AVX2.
   void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out) const;
+  // The same for a run whose extent E the caller found: when the block
+  // takes every position of it, the cells are sampled without a test each
+  // (sixteen at once where the processor has AVX-512), else the run's
+  // pieces that it takes whole.
+  void SampleRun8(const double* X, const double* Y, int32_t N, uint8_t* Out, const TRunExtent& E) const;
+  // Whether every position within the extent E is taken (not refused) by
+  // the block.
+  [[nodiscard]] bool TakesAll(const TRunExtent& E) const;
 
   // The margin around the positions, so that every bilinear neighbour is in.
   static constexpr int32_t kMargin = 2;
   static constexpr int64_t kMaxBytes = int64_t(1) << 30;
   // Bytes kept readable past the block's last cell: the vector loops
-  // read each neighbour pair as one 4-byte word, or 16 bytes of a row
-  // from a cell's left neighbour.
-  static constexpr size_t kSlack = 16;
+  // read each neighbour pair as one 4-byte word, or 16 or 32 bytes of a
+  // row from a cell's left neighbour.
+  static constexpr size_t kSlack = 32;
 
  private:
   [[nodiscard]] bool Read(IRaster* In, TSourceTiles* Tiles, const TPositionBox& Box, std::vector<uint8_t>& Buf);

@@ -4,8 +4,8 @@
 // the ground), also turned against the ground grid and finer than it, for
 // grey and colour photos, bilinear and nearest, with tiles that split into
 // several patches and edge tiles cut short, photos in one tile and in
-// many, through the plain loops and the AVX2 ones where the processor has
-// them.
+// many, through the plain loops and the AVX2 and AVX-512 ones where the
+// processor has them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,13 +56,16 @@ uint32_t Hash(uint32_t v) {
 class OrthophotoSameTest : public rtest::ReprojectTest {
  protected:
   void TearDown() override {
-    LimitVectorUnit(TVectorUnit::Avx2);
+    LimitVectorUnit(TVectorUnit::Avx512);
     rtest::ReprojectTest::TearDown();
   }
 };
 
-constexpr TVectorUnit kUnits[] = {TVectorUnit::Plain, TVectorUnit::Avx2};
-const char* UnitName(TVectorUnit U) { return U == TVectorUnit::Plain ? "plain" : "AVX2"; }
+// Where the processor lacks a unit, its turn runs the widest it has.
+constexpr TVectorUnit kUnits[] = {TVectorUnit::Plain, TVectorUnit::Avx2, TVectorUnit::Avx512};
+const char* UnitName(TVectorUnit U) {
+  return U == TVectorUnit::Plain ? "plain" : U == TVectorUnit::Avx2 ? "AVX2" : "AVX-512";
+}
 
 // A relief whose every cell has its own height from 50 to 350 m, some
 // undefined or ocean.
@@ -237,18 +240,67 @@ TEST_F(OrthophotoSameTest, RunSamplingGivesTheCellSamplersBytes) {
     if (box[0] == 0) {
       ASSERT_GT(std::count(want.begin(), want.end(), 77), 10);  // refused ones among them
     }
+    // Runs the block takes whole (sampled without a test per cell when
+    // their extent is given) among them.
+    int taken = 0;
     for (const TVectorUnit unit : kUnits) {
       LimitVectorUnit(unit);
-      for (size_t from = 0; from < 9; ++from)
-        for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), x.size() - from}) {
+      for (size_t from = 0; from < x.size(); from += from < 9 ? 1 : 29)
+        for (const size_t n : {size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(9), size_t(17),
+                               size_t(40), x.size() - from}) {
           if (from + n > x.size()) continue;
           SCOPED_TRACE(std::string(UnitName(unit)) + sys::FormatC(" from %d, %d cells", int(from), int(n)));
           std::vector<uint8_t> got(n, 77);
           block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data());
           EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
+          TRunExtent e;
+          for (size_t k = from; k < from + n; ++k) e.Add(x[k], y[k]);
+          taken += block.TakesAll(e);
+          std::fill(got.begin(), got.end(), 77);
+          block.SampleRun8(x.data() + from, y.data() + from, int32_t(n), got.data(), e);
+          EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin() + ptrdiff_t(from)));
         }
     }
+    EXPECT_GT(taken, 20);
   }
+}
+
+// A run's extent is taken by a block exactly when every position within
+// it is: at the block's first and last columns and rows, a hair outside
+// them, with NaN and infinite positions, and for an empty run.
+TEST_F(OrthophotoSameTest, BlockTakesARunsExtentWhenItTakesEveryPosition) {
+  rtest::MemRaster photo(57, 23, 1);
+  TSourceBlock block;
+  std::vector<uint8_t> buf;
+  TPositionBox b;
+  b.Add(20, 5, 57, 23), b.Add(30, 9, 57, 23);
+  ASSERT_TRUE(block.Read(&photo, b, buf));  // columns 18 .. 33, rows 3 .. 12
+  const double nan = std::nan(""), inf = HUGE_VAL, hair = 1e-12;
+  const struct {
+    double MinX, MaxX, MinY, MaxY;
+    bool Taken;
+  } cases[] = {{18, 33, 3, 12, true},           {20, 30, 5, 9, true},           {18 - hair, 33, 3, 12, false},
+               {18, 33 + hair, 3, 12, false},   {18, 33, 3 - hair, 12, false},  {18, 33, 3, 12 + hair, false},
+               {nan, 30, 5, 9, false},          {20, 30, 5, inf, false},        {-inf, 30, 5, 9, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sys::FormatC("%g %g %g %g", c.MinX, c.MaxX, c.MinY, c.MaxY));
+    TRunExtent e;
+    e.Add(c.MinX, c.MinY), e.Add(c.MaxX, c.MaxY);
+    EXPECT_EQ(block.TakesAll(e), c.Taken);
+    // Each corner on its own is taken or refused by the cell's sampler
+    // alike.
+    if (!std::isnan(c.MinX)) {
+      uint8_t v = 77;
+      bool all = true;
+      for (const double X : {c.MinX, c.MaxX})
+        for (const double Y : {c.MinY, c.MaxY}) all = block.Sample(base::VERTEX{X, Y}, nullptr, &v) && all;
+      EXPECT_EQ(all, c.Taken);
+    }
+  }
+  TRunExtent unordered;
+  unordered.Add(20, 5), unordered.Add(nan, 6), unordered.Add(30, 9);
+  EXPECT_FALSE(block.TakesAll(unordered));
+  EXPECT_FALSE(block.TakesAll(TRunExtent{}));
 }
 
 // Blocks put together from kept tiles hold what the raster's own block
@@ -285,36 +337,50 @@ TEST_F(OrthophotoSameTest, BlocksFromKeptTilesAreTheRastersBlocks) {
 // several fractions down the rows: the vector forms may weigh in a shorter
 // arithmetic only where it cannot round otherwise.
 TEST_F(OrthophotoSameTest, RunSamplingRoundsValuesNearHalvesAsTheCellSampler) {
-  rtest::MemRaster photo(8, 3, 1);
-  std::vector<uint8_t> cells(8 * 3);
-  for (int32_t c = 0; c < 8; ++c) cells[size_t(c)] = c % 2 ? 255 : 0, cells[size_t(8 + c)] = c % 2 ? 200 : 37;
-  ASSERT_TRUE(photo.SetPixelBlock(0, 0, 8, 3, cells.data()));
-  TSourceBlock block;
-  std::vector<uint8_t> buf;
-  TPositionBox b;
-  b.Add(0, 0, 8, 3), b.Add(7, 2, 8, 3);
-  ASSERT_TRUE(block.Read(&photo, b, buf));
-  // Between columns 2 and 3 (0 to 255 above, 37 to 200 below) the value at
-  // fractions dx, dy is dx (255 - 92 dy) + 37 dy: the fraction dx that
-  // gives each wanted value.
+  rtest::MemRaster photo(16, 8, 1);
+  std::vector<uint8_t> cells(16 * 8, 0);
+  for (int32_t c = 0; c < 16; ++c) cells[size_t(64 + c)] = c % 2 ? 255 : 0, cells[size_t(80 + c)] = c % 2 ? 200 : 37;
+  ASSERT_TRUE(photo.SetPixelBlock(0, 0, 16, 8, cells.data()));
+  // Between columns 6 and 7 of rows 4 and 5 (0 to 255 above, 37 to 200
+  // below) the value at fractions dx, dy is dx (255 - 92 dy) + 37 dy: the
+  // fraction dx that gives each wanted value.
   std::vector<double> x, y;
   for (const double dy : {0.0, 0.25, 0.5, 1.0 / 3, 0.9})
     for (int32_t n = 0; n < 255; n += 3)
       for (const double off : {0.0, 1e-7, -1e-7, 3e-6, -3e-6, 2e-5, -2e-5, 1e-4, -1e-4, 3e-4, -3e-4, 1e-3}) {
         const double dx = (n + 0.5 + off - 37 * dy) / (255 - 92 * dy);
-        if (dx >= 0 && dx < 1) x.push_back(2 + dx), y.push_back(dy);
+        if (dx >= 0 && dx < 1) x.push_back(6 + dx), y.push_back(4 + dy);
       }
   ASSERT_GT(x.size(), 2000u);
-  std::vector<uint8_t> want(x.size(), 77);
-  for (size_t k = 0; k < x.size(); ++k) ASSERT_TRUE(block.Sample(base::VERTEX{x[k], y[k]}, nullptr, &want[k]));
-  for (const TVectorUnit unit : kUnits) {
-    SCOPED_TRACE(UnitName(unit));
-    LimitVectorUnit(unit);
-    std::vector<uint8_t> got(x.size(), 77);
-    block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data());
-    size_t differ = 0;
-    for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
-    EXPECT_EQ(differ, 0u);
+  // A block of the whole photo, and one of the places' surroundings that
+  // starts inside it.
+  for (const auto& box : {std::array<double, 4>{0, 15, 0, 7}, std::array<double, 4>{6, 7, 4, 5}}) {
+    SCOPED_TRACE(box[0]);
+    TSourceBlock block;
+    std::vector<uint8_t> buf;
+    TPositionBox b;
+    b.Add(box[0], box[2], 16, 8), b.Add(box[1], box[3], 16, 8);
+    ASSERT_TRUE(block.Read(&photo, b, buf));
+    std::vector<uint8_t> want(x.size(), 77);
+    for (size_t k = 0; k < x.size(); ++k) ASSERT_TRUE(block.Sample(base::VERTEX{x[k], y[k]}, nullptr, &want[k]));
+    for (const TVectorUnit unit : kUnits) {
+      SCOPED_TRACE(UnitName(unit));
+      LimitVectorUnit(unit);
+      std::vector<uint8_t> got(x.size(), 77);
+      block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data());
+      size_t differ = 0;
+      for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
+      EXPECT_EQ(differ, 0u);
+      // The same run with its extent, taken whole by the block.
+      TRunExtent e;
+      for (size_t k = 0; k < x.size(); ++k) e.Add(x[k], y[k]);
+      ASSERT_TRUE(block.TakesAll(e));
+      std::fill(got.begin(), got.end(), 77);
+      block.SampleRun8(x.data(), y.data(), int32_t(x.size()), got.data(), e);
+      differ = 0;
+      for (size_t k = 0; k < x.size(); ++k) differ += got[k] != want[k];
+      EXPECT_EQ(differ, 0u);
+    }
   }
 }
 
