@@ -65,7 +65,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   // half-edge running from the edge's N2 to its N1, so that the direction
   // of an edge met again is known without reading its record; and the
   // half-edge of every edge running from its N1 to its N2.
-  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(3 * static_cast<size_t>(mesh.Triangles()));
+  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(static_cast<size_t>(tin_detail::TInsertion::Half(mesh.Triangles(), 0)));
   std::fill(eid.begin(), eid.end(), 0);
   // Read only for edges tied below.
   std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
@@ -156,7 +156,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     const int32_t nt = mesh.Triangles();
     uint32_t lastMsgList = sys::TickCount();
     for (int32_t t = 0; t < nt; ++t) {
-      const int32_t* v = mesh.H.data() + 6 * static_cast<size_t>(t);
+      const int32_t* v = mesh.H.data() + 8 * static_cast<size_t>(t);
       if (v[0] == 0 || v[2] == 0 || v[4] == 0) continue;
       if (t % 128 == 0) {
         const uint32_t now = sys::TickCount();
@@ -173,7 +173,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       }
       int32_t own = -1, seed = -1, right = -1;
       for (int32_t k = 0; k < 3; ++k) {
-        const int32_t h = 3 * t + k;
+        const int32_t h = tin_detail::TInsertion::Half(t, k);
         const int32_t rec = std::abs(eid[static_cast<size_t>(h)]);
         if (rec > 0) {
           const TElEdge& E = fEdges[static_cast<size_t>(rec)];
@@ -190,7 +190,8 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
         }
       }
       if (own < 0 && seed >= 0) {
-        const int32_t n = AddEdge(v[2 * (seed - 3 * t)], v[2 * ((seed - 3 * t + 1) % 3)], 0, 0, 0);
+        const int32_t sk = seed & 3;
+        const int32_t n = AddEdge(v[2 * sk], v[2 * ((sk + 1) % 3)], 0, 0, 0);
         if (n > 0) {
           tie(n, seed);
           own = seed;
