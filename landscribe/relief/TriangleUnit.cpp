@@ -617,7 +617,27 @@ void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   seen.reserve(static_cast<size_t>(SpisEdges.NumbEdges));
   fCountOnly = true;
   fFramesSeen = &seen;
+  // Most edges lie in one frame: counted here as FileEdgeInFrames would
+  // (the same length kept, the same frame), without its call and checks.
+  const bool cellsKnown = !fWork && !fPointCell.empty();
+  const size_t nCells = fPointCell.size();
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+    if (cellsKnown) {
+      const TElEdge& E = fEdges[static_cast<size_t>(e)];
+      const int32_t n1 = E.N1, n2 = E.N2;
+      if (n1 > 0 && n2 > 0 && static_cast<size_t>(n1) < nCells && static_cast<size_t>(n2) < nCells) {
+        const uint32_t ca = fPointCell[static_cast<size_t>(n1)];
+        if (ca == fPointCell[static_cast<size_t>(n2)]) {
+          const TElPoint& a = fPoints[static_cast<size_t>(n1)];
+          const TElPoint& b = fPoints[static_cast<size_t>(n2)];
+          fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
+          const int32_t f = static_cast<int32_t>(ca & 0xffff) + (static_cast<int32_t>(ca >> 16) - 1) * NfrX;
+          ++fEdgeFrames[static_cast<size_t>(f)].Count;
+          one[static_cast<size_t>(e)] = f;
+          continue;
+        }
+      }
+    }
     const size_t before = seen.size();
     const int32_t f = FileEdgeInFrames(e);
     if (f > 0) seen.resize(before);  // a lone frame is kept in one
