@@ -387,6 +387,9 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     ++live;
   }
   if (live < 3) return false;
+  // Half-edge numbers (four to a triangle, 2 live + 8 triangles at most)
+  // stay within int32_t; beyond, the caller's front builds.
+  if (live > (std::numeric_limits<int32_t>::max() / 4 - 8) / 2) return false;
   {
     // Every difference of two coordinates rounds to at most m, every
     // product of two to at most m * m (rounding keeps order), so the

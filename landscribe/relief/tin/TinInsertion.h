@@ -77,7 +77,8 @@ inline int InCircleSign(double ax, double ay, double bx, double by, double cx, d
 class TInsertion {
  public:
   // Points[1..N], those with Tag > 0. False when they are fewer than
-  // three, all on one line, not all finite, or two coincide, or when Tick
+  // three, more than the half-edge numbers can count (some 268 million),
+  // all on one line, not all finite, or two coincide, or when Tick
   // (called every 65536 points) returns false; Stopped tells the last.
   [[nodiscard]] bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
   bool Stopped = false;
