@@ -617,7 +617,27 @@ void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   seen.reserve(static_cast<size_t>(SpisEdges.NumbEdges));
   fCountOnly = true;
   fFramesSeen = &seen;
+  // Most edges lie in one frame: counted here as FileEdgeInFrames would
+  // (the same length kept, the same frame), without its call and checks.
+  const bool cellsKnown = !fWork && !fPointCell.empty();
+  const size_t nCells = fPointCell.size();
   for (int32_t e = 1; e <= SpisEdges.NumbEdges; ++e) {
+    if (cellsKnown) {
+      const TElEdge& E = fEdges[static_cast<size_t>(e)];
+      const int32_t n1 = E.N1, n2 = E.N2;
+      if (n1 > 0 && n2 > 0 && static_cast<size_t>(n1) < nCells && static_cast<size_t>(n2) < nCells) {
+        const uint32_t ca = fPointCell[static_cast<size_t>(n1)];
+        if (ca == fPointCell[static_cast<size_t>(n2)]) {
+          const TElPoint& a = fPoints[static_cast<size_t>(n1)];
+          const TElPoint& b = fPoints[static_cast<size_t>(n2)];
+          fMaxEdgeLen2 = Dmax(fMaxEdgeLen2, (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y));
+          const int32_t f = static_cast<int32_t>(ca & 0xffff) + (static_cast<int32_t>(ca >> 16) - 1) * NfrX;
+          ++fEdgeFrames[static_cast<size_t>(f)].Count;
+          one[static_cast<size_t>(e)] = f;
+          continue;
+        }
+      }
+    }
     const size_t before = seen.size();
     const int32_t f = FileEdgeInFrames(e);
     if (f > 0) seen.resize(before);  // a lone frame is kept in one
@@ -775,17 +795,34 @@ void TTriangle::RemoveDoublePoints() {
     }
     if (items.size() < 2) continue;
     if (items.size() <= kPairwiseUpTo) {
-      // A frame of few points is mostly free of repeats: compared in pairs
-      // first, it is sorted only when two coincide.
+      // A frame of few points is mostly free of repeats: looked for in a
+      // small table by position first, it is sorted only when two
+      // coincide. Equal positions hash alike (zero of either sign is made
+      // +0 first); a position that is not a number equals none.
       double xs[kPairwiseUpTo], ys[kPairwiseUpTo];
-      for (size_t i = 0; i < items.size(); ++i) {
-        const TElPoint& q = fPoints[static_cast<size_t>(F.Items[items[i]])];
-        xs[i] = q.X;
-        ys[i] = q.Y;
-      }
+      constexpr uint32_t kSlots = 128;  // more than twice kPairwiseUpTo
+      uint8_t slot[kSlots];
+      std::memset(slot, 0xff, sizeof slot);
       bool same = false;
-      for (size_t i = 1; i < items.size() && !same; ++i)
-        for (size_t j = 0; j < i; ++j) same |= xs[i] == xs[j] && ys[i] == ys[j];
+      for (size_t i = 0; i < items.size() && !same; ++i) {
+        const TElPoint& q = fPoints[static_cast<size_t>(F.Items[items[i]])];
+        const double x = q.X, y = q.Y;
+        xs[i] = x;
+        ys[i] = y;
+        uint64_t bx, by;
+        const double x0 = x + 0.0, y0 = y + 0.0;
+        std::memcpy(&bx, &x0, sizeof bx);
+        std::memcpy(&by, &y0, sizeof by);
+        uint32_t k = static_cast<uint32_t>(((bx * 0x9e3779b97f4a7c15ull) ^ (by * 0xc2b2ae3d27d4eb4full)) >> 57);
+        while (slot[k] != 0xff) {
+          if (xs[slot[k]] == x && ys[slot[k]] == y) {
+            same = true;
+            break;
+          }
+          k = (k + 1) & (kSlots - 1);
+        }
+        slot[k] = static_cast<uint8_t>(i);
+      }
       if (!same) continue;
     }
     // Equal positions side by side, in item order within a group (the

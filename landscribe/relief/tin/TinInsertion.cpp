@@ -153,17 +153,11 @@ int InCircleExpansion(double ax, double ay, double bx, double by, double cx, dou
 
 int32_t TInsertion::NewTriangle() {
   const int32_t t = fTris++;
-  if (6 * static_cast<size_t>(fTris) > H.size()) {
-    const size_t n = std::max<size_t>(3 * static_cast<size_t>(fTris), H.size());
-    H.resize(2 * n);
-    Fixed.resize(n);
-    fMark.resize(n / 3 + 1);
-  }
-  const size_t b3 = 3 * static_cast<size_t>(t);
-  H[2 * static_cast<size_t>(b3)] = H[2 * static_cast<size_t>(b3 + 1)] = H[2 * static_cast<size_t>(b3 + 2)] = 0;
-  H[2 * static_cast<size_t>(b3) + 1] = H[2 * static_cast<size_t>(b3 + 1) + 1] = H[2 * static_cast<size_t>(b3 + 2) + 1] = -1;
-  Fixed[b3] = Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
-  fMark[static_cast<size_t>(t)] = 0;
+  if (8 * static_cast<size_t>(fTris) > H.size()) H.resize(std::max<size_t>(8 * static_cast<size_t>(fTris), 2 * H.size()));
+  int32_t* r = H.data() + 8 * static_cast<size_t>(t);
+  r[0] = r[2] = r[4] = 0;
+  r[1] = r[3] = r[5] = -1;
+  r[6] = r[7] = 0;  // no stamp, no constraint
   return t;
 }
 
@@ -171,7 +165,7 @@ int32_t TInsertion::NewTriangle() {
 // ghost, strictly beyond its hull edge or inside that edge. Det is
 // CircleDet of t's vertices and p, computed ahead by the caller.
 [[gnu::always_inline]] inline bool TInsertion::Conflict(int32_t t, int32_t p, double Det) const {
-  const int32_t v[3] = {H[6 * static_cast<size_t>(t)], H[6 * static_cast<size_t>(t) + 2], H[6 * static_cast<size_t>(t) + 4]};
+  const int32_t v[3] = {H[8 * static_cast<size_t>(t)], H[8 * static_cast<size_t>(t) + 2], H[8 * static_cast<size_t>(t) + 4]};
   if (v[0] != 0 && v[1] != 0 && v[2] != 0) {
     if (Det > fCircleStatic) return true;
     if (-Det > fCircleStatic) return false;
@@ -194,20 +188,20 @@ int32_t TInsertion::Locate(int32_t p) {
   int32_t t = fLast;
   if (Ghost(t)) {
     for (int k = 0; k < 3; ++k)
-      if (H[2 * static_cast<size_t>(3 * t + k)] == 0) {
-        t = H[2 * static_cast<size_t>(3 * t + (k + 1) % 3) + 1] / 3;
+      if (H[2 * static_cast<size_t>(Half(t, k))] == 0) {
+        t = Tri(H[2 * static_cast<size_t>(Half(t, (k + 1) % 3)) + 1]);
         break;
       }
   }
   const double px = PX(p), py = PY(p);
-  const size_t limit = 3 * static_cast<size_t>(fTris) + 16;
+  const size_t limit = 3 * static_cast<size_t>(fTris) + 16;  // steps
   // A visibility walk (it ends in a Delaunay triangulation); the side it
   // came in by is not tested again. Each vertex of a triangle is read once
   // and taken relative to p: the orientation of a side then is one product
   // difference, the same arithmetic as Orient's.
   int32_t entry = -1;
   for (size_t step = 0; step < limit; ++step) {
-    const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+    const int32_t* r = H.data() + 8 * static_cast<size_t>(t);
     const int32_t v[3] = {r[0], r[2], r[4]};
     double dx[3], dy[3];
     for (int k = 0; k < 3; ++k) {
@@ -216,7 +210,7 @@ int32_t TInsertion::Locate(int32_t p) {
     }
     int32_t out = -1;
     for (int32_t i = 0; i < 3; ++i) {
-      if (3 * t + i == entry) continue;
+      if (Half(t, i) == entry) continue;
       const int32_t j = i == 2 ? 0 : i + 1;
       const double det = dx[i] * dy[j] - dy[i] * dx[j];
       const int o = det > fOrientStatic    ? 1
@@ -233,33 +227,30 @@ int32_t TInsertion::Locate(int32_t p) {
       return t;
     }
     entry = r[2 * out + 1];
-    t = entry / 3;
+    t = Tri(entry);
     if (Ghost(t)) return t;
   }
   return -2;
 }
 
-// The records and stamps of the three triangles around t, wanted soon.
+// The records (with their stamps) of the three triangles around t, wanted
+// soon.
 [[gnu::always_inline]] inline void TInsertion::FetchNeighbours(int32_t t) const {
-  const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
-  for (int k = 0; k < 3; ++k) {
-    const size_t n = static_cast<size_t>(r[2 * k + 1] / 3);
-    __builtin_prefetch(H.data() + 6 * n);
-    __builtin_prefetch(fMark.data() + n);
-  }
+  const int32_t* r = H.data() + 8 * static_cast<size_t>(t);
+  for (int k = 0; k < 3; ++k) __builtin_prefetch(H.data() + 8 * static_cast<size_t>(Tri(r[2 * k + 1])));
 }
 
 bool TInsertion::Insert(int32_t p) {
   const int32_t t0 = Locate(p);
   if (t0 < 0) return false;
   if (++fStamp == std::numeric_limits<int32_t>::max()) {
-    std::fill(fMark.begin(), fMark.end(), 0);
+    for (int32_t t = 0; t < fTris; ++t) Mark(t) = 0;
     fStamp = 1;
   }
   fCavity.clear();
   fBorder.clear();
   fStack.assign(1, t0);
-  fMark[static_cast<size_t>(t0)] = fStamp;
+  Mark(t0) = fStamp;
   FetchNeighbours(t0);
   const double px = PX(p), py = PY(p);
   while (!fStack.empty()) {
@@ -269,27 +260,27 @@ bool TInsertion::Insert(int32_t p) {
     // The plain circle determinants of the three neighbours first, before
     // any is acted on: their reads of points scattered over the mesh then
     // overlap instead of waiting one after the other behind each branch.
-    const int32_t* r = H.data() + 6 * static_cast<size_t>(t);
+    const int32_t* r = H.data() + 8 * static_cast<size_t>(t);
     int32_t nb[3];
     double det[3];
     for (int k = 0; k < 3; ++k) {
-      nb[k] = r[2 * k + 1] / 3;
-      const int32_t* q = H.data() + 6 * static_cast<size_t>(nb[k]);
+      nb[k] = Tri(r[2 * k + 1]);
+      const int32_t* q = H.data() + 8 * static_cast<size_t>(nb[k]);
       det[k] = CircleDet(q[0], q[2], q[4], px, py);
     }
     for (int32_t k = 0; k < 3; ++k) {
-      const int32_t h = 3 * t + k;
+      const int32_t h = Half(t, k);
       const int32_t n = nb[k];
-      const int32_t m = fMark[static_cast<size_t>(n)];
+      const int32_t m = Mark(n);
       if (m == fStamp) continue;
       if (m != -fStamp && Conflict(n, p, det[k])) {
-        fMark[static_cast<size_t>(n)] = fStamp;
+        Mark(n) = fStamp;
         fStack.push_back(n);
         // Its neighbours are tested when it comes off the stack: their
         // records, scattered over the mesh, are fetched meanwhile.
         FetchNeighbours(n);
       } else {
-        fMark[static_cast<size_t>(n)] = -fStamp;
+        Mark(n) = -fStamp;
         fBorder.push_back(h);
       }
     }
@@ -300,33 +291,32 @@ bool TInsertion::Insert(int32_t p) {
   sides.clear();
   for (const int32_t h : fBorder)
     sides.push_back({H[2 * static_cast<size_t>(h)], H[2 * static_cast<size_t>(Next(h))], H[2 * static_cast<size_t>(h) + 1],
-                     Fixed[static_cast<size_t>(h)]});
+                     static_cast<uint8_t>(Fixed(h))});
   std::vector<int32_t>& made = fMade;
   made.clear();
   for (size_t i = 0; i < sides.size(); ++i) {
     const int32_t s = i < fCavity.size() ? fCavity[i] : NewTriangle();
     const TSide& d = sides[i];
-    const size_t b3 = 3 * static_cast<size_t>(s);
+    const size_t b3 = static_cast<size_t>(Half(s, 0));
     H[2 * static_cast<size_t>(b3)] = d.a;
     H[2 * static_cast<size_t>(b3 + 1)] = d.b;
     H[2 * static_cast<size_t>(b3 + 2)] = p;
     H[2 * static_cast<size_t>(b3) + 1] = d.out;
     H[2 * static_cast<size_t>(d.out) + 1] = static_cast<int32_t>(b3);
-    Fixed[b3] = d.fixed;
-    Fixed[b3 + 1] = Fixed[b3 + 2] = 0;
-    fMark[static_cast<size_t>(s)] = 0;
+    H[2 * static_cast<size_t>(b3) + 6] = 0;        // stamp
+    H[2 * static_cast<size_t>(b3) + 7] = d.fixed;  // only side 0 may be a constraint
     fLink[static_cast<size_t>(d.a)] = s;
     fOut[static_cast<size_t>(d.a)] = static_cast<int32_t>(b3);
     made.push_back(s);
   }
   for (const int32_t s : made) {
-    const size_t b3 = 3 * static_cast<size_t>(s);
+    const size_t b3 = static_cast<size_t>(Half(s, 0));
     const int32_t n = fLink[static_cast<size_t>(H[2 * static_cast<size_t>(b3 + 1)])];
-    H[2 * static_cast<size_t>(b3 + 1) + 1] = 3 * n + 2;
-    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 2) + 1] = static_cast<int32_t>(b3 + 1);
+    H[2 * static_cast<size_t>(b3 + 1) + 1] = Half(n, 2);
+    H[2 * static_cast<size_t>(Half(n, 2)) + 1] = static_cast<int32_t>(b3 + 1);
     if (H[2 * static_cast<size_t>(b3)] != 0 && H[2 * static_cast<size_t>(b3 + 1)] != 0) fLast = s;
   }
-  fOut[static_cast<size_t>(p)] = 3 * made.front() + 2;
+  fOut[static_cast<size_t>(p)] = Half(made.front(), 2);
   return true;
 }
 
@@ -397,6 +387,9 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     ++live;
   }
   if (live < 3) return false;
+  // Half-edge numbers (four to a triangle, 2 live + 8 triangles at most)
+  // stay within int32_t; beyond, the caller's front builds.
+  if (live > (std::numeric_limits<int32_t>::max() / 4 - 8) / 2) return false;
   {
     // Every difference of two coordinates rounds to at most m, every
     // product of two to at most m * m (rounding keeps order), so the
@@ -475,29 +468,27 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   // A triangulation of n points and the point at infinity has 2n - 2
   // triangles.
   const size_t cap = 2 * static_cast<size_t>(live) + 8;
-  H.resize(6 * cap);
-  Fixed.resize(3 * cap);
-  fMark.resize(cap);
+  H.resize(8 * cap);
   const int32_t t0 = NewTriangle();
-  for (int k = 0; k < 3; ++k) H[2 * static_cast<size_t>(3 * t0 + k)] = v[k];
+  for (int k = 0; k < 3; ++k) H[2 * static_cast<size_t>(Half(t0, k))] = v[k];
   int32_t g[3];
   for (int k = 0; k < 3; ++k) g[k] = NewTriangle();
   for (int k = 0; k < 3; ++k) {
     // Ghost k holds edge v[k + 1] -> v[k], then v[k] -> 0 and 0 -> v[k + 1].
     const int32_t u = v[k], w = v[(k + 1) % 3];
-    const size_t b3 = 3 * static_cast<size_t>(g[k]);
+    const size_t b3 = static_cast<size_t>(Half(g[k], 0));
     H[2 * static_cast<size_t>(b3)] = w;
     H[2 * static_cast<size_t>(b3 + 1)] = u;
     H[2 * static_cast<size_t>(b3 + 2)] = 0;
-    H[2 * static_cast<size_t>(b3) + 1] = 3 * t0 + k;
-    H[2 * static_cast<size_t>(3 * t0 + k) + 1] = static_cast<int32_t>(b3);
-    fOut[static_cast<size_t>(u)] = 3 * t0 + k;
+    H[2 * static_cast<size_t>(b3) + 1] = Half(t0, k);
+    H[2 * static_cast<size_t>(Half(t0, k)) + 1] = static_cast<int32_t>(b3);
+    fOut[static_cast<size_t>(u)] = Half(t0, k);
   }
   for (int k = 0; k < 3; ++k) {
     // 0 -> v[k + 1] of ghost k meets v[k + 1] -> 0 of ghost k + 1.
     const int32_t n = g[(k + 1) % 3];
-    H[2 * static_cast<size_t>(3 * static_cast<size_t>(g[k]) + 2) + 1] = 3 * n + 1;
-    H[2 * static_cast<size_t>(3 * static_cast<size_t>(n) + 1) + 1] = 3 * g[k] + 2;
+    H[2 * static_cast<size_t>(Half(g[k], 2)) + 1] = Half(n, 1);
+    H[2 * static_cast<size_t>(Half(n, 1)) + 1] = Half(g[k], 2);
   }
   fLast = t0;
   for (size_t i = 2; i < order.size(); ++i) {
@@ -517,7 +508,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
     TStore<int32_t> count(static_cast<size_t>(live) + 2);
     std::fill(count.begin(), count.end(), 0);
     auto key = [&](int32_t t) {
-      const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
+      const int32_t* v = H.data() + 8 * static_cast<size_t>(t);
       uint32_t m = static_cast<uint32_t>(v[0]) - 1;  // 0, the point at infinity, last
       m = std::min(m, static_cast<uint32_t>(v[2]) - 1);
       m = std::min(m, static_cast<uint32_t>(v[4]) - 1);
@@ -535,12 +526,14 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   {
     TStore<int32_t> h2(H.size());
     for (int32_t t = 0; t < nt; ++t) {
-      const size_t from = 6 * static_cast<size_t>(t), to = 6 * static_cast<size_t>(slot[static_cast<size_t>(t)]);
+      const size_t from = 8 * static_cast<size_t>(t), to = 8 * static_cast<size_t>(slot[static_cast<size_t>(t)]);
       for (int k = 0; k < 3; ++k) {
         const int32_t twin = H[from + 2 * k + 1];
         h2[to + 2 * k] = orig[static_cast<size_t>(H[from + 2 * k])];
-        h2[to + 2 * k + 1] = 3 * slot[static_cast<size_t>(twin / 3)] + twin % 3;
+        h2[to + 2 * k + 1] = Half(slot[static_cast<size_t>(Tri(twin))], twin & 3);
       }
+      h2[to + 6] = 0;
+      h2[to + 7] = H[from + 7];
     }
     H.swap(h2);
   }
@@ -548,7 +541,7 @@ bool TInsertion::Build(const TElPoint* Points, int32_t N, const std::function<bo
   std::fill(out.begin(), out.end(), -1);
   for (int32_t i = 1; i <= live; ++i) {
     const int32_t h = fOut[static_cast<size_t>(i)];
-    out[static_cast<size_t>(orig[static_cast<size_t>(i)])] = 3 * slot[static_cast<size_t>(h / 3)] + h % 3;
+    out[static_cast<size_t>(orig[static_cast<size_t>(i)])] = Half(slot[static_cast<size_t>(Tri(h))], h & 3);
   }
   fOut.swap(out);
   fXY.resize(2 * (static_cast<size_t>(N) + 1));
@@ -575,19 +568,19 @@ int32_t TInsertion::FindHalfEdge(int32_t U, int32_t V) const {
 // right b a d) into c - d: the triangles become c a d and d b c.
 void TInsertion::Flip(int32_t h) {
   const int32_t g = H[2 * static_cast<size_t>(h) + 1];
-  const int32_t t1 = h / 3, t2 = g / 3;
+  const int32_t t1 = Tri(h), t2 = Tri(g);
   const int32_t a = H[2 * static_cast<size_t>(h)], b = H[2 * static_cast<size_t>(Next(h))];
   const int32_t c = H[2 * static_cast<size_t>(Prev(h))], d = H[2 * static_cast<size_t>(Prev(g))];
   const int32_t obc = H[2 * static_cast<size_t>(Next(h)) + 1], oca = H[2 * static_cast<size_t>(Prev(h)) + 1];
   const int32_t oad = H[2 * static_cast<size_t>(Next(g)) + 1], odb = H[2 * static_cast<size_t>(Prev(g)) + 1];
-  const uint8_t fbc = Fixed[static_cast<size_t>(Next(h))], fca = Fixed[static_cast<size_t>(Prev(h))];
-  const uint8_t fad = Fixed[static_cast<size_t>(Next(g))], fdb = Fixed[static_cast<size_t>(Prev(g))];
-  const int32_t p = 3 * t1, q = 3 * t2;
-  auto set = [&](int32_t e, int32_t from, int32_t out, uint8_t fixed) {
+  const bool fbc = Fixed(Next(h)), fca = Fixed(Prev(h));
+  const bool fad = Fixed(Next(g)), fdb = Fixed(Prev(g));
+  const int32_t p = Half(t1, 0), q = Half(t2, 0);
+  auto set = [&](int32_t e, int32_t from, int32_t out, bool fixed) {
     H[2 * static_cast<size_t>(e)] = from;
     H[2 * static_cast<size_t>(e) + 1] = out;
     H[2 * static_cast<size_t>(out) + 1] = e;
-    Fixed[static_cast<size_t>(e)] = fixed;
+    SetFixed(e, fixed);
   };
   set(p, c, oca, fca);
   set(p + 1, a, oad, fad);
@@ -597,7 +590,8 @@ void TInsertion::Flip(int32_t h) {
   H[2 * static_cast<size_t>(q + 2)] = c;
   H[2 * static_cast<size_t>(p + 2) + 1] = q + 2;
   H[2 * static_cast<size_t>(q + 2) + 1] = p + 2;
-  Fixed[static_cast<size_t>(p + 2)] = Fixed[static_cast<size_t>(q + 2)] = 0;
+  SetFixed(p + 2, false);
+  SetFixed(q + 2, false);
   fOut[static_cast<size_t>(c)] = p;
   fOut[static_cast<size_t>(a)] = p + 1;
   fOut[static_cast<size_t>(d)] = q;
@@ -607,8 +601,8 @@ void TInsertion::Flip(int32_t h) {
 int32_t TInsertion::Constrain(int32_t U, int32_t V) {
   if (U == V || fOut[static_cast<size_t>(U)] < 0 || fOut[static_cast<size_t>(V)] < 0) return -1;
   auto fix = [&](int32_t h) {
-    Fixed[static_cast<size_t>(h)] = 1;
-    Fixed[static_cast<size_t>(H[2 * static_cast<size_t>(h) + 1])] = 1;
+    SetFixed(h, true);
+    SetFixed(H[2 * static_cast<size_t>(h) + 1], true);
     return h;
   };
   if (const int32_t h = FindHalfEdge(U, V); h >= 0) return fix(h);
@@ -640,7 +634,7 @@ int32_t TInsertion::Constrain(int32_t U, int32_t V) {
   // The edges crossed, each as its end right of U -> V and its end left.
   std::deque<std::pair<int32_t, int32_t>> crossed;
   for (int guard = 0;; ++guard) {
-    if (guard > 1 << 22 || Fixed[static_cast<size_t>(cross)]) return -1;
+    if (guard > 1 << 22 || Fixed(cross)) return -1;
     crossed.push_back({H[2 * static_cast<size_t>(cross)], H[2 * static_cast<size_t>(Next(cross))]});
     const int32_t g = H[2 * static_cast<size_t>(cross) + 1];
     const int32_t w = H[2 * static_cast<size_t>(Prev(g))];
@@ -688,7 +682,7 @@ int32_t TInsertion::Constrain(int32_t U, int32_t V) {
       if ((u == U && v == V) || (u == V && v == U)) continue;
       const int32_t h = FindHalfEdge(u, v);
       if (h < 0) return -1;
-      if (Fixed[static_cast<size_t>(h)]) continue;
+      if (Fixed(h)) continue;
       const int32_t c = H[2 * static_cast<size_t>(Prev(h))];
       const int32_t d = H[2 * static_cast<size_t>(Prev(H[2 * static_cast<size_t>(h) + 1]))];
       if (c == 0 || d == 0) continue;

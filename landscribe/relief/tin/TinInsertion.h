@@ -7,9 +7,11 @@
 // empty circles around the new edges. The convex hull is closed by ghost
 // triangles through vertex 0, the point at infinity.
 //
-// Triangles are counter-clockwise vertex triples; half-edge 3t + k runs from
-// vertex k of triangle t to vertex k + 1, its twin is the same edge in the
-// neighbouring triangle.
+// Triangles are counter-clockwise vertex triples; half-edge 4t + k (k below
+// 3) runs from vertex k of triangle t to vertex k + 1, its twin is the same
+// edge in the neighbouring triangle. A triangle's record is 32 bytes, its
+// three half-edges and a fourth place for its cavity stamp and constraint
+// marks, so that a step through the mesh reads one aligned half line.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -75,7 +77,8 @@ inline int InCircleSign(double ax, double ay, double bx, double by, double cx, d
 class TInsertion {
  public:
   // Points[1..N], those with Tag > 0. False when they are fewer than
-  // three, all on one line, not all finite, or two coincide, or when Tick
+  // three, more than the half-edge numbers can count (some 268 million),
+  // all on one line, not all finite, or two coincide, or when Tick
   // (called every 65536 points) returns false; Stopped tells the last.
   [[nodiscard]] bool Build(const TElPoint* Points, int32_t N, const std::function<bool()>& Tick = {});
   bool Stopped = false;
@@ -90,27 +93,37 @@ class TInsertion {
   void FetchAround(int32_t U) const {
     if (U <= 0 || static_cast<size_t>(U) >= fOut.size()) return;
     const int32_t h = fOut[static_cast<size_t>(U)];
-    if (h >= 0) __builtin_prefetch(H.data() + 2 * static_cast<size_t>(h - h % 3));
+    if (h >= 0) __builtin_prefetch(H.data() + 8 * static_cast<size_t>(Tri(h)));
   }
 
-  static int32_t Next(int32_t h) { return h % 3 == 2 ? h - 2 : h + 1; }
-  static int32_t Prev(int32_t h) { return h % 3 == 0 ? h + 2 : h - 1; }
+  static int32_t Next(int32_t h) { return (h & 3) == 2 ? h - 2 : h + 1; }
+  static int32_t Prev(int32_t h) { return (h & 3) == 0 ? h + 2 : h - 1; }
+  // Half-edge k of triangle t, and the triangle of half-edge h.
+  static int32_t Half(int32_t t, int32_t k) { return 4 * t + k; }
+  static int32_t Tri(int32_t h) { return h >> 2; }
 
-  // Half-edges 0 .. 3 * Triangles() - 1.
+  // Triangles 0 .. Triangles() - 1, half-edges Half(t, 0 .. 2).
   int32_t Triangles() const { return fTris; }
   template <class T>
   using TStore = std::vector<T, TNoInitAlloc<T>>;
   // Per half-edge h: H[2h] its start vertex (0 the point at infinity),
-  // H[2h + 1] its twin; side by side, a triangle fills 24 bytes.
+  // H[2h + 1] its twin. Of triangle t, H[8t + 6] is the cavity stamp while
+  // the points go in and bit k of H[8t + 7] marks half-edge 4t + k a
+  // constraint.
   TStore<int32_t> H;
-  TStore<uint8_t> Fixed;  // per half-edge: a constraint
+  [[nodiscard]] bool Fixed(int32_t h) const { return (H[8 * static_cast<size_t>(Tri(h)) + 7] >> (h & 3)) & 1; }
 
  private:
   int Orient(int32_t a, int32_t b, int32_t c) const;
   int InCircle(int32_t a, int32_t b, int32_t c, int32_t d) const;
   [[nodiscard]] bool Ghost(int32_t t) const {
-    const int32_t* v = H.data() + 6 * static_cast<size_t>(t);
+    const int32_t* v = H.data() + 8 * static_cast<size_t>(t);
     return v[0] == 0 || v[2] == 0 || v[4] == 0;
+  }
+  int32_t& Mark(int32_t t) { return H[8 * static_cast<size_t>(t) + 6]; }
+  void SetFixed(int32_t h, bool On) {
+    int32_t& f = H[8 * static_cast<size_t>(Tri(h)) + 7];
+    f = On ? f | (1 << (h & 3)) : f & ~(1 << (h & 3));
   }
   double CircleDet(int32_t a, int32_t b, int32_t c, double dx, double dy) const;
   [[nodiscard]] bool Conflict(int32_t t, int32_t p, double Det) const;
@@ -137,7 +150,6 @@ class TInsertion {
   double PX(int32_t p) const { return fXY[2 * static_cast<size_t>(p)]; }
   double PY(int32_t p) const { return fXY[2 * static_cast<size_t>(p) + 1]; }
   TStore<int32_t> fOut;     // per vertex: a half-edge leaving it
-  TStore<int32_t> fMark;    // per triangle: the cavity stamp
   TStore<int32_t> fLink;    // per vertex: the new triangle starting there
   std::vector<int32_t> fCavity, fBorder, fStack, fMade;
   std::vector<TSide> fSides;

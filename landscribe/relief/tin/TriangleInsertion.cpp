@@ -9,6 +9,7 @@
 // mesh's own order by the same rules, so the edges come in another order.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -60,9 +61,11 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     fixedAt[static_cast<size_t>(e)] = mesh.Constrain(E.N1, E.N2);
     if (fixedAt[static_cast<size_t>(e)] < 0) return -1;
   }
-  // The edge number of every half-edge (0 none yet), and the half-edge of
-  // every edge running from its N1 to its N2.
-  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(3 * static_cast<size_t>(mesh.Triangles()));
+  // The edge number of every half-edge (0 none yet), negative on the
+  // half-edge running from the edge's N2 to its N1, so that the direction
+  // of an edge met again is known without reading its record; and the
+  // half-edge of every edge running from its N1 to its N2.
+  std::vector<int32_t, TNoInitAlloc<int32_t>> eid(static_cast<size_t>(tin_detail::TInsertion::Half(mesh.Triangles(), 0)));
   std::fill(eid.begin(), eid.end(), 0);
   // Read only for edges tied below.
   std::vector<int32_t, TNoInitAlloc<int32_t>> ehe(static_cast<size_t>(SpisEdges.NumbEdgesMem) + 1);
@@ -70,7 +73,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     if (static_cast<size_t>(e) >= ehe.size()) ehe.resize(std::max<size_t>(static_cast<size_t>(e) + 1, 2 * ehe.size()));
     ehe[static_cast<size_t>(e)] = h;
     eid[static_cast<size_t>(h)] = e;
-    eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(h) + 1])] = e;
+    eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(h) + 1])] = -e;
   };
   for (int32_t e = 1; e <= ne0; ++e) {
     const TElEdge& E = fEdges[static_cast<size_t>(e)];
@@ -106,23 +109,40 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
   // The new edges reach the int64 index at the next pair lookup.
   if (fIndexFrom == 0 || ne0 + 1 < fIndexFrom) fIndexFrom = ne0 + 1;
 
-  // The side A -> P of a triangle, its third vertex NRight on the right; h
-  // the mesh's half-edge A -> P. An edge already listed takes the triangle
-  // on the side facing it (a vertex recorded there is never overwritten);
-  // a new one is tied to h.
-  auto side = [&](int32_t A, int32_t P, int32_t NRight, int32_t h) {
-    const int32_t n = AddEdge(A, P, 0, NRight, eid[static_cast<size_t>(h)]);
-    if (n > 0) tie(n, h);
+  // The side A -> P of a triangle, its third vertex NRight on the right;
+  // own the triangle's half-edge P -> A, h its twin A -> P. A half-edge
+  // and its twin carry one edge number, so the number is read from the
+  // triangle at hand rather than from its neighbour far off in memory. An
+  // edge already listed takes the triangle on the side facing it (a
+  // vertex recorded there is never overwritten); a new one is tied to h.
+  // (The sides of the height lookup were forgotten above, as AddEdge
+  // would.)
+  auto side = [&](int32_t A, int32_t P, int32_t NRight, int32_t own, int32_t h) {
+    const int32_t k = eid[static_cast<size_t>(own)];
+    if (k > 0) {
+      // The edge runs P -> A: this triangle closes its left side.
+      TElEdge& E = fEdges[static_cast<size_t>(k)];
+      E.FlagLeft = 1;
+      E.NLeft = -3;
+      E.NLeftOut = NRight;
+    } else if (k < 0) {
+      TElEdge& E = fEdges[static_cast<size_t>(-k)];
+      if (E.NRight <= 0) E.NRight = NRight;
+    } else {
+      const int32_t n = AddEdge(A, P, 0, NRight, 0);
+      if (n > 0) tie(n, h);
+    }
   };
   // The triangle left of half-edge h = A -> B; false on the hull.
   auto build = [&](int32_t h) {
     const int32_t A = mesh.H[2 * static_cast<size_t>(h)];
-    const int32_t B = mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h))];
+    const int32_t hn = tin_detail::TInsertion::Next(h);  // B -> P
+    const int32_t B = mesh.H[2 * static_cast<size_t>(hn)];
     const int32_t hp = tin_detail::TInsertion::Prev(h);  // P -> A
     const int32_t P = mesh.H[2 * static_cast<size_t>(hp)];
     if (P == 0) return 0;
-    side(A, P, B, mesh.H[2 * static_cast<size_t>(hp) + 1]);
-    side(P, B, A, mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(h)) + 1]);
+    side(A, P, B, hp, mesh.H[2 * static_cast<size_t>(hp) + 1]);
+    side(P, B, A, hn, mesh.H[2 * static_cast<size_t>(hn) + 1]);
     return P;
   };
 
@@ -136,7 +156,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
     const int32_t nt = mesh.Triangles();
     uint32_t lastMsgList = sys::TickCount();
     for (int32_t t = 0; t < nt; ++t) {
-      const int32_t* v = mesh.H.data() + 6 * static_cast<size_t>(t);
+      const int32_t* v = mesh.H.data() + 8 * static_cast<size_t>(t);
       if (v[0] == 0 || v[2] == 0 || v[4] == 0) continue;
       if (t % 128 == 0) {
         const uint32_t now = sys::TickCount();
@@ -153,8 +173,8 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       }
       int32_t own = -1, seed = -1, right = -1;
       for (int32_t k = 0; k < 3; ++k) {
-        const int32_t h = 3 * t + k;
-        const int32_t rec = eid[static_cast<size_t>(h)];
+        const int32_t h = tin_detail::TInsertion::Half(t, k);
+        const int32_t rec = std::abs(eid[static_cast<size_t>(h)]);
         if (rec > 0) {
           const TElEdge& E = fEdges[static_cast<size_t>(rec)];
           if (E.N1 == v[2 * k]) {
@@ -170,7 +190,8 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
         }
       }
       if (own < 0 && seed >= 0) {
-        const int32_t n = AddEdge(v[2 * (seed - 3 * t)], v[2 * ((seed - 3 * t + 1) % 3)], 0, 0, 0);
+        const int32_t sk = seed & 3;
+        const int32_t n = AddEdge(v[2 * sk], v[2 * ((sk + 1) % 3)], 0, 0, 0);
         if (n > 0) {
           tie(n, seed);
           own = seed;
@@ -178,12 +199,12 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
       }
       if (own >= 0) {
         const int32_t P = build(own);
-        TElEdge& W = fEdges[static_cast<size_t>(eid[static_cast<size_t>(own)])];
+        TElEdge& W = fEdges[static_cast<size_t>(std::abs(eid[static_cast<size_t>(own)]))];
         W.FlagLeft = 1;
         W.NLeft = P;
       } else if (right >= 0) {
         const int32_t P = build(right);
-        fEdges[static_cast<size_t>(eid[static_cast<size_t>(right)])].NRight = P;
+        fEdges[static_cast<size_t>(std::abs(eid[static_cast<size_t>(right)]))].NRight = P;
         fRightBuilt = true;
       }
     }
@@ -204,11 +225,7 @@ int TTriangle::BuildByInsertion(IProgress* AProgress) {
         // the triangles of edges a little ahead before they are needed.
         if (e + 16 <= SpisEdges.NumbEdges)
           __builtin_prefetch(&mesh.H[2 * static_cast<size_t>(ehe[static_cast<size_t>(e) + 16])]);
-        if (e + 8 <= SpisEdges.NumbEdges) {
-          const int32_t a = ehe[static_cast<size_t>(e) + 8];
-          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Prev(a)) + 1])]);
-          __builtin_prefetch(&eid[static_cast<size_t>(mesh.H[2 * static_cast<size_t>(tin_detail::TInsertion::Next(a)) + 1])]);
-        }
+        if (e + 8 <= SpisEdges.NumbEdges) __builtin_prefetch(&eid[static_cast<size_t>(ehe[static_cast<size_t>(e) + 8])]);
         const TElEdge& E = fEdges[static_cast<size_t>(e)];
         if (E.N1 <= 0 || E.N2 <= 0) return false;
         const int32_t P = build(ehe[static_cast<size_t>(e)]);

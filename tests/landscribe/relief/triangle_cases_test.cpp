@@ -98,6 +98,24 @@ TEST(TriangleCases, CoincidentPointsLeaveOne) {
   EXPECT_EQ(CheckNet(t).Triangles, 1);
 }
 
+// Zero of either sign is one position, in x as in y.
+TEST(TriangleCases, CoincidentPointsAtZeroOfEitherSignLeaveOne) {
+  struct TCase {
+    double x1, y1, x2, y2;
+  };
+  for (const TCase& c : {TCase{0.0, 4, -0.0, 4}, TCase{4, -0.0, 4, 0.0}, TCase{-0.0, -0.0, 0.0, 0.0}}) {
+    TTriangle t;
+    ASSERT_TRUE(t.AddPoint(c.x1, c.y1, 1));
+    ASSERT_TRUE(t.AddPoint(10, 10, 2));
+    ASSERT_TRUE(t.AddPoint(-7, 9, 3));
+    ASSERT_TRUE(t.AddPoint(c.x2, c.y2, 4));
+    int32_t cross = 0;
+    ASSERT_TRUE(t.TriangleFrame(cross, nullptr)) << c.x2 << " " << c.y2;
+    EXPECT_EQ(t.CountDbl, 1) << c.x2 << " " << c.y2;
+    EXPECT_EQ(CheckNet(t).Triangles, 1) << c.x2 << " " << c.y2;
+  }
+}
+
 TEST(TriangleCases, CoincidentPointKeepsTheLinePoint) {
   TTriangle t;
   ASSERT_TRUE(t.AddPoint(5, 5, 100));  // free point on the line's vertex

@@ -429,12 +429,14 @@ TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunayAndLink
   auto P = [&](int32_t v) { return pts[size_t(v)]; };
   int real = 0;
   for (int32_t t = 0; t < mesh.Triangles(); ++t) {
-    const int32_t a = mesh.H[6 * size_t(t)], b = mesh.H[6 * size_t(t) + 2], c = mesh.H[6 * size_t(t) + 4];
+    using M = tin_detail::TInsertion;
+    const int32_t a = mesh.H[2 * size_t(M::Half(t, 0))], b = mesh.H[2 * size_t(M::Half(t, 1))],
+                  c = mesh.H[2 * size_t(M::Half(t, 2))];
     if (a == 0 || b == 0 || c == 0) continue;
     ++real;
     EXPECT_EQ(tin_detail::OrientExact(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y), 1) << t;
     for (int k = 0; k < 3; ++k) {
-      const int32_t twin = mesh.H[2 * size_t(3 * t + k) + 1];
+      const int32_t twin = mesh.H[2 * size_t(M::Half(t, k)) + 1];
       const int32_t d = mesh.H[2 * size_t(tin_detail::TInsertion::Prev(twin))];
       if (d == 0) continue;
       EXPECT_LE(tin_detail::InCircleExpansion(P(a).X, P(a).Y, P(b).X, P(b).Y, P(c).X, P(c).Y, P(d).X, P(d).Y), 0)
@@ -445,16 +447,20 @@ TEST(TriangleInsertion, SmallNearlyCircularClustersInAWideBoxStayDelaunayAndLink
   EXPECT_GT(real, 2400);
   // Every half-edge is its twin's twin, runs against it, and is found from
   // its start vertex.
-  for (int32_t h = 0; h < 3 * mesh.Triangles(); ++h) {
-    const int32_t twin = mesh.H[2 * size_t(h) + 1];
-    ASSERT_GE(twin, 0);
-    ASSERT_LT(twin, 3 * mesh.Triangles());
-    EXPECT_EQ(mesh.H[2 * size_t(twin) + 1], h);
-    const int32_t u = mesh.H[2 * size_t(h)], v = mesh.H[2 * size_t(tin_detail::TInsertion::Next(h))];
-    EXPECT_EQ(mesh.H[2 * size_t(twin)], v);
-    EXPECT_EQ(mesh.H[2 * size_t(tin_detail::TInsertion::Next(twin))], u);
-    if (u != 0 && v != 0) {
-      EXPECT_EQ(mesh.FindHalfEdge(u, v), h);
+  for (int32_t t = 0; t < mesh.Triangles(); ++t) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t h = tin_detail::TInsertion::Half(t, k);
+      const int32_t twin = mesh.H[2 * size_t(h) + 1];
+      ASSERT_GE(twin, 0);
+      ASSERT_LT(tin_detail::TInsertion::Tri(twin), mesh.Triangles());
+      ASSERT_LT(twin & 3, 3);
+      EXPECT_EQ(mesh.H[2 * size_t(twin) + 1], h);
+      const int32_t u = mesh.H[2 * size_t(h)], v = mesh.H[2 * size_t(tin_detail::TInsertion::Next(h))];
+      EXPECT_EQ(mesh.H[2 * size_t(twin)], v);
+      EXPECT_EQ(mesh.H[2 * size_t(tin_detail::TInsertion::Next(twin))], u);
+      if (u != 0 && v != 0) {
+        EXPECT_EQ(mesh.FindHalfEdge(u, v), h);
+      }
     }
   }
 }
