@@ -481,9 +481,16 @@ void TTriangle::CreatePointFrames() {
   fFrames.assign(static_cast<size_t>(nf) + 1, TElFrame{0, true, 0, 0, 0, 0, 0, 0, nullptr});
   const int32_t np = SpisPoints.NumbPoints;
   std::vector<int32_t, TNoInitAlloc<int32_t>> cellOf(static_cast<size_t>(np) + 1);
+  const bool keep = fLendCells && NfrX < 0xffff && NfrY < 0xffff;
+  fKeptCell.resize(keep ? static_cast<size_t>(np) + 1 : 0);
+  fKeptX = NfrX;
+  fKeptY = NfrY;
   for (int32_t p = 1; p <= np; ++p) {
-    const int32_t c = CellOf(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y);
+    int32_t i = 1, j = 1;
+    GetNumbFrameXY(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y, i, j);
+    const int32_t c = i + (j - 1) * NfrX;
     cellOf[static_cast<size_t>(p)] = c;
+    if (keep) fKeptCell[static_cast<size_t>(p)] = static_cast<uint32_t>(i) | static_cast<uint32_t>(j) << 16;
     ++fFrames[static_cast<size_t>(c)].CountMem;
   }
   fFrameStore.assign(static_cast<size_t>(nf) + 1, {});
@@ -601,9 +608,13 @@ void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   const int32_t saveX = NfrX, saveY = NfrY;
   NfrX = frXMax;
   NfrY = frYMax;
-  // Every point's cell, found once for the two passes over the edges.
-  if (frXMax < 0xffff && frYMax < 0xffff) fPointCell.resize(static_cast<size_t>(SpisPoints.NumbPoints) + 1);
-  for (int32_t p = 1; !fPointCell.empty() && p <= SpisPoints.NumbPoints; ++p) {
+  // Every point's cell, found once for the two passes over the edges (or
+  // taken from the point frames of the same grid).
+  const bool lent = fLendCells && frXMax == fKeptX && frYMax == fKeptY &&
+                    fKeptCell.size() == static_cast<size_t>(SpisPoints.NumbPoints) + 1;
+  if (lent) fPointCell.swap(fKeptCell);
+  if (!lent && frXMax < 0xffff && frYMax < 0xffff) fPointCell.resize(static_cast<size_t>(SpisPoints.NumbPoints) + 1);
+  for (int32_t p = 1; !lent && !fPointCell.empty() && p <= SpisPoints.NumbPoints; ++p) {
     int32_t i, j;
     GetNumbFrameXY(fPoints[static_cast<size_t>(p)].X, fPoints[static_cast<size_t>(p)].Y, i, j);
     fPointCell[static_cast<size_t>(p)] = static_cast<uint32_t>(i) | static_cast<uint32_t>(j) << 16;
@@ -673,6 +684,7 @@ void TTriangle::CreateAndFillEdgeFrame(int32_t frXMax, int32_t frYMax) {
   }
   NfrX = saveX;
   NfrY = saveY;
+  if (lent) fPointCell.swap(fKeptCell);
   fPointCell.clear();
   SpisFramesEdges.Frames = fEdgeFrames.data() + 1;
 }

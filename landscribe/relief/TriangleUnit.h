@@ -368,6 +368,12 @@ class TTriangle {
   // While the edge frames are filled: each point's frame column and row
   // (low and high 16 bits).
   std::vector<uint32_t, TNoInitAlloc<uint32_t>> fPointCell;
+  // The same cells as found by the last point frames (grid fKeptX by
+  // fKeptY), lent to the edge frames while one triangulation runs, whose
+  // points and grid stay put from the point frames to the last edge frames.
+  std::vector<uint32_t, TNoInitAlloc<uint32_t>> fKeptCell;
+  int32_t fKeptX = 0, fKeptY = 0;
+  bool fLendCells = false;
   int32_t fLastTri[3] = {0, 0, 0};
   bool fBusy = false;
 };

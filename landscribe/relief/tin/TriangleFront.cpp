@@ -598,6 +598,17 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
     CountCross = cross->Count();
     if (!FlagIgnorIntersect && CountCross > 0) return false;
   }
+  // The points' cells found for the point frames serve the edge frames of
+  // this run (neither the points nor the grid move until it ends).
+  struct TLend {
+    TTriangle& t;
+    explicit TLend(TTriangle& T) : t(T) { t.fLendCells = true; }
+    void End() {
+      t.fLendCells = false;
+      t.fKeptCell.clear();
+    }
+    ~TLend() { End(); }
+  } lend(*this);
   if (!FormArrayofSpisPoints()) return false;
   const int32_t np = SpisPoints.NumbPoints;
   const double want = std::nearbyint(3.3 * np);
@@ -615,6 +626,7 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
       return done > 0;
     }
   }
+  lend.End();
   // Open edges per point, for the points already inside the network.
   fDeg.assign(static_cast<size_t>(np) + 1, 0);
   fOpenDeg.assign(static_cast<size_t>(np) + 1, 0);
