@@ -141,6 +141,8 @@ void TTriangle::ClearPointsImpl() {
   fFrames.shrink_to_fit();
   fFrameStore.clear();
   fFrameStore.shrink_to_fit();
+  fFrameFlat.clear();
+  fFrameFlat.shrink_to_fit();
   SpisFramesPoints = {0, 0, 0, nullptr};
   CurrSpisPoints.Clear();
   CurrSpisPoints1.Clear();
@@ -493,13 +495,16 @@ void TTriangle::CreatePointFrames() {
     if (keep) fKeptCell[static_cast<size_t>(p)] = static_cast<uint32_t>(i) | static_cast<uint32_t>(j) << 16;
     ++fFrames[static_cast<size_t>(c)].CountMem;
   }
+  // Every frame's points with room to spare in one block, rather than a
+  // block per frame; a frame that outgrows its room moves to its own store.
   fFrameStore.assign(static_cast<size_t>(nf) + 1, {});
+  fFrameFlat.assign(static_cast<size_t>(np) + static_cast<size_t>(nf) * kGrowMin, 0);
+  size_t at = 0;
   for (int32_t f = 1; f <= nf; ++f) {
     TElFrame& F = fFrames[static_cast<size_t>(f)];
     F.CountMem += kGrowMin;
-    std::vector<int32_t>& v = fFrameStore[static_cast<size_t>(f)];
-    v.resize(static_cast<size_t>(F.CountMem));
-    F.Items = v.data();
+    F.Items = fFrameFlat.data() + at;
+    at += static_cast<size_t>(F.CountMem);
   }
   for (int32_t p = 1; p <= np; ++p) {
     TElFrame& F = fFrames[static_cast<size_t>(cellOf[static_cast<size_t>(p)])];
@@ -930,6 +935,7 @@ void TTriangle::MergeFrame(int32_t a, int32_t c) {
   TElFrame& A = fFrames[static_cast<size_t>(a)];
   if (A.Count + C.Count > A.CountMem) {
     std::vector<int32_t>& v = fFrameStore[static_cast<size_t>(a)];
+    if (v.data() != A.Items) v.assign(A.Items, A.Items + A.Count);
     v.resize(static_cast<size_t>(A.Count + C.Count + kGrowMin));
     A.Items = v.data();
     A.CountMem = static_cast<int32_t>(v.size());

@@ -334,7 +334,8 @@ class TTriangle {
   TEdgeStore fEdges;
   std::vector<TElTriangle> fTris;
   std::vector<TElFrame> fFrames;
-  std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items
+  std::vector<std::vector<int32_t>> fFrameStore;  // behind TElFrame::Items of a frame grown
+  std::vector<int32_t> fFrameFlat;                // behind the other frames' Items, in frame order
   std::vector<TElFrameEdges> fEdgeFrames;
   std::vector<std::vector<int32_t>> fEdgeStore;  // behind TElFrameEdges::Items that grew
   std::vector<int32_t, TNoInitAlloc<int32_t>> fEdgeFlat;  // behind the others

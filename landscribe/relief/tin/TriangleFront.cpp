@@ -591,6 +591,7 @@ bool TTriangle::TriangleFrame(int32_t& CountCross, IProgress* AProgress) {
   ForgetSides();
   fFrames.clear();
   fFrameStore.clear();
+  fFrameFlat.clear();
   SpisFramesPoints = {0, 0, 0, nullptr};
   TDoubleDoubleCont* cross = nullptr;
   if (!VerifyEdgeCrossM(cross)) return false;
