@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "geokern/api/raster.h"
@@ -481,9 +482,15 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
         const int32_t tc0 = u * TW, tr0 = t * TH;
         const int32_t cw = std::min(TW, G.U - tc0), ch = std::min(TH, G.V - tr0);
         // The tile's rows whole (an edge tile's padding too, as the file
-        // holds it), so that they go out in one write.
-        own.assign(size_t(TW) * size_t(ch) * size_t(cs), 0);
+        // holds it), so that they go out in one write. Not cleared as a
+        // whole: a row of a patch that the sampling writes every cell of
+        // (the photo block takes all its positions) is left to it, and
+        // only the rest is cleared, so that most cells are stored once.
+        if (own.size() < size_t(TW) * size_t(TH) * size_t(cs)) own.resize(size_t(TW) * size_t(TH) * size_t(cs));
         uint8_t* tile = own.data();
+        const size_t rowBytes = size_t(TW) * size_t(cs), padAt = size_t(cw) * size_t(cs);
+        if (cw < TW)
+          for (int32_t r = 0; r < ch; ++r) std::memset(tile + size_t(r) * rowBytes + padAt, 0, rowBytes - padAt);
         bool sampled = false;
         for (int32_t pr = 0; pr < ch; pr += ph) {
           const int32_t rows = std::min(ph, ch - pr);
@@ -499,12 +506,19 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box,
                           extent[size_t(j)]);
             }
-            if (!block.Read(photoTiles, box, buf)) continue;
+            const size_t runBytes = size_t(cols) * size_t(cs);
+            if (!block.Read(photoTiles, box, buf)) {
+              for (int32_t j = 0; j < rows; ++j)
+                std::memset(tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs), 0, runBytes);
+              continue;
+            }
             sampled = true;
             for (int32_t j = 0; j < rows; ++j) {
               const double* px = PX.data() + size_t(j) * size_t(cols);
               const double* py = PY.data() + size_t(j) * size_t(cols);
               uint8_t* dst = tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs);
+              // Cells the sampling refuses (outside the photo) stay 0.
+              if (!(fast && block.TakesAll(extent[size_t(j)]))) std::memset(dst, 0, runBytes);
               if (fast) {
                 block.SampleRun8(px, py, cols, dst, extent[size_t(j)]);
                 continue;
