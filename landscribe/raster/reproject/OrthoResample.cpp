@@ -10,12 +10,14 @@
 // with the same operations in the same order: every position is exactly
 // the one Suf_Foto gives. The heights are looked up for whole runs
 // of ground points that fall on one relief cell, and the projection and the
-// grey sampling run four cells at a time where the processor has AVX2. The
+// grey sampling run four cells at a time where the processor has AVX2 (the
+// projection eight where it has AVX-512). The
 // projection keeps the extent of each row's positions, so that a row the
 // photo block takes whole is sampled without a test per cell.
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "geokern/api/raster.h"
@@ -394,6 +396,63 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
   _mm256_zeroupper();
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box, E);
 }
+
+// The same eight cells at a time, operation for operation (the division
+// an IEEE division in every lane), so the same positions; the tail one at
+// a time.
+LS_TARGET_AVX512 void ProjectCellsAvx512(const TRowTerms& t, const double* A1, const double* A2, const double* A3,
+                                         const double* Z, int32_t N, double* PX, double* PY, double W, double H,
+                                         TPositionBox& Box, TRunExtent& E) {
+  const __m512d B1 = _mm512_set1_pd(t.B1), B2 = _mm512_set1_pd(t.B2), B3 = _mm512_set1_pd(t.B3);
+  const __m512d c1 = _mm512_set1_pd(t.c1), c2 = _mm512_set1_pd(t.c2), c3 = _mm512_set1_pd(t.c3);
+  const __m512d Hs = _mm512_set1_pd(t.Hs), foc = _mm512_set1_pd(t.foc);
+  const __m512d X0 = _mm512_set1_pd(t.X0), Y0 = _mm512_set1_pd(t.Y0);
+  const __m512d kx = _mm512_set1_pd(t.kx), ky = _mm512_set1_pd(t.ky);
+  const __m512d xc = _mm512_set1_pd(t.xc), yc = _mm512_set1_pd(t.yc);
+  const __m512i sign = _mm512_set1_epi64(INT64_MIN);
+  // As in the AVX2 form: NaN positions are left out of the extent (the
+  // second operand of min and max) and noted.
+  __m512d minX = _mm512_set1_pd(DBL_MAX), maxX = _mm512_set1_pd(-DBL_MAX);
+  __m512d minY = minX, maxY = maxX;
+  __mmask8 nan = 0;
+  int32_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    const __m512d dZ = _mm512_sub_pd(_mm512_loadu_pd(Z + i), Hs);
+    const __m512d D = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A3 + i), B3), _mm512_mul_pd(c3, dZ));
+    const __m512d k = _mm512_div_pd(foc, D);
+    const __m512d u = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A1 + i), B1), _mm512_mul_pd(c1, dZ));
+    const __m512d v = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(A2 + i), B2), _mm512_mul_pd(c2, dZ));
+    const __m512d xf = _mm512_sub_pd(X0, _mm512_mul_pd(k, u));
+    const __m512d yf = _mm512_sub_pd(Y0, _mm512_mul_pd(k, v));
+    const __m512d px = _mm512_add_pd(_mm512_mul_pd(xf, kx), xc);
+    const __m512d nyf = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(yf), sign));
+    const __m512d py = _mm512_add_pd(_mm512_mul_pd(nyf, ky), yc);
+    _mm512_storeu_pd(PX + i, px);
+    _mm512_storeu_pd(PY + i, py);
+    // The masked forms, all lanes taken: the plain ones start from an
+    // undefined register, which the compiler warns of.
+    minX = _mm512_mask_min_pd(minX, 0xFF, px, minX), maxX = _mm512_mask_max_pd(maxX, 0xFF, px, maxX);
+    minY = _mm512_mask_min_pd(minY, 0xFF, py, minY), maxY = _mm512_mask_max_pd(maxY, 0xFF, py, maxY);
+    nan = __mmask8(nan | _mm512_cmp_pd_mask(px, py, _CMP_UNORD_Q));
+  }
+  alignas(64) double m[4][8];
+  _mm512_store_pd(m[0], minX), _mm512_store_pd(m[1], maxX), _mm512_store_pd(m[2], minY), _mm512_store_pd(m[3], maxY);
+  _mm256_zeroupper();
+  TPositionBox all;
+  for (int l = 0; l < 8; ++l) {
+    all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
+    all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
+  }
+  E.MinX = all.MinX, E.MaxX = all.MaxX, E.MinY = all.MinY, E.MaxY = all.MaxY;
+  E.Unordered = nan != 0;
+  if (i > 0 && !E.Unordered && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
+    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
+    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
+  } else {
+    BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
+  }
+  ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box, E);
+}
 #endif
 
 // Ground to photo pixel position through the solved orientation.
@@ -446,6 +505,10 @@ void TPhotoProjection::Row(double Y, const double* Z, int32_t N, double* PX, dou
   const double dY = Y - fYs;
   const TRowTerms t{o.b1 * dY, o.b2 * dY, o.b3 * dY, o.c1, o.c2, o.c3, fHs, fFoc, fX0, fY0, fKx, fKy, fXc, fYc};
 #if LS_HAVE_VECTOR_LOOPS
+  if (VectorUnit() == TVectorUnit::Avx512) {
+    ProjectCellsAvx512(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box, E);
+    return;
+  }
   if (VectorUnit() >= TVectorUnit::Avx2) {
     ProjectCellsAvx2(t, fA1.data(), fA2.data(), fA3.data(), Z, N, PX, PY, W, H, Box, E);
     return;
@@ -481,9 +544,15 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
         const int32_t tc0 = u * TW, tr0 = t * TH;
         const int32_t cw = std::min(TW, G.U - tc0), ch = std::min(TH, G.V - tr0);
         // The tile's rows whole (an edge tile's padding too, as the file
-        // holds it), so that they go out in one write.
-        own.assign(size_t(TW) * size_t(ch) * size_t(cs), 0);
+        // holds it), so that they go out in one write. Not cleared as a
+        // whole: a row of a patch that the sampling writes every cell of
+        // (the photo block takes all its positions) is left to it, and
+        // only the rest is cleared, so that most cells are stored once.
+        if (own.size() < size_t(TW) * size_t(TH) * size_t(cs)) own.resize(size_t(TW) * size_t(TH) * size_t(cs));
         uint8_t* tile = own.data();
+        const size_t rowBytes = size_t(TW) * size_t(cs), padAt = size_t(cw) * size_t(cs);
+        if (cw < TW)
+          for (int32_t r = 0; r < ch; ++r) std::memset(tile + size_t(r) * rowBytes + padAt, 0, rowBytes - padAt);
         bool sampled = false;
         for (int32_t pr = 0; pr < ch; pr += ph) {
           const int32_t rows = std::min(ph, ch - pr);
@@ -499,12 +568,19 @@ bool ResampleOrthophoto(IRaster* Photo, const TPriv& Priv, ITransformedRaster* R
               project.Row(Y[size_t(j)], zrow[size_t(j)], cols, PX.data() + at, PY.data() + at, PW, PH, box,
                           extent[size_t(j)]);
             }
-            if (!block.Read(photoTiles, box, buf)) continue;
+            const size_t runBytes = size_t(cols) * size_t(cs);
+            if (!block.Read(photoTiles, box, buf)) {
+              for (int32_t j = 0; j < rows; ++j)
+                std::memset(tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs), 0, runBytes);
+              continue;
+            }
             sampled = true;
             for (int32_t j = 0; j < rows; ++j) {
               const double* px = PX.data() + size_t(j) * size_t(cols);
               const double* py = PY.data() + size_t(j) * size_t(cols);
               uint8_t* dst = tile + (size_t(pr + j) * size_t(TW) + size_t(pc)) * size_t(cs);
+              // Cells the sampling refuses (outside the photo) stay 0.
+              if (!(fast && block.TakesAll(extent[size_t(j)]))) std::memset(dst, 0, runBytes);
               if (fast) {
                 block.SampleRun8(px, py, cols, dst, extent[size_t(j)]);
                 continue;
