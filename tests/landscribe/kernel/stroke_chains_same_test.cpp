@@ -4,7 +4,8 @@
 // triangulated grids in list and shuffled order, on far and near-zero
 // coordinates, with levels through vertices, repeated strokes, ends moved by
 // a unit in the last place, lattice strokes full of shared ends, strokes of
-// no length and ends that are not numbers.
+// no length and ends that are not numbers; one joiner over many calls as a
+// fresh one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +185,37 @@ TEST(StrokeChains, RefusesWhatItCannotChainAlike) {
   }
   EXPECT_GT(refused, 30);
   EXPECT_GT(joined, 100);
+}
+
+// One joiner kept over calls of every size, some refused half way through
+// its table, joins each set of strokes as a fresh one does.
+TEST(StrokeChains, OneJoinerOverManyCallsAsAFreshOne) {
+  std::mt19937 rng(13);
+  TStrokeChains kept;
+  int refused = 0, joined = 0;
+  for (int round = 0; round < 90; ++round) {
+    const int n = 3 + (round * 7) % 29;
+    std::vector<double> h(size_t((n + 1) * (n + 1)));
+    std::uniform_real_distribution<double> u(0, 100);
+    std::uniform_int_distribution<int> step(0, 8);
+    // Heights on whole steps: ends meet by threes, found anywhere in the list.
+    for (double& v : h) v = round % 3 == 2 ? step(rng) * 10.0 : u(rng);
+    Strokes s = GridStrokes(rng, n, round % 2 ? 0 : 4e5, 0, 1, 40, h);
+    if (round % 4 == 1) Shuffle(rng, s);
+    TStrokeChains fresh;
+    const bool a = fresh.Join(s.data(), int32_t(s.size() / 2), 1e-15);
+    const bool b = kept.Join(s.data(), int32_t(s.size() / 2), 1e-15);
+    ASSERT_EQ(a, b) << round;
+    (a ? joined : refused) += 1;
+    ASSERT_EQ(fresh.Counts(), kept.Counts()) << round;
+    ASSERT_EQ(fresh.Points().size(), kept.Points().size()) << round;
+    for (size_t k = 0; k < fresh.Points().size(); ++k)
+      ASSERT_TRUE(SameBits(fresh.Points()[k].X, kept.Points()[k].X) &&
+                  SameBits(fresh.Points()[k].Y, kept.Points()[k].Y))
+          << round << " " << k;
+  }
+  EXPECT_GT(refused, 10);
+  EXPECT_GT(joined, 40);
 }
 
 TEST(StrokeChains, EndsNearButNotEqualAreRefused) {
