@@ -341,6 +341,28 @@ LS_TARGET_AVX2 void BoxOfPositionsAvx2(const double* PX, const double* PY, int32
   }
 }
 
+// The extent of a row's first I positions from the vector forms' lanes
+// (Lanes least X, then as many greatest X, least Y, greatest Y, as stored
+// one after another), and Box grown by them: at once when they all lie
+// within one pixel of the photo and none is NaN, else by going through
+// them again, each tested.
+LS_TARGET_AVX2 void SettleRowExtent(const double* M, int Lanes, bool Unordered, const double* PX, const double* PY,
+                                    int32_t I, double W, double H, TPositionBox& Box, TRunExtent& E) {
+  TPositionBox all;
+  for (int l = 0; l < Lanes; ++l) {
+    all.MinX = std::min(all.MinX, M[l]), all.MaxX = std::max(all.MaxX, M[Lanes + l]);
+    all.MinY = std::min(all.MinY, M[2 * Lanes + l]), all.MaxY = std::max(all.MaxY, M[3 * Lanes + l]);
+  }
+  E.MinX = all.MinX, E.MaxX = all.MaxX, E.MinY = all.MinY, E.MaxY = all.MaxY;
+  E.Unordered = Unordered;
+  if (I > 0 && !Unordered && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
+    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
+    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
+  } else {
+    BoxOfPositionsAvx2(PX, PY, I, W, H, Box);
+  }
+}
+
 // The same four cells at a time, the tail one at a time. The extent is
 // first taken of all the positions, which costs little: when they all lie
 // within one pixel of the photo (and none is NaN) it is the extent Box
@@ -380,19 +402,7 @@ LS_TARGET_AVX2 void ProjectCellsAvx2(const TRowTerms& t, const double* A1, const
   }
   alignas(32) double m[4][4];
   _mm256_store_pd(m[0], minX), _mm256_store_pd(m[1], maxX), _mm256_store_pd(m[2], minY), _mm256_store_pd(m[3], maxY);
-  TPositionBox all;
-  for (int l = 0; l < 4; ++l) {
-    all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
-    all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
-  }
-  E.MinX = all.MinX, E.MaxX = all.MaxX, E.MinY = all.MinY, E.MaxY = all.MaxY;
-  E.Unordered = _mm256_movemask_pd(nan) != 0;
-  if (i > 0 && !E.Unordered && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
-    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
-    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
-  } else {
-    BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
-  }
+  SettleRowExtent(m[0], 4, _mm256_movemask_pd(nan) != 0, PX, PY, i, W, H, Box, E);
   _mm256_zeroupper();
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box, E);
 }
@@ -438,19 +448,7 @@ LS_TARGET_AVX512 void ProjectCellsAvx512(const TRowTerms& t, const double* A1, c
   alignas(64) double m[4][8];
   _mm512_store_pd(m[0], minX), _mm512_store_pd(m[1], maxX), _mm512_store_pd(m[2], minY), _mm512_store_pd(m[3], maxY);
   _mm256_zeroupper();
-  TPositionBox all;
-  for (int l = 0; l < 8; ++l) {
-    all.MinX = std::min(all.MinX, m[0][l]), all.MaxX = std::max(all.MaxX, m[1][l]);
-    all.MinY = std::min(all.MinY, m[2][l]), all.MaxY = std::max(all.MaxY, m[3][l]);
-  }
-  E.MinX = all.MinX, E.MaxX = all.MaxX, E.MinY = all.MinY, E.MaxY = all.MaxY;
-  E.Unordered = nan != 0;
-  if (i > 0 && !E.Unordered && all.MinX >= -1 && all.MaxX <= W && all.MinY >= -1 && all.MaxY <= H) {
-    Box.MinX = std::min(Box.MinX, all.MinX), Box.MaxX = std::max(Box.MaxX, all.MaxX);
-    Box.MinY = std::min(Box.MinY, all.MinY), Box.MaxY = std::max(Box.MaxY, all.MaxY);
-  } else {
-    BoxOfPositionsAvx2(PX, PY, i, W, H, Box);
-  }
+  SettleRowExtent(m[0], 8, nan != 0, PX, PY, i, W, H, Box, E);
   ProjectCells(t, A1, A2, A3, Z, i, N, PX, PY, W, H, Box, E);
 }
 #endif
