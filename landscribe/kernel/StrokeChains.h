@@ -14,19 +14,45 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/MyTypes.h"
 
 class TStrokeChains {
  public:
+  // The lines' points: a list whose new items are left as they come (the
+  // walk writes every point it keeps), so that making room for a level's
+  // lines does not clear megabytes first.
+  template <class T>
+  struct TUnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = TUnclearedAllocator<U>;
+    };
+    TUnclearedAllocator() = default;
+    template <class U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+  using TPointList = std::vector<TPointDouble, TUnclearedAllocator<TPointDouble>>;
+
   // Ends: 2 NStrokes points, stroke s from Ends[2 s] to Ends[2 s + 1].
   // True with the lines in Points and Counts (one count a line), exactly
   // as JoinStrokesToLines(Strokes, Lines, false, false, Eps) gives them;
   // false, with nothing joined, when the strokes are not clean (or the
   // memory cannot be had): join them with JoinStrokesToLines.
   [[nodiscard]] bool Join(const TPointDouble* Ends, int32_t NStrokes, double Eps);
-  const std::vector<TPointDouble>& Points() const { return fPoints; }
+  const TPointList& Points() const { return fPoints; }
   const std::vector<int32_t>& Counts() const { return fCounts; }
 
  private:
@@ -38,6 +64,6 @@ class TStrokeChains {
   std::vector<int32_t> fTwin;   // the other end at an end's point, -1 for none
   std::vector<uint8_t> fUsed;   // by stroke
   std::vector<int32_t> fNearZero;
-  std::vector<TPointDouble> fPoints;
+  TPointList fPoints;
   std::vector<int32_t> fCounts;
 };

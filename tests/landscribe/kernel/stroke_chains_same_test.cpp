@@ -42,7 +42,7 @@ bool JoinBoth(const Strokes& s, double eps) {
   }
   EXPECT_TRUE(JoinStrokesToLines(strokes, lines, false, false, eps));
   const std::vector<int32_t>& counts = chains.Counts();
-  const std::vector<TPointDouble>& pts = chains.Points();
+  const TStrokeChains::TPointList& pts = chains.Points();
   EXPECT_EQ(int(counts.size()), lines.CountPoly());
   EXPECT_EQ(int(pts.size()), lines.CountPoints());
   if (int(counts.size()) != lines.CountPoly() || int(pts.size()) != lines.CountPoints()) return true;
