@@ -84,6 +84,18 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool AddObjToMem(const char* CharCode, int32_t Loc, TStringCont* AttrName, TStringCont* AttrVal,
                    TPolyMetric* Metric, TPolyMetric3D* Metric3D) override;
   [[nodiscard, gnu::warn_unused_result]] bool FinishWriteFromMemToFile() override;
+  // A line object of N >= 2 points (one part) with one attribute, kept in
+  // the bulk buffers as AddObjToMem keeps its objects (FinishWriteFromMemToFile
+  // writes them), its bytes in all three files exactly those of
+  // AddNewObject(0), SetCharCode(Code), SetLoc(Loc), SetMetric(P, {N}, 1)
+  // and SetHaracterByName(Value, Name) made one after another, and the
+  // header and the map's extent as they leave them. Taken: true. Not taken
+  // (false, nothing changed): a map of the old generation or not loaded,
+  // fewer than two points, no number left, or a metric or attribute file
+  // that would outgrow its positions; write such an object with those calls,
+  // after FinishWriteFromMemToFile, and they tell what fails as they do.
+  [[nodiscard]] bool AddLineToMem(const char* Code, int32_t Loc, const TPointDouble* P, int32_t N, const char* Value,
+                                  const char* Name);
 
   // The name the map was opened or created with; empty when none is open.
   std::string OpenFileName() const { return FlagCreateStream ? FileNameIsx : std::string(); }

@@ -1162,6 +1162,82 @@ bool TSFFile::AddObjToMem(const char* Code, int32_t Loc, TStringCont* AttrName, 
   return !fMemFailed;
 }
 
+bool TSFFile::AddLineToMem(const char* Code, int32_t Loc, const TPointDouble* P, int32_t N, const char* Value,
+                           const char* Name) {
+  if (!HaveMap() || !FlagNewFormat || !FlagLoadFromFile || P == nullptr || N < 2 || fBaseSF.NumbMax == INT32_MAX)
+    return false;
+  // The metric record, as SetMetric appends it after the ones kept.
+  const int64_t cb = int64_t(sizeof(RecHeadNew)) + 16 * int64_t(N);
+  if (cb > kMaxMetricFile) return false;
+  const int64_t mf = (fMem[kMF].Count ? fMemBase[kMF] : MfSize()) + fMem[kMF].Count;
+  if (mf + cb > kMaxMetricFile) return false;
+  // The attribute line SetHaracterByName makes on a record with none.
+  std::string name = Name ? Name : "";
+  if (name.size() > 255) name.resize(255);
+  const std::string line = name + ":" + (Value ? Value : "");
+  if (line.size() + sizeof(RecHead) > 65535) return false;
+  const int64_t hf = (fMem[kHF].Count ? fMemBase[kHF] : MSStrHF->Size()) + fMem[kHF].Count;
+  if (hf / kSizeBlockAttrBig + 1 > 65535) return false;
+  // The metric kept for SetMetric goes first, so that the buffers start where
+  // the files end.
+  if (fMfTail.Count > 0 && !FlushDeferred()) return false;
+
+  const int32_t no = fBaseSF.NumbMax + 1;
+  BlockSFNewType& r = fBlockSFNew;
+  std::memset(&r, 0, sizeof(r));
+  r.No = no;
+  CodeFromText(r.Ko, Code ? Code : "");
+  r.Loc = LocChar(Loc);
+  r.Dimension = 2;
+  r.BigFileM = kFlBigFile;
+  r.OffsetM = uint32_t(mf);
+  // The extent as UpdateExtent takes it.
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  for (int32_t i = 0; i < N; ++i) {
+    const double x = P[i].X, y = P[i].Y;
+    if (i == 0 || x < xmin) xmin = x;
+    if (i == 0 || y < ymin) ymin = y;
+    if (i == 0 || x > xmax) xmax = x;
+    if (i == 0 || y > ymax) ymax = y;
+  }
+  r.Xmin = xmin;
+  r.Ymin = ymin;
+  r.Xmax = xmax;
+  r.Ymax = ymax;
+  TGabarit g = fBaseSF.GabaritList;
+  bool grew = false;
+  if (xmin < g.Xmin) g.Xmin = xmin, grew = true;
+  if (ymin < g.Ymin) g.Ymin = ymin, grew = true;
+  if (xmax > g.Xmax) g.Xmax = xmax, grew = true;
+  if (ymax > g.Ymax) g.Ymax = ymax, grew = true;
+  fBaseSF.GabaritList = g;
+  if (grew) FlagGabChanged = true;
+  r.BigFileH = kFlBigFile;
+  uint16_t seg, ofs;
+  AttrPosForAppend(hf, true, seg, ofs);
+  r.SegH = seg;
+  r.OfsH = ofs;
+
+  MemAdd(kSF, &r, sizeof(r));
+  const RecHeadNew mh{kDVDConst, int32_t(cb), no};
+  MemAdd(kMF, &mh, sizeof(mh));
+  MemAdd(kMF, P, int32_t(16 * int64_t(N)));
+  const RecHead ah{kDVDConst, uint16_t(line.size() + sizeof(RecHead)), no};
+  MemAdd(kHF, &ah, sizeof(ah));
+  MemAdd(kHF, line.data(), int32_t(line.size()));
+  fBaseSF.NumbMax = no;
+  ++fBaseSF.Count;
+  FlagChanged = true;
+  // The record is in memory, not in the file: there is no current record.
+  fHaveRecord = false;
+  ForgetRecordState();
+  // The object is taken either way: a failed write of the buffers is kept
+  // (fMemFailed) and reported by FinishWriteFromMemToFile.
+  if (fMem[kSF].Count > kMemFlushBytes || fMem[kMF].Count > kMemFlushBytes || fMem[kHF].Count > kMemFlushBytes)
+    (void)FlushMem();
+  return true;
+}
+
 bool TSFFile::FinishWriteFromMemToFile() {
   if (!HaveMap()) return false;
   bool ok = FlushMem();

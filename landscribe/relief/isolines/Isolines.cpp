@@ -103,7 +103,12 @@ double SharpScreen2(double AngleMin) {
 class TIsolineWriter {
  public:
   TIsolineWriter(ISFFile* SF, const std::string& Code, const std::string& AttrName, bool Bezier)
-      : fSF(SF), fCode(Code), fAttr(AttrName), fBezier(Bezier) {}
+      : fSF(SF), fFile(dynamic_cast<TSFFile*>(SF)), fCode(Code), fAttr(AttrName), fBezier(Bezier) {}
+  // A run that leaves early has failed already: the lines kept are written
+  // as far as they can be.
+  ~TIsolineWriter() { (void)Finish(); }
+  TIsolineWriter(const TIsolineWriter&) = delete;
+  TIsolineWriter& operator=(const TIsolineWriter&) = delete;
 
   // Pts: Count pieces, two points each.
   void Write(const TPointDouble* Pts, int64_t Count, double L) {
@@ -147,6 +152,14 @@ class TIsolineWriter {
       const TPointDouble* line = pts;
       pts += std::max(n, 0);
       if (n < 1) continue;
+      // The map object keeps the line whole and writes the lines kept in a
+      // few large writes (the same bytes as the calls below).
+      if (fFile != nullptr && fFile->AddLineToMem(fCode.c_str(), 2, line, n, text.c_str(), fAttr.c_str())) {
+        fKept = true;
+        continue;
+      }
+      // Not taken: the lines kept go first, then this one field by field.
+      if (!Finish()) fFailed = true;
       // A failed write of one object leaves the others to go on.
       if (!fSF->AddNewObject(0)) {
         fFailed = true;
@@ -158,9 +171,17 @@ class TIsolineWriter {
     }
   }
   [[nodiscard]] bool Failed() const { return fFailed; }
+  // Writes the lines kept; false when they could not all be written.
+  [[nodiscard]] bool Finish() {
+    if (!fKept) return true;
+    fKept = false;
+    return fFile->FinishWriteFromMemToFile();
+  }
 
  private:
   ISFFile* fSF;
+  TSFFile* fFile;      // the map object's own writing, when it is one
+  bool fKept = false;  // lines kept by it and not yet written
   const std::string& fCode;
   const std::string& fAttr;
   bool fBezier;
@@ -273,7 +294,8 @@ bool DrawFromTin(TTriangle& tin, TSpisTriangles* tris, ISFFile* SF, const std::s
         (void)tin.DelTriangle(*it);  // numbers of the list, taken from its end: each one is there
   }
   // The map holds its height points at least, so its frame is computed.
-  const bool written = deferred.End() && !writer.Failed();
+  const bool kept = writer.Finish();
+  const bool written = deferred.End() && kept && !writer.Failed();
   return RecalcMapFrame(SF) && written;
 }
 

@@ -301,6 +301,101 @@ TEST_F(MapWriteTest, BulkWriterRefusesOldMaps) {
 // ---------------------------------------------------------------------------
 // Record fields, adding, deleting
 
+// A line kept whole in the bulk buffers ends as the same bytes in all three
+// files, the same header and the same extent flag as the same line written
+// field by field (new record, code, kind, metric, one attribute), with and
+// without deferred writes: lines of two points to ones across the buffers'
+// blocks, extents inside and beyond the map's, a zero of either sign, an
+// empty code, a name over 255 characters. A line it does not take (one
+// point, an attribute line beyond a record, an old map) changes nothing and
+// is then written field by field on both maps.
+TEST_F(MapWriteTest, LineKeptWholeWritesTheBytesOfFieldByFieldWrites) {
+  struct Case {
+    const char* Code;
+    int32_t Loc, N;
+    double X0, Y0, Step;
+    std::string Value, Name;
+  };
+  const std::string longName(300, 'n');
+  const std::vector<Case> cases = {
+      {"21210000", 2, 2, 1, 1, 1, "120", "141"},
+      {"21210000", 2, 5, -0.0, 0.0, -0.5, "-0.5", "141"},
+      {"", 2, 3, 1e6, -2e6, 3.25, "1E-5", "141"},
+      {"31110000", 3, 70000, 2, 3, 0.001, "x", longName},
+      {"21210000", 2, 4, 0.5, 0.5, 0.125, "", "141"},
+      {"21210000", 2, 1, 7, 7, 1, "1", "141"},                     // one point: not taken
+      {"21210000", 2, 3, 7, 7, 1, std::string(70000, 'v'), "141"},  // no room in a record: not taken
+      {"21210000", 2, 6, -100, 50, 9, "6", "9"},
+  };
+  for (bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred);
+    MakeLines("a.sf", 3);
+    MakeLines("b.sf", 3);
+    ISFFile* plain = nullptr;
+    CreateSFFile(plain);
+    int32_t err = -1;
+    ASSERT_TRUE(plain->Open(Path("a.sf").c_str(), false, err));
+    ASSERT_TRUE(OpenMap("b.sf"));
+    TSFFile* kept = dynamic_cast<TSFFile*>(sf_);
+    ASSERT_NE(kept, nullptr);
+    if (deferred) {
+      dynamic_cast<TSFFile*>(plain)->BeginDeferredWrites();
+      kept->BeginDeferredWrites();
+    }
+    const auto fieldByField = [](ISFFile* sf, const Case& c, std::vector<TPointDouble>& p) {
+      int32_t n = c.N;
+      ASSERT_TRUE(sf->AddNewObject(0));
+      ASSERT_TRUE(sf->SetCharCode(c.Code));
+      ASSERT_TRUE(sf->SetLoc(c.Loc));
+      ASSERT_TRUE(sf->SetMetric(p.data(), &n, 1));
+      EXPECT_EQ(sf->SetHaracterByName(c.Value.c_str(), c.Name.c_str()), c.Value.size() < 60000);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.N);
+      std::vector<TPointDouble> p;
+      for (int32_t i = 0; i < c.N; ++i) p.push_back({c.X0 + c.Step * i, c.Y0 - c.Step * i / 3});
+      fieldByField(plain, c, p);
+      BaseSFType before, after;
+      ASSERT_TRUE(sf_->GetSFHdr(before));
+      const bool taken = kept->AddLineToMem(c.Code, c.Loc, p.data(), c.N, c.Value.c_str(), c.Name.c_str());
+      ASSERT_TRUE(sf_->GetSFHdr(after));
+      EXPECT_EQ(taken, c.N >= 2 && c.Value.size() < 60000);
+      if (taken) continue;
+      EXPECT_EQ(0, std::memcmp(&before, &after, sizeof before));
+      ASSERT_TRUE(sf_->FinishWriteFromMemToFile());
+      fieldByField(sf_, c, p);
+    }
+    ASSERT_TRUE(sf_->FinishWriteFromMemToFile());
+    if (deferred) {
+      EXPECT_TRUE(dynamic_cast<TSFFile*>(plain)->EndDeferredWrites());
+      EXPECT_TRUE(kept->EndDeferredWrites());
+    }
+    BaseSFType ha, hb;
+    ASSERT_TRUE(plain->GetSFHdr(ha));
+    ASSERT_TRUE(sf_->GetSFHdr(hb));
+    EXPECT_EQ(0, std::memcmp(&ha, &hb, sizeof ha));
+    EXPECT_EQ(plain->GetChangedGab(), sf_->GetChangedGab());
+    EXPECT_TRUE(plain->GetChangedGab());
+    plain->Close();
+    sf_->Close();
+    FreeSFFile(plain);
+    for (const char* ext : {".sf", ".mf", ".hf"}) {
+      SCOPED_TRACE(ext);
+      const std::string a = Bytes(Path(std::string("a") + ext)), b = Bytes(Path(std::string("b") + ext));
+      EXPECT_GT(a.size(), 0u);
+      EXPECT_TRUE(a == b);
+    }
+    ASSERT_TRUE(OpenMap("b.sf"));
+    ASSERT_TRUE(sf_->GetNumbObject(4 + 3));
+    EXPECT_EQ(Line_(sf_), std::string(255, 'n') + ":x");
+    sf_->Close();
+  }
+  WriteMap("o.sf", {MakeObj("1", '2', Line(3))}, false);
+  ASSERT_TRUE(OpenMap("o.sf"));
+  const std::vector<TPointDouble> p = Pts(3);
+  EXPECT_FALSE(dynamic_cast<TSFFile*>(sf_)->AddLineToMem("1", 2, p.data(), 3, "1", "141"));
+}
+
 TEST_F(MapWriteTest, RecordFieldsAndNewObjects) {
   MakeLines("r.sf", 3);
   ASSERT_TRUE(OpenMap("r.sf"));
