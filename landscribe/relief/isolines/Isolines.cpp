@@ -394,6 +394,12 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
     fCodes16.resize(size_t(np));
   else
     fCodes.resize(size_t(np));
+  // And codes of 8 bits, held to kByteCode, for a filing of few levels
+  // (the usual run): a table half the size of the 16-bit one stays in
+  // the nearer caches as the list's vertices wander over it. The levels
+  // are not yet known here; writing these too costs little.
+  fCodes8.resize(size_t(np));
+  uint8_t* const codes8 = fCodes8.data();
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
@@ -421,6 +427,8 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       }
       codes[k] = static_cast<TCode>(c0);
       codes[k + 1] = static_cast<TCode>(c1);
+      codes8[k] = static_cast<uint8_t>(std::min(c0, kByteCode));
+      codes8[k + 1] = static_cast<uint8_t>(std::min(c1, kByteCode));
     }
     double l2[2], h2[2];
     _mm_storeu_pd(l2, vlo);
@@ -432,7 +440,9 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       const double h = P[k].H;
       lo = std::min(lo, h);
       hi = std::max(hi, h);
-      codes[k] = static_cast<TCode>(LevelCode(h, Step, inv, UpTo));
+      const uint32_t c = LevelCode(h, Step, inv, UpTo);
+      codes[k] = static_cast<TCode>(c);
+      codes8[k] = static_cast<uint8_t>(std::min(c, kByteCode));
     }
     Hmin = lo;
     Hmax = hi;
@@ -553,7 +563,13 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     }
     return true;
   };
-  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
+  // Codes held to kByteCode tell the same levels up to kByteUpTo: a code
+  // held stands for a first level above every level of the filing (and not
+  // on one), as the code it stands for does. A triangle with no vertex
+  // below such a level holds none either way, and any other has its first
+  // level from another vertex and its last held to the count either way.
+  const bool bytes = Count <= kByteUpTo && fCodes8.size() == size_t(np);
+  if (!(bytes ? scan(fCodes8.data()) : fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
     fSharp.clear();
     fSlabs.clear();
     fSlabUsed = fSlabSize = 0;

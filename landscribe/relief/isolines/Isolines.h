@@ -121,6 +121,11 @@ class TIsolineLevelIndex {
   std::vector<TPointDouble> fJoined;  // the last level asked for, when in several chunks
   std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
   std::vector<uint16_t> fCodes16;  // the same, when fNarrow
+  // Up to this many levels the filing reads the codes held to kByteCode
+  // (the code of a first level of kByteUpTo + 1, not on it).
+  static constexpr int32_t kByteUpTo = 126;
+  static constexpr uint32_t kByteCode = 2 * (kByteUpTo + 1);
+  std::vector<uint8_t> fCodes8;    // by point: the code, held to kByteCode
   bool fNarrow = false;
   double fCodedStep = std::numeric_limits<double>::quiet_NaN();
   int32_t fCodedUpTo = 0;

@@ -437,6 +437,34 @@ TEST(IsolineLevelIndex, ManyLevelsAsThePlainCut) {
   EXPECT_GT(pieces, 1000);
 }
 
+// Heights far above the levels filed (up to some 290 levels of 1 from 0,
+// a third of them on a level), coded first for the most levels as a run
+// codes them, then filed for counts either side of the limit of codes held
+// to a byte: the same pieces as the plain cut at every level filed.
+TEST(IsolineLevelIndex, CodesHeldToAByteAsThePlainCut) {
+  TTriangle t;
+  AddRandomPoints(t, 21, 2500, [](int k, double x, double y) {
+    const double h = (x + 2 * y) / 10 - 5;
+    return k % 3 == 0 ? std::round(h) : h;
+  });
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+  const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+  ASSERT_TRUE(tris);
+  const TSpisPoints& pts = *t.GetSpisPoints();
+  for (const bool coded : {true, false})
+    for (const int32_t n : {40, 126, 127, 200}) {
+      TIsolineLevelIndex index;
+      if (coded) {
+        double hmin = 0, hmax = 0;
+        index.CodePoints(pts, 1, TIsolineLevelIndex::kNarrowUpTo, hmin, hmax);
+        ASSERT_GT(hmax, 250);
+      }
+      ASSERT_TRUE(index.Fill(pts, *tris, 1, n, int64_t(1) << 30));
+      EXPECT_GT(ExpectPiecesOfThePlainCut(index, pts, tris, 1, n), 20 * n) << n << " " << coded;
+    }
+}
+
 }  // namespace
 
 namespace {
