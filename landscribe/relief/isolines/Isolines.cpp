@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+// GCC 12 warns of the AVX-512 forms' own deliberately undefined sources
+// (its bug 105593) where they are inlined.
+#if defined(__clang__)
+#include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+#define LS_ISOLINES_WIDE_CODES 1
+#else
+#define LS_ISOLINES_WIDE_CODES 0
 #endif
 
 #include "landscribe/kernel/AngleProx.h"
@@ -395,6 +411,85 @@ inline bool LevelCodes2(__m128d h, __m128d Step, __m128d Inv, __m128d UpTo, uint
 }
 #endif
 
+#if LS_ISOLINES_WIDE_CODES
+#define LS_TARGET_WIDE_CODES __attribute__((target("avx2,avx512f,avx512vl")))
+
+// Codes of the points from K on, eight at a time while eight are left,
+// with the same operations on the same numbers as LevelCodes2, their
+// heights' least and greatest taken lane by lane as there; a group with an
+// estimate off takes LevelCode point by point. Returns where the
+// narrower loops go on; Lo and Hi are the range so far.
+template <class TCode>
+LS_TARGET_WIDE_CODES int32_t LevelCodes8(const TElPoint* P, int32_t K, int32_t Np, double Step, double Inv,
+                                         int32_t UpTo, TCode* Codes, uint8_t* Codes8, uint32_t ByteCode, double& Lo,
+                                         double& Hi) {
+  static_assert(sizeof(TElPoint) == 32 && offsetof(TElPoint, H) == 20);
+  // The heights are dwords 5 and 6 of each 32-byte point: of four points
+  // (two loads), the dwords 5, 6, 13, 14, 21, 22, 29, 30.
+  const __m512i pick = _mm512_setr_epi32(5, 6, 13, 14, 21, 22, 29, 30, 5, 6, 13, 14, 21, 22, 29, 30);
+  const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2), zero = _mm512_setzero_pd();
+  const __m512d step = _mm512_set1_pd(Step), inv = _mm512_set1_pd(Inv), upTo = _mm512_set1_pd(double(UpTo));
+  __m512d vlo = _mm512_set1_pd(Lo), vhi = _mm512_set1_pd(Hi);
+  const __m256i byteCode = _mm256_set1_epi32(int32_t(ByteCode));
+  int32_t k = K;
+  for (; Np - k >= 8; k += 8) {
+    const int32_t* q = reinterpret_cast<const int32_t*>(P + k);
+    const __m512i a = _mm512_permutex2var_epi32(_mm512_loadu_si512(q), pick, _mm512_loadu_si512(q + 16));
+    const __m512i b = _mm512_permutex2var_epi32(_mm512_loadu_si512(q + 32), pick, _mm512_loadu_si512(q + 48));
+    const __m512d h = _mm512_castsi512_pd(_mm512_inserti64x4(a, _mm512_castsi512_si256(b), 1));
+    vlo = _mm512_min_pd(h, vlo);
+    vhi = _mm512_max_pd(h, vhi);
+    const __m512d qt = _mm512_min_pd(_mm512_max_pd(_mm512_mul_pd(h, inv), zero), upTo);
+    const __m512d whole = _mm512_cvtepi32_pd(_mm512_cvttpd_epi32(qt));
+    const __m512d g =
+        _mm512_add_pd(_mm512_add_pd(whole, _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(whole, qt, _CMP_LT_OS), one)), one);
+    const __m512d below = _mm512_mul_pd(step, _mm512_sub_pd(g, two));  // level(g - 1)
+    const __m512d at = _mm512_mul_pd(step, _mm512_sub_pd(g, one));     // level(g)
+    const __mmask8 within = _mm512_cmp_pd_mask(g, upTo, _CMP_LE_OS);
+    const __mmask8 off = (_mm512_cmp_pd_mask(g, one, _CMP_GT_OS) & _mm512_cmp_pd_mask(below, h, _CMP_GE_OS)) |
+                         (within & _mm512_cmp_pd_mask(at, h, _CMP_LT_OS));
+    __m256i c;
+    if (off != 0) {
+      alignas(32) uint32_t one8[8];
+      for (int j = 0; j < 8; ++j) one8[j] = LevelCode(P[k + j].H, Step, Inv, UpTo);
+      c = _mm256_load_si256(reinterpret_cast<const __m256i*>(one8));
+    } else {
+      const __m512d on = _mm512_maskz_mov_pd(within & _mm512_cmp_pd_mask(at, h, _CMP_EQ_OQ), one);
+      // A height that is not a number has code 0.
+      const __m512d code =
+          _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(h, h, _CMP_EQ_OQ), _mm512_add_pd(_mm512_add_pd(g, g), on));
+      c = _mm512_cvttpd_epi32(code);
+    }
+    if constexpr (sizeof(TCode) == 2)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Codes + k), _mm256_cvtepi32_epi16(c));
+    else
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(Codes + k), c);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Codes8 + k), _mm256_cvtepi32_epi8(_mm256_min_epu32(c, byteCode)));
+  }
+  // The lanes taken together one after another, as the narrower loop takes
+  // its two.
+  alignas(64) double l8[8], h8[8];
+  _mm512_store_pd(l8, vlo);
+  _mm512_store_pd(h8, vhi);
+  for (int j = 0; j < 8; ++j) {
+    Lo = j == 0 ? l8[0] : std::min(Lo, l8[j]);
+    Hi = j == 0 ? h8[0] : std::max(Hi, h8[j]);
+  }
+  _mm256_zeroupper();
+  return k;
+}
+
+bool WideCodes() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  }();
+  return wide;
+}
+#else
+bool WideCodes() { return false; }
+#endif
+
 }  // namespace
 
 void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int32_t UpTo, double& Hmin,
@@ -416,6 +511,12 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
     fCodes16.resize(size_t(np));
   else
     fCodes.resize(size_t(np));
+  // And codes of 8 bits, held to kByteCode, for a filing of few levels
+  // (the usual run): a table half the size of the 16-bit one stays in
+  // the nearer caches as the list's vertices wander over it. The levels
+  // are not yet known here; writing these too costs little.
+  fCodes8.resize(size_t(np));
+  uint8_t* const codes8 = fCodes8.data();
   fCodedStep = Step;
   fCodedUpTo = UpTo;
   Hmin = Hmax = np > 0 ? Points.Point[0].H : 0;
@@ -424,6 +525,9 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
     const TElPoint* P = Points.Point;
     double lo = Hmin, hi = Hmax;
     int32_t k = 0;
+#if LS_ISOLINES_WIDE_CODES
+    if (WideCodes() && !fPlainCodes) k = LevelCodes8(P, k, np, Step, inv, UpTo, codes, codes8, kByteCode, lo, hi);
+#endif
 #if defined(__SSE2__)
     // The least and greatest as std::min and std::max take them one after
     // another: a height that is not a number is passed over (unless the
@@ -443,6 +547,8 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       }
       codes[k] = static_cast<TCode>(c0);
       codes[k + 1] = static_cast<TCode>(c1);
+      codes8[k] = static_cast<uint8_t>(std::min(c0, kByteCode));
+      codes8[k + 1] = static_cast<uint8_t>(std::min(c1, kByteCode));
     }
     double l2[2], h2[2];
     _mm_storeu_pd(l2, vlo);
@@ -454,7 +560,9 @@ void TIsolineLevelIndex::CodePoints(const TSpisPoints& Points, double Step, int3
       const double h = P[k].H;
       lo = std::min(lo, h);
       hi = std::max(hi, h);
-      codes[k] = static_cast<TCode>(LevelCode(h, Step, inv, UpTo));
+      const uint32_t c = LevelCode(h, Step, inv, UpTo);
+      codes[k] = static_cast<TCode>(c);
+      codes8[k] = static_cast<uint8_t>(std::min(c, kByteCode));
     }
     Hmin = lo;
     Hmax = hi;
@@ -575,7 +683,13 @@ bool TIsolineLevelIndex::Fill(const TSpisPoints& Points, const TSpisTriangles& T
     }
     return true;
   };
-  if (!(fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
+  // Codes held to kByteCode tell the same levels up to kByteUpTo: a code
+  // held stands for a first level above every level of the filing (and not
+  // on one), as the code it stands for does. A triangle with no vertex
+  // below such a level holds none either way, and any other has its first
+  // level from another vertex and its last held to the count either way.
+  const bool bytes = Count <= kByteUpTo && fCodes8.size() == size_t(np);
+  if (!(bytes ? scan(fCodes8.data()) : fNarrow ? scan(fCodes16.data()) : scan(fCodes.data()))) {
     fSharp.clear();
     fSlabs.clear();
     fSlabUsed = fSlabSize = 0;

@@ -84,6 +84,10 @@ class TIsolineLevelIndex {
   [[nodiscard]] bool Fill(const TSpisPoints& Points, const TSpisTriangles& Tris, double Step, int32_t Count,
             int64_t MaxEntries, double SharpAngle = 0);
   const std::vector<int32_t>& Sharp() const { return fSharp; }
+  // CodePoints takes eight points at a time where the processor has
+  // AVX-512, with the same operations on the same numbers as its narrower
+  // loops; Plain keeps it to those (for tests).
+  void UsePlainCoding(bool Plain) { fPlainCodes = Plain; }
   // Codes the points by the levels of Step up to UpTo for a Fill to come
   // (one of no more levels, at the same step, on the same points) and
   // finds their height range (as std::min and std::max from the first
@@ -121,10 +125,16 @@ class TIsolineLevelIndex {
   std::vector<TPointDouble> fJoined;  // the last level asked for, when in several chunks
   std::vector<uint32_t> fCodes;    // by point: 2 g + on, see CodePoints
   std::vector<uint16_t> fCodes16;  // the same, when fNarrow
+  // Up to this many levels the filing reads the codes held to kByteCode
+  // (the code of a first level of kByteUpTo + 1, not on it).
+  static constexpr int32_t kByteUpTo = 126;
+  static constexpr uint32_t kByteCode = 2 * (kByteUpTo + 1);
+  std::vector<uint8_t> fCodes8;    // by point: the code, held to kByteCode
   bool fNarrow = false;
   double fCodedStep = std::numeric_limits<double>::quiet_NaN();
   int32_t fCodedUpTo = 0;
   std::vector<int32_t> fSharp;
+  bool fPlainCodes = false;
 };
 
 // Pieces of the level H from the listed triangles (1-based numbers), in the

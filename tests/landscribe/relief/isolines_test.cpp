@@ -437,6 +437,105 @@ TEST(IsolineLevelIndex, ManyLevelsAsThePlainCut) {
   EXPECT_GT(pieces, 1000);
 }
 
+// Heights far above the levels filed (up to some 290 levels of 1 from 0,
+// a third of them on a level), coded first for the most levels as a run
+// codes them, then filed for counts either side of the limit of codes held
+// to a byte: the same pieces as the plain cut at every level filed.
+TEST(IsolineLevelIndex, CodesHeldToAByteAsThePlainCut) {
+  TTriangle t;
+  AddRandomPoints(t, 21, 2500, [](int k, double x, double y) {
+    const double h = (x + 2 * y) / 10 - 5;
+    return k % 3 == 0 ? std::round(h) : h;
+  });
+  int32_t cross = 0;
+  ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+  const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+  ASSERT_TRUE(tris);
+  const TSpisPoints& pts = *t.GetSpisPoints();
+  for (const bool coded : {true, false})
+    for (const int32_t n : {40, 126, 127, 200}) {
+      TIsolineLevelIndex index;
+      if (coded) {
+        double hmin = 0, hmax = 0;
+        index.CodePoints(pts, 1, TIsolineLevelIndex::kNarrowUpTo, hmin, hmax);
+        ASSERT_GT(hmax, 250);
+      }
+      ASSERT_TRUE(index.Fill(pts, *tris, 1, n, int64_t(1) << 30));
+      EXPECT_GT(ExpectPiecesOfThePlainCut(index, pts, tris, 1, n), 20 * n) << n << " " << coded;
+    }
+}
+
+// The coding pass eight points at a time (where the processor has
+// AVX-512) against its narrower loops: heights on levels, one rounding
+// step either side, not numbers, zeros of either sign, point counts that
+// leave each remainder of eight, codes of 16 and 32 bits. The range and
+// every level's pieces are the same, and the pieces are the plain cut's.
+TEST(IsolineLevelIndex, CodesEightAtATimeAsTheNarrowerLoops) {
+  for (const int points : {1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210}) {
+    TTriangle t;
+    const double step = 2.5;
+    AddRandomPoints(t, uint32_t(points), points, [step](int k, double x, double y) {
+      const double L = step * std::round((x - y) / 40);
+      switch (k % 6) {
+        case 0: return L;
+        case 1: return std::nextafter(L, HUGE_VAL);
+        case 2: return std::nextafter(L, -HUGE_VAL);
+        case 3: return k % 12 == 3 ? 0.0 : -0.0;
+        default: return (x - y) / 16;
+      }
+    });
+    int32_t cross = 0;
+    ASSERT_TRUE(t.TriangleFrame(cross, nullptr));
+    const TSpisTriangles* tris = t.FormAndGetSpisTriangles();
+    ASSERT_TRUE(tris);
+    TSpisPoints& pts = *t.GetSpisPoints();
+    int32_t n = 0;
+    std::vector<double> built;
+    ASSERT_TRUE(IsolineLevels(-70, 70, step, n, built));
+    for (const int32_t upTo : {TIsolineLevelIndex::kNarrowUpTo, TIsolineLevelIndex::kNarrowUpTo + 1}) {
+      TIsolineLevelIndex plain, wide;
+      plain.UsePlainCoding(true);
+      double lo[2], hi[2];
+      plain.CodePoints(pts, step, upTo, lo[0], hi[0]);
+      wide.CodePoints(pts, step, upTo, lo[1], hi[1]);
+      EXPECT_EQ(lo[0], lo[1]);
+      EXPECT_EQ(hi[0], hi[1]);
+      ASSERT_TRUE(plain.Fill(pts, *tris, step, n, int64_t(1) << 30));
+      ASSERT_TRUE(wide.Fill(pts, *tris, step, n, int64_t(1) << 30));
+      for (int32_t i = 1; i <= n; ++i) {
+        int64_t c0 = 0, c1 = 0;
+        const TPointDouble* p0 = plain.Pieces(i, c0);
+        const std::vector<TPointDouble> a(p0, p0 + 2 * c0);
+        const TPointDouble* p1 = wide.Pieces(i, c1);
+        ASSERT_EQ(c0, c1) << points << " " << i;
+        for (int64_t k = 0; k < 2 * c0; ++k) {
+          ASSERT_EQ(a[size_t(k)].X, p1[k].X);
+          ASSERT_EQ(a[size_t(k)].Y, p1[k].Y);
+        }
+      }
+      EXPECT_GT(ExpectPiecesOfThePlainCut(wide, pts, tris, step, n), 500) << points;
+    }
+    // Heights that are not numbers have no levels and are passed over in
+    // the range, but for the first, which makes it none.
+    for (const int first : {0, 1}) {
+      for (int32_t k = 0; k < pts.NumbPoints; k += 5) pts.Point[k].H = k == 0 && first == 0 ? 1.0 : NAN;
+      TIsolineLevelIndex plain, wide;
+      plain.UsePlainCoding(true);
+      double lo[2], hi[2];
+      plain.CodePoints(pts, step, n, lo[0], hi[0]);
+      wide.CodePoints(pts, step, n, lo[1], hi[1]);
+      EXPECT_EQ(std::isnan(lo[0]), first == 1);
+      EXPECT_EQ(std::isnan(lo[0]), std::isnan(lo[1]));
+      if (first == 0) {
+        EXPECT_EQ(lo[0], lo[1]);
+        EXPECT_EQ(hi[0], hi[1]);
+      }
+      ASSERT_TRUE(wide.Fill(pts, *tris, step, n, int64_t(1) << 30));
+      ExpectPiecesOfThePlainCut(wide, pts, tris, step, n);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
