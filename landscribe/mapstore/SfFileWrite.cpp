@@ -1231,9 +1231,9 @@ bool TSFFile::AddLineToMem(const char* Code, int32_t Loc, const TPointDouble* P,
   // The record is in memory, not in the file: there is no current record.
   fHaveRecord = false;
   ForgetRecordState();
-  // The object is taken either way: a failed write of the buffers is kept
-  // (fMemFailed) and reported by FinishWriteFromMemToFile.
   if (fMem[kSF].Count > kMemFlushBytes || fMem[kMF].Count > kMemFlushBytes || fMem[kHF].Count > kMemFlushBytes)
+    // The object is taken either way: a failed write of the buffers is
+    // kept (fMemFailed) and reported by FinishWriteFromMemToFile.
     (void)FlushMem();
   return true;
 }
