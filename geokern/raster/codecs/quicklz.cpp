@@ -158,6 +158,9 @@ constexpr size_t kCopyOvershoot = 32;
 // The most a control word's items read: a literal bit takes one byte, a
 // match bit at most four, and the literal copies read 32 bytes at once.
 constexpr size_t kGroupInput = 4 + 31 * 4 + 32;
+// The most output a control word's items make: 31 items, each a match with
+// a literal after it at the most.
+constexpr size_t kWordOutput = 31 * (kMaxMatch + 1);
 
 // Copies a match far from the end of the output with fixed-size moves that
 // may write up to kCopyOvershoot bytes past it. Each move reads only bytes
@@ -230,46 +233,29 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
   // for a read from the new ip.
   uint64_t window = Load64(ip);
   uint32_t f = uint32_t(window);
-  for (;;) {
-    if (control == 1) {
-      if (ip > ipLimit) break;
-      control = f;
-      f = uint32_t(window >> 32);
-      ip += 4;
-      window = Load64(ip);
-      if (__builtin_expect(control == 0, 0)) break;
-      if (control == 0xFFFFFFFFu) {
-        // A word of 31 matches, common in both tile kinds: no literal to
-        // look for after each, and a count the branch predictor learns in
-        // place of the end of the word. Near the output's end the rest of
-        // the word is left in control for the loops after.
-        unsigned k = 0;
-        for (; k < 31; ++k) {
-          if (__builtin_expect(o > oLimit, 0)) break;
-          const TByteForm& form = kByteForms[f & 255];
-          size_t length = form.length;
-          const size_t offset = (f & form.offsetMask) >> form.offsetShift;
-          uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
-          if (__builtin_expect(length == 0, 0)) {
-            length = ((f >> 7) & 255) + 3;
-            bits = 32;
-          }
-          ip += (bits >> 3) & 7;
-          f = uint32_t(ShiftRight(window, bits));
-          window = Load64(ip);
-          if (__builtin_expect(offset - 1 >= o, 0)) return false;
-          CopyMatchFar(out + o, offset, length);
-          o += length;
-        }
-        if (__builtin_expect(k < 31, 0)) {
-          control = 0xFFFFFFFFu >> k;
-          break;
-        }
-        control = 1;
-        continue;
-      }
+  bool bad = false;  // a match reached before the output's start
+  // One match of a word of matches only; false when it reaches before the
+  // output's start.
+  const auto onlyMatch = [&]() __attribute__((always_inline)) {
+    const TByteForm& form = kByteForms[f & 255];
+    size_t length = form.length;
+    const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+    uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+    if (__builtin_expect(length == 0, 0)) {
+      length = ((f >> 7) & 255) + 3;
+      bits = 32;
     }
-    if (__builtin_expect(o > oLimit, 0)) break;
+    ip += (bits >> 3) & 7;
+    f = uint32_t(ShiftRight(window, bits));
+    window = Load64(ip);
+    if (__builtin_expect(offset - 1 >= o, 0)) return bad = true, false;
+    CopyMatchFar(out + o, offset, length);
+    o += length;
+    return true;
+  };
+  // The item at the low bit of control; false when the careful loop is to
+  // take over or the block is bad.
+  const auto item = [&]() __attribute__((always_inline)) {
     if (control & 1) {
       const TByteForm& form = kByteForms[f & 255];
       size_t length = form.length;
@@ -295,29 +281,75 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       ip += (used >> 3) & 7;
       f = uint32_t(ShiftRight(window, used));
       window = Load64(ip);
-      if (__builtin_expect(offset - 1 >= o, 0)) return false;
+      if (__builtin_expect(offset - 1 >= o, 0)) return bad = true, false;
       CopyMatchFar(out + o, offset, length);
       o += length;
       out[o] = ip[-1];
       o += lit;
       control >>= lit;
-    } else {
-      // A match on the last bit of a damaged control word (a word of 1,
-      // without the high end marker) leaves no bit: literals without end,
-      // which the careful loop takes.
-      if (__builtin_expect(control == 0, 0)) break;
-      // Every literal up to the next match bit at once: the output is far
-      // from the tail, so each run of four would be taken.
-      const unsigned run = unsigned(__builtin_ctz(control));
-      Copy16(out + o, ip);
-      Copy16(out + o + 16, ip + 16);
-      ip += run;
-      o += run;
-      control >>= run;
-      window = Load64(ip);
-      f = uint32_t(window);
+      return true;
     }
+    // A match on the last bit of a damaged control word (a word of 1,
+    // without the high end marker) leaves no bit: literals without end,
+    // which the careful loop takes.
+    if (__builtin_expect(control == 0, 0)) return false;
+    // Every literal up to the next match bit at once: the output is far
+    // from the tail, so each run of four would be taken.
+    const unsigned run = unsigned(__builtin_ctz(control));
+    Copy16(out + o, ip);
+    Copy16(out + o + 16, ip + 16);
+    ip += run;
+    o += run;
+    control >>= run;
+    window = Load64(ip);
+    f = uint32_t(window);
+    return true;
+  };
+  for (;;) {
+    if (control == 1) {
+      if (ip > ipLimit) break;
+      control = f;
+      f = uint32_t(window >> 32);
+      ip += 4;
+      window = Load64(ip);
+      if (__builtin_expect(control == 0, 0)) break;
+      // Where the output has room for the most a whole word can make, its
+      // items go without a test of the output's end each.
+      const bool roomy = o + kWordOutput <= oLimit;
+      if (control == 0xFFFFFFFFu) {
+        // A word of 31 matches, common in both tile kinds: no literal to
+        // look for after each, and a count the branch predictor learns in
+        // place of the end of the word. Near the output's end the rest of
+        // the word is left in control for the loops after.
+        unsigned k = 0;
+        if (__builtin_expect(roomy, 1)) {
+          for (; k < 31; ++k)
+            if (!onlyMatch()) return false;
+        } else {
+          for (; k < 31; ++k) {
+            if (o > oLimit) break;
+            if (!onlyMatch()) return false;
+          }
+        }
+        if (__builtin_expect(k < 31, 0)) {
+          control = 0xFFFFFFFFu >> k;
+          break;
+        }
+        control = 1;
+        continue;
+      }
+      if (__builtin_expect(roomy, 1)) {
+        do {
+          if (!item()) goto handOver;
+        } while (control != 1);
+        continue;
+      }
+    }
+    if (__builtin_expect(o > oLimit, 0)) break;
+    if (!item()) break;
   }
+handOver:
+  if (bad) return false;
   op = o;
   return true;
 }
