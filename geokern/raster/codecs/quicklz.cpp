@@ -471,7 +471,12 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
   size_t op = 0;
   uint32_t control = 1;
 #if defined(__x86_64__)
-  static const bool kHasShuffles = __builtin_cpu_supports("ssse3");
+  // Asked once; the processor model is read first, as a decoding during
+  // the program's static set-up would come before the library reads it.
+  static const bool kHasShuffles = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
   const bool shuffles = copies == TQlzCopies::Best && kHasShuffles;
 #else
   const bool shuffles = false;
