@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace raster {
 
@@ -158,6 +161,9 @@ constexpr size_t kCopyOvershoot = 32;
 // The most a control word's items read: a literal bit takes one byte, a
 // match bit at most four, and the literal copies read 32 bytes at once.
 constexpr size_t kGroupInput = 4 + 31 * 4 + 32;
+// The most output a control word's items make: 31 items, each a match with
+// a literal after it at the most.
+constexpr size_t kWordOutput = 31 * (kMaxMatch + 1);
 
 // Copies a match far from the end of the output with fixed-size moves that
 // may write up to kCopyOvershoot bytes past it. Each move reads only bytes
@@ -212,6 +218,78 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
   }
 }
 
+#if defined(__x86_64__)
+// A match put together with a byte shuffle (SSSE3's pshufb), for processors
+// that have it: the first 16 bytes are the first `offset` bytes before the
+// match repeated, which covers every period below 16 without a branch to
+// tell them apart (a branch the heights' matches of two bytes back mispredict
+// often and dearly). Each row gives the shuffle's byte numbers for a period
+// below 16 (16: the bytes as they are), the longest match that one shuffle
+// and one plain move of 16 bytes make, and the step, the largest multiple of
+// the period within 16, at which the shuffled bytes are stored again and
+// again for a longer match.
+struct alignas(32) TPeriodRow {
+  uint8_t index[16] = {};
+  uint8_t limit = 0, step = 0;
+  uint8_t padding[14] = {};
+};
+struct TPeriodRows {
+  TPeriodRow row[17];
+  constexpr TPeriodRows() : row() {
+    for (uint32_t p = 1; p <= 16; ++p) {
+      for (uint32_t i = 0; i < 16; ++i) row[p].index[i] = uint8_t(i % p);
+      row[p].limit = p < 16 ? 16 : 32;
+      row[p].step = uint8_t(16 / p * p);
+    }
+  }
+};
+constexpr TPeriodRows kPeriodRows;
+
+inline void CopyMatchShuffled(uint8_t* d, size_t offset, size_t length) {
+  const TPeriodRow& row = kPeriodRows.row[offset < 16 ? offset : 16];
+  const uint8_t* s = d - offset;
+  // Bytes from s + offset on are not yet written; the shuffle takes none
+  // of them.
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  // Written out rather than as the intrinsic, which the compiler allows only
+  // in code built for the processors that have it; this code runs only on
+  // them (see QlzDecompress).
+  asm("pshufb %1, %0" : "+x"(v) : "m"(row.index));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
+  if (__builtin_expect(length > row.limit, 0)) {
+    if (offset >= 16) {
+      // On as the plain moves go: 32 bytes a turn, from bytes in place.
+      for (size_t i = 32; i < length; i += 32) {
+        Copy16(d + i, s + i);
+        Copy16(d + i + 16, s + i + 16);
+      }
+    } else {
+      // The period's bytes again at each step, over the bytes the plain
+      // move put past the first 16, two steps a turn; the last store ends
+      // at most 2 * 15 + 1 bytes past the match, inside the overshoot.
+      const size_t step = row.step;
+      for (size_t i = step; i < length; i += 2 * step) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + step), v);
+      }
+    }
+  }
+}
+#endif
+
+// A match far from the output's end, with shuffles or plain moves.
+template <bool kShuffles>
+inline void CopyMatchFarAs(uint8_t* d, size_t offset, size_t length) {
+#if defined(__x86_64__)
+  if constexpr (kShuffles) {
+    CopyMatchShuffled(d, offset, length);
+    return;
+  }
+#endif
+  CopyMatchFar(d, offset, length);
+}
+
 // Decodes items while the whole of a control word's items lies inside the
 // block and the output has room for the longest match and the copies'
 // overshoot: no item then needs its own test of either end, only of its
@@ -219,6 +297,7 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
 // over: at the first control word too near the block's end, at the first
 // item too near the output's end, or at a control word of 0 (literals
 // without end). False when a match reaches before the output's start.
+template <bool kShuffles>
 [[nodiscard]] bool DecodeFar(const uint8_t*& ip, const uint8_t* iend, uint8_t* out, size_t n, size_t& op,
                              uint32_t& control) {
   if (n < kMaxMatch + kCopyOvershoot || size_t(iend - ip) < kGroupInput) return true;
@@ -230,46 +309,29 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
   // for a read from the new ip.
   uint64_t window = Load64(ip);
   uint32_t f = uint32_t(window);
-  for (;;) {
-    if (control == 1) {
-      if (ip > ipLimit) break;
-      control = f;
-      f = uint32_t(window >> 32);
-      ip += 4;
-      window = Load64(ip);
-      if (__builtin_expect(control == 0, 0)) break;
-      if (control == 0xFFFFFFFFu) {
-        // A word of 31 matches, common in both tile kinds: no literal to
-        // look for after each, and a count the branch predictor learns in
-        // place of the end of the word. Near the output's end the rest of
-        // the word is left in control for the loops after.
-        unsigned k = 0;
-        for (; k < 31; ++k) {
-          if (__builtin_expect(o > oLimit, 0)) break;
-          const TByteForm& form = kByteForms[f & 255];
-          size_t length = form.length;
-          const size_t offset = (f & form.offsetMask) >> form.offsetShift;
-          uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
-          if (__builtin_expect(length == 0, 0)) {
-            length = ((f >> 7) & 255) + 3;
-            bits = 32;
-          }
-          ip += (bits >> 3) & 7;
-          f = uint32_t(ShiftRight(window, bits));
-          window = Load64(ip);
-          if (__builtin_expect(offset - 1 >= o, 0)) return false;
-          CopyMatchFar(out + o, offset, length);
-          o += length;
-        }
-        if (__builtin_expect(k < 31, 0)) {
-          control = 0xFFFFFFFFu >> k;
-          break;
-        }
-        control = 1;
-        continue;
-      }
+  bool bad = false;  // a match reached before the output's start
+  // One match of a word of matches only; false when it reaches before the
+  // output's start.
+  const auto onlyMatch = [&]() __attribute__((always_inline)) {
+    const TByteForm& form = kByteForms[f & 255];
+    size_t length = form.length;
+    const size_t offset = (f & form.offsetMask) >> form.offsetShift;
+    uint64_t bits = ShiftRight(kWordBits, uint64_t(f) << 3);
+    if (__builtin_expect(length == 0, 0)) {
+      length = ((f >> 7) & 255) + 3;
+      bits = 32;
     }
-    if (__builtin_expect(o > oLimit, 0)) break;
+    ip += (bits >> 3) & 7;
+    f = uint32_t(ShiftRight(window, bits));
+    window = Load64(ip);
+    if (__builtin_expect(offset - 1 >= o, 0)) return bad = true, false;
+    CopyMatchFarAs<kShuffles>(out + o, offset, length);
+    o += length;
+    return true;
+  };
+  // The item at the low bit of control; false when the careful loop is to
+  // take over or the block is bad.
+  const auto item = [&]() __attribute__((always_inline)) {
     if (control & 1) {
       const TByteForm& form = kByteForms[f & 255];
       size_t length = form.length;
@@ -295,29 +357,75 @@ inline void CopyMatchFar(uint8_t* d, size_t offset, size_t length) {
       ip += (used >> 3) & 7;
       f = uint32_t(ShiftRight(window, used));
       window = Load64(ip);
-      if (__builtin_expect(offset - 1 >= o, 0)) return false;
-      CopyMatchFar(out + o, offset, length);
+      if (__builtin_expect(offset - 1 >= o, 0)) return bad = true, false;
+      CopyMatchFarAs<kShuffles>(out + o, offset, length);
       o += length;
       out[o] = ip[-1];
       o += lit;
       control >>= lit;
-    } else {
-      // A match on the last bit of a damaged control word (a word of 1,
-      // without the high end marker) leaves no bit: literals without end,
-      // which the careful loop takes.
-      if (__builtin_expect(control == 0, 0)) break;
-      // Every literal up to the next match bit at once: the output is far
-      // from the tail, so each run of four would be taken.
-      const unsigned run = unsigned(__builtin_ctz(control));
-      Copy16(out + o, ip);
-      Copy16(out + o + 16, ip + 16);
-      ip += run;
-      o += run;
-      control >>= run;
-      window = Load64(ip);
-      f = uint32_t(window);
+      return true;
     }
+    // A match on the last bit of a damaged control word (a word of 1,
+    // without the high end marker) leaves no bit: literals without end,
+    // which the careful loop takes.
+    if (__builtin_expect(control == 0, 0)) return false;
+    // Every literal up to the next match bit at once: the output is far
+    // from the tail, so each run of four would be taken.
+    const unsigned run = unsigned(__builtin_ctz(control));
+    Copy16(out + o, ip);
+    Copy16(out + o + 16, ip + 16);
+    ip += run;
+    o += run;
+    control >>= run;
+    window = Load64(ip);
+    f = uint32_t(window);
+    return true;
+  };
+  for (;;) {
+    if (control == 1) {
+      if (ip > ipLimit) break;
+      control = f;
+      f = uint32_t(window >> 32);
+      ip += 4;
+      window = Load64(ip);
+      if (__builtin_expect(control == 0, 0)) break;
+      // Where the output has room for the most a whole word can make, its
+      // items go without a test of the output's end each.
+      const bool roomy = o + kWordOutput <= oLimit;
+      if (control == 0xFFFFFFFFu) {
+        // A word of 31 matches, common in both tile kinds: no literal to
+        // look for after each, and a count the branch predictor learns in
+        // place of the end of the word. Near the output's end the rest of
+        // the word is left in control for the loops after.
+        unsigned k = 0;
+        if (__builtin_expect(roomy, 1)) {
+          for (; k < 31; ++k)
+            if (!onlyMatch()) return false;
+        } else {
+          for (; k < 31; ++k) {
+            if (o > oLimit) break;
+            if (!onlyMatch()) return false;
+          }
+        }
+        if (__builtin_expect(k < 31, 0)) {
+          control = 0xFFFFFFFFu >> k;
+          break;
+        }
+        control = 1;
+        continue;
+      }
+      if (__builtin_expect(roomy, 1)) {
+        do {
+          if (!item()) goto handOver;
+        } while (control != 1);
+        continue;
+      }
+    }
+    if (__builtin_expect(o > oLimit, 0)) break;
+    if (!item()) break;
   }
+handOver:
+  if (bad) return false;
   op = o;
   return true;
 }
@@ -343,6 +451,10 @@ bool QlzReadHeader(const uint8_t* data, size_t size, TQlzHeader& header) {
 }
 
 size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capacity) {
+  return QlzDecompress(data, size, out, capacity, TQlzCopies::Best);
+}
+
+size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capacity, TQlzCopies copies) {
   TQlzHeader h;
   if (!QlzReadHeader(data, size, h)) return 0;
   const size_t n = h.decompressedSize;
@@ -358,7 +470,19 @@ size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capa
   const uint8_t* const iend = data + h.compressedSize;
   size_t op = 0;
   uint32_t control = 1;
-  if (!DecodeFar(ip, iend, out, n, op, control)) return 0;
+#if defined(__x86_64__)
+  // Asked once; the processor model is read first, as a decoding during
+  // the program's static set-up would come before the library reads it.
+  static const bool kHasShuffles = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  const bool shuffles = copies == TQlzCopies::Best && kHasShuffles;
+#else
+  const bool shuffles = false;
+#endif
+  if (!(shuffles ? DecodeFar<true>(ip, iend, out, n, op, control) : DecodeFar<false>(ip, iend, out, n, op, control)))
+    return 0;
   // Near either end every item is tested on its own.
   for (;;) {
     if (control == 1) {

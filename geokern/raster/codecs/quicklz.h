@@ -25,4 +25,11 @@ struct TQlzHeader {
 // larger than capacity, or its compressed size passes `size`.
 size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capacity);
 
+// How the decoding far from the block's ends copies matches: with byte
+// shuffles where the processor has them (SSSE3), else with plain moves; or
+// with plain moves whatever the processor. Both give the same bytes, and
+// fail on the same blocks: the tests decode each way.
+enum class TQlzCopies { Best, Plain };
+size_t QlzDecompress(const uint8_t* data, size_t size, uint8_t* out, size_t capacity, TQlzCopies copies);
+
 }  // namespace raster

@@ -39,11 +39,21 @@ std::string Block(const std::string& body, size_t n, bool longHead, uint8_t extr
   return out + body;
 }
 
+// Every block here is decoded both ways the decoder copies matches, with
+// byte shuffles where this processor has them and with plain moves: the
+// same bytes, or a failure both ways.
+constexpr raster::TQlzCopies kCopies[] = {raster::TQlzCopies::Best, raster::TQlzCopies::Plain};
+
 std::string Decode(const std::string& block, size_t capacity = 1 << 16) {
-  std::vector<uint8_t> out(capacity ? capacity : 1);
-  const size_t n = raster::QlzDecompress(reinterpret_cast<const uint8_t*>(block.data()), block.size(), out.data(),
-                                         capacity);
-  return n ? std::string(out.begin(), out.begin() + long(n)) : "<fail>";
+  std::string got[2];
+  for (int w = 0; w < 2; ++w) {
+    std::vector<uint8_t> out(capacity ? capacity : 1);
+    const size_t n = raster::QlzDecompress(reinterpret_cast<const uint8_t*>(block.data()), block.size(), out.data(),
+                                           capacity, kCopies[w]);
+    got[w] = n ? std::string(out.begin(), out.begin() + long(n)) : "<fail>";
+  }
+  EXPECT_EQ(got[0], got[1]) << "shuffles against plain moves";
+  return got[0];
 }
 
 const std::string kTail = "0123456789AB";  // 12 literals: the last 11 are the tail
@@ -226,9 +236,14 @@ class TItems {
 // its decoded size, for the sanitizer to see any read or write past them.
 std::string DecodeExact(const std::string& block, size_t n) {
   const std::vector<uint8_t> in(block.begin(), block.end());
-  std::vector<uint8_t> out(n);
-  const size_t got = raster::QlzDecompress(in.data(), in.size(), out.data(), n);
-  return got ? std::string(out.begin(), out.begin() + long(got)) : "<fail>";
+  std::string result[2];
+  for (int w = 0; w < 2; ++w) {
+    std::vector<uint8_t> out(n);
+    const size_t got = raster::QlzDecompress(in.data(), in.size(), out.data(), n, kCopies[w]);
+    result[w] = got ? std::string(out.begin(), out.begin() + long(got)) : "<fail>";
+  }
+  EXPECT_EQ(result[0], result[1]) << "shuffles against plain moves";
+  return result[0];
 }
 std::string DecodeExact(const TItems& items) { return DecodeExact(items.BlockOf(), items.Expected().size()); }
 
@@ -419,7 +434,7 @@ TEST(QuickLz, DamagedLongBlocksDecodeOrFailInBounds) {
     std::vector<uint8_t> out(size);
     robust::RunAll(robust::Mutations(block, 23, 2000, {1, 5}), [&](const robust::Case& c) {
       std::vector<uint8_t> in(c.bytes.begin(), c.bytes.end());
-      raster::QlzDecompress(in.data(), in.size(), out.data(), out.size());
+      for (raster::TQlzCopies w : kCopies) raster::QlzDecompress(in.data(), in.size(), out.data(), out.size(), w);
     });
   }
 }
