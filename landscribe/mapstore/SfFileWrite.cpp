@@ -1191,27 +1191,7 @@ bool TSFFile::AddLineToMem(const char* Code, int32_t Loc, const TPointDouble* P,
   r.Dimension = 2;
   r.BigFileM = kFlBigFile;
   r.OffsetM = uint32_t(mf);
-  // The extent as UpdateExtent takes it.
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  for (int32_t i = 0; i < N; ++i) {
-    const double x = P[i].X, y = P[i].Y;
-    if (i == 0 || x < xmin) xmin = x;
-    if (i == 0 || y < ymin) ymin = y;
-    if (i == 0 || x > xmax) xmax = x;
-    if (i == 0 || y > ymax) ymax = y;
-  }
-  r.Xmin = xmin;
-  r.Ymin = ymin;
-  r.Xmax = xmax;
-  r.Ymax = ymax;
-  TGabarit g = fBaseSF.GabaritList;
-  bool grew = false;
-  if (xmin < g.Xmin) g.Xmin = xmin, grew = true;
-  if (ymin < g.Ymin) g.Ymin = ymin, grew = true;
-  if (xmax > g.Xmax) g.Xmax = xmax, grew = true;
-  if (ymax > g.Ymax) g.Ymax = ymax, grew = true;
-  fBaseSF.GabaritList = g;
-  if (grew) FlagGabChanged = true;
+  UpdateExtent(P, nullptr, N);
   r.BigFileH = kFlBigFile;
   uint16_t seg, ofs;
   AttrPosForAppend(hf, true, seg, ofs);
