@@ -7,23 +7,11 @@
 #include <cstring>
 
 #include "geokern/api/raster.h"
+#include "landscribe/kernel/WideVectors.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/raster/process/RasterSampling.h"
 #include "landscribe/raster/reproject/VectorPath.h"
 #include "platform/sys/bigmem.h"
-
-#if LS_HAVE_VECTOR_LOOPS
-// GCC 12 warns of the AVX-512 forms' own deliberately undefined sources
-// (its bug 105593) where they are inlined.
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
-#endif
 
 bool TSourceBlock::Read(IRaster* In, const base::VERTEX* Pos, size_t N, std::vector<uint8_t>& Buf) {
   fData = nullptr;

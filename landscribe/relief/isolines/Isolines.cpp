@@ -11,16 +11,6 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
-// GCC 12 warns of the AVX-512 forms' own deliberately undefined sources
-// (its bug 105593) where they are inlined.
-#if defined(__clang__)
-#include <immintrin.h>
-#else
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#endif
 #define LS_ISOLINES_WIDE_CODES 1
 #else
 #define LS_ISOLINES_WIDE_CODES 0
@@ -32,6 +22,7 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/StrokeChains.h"
+#include "landscribe/kernel/WideVectors.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "landscribe/relief/isolines/LevelSection.h"
