@@ -3,6 +3,7 @@
 // file the rest replaces (bits 0-1), the generation (bit 2) and the work
 // copies (bit 3); the other two files are the valid ones our writer made.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ const std::map<std::string, std::string>& Valid(bool newFormat) {
   if (v.empty()) {
     const std::string base = fuzz::Path(newFormat ? "valid_new" : "valid_old");
     TSfRawWriter w;
-    w.Create(base, newFormat);
+    // The valid files the damaged one is read beside: without them every
+    // input would test only the refusal of a missing file.
+    if (!w.Create(base, newFormat)) std::abort();
     for (const TSfRawObject& o : SampleMapObjects(newFormat)) w.Add(o);
-    w.Finish();
+    if (!w.Finish()) std::abort();
     for (const char* ext : kExt) v[ext] = fuzz::Get(base + ext);
   }
   return v;
@@ -58,15 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t err = 0;
   if (sf->Open(base.c_str(), fileBuf, err)) {
     BaseSFType hdr;
-    sf->GetSFHdr(hdr);
+    if (!sf->GetSFHdr(hdr)) hdr = BaseSFType{};
     sf->GetNameMap();
     sf->GetNameSity();
     int guard = 0;
-    sf->Reset();
-    while (sf->GetNextObject() && ++guard < 10000) ReadObject(sf);
+    if (sf->Reset())
+      while (sf->GetNextObject() && ++guard < 10000) ReadObject(sf);
     for (int32_t n : {-1, 0, 1, 2, 3, 5, 8, 100, 0x7FFFFFFF})
       if (sf->GetNumbObject(n)) ReadObject(sf);
-    IsMapEmpty(sf);
+    // Only the walk over the objects is tested, not its answer.
+    [[maybe_unused]] const bool empty = IsMapEmpty(sf);
   }
   sf->Close();
   return 0;

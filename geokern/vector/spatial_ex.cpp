@@ -50,7 +50,7 @@ TDataSetNames TDataSetNames::FromExactName(std::string_view name, bool binary) {
 // TSpatialReaderEx
 
 TSpatialReaderEx::TSpatialReaderEx(const TDataSetNames& names)
-    : faceAttribute_(names.faceAttribute), faceBinary_(names.binary) {
+    : faceAttribute_(names.faceAttribute) {
   try {
     faces_ = std::make_unique<TFaceIndex>(names.face);
   } catch (...) {

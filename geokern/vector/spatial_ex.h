@@ -72,7 +72,6 @@ class TSpatialReaderEx {
   std::unique_ptr<TSpatialIndexEx> index_;
   std::unique_ptr<TFaceIndex> faces_;
   std::string faceAttribute_;
-  bool faceBinary_ = false;
 };
 
 class TAttributeReaderEx {

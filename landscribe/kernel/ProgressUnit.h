@@ -100,8 +100,6 @@ class TProgress : public IProgress {
 
  private:
   int32_t fRefCount = 0;
-  int32_t fMinP = 0;
-  int32_t fMaxP = 100;
   int32_t fPos = 0;
   bool fFlag = false;
 };
