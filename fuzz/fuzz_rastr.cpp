@@ -18,13 +18,12 @@ std::string Make(uint8_t bpp, uint32_t w, uint32_t h, uint32_t fw, uint32_t fh, 
   std::vector<uint8_t> line(size_t(w) * bpp);
   for (uint32_t r = 1; r <= h; ++r) {
     for (size_t c = 0; c < line.size(); ++c) line[c] = uint8_t(c * r);
-    f.SetLine(r, line.data());
+    if (!f.SetLine(r, line.data())) return {};
   }
   TOpoznPriv pr{};
   pr.Numb = uint32_t(points);
   for (int32_t i = 0; i < points; ++i) pr.ArrPriv[i] = {double(i * 10), double(i * i), 10.0 + i, 20.0 - 3 * i, 0};
-  f.WriteRastrPriv(pr);
-  f.Close();
+  if (!f.WriteRastrPriv(pr) || !f.Close()) return {};
   return fuzz::Get(p);
 }
 

@@ -1,5 +1,6 @@
 // The remembered selection file, loaded into the candidates with two maps
 // open (the second one in two slots).
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ void OpenMaps() {
   CreateGlobalObjects();
   const std::string base = fuzz::Path("m");
   TSfRawWriter w;
-  w.Create(base, true);
+  if (!w.Create(base, true)) std::abort();
   for (const TSfRawObject& o : SampleMapObjects(true)) w.Add(o);
-  w.Finish();
+  if (!w.Finish()) std::abort();
   for (int32_t k = 1; k <= 3; ++k) {
     TElProject& el = Project.ElProject[k];
     el.FileName = base + ".sf";

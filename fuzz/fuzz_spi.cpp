@@ -1,5 +1,6 @@
 // Object list files: the binary ".spi" and outside text lists of points.
 // The first byte picks the reader.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ std::vector<std::string> fuzz::Seeds() {
   TSpisok good;
   for (int i = 1; i <= 4; ++i) good.Add(TElSpis{i, 10 * i, 100 * i, 1.5 * i, -2.5 * i});
   const std::string path = fuzz::Path("good.spi");
-  good.SaveToFile(path);
+  if (!good.SaveToFile(path)) std::abort();
   return {std::string(1, '\0') + fuzz::Get(path),
           std::string(1, '\1') + "75.5 60.25\r\n\r\n  -1e3\t2 rest of line\n3 4\r\n1e308 -1e308\r\n"};
 }

@@ -1,4 +1,5 @@
 // The workspace file, read as the program reads it at start-up.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ std::string Raster() { return sys::TempDir() + "/ls_fuzz_workspace.tif"; }
 void Setup() {
   IniDir = Dir();
   ExeName = "ws";
-  sys::WriteWholeFile(Raster(), "raster");
+  if (!sys::WriteWholeFile(Raster(), "raster")) std::abort();
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ std::vector<std::string> fuzz::Seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Setup(), true);
   (void)ready;
-  sys::WriteWholeFile(WorkspaceFileName(), std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!sys::WriteWholeFile(WorkspaceFileName(), std::string_view(reinterpret_cast<const char*>(data), size))) std::abort();
   TWorkspace w;
   if (ReadWorkspace(w)) {
     volatile size_t n = 0;

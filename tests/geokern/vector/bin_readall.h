@@ -82,7 +82,8 @@ inline void ReadAllAR(const std::string& name) {
   if (!ar) return;
   int guard = 0;
   while (NextAR(ar) && ++guard < 100000) TouchAR(ar);
-  for (int64_t p : {int64_t(0), int64_t(16), int64_t(17), GetSizeAR(ar) - 1}) SetPositionAR(ar, p) && (TouchAR(ar), 1);
+  for (int64_t p : {int64_t(0), int64_t(16), int64_t(17), GetSizeAR(ar) - 1})
+    if (SetPositionAR(ar, p)) TouchAR(ar);
   FreeAR(ar);
 }
 
