@@ -61,16 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t err = 0;
   if (sf->Open(base.c_str(), fileBuf, err)) {
     BaseSFType hdr;
-    if (!sf->GetSFHdr(hdr)) hdr = BaseSFType{};
+    sf->GetSFHdr(hdr);
     sf->GetNameMap();
     sf->GetNameSity();
     int guard = 0;
-    if (sf->Reset())
-      while (sf->GetNextObject() && ++guard < 10000) ReadObject(sf);
+    sf->Reset();
+    while (sf->GetNextObject() && ++guard < 10000) ReadObject(sf);
     for (int32_t n : {-1, 0, 1, 2, 3, 5, 8, 100, 0x7FFFFFFF})
       if (sf->GetNumbObject(n)) ReadObject(sf);
-    // Only the walk over the objects is tested, not its answer.
-    [[maybe_unused]] const bool empty = IsMapEmpty(sf);
+    IsMapEmpty(sf);
   }
   sf->Close();
   return 0;
