@@ -365,7 +365,7 @@ TUV FrameCrossing(const TUV& A, const TUV& B) {
   return TUV{A.U + (B.U - A.U) * best, A.V + (B.V - A.V) * best};
 }
 
-// The pieces of a line inside the frame; with OntoFrame a piece that
+// The stretches of a line inside the frame; with OntoFrame a stretch that
 // leaves the sheet ends on the frame line, as a water course is drawn.
 std::vector<TLine> ClipToSheet(const TLine& L, bool OntoFrame = false) {
   std::vector<TLine> out;
@@ -501,9 +501,9 @@ void Relief(TSheetBuilder& b, double umax, double vmax, double ContourStep) {
   for (double h = std::ceil(lo / kSheetContourStep) * kSheetContourStep; h <= hi; h += kSheetContourStep) {
     const bool index = std::fmod(h, kSheetIndexStep) == 0;
     for (const TLine& whole : grid.At(h))
-      for (const TLine& piece : ClipToSheet(whole)) {
-        if (piece.size() < 3) continue;
-        const TLine l = ContourStep > 0 ? Resample(piece, ContourStep) : piece;
+      for (const TLine& inside : ClipToSheet(whole)) {
+        if (inside.size() < 3) continue;
+        const TLine l = ContourStep > 0 ? Resample(inside, ContourStep) : inside;
         b.Add(index ? kSheetIndexContourCode : kHydroContourCode, 2, l, Height("141", h));
         // Index contours carry their height every 2.5 km or so.
         const double len = Length(l);

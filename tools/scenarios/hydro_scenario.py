@@ -309,7 +309,7 @@ def sheet_dense_and_sparse(ctx, d, st):
     st.check(int(v["fewest"]) >= 5 and int(v["compared"]) > 100, "every course has heights written on it")
     st.check(v["rising"] == "0", "the heights fall along every water course to its mouth")
     st.check(v["against"] == "0" and v["differ"] == "0",
-             "every piece of every course flows from source to mouth in both")
+             "every section of every course flows from source to mouth in both")
     st.check(float(v["relief"]) <= 5 and float(v["between"]) <= 5,
              "the heights lie on the relief and agree between the two within the contour interval (5 m)")
     low = [float(h) for h in v["lowest"].split(",")]

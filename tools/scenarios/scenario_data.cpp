@@ -32,7 +32,7 @@
 //       lowest=H1,H2 mouths=M1,M2 groups=G1,G2 apart=A" (heights written
 //       on the water courses;
 //       R, G, D count the courses whose heights rise towards the mouth,
-//       whose pieces run against their digitising, whose directions differ;
+//       whose sections run against their digitising, whose directions differ;
 //       W, V the worst differences in metres from the relief and between
 //       the two; the lowest heights, the mouths and groups of the reports,
 //       and the distance between the lowest places); exit status 1 when one

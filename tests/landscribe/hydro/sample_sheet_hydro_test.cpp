@@ -83,7 +83,7 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   EXPECT_LE(a.WorstRelief, kSheetContourStep);
   EXPECT_LE(a.WorstBetween, kSheetContourStep);
   EXPECT_GT(a.Compared, 100);
-  // Every piece of every course flows the same way in both, never against
+  // Every section of every course flows the same way in both, never against
   // its digitising.
   EXPECT_TRUE(a.DirectionsDiffer.empty()) << ::testing::PrintToString(a.DirectionsDiffer);
   EXPECT_TRUE(a.Against.empty()) << ::testing::PrintToString(a.Against);

@@ -33,7 +33,7 @@ struct TCourse {
 };
 
 // A conditioned map: its water courses by record, per record the
-// directions of its pieces in the report, and the report's groups and
+// directions of its sections in the report, and the report's groups and
 // mouths.
 struct TConditioned {
   std::map<int32_t, TCourse> Courses;
@@ -120,7 +120,7 @@ inline bool ReadConditioned(const std::string& Original, const std::string& Map,
   for (auto& [rec, c] : Out.Courses)
     std::stable_sort(c.Spots.begin(), c.Spots.end(), [](const auto& a, const auto& b) { return a.Along < b.Along; });
   // The report: per group its mouths on the line after their title, per
-  // piece "NumbZap = N" and then "Direct = D".
+  // section "NumbZap = N" and then "Direct = D".
   std::string text;
   if (!ok || !sys::ReadWholeFile(Report, text)) return false;
   std::istringstream in(text);
@@ -145,7 +145,7 @@ inline bool ReadConditioned(const std::string& Original, const std::string& Map,
 
 // How two conditionings of the sheet agree: the courses matched (by code
 // and source), the fewest heights on a course, the courses whose heights
-// rise towards the mouth or whose pieces run against their digitising
+// rise towards the mouth or whose sections run against their digitising
 // (every course is digitised from source to mouth) or differ in direction
 // between the two, the worst difference of a height from the relief and
 // from the other map's heights along the same course, and the lowest
