@@ -480,14 +480,14 @@ void TestButtonCommand() {
   // blinker) comes back whole afterwards.
   gdi::Bitmap screen(MainPaintBox->Canvas().bitmap());
   const gdi::Bitmap overlay(*OverlayBitmap);
+  // The tick count bounds each run and is not shown.
   const auto run = [&](gdi::Canvas& Dest) {
     const uint32_t start = sys::TickCount();
     for (int i = 0; i < kTestCopies && sys::TickCount() - start < kTestRunTicks; ++i)
       CopyCanvasRect(BackBuffer->canvas(), Dest, shown, view);
-    return sys::TickCount() - start;
   };
-  (void)run(OverlayBitmap->canvas());  // the tick counts are read and not shown
-  (void)run(MainPaintBox->Canvas());
+  run(OverlayBitmap->canvas());
+  run(MainPaintBox->Canvas());
   *OverlayBitmap = overlay;
   CopyCanvasRect(screen.canvas(), MainPaintBox->Canvas(), view, view);
   MainPaintBox->Invalidate();

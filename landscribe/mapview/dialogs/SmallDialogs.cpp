@@ -198,7 +198,7 @@ void THotKeysForm::LoadKeys() {
 void THotKeysForm::FitToLines() {
   // Every line whole and all of them at once, as far as the screen allows;
   // a list taller than the screen keeps room for its scroll bar.
-  int w = std::max(ui::TitleWidthNeeded(*this), ui::ListWidthNeeded(*ListBox1));
+  int w = std::max(ui::TitleWidthNeeded(*this), ui::ListWidthNeeded(*ListBox1) + kHotKeysLineRoom);
   int h = ui::ListHeightNeeded(*ListBox1);
   const int sw = ui::ScreenWidth(), sh = ui::ScreenHeight();
   if (sh > 0 && h > sh - kHotKeysScreenMargin) {

@@ -55,9 +55,10 @@ extern TGotoForm* GotoForm;
 inline constexpr const char* kHotKeysFontName = "Courier New";
 inline constexpr int kHotKeysFontSize = 9;
 // The margin keeps the window inside the screen with its frame; the room
-// of a scroll bar.
+// of a scroll bar; a little room after the longest line.
 inline constexpr int kHotKeysScreenMargin = 80;
 inline constexpr int kHotKeysScrollBar = 24;
+inline constexpr int kHotKeysLineRoom = 8;
 class THotKeysForm : public ui::Form {
  public:
   THotKeysForm();
