@@ -9,6 +9,7 @@
 #include "file_limit.h"
 #include "geokern/api/indices.h"
 #include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/sxf_writer.h"
 #include "landscribe/mapstore/Txf.h"
 #include "landscribe/mapstore/UnDo.h"
@@ -483,6 +484,28 @@ TEST_F(CommandsTest, ExchangeCommandsWithTheWriteRefused) {
     EXPECT_EQ(Project.ElProject[1].FileName, a);
     EXPECT_EQ(Project.ElProject[2].FileName, b);
   }
+}
+
+// "Экспорт в TXF" names the files it wrote, in one message; a map without
+// objects is named apart, with the files that were written.
+TEST_F(CommandsTest, TxfExportNamesTheFilesItWrote) {
+  OpenTwo();
+  const size_t before = answers_.Questions().size();
+  form_->XF1->Click();
+  ASSERT_EQ(answers_.Questions().size(), before + 1);
+  EXPECT_EQ(answers_.Questions().back().text,
+            std::string(kWrittenFilesText) + "\n" + Path("a.txf") + "\n" + Path("b.txf"));
+  EXPECT_TRUE(sys::FileExists(Path("a.txf")));
+  EXPECT_TRUE(sys::FileExists(Path("b.txf")));
+  ISFFile* SF = Project.ElProject[2].SFFile;
+  ASSERT_TRUE(SF->Reset());
+  std::vector<int32_t> records;
+  while (SF->GetNextObject()) records.push_back(SF->GetNumbZap());
+  for (int32_t r : records) ASSERT_TRUE(SF->DelNumbObject(r));
+  form_->XF1->Click();
+  ASSERT_EQ(answers_.Questions().size(), before + 2);
+  EXPECT_EQ(answers_.Questions().back().text,
+            kNoObjectsText + Path("b.sf") + "\n" + kWrittenFileText + Path("a.txf"));
 }
 
 TEST_F(CommandsTest, ImportSkipsTheFileOfAnOpenMap) {
