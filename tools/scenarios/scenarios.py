@@ -609,6 +609,7 @@ import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
+import save_prompt_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())
