@@ -219,7 +219,10 @@ void ReopenSet(const TOpenSet& S) {
 
 }  // namespace
 
-bool OfferToSaveChangedMaps() { return AskAndSaveChangedMaps() != TSaveOutcome::SaveFailed; }
+bool OfferToSaveChangedMaps() {
+  const TSaveOutcome o = AskAndSaveChangedMaps();
+  return o != TSaveOutcome::SaveFailed && o != TSaveOutcome::NoAnswer;
+}
 
 bool CloseAllMaps() {
   SendKeyToMainForm(ui::VK_ESCAPE);
@@ -271,9 +274,11 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     return 0;
   }
   const TOpenSet before = RememberOpenSet();
+  // The close may still be refused (no answer, a failed save): what belongs
+  // to the maps open now goes only once they are closed.
+  if (!CloseAllMaps()) return 0;
   ForgetSelection();
   ForgetOldMapsWork();
-  if (!CloseAllMaps()) return 0;
   ConvertSpatialSets(Files, true);
   if (Files.empty() || Files[0].empty()) {
     ReopenSet(before);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourAdjacency.h"
@@ -153,13 +154,15 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 }
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
-// map with its report and track list. False when a file could not be
-// written (told; the map goes back to how it was before its turn).
-[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P) {
+// map with its report and track list, each file added to Written. False
+// when a file could not be written (told; the map goes back to how it was
+// before its turn).
+[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, std::vector<std::string>& Written) {
   ISFFile* SF = El.SFFile;
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
   const std::string report = HydroSiblingName(El.FileName, ".txt");
   if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+  Written.push_back(report);
   TSpisok& tracks = StageList();
   Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
@@ -180,6 +183,8 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
   Status(" Запись SF-файла");
   if (!SF->SaveToFile(result.c_str())) return resultFailed();
+  Written.push_back(trackFile);
+  Written.push_back(result);
   return true;
 }
 
@@ -191,18 +196,25 @@ void StartMap(int32_t I, int32_t Count) {
 
 // A run of stages: the work state is emptied after it, also when an error
 // ends it; it is done only when F says so (a failure has told the person).
+// F adds each file it writes to the list it is given: the results lie
+// beside the maps under names of their own (a map's own files do not hold
+// its conditioning), so the person is told which files they are, also
+// those written before a failure.
 template <class Fn>
 void RunStages(Fn F) {
   ClickHydroCommand([&] {
+    std::vector<std::string> written;
     bool ok = false;
     try {
-      ok = F();
+      ok = F(written);
     } catch (...) {
       ClearHydroWork();
+      TellWrittenFiles(written);
       throw;
     }
     ClearHydroWork();
     if (ok) Status(kDone);
+    TellWrittenFiles(written);
   });
 }
 
@@ -287,7 +299,7 @@ void UtilsHydroAdjacencyClick(TUtilsForm& F) {
 void UtilsHydroStage1Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
     return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
       // A map without a network gives an empty report, as a step that
@@ -295,7 +307,9 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
       (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                      p.AttrName);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(report);
+      if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+      written.push_back(report);
+      return true;
     });
   });
 }
@@ -303,7 +317,7 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
 void UtilsHydroStages12Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
@@ -312,8 +326,11 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       const std::string result = ConditionedMapName(el);
       if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
         return MapWriteFailed(result);
+      written.push_back(result);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(report);
+      if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+      written.push_back(report);
+      return true;
     });
   });
 }
@@ -321,12 +338,12 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
 void UtilsHydroStages123Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
-      return FinishNetwork(el, p);
+      return FinishNetwork(el, p, written);
     });
   });
 }
@@ -339,7 +356,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   const std::string filterMask = F.LabeledEditStep1Mask->Text(), seaMask = F.LabeledEditSeaMask->Text();
   const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
                     res2Mask = F.LabeledEditRes2Mask->Text();
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       ISFFile* SF = el.SFFile;
       StartMap(i, count);
@@ -355,7 +372,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
            [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
-      return FinishNetwork(el, p);
+      return FinishNetwork(el, p, written);
     });
   });
 }

@@ -400,10 +400,19 @@ bool VerifySheetFrame(TElProject& El) {
   return false;
 }
 
-bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName) {
-  if (Files.size() < 2 || WorkMap == nullptr || WorkMap2 == nullptr) return false;
-  for (const std::string& f : Files)
-    if (SameMapFile(f, NewFileName)) {
+namespace {
+
+// One map of a union: a map open in the window, read as the person sees it
+// (with its unsaved edits), or a file that the union opens itself.
+struct TUnionSource {
+  std::string Name;
+  ISFFile* Open = nullptr;
+};
+
+bool UniteMaps(const std::vector<TUnionSource>& Sources, const std::string& NewFileName) {
+  if (Sources.size() < 2 || WorkMap == nullptr || WorkMap2 == nullptr) return false;
+  for (const TUnionSource& src : Sources)
+    if (SameMapFile(src.Name, NewFileName)) {
       ErrorBox("Файл " + NewFileName + " является исходным: объединение в него невозможно");
       return false;
     }
@@ -411,16 +420,21 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
   TNewMapGuard out(WorkMap, NewFileName);
   if (!out.Start()) return false;
   TObjCopy obj;
-  const size_t nFiles = Files.size();
+  const size_t nFiles = Sources.size();
   for (size_t i = 0; i < nFiles; ++i) {
-    const std::string& name = Files[i];
+    const std::string& name = Sources[i].Name;
     SetProgressCaption("Объединение: файл " + std::to_string(i + 1) + "/" + std::to_string(nFiles));
     ShowProgress();
-    int32_t err = 0;
-    bool ok = WorkMap2->Open(name.c_str(), false, err);
-    if (!ok) ErrorBox("Ошибка открытия файла " + name);
+    ISFFile* SF = Sources[i].Open;
+    bool ok = true;
+    if (SF == nullptr) {
+      int32_t err = 0;
+      SF = WorkMap2;
+      ok = WorkMap2->Open(name.c_str(), false, err);
+      if (!ok) ErrorBox("Ошибка открытия файла " + name);
+    }
     BaseSFType hdr{};
-    if (ok && !WorkMap2->GetSFHdr(hdr)) {
+    if (ok && !SF->GetSFHdr(hdr)) {
       ErrorBox("Ошибка чтения заголовка файла " + name);
       ok = false;
     }
@@ -432,7 +446,7 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
       ErrorBox("Не удалось вычислить преобразование координат файла " + name);
       ok = false;
     }
-    if (ok && !ForEachObject(WorkMap2, obj, [&](int64_t n) {
+    if (ok && !ForEachObject(SF, obj, [&](int64_t n) {
           if (n % 10 == 0) SetProgressPos(Percent(n, hdr.Count));
           TransformGeom(obj.Geom, K);
           return obj.Append(WorkMap, obj.Loc);
@@ -455,13 +469,28 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
   return true;
 }
 
+}  // namespace
+
+bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName) {
+  std::vector<TUnionSource> sources;
+  for (const std::string& f : Files) sources.push_back({f, nullptr});
+  return UniteMaps(sources, NewFileName);
+}
+
 bool UnionAllMaps(const std::string& NewFileName) {
   if (Project.Count < 2) return false;
-  // A save that failed has been told; the union would read the old files.
-  if (AskAndSaveChangedMaps() == TSaveOutcome::SaveFailed) return false;
-  std::vector<std::string> files;
-  for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
-  return UnionMaps(files, NewFileName);
+  // A save that failed has been told; a prompt closed without an answer
+  // stops the command.
+  const TSaveOutcome asked = AskAndSaveChangedMaps();
+  if (asked == TSaveOutcome::SaveFailed || asked == TSaveOutcome::NoAnswer) return false;
+  // The open maps are read as the person sees them, unsaved edits and all,
+  // whatever the answer: never their saved files.
+  std::vector<TUnionSource> sources;
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    sources.push_back({el.FileName, el.SFFileOpen ? el.SFFile : nullptr});
+  }
+  return UniteMaps(sources, NewFileName);
 }
 
 namespace {

@@ -1010,7 +1010,9 @@ bool TSFFile::SaveToFile(const char* FileName) {
   // The work copies replace the map only as a whole: the map files are never
   // deleted first, so a failed copy leaves the saved map as it was.
   if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target))) return false;
-  FlagChanged = false;
+  // Saved under another name, the map's own files still lack its edits: it
+  // stays changed, so that closing it still asks.
+  if (SameMapFile(target, FileNameIsx)) FlagChanged = false;
   return true;
 }
 

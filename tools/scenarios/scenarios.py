@@ -588,7 +588,10 @@ def exchange_and_kml(ctx, d, st):
         known = [SEL_TITLE, "degrees", "Landscribe$"]
         prog.click(x + 1066, y + 64)
         prog.click(x + 497, y + 280)
-        answer_questions(prog, st, known, "kml-written")
+        # The message naming the file written has the program's name for
+        # its title.
+        seen = answer_questions(prog, st, [SEL_TITLE, "degrees"], "kml-written")
+        st.check(seen == ["Landscribe"], "one message names the KML file written (%s)" % seen)
         st.shot("kml-page")
         kml = [os.path.join(data, f) for f in os.listdir(data) if f.lower() == "degrees.kml"]
         st.check(len(kml) == 1, "the lines are written to degrees.KML beside the map")
@@ -620,6 +623,7 @@ import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
+import save_prompt_scenario  # noqa: E402,F401
 import windows_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ProgressUnit.h"
@@ -202,6 +203,7 @@ void ExportAllTxf() {
   ShowProgress();
   SetProgressBarText("Конвертирование...");
   std::string text;
+  std::vector<std::string> written;
   for (int32_t i = 1; i <= Project.Count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr) continue;
@@ -210,12 +212,20 @@ void ExportAllTxf() {
       line = kNoObjectsText + el.FileName;
     else if (!ExportTxf(el.SFFile, el.FileName))
       line = kCantWriteFileText + WithExtension(el.FileName, ".txf");
+    else
+      written.push_back(WithExtension(el.FileName, ".txf"));
     if (!line.empty()) text += (text.empty() ? "" : "\n") + line;
   }
   ResetProgress();
   HideProgress();
-  // One message for every file not written.
-  if (!text.empty()) ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  // One message for every file not written, naming those written too; the
+  // files written alone are named in a message of their own.
+  if (text.empty()) {
+    TellWrittenFiles(written);
+    return;
+  }
+  if (!written.empty()) text += "\n" + WrittenFilesText(written);
+  ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void CopyToBitmapCommand() {

@@ -75,7 +75,16 @@ void TidyOpenMaps() {
     // A map that is not converted has said why, as a rule; it stays as it was.
     if (!ConvertMapToGauss(files[i])) ++failed;
   }
-  MapListSeams().RestoreWorkspace();
+  // Maps that do not come back are no success, however the rewriting went:
+  // the person is told which maps are no longer open.
+  if (!MapListSeams().RestoreWorkspace()) {
+    RedrawVectorMaps();
+    std::string text = kTidyNotReopenedText;
+    for (const std::string& f : files) text += "\n" + f;
+    SetUtilsStatus(" Не выполнено ");
+    UtilsError(text);
+    return;
+  }
   RedrawVectorMaps();
   SetUtilsStatus(failed == 0 ? std::string(" Сделано!") : " Не пересчитано карт: " + std::to_string(failed));
 }

@@ -114,7 +114,7 @@ TEST_F(NewSetTest, ClosingTheMapsDisablesUndoAndRedo) {
   form_->sbUnDo->Click();
   ASSERT_TRUE(form_->sbUnDo->Enabled());
   ASSERT_TRUE(form_->sbReDo->Enabled());
-  answers_.AnswerModal(ui::mrCancel);  // "Не сохранять"
+  answers_.AnswerModal(kSaveAnswerDiscard);
   form_->CloseMaps->Click();
   ASSERT_EQ(Project.Count, 0);
   EXPECT_EQ(MapUnDo->fCnt, 0);

@@ -104,7 +104,7 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
     const char* Name;
     int Answer;
     const char* Suffix;  // the file "Сохранить как" writes, or none
-  } cases[] = {{"discard", ui::mrCancel, nullptr}, {"suffix", ui::mrYes, "_v2"}};
+  } cases[] = {{"discard", kSaveAnswerDiscard, nullptr}, {"suffix", kSaveAnswerSaveAs, "_v2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = WriteMap(std::string(c.Name) + ".sf", {Obj("30000000", '3', Box(50, 50, 450, 450))},
@@ -129,7 +129,9 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
 }
 
 // The recalculation of the utilities, saved with "_tr": the recalculated
-// map is the new file, the opened one is untouched.
+// map is the new file, the opened one is untouched. The map in memory is
+// recalculated, which its own files are not: the reopen that follows asks,
+// and "Не сохранять" brings the opened map back as it is on disk.
 TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
   const std::string file =
       HeaderMap("bl.sf", {Obj("61000000", '2', {{55.0, 36.5, 0}, {56.0, 38.5, 0}})}, TFrame{54, 36, 57, 39}, 3, 1);
@@ -139,7 +141,10 @@ TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
   utils.ComboBox1->SetItemIndex(2);  // "B,L => Гаусс-Крюгер"
   utils.RadioGroup1->SetItemIndex(1);
   utils.LabeledEdit21->SetText("_tr");
+  answers_.AnswerModal(kSaveAnswerDiscard);
   utils.SpeedButton1->Click();
+  EXPECT_EQ(Asked("modal", "Запись"), 1u);
+  EXPECT_EQ(answers_.Pending(), 0u);
   EXPECT_EQ(UtilsStatus(), " Выполнено ");
   EXPECT_EQ(SetBytes(file), before);
   ISFFile* sf = nullptr;
@@ -179,6 +184,17 @@ TEST_F(WorkCopiesTest, SpotHeightsUnderASuffixLeaveTheOpenedMap) {
   EXPECT_EQ(SetBytes(file), before);
   EXPECT_EQ(Objects(Path("cone_summ.sf")), int(cone.size()) + 1);
   EXPECT_EQ(Objects(file), int(cone.size()));
+  // The person is told where the result went, and the map, whose own
+  // files lack it, stays changed: closing it asks, and "Не сохранять"
+  // leaves its files as they were.
+  EXPECT_EQ(Asked("message", kWrittenFileText + Path("cone_summ.sf")), 1u);
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+  const size_t prompts = Asked("modal", "Запись");
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  EXPECT_TRUE(CloseAllMaps());
+  EXPECT_EQ(Asked("modal", "Запись"), prompts + 1);
+  EXPECT_EQ(SetBytes(file), before);
 }
 
 }  // namespace

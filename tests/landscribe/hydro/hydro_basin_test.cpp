@@ -212,8 +212,13 @@ TEST_F(Basin, TheWholeRunConditionsTheMapAndSavesItBesideItsFiles) {
   form_->LabeledEditSeaH->SetText("-2");
   form_->SpeedButtonAll->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
+  // One message names the files written beside the map.
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText(
+                            {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen_hydro.sf")})});
   EXPECT_FALSE(HydroWorkBusy());
+  // Its own files lack the conditioning: the map stays changed, so that
+  // closing it still asks.
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
 
   EXPECT_TRUE(Exists(Path("gen.txt")));
   ASSERT_TRUE(Exists(Path("gen_hydro.spi")));
@@ -259,7 +264,8 @@ TEST_F(Basin, AGeodeticMapTakesEpsInDegrees) {
   OpenRaw(Path("geo.sf"), true);
   form_->SpeedButtonAll->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText(
+                            {Path("geo.txt"), Path("geo_hydro.spi"), Path("geo_hydro.sf")})});
   std::vector<TSpot> spots;
   std::map<int32_t, std::string> h;
   ReadResult(Path("geo_hydro.sf"), firstNew, spots, h);
@@ -280,8 +286,10 @@ TEST_F(Basin, AHeightThatIsNotANumberEndsTheRunCleanly) {
   OpenRaw(Path("good.sf"), true);
   OpenRaw(Path("bad.sf"), true);
   form_->SpeedButtonAll->Click();
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_NE(Messages()[0].find("'4o'"), std::string::npos) << Messages()[0];
+  // The files of the first map are named, then the error.
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0], WrittenFilesText({Path("good.txt"), Path("good_hydro.spi"), Path("good_hydro.sf")}));
+  EXPECT_NE(Messages()[1].find("'4o'"), std::string::npos) << Messages()[1];
   EXPECT_NE(UtilsStatus(), "Выполнено");
   EXPECT_FALSE(HydroWorkBusy());
   EXPECT_TRUE(Exists(Path("good_hydro.sf")));
@@ -383,10 +391,13 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
     const char* What;
     std::function<void(TUtilsForm&)> Run;
     bool Tracks;  // the run writes the track list
+    std::vector<std::string> Written;  // the files the run names
   } runs[] = {
-      {"whole run", [](TUtilsForm& F) { F.SpeedButtonAll->Click(); }, true},
-      {"stages 1-3", [](TUtilsForm& F) { F.SpeedButton13->Click(); }, true},
-      {"stages 1-2", [](TUtilsForm& F) { F.SpeedButton12->Click(); }, false},
+      {"whole run", [](TUtilsForm& F) { F.SpeedButtonAll->Click(); }, true,
+       {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen.sf")}},
+      {"stages 1-3", [](TUtilsForm& F) { F.SpeedButton13->Click(); }, true,
+       {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen.sf")}},
+      {"stages 1-2", [](TUtilsForm& F) { F.SpeedButton12->Click(); }, false, {Path("gen.sf"), Path("gen.txt")}},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(r.What);
@@ -395,9 +406,14 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
     const int32_t firstNew = LastRecord(file) + 1;
     const std::string before = SetBytes(file);
     OpenRaw(file, false);
+    const size_t asked = Messages().size();
     r.Run(*form_);
     EXPECT_EQ(UtilsStatus(), "Выполнено");
-    EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> told = Messages();
+    EXPECT_EQ(std::vector<std::string>(told.begin() + long(asked), told.end()),
+              std::vector<std::string>{WrittenFilesText(r.Written)});
+    // Saved in its own files, the map holds nothing unsaved.
+    EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
     EXPECT_TRUE(Exists(Path("gen.txt")));
     EXPECT_EQ(Exists(Path("gen_hydro.spi")), r.Tracks);
     Project.ElProject[1].SFFile->Close();

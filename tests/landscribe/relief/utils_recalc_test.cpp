@@ -223,7 +223,12 @@ TEST_F(RecalcTest, SuffixSavesUnderANewNameAndThePushButtonReopensTheList) {
   TUtilsForm form;
   form.ComboBox1->SetItemIndex(RecalcBLToGauss);
   form.RadioGroup1->SetItemIndex(1);
+  // The maps in memory are recalculated, their own files not: the reopen
+  // asks, once for both, and "Не сохранять" reads them from their files.
+  answers_.AnswerModal(kSaveAnswerDiscard);
   form.SpeedButton1Click();
+  EXPECT_EQ(Asked("modal", "Запись"), 1u);
+  EXPECT_EQ(answers_.Pending(), 0u);
   EXPECT_EQ(UtilsStatus(), " Выполнено ");
   EXPECT_TRUE(Exists(Path("a_tr.sf")));
   EXPECT_TRUE(Exists(Path("b_tr.sf")));
@@ -232,8 +237,9 @@ TEST_F(RecalcTest, SuffixSavesUnderANewNameAndThePushButtonReopensTheList) {
   // The maps of the list are open again, read from their files.
   ASSERT_EQ(Project.Count, 2);
   EXPECT_EQ(Project.ElProject[1].FileName, f1);
+  EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
   EXPECT_TRUE(Messages().empty());
-  (void)before;
+  EXPECT_EQ(SetBytes(f1), before);
 }
 
 TEST_F(RecalcTest, NoOpenMapIsDone) {

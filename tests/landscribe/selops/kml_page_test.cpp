@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "landscribe/app/MapList.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/selops/kml/KmlPage.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "platform/sys/file.h"
@@ -126,9 +127,16 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   p_->EditStep->SetText("0,5");
   p_->EditWidth->SetText("3");
   p_->CheckOpenAfter->SetChecked(true);
-  p_->ButtonWriteLines->Click();
-  EXPECT_EQ(Status(), " Выполнено ");
   const std::string kml = Path("geo.KML");
+  {
+    // The file written is named to the person.
+    ui::ScriptedInteraction si;
+    p_->ButtonWriteLines->Click();
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].what, "message");
+    EXPECT_EQ(si.Questions()[0].text, kWrittenFileText + kml);
+  }
+  EXPECT_EQ(Status(), " Выполнено ");
   ASSERT_TRUE(sys::FileExists(kml));
   ASSERT_EQ(ui::RecordedShellOpens().size(), 1u);
   EXPECT_EQ(ui::RecordedShellOpens()[0], kml);
@@ -165,7 +173,12 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   p_->CheckOpenAfter->SetChecked(false);
   p_->CheckNameByMap->SetChecked(false);
   p_->EditName->SetText("pts");
-  p_->ButtonWritePoints->Click();
+  {
+    ui::ScriptedInteraction si;
+    p_->ButtonWritePoints->Click();
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, kWrittenFileText + Path("pts.KML"));
+  }
   EXPECT_EQ(Status(), " Выполнено ");
   const std::vector<TReadObj> pts = ReadBack(Path("pts.KML"));
   ASSERT_EQ(pts.size(), 1u);
