@@ -492,10 +492,6 @@ void ExportRastersClick() {
   }
 }
 
-void WireRasterExportCommands() {
-  if (MyRastrForm != nullptr) MyRastrForm->OnExport = [] { ExportRastersClick(); };
-}
-
 TExportGeoTIFFForm::TExportGeoTIFFForm() {
   SetCaption("Экспорт растров");
   SetClientSize(540, 430);

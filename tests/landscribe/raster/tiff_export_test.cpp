@@ -486,7 +486,6 @@ TEST_F(TiffExportTest, TheExportCommandTakesTheDialogsType) {
   const std::string a = Rgb("a.raster", 8, 6, 10, 20, 30, true), b = Rgb("b.raster", 8, 6, 40, 50, 60, false);
   answers_->AnswerOpen({a, b});
   answers_->AnswerModal(ui::mrOk, [](ui::Form&) { ExportGeoTIFFForm->RadioGroup6->SetItemIndex(3); });
-  WireRasterExportCommands();
   MyRastrForm->SpeedButton6->Click();
   EXPECT_TRUE(sys::FileExists(ChangeFileExt(a, ".BMP")));
   EXPECT_TRUE(sys::FileExists(ChangeFileExt(a, ".Bpw")));
