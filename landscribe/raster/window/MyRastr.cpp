@@ -264,6 +264,9 @@ void TMyRastrForm::OpenPyramClick() {
 }
 
 void TMyRastrForm::CloseRastersClick() {
+  // Rasters the map window showed under its maps are gone from its picture
+  // at its next tick, whichever window closed them.
+  if (RastrMode) RedrawState = 0;
   ReleaseOpenRasters();
   // The caption names the raster the window's commands (the cut among them)
   // work on: with none open it names none.

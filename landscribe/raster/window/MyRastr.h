@@ -105,6 +105,8 @@ class TMyRastrForm : public ui::Form {
   void Redraw();
   [[nodiscard]] bool FitDemPaletteToView();
   void OpenPyramClick();
+  // "Закрыть": the rasters closed; a map window that showed them draws
+  // again without them.
   void CloseRastersClick();
   void SpeedButtonUnionClick();
   void SpeedButtonPropertyClick();
