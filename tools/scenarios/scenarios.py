@@ -621,6 +621,7 @@ sys.modules.setdefault("scenarios", sys.modules[__name__])
 import discard_scenario  # noqa: E402,F401
 import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
+import raster_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
 import save_prompt_scenario  # noqa: E402,F401

@@ -22,6 +22,9 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/dem/Pyramids.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/selops/lists/SpisokForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -33,10 +36,6 @@
 namespace {
 
 bool MapOpen() { return Project.Count >= 1; }
-
-void Call(const std::function<void()>& Fn) {
-  if (Fn) Fn();
-}
 
 void ShowWindow(ui::Form* Form) {
   if (Form != nullptr) Form->Show();
@@ -146,9 +145,7 @@ void TSF_Form::BuildCommands(int X) {
   N11 = raster->Add("Свойства ", [] {
     if (MyRastrForm != nullptr) MyRastrForm->SpeedButtonPropertyClick();
   });
-  N12 = raster->Add("Точки привязки", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnPriv);
-  });
+  N12 = raster->Add("Точки привязки", [] { ShowRefPoints(); });
   Pyramid = raster->Add("Сформировать пирамиду", [] {
     BuildPyramidsForRasters();
     RedrawMap();
@@ -159,12 +156,9 @@ void TSF_Form::BuildCommands(int X) {
     FitMapToWindow(1);
   });
   CloseRastr = raster->Add("Закрыть", [this] { CloseRastrClick(); });
-  ImportRastr = raster->Add("Импорт", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnImport);
-  });
-  IFF1 = raster->Add("Экспорт", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnExport);
-  });
+  // A refused or cancelled import has told the person why, or was theirs.
+  ImportRastr = raster->Add("Импорт", [] { (void)ImportRasters(); });
+  IFF1 = raster->Add("Экспорт", [] { ExportRastersClick(); });
   CDiv = raster->Add("Цветоделение (кл. E)", [] { ShowWindow(CDivForm); });
   N16 = raster->Add("Утилиты растра (кл.W)", [] { ShowWindow(RastrUtilsForm); });
 

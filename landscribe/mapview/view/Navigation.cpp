@@ -22,6 +22,12 @@ TMapListSeams& MapListSeams() {
 }
 
 namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TMapListSeams& kListedAtStart = MapListSeams();
+}  // namespace
+
+namespace {
 
 int32_t PanX = 0, PanY = 0;
 

@@ -509,13 +509,9 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
 
   FRunner->OnExecutedEvent = [this] { ZConsoleRunner1ExecutedEvent(); };
   PageControl1->SetActivePageIndex(1);
-  if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = [this] { Show(); };
 }
 
-TRastrUtilsForm::~TRastrUtilsForm() {
-  if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = nullptr;
-  FRunner.reset();
-}
+TRastrUtilsForm::~TRastrUtilsForm() { FRunner.reset(); }
 
 void TRastrUtilsForm::Guarded(const std::function<void()>& Command) {
   // A command waiting for an outside program lets window messages through;

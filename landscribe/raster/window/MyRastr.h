@@ -105,6 +105,8 @@ class TMyRastrForm : public ui::Form {
   void Redraw();
   [[nodiscard]] bool FitDemPaletteToView();
   void OpenPyramClick();
+  // "Закрыть": the rasters closed; a map window that showed them draws
+  // again without them.
   void CloseRastersClick();
   void SpeedButtonUnionClick();
   void SpeedButtonPropertyClick();
@@ -130,14 +132,6 @@ class TMyRastrForm : public ui::Form {
   std::unique_ptr<ui::MainMenu> MainMenu1;
   ui::OpenDialog OpenDialog1;
 
-  // Commands of later units, wired as they land (a missing one does
-  // nothing): image import, reference points, export, pyramid building,
-  // palette restore, the whole-raster view, the utilities window, the cut
-  // of a fragment (rectangle in raster-1 pixels) and the reference-point
-  // pick (true when it took the click).
-  std::function<void()> OnImport, OnPriv, OnExport, OnPyramid, OnPaletteRestore, OnShowWhole, OnUtilities;
-  std::function<void(const TRect&)> OnCutFragment;
-  std::function<bool(int32_t Col, int32_t Row)> OnRefPointPick;
   bool RastrCutMode = false;
 
   // Work objects, made with the window and freed with it.

@@ -83,3 +83,9 @@ TUtilsRasterHooks& UtilsRasterHooks() {
   static TUtilsRasterHooks h;
   return h;
 }
+
+namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TUtilsRasterHooks& kListedAtStart = UtilsRasterHooks();
+}  // namespace

@@ -176,7 +176,6 @@ TEST_F(RasterWindowTest, RastersOnReadOnlyStorageOpenForReading) {
 // names, also when a later raster lies over it; with nothing open the
 // caption names no raster.
 TEST_F(RasterWindowTest, TheCutTakesTheRasterTheCaptionNames) {
-  if (!MyRastrForm->OnCutFragment) WireRasterEditCommands(*MyRastrForm);  // as the program's wiring does
   const std::string r1 = Rgb("first.raster", 60, 40, 255, 0, 0, true);
   const std::string r2 = Rgb("second.raster", 30, 20, 0, 0, 255, true, 1010, 1990);
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{r1, r2}));
