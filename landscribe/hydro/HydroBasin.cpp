@@ -162,7 +162,6 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
   const std::string report = HydroSiblingName(El.FileName, ".txt");
   if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
-  Written.push_back(report);
   TSpisok& tracks = StageList();
   Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
@@ -183,8 +182,9 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
   Status(" Запись SF-файла");
   if (!SF->SaveToFile(result.c_str())) return resultFailed();
-  Written.push_back(trackFile);
-  Written.push_back(result);
+  // A map's files are told once its turn is done: a turn that fails is
+  // told by the file that failed alone.
+  Written.insert(Written.end(), {report, trackFile, result});
   return true;
 }
 
@@ -326,10 +326,9 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       const std::string result = ConditionedMapName(el);
       if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
         return MapWriteFailed(result);
-      written.push_back(result);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
-      written.push_back(report);
+      written.insert(written.end(), {result, report});
       return true;
     });
   });

@@ -234,7 +234,7 @@ TEST_F(MapOpenTest, WorkCopiesLeftByAKilledSessionAreOffered) {
     // Closing asks first whether to save when the copies were taken;
     // "Не сохранять" leaves the map's files as they were.
     const size_t prompts = Asked("modal", "Запись");
-    if (c.Answer == ui::mrYes) answers_.AnswerModal(ui::mrCancel);
+    if (c.Answer == ui::mrYes) answers_.AnswerModal(kSaveAnswerDiscard);
     form_->CloseMaps->Click();
     EXPECT_EQ(Asked("modal", "Запись"), prompts + (c.Answer == ui::mrYes ? 1 : 0));
     EXPECT_EQ(Project.Count, 0);
