@@ -211,14 +211,15 @@ bool ReadRecalcParams(const TParamProjForm& F, int32_t Kind, TRecalcParams& P) {
   return true;
 }
 
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix) {
+bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, std::vector<std::string>* Written) {
   TRecalcParams P;
   if (Kind >= 0 && Project.Count > 0 && ParamProjForm != nullptr && !ReadRecalcParams(*ParamProjForm, Kind, P))
     return false;
-  return RecalcCoordSystem(Kind, Suffix, P);
+  return RecalcCoordSystem(Kind, Suffix, P, Written);
 }
 
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P) {
+bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P,
+                       std::vector<std::string>* Written) {
   if (Kind < 0) return false;
   if (Project.Count <= 0) {
     SetUtilsStatus(" Выполнено ");
@@ -308,7 +309,14 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
       UtilsWriteError(newName);
       return false;
     }
-    keep.Done();
+    // Under a name of its own the result is that file alone: the open map
+    // goes back to what the person had, unsaved edits included, so that
+    // nothing at its close can write the recalculation over its own files.
+    if (SameMapFile(newName, el.FileName))
+      keep.Done();
+    else
+      keep.PutBack();
+    if (Written != nullptr) Written->push_back(newName);
   }
   SetUtilsStatus(" Выполнено ");
   return true;
