@@ -582,7 +582,8 @@ std::string TRastrUtilsForm::PickFolder(const std::string& Title, std::string* L
 }
 
 bool TRastrUtilsForm::EnsureOpenRasters() {
-  if (RastrProject.CountRastrs > 0) return true;
+  // Open rasters whose files were cut short are told, and stop the command.
+  if (RastrProject.CountRastrs > 0) return !RefuseCutRasters();
   if (MyRastrForm != nullptr) MyRastrForm->OpenPyramClick();
   return RastrProject.CountRastrs > 0;
 }
