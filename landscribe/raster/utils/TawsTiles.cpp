@@ -277,6 +277,8 @@ bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string
     ok = build.Start() && AppendFrame(WorkMap, Code, p) && RecalcMapFrame(WorkMap) && build.Commit();
     build.Drop();
     WorkMap->Close();
+    if (!ok && !build.NameInUse())
+      ui::MessageBox("Не могу записать файл " + sfName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
   return ok;
 }

@@ -371,14 +371,14 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
 
 namespace {
 
-// A stroke map that could not be written whole: the half-written map is
-// never left to be taken for the result, and the file is named.
+// A stroke map that could not be written whole: the file is named. The map
+// store built it beside its name and has removed it, so an earlier map of
+// the name stays as it was.
 void FailStrokeMap(const std::string& Name) {
   ResetProgress();
   HideProgress();
   SetUtilsStatus(" Не выполнено ");
   WorkMap->Close();
-  if (!DeleteMapFiles(Name)) FileError(Name);
   UtilsError("Не могу записать файл " + Name);
 }
 

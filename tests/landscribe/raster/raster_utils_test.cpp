@@ -25,6 +25,7 @@
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "../../geokern/raster/taws_writer.h"
+#include "file_limit.h"
 #include "main_window.h"
 #include "outside_tools.h"
 #include "platform/sys/file.h"
@@ -555,6 +556,15 @@ TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
   ASSERT_TRUE(sys::CreateDir(Path("E030")));
   for (const char* n : {"E030/E030N45.taws", "E030/E031N44.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
   f.FrameTarget->SetItemIndex(0);
+  // Its writes refused (a file-size limit, as on a full disk): the map is
+  // named, not told as made, and nothing is left that would refuse the next
+  // try as existing.
+  answers_->AnswerFolder(Path("E030"));
+  answers_->AnswerMessage(ui::mrOk);
+  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { f.TileSetFrameBtn->Click(); }));
+  EXPECT_EQ(answers_->Questions().back().text, "Не могу записать файл " + Path("E030") + "\\E030.sf");
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
+  EXPECT_EQ(sys::ListDirectory(Path("E030")).size(), 2u);
   answers_->AnswerFolder(Path("E030"));
   f.TileSetFrameBtn->Click();
   EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameMade);
