@@ -234,7 +234,7 @@ bool MappedView::Map(const File& f, int64_t offset, size_t size, bool writable) 
   data_ = static_cast<unsigned char*>(p);
   size_ = size;
   offset_ = offset;
-  guard_ = mapguard::Register(data_, size_);
+  guard_ = mapguard::Register(data_, size_, f.Fd(), offset);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,13 +22,20 @@ struct TSlot {
   std::atomic<bool> used{false};
   std::atomic<uintptr_t> begin{0}, end{0};
   std::atomic<bool> cut{false};
+  // The file: its descriptor, the offset of the range's first byte, and
+  // who it is (a descriptor closed and taken again names another file).
+  std::atomic<int> fd{-1};
+  std::atomic<int64_t> offset{0};
+  std::atomic<uint64_t> dev{0}, ino{0};
 };
-static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<int64_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free);
 
 TSlot gSlots[kSlots];
 std::atomic<int> gHint{0};
 struct sigaction gBefore;
 std::once_flag gInstalled;
+uintptr_t gPage = 4096;  // taken at the install: the handler asks nothing it need not
 
 void OnBusError(int Sig, siginfo_t* Info, void* Context) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(Info->si_addr);
@@ -36,10 +44,20 @@ void OnBusError(int Sig, siginfo_t* Info, void* Context) {
   if (Info->si_code == BUS_ADRERR) {
     for (TSlot& s : gSlots) {
       if (!s.used.load(std::memory_order_acquire)) continue;
-      if (at < s.begin.load(std::memory_order_acquire) || at >= s.end.load(std::memory_order_acquire)) continue;
-      const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
-      void* p = reinterpret_cast<void*>(at & ~(page - 1));
+      const uintptr_t begin = s.begin.load(std::memory_order_acquire);
+      if (at < begin || at >= s.end.load(std::memory_order_acquire)) continue;
+      const uintptr_t page = gPage;
+      const uintptr_t first = at & ~(page - 1);
+      // Only a page that now lies wholly past the end of the very file the
+      // view shows: the file was cut short under it. (Views start on a page.)
+      struct stat st;
+      if (::fstat(s.fd.load(std::memory_order_acquire), &st) != 0 ||
+          uint64_t(st.st_dev) != s.dev.load(std::memory_order_acquire) ||
+          uint64_t(st.st_ino) != s.ino.load(std::memory_order_acquire) ||
+          s.offset.load(std::memory_order_acquire) + int64_t(first - begin) < int64_t(st.st_size))
+        break;
       // The faulting access is repeated on return and meets the zeros.
+      void* p = reinterpret_cast<void*>(first);
       if (::mmap(p, page, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) break;
       s.cut.store(true, std::memory_order_release);
       return;
@@ -58,6 +76,7 @@ void OnBusError(int Sig, siginfo_t* Info, void* Context) {
 }
 
 void Install() {
+  gPage = uintptr_t(::sysconf(_SC_PAGESIZE));
   struct sigaction sa {};
   sa.sa_sigaction = OnBusError;
   sa.sa_flags = SA_SIGINFO;
@@ -67,8 +86,10 @@ void Install() {
 
 }  // namespace
 
-int Register(const void* Data, size_t Size) {
+int Register(const void* Data, size_t Size, int Fd, int64_t Offset) {
   std::call_once(gInstalled, Install);
+  struct stat st;
+  if (::fstat(Fd, &st) != 0) return -1;
   const int start = gHint.load(std::memory_order_relaxed);
   for (int k = 0; k < kSlots; ++k) {
     const int i = (start + k) % kSlots;
@@ -76,6 +97,10 @@ int Register(const void* Data, size_t Size) {
     bool free = false;
     if (!s.used.compare_exchange_strong(free, true, std::memory_order_acq_rel)) continue;
     s.cut.store(false, std::memory_order_relaxed);
+    s.fd.store(Fd, std::memory_order_relaxed);
+    s.offset.store(Offset, std::memory_order_relaxed);
+    s.dev.store(uint64_t(st.st_dev), std::memory_order_relaxed);
+    s.ino.store(uint64_t(st.st_ino), std::memory_order_relaxed);
     s.begin.store(reinterpret_cast<uintptr_t>(Data), std::memory_order_release);
     s.end.store(reinterpret_cast<uintptr_t>(Data) + Size, std::memory_order_release);
     gHint.store((i + 1) % kSlots, std::memory_order_relaxed);
