@@ -1047,7 +1047,7 @@ void TRastrUtilsForm::TileSizeClick() {
   if (!UtilsInt(*TileWidthEdit, w) || !UtilsInt(*TileHeightEdit, h)) return;
   if (!EnsureOpenRasters()) return;
   for (const std::string& n : OpenRasterNames())
-    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + n);
+    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_tile"));
 }
 
 void TRastrUtilsForm::ResizeFloatClick() {
