@@ -15,6 +15,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -46,23 +47,30 @@ void ForEachOpenMap(Fn F) {
 }
 
 // The same for a run whose step on a map can fail: F returns false and the
-// run stops there, false.
+// run stops there, false. A map whose turn fails goes back to how it was
+// before its turn, its unsaved edits with it, rather than stay with the
+// run's half-done work; a map that cannot be kept so is not run (the person
+// is told).
 template <class Fn>
 bool ForEachOpenMapWhileOk(Fn F) {
   const int32_t count = Project.Count;
   for (int32_t i = 1; i <= count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr || !el.SFFileOpen) continue;
-    if (!F(i, count, el)) return false;
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
+    if (!F(i, count, el)) {
+      keep.PutBack();
+      return false;
+    }
+    keep.Done();
   }
   return true;
 }
 
 // A map's run stopped by a file it could not write: the person is told the
-// file, and the map in memory, with the run's half-done work in it, is read
-// again from its own file.
-bool MapWriteFailed(TElProject& El, const std::string& File) {
-  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+// file (ForEachOpenMapWhileOk puts the map back).
+bool MapWriteFailed(const std::string& File) {
   UtilsWriteError(File);
   return false;
 }
@@ -146,22 +154,22 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
 // map with its report and track list. False when a file could not be
-// written (told, the map read again from its file).
+// written (told; the map goes back to how it was before its turn).
 [[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P) {
   ISFFile* SF = El.SFFile;
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
   const std::string report = HydroSiblingName(El.FileName, ".txt");
-  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(El, report);
+  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
   TSpisok& tracks = StageList();
   Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
-  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(El, trackFile);
+  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(trackFile);
   const std::string result = ConditionedMapName(El);
   // The track list belongs to the map it was made for: without the map it
   // goes too.
   auto resultFailed = [&] {
     DeleteSpisokFiles(trackFile);
-    return MapWriteFailed(El, result);
+    return MapWriteFailed(result);
   };
   Status(" Запись результатов в SF-файл");
   if (!WriteHydroResult(SF, P.AttrH, false)) return resultFailed();
@@ -287,7 +295,7 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
       (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                      p.AttrName);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
+      return WriteHydroGroupsReport(report) || MapWriteFailed(report);
     });
   });
 }
@@ -303,9 +311,9 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       Status(" Запись результатов в SF-файл");
       const std::string result = ConditionedMapName(el);
       if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
-        return MapWriteFailed(el, result);
+        return MapWriteFailed(result);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
+      return WriteHydroGroupsReport(report) || MapWriteFailed(report);
     });
   });
 }

@@ -311,6 +311,8 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
   if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
+  // A kept map keeps the bytes a write replaces before they go.
+  if (fKeep.On && !KeepOriginal(File, Pos, Count)) return false;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -332,6 +334,9 @@ void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
   Edited();
   if (S.Size() <= Size) return;
+  // A kept map keeps the bytes a cut removes; a file whose bytes could not
+  // be kept is left longer (its size says where it ends).
+  if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
     const int64_t start = it->first * kDeferPage;

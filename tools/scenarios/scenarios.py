@@ -182,11 +182,22 @@ def main():
 
 # --- the scenarios ------------------------------------------------------------------
 
+# Where the scenarios keep the tool palette: it opens at the right edge of
+# the map, and the person drags it by its title bar to the top left, away
+# from where the scenarios draw.
+PALETTE_AT = (0, 85)
+
+
 def palette(prog):
-    """Opens the tool palette; returns its client origin."""
+    """Opens the tool palette and drags it to PALETTE_AT; returns its client
+    origin."""
     prog.click(BUTTON["Ed"], TOOLBAR_Y)
     w = prog.wait_ready("Инструменты редактирования")
     x, y, _, _ = prog.origin(w)
+    if abs(x - PALETTE_AT[0]) > 20 or abs(y - PALETTE_AT[1]) > 20:
+        prog.drag(x + 200, y - 10, PALETTE_AT[0] + 200, PALETTE_AT[1] - 10)
+        prog.settle()
+        x, y, _, _ = prog.origin(w)
     return x, y
 
 
@@ -609,6 +620,7 @@ import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
+import windows_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())

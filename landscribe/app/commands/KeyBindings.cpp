@@ -74,17 +74,28 @@ bool AllPartsClosed(TPolyPolyLineM& L) { return L.CountPoly() > 0 && L.IsLockedA
 
 void EscapeKey() {
   DisableEditButtons();
+  if (SelOperationBusy()) {
+    // An operation of the selected-objects window is running beneath the
+    // key: it is what the person stops, with its own request. A drawing
+    // pass suspended beneath it goes on when it has ended.
+    RequestSelStop();
+    return;
+  }
   if (VertexCaptureOn) {
     VertexCaptureOn = InsertPointsOn = false;
     EditLine->ClearAll();
     RepaintFromBackBuffer();
+    // The read-out of the vertex under the cursor goes with the edit.
+    UpdateStatusBar(CursorX, CursorY, MainStatusBar);
   } else if (CreateMode && (CreatingLine || EditLine->CountPoints() > 0)) {
     // Also a line left over by a commit that was refused; a measurement
-    // abandoned starts again from nothing.
+    // abandoned starts again from nothing, and its lengths are no longer
+    // shown.
     CreatingLine = false;
     EditLine->ClearAll();
     MeasureSum = MeasureLength = 0;
     RepaintFromBackBuffer();
+    UpdateStatusBar(CursorX, CursorY, MainStatusBar);
   } else if (FlowInfoMode) {
     if (FlowInfoButton != nullptr) FlowInfoButton->SetDown(false);
     ToolsChanged = 1;
@@ -93,9 +104,8 @@ void EscapeKey() {
     ToolsChanged = 1;
     PanAnchor = TRect{0, 0, 0, 0};
   } else {
-    // Stops a drawing pass, or a search or batch edit of the selected-objects
-    // window, that lets messages run beneath.
-    if (DrawBusy || SelOperationBusy()) AbortRequested = true;
+    // Stops a drawing pass that lets messages run beneath.
+    if (DrawBusy) AbortRequested = true;
     ObjectMover.Abort();
   }
 }

@@ -12,7 +12,6 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 
-bool WorkOnCopy = true;
 int32_t NewObjectMap = 0;
 TMapWindowViewSource MapWindowViewSource;
 

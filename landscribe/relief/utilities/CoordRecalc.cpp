@@ -7,6 +7,7 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -274,17 +275,19 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
       UtilsError(kBadSistKoordText);
       return false;
     }
+    // A map whose recalculation stops half way goes back to how it was,
+    // its unsaved edits with it, so that no half result is taken for it.
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
     if (!RunKind(Kind, n, K, zone, P, ell, hdr)) {
-      // The map in memory may be partly recalculated: it goes back to its
-      // file so that no half result is taken for the map.
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
     if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) {
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
@@ -294,17 +297,18 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     hdr.RectGaussD = hdr.AngleLocD;
     hdr.GaussUnit = 1;
     if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF)) {
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     if (!SF->SaveToFile(newName.c_str())) {
-      // The saved set is left as it was; the map in memory, recalculated,
-      // goes back to its file so that it is not taken for the result.
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      // The saved set is left as it was, and so is the map, so that the
+      // recalculation is not taken for the result.
+      keep.PutBack();
       UtilsWriteError(newName);
       return false;
     }
+    keep.Done();
   }
   SetUtilsStatus(" Выполнено ");
   return true;

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
@@ -676,24 +677,25 @@ namespace {
 std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to_string(n) + "/" + std::to_string(count); }
 
 // False, with the file named to the person, when the save fails: the saved
-// set stays as it was and the map in memory goes back to its own file.
-[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
+// set stays as it was and the map goes back to how it was kept.
+[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix, TMapKeep& Keep) {
   const std::string file = ChangeFileExt(El.FileName, "") + Suffix + ".sf";
   if (!El.SFFile->SaveToFile(file.c_str())) {
-    if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+    Keep.PutBack();
     UtilsWriteError(file);
     return false;
   }
+  Keep.Done();
   // The map was just saved from memory, so it is loaded and its header is there.
   (void)!El.SFFile->GetSFHdr(El.BaseSF);
   return true;
 }
 
-// A step that could not change the map in memory (its work file refused a
-// write): the half-done work is dropped by reading the map again from its
-// file, and the person is told that the result was not written.
-void StepFailed(TElProject& El, const std::string& Suffix) {
-  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+// A step that could not change the map (its working file refused a write):
+// the half-done work goes, the map back to how it was kept, its unsaved
+// edits with it, and the person is told that the result was not written.
+void StepFailed(TElProject& El, const std::string& Suffix, TMapKeep& Keep) {
+  Keep.PutBack();
   UtilsWriteError(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
 }
 
@@ -705,11 +707,13 @@ bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
     TElProject& el = Project.ElProject[n];
     if (el.SFFile == nullptr) continue;
     SetUtilsStatus(CountText(n, count) + "...");
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
     if (CalcUndefinedVertexHeights(el.SFFile, Interval) < 0) {
-      StepFailed(el, Suffix);
+      StepFailed(el, Suffix, keep);
       return false;
     }
-    if (!SaveWithSuffix(el, Suffix)) return false;
+    if (!SaveWithSuffix(el, Suffix, keep)) return false;
   }
   SetUtilsStatus("Расчет высот вершин завершен");
   return true;
@@ -751,6 +755,8 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     // The lake and grid steps refuse a plane map, each telling the person;
     // the summit step still works on it and its result is saved.
     const bool plane = IsPlaneMap(SF);
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
     bool ok = CalcUndefinedVertexHeights(SF, Interval) >= 0;
     int32_t recoded = 0, done = 0, failed = 0;
     if (ok) {
@@ -773,11 +779,11 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
            plane;
     }
     if (!ok) {
-      StepFailed(el, Suffix);
+      StepFailed(el, Suffix, keep);
       return false;
     }
     SetUtilsStatus(prefix + "   Запись файла...");
-    if (!SaveWithSuffix(el, Suffix)) return false;
+    if (!SaveWithSuffix(el, Suffix, keep)) return false;
   }
   SetUtilsStatus("Расчет сетки точек завершен");
   return true;

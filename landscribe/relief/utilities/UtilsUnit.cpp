@@ -90,6 +90,10 @@ ui::Label* Text(ui::WinControl* Parent, const char* Caption, int X, int Y, int W
 TUtilsForm::TUtilsForm() {
   SetCaption("Утилиты");
   SetClientSize(kFormWidth, kFormHeight);
+  // The person works in it beside the map for long, and minimises it: a
+  // window owned by the map window would take the map window and every
+  // other window down with it.
+  SetStandalone(true);
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);
   StatusBar1->SetHeight(20);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "commands_fixture.h"
 #include "file_limit.h"
@@ -85,8 +86,9 @@ TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("4*", "", 5); });
   FindCommand();
   EXPECT_TRUE(Found().empty());
-  EXPECT_EQ(ObjectWindows(), 1u);  // nothing found, nothing said
-  EXPECT_EQ(Asked("message"), 0u);
+  EXPECT_EQ(ObjectWindows(), 1u);  // nothing found: no window, and it is said
+  EXPECT_EQ(Asked("message"), 1u);
+  EXPECT_EQ(Messages(kSearchNothingFoundText), 1u);
   // Found objects join the selection once each when the option asks.
   SelectOnSearch = 2;
   SelObjects->Clear();
@@ -105,6 +107,48 @@ TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
   EXPECT_EQ(v, 2);
   SelObjects->Clear();
   ClearII64(SelObjectsIndex);
+}
+
+// Every search that finds nothing says "Ничего не найдено", as the search
+// outside the classification does: by text, by code, by object number, by
+// attribute, and by a record number no open map holds (past a map's end or
+// deleted); a record number one map holds lists it in that map alone.
+TEST_F(CommandsTest, EverySearchThatFindsNothingSaysSo) {
+  OpenTwo();
+  for (const auto& [map, rec] : Pairs{{1, 3}, {2, 3}, {2, 2}}) ASSERT_TRUE(Map(map)->DelNumbObject(rec));
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+  };
+  const Case nothing[] = {
+      {"text", [] { SF_Find_Form->EditContext->SetText("нет такого"); }},
+      {"code", [] { FindFields("99*", ""); }},
+      {"object number", [] { SF_Find_Form->EditNumb->SetText("777"); }},
+      {"attribute", [] { SF_Find_Form->EditNumbAttr->SetText("999"); }},
+      {"record past the end", [] { FindFields("", "9"); }},
+      {"record deleted in both maps", [] { FindFields("", "3"); }},
+  };
+  size_t said = 0;
+  for (const Case& c : nothing) {
+    SCOPED_TRACE(c.name);
+    answers_.AnswerModal(ui::mrOk, [&c](ui::Form&) {
+      SF_Find_Form->Button1Click();
+      c.fill();
+    });
+    FindCommand();
+    EXPECT_TRUE(Found().empty());
+    EXPECT_EQ(Messages(kSearchNothingFoundText), ++said);
+  }
+  EXPECT_EQ(ObjectWindows(), 0u);
+  EXPECT_FALSE(DrawBusy);
+  // Record 2 is left in map 1 alone: it alone is listed, nothing more said.
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("", "2"); });
+  std::vector<TObjectRow> rows;
+  AnswerObjectWindow(&rows);
+  FindCommand();
+  EXPECT_EQ(Found(), (Pairs{{1, 2}}));
+  EXPECT_EQ(rows, (std::vector<TObjectRow>{{1, 2, "11110000(1)"}}));
+  EXPECT_EQ(Messages(kSearchNothingFoundText), said);
 }
 
 TEST_F(CommandsTest, LettersInNumberFieldsAreNamedAndNothingIsSearched) {

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "dem_tools_fixture.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "file_limit.h"
 #include "refusing_map.h"
@@ -74,7 +75,7 @@ struct TCase {
 TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
   const TCase cases[] = {
       // Not even the work copy of the source can be made: the map cannot be
-      // read for smoothing, and no part of the copy is left.
+      // read for smoothing, the copy is named, and no part of it is left.
       {"batch smoothing",
        [this]() {
          std::vector<TXYZ> arc;
@@ -94,8 +95,8 @@ TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
        [this]() { bezier_->SButt7->Click(); },
        [this]() { return bezier_->StatusBar1->SimpleText(); },
        "Закончено",
-       "Ошибка чтения файла ",
-       {"r.sf"}},
+       kNoWorkCopyText,
+       {"r$$tool.sf"}},
       // Not one of the three copies can be made.
       {"shift search",
        [this]() {
