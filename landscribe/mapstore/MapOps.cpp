@@ -15,6 +15,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/kernel/WorkBlocks.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
@@ -67,25 +68,19 @@ template <class Fn>
   return true;
 }
 
-// A new map that is being written: a failure anywhere closes and deletes
-// it, so that no partly written map is left, and WorkMap stays closed.
+// A new map that is being written, beside its name (TNewMapBuild): a
+// failure anywhere closes and deletes it, so that no partly written map is
+// left and an earlier map of the name stays as it was; WorkMap stays closed.
 class TNewMapGuard {
  public:
-  TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), Name_(std::move(Name)) {}
-  ~TNewMapGuard() {
-    if (!done_) Fail();
-  }
-  [[nodiscard]] bool Start() {
-    started_ = SF_ != nullptr && SF_->NewMap(Name_.c_str());
-    if (!started_ && SF_) SF_->Close();
-    return started_;
-  }
+  TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), build_(SF, std::move(Name)) {}
+  [[nodiscard]] bool Start() { return SF_ != nullptr && build_.Start(); }
   void Fail() {
-    done_ = true;
+    build_.Drop();
     if (SF_) SF_->Close();
-    if (started_) (void)DeleteMapFiles(Name_);  // best effort: the caller tells of the failure
   }
-  // Flush, frame, save, close; false (and the map deleted) on a failure.
+  // Flush, frame, save, close, and the move over the name; false (and the
+  // map deleted) on a failure.
   [[nodiscard]] bool Finish(const BaseSFType* Hdr = nullptr) {
     bool ok = SF_->FinishWriteFromMemToFile();
     if (ok && Hdr) {
@@ -93,22 +88,14 @@ class TNewMapGuard {
       ok = SF_->SetSFHdr(h);
     }
     // A map without objects has no frame to compute; it is still saved.
-    ok = ok && (RecalcMapFrame(SF_) || IsMapEmpty(SF_)) && SF_->SaveToFile(Name_.c_str());
-    if (!ok) {
-      Fail();
-      return false;
-    }
-    done_ = true;
-    SF_->Close();
-    return true;
+    ok = ok && (RecalcMapFrame(SF_) || IsMapEmpty(SF_)) && build_.Commit();
+    if (!ok) Fail();
+    return ok;
   }
-  void Keep() { done_ = true; }
 
  private:
   ISFFile* SF_;
-  std::string Name_;
-  bool started_ = false;
-  bool done_ = false;
+  TNewMapBuild build_;
 };
 
 void GabaritOfRecord(ISFFile* SF, TGabarit& G) {
@@ -312,7 +299,13 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   }
   if (unprocessed > 0) ErrorBox("Необработанных объектов " + std::to_string(unprocessed));
   if (written < 1 && !KeepEmpty) {
-    out.Fail();  // an empty result leaves no file
+    // An empty result is no map: neither the new one nor an earlier one
+    // of the name, which would pass for it, is left.
+    out.Fail();
+    if (!DeleteMapFiles(NewFileName)) {
+      ErrorBox("Ошибка записи файла " + NewFileName);
+      return false;
+    }
     return true;
   }
   if (!out.Finish()) {

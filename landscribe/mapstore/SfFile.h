@@ -102,6 +102,9 @@ class TSFFile : public ISFFile {
   // The open map works on "$$$" work copies: its writes reach its own files
   // only when it is saved.
   [[nodiscard]] bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
+  // Forgets the objects that wait in the bulk buffers, unwritten: for a
+  // new map that is thrown away, so that closing it writes nothing more.
+  void DropUnwritten() { ReleaseMem(); }
   // The ".sf" the open map reads and writes: its work copy, or its own file;
   // empty when none is open.
   std::string WorkingFileName() const;
@@ -472,6 +475,8 @@ extern void (*MapReplaceHook)(int32_t Step);
 // left as they were.
 [[nodiscard]] bool CopyMapFiles(const std::string& Src, const std::string& Dst);
 // A new map FileName (".sf") of one height point per triple:
-// NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close.
-// Nothing for an empty list; true when every step succeeded.
+// NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close,
+// the map built beside its name and moved over it when whole (an earlier
+// map of the name stays as it was on a failure). Nothing for an empty
+// list; true when every step succeeded.
 [[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName);

@@ -12,6 +12,7 @@
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
@@ -1442,10 +1443,12 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 [[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ,
                                          const std::string& FileName) {
   if (SF == nullptr || XYZ == nullptr || XYZ->Count() == 0) return false;
-  std::string name = ChangeFileExt(FileName, ".sf");
-  bool ok = SF->NewMap(name.c_str());
+  // Built beside the name: an earlier map of it stays until this one is whole.
+  TNewMapBuild build(SF, ChangeFileExt(FileName, ".sf"));
+  bool ok = build.Start();
   ok = ok && SF->Reset() && SF->AddNewHeightPointObjects(CharCode, XYZ);
-  ok = ok && RecalcMapFrame(SF) && SF->SaveToFile(name.c_str());
+  ok = ok && RecalcMapFrame(SF) && build.Commit();
+  build.Drop();
   SF->Close();
   return ok;
 }

@@ -207,9 +207,11 @@ void TMyRastrForm::DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t C
   SetStatus(0, "Вывод ...");
   const int W = Box.Width(), H = Box.Height();
   FillRectColor(Canvas, gdi::Rect{0, 0, W, H}, kRastrBackColor);
-  const TRastrProject& rp = RastrProject;
+  TRastrProject& rp = RastrProject;
   for (int32_t i = 1; i <= std::min(rp.CountRastrs, kMaxOpenRasters); ++i) {
-    const TElRastrs& e = rp.ElRastrs[i];
+    TElRastrs& e = rp.ElRastrs[i];
+    // A file cut short under it is told once and leaves the grey.
+    if (SkipCutRaster(e)) continue;
     try {
       // Later rasters cover earlier ones; previews serve the reductions.
       // A part that cannot be drawn leaves the grey beneath, as below.

@@ -79,8 +79,12 @@ int32_t RastrScreenDistance(int32_t Pixels, int32_t Zoom);
 // the current raster.
 inline constexpr const char* kRasterReadOnlyText = "Растр открыт только для чтения, изменения не записываются: ";
 extern bool CurrRasterReadOnly;
-// True, after the message, when the current raster cannot be changed.
+// True, after the message, when the current raster cannot be changed: it
+// is open for reading only, or its file has been cut short (kRasterCutText).
 [[nodiscard]] bool RefuseReadOnlyRaster();
+// True, after the message, when open raster I (1-based) is open for
+// reading only.
+[[nodiscard]] bool RefuseReadOnlyRaster(int32_t I);
 // Releases the rasters of the table (their views and transformed rasters;
 // a slot's palette stays until the slot is reused) and the program-wide
 // raster handles; no raster is counted.
