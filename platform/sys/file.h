@@ -34,6 +34,8 @@ class File {
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool Writable() const { return writable_; }
   int Fd() const { return fd_; }
+  // The system path the file was opened with (empty when none is open).
+  const std::string& SystemPath() const { return path_; }
 
   int64_t Size() const;  // -1 on error
   [[nodiscard]] bool SetSize(int64_t size);
@@ -62,6 +64,7 @@ class File {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  std::string path_;
 };
 
 // One mapped view of a file. The offset must be a multiple of
@@ -95,6 +98,7 @@ class MappedView {
   size_t size_ = 0;
   int64_t offset_ = 0;
   int guard_ = -1;  // the view's slot in the guard against cut files
+  std::string path_;  // the file's system path, for the refusals of tests
 };
 
 // Reads a whole file into a string; false when it cannot be read.
