@@ -75,6 +75,13 @@ class TNewMapGuard {
  public:
   TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), build_(SF, std::move(Name)) {}
   [[nodiscard]] bool Start() { return SF_ != nullptr && build_.Start(); }
+  // Start, telling the person the file when the map cannot be made (a map
+  // of the name that is open has been told by the build).
+  [[nodiscard]] bool StartTold() {
+    if (Start()) return true;
+    if (!build_.NameInUse()) ErrorBox("Ошибка записи файла " + build_.FileName());
+    return false;
+  }
   void Fail() {
     build_.Drop();
     if (SF_) SF_->Close();
@@ -208,7 +215,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   TCrossPolyPolygonM& engine = CrossPolygons ? *CrossPolygons : localEngine;
   engine.ClearAll();
   TNewMapGuard out(NewSF, NewFileName);
-  if (!out.Start() || !NewSF->Reset()) return false;
+  if (!out.StartTold() || !NewSF->Reset()) return false;
   int64_t written = 0, unprocessed = 0;
   if (ShowProgressWin) ShowProgress();
   TGabarit polyGab{};
@@ -302,7 +309,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
     // An empty result is no map: neither the new one nor an earlier one
     // of the name, which would pass for it, is left.
     out.Fail();
-    if (!DeleteMapFiles(NewFileName)) {
+    if (!RemoveMapOfName(NewFileName)) {
       ErrorBox("Ошибка записи файла " + NewFileName);
       return false;
     }
@@ -411,7 +418,7 @@ bool UniteMaps(const std::vector<TUnionSource>& Sources, const std::string& NewF
     }
   WorkMap2->Close();
   TNewMapGuard out(WorkMap, NewFileName);
-  if (!out.Start()) return false;
+  if (!out.StartTold()) return false;
   TObjCopy obj;
   const size_t nFiles = Sources.size();
   for (size_t i = 0; i < nFiles; ++i) {
