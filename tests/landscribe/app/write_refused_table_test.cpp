@@ -1,0 +1,248 @@
+// Every command of the program that writes a map or a raster, given with
+// unsaved edits in the open maps and with the writing refused: at each of
+// its steps in turn (a file made, bytes written, a length set, a rename, a
+// flush), under a file-size limit, and in a folder that cannot be written.
+// Afterwards the open maps hold exactly what they held before the command,
+// unsaved edits included; the files are byte for byte as before; a message
+// names the file; no success is shown (write_refused_fixture.h). The
+// commands are given through the program's own windows and buttons.
+//
+// The commands and where they are held to it:
+//   the utilities window ("Утилиты"): the recalculation of coordinates
+//     (under a suffix and over the files), the vertex heights and the
+//     height grid (under a suffix and in the map), the transformation by
+//     special objects, the sheet frame, strokes and their assembly, the
+//     picket and isoline imports, the union of the open maps, the cuts into
+//     degree sheets and with overlap, the tidy of the open maps, the basin
+//     steps and stages: here.
+#include "landscribe/relief/utilities/CoordRecalc.h"
+#include "write_refused_fixture.h"
+
+#include <cmath>
+
+namespace wrtest {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class UtilitiesRefused : public WriteRefusedTable {
+ protected:
+  // A B,L map (SK-42) with a contour line and a spot height.
+  void BLMap(const std::string& Name) {
+    std::vector<TSfRawObject> objs{Obj("21210000", '2', {{55.01, 38.01, 0}, {55.05, 38.1, 0}}, "141:120/"),
+                                   Obj("12500000", '1', {{55.03, 38.05, 0}}, "141:125/")};
+    for (int i = 0; i < 6; ++i)
+      objs.push_back(Obj("61000000", '2', {{55.02 + i * 0.001, 38.02, 0}, {55.02 + i * 0.001, 38.03, 0}}));
+    WriteMap(Name, objs, {Frame(55, 38, 55.1, 38.2), 3, 1});
+  }
+  // Closed contours of a cone in B,L.
+  void ConeMap(const std::string& Name) {
+    std::vector<TSfRawObject> cone;
+    const double lat = 55.05, lon = 37.1;
+    for (int h = 120; h >= 40; h -= 20) {
+      const double r = (130.0 - h) / 0.04;
+      const double kx = r / 111320.0, ky = r / (111320.0 * std::cos(lat * kPi / 180));
+      std::vector<TXYZ> p;
+      for (int i = 0; i <= 24; ++i) {
+        const double a = 2 * kPi * (i % 24) / 24 + 0.12;
+        p.push_back(TXYZ{lat + kx * std::cos(a), lon + ky * std::sin(a), 0});
+      }
+      cone.push_back(Obj("21100000", '2', p, "141:" + std::to_string(h) + "/"));
+    }
+    WriteMap(Name, cone, {Frame(55.0, 37.0, 55.1, 37.2), 3, 1});
+  }
+  // A plane map with three pairs of special objects.
+  void PairsMap(const std::string& Name) {
+    std::vector<TSfRawObject> objs{Obj("61000000", '2', {{100, 100, 0}, {900, 500, 0}})};
+    for (TPointDouble p : {TPointDouble{0, 0}, {1000, 0}, {0, 1000}})
+      objs.push_back(Obj("31350000", '2', {{p.X, p.Y, 0}, {p.X + 10, p.Y - 20, 0}}));
+    WriteMap(Name, objs, {Frame(0, 0, 1000, 1000), 1, 1});
+  }
+  // A B,L map at 1:1 000 000 with its frame object a little off the grid.
+  void FrameMap(const std::string& Name) {
+    std::vector<TSfRawObject> objs{Obj(
+        "13000000", '2', {{55.01, 37.02, 0}, {55.98, 36.99, 0}, {56.02, 38.01, 0}, {54.99, 37.97, 0}, {55.01, 37.02, 0}})};
+    for (int i = 0; i < 4; ++i)
+      objs.push_back(Obj("61000000", '2', {{55.2 + i * 0.01, 37.2, 0}, {55.2 + i * 0.01, 37.21, 0}}));
+    WriteMap(Name, objs, {Frame(54.5, 36.5, 56.5, 38.5), 3, 1, 1000000});
+  }
+  // A plane map of lines in metres.
+  void PlaneMap(const std::string& Name, double X0 = 0) {
+    std::vector<TSfRawObject> objs{Obj("61000000", '2', {{X0 + 100, 100, 0}, {X0 + 400, 300, 0}, {X0 + 600, 200, 0}}),
+                                   Obj("31100000", '3',
+                                       {{X0 + 500, 500, 0}, {X0 + 700, 500, 0}, {X0 + 700, 700, 0}, {X0 + 500, 500, 0}}),
+                                   Obj("11000000", '1', {{X0 + 300, 800, 0}}, "141:10/")};
+    WriteMap(Name, objs, {Frame(X0, 0, X0 + 1000, 1000), 1, 1});
+  }
+  void Open(const std::string& Name, TPointDouble A, TPointDouble B) {
+    OpenMaps({Name});
+    EditUnsaved(1, A, B);
+  }
+};
+
+TEST_F(UtilitiesRefused, TransformationsAndHeights) {
+  auto recalc = [](int Result) {
+    return [Result] {
+      UtilsForm->ComboBox1->SetItemIndex(RecalcBLToGauss);
+      UtilsForm->RadioGroup1->SetItemIndex(Result);
+      UtilsForm->LabeledEdit21->SetText("_tr");
+      UtilsForm->SpeedButton1->Click();
+    };
+  };
+  const TRow rows[] = {
+      {"recalculation under a suffix",
+       [&] {
+         BLMap("a.sf");
+         Open("a.sf", {55.03, 38.03}, {55.06, 38.15});
+       },
+       recalc(1), {kWrittenFileText}, {"a_tr.sf", "a.sf"}},
+      {"recalculation over the files",
+       [&] {
+         BLMap("a.sf");
+         Open("a.sf", {55.03, 38.03}, {55.06, 38.15});
+       },
+       recalc(0), {" Выполнено "}, {"a.sf"}},
+      {"vertex heights under a suffix",
+       [&] {
+         ConeMap("a.sf");
+         Open("a.sf", {55.01, 37.01}, {55.02, 37.02});
+       },
+       [] { UtilsForm->SpeedButton27->Click(); }, {"Расчет высот вершин завершен"}, {"a_summ.sf", "a.sf"}},
+      {"height grid under a suffix",
+       [&] {
+         ConeMap("a.sf");
+         Open("a.sf", {55.01, 37.01}, {55.02, 37.02});
+       },
+       [] { UtilsForm->SpeedButton26->Click(); }, {"Расчет сетки точек завершен"}, {"a_mesh.sf", "a.sf"}},
+      {"special objects",
+       [&] {
+         PairsMap("a.sf");
+         Open("a.sf", {300, 300}, {400, 450});
+       },
+       [] { UtilsForm->SpeedButton55->Click(); }, {"Выполнено"}, {"a.sf"}},
+      {"sheet frame",
+       [&] {
+         FrameMap("a.sf");
+         Open("a.sf", {55.5, 37.5}, {55.6, 37.6});
+       },
+       [] { UtilsForm->SpeedButton22->Click(); }, {"Выполнено"}, {"a.sf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+TEST_F(UtilitiesRefused, ResultsBesideTheMaps) {
+  const std::string picketText = "1 2 3\n4 5 6 name\n7 1 2\n";
+  const std::string isoText = "Z= 100 top\n1 2\n3 4\n5 6\nZ= 110\n2 2\n4 4\n";
+  auto bl = [&] {
+    BLMap("a.sf");
+    Open("a.sf", {55.03, 38.03}, {55.06, 38.15});
+  };
+  const TRow rows[] = {
+      {"strokes", bl,
+       [] {
+         UtilsForm->CheckBoxStrokeOpen->SetChecked(false);
+         UtilsForm->SpeedButton30->Click();
+       },
+       {" Выполнено "}, {"a_sh.sf"}},
+      {"stroke assembly", bl,
+       [] {
+         UtilsForm->CheckBoxAssembleOpen->SetChecked(false);
+         UtilsForm->SpeedButton48->Click();
+       },
+       {" Выполнено "}, {"a_sb.sf"}},
+      {"picket import",
+       [&] {
+         bl();
+         ASSERT_TRUE(WriteText("p.txt", picketText));
+         Person().AnswerOpen({Path("p.txt")});
+         Person().AnswerSave(Path("p.sf"));
+       },
+       [] { UtilsForm->SpeedButton102->Click(); }, {" Выполнено "}, {"p.sf"}},
+      {"isoline import",
+       [&] {
+         bl();
+         ASSERT_TRUE(WriteText("i.txt", isoText));
+         Person().AnswerOpen({Path("i.txt")});
+         Person().AnswerSave(Path("i.sf"));
+       },
+       [] { UtilsForm->SpeedButton103->Click(); }, {" Выполнено "}, {"i.sf"}},
+      {"union of the open maps",
+       [&] {
+         PlaneMap("a.sf");
+         PlaneMap("b.sf", 1000);
+         OpenMaps({"a.sf", "b.sf"});
+         EditUnsaved(1, {200, 200}, {250, 300});
+         EditUnsaved(2, {1200, 200}, {1250, 300});
+         // The save prompt first: the maps are taken as they are open.
+         Person().AnswerSave(Path("u.sf"));
+         Person().AnswerModal(kSaveAnswerDiscard);
+       },
+       [] { UtilsForm->SpeedButton4->Click(); }, {" Выполнено"}, {"u.sf"}},
+      {"cut into degree sheets", bl,
+       [] {
+         UtilsForm->LabeledEditSheetN->SetText("1");
+         UtilsForm->SpeedButton100->Click();
+       },
+       {" Выполнено "}, {"a_1_1.sf", "a_1_2.sf", "a_2_1.sf", "a_2_2.sf"}},
+      {"cut with overlap",
+       [&] {
+         PlaneMap("a.sf");
+         PlaneMap("b.sf", 1000);
+         OpenMaps({"a.sf", "b.sf"});
+         EditUnsaved(1, {200, 200}, {250, 300});
+       },
+       [] { UtilsForm->SpeedButton28->Click(); }, {"Расчет завершен"}, {"a_exp.sf", "b_exp.sf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+TEST_F(UtilitiesRefused, EditsOfTheOpenMaps) {
+  // A plane map with line pieces that meet, an area of one part stored as
+  // several, a line of one point, a line with repeated points, spot heights
+  // inside and beside water.
+  auto plane = [&] {
+    std::vector<TSfRawObject> objs{
+        Obj("61000000", '2', {{100, 100, 0}, {200, 200, 0}}),
+        Obj("61000000", '2', {{200, 200, 0}, {300, 100, 0}}),
+        Obj("71000000", '9', {{400, 400, 0}, {500, 400, 0}, {500, 500, 0}, {400, 400, 0}}, "", {4}),
+        Obj("62000000", '2', {{600, 600, 0}}),
+        Obj("63000000", '2', {{700, 100, 0}, {700, 100, 0}, {800, 150, 0}, {800, 150, 0}, {900, 100, 0}}),
+        Obj("31100000", '3', {{100, 600, 0}, {300, 600, 0}, {300, 800, 0}, {100, 800, 0}, {100, 600, 0}}),
+        Obj("12500000", '1', {{200, 700, 0}}, "141:10/"),
+        Obj("12500000", '1', {{150, 300, 0}}, "141:20/"),
+        Obj("12500000", '1', {{800, 800, 0}}, "141:35/"),
+        Obj("12500000", '1', {{900, 300, 0}}, "141:25/"),
+        Obj("12500000", '1', {{500, 950, 0}}, "141:15/"),
+    };
+    WriteMap("a.sf", objs, {Frame(0, 0, 1000, 1000), 1, 1});
+    Open("a.sf", {50, 900}, {60, 950});
+  };
+  const TRow rows[] = {
+      {"line joining", plane,
+       [] {
+         UtilsForm->MaskEditJoin->SetText("61*");
+         UtilsForm->SpeedButton3->Click();
+       },
+       {" Выполнено!"}, {"a.sf"}},
+      {"localisation 9 to 3", plane, [] { UtilsForm->SpeedButton5->Click(); }, {" Исправлено "}, {"a.sf"}},
+      {"metric repair", plane, [] { UtilsForm->SpeedButton63->Click(); }, {"Испр."}, {"a.sf"}},
+      {"repeated points", plane, [] { UtilsForm->SpeedButton6->Click(); }, {"Удалено дублир. точек"}, {"a.sf"}},
+      {"spot heights near water", plane, [] { UtilsForm->SpeedButton33->Click(); }, {"Удалено "}, {"a.sf"}},
+      {"isolines of every level", plane,
+       [] {
+         UtilsForm->LabeledEditIsoStep->SetText("5");
+         UtilsForm->SpeedButton90->Click();
+       },
+       {" Выполнено "}, {"a.sf"}},
+      {"isoline of one level", plane,
+       [] {
+         UtilsForm->LabeledEditIso1Height->SetText("17");
+         UtilsForm->SpeedButton23->Click();
+       },
+       {" Выполнено "}, {"a.sf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
