@@ -17,6 +17,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -626,15 +627,18 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
     ErrorBox("Файл " + FileName + " открыт: добавление в него невозможно");
     return false;
   }
+  // The objects go into a copy of the map, which replaces the map's files
+  // only when it is whole: a write that fails half way leaves the map as it
+  // was, with none of the objects.
   int32_t err = 0;
-  if (!WorkMap->Open(FileName.c_str(), false, err)) {
+  if (!OpenMapObject(WorkMap, FileName, TMapOpenFor::Tool, err)) {
     WorkMap->Close();
     return false;
   }
   TObjCopy obj;
   std::string line;
-  bool all = true;
-  for (int32_t i = 1; i <= Pairs.Count(); ++i) {
+  bool all = true, written = true;
+  for (int32_t i = 1; i <= Pairs.Count() && written; ++i) {
     // The source is checked before a record is added, so that no empty
     // record is left for an object that cannot be read.
     ISFFile* SF = ListedObject(Pairs.GetVal(i), obj);
@@ -643,14 +647,11 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
       continue;
     }
     const bool hasLine = GetAttribLineStr(SF, line);
-    bool ok = WorkMap->AddNewObject(0) && WorkMap->SetCharCode(SF->GetCharCode()) && WorkMap->SetLoc(SF->GetLoc()) &&
-              obj.Geom.Write(WorkMap) && (!hasLine || WorkMap->SetAttribLine(line.c_str()));
-    if (!ok) {
-      all = false;
-      (void)!WorkMap->DelCurrObject();  // best effort: the failure is already in the result the caller reports
-    }
+    written = WorkMap->AddNewObject(0) && WorkMap->SetCharCode(SF->GetCharCode()) &&
+              WorkMap->SetLoc(SF->GetLoc()) && obj.Geom.Write(WorkMap) &&
+              (!hasLine || WorkMap->SetAttribLine(line.c_str()));
   }
-  const bool saved = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
+  const bool saved = written && RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
   WorkMap->Close();
   return all && saved;
 }
