@@ -246,3 +246,120 @@ TEST_F(UtilitiesRefused, EditsOfTheOpenMaps) {
 
 }  // namespace
 }  // namespace wrtest
+
+namespace wrtest {
+namespace {
+
+// The batch operations of the selected-objects window over every object
+// of a plane map, all selected.
+class SelectedObjectsRefused : public WriteRefusedTable {
+ protected:
+  void Map(const std::string& Name, double X0 = 0) {
+    std::vector<TXYZ> holed{{X0 + 300, 300, 0}, {X0 + 450, 300, 0}, {X0 + 450, 450, 0}, {X0 + 300, 450, 0},
+                            {X0 + 300, 300, 0}, {X0 + 350, 350, 0}, {X0 + 400, 350, 0}, {X0 + 400, 400, 0},
+                            {X0 + 350, 400, 0}, {X0 + 350, 350, 0}};
+    std::vector<TSfRawObject> objs{
+        Obj("61000000", '2',
+            {{X0 + 100, 100, 0}, {X0 + 150, 176, 0}, {X0 + 200, 250, 0}, {X0 + 300, 120, 0}, {X0 + 400, 260, 0}},
+            "141:10/399:a\\b/"),
+        Obj("31100000", '3',
+            {{X0 + 500, 500, 0}, {X0 + 700, 500, 0}, {X0 + 700, 700, 0}, {X0 + 500, 700, 0}, {X0 + 500, 500, 0}},
+            "141:20/"),
+        Obj("31400000", '9', holed, "", {5, 5}),
+        Obj("62000000", '8', {{X0 + 800, 100, 0}, {X0 + 900, 100, 0}, {X0 + 800, 200, 0}, {X0 + 900, 200, 0}}, "",
+            {2, 2}),
+        Obj("11000000", '1', {{X0 + 300, 800, 0}}, "141:30/"),
+    };
+    WriteMap(Name, objs, {Frame(X0, 0, X0 + 1000, 1000), 1, 1});
+  }
+  void OpenAll() {
+    Map("a.sf");
+    OpenMaps({"a.sf"});
+    EditUnsaved(1, {50, 900}, {150, 950});
+    SelectedWorkForm->Conditions.ButtonAll->Click();
+  }
+};
+
+TEST_F(SelectedObjectsRefused, BatchOperations) {
+  TSelectedWorkForm*& w = SelectedWorkForm;
+  auto all = [&] { OpenAll(); };
+  const TRow rows[] = {
+      {"delete the selected", all, [&] { w->Objects.ButtonDelete->Click(); }, {"Из карты удалено "}, {"a.sf"}},
+      {"close the selected", all, [&] { w->Objects.ButtonClose->Click(); }, {"Замкнуто "}, {"a.sf"}},
+      {"new code", all,
+       [&] {
+         w->Objects.EditNewCode->SetText("71000000");
+         w->Objects.ButtonRecode->Click();
+       },
+       {" Перекодировано "}, {"a.sf"}},
+      {"points inserted", all,
+       [&] {
+         w->Objects.EditDensify->SetText("20");
+         w->Objects.ButtonDensify->Click();
+       },
+       {" Обработано "}, {"a.sf"}},
+      {"points thinned", all,
+       [&] {
+         w->Objects.EditThin->SetText("30");
+         w->Objects.ButtonThin->Click();
+       },
+       {" Обработано "}, {"a.sf"}},
+      {"shift", all, [&] { w->Objects.ButtonShift->Click(); }, {" Выполнено"}, {"a.sf"}},
+      {"reverse", all, [&] { w->Objects.ButtonReverse->Click(); }, {" Обработано "}, {"a.sf"}},
+      {"Bezier smoothing", all, [&] { w->Objects.ButtonBezier->Click(); }, {" Обработано "}, {"a.sf"}},
+      {"split into pieces", all,
+       [&] {
+         w->Objects.EditSplit->SetText("2");
+         w->Objects.ButtonSplit->Click();
+       },
+       {" Выполнено"}, {"a.sf"}},
+      {"attribute replaced", all,
+       [&] {
+         w->Attrs.EditReplName->SetText("141");
+         w->Attrs.EditReplOld->SetText("10");
+         w->Attrs.EditReplNew->SetText("11");
+         w->Attrs.ButtonReplace->Click();
+       },
+       {"Атрибут заменен у "}, {"a.sf"}},
+      {"attribute copied", all,
+       [&] {
+         w->Attrs.EditCopyFrom->SetText("141");
+         w->Attrs.EditCopyTo->SetText("142");
+         w->Attrs.ButtonCopy->Click();
+       },
+       {"Атрибут откопирован у "}, {"a.sf"}},
+      {"attributes deleted", all, [&] { w->Attrs.ButtonDelAll->Click(); }, {"Все атрибуты удалены"}, {"a.sf"}},
+      {"part of a value cut", all, [&] { w->Attrs.ButtonCut->Click(); }, {"Атрибут откорректирован у "}, {"a.sf"}},
+      {"multi-part lines split", all, [&] { w->Special.ButtonSplit->Click(); }, {"Разобрано "}, {"a.sf"}},
+      {"area into an attribute", all,
+       [&] {
+         w->Special.CheckArea->SetChecked(true);
+         w->Special.EditAreaAttr->SetText("150");
+         w->Special.ButtonCompute->Click();
+       },
+       {" Выполнено "}, {"a.sf"}},
+      {"selected holes deleted",
+       [&] {
+         OpenAll();
+         w->Holes.ButtonSelectAll->Click();
+       },
+       [&] { w->Holes.ButtonDelete->Click(); }, {"Из карты удалено "}, {"a.sf"}},
+      {"selection into a new map",
+       [&] {
+         OpenAll();
+         Person().AnswerSave(Path("n.sf"));
+       },
+       [&] { w->General.ButtonWriteNew->Click(); }, {" Выполнено "}, {"n.sf"}},
+      {"selection appended to a map",
+       [&] {
+         Map("b.sf", 1000);
+         OpenAll();
+         Person().AnswerSave(Path("b.sf"));
+       },
+       [&] { w->General.ButtonAppend->Click(); }, {" Выполнено "}, {"b.sf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
