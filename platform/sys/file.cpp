@@ -284,17 +284,54 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   return f.WriteAt(0, data.data(), data.size());
 }
 
-bool ReplaceWholeFile(std::string_view path, std::string_view data) {
-  const std::string tmp = std::string(path) + ".new~";
+namespace {
+
+std::string NewFileName(std::string_view path) { return std::string(path) + ".new~"; }
+
+// The bytes of a file that is to replace path, whole and flushed beside it.
+[[nodiscard]] bool WriteBeside(std::string_view path, std::string_view data) {
+  const std::string tmp = NewFileName(path);
   bool ok = false;
   {
     File f;
     ok = f.Open(tmp, File::kCreate) && f.WriteAt(0, data.data(), data.size()) && f.Flush();
     f.Close();
   }
-  ok = ok && MoveFile(tmp, path, true);
   if (!ok) (void)DeleteFile(tmp);  // the replace has failed either way
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceWholeFile(std::string_view path, std::string_view data) {
+  if (!WriteBeside(path, data)) return false;
+  const std::string tmp = NewFileName(path);
+  const bool ok = MoveFile(tmp, path, true);
+  if (!ok) (void)DeleteFile(tmp);  // the replace has failed either way
+  return ok;
+}
+
+WholeFiles::~WholeFiles() {
+  for (const std::string& p : paths_) (void)DeleteFile(NewFileName(p));  // never placed: nothing of the user's
+}
+
+bool WholeFiles::Add(std::string_view path, std::string_view data) {
+  if (!WriteBeside(path, data)) return false;
+  paths_.emplace_back(path);
+  return true;
+}
+
+bool WholeFiles::Place(std::string& failed) {
+  std::vector<std::string> paths;
+  paths.swap(paths_);
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::string tmp = NewFileName(paths[k]);
+    if (MoveFile(tmp, paths[k], true) || MoveFile(tmp, paths[k], true)) continue;
+    failed = paths[k];
+    paths_.assign(paths.begin() + long(k), paths.end());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sys

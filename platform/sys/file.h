@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sys {
 
@@ -111,5 +112,28 @@ class MappedView {
 // removes the temporary and leaves the file as it was; a process killed
 // meanwhile leaves the file old or new, never cut short.
 [[nodiscard]] bool ReplaceWholeFile(std::string_view path, std::string_view data);
+
+// Whole files of one command that replace theirs together: each is written
+// beside its name first (path + ".new~", flushed, as ReplaceWholeFile does),
+// and Place renames them over their names once every one is whole. Files
+// never placed (the command failed before Place) are removed when the set
+// goes, and no file of those names has changed.
+class WholeFiles {
+ public:
+  WholeFiles() = default;
+  ~WholeFiles();
+  WholeFiles(const WholeFiles&) = delete;
+  WholeFiles& operator=(const WholeFiles&) = delete;
+
+  // False (nothing of it left) when the file could not be written whole.
+  [[nodiscard]] bool Add(std::string_view path, std::string_view data);
+  // Renames every file over its name, a rename that fails tried once more;
+  // false with the first name that could not be placed (those before it are
+  // placed, those after it removed).
+  [[nodiscard]] bool Place(std::string& failed);
+
+ private:
+  std::vector<std::string> paths_;
+};
 
 }  // namespace sys

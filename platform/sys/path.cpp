@@ -243,11 +243,29 @@ bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, 
   return ok;
 }
 
+namespace {
+
+// Whether the name stands for something a rename must never replace: a
+// folder, a device, a pipe or a socket (a name that is not there, a regular
+// file or a symbolic link, which a rename replaces and leaves its target
+// alone, may be replaced).
+[[nodiscard]] bool NotAFileToReplace(const std::string& SystemPath) {
+  struct stat st;
+  if (::lstat(SystemPath.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {
   std::string f = ToSystemPath(from), t = ToSystemPath(to);
   struct stat st;
   if (!StatOf(f, st)) return Fail();
   if (!replace && StatOf(t, st)) {
+    errno = EEXIST;
+    return Fail();
+  }
+  if (NotAFileToReplace(t)) {
     errno = EEXIST;
     return Fail();
   }
@@ -291,7 +309,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   ::close(in);
   if (ok) {
     struct stat tst;
-    if (fail_if_exists && StatOf(t, tst)) {
+    if ((fail_if_exists && StatOf(t, tst)) || NotAFileToReplace(t)) {
       errno = EEXIST;
       ok = Fail();
     } else if (!FileStepAllowed(FileStep::Rename, t) || ::rename(tmp.c_str(), t.c_str()) != 0) {

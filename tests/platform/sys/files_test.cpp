@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/sys/mapextra.h"
@@ -375,6 +376,57 @@ TEST_F(TempDirFixture, EveryStepThatChangesADiskCanBeRefused) {
   EXPECT_EQ(sys::FileStepHook, nullptr);
   EXPECT_EQ(teststeps::StepsToRefuse(5, 8), (std::vector<int64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(teststeps::StepsToRefuse(100, 8), (std::vector<int64_t>{1, 2, 21, 40, 59, 78, 99, 100}));
+}
+
+// A rename never replaces what is not a file: a pipe, a folder, a device
+// (a link to one is replaced as a link, its target left alone).
+TEST_F(TempDirFixture, RenamesReplaceFilesOnly) {
+  const std::string a = dir_ + "/a.bin", pipe = dir_ + "/pipe", folder = dir_ + "/folder", link = dir_ + "/full";
+  ASSERT_TRUE(sys::WriteWholeFile(a, "data"));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  ASSERT_TRUE(sys::CreateDir(folder));
+  ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+  struct stat st;
+  for (const std::string& t : {pipe, folder}) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(sys::MoveFile(a, t, true));
+    EXPECT_FALSE(sys::CopyFile(a, t, false));
+    EXPECT_FALSE(sys::ReplaceWholeFile(t, "new"));
+    ASSERT_EQ(::lstat(t.c_str(), &st), 0);
+    EXPECT_TRUE(t == pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    EXPECT_FALSE(sys::PathExists(t + ".new~"));
+  }
+  EXPECT_TRUE(sys::FileExists(a));
+  EXPECT_TRUE(sys::ReplaceWholeFile(link, "new"));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // Whole files placed together: none replaces its name before all are
+  // whole, and one that cannot be written leaves the others unplaced.
+  const std::string b = dir_ + "/b.bin";
+  ASSERT_TRUE(sys::WriteWholeFile(b, "old b"));
+  {
+    sys::WholeFiles set;
+    ASSERT_TRUE(set.Add(a, "new a"));
+    ASSERT_TRUE(set.Add(b, "new b"));
+    std::string got;
+    EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "data");
+    std::string failed;
+    ASSERT_TRUE(set.Place(failed));
+    EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "new a");
+    EXPECT_TRUE(sys::ReadWholeFile(b, got) && got == "new b");
+  }
+  {
+    sys::WholeFiles set;
+    ASSERT_TRUE(set.Add(a, "newer a"));
+    teststeps::TRefusedStep refuse(dir_, 1);
+    EXPECT_FALSE(set.Add(b, "newer b"));
+  }
+  std::string got;
+  EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "new a");
+  EXPECT_TRUE(sys::ReadWholeFile(b, got) && got == "new b");
+  EXPECT_FALSE(sys::PathExists(a + ".new~") || sys::PathExists(b + ".new~"));
 }
 
 TEST(NumberText, FormatsAreLocaleFree) {
