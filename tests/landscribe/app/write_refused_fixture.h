@@ -112,6 +112,10 @@ struct TRow {
   // At most this many steps are refused one by one (spread over them when
   // the command takes more).
   int64_t MaxRefusals = 14;
+  // Files the command writes into the current folder whatever becomes of
+  // it, by design (the crossings' check lists of the basin runs): left out
+  // of the comparison when they were not there before.
+  std::vector<std::string> Aside = {};
 };
 
 class WriteRefusedTable : public ::testing::Test {
@@ -168,7 +172,11 @@ class WriteRefusedTable : public ::testing::Test {
   void OpenMaps(std::vector<std::string> Names) {
     std::vector<std::string> files;
     for (const std::string& n : Names) files.push_back(Path(n));
-    ASSERT_EQ(OpenMapList(files), int32_t(Names.size()));
+    std::string told;
+    const size_t asked = person_->Questions().size();
+    const int32_t opened = OpenMapList(files);
+    for (size_t i = asked; i < person_->Questions().size(); ++i) told += "[" + person_->Questions()[i].text + "] ";
+    ASSERT_EQ(opened, int32_t(Names.size())) << told;
   }
   // Unsaved edits of open map K: the first object's attribute "9" changed
   // and a line added between A and B.
@@ -302,7 +310,9 @@ inline bool SameMaps(const std::vector<TOpenMap>& A, const std::vector<TOpenMap>
 inline void WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
   SCOPED_TRACE(How);
   const std::vector<std::string> shown = Shown(), told = Messages();
-  const testfolder::TFolder after = testfolder::SnapshotTree(Dir());
+  testfolder::TFolder after = testfolder::SnapshotTree(Dir());
+  for (const std::string& a : R.Aside)
+    if (before_.count(a) == 0) after.erase(a);
   const std::vector<TOpenMap> now = OpenMaps();
   std::string why;
   // The refusal was got over (a write went another way, or was tried
@@ -344,6 +354,8 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   ASSERT_TRUE(succeeded) << "the command does not succeed with nothing refused: " << all;
   ASSERT_GT(steps, 0);
   cleanAfter_ = testfolder::SnapshotTree(Dir());
+  for (const std::string& a : R.Aside)
+    if (before_.count(a) == 0) cleanAfter_.erase(a);
   cleanMaps_ = OpenMaps();
   // Each step refused in turn.
   for (int64_t k : teststeps::StepsToRefuse(steps, R.MaxRefusals)) {

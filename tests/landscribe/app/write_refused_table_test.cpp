@@ -16,6 +16,7 @@
 //     degree sheets and with overlap, the tidy of the open maps, the basin
 //     steps and stages: here.
 #include "landscribe/relief/utilities/CoordRecalc.h"
+#include "samples/HydroSample.h"
 #include "write_refused_fixture.h"
 
 #include <cmath>
@@ -357,6 +358,66 @@ TEST_F(SelectedObjectsRefused, BatchOperations) {
          Person().AnswerSave(Path("b.sf"));
        },
        [&] { w->General.ButtonAppend->Click(); }, {" Выполнено "}, {"b.sf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
+
+namespace wrtest {
+namespace {
+
+// The basin steps and stages over a generated map of rivers, lakes, a sea,
+// contours and spot heights.
+class BasinRefused : public WriteRefusedTable {
+ protected:
+  void Open() {
+    THydroSampleParams p;
+    p.Rivers = 1;
+    p.LinksPerRiver = 2;
+    p.Tributaries = 1;
+    p.LakesPerRiver = 1;
+    p.AreaRiverStep = 50;
+    THydroSample truth;
+    ASSERT_TRUE(MakeHydroSampleMap(Path("raw.sf"), p, truth));
+    // Written again with its frame in both systems, as a sheet has it.
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    BaseSFType h{};
+    ASSERT_TRUE(sf->Open(Path("raw.sf").c_str(), false, err) && sf->GetSFHdr(h));
+    std::vector<TSfRawObject> objs;
+    for (const TReadObj& o : ReadObjects(sf)) {
+      objs.push_back(Obj(o.Code, char('0' + o.Loc), o.Points, o.Attr, o.Parts));
+    }
+    FreeSFFile(sf);
+    ASSERT_TRUE(DeleteMapFiles(Path("raw.sf")));
+    // A water line digitised with points repeated, for the metric filter.
+    const double x = kHydroX0 + 20, y = kHydroY0 + 20;
+    objs.push_back(Obj("31310000", '2', {{x, y, 0}, {x + 0.3, y, 0}, {x + 30, y + 10, 0}, {x + 30.2, y + 10, 0}}));
+    const TGabarit g = h.GabaritList;
+    WriteMap("gen.sf", objs, {Frame(g.Xmin, g.Ymin, g.Xmax, g.Ymax), 1, 1, 25000});
+    OpenMaps({"gen.sf"});
+    EditUnsaved(1, {kHydroX0 + 10, kHydroY0 + 10}, {kHydroX0 + 60, kHydroY0 + 40});
+  }
+};
+
+TEST_F(BasinRefused, StepsAndStages) {
+  TUtilsForm*& u = UtilsForm;
+  const auto open = [&] { Open(); };
+  const TRow rows[] = {
+      {"step 1, the metric filtered", open, [&] { u->SpeedButton10->Click(); }, {"Профильтровано "}, {"gen.sf"}},
+      {"step 2, the seas", open, [&] { u->SpeedButton8->Click(); }, {"Присвоена высота "}, {"gen.sf"}},
+      {"step 3, the lakes", open, [&] { u->SpeedButton7->Click(); }, {"Присвоена высота "}, {"gen.sf"}},
+      {"step 4, areas by contours", open, [&] { u->SpeedButton9->Click(); }, {"Присвоена высота "}, {"gen.sf"}},
+      {"stage 1", open, [&] { u->SpeedButton14->Click(); }, {kWrittenFileText}, {"gen.txt", "gen.sf"}},
+      {"stages 1 and 2", open, [&] { u->SpeedButton12->Click(); }, {kWrittenFilesText},
+       {"gen_hydro.sf", "gen.txt", "gen.sf"}, 14, {"otl.spi", "otl.cross"}},
+      {"stages 1 to 3", open, [&] { u->SpeedButton13->Click(); }, {kWrittenFilesText},
+       {"gen_hydro.sf", "gen.txt", "gen_hydro.spi", "gen.sf"}, 14, {"otl.spi", "otl.cross"}},
+      {"the whole basin", open, [&] { u->SpeedButtonAll->Click(); }, {kWrittenFilesText},
+       {"gen_hydro.sf", "gen.txt", "gen_hydro.spi", "gen.sf"}, 14, {"otl.spi", "otl.cross"}},
   };
   for (const TRow& r : rows) RunRow(r);
 }
