@@ -104,7 +104,7 @@ struct TRow {
   // The command as the person gives it.
   std::function<void()> Command;
   // Its texts of success: none may appear after a failed run; one must
-  // after a run with nothing refused.
+  // after a run with nothing refused (none for a command that shows none).
   std::vector<std::string> Success;
   // The user's files (names in the folder) a failure may name: a message
   // must name one of them.
@@ -116,6 +116,10 @@ struct TRow {
   // it, by design (the crossings' check lists of the basin runs): left out
   // of the comparison when they were not there before.
   std::vector<std::string> Aside = {};
+  // The command's result that a failed run may leave whole under its name,
+  // as a run with nothing refused leaves it, when what failed came after
+  // it (opening it): the open maps must then still be as they were.
+  std::vector<std::string> Placed = {};
 };
 
 class WriteRefusedTable : public ::testing::Test {
@@ -189,6 +193,10 @@ class WriteRefusedTable : public ::testing::Test {
     int32_t c[1] = {2};
     ASSERT_TRUE(SF->SetMetric(p, c, 1));
     ASSERT_TRUE(SF->GetChanged());
+    // The header as the map holds it now goes to its work copy, as the
+    // next save writes it: the work copy stands as the edits left it.
+    BaseSFType h{};
+    ASSERT_TRUE(SF->GetSFHdr(h) && SF->SetSFHdr(h));
   }
 
   ui::ScriptedInteraction& Person() { return *person_; }
@@ -322,6 +330,14 @@ inline void WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
     return;
   }
   ++failed_;
+  for (const std::string& p : R.Placed) {
+    const auto was = before_.find(p), clean = cleanAfter_.find(p), placed = after.find(p);
+    if (clean == cleanAfter_.end() || placed == after.end() || placed->second != clean->second) continue;
+    if (was != before_.end())
+      placed->second = was->second;
+    else
+      after.erase(placed);
+  }
   std::string all;
   for (const std::string& t : told) all += "[" + t + "] ";
   for (const std::string& s : R.Success) EXPECT_FALSE(AnyContains(shown, s)) << "success shown: " << s << "; told: " << all;
@@ -351,7 +367,9 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   std::string all;
   for (const std::string& t : shown)
     if (!t.empty()) all += "[" + t + "] ";
-  ASSERT_TRUE(succeeded) << "the command does not succeed with nothing refused: " << all;
+  // A command that shows no text of success (a save, a close) is judged by
+  // what it leaves.
+  ASSERT_TRUE(succeeded || R.Success.empty()) << "the command does not succeed with nothing refused: " << all;
   ASSERT_GT(steps, 0);
   cleanAfter_ = testfolder::SnapshotTree(Dir());
   for (const std::string& a : R.Aside)

@@ -17,6 +17,8 @@
 //     steps and stages: here.
 #include "landscribe/relief/utilities/CoordRecalc.h"
 #include "samples/HydroSample.h"
+#include "landscribe/mapstore/sxf_writer.h"
+#include "landscribe/mapview/dialogs/SaveForm.h"
 #include "write_refused_fixture.h"
 
 #include <cmath>
@@ -418,6 +420,82 @@ TEST_F(BasinRefused, StepsAndStages) {
        {"gen_hydro.sf", "gen.txt", "gen_hydro.spi", "gen.sf"}, 14, {"otl.spi", "otl.cross"}},
       {"the whole basin", open, [&] { u->SpeedButtonAll->Click(); }, {kWrittenFilesText},
        {"gen_hydro.sf", "gen.txt", "gen_hydro.spi", "gen.sf"}, 14, {"otl.spi", "otl.cross"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
+
+namespace wrtest {
+namespace {
+
+// The main window's commands that write maps: the save, the close that
+// saves (under the map's name or a suffix), the new map, the import of
+// exchange files and the export into them.
+class MainWindowRefused : public WriteRefusedTable {
+ protected:
+  void Map(const std::string& Name) {
+    WriteMap(Name,
+             {Obj("61000000", '2', {{100, 100, 0}, {400, 300, 0}}, "141:5/"),
+              Obj("31100000", '3', {{500, 500, 0}, {700, 500, 0}, {700, 700, 0}, {500, 500, 0}}),
+              Obj("11000000", '1', {{300, 800, 0}}, "141:10/")},
+             {Frame(0, 0, 1000, 1000), 1, 1});
+  }
+  void OpenEdited() {
+    Map("a.sf");
+    OpenMaps({"a.sf"});
+    EditUnsaved(1, {200, 200}, {250, 300});
+  }
+  static void Menu(const char* Caption) { SF_Form->MainMenu1->Items().Find(Caption)->Click(); }
+};
+
+TEST_F(MainWindowRefused, SavesNewMapsAndExchange) {
+  const std::string sxf = [] {
+    sxftest::File f;
+    f.Objs.push_back(sxftest::MakeSxfObj(31410000, 0, {{{100, 100}, {200, 300}, {300, 500}}}));
+    f.Objs.push_back(sxftest::MakeSxfObj(100, 2, {{{500, 600}}}, 2));
+    const sxftest::Bytes b = sxftest::Build(f);
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  }();
+  const TRow rows[] = {
+      {"save", [&] { OpenEdited(); }, [] { Menu("Сохранить"); }, {}, {"a.sf"}},
+      {"close, saving the maps",
+       [&] {
+         OpenEdited();
+         Person().AnswerModal(kSaveAnswerSave);
+       },
+       [] { Menu("Закрыть"); }, {}, {"a.sf"}},
+      {"close, saving under a suffix over an earlier map",
+       [&] {
+         Map("a_1.sf");
+         OpenEdited();
+         Person().AnswerModal(kSaveAnswerSaveAs, [](ui::Form& f) { static_cast<TSaveForm&>(f).Edit1->SetText("_1"); });
+       },
+       [] { Menu("Закрыть"); }, {kWrittenFileText}, {"a_1.sf", "a.sf"}},
+      // The commands that close the open maps for their result are given
+      // over a map without unsaved edits: those are the prompt's to keep or
+      // to discard, and a map that cannot be made never gets that far.
+      {"new map over an earlier one",
+       [&] {
+         Map("a.sf");
+         Map("n.sf");
+         OpenMaps({"a.sf"});
+         Person().AnswerModal(ui::mrOk);
+         Person().AnswerSave(Path("n.sf"));
+       },
+       [] { Menu("Новая карта"); }, {}, {"n.sf", "n$$$.sf", "n$$$.mf", "n$$$.hf"}, 14,
+       {}, {"n.sf", "n.mf", "n.hf"}},
+      {"import of an exchange file",
+       [&] {
+         Map("a.sf");
+         OpenMaps({"a.sf"});
+         ASSERT_TRUE(sys::WriteWholeFile(Path("c.sxf"), sxf));
+         Person().AnswerOpen({Path("c.sxf")});
+       },
+       [] { Menu("Импортировать из SXF и открыть"); }, {}, {"c.sf", "c.sxf", "c$$$.sf", "c$$$.mf", "c$$$.hf"}, 14,
+       {}, {"c.sf", "c.mf", "c.hf"}},
+      {"export into TXF", [&] { OpenEdited(); }, [] { Menu("Экспорт в TXF"); }, {kWrittenFileText}, {"a.txf"}},
   };
   for (const TRow& r : rows) RunRow(r);
 }
