@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -159,11 +160,20 @@ void MendDemCommand(TRastrUtilsForm& F) {
       list.Clear();
       return;
     }
+    // The filled cells (0-based), to be unset again when their map cannot
+    // be made: the DEM is mended with its map of the filled cells or not at
+    // all.
+    std::vector<std::pair<int32_t, int32_t>> filledCells;
+    for (int32_t k = 1; k <= list.Count(); ++k) {
+      const TXYZ p = list.GetVal(k);
+      if (p.Z != DemUndefValue) filledCells.push_back({int32_t(std::nearbyint(p.X)) - 1, int32_t(std::nearbyint(p.Y)) - 1});
+    }
     // The spot heights stand at the centres of the filled cells: the list
     // holds 1-based cells, the georeference takes 0-based positions.
     CellsToMapPoints(r, list);
     if (!CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"))) {
-      // The raster is mended; only the map of the filled cells is missing.
+      const int16_t unset = int16_t(DemUndefValue);
+      for (const auto& [col, row] : filledCells) (void)!r->SetPixel(col, row, &unset);  // cells just written: they take it
       F.Status("");
       ui::SetScreenCursor(ui::crDefault);
       ErrorMessage("Не могу записать файл " + SpotMapName(i, "_noVal.sf"));
