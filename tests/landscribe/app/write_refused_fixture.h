@@ -31,6 +31,7 @@
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/read_objects.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -110,7 +111,9 @@ struct TRow {
   // must name one of them.
   std::vector<std::string> Named;
   // At most this many steps are refused one by one (spread over them when
-  // the command takes more).
+  // the command takes more); 0 for a command whose writes all go through
+  // the shared library's own file layer, which the test cannot refuse
+  // step by step (raster cells written in place).
   int64_t MaxRefusals = 14;
   // Files the command writes into the current folder whatever becomes of
   // it, by design (the crossings' check lists of the basin runs): left out
@@ -242,6 +245,7 @@ class WriteRefusedTable : public ::testing::Test {
   }
   // Closes every map, discarding what the run left changed.
   void Discard() {
+    if (MyRastrForm != nullptr) MyRastrForm->CloseRastersClick();
     ui::ScriptedInteraction discard;
     for (int i = 0; i < 8; ++i) discard.AnswerModal(kSaveAnswerDiscard);
     if (Project.Count > 0) {
@@ -370,7 +374,11 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   // A command that shows no text of success (a save, a close) is judged by
   // what it leaves.
   ASSERT_TRUE(succeeded || R.Success.empty()) << "the command does not succeed with nothing refused: " << all;
-  ASSERT_GT(steps, 0);
+  // A command whose every write goes through the shared library's own file
+  // layer (MaxRefusals 0) is held to the limit and the read-only folder only.
+  if (R.MaxRefusals > 0) {
+    ASSERT_GT(steps, 0);
+  }
   cleanAfter_ = testfolder::SnapshotTree(Dir());
   for (const std::string& a : R.Aside)
     if (before_.count(a) == 0) cleanAfter_.erase(a);

@@ -19,6 +19,9 @@
 #include "samples/HydroSample.h"
 #include "landscribe/mapstore/sxf_writer.h"
 #include "landscribe/mapview/dialogs/SaveForm.h"
+#include "landscribe/raster/colorsep/CDivForm.h"
+#include "landscribe/raster/raster_test_util.h"
+#include "landscribe/raster/utils/dem/OsrForm.h"
 #include "write_refused_fixture.h"
 
 #include <cmath>
@@ -496,6 +499,129 @@ TEST_F(MainWindowRefused, SavesNewMapsAndExchange) {
        [] { Menu("Импортировать из SXF и открыть"); }, {}, {"c.sf", "c.sxf", "c$$$.sf", "c$$$.mf", "c$$$.hf"}, 14,
        {}, {"c.sf", "c.mf", "c.hf"}},
       {"export into TXF", [&] { OpenEdited(); }, [] { Menu("Экспорт в TXF"); }, {kWrittenFileText}, {"a.txf"}},
+  };
+  for (const TRow& r : rows) RunRow(r);
+}
+
+}  // namespace
+}  // namespace wrtest
+
+namespace wrtest {
+namespace {
+
+// The raster commands that write rasters or maps beside the open raster,
+// and those that change a DEM in place, over an open map with unsaved
+// edits (its spot heights are what goes into the DEM).
+class RastersRefused : public WriteRefusedTable {
+ protected:
+  std::string Raster(const std::string& Name, int Bpp, uint32_t W, uint32_t H,
+                     const std::function<void(uint32_t, uint32_t, uint8_t*)>& V) {
+    EXPECT_TRUE(rtest::WriteRaster(Path(Name), Bpp, W, H, V, 64));
+    EXPECT_TRUE(rtest::WriteCorners(Path(Name), W, H, 1000, 2000, 1));
+    return Path(Name);
+  }
+  std::string Dem(const std::string& Name, const std::function<int16_t(uint32_t, uint32_t)>& V) {
+    return Raster(Name, 2, 20, 20, [&](uint32_t c, uint32_t r, uint8_t* px) {
+      const int16_t z = V(c, r);
+      std::memcpy(px, &z, 2);
+    });
+  }
+  // An earlier result of the name, a raster of its own.
+  void Earlier(const std::string& Name) {
+    (void)Raster(Name, 1, 8, 8, [](uint32_t, uint32_t, uint8_t* px) { *px = 7; });
+  }
+  // The map of spot heights over the DEM's cells, open with unsaved edits.
+  void SpotMap() {
+    WriteMap("a.sf",
+             {Obj("12500000", '1', {{1995, 1003, 0}}, "141:11/"), Obj("12500000", '1', {{1990, 1010, 0}}, "141:12/"),
+              Obj("12500000", '1', {{1985, 1001, 0}}, "141:13/")},
+             {Frame(1980, 1000, 2000, 1020), 1, 1});
+    OpenMaps({"a.sf"});
+    EditUnsaved(1, {1982, 1002}, {1984, 1012});
+  }
+  static void OpenRaster(const std::string& File) { ASSERT_TRUE(OpenRasterList(std::vector<std::string>{File})); }
+};
+
+TEST_F(RastersRefused, ResultsAndDems) {
+  TRastrUtilsForm*& u = RastrUtilsForm;
+  const auto gray = [&] {
+    SpotMap();
+    OpenRaster(Raster("g.raster", 1, 100, 80, [](uint32_t c, uint32_t r, uint8_t* px) { *px = uint8_t(c + r); }));
+  };
+  const TRow rows[] = {
+      {"skeleton over an earlier one",
+       [&] {
+         SpotMap();
+         OpenRaster(Raster("b.raster", 1, 40, 40, [](uint32_t c, uint32_t, uint8_t* px) { *px = c == 5 ? 0 : 255; }));
+         Earlier("b_sk.raster");
+       },
+       [] {
+         CDivForm->CheckBox5->SetChecked(false);
+         CDivForm->SpeedButton9->Click();
+       },
+       {}, {"b_sk.raster", "b_sk.corners"}, 14},
+      {"tile size over an earlier one",
+       [&] {
+         gray();
+         Earlier("g_tile.raster");
+       },
+       [&] {
+         u->TileWidthEdit->SetText("32");
+         u->TileHeightEdit->SetText("32");
+         u->TileSizeBtn->Click();
+       },
+       {}, {"g_tile.raster", "g_tile.corners"}, 14},
+      {"turn over an earlier one",
+       [&] {
+         gray();
+         ASSERT_TRUE(WriteText("g_Rot.frm", "earlier"));
+       },
+       [&] { u->RotateBtn->Click(); }, {}, {"g_Rot.frm"}, 14},
+      {"resize over an earlier one",
+       [&] {
+         gray();
+         Earlier("g_resize.raster");
+       },
+       [&] {
+         u->FactorX->SetText("0.5");
+         u->FactorY->SetText("0.5");
+         u->ResizeFloatBtn->Click();
+       },
+       {}, {"g_resize.raster"}, 14},
+      {"spot heights from the DEM over an earlier map",
+       [&] {
+         SpotMap();
+         OpenRaster(Dem("w.raster", [](uint32_t c, uint32_t r) { return int16_t(c + 100 * r); }));
+         WriteMap("w.sf", {Obj("12500000", '1', {{1990, 1005, 0}}, "141:1/")}, {Frame(1980, 1000, 2000, 1020), 1, 1});
+         Person().AnswerModal(ui::mrOk, [](ui::Form&) {
+           OsrForm->Edit2->SetText("2");
+           OsrForm->RadioGroup1->SetItemIndex(3);
+         });
+       },
+       [&] { u->SpotsFromDemBtn->Click(); }, {" Сформирована карта высотных отметок "}, {"w.sf"}, 14},
+      {"spot heights into the DEM",
+       [&] {
+         SpotMap();
+         OpenRaster(Dem("i.raster", [](uint32_t, uint32_t) { return int16_t(0); }));
+       },
+       [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "}, {"i.raster"}, 0},
+      {"holes of the DEM mended",
+       [&] {
+         SpotMap();
+         OpenRaster(Dem("h.raster", [](uint32_t c, uint32_t r) { return int16_t(c == 7 && r == 5 ? 9999 : 10); }));
+       },
+       [&] { u->MendDemBtn->Click(); }, {"Заштопано"}, {"h_noVal.sf"}, 14},
+      {"map of the unset cells",
+       [&] {
+         SpotMap();
+         OpenRaster(Dem("h.raster", [](uint32_t c, uint32_t r) { return int16_t(c == 7 && r == 5 ? 9999 : 10); }));
+         Person().AnswerMessage(ui::mrOk);
+       },
+       [&] {
+         u->UnsetMapCheck->SetChecked(true);
+         u->FindUnsetBtn->Click();
+       },
+       {"Сформирована вект. карта отметок"}, {"h_noVal.sf"}, 14},
   };
   for (const TRow& r : rows) RunRow(r);
 }
