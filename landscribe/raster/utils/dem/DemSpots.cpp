@@ -275,12 +275,21 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
   for (int32_t k = 1; k <= Project.Count; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     int32_t count = 0;
-    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count)) {
-      // A raster without georeference or of other than 2-byte cells, or a
-      // map that cannot be read.
+    bool refused = false;
+    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count, &refused)) {
       ReleaseInterface(AuxRaster);
-      ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "", ui::MsgKind::Error,
-                     ui::MsgButtons::Ok);
+      F.Status("");
+      // A raster whose file refused a cell (the map's heights taken out of
+      // it again; those of the maps before stay), or one without
+      // georeference or of other than 2-byte cells, or a map that cannot be
+      // read.
+      if (refused) {
+        const TElRastrs& e = RastrProject.ElRastrs[1];
+        ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+      } else {
+        ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "",
+                       ui::MsgKind::Error, ui::MsgButtons::Ok);
+      }
       return;
     }
     total += count;
