@@ -21,6 +21,7 @@
 #include "landscribe/mapview/dialogs/SaveForm.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/raster_test_util.h"
+#include "geokern/raster/taws_writer.h"
 #include "landscribe/raster/utils/dem/OsrForm.h"
 #include "write_refused_fixture.h"
 
@@ -540,6 +541,23 @@ class RastersRefused : public WriteRefusedTable {
     EditUnsaved(1, {1982, 1002}, {1984, 1012});
   }
   static void OpenRaster(const std::string& File) { ASSERT_TRUE(OpenRasterList(std::vector<std::string>{File})); }
+  // Two terrain tiles side by side (with a few holes) and their list, open
+  // as one raster, and a B,L map of spot heights over both, open with
+  // unsaved edits.
+  void TileList() {
+    for (int32_t west : {37, 38})
+      ASSERT_TRUE(WriteText("E0" + std::to_string(west) + "N56.taws",
+                            tawstest::TileBytes(11, west, 56, [](int32_t c, int32_t r) {
+                              return int16_t((c + 2 * r) % 7 == 0 ? 9999 : 100 + c + r);
+                            })));
+    ASSERT_TRUE(WriteText("two.tawses", "tiles\r\n1, 38, 56, 37, 55,E037N56\r\n2, 39, 56, 38, 55,E038N56\r\n"));
+    WriteMap("p.sf",
+             {Obj("12500000", '1', {{55.5, 37.5, 0}}, "141:11/"), Obj("12500000", '1', {{55.4, 38.4, 0}}, "141:12/")},
+             {Frame(55, 37, 56, 39), 3, 1});
+    OpenMaps({"p.sf"});
+    EditUnsaved(1, {55.2, 37.2}, {55.3, 38.6});
+    OpenRaster(Path("two.tawses"));
+  }
 };
 
 TEST_F(RastersRefused, ResultsAndDems) {
@@ -611,6 +629,11 @@ TEST_F(RastersRefused, ResultsAndDems) {
          OpenRaster(Dem("h.raster", [](uint32_t c, uint32_t r) { return int16_t(c == 7 && r == 5 ? 9999 : 10); }));
        },
        [&] { u->MendDemBtn->Click(); }, {"Заштопано"}, {"h_noVal.sf"}, 14},
+      // The tiles are written by the shared library's own file layer.
+      {"spot heights into a tile list", [&] { TileList(); }, [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "},
+       {"two.tawses", "E037N56.taws", "E038N56.taws"}, 0},
+      {"holes of a tile list mended", [&] { TileList(); }, [&] { u->MendDemBtn->Click(); }, {"Заштопано"},
+       {"two_noVal.sf", "two.tawses", "E037N56.taws", "E038N56.taws"}, 14},
       {"map of the unset cells",
        [&] {
          SpotMap();
