@@ -114,7 +114,7 @@ bool ForEachOpenMapWhileOk(Fn F) {
     THydroUnwrittenCount unwritten;
     const TMapTurn turn(keep, unwritten, el.FileName);
     const bool ok = F(i, count, el, turn);
-    if (ok && turn.Failed()) (void)turn.Tell();
+    if (ok && turn.Failed()) (void)turn.Tell();  // always false: the failure is told, the map goes back below
     if (!ok || turn.Failed()) {
       keep.PutBack();
       return false;

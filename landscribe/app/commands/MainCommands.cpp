@@ -160,7 +160,7 @@ bool NewMapCommand() {
   (void)DeleteWorkspaceFile();  // one that stays only records the session before
   Project.Count = 0;
   if (!MoveMapFiles(part, name)) {
-    (void)refuse();
+    (void)refuse();  // always false: it tells the name that could not be taken
     if (!before.empty()) (void)OpenMapList(before);  // each that does not open is named by the open
     return false;
   }

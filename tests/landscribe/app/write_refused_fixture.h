@@ -43,6 +43,7 @@
 #include "file_steps.h"
 #include "folder_snapshot.h"
 #include "read_only_folder.h"
+#include "small_disk.h"
 
 namespace wrtest {
 
@@ -268,8 +269,9 @@ class WriteRefusedTable : public ::testing::Test {
     }
     return all;
   }
-  // Prepare, then the state before the command.
-  bool Start(const TRow& R);
+  // Prepare, then the state before the command; OnFolder runs on the fresh
+  // folder before Prepare.
+  bool Start(const TRow& R, const std::function<void()>& OnFolder = {});
   // The checks of a run that failed, or of one that got over the refusal.
   void CheckRun(const TRow& R, const std::string& How);
 
@@ -279,12 +281,14 @@ class WriteRefusedTable : public ::testing::Test {
   size_t seen_ = 0;
   testfolder::TFolder before_, cleanAfter_;
   std::vector<TOpenMap> maps_, cleanMaps_;
-  int failed_ = 0, done_ = 0;  // runs that failed, runs that got over the refusal
+  int failed_ = 0, done_ = 0;
+  bool fullDiskNoted_ = false;  // runs that failed, runs that got over the refusal
 };
 
-inline bool WriteRefusedTable::Start(const TRow& R) {
+inline bool WriteRefusedTable::Start(const TRow& R, const std::function<void()>& OnFolder) {
   Fresh();
   if (HasFatalFailure()) return false;
+  if (OnFolder) OnFolder();
   R.Prepare();
   if (HasFatalFailure()) return false;
   seen_ = person_->Questions().size();
@@ -412,6 +416,24 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
     R.Command();
   }
   CheckRun(R, "read-only folder");
+  // A full disk, where the test may mount one: a small file system of its
+  // own filled up to a few bytes before the command (nothing free, a few
+  // blocks, a few more).
+  for (int64_t left : {int64_t(0), int64_t(16) << 10, int64_t(64) << 10}) {
+    std::unique_ptr<testfolder::TSmallDisk> disk;
+    if (!Start(R, [&] { disk = std::make_unique<testfolder::TSmallDisk>(sys::ToSystemPath(Dir()), int64_t(64) << 20); }))
+      return;
+    if (!disk->Mounted()) {
+      if (!fullDiskNoted_) std::printf("no full disk: this process may not mount one; the refused steps stand for it\n");
+      fullDiskNoted_ = true;
+      break;
+    }
+    ASSERT_TRUE(disk->Fill(".ballast", left));
+    R.Command();
+    disk->Empty();
+    CheckRun(R, "full disk, " + std::to_string(left) + " bytes free");
+    Discard();
+  }
   std::printf("%s: %lld steps; %d runs failed, %d got over the refusal\n", R.Name, (long long)steps, failed_, done_);
 }
 

@@ -23,6 +23,7 @@
 #include "landscribe/raster/raster_test_util.h"
 #include "geokern/raster/taws_writer.h"
 #include "landscribe/raster/utils/dem/OsrForm.h"
+#include "geokern/api/spatial.h"
 #include "write_refused_fixture.h"
 
 #include <cmath>
@@ -364,6 +365,39 @@ TEST_F(SelectedObjectsRefused, BatchOperations) {
          Person().AnswerSave(Path("b.sf"));
        },
        [&] { w->General.ButtonAppend->Click(); }, {" Выполнено "}, {"b.sf"}},
+      // The KML page: a reading into an earlier map of its name, left
+      // closed, and the lines and points written over an earlier file.
+      {"KML read over an earlier map",
+       [&] {
+         Map("k.sf", 1000);
+         OpenAll();
+         ASSERT_TRUE(sys::WriteWholeFile(Path("in.kml"),
+                                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                         "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"
+                                         "<LineString><coordinates>30,50 31,51 32,50</coordinates></LineString>\n"));
+         w->Kml.EditPointCode->SetText("11");
+         w->Kml.EditLineCode->SetText("61");
+         w->Kml.CheckOpenMap->SetChecked(false);
+         Person().AnswerOpen({Path("in.kml")});
+         Person().AnswerSave(Path("k.sf"));
+       },
+       [&] { w->Kml.ButtonRead->Click(); }, {" Выполнено "}, {"k.sf"}},
+      {"KML lines written over an earlier file",
+       [&] {
+         OpenAll();
+         ASSERT_TRUE(sys::WriteWholeFile(Path("out.KML"), "earlier"));
+         w->Kml.CheckNameByMap->SetChecked(false);
+         w->Kml.EditName->SetText("out");
+       },
+       [&] { w->Kml.ButtonWriteLines->Click(); }, {" Выполнено "}, {"out.KML"}},
+      {"KML points written over an earlier file",
+       [&] {
+         OpenAll();
+         ASSERT_TRUE(sys::WriteWholeFile(Path("out.KML"), "earlier"));
+         w->Kml.CheckNameByMap->SetChecked(false);
+         w->Kml.EditName->SetText("out");
+       },
+       [&] { w->Kml.ButtonWritePoints->Click(); }, {" Выполнено "}, {"out.KML"}},
   };
   for (const TRow& r : rows) RunRow(r);
 }
@@ -452,6 +486,21 @@ class MainWindowRefused : public WriteRefusedTable {
     EditUnsaved(1, {200, 200}, {250, 300});
   }
   static void Menu(const char* Caption) { SF_Form->MainMenu1->Items().Find(Caption)->Click(); }
+  // A text Spatial data set Base (".spatial", ".attribute") of Lines line
+  // records of two points each.
+  void WriteLineSet(const std::string& Base, int Lines) {
+    void* s = CreateExSW(Path(Base + ".spatial").c_str(), false);
+    void* a = CreateExAW(Path(Base + ".attribute").c_str(), false);
+    ASSERT_TRUE(s != nullptr && a != nullptr);
+    const int32_t two = 2;
+    for (int i = 1; i <= Lines; ++i) {
+      const base::VERTEX line[] = {{100.0 + i, 50}, {400.0 + i, 450}};
+      EXPECT_GE(AddRecordSW(s, i, 2, &two, line, 1), 0);
+      EXPECT_GE(AddRecordAW(a, i, i, "311100002"), 0);
+    }
+    FreeSW(s);
+    FreeAW(a);
+  }
 };
 
 TEST_F(MainWindowRefused, SavesNewMapsAndExchange) {
@@ -500,6 +549,19 @@ TEST_F(MainWindowRefused, SavesNewMapsAndExchange) {
        [] { Menu("Импортировать из SXF и открыть"); }, {}, {"c.sf", "c.sxf", "c$$$.sf", "c$$$.mf", "c$$$.hf"}, 14,
        {}, {"c.sf", "c.mf", "c.hf"}},
       {"export into TXF", [&] { OpenEdited(); }, [] { Menu("Экспорт в TXF"); }, {kWrittenFileText}, {"a.txf"}},
+      // A Spatial data set opened again over the map an earlier opening
+      // made of it.
+      {"Spatial data set opened over its earlier map",
+       [&] {
+         Map("a.sf");
+         WriteLineSet("rivers", 2);
+         OpenMaps({"rivers.spatial"});
+         WriteLineSet("rivers", 3);
+         OpenMaps({"a.sf"});
+         Person().AnswerOpen({Path("rivers.spatial")});
+       },
+       [] { SF_Form->OpenMaps->Click(); }, {}, {"rivers###.sf", "rivers###$$$.sf", "rivers###$$$.mf", "rivers###$$$.hf"},
+       14, {}, {"rivers###.sf", "rivers###.mf", "rivers###.hf"}},
   };
   for (const TRow& r : rows) RunRow(r);
 }
