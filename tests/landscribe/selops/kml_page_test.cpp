@@ -284,7 +284,7 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     si.AnswerSave(Path("none.sf"));
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
-    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlSkippedText +
+    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText +
                                           "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
   }
   EXPECT_EQ(Status(), kKmlReadFailedText);
@@ -302,7 +302,7 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
     EXPECT_EQ(si.Questions()[2].text,
-              std::string(kKmlSkippedText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+              std::string(kKmlUnreadText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
   }
   EXPECT_EQ(Status(), " Выполнено ");
   EXPECT_EQ(ReadMap(Path("some.sf")).size(), 2u);
