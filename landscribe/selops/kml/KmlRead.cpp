@@ -158,8 +158,8 @@ void ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points) {
 // (a line, or the part of a line inside the element). Tuples are separated
 // by blanks, their values by commas: blanks beside a comma do not part a
 // tuple, and a tuple goes on over a line end that follows a comma. A tuple
-// of two or three values that are numbers gives the point (latitude,
-// longitude), the altitude dropped; any other tuple is dropped. A piece
+// of two or three values, the first two numbers, gives the point
+// (latitude, longitude), the altitude dropped; any other tuple is dropped. A piece
 // without commas, outside a tuple, is read in words of three (longitude,
 // latitude, altitude) as the plain form of the file has it.
 class TTupleReader {
@@ -169,6 +169,8 @@ class TTupleReader {
     fBad = false;
     fJoin = false;
   }
+  // The state is held in locals through the loop: the compiler cannot keep
+  // members in registers across the appends.
   void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
     if (fN == 0 && !fJoin && std::memchr(s.data(), ',', s.size()) == nullptr) {
       if (!s.empty()) ReadInThrees(NormalizeSeparators(s), Out);
@@ -176,38 +178,59 @@ class TTupleReader {
     }
     const char* p = s.data();
     const char* end = p + s.size();
+    int n = fN;
+    bool bad = fBad, join = fJoin;
+    double lon = fLon, lat = fLat;
     for (;;) {
       while (p < end && IsBlank(*p)) ++p;
       if (p == end) break;
       if (*p == ',') {
-        fJoin = true;
+        join = true;
         ++p;
         continue;
       }
-      const char* w = p;
+      if (!join && n != 0) {
+        if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
+        n = 0;
+        bad = false;
+      }
+      join = false;
+      // Longitude and latitude are read in one pass over their characters;
+      // the altitude is passed over.
+      if (n < 2) {
+        const char* b = p < end && *p == '+' ? p + 1 : p;
+        double& v = n == 0 ? lon : lat;
+        const auto r = std::from_chars(b, end, v);
+        if (r.ec != std::errc() || !std::isfinite(v) ||
+            (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
+          bad = true;
+        else
+          p = r.ptr;
+      }
       while (p < end && !IsBlank(*p) && *p != ',') ++p;
-      if (!fJoin) Flush(Out);
-      fJoin = false;
-      if (fN < 3 && !TupleNumber(w, p, fValue[fN])) fBad = true;
-      if (fN < 4) ++fN;
+      if (n < 4) ++n;
     }
-    if (!fJoin) Flush(Out);
+    if (!join && n != 0) {
+      if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
+      n = 0;
+      bad = false;
+    }
+    fN = n;
+    fBad = bad;
+    fJoin = join;
+    fLon = lon;
+    fLat = lat;
   }
   // The end of the element: a tuple left open after a comma ends too.
   void End(std::vector<TPointDouble>& Out) {
-    Flush(Out);
+    if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fLat, fLon});
     Reset();
   }
 
  private:
-  void Flush(std::vector<TPointDouble>& Out) {
-    if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fValue[1], fValue[0]});
-    fN = 0;
-    fBad = false;
-  }
-  double fValue[3] = {0, 0, 0};
+  double fLon = 0, fLat = 0;
   int fN = 0;          // values of the open tuple (4: too many)
-  bool fBad = false;   // one of them is not a number
+  bool fBad = false;   // its longitude or latitude is not a number
   bool fJoin = false;  // a comma was read last: the next value joins the tuple
 };
 
