@@ -201,8 +201,7 @@ class TTupleReader {
         const char* b = p < end && *p == '+' ? p + 1 : p;
         double& v = n == 0 ? lon : lat;
         const auto r = std::from_chars(b, end, v);
-        if (r.ec != std::errc() || !std::isfinite(v) ||
-            (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
+        if (r.ec != std::errc() || !std::isfinite(v) || (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
           bad = true;
         else
           p = r.ptr;
@@ -402,18 +401,10 @@ class TKmlReader {
           p = Markup(static_cast<const char*>(lt) + 1, end);
           break;
         }
-        case TMode::Tag:
-          p = TagRest(p, end);
-          break;
-        case TMode::Comment:
-          p = Past(p, end, "-->");
-          break;
-        case TMode::CData:
-          p = Past(p, end, "]]>");
-          break;
-        case TMode::Coords:
-          p = CoordsText(p, end);
-          break;
+        case TMode::Tag: p = TagRest(p, end); break;
+        case TMode::Comment: p = Past(p, end, "-->"); break;
+        case TMode::CData: p = Past(p, end, "]]>"); break;
+        case TMode::Coords: p = CoordsText(p, end); break;
       }
     }
   }
@@ -556,10 +547,10 @@ class TKmlReader {
   int32_t fElements = 0;  // coordinates elements of the file being read
   bool fFailed = false;
   TMode fMode = TMode::Text;
-  bool fCoordsTag = false;  // the tag being read opens a coordinates element
-  char fTagLast = 0;        // the tag's last character before '>' ('/': empty element)
-  char fQuote = 0;          // the quote of the attribute value being read, or 0
-  bool fOneLine = false;    // the coordinates element was opened on the line being read
+  bool fCoordsTag = false;         // the tag being read opens a coordinates element
+  char fTagLast = 0;               // the tag's last character before '>' ('/': empty element)
+  char fQuote = 0;                 // the quote of the attribute value being read, or 0
+  bool fOneLine = false;           // the coordinates element was opened on the line being read
   std::vector<TPointDouble> fPts;  // the points of the element being read, kept from element to element
   TTupleReader fTuples;
   TLineReader fLines;

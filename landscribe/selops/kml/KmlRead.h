@@ -32,9 +32,8 @@ inline constexpr const char* kKmlNoPointsText = "в элементах coordinat
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.
 [[nodiscard]] bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName,
-                                const std::string& PointCode, const std::string& LineCode,
-                                const std::string& AreaCode, bool ConvertLines,
-                                std::vector<std::string>* Unread = nullptr);
+                                const std::string& PointCode, const std::string& LineCode, const std::string& AreaCode,
+                                bool ConvertLines, std::vector<std::string>* Unread = nullptr);
 
 // The points of the text of a coordinates element written on one line,
 // appended as (latitude, longitude) pairs. Tuples are separated by blanks,

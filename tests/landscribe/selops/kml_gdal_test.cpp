@@ -38,8 +38,7 @@ class TWktReader {
     if (word == "POINT") return Ring(1, Out);
     if (word == "LINESTRING") return Ring(2, Out);
     if (word == "POLYGON") return List([&] { return Ring(3, Out); });
-    if (word == "MULTIPOINT")
-      return List([&] { return Peek() == '(' ? Ring(1, Out) : Tuple(Single(1, Out)); });
+    if (word == "MULTIPOINT") return List([&] { return Peek() == '(' ? Ring(1, Out) : Tuple(Single(1, Out)); });
     if (word == "MULTILINESTRING") return List([&] { return Ring(2, Out); });
     if (word == "MULTIPOLYGON") return List([&] { return List([&] { return Ring(3, Out); }); });
     if (word == "GEOMETRYCOLLECTION") return List([&] { return Geometry(Out); });
@@ -287,14 +286,17 @@ TEST_F(KmlGdalTest, FilesNothingIsReadFromAreNamedWithTheReason) {
     std::string Why;
   } cases[] = {
       {"track.kml",
-       std::string(kHead) + "<Placemark><gx:Track><when>2010-05-28T02:02:09Z</when>"
-                            "<gx:coord>-122.207881 37.371915 156.0</gx:coord></gx:Track></Placemark>\n" +
+       std::string(kHead) +
+           "<Placemark><gx:Track><when>2010-05-28T02:02:09Z</when>"
+           "<gx:coord>-122.207881 37.371915 156.0</gx:coord></gx:Track></Placemark>\n" +
            kTail,
        kKmlNoCoordinatesText},
-      {"empty.kml", std::string(kHead) + "<Placemark><LineString><coordinates>\n</coordinates></LineString>" +
-                        "</Placemark>\n<Placemark><Point><coordinates>a,b</coordinates></Point></Placemark>\n" + kTail,
+      {"empty.kml",
+       std::string(kHead) + "<Placemark><LineString><coordinates>\n</coordinates></LineString>" +
+           "</Placemark>\n<Placemark><Point><coordinates>a,b</coordinates></Point></Placemark>\n" + kTail,
        kKmlNoPointsText},
-      {"cp.kml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<kml/>\n", std::string(kKmlBadEncodingText) + "windows-1251"},
+      {"cp.kml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<kml/>\n",
+       std::string(kKmlBadEncodingText) + "windows-1251"},
       {"utf16.kml", std::string("\xFF\xFE<\0k\0", 6), std::string(kKmlBadEncodingText) + "UTF-16"},
       {"text.kml", "not a KML file at all\n", kKmlNoCoordinatesText},
   };

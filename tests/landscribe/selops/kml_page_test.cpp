@@ -284,8 +284,8 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     si.AnswerSave(Path("none.sf"));
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
-    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText +
-                                          "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText + "\n" +
+                                          cp + " - " + kKmlBadEncodingText + "windows-1251");
   }
   EXPECT_EQ(Status(), kKmlReadFailedText);
   EXPECT_FALSE(MapExists(Path("none.sf")));

@@ -177,11 +177,12 @@ TEST_F(KmlReadTest, KindsAndCoordinateForms) {
 // do not stick to the numbers; a single line before any geometry tag gives
 // nothing, as does a Point's second tuple.
 TEST_F(KmlReadTest, OneLineElementsInTheirSurroundings) {
-  const std::string text = "<kml><Document>"
-                           "<Placemark><gx:LatLonQuad><coordinates>1,1 2,1 2,2</coordinates></gx:LatLonQuad>"
-                           "<name>x</name><Point><extrude>1</extrude><coordinates> 37.6 , 55.7 , 0 38,56</coordinates>"
-                           "</Point></Placemark><Placemark><LineString><tessellate>1</tessellate><coordinates>"
-                           "30,50 31,51</coordinates></LineString></Placemark></Document></kml>";
+  const std::string text =
+      "<kml><Document>"
+      "<Placemark><gx:LatLonQuad><coordinates>1,1 2,1 2,2</coordinates></gx:LatLonQuad>"
+      "<name>x</name><Point><extrude>1</extrude><coordinates> 37.6 , 55.7 , 0 38,56</coordinates>"
+      "</Point></Placemark><Placemark><LineString><tessellate>1</tessellate><coordinates>"
+      "30,50 31,51</coordinates></LineString></Placemark></Document></kml>";
   const std::vector<TReadObj> objs = Read({Kml("one.kml", text)}, false);
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[0].Loc, 1);
@@ -278,7 +279,8 @@ TEST_F(KmlReadTest, TheMapWrittenIsTheSameToTheByte) {
     const char* Ext;
     size_t Size;
     uint64_t Print;
-  } const want[] = {{".sf", 4588, 0x2cf0c11458f97967ull}, {".mf", 222, 0x48971fee09213c59ull}, {".hf", 0, 0xcbf29ce484222325ull}};
+  } const want[] = {
+      {".sf", 4588, 0x2cf0c11458f97967ull}, {".mf", 222, 0x48971fee09213c59ull}, {".hf", 0, 0xcbf29ce484222325ull}};
   const auto check = [&](const std::string& set) {
     const TMapFileNames n = MapFileNames(set);
     const std::string* files[3] = {&n.SF, &n.MF, &n.HF};
