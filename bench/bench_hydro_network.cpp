@@ -2,17 +2,23 @@
 // The first two stages of the hydrography on generated river maps of about
 // 10,000 and 100,000 river links (ten links a valley: eight along the main
 // river, two tributaries; 100 points a link, so the larger map holds about
-// 10^7 river vertices; the valleys in rows so that both maps are about
-// square) with their contours, lakes, marks, a sea and the
-// frame: the selection into the network with its groups and joints, and the
-// crossings with the contours with the flow direction. No outside library
-// does this work; the target is growth no worse than n log n (at most 15
-// times the time for 10 times the links), which holds only when the links
-// of a group, the joints and the crossings are found through indices.
+// 10^7 river vertices; the valleys in 5 rows of 200 and 20 rows of 500,
+// so that neither map is one long thin row) with their contours, lakes,
+// marks, a sea and the frame: the selection into the network with its
+// groups and joints, and the crossings with the contours with the flow
+// direction. No outside library does this work; the target is growth no
+// worse than n log n (at most 11 times the time for 10 times the links),
+// which holds only when the links of a group, the joints and the crossings
+// are found through indices.
 //
 // Per-stage CPU times (ms), the counts of groups, joints, heights and
 // directions, the share of main links given their true direction and a
-// digest of the network are printed.
+// digest of the network are printed. The flow direction must not depend on
+// how densely the rivers are digitised: at 100 points a link the true
+// direction is to be found on at least as many main links as on the same
+// map at 7 points a link with the contour bend read on two river vertices
+// either side of a crossing (3 of every 8), and on none the wrong one;
+// below that the run fails.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,8 +42,8 @@ namespace {
 
 
 void BM_SelectionAndCrossings(benchmark::State& state) {
-  // Valleys in rows so that both maps are about square: 5 rows of 20
-  // valleys, 20 rows of 50.
+  // Valleys in rows so that neither map is one long row: 5 rows of 200
+  // valleys, 20 rows of 500.
   const int32_t links = int32_t(state.range(0));
   const THydroBenchMap& M = HydroBenchMap(links, 100, links >= 100000 ? 20 : 5);
   const std::string cwd = std::filesystem::current_path().string();
@@ -98,6 +104,10 @@ void BM_SelectionAndCrossings(benchmark::State& state) {
   state.counters["main_right_pct"] = mains > 0 ? 100.0 * right / mains : 0;
   state.counters["wrong"] = wrong;
   state.counters["digest"] = double(digest % 1000000007);
+  if (wrong > 0 || int64_t(right) * 8 < int64_t(mains) * 3) {
+    state.SkipWithError("the flow direction is lost on a densely digitised river");
+    gHydroBenchFailed = true;
+  }
   FreeSFFile(sf);
   std::filesystem::current_path(cwd);
 }

@@ -65,6 +65,10 @@ inline uint64_t HydroBenchMix(uint64_t h, uint64_t v) {
   return (h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2))) * 0xBF58476D1CE4E5B9ull;
 }
 
+// Set by a benchmark whose result is wrong: the program then ends with
+// status 1.
+inline bool gHydroBenchFailed = false;
+
 // Runs the benchmarks with the hydrography window's work objects and the
 // program-wide network made (and freed after).
 inline int RunHydroBenchmarks(int argc, char** argv) {
@@ -78,5 +82,5 @@ inline int RunHydroBenchmarks(int argc, char** argv) {
   delete GidroForm;
   delete HydroGroups;
   delete HydroGroup;
-  return 0;
+  return gHydroBenchFailed ? 1 : 0;
 }

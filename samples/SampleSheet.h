@@ -2,7 +2,9 @@
 // zone 7 (SK-42, Krasovsky ellipsoid, the zone number in the easting's
 // millions) with its frame object and passport, relief drawn by contours
 // every 5 m (every fifth an index contour with its height), spot heights on
-// the summits, the saddles and over the slopes, a river with tributaries,
+// the summits, the saddles and over the slopes, a river with tributaries
+// (every water course ends on the frame or on the river it flows into, the
+// second tributary drains the eastern lake, and each falls all the way),
 // two lakes, roads, forest and a settlement. The relief is analytic: the
 // tests hold what the program builds from the sheet against it.
 #pragma once
@@ -48,6 +50,15 @@ constexpr const char* kSheetBuildingCode = "44100000";
 constexpr const char* kSheetPlaceNameCode = "41900000";
 constexpr const char* kSheetTitleCode = "13090000";
 
+// How densely the sheet's water courses and contours are digitised: a
+// vertex every so many metres along them or a little less. 0 keeps the
+// sample's own: the water courses every 50 m, the contours where they cross
+// a grid of 20 m.
+struct TSheetDigitising {
+  double RiverStep = 0;
+  double ContourStep = 0;
+};
+
 // Writes the sheet (new generation) with its passport. False when it cannot
 // be written.
-bool MakeSampleSheet(const std::string& FileName);
+bool MakeSampleSheet(const std::string& FileName, const TSheetDigitising& Digitising = {});

@@ -86,9 +86,19 @@ struct TLake {
   double Level;
 };
 constexpr double kLakeRim = 380;
+// The eastern lake drains through the second tributary: its water stands at
+// the sill of its outlet, 2 m above the floor of its hollow and half way
+// between two contours. The western lake has no outlet.
+constexpr double kOutletLakeLevel = 148;
+// The outlet's channel: how far its floor runs level inside the lake and
+// out to the sill (metres), its fall below the sill per metre, and the
+// width (metres) over which the cut fades to a third of its depth to either
+// side.
+constexpr double kOutletInside = 20, kOutletFlat = 30, kOutletFall = 0.006;
+constexpr double kOutletHalfWidth = 60;
 
-// The ground before the lakes fill their hollows.
-double Ground(double u, double v) {
+// The ground before the outlet is cut and the lakes fill their hollows.
+double Hollows(double u, double v) {
   // A plain falling to the north, so that the water courses fall all the
   // way along their valleys, with four hills.
   double h = 160 - 0.006 * v + 3 * std::sin(2 * kPi * u / 6000 + 0.7) * std::sin(2 * kPi * v / 7500 + 0.3);
@@ -112,38 +122,84 @@ double Ground(double u, double v) {
   return h;
 }
 
-// A lake fills its hollow up to the lowest point of its rim.
+// The western lake fills its hollow up to a little below the lowest point
+// of its rim; the eastern one up to its outlet's sill.
 const std::vector<TLake>& Lakes() {
   static const std::vector<TLake> lakes = [] {
-    std::vector<TLake> v{{7000, Trib2V(7000), 0}, {6300, 8100, 0}};
-    for (TLake& l : v) {
-      double low = 1e9;
-      for (int i = 0; i < 720; ++i) {
-        const double a = 2 * kPi * i / 720;
-        low = std::min(low, Ground(l.U + kLakeRim * std::cos(a), l.V + kLakeRim * std::sin(a)));
-      }
-      l.Level = std::floor((low - 0.3) * 10) / 10;
-      // No contour runs along a lake's water: its level is off the contours.
-      const double off = std::fmod(l.Level, kSheetContourStep);
-      if (off < 0.3 || off > kSheetContourStep - 0.3) l.Level -= 0.5;
+    std::vector<TLake> v{{7000, Trib2V(7000), kOutletLakeLevel}, {6300, 8100, 0}};
+    TLake& l = v[1];
+    double low = 1e9;
+    for (int i = 0; i < 720; ++i) {
+      const double a = 2 * kPi * i / 720;
+      low = std::min(low, Hollows(l.U + kLakeRim * std::cos(a), l.V + kLakeRim * std::sin(a)));
     }
+    l.Level = std::floor((low - 0.3) * 10) / 10;
+    // No contour runs along a lake's water: its level is off the contours.
+    const double off = std::fmod(l.Level, kSheetContourStep);
+    if (off < 0.3 || off > kSheetContourStep - 0.3) l.Level -= 0.5;
     return v;
   }();
   return lakes;
 }
 
-double Surface(double u, double v) {
-  const double g = Ground(u, v);
-  for (const TLake& l : Lakes())
-    if (std::hypot(u - l.U, v - l.V) < kLakeRim && g < l.Level) return l.Level;
-  return g;
+// The outlet of the eastern lake along the second tributary's line (u of
+// the places): where the hollow's rim leaves the water going west, the
+// sill, and where the channel has come down below the valley's own floor
+// and ends.
+struct TOutlet {
+  double Shore, Sill, End;
+};
+const TOutlet& Outlet() {
+  static const TOutlet o = [] {
+    const double level = Lakes()[0].Level;
+    double u = Lakes()[0].U;
+    while (Hollows(u, Trib2V(u)) < level) u -= 0.5;
+    TOutlet r{u, u - kOutletFlat, 0};
+    u = r.Sill;
+    while (Hollows(u, Trib2V(u)) > level - kOutletFall * (r.Sill - u) - 0.5) u -= 0.5;
+    r.End = u;
+    return r;
+  }();
+  return o;
 }
+
+// The channel's floor on its line: level from inside the lake to the sill,
+// falling below it down to its end; it rises steeply beyond both ends, so
+// that the ground there stays as it was.
+double OutletFloor(double u) {
+  const TOutlet& o = Outlet();
+  const double level = Lakes()[0].Level;
+  if (u > o.Shore + kOutletInside) return level + 0.5 * (u - o.Shore - kOutletInside);
+  if (u >= o.Sill) return level;
+  const double f = level - kOutletFall * (o.Sill - u);
+  return u >= o.End ? f : f + (0.5 + kOutletFall) * (o.End - u);
+}
+
+// The ground: the hollows with the outlet cut through the eastern lake's
+// rim, so that the water leaves the lake falling all the way. On the
+// second tributary's line the ground comes down to the channel's floor
+// wherever it lies above it; the cut fades smoothly to either side.
+double Ground(double u, double v) {
+  const double line = Hollows(u, Trib2V(u)), dv = (v - Trib2V(u)) / kOutletHalfWidth;
+  return Hollows(u, v) - std::max(0.0, line - OutletFloor(u)) * std::exp(-dv * dv);
+}
+
+// The lakes' shores, closed lines in the order of Lakes().
+const std::vector<std::vector<TUV>>& LakeShores();
 
 bool InsideRing(const std::vector<TUV>& R, double u, double v) {
   bool in = false;
   for (size_t i = 0, j = R.size() - 1; i < R.size(); j = i++)
     if ((R[i].V > v) != (R[j].V > v) && u < (R[j].U - R[i].U) * (v - R[i].V) / (R[j].V - R[i].V) + R[i].U) in = !in;
   return in;
+}
+
+// The ground with the lakes' water on it.
+double Surface(double u, double v) {
+  const double g = Ground(u, v);
+  for (size_t k = 0; k < Lakes().size(); ++k)
+    if (g < Lakes()[k].Level && InsideRing(LakeShores()[k], u, v)) return Lakes()[k].Level;
+  return g;
 }
 
 // The frame in sheet metres.
@@ -257,25 +313,90 @@ class TLevelLines {
   const std::vector<double>& fF;
 };
 
+// The lakes' shores: the level lines of the ground at their water level,
+// the longest closed one round each hollow, every second vertex (the shore
+// stays within a metre of the level line).
+const std::vector<std::vector<TUV>>& LakeShores() {
+  static const std::vector<TLine> shores = [] {
+    std::vector<TLine> out;
+    for (const TLake& l : Lakes()) {
+      constexpr double step = 4;
+      const int32_t n = int32_t(2 * kLakeRim / step);
+      std::vector<double> f(size_t(n + 1) * size_t(n + 1));
+      for (int32_t i = 0; i <= n; ++i)
+        for (int32_t j = 0; j <= n; ++j)
+          f[size_t(i) * size_t(n + 1) + size_t(j)] = Ground(l.U - kLakeRim + j * step, l.V - kLakeRim + i * step);
+      const TLevelLines grid(l.U - kLakeRim, l.V - kLakeRim, step, n, n, f);
+      TLine shore;
+      for (const TLine& c : grid.At(l.Level))
+        if (c.size() > shore.size() && std::hypot(c.front().U - c.back().U, c.front().V - c.back().V) < 1e-6)
+          shore = c;
+      TLine thin;
+      for (size_t i = 0; i + 1 < shore.size(); i += 2) thin.push_back(shore[i]);
+      if (!thin.empty()) thin.push_back(thin.front());
+      out.push_back(thin);
+    }
+    return out;
+  }();
+  return shores;
+}
+
 double Length(const TLine& L) {
   double s = 0;
   for (size_t i = 1; i < L.size(); ++i) s += std::hypot(L[i].U - L[i - 1].U, L[i].V - L[i - 1].V);
   return s;
 }
 
-// The pieces of a line inside the frame.
-std::vector<TLine> ClipToSheet(const TLine& L) {
+bool Along(const TLine& L, double S, TUV& P, TUV& Dir);
+
+// Where segment A-B (A inside the frame, B outside) leaves the frame.
+TUV FrameCrossing(const TUV& A, const TUV& B) {
+  const std::vector<TUV>& f = FrameLocal();
+  double best = 1;
+  for (size_t i = 0; i < f.size(); ++i) {
+    const TUV& p = f[i];
+    const TUV& q = f[(i + 1) % f.size()];
+    const double dx = B.U - A.U, dy = B.V - A.V, ex = q.U - p.U, ey = q.V - p.V;
+    const double den = dx * ey - dy * ex;
+    if (den == 0) continue;
+    const double t = ((p.U - A.U) * ey - (p.V - A.V) * ex) / den, w = ((p.U - A.U) * dy - (p.V - A.V) * dx) / den;
+    if (t >= 0 && t <= 1 && w >= 0 && w <= 1) best = std::min(best, t);
+  }
+  return TUV{A.U + (B.U - A.U) * best, A.V + (B.V - A.V) * best};
+}
+
+// The stretches of a line inside the frame; with OntoFrame a stretch that
+// leaves the sheet ends on the frame line, as a water course is drawn.
+std::vector<TLine> ClipToSheet(const TLine& L, bool OntoFrame = false) {
   std::vector<TLine> out;
   TLine run;
-  for (const TUV& p : L) {
+  for (size_t i = 0; i < L.size(); ++i) {
+    const TUV& p = L[i];
     if (Inside(p.U, p.V)) {
+      if (run.empty() && OntoFrame && i > 0) run.push_back(FrameCrossing(p, L[i - 1]));
       run.push_back(p);
       continue;
     }
+    if (!run.empty() && OntoFrame) run.push_back(FrameCrossing(run.back(), p));
     if (run.size() >= 2) out.push_back(run);
     run.clear();
   }
   if (run.size() >= 2) out.push_back(run);
+  return out;
+}
+
+// The line through the same places with a vertex every Step metres or a
+// little less (equal steps, the ends kept); a closed line keeps at least
+// six vertices.
+TLine Resample(const TLine& L, double Step) {
+  const double len = Length(L);
+  const bool closed = L.size() > 2 && L.front().U == L.back().U && L.front().V == L.back().V;
+  const int32_t n = std::max(closed ? 6 : 2, int32_t(std::ceil(len / Step)));
+  TLine out{L.front()};
+  TUV p, d;
+  for (int32_t k = 1; k < n; ++k)
+    if (Along(L, len * k / n, p, d)) out.push_back(p);
+  out.push_back(L.back());
   return out;
 }
 
@@ -364,7 +485,7 @@ double MeetRiver(F f, double U, double Dir) {
   return u;
 }
 
-void Relief(TSheetBuilder& b, double umax, double vmax) {
+void Relief(TSheetBuilder& b, double umax, double vmax, double ContourStep) {
   constexpr double step = 20;
   const int32_t nu = int32_t(std::ceil(umax / step)), nv = int32_t(std::ceil(vmax / step));
   std::vector<double> f(size_t(nu + 1) * size_t(nv + 1));
@@ -380,8 +501,9 @@ void Relief(TSheetBuilder& b, double umax, double vmax) {
   for (double h = std::ceil(lo / kSheetContourStep) * kSheetContourStep; h <= hi; h += kSheetContourStep) {
     const bool index = std::fmod(h, kSheetIndexStep) == 0;
     for (const TLine& whole : grid.At(h))
-      for (const TLine& l : ClipToSheet(whole)) {
-        if (l.size() < 3) continue;
+      for (const TLine& inside : ClipToSheet(whole)) {
+        if (inside.size() < 3) continue;
+        const TLine l = ContourStep > 0 ? Resample(inside, ContourStep) : inside;
         b.Add(index ? kSheetIndexContourCode : kHydroContourCode, 2, l, Height("141", h));
         // Index contours carry their height every 2.5 km or so.
         const double len = Length(l);
@@ -481,54 +603,90 @@ void WaterMarks(TSheetBuilder& b, const TLine& L, double Step) {
   }
 }
 
-void Hydrography(TSheetBuilder& b, double vmax) {
-  // The main river from the south edge to the north one, wider below the
-  // first tributary's mouth.
-  const double mouth1 = Trib1V(MeetRiver(Trib1V, 300, 1));
-  TLine upper, lower;
-  for (double v = 0; v <= vmax; v += 50) (v < mouth1 ? upper : lower).push_back(TUV{RiverU(v), v});
-  lower.insert(lower.begin(), upper.back());
-  for (const TLine& l : ClipToSheet(upper)) b.Add(kSheetRiverCode2, 2, l);
-  for (const TLine& l : ClipToSheet(lower)) b.Add(kSheetRiverCode3, 2, l);
-  TLine main = upper;
-  main.insert(main.end(), lower.begin() + 1, lower.end());
+// Where the line v = f(u) of a tributary, walked from U in direction Dir,
+// reaches the main river, and its mouth: its last stretch turns downstream
+// and meets the main river 40 m below that place, so that the tributary
+// falls to the very end (its own valley floor rises a little where it
+// meets the main valley's side at a right angle).
+struct TConfluence {
+  double TurnU;  // where the last stretch leaves the line v = f(u)
+  TUV Mouth;     // on the main river
+};
+template <class F>
+TConfluence Confluence(F f, double U, double Dir) {
+  const double meet = MeetRiver(f, U, Dir);
+  const double v = f(meet) + 40;
+  return TConfluence{meet - 60 * Dir, TUV{RiverU(v), v}};
+}
+
+// The course of a tributary from U1 along v = f(u) and then to its mouth,
+// a vertex every Step metres or a little less.
+template <class F>
+TLine Tributary(F f, double U1, const TConfluence& C, double Step) {
+  TLine l = SampleU(f, U1, C.TurnU, Step);
+  const TUV a = l.back();
+  const int32_t n = std::max(1, int32_t(std::ceil(std::hypot(C.Mouth.U - a.U, C.Mouth.V - a.V) / Step)));
+  for (int32_t i = 1; i <= n; ++i)
+    l.push_back(TUV{a.U + (C.Mouth.U - a.U) * i / n, a.V + (C.Mouth.V - a.V) * i / n});
+  return l;
+}
+
+// The eastern lake's shore where the second tributary leaves it: the
+// westmost crossing of the shore with the line v = Trib2V(u).
+TUV OutletOnShore(const TLine& Shore) {
+  TUV best{1e300, 0};
+  for (size_t i = 1; i < Shore.size(); ++i) {
+    const TUV &p = Shore[i - 1], &q = Shore[i];
+    const double fp = p.V - Trib2V(p.U), fq = q.V - Trib2V(q.U);
+    if ((fp > 0) == (fq > 0) || fp == fq) continue;
+    const double t = fp / (fp - fq);
+    const TUV x{p.U + (q.U - p.U) * t, p.V + (q.V - p.V) * t};
+    if (x.U < best.U) best = x;
+  }
+  return best;
+}
+
+void Hydrography(TSheetBuilder& b, double vmax, double RiverStep) {
+  // The tributaries: the first from the western slopes, the second out of
+  // the eastern lake; each ends on a vertex of the main river.
+  const std::vector<TLine>& shores = LakeShores();
+  const TUV outlet = OutletOnShore(shores[0]);
+  const TConfluence c1 = Confluence(Trib1V, 300, 1), c2 = Confluence(Trib2V, outlet.U, -1);
+  const TLine t1 = Tributary(Trib1V, 300, c1, RiverStep);
+  const TLine t2 = [&] {
+    TLine t = Tributary(Trib2V, outlet.U, c2, RiverStep);
+    t.front() = outlet;
+    return t;
+  }();
+  // The main river from the south edge to the north one, with a vertex at
+  // each mouth, wider below the first tributary's.
+  TLine main;
+  const int32_t n = int32_t(std::ceil(vmax / RiverStep));
+  for (int32_t i = 0; i <= n; ++i) {
+    const double v = vmax * i / n;
+    for (const TUV& m : {c2.Mouth, c1.Mouth})
+      if (m.V < v && (main.empty() || main.back().V < m.V)) main.push_back(m);
+    main.push_back(TUV{RiverU(v), v});
+  }
+  const auto split = std::find_if(main.begin(), main.end(), [&](const TUV& p) { return p.V == c1.Mouth.V; });
+  const TLine upper(main.begin(), split + 1), lower(split, main.end());
+  for (const TLine& l : ClipToSheet(upper, true)) b.Add(kSheetRiverCode2, 2, l);
+  for (const TLine& l : ClipToSheet(lower, true)) b.Add(kSheetRiverCode3, 2, l);
   WaterMarks(b, main, 400);
   // Its name along a straight stretch.
   {
     const double v = 6200;
     b.Caption(kSheetRiverNameCode, TUV{RiverU(v) + 60, v}, TUV{1, 0.0}, "р. Быстрая");
   }
-  // The tributaries: the first from the western slopes, the second out of
-  // the eastern lake.
-  const TLine t1 = SampleU(Trib1V, 300, MeetRiver(Trib1V, 300, 1), 50);
-  const TLake& lake1 = Lakes()[0];
-  double u2 = lake1.U;
-  while (Surface(u2, Trib2V(u2)) <= lake1.Level + 1e-9) u2 -= 1;
-  const TLine t2 = SampleU(Trib2V, u2 + 1, MeetRiver(Trib2V, u2, -1), 50);
   for (const TLine* t : {&t1, &t2}) {
-    for (const TLine& l : ClipToSheet(*t)) b.Add(kHydroRiverCode, 2, l);
+    for (const TLine& l : ClipToSheet(*t, true)) b.Add(kHydroRiverCode, 2, l);
     WaterMarks(b, *t, 400);
   }
-  // The lakes: their shores are the level lines of the ground at their
-  // water level, the longest closed one round the hollow.
-  for (const TLake& l : Lakes()) {
-    constexpr double step = 4;
-    const int32_t n = int32_t(2 * kLakeRim / step);
-    std::vector<double> f(size_t(n + 1) * size_t(n + 1));
-    for (int32_t i = 0; i <= n; ++i)
-      for (int32_t j = 0; j <= n; ++j)
-        f[size_t(i) * size_t(n + 1) + size_t(j)] = Ground(l.U - kLakeRim + j * step, l.V - kLakeRim + i * step);
-    const TLevelLines grid(l.U - kLakeRim, l.V - kLakeRim, step, n, n, f);
-    TLine shore;
-    for (const TLine& c : grid.At(l.Level))
-      if (c.size() > shore.size() && std::hypot(c.front().U - c.back().U, c.front().V - c.back().V) < 1e-6) shore = c;
+  for (size_t k = 0; k < Lakes().size(); ++k) {
+    const TLine& shore = shores[k];
     if (shore.size() < 4) continue;
-    // Every second vertex: the shore stays within a metre of the level line.
-    TLine thin;
-    for (size_t i = 0; i + 1 < shore.size(); i += 2) thin.push_back(shore[i]);
-    thin.push_back(thin.front());
-    b.Add(kHydroLakeCode, 3, thin, Height("141", l.Level));
-    b.Add(kHydroMarkCode, 1, {thin[thin.size() / 3]}, Height("12", l.Level));
+    b.Add(kHydroLakeCode, 3, shore, Height("141", Lakes()[k].Level));
+    b.Add(kHydroMarkCode, 1, {shore[shore.size() / 3]}, Height("12", Lakes()[k].Level));
   }
 }
 
@@ -581,7 +739,7 @@ bool InsideSampleSheet(double X, double Y) {
   return Inside(Y - o.U, X - o.V);
 }
 
-bool MakeSampleSheet(const std::string& FileName) {
+bool MakeSampleSheet(const std::string& FileName, const TSheetDigitising& Digitising) {
   const std::vector<TUV>& frame = FrameLocal();
   double umax = 0, vmax = 0;
   for (const TUV& p : frame) umax = std::max(umax, p.U), vmax = std::max(vmax, p.V);
@@ -591,8 +749,8 @@ bool MakeSampleSheet(const std::string& FileName) {
   b.Add(kHydroFrameCode, 2, ring, std::string("180:") + kSheetNomenclature + "/");
   b.Add(kSheetTitleCode, 4, {TUV{umax / 2 - 600, vmax + 250}}, Text(kSheetNomenclature));
   Land(b, umax);
-  Hydrography(b, vmax);
-  Relief(b, umax, vmax);
+  Hydrography(b, vmax, Digitising.RiverStep > 0 ? Digitising.RiverStep : 50);
+  Relief(b, umax, vmax, Digitising.ContourStep);
   SpotHeights(b, umax, vmax);
   BaseSFType hdr{};
   std::strncpy(hdr.Name, kSheetNomenclature, sizeof hdr.Name);

@@ -15,6 +15,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/kernel/TransformFit.h"
+#include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/path.h"
@@ -66,16 +67,80 @@ struct TContours {
   std::unordered_map<int32_t, TItem> ByRecord;
 };
 
-// Vertices W0..W1 (1-based) of a contour as the finder holds them (a closed
-// contour's last vertex is its first point); false when one is missing.
+// Vertex V (1-based) of a contour as the finder holds it (a closed
+// contour's last vertex is its first point); false when it is missing.
+bool ContourPoint(const TContours::TItem& Item, int32_t V, TPointDouble& P) {
+  if (V < 1 || V > Item.Count) return false;
+  const TIntersect::PointRec* p = HydroIntersect->GetPoint(Item.First + (V <= Item.Kept ? V - 1 : 0));
+  if (p == nullptr) return false;
+  P = TPointDouble{p->X, p->Y};
+  return true;
+}
+
+// Vertices W0..W1 of a contour; false when one is missing.
 bool ContourWindow(const TContours::TItem& Item, int32_t W0, int32_t W1, std::vector<TPointDouble>& Out) {
   Out.clear();
+  TPointDouble p{};
   for (int32_t v = W0; v <= W1; ++v) {
-    const TIntersect::PointRec* p = HydroIntersect->GetPoint(Item.First + (v <= Item.Kept ? v - 1 : 0));
-    if (p == nullptr || v < 1 || v > Item.Count) return false;
-    Out.push_back(TPointDouble{p->X, p->Y});
+    if (!ContourPoint(Item, v, p)) return false;
+    Out.push_back(p);
   }
   return true;
+}
+
+// Where the contour's own vertices tell no flow, its bend is judged on
+// points at least this far apart along it (metres): a contour digitised
+// every few metres is thinned to about this step. Across a smooth valley
+// floor a contour is bent over a hundred metres or two either side of the
+// river, and three vertices of a contour digitised every 10 m see only its
+// rounded tip, blunter than a right angle.
+constexpr double kBendStepMetres = 75;
+// The test reads this many vertices of the contour either side of the
+// crossing, and three thinned points.
+constexpr int32_t kBendVertices = 3;
+
+// The bend step in the units of the open maps (one arc second taken as
+// 30 m on maps in geodetic degrees, as for every Eps).
+double BendStep() { return MetricCoords ? kBendStepMetres : kBendStepMetres / (30.0 * 60.0 * 60.0); }
+
+// Walks a polyline from point From outward, vertex by vertex (Pt(k) for
+// k = 0, 1, ...; false past its end), taking a vertex whenever it lies at
+// least Step along the line beyond the point taken before. Stops after
+// Want points taken; the number of vertices walked (Walked) and whether
+// Want were taken.
+template <class PtFn>
+bool WalkThinned(const TPointDouble& From, PtFn Pt, double Step, int32_t Want, int32_t& Walked,
+                 std::vector<TPointDouble>* Taken) {
+  Walked = 0;
+  double along = 0, last = 0;
+  TPointDouble prev = From, p{};
+  int32_t taken = 0;
+  while (taken < Want && Pt(Walked, p)) {
+    ++Walked;
+    along += CalcDistPoints(prev, p);
+    prev = p;
+    if (along - last < Step) continue;
+    last = along;
+    ++taken;
+    if (Taken != nullptr) Taken->push_back(p);
+  }
+  return taken == Want;
+}
+
+// The vertex range W0..W1 of a contour around its crossed edge (ending at
+// vertex E; the crossing at X) that holds what the flow test reads: six
+// vertices either side, and the three thinned points either side with one
+// vertex to spare.
+void ContourRange(const TContours::TItem& Item, int32_t E, const TPointDouble& X, double Step, int32_t& W0,
+                  int32_t& W1) {
+  // Short of three thinned points the range stops at the contour's end.
+  int32_t back = 0, ahead = 0;
+  WalkThinned(X, [&](int32_t k, TPointDouble& p) { return ContourPoint(Item, E - 1 - k, p); }, Step, kBendVertices,
+              back, nullptr);
+  WalkThinned(X, [&](int32_t k, TPointDouble& p) { return ContourPoint(Item, E + k, p); }, Step, kBendVertices, ahead,
+              nullptr);
+  W0 = std::max(1, std::min(E - 6, E - 1 - back));
+  W1 = std::min(Item.Count, std::max(E + 6, E + ahead));
 }
 
 // Adds every one-part line of localisation 2 of the mask with a height and
@@ -187,6 +252,59 @@ int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointD
     prev = x.X;
   }
   return dir;
+}
+
+// The flow from the bend of contour points C (seven: c - 3 .. c + 3) at a
+// crossing on vertex V of river link L, the river read from vertex A to B:
+// +1 or -1; 0 when the river bends, no chord crosses it, the chords
+// disagree or the contour is bent wider than a right angle.
+int32_t BendFlow(const TLinkExt& L, int32_t V, int32_t A, int32_t B, const std::vector<TPointDouble>& C) {
+  std::vector<TPointDouble> R;
+  for (int32_t i = A; i <= B; ++i) R.push_back(L.GetXY(i));
+  const int32_t dir = FlowFromBend(std::move(R), V - A, C, 3);
+  if (dir == 0) return 0;
+  if (std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) > 90) return 0;
+  return dir;
+}
+
+// Seven points of contour link C around its vertex Cv: the vertex and
+// three thinned points either way (see WalkThinned). False when the
+// contour ends first.
+bool ThinnedBend(const TLinkExt& C, int32_t Cv, double Step, std::vector<TPointDouble>& Out) {
+  std::vector<TPointDouble> back, ahead;
+  int32_t walked = 0;
+  const TPointDouble x = C.GetXY(Cv);
+  auto along = [&](int32_t Dir) {
+    return [&C, Cv, Dir](int32_t k, TPointDouble& p) {
+      const int32_t v = Cv + Dir * (k + 1);
+      if (v < 1 || v > C.CountXY()) return false;
+      p = C.GetXY(v);
+      return true;
+    };
+  };
+  if (!WalkThinned(x, along(-1), Step, kBendVertices, walked, &back) ||
+      !WalkThinned(x, along(1), Step, kBendVertices, walked, &ahead))
+    return false;
+  Out.assign(back.rbegin(), back.rend());
+  Out.push_back(x);
+  Out.insert(Out.end(), ahead.begin(), ahead.end());
+  return true;
+}
+
+// The vertices A..B of river link L around vertex V that reach Reach
+// along the river either way, or its ends.
+void RiverRange(const TLinkExt& L, int32_t V, double Reach, int32_t& A, int32_t& B) {
+  A = B = V;
+  for (double along = 0; A > 1 && along < Reach; --A) along += CalcDistPoints(L.GetXY(A), L.GetXY(A - 1));
+  for (double along = 0; B < L.CountXY() && along < Reach; ++B) along += CalcDistPoints(L.GetXY(B), L.GetXY(B + 1));
+}
+
+// The farthest end of the two chords of bend points C from point X: the
+// chords cross a straight river no farther from X than that.
+double ChordReach(const std::vector<TPointDouble>& C, const TPointDouble& X) {
+  double r = 0;
+  for (size_t i : {size_t(0), size_t(1), size_t(5), size_t(6)}) r = std::max(r, CalcDistPoints(X, C[i]));
+  return r;
 }
 
 }  // namespace
@@ -330,7 +448,8 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   int32_t n = 0;
   if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   TGroupLinkExt& work = *HydroWorkGroup;
-  std::vector<TPointDouble> window;
+  std::vector<TPointDouble> window, bend;
+  const double step = BendStep();
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -345,10 +464,10 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     const TDoubleInt H{3, HydroHeightFromText(item.HeightText)};
     const TPointDouble X = HydroIntersect->GetSpisCross().GetVal(k);
     // The contour around the crossing: its crossed edge ends at vertex
-    // ContourVertex; a few vertices either side hold everything the flow
-    // test reads.
+    // ContourVertex; the vertices either side that the flow test reads.
     const int32_t e = std::clamp(pr.ContourVertex, 2, item.Count);
-    const int32_t w0 = std::max(1, e - 6), w1 = std::min(item.Count, e + 6);
+    int32_t w0 = 0, w1 = 0;
+    ContourRange(item, e, X, step, w0, w1);
     work.Clear();
     TLinkExt* cl = work.AddEmptyLink();
     if (!ContourWindow(item, w0, w1, window) || !cl->SetMetric(window.data(), w1 - w0 + 1)) continue;
@@ -362,16 +481,30 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     if (!SetHeightAtCrossing(G, pos, H, X.X, X.Y, Eps, epsIn, rIns, v)) continue;
     ++(rIns ? inserted : onVertex);
     if (!onContour) continue;
-    const int32_t cg = c + w0 - 1, cCount = item.Count + (cIns ? 1 : 0);
-    if (cg - 3 < 1 || cg + 3 > cCount || c - 3 < 1 || c + 3 > cl->CountXY()) continue;
     TLinkExt& L = *G.Link(pos);
-    const int32_t a = std::max(1, v - 2), b = std::min(L.CountXY(), v + 2);
-    std::vector<TPointDouble> R, C;
-    for (int32_t i = a; i <= b; ++i) R.push_back(L.GetXY(i));
-    for (int32_t i = c - 3; i <= c + 3; ++i) C.push_back(cl->GetXY(i));
-    const int32_t dir = FlowFromBend(R, v - a, C, 3);
+    // First the contour's vertices c - 3 .. c + 3 and the river's v - 2 ..
+    // v + 2; where they tell no flow, the river as far along as the
+    // contour's chords reach; then the contour thinned to the bend step. A
+    // river or a contour digitised densely tells the flow as a sparse one.
+    const int32_t cg = c + w0 - 1, cCount = item.Count + (cIns ? 1 : 0);
+    const TPointDouble at = L.GetXY(v);
+    int32_t a = 0, b = 0, dir = 0;
+    if (cg - 3 >= 1 && cg + 3 <= cCount && c - 3 >= 1 && c + 3 <= cl->CountXY()) {
+      a = std::max(1, v - 2);
+      b = std::min(L.CountXY(), v + 2);
+      bend.clear();
+      for (int32_t i = c - 3; i <= c + 3; ++i) bend.push_back(cl->GetXY(i));
+      dir = BendFlow(L, v, a, b, bend);
+      if (dir == 0) {
+        RiverRange(L, v, ChordReach(bend, at), a, b);
+        dir = BendFlow(L, v, a, b, bend);
+      }
+    }
+    if (dir == 0 && ThinnedBend(*cl, c, step, bend)) {
+      RiverRange(L, v, ChordReach(bend, at), a, b);
+      dir = BendFlow(L, v, a, b, bend);
+    }
     if (dir == 0) continue;
-    if (std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) > 90) continue;
     if (dir < 0) AddDebugPoint(L.GetXY(a), v, L.LinkData.NumbZap, *HydroDebugList);
     if (L.LinkData.Direct == 0) {
       L.LinkData.Direct = int8_t(dir);

@@ -7,10 +7,17 @@
 // Direct -1 and a report entry in "otl.spi" (current directory); links
 // whose crossings disagree get 0.
 //
+// The bend is first judged on the contour's vertices c - 3 .. c + 3 around
+// the crossing and the river's vertices v - 2 .. v + 2. Where that tells no
+// flow, the test is made again on the contour thinned to a vertex about
+// every 75 m and the river as far along as the contour's chords reach, so
+// that a river or a contour digitised every few metres tells the flow as
+// one digitised every hundred.
+//
 // All crossings are found in one pass of the crossing finder; the flow test
-// looks at five river points and seven contour points per crossing. A
-// height attribute that is not a number stops the routine with
-// EConvertError.
+// reads a few contour and river points per crossing (the river's as far as
+// the contour's arms reach). A height attribute that is not a number stops
+// the routine with EConvertError.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "landscribe/hydro/HeightSources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,28 @@ void IndexNetLinks(const std::vector<TNetLink>& Links, THydroBoxGrid& Index) {
   Index.Build(boxes);
 }
 
+// Puts mark height H on link Pos of Group, the mark at P lying on the edge
+// that starts at vertex Edge, Near its nearer end: on that end when it lies
+// within Eps of the mark, else on a new vertex at the mark's foot on the
+// edge. The height stays where the mark is, however far apart the river's
+// vertices are; where no vertex can be added it goes to the nearer end.
+// True when a vertex was added.
+bool PutMarkHeight(TGroupLinkExt& Group, int32_t Pos, int32_t Edge, int32_t Near, const TPointDouble& P,
+                   const TDoubleInt& H, double Eps) {
+  TLinkExt& L = *Group.Link(Pos);
+  const TPointDouble n = L.GetXY(Near);
+  if (std::fabs(n.X - P.X) < Eps && std::fabs(n.Y - P.Y) < Eps) {
+    L.SetH(Near, H);
+    return false;
+  }
+  const TPointDouble a = L.GetXY(Edge), b = L.GetXY(Edge + 1);
+  const double ex = b.X - a.X, ey = b.Y - a.Y, len2 = ex * ex + ey * ey;
+  const double t = len2 > 0 ? std::clamp(((P.X - a.X) * ex + (P.Y - a.Y) * ey) / len2, 0.0, 1.0) : 0;
+  if (Group.InsertXYHWithKorr(Pos, Edge + 1, TPointDouble{a.X + t * ex, a.Y + t * ey}, H)) return true;
+  L.SetH(Near, H);
+  return false;
+}
+
 // The marks onto the links of one group through the marks' index.
 int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, THydroBoxGrid& Marks,
                        TGroupLinkExt& Group, double Eps) {
@@ -151,10 +175,15 @@ int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& P
     const TGabarit box = L->GetGabarit();
     Marks.Query(WidenBox(box, Eps), cand);
     for (int32_t m : cand) {
-      const int32_t near = PointOnContour(*HydroWorkMetric2, box, Points.GetVal(m), Eps);
-      if (near == 0) continue;
+      const TPointDouble at = Points.GetVal(m);
+      int32_t edge = 0, near = 0;
+      if (!IsOverlapGabarits(SearchSquare(at, Eps), box) ||
+          !FindEdgeCrossGabarit(*HydroWorkMetric2, SearchSquare(at, Eps), edge, near))
+        continue;
       ++count;
-      L->SetH(near, TDoubleInt{2, Heights.GetVal(m).ValDouble});
+      // The later marks see the new vertex.
+      if (PutMarkHeight(Group, p, edge, near, at, TDoubleInt{2, Heights.GetVal(m).ValDouble}, Eps))
+        LinkMetric(L->LinkData.SpisXY, *HydroWorkMetric2);
     }
   }
   return count;

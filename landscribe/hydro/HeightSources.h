@@ -10,7 +10,9 @@
 // hydrography status bar. A point lies on a contour within Eps when an edge
 // of the contour crosses or lies in the point's search square (X +- Eps,
 // Y +- Eps); a height is put on the end of that edge nearer to the point.
-// An Eps of 0 becomes 1.401298464324817e-45 so that the square is never
+// A mark on a network link farther than Eps from that end gets a vertex of
+// its own at its foot on the edge instead, so that its height stays where
+// it was measured however far apart the river's vertices are. An Eps of 0 becomes 1.401298464324817e-45 so that the square is never
 // empty. Marks and links are found through an index of their boxes, never
 // by scanning every mark for every water body.
 //
@@ -66,7 +68,8 @@ constexpr const char* kHydroAttrMark = "12";
 [[nodiscard]] bool AssignLakeHeights(ISFFile* SF, const std::string& Mask1, const std::string& Mask2, const std::string& Mask3,
                        int32_t& Count, double Eps, const std::string& AttrH, const std::string& AttrMark);
 // Gives every mark lying on a link of Group its height (kind 2) at the
-// nearer end of the edge it lies on. Assigned (when given) receives the
+// nearer end of the edge it lies on, or at a new vertex at its foot when
+// that end is farther than Eps from it. Assigned (when given) receives the
 // number of heights given. False when there is no mark or no link.
 [[nodiscard]] bool AssignLinkHeightsFromMarks(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, TGroupLinkExt& Group,
                                 double Eps, int32_t* Assigned = nullptr);

@@ -87,7 +87,7 @@ bool SelectLinesByAttr(ISFFile* SF, int32_t Mode, const std::string& CodeMask, c
 }
 
 bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, TClassifierCounts& C,
-                          TSpisok& Spisok) {
+                          TSpisok& Spisok, bool (*KeepGoing)()) {
   C = TClassifierCounts{};
   Spisok.Clear();
   if (MapNum < 1 || MapNum > Project.Count) return false;
@@ -95,8 +95,14 @@ bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classi
   if (SF == nullptr || !SF->Reset()) return false;
   std::set<std::string> unknownKeys, badNames, graphless;
   TStringCont names, values;
+  bool stopped = false;
   while (SF->GetNextObject()) {
-    ui::ProcessMessages();
+    if (KeepGoing == nullptr) {
+      ui::ProcessMessages();
+    } else if (!KeepGoing()) {
+      stopped = true;
+      break;
+    }
     ++C.Total;
     const int32_t rec = SF->GetNumbZap();
     const auto list = [&] {
@@ -135,7 +141,7 @@ bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classi
   C.UnknownKeys = int32_t(unknownKeys.size());
   C.BadAttrNames = int32_t(badNames.size());
   C.GraphlessKeys = int32_t(graphless.size());
-  return true;
+  return !stopped;
 }
 
 bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, int32_t& Total,

@@ -40,12 +40,16 @@ struct TClassifierCounts {
 // Checks map MapNum of the project: Mode 0 unknown features, 1 attributes,
 // 2 features without a graph, 3 unknown features and attributes. Spisok
 // receives the objects found (map, record, vertex 1, metric centre).
+// Window messages run after every object: through KeepGoing when given,
+// which is the stop request of the operation the check runs in; its false
+// stops the check there, the objects found so far staying listed, and the
+// result is false.
 [[nodiscard]] bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification, int32_t& Total,
                                         int32_t& Errors, int32_t& Unknown, int32_t& UnknownKeys, int32_t& AttrErrors,
                                         int32_t& BadAttrNames, int32_t& Graphless, int32_t& GraphlessKeys,
                                         TSpisok& Spisok);
 [[nodiscard]] bool CheckMapByClassifier(int32_t Mode, int32_t MapNum, TZClassification& Classification,
-                                        TClassifierCounts& C, TSpisok& Spisok);
+                                        TClassifierCounts& C, TSpisok& Spisok, bool (*KeepGoing)() = nullptr);
 // Checks every open map into Spisok and, unless NoSelect, FoundObjects and
 // the selection.
 void FindInfoOutsideClassifier(int32_t Mode, bool NoSelect, TZClassification& Classification, TSpisok& Spisok);

@@ -129,7 +129,9 @@ void CalcMapExtent(ISFFile* SF, TGabarit& Gabarit) {
   }
 }
 
-[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY) {
+[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY, int32_t* Moved,
+                                   bool (*KeepGoing)()) {
+  if (Moved != nullptr) *Moved = 0;
   if (SF == nullptr) return true;
   int zone = 0;
   if (!MetricCoords) {
@@ -139,7 +141,8 @@ void CalcMapExtent(ISFFile* SF, TGabarit& Gabarit) {
   }
   if (!SF->Reset()) return true;
   TObjGeom g;
-  while (SF->GetNextObject()) {
+  for (bool first = true; SF->GetNextObject(); first = false) {
+    if (!first && KeepGoing != nullptr && !KeepGoing()) break;
     if (MapNum > 0 && !IsSelected(MapNum, SF->GetNumbZap())) continue;
     if (!g.Read(SF)) continue;
     // Each step refuses only an object without points, which has nothing
@@ -149,6 +152,7 @@ void CalcMapExtent(ISFFile* SF, TGabarit& Gabarit) {
     if (!MetricCoords && !g.Metric.Trans_XY_BL(zone)) continue;
     g.MovePlane();
     if (!g.Write(SF)) return false;
+    if (Moved != nullptr) ++*Moved;
   }
   return true;
 }
@@ -215,17 +219,30 @@ class TPendingMetrics {
 
 }  // namespace
 
-[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps) {
+[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps, bool (*KeepGoing)(),
+                                       int32_t* Changed) {
   Count = 0;
+  if (Changed != nullptr) *Changed = 0;
+  const auto flush = [&](ISFFile* SF, TPendingMetrics& P) {
+    const int32_t w = P.Flush(SF);
+    Count += w;
+    if (Changed != nullptr) *Changed += w;
+  };
+  bool stopped = false;
   TObjGeom g;
   TPolyMetric before;
   TPendingMetrics pending;
-  for (int32_t k = 1; k <= Project.Count; ++k) {
+  for (int32_t k = 1; k <= Project.Count && !stopped; ++k) {
     TElProject& el = Project.ElProject[k];
     ISFFile* SF = el.SFFile;
     if (!el.SFFileOpen || SF == nullptr || !SF->Reset()) continue;
     while (SF->GetNextObject()) {
-      ui::ProcessMessages();
+      if (KeepGoing == nullptr) {
+        ui::ProcessMessages();
+      } else if (!KeepGoing()) {
+        stopped = true;
+        break;
+      }
       if (OnlySelected && !IsSelected(k, SF->GetNumbZap())) continue;
       if (!g.Read(SF) || g.Metric.CountPoints() <= 2) continue;
       int zone = 0;
@@ -252,11 +269,11 @@ class TPendingMetrics {
       const int32_t loc = SF->GetLoc(), at = SF->GetNumbZap();
       pending.Add(at, g.Is3D || g.Metric.CountPoly() > 1 || loc == 6 || loc == 7 || loc == 8 || loc == 9, g);
       if (pending.Full()) {
-        Count += pending.Flush(SF);
+        flush(SF, pending);
         if (!SF->GetNumbObject(at)) break;  // back where the visit stood
       }
     }
-    Count += pending.Flush(SF);
+    flush(SF, pending);
   }
   return true;
 }
@@ -334,13 +351,16 @@ namespace {
 
 }  // namespace
 
-[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance) {
+[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance, bool (*KeepGoing)()) {
   if (SF == nullptr || !SF->Reset()) return false;
   Count = 0;
   TObjGeom g;
   std::vector<TXYZ> pts;
   while (SF->GetNextObject()) {
-    ui::ProcessMessages();
+    if (KeepGoing == nullptr)
+      ui::ProcessMessages();
+    else if (!KeepGoing())
+      break;
     const int32_t loc = SF->GetLoc();
     if ((loc != 4 && loc != 7) || !g.Read(SF) || g.Metric.CountPoints() < 3) continue;
     const int n = g.Metric.CountPoints();

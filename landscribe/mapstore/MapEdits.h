@@ -45,14 +45,22 @@ int64_t SelKey(int32_t MapNum, int32_t NumbZap);
 // As the affine one; an object with a point where the denominator is 0
 // (or whose image is not finite) is left unchanged and the result is false.
 [[nodiscard]] bool TransformMapProjective(const KoefProjType& K, ISFFile* SF);
+// The long passes below may be stopped by the operation they run in: its
+// KeepGoing, when given, is called after every object (it lets window
+// messages run) and its false ends the pass there, what was written
+// staying written.
+//
 // Moves objects dX north, dY east (metres); on geodetic maps through the
 // Gauss-Krueger zone of the extent's middle longitude. MapNum > 0: only the
 // selected objects of that map. False when an object cannot be written back
-// (the pass stops there).
-[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY);
+// (the pass stops there). Moved, when given, := the objects written.
+[[nodiscard]] bool ShiftMapObjects(ISFFile* SF, int32_t MapNum, double dX, double dY, int32_t* Moved = nullptr,
+                                   bool (*KeepGoing)() = nullptr);
 // Thins every (selected) object of more than 2 points of every open map
-// with tolerance Eps metres; Count := objects written.
-[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps);
+// with tolerance Eps metres; Count := objects written or left as they were
+// because nothing was thinned away, Changed (when given) := those written.
+[[nodiscard]] bool FilterObjectsMetric(bool OnlySelected, int32_t& Count, double Eps, bool (*KeepGoing)() = nullptr,
+                                       int32_t* Changed = nullptr);
 // Removes repeated vertices (within Eps) of the objects matching CodeMask;
 // Changed := objects rewritten, Deleted := objects left without points and
 // deleted. An object that cannot be written back stops the pass with the
@@ -61,7 +69,7 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
                              int32_t& Deleted);
 // Removes repeated points and points with an angle below Tolerance degrees
 // from every caption of at least 3 points; Count := captions changed.
-[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance);
+[[nodiscard]] bool SimplifyCaptionLines(ISFFile* SF, int32_t& Count, double Tolerance, bool (*KeepGoing)() = nullptr);
 // Adapts a caption of one two-point part per character to Text's length
 // (a difference of 1 or 2).
 [[nodiscard]] bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text);

@@ -25,6 +25,7 @@ namespace {
 
 ISelectionView* gView = nullptr;
 bool gBusy = false;
+bool gStop = false;
 
 }  // namespace
 
@@ -59,16 +60,40 @@ void SelPumpMessages() { PumpMessagesSometimes(); }
 
 bool SelOperationBusy() { return gBusy; }
 
+void RequestSelStop() {
+  if (gBusy) gStop = true;
+}
+
+bool SelStopRequested() { return gStop; }
+
+std::function<void()> OnSelMessages;
+
+bool SelKeepGoing() {
+  SelPumpMessages();
+  if (OnSelMessages) OnSelMessages();
+  return !gStop;
+}
+
+std::string StoppedEditText(int32_t Changed) { return kStoppedEditText + std::to_string(Changed); }
+
+void SelEditStatus(const std::string& Done, int32_t Changed) {
+  SelStatus(gStop ? StoppedEditText(Changed) : Done);
+}
+
+void SelSearchStatus(const std::string& Done) {
+  SelStatus(gStop ? kStoppedSearchText + std::to_string(SelObjects != nullptr ? SelObjects->Count() : 0) : Done);
+}
+
 bool RunSelOperation(const std::function<void()>& Op) {
   if (gBusy) return false;
-  // A stop asked for this operation must not outlive it and stop the next
-  // drawing pass; a pass suspended beneath keeps its own request.
+  // A stop asked for this operation ends with it and never reaches the
+  // next one.
   const auto settle = [] {
     gBusy = false;
-    if (!DrawBusy) AbortRequested = false;
+    gStop = false;
   };
   gBusy = true;
-  if (!DrawBusy) AbortRequested = false;
+  gStop = false;
   try {
     Op();
   } catch (...) {

@@ -87,6 +87,21 @@ void SelPumpMessages();
 bool RunSelOperation(const std::function<void()>& Op);
 [[nodiscard]] bool SelOperationBusy();
 
+// The stop request of the running operation of the selected-objects window.
+// It is the operation's own, apart from a drawing pass's AbortRequested: a
+// new window size, a navigation key or a redraw asked for beneath the
+// operation stop only a pass, and a pass that ends beneath the operation
+// leaves the request as it is. Esc raises it, in the map window and in the
+// selected-objects window; RunSelOperation clears it when an operation
+// starts and when it ends. Raised with no operation running it does nothing.
+void RequestSelStop();
+[[nodiscard]] bool SelStopRequested();
+// SelPumpMessages, then OnSelMessages (when set), then whether the running
+// operation goes on: false once the person has asked it to stop. The hook
+// lets what happens beneath an operation be observed and provoked.
+[[nodiscard]] bool SelKeepGoing();
+extern std::function<void()> OnSelMessages;
+
 void RecountSelection();
 void ClearObjectSelection();
 void ClearHoleSelection();
@@ -114,3 +129,13 @@ void SpisokToCandidates(const TSpisok& List);
 inline constexpr const char* kLossQuestionText = " Будут значительные изменения в выделении.   Продолжать?";
 inline constexpr const char* kProcessStartedText = " Процесс запущен... ";
 inline constexpr const char* kNothingFoundText = " Ничего не найдено... ";
+// The status of an operation the person stopped: an edit tells how many
+// objects it had changed by then, a search how many objects are selected.
+inline constexpr const char* kStoppedEditText = "Прервано: изменено объектов ";
+inline constexpr const char* kStoppedSearchText = "Прервано: отобрано объектов ";
+std::string StoppedEditText(int32_t Changed);
+// Done, or StoppedEditText(Changed) when the running operation was stopped.
+void SelEditStatus(const std::string& Done, int32_t Changed);
+// Done, or kStoppedSearchText with the size of the selection when the
+// running operation was stopped.
+void SelSearchStatus(const std::string& Done);

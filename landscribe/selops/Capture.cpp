@@ -222,39 +222,30 @@ void MergeCaptured(int32_t Mode, bool Holes) {
 
 }  // namespace
 
-bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full) {
-  double l = R.Left, t = R.Top, r = R.Right, b = R.Bottom;
-  bool click = false;
-  if (std::abs(R.Left - R.Right) <= kClickSlop && std::abs(R.Top - R.Bottom) <= kClickSlop) {
-    r = l + kClickHalf;
-    b = t + kClickHalf;
-    l -= kClickHalf;
-    t -= kClickHalf;
-    click = true;
-  }
-  TPolyMetric area;
-  TPointDouble p1{}, p2{};
-  if (!TransPointAfBack(Project.KoefGaussScr, l, t, p1.X, p1.Y) ||
-      !TransPointAfBack(Project.KoefGaussScr, r, b, p2.X, p2.Y))
-    return false;
-  if (!area.AddSubObj(&p1, 1) || !area.AddPointToLastSubObj(p2)) return false;
-  return CaptureObjects(area, click, Mode, Holes, Full);
-}
+namespace {
 
-bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full) {
-  if (Mode < kCaptureOverwrite || Mode > kCaptureRemove || Area.CountPoints() < 2) return false;
-  const TPointDouble a = Area.GetMetricVal(1), b = Area.GetMetricVal(2);
-  const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2;
-  const double d = std::abs(cx - a.X);
-  TGabarit box{};
-  CalcGabarit2Points(a, b, box);
-  (void)NormalizeGabarit(box);  // always true
+// The capture rectangle in one map's own units: two opposite corners (A the
+// first corner of the gesture) and the extent it covers.
+struct TCaptureArea {
+  TPointDouble A{}, B{};
+  TGabarit Box{};
+};
+
+// The engine over every map; AreaOf(N, Area) gives map N's capture area,
+// false leaves the map out.
+template <class F>
+void CaptureInMaps(F&& AreaOf, bool Click, bool Holes, bool Full) {
   ClearCandidates();
   ClearHoleCandidates();
   TPolyMetric& m = ObjectMetric();
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
-    if (sf == nullptr || !sf->Reset()) continue;
+    TCaptureArea area;
+    if (sf == nullptr || !AreaOf(n, area) || !sf->Reset()) continue;
+    const TPointDouble a = area.A, b = area.B;
+    const TGabarit& box = area.Box;
+    const double cx = (a.X + b.X) / 2, cy = (a.Y + b.Y) / 2;
+    const double d = std::abs(cx - a.X);
     while (sf->GetNextObject()) {
       const int32_t rec = sf->GetNumbZap();
       const int32_t loc = sf->GetLoc();
@@ -276,6 +267,62 @@ bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Hole
       if (take) AddCandidate(rec, n);
     }
   }
+}
+
+}  // namespace
+
+bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full) {
+  if (Mode < kCaptureOverwrite || Mode > kCaptureRemove) return false;
+  double l = R.Left, t = R.Top, r = R.Right, b = R.Bottom;
+  bool click = false;
+  if (std::abs(R.Left - R.Right) <= kClickSlop && std::abs(R.Top - R.Bottom) <= kClickSlop) {
+    r = l + kClickHalf;
+    b = t + kClickHalf;
+    l -= kClickHalf;
+    t -= kClickHalf;
+    click = true;
+  }
+  // The rectangle goes into each map's own coordinates through the map's
+  // transform to the screen, as the pickers take the cursor: a map whose
+  // frame is not the plane's (other units, an origin of its own) is
+  // compared in its own terms. Its extent there is that of the four
+  // corners.
+  CaptureInMaps(
+      [&](int32_t N, TCaptureArea& Area) {
+        const KoefAfType& k = Project.ElProject[N].KoefLocScr;
+        const double sx[4] = {l, r, r, l}, sy[4] = {t, t, b, b};
+        TPointDouble c[4];
+        for (int i = 0; i < 4; ++i)
+          if (!TransPointAfBack(k, sx[i], sy[i], c[i].X, c[i].Y)) return false;
+        Area.A = c[0];
+        Area.B = c[2];
+        Area.Box = TGabarit{c[0].X, c[0].Y, c[0].X, c[0].Y};
+        for (const TPointDouble& p : c) {
+          Area.Box.Xmin = std::min(Area.Box.Xmin, p.X);
+          Area.Box.Ymin = std::min(Area.Box.Ymin, p.Y);
+          Area.Box.Xmax = std::max(Area.Box.Xmax, p.X);
+          Area.Box.Ymax = std::max(Area.Box.Ymax, p.Y);
+        }
+        return true;
+      },
+      click, Holes, Full);
+  MergeCaptured(Mode, Holes);
+  return true;
+}
+
+bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full) {
+  if (Mode < kCaptureOverwrite || Mode > kCaptureRemove || Area.CountPoints() < 2) return false;
+  TCaptureArea area;
+  area.A = Area.GetMetricVal(1);
+  area.B = Area.GetMetricVal(2);
+  CalcGabarit2Points(area.A, area.B, area.Box);
+  (void)NormalizeGabarit(area.Box);  // always true
+  CaptureInMaps(
+      [&](int32_t, TCaptureArea& A) {
+        A = area;
+        return true;
+      },
+      Click, Holes, Full);
   MergeCaptured(Mode, Holes);
   return true;
 }

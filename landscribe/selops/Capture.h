@@ -20,11 +20,12 @@ enum : int32_t { kCaptureOverwrite = 1, kCaptureAdd = 2, kCaptureRemove = 3 };
 inline constexpr int32_t kClickSlop = 5;
 inline constexpr int32_t kClickHalf = 7;
 
-// R in paint-box pixels, taken to the plane through the inverse of
-// Project.KoefGaussScr. False, nothing changed, when Mode is not 1, 2 or 3.
-[[nodiscard]] bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full);
-// The engine: Area holds two corner points in map units. False, and
+// R in paint-box pixels, taken into each map's own coordinates through the
+// inverse of its KoefLocScr (the extent of R's four corners there). False,
 // nothing changed, when Mode is not 1, 2 or 3.
+[[nodiscard]] bool CaptureObjectsInRect(const TRect& R, int32_t Mode, bool Holes, bool Full);
+// The engine: Area holds two corner points in map units, the same for
+// every map. False, and nothing changed, when Mode is not 1, 2 or 3.
 [[nodiscard]] bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full);
 // Every object inside (Full) or touching the polygon replaces the selection
 // (with the loss question); Count := the size of the selection. Returns 1.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -163,6 +164,41 @@ bool SendKeyUp(Control& Target, uint16_t Vk, Shift State) {
 
 bool SendKey(Control& Target, uint16_t Vk, Shift State) {
   return SendKeyDown(Target, Vk, State) && SendKeyUp(Target, Vk, State);
+}
+
+namespace {
+
+// Counts the resize events a widget receives while it watches.
+class TResizeWatch : public QObject {
+ public:
+  explicit TResizeWatch(QWidget* W) : w_(W) { w_->installEventFilter(this); }
+  ~TResizeWatch() override { w_->removeEventFilter(this); }
+  int Seen = 0;
+
+ protected:
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (O == w_ && E->type() == QEvent::Resize) ++Seen;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
+}  // namespace
+
+void SendResize(Form& Target, int Width, int Height) {
+  auto* w = static_cast<QWidget*>(Target.Native());
+  if (!w) return;
+  const QSize before = w->size();
+  TResizeWatch watch(w);
+  Target.SetClientSize(Width, Height);
+  // A shown window hears its new size at once; one not shown would hear it
+  // only when shown, so it is told here as the window system would.
+  if (watch.Seen == 0 && w->size() != before) {
+    QResizeEvent e(w->size(), before);
+    QApplication::sendEvent(w, &e);
+  }
 }
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 namespace ui {
 
 class Control;
+class Form;
 
 // Positions are in the control's client coordinates. The shift state names
 // the modifier keys and the mouse buttons held (ssShift, ssCtrl, ssAlt,
@@ -32,5 +33,9 @@ void SendMouseWheel(Control& Target, int Delta, int X, int Y, Shift State = 0);
 [[nodiscard]] bool SendKeyUp(Control& Target, uint16_t Vk, Shift State = 0);
 // Down, then up.
 [[nodiscard]] bool SendKey(Control& Target, uint16_t Vk, Shift State = 0);
+// The person drags the window's border: the form's client area becomes
+// Width x Height and its OnResize runs before the call returns, shown or
+// not, as the window system reports a new size.
+void SendResize(Form& Target, int Width, int Height);
 
 }  // namespace ui

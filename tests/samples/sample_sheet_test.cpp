@@ -154,6 +154,82 @@ TEST_F(SampleSheetTest, HeightsLieOnTheRelief) {
   EXPECT_GE(Objects(kSheetContourLabelCode, "9").size(), 5u);
 }
 
+// Every water course of the sheet, as drawn and digitised densely and
+// sparsely, is digitised from its source to its mouth and falls all the
+// way (the relief under its vertices and every 5 m between them never
+// rises by more than a centimetre, the rounding of the lake's shore); it
+// ends on the frame or on a vertex of the river it flows into, and the
+// second tributary starts on the eastern lake's shore at the lake's level.
+TEST_F(SampleSheetTest, EveryWaterCourseFallsFromSourceToMouth) {
+  const struct {
+    const char* What;
+    TSheetDigitising D;
+  } sheets[] = {{"as drawn", {}}, {"densely", {15, 15}}, {"sparsely", {150, 60}}};
+  for (const auto& sheet : sheets) {
+    SCOPED_TRACE(sheet.What);
+    sf_->Close();
+    ASSERT_TRUE(MakeSampleSheet(Path("digitised.sf"), sheet.D));
+    int32_t err = -1;
+    ASSERT_TRUE(sf_->Open(Path("digitised.sf").c_str(), false, err)) << err;
+    std::vector<TObj> courses;
+    for (const char* code : {kSheetRiverCode2, kSheetRiverCode3, kHydroRiverCode})
+      for (const TObj& o : Objects(code, nullptr)) courses.push_back(o);
+    ASSERT_EQ(courses.size(), 4u);  // the river above and below the first mouth, two tributaries
+    const std::vector<TObj> lakes = Objects(kHydroLakeCode, "141");
+    ASSERT_EQ(lakes.size(), 2u);
+    // The frame line (its sides drawn as four chords each): a point on it.
+    const std::vector<TObj> frame = Objects(kHydroFrameCode, nullptr);
+    ASSERT_EQ(frame.size(), 1u);
+    auto onFrame = [&](const TPointDouble& p) {
+      const std::vector<TPointDouble>& f = frame[0].Points;
+      double best = 1e300;
+      for (size_t i = 1; i < f.size(); ++i) {
+        const double ex = f[i].X - f[i - 1].X, ey = f[i].Y - f[i - 1].Y;
+        const double t =
+            std::clamp(((p.X - f[i - 1].X) * ex + (p.Y - f[i - 1].Y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        best = std::min(best, std::hypot(p.X - f[i - 1].X - t * ex, p.Y - f[i - 1].Y - t * ey));
+      }
+      return best < 1e-3;
+    };
+    auto onVertexOfAnother = [&](const TPointDouble& p, const TObj& self) {
+      for (const TObj& o : courses)
+        if (&o != &self)
+          for (const TPointDouble& q : o.Points)
+            if (q.X == p.X && q.Y == p.Y) return true;
+      return false;
+    };
+    int32_t fromLake = 0;
+    for (const TObj& o : courses) {
+      ASSERT_GE(o.Points.size(), 2u);
+      const TPointDouble first = o.Points.front(), last = o.Points.back();
+      EXPECT_TRUE(onFrame(last) || onVertexOfAnother(last, o)) << last.X << " " << last.Y;
+      double prev = SampleSheetHeight(first.X, first.Y), worst = 0;
+      for (size_t i = 1; i < o.Points.size(); ++i) {
+        const TPointDouble a = o.Points[i - 1], b = o.Points[i];
+        const int32_t n = std::max(1, int32_t(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / 5)));
+        for (int32_t k = 1; k <= n; ++k) {
+          const double h = SampleSheetHeight(a.X + (b.X - a.X) * k / n, a.Y + (b.Y - a.Y) * k / n);
+          worst = std::max(worst, h - prev);
+          prev = h;
+        }
+      }
+      EXPECT_LE(worst, 0.01) << "a course from " << first.X << " " << first.Y;
+      // A source on a lake's shore lies on its outline at its level.
+      for (const TObj& lake : lakes)
+        for (size_t i = 1; i < lake.Points.size(); ++i) {
+          const TPointDouble a = lake.Points[i - 1], b = lake.Points[i];
+          const double cross = (b.X - a.X) * (first.Y - a.Y) - (b.Y - a.Y) * (first.X - a.X);
+          const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+          const double t = ((first.X - a.X) * (b.X - a.X) + (first.Y - a.Y) * (b.Y - a.Y)) / (len * len);
+          if (std::fabs(cross) / len > 1e-6 || t < 0 || t > 1) continue;
+          ++fromLake;
+          EXPECT_NEAR(SampleSheetHeight(first.X, first.Y), std::stod(lake.Value), 0.01);
+        }
+    }
+    EXPECT_EQ(fromLake, 1);
+  }
+}
+
 class SampleSheetDem : public rtest::RasterWindowTest {};
 
 // The DEM built from the sheet through the triangulation (contours, spot

@@ -242,3 +242,76 @@ def check_geotiff(st, tif, georef):
         if got != str(v):
             differ.append((c, r, v, got))
     st.check(len(cells) == 25 and not differ, "GDAL reads the DEM's heights in 25 cells over it (differ: %s)" % differ)
+
+
+# The main window's title with both sheets open: the first one's path, cut
+# short.
+BOTH = r"dense\.sf"
+
+
+@S.scenario
+def sheet_dense_and_sparse(ctx, d, st):
+    """The sample sheet digitised densely (a vertex every 15 m along its
+    water courses and contours) and sparsely (every 150 m and 60 m), both
+    open at once and conditioned by the whole basin run of the utilities
+    window: the two give every water course the same flow, the same mouth
+    and heights that fall to it and agree within the contour interval."""
+    root, bindir, data = ctx.fresh_bin("sheet_dense_and_sparse")
+    tool = os.path.join(bindir, "scenario_data")
+    maps = {}
+    for name, river, contour in (("dense", 15, 15), ("sparse", 150, 60)):
+        maps[name] = os.path.join(data, name + ".sf")
+        subprocess.run([tool, "sheet", maps[name], str(river), str(contour)], check=True)
+    log = os.path.join(root, "program.log")
+    with S.Running(st, Program(d, bindir, [maps["dense"], maps["sparse"]], root, log)) as prog:
+        prog.wait_window("dense")
+        S.first_picture(prog)
+        st.shot("sheets")
+        prog.click(S.BUTTON["Ut"], S.TOOLBAR_Y)
+        w = prog.wait_ready(UTILS)
+        x, y, _, _ = prog.origin(w)
+        # "Гидробасс. компл.", the eighth tab, as in the hydrography
+        # scenario; then "Построение гидробассейна (Шаг 1..4 + Этапы 1..3)".
+        prog.click(x + 36, y + 13)
+        prog.key(*(["Right"] * 7))
+        time.sleep(0.5)
+        st.shot("basin-tab")
+        prog.click(x + 259, y + 296)
+        files = [os.path.join(data, n + e) for n in maps for e in (".txt", "_hydro.spi", "_hydro.sf")]
+        deadline = time.time() + 600
+        while not all(os.path.exists(f) for f in files) and time.time() < deadline:
+            if not prog.alive():
+                raise ScenarioFailed("the program ended during the conditioning")
+            time.sleep(0.5)
+        st.check(all(os.path.exists(f) for f in files),
+                 "the run writes the report, the track list and the conditioned map of both sheets")
+        prog.settle()
+        st.shot("conditioned")
+        seen = S.answer_questions(prog, st, [UTILS, BOTH], "conditioning")
+        st.check(not seen, "the conditioning ends without a message (%s)" % seen)
+        prog.click(22, 27)
+        time.sleep(0.5)
+        prog.key("Up", "Return")
+        S.answer_questions(prog, st, [UTILS, BOTH], "quit")
+        st.check(prog.wait_exit(60), "the program quits from the File menu")
+
+    with S.Running(st, Program(d, bindir, [os.path.join(data, "dense_hydro.sf")], root, log)) as prog:
+        prog.wait_window("dense_hydro")
+        S.first_picture(prog)
+        st.shot("dense-conditioned")
+    out = subprocess.run([tool, "sheethydro"] + [os.path.join(data, n + e) for n in ("dense", "sparse")
+                                                 for e in (".sf", "_hydro.sf", ".txt")],
+                         stdout=subprocess.PIPE, check=True).stdout.decode()
+    st.note(out.strip())
+    v = dict(t.split("=", 1) for t in out.split())
+    st.check(v.get("courses") == "4,4" and v.get("matched") == "4",
+             "both sheets have the river above and below the first mouth and two tributaries")
+    st.check(int(v["fewest"]) >= 5 and int(v["compared"]) > 100, "every course has heights written on it")
+    st.check(v["rising"] == "0", "the heights fall along every water course to its mouth")
+    st.check(v["against"] == "0" and v["differ"] == "0",
+             "every section of every course flows from source to mouth in both")
+    st.check(float(v["relief"]) <= 5 and float(v["between"]) <= 5,
+             "the heights lie on the relief and agree between the two within the contour interval (5 m)")
+    low = [float(h) for h in v["lowest"].split(",")]
+    st.check(v["mouths"] == "1,1" and float(v["apart"]) < 20 and abs(low[0] - low[1]) < 0.01,
+             "one mouth in each, at the same place and height")

@@ -21,6 +21,22 @@
 //       links joined from source to mouth) and per tributary,
 //       "river K main|tributary RECORDS : H H ...", each followed by its
 //       vertices from source to mouth, "path K KIND RECORDS : X,Y X,Y ..."
+//   scenario_data sheet OUT.sf RIVERSTEP CONTOURSTEP  the sample sheet with
+//       a vertex every RIVERSTEP metres along its water courses and every
+//       CONTOURSTEP along its contours (0: as the sample draws them)
+//   scenario_data sheethydro A.sf A_hydro.sf A.txt B.sf B_hydro.sf B.txt
+//       two conditionings of the sample sheet (the maps before and after,
+//       and the reports) held against
+//       each other and the relief: "courses=N1,N2 matched=M fewest=F
+//       compared=C rising=R against=G differ=D relief=W between=V
+//       lowest=H1,H2 mouths=M1,M2 groups=G1,G2 apart=A" (heights written
+//       on the water courses;
+//       R, G, D count the courses whose heights rise towards the mouth,
+//       whose sections run against their digitising, whose directions differ;
+//       W, V the worst differences in metres from the relief and between
+//       the two; the lowest heights, the mouths and groups of the reports,
+//       and the distance between the lowest places); exit status 1 when one
+//       cannot be read
 //   scenario_data sxf OUT.sxf           a binary SXF sheet of lines, areas and
 //       points in the sample legend's codes, written by the import tests'
 //       SXF writer
@@ -67,6 +83,8 @@
 #include "landscribe/mapstore/SpatialComponents.h"
 #include "landscribe/mapstore/SpatialSet.h"
 #include "samples/SampleData.h"
+#include "samples/SampleSheet.h"
+#include "tests/landscribe/hydro/sheet_hydro_check.h"
 #include "tests/landscribe/mapstore/sxf_writer.h"
 
 namespace {
@@ -446,6 +464,23 @@ bool SpatialOfMap(const std::string& Map, const std::string& File) {
   return ok;
 }
 
+// The agreement of two conditionings of the sample sheet (see the usage).
+int SheetHydroCheck(char** Files) {
+  sheethydro::TConditioned a, b;
+  if (!sheethydro::ReadConditioned(sys::FromSystemPath(Files[0]), sys::FromSystemPath(Files[1]),
+                                   sys::FromSystemPath(Files[2]), a) ||
+      !sheethydro::ReadConditioned(sys::FromSystemPath(Files[3]), sys::FromSystemPath(Files[4]),
+                                   sys::FromSystemPath(Files[5]), b))
+    return 1;
+  const sheethydro::TAgreement r = sheethydro::Compare(a, b);
+  std::printf("courses=%zu,%zu matched=%d fewest=%d compared=%d rising=%zu against=%zu differ=%zu relief=%.3f "
+              "between=%.3f lowest=%.2f,%.2f mouths=%d,%d groups=%d,%d apart=%.1f\n",
+              a.Courses.size(), b.Courses.size(), r.Matched, r.FewestSpots, r.Compared, r.Rising.size(),
+              r.Against.size(), r.DirectionsDiffer.size(), r.WorstRelief, r.WorstBetween, r.Lowest[0], r.Lowest[1],
+              a.Mouths, b.Mouths, a.Groups, b.Groups, r.MouthDistance());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,6 +506,11 @@ int main(int argc, char** argv) {
   if (what == "hydroprofile" && (argc == 3 || argc == 4))
     return HydroProfileCheck(sys::FromSystemPath(argv[2]), argc == 4 ? std::atof(argv[3]) : 0);
   if (what == "hydroiso" && argc == 4) return HydroIsolineCheck(sys::FromSystemPath(argv[2]), argv[3]);
+  if (what == "sheet" && argc == 5)
+    return MakeSampleSheet(sys::FromSystemPath(argv[2]), TSheetDigitising{std::atof(argv[3]), std::atof(argv[4])})
+               ? 0
+               : 1;
+  if (what == "sheethydro" && argc == 8) return SheetHydroCheck(argv + 2);
   if (what == "sxf" && argc == 3) return SxfSheet(sys::FromSystemPath(argv[2])) ? 0 : 1;
   if (what == "txf" && argc == 4)
     return TxfOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
@@ -478,6 +518,7 @@ int main(int argc, char** argv) {
     return SpatialOfMap(sys::FromSystemPath(argv[2]), sys::FromSystemPath(argv[3])) ? 0 : 1;
   std::fprintf(stderr,
                "usage: scenario_data summary MAP.sf ... | big N OUT.sf | hydro OUT.sf [N [RISE]] | riverdem DEM | sxf OUT.sxf | "
+               "sheet OUT.sf RIVERSTEP CONTOURSTEP | sheethydro A.sf A_hydro.sf A.txt B.sf B_hydro.sf B.txt | "
                "txf MAP.sf OUT.txf | spatial MAP.sf OUT.spatial | hydrodem DEM.rlf | hydroiso MAP.sf CODE | hydroprofile PROFILE.txt [RISE]\n");
   return 2;
 }

@@ -74,6 +74,13 @@ bool AllPartsClosed(TPolyPolyLineM& L) { return L.CountPoly() > 0 && L.IsLockedA
 
 void EscapeKey() {
   DisableEditButtons();
+  if (SelOperationBusy()) {
+    // An operation of the selected-objects window is running beneath the
+    // key: it is what the person stops, with its own request. A drawing
+    // pass suspended beneath it goes on when it has ended.
+    RequestSelStop();
+    return;
+  }
   if (VertexCaptureOn) {
     VertexCaptureOn = InsertPointsOn = false;
     EditLine->ClearAll();
@@ -93,9 +100,8 @@ void EscapeKey() {
     ToolsChanged = 1;
     PanAnchor = TRect{0, 0, 0, 0};
   } else {
-    // Stops a drawing pass, or a search or batch edit of the selected-objects
-    // window, that lets messages run beneath.
-    if (DrawBusy || SelOperationBusy()) AbortRequested = true;
+    // Stops a drawing pass that lets messages run beneath.
+    if (DrawBusy) AbortRequested = true;
     ObjectMover.Abort();
   }
 }

@@ -323,8 +323,10 @@ void Profile(int32_t X, int32_t Y) {
   // False only for a line without points, which was refused above.
   (void)DrawEditLineOverlay(*EditLine, false);
   const bool sameMap = Project.ActiveMap == LastTinMap;
-  // A map whose triangulation was not built is not taken as the one built.
-  if (ShowHeightProfile(Project.ActiveMap, sameMap)) LastTinMap = Project.ActiveMap;
+  // A map whose triangulation was not built, or not to its end, is not
+  // taken as the one built.
+  if (ShowHeightProfile(Project.ActiveMap, sameMap))
+    LastTinMap = TriangulationIsOfMap(Project.ActiveMap) ? Project.ActiveMap : 0;
 }
 
 // Rule 37.

@@ -189,6 +189,19 @@ void DropFlowIndex() {
   FlowLastRecord = 0;
 }
 
+void ExchangeFlowMaps(int32_t A, int32_t B) {
+  if (A == B) return;
+  for (int64_t& key : gFlowKeys) {
+    int32_t map = 0, record = 0;
+    if (!DecodeFlowKey(key, map, record)) continue;
+    if (map == A)
+      key = FlowKey(B, record);
+    else if (map == B)
+      key = FlowKey(A, record);
+  }
+  FlowLastRecord = 0;
+}
+
 void TFlowForm::FormCreate() {
   FlowIndexStale = true;
   FlowInfoMode = false;

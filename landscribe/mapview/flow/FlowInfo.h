@@ -18,6 +18,11 @@ extern bool FlowIndexStale;    // the index must be rebuilt before the view is u
 // The index of the maps that were open is let go and marked for rebuilding
 // (a new map set is opened).
 void DropFlowIndex();
+// Project slots A and B traded places (the maps reordered in the
+// visibility window): the index's keys follow their maps, so that every
+// outline still names its own object, and the object last shown is
+// forgotten, so that the next step lists it anew.
+void ExchangeFlowMaps(int32_t A, int32_t B);
 extern bool FlowPrepareAbort;  // "Прервать" was pressed during the preparation
 // The cursor position the view last handled and the record it last showed
 // (0 for none).

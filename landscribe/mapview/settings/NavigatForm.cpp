@@ -9,6 +9,7 @@
 #include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/edit/LineEditing.h"
+#include "landscribe/mapview/flow/FlowInfo.h"
 #include "landscribe/mapview/MouseState.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
@@ -128,6 +129,8 @@ void ExchangeMapSlots(int32_t A, int32_t B) {
   SwapNumber(ActiveMapBuf, A, B);
   SwapNumber(NewObjectMap, A, B);
   SwapNumber(LastTinMap, A, B);
+  // The attribute view's index names objects by their map slots.
+  ExchangeFlowMaps(A, B);
   // The kept views hold one transform per map slot.
   auto views = [&](KoefAfType* K) { std::swap(K[A], K[B]); };
   for (TKoefScreenPlace& v : SavedViews) views(v.KoefLocScr);

@@ -66,6 +66,9 @@ void NoteTinSource(int32_t N) {
   TinSource.Edits = EditsOf(TinSource.SF);
 }
 
+// The triangulation holds no map's whole relief (emptied, partly built).
+void ForgetTinSource() { TinSource = TTinSource{}; }
+
 // Edits kept in work copies are not yet in the map's files.
 bool UnsavedInWorkCopies(ISFFile* SF) {
   const TSFFile* file = dynamic_cast<const TSFFile*>(SF);
@@ -92,16 +95,20 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
 // unless the triangulation holds edits that are only in work copies (the
 // file would outlive them when they are dropped). False when no
 // triangulation was built: the triangulation busy with another operation,
-// the map's heights not loaded, the build failed or was stopped. An edges
-// file that cannot be written is told (none is left) and EdgesFailed set;
-// the triangulation still serves.
+// the map's heights not loaded, the build failed or was stopped. Only a
+// finished build is recorded as the map's: after any other the next
+// profile triangulates again rather than take what is left for the map's
+// relief. An edges file that cannot be written is told (none is left) and
+// EdgesFailed set; the triangulation still serves.
 [[nodiscard]] bool TriangulateMap(int32_t N, bool NoEqAttr, bool& EdgesFailed) {
   EdgesFailed = false;
   TTriangle& tin = *Triangulation;
   ProfileStatus("Триангуляция");
   if (!tin.ClearSpisPoints() || !tin.ClearSpisEdges()) return false;
-  NoteTinSource(N);
+  ForgetTinSource();
   ISFFile* sf = Project.ElProject[N].SFFile;
+  // The state of the map's files the relief is built from.
+  const uint64_t edits = EditsOf(sf);
   if (!LoadHeightsShowingErrors(tin, sf, false)) return false;
   if (GlobalProgress) GlobalProgress->SetFlagStop(false);
   int32_t perFrame = 0, expand = 0;
@@ -110,6 +117,8 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
     return false;
   int32_t cross = 0;
   if (!tin.TriangleFrame(cross, GlobalProgress)) return false;
+  NoteTinSource(N);
+  TinSource.Edits = edits;
   if (!UnsavedInWorkCopies(sf)) {
     const std::string edg = EdgesFileOf(Project.ElProject[N].FileName);
     if (!tin.SaveEdgesToFile(edg)) {
@@ -186,10 +195,7 @@ int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D) {
 bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
   if (!Triangulation || !ActiveMapOk(MapNumber)) return false;
   TTriangle& tin = *Triangulation;
-  const ISFFile* sf = Project.ElProject[MapNumber].SFFile;
-  if (MapNumber == LastTinMap && tin.GetSpisPoints()->NumbPoints > 0 && TinSource.SF == sf &&
-      TinSource.Edits == EditsOf(sf))
-    return true;
+  if (MapNumber == LastTinMap && TriangulationIsOfMap(MapNumber)) return true;
   // An edges file older than the map (its contours edited, its coordinates
   // recalculated, the map tidied since) or one that does not load would
   // give heights of another relief, or none: the map is triangulated again
@@ -203,15 +209,23 @@ bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap) {
       ProfileStatus("Подготовка данных");
       tin.CreateAndFillEdgeFrame(tin.NfrX, tin.NfrY);
       NoteTinSource(MapNumber);
+    } else {
+      ForgetTinSource();  // what the file left behind is not the map's
     }
   }
   bool edgesFailed = false;  // told inside
-  // A failed or stopped build still gives a profile, from what the
+  // A failed or stopped build still gives this profile, from what the
   // triangulation holds: vertices it cannot answer are shown without
-  // height.
-  if (!loaded) (void)TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked(), edgesFailed);
-  LastTinMap = MapNumber;
+  // height. It is not taken as the map's: the next profile builds again.
+  const bool whole = loaded || TriangulateMap(MapNumber, ProfilForm && ProfilForm->NoDelone->Checked(), edgesFailed);
+  LastTinMap = whole ? MapNumber : 0;
   return true;
+}
+
+bool TriangulationIsOfMap(int32_t N) {
+  if (!Triangulation || !ActiveMapOk(N) || Triangulation->GetSpisPoints()->NumbPoints <= 0) return false;
+  const ISFFile* sf = Project.ElProject[N].SFFile;
+  return TinSource.SF == sf && TinSource.Edits == EditsOf(sf);
 }
 
 bool ShowHeightProfile(int32_t Map, bool SameMap) {

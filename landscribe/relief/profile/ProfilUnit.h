@@ -48,9 +48,14 @@ int32_t ProfilePointAt(const TDoubleDoubleCont& Curve, double D);
 // holds no unsaved change and the file loads; else it is built from the
 // map (the method after the window's "Спец. метод") and its edges saved
 // (not while the map's changes are only in work copies); LastTinMap :=
-// MapNumber. Status texts go to the profile window. False when there is no
+// MapNumber when the triangulation is then the map's whole one, 0 when the
+// build failed or was stopped (the profile is still built from what it
+// holds). Status texts go to the profile window. False when there is no
 // such map or no triangulation.
 [[nodiscard]] bool PrepareProfileTriangulation(int32_t MapNumber, int32_t& LastTinMap);
+// Whether the program-wide triangulation is map N's finished one, made from
+// the map as it is now.
+[[nodiscard]] bool TriangulationIsOfMap(int32_t N);
 
 // The map window's profile tool, after it has put the picked line into
 // EditLine: shows the profile window, prepares the triangulation of map Map

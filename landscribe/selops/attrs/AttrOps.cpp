@@ -289,7 +289,7 @@ void RemoveDuplicateAttributes(bool OnlySelected) {
     for (size_t i = was.size(); i-- > 0;) l.Set(was[i].first, was[i].second);
     if (l.Write(SF)) ++n;
   });
-  SelStatus("Удалены дублированные атрибуты у " + N(n) + " объектов");
+  SelEditStatus("Удалены дублированные атрибуты у " + N(n) + " объектов", n);
 }
 
 void SelectDuplicateAttributes(bool OnlySelected) {
@@ -302,7 +302,7 @@ void SelectDuplicateAttributes(bool OnlySelected) {
     ++n;
   });
   ReplaceSelectionByCandidates();
-  SelStatus("Выделено " + N(n) + " объектов");
+  SelSearchStatus("Выделено " + N(n) + " объектов");
   RequestMainWindow();
 }
 

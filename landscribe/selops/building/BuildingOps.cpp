@@ -65,17 +65,20 @@ int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, 
       uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::mt19937 rng(seed);
   SelStatus(kProcessStartedText);
-  int32_t n = 0;
+  int32_t n = 0, changed = 0;
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
+    if (i > 1 && !SelKeepGoing()) break;
     const TPoint p = SelObjects->GetVal(i);
     ISFFile* sf = SelMap(p.Y);
     if (sf == nullptr || !sf->GetNumbObject(p.X)) continue;
+    bool floors = false;
     if (Floors && MinFloor <= MaxFloor) {
       const int32_t f = std::uniform_int_distribution<int32_t>(MinFloor, MaxFloor)(rng);
       if (!sf->SetHaracterByName(std::to_string(f).c_str(), "399")) {
         TellAttrNotWritten(p.Y);
         return -1;
       }
+      floors = true;
     }
     const int32_t r = std::uniform_int_distribution<int32_t>(0, 99)(rng);
     if (const int32_t e = PickPresetEntry(Preset, r); e > 0) {
@@ -84,10 +87,11 @@ int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, 
         return -1;
       }
       ++n;
+      floors = true;
     }
-    SelPumpMessages();
+    changed += floors;
   }
-  SelStatus("Атрибут изменен у " + std::to_string(n) + " объектов");
+  SelEditStatus("Атрибут изменен у " + std::to_string(n) + " объектов", changed);
   return n;
 }
 
@@ -100,12 +104,12 @@ int32_t CalcHouseFootHeights(bool OnlySelected) {
   const int32_t w = r->GetImageWidth(), h = r->GetImageHeight();
   SelStatus(kProcessStartedText);
   TPolyMetric m;
-  int32_t examined = 0;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  int32_t examined = 0, written = 0;
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       if (!WalkTakes(OnlySelected, sf, n)) continue;
       ++examined;
       if (!GetObjMetric(sf, m)) continue;
@@ -128,9 +132,10 @@ int32_t CalcHouseFootHeights(bool OnlySelected) {
         TellAttrNotWritten(n);
         return -1;
       }
+      ++written;
     }
   }
-  SelStatus(" Рассчитано подножье у " + std::to_string(examined) + " объектов");
+  SelEditStatus(" Рассчитано подножье у " + std::to_string(examined) + " объектов", written);
   return examined;
 }
 
@@ -257,14 +262,14 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
   }
   TPolyMetric m;
   int32_t done = 0, failed = 0;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     int32_t last = 0;
     while (sf->GetNextObject()) last = sf->GetNumbZap();
     if (!sf->Reset()) continue;
     while (sf->GetNextObject() && sf->GetNumbZap() <= last) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       const int32_t loc = sf->GetLoc();
       if ((loc != 3 && loc != 9) || !WalkTakes(P.OnlySelected, sf, n)) continue;
       if (!GetObjMetric(sf, m) || m.CountPoints() <= 4) continue;
@@ -295,7 +300,7 @@ int32_t SimplifyBuildings(const TBuildingParams& P) {
         ++failed;  // the map would not take it: the object stays as it was
     }
   }
-  SelStatus("Упрощено " + std::to_string(done) + " объектов" + UnchangedSuffix(failed));
+  SelEditStatus("Упрощено " + std::to_string(done) + " объектов" + UnchangedSuffix(failed), done);
   RequestMainWindow();
   return done;
 }

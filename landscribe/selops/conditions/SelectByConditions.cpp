@@ -165,7 +165,7 @@ bool SelectByConditions(const TConditionInputs& In, bool All) {
     case 3: RemoveCandidatesFromSelection(); break;
     default: ReplaceSelectionByCandidates(); break;
   }
-  SelStatus(" Выделено  " + std::to_string(SelObjects->Count()) + " объектов");
+  SelSearchStatus(" Выделено  " + std::to_string(SelObjects->Count()) + " объектов");
   RecountSelection();
   RequestMainWindow();
   return true;
@@ -177,7 +177,7 @@ void InvertSelection() {
     if (!IsSelected(Map, SF->GetNumbZap())) AddCandidate(SF->GetNumbZap(), Map);
   });
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");
+  SelSearchStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");
   RequestMainWindow();
 }
 

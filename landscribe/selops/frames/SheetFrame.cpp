@@ -127,12 +127,12 @@ void SelectObjectsBeyondFrame(const std::string& Mask, bool OnlySelected, double
   ClearCandidates();
   TPolyMetric& frame = FrameMetric();
   TPolyMetric& m = *WorkMetric;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     TGabarit fg{};
     if (sf == nullptr || !ReadFrame(sf, Mask, 4, fg, frame) || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       if (IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       const int32_t rec = sf->GetNumbZap();
       if (!IsOverlapGabarits(RecordExtent(sf), fg)) {
@@ -156,7 +156,7 @@ void SelectObjectsBeyondFrame(const std::string& Mask, bool OnlySelected, double
   }
   frame.Clear();
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + N(SelObjects != nullptr ? SelObjects->Count() : 0) + " объектов");
+  SelSearchStatus("Отобрано " + N(SelObjects != nullptr ? SelObjects->Count() : 0) + " объектов");
   RequestMainWindow();
 }
 
@@ -172,7 +172,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
   std::vector<int32_t> written;
   int32_t deleted = 0, cut = 0;
   std::string failedMap;  // the first map a change could not be written into
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     TGabarit fg{};
     if (sf == nullptr || !ReadFrame(sf, Mask, 4, fg, frame)) continue;
@@ -194,8 +194,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
     };
     while (sf->GetNextObject()) {
       const int32_t rec = sf->GetNumbZap();
-      if (rec > last) break;
-      SelPumpMessages();
+      if (rec > last || !SelKeepGoing()) break;
       if (IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       const TGabarit g = RecordExtent(sf);
       if (DeleteCentreOutside && !IsPointInGabarit(fg, (g.Xmin + g.Xmax) / 2, (g.Ymin + g.Ymax) / 2)) {
@@ -274,7 +273,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
   if (!failedMap.empty())
     ui::MessageBox("Не могу записать файл " + failedMap, std::string(), ui::MsgKind::Error);
   else
-    SelStatus("Удалено " + N(deleted) + " объектов " + "   Обрезано " + N(cut));
+    SelEditStatus("Удалено " + N(deleted) + " объектов " + "   Обрезано " + N(cut), deleted + cut);
   RequestMainWindow();
 }
 
@@ -287,7 +286,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
   const double eps2 = Eps * Eps;
   constexpr double kRad = M_PI / 180.0;
   std::vector<TPointDouble> plane;  // the frame's vertices in metres
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     TGabarit fg{};
     if (sf == nullptr || !ReadFrame(sf, Mask, 4, fg, frame) || !sf->Reset()) continue;
@@ -308,7 +307,7 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
     plane.clear();
     for (int32_t i = 0; i < fc; ++i) plane.push_back(project(f[i]));
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       if (sf->GetLoc() == 1 || IsFrameCoded(sf, Mask) || !WalkTakes(OnlySelected, sf, n)) continue;
       if (!GetObjMetric(sf, m)) continue;
       (void)m.DelDbl(0);  // false only for fewer than two points: no doubles to drop
@@ -350,6 +349,6 @@ void ExtendObjectsToFrame(bool OnlySelected, const std::string& Mask, bool Plane
     }
   }
   frame.Clear();
-  SelStatus("Дотянуто " + N(CountPoints) + " точек у " + N(CountObjects) + " объектов");
+  SelEditStatus("Дотянуто " + N(CountPoints) + " точек у " + N(CountObjects) + " объектов", CountObjects);
   SelRedrawMap();
 }

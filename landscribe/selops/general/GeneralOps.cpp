@@ -67,6 +67,15 @@ void Failed(const std::string& Text) {
   SelStatus(" Не выполнено ");
 }
 
+// Whether the person stopped the walk; then the status says so (nothing of
+// these reports changes an object), and the partial counts are not shown as
+// the maps' own.
+bool Stopped() {
+  if (!SelStopRequested()) return false;
+  SelStatus(StoppedEditText(0));
+  return true;
+}
+
 }  // namespace
 
 void TKeyCounts::Count(const std::string& Key) {
@@ -190,6 +199,7 @@ void ShowCodeList(bool OnlySelected, bool OnlyOutside) {
   SelStatus(kProcessStartedText);
   TKeyCounts k;
   CollectCodeLocs(OnlySelected, OnlyOutside, k);
+  if (Stopped()) return;
   if (k.Keys.empty()) {
     SelStatus(" Ничего не найдено ");
     return;
@@ -216,6 +226,7 @@ void ShowAttributeValueList(bool OnlySelected, const std::string& Name) {
         break;
       }
   });
+  if (Stopped()) return;
   if (k.Keys.empty()) {
     SelStatus(" Ничего не найдено ");
     return;
@@ -234,6 +245,7 @@ void ShowAttributeNameList(bool OnlySelected, bool OnlyOutside, const std::strin
   SelStatus(kProcessStartedText);
   TKeyCounts k;
   CollectAttributeNames(OnlySelected, OnlyOutside, CodeMask, k, LocMask);
+  if (Stopped()) return;
   if (k.Keys.empty()) {
     SelStatus(" Ничего не найдено ");
     return;
@@ -251,6 +263,9 @@ bool BuildClassificationFromMap(TZClassification& Classif, const std::string& Fi
   Classif.Clear();
   TKeyCounts names, codes, own;
   CollectAttributeNames(OnlySelected, false, "*", names, "*");
+  // Stopped, it is left unsaved: a file of part of the codes would pass
+  // for the classification of the maps.
+  if (Stopped()) return false;
   for (const std::string& n : names.Keys)
     if (TZAttribute* a = Classif.Attributes().Add(n)) {
       a->SetName(n);
@@ -259,6 +274,7 @@ bool BuildClassificationFromMap(TZClassification& Classif, const std::string& Fi
     }
   CollectCodeLocs(OnlySelected, false, codes);
   for (const std::string& key : codes.Keys) {
+    if (SelStopRequested()) break;
     TZFeature* f = Classif.Features().Add(key);
     if (f == nullptr) continue;
     f->SetName(key);
@@ -268,6 +284,7 @@ bool BuildClassificationFromMap(TZClassification& Classif, const std::string& Fi
     CollectAttributeNames(OnlySelected, false, key.substr(0, key.size() - 1), own, key.substr(key.size() - 1));
     for (const std::string& n : own.Keys) f->AddAttribute(n);
   }
+  if (Stopped()) return false;
   const std::string name = ChangeFileExt(FileName, ".cls");
   if (!Classif.Save(name)) {
     Failed("Ошибка записи файла " + name);
@@ -285,6 +302,7 @@ int64_t CountObjectPoints(bool OnlySelected) {
     SF->GetSizeMetric(bytes, pts);
     n += pts > 0 ? pts : 1;
   });
+  if (Stopped()) return n;
   SelStatus(" Кол-во точек в объектах = " + N(n));
   return n;
 }
@@ -299,6 +317,7 @@ double SumObjectPerimeters(bool OnlySelected) {
     sum += CalcLengthPoints(m.GetPointerToSubObj(1), m.GetArrCountVal(1));
   });
   sum /= 1000;
+  if (Stopped()) return sum;
   SelStatus(" Периметр [км] = " + OneDecimal(sum));
   return sum;
 }
@@ -314,6 +333,7 @@ double SumObjectAreas(bool OnlySelected) {
     sum += CalcAreaPolyMetric(m);
   });
   sum /= 1e6;
+  if (Stopped()) return sum;
   SelStatus(" Площадь [кв.км.] = " + OneDecimal(sum));
   return sum;
 }

@@ -28,7 +28,7 @@ std::string N(int64_t V) { return std::to_string(V); }
 
 void Finish() {
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
+  SelSearchStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
   RequestMainWindow();
 }
 
@@ -96,7 +96,7 @@ void SelectSelfIntersecting(bool FromSelected) {
   Intersector->Clear();
   ObjSpisok2->Clear();
   ReplaceSelectionByCandidates();
-  SelStatus(" Выделено " + N(found) + " объектов");
+  SelSearchStatus(" Выделено " + N(found) + " объектов");
   RequestMainWindow();
 }
 
@@ -114,7 +114,8 @@ void SelectMutualIntersections(bool FromSelected) {
       owner.push_back(TPoint{SF->GetNumbZap(), Map});
   });
   const int32_t added = int32_t(owner.size()) - 1;
-  if (added > 0 && Intersector->VerifyCrossMod(2, false, nullptr)) {
+  // A walk the person stopped looks for no crossing among what it read.
+  if (added > 0 && !SelStopRequested() && Intersector->VerifyCrossMod(2, false, nullptr)) {
     for (TDoubleDoubleCont* ids : {&Intersector->GetSpisCrossID1(), &Intersector->GetSpisCrossID2()})
       for (int32_t i = 1; i <= ids->Count(); ++i) {
         const int64_t id = std::llround(ids->GetVal(i).Y);
@@ -123,7 +124,7 @@ void SelectMutualIntersections(bool FromSelected) {
   }
   Intersector->Clear();
   ReplaceSelectionByCandidates();
-  SelStatus(" Обработано " + N(added) + " объектов" + "   выделено " + N(SelObjects->Count()));
+  SelSearchStatus(" Обработано " + N(added) + " объектов" + "   выделено " + N(SelObjects->Count()));
   RequestMainWindow();
 }
 
@@ -174,8 +175,7 @@ void PairSearch(K&& Keep, S&& IsSubject, T&& Test) {
     while (sf->GetNextObject()) {
       if (++walked % 100 == 0)
         SelStatus("Карта " + N(n) + "/" + N(Project.Count) + "   " + N(total > 0 ? walked * 100 / total : 0) + "%");
-      SelPumpMessages();
-      if (AbortRequested) {
+      if (!SelKeepGoing()) {
         n = Project.Count;
         break;
       }
@@ -311,8 +311,7 @@ void SelectByRecordRange(int32_t From, int32_t To, int32_t Map) {
   const int64_t last = sf != nullptr && sf->ResetEndObject() ? int64_t(sf->GetNumbZap()) + 1 : 0;
   const int64_t to = std::min<int64_t>(To, last);
   for (int64_t r = std::max<int64_t>(From, 1); r <= to; ++r) {
-    SelPumpMessages();
-    if (AbortRequested) break;
+    if (!SelKeepGoing()) break;
     if (sf->GetNumbObject(int32_t(r))) AddCandidate(sf->GetNumbZap(), Map);
   }
   Finish();
@@ -392,14 +391,13 @@ void SelectDuplicateLines(bool FromSelected, double EpsM) {
     TDupLine& l = lines[size_t(i)];
     l.Ok = ReadDupLine(SelObjects->GetVal(i + 1), *WorkMetric, l);
     if (l.Ok) ext[size_t(i)] = l.Ext;
-    SelPumpMessages();
-    if (AbortRequested) break;
+    if (!SelKeepGoing()) break;
   }
   // Pairs j < k in selection order whose extents overlap.
   TExtentIndex index;
   index.Build(ext);
   std::vector<int32_t> hits;
-  for (int32_t j = 0; j + 1 < n && !AbortRequested; ++j) {
+  for (int32_t j = 0; j + 1 < n && !SelStopRequested(); ++j) {
     if (!lines[size_t(j)].Ok) continue;
     index.Query(ext[size_t(j)], hits);
     for (int32_t k : hits) {
@@ -473,7 +471,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
-    while (sf->GetNextObject() && !AbortRequested) {
+    while (sf->GetNextObject() && !SelStopRequested()) {
       if (++walked % kPumpEvery == 0) SelPumpMessages();
       if (sf->GetLoc() != 1 || !GetObjMetric(sf, m) || m.CountPoints() < 1) continue;
       TIndexedPoint p{sf->GetNumbZap(), n, 0, 0};
@@ -493,8 +491,9 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
   const int32_t count = int32_t(pts.size()) - 1;
   TDoubleDoubleCont* xy = nullptr;
   int32_t frames = 0, nx = 0, ny = 0;
-  if (count > 0 && index.FormFrames(20) && index.GetPointerToPoints(xy) && index.GetCountFrames(frames, nx, ny) &&
-      nx > 0 && ny > 0) {
+  // A walk the person stopped pairs and takes nothing more.
+  if (count > 0 && !SelStopRequested() && index.FormFrames(20) && index.GetPointerToPoints(xy) &&
+      index.GetCountFrames(frames, nx, ny) && nx > 0 && ny > 0) {
     // The frames' points copied out in the index's own frame order, with
     // their coordinates beside them. A point's candidates are the points of
     // the block of 3 x 3 frames about its frame, tried from the last of
@@ -540,7 +539,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
     };
     bool dense = false;
     for (int32_t iy = 1; iy <= ny && !dense; ++iy) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       for (int32_t ix = 1; ix <= nx && !dense; ++ix) {
         const int32_t fr = ix + (iy - 1) * nx;
         const int32_t b = start[size_t(fr)], e = start[size_t(fr) + 1];
@@ -593,7 +592,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         const int32_t i = close[c].Point;
         size_t e = c;
         while (e < close.size() && close[e].Point == i) ++e;
-        SelPumpMessages();
+        if (!SelKeepGoing()) break;
         for (; c < e && !taken[size_t(i)]; ++c) {
           const int32_t j = ids[size_t(close[c].At)];
           if (!taken[size_t(j)]) consider(i, j);
@@ -607,7 +606,7 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
         for (int32_t k = start[size_t(fr)]; k < start[size_t(fr) + 1]; ++k) frameOf[size_t(ids[size_t(k)])] = fr;
       for (int32_t i = 1; i <= count; ++i) {
         if (taken[size_t(i)] || frameOf[size_t(i)] == 0) continue;
-        SelPumpMessages();
+        if (!SelKeepGoing()) break;
         const TPointDouble p = xy->GetVal(i);
         const int32_t fx = (frameOf[size_t(i)] - 1) % nx + 1, fy = (frameOf[size_t(i)] - 1) / nx + 1;
         const int32_t x1 = std::max(fx - 1, 1), x2 = std::min(fx + 1, nx);
@@ -622,8 +621,11 @@ void FindDuplicatePoints(bool Select, bool SameMap, bool SameCode, int32_t& Coun
       }
     }
   }
-  if (Select) ReplaceSelectionByCandidates();
-  SelStatus(std::string(Select ? "Расчет завершен, выделено " : "Расчет завершен, удалено ") + N(Count) +
-            " объектов");
+  if (Select) {
+    ReplaceSelectionByCandidates();
+    SelSearchStatus("Расчет завершен, выделено " + N(Count) + " объектов");
+  } else {
+    SelEditStatus("Расчет завершен, удалено " + N(Count) + " объектов", Count);
+  }
   SelRedrawMap();
 }

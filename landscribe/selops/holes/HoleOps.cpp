@@ -39,7 +39,7 @@ void WalkHoleOwners(F&& Fn) {
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       if (sf->GetLoc() == 9 && GetObjMetric(sf, m) && m.CountPoly() >= 2) Fn(sf, n, sf->GetNumbZap(), m);
-      SelPumpMessages();
+      if (!SelKeepGoing()) return;
     }
   }
 }
@@ -52,7 +52,9 @@ TPoint HolePair(int32_t Rec, int32_t Map, int32_t Part) {
 
 void HoleOverwrite(const std::string& Tail) {
   ReplaceHoleSelectionByCandidates();
-  SelStatus("Отобрано " + N(SelHoles->Count()) + Tail);
+  // A stopped search selects what it found by then, and says so.
+  SelStatus(SelStopRequested() ? "Прервано: отобрано дырок " + N(SelHoles->Count())
+                               : "Отобрано " + N(SelHoles->Count()) + Tail);
   RequestMainWindow();
 }
 
@@ -76,7 +78,7 @@ bool SelectHolesOfSelected() {
   TPolyMetric& m = *WorkMetric;
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
     const TPoint p = SelObjects->GetVal(i);
-    SelPumpMessages();
+    if (!SelKeepGoing()) break;
     ISFFile* sf = SelMap(p.Y);
     if (sf == nullptr || !sf->GetNumbObject(p.X) || sf->GetLoc() != 9 || !GetObjMetric(sf, m)) continue;
     for (int k = 2; k <= m.CountPoly(); ++k) AddHoleCandidate(p.X, HolePair(p.X, p.Y, k).Y);
@@ -122,10 +124,10 @@ void ClearHoleSelectionAsked() {
 
 int32_t DeleteSelectedHoles() {
   SelStatus(kProcessStartedText);
-  int32_t deleted = 0;
+  int32_t deleted = 0, changed = 0;
   TPolyMetric& m = *WorkMetric;
   std::vector<std::pair<int32_t, int32_t>> work;  // (record, -part)
-  for (int32_t map = 1; map <= Project.Count; ++map) {
+  for (int32_t map = 1; map <= Project.Count && !SelStopRequested(); ++map) {
     ISFFile* sf = SelMap(map);
     if (sf == nullptr) continue;
     work.clear();
@@ -136,19 +138,24 @@ int32_t DeleteSelectedHoles() {
     // Descending parts within an object: removing one never renumbers a
     // part still to be removed.
     std::sort(work.begin(), work.end());
+    int32_t last = 0;  // the object of the hole last deleted
     for (const auto& [rec, negPart] : work) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       if (!sf->GetNumbObject(rec) || !GetObjMetric(sf, m)) continue;
       const int part = -negPart;
       if (part < 2 || m.CountPoly() < part || !m.DelSubObj(part) || !SetObjMetric(sf, m)) continue;
       // The last hole gone, the object is a plain polygon again.
       if (m.CountPoly() == 1 && !sf->SetLoc(3)) continue;
       ++deleted;
+      if (rec != last) ++changed;
+      last = rec;
     }
   }
   work.clear();
+  // Also after a stop: the holes of an object that lost one are numbered
+  // anew, so the pairs left would name other holes.
   ClearHoleSelection();
-  SelStatus("Из карты удалено " + N(deleted) + " дырок");
+  SelEditStatus("Из карты удалено " + N(deleted) + " дырок", changed);
   RequestMainWindow();
   return deleted;
 }
@@ -177,7 +184,7 @@ void CollectInMap(ISFFile* SF, int32_t& Collected, int32_t& Errors) {
   while (SF->GetNextObject()) {
     objs.push_back({SF->GetNumbZap(), SF->GetNumbObj(), SF->GetLoc()});
     maxNo = std::max(maxNo, objs.back().No);
-    SelPumpMessages();
+    if (!SelKeepGoing()) return;
   }
   if (maxNo <= 0) return;
   std::vector<std::vector<int32_t>> lists(size_t(maxNo) + 1);
@@ -201,7 +208,7 @@ void CollectInMap(ISFFile* SF, int32_t& Collected, int32_t& Errors) {
   std::vector<int32_t> taken;
   for (const TObjRef& o : objs) {
     if (o.No < 1 || flags[size_t(o.No)] == 1 || lists[size_t(o.No)].empty()) continue;
-    SelPumpMessages();
+    if (!SelKeepGoing()) return;
     const std::vector<int32_t>& list = lists[size_t(o.No)];
     if (o.Loc != 3) {
       ++Errors;
@@ -236,7 +243,7 @@ void CollectInMap(ISFFile* SF, int32_t& Collected, int32_t& Errors) {
 bool CollectHolesByReference(int32_t* Collected, int32_t* Errors) {
   int32_t collected = 0, errors = 0;
   bool ok = true;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr) continue;
     if (!sf->GetNewFormat()) {
@@ -246,7 +253,7 @@ bool CollectHolesByReference(int32_t* Collected, int32_t* Errors) {
     }
     CollectInMap(sf, collected, errors);
   }
-  if (ok) SelStatus(" Собрано " + N(collected) + " дырок,  ошибочных " + N(errors));
+  if (ok) SelEditStatus(" Собрано " + N(collected) + " дырок,  ошибочных " + N(errors), collected);
   if (Collected != nullptr) *Collected = collected;
   if (Errors != nullptr) *Errors = errors;
   return ok;
@@ -258,7 +265,7 @@ void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMa
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr) continue;
-    SelPumpMessages();
+    if (!SelKeepGoing()) break;
     ObjSpisok->Clear();
     int32_t count = 0;
     if (!MakeHolesFromInnerAreas(SourceMask, CuttingMask, sf, *ObjSpisok, count)) {
@@ -271,7 +278,7 @@ void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMa
     SelStatus("Пройден файл  " + N(n) + "/" + N(Project.Count));
     total += count;
   }
-  SelStatus("Скомпоновано " + N(total) + " дырок");
+  SelEditStatus("Скомпоновано " + N(total) + " дырок", total);
   RequestMainWindow();
 }
 
@@ -281,13 +288,13 @@ void CreateObjectsInHoles(const std::string& OwnerMask, const std::string& NewCo
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr) continue;
-    SelPumpMessages();
+    if (!SelKeepGoing()) break;
     SelStatus("Карта " + N(n) + "/" + N(Project.Count));
     int32_t count = 0;
     (void)FillHolesWithAreas(n, sf, OwnerMask, NewCode, OnlySelected, count);  // sf is a map: count says what was made
     total += count;
     RebuildDrawingOrder(n);
   }
-  SelStatus(" Создано " + N(total) + " объектов");
+  SelEditStatus(" Создано " + N(total) + " объектов", total);
   RequestMainWindow();
 }

@@ -51,7 +51,8 @@ std::string Attr(ISFFile* SF, const char* Name) {
 bool HasAttr(ISFFile* SF, const char* Name, std::string& V) { return GetAttrValueByName(SF, Name, V); }
 
 // Calls Fn(SF, Map) for every object of every open map (only selected ones
-// when OnlySelected), with "Карта i/n" while map i is walked when Status.
+// when OnlySelected), with "Карта i/n" while map i is walked when Status;
+// ends where the person stopped the operation.
 template <class F>
 void EachObject(bool OnlySelected, bool Status, F&& Fn) {
   for (int32_t n = 1; n <= Project.Count; ++n) {
@@ -60,7 +61,7 @@ void EachObject(bool OnlySelected, bool Status, F&& Fn) {
     if (Status) SelStatus("Карта " + std::to_string(n) + "/" + std::to_string(Project.Count));
     while (sf->GetNextObject()) {
       if (WalkTakes(OnlySelected, sf, n)) Fn(sf, n);
-      SelPumpMessages();
+      if (!SelKeepGoing()) return;
     }
   }
 }
@@ -99,7 +100,8 @@ TPointDouble Anchor(const TPolyMetric& M, int32_t Loc, int32_t Placement, const 
 }
 
 // The upper-cased non-empty "180" values of a map: every name with the
-// number of objects carrying it, and the record of its (last) carrier.
+// number of objects carrying it, and the record of its (last) carrier. A
+// build the person stopped leaves the index partial; its caller ends.
 struct TNameIndex {
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> Names;  // name -> (count, record)
   void Build(ISFFile* SF) {
@@ -112,7 +114,7 @@ struct TNameIndex {
         ++e.first;
         e.second = SF->GetNumbZap();
       }
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
     }
     // Only a rewind for the next walk, which makes its own Reset and checks it.
     (void)!SF->Reset();
@@ -166,12 +168,12 @@ int32_t CreateLabelsFromAttribute(const std::string& AttrName, bool OnlySelected
   TPolyMetric m, label;
   std::string value;
   int32_t made = 0;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     if (sf == nullptr || !sf->Reset()) continue;
     const TGabarit extent = Project.ElProject[n].GabaritGauss;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) break;
       if (!WalkTakes(OnlySelected, sf, n)) continue;
       if (!HasAttr(sf, AttrName.c_str(), value) || value.empty()) continue;
       if (value.find("UNK") != std::string::npos || value.find("N_P") != std::string::npos) continue;
@@ -200,7 +202,7 @@ int32_t CreateLabelsFromAttribute(const std::string& AttrName, bool OnlySelected
     }
     RebuildDrawingOrder(n);
   }
-  SelStatus(" Сформировано " + std::to_string(made) + " подписей");
+  SelEditStatus(" Сформировано " + std::to_string(made) + " подписей", made);
   RequestMainWindow();
   return made;
 }
@@ -211,7 +213,7 @@ namespace {
 // label code of a whole number.
 template <class F>
 int32_t RecodeByAttribute(bool OnlySelected, const char* Key, F&& Code) {
-  int32_t seen = 0, recoded = 0;
+  int32_t seen = 0, recoded = 0, changed = 0;
   std::string v;
   EachObject(OnlySelected, true, [&](ISFFile* sf, int32_t) {
     if (!IsCaption(sf->GetLoc())) return;
@@ -219,13 +221,13 @@ int32_t RecodeByAttribute(bool OnlySelected, const char* Key, F&& Code) {
     if (!HasAttr(sf, Key, v)) return;
     const std::string up = Trim(sys::UpperCp1251(v));
     if (!up.empty() && WholeNumber(up)) {
-      SetLabelCode(sf, Code(sf, up));
+      if (SetLabelCode(sf, Code(sf, up))) ++changed;
       ++recoded;
-    } else {
-      SetLabelCode(sf, kRecodeDefaultLabel);
+    } else if (SetLabelCode(sf, kRecodeDefaultLabel)) {
+      ++changed;
     }
   });
-  SelStatus("Подписей " + std::to_string(seen) + "  Перекодировано " + std::to_string(recoded));
+  SelEditStatus("Подписей " + std::to_string(seen) + "  Перекодировано " + std::to_string(recoded), changed);
   return recoded;
 }
 
@@ -257,9 +259,10 @@ void EachCaptionWithNames(bool OnlySelected, TNameIndex& Index, K&& Keep, F&& On
     if (sf == nullptr || !sf->Reset()) continue;
     SelStatus("Карта " + std::to_string(n) + "/" + std::to_string(Project.Count));
     Index.Build(sf);
+    if (SelStopRequested()) return;
     if (!Keep() || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
-      SelPumpMessages();
+      if (!SelKeepGoing()) return;
       if (!IsCaption(sf->GetLoc()) || !WalkTakes(OnlySelected, sf, n)) continue;
       const bool has = HasAttr(sf, "9", text);
       if (has) text = sys::UpperCp1251(text);
@@ -271,7 +274,7 @@ void EachCaptionWithNames(bool OnlySelected, TNameIndex& Index, K&& Keep, F&& On
 }  // namespace
 
 int32_t RecodeLabelsByName(bool OnlySelected) {
-  int32_t indexed = 0, seen = 0, read = 0;
+  int32_t indexed = 0, seen = 0, read = 0, changed = 0;
   TNameIndex index;
   auto& names = index.Names;
   EachCaptionWithNames(
@@ -293,11 +296,13 @@ int32_t RecodeLabelsByName(bool OnlySelected) {
           code = Trim(sf->GetCharCode());
         }
         if (!sf->GetNumbObject(caption)) return false;
-        if (!code.empty() && WholeNumber(code)) SetLabelCode(sf, LabelCodeForObjectCode(code, kRecodeDefaultLabel));
+        if (!code.empty() && WholeNumber(code) && SetLabelCode(sf, LabelCodeForObjectCode(code, kRecodeDefaultLabel)))
+          ++changed;
         return true;
       });
-  SelStatus("  Проиндексировано объектов (с 180 атр.) " + std::to_string(indexed) + "  Подписей " +
-            std::to_string(seen) + "  Прав.перекод. " + std::to_string(read));
+  SelEditStatus("  Проиндексировано объектов (с 180 атр.) " + std::to_string(indexed) + "  Подписей " +
+                    std::to_string(seen) + "  Прав.перекод. " + std::to_string(read),
+                changed);
   return read;
 }
 
@@ -319,9 +324,10 @@ int32_t SelectLabelsOfDuplicateNames(bool OnlySelected) {
         if (text != nullptr && dup.count(*text)) AddCandidate(sf->GetNumbZap(), n);
         return true;
       });
-  SelStatus("Объектов с одинаковыми атрибутами " + std::to_string(names) + "  Найдено подписей " +
-            std::to_string(SelCandidates->Count()));
+  const std::string found = "Объектов с одинаковыми атрибутами " + std::to_string(names) + "  Найдено подписей " +
+                            std::to_string(SelCandidates->Count());
   ReplaceSelectionByCandidates();
+  SelSearchStatus(found);
   RequestMainWindow();
   return names;
 }
@@ -329,12 +335,12 @@ int32_t SelectLabelsOfDuplicateNames(bool OnlySelected) {
 int32_t ThinCaptionLines(double Angle) {
   SelStatus(kProcessStartedText);
   int32_t total = 0;
-  for (int32_t n = 1; n <= Project.Count; ++n) {
+  for (int32_t n = 1; n <= Project.Count && !SelStopRequested(); ++n) {
     ISFFile* sf = SelMap(n);
     int32_t c = 0;
-    if (sf != nullptr && SimplifyCaptionLines(sf, c, Angle)) total += c;
+    if (sf != nullptr && SimplifyCaptionLines(sf, c, Angle, SelKeepGoing)) total += c;
   }
-  SelStatus(" Исправлено " + std::to_string(total) + " метрик текстовых объектов");
+  SelEditStatus(" Исправлено " + std::to_string(total) + " метрик текстовых объектов", total);
   RequestMainWindow();
   return total;
 }
@@ -382,7 +388,8 @@ int32_t ConvertPolyLabels(const TPolyLabelOptions& O) {
     RedrawVectorMaps();
     return changed;
   }
-  SelStatus(" Обработано " + std::to_string(processed) + " объектов" + "  Исправлено " + std::to_string(changed));
+  SelEditStatus(" Обработано " + std::to_string(processed) + " объектов" + "  Исправлено " + std::to_string(changed),
+                changed);
   RedrawVectorMaps();
   return changed;
 }

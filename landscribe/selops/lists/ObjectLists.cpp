@@ -43,8 +43,7 @@ void WalkMap(int32_t Map, F&& Fn) {
       ++read;
       if (GetObjMetric(sf, m)) Fn(sf, m);
       if (total > 0) SetProgressPos(int32_t(read * 100 / total));
-      SelPumpMessages();
-      if (AbortRequested) break;
+      if (!SelKeepGoing()) break;
     }
   HideProgress();
 }
@@ -182,8 +181,7 @@ bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int3
   ISFFile* sf = SelMap(Map);
   if (sf == nullptr || Attr.empty() || Mask.empty() || !sf->Reset()) return true;
   while (sf->GetNextObject()) {
-    SelPumpMessages();
-    if (AbortRequested) return false;
+    if (!SelKeepGoing()) return false;
     double x = 0, y = 0;
     // A record with broken metric has no centre to show; it is passed over.
     if (!sf->GetMetricCenter(x, y)) continue;
@@ -200,8 +198,7 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
   if (SF == nullptr || !SF->Reset()) return;
   TPolyMetric& m = *WorkMetric;
   double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0;
-  while (SF->GetNextObject() && !AbortRequested) {
-    SelPumpMessages();
+  while (SF->GetNextObject() && SelKeepGoing()) {
     if (GetObjMetric(SF, m))
       for (int32_t i = 1; i <= m.CountPoints(); ++i) {
         const TPointDouble p = m.GetMetricVal(i);
@@ -212,7 +209,7 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
         syy += p.Y * p.Y;
       }
   }
-  if (n < 1 || AbortRequested) return;  // no point: nothing to compare with
+  if (n < 1 || SelStopRequested()) return;  // no point: nothing to compare with
   const double mx = sx / n, my = sy / n;
   const double vx = sxx / n - mx * mx, vy = syy / n - my * my;
   // A variance that rounds to nothing (or below) is no spread: the residue
@@ -221,8 +218,7 @@ void ListCoordinateOutliers(ISFFile* SF, int32_t Map, TSpisok& L) {
   const double dx = spread(vx, mx), dy = spread(vy, my);
   if (dx < 0 && dy < 0) return;
   if (!SF->Reset()) return;
-  while (SF->GetNextObject() && !AbortRequested) {
-    SelPumpMessages();
+  while (SF->GetNextObject() && SelKeepGoing()) {
     if (!GetObjMetric(SF, m)) continue;
     for (int32_t i = 1; i <= m.CountPoints(); ++i) {
       const TPointDouble p = m.GetMetricVal(i);
@@ -258,7 +254,9 @@ int32_t BuildObjectList(const TListCriterion& C) {
       case kListClassifier:
         if (TZClassification* c = MainClassifier) {
           TClassifierCounts k{};
-          (void)CheckMapByClassifier(1, n, *c, k, L);  // a map that cannot be read adds nothing to the list
+          // A map that cannot be read adds nothing to the list; a stop keeps
+          // what was found in it.
+          (void)CheckMapByClassifier(1, n, *c, k, L, SelKeepGoing);
         }
         break;
       case kListCode: {
@@ -269,7 +267,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         GetGabaritList(h, g);
         for (int i = 1; i <= 10; ++i) SearchLayers[i] = true;
         int32_t found = 0;
-        go = SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc);  // false: stopped by the operator
+        go = SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc, SelStopRequested);  // false: stopped
         break;
       }
       case kListRivers: go = ListNonMonotonicRivers(n, L); break;
@@ -280,10 +278,12 @@ int32_t BuildObjectList(const TListCriterion& C) {
       default: break;  // "Пустой список", "Все объекты": the list stays empty
     }
     // A stop asked during a map's walk ends the build with what was found.
-    if (!go || AbortRequested) break;
+    if (!go || SelStopRequested()) break;
   }
   SelectList(L);
-  ui::ShowMessage(L.Count() == 0 ? std::string(kListEmptyText)
-                                 : "Сформирован список из " + std::to_string(L.Count()) + " записей");
+  // A stopped build is not told as made: the list holds what was found.
+  ui::ShowMessage(SelStopRequested() ? kStoppedListText + std::to_string(L.Count())
+                  : L.Count() == 0   ? std::string(kListEmptyText)
+                                     : "Сформирован список из " + std::to_string(L.Count()) + " записей");
   return L.Count();
 }

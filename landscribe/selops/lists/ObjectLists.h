@@ -47,7 +47,7 @@ bool ListIncorrectHoles(int32_t Map, TSpisok& L);
 // when the steps cannot run or a height is not a number (shown): the build
 // ends there.
 [[nodiscard]] bool ListNonMonotonicRivers(int32_t Map, TSpisok& L);
-// False when the walk was stopped (AbortRequested).
+// False when the walk was stopped (SelStopRequested).
 [[nodiscard]] bool ListByAttributeValue(const std::string& Mask, const std::string& Attr, int32_t Map, TSpisok& L, int32_t& Count);
 // A map without points adds nothing; a coordinate whose spread is nil
 // lists no outlier.
@@ -60,4 +60,6 @@ void SelectList(const TSpisok& L);
 int32_t BuildObjectList(const TListCriterion& C);
 
 inline constexpr const char* kListEmptyText = "Список пуст";
+// A build the person stopped: the number of entries found by then follows.
+inline constexpr const char* kStoppedListText = "Прервано: в списке записей ";
 inline constexpr const char* kRiverChainsFailedText = "Неверный формат или проекция карты!";

@@ -32,8 +32,9 @@ void OpenOrClose(bool Close) {
     else
       ++failed;
   });
-  SelStatus(" Просмотрено " + N(viewed) + (Close ? " объектов;   Замкнуто " : " объектов;   Разомкнуто ") + N(done) +
-            UnchangedSuffix(failed));
+  SelEditStatus(" Просмотрено " + N(viewed) + (Close ? " объектов;   Замкнуто " : " объектов;   Разомкнуто ") +
+                    N(done) + UnchangedSuffix(failed),
+                done);
   RequestMainWindow();
 }
 
@@ -104,28 +105,31 @@ bool ChangeCodeAndLoc(bool OnlySelected, const std::string& CodeText, const std:
   if (!OnlySelected && !(keepCode && keepLoc) &&
       ui::MessageBox(kChangeAllCodesQuestion, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != ui::mrOk)
     return false;
-  int32_t objects = 0, locs = 0, failed = 0;
+  int32_t objects = 0, locs = 0, failed = 0, changed = 0;
   TPolyMetric& m = *WorkMetric;
   WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
-    bool ok = keepCode || SF->SetCharCode(CodeText.c_str());
+    const bool coded = !keepCode && SF->SetCharCode(CodeText.c_str());
+    bool ok = keepCode || coded, relocated = false;
     if (ok) ++objects;
     if (!keepLoc && GetObjMetric(SF, m)) {
       const int32_t l = NewLocalisation(int32_t(t), SF->GetLoc(), m);
       if (l != 0) {
-        const bool written = SF->SetLoc(l) && (l != 1 || SetObjMetric(SF, m));
-        if (written) ++locs;
-        ok = ok && written;
+        relocated = SF->SetLoc(l) && (l != 1 || SetObjMetric(SF, m));
+        if (relocated) ++locs;
+        ok = ok && relocated;
       }
     }
+    if (coded || relocated) ++changed;
     if (!ok) ++failed;
   });
-  SelStatus(" Перекодировано " + N(objects) + " объектов и " + N(locs) + " локализаций " + UnchangedSuffix(failed));
+  SelEditStatus(" Перекодировано " + N(objects) + " объектов и " + N(locs) + " локализаций " + UnchangedSuffix(failed),
+                changed);
   RequestMainWindow();
   return true;
 }
 
 void DensifyObjects(bool OnlySelected, double D) {
-  int32_t visited = 0, failed = 0;
+  int32_t visited = 0, failed = 0, written = 0;
   TPolyMetric& m = *WorkMetric;
   TPolyMetric& out = *WorkMetric3;
   WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
@@ -134,22 +138,42 @@ void DensifyObjects(bool OnlySelected, double D) {
     if (loc != 2 && loc != 3 && loc != 8 && loc != 9) return;
     TMetres g;
     if (!GetObjMetric(SF, m) || !g.ToMetres(m) || !DensifyPolyMetric(&m, &out, D) || !g.Back(out)) return;
-    if (!SetObjMetric(SF, out)) ++failed;
+    if (SetObjMetric(SF, out))
+      ++written;
+    else
+      ++failed;
   });
-  SelStatus(" Обработано " + N(visited - failed) + " объектов" + UnchangedSuffix(failed));
+  SelEditStatus(" Обработано " + N(visited - failed) + " объектов" + UnchangedSuffix(failed), written);
 }
 
 void ThinObjects(bool OnlySelected, double Eps) {
-  int32_t n = 0;
-  (void)FilterObjectsMetric(OnlySelected, n, Eps);  // always true: n counts the objects written
-  SelStatus(" Обработано " + N(n) + " объектов");
+  int32_t n = 0, changed = 0;
+  SelStatus(kProcessStartedText);
+  // Always true: n counts the objects written or left as they were.
+  (void)FilterObjectsMetric(OnlySelected, n, Eps, SelKeepGoing, &changed);
+  SelEditStatus(" Обработано " + N(n) + " объектов", changed);
   RequestMainWindow();
 }
 
 void ShiftObjects(bool OnlySelected, double Right, double Up) {
-  for (int32_t n = 1; n <= Project.Count; ++n)
-    if (ISFFile* sf = SelMap(n)) (void)ShiftMapObjects(sf, OnlySelected ? n : 0, Up, Right);  // always true
-  SelStatus(" Выполнено");
+  SelStatus(kProcessStartedText);
+  int32_t moved = 0;
+  std::string failedMap;  // the map an object could not be written back into: the shift ends there
+  for (int32_t n = 1; n <= Project.Count && failedMap.empty() && !SelStopRequested(); ++n) {
+    ISFFile* sf = SelMap(n);
+    int32_t m = 0;
+    if (sf != nullptr && !ShiftMapObjects(sf, OnlySelected ? n : 0, Up, Right, &m, SelKeepGoing))
+      failedMap = Project.ElProject[n].FileName;
+    moved += m;
+  }
+  if (!failedMap.empty()) {
+    // The maps before it are shifted, this one up to the object refused.
+    const std::string text = "Не могу записать файл " + failedMap;
+    SelStatus(text);
+    ui::MessageBox(text, std::string(), ui::MsgKind::Error);
+  } else {
+    SelEditStatus(" Выполнено", moved);
+  }
   RequestMainWindow();
 }
 
@@ -163,7 +187,7 @@ void ReverseObjects(bool OnlySelected) {
         return true;
       },
       done, failed);
-  SelStatus(" Обработано " + N(done) + " объектов" + UnchangedSuffix(failed));
+  SelEditStatus(" Обработано " + N(done) + " объектов" + UnchangedSuffix(failed), done);
 }
 
 void SmoothObjectsBezier(bool OnlySelected, int32_t PointsPerInterval, int32_t& Count, double Angle) {
@@ -176,7 +200,7 @@ void SmoothObjectsBezier(bool OnlySelected, int32_t PointsPerInterval, int32_t& 
         return true;
       },
       Count, failed);
-  SelStatus(" Обработано " + N(Count) + " объектов" + UnchangedSuffix(failed));
+  SelEditStatus(" Обработано " + N(Count) + " объектов" + UnchangedSuffix(failed), Count);
   RequestMainWindow();
 }
 
@@ -199,7 +223,7 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     pieces.push_back(g);
   };
   std::vector<int32_t> written;
-  int32_t failed = 0;
+  int32_t failed = 0, split = 0;
   WalkObjects(OnlySelected, [&](ISFFile* SF, int32_t) {
     int32_t loc = SF->GetLoc();
     ConvertLocToBase(loc);
@@ -232,7 +256,9 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     // its pieces go again when the source cannot be deleted.
     const bool ok = AppendObjectsAllOrNone(SF, code, 2, attr, pieces, written) && SF->GetNumbObject(rec) &&
                     SF->DelCurrObject();
-    if (!ok) {
+    if (ok) {
+      ++split;
+    } else {
       // Best effort: the pieces go again; the failure is counted and told.
       for (int32_t r : written) (void)!SF->DelNumbObject(r);
       ++failed;
@@ -242,7 +268,7 @@ bool SplitObjectsIntoPieces(bool OnlySelected, int32_t N) {
     (void)!SF->GetNumbObject(rec);
   });
   for (int32_t n = 1; n <= Project.Count; ++n) RebuildDrawingOrder(n);
-  SelStatus(std::string(" Выполнено") + UnchangedSuffix(failed));
+  SelEditStatus(std::string(" Выполнено") + UnchangedSuffix(failed), split);
   SelRedrawMap();
   return true;
 }

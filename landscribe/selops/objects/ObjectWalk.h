@@ -31,7 +31,7 @@ inline void RebuildDrawingOrder(int32_t Map) {
 // Calls Fn(SF, Map) for each object of every open map in map and record
 // order (only the selected ones when OnlySelected: one index lookup each),
 // letting window messages run after each, and stops there when the person
-// asked to stop (AbortRequested). Shows " Процесс запущен... ".
+// asked the operation to stop (SelStopRequested). Shows " Процесс запущен... ".
 template <class F>
 void WalkObjects(bool OnlySelected, F&& Fn) {
   SelStatus(kProcessStartedText);
@@ -40,8 +40,7 @@ void WalkObjects(bool OnlySelected, F&& Fn) {
     if (sf == nullptr || !sf->Reset()) continue;
     while (sf->GetNextObject()) {
       if (WalkTakes(OnlySelected, sf, n)) Fn(sf, n);
-      SelPumpMessages();
-      if (AbortRequested) return;
+      if (!SelKeepGoing()) return;
     }
   }
 }

@@ -91,7 +91,7 @@ void SelectNearlyRectangular(bool OnlySelected, double MinDev, double MaxDev) {
       AddCandidate(SF->GetNumbZap(), Map);
   });
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");
+  SelSearchStatus("Отобрано " + std::to_string(SelObjects->Count()) + " объектов");
   RequestMainWindow();
 }
 
@@ -103,7 +103,7 @@ void CorrectNearlyRectangular(bool OnlySelected, double MinDev, double MaxDev) {
         SetObjMetric(SF, m))
       ++n;
   });
-  SelStatus("Исправлено " + std::to_string(n) + " объектов");
+  SelEditStatus("Исправлено " + std::to_string(n) + " объектов", n);
   RequestMainWindow();
 }
 

@@ -35,7 +35,11 @@ void WalkMaps(bool OnlySelected, bool Stop, F&& Fn) {
     for (int32_t n = 1; n <= Project.Count; ++n)
       if (ISFFile* sf = SelMap(n); sf != nullptr && sf->Reset()) {
         int32_t r = 0;
-        while (sf->GetNextObject()) r = std::max(r, sf->GetNumbZap());
+        while (sf->GetNextObject()) {
+          r = std::max(r, sf->GetNumbZap());
+          // Asked to stop before the walk: nothing is visited.
+          if (!SelKeepGoing()) return;
+        }
         last[n] = r;
       }
   int32_t shown = 0;
@@ -97,12 +101,12 @@ void SelectPolyPolygons(bool OnlySelected, bool OnlyIncorrect) {
     AddCandidate(SF->GetNumbZap(), Map);
   });
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
+  SelSearchStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
   RequestMainWindow();
 }
 
 void RepairPolyPolygons(bool OnlySelected) {
-  int32_t incorrect = 0, repaired = 0, failed = 0;
+  int32_t incorrect = 0, repaired = 0, failed = 0, written = 0;
   TPolyMetric& m = *WorkMetric;
   TAttrMetric am;
   cArrAttrMetric out;
@@ -126,7 +130,9 @@ void RepairPolyPolygons(bool OnlySelected) {
     }
     ++repaired;
     if (out.Count() == 1) {
-      if (!SetObjMetric(SF, *polys[0]) || !PolyPolygonCorrect(*polys[0])) ++failed;
+      const bool set = SetObjMetric(SF, *polys[0]);
+      if (set) ++written;
+      if (!set || !PolyPolygonCorrect(*polys[0])) ++failed;
       return;
     }
     const int32_t rec = SF->GetNumbZap();
@@ -136,12 +142,14 @@ void RepairPolyPolygons(bool OnlySelected) {
       ++failed;
       return;
     }
+    ++written;
     for (TPolyMetric* p : polys)
       if (!PolyPolygonCorrect(*p)) ++failed;
   });
   Rerank();
-  SelStatus("Некорректных поли-полигонов " + N(incorrect) + "   Исправлено " + N(repaired) + "   Не удалось исправить " +
-            N(failed));
+  SelEditStatus("Некорректных поли-полигонов " + N(incorrect) + "   Исправлено " + N(repaired) +
+                    "   Не удалось исправить " + N(failed),
+                written);
   RequestMainWindow();
 }
 
@@ -150,14 +158,19 @@ bool FindIncorrectHolePoints(TSpisok& List) {
   if (SelectionEmpty()) return false;
   TPolyMetric& m = *WorkMetric;
   T3IntCont wrong;
+  SelStatus(kProcessStartedText);
   for (int32_t i = 1; i <= SelObjects->Count(); ++i) {
+    if (i > 1 && !SelKeepGoing()) break;
     const TPoint p = SelObjects->GetVal(i);
     ISFFile* sf = SelMap(p.Y);
     if (sf == nullptr || !sf->GetNumbObject(p.X) || !GetObjMetric(sf, m) || m.CountPoly() < 2) continue;
     m.FindWrongPointsInPolyPolygon(wrong);
     for (int32_t k = wrong.Count(); k >= 1; --k) List.Add(TElSpis{p.Y, p.X, wrong.GetVal(k).Int3, 0, 0});
   }
-  SelStatus("Найдено " + N(List.Count()) + " некорректных точек");
+  // A stopped search tells it: the points listed are those of the objects
+  // looked at by then.
+  SelStatus((SelStopRequested() ? std::string("Прервано: найдено ") : std::string("Найдено ")) + N(List.Count()) +
+            " некорректных точек");
   return true;
 }
 
@@ -168,12 +181,12 @@ void SelectPolyPolylines(bool OnlySelected) {
     if (l == 8 || l == 7) AddCandidate(SF->GetNumbZap(), Map);
   });
   ReplaceSelectionByCandidates();
-  SelStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
+  SelSearchStatus("Отобрано " + N(SelObjects->Count()) + " объектов");
   RequestMainWindow();
 }
 
 void SplitPolyPolylines(bool OnlySelected) {
-  int32_t n = 0, failed = 0;
+  int32_t n = 0, failed = 0, split = 0;
   TPolyMetric& m = *WorkMetric;
   std::string attr;
   WalkMaps(OnlySelected, true, [&](ISFFile* SF, int32_t) {
@@ -192,10 +205,12 @@ void SplitPolyPolylines(bool OnlySelected) {
     if (!copied || !ReplaceObject(SF, rec, code, 2, attr, parts)) {
       --n;
       ++failed;
+    } else {
+      ++split;
     }
   });
   Rerank();
-  SelStatus("Разобрано " + N(n) + " объектов" + UnchangedSuffix(failed));
+  SelEditStatus("Разобрано " + N(n) + " объектов" + UnchangedSuffix(failed), split);
   RequestMainWindow();
 }
 
@@ -211,11 +226,15 @@ bool WriteComputedParameters(const TComputedParams& P) {
   if (!CheckAttrValue(P.Separator)) return false;
   TPolyMetric& m = *WorkMetric;
   std::string failedMap;  // the map an attribute could not be written into; the rest is left
+  int32_t written = 0;     // objects given at least one value
+  bool wrote = false;
   auto put = [&](ISFFile* SF, int32_t Map, const std::string& Value, const std::string& Name) {
-    if (!SF->SetHaracterByName(Value.c_str(), Name.c_str())) failedMap = Project.ElProject[Map].FileName;
+    if (SF->SetHaracterByName(Value.c_str(), Name.c_str()))
+      wrote = true;
+    else
+      failedMap = Project.ElProject[Map].FileName;
   };
-  WalkObjects(P.OnlySelected, [&](ISFFile* SF, int32_t Map) {
-    if (!failedMap.empty()) return;
+  auto values = [&](ISFFile* SF, int32_t Map) {
     const int32_t l = SF->GetLoc();
     const bool area = P.Area && (l == 3 || l == 9);
     const bool perim = P.Perimeter && (l == 2 || l == 3 || l == 8 || l == 9);
@@ -243,11 +262,17 @@ bool WriteComputedParameters(const TComputedParams& P) {
     const std::string text = P.Format == 1 ? DegreesToDmsText(pt.Y) + P.Separator + DegreesToDmsText(pt.X)
                                            : G15(pt.Y) + P.Separator + G15(pt.X);
     if (!P.CoordAttr.empty() && failedMap.empty()) put(SF, Map, text, P.CoordAttr);
+  };
+  WalkObjects(P.OnlySelected, [&](ISFFile* SF, int32_t Map) {
+    if (!failedMap.empty()) return;
+    wrote = false;
+    values(SF, Map);
+    written += wrote;
   });
   if (!failedMap.empty()) {
     ui::MessageBox("Не могу записать атрибуты объекта в файл " + failedMap, std::string(), ui::MsgKind::Error);
     return false;
   }
-  SelStatus(" Выполнено ");
+  SelEditStatus(" Выполнено ", written);
   return true;
 }

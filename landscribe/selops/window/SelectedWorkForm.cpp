@@ -99,6 +99,11 @@ TSelectedWorkForm::TSelectedWorkForm() {
   OnShow = [this] { FormShow(); };
   OnActivate = [this] { FormActivate(); };
   OnClose = [this](ui::CloseAction&) { (void)List.CommitListAttrEdits(); };  // a failed write is told
+  // The operations run from this window, so it is here that the person
+  // presses Esc to stop one; no other key is handled.
+  OnKeyDown = [](uint16_t& Key, ui::Shift) {
+    if (Key == ui::VK_ESCAPE) RequestSelStop();
+  };
   SetSelectionView(this);
 }
 
@@ -109,6 +114,7 @@ TSelectedWorkForm::~TSelectedWorkForm() {
   OnShow = nullptr;
   OnActivate = nullptr;
   OnClose = nullptr;
+  OnKeyDown = nullptr;
   delete WorkPairs;
   delete WorkInts;
   delete WorkPoly1;

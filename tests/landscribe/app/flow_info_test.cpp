@@ -11,6 +11,7 @@
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/flow/FlowInfo.h"
+#include "landscribe/mapview/settings/NavigatForm.h"
 #include "map_window_fixture.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/ui_test_app.h"
@@ -344,6 +345,55 @@ TEST_F(FlowTest, WindowShowPreparesAndCloseReleases) {
   FlowForm->Close();
   EXPECT_EQ(ToolsChanged, 1);
   EXPECT_FALSE(FlowForm->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// The maps reordered in the visibility window while the attribute view's
+// index is built: the object under the cursor is still the one drawn there,
+// read from its own map, not the record of that number in the map now in
+// its old slot.
+TEST_F(FlowTest, ReorderedMapsKeepTheirObjects) {
+  OpenTwoMaps();
+  FlowInfoMode = true;
+  ASSERT_TRUE(PrepareFlowIndex());
+  CursorAt(100, 300);  // map 2's line
+  EXPECT_FALSE(FlowInfoTick());
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), "Атрибут 9  (вне классификатора) = канал");
+  NavigatForm = new TNavigatForm;
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+    NavigatForm->ListBox1->SetItemIndex(1);
+    NavigatForm->SpeedButtonUpClick();
+    NavigatForm->BitBtnOKClick();
+  });
+  ShowNavigatWindow();
+  delete NavigatForm;
+  NavigatForm = nullptr;
+  ASSERT_EQ(Project.ElProject[1].FileName, Path("b.sf"));
+  int32_t map = 0, rec = 0, x = 0, y = 0;
+  Screen(100, 300, x, y);
+  ASSERT_TRUE(FindFlowObject(x, y, map, rec));
+  EXPECT_EQ(map, 1);
+  EXPECT_EQ(rec, 1);
+  Screen(400, 500, x, y);
+  ASSERT_TRUE(FindFlowObject(x, y, map, rec));
+  EXPECT_EQ(map, 2);
+  EXPECT_EQ(rec, 2);
+  // The same place again is listed anew, from the moved map; map 1's line
+  // reads its own attributes.
+  FlowLastX = FlowLastY = -1;
+  EXPECT_FALSE(FlowInfoTick());
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), "Атрибут 9  (вне классификатора) = канал");
+  CursorAt(330, 300);  // nothing within reach: the list empties
+  EXPECT_TRUE(FlowInfoTick());
+  CursorAt(250, 300);
+  EXPECT_FALSE(FlowInfoTick());
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), "Атрибут 9  (вне классификатора) = река");
 }
 
 }  // namespace

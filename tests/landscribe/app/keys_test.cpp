@@ -376,6 +376,7 @@ TEST_F(KeysTest, EscapeEndsTheFirstThatApplies) {
     });
   }));
   EXPECT_EQ(seen, 2);
+  EXPECT_FALSE(SelStopRequested());
   EXPECT_FALSE(AbortRequested);
 }
 

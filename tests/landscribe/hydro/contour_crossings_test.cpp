@@ -12,6 +12,7 @@
 #include "landscribe/hydro/NetworkSelect.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "samples/HydroSample.h"
+#include "samples/SampleSheet.h"
 
 namespace {
 
@@ -230,6 +231,99 @@ TEST_F(Crossings, GeneratedValleysGiveTheTrueFlow) {
   for (const THydroSampleLink& t : truth.Links) {
     const size_t n = reported.count(t.NumbZap);
     EXPECT_TRUE(t.Direct > 0 ? n == 0 : t.Tributary || n > 0) << t.NumbZap;
+  }
+}
+
+// The direction does not depend on how densely the rivers are digitised:
+// the generated valleys with 7, 20 and 100 points a link give every link
+// the same direction, every main link its true one, none the wrong one.
+TEST_F(Crossings, GeneratedValleysGiveTheSameFlowAtAnyDensity) {
+  std::map<int32_t, std::vector<int32_t>> byDensity;
+  for (int32_t points : {7, 20, 100}) {
+    SCOPED_TRACE(points);
+    THydroSampleParams p;
+    p.Rivers = 3;
+    p.LinksPerRiver = 4;
+    p.Tributaries = 2;
+    p.Seed = 7;
+    p.Rows = 2;
+    p.PointsPerLink = points;
+    THydroSample truth;
+    const std::string name = "gen" + std::to_string(points) + ".sf";
+    ASSERT_TRUE(MakeHydroSampleMap(Path(name), p, truth));
+    Open(name);
+    ASSERT_TRUE(Run());
+    for (const THydroSampleLink& t : truth.Links) {
+      const TLinkExt* l = LinkOf(t.NumbZap);
+      ASSERT_NE(l, nullptr);
+      const int32_t d = l->LinkData.Direct;
+      byDensity[points].push_back(d);
+      EXPECT_NE(d, -t.Direct) << t.NumbZap;
+      if (!t.Tributary) {
+        EXPECT_EQ(d, t.Direct) << t.NumbZap;
+      }
+    }
+  }
+  EXPECT_EQ(byDensity[20], byDensity[7]);
+  EXPECT_EQ(byDensity[100], byDensity[7]);
+}
+
+// A river digitised every 10 m, and a contour whose bend is rounded at the
+// river (as a smooth valley floor draws it) digitised every 5 m, tell the
+// flow as when digitised every 200 m and 50 m.
+TEST_F(Crossings, DenseRiversAndContoursTellTheFlow) {
+  // The contour's arms open towards larger easting from its rounded tip at
+  // (0, Apex): easting Apex + x^2 / 120 at northing x, a vertex every Step
+  // metres of northing.
+  auto rounded = [](double Apex, double Step) {
+    std::vector<TPointDouble> p;
+    for (double x = -300; x <= 300 + 1e-9; x += Step) p.push_back({x, Apex + x * x / 120});
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TPointDouble> river;
+    std::vector<TPointDouble> contour;
+    int32_t direct;
+  } cases[] = {
+      {"sparse river, sharp bend", River(0, 2000, 200), Bend(1000, 50, 100), 1},
+      {"dense river, sharp bend", River(0, 2000, 10), Bend(1000, 50, 100), 1},
+      {"dense river against the flow", River(2000, 0, 10), Bend(1000, 50, 100), -1},
+      {"sparse river, sparse rounded bend", River(0, 2000, 200), rounded(1000, 50), 1},
+      {"sparse river, dense rounded bend", River(0, 2000, 200), rounded(1000, 5), 1},
+      {"dense river, dense rounded bend", River(0, 2000, 10), rounded(1000, 5), 1},
+      {"dense river against the flow, dense rounded bend", River(2000, 0, 10), rounded(1000, 5), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = MakeMap({Obj("31110000", '2', c.river), Contour(c.contour)},
+                           std::string("d") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(int32_t(LinkOf(r[0])->LinkData.Direct), c.direct);
+    EXPECT_EQ(HydroDebugList->Count(), c.direct < 0 ? 1 : 0);
+  }
+}
+
+// Every water course of the sample sheet, digitised densely, sparsely or
+// as drawn, gets the flow from source to mouth (its digitising) from the
+// bends of the contours.
+TEST_F(Crossings, SampleSheetCoursesFlowFromSourceToMouth) {
+  const TSheetDigitising sheets[] = {{}, {15, 15}, {150, 60}};
+  for (const TSheetDigitising& d : sheets) {
+    SCOPED_TRACE(std::to_string(d.RiverStep) + " " + std::to_string(d.ContourStep));
+    const std::string name = "sheet" + std::to_string(&d - sheets) + ".sf";
+    ASSERT_TRUE(MakeSampleSheet(Path(name), d));
+    Open(name);
+    ASSERT_TRUE(Run());
+    int32_t courses = 0;
+    for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+      for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+        const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+        if (l.LinkData.Loc != 2) continue;
+        ++courses;
+        EXPECT_EQ(int32_t(l.LinkData.Direct), 1) << l.LinkData.NumbZap;
+      }
+    EXPECT_EQ(courses, 4);
   }
 }
 

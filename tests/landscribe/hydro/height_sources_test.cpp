@@ -122,6 +122,42 @@ TEST_F(HeightSources, AMarkAtAJunctionGivesBothLinks) {
   EXPECT_EQ(+c.Link(2)->GetH(1).ValInt, 2);
 }
 
+// A mark farther than Eps from both ends of the edge it lies on gets a
+// vertex of its own at its foot, so that a river digitised every 100 m
+// carries its height where it was measured; one within Eps of a vertex
+// gives it that vertex, as on a densely digitised river.
+TEST_F(HeightSources, AMarkBetweenFarVerticesGetsAVertexOfItsOwn) {
+  TGroupLinkExt g;
+  NetLink(g, {{0, 0}, {100, 0}, {200, 0}});
+  TDoubleIntCont h;
+  TDoubleDoubleCont p;
+  h.AddVal({7, 55});
+  p.AddVal({30, 0.4});
+  h.AddVal({8, 54});
+  p.AddVal({100.6, 0.2});
+  h.AddVal({9, 53});
+  p.AddVal({170, -0.3});
+  int32_t n = 0;
+  ASSERT_TRUE(AssignLinkHeightsFromMarks(h, p, g, 1, &n));
+  EXPECT_EQ(n, 3);
+  const TLinkExt& l = *g.Link(1);
+  ASSERT_EQ(l.CountXY(), 5);
+  const struct {
+    TPointDouble P;
+    int32_t Kind;
+    double H;
+  } want[] = {{{0, 0}, 0, 0}, {{30, 0}, 2, 55}, {{100, 0}, 2, 54}, {{170, 0}, 2, 53}, {{200, 0}, 0, 0}};
+  for (int32_t v = 1; v <= 5; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(l.GetXY(v).X, want[v - 1].P.X);
+    EXPECT_EQ(l.GetXY(v).Y, want[v - 1].P.Y);
+    EXPECT_EQ(+l.GetH(v).ValInt, want[v - 1].Kind);
+    if (want[v - 1].Kind != 0) {
+      EXPECT_EQ(+l.GetH(v).ValDouble, want[v - 1].H);
+    }
+  }
+}
+
 TEST_F(HeightSources, MonotonicCheck) {
   TGroupLink& g = *HydroChains->AddGroup();
   const std::vector<TPointDouble> five = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};

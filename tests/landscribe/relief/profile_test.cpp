@@ -15,6 +15,7 @@
 #include <string>
 
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/map_fixture.h"
@@ -630,6 +631,47 @@ TEST_F(ProfileWindow, ChangesOnWorkCopiesAreTriangulatedButNotFiled) {
   EXPECT_NEAR(ProfileCurve->GetVal(1).Y, 300, 1e-6);
   ASSERT_TRUE(sys::ReadWholeFile(edg, after));
   EXPECT_NE(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress display with its stop pressed before the build begins, as
+// the person presses it during a long one.
+class TStoppedProgress : public TProgress {
+ public:
+  bool GetFlagStop() override { return true; }
+};
+
+// A triangulation the person stopped still gives the profile from what it
+// holds, but is not taken as the map's: the next profile of the same map
+// triangulates again and shows its heights.
+TEST_F(ProfileWindow, AStoppedTriangulationIsNotTakenAsTheMaps) {
+  OpenSpotHeightMap();
+  ASSERT_EQ(Project.Count, 1);
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({50, 50}));
+  ASSERT_TRUE(EditLine->AddPointToLastSubObj({350, 450}));
+  TProgress* was = GlobalProgress;
+  TStoppedProgress stopped;
+  GlobalProgress = &stopped;
+  int32_t last = 1;
+  const bool prepared = PrepareProfileTriangulation(1, last);
+  GlobalProgress = was;
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(last, 0);
+  EXPECT_FALSE(TriangulationIsOfMap(1));
+  EXPECT_FALSE(sys::FileExists(Path("m.edg")));
+  // The same map again, as the map window's tool asks for it: built anew
+  // (and now filed), not taken from what the stopped build left.
+  ProfilForm->SetStatus("x");
+  ASSERT_TRUE(ShowHeightProfile(1, true));
+  EXPECT_EQ(ProfilForm->StatusBar1->SimpleText(), "Триангуляция");
+  ASSERT_EQ(ProfileCurve->Count(), 2);
+  EXPECT_EQ(ProfilForm->NoDataCont->GetValue(2), 0);
+  EXPECT_NEAR(ProfileCurve->GetVal(2).Y, Plane(350, 450), 1e-6);
+  EXPECT_TRUE(TriangulationIsOfMap(1));
+  EXPECT_TRUE(sys::FileExists(Path("m.edg")));
 }
 
 }  // namespace

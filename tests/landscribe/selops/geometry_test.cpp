@@ -202,7 +202,7 @@ class TStoppingSF : public TSFFile {
   int StopAt = 0;
   int Read = 0;
   bool GetNextObject() override {
-    if (++Read == StopAt) AbortRequested = true;
+    if (++Read == StopAt) RequestSelStop();
     return TSFFile::GetNextObject();
   }
 };
@@ -230,7 +230,9 @@ TEST_F(GeometryTest, RecordRangeEndsWithTheMapAndSearchesStopOnRequest) {
   g_->EditMaxPoints->SetText("1");
   g_->ButtonPoints->Click();
   EXPECT_EQ(Selected().size(), 10u);
-  EXPECT_FALSE(AbortRequested);
+  EXPECT_FALSE(SelStopRequested());
+  // The status says it stopped, with what is selected.
+  EXPECT_EQ(w_->StatusBar1->SimpleText(), std::string(kStoppedSearchText) + "10");
 }
 
 TEST_F(GeometryTest, OvershootsAndThreeDimensionalObjects) {

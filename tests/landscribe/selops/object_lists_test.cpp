@@ -30,7 +30,6 @@ class ObjectListsTest : public SelTest {
  protected:
   void TearDown() override {
     SelectOnSearch = 0;
-    AbortRequested = false;
     SelTest::TearDown();
   }
 };
@@ -87,9 +86,12 @@ TEST_F(ObjectListsTest, ContourHeightsCrossingsHolesAndValues) {
   EXPECT_EQ(count, 2);
   L.Get(1, e);
   EXPECT_DOUBLE_EQ(e.Xloc, 50);  // the centre
-  AbortRequested = true;
+  // Stopped by the person (the request of the operation it runs in).
   L.Clear();
-  EXPECT_FALSE(ListByAttributeValue("*560", "141", m, L, count));
+  ASSERT_TRUE(RunSelOperation([&] {
+    RequestSelStop();
+    EXPECT_FALSE(ListByAttributeValue("*560", "141", m, L, count));
+  }));
   EXPECT_EQ(L.Count(), 0);
 }
 

@@ -101,6 +101,9 @@ class SelTest : public MapOpsTest {
     ASSERT_EQ(OpenInProject("one.sf"), 1);
     ASSERT_EQ(OpenInProject("two.sf"), 2);
     Project.KoefGaussScr = KoefAfType{0, 1, 0, -1, 0, 1000};
+    // The maps' own frames are the plane's: each map is drawn through the
+    // view's transform, as the view sets it for them.
+    for (int32_t n : {1, 2}) Project.ElProject[n].KoefLocScr = Project.KoefGaussScr;
   }
   void TearDown() override {
     SetSelectionView(nullptr);

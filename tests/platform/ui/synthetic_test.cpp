@@ -190,3 +190,22 @@ TEST(SyntheticInput, SpeedButtonsReportEveryRelease) {
   EXPECT_EQ(bar->Buttons(1), a);
   EXPECT_LT(b->Left(), a->Left());
 }
+
+// A new size reaches the form's resize handler before the call returns, once
+// for a shown window and for one not shown, with the size it now has.
+TEST(SyntheticInput, ResizeReachesTheFormAtOnce) {
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    AppFirst app;
+    Form form;
+    form.SetClientSize(300, 200);
+    if (shown) form.Show();
+    std::vector<std::string> log;
+    form.OnResize = [&] { log.push_back(std::to_string(form.ClientWidth()) + "x" + std::to_string(form.ClientHeight())); };
+    SendResize(form, 420, 310);
+    EXPECT_EQ(log, (std::vector<std::string>{"420x310"}));
+    SendResize(form, 420, 310);  // the same size: nothing to tell
+    EXPECT_EQ(log.size(), 1u);
+    form.OnResize = nullptr;
+  }
+}

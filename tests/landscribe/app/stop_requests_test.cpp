@@ -1,0 +1,152 @@
+// A batch edit of the selected-objects window and a drawing pass each have
+// their own stop request: what stops a pass (a new window size, an arrow
+// key, a redraw asked for) never stops an edit, a pass ending beneath an
+// edit does not swallow the person's Esc, and Esc, pressed in the map
+// window or in the selected-objects window, stops the edit with a status
+// that says so and how many objects it changed. Driven through the real
+// windows: the page's button, synthetic keys and a synthetic resize, each
+// sent at a message point of the pass or of the edit's walk.
+#include <algorithm>
+#include <iterator>
+
+#include "landscribe/selops/window/SelectedWorkForm.h"
+#include "mouse_tools_fixture.h"
+
+namespace mwtest {
+namespace {
+
+constexpr int kLines = 40;
+
+class StopRequestsTest : public MouseToolsTest {
+ protected:
+  void SetUp() override {
+    MouseToolsTest::SetUp();
+    // Lines from south to north, one every 10 m.
+    std::vector<TSfRawObject> objs;
+    for (int i = 0; i < kLines; ++i)
+      objs.push_back(Obj("21110000", '2', {{20, 10.0 + i * 10, 0}, {480, 10.0 + i * 10, 0}}));
+    OpenWithView({WriteMap("m.sf", objs, TFrame{0, 0, 500, 500})}, 1.0);
+    ASSERT_EQ(Project.Count, 1);
+    FirstTick = false;
+    MakeWindow(SelectedWorkForm);
+    SelectedWorkForm->Show();
+    SelectedWorkForm->Objects.CheckReverseSel->SetChecked(false);
+  }
+  void TearDown() override {
+    OnPassMessages = nullptr;
+    OnSelMessages = nullptr;
+    HeldKeyPending = false;
+    MouseToolsTest::TearDown();
+  }
+  // The records whose line now runs north to south (reversed).
+  std::vector<int> Reversed() {
+    std::vector<int> r;
+    for (int rec = 1; rec <= kLines; ++rec)
+      if (Points(rec).front().X > Points(rec).back().X) r.push_back(rec);
+    return r;
+  }
+  // The records whose direction differs from the one in Before.
+  std::vector<int> TurnedSince(const std::vector<int>& Before) {
+    std::vector<int> now = Reversed(), r;
+    std::set_symmetric_difference(Before.begin(), Before.end(), now.begin(), now.end(), std::back_inserter(r));
+    return r;
+  }
+  static std::vector<int> FirstRecords(int N) {
+    std::vector<int> r;
+    for (int rec = 1; rec <= N; ++rec) r.push_back(rec);
+    return r;
+  }
+  std::string Status() const { return SelectedWorkForm->StatusBar1->SimpleText(); }
+  void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
+};
+
+// "Реверсировать метрику" pressed while a drawing pass is suspended: the
+// window is resized, an arrow key pressed and a redraw asked for beneath
+// the edit, which goes on; Esc, in either window, stops it after the ninth
+// object, and the status tells the nine. The pass then stops, and the new
+// size and the held key are taken after it.
+TEST_F(StopRequestsTest, AnEditBeneathAPassStopsOnlyOnEsc) {
+  struct Case {
+    const char* Where;
+    bool InSelectedWindow;
+  } cases[] = {{"the selected-objects window", true}, {"the map window", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    const int width = form_->PaintBox->Width();
+    int passPoints = 0, walked = 0;
+    bool passBusyBeneath = false;
+    OnPassMessages = [&] {
+      if (++passPoints == 2) {
+        passBusyBeneath = true;
+        Reverse();
+      }
+    };
+    OnSelMessages = [&] {
+      ++walked;
+      EXPECT_TRUE(DrawBusy);  // the pass is still suspended beneath the edit
+      ui::Control& escTarget = c.InSelectedWindow ? static_cast<ui::Control&>(*SelectedWorkForm)
+                                                  : static_cast<ui::Control&>(*form_);
+      switch (walked) {
+        case 3: ui::SendResize(*form_, 660 + 20 * int(c.InSelectedWindow), 600); break;
+        case 5: EXPECT_TRUE(ui::SendKey(*form_, ui::VK_RIGHT)); break;
+        case 7: RedrawMap(); break;
+        case 9: EXPECT_TRUE(ui::SendKey(escTarget, ui::VK_ESCAPE)); break;
+        default: break;
+      }
+    };
+    const std::vector<int> dirs = Reversed();
+    RedrawMap();
+    OnPassMessages = nullptr;
+    OnSelMessages = nullptr;
+    ASSERT_TRUE(passBusyBeneath);
+    EXPECT_EQ(walked, 9);
+    EXPECT_EQ(TurnedSince(dirs), FirstRecords(9));
+    EXPECT_EQ(Status(), "Прервано: изменено объектов 9");
+    EXPECT_FALSE(SelOperationBusy());
+    EXPECT_FALSE(SelStopRequested());
+    // The pass stopped at its next message point and took the new size
+    // after it; the arrow waits for the heartbeat.
+    EXPECT_EQ(passPoints, 2);
+    EXPECT_FALSE(DrawBusy);
+    EXPECT_NE(form_->PaintBox->Width(), width);
+    EXPECT_EQ(ViewWidth, form_->PaintBox->Width());
+    EXPECT_TRUE(HeldKeyPending);
+    Tick();
+    EXPECT_FALSE(HeldKeyPending);
+    // The next edit runs whole: the stop ended with the one it stopped.
+    const std::vector<int> stopped = Reversed();
+    Reverse();
+    EXPECT_EQ(TurnedSince(stopped), FirstRecords(kLines));
+    EXPECT_EQ(Status(), " Обработано " + std::to_string(kLines) + " объектов");
+  }
+}
+
+// A redraw run beneath the edit's walk (no pass suspended under it) gets
+// the person's Esc while it draws: the pass draws to its end and the edit
+// stops at its next object, instead of the pass taking the request away.
+TEST_F(StopRequestsTest, EscDuringARedrawBeneathAnEditStopsTheEdit) {
+  int walked = 0, passPoints = 0;
+  OnSelMessages = [&] {
+    if (++walked != 4) return;
+    OnPassMessages = [&] {
+      if (++passPoints == 2) {
+        EXPECT_TRUE(ui::SendKey(*SelectedWorkForm, ui::VK_ESCAPE));
+      }
+    };
+    RedrawVectorMaps();
+    OnPassMessages = nullptr;
+  };
+  Reverse();
+  EXPECT_EQ(walked, 4);
+  EXPECT_GT(passPoints, kLines);  // the pass was not stopped
+  EXPECT_EQ(Reversed(), FirstRecords(4));
+  EXPECT_EQ(Status(), "Прервано: изменено объектов 4");
+  // Esc with nothing running leaves no request behind.
+  EXPECT_TRUE(ui::SendKey(*SelectedWorkForm, ui::VK_ESCAPE));
+  OnSelMessages = nullptr;
+  Reverse();
+  EXPECT_EQ(TurnedSince(FirstRecords(4)), FirstRecords(kLines));
+}
+
+}  // namespace
+}  // namespace mwtest
