@@ -267,12 +267,15 @@ TEST_F(KmlPageTest, ReadingMakesTheMapAndOpensItOnlyWhenMade) {
   EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
 }
 
-// Files passed over are named in one message with the reason; when nothing
-// is read no map is written or opened and the open map stays.
+// The files nothing was read from are named in one message with the
+// reason; when nothing is read no map is written or opened and the open map
+// stays.
 TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
-  const std::string cp = Path("cp.kml"), good = Path("good.kml");
+  const std::string cp = Path("cp.kml"), good = Path("good.kml"), track = Path("track.kml");
   const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
   ASSERT_TRUE(sys::WriteWholeFile(cp, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + body));
+  ASSERT_TRUE(sys::WriteWholeFile(track, "<kml><Placemark><gx:Track><gx:coord>37.6 55.7 0</gx:coord></gx:Track>"
+                                         "</Placemark></kml>\n"));
   ASSERT_TRUE(sys::WriteWholeFile(good, "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='no'?><kml>\n" +
                                             body + "<LineString><coordinates>\n30,50 31,51 32,50\n</coordinates></LineString>\n"));
   p_->EditPointCode->SetText("11");
@@ -280,12 +283,13 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
   const std::string geo = SetBytes(Path("geo.sf"));
   {
     ui::ScriptedInteraction si;
-    si.AnswerOpen({cp});
+    si.AnswerOpen({cp, track});
     si.AnswerSave(Path("none.sf"));
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
     EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText + "\n" +
-                                          cp + " - " + kKmlBadEncodingText + "windows-1251");
+                                          cp + " - " + kKmlBadEncodingText + "windows-1251\n" + track + " - " +
+                                          kKmlNoCoordinatesText);
   }
   EXPECT_EQ(Status(), kKmlReadFailedText);
   EXPECT_FALSE(MapExists(Path("none.sf")));
