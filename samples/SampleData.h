@@ -85,9 +85,25 @@ bool MakeSampleClassification(const std::string& Dir);
 bool MakeSampleSymbols(const std::string& Dir);
 
 // The sample rasters, written with the program's raster writer over the
-// degree map's area, each with its ".corners" (longitude, latitude): an RGB
-// image, a 1-byte raster with its 256-colour ".palette" and a DEM of 2-byte
-// heights (some cells undefined, 9999).
+// sample sheet (SampleSheet.h) in its own coordinates, each with its
+// ".corners" (easting, northing of the corner cells' centres): a shaded
+// RGB picture of the sheet's relief and lakes, the same picture in the 256
+// colours of its ".palette", and a DEM of 2-byte heights in whole metres
+// over the sheet's frame (undefined, 9999, beyond it).
 extern const char* const kSampleRasterNames[];
 constexpr int32_t kSampleRasterCount = 3;
+// Their cells are kSampleRasterCell metres square; they cover the sheet's
+// frame and kSampleRasterMargin metres round it (the sheet's title too),
+// their edges on whole cells.
+constexpr double kSampleRasterCell = 10;
+constexpr double kSampleRasterMargin = 500;
+constexpr int16_t kSampleDemUndefined = 9999;
+struct TSampleRasterPlace {
+  double North = 0, West = 0;  // the outer edges of the top row and the left column
+  uint32_t Width = 0, Height = 0;
+  // The northing of a row's and the easting of a column's cell centres.
+  double X(double Row) const;
+  double Y(double Col) const;
+};
+TSampleRasterPlace SampleRasterPlace();
 bool MakeSampleRasters(const std::string& Dir);

@@ -120,17 +120,28 @@ int32_t TRaster::Release() {
   return ref_count_;
 }
 
+bool TRaster::ViewWhole() {
+  if (!view_.Cut()) return true;
+  ++view_moves_;
+  view_.Unmap();
+  return false;
+}
+
 unsigned char* TRaster::MapRange(int64_t offset, int64_t length) {
   if (offset < 0 || length < 0) return nullptr;
+  (void)ViewWhole();  // a view cut short is let go and mapped anew below
   if (view_.IsMapped() && offset >= view_.Offset() && length <= int64_t(view_.Size()) &&
       offset - view_.Offset() <= int64_t(view_.Size()) - length)
     return view_.Data() + (offset - view_.Offset());
   ++view_moves_;
   view_.Unmap();
-  if (offset > map_limit_ || length > map_limit_ - offset) return nullptr;
+  // A view ends where the file does now: one past the end of a file cut
+  // short would fault (the mapping refuses it).
+  const int64_t limit = Limit();
+  if (offset > limit || length > limit - offset) return nullptr;
   if (length + granularity_ > view_size_) view_size_ = (length / granularity_ + 2) * granularity_;
   const int64_t begin = offset / granularity_ * granularity_;
-  const int64_t size = std::min(view_size_, map_limit_ - begin);
+  const int64_t size = std::min(view_size_, limit - begin);
   if (size <= 0 || !view_.Map(file_, begin, size_t(size), !read_only_)) return nullptr;
   return view_.Data() + (offset - begin);
 }
@@ -227,6 +238,9 @@ bool TRaster::WriteRowsFrom(int64_t tileCol, int64_t tileRow, int64_t first, int
                             const unsigned char* in, int64_t inStride) {
   int64_t offset;
   if (!StoredTileOffset(tileCol, tileRow, offset)) return false;
+  // A tile no longer wholly in a file cut short takes no write: one past
+  // the end would lengthen the file again with a hole.
+  if (offset > file_.Size() - tile_bytes_) return false;
   const int64_t bpp = head_.BytePerPixel, row_bytes = head_.FrameWidth * bpp;
   const int64_t start = offset + first * row_bytes + left * bpp;
   if (cells == head_.FrameWidth) {
@@ -280,7 +294,7 @@ bool TRaster::GetPixel(int32_t col, int32_t row, void* value) {
   unsigned char* cell;
   if (!PixelCell(col, row, value, cell)) return false;
   std::memcpy(value, cell, size_t(head_.BytePerPixel));
-  return true;
+  return ViewWhole();  // zeros from past the end of a file cut short are no value
 }
 
 bool TRaster::SetPixel(int32_t col, int32_t row, const void* value) {
@@ -289,7 +303,7 @@ bool TRaster::SetPixel(int32_t col, int32_t row, const void* value) {
   unsigned char* cell;
   if (!PixelCell(col, row, value, cell)) return false;
   std::memcpy(cell, value, size_t(head_.BytePerPixel));
-  return true;
+  return ViewWhole();  // a write past the end of a file cut short is lost
 }
 
 namespace {
@@ -346,6 +360,13 @@ bool TRaster::GetPixelBlockFilled(int32_t left, int32_t top, int32_t width, int3
 }
 
 bool TRaster::ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                        const unsigned char* fill) {
+  const bool read = ReadCells(left, top, width, height, buffer, fill);
+  // Cells copied from the view past the end of a file cut short are zeros.
+  return ViewWhole() && read;
+}
+
+bool TRaster::ReadCells(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
                         const unsigned char* fill) {
   const int64_t W = head_.ImageWidth, H = head_.ImageHeight, bpp = head_.BytePerPixel;
   if (left >= W || top >= H || int64_t(left) + width < 0 || int64_t(top) + height < 0 || !buffer) return false;

@@ -11,7 +11,13 @@
 // Blocks of stored tiles are moved with positional reads and writes by every
 // handle unless the tile lies in the view it has: the view is not moved for
 // them, and no page is faulted in (on Linux both ways see the same pages).
+// A file that another program cuts short while it is open fails the reads
+// and writes of what lies past its new end (tile by tile, as a read-through
+// handle's short reads do); nothing faults, and no write lengthens the file
+// again. A view that met the new end (sys::MappedView gives zeros there)
+// fails the access that met it and is let go.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,6 +84,9 @@ class TRaster final : public IRaster {
   // they do not), to be read in place; null for a compressed tile, a handle
   // reading through, or a tile that cannot be mapped.
   const unsigned char* StoredTileInView(int32_t tileCol, int32_t tileRow);
+  // Whether the file is now shorter than the raster its head describes:
+  // cut short by another program since it was opened.
+  [[nodiscard]] bool FileCut() const { return file_.Size() < head_.FileSize; }
 
  private:
   ~TRaster() = default;
@@ -88,6 +97,13 @@ class TRaster final : public IRaster {
   // The address of [offset, offset + length) of the file, moving the view
   // when the range is not inside it; null beyond the mapping limit.
   unsigned char* MapRange(int64_t offset, int64_t length);
+  // False when an access to the view met the end of a file cut short (and
+  // read zeros or wrote nothing): the view is let go, so that the next
+  // access maps what is left of the file or fails.
+  [[nodiscard]] bool ViewWhole();
+  // The bytes of the file a view, a read or a write may reach now: its
+  // size as the head gives it, or less when it has been cut short.
+  int64_t Limit() const { return std::min(map_limit_, file_.Size()); }
   [[nodiscard]] bool Compressed() const {
     return head_.Compression == kCompressionQuickLz || head_.Compression == kCompressionJpeg;
   }
@@ -119,6 +135,9 @@ class TRaster final : public IRaster {
   // GetPixelBlock, filling the cells it reads nothing into when `fill` is
   // given and leaving them as they are when it is null.
   [[nodiscard]] bool ReadBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer, const unsigned char* fill);
+  // ReadBlock's reading, before the view is asked whether it met a cut.
+  [[nodiscard]] bool ReadCells(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer,
+                               const unsigned char* fill);
 
   int32_t ref_count_ = 0;
   sys::File file_;

@@ -15,6 +15,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/UnDo.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SF_Types.h"
@@ -70,7 +71,7 @@ void ForgetOldMapsWork() {
 
 // Opens File into slot N (a fresh slot of Project), with every check of a
 // newly opened map; false leaves the slot to be reused.
-bool OpenIntoSlot(int32_t N, const std::string& File, bool FileBuf, int32_t& CodeErr, bool SetMetric) {
+bool OpenIntoSlot(int32_t N, const std::string& File, int32_t& CodeErr, bool SetMetric) {
   TElProject& el = Project.ElProject[N];
   if (el.SFFile == nullptr || el.RankOut == nullptr) return false;
   el.SFFile->Close();
@@ -78,7 +79,7 @@ bool OpenIntoSlot(int32_t N, const std::string& File, bool FileBuf, int32_t& Cod
   el.SFFileOpen = false;
   el.FileName = File;
   CodeErr = 0;
-  if (!el.SFFile->Open(File.c_str(), FileBuf, CodeErr)) return false;
+  if (!OpenMapObject(el.SFFile, File, TMapOpenFor::Window, CodeErr)) return false;
   el.SFFileOpen = el.SFFileVisible = true;
   if (!el.SFFile->GetSFHdr(el.BaseSF)) return false;
   if (SetMetric)
@@ -87,6 +88,12 @@ bool OpenIntoSlot(int32_t N, const std::string& File, bool FileBuf, int32_t& Cod
   if (!VerifySheetFrame(el)) return false;
   if (!GetMapExtents(N, el.GabaritGauss)) return false;
   return CalcGaussMeter(el);
+}
+
+// Why File did not open: the work copy that could not be made, or a file
+// that is not a map.
+std::string OpenFailureLine(const std::string& File, int32_t CodeErr) {
+  return MapOpenFailureText(File, TMapOpenFor::Window, CodeErr, kBadMapFileText);
 }
 
 // A Spatial data set is named by its geometry file.
@@ -188,7 +195,7 @@ void ReopenSet(const TOpenSet& S) {
   for (size_t i = 0; i < S.Files.size(); ++i) {
     const int32_t slot = ++Project.Count;
     int32_t err = 0;
-    if (!OpenIntoSlot(slot, S.Files[i], WorkOnCopy, err, true)) {
+    if (!OpenIntoSlot(slot, S.Files[i], err, true)) {
       DropSlot(slot);
       --Project.Count;
       continue;
@@ -212,7 +219,10 @@ void ReopenSet(const TOpenSet& S) {
 
 }  // namespace
 
-bool OfferToSaveChangedMaps() { return AskAndSaveChangedMaps() != TSaveOutcome::SaveFailed; }
+bool OfferToSaveChangedMaps() {
+  const TSaveOutcome o = AskAndSaveChangedMaps();
+  return o != TSaveOutcome::SaveFailed && o != TSaveOutcome::NoAnswer;
+}
 
 bool CloseAllMaps() {
   SendKeyToMainForm(ui::VK_ESCAPE);
@@ -264,9 +274,11 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     return 0;
   }
   const TOpenSet before = RememberOpenSet();
+  // The close may still be refused (no answer, a failed save): what belongs
+  // to the maps open now goes only once they are closed.
+  if (!CloseAllMaps()) return 0;
   ForgetSelection();
   ForgetOldMapsWork();
-  if (!CloseAllMaps()) return 0;
   ConvertSpatialSets(Files, true);
   if (Files.empty() || Files[0].empty()) {
     ReopenSet(before);
@@ -288,11 +300,11 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     if (taken.count(id)) continue;
     const int32_t slot = ++Project.Count;
     int32_t err = 0;
-    bool ok = OpenIntoSlot(slot, f, WorkOnCopy, err, true);
+    bool ok = OpenIntoSlot(slot, f, err, true);
     if (!ok) {
       // A map whose frame checks fail has had its own message; a Spatial
       // data set that did not import has been reported by the import.
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(kBadMapFileText + f);
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(OpenFailureLine(f, err));
       DropSlot(slot);
       --Project.Count;
       continue;
@@ -331,8 +343,8 @@ void AddMapList(std::vector<std::string>& Files) {
     const int32_t slot = Project.Count + 1;
     int32_t err = 0;
     Project.Count = slot;
-    if (!OpenIntoSlot(slot, f, WorkOnCopy, err, false)) {
-      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(kBadMapFileText + f);
+    if (!OpenIntoSlot(slot, f, err, false)) {
+      if (!Project.ElProject[slot].SFFileOpen && !IsSpatialSetName(f)) bad.push_back(OpenFailureLine(f, err));
       DropSlot(slot);
       Project.Count = slot - 1;
       continue;
@@ -362,7 +374,7 @@ bool RestoreWorkspace() {
     if (taken.count(id)) continue;
     const int32_t slot = ++Project.Count;
     int32_t err = 0;
-    ok = OpenIntoSlot(slot, w.Maps[i].FileName, true, err, true);
+    ok = OpenIntoSlot(slot, w.Maps[i].FileName, err, true);
     if (ok) {
       Project.ElProject[slot].KoefLocScr = w.Maps[i].KoefLocScr;
       taken.insert(id);

@@ -24,10 +24,11 @@ class TStringCont;
 // Adds the files to the open set; Spatial data sets as OpenMapList.
 void AddMapList(std::vector<std::string>& Files);
 // The save offer when maps are changed: true unless a save was chosen and
-// failed (the save reports it), so that the caller keeps the maps open.
+// failed (the save reports it) or the prompt was closed without an answer,
+// so that the caller keeps the maps open.
 [[nodiscard]] bool OfferToSaveChangedMaps();
 // Offers to save changed maps and closes them all; true when closed. When a
-// chosen save fails nothing is closed, so no edit is lost.
+// chosen save fails or no answer comes nothing is closed, so no edit is lost.
 [[nodiscard]] bool CloseAllMaps();
 // Reopens the maps of the workspace file with their view. False, no map
 // open, for a missing, short or foreign file, a missing map, or a map that

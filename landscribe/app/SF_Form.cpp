@@ -567,8 +567,8 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
   // the close agreed to already is not asked for again.
   if (ClosingFlag) return;
   if (!DrawBusy) {
-    // The save offer of closing; a chosen save that fails keeps the
-    // program and its maps open.
+    // The save offer of closing; a chosen save that fails, or a prompt
+    // closed without an answer, keeps the program and its maps open.
     CanClose = OfferToSaveChangedMaps();
     return;
   }

@@ -162,10 +162,8 @@ void WireProgram() {
   Make(MainInfoForm);
   Make(MatrParamForm);
   Make(MyRastrForm);
-  WireRasterConversionCommands(*MyRastrForm);
   WireReprojectCommands(*MyRastrForm);
   WireRasterEditCommands(*MyRastrForm);
-  WireRasterExportCommands();
   Make(NavigatForm);
   Make(PassportForm);
   Make(ProfilForm);

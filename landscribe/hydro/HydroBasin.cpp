@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/hydro/ArcHeights.h"
 #include "landscribe/hydro/ContourAdjacency.h"
@@ -15,6 +16,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -46,23 +48,30 @@ void ForEachOpenMap(Fn F) {
 }
 
 // The same for a run whose step on a map can fail: F returns false and the
-// run stops there, false.
+// run stops there, false. A map whose turn fails goes back to how it was
+// before its turn, its unsaved edits with it, rather than stay with the
+// run's half-done work; a map that cannot be kept so is not run (the person
+// is told).
 template <class Fn>
 bool ForEachOpenMapWhileOk(Fn F) {
   const int32_t count = Project.Count;
   for (int32_t i = 1; i <= count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr || !el.SFFileOpen) continue;
-    if (!F(i, count, el)) return false;
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
+    if (!F(i, count, el)) {
+      keep.PutBack();
+      return false;
+    }
+    keep.Done();
   }
   return true;
 }
 
 // A map's run stopped by a file it could not write: the person is told the
-// file, and the map in memory, with the run's half-done work in it, is read
-// again from its own file.
-bool MapWriteFailed(TElProject& El, const std::string& File) {
-  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+// file (ForEachOpenMapWhileOk puts the map back).
+bool MapWriteFailed(const std::string& File) {
   UtilsWriteError(File);
   return false;
 }
@@ -145,23 +154,24 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 }
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
-// map with its report and track list. False when a file could not be
-// written (told, the map read again from its file).
-[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P) {
+// map with its report and track list, each file added to Written. False
+// when a file could not be written (told; the map goes back to how it was
+// before its turn).
+[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, std::vector<std::string>& Written) {
   ISFFile* SF = El.SFFile;
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
   const std::string report = HydroSiblingName(El.FileName, ".txt");
-  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(El, report);
+  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
   TSpisok& tracks = StageList();
   Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
-  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(El, trackFile);
+  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(trackFile);
   const std::string result = ConditionedMapName(El);
   // The track list belongs to the map it was made for: without the map it
   // goes too.
   auto resultFailed = [&] {
     DeleteSpisokFiles(trackFile);
-    return MapWriteFailed(El, result);
+    return MapWriteFailed(result);
   };
   Status(" Запись результатов в SF-файл");
   if (!WriteHydroResult(SF, P.AttrH, false)) return resultFailed();
@@ -172,6 +182,9 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
   Status(" Запись SF-файла");
   if (!SF->SaveToFile(result.c_str())) return resultFailed();
+  // A map's files are told once its turn is done: a turn that fails is
+  // told by the file that failed alone.
+  Written.insert(Written.end(), {report, trackFile, result});
   return true;
 }
 
@@ -183,18 +196,25 @@ void StartMap(int32_t I, int32_t Count) {
 
 // A run of stages: the work state is emptied after it, also when an error
 // ends it; it is done only when F says so (a failure has told the person).
+// F adds each file it writes to the list it is given: the results lie
+// beside the maps under names of their own (a map's own files do not hold
+// its conditioning), so the person is told which files they are, also
+// those written before a failure.
 template <class Fn>
 void RunStages(Fn F) {
   ClickHydroCommand([&] {
+    std::vector<std::string> written;
     bool ok = false;
     try {
-      ok = F();
+      ok = F(written);
     } catch (...) {
       ClearHydroWork();
+      TellWrittenFiles(written);
       throw;
     }
     ClearHydroWork();
     if (ok) Status(kDone);
+    TellWrittenFiles(written);
   });
 }
 
@@ -279,7 +299,7 @@ void UtilsHydroAdjacencyClick(TUtilsForm& F) {
 void UtilsHydroStage1Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
     return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
       // A map without a network gives an empty report, as a step that
@@ -287,7 +307,9 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
       (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                      p.AttrName);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
+      if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+      written.push_back(report);
+      return true;
     });
   });
 }
@@ -295,7 +317,7 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
 void UtilsHydroStages12Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
@@ -303,9 +325,11 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       Status(" Запись результатов в SF-файл");
       const std::string result = ConditionedMapName(el);
       if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
-        return MapWriteFailed(el, result);
+        return MapWriteFailed(result);
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      return WriteHydroGroupsReport(report) || MapWriteFailed(el, report);
+      if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+      written.insert(written.end(), {result, report});
+      return true;
     });
   });
 }
@@ -313,12 +337,12 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
 void UtilsHydroStages123Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
-      return FinishNetwork(el, p);
+      return FinishNetwork(el, p, written);
     });
   });
 }
@@ -331,7 +355,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   const std::string filterMask = F.LabeledEditStep1Mask->Text(), seaMask = F.LabeledEditSeaMask->Text();
   const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
                     res2Mask = F.LabeledEditRes2Mask->Text();
-  RunStages([&] {
+  RunStages([&](std::vector<std::string>& written) {
     return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
       ISFFile* SF = el.SFFile;
       StartMap(i, count);
@@ -347,7 +371,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
            [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
-      return FinishNetwork(el, p);
+      return FinishNetwork(el, p, written);
     });
   });
 }

@@ -2,7 +2,9 @@
 // conditioning step over every open map, "Гидробасс. компл." the network
 // stages or the whole basin construction, map after map, saving each
 // conditioned map beside its own files as "<name>_hydro.sf" with the group
-// report "<name>.txt" and the track list "<name>_hydro.spi".
+// report "<name>.txt" and the track list "<name>_hydro.spi". The open map
+// stays changed (its own files do not hold the conditioning), and the
+// multi-stage runs end with one message naming every file they wrote.
 //
 // Every handler goes through RunHydroCommand: the routines pump window
 // messages, and a second click meanwhile would start another run on the

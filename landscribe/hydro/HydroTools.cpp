@@ -22,6 +22,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "platform/sys/numtext.h"
@@ -86,11 +87,15 @@ std::string Count(int32_t I, int32_t N) { return std::to_string(I) + "/" + std::
 // The map files of the batch runs.
 int32_t FileCount() { return AttrNames != nullptr ? AttrNames->Count() : 0; }
 
-// Opens File into WorkMap on work copies; false when it does not open.
-[[nodiscard]] bool OpenWork(const std::string& File) {
-  WorkMap->Close();
+// Opens File into WorkMap on a copy of the tool's own (the map as the
+// window shows it when it is open there); false, with the line that names
+// the file or the copy that could not be made added to Skipped, when it
+// does not open.
+[[nodiscard]] bool OpenWork(const std::string& File, std::vector<std::string>& Skipped) {
   int32_t err = 0;
-  return WorkMap->Open(File.c_str(), true, err);
+  if (OpenMapObject(WorkMap, File, TMapOpenFor::Tool, err)) return true;
+  Skipped.push_back(MapOpenFailureText(File, TMapOpenFor::Tool, err, ""));
+  return false;
 }
 
 // The end of a batch run over N files: "Закончено" only when every file was
@@ -185,10 +190,7 @@ void RunExtConditioning() {
     const std::string file = AttrNames->GetVal(i);
     ClearHydroWork();
     HydroStatus("Обработка файла " + Count(i, n));
-    if (!OpenWork(file)) {
-      skipped.push_back(file);
-      continue;
-    }
+    if (!OpenWork(file, skipped)) continue;
     BaseSFType hdr{};
     if (!WorkMap->GetSFHdr(hdr)) {
       // A map without its header is one that could not be read: it is named
@@ -260,10 +262,7 @@ void RunContourMonotonicity() {
   for (int32_t i = 1; i <= n; ++i) {
     const std::string file = AttrNames->GetVal(i);
     HydroStatus("Обработка файла " + Count(i, n));
-    if (!OpenWork(file)) {
-      skipped.push_back(file);
-      continue;
-    }
+    if (!OpenWork(file, skipped)) continue;
     if (SelectHydroAndFormChains(WorkMap, HydroRiverMask(), true, 1e-5, MarkFormFactor(), true, kH, kMark, kName) &&
         HydroGroups != nullptr) {
       TSpisok& l = DebugList();

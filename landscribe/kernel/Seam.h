@@ -5,6 +5,12 @@
 // no-op: a debug or test build stops with the seam's name, the release
 // program says so once in a message box and goes on with the type's empty
 // value.
+//
+// Every seam is made at the program's start - a seam at namespace scope, or
+// a group whose accessor a namespace-scope reference calls in the group's
+// own unit - so that AllSeams lists it before anything has asked for it,
+// and a seam the wiring leaves empty shows in EmptySeams whether or not it
+// has been called.
 #pragma once
 #include <functional>
 #include <string>

@@ -14,6 +14,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/numtext.h"
+#include "platform/sys/path.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/shell.h"
@@ -96,9 +97,20 @@ int32_t Finish(TKmlFile& F, const std::string& FileName, bool OpenAfter) {
 
 }  // namespace
 
+TKmlFile::~TKmlFile() {
+  if (!fFile.IsOpen()) return;
+  fFile.Close();
+  if (!fPart.empty()) (void)sys::DeleteFile(fPart);  // best effort: never the user's file
+}
+
 bool TKmlFile::Create(const std::string& FileName) {
   fBuf.clear();
-  fOk = fFile.Open(FileName, sys::File::kCreate);
+  fName = FileName;
+  // Something other than a file (a device) is written into, never
+  // replaced.
+  const bool file = !sys::PathExists(FileName) || sys::FileExists(FileName);
+  fPart = file ? FileName + ".new~" : std::string();
+  fOk = fFile.Open(file ? fPart : fName, sys::File::kCreate);
   return fOk;
 }
 
@@ -122,9 +134,13 @@ void TKmlFile::Flush() {
 }
 
 bool TKmlFile::Close() {
+  if (!fFile.IsOpen()) return false;
   Flush();
-  if (fFile.IsOpen() && !fFile.Flush()) fOk = false;
+  if (!fFile.Flush()) fOk = false;
   fFile.Close();
+  if (fPart.empty()) return fOk;
+  fOk = fOk && sys::MoveFile(fPart, fName, true);
+  if (!fOk) (void)sys::DeleteFile(fPart);  // best effort: the failure is told by the caller
   return fOk;
 }
 

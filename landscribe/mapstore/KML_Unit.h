@@ -14,8 +14,16 @@ struct TPointDouble;
 
 // The document being written. Output is gathered and written in large
 // pieces; a failed write is remembered and reported when the file is closed.
+// The document goes to a temporary beside its name ("a.kml.new~") that
+// replaces an earlier file of the name only when it is closed whole; a
+// failed or abandoned one leaves that file as it was. (A name that is not
+// a file, a device, is written into directly.)
 class TKmlFile {
  public:
+  TKmlFile() = default;
+  ~TKmlFile();  // a document not closed is dropped
+  TKmlFile(const TKmlFile&) = delete;
+  TKmlFile& operator=(const TKmlFile&) = delete;
   [[nodiscard]] bool Create(const std::string& FileName);
   void Line(std::string_view s);
   void Number(double v);  // up to 15 significant digits, "."
@@ -26,6 +34,7 @@ class TKmlFile {
 
  private:
   sys::File fFile;
+  std::string fName, fPart;  // the document's name and where it is written
   std::string fBuf;
   bool fOk = false;
 };

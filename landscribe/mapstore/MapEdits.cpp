@@ -424,12 +424,16 @@ TSaveOutcome AskAndSaveChangedMaps() {
   if (!changed) return TSaveOutcome::NothingChanged;
   std::string suffix;
   switch (AskSavePrompt(suffix)) {
-    case ui::mrOk:
+    case kSaveAnswerSave:
       return SaveChangedMaps(std::string()) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
-    case ui::mrYes:
+    case kSaveAnswerSaveAs:
       return SaveChangedMaps(suffix) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
-    default:
+    case kSaveAnswerDiscard:
       return TSaveOutcome::NotSaved;
+    default:
+      // Closed without an answer: the edits live only in the work copies,
+      // so nothing is discarded and whatever asked does not go on.
+      return TSaveOutcome::NoAnswer;
   }
 }
 
@@ -439,6 +443,7 @@ TSaveOutcome AskAndSaveChangedMaps() {
   if (Project.Count < 1) return true;
   SetWaitCursor();
   std::string failed;
+  std::vector<std::string> written;
   for (int32_t k = 1; k <= Project.Count; ++k) {
     TElProject& el = Project.ElProject[k];
     ISFFile* SF = el.SFFile;
@@ -450,15 +455,32 @@ TSaveOutcome AskAndSaveChangedMaps() {
       const std::string target = ChangeFileExt(el.FileName, "") + Suffix + ".sf";
       // Old files of that name that cannot go would mix with the new ones.
       ok = DeleteMapFiles(target) && SF->SaveToFile(target.c_str());
+      if (ok) written.push_back(target);
     }
     if (!ok) failed += "\n" + el.FileName;
   }
   RestoreCursor();
+  // The maps saved under the suffix are not saved in their own files: the
+  // person learns where they went, also when another map failed.
   if (!failed.empty()) {
-    ui::MessageBox("Не удалось сохранить:" + failed, std::string(), ui::MsgKind::Error);
+    const std::string also = written.empty() ? std::string() : "\n" + WrittenFilesText(written);
+    ui::MessageBox("Не удалось сохранить:" + failed + also, std::string(), ui::MsgKind::Error);
     return false;
   }
+  TellWrittenFiles(written);
   return true;
+}
+
+std::string WrittenFilesText(const std::vector<std::string>& Files) {
+  if (Files.size() == 1) return kWrittenFileText + Files[0];
+  std::string text = kWrittenFilesText;
+  for (const std::string& f : Files) text += "\n" + f;
+  return text;
+}
+
+void TellWrittenFiles(const std::vector<std::string>& Files) {
+  if (Files.empty()) return;
+  ui::MessageBox(WrittenFilesText(Files), std::string(), ui::MsgKind::Information);
 }
 
 void CloseAllMapFiles() {

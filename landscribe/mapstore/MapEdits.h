@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MyTypes.h"
@@ -75,18 +76,30 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
 [[nodiscard]] bool FitCaptionToText(TPolyMetric& Metric, const std::string& Text);
 
 // The save prompt when an open map has unsaved edits: false without a
-// question when none has; true when they were saved (answers 1 and 6);
-// false for any other answer and when a map could not be saved.
+// question when none has; true when they were saved ("Сохранить" and
+// "Сохранить как"); false for any other answer and when a map could not be
+// saved.
 [[nodiscard]] bool AskSaveChangedMaps();
-// What became of the changed maps at the save prompt.
-enum class TSaveOutcome { NothingChanged, NotSaved, Saved, SaveFailed };
+// What became of the changed maps at the save prompt: NotSaved is the
+// answer "Не сохранять", NoAnswer a prompt closed without one of its three
+// answers (Esc, the window's close button).
+enum class TSaveOutcome { NothingChanged, NotSaved, Saved, SaveFailed, NoAnswer };
 // The prompt and the save behind AskSaveChangedMaps, telling the outcomes
-// apart (closing goes on unless a chosen save failed).
+// apart (closing goes on unless a chosen save failed or no answer came).
 TSaveOutcome AskAndSaveChangedMaps();
 // Saves every changed open map to its own files, or with Suffix non-empty
 // to name-without-extension + Suffix + ".sf". Every map that could not be
-// saved is named in one error box; true when all were saved.
+// saved is named in one error box; true when all were saved. A map saved
+// under a suffix stays changed, since its own files still lack the edits,
+// and the person is told which files were written.
 [[nodiscard]] bool SaveChangedMaps(const std::string& Suffix);
+// The text that names the files a command wrote: "Записан файл " and the
+// name, or "Записаны файлы:" with one name a line.
+std::string WrittenFilesText(const std::vector<std::string>& Files);
+inline constexpr const char* kWrittenFileText = "Записан файл ";
+inline constexpr const char* kWrittenFilesText = "Записаны файлы:";
+// Tells the person in a message which files were written; nothing for none.
+void TellWrittenFiles(const std::vector<std::string>& Files);
 // Closes every open map; the project's map count stays.
 void CloseAllMapFiles();
 // Deletes every listed map with fewer than MinCount objects; Count := maps

@@ -15,6 +15,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/kernel/WorkBlocks.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
@@ -67,25 +68,19 @@ template <class Fn>
   return true;
 }
 
-// A new map that is being written: a failure anywhere closes and deletes
-// it, so that no partly written map is left, and WorkMap stays closed.
+// A new map that is being written, beside its name (TNewMapBuild): a
+// failure anywhere closes and deletes it, so that no partly written map is
+// left and an earlier map of the name stays as it was; WorkMap stays closed.
 class TNewMapGuard {
  public:
-  TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), Name_(std::move(Name)) {}
-  ~TNewMapGuard() {
-    if (!done_) Fail();
-  }
-  [[nodiscard]] bool Start() {
-    started_ = SF_ != nullptr && SF_->NewMap(Name_.c_str());
-    if (!started_ && SF_) SF_->Close();
-    return started_;
-  }
+  TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), build_(SF, std::move(Name)) {}
+  [[nodiscard]] bool Start() { return SF_ != nullptr && build_.Start(); }
   void Fail() {
-    done_ = true;
+    build_.Drop();
     if (SF_) SF_->Close();
-    if (started_) (void)DeleteMapFiles(Name_);  // best effort: the caller tells of the failure
   }
-  // Flush, frame, save, close; false (and the map deleted) on a failure.
+  // Flush, frame, save, close, and the move over the name; false (and the
+  // map deleted) on a failure.
   [[nodiscard]] bool Finish(const BaseSFType* Hdr = nullptr) {
     bool ok = SF_->FinishWriteFromMemToFile();
     if (ok && Hdr) {
@@ -93,22 +88,14 @@ class TNewMapGuard {
       ok = SF_->SetSFHdr(h);
     }
     // A map without objects has no frame to compute; it is still saved.
-    ok = ok && (RecalcMapFrame(SF_) || IsMapEmpty(SF_)) && SF_->SaveToFile(Name_.c_str());
-    if (!ok) {
-      Fail();
-      return false;
-    }
-    done_ = true;
-    SF_->Close();
-    return true;
+    ok = ok && (RecalcMapFrame(SF_) || IsMapEmpty(SF_)) && build_.Commit();
+    if (!ok) Fail();
+    return ok;
   }
-  void Keep() { done_ = true; }
 
  private:
   ISFFile* SF_;
-  std::string Name_;
-  bool started_ = false;
-  bool done_ = false;
+  TNewMapBuild build_;
 };
 
 void GabaritOfRecord(ISFFile* SF, TGabarit& G) {
@@ -312,7 +299,13 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   }
   if (unprocessed > 0) ErrorBox("Необработанных объектов " + std::to_string(unprocessed));
   if (written < 1 && !KeepEmpty) {
-    out.Fail();  // an empty result leaves no file
+    // An empty result is no map: neither the new one nor an earlier one
+    // of the name, which would pass for it, is left.
+    out.Fail();
+    if (!DeleteMapFiles(NewFileName)) {
+      ErrorBox("Ошибка записи файла " + NewFileName);
+      return false;
+    }
     return true;
   }
   if (!out.Finish()) {
@@ -400,10 +393,19 @@ bool VerifySheetFrame(TElProject& El) {
   return false;
 }
 
-bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName) {
-  if (Files.size() < 2 || WorkMap == nullptr || WorkMap2 == nullptr) return false;
-  for (const std::string& f : Files)
-    if (SameMapFile(f, NewFileName)) {
+namespace {
+
+// One map of a union: a map open in the window, read as the person sees it
+// (with its unsaved edits), or a file that the union opens itself.
+struct TUnionSource {
+  std::string Name;
+  ISFFile* Open = nullptr;
+};
+
+bool UniteMaps(const std::vector<TUnionSource>& Sources, const std::string& NewFileName) {
+  if (Sources.size() < 2 || WorkMap == nullptr || WorkMap2 == nullptr) return false;
+  for (const TUnionSource& src : Sources)
+    if (SameMapFile(src.Name, NewFileName)) {
       ErrorBox("Файл " + NewFileName + " является исходным: объединение в него невозможно");
       return false;
     }
@@ -411,16 +413,21 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
   TNewMapGuard out(WorkMap, NewFileName);
   if (!out.Start()) return false;
   TObjCopy obj;
-  const size_t nFiles = Files.size();
+  const size_t nFiles = Sources.size();
   for (size_t i = 0; i < nFiles; ++i) {
-    const std::string& name = Files[i];
+    const std::string& name = Sources[i].Name;
     SetProgressCaption("Объединение: файл " + std::to_string(i + 1) + "/" + std::to_string(nFiles));
     ShowProgress();
-    int32_t err = 0;
-    bool ok = WorkMap2->Open(name.c_str(), false, err);
-    if (!ok) ErrorBox("Ошибка открытия файла " + name);
+    ISFFile* SF = Sources[i].Open;
+    bool ok = true;
+    if (SF == nullptr) {
+      int32_t err = 0;
+      SF = WorkMap2;
+      ok = WorkMap2->Open(name.c_str(), false, err);
+      if (!ok) ErrorBox("Ошибка открытия файла " + name);
+    }
     BaseSFType hdr{};
-    if (ok && !WorkMap2->GetSFHdr(hdr)) {
+    if (ok && !SF->GetSFHdr(hdr)) {
       ErrorBox("Ошибка чтения заголовка файла " + name);
       ok = false;
     }
@@ -432,7 +439,7 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
       ErrorBox("Не удалось вычислить преобразование координат файла " + name);
       ok = false;
     }
-    if (ok && !ForEachObject(WorkMap2, obj, [&](int64_t n) {
+    if (ok && !ForEachObject(SF, obj, [&](int64_t n) {
           if (n % 10 == 0) SetProgressPos(Percent(n, hdr.Count));
           TransformGeom(obj.Geom, K);
           return obj.Append(WorkMap, obj.Loc);
@@ -455,13 +462,28 @@ bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFile
   return true;
 }
 
+}  // namespace
+
+bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName) {
+  std::vector<TUnionSource> sources;
+  for (const std::string& f : Files) sources.push_back({f, nullptr});
+  return UniteMaps(sources, NewFileName);
+}
+
 bool UnionAllMaps(const std::string& NewFileName) {
   if (Project.Count < 2) return false;
-  // A save that failed has been told; the union would read the old files.
-  if (AskAndSaveChangedMaps() == TSaveOutcome::SaveFailed) return false;
-  std::vector<std::string> files;
-  for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
-  return UnionMaps(files, NewFileName);
+  // A save that failed has been told; a prompt closed without an answer
+  // stops the command.
+  const TSaveOutcome asked = AskAndSaveChangedMaps();
+  if (asked == TSaveOutcome::SaveFailed || asked == TSaveOutcome::NoAnswer) return false;
+  // The open maps are read as the person sees them, unsaved edits and all,
+  // whatever the answer: never their saved files.
+  std::vector<TUnionSource> sources;
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    sources.push_back({el.FileName, el.SFFileOpen ? el.SFFile : nullptr});
+  }
+  return UniteMaps(sources, NewFileName);
 }
 
 namespace {

@@ -38,8 +38,10 @@ class ISFFile;
 
 // Unites at least two map files into NewFileName in plane metres.
 [[nodiscard]] bool UnionMaps(const std::vector<std::string>& Files, const std::string& NewFileName);
-// Unites the files of all open maps (at least two), after offering to save
-// the changed ones.
+// Unites all open maps (at least two) as they are open, unsaved edits
+// included, after offering to save the changed ones; false, nothing
+// written, when the offer is closed without an answer or a chosen save
+// fails.
 [[nodiscard]] bool UnionAllMaps(const std::string& NewFileName);
 // Rewrites a map in plane metres; the source files are replaced only by a
 // complete copy. True when the map was converted.

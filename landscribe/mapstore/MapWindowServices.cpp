@@ -5,6 +5,12 @@ TMapWindowHooks& MapWindowHooks() {
   return hooks;
 }
 
+namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TMapWindowHooks& kListedAtStart = MapWindowHooks();
+}  // namespace
+
 bool SelectionShown() { return MapWindowHooks().ShowSelection(); }
 
 void RequestFullRedraw() { MapWindowHooks().RequestFullRedraw(); }

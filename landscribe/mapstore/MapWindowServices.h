@@ -8,6 +8,7 @@
 
 #include "landscribe/kernel/Seam.h"
 #include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
 
 struct TMapWindowHooks {
   // True when selected objects are drawn highlighted.
@@ -16,8 +17,10 @@ struct TMapWindowHooks {
   TSeam<void()> RequestFullRedraw{"MapWindowHooks.RequestFullRedraw"};
   // The main window's key-down handler.
   TSeam<void(uint16_t& Key, ui::Shift Shift)> FormKeyDown{"MapWindowHooks.FormKeyDown"};
-  // The modal save prompt: its modal result (1 save, 2 do not save, 6 save
-  // under Suffix), Suffix the text the person left in the suffix box.
+  // The modal save prompt: its modal result (kSaveAnswerSave,
+  // kSaveAnswerDiscard, kSaveAnswerSaveAs under Suffix; anything else when
+  // the prompt was closed without an answer), Suffix the text the person
+  // left in the suffix box.
   TSeam<int(std::string& Suffix)> AskSave{"MapWindowHooks.AskSave"};
 };
 TMapWindowHooks& MapWindowHooks();
@@ -33,3 +36,10 @@ int AskSavePrompt(std::string& Suffix);
 inline constexpr const char* kSavePromptCaption = "Запись";
 inline constexpr const char* kSavePromptText = "В файлы внесены изменения !!!";
 inline constexpr const char* kDefaultSaveSuffix = "%%%";
+// The prompt's three answers. "Не сохранять" has a result of its own, apart
+// from the Cancel that Esc and the window's close button give: the unsaved
+// edits live only in the work copies, so a prompt closed without an answer
+// must not discard them.
+inline constexpr int kSaveAnswerSave = ui::mrOk;
+inline constexpr int kSaveAnswerDiscard = ui::mrNo;
+inline constexpr int kSaveAnswerSaveAs = ui::mrYes;

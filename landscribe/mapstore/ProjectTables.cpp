@@ -4,6 +4,9 @@
 #include <climits>
 
 #include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
 
 TProject Project;
 TRastrProject RastrProject;
@@ -140,6 +143,9 @@ void CreateProjectSlots() {
     e.RasterView = nullptr;
     e.FRaster = nullptr;
     e.FPalette = nullptr;
+    e.ReadOnly = false;
+    e.WholeSize = 0;
+    e.CutTold = false;
   }
 }
 
@@ -184,4 +190,39 @@ void FreeProjectSlots() {
     delete e.PrivSurf;
     e.PrivSurf = nullptr;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Raster files cut short
+
+bool RasterFileCut(const TElRastrs& E) {
+  if (E.WholeSize <= 0 || E.FileName.empty()) return false;
+  const int64_t size = sys::FileSize(E.FileName);
+  return size >= 0 && size < E.WholeSize;
+}
+
+bool SkipCutRaster(TElRastrs& E) {
+  if (!RasterFileCut(E)) return false;
+  if (!E.CutTold) {
+    E.CutTold = true;
+    // Not in the middle of a drawing pass: after it, from the event loop.
+    ui::PostCall([name = E.FileName] {
+      ui::MessageBox(kRasterCutText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    });
+  }
+  return true;
+}
+
+bool RefuseCutRasters() {
+  std::string names;
+  const int32_t n = std::clamp(RastrProject.CountRastrs, 0, kMaxProjectRastrs);
+  for (int32_t i = 1; i <= n; ++i) {
+    TElRastrs& e = RastrProject.ElRastrs[i];
+    if (!RasterFileCut(e)) continue;
+    e.CutTold = true;
+    names += (names.empty() ? "" : "\n") + e.FileName;
+  }
+  if (names.empty()) return false;
+  ui::MessageBox(kRasterCutText + names, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return true;
 }

@@ -125,7 +125,29 @@ struct TElRastrs {
   IRasterView* RasterView = nullptr;
   ITransformedRaster* FRaster = nullptr;
   IPalette* FPalette = nullptr;
+  // Opened for reading only (the file or a tile of the list cannot be
+  // written): every edit of it is refused.
+  bool ReadOnly = false;
+  // The bytes the file must hold, the raster its head describes; 0 for a
+  // tile list (its tiles are read whole, each time, and checked then).
+  int64_t WholeSize = 0;
+  // The file was found cut short and the person told (once, by a drawing).
+  bool CutTold = false;
 };
+
+// A raster whose file another program has cut short while it is open can
+// no longer be read or written: drawing leaves it out and commands refuse
+// it, each with kRasterCutText and the file's name.
+inline constexpr const char* kRasterCutText = "Файл растра укорочен другой программой, растр не читается: ";
+// Whether the file of an open raster slot has been cut short since it was
+// opened (a file removed is not: its open raster still reads it).
+[[nodiscard]] bool RasterFileCut(const TElRastrs& E);
+// The drawing's word of a cut raster: the message once, after the pass
+// (PostCall); true when the slot's file is cut and is to be left undrawn.
+[[nodiscard]] bool SkipCutRaster(TElRastrs& E);
+// The commands' check of the open rasters: true, after a message naming
+// each cut file, when any is cut.
+[[nodiscard]] bool RefuseCutRasters();
 
 // The open rasters: slots 1..CountRastrs are in use.
 struct TRastrProject {

@@ -119,6 +119,26 @@ TSFFile::~TSFFile() { Close(); }
 // Opening and closing
 
 bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
+  const std::string name = FileName ? FileName : "";
+  const TMapFileNames own = MapFileNames(name);
+  return OpenSet(FileName, FileBuf, own, FileBuf ? WorkCopyNames(name) : own, FileBuf, CodeErr);
+}
+
+bool TSFFile::OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work, int32_t& CodeErr) {
+  const bool copy = !From.empty();
+  if (!OpenSet(FileName, true, MapFileNames(From), MapFileNames(Work), copy, CodeErr)) return false;
+  // Work copies taken as they were found hold what the map's own files lack.
+  FlagChanged = !copy;
+  return true;
+}
+
+std::string TSFFile::WorkingFileName() const {
+  if (!FlagCreateStream) return std::string();
+  return FlagFileBuf ? NameBufMap : MapFileNames(FileNameIsx).SF;
+}
+
+bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
+                      bool Copy, int32_t& CodeErr) {
   Close();
   Edited();
   FlagChanged = false;
@@ -132,21 +152,21 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     CodeErr = kOpenErrFiles;
     return false;
   }
-  TMapFileNames names = MapFileNames(FileNameIsx);
+  const TMapFileNames& names = Names;
   if (FileBuf) {
-    TMapFileNames work = WorkCopyNames(FileNameIsx);
-    const std::string* src[3] = {&names.SF, &names.MF, &names.HF};
-    const std::string* dst[3] = {&work.SF, &work.MF, &work.HF};
-    for (int i = 0; i < 3; ++i) {
-      if (!sys::CopyFile(*src[i], *dst[i], false)) {
-        // No work copy is left of a map that did not open.
-        for (int k = 0; k < i; ++k) (void)sys::DeleteFile(*dst[k]);  // the open has failed either way
-        CodeErr = 2 + i;
-        return false;
+    NameBufMap = names.SF;
+    if (Copy) {
+      const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
+      const std::string* dst[3] = {&names.SF, &names.MF, &names.HF};
+      for (int i = 0; i < 3; ++i) {
+        if (!sys::CopyFile(*src[i], *dst[i], false)) {
+          // No work copy is left of a map that did not open.
+          for (int k = 0; k < i; ++k) (void)sys::DeleteFile(*dst[k]);  // the open has failed either way
+          CodeErr = 2 + i;
+          return false;
+        }
       }
     }
-    NameBufMap = work.SF;
-    names = work;
   }
   // A missing or unwritable file of the set is a failed open, not an error
   // that unwinds through every caller.
@@ -158,7 +178,7 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
     MSStrSF.reset();
     MSStrMF.reset();
     MSStrHF.reset();
-    if (FileBuf) {
+    if (FileBuf && Copy) {
       // Work copies of a failed open: the open has failed either way.
       (void)sys::DeleteFile(names.SF);
       (void)sys::DeleteFile(names.MF);
@@ -198,6 +218,8 @@ bool TSFFile::Open(const char* FileName, bool FileBuf, int32_t& CodeErr) {
 void TSFFile::Close() {
   fDefer = false;
   Edited();
+  // A map closed while kept closes with what it holds.
+  EndKeep();
   if (!FlagCreateStream) return;
   // Objects still kept or waiting in the bulk buffers are not dropped
   // silently: in the map's own files a write that fails is told. Work

@@ -102,6 +102,43 @@ class TSFFile : public ISFFile {
   // The open map works on "$$$" work copies: its writes reach its own files
   // only when it is saved.
   [[nodiscard]] bool OnWorkCopies() const { return FlagCreateStream && FlagFileBuf; }
+  // Forgets the objects that wait in the bulk buffers, unwritten: for a
+  // new map that is thrown away, so that closing it writes nothing more.
+  void DropUnwritten() { ReleaseMem(); }
+  // The ".sf" the open map reads and writes: its work copy, or its own file;
+  // empty when none is open.
+  std::string WorkingFileName() const;
+
+  // Open on a copy of a set that is not the map's own files, or on work
+  // copies that are already there: the map FileName (its name for saving
+  // and for Open's settling of an interrupted replacement) is read and
+  // written in the set of Work (a ".sf" name), made first as a copy of the
+  // set of From; with From empty the set of Work is taken as it is and the
+  // map counts as changed (it differs from the map's own files). Close
+  // deletes the set of Work, as it deletes work copies. CodeErr as Open.
+  [[nodiscard]] bool OpenOnCopy(const char* FileName, const std::string& From, const std::string& Work,
+                                int32_t& CodeErr);
+  // Writes kept back by BeginDeferredWrites go to the files now (deferring
+  // goes on); false when some could not be written.
+  [[nodiscard]] bool FlushPendingWrites() { return FlushDeferred(); }
+
+  // A command that changes the open map in place and may fail half way keeps
+  // it first. From BeginKeep on, the bytes of the map's files that a write
+  // replaces or a cut removes are kept before they go (in memory up to
+  // InMemory bytes, past that in KeepFileName beside the files), and a write
+  // whose bytes cannot be kept is refused, as a full disk refuses it;
+  // RestoreKept puts the files, the header and the changed flags back as
+  // they were at BeginKeep, whatever the command did in between; EndKeep
+  // forgets them, the command's work staying. BeginKeep: false when no map
+  // is open or the writes still pending could not be written first (nothing
+  // is kept then). RestoreKept: false when nothing was kept or the bytes
+  // could not all be put back.
+  static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
+  [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
+  [[nodiscard]] bool RestoreKept();
+  void EndKeep();
+  [[nodiscard]] bool Keeping() const { return fKeep.On; }
+  std::string KeepFileName() const { return WorkingFileName() + ".keep~"; }
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
   // records, deletions) are kept in memory, page by page, and reads see
@@ -322,6 +359,36 @@ class TSFFile : public ISFFile {
   // Appends the composed metric record (fWriteBuf) at P = MfSize(): kept in
   // fMfTail while writes are deferred, written at once otherwise.
   [[nodiscard]] bool AppendMetricRecord(int64_t P);
+
+  // Open's work: the set of Names is read and written; with Copy it is made
+  // first as a copy of the set of From (deleted again when the open fails).
+  [[nodiscard]] bool OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& From, const TMapFileNames& Names,
+                             bool Copy, int32_t& CodeErr);
+
+  // The kept bytes (SfFileKeep.cpp): pages of kDeferPage bytes of the files
+  // as they were at BeginKeep, each in a slot, the first slots in memory,
+  // the others in the keep file.
+  struct TKeep {
+    bool On = false;
+    int64_t Size[3] = {0, 0, 0};  // the files' sizes at BeginKeep
+    BaseSFType Hdr{};
+    bool Changed = false, GabChanged = false;
+    std::unordered_map<int64_t, int64_t> Slot[3];  // page number -> slot
+    int64_t Slots = 0;                             // slots taken
+    int64_t MemSlots = 0;                          // slots held in memory
+    std::vector<TIoBlock> Blocks;                  // their memory
+    sys::File Spill;                               // the other slots
+    std::string SpillName;
+  };
+  TKeep fKeep;
+  // Keeps the pages of [Pos, Pos + Count) of a file that lie inside its size
+  // at BeginKeep and are not kept yet; false when one could not be kept.
+  [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count);
+  [[nodiscard]] bool KeepPage(int File, int64_t Page);
+  [[nodiscard]] bool ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count);
+  // Puts one kept page back where it differs from the file now (bytes the
+  // command never changed are not written again); false on a failed write.
+  [[nodiscard]] bool PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, uint8_t* Now);
 };
 
 // The only factory of map objects: SF := a new map object, no map open.
@@ -408,6 +475,8 @@ extern void (*MapReplaceHook)(int32_t Step);
 // left as they were.
 [[nodiscard]] bool CopyMapFiles(const std::string& Src, const std::string& Dst);
 // A new map FileName (".sf") of one height point per triple:
-// NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close.
-// Nothing for an empty list; true when every step succeeded.
+// NewMap, AddNewHeightPointObjects, RecalcMapFrame, SaveToFile, Close,
+// the map built beside its name and moved over it when whole (an earlier
+// map of the name stays as it was on a failure). Nothing for an empty
+// list; true when every step succeeded.
 [[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ, const std::string& FileName);

@@ -12,6 +12,7 @@
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
@@ -310,6 +311,8 @@ bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
   // past the end from inside the file, goes after what was kept; a write
   // past the end meets no kept byte.
   if (Pos < S.Size() && !fDeferred[File].empty() && !FlushDeferred()) return false;
+  // A kept map keeps the bytes a write replaces before they go.
+  if (fKeep.On && !KeepOriginal(File, Pos, Count)) return false;
   bool ok = false;
   if (Pos + Count <= S.Size()) {
     sys::File* f = PlainFile(File);
@@ -331,6 +334,9 @@ void TSFFile::CutBack(int File, int64_t Size) {
   TMappedStream64& S = Stream(File);
   Edited();
   if (S.Size() <= Size) return;
+  // A kept map keeps the bytes a cut removes; a file whose bytes could not
+  // be kept is left longer (its size says where it ends).
+  if (fKeep.On && Size < fKeep.Size[File] && !KeepOriginal(File, Size, fKeep.Size[File] - Size)) return;
   DropReadAhead();
   for (auto it = fDeferred[File].begin(); it != fDeferred[File].end();) {
     const int64_t start = it->first * kDeferPage;
@@ -1005,7 +1011,9 @@ bool TSFFile::SaveToFile(const char* FileName) {
   // The work copies replace the map only as a whole: the map files are never
   // deleted first, so a failed copy leaves the saved map as it was.
   if (!ReplaceFileSet(MapFileNames(NameBufMap), MapFileNames(target))) return false;
-  FlagChanged = false;
+  // Saved under another name, the map's own files still lack its edits: it
+  // stays changed, so that closing it still asks.
+  if (SameMapFile(target, FileNameIsx)) FlagChanged = false;
   return true;
 }
 
@@ -1435,10 +1443,12 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 [[nodiscard]] bool CreateHeightPointsMap(ISFFile* SF, const char* CharCode, T3DoubleCont* XYZ,
                                          const std::string& FileName) {
   if (SF == nullptr || XYZ == nullptr || XYZ->Count() == 0) return false;
-  std::string name = ChangeFileExt(FileName, ".sf");
-  bool ok = SF->NewMap(name.c_str());
+  // Built beside the name: an earlier map of it stays until this one is whole.
+  TNewMapBuild build(SF, ChangeFileExt(FileName, ".sf"));
+  bool ok = build.Start();
   ok = ok && SF->Reset() && SF->AddNewHeightPointObjects(CharCode, XYZ);
-  ok = ok && RecalcMapFrame(SF) && SF->SaveToFile(name.c_str());
+  ok = ok && RecalcMapFrame(SF) && build.Commit();
+  build.Drop();
   SF->Close();
   return ok;
 }

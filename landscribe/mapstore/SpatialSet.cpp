@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "geokern/api/passport.h"
@@ -16,6 +18,7 @@
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SpatialComponents.h"
 #include "platform/sys/path.h"
@@ -109,7 +112,9 @@ class TSpatialImport {
   TAttributeReader& R;
   TSpatialReader& S;
   std::string fMapName;
-  bool fMapMade = false;
+  // The map is built beside fMapName: an earlier import of the set stays
+  // as it was until the new map is whole.
+  std::optional<TNewMapBuild> fBuild;
   void* fPassport = nullptr;
   bool fProgressShown = false;
   // Positions of the geometry records by id, made at the first record
@@ -254,14 +259,10 @@ bool TSpatialImport::SetHeader(void* MP) {
   return WorkMap->SetSFHdr(h);
 }
 
-// An import that stops leaves nothing behind: the map is closed and its
-// files deleted, the readers closed.
+// An import that stops leaves nothing behind: the map being built is
+// closed and its files deleted, the readers closed.
 void TSpatialImport::Discard() {
-  if (fMapMade) {
-    WorkMap->Close();
-    (void)DeleteMapFiles(fMapName);  // best effort: the caller tells of the failure
-    fMapMade = false;
-  }
+  if (fBuild) fBuild->Drop();
   R.SetFileName(std::string());
   S.SetFileName(std::string());
 }
@@ -277,8 +278,12 @@ bool TSpatialImport::Run(std::string& FileName) {
   fMapName = base + "###.sf";
 
   const int64_t attrSize = sys::FileSize(attrName);
-  if (!WorkMap->NewMap(fMapName.c_str())) return false;
-  fMapMade = true;
+  fBuild.emplace(WorkMap, fMapName);
+  if (!fBuild->Start()) {
+    // A map of the name that is open has been named by Start.
+    if (!fBuild->NameInUse()) ui::ShowMessage("Не удалось записать карту " + fMapName);
+    return false;
+  }
   if (!WorkMap->Reset()) {
     Discard();
     ui::ShowMessage("Не удалось записать карту " + fMapName);
@@ -340,14 +345,12 @@ bool TSpatialImport::Run(std::string& FileName) {
     return false;
   }
   bool ok = WorkMap->FinishWriteFromMemToFile();
-  ok = ok && SetHeader(fPassport) && RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(fMapName.c_str());
+  ok = ok && SetHeader(fPassport) && RecalcMapFrame(WorkMap) && fBuild->Commit();
   if (!ok) {
     Discard();
     ui::ShowMessage("Не удалось записать карту " + fMapName);
     return false;
   }
-  WorkMap->Close();
-  fMapMade = false;
   R.SetFileName(std::string());
   S.SetFileName(std::string());
   if (fLeftOut > 0) ui::ShowMessage("Пропущено записей: " + std::to_string(fLeftOut));
@@ -374,7 +377,11 @@ class TSpatialExport {
   ISFFile* fSF;
   TAttributeWriter& W;
   TSpatialWriter& SW;
+  // The set's files, and where they are written: beside them under a
+  // base with ".new~", moved over them only when all three are whole, so
+  // that a failed export leaves an earlier one as it was.
   std::string fSpatial, fAttribute, fPassportBase;
+  std::string fPartSpatial, fPartAttribute, fPartBase;
   std::string fFailed;  // the file a write failed on
   bool fBinary = false;
   std::vector<base::VERTEX> fVert;
@@ -446,14 +453,14 @@ bool TSpatialExport::WriteObject(int32_t N) {
 // not report what goes wrong then: the last pair is read back.
 std::string TSpatialExport::CheckFiles() const {
   std::string bad;
-  void* s = CreateExSR(fSpatial.c_str(), fBinary);
+  void* s = CreateExSR(fPartSpatial.c_str(), fBinary);
   if (s == nullptr || (fLastSpatial >= 0 && !(SetPositionSR(s, fLastSpatial) && GetIdSR(s) == fLastId)))
-    bad = fSpatial;
+    bad = fPartSpatial;
   FreeSR(s);
-  void* a = CreateExAR(fAttribute.c_str(), fBinary);
+  void* a = CreateExAR(fPartAttribute.c_str(), fBinary);
   if (bad.empty() && (a == nullptr || (fLastAttr >= 0 && !(SetPositionAR(a, fLastAttr) && GetIdAR(a) == fLastId &&
                                                            GetAttributeCountAR(a) == fLastAttrCount))))
-    bad = fAttribute;
+    bad = fPartAttribute;
   FreeAR(a);
   return bad;
 }
@@ -462,7 +469,8 @@ bool TSpatialExport::WritePassport() const {
   BaseSFType h;
   if (!fSF->GetSFHdr(h)) return false;
   void* mp = CreateMP();
-  SetFileNameMP(mp, fPassportBase.c_str());
+  // The library takes the name without its extension.
+  SetFileNameMP(mp, (fPartBase + ".passport").c_str());
   const std::string alias = HeaderText(h.NameSity, sizeof h.NameSity);
   if (!alias.empty()) SetAliasMP(mp, alias.c_str());
   const TGabarit& g = h.GabaritList;
@@ -485,7 +493,7 @@ bool TSpatialExport::WritePassport() const {
 bool TSpatialExport::Fail(const std::string& File) {
   W.SetFileName(std::string());
   SW.SetFileName(std::string());
-  for (const std::string& f : {fSpatial, fAttribute, fPassportBase + ".passport"})
+  for (const std::string& f : {fPartSpatial, fPartAttribute, fPartBase + ".passport"})
     if (sys::FileExists(f)) (void)sys::DeleteFile(f);  // the export has failed either way
   ui::ShowMessage("Не удалось записать файл " + File);
   return false;
@@ -498,8 +506,11 @@ bool TSpatialExport::Run(const std::string& FileName) {
   fSpatial = ChangeFileExt(FileName, fBinary ? ".bspatial" : ".spatial");
   fAttribute = ChangeFileExt(FileName, fBinary ? ".battribute" : ".attribute");
   fPassportBase = ChangeFileExt(FileName, "");
-  SW.SetFileName(fSpatial);
-  W.SetFileName(fAttribute);
+  fPartBase = fPassportBase + ".new~";
+  fPartSpatial = fPartBase + (fBinary ? ".bspatial" : ".spatial");
+  fPartAttribute = fPartBase + (fBinary ? ".battribute" : ".attribute");
+  SW.SetFileName(fPartSpatial);
+  W.SetFileName(fPartAttribute);
   if (!SW.HasHandle()) return Fail(fSpatial);
   if (!W.HasHandle()) return Fail(fAttribute);
 
@@ -511,8 +522,13 @@ bool TSpatialExport::Run(const std::string& FileName) {
   W.SetFileName(std::string());
   SW.SetFileName(std::string());
   const std::string bad = CheckFiles();
-  if (!bad.empty()) return Fail(bad);
+  if (!bad.empty()) return Fail(bad == fPartSpatial ? fSpatial : fAttribute);
   if (!WritePassport()) return Fail(fPassportBase + ".passport");
+  // The three moves: one that fails leaves those before it moved, the set
+  // then mixed and told as failed.
+  for (const auto& [from, to] : {std::pair{fPartSpatial, fSpatial}, std::pair{fPartAttribute, fAttribute},
+                                 std::pair{fPartBase + ".passport", fPassportBase + ".passport"}})
+    if (!sys::MoveFile(from, to, true)) return Fail(to);
   return true;
 }
 

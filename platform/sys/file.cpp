@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/sys/mapguard.h"
 #include "platform/sys/path.h"
 
 namespace sys {
@@ -198,13 +199,17 @@ bool File::Flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
 MappedView::~MappedView() { Unmap(); }
 MappedView::MappedView(MappedView&& o) noexcept
-    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), offset_(o.offset_) {}
+    : data_(std::exchange(o.data_, nullptr)),
+      size_(std::exchange(o.size_, 0)),
+      offset_(o.offset_),
+      guard_(std::exchange(o.guard_, -1)) {}
 MappedView& MappedView::operator=(MappedView&& o) noexcept {
   if (this != &o) {
     Unmap();
     data_ = std::exchange(o.data_, nullptr);
     size_ = std::exchange(o.size_, 0);
     offset_ = o.offset_;
+    guard_ = std::exchange(o.guard_, -1);
   }
   return *this;
 }
@@ -229,17 +234,23 @@ bool MappedView::Map(const File& f, int64_t offset, size_t size, bool writable) 
   data_ = static_cast<unsigned char*>(p);
   size_ = size;
   offset_ = offset;
+  guard_ = mapguard::Register(data_, size_, f.Fd(), offset);
   return true;
 }
 
 void MappedView::Unmap() {
+  // Out of the guard first: the range may be another mapping's next.
+  mapguard::Release(std::exchange(guard_, -1));
   if (data_) ::munmap(data_, size_);
   data_ = nullptr;
   size_ = 0;
   offset_ = 0;
 }
 
-bool MappedView::Flush() { return data_ && ::msync(data_, size_, MS_SYNC) == 0; }
+bool MappedView::Cut() const { return mapguard::Cut(guard_); }
+
+// Writes that went into the zeros of a cut file are lost: not flushed.
+bool MappedView::Flush() { return data_ && ::msync(data_, size_, MS_SYNC) == 0 && !Cut(); }
 
 bool ReadWholeFile(std::string_view path, std::string& out) {
   File f;

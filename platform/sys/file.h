@@ -67,6 +67,9 @@ class File {
 // One mapped view of a file. The offset must be a multiple of
 // kMapGranularity and the view must lie inside the file: mapping past the
 // end would fault on access, so it is refused, and so is a view of 0 bytes.
+// A file cut short by another program while the view is mapped does not end
+// the process: its pages past the new end read as zeros, take writes that
+// go nowhere, and the view is marked Cut (see mapguard.h).
 class MappedView {
  public:
   MappedView() = default;
@@ -83,11 +86,15 @@ class MappedView {
   unsigned char* Data() const { return data_; }
   size_t Size() const { return size_; }
   int64_t Offset() const { return offset_; }
+  // Whether an access to the view has met the end of its file since it was
+  // mapped: what was read from there is zeros, what was written is lost.
+  [[nodiscard]] bool Cut() const;
 
  private:
   unsigned char* data_ = nullptr;
   size_t size_ = 0;
   int64_t offset_ = 0;
+  int guard_ = -1;  // the view's slot in the guard against cut files
 };
 
 // Reads a whole file into a string; false when it cannot be read.

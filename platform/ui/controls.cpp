@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QAbstractTableModel>
@@ -212,6 +213,14 @@ void Control::SetFocus() {
 }
 // Asking a control to repaint itself lets a paint box run its OnPaint again
 // (drawing on its canvas at other times only shows what was drawn).
+void Control::ClientToScreen(int& X, int& Y) const {
+  QWidget* w = W(widget_);
+  if (w == nullptr) return;
+  const QPoint p = w->mapToGlobal(QPoint(X, Y));
+  X = p.x();
+  Y = p.y();
+}
+
 void Control::Repaint() {
   if (!W(widget_)) return;
   W(widget_)->setProperty("lsNeedPaint", true);
@@ -435,10 +444,36 @@ Form* Form::Owner() const {
   return a != nullptr && owner_ != nullptr && a->MainForm() == owner_ ? owner_ : nullptr;
 }
 
+void Form::SetStandalone(bool on) {
+  standalone_ = on;
+  if (!on || owner_ == nullptr) return;
+  if (QWindow* mine = impl_->w->windowHandle()) mine->setTransientParent(nullptr);
+  owner_ = nullptr;
+}
+
+int Form::FrameWidth() const {
+  const QWidget* w = impl_->w;
+  if (w->frameGeometry().width() > w->width()) return w->frameGeometry().width();
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  return w->width() + 2 * std::max(border, 1);
+}
+
+int Form::FrameHeight() const {
+  const QWidget* w = impl_->w;
+  if (w->frameGeometry().height() > w->height()) return w->frameGeometry().height();
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+  return w->height() + title + 2 * std::max(border, 1);
+}
+
+// A window's position is that of its frame (the toolkit asks the window
+// manager to keep the frame's corner where it is put).
+void Form::MoveFrame(int Left, int Top) { impl_->w->move(Left, Top); }
+
 void Form::TakeOwner() {
   Application* a = Application::Instance();
   Form* main = a ? a->MainForm() : nullptr;
-  if (main == nullptr || main == this || owner_ == main) return;
+  if (main == nullptr || main == this || owner_ == main || standalone_) return;
   // X keeps a window above the one it is transient for, and marks only
   // dialog and tool types so: the owned form becomes a dialog with every
   // button of a plain window, before its native window is made.
@@ -569,6 +604,7 @@ int Form::RunModal() {
 
 void Form::BringToFront() {
   TakeOwner();
+  if (impl_->w->isMinimized()) impl_->w->setWindowState(impl_->w->windowState() & ~Qt::WindowMinimized);
   impl_->w->show();
   impl_->w->raise();
   impl_->w->activateWindow();
@@ -1119,6 +1155,12 @@ bool ListBox::Selected(int i) const { return i >= 0 && i < Count() && LW(widget_
 void ListBox::SetSelected(int i, bool s) {
   if (i >= 0 && i < Count()) LW(widget_)->item(i)->setSelected(s);
 }
+void ListBox::SetFont(std::string_view name, int pointSize) {
+  QFont f = LW(widget_)->font();
+  f.setFamily(ToQ(gdi::MapFontFace(name)));
+  f.setPointSize(std::max(1, pointSize));
+  LW(widget_)->setFont(f);
+}
 
 CheckListBox::CheckListBox(WinControl* parent) : ListBox(parent) {
   QObject::connect(LW(widget_), &QListWidget::itemChanged, [this](QListWidgetItem* it) {
@@ -1582,8 +1624,13 @@ void StatusBar::Rebuild() {
     auto* l = new QLabel(ToQ(panels_[size_t(i)].text));
     l->setProperty("lsPanel", i);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    l->setFixedWidth(panels_[size_t(i)].width);
-    s->addWidget(l);
+    const bool last = i + 1 == PanelCount();
+    if (last) {
+      l->setMinimumWidth(panels_[size_t(i)].width);
+    } else {
+      l->setFixedWidth(panels_[size_t(i)].width);
+    }
+    s->addWidget(l, last ? 1 : 0);
   }
 }
 

@@ -75,6 +75,8 @@ class Control {
   void SetColor(gdi::Color c);
   gdi::Color Color() const { return color_; }
   void SetFocus();
+  // A point of the control's client area in screen coordinates.
+  void ClientToScreen(int& X, int& Y) const;
 
   void Repaint();
   void Invalidate();
@@ -147,6 +149,20 @@ class Form : public WinControl {
   // its main window, so a tool window never drops behind the map it works
   // on). Null for the main form and without an Application.
   Form* Owner() const;
+  // A window of its own: never owned by the main form, so that it may go
+  // behind the map and is minimised and restored alone (a window manager
+  // minimises a window together with the one it is owned by). Set before
+  // the window is first shown.
+  void SetStandalone(bool on);
+  [[nodiscard]] bool Standalone() const { return standalone_; }
+  // The window's outer size, its frame and title bar included: as the
+  // window manager framed it once it was shown, before that the client
+  // size with the frame the style draws.
+  int FrameWidth() const;
+  int FrameHeight() const;
+  // Moves the window so that the top-left corner of its frame is at
+  // (Left, Top) on the screen.
+  void MoveFrame(int Left, int Top);
   bool KeyPreview = false;
 
   void Create();
@@ -162,6 +178,7 @@ class Form : public WinControl {
   // running Application).
   int RunModal();
   [[nodiscard]] bool Modal() const { return inModal_; }
+  // Shows the window above the others, restored when it was minimised.
   void BringToFront();
 
   // Renders the window and its controls into a bitmap of its size (also
@@ -187,6 +204,7 @@ class Form : public WinControl {
   int modalResult_ = 0;
   bool inModal_ = false;
   bool created_ = false;
+  bool standalone_ = false;
   Form* owner_ = nullptr;
   void TakeOwner();
 };
@@ -388,6 +406,9 @@ class ListBox : public Control {
   void SetMultiSelect(bool m);
   [[nodiscard]] bool Selected(int i) const;
   void SetSelected(int i, bool s);
+  // The type of the items: a Windows face name (shown in the family that
+  // stands in for it) at a size in points.
+  void SetFont(std::string_view name, int pointSize);
   Notify OnClick, OnDblClick;
 };
 
@@ -540,6 +561,9 @@ class PageControl : public WinControl {
   std::vector<TabSheet*> pages_;
 };
 
+// Panels side by side, each of its width; the last one also takes what is
+// left of the bar (as a Windows status bar's last part runs to its end), so
+// that a long read-out in it is not cut.
 class StatusBar : public Control {
  public:
   explicit StatusBar(WinControl* parent);

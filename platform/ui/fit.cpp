@@ -7,10 +7,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QWidget>
 
@@ -22,6 +26,7 @@
 namespace ui {
 
 std::string FromQ(const QString& s);  // application.cpp
+QString ToQ(std::string_view cp1251);  // application.cpp
 
 namespace {
 
@@ -124,6 +129,39 @@ int CaptionHeightNeeded(const Control& C) {
   if (w == nullptr || (CaptionOf(w).isEmpty() && !qobject_cast<QGroupBox*>(w))) return 0;
   if (QLayout* l = w->layout()) l->activate();
   return qobject_cast<QGroupBox*>(w) ? GridNeed(w).height() : w->sizeHint().height();
+}
+
+int TextWidthNeeded(const Control& C, const std::string& Text) {
+  auto* e = qobject_cast<QLineEdit*>(static_cast<QWidget*>(C.Native()));
+  if (e == nullptr) return 0;
+  e->ensurePolished();
+  // As the edit sizes itself: the text, its margins inside the frame (two
+  // pixels a side), then the frame the style draws around them.
+  const QMargins tm = e->textMargins(), cm = e->contentsMargins();
+  const int inner = e->fontMetrics().horizontalAdvance(ToQ(Text)) + 2 * 2 + tm.left() + tm.right() + cm.left() +
+                    cm.right();
+  QStyleOptionFrame opt;
+  opt.initFrom(e);
+  opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  return e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, e->height()), e).width();
+}
+
+int ListWidthNeeded(const ListBox& L) {
+  auto* l = static_cast<QListWidget*>(L.Native());
+  l->ensurePolished();
+  int widest = 0;
+  for (int i = 0; i < l->count(); ++i) widest = std::max(widest, l->sizeHintForIndex(l->model()->index(i, 0)).width());
+  return widest + 2 * l->frameWidth() + 2 * l->spacing();
+}
+
+int ListHeightNeeded(const ListBox& L) {
+  auto* l = static_cast<QListWidget*>(L.Native());
+  l->ensurePolished();
+  int rows = 0;
+  for (int i = 0; i < l->count(); ++i) rows += l->sizeHintForIndex(l->model()->index(i, 0)).height() + 2 * l->spacing();
+  return rows + 2 * l->frameWidth();
 }
 
 int TitleWidthNeeded(const Form& F) {

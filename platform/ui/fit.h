@@ -12,6 +12,7 @@ namespace ui {
 
 class Control;
 class Form;
+class ListBox;
 
 // The width the control needs to show its caption whole (a check box or
 // radio button with its box, a button with its frame, a group with its
@@ -23,6 +24,15 @@ int CaptionHeightNeeded(const Control& C);
 // The window width at which a title bar shows the form's caption whole
 // (its text in the bold title font, the icon and the three buttons).
 int TitleWidthNeeded(const Form& F);
+
+// The width an edit needs to show Text whole at its font, its frame and
+// margins included; 0 for another control.
+int TextWidthNeeded(const Control& C, const std::string& Text);
+// The size a list box needs to show every item whole, one under another,
+// with neither scroll bar: its widest item and all its rows at its font,
+// and its frame.
+int ListWidthNeeded(const ListBox& L);
+int ListHeightNeeded(const ListBox& L);
 
 // One line per fault, naming the control by its caption (Windows-1251):
 // "cut: <caption> (width w, needs n)", "outside: <caption>",

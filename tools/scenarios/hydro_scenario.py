@@ -61,11 +61,15 @@ def hydro_and_geotiff(ctx, d, st):
         prog.settle()
         st.shot("conditioned")
         seen = S.answer_questions(prog, st, [UTILS, MAIN], "conditioning")
-        st.check(not seen, "the conditioning ends without a message (%s)" % seen)
+        st.check(len(seen) == 1, "the conditioning ends with one message naming the files it wrote (%s)" % seen)
         prog.click(22, 27)
         time.sleep(0.5)
         prog.key("Up", "Return")
-        S.answer_questions(prog, st, [UTILS, MAIN], "quit")
+        # The map's own files do not hold the conditioning: it is changed,
+        # and "Не сохранять" leaves them as they were.
+        ask = prog.wait_ready("^Запись$")
+        x, y, _, _ = prog.origin(ask)
+        prog.click(x + 256, y + 60)
         st.check(prog.wait_exit(60), "the program quits from the File menu")
 
     with S.Running(st, Program(d, bindir, [conditioned], root, log)) as prog:
@@ -288,11 +292,15 @@ def sheet_dense_and_sparse(ctx, d, st):
         prog.settle()
         st.shot("conditioned")
         seen = S.answer_questions(prog, st, [UTILS, BOTH], "conditioning")
-        st.check(not seen, "the conditioning ends without a message (%s)" % seen)
+        st.check(len(seen) == 1, "the conditioning ends with one message naming the files it wrote (%s)" % seen)
         prog.click(22, 27)
         time.sleep(0.5)
         prog.key("Up", "Return")
-        S.answer_questions(prog, st, [UTILS, BOTH], "quit")
+        # The sheets' own files do not hold the conditioning: they are
+        # changed, and "Не сохранять" leaves them as they were.
+        ask = prog.wait_ready("^Запись$")
+        x, y, _, _ = prog.origin(ask)
+        prog.click(x + 256, y + 60)
         st.check(prog.wait_exit(60), "the program quits from the File menu")
 
     with S.Running(st, Program(d, bindir, [os.path.join(data, "dense_hydro.sf")], root, log)) as prog:

@@ -1,5 +1,6 @@
-"""The relief scenario: rasters under the maps, a DEM built from contours
-through the triangulation, isolines and a height profile.
+"""The relief scenario: a DEM built from contours through the
+triangulation, shown under the map, isolines and a height profile (the
+sample rasters under the sample sheet are the raster scenario's).
 
 Registered with the scenario table of scenarios.py (which imports this
 module); it drives the program only through the screen, the mouse and the
@@ -18,9 +19,6 @@ ISOLINE_CODE = "21210000"
 RIVER_X = 315
 # The sample classification's colour of water courses.
 RIVER = (0, 128, 208)
-ORANGE = (255, 128, 0)
-# The whole map surface, up to its edges (rasters are drawn from its corner).
-SURFACE = (0, 60, 1580, 1080)
 
 
 def raster_menu(prog, item):
@@ -73,67 +71,6 @@ def profile_against_relief(bindir, path):
     out = subprocess.run([os.path.join(bindir, "scenario_data"), "hydroprofile", path],
                          stdout=subprocess.PIPE).stdout.decode().split()
     return int(out[2]), float(out[4]), out[8]
-
-
-def bounding_box(screen, region, test):
-    """(left, top, right, bottom) of the pixels of a region passing test,
-    or None."""
-    x0, y0, w, h = region
-    box = None
-    for r in range(y0, y0 + h):
-        row = screen.rows(x0, r, w, 1)[0]
-        for c in range(w):
-            if test(tuple(row[c * 3:c * 3 + 3])):
-                x, y = x0 + c, r
-                box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x),
-                                                        max(box[3], y))
-    return box
-
-
-def near(screen, at, colour, radius=3):
-    x, y = int(round(at[0])), int(round(at[1]))
-    return any(screen.pixel(c, r) == colour for r in range(y - radius, y + radius + 1)
-               for c in range(x - radius, x + radius + 1))
-
-
-def rasters_under_the_map(ctx, d, st, root, bindir, data, log):
-    """The sample RGB raster, then the sample DEM, under the map in degrees."""
-    degrees = os.path.join(data, "degrees.sf")
-    rgb, dem = os.path.join(data, "sample_rgb.raster"), os.path.join(data, "sample_dem.raster")
-    line = [o for o in ctx.summary(bindir, degrees)[degrees] or [] if o[1] == "10000013"]
-    st.check(len(line) == 1, "the map in degrees holds its line")
-    lat, lon = line[0][5], line[0][6]
-    # The sample rasters cover 37.4 .. 37.6 E, 55.4 .. 55.6 N in 600 x 400
-    # pixels: the pixel of the line's first point.
-    col, row = (lon - 37.4) / 0.2 * 600, (55.6 - lat) / 0.2 * 400
-    with scn.Running(st, scn.Program(d, bindir, [degrees], root, log)) as prog:
-        prog.wait_window("degrees")
-        scn.first_picture(prog)
-        st.shot("map-in-degrees")
-        open_raster(prog, rgb)
-        s = prog.settle(region=scn.MAP)
-        st.shot("rgb-raster-under-the-map")
-        # The raster's fields (its corners are fields) give its place on the
-        # screen; the map's orange line starts on the raster's pixel of its
-        # first point.
-        box = bounding_box(s, SURFACE, lambda p: p[0] == 200 and p[2] == 90 and 180 <= p[1] < 220)
-        st.check(box is not None and box[2] - box[0] > 100, "the RGB raster is drawn under the map (%s)" % (box,))
-        x0, y0, x1, y1 = box
-        at = (x0 + col * (x1 - x0 + 1) / 600, y0 + row * (y1 - y0 + 1) / 400)
-        st.check(near(s, at, ORANGE), "the map's line starts on its point of the raster (%d, %d)" % at)
-        open_raster(prog, dem)
-        s = prog.settle(region=scn.MAP)
-        st.shot("dem-under-the-map")
-        # The DEM: shades of grey for its heights, red for its corner of
-        # undefined cells (40 x 30 at its upper left), the map on top.
-        greys = {p for p in s.colours(*scn.MAP, step=3) if p[0] == p[1] == p[2] and p != (192, 192, 192)}
-        st.check(len(greys) > 50, "the DEM is drawn in shades of grey (%d shades)" % len(greys))
-        sx, sy = (x1 - x0 + 1) / 600, (y1 - y0 + 1) / 400
-        red = bounding_box(s, (x0, y0, int(80 * sx), int(60 * sy)), lambda p: p == (255, 0, 0))
-        want = (x0, y0, x0 + 40 * sx - 1, y0 + 30 * sy - 1)
-        st.check(red is not None and all(abs(a - b) <= 1 for a, b in zip(red, want)),
-                 "its 40 x 30 undefined cells lie at the raster's upper left (%s)" % (red,))
-        st.check(near(s, at, ORANGE), "the map's line starts on the same point over the DEM")
 
 
 def relief_from_contours(ctx, d, st, root, bindir, data, log):
@@ -286,10 +223,9 @@ def relief_from_contours(ctx, d, st, root, bindir, data, log):
 
 @scn.scenario
 def relief(ctx, d, st):
-    """Open a raster and a DEM under the map in degrees; build a DEM from the
-    contours of the relief sample through the triangulation; show a height
-    profile along a river; draw isolines from its spot heights."""
+    """Build a DEM from the contours of the relief sample through the
+    triangulation; show a height profile along a river; draw isolines from
+    its spot heights."""
     root, bindir, data = ctx.fresh_bin("relief")
     log = os.path.join(root, "program.log")
-    rasters_under_the_map(ctx, d, st, root, bindir, data, log)
     relief_from_contours(ctx, d, st, root, bindir, data, log)

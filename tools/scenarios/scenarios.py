@@ -182,11 +182,22 @@ def main():
 
 # --- the scenarios ------------------------------------------------------------------
 
+# Where the scenarios keep the tool palette: it opens at the right edge of
+# the map, and the person drags it by its title bar to the top left, away
+# from where the scenarios draw.
+PALETTE_AT = (0, 85)
+
+
 def palette(prog):
-    """Opens the tool palette; returns its client origin."""
+    """Opens the tool palette and drags it to PALETTE_AT; returns its client
+    origin."""
     prog.click(BUTTON["Ed"], TOOLBAR_Y)
     w = prog.wait_ready("Инструменты редактирования")
     x, y, _, _ = prog.origin(w)
+    if abs(x - PALETTE_AT[0]) > 20 or abs(y - PALETTE_AT[1]) > 20:
+        prog.drag(x + 200, y - 10, PALETTE_AT[0] + 200, PALETTE_AT[1] - 10)
+        prog.settle()
+        x, y, _, _ = prog.origin(w)
     return x, y
 
 
@@ -577,7 +588,10 @@ def exchange_and_kml(ctx, d, st):
         known = [SEL_TITLE, "degrees", "Landscribe$"]
         prog.click(x + 1066, y + 64)
         prog.click(x + 497, y + 280)
-        answer_questions(prog, st, known, "kml-written")
+        # The message naming the file written has the program's name for
+        # its title.
+        seen = answer_questions(prog, st, [SEL_TITLE, "degrees"], "kml-written")
+        st.check(seen == ["Landscribe"], "one message names the KML file written (%s)" % seen)
         st.shot("kml-page")
         kml = [os.path.join(data, f) for f in os.listdir(data) if f.lower() == "degrees.kml"]
         st.check(len(kml) == 1, "the lines are written to degrees.KML beside the map")
@@ -607,8 +621,11 @@ sys.modules.setdefault("scenarios", sys.modules[__name__])
 import discard_scenario  # noqa: E402,F401
 import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
+import raster_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
+import save_prompt_scenario  # noqa: E402,F401
+import windows_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geokern/support/utils.h"
+#include "platform/sys/path.h"
 
 namespace raster {
 
@@ -13,6 +14,7 @@ namespace {
 
 const char* const kCantLoadList = "can't load tawslist";
 const char* const kBadMosaic = "wrong file format";
+const char* const kCantOpenTile = "can't open file";
 
 }  // namespace
 
@@ -72,10 +74,19 @@ TTaRaster::TTaRaster(const std::string& path, bool readOnly) : path_(path), read
   }
   tile_.assign(size_t(tile_width_) * size_t(tile_height_), 0);
   file_size_ = int64_t(tile_.size()) * 2 * db_.GetCount() * 11 / 10;
+  if (readOnly) return;
+  // Edits reach each tile's file at once: a list whose tiles cannot all be
+  // written is opened for reading, where every edit is refused up front,
+  // rather than taking edits that some tiles would refuse later. A tile
+  // that is missing is a hole and never written.
+  for (int32_t e = 0; e < db_.GetCount(); ++e) {
+    sys::File f;
+    if (!f.Open(TileFile(e), sys::File::kReadWrite) && sys::FileExists(TileFile(e))) throw kCantOpenTile;
+  }
 }
 
 TTaRaster::~TTaRaster() {
-  if (changed_) (void)!FlushTile();  // released: no caller is left to tell
+  if (changed_) (void)!FlushTile();  // the heights are written; only the head's range may stay behind
 }
 
 int32_t TTaRaster::Release() {
@@ -92,8 +103,10 @@ void* TTaRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   const int32_t e = grid_[size_t(k)];
   if (e < 0) return nullptr;
   if (k == cached_) return tile_.data();
-  // A change that cannot be written back stays cached rather than lost.
-  if (changed_ && !FlushTile()) return nullptr;
+  // The heights written are in the file already; a head's height range that
+  // cannot be brought up to date is no reason to refuse the next tile.
+  if (changed_) (void)!FlushTile();
+  changed_ = false;
   try {
     const std::unique_ptr<TTawsMap> t = OpenTawsForReading(TileFile(e));
     // A tile of another size would be copied past its end or ours.
@@ -104,21 +117,36 @@ void* TTaRaster::GetTile(int32_t tileCol, int32_t tileRow) {
   } catch (...) {
     return nullptr;
   }
+  tile_file_.Close();
+  // One that cannot be opened for writing (read only since the list was
+  // opened) refuses every change.
+  if (!read_only_) (void)tile_file_.Open(TileFile(e), sys::File::kReadWrite);
   return tile_.data();
 }
 
 bool TTaRaster::FlushTile() {
   if (read_only_ || cached_ < 0 || !changed_) return !changed_;
   try {
-    TTawsMap t(TileFile(grid_[size_t(cached_)]));
+    // Read whole, its range recomputed and written when it changed.
+    TTawsMap t(TileFile(grid_[size_t(cached_)]), TTawsMap::Read{});
     if (t.Size() != n_) return false;
-    const int64_t w = n_ - 1;
-    for (int64_t r = 0; r < w; ++r) std::memcpy(t.Heights() + r * n_, &tile_[size_t(r * w)], size_t(w) * 2);
     t.UpdateMinMax();
   } catch (...) {
     return false;
   }
   changed_ = false;
+  return true;
+}
+
+bool TTaRaster::WriteHeights(int64_t col, int64_t row, int64_t count, const int16_t* heights) {
+  if (read_only_ || !tile_file_.IsOpen() || count <= 0) return false;
+  // A tile cut short (or lengthened) under us is not written into: a write
+  // past its end would make it longer with a hole.
+  const int64_t whole = int64_t(sizeof(TTawsHead)) + 2 * int64_t(n_) * n_;
+  if (tile_file_.Size() != whole) return false;
+  if (!tile_file_.WriteAt(int64_t(sizeof(TTawsHead)) + 2 * (row * n_ + col), heights, size_t(count) * 2)) return false;
+  std::memcpy(&tile_[size_t(row * tile_width_ + col)], heights, size_t(count) * 2);
+  changed_ = true;
   return true;
 }
 
@@ -140,9 +168,9 @@ bool TTaRaster::GetPixel(int32_t col, int32_t row, void* value) {
 bool TTaRaster::SetPixel(int32_t col, int32_t row, const void* value) {
   int16_t* cell;
   if (read_only_ || !PixelTile(col, row, value, cell)) return false;
-  changed_ = true;
-  std::memcpy(cell, value, 2);
-  return true;
+  int16_t h;
+  std::memcpy(&h, value, 2);
+  return WriteHeights(col % tile_width_, row % tile_height_, 1, &h);
 }
 
 namespace {
@@ -185,16 +213,24 @@ bool TTaRaster::SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t 
   if (read_only_ || !buffer) return false;
   const auto* in = static_cast<const int16_t*>(buffer);
   const int64_t fw = tile_width_, fh = tile_height_;
-  return WalkBlock(left, top, width, height, image_width_, image_height_, fw, fh,
+  // A tile that does not take its heights (or cannot be read) fails the
+  // block; the other tiles are still written (holes take nothing, as ever).
+  bool failed = false;
+  const bool visited = WalkBlock(left, top, width, height, image_width_, image_height_, fw, fh,
                    [&](int64_t tc, int64_t tr, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
-                     auto* tile = static_cast<int16_t*>(GetTile(int32_t(tc), int32_t(tr)));
-                     if (!tile) return false;
-                     changed_ = true;
+                     if (!GetTile(int32_t(tc), int32_t(tr))) {
+                       // A listed tile that cannot be read is no hole.
+                       failed = failed || grid_[size_t(tc + tr * tiles_across_)] >= 0;
+                       return false;
+                     }
                      for (int64_t y = y0; y < y1 && x1 > x0; ++y)
-                       std::memcpy(tile + (y - tr * fh) * fw + (x0 - tc * fw), in + (y - top) * width + (x0 - left),
-                                   size_t(x1 - x0) * 2);
+                       if (!WriteHeights(x0 - tc * fw, y - tr * fh, x1 - x0, in + (y - top) * width + (x0 - left))) {
+                         failed = true;
+                         return false;
+                       }
                      return true;
                    });
+  return visited && !failed;
 }
 
 IRaster* TTaRaster::Fork(bool readOnly) {

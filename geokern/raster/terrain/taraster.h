@@ -1,7 +1,10 @@
 // A tile list seen as one raster of int16 heights: N - 1 heights of each
 // tile a side (the last row and column repeat the neighbours' first ones),
-// one tile held in memory at a time and changed heights written back into
-// the tile files.
+// one tile held in memory at a time. Heights set through SetPixel and
+// SetPixelBlock are written into the tile file at once, so that a change is
+// reported done only when the file holds it; a tile that cannot be written
+// refuses the change. A list opened for writing must be writable tile by
+// tile: one whose tiles cannot all be written opens for reading only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "geokern/api/raster.h"
 #include "geokern/raster/terrain/tawsmap.h"
+#include "platform/sys/file.h"
 
 namespace raster {
 
@@ -29,7 +33,9 @@ TTawsMosaic TawsMosaicOf(const TMapDatabase& db);
 
 class TTaRaster final : public IRaster {
  public:
-  // Throws a message text when the list or its first tile cannot be opened.
+  // Throws a message text when the list or its first tile cannot be
+  // opened, or, for writing, when a tile of the list exists but cannot be
+  // opened for writing.
   TTaRaster(const std::string& path, bool readOnly);
 
   int32_t AddRef() override { return ++ref_count_; }
@@ -41,18 +47,21 @@ class TTaRaster final : public IRaster {
   int32_t GetCellSize() override { return 2; }
   int64_t GetFileSize() override { return file_size_; }
   [[nodiscard, gnu::warn_unused_result]] bool GetPixel(int32_t col, int32_t row, void* value) override;
-  // False on a read-only raster: the change could never reach a tile.
+  // False on a read-only raster, and when the tile's file does not take
+  // the height (cannot be written, cut short): the cached tile then keeps
+  // what the file holds.
   [[nodiscard, gnu::warn_unused_result]] bool SetPixel(int32_t col, int32_t row, const void* value) override;
   [[nodiscard, gnu::warn_unused_result]] bool GetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, void* buffer) override;
   [[nodiscard, gnu::warn_unused_result]] bool SetPixelBlock(int32_t left, int32_t top, int32_t width, int32_t height, const void* buffer) override;
-  // Null for a hole, a tile that does not open or has another N, and when a
-  // changed tile cannot be written back first (it stays cached and changed).
+  // Null for a hole and for a tile that does not open or has another N.
+  // Heights written through the pointer change only the cached copy.
   void* GetTile(int32_t tileCol, int32_t tileRow) override;
   IRaster* Fork(bool readOnly) override;
   virtual void Destroy() { delete this; }
   virtual void GetBound(BOUND* bound);
-  // Writes the cached tile back when it is changed; false when that failed
-  // (the tile stays changed).
+  // The heights are in the file already: brings the height range of the
+  // cached tile's head up to date when heights were written into it; false
+  // when that failed.
   [[nodiscard, gnu::warn_unused_result]] virtual bool FlushTile();
 
   int32_t TileSize() const { return n_; }
@@ -62,6 +71,10 @@ class TTaRaster final : public IRaster {
   // The tile file of list entry e.
   std::string TileFile(int32_t e) const { return db_.GetTilePath(e) + ".taws"; }
   [[nodiscard]] bool PixelTile(int32_t col, int32_t row, const void* value, int16_t*& cell);
+  // Heights [col, col + count) of row `row` of the cached tile written into
+  // its file, then into the cache; false, nothing of them cached, when the
+  // file does not take them.
+  [[nodiscard]] bool WriteHeights(int64_t col, int64_t row, int64_t count, const int16_t* heights);
 
   int32_t ref_count_ = 0;
   std::string path_;
@@ -75,6 +88,9 @@ class TTaRaster final : public IRaster {
   BOUND bound_{};
   int32_t n_ = 0;
   std::vector<int16_t> tile_;
+  // The cached tile's file, open for writing while the raster is writable
+  // and the tile can be written.
+  sys::File tile_file_;
   std::vector<int32_t> grid_;
   TMapDatabase db_;
 };

@@ -85,13 +85,17 @@ void EscapeKey() {
     VertexCaptureOn = InsertPointsOn = false;
     EditLine->ClearAll();
     RepaintFromBackBuffer();
+    // The read-out of the vertex under the cursor goes with the edit.
+    UpdateStatusBar(CursorX, CursorY, MainStatusBar);
   } else if (CreateMode && (CreatingLine || EditLine->CountPoints() > 0)) {
     // Also a line left over by a commit that was refused; a measurement
-    // abandoned starts again from nothing.
+    // abandoned starts again from nothing, and its lengths are no longer
+    // shown.
     CreatingLine = false;
     EditLine->ClearAll();
     MeasureSum = MeasureLength = 0;
     RepaintFromBackBuffer();
+    UpdateStatusBar(CursorX, CursorY, MainStatusBar);
   } else if (FlowInfoMode) {
     if (FlowInfoButton != nullptr) FlowInfoButton->SetDown(false);
     ToolsChanged = 1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ProgressUnit.h"
@@ -39,6 +40,7 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/relief/passport/SheetFrame.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/canvas.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
@@ -201,6 +203,7 @@ void ExportAllTxf() {
   ShowProgress();
   SetProgressBarText("Конвертирование...");
   std::string text;
+  std::vector<std::string> written;
   for (int32_t i = 1; i <= Project.Count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr) continue;
@@ -209,12 +212,20 @@ void ExportAllTxf() {
       line = kNoObjectsText + el.FileName;
     else if (!ExportTxf(el.SFFile, el.FileName))
       line = kCantWriteFileText + WithExtension(el.FileName, ".txf");
+    else
+      written.push_back(WithExtension(el.FileName, ".txf"));
     if (!line.empty()) text += (text.empty() ? "" : "\n") + line;
   }
   ResetProgress();
   HideProgress();
-  // One message for every file not written.
-  if (!text.empty()) ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  // One message for every file not written, naming those written too; the
+  // files written alone are named in a message of their own.
+  if (text.empty()) {
+    TellWrittenFiles(written);
+    return;
+  }
+  if (!written.empty()) text += "\n" + WrittenFilesText(written);
+  ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 
 void CopyToBitmapCommand() {
@@ -337,7 +348,10 @@ void FindCommand() {
       ListMapObjects(m, *ObjSpisok);
       count = ObjSpisok->Count();
     }
-    if (!zap.empty()) {
+    // A record number names a record the map holds: one it does not hold
+    // (past its end, or deleted) is not found.
+    ISFFile* sf = Project.ElProject[m].SFFile;
+    if (!zap.empty() && rec >= 1 && rec <= INT32_MAX && sf != nullptr && sf->GetNumbObject(int32_t(rec))) {
       ObjSpisok->Add(TElSpis{m, int32_t(rec), 1, 0, 0});
       ++count;
     }
@@ -354,6 +368,10 @@ void FindCommand() {
     if (SelObjects != nullptr && SelObjects->Count() > 0 && ShowSelection) RedrawMap();
   }
   ClearDrawBusy();
+  // Said as the search outside the classification says it: the dialog is
+  // gone, and the person would otherwise not know the search was made. A
+  // search the person stopped is not reported.
+  if (total == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
 }
 
 bool SignedDegMinSec(const std::string& D, const std::string& M, const std::string& S, double& V) {
@@ -464,12 +482,23 @@ bool AllMapsNewFormat() {
 
 void TestButtonCommand() {
   if (BackBuffer == nullptr || OverlayBitmap == nullptr || MainPaintBox == nullptr) return;
-  const TRect r{0, 0, ViewWidth, ViewHeight};
-  uint32_t t = sys::TickCount();
-  for (int i = 0; i < 1000; ++i) CopyCanvasRect(BackBuffer->canvas(), OverlayBitmap->canvas(), r, r);
-  t = sys::TickCount() - t;
-  t = sys::TickCount();
-  for (int i = 0; i < 1000; ++i) CopyCanvasRect(BackBuffer->canvas(), MainPaintBox->Canvas(), r, r);
-  t = sys::TickCount() - t;
-  (void)t;
+  // The window of the back buffer that the map surface shows, copied to the
+  // surface's own place: the picture is timed as it is drawn, never shifted.
+  const TRect view{0, 0, ViewWidth, ViewHeight};
+  const TRect shown{BufOffsetX, BufOffsetY, BufOffsetX + ViewWidth, BufOffsetY + ViewHeight};
+  // What the surface and the overlay showed (a line being drawn, the
+  // blinker) comes back whole afterwards.
+  gdi::Bitmap screen(MainPaintBox->Canvas().bitmap());
+  const gdi::Bitmap overlay(*OverlayBitmap);
+  // The tick count bounds each run and is not shown.
+  const auto run = [&](gdi::Canvas& Dest) {
+    const uint32_t start = sys::TickCount();
+    for (int i = 0; i < kTestCopies && sys::TickCount() - start < kTestRunTicks; ++i)
+      CopyCanvasRect(BackBuffer->canvas(), Dest, shown, view);
+  };
+  run(OverlayBitmap->canvas());
+  run(MainPaintBox->Canvas());
+  *OverlayBitmap = overlay;
+  CopyCanvasRect(screen.canvas(), MainPaintBox->Canvas(), view, view);
+  MainPaintBox->Invalidate();
 }

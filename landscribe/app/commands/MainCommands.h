@@ -12,6 +12,9 @@
 
 class TSpisok;
 class TZClassification;
+namespace ui {
+class Form;
+}
 
 inline constexpr const char* kOldFormatText = "Переведите карты в новый формат";
 inline constexpr const char* kSearchNothingFoundText = "Ничего не найдено";
@@ -75,5 +78,21 @@ void SaveCommand(bool FromButton);
 [[nodiscard]] bool LoadClassification(TZClassification& Classif, const std::string& FileName);
 // Every open map is in the new record format (false with none open).
 [[nodiscard]] bool AllMapsNewFormat();
-// The test button: copies of the back buffer timed and not shown.
+// The test button: copies of the picture the map surface shows, into the
+// overlay and onto the surface, timed and not shown. Each of the two runs
+// makes kTestCopies copies but stops after kTestRunTicks milliseconds, so
+// that the program does not stand still while it runs; the surface shows
+// the same picture afterwards, and the coordinates under the cursor still
+// name what is drawn there.
+inline constexpr int kTestCopies = 1000;
+inline constexpr uint32_t kTestRunTicks = 100;
 void TestButtonCommand();
+// Where the tool palette opens the first time ("Ed"): the top-left corner
+// of its frame on the screen. At the right edge of the map surface, at its
+// top when the maps drawn leave the palette room to their right, else at
+// its bottom: a fit puts a sheet's north-west corner at the surface's top
+// left, and the palette never covers the top of the sheet. Once placed the
+// palette stays where the person puts it (PalettePlaced).
+inline constexpr int kPaletteMargin = 8;
+extern bool PalettePlaced;
+void PalettePlace(const ui::Form& Palette, int& Left, int& Top);

@@ -1,5 +1,9 @@
 // The main window's menus and command buttons: each item calls its
 // command; items that repeat a button call the button's handler.
+#include <algorithm>
+#include <cmath>
+
+#include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/app/MapList.h"
@@ -18,6 +22,9 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/dem/Pyramids.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/tiff/ExportRasters.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/selops/lists/SpisokForm.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
@@ -29,10 +36,6 @@
 namespace {
 
 bool MapOpen() { return Project.Count >= 1; }
-
-void Call(const std::function<void()>& Fn) {
-  if (Fn) Fn();
-}
 
 void ShowWindow(ui::Form* Form) {
   if (Form != nullptr) Form->Show();
@@ -142,9 +145,7 @@ void TSF_Form::BuildCommands(int X) {
   N11 = raster->Add("Свойства ", [] {
     if (MyRastrForm != nullptr) MyRastrForm->SpeedButtonPropertyClick();
   });
-  N12 = raster->Add("Точки привязки", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnPriv);
-  });
+  N12 = raster->Add("Точки привязки", [] { ShowRefPoints(); });
   Pyramid = raster->Add("Сформировать пирамиду", [] {
     BuildPyramidsForRasters();
     RedrawMap();
@@ -155,20 +156,17 @@ void TSF_Form::BuildCommands(int X) {
     FitMapToWindow(1);
   });
   CloseRastr = raster->Add("Закрыть", [this] { CloseRastrClick(); });
-  ImportRastr = raster->Add("Импорт", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnImport);
-  });
-  IFF1 = raster->Add("Экспорт", [] {
-    if (MyRastrForm != nullptr) Call(MyRastrForm->OnExport);
-  });
+  // A refused or cancelled import has told the person why, or was theirs.
+  ImportRastr = raster->Add("Импорт", [] { (void)ImportRasters(); });
+  IFF1 = raster->Add("Экспорт", [] { ExportRastersClick(); });
   CDiv = raster->Add("Цветоделение (кл. E)", [] { ShowWindow(CDivForm); });
   N16 = raster->Add("Утилиты растра (кл.W)", [] { ShowWindow(RastrUtilsForm); });
 
   ui::MenuItem* tools = root.Add(" &Инструменты ");
   Tools = tools->Add("Редактирование", [this] { ToolsClick(); });
-  N14 = tools->Add("Утилиты", [] {
-    if (UtilsForm != nullptr) UtilsForm->Show();
-  });
+  // A window of its own, which may lie behind the map or be minimised:
+  // the command brings it back in front.
+  N14 = tools->Add("Утилиты", [] { ShowUtilsForm(); });
   N13 = tools->Add("Операции с выделенными объектами", [] { ShowWindow(SelectedWorkForm); });
   SpisokWindow = tools->Add("Управление списком", [] { ShowWindow(SpisokForm); });
   // The outside programs: a missing one, or one that does not start, is
@@ -239,7 +237,43 @@ void TSF_Form::CloseRastrClick() {
 
 void TSF_Form::ToolsClick() {
   if (!AllMapsNewFormat()) ui::MessageBox(kOldFormatText);
-  if (ToolsForm != nullptr) ToolsForm->Show();
+  if (ToolsForm == nullptr) return;
+  // Placed where it first opens; after that it stays where the person put it.
+  if (!PalettePlaced && !ToolsForm->Visible()) {
+    int left = 0, top = 0;
+    PalettePlace(*ToolsForm, left, top);
+    ToolsForm->MoveFrame(left, top);
+    PalettePlaced = true;
+  }
+  ToolsForm->Show();
+}
+
+bool PalettePlaced = false;
+
+void PalettePlace(const ui::Form& Palette, int& Left, int& Top) {
+  Left = Top = 0;
+  if (SF_Form == nullptr) return;
+  ui::PaintBox& surface = *SF_Form->PaintBox;
+  int x0 = 0, y0 = 0;
+  surface.ClientToScreen(x0, y0);
+  const int w = Palette.FrameWidth(), h = Palette.FrameHeight();
+  // How far right the open maps are drawn on the surface (none: nowhere).
+  int mapsRight = 0;
+  TGabarit g{};
+  if (Project.Count >= 1 && UnionMapExtents(g)) {
+    const double xs[2] = {g.Xmin, g.Xmax}, ys[2] = {g.Ymin, g.Ymax};
+    double right = 0;
+    for (double x : xs)
+      for (double y : ys) {
+        double sx = 0, sy = 0;
+        TransPointAf(Project.KoefGaussScr, x, y, sx, sy);
+        right = std::max(right, sx);
+      }
+    mapsRight = int(std::ceil(std::min(right, double(surface.Width()))));
+  }
+  Left = x0 + std::max(0, surface.Width() - w - kPaletteMargin);
+  const bool roomBeside = surface.Width() - mapsRight >= w + 2 * kPaletteMargin;
+  Top = roomBeside ? y0 + kPaletteMargin : y0 + std::max(0, surface.Height() - h - kPaletteMargin);
 }
 
 void TSF_Form::N20Click() {

@@ -15,6 +15,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
+#include "platform/ui/application.h"
 #include "platform/ui/fit.h"
 #include "platform/ui/interaction.h"
 
@@ -165,10 +166,21 @@ THotKeysForm::THotKeysForm() {
   SetClientSize(520, 480);
   ListBox1 = new ui::ListBox(this);
   ListBox1->SetAlign(ui::Align::Client);
+  // Fixed pitch: the file lines up its keys and what they do with blanks.
+  ListBox1->SetFont(kHotKeysFontName, kHotKeysFontSize);
   Realign();
   LoadKeys();
-  Center();
+  // The summary is only read: Esc closes it.
+  KeyPreview = true;
+  OnKeyDown = [this](uint16_t& k, ui::Shift) {
+    if (k != ui::VK_ESCAPE) return;
+    k = 0;
+    SetModalResult(ui::mrCancel);
+    Close();
+  };
 }
+
+THotKeysForm::~THotKeysForm() { OnKeyDown = nullptr; }
 
 void THotKeysForm::LoadKeys() {
   ListBox1->Clear();
@@ -177,9 +189,26 @@ void THotKeysForm::LoadKeys() {
   HotKeysLoaded = sys::FileExists(kHotKeysFile) && ReadTextLines(kHotKeysFile, lines);
   if (!HotKeysLoaded) {
     ListBox1->AddItem(kNoHotKeysText);
-    return;
+  } else {
+    for (const std::string& l : lines) ListBox1->AddItem(l);
   }
-  for (const std::string& l : lines) ListBox1->AddItem(l);
+  FitToLines();
+}
+
+void THotKeysForm::FitToLines() {
+  // Every line whole and all of them at once, as far as the screen allows;
+  // a list taller than the screen keeps room for its scroll bar.
+  int w = std::max(ui::TitleWidthNeeded(*this), ui::ListWidthNeeded(*ListBox1) + kHotKeysLineRoom);
+  int h = ui::ListHeightNeeded(*ListBox1);
+  const int sw = ui::ScreenWidth(), sh = ui::ScreenHeight();
+  if (sh > 0 && h > sh - kHotKeysScreenMargin) {
+    h = sh - kHotKeysScreenMargin;
+    w += kHotKeysScrollBar;
+  }
+  if (sw > 0) w = std::min(w, sw - kHotKeysScreenMargin);
+  SetClientSize(w, h);
+  Realign();
+  Center();
 }
 
 // ---- the cursor coordinates ----

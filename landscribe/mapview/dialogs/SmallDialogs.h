@@ -50,11 +50,21 @@ class TGotoForm : public ui::Form {
 extern TGotoForm* GotoForm;
 
 // "Краткая документация (F1)": the lines of "Hot_Keys.txt" of the current
-// directory, read when the window is made.
+// directory, read when the window is made, in a fixed-pitch type in a
+// window that shows each line whole; Esc closes it.
+inline constexpr const char* kHotKeysFontName = "Courier New";
+inline constexpr int kHotKeysFontSize = 9;
+// The margin keeps the window inside the screen with its frame; the room
+// of a scroll bar; a little room after the longest line.
+inline constexpr int kHotKeysScreenMargin = 80;
+inline constexpr int kHotKeysScrollBar = 24;
+inline constexpr int kHotKeysLineRoom = 8;
 class THotKeysForm : public ui::Form {
  public:
   THotKeysForm();
-  void LoadKeys();
+  ~THotKeysForm() override;
+  void LoadKeys();  // then FitToLines
+  void FitToLines();
   ui::ListBox* ListBox1;
 };
 extern THotKeysForm* HotKeysForm;

@@ -39,6 +39,12 @@ TCommitHooks& CommitHooks() {
 }
 
 namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TCommitHooks& kListedAtStart = CommitHooks();
+}  // namespace
+
+namespace {
 
 bool InRange(int32_t Map) { return Map >= 1 && Map <= Project.Count && SlotMap(Map) != nullptr; }
 

@@ -57,6 +57,8 @@ TRasterSplit SplitBufferOffset() {
 void DrawRaster(int32_t N, gdi::Bitmap& Bitmap, int32_t DestX, int32_t DestY, int32_t ColShift, int32_t RowShift) {
   if (N < 1 || N > RastrProject.CountRastrs || Bitmap.Empty()) return;
   TElRastrs& el = RastrProject.ElRastrs[N];
+  // A file cut short under it is told once and leaves the background.
+  if (SkipCutRaster(el)) return;
   const TRasterSplit s{DestX, DestY, ColShift, RowShift};
   const int32_t col = FirstColumn(el.XrastrBeg, s), row = FirstRow(el.YrastrBeg, s);
   try {

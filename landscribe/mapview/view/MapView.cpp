@@ -101,9 +101,15 @@ bool CalcRasterViewCoefs() {
   if (CurrRaster == nullptr) return true;
   TDoubleDoubleCont plane, scr;
   const int sx[4] = {0, 999, 0, 999}, sy[4] = {0, 0, 999, 999};
+  // The raster positions of the screen points as they are drawn, not
+  // truncated to whole pixels: at a step of n screen pixels a raster pixel
+  // a truncated position would stretch the maps by up to n - 1 pixels over
+  // the window against the raster under them.
+  const int32_t step = RastrScale == 0 || RastrScale == -1 ? 1 : RastrScale;
   for (int k = 0; k < 4; ++k) {
-    TPointDouble s{double(sx[k]), double(sy[k])}, r{};
-    (void)TransRastrToScr(XRastrBeg, YRastrBeg, RastrScale, s, r);  // always true
+    TPointDouble s{double(sx[k]), double(sy[k])};
+    const TPointDouble r = step > 0 ? TPointDouble{XRastrBeg + s.X / step, YRastrBeg + s.Y / step}
+                                    : TPointDouble{XRastrBeg + s.X * -step, YRastrBeg + s.Y * -step};
     // The raster window opens every raster so that its georeference gives
     // the plane's own order (X the northing or latitude, Y the easting or
     // longitude), whichever order its ".corners" file keeps.
@@ -158,17 +164,117 @@ void UpdateZoomLimits() {
   MinViewScale = 0.001 * KisxB;
 }
 
+namespace {
+
+// Raster pixels of one screen pixel beyond which no fit goes: the keys' and
+// the zoom tool's limit.
+constexpr int32_t kMaxRasterStep = 2048;
+// Raster positions farther than this from raster 1's grid are taken for a
+// frame in other coordinates than the raster's (metres on a raster in
+// degrees, say): no view of the raster layer shows it.
+constexpr double kMaxRasterPos = 1e9;
+
+// The raster view - origin and step - that shows the plane frame Frame
+// whole in the window with 10-pixel margins, its north-west corner at
+// (10, 10), at the largest step that lets it fit (a power of two when
+// steps are); false when the frame cannot be placed on raster 1's grid or
+// needs a step beyond the limit either way (a frame of less than a
+// 2048th of a raster pixel a screen pixel is in other units than the
+// raster's as well).
+bool RasterViewOf(const TGabarit& Frame, int32_t& Col, int32_t& Row, int32_t& Step) {
+  if (CurrRaster == nullptr || ViewWidth <= 20 || ViewHeight <= 20) return false;
+  base::VERTEX p[4] = {
+      {Frame.Xmax, Frame.Ymin}, {Frame.Xmax, Frame.Ymax}, {Frame.Xmin, Frame.Ymin}, {Frame.Xmin, Frame.Ymax}};
+  if (!CurrRaster->XY2ColRow(p, p, 4)) return false;
+  double c0 = p[0].x, c1 = p[0].x, r0 = p[0].y, r1 = p[0].y;
+  for (const base::VERTEX& v : p) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > kMaxRasterPos || std::fabs(v.y) > kMaxRasterPos)
+      return false;
+    c0 = std::min(c0, v.x), c1 = std::max(c1, v.x);
+    r0 = std::min(r0, v.y), r1 = std::max(r1, v.y);
+  }
+  // Raster pixels per screen pixel that the frame needs.
+  const double need = std::max((c1 - c0) / (ViewWidth - 20), (r1 - r0) / (ViewHeight - 20));
+  if (!(need > 0)) return false;
+  int32_t s = 1;
+  if (need < 1) {
+    if (1 / need >= kMaxRasterStep + 1) return false;
+    s = int32_t(std::floor(1 / need));
+    if (RastrScalePow2)
+      while (s & (s - 1)) s &= s - 1;  // the power of two below
+  } else {
+    // A step whose rounding leaves a pixel over is no reduction.
+    const double n = std::ceil(need - 1e-9);
+    if (n > kMaxRasterStep) return false;
+    s = n < 2 ? 1 : -int32_t(n);
+    if (RastrScalePow2 && s < -2) {
+      int32_t m = 2;
+      while (m < -s) m *= 2;
+      if (m > kMaxRasterStep) return false;
+      s = -m;
+    }
+  }
+  Step = s;
+  Col = RoundI(s > 0 ? c0 - 10.0 / s : c0 - 10.0 * -s);
+  Row = RoundI(s > 0 ? r0 - 10.0 / s : r0 - 10.0 * -s);
+  return true;
+}
+
+// The raster view of the whole raster set, as far as the window takes it:
+// its first cell at the window's corner, reduced until it fits (never
+// enlarged).
+void RasterViewOfRasters() {
+  XRastrBeg = RastrProject.BegXmin;
+  YRastrBeg = RastrProject.BegYmin;
+  double r = std::max(double(RastrProject.AllRastrsWidth) / std::max(1, ViewWidth - 20),
+                      double(RastrProject.AllRastrsHeight) / std::max(1, ViewHeight - 20));
+  r = std::max(r, 1.0);
+  int32_t s = -RoundI(r);
+  if (s == 0 || s == -1) s = 1;
+  if (RastrScalePow2) {
+    int32_t before = s;
+    SnapScaleToPow2(s, kMaxRasterStep);
+    if (std::abs(s) < std::abs(before)) s *= 2;
+  }
+  RastrScale = s;
+}
+
+// With the rasters shown, the raster layer leads the view: a fit moves its
+// origin and step so that Frame fills the window, and the transforms follow
+// from them. A frame the raster cannot show (in other coordinates than the
+// raster's, or beyond its reach) gives the whole raster set instead, so
+// that the view never stays where neither is.
+void FitRasterLayerTo(const TGabarit& Frame) {
+  int32_t col = 0, row = 0, step = 1;
+  if (RasterViewOf(Frame, col, row, step)) {
+    XRastrBeg = col;
+    YRastrBeg = row;
+    RastrScale = step;
+  } else {
+    RasterViewOfRasters();
+  }
+}
+
+}  // namespace
+
 void FitMapToWindow(int32_t N) {
   if (N < 1 || N > Project.Count) return;
   const TGabarit fr = Project.ElProject[N].GabaritGauss;
   const TRect win{10, 10, ViewWidth - 10, ViewHeight - 10};
   double k = FitScale(ViewWidth - 20, ViewHeight - 20, fr);
   double kx = k, ky = k;
+  const bool raster = RastrMode;
+  int32_t col = XRastrBeg, row = YRastrBeg, step = RastrScale;
+  if (raster && k != 0) FitRasterLayerTo(fr);
   if (k == 0 || !CalcWindowCoefs(kx, ky, win, fr)) {
+    // A failed fit leaves the raster layer where the view was as well.
+    XRastrBeg = col, YRastrBeg = row, RastrScale = step;
     ui::MessageBox(kFitFailedText, kFitFailedCaption, ui::MsgKind::Warning, ui::MsgButtons::Ok);
     return;
   }
-  KisxB = k;
+  // Over the raster layer the scale the fit gives is the raster step's,
+  // which is the reference of the zoom from now on.
+  KisxB = raster ? kx : k;
   KtekB = kx;
   UpdateZoomLimits();
   ZoomedIn = false;
@@ -179,25 +285,17 @@ void FitMapToWindow(int32_t N) {
 void FitAllToWindow() {
   TGabarit fr{};
   if (!UnionMapExtents(fr)) return;
-  if (RastrMode && !GetRasterExtents(fr)) return;
+  if (RastrMode) {
+    // Everything: the maps and the rasters, wherever each lies.
+    TGabarit r{};
+    if (!GetRasterExtents(r)) return;
+    fr = TGabarit{std::min(fr.Xmin, r.Xmin), std::min(fr.Ymin, r.Ymin), std::max(fr.Xmax, r.Xmax),
+                  std::max(fr.Ymax, r.Ymax)};
+  }
   const TRect win{10, 10, ViewWidth - 10, ViewHeight - 10};
   double k = FitScale(ViewWidth - 20, ViewHeight - 20, fr);
   if (k == 0) return;
-  if (RastrMode) {
-    XRastrBeg = RastrProject.BegXmin;
-    YRastrBeg = RastrProject.BegYmin;
-    double r = std::max(double(RastrProject.AllRastrsWidth) / std::max(1, ViewWidth - 20),
-                        double(RastrProject.AllRastrsHeight) / std::max(1, ViewHeight - 20));
-    r = std::max(r, 1.0);
-    int32_t s = -RoundI(r);
-    if (s == 0 || s == -1) s = 1;
-    if (RastrScalePow2) {
-      int32_t before = s;
-      SnapScaleToPow2(s, 2048);
-      if (std::abs(s) < std::abs(before)) s *= 2;
-    }
-    RastrScale = s;
-  }
+  if (RastrMode) FitRasterLayerTo(fr);
   double kx = k, ky = k;
   if (!CalcWindowCoefs(kx, ky, win, fr)) return;
   AfterZoom(kx);

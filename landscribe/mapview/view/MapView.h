@@ -62,8 +62,13 @@ inline constexpr const char* kFitFailedCaption = "Запрет";
 [[nodiscard]] bool CalcRasterViewCoefs();
 // Fits map N (its plane extent) into the paint box with 10-pixel margins.
 // A frame or paint box that gives no finite positive scale reports the
-// fit's message and changes nothing.
+// fit's message and changes nothing. With the rasters shown the raster
+// layer's origin and step are moved so that the map lies in the window on
+// its part of the rasters; a map the rasters' grid cannot place (in other
+// coordinates than theirs) gives the whole raster set instead.
 void FitMapToWindow(int32_t N);
+// Fits every map, and with the rasters shown the rasters as well, into the
+// paint box; nothing when the maps' extents give none.
 void FitAllToWindow();
 void ZoomToExtents(const TGabarit& Frame);
 void UpdateZoomLimits();

@@ -12,7 +12,6 @@
 #include "landscribe/mapview/view/MapView.h"
 #include "platform/gdi/bitmap.h"
 
-bool WorkOnCopy = true;
 int32_t NewObjectMap = 0;
 TMapWindowViewSource MapWindowViewSource;
 
@@ -21,6 +20,12 @@ TMapListSeams& MapListSeams() {
   static TMapListSeams seams;
   return seams;
 }
+
+namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TMapListSeams& kListedAtStart = MapListSeams();
+}  // namespace
 
 namespace {
 

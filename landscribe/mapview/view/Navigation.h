@@ -10,9 +10,9 @@
 
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/Seam.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/Workspace.h"
 
-extern bool WorkOnCopy;        // maps are opened on work copies
 extern int32_t NewObjectMap;   // the map receiving new objects, 0: by extent
 
 

@@ -185,8 +185,3 @@ void RestorePalette() {
   }
   if (changed && MyRastrForm != nullptr) MyRastrForm->Redraw();
 }
-
-void WireRasterConversionCommands(TMyRastrForm& Form) {
-  Form.OnPyramid = [] { BuildPyramidsForRasters(); };
-  Form.OnPaletteRestore = [] { RestorePalette(); };
-}

@@ -5,7 +5,6 @@
 #pragma once
 #include <string>
 
-class TMyRastrForm;
 class TZConsoleRunner;
 
 // Set by the executed event of the raster window's second console runner.
@@ -44,6 +43,3 @@ void TilesToRaster(const std::string& Folder, const std::string& RasterName, boo
 // raster 1's palette and into CurrPalette, entry by entry, and redraws.
 void TakeOrigPalette();
 void RestorePalette();
-
-// Wires the commands into the raster window's buttons and menu.
-void WireRasterConversionCommands(TMyRastrForm& Form);

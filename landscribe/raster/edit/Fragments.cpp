@@ -135,16 +135,14 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
   };
   // The source itself is never overwritten by its own fragment.
   if (result == Name) return cantCreate();
-  if (sys::FileExists(result) && !sys::DeleteFile(result)) return cantCreate();
-  if (!CreateRaster(result.c_str(), int32_t(w), int32_t(h), RasterTileSize, RasterTileSize, cs, 0)) {
-    (void)sys::DeleteFile(result);  // best effort: a partial file, if any; the failure is told
+  // Built beside its name: an earlier fragment of the name stays as it was
+  // until the new one is whole, and a failed one leaves nothing.
+  TRasterResultBuild build(result);
+  build.Drop();  // a leftover of a run that was cut off
+  if (!CreateRaster(build.Work().c_str(), int32_t(w), int32_t(h), RasterTileSize, RasterTileSize, cs, 0))
     return cantCreate();
-  }
-  TRef<IRaster> out(OpenRaster(result.c_str(), kResultViewMb, 0));
-  if (!out) {
-    (void)sys::DeleteFile(result);  // best effort, as above
-    return cantCreate();
-  }
+  TRef<IRaster> out(OpenRaster(build.Work().c_str(), kResultViewMb, 0));
+  if (!out) return cantCreate();
   ResetProgress();
   ShowProgress();
   SetProgressCaption("Нарезка растра");
@@ -178,17 +176,20 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
         const double row[4] = {northingFirst ? m[k].x : m[k].y, northingFirst ? m[k].y : m[k].x, at[k][0], at[k][1]};
         table->AddRow(row);
       }
-      const std::string corners = ChangeFileExt(result, ".corners");
-      if (!table->Save(corners.c_str())) {
-        // A fragment without its place would lie nowhere on the map.
-        (void)sys::DeleteFile(corners);  // best effort: the failure is told below
-        (void)sys::DeleteFile(result);   // as above
+      // A fragment without its place would lie nowhere on the map.
+      if (!table->Save(ChangeFileExt(build.Work(), ".corners").c_str())) {
         ResetProgress();
         HideProgress();
-        ui::MessageBox(kCantWriteFragmentText + corners, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+        ui::MessageBox(kCantWriteFragmentText + ChangeFileExt(result, ".corners"), "", ui::MsgKind::Error,
+                       ui::MsgButtons::Ok);
         return false;
       }
     }
+  }
+  if (!build.Place()) {
+    ResetProgress();
+    HideProgress();
+    return cantCreate();
   }
   CopyRasterSideFiles(false, false, true, Name, result);
   ResetProgress();

@@ -268,7 +268,8 @@ void WireRasterEditCommands(TMyRastrForm& Form) {
   if (ui::MenuItem* utils = Form.MainMenu1->Items().Find("Утилиты"))
     utils->Add("Raster <==> FRM", [] { RenameRastersFrmCommand(); });
   // The raster window: the cut mode (or the open command while nothing is
-  // open), the cut of the dragged rectangle, the hidden memory test.
+  // open) and the hidden memory test; the window cuts the dragged
+  // rectangle itself.
   TMyRastrForm* form = &Form;
   Form.SpeedButton4->OnClick = [form] {
     if (RastrProject.CountRastrs < 1)
@@ -276,11 +277,5 @@ void WireRasterEditCommands(TMyRastrForm& Form) {
     else
       form->RastrCutMode = true;
   };
-  Form.OnCutFragment = [](const TRect& Px) {
-    // A refused cut has told the person why; a cut one is shown by its own
-    // progress and status, so there is nothing more to do either way.
-    if (RastrProject.CountRastrs >= 1 && !CutRasterFragment(Px, FirstRasterName(), "_cut", true)) return;
-  };
   Form.SpeedButton5->OnClick = [] { RasterMemoryTest(); };
-  Form.OnShowWhole = [form] { ShowWholeRasters(*form); };
 }

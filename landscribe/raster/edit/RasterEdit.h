@@ -73,9 +73,8 @@ int16_t GetInt16FromBuffer(const void* Buffer, int32_t Width, int32_t Col, int32
 int16_t GetInt16FromByteCont(const TByteCont& Cont, int32_t Width, int32_t Col, int32_t Row);
 void SetInt16InBuffer(void* Buffer, int32_t Width, int32_t Col, int32_t Row, int16_t Value);
 
-// Gives the raster window its editing commands (the cut mode and the cut of
-// the dragged rectangle, the memory test, the whole view, the renaming to
-// ".frm"); the program's wiring calls it once.
+// Gives the raster window its editing commands (the cut mode, the memory
+// test, the renaming to ".frm"); the program's wiring calls it once.
 void WireRasterEditCommands(TMyRastrForm& Form);
 
 // The raster tools of the map surface, which the map window's mouse release

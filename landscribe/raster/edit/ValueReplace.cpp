@@ -36,8 +36,9 @@ class TProgressShown {
   }
 };
 
-// Deletes the files of the result's own name with any extension (the
-// result, its side files and previews), nothing else.
+// Deletes the other files of the result's own name with any extension (an
+// earlier result's side files and previews), the result itself kept,
+// nothing else.
 void DeleteEarlierResults(const std::string& Result) {
   const size_t slash = Result.find_last_of("/\\");
   const std::string dir = slash == std::string::npos ? "." : Result.substr(0, slash);
@@ -46,6 +47,7 @@ void DeleteEarlierResults(const std::string& Result) {
   const std::string stem = sys::UpperCp1251((dot == std::string::npos ? file : file.substr(0, dot)) + ".");
   for (const sys::DirEntry& e : sys::ListDirectory(dir)) {
     if (e.is_dir || sys::UpperCp1251(e.name).compare(0, stem.size(), stem) != 0) continue;
+    if (e.name == file) continue;
     (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
   }
 }
@@ -119,9 +121,12 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
     return false;
   const std::string result = CompareResultName(First);
   if (result == First || result == Second) return false;
-  DeleteEarlierResults(result);
-  if (!CreateRaster(result.c_str(), W, H, TW, TH, cs, 0)) return false;
-  TRef<IRaster> out(OpenRaster(result.c_str(), kResultViewMb, 0));
+  // Built beside its name: an earlier result stays as it was until the new
+  // one is whole.
+  TRasterResultBuild build(result);
+  build.Drop();  // a leftover of a run that was cut off
+  if (!CreateRaster(build.Work().c_str(), W, H, TW, TH, cs, 0)) return false;
+  TRef<IRaster> out(OpenRaster(build.Work().c_str(), kResultViewMb, 0));
   if (!out) return false;
   {
     TProgressShown progress("Замена значений");
@@ -150,9 +155,12 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
     }
   }
   out.Reset();
-  const bool ok = WriteRasterHead(result.c_str(), &head, int32_t(sizeof head)) != 0;
+  if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 || !build.Place()) return false;
+  // The earlier result's other files (its levels, its side files) are not
+  // the new one's.
+  DeleteEarlierResults(result);
   CopyRasterSideFiles(true, true, true, First, result);
-  return ok;
+  return true;
 }
 
 bool RenameRasterFrm(const std::string& FileName) {

@@ -121,10 +121,10 @@ TRastrPrivForm::TRastrPrivForm() {
   StatusBar1->AddPanel("", 300);
   OnShow = [this] { FormShow(); };
   OnClose = [this](ui::CloseAction&) { FormClose(); };
-  if (MyRastrForm != nullptr) {
-    MyRastrForm->OnPriv = [this] { SpeedButtonPrivClick(); };
-    MyRastrForm->OnRefPointPick = [this](int32_t c, int32_t r) { return PickOnRaster(c, r); };
-  }
+}
+
+void ShowRefPoints() {
+  if (RastrPrivForm != nullptr) RastrPrivForm->SpeedButtonPrivClick();
 }
 
 void TRastrPrivForm::SetRefPointFromMapWindow(bool RasterPoint, double A, double B) {

@@ -70,3 +70,6 @@ class TRastrPrivForm : public ui::Form {
   void WriteMapWindowPick(bool RasterPoint, double A, double B);
 };
 extern TRastrPrivForm* RastrPrivForm;
+// "Точки привязки" of the raster window and of the main window's raster
+// menu: the dialog's command (nothing without the dialog).
+void ShowRefPoints();

@@ -427,8 +427,6 @@ TQueryRastrsImportForm::TQueryRastrsImportForm() {
   ButtonCancel->Cancel = true;
   Prepare(1);
   Center();
-  // The raster window's "Импорт растров" and its menu item.
-  if (MyRastrForm != nullptr) MyRastrForm->OnImport = [] { (void)ImportRasters(); };  // told inside, or cancelled
 }
 
 void TQueryRastrsImportForm::Prepare(int32_t Count) {

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "geokern/api/coords.h"
@@ -33,12 +35,16 @@ constexpr int64_t kMaxBandBytes = int64_t(64) << 20;
 int32_t TilesOf(int32_t Size, int32_t Tile) { return (Size - 1) / Tile + 1; }
 
 // The common frame of the tile-wise operations: the input with its sizes and
-// head, the result made afresh, the progress window.
+// head, the result made afresh, the progress window. The result is built
+// beside its name (TRasterResultBuild) and takes the name only when whole:
+// an earlier result of the name stays as it was after a failure, and
+// nothing of the failed one is left.
 class TDerivedJob {
  public:
   explicit TDerivedJob(const std::string& Input) : fInput(Input) {}
   ~TDerivedJob() {
     Out.Reset();
+    fBuild.reset();  // a result not placed goes
     if (fProgress) {
       ResetProgress();
       HideProgress();
@@ -64,17 +70,25 @@ class TDerivedJob {
     if (ReadRasterHead(fInput.c_str(), &WorkHead, int32_t(sizeof WorkHead)) == 0) return false;
     return true;
   }
-  // Deletes an old result and creates the new one (not opened).
+  // Creates the new result beside its name (not opened).
   bool CreateResult(const std::string& Name, int32_t Width, int32_t Height, int32_t TileW, int32_t TileH,
                     int32_t CellSize) {
     Result = Name;
+    fBuild = std::make_unique<TRasterResultBuild>(Name);
+    Work = fBuild->Work();
     ReleaseInterface(OutRaster);
-    if (sys::FileExists(Name)) (void)sys::DeleteFile(Name);  // one that stays fails CreateRaster below
-    return CreateRaster(Name.c_str(), Width, Height, TileW, TileH, CellSize, 0);
+    fBuild->Drop();  // a leftover of a run that was cut off; one that stays fails CreateRaster below
+    return CreateRaster(Work.c_str(), Width, Height, TileW, TileH, CellSize, 0);
   }
   bool OpenResult() {
-    Out.Reset(OpenRaster(Result.c_str(), kResultViewMb, 0));
+    Out.Reset(OpenRaster(Work.c_str(), kResultViewMb, 0));
     return bool(Out);
+  }
+  // The whole result takes its name, its ".corners" with it when it has
+  // one; false, nothing of it left, when a move fails.
+  bool Place() {
+    Out.Reset();
+    return fBuild != nullptr && fBuild->Place();
   }
   void StartProgress(const std::string& Caption) {
     ResetProgress();
@@ -82,10 +96,10 @@ class TDerivedJob {
     SetProgressCaption(Caption);
     fProgress = true;
   }
-  // Closes the result and writes the head into it.
+  // Closes the result, writes the head into it and gives it its name.
   bool FinishResult() {
     Out.Reset();
-    return WriteRasterHead(Result.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0;
+    return WriteRasterHead(Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 && Place();
   }
   void ShowTileWidth(int32_t TileW) {
     if (MyRastrForm != nullptr) MyRastrForm->StatusBar1->SetSimpleText(std::to_string(TileW));
@@ -94,11 +108,12 @@ class TDerivedJob {
   TRef<IRaster> In;
   TRef<ITransformedRaster> InT;  // the input with its georeference, when asked
   TRef<IRaster> Out;
-  std::string Result;
+  std::string Result, Work;
   int32_t W = 0, H = 0, Cell = 0, TW = 0, TH = 0;
 
  private:
   std::string fInput;
+  std::unique_ptr<TRasterResultBuild> fBuild;
   bool fProgress = false;
 };
 
@@ -129,6 +144,26 @@ TRasterCommandGuard::~TRasterCommandGuard() {
 }
 
 bool TRasterCommandGuard::Busy() { return g_commandBusy; }
+
+TRasterResultBuild::TRasterResultBuild(std::string Result)
+    : fResult(std::move(Result)), fWork(DerivedRasterName(fResult, "$new")) {}
+
+TRasterResultBuild::~TRasterResultBuild() {
+  if (!fPlaced) Drop();
+}
+
+void TRasterResultBuild::Drop() {
+  for (const std::string& f : {fWork, ChangeFileExt(fWork, ".corners")})
+    if (sys::FileExists(f)) (void)sys::DeleteFile(f);  // best effort: a work file is never the user's
+}
+
+bool TRasterResultBuild::Place() {
+  const std::string corners = ChangeFileExt(fWork, ".corners");
+  fPlaced = sys::MoveFile(fWork, fResult, true) &&
+            (!sys::FileExists(corners) || sys::MoveFile(corners, ChangeFileExt(fResult, ".corners"), true));
+  if (!fPlaced) Drop();
+  return fPlaced;
+}
 
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix) {
   const size_t slash = Input.find_last_of("/\\"), dot = Input.rfind('.');
@@ -174,7 +209,8 @@ bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t Ti
     }
   }
   const bool ok = job.FinishResult();
-  CopyRasterSideFiles(true, true, true, Name, job.Result);
+  // An earlier result keeps its side files when the new one failed.
+  if (ok) CopyRasterSideFiles(true, true, true, Name, job.Result);
   return ok;
 }
 
@@ -221,7 +257,8 @@ bool RotateRaster90(const std::string& Name) {
     SetProgressPos(int32_t((int64_t(t) + 1) * 100 / c));
   }
   const bool ok = job.FinishResult();
-  CopyRasterSideFiles(false, true, true, Name, job.Result);
+  // An earlier result keeps its side files when the new one failed.
+  if (ok) CopyRasterSideFiles(false, true, true, Name, job.Result);
   return ok;
 }
 
@@ -277,6 +314,7 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
   WorkHead.XResolution /= N;
   WorkHead.YResolution /= N;
   const bool ok = job.FinishResult();
+  if (!ok) return false;  // an earlier result keeps its side files
   const std::string corners = ChangeFileExt(Source, ".corners");
   if (RewriteCorners && sys::FileExists(corners)) {
     TRef<ICoords> table(CreateCoords(corners.c_str(), 4));
@@ -320,10 +358,10 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
         if (p[2] != 0) p[2] = (p[2] + 1) * Kx - 1;
         if (p[3] != 0) p[3] = (p[3] + 1) * Ky - 1;
       }
-      placed = table->Save(ChangeFileExt(Result, ".corners").c_str());
+      placed = table->Save(ChangeFileExt(job.Work, ".corners").c_str());
     }
   }
-  TRef<ITransformedRaster> out(OpenTransformedRaster(Result.c_str(), false, false));
+  TRef<ITransformedRaster> out(OpenTransformedRaster(job.Work.c_str(), false, false));
   if (!out) return false;
   placed = placed && job.InT->IsReady() && out->IsReady();
   job.StartProgress("Изменение разрешения");
@@ -381,8 +419,8 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
   out.Reset();
   WorkHead.XResolution *= Kx;
   WorkHead.YResolution *= Ky;
-  const bool ok = WriteRasterHead(Result.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0;
-  CopyRasterSideFiles(false, true, true, Source, Result);
+  const bool ok = WriteRasterHead(job.Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 && job.Place();
+  if (ok) CopyRasterSideFiles(false, true, true, Source, Result);
   return ok;
 }
 
@@ -420,6 +458,7 @@ bool PaletteRasterToRgb(const std::string& Name) {
     SetProgressPos(int32_t((int64_t(j) + 1) * 100 / down));
   }
   const bool ok = job.FinishResult();
-  CopyRasterSideFiles(true, false, false, Name, job.Result);
+  // An earlier result keeps its side files when the new one failed.
+  if (ok) CopyRasterSideFiles(true, false, false, Name, job.Result);
   return ok;
 }

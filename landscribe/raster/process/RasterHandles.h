@@ -1,6 +1,7 @@
 // Helpers shared by the raster processing commands: a counted reference to
-// a library object, and the one-at-a-time guard of the commands that write
-// rasters while they let the window messages run.
+// a library object, the one-at-a-time guard of the commands that write
+// rasters while they let the window messages run, and the result raster
+// built beside its name.
 #pragma once
 #include <string>
 
@@ -51,3 +52,27 @@ class TRasterCommandGuard {
 // replaced by Suffix followed by the input's own extension ("a.frm", "_rgb"
 // give "a_rgb.frm").
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix);
+
+// A result raster built beside its name (Work: "a_x$new.raster" for
+// "a_x.raster", its ".corners" as "a_x$new.corners") that takes the name
+// only when whole (Place): an earlier result of the name stays as it was
+// until then, and a build that is not placed is removed when it goes.
+class TRasterResultBuild {
+ public:
+  explicit TRasterResultBuild(std::string Result);
+  ~TRasterResultBuild();
+  TRasterResultBuild(const TRasterResultBuild&) = delete;
+  TRasterResultBuild& operator=(const TRasterResultBuild&) = delete;
+  const std::string& Result() const { return fResult; }
+  const std::string& Work() const { return fWork; }
+  // Removes the work files (those a run cut off left, or this build's), so
+  // that the work can be created afresh; best effort.
+  void Drop();
+  // The raster and its ".corners" (when built) take the result's names;
+  // false, nothing of the build left, when a move fails.
+  [[nodiscard]] bool Place();
+
+ private:
+  std::string fResult, fWork;
+  bool fPlaced = false;
+};

@@ -139,13 +139,13 @@ bool LevelRaster(const std::string& Name) {
 
   const std::string result = DerivedRasterName(Name, "_trans");
   ReleaseInterface(OutRaster);
-  if (sys::FileExists(result) && !sys::DeleteFile(result)) {
-    ReprojectMessage(kCantCreateFile);
-    return false;
-  }
+  // Built beside its name: an earlier result stays as it was until the new
+  // one is whole, and a failed one leaves nothing.
+  TRasterResultBuild build(result);
+  build.Drop();  // a leftover of a run that was cut off
   TRef<IRaster> out;
-  if (CreateRaster(result.c_str(), grid.CountX, grid.CountY, in->GetTileWidth(), in->GetTileHeight(), cs, 0))
-    out.Reset(OpenRaster(result.c_str(), kResultViewMb, 0));
+  if (CreateRaster(build.Work().c_str(), grid.CountX, grid.CountY, in->GetTileWidth(), in->GetTileHeight(), cs, 0))
+    out.Reset(OpenRaster(build.Work().c_str(), kResultViewMb, 0));
   if (!out) {
     ReprojectMessage(kCantCreateFile);
     return false;
@@ -157,7 +157,6 @@ bool LevelRaster(const std::string& Name) {
   ResetProgress();
   HideProgress();
   out.Reset();
-  CopyRasterSideFiles(false, true, true, Name, result);
 
   // The reference points in the result, from 0 and unrounded, so that the
   // result opens exactly where its pixels stand.
@@ -173,16 +172,18 @@ bool LevelRaster(const std::string& Name) {
         const double line[4] = {a, b, (X - grid.MinX) / grid.StepX, (grid.MaxY - Y) / grid.StepY};
         text += CornersLine(line, 4);
       }
-      const std::string out = ChangeFileExt(result, ".corners");
-      if (!sys::WriteWholeFile(out, text)) {
-        // A result without its placement would open in the wrong place:
-        // neither the raster nor a partial placement stays.
-        (void)sys::DeleteFile(out);     // best effort: it may not exist
-        (void)sys::DeleteFile(result);  // best effort: the message says it failed
-        ReprojectMessage("Не могу записать файл " + out);
+      // A result without its placement would open in the wrong place:
+      // neither the raster nor a partial placement stays.
+      if (!sys::WriteWholeFile(ChangeFileExt(build.Work(), ".corners"), text)) {
+        ReprojectMessage("Не могу записать файл " + ChangeFileExt(result, ".corners"));
         return false;
       }
     }
   }
+  if (!build.Place()) {
+    ReprojectMessage("Не могу записать файл " + result);
+    return false;
+  }
+  CopyRasterSideFiles(false, true, true, Name, result);
   return true;
 }

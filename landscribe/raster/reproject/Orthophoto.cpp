@@ -67,8 +67,9 @@ double MeanReliefHeight(IRaster* Relief) {
   return count > 0 ? sum / double(count) : 0;
 }
 
-// Removes the results of an earlier run: every file of the result's folder
-// named like the result with any extension.
+// Removes what is left of an earlier run once the new result is in place:
+// every file of the result's folder named like the result with any
+// extension, but for the result and its ".corners".
 void DeleteEarlierResults(const std::string& Result) {
   const size_t slash = Result.find_last_of("/\\");
   const std::string dir = slash == std::string::npos ? "." : Result.substr(0, slash);
@@ -76,7 +77,8 @@ void DeleteEarlierResults(const std::string& Result) {
   const size_t dot = file.rfind('.');
   const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
   for (const sys::DirEntry& e : sys::ListDirectory(dir, base + ".*"))
-    if (!e.is_dir) (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
+    if (!e.is_dir && e.name != file && e.name != base + ".corners")
+      (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
 }
 
 std::string Fixed(const char* Format, double V) { return sys::FormatC(Format, V); }
@@ -288,10 +290,13 @@ bool MakeOrthophoto() {
 
   const std::string result = ChangeFileExt(name, "_tr.frm");
   ReleaseInterface(OutRaster);
-  DeleteEarlierResults(result);
+  // Built beside its name: an earlier orthophoto stays as it was until the
+  // new one is whole, and a failed one leaves nothing.
+  TRasterResultBuild build(result);
+  build.Drop();  // a leftover of a run that was cut off
   TRef<ITransformedRaster> out;
-  if (CreateRaster(result.c_str(), g.U, g.V, photo->GetTileWidth(), photo->GetTileHeight(), cs, 0))
-    out.Reset(OpenTransformedRaster(result.c_str(), false, false));
+  if (CreateRaster(build.Work().c_str(), g.U, g.V, photo->GetTileWidth(), photo->GetTileHeight(), cs, 0))
+    out.Reset(OpenTransformedRaster(build.Work().c_str(), false, false));
   if (!out) {
     OrthoError(kCantCreateFile);
     return false;
@@ -305,18 +310,16 @@ bool MakeOrthophoto() {
   out.Reset();
   if (!whole) {
     // A result with tiles missing would pass for a finished orthophoto.
-    DeleteEarlierResults(result);
     OrthoError(kCantCreateFile);
     return false;
   }
 
   THeadRastr outHead{};
-  if (ReadRasterHead(result.c_str(), &outHead, int32_t(sizeof outHead)) != 0) {
+  if (ReadRasterHead(build.Work().c_str(), &outHead, int32_t(sizeof outHead)) != 0) {
     outHead.XResolution = S;
     outHead.YResolution = S;
     outHead.ResolutionUnit = 4;
-    if (WriteRasterHead(result.c_str(), &outHead, int32_t(sizeof outHead)) == 0) {
-      DeleteEarlierResults(result);
+    if (WriteRasterHead(build.Work().c_str(), &outHead, int32_t(sizeof outHead)) == 0) {
       OrthoError(kCantCreateFile);
       return false;
     }
@@ -331,13 +334,14 @@ bool MakeOrthophoto() {
       text += CornersLine(line, 4);
     }
   }
-  const std::string trCorners = ChangeFileExt(name, "_tr.corners");
-  if (!sys::WriteWholeFile(trCorners, text)) {
+  if (!sys::WriteWholeFile(ChangeFileExt(build.Work(), ".corners"), text) || !build.Place()) {
     ReleaseInterface(RasterCorners);
-    DeleteEarlierResults(result);
     OrthoError(kCantCreateFile);
     return false;
   }
+  // The earlier orthophoto's other files (its levels, its side files) are
+  // not the new one's.
+  DeleteEarlierResults(result);
   ReleaseInterface(RasterCorners);
   return true;
 }

@@ -117,29 +117,14 @@ class TReprojectCommand {
     if (!ChooseGrid()) return false;
 
     const std::string result = SideName(fName, fToGK ? "_GK" : "_BL", fFrame ? ".frm" : ".raster");
-    if (!WriteCorners(table.Get(), ChangeFileExt(result, ".corners"))) {
-      ReprojectMessage(kCantCreateFile);
-      return false;
-    }
-    if (sys::FileExists(result)) (void)sys::DeleteFile(result);  // one that stays fails CreateRaster below
-    const std::string histo = ChangeFileExt(result, ".histogramm");
-    if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
-      ReprojectMessage(kCantCreateFile);
-      return false;
-    }
-    const std::string pal = ChangeFileExt(fName, ".palette");
-    if (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
-        !sys::CopyFile(pal, ChangeFileExt(result, ".palette"), false)) {
-      ReprojectMessage(kCantCreateFile);
-      return false;
-    }
-    if (!CreateRaster(result.c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
-                      fIn->GetCellSize(), 0)) {
-      (void)sys::DeleteFile(ChangeFileExt(result, ".corners"));  // the reprojection has failed either way
-      ReprojectMessage(kCantCreateFile);
-      return false;
-    }
-    if (!ResampleReprojected(fIn, fName, result, fSpec)) {
+    // Built beside its name with its ".corners": an earlier result stays as
+    // it was until the new one is whole, and a failed one leaves nothing.
+    TRasterResultBuild build(result);
+    build.Drop();  // a leftover of a run that was cut off
+    if (!WriteCorners(table.Get(), ChangeFileExt(build.Work(), ".corners")) ||
+        !CreateRaster(build.Work().c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
+                      fIn->GetCellSize(), 0) ||
+        !ResampleReprojected(fIn, fName, build.Work(), fSpec)) {
       ReprojectMessage(kCantCreateFile);
       return false;
     }
@@ -151,7 +136,21 @@ class TReprojectCommand {
       head.SistCoord = fSpec.WGS84 ? 2 : 1;
       head.Projection = 3;
     }
-    return WriteRasterHead(result.c_str(), &head, int32_t(sizeof head)) != 0;
+    if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 || !build.Place()) {
+      ReprojectMessage(kCantCreateFile);
+      return false;
+    }
+    // The earlier result's histogram is not the new one's; the palette is
+    // the source's.
+    const std::string histo = ChangeFileExt(result, ".histogramm");
+    const std::string pal = ChangeFileExt(fName, ".palette");
+    if ((sys::FileExists(histo) && !sys::DeleteFile(histo)) ||
+        (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
+         !sys::CopyFile(pal, ChangeFileExt(result, ".palette"), false))) {
+      ReprojectMessage(kCantCreateFile);
+      return false;
+    }
+    return true;
   }
 
  private:

@@ -37,8 +37,11 @@ constexpr uint64_t kExportBlockBytes = 10000000;
 // 10,000-pixel raster.
 constexpr double kAxisTolerance = 1e-6;
 constexpr double kZoneMillion = 1000000.0;
-// The extent of geographic coordinates in degrees.
+// The extent of geographic coordinates in degrees, and what a georeference
+// fitted to a raster's reference points may give beyond it by rounding
+// alone (a ten-thousandth of a millimetre on the ground).
 constexpr double kMaxLongitude = 180.0, kMaxLatitude = 90.0;
+constexpr double kDegreeRounding = 1e-9;
 
 void ErrorBox(const std::string& Text) {
   HideProgress();
@@ -307,13 +310,16 @@ bool ExportTiff(const std::string& FileName) {
       keys.insert(keys.end(), {3072, 0, 1, uint16_t(code), 3076, 0, 1, 9001});
     } else {
       // Degrees or nothing: a raster placed in metres written as latitude
-      // and longitude would lie nowhere.
-      std::vector<base::VERTEX> c = {
-          {-0.5, -0.5}, {double(W) - 0.5, -0.5}, {-0.5, double(H) - 0.5}, {double(W) - 0.5, double(H) - 0.5}};
+      // and longitude would lie nowhere. The corner cells' centres and the
+      // tie points lie on the earth; the outer edges may lie half a cell
+      // beyond the 180th meridian or a pole (a grid whose centres are on
+      // them), and a raster whose edges lie on them gives them back through
+      // its fitted georeference only to within rounding.
+      std::vector<base::VERTEX> c = {{0, 0}, {double(W - 1), 0}, {0, double(H - 1)}, {double(W - 1), double(H - 1)}};
       if (!PixelsToEN(raster.Get(), northFirst, c)) return false;
       for (size_t k = 0; k < ties.size(); k += 6) c.push_back({ties[k + 3], ties[k + 4]});
       const bool degrees = std::all_of(c.begin(), c.end(), [](const base::VERTEX& v) {
-        return std::fabs(v.x) <= kMaxLongitude && std::fabs(v.y) <= kMaxLatitude;
+        return std::fabs(v.x) <= kMaxLongitude + kDegreeRounding && std::fabs(v.y) <= kMaxLatitude + kDegreeRounding;
       });
       if (!degrees) {
         ErrorBox(kNotGeographic);
@@ -490,10 +496,6 @@ void ExportRastersClick() {
     SetWindowStatus("Файл " + std::to_string(a + 1) + "/" + std::to_string(files.size()));
     if (!ExportRasterImage(files[a], type)) SetWindowStatus("Не могу экспортировать файл " + files[a]);
   }
-}
-
-void WireRasterExportCommands() {
-  if (MyRastrForm != nullptr) MyRastrForm->OnExport = [] { ExportRastersClick(); };
 }
 
 TExportGeoTIFFForm::TExportGeoTIFFForm() {

@@ -63,5 +63,3 @@ int32_t GaussKrugerEpsg(int32_t Zone, bool Carry);
 // The raster window's export command: chosen rasters, the dialog, then
 // each raster through ExportRasterImage.
 void ExportRastersClick();
-// Wires the export command into the raster window.
-void WireRasterExportCommands();

@@ -509,13 +509,9 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
 
   FRunner->OnExecutedEvent = [this] { ZConsoleRunner1ExecutedEvent(); };
   PageControl1->SetActivePageIndex(1);
-  if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = [this] { Show(); };
 }
 
-TRastrUtilsForm::~TRastrUtilsForm() {
-  if (MyRastrForm != nullptr) MyRastrForm->OnUtilities = nullptr;
-  FRunner.reset();
-}
+TRastrUtilsForm::~TRastrUtilsForm() { FRunner.reset(); }
 
 void TRastrUtilsForm::Guarded(const std::function<void()>& Command) {
   // A command waiting for an outside program lets window messages through;
@@ -582,7 +578,8 @@ std::string TRastrUtilsForm::PickFolder(const std::string& Title, std::string* L
 }
 
 bool TRastrUtilsForm::EnsureOpenRasters() {
-  if (RastrProject.CountRastrs > 0) return true;
+  // Open rasters whose files were cut short are told, and stop the command.
+  if (RastrProject.CountRastrs > 0) return !RefuseCutRasters();
   if (MyRastrForm != nullptr) MyRastrForm->OpenPyramClick();
   return RastrProject.CountRastrs > 0;
 }
@@ -1046,7 +1043,7 @@ void TRastrUtilsForm::TileSizeClick() {
   if (!UtilsInt(*TileWidthEdit, w) || !UtilsInt(*TileHeightEdit, h)) return;
   if (!EnsureOpenRasters()) return;
   for (const std::string& n : OpenRasterNames())
-    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + n);
+    if (!ChangeRasterTileSize(n, w, h)) ErrorBox("Не могу записать файл " + DerivedRasterName(n, "_tile"));
 }
 
 void TRastrUtilsForm::ResizeFloatClick() {

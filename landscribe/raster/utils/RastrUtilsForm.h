@@ -49,7 +49,8 @@ class TRastrUtilsForm : public ui::Form {
   // The folder picker started in the parent of the last folder; the
   // choice is remembered. Empty when cancelled.
   std::string PickFolder(const std::string& Title, std::string* Last = nullptr);
-  // Open rasters first: false when none is open after the open command.
+  // Open rasters first: false when none is open after the open command,
+  // or when a file of the open rasters has been cut short (told).
   [[nodiscard]] bool EnsureOpenRasters();
   void Status(const std::string& Text);
 

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -270,9 +271,14 @@ bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string
     RankLastOfMap1();
     RedrawMap();
   } else if (WorkMap != nullptr) {
-    ok = WorkMap->NewMap(sfName.c_str()) && AppendFrame(WorkMap, Code, p) && RecalcMapFrame(WorkMap) &&
-         WorkMap->SaveToFile(sfName.c_str());
+    // Built beside its name: a failed write leaves no file that would
+    // refuse the next try as existing.
+    TNewMapBuild build(WorkMap, sfName);
+    ok = build.Start() && AppendFrame(WorkMap, Code, p) && RecalcMapFrame(WorkMap) && build.Commit();
+    build.Drop();
     WorkMap->Close();
+    if (!ok && !build.NameInUse())
+      ui::MessageBox("Не могу записать файл " + sfName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   }
   return ok;
 }

@@ -14,8 +14,15 @@
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/mapview/view/MapView.h"
 #include "landscribe/raster/Rastr_API.h"
+#include "landscribe/raster/dem/Pyramids.h"
 #include "landscribe/raster/dialogs/RastrInfo.h"
 #include "landscribe/raster/dialogs/TableRastr.h"
+#include "landscribe/raster/edit/Fragments.h"
+#include "landscribe/raster/edit/MergeInsert.h"
+#include "landscribe/raster/georef/RastrPrivForm.h"
+#include "landscribe/raster/import/ImportRasters.h"
+#include "landscribe/raster/tiff/ExportRasters.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
 #include "landscribe/raster/window/RastrParamForm.h"
 #include "landscribe/relief/TriangleUnit.h"
 #include "platform/gdi/bitmap.h"
@@ -93,18 +100,19 @@ void TMyRastrForm::BuildControls() {
   SpeedButtonZoomIn->SetDown(true);
 
   SpeedButtonOpen->OnClick = [this] { OpenPyramClick(); };
-  SpeedButtonImport->OnClick = [this] { if (OnImport) OnImport(); };
+  // A refused or cancelled import has told the person why, or was theirs.
+  SpeedButtonImport->OnClick = [] { (void)ImportRasters(); };
   SpeedButtonProperty->OnClick = [this] { SpeedButtonPropertyClick(); };
-  SpeedButtonPriv->OnClick = [this] { if (OnPriv) OnPriv(); };
+  SpeedButtonPriv->OnClick = [] { ShowRefPoints(); };
   SpeedButtonUnion->OnClick = [this] { SpeedButtonUnionClick(); };
-  SpeedButton6->OnClick = [this] { if (OnExport) OnExport(); };
+  SpeedButton6->OnClick = [] { ExportRastersClick(); };
   // A view that is not of a height raster, or too large to read, keeps its
   // palette: the fit is an adjustment, and nothing else changes either.
   SpeedButton7->OnClick = [this] { (void)FitDemPaletteToView(); };
-  SpeedButton8->OnClick = [this] { if (OnPyramid) OnPyramid(); };
-  SpeedButton2->OnClick = [this] { if (OnPaletteRestore) OnPaletteRestore(); };
+  SpeedButton8->OnClick = [] { BuildPyramidsForRasters(); };
+  SpeedButton2->OnClick = [] { RestorePalette(); };
   SpeedButton4->OnClick = [this] { RastrCutMode = true; };
-  SpeedButton10->OnClick = [this] { if (OnShowWhole) OnShowWhole(); };
+  SpeedButton10->OnClick = [this] { ShowWholeRasters(*this); };
 
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);
@@ -129,19 +137,21 @@ void TMyRastrForm::BuildMenu() {
   MainMenu1 = std::make_unique<ui::MainMenu>(this);
   ui::MenuItem& m = MainMenu1->Items();
   m.Add("Открыть растр", [this] { OpenPyramClick(); });
-  m.Add("Импорт", [this] { if (OnImport) OnImport(); });
+  m.Add("Импорт", [] { (void)ImportRasters(); });  // as the button
   m.Add("Информация", [this] { SpeedButtonPropertyClick(); });
-  m.Add("Привязка", [this] { if (OnPriv) OnPriv(); });
+  m.Add("Привязка", [] { ShowRefPoints(); });
   m.Add("Объединить с картой", [this] { SpeedButtonUnionClick(); });
-  m.Add("Экспорт", [this] { if (OnExport) OnExport(); });
+  m.Add("Экспорт", [] { ExportRastersClick(); });
   ui::MenuItem* pal = m.Add("Палитра");
   pal->Add("Подстроить автоматически", [this] { (void)FitDemPaletteToView(); });  // as the button above
   pal->Add("Подстроить вручную");
-  pal->Add("Вернуться к начальной", [this] { if (OnPaletteRestore) OnPaletteRestore(); });
+  pal->Add("Вернуться к начальной", [] { RestorePalette(); });
   m.Add("Закрыть", [this] { CloseRastersClick(); });
   m.Add("Выход", [this] { Close(); });
   ui::MenuItem* utils = m.Add("Утилиты");
-  utils->Add("Открыть окно утилит", [this] { if (OnUtilities) OnUtilities(); });
+  utils->Add("Открыть окно утилит", [] {
+    if (RastrUtilsForm != nullptr) RastrUtilsForm->Show();
+  });
   ui::MenuItem* opts = m.Add("Опции ");
   opts->Add("Отображение сетки...", [this] {
     if (RastrParamForm == nullptr) return;
@@ -197,9 +207,11 @@ void TMyRastrForm::DrawRasters(gdi::Canvas& Canvas, ui::PaintBox& Box, int32_t C
   SetStatus(0, "Вывод ...");
   const int W = Box.Width(), H = Box.Height();
   FillRectColor(Canvas, gdi::Rect{0, 0, W, H}, kRastrBackColor);
-  const TRastrProject& rp = RastrProject;
+  TRastrProject& rp = RastrProject;
   for (int32_t i = 1; i <= std::min(rp.CountRastrs, kMaxOpenRasters); ++i) {
-    const TElRastrs& e = rp.ElRastrs[i];
+    TElRastrs& e = rp.ElRastrs[i];
+    // A file cut short under it is told once and leaves the grey.
+    if (SkipCutRaster(e)) continue;
     try {
       // Later rasters cover earlier ones; previews serve the reductions.
       // A part that cannot be drawn leaves the grey beneath, as below.
@@ -254,6 +266,9 @@ void TMyRastrForm::OpenPyramClick() {
 }
 
 void TMyRastrForm::CloseRastersClick() {
+  // Rasters the map window showed under its maps are gone from its picture
+  // at its next tick, whichever window closed them.
+  if (RastrMode) RedrawState = 0;
   ReleaseOpenRasters();
   // The caption names the raster the window's commands (the cut among them)
   // work on: with none open it names none.
@@ -490,18 +505,19 @@ void TMyRastrForm::PaintBox1MouseUp(ui::MouseButton Button, ui::Shift, int X, in
           std::max(r.Top, r.Bottom)};
   if (RastrCutMode) {
     RastrCutMode = false;
-    if (OnCutFragment) {
-      TRect px{RastrScreenToRaster(RastrWinCol, n.Left, RastrWinZoom),
-               RastrScreenToRaster(RastrWinRow, n.Top, RastrWinZoom),
-               RastrScreenToRaster(RastrWinCol, n.Right, RastrWinZoom),
-               RastrScreenToRaster(RastrWinRow, n.Bottom, RastrWinZoom)};
-      OnCutFragment(px);
-    }
+    const TRect px{RastrScreenToRaster(RastrWinCol, n.Left, RastrWinZoom),
+                   RastrScreenToRaster(RastrWinRow, n.Top, RastrWinZoom),
+                   RastrScreenToRaster(RastrWinCol, n.Right, RastrWinZoom),
+                   RastrScreenToRaster(RastrWinRow, n.Bottom, RastrWinZoom)};
+    // A refused cut has told the person why; a cut one is shown by its own
+    // progress and status, so there is nothing more to do either way.
+    (void)CutRasterFragment(px, RastrProject.ElRastrs[1].FileName, "_cut", true);
     return;
   }
-  if (OnRefPointPick &&
-      OnRefPointPick(int32_t(std::nearbyint(RastrScreenToRasterD(RastrWinCol, X, RastrWinZoom))),
-                     int32_t(std::nearbyint(RastrScreenToRasterD(RastrWinRow, Y, RastrWinZoom)))))
+  // The reference-point dialog's pick takes the click while it waits for one.
+  if (RastrPrivForm != nullptr &&
+      RastrPrivForm->PickOnRaster(int32_t(std::nearbyint(RastrScreenToRasterD(RastrWinCol, X, RastrWinZoom))),
+                                  int32_t(std::nearbyint(RastrScreenToRasterD(RastrWinRow, Y, RastrWinZoom)))))
     return;
   if (DragActive) {
     EndDrag(X, Y);

@@ -79,8 +79,12 @@ int32_t RastrScreenDistance(int32_t Pixels, int32_t Zoom);
 // the current raster.
 inline constexpr const char* kRasterReadOnlyText = "Растр открыт только для чтения, изменения не записываются: ";
 extern bool CurrRasterReadOnly;
-// True, after the message, when the current raster cannot be changed.
+// True, after the message, when the current raster cannot be changed: it
+// is open for reading only, or its file has been cut short (kRasterCutText).
 [[nodiscard]] bool RefuseReadOnlyRaster();
+// True, after the message, when open raster I (1-based) is open for
+// reading only.
+[[nodiscard]] bool RefuseReadOnlyRaster(int32_t I);
 // Releases the rasters of the table (their views and transformed rasters;
 // a slot's palette stays until the slot is reused) and the program-wide
 // raster handles; no raster is counted.
@@ -105,6 +109,8 @@ class TMyRastrForm : public ui::Form {
   void Redraw();
   [[nodiscard]] bool FitDemPaletteToView();
   void OpenPyramClick();
+  // "Закрыть": the rasters closed; a map window that showed them draws
+  // again without them.
   void CloseRastersClick();
   void SpeedButtonUnionClick();
   void SpeedButtonPropertyClick();
@@ -130,14 +136,6 @@ class TMyRastrForm : public ui::Form {
   std::unique_ptr<ui::MainMenu> MainMenu1;
   ui::OpenDialog OpenDialog1;
 
-  // Commands of later units, wired as they land (a missing one does
-  // nothing): image import, reference points, export, pyramid building,
-  // palette restore, the whole-raster view, the utilities window, the cut
-  // of a fragment (rectangle in raster-1 pixels) and the reference-point
-  // pick (true when it took the click).
-  std::function<void()> OnImport, OnPriv, OnExport, OnPyramid, OnPaletteRestore, OnShowWhole, OnUtilities;
-  std::function<void(const TRect&)> OnCutFragment;
-  std::function<bool(int32_t Col, int32_t Row)> OnRefPointPick;
   bool RastrCutMode = false;
 
   // Work objects, made with the window and freed with it.

@@ -185,9 +185,24 @@ void ReleaseOpenRasters() {
 }
 
 bool RefuseReadOnlyRaster() {
-  if (CurrRaster == nullptr || !CurrRasterReadOnly) return false;
+  if (CurrRaster == nullptr) return false;
+  // A file cut short under the raster takes no edit either.
+  if (RastrProject.CountRastrs >= 1 && RasterFileCut(RastrProject.ElRastrs[1])) {
+    RastrProject.ElRastrs[1].CutTold = true;
+    ui::MessageBox(kRasterCutText + RastrProject.ElRastrs[1].FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return true;
+  }
+  if (!CurrRasterReadOnly) return false;
   const std::string name = RastrProject.CountRastrs >= 1 ? RastrProject.ElRastrs[1].FileName : std::string();
   ui::MessageBox(kRasterReadOnlyText + name, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return true;
+}
+
+bool RefuseReadOnlyRaster(int32_t I) {
+  if (I < 1 || I > RastrProject.CountRastrs) return false;
+  const TElRastrs& e = RastrProject.ElRastrs[I];
+  if (!e.ReadOnly) return false;
+  ui::MessageBox(kRasterReadOnlyText + e.FileName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   return true;
 }
 
@@ -240,6 +255,11 @@ bool OpenRasterList(const std::vector<std::string>& NamesIn) {
       e.FileName.clear();
       continue;
     }
+    e.ReadOnly = readOnly;
+    // A raster file is to hold the raster its head describes; a tile list
+    // (no raster file) has its tiles checked as they are read.
+    e.WholeSize = IsRaster(name.c_str()) ? e.FRaster->GetFileSize() : 0;
+    e.CutTold = false;
     ReleaseInterface(e.FPalette);  // kept from the slot's last raster
     e.FPalette = Held(LoadPalette(ChangeFileExt(name, ".palette").c_str()));
     e.FlagPalette = e.FPalette != nullptr;

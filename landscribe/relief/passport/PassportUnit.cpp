@@ -17,6 +17,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
+#include "platform/ui/fit.h"
 #include "platform/ui/interaction.h"
 
 TPassportForm* PassportForm = nullptr;
@@ -42,7 +43,7 @@ ui::SpeedButton* ButtonAt(ui::WinControl* Parent, const char* Caption, int X, in
 }
 ui::CheckBox* CheckAt(ui::WinControl* Parent, const char* Caption, int X, int Y) {
   ui::CheckBox* c = new ui::CheckBox(Parent, Caption);
-  c->SetBounds(X, Y, X < 300 ? 280 : 220, 17);
+  c->SetBounds(X, Y, std::max(X < 300 ? 280 : 220, ui::CaptionWidthNeeded(*c)), 17);
   return c;
 }
 ui::Panel* GroupAt(ui::WinControl* Parent, const char* Caption, int X, int Y, int W, int H) {
@@ -110,13 +111,16 @@ void RefreshHeader(TElProject& El) {
 
 bool InSheetScales(int32_t Scale) { return Scale >= kMinSheetScale && Scale <= kMaxSheetScale; }
 
+// The widest text a coordinate field shows: a plane coordinate of a zone
+// past the ninth (eight figures) with the nine decimals of its shortest
+// exact text, signed.
+constexpr const char* kWidestCoordinate = "-00000000.000000000";
+
 }  // namespace
 
 TPassportForm::TPassportForm() {
   SetCaption("Паспорт карты");
-  SetClientSize(760, 600);
   Label1 = new ui::Label(this, "");
-  Label1->SetBounds(8, 6, 744, 16);
   ListView1 = new ui::ListView(this);
   ListView1->SetBounds(8, 26, 260, 250);
   ListView1->AddColumn("№", 40);
@@ -148,32 +152,47 @@ TPassportForm::TPassportForm() {
                     {"Неизвестно", "Гаусса-Крюгера", "UTM", "B,L (Шир.-Долг.)", "Цилиндр. Меркатора",
                      "Конич. Ламберта 1 паралл.", "Конич. Ламберта 2 паралл."});
   RadioGroup1 = new ui::RadioGroup(this, " Система координат ");
-  RadioGroup1->SetBounds(508, 76, 128, 70);
   RadioGroup1->SetItems({"Правая", "Левая"});
   RadioGroup1->SetItemIndex(1);
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+  RadioGroup1->SetBounds(508, 76, 128, 70);
+  RadioGroup1->SetBounds(508, 76, std::max(128, ui::CaptionWidthNeeded(*RadioGroup1)),
+                         std::max(70, ui::CaptionHeightNeeded(*RadioGroup1)));
   PaintBox1 = new ui::PaintBox(this);
-  PaintBox1->SetBounds(640, 76, 110, 110);
+  PaintBox1->SetBounds(RadioGroup1->Left() + RadioGroup1->Width() + 4, 76, 110, 110);
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
 
+  // The coordinate fields are as wide as the longest coordinate the header
+  // holds as its shortest decimal text (eight figures before the point and
+  // nine after it, signed), so that none shows only its tail.
   ui::Panel* g = GroupAt(this, "Габариты карты", 280, 196, 470, 90);
   Edit3 = EditAt(g, "Xmin", 8, 40, 105);
-  Edit4 = EditAt(g, "Xmax", 122, 40, 105);
-  Edit5 = EditAt(g, "Ymin", 236, 40, 105);
-  Edit6 = EditAt(g, "Ymax", 350, 40, 105);
+  const int w = std::max(105, ui::TextWidthNeeded(*Edit3, kWidestCoordinate));
+  const int step = w + 6;
+  Edit4 = EditAt(g, "Xmax", 8 + step, 40, w);
+  Edit5 = EditAt(g, "Ymin", 8 + 2 * step, 40, w);
+  Edit6 = EditAt(g, "Ymax", 8 + 3 * step, 40, w);
+  Edit3->SetWidth(w);
+  g->SetWidth(std::max(470, 8 + 4 * step + 2));
   SpeedButton1 = ButtonAt(g, "Рассчитать габариты по объектам карты", 8, 64, 300);
   SpeedButton1->SetHeight(22);
+  const int W = std::max({760, g->Left() + g->Width() + 8, PaintBox1->Left() + PaintBox1->Width() + 8});
 
-  g = GroupAt(this, "Точки привязки (углы рамки)", 8, 292, 742, 140);
+  // Two corners a row: X1 Y1 X2 Y2 over X3 Y3 X4 Y4.
+  g = GroupAt(this, "Точки привязки (углы рамки)", 8, 292, W - 16, 182);
   const char* names[8] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4"};
   ui::LabeledEdit** corners[8] = {&Edit7, &Edit8, &Edit9, &Edit10, &Edit11, &Edit12, &Edit13, &Edit14};
-  for (int i = 0; i < 8; ++i) *corners[i] = EditAt(g, names[i], 8 + (i / 2) * 184 + (i % 2) * 90, 40, 86);
-  SpeedButton3 = ButtonAt(g, "Изменить точки привязки по габаритам карты", 8, 70, 360);
-  SpeedButton4 = ButtonAt(g, "Изменить точки привязки по углам объекта-рамки", 374, 70, 360);
-  SpeedButton6 = ButtonAt(g, "Откорректировать точки привязки (для BL)", 8, 100, 360);
-  SpeedButton2 = ButtonAt(g, "Создать объект-рамку по точкам привязки", 374, 100, 360);
+  for (int i = 0; i < 8; ++i) {
+    const int corner = i / 2, row = corner / 2, column = (corner % 2) * 2 + i % 2;
+    *corners[i] = EditAt(g, names[i], 8 + column * (w + 4) + (corner % 2) * 16, 40 + row * 42, w);
+  }
+  const int half = (W - 16 - 24) / 2;
+  SpeedButton3 = ButtonAt(g, "Изменить точки привязки по габаритам карты", 8, 112, half);
+  SpeedButton4 = ButtonAt(g, "Изменить точки привязки по углам объекта-рамки", 16 + half, 112, half);
+  SpeedButton6 = ButtonAt(g, "Откорректировать точки привязки (для BL)", 8, 142, half);
+  SpeedButton2 = ButtonAt(g, "Создать объект-рамку по точкам привязки", 16 + half, 142, half);
 
-  g = GroupAt(this, " Массовая приписка данных (всем картам)", 8, 438, 742, 120);
+  g = GroupAt(this, " Массовая приписка данных (всем картам)", 8, 480, W - 16, 120);
   CheckBox10 = CheckAt(g, "Задать номенклатуру (по имени файла)", 8, 22);
   CheckBox1 = CheckAt(g, "Масштаб", 8, 42);
   CheckBox2 = CheckAt(g, "Система координат", 8, 62);
@@ -188,12 +207,14 @@ TPassportForm::TPassportForm() {
   SpeedButton5 = ButtonAt(g, "Выполнить", 560, 80, 160);
   SpeedButton5->SetHint("Приписать требуемые данные всем картам проекта");
 
+  SetClientSize(W, 642);
+  Label1->SetBounds(8, 6, W - 16, 16);
   Button1 = new ui::Button(this, "OK");
-  Button1->SetBounds(560, 568, 90, 25);
+  Button1->SetBounds(W - 200, 610, 90, 25);
   Button1->ModalResult = ui::mrOk;
   Button1->Default = true;
   Button2 = new ui::Button(this, "Cancel");
-  Button2->SetBounds(660, 568, 90, 25);
+  Button2->SetBounds(W - 100, 610, 90, 25);
   Button2->ModalResult = ui::mrCancel;
 
   SpeedButton1->OnClick = [this] { SpeedButton1Click(); };

@@ -11,6 +11,7 @@
 #include "landscribe/kernel/GeomUnit.h"
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/Smoothing.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
@@ -273,8 +274,7 @@ bool TBezierForm::DrawCurveFitted(double& Scale, const TDoubleDoubleCont& Points
 
 bool TBezierForm::SmoothFirstLineOfMap(const std::string& MapFile) {
   int32_t err = 0;
-  WorkSF->Close();
-  if (!WorkSF->Open(MapFile.c_str(), true, err)) return false;
+  if (!OpenMapObject(WorkSF, MapFile, TMapOpenFor::Tool, err)) return false;
   SrcCont->Clear();
   if (!FirstSinglePartLine(WorkSF, *SrcCont, true)) {
     WorkSF->Close();
@@ -309,12 +309,12 @@ void TBezierForm::SmoothLinesOfMap(const std::vector<std::string>& Files) {
                               std::to_string(count));
     ui::ProcessMessages();
     int32_t err = 0;
-    WorkSF->Close();
-    if (!WorkSF->Open(name.c_str(), true, err)) {
+    if (!OpenMapObject(WorkSF, name, TMapOpenFor::Tool, err)) {
       // A map that cannot be opened (nor its work copy made) is not passed
       // over in silence under a closing "Закончено".
       StatusBar1->SetSimpleText("");
-      ui::MessageBox("Ошибка чтения файла " + name, "Test", ui::MsgKind::Error);
+      ui::MessageBox(MapOpenFailureText(name, TMapOpenFor::Tool, err, "Ошибка чтения файла "), "Test",
+                     ui::MsgKind::Error);
       return;
     }
     // A line whose smoothing could not be written would leave the result

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -210,14 +211,15 @@ bool ReadRecalcParams(const TParamProjForm& F, int32_t Kind, TRecalcParams& P) {
   return true;
 }
 
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix) {
+bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, std::vector<std::string>* Written) {
   TRecalcParams P;
   if (Kind >= 0 && Project.Count > 0 && ParamProjForm != nullptr && !ReadRecalcParams(*ParamProjForm, Kind, P))
     return false;
-  return RecalcCoordSystem(Kind, Suffix, P);
+  return RecalcCoordSystem(Kind, Suffix, P, Written);
 }
 
-bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P) {
+bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P,
+                       std::vector<std::string>* Written) {
   if (Kind < 0) return false;
   if (Project.Count <= 0) {
     SetUtilsStatus(" Выполнено ");
@@ -274,17 +276,19 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
       UtilsError(kBadSistKoordText);
       return false;
     }
+    // A map whose recalculation stops half way goes back to how it was,
+    // its unsaved edits with it, so that no half result is taken for it.
+    TMapKeep keep;
+    if (!keep.Keep(el)) return false;
     if (!RunKind(Kind, n, K, zone, P, ell, hdr)) {
-      // The map in memory may be partly recalculated: it goes back to its
-      // file so that no half result is taken for the map.
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
     if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) {
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
@@ -294,17 +298,25 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     hdr.RectGaussD = hdr.AngleLocD;
     hdr.GaussUnit = 1;
     if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF)) {
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      keep.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     if (!SF->SaveToFile(newName.c_str())) {
-      // The saved set is left as it was; the map in memory, recalculated,
-      // goes back to its file so that it is not taken for the result.
-      if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+      // The saved set is left as it was, and so is the map, so that the
+      // recalculation is not taken for the result.
+      keep.PutBack();
       UtilsWriteError(newName);
       return false;
     }
+    // Under a name of its own the result is that file alone: the open map
+    // goes back to what the person had, unsaved edits included, so that
+    // nothing at its close can write the recalculation over its own files.
+    if (SameMapFile(newName, el.FileName))
+      keep.Done();
+    else
+      keep.PutBack();
+    if (Written != nullptr) Written->push_back(newName);
   }
   SetUtilsStatus(" Выполнено ");
   return true;

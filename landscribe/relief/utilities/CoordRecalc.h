@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "landscribe/kernel/MyTypes.h"
 
@@ -45,10 +46,15 @@ struct TRecalcParams {
 // Recalculates every open map, in project order. True when every map was
 // handled (also when none is open); false when the run stopped at a map
 // (with its message; the maps before it are recalculated and saved, the
-// rest untouched) or Kind is negative.
-[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P);
+// rest untouched) or Kind is negative. Saved over its own files, a map
+// holds the recalculation; saved under a suffix, the result is the new file
+// alone and the open map stays as it was. Each file written goes into
+// Written when given.
+[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcParams& P,
+                                     std::vector<std::string>* Written = nullptr);
 // The same with the values of the parameter dialog (ParamProjForm).
-[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix);
+[[nodiscard]] bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix,
+                                     std::vector<std::string>* Written = nullptr);
 
 // The reference ellipsoid of a header's coordinate system (0..9).
 const TParEll& EllipsoidOfSistKoord(int32_t SistKoord);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "landscribe/kernel/AngleProx.h"
 #include "landscribe/kernel/GeomTests.h"
@@ -11,6 +12,8 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/ViewHelpers.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
@@ -676,24 +679,34 @@ namespace {
 std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to_string(n) + "/" + std::to_string(count); }
 
 // False, with the file named to the person, when the save fails: the saved
-// set stays as it was and the map in memory goes back to its own file.
-[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix) {
+// set stays as it was and the map goes back to how it was kept. A file
+// written is added to Written.
+[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix, TMapKeep& Keep,
+                                  std::vector<std::string>& Written) {
   const std::string file = ChangeFileExt(El.FileName, "") + Suffix + ".sf";
   if (!El.SFFile->SaveToFile(file.c_str())) {
-    if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+    Keep.PutBack();
     UtilsWriteError(file);
     return false;
   }
+  Keep.Done();
+  Written.push_back(file);
   // The map was just saved from memory, so it is loaded and its header is there.
   (void)!El.SFFile->GetSFHdr(El.BaseSF);
   return true;
 }
 
-// A step that could not change the map in memory (its work file refused a
-// write): the half-done work is dropped by reading the map again from its
-// file, and the person is told that the result was not written.
-void StepFailed(TElProject& El, const std::string& Suffix) {
-  if (!ReloadMapFromItsFile(El)) El.SFFileVisible = false;
+// A run that stopped at a map: the maps before it were written all the same.
+bool StoppedAfter(const std::vector<std::string>& Written) {
+  TellWrittenFiles(Written);
+  return false;
+}
+
+// A step that could not change the map (its working file refused a write):
+// the half-done work goes, the map back to how it was kept, its unsaved
+// edits with it, and the person is told that the result was not written.
+void StepFailed(TElProject& El, const std::string& Suffix, TMapKeep& Keep) {
+  Keep.PutBack();
   UtilsWriteError(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
 }
 
@@ -701,17 +714,23 @@ void StepFailed(TElProject& El, const std::string& Suffix) {
 
 bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
   const int32_t count = Project.Count;
+  std::vector<std::string> written;
   for (int32_t n = 1; n <= count; ++n) {
     TElProject& el = Project.ElProject[n];
     if (el.SFFile == nullptr) continue;
     SetUtilsStatus(CountText(n, count) + "...");
+    TMapKeep keep;
+    if (!keep.Keep(el)) return StoppedAfter(written);
     if (CalcUndefinedVertexHeights(el.SFFile, Interval) < 0) {
-      StepFailed(el, Suffix);
-      return false;
+      StepFailed(el, Suffix, keep);
+      return StoppedAfter(written);
     }
-    if (!SaveWithSuffix(el, Suffix)) return false;
+    if (!SaveWithSuffix(el, Suffix, keep, written)) return StoppedAfter(written);
   }
   SetUtilsStatus("Расчет высот вершин завершен");
+  // Saved under a suffix, a map's own files lack the result: the person
+  // learns which files hold it.
+  TellWrittenFiles(written);
   return true;
 }
 
@@ -742,6 +761,7 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
       }
     }
   }
+  std::vector<std::string> written;
   for (int32_t n = 1; n <= count; ++n) {
     TElProject& el = Project.ElProject[n];
     ISFFile* SF = el.SFFile;
@@ -751,6 +771,8 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     // The lake and grid steps refuse a plane map, each telling the person;
     // the summit step still works on it and its result is saved.
     const bool plane = IsPlaneMap(SF);
+    TMapKeep keep;
+    if (!keep.Keep(el)) return StoppedAfter(written);
     bool ok = CalcUndefinedVertexHeights(SF, Interval) >= 0;
     int32_t recoded = 0, done = 0, failed = 0;
     if (ok) {
@@ -773,12 +795,13 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
            plane;
     }
     if (!ok) {
-      StepFailed(el, Suffix);
-      return false;
+      StepFailed(el, Suffix, keep);
+      return StoppedAfter(written);
     }
     SetUtilsStatus(prefix + "   Запись файла...");
-    if (!SaveWithSuffix(el, Suffix)) return false;
+    if (!SaveWithSuffix(el, Suffix, keep, written)) return StoppedAfter(written);
   }
   SetUtilsStatus("Расчет сетки точек завершен");
+  TellWrittenFiles(written);
   return true;
 }

@@ -147,8 +147,10 @@ struct THeightGridResult {
                     double Spread, double EpsSec, double StepSec, THeightGridResult* Result = nullptr);
 
 // The two commands of the tab " Отметки высот для DEM ", over every open
-// map, each saved as its name + Suffix + ".sf". Both stop with false at a
-// map whose result cannot be saved, the file named to the person.
+// map, each saved as its name + Suffix + ".sf"; a map saved under a suffix
+// stays changed, and the files written are named to the person in one
+// message. Both stop with false at a map whose result cannot be saved, the
+// file named to the person.
 [[nodiscard]] bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix);
 struct TGridPassParams {
   double StepSec = 0, EpsSec = 0, Spread = 0;

@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/Workspace.h"
@@ -19,15 +20,15 @@
 namespace {
 
 // The cut by a polygon tells the failed writes of its new map, but a new
-// map that cannot even be started fails there without a word and may leave
-// its files: it is tried first, so that the person is told the file and
-// nothing is left. (An open map's name is refused, and told, by the cut.)
+// map that cannot even be started fails there without a word: it is tried
+// first (beside its name, which stays as it was), so that the person is
+// told the file. (An open map's name is refused, and told, by the cut.)
 [[nodiscard]] bool CutTargetStarts(const std::string& FileName) {
   if (OpenMapUsingFile(FileName, WorkMap) != nullptr) return true;
-  const bool started = WorkMap->NewMap(FileName.c_str());
-  WorkMap->Close();
+  TNewMapBuild probe(WorkMap, FileName);
+  const bool started = probe.Start();
+  probe.Drop();
   if (started) return true;
-  (void)DeleteMapFiles(FileName);  // what the failed start left; the file is named below
   UtilsWriteError(FileName);
   return false;
 }
@@ -75,7 +76,16 @@ void TidyOpenMaps() {
     // A map that is not converted has said why, as a rule; it stays as it was.
     if (!ConvertMapToGauss(files[i])) ++failed;
   }
-  MapListSeams().RestoreWorkspace();
+  // Maps that do not come back are no success, however the rewriting went:
+  // the person is told which maps are no longer open.
+  if (!MapListSeams().RestoreWorkspace()) {
+    RedrawVectorMaps();
+    std::string text = kTidyNotReopenedText;
+    for (const std::string& f : files) text += "\n" + f;
+    SetUtilsStatus(" Не выполнено ");
+    UtilsError(text);
+    return;
+  }
   RedrawVectorMaps();
   SetUtilsStatus(failed == 0 ? std::string(" Сделано!") : " Не пересчитано карт: " + std::to_string(failed));
 }

@@ -20,7 +20,8 @@ double SnapLowerBound(double U, double N);
 double SnapUpperBound(double U, double N);
 
 // Rewrites every open map in plane metres and reopens the set with its
-// workspace.
+// workspace; maps that do not open again are named, and the status then
+// says the command was not done.
 void TidyOpenMaps();
 // Merges all open maps into NewFileName; the status tells the outcome.
 [[nodiscard]] bool MergeOpenMaps(const std::string& NewFileName);
@@ -43,3 +44,5 @@ void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix);
 
 inline constexpr const char* kBadSheetStepText = "Размер листа N должен быть больше 0 !";
 inline constexpr const char* kBadOverlapText = "Перекрытие должно быть больше 0 !";
+// The tidied maps did not open again; the files follow, one a line.
+inline constexpr const char* kTidyNotReopenedText = "Карты не открыты заново:";

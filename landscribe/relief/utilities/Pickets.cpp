@@ -1,6 +1,7 @@
 #include "landscribe/relief/utilities/Pickets.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "landscribe/mapstore/AreaCleanup.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapOps.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/view/Navigation.h"
@@ -71,31 +73,28 @@ std::vector<std::string> Words(std::string_view Line) {
 
 bool Num(const std::string& S, double& V) { return sys::ParseDoubleText(S, V); }
 
-// A new map in the work map; false, with a message naming the file (the
-// map store's own when the name is that of an open map), when it cannot be
-// made.
-bool StartNewMap(const std::string& MapFile) {
+// The new map started in the work map, beside its name (an earlier map of
+// the name stays as it was until the new one is whole); false, with a
+// message naming the file (the map store's own when the name is that of an
+// open map), when it cannot be made.
+bool StartNewMap(TNewMapBuild& Build) {
   if (WorkMap == nullptr) return false;
-  if (OpenMapUsingFile(MapFile, WorkMap) != nullptr) return WorkMap->NewMap(MapFile.c_str());
-  if (WorkMap->NewMap(MapFile.c_str()) && WorkMap->Reset()) return true;
-  WorkMap->Close();
-  // Whatever the failed start left is not a map.
-  if (!DeleteMapFiles(MapFile)) FileError(MapFile);
-  UtilsWriteError(MapFile);
+  if (Build.Start() && WorkMap->Reset()) return true;
+  Build.Drop();
+  if (!Build.NameInUse()) UtilsWriteError(Build.FileName());
   return false;
 }
 
-// The new map written out; when any write fails the person is told the
-// file and the half-written map is removed, so that it is never taken for
-// the imported one.
-[[nodiscard]] bool FinishNewMap(const std::string& MapFile, bool Ok) {
+// The new map written out and put in its name's place; when any write
+// fails the person is told the file, and neither the half-written map nor
+// anything in place of an earlier map of the name is left.
+[[nodiscard]] bool FinishNewMap(TNewMapBuild& Build, bool Ok) {
   Ok = WorkMap->FinishWriteFromMemToFile() && Ok;
   Ok = RecalcFrameOfObjects(WorkMap) && Ok;
-  Ok = WorkMap->SaveToFile(MapFile.c_str()) && Ok;
-  WorkMap->Close();
+  Ok = Ok && Build.Commit();
+  Build.Drop();
   if (Ok) return true;
-  if (!DeleteMapFiles(MapFile)) FileError(MapFile);
-  UtilsWriteError(MapFile);
+  UtilsWriteError(Build.FileName());
   return false;
 }
 
@@ -104,26 +103,26 @@ bool OpenMapOk(int32_t k) {
 }
 
 // The start of an import: both names given, the text read whole, the new
-// map made in the work map under the name with ".sf".
-bool BeginImport(const std::string& TxtFile, const std::string& MapFile, std::string& Map,
+// map started in the work map for the name with ".sf".
+bool BeginImport(const std::string& TxtFile, const std::string& MapFile, std::optional<TNewMapBuild>& Build,
                  std::vector<std::string>& Lines) {
   if (TxtFile.empty() || MapFile.empty()) return false;
   const std::string txt = ChangeFileExt(TxtFile, ".txt");
-  Map = ChangeFileExt(MapFile, ".sf");
   if (!ReadTextLines(txt, Lines)) {
     FileError(txt);
     return false;
   }
   SetUtilsStatus(" Процесс запущен... ");
-  return StartNewMap(Map);
+  Build.emplace(WorkMap, ChangeFileExt(MapFile, ".sf"));
+  return StartNewMap(*Build);
 }
 
 }  // namespace
 
 bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
-  std::string map;
+  std::optional<TNewMapBuild> build;
   std::vector<std::string> lines;
-  if (!BeginImport(TxtFile, MapFile, map, lines)) return false;
+  if (!BeginImport(TxtFile, MapFile, build, lines)) return false;
   TPolyMetric m;
   TStringCont names, values;
   bool ok = true;
@@ -147,15 +146,15 @@ bool ImportPicketsTxt(const std::string& TxtFile, const std::string& MapFile) {
     }
     ok = WorkMap->AddObjToMem(kSpotCode, 1, &names, &values, &m, nullptr) && ok;
   }
-  if (!FinishNewMap(map, ok)) return false;
+  if (!FinishNewMap(*build, ok)) return false;
   SetUtilsStatus(" Выполнено ");
   return true;
 }
 
 bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
-  std::string map;
+  std::optional<TNewMapBuild> build;
   std::vector<std::string> lines;
-  if (!BeginImport(TxtFile, MapFile, map, lines)) return false;
+  if (!BeginImport(TxtFile, MapFile, build, lines)) return false;
   std::vector<TPointDouble> pts;
   std::string hText, name;
   int32_t pointLines = 0;
@@ -201,7 +200,7 @@ bool ImportIsolinesTxt(const std::string& TxtFile, const std::string& MapFile) {
     if (w.size() >= 2 && Num(w[0], x) && Num(w[1], y)) pts.push_back(TPointDouble{x, y});
   }
   flush();
-  if (!FinishNewMap(map, ok)) return false;
+  if (!FinishNewMap(*build, ok)) return false;
   SetUtilsStatus(" Выполнено ");
   return true;
 }
@@ -372,14 +371,14 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
 
 namespace {
 
-// A stroke map that could not be written whole: the half-written map is
-// never left to be taken for the result, and the file is named.
+// A stroke map that could not be written whole: the file is named. The map
+// store built it beside its name and has removed it, so an earlier map of
+// the name stays as it was.
 void FailStrokeMap(const std::string& Name) {
   ResetProgress();
   HideProgress();
   SetUtilsStatus(" Не выполнено ");
   WorkMap->Close();
-  if (!DeleteMapFiles(Name)) FileError(Name);
   UtilsError("Не могу записать файл " + Name);
 }
 

@@ -10,6 +10,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/render/Redraw.h"
@@ -84,15 +85,21 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
   TElProject& el = Project.ElProject[1];
   KoefAfType K{};
   if (!FitSpecialObjects(el.SFFile, Mask, K)) return false;
+  TMapKeep keep;
+  if (!keep.Keep(el)) {
+    SetUtilsStatus("Ошибка");
+    return false;
+  }
   if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile) || !el.SFFile->GetSFHdr(el.BaseSF)) {
-    // A map partly moved goes back to its file, so that no half result is
-    // taken for the map.
-    if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+    // A map partly moved goes back to how it was, its unsaved edits with
+    // it, so that no half result is taken for the map.
+    keep.PutBack();
     SetUtilsStatus("Ошибка");
     UtilsError(kRecalcMapFailedText + el.FileName);
     RedrawMap();
     return false;
   }
+  keep.Done();
   SetUtilsStatus("Выполнено");
   RedrawMap();
   return true;
@@ -196,14 +203,21 @@ void FitMapToSheetFrame(const std::string& Mask) {
       FrameToPoints(found, source);
       KoefProjType K{};
       if (CalcKoefProj(target, source, K) != 0) continue;
+      TMapKeep keep;
+      if (!keep.Keep(el)) {
+        allOk = false;
+        break;
+      }
       if (!TransformMapProjective(K, SF) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(el.BaseSF)) {
         // Some objects could not be warped (or the frame not written): the
-        // map goes back to its file rather than stay half warped.
+        // map goes back to how it was, its unsaved edits with it, rather
+        // than stay half warped.
         allOk = false;
-        if (!ReloadMapFromItsFile(el)) el.SFFileVisible = false;
+        keep.PutBack();
         UtilsError(kRecalcMapFailedText + el.FileName);
         break;
       }
+      keep.Done();
       break;
     }
   }

@@ -8,7 +8,6 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
-#include "landscribe/mapview/view/Navigation.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/numtext.h"
 #include "platform/ui/controls.h"
@@ -52,18 +51,6 @@ bool RecalcFrameOfObjects(ISFFile* SF) {
   return frame.Count == 0 || frame.Write(SF);
 }
 
-bool ReloadMapFromItsFile(TElProject& El) {
-  if (El.SFFile == nullptr) return false;
-  El.SFFile->Close();
-  int32_t err = 0;
-  El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), WorkOnCopy, err);
-  // A disk too full for work copies still lets the map be read as it is.
-  if (!El.SFFileOpen && WorkOnCopy) El.SFFileOpen = El.SFFile->Open(El.FileName.c_str(), false, err);
-  // A map just opened is loaded, so its header is there.
-  if (El.SFFileOpen) (void)!El.SFFile->GetSFHdr(El.BaseSF);
-  return El.SFFileOpen;
-}
-
 bool ReadTypedReal(const std::string& Text, double& Value) {
   double v = 0;
   if (!sys::ParseDoubleText(Text, v, true) || !std::isfinite(v)) return false;
@@ -96,3 +83,9 @@ TUtilsRasterHooks& UtilsRasterHooks() {
   static TUtilsRasterHooks h;
   return h;
 }
+
+namespace {
+// Made at the program's start, so that its seams are listed before anything
+// asks for them (Seam.h).
+[[maybe_unused]] const TUtilsRasterHooks& kListedAtStart = UtilsRasterHooks();
+}  // namespace

@@ -12,7 +12,6 @@
 namespace ui {
 class StatusBar;
 }
-struct TElProject;
 class ISFFile;
 
 // The status bar the utilities write to (the window sets it); null: text
@@ -37,12 +36,6 @@ std::string CommandFailureText();
 
 // A result file that could not be written: the person is told its name.
 void UtilsWriteError(const std::string& File);
-
-// A map worked on in memory whose result could not be saved is read again
-// from its own file (the work copy with the half-done work dropped), so that
-// the map shown is the one on disk and nothing half done is offered for
-// saving over it. False when the file cannot be opened again.
-[[nodiscard]] bool ReloadMapFromItsFile(TElProject& El);
 
 // The map's frame recomputed from its objects (RecalcMapFrame); a map
 // without objects keeps its header and is no failure. False when the map

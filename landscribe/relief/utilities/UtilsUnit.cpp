@@ -9,6 +9,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/mapview/render/Redraw.h"
 #include "landscribe/relief/utilities/CoordRecalc.h"
@@ -90,6 +91,10 @@ ui::Label* Text(ui::WinControl* Parent, const char* Caption, int X, int Y, int W
 TUtilsForm::TUtilsForm() {
   SetCaption("Утилиты");
   SetClientSize(kFormWidth, kFormHeight);
+  // The person works in it beside the map for long, and minimises it: a
+  // window owned by the map window would take the map window and every
+  // other window down with it.
+  SetStandalone(true);
   StatusBar1 = new ui::StatusBar(this);
   StatusBar1->SetAlign(ui::Align::Bottom);
   StatusBar1->SetHeight(20);
@@ -443,7 +448,15 @@ void TUtilsForm::SpeedButton1Click() {
     std::vector<std::string> files;
     for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
     const std::string suffix = RadioGroup1->ItemIndex() == 0 ? std::string() : LabeledEdit21->Text();
-    if (!RecalcCoordSystem(ComboBox1->ItemIndex(), suffix) || files.empty()) return;
+    std::vector<std::string> results;
+    if (!RecalcCoordSystem(ComboBox1->ItemIndex(), suffix, &results) || files.empty()) return;
+    // Under a suffix the open maps are as they were and the results lie
+    // beside them under new names: the person learns which, and the maps
+    // stay open as they are, unsaved edits included.
+    if (!suffix.empty()) {
+      TellWrittenFiles(results);
+      return;
+    }
     const int32_t written = int32_t(files.size()), opened = MapListSeams().OpenMapList(files);
     if (opened < written)
       SetUtilsStatus(kResultNotOpenedText + std::to_string(opened) + "/" + std::to_string(written));

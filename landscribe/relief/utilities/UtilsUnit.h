@@ -175,5 +175,6 @@ class TUtilsForm : public ui::Form {
 };
 extern TUtilsForm* UtilsForm;
 
-// Shows the window (non-modally) and brings it to the front.
+// Shows the window (non-modally), restored when it was minimised, and
+// brings it to the front.
 void ShowUtilsForm();

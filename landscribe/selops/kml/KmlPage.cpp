@@ -92,6 +92,7 @@ void TKmlPage::WriteLines() {
       name.empty() ? 0 : ExportLinesToKml(name, only, open, step, maxPoints, width, int32_t(LineColor & 0xFFFFFF));
   SelStatus(r == 0 ? kKmlDoneText : "");
   RestoreCursor();
+  if (r == 0 && !name.empty()) TellWrittenFiles({name});
 }
 
 void TKmlPage::WritePoints() {
@@ -103,6 +104,7 @@ void TKmlPage::WritePoints() {
   const int32_t r = name.empty() ? 0 : ExportPointsToKml(name, only, open);
   SelStatus(r == 0 ? kKmlDoneText : "");
   RestoreCursor();
+  if (r == 0 && !name.empty()) TellWrittenFiles({name});
 }
 
 void TKmlPage::ReadFiles() {

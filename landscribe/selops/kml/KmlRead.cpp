@@ -10,6 +10,7 @@
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
@@ -573,14 +574,12 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   if (Files.empty() || SfName.empty() || PointCode.empty() || LineCode.empty() || WorkMap == nullptr ||
       WorkMetric == nullptr)
     return false;
-  // NewMap would overwrite the files of a map that is open in the window.
+  // A map that is open in the window is never replaced.
   if (IsOpenMap(SfName)) return false;
-  WorkMap->Close();
-  if (!WorkMap->NewMap(SfName.c_str()) || !WorkMap->Reset()) {
-    WorkMap->Close();
-    (void)DeleteMapFiles(SfName);  // best effort: the failure is reported by the false below
-    return false;
-  }
+  // The map is built beside its name and replaces an earlier one only when
+  // whole: a failed reading leaves that as it was and nothing of itself.
+  TNewMapBuild build(WorkMap, SfName);
+  if (!build.Start() || !WorkMap->Reset()) return false;  // the false reports the failure
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
   std::string why;
   for (const std::string& f : Files)
@@ -588,10 +587,8 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   // Nothing read makes no map.
   bool ok = !reader.Failed() && reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);
-  ok = ok && WorkMap->SaveToFile(SfName.c_str());
-  WorkMap->Close();
+  ok = ok && build.Commit();
+  build.Drop();
   WorkMetric->Clear();
-  // Best effort: the half-made map is not left behind; the false reports the failure.
-  if (!ok) (void)DeleteMapFiles(SfName);
   return ok;
 }

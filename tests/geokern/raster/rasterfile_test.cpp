@@ -16,6 +16,7 @@
 #include "geokern/raster/codecs/jpegtile.h"
 #include "geokern/raster/rasterfile.h"
 #include "geokern/vector/scratch.h"
+#include "platform/sys/path.h"
 #include "raster_writer.h"
 
 namespace {
@@ -516,6 +517,48 @@ TEST(RasterFile, ReadThroughOnWritesAndShortFiles) {
   std::string first(2, '\0');
   std::memcpy(first.data(), &block[0], 2);
   EXPECT_EQ(first, Cell(s, 0, 0));
+}
+
+// A file cut short by another program under a handle that maps it: what
+// lies past the new end fails to read (no SIGBUS, no zeros taken for cells)
+// and takes no write (nothing lengthens the file again); what lies before it
+// still reads and takes writes; FileCut tells it.
+TEST(RasterFile, AFileCutShortUnderAMappedHandleFailsPastItsEnd) {
+  smalltest::Scratch dir;
+  TRasterLayout s;  // 4 x 3 tiles of 2,048 bytes after the 264-byte head
+  const std::string path = dir.Put("cut.rst", rtest::BuildRaster(s));
+  Held r(OpenRaster(path.c_str(), 1, 0));
+  ASSERT_TRUE(r);
+  auto* raw = static_cast<raster::TRaster*>(r.p);
+  int16_t v = 0;
+  ASSERT_TRUE(r->GetPixel(99, 69, &v));  // the view holds the whole file now
+  EXPECT_FALSE(raw->FileCut());
+  const int64_t cut = 12288;  // tiles 0 to 4 lie before it, tile 5 across it
+  ASSERT_EQ(truncate(path.c_str(), off_t(cut)), 0);
+  EXPECT_TRUE(raw->FileCut());
+  EXPECT_FALSE(r->GetPixel(99, 69, &v));  // met in the view
+  EXPECT_FALSE(r->GetPixel(99, 69, &v));  // past the end of the view mapped anew
+  EXPECT_EQ(r->GetTile(3, 2), nullptr);
+  EXPECT_EQ(r->GetTile(1, 1), nullptr);  // tile 5
+  ASSERT_TRUE(r->GetPixel(40, 5, &v));   // tile 1
+  std::string got(2, '\0');
+  std::memcpy(got.data(), &v, 2);
+  EXPECT_EQ(got, Cell(s, 40, 5));
+  const int16_t w = 4321;
+  EXPECT_FALSE(r->SetPixel(99, 69, &w));
+  EXPECT_TRUE(r->SetPixel(40, 5, &w));
+  std::vector<int16_t> all(size_t(s.width * s.height), 7);
+  EXPECT_FALSE(r->SetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), all.data()));
+  EXPECT_EQ(sys::FileSize(path), cut);
+  ASSERT_TRUE(r->GetPixel(40, 5, &v));
+  EXPECT_EQ(v, 7);
+  std::vector<int16_t> back(all.size(), -1);
+  EXPECT_TRUE(r->GetPixelBlock(0, 0, int32_t(s.width), int32_t(s.height), back.data()));
+  EXPECT_EQ(back[0], 7);
+  EXPECT_EQ(back[back.size() - 1], -1);  // tile 11: not read
+  EXPECT_EQ(back[size_t(60 * s.width + 32)], -1);  // tile 5 past the end: not read either
+  EXPECT_EQ(back[size_t(31 * s.width + 99)], 7);   // tile 3
+  EXPECT_EQ(sys::FileSize(path), cut);
 }
 
 // A handle whose view cannot hold a tile reads and writes blocks of stored

@@ -4,6 +4,7 @@
 // holes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "../vector/scratch.h"
 #include "geokern/raster/terrain/taraster.h"
+#include "as_reader.h"
 #include "library_exports.h"
 #include "raster_writer.h"
 #include "taws_writer.h"
@@ -163,6 +165,10 @@ TEST(TawsRaster, WritesBackIntoTheTiles) {
   }
 }
 
+// A change is told done only when its tile's file holds it: a read-only
+// raster takes none; a writable one writes each height at once; a tile cut
+// short by another program refuses its change (and stays as short), and the
+// other tiles still read right and take theirs.
 TEST(TawsRaster, ChangesAreNeverDroppedSilently) {
   Scratch dir;
   const std::string list = PutFour(dir);
@@ -177,20 +183,63 @@ TEST(TawsRaster, ChangesAreNeverDroppedSilently) {
   Held r(OpenRaster(list.c_str(), 16, 0));
   int16_t v = 1234;
   ASSERT_TRUE(r->SetPixel(3, 4, &v));
-  // The tile goes away under the raster: the write-back fails, so the tile
-  // stays cached with its change and the other tile is not loaded.
   const std::string tile = dir / "E037N56.taws";
-  const std::string saved = Scratch::Read(tile);
-  ASSERT_EQ(std::remove(tile.c_str()), 0);
-  EXPECT_EQ(r->GetTile(1, 0), nullptr);
+  EXPECT_EQ(HeightAt(Scratch::Read(tile), kN, 3, 4), 1234);  // in the file already
+  const int64_t whole = 140 + 2 * int64_t(kN) * kN;
+  ASSERT_EQ(truncate(tile.c_str(), off_t(whole / 2)), 0);
+  v = 777;
+  EXPECT_FALSE(r->SetPixel(5, 5, &v));
+  std::vector<int16_t> blk(4, 777);
+  EXPECT_FALSE(r->SetPixelBlock(5, 5, 2, 2, blk.data()));
+  EXPECT_EQ(int64_t(Scratch::Read(tile).size()), whole / 2);
+  // Neither the change refused nor the cut tile keeps the others from
+  // being read and changed.
   int16_t got = 0;
-  ASSERT_TRUE(r->GetPixel(3, 4, &got));
-  EXPECT_EQ(got, 1234);
-  EXPECT_FALSE(static_cast<raster::TTaRaster*>(r.p)->FlushTile());
-  // Once the tile is back the change reaches it.
-  dir.Put("E037N56.taws", saved);
-  EXPECT_NE(r->GetTile(1, 0), nullptr);
-  EXPECT_EQ(HeightAt(Scratch::Read(tile), kN, 3, 4), 1234);
+  ASSERT_TRUE(r->GetPixel(1200 + 7, 9, &got));
+  EXPECT_EQ(got, Mark(38, 56, 7, 9));
+  v = 4321;
+  ASSERT_TRUE(r->SetPixel(1200 + 7, 9, &v));
+  EXPECT_EQ(HeightAt(Scratch::Read(dir / "E038N56.taws"), kN, 7, 9), 4321);
+  // A block over the cut tile and a whole one writes the whole one and
+  // fails.
+  std::vector<int16_t> two(4, 55);
+  EXPECT_FALSE(r->SetPixelBlock(1199, 0, 2, 2, two.data()));
+  EXPECT_EQ(HeightAt(Scratch::Read(dir / "E038N56.taws"), kN, 0, 1), 55);
+  EXPECT_EQ(int64_t(Scratch::Read(tile).size()), whole / 2);
+}
+
+// A list whose tiles cannot all be written opens for reading only (a
+// writable open is refused, so the program opens it for reading and refuses
+// every edit); a tile that cannot be written since the list was opened for
+// writing refuses its changes while the others take theirs.
+TEST(TawsRaster, TilesThatCannotBeWrittenTakeNoChange) {
+  Scratch dir;
+  const std::string list = PutFour(dir);
+  const std::string locked = dir / "E038N55.taws";
+  const std::string before = Scratch::Read(locked);
+  ASSERT_EQ(chmod((dir / "").c_str(), 0755), 0);
+  for (const char* t : {"E037N56.taws", "E038N56.taws", "E037N55.taws", "four.tawses"})
+    ASSERT_EQ(chmod((dir / t).c_str(), 0666), 0);
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  Held early(OpenRaster(list.c_str(), 16, 0));  // opened while the user may write every tile
+  const int code = testuser::AsReader([&] {
+    if (OpenRaster(list.c_str(), 16, 0) != nullptr) return 1;
+    Held ro(OpenRaster(list.c_str(), 16, 1));
+    int16_t got = 0;
+    if (!ro || !ro->GetPixel(1200 + 3, 1200 + 4, &got) || got != Mark(38, 55, 3, 4)) return 2;
+    if (!early) return 3;
+    int16_t v = 99;
+    if (early->SetPixel(1200 + 3, 1200 + 4, &v)) return 4;
+    std::vector<int16_t> blk(4, 99);
+    if (early->SetPixelBlock(1200 + 3, 1200 + 4, 2, 2, blk.data())) return 5;
+    if (!early->GetPixel(1200 + 3, 1200 + 4, &got) || got != Mark(38, 55, 3, 4)) return 6;
+    if (!early->SetPixel(3, 4, &v)) return 7;
+    if (!early->GetPixel(3, 4, &got) || got != 99) return 8;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Scratch::Read(locked), before);
+  EXPECT_EQ(HeightAt(Scratch::Read(dir / "E037N56.taws"), kN, 3, 4), 99);
 }
 
 TEST(TawsRaster, Georeference) {

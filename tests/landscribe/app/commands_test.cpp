@@ -4,11 +4,16 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "commands_fixture.h"
 #include "file_limit.h"
 #include "geokern/api/indices.h"
 #include "landscribe/mapstore/ExchangeForms.h"
+#include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/SpatialComponents.h"
+#include "landscribe/mapstore/SpatialSet.h"
+#include "landscribe/mapstore/read_objects.h"
 #include "landscribe/mapstore/sxf_writer.h"
 #include "landscribe/mapstore/Txf.h"
 #include "landscribe/mapstore/UnDo.h"
@@ -85,8 +90,9 @@ TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("4*", "", 5); });
   FindCommand();
   EXPECT_TRUE(Found().empty());
-  EXPECT_EQ(ObjectWindows(), 1u);  // nothing found, nothing said
-  EXPECT_EQ(Asked("message"), 0u);
+  EXPECT_EQ(ObjectWindows(), 1u);  // nothing found: no window, and it is said
+  EXPECT_EQ(Asked("message"), 1u);
+  EXPECT_EQ(Messages(kSearchNothingFoundText), 1u);
   // Found objects join the selection once each when the option asks.
   SelectOnSearch = 2;
   SelObjects->Clear();
@@ -105,6 +111,48 @@ TEST_F(CommandsTest, CodeMaskWithoutALayerSearchesAllLayers) {
   EXPECT_EQ(v, 2);
   SelObjects->Clear();
   ClearII64(SelObjectsIndex);
+}
+
+// Every search that finds nothing says "Ничего не найдено", as the search
+// outside the classification does: by text, by code, by object number, by
+// attribute, and by a record number no open map holds (past a map's end or
+// deleted); a record number one map holds lists it in that map alone.
+TEST_F(CommandsTest, EverySearchThatFindsNothingSaysSo) {
+  OpenTwo();
+  for (const auto& [map, rec] : Pairs{{1, 3}, {2, 3}, {2, 2}}) ASSERT_TRUE(Map(map)->DelNumbObject(rec));
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+  };
+  const Case nothing[] = {
+      {"text", [] { SF_Find_Form->EditContext->SetText("нет такого"); }},
+      {"code", [] { FindFields("99*", ""); }},
+      {"object number", [] { SF_Find_Form->EditNumb->SetText("777"); }},
+      {"attribute", [] { SF_Find_Form->EditNumbAttr->SetText("999"); }},
+      {"record past the end", [] { FindFields("", "9"); }},
+      {"record deleted in both maps", [] { FindFields("", "3"); }},
+  };
+  size_t said = 0;
+  for (const Case& c : nothing) {
+    SCOPED_TRACE(c.name);
+    answers_.AnswerModal(ui::mrOk, [&c](ui::Form&) {
+      SF_Find_Form->Button1Click();
+      c.fill();
+    });
+    FindCommand();
+    EXPECT_TRUE(Found().empty());
+    EXPECT_EQ(Messages(kSearchNothingFoundText), ++said);
+  }
+  EXPECT_EQ(ObjectWindows(), 0u);
+  EXPECT_FALSE(DrawBusy);
+  // Record 2 is left in map 1 alone: it alone is listed, nothing more said.
+  answers_.AnswerModal(ui::mrOk, [](ui::Form&) { FindFields("", "2"); });
+  std::vector<TObjectRow> rows;
+  AnswerObjectWindow(&rows);
+  FindCommand();
+  EXPECT_EQ(Found(), (Pairs{{1, 2}}));
+  EXPECT_EQ(rows, (std::vector<TObjectRow>{{1, 2, "11110000(1)"}}));
+  EXPECT_EQ(Messages(kSearchNothingFoundText), said);
 }
 
 TEST_F(CommandsTest, LettersInNumberFieldsAreNamedAndNothingIsSearched) {
@@ -483,6 +531,63 @@ TEST_F(CommandsTest, ExchangeCommandsWithTheWriteRefused) {
     EXPECT_EQ(Project.ElProject[1].FileName, a);
     EXPECT_EQ(Project.ElProject[2].FileName, b);
   }
+}
+
+// "Экспорт в TXF" names the files it wrote, in one message; a map without
+// objects is named apart, with the files that were written.
+TEST_F(CommandsTest, TxfExportNamesTheFilesItWrote) {
+  OpenTwo();
+  const size_t before = answers_.Questions().size();
+  form_->XF1->Click();
+  ASSERT_EQ(answers_.Questions().size(), before + 1);
+  EXPECT_EQ(answers_.Questions().back().text,
+            std::string(kWrittenFilesText) + "\n" + Path("a.txf") + "\n" + Path("b.txf"));
+  EXPECT_TRUE(sys::FileExists(Path("a.txf")));
+  EXPECT_TRUE(sys::FileExists(Path("b.txf")));
+  ISFFile* SF = Project.ElProject[2].SFFile;
+  ASSERT_TRUE(SF->Reset());
+  std::vector<int32_t> records;
+  while (SF->GetNextObject()) records.push_back(SF->GetNumbZap());
+  for (int32_t r : records) ASSERT_TRUE(SF->DelNumbObject(r));
+  form_->XF1->Click();
+  ASSERT_EQ(answers_.Questions().size(), before + 2);
+  EXPECT_EQ(answers_.Questions().back().text,
+            kNoObjectsText + Path("b.sf") + "\n" + kWrittenFileText + Path("a.txf"));
+}
+
+// "Конвертировать в обменный" of a map open in the window converts it as
+// the person sees it: an object deleted and not saved is not in the set;
+// the map's own files keep it and the map stays changed.
+TEST_F(CommandsTest, TheConversionTakesAnOpenMapAsItIsOpen) {
+  const bool workOnCopy = WorkOnCopy;
+  WorkOnCopy = true;
+  OpenTwo();
+  const std::string a = Path("a.sf");
+  ISFFile* SF = Project.ElProject[1].SFFile;
+  ASSERT_TRUE(SF->DelNumbObject(2));
+  answers_.AnswerOpen({a});
+  TFormConvToObm f;
+  f.FormActivate();
+  f.Open1Click();
+  f.Button1Click();
+  EXPECT_EQ(f.ListBox1->Item(f.ListBox1->Count() - 1), "Выполнено");
+  std::string set = Path("a.spatial");
+  TAttributeReader reader;
+  TSpatialReader sreader;
+  ASSERT_TRUE(ImportSpatialSet(set, reader, sreader));
+  // The objects of a map file as they are saved.
+  auto count = [](const std::string& File) {
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    int32_t err = 0;
+    const size_t n = sf->Open(File.c_str(), false, err) ? ReadObjects(sf).size() : 0;
+    FreeSFFile(sf);
+    return n;
+  };
+  EXPECT_EQ(count(set), 2u);
+  EXPECT_EQ(count(a), 3u);
+  EXPECT_TRUE(SF->GetChanged());
+  WorkOnCopy = workOnCopy;
 }
 
 TEST_F(CommandsTest, ImportSkipsTheFileOfAnOpenMap) {

@@ -113,16 +113,22 @@ TEST_F(HeartbeatTest, SaveButtonFollowsChangesEvery500ms) {
 TEST_F(HeartbeatTest, AutosaveModes) {
   struct Case {
     int32_t Mode;
-    bool Answer;  // "Сохранить" in the prompt "Запись", else "Не сохранять"
+    int Answer;  // to the prompt "Запись"
     bool Saved, UndoEmptied;
     size_t Questions;
   };
   const Case cases[] = {
-      {0, false, false, false, 0},
-      {1, true, true, true, 1},
-      {1, false, false, false, 1},  // No
-      {2, false, true, true, 0},
+      {0, kSaveAnswerDiscard, false, false, 0},
+      {1, kSaveAnswerSave, true, true, 1},
+      {1, kSaveAnswerDiscard, false, false, 1},
+      {1, ui::mrCancel, false, false, 1},  // closed without an answer
+      // Saved under a suffix, the map's own files lack the edits: it stays
+      // changed, so that the next period and closing still ask.
+      {1, kSaveAnswerSaveAs, false, true, 1},
+      {2, kSaveAnswerDiscard, true, true, 0},
   };
+  const bool workOnCopy = WorkOnCopy;
+  WorkOnCopy = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Mode);
     MainClock = LastAutosaveTime = LastSaveCheckTime = 0;
@@ -131,7 +137,7 @@ TEST_F(HeartbeatTest, AutosaveModes) {
     EditMap();
     AutoSaveMode = c.Mode;
     AutoSavePeriod = 10;
-    if (c.Questions > 0) answers_.AnswerModal(c.Answer ? ui::mrOk : ui::mrCancel);
+    if (c.Questions > 0) answers_.AnswerModal(c.Answer);
     const size_t before = Asked("modal", kSavePromptCaption);
     TickPeriod();
     EXPECT_EQ(LastAutosaveTime, 600000);
@@ -145,6 +151,7 @@ TEST_F(HeartbeatTest, AutosaveModes) {
     MapUnDo->Clear();
     CloseAllMapsUnsaved();
   }
+  WorkOnCopy = workOnCopy;
   AutoSaveMode = 1;
   AutoSavePeriod = 30;
 }

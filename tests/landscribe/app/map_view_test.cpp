@@ -293,9 +293,32 @@ TEST_F(MapWindowTest, DegreeMapLiesOnItsRaster) {
   XRastrBeg = YRastrBeg = 0;
   RastrScale = 1;
   RastrMode = true;
+  // The fit of the map moves the raster layer under it: the map's 200 x 200
+  // raster pixels fill the window at the largest step of a power of two
+  // that lets them (4), its north-west corner within a step of (10, 10).
   FitMapToWindow(1);
+  EXPECT_EQ(RastrScale, 4);
+  EXPECT_EQ(XRastrBeg, -2);
+  EXPECT_EQ(YRastrBeg, -2);
+  {
+    double x, y;
+    TransPointAf(Project.KoefGaussScr, 55.6, 37.4, x, y);
+    EXPECT_NEAR(x, 8, 1e-6);
+    EXPECT_NEAR(y, 8, 1e-6);
+    TransPointAf(Project.KoefGaussScr, 55.4, 37.6, x, y);
+    EXPECT_NEAR(x, 808, 1e-6);
+    EXPECT_NEAR(y, 808, 1e-6);
+    EXPECT_EQ(Px(100, 100), kRed);
+    EXPECT_EQ(Px(900, 100), gdi::Color(kCell * 0x010101));
+    EXPECT_NEAR(ZoomFactor, 1, 1e-12);
+  }
 
-  // Raster pixel (c, r) is screen pixel (c, r): the map's corners go there.
+  // The raster layer's origin at raster pixel (0, 0), one screen pixel a
+  // raster pixel: raster pixel (c, r) is screen pixel (c, r), and the map's
+  // corners go there.
+  RastrScale = 1;
+  XRastrBeg = YRastrBeg = 0;
+  RedrawMap();
   const struct {
     double B, L, x, y;
   } corners[] = {{55.6, 37.4, 0, 0}, {55.6, 37.6, 200, 0}, {55.4, 37.4, 0, 200}, {55.4, 37.6, 200, 200}};

@@ -17,6 +17,8 @@
 #include "geokern/api/classify.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/Workspace.h"
@@ -87,7 +89,7 @@ class MapWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     FreeWindows();
-    EXPECT_TRUE(CloseAllMaps());
+    DiscardOpenMaps();
     MainClassifier = nullptr;
     ui::SetInteraction(nullptr);
     std::filesystem::remove_all(sys::ToSystemPath(dir_));
@@ -108,6 +110,25 @@ class MapWindowTest : public ::testing::Test {
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // Closes the open maps; a map the test left changed is discarded, as
+  // the person would answer the prompt (whatever the test's own script
+  // still holds).
+  static void DiscardOpenMaps() {
+    if (!AnyOpenMapChanged()) {
+      EXPECT_TRUE(CloseAllMaps());
+      return;
+    }
+    ui::ScriptedInteraction discard;
+    discard.AnswerModal(kSaveAnswerDiscard);
+    EXPECT_TRUE(CloseAllMaps());
+  }
+  static bool AnyOpenMapChanged() {
+    for (int32_t k = 1; k <= Project.Count; ++k)
+      if (Project.ElProject[k].SFFileOpen && Project.ElProject[k].SFFile != nullptr &&
+          Project.ElProject[k].SFFile->GetChanged())
+        return true;
+    return false;
+  }
 
   // A window of the program made for this test as the program's wiring
   // makes it; freed at the end of the test, the last made first.

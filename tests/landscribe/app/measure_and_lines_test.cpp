@@ -109,8 +109,10 @@ TEST_F(MeasureAndLinesTest, DistanceReadsTheSegmentAndTheSum) {
   MoveClick(100, 100);
   MoveTo(100, 200);
   EXPECT_EQ(Panel(2), "L=   0.100км; Summ=   0.100км");
-  // Esc abandons a measurement; the next starts from nothing.
+  // Esc abandons a measurement, its lengths gone from the status bar at
+  // once (the mouse has not moved); the next starts from nothing.
   Key(ui::VK_ESCAPE);
+  EXPECT_EQ(Panel(2), "L=0 км; Summ=0 км");
   MoveClick(200, 100);
   MoveTo(200, 140);
   EXPECT_EQ(Panel(2), "L=   0.040км; Summ=   0.040км");

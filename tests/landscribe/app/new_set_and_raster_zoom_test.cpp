@@ -114,7 +114,7 @@ TEST_F(NewSetTest, ClosingTheMapsDisablesUndoAndRedo) {
   form_->sbUnDo->Click();
   ASSERT_TRUE(form_->sbUnDo->Enabled());
   ASSERT_TRUE(form_->sbReDo->Enabled());
-  answers_.AnswerModal(ui::mrCancel);  // "Не сохранять"
+  answers_.AnswerModal(kSaveAnswerDiscard);
   form_->CloseMaps->Click();
   ASSERT_EQ(Project.Count, 0);
   EXPECT_EQ(MapUnDo->fCnt, 0);
@@ -135,10 +135,12 @@ TEST_F(NewSetTest, DragZoomOverTheRasterLayer) {
   }));
   ASSERT_TRUE(rtest::WriteCorners(raster, 300, 200, 37.4, 55.6, 0.001));
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{raster}));
-  XRastrBeg = YRastrBeg = 0;
-  RastrScale = 1;
   RastrMode = true;
   FitMapToWindow(1);
+  // From the raster's corner, one screen pixel a raster pixel.
+  XRastrBeg = YRastrBeg = 0;
+  RastrScale = 1;
+  RedrawMap();
   const double k0 = KtekB;
   const auto grey = [](int v) { return gdi::Color(uint32_t(v) * 0x010101); };
   ASSERT_EQ(Px(5, 7), grey(12));

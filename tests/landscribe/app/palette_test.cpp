@@ -210,7 +210,7 @@ TEST_F(PaletteTest, BufferZoneWritesBordersOrOneArea) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Radius) + " " + c.Spacing);
-    EXPECT_TRUE(CloseAllMaps());
+    DiscardOpenMaps();  // the last round's maps, unsaved
     OpenLineMap();
     SetEditLine({{250, 300}, {250, 600}, {300, 800}});
     answers_.AnswerModal(ui::mrOk, [&](ui::Form&) {

@@ -282,8 +282,8 @@ TEST_F(PassTest, AFailedSaveKeepsTheMapsOpen) {
   EXPECT_EQ(Project.Count, 1);
   EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
   // "Не сохранять".
-  answers_.AnswerModal(ui::mrCancel);
-  answers_.AnswerModal(ui::mrCancel);
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  answers_.AnswerModal(kSaveAnswerDiscard);
   form->FormCloseQuery(can);
   EXPECT_TRUE(can);
   EXPECT_TRUE(CloseAllMaps());

@@ -202,7 +202,7 @@ TEST_F(PickSameTest, RandomMapsAndClicks) {
   const std::vector<std::string> codes{"*", "1*", "[34]*", "2111*"}, locs{"*", "1", "2", "3", "[23]"};
   for (unsigned seed = 1; seed <= 4; ++seed) {
     std::mt19937 rng(seed);
-    EXPECT_TRUE(CloseAllMaps());
+    DiscardOpenMaps();  // the last round's maps, unsaved
     // Two maps over one another, a third beside them: the sheet test skips
     // it for most clicks.
     std::vector<std::string> names{WriteMap("a" + std::to_string(seed) + ".sf", RandomObjects(rng, 200),

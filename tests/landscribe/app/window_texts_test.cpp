@@ -90,5 +90,34 @@ TEST_F(CommandsTest, PassportWritesCoordinatesWithoutAnExponent) {
   Picture(*PassportForm, "passport");
 }
 
+// Coordinates of seven and eight figures with nine decimals (the shortest
+// exact text of a computed corner) are shown whole in every coordinate
+// field of the passport, and the window lays out every caption whole.
+TEST_F(CommandsTest, PassportShowsLongCoordinatesWhole) {
+  MakeWindow(PassportForm);
+  const TFrame frame{6162280.142736282, 37501815.301599956, 6168815.301599956, 37507882.924726613};
+  std::vector<TSfRawObject> objs{Obj("61110000", '2', {{6163000, 37502000, 0}, {6164000, 37503000, 0}})};
+  OpenWithView({WriteMap("long.sf", objs, frame)}, 0.5);
+  PassportMapNo = 1;
+  ASSERT_TRUE(PassportForm->ShowMapPassport(1));
+  EXPECT_EQ(PassportForm->Edit3->Text(), "6162280.142736282");
+  for (bool right : {false, true}) {
+    SCOPED_TRACE(right ? "Правая" : "Левая");
+    PassportForm->RadioGroup1->SetItemIndex(right ? 0 : 1);
+    PassportForm->RadioGroup1Click();
+    for (ui::LabeledEdit* e : {PassportForm->Edit3, PassportForm->Edit4, PassportForm->Edit5, PassportForm->Edit6,
+                               PassportForm->Edit7, PassportForm->Edit8, PassportForm->Edit9, PassportForm->Edit10,
+                               PassportForm->Edit11, PassportForm->Edit12, PassportForm->Edit13,
+                               PassportForm->Edit14}) {
+      ASSERT_GE(e->Text().size(), 16u) << e->LabelCaption();
+      EXPECT_GE(e->Width(), ui::TextWidthNeeded(*e, e->Text())) << e->LabelCaption() << " " << e->Text();
+    }
+  }
+  PassportForm->Show();
+  EXPECT_EQ(Faults(*PassportForm), "");
+  Picture(*PassportForm, "passport-long");
+  PassportForm->Hide();
+}
+
 }  // namespace
 }  // namespace mwtest

@@ -104,7 +104,7 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
     const char* Name;
     int Answer;
     const char* Suffix;  // the file "Сохранить как" writes, or none
-  } cases[] = {{"discard", ui::mrCancel, nullptr}, {"suffix", ui::mrYes, "_v2"}};
+  } cases[] = {{"discard", kSaveAnswerDiscard, nullptr}, {"suffix", kSaveAnswerSaveAs, "_v2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = WriteMap(std::string(c.Name) + ".sf", {Obj("30000000", '3', Box(50, 50, 450, 450))},
@@ -129,17 +129,23 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
 }
 
 // The recalculation of the utilities, saved with "_tr": the recalculated
-// map is the new file, the opened one is untouched.
+// map is the new file, named to the person; the opened one is untouched on
+// disk and, open in the window, stays as it was with its unsaved edit, so
+// that no later save can put the recalculation over it.
 TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
   const std::string file =
       HeaderMap("bl.sf", {Obj("61000000", '2', {{55.0, 36.5, 0}, {56.0, 38.5, 0}})}, TFrame{54, 36, 57, 39}, 3, 1);
   const std::string before = SetBytes(file);
   StartWith(file);
+  ISFFile* shown = Project.ElProject[1].SFFile;
+  ASSERT_TRUE(shown->GetNumbObject(1) && shown->SetHaracterByName("unsaved", "9"));
   TUtilsForm utils;
   utils.ComboBox1->SetItemIndex(2);  // "B,L => Гаусс-Крюгер"
   utils.RadioGroup1->SetItemIndex(1);
   utils.LabeledEdit21->SetText("_tr");
   utils.SpeedButton1->Click();
+  EXPECT_EQ(Asked("modal", "Запись"), 0u);
+  EXPECT_EQ(Asked("message", WrittenFilesText({Path("bl_tr.sf")})), 1u);
   EXPECT_EQ(UtilsStatus(), " Выполнено ");
   EXPECT_EQ(SetBytes(file), before);
   ISFFile* sf = nullptr;
@@ -151,8 +157,16 @@ TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
   ASSERT_TRUE(GetObjMetric(sf, m));
   EXPECT_GT(m.GetMetricVal(1).X, 6000000);  // northing in metres
   FreeSFFile(sf);
-  EXPECT_EQ(Project.Count, 1);
+  // The open map: its degrees and its unsaved attribute, still to be saved.
+  ASSERT_EQ(Project.Count, 1);
   EXPECT_EQ(Project.ElProject[1].FileName, file);
+  EXPECT_EQ(Project.ElProject[1].SFFile, shown);
+  ASSERT_TRUE(shown->GetNumbObject(1) && GetObjMetric(shown, m));
+  EXPECT_NEAR(m.GetMetricVal(1).X, 55.0, 1e-12);
+  std::string v;
+  EXPECT_TRUE(GetAttrValueByName(shown, "9", v));
+  EXPECT_EQ(v, "unsaved");
+  EXPECT_TRUE(shown->GetChanged());
 }
 
 // The spot heights of a cone of contours, saved with "_summ": the summit
@@ -179,6 +193,17 @@ TEST_F(WorkCopiesTest, SpotHeightsUnderASuffixLeaveTheOpenedMap) {
   EXPECT_EQ(SetBytes(file), before);
   EXPECT_EQ(Objects(Path("cone_summ.sf")), int(cone.size()) + 1);
   EXPECT_EQ(Objects(file), int(cone.size()));
+  // The person is told where the result went, and the map, whose own
+  // files lack it, stays changed: closing it asks, and "Не сохранять"
+  // leaves its files as they were.
+  EXPECT_EQ(Asked("message", kWrittenFileText + Path("cone_summ.sf")), 1u);
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+  const size_t prompts = Asked("modal", "Запись");
+  answers_.AnswerModal(kSaveAnswerDiscard);
+  EXPECT_TRUE(CloseAllMaps());
+  EXPECT_EQ(Asked("modal", "Запись"), prompts + 1);
+  EXPECT_EQ(SetBytes(file), before);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/read_objects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/relief/utils_fixture.h"
 #include "platform/sys/file.h"
@@ -211,8 +212,13 @@ TEST_F(Basin, TheWholeRunConditionsTheMapAndSavesItBesideItsFiles) {
   form_->LabeledEditSeaH->SetText("-2");
   form_->SpeedButtonAll->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
+  // One message names the files written beside the map.
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText(
+                            {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen_hydro.sf")})});
   EXPECT_FALSE(HydroWorkBusy());
+  // Its own files lack the conditioning: the map stays changed, so that
+  // closing it still asks.
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
 
   EXPECT_TRUE(Exists(Path("gen.txt")));
   ASSERT_TRUE(Exists(Path("gen_hydro.spi")));
@@ -258,7 +264,8 @@ TEST_F(Basin, AGeodeticMapTakesEpsInDegrees) {
   OpenRaw(Path("geo.sf"), true);
   form_->SpeedButtonAll->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText(
+                            {Path("geo.txt"), Path("geo_hydro.spi"), Path("geo_hydro.sf")})});
   std::vector<TSpot> spots;
   std::map<int32_t, std::string> h;
   ReadResult(Path("geo_hydro.sf"), firstNew, spots, h);
@@ -279,8 +286,10 @@ TEST_F(Basin, AHeightThatIsNotANumberEndsTheRunCleanly) {
   OpenRaw(Path("good.sf"), true);
   OpenRaw(Path("bad.sf"), true);
   form_->SpeedButtonAll->Click();
-  ASSERT_EQ(Messages().size(), 1u);
-  EXPECT_NE(Messages()[0].find("'4o'"), std::string::npos) << Messages()[0];
+  // The files of the first map are named, then the error.
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_EQ(Messages()[0], WrittenFilesText({Path("good.txt"), Path("good_hydro.spi"), Path("good_hydro.sf")}));
+  EXPECT_NE(Messages()[1].find("'4o'"), std::string::npos) << Messages()[1];
   EXPECT_NE(UtilsStatus(), "Выполнено");
   EXPECT_FALSE(HydroWorkBusy());
   EXPECT_TRUE(Exists(Path("good_hydro.sf")));
@@ -382,10 +391,13 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
     const char* What;
     std::function<void(TUtilsForm&)> Run;
     bool Tracks;  // the run writes the track list
+    std::vector<std::string> Written;  // the files the run names
   } runs[] = {
-      {"whole run", [](TUtilsForm& F) { F.SpeedButtonAll->Click(); }, true},
-      {"stages 1-3", [](TUtilsForm& F) { F.SpeedButton13->Click(); }, true},
-      {"stages 1-2", [](TUtilsForm& F) { F.SpeedButton12->Click(); }, false},
+      {"whole run", [](TUtilsForm& F) { F.SpeedButtonAll->Click(); }, true,
+       {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen.sf")}},
+      {"stages 1-3", [](TUtilsForm& F) { F.SpeedButton13->Click(); }, true,
+       {Path("gen.txt"), Path("gen_hydro.spi"), Path("gen.sf")}},
+      {"stages 1-2", [](TUtilsForm& F) { F.SpeedButton12->Click(); }, false, {Path("gen.sf"), Path("gen.txt")}},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(r.What);
@@ -394,9 +406,14 @@ TEST_F(Basin, AMapWithoutWorkCopiesIsConditionedInPlace) {
     const int32_t firstNew = LastRecord(file) + 1;
     const std::string before = SetBytes(file);
     OpenRaw(file, false);
+    const size_t asked = Messages().size();
     r.Run(*form_);
     EXPECT_EQ(UtilsStatus(), "Выполнено");
-    EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> told = Messages();
+    EXPECT_EQ(std::vector<std::string>(told.begin() + long(asked), told.end()),
+              std::vector<std::string>{WrittenFilesText(r.Written)});
+    // Saved in its own files, the map holds nothing unsaved.
+    EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
     EXPECT_TRUE(Exists(Path("gen.txt")));
     EXPECT_EQ(Exists(Path("gen_hydro.spi")), r.Tracks);
     Project.ElProject[1].SFFile->Close();
@@ -688,6 +705,75 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
       EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
     }
     AttrNames->Clear();
+    TearDown();
+    SetUp();
+    Generate("raw.sf", truth);
+  }
+}
+
+// A run that fails on the open map (its report or its conditioned map
+// cannot be written: a folder stands where the file goes) after it has
+// worked the map over: the map keeps exactly what it held before the run,
+// its unsaved edits included, on its work copy; its own files are as they
+// were; the person is told the file; no success is shown.
+TEST_F(Basin, AFailedRunLeavesTheOpenMapWithItsUnsavedEdits) {
+  const struct {
+    const char* Name;
+    std::function<void()> Click;
+    const char* Blocked;  // where the folder stands
+    const char* Told;     // the file named
+  } cases[] = {
+      {"stage 1", [&] { form_->SpeedButton14->Click(); }, "gen.txt", "gen.txt"},
+      {"stages 1-2", [&] { form_->SpeedButton12->Click(); }, "gen_hydro.sf.sav~", "gen_hydro.sf"},
+      {"stages 1-3", [&] { form_->SpeedButton13->Click(); }, "gen_hydro.sf.sav~", "gen_hydro.sf"},
+      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, "gen_hydro.sf.sav~", "gen_hydro.sf"},
+  };
+  auto same = [](const std::vector<TReadObj>& A, const std::vector<TReadObj>& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+      if (A[i].Code != B[i].Code || A[i].Attr != B[i].Attr || A[i].Parts != B[i].Parts ||
+          A[i].PlanePoints().size() != B[i].PlanePoints().size())
+        return false;
+      else
+        for (size_t j = 0; j < A[i].Points.size(); ++j)
+          if (A[i].Points[j].X != B[i].Points[j].X || A[i].Points[j].Y != B[i].Points[j].Y) return false;
+    return true;
+  };
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Path("gen.sf");
+    CopyMap(Path("raw.sf"), file, 1, {}, 1);
+    const std::string before = SetBytes(file);
+    OpenRaw(file, true);
+    ISFFile* SF = Project.ElProject[1].SFFile;
+    // Unsaved edits: an attribute changed, a line added.
+    ASSERT_TRUE(SF->GetNumbObject(1) && SF->SetHaracterByName("unsaved", "9"));
+    ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode("62000000") && SF->SetLoc(2));
+    const TPointDouble line[2] = {{kHydroX0 + 10, kHydroY0 + 10}, {kHydroX0 + 60, kHydroY0 + 40}};
+    int32_t n[1] = {2};
+    ASSERT_TRUE(SF->SetMetric(line, n, 1));
+    const std::vector<TReadObj> shown = ReadObjects(SF);
+    ASSERT_TRUE(sys::CreateDir(Path(c.Blocked)));
+    c.Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Не могу записать файл " + Path(c.Told)});
+    EXPECT_NE(UtilsStatus(), "Выполнено");
+    EXPECT_FALSE(HydroWorkBusy());
+    EXPECT_EQ(SetBytes(file), before);
+    ASSERT_TRUE(Project.ElProject[1].SFFileOpen);
+    ASSERT_EQ(Project.ElProject[1].SFFile, SF);
+    EXPECT_TRUE(static_cast<TSFFile*>(SF)->OnWorkCopies());
+    EXPECT_TRUE(same(ReadObjects(SF), shown));
+    EXPECT_TRUE(SF->GetChanged());
+    // The edits are still the map's to save.
+    ASSERT_TRUE(SF->SaveToFile(file.c_str()));
+    ISFFile* saved = nullptr;
+    CreateSFFile(saved);
+    int32_t err = 0;
+    ASSERT_TRUE(saved->Open(file.c_str(), false, err));
+    EXPECT_TRUE(same(ReadObjects(saved), shown));
+    FreeSFFile(saved);
     TearDown();
     SetUp();
     Generate("raw.sf", truth);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroBasin.h"
@@ -67,7 +68,11 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
        {form_->SpeedButton10, form_->SpeedButton8, form_->SpeedButton7, form_->SpeedButton9, form_->SpeedButton13})
     b->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
-  EXPECT_TRUE(Messages().empty());
+  // The one message names the files written beside both sheets.
+  std::vector<std::string> written;
+  for (const char* n : {"dense", "sparse"})
+    for (const char* e : {".txt", "_hydro.spi", "_hydro.sf"}) written.push_back(Path(std::string(n) + e));
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText(written)});
   sheethydro::TConditioned dense, sparse;
   ASSERT_TRUE(sheethydro::ReadConditioned(Path("dense.sf"), Path("dense_hydro.sf"), Path("dense.txt"), dense));
   ASSERT_TRUE(sheethydro::ReadConditioned(Path("sparse.sf"), Path("sparse_hydro.sf"), Path("sparse.txt"), sparse));

@@ -5,6 +5,8 @@
 
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/SF_Api_int.h"
+#include "file_limit.h"
+#include "folder_snapshot.h"
 #include "spatial_fixture.h"
 
 namespace {
@@ -62,6 +64,48 @@ TEST_F(ExchangeExportTest, MapFilesAreWrittenAsSetsBesideThem) {
   EXPECT_EQ(objs[0].Pts[0].X, orig[0].Pts[0].X);
   EXPECT_EQ(objs[0].Pts[0].Y, orig[0].Pts[0].Y);
   EXPECT_FALSE(sys::FileExists(Path("missing.spatial")));
+}
+
+// An export refused by a file-size limit (as on a full disk) names the file
+// it could not write, does not end the list in success and leaves an earlier
+// export of the set byte for byte, with nothing beside it; with room it
+// replaces it.
+TEST_F(ExchangeExportTest, ARefusedExportLeavesTheEarlierSet) {
+  TSetRecord r;
+  r.Id = 1;
+  r.Local = 1;
+  r.Parts = {{{10, 20}}};
+  r.ClassCode = "PNT1";
+  WriteSet(Path("A"), false, {r});
+  std::string map = Path("A.spatial");
+  ASSERT_TRUE(ImportSpatialSet(map, reader_, sreader_));
+  // The earlier export: two records, a passport of its own.
+  TSetRecord r2 = r;
+  r2.Id = 2;
+  WriteSet(Path("A###"), false, {r, r2});
+  ASSERT_TRUE(sys::WriteWholeFile(Path("A###.passport"), "[common]\r\nsrc=earlier\r\n"));
+  const testfolder::TFolder before = testfolder::Snapshot(dir_);
+  TFormConvToObm f;
+  f.FormActivate();
+  ask_.AnswerOpen({map});
+  f.Open1Click();
+  const size_t asked = ask_.Questions().size();
+  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { f.Button1Click(); }));
+  ASSERT_EQ(ask_.Questions().size(), asked + 1);
+  EXPECT_EQ(ask_.Questions().back().text, "Не удалось записать файл " + Path("A###.spatial"));
+  EXPECT_EQ(f.Status(), "Не выполнено 1/1");
+  EXPECT_EQ(f.ListBox1->Item(f.ListBox1->Count() - 1), "Не выполнено 1/1");
+  EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(dir_)), "");
+  ask_.AnswerOpen({map});
+  f.Open1Click();
+  f.Button1Click();
+  EXPECT_EQ(f.ListBox1->Item(f.ListBox1->Count() - 1), "Выполнено");
+  std::string set = Path("A###.spatial");
+  ASSERT_TRUE(ImportSpatialSet(set, reader_, sreader_));
+  EXPECT_EQ(ReadMap(set).size(), 1u);
+  std::string passport;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("A###.passport"), passport));
+  EXPECT_EQ(passport.find("earlier"), std::string::npos);
 }
 
 }  // namespace

@@ -53,14 +53,18 @@ void SavePromptAnswers(MapEditsTest& T, const std::string& A, const std::string&
   EXPECT_TRUE(s.Questions().empty());
   Touch(Project.ElProject[1].SFFile);
   // "Не сохранять" leaves the file alone.
-  s.AnswerModal(ui::mrCancel);
-  EXPECT_FALSE(AskSaveChangedMaps());
+  s.AnswerModal(kSaveAnswerDiscard);
+  EXPECT_EQ(AskAndSaveChangedMaps(), TSaveOutcome::NotSaved);
   EXPECT_EQ(attr(A), "");
+  // Closed without an answer (Cancel) it is no answer, told apart.
+  s.AnswerModal(ui::mrCancel);
+  EXPECT_EQ(AskAndSaveChangedMaps(), TSaveOutcome::NoAnswer);
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
   // "Сохранить" writes the map in place.
   s.AnswerModal(ui::mrOk);
   EXPECT_TRUE(AskSaveChangedMaps());
   EXPECT_EQ(attr(A), "5:edited/");
-  ASSERT_EQ(s.Questions().size(), 2u);
+  ASSERT_EQ(s.Questions().size(), 3u);
   for (const auto& q : s.Questions()) {
     EXPECT_EQ(q.what, "modal");
     EXPECT_EQ(q.caption, "Запись");
@@ -93,8 +97,9 @@ TEST_F(MapEditsTest, SavePromptAnswers) {
 }
 
 // Saving under a suffix writes the suffixed set whether the map was opened
-// with work copies or not; a map that cannot be saved is named and the
-// result is false.
+// with work copies or not, and names the files written; a map on work
+// copies stays changed, its own files lacking the edits. A map that cannot
+// be saved is named and the result is false.
 TEST_F(MapEditsTest, SaveChangedMapsReportsEveryFailure) {
   MakeMap("w", {MakeObj("100", '1', {{1, 1, 0}})});
   MakeMap("d", {MakeObj("200", '1', {{2, 2, 0}})});
@@ -110,14 +115,17 @@ TEST_F(MapEditsTest, SaveChangedMapsReportsEveryFailure) {
     EXPECT_EQ(objs[0].Attr, "5:edited/") << n;
   }
   EXPECT_EQ(Project.ElProject[1].FileName, Path("w"));
-  EXPECT_TRUE(s.Questions().empty());
+  ASSERT_EQ(s.Questions().size(), 1u);
+  EXPECT_EQ(s.Questions()[0].text, std::string(kWrittenFilesText) + "\n" + Path("w_s.sf") + "\n" + Path("d_s.sf"));
+  EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+  EXPECT_FALSE(Project.ElProject[2].SFFile->GetChanged());  // its own files hold the edits
 
   Touch(Project.ElProject[1].SFFile);
   Touch(Project.ElProject[2].SFFile);
   EXPECT_FALSE(SaveChangedMaps("/no/such/dir"));
-  ASSERT_EQ(s.Questions().size(), 1u);
-  EXPECT_NE(s.Questions()[0].text.find(Path("w")), std::string::npos);
-  EXPECT_NE(s.Questions()[0].text.find(Path("d")), std::string::npos);
+  ASSERT_EQ(s.Questions().size(), 2u);
+  EXPECT_NE(s.Questions()[1].text.find(Path("w")), std::string::npos);
+  EXPECT_NE(s.Questions()[1].text.find(Path("d")), std::string::npos);
   EXPECT_EQ(ui::ScreenCursor(), ui::crDefault);
 }
 

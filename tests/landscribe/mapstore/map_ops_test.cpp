@@ -342,7 +342,8 @@ TEST_F(MapOpsTest, JoinSegmentsTakesPlaneAndHeightStrokesAndCopiesTheRest) {
 }
 
 // A full disk during a cut, a union or a conversion: false, no partly
-// written map, every source as it was, the work map closed.
+// written map, an earlier result of the name and every source as they
+// were, the work map closed.
 TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
   std::vector<TSfRawObject> objs;
   for (int i = 0; i < 3000; ++i) objs.push_back(MakeObj("21000000", '2', Line(10, i % 900), "9:x/"));
@@ -363,14 +364,26 @@ TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
       {"union", [&] { return UnionMaps({Path("a"), Path("b")}, Path("u")); }, "u"},
       {"convert", [&] { return ConvertMapToGauss(Path("b")); }, "b_copy"},
   };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(InChildWithFileLimit(limit, [&] {
-      const bool r = c.run();
-      return r || WorkMap->Reset();  // closed and false is the sound end
-    })) << c.name;
-    EXPECT_FALSE(MapExists(Path(c.out))) << c.name;
-    EXPECT_EQ(SetBytes(Path("a")), a) << c.name;
-    EXPECT_EQ(SetBytes(Path("b")), b) << c.name;
+  for (bool earlier : {false, true}) {
+    for (const Case& c : cases) {
+      // An earlier result of the name stays byte for byte (the conversion's
+      // work copy has none).
+      const bool kept = earlier && c.out != std::string("b_copy");
+      if (kept) MakeMap(c.out, {MakeObj("100", '1', {{1, 1, 0}})});
+      const std::string was = kept ? SetBytes(Path(c.out)) : std::string();
+      EXPECT_FALSE(InChildWithFileLimit(limit, [&] {
+        const bool r = c.run();
+        return r || WorkMap->Reset();  // closed and false is the sound end
+      })) << c.name;
+      if (kept) {
+        EXPECT_EQ(SetBytes(Path(c.out)), was) << c.name;
+      } else {
+        EXPECT_FALSE(MapExists(Path(c.out))) << c.name;
+      }
+      EXPECT_FALSE(MapExists(NewMapTempName(Path(c.out)))) << c.name;
+      EXPECT_EQ(SetBytes(Path("a")), a) << c.name;
+      EXPECT_EQ(SetBytes(Path("b")), b) << c.name;
+    }
   }
   // With room they all succeed.
   EXPECT_TRUE(CutMapsByPolygon(0, 0, "*", poly, WorkMap, Path("out"), false));

@@ -784,7 +784,15 @@ TEST_F(MapWriteTest, WorkCopiesLeaveTheMapUntilSaved) {
 
   ASSERT_TRUE(OpenMap("w.sf", true));
   edit();
-  ASSERT_TRUE(sf_->SaveToFile(Path("w.sf").c_str()));
+  // Saved under another name the map's own files still lack the edits: it
+  // stays changed (so that closing it still asks), and they stay as they were.
+  ASSERT_TRUE(sf_->SaveToFile(Path("w_copy.sf").c_str()));
+  EXPECT_TRUE(sf_->GetChanged());
+  EXPECT_EQ(Bytes(Path("w_copy.mf")), Bytes(Path("w$$$.mf")));
+  EXPECT_EQ(Bytes(Path("w.sf")), sf0);
+  EXPECT_EQ(Bytes(Path("w.mf")), mf0);
+  // Its own name, in any spelling, saves it.
+  ASSERT_TRUE(sf_->SaveToFile(Path("./w.sf").c_str()));
   EXPECT_FALSE(sf_->GetChanged());
   EXPECT_EQ(Bytes(Path("w.mf")), Bytes(Path("w$$$.mf")));
   sf_->Close();

@@ -9,6 +9,8 @@
 #include "landscribe/raster/reproject/LevelRaster.h"
 #include "landscribe/raster/reproject/ReprojectMenu.h"
 #include "reproject_test_util.h"
+#include "file_limit.h"
+#include "folder_snapshot.h"
 #include "outside_tools.h"
 
 namespace {
@@ -118,6 +120,29 @@ TEST_F(LevelRasterTest, TheInterpolationQuestionOffersOkAndNoAndNoLevelsWithoutI
   seen[0] = true;  // cells outside the input
   EXPECT_EQ(std::count_if(results[1].begin(), results[1].end(), [&](uint8_t v) { return !seen[v]; }), 0);
   EXPECT_TRUE(sys::FileExists(ChangeFileExt(in, "_trans.corners")));
+}
+
+// Levelled again with its writes refused by a file-size limit (as on a full
+// disk): the earlier result and its ".corners" stay byte for byte, no work
+// file is left, and no success is told; with room it replaces them.
+TEST_F(LevelRasterTest, ARefusedLevellingLeavesTheEarlierResult) {
+  const std::string in = Make("e.raster", 1, 37, 23, Grey, Upright);
+  Open(in);
+  ASSERT_TRUE(Level(in, false));
+  const std::string out = ChangeFileExt(in, "_trans.raster");
+  ASSERT_TRUE(sys::WriteWholeFile(out, "earlier"));
+  ASSERT_TRUE(sys::WriteWholeFile(ChangeFileExt(in, "_trans.corners"), "earlier corners"));
+  const testfolder::TFolder before = testfolder::Snapshot(dir_);
+  bool levelled = true;
+  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { levelled = Level(in, false); }));
+  EXPECT_FALSE(levelled);
+  EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(dir_)), "");
+  ASSERT_TRUE(Level(in, false));
+  int32_t W = 0, H = 0, c = 0;
+  EXPECT_EQ(rtest::ReadAll(out, W, H, c).size(), 37u * 23u);
+  std::string corners;
+  ASSERT_TRUE(sys::ReadWholeFile(ChangeFileExt(in, "_trans.corners"), corners));
+  EXPECT_NE(corners, "earlier corners");
 }
 
 TEST_F(LevelRasterTest, FrameAndRasterFamiliesOfOnePlaceLevelAlike) {

@@ -395,9 +395,6 @@ TEST_F(MergeInsert, AllFitsTheMosaic) {
   RastrWinZoom = 3;
   answers_->AnswerMessage(ui::mrNo);
   MyRastrForm->SpeedButton10->Click();
-  if (!MyRastrForm->OnShowWhole) {
-    ShowWholeRasters(*MyRastrForm);  // not wired in this program
-  }
   EXPECT_EQ(RastrWinZoom, 3);
   ASSERT_FALSE(answers_->Questions().empty());
   EXPECT_EQ(answers_->Questions().back().text, kLongDrawQuestion);

@@ -15,10 +15,6 @@ namespace {
 
 class Pyramids : public rtest::RasterWindowTest {
  protected:
-  void SetUp() override {
-    RasterWindowTest::SetUp();
-    WireRasterConversionCommands(*MyRastrForm);
-  }
   // Grey blocks of 256 x 256 pixels: the picture looks alike at every level.
   static uint8_t Block(uint32_t c, uint32_t r) { return uint8_t(((c / 256) * 37 + (r / 256) * 91) % 250); }
   std::string Blocks(const std::string& name, uint32_t w, uint32_t h, uint32_t tile = 1024) {

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,6 +26,8 @@
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "../../geokern/raster/taws_writer.h"
+#include "file_limit.h"
+#include "folder_snapshot.h"
 #include "main_window.h"
 #include "outside_tools.h"
 #include "platform/sys/file.h"
@@ -550,11 +553,80 @@ TEST_F(UtilsWindow, TileCopyRefusesAnUnnamedWriteFolder) {
   f.WriteFolder->SetText("");
 }
 
+// The derived rasters of the open raster (another tile size, turned,
+// resized, reduced, compared, cut in pieces) made again over an earlier
+// result with their writes
+// refused by a file-size limit, as on a full disk: each names its result in
+// one message, and the earlier result, like every file of the folder, stays
+// as it was, with no work file left; with room each replaces it.
+TEST_F(UtilsWindow, DerivedRastersReplaceAnEarlierResultOnlyWhenWhole) {
+  TRastrUtilsForm& f = F();
+  const std::string in = Path("g.raster");
+  ASSERT_TRUE(rtest::WriteRaster(in, 1, 300, 200, [](uint32_t c, uint32_t r, uint8_t* px) { *px = uint8_t(c + r); }, 64));
+  ASSERT_TRUE(rtest::WriteCorners(in, 300, 200, 1000, 2000, 1));
+  OpenRasters({in});
+  f.TileWidthEdit->SetText("32");
+  f.TileHeightEdit->SetText("32");
+  f.FactorX->SetText("0.5");
+  f.FactorY->SetText("0.5");
+  f.ReduceFactor->SetText("2");
+  const std::string second = Path("g2.raster");
+  ASSERT_TRUE(rtest::WriteRaster(second, 1, 300, 200, [](uint32_t, uint32_t, uint8_t* px) { *px = 9; }, 64));
+  f.GridSize->SetText("1000");
+  const auto asks = [&] {
+    answers_->AnswerOpen({in});
+    answers_->AnswerOpen({second});
+  };
+  const std::function<void()> none = [] {};
+  const struct {
+    const char* Name;
+    ui::SpeedButton* Button;
+    const char* Result;
+    std::string Message;  // in full
+    std::function<void()> Answers;
+  } cases[] = {{"tile size", f.TileSizeBtn, "g_tile.raster", "", none},
+               {"turn", f.RotateBtn, "g_Rot.frm", "", none},
+               {"resize", f.ResizeFloatBtn, "g_resize.raster", "", none},
+               {"reduce", f.ResizeIntBtn, "g_resize.raster", "", none},
+               {"comparison", f.CompareOldBtn, "g_comp_repl.frm", "Не могу сравнить растры " + in + ", " + second, asks},
+               {"grid of pieces", f.GridBtn, "g_1_1.raster", kCantCreateFragmentText + Path("g_1_1.raster"), none}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string result = Path(c.Result);
+    ASSERT_TRUE(sys::WriteWholeFile(result, "earlier"));
+    const testfolder::TFolder before = testfolder::Snapshot(dir_);
+    const size_t asked = answers_->Questions().size();
+    c.Answers();
+    answers_->AnswerMessage(ui::mrOk);
+    ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { c.Button->Click(); }));
+    std::vector<std::string> shown;
+    for (size_t i = asked; i < answers_->Questions().size(); ++i)
+      if (answers_->Questions()[i].what == "message") shown.push_back(answers_->Questions()[i].text);
+    EXPECT_EQ(shown, std::vector<std::string>{c.Message.empty() ? "Не могу записать файл " + result : c.Message});
+    EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(dir_)), "");
+    const size_t again = answers_->Questions().size();
+    c.Answers();
+    c.Button->Click();
+    for (size_t i = again; i < answers_->Questions().size(); ++i) EXPECT_NE(answers_->Questions()[i].what, "message");
+    EXPECT_TRUE(IsRaster(result.c_str()));
+    for (const auto& [name, bytes] : testfolder::Snapshot(dir_)) EXPECT_EQ(name.find("$new"), std::string::npos);
+  }
+}
+
 TEST_F(UtilsWindow, FramesOfTileSetsAndRasters) {
   TRastrUtilsForm& f = F();
   ASSERT_TRUE(sys::CreateDir(Path("E030")));
   for (const char* n : {"E030/E030N45.taws", "E030/E031N44.taws"}) ASSERT_TRUE(sys::WriteWholeFile(Path(n), "t"));
   f.FrameTarget->SetItemIndex(0);
+  // Its writes refused (a file-size limit, as on a full disk): the map is
+  // named, not told as made, and nothing is left that would refuse the next
+  // try as existing.
+  answers_->AnswerFolder(Path("E030"));
+  answers_->AnswerMessage(ui::mrOk);
+  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { f.TileSetFrameBtn->Click(); }));
+  EXPECT_EQ(answers_->Questions().back().text, "Не могу записать файл " + Path("E030") + "\\E030.sf");
+  EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameNotMade);
+  EXPECT_EQ(sys::ListDirectory(Path("E030")).size(), 2u);
   answers_->AnswerFolder(Path("E030"));
   f.TileSetFrameBtn->Click();
   EXPECT_EQ(f.StatusBar1->SimpleText(), kFrameMade);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../geokern/raster/taws_writer.h"
+#include "as_reader.h"
 #include "landscribe/raster/edit/RasterEdit.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/synthetic.h"
@@ -101,16 +102,7 @@ TEST_F(RasterWindowTest, AWideCellRasterIsHovered) {
   EXPECT_EQ(MyRastrForm->StatusBar1->PanelText(1).find("Z ="), std::string::npos);
 }
 
-// Runs Step as a user who cannot write the folder's files (root, to whom
-// permissions mean nothing, acts as nobody meanwhile) and gives its result:
-// 0 when every check held, else the number of the first one that failed.
-int AsReader(const std::function<int()>& Step) {
-  const bool root = geteuid() == 0;
-  if (root && seteuid(65534) != 0) return 90;
-  const int code = Step();
-  if (root && seteuid(0) != 0) return 91;
-  return code;
-}
+using testuser::AsReader;
 
 // A DEM and a tile list in a folder nothing can be written to: both open,
 // are shown and read out; the edits of the map window's tools, the cell
@@ -176,7 +168,6 @@ TEST_F(RasterWindowTest, RastersOnReadOnlyStorageOpenForReading) {
 // names, also when a later raster lies over it; with nothing open the
 // caption names no raster.
 TEST_F(RasterWindowTest, TheCutTakesTheRasterTheCaptionNames) {
-  if (!MyRastrForm->OnCutFragment) WireRasterEditCommands(*MyRastrForm);  // as the program's wiring does
   const std::string r1 = Rgb("first.raster", 60, 40, 255, 0, 0, true);
   const std::string r2 = Rgb("second.raster", 30, 20, 0, 0, 255, true, 1010, 1990);
   ASSERT_TRUE(OpenRasterList(std::vector<std::string>{r1, r2}));

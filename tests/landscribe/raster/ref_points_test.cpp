@@ -13,6 +13,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/sys/file.h"
+#include "platform/ui/synthetic.h"
 #include "raster_window_fixture.h"
 
 namespace {
@@ -201,11 +202,14 @@ TEST_F(RefPointDialogTest, PickingAndShowingAPoint) {
   TRastrPrivForm& f = *RastrPrivForm;
   MyRastrForm->SpeedButtonPriv->Click();
   ASSERT_TRUE(f.Visible());
-  EXPECT_FALSE(MyRastrForm->OnRefPointPick(5, 6));  // not in pick mode
+  EXPECT_FALSE(f.PickOnRaster(5, 6));  // not in pick mode
   f.CheckBox1->SetChecked(true);
   EXPECT_TRUE(RefPointPickMode);
   EXPECT_TRUE(f.RadioGroup1->Enabled());
-  EXPECT_TRUE(MyRastrForm->OnRefPointPick(150, 100));
+  // A click in the raster window picks the pixel under it and zooms not.
+  ui::SendMouseDown(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 150, 100);
+  ui::SendMouseUp(*MyRastrForm->PaintBox1, ui::MouseButton::Left, 150, 100);
+  EXPECT_EQ(RastrWinZoom, 1);
   EXPECT_EQ(f.Xrastr->Text(), "150");
   EXPECT_EQ(f.Yrastr->Text(), "100");
   EXPECT_TRUE(RefPointPickRaster);

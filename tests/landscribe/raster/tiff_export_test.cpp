@@ -192,6 +192,82 @@ TEST_F(TiffExportTest, AllPointsBecomeGcpsAtPixelCentres) {
   EXPECT_EQ(JsonNumbers(ttest::Run("gdalinfo -json '" + tif + "'"), "pixel")[1], 19.5);
 }
 
+// Rasters of the whole world in degrees, their outer edges on the 180th
+// meridians: one GDAL wrote and we imported (0.125-degree cells from -180
+// to 180 and from -75 to 75), and ".raster" and ".frm" rasters whose cell
+// centres lie on the meridians. Each exports as a geographic GeoTIFF that
+// GDAL places where the raster lies.
+TEST_F(TiffExportTest, WholeWorldRastersExportInDegrees) {
+  const std::string src = Path("world.tif");
+  ttest::Run(
+      "gdal_create -of GTiff -outsize 2880 1200 -bands 1 -ot Byte -burn 7 -a_srs EPSG:4326 "
+      "-a_ullr -180 75 180 -75 '" +
+      src + "' 2>&1");
+  ASSERT_TRUE(sys::FileExists(src));
+  ASSERT_TRUE(ImportTiff(src, true));
+  // The export writes its GeoTIFF where the imported one lay.
+  ASSERT_TRUE(sys::DeleteFile(src));
+  const std::string world = ChangeFileExt(src, ".frm");
+  // Cell centres on the meridians: edges half a cell beyond them.
+  const auto Raster = [&](const std::string& name, uint32_t w, uint32_t h, double cell) {
+    const std::string f = Path(name);
+    EXPECT_TRUE(rtest::WriteRaster(f, 1, w, h, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 7; }));
+    const bool frm = name.find(".frm") != std::string::npos;
+    std::vector<std::array<double, 4>> rows;
+    for (auto [col, row] : {std::pair{0.0, 0.0}, {w - 1.0, 0.0}, {0.0, h - 1.0}, {w - 1.0, h - 1.0}}) {
+      const double lon = -180 + col * cell, lat = 90 - row * cell;
+      rows.push_back(frm ? std::array<double, 4>{lat, lon, col, row} : std::array<double, 4>{lon, lat, col, row});
+    }
+    WriteCornerRows(f, rows);
+    return f;
+  };
+  const struct {
+    std::string file;
+    double west, north, cell;
+    uint32_t w, h;
+    int ellipsoid;
+  } cases[] = {
+      {world, -180, 75, 0.125, 2880, 1200, 1},
+      {Raster("quarter.raster", 1441, 721, 0.25), -180.125, 90.125, 0.25, 1441, 721, 0},
+      {Raster("degree.frm", 361, 181, 1), -180.5, 90.5, 1, 361, 181, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Options(0, 0, 0, c.ellipsoid, 0, "6");
+    ASSERT_TRUE(ExportTiff(c.file));
+    EXPECT_TRUE(answers_->Questions().empty());
+    const std::string tif = ChangeFileExt(c.file, ".tif");
+    EXPECT_EQ(Epsg(tif), c.ellipsoid == 1 ? "EPSG:4326" : "EPSG:4284");
+    const auto gt = JsonNumbers(ttest::Run("gdalinfo -json '" + tif + "'"), "geoTransform");
+    ASSERT_EQ(gt.size(), 6u);
+    EXPECT_NEAR(gt[0], c.west, 1e-9);
+    EXPECT_NEAR(gt[1], c.cell, 1e-12);
+    EXPECT_NEAR(gt[3], c.north, 1e-9);
+    EXPECT_NEAR(gt[5], -c.cell, 1e-12);
+    EXPECT_NEAR(gt[0] + c.w * gt[1], -c.west, 1e-9);
+    EXPECT_NEAR(gt[3] + c.h * gt[5], c.north - c.h * c.cell, 1e-9);
+    EXPECT_EQ(Values(tif, int(c.w) - 1, int(c.h) - 1), (std::vector<double>{7}));
+  }
+  // Cell centres beyond the world by more than rounding: not degrees.
+  const auto Placed = [&](const std::string& name, const std::vector<std::array<double, 4>>& rows) {
+    const std::string f = Path(name);
+    EXPECT_TRUE(rtest::WriteRaster(f, 1, 10, 10, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 7; }));
+    WriteCornerRows(f, rows);
+    return f;
+  };
+  const std::string east = Placed("east.raster", {{{170, 50, 0, 0}, {180.01, 50, 9, 0}, {170, 32, 0, 9}}});
+  const std::string south = Placed("south.frm", {{{-72, 10, 0, 0}, {-72, 19, 9, 0}, {-90.01, 10, 0, 9}}});
+  for (const std::string& f : {east, south}) {
+    Options(0, 0, 0, 1, 0, "6");
+    answers_->AnswerMessage(ui::mrOk);
+    EXPECT_FALSE(ExportTiff(f)) << f;
+    ASSERT_EQ(answers_->Questions().size(), 1u) << f;
+    EXPECT_EQ(answers_->Questions()[0].text, kNotGeographic) << f;
+    EXPECT_FALSE(sys::FileExists(ChangeFileExt(f, ".tif"))) << f;
+    answers_ = std::make_unique<ui::ScriptedInteraction>();
+  }
+}
+
 // gdallocationinfo reads our values: bytes, signed heights, red-green-blue.
 TEST_F(TiffExportTest, GdalReadsOurValues) {
   const auto Value = [](int bpp, uint32_t c, uint32_t r, uint8_t* p) {
@@ -488,7 +564,6 @@ TEST_F(TiffExportTest, TheExportCommandTakesTheDialogsType) {
   const std::string a = Rgb("a.raster", 8, 6, 10, 20, 30, true), b = Rgb("b.raster", 8, 6, 40, 50, 60, false);
   answers_->AnswerOpen({a, b});
   answers_->AnswerModal(ui::mrOk, [](ui::Form&) { ExportGeoTIFFForm->RadioGroup6->SetItemIndex(3); });
-  WireRasterExportCommands();
   MyRastrForm->SpeedButton6->Click();
   EXPECT_TRUE(sys::FileExists(ChangeFileExt(a, ".BMP")));
   EXPECT_TRUE(sys::FileExists(ChangeFileExt(a, ".Bpw")));

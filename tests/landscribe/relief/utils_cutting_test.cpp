@@ -226,5 +226,73 @@ TEST_F(CuttingTest, TidyRewritesEveryMapInPlaneMetresAndRestoresTheWorkspace) {
   EXPECT_NEAR(got[0].Points[1].Y, 7500900, 1e-6);
 }
 
+// " Объединить открытые файлы" reads the open maps as the person sees
+// them: an object deleted and not saved is not in the union, whatever the
+// answer to the save offer; the offer closed without an answer writes no
+// union, and the maps stay open with their edit either way.
+TEST_F(CuttingTest, MergeTakesTheMapsAsTheyAreOpen) {
+  const bool workOnCopy = WorkOnCopy;
+  WorkOnCopy = true;
+  const struct {
+    const char* What;
+    int Answer;
+    const char* Status;
+    size_t Objects;  // in the union, 0 for none written
+    bool Saved;      // the deletion is in a's own files afterwards
+  } cases[] = {
+      {"Не сохранять", kSaveAnswerDiscard, " Выполнено", 2, false},
+      {"Сохранить", kSaveAnswerSave, " Выполнено", 2, true},
+      {"no answer", ui::mrCancel, " Объединение не выполнено", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string a = BLMap("a.sf", {{55.5, 37.5, 0}, {55.2, 37.8, 0}});
+    const std::string b = BLMap("b.sf", {{55.6, 37.6, 0}});
+    ASSERT_EQ(Open({a, b}), 2);
+    ISFFile* SF = Project.ElProject[1].SFFile;
+    ASSERT_TRUE(SF->DelNumbObject(1));
+    ASSERT_TRUE(SF->GetChanged());
+    TUtilsForm form;
+    answers_.AnswerSave(Path("u.sf"));
+    answers_.AnswerModal(c.Answer);
+    form.SpeedButton4Click();
+    EXPECT_EQ(answers_.Pending(), 0u);
+    EXPECT_EQ(UtilsStatus(), c.Status);
+    EXPECT_EQ(Objects(Path("u.sf")), c.Objects);
+    if (c.Objects > 0) {
+      // The point left of a, then b's.
+      const std::vector<TObjRead> u = ReadFile(Path("u.sf"));
+      EXPECT_NEAR(u[0].Points[0].X, 55.2, 1e-9);
+    }
+    EXPECT_EQ(ReadFile(a).size(), c.Saved ? 1u : 2u);
+    ASSERT_EQ(Project.Count, 2);
+    EXPECT_EQ(ReadSF(SF).size(), 1u);
+    EXPECT_EQ(SF->GetChanged(), !c.Saved);
+    CloseAllMapFiles();
+    Project.Count = 0;
+    (void)DeleteMapFiles(Path("u.sf"));
+  }
+  WorkOnCopy = workOnCopy;
+}
+
+// Tidying whose maps do not open again is no success: on a disk too full
+// for the rewritten map and for the work copies the maps reopen on, the
+// maps that are gone are named, and the status says it was not done.
+TEST_F(CuttingTest, TidyWhoseMapsDoNotOpenAgainSaysSo) {
+  THdr h = SameFrames(Frame(0, 0, 1000, 1000), 1, 1);
+  h.Gauss = Frame(6000000, 7500000, 6001000, 7501000);
+  const std::string a = WriteHdrMap("a.sf", {Obj("61000000", '2', {{100, 100, 0}, {100, 900, 0}})}, h);
+  const std::string before = SetBytes(a);
+  ASSERT_EQ(Open({a}), 1);
+  TUtilsForm form;
+  // Room for the workspace file, not for a map's header.
+  ASSERT_TRUE(testlimit::WithFileLimit(1024, [&] { form.SpeedButton74Click(); }));
+  EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), std::string(kTidyNotReopenedText) + "\n" + a);
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(SetBytes(a), before);
+}
+
 }  // namespace
 }  // namespace utest

@@ -288,8 +288,9 @@ TEST_F(SpotHeightsTest, ConesGivenByContoursGetTheirSummitsBackInTheTin) {
   TUtilsForm form;
   form.SpeedButton26->Click();
   EXPECT_EQ(UtilsStatus(), "Расчет сетки точек завершен");
-  EXPECT_TRUE(Messages().empty());
   const std::string mesh = Path("cones_mesh.sf");
+  // The file written is named.
+  EXPECT_EQ(Messages(), std::vector<std::string>{kWrittenFileText + mesh});
   ASSERT_TRUE(Exists(mesh));
   // Each summit point lies inside its top contour, above it by less than
   // the interval.
@@ -331,6 +332,11 @@ TEST_F(SpotHeightsTest, TheSummitButtonSavesEveryMapUnderItsSuffix) {
   TUtilsForm form;
   form.SpeedButton27->Click();
   EXPECT_EQ(UtilsStatus(), "Расчет высот вершин завершен");
+  // One message names both files; the maps, whose own files lack the
+  // result, stay changed.
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(kWrittenFilesText) + "\n" + Path("a_summ.sf") + "\n" +
+                                                 Path("b_summ.sf")});
+  for (int32_t k = 1; k <= 2; ++k) EXPECT_TRUE(Project.ElProject[k].SFFile->GetChanged()) << k;
   for (const char* f : {"a_summ.sf", "b_summ.sf"}) {
     ASSERT_TRUE(Exists(Path(f))) << f;
     int n = 0;
@@ -394,8 +400,9 @@ TEST_F(SpotHeightsTest, APlaneMapIsToldFourTimesAndStillSaved) {
   TUtilsForm form;
   form.SpeedButton26->Click();
   const std::vector<std::string> m = Messages();
-  ASSERT_EQ(m.size(), 4u);
-  for (const std::string& t : m) EXPECT_EQ(t, kPlaneMapText);
+  ASSERT_EQ(m.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(m[i], kPlaneMapText);
+  EXPECT_EQ(m[4], kWrittenFileText + Path("plane_mesh.sf"));
   EXPECT_TRUE(Exists(Path("plane_mesh.sf")));
   // The summit step runs on plane maps too.
   int n = 0;

@@ -3,7 +3,13 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/utilities/Pickets.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "as_reader.h"
 #include "file_limit.h"
+#include "folder_snapshot.h"
 #include "platform/sys/file.h"
 #include "utils_fixture.h"
 
@@ -188,6 +194,85 @@ TEST_F(PicketsTest, ARefusedExportLeavesTheEarlierFile) {
     EXPECT_EQ(Bytes(Path("out.txt")), "earlier");
     EXPECT_FALSE(Exists(Path("out.txt.part")));
   }
+}
+
+// The imports through the utilities window over an earlier map of the
+// name, made to fail (the writes refused by a file-size limit, a folder that
+// cannot be written, a text that cannot be read): the map is named in one
+// message, no success is shown, the earlier map stays byte for byte and
+// nothing is left beside it. A good import then replaces it.
+TEST_F(PicketsTest, AFailedImportLeavesTheEarlierMap) {
+  TUtilsForm form;
+  const struct {
+    const char* Name;
+    ui::SpeedButton* Button;
+    std::string Text;
+    size_t Objects;
+  } imports[] = {{"pickets", form.SpeedButton102, "1 2 3\n4 5 6\n", 2},
+                 {"isolines", form.SpeedButton103, "Z= 100\n0 0\n5 5\nZ= 105\n1 1\n2 2\n3 3\n", 2}};
+  const std::string ro = Path("ro");
+  ASSERT_TRUE(sys::CreateDir(ro));
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  for (const auto& im : imports) {
+    SCOPED_TRACE(im.Name);
+    for (const std::string& folder : {dir_, ro}) {
+      ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+      const std::string txt = folder + "/in.txt", map = folder + "/out.sf";
+      ASSERT_TRUE(sys::WriteWholeFile(txt, "1 1 1\n"));
+      answers_.AnswerOpen({txt});
+      answers_.AnswerSave(map);
+      im.Button->Click();  // the earlier map
+      ASSERT_TRUE(Exists(map));
+      ASSERT_TRUE(sys::WriteWholeFile(txt, im.Text));
+      struct Way {
+        const char* Name;
+        std::function<void()> Run;
+      };
+      std::vector<Way> ways = {{"file-size limit", [&] {
+                                  ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { im.Button->Click(); }));
+                                }}};
+      if (folder == ro)
+        ways.push_back({"read-only folder", [&] {
+                          ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+                          EXPECT_EQ(testuser::AsReader([&] {
+                                      im.Button->Click();
+                                      return 0;
+                                    }),
+                                    0);
+                          ASSERT_EQ(chmod(ro.c_str(), 0755), 0);
+                        }});
+      for (const Way& w : ways) {
+        SCOPED_TRACE(w.Name);
+        const testfolder::TFolder before = testfolder::Snapshot(folder);
+        const size_t told = Messages().size();
+        form.StatusBar1->SetSimpleText("");
+        answers_.AnswerOpen({txt});
+        answers_.AnswerSave(map);
+        answers_.AnswerMessage(ui::mrOk);
+        w.Run();
+        ASSERT_EQ(Messages().size(), told + 1);
+        EXPECT_EQ(Messages().back(), "Не могу записать файл " + map);
+        EXPECT_EQ(form.StatusBar1->SimpleText().find("Выполнено"), std::string::npos);
+        EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(folder)), "");
+      }
+      answers_.AnswerOpen({txt});
+      answers_.AnswerSave(map);
+      im.Button->Click();
+      EXPECT_EQ(form.StatusBar1->SimpleText(), " Выполнено ");
+      EXPECT_EQ(ReadFile(map).size(), im.Objects);
+    }
+  }
+  // A text that cannot be read names the text and leaves the map.
+  const std::string map = Path("out.sf");
+  const std::string before = SetBytes(map);
+  const size_t told = Messages().size();
+  answers_.AnswerOpen({Path("none.txt")});
+  answers_.AnswerSave(map);
+  answers_.AnswerMessage(ui::mrOk);
+  form.SpeedButton102->Click();
+  ASSERT_EQ(Messages().size(), told + 1);
+  EXPECT_NE(Messages().back().find(Path("none.txt")), std::string::npos);
+  EXPECT_EQ(SetBytes(map), before);
 }
 
 TEST_F(PicketsTest, ImportRefusesAnOpenMapsFile) {

@@ -215,7 +215,7 @@ TEST_F(RecalcTest, AFrameInDecimetresIsFittedInMetresAndStoredInTheNewSystem) {
   EXPECT_EQ(std::memcmp(&sg, &g, sizeof g), 0);
 }
 
-TEST_F(RecalcTest, SuffixSavesUnderANewNameAndThePushButtonReopensTheList) {
+TEST_F(RecalcTest, SuffixSavesUnderANewNameAndLeavesTheOpenMaps) {
   const std::string f1 = BLMap("a.sf", {{55, 38, 0}, {56, 38.5, 0}});
   const std::string f2 = BLMap("b.sf", {{55.5, 37, 0}, {55.6, 37.2, 0}});
   ASSERT_EQ(Open({f1, f2}), 2);
@@ -223,17 +223,23 @@ TEST_F(RecalcTest, SuffixSavesUnderANewNameAndThePushButtonReopensTheList) {
   TUtilsForm form;
   form.ComboBox1->SetItemIndex(RecalcBLToGauss);
   form.RadioGroup1->SetItemIndex(1);
+  // The results are the new files alone, named to the person; the maps in
+  // the window stay as they were, so nothing asks to save them.
   form.SpeedButton1Click();
+  EXPECT_EQ(Asked("modal", "Запись"), 0u);
   EXPECT_EQ(UtilsStatus(), " Выполнено ");
   EXPECT_TRUE(Exists(Path("a_tr.sf")));
   EXPECT_TRUE(Exists(Path("b_tr.sf")));
   EXPECT_EQ(ReadHeader(Path("a_tr.sf")).Projection, 1);
   EXPECT_NEAR(ReadFile(Path("a_tr.sf")).at(0).Points.at(0).Y, 7.4e6, 1e5);
-  // The maps of the list are open again, read from their files.
+  EXPECT_EQ(Messages(), std::vector<std::string>{WrittenFilesText({Path("a_tr.sf"), Path("b_tr.sf")})});
   ASSERT_EQ(Project.Count, 2);
   EXPECT_EQ(Project.ElProject[1].FileName, f1);
-  EXPECT_TRUE(Messages().empty());
-  (void)before;
+  EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+  TPolyMetric m;
+  ASSERT_TRUE(Project.ElProject[1].SFFile->GetNumbObject(1) && GetObjMetric(Project.ElProject[1].SFFile, m));
+  EXPECT_NEAR(m.GetMetricVal(1).Y, 38.0, 1e-12);
+  EXPECT_EQ(SetBytes(f1), before);
 }
 
 TEST_F(RecalcTest, NoOpenMapIsDone) {

@@ -13,6 +13,7 @@
 #include "utils_fixture.h"
 
 #include "file_limit.h"
+#include "folder_snapshot.h"
 
 namespace {
 
@@ -72,8 +73,12 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
   };
   for (rlim_t limit : {rlim_t(1), rlim_t(3000)}) {
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(limit));
+     for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + ", limit " + std::to_string(limit) + (earlier ? ", over an earlier result" : ""));
       const std::string f = BLMap("a.sf");
+      // An earlier result of the name stays byte for byte.
+      const std::string was = earlier ? SetBytes(BLMap(c.Result)) : std::string();
+      const testfolder::TFolder folder = testfolder::Snapshot(dir_);
       OpenRaw(f);
       const std::string bytes = SetBytes(f);
       const std::vector<utest::TObjRead> shown = ReadSF(Project.ElProject[1].SFFile);
@@ -89,10 +94,15 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
       EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
       EXPECT_NE(UtilsStatus(), c.Success);
       EXPECT_NE(form.StatusBar1->SimpleText(), c.Success);
-      // No half result: neither the map nor its other two files.
-      EXPECT_FALSE(Exists(result));
-      EXPECT_FALSE(Exists(ChangeFileExt(result, ".mf")));
-      EXPECT_FALSE(Exists(ChangeFileExt(result, ".hf")));
+      // No half result: neither the map nor its other two files, nor a
+      // work file beside them; an earlier result as it was.
+      if (earlier) {
+        EXPECT_EQ(SetBytes(result), was);
+      } else {
+        EXPECT_FALSE(Exists(result));
+        EXPECT_FALSE(Exists(ChangeFileExt(result, ".mf")));
+        EXPECT_FALSE(Exists(ChangeFileExt(result, ".hf")));
+      }
       // The open map, on disk and as shown, is as it was.
       ASSERT_EQ(Project.Count, 1);
       EXPECT_TRUE(Project.ElProject[1].SFFileOpen);
@@ -109,8 +119,12 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
       }
       EXPECT_EQ(std::memcmp(&Project.ElProject[1].BaseSF, &hdr, sizeof hdr), 0);
       EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+      for (const auto& [name, bytes] : testfolder::Snapshot(dir_))
+        EXPECT_TRUE(folder.count(name) || name == "p.txt" || name == "i.txt" || name.find("$$$") != std::string::npos)
+            << name << " made";
       TearDown();
       SetUp();
+     }
     }
   }
 }

@@ -2,18 +2,24 @@
 // fields and colour, reading KML files into a new map and opening it, and
 // the files our writers make read back by our reader and by GDAL.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "landscribe/app/MapList.h"
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/selops/kml/KmlPage.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "platform/sys/file.h"
 #include "platform/ui/interaction.h"
 #include "platform/ui/shell.h"
 #include "window_fixture.h"
+#include "as_reader.h"
+#include "file_limit.h"
+#include "folder_snapshot.h"
 #include "outside_tools.h"
 
 namespace seltest {
@@ -126,9 +132,16 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   p_->EditStep->SetText("0,5");
   p_->EditWidth->SetText("3");
   p_->CheckOpenAfter->SetChecked(true);
-  p_->ButtonWriteLines->Click();
-  EXPECT_EQ(Status(), " Выполнено ");
   const std::string kml = Path("geo.KML");
+  {
+    // The file written is named to the person.
+    ui::ScriptedInteraction si;
+    p_->ButtonWriteLines->Click();
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].what, "message");
+    EXPECT_EQ(si.Questions()[0].text, kWrittenFileText + kml);
+  }
+  EXPECT_EQ(Status(), " Выполнено ");
   ASSERT_TRUE(sys::FileExists(kml));
   ASSERT_EQ(ui::RecordedShellOpens().size(), 1u);
   EXPECT_EQ(ui::RecordedShellOpens()[0], kml);
@@ -165,7 +178,12 @@ TEST_F(KmlPageTest, WrittenLinesAndPointsReadBackAtTheirCoordinates) {
   p_->CheckOpenAfter->SetChecked(false);
   p_->CheckNameByMap->SetChecked(false);
   p_->EditName->SetText("pts");
-  p_->ButtonWritePoints->Click();
+  {
+    ui::ScriptedInteraction si;
+    p_->ButtonWritePoints->Click();
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_EQ(si.Questions()[0].text, kWrittenFileText + Path("pts.KML"));
+  }
   EXPECT_EQ(Status(), " Выполнено ");
   const std::vector<TReadObj> pts = ReadBack(Path("pts.KML"));
   ASSERT_EQ(pts.size(), 1u);
@@ -265,6 +283,93 @@ TEST_F(KmlPageTest, ReadingMakesTheMapAndOpensItOnlyWhenMade) {
   }
   EXPECT_TRUE(MapExists(Path("third.sf")));
   EXPECT_EQ(Project.ElProject[1].FileName, Path("new.sf"));
+}
+
+// Reading KML files over an earlier map of the name, made to fail (the
+// writes refused by a file-size limit, a folder that cannot be written,
+// files of which nothing can be read): the map is named in one message, no
+// success is shown, the earlier map stays byte for byte and nothing is left
+// beside it; a good reading then replaces it. The two exports refused by the
+// limit leave an earlier KML file of their name as it was.
+TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::string one = Path("one.kml"), two = Path("two.kml"), bad = Path("bad.kml");
+  ASSERT_TRUE(sys::WriteWholeFile(one, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(two, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"
+                                              "<LineString><coordinates>\n30,50 31,51\n</coordinates></LineString>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(bad, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                       "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
+  const std::string ro = Path("ro");
+  ASSERT_TRUE(sys::CreateDir(ro));
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  p_->CheckOpenMap->SetChecked(false);
+  const auto read = [&](const std::string& kml, const std::string& map) {
+    ui::ScriptedInteraction si;
+    si.AnswerOpen({kml});
+    si.AnswerSave(map);
+    p_->ButtonRead->Click();
+    std::vector<std::string> shown;
+    for (const auto& q : si.Questions())
+      if (q.what == "message") shown.push_back(q.text);
+    return shown;
+  };
+  for (const std::string& folder : {dir_, ro}) {
+    SCOPED_TRACE(folder);
+    const std::string map = folder + "/k.sf";
+    ASSERT_TRUE(read(one, map).empty());
+    ASSERT_EQ(ReadMap(map).size(), 1u);
+    struct Way {
+      const char* Name;
+      std::function<std::vector<std::string>()> Run;
+    };
+    std::vector<Way> ways = {
+        {"file-size limit",
+         [&] {
+           std::vector<std::string> shown;
+           EXPECT_TRUE(testlimit::WithFileLimit(1, [&] { shown = read(two, map); }));
+           return shown;
+         }},
+        {"nothing readable", [&] { return read(bad, map); }}};
+    if (folder == ro)
+      ways.push_back({"read-only folder", [&] {
+                        std::vector<std::string> shown;
+                        EXPECT_EQ(chmod(ro.c_str(), 0555), 0);
+                        EXPECT_EQ(testuser::AsReader([&] {
+                                    shown = read(two, map);
+                                    return 0;
+                                  }),
+                                  0);
+                        EXPECT_EQ(chmod(ro.c_str(), 0755), 0);
+                        return shown;
+                      }});
+    for (const Way& w : ways) {
+      SCOPED_TRACE(w.Name);
+      const testfolder::TFolder before = testfolder::Snapshot(folder);
+      w_->SetStatus("");
+      const std::vector<std::string> shown = w.Run();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].rfind(std::string(kKmlReadFailedText) + map, 0), 0u) << shown[0];
+      EXPECT_NE(Status(), " Выполнено ");
+      EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(folder)), "");
+    }
+    EXPECT_TRUE(read(two, map).empty());
+    EXPECT_EQ(Status(), " Выполнено ");
+    EXPECT_EQ(ReadMap(map).size(), 2u);
+  }
+  // The exports.
+  p_->CheckNameByMap->SetChecked(false);
+  p_->EditName->SetText(Path("out"));
+  for (ui::Button* b : {p_->ButtonWriteLines, p_->ButtonWritePoints}) {
+    ASSERT_TRUE(sys::WriteWholeFile(Path("out.KML"), "earlier"));
+    const testfolder::TFolder before = testfolder::Snapshot(dir_);
+    ui::ScriptedInteraction si;
+    w_->SetStatus("");
+    ASSERT_TRUE(testlimit::WithFileLimit(4, [&] { b->Click(); }));
+    ASSERT_EQ(si.Questions().size(), 1u);
+    EXPECT_NE(si.Questions()[0].text.find(Path("out.KML")), std::string::npos);
+    EXPECT_NE(Status(), " Выполнено ");
+    EXPECT_EQ(testfolder::Changes(before, testfolder::Snapshot(dir_)), "");
+  }
 }
 
 // The files nothing was read from are named in one message with the

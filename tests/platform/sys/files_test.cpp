@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -153,6 +154,55 @@ TEST_F(TempDirFixture, MappingRefusesBadViews) {
   unsigned char c = 0;
   EXPECT_EQ(f.ReadAt(sys::kMapGranularity + 5, &c, 1), 1);
   EXPECT_EQ(c, 42);
+}
+
+// A file cut short by another handle (another program) under mapped views:
+// reading and writing the pages past its new end neither ends the process
+// nor reaches the file; those views are marked cut, a view wholly inside
+// what is left is not, and a view mapped afterwards starts unmarked.
+TEST_F(TempDirFixture, AFileCutShortUnderItsViewsFailsThemCleanly) {
+  const std::string p = dir_ + "/cut.bin";
+  const int64_t g = sys::kMapGranularity;
+  {
+    sys::File f;
+    ASSERT_TRUE(f.Open(p, sys::File::kCreate));
+    std::string bytes(size_t(4 * g), '\x5A');
+    ASSERT_TRUE(f.WriteAt(0, bytes.data(), bytes.size()));
+  }
+  sys::File f;
+  ASSERT_TRUE(f.Open(p, sys::File::kReadWrite));
+  sys::MappedView head, tail, whole;
+  ASSERT_TRUE(head.Map(f, 0, size_t(g), false));
+  ASSERT_TRUE(tail.Map(f, 2 * g, size_t(2 * g), true));
+  ASSERT_TRUE(whole.Map(f, 0, size_t(4 * g), false));
+  EXPECT_EQ(tail.Data()[g], 0x5A);
+  {
+    sys::File other;
+    ASSERT_TRUE(other.Open(p, sys::File::kReadWrite));
+    ASSERT_TRUE(other.SetSize(g + 100));
+  }
+  EXPECT_EQ(head.Data()[10], 0x5A);
+  EXPECT_EQ(whole.Data()[g + 50], 0x5A);  // before the cut: still the file's
+  EXPECT_FALSE(head.Cut());
+  EXPECT_FALSE(whole.Cut());
+  EXPECT_EQ(tail.Data()[g + 7], 0);  // past it: zeros, not SIGBUS
+  tail.Data()[5] = 42;               // a write that goes nowhere
+  EXPECT_EQ(tail.Data()[5], 42);
+  EXPECT_TRUE(tail.Cut());
+  EXPECT_FALSE(tail.Flush());
+  unsigned char copy[64];
+  std::memcpy(copy, whole.Data() + 3 * g, sizeof copy);
+  EXPECT_EQ(copy[0], 0);
+  EXPECT_TRUE(whole.Cut());
+  EXPECT_FALSE(head.Cut());
+  EXPECT_EQ(f.Size(), g + 100);  // nothing written lengthened the file
+  // Moved, the mark goes with the view; a view mapped anew starts unmarked.
+  sys::MappedView moved(std::move(tail));
+  EXPECT_TRUE(moved.Cut());
+  EXPECT_FALSE(tail.Cut());
+  moved.Unmap();
+  ASSERT_TRUE(moved.Map(f, 0, size_t(g), false));
+  EXPECT_FALSE(moved.Cut());
 }
 
 // More pieces than one system call takes, empty pieces among them, and a

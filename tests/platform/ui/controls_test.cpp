@@ -6,6 +6,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/fit.h"
 #include "platform/ui/interaction.h"
 #include "ui_test_app.h"
 
@@ -456,6 +457,121 @@ TEST(Controls, FormsAreOwnedByTheMainForm) {
     first.SetVisible(false);
     app.SetMainForm(nullptr);
   }
+}
+
+// A window of its own is never owned by the main form (a window manager
+// minimises an owned window with its owner, and every window the owner
+// owns with it); minimised, it is brought back restored and in front.
+TEST(Controls, StandaloneFormsAreOwnedByNoneAndComeBackFromMinimised) {
+  ui::Application& app = uitest::App();
+  ui::Form first;
+  if (app.MainForm() == nullptr) first.SetVisible(true);
+  ui::Form* main = app.MainForm();
+  ASSERT_NE(main, nullptr);
+  ui::Form own;
+  own.SetStandalone(true);
+  EXPECT_TRUE(own.Standalone());
+  own.SetVisible(true);
+  EXPECT_EQ(own.Owner(), nullptr);
+  own.BringToFront();
+  EXPECT_EQ(own.Owner(), nullptr);
+  own.SetState(WindowState::Minimized);
+  EXPECT_EQ(own.State(), WindowState::Minimized);
+  EXPECT_NE(main->State(), WindowState::Minimized);
+  own.BringToFront();
+  EXPECT_TRUE(own.Visible());
+  EXPECT_NE(own.State(), WindowState::Minimized);
+  // Made standalone after it was owned, it is owned no longer.
+  ui::Form later;
+  later.SetVisible(true);
+  EXPECT_EQ(later.Owner(), main);
+  later.SetStandalone(true);
+  EXPECT_EQ(later.Owner(), nullptr);
+  own.SetVisible(false);
+  later.SetVisible(false);
+  if (main == &first) {
+    first.SetVisible(false);
+    app.SetMainForm(nullptr);
+  }
+}
+
+// A form is put by the corner of its frame, and tells its outer size,
+// never smaller than its client area.
+TEST(Controls, FormsArePlacedByTheirFrame) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(300, 120);
+  EXPECT_GT(f.FrameWidth(), 300);
+  EXPECT_GT(f.FrameHeight(), 120);
+  f.MoveFrame(40, 70);
+  EXPECT_EQ(f.Left(), 40);
+  EXPECT_EQ(f.Top(), 70);
+  // A point of a control on the screen: where the window is, plus where
+  // the control is in it.
+  Panel* corner = new Panel(&f);
+  corner->SetBounds(0, 0, 5, 5);
+  Panel* p = new Panel(&f);
+  p->SetBounds(10, 20, 50, 50);
+  int x = 5, y = 6, cx = 0, cy = 0;
+  p->ClientToScreen(x, y);
+  corner->ClientToScreen(cx, cy);
+  EXPECT_GE(cx, 40);
+  EXPECT_GE(cy, 70);
+  EXPECT_EQ(x - cx, 15);
+  EXPECT_EQ(y - cy, 26);
+}
+
+// The last panel of a status bar takes the rest of the bar: a long read-out
+// in it is drawn whole, past the panel's own width.
+TEST(Controls, StatusBarLastPanelTakesTheRestOfTheBar) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(600, 60);
+  StatusBar* sb = new StatusBar(&f);
+  sb->SetHeight(22);
+  sb->AddPanel("карта", 100);
+  sb->AddPanel("", 60);
+  sb->SetFont("Tahoma", 8);
+  const std::string readOut = "т.810/1199; X=6165699 Y=7504725";
+  sb->SetPanelText(1, readOut);
+  f.Show();
+  gdi::Bitmap shot;
+  ASSERT_TRUE(f.RenderTo(shot));
+  const int top = f.Height() - 60 + sb->Top();
+  int inkPast = 0;  // ink right of the panel's own width
+  for (int y = top; y < top + sb->Height(); ++y)
+    for (int x = 180; x < 600; ++x) {
+      const uint32_t p = shot.Pixel(x, y);
+      inkPast += ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) < 200;
+    }
+  EXPECT_GT(inkPast, 20);
+  for (const std::string& fault : LayoutFaults(f)) EXPECT_EQ(fault.find(readOut), std::string::npos) << fault;
+  f.Hide();
+}
+
+// A list box in a fixed-pitch type, and the size that shows every item
+// whole: a list sized to it needs no more, one item longer needs more.
+TEST(Controls, ListBoxShowsItsItemsWholeAtTheSizeItNeeds) {
+  uitest::App();
+  Form f;
+  f.SetClientSize(600, 400);
+  ListBox* l = new ListBox(&f);
+  l->SetFont("Courier New", 9);
+  l->SetItems({"Esc               - прервать", "F1                - эта краткая документация"});
+  const int w = ListWidthNeeded(*l), h = ListHeightNeeded(*l);
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+  // Fixed pitch: sixty narrow letters take the room of sixty wide ones.
+  l->AddItem(std::string(60, 'W'));
+  const int wW = ListWidthNeeded(*l);
+  l->SetItem(2, std::string(60, 'i'));
+  EXPECT_NEAR(ListWidthNeeded(*l), wW, 2);
+  EXPECT_GT(wW, w);
+  EXPECT_GT(ListHeightNeeded(*l), h);
+  // An edit: the width its text needs grows with the text.
+  Edit* e = new Edit(&f);
+  EXPECT_GT(TextWidthNeeded(*e, "-00000000.000000000"), TextWidthNeeded(*e, "0.5"));
+  EXPECT_EQ(TextWidthNeeded(*l, "x"), 0);
 }
 
 // A caption wider than its tool button is drawn whole in a smaller type, not

@@ -597,6 +597,7 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
     return;
   const double sx = nx >= 2 ? (x2 - x1) / (nx - 1) : 0, sy = ny >= 2 ? (y2 - y1) / (ny - 1) : 0;
   const std::string name = Project.ElProject[1].FileName;
+  ISFFile* map = Project.ElProject[1].SFFile;
   // A copy that cannot be written is passed over for the next shift, but
   // never in silence: the search then ends naming what it could not write.
   std::string refused;
@@ -607,9 +608,11 @@ void ShiftSearchCommand(TRastrUtilsForm& F) {
       const std::string copy = ShiftCopyName(name, dx, dy);
       const auto refuse = [&] { refused += (refused.empty() ? "" : ", ") + copy; };
       WorkMap2->Close();
-      // The copy replaces one of its name only when whole: nothing of it is
-      // left when it fails.
-      if (!CopyMapFiles(name, copy)) {
+      // The copy is the map as the person sees it, unsaved edits included,
+      // as the correction beside this command reads it; not its saved
+      // files. Written from the open map, it replaces one of its name only
+      // when whole, and the open map stays as changed as it was.
+      if (map == nullptr || !map->SaveToFile(copy.c_str())) {
         refuse();
         continue;
       }

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -118,11 +119,14 @@ bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::s
     return false;
   }
   // A map open in the program is not replaced under it.
-  if (OpenMapUsingFile(MapName, WorkMap) != nullptr || !DeleteMapFiles(MapName)) {
+  if (OpenMapUsingFile(MapName, WorkMap) != nullptr) {
     ui::MessageBox(kFileBusyText + MapName, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }
-  if (!WorkMap->NewMap(MapName.c_str())) return false;
+  // Built beside its name: an earlier map of the name stays as it was until
+  // the new one is whole.
+  TNewMapBuild build(WorkMap, MapName);
+  if (!build.Start()) return false;
   TPolyMetric stroke;
   const int32_t parts[1] = {2};
   std::vector<base::VERTEX> pts;  // the tile's stroke ends, two a stroke
@@ -174,11 +178,13 @@ bool CoastStrokesFromDem(ITransformedRaster* Raster, int16_t Ocean, const std::s
     SetProgressPos(int32_t(int64_t(tr) * 100 / down));
   }
   ok = WorkMap->FinishWriteFromMemToFile() && ok;
-  if (made > 0 && ok) ok = frame.Write(WorkMap);
+  if (made > 0 && ok) ok = frame.Write(WorkMap) && build.Commit();
+  build.Drop();
   WorkMap->Close();
-  // Half a map is not left behind, nor one without strokes (the caller
-  // tells of those by the missing file).
-  if ((!ok || made == 0) && !DeleteMapFiles(MapName)) ok = false;
+  // Half a map is not left behind. A finished run without strokes leaves no
+  // map of the name, not even an earlier one (the caller tells of those by
+  // the missing file).
+  if (ok && made == 0 && !DeleteMapFiles(MapName)) ok = false;
   return ok;
 }
 

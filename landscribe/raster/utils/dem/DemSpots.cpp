@@ -29,10 +29,11 @@ constexpr double kMetresPerDegree = 30.0 * 60.0 * 60.0;  // one arc second taken
 ITransformedRaster* OpenRaster(int32_t i) { return RastrProject.ElRastrs[i].FRaster; }
 
 // Exactly one open raster, after the raster window's open command when
-// there is not.
+// there is not; false too, after the message, when its file has been cut
+// short.
 bool EnsureOneRaster() {
   if (RastrProject.CountRastrs != 1 && MyRastrForm != nullptr) MyRastrForm->OpenPyramClick();
-  return RastrProject.CountRastrs == 1;
+  return RastrProject.CountRastrs == 1 && !RefuseCutRasters();
 }
 
 // The DEM of the only open raster in AuxRaster, easting first as the
@@ -131,6 +132,11 @@ void MendDemCommand(TRastrUtilsForm& F) {
   T3DoubleCont list;
   TDoubleDoubleCont work;
   for (int32_t i = 1; i <= RastrProject.CountRastrs; ++i) {
+    // A raster that cannot be written is not told as mended by 0 pixels.
+    if (RefuseReadOnlyRaster(i)) {
+      F.Status("");
+      continue;
+    }
     ITransformedRaster* r = OpenRaster(i);
     FindValueCells(r, DemUndefValue, DemUndefValue, true, list);
     if (list.Count() == 0) {
@@ -140,6 +146,19 @@ void MendDemCommand(TRastrUtilsForm& F) {
     F.Status(" Выполняется интерполяция...");
     int32_t count = 0;
     FillHolesByRays(r, list, work, count);
+    // Every filled pixel is written, or the person is told which raster
+    // did not take them (its file cut short or failing), and no map of
+    // heights the raster lacks is made.
+    int32_t filled = 0;
+    for (int32_t k = 1; k <= list.Count(); ++k) filled += list.GetVal(k).Z != DemUndefValue;
+    if (count < filled) {
+      const TElRastrs& e = RastrProject.ElRastrs[i];
+      F.Status("");
+      ui::SetScreenCursor(ui::crDefault);
+      ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+      list.Clear();
+      return;
+    }
     // The spot heights stand at the centres of the filled cells: the list
     // holds 1-based cells, the georeference takes 0-based positions.
     CellsToMapPoints(r, list);
@@ -231,7 +250,15 @@ void SpotsRangeCommand(TRastrUtilsForm& F) {
 
 void SpotsIntoDemCommand(TRastrUtilsForm& F) {
   if (Project.Count < 1) return;
-  if (!EnsureOneRaster() || !OpenAuxDem(false)) return;
+  if (!EnsureOneRaster() || RefuseReadOnlyRaster(1)) return;
+  if (!OpenAuxDem(false)) {
+    // One that opens for reading only cannot take the heights: said so.
+    if (OpenAuxDem(true)) {
+      ReleaseInterface(AuxRaster);
+      ErrorMessage(kRasterReadOnlyText + RastrProject.ElRastrs[1].FileName);
+    }
+    return;
+  }
   F.Status(" Процесс запущен... ");
   const std::string mask = F.SpotsMask->Text();
   int64_t total = 0;

@@ -201,6 +201,32 @@ TEST_F(CorrectionTest, ShiftSearchNamesItsCopiesAndWritesNothingElse) {
   EXPECT_EQ(ShiftCopyName("C:\\a\\m.sf", 2.5, -0.5), "C:\\a\\m_2_0.sf");
 }
 
+// The shift search copies the map as the person sees it, as the
+// correction beside it reads it: an object deleted and not saved is in no
+// copy, the map's own files keep it, and the open map stays changed.
+TEST_F(CorrectionTest, ShiftSearchCopiesTheMapAsItIsOpen) {
+  CoastMap();
+  OpenMaps({});
+  TElProject& el = Project.ElProject[1];
+  int32_t err = 0;
+  ASSERT_TRUE(el.SFFile->Open(Path("m.sf").c_str(), true, err));
+  el.FileName = Path("m.sf");
+  el.SFFileOpen = true;
+  Project.Count = 1;
+  OpenRasters({TableDem()});
+  ASSERT_TRUE(el.SFFile->DelNumbObject(6));
+  F().IterX->SetText("1");
+  F().IterY->SetText("1");
+  F().ShiftSearchBtn->Click();
+  F().IterX->SetText("3");
+  F().IterY->SetText("3");
+  EXPECT_EQ(F().StatusBar1->SimpleText(), "Выполнено");
+  EXPECT_EQ(MapObjects(Path("m_-40_-40.sf")).size(), 5u);
+  EXPECT_EQ(MapObjects(Path("m.sf")).size(), 6u);
+  EXPECT_TRUE(el.SFFile->GetChanged());
+  EXPECT_EQ(Objects(el.SFFile).size(), 5u);
+}
+
 // On a DEM of zeros the land polygons' cells become land: exactly the cells
 // gdal_rasterize burns for the same polygons on the same grid, but for
 // those whose centre lies on a border.

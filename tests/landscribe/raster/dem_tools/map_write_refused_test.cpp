@@ -1,6 +1,7 @@
 // The commands that save a map they made (the batch smoothing of relief
 // lines, the shift search of the coast correction, the correction's log,
-// the spot heights from a DEM) with their writes refused by a file-size limit, as on a full disk:
+// the spot heights from a DEM, the maps of undefined cells and of coast
+// strokes) with their writes refused by a file-size limit, as on a full disk:
 // each names the file it could not write, says nothing of success, and
 // leaves every file of the folder as it was before (no half result, the
 // user's maps untouched).
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "dem_tools_fixture.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "file_limit.h"
 #include "refusing_map.h"
@@ -73,7 +75,7 @@ struct TCase {
 TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
   const TCase cases[] = {
       // Not even the work copy of the source can be made: the map cannot be
-      // read for smoothing, and no part of the copy is left.
+      // read for smoothing, the copy is named, and no part of it is left.
       {"batch smoothing",
        [this]() {
          std::vector<TXYZ> arc;
@@ -93,8 +95,8 @@ TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
        [this]() { bezier_->SButt7->Click(); },
        [this]() { return bezier_->StatusBar1->SimpleText(); },
        "Закончено",
-       "Ошибка чтения файла ",
-       {"r.sf"}},
+       kNoWorkCopyText,
+       {"r$$tool.sf"}},
       // Not one of the three copies can be made.
       {"shift search",
        [this]() {
@@ -151,6 +153,36 @@ TEST_F(MapWriteRefusedTest, EachCommandNamesTheFileAndLeavesTheFolderAsItWas) {
        " Сформирована карта высотных отметок ",
        "Не могу записать файл ",
        {"w.sf"}},
+      // The map of the undefined cells, made before; its successor is
+      // built beside it and never takes its place.
+      {"map of undefined cells",
+       [this]() {
+         OpenRasters({Dem("h.raster", 12, 9, [](uint32_t c, uint32_t r) { return int16_t(c == r ? 9999 : 5); })});
+         F().UnsetMapCheck->SetChecked(true);
+         answers_->AnswerMessage(ui::mrOk);
+         F().FindUnsetBtn->Click();
+         EXPECT_EQ(MapObjects(Path("h_noVal.sf")).size(), 9u);
+         return rlim_t(1);
+       },
+       [this]() { F().FindUnsetBtn->Click(); },
+       [this]() { return F().StatusBar1->SimpleText(); },
+       "Найдено",
+       "Не могу записать файл ",
+       {"h_noVal.sf"}},
+      // The coast strokes of a DEM, made before.
+      {"coast strokes",
+       [this]() {
+         OpenRasters({Dem("c.raster", 12, 9, [](uint32_t c, uint32_t) { return int16_t(c < 4 ? 9998 : 7); })});
+         F().StrokesOpen->SetChecked(false);
+         F().StrokesBtn->Click();
+         EXPECT_GT(MapObjects(Path("c_sh.sf")).size(), 0u);
+         return rlim_t(1);
+       },
+       [this]() { F().StrokesBtn->Click(); },
+       [this]() { return F().StatusBar1->SimpleText(); },
+       "Выполнено",
+       "Не могу записать файл ",
+       {"c_sh.sf"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

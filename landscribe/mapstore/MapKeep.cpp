@@ -1,0 +1,58 @@
+#include "landscribe/mapstore/MapKeep.h"
+
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/ui/interaction.h"
+
+TMapKeep::~TMapKeep() {
+  // Nothing may leave a destructor, nor may a failure go untold.
+  try {
+    PutBack();
+  } catch (...) {
+  }
+}
+
+bool TMapKeep::Keep(TElProject& El) {
+  Done();
+  TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
+  // A map object with no map open holds nothing a command could change: the
+  // command fails on it and says so itself.
+  if (file != nullptr && file->WorkingFileName().empty()) return true;
+  if (file == nullptr || !file->BeginKeep()) {
+    ui::MessageBox(kMapNotKeptText + El.FileName, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
+  fEl = &El;
+  fFile = file;
+  fBaseSF = El.BaseSF;
+  fGaussMeter = El.GaussMeter;
+  fGabaritGauss = El.GabaritGauss;
+  fCountObj = El.CountObj;
+  return true;
+}
+
+void TMapKeep::PutBack() {
+  if (fEl == nullptr) return;
+  TElProject& el = *fEl;
+  TSFFile* file = fFile;
+  fEl = nullptr;
+  fFile = nullptr;
+  // A map object no longer the slot's, or closed since, has nothing to put
+  // back into.
+  if (el.SFFile != file || !file->Keeping()) return;
+  const bool ok = file->RestoreKept();
+  el.BaseSF = fBaseSF;
+  el.GaussMeter = fGaussMeter;
+  el.GabaritGauss = fGabaritGauss;
+  el.CountObj = fCountObj;
+  if (el.RankOut != nullptr) {
+    el.RankOut->Clear();
+    el.RankOut->Rank(el.SFFile, true);
+  }
+  if (!ok) ui::MessageBox(kMapNotPutBackText + el.FileName, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+}
+
+void TMapKeep::Done() {
+  if (fEl != nullptr && fEl->SFFile == fFile) fFile->EndKeep();
+  fEl = nullptr;
+  fFile = nullptr;
+}

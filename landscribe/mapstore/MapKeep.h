@@ -1,0 +1,47 @@
+// TMapKeep: an open map of the window kept as it is before a command that
+// changes it in place and may fail half way (the coordinate recalculation,
+// the spot heights for a DEM, the transformations by special objects, the
+// basin runs). The map's unsaved edits live only in its working files (its
+// work copy); a command that fails puts the map back as it was kept, edits
+// included, instead of reading it again from its saved files, and the map
+// stays on the files it was on.
+#pragma once
+#include <string>
+
+#include "landscribe/mapstore/ProjectTables.h"
+
+class TSFFile;
+
+class TMapKeep {
+ public:
+  TMapKeep() = default;
+  // A map still kept (a command left by an exception) is put back.
+  ~TMapKeep();
+  TMapKeep(const TMapKeep&) = delete;
+  TMapKeep& operator=(const TMapKeep&) = delete;
+
+  // Keeps El's map before the command touches it: false, the person told,
+  // when it cannot be kept; the command must then leave the map alone. A
+  // slot whose map object has no map open has nothing to keep (true).
+  [[nodiscard]] bool Keep(TElProject& El);
+  // The command failed: the map, its header copy, extents and drawing order
+  // as they were kept. When that cannot be done the person is told that the
+  // map holds part of the command's work.
+  void PutBack();
+  // The command is done with the map: its work stays.
+  void Done();
+
+ private:
+  TElProject* fEl = nullptr;
+  TSFFile* fFile = nullptr;
+  BaseSFType fBaseSF{};
+  TRectGauss fGaussMeter{};
+  TGabarit fGabaritGauss{};
+  int32_t fCountObj = 0;
+};
+
+// The messages of a map that could not be kept or put back, followed by
+// its file name.
+inline constexpr const char* kMapNotKeptText = "Команда не выполнена: не могу сохранить состояние карты ";
+inline constexpr const char* kMapNotPutBackText =
+    "Не могу вернуть карту к состоянию до команды, в ней осталась часть работы команды: ";

@@ -1,0 +1,125 @@
+#include "landscribe/mapstore/MapOpen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/file.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+
+bool WorkOnCopy = true;
+
+namespace {
+
+const std::string& NameOf(const TMapFileNames& N, int I) { return I == 0 ? N.SF : I == 1 ? N.MF : N.HF; }
+
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& A, const std::string& B) {
+  const int64_t n = sys::FileSize(A);
+  if (n < 0 || n != sys::FileSize(B)) return false;
+  sys::File a, b;
+  if (!a.Open(A, sys::File::kRead) || !b.Open(B, sys::File::kRead)) return false;
+  constexpr int64_t kChunk = int64_t(1) << 20;
+  std::vector<char> x(size_t(std::min(n, kChunk))), y(x.size());
+  for (int64_t at = 0; at < n;) {
+    const int64_t k = std::min(kChunk, n - at);
+    if (a.ReadAt(at, x.data(), size_t(k)) != k || b.ReadAt(at, y.data(), size_t(k)) != k) return false;
+    if (std::memcmp(x.data(), y.data(), size_t(k)) != 0) return false;
+    at += k;
+  }
+  return true;
+}
+
+// Work copies of FileName that a session ended abnormally left behind with
+// edits in them: all three there, readable as a map, unlike the map's files
+// and not older than them (a work copy is made after the files it copies,
+// and it changes only when the map is edited).
+bool LeftWorkCopies(const std::string& FileName) {
+  const TMapFileNames own = MapFileNames(FileName), work = WorkCopyNames(FileName);
+  int64_t ownTime = -1, workTime = -1;
+  bool same = true;
+  for (int i = 0; i < 3; ++i) {
+    if (!sys::FileExists(NameOf(work, i))) return false;
+    ownTime = std::max(ownTime, sys::FileTime(NameOf(own, i)));
+    workTime = std::max(workTime, sys::FileTime(NameOf(work, i)));
+    same = same && SameBytes(NameOf(own, i), NameOf(work, i));
+  }
+  if (same || workTime < ownTime) return false;
+  ISFFile* probe = nullptr;
+  CreateSFFile(probe);
+  int32_t err = 0;
+  BaseSFType h{};
+  const bool reads = probe->Open(work.SF.c_str(), false, err) && probe->GetSFHdr(h);
+  FreeSFFile(probe);
+  return reads;
+}
+
+// The map object of the window that holds FileName, other than Self.
+TSFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    if (el.SFFileOpen && el.SFFile != Self && SameMapFile(el.FileName, FileName))
+      return dynamic_cast<TSFFile*>(el.SFFile);
+  }
+  return nullptr;
+}
+
+// Whether the three files of the set of FileName are there: a copy that
+// fails for want of its source is no work copy that could not be made.
+bool SetThere(const std::string& FileName) {
+  const TMapFileNames n = MapFileNames(FileName);
+  return sys::FileExists(n.SF) && sys::FileExists(n.MF) && sys::FileExists(n.HF);
+}
+
+bool OpenForTool(TSFFile* SF, const std::string& FileName, int32_t& CodeErr) {
+  std::string from = FileName;
+  if (TSFFile* shown = WindowMapOf(FileName, SF); shown != nullptr && !shown->WorkingFileName().empty()) {
+    // The tool takes what the person sees, edits not yet saved included.
+    if (!shown->FlushPendingWrites()) {
+      CodeErr = 2;
+      return false;
+    }
+    from = shown->WorkingFileName();
+  }
+  if (!SetThere(from)) {
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
+  return SF->OpenOnCopy(FileName.c_str(), from, ToolCopyName(FileName), CodeErr);
+}
+
+}  // namespace
+
+std::string ToolCopyName(const std::string& FileName) { return ChangeFileExt(FileName, "") + "$$tool.sf"; }
+
+bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t& CodeErr) {
+  CodeErr = 0;
+  if (SF == nullptr) return false;
+  TSFFile* file = dynamic_cast<TSFFile*>(SF);
+  if (For == TMapOpenFor::Tool) {
+    if (file != nullptr) return OpenForTool(file, FileName, CodeErr);
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
+  if (!WorkOnCopy) return SF->Open(FileName.c_str(), false, CodeErr);
+  if (!SetThere(FileName)) {
+    CodeErr = kOpenErrFiles;
+    return false;
+  }
+  if (file != nullptr && LeftWorkCopies(FileName) &&
+      ui::MessageBox(kFoundWorkCopiesText + FileName + kFoundWorkCopiesTail, std::string(), ui::MsgKind::Confirmation,
+                     ui::MsgButtons::YesNo) == ui::mrYes)
+    return file->OpenOnCopy(FileName.c_str(), std::string(), WorkCopyNames(FileName).SF, CodeErr);
+  return SF->Open(FileName.c_str(), true, CodeErr);
+}
+
+std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
+                               const std::string& BadFormatText) {
+  if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
+  const TMapFileNames work =
+      For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));
+  return kNoWorkCopyText + NameOf(work, CodeErr - 2);
+}

@@ -1,0 +1,55 @@
+// How every map object of the program opens a map file, decided in one
+// place. The window's maps open on their "$$$" work copies (the option
+// WorkOnCopy), the one home of their unsaved edits; a tool that works a
+// map's objects over for a result it writes under another name opens the
+// map on a copy of its own, so that a map open in the window is never
+// opened a second time on the window's work copy, which the second open
+// would replace and its close delete.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class ISFFile;
+
+// The window's maps open on work copies ("Работа с файлом-копией").
+extern bool WorkOnCopy;
+
+enum class TMapOpenFor {
+  Window,  // a map of the window's set
+  Tool,    // a tool's map: read, worked over, saved under other names
+};
+
+// Opens FileName into SF; CodeErr as ISFFile::Open gives it (2, 3, 4: the
+// work copy of ".sf", ".mf", ".hf" could not be made; 1 also when a file of
+// the map is missing). False when the map did not open; the caller names the
+// reason (MapOpenFailureText).
+//
+// Window: on the map's work copies when WorkOnCopy, on its own files
+// otherwise. Work copies found there from a session that ended abnormally,
+// whole, readable, unlike the map's files and not older than them, hold the
+// person's last edits: the person is asked whether to take them ("Да": the
+// map opens on them as they are and counts as changed; "Нет": they are
+// replaced by copies of the map's files, as at every open).
+//
+// Tool: on a copy of the tool's own beside the map (ToolCopyName), made from
+// the map as the window holds it when it is open there (its working files,
+// unsaved edits included) and from the map's files otherwise; closing the
+// map object deletes the copy. The window's files are only read.
+[[nodiscard]] bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t& CodeErr);
+
+// The ".sf" of a tool's copy of the map FileName.
+std::string ToolCopyName(const std::string& FileName);
+
+// The line that names why FileName did not open with CodeErr: the work copy
+// that could not be made, or BadFormatText followed by the file.
+std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
+                               const std::string& BadFormatText);
+
+// The question about work copies left by a session that ended abnormally,
+// followed by the map's file name and kFoundWorkCopiesTail.
+inline constexpr const char* kFoundWorkCopiesText = "Найдены рабочие копии карты ";
+inline constexpr const char* kFoundWorkCopiesTail =
+    ", оставшиеся от сеанса, завершенного аварийно. В них могут быть несохраненные изменения.\n"
+    "Открыть карту с ними?";
+// A work copy that could not be made, followed by its file name.
+inline constexpr const char* kNoWorkCopyText = "Не могу создать рабочую копию ";

@@ -1,0 +1,81 @@
+#include "landscribe/mapstore/NewMapBuild.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/path.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+// A map that replaced one of another spelling of its name (which the system
+// found as Windows would) takes the name as given, as a new map always has.
+// Best effort: under the old spelling the map is still whole and found.
+void TakeSpelling(const std::string& FileName) {
+  const TMapFileNames n = MapFileNames(FileName);
+  const size_t cut = n.SF.find_last_of("/\\");
+  const size_t from = cut == std::string::npos ? 0 : cut + 1;
+  const std::vector<std::string> names = {n.SF.substr(from), n.MF.substr(from), n.HF.substr(from)};
+  const sys::FilesInDir found = sys::FindFilesIn(n.SF.substr(0, from), names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string want = sys::Cp1251ToUtf8(names[i]);
+    if (found.Found[i].empty() || found.Found[i] == want) continue;
+    std::error_code ec;
+    std::filesystem::rename(found.Dir + found.Found[i], found.Dir + want, ec);
+  }
+}
+
+}  // namespace
+
+TNewMapBuild::TNewMapBuild(ISFFile* SF, std::string FileName)
+    : fSF(SF), fName(std::move(FileName)), fWork(NewMapTempName(fName)) {}
+
+TNewMapBuild::~TNewMapBuild() { Drop(); }
+
+bool TNewMapBuild::Start() {
+  if (fSF == nullptr || fName.empty()) return false;
+  Drop();
+  // The map of the name is never touched before the move, but one that is
+  // open must not be replaced under the program either.
+  fInUse = OpenMapUsingFile(fName, fSF) != nullptr;
+  if (fInUse) {
+    ui::MessageBox("Файл " + fName + " открыт: новая карта на его месте не создана", std::string(),
+                   ui::MsgKind::Error);
+    return false;
+  }
+  fStarted = true;
+  // NewMap deletes a leftover of an earlier build under the work name.
+  if (fSF->NewMap(fWork.c_str())) return true;
+  Drop();
+  return false;
+}
+
+bool TNewMapBuild::Commit() {
+  if (!fStarted) return false;
+  bool ok = fSF->SaveToFile(fWork.c_str());
+  if (!ok) {
+    Drop();
+    return false;
+  }
+  fSF->Close();
+  ok = MoveMapFiles(fWork, fName);
+  if (ok) TakeSpelling(fName);
+  // After the move nothing is left under the work name; after a failed one
+  // the build is not the user's.
+  fStarted = false;
+  (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
+  return ok;
+}
+
+void TNewMapBuild::Drop() {
+  if (!fStarted) return;
+  fStarted = false;
+  // What waits in the bulk buffers is not written into a map that goes.
+  if (auto* f = dynamic_cast<TSFFile*>(fSF)) f->DropUnwritten();
+  fSF->Close();
+  (void)DeleteMapFiles(fWork);  // best effort: the caller tells of the failure
+}

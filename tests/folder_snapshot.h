@@ -1,0 +1,43 @@
+// Every file of a folder with its bytes, for the tests that hold a command
+// to leaving the folder as it found it (no half result, no work file left,
+// an earlier result byte for byte), and the names of what differs.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/sys/file.h"
+
+namespace testfolder {
+
+using TFolder = std::map<std::string, std::string>;
+
+inline TFolder Snapshot(const std::string& Dir) {
+  TFolder all;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(Dir, ec)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes;
+    if (!sys::ReadWholeFile(e.path().string(), bytes)) bytes = "<unreadable>";
+    all[e.path().filename().string()] = bytes;
+  }
+  return all;
+}
+
+// The files made, changed or gone between two snapshots, each with what
+// happened to it; empty when the folder is as it was.
+inline std::string Changes(const TFolder& Before, const TFolder& After) {
+  std::string out;
+  for (const auto& [name, bytes] : After) {
+    const auto was = Before.find(name);
+    if (was == Before.end())
+      out += name + " made; ";
+    else if (was->second != bytes)
+      out += name + " changed; ";
+  }
+  for (const auto& [name, bytes] : Before)
+    if (After.find(name) == After.end()) out += name + " gone; ";
+  return out;
+}
+
+}  // namespace testfolder
