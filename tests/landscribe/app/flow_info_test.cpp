@@ -61,7 +61,7 @@ class FlowTest : public MapWindowTest {
     // capture zone.
     FlowSensitivity = 10;
     FlowCodeMask.assign(1, '*');
-    FlowAttrMask = "*";
+    FlowAttrMask.assign(1, '*');
     FlowCaptureZone = 20;
     FlowInfoMode = false;
     FlowLastX = FlowLastY = -1;
