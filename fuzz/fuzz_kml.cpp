@@ -21,7 +21,10 @@ std::vector<std::string> fuzz::Seeds() {
               "0,0\n0,10\n10,10\n10,0\n</coordinates></LinearRing></outerBoundaryIs>\n"
               "<innerBoundaryIs><LinearRing><coordinates>\n2,2 2,3 3,3\n</coordinates></LinearRing>"
               "</innerBoundaryIs></Polygon></Placemark>\n",
-          std::string(kDecl) + "<LineString><coordinates>\n1 2 0 3 4 0\n</coordinates>\n<coordinates>\n9,9 8,8\n"};
+          std::string(kDecl) + "<LineString><coordinates>\n1 2 0 3 4 0\n</coordinates>\n<coordinates>\n9,9 8,8\n",
+          "<kml:kml><!-- <Point> --><kml:Placemark><description><![CDATA[<coordinates>]]></description>"
+          "<kml:LineString id='a>b'><kml:coordinates>1, 2, 0 3,4,\n0</kml:coordinates></kml:LineString>"
+          "<Point/><coordinates/></kml:Placemark></kml:kml>"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

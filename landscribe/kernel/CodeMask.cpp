@@ -68,7 +68,9 @@ int32_t InvalidMaskPos(std::string_view Mask) {
 }
 
 std::string InvalidMaskText(std::string_view Mask, int32_t Pos) {
-  return "'" + std::string(Mask) + "' is an invalid mask at (" + std::to_string(Pos) + ")";
+  std::string t = "'";
+  t.append(Mask).append("' is an invalid mask at (").append(std::to_string(Pos)) += ')';
+  return t;
 }
 
 bool MatchesMask(std::string_view Text, std::string_view Mask) {

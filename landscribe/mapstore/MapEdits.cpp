@@ -465,7 +465,8 @@ TSaveOutcome AskAndSaveChangedMaps() {
   // The maps saved under the suffix are not saved in their own files: the
   // person learns where they went, also when another map failed.
   if (!failed.empty()) {
-    const std::string also = written.empty() ? std::string() : "\n" + WrittenFilesText(written);
+    std::string also;
+    if (!written.empty()) (also += '\n') += WrittenFilesText(written);
     ui::MessageBox("Не удалось сохранить:" + failed + also, std::string(), ui::MsgKind::Error);
     return false;
   }

@@ -150,7 +150,7 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
   int h = d.empty() ? -1 : OpenFolder(d);
   if (h < 0) {
     d = ToSystemPath(dir);
-    if (d.empty()) d = ".";
+    if (d.empty()) d.assign(1, '.');
     h = OpenFolder(d);
   }
   if (d.back() != '/') d += '/';

@@ -292,7 +292,8 @@ int RiverDem(const std::string& Dem) {
     std::string records, heights;
     std::vector<TPointDouble> path;
     for (const THydroSampleLink* l : links) {
-      records += (records.empty() ? "" : ",") + std::to_string(l->NumbZap);
+      if (!records.empty()) records += ',';
+      records += std::to_string(l->NumbZap);
       for (const TPointDouble& p : Downstream(*l))
         if (path.empty() || std::hypot(p.X - path.back().X, p.Y - path.back().Y) > 1e-9) path.push_back(p);
     }
@@ -307,12 +308,12 @@ int RiverDem(const std::string& Dem) {
             !GetRasterValInterp16(dem.Get(), cr.x, cr.y, int16_t(DemOceanValue), int16_t(DemUndefValue), v))
           heights += " x";
         else
-          heights += " " + std::to_string(v);
+          (heights += ' ') += std::to_string(v);
       }
     }
     std::printf("river %d %s %s :%s\n", int(river), kind, records.c_str(), heights.c_str());
     std::string vertices;
-    for (const TPointDouble& p : path) vertices += " " + sys::FormatC("%.6f", p.X) + "," + sys::FormatC("%.6f", p.Y);
+    for (const TPointDouble& p : path) vertices += sys::FormatC(" %.6f,%.6f", p.X, p.Y);
     std::printf("path %d %s %s :%s\n", int(river), kind, records.c_str(), vertices.c_str());
   };
   int32_t rivers = 0;

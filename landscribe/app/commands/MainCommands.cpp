@@ -241,7 +241,7 @@ void ExportAllTxf() {
     TellWrittenFiles(written);
     return;
   }
-  if (!written.empty()) text += "\n" + WrittenFilesText(written);
+  if (!written.empty()) (text += '\n') += WrittenFilesText(written);
   ui::MessageBox(text, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
 }
 

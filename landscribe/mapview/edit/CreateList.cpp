@@ -98,7 +98,7 @@ void TEditObjSpisForm::ListViewObjSelect() {
   for (int32_t i = 0; i < f->AttributeCount(); ++i) {
     const std::string aid = f->GetAttributeId(i);
     std::string text = aid;
-    if (TZAttribute* a = CreateListClassifier->Attributes().Find(aid)) text += " " + a->GetAnno();
+    if (TZAttribute* a = CreateListClassifier->Attributes().Find(aid)) (text += ' ') += a->GetAnno();
     ListViewAttr->Add()->SetCaption(text);
   }
   Select(ListViewAttr, 0);

@@ -109,9 +109,9 @@ void TShowPalleteForm::CheckClick() {
 std::string TShowPalleteForm::CellLabel(int32_t I, int32_t Stat) {
   std::string s = std::to_string(I);
   if (Stat >= 1000)
-    s += "(" + std::to_string(Stat / 1000) + "K)";
+    s.append(1, '(').append(std::to_string(Stat / 1000)).append("K)");
   else if (Stat >= 1)
-    s += "(" + std::to_string(Stat) + ")";
+    s.append(1, '(').append(std::to_string(Stat)).append(1, ')');
   return s;
 }
 

@@ -124,12 +124,13 @@ std::string FormatFilterItem(int Format) {
 
 std::string AllFormatMasks() {
   std::string out;
-  for (int i = 0; i < kImageFilterFormats; ++i) out += ";" + FormatMasks(i);
+  for (int i = 0; i < kImageFilterFormats; ++i) (out += ';') += FormatMasks(i);
   return out;
 }
 
 std::string BuildImageFilter() {
-  std::string out = "Все форматы|" + AllFormatMasks();
-  for (int i = 0; i < kImageFilterFormats; ++i) out += "|" + FormatFilterItem(i);
-  return out + "|все файлы" + "|*.*";
+  std::string out = "Все форматы|";
+  out += AllFormatMasks();
+  for (int i = 0; i < kImageFilterFormats; ++i) (out += '|') += FormatFilterItem(i);
+  return out += "|все файлы|*.*";
 }

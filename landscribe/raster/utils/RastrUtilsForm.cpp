@@ -829,7 +829,7 @@ namespace {
 void ReportBadTiles(const TStringCont& Bad) {
   if (Bad.Count() == 0) return;
   std::string t = kBadTilesText;
-  for (int32_t i = 1; i <= Bad.Count() && i <= 20; ++i) t += "\n" + Bad.GetVal(i);
+  for (int32_t i = 1; i <= Bad.Count() && i <= 20; ++i) (t += '\n') += Bad.GetVal(i);
   ErrorBox(t);
 }
 

@@ -115,12 +115,12 @@ void TKmlPage::ReadFiles() {
   if (!saveMap_->Execute() || saveMap_->FileName.empty()) return;
   const std::string sf = ChangeFileExt(saveMap_->FileName, ".sf");
   SelStatus(kProcessStartedText);
-  std::vector<std::string> skipped;
-  const bool made = ReadKmlFiles(files, sf, point, line, area, convert, &skipped);
+  std::vector<std::string> unread;
+  const bool made = ReadKmlFiles(files, sf, point, line, area, convert, &unread);
   std::string text;
-  if (!skipped.empty()) {
-    text = kKmlSkippedText;
-    for (const std::string& s : skipped) text += "\n" + s;
+  if (!unread.empty()) {
+    text = kKmlUnreadText;
+    for (const std::string& s : unread) text += "\n" + s;
   }
   if (!made) {
     // Opening the name now would close the open maps for nothing.

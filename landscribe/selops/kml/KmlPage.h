@@ -52,5 +52,5 @@ inline constexpr const char* kKmlDoneText = " Выполнено ";
 inline constexpr const char* kKmlWritingText = "Запись файлов...";
 // The status and message of a read that made no map.
 inline constexpr const char* kKmlReadFailedText = "Карта из KML-файлов не создана: ";
-// The files passed over, one per line after it.
-inline constexpr const char* kKmlSkippedText = "Пропущены файлы:";
+// The files nothing was read from, one per line after it with the reason.
+inline constexpr const char* kKmlUnreadText = "Ничего не прочитано из файлов:";

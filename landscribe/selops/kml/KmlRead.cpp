@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -13,78 +14,58 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
-#include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 
 namespace {
 
-constexpr std::string_view kOpen = "<coordinates>";
-constexpr std::string_view kClose = "</coordinates>";
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 std::string Lower(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (char& c : r) c = LowerAscii(c);
   return r;
 }
-
-bool Number(std::string_view w, double& v) { return !w.empty() && sys::ParseDoubleText(w, v); }
 
 // The blanks of std::isspace in the "C" locale.
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A value of a tuple: no blanks inside (the tuple was cut at blanks), an
-// optional leading '+'; the text must be a number as a whole.
+// A value of a tuple: no blanks or commas inside, an optional leading '+';
+// the text must be a finite number as a whole.
 bool TupleNumber(const char* b, const char* e, double& v) {
   if (b < e && *b == '+') ++b;
   if (b == e) return false;
   const auto r = std::from_chars(b, e, v);
-  return (r.ec == std::errc() || r.ec == std::errc::result_out_of_range) && r.ptr == e;
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
 }
 
-// The tuples of a line with commas, tuple by tuple: each run of non-blank
-// characters, its values the non-empty pieces between commas; two or three
-// values that are numbers give the point (latitude, longitude).
-template <class Add>
-void ReadTuples(std::string_view Line, Add&& AddPoint) {
-  const char* p = Line.data();
-  const char* end = p + Line.size();
-  while (p < end) {
-    while (p < end && IsBlank(*p)) ++p;
-    const char* t = p;
-    while (p < end && !IsBlank(*p)) ++p;
-    if (t == p) break;
-    const char* v[3][2];
-    int n = 0;
-    for (const char* q = t; q < p;) {
-      const char* s = q;
-      while (q < p && *q != ',') ++q;
-      if (q > s) {
-        if (n == 3) {
-          n = 4;
-          break;
-        }
-        v[n][0] = s;
-        v[n][1] = q;
-        ++n;
-      }
-      if (q < p) ++q;
-    }
-    double lon = 0, lat = 0;
-    if (n >= 2 && n <= 3 && TupleNumber(v[0][0], v[0][1], lon) && TupleNumber(v[1][0], v[1][1], lat))
-      AddPoint(lat, lon);
-  }
+bool Number(std::string_view w, double& v) { return TupleNumber(w.data(), w.data() + w.size(), v); }
+
+// Whether an element's name, after its namespace prefix if any, is Local
+// (lower case); letters compared without regard to case.
+bool LocalNameIs(std::string_view Name, std::string_view Local) {
+  const size_t colon = Name.rfind(':');
+  if (colon != std::string_view::npos) Name.remove_prefix(colon + 1);
+  if (Name.size() != Local.size()) return false;
+  for (size_t i = 0; i < Name.size(); ++i)
+    if (LowerAscii(Name[i]) != Local[i]) return false;
+  return true;
 }
 
-// The end of the XML declaration at the start of Line (after a byte-order
-// mark), as the XML grammar has it: a version 1.x, then an optional
+// The end of an element's name that starts at p: names end at a blank, at
+// '/', '>' or at the end of the line.
+const char* NameEnd(const char* p, const char* end) {
+  while (p < end && !IsBlank(*p) && *p != '>' && *p != '/') ++p;
+  return p;
+}
+
+// The end of the XML declaration at the start of Line, as the XML grammar
+// has it: a version 1.x, then an optional
 // encoding and an optional standalone, in that order, each quoted with
 // either quote, blanks free around '='. Only UTF-8 (its name in any case) is
 // read; npos, with Why saying what is wrong, otherwise.
 size_t DeclarationEnd(std::string_view Line, std::string& Why) {
   size_t i = 0;
-  if (Line.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  const auto blank = [&](size_t k) { return k < Line.size() && (Line[k] == ' ' || Line[k] == '\t'); };
+  const auto blank = [&](size_t k) { return k < Line.size() && IsBlank(Line[k]); };
   const auto skipBlanks = [&] {
     const size_t b = i;
     while (blank(i)) ++i;
@@ -118,7 +99,7 @@ size_t DeclarationEnd(std::string_view Line, std::string& Why) {
     i = end + 1;
     return true;
   };
-  Why = kKmlNoDeclarationText;
+  Why = kKmlBadDeclarationText;
   if (Line.substr(i, 5) != "<?xml") return std::string_view::npos;
   i += 5;
   std::string version, encoding, standalone;
@@ -141,27 +122,6 @@ size_t DeclarationEnd(std::string_view Line, std::string& Why) {
   return i + 2;
 }
 
-// Whether Line holds Tag (lower case), letters compared without regard to
-// case; no copy of the line is made.
-bool HasTag(std::string_view Line, std::string_view Tag) {
-  if (Line.size() < Tag.size()) return false;
-  const size_t last = Line.size() - Tag.size();
-  for (size_t i = 0; i <= last; ++i) {
-    const void* lt = std::memchr(Line.data() + i, '<', last - i + 1);
-    if (lt == nullptr) return false;
-    i = size_t(static_cast<const char*>(lt) - Line.data());
-    size_t k = 1;
-    while (k < Tag.size()) {
-      char c = Line[i + k];
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-      if (c != Tag[k]) break;
-      ++k;
-    }
-    if (k == Tag.size()) return true;
-  }
-  return false;
-}
-
 std::vector<std::string_view> Words(std::string_view s, char sep) {
   std::vector<std::string_view> out;
   size_t i = 0;
@@ -177,7 +137,7 @@ std::vector<std::string_view> Words(std::string_view s, char sep) {
 
 // Words of a normalised line consumed in threes; a word that is not a
 // number is dropped and the next word starts a tuple again.
-void ReadInThrees(const std::string& norm, std::vector<std::pair<double, double>>& Points) {
+void ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points) {
   const std::vector<std::string_view> w = Words(norm, ' ');
   size_t i = 0;
   while (i < w.size()) {
@@ -190,10 +150,89 @@ void ReadInThrees(const std::string& norm, std::vector<std::pair<double, double>
     while (i < w.size() && !Number(w[i], lat)) ++i;
     if (i >= w.size()) break;
     ++i;
-    Points.push_back({lat, lon});
+    Points.push_back(TPointDouble{lat, lon});
     if (i < w.size()) ++i;  // the altitude
   }
 }
+
+// The points of the text of one coordinates element, read piece by piece
+// (a line, or the part of a line inside the element). Tuples are separated
+// by blanks, their values by commas: blanks beside a comma do not part a
+// tuple, and a tuple goes on over a line end that follows a comma. A tuple
+// of two or three values, the first two numbers, gives the point
+// (latitude, longitude), the altitude dropped; any other tuple is dropped. A piece
+// without commas, outside a tuple, is read in words of three (longitude,
+// latitude, altitude) as the plain form of the file has it.
+class TTupleReader {
+ public:
+  void Reset() {
+    fN = 0;
+    fBad = false;
+    fJoin = false;
+  }
+  // The state is held in locals through the loop: the compiler cannot keep
+  // members in registers across the appends.
+  void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
+    if (fN == 0 && !fJoin && std::memchr(s.data(), ',', s.size()) == nullptr) {
+      if (!s.empty()) ReadInThrees(NormalizeSeparators(s), Out);
+      return;
+    }
+    const char* p = s.data();
+    const char* end = p + s.size();
+    int n = fN;
+    bool bad = fBad, join = fJoin;
+    double lon = fLon, lat = fLat;
+    for (;;) {
+      while (p < end && IsBlank(*p)) ++p;
+      if (p == end) break;
+      if (*p == ',') {
+        join = true;
+        ++p;
+        continue;
+      }
+      if (!join && n != 0) {
+        if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
+        n = 0;
+        bad = false;
+      }
+      join = false;
+      // Longitude and latitude are read in one pass over their characters;
+      // the altitude is passed over.
+      if (n < 2) {
+        const char* b = p < end && *p == '+' ? p + 1 : p;
+        double& v = n == 0 ? lon : lat;
+        const auto r = std::from_chars(b, end, v);
+        if (r.ec != std::errc() || !std::isfinite(v) || (r.ptr < end && !IsBlank(*r.ptr) && *r.ptr != ','))
+          bad = true;
+        else
+          p = r.ptr;
+      }
+      while (p < end && !IsBlank(*p) && *p != ',') ++p;
+      if (n < 4) ++n;
+    }
+    if (!join && n != 0) {
+      if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
+      n = 0;
+      bad = false;
+    }
+    fN = n;
+    fBad = bad;
+    fJoin = join;
+    fLon = lon;
+    fLat = lat;
+  }
+  // The end of the element: a tuple left open after a comma ends too.
+  void End(std::vector<TPointDouble>& Out) {
+    if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fLat, fLon});
+    Reset();
+  }
+
+ private:
+  double fLon = 0, fLat = 0;
+  int fN = 0;          // values of the open tuple (4: too many)
+  bool fBad = false;   // its longitude or latitude is not a number
+  bool fJoin = false;  // a comma was read last: the next value joins the tuple
+};
 
 std::string FullName(const std::string& Name) {
   std::error_code ec;
@@ -277,17 +316,6 @@ class TLineReader {
   bool fEof = false;
 };
 
-// KmlBlockLinePoints into a point list.
-void KmlBlockLineInto(std::string_view Line, std::vector<TPointDouble>& Points) {
-  if (std::memchr(Line.data(), ',', Line.size()) == nullptr) {
-    std::vector<std::pair<double, double>> three;
-    ReadInThrees(NormalizeSeparators(Line), three);
-    for (const auto& [x, y] : three) Points.push_back(TPointDouble{x, y});
-    return;
-  }
-  ReadTuples(Line, [&](double lat, double lon) { Points.push_back(TPointDouble{lat, lon}); });
-}
-
 // The sheet's plane frame is the frame of its own degrees, so that the map
 // passes the checks of the map window when it is opened (a zero plane frame
 // is refused there).
@@ -298,30 +326,25 @@ bool FrameInOwnCoordinates(ISFFile* SF) {
   h.GaussUnit = 1;
   return SF->SetSFHdr(h);
 }
-
 class TKmlReader {
  public:
   TKmlReader(const std::string& P, const std::string& L, const std::string& A, bool Convert)
       : fPoint(P), fLine(L), fArea(A), fConvert(Convert) {}
 
-  // Reads the file; false, with Why, when it is passed over.
+  // Reads the file; false, with Why, when nothing was read from it.
   bool File(const std::string& Name, std::string& Why) {
     WorkMetric->Clear();
-    std::string_view line;
-    bool read = false;
-    if (!fLines.Open(Name)) {
-      Why = kKmlCannotOpenText;
-    } else if (!fLines.Next(line)) {
-      Why = kKmlNoDeclarationText;
-    } else if (const size_t end = DeclarationEnd(line, Why); end != std::string_view::npos) {
-      // The root element may follow the declaration on its line.
-      const std::string rest(line.substr(end));
-      Line(rest);
-      while (fLines.Next(line)) Line(line);
-      read = true;
-    }
+    fMode = TMode::Text;
+    fElements = 0;
+    const int32_t before = fWritten;
+    bool read = Lines(Name, Why);
     fLines.Close();
     WorkMetric->Clear();
+    fPts.clear();
+    if (read && fWritten == before) {
+      Why = fElements == 0 ? kKmlNoCoordinatesText : kKmlNoPointsText;
+      read = false;
+    }
     return read;
   }
   int32_t Written() const { return fWritten; }
@@ -330,57 +353,182 @@ class TKmlReader {
   bool Failed() const { return fFailed; }
 
  private:
-  void Line(std::string_view line) {
-    // Every test is of a tag: a line without '<' has none.
-    if (line.empty() || std::memchr(line.data(), '<', line.size()) == nullptr) return;
-    if (HasTag(line, "<point>")) fKind = 1;
-    if (HasTag(line, "<linestring>")) fKind = fConvert ? 3 : 2;
-    if (HasTag(line, "<linearring>")) fKind = 3;
-    if (!HasTag(line, kOpen)) return;
-    if (HasTag(line, kClose)) {
-      const std::string low = Lower(line);
-      SingleLine(low, low.find(kOpen));
-      return;
-    }
-    Block();
-  }
+  // What the text being read is part of.
+  enum class TMode { Text, Tag, Comment, CData, Coords };
 
-  void SingleLine(std::string s, size_t o) {
-    s.erase(o, kOpen.size());
-    s.erase(s.find(kClose), kClose.size());
-    const std::string norm = NormalizeSeparators(s);
-    const std::vector<std::string_view> w = Words(norm, ' ');
-    WorkMetric->Clear();
-    double lon = 0, lat = 0;
-    if (w.size() >= 2 && Number(w[0], lon) && Number(w[1], lat) && fKind == 1) {
-      const TPointDouble p{lat, lon};
-      if (WorkMetric->AddSubObj(&p, 1))
-        Write(fPoint);
-      else
-        fFailed = true;
-    }
-    WorkMetric->Clear();
-  }
-
-  void Block() {
+  bool Lines(const std::string& Name, std::string& Why) {
     std::string_view line;
-    fPts.clear();
-    while (fLines.Next(line)) {
-      if (line.empty()) continue;
-      if (std::memchr(line.data(), '<', line.size()) != nullptr && HasTag(line, kClose)) {
-        WorkMetric->Clear();
-        // A block without any point describes no object: nothing is written.
-        if (fPts.empty()) return;
-        if (!WorkMetric->AddSubObj(fPts.data(), int(fPts.size())) || (fKind == 3 && !WorkMetric->LockMetric()))
-          fFailed = true;
-        else
-          Write(fKind == 2 ? fLine : fKind == 3 ? fArea : fPoint);
-        WorkMetric->Clear();
-        return;
-      }
-      KmlBlockLineInto(line, fPts);
+    if (!fLines.Open(Name)) {
+      Why = kKmlCannotOpenText;
+      return false;
     }
-    // cut off by the end of the file: nothing is written
+    if (!fLines.Next(line)) return true;
+    // UTF-16 has no byte of its own for '<': nothing of it could be read.
+    if (line.substr(0, 2) == "\xFF\xFE" || line.substr(0, 2) == "\xFE\xFF") {
+      Why = std::string(kKmlBadEncodingText) + "UTF-16";
+      return false;
+    }
+    if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+    // The declaration is optional; when there is one it must be whole, of
+    // XML 1.x and of UTF-8. It may run over a few lines.
+    if (line.substr(0, 5) == "<?xml" && (line.size() == 5 || IsBlank(line[5]))) {
+      std::string decl(line);
+      for (int more = 0; decl.find("?>") == std::string::npos && more < kDeclarationLines && fLines.Next(line); ++more)
+        (decl += ' ') += line;
+      const size_t end = DeclarationEnd(decl, Why);
+      if (end == std::string_view::npos) return false;
+      // The root element may follow the declaration on its line.
+      Line(std::string_view(decl).substr(end));
+    } else {
+      Line(line);
+    }
+    while (fLines.Next(line)) Line(line);
+    return true;
+  }
+
+  // One line of the file, its markup in order: a geometry tag sets the
+  // kind, a coordinates element makes one object of that kind. Comments and
+  // character data hold no markup.
+  void Line(std::string_view line) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    fOneLine = false;
+    while (p < end) {
+      switch (fMode) {
+        case TMode::Text: {
+          // Every test is of a tag: a line without '<' has none.
+          const void* lt = std::memchr(p, '<', size_t(end - p));
+          if (lt == nullptr) return;
+          p = Markup(static_cast<const char*>(lt) + 1, end);
+          break;
+        }
+        case TMode::Tag: p = TagRest(p, end); break;
+        case TMode::Comment: p = Past(p, end, "-->"); break;
+        case TMode::CData: p = Past(p, end, "]]>"); break;
+        case TMode::Coords: p = CoordsText(p, end); break;
+      }
+    }
+  }
+
+  // After the '<' of markup in text.
+  const char* Markup(const char* p, const char* end) {
+    const std::string_view rest(p, size_t(end - p));
+    fCoordsTag = false;
+    fTagLast = 0;
+    fQuote = 0;
+    if (rest.substr(0, 3) == "!--") {
+      fMode = TMode::Comment;
+      return p + 3;
+    }
+    if (rest.substr(0, 8) == "![CDATA[") {
+      fMode = TMode::CData;
+      return p + 8;
+    }
+    fMode = TMode::Tag;
+    if (p < end && (*p == '/' || *p == '?' || *p == '!')) return p;
+    const char* n = NameEnd(p, end);
+    const std::string_view name(p, size_t(n - p));
+    if (LocalNameIs(name, "point"))
+      fKind = 1;
+    else if (LocalNameIs(name, "linestring"))
+      fKind = fConvert ? 3 : 2;
+    else if (LocalNameIs(name, "linearring"))
+      fKind = 3;
+    else if (LocalNameIs(name, "coordinates"))
+      fCoordsTag = true;
+    return n;
+  }
+
+  // The rest of a tag, its attributes' values quoted; a coordinates tag
+  // that is not empty opens the element's text.
+  const char* TagRest(const char* p, const char* end) {
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (fQuote != 0) {
+        if (c == fQuote) fQuote = 0;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        fQuote = c;
+      } else if (c == '>') {
+        fMode = TMode::Text;
+        if (fCoordsTag) {
+          ++fElements;
+          if (fTagLast != '/') {
+            fMode = TMode::Coords;
+            fOneLine = true;
+            fPts.clear();
+            fTuples.Reset();
+          }
+        }
+        return p + 1;
+      }
+      fTagLast = c;
+    }
+    return end;
+  }
+
+  const char* Past(const char* p, const char* end, std::string_view Close) {
+    const size_t at = std::string_view(p, size_t(end - p)).find(Close);
+    if (at == std::string_view::npos) return end;
+    fMode = TMode::Text;
+    return p + at + Close.size();
+  }
+
+  // Text of a coordinates element up to its end tag or the end of the
+  // line; other markup inside it is passed over.
+  const char* CoordsText(const char* p, const char* end) {
+    const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+    if (lt == nullptr) {
+      fTuples.Piece(std::string_view(p, size_t(end - p)), fPts);
+      return end;
+    }
+    const std::string_view text(p, size_t(lt - p));
+    const char* n = lt + 1 < end && lt[1] == '/' ? NameEnd(lt + 2, end) : nullptr;
+    if (n == nullptr || !LocalNameIs(std::string_view(lt + 2, size_t(n - lt - 2)), "coordinates")) {
+      fTuples.Piece(text, fPts);
+      fOneLine = false;
+      const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(end - lt)));
+      return gt == nullptr ? end : gt + 1;
+    }
+    if (fOneLine && fKind <= 1) {
+      OneLinePoint(text);
+    } else {
+      fTuples.Piece(text, fPts);
+      fTuples.End(fPts);
+      WriteElement();
+    }
+    fMode = TMode::Tag;
+    fCoordsTag = false;
+    fQuote = 0;
+    return n;
+  }
+
+  // A coordinates element on one line with no line or ring tag before it:
+  // inside a Point its first two words are the point; with no geometry tag
+  // met yet nothing is written.
+  void OneLinePoint(std::string_view text) {
+    if (fKind != 1) return;
+    const std::string norm = NormalizeSeparators(text);
+    const std::vector<std::string_view> w = Words(norm, ' ');
+    double lon = 0, lat = 0;
+    if (w.size() < 2 || !Number(w[0], lon) || !Number(w[1], lat)) return;
+    fPts.assign(1, TPointDouble{lat, lon});
+    WriteElement();
+  }
+
+  // The points of the element as one object of the kind: a point, a line,
+  // or a closed area.
+  void WriteElement() {
+    WorkMetric->Clear();
+    // An element without any point describes no object: nothing is written.
+    if (fPts.empty()) return;
+    if (!WorkMetric->AddSubObj(fPts.data(), int(fPts.size())) || (fKind == 3 && !WorkMetric->LockMetric()))
+      fFailed = true;
+    else
+      Write(fKind == 2 ? fLine : fKind == 3 ? fArea : fPoint);
+    WorkMetric->Clear();
+    fPts.clear();
   }
 
   void Write(const std::string& Code) {
@@ -390,29 +538,39 @@ class TKmlReader {
       fFailed = true;
   }
 
+  // A declaration split over more lines than this is not one.
+  static constexpr int kDeclarationLines = 8;
+
   std::string fPoint, fLine, fArea;
   bool fConvert;
-  int32_t fKind = 0;
+  int32_t fKind = 0;  // carried from file to file
   int32_t fWritten = 0;
+  int32_t fElements = 0;  // coordinates elements of the file being read
   bool fFailed = false;
-  std::vector<TPointDouble> fPts;
-  TLineReader fLines;  // the points of the block being read, kept from block to block
+  TMode fMode = TMode::Text;
+  bool fCoordsTag = false;         // the tag being read opens a coordinates element
+  char fTagLast = 0;               // the tag's last character before '>' ('/': empty element)
+  char fQuote = 0;                 // the quote of the attribute value being read, or 0
+  bool fOneLine = false;           // the coordinates element was opened on the line being read
+  std::vector<TPointDouble> fPts;  // the points of the element being read, kept from element to element
+  TTupleReader fTuples;
+  TLineReader fLines;
 };
 
 }  // namespace
 
 void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points) {
-  if (Line.find(',') == std::string_view::npos) {
-    ReadInThrees(NormalizeSeparators(Line), Points);
-    return;
-  }
-  ReadTuples(Line, [&](double lat, double lon) { Points.push_back({lat, lon}); });
+  std::vector<TPointDouble> pts;
+  TTupleReader r;
+  r.Piece(Line, pts);
+  r.End(pts);
+  for (const TPointDouble& p : pts) Points.push_back({p.X, p.Y});
 }
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
                   const std::string& LineCode, const std::string& AreaCode, bool ConvertLines,
-                  std::vector<std::string>* Skipped) {
-  if (Skipped != nullptr) Skipped->clear();
+                  std::vector<std::string>* Unread) {
+  if (Unread != nullptr) Unread->clear();
   if (Files.empty() || SfName.empty() || PointCode.empty() || LineCode.empty() || WorkMap == nullptr ||
       WorkMetric == nullptr)
     return false;
@@ -425,7 +583,7 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
   std::string why;
   for (const std::string& f : Files)
-    if (!reader.File(f, why) && Skipped != nullptr) Skipped->push_back(f + " - " + why);
+    if (!reader.File(f, why) && Unread != nullptr) Unread->push_back(f + " - " + why);
   // Nothing read makes no map.
   bool ok = !reader.Failed() && reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);

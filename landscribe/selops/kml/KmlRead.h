@@ -3,29 +3,41 @@
 // the kind carried from file to file.
 #pragma once
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-// Why a KML file was passed over.
+// Why nothing was read from a KML file.
 inline constexpr const char* kKmlCannotOpenText = "не открывается";
-inline constexpr const char* kKmlNoDeclarationText = "нет объявления XML";
+inline constexpr const char* kKmlBadDeclarationText = "неверное объявление XML";
 inline constexpr const char* kKmlBadVersionText = "версия XML ";
 inline constexpr const char* kKmlBadEncodingText = "кодировка ";
+inline constexpr const char* kKmlNoCoordinatesText = "нет элементов coordinates";
+inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
 
-// Builds the map set SfName in WorkMap from Files, in their order. A file
-// that cannot be opened, or whose first line does not start with an XML 1.x
-// declaration of UTF-8 (or of no encoding), is skipped, and named with the
-// reason in Skipped ("name - reason"). False, with nothing written, when
-// Files is empty, SfName, PointCode or LineCode is empty, SfName names an
-// open map, no object was read, or the map cannot be made or saved (a
-// half-made map is removed). An empty AreaCode is accepted.
+// Builds the map set SfName in WorkMap from Files, in their order. The
+// files are read as XML: markup in order, comments and character data
+// passed over, element names with or without a namespace prefix and with
+// or without attributes, the XML declaration optional. A Point, LineString
+// or LinearRing tag sets the kind; each coordinates element, on one line or
+// many, makes one object of that kind from its tuples (KmlBlockLinePoints),
+// except that one written on one line inside a Point gives the point of its
+// first two words, and one written on one line before any geometry tag
+// gives nothing.
+// A file from which nothing is read is named with the reason in Unread
+// ("name - reason"): it cannot be opened, its declaration is not one of XML
+// 1.x in UTF-8 (or without an encoding), it is in UTF-16, it holds no
+// coordinates element, or no point was read from them. False, with nothing
+// written, when Files is empty, SfName, PointCode or LineCode is empty,
+// SfName names an open map, no object was read, or the map cannot be made
+// or saved (a half-made map is removed). An empty AreaCode is accepted.
 [[nodiscard]] bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName,
-                                const std::string& PointCode, const std::string& LineCode,
-                                const std::string& AreaCode, bool ConvertLines,
-                                std::vector<std::string>* Skipped = nullptr);
+                                const std::string& PointCode, const std::string& LineCode, const std::string& AreaCode,
+                                bool ConvertLines, std::vector<std::string>* Unread = nullptr);
 
-// The points of one line of a coordinates block, appended as (latitude,
-// longitude) pairs. Tuples are separated by blanks, their values by
-// commas, the altitude optional; a line without commas is read in words of
-// three (longitude, latitude, altitude). Words that are not numbers are
-// dropped.
+// The points of the text of a coordinates element written on one line,
+// appended as (latitude, longitude) pairs. Tuples are separated by blanks,
+// their values by commas (blanks beside a comma allowed), the altitude
+// optional; a line without commas is read in words of three (longitude,
+// latitude, altitude). Tuples and words that are not numbers are dropped.
 void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);

@@ -57,7 +57,10 @@ TDegMinSec SplitDegMinSec(double V) {
   return d;
 }
 
-std::string DegreesText(const TDegMinSec& D) { return (D.Negative ? "-" : "") + std::to_string(D.Deg); }
+std::string DegreesText(const TDegMinSec& D) {
+  std::string t = D.Negative ? "-" : "";
+  return t += std::to_string(D.Deg);
+}
 
 std::string DegMinSecCell(double V) {
   const TDegMinSec d = SplitDegMinSec(V);

@@ -334,7 +334,7 @@ TEST(TawsRaster, SeededListMutationsFailCleanly) {
         case 1: t.erase(rng() % t.size(), 1); break;
         default: t.insert(rng() % t.size(), 1, "0123456789-.,e\\\n "[rng() % 17]); break;
       }
-      if (t.empty()) t = "x";
+      if (t.empty()) t.assign(1, 'x');
     }
     const std::string p = dir.Put("m.tawses", t);
     IRaster* r = OpenRaster(p.c_str(), 1, 0);

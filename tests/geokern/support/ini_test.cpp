@@ -137,7 +137,8 @@ TEST_P(IniSources, LargeSectionsAndRepeatedLoads) {
   for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
   TIni ini;
   ASSERT_TRUE(Load(ini, text));
-  for (int i = 0; i < 200; i += 7) EXPECT_EQ(ini.GetValue("big", "KEY" + std::to_string(i), "?"), "v" + std::to_string(i));
+  for (int i = 0; i < 200; i += 7)
+    EXPECT_EQ(ini.GetValue("big", std::string("KEY").append(std::to_string(i)), "?"), 'v' + std::to_string(i));
   EXPECT_EQ(ini.GetValue("big", "key200", "?"), "?");
   EXPECT_TRUE(Load(ini, "[big]\nkey200=new\n[other]\nkey1=x\n"));
   EXPECT_EQ(ini.GetValue("BIG", "KEY200", "?"), "new");

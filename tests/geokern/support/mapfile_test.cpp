@@ -96,7 +96,7 @@ TEST_F(MapFileTest, LineEndsReadAlike) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    std::string p = Put("f" + std::to_string(n++), c.text);
+    std::string p = Put('f' + std::to_string(n++), c.text);
     EXPECT_EQ(LinesPieces(p), c.lines) << c.text;
     EXPECT_EQ(Lines64(p, 256), c.lines) << c.text;
     EXPECT_EQ(LinesWhole(p), c.lines) << c.text;

@@ -31,7 +31,8 @@ void Walk(TIni& ini) {
 
 TEST(RobustIni, DamagedTexts) {
   std::string valid = "; comment\r\n[COMMON]\r\nALIAS=Карта\r\nBOUND = 1,2,3,4\r\n\r\n[Section:Two]\r\nkey=value ; not a comment\r\n";
-  for (int i = 0; i < 20; ++i) valid += "k" + std::to_string(i) + "=" + std::to_string(i * i) + "\n";
+  for (int i = 0; i < 20; ++i)
+    valid.append(1, 'k').append(std::to_string(i)).append(1, '=').append(std::to_string(i * i)) += '\n';
   valid += "[last]\rx=\r\n=\r\ny";
   char tmpl[] = "/tmp/ls_robust_ini_XXXXXX";
   const int fd = mkstemp(tmpl);

@@ -29,7 +29,8 @@ struct Case {
 TEST(FullDiskSaves, FailedSavesKeepTheOldFile) {
   Scratch dir;
   TClassify big;
-  for (int i = 0; i < 300; ++i) big.attributes.Add("A" + std::to_string(i))->name1 = "attribute " + std::to_string(i);
+  for (int i = 0; i < 300; ++i)
+    big.attributes.Add('A' + std::to_string(i))->name1 = std::string("attribute ").append(std::to_string(i));
   std::string oldCls;
   {
     TClassify small;
@@ -84,7 +85,8 @@ TEST(FullDiskSaves, ATemporaryLeftByAKilledSaveIsTakenByTheNextSave) {
   std::string oldCls, newCls;
   TClassify small, big;
   small.attributes.Add("H")->name1 = "height";
-  for (int i = 0; i < 50; ++i) big.attributes.Add("A" + std::to_string(i))->name1 = "attribute " + std::to_string(i);
+  for (int i = 0; i < 50; ++i)
+    big.attributes.Add('A' + std::to_string(i))->name1 = std::string("attribute ").append(std::to_string(i));
   ASSERT_TRUE(small.SaveText(oldCls));
   ASSERT_TRUE(big.SaveText(newCls));
   const std::string leftovers[] = {"", newCls.substr(0, newCls.size() / 2), newCls};
@@ -113,7 +115,8 @@ TEST(FullDiskSaves, SavesKilledAtRandomTimesLeaveOneWholeFile) {
   Scratch dir;
   TClassify c[2];
   c[0].attributes.Add("H")->name1 = "height";
-  for (int i = 0; i < 400; ++i) c[1].attributes.Add("A" + std::to_string(i))->name1 = "attribute " + std::to_string(i);
+  for (int i = 0; i < 400; ++i)
+    c[1].attributes.Add('A' + std::to_string(i))->name1 = std::string("attribute ").append(std::to_string(i));
   const std::string p = dir / "k.cls";
   ASSERT_TRUE(c[0].SaveFile(p));
   std::mt19937 rng(66);

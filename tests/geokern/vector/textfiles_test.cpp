@@ -291,7 +291,7 @@ TEST_F(TextFilesTest, LinesAcrossWindowBoundaries) {
   for (size_t shift = 0; shift <= line.size(); ++shift, boundary += step, ++records) {
     int64_t pad = boundary - int64_t(shift) - int64_t(text.size() + head.size()) - 3;
     ASSERT_GE(pad, 0);
-    text += ";" + std::string(size_t(pad), 'c') + "\r\n" + head + line;
+    text.append(1, ';').append(size_t(pad), 'c').append("\r\n").append(head).append(line);
   }
   TSpatialReader rd(Put("w.spatial", text));
   for (int i = 0; i < records; ++i) {
@@ -346,7 +346,10 @@ TEST_F(TextFilesTest, RecordsReadAsTheirWholeLinesParse) {
         text += std::to_string(n) + end();
         bool z = rnd(2);
         for (int v = 0; v < n; ++v) {
-          text += (rnd(10) == 0 ? " " : "") + number() + (rnd(4) ? "," : " , ") + number();
+          if (rnd(10) == 0) text += ' ';
+          text += number();
+          text += rnd(4) ? "," : " , ";
+          text += number();
           if (z && rnd(40)) text += "," + number();
           text += end();
         }
@@ -469,7 +472,7 @@ TEST_F(TextFilesTest, BrokenSpatialFilesFailCleanly) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    std::string p = Put("b" + std::to_string(n++) + ".spatial", good + c.text);
+    std::string p = Put(('b' + std::to_string(n++)).append(".spatial"), good + c.text);
     TSpatialReader rd(p);
     ASSERT_TRUE(rd.Next()) << c.text.substr(0, 40);
     bool more = true;

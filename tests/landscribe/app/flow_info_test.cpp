@@ -60,8 +60,8 @@ class FlowTest : public MapWindowTest {
     // Outline points 10 metres (about 10 pixels) apart, closer than the
     // capture zone.
     FlowSensitivity = 10;
-    FlowCodeMask = "*";
-    FlowAttrMask = "*";
+    FlowCodeMask.assign(1, '*');
+    FlowAttrMask.assign(1, '*');
     FlowCaptureZone = 20;
     FlowInfoMode = false;
     FlowLastX = FlowLastY = -1;
@@ -71,7 +71,8 @@ class FlowTest : public MapWindowTest {
     OnPassMessages = nullptr;
     FlowInfoMode = false;
     FlowSensitivity = 100;
-    FlowCodeMask = FlowAttrMask = "*";
+    FlowCodeMask.assign(1, '*');
+    FlowAttrMask.assign(1, '*');
     SpatIndex->Clear();
     FreeFlowForms();
     MapWindowTest::TearDown();

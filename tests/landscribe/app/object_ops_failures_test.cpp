@@ -130,7 +130,7 @@ TEST_F(ObjectOpsFailuresTest, AFailedWriteLeavesTheMapAsItWas) {
     // Each of its writes failing in turn, then the deletion of the source.
     for (int at = 1; at <= c.Results + (c.Deletes ? 1 : 0); ++at) {
       SCOPED_TRACE(at);
-      TFailingSF& sf = Use("f" + std::to_string(serial++) + ".sf");
+      TFailingSF& sf = Use(('f' + std::to_string(serial++)).append(".sf"));
       const auto before = State();
       if (at <= c.Results)
         sf.FailMetricAt = at;

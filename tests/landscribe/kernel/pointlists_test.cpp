@@ -25,7 +25,8 @@ Pts Points(const TDoubleDoubleCont& c) {
   Pts got = Points(c);
   auto text = [](const Pts& p) {
     std::string s;
-    for (const auto& q : p) s += "(" + std::to_string(q.X) + ", " + std::to_string(q.Y) + ") ";
+    for (const auto& q : p)
+      s.append(1, '(').append(std::to_string(q.X)).append(", ").append(std::to_string(q.Y)).append(") ");
     return s;
   };
   if (got.size() != want.size()) return ::testing::AssertionFailure() << "got " << text(got) << "want " << text(want);

@@ -8,7 +8,7 @@ namespace {
 
 std::string Joined(const TStringCont& n, const TStringCont& v) {
   std::string s;
-  for (int i = 1; i <= n.Count(); ++i) s += "[" + n.GetVal(i) + "=" + v.GetVal(i) + "]";
+  for (int i = 1; i <= n.Count(); ++i) s.append(1, '[').append(n.GetVal(i)).append(1, '=').append(v.GetVal(i)) += ']';
   return s;
 }
 

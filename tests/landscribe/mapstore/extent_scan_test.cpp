@@ -72,7 +72,7 @@ TEST_F(ExtentScanTest, SameAsAPassOfGetNextObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.NewFormat) + " " + std::to_string(c.Objects));
     std::mt19937 rng(c.Objects);
-    const std::string name = "m" + std::to_string(c.NewFormat) + std::to_string(c.Objects) + ".sf";
+    const std::string name = ('m' + std::to_string(c.NewFormat)).append(std::to_string(c.Objects)).append(".sf");
     WriteMap(name, Random(rng, c.Objects), c.NewFormat);
     ASSERT_TRUE(OpenMap(name));
     for (int rec = 3; rec <= c.Objects; rec += 17) ASSERT_TRUE(sf_->DelNumbObject(rec));

@@ -92,7 +92,7 @@ class MapDirTest : public ::testing::Test {
 inline TSfRawObject MakeObj(const char* code, char loc, std::vector<TXYZ> pts, std::string attr = std::string(),
                             std::vector<int32_t> parts = {}) {
   TSfRawObject o;
-  o.Code = code;
+  o.Code = std::string(code);  // not assigned from the pointer: GCC 12 warns falsely of an overlap there
   o.Loc = loc;
   o.Points = std::move(pts);
   o.Parts = std::move(parts);

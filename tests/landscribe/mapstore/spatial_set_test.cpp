@@ -123,7 +123,7 @@ TEST_F(SpatialSetTest, UnpartneredRecordsAreLeftOut) {
       SCOPED_TRACE(std::string(c.what) + (binary ? " binary" : " text"));
       std::vector<TSetRecord> recs;
       for (int32_t id = 1; id <= 5; ++id) {
-        recs.push_back(Rec(id, 1, {{{double(id), double(id)}}}, "C" + std::to_string(id) + "1"));
+        recs.push_back(Rec(id, 1, {{{double(id), double(id)}}}, ('C' + std::to_string(id)) += '1'));
         if (id == c.missing) (c.fromAttribute ? recs.back().NoAttribute : recs.back().NoSpatial) = true;
       }
       WriteSet(Path("u"), binary, recs);
@@ -135,7 +135,7 @@ TEST_F(SpatialSetTest, UnpartneredRecordsAreLeftOut) {
       int32_t id = 0;
       for (const TMapObj& o : m) {
         if (++id == c.missing) ++id;
-        EXPECT_EQ(o.Code, "C" + std::to_string(id));
+        EXPECT_EQ(o.Code, 'C' + std::to_string(id));
         EXPECT_EQ(o.Pts[0].X, id);
       }
       // The left-out record is counted.

@@ -22,7 +22,7 @@ class RasterSampling : public rtest::TempDirTest {
  protected:
   // A W x H raster of Bpp bytes: cell (c, r) from Value.
   IRaster* Make(int bpp, uint32_t w, uint32_t h, const std::function<void(uint32_t, uint32_t, uint8_t*)>& value) {
-    const std::string p = Path("r" + std::to_string(serial_++) + ".raster");
+    const std::string p = Path(('r' + std::to_string(serial_++)).append(".raster"));
     EXPECT_TRUE(rtest::WriteRaster(p, bpp, w, h, value, 16));
     raster_.Reset(OpenRaster(p.c_str(), 1, 1));
     EXPECT_TRUE(raster_);

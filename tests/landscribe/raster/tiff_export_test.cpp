@@ -276,7 +276,9 @@ TEST_F(TiffExportTest, GdalReadsOurValues) {
       std::memcpy(p, &z, 2);
       return;
     }
-    for (int k = 0; k < bpp; ++k) p[k] = uint8_t(c * 3 + r * 5 + k * 60);
+    // A cell holds at most three bytes: said in the bound, so that the
+    // compiler does not take the loop to run past them.
+    for (int k = 0; k < bpp && k < 3; ++k) p[k] = uint8_t(c * 3 + r * 5 + k * 60);
   };
   for (int bpp : {1, 2, 3}) {
     const std::string f = Path("v" + std::to_string(bpp) + ".raster");

@@ -124,7 +124,8 @@ TEST_F(MetricTest, ARepairRefusedInPlaceIsToldAndLeavesTheMapAsItWas) {
       t += o.Code + " " + std::to_string(o.Loc) + " [";
       for (int32_t n : o.Parts) t += std::to_string(n) + " ";
       t += "]";
-      for (const TPointDouble& p : o.Points) t += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
+      for (const TPointDouble& p : o.Points)
+        t.append(1, ' ').append(std::to_string(p.X)).append(1, ',').append(std::to_string(p.Y));
       t += "\n";
     }
     return t;

@@ -297,7 +297,8 @@ TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
   ASSERT_TRUE(sys::WriteWholeFile(one, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
   ASSERT_TRUE(sys::WriteWholeFile(two, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"
                                               "<LineString><coordinates>\n30,50 31,51\n</coordinates></LineString>\n"));
-  ASSERT_TRUE(sys::WriteWholeFile(bad, "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(bad, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                       "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
   const std::string ro = Path("ro");
   ASSERT_TRUE(sys::CreateDir(ro));
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
@@ -371,12 +372,15 @@ TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
   }
 }
 
-// Files passed over are named in one message with the reason; when nothing
-// is read no map is written or opened and the open map stays.
+// The files nothing was read from are named in one message with the
+// reason; when nothing is read no map is written or opened and the open map
+// stays.
 TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
-  const std::string cp = Path("cp.kml"), good = Path("good.kml");
+  const std::string cp = Path("cp.kml"), good = Path("good.kml"), track = Path("track.kml");
   const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
   ASSERT_TRUE(sys::WriteWholeFile(cp, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + body));
+  ASSERT_TRUE(sys::WriteWholeFile(track, "<kml><Placemark><gx:Track><gx:coord>37.6 55.7 0</gx:coord></gx:Track>"
+                                         "</Placemark></kml>\n"));
   ASSERT_TRUE(sys::WriteWholeFile(good, "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='no'?><kml>\n" +
                                             body + "<LineString><coordinates>\n30,50 31,51 32,50\n</coordinates></LineString>\n"));
   p_->EditPointCode->SetText("11");
@@ -384,12 +388,13 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
   const std::string geo = SetBytes(Path("geo.sf"));
   {
     ui::ScriptedInteraction si;
-    si.AnswerOpen({cp});
+    si.AnswerOpen({cp, track});
     si.AnswerSave(Path("none.sf"));
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
-    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlSkippedText +
-                                          "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+    EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText + "\n" +
+                                          cp + " - " + kKmlBadEncodingText + "windows-1251\n" + track + " - " +
+                                          kKmlNoCoordinatesText);
   }
   EXPECT_EQ(Status(), kKmlReadFailedText);
   EXPECT_FALSE(MapExists(Path("none.sf")));
@@ -406,7 +411,7 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
     EXPECT_EQ(si.Questions()[2].text,
-              std::string(kKmlSkippedText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+              std::string(kKmlUnreadText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
   }
   EXPECT_EQ(Status(), " Выполнено ");
   EXPECT_EQ(ReadMap(Path("some.sf")).size(), 2u);

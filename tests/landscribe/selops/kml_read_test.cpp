@@ -40,6 +40,10 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
       {"37.1 55.1 0 37.2 55.2 0", {{55.1, 37.1}, {55.2, 37.2}}},
       {"37.1,55.1", {{55.1, 37.1}}},
       {"x,55.1 37.2,55.2", {{55.2, 37.2}}},
+      // blanks beside the commas do not part a tuple
+      {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}},
+      // four values, a value that is not a finite number: the tuple is dropped
+      {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -49,10 +53,11 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
   }
 }
 
-// The declaration is read as XML defines it: either quote, any version
-// 1.x, the encoding name in any case or none, standalone, a byte-order
-// mark, the root element on the same line. A file of another encoding or
-// without a declaration is passed over and named with the reason.
+// The declaration is read as XML defines it: optional, either quote, any
+// version 1.x, the encoding name in any case or none, standalone, a
+// byte-order mark, the root element on the same line, the declaration over
+// two lines. A file of another encoding or with a declaration that is not
+// one is passed over and named with the reason.
 TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
   const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
   struct Case {
@@ -66,11 +71,17 @@ TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
       {"<?xml version=\"1.0\"?>\n", nullptr},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", nullptr},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\">", nullptr},
+      {"<?xml version=\"1.0\"\r\n  encoding=\"UTF-8\"?>\r\n", nullptr},
+      {"", nullptr},
+      {"<kml>\n", nullptr},
+      {"\xEF\xBB\xBF<kml>", nullptr},
+      {"<?xml-stylesheet href=\"s.xsl\"?>\n", nullptr},
       {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n", "кодировка windows-1251"},
       {"<?xml version=\"2.0\" encoding=\"UTF-8\"?>\n", "версия XML 2.0"},
-      {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n", kKmlNoDeclarationText},
-      {"<?xml version=\"1.0\" standalone=\"maybe\"?>\n", kKmlNoDeclarationText},
-      {"<kml>\n", kKmlNoDeclarationText},
+      {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n", kKmlBadDeclarationText},
+      {"<?xml version=\"1.0\" standalone=\"maybe\"?>\n", kKmlBadDeclarationText},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"\n", kKmlBadDeclarationText},
+      {"\xFF\xFE", "кодировка UTF-16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decl);
@@ -103,10 +114,13 @@ TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
   EXPECT_EQ(ReadMap(Path("out.sf")).size(), 1u);
 }
 
+// Every coordinates element is one object of the kind of the geometry tag
+// before it, whether it is written on one line or over several, the tags
+// with attributes or not; the rings of a polygon are areas of their own.
 TEST_F(KmlReadTest, KindsAndCoordinateForms) {
   const std::string text = std::string(kDecl) +
                            "<Placemark><POINT>\n<coordinates>37.6,55.7,0</coordinates>\n</POINT></Placemark>\n"
-                           "<Placemark><LineString>\n<coordinates>37.6,55.7,0</coordinates>\n"  // nothing
+                           "<Placemark><LineString>\n<coordinates>37.6,55.7,0 37.7,55.8,0</coordinates>\n"
                            "</LineString></Placemark>\n"
                            "<Placemark><Point id=\"a\"><coordinates>1,2,0</coordinates></Point></Placemark>\n"
                            "<Placemark><LineString><coordinates>\n"
@@ -115,33 +129,69 @@ TEST_F(KmlReadTest, KindsAndCoordinateForms) {
                            "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>\n"
                            "0,0\n0,10\n10,10\n10,0\n"
                            "</coordinates></LinearRing></outerBoundaryIs>\n"
-                           "<innerBoundaryIs><LinearRing><coordinates>\n"
-                           "2,2 2,3 3,3\n"
-                           "</coordinates></LinearRing></innerBoundaryIs></Polygon></Placemark>\n"
+                           "<innerBoundaryIs><LinearRing id=\"r\"><coordinates>2,2 2,3 3,3</coordinates>"
+                           "</LinearRing></innerBoundaryIs></Polygon></Placemark>\n"
                            "<Placemark><Point><coordinates>\n"
                            "</coordinates></Point></Placemark>\n";  // no point: nothing written
   const std::vector<TReadObj> lines = Read({Kml("a.kml", text)}, false);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].Code, "11");
-  EXPECT_EQ(lines[1].Code, "22");
-  EXPECT_EQ(lines[1].Loc, 2);
-  ASSERT_EQ(lines[1].Points.size(), 3u);
-  EXPECT_DOUBLE_EQ(lines[1].Points[2].X, 52);
-  EXPECT_DOUBLE_EQ(lines[1].Points[2].Y, 32);
+  ASSERT_EQ(lines.size(), 6u);
+  for (int k : {0, 2}) {
+    EXPECT_EQ(lines[k].Code, "11");
+    EXPECT_EQ(lines[k].Loc, 1);
+    EXPECT_EQ(lines[k].Points.size(), 1u);
+  }
+  EXPECT_DOUBLE_EQ(lines[2].Points[0].X, 2);
+  EXPECT_DOUBLE_EQ(lines[2].Points[0].Y, 1);
+  for (int k : {1, 3}) {
+    EXPECT_EQ(lines[k].Code, "22");
+    EXPECT_EQ(lines[k].Loc, 2);
+  }
+  ASSERT_EQ(lines[1].Points.size(), 2u);
+  EXPECT_DOUBLE_EQ(lines[1].Points[1].X, 55.8);
+  EXPECT_DOUBLE_EQ(lines[1].Points[1].Y, 37.7);
+  ASSERT_EQ(lines[3].Points.size(), 3u);
+  EXPECT_DOUBLE_EQ(lines[3].Points[2].X, 52);
+  EXPECT_DOUBLE_EQ(lines[3].Points[2].Y, 32);
   // the outer and the inner ring: two closed areas, neither a hole
-  for (int k : {2, 3}) {
+  for (int k : {4, 5}) {
     EXPECT_EQ(lines[k].Code, "33");
     EXPECT_EQ(lines[k].Loc, 3);
     EXPECT_EQ(lines[k].Parts.size(), 1u);
     EXPECT_EQ(lines[k].Points.front().X, lines[k].Points.back().X);
     EXPECT_EQ(lines[k].Points.front().Y, lines[k].Points.back().Y);
   }
-  EXPECT_EQ(lines[2].Points.size(), 5u);
-  EXPECT_EQ(lines[3].Points.size(), 4u);
+  EXPECT_EQ(lines[4].Points.size(), 5u);
+  EXPECT_EQ(lines[5].Points.size(), 4u);
+  // Lines made areas: closed, with the area code.
   const std::vector<TReadObj> areas = Read({Kml("a.kml", text)}, true);
-  ASSERT_EQ(areas.size(), 4u);
-  EXPECT_EQ(areas[1].Code, "33");
-  EXPECT_EQ(areas[1].Points.size(), 4u);
+  ASSERT_EQ(areas.size(), 6u);
+  for (int k : {1, 3}) {
+    EXPECT_EQ(areas[k].Code, "33");
+    EXPECT_EQ(areas[k].Loc, 3);
+  }
+  EXPECT_EQ(areas[1].Points.size(), 2u);  // too short to close
+  EXPECT_EQ(areas[3].Points.size(), 4u);
+}
+
+// Text in front of the coordinates on their line and markup around them
+// do not stick to the numbers; a single line before any geometry tag gives
+// nothing, as does a Point's second tuple.
+TEST_F(KmlReadTest, OneLineElementsInTheirSurroundings) {
+  const std::string text =
+      "<kml><Document>"
+      "<Placemark><gx:LatLonQuad><coordinates>1,1 2,1 2,2</coordinates></gx:LatLonQuad>"
+      "<name>x</name><Point><extrude>1</extrude><coordinates> 37.6 , 55.7 , 0 38,56</coordinates>"
+      "</Point></Placemark><Placemark><LineString><tessellate>1</tessellate><coordinates>"
+      "30,50 31,51</coordinates></LineString></Placemark></Document></kml>";
+  const std::vector<TReadObj> objs = Read({Kml("one.kml", text)}, false);
+  ASSERT_EQ(objs.size(), 2u);
+  EXPECT_EQ(objs[0].Loc, 1);
+  ASSERT_EQ(objs[0].Points.size(), 1u);
+  EXPECT_DOUBLE_EQ(objs[0].Points[0].X, 55.7);
+  EXPECT_DOUBLE_EQ(objs[0].Points[0].Y, 37.6);
+  EXPECT_EQ(objs[1].Loc, 2);
+  ASSERT_EQ(objs[1].Points.size(), 2u);
+  EXPECT_DOUBLE_EQ(objs[1].Points[1].X, 51);
 }
 
 TEST_F(KmlReadTest, KindCarriesToTheNextFileAndCutBlocksWriteNothing) {
@@ -229,7 +279,8 @@ TEST_F(KmlReadTest, TheMapWrittenIsTheSameToTheByte) {
     const char* Ext;
     size_t Size;
     uint64_t Print;
-  } const want[] = {{".sf", 4465, 0xc336e6adb2bdd43full}, {".mf", 222, 0x40d2285ba84ac5c4ull}, {".hf", 0, 0xcbf29ce484222325ull}};
+  } const want[] = {
+      {".sf", 4588, 0x2cf0c11458f97967ull}, {".mf", 222, 0x48971fee09213c59ull}, {".hf", 0, 0xcbf29ce484222325ull}};
   const auto check = [&](const std::string& set) {
     const TMapFileNames n = MapFileNames(set);
     const std::string* files[3] = {&n.SF, &n.MF, &n.HF};

@@ -64,7 +64,7 @@ class StopTest : public WindowTest {
              std::to_string(sf->GetLoc()) + " " + attr;
         if (GetObjMetric(sf, m))
           for (int32_t i = 1; i <= m.CountPoints(); ++i)
-            s += " " + std::to_string(m.GetMetricVal(i).X) + "," + std::to_string(m.GetMetricVal(i).Y);
+            s.append(1, ' ').append(std::to_string(m.GetMetricVal(i).X)).append(1, ',').append(std::to_string(m.GetMetricVal(i).Y));
         s += "\n";
       }
     }

@@ -381,7 +381,7 @@ TEST(Controls, ListViewRowSource) {
   lv->SetRowSource(
       [&](int row, int col) {
         ++asked;
-        return col == 0 ? std::to_string(row + 1) : "к" + std::to_string(row * 2);
+        return col == 0 ? std::to_string(row + 1) : std::string("к").append(std::to_string(row * 2));
       },
       1000000);
   EXPECT_EQ(lv->Count(), 1000000);

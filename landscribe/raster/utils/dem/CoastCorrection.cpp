@@ -551,7 +551,9 @@ bool CorrectDemByCoastline(bool TestMode, const std::string& LogName, ITransform
 
 std::string ShiftCopyName(const std::string& MapName, double dX, double dY) {
   const auto r = [](double v) { return std::to_string(int64_t(std::nearbyint(v))); };
-  return ChangeFileExt(MapName, ("_" + r(dX) + "_" + r(dY)).c_str()) + ".sf";
+  std::string ext = "_";
+  ext.append(r(dX)).append(1, '_').append(r(dY));
+  return ChangeFileExt(MapName, ext.c_str()) + ".sf";
 }
 
 void DemCorrectCommand(TRastrUtilsForm& F) {
