@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sys/file.h"
+#include "platform/sys/path.h"
 
 namespace testfolder {
 
@@ -20,6 +21,27 @@ inline TFolder Snapshot(const std::string& Dir) {
     std::string bytes;
     if (!sys::ReadWholeFile(e.path().string(), bytes)) bytes = "<unreadable>";
     all[e.path().filename().string()] = bytes;
+  }
+  return all;
+}
+
+// Every file of a folder and of the folders in it, named by its path from
+// Dir ("sub/a.sf"), and every folder in it as its path with a "/" at the
+// end (no bytes).
+inline TFolder SnapshotTree(const std::string& Dir) {
+  TFolder all;
+  std::error_code ec;
+  const std::filesystem::path root = sys::ToSystemPath(Dir);
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = std::filesystem::relative(it->path(), root, ec).string();
+    if (it->is_directory()) {
+      all[name + "/"] = "";
+    } else {
+      std::string bytes;
+      if (!sys::ReadWholeFile(it->path().string(), bytes)) bytes = "<unreadable>";
+      all[name] = bytes;
+    }
   }
   return all;
 }

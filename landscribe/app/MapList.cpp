@@ -114,18 +114,23 @@ bool IsOpenMap(const std::string& Name) {
 // Imports every Spatial data set of Files into a map beside it (the import
 // reports its own failures); a converted entry becomes the map's name, a
 // failed one stays as it was. The import never writes over a map that is
-// open: that entry stays too, so it opens nothing.
-void ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts) {
+// open: that entry stays too, so it opens nothing, and is told, unless Left
+// is given: then it is left quietly and its place added to Left, for after
+// the close. Only, when given, limits the import to those places.
+void ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts, std::vector<size_t>* Left = nullptr,
+                        const std::vector<size_t>* Only = nullptr) {
   bool any = false;
   const size_t n = Files.size();
   for (size_t i = 0; i < n; ++i) {
     std::string& f = Files[i];
     if (!IsSpatialSetName(f)) continue;
-    any = true;
+    if (Only != nullptr && std::find(Only->begin(), Only->end(), i) == Only->end()) continue;
     if (IsOpenMap(ChangeFileExt(f, "") + "###.sf")) {
-      ui::MessageBox(kOpenMapImportText + f, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      if (Left != nullptr) Left->push_back(i);
+      else ui::MessageBox(kOpenMapImportText + f, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
       continue;
     }
+    any = true;
     if (ProgressTexts)
       SetProgressStatus(ChangeFileExt(f, "") + "    " + std::to_string(i + 1) + "/" + std::to_string(n));
     TAttributeReader reader;
@@ -273,13 +278,33 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     ReportBadMapFiles(bad);
     return 0;
   }
+  // The Spatial data sets are made maps while the open maps stay: a set
+  // that cannot be made one (its import has said why) costs the user
+  // nothing, not even maps that could not be opened again on a disk the
+  // import has found full. Only a set whose map is open now waits for the
+  // close.
+  std::vector<size_t> afterClose;
+  if (spatial) {
+    std::vector<size_t> sets;
+    for (size_t i = 0; i < Files.size(); ++i)
+      if (IsSpatialSetName(Files[i])) sets.push_back(i);
+    ConvertSpatialSets(Files, true, &afterClose);
+    // Something will open: a plain map, a set made a map, or a set whose
+    // map is open and is imported after the close.
+    bool opens = any || !afterClose.empty();
+    for (size_t i : sets) opens = opens || !IsSpatialSetName(Files[i]);
+    if (!opens) {
+      ReportBadMapFiles(bad);
+      return 0;
+    }
+  }
   const TOpenSet before = RememberOpenSet();
   // The close may still be refused (no answer, a failed save): what belongs
   // to the maps open now goes only once they are closed.
   if (!CloseAllMaps()) return 0;
   ForgetSelection();
   ForgetOldMapsWork();
-  ConvertSpatialSets(Files, true);
+  if (!afterClose.empty()) ConvertSpatialSets(Files, true, nullptr, &afterClose);
   if (Files.empty() || Files[0].empty()) {
     ReopenSet(before);
     return 0;

@@ -317,8 +317,19 @@ std::string HydroStatusText() { return GidroForm != nullptr ? GidroForm->StatusB
 
 void HydroPumpMessages() { ui::ProcessMessages(); }
 
+namespace {
+THydroUnwrittenCount* gUnwritten = nullptr;
+}  // namespace
+
+THydroUnwrittenCount::THydroUnwrittenCount() : fOuter(gUnwritten) { gUnwritten = this; }
+THydroUnwrittenCount::~THydroUnwrittenCount() { gUnwritten = fOuter; }
+
 void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName) {
   if (Failed <= 0) return;
+  if (gUnwritten != nullptr) {
+    gUnwritten->Add(Failed);
+    return;
+  }
   // The name is stored blank-padded to its field.
   const size_t end = MapName.find_last_not_of(' ');
   const std::string name = end == std::string::npos ? std::string() : " карты " + MapName.substr(0, end + 1);

@@ -168,6 +168,22 @@ void HydroPumpMessages();
 // Tells the person that Failed objects of the map did not get the height
 // written to them (nothing when Failed is 0).
 void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName);
+// While one lives, the heights a step could not write are counted in it
+// instead of told: the run that kept the maps puts them back and tells the
+// failure once, naming the map's file.
+class THydroUnwrittenCount {
+ public:
+  THydroUnwrittenCount();
+  ~THydroUnwrittenCount();
+  THydroUnwrittenCount(const THydroUnwrittenCount&) = delete;
+  THydroUnwrittenCount& operator=(const THydroUnwrittenCount&) = delete;
+  int32_t Count() const { return fCount; }
+  void Add(int32_t N) { fCount += N; }
+
+ private:
+  int32_t fCount = 0;
+  THydroUnwrittenCount* fOuter;
+};
 
 // True while a hydrography command runs.
 [[nodiscard]] bool HydroWorkBusy();

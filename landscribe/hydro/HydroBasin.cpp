@@ -22,6 +22,7 @@
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "platform/sys/file.h"
 
 namespace {
 
@@ -47,11 +48,61 @@ void ForEachOpenMap(Fn F) {
   }
 }
 
-// The same for a run whose step on a map can fail: F returns false and the
-// run stops there, false. A map whose turn fails goes back to how it was
-// before its turn, its unsaved edits with it, rather than stay with the
-// run's half-done work; a map that cannot be kept so is not run (the person
-// is told).
+// A write into an open map that a run could not make, named by the map's
+// file; false.
+bool MapEditsFailed(const std::string& File) {
+  UtilsError(std::string(TKeptMapsEdit::kMapEditsNotWrittenText) + File);
+  return false;
+}
+
+// A step of "Гидробасс. элем." over every open map, kept: a height or any
+// other edit that could not be written puts every map back as it was,
+// unsaved edits included, and is told, naming the map's file; the status
+// then says the step was not done. True when the step's work stands.
+template <class Fn>
+bool ForEachOpenMapKept(Fn F) {
+  TOpenMapsKeep keep;
+  if (!keep.Keep()) return false;  // told
+  THydroUnwrittenCount unwritten;
+  std::string failed;
+  ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
+    const int32_t before = unwritten.Count();
+    F(i, count, el);
+    if (unwritten.Count() > before && failed.empty()) failed = el.FileName;
+  });
+  if (failed.empty()) failed = keep.FailedMap();
+  if (failed.empty()) {
+    keep.Done();
+    return true;
+  }
+  keep.PutBack();
+  SetUtilsStatus(" Не выполнено ");
+  return MapEditsFailed(failed);
+}
+
+// A map's turn in a run of stages: whether a write into the map has failed
+// so far (a height the conditioning could not write, a record the map
+// refused), checked before the turn writes its results.
+class TMapTurn {
+ public:
+  TMapTurn(const TMapKeep& Keep, const THydroUnwrittenCount& Unwritten, const std::string& File)
+      : fKeep(Keep), fUnwritten(Unwritten), fFile(File) {}
+  [[nodiscard]] bool Failed() const { return fUnwritten.Count() > 0 || fKeep.WriteFailed(); }
+  // Tells the failure, naming the map's file; false.
+  bool Tell() const { return MapEditsFailed(fFile); }
+
+ private:
+  const TMapKeep& fKeep;
+  const THydroUnwrittenCount& fUnwritten;
+  std::string fFile;
+};
+
+// The same for a run whose step on a map can fail: F(i, count, el, turn)
+// returns false and the run stops there, false. A map whose turn fails goes
+// back to how it was before its turn, its unsaved edits with it, rather than
+// stay with the run's half-done work; a map that cannot be kept so is not
+// run (the person is told). A turn that got through with a write into the
+// map that failed fails all the same.
 template <class Fn>
 bool ForEachOpenMapWhileOk(Fn F) {
   const int32_t count = Project.Count;
@@ -60,7 +111,11 @@ bool ForEachOpenMapWhileOk(Fn F) {
     if (el.SFFile == nullptr || !el.SFFileOpen) continue;
     TMapKeep keep;
     if (!keep.Keep(el)) return false;
-    if (!F(i, count, el)) {
+    THydroUnwrittenCount unwritten;
+    const TMapTurn turn(keep, unwritten, el.FileName);
+    const bool ok = F(i, count, el, turn);
+    if (ok && turn.Failed()) (void)turn.Tell();  // always false: the failure is told, the map goes back below
+    if (!ok || turn.Failed()) {
       keep.PutBack();
       return false;
     }
@@ -155,36 +210,38 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 
 // Items 13 to 17: mouths, tracks, the results, the islands and the saved
 // map with its report and track list, each file added to Written. False
-// when a file could not be written (told; the map goes back to how it was
-// before its turn).
-[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, std::vector<std::string>& Written) {
+// when a file could not be written, or a write into the map failed (told;
+// the map goes back to how it was before its turn). The report and the
+// track list take their names with the map, once it is whole.
+[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, const TMapTurn& Turn,
+                                 std::vector<std::string>& Written) {
   ISFFile* SF = El.SFFile;
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
+  sys::WholeFiles files;
   const std::string report = HydroSiblingName(El.FileName, ".txt");
-  if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
+  if (!WriteHydroGroupsReport(report, &files)) return MapWriteFailed(report);
   TSpisok& tracks = StageList();
   Step(" Формирование треков, интерполяция", [&] { return FormTracks(SF, tracks, P.AttrH, 3); });
   const std::string trackFile = HydroSiblingName(El.FileName, "_hydro.spi");
-  if (!tracks.SaveToFile(trackFile)) return MapWriteFailed(trackFile);
+  if (!tracks.SaveToFile(trackFile, &files)) return MapWriteFailed(trackFile);
   const std::string result = ConditionedMapName(El);
-  // The track list belongs to the map it was made for: without the map it
-  // goes too.
-  auto resultFailed = [&] {
-    DeleteSpisokFiles(trackFile);
-    return MapWriteFailed(result);
-  };
   Status(" Запись результатов в SF-файл");
-  if (!WriteHydroResult(SF, P.AttrH, false)) return resultFailed();
+  if (!WriteHydroResult(SF, P.AttrH, false)) return MapWriteFailed(result);
   Status(" Заполнение отметками высот островов гидробассейна");
   // False means islands without heights to take, or spot heights that
   // could not be indexed, told by the routine itself: the map is saved
   // with the rest of its conditioning either way.
   (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
+  // A conditioning that could not be written whole is no result to save.
+  if (Turn.Failed()) return Turn.Tell();
   Status(" Запись SF-файла");
-  if (!SF->SaveToFile(result.c_str())) return resultFailed();
+  if (!SF->SaveToFile(result.c_str())) return MapWriteFailed(result);
   // A map's files are told once its turn is done: a turn that fails is
-  // told by the file that failed alone.
-  Written.insert(Written.end(), {report, trackFile, result});
+  // told by the file that failed alone (and the map, when it was written).
+  Written.push_back(result);
+  std::string failed;
+  if (!files.Place(failed)) return MapWriteFailed(failed);
+  Written.insert(Written.end() - 1, {report, trackFile});
   return true;
 }
 
@@ -234,12 +291,13 @@ void UtilsHydroFilterClick(TUtilsForm& F) {
     const std::string mask = F.LabeledEditStep1Mask->Text();
     Status("Фильтрация метрики по Eps... ");
     int32_t changed = 0, deleted = 0;
-    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
-      int32_t c = 0, d = 0;
-      DeleteDuplicateVertices(mask, el.SFFile, c, eps, d);
-      changed += c;
-      deleted += d;
-    });
+    if (!ForEachOpenMapKept([&](int32_t, int32_t, TElProject& el) {
+          int32_t c = 0, d = 0;
+          DeleteDuplicateVertices(mask, el.SFFile, c, eps, d);
+          changed += c;
+          deleted += d;
+        }))
+      return;
     Status("Профильтровано " + std::to_string(changed) + " объектов;    Удалено вырожденных объектов " +
            std::to_string(deleted));
   });
@@ -253,10 +311,11 @@ void UtilsHydroSeasClick(TUtilsForm& F) {
     const std::string mask = F.LabeledEditSeaMask->Text(), attr = F.LabeledEditSeaAttr->Text();
     Status(assign ? "Присвоение высоты морям (если не задана)... " : "Поиск незаданных высот морей... ");
     int32_t total = 0;
-    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
-      int32_t n = 0;
-      if (AssignSeaHeights(el.SFFile, mask, assign, n, h, attr)) total += n;
-    });
+    if (!ForEachOpenMapKept([&](int32_t, int32_t, TElProject& el) {
+          int32_t n = 0;
+          if (AssignSeaHeights(el.SFFile, mask, assign, n, h, attr)) total += n;
+        }))
+      return;
     Status(assign ? "Присвоена высота " + std::to_string(total) + " объектам"
                   : "Найдено " + std::to_string(total) + " объектов с не заданной высотой");
   });
@@ -268,13 +327,14 @@ void UtilsHydroLakesClick(TUtilsForm& F) {
     if (!ReadEps(F.LabeledEditStep3Eps, eps)) return;
     Status("Определение высоты озер по урезам... ");
     int32_t total = 0;
-    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
-      int32_t n = 0;
-      if (AssignLakeHeights(el.SFFile, F.LabeledEditLakeMask->Text(), F.LabeledEditRes1Mask->Text(),
-                            F.LabeledEditRes2Mask->Text(), n, eps, F.LabeledEditStep3HAttr->Text(),
-                            F.LabeledEditStep3EdgeAttr->Text()))
-        total += n;
-    });
+    if (!ForEachOpenMapKept([&](int32_t, int32_t, TElProject& el) {
+          int32_t n = 0;
+          if (AssignLakeHeights(el.SFFile, F.LabeledEditLakeMask->Text(), F.LabeledEditRes1Mask->Text(),
+                                F.LabeledEditRes2Mask->Text(), n, eps, F.LabeledEditStep3HAttr->Text(),
+                                F.LabeledEditStep3EdgeAttr->Text()))
+            total += n;
+        }))
+      return;
     Status("Присвоена высота " + std::to_string(total) + " объектам");
   });
 }
@@ -286,12 +346,13 @@ void UtilsHydroAdjacencyClick(TUtilsForm& F) {
     if (!ReadTypedReal(F.LabeledEditStep4Form->Text(), form)) return;
     Status("Определение высоты площ. гидрографии по примыкающим горизонталям... ");
     int32_t total = 0;
-    ForEachOpenMap([&](int32_t, int32_t, TElProject& el) {
-      int32_t n = 0;
-      if (FindContourAdjacency(el.SFFile, F.LabeledEditStep4Mask->Text(), F.LabeledEditStep4Attr->Text(), n, eps,
-                               form))
-        total += n;
-    });
+    if (!ForEachOpenMapKept([&](int32_t, int32_t, TElProject& el) {
+          int32_t n = 0;
+          if (FindContourAdjacency(el.SFFile, F.LabeledEditStep4Mask->Text(), F.LabeledEditStep4Attr->Text(), n,
+                                   eps, form))
+            total += n;
+        }))
+      return;
     Status("Присвоена высота " + std::to_string(total) + " объектам");
   });
 }
@@ -301,11 +362,12 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
-    return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el, const TMapTurn& turn) {
       // A map without a network gives an empty report, as a step that
       // finds nothing to do (see Step).
       (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                      p.AttrName);
+      if (turn.Failed()) return turn.Tell();
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
       written.push_back(report);
@@ -318,17 +380,23 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
       Status(" Запись результатов в SF-файл");
       const std::string result = ConditionedMapName(el);
-      if (!WriteHydroResult(el.SFFile, p.AttrH, true) || !el.SFFile->SaveToFile(result.c_str()))
-        return MapWriteFailed(result);
+      if (!WriteHydroResult(el.SFFile, p.AttrH, true)) return MapWriteFailed(result);
+      // The report takes its name with the map, once it is whole.
+      sys::WholeFiles files;
       const std::string report = HydroSiblingName(el.FileName, ".txt");
-      if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
-      written.insert(written.end(), {result, report});
+      if (!WriteHydroGroupsReport(report, &files)) return MapWriteFailed(report);
+      if (turn.Failed()) return turn.Tell();
+      if (!el.SFFile->SaveToFile(result.c_str())) return MapWriteFailed(result);
+      written.push_back(result);
+      std::string failed;
+      if (!files.Place(failed)) return MapWriteFailed(failed);
+      written.push_back(report);
       return true;
     });
   });
@@ -338,11 +406,11 @@ void UtilsHydroStages123Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
-      return FinishNetwork(el, p, written);
+      return FinishNetwork(el, p, turn, written);
     });
   });
 }
@@ -356,7 +424,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
                     res2Mask = F.LabeledEditRes2Mask->Text();
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
       ISFFile* SF = el.SFFile;
       StartMap(i, count);
       Status("Фильтрация метрики по Eps");
@@ -371,7 +439,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
            [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
-      return FinishNetwork(el, p, written);
+      return FinishNetwork(el, p, turn, written);
     });
   });
 }

@@ -210,7 +210,7 @@ bool FillIslandSpotHeights(ISFFile* SF, const std::string& AttrH, double Toleran
   return ok;
 }
 
-bool WriteHydroGroupsReport(const std::string& FileName) {
+bool WriteHydroGroupsReport(const std::string& FileName, sys::WholeFiles* Into) {
   HydroStatus("Запись в текстовый файл...");
   std::string t;
   const char* nl = "\r\n";
@@ -254,5 +254,5 @@ bool WriteHydroGroupsReport(const std::string& FileName) {
   t += nl;
   t += nl;
   t += "Максимальное кол-во звеньев = " + IntText(most) + "   в группе " + IntText(mostGroup);
-  return sys::ReplaceWholeFile(FileName, t);
+  return Into != nullptr ? Into->Add(FileName, t) : sys::ReplaceWholeFile(FileName, t);
 }

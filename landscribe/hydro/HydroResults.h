@@ -9,6 +9,7 @@
 // A write that fails is reported: the routine gives False and the status
 // says so; objects already written stay.
 #pragma once
+#include "platform/sys/file.h"
 #include <cstdint>
 #include <string>
 
@@ -45,5 +46,7 @@ inline constexpr const char* kIslandLoadError = "Ошибка загрузки �
                          TDoubleDoubleCont& Points, const std::string& AttrName);
 
 // The network as a text report (CP1251, CR LF). False when the file cannot
-// be written; the report it replaces is then left as it was.
-[[nodiscard]] bool WriteHydroGroupsReport(const std::string& FileName);
+// be written; the report it replaces is then left as it was. With Into the
+// report is written beside its name into that set, to take its name with
+// the other files of the set.
+[[nodiscard]] bool WriteHydroGroupsReport(const std::string& FileName, sys::WholeFiles* Into = nullptr);

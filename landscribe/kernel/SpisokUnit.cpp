@@ -86,12 +86,15 @@ bool TSpisok::Delete(int32_t I) {
   return true;
 }
 
-bool TSpisok::SaveToFile(const std::string& FileName) const {
+bool TSpisok::SaveToFile(const std::string& FileName, sys::WholeFiles* Into) const {
   const int32_t n = fDataSpisok.Numb;
   std::string data(size_t(4 + kRecSize * n), '\0');
   std::memcpy(data.data(), &n, 4);
   if (n > 0) std::memcpy(data.data() + 4, fDataSpisok.SpisArr, size_t(kRecSize * n));
-  if (!sys::ReplaceWholeFile(FileName, data)) return false;
+  const auto put = [Into](const std::string& Name, const std::string& Data) {
+    return Into != nullptr ? Into->Add(Name, Data) : sys::ReplaceWholeFile(Name, Data);
+  };
+  if (!put(FileName, data)) return false;
   if (n == 0) return true;
   std::string text = "Intersections\r\n";
   text.reserve(text.size() + size_t(n) * 60);
@@ -104,7 +107,7 @@ bool TSpisok::SaveToFile(const std::string& FileName) const {
     text += sys::FormatExp23(e.Yloc);
     text += "\r\n";
   }
-  return sys::ReplaceWholeFile(ChangeSpisokExt(FileName, ".cross"), text);
+  return put(ChangeSpisokExt(FileName, ".cross"), text);
 }
 
 bool TSpisok::LoadFromFile(const std::string& FileName) {

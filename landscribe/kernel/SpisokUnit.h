@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sys/file.h"
+
 #pragma pack(push, 1)
 // One element; also the record of the list file.
 struct TElSpis {
@@ -56,8 +58,10 @@ class TSpisok {
 
   // Writes the list file and, for a non-empty list, the text listing under
   // the same name with the extension ".cross". False when a file cannot be
-  // written; each file is replaced whole or left as it was.
-  [[nodiscard]] bool SaveToFile(const std::string& FileName) const;
+  // written; each file is replaced whole or left as it was. With Into both
+  // are written beside their names into that set, to take their names with
+  // the other files of the set.
+  [[nodiscard]] bool SaveToFile(const std::string& FileName, sys::WholeFiles* Into = nullptr) const;
   // Replaces the contents with the records of a list file. A file that
   // cannot be read, or whose count does not fit its size, gives false and
   // leaves the list as it was.

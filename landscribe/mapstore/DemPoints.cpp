@@ -446,8 +446,10 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
   return frame.Count == 0 || frame.Write(SF);
 }
 
-bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count) {
+bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count,
+                          bool* WriteFailed) {
   Count = 0;
+  if (WriteFailed != nullptr) *WriteFailed = false;
   if (SF == nullptr || Raster == nullptr || !SF->Reset() || !HasGeoreference(Raster)) return false;
   // Heights are written as 16-bit cells: another cell size would read past
   // the value.
@@ -455,6 +457,13 @@ bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRast
   TPolyMetric m;
   double H = 0;
   int32_t n = 0;
+  // The cells written with the heights they had, to be put back when a
+  // later one cannot be written: the raster takes all the heights or none.
+  struct TWritten {
+    int32_t Col, Row;
+    int16_t Was;
+  };
+  std::vector<TWritten> written;
   while (SF->GetNextObject()) {
     if (++n % 10 == 0) ui::ProcessMessages();
     if (!ReadHeightPoint(SF, Mask, H) || !GetObjMetric(SF, m)) continue;
@@ -468,7 +477,20 @@ bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRast
     if (!Raster->XY2ColRow(&cr, &src, 1) || !std::isfinite(cr.x) || !std::isfinite(cr.y)) continue;
     if (std::fabs(cr.x) > 2e9 || std::fabs(cr.y) > 2e9) continue;
     const int16_t v = int16_t(z);
-    if (Raster->SetPixel(int32_t(std::lround(cr.x)), int32_t(std::lround(cr.y)), &v)) ++Count;
+    const int32_t col = int32_t(std::lround(cr.x)), row = int32_t(std::lround(cr.y));
+    // A cell that cannot be read lies outside the raster (or in a tile it
+    // lacks): the point is not this raster's.
+    int16_t was = 0;
+    if (!Raster->GetPixel(col, row, &was)) continue;
+    if (!Raster->SetPixel(col, row, &v)) {
+      for (auto w = written.rbegin(); w != written.rend(); ++w)
+        (void)!Raster->SetPixel(w->Col, w->Row, &w->Was);  // cells just written: best effort, the failure is told
+      Count = 0;
+      if (WriteFailed != nullptr) *WriteFailed = true;
+      return false;
+    }
+    written.push_back({col, row, was});
+    ++Count;
   }
   return true;
 }

@@ -37,6 +37,9 @@ class ISFFile;
 // Writes the rounded height of every height point matching Mask (one part,
 // at most two points: its first point) into the cell under it. Count: the
 // cells written. Heights outside 16 bits are skipped. False without a map,
-// without a raster or for a raster without georeference.
+// without a raster or for a raster without georeference; false with
+// WriteFailed (when given) set when a cell of the raster that could be read
+// could not be written (a file that refuses the write): the cells written
+// before it are put back as they were, and Count is 0.
 [[nodiscard]] bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster,
-                                        int32_t& Count);
+                                        int32_t& Count, bool* WriteFailed = nullptr);

@@ -453,8 +453,10 @@ TSaveOutcome AskAndSaveChangedMaps() {
       ok = SF->SaveToFile(el.FileName.c_str());
     } else {
       const std::string target = ChangeFileExt(el.FileName, "") + Suffix + ".sf";
-      // Old files of that name that cannot go would mix with the new ones.
-      ok = DeleteMapFiles(target) && SF->SaveToFile(target.c_str());
+      // The save replaces the three files of that name as one set, once the
+      // new ones are whole: an earlier map of the name stays as it was when
+      // it fails.
+      ok = SF->SaveToFile(target.c_str());
       if (ok) written.push_back(target);
     }
     if (!ok) failed += "\n" + el.FileName;

@@ -56,3 +56,38 @@ void TMapKeep::Done() {
   fEl = nullptr;
   fFile = nullptr;
 }
+
+bool TMapKeep::WriteFailed() const { return fEl != nullptr && fEl->SFFile == fFile && fFile->KeptWriteFailed(); }
+
+std::string TMapKeep::FileName() const { return fEl != nullptr ? fEl->FileName : std::string(); }
+
+bool TOpenMapsKeep::Keep() {
+  Done();
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    TElProject& el = Project.ElProject[k];
+    if (el.SFFile == nullptr || !el.SFFileOpen) continue;
+    fKeeps.push_back(std::make_unique<TMapKeep>());
+    if (!fKeeps.back()->Keep(el)) {
+      fKeeps.pop_back();
+      Done();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TOpenMapsKeep::FailedMap() const {
+  for (const auto& k : fKeeps)
+    if (k->WriteFailed()) return k->FileName();
+  return std::string();
+}
+
+void TOpenMapsKeep::PutBack() {
+  for (auto& k : fKeeps) k->PutBack();
+  fKeeps.clear();
+}
+
+void TOpenMapsKeep::Done() {
+  for (auto& k : fKeeps) k->Done();
+  fKeeps.clear();
+}

@@ -6,7 +6,9 @@
 // included, instead of reading it again from its saved files, and the map
 // stays on the files it was on.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "landscribe/mapstore/ProjectTables.h"
 
@@ -30,6 +32,11 @@ class TMapKeep {
   void PutBack();
   // The command is done with the map: its work stays.
   void Done();
+  // Whether a write into the kept map has failed since it was kept, whether
+  // or not the command's own calls reported it.
+  [[nodiscard]] bool WriteFailed() const;
+  // The kept map's file name (empty when nothing is kept).
+  std::string FileName() const;
 
  private:
   TElProject* fEl = nullptr;
@@ -38,6 +45,29 @@ class TMapKeep {
   TRectGauss fGaussMeter{};
   TGabarit fGabaritGauss{};
   int32_t fCountObj = 0;
+};
+
+// Every open map of the window kept together, for a command that changes
+// them in place one after another: a failure on any of them puts them all
+// back, so that the command leaves the window's maps as they were whatever
+// it had done to the others.
+class TOpenMapsKeep {
+ public:
+  TOpenMapsKeep() = default;
+  TOpenMapsKeep(const TOpenMapsKeep&) = delete;
+  TOpenMapsKeep& operator=(const TOpenMapsKeep&) = delete;
+
+  // Keeps every open map: false, the person told, when one cannot be kept
+  // (none is kept then, and the command must leave the maps alone).
+  [[nodiscard]] bool Keep();
+  // The file of the first kept map into which a write has failed; empty
+  // when none has.
+  std::string FailedMap() const;
+  void PutBack();
+  void Done();
+
+ private:
+  std::vector<std::unique_ptr<TMapKeep>> fKeeps;
 };
 
 // The messages of a map that could not be kept or put back, followed by

@@ -17,6 +17,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/path.h"
 #include "platform/ui/application.h"
@@ -75,6 +76,13 @@ class TNewMapGuard {
  public:
   TNewMapGuard(ISFFile* SF, std::string Name) : SF_(SF), build_(SF, std::move(Name)) {}
   [[nodiscard]] bool Start() { return SF_ != nullptr && build_.Start(); }
+  // Start, telling the person the file when the map cannot be made (a map
+  // of the name that is open has been told by the build).
+  [[nodiscard]] bool StartTold() {
+    if (Start()) return true;
+    if (!build_.NameInUse()) ErrorBox("Ошибка записи файла " + build_.FileName());
+    return false;
+  }
   void Fail() {
     build_.Drop();
     if (SF_) SF_->Close();
@@ -208,7 +216,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
   TCrossPolyPolygonM& engine = CrossPolygons ? *CrossPolygons : localEngine;
   engine.ClearAll();
   TNewMapGuard out(NewSF, NewFileName);
-  if (!out.Start() || !NewSF->Reset()) return false;
+  if (!out.StartTold() || !NewSF->Reset()) return false;
   int64_t written = 0, unprocessed = 0;
   if (ShowProgressWin) ShowProgress();
   TGabarit polyGab{};
@@ -302,7 +310,7 @@ bool CutMapsByPolygon(int32_t ExclMap, int32_t ExclRec, const std::string& CodeM
     // An empty result is no map: neither the new one nor an earlier one
     // of the name, which would pass for it, is left.
     out.Fail();
-    if (!DeleteMapFiles(NewFileName)) {
+    if (!RemoveMapOfName(NewFileName)) {
       ErrorBox("Ошибка записи файла " + NewFileName);
       return false;
     }
@@ -411,7 +419,7 @@ bool UniteMaps(const std::vector<TUnionSource>& Sources, const std::string& NewF
     }
   WorkMap2->Close();
   TNewMapGuard out(WorkMap, NewFileName);
-  if (!out.Start()) return false;
+  if (!out.StartTold()) return false;
   TObjCopy obj;
   const size_t nFiles = Sources.size();
   for (size_t i = 0; i < nFiles; ++i) {
@@ -619,15 +627,18 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
     ErrorBox("Файл " + FileName + " открыт: добавление в него невозможно");
     return false;
   }
+  // The objects go into a copy of the map, which replaces the map's files
+  // only when it is whole: a write that fails half way leaves the map as it
+  // was, with none of the objects.
   int32_t err = 0;
-  if (!WorkMap->Open(FileName.c_str(), false, err)) {
+  if (!OpenMapObject(WorkMap, FileName, TMapOpenFor::Tool, err)) {
     WorkMap->Close();
     return false;
   }
   TObjCopy obj;
   std::string line;
-  bool all = true;
-  for (int32_t i = 1; i <= Pairs.Count(); ++i) {
+  bool all = true, written = true;
+  for (int32_t i = 1; i <= Pairs.Count() && written; ++i) {
     // The source is checked before a record is added, so that no empty
     // record is left for an object that cannot be read.
     ISFFile* SF = ListedObject(Pairs.GetVal(i), obj);
@@ -636,14 +647,11 @@ bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs) {
       continue;
     }
     const bool hasLine = GetAttribLineStr(SF, line);
-    bool ok = WorkMap->AddNewObject(0) && WorkMap->SetCharCode(SF->GetCharCode()) && WorkMap->SetLoc(SF->GetLoc()) &&
-              obj.Geom.Write(WorkMap) && (!hasLine || WorkMap->SetAttribLine(line.c_str()));
-    if (!ok) {
-      all = false;
-      (void)!WorkMap->DelCurrObject();  // best effort: the failure is already in the result the caller reports
-    }
+    written = WorkMap->AddNewObject(0) && WorkMap->SetCharCode(SF->GetCharCode()) &&
+              WorkMap->SetLoc(SF->GetLoc()) && obj.Geom.Write(WorkMap) &&
+              (!hasLine || WorkMap->SetAttribLine(line.c_str()));
   }
-  const bool saved = RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
+  const bool saved = written && RecalcMapFrame(WorkMap) && WorkMap->SaveToFile(FileName.c_str());
   WorkMap->Close();
   return all && saved;
 }

@@ -55,6 +55,10 @@ double GaussToMeters(int32_t GaussUnit, double Value);
 // Pairs: X the record, Y the map number. True when every listed object was
 // written.
 [[nodiscard]] bool CopyObjectsToNewMap(const std::string& FileName, const TIntIntCont& Pairs);
+// Appends the listed objects to the map FileName, which is not open, through
+// a copy of it that replaces its files when whole. False when an object
+// could not be read (the others are appended) or the map could not be
+// written (it stays as it was, with none of them).
 [[nodiscard]] bool AppendObjectsToMap(const std::string& FileName, const TIntIntCont& Pairs);
 
 [[nodiscard]] bool SplitLinesToSegments(ISFFile* SF, const std::string& NewFileName, const std::string& SegCode,

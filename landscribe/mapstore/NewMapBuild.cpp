@@ -62,11 +62,15 @@ bool TNewMapBuild::Commit() {
     return false;
   }
   fSF->Close();
+  fStarted = false;
+  if (TNewMapBatch* batch = TNewMapBatch::Active()) {
+    batch->Add(fWork, fName);
+    return true;
+  }
   ok = MoveMapFiles(fWork, fName);
   if (ok) TakeSpelling(fName);
   // After the move nothing is left under the work name; after a failed one
   // the build is not the user's.
-  fStarted = false;
   (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
   return ok;
 }
@@ -78,4 +82,66 @@ void TNewMapBuild::Drop() {
   if (auto* f = dynamic_cast<TSFFile*>(fSF)) f->DropUnwritten();
   fSF->Close();
   (void)DeleteMapFiles(fWork);  // best effort: the caller tells of the failure
+}
+
+namespace {
+TNewMapBatch* gBatch = nullptr;
+}  // namespace
+
+TNewMapBatch::TNewMapBatch() : fOuter(gBatch) { gBatch = this; }
+
+TNewMapBatch::~TNewMapBatch() {
+  gBatch = fOuter;
+  for (const TItem& i : fItems)
+    if (!i.Work.empty()) (void)DeleteMapFiles(i.Work);  // builds never placed hold nothing of the user's
+}
+
+TNewMapBatch* TNewMapBatch::Active() { return gBatch; }
+
+void TNewMapBatch::Add(const std::string& Work, const std::string& Name) { fItems.push_back({Work, Name}); }
+
+void TNewMapBatch::Remove(const std::string& Name) { fItems.push_back({std::string(), Name}); }
+
+bool TNewMapBatch::Place(std::string& Failed) {
+  if (gBatch == this) gBatch = fOuter;
+  // Every build is made ready beside its name first: one that cannot be
+  // leaves every name as it was.
+  size_t ready = 0;
+  for (; ready < fItems.size(); ++ready) {
+    const TItem& i = fItems[ready];
+    if (!i.Work.empty() && !PrepareMapMove(i.Work, i.Name)) break;
+  }
+  if (ready < fItems.size()) {
+    Failed = fItems[ready].Name;
+    for (size_t k = 0; k < ready; ++k)
+      if (!fItems[k].Work.empty()) CancelMapReplace(fItems[k].Name);
+    return false;
+  }
+  // Past here each name is replaced as one replacement, a rename that
+  // fails tried again at once (as ReplaceFileSet does); one that fails
+  // again (its mark left for the next open to finish) is named.
+  std::vector<TItem> items;
+  items.swap(fItems);
+  bool ok = true;
+  for (const TItem& i : items) {
+    const bool placed =
+        i.Work.empty() ? DeleteMapFiles(i.Name) : FinishMapReplace(i.Name) || FinishMapReplace(i.Name);
+    if (placed && !i.Work.empty()) {
+      TakeSpelling(i.Name);
+      (void)DeleteMapFiles(i.Work);  // best effort: a copy left where a move was impossible
+    }
+    if (!placed && ok) {
+      Failed = i.Name;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool RemoveMapOfName(const std::string& FileName) {
+  if (TNewMapBatch* batch = TNewMapBatch::Active()) {
+    batch->Remove(FileName);
+    return true;
+  }
+  return DeleteMapFiles(FileName);
 }

@@ -6,6 +6,8 @@
 // name byte for byte as it was, and nothing of itself.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 class ISFFile;
 
@@ -25,7 +27,8 @@ class TNewMapBuild {
   [[nodiscard]] bool Start();
   // Saves the map, closes SF and moves the map over FileName; false, with
   // the build's files removed and FileName's map as it was, when a step
-  // fails (the caller names FileName).
+  // fails (the caller names FileName). While a TNewMapBatch lives, the
+  // saved map waits beside its name for the batch to place it.
   [[nodiscard]] bool Commit();
   // Closes SF, forgetting what it has not written, and removes the build's
   // files. Nothing when the build was not started or is already done.
@@ -44,3 +47,40 @@ class TNewMapBuild {
   bool fStarted = false;
   bool fInUse = false;
 };
+
+// The maps of one command that writes several (the cuts into sheets, the
+// copies with overlap) take their names together: while a batch lives, a
+// committed build stays whole beside its name, and a map of a name that the
+// command would remove stays too; Place then moves them all over their
+// names and removes those. A batch that ends unplaced (the command failed
+// or was stopped on a later map) deletes its builds, and no map of those
+// names has changed.
+class TNewMapBatch {
+ public:
+  TNewMapBatch();
+  ~TNewMapBatch();
+  TNewMapBatch(const TNewMapBatch&) = delete;
+  TNewMapBatch& operator=(const TNewMapBatch&) = delete;
+
+  // The batch the builds commit into now; null when none lives.
+  static TNewMapBatch* Active();
+  // A saved build under Work that is to become Name.
+  void Add(const std::string& Work, const std::string& Name);
+  // The map of Name is to go when the batch is placed.
+  void Remove(const std::string& Name);
+  // Moves every build over its name and removes the maps to go, in the
+  // order they came; false with the first name that could not be placed
+  // (the maps before it are placed, the builds after it deleted).
+  [[nodiscard]] bool Place(std::string& Failed);
+
+ private:
+  struct TItem {
+    std::string Work, Name;  // Work empty: the map of Name goes
+  };
+  std::vector<TItem> fItems;
+  TNewMapBatch* fOuter;
+};
+
+// Deletes the map of FileName (DeleteMapFiles), or, while a batch lives,
+// leaves that to the batch's placement.
+[[nodiscard]] bool RemoveMapOfName(const std::string& FileName);

@@ -138,6 +138,10 @@ class TSFFile : public ISFFile {
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
+  // Whether a write into the map's files has failed since BeginKeep (a full
+  // disk, a refused write): a command that kept the map learns so of the
+  // failures its own calls did not report.
+  [[nodiscard]] bool KeptWriteFailed() const { return fKeep.On && fKeep.WriteFailed; }
   std::string KeepFileName() const { return WorkingFileName() + ".keep~"; }
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
@@ -264,6 +268,7 @@ class TSFFile : public ISFFile {
   // Writes Count bytes at Pos of a file; true when all were written. The
   // stream then stands after them.
   [[nodiscard]] bool WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count);
+  [[nodiscard]] bool WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count);
   // Deferred writes: a page of a file as it is to become, its first Valid
   // bytes read from the file and written over.
   static constexpr int64_t kDeferPage = 65536;
@@ -373,6 +378,7 @@ class TSFFile : public ISFFile {
     int64_t Size[3] = {0, 0, 0};  // the files' sizes at BeginKeep
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
+    bool WriteFailed = false;                      // a write failed since BeginKeep
     std::unordered_map<int64_t, int64_t> Slot[3];  // page number -> slot
     int64_t Slots = 0;                             // slots taken
     int64_t MemSlots = 0;                          // slots held in memory
@@ -470,6 +476,14 @@ extern void (*MapReplaceHook)(int32_t Step);
 // Moves the three files of Src over those of Dst as one replacement (a
 // copy where a move is impossible); false, Dst left as it was, on failure.
 [[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst);
+// MoveMapFiles in two halves, so that several maps can each be made ready
+// before any is replaced: PrepareMapMove moves Src's files into the
+// temporaries beside Dst's and sets the mark (false, Dst as it was and
+// nothing left, when a step fails); FinishMapReplace(Dst) then renames them
+// over Dst's files, and CancelMapReplace(Dst) deletes them instead, Dst
+// staying as it was.
+[[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst);
+void CancelMapReplace(const std::string& FileName);
 // Copies the three files of Src onto those of Dst: true and nothing done
 // when a file of Src is missing; false when a copy fails, Dst's files then
 // left as they were.

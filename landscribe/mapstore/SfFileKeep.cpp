@@ -27,6 +27,7 @@ bool TSFFile::BeginKeep(int64_t InMemory) {
   if ((fMem[kSF].Count > 0 || fMem[kMF].Count > 0 || fMem[kHF].Count > 0) && !FlushMem()) return false;
   static_assert(kIoBlockSize == kPagesPerBlock * kDeferPage, "a block holds whole pages");
   fKeep.On = true;
+  fKeep.WriteFailed = false;
   for (int f = 0; f < 3; ++f) fKeep.Size[f] = Stream(f).Size();
   fKeep.Hdr = fBaseSF;
   fKeep.Changed = FlagChanged;

@@ -107,13 +107,11 @@ void Step(int32_t N) {
   if (MapReplaceHook) MapReplaceHook(N);
 }
 
-// Puts the three files of a set in place of another's in three steps: each
-// source into a temporary beside its target (copied, or moved when Move),
-// then a mark, then each temporary renamed over its target, and the mark
-// removed. A failure before the mark (a full disk) leaves the target set as
-// it was; once the mark stands, FinishMapReplace completes an interrupted
-// replacement, so that the set is never a mixture of the old and the new.
-[[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
+// The first half of ReplaceFileSet: each source into a temporary beside its
+// target (copied, or moved when Move), then the mark. False, the
+// temporaries and the mark removed and the target set as it was, when a
+// step fails.
+[[nodiscard]] bool PrepareFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move) {
   if (!FinishMapReplace(To.SF)) return false;
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
   const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
@@ -131,14 +129,30 @@ void Step(int32_t N) {
     for (int i = 0; i < 3; ++i)
       if (!tmp[i].empty() && sys::FileExists(tmp[i])) (void)sys::DeleteFile(tmp[i]);  // failed either way
     (void)sys::DeleteFile(mark);                                                      // failed either way
-    return false;
   }
+  return ok;
+}
+
+// Puts the three files of a set in place of another's in three steps: each
+// source into a temporary beside its target (copied, or moved when Move),
+// then a mark, then each temporary renamed over its target, and the mark
+// removed. A failure before the mark (a full disk) leaves the target set as
+// it was; once the mark stands, FinishMapReplace completes an interrupted
+// replacement, so that the set is never a mixture of the old and the new.
+[[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
+  if (!PrepareFileSet(From, To, Move)) return false;
+  const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
+  bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) {
-    ok = sys::MoveFile(tmp[i], *dst[i], true);
+    ok = sys::MoveFile(ReplaceTemp(*dst[i]), *dst[i], true);
     Step(5 + i);
   }
-  // A rename that failed leaves the mark: the next open finishes the work.
-  return ok && sys::DeleteFile(mark);
+  // Past the mark the new set is whole and the replacement goes forward:
+  // a rename that failed is tried again at once, as the next open would
+  // try it, so that a passing refusal leaves no mixture of the two sets.
+  // One that fails again leaves the mark, and the next open finishes it.
+  if (!ok) return FinishMapReplace(To.SF);
+  return sys::DeleteFile(ReplaceMark(To));
 }
 
 // The points of all parts together; -1 when a part has none or the total
@@ -294,6 +308,13 @@ int32_t MultiPartLoc(int32_t Loc) {
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
+  const bool ok = WriteAtImpl(File, Pos, Buf, Count);
+  // A kept map remembers that a write failed, whoever asked for it.
+  if (!ok) fKeep.WriteFailed = true;
+  return ok;
+}
+
+bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count) {
   TMappedStream64& S = Stream(File);
   // Even a write that fails may have changed some bytes.
   Edited();
@@ -1430,6 +1451,16 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 
 [[nodiscard]] bool MoveMapFiles(const std::string& Src, const std::string& Dst) {
   return ReplaceFileSet(MapFileNames(Src), MapFileNames(Dst), true);
+}
+
+[[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst) {
+  return PrepareFileSet(MapFileNames(Src), MapFileNames(Dst), true);
+}
+
+void CancelMapReplace(const std::string& FileName) {
+  // Without the mark the temporaries are a replacement cut short.
+  (void)sys::DeleteFile(ReplaceMark(MapFileNames(FileName)));      // best effort: nothing of the user's is in it
+  (void)FinishMapReplace(FileName);                                  // deletes the temporaries
 }
 
 [[nodiscard]] bool CopyMapFiles(const std::string& Src, const std::string& Dst) {

@@ -1,5 +1,7 @@
 #include "landscribe/mapview/Selection.h"
 
+#include <vector>
+
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MessagePump.h"
@@ -7,6 +9,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapview/Tools.h"
@@ -26,6 +29,10 @@ namespace {
 ISelectionView* gView = nullptr;
 bool gBusy = false;
 bool gStop = false;
+// The running operation has told of a write it could not make.
+bool gWriteFailureTold = false;
+
+void Empty(TIntIntCont* List, void* Index);
 
 }  // namespace
 
@@ -84,6 +91,39 @@ void SelSearchStatus(const std::string& Done) {
   SelStatus(gStop ? kStoppedSearchText + std::to_string(SelObjects != nullptr ? SelObjects->Count() : 0) : Done);
 }
 
+namespace {
+
+// The selection as it was before an operation, to come back with the maps.
+struct TSelSnapshot {
+  std::vector<TPoint> Objects, Holes;
+  void Take() {
+    Objects.clear();
+    Holes.clear();
+    for (int32_t i = 1; SelObjects != nullptr && i <= SelObjects->Count(); ++i) Objects.push_back(SelObjects->GetVal(i));
+    for (int32_t i = 1; SelHoles != nullptr && i <= SelHoles->Count(); ++i) Holes.push_back(SelHoles->GetVal(i));
+  }
+  void PutBack() const {
+    Empty(SelObjects, SelObjectsIndex);
+    Empty(SelCandidates, SelCandidatesIndex);
+    for (const TPoint& p : Objects) (void)AppendToSelection(p.X, p.Y);  // pairs it held before: each is new
+    Empty(SelHoles, SelHolesIndex);
+    Empty(SelHoleCandidates, SelHoleCandidatesIndex);
+    if (SelHoles != nullptr && SelHolesIndex != nullptr)
+      for (size_t i = 0; i < Holes.size(); ++i)
+        if (InsertII64(SelHolesIndex, SelPairKey(Holes[i]), SelHoles->Count() + 1) && !SelHoles->AddVal(Holes[i]))
+          DeleteII64(SelHolesIndex, SelPairKey(Holes[i]));
+    RebuildHoleOwnerIndex();
+    RecountSelection();
+  }
+};
+
+}  // namespace
+
+void TellSelWriteFailure(const std::string& Text) {
+  gWriteFailureTold = true;
+  ui::MessageBox(Text, std::string(), ui::MsgKind::Error);
+}
+
 bool RunSelOperation(const std::function<void()>& Op) {
   if (gBusy) return false;
   // A stop asked for this operation ends with it and never reaches the
@@ -91,14 +131,37 @@ bool RunSelOperation(const std::function<void()>& Op) {
   const auto settle = [] {
     gBusy = false;
     gStop = false;
+    gWriteFailureTold = false;
   };
   gBusy = true;
   gStop = false;
+  gWriteFailureTold = false;
+  // The open maps are kept before the operation: one whose write fails on
+  // any of them puts them all back as they were, unsaved edits included,
+  // and the selection with them, rather than leave part of its work. (A
+  // stop asked for by the person keeps what was done.)
+  TOpenMapsKeep keep;
+  if (!keep.Keep()) {
+    settle();
+    return true;
+  }
+  TSelSnapshot selection;
+  selection.Take();
   try {
     Op();
   } catch (...) {
     settle();
     throw;
+  }
+  const std::string failed = keep.FailedMap();
+  if (failed.empty() && !gWriteFailureTold) {
+    keep.Done();
+  } else {
+    keep.PutBack();
+    selection.PutBack();
+    SelStatus(kSelNotDoneText);
+    if (!gWriteFailureTold) ui::MessageBox(kSelMapNotWrittenText + failed, std::string(), ui::MsgKind::Error);
+    SelRedrawMap();
   }
   settle();
   return true;

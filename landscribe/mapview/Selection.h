@@ -84,7 +84,19 @@ void SelPumpMessages();
 // let window messages run between objects: a button pressed while one runs
 // is ignored. False when Op did not run because another one is running:
 // the press is meant to be dropped, so the buttons need not look at it.
+//
+// Every open map is kept before the operation (TOpenMapsKeep): when a write
+// into one of them fails, whether or not the operation noticed, or the
+// operation told a failed write (TellSelWriteFailure), the maps all go back
+// as they were, unsaved edits included, the selection too, the status says
+// kSelNotDoneText and the person is told the map (once: not again when the
+// operation told it). A stop asked for by the person keeps what was done.
 bool RunSelOperation(const std::function<void()>& Op);
+// Tells a write into an open map that the running operation could not
+// make; RunSelOperation then puts the maps back and tells nothing more.
+void TellSelWriteFailure(const std::string& Text);
+inline constexpr const char* kSelNotDoneText = " Не выполнено ";
+inline constexpr const char* kSelMapNotWrittenText = "Не могу записать изменения карты ";
 [[nodiscard]] bool SelOperationBusy();
 
 // The stop request of the running operation of the selected-objects window.

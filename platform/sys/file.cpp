@@ -9,18 +9,21 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/sys/filesteps.h"
 #include "platform/sys/mapguard.h"
 #include "platform/sys/path.h"
 
 namespace sys {
 
 File::~File() { Close(); }
-File::File(File&& o) noexcept : fd_(std::exchange(o.fd_, -1)), writable_(o.writable_) {}
+File::File(File&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), writable_(o.writable_), path_(std::exchange(o.path_, std::string())) {}
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     Close();
     fd_ = std::exchange(o.fd_, -1);
     writable_ = o.writable_;
+    path_ = std::exchange(o.path_, std::string());
   }
   return *this;
 }
@@ -37,6 +40,7 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
     case kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     case kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
+  if (mode != kRead && mode != kReadWrite && !FileStepAllowed(FileStep::Create, system_path)) return false;
   fd_ = ::open(system_path.c_str(), flags, 0666);
   if (fd_ < 0) return false;
   struct stat st;
@@ -48,6 +52,7 @@ bool File::OpenSystemPath(const std::string& system_path, Mode mode) {
     return false;
   }
   writable_ = mode != kRead;
+  path_ = system_path;
   return true;
 }
 
@@ -55,6 +60,7 @@ void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  path_.clear();
 }
 
 int64_t File::Size() const {
@@ -63,7 +69,9 @@ int64_t File::Size() const {
   return int64_t(st.st_size);
 }
 
-bool File::SetSize(int64_t size) { return fd_ >= 0 && size >= 0 && ::ftruncate(fd_, off_t(size)) == 0; }
+bool File::SetSize(int64_t size) {
+  return fd_ >= 0 && size >= 0 && FileStepAllowed(FileStep::Size, path_) && ::ftruncate(fd_, off_t(size)) == 0;
+}
 
 namespace {
 
@@ -136,7 +144,7 @@ int64_t File::ReadAtScattered(int64_t offset, const Piece* pieces, size_t count)
 }
 
 bool File::WriteAtGathered(int64_t offset, const Piece* pieces, size_t count) {
-  if (fd_ < 0 || offset < 0 || (count && !pieces)) return false;
+  if (fd_ < 0 || offset < 0 || (count && !pieces) || !FileStepAllowed(FileStep::Write, path_)) return false;
   constexpr size_t kMaxPieces = 1024;  // what one call takes everywhere
   int64_t done = 0;
   size_t k = 0, partial = 0;  // pieces[k] has `partial` bytes written already
@@ -173,7 +181,7 @@ bool File::WriteAtGathered(int64_t offset, const Piece* pieces, size_t count) {
 }
 
 bool File::WriteAt(int64_t offset, const void* buf, size_t n) {
-  if (fd_ < 0 || offset < 0) return false;
+  if (fd_ < 0 || offset < 0 || !FileStepAllowed(FileStep::Write, path_)) return false;
   return Transfer<true>(n, [&](size_t done) {
     return ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(offset + int64_t(done)));
   }) >= 0;
@@ -185,7 +193,7 @@ int64_t File::Read(void* buf, size_t n) {
 }
 
 bool File::Write(const void* buf, size_t n) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !FileStepAllowed(FileStep::Write, path_)) return false;
   return Transfer<true>(n, [&](size_t done) { return ::write(fd_, static_cast<const char*>(buf) + done, n - done); }) >= 0;
 }
 
@@ -195,14 +203,15 @@ int64_t File::Seek(int64_t offset, int whence) {
   return r < 0 ? -1 : int64_t(r);
 }
 
-bool File::Flush() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+bool File::Flush() { return fd_ >= 0 && FileStepAllowed(FileStep::Flush, path_) && ::fdatasync(fd_) == 0; }
 
 MappedView::~MappedView() { Unmap(); }
 MappedView::MappedView(MappedView&& o) noexcept
     : data_(std::exchange(o.data_, nullptr)),
       size_(std::exchange(o.size_, 0)),
       offset_(o.offset_),
-      guard_(std::exchange(o.guard_, -1)) {}
+      guard_(std::exchange(o.guard_, -1)),
+      path_(std::exchange(o.path_, std::string())) {}
 MappedView& MappedView::operator=(MappedView&& o) noexcept {
   if (this != &o) {
     Unmap();
@@ -210,6 +219,7 @@ MappedView& MappedView::operator=(MappedView&& o) noexcept {
     size_ = std::exchange(o.size_, 0);
     offset_ = o.offset_;
     guard_ = std::exchange(o.guard_, -1);
+    path_ = std::exchange(o.path_, std::string());
   }
   return *this;
 }
@@ -235,6 +245,7 @@ bool MappedView::Map(const File& f, int64_t offset, size_t size, bool writable) 
   size_ = size;
   offset_ = offset;
   guard_ = mapguard::Register(data_, size_, f.Fd(), offset);
+  path_ = f.SystemPath();
   return true;
 }
 
@@ -245,12 +256,15 @@ void MappedView::Unmap() {
   data_ = nullptr;
   size_ = 0;
   offset_ = 0;
+  path_.clear();
 }
 
 bool MappedView::Cut() const { return mapguard::Cut(guard_); }
 
 // Writes that went into the zeros of a cut file are lost: not flushed.
-bool MappedView::Flush() { return data_ && ::msync(data_, size_, MS_SYNC) == 0 && !Cut(); }
+bool MappedView::Flush() {
+  return data_ && FileStepAllowed(FileStep::Flush, path_) && ::msync(data_, size_, MS_SYNC) == 0 && !Cut();
+}
 
 bool ReadWholeFile(std::string_view path, std::string& out) {
   File f;
@@ -270,17 +284,54 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
   return f.WriteAt(0, data.data(), data.size());
 }
 
-bool ReplaceWholeFile(std::string_view path, std::string_view data) {
-  const std::string tmp = std::string(path) + ".new~";
+namespace {
+
+std::string NewFileName(std::string_view path) { return std::string(path) + ".new~"; }
+
+// The bytes of a file that is to replace path, whole and flushed beside it.
+[[nodiscard]] bool WriteBeside(std::string_view path, std::string_view data) {
+  const std::string tmp = NewFileName(path);
   bool ok = false;
   {
     File f;
     ok = f.Open(tmp, File::kCreate) && f.WriteAt(0, data.data(), data.size()) && f.Flush();
     f.Close();
   }
-  ok = ok && MoveFile(tmp, path, true);
   if (!ok) (void)DeleteFile(tmp);  // the replace has failed either way
   return ok;
+}
+
+}  // namespace
+
+bool ReplaceWholeFile(std::string_view path, std::string_view data) {
+  if (!WriteBeside(path, data)) return false;
+  const std::string tmp = NewFileName(path);
+  const bool ok = MoveFile(tmp, path, true);
+  if (!ok) (void)DeleteFile(tmp);  // the replace has failed either way
+  return ok;
+}
+
+WholeFiles::~WholeFiles() {
+  for (const std::string& p : paths_) (void)DeleteFile(NewFileName(p));  // never placed: nothing of the user's
+}
+
+bool WholeFiles::Add(std::string_view path, std::string_view data) {
+  if (!WriteBeside(path, data)) return false;
+  paths_.emplace_back(path);
+  return true;
+}
+
+bool WholeFiles::Place(std::string& failed) {
+  std::vector<std::string> paths;
+  paths.swap(paths_);
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const std::string tmp = NewFileName(paths[k]);
+    if (MoveFile(tmp, paths[k], true) || MoveFile(tmp, paths[k], true)) continue;
+    failed = paths[k];
+    paths_.assign(paths.begin() + long(k), paths.end());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sys

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sys {
 
@@ -34,6 +35,8 @@ class File {
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
   [[nodiscard]] bool Writable() const { return writable_; }
   int Fd() const { return fd_; }
+  // The system path the file was opened with (empty when none is open).
+  const std::string& SystemPath() const { return path_; }
 
   int64_t Size() const;  // -1 on error
   [[nodiscard]] bool SetSize(int64_t size);
@@ -62,6 +65,7 @@ class File {
  private:
   int fd_ = -1;
   bool writable_ = false;
+  std::string path_;
 };
 
 // One mapped view of a file. The offset must be a multiple of
@@ -95,6 +99,7 @@ class MappedView {
   size_t size_ = 0;
   int64_t offset_ = 0;
   int guard_ = -1;  // the view's slot in the guard against cut files
+  std::string path_;  // the file's system path, for the refusals of tests
 };
 
 // Reads a whole file into a string; false when it cannot be read.
@@ -107,5 +112,28 @@ class MappedView {
 // removes the temporary and leaves the file as it was; a process killed
 // meanwhile leaves the file old or new, never cut short.
 [[nodiscard]] bool ReplaceWholeFile(std::string_view path, std::string_view data);
+
+// Whole files of one command that replace theirs together: each is written
+// beside its name first (path + ".new~", flushed, as ReplaceWholeFile does),
+// and Place renames them over their names once every one is whole. Files
+// never placed (the command failed before Place) are removed when the set
+// goes, and no file of those names has changed.
+class WholeFiles {
+ public:
+  WholeFiles() = default;
+  ~WholeFiles();
+  WholeFiles(const WholeFiles&) = delete;
+  WholeFiles& operator=(const WholeFiles&) = delete;
+
+  // False (nothing of it left) when the file could not be written whole.
+  [[nodiscard]] bool Add(std::string_view path, std::string_view data);
+  // Renames every file over its name, a rename that fails tried once more;
+  // false with the first name that could not be placed (those before it are
+  // placed, those after it removed).
+  [[nodiscard]] bool Place(std::string& failed);
+
+ private:
+  std::vector<std::string> paths_;
+};
 
 }  // namespace sys

@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "platform/sys/filesteps.h"
+
 namespace sys {
 
 void PrefaultView(const MappedView& view, size_t offset, size_t length, bool write) {
@@ -24,6 +26,7 @@ void PrefaultView(const MappedView& view, size_t offset, size_t length, bool wri
 
 bool ReserveFileSpace(File& file, int64_t offset, int64_t length) {
   if (!file.IsOpen() || !file.Writable() || offset < 0 || length <= 0) return false;
+  if (!FileStepAllowed(FileStep::Size, file.SystemPath())) return false;
   if (::fallocate(file.Fd(), 0, off_t(offset), off_t(length)) == 0) return true;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
   int64_t size = file.Size();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/filesteps.h"
 
 namespace sys {
 namespace {
@@ -205,7 +206,8 @@ int64_t FileTime(std::string_view path) {
 }
 
 bool CreateDir(std::string_view path) {
-  return ::mkdir(ToSystemPath(path).c_str(), 0777) == 0 || Fail();
+  const std::string p = ToSystemPath(path);
+  return (FileStepAllowed(FileStep::Create, p) && ::mkdir(p.c_str(), 0777) == 0) || Fail();
 }
 bool RemoveDir(std::string_view path) { return ::rmdir(ToSystemPath(path).c_str()) == 0 || Fail(); }
 bool DeleteFile(std::string_view path) {
@@ -241,6 +243,20 @@ bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, 
   return ok;
 }
 
+namespace {
+
+// Whether the name stands for something a rename must never replace: a
+// folder, a device, a pipe or a socket (a name that is not there, a regular
+// file or a symbolic link, which a rename replaces and leaves its target
+// alone, may be replaced).
+[[nodiscard]] bool NotAFileToReplace(const std::string& SystemPath) {
+  struct stat st;
+  if (::lstat(SystemPath.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {
   std::string f = ToSystemPath(from), t = ToSystemPath(to);
   struct stat st;
@@ -249,7 +265,11 @@ bool MoveFile(std::string_view from, std::string_view to, bool replace) {
     errno = EEXIST;
     return Fail();
   }
-  return ::rename(f.c_str(), t.c_str()) == 0 || Fail();
+  if (NotAFileToReplace(t)) {
+    errno = EEXIST;
+    return Fail();
+  }
+  return (FileStepAllowed(FileStep::Rename, t) && ::rename(f.c_str(), t.c_str()) == 0) || Fail();
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
@@ -266,7 +286,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   // Copy into a temporary beside the target and rename it into place, so a
   // failed copy never leaves a cut target behind.
   std::string tmp = t + ".cpy~" + std::to_string(::getpid());
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  int out = !FileStepAllowed(FileStep::Create, tmp) ? -1 : ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
     Fail();
     ::close(in);
@@ -289,10 +309,10 @@ bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
   ::close(in);
   if (ok) {
     struct stat tst;
-    if (fail_if_exists && StatOf(t, tst)) {
+    if ((fail_if_exists && StatOf(t, tst)) || NotAFileToReplace(t)) {
       errno = EEXIST;
       ok = Fail();
-    } else if (::rename(tmp.c_str(), t.c_str()) != 0) {
+    } else if (!FileStepAllowed(FileStep::Rename, t) || ::rename(tmp.c_str(), t.c_str()) != 0) {
       ok = Fail();
     }
   }

@@ -52,6 +52,8 @@ int64_t FileTime(std::string_view path);
 [[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir);
 // Moves or renames; with replace false an existing target makes it fail
 // (as MoveFile does); with replace true the target is replaced atomically.
+// A target that is a folder, a device, a pipe or a socket is never
+// replaced (both refuse it), nor by CopyFile.
 [[nodiscard]] bool MoveFile(std::string_view from, std::string_view to, bool replace = false);
 [[nodiscard]] bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists);
 

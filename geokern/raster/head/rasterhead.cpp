@@ -11,6 +11,7 @@
 #include "geokern/api/raster.h"
 #include "geokern/support/utils.h"
 #include "platform/sys/file.h"
+#include "platform/sys/mapextra.h"
 #include "platform/sys/path.h"
 
 namespace {
@@ -50,13 +51,13 @@ GK_API bool CreateRaster(const char* path, int32_t width, int32_t height, int32_
 
   sys::File f;
   if (!f.Open(full, sys::File::kCreateNew)) return false;
-  if (!f.SetSize(size)) {
-    f.Close();
-    (void)sys::DeleteFile(full);  // the creation has failed either way
-    return false;
-  }
-  const bool written = f.WriteAt(0, &h, sizeof h);
+  // The file gets its blocks now, not its length alone: the cells are
+  // written through mapped views, where a block the disk cannot give would
+  // end the process instead of failing a write. A disk too full for the
+  // raster refuses it here.
+  const bool written = sys::ReserveFileSpace(f, 0, size) && f.WriteAt(0, &h, sizeof h);
   f.Close();
+  if (!written) (void)sys::DeleteFile(full);  // the creation has failed either way
   return written;
 }
 GK_ALIAS(CreateRaster)

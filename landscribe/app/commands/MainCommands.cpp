@@ -116,16 +116,12 @@ bool NewMapCommand() {
   ui::SaveDialog& dlg = SF_Form != nullptr ? SF_Form->SaveSFDialog : local;
   dlg.Filter = "SF|*.sf";
   if (!dlg.Execute()) return false;
-  if (!CloseAllMaps()) return false;
-  ClearPaintBox();
-  ClearBackBuffer();
-  (void)DeleteWorkspaceFile();  // one that stays only records the session before
-  Project.Count = 0;
   const std::string name = WithExtension(dlg.FileName, ".sf");
   WorkMap->Close();
-  // The map is built beside its name and moved over it when whole: one
-  // that cannot be written is named, leaves nothing of itself and an
-  // earlier map of the name as it was.
+  // The map is built whole beside its name before the open maps are closed:
+  // one that cannot be made is named, leaves nothing of itself, an earlier
+  // map of the name as it was and the open maps open as they are, unsaved
+  // edits and all; it takes its name only once they are closed.
   const std::string part = NewMapTempName(name);
   const auto refuse = [&name, &part] {
     WorkMap->Close();
@@ -151,9 +147,30 @@ bool NewMapCommand() {
   }
   if (!WorkMap->SetSFHdr(h) || !WorkMap->SaveToFile(part.c_str())) return refuse();
   WorkMap->Close();
-  if (!MoveMapFiles(part, name)) return refuse();
+  // The maps open now: they come back when the new one cannot take its
+  // name or be opened after they were closed.
+  std::vector<std::string> before;
+  for (int32_t i = 1; i <= Project.Count; ++i) before.push_back(Project.ElProject[i].FileName);
+  if (!CloseAllMaps()) {
+    (void)DeleteMapFiles(part);  // the person kept the maps: the new one is not wanted
+    return false;
+  }
+  ClearPaintBox();
+  ClearBackBuffer();
+  (void)DeleteWorkspaceFile();  // one that stays only records the session before
+  Project.Count = 0;
+  if (!MoveMapFiles(part, name)) {
+    (void)refuse();  // always false: it tells the name that could not be taken
+    if (!before.empty()) (void)OpenMapList(before);  // each that does not open is named by the open
+    return false;
+  }
+  (void)DeleteMapFiles(part);  // best effort: a copy left where the move could not rename
   std::vector<std::string> one{name};
-  return OpenMapList(one) == 1;
+  if (OpenMapList(one) == 1) return true;
+  // The new map is whole under its name; it has been told why it did not
+  // open.
+  if (!before.empty()) (void)OpenMapList(before);
+  return false;
 }
 
 void ImportExchangeFiles(const std::vector<std::string>& Files) {

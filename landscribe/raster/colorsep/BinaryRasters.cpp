@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -42,6 +43,7 @@ class TCDivRun {
     ReleaseInterface(CDivInRaster);
     ReleaseInterface(CDivOutRaster);
     ReleaseInterface(CDivPalette);
+    fOut.reset();  // an output never finished is removed; the name's raster stays as it was
     if (fProgress) {
       ResetProgress();
       HideProgress();
@@ -80,22 +82,20 @@ class TCDivRun {
     CDivPalette->AddRef();
     return true;
   }
-  // The output of one byte per pixel, the input's size; an existing file
-  // is replaced. BusyText / CreateText: the messages for a file that cannot
-  // be deleted or created (followed by the name when NameInText).
-  bool MakeOutput(const std::string& OutName, int32_t TileW, int32_t TileH, bool NameInTexts) {
-    const std::string tail = NameInTexts ? OutName : std::string();
-    if (sys::FileExists(OutName) && !sys::DeleteFile(OutName)) {
-      ErrorBox(kCDivBusyFileText + OutName);
-      return false;
-    }
+  // The output of one byte per pixel, the input's size, built beside its
+  // name (TRasterResultBuild): a raster of that name stays as it was until
+  // Finish puts the whole output in its place. A message naming the output
+  // when it cannot be made.
+  bool MakeOutput(const std::string& OutName, int32_t TileW, int32_t TileH) {
+    fOut = std::make_unique<TRasterResultBuild>(OutName);
+    fOut->Drop();  // what a run cut off left there
     const int32_t w = CDivInRaster->GetImageWidth(), h = CDivInRaster->GetImageHeight();
-    if (!CreateRaster(OutName.c_str(), w, h, TileW, TileH, 1, 0)) {
-      ErrorBox(NameInTexts ? std::string(kCDivCantCreateRasterText) + tail : std::string(kCDivCantCreateText));
+    if (!CreateRaster(fOut->Work().c_str(), w, h, TileW, TileH, 1, 0)) {
+      ErrorBox(kCDivCantCreateRasterText + OutName);
       return false;
     }
     ReleaseInterface(CDivOutRaster);
-    CDivOutRaster = OpenRaster(OutName.c_str(), 10, 0);
+    CDivOutRaster = OpenRaster(fOut->Work().c_str(), 10, 0);
     if (CDivOutRaster == nullptr) {
       ErrorBox(kCDivCantOpenText);
       return false;
@@ -105,11 +105,24 @@ class TCDivRun {
   }
   // A block of the input that cannot be read or of the output that cannot
   // be written: the message, and the half-made output removed.
-  bool Fail(const std::string& Text, const std::string& OutName) {
+  bool Fail(const std::string& Text) {
     ErrorBox(Text);
     ReleaseInterface(CDivOutRaster);
-    (void)sys::DeleteFile(OutName);  // best effort: the failure is already told
+    fOut.reset();
     return false;
+  }
+  // The whole output with the input's corners takes its name; false, told,
+  // when it cannot (the name's raster then stays as it was).
+  bool Finish(const std::string& InName, const std::string& OutName) {
+    ReleaseInterface(CDivOutRaster);
+    if (!fOut->CopySides(true, false, false, InName)) {  // told, naming the side file
+      fOut.reset();
+      return false;
+    }
+    const bool placed = fOut->Place();
+    fOut.reset();
+    if (!placed) ErrorBox(kCDivCantWriteRasterText + OutName);
+    return placed;
   }
   void StartProgress() {
     fProgress = true;
@@ -122,6 +135,7 @@ class TCDivRun {
   TRasterCommandGuard fGuard;
   std::string fCaption;
   bool fProgress = false;
+  std::unique_ptr<TRasterResultBuild> fOut;
 };
 
 // Bytes for an image buffer, counted against CDivImageLimit; false (and
@@ -172,7 +186,7 @@ bool CreateBinaryRaster(const std::string& InName, const std::string& OutName) {
   // would stay 0, a raster of nothing but lines.
   if (cell == 1 && !run.LoadInputPalette(InName)) return false;
   const int32_t tw = CDivInRaster->GetTileWidth(), th = CDivInRaster->GetTileHeight();
-  if (!run.MakeOutput(OutName, tw, th, false)) return false;
+  if (!run.MakeOutput(OutName, tw, th)) return false;
   run.StartProgress();
   const int32_t across = (CDivInRaster->GetImageWidth() + tw - 1) / tw;
   const int32_t down = (CDivInRaster->GetImageHeight() + th - 1) / th;
@@ -195,8 +209,7 @@ bool CreateBinaryRaster(const std::string& InName, const std::string& OutName) {
     }
     SetProgressPos(int32_t(int64_t(ty + 1) * 100 / down));
   }
-  CopyRasterSideFiles(true, false, false, InName, OutName);
-  return true;
+  return run.Finish(InName, OutName);
 }
 
 bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& OutName, int32_t S, TIntCont& Codes,
@@ -212,7 +225,7 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
     return false;
   }
   if (!run.LoadInputPalette(InName)) return false;
-  if (!run.MakeOutput(OutName, 1024, 1024, false)) return false;
+  if (!run.MakeOutput(OutName, 1024, 1024)) return false;
   run.StartProgress();
   for (int32_t i = Codes.Count(); i >= 1; --i)
     if (Codes.GetValue(i) < 0 || Codes.GetValue(i) > 255) (void)Codes.DelVal(i);  // i lies within the list
@@ -228,7 +241,7 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
       // cells beyond hold nothing of this window.
       const int32_t cw = std::min(S, w - left), ch = std::min(S, h - top);
       if (!CDivInRaster->GetPixelBlock(left, top, S, S, inBuf.data()))
-        return run.Fail(kCDivCantReadRasterText + InName, OutName);
+        return run.Fail(kCDivCantReadRasterText + InName);
       // The codes were kept to 0..255 above, the only range the marks refuse.
       for (int32_t k = 0; k < n; ++k) (void)CDivObj->GetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
       int32_t next = 0;
@@ -251,12 +264,11 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
       // Every mark given back; the codes are all of 0..255.
       for (int32_t k = 0; k < n; ++k) (void)CDivObj->SetFlagPal(Codes.GetValue(k + 1), marks[size_t(k)]);
       if (!CDivOutRaster->SetPixelBlock(left, top, S, S, outBuf.data()))
-        return run.Fail(kCDivCantWriteRasterText + OutName, OutName);
+        return run.Fail(kCDivCantWriteRasterText + OutName);
     }
     SetProgressPos(int32_t(int64_t(wy) * 100 / down));
   }
-  CopyRasterSideFiles(true, false, false, InName, OutName);
-  return true;
+  return run.Finish(InName, OutName);
 }
 
 namespace {
@@ -347,11 +359,10 @@ bool SkeletonizeRaster(const std::string& InName, const std::string& OutName) {
     ErrorBox(kCDivNoWriteMemoryText);
     return false;
   }
-  if (!run.MakeOutput(OutName, CDivInRaster->GetTileWidth(), CDivInRaster->GetTileHeight(), true)) return false;
+  if (!run.MakeOutput(OutName, CDivInRaster->GetTileWidth(), CDivInRaster->GetTileHeight())) return false;
   run.StartProgress();
-  if (!CDivInRaster->GetPixelBlock(0, 0, w, h, a.data())) return run.Fail(kCDivCantReadRasterText + InName, OutName);
+  if (!CDivInRaster->GetPixelBlock(0, 0, w, h, a.data())) return run.Fail(kCDivCantReadRasterText + InName);
   SkeletonizeBuffers(a.data(), b.data(), h, w);
-  if (!CDivOutRaster->SetPixelBlock(0, 0, w, h, b.data())) return run.Fail(kCDivCantWriteRasterText + OutName, OutName);
-  CopyRasterSideFiles(true, false, false, InName, OutName);
-  return true;
+  if (!CDivOutRaster->SetPixelBlock(0, 0, w, h, b.data())) return run.Fail(kCDivCantWriteRasterText + OutName);
+  return run.Finish(InName, OutName);
 }

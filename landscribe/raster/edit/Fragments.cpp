@@ -186,12 +186,13 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
       }
     }
   }
-  if (!build.Place()) {
+  // A side file that cannot be written is told by its name.
+  const bool sides = build.CopySides(false, false, true, Name);
+  if (!sides || !build.Place()) {
     ResetProgress();
     HideProgress();
-    return cantCreate();
+    return sides ? cantCreate() : false;
   }
-  CopyRasterSideFiles(false, false, true, Name, result);
   ResetProgress();
   HideProgress();
   return true;

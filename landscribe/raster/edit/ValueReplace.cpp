@@ -37,9 +37,9 @@ class TProgressShown {
 };
 
 // Deletes the other files of the result's own name with any extension (an
-// earlier result's side files and previews), the result itself kept,
-// nothing else.
-void DeleteEarlierResults(const std::string& Result) {
+// earlier result's side files and previews), the result itself and the
+// side files it took from the first raster (First) kept, nothing else.
+void DeleteEarlierResults(const std::string& Result, const std::string& First) {
   const size_t slash = Result.find_last_of("/\\");
   const std::string dir = slash == std::string::npos ? "." : Result.substr(0, slash);
   const std::string file = slash == std::string::npos ? Result : Result.substr(slash + 1);
@@ -48,6 +48,11 @@ void DeleteEarlierResults(const std::string& Result) {
   for (const sys::DirEntry& e : sys::ListDirectory(dir)) {
     if (e.is_dir || sys::UpperCp1251(e.name).compare(0, stem.size(), stem) != 0) continue;
     if (e.name == file) continue;
+    // A side file the new result took with it from the first raster stays.
+    const std::string ext = RasterExtension(e.name);
+    if ((ext == ".corners" || ext == ".histogramm" || ext == ".palette") && e.name == file.substr(0, dot) + ext &&
+        sys::FileExists(ChangeFileExt(First, ext.c_str())))
+      continue;
     (void)sys::DeleteFile(dir + "/" + e.name);  // best effort: the old results are only in the way
   }
 }
@@ -155,11 +160,12 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
     }
   }
   out.Reset();
-  if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 || !build.Place()) return false;
-  // The earlier result's other files (its levels, its side files) are not
-  // the new one's.
-  DeleteEarlierResults(result);
-  CopyRasterSideFiles(true, true, true, First, result);
+  if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 ||
+      !build.CopySides(true, true, true, First) || !build.Place())
+    return false;
+  // The earlier result's other files (its levels, its side files that the
+  // new one has not) are not the new one's.
+  DeleteEarlierResults(result, First);
   return true;
 }
 

@@ -84,11 +84,12 @@ class TDerivedJob {
     Out.Reset(OpenRaster(Work.c_str(), kResultViewMb, 0));
     return bool(Out);
   }
-  // The whole result takes its name, its ".corners" with it when it has
-  // one; false, nothing of it left, when a move fails.
-  bool Place() {
+  // The whole result takes its name, with the input's side files asked
+  // for and its own ".corners" when it has one; false, nothing of it left
+  // and an earlier result as it was, when one cannot be written or moved.
+  bool Place(bool Corners = false, bool Histogramm = false, bool Palette = false) {
     Out.Reset();
-    return fBuild != nullptr && fBuild->Place();
+    return fBuild != nullptr && fBuild->CopySides(Corners, Histogramm, Palette, fInput) && fBuild->Place();
   }
   void StartProgress(const std::string& Caption) {
     ResetProgress();
@@ -96,10 +97,12 @@ class TDerivedJob {
     SetProgressCaption(Caption);
     fProgress = true;
   }
-  // Closes the result, writes the head into it and gives it its name.
-  bool FinishResult() {
+  // Closes the result, writes the head into it and gives it its name, with
+  // the input's side files asked for.
+  bool FinishResult(bool Corners = false, bool Histogramm = false, bool Palette = false) {
     Out.Reset();
-    return WriteRasterHead(Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 && Place();
+    return WriteRasterHead(Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 &&
+           Place(Corners, Histogramm, Palette);
   }
   void ShowTileWidth(int32_t TileW) {
     if (MyRastrForm != nullptr) MyRastrForm->StatusBar1->SetSimpleText(std::to_string(TileW));
@@ -145,6 +148,16 @@ TRasterCommandGuard::~TRasterCommandGuard() {
 
 bool TRasterCommandGuard::Busy() { return g_commandBusy; }
 
+namespace {
+// The side files a result raster takes with it.
+constexpr const char* kSideExts[] = {".corners", ".histogramm", ".palette"};
+// Renames, tried twice (a rename within one folder that fails once is
+// tried again, as the map replacement does).
+bool MoveTwice(const std::string& From, const std::string& To) {
+  return sys::MoveFile(From, To, true) || sys::MoveFile(From, To, true);
+}
+}  // namespace
+
 TRasterResultBuild::TRasterResultBuild(std::string Result)
     : fResult(std::move(Result)), fWork(DerivedRasterName(fResult, "$new")) {}
 
@@ -153,16 +166,59 @@ TRasterResultBuild::~TRasterResultBuild() {
 }
 
 void TRasterResultBuild::Drop() {
-  for (const std::string& f : {fWork, ChangeFileExt(fWork, ".corners")})
+  std::vector<std::string> files{fWork};
+  for (const char* e : kSideExts) files.push_back(ChangeFileExt(fWork, e));
+  for (const std::string& f : files)
     if (sys::FileExists(f)) (void)sys::DeleteFile(f);  // best effort: a work file is never the user's
 }
 
+bool TRasterResultBuild::CopySides(bool Corners, bool Histogramm, bool Palette, const std::string& Source) {
+  const bool asked[] = {Corners, Histogramm, Palette};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!asked[i] || Source.empty()) continue;
+    const std::string from = ChangeFileExt(Source, kSideExts[i]);
+    if (!sys::FileExists(from)) continue;
+    if (sys::CopyFile(from, ChangeFileExt(fWork, kSideExts[i]), false)) continue;
+    ui::MessageBox("Не могу записать файл " + ChangeFileExt(fResult, kSideExts[i]), "", ui::MsgKind::Error,
+                   ui::MsgButtons::Ok);
+    return false;
+  }
+  return true;
+}
+
 bool TRasterResultBuild::Place() {
-  const std::string corners = ChangeFileExt(fWork, ".corners");
-  fPlaced = sys::MoveFile(fWork, fResult, true) &&
-            (!sys::FileExists(corners) || sys::MoveFile(corners, ChangeFileExt(fResult, ".corners"), true));
-  if (!fPlaced) Drop();
-  return fPlaced;
+  // The side files first, each over the result's, whose own are kept aside
+  // until the raster has taken its name: a move that fails puts them back,
+  // so that the result is never a new raster with old side files or the
+  // other way round.
+  std::vector<std::string> placed, kept;
+  bool ok = true;
+  for (const char* e : kSideExts) {
+    const std::string from = ChangeFileExt(fWork, e), to = ChangeFileExt(fResult, e);
+    if (!sys::FileExists(from)) continue;
+    if (sys::FileExists(to)) {
+      if (!MoveTwice(to, to + ".old~")) {
+        ok = false;
+        break;
+      }
+      kept.push_back(to);
+    }
+    if (!MoveTwice(from, to)) {
+      ok = false;
+      break;
+    }
+    placed.push_back(to);
+  }
+  ok = ok && MoveTwice(fWork, fResult);
+  if (ok) {
+    fPlaced = true;
+    for (const std::string& k : kept) (void)sys::DeleteFile(k + ".old~");  // best effort: the old side file goes
+    return true;
+  }
+  for (const std::string& p : placed) (void)sys::DeleteFile(p);            // best effort: the build's, not the user's
+  for (const std::string& k : kept) (void)MoveTwice(k + ".old~", k);      // best effort: told as a failure either way
+  Drop();
+  return false;
 }
 
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix) {
@@ -208,10 +264,8 @@ bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t Ti
       (void)!job.In->GetPixelBlock(i * TileWidth, j * TileHeight, TileWidth, TileHeight, tile);
     }
   }
-  const bool ok = job.FinishResult();
   // An earlier result keeps its side files when the new one failed.
-  if (ok) CopyRasterSideFiles(true, true, true, Name, job.Result);
-  return ok;
+  return job.FinishResult(true, true, true);
 }
 
 bool RotateRaster90(const std::string& Name) {
@@ -256,10 +310,8 @@ bool RotateRaster90(const std::string& Name) {
     }
     SetProgressPos(int32_t((int64_t(t) + 1) * 100 / c));
   }
-  const bool ok = job.FinishResult();
   // An earlier result keeps its side files when the new one failed.
-  if (ok) CopyRasterSideFiles(false, true, true, Name, job.Result);
-  return ok;
+  return job.FinishResult(false, true, true);
 }
 
 bool ReduceRasterInt(const std::string& Source, const std::string& Result, int32_t N, bool RewriteCorners) {
@@ -313,8 +365,10 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
   }
   WorkHead.XResolution /= N;
   WorkHead.YResolution /= N;
-  const bool ok = job.FinishResult();
-  if (!ok) return false;  // an earlier result keeps its side files
+  job.Out.Reset();
+  if (WriteRasterHead(job.Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) == 0) return false;
+  // The corners of the reduced cells go beside the work, to take their name
+  // with it: an earlier result keeps its side files when the new one failed.
   const std::string corners = ChangeFileExt(Source, ".corners");
   if (RewriteCorners && sys::FileExists(corners)) {
     TRef<ICoords> table(CreateCoords(corners.c_str(), 4));
@@ -324,15 +378,14 @@ bool ReduceRasterIntHeld(const std::string& Source, const std::string& Result, i
         p[2] /= N;
         p[3] /= N;
       }
-      const std::string to = ChangeFileExt(Result, ".corners");
-      if (!table->Save(to.c_str())) {
-        ui::MessageBox("Не могу записать файл " + to, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      if (!table->Save(ChangeFileExt(job.Work, ".corners").c_str())) {
+        ui::MessageBox("Не могу записать файл " + ChangeFileExt(Result, ".corners"), "", ui::MsgKind::Error,
+                       ui::MsgButtons::Ok);
         return false;
       }
     }
   }
-  CopyRasterSideFiles(false, true, true, Source, Result);
-  return ok;
+  return job.Place(false, true, true);
 }
 
 bool ResizeRasterFloat(const std::string& Source, const std::string& Result, double Kx, double Ky) {
@@ -419,9 +472,7 @@ bool ResizeRasterFloat(const std::string& Source, const std::string& Result, dou
   out.Reset();
   WorkHead.XResolution *= Kx;
   WorkHead.YResolution *= Ky;
-  const bool ok = WriteRasterHead(job.Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 && job.Place();
-  if (ok) CopyRasterSideFiles(false, true, true, Source, Result);
-  return ok;
+  return WriteRasterHead(job.Work.c_str(), &WorkHead, int32_t(sizeof WorkHead)) != 0 && job.Place(false, true, true);
 }
 
 bool PaletteRasterToRgb(const std::string& Name) {
@@ -457,8 +508,6 @@ bool PaletteRasterToRgb(const std::string& Name) {
     }
     SetProgressPos(int32_t((int64_t(j) + 1) * 100 / down));
   }
-  const bool ok = job.FinishResult();
   // An earlier result keeps its side files when the new one failed.
-  if (ok) CopyRasterSideFiles(true, false, false, Name, job.Result);
-  return ok;
+  return job.FinishResult(true, false, false);
 }

@@ -54,9 +54,11 @@ class TRasterCommandGuard {
 std::string DerivedRasterName(const std::string& Input, const std::string& Suffix);
 
 // A result raster built beside its name (Work: "a_x$new.raster" for
-// "a_x.raster", its ".corners" as "a_x$new.corners") that takes the name
-// only when whole (Place): an earlier result of the name stays as it was
-// until then, and a build that is not placed is removed when it goes.
+// "a_x.raster", its side files ".corners", ".histogramm", ".palette" as
+// "a_x$new.corners" and so on) that takes the name only when whole, with
+// its side files (Place): an earlier result of the name and its side files
+// stay as they were until then, and a build that is not placed is removed
+// when it goes.
 class TRasterResultBuild {
  public:
   explicit TRasterResultBuild(std::string Result);
@@ -68,8 +70,13 @@ class TRasterResultBuild {
   // Removes the work files (those a run cut off left, or this build's), so
   // that the work can be created afresh; best effort.
   void Drop();
-  // The raster and its ".corners" (when built) take the result's names;
-  // false, nothing of the build left, when a move fails.
+  // The side files of Source that are asked for and exist, copied beside
+  // the work to take their names with it; false, the person told the
+  // result's side file, when one cannot be.
+  [[nodiscard]] bool CopySides(bool Corners, bool Histogramm, bool Palette, const std::string& Source);
+  // The raster and the side files built beside it take the result's names;
+  // false, nothing of the build left and the result's files as they were,
+  // when a move fails (each is tried twice).
   [[nodiscard]] bool Place();
 
  private:

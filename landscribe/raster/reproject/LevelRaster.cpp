@@ -180,10 +180,10 @@ bool LevelRaster(const std::string& Name) {
       }
     }
   }
+  if (!build.CopySides(false, true, true, Name)) return false;  // told, naming the side file
   if (!build.Place()) {
     ReprojectMessage("Не могу записать файл " + result);
     return false;
   }
-  CopyRasterSideFiles(false, true, true, Name, result);
   return true;
 }

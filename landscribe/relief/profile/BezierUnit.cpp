@@ -12,6 +12,7 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/SF_Types.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/profile/ProfilUnit.h"
@@ -406,8 +407,9 @@ void TBezierForm::DrawProfileCurve(const TDoubleDoubleCont& Points, bool Fit) {
 
 bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::string& RasterFile) {
   int32_t err = 0;
-  WorkSF->Close();
-  if (!WorkSF->Open(MapFile.c_str(), false, err)) return false;
+  // The map as the person sees it: a map open in the window is read with
+  // its unsaved edits, from a copy of the tool's own.
+  if (!OpenMapObject(WorkSF, MapFile, TMapOpenFor::Tool, err)) return false;
   SrcCont->Clear();
   const bool havePath = FirstSinglePartLine(WorkSF, *SrcCont, false);
   WorkSF->Close();
@@ -462,11 +464,14 @@ bool TBezierForm::RailwayProfileFromDem(const std::string& MapFile, const std::s
   SpatialWriter1.SetFileName("");
   std::vector<TXYZ> xyz;
   for (size_t k = 0; k < v.size(); ++k) xyz.push_back(TXYZ{v[k].x, v[k].y, z[k]});
-  bool mapOk = WorkSF->NewMap("a_path.sf") && WorkSF->AddNewObject(0);
+  // Built beside its name: an earlier path map stays until this one is whole.
+  TNewMapBuild build(WorkSF, "a_path.sf");
+  bool mapOk = build.Start() && WorkSF->AddNewObject(0);
   if (mapOk) {
     mapOk = WorkSF->SetCode(kTestCode) && WorkSF->SetLoc(2) && WorkSF->SetMetric3D(xyz.data(), &n, 1) &&
-            RecalcMapFrame(WorkSF) && WorkSF->SaveToFile("a_path.sf");
+            RecalcMapFrame(WorkSF) && build.Commit();
   }
+  build.Drop();
   WorkSF->Close();
   return spatialOk && mapOk;
 }

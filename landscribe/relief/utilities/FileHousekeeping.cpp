@@ -14,6 +14,10 @@ int32_t RecodeAttribLines(bool DosToWin) {
   SetUtilsStatus(" Процесс запущен... ");
   int32_t changed = 0;
   std::string line;
+  // A line that could not be written puts every map back: none is left
+  // recoded in part.
+  TKeptMapsEdit edit;
+  if (!edit.Start()) return 0;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     TElProject& el = Project.ElProject[k];
     if (!el.SFFileOpen || el.SFFile == nullptr || !el.SFFile->Reset()) continue;
@@ -25,9 +29,13 @@ int32_t RecodeAttribLines(bool DosToWin) {
         ConvertOemToAnsi(line.data(), line.size());
       else
         ConvertAnsiToOem(line.data(), line.size());
-      if (SF->SetAttribLine(line.c_str())) ++changed;
+      if (SF->SetAttribLine(line.c_str()))
+        ++changed;
+      else
+        edit.Failed(el.FileName);
     }
   }
+  if (edit.Told()) return 0;
   SetUtilsStatus(" Выполнено ");
   return changed;
 }

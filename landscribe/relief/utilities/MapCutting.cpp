@@ -108,6 +108,10 @@ bool CutMapsIntoDegreeSheets(double N) {
   ResetProgress();
   TPolyMetric& poly = *WorkMetric3;
   const int32_t count = Project.Count;
+  // The sheets take their names together, when all are whole: a sheet that
+  // fails leaves no sheet of the run, and earlier sheets of the names as
+  // they were.
+  TNewMapBatch sheets;
   for (int32_t n = 1; n <= count; ++n) {
     TElProject& el = Project.ElProject[n];
     BaseSFType hdr{};
@@ -160,6 +164,11 @@ bool CutMapsIntoDegreeSheets(double N) {
   }
   poly.ClearAll();
   HideProgress();
+  std::string failed;
+  if (!sheets.Place(failed)) {
+    UtilsWriteError(failed);
+    return false;
+  }
   return true;
 }
 
@@ -192,6 +201,8 @@ void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix) {
   }
   const std::string suffix = Suffix.empty() ? "_exp" : Suffix;
   const int32_t count = Project.Count;
+  // The copies take their names together, when all are whole.
+  TNewMapBatch copies;
   for (int32_t i = 1; i <= count; ++i) {
     SetUtilsStatus("Карта " + std::to_string(i) + "/" + std::to_string(count) + "...");
     TElProject& el = Project.ElProject[i];
@@ -201,6 +212,12 @@ void CutOpenMapsWithOverlap(double Percent, const std::string& Suffix) {
       SetUtilsStatus(" Не выполнено ");
       return;
     }
+  }
+  std::string failed;
+  if (!copies.Place(failed)) {
+    SetUtilsStatus(" Не выполнено ");
+    UtilsWriteError(failed);
+    return;
   }
   SetUtilsStatus("Расчет завершен");
 }

@@ -41,31 +41,6 @@ std::string Report(const TMetricCounts& C, const char* Word) {
          " в поли-пл.=" + std::to_string(C.MultiArea);
 }
 
-// The open maps an edit could not be written to, each named once, for the
-// message that ends the run.
-class TUnwritten {
- public:
-  void Add(ISFFile* SF) {
-    for (int32_t n = 1; n <= Project.Count; ++n)
-      if (Project.ElProject[n].SFFile == SF) {
-        const std::string& name = Project.ElProject[n].FileName;
-        if (fNames.find(name) == std::string::npos) fNames += (fNames.empty() ? "" : ", ") + name;
-        return;
-      }
-  }
-  // False, with the maps named and no count of work done, when any edit
-  // was not written.
-  [[nodiscard]] bool Told() const {
-    if (fNames.empty()) return false;
-    SetUtilsStatus(" Не выполнено ");
-    UtilsError("Не могу записать изменения карты " + fNames);
-    return true;
-  }
-
- private:
-  std::string fNames;
-};
-
 // Calls Fn(SF) for the current object of every open map, in project and
 // record order, with the message pump between objects.
 template <class Fn>
@@ -103,7 +78,8 @@ TMetricCounts FixMetrics() {
   TMetricCounts c;
   TObjGeom g;
   TPolyMetric before;
-  TUnwritten unwritten;
+  TKeptMapsEdit unwritten;
+  if (!unwritten.Start()) return c;
   ForEachOpenObject([&](ISFFile* SF) {
     ++c.Total;
     const int32_t loc = SF->GetLoc();
@@ -112,7 +88,7 @@ TMetricCounts FixMetrics() {
     if (!g.Read(SF)) g.Metric.Clear();
     // Without the heights as they were, a 3D metric would lose them.
     if (g.Is3D && !before.CopyFrom(g.Metric)) {
-      unwritten.Add(SF);
+      unwritten.Failed(SF);
       return;
     }
     if (!CorrectMetricForLoc(loc, &g.Metric)) return;
@@ -142,15 +118,15 @@ TMetricCounts FixMetrics() {
         return;
     }
     if (!keep) {
-      if (!SF->DelCurrObject()) unwritten.Add(SF);
+      if (!SF->DelCurrObject()) unwritten.Failed(SF);
       return;
     }
     g.KeepHeights(before);
     if (!g.Write(SF)) {
-      unwritten.Add(SF);
+      unwritten.Failed(SF);
       return;
     }
-    if (newLoc != loc && !SF->SetLoc(newLoc)) unwritten.Add(SF);
+    if (newLoc != loc && !SF->SetLoc(newLoc)) unwritten.Failed(SF);
   });
   if (!unwritten.Told()) SetUtilsStatus(Report(c, "Испр."));
   return c;
@@ -160,11 +136,12 @@ int64_t FixLoc9To3() {
   SetUtilsStatus(" Процесс запущен... ");
   int64_t count = 0;
   TPolyMetric& m = *WorkMetric;
-  TUnwritten unwritten;
+  TKeptMapsEdit unwritten;
+  if (!unwritten.Start()) return count;
   ForEachOpenObject([&](ISFFile* SF) {
     if (SF->GetLoc() != 9 || !GetObjMetric(SF, m) || m.CountPoly() != 1) return;
     if (!SF->SetLoc(3)) {
-      unwritten.Add(SF);
+      unwritten.Failed(SF);
       return;
     }
     ++count;
@@ -180,7 +157,8 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
   TDuplicateCounts c;
   TObjGeom g;
   TPolyMetric before;
-  TUnwritten unwritten;
+  TKeptMapsEdit unwritten;
+  if (!unwritten.Start()) return c;
   ForEachOpenObject([&](ISFFile* SF) {
     const int32_t loc = SF->GetLoc();
     if (loc == 1 || !g.Read(SF) || g.Metric.CountPoints() < 1) return;
@@ -188,12 +166,12 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
     if (!g.Metric.CalcDbl(Eps, dbl) || dbl < 1) return;
     // Without the heights as they were, a 3D metric would lose them.
     if ((g.Is3D && !before.CopyFrom(g.Metric)) || !g.Metric.DelDbl(Eps)) {
-      unwritten.Add(SF);
+      unwritten.Failed(SF);
       return;
     }
     g.KeepHeights(before);
     if (!g.Write(SF)) {
-      unwritten.Add(SF);
+      unwritten.Failed(SF);
       return;
     }
     c.Points += dbl;

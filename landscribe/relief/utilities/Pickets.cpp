@@ -276,14 +276,21 @@ int32_t DeleteSpotHeightsNearWater(const std::string& PointMask, const std::stri
   const double dist = MetresToMapUnits(DistMetres);
   int32_t total = 0;
   const int32_t count = Project.Count;
+  TKeptMapsEdit edit;
+  if (!edit.Start()) return 0;
   for (int32_t k = 1; k <= count && k <= kMaxProjectMaps; ++k) {
     SetUtilsStatus("Выполняется расчет...  файл " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
     int32_t n = 0;
-    // False only without a map, which OpenMapOk ruled out.
+    // False only without a map, which OpenMapOk ruled out; a deletion that
+    // could not be written is the kept map's to tell.
     (void)DelPointsNearObjects(Project.ElProject[k].SFFile, PointMask, AreaMask, dist, LineMask, n);
     total += n;
     PumpUtilsMessages();
+  }
+  if (edit.Told()) {
+    RedrawVectorMaps();
+    return 0;
   }
   SetUtilsStatus("Удалено " + std::to_string(total) + " объектов");
   RedrawVectorMaps();
@@ -310,8 +317,10 @@ void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& At
   }
   SetUtilsStatus(" Процесс запущен... ");
   const int32_t count = Project.Count;
-  // The maps whose isolines could not be built or written whole.
-  std::string failed;
+  // The maps whose isolines could not be built or written whole: then no
+  // map keeps isolines of the run.
+  TKeptMapsEdit edit;
+  if (!edit.Start()) return;
   for (int32_t k = 1; k <= count && k <= kMaxProjectMaps; ++k) {
     SetUtilsStatus("Карта " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
@@ -321,14 +330,9 @@ void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& At
     if (made)
       Rerank(k);
     else
-      failed += (failed.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+      edit.Failed(Project.ElProject[k].FileName);
   }
-  if (failed.empty()) {
-    SetUtilsStatus(" Выполнено ");
-  } else {
-    SetUtilsStatus(" Не выполнено ");
-    UtilsError("Не могу построить изолинии на карте " + failed);
-  }
+  if (!edit.Told("Не могу построить изолинии на карте ")) SetUtilsStatus(" Выполнено ");
   RedrawVectorMaps();
 }
 
@@ -339,8 +343,10 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
   // The engine's own progress goes to the joining window's status line.
   if (ClipForm != nullptr) joiner.OnStatus = [](const std::string& S) { ClipForm->StatusBar1->SetSimpleText(S); };
   int32_t total = 0;
-  // The maps left with joins that could not be written.
-  std::string unwritten;
+  // The maps left with joins that could not be written: then no map keeps
+  // the joins of the run.
+  TKeptMapsEdit edit;
+  if (!edit.Start()) return 0;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     if (!OpenMapOk(k)) continue;
     while (true) {
@@ -350,23 +356,16 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
       SetUtilsStatus(" Очередная итерация: " + std::to_string(joins) + " сшивок");
       total += joins;
       if (joins > 0) continue;
-      // A failed write in an earlier pass may have been made good by a join
-      // the other way; one in the last pass is a join left undone.
-      if (joiner.UnwrittenJoins() > failedBefore)
-        unwritten += (unwritten.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+      if (joiner.UnwrittenJoins() > failedBefore) edit.Failed(Project.ElProject[k].FileName);
       break;
     }
   }
+  const bool failed = edit.Told("Не могу записать сшивку в карту ");
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k)
     if (OpenMapOk(k)) Rerank(k);
-  if (unwritten.empty()) {
-    SetUtilsStatus(" Выполнено!  Сделано " + std::to_string(total) + " сшивок");
-  } else {
-    SetUtilsStatus(" Не выполнено ");
-    UtilsError("Не могу записать сшивку в карту " + unwritten);
-  }
+  if (!failed) SetUtilsStatus(" Выполнено!  Сделано " + std::to_string(total) + " сшивок");
   RedrawVectorMaps();
-  return total;
+  return failed ? 0 : total;
 }
 
 namespace {

@@ -220,7 +220,7 @@ void DeleteAllAttributes() {
       }))
     return;
   if (!failedMap.empty()) {
-    ui::MessageBox("Не могу записать атрибуты объекта в файл " + failedMap, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+    TellSelWriteFailure("Не могу записать атрибуты объекта в файл " + failedMap);
     return;
   }
   SelStatus("Все атрибуты удалены");

@@ -55,8 +55,7 @@ std::optional<uint32_t>& BuildingRandomSeed() {
 
 // Tells that an attribute could not be written into map Map.
 static void TellAttrNotWritten(int32_t Map) {
-  ui::MessageBox("Не могу записать атрибуты объекта в файл " + Project.ElProject[Map].FileName, std::string(),
-                 ui::MsgKind::Error);
+  TellSelWriteFailure("Не могу записать атрибуты объекта в файл " + Project.ElProject[Map].FileName);
 }
 
 int32_t DiversifyHouses(const T3IntCont& Preset, bool Floors, int32_t MinFloor, int32_t MaxFloor) {

@@ -271,7 +271,7 @@ void CutObjectsByFrame(const std::string& Mask, bool OnlySelected, bool Cut, boo
   frame.Clear();
   m.Clear();
   if (!failedMap.empty())
-    ui::MessageBox("Не могу записать файл " + failedMap, std::string(), ui::MsgKind::Error);
+    TellSelWriteFailure("Не могу записать файл " + failedMap);
   else
     SelEditStatus("Удалено " + N(deleted) + " объектов " + "   Обрезано " + N(cut), deleted + cut);
   RequestMainWindow();

@@ -271,7 +271,7 @@ void CutHolesByMasks(const std::string& SourceMask, const std::string& CuttingMa
     if (!MakeHolesFromInnerAreas(SourceMask, CuttingMask, sf, *ObjSpisok, count)) {
       // Stopped before the area it could not write lost anything.
       SelStatus("Скомпоновано " + N(total + count) + " дырок");
-      ui::MessageBox("Не могу записать файл " + Project.ElProject[n].FileName, std::string(), ui::MsgKind::Error);
+      TellSelWriteFailure("Не могу записать файл " + Project.ElProject[n].FileName);
       RequestMainWindow();
       return;
     }

@@ -170,7 +170,7 @@ void ShiftObjects(bool OnlySelected, double Right, double Up) {
     // The maps before it are shifted, this one up to the object refused.
     const std::string text = "Не могу записать файл " + failedMap;
     SelStatus(text);
-    ui::MessageBox(text, std::string(), ui::MsgKind::Error);
+    TellSelWriteFailure(text);
   } else {
     SelEditStatus(" Выполнено", moved);
   }

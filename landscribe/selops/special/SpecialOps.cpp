@@ -270,7 +270,7 @@ bool WriteComputedParameters(const TComputedParams& P) {
     written += wrote;
   });
   if (!failedMap.empty()) {
-    ui::MessageBox("Не могу записать атрибуты объекта в файл " + failedMap, std::string(), ui::MsgKind::Error);
+    TellSelWriteFailure("Не могу записать атрибуты объекта в файл " + failedMap);
     return false;
   }
   SelEditStatus(" Выполнено ", written);

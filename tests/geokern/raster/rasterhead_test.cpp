@@ -16,6 +16,10 @@
 #include "platform/sys/file.h"
 #include "raster_writer.h"
 
+#include <sys/stat.h>
+
+#include "file_limit.h"
+
 namespace {
 
 using base::VERTEX;
@@ -180,6 +184,22 @@ TEST(RasterHead, UnusableSizesAreRefused) {
   const BOUND b{0, 0, 10, 10};
   EXPECT_FALSE(WriteRasterBound((dir / "z.corners").c_str(), 0, 5, &b));
   EXPECT_FALSE(WriteRasterBound((dir / "z.corners").c_str(), 5, 0, &b));
+}
+
+// A new raster has its disk blocks from the start: its cells are written
+// through mapped views, where a block a full disk could not give would end
+// the process. A raster the disk cannot hold (here the file-size limit) is
+// refused at its creation and leaves no file.
+TEST(RasterHead, ANewRasterHasItsBlocksOrIsNotMade) {
+  smalltest::Scratch dir;
+  const std::string p = dir / "b.rst";
+  ASSERT_TRUE(CreateRaster(p.c_str(), 300, 200, 64, 64, 2, 0));
+  struct stat st;
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_GE(int64_t(st.st_blocks) * 512, int64_t(st.st_size));
+  const std::string q = dir / "c.rst";
+  ASSERT_TRUE(testlimit::WithFileLimit(4096, [&] { EXPECT_FALSE(CreateRaster(q.c_str(), 300, 200, 64, 64, 2, 0)); }));
+  EXPECT_EQ(FileSize(q), -1);
 }
 
 // A damaged head whose tiles start past the end of a short file: the head

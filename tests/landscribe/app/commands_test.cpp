@@ -288,9 +288,9 @@ TEST_F(CommandsTest, NewMapWithTheDefaults) {
 }
 
 // A new map whose writing is refused (a file-size limit, as on a full disk:
-// not even its header, or its header but not its records) is named, opens
-// nothing, and leaves no file of its own; an earlier map of the name stays
-// byte for byte as it was.
+// not even its header, or its header but not its records) is named, leaves
+// the open maps open (it is made before they are closed) and no file of its
+// own; an earlier map of the name stays byte for byte as it was.
 TEST_F(CommandsTest, NewMapWithTheWriteRefused) {
   answers_.AnswerModal(ui::mrOk, [](ui::Form&) { NewMapForm->Edit2->SetText("500"); });
   answers_.AnswerSave(Path("new"));
@@ -320,7 +320,9 @@ TEST_F(CommandsTest, NewMapWithTheWriteRefused) {
     for (size_t i = asked; i < answers_.Questions().size(); ++i)
       if (answers_.Questions()[i].what == "message") shown.push_back(answers_.Questions()[i].text);
     EXPECT_EQ(shown, std::vector<std::string>{kCantWriteFileText + Path("new.sf")});
-    EXPECT_EQ(Project.Count, 0);
+    ASSERT_EQ(Project.Count, 2);
+    EXPECT_EQ(Project.ElProject[1].FileName, Path("a.sf"));
+    EXPECT_EQ(Project.ElProject[2].FileName, Path("b.sf"));
     EXPECT_EQ(files(), before);
   }
 }

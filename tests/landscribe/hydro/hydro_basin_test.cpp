@@ -624,7 +624,9 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
       {"stage 1", [&] { form_->SpeedButton14->Click(); }, {"gen.txt"}, false},
       {"stages 1-2", [&] { form_->SpeedButton12->Click(); }, {"otl.spi", "gen_hydro.sf"}, false},
       {"stages 1-3", [&] { form_->SpeedButton13->Click(); }, {"otl.spi", "gen.txt"}, false},
-      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, {"otl.spi", "gen.txt"}, false, {1, 2, 2}},
+      // The heights its steps could not write end the map's turn with the
+      // file that failed, rather than each step telling its count.
+      {"whole basin", [&] { form_->SpeedButtonAll->Click(); }, {"otl.spi", "gen.txt"}, false},
       {"ext run", [&] { GidroForm->Button23->Click(); }, {"gen_hydro.sf"}, true},
       {"ext run to the areas",
        [&] {

@@ -282,7 +282,8 @@ TEST_F(BinaryRasters, RefusalsAndFailuresAreShownAndMakeNothing) {
        std::string(kCDivCantOpenRasterText) + Path("nothing.raster"), Path("o6.raster")},
       {"missing input of the skeleton", [&] { return SkeletonizeRaster("", Path("o7.raster")); },
        kCDivCantOpenRasterText, Path("o7.raster")},
-      {"binary output not made", [&] { return CreateBinaryRaster(rgb, noDir); }, kCDivCantCreateText, noDir},
+      {"binary output not made", [&] { return CreateBinaryRaster(rgb, noDir); },
+       std::string(kCDivCantCreateRasterText) + noDir, noDir},
       {"skeleton output not made", [&] { return SkeletonizeRaster(bin, noDir); },
        std::string(kCDivCantCreateRasterText) + noDir, noDir},
   };

@@ -9,6 +9,8 @@
 
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/Smoothing.h"
+#include "landscribe/mapstore/MapOpen.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/map_fixture.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "platform/gdi/bitmap.h"
@@ -162,6 +164,46 @@ TEST_F(BezierWindow, TextPathAndFilesThatCannotBeRead) {
   EXPECT_EQ(BezierForm->BezierGraph->Count(), 2);
   // About 1200 m at 50 m a point: too short for the mean over 50 points.
   EXPECT_EQ(BezierForm->StatusBar1->SimpleText(), kProfileNotSmoothedText);
+}
+
+// The DEM tool reads the chosen map as the window holds it: a path edited
+// and not yet saved is the path it takes, and the window's map and files
+// stay as they were.
+TEST_F(BezierWindow, TheDemToolReadsAnOpenMapWithItsUnsavedEdits) {
+  WriteMap("p.sf", {MakeObj("21210000", '2', {{0, 0, 0}, {100, 100, 0}})});
+  const std::string saved = [this] {
+    std::string b;
+    EXPECT_TRUE(sys::ReadWholeFile(Path("p.sf"), b));
+    return b;
+  }();
+  // The map in the window's first slot, on its work copies.
+  TElProject& el = Project.ElProject[1];
+  ISFFile* own = el.SFFile;
+  el.SFFile = sf_;
+  int32_t err = 0;
+  ASSERT_TRUE(el.SFFile->Open(Path("p.sf").c_str(), true, err));
+  el.FileName = Path("p.sf");
+  el.SFFileOpen = true;
+  Project.Count = 1;
+  const TPointDouble edited[3] = {{0, 0}, {50, 70}, {120, 90}};
+  int32_t n = 3;
+  ASSERT_TRUE(el.SFFile->GetNumbObject(1) && el.SFFile->SetMetric(edited, &n, 1));
+  // No DEM opens: the tool stops after it has read the path.
+  EXPECT_FALSE(BezierForm->RailwayProfileFromDem(Path("p.sf"), Path("none.raster")));
+  ASSERT_EQ(BezierForm->SrcCont->Count(), 3);
+  for (int32_t k = 1; k <= 3; ++k) {
+    EXPECT_EQ(BezierForm->SrcCont->GetVal(k).X, edited[k - 1].X) << k;
+    EXPECT_EQ(BezierForm->SrcCont->GetVal(k).Y, edited[k - 1].Y) << k;
+  }
+  EXPECT_TRUE(el.SFFile->GetChanged());
+  std::string now;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("p.sf"), now));
+  EXPECT_EQ(now, saved);
+  EXPECT_FALSE(sys::FileExists(ToolCopyName(Path("p.sf"))));
+  el.SFFile->Close();
+  el.SFFile = own;
+  el.SFFileOpen = false;
+  Project.Count = 0;
 }
 
 // A path of one point is told with its file name, not ended silently.

@@ -5,9 +5,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/mapextra.h"
+#include "platform/sys/stream.h"
 #include "platform/sys/sys.h"
+
+#include "file_steps.h"
 
 namespace {
 
@@ -263,6 +268,165 @@ TEST_F(TempDirFixture, GatheredWritesTakePiecesInTurn) {
   sys::File reading;
   ASSERT_TRUE(reading.Open(p, sys::File::kRead));
   EXPECT_FALSE(reading.WriteAtGathered(0, pieces.data(), 1));
+}
+
+// Each routine of the layer that changes a disk takes its steps through the
+// hook: refused, it fails as on a full disk and leaves the files as they
+// were; steps outside the folder watched go on uncounted.
+TEST_F(TempDirFixture, EveryStepThatChangesADiskCanBeRefused) {
+  const std::string a = dir_ + "/a.bin", b = dir_ + "/b.bin";
+  ASSERT_TRUE(sys::WriteWholeFile(a, "kept"));
+  ASSERT_TRUE(sys::WriteWholeFile(b, "other"));
+  struct TCase {
+    const char* Name;
+    sys::FileStep Kind;
+    bool (*Run)(const std::string& A, const std::string& B);
+  };
+  const TCase cases[] = {
+      {"create", sys::FileStep::Create,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kCreate);
+       }},
+      {"create new", sys::FileStep::Create,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A + ".new", sys::File::kCreateNew);
+       }},
+      {"folder", sys::FileStep::Create, [](const std::string& A, const std::string&) { return sys::CreateDir(A + ".d"); }},
+      {"write at", sys::FileStep::Write,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && f.WriteAt(0, "XX", 2);
+       }},
+      {"write", sys::FileStep::Write,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && f.Write("XX", 2);
+       }},
+      {"gathered", sys::FileStep::Write,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         char x[2] = {'X', 'X'};
+         const sys::File::Piece p{x, 2};
+         return f.Open(A, sys::File::kReadWrite) && f.WriteAtGathered(0, &p, 1);
+       }},
+      {"some", sys::FileStep::Write,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && sys::WriteAtSome(f, 0, "XX", 2) == 2;
+       }},
+      {"size", sys::FileStep::Size,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && f.SetSize(1);
+       }},
+      {"reserve", sys::FileStep::Size,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && sys::ReserveFileSpace(f, 0, 100000);
+       }},
+      {"flush", sys::FileStep::Flush,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         return f.Open(A, sys::File::kReadWrite) && f.Flush();
+       }},
+      {"view flush", sys::FileStep::Flush,
+       [](const std::string& A, const std::string&) {
+         sys::File f;
+         sys::MappedView v;
+         return f.Open(A, sys::File::kReadWrite) && v.Map(f, 0, 4, true) && v.Flush();
+       }},
+      {"move", sys::FileStep::Rename,
+       [](const std::string& A, const std::string& B) { return sys::MoveFile(B, A, true); }},
+      {"copy made", sys::FileStep::Create,
+       [](const std::string& A, const std::string& B) { return sys::CopyFile(B, A, false); }},
+      {"whole file", sys::FileStep::Create,
+       [](const std::string& A, const std::string&) { return sys::ReplaceWholeFile(A, "new"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      teststeps::TRefusedStep refuse(dir_, 1);
+      EXPECT_FALSE(c.Run(a, b));
+      ASSERT_TRUE(refuse.Refused());
+      EXPECT_EQ(refuse.Steps()[0].Kind, c.Kind);
+      EXPECT_EQ(refuse.Steps()[0].Path.rfind(dir_ + "/", 0), 0u) << refuse.Steps()[0].Path;
+    }
+    std::string got;
+    EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "kept") << got;
+    EXPECT_TRUE(sys::ReadWholeFile(b, got) && got == "other") << got;
+    EXPECT_FALSE(sys::PathExists(a + ".new") || sys::PathExists(a + ".d") || sys::PathExists(a + ".new~"));
+  }
+  // A rename whose copy was made is refused at its last step; steps in
+  // another folder are not counted.
+  {
+    teststeps::TRefusedStep refuse(dir_, 2);
+    EXPECT_FALSE(sys::CopyFile(b, a, false));
+    ASSERT_EQ(refuse.Count(), 2);
+    EXPECT_EQ(refuse.Steps()[1].Kind, sys::FileStep::Rename);
+  }
+  std::string got;
+  EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "kept");
+  {
+    teststeps::TRefusedStep refuse(dir_ + "/elsewhere", 1);
+    EXPECT_TRUE(sys::WriteWholeFile(a, "new"));
+    EXPECT_EQ(refuse.Count(), 0);
+  }
+  EXPECT_EQ(sys::FileStepHook, nullptr);
+  EXPECT_EQ(teststeps::StepsToRefuse(5, 8), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(teststeps::StepsToRefuse(100, 8), (std::vector<int64_t>{1, 2, 21, 40, 59, 78, 99, 100}));
+}
+
+// A rename never replaces what is not a file: a pipe, a folder, a device
+// (a link to one is replaced as a link, its target left alone).
+TEST_F(TempDirFixture, RenamesReplaceFilesOnly) {
+  const std::string a = dir_ + "/a.bin", pipe = dir_ + "/pipe", folder = dir_ + "/folder", link = dir_ + "/full";
+  ASSERT_TRUE(sys::WriteWholeFile(a, "data"));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  ASSERT_TRUE(sys::CreateDir(folder));
+  ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+  struct stat st;
+  for (const std::string& t : {pipe, folder}) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(sys::MoveFile(a, t, true));
+    EXPECT_FALSE(sys::CopyFile(a, t, false));
+    EXPECT_FALSE(sys::ReplaceWholeFile(t, "new"));
+    ASSERT_EQ(::lstat(t.c_str(), &st), 0);
+    EXPECT_TRUE(t == pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+    EXPECT_FALSE(sys::PathExists(t + ".new~"));
+  }
+  EXPECT_TRUE(sys::FileExists(a));
+  EXPECT_TRUE(sys::ReplaceWholeFile(link, "new"));
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  // Whole files placed together: none replaces its name before all are
+  // whole, and one that cannot be written leaves the others unplaced.
+  const std::string b = dir_ + "/b.bin";
+  ASSERT_TRUE(sys::WriteWholeFile(b, "old b"));
+  {
+    sys::WholeFiles set;
+    ASSERT_TRUE(set.Add(a, "new a"));
+    ASSERT_TRUE(set.Add(b, "new b"));
+    std::string got;
+    EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "data");
+    std::string failed;
+    ASSERT_TRUE(set.Place(failed));
+    EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "new a");
+    EXPECT_TRUE(sys::ReadWholeFile(b, got) && got == "new b");
+  }
+  {
+    sys::WholeFiles set;
+    ASSERT_TRUE(set.Add(a, "newer a"));
+    teststeps::TRefusedStep refuse(dir_, 1);
+    EXPECT_FALSE(set.Add(b, "newer b"));
+  }
+  std::string got;
+  EXPECT_TRUE(sys::ReadWholeFile(a, got) && got == "new a");
+  EXPECT_TRUE(sys::ReadWholeFile(b, got) && got == "new b");
+  EXPECT_FALSE(sys::PathExists(a + ".new~") || sys::PathExists(b + ".new~"));
 }
 
 TEST(NumberText, FormatsAreLocaleFree) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "landscribe/kernel/ContanierUnit.h"
@@ -159,11 +160,20 @@ void MendDemCommand(TRastrUtilsForm& F) {
       list.Clear();
       return;
     }
+    // The filled cells (0-based), to be unset again when their map cannot
+    // be made: the DEM is mended with its map of the filled cells or not at
+    // all.
+    std::vector<std::pair<int32_t, int32_t>> filledCells;
+    for (int32_t k = 1; k <= list.Count(); ++k) {
+      const TXYZ p = list.GetVal(k);
+      if (p.Z != DemUndefValue) filledCells.push_back({int32_t(std::nearbyint(p.X)) - 1, int32_t(std::nearbyint(p.Y)) - 1});
+    }
     // The spot heights stand at the centres of the filled cells: the list
     // holds 1-based cells, the georeference takes 0-based positions.
     CellsToMapPoints(r, list);
     if (!CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"))) {
-      // The raster is mended; only the map of the filled cells is missing.
+      const int16_t unset = int16_t(DemUndefValue);
+      for (const auto& [col, row] : filledCells) (void)!r->SetPixel(col, row, &unset);  // cells just written: they take it
       F.Status("");
       ui::SetScreenCursor(ui::crDefault);
       ErrorMessage("Не могу записать файл " + SpotMapName(i, "_noVal.sf"));
@@ -265,12 +275,21 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
   for (int32_t k = 1; k <= Project.Count; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     int32_t count = 0;
-    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count)) {
-      // A raster without georeference or of other than 2-byte cells, or a
-      // map that cannot be read.
+    bool refused = false;
+    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count, &refused)) {
       ReleaseInterface(AuxRaster);
-      ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "", ui::MsgKind::Error,
-                     ui::MsgButtons::Ok);
+      F.Status("");
+      // A raster whose file refused a cell (the map's heights taken out of
+      // it again; those of the maps before stay), or one without
+      // georeference or of other than 2-byte cells, or a map that cannot be
+      // read.
+      if (refused) {
+        const TElRastrs& e = RastrProject.ElRastrs[1];
+        ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+      } else {
+        ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "",
+                       ui::MsgKind::Error, ui::MsgButtons::Ok);
+      }
       return;
     }
     total += count;

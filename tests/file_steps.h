@@ -1,0 +1,88 @@
+// Refuses one step of the file layer (sys::FileStep: a file made, bytes
+// written, a length set, a rename, a flush) among those a piece of a test
+// takes in one folder, as a full disk or a failing device refuses it at that
+// point: a run with nothing refused counts the steps, then a run for each
+// step refuses that one. Steps outside the folder are neither counted nor
+// refused.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sys/filesteps.h"
+
+namespace teststeps {
+
+struct TStep {
+  sys::FileStep Kind;
+  std::string Path;  // the system path of the file
+};
+
+inline const char* KindName(sys::FileStep S) {
+  switch (S) {
+    case sys::FileStep::Create: return "create";
+    case sys::FileStep::Write: return "write";
+    case sys::FileStep::Size: return "size";
+    case sys::FileStep::Rename: return "rename";
+    case sys::FileStep::Flush: return "flush";
+  }
+  return "?";
+}
+
+class TRefusedStep {
+ public:
+  // Counts the steps on files under Folder (a system path) from now on and
+  // refuses the K-th of them (from 1); none when K is 0.
+  TRefusedStep(std::string Folder, int64_t K) : folder_(std::move(Folder)), k_(K) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    active_ = this;
+    sys::FileStepHook = &Hook;
+  }
+  ~TRefusedStep() {
+    sys::FileStepHook = nullptr;
+    active_ = nullptr;
+  }
+  TRefusedStep(const TRefusedStep&) = delete;
+  TRefusedStep& operator=(const TRefusedStep&) = delete;
+
+  int64_t Count() const { return int64_t(steps_.size()); }
+  const std::vector<TStep>& Steps() const { return steps_; }
+  // Whether the K-th step came (and was refused).
+  bool Refused() const { return k_ > 0 && Count() >= k_; }
+  // The refused step as text ("write a$$$.mf"), for a trace.
+  std::string RefusedText() const {
+    if (!Refused()) return "nothing refused";
+    const TStep& s = steps_[size_t(k_ - 1)];
+    return std::string(KindName(s.Kind)) + " " + s.Path.substr(std::min(s.Path.size(), folder_.size()));
+  }
+
+ private:
+  static bool Hook(sys::FileStep Step, const std::string& Path) {
+    TRefusedStep* r = active_;
+    if (r == nullptr || Path.compare(0, r->folder_.size(), r->folder_) != 0) return true;
+    r->steps_.push_back({Step, Path});
+    return r->Count() != r->k_;
+  }
+  static inline TRefusedStep* active_ = nullptr;
+  std::string folder_;
+  int64_t k_;
+  std::vector<TStep> steps_;
+};
+
+// The steps to refuse of a command that takes N: every one when there are
+// at most Max, else the first and last few and an even spread between.
+inline std::vector<int64_t> StepsToRefuse(int64_t N, int64_t Max) {
+  std::vector<int64_t> ks;
+  if (N <= Max) {
+    for (int64_t k = 1; k <= N; ++k) ks.push_back(k);
+    return ks;
+  }
+  const int64_t ends = Max / 4;
+  for (int64_t k = 1; k <= ends; ++k) ks.push_back(k);
+  const int64_t middle = Max - 2 * ends;
+  for (int64_t i = 1; i <= middle; ++i) ks.push_back(ends + (N - 2 * ends) * i / (middle + 1));
+  for (int64_t k = N - ends + 1; k <= N; ++k) ks.push_back(k);
+  return ks;
+}
+
+}  // namespace teststeps
