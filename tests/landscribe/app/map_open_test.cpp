@@ -14,96 +14,27 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapstore/MapOpen.h"
-#include "landscribe/mapview/dialogs/SaveForm.h"
 #include "landscribe/relief/profile/BezierUnit.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
-#include "mouse_tools_fixture.h"
-#include "platform/sys/file.h"
+#include "work_copy_fixture.h"
 
 namespace mwtest {
 namespace {
 
-class MapOpenTest : public MouseToolsTest {
+class MapOpenTest : public WorkCopyTest {
  protected:
-  void SetUp() override {
-    MouseToolsTest::SetUp();
-    FreeSaveForm();
-    WorkOnCopy = true;
-  }
-  void TearDown() override {
-    CloseAllMapFiles();
-    Project.Count = 0;
-    FreeSaveForm();
-    WorkOnCopy = true;
-    MouseToolsTest::TearDown();
-  }
   // A plane map in Gauss-Krueger metres (a known projection, as the
   // hydrography runs want) with contours of a few points.
   std::string GaussMap(const std::string& Name) {
-    TSfRawWriter w;
-    EXPECT_TRUE(w.Create(Path(Name), true));
+    std::vector<TSfRawObject> contours;
     for (int k = 0; k < 3; ++k)
-      w.Add(Obj("21100000", '2',
-                {{50.0 + 20 * k, 50, 0}, {60.0 + 20 * k, 200, 0}, {55.0 + 20 * k, 350, 0}, {70.0 + 20 * k, 450, 0}}, {},
-                "141:" + std::to_string(100 + 5 * k) + "/"));
-    BaseSFType& h = w.Header();
-    h.GaussUnit = 1;
-    h.Projection = 1;
-    h.SistKoord = 1;
-    h.Scale = 25000;
-    h.AngleLocD = h.RectGaussD = TFrameDouble{500, 0, 500, 500, 0, 500, 0, 0};
-    h.GabaritList = TGabarit{0, 0, 500, 500};
-    EXPECT_TRUE(w.Finish());
-    return Path(Name);
-  }
-  void StartWith(const std::string& File) {
-    CommandLineParams = {File};
-    StartTicks();
-    CommandLineParams.clear();
-  }
-  static std::string SetBytes(const std::string& SF) {
-    std::string s, all;
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(SF, ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
-  static std::vector<std::string> Codes(ISFFile* SF) {
-    std::vector<std::string> out;
-    if (SF->Reset())
-      while (SF->GetNextObject()) out.push_back(SF->GetCharCode());
-    return out;
-  }
-  static std::vector<std::string> CodesOf(const std::string& File) {
-    ISFFile* sf = nullptr;
-    CreateSFFile(sf);
-    int32_t err = 0;
-    std::vector<std::string> out;
-    if (sf->Open(File.c_str(), false, err)) out = Codes(sf);
-    FreeSFFile(sf);
-    return out;
-  }
-  int FilesWith(const std::string& Part) const {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(dir_)))
-      n += e.path().filename().string().find(Part) != std::string::npos;
-    return n;
-  }
-  // A line drawn with the palette and taken with its code: an unsaved edit.
-  void DrawLine() {
-    SetView(1.0, 20, 540);
-    Press("ToolButtonCreate");
-    ASSERT_TRUE(CreateMode);
-    AnswerCode("10000009", 1);
-    Click(100, 100);
-    Click(200, 150);
-    Click(250, 100, ui::MouseButton::Right);
-    Tool("ToolButtonCreate")->Click();
-    PollToolModes();
-    ASSERT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+      contours.push_back(
+          Obj("21100000", '2',
+              {{50.0 + 20 * k, 50, 0}, {60.0 + 20 * k, 200, 0}, {55.0 + 20 * k, 350, 0}, {70.0 + 20 * k, 450, 0}}, {},
+              "141:" + std::to_string(100 + 5 * k) + "/"));
+    return HeaderMap(Name, contours, TFrame{0, 0, 500, 500}, 1, 1, 25000);
   }
 };
 
@@ -140,6 +71,7 @@ TEST_F(MapOpenTest, ToolsWorkOnACopyOfTheirOwnOfWhatTheWindowShows) {
     const std::string own = SetBytes(file);
     StartWith(file);
     ASSERT_EQ(Project.Count, 1);
+    SetView(1.0, 20, 540);
     DrawLine();
     ISFFile* shown = Project.ElProject[1].SFFile;
     const std::vector<std::string> codes = Codes(shown);
@@ -249,28 +181,13 @@ TEST_F(MapOpenTest, WorkCopiesLeftByAKilledSessionAreOffered) {
 // goes) after the person drew a line: the line is still on the map, the
 // map's files are as they were.
 TEST_F(MapOpenTest, AFailedRecalculationKeepsTheLineJustDrawn) {
-  TSfRawWriter w;
-  ASSERT_TRUE(w.Create(Path("bl.sf"), true));
-  w.Add(Obj("61000000", '2', {{55.0, 36.5, 0}, {56.0, 38.5, 0}}));
-  BaseSFType& h = w.Header();
-  h.GaussUnit = 1;
-  h.Projection = 3;
-  h.SistKoord = 1;
-  h.Scale = 100000;
-  h.AngleLocD = h.RectGaussD = TFrameDouble{57, 36, 57, 39, 54, 39, 54, 36};
-  h.GabaritList = TGabarit{54, 36, 57, 39};
-  ASSERT_TRUE(w.Finish());
-  const std::string file = Path("bl.sf"), own = SetBytes(file);
+  const std::string file =
+      HeaderMap("bl.sf", {Obj("61000000", '2', {{55.0, 36.5, 0}, {56.0, 38.5, 0}})}, TFrame{54, 36, 57, 39}, 3, 1);
+  const std::string own = SetBytes(file);
   StartWith(file);
   ASSERT_EQ(Project.Count, 1);
   SetView(100.0, 20, 540);
-  Press("ToolButtonCreate");
-  AnswerCode("10000009", 1);
-  Click(100, 100);
-  Click(200, 150);
-  Click(250, 100, ui::MouseButton::Right);
-  Tool("ToolButtonCreate")->Click();
-  PollToolModes();
+  DrawLine();
   ISFFile* sf = Project.ElProject[1].SFFile;
   ASSERT_TRUE(sf->GetChanged());
   const std::vector<std::string> codes = Codes(sf);

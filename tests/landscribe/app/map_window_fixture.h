@@ -20,6 +20,7 @@
 #include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/mapstore/ZClassification.h"
@@ -55,6 +56,27 @@ inline TSfRawObject Obj(const std::string& Code, char Loc, std::vector<TXYZ> Pts
 // A closed rectangle X1..X2 by Y1..Y2.
 inline std::vector<TXYZ> Box(double X1, double Y1, double X2, double Y2) {
   return {TXYZ{X1, Y1, 0}, TXYZ{X2, Y1, 0}, TXYZ{X2, Y2, 0}, TXYZ{X1, Y2, 0}, TXYZ{X1, Y1, 0}};
+}
+
+// A closed contour of height H: a circle of R metres about (Lat, Lon) in
+// degrees, N points.
+inline TSfRawObject ContourRing(double Lat, double Lon, double R, double H, const std::string& Code = "21100000",
+                                int N = 36) {
+  constexpr double kPi = 3.14159265358979323846, kMetresPerDegLat = 111320.0;
+  std::vector<TXYZ> p;
+  const double kx = R / kMetresPerDegLat, ky = R / (kMetresPerDegLat * std::cos(Lat * kPi / 180));
+  for (int i = 0; i <= N; ++i) {
+    // Turned off the search directions, so that no ray meets a vertex.
+    const double a = 2 * kPi * (i % N) / N + 0.12;
+    p.push_back(TXYZ{Lat + kx * std::cos(a), Lon + ky * std::sin(a), 0});
+  }
+  return Obj(Code, '2', p, {}, "141:" + GeneralFloatText(H) + "/");
+}
+
+// A cone with its summit at 130 m falling 0.04 m a metre, by its contours
+// of every 20 m from 20 to 120 (radii 250 .. 2750 m).
+inline void ContourCone(std::vector<TSfRawObject>& Objs, double Lat, double Lon) {
+  for (int h = 120; h >= 20; h -= 20) Objs.push_back(ContourRing(Lat, Lon, (130.0 - h) / 0.04, h));
 }
 
 class MapWindowTest : public ::testing::Test {

@@ -3,51 +3,27 @@
 // click take the objects drawn under them, compared in the map's own
 // coordinates as the pickers compare them, so that batch edits act on what
 // the person chose.
-#include "mouse_tools_fixture.h"
+#include "own_coords_fixture.h"
 
 namespace mwtest {
 namespace {
 
-constexpr double kDX = 1000, kDY = 2000;
-
-class OwnCoordsCaptureTest : public MouseToolsTest {
+class OwnCoordsCaptureTest : public OwnCoordsTest {
  protected:
   void SetUp() override {
-    MouseToolsTest::SetUp();
-    TSfRawWriter w;
-    ASSERT_TRUE(w.Create(Path("own.sf"), true));
-    w.Add(Obj("31110000", '3', Box(50 + kDX, 50 + kDY, 250 + kDX, 250 + kDY)));       // 1
-    w.Add(Obj("21110000", '2', {{300 + kDX, 50 + kDY, 0}, {320 + kDX, 200 + kDY, 0}}));  // 2
-    w.Add(Obj("11110000", '1', {{400 + kDX, 450 + kDY, 0}}));                           // 3
-    BaseSFType& h = w.Header();
-    h.GaussUnit = 1;
-    h.RectGaussD = TFrameDouble{500, 0, 500, 500, 0, 500, 0, 0};
-    h.AngleLocD = TFrameDouble{500 + kDX, kDY, 500 + kDX, 500 + kDY, kDX, 500 + kDY, kDX, kDY};
-    h.GabaritList = TGabarit{kDX, kDY, 500 + kDX, 500 + kDY};
-    ASSERT_TRUE(w.Finish());
-    OpenWithView({Path("own.sf")}, 1.0);
-    ASSERT_EQ(Project.Count, 1);
-    ASSERT_TRUE(CalcMapCoefs());
-    RedrawMap();
+    OwnCoordsTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(OpenOwnMap({
+        Obj("31110000", '3', Box(50 + kOwnDX, 50 + kOwnDY, 250 + kOwnDX, 250 + kOwnDY)),          // 1
+        Obj("21110000", '2', {{300 + kOwnDX, 50 + kOwnDY, 0}, {320 + kOwnDX, 200 + kOwnDY, 0}}),  // 2
+        Obj("11110000", '1', {{400 + kOwnDX, 450 + kOwnDY, 0}}),                                  // 3
+    }));
     ClearSelection();
     SelectMode = true;
   }
   void TearDown() override {
     SelectMode = false;
     ClearSelection();
-    MouseToolsTest::TearDown();
-  }
-  // Screen point of a point of the common plane.
-  static void AtPlane(double X, double Y, int& Sx, int& Sy) {
-    double sx = 0, sy = 0;
-    TransPointAf(Project.KoefGaussScr, X, Y, sx, sy);
-    Sx = int(std::lround(sx));
-    Sy = int(std::lround(sy));
-  }
-  void ClickPlane(double X, double Y) {
-    int sx = 0, sy = 0;
-    AtPlane(X, Y, sx, sy);
-    Click(sx, sy);
+    OwnCoordsTest::TearDown();
   }
   // The person drags the select tool's rectangle between two plane points.
   void Drag(double X1, double Y1, double X2, double Y2, ui::Shift S = 0) {

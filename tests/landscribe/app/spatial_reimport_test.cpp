@@ -92,13 +92,7 @@ TEST_F(MapWindowTest, ASpatialSetOpenedAgainReplacesItsMapOnlyWhenWhole) {
     if (folder == ro)
       ways.push_back({"read-only folder", "Не удалось записать карту " + map, [&] {
                         std::vector<std::string> shown;
-                        EXPECT_EQ(chmod(ro.c_str(), 0555), 0);
-                        EXPECT_EQ(testuser::AsReader([&] {
-                                    shown = open(set);
-                                    return 0;
-                                  }),
-                                  0);
-                        EXPECT_EQ(chmod(ro.c_str(), 0755), 0);
+                        EXPECT_EQ(testuser::InReadOnlyFolder(ro, [&] { shown = open(set); }), 0);
                         return shown;
                       }});
     for (const Way& w : ways) {

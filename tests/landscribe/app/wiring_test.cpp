@@ -199,12 +199,17 @@ TEST_F(RasterCommandsWiring, ImportAndExportAskForTheirFiles) {
   const struct {
     const char* What;
     std::function<void()> Do;
-  } imports[] = {{"the main window's import", [] { SF_Form->ImportRastr->Click(); }},
-                 {"the raster window's import button", [] { MyRastrForm->SpeedButtonImport->Click(); }},
-                 {"the raster window's import item", [] { RasterWindowMenu("Импорт")->Click(); }}};
-  for (const auto& c : imports) {
+    bool Export;  // else an import
+  } commands[] = {{"the main window's import", [] { SF_Form->ImportRastr->Click(); }, false},
+                  {"the raster window's import button", [] { MyRastrForm->SpeedButtonImport->Click(); }, false},
+                  {"the raster window's import item", [] { RasterWindowMenu("Импорт")->Click(); }, false},
+                  {"the main window's export", [] { SF_Form->IFF1->Click(); }, true},
+                  {"the raster window's export button", [] { MyRastrForm->SpeedButton6->Click(); }, true},
+                  {"the raster window's export item", [] { RasterWindowMenu("Экспорт")->Click(); }, true}};
+  for (const auto& c : commands) {
     SCOPED_TRACE(c.What);
-    // An image chosen, the import's parameters cancelled.
+    // A file chosen, the window that follows cancelled: an import's
+    // parameters, or the export dialog (nothing written).
     person_->AnswerOpen({raster_});
     person_->AnswerModal(ui::mrCancel);
     c.Do();
@@ -212,26 +217,9 @@ TEST_F(RasterCommandsWiring, ImportAndExportAskForTheirFiles) {
     ASSERT_EQ(q.size(), 2u);
     EXPECT_EQ(q[0].what, "open");
     EXPECT_EQ(q[1].what, "modal");
-    EXPECT_EQ(q[1].text, QueryRastrsImportForm->Caption());
-  }
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } exports[] = {{"the main window's export", [] { SF_Form->IFF1->Click(); }},
-                 {"the raster window's export button", [] { MyRastrForm->SpeedButton6->Click(); }},
-                 {"the raster window's export item", [] { RasterWindowMenu("Экспорт")->Click(); }}};
-  for (const auto& c : exports) {
-    SCOPED_TRACE(c.What);
-    // A raster chosen, the export dialog cancelled: nothing written.
-    person_->AnswerOpen({raster_});
-    person_->AnswerModal(ui::mrCancel);
-    c.Do();
-    const auto q = Asked();
-    ASSERT_EQ(q.size(), 2u);
-    EXPECT_EQ(q[0].what, "open");
+    EXPECT_EQ(q[1].text, c.Export ? ExportGeoTIFFForm->Caption() : QueryRastrsImportForm->Caption());
+    if (!c.Export) continue;
     EXPECT_EQ(q[0].text, MyRastrForm->OpenDialog1.Title);
-    EXPECT_EQ(q[1].what, "modal");
-    EXPECT_EQ(q[1].text, ExportGeoTIFFForm->Caption());
     EXPECT_FALSE(sys::FileExists(ChangeFileExt(raster_, ".TIF")));
   }
 }

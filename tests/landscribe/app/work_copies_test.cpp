@@ -2,100 +2,25 @@
 // the save prompt, a save under a suffix, the coordinate recalculation and
 // the spot heights of the utilities saved under their suffixes all leave the
 // files the person opened byte for byte as they were.
-#include <cmath>
-#include <filesystem>
-
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapview/dialogs/SaveForm.h"
 #include "landscribe/relief/utilities/ParamProjUnit.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
-#include "mouse_tools_fixture.h"
-#include "platform/sys/file.h"
+#include "work_copy_fixture.h"
 
 namespace mwtest {
 namespace {
 
-class WorkCopiesTest : public MouseToolsTest {
+class WorkCopiesTest : public WorkCopyTest {
  protected:
   void SetUp() override {
-    MouseToolsTest::SetUp();
+    WorkCopyTest::SetUp();
     ParamProjForm = new TParamProjForm;
-    FreeSaveForm();
   }
   void TearDown() override {
-    CloseAllMapFiles();
-    Project.Count = 0;
-    FreeSaveForm();
+    WorkCopyTest::TearDown();
     delete ParamProjForm;
     ParamProjForm = nullptr;
-    WorkOnCopy = true;
-    MouseToolsTest::TearDown();
-  }
-  // A map whose header says Projection and SistKoord, its frame Lo..Hi in
-  // both systems.
-  std::string HeaderMap(const std::string& Name, const std::vector<TSfRawObject>& Objs, TFrame F,
-                        uint16_t Projection, uint16_t SistKoord) {
-    TSfRawWriter w;
-    EXPECT_TRUE(w.Create(Path(Name), true));
-    for (const TSfRawObject& o : Objs) w.Add(o);
-    BaseSFType& h = w.Header();
-    h.GaussUnit = 1;
-    h.Projection = Projection;
-    h.SistKoord = SistKoord;
-    h.Scale = 100000;
-    h.AngleLocD = h.RectGaussD = TFrameDouble{F.Xmax, F.Ymin, F.Xmax, F.Ymax, F.Xmin, F.Ymax, F.Xmin, F.Ymin};
-    h.GabaritList = TGabarit{F.Xmin, F.Ymin, F.Xmax, F.Ymax};
-    EXPECT_TRUE(w.Finish());
-    return Path(Name);
-  }
-  // The program started with File on its command line (the start-up tick).
-  void StartWith(const std::string& File) {
-    CommandLineParams = {File};
-    StartTicks();
-    CommandLineParams.clear();
-    ASSERT_EQ(Project.Count, 1);
-    ASSERT_TRUE(WorkOnCopy);
-  }
-  static std::string SetBytes(const std::string& File) {
-    std::string s, all;
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(File, ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
-  static int Objects(const std::string& File) {
-    ISFFile* sf = nullptr;
-    CreateSFFile(sf);
-    int32_t err = 0;
-    int n = 0;
-    if (sf->Open(File.c_str(), false, err)) {
-      EXPECT_TRUE(sf->Reset());
-      while (sf->GetNextObject()) ++n;
-    }
-    FreeSFFile(sf);
-    return n;
-  }
-  // Files of the folder whose names hold "$$$" (work copies left behind).
-  int WorkCopiesLeft() const {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(dir_)))
-      n += e.path().filename().string().find("$$$") != std::string::npos;
-    return n;
-  }
-  // A line drawn with the palette's "Создать" by clicks on the map surface
-  // and ended by the right button, taken with its code.
-  void DrawLine() {
-    Press("ToolButtonCreate");
-    ASSERT_TRUE(CreateMode);
-    AnswerCode("10000009", 1);
-    Click(100, 100);
-    Click(200, 150);
-    Click(250, 100, ui::MouseButton::Right);
-    Tool("ToolButtonCreate")->Click();
-    PollToolModes();
-    ASSERT_TRUE(Project.ElProject[1].SFFile->GetChanged());
   }
 };
 
@@ -121,7 +46,7 @@ TEST_F(WorkCopiesTest, DecliningTheSaveLeavesTheFilesAsOpened) {
     EXPECT_EQ(Asked("modal", "Запись"), c.Suffix != nullptr ? 2u : 1u);
     EXPECT_EQ(Project.Count, 0);
     EXPECT_EQ(SetBytes(file), before);
-    EXPECT_EQ(WorkCopiesLeft(), 0);
+    EXPECT_EQ(FilesWith("$$$"), 0);
     if (c.Suffix != nullptr) {
       EXPECT_EQ(Objects(Path(std::string(c.Name) + c.Suffix + ".sf")), 2);
     }
@@ -173,17 +98,7 @@ TEST_F(WorkCopiesTest, RecalculationUnderASuffixLeavesTheOpenedMap) {
 // is in the new file only.
 TEST_F(WorkCopiesTest, SpotHeightsUnderASuffixLeaveTheOpenedMap) {
   std::vector<TSfRawObject> cone;
-  const double lat = 55.05, lon = 37.1, pi = 3.14159265358979323846;
-  for (int h = 120; h >= 20; h -= 20) {
-    const double r = (130.0 - h) / 0.04;
-    const double kx = r / 111320.0, ky = r / (111320.0 * std::cos(lat * pi / 180));
-    std::vector<TXYZ> p;
-    for (int i = 0; i <= 36; ++i) {
-      const double a = 2 * pi * (i % 36) / 36 + 0.12;
-      p.push_back(TXYZ{lat + kx * std::cos(a), lon + ky * std::sin(a), 0});
-    }
-    cone.push_back(Obj("21100000", '2', p, {}, "141:" + std::to_string(h) + "/"));
-  }
+  ContourCone(cone, 55.05, 37.1);
   const std::string file = HeaderMap("cone.sf", cone, TFrame{55.0, 37.0, 55.1, 37.2}, 3, 1);
   const std::string before = SetBytes(file);
   StartWith(file);

@@ -21,18 +21,24 @@ class ExchangeExportTest : public SpatialSetTest {
     if (ownMap2_) FreeSFFile(WorkMap2);
     SpatialSetTest::TearDown();
   }
+  // The set "A" of one point, of class "PNT1" at (10, 20), imported into
+  // the map Map beside it.
+  void ImportPointSet(TSetRecord& Point, std::string& Map) {
+    Point.Id = 1;
+    Point.Local = 1;
+    Point.Parts = {{{10, 20}}};
+    Point.ClassCode = "PNT1";
+    WriteSet(Path("A"), false, {Point});
+    Map = Path("A.spatial");
+    ASSERT_TRUE(ImportSpatialSet(Map, reader_, sreader_));
+  }
   bool ownMap2_ = false;
 };
 
 TEST_F(ExchangeExportTest, MapFilesAreWrittenAsSetsBesideThem) {
   TSetRecord r;
-  r.Id = 1;
-  r.Local = 1;
-  r.Parts = {{{10, 20}}};
-  r.ClassCode = "PNT1";
-  WriteSet(Path("A"), false, {r});
-  std::string map = Path("A.spatial");
-  ASSERT_TRUE(ImportSpatialSet(map, reader_, sreader_));
+  std::string map;
+  ASSERT_NO_FATAL_FAILURE(ImportPointSet(r, map));
   ASSERT_EQ(map, Path("A###.sf"));
 
   const std::vector<std::string> files = {map, Path("missing.sf"), Path("other.txt")};
@@ -72,13 +78,8 @@ TEST_F(ExchangeExportTest, MapFilesAreWrittenAsSetsBesideThem) {
 // replaces it.
 TEST_F(ExchangeExportTest, ARefusedExportLeavesTheEarlierSet) {
   TSetRecord r;
-  r.Id = 1;
-  r.Local = 1;
-  r.Parts = {{{10, 20}}};
-  r.ClassCode = "PNT1";
-  WriteSet(Path("A"), false, {r});
-  std::string map = Path("A.spatial");
-  ASSERT_TRUE(ImportSpatialSet(map, reader_, sreader_));
+  std::string map;
+  ASSERT_NO_FATAL_FAILURE(ImportPointSet(r, map));
   // The earlier export: two records, a passport of its own.
   TSetRecord r2 = r;
   r2.Id = 2;

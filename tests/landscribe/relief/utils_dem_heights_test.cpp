@@ -15,34 +15,19 @@
 namespace utest {
 namespace {
 
+using mwtest::ContourCone;
+using mwtest::ContourRing;
+
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegLat = 111320.0;
 
 // A sheet in degrees: latitude 55..55.1, longitude 37..37.2.
 constexpr double kLat0 = 55.0, kLat1 = 55.1, kLon0 = 37.0, kLon1 = 37.2;
 
-// A closed contour: a circle of R metres about (Lat, Lon), N points.
-TSfRawObject Ring(double Lat, double Lon, double R, double H, const std::string& Code = "21100000", int N = 36) {
-  std::vector<TXYZ> p;
-  const double kx = R / kMetresPerDegLat, ky = R / (kMetresPerDegLat * std::cos(Lat * kPi / 180));
-  for (int i = 0; i <= N; ++i) {
-    // Turned off the search directions, so that no ray meets a vertex.
-    const double a = 2 * kPi * (i % N) / N + 0.12;
-    p.push_back(TXYZ{Lat + kx * std::cos(a), Lon + ky * std::sin(a), 0});
-  }
-  return Obj(Code, '2', p, {}, "141:" + GeneralFloatText(H) + "/");
-}
 TSfRawObject Area(double Lat, double Lon, double R, const std::string& Code, const std::string& Attr, int N = 24) {
-  TSfRawObject o = Ring(Lat, Lon, R, 0, Code, N);
+  TSfRawObject o = ContourRing(Lat, Lon, R, 0, Code, N);
   o.Loc = '3';
   o.AttribLine = Attr;
   return o;
-}
-
-// A cone of the given summit height falling 0.04 m a metre, by its contours
-// of every 20 m from 20 to 120 (radii 250 .. 2750 m).
-void Cone(std::vector<TSfRawObject>& Objs, double Lat, double Lon) {
-  for (int h = 120; h >= 20; h -= 20) Objs.push_back(Ring(Lat, Lon, (130.0 - h) / 0.04, h));
 }
 
 class SpotHeightsTest : public UtilsTest {
@@ -93,7 +78,7 @@ TEST_F(SpotHeightsTest, ClosedContoursWithoutHeightDataGetOneSummitEach) {
   const TCase cases[] = {{"free", 0, 1}, {"spot", 1, 0}, {"lake", 2, 0}, {"start", 3, 0}, {"nonumber", 4, 0}};
   for (const TCase& c : cases) {
     std::vector<TSfRawObject> objs;
-    Cone(objs, 55.05, 37.1);
+    ContourCone(objs, 55.05, 37.1);
     if (c.Extra == 1) objs.push_back(Obj("12500000", '1', {{55.0502, 37.1001, 0}}, {}, "141:125/"));
     if (c.Extra == 2) objs.push_back(Area(55.05, 37.1, 400, "31100000", ""));
     if (c.Extra == 3) {
@@ -122,7 +107,7 @@ TEST_F(SpotHeightsTest, ClosedContoursWithoutHeightDataGetOneSummitEach) {
 
 TEST_F(SpotHeightsTest, TheEstimateStaysWithinTheIntervalLessOne) {
   // Outer contours 40 m below the top one, interval 20: at most 19 m above.
-  std::vector<TSfRawObject> objs{Ring(55.05, 37.1, 400, 100), Ring(55.05, 37.1, 450, 60)};
+  std::vector<TSfRawObject> objs{ContourRing(55.05, 37.1, 400, 100), ContourRing(55.05, 37.1, 450, 60)};
   const int32_t k = OpenSheet("limit.sf", objs);
   ASSERT_EQ(CalcUndefinedVertexHeights(Project.ElProject[k].SFFile, 20), 1);
   EXPECT_DOUBLE_EQ(Points(k, kSpotHeightCode)[0].Z, 119);
@@ -130,7 +115,7 @@ TEST_F(SpotHeightsTest, TheEstimateStaysWithinTheIntervalLessOne) {
 
 TEST_F(SpotHeightsTest, LakesAmongContoursOfOneHeightGetThatHeightLessOneInTheSecondStep) {
   std::vector<TSfRawObject> objs;
-  for (double r : {600.0, 800.0, 1000.0}) objs.push_back(Ring(55.05, 37.1, r, 100));
+  for (double r : {600.0, 800.0, 1000.0}) objs.push_back(ContourRing(55.05, 37.1, r, 100));
   objs.push_back(Area(55.05, 37.1, 300, "31210000", ""));        // record 4
   objs.push_back(Area(55.05, 37.1, 200, "31210000", "699:1/"));  // record 5: never
   objs.push_back(Area(55.05, 37.1, 100, "31220000", "", 3));     // record 6: 4 points only
@@ -154,8 +139,8 @@ TEST_F(SpotHeightsTest, AShortLakeIsSampledOnItsOwnPointsOnly) {
   // and contours of 500 around the point (0, 0): a sample taken past the
   // lake's last point would read (0, 0) and pull its height up.
   std::vector<TSfRawObject> objs;
-  for (double r : {600.0, 800.0}) objs.push_back(Ring(0.05, 0.1, r, 100));
-  for (double r : {300.0, 500.0}) objs.push_back(Ring(0, 0, r, 500));
+  for (double r : {600.0, 800.0}) objs.push_back(ContourRing(0.05, 0.1, r, 100));
+  for (double r : {300.0, 500.0}) objs.push_back(ContourRing(0, 0, r, 500));
   objs.push_back(Area(0.05, 0.1, 100, "31220000", "", 3));  // record 5
   const int32_t k = OpenRaw(WriteHdrMap("origin.sf", objs, SameFrames(Frame(0, 0, 0.1, 0.2), 3, 1)));
   int32_t done = 0, failed = 0;
@@ -221,7 +206,7 @@ TEST_F(SpotHeightsTest, TwentySecondsOverADegreeGive179By179Nodes) {
   for (double step : {0.0, -5.0, std::nan(""), 0.0001}) EXPECT_FALSE(GridNodeCount(TGabarit{55, 37, 56, 38}, step, nx, ny));
   // A degree sheet through the pass itself.
   std::vector<TSfRawObject> objs;
-  Cone(objs, 55.5, 37.5);
+  ContourCone(objs, 55.5, 37.5);
   const int32_t k = OpenRaw(WriteHdrMap("deg.sf", objs, SameFrames(Frame(55, 37, 56, 38), 3, 1)));
   THeightGridResult r;
   ASSERT_TRUE(CalcHeightGrid(Project.ElProject[k].SFFile, 2, 20, false, 50, 1.51, 8, 20, &r));
@@ -241,7 +226,7 @@ TEST_F(SpotHeightsTest, TwentySecondsOverADegreeGive179By179Nodes) {
 }
 
 TEST_F(SpotHeightsTest, NodesOnAFlatTopFormSummitBlocksAndNodesInWaterAreLeft) {
-  std::vector<TSfRawObject> objs{Ring(55.05, 37.05, 400, 120), Ring(55.05, 37.05, 700, 100),
+  std::vector<TSfRawObject> objs{ContourRing(55.05, 37.05, 400, 120), ContourRing(55.05, 37.05, 700, 100),
                                  Area(55.05, 37.15, 1500, "31100000", "")};
   const int32_t k = OpenSheet("flat.sf", objs);
   THeightGridResult r;
@@ -281,8 +266,8 @@ TEST_F(SpotHeightsTest, NodesOnAFlatTopFormSummitBlocksAndNodesInWaterAreLeft) {
 
 TEST_F(SpotHeightsTest, ConesGivenByContoursGetTheirSummitsBackInTheTin) {
   std::vector<TSfRawObject> objs;
-  Cone(objs, 55.05, 37.05);
-  Cone(objs, 55.05, 37.15);
+  ContourCone(objs, 55.05, 37.05);
+  ContourCone(objs, 55.05, 37.15);
   const std::string file = WriteHdrMap("cones.sf", objs, SameFrames(Frame(kLat0, kLon0, kLat1, kLon1), 3, 1));
   OpenRaw(file);
   TUtilsForm form;
@@ -326,7 +311,7 @@ TEST_F(SpotHeightsTest, ConesGivenByContoursGetTheirSummitsBackInTheTin) {
 
 TEST_F(SpotHeightsTest, TheSummitButtonSavesEveryMapUnderItsSuffix) {
   std::vector<TSfRawObject> objs;
-  Cone(objs, 55.05, 37.1);
+  ContourCone(objs, 55.05, 37.1);
   OpenSheet("a.sf", objs);
   OpenSheet("b.sf", objs);
   TUtilsForm form;
@@ -355,7 +340,7 @@ TEST_F(SpotHeightsTest, TheSummitButtonSavesEveryMapUnderItsSuffix) {
 
 TEST_F(SpotHeightsTest, EditsThatDoNotParseMakeTheButtonsDoNothing) {
   std::vector<TSfRawObject> objs;
-  Cone(objs, 55.05, 37.1);
+  ContourCone(objs, 55.05, 37.1);
   const int32_t k = OpenSheet("p.sf", objs);
   TUtilsForm form;
   form.LabeledEditSummInterval->SetText("20.5");
@@ -373,7 +358,7 @@ TEST_F(SpotHeightsTest, EditsThatDoNotParseMakeTheButtonsDoNothing) {
 
 TEST_F(SpotHeightsTest, AGridStepTheGridRefusesIsToldBeforeAnyChange) {
   std::vector<TSfRawObject> objs;
-  Cone(objs, 55.05, 37.1);
+  ContourCone(objs, 55.05, 37.1);
   const int32_t k = OpenSheet("s.sf", objs);
   TUtilsForm form;
   for (const char* step : {"0", "-20", "0.00001"}) {

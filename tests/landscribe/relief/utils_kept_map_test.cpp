@@ -39,17 +39,7 @@ class KeptMapTest : public UtilsTest {
   // Closed contours of a cone in B,L, for the spot heights.
   std::string ConeMap(const std::string& name) {
     std::vector<TSfRawObject> cone;
-    const double lat = 55.05, lon = 37.1, pi = 3.14159265358979323846;
-    for (int h = 120; h >= 20; h -= 20) {
-      const double r = (130.0 - h) / 0.04;
-      const double kx = r / 111320.0, ky = r / (111320.0 * std::cos(lat * pi / 180));
-      std::vector<TXYZ> p;
-      for (int i = 0; i <= 36; ++i) {
-        const double a = 2 * pi * (i % 36) / 36 + 0.12;
-        p.push_back(TXYZ{lat + kx * std::cos(a), lon + ky * std::sin(a), 0});
-      }
-      cone.push_back(Obj("21100000", '2', p, {}, "141:" + std::to_string(h) + "/"));
-    }
+    mwtest::ContourCone(cone, 55.05, 37.1);
     return WriteHdrMap(name, cone, SameFrames(Frame(55.0, 37.0, 55.1, 37.2), 3, 1));
   }
   // A plane map with three pairs of special objects.

@@ -232,15 +232,8 @@ TEST_F(PicketsTest, AFailedImportLeavesTheEarlierMap) {
                                   ASSERT_TRUE(testlimit::WithFileLimit(1, [&] { im.Button->Click(); }));
                                 }}};
       if (folder == ro)
-        ways.push_back({"read-only folder", [&] {
-                          ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
-                          EXPECT_EQ(testuser::AsReader([&] {
-                                      im.Button->Click();
-                                      return 0;
-                                    }),
-                                    0);
-                          ASSERT_EQ(chmod(ro.c_str(), 0755), 0);
-                        }});
+        ways.push_back(
+            {"read-only folder", [&] { ASSERT_EQ(testuser::InReadOnlyFolder(ro, [&] { im.Button->Click(); }), 0); }});
       for (const Way& w : ways) {
         SCOPED_TRACE(w.Name);
         const testfolder::TFolder before = testfolder::Snapshot(folder);

@@ -333,13 +333,7 @@ TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
     if (folder == ro)
       ways.push_back({"read-only folder", [&] {
                         std::vector<std::string> shown;
-                        EXPECT_EQ(chmod(ro.c_str(), 0555), 0);
-                        EXPECT_EQ(testuser::AsReader([&] {
-                                    shown = read(two, map);
-                                    return 0;
-                                  }),
-                                  0);
-                        EXPECT_EQ(chmod(ro.c_str(), 0755), 0);
+                        EXPECT_EQ(testuser::InReadOnlyFolder(ro, [&] { shown = read(two, map); }), 0);
                         return shown;
                       }});
     for (const Way& w : ways) {
