@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/MapEdits.h"
@@ -64,7 +65,9 @@ void AutosaveStep() {
   // A period the options could not refuse (set in code) still counts at
   // least a minute, so the question never comes at every tick.
   const int64_t period = int64_t(std::max<int32_t>(AutoSavePeriod, 1)) * kMsPerMinute;
-  if (MainClock - LastAutosaveTime < period || EditInProgress()) return;
+  // Nor while a command of a tool window runs beneath the heartbeat: a
+  // save would write half of it into the user's files.
+  if (MainClock - LastAutosaveTime < period || EditInProgress() || CommandRuns()) return;
   LastAutosaveTime = MainClock;
   AutosaveBusy = true;
   if (AnyMapChanged()) {

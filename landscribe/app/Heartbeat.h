@@ -29,7 +29,8 @@ extern ui::Shift HeldShift;
 void RefreshSaveState();
 // An object is under edit or a line is being created: the autosave waits.
 [[nodiscard]] bool EditInProgress();
-// The autosave when its period has passed and no edit is in progress.
+// The autosave when its period has passed, no edit is in progress and no
+// command of a tool window runs.
 // Mode 0 does nothing but restarts the period; mode 1 offers the save
 // prompt; mode 2 saves every changed map to its own files. The undo store
 // is emptied only when every map was saved.

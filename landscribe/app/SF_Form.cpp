@@ -8,6 +8,7 @@
 
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
@@ -17,6 +18,7 @@
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/app/MapList.h"
+#include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/app/commands/KeyBindings.h"
 #include "landscribe/mapview/flow/FlowInfo.h"
@@ -566,7 +568,7 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
   // Ending the program closes its windows once more, this one among them:
   // the close agreed to already is not asked for again.
   if (ClosingFlag) return;
-  if (!DrawBusy) {
+  if (!DrawBusy && !CommandRuns()) {
     // The save offer of closing; a chosen save that fails, or a prompt
     // closed without an answer, keeps the program and its maps open.
     CanClose = OfferToSaveChangedMaps();
@@ -574,6 +576,23 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
   }
   if (ui::MessageBox(kCloseDuringPassText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != 1) {
     CanClose = false;
+    return;
+  }
+  if (CommandRuns()) {
+    // A command of a tool window runs beneath: the maps are asked about
+    // and closed once it has ended (a batch edit is asked to stop, and
+    // keeps what it did), never in the middle of its writes.
+    CanClose = false;
+    RequestSelStop();
+    if (DrawBusy) AbortRequested = true;
+    if (!CloseAfterCommand) {
+      CloseAfterCommand = true;
+      AfterCommands([] {
+        if (SF_Form == nullptr) return;
+        SF_Form->CloseAfterCommand = false;
+        SF_Form->Close();
+      });
+    }
     return;
   }
   // The pass still runs beneath this dialog: stop it, let it unwind and

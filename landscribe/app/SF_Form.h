@@ -95,6 +95,7 @@ class TSF_Form : public ui::Form {
   void PaintBoxMouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y);
   void PaintBoxMouseMove(ui::Shift Shift, int X, int Y);
   bool CloseAfterPass = false;
+  bool CloseAfterCommand = false;  // a close waits for a tool window's command
 };
 extern TSF_Form* SF_Form;
 

@@ -6,6 +6,7 @@
 #include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
 #include "landscribe/hydro/ContourAdjacency.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/Intersect.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -342,6 +343,7 @@ bool HydroWorkBusy() { return gHydroBusy; }
 bool RunHydroCommand(const std::function<void()>& Command) {
   if (gHydroBusy) return false;
   gHydroBusy = true;
+  const TCommandRun running;
   std::string error;
   try {
     Command();

@@ -136,6 +136,7 @@ bool RunSelOperation(const std::function<void()>& Op) {
   gBusy = true;
   gStop = false;
   gWriteFailureTold = false;
+  const TCommandRun running;
   // The open maps are kept before the operation: one whose write fails on
   // any of them puts them all back as they were, unsaved edits included,
   // and the selection with them, rather than leave part of its work. (A

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -39,6 +40,19 @@ bool MapOpen() { return Project.Count >= 1; }
 
 void ShowWindow(ui::Form* Form) {
   if (Form != nullptr) Form->Show();
+}
+
+// The commands that close, replace, save or export the open maps wait for
+// a command of a tool window that runs beneath them (it lets the windows'
+// messages through): pressed meanwhile, they say so and do nothing.
+std::function<void()> WhenNoCommandRuns(std::function<void()> Fn) {
+  return [Fn = std::move(Fn)] {
+    if (CommandRuns()) {
+      ui::MessageBox(kCommandBusyText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+      return;
+    }
+    Fn();
+  };
 }
 
 }  // namespace
@@ -79,7 +93,7 @@ void TSF_Form::BuildCommands(int X) {
 
   ui::MenuItem& root = MainMenu1->Items();
   ui::MenuItem* file = root.Add(" &Файл ");
-  OpenMaps = file->Add("Открыть внутр. формат", [this] {
+  OpenMaps = file->Add("Открыть внутр. формат", WhenNoCommandRuns([this] {
     BlinkerStop();
     OpenSFDialog.MultiSelect = true;
     if (!OpenSFDialog.Execute()) return;
@@ -87,31 +101,31 @@ void TSF_Form::BuildCommands(int X) {
     // Every file that did not open has been named; with none open the maps
     // the user had stay, so there is nothing more to do either way.
     if (OpenMapList(l) == 0) return;
-  });
-  ReadSXF = file->Add("Импортировать из SXF и открыть", [this] {
+  }));
+  ReadSXF = file->Add("Импортировать из SXF и открыть", WhenNoCommandRuns([this] {
     OpenSXFDialog.MultiSelect = true;
     if (OpenSXFDialog.Execute()) ImportExchangeFiles(OpenSXFDialog.Files);
-  });
-  AddMaps = file->Add("Добавить", [this] {
+  }));
+  AddMaps = file->Add("Добавить", WhenNoCommandRuns([this] {
     BlinkerStop();
     OpenSFDialog.MultiSelect = true;
     if (!OpenSFDialog.Execute()) return;
     std::vector<std::string> l = OpenSFDialog.Files;
     AddMapList(l);
-  });
+  }));
   // A save that failed has been told and keeps the maps open.
-  CloseMaps = file->Add("Закрыть", [] { (void)CloseAllMaps(); });
+  CloseMaps = file->Add("Закрыть", WhenNoCommandRuns([] { (void)CloseAllMaps(); }));
   // Every refusal of the new map is told inside.
-  NewMaps = file->Add("Новая карта", [] { (void)NewMapCommand(); });
-  SaveMaps = file->Add("Сохранить", [] { SaveCommand(false); });
+  NewMaps = file->Add("Новая карта", WhenNoCommandRuns([] { (void)NewMapCommand(); }));
+  SaveMaps = file->Add("Сохранить", WhenNoCommandRuns([] { SaveCommand(false); }));
   N8 = file->Add("Информация", [] {
     if (MainInfoForm == nullptr) return;
     // The modal seam may answer without showing the window.
     MainInfoForm->FormShow();
     MainInfoForm->ShowModal();
   });
-  XF1 = file->Add("Экспорт в TXF", [] { ExportAllTxf(); });
-  N7 = file->Add("Конвертировать в обменный", [this] { N7Click(); });
+  XF1 = file->Add("Экспорт в TXF", WhenNoCommandRuns([] { ExportAllTxf(); }));
+  N7 = file->Add("Конвертировать в обменный", WhenNoCommandRuns([this] { N7Click(); }));
   R1 = file->Add("Конвертировать из обменного в SXF", [this] { R1Click(); });
   Exit1 = file->Add("В&ыйти", [this] { Close(); });
 
@@ -210,7 +224,7 @@ void TSF_Form::BuildCommands(int X) {
     GeneralizationOn = SpeedButtonGen->Down();
     RedrawMap();
   };
-  sbSave->OnClick = [] { SaveCommand(true); };
+  sbSave->OnClick = WhenNoCommandRuns([] { SaveCommand(true); });
   sbUnDo->OnClick = [] { UndoCommand(); };
   sbReDo->OnClick = [] { RedoCommand(); };
 }

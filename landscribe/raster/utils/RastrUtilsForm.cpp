@@ -6,6 +6,7 @@
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -521,6 +522,7 @@ void TRastrUtilsForm::Guarded(const std::function<void()>& Command) {
     return;
   }
   FBusy = true;
+  const TCommandRun running;
   try {
     Command();
   } catch (...) {

@@ -12,13 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "landscribe/kernel/MessagePump.h"
 #include "platform/ui/controls.h"
 
 class TZConsoleRunner;
 
 inline constexpr const char* kUtilsCaption = "Утилиты растра";
 inline constexpr const char* kOneRasterOnly = "Должен быть открыт только один растр";
-inline constexpr const char* kUtilsBusy = "Дождитесь окончания выполняемой команды";
+// A command pressed while another one runs.
+inline constexpr const char* kUtilsBusy = kCommandBusyText;
 inline constexpr const char* kNoProgram = "Не найдена программа ";
 // Followed by the program's name: it exists but does not start.
 inline constexpr const char* kCantRunProgram = "Не могу запустить программу ";

@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/kernel/FileUtils.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapview/view/Navigation.h"
@@ -396,6 +397,7 @@ template <class Fn>
 void TUtilsForm::Guarded(Fn F) {
   if (fBusy) return;
   fBusy = true;
+  const TCommandRun running;
   try {
     F();
   } catch (...) {

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "landscribe/app/Heartbeat.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
+#include "platform/sys/file.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -57,6 +60,15 @@ class StopRequestsTest : public MouseToolsTest {
     return r;
   }
   std::string Status() const { return SelectedWorkForm->StatusBar1->SimpleText(); }
+  // The bytes of a map's three files, one after another.
+  static std::string SetBytes(const std::string& File) {
+    std::string all, s;
+    for (const char* ext : {".sf", ".mf", ".hf"}) {
+      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(File, ext), s)) << ext;
+      all += s + "|";
+    }
+    return all;
+  }
   void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
 };
 
@@ -146,6 +158,84 @@ TEST_F(StopRequestsTest, EscDuringARedrawBeneathAnEditStopsTheEdit) {
   OnSelMessages = nullptr;
   Reverse();
   EXPECT_EQ(TurnedSince(FirstRecords(4)), FirstRecords(kLines));
+}
+
+// The main window beneath a batch edit. Its commands that close, save,
+// replace or export the maps say that the running command must end first
+// and do nothing; closing the window asks, stops the edit (which keeps what
+// it did) and asks about the maps only once the edit has ended, so that no
+// save writes half an edit into the user's files.
+TEST_F(StopRequestsTest, TheMainWindowWaitsForAnEditBeneathIt) {
+  const std::string file = Project.ElProject[1].FileName;
+  const std::string saved = SetBytes(file);
+  const char* items[] = {"Закрыть", "Сохранить", "Новая карта", "Открыть внутр. формат", "Добавить",
+                         "Импортировать из SXF и открыть", "Экспорт в TXF"};
+  int walked = 0;
+  bool canClose = true;
+  size_t asked = 0;
+  OnSelMessages = [&] {
+    if (++walked == 2) {
+      asked = answers_.Questions().size();
+      for (const char* c : items) form_->MainMenu1->Items().Find(c)->Click();
+      // The save button too, when the heartbeat has enabled it.
+      form_->sbSave->Click();
+      EXPECT_EQ(answers_.Questions().size(), asked + std::size(items) + size_t(form_->sbSave->Enabled()));
+      for (size_t i = asked; i < answers_.Questions().size(); ++i)
+        EXPECT_EQ(answers_.Questions()[i].text, kCommandBusyText) << i;
+      EXPECT_EQ(Project.Count, 1);
+      EXPECT_TRUE(Project.ElProject[1].SFFileOpen);
+    } else if (walked == 3) {
+      answers_.AnswerMessage(1);
+      form_->FormCloseQuery(canClose);
+      EXPECT_EQ(answers_.Questions().back().text, kCloseDuringPassText);
+      EXPECT_EQ(Asked("modal", "Запись"), 0u);
+    }
+  };
+  Reverse();
+  OnSelMessages = nullptr;
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(walked, 3);
+  EXPECT_EQ(Reversed(), FirstRecords(3));
+  EXPECT_EQ(Status(), "Прервано: изменено объектов 3");
+  // The close comes once the edit has ended; the prompt closed without an
+  // answer keeps the program and the edit.
+  EXPECT_EQ(Asked("modal", "Запись"), 0u);
+  answers_.AnswerModal(ui::mrCancel);
+  for (int i = 0; i < 20 && Asked("modal", "Запись") == 0; ++i) ui::ProcessMessages();
+  EXPECT_EQ(Asked("modal", "Запись"), 1u);
+  EXPECT_FALSE(ClosingFlag);
+  ASSERT_EQ(Project.Count, 1);
+  EXPECT_EQ(Reversed(), FirstRecords(3));
+  EXPECT_TRUE(SetBytes(file) == saved);
+  // With nothing running the commands go on as before.
+  EXPECT_FALSE(CommandRuns());
+}
+
+// An autosave that falls due beneath a batch edit waits for it: saving
+// there would write half the edit into the user's files. It saves at the
+// first tick after the edit.
+TEST_F(StopRequestsTest, TheAutosaveWaitsForAnEditBeneathIt) {
+  const std::string file = Project.ElProject[1].FileName;
+  const std::string saved = SetBytes(file);
+  AutoSaveMode = 2;
+  AutoSavePeriod = 1;
+  int walked = 0;
+  OnSelMessages = [&] {
+    if (++walked != 2) return;
+    LastAutosaveTime = MainClock - 2 * 60000;  // two minutes ago
+    Tick();
+    EXPECT_TRUE(Project.ElProject[1].SFFile->GetChanged());
+    EXPECT_TRUE(SetBytes(file) == saved);
+  };
+  Reverse();
+  OnSelMessages = nullptr;
+  EXPECT_EQ(walked, kLines);
+  EXPECT_EQ(Reversed(), FirstRecords(kLines));
+  Tick();
+  EXPECT_FALSE(Project.ElProject[1].SFFile->GetChanged());
+  EXPECT_FALSE(SetBytes(file) == saved);
+  AutoSaveMode = 1;
+  AutoSavePeriod = 30;
 }
 
 }  // namespace
