@@ -578,21 +578,26 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
     CanClose = false;
     return;
   }
-  if (CommandRuns()) {
+  if (CommandRuns() && !CloseAfterCommand) {
     // A command of a tool window runs beneath: the maps are asked about
     // and closed once it has ended (a batch edit is asked to stop, and
-    // keeps what it did), never in the middle of its writes.
+    // keeps what it did), never in the middle of its writes. Asked again
+    // while it still runs (one waiting for an outside program that does
+    // not end), the close goes on at once.
     CanClose = false;
     RequestSelStop();
     if (DrawBusy) AbortRequested = true;
-    if (!CloseAfterCommand) {
-      CloseAfterCommand = true;
-      AfterCommands([] {
-        if (SF_Form == nullptr) return;
-        SF_Form->CloseAfterCommand = false;
-        SF_Form->Close();
-      });
-    }
+    CloseAfterCommand = true;
+    AfterCommands([] {
+      if (SF_Form == nullptr || !SF_Form->CloseAfterCommand) return;
+      SF_Form->CloseAfterCommand = false;
+      SF_Form->Close();
+    });
+    return;
+  }
+  if (!DrawBusy) {
+    CloseAfterCommand = false;
+    CanClose = OfferToSaveChangedMaps();
     return;
   }
   // The pass still runs beneath this dialog: stop it, let it unwind and

@@ -211,6 +211,33 @@ TEST_F(StopRequestsTest, TheMainWindowWaitsForAnEditBeneathIt) {
   EXPECT_FALSE(CommandRuns());
 }
 
+// A close asked for again while the command it waits for still runs (one
+// that waits for an outside program that does not end) goes on at once:
+// the prompt comes beneath the command, and closed without an answer it
+// keeps the program, with no close left to come after the command.
+TEST_F(StopRequestsTest, ACloseAskedAgainBeneathACommandGoesOn) {
+  int walked = 0;
+  bool first = true, second = true;
+  OnSelMessages = [&] {
+    if (++walked != 2) return;
+    answers_.AnswerMessage(1);
+    form_->FormCloseQuery(first);
+    answers_.AnswerMessage(1);
+    answers_.AnswerModal(ui::mrCancel);
+    form_->FormCloseQuery(second);
+    EXPECT_EQ(Asked("modal", "Запись"), 1u);
+  };
+  Reverse();
+  OnSelMessages = nullptr;
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(Status(), "Прервано: изменено объектов 2");
+  for (int i = 0; i < 20; ++i) ui::ProcessMessages();
+  EXPECT_EQ(Asked("modal", "Запись"), 1u);
+  EXPECT_FALSE(ClosingFlag);
+  EXPECT_EQ(Project.Count, 1);
+}
+
 // An autosave that falls due beneath a batch edit waits for it: saving
 // there would write half the edit into the user's files. It saves at the
 // first tick after the edit.
