@@ -29,6 +29,8 @@ TPrepareFlowAttrForm* PrepareFlowAttrForm = nullptr;
 
 namespace {
 
+int32_t gFlowLastMap = 0;  // the map of FlowLastRecord
+
 // Keys: the map slots fill one decimal place range above the record's last
 // seven digits, and the record's multiples of 10,000,000 sit above them.
 constexpr int64_t kMapSpan = kMaxProjectMaps + 1;
@@ -373,10 +375,11 @@ bool FlowInfoTick() {
     CopyBackBuffer();
     return true;
   }
-  // Objects of different maps with the same record number count as the
-  // same object here.
-  if (record == FlowLastRecord) return true;
+  // An object is its map and its record: the same record number in another
+  // map is another object, listed anew.
+  if (record == FlowLastRecord && map == gFlowLastMap) return true;
   FlowLastRecord = record;
+  gFlowLastMap = map;
   if (map > Project.Count) return true;
   ISFFile* sf = Project.ElProject[map].SFFile;
   if (sf == nullptr || !Project.ElProject[map].SFFileOpen || !sf->GetNumbObject(record)) return true;

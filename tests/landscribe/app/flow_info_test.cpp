@@ -256,6 +256,22 @@ TEST_F(FlowTest, TickListsTheAttributes) {
   EXPECT_EQ(FlowForm->ListBox1->Count(), 0);
 }
 
+// The cursor goes straight from map 1's line to map 2's, both record 1:
+// another object, whose own attributes are listed.
+TEST_F(FlowTest, TheSameRecordOfAnotherMapIsAnotherObject) {
+  OpenTwoMaps();
+  FlowInfoMode = true;
+  ASSERT_TRUE(PrepareFlowIndex());
+  CursorAt(250, 300);
+  EXPECT_FALSE(FlowInfoTick());
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), "Атрибут 9  (вне классификатора) = река");
+  CursorAt(100, 300);
+  EXPECT_FALSE(FlowInfoTick());
+  ASSERT_FALSE(Lines().empty());
+  EXPECT_EQ(Lines().back(), "Атрибут 9  (вне классификатора) = канал");
+}
+
 // "Маска атрибута" 141: the object line, the empty line and at most that
 // one attribute.
 TEST_F(FlowTest, AttributeMaskShowsOneLine) {
