@@ -109,9 +109,10 @@ void WireSeams() {
 
   // The commit leaves the polygon, in the coordinates of the map under it,
   // in WorkMetric4; the selection window's option says whole or partial.
-  CommitHooks().CaptureObjectsInPolygon = [] {
+  CommitHooks().CaptureObjectsInPolygon = [](int32_t Map) {
     int32_t n = 0;
-    if (WorkMetric4 != nullptr) (void)CaptureObjectsInPolygon(*WorkMetric4, SelCaptureInclusion == 0, n);  // always 1
+    if (WorkMetric4 != nullptr)
+      (void)CaptureObjectsInPolygon(*WorkMetric4, SelCaptureInclusion == 0, n, Map);  // always 1
   };
   CommitHooks().ClearLineTrace = [] { ClearTraceState(); };
 

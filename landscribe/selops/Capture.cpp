@@ -327,23 +327,41 @@ bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Hole
   return true;
 }
 
-int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& Count) {
+int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& Count, int32_t PolygonMap) {
   Count = 0;
   ClearCandidates();
-  static TPolyMetric poly;
+  static TPolyMetric given, poly;
   static TPolygonGrid grid;
   TGabarit g{};
   // An empty polygon takes nothing: the selection stays.
-  if (!poly.CopyFrom(Polygon) || !poly.CalcGabarit(g)) {
+  if (!given.CopyFrom(Polygon) || !given.CalcGabarit(g)) {
     Count = SelObjects != nullptr ? SelObjects->Count() : 0;
     return 1;
   }
-  (void)NormalizeGabarit(g);  // always true
-  grid.Build(poly, g);
+  const bool fromMap = PolygonMap >= 1 && PolygonMap <= Project.Count;
   TPolyMetric& m = ObjectMetric();
   for (int32_t n = 1; n <= Project.Count; ++n) {
     ISFFile* sf = SelMap(n);
-    if (sf == nullptr || !sf->Reset()) continue;
+    if (sf == nullptr) continue;
+    // The polygon in this map's own coordinates: through the screen from
+    // the map it was drawn on, so that a map whose frame is not that map's
+    // (other units, an origin of its own) is compared in its own terms.
+    if (!poly.CopyFrom(given)) continue;
+    if (fromMap && n != PolygonMap) {
+      const KoefAfType &from = Project.ElProject[PolygonMap].KoefLocScr, &to = Project.ElProject[n].KoefLocScr;
+      TPointDouble* p = poly.GetPointerToPoints();
+      bool placed = true;
+      for (int32_t i = 0; placed && i < poly.CountPoints(); ++i) {
+        double sx = 0, sy = 0;
+        TransPointAf(from, p[i].X, p[i].Y, sx, sy);
+        placed = TransPointAfBack(to, sx, sy, p[i].X, p[i].Y);
+      }
+      if (!placed) continue;
+    }
+    if (!poly.CalcGabarit(g)) continue;
+    (void)NormalizeGabarit(g);  // always true
+    grid.Build(poly, g);
+    if (!sf->Reset()) continue;
     while (sf->GetNextObject()) {
       SelPumpMessages();
       const TGabarit e = RecordExtent(sf);

@@ -29,4 +29,7 @@ inline constexpr int32_t kClickHalf = 7;
 [[nodiscard]] bool CaptureObjects(const TPolyMetric& Area, bool Click, int32_t Mode, bool Holes, bool Full);
 // Every object inside (Full) or touching the polygon replaces the selection
 // (with the loss question); Count := the size of the selection. Returns 1.
-int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& Count);
+// The polygon is in the own coordinates of map PolygonMap, and goes into
+// every other map's own through the maps' transforms to the screen, as the
+// rectangle does; with PolygonMap 0 it is taken as it is in every map.
+int32_t CaptureObjectsInPolygon(const TPolyMetric& Polygon, bool Full, int32_t& Count, int32_t PolygonMap = 0);

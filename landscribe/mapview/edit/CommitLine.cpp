@@ -159,7 +159,7 @@ bool CommitEditedLine(double dX, double dY) {
     const bool copied = WorkMetric4 != nullptr && WorkMetric4->CopyFrom(line);
     line.Clear();
     if (copied && WorkMetric4->CountPoints() >= 3) {
-      CommitHooks().CaptureObjectsInPolygon();
+      CommitHooks().CaptureObjectsInPolygon(nmap);
       RedrawMap();
     }
     return false;

@@ -48,7 +48,8 @@ inline const std::string kObjectNotWrittenText = "Не могу записать
 // the selection window's own choice of whole or partial inclusion; the
 // line tracer's reset when a line is committed or abandoned.
 struct TCommitHooks {
-  TSeam<void()> CaptureObjectsInPolygon{"CommitHooks.CaptureObjectsInPolygon"};
+  // The polygon is in the own coordinates of the map given.
+  TSeam<void(int32_t)> CaptureObjectsInPolygon{"CommitHooks.CaptureObjectsInPolygon"};
   TSeam<void()> ClearLineTrace{"CommitHooks.ClearLineTrace"};
 };
 TCommitHooks& CommitHooks();

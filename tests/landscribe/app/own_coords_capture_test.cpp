@@ -3,6 +3,7 @@
 // click take the objects drawn under them, compared in the map's own
 // coordinates as the pickers compare them, so that batch edits act on what
 // the person chose.
+#include "landscribe/selops/window/SelectedWorkForm.h"
 #include "own_coords_fixture.h"
 
 namespace mwtest {
@@ -63,6 +64,52 @@ TEST_F(OwnCoordsCaptureTest, RectanglesAndClicksTakeWhatIsDrawnUnderThem) {
   ClearSelection();
   ClickPlane(450, 100);
   EXPECT_TRUE(SelectedObjects().empty());
+}
+
+// The polygon of select-in-area, drawn over a map of the common plane and a
+// map of its own coordinates open together, takes what is drawn inside it
+// on both: it is compared with each map in that map's own coordinates.
+class OwnCoordsPolygonTest : public OwnCoordsTest {
+ protected:
+  void SetUp() override {
+    OwnCoordsTest::SetUp();
+    // The plane map: a line. The own map: an area and a point.
+    WriteMap("plane.sf", {Obj("21110000", '2', {{100, 100, 0}, {120, 200, 0}})}, TFrame{0, 0, 500, 500});
+    ASSERT_NO_FATAL_FAILURE(WriteOwnMap({
+        Obj("31110000", '3', Box(300 + kOwnDX, 300 + kOwnDY, 400 + kOwnDX, 400 + kOwnDY)),  // 1
+        Obj("11110000", '1', {{450 + kOwnDX, 50 + kOwnDY, 0}}),                             // 2
+    }));
+    OpenWithView({Path("plane.sf"), Path("own.sf")}, 1.0);
+    ASSERT_EQ(Project.Count, 2);
+    ASSERT_TRUE(CalcMapCoefs());
+    RedrawMap();
+    ClearSelection();
+  }
+  void TearDown() override {
+    ClearSelection();
+    CreateMode = CreatingLine = SelectInAreaMode = false;
+    OwnCoordsTest::TearDown();
+  }
+};
+
+TEST_F(OwnCoordsPolygonTest, ThePolygonTakesWhatIsDrawnInsideItOnEveryMap) {
+  for (int32_t inclusion : {0, 1}) {
+    SCOPED_TRACE(inclusion);
+    ClearSelection();
+    MakeWindow(SelectedWorkForm);
+    SelectedWorkForm->Show();
+    SelectedWorkForm->Conditions.ButtonInArea->Click();
+    PollToolModes();
+    ASSERT_TRUE(CreateMode);
+    SelCaptureInclusion = inclusion;
+    // A square around the line and the area, the point outside it.
+    for (const TPointDouble& p : {TPointDouble{80, 80}, {80, 420}, {420, 420}, {420, 80}}) ClickPlane(p.X, p.Y);
+    ClickPlane(420, 80, ui::MouseButton::Right);
+    EXPECT_FALSE(SelectInAreaMode);
+    EXPECT_EQ(SelectedObjects(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}}));
+    CreateMode = CreatingLine = false;
+  }
+  SelCaptureInclusion = 1;
 }
 
 }  // namespace

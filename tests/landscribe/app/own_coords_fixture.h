@@ -17,6 +17,14 @@ class OwnCoordsTest : public MouseToolsTest {
   // Writes "own.sf" of Objs (in its own coordinates), its plane frame
   // 0..500 and its own frame shifted, and opens it.
   void OpenOwnMap(const std::vector<TSfRawObject>& Objs) {
+    ASSERT_NO_FATAL_FAILURE(WriteOwnMap(Objs));
+    OpenWithView({Path("own.sf")}, 1.0);
+    ASSERT_EQ(Project.Count, 1);
+    ASSERT_TRUE(CalcMapCoefs());
+    RedrawMap();
+  }
+  // Writes "own.sf" alone.
+  void WriteOwnMap(const std::vector<TSfRawObject>& Objs) {
     TSfRawWriter w;
     ASSERT_TRUE(w.Create(Path("own.sf"), true));
     for (const TSfRawObject& o : Objs) w.Add(o);
@@ -26,10 +34,6 @@ class OwnCoordsTest : public MouseToolsTest {
     h.AngleLocD = TFrameDouble{500 + kOwnDX, kOwnDY, 500 + kOwnDX, 500 + kOwnDY, kOwnDX, 500 + kOwnDY, kOwnDX, kOwnDY};
     h.GabaritList = TGabarit{kOwnDX, kOwnDY, 500 + kOwnDX, 500 + kOwnDY};
     ASSERT_TRUE(w.Finish());
-    OpenWithView({Path("own.sf")}, 1.0);
-    ASSERT_EQ(Project.Count, 1);
-    ASSERT_TRUE(CalcMapCoefs());
-    RedrawMap();
   }
   // Screen point of a point of the common plane.
   static void AtPlane(double X, double Y, int& Sx, int& Sy) {
