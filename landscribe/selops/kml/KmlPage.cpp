@@ -17,8 +17,12 @@ std::string KmlFileNameFor(bool ByMapName, const std::string& Typed) {
   if (Project.Count < 1) return std::string();
   std::string name = Project.ElProject[1].FileName;
   if (!ByMapName) {
+    // A name typed with its own folder (from the root or a drive) is taken
+    // as it is; a bare name goes beside the first map.
+    const bool rooted =
+        !Typed.empty() && (Typed[0] == '/' || Typed[0] == '\\' || (Typed.size() > 1 && Typed[1] == ':'));
     const size_t slash = name.find_last_of("/\\");
-    name = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + Typed;
+    name = rooted ? Typed : (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + Typed;
   }
   return ChangeFileExt(name, ".KML");
 }

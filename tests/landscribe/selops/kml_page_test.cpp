@@ -101,12 +101,14 @@ std::vector<std::vector<std::pair<double, double>>> GdalCoords(const std::string
 TEST_F(KmlPageTest, FileNameRule) {
   struct Case {
     bool ByMap;
-    const char* Typed;
+    std::string Typed;
     std::string Want;
   } cases[] = {
       {true, "test", Path("geo.KML")},
       {false, "test", Path("test.KML")},
       {false, "other.txt", Path("other.KML")},
+      // A name typed with its folder is not put after the map's.
+      {false, Path("sub/typed"), Path("sub/typed.KML")},
   };
   for (const Case& c : cases) EXPECT_EQ(KmlFileNameFor(c.ByMap, c.Typed), c.Want) << c.Typed;
   // The check box enables the typed name.
