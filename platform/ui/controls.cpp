@@ -211,8 +211,6 @@ void Control::SetColor(gdi::Color c) {
 void Control::SetFocus() {
   if (W(widget_)) W(widget_)->setFocus();
 }
-// Asking a control to repaint itself lets a paint box run its OnPaint again
-// (drawing on its canvas at other times only shows what was drawn).
 void Control::ClientToScreen(int& X, int& Y) const {
   QWidget* w = W(widget_);
   if (w == nullptr) return;
@@ -221,6 +219,8 @@ void Control::ClientToScreen(int& X, int& Y) const {
   Y = p.y();
 }
 
+// Asking a control to repaint itself lets a paint box run its OnPaint again
+// (drawing on its canvas at other times only shows what was drawn).
 void Control::Repaint() {
   if (!W(widget_)) return;
   W(widget_)->setProperty("lsNeedPaint", true);

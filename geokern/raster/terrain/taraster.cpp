@@ -127,10 +127,10 @@ void* TTaRaster::GetTile(int32_t tileCol, int32_t tileRow) {
 bool TTaRaster::FlushTile() {
   if (read_only_ || cached_ < 0 || !changed_) return !changed_;
   try {
-    // Read whole, its range recomputed and written when it changed.
-    TTawsMap t(TileFile(grid_[size_t(cached_)]), TTawsMap::Read{});
+    // Read whole; let go, it recomputes its range and writes it when it
+    // changed.
+    const TTawsMap t(TileFile(grid_[size_t(cached_)]), TTawsMap::Read{});
     if (t.Size() != n_) return false;
-    t.UpdateMinMax();
   } catch (...) {
     return false;
   }

@@ -39,7 +39,7 @@ constexpr double kAxisTolerance = 1e-6;
 constexpr double kZoneMillion = 1000000.0;
 // The extent of geographic coordinates in degrees, and what a georeference
 // fitted to a raster's reference points may give beyond it by rounding
-// alone (a ten-thousandth of a millimetre on the ground).
+// alone (about a tenth of a millimetre on the ground).
 constexpr double kMaxLongitude = 180.0, kMaxLatitude = 90.0;
 constexpr double kDegreeRounding = 1e-9;
 
