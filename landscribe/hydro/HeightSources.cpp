@@ -52,12 +52,16 @@ bool ReadObject(ISFFile* SF, int32_t Rec, TPolyMetric& M, TGabarit& Box) {
 }
 
 // Point P lies on the contour M (its box MBox) within Eps: the nearer end of
-// the edge it lies on, else 0.
-int32_t PointOnContour(const TPolyMetric& M, const TGabarit& MBox, const TPointDouble& P, double Eps) {
+// the edge it lies on (the edge, by its first vertex, into Edge when given),
+// else 0.
+int32_t PointOnContour(const TPolyMetric& M, const TGabarit& MBox, const TPointDouble& P, double Eps,
+                       int32_t* Edge = nullptr) {
   const TGabarit sq = SearchSquare(P, Eps);
   if (!IsOverlapGabarits(sq, MBox)) return 0;
   int32_t edge = 0, near = 0;
-  return FindEdgeCrossGabarit(M, sq, edge, near) ? near : 0;
+  if (!FindEdgeCrossGabarit(M, sq, edge, near)) return 0;
+  if (Edge != nullptr) *Edge = edge;
+  return near;
 }
 
 // The index of the marks (mark i is box i).
@@ -176,10 +180,9 @@ int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& P
     Marks.Query(WidenBox(box, Eps), cand);
     for (int32_t m : cand) {
       const TPointDouble at = Points.GetVal(m);
-      int32_t edge = 0, near = 0;
-      if (!IsOverlapGabarits(SearchSquare(at, Eps), box) ||
-          !FindEdgeCrossGabarit(*HydroWorkMetric2, SearchSquare(at, Eps), edge, near))
-        continue;
+      int32_t edge = 0;
+      const int32_t near = PointOnContour(*HydroWorkMetric2, box, at, Eps, &edge);
+      if (near == 0) continue;
       ++count;
       // The later marks see the new vertex.
       if (PutMarkHeight(Group, p, edge, near, at, TDoubleInt{2, Heights.GetVal(m).ValDouble}, Eps))

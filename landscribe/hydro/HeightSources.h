@@ -12,9 +12,10 @@
 // Y +- Eps); a height is put on the end of that edge nearer to the point.
 // A mark on a network link farther than Eps from that end gets a vertex of
 // its own at its foot on the edge instead, so that its height stays where
-// it was measured however far apart the river's vertices are. An Eps of 0 becomes 1.401298464324817e-45 so that the square is never
-// empty. Marks and links are found through an index of their boxes, never
-// by scanning every mark for every water body.
+// it was measured however far apart the river's vertices are. An Eps of 0
+// becomes 1.401298464324817e-45 so that the square is never empty. Marks
+// and links are found through an index of their boxes, never by scanning
+// every mark for every water body.
 //
 // A height attribute whose text is not a number stops the routine with
 // EConvertError (what it changed so far stays); the command that started it

@@ -57,27 +57,19 @@ bool MapEditsFailed(const std::string& File) {
 
 // A step of "Гидробасс. элем." over every open map, kept: a height or any
 // other edit that could not be written puts every map back as it was,
-// unsaved edits included, and is told, naming the map's file; the status
+// unsaved edits included, and is told, naming the maps' files; the status
 // then says the step was not done. True when the step's work stands.
 template <class Fn>
 bool ForEachOpenMapKept(Fn F) {
-  TOpenMapsKeep keep;
-  if (!keep.Keep()) return false;  // told
+  TKeptMapsEdit edit;
+  if (!edit.Start()) return false;  // told
   THydroUnwrittenCount unwritten;
-  std::string failed;
   ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
     const int32_t before = unwritten.Count();
     F(i, count, el);
-    if (unwritten.Count() > before && failed.empty()) failed = el.FileName;
+    if (unwritten.Count() > before) edit.Failed(el.FileName);
   });
-  if (failed.empty()) failed = keep.FailedMap();
-  if (failed.empty()) {
-    keep.Done();
-    return true;
-  }
-  keep.PutBack();
-  SetUtilsStatus(" Не выполнено ");
-  return MapEditsFailed(failed);
+  return !edit.Told();
 }
 
 // A map's turn in a run of stages: whether a write into the map has failed

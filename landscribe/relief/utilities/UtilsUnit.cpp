@@ -451,14 +451,16 @@ void TUtilsForm::SpeedButton1Click() {
     for (int32_t k = 1; k <= Project.Count; ++k) files.push_back(Project.ElProject[k].FileName);
     const std::string suffix = RadioGroup1->ItemIndex() == 0 ? std::string() : LabeledEdit21->Text();
     std::vector<std::string> results;
-    if (!RecalcCoordSystem(ComboBox1->ItemIndex(), suffix, &results) || files.empty()) return;
+    const bool done = RecalcCoordSystem(ComboBox1->ItemIndex(), suffix, &results);
     // Under a suffix the open maps are as they were and the results lie
-    // beside them under new names: the person learns which, and the maps
-    // stay open as they are, unsaved edits included.
+    // beside them under new names: the person learns which, also those
+    // written before a map that stopped the run, and the maps stay open as
+    // they are, unsaved edits included.
     if (!suffix.empty()) {
       TellWrittenFiles(results);
       return;
     }
+    if (!done || files.empty()) return;
     const int32_t written = int32_t(files.size()), opened = MapListSeams().OpenMapList(files);
     if (opened < written)
       SetUtilsStatus(kResultNotOpenedText + std::to_string(opened) + "/" + std::to_string(written));

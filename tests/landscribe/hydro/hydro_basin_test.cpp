@@ -782,4 +782,58 @@ TEST_F(Basin, AFailedRunLeavesTheOpenMapWithItsUnsavedEdits) {
   }
 }
 
+// A single step over the open maps whose heights one map refuses to take:
+// that map is named, no total is shown, and every open map, the one that
+// took its heights too, holds exactly what it held before the step, the
+// refusing map's unsaved edit included.
+TEST_F(Basin, AStepWithHeightsRefusedPutsEveryMapBack) {
+  const struct {
+    const char* Name;
+    ui::SpeedButton* TUtilsForm::*Button;  // the form is made again for each case
+  } cases[] = {{"seas", &TUtilsForm::SpeedButton8},
+               {"lakes", &TUtilsForm::SpeedButton7},
+               {"adjacency", &TUtilsForm::SpeedButton9}};
+  auto objects = [](ISFFile* SF) {
+    std::vector<std::string> out;
+    for (const TReadObj& o : ReadObjects(SF))
+      out.push_back(o.Code + " " + o.Attr + " " + std::to_string(o.Points.size()));
+    return out;
+  };
+  THydroSample truth;
+  Generate("raw.sf", truth);
+  form_->CheckBoxSeaAssign->SetChecked(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string took = Path("took.sf"), refused = Path("refused.sf");
+    CopyMap(Path("raw.sf"), took, 1, {}, 1);
+    CopyMap(Path("raw.sf"), refused, 1, {}, 1);
+    OpenRaw(took, true);
+    ISFFile* tookSF = Project.ElProject[1].SFFile;
+    testmap::TRefusingSF sf;
+    int32_t err = 0;
+    ASSERT_TRUE(sf.Open(refused.c_str(), true, err));
+    ASSERT_TRUE(sf.GetNumbObject(1) && sf.SetHaracterByName("unsaved", "9"));
+    sf.Refused = "SetHaracterByName";
+    const std::vector<std::string> tookBefore = objects(tookSF), refusedBefore = objects(&sf);
+    const size_t asked = Messages().size();
+    {
+      const testmap::TStandInMap open(&sf, refused);
+      SetUtilsStatus("");
+      ((*form_).*c.Button)->Click();
+    }
+    EXPECT_GT(sf.Refusals, 0);
+    const std::vector<std::string> all = Messages();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + std::ptrdiff_t(asked), all.end()),
+              std::vector<std::string>{"Не могу записать изменения карты " + refused});
+    EXPECT_EQ(UtilsStatus(), " Не выполнено ");
+    EXPECT_EQ(objects(tookSF), tookBefore);
+    EXPECT_EQ(objects(&sf), refusedBefore);
+    sf.Close();
+    TearDown();
+    SetUp();
+    Generate("raw.sf", truth);
+    form_->CheckBoxSeaAssign->SetChecked(true);
+  }
+}
+
 }  // namespace

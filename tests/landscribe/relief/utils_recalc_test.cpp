@@ -242,6 +242,26 @@ TEST_F(RecalcTest, SuffixSavesUnderANewNameAndLeavesTheOpenMaps) {
   EXPECT_EQ(SetBytes(f1), before);
 }
 
+// A run under a suffix that a later map stops: the person is told why, and
+// then which files the maps before it were written to.
+TEST_F(RecalcTest, ASuffixRunStoppedByAMapNamesTheFilesWrittenBeforeIt) {
+  const std::string f1 = BLMap("a.sf", {{55, 38, 0}, {56, 38.5, 0}});
+  const std::string f2 = WriteHdrMap("stop.sf", {Line({{55, 37, 0}, {55.1, 37.1, 0}})},
+                                     SameFrames(Frame(54, 36, 57, 39), 3, 0));
+  OpenRaw(f1);
+  OpenRaw(f2);
+  TUtilsForm form;
+  form.ComboBox1->SetItemIndex(RecalcBLToGauss);
+  form.RadioGroup1->SetItemIndex(1);
+  form.SpeedButton1Click();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kBadSistKoordText, WrittenFilesText({Path("a_tr.sf")})}));
+  EXPECT_NE(UtilsStatus(), " Выполнено ");
+  EXPECT_TRUE(Exists(Path("a_tr.sf")));
+  EXPECT_FALSE(Exists(Path("stop_tr.sf")));
+  ASSERT_EQ(Project.Count, 2);
+  EXPECT_EQ(Project.ElProject[1].FileName, f1);
+}
+
 TEST_F(RecalcTest, NoOpenMapIsDone) {
   EXPECT_TRUE(RecalcCoordSystem(RecalcBLToGauss, "", TRecalcParams{}));
   EXPECT_EQ(UtilsStatus(), " Выполнено ");
