@@ -116,10 +116,11 @@ bool IsOpenMap(const std::string& Name) {
 // failed one stays as it was. The import never writes over a map that is
 // open: that entry stays too, so it opens nothing, and is told, unless Left
 // is given: then it is left quietly and its place added to Left, for after
-// the close. Only, when given, limits the import to those places.
-void ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts, std::vector<size_t>* Left = nullptr,
-                        const std::vector<size_t>* Only = nullptr) {
-  bool any = false;
+// the close. Only, when given, limits the import to those places. True when
+// some set was made a map.
+[[nodiscard]] bool ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts,
+                                      std::vector<size_t>* Left = nullptr, const std::vector<size_t>* Only = nullptr) {
+  bool any = false, made = false;
   const size_t n = Files.size();
   for (size_t i = 0; i < n; ++i) {
     std::string& f = Files[i];
@@ -136,9 +137,13 @@ void ConvertSpatialSets(std::vector<std::string>& Files, bool ProgressTexts, std
     TAttributeReader reader;
     TSpatialReader sreader;
     std::string name = f;
-    if (ImportSpatialSet(name, reader, sreader)) f = name;
+    if (ImportSpatialSet(name, reader, sreader)) {
+      f = name;
+      made = true;
+    }
   }
   if (any) ClearProgressBar();
+  return made;
 }
 
 void DropSlot(int32_t N) {
@@ -285,15 +290,10 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   // close.
   std::vector<size_t> afterClose;
   if (spatial) {
-    std::vector<size_t> sets;
-    for (size_t i = 0; i < Files.size(); ++i)
-      if (IsSpatialSetName(Files[i])) sets.push_back(i);
-    ConvertSpatialSets(Files, true, &afterClose);
+    const bool made = ConvertSpatialSets(Files, true, &afterClose);
     // Something will open: a plain map, a set made a map, or a set whose
     // map is open and is imported after the close.
-    bool opens = any || !afterClose.empty();
-    for (size_t i : sets) opens = opens || !IsSpatialSetName(Files[i]);
-    if (!opens) {
+    if (!any && !made && afterClose.empty()) {
       ReportBadMapFiles(bad);
       return 0;
     }
@@ -304,7 +304,7 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
   if (!CloseAllMaps()) return 0;
   ForgetSelection();
   ForgetOldMapsWork();
-  if (!afterClose.empty()) ConvertSpatialSets(Files, true, nullptr, &afterClose);
+  if (!afterClose.empty()) (void)ConvertSpatialSets(Files, true, nullptr, &afterClose);  // a failed one is told
   if (Files.empty() || Files[0].empty()) {
     ReopenSet(before);
     return 0;
@@ -355,7 +355,7 @@ bool OpenMapFile(const std::string& FileName) {
 }
 
 void AddMapList(std::vector<std::string>& Files) {
-  ConvertSpatialSets(Files, false);
+  (void)ConvertSpatialSets(Files, false);  // a set not made a map is told and opens nothing
   SetWaitCursor();
   std::set<std::string> taken;
   std::vector<std::string> bad;

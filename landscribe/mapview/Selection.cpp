@@ -1,7 +1,5 @@
 #include "landscribe/mapview/Selection.h"
 
-#include <vector>
-
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MessagePump.h"
@@ -33,6 +31,7 @@ bool gStop = false;
 bool gWriteFailureTold = false;
 
 void Empty(TIntIntCont* List, void* Index);
+void AddMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands);
 
 }  // namespace
 
@@ -95,23 +94,18 @@ namespace {
 
 // The selection as it was before an operation, to come back with the maps.
 struct TSelSnapshot {
-  std::vector<TPoint> Objects, Holes;
+  TIntIntCont Objects, Holes;
   void Take() {
-    Objects.clear();
-    Holes.clear();
-    for (int32_t i = 1; SelObjects != nullptr && i <= SelObjects->Count(); ++i) Objects.push_back(SelObjects->GetVal(i));
-    for (int32_t i = 1; SelHoles != nullptr && i <= SelHoles->Count(); ++i) Holes.push_back(SelHoles->GetVal(i));
+    if (SelObjects != nullptr) Objects.CopyFrom(*SelObjects);
+    if (SelHoles != nullptr) Holes.CopyFrom(*SelHoles);
   }
   void PutBack() const {
     Empty(SelObjects, SelObjectsIndex);
     Empty(SelCandidates, SelCandidatesIndex);
-    for (const TPoint& p : Objects) (void)AppendToSelection(p.X, p.Y);  // pairs it held before: each is new
+    AddMerge(SelObjects, SelObjectsIndex, &Objects);
     Empty(SelHoles, SelHolesIndex);
     Empty(SelHoleCandidates, SelHoleCandidatesIndex);
-    if (SelHoles != nullptr && SelHolesIndex != nullptr)
-      for (size_t i = 0; i < Holes.size(); ++i)
-        if (InsertII64(SelHolesIndex, SelPairKey(Holes[i]), SelHoles->Count() + 1) && !SelHoles->AddVal(Holes[i]))
-          DeleteII64(SelHolesIndex, SelPairKey(Holes[i]));
+    AddMerge(SelHoles, SelHolesIndex, &Holes);
     RebuildHoleOwnerIndex();
     RecountSelection();
   }

@@ -123,5 +123,34 @@ TEST_F(SelTest, ListElementsBecomeCandidatesOnce) {
   EXPECT_EQ(Pairs(SelCandidates), (P{{4, 1}, {1, 2}, {2, 1}}));
 }
 
+// An operation that tells a failed write leaves the selection as it found
+// it: the same pairs in the same order, each at its place in the index, the
+// holes with their owners, and no candidate left over.
+TEST_F(SelTest, AToldWriteFailurePutsTheSelectionBack) {
+  Select({{3, 1}, {1, 1}, {2, 2}});
+  AddHoleCandidate(kHoledArea, 1 + 20000);
+  AddHoleCandidatesToSelection();
+  ui::ScriptedInteraction si;
+  EXPECT_TRUE(RunSelOperation([] {
+    Candidates({{4, 1}, {1, 2}});
+    ReplaceSelectionByCandidates();
+    ClearHoleSelection();
+    Candidates({{5, 1}});
+    TellSelWriteFailure("write refused");
+  }));
+  ASSERT_EQ(si.Questions().size(), 1u);
+  EXPECT_EQ(si.Questions()[0].text, "write refused");
+  EXPECT_EQ(Pairs(SelObjects), (P{{3, 1}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(CountII64(SelObjectsIndex), 3);
+  for (int i = 1; i <= SelObjects->Count(); ++i)
+    EXPECT_EQ(PositionOf(SelObjectsIndex, SelObjects->GetVal(i).X, SelObjects->GetVal(i).Y), i);
+  EXPECT_EQ(Pairs(SelHoles), (P{{kHoledArea, 20001}}));
+  EXPECT_EQ(CountII64(SelHoleObjectsIndex), 1);
+  EXPECT_EQ(SelCandidates->Count(), 0);
+  EXPECT_EQ(view_.Counters.Total, 3);
+  EXPECT_EQ(view_.Counters.Holes, 1);
+  EXPECT_EQ(view_.Status, kSelNotDoneText);
+}
+
 }  // namespace
 }  // namespace seltest
