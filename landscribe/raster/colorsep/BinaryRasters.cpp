@@ -88,7 +88,6 @@ class TCDivRun {
   // when it cannot be made.
   bool MakeOutput(const std::string& OutName, int32_t TileW, int32_t TileH) {
     fOut = std::make_unique<TRasterResultBuild>(OutName);
-    fOut->Drop();  // what a run cut off left there
     const int32_t w = CDivInRaster->GetImageWidth(), h = CDivInRaster->GetImageHeight();
     if (!CreateRaster(fOut->Work().c_str(), w, h, TileW, TileH, 1, 0)) {
       ErrorBox(kCDivCantCreateRasterText + OutName);

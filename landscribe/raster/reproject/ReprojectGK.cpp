@@ -120,7 +120,6 @@ class TReprojectCommand {
     // Built beside its name with its ".corners": an earlier result stays as
     // it was until the new one is whole, and a failed one leaves nothing.
     TRasterResultBuild build(result);
-    build.Drop();  // a leftover of a run that was cut off
     if (!WriteCorners(table.Get(), ChangeFileExt(build.Work(), ".corners")) ||
         !CreateRaster(build.Work().c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
                       fIn->GetCellSize(), 0) ||
