@@ -227,21 +227,6 @@ std::string DerivedRasterName(const std::string& Input, const std::string& Suffi
   return Input.substr(0, dot) + Suffix + Input.substr(dot);
 }
 
-void CopyRasterSideFiles(bool Corners, bool Histogramm, bool Palette, const std::string& Source,
-                         const std::string& Result) {
-  if (Source.empty() || Result.empty() || Source == Result) return;
-  const struct {
-    bool Copy;
-    const char* Ext;
-  } sides[] = {{Corners, ".corners"}, {Histogramm, ".histogramm"}, {Palette, ".palette"}};
-  for (const auto& s : sides) {
-    if (!s.Copy) continue;
-    const std::string from = ChangeFileExt(Source, s.Ext), to = ChangeFileExt(Result, s.Ext);
-    if (from != to && sys::FileExists(from) && !sys::CopyFile(from, to, false))
-      ui::MessageBox("Не могу записать файл " + to, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
-  }
-}
-
 bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t TileHeight) {
   TRasterCommandGuard guard;
   if (!guard.Taken() || TileWidth < 1 || TileHeight < 1) return false;
