@@ -138,7 +138,6 @@ bool CutRasterFragment(const TRect& Rect, const std::string& Name, const std::st
   // Built beside its name: an earlier fragment of the name stays as it was
   // until the new one is whole, and a failed one leaves nothing.
   TRasterResultBuild build(result);
-  build.Drop();  // a leftover of a run that was cut off
   if (!CreateRaster(build.Work().c_str(), int32_t(w), int32_t(h), RasterTileSize, RasterTileSize, cs, 0))
     return cantCreate();
   TRef<IRaster> out(OpenRaster(build.Work().c_str(), kResultViewMb, 0));

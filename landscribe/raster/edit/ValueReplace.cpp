@@ -129,7 +129,6 @@ bool CompareRastersReplace(const std::string& First, const std::string& Second) 
   // Built beside its name: an earlier result stays as it was until the new
   // one is whole.
   TRasterResultBuild build(result);
-  build.Drop();  // a leftover of a run that was cut off
   if (!CreateRaster(build.Work().c_str(), W, H, TW, TH, cs, 0)) return false;
   TRef<IRaster> out(OpenRaster(build.Work().c_str(), kResultViewMb, 0));
   if (!out) return false;

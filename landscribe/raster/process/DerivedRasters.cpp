@@ -73,11 +73,9 @@ class TDerivedJob {
   // Creates the new result beside its name (not opened).
   bool CreateResult(const std::string& Name, int32_t Width, int32_t Height, int32_t TileW, int32_t TileH,
                     int32_t CellSize) {
-    Result = Name;
+    ReleaseInterface(OutRaster);
     fBuild = std::make_unique<TRasterResultBuild>(Name);
     Work = fBuild->Work();
-    ReleaseInterface(OutRaster);
-    fBuild->Drop();  // a leftover of a run that was cut off; one that stays fails CreateRaster below
     return CreateRaster(Work.c_str(), Width, Height, TileW, TileH, CellSize, 0);
   }
   bool OpenResult() {
@@ -111,7 +109,7 @@ class TDerivedJob {
   TRef<IRaster> In;
   TRef<ITransformedRaster> InT;  // the input with its georeference, when asked
   TRef<IRaster> Out;
-  std::string Result, Work;
+  std::string Work;  // the result's file while it is built
   int32_t W = 0, H = 0, Cell = 0, TW = 0, TH = 0;
 
  private:
@@ -159,7 +157,9 @@ bool MoveTwice(const std::string& From, const std::string& To) {
 }  // namespace
 
 TRasterResultBuild::TRasterResultBuild(std::string Result)
-    : fResult(std::move(Result)), fWork(DerivedRasterName(fResult, "$new")) {}
+    : fResult(std::move(Result)), fWork(DerivedRasterName(fResult, "$new")) {
+  Drop();  // what a run cut off left there: a work file that stays fails its CreateRaster
+}
 
 TRasterResultBuild::~TRasterResultBuild() {
   if (!fPlaced) Drop();
@@ -225,21 +225,6 @@ std::string DerivedRasterName(const std::string& Input, const std::string& Suffi
   const size_t slash = Input.find_last_of("/\\"), dot = Input.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Input + Suffix;
   return Input.substr(0, dot) + Suffix + Input.substr(dot);
-}
-
-void CopyRasterSideFiles(bool Corners, bool Histogramm, bool Palette, const std::string& Source,
-                         const std::string& Result) {
-  if (Source.empty() || Result.empty() || Source == Result) return;
-  const struct {
-    bool Copy;
-    const char* Ext;
-  } sides[] = {{Corners, ".corners"}, {Histogramm, ".histogramm"}, {Palette, ".palette"}};
-  for (const auto& s : sides) {
-    if (!s.Copy) continue;
-    const std::string from = ChangeFileExt(Source, s.Ext), to = ChangeFileExt(Result, s.Ext);
-    if (from != to && sys::FileExists(from) && !sys::CopyFile(from, to, false))
-      ui::MessageBox("Не могу записать файл " + to, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
-  }
 }
 
 bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t TileHeight) {

@@ -11,12 +11,6 @@
 #include <cstdint>
 #include <string>
 
-// Copies the chosen side files of Source beside Result, replacing what is
-// there; a side file Source lacks is not copied. Nothing when a name is
-// empty or the two are equal.
-void CopyRasterSideFiles(bool Corners, bool Histogramm, bool Palette, const std::string& Source,
-                         const std::string& Result);
-
 // A copy with tiles of TileWidth x TileHeight ("_tile"). False when the
 // input does not open or the result cannot be made.
 [[nodiscard]] bool ChangeRasterTileSize(const std::string& Name, int32_t TileWidth, int32_t TileHeight);

@@ -58,7 +58,8 @@ std::string DerivedRasterName(const std::string& Input, const std::string& Suffi
 // "a_x$new.corners" and so on) that takes the name only when whole, with
 // its side files (Place): an earlier result of the name and its side files
 // stay as they were until then, and a build that is not placed is removed
-// when it goes.
+// when it goes. What a run cut off left beside the name is removed when the
+// build is made, so that the work can be created afresh.
 class TRasterResultBuild {
  public:
   explicit TRasterResultBuild(std::string Result);
@@ -67,9 +68,6 @@ class TRasterResultBuild {
   TRasterResultBuild& operator=(const TRasterResultBuild&) = delete;
   const std::string& Result() const { return fResult; }
   const std::string& Work() const { return fWork; }
-  // Removes the work files (those a run cut off left, or this build's), so
-  // that the work can be created afresh; best effort.
-  void Drop();
   // The side files of Source that are asked for and exist, copied beside
   // the work to take their names with it; false, the person told the
   // result's side file, when one cannot be.
@@ -80,6 +78,9 @@ class TRasterResultBuild {
   [[nodiscard]] bool Place();
 
  private:
+  // Removes the work files (those a run cut off left, or this build's);
+  // best effort.
+  void Drop();
   std::string fResult, fWork;
   bool fPlaced = false;
 };

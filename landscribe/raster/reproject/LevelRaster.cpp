@@ -142,7 +142,6 @@ bool LevelRaster(const std::string& Name) {
   // Built beside its name: an earlier result stays as it was until the new
   // one is whole, and a failed one leaves nothing.
   TRasterResultBuild build(result);
-  build.Drop();  // a leftover of a run that was cut off
   TRef<IRaster> out;
   if (CreateRaster(build.Work().c_str(), grid.CountX, grid.CountY, in->GetTileWidth(), in->GetTileHeight(), cs, 0))
     out.Reset(OpenRaster(build.Work().c_str(), kResultViewMb, 0));

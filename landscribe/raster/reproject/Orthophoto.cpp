@@ -293,7 +293,6 @@ bool MakeOrthophoto() {
   // Built beside its name: an earlier orthophoto stays as it was until the
   // new one is whole, and a failed one leaves nothing.
   TRasterResultBuild build(result);
-  build.Drop();  // a leftover of a run that was cut off
   TRef<ITransformedRaster> out;
   if (CreateRaster(build.Work().c_str(), g.U, g.V, photo->GetTileWidth(), photo->GetTileHeight(), cs, 0))
     out.Reset(OpenTransformedRaster(build.Work().c_str(), false, false));

@@ -120,7 +120,6 @@ class TReprojectCommand {
     // Built beside its name with its ".corners": an earlier result stays as
     // it was until the new one is whole, and a failed one leaves nothing.
     TRasterResultBuild build(result);
-    build.Drop();  // a leftover of a run that was cut off
     if (!WriteCorners(table.Get(), ChangeFileExt(build.Work(), ".corners")) ||
         !CreateRaster(build.Work().c_str(), fSpec.CountX, fSpec.CountY, fIn->GetTileWidth(), fIn->GetTileHeight(),
                       fIn->GetCellSize(), 0) ||
@@ -136,17 +135,19 @@ class TReprojectCommand {
       head.SistCoord = fSpec.WGS84 ? 2 : 1;
       head.Projection = 3;
     }
-    if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 || !build.Place()) {
+    // The palette is the source's: it goes beside the work, to take its
+    // name with the raster, never after it.
+    const std::string pal = ChangeFileExt(fName, ".palette");
+    if (WriteRasterHead(build.Work().c_str(), &head, int32_t(sizeof head)) == 0 ||
+        (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
+         !sys::CopyFile(pal, ChangeFileExt(build.Work(), ".palette"), false)) ||
+        !build.Place()) {
       ReprojectMessage(kCantCreateFile);
       return false;
     }
-    // The earlier result's histogram is not the new one's; the palette is
-    // the source's.
+    // The earlier result's histogram is not the new one's.
     const std::string histo = ChangeFileExt(result, ".histogramm");
-    const std::string pal = ChangeFileExt(fName, ".palette");
-    if ((sys::FileExists(histo) && !sys::DeleteFile(histo)) ||
-        (fIn->GetCellSize() == 1 && sys::FileExists(pal) &&
-         !sys::CopyFile(pal, ChangeFileExt(result, ".palette"), false))) {
+    if (sys::FileExists(histo) && !sys::DeleteFile(histo)) {
       ReprojectMessage(kCantCreateFile);
       return false;
     }

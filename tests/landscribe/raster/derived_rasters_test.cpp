@@ -63,15 +63,23 @@ TEST_F(DerivedRasters, NamesAndSideFiles) {
   const std::string a = Path("a.raster"), b = Path("b.raster");
   ASSERT_TRUE(sys::WriteWholeFile(Path("a.corners"), "c"));
   ASSERT_TRUE(sys::WriteWholeFile(Path("a.palette"), "p"));
-  CopyRasterSideFiles(true, true, true, a, a);  // equal names: nothing
-  CopyRasterSideFiles(true, true, true, "", b);
-  EXPECT_FALSE(sys::FileExists(Path("b.corners")));
-  CopyRasterSideFiles(false, true, true, a, b);  // no histogram to copy; no corners asked
+  // What a run cut off left beside the name goes when the next build starts.
+  ASSERT_TRUE(sys::WriteWholeFile(Path("b$new.corners"), "left"));
+  {
+    TRasterResultBuild build(b);
+    EXPECT_EQ(build.Work(), Path("b$new.raster"));
+    EXPECT_FALSE(sys::FileExists(Path("b$new.corners")));
+    EXPECT_TRUE(build.CopySides(true, true, true, ""));  // no source: nothing
+    EXPECT_TRUE(build.CopySides(false, true, true, a));  // no histogram to copy; no corners asked
+    ASSERT_TRUE(sys::WriteWholeFile(build.Work(), "r"));
+    ASSERT_TRUE(build.Place());
+  }
   EXPECT_FALSE(sys::FileExists(Path("b.corners")));
   EXPECT_FALSE(sys::FileExists(Path("b.histogramm")));
   std::string t;
   ASSERT_TRUE(sys::ReadWholeFile(Path("b.palette"), t));
   EXPECT_EQ(t, "p");
+  EXPECT_FALSE(sys::FileExists(Path("b$new.palette")));
 }
 
 TEST_F(DerivedRasters, TileSizeCopiesPixelsHeadAndSideFiles) {

@@ -355,6 +355,27 @@ TEST_F(ReprojectGKTest, GeodeticToGaussKruegerPlacesGridAndPointsAsProjDoes) {
   t->Release();
 }
 
+TEST_F(ReprojectGKTest, TheResultTakesTheSourcesPaletteAndNotAnEarlierHistogram) {
+  const std::string in = Geo("pal.raster", 1);
+  // An earlier result with side files of its own.
+  ASSERT_TRUE(sys::WriteWholeFile(Path("pal_GK.raster"), "earlier"));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("pal_GK.palette"), "earlier palette"));
+  ASSERT_TRUE(sys::WriteWholeFile(Path("pal_GK.histogramm"), "earlier histogram"));
+  Open(in);
+  ASSERT_TRUE(sys::WriteWholeFile(Path("pal.palette"), "source palette"));  // copied as it is, never read
+  GridShown g;
+  answers_->AnswerModal(ui::mrOk, TypeZone(""));
+  answers_->AnswerModal(ui::mrOk, ReadGrid(g));
+  ASSERT_TRUE(ReprojectBLToGK());
+  EXPECT_TRUE(Messages().empty());
+  std::string t;
+  ASSERT_TRUE(sys::ReadWholeFile(Path("pal_GK.palette"), t));
+  EXPECT_EQ(t, "source palette");
+  EXPECT_FALSE(sys::FileExists(Path("pal_GK.histogramm")));
+  for (const char* left : {"pal_GK$new.raster", "pal_GK$new.palette", "pal_GK$new.corners"})
+    EXPECT_FALSE(sys::FileExists(Path(left))) << left;
+}
+
 TEST_F(ReprojectGKTest, GaussKruegerToGeodeticProposesZoneAndDatum) {
   // 500 x 400 pixels of 20 m from 6 180 000 N, 7 400 000 E.
   auto place = [](double c, double r, double& n, double& e) { n = 6180000 - 20 * r, e = 7400000 + 20 * c; };

@@ -147,19 +147,6 @@ void MendDemCommand(TRastrUtilsForm& F) {
     F.Status(" Выполняется интерполяция...");
     int32_t count = 0;
     FillHolesByRays(r, list, work, count);
-    // Every filled pixel is written, or the person is told which raster
-    // did not take them (its file cut short or failing), and no map of
-    // heights the raster lacks is made.
-    int32_t filled = 0;
-    for (int32_t k = 1; k <= list.Count(); ++k) filled += list.GetVal(k).Z != DemUndefValue;
-    if (count < filled) {
-      const TElRastrs& e = RastrProject.ElRastrs[i];
-      F.Status("");
-      ui::SetScreenCursor(ui::crDefault);
-      ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
-      list.Clear();
-      return;
-    }
     // The filled cells (0-based), to be unset again when their map cannot
     // be made: the DEM is mended with its map of the filled cells or not at
     // all.
@@ -167,6 +154,17 @@ void MendDemCommand(TRastrUtilsForm& F) {
     for (int32_t k = 1; k <= list.Count(); ++k) {
       const TXYZ p = list.GetVal(k);
       if (p.Z != DemUndefValue) filledCells.push_back({int32_t(std::nearbyint(p.X)) - 1, int32_t(std::nearbyint(p.Y)) - 1});
+    }
+    // Every filled pixel is written, or the person is told which raster
+    // did not take them (its file cut short or failing), and no map of
+    // heights the raster lacks is made.
+    if (size_t(count) < filledCells.size()) {
+      const TElRastrs& e = RastrProject.ElRastrs[i];
+      F.Status("");
+      ui::SetScreenCursor(ui::crDefault);
+      ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+      list.Clear();
+      return;
     }
     // The spot heights stand at the centres of the filled cells: the list
     // holds 1-based cells, the georeference takes 0-based positions.
