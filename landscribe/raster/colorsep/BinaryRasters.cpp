@@ -84,13 +84,13 @@ class TCDivRun {
   }
   // The output of one byte per pixel, the input's size, built beside its
   // name (TRasterResultBuild): a raster of that name stays as it was until
-  // Finish puts the whole output in its place. A message when it cannot be
-  // made, naming the output when NameInText.
-  bool MakeOutput(const std::string& OutName, int32_t TileW, int32_t TileH, bool NameInText) {
+  // Finish puts the whole output in its place. A message naming the output
+  // when it cannot be made.
+  bool MakeOutput(const std::string& OutName, int32_t TileW, int32_t TileH) {
     fOut = std::make_unique<TRasterResultBuild>(OutName);
     const int32_t w = CDivInRaster->GetImageWidth(), h = CDivInRaster->GetImageHeight();
     if (!CreateRaster(fOut->Work().c_str(), w, h, TileW, TileH, 1, 0)) {
-      ErrorBox(NameInText ? kCDivCantCreateRasterText + OutName : std::string(kCDivCantCreateText));
+      ErrorBox(kCDivCantCreateRasterText + OutName);
       return false;
     }
     ReleaseInterface(CDivOutRaster);
@@ -185,7 +185,7 @@ bool CreateBinaryRaster(const std::string& InName, const std::string& OutName) {
   // would stay 0, a raster of nothing but lines.
   if (cell == 1 && !run.LoadInputPalette(InName)) return false;
   const int32_t tw = CDivInRaster->GetTileWidth(), th = CDivInRaster->GetTileHeight();
-  if (!run.MakeOutput(OutName, tw, th, false)) return false;
+  if (!run.MakeOutput(OutName, tw, th)) return false;
   run.StartProgress();
   const int32_t across = (CDivInRaster->GetImageWidth() + tw - 1) / tw;
   const int32_t down = (CDivInRaster->GetImageHeight() + th - 1) / th;
@@ -224,7 +224,7 @@ bool CreateAdaptiveBinaryRaster(const std::string& InName, const std::string& Ou
     return false;
   }
   if (!run.LoadInputPalette(InName)) return false;
-  if (!run.MakeOutput(OutName, 1024, 1024, false)) return false;
+  if (!run.MakeOutput(OutName, 1024, 1024)) return false;
   run.StartProgress();
   for (int32_t i = Codes.Count(); i >= 1; --i)
     if (Codes.GetValue(i) < 0 || Codes.GetValue(i) > 255) (void)Codes.DelVal(i);  // i lies within the list
@@ -358,7 +358,7 @@ bool SkeletonizeRaster(const std::string& InName, const std::string& OutName) {
     ErrorBox(kCDivNoWriteMemoryText);
     return false;
   }
-  if (!run.MakeOutput(OutName, CDivInRaster->GetTileWidth(), CDivInRaster->GetTileHeight(), true)) return false;
+  if (!run.MakeOutput(OutName, CDivInRaster->GetTileWidth(), CDivInRaster->GetTileHeight())) return false;
   run.StartProgress();
   if (!CDivInRaster->GetPixelBlock(0, 0, w, h, a.data())) return run.Fail(kCDivCantReadRasterText + InName);
   SkeletonizeBuffers(a.data(), b.data(), h, w);

@@ -32,7 +32,6 @@ extern int64_t CDivImageLimit;
 
 inline constexpr const char* kCDivBytesText13 = "BytesPerPixel <> 1, 3";
 inline constexpr const char* kCDivBytesText1 = "BytesPerPixel <> 1";
-inline constexpr const char* kCDivCantCreateText = "Не могу создать файл!";
 inline constexpr const char* kCDivCantOpenText = "Не могу открыть файл!";
 inline constexpr const char* kCDivCantCreateRasterText = "Не удается создать растр с именем ";
 inline constexpr const char* kCDivNoReadMemoryText = "Нехватка памяти для чтения изображения";
