@@ -262,6 +262,8 @@ TEST_F(BinaryRasters, RefusalsAndFailuresAreShownAndMakeNothing) {
   ASSERT_TRUE(rtest::WriteRaster(gray, 1, 20, 20, [](uint32_t, uint32_t, uint8_t* p) { p[0] = 9; }));
   ASSERT_TRUE(rtest::WriteRaster(bin, 1, 20, 20, [](uint32_t c, uint32_t, uint8_t* p) { p[0] = c == 5 ? 0 : 255; }));
   ASSERT_TRUE(rtest::WriteRaster(Path("two.raster"), 2, 20, 20, [](uint32_t, uint32_t, uint8_t* p) { p[0] = p[1] = 0; }));
+  const std::string pal = Path("pal.raster");
+  ASSERT_TRUE(PaletteRaster(pal, 20, 20, [](uint32_t, uint32_t) { return uint8_t(1); }));
   TIntCont codes;
   const std::string noDir = Path("none/out.raster");
   struct Case {
@@ -283,6 +285,8 @@ TEST_F(BinaryRasters, RefusalsAndFailuresAreShownAndMakeNothing) {
       {"missing input of the skeleton", [&] { return SkeletonizeRaster("", Path("o7.raster")); },
        kCDivCantOpenRasterText, Path("o7.raster")},
       {"binary output not made", [&] { return CreateBinaryRaster(rgb, noDir); },
+       std::string(kCDivCantCreateRasterText) + noDir, noDir},
+      {"adaptive output not made", [&] { return CreateAdaptiveBinaryRaster(pal, noDir, 10, codes, 20); },
        std::string(kCDivCantCreateRasterText) + noDir, noDir},
       {"skeleton output not made", [&] { return SkeletonizeRaster(bin, noDir); },
        std::string(kCDivCantCreateRasterText) + noDir, noDir},
