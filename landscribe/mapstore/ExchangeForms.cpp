@@ -4,10 +4,9 @@
 #include <thread>
 
 #include "landscribe/mapstore/GlobalObjects.h"
-#include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SF_Types.h"
-#include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SpatialSet.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "platform/sys/path.h"
@@ -29,16 +28,6 @@ std::string ExtOf(const std::string& Name) {
 }
 
 std::string WithoutExt(const std::string& Name) { return Name.substr(0, Name.size() - ExtOf(Name).size()); }
-
-// A map of the list that is open in the window: it is converted as the
-// person sees it, unsaved edits included, not from its saved files.
-ISFFile* OpenProjectMap(const std::string& Name) {
-  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
-    const TElProject& el = Project.ElProject[k];
-    if (el.SFFileOpen && el.SFFile != nullptr && SameMapFile(el.FileName, Name)) return el.SFFile;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -153,7 +142,9 @@ void TFormConvToObm::Button1Click() {
       ListBox1->AddItem(std::to_string(i + 1) + "/" + std::to_string(n) + "    " + Files[i]);
       ui::ProcessMessages();
       int32_t err = 0;
-      ISFFile* map = OpenProjectMap(Files[i]);
+      // A map of the list open in the window is converted as the person
+      // sees it, unsaved edits included, not from its saved files.
+      ISFFile* map = WindowMapOf(Files[i]);
       if (map == nullptr && WorkMap2 != nullptr && WorkMap2->Open(Files[i].c_str(), false, err)) map = WorkMap2;
       if (map == nullptr) {
         ++Failed;

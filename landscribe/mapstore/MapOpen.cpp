@@ -57,16 +57,6 @@ bool LeftWorkCopies(const std::string& FileName) {
   return reads;
 }
 
-// The map object of the window that holds FileName, other than Self.
-TSFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
-  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
-    const TElProject& el = Project.ElProject[k];
-    if (el.SFFileOpen && el.SFFile != Self && SameMapFile(el.FileName, FileName))
-      return dynamic_cast<TSFFile*>(el.SFFile);
-  }
-  return nullptr;
-}
-
 // Whether the three files of the set of FileName are there: a copy that
 // fails for want of its source is no work copy that could not be made.
 bool SetThere(const std::string& FileName) {
@@ -76,7 +66,8 @@ bool SetThere(const std::string& FileName) {
 
 bool OpenForTool(TSFFile* SF, const std::string& FileName, int32_t& CodeErr) {
   std::string from = FileName;
-  if (TSFFile* shown = WindowMapOf(FileName, SF); shown != nullptr && !shown->WorkingFileName().empty()) {
+  if (auto* shown = dynamic_cast<TSFFile*>(WindowMapOf(FileName, SF));
+      shown != nullptr && !shown->WorkingFileName().empty()) {
     // The tool takes what the person sees, edits not yet saved included.
     if (!shown->FlushPendingWrites()) {
       CodeErr = 2;
@@ -92,6 +83,15 @@ bool OpenForTool(TSFFile* SF, const std::string& FileName, int32_t& CodeErr) {
 }
 
 }  // namespace
+
+ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    if (el.SFFileOpen && el.SFFile != nullptr && el.SFFile != Self && SameMapFile(el.FileName, FileName))
+      return el.SFFile;
+  }
+  return nullptr;
+}
 
 std::string ToolCopyName(const std::string& FileName) { return ChangeFileExt(FileName, "") + "$$tool.sf"; }
 

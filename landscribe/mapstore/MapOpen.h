@@ -37,6 +37,12 @@ enum class TMapOpenFor {
 // map object deletes the copy. The window's files are only read.
 [[nodiscard]] bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t& CodeErr);
 
+// The map object of the window's set that holds FileName (any spelling of
+// its path), other than Self; null when the window has it not open. What a
+// command reads of such a map is this object's, unsaved edits included,
+// never the map's saved files.
+ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self = nullptr);
+
 // The ".sf" of a tool's copy of the map FileName.
 std::string ToolCopyName(const std::string& FileName);
 

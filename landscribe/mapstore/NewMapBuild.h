@@ -69,8 +69,11 @@ class TNewMapBatch {
   // The map of Name is to go when the batch is placed.
   void Remove(const std::string& Name);
   // Moves every build over its name and removes the maps to go, in the
-  // order they came; false with the first name that could not be placed
-  // (the maps before it are placed, the builds after it deleted).
+  // order they came. Every build is first made ready beside its name: one
+  // that cannot be leaves every name as it was (false, Failed that name).
+  // Past that each name is replaced or removed on its own, the names after
+  // one that fails still placed; false, Failed the first that failed (a
+  // replacement whose renames failed twice is finished by the next open).
   [[nodiscard]] bool Place(std::string& Failed);
 
  private:

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
@@ -256,15 +257,10 @@ bool TSxfImport::Run() {
 
   WorkMap->Close();
   // The map is built beside the target and moved over it only when whole:
-  // a failed import leaves an earlier map of that name as it was.
-  if (OpenMapUsingFile(fNewName, nullptr) != nullptr)
-    return Fail("Файл " + fNewName + " открыт: новая карта на его месте не создана", false);
-  const std::string part = NewMapTempName(fNewName);
-  if (!WorkMap->NewMap(part.c_str())) {
-    WorkMap->Close();
-    (void)DeleteMapFiles(part);  // best effort: the failure is told next
-    return Fail("Ошибка записи карты.  Файл ");
-  }
+  // a failed import leaves an earlier map of that name as it was. A map of
+  // the name that is open has been named by Start.
+  TNewMapBuild build(WorkMap, fNewName);
+  if (!build.Start()) return build.NameInUse() ? false : Fail("Ошибка записи карты.  Файл ");
   bool ok = ReadObjects();
   if (ok && fWritten > 0) {
     BaseSFType hdr{};
@@ -276,19 +272,16 @@ bool TSxfImport::Run() {
       hdr.SistKoord = fCoordSet ? 1 : 0;
       hdr.Projection = fProjSet ? 1 : 0;
       hdr.SistHeight = fHeightSet ? 1 : 0;
-      ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(part.c_str());
+      ok = WorkMap->SetSFHdr(hdr) && build.Commit();
     }
-    WorkMap->Close();
-    ok = ok && MoveMapFiles(part, fNewName);
     if (!ok) Fail("Ошибка записи карты.  Файл ");
   }
+  // A build not placed (a failure, or nothing importable) leaves nothing of
+  // itself; a file with nothing importable leaves an earlier map of the
+  // name alone.
+  build.Drop();
   WorkMap->Close();
   WorkMetric->Clear();
-  // Whatever is left of the temporary set (all of it after a failure or
-  // when nothing was importable, the originals where the move had to copy)
-  // is not the user's; a file with nothing importable leaves an earlier map
-  // of the name alone. Best effort.
-  (void)DeleteMapFiles(part);
   return ok;
 }
 

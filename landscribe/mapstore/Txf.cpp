@@ -6,6 +6,7 @@
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/PolyMetricVariants.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
@@ -358,14 +359,8 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
   WorkMap->Close();
   // The map is built beside the target and moved over it only when whole:
   // a failed import leaves an earlier map of that name as it was.
-  if (OpenMapUsingFile(newName, nullptr) != nullptr) return false;
-  const std::string part = NewMapTempName(newName);
-  if (!WorkMap->NewMap(part.c_str())) {
-    // The files it began are no map.
-    WorkMap->Close();
-    (void)DeleteMapFiles(part);  // best effort: the import fails either way
-    return false;
-  }
+  TNewMapBuild build(WorkMap, newName);
+  if (!build.Start()) return false;
   bool ok = imp.Objects() && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap);
   BaseSFType hdr{};
@@ -377,12 +372,9 @@ int32_t SkipToTxfSection(TTxfLines& F, std::string& Line) {
     hdr.SistKoord = imp.P116 == 1 ? 1 : 0;
     hdr.Projection = imp.P119 == 1 ? 1 : 0;
     hdr.SistHeight = imp.P117 == 1 ? 1 : 0;
-    ok = WorkMap->SetSFHdr(hdr) && WorkMap->SaveToFile(part.c_str());
+    ok = WorkMap->SetSFHdr(hdr) && build.Commit();
   }
-  WorkMap->Close();
-  ok = ok && MoveMapFiles(part, newName);
-  // Whatever the move left of the temporary set (all of it after a failure,
-  // the originals where it had to copy) is not the user's; best effort.
-  (void)DeleteMapFiles(part);
+  // A build not placed leaves nothing of itself.
+  build.Drop();
   return ok;
 }
