@@ -19,6 +19,7 @@
 #include "landscribe/mapview/pick/ObjectSearch.h"
 #include "landscribe/mapview/pick/Pickers.h"
 #include "landscribe/mapview/pick/SelectObjectForm.h"
+#include "platform/sys/file.h"
 #include "platform/ui/synthetic.h"
 #include "tools_fixture.h"
 
@@ -48,6 +49,15 @@ class MouseToolsTest : public ToolsTest {
     delete SelectObjectForm;
     SelectObjectForm = nullptr;
     ToolsTest::TearDown();
+  }
+  // The bytes of a map's .sf, .mf and .hf, one after the other.
+  static std::string SetBytes(const std::string& SF) {
+    std::string s, all;
+    for (const char* ext : {".sf", ".mf", ".hf"}) {
+      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(SF, ext), s)) << ext;
+      all += s + "|";
+    }
+    return all;
   }
   // Opens the maps and sets the view: K pixels per plane unit, the plane's
   // origin at screen (Left, Bottom).

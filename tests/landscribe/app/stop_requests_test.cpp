@@ -60,15 +60,6 @@ class StopRequestsTest : public MouseToolsTest {
     return r;
   }
   std::string Status() const { return SelectedWorkForm->StatusBar1->SimpleText(); }
-  // The bytes of a map's three files, one after another.
-  static std::string SetBytes(const std::string& File) {
-    std::string all, s;
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(File, ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
   void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
 };
 

@@ -53,15 +53,6 @@ class WorkCopyTest : public MouseToolsTest {
     ASSERT_EQ(Project.Count, 1);
     ASSERT_TRUE(WorkOnCopy);
   }
-  // The bytes of a map's .sf, .mf and .hf, one after the other.
-  static std::string SetBytes(const std::string& SF) {
-    std::string s, all;
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(SF, ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
   // The codes of a map's objects in their order.
   static std::vector<std::string> Codes(ISFFile* SF) {
     std::vector<std::string> out;

@@ -27,6 +27,8 @@
 #include "platform/sys/path.h"
 #include "samples/HydroSample.h"
 
+#include "basin_tabs_fixture.h"
+
 namespace {
 
 struct TSpot {
@@ -45,34 +47,8 @@ TSfRawObject Raw(const char* Code, char Loc, const std::vector<TPointDouble>& Pt
   return o;
 }
 
-class Basin : public utest::UtilsTest {
+class Basin : public BasinTabsTest {
  protected:
-  void SetUp() override {
-    UtilsTest::SetUp();
-    ui::SetMonitorsForTest({});
-    ownGidro_ = GidroForm == nullptr;
-    if (ownGidro_) GidroForm = new TGidroForm;
-    if (HydroGroups == nullptr) HydroGroups = new TArrGroupLinkExt;
-    if (HydroGroup == nullptr) HydroGroup = new TGroupLinkExt;
-    form_ = std::make_unique<TUtilsForm>();
-    WireUtilsHydroTabs(*form_);
-    // The crossings stage writes its report into the current folder.
-    cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sys::ToSystemPath(Path("")));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(cwd_);
-    form_.reset();
-    ClearHydroWork();
-    if (ownGidro_) {
-      delete GidroForm;
-      GidroForm = nullptr;
-    }
-    MetricCoords = true;
-    UtilsTest::TearDown();
-    ui::ClearMonitorsForTest();
-  }
-
   // A generated map of rivers with tributaries, lakes with marks, a sea,
   // an areal river, a lake with islands, contours, spot heights and the
   // frame.
@@ -181,10 +157,6 @@ class Basin : public utest::UtilsTest {
     ASSERT_TRUE(w.Finish());
     FreeSFFile(sf);
   }
-
-  std::filesystem::path cwd_;
-  bool ownGidro_ = false;
-  std::unique_ptr<TUtilsForm> form_;
 };
 
 TEST_F(Basin, TheWholeRunConditionsTheMapAndSavesItBesideItsFiles) {

@@ -19,40 +19,12 @@
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "samples/SampleSheet.h"
+#include "basin_tabs_fixture.h"
 #include "sheet_hydro_check.h"
 
 namespace {
 
-class SampleSheetHydro : public utest::UtilsTest {
- protected:
-  void SetUp() override {
-    UtilsTest::SetUp();
-    ui::SetMonitorsForTest({});
-    ownGidro_ = GidroForm == nullptr;
-    if (ownGidro_) GidroForm = new TGidroForm;
-    if (HydroGroups == nullptr) HydroGroups = new TArrGroupLinkExt;
-    if (HydroGroup == nullptr) HydroGroup = new TGroupLinkExt;
-    form_ = std::make_unique<TUtilsForm>();
-    WireUtilsHydroTabs(*form_);
-    cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(sys::ToSystemPath(Path("")));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(cwd_);
-    form_.reset();
-    ClearHydroWork();
-    if (ownGidro_) {
-      delete GidroForm;
-      GidroForm = nullptr;
-    }
-    UtilsTest::TearDown();
-    ui::ClearMonitorsForTest();
-  }
-
-  std::filesystem::path cwd_;
-  bool ownGidro_ = false;
-  std::unique_ptr<TUtilsForm> form_;
-};
+using SampleSheetHydro = BasinTabsTest;
 
 TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   const struct {

@@ -29,6 +29,16 @@ class MapDirTest : public ::testing::Test {
     std::filesystem::remove_all(sys::ToSystemPath(dir_));
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string FileBytes(const std::string& file) {
+    std::string s;
+    EXPECT_TRUE(sys::ReadWholeFile(file, s)) << file;
+    return s;
+  }
+  // The bytes of the three files of a map set.
+  static std::string SetBytes(const std::string& file) {
+    const TMapFileNames n = MapFileNames(file);
+    return FileBytes(n.SF) + "|" + FileBytes(n.MF) + "|" + FileBytes(n.HF);
+  }
 
   // Overwrites bytes of a file in place.
   static void Patch(const std::string& file, int64_t offset, const void* data, size_t n) {

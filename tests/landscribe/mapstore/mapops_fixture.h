@@ -67,16 +67,6 @@ class MapOpsTest : public MapDirTest {
     return out;
   }
   bool MapExists(const std::string& file) const { return sys::FileExists(ChangeFileExt(file, ".sf")); }
-  static std::string FileBytes(const std::string& file) {
-    std::string s;
-    EXPECT_TRUE(sys::ReadWholeFile(file, s));
-    return s;
-  }
-  // The bytes of the three files of a map set.
-  static std::string SetBytes(const std::string& file) {
-    const TMapFileNames n = MapFileNames(file);
-    return FileBytes(n.SF) + "|" + FileBytes(n.MF) + "|" + FileBytes(n.HF);
-  }
 };
 
 inline TSfRawObject Obj3D(const char* code, char loc, std::vector<TXYZ> pts, std::vector<int32_t> parts = {}) {

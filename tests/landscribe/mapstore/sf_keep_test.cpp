@@ -21,23 +21,8 @@ class KeepTest : public MapDirTest {
     WriteMap(name, objs);
   }
   TSFFile& Map() { return *static_cast<TSFFile*>(sf_); }
-  std::string OwnFiles(const std::string& base) {
-    std::string all, s;
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(Path(base + ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
-  std::string Working() {
-    std::string all, s;
-    const std::string sf = Map().WorkingFileName();
-    for (const char* ext : {".sf", ".mf", ".hf"}) {
-      EXPECT_TRUE(sys::ReadWholeFile(ChangeFileExt(sf, ext), s)) << ext;
-      all += s + "|";
-    }
-    return all;
-  }
+  // The bytes of the map's working files.
+  std::string Working() { return SetBytes(Map().WorkingFileName()); }
   // What a failing command might do before it fails: rewrite every metric
   // in place and every record, write the header, append objects and height
   // points, delete one, lengthen attribute lines, and leave writes deferred.
@@ -87,7 +72,7 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     MakeMap("k.sf", 600);
-    const std::string own = OwnFiles("k");
+    const std::string own = SetBytes(Path("k.sf"));
     ASSERT_TRUE(OpenMap("k.sf", c.OnCopies));
     // Unsaved edits the command finds.
     ASSERT_TRUE(sf_->GetNumbObject(2) && sf_->SetHaracterByName("edited", "9"));
@@ -123,7 +108,7 @@ TEST_F(KeepTest, PuttingBackLeavesTheMapAsKept) {
     // The map goes on as before: an edit after it, and the save, work.
     ASSERT_TRUE(sf_->GetNumbObject(4) && sf_->SetCharCode("444"));
     if (c.OnCopies) {
-      EXPECT_TRUE(OwnFiles("k") == own);
+      EXPECT_TRUE(SetBytes(Path("k.sf")) == own);
       ASSERT_TRUE(sf_->SaveToFile(Path("k.sf").c_str()));
     }
     sf_->Close();
