@@ -10,9 +10,8 @@ import subprocess
 import time
 
 import scenarios as S
-from drive import Program, ScenarioFailed
+from drive import Program
 
-UTILS = "^Утилиты$"
 RASTER_UTILS = "Утилиты растра"
 # The main window's title is the open map's path (and the raster's).
 MAIN = r"\.sf($| )"
@@ -38,39 +37,20 @@ def hydro_and_geotiff(ctx, d, st):
         prog.wait_window("hydro")
         drawn(prog)
         st.shot("hydro-sample")
-        prog.click(S.BUTTON["Ut"], S.TOOLBAR_Y)
-        w = prog.wait_ready(UTILS)
-        st.shot("utilities")
-        x, y, _, _ = prog.origin(w)
-        # The tab row scrolls: the first tab takes the keyboard, the arrows
-        # walk to "Гидробасс. компл.", the eighth.
-        prog.click(x + 36, y + 13)
-        prog.key(*(["Right"] * 7))
-        time.sleep(0.5)
+        x, y = S.basin_tab(prog, lambda: st.shot("utilities"))
         st.shot("basin-tab")
         prog.click(x + 259, y + 296)  # "Построение гидробассейна (Шаг 1..4 + Этапы 1..3)"
         conditioned = os.path.join(data, "hydro_hydro.sf")
         files = [os.path.join(data, "hydro" + e) for e in (".txt", "_hydro.spi", "_hydro.sf", "_hydro.mf", "_hydro.hf")]
-        deadline = time.time() + 300
-        while not all(os.path.exists(f) for f in files) and time.time() < deadline:
-            if not prog.alive():
-                raise ScenarioFailed("the program ended during the conditioning")
-            time.sleep(0.5)
-        st.check(all(os.path.exists(f) for f in files),
+        st.check(S.wait_for_files(prog, files, 300, "the conditioning"),
                  "the conditioning writes the report, the track list and the map hydro_hydro.sf beside the map")
         prog.settle()
         st.shot("conditioned")
-        seen = S.answer_questions(prog, st, [UTILS, MAIN], "conditioning")
+        seen = S.answer_questions(prog, st, [S.UTILS, MAIN], "conditioning")
         st.check(len(seen) == 1, "the conditioning ends with one message naming the files it wrote (%s)" % seen)
-        prog.click(22, 27)
-        time.sleep(0.5)
-        prog.key("Up", "Return")
         # The map's own files do not hold the conditioning: it is changed,
         # and "Не сохранять" leaves them as they were.
-        ask = prog.wait_ready("^Запись$")
-        x, y, _, _ = prog.origin(ask)
-        prog.click(x + 256, y + 60)
-        st.check(prog.wait_exit(60), "the program quits from the File menu")
+        S.quit_discarding(prog, st)
 
     with S.Running(st, Program(d, bindir, [conditioned], root, log)) as prog:
         prog.wait_window("hydro_hydro")
@@ -271,37 +251,19 @@ def sheet_dense_and_sparse(ctx, d, st):
         prog.wait_window("dense")
         S.first_picture(prog)
         st.shot("sheets")
-        prog.click(S.BUTTON["Ut"], S.TOOLBAR_Y)
-        w = prog.wait_ready(UTILS)
-        x, y, _, _ = prog.origin(w)
-        # "Гидробасс. компл.", the eighth tab, as in the hydrography
-        # scenario; then "Построение гидробассейна (Шаг 1..4 + Этапы 1..3)".
-        prog.click(x + 36, y + 13)
-        prog.key(*(["Right"] * 7))
-        time.sleep(0.5)
+        x, y = S.basin_tab(prog)
         st.shot("basin-tab")
-        prog.click(x + 259, y + 296)
+        prog.click(x + 259, y + 296)  # "Построение гидробассейна (Шаг 1..4 + Этапы 1..3)"
         files = [os.path.join(data, n + e) for n in maps for e in (".txt", "_hydro.spi", "_hydro.sf")]
-        deadline = time.time() + 600
-        while not all(os.path.exists(f) for f in files) and time.time() < deadline:
-            if not prog.alive():
-                raise ScenarioFailed("the program ended during the conditioning")
-            time.sleep(0.5)
-        st.check(all(os.path.exists(f) for f in files),
+        st.check(S.wait_for_files(prog, files, 600, "the conditioning"),
                  "the run writes the report, the track list and the conditioned map of both sheets")
         prog.settle()
         st.shot("conditioned")
-        seen = S.answer_questions(prog, st, [UTILS, BOTH], "conditioning")
+        seen = S.answer_questions(prog, st, [S.UTILS, BOTH], "conditioning")
         st.check(len(seen) == 1, "the conditioning ends with one message naming the files it wrote (%s)" % seen)
-        prog.click(22, 27)
-        time.sleep(0.5)
-        prog.key("Up", "Return")
         # The sheets' own files do not hold the conditioning: they are
         # changed, and "Не сохранять" leaves them as they were.
-        ask = prog.wait_ready("^Запись$")
-        x, y, _, _ = prog.origin(ask)
-        prog.click(x + 256, y + 60)
-        st.check(prog.wait_exit(60), "the program quits from the File menu")
+        S.quit_discarding(prog, st)
 
     with S.Running(st, Program(d, bindir, [os.path.join(data, "dense_hydro.sf")], root, log)) as prog:
         prog.wait_window("dense_hydro")

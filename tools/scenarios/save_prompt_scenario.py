@@ -17,11 +17,9 @@ import time
 import scenarios as scn
 from discard_scenario import file_set, work_copies
 
-PROMPT = "^Запись$"
-UTILS = "^Утилиты$"
-# The prompt's buttons in its client area: "Сохранить" and "Не сохранять".
+PROMPT, UTILS, DISCARD_BUTTON = scn.PROMPT, scn.UTILS, scn.DISCARD_BUTTON
+# The prompt's "Сохранить" in its client area.
 SAVE_BUTTON = (76, 60)
-DISCARD_BUTTON = (256, 60)
 # Where the scenarios draw their lines on the map surface: on the legend
 # clear of its cells, and an isoline on the sample sheet.
 LINE = [(800, 1040), (860, 1120), (940, 1050)]
@@ -40,11 +38,7 @@ def draw_line(prog, code, points):
     prog.wait_gone("Инструменты редактирования")
 
 
-def quit_from_menu(prog):
-    """File -> "Выйти" (the last item)."""
-    prog.click(22, 27)
-    time.sleep(0.5)
-    prog.key("Up", "Return")
+quit_from_menu = scn.quit_from_menu
 
 
 @scn.scenario
@@ -108,22 +102,10 @@ def hydro_then_quit(ctx, d, st):
         draw_line(prog, "21100000", ISOLINE)
         st.shot("isoline-drawn")
 
-        prog.click(scn.BUTTON["Ut"], scn.TOOLBAR_Y)
-        w = prog.wait_ready(UTILS)
-        x, y, _, _ = prog.origin(w)
-        # The tab row scrolls: the first tab takes the keyboard, the arrows
-        # walk to "Гидробасс. компл.", the eighth.
-        prog.click(x + 36, y + 13)
-        prog.key(*(["Right"] * 7))
-        time.sleep(0.5)
+        x, y = scn.basin_tab(prog)
         prog.click(x + 259, y + 251)  # " (Этапы 1+2+3)  - полная интерполяция по трекам  "
         files = [os.path.join(data, "copy" + e) for e in (".txt", "_hydro.spi", "_hydro.sf", "_hydro.mf", "_hydro.hf")]
-        deadline = time.time() + 600
-        while not all(os.path.exists(f) for f in files) and time.time() < deadline:
-            if not prog.alive():
-                raise scn.ScenarioFailed("the program ended during the basin run")
-            time.sleep(0.5)
-        st.check(all(os.path.exists(f) for f in files),
+        st.check(scn.wait_for_files(prog, files, 600, "the basin run"),
                  "the run writes the report, the track list and copy_hydro.sf beside the map")
         seen = scn.answer_questions(prog, st, [UTILS, r"copy\.sf"], "basin-run", timeout=120)
         st.check(len(seen) == 1, "one message names the files the run wrote (%s)" % seen)

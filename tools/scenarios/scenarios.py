@@ -31,6 +31,54 @@ BUTTON = {"+": 15, "-": 42, "i": 183, "Зап.": 265, "undo": 300, "redo": 334, 
 MAP = (10, 80, 1570, 1060)
 # Where the edits of the first scenario are drawn, clear of the palette.
 EDITS = (500, 900, 600, 250)
+# The utilities window, the save prompt and the prompt's "Не сохранять" in
+# its client area.
+UTILS = "^Утилиты$"
+PROMPT = "^Запись$"
+DISCARD_BUTTON = (256, 60)
+
+
+def basin_tab(prog, opened=None):
+    """Opens "Утилиты" with "Ut" (opened runs once it is up) and walks its
+    scrolling tab row to "Гидробасс. компл.", the eighth: the first tab
+    takes the keyboard, the arrows walk on. The window's origin."""
+    prog.click(BUTTON["Ut"], TOOLBAR_Y)
+    w = prog.wait_ready(UTILS)
+    if opened is not None:
+        opened()
+    x, y, _, _ = prog.origin(w)
+    prog.click(x + 36, y + 13)
+    prog.key(*(["Right"] * 7))
+    time.sleep(0.5)
+    return x, y
+
+
+def wait_for_files(prog, files, seconds, what):
+    """Waits until every file exists, the program running; whether they
+    all came."""
+    deadline = time.time() + seconds
+    while not all(os.path.exists(f) for f in files) and time.time() < deadline:
+        if not prog.alive():
+            raise ScenarioFailed("the program ended during " + what)
+        time.sleep(0.5)
+    return all(os.path.exists(f) for f in files)
+
+
+def quit_from_menu(prog):
+    """File -> "Выйти" (the last item)."""
+    prog.click(22, 27)
+    time.sleep(0.5)
+    prog.key("Up", "Return")
+
+
+def quit_discarding(prog, st):
+    """"Выйти", and "Не сохранять" on the prompt that comes: the maps are
+    changed with respect to their own files."""
+    quit_from_menu(prog)
+    ask = prog.wait_ready(PROMPT)
+    x, y, _, _ = prog.origin(ask)
+    prog.click(x + DISCARD_BUTTON[0], y + DISCARD_BUTTON[1])
+    st.check(prog.wait_exit(60), "the program quits from the File menu")
 
 
 class Context:
