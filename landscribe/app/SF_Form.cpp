@@ -13,6 +13,7 @@
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/Workspace.h"
 #include "landscribe/app/Heartbeat.h"
@@ -37,6 +38,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/path.h"
+#include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
 bool FirstTick = true;
@@ -351,6 +353,12 @@ void TSF_Form::FormCreate() {
   PickRadius = 5;
   PaintBox->SetCursor(1);
   MainWindow = this;
+  // The messages a walk over the maps lets through leave the maps' current
+  // records where the walk had them, whatever they run.
+  ui::SetMessagesAround([](const std::function<void()>& Handle) {
+    const TMapCursorsKeep cursors;
+    Handle();
+  });
   MainPaintBox = PaintBox;
   MainScrollBarH = ScrollBarH;
   MainScrollBarV = ScrollBarV;
@@ -624,6 +632,7 @@ void TSF_Form::FormDestroy() {
   TimerMig.SetEnabled(false);
   if (MainWindow == this) {
     MainWindow = nullptr;
+    ui::SetMessagesAround(nullptr);
     MainPaintBox = nullptr;
     MainScrollBarH = MainScrollBarV = nullptr;
     MainStatusBar = nullptr;

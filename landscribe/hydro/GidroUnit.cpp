@@ -358,7 +358,12 @@ bool RunHydroCommand(const std::function<void()>& Command) {
 }
 
 void ClickHydroCommand(const std::function<void()>& Command) {
-  (void)RunHydroCommand(Command);  // refused only during another run: the click is dropped, see the header
+  if (gHydroBusy) return;  // a click during another run is dropped, see the header
+  // A command of another tool window works on the same maps: the click
+  // waits for it instead of running inside it. (Steps that a command of
+  // another window runs as its own go through RunHydroCommand.)
+  if (RefusedWhileCommandRuns()) return;
+  (void)RunHydroCommand(Command);  // not busy: it runs
 }
 
 double HydroEpsSetting() {

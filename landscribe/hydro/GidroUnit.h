@@ -196,7 +196,8 @@ class THydroUnwrittenCount {
 // A button's click on a hydrography command: RunHydroCommand, whose refusal
 // of a click made while another run pumps messages is what the click is
 // meant to get (the running command goes on and its status texts show it
-// at work), so nothing more is done about it.
+// at work), so nothing more is done about it. A click while a command of
+// another tool window runs is refused with kCommandBusyText.
 void ClickHydroCommand(const std::function<void()>& Command);
 
 // Settings of the window as the routines read them, with the window's

@@ -5,6 +5,7 @@
 
 #include "platform/sys/clock.h"
 #include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
 
 void PumpMessagesSometimes() {
   static int64_t last = 0;
@@ -35,6 +36,12 @@ TCommandRun::~TCommandRun() {
 }
 
 bool CommandRuns() { return gCommandsRunning > 0; }
+
+bool RefusedWhileCommandRuns() {
+  if (gCommandsRunning == 0) return false;
+  ui::MessageBox(kCommandBusyText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return true;
+}
 
 void AfterCommands(std::function<void()> Fn) {
   if (gCommandsRunning == 0) {

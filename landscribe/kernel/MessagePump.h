@@ -30,3 +30,7 @@ class TCommandRun {
 // from the window loop (never inside the command's own handler).
 void AfterCommands(std::function<void()> Fn);
 inline constexpr const char* kCommandBusyText = "Дождитесь окончания выполняемой команды";
+// True, with kCommandBusyText said, while a command runs: what would change
+// the maps, the rasters or the selection under it is refused so, and so is
+// a second command of another tool window.
+[[nodiscard]] bool RefusedWhileCommandRuns();

@@ -543,10 +543,15 @@ bool ConvertMapToGauss(const std::string& FileName) {
     WorkMap2->Close();
     return false;
   }
-  const std::string copy = ChangeFileExt(FileName, "_copy.sf");
-  TNewMapGuard out(WorkMap, copy);
-  if (!out.Start()) {
-    WorkMap2->Close();
+  // The converted map is built beside the source under a work name of the
+  // build's own and moved over it when whole. A sibling such as "a_copy.sf"
+  // may be a map of the person's: it is never written or removed.
+  WorkMap2->Close();
+  TNewMapGuard out(WorkMap, FileName);
+  if (!out.StartTold()) return false;
+  if (!WorkMap2->Open(FileName.c_str(), false, err)) {
+    out.Fail();
+    ErrorBox("Ошибка открытия файла " + FileName);
     return false;
   }
   TObjCopy obj;
@@ -568,16 +573,11 @@ bool ConvertMapToGauss(const std::string& FileName) {
     return obj.Append(WorkMap, loc);
   });
   WorkMap2->Close();
+  // Finish moves the complete map over the source as one replacement; the
+  // source is never deleted first.
   if (!ok || !out.Finish(&hdr)) {
-    if (ok) out.Fail();
-    ErrorBox("Ошибка записи файла " + copy);
-    return false;
-  }
-  // The complete copy takes the source's place as one replacement; the
-  // source set is never deleted first.
-  if (!MoveMapFiles(copy, FileName)) {
+    if (!ok) out.Fail();
     ErrorBox("Ошибка записи файла " + FileName);
-    (void)DeleteMapFiles(copy);  // best effort: the failure is told just above
     return false;
   }
   return true;

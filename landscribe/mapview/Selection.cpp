@@ -120,6 +120,9 @@ void TellSelWriteFailure(const std::string& Text) {
 
 bool RunSelOperation(const std::function<void()>& Op) {
   if (gBusy) return false;
+  // A command of another tool window works on the same maps: this one
+  // waits for it instead of running inside it.
+  if (RefusedWhileCommandRuns()) return false;
   // A stop asked for this operation ends with it and never reaches the
   // next one.
   const auto settle = [] {

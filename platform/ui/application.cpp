@@ -152,16 +152,35 @@ void Application::BringToFront(Form& f) { f.BringToFront(); }
 
 bool ApplicationRunning() { return g_app != nullptr; }
 
-void ProcessMessages() {
-  if (g_app)
-    g_app->ProcessMessages();
+namespace {
+std::function<void(const std::function<void()>&)>& MessagesAround() {
+  static std::function<void(const std::function<void()>&)> around;
+  return around;
+}
+// Handle, inside what the program puts around it.
+void Around(const std::function<void()>& Handle) {
+  if (MessagesAround())
+    MessagesAround()(Handle);
   else
-    RunSentCalls();
+    Handle();
+}
+}  // namespace
+
+void SetMessagesAround(std::function<void(const std::function<void()>&)> Around) {
+  MessagesAround() = std::move(Around);
 }
 
-void ProcessMessagesWaiting(int MaxMs) {
-  if (!OnGuiThread()) return;
-  MaxMs = std::max(MaxMs, 0);
+void ProcessMessages() {
+  Around([] {
+    if (g_app)
+      g_app->ProcessMessages();
+    else
+      RunSentCalls();
+  });
+}
+
+namespace {
+void ProcessMessagesWaitingNow(int MaxMs) {
   if (g_app) {
     g_app->ProcessMessages();
     // The timer bounds the sleep; a sent call wakes the loop (SendCall).
@@ -178,6 +197,13 @@ void ProcessMessagesWaiting(int MaxMs) {
     g_sentCv.wait_for(lock, std::chrono::milliseconds(MaxMs), [] { return !g_sent.empty(); });
   }
   RunSentCalls();
+}
+}  // namespace
+
+void ProcessMessagesWaiting(int MaxMs) {
+  if (!OnGuiThread()) return;
+  MaxMs = std::max(MaxMs, 0);
+  Around([MaxMs] { ProcessMessagesWaitingNow(MaxMs); });
 }
 
 void RunPosted() {

@@ -87,6 +87,10 @@ void ProcessMessages();
 // sends) or MaxMs milliseconds have passed, then handles what is pending:
 // the wait of a caller polling a flag that an event sets, without spinning.
 void ProcessMessagesWaiting(int MaxMs);
+// What the program puts around the events that ProcessMessages and
+// ProcessMessagesWaiting let through in the middle of its own work: Around
+// is given the handling and calls it once. Empty: nothing is put around.
+void SetMessagesAround(std::function<void(const std::function<void()>&)> Around);
 // Runs `fn` later from the event loop (as a posted message). Without an
 // Application it is kept until one processes messages.
 void PostCall(std::function<void()> fn);

@@ -42,16 +42,13 @@ void ShowWindow(ui::Form* Form) {
   if (Form != nullptr) Form->Show();
 }
 
-// The commands that close, replace, save or export the open maps wait for
-// a command of a tool window that runs beneath them (it lets the windows'
-// messages through): pressed meanwhile, they say so and do nothing.
+// The commands that close, replace, save, export or change the open maps
+// and rasters wait for a command of a tool window that runs beneath them
+// (it lets the windows' messages through): pressed meanwhile, they say so
+// and do nothing. The views, the windows and the readings stay free.
 std::function<void()> WhenNoCommandRuns(std::function<void()> Fn) {
   return [Fn = std::move(Fn)] {
-    if (CommandRuns()) {
-      ui::MessageBox(kCommandBusyText, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
-      return;
-    }
-    Fn();
+    if (!RefusedWhileCommandRuns()) Fn();
   };
 }
 
@@ -133,7 +130,7 @@ void TSF_Form::BuildCommands(int X) {
   ZoomInMenu = map->Add("Увеличить (+)", [this] { ZoomInClick(); });
   ZoomOutMenu = map->Add("Уменьшить (-)", [this] { ZoomButtonClick(ZoomOut); });
   MoveMenu = map->Add("Переместить (стрелки)", [this] { MoveOutClick(); });
-  N24 = map->Add("Паспорт", [] { RunMapPassport(); });
+  N24 = map->Add("Паспорт", WhenNoCommandRuns([] { RunMapPassport(); }));
   PlaneMenu = map->Add("Слои", [] { ShowLayersWindow(); });
   VidMenu = map->Add("Вид", [] { ShowDrawingSettings(); });
   ViewAllMenu = map->Add("Отобразить все листы", [] {
@@ -152,7 +149,7 @@ void TSF_Form::BuildCommands(int X) {
   CopyMenu = map->Add("Копировать в BMP-файл", [] { CopyToBitmapCommand(); });
 
   ui::MenuItem* raster = root.Add(" &Растр ");
-  OpenRastr = raster->Add("Открыть растр", [this] { OpenRastrClick(); });
+  OpenRastr = raster->Add("Открыть растр", WhenNoCommandRuns([this] { OpenRastrClick(); }));
   N18 = raster->Add("Открыть окно растра", [] {
     if (MyRastrForm != nullptr) MyRastrForm->Show();
   });
@@ -160,19 +157,19 @@ void TSF_Form::BuildCommands(int X) {
     if (MyRastrForm != nullptr) MyRastrForm->SpeedButtonPropertyClick();
   });
   N12 = raster->Add("Точки привязки", [] { ShowRefPoints(); });
-  Pyramid = raster->Add("Сформировать пирамиду", [] {
+  Pyramid = raster->Add("Сформировать пирамиду", WhenNoCommandRuns([] {
     BuildPyramidsForRasters();
     RedrawMap();
-  });
+  }));
   N17 = raster->Add("Совместить с картой", [] {
     if (!MapOpen()) return;
     RastrMode = true;
     FitMapToWindow(1);
   });
-  CloseRastr = raster->Add("Закрыть", [this] { CloseRastrClick(); });
+  CloseRastr = raster->Add("Закрыть", WhenNoCommandRuns([this] { CloseRastrClick(); }));
   // A refused or cancelled import has told the person why, or was theirs.
-  ImportRastr = raster->Add("Импорт", [] { (void)ImportRasters(); });
-  IFF1 = raster->Add("Экспорт", [] { ExportRastersClick(); });
+  ImportRastr = raster->Add("Импорт", WhenNoCommandRuns([] { (void)ImportRasters(); }));
+  IFF1 = raster->Add("Экспорт", WhenNoCommandRuns([] { ExportRastersClick(); }));
   CDiv = raster->Add("Цветоделение (кл. E)", [] { ShowWindow(CDivForm); });
   N16 = raster->Add("Утилиты растра (кл.W)", [] { ShowWindow(RastrUtilsForm); });
 
@@ -188,14 +185,14 @@ void TSF_Form::BuildCommands(int X) {
   N15 = tools->Add("Калькулятор координат", [] { (void)StartOutsideProgram(kCoordCalcProgram); });
 
   ui::MenuItem* classif = root.Add(" Классификатор ");
-  N20 = classif->Add("Загрузить", [this] { N20Click(); });
+  N20 = classif->Add("Загрузить", WhenNoCommandRuns([this] { N20Click(); }));
   N21 = classif->Add("Окно редактора", [] { (void)StartOutsideProgram(kClassifyProgram); });  // told by the start
 
   ui::MenuItem* options = root.Add(" Опции ");
   N25 = options->Add("Список опций", [] {
     if (OptionEditForm != nullptr) ShowOptionsPage(OptionEditForm->PageControl1->ActivePageIndex());
   });
-  N10 = options->Add("Карта для записи новых объектов", [] { ChooseNewObjectMap(); });
+  N10 = options->Add("Карта для записи новых объектов", WhenNoCommandRuns([] { ChooseNewObjectMap(); }));
 
   Open->OnClick = [this] { OpenMaps->Click(); };
   Sloi->OnClick = [this] { PlaneMenu->Click(); };
@@ -225,8 +222,8 @@ void TSF_Form::BuildCommands(int X) {
     RedrawMap();
   };
   sbSave->OnClick = WhenNoCommandRuns([] { SaveCommand(true); });
-  sbUnDo->OnClick = [] { UndoCommand(); };
-  sbReDo->OnClick = [] { RedoCommand(); };
+  sbUnDo->OnClick = WhenNoCommandRuns([] { UndoCommand(); });
+  sbReDo->OnClick = WhenNoCommandRuns([] { RedoCommand(); });
 }
 
 void TSF_Form::OpenRastrClick() {

@@ -10,6 +10,7 @@
 
 #include "landscribe/kernel/CodeMask.h"
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/PolyMetric.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/kernel/SpisokUnit.h"
@@ -407,6 +408,17 @@ void PanPreview(int32_t X, int32_t Y) {
   PanAnchor.Bottom = Y;
 }
 
+// The tools whose release changes the maps, the rasters, their reference
+// points or the selection. The views, the readings and the colour picks
+// are not among them.
+bool ChangingToolOn() {
+  return BrushRastrMode || ClearRastrMode || (SdvigPointMode && VertexCaptureOn && VertexDragging) || CaptureArmed ||
+         HeightPointMode || CreateMode || RedMode || EditHoleMode || CutMapMode || DelGroupMode || HoleMapMode ||
+         CutHoleMode || HoleUnderObjMode || RastrCutMode || HydroLinkMode || UnionMode || CutSqMode || DelMode ||
+         DeleteHoleMode || CreateObjInHoleMode || ChangeContourMode || MoveMode || ShiftHoleMode || SelectMode ||
+         SaveOneObjMode || ReversMode || RefPointPickMode;
+}
+
 }  // namespace
 
 bool RasterValueFits(int64_t V) { return V >= -32768 && V <= 32767; }
@@ -506,6 +518,12 @@ void MapMouseUp(ui::MouseButton Button, ui::Shift Shift, int32_t X, int32_t Y) {
   if (MiddlePan) {
     MiddlePan = PanDragging = false;
     (void)PanByMouse(X, Y);  // an unchanged view needs nothing more
+    return;
+  }
+  // Beneath a command of a tool window, which lets the messages through,
+  // the maps may be looked at but not changed: the command works on them.
+  if (ChangingToolOn() && RefusedWhileCommandRuns()) {
+    VertexDragging = false;
     return;
   }
   // 2: flood fill of the height raster.

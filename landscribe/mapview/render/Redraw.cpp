@@ -9,6 +9,7 @@
 #include "landscribe/kernel/EditPolyline.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/MapRender.h"
@@ -148,6 +149,9 @@ void ClearDrawBusy() {
 void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification) {
   (void)PaintBox;
   if (Project.Count < 1 || DrawBusy) return;
+  // A command beneath the pass may be walking the maps by their current
+  // records: the pass leaves them where they were.
+  const TMapCursorsKeep cursors;
   ClearBackBuffer();
   SetDrawBusy();
   DrawRasterLayer();

@@ -5,6 +5,7 @@
 
 #include "landscribe/kernel/BufferZone.h"
 #include "landscribe/kernel/EditPolyline.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapOps.h"
@@ -193,18 +194,29 @@ TToolsForm::TToolsForm() {
       const std::string n = d.Name;
       if (d.Kind == K::Separator) continue;
       if (n == "ToolButtonBrushRastr" || n == "ToolButtonClearRastr") continue;  // release only
+      // The buttons that write into the maps at once wait for a command of
+      // a tool window that runs beneath the palette; the others only choose
+      // a tool, whose release on the map waits in the same way.
       if (n == "ToolButtonLock")
         b->OnClick = [this] { ToolButtonLockClick(); };
       else if (n == "ToolButtonZaxv")
         b->OnClick = [this] { ToolButtonZaxvClick(); };
       else if (n == "ToolButtonChangeCode")
-        b->OnClick = [this] { ToolButtonChangeCodeClick(); };
+        b->OnClick = [this] {
+          if (!RefusedWhileCommandRuns()) ToolButtonChangeCodeClick();
+        };
       else if (n == "ToolButtonBufZone")
-        b->OnClick = [this] { ToolButtonBufZoneClick(); };
+        b->OnClick = [this] {
+          if (!RefusedWhileCommandRuns()) ToolButtonBufZoneClick();
+        };
       else if (n == "ToolButtonFirstPoint")
-        b->OnClick = [this] { ToolButtonFirstPointClick(); };
+        b->OnClick = [this] {
+          if (!RefusedWhileCommandRuns()) ToolButtonFirstPointClick();
+        };
       else if (n == "ToolButtonUnionMaps")
-        b->OnClick = [this] { ToolButtonUnionMapsClick(); };
+        b->OnClick = [this] {
+          if (!RefusedWhileCommandRuns()) ToolButtonUnionMapsClick();
+        };
       else if (n == "ToolButtonCreateObjSpis")
         b->OnClick = [this] { ToolButtonCreateObjSpisClick(); };
       else if (n == "ToolButtonDelGroup")

@@ -521,6 +521,9 @@ void TRastrUtilsForm::Guarded(const std::function<void()>& Command) {
     ErrorBox(kUtilsBusy);
     return;
   }
+  // A command of another tool window may work on the same rasters: this
+  // one waits for it instead of running inside it.
+  if (RefusedWhileCommandRuns()) return;
   FBusy = true;
   const TCommandRun running;
   try {

@@ -396,6 +396,9 @@ void TUtilsForm::FormCreate() { PageControl1->SetActivePageIndex(0); }
 template <class Fn>
 void TUtilsForm::Guarded(Fn F) {
   if (fBusy) return;
+  // A command of another tool window works on the same maps: this one
+  // waits for it instead of running inside it.
+  if (RefusedWhileCommandRuns()) return;
   fBusy = true;
   const TCommandRun running;
   try {

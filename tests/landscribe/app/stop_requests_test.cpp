@@ -10,7 +10,10 @@
 #include <iterator>
 
 #include "landscribe/app/Heartbeat.h"
+#include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/kernel/MessagePump.h"
+#include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/file.h"
 #include "mouse_tools_fixture.h"
@@ -200,6 +203,111 @@ TEST_F(StopRequestsTest, TheMainWindowWaitsForAnEditBeneathIt) {
   EXPECT_TRUE(SetBytes(file) == saved);
   // With nothing running the commands go on as before.
   EXPECT_FALSE(CommandRuns());
+}
+
+// Beneath a batch edit the maps may be looked at but not changed: the
+// menu commands that change the maps, the rasters or the classification,
+// undo and redo, the palette's buttons that write at once, the tools whose
+// release on the map deletes or selects, and the commands of the other
+// tool windows say that the running command must end first and do nothing.
+// The view and the readings stay free, and what they read does not move
+// the edit off its own object: it still changes every object, once. All of
+// it arrives as window messages that the edit lets through. After the edit
+// each of the refused commands works again.
+TEST_F(StopRequestsTest, NothingChangesTheMapsBeneathAnEdit) {
+  MakeWindow(UtilsForm);
+  WireUtilsHydroTabs(*UtilsForm);
+  MakeWindow(RastrUtilsForm);
+  ui::MenuItem& root = form_->MainMenu1->Items();
+  const std::pair<const char*, const char*> items[] = {
+      {" &Карта ", "Паспорт"},          {" &Растр ", "Открыть растр"}, {" &Растр ", "Сформировать пирамиду"},
+      {" &Растр ", "Закрыть"},          {" &Растр ", "Импорт"},        {" &Растр ", "Экспорт"},
+      {" Классификатор ", "Загрузить"}, {" Опции ", "Карта для записи новых объектов"}};
+  // The plane point of line Rec halfway along it (X is the northing).
+  auto onLine = [](int Rec) { return TPointDouble{250, 10.0 + (Rec - 1) * 10}; };
+  auto dragOver = [&](int FromRec, int ToRec) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Screen(485, onLine(FromRec).Y - 3, x1, y1);
+    Screen(15, onLine(ToRec).Y + 3, x2, y2);
+    Down(x1, y1);
+    // Through the middle: a move to where the cursor already is is no move.
+    Move((x1 + x2) / 2, (y1 + y2) / 2, ui::ssLeft);
+    Move(x2, y2, ui::ssLeft);
+    Up(x2, y2);
+  };
+  size_t asked = 0, expected = 0;
+  bool ran = false;
+  auto beneath = [&] {
+    ran = true;
+    asked = answers_.Questions().size();
+    for (const auto& [menu, item] : items) {
+      ui::MenuItem* m = root.Find(menu);
+      ASSERT_NE(m, nullptr) << menu;
+      ASSERT_NE(m->Find(item), nullptr) << item;
+      m->Find(item)->Click();
+      ++expected;
+    }
+    ui::SpeedButton* undo[] = {form_->sbUnDo, form_->sbReDo};
+    for (ui::SpeedButton* b : undo) {
+      expected += b->Enabled();
+      b->Click();
+    }
+    for (const char* b : {"ToolButtonChangeCode", "ToolButtonUnionMaps", "ToolButtonFirstPoint"}) {
+      ASSERT_NE(Tool(b), nullptr) << b;
+      expected += Tool(b)->Enabled();
+      Tool(b)->Click();
+    }
+    DelMode = true;
+    ClickAt(onLine(5).X, onLine(5).Y);
+    DelMode = false;
+    SelectMode = true;
+    dragOver(20, 25);
+    SelectMode = false;
+    expected += 2;
+    UtilsForm->SpeedButton74->Click();  // "Упорядочить открытые файлы"
+    UtilsForm->SpeedButton14->Click();  // the basin's first stage
+    RastrUtilsForm->ImportHgtBtn->Click();
+    expected += 3;
+    // The view and the readings go on as before, with nothing to say.
+    const double k = Project.ElProject[1].KoefLocScr.b;
+    EXPECT_TRUE(ui::SendKey(*form_, ui::VK_ADD));
+    EXPECT_NE(Project.ElProject[1].KoefLocScr.b, k);
+    root.Find("Отобразить все листы")->Click();
+    InfoMode = true;
+    ClickAt(onLine(30).X, onLine(30).Y);
+    InfoMode = false;
+  };
+  int walked = 0;
+  OnSelMessages = [&] {
+    if (++walked != 2) return;
+    ui::PostCall(beneath);
+    ui::ProcessMessages();
+  };
+  Reverse();
+  OnSelMessages = nullptr;
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(answers_.Questions().size(), asked + expected);
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    EXPECT_EQ(answers_.Questions()[i].text, kCommandBusyText) << i;
+  EXPECT_EQ(walked, kLines);
+  EXPECT_EQ(Reversed(), FirstRecords(kLines));
+  EXPECT_EQ(Status(), " Обработано " + std::to_string(kLines) + " объектов");
+  for (int rec = 1; rec <= kLines; ++rec) EXPECT_TRUE(Exists(rec)) << rec;
+  EXPECT_TRUE(SelectedObjects().empty());
+  // With nothing running the tools change the maps again.
+  asked = answers_.Questions().size();
+  SetView(1.0, 20, 540);
+  SelectMode = true;
+  dragOver(20, 25);
+  SelectMode = false;
+  EXPECT_EQ(SelectedObjects().size(), 6u);
+  DelMode = true;
+  answers_.AnswerMessage(ui::mrOk);
+  ClickAt(onLine(5).X, onLine(5).Y);
+  DelMode = false;
+  EXPECT_FALSE(Exists(5));
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    EXPECT_NE(answers_.Questions()[i].text, kCommandBusyText) << i;
 }
 
 // A close asked for again while the command it waits for still runs (one

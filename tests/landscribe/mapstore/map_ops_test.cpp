@@ -232,8 +232,12 @@ TEST_F(MapOpsTest, ConvertReplacesTheSource) {
   MakeMap("c", {MakeObj("100", '3', Square(0, 0, 10)), MakeObj("100", '3', {{0, 0, 0}, {1, 1, 0}}),
                 Obj3D("100", '2', {{1000, 1000, 3}, {0, 0, 4}})},
           2, 6000000, 7500000);
+  // A map of the person's named like a copy of the source is not touched.
+  MakeMap("c_copy", {MakeObj("100", '1', {{5, 5, 0}})});
+  const std::string theirs = SetBytes(Path("c_copy"));
   ASSERT_TRUE(ConvertMapToGauss(Path("c")));
-  EXPECT_FALSE(MapExists(Path("c_copy")));
+  EXPECT_EQ(SetBytes(Path("c_copy")), theirs);
+  EXPECT_FALSE(MapExists(NewMapTempName(Path("c"))));
   const auto objs = ReadMap(Path("c"));
   ASSERT_EQ(objs.size(), 2u);  // the two-point area is dropped
   EXPECT_NEAR(objs[0].Points[2].X, 6000010, 1e-6);
@@ -366,9 +370,10 @@ TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
   };
   for (bool earlier : {false, true}) {
     for (const Case& c : cases) {
-      // An earlier result of the name stays byte for byte (the conversion's
-      // work copy has none).
-      const bool kept = earlier && c.out != std::string("b_copy");
+      // An earlier result of the name stays byte for byte; the conversion
+      // replaces its source, and a map of the person's named like a copy of
+      // the source stays too.
+      const bool kept = earlier;
       if (kept) MakeMap(c.out, {MakeObj("100", '1', {{1, 1, 0}})});
       const std::string was = kept ? SetBytes(Path(c.out)) : std::string();
       EXPECT_FALSE(InChildWithFileLimit(limit, [&] {
@@ -381,6 +386,7 @@ TEST_F(MapOpsTest, FullDiskLeavesSourcesUnchanged) {
         EXPECT_FALSE(MapExists(Path(c.out))) << c.name;
       }
       EXPECT_FALSE(MapExists(NewMapTempName(Path(c.out)))) << c.name;
+      EXPECT_FALSE(MapExists(NewMapTempName(Path("b")))) << c.name;
       EXPECT_EQ(SetBytes(Path("a")), a) << c.name;
       EXPECT_EQ(SetBytes(Path("b")), b) << c.name;
     }
