@@ -666,6 +666,7 @@ def exchange_and_kml(ctx, d, st):
 # run as the main program, it answers to that name too, so that there is one
 # scenario table.
 sys.modules.setdefault("scenarios", sys.modules[__name__])
+import busy_scenario  # noqa: E402,F401
 import discard_scenario  # noqa: E402,F401
 import hydro_scenario  # noqa: E402,F401
 import measure_scenario  # noqa: E402,F401
