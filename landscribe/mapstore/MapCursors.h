@@ -7,7 +7,6 @@
 // back as it found it.
 #pragma once
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class ISFFile;
@@ -20,5 +19,10 @@ class TMapCursorsKeep {
   TMapCursorsKeep& operator=(const TMapCursorsKeep&) = delete;
 
  private:
-  std::vector<std::pair<ISFFile*, int32_t>> fAt;
+  struct TAt {
+    int32_t Slot;
+    ISFFile* Map;
+    int32_t Record;
+  };
+  std::vector<TAt> fAt;
 };

@@ -523,6 +523,12 @@ namespace {
 bool ConvertMapToGauss(const std::string& FileName) {
   if (WorkMap == nullptr || WorkMap2 == nullptr) return false;
   WorkMap2->Close();
+  // The converted map is built beside the source under a work name of the
+  // build's own and moved over it when whole (a return before that drops
+  // the build). A sibling such as "a_copy.sf" may be a map of the person's:
+  // it is never written or removed.
+  TNewMapGuard out(WorkMap, FileName);
+  if (!out.StartTold()) return false;
   int32_t err = 0;
   if (!WorkMap2->Open(FileName.c_str(), false, err)) {
     ErrorBox("Ошибка открытия файла " + FileName);
@@ -541,17 +547,6 @@ bool ConvertMapToGauss(const std::string& FileName) {
   KoefAfType K{};
   if (!LocalToMetres(hdr, K)) {
     WorkMap2->Close();
-    return false;
-  }
-  // The converted map is built beside the source under a work name of the
-  // build's own and moved over it when whole. A sibling such as "a_copy.sf"
-  // may be a map of the person's: it is never written or removed.
-  WorkMap2->Close();
-  TNewMapGuard out(WorkMap, FileName);
-  if (!out.StartTold()) return false;
-  if (!WorkMap2->Open(FileName.c_str(), false, err)) {
-    out.Fail();
-    ErrorBox("Ошибка открытия файла " + FileName);
     return false;
   }
   TObjCopy obj;

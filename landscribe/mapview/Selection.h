@@ -82,8 +82,10 @@ void SelPumpMessages();
 
 // The operations of the selected-objects window share scratch buffers and
 // let window messages run between objects: a button pressed while one runs
-// is ignored. False when Op did not run because another one is running:
-// the press is meant to be dropped, so the buttons need not look at it.
+// is ignored. False when Op did not run because another one is running
+// (the press is meant to be dropped, so the buttons need not look at it),
+// or because a command of another tool window runs (refused with
+// kCommandBusyText).
 //
 // Every open map is kept before the operation (TOpenMapsKeep): when a write
 // into one of them fails, whether or not the operation noticed, or the

@@ -197,26 +197,23 @@ TToolsForm::TToolsForm() {
       // The buttons that write into the maps at once wait for a command of
       // a tool window that runs beneath the palette; the others only choose
       // a tool, whose release on the map waits in the same way.
+      const auto writing = [this](void (TToolsForm::*Click)()) {
+        return [this, Click] {
+          if (!RefusedWhileCommandRuns()) (this->*Click)();
+        };
+      };
       if (n == "ToolButtonLock")
         b->OnClick = [this] { ToolButtonLockClick(); };
       else if (n == "ToolButtonZaxv")
         b->OnClick = [this] { ToolButtonZaxvClick(); };
       else if (n == "ToolButtonChangeCode")
-        b->OnClick = [this] {
-          if (!RefusedWhileCommandRuns()) ToolButtonChangeCodeClick();
-        };
+        b->OnClick = writing(&TToolsForm::ToolButtonChangeCodeClick);
       else if (n == "ToolButtonBufZone")
-        b->OnClick = [this] {
-          if (!RefusedWhileCommandRuns()) ToolButtonBufZoneClick();
-        };
+        b->OnClick = writing(&TToolsForm::ToolButtonBufZoneClick);
       else if (n == "ToolButtonFirstPoint")
-        b->OnClick = [this] {
-          if (!RefusedWhileCommandRuns()) ToolButtonFirstPointClick();
-        };
+        b->OnClick = writing(&TToolsForm::ToolButtonFirstPointClick);
       else if (n == "ToolButtonUnionMaps")
-        b->OnClick = [this] {
-          if (!RefusedWhileCommandRuns()) ToolButtonUnionMapsClick();
-        };
+        b->OnClick = writing(&TToolsForm::ToolButtonUnionMapsClick);
       else if (n == "ToolButtonCreateObjSpis")
         b->OnClick = [this] { ToolButtonCreateObjSpisClick(); };
       else if (n == "ToolButtonDelGroup")
