@@ -121,7 +121,7 @@ struct TNetLink {
   TLinkExt* Link;
   TGabarit Box;  // of its points
   TGroupLinkExt* Group;
-  int32_t Pos;   // in Group
+  int32_t Pos;  // in Group
 };
 
 std::vector<TNetLink> NetworkLinks(TArrGroupLinkExt& Groups, bool AreasOnly) {
@@ -222,8 +222,7 @@ class TOutlineEdges {
     Out.clear();
     for (int32_t i = 1; i < Pts.Count(); ++i) {
       const TPointDouble a = Pts.GetVal(i), b = Pts.GetVal(i + 1);
-      fIndex.Query(TGabarit{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)},
-                   fCand);
+      fIndex.Query(TGabarit{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)}, fCand);
       const size_t first = Out.size();
       const double ex = b.X - a.X, ey = b.Y - a.Y;
       for (int32_t c : fCand) {
