@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ bool MarksAndWaterBodies(ISFFile* SF, const std::vector<std::string>& Masks, con
 struct TNetLink {
   TLinkExt* Link;
   TGabarit Box;  // of its points
+  TGroupLinkExt* Group;
+  int32_t Pos;  // in Group
 };
 
 std::vector<TNetLink> NetworkLinks(TArrGroupLinkExt& Groups, bool AreasOnly) {
@@ -129,7 +132,7 @@ std::vector<TNetLink> NetworkLinks(TArrGroupLinkExt& Groups, bool AreasOnly) {
     for (int32_t i = 1; i <= G->Count; ++i) {
       TLinkExt* l = G->Link(i);
       if (l == nullptr || l->CountXY() == 0 || (AreasOnly && !IsAreaLoc(l->LinkData.Loc))) continue;
-      out.push_back(TNetLink{l, PointsBox(l->LinkData.SpisXY)});
+      out.push_back(TNetLink{l, PointsBox(l->LinkData.SpisXY), G, i});
     }
   }
   return out;
@@ -142,27 +145,111 @@ void IndexNetLinks(const std::vector<TNetLink>& Links, THydroBoxGrid& Index) {
   Index.Build(boxes);
 }
 
-// Puts mark height H on link Pos of Group, the mark at P lying on the edge
-// that starts at vertex Edge, Near its nearer end: on that end when it lies
-// within Eps of the mark, else on a new vertex at the mark's foot on the
-// edge. The height stays where the mark is, however far apart the river's
-// vertices are; where no vertex can be added it goes to the nearer end.
-// True when a vertex was added.
-bool PutMarkHeight(TGroupLinkExt& Group, int32_t Pos, int32_t Edge, int32_t Near, const TPointDouble& P,
-                   const TDoubleInt& H, double Eps) {
-  TLinkExt& L = *Group.Link(Pos);
+bool WithinEps(const TPointDouble& A, const TPointDouble& B, double Eps) {
+  return std::fabs(A.X - B.X) <= Eps && std::fabs(A.Y - B.Y) <= Eps;
+}
+
+// Where a mark at P lying on the edge of L that starts at vertex Edge (Near
+// its nearer end) puts its height: false when Near lies within Eps of the
+// mark, else true with Foot, the mark's foot on the edge, to become vertex
+// Edge + 1. So the height stays where the mark is, however far apart the
+// river's vertices are.
+template <class TLinkT>
+bool MarkFoot(const TLinkT& L, int32_t Edge, int32_t Near, const TPointDouble& P, double Eps, TPointDouble& Foot) {
   const TPointDouble n = L.GetXY(Near);
-  if (std::fabs(n.X - P.X) < Eps && std::fabs(n.Y - P.Y) < Eps) {
-    L.SetH(Near, H);
-    return false;
-  }
+  if (std::fabs(n.X - P.X) < Eps && std::fabs(n.Y - P.Y) < Eps) return false;
   const TPointDouble a = L.GetXY(Edge), b = L.GetXY(Edge + 1);
   const double ex = b.X - a.X, ey = b.Y - a.Y, len2 = ex * ex + ey * ey;
   const double t = len2 > 0 ? std::clamp(((P.X - a.X) * ex + (P.Y - a.Y) * ey) / len2, 0.0, 1.0) : 0;
-  if (Group.InsertXYHWithKorr(Pos, Edge + 1, TPointDouble{a.X + t * ex, a.Y + t * ey}, H)) return true;
+  Foot = TPointDouble{a.X + t * ex, a.Y + t * ey};
+  return true;
+}
+
+// Puts mark height H on link Pos of Group at the place MarkFoot names;
+// where no vertex can be added it goes to the nearer end. True when a
+// vertex was added.
+bool PutMarkHeight(TGroupLinkExt& Group, int32_t Pos, int32_t Edge, int32_t Near, const TPointDouble& P,
+                   const TDoubleInt& H, double Eps) {
+  TLinkExt& L = *Group.Link(Pos);
+  TPointDouble foot;
+  if (MarkFoot(L, Edge, Near, P, Eps, foot) && Group.InsertXYHWithKorr(Pos, Edge + 1, foot, H)) return true;
   L.SetH(Near, H);
   return false;
 }
+
+// The same on a simple chain link (its joints name links, not points).
+bool PutMarkHeight(TLink& L, int32_t Edge, int32_t Near, const TPointDouble& P, const TDoubleInt& H, double Eps) {
+  TPointDouble foot;
+  if (MarkFoot(L, Edge, Near, P, Eps, foot) && L.InsertXYH(Edge + 1, foot, H)) return true;
+  L.SetH(Near, H);
+  return false;
+}
+
+// A place where an edge of a line crosses an outline: the edge (by its
+// first vertex), how far along it (0 .. 1) and the point.
+struct TCrossing {
+  int32_t Edge;
+  double T;
+  TPointDouble P;
+};
+
+// The edges of an outline (every part of its metric), indexed by their
+// boxes, to find where the edges of a line cross it.
+class TOutlineEdges {
+ public:
+  explicit TOutlineEdges(const TPolyMetric& M) {
+    std::vector<TGabarit> boxes;
+    int32_t a = 0;
+    for (int32_t s = 1; s <= M.CountPoly(); ++s) {
+      const int32_t cnt = M.GetArrCountVal(s);
+      if (cnt < 0 || a + cnt > M.CountPoints()) break;
+      for (int32_t i = 1; i < cnt; ++i) {
+        const TPointDouble p = M.GetMetricVal(a + i), q = M.GetMetricVal(a + i + 1);
+        fEdges.push_back({p, q});
+        boxes.push_back(TGabarit{std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)});
+      }
+      a += cnt;
+    }
+    fIndex.Build(boxes);
+  }
+
+  // Where the edges of the line of points Pts cross the outline farther
+  // than Eps from both ends of the edge and from one another (a vertex
+  // within Eps of a crossing lies on the outline itself), in order along
+  // the line. A line running along an edge of the outline crosses it
+  // nowhere.
+  void CrossingsApart(const TDoubleDoubleCont& Pts, double Eps, std::vector<TCrossing>& Out) {
+    Out.clear();
+    for (int32_t i = 1; i < Pts.Count(); ++i) {
+      const TPointDouble a = Pts.GetVal(i), b = Pts.GetVal(i + 1);
+      fIndex.Query(TGabarit{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)}, fCand);
+      const size_t first = Out.size();
+      const double ex = b.X - a.X, ey = b.Y - a.Y;
+      for (int32_t c : fCand) {
+        const TPointDouble p = fEdges[size_t(c) - 1].first, q = fEdges[size_t(c) - 1].second;
+        const double fx = q.X - p.X, fy = q.Y - p.Y, d = ex * fy - ey * fx;
+        if (d == 0) continue;
+        const double t = ((p.X - a.X) * fy - (p.Y - a.Y) * fx) / d, u = ((p.X - a.X) * ey - (p.Y - a.Y) * ex) / d;
+        if (t < 0 || t > 1 || u < 0 || u > 1) continue;
+        const TPointDouble x{a.X + t * ex, a.Y + t * ey};
+        if (!WithinEps(x, a, Eps) && !WithinEps(x, b, Eps)) Out.push_back(TCrossing{i, t, x});
+      }
+      std::sort(Out.begin() + std::ptrdiff_t(first), Out.end(),
+                [](const TCrossing& l, const TCrossing& r) { return l.T < r.T; });
+      // One place for crossings within Eps of each other (at a vertex of
+      // the outline both its edges are crossed).
+      size_t keep = first;
+      for (size_t k = first; k < Out.size(); ++k)
+        if (keep == first || !WithinEps(Out[keep - 1].P, Out[k].P, Eps)) Out[keep++] = Out[k];
+      Out.resize(keep);
+    }
+  }
+
+ private:
+  std::vector<std::pair<TPointDouble, TPointDouble>> fEdges;
+  THydroBoxGrid fIndex;
+  std::vector<int32_t> fCand;
+};
 
 // The marks onto the links of one group through the marks' index.
 int32_t MarksOntoGroup(const TDoubleIntCont& Heights, const TDoubleDoubleCont& Points, THydroBoxGrid& Marks,
@@ -373,6 +460,7 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
   THydroBoxGrid index;
   IndexNetLinks(links, index);
   std::vector<int32_t> cand;
+  std::vector<TCrossing> crossings;
   std::string v;
   const int32_t total = HydroObjList->Count();
   for (int32_t i = 1; i <= total; ++i) {
@@ -383,6 +471,7 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
     if (!GetAttrValueByName(SF, AttrH.c_str(), v)) continue;
     const TDoubleInt H{1, HydroHeightFromText(v)};
     index.Query(WidenBox(box, Eps), cand);
+    std::optional<TOutlineEdges> outline;  // made when a river line is near
     for (int32_t c : cand) {
       TLinkExt& L = *links[size_t(c) - 1].Link;
       const int32_t loc = L.LinkData.Loc;
@@ -397,6 +486,15 @@ bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGrou
           L.SetH(p, H);
           ++count;
         }
+      if (loc != 2) continue;
+      // A river crossing the outline between its vertices takes the level
+      // at a vertex of its own there, as it would have one there if drawn
+      // densely: last first, so that the earlier edges keep their numbers.
+      if (!outline) outline.emplace(*HydroWorkMetric);
+      outline->CrossingsApart(L.LinkData.SpisXY, Eps, crossings);
+      const TNetLink& n = links[size_t(c) - 1];
+      for (auto x = crossings.rbegin(); x != crossings.rend(); ++x)
+        if (n.Group->InsertXYHWithKorr(n.Pos, x->Edge + 1, x->P, H)) ++count;
     }
   }
   HydroObjList->Clear();
@@ -532,9 +630,11 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
       LinkMetric(L->LinkData.SpisXY, lm);
       marks.Query(WidenBox(box, Eps), cand);
       for (int32_t m : cand) {
-        const int32_t near = PointOnContour(lm, box, WaterEdgePoints->GetVal(m), Eps);
+        const TPointDouble at = WaterEdgePoints->GetVal(m);
+        int32_t edge = 0;
+        const int32_t near = PointOnContour(lm, box, at, Eps, &edge);
         if (near == 0) continue;
-        L->SetH(near, TDoubleInt{2, WaterEdgeHeights->GetVal(m).ValDouble});
+        (void)PutMarkHeight(*L, edge, near, at, TDoubleInt{2, WaterEdgeHeights->GetVal(m).ValDouble}, Eps);
         ++count;
         break;
       }

@@ -10,9 +10,11 @@
 // hydrography status bar. A point lies on a contour within Eps when an edge
 // of the contour crosses or lies in the point's search square (X +- Eps,
 // Y +- Eps); a height is put on the end of that edge nearer to the point.
-// A mark on a network link farther than Eps from that end gets a vertex of
-// its own at its foot on the edge instead, so that its height stays where
-// it was measured however far apart the river's vertices are. An Eps of 0
+// A mark on a river link (network or chain) farther than Eps from that end
+// gets a vertex of its own at its foot on the edge instead, and a river
+// line crossing the outline of a water body with a height between its
+// vertices gets one where it crosses, so that a height stays where it
+// was measured however far apart the river's vertices are. An Eps of 0
 // becomes 1.401298464324817e-45 so that the square is never empty. Marks
 // and links are found through an index of their boxes, never by scanning
 // every mark for every water body.
@@ -78,7 +80,9 @@ constexpr const char* kHydroAttrMark = "12";
 [[nodiscard]] bool AssignNetworkHeightsFromMarks(ISFFile* SF, TArrGroupLinkExt& Groups, const std::string& AttrH,
                                    const std::string& AttrMark, double Eps);
 // The height of every areal "3*" object that has one (kind 1) onto the
-// links built from it and the points of other links on its contour.
+// links built from it and the points of other links on its contour; a line
+// link (localisation 2) crossing the contour farther than Eps from its
+// vertices takes it at a new vertex on each crossing (joints kept).
 [[nodiscard]] bool AssignRiverHeightsFromAreal(ISFFile* SF, const std::string& AttrH, TArrGroupLinkExt& Groups, double Eps);
 // SpisOnSea of every area link of HydroGroups := its points on the contour
 // of an object of HydroKnownAreaList (other than its own).
@@ -88,8 +92,9 @@ constexpr const char* kHydroAttrMark = "12";
 [[nodiscard]] bool MarkFramePoints(ISFFile* SF, double Eps);
 // The simple-river variant: lakes and reservoirs without a height take the
 // first mark on their contour (each mark serves one water body), the river
-// links of HydroChains the first mark on them, and the ends of the links
-// on a water body with a height take that height.
+// links of HydroChains the first mark on them (at its foot, as on the
+// network), and the ends of the links on a water body with a height take
+// that height.
 [[nodiscard]] bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const std::string& ReservoirMask,
                                  double Eps, const std::string& AttrH, const std::string& AttrMark);
 // Count := the areas of Mask without AttrH; with Assign each gets H.

@@ -156,10 +156,11 @@ TEST_F(SampleSheetTest, HeightsLieOnTheRelief) {
 
 // Every water course of the sheet, as drawn and digitised densely and
 // sparsely, is digitised from its source to its mouth and falls all the
-// way (the relief under its vertices and every 5 m between them never
-// rises by more than a centimetre, the rounding of the lake's shore); it
-// ends on the frame or on a vertex of the river it flows into, and the
-// second tributary starts on the eastern lake's shore at the lake's level.
+// way: the relief under its vertices and every 5 m between them never comes
+// above where it has been upstream, not even a little at a time (floating
+// rounding aside). It ends on the frame or on a vertex of the river it
+// flows into, and the second tributary starts on the eastern lake's shore
+// at the lake's level.
 TEST_F(SampleSheetTest, EveryWaterCourseFallsFromSourceToMouth) {
   const struct {
     const char* What;
@@ -203,17 +204,17 @@ TEST_F(SampleSheetTest, EveryWaterCourseFallsFromSourceToMouth) {
       ASSERT_GE(o.Points.size(), 2u);
       const TPointDouble first = o.Points.front(), last = o.Points.back();
       EXPECT_TRUE(onFrame(last) || onVertexOfAnother(last, o)) << last.X << " " << last.Y;
-      double prev = SampleSheetHeight(first.X, first.Y), worst = 0;
+      double lowest = SampleSheetHeight(first.X, first.Y), worst = 0;
       for (size_t i = 1; i < o.Points.size(); ++i) {
         const TPointDouble a = o.Points[i - 1], b = o.Points[i];
         const int32_t n = std::max(1, int32_t(std::ceil(std::hypot(b.X - a.X, b.Y - a.Y) / 5)));
         for (int32_t k = 1; k <= n; ++k) {
           const double h = SampleSheetHeight(a.X + (b.X - a.X) * k / n, a.Y + (b.Y - a.Y) * k / n);
-          worst = std::max(worst, h - prev);
-          prev = h;
+          worst = std::max(worst, h - lowest);
+          lowest = std::min(lowest, h);
         }
       }
-      EXPECT_LE(worst, 0.01) << "a course from " << first.X << " " << first.Y;
+      EXPECT_LE(worst, 1e-9) << "a course from " << first.X << " " << first.Y;
       // A source on a lake's shore lies on its outline at its level.
       for (const TObj& lake : lakes)
         for (size_t i = 1; i < lake.Points.size(); ++i) {

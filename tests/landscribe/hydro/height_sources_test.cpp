@@ -3,6 +3,7 @@
 // points, seas, the simple-river variant and the monotonicity check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,49 @@ TEST_F(HeightSources, ArealHeightsOntoLinks) {
   EXPECT_EQ(HydroStatusText(), "Присвоено 2 достоверных высот");
   TArrGroupLinkExt empty;
   EXPECT_FALSE(AssignRiverHeightsFromAreal(sf_, "141", empty, 1));
+}
+
+// A river line crossing a water body's outline between its vertices takes
+// the level at a vertex of its own on each crossing, its joints kept on
+// their places; a vertex within Eps of a crossing takes it itself, as
+// before, and a multi-part line only at its vertices.
+TEST_F(HeightSources, ARiverCrossingAnOutlineTakesTheLevelWhereItCrosses) {
+  MakeMap({Obj(kLake, '3', Square(0, 0, 100), "141:40.5/")});
+  TArrGroupLinkExt net;
+  TGroupLinkExt& g = *net.AddEmptyGroup();
+  TLinkExt* through = NetLink(g, {{-50, 30}, {50, 30}, {150, 30}, {250, 30}}, 2);
+  TLinkExt* near = NetLink(g, {{-50, 70}, {99.5, 70}, {150, 70}}, 2);
+  TLinkExt* parts = NetLink(g, {{-50, 90}, {50, 90}, {150, 90}}, 8);
+  TLinkExt* tributary = NetLink(g, {{250, 30}, {250, 80}}, 2);
+  through->AddLink(4, 4, 1);
+  tributary->AddLink(1, 1, 4);
+  ASSERT_TRUE(AssignRiverHeightsFromAreal(sf_, "141", net, 1));
+  const struct {
+    const TLinkExt* L;
+    std::vector<TPointDouble> Points;
+    std::vector<int32_t> Levelled;  // vertices given the level
+  } want[] = {
+      {through, {{-50, 30}, {0, 30}, {50, 30}, {100, 30}, {150, 30}, {250, 30}}, {2, 4}},
+      {near, {{-50, 70}, {0, 70}, {99.5, 70}, {150, 70}}, {2, 3}},
+      {parts, {{-50, 90}, {50, 90}, {150, 90}}, {}},
+  };
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.Points.size());
+    ASSERT_EQ(w.L->CountXY(), int32_t(w.Points.size()));
+    for (int32_t v = 1; v <= w.L->CountXY(); ++v) {
+      EXPECT_EQ(w.L->GetXY(v).X, w.Points[size_t(v) - 1].X);
+      EXPECT_EQ(w.L->GetXY(v).Y, w.Points[size_t(v) - 1].Y);
+      const bool levelled = std::count(w.Levelled.begin(), w.Levelled.end(), v) > 0;
+      EXPECT_EQ(+w.L->GetH(v).ValInt, levelled ? 1 : 0) << v;
+      if (levelled) {
+        EXPECT_EQ(+w.L->GetH(v).ValDouble, 40.5);
+      }
+    }
+  }
+  // The joint at the river's end still names its end on both sides.
+  EXPECT_EQ(through->GetPointSelf(1), 6);
+  EXPECT_EQ(tributary->GetPointOut(1), 6);
+  EXPECT_EQ(HydroStatusText(), "Присвоено 4 достоверных высот");
 }
 
 TEST_F(HeightSources, BadRiversAndMarksAreSkipped) {

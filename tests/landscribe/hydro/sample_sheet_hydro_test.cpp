@@ -6,18 +6,23 @@
 // written, and the heights fall along every water course to its mouth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "landscribe/hydro/ContourCrossings.h"
 #include "landscribe/hydro/GidroUnit.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/relief/utils_fixture.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "samples/HydroSample.h"
 #include "samples/SampleSheet.h"
 #include "basin_tabs_fixture.h"
 #include "sheet_hydro_check.h"
@@ -25,6 +30,41 @@
 namespace {
 
 using SampleSheetHydro = BasinTabsTest;
+
+// The line from A to B with a vertex every Step metres or a little less.
+std::vector<TPointDouble> Digitised(const TPointDouble& A, const TPointDouble& B, double Step) {
+  const int32_t n = std::max(1, int32_t(std::ceil(std::hypot(B.X - A.X, B.Y - A.Y) / Step)));
+  std::vector<TPointDouble> l;
+  for (int32_t i = 0; i <= n; ++i) l.push_back({A.X + (B.X - A.X) * i / n, A.Y + (B.Y - A.Y) * i / n});
+  return l;
+}
+
+// Where polyline L crosses polyline C.
+std::vector<TPointDouble> Crossings(const std::vector<TPointDouble>& L, const std::vector<TPointDouble>& C) {
+  std::vector<TPointDouble> out;
+  for (size_t i = 1; i < L.size(); ++i)
+    for (size_t j = 1; j < C.size(); ++j) {
+      const TPointDouble a = L[i - 1], b = L[i], p = C[j - 1], q = C[j];
+      const double ex = b.X - a.X, ey = b.Y - a.Y, fx = q.X - p.X, fy = q.Y - p.Y, d = ex * fy - ey * fx;
+      if (d == 0) continue;
+      const double t = ((p.X - a.X) * fy - (p.Y - a.Y) * fx) / d, u = ((p.X - a.X) * ey - (p.Y - a.Y) * ex) / d;
+      if (t >= 0 && t <= 1 && u >= 0 && u <= 1) out.push_back({a.X + t * ex, a.Y + t * ey});
+    }
+  return out;
+}
+
+// Appends a one-part object without attributes to an open map.
+void AddObject(ISFFile* SF, const char* Code, int32_t Loc, const std::vector<TPointDouble>& Pts) {
+  const int32_t n = int32_t(Pts.size());
+  ASSERT_TRUE(SF->AddNewObject(0) && SF->SetCharCode(Code) && SF->SetLoc(Loc) && SF->SetMetric(Pts.data(), &n, 1));
+}
+
+// The point (u east of the western edge, v north of the lower southern
+// corner) of the sheet in map coordinates.
+TPointDouble SheetPoint(double U, double V) {
+  const TSheetCorners c = SampleSheetCorners();
+  return {std::min(c.X[2], c.X[3]) + V, c.Y[3] + U};
+}
 
 TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   const struct {
@@ -58,7 +98,9 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   EXPECT_GE(a.FewestSpots, 5);
   EXPECT_TRUE(a.Rising.empty()) << ::testing::PrintToString(a.Rising);
   EXPECT_LE(a.WorstRelief, kSheetContourStep);
-  EXPECT_LE(a.WorstBetween, kSheetContourStep);
+  // Marks, contour crossings and levels lie where they were measured on
+  // both: what is left is the difference of the two lines' own places.
+  EXPECT_LE(a.WorstBetween, 0.25);
   EXPECT_GT(a.Compared, 100);
   // Every section of every course flows the same way in both, never against
   // its digitising.
@@ -70,6 +112,163 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   EXPECT_EQ(sparse.Mouths, 1);
   EXPECT_NEAR(a.Lowest[0], a.Lowest[1], 0.01);
   EXPECT_LT(a.MouthDistance(), 20);
+}
+
+// Rivers that meet a lake or the sea between their vertices take its level
+// where they meet it, on the sheet digitised densely and sparsely alike: one
+// drawn through the northern lake, one ending half a metre short of the
+// coast of a sea put on the sheet (Eps is 1 m), one drawn 40 m into it.
+// The network is selected and given its reliable heights through the
+// hydrography window's step buttons.
+TEST_F(SampleSheetHydro, RiversTakeTheLevelWhereTheyMeetALakeOrTheSea) {
+  // The sea in the south-west of the sheet, its coast at v = 500.
+  const std::vector<TPointDouble> sea = {SheetPoint(300, 100), SheetPoint(300, 500), SheetPoint(1100, 500),
+                                         SheetPoint(1100, 100), SheetPoint(300, 100)};
+  const struct {
+    const char* What;
+    TPointDouble From, To;
+    bool Lake;       // the lake's level, else the sea's
+    size_t Crosses;  // the outline, at least
+  } rivers[] = {
+      {"through the lake", SheetPoint(6900, 8100), SheetPoint(5700, 8100), true, 2},
+      {"short of the coast", SheetPoint(500, 1300), SheetPoint(500, 500.5), false, 0},
+      {"into the sea", SheetPoint(900, 1300), SheetPoint(900, 460), false, 1},
+  };
+  const struct {
+    const char* Name;
+    TSheetDigitising D;
+  } sheets[] = {{"dense", {15, 15}}, {"sparse", {150, 60}}};
+  for (const auto& s : sheets) {
+    SCOPED_TRACE(s.Name);
+    const std::string file = Path(std::string(s.Name) + ".sf");
+    ASSERT_TRUE(MakeSampleSheet(file, s.D));
+    WorkMap->Close();
+    int32_t err = 0;
+    ASSERT_TRUE(WorkMap->Open(file.c_str(), true, err));
+    // The northern lake: the one the first river crosses.
+    std::vector<TPointDouble> shore;
+    double level = 0;
+    ASSERT_TRUE(WorkMap->Reset());
+    TPolyMetric m;
+    std::string v;
+    while (WorkMap->GetNextObject())
+      if (std::string(WorkMap->GetCharCode()) == kHydroLakeCode && GetObjMetric(WorkMap, m) &&
+          GetAttrValueByName(WorkMap, "141", v)) {
+        std::vector<TPointDouble> pts;
+        for (int32_t i = 1; i <= m.CountPoints(); ++i) pts.push_back(m.GetMetricVal(i));
+        if (!Crossings(Digitised(rivers[0].From, rivers[0].To, 1000), pts).empty()) shore = pts, level = std::stod(v);
+      }
+    ASSERT_FALSE(shore.empty());
+    AddObject(WorkMap, kHydroSeaCode, 3, sea);
+    std::vector<int32_t> recs;
+    for (const auto& r : rivers) {
+      AddObject(WorkMap, kHydroRiverCode, 2, Digitised(r.From, r.To, s.D.RiverStep));
+      recs.push_back(WorkMap->GetNumbZap());
+    }
+    for (ui::Button* b : {GidroForm->Button18, GidroForm->Button17, GidroForm->Button19}) b->Click();
+    EXPECT_TRUE(Messages().empty());
+    for (size_t k = 0; k < std::size(rivers); ++k) {
+      const auto& r = rivers[k];
+      SCOPED_TRACE(r.What);
+      int32_t g = 0, pos = 0;
+      ASSERT_TRUE(FindNetworkLinkByNumbZap(recs[k], g, pos));
+      const TLinkExt& l = *HydroGroups->Group(g)->Link(pos);
+      // Where it meets the water: its crossings with the shore, or its end
+      // at the coast.
+      const std::vector<TPointDouble> at =
+          r.Lake ? Crossings(Digitised(r.From, r.To, 1000), shore) : Crossings(Digitised(r.From, r.To, 1000), sea);
+      ASSERT_GE(at.size(), r.Crosses) << "the fixture";
+      std::vector<TPointDouble> places = at;
+      if (r.Crosses == 0) places.push_back(r.To);
+      for (const TPointDouble& p : places) {
+        int32_t found = 0;
+        for (int32_t i = 1; i <= l.CountXY(); ++i)
+          if (std::fabs(l.GetXY(i).X - p.X) <= 1 && std::fabs(l.GetXY(i).Y - p.Y) <= 1) {
+            ++found;
+            EXPECT_EQ(+l.GetH(i).ValInt, 1);
+            EXPECT_EQ(+l.GetH(i).ValDouble, r.Lake ? level : 0);
+          }
+        EXPECT_EQ(found, 1) << p.X << " " << p.Y;
+      }
+    }
+    WorkMap->Close();
+    ClearHydroWork();
+  }
+}
+
+// The simple-river driver ("Монотонность отдельных рек") on the sheet
+// digitised densely and sparsely: every water course carries the same
+// heights at the same places on both (marks at their feet, contour
+// crossings where they cross), and the monotonic check finds the same.
+TEST_F(SampleSheetHydro, TheSimpleRiverDriverGivesDenseAndSparseRiversTheSameHeights) {
+  struct TKnown {
+    double Along, H;
+    int32_t Kind;
+  };
+  struct TCourse {
+    std::vector<TPointDouble> Line;
+    std::vector<TKnown> Known;  // places along the dense sheet's course
+    int32_t Direct = 0;
+  };
+  // The water courses every 15 m and every 150 m, the contours alike.
+  const TSheetDigitising sheets[] = {{15, 15}, {150, 15}};
+  std::vector<TCourse> runs[2];
+  int32_t errors[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::string file = Path("rivers" + std::to_string(k) + ".sf");
+    ASSERT_TRUE(MakeSampleSheet(file, sheets[k]));
+    WorkMap->Close();
+    int32_t err = 0;
+    ASSERT_TRUE(WorkMap->Open(file.c_str(), true, err));
+    GidroForm->BitBtn1->Click();
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(HydroChains->Count, 1);
+    const TGroupLink& g = *HydroChains->Group(1);
+    ASSERT_EQ(g.Count, 4);  // the river above and below the first mouth, two tributaries
+    errors[k] = HydroDebugList->Count();
+    for (int32_t i = 1; i <= g.Count; ++i) {
+      const TLink& l = *g.Link(i);
+      TCourse c;
+      for (int32_t p = 1; p <= l.CountXY(); ++p) c.Line.push_back(l.GetXY(p));
+      c.Direct = l.LinkData.Direct;
+      // The same course on the dense sheet: the one from the same source.
+      const std::vector<TPointDouble>* dense = &c.Line;
+      for (const TCourse& d : runs[0])
+        if (std::hypot(d.Line[0].X - c.Line[0].X, d.Line[0].Y - c.Line[0].Y) < 20) dense = &d.Line;
+      for (int32_t p = 1; p <= l.CountXY(); ++p)
+        if (l.GetH(p).ValInt != 0)
+          c.Known.push_back({sheethydro::AlongLine(*dense, l.GetXY(p)), l.GetH(p).ValDouble, l.GetH(p).ValInt});
+      runs[k].push_back(c);
+    }
+    WorkMap->Close();
+    ClearHydroWork();
+  }
+  // Every known height of one is found on the other within a few metres of
+  // its place, of its kind and height (marks are measured anew on each
+  // sheet, to a tenth of a metre); each course flows the same way on both.
+  ASSERT_EQ(runs[1].size(), runs[0].size());
+  double worstPlace = 0;
+  int32_t compared = 0;
+  for (int a = 0; a < 2; ++a)
+    for (const TCourse& c : runs[a]) {
+      const TCourse* twin = nullptr;
+      for (const TCourse& o : runs[1 - a])
+        if (std::hypot(o.Line[0].X - c.Line[0].X, o.Line[0].Y - c.Line[0].Y) < 20) twin = &o;
+      ASSERT_NE(twin, nullptr);
+      EXPECT_EQ(c.Known.size(), twin->Known.size());
+      EXPECT_EQ(c.Direct, twin->Direct);
+      for (const TKnown& h : c.Known) {
+        double best = 1e300;
+        for (const TKnown& o : twin->Known)
+          if (o.Kind == h.Kind && std::fabs(o.H - h.H) <= 0.15) best = std::min(best, std::fabs(o.Along - h.Along));
+        worstPlace = std::max(worstPlace, best);
+        ++compared;
+      }
+    }
+  EXPECT_GT(compared, 40);
+  EXPECT_LE(worstPlace, 2);
+  EXPECT_EQ(errors[0], errors[1]);
 }
 
 }  // namespace
