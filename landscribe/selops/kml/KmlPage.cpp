@@ -119,12 +119,14 @@ void TKmlPage::ReadFiles() {
   if (!saveMap_->Execute() || saveMap_->FileName.empty()) return;
   const std::string sf = ChangeFileExt(saveMap_->FileName, ".sf");
   SelStatus(kProcessStartedText);
-  std::vector<std::string> unread;
-  const bool made = ReadKmlFiles(files, sf, point, line, area, convert, &unread);
+  std::vector<std::string> unread, partly;
+  const bool made = ReadKmlFiles(files, sf, point, line, area, convert, &unread, &partly);
   std::string text;
-  if (!unread.empty()) {
-    text = kKmlUnreadText;
-    for (const std::string& s : unread) text += "\n" + s;
+  for (const auto& [head, list] : {std::pair{kKmlUnreadText, &unread}, std::pair{kKmlPartlyReadText, &partly}}) {
+    if (list->empty()) continue;
+    if (!text.empty()) text += "\n";
+    text += head;
+    for (const std::string& s : *list) text += "\n" + s;
   }
   if (!made) {
     // Opening the name now would close the open maps for nothing.

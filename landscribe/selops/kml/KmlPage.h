@@ -54,3 +54,5 @@ inline constexpr const char* kKmlWritingText = "Запись файлов...";
 inline constexpr const char* kKmlReadFailedText = "Карта из KML-файлов не создана: ";
 // The files nothing was read from, one per line after it with the reason.
 inline constexpr const char* kKmlUnreadText = "Ничего не прочитано из файлов:";
+// The files read but not whole, one per line after it with what was left.
+inline constexpr const char* kKmlPartlyReadText = "Прочитано не всё из файлов:";

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <new>
 
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/PolyMetric.h"
@@ -13,6 +15,7 @@
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -58,12 +61,30 @@ const char* NameEnd(const char* p, const char* end) {
   return p;
 }
 
+// Whether a file in the encoding Name (any case) can be read byte by byte:
+// the markup and the numbers, all that is read, are ASCII, and these
+// encodings keep every ASCII character its own byte and never use such a
+// byte inside another character. Text beyond ASCII is never read.
+bool AsciiCompatible(std::string_view Name) {
+  const std::string n = Lower(Name);
+  const auto numbered = [&](std::string_view Prefix, int Low, int High) {
+    if (n.size() <= Prefix.size() || n.compare(0, Prefix.size(), Prefix) != 0) return false;
+    int v = 0;
+    const auto r = std::from_chars(n.data() + Prefix.size(), n.data() + n.size(), v);
+    return r.ec == std::errc() && r.ptr == n.data() + n.size() && n[Prefix.size()] != '0' && v >= Low && v <= High;
+  };
+  return n == "utf-8" || n == "us-ascii" || n == "ascii" || n == "latin1" || n == "cp1251" || n == "koi8-r" ||
+         n == "koi8-u" || n == "ibm866" || n == "cp866" || numbered("iso-8859-", 1, 16) ||
+         numbered("windows-", 1250, 1258);
+}
+
 // The end of the XML declaration at the start of Line, as the XML grammar
 // has it: a version 1.x, then an optional
 // encoding and an optional standalone, in that order, each quoted with
-// either quote, blanks free around '='. Only UTF-8 (its name in any case) is
-// read; npos, with Why saying what is wrong, otherwise.
-size_t DeclarationEnd(std::string_view Line, std::string& Why) {
+// either quote, blanks free around '='. A text decoded from UTF-16 was
+// decided by its bytes (Decoded); another must name an encoding it can be
+// read in (AsciiCompatible). npos, with Why saying what is wrong, otherwise.
+size_t DeclarationEnd(std::string_view Line, bool Decoded, std::string& Why) {
   size_t i = 0;
   const auto blank = [&](size_t k) { return k < Line.size() && IsBlank(Line[k]); };
   const auto skipBlanks = [&] {
@@ -110,11 +131,10 @@ size_t DeclarationEnd(std::string_view Line, std::string& Why) {
     return std::string_view::npos;
   }
   const bool hasEncoding = attribute("encoding", encoding);
-  if (attribute("standalone", standalone) && standalone != "yes" && standalone != "no")
-    return std::string_view::npos;
+  if (attribute("standalone", standalone) && standalone != "yes" && standalone != "no") return std::string_view::npos;
   skipBlanks();
   if (Line.substr(i, 2) != "?>") return std::string_view::npos;
-  if (hasEncoding && Lower(encoding) != "utf-8") {
+  if (hasEncoding && !Decoded && !AsciiCompatible(encoding)) {
     Why = kKmlBadEncodingText + encoding;
     return std::string_view::npos;
   }
@@ -136,8 +156,10 @@ std::vector<std::string_view> Words(std::string_view s, char sep) {
 }
 
 // Words of a normalised line consumed in threes; a word that is not a
-// number is dropped and the next word starts a tuple again.
-void ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points) {
+// number is dropped and the next word starts a tuple again. A longitude
+// that is the line's last word is left in Lon (true): the line may have been
+// wrapped before the comma that joins it to its latitude.
+bool ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points, double& Lon) {
   const std::vector<std::string_view> w = Words(norm, ' ');
   size_t i = 0;
   while (i < w.size()) {
@@ -146,23 +168,29 @@ void ReadInThrees(const std::string& norm, std::vector<TPointDouble>& Points) {
       ++i;
       continue;
     }
-    ++i;
+    if (++i == w.size()) {
+      Lon = lon;
+      return true;
+    }
     while (i < w.size() && !Number(w[i], lat)) ++i;
     if (i >= w.size()) break;
     ++i;
     Points.push_back(TPointDouble{lat, lon});
     if (i < w.size()) ++i;  // the altitude
   }
+  return false;
 }
 
 // The points of the text of one coordinates element, read piece by piece
 // (a line, or the part of a line inside the element). Tuples are separated
-// by blanks, their values by commas: blanks beside a comma do not part a
-// tuple, and a tuple goes on over a line end that follows a comma. A tuple
-// of two or three values, the first two numbers, gives the point
-// (latitude, longitude), the altitude dropped; any other tuple is dropped. A piece
-// without commas, outside a tuple, is read in words of three (longitude,
-// latitude, altitude) as the plain form of the file has it.
+// by blanks, their values by commas: blanks and line ends beside a comma do
+// not part a tuple, except that a tuple of three values ends at the blank
+// after it whatever comma stands there (several writers end every tuple
+// with a comma). A tuple of two or three values, the first two numbers,
+// gives the point (latitude, longitude), the altitude dropped; any other
+// tuple is dropped. A piece without commas, outside a tuple, is read in
+// words of three (longitude, latitude, altitude) as the plain form of the
+// file has it.
 class TTupleReader {
  public:
   void Reset() {
@@ -173,17 +201,32 @@ class TTupleReader {
   // The state is held in locals through the loop: the compiler cannot keep
   // members in registers across the appends.
   void Piece(std::string_view s, std::vector<TPointDouble>& Out) {
-    if (fN == 0 && !fJoin && std::memchr(s.data(), ',', s.size()) == nullptr) {
-      if (!s.empty()) ReadInThrees(NormalizeSeparators(s), Out);
-      return;
-    }
     const char* p = s.data();
     const char* end = p + s.size();
+    // The line end before the piece is a blank: it ends a full tuple; a
+    // shorter one stays open for a comma that begins this piece.
+    if (fN >= 3) Close(Out);
+    if (fN != 0 && !fJoin) {
+      while (p < end && IsBlank(*p)) ++p;
+      if (p == end) return;
+      if (*p != ',') Close(Out);
+    }
+    if (fN == 0 && !fJoin && std::memchr(p, ',', size_t(end - p)) == nullptr) {
+      if (p < end && ReadInThrees(NormalizeSeparators(std::string_view(p, size_t(end - p))), Out, fLon)) fN = 1;
+      return;
+    }
     int n = fN;
     bool bad = fBad, join = fJoin;
     double lon = fLon, lat = fLat;
     for (;;) {
+      const char* q = p;
       while (p < end && IsBlank(*p)) ++p;
+      if (p != q && n >= 3) {
+        if (n == 3 && !bad) Out.push_back(TPointDouble{lat, lon});
+        n = 0;
+        bad = false;
+        join = false;
+      }
       if (p == end) break;
       if (*p == ',') {
         join = true;
@@ -210,24 +253,21 @@ class TTupleReader {
       while (p < end && !IsBlank(*p) && *p != ',') ++p;
       if (n < 4) ++n;
     }
-    if (!join && n != 0) {
-      if (n >= 2 && n <= 3 && !bad) Out.push_back(TPointDouble{lat, lon});
-      n = 0;
-      bad = false;
-    }
+    // The tuple stays open: the next line may go on with it.
     fN = n;
     fBad = bad;
     fJoin = join;
     fLon = lon;
     fLat = lat;
   }
-  // The end of the element: a tuple left open after a comma ends too.
-  void End(std::vector<TPointDouble>& Out) {
+  // The end of the element: a tuple left open ends too.
+  void End(std::vector<TPointDouble>& Out) { Close(Out); }
+
+ private:
+  void Close(std::vector<TPointDouble>& Out) {
     if (fN >= 2 && fN <= 3 && !fBad) Out.push_back(TPointDouble{fLat, fLon});
     Reset();
   }
-
- private:
   double fLon = 0, fLat = 0;
   int fN = 0;          // values of the open tuple (4: too many)
   bool fBad = false;   // its longitude or latitude is not a number
@@ -254,11 +294,35 @@ bool IsOpenMap(const std::string& SfName) {
 // whole file costs more in page faults than the reading itself.
 class TLineReader {
  public:
+  // How the file's text is held: bytes as they are, UTF-16 decoded, or
+  // UTF-32, which is not read.
+  enum class TForm { Bytes, Utf16, Utf32 };
+
   bool Open(const std::string& Name) {
     fBeg = fEnd = 0;
     fOffset = 0;
     fEof = false;
+    fForm = TForm::Bytes;
     if (!fFile.Open(Name, sys::File::kRead)) return false;
+    // A byte-order mark, or the first character '<' with a zero byte beside
+    // it, tells the wider encodings (a zero byte is no character of text).
+    unsigned char head[4] = {1, 1, 1, 1};
+    if (fFile.ReadAt(0, head, 4) < 0) return false;
+    const auto starts = [&](std::initializer_list<int> b) {
+      size_t i = 0;
+      for (int c : b)
+        if (head[i++] != c) return false;
+      return true;
+    };
+    if (starts({0xFF, 0xFE, 0, 0}) || starts({0, 0, 0xFE, 0xFF})) {
+      fForm = TForm::Utf32;
+      return true;
+    }
+    const bool little = starts({0xFF, 0xFE}) || starts({'<', 0});
+    if (little || starts({0xFE, 0xFF}) || starts({0, '<'})) {
+      fForm = TForm::Utf16;
+      return Decode16(little);
+    }
     // A small file gets a buffer of about its own size: clearing a whole
     // piece for it would cost more than reading it.
     const int64_t size = fFile.Size();
@@ -267,6 +331,7 @@ class TLineReader {
     return true;
   }
   void Close() { fFile.Close(); }
+  TForm Form() const { return fForm; }
   bool Next(std::string_view& Line) {
     for (;;) {
       const char* b = fBuf.data() + fBeg;
@@ -309,11 +374,41 @@ class TLineReader {
     if (size_t(got) < room) fEof = true;
     return true;
   }
+  // The whole file decoded from UTF-16 into the buffer, as the program's
+  // text: a character beyond Windows-1251 becomes '?', the byte-order mark
+  // is dropped, an odd last byte too. UTF-16 files are rare and small
+  // enough to decode at once.
+  bool Decode16(bool Little) {
+    std::string raw;
+    const int64_t size = fFile.Size();
+    if (size < 0) return false;
+    try {
+      raw.resize(size_t(size));
+      const int64_t got = fFile.ReadAt(0, raw.data(), raw.size());
+      if (got < 0) return false;
+      std::u16string units(size_t(got) / 2, u'\0');
+      for (size_t i = 0; i < units.size(); ++i) {
+        const unsigned char a = raw[2 * i], b = raw[2 * i + 1];
+        units[i] = char16_t(Little ? a | b << 8 : a << 8 | b);
+      }
+      raw.clear();
+      raw.shrink_to_fit();
+      const std::u16string_view text = std::u16string_view(units).substr(!units.empty() && units[0] == 0xFEFF);
+      fBuf = sys::Utf16ToCp1251(text);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    fEnd = fBuf.size();
+    fEof = true;
+    return true;
+  }
+
   sys::File fFile;
   std::string fBuf;
   size_t fBeg = 0, fEnd = 0;
   int64_t fOffset = 0;
   bool fEof = false;
+  TForm fForm = TForm::Bytes;
 };
 
 // The sheet's plane frame is the frame of its own degrees, so that the map
@@ -331,18 +426,28 @@ class TKmlReader {
   TKmlReader(const std::string& P, const std::string& L, const std::string& A, bool Convert)
       : fPoint(P), fLine(L), fArea(A), fConvert(Convert) {}
 
-  // Reads the file; false, with Why, when nothing was read from it.
-  bool File(const std::string& Name, std::string& Why) {
+  // Reads the file; false, with Why, when nothing was read from it. Left
+  // says what of a file that was read was left unread, or is empty.
+  bool File(const std::string& Name, std::string& Why, std::string& Left) {
     WorkMetric->Clear();
     fMode = TMode::Text;
     fElements = 0;
+    fTracks = 0;
+    Left.clear();
     const int32_t before = fWritten;
     bool read = Lines(Name, Why);
     fLines.Close();
     WorkMetric->Clear();
     fPts.clear();
+    // Tracks hold their points in elements of their own, which are not
+    // read; a file of tracks alone has lost them all, not lacked them.
+    if (fTracks > 0) Left = kKmlTracksLeftText + std::to_string(fTracks);
     if (read && fWritten == before) {
-      Why = fElements == 0 ? kKmlNoCoordinatesText : kKmlNoPointsText;
+      if (fElements > 0)
+        Why = Left.empty() ? kKmlNoPointsText : std::string(kKmlNoPointsText) + "; " + Left;
+      else
+        Why = Left.empty() ? kKmlNoCoordinatesText : Left;
+      Left.clear();
       read = false;
     }
     return read;
@@ -362,20 +467,21 @@ class TKmlReader {
       Why = kKmlCannotOpenText;
       return false;
     }
-    if (!fLines.Next(line)) return true;
-    // UTF-16 has no byte of its own for '<': nothing of it could be read.
-    if (line.substr(0, 2) == "\xFF\xFE" || line.substr(0, 2) == "\xFE\xFF") {
-      Why = std::string(kKmlBadEncodingText) + "UTF-16";
+    // UTF-32 is written by no KML writer we know of; it is not read.
+    if (fLines.Form() == TLineReader::TForm::Utf32) {
+      Why = std::string(kKmlBadEncodingText) + "UTF-32";
       return false;
     }
+    if (!fLines.Next(line)) return true;
     if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     // The declaration is optional; when there is one it must be whole, of
-    // XML 1.x and of UTF-8. It may run over a few lines.
+    // XML 1.x and of an encoding the text can be read in. It may run over a
+    // few lines.
     if (line.substr(0, 5) == "<?xml" && (line.size() == 5 || IsBlank(line[5]))) {
       std::string decl(line);
       for (int more = 0; decl.find("?>") == std::string::npos && more < kDeclarationLines && fLines.Next(line); ++more)
         (decl += ' ') += line;
-      const size_t end = DeclarationEnd(decl, Why);
+      const size_t end = DeclarationEnd(decl, fLines.Form() == TLineReader::TForm::Utf16, Why);
       if (end == std::string_view::npos) return false;
       // The root element may follow the declaration on its line.
       Line(std::string_view(decl).substr(end));
@@ -436,6 +542,8 @@ class TKmlReader {
       fKind = 3;
     else if (LocalNameIs(name, "coordinates"))
       fCoordsTag = true;
+    else if (LocalNameIs(name, "track"))
+      ++fTracks;
     return n;
   }
 
@@ -546,6 +654,7 @@ class TKmlReader {
   int32_t fKind = 0;  // carried from file to file
   int32_t fWritten = 0;
   int32_t fElements = 0;  // coordinates elements of the file being read
+  int32_t fTracks = 0;    // its track elements, whose points are not read
   bool fFailed = false;
   TMode fMode = TMode::Text;
   bool fCoordsTag = false;         // the tag being read opens a coordinates element
@@ -569,8 +678,9 @@ void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, dou
 
 bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName, const std::string& PointCode,
                   const std::string& LineCode, const std::string& AreaCode, bool ConvertLines,
-                  std::vector<std::string>* Unread) {
+                  std::vector<std::string>* Unread, std::vector<std::string>* PartlyRead) {
   if (Unread != nullptr) Unread->clear();
+  if (PartlyRead != nullptr) PartlyRead->clear();
   if (Files.empty() || SfName.empty() || PointCode.empty() || LineCode.empty() || WorkMap == nullptr ||
       WorkMetric == nullptr)
     return false;
@@ -581,9 +691,14 @@ bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfNa
   TNewMapBuild build(WorkMap, SfName);
   if (!build.Start() || !WorkMap->Reset()) return false;  // the false reports the failure
   TKmlReader reader(PointCode, LineCode, AreaCode, ConvertLines);
-  std::string why;
-  for (const std::string& f : Files)
-    if (!reader.File(f, why) && Unread != nullptr) Unread->push_back(f + " - " + why);
+  std::string why, left;
+  for (const std::string& f : Files) {
+    if (!reader.File(f, why, left)) {
+      if (Unread != nullptr) Unread->push_back(f + " - " + why);
+    } else if (!left.empty() && PartlyRead != nullptr) {
+      PartlyRead->push_back(f + " - " + left);
+    }
+  }
   // Nothing read makes no map.
   bool ok = !reader.Failed() && reader.Written() > 0 && WorkMap->FinishWriteFromMemToFile();
   if (ok && !IsMapEmpty(WorkMap)) ok = RecalcMapFrame(WorkMap) && FrameInOwnCoordinates(WorkMap);

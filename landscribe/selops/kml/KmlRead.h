@@ -14,6 +14,8 @@ inline constexpr const char* kKmlBadVersionText = "версия XML ";
 inline constexpr const char* kKmlBadEncodingText = "кодировка ";
 inline constexpr const char* kKmlNoCoordinatesText = "нет элементов coordinates";
 inline constexpr const char* kKmlNoPointsText = "в элементах coordinates нет точек";
+// What was left unread of a file, followed by the count.
+inline constexpr const char* kKmlTracksLeftText = "не прочитаны треки gx:Track: ";
 
 // Builds the map set SfName in WorkMap from Files, in their order. The
 // files are read as XML: markup in order, comments and character data
@@ -24,20 +26,29 @@ inline constexpr const char* kKmlNoPointsText = "в элементах coordinat
 // except that one written on one line inside a Point gives the point of its
 // first two words, and one written on one line before any geometry tag
 // gives nothing.
+// The text is read in the encoding its bytes or its declaration give: a
+// byte-order mark or a first '<' beside a zero byte tells UTF-16 (decoded),
+// otherwise the declared encoding must be one whose ASCII characters are
+// single bytes (UTF-8, US-ASCII, ISO-8859-n, windows-125n, KOI8-R/U, IBM866),
+// or none be declared; only ASCII markup and numbers are read from it.
 // A file from which nothing is read is named with the reason in Unread
 // ("name - reason"): it cannot be opened, its declaration is not one of XML
-// 1.x in UTF-8 (or without an encoding), it is in UTF-16, it holds no
-// coordinates element, or no point was read from them. False, with nothing
+// 1.x, its encoding is another (UTF-32 among them), it holds no coordinates
+// element, or no point was read from them, the track elements (gx:Track)
+// left unread counted. A file that was read but held track elements is
+// named in PartlyRead with their count. False, with nothing
 // written, when Files is empty, SfName, PointCode or LineCode is empty,
 // SfName names an open map, no object was read, or the map cannot be made
 // or saved (a half-made map is removed). An empty AreaCode is accepted.
 [[nodiscard]] bool ReadKmlFiles(const std::vector<std::string>& Files, const std::string& SfName,
                                 const std::string& PointCode, const std::string& LineCode, const std::string& AreaCode,
-                                bool ConvertLines, std::vector<std::string>* Unread = nullptr);
+                                bool ConvertLines, std::vector<std::string>* Unread = nullptr,
+                                std::vector<std::string>* PartlyRead = nullptr);
 
 // The points of the text of a coordinates element written on one line,
 // appended as (latitude, longitude) pairs. Tuples are separated by blanks,
-// their values by commas (blanks beside a comma allowed), the altitude
+// their values by commas (blanks beside a comma allowed, but a tuple of
+// three values ends at its blank whatever comma follows), the altitude
 // optional; a line without commas is read in words of three (longitude,
 // latitude, altitude). Tuples and words that are not numbers are dropped.
 void KmlBlockLinePoints(std::string_view Line, std::vector<std::pair<double, double>>& Points);

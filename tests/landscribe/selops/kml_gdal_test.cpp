@@ -12,6 +12,7 @@
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/selops/kml/KmlRead.h"
 #include "outside_tools.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -154,11 +155,40 @@ const char* kHead =
     "<Document>\n";
 const char* kTail = "</Document>\n</kml>\n";
 
+// Text of the program (Windows-1251) as UTF-16 bytes with the byte-order
+// mark, little- or big-endian.
+std::string Utf16(const std::string& Text, bool Little, bool Mark = true) {
+  std::string out;
+  if (Mark) out += Little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t c : sys::Cp1251ToUtf16(Text)) {
+    const char lo = char(c & 0xFF), hi = char(c >> 8);
+    out += Little ? lo : hi;
+    out += Little ? hi : lo;
+  }
+  return out;
+}
+
 struct TForm {
   const char* Name;
   std::string Text;
   const char* Kinds;  // what both must read
+  // The bytes of the file from the text with its line ends, or nullptr for
+  // the text as it is.
+  std::string (*Bytes)(const std::string&) = nullptr;
 };
+
+// A document whose names are in Russian, its markup and numbers ASCII, with
+// the declaration's encoding given.
+std::string Declared(const char* Encoding, const std::string& Names) {
+  std::string t = std::string("<?xml version=\"1.0\" encoding=\"") + Encoding + "\"?>\n";
+  t += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document><name>" + Names + "</name>\n";
+  t += "<Placemark><name>" + Names + "</name><description><![CDATA[<i>" + Names + "</i>]]></description>\n";
+  t += "<Point><coordinates>37.6176,55.752,0</coordinates></Point></Placemark>\n";
+  t += "<Placemark id=\"" + Names + "\"><LineString><coordinates>\n37.5,55.7,0\n37.6,55.75,0\n</coordinates>";
+  t += "</LineString></Placemark>\n<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>";
+  t += "0,0 0,1 1,1 0,0</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n</Document></kml>\n";
+  return t;
+}
 
 std::vector<TForm> Forms() {
   return {
@@ -235,6 +265,34 @@ std::vector<TForm> Forms() {
        "</Placemark><Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0 0,1 1,1 0,0</coordinates>"
        "</LinearRing></outerBoundaryIs></Polygon></Placemark></Document></kml>",
        "1 points, 1 lines, 1 rings"},
+      {"trailing commas",
+       std::string(kHead) +
+           "<Placemark><LineString><coordinates>37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,</coordinates></LineString>"
+           "</Placemark>\n<Placemark><LineString><coordinates>\n37.1,55.1,0,\n37.2,55.2,0,\n</coordinates>"
+           "</LineString></Placemark>\n<Placemark><LineString><coordinates>\n  37.1,55.1,0, 37.2,55.2,0,\n"
+           "  37.3,55.3,0, 37.4,55.4,0 ,37.5,55.5,0\n</coordinates></LineString></Placemark>\n"
+           "<Placemark><Point><coordinates>37.6,55.7,0,</coordinates></Point></Placemark>\n"
+           "<Placemark><Point><coordinates>\n37.6,55.7,0,\n</coordinates></Point></Placemark>\n"
+           "<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>0,0,0, 0,1,0, 1,1,0, 0,0,0,"
+           "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>\n" +
+           kTail,
+       "2 points, 3 lines, 1 rings"},
+      {"tuples wrapped at their commas",
+       std::string(kHead) +
+           "<Placemark><LineString><coordinates>\n37.1\n,55.1,0 37.2,\n55.2,0 37.3\n,55.3\n,0\n"
+           "37.4\n  ,  55.4\n37.5,55.5\n</coordinates></LineString></Placemark>\n"
+           "<Placemark><Point><coordinates>\n37.6\n,55.7\n</coordinates></Point></Placemark>\n"
+           "<Placemark><Point><coordinates>\n37.6,\n55.7,\n0\n</coordinates></Point></Placemark>\n" +
+           kTail,
+       "2 points, 1 lines, 0 rings"},
+      {"ISO-8859-1", Declared("ISO-8859-1", "Caf\xE9 \xAB\xD8st\xBB"), "1 points, 1 lines, 1 rings"},
+      {"US-ASCII", Declared("US-ASCII", "Moskva"), "1 points, 1 lines, 1 rings"},
+      {"UTF-16, little-endian", Declared("UTF-16", "Москва «центр»"), "1 points, 1 lines, 1 rings",
+       [](const std::string& t) { return Utf16(t, true); }},
+      {"UTF-16, big-endian", Declared("UTF-16", "Москва «центр»"), "1 points, 1 lines, 1 rings",
+       [](const std::string& t) { return Utf16(t, false); }},
+      {"UTF-16 without a byte-order mark", Declared("UTF-16", "Москва"), "1 points, 1 lines, 1 rings",
+       [](const std::string& t) { return Utf16(t, true, false); }},
       {"byte-order mark, no declaration",
        "\xEF\xBB\xBF<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Placemark>\n<LineString>\n<coordinates>\n"
        "10.5,20.5,0\n10.75,20.75,0\n</coordinates>\n</LineString>\n</Placemark>\n</kml>\n",
@@ -254,7 +312,8 @@ TEST_F(KmlGdalTest, TheSameGeometriesAsGdalReads) {
     for (const char* end : {"\n", "\r\n"}) {
       SCOPED_TRACE(std::string(f.Name) + (end[0] == '\r' ? ", CR LF" : ", LF"));
       const std::string file = Path("form.kml");
-      ASSERT_TRUE(sys::WriteWholeFile(file, WithLineEnds(f.Text, end)));
+      const std::string text = WithLineEnds(f.Text, end);
+      ASSERT_TRUE(sys::WriteWholeFile(file, f.Bytes != nullptr ? f.Bytes(text) : text));
       bool ok = false;
       const std::vector<TGeom> gdal = OgrGeometries(file, ok);
       ASSERT_TRUE(ok);
@@ -278,7 +337,7 @@ TEST_F(KmlGdalTest, TheSameGeometriesAsGdalReads) {
 
 // The files nothing can be read from, each named with its reason, beside
 // one that is read; forms GDAL reads that we do not (a gx:Track has no
-// coordinates element) are among them, said plainly.
+// coordinates element) are among them, said plainly with their count.
 TEST_F(KmlGdalTest, FilesNothingIsReadFromAreNamedWithTheReason) {
   struct Case {
     const char* Name;
@@ -290,14 +349,22 @@ TEST_F(KmlGdalTest, FilesNothingIsReadFromAreNamedWithTheReason) {
            "<Placemark><gx:Track><when>2010-05-28T02:02:09Z</when>"
            "<gx:coord>-122.207881 37.371915 156.0</gx:coord></gx:Track></Placemark>\n" +
            kTail,
-       kKmlNoCoordinatesText},
+       kKmlTracksLeftText + std::string("1")},
       {"empty.kml",
        std::string(kHead) + "<Placemark><LineString><coordinates>\n</coordinates></LineString>" +
            "</Placemark>\n<Placemark><Point><coordinates>a,b</coordinates></Point></Placemark>\n" + kTail,
        kKmlNoPointsText},
-      {"cp.kml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<kml/>\n",
-       std::string(kKmlBadEncodingText) + "windows-1251"},
-      {"utf16.kml", std::string("\xFF\xFE<\0k\0", 6), std::string(kKmlBadEncodingText) + "UTF-16"},
+      {"tracks and no points.kml",
+       std::string(kHead) +
+           "<Placemark><LineString><coordinates>\n</coordinates></LineString></Placemark>\n"
+           "<Placemark><gx:MultiTrack><gx:Track><gx:coord>1 2 3</gx:coord></gx:Track>\n<gx:Track>\n"
+           "<gx:coord>1 2 3</gx:coord></gx:Track></gx:MultiTrack></Placemark>\n" +
+           kTail,
+       kKmlNoPointsText + std::string("; ") + kKmlTracksLeftText + "2"},
+      {"sj.kml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<kml/>\n",
+       std::string(kKmlBadEncodingText) + "Shift_JIS"},
+      {"utf32.kml", std::string("\xFF\xFE\0\0<\0\0\0", 8), std::string(kKmlBadEncodingText) + "UTF-32"},
+      {"utf16.kml", Utf16("<kml/>", true), kKmlNoCoordinatesText},
       {"text.kml", "not a KML file at all\n", kKmlNoCoordinatesText},
   };
   std::vector<std::string> files, want;

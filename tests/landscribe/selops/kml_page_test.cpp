@@ -299,7 +299,7 @@ TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
   ASSERT_TRUE(sys::WriteWholeFile(one, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
   ASSERT_TRUE(sys::WriteWholeFile(two, decl + "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"
                                               "<LineString><coordinates>\n30,50 31,51\n</coordinates></LineString>\n"));
-  ASSERT_TRUE(sys::WriteWholeFile(bad, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+  ASSERT_TRUE(sys::WriteWholeFile(bad, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n"
                                        "<Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point>\n"));
   const std::string ro = Path("ro");
   ASSERT_TRUE(sys::CreateDir(ro));
@@ -374,7 +374,7 @@ TEST_F(KmlPageTest, AFailedReadingOrExportLeavesTheEarlierFile) {
 TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
   const std::string cp = Path("cp.kml"), good = Path("good.kml"), track = Path("track.kml");
   const std::string body = "<Placemark><Point>\n<coordinates>37.6,55.7,0</coordinates>\n</Point></Placemark>\n";
-  ASSERT_TRUE(sys::WriteWholeFile(cp, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + body));
+  ASSERT_TRUE(sys::WriteWholeFile(cp, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n" + body));
   ASSERT_TRUE(sys::WriteWholeFile(track, "<kml><Placemark><gx:Track><gx:coord>37.6 55.7 0</gx:coord></gx:Track>"
                                          "</Placemark></kml>\n"));
   ASSERT_TRUE(sys::WriteWholeFile(good, "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8' standalone='no'?><kml>\n" +
@@ -389,8 +389,8 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
     EXPECT_EQ(si.Questions()[2].text, std::string(kKmlReadFailedText) + Path("none.sf") + "\n" + kKmlUnreadText + "\n" +
-                                          cp + " - " + kKmlBadEncodingText + "windows-1251\n" + track + " - " +
-                                          kKmlNoCoordinatesText);
+                                          cp + " - " + kKmlBadEncodingText + "Shift_JIS\n" + track + " - " +
+                                          kKmlTracksLeftText + "1");
   }
   EXPECT_EQ(Status(), kKmlReadFailedText);
   EXPECT_FALSE(MapExists(Path("none.sf")));
@@ -407,10 +407,50 @@ TEST_F(KmlPageTest, SkippedFilesAreNamedAndNothingReadOpensNothing) {
     p_->ButtonRead->Click();
     ASSERT_EQ(si.Questions().size(), 3u);
     EXPECT_EQ(si.Questions()[2].text,
-              std::string(kKmlUnreadText) + "\n" + cp + " - " + kKmlBadEncodingText + "windows-1251");
+              std::string(kKmlUnreadText) + "\n" + cp + " - " + kKmlBadEncodingText + "Shift_JIS");
   }
   EXPECT_EQ(Status(), " Выполнено ");
   EXPECT_EQ(ReadMap(Path("some.sf")).size(), 2u);
+}
+
+// Tracks are not read: the placemarks of a file that also holds tracks are
+// read, and the message names the file with the count of tracks left, a
+// multi-track's tracks among them, beside a file nothing was read from.
+TEST_F(KmlPageTest, TracksLeftUnreadAreNamedWithTheirCount) {
+  const std::string mixed = Path("mixed.kml"), tracks = Path("tracks.kml"), plain = Path("plain.kml");
+  const std::string track = "<gx:Track><when>2010-05-28T02:02:09Z</when><gx:coord>37.6 55.7 0</gx:coord></gx:Track>";
+  ASSERT_TRUE(sys::WriteWholeFile(
+      mixed, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\" "
+             "xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Document>\n"
+             "<Placemark><Point><coordinates>37.6,55.7,0</coordinates></Point></Placemark>\n"
+             "<Placemark>" + track + "</Placemark>\n"
+             "<Placemark><gx:MultiTrack>\n" + track + "\n<gx:Track id=\"t\">\n<gx:coord>37.7 55.8 0</gx:coord>\n"
+             "</gx:Track>\n</gx:MultiTrack></Placemark>\n"
+             "<!-- <gx:Track></gx:Track> -->\n"
+             "<Placemark><LineString><coordinates>\n30,50 31,51 32,50\n</coordinates></LineString></Placemark>\n"
+             "</Document></kml>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(tracks, "<kml><Placemark>" + track + "</Placemark></kml>\n"));
+  ASSERT_TRUE(sys::WriteWholeFile(plain, "<kml><Placemark><Point><coordinates>1,2</coordinates></Point>"
+                                         "</Placemark></kml>\n"));
+  p_->EditPointCode->SetText("11");
+  p_->EditLineCode->SetText("22");
+  p_->CheckConvertLines->SetChecked(false);
+  p_->CheckOpenMap->SetChecked(false);
+  ui::ScriptedInteraction si;
+  si.AnswerOpen({mixed, tracks, plain});
+  si.AnswerSave(Path("mixed.sf"));
+  p_->ButtonRead->Click();
+  ASSERT_EQ(si.Questions().size(), 3u);
+  EXPECT_EQ(si.Questions()[2].what, "message");
+  EXPECT_EQ(si.Questions()[2].text, std::string(kKmlUnreadText) + "\n" + tracks + " - " + kKmlTracksLeftText +
+                                        "1\n" + kKmlPartlyReadText + "\n" + mixed + " - " + kKmlTracksLeftText + "3");
+  EXPECT_EQ(Status(), " Выполнено ");
+  const std::vector<TReadObj> objs = ReadMap(Path("mixed.sf"));
+  ASSERT_EQ(objs.size(), 3u);
+  EXPECT_EQ(objs[0].Code, "11");
+  EXPECT_EQ(objs[1].Code, "22");
+  EXPECT_EQ(objs[1].Points.size(), 3u);
+  EXPECT_EQ(objs[2].Code, "11");
 }
 
 TEST_F(KmlPageTest, PagePicture) {

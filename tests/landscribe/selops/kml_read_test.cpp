@@ -8,6 +8,7 @@
 #include "landscribe/mapstore/KML_Unit.h"
 #include "landscribe/mapstore/mapops_fixture.h"
 #include "landscribe/selops/kml/KmlRead.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
@@ -44,6 +45,10 @@ TEST(KmlBlockLine, TuplesWithAndWithoutAltitude) {
       {"37.1, 55.1, 0 37.2 ,55.2", {{55.1, 37.1}, {55.2, 37.2}}},
       // four values, a value that is not a finite number: the tuple is dropped
       {"1,2,3,4 37.2,55.2 inf,1 1e999,1 nan,2", {{55.2, 37.2}}},
+      // a tuple of three values ends at its blank whatever comma follows it
+      {"37.1,55.1,0, 37.2,55.2,0, 37.3,55.3,0,", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
+      {"37.1,55.1,0 ,37.2,55.2,0 ,", {{55.1, 37.1}, {55.2, 37.2}}},
+      {"37.1,55.1,0,\t37.2 , 55.2 ,0 ,37.3,55.3", {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -76,12 +81,21 @@ TEST_F(KmlReadTest, DeclarationAsXmlDefinesIt) {
       {"<kml>\n", nullptr},
       {"\xEF\xBB\xBF<kml>", nullptr},
       {"<?xml-stylesheet href=\"s.xsl\"?>\n", nullptr},
-      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n", "кодировка windows-1251"},
+      // encodings in which the markup and the numbers are ASCII bytes
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n", nullptr},
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n", "кодировка Shift_JIS"},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "кодировка UTF-16"},  // but written in bytes
+      {"<?xml version=\"1.0\" encoding=\"windows-1259\"?>\n", "кодировка windows-1259"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-01\"?>\n", "кодировка ISO-8859-01"},
       {"<?xml version=\"2.0\" encoding=\"UTF-8\"?>\n", "версия XML 2.0"},
       {"<?xml encoding=\"UTF-8\" version=\"1.0\"?>\n", kKmlBadDeclarationText},
       {"<?xml version=\"1.0\" standalone=\"maybe\"?>\n", kKmlBadDeclarationText},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"\n", kKmlBadDeclarationText},
-      {"\xFF\xFE", "кодировка UTF-16"},
+      {std::string("\xFF\xFE\0\0", 4), "кодировка UTF-32"},
+      {std::string("\0\0\xFE\xFF", 4), "кодировка UTF-32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decl);
@@ -194,10 +208,90 @@ TEST_F(KmlReadTest, OneLineElementsInTheirSurroundings) {
   EXPECT_DOUBLE_EQ(objs[1].Points[1].X, 51);
 }
 
+// Text of the program (Windows-1251) as UTF-16 bytes, little- or big-endian,
+// with or without the byte-order mark.
+std::string Utf16(const std::string& Text, bool Little, bool Mark) {
+  std::string out;
+  if (Mark) out += Little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t c : sys::Cp1251ToUtf16(Text)) {
+    const char lo = char(c & 0xFF), hi = char(c >> 8);
+    out += Little ? lo : hi;
+    out += Little ? hi : lo;
+  }
+  return out;
+}
+
+// A map with Russian names, descriptions, an identifier and a namespace
+// prefix, in the encodings a map maker meets: windows-1251 (which GDAL
+// refuses) and UTF-8 are read byte by byte, UTF-16 is decoded; every one
+// gives the same objects, the Russian-prefixed elements recognised in each.
+TEST_F(KmlReadTest, RussianTextInEveryEncodingReadsTheSame) {
+  const std::string body =
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:карта=\"http://www.opengis.net/kml/2.2\">\n"
+      "<Document><name>Москва, центр</name>\n"
+      "<Placemark id=\"кремль\"><name>Кремль</name><description><![CDATA[<b>Красная площадь</b>]]>"
+      "</description>\n<Point><coordinates>37.6176,55.752,0</coordinates></Point></Placemark>\n"
+      "<карта:Placemark><карта:name>Река «Неглинка»</карта:name><карта:LineString><карта:coordinates>\n"
+      "37.5,55.7,0 37.6,55.75,0\n37.7,55.72,0\n</карта:coordinates></карта:LineString></карта:Placemark>\n"
+      "</Document></kml>\n";
+  const std::string decl = "<?xml version=\"1.0\" encoding=\"";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  } const cases[] = {
+      {"windows-1251", decl + "windows-1251\"?>\n" + body},
+      {"UTF-8", sys::Cp1251ToUtf8(decl + "UTF-8\"?>\n" + body)},
+      {"UTF-16LE", Utf16(decl + "UTF-16\"?>\n" + body, true, true)},
+      {"UTF-16BE", Utf16(decl + "UTF-16\"?>\r\n" + body, false, true)},
+      {"UTF-16LE without a mark", Utf16("<?xml version=\"1.0\"?>" + body, true, false)},
+      {"UTF-16BE without a declaration", Utf16(body, false, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> unread;
+    ASSERT_TRUE(ReadKmlFiles({Kml("ru.kml", c.Bytes)}, Path("out.sf"), "11", "22", "33", false, &unread));
+    EXPECT_TRUE(unread.empty());
+    const std::vector<TReadObj> objs = ReadMap(Path("out.sf"));
+    ASSERT_EQ(objs.size(), 2u);
+    EXPECT_EQ(objs[0].Code, "11");
+    EXPECT_EQ(objs[0].Loc, 1);
+    ASSERT_EQ(objs[0].Points.size(), 1u);
+    EXPECT_DOUBLE_EQ(objs[0].Points[0].X, 55.752);
+    EXPECT_DOUBLE_EQ(objs[0].Points[0].Y, 37.6176);
+    EXPECT_EQ(objs[1].Code, "22");
+    EXPECT_EQ(objs[1].Loc, 2);
+    ASSERT_EQ(objs[1].Points.size(), 3u);
+    EXPECT_DOUBLE_EQ(objs[1].Points[1].X, 55.75);
+    EXPECT_DOUBLE_EQ(objs[1].Points[2].Y, 37.7);
+  }
+}
+
+// A tuple wrapped at its comma, before or after it, stays one tuple; a
+// longitude left alone at the end of a line of the plain form waits for the
+// comma that may begin the next.
+TEST_F(KmlReadTest, TuplesWrappedAtTheirCommas) {
+  const std::string text = std::string(kDecl) +
+                           "<Placemark><LineString><coordinates>\n"
+                           "37.1\n,55.1,0 37.2,\n55.2,0 37.3\r\n  ,  55.3\n\n,0\n"
+                           "37.4 55.4 0 37.5\n,55.5,0\n"
+                           "37.6 55.6 0 37.7\n37.8 55.8\n"
+                           "37.9\n</coordinates></LineString></Placemark>\n";
+  const std::vector<TReadObj> objs = Read({Kml("w.kml", text)}, false);
+  ASSERT_EQ(objs.size(), 1u);
+  const std::vector<std::pair<double, double>> want = {{55.1, 37.1}, {55.2, 37.2}, {55.3, 37.3}, {55.4, 37.4},
+                                                       {55.5, 37.5}, {55.6, 37.6}, {55.8, 37.8}};
+  ASSERT_EQ(objs[0].Points.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_DOUBLE_EQ(objs[0].Points[i].X, want[i].first) << i;
+    EXPECT_DOUBLE_EQ(objs[0].Points[i].Y, want[i].second) << i;
+  }
+}
+
 TEST_F(KmlReadTest, KindCarriesToTheNextFileAndCutBlocksWriteNothing) {
   const std::string first = Kml("1.kml", std::string(kDecl) + "<LineString><coordinates>\n1,2 3,4\n</coordinates>\n");
-  const std::string second = Kml("2.kml", std::string(kDecl) + "<coordinates>\n5,6 7,8\n</coordinates>\n"
-                                                                 "<coordinates>\n9,9 8,8\n");
+  const std::string second = Kml("2.kml", std::string(kDecl) +
+                                              "<coordinates>\n5,6 7,8\n</coordinates>\n"
+                                              "<coordinates>\n9,9 8,8\n");
   const std::vector<TReadObj> objs = Read({first, second}, false);
   ASSERT_EQ(objs.size(), 2u);
   EXPECT_EQ(objs[1].Code, "22");
