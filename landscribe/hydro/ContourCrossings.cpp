@@ -272,6 +272,12 @@ int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointD
   return dir;
 }
 
+// Whether bend points C (seven) make an angle of at most a right angle at
+// the middle one between the outer ones.
+bool BentSharply(const std::vector<TPointDouble>& C) {
+  return std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) <= 90;
+}
+
 // The flow from the bend of contour points C (seven: c - 3 .. c + 3) at a
 // crossing on vertex V of river link L, the river read from vertex A to B:
 // +1 or -1; 0 when the river bends, no chord crosses it, the chords
@@ -283,8 +289,7 @@ int32_t BendFlow(const TLinkExt& L, int32_t V, int32_t A, int32_t B, const std::
   for (int32_t i = A; i <= B; ++i) R.push_back(L.GetXY(i));
   const int32_t dir = FlowFromBend(std::move(R), V - A, C, 3, Once);
   if (dir == 0 || !Angle) return dir;
-  if (std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) > 90) return 0;
-  return dir;
+  return BentSharply(C) ? dir : 0;
 }
 
 // Seven points of contour link C around its vertex Cv: the vertex and
@@ -374,15 +379,17 @@ int32_t FlowAtCrossing(const TLinkExt& L, int32_t V, const TLinkExt& Cl, int32_t
   }
   // Bend and chords alone at the bend step and the next scale.
   int32_t thinned[2] = {0, 0}, chords[2] = {0, 0};
-  for (int32_t k = 0; k < 2; ++k) {
+  auto read = [&](int32_t k) {
     int32_t first = 0, last = 0;
-    if (!ThinnedBend(Cl, Cv, Step * (k == 0 ? 1 : kNextScale), bend, first, last) || !Lone(first, last)) continue;
+    if (!ThinnedBend(Cl, Cv, Step * (k == 0 ? 1 : kNextScale), bend, first, last) || !Lone(first, last)) return;
     RiverRange(L, V, ChordReach(bend, at), a, b);
     chords[k] = BendFlow(L, V, a, b, bend, true, false);
-    if (chords[k] != 0) thinned[k] = BendFlow(L, V, a, b, bend, true);
-  }
+    if (chords[k] != 0 && BentSharply(bend)) thinned[k] = chords[k];
+  };
+  read(0);
   const int32_t dir = rule != 0 ? rule : wide != 0 ? wide : thinned[0];
   if (dir == 0) return 0;
+  read(1);  // only to check a direction told
   for (int32_t d : {rule, wide, thinned[0], chords[0], thinned[1], chords[1]})
     if (d == -dir) return 0;
   return dir;
