@@ -12,17 +12,21 @@
 // are found through indices.
 //
 // Per-stage CPU times (ms), the counts of groups, joints, heights and
-// directions, the share of main links given their true direction and a
-// digest of the network are printed. The flow direction must not depend on
-// how densely the rivers are digitised: at 100 points a link the true
-// direction is to be found on at least as many main links as on the same
-// map at 7 points a link with the contour bend read on two river vertices
-// either side of a crossing (3 of every 8), and on none the wrong one;
-// below that the run fails.
+// directions, the share of main links given their true direction, the
+// links given the wrong one and a digest of the network are printed, and
+// on the larger map the growth of the time of both stages from the smaller
+// one (growth_x, between the fastest of three passes of each). The flow direction must not depend on how densely the
+// rivers are digitised: at 100 points a link the true direction is to be
+// found on at least half the main links (4,000 of 8,000 at 10^4 links, as
+// the flow test reached when the readings of the contour at several scales
+// were first held to agree), and on no link the wrong one; below that, or
+// with a growth above 11 times, the run fails.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,6 +44,10 @@
 
 namespace {
 
+// The target: at most this many times the time for ten times the links.
+constexpr double kMostGrowth = 11;
+// CPU time of both stages (ms) per map size run so far.
+std::map<int32_t, double> gStageMs;
 
 void BM_SelectionAndCrossings(benchmark::State& state) {
   // Valleys in rows so that neither map is one long row: 5 rows of 200
@@ -52,7 +60,7 @@ void BM_SelectionAndCrossings(benchmark::State& state) {
   CreateSFFile(sf);
   int32_t err = 0;
   if (!sf->Open(M.File.c_str(), false, err)) std::abort();
-  double selMs = 0, crossMs = 0;
+  double selMs = 0, crossMs = 0, fastestMs = 1e300;
   uint64_t digest = 0;
   int32_t passes = 0, groups = 0, joints = 0, heights = 0, directed = 0, right = 0, wrong = 0, mains = 0;
   std::map<int32_t, const THydroSampleLink*> byRec;
@@ -63,10 +71,15 @@ void BM_SelectionAndCrossings(benchmark::State& state) {
     state.ResumeTiming();
     double t = HydroBenchCpuMs();
     if (!SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180")) std::abort();
-    selMs += HydroBenchCpuMs() - t;
+    const double selPass = HydroBenchCpuMs() - t;
+    selMs += selPass;
     t = HydroBenchCpuMs();
     if (!ProcessRiverContourCrossings(sf, "2*", "141", 1)) std::abort();
-    crossMs += HydroBenchCpuMs() - t;
+    const double crossPass = HydroBenchCpuMs() - t;
+    crossMs += crossPass;
+    // The growth is taken between the fastest passes: the machine may be
+    // busy with other work during one.
+    fastestMs = std::min(fastestMs, selPass + crossPass);
     state.PauseTiming();
     uint64_t h = 0;
     groups = HydroGroups->Count;
@@ -102,17 +115,32 @@ void BM_SelectionAndCrossings(benchmark::State& state) {
   state.counters["kind3"] = heights;
   state.counters["directed"] = directed;
   state.counters["main_right_pct"] = mains > 0 ? 100.0 * right / mains : 0;
+  state.counters["main_right"] = right;
+  state.counters["mains"] = mains;
   state.counters["wrong"] = wrong;
   state.counters["digest"] = double(digest % 1000000007);
-  if (wrong > 0 || int64_t(right) * 8 < int64_t(mains) * 3) {
-    state.SkipWithError("the flow direction is lost on a densely digitised river");
+  gStageMs[links] = fastestMs;
+  double growth = 0;
+  if (auto smaller = gStageMs.find(links / 10); smaller != gStageMs.end() && smaller->second > 0) {
+    growth = fastestMs / smaller->second;
+    state.counters["growth_x"] = growth;
+    // Told also when the run fails (the counters are then not shown).
+    std::printf("growth from %d to %d links: %.0f ms to %.0f ms, %.2f times\n", smaller->first, links,
+                smaller->second, fastestMs, growth);
+  }
+  if (wrong > 0 || int64_t(right) * 2 < int64_t(mains)) {
+    state.SkipWithError(wrong > 0 ? "a link is given the wrong flow direction"
+                                  : "the flow direction is lost on a densely digitised river");
+    gHydroBenchFailed = true;
+  } else if (growth > kMostGrowth) {
+    state.SkipWithError("the stages grow faster than n log n");
     gHydroBenchFailed = true;
   }
   FreeSFFile(sf);
   std::filesystem::current_path(cwd);
 }
 
-BENCHMARK(BM_SelectionAndCrossings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SelectionAndCrossings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -98,6 +98,14 @@ constexpr double kBendStepMetres = 75;
 // The test reads this many vertices of the contour either side of the
 // crossing, and three thinned points.
 constexpr int32_t kBendVertices = 3;
+// The thinned bend is checked against the contour thinned this many times
+// more coarsely: a notch, a levee or a spur's toe a few tens of metres
+// across bends a contour one way at one scale and the other way at the
+// next, and then neither tells the flow.
+constexpr int32_t kNextScale = 2;
+// Two crossings of a chord with the river closer than this (map units) are
+// one: a chord through a river vertex meets both edges there.
+constexpr double kSameCrossing = 1e-6;
 
 // The bend step in the units of the open maps (one arc second taken as
 // 30 m on maps in geodetic degrees, as for every Eps).
@@ -129,8 +137,8 @@ bool WalkThinned(const TPointDouble& From, PtFn Pt, double Step, int32_t Want, i
 
 // The vertex range W0..W1 of a contour around its crossed edge (ending at
 // vertex E; the crossing at X) that holds what the flow test reads: six
-// vertices either side, and the three thinned points either side with one
-// vertex to spare.
+// vertices either side, and the three points either side thinned to Step
+// (the coarsest scale read) with one vertex to spare.
 void ContourRange(const TContours::TItem& Item, int32_t E, const TPointDouble& X, double Step, int32_t& W0,
                   int32_t& W1) {
   // Short of three thinned points the range stops at the contour's end.
@@ -214,8 +222,10 @@ std::string CountsText(int32_t n, int32_t onVertex, int32_t inserted) {
 
 // The flow along river points R (the window a..b, v the crossing vertex,
 // all as indices into R) from the contour points C around the crossing
-// vertex c (C[c - 3 .. c + 3] exist): +1, -1 or 0.
-int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointDouble> C, int32_t c) {
+// vertex c (C[c - 3 .. c + 3] exist): +1, -1 or 0. Once: a chord crossing
+// the river more than once tells nothing (0) rather than the first of its
+// crossings.
+int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointDouble> C, int32_t c, bool Once) {
   const int32_t a = 0, b = int32_t(R.size()) - 1;
   if (b <= a) return 0;
   const double A0 = DirectionAngle(R[a], R[b]);
@@ -241,8 +251,16 @@ int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointD
   int32_t dir = 0;
   for (int32_t s = 2; s <= 3; ++s) {
     bool found = false;
-    TPointDouble x{};
-    for (int32_t e = a; e < b && !found; ++e) found = CrossSegments(C[size_t(c - s)], C[size_t(c + s)], R[e], R[e + 1], x);
+    TPointDouble x{}, y{};
+    for (int32_t e = a; e < b; ++e) {
+      if (!CrossSegments(C[size_t(c - s)], C[size_t(c + s)], R[e], R[e + 1], found ? y : x)) continue;
+      if (!found) {
+        found = true;
+        if (!Once) break;
+      } else if (CalcDistPoints(x, y) > kSameCrossing) {
+        return 0;  // a chord through a river vertex meets both its edges there, once
+      }
+    }
     if (!found) break;
     const double delta = x.X - prev;
     if (s == 2)
@@ -254,25 +272,33 @@ int32_t FlowFromBend(std::vector<TPointDouble> R, int32_t v, std::vector<TPointD
   return dir;
 }
 
+// Whether bend points C (seven) make an angle of at most a right angle at
+// the middle one between the outer ones.
+bool BentSharply(const std::vector<TPointDouble>& C) {
+  return std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) <= 90;
+}
+
 // The flow from the bend of contour points C (seven: c - 3 .. c + 3) at a
 // crossing on vertex V of river link L, the river read from vertex A to B:
 // +1 or -1; 0 when the river bends, no chord crosses it, the chords
-// disagree or the contour is bent wider than a right angle.
-int32_t BendFlow(const TLinkExt& L, int32_t V, int32_t A, int32_t B, const std::vector<TPointDouble>& C) {
+// disagree or (Angle) the contour is bent wider than a right angle. Once:
+// see FlowFromBend.
+int32_t BendFlow(const TLinkExt& L, int32_t V, int32_t A, int32_t B, const std::vector<TPointDouble>& C, bool Once,
+                 bool Angle = true) {
   std::vector<TPointDouble> R;
   for (int32_t i = A; i <= B; ++i) R.push_back(L.GetXY(i));
-  const int32_t dir = FlowFromBend(std::move(R), V - A, C, 3);
-  if (dir == 0) return 0;
-  if (std::fabs(AngleDifference(DirectionAngle(C[3], C[0]), DirectionAngle(C[3], C[6]))) > 90) return 0;
-  return dir;
+  const int32_t dir = FlowFromBend(std::move(R), V - A, C, 3, Once);
+  if (dir == 0 || !Angle) return dir;
+  return BentSharply(C) ? dir : 0;
 }
 
 // Seven points of contour link C around its vertex Cv: the vertex and
-// three thinned points either way (see WalkThinned). False when the
-// contour ends first.
-bool ThinnedBend(const TLinkExt& C, int32_t Cv, double Step, std::vector<TPointDouble>& Out) {
+// three thinned points either way (see WalkThinned), the outer ones
+// vertices First and Last of C. False when the contour ends first.
+bool ThinnedBend(const TLinkExt& C, int32_t Cv, double Step, std::vector<TPointDouble>& Out, int32_t& First,
+                 int32_t& Last) {
   std::vector<TPointDouble> back, ahead;
-  int32_t walked = 0;
+  int32_t walkedBack = 0, walkedAhead = 0;
   const TPointDouble x = C.GetXY(Cv);
   auto along = [&](int32_t Dir) {
     return [&C, Cv, Dir](int32_t k, TPointDouble& p) {
@@ -282,9 +308,12 @@ bool ThinnedBend(const TLinkExt& C, int32_t Cv, double Step, std::vector<TPointD
       return true;
     };
   };
-  if (!WalkThinned(x, along(-1), Step, kBendVertices, walked, &back) ||
-      !WalkThinned(x, along(1), Step, kBendVertices, walked, &ahead))
+  if (!WalkThinned(x, along(-1), Step, kBendVertices, walkedBack, &back) ||
+      !WalkThinned(x, along(1), Step, kBendVertices, walkedAhead, &ahead))
     return false;
+  // The walk stops on the vertex it takes last.
+  First = Cv - walkedBack;
+  Last = Cv + walkedAhead;
   Out.assign(back.rbegin(), back.rend());
   Out.push_back(x);
   Out.insert(Out.end(), ahead.begin(), ahead.end());
@@ -305,6 +334,65 @@ double ChordReach(const std::vector<TPointDouble>& C, const TPointDouble& X) {
   double r = 0;
   for (size_t i : {size_t(0), size_t(1), size_t(5), size_t(6)}) r = std::max(r, CalcDistPoints(X, C[i]));
   return r;
+}
+
+// Where a contour crosses the rivers: the contour vertex ending the
+// crossed edge, the river's record and the place, in the order of the
+// vertices.
+struct TContourCrossing {
+  int32_t Edge = 0;
+  int32_t River = 0;
+  TPointDouble P{};
+};
+using TCrossingsByContour = std::unordered_map<int32_t, std::vector<TContourCrossing>>;
+
+// The flow at a crossing on vertex V of river link L from contour link Cl
+// around its vertex Cv, the contour's own vertices Cv - 3 .. Cv + 3 read
+// when Rule. Lone(i, j): the river crosses the contour nowhere else between
+// its vertices i and j. +1, -1 or 0.
+//
+// Each pass reads the bend at one scale: the contour's own vertices with
+// two river vertices either side (Rule), the same vertices with the river
+// as far as their chords reach, the contour thinned to the bend step, and
+// thinned to the next scale. The first of the first three that tells a
+// direction gives it, unless another pass tells the opposite, or the chords
+// of the next scale cross the river on the other side, bend angle or not:
+// then the bend is a notch, a levee or a spur's toe on a bend the other way,
+// and no direction is better than a wrong one. The passes that read beyond
+// the rule's window read nothing where the contour crosses the river again
+// in between (an S-shaped contour, a meander) or a chord crosses the river
+// twice.
+template <class LoneFn>
+int32_t FlowAtCrossing(const TLinkExt& L, int32_t V, const TLinkExt& Cl, int32_t Cv, bool Rule, double Step,
+                       LoneFn Lone) {
+  const TPointDouble at = L.GetXY(V);
+  std::vector<TPointDouble> bend;
+  int32_t a = 0, b = 0;
+  int32_t rule = 0, wide = 0;
+  if (Rule) {
+    for (int32_t i = Cv - kBendVertices; i <= Cv + kBendVertices; ++i) bend.push_back(Cl.GetXY(i));
+    rule = BendFlow(L, V, std::max(1, V - 2), std::min(L.CountXY(), V + 2), bend, false);
+    if (Lone(Cv - kBendVertices, Cv + kBendVertices)) {
+      RiverRange(L, V, ChordReach(bend, at), a, b);
+      wide = BendFlow(L, V, a, b, bend, true);
+    }
+  }
+  // Bend and chords alone at the bend step and the next scale.
+  int32_t thinned[2] = {0, 0}, chords[2] = {0, 0};
+  auto read = [&](int32_t k) {
+    int32_t first = 0, last = 0;
+    if (!ThinnedBend(Cl, Cv, Step * (k == 0 ? 1 : kNextScale), bend, first, last) || !Lone(first, last)) return;
+    RiverRange(L, V, ChordReach(bend, at), a, b);
+    chords[k] = BendFlow(L, V, a, b, bend, true, false);
+    if (chords[k] != 0 && BentSharply(bend)) thinned[k] = chords[k];
+  };
+  read(0);
+  const int32_t dir = rule != 0 ? rule : wide != 0 ? wide : thinned[0];
+  if (dir == 0) return 0;
+  read(1);  // only to check a direction told
+  for (int32_t d : {rule, wide, thinned[0], chords[0], thinned[1], chords[1]})
+    if (d == -dir) return 0;
+  return dir;
 }
 
 }  // namespace
@@ -448,8 +536,21 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
   int32_t n = 0;
   if (!FindCrossings(SF, ContourMask, AttrH, contours, n)) return false;
   TGroupLinkExt& work = *HydroWorkGroup;
-  std::vector<TPointDouble> window, bend;
+  std::vector<TPointDouble> window;
   const double step = BendStep();
+  // Where each contour crosses the rivers, for the flow test to see the
+  // contour cross the same river again near a crossing.
+  TCrossingsByContour byContour;
+  for (int32_t k = 1; k <= n; ++k) {
+    TCrossPair pr;
+    if (!CrossPairs(k, pr) || pr.OtherGroup != 1) continue;
+    auto ci = contours.ByRecord.find(pr.Contour);
+    if (ci == contours.ByRecord.end()) continue;
+    byContour[pr.Contour].push_back(
+        {std::clamp(pr.ContourVertex, 2, ci->second.Count), pr.Other, HydroIntersect->GetSpisCross().GetVal(k)});
+  }
+  for (auto& [rec, list] : byContour)
+    std::sort(list.begin(), list.end(), [](const TContourCrossing& a, const TContourCrossing& b) { return a.Edge < b.Edge; });
   int32_t shown = -1;
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t pct = int32_t(int64_t(k) * 100 / n);
@@ -467,7 +568,7 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     // ContourVertex; the vertices either side that the flow test reads.
     const int32_t e = std::clamp(pr.ContourVertex, 2, item.Count);
     int32_t w0 = 0, w1 = 0;
-    ContourRange(item, e, X, step, w0, w1);
+    ContourRange(item, e, X, step * kNextScale, w0, w1);
     work.Clear();
     TLinkExt* cl = work.AddEmptyLink();
     if (!ContourWindow(item, w0, w1, window) || !cl->SetMetric(window.data(), w1 - w0 + 1)) continue;
@@ -482,30 +583,24 @@ bool ProcessRiverContourCrossings(ISFFile* SF, const std::string& ContourMask, c
     ++(rIns ? inserted : onVertex);
     if (!onContour) continue;
     TLinkExt& L = *G.Link(pos);
-    // First the contour's vertices c - 3 .. c + 3 and the river's v - 2 ..
-    // v + 2; where they tell no flow, the river as far along as the
-    // contour's chords reach; then the contour thinned to the bend step. A
-    // river or a contour digitised densely tells the flow as a sparse one.
+    // The contour's vertex cg (of the whole contour) at the crossing; the
+    // window's vertex j is the contour's vertex w0 + j - 1, one less past
+    // a vertex inserted at the crossing.
     const int32_t cg = c + w0 - 1, cCount = item.Count + (cIns ? 1 : 0);
-    const TPointDouble at = L.GetXY(v);
-    int32_t a = 0, b = 0, dir = 0;
-    if (cg - 3 >= 1 && cg + 3 <= cCount && c - 3 >= 1 && c + 3 <= cl->CountXY()) {
-      a = std::max(1, v - 2);
-      b = std::min(L.CountXY(), v + 2);
-      bend.clear();
-      for (int32_t i = c - 3; i <= c + 3; ++i) bend.push_back(cl->GetXY(i));
-      dir = BendFlow(L, v, a, b, bend);
-      if (dir == 0) {
-        RiverRange(L, v, ChordReach(bend, at), a, b);
-        dir = BendFlow(L, v, a, b, bend);
-      }
-    }
-    if (dir == 0 && ThinnedBend(*cl, c, step, bend)) {
-      RiverRange(L, v, ChordReach(bend, at), a, b);
-      dir = BendFlow(L, v, a, b, bend);
-    }
+    const std::vector<TContourCrossing>& others = byContour[pr.Contour];
+    auto lone = [&](int32_t i, int32_t j) {
+      const int32_t g0 = w0 + i - 1, g1 = w0 + j - 1 - (cIns && j > c ? 1 : 0);
+      auto o = std::upper_bound(others.begin(), others.end(), g0,
+                                [](int32_t g, const TContourCrossing& x) { return g < x.Edge; });
+      for (; o != others.end() && o->Edge <= g1; ++o)
+        if (o->River == pr.Other && (std::fabs(o->P.X - X.X) >= Eps || std::fabs(o->P.Y - X.Y) >= Eps)) return false;
+      return true;
+    };
+    const bool rule = cg - 3 >= 1 && cg + 3 <= cCount && c - 3 >= 1 && c + 3 <= cl->CountXY();
+    const int32_t dir = FlowAtCrossing(L, v, *cl, c, rule, step, lone);
     if (dir == 0) continue;
-    if (dir < 0) AddDebugPoint(L.GetXY(a), v, L.LinkData.NumbZap, *HydroDebugList);
+    // The place to look at is the crossing itself.
+    if (dir < 0) AddDebugPoint(L.GetXY(v), v, L.LinkData.NumbZap, *HydroDebugList);
     if (L.LinkData.Direct == 0) {
       L.LinkData.Direct = int8_t(dir);
       ++directions;

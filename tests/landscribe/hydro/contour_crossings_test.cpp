@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <numbers>
 
 #include "hydro_fixture.h"
 #include "platform/ui/interaction.h"
@@ -301,6 +302,144 @@ TEST_F(Crossings, DenseRiversAndContoursTellTheFlow) {
     ASSERT_TRUE(Run());
     EXPECT_EQ(int32_t(LinkOf(r[0])->LinkData.Direct), c.direct);
     EXPECT_EQ(HydroDebugList->Count(), c.direct < 0 ? 1 : 0);
+  }
+}
+
+// A contour walked from its crossing at (0, Apex) in steps of a metre:
+// Sign -1 out to smaller northing, +1 to larger; its heading starts Slope
+// degrees from the northing towards larger easting (downstream) and turns
+// by Turn more degrees over TurnLength metres once Flat metres out.
+std::vector<TPointDouble> Arm(double Sign, double Flat, double Turn, double TurnLength, double Slope,
+                              double Apex = 1000, int32_t Metres = 600) {
+  std::vector<TPointDouble> p{{0, Apex}};
+  double heading = Slope;
+  for (int32_t i = 0; i < Metres; ++i) {
+    if (i >= Flat && i < Flat + TurnLength) heading += Turn / TurnLength;
+    const double h = heading * std::numbers::pi / 180;
+    p.push_back({p.back().X + Sign * std::cos(h), p.back().Y + std::sin(h)});
+  }
+  return p;
+}
+// Both arms as one line, from the end of the first.
+std::vector<TPointDouble> Arms(const std::vector<TPointDouble>& First, const std::vector<TPointDouble>& Second) {
+  std::vector<TPointDouble> p(First.rbegin(), First.rend());
+  p.insert(p.end(), Second.begin() + 1, Second.end());
+  return p;
+}
+// Line P with a vertex every Step metres along it (and its last point).
+std::vector<TPointDouble> Resampled(const std::vector<TPointDouble>& P, double Step) {
+  std::vector<TPointDouble> out{P.front()};
+  double carried = 0;
+  for (size_t i = 1; i < P.size(); ++i) {
+    const TPointDouble a = P[i - 1], b = P[i];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    double t = Step - carried;
+    for (; t <= len; t += Step) out.push_back({a.X + (b.X - a.X) * t / len, a.Y + (b.Y - a.Y) * t / len});
+    carried = len - (t - Step);
+  }
+  if (std::hypot(out.back().X - P.back().X, out.back().Y - P.back().Y) > 1e-9) out.push_back(P.back());
+  return out;
+}
+
+// Shapes of contours that tell the flow at one scale and the opposite at
+// another, or cross the river more than once: every river gets its true
+// direction or none, never the wrong one. The rivers are digitised every
+// 10 m with the flow (Direct +1) unless said.
+TEST_F(Crossings, MisleadingBendsGiveTheTrueFlowOrNone) {
+  // A V bent downstream sharper than a right angle within 20 m of the
+  // river, with a notch 20 m wide pointing 45 m downstream at the river (a
+  // levee), digitised every 20 m.
+  std::vector<TPointDouble> notched = Arms(Arm(-1, 0, 60, 20, 0), Arm(1, 0, 60, 20, 0));
+  for (TPointDouble& p : notched)
+    if (std::fabs(p.X) < 10 && std::fabs(p.Y - 1000) < 25) p.Y += 45 * (1 - std::fabs(p.X) / 10);
+  notched = Resampled(notched, 20);
+  // A narrow valley: the contour runs 10 m and 15 m beside a slightly
+  // winding river for 300 m before it crosses.
+  std::vector<TPointDouble> wind, along{{-310, 1400}, {-10, 1300}};
+  for (double y = 1000; y <= 2000 + 1e-9; y += 10) wind.push_back({2 * std::sin(2 * std::numbers::pi * y / 60), y});
+  for (double y = 300; y > 0; y -= 5) along.push_back({-10, 1000 + y});
+  along.push_back({0, 995});
+  for (double y = 0; y < 300; y += 5) along.push_back({15, 1000 + y});
+  along.push_back({315, 1400});
+  std::vector<TPointDouble> windingBefore;
+  for (double y = 0; y < 1000; y += 10) windingBefore.push_back({2 * std::sin(2 * std::numbers::pi * y / 60), y});
+  windingBefore.insert(windingBefore.end(), wind.begin(), wind.end());
+  // A river swinging 105 m aside across a contour bent downstream, which
+  // it crosses twice: to the river the contour is S-shaped.
+  std::vector<TPointDouble> meander;
+  for (double y = 0; y <= 2000 + 1e-9; y += 10)
+    meander.push_back({105 * std::sin(2 * std::numbers::pi * y / 430 + 4.1) * std::exp(-std::pow((y - 1000) / 430, 2)), y});
+  std::vector<TPointDouble> twice = Arms(Arm(-1, 77, 10, 15, 39), Arm(1, 88, 72, 54, 58));
+  for (TPointDouble& p : twice) p.Y -= 61;
+  twice = Resampled(twice, 10);
+  // A tributary from (-600, 250) joining at (0, 1000); the contour bends up
+  // both valleys: its apex on the main river at (0, 1100), on the
+  // tributary at (-240, 700).
+  const std::vector<TPointDouble> confluence =
+      Resampled({{-700, 1000}, {-450, 800}, {-240, 700}, {0, 1100}, {100, 1250}, {300, 1500}}, 20);
+  std::vector<TPointDouble> tributary;
+  for (int32_t i = 0; i <= 100; ++i) tributary.push_back({-600 + 6.0 * i, 250 + 7.5 * i});
+  struct Case {
+    const char* what;
+    std::vector<std::vector<TPointDouble>> rivers;  // each digitised with the flow
+    std::vector<TPointDouble> contour;
+    bool against;  // the rivers digitised against the flow
+  } cases[] = {
+      {"notch in a sharp bend", {River(0, 2000, 10)}, notched, false},
+      {"notch in a sharp bend, against the flow", {River(2000, 0, 10)}, notched, true},
+      {"contour along the river", {windingBefore}, along, false},
+      {"S-shaped contour crossing twice", {meander}, twice, false},
+      {"confluence", {River(0, 1000, 10), River(1000, 2000, 10), tributary}, confluence, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TSfRawObject> objs;
+    for (const auto& r : c.rivers) objs.push_back(Obj("31110000", '2', r));
+    objs.push_back(Contour(c.contour));
+    const auto r = MakeMap(objs, std::string("m") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    for (size_t i = 0; i < c.rivers.size(); ++i) {
+      const TLinkExt* l = LinkOf(r[i]);
+      ASSERT_NE(l, nullptr);
+      EXPECT_NE(int32_t(l->LinkData.Direct), c.against ? 1 : -1) << "river " << i;
+    }
+  }
+}
+
+// A river digitised against the flow is reported at its crossing with the
+// contour that tells it so, with the vertex that took the contour's height,
+// however far along the river the contour's chords were read.
+TEST_F(Crossings, AgainstTheFlowIsReportedAtTheCrossing) {
+  auto rounded = [](double Apex, double Step) {
+    std::vector<TPointDouble> p;
+    for (double x = -300; x <= 300 + 1e-9; x += Step) p.push_back({x, Apex + x * x / 120});
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TPointDouble> river;
+    std::vector<TPointDouble> contour;
+  } cases[] = {
+      {"sparse", River(2000, 0, 200), Bend(1000, 50, 100)},
+      {"dense river", River(2000, 0, 10), Bend(1000, 50, 100)},
+      {"dense river, dense rounded bend", River(2000, 0, 10), rounded(1000, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = MakeMap({Obj("31110000", '2', c.river), Contour(c.contour)},
+                           std::string("r") + std::to_string(&c - cases) + ".sf");
+    ASSERT_TRUE(Run());
+    const TLinkExt& l = *LinkOf(r[0]);
+    ASSERT_EQ(int32_t(l.LinkData.Direct), -1);
+    TSpisok saved;
+    ASSERT_TRUE(saved.LoadFromFile(kHydroDebugFile));
+    ASSERT_EQ(saved.Count(), 1);
+    TElSpis el{};
+    saved.Get(1, el);
+    EXPECT_EQ(el.NumbZap, r[0]);
+    ASSERT_EQ(Kind3(l), std::vector<int32_t>{el.NumbVertex});
+    EXPECT_NEAR(el.Xloc, 0, 1);
+    EXPECT_NEAR(el.Yloc, 1000, 1);
   }
 }
 

@@ -15,9 +15,12 @@
 
 #include "landscribe/hydro/ContourCrossings.h"
 #include "landscribe/hydro/GidroUnit.h"
+#include "landscribe/hydro/HeightSources.h"
 #include "landscribe/hydro/HydroBasin.h"
+#include "landscribe/hydro/NetworkSelect.h"
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "landscribe/relief/utils_fixture.h"
 #include "platform/sys/file.h"
@@ -66,6 +69,52 @@ TPointDouble SheetPoint(double U, double V) {
   return {std::min(c.X[2], c.X[3]) + V, c.Y[3] + U};
 }
 
+// A water course's flow as the contours alone tell it: its code, source
+// (first point) and Direct.
+struct TCourseFlow {
+  int32_t Code = 0;
+  TPointDouble Source{};
+  int32_t Direct = 0;
+};
+
+// The flow of every water course of open map I after the network stages up
+// to the contour crossings, with the parameters the stages run with; the
+// work state emptied after.
+std::vector<TCourseFlow> FlowFromContours(int32_t I) {
+  std::vector<TCourseFlow> out;
+  ISFFile* sf = Project.ElProject[I].SFFile;
+  ClearHydroWork();
+  if (SelectHydroAndFormChains(sf, "311*", false, 1, 0.7, true, "141", "12", "180")) {
+    (void)AssignRiverHeightsFromAreal(sf, "141", *HydroGroups, 1);  // false: nothing to take
+    (void)MarkSeaJunctions(sf, 1);                                  // as above
+    EXPECT_TRUE(ProcessRiverContourCrossings(sf, "2*", "141", 1));
+    for (int32_t g = 1; g <= HydroGroups->Count; ++g)
+      for (int32_t i = 1; i <= HydroGroups->Group(g)->Count; ++i) {
+        const TLinkExt& l = *HydroGroups->Group(g)->Link(i);
+        if (l.LinkData.Loc == 2 && l.LinkData.Code / 10000 == 3111)
+          out.push_back({l.LinkData.Code, l.GetXY(1), l.LinkData.Direct});
+      }
+  }
+  ClearHydroWork();
+  return out;
+}
+
+// The courses of A and B (matched by code and source) whose flow differs
+// or is not from source to mouth, and a course without its twin.
+std::vector<std::string> FlowDiffers(const std::vector<TCourseFlow>& A, const std::vector<TCourseFlow>& B) {
+  std::vector<std::string> bad;
+  if (A.size() != 4 || B.size() != A.size()) bad.push_back("courses " + std::to_string(A.size()) + " " + std::to_string(B.size()));
+  for (const TCourseFlow& a : A) {
+    const TCourseFlow* twin = nullptr;
+    for (const TCourseFlow& b : B)
+      if (b.Code == a.Code && std::hypot(a.Source.X - b.Source.X, a.Source.Y - b.Source.Y) < 20) twin = &b;
+    const std::string name = std::to_string(a.Code) + " " + std::to_string(a.Direct);
+    if (twin == nullptr) bad.push_back(name + " without twin");
+    else if (a.Direct != 1 || twin->Direct != 1) bad.push_back(name + " / " + std::to_string(twin->Direct));
+  }
+  return bad;
+}
+
 TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   const struct {
     const char* Name;
@@ -76,9 +125,12 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
     OpenRaw(Path(std::string(s.Name) + ".sf"), true);
   }
   // The basin steps, then the stages, over both open maps.
-  for (ui::SpeedButton* b :
-       {form_->SpeedButton10, form_->SpeedButton8, form_->SpeedButton7, form_->SpeedButton9, form_->SpeedButton13})
+  for (ui::SpeedButton* b : {form_->SpeedButton10, form_->SpeedButton8, form_->SpeedButton7, form_->SpeedButton9})
     b->Click();
+  // The flow the contours tell, before the heights along the courses tell
+  // it again (and would hide a contour reading that fails).
+  const std::vector<TCourseFlow> flowDense = FlowFromContours(1), flowSparse = FlowFromContours(2);
+  form_->SpeedButton13->Click();
   EXPECT_EQ(UtilsStatus(), "Выполнено");
   // The one message names the files written beside both sheets.
   std::vector<std::string> written;
@@ -106,6 +158,9 @@ TEST_F(SampleSheetHydro, DenseAndSparseDigitisingConditionAlike) {
   // its digitising.
   EXPECT_TRUE(a.DirectionsDiffer.empty()) << ::testing::PrintToString(a.DirectionsDiffer);
   EXPECT_TRUE(a.Against.empty()) << ::testing::PrintToString(a.Against);
+  // So already from the contours alone: every course, dense or sparse,
+  // flows from source to mouth.
+  EXPECT_EQ(FlowDiffers(flowDense, flowSparse), std::vector<std::string>{});
   // One river system with one mouth, at the same place and height.
   EXPECT_EQ(dense.Groups, sparse.Groups);
   EXPECT_EQ(dense.Mouths, 1);
