@@ -50,3 +50,9 @@ void AfterCommands(std::function<void()> Fn) {
   }
   Waiting().push_back(std::move(Fn));
 }
+
+std::function<void()> WhenNoCommandRuns(std::function<void()> Fn) {
+  return [Fn = std::move(Fn)] {
+    if (!RefusedWhileCommandRuns()) Fn();
+  };
+}

@@ -34,3 +34,8 @@ inline constexpr const char* kCommandBusyText = "Дождитесь оконча
 // the maps, the rasters or the selection under it is refused so, and so is
 // a second command of another tool window.
 [[nodiscard]] bool RefusedWhileCommandRuns();
+// Fn as a command of a window button or menu item that waits for a running
+// command: pressed while one runs, it says kCommandBusyText and does
+// nothing. (The routine a wrapped item calls stays free for the commands
+// that call it themselves.)
+std::function<void()> WhenNoCommandRuns(std::function<void()> Fn);

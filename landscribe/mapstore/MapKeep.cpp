@@ -21,8 +21,8 @@ bool TMapKeep::Keep(TElProject& El) {
     ui::MessageBox(kMapNotKeptText + El.FileName, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }
-  fEl = &El;
   fFile = file;
+  fFileName = El.FileName;
   fBaseSF = El.BaseSF;
   fGaussMeter = El.GaussMeter;
   fGabaritGauss = El.GabaritGauss;
@@ -30,15 +30,24 @@ bool TMapKeep::Keep(TElProject& El) {
   return true;
 }
 
+TElProject* TMapKeep::Slot() const {
+  if (fFile == nullptr) return nullptr;
+  // Every slot, open or not: a slot's map object lives as long as the
+  // program, wherever the maps' order has moved it.
+  for (int32_t k = 1; k <= kMaxProjectMaps; ++k)
+    if (Project.ElProject[k].SFFile == fFile) return &Project.ElProject[k];
+  return nullptr;
+}
+
 void TMapKeep::PutBack() {
-  if (fEl == nullptr) return;
-  TElProject& el = *fEl;
+  if (fFile == nullptr) return;
+  TElProject* slot = Slot();
   TSFFile* file = fFile;
-  fEl = nullptr;
   fFile = nullptr;
-  // A map object no longer the slot's, or closed since, has nothing to put
-  // back into.
-  if (el.SFFile != file || !file->Keeping()) return;
+  // A map object that no slot holds any more, or whose map was closed
+  // since, has nothing to put back into.
+  if (slot == nullptr || !file->Keeping()) return;
+  TElProject& el = *slot;
   const bool ok = file->RestoreKept();
   el.BaseSF = fBaseSF;
   el.GaussMeter = fGaussMeter;
@@ -52,14 +61,17 @@ void TMapKeep::PutBack() {
 }
 
 void TMapKeep::Done() {
-  if (fEl != nullptr && fEl->SFFile == fFile) fFile->EndKeep();
-  fEl = nullptr;
+  if (Slot() != nullptr) fFile->EndKeep();
   fFile = nullptr;
 }
 
-bool TMapKeep::WriteFailed() const { return fEl != nullptr && fEl->SFFile == fFile && fFile->KeptWriteFailed(); }
+bool TMapKeep::WriteFailed() const { return Slot() != nullptr && fFile->KeptWriteFailed(); }
 
-std::string TMapKeep::FileName() const { return fEl != nullptr ? fEl->FileName : std::string(); }
+std::string TMapKeep::FileName() const {
+  if (fFile == nullptr) return std::string();
+  const TElProject* slot = Slot();
+  return slot != nullptr ? slot->FileName : fFileName;
+}
 
 bool TOpenMapsKeep::Keep() {
   Done();

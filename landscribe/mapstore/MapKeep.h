@@ -4,7 +4,10 @@
 // basin runs). The map's unsaved edits live only in its working files (its
 // work copy); a command that fails puts the map back as it was kept, edits
 // included, instead of reading it again from its saved files, and the map
-// stays on the files it was on.
+// stays on the files it was on. The keep follows the map object, not the
+// slot it was in: a map moved to another slot meanwhile (the maps put in
+// another order) is still the one whose failed writes are noticed and that
+// is put back.
 #pragma once
 #include <memory>
 #include <string>
@@ -39,8 +42,12 @@ class TMapKeep {
   std::string FileName() const;
 
  private:
-  TElProject* fEl = nullptr;
+  // The slot that holds the kept map object now; none when no slot does
+  // (the object is then not touched: it may be gone).
+  TElProject* Slot() const;
+
   TSFFile* fFile = nullptr;
+  std::string fFileName;
   BaseSFType fBaseSF{};
   TRectGauss fGaussMeter{};
   TGabarit fGabaritGauss{};

@@ -11,6 +11,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/app/MapList.h"
+#include "landscribe/app/commands/MainCommands.h"
 #include "landscribe/mapview/OptionEditUnit.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/app/SF_Form.h"
@@ -73,6 +74,13 @@ bool ReadNumber(const std::string& Text, double& V) { return sys::ParseDoubleTex
 bool AllPartsClosed(TPolyPolyLineM& L) { return L.CountPoly() > 0 && L.IsLockedAll(); }
 
 void EscapeKey() {
+  if (SearchRuns() && !SelOperationBusy()) {
+    // The search of "Найти" runs beneath the key: it is what the person
+    // stops, and nothing else (an operation of the selected-objects window
+    // running inside it is stopped first, below).
+    RequestSearchStop();
+    return;
+  }
   DisableEditButtons();
   if (SelOperationBusy()) {
     // An operation of the selected-objects window is running beneath the

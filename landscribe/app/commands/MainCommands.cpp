@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "geokern/api/indices.h"
@@ -314,6 +315,45 @@ void AddSpisokToSelection(const TSpisok& Spisok) {
   }
 }
 
+namespace {
+
+bool gSearchRuns = false;
+bool gSearchStop = false;
+
+// The search's message point: the pass's, so that what happens beneath it
+// can be observed and provoked as beneath a drawing.
+bool SearchKeepGoing() {
+  ProcessPassMessages();
+  return !gSearchStop;
+}
+
+// The search's own stop request, for as long as it runs (a search started
+// beneath another leaves the outer one's state as it was).
+class TSearchRun {
+ public:
+  TSearchRun() : fRuns(gSearchRuns), fStop(gSearchStop) {
+    gSearchRuns = true;
+    gSearchStop = false;
+  }
+  ~TSearchRun() {
+    gSearchRuns = fRuns;
+    gSearchStop = fStop;
+  }
+  TSearchRun(const TSearchRun&) = delete;
+  TSearchRun& operator=(const TSearchRun&) = delete;
+
+ private:
+  bool fRuns, fStop;
+};
+
+}  // namespace
+
+bool SearchRuns() { return gSearchRuns; }
+
+void RequestSearchStop() {
+  if (gSearchRuns) gSearchStop = true;
+}
+
 void FindCommand() {
   if (Project.Count < 1 || SF_Find_Form == nullptr || ObjSpisok == nullptr) return;
   BlinkerStop();
@@ -347,9 +387,11 @@ void FindCommand() {
   SetDrawBusy();
   const bool byFields = !context.empty() || !code.empty() || !loc.empty() || !numb.empty() || !attr.empty();
   int64_t total = 0;
-  // The operator may stop the search: what was found so far is shown, no
-  // further map is searched.
+  // The operator may stop the search (Esc): no further map is searched, and
+  // what was found so far is told as part of the whole before it is shown.
   bool stopped = false;
+  // Esc stops the search only while it walks the maps.
+  std::optional<TSearchRun> running(std::in_place);
   for (int32_t m = 1; m <= Project.Count && !stopped; ++m) {
     ObjSpisok->Clear();
     TGabarit g{};
@@ -360,7 +402,7 @@ void FindCommand() {
       for (int l = 1; l <= 10; ++l) any = any || SearchLayers[l];
       if (!any)
         for (int l = 1; l <= 10; ++l) SearchLayers[l] = true;
-      stopped = !SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc);
+      stopped = !SearchObjectsInMap(g, context, code, *ObjSpisok, count, m, attr, numb, loc, SearchKeepGoing);
     } else if (zap.empty()) {
       ListMapObjects(m, *ObjSpisok);
       count = ObjSpisok->Count();
@@ -380,14 +422,17 @@ void FindCommand() {
     }
     if (SelectOnSearch != 0) AddSpisokToSelection(*ObjSpisok);
   }
+  running.reset();
+  if (stopped) ui::MessageBox(kStoppedFindText + std::to_string(total));
   if (total > 0) {
     ShowFoundObjects();
     if (SelObjects != nullptr && SelObjects->Count() > 0 && ShowSelection) RedrawMap();
   }
-  ClearDrawBusy();
+  // What waited for the search (a new size, a redraw, a close) goes on now.
+  EndPass();
   // Said as the search outside the classification says it: the dialog is
   // gone, and the person would otherwise not know the search was made. A
-  // search the person stopped is not reported.
+  // search the person stopped has said so.
   if (total == 0 && !stopped) ui::MessageBox(kSearchNothingFoundText);
 }
 

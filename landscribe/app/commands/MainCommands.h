@@ -54,8 +54,19 @@ void ImportExchangeFiles(const std::vector<std::string>& Files);
 void ExportAllTxf();
 // "Копировать в BMP-файл".
 void CopyToBitmapCommand();
-// "Найти": the find dialog and what its result asks.
+// "Найти": the find dialog and what its result asks. The search by the
+// dialog's fields lets window messages through between objects, holding the
+// drawing pass's busy flag so that nothing draws or lays out beneath it; a
+// new window size, a navigation key or a redraw wait for it rather than
+// stop it. Only the person stops it, with Esc in the map window
+// (RequestSearchStop): the search then says kStoppedFindText with the
+// number of objects found so far, before the object window shows them.
 void FindCommand();
+inline constexpr const char* kStoppedFindText = "Прервано: найдено объектов ";
+// Whether the main window's search runs, and its stop request (nothing
+// when none runs).
+[[nodiscard]] bool SearchRuns();
+void RequestSearchStop();
 // The add merge of a search result into the selection.
 void AddSpisokToSelection(const TSpisok& Spisok);
 // "Перейти к координатам ...".

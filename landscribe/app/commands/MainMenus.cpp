@@ -42,17 +42,13 @@ void ShowWindow(ui::Form* Form) {
   if (Form != nullptr) Form->Show();
 }
 
-// The commands that close, replace, save, export or change the open maps
-// and rasters wait for a command of a tool window that runs beneath them
-// (it lets the windows' messages through): pressed meanwhile, they say so
-// and do nothing. The views, the windows and the readings stay free.
-std::function<void()> WhenNoCommandRuns(std::function<void()> Fn) {
-  return [Fn = std::move(Fn)] {
-    if (!RefusedWhileCommandRuns()) Fn();
-  };
-}
-
 }  // namespace
+
+// The commands that close, replace, save, export, reorder or change the
+// open maps and rasters wait for a command of a tool window that runs
+// beneath them (it lets the windows' messages through): pressed meanwhile,
+// they say so and do nothing (WhenNoCommandRuns). The views, the windows
+// and the readings stay free.
 
 void TSF_Form::BuildCommands(int X) {
   auto button = [&](const char* Caption, const char* Hint, int Width = 26) {
@@ -138,7 +134,9 @@ void TSF_Form::BuildCommands(int X) {
     BlinkerStop();
     FitAllToWindow();
   });
-  ViewOneMenu = map->Add("Управление листами", [] { ShowNavigatWindow(); });
+  // Moving a map in the list moves it to another slot, and a command
+  // beneath walks the maps by slot.
+  ViewOneMenu = map->Add("Управление листами", WhenNoCommandRuns([] { ShowNavigatWindow(); }));
   BackMenu = map->Add("Назад", [] {
     BlinkerStop();
     RestorePrevView();

@@ -116,7 +116,7 @@ void GetGabaritList(const BaseSFType& BaseSF, TGabarit& Gabarit) { Gabarit = Bas
 
 bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, const std::string& CodeMask,
                         TSpisok& Spisok, int32_t& Count, int32_t MapNum, const std::string& AttrName,
-                        const std::string& ObjNumber, const std::string& LocMask, bool (*Stopped)()) {
+                        const std::string& ObjNumber, const std::string& LocMask, bool (*KeepGoing)()) {
   Count = 0;
   ISFFile* SF = SlotMap(MapNum);
   if (SF == nullptr) return true;
@@ -132,8 +132,7 @@ bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, con
   const std::string contextUp = sys::UpperCp1251(Context);
   if (!SF->Reset()) return true;  // a closed map finds nothing
   for (;;) {
-    ui::ProcessMessages();
-    if (Stopped != nullptr ? Stopped() : AbortRequested) return false;
+    if (KeepGoing != nullptr && !KeepGoing()) return false;
     if (!SF->GetNextObject()) break;
     if (!LayerIsMarked(CodeLayer(SF))) continue;
     double cx = 0, cy = 0;

@@ -29,13 +29,14 @@ void GetGabaritList(const BaseSFType& BaseSF, TGabarit& Gabarit);
 
 // Lists the records of map MapNum that pass the search's rules into
 // Spisok (vertex 0, the object's centre) and counts them; false when the
-// operator stopped it. Stopped is the stop request of the operation the
-// search runs in (an operation of the selected-objects window passes its
-// own); without one it is the main window's search, which runs as a
-// drawing pass and stops on AbortRequested.
+// operator stopped it. KeepGoing is the message point of the command the
+// search runs in, asked before each record: it lets pending window messages
+// run and answers whether the search goes on (false once the person has
+// stopped the command with its own request; what merely stops a drawing
+// pass does not stop a search). Without one the search runs to its end.
 [[nodiscard]] bool SearchObjectsInMap(const TGabarit& Gabarit, const std::string& Context, const std::string& CodeMask,
                         TSpisok& Spisok, int32_t& Count, int32_t MapNum, const std::string& AttrName,
-                        const std::string& ObjNumber, const std::string& LocMask, bool (*Stopped)() = nullptr);
+                        const std::string& ObjNumber, const std::string& LocMask, bool (*KeepGoing)() = nullptr);
 // Every record of the map, vertex 0 and a zero point.
 void ListMapObjects(int32_t MapNum, TSpisok& Spisok);
 // The square of half side R pixels about (X, Y) in map MapNum's own

@@ -146,6 +146,11 @@ void ClearDrawBusy() {
   RestoreCursor();
 }
 
+void EndPass() {
+  ClearDrawBusy();
+  RunAfterPass();
+}
+
 void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification) {
   (void)PaintBox;
   if (Project.Count < 1 || DrawBusy) return;

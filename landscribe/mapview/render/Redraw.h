@@ -62,6 +62,11 @@ void AfterPass(std::function<void()> Fn);
 void ProcessPassMessages();
 extern std::function<void()> OnPassMessages;
 
+// The end of a pass that draws nothing (the main window's search holds the
+// busy flag so that nothing draws or lays out beneath it): ClearDrawBusy,
+// then what waited for the pass (AfterPass) runs.
+void EndPass();
+
 void RedrawMap();
 void RedrawVectorMaps();
 [[nodiscard]] bool RedrawWithRasters();

@@ -7,6 +7,7 @@
 
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/Geodesy.h"
+#include "landscribe/kernel/MessagePump.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -99,17 +100,22 @@ void TMyRastrForm::BuildControls() {
   for (ui::SpeedButton* b : {SpeedButtonZoomIn, SpeedButtonZoomOut, SpeedButtonMove}) b->SetGroupIndex(1);
   SpeedButtonZoomIn->SetDown(true);
 
-  SpeedButtonOpen->OnClick = [this] { OpenPyramClick(); };
+  // What opens, closes, replaces, builds or writes the rasters waits, as in
+  // the main window's raster menu, for a command of a tool window that runs
+  // beneath (it lets the window messages through and may be working on
+  // the open rasters): pressed meanwhile it says so and does nothing. The
+  // routines stay free for the commands that call them themselves.
+  SpeedButtonOpen->OnClick = WhenNoCommandRuns([this] { OpenPyramClick(); });
   // A refused or cancelled import has told the person why, or was theirs.
-  SpeedButtonImport->OnClick = [] { (void)ImportRasters(); };
+  SpeedButtonImport->OnClick = WhenNoCommandRuns([] { (void)ImportRasters(); });
   SpeedButtonProperty->OnClick = [this] { SpeedButtonPropertyClick(); };
   SpeedButtonPriv->OnClick = [] { ShowRefPoints(); };
   SpeedButtonUnion->OnClick = [this] { SpeedButtonUnionClick(); };
-  SpeedButton6->OnClick = [] { ExportRastersClick(); };
+  SpeedButton6->OnClick = WhenNoCommandRuns([] { ExportRastersClick(); });
   // A view that is not of a height raster, or too large to read, keeps its
   // palette: the fit is an adjustment, and nothing else changes either.
   SpeedButton7->OnClick = [this] { (void)FitDemPaletteToView(); };
-  SpeedButton8->OnClick = [] { BuildPyramidsForRasters(); };
+  SpeedButton8->OnClick = WhenNoCommandRuns([] { BuildPyramidsForRasters(); });
   SpeedButton2->OnClick = [] { RestorePalette(); };
   SpeedButton4->OnClick = [this] { RastrCutMode = true; };
   SpeedButton10->OnClick = [this] { ShowWholeRasters(*this); };
@@ -136,17 +142,18 @@ void TMyRastrForm::BuildControls() {
 void TMyRastrForm::BuildMenu() {
   MainMenu1 = std::make_unique<ui::MainMenu>(this);
   ui::MenuItem& m = MainMenu1->Items();
-  m.Add("Открыть растр", [this] { OpenPyramClick(); });
-  m.Add("Импорт", [] { (void)ImportRasters(); });  // as the button
+  // The items that repeat a button wait as it does.
+  m.Add("Открыть растр", WhenNoCommandRuns([this] { OpenPyramClick(); }));
+  m.Add("Импорт", WhenNoCommandRuns([] { (void)ImportRasters(); }));  // as the button
   m.Add("Информация", [this] { SpeedButtonPropertyClick(); });
   m.Add("Привязка", [] { ShowRefPoints(); });
   m.Add("Объединить с картой", [this] { SpeedButtonUnionClick(); });
-  m.Add("Экспорт", [] { ExportRastersClick(); });
+  m.Add("Экспорт", WhenNoCommandRuns([] { ExportRastersClick(); }));
   ui::MenuItem* pal = m.Add("Палитра");
   pal->Add("Подстроить автоматически", [this] { (void)FitDemPaletteToView(); });  // as the button above
   pal->Add("Подстроить вручную");
   pal->Add("Вернуться к начальной", [] { RestorePalette(); });
-  m.Add("Закрыть", [this] { CloseRastersClick(); });
+  m.Add("Закрыть", WhenNoCommandRuns([this] { CloseRastersClick(); }));
   m.Add("Выход", [this] { Close(); });
   ui::MenuItem* utils = m.Add("Утилиты");
   utils->Add("Открыть окно утилит", [] {

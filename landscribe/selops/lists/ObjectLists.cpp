@@ -267,7 +267,7 @@ int32_t BuildObjectList(const TListCriterion& C) {
         GetGabaritList(h, g);
         for (int i = 1; i <= 10; ++i) SearchLayers[i] = true;
         int32_t found = 0;
-        go = SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc, SelStopRequested);  // false: stopped
+        go = SearchObjectsInMap(g, "", C.Code, L, found, n, "", "", C.Loc, SelKeepGoing);  // false: stopped
         break;
       }
       case kListRivers: go = ListNonMonotonicRivers(n, L); break;

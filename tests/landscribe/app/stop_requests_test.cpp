@@ -5,17 +5,29 @@
 // window or in the selected-objects window, stops the edit with a status
 // that says so and how many objects it changed. Driven through the real
 // windows: the page's button, synthetic keys and a synthetic resize, each
-// sent at a message point of the pass or of the edit's walk.
+// sent at a message point of the pass or of the edit's walk. The main
+// window's search has a stop request of its own too, which only Esc raises.
+// Beneath a running command the maps keep their order and the raster
+// window's commands that replace the rasters wait for it.
 #include <algorithm>
 #include <iterator>
 
 #include "landscribe/app/Heartbeat.h"
+#include "landscribe/app/commands/MainCommands.h"
+#include "landscribe/app/dialogs/FindForm.h"
 #include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/kernel/MessagePump.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "landscribe/mapview/settings/NavigatForm.h"
+#include "landscribe/raster/raster_test_util.h"
 #include "landscribe/raster/utils/RastrUtilsForm.h"
+#include "landscribe/raster/window/MyRastr.h"
 #include "landscribe/relief/utilities/UtilsUnit.h"
+#include "landscribe/selops/info/SFInfoFormNew.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filesteps.h"
+#include "platform/sys/path.h"
 #include "mouse_tools_fixture.h"
 
 namespace mwtest {
@@ -362,6 +374,238 @@ TEST_F(StopRequestsTest, TheAutosaveWaitsForAnEditBeneathIt) {
   EXPECT_FALSE(SetBytes(file) == saved);
   AutoSaveMode = 1;
   AutoSavePeriod = 30;
+}
+
+// "Управление листами" beneath a batch edit says that the running command
+// must end first, from the menu and from its button, and shows no window:
+// the edit walks the maps by slot, and a map moved to another slot under it
+// would be walked twice or not at all. The edit changes every object of
+// both maps, once; afterwards the window comes again.
+TEST_F(StopRequestsTest, TheMapsKeepTheirOrderBeneathAnEdit) {
+  MakeWindow(NavigatForm);
+  const std::string a = Project.ElProject[1].FileName;
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < kLines; ++i)
+    objs.push_back(Obj("21110000", '2', {{20, 510.0 + i * 10, 0}, {480, 510.0 + i * 10, 0}}));
+  OpenWithView({a, WriteMap("b.sf", objs, TFrame{0, 500, 500, 1000})}, 1.0);
+  ASSERT_EQ(Project.Count, 2);
+  const std::string b = Project.ElProject[2].FileName;
+  size_t asked = 0;
+  int walked = 0;
+  OnSelMessages = [&] {
+    if (++walked != 2) return;
+    asked = answers_.Questions().size();
+    // Were the window shown, its answer would move map 1 below map 2.
+    answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+      NavigatForm->ListBox1->SetItemIndex(0);
+      NavigatForm->SpeedButtonDownClick();
+      NavigatForm->BitBtnOKClick();
+    });
+    form_->MainMenu1->Items().Find(" &Карта ")->Find("Управление листами")->Click();
+    form_->OneButton->Click();
+  };
+  Reverse();
+  OnSelMessages = nullptr;
+  ASSERT_EQ(answers_.Questions().size(), asked + 2);
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    EXPECT_EQ(answers_.Questions()[i].text, kCommandBusyText) << i;
+  EXPECT_EQ(Project.ElProject[1].FileName, a);
+  EXPECT_EQ(Project.ElProject[2].FileName, b);
+  EXPECT_EQ(walked, 2 * kLines);
+  EXPECT_EQ(Status(), " Обработано " + std::to_string(2 * kLines) + " объектов");
+  for (int n : {1, 2})
+    for (int rec = 1; rec <= kLines; ++rec) EXPECT_GT(Points(rec, nullptr, n).front().X, 250) << n << " " << rec;
+  // With nothing running the window comes, and its answer moves the maps.
+  form_->OneButton->Click();
+  EXPECT_EQ(Asked("modal", "Управление видимостью проекта"), 1u);
+  EXPECT_EQ(Project.ElProject[1].FileName, b);
+  EXPECT_EQ(Project.ElProject[2].FileName, a);
+}
+
+// The files whose writes the test refuses, as a failing device would: every
+// step on a system path that begins so.
+std::string gRefusedFiles;
+bool RefuseListedFiles(sys::FileStep, const std::string& Path) {
+  return gRefusedFiles.empty() || Path.compare(0, gRefusedFiles.size(), gRefusedFiles) != 0;
+}
+
+// A batch edit keeps each map it changes by the map itself, not by the slot
+// it was in: a map moved to another slot beneath the edit (the list window's
+// exchange, which now waits, is the one move there is) whose writes then
+// fail, as on a full disk, is noticed, and both maps go back as they were,
+// unsaved edits included, the person told which map failed.
+TEST_F(StopRequestsTest, AKeptMapIsFollowedToAnotherSlot) {
+  const std::string a = Project.ElProject[1].FileName;
+  std::vector<TSfRawObject> objs;
+  for (int i = 0; i < kLines; ++i)
+    objs.push_back(Obj("21110000", '2', {{20, 510.0 + i * 10, 0}, {480, 510.0 + i * 10, 0}}));
+  OpenWithView({a, WriteMap("b.sf", objs, TFrame{0, 500, 500, 1000})}, 1.0);
+  ASSERT_EQ(Project.Count, 2);
+  // An unsaved edit of map A that must survive the failed command.
+  Project.ActiveMap = 1;
+  ASSERT_TRUE(Map(1)->GetNumbObject(kLines) && Map(1)->DelCurrObject());
+  ISFFile* mapA = Map(1);
+  ISFFile* mapB = Map(2);
+  auto* fileA = dynamic_cast<TSFFile*>(mapA);
+  ASSERT_NE(fileA, nullptr);
+  const std::string work = fileA->WorkingFileName();
+  const std::string stem = sys::ToSystemPath(work.substr(0, work.find_last_of('.')));
+  // The lines of a map object, by record, whichever slot holds it: X and Y
+  // of each point.
+  auto lines = [](ISFFile* SF) {
+    std::vector<std::vector<double>> r;
+    TPolyMetric m;
+    for (int rec = 1; rec <= kLines; ++rec) {
+      r.emplace_back();
+      if (!SF->GetNumbObject(rec)) continue;
+      EXPECT_TRUE(GetObjMetric(SF, m));
+      for (int i = 1; i <= m.CountPoints(); ++i) {
+        r.back().push_back(m.GetMetricVal(i).X);
+        r.back().push_back(m.GetMetricVal(i).Y);
+      }
+    }
+    return r;
+  };
+  const auto beforeA = lines(mapA), beforeB = lines(mapB);
+  int walked = 0;
+  OnSelMessages = [&] {
+    ++walked;
+    if (walked == 3) {
+      ExchangeMapSlots(1, 2);
+      gRefusedFiles = stem;
+      sys::FileStepHook = &RefuseListedFiles;
+    } else if (walked == 8) {
+      sys::FileStepHook = nullptr;
+      gRefusedFiles.clear();
+    }
+  };
+  const size_t asked = answers_.Questions().size();
+  // Points inserted every 20 m: each line grows, and its file with it.
+  SelectedWorkForm->Objects.CheckDensifySel->SetChecked(false);
+  SelectedWorkForm->Objects.EditDensify->SetText("20");
+  SelectedWorkForm->Objects.ButtonDensify->Click();
+  OnSelMessages = nullptr;
+  sys::FileStepHook = nullptr;
+  gRefusedFiles.clear();
+  ASSERT_EQ(Map(2), mapA);
+  EXPECT_EQ(Status(), kSelNotDoneText);
+  // The refused writes are told as they come; then the edit names the map.
+  ASSERT_GT(answers_.Questions().size(), asked + 1);
+  EXPECT_EQ(answers_.Questions().back().text, kSelMapNotWrittenText + a);
+  EXPECT_TRUE(lines(mapA) == beforeA);
+  EXPECT_TRUE(lines(mapB) == beforeB);
+  EXPECT_FALSE(mapA->GetNumbObject(kLines));
+  EXPECT_TRUE(mapA->GetChanged());
+  // Nothing is kept any more: a later write into either map stays.
+  EXPECT_FALSE(fileA->Keeping());
+  EXPECT_FALSE(dynamic_cast<TSFFile*>(mapB)->Keeping());
+}
+
+// "Найти" beneath which the window is resized, an arrow key pressed and a
+// redraw asked for goes on over every object: those wait for it. Esc, in the
+// map window, stops it after the eighth object; it then says so with the
+// eight found, and the object window and the selection hold those eight.
+// The new size and the held key are taken after the search.
+TEST_F(StopRequestsTest, TheSearchStopsOnlyOnEsc) {
+  MakeWindow(SF_Find_Form);
+  MakeWindow(SFInfoFormNew);
+  struct Case {
+    const char* Name;
+    int EscAt;  // the message point of the search at which Esc comes; 0 none
+    int Found;
+  } cases[] = {{"Esc", 9, 8}, {"no Esc", 0, kLines}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearSelection();
+    SelectOnSearch = 1;
+    const int width = form_->PaintBox->Width();
+    int points = 0;
+    OnPassMessages = [&] {
+      ++points;
+      EXPECT_TRUE(DrawBusy);
+      if (points == 3) ui::SendResize(*form_, 660 + 20 * int(c.EscAt == 0), 600);
+      if (points == 5) {
+        EXPECT_TRUE(ui::SendKey(*form_, ui::VK_RIGHT));
+      }
+      if (points == 7) RedrawMap();
+      if (points == c.EscAt) {
+        EXPECT_TRUE(ui::SendKey(*form_, ui::VK_ESCAPE));
+      }
+    };
+    answers_.AnswerModal(ui::mrOk, [](ui::Form&) {
+      SF_Find_Form->Button1Click();
+      SF_Find_Form->RadioGroupFind->SetItemIndex(-1);  // no layer: all ten
+      SF_Find_Form->EditCode->SetText("2*");
+      SF_Find_Form->EditLoc->SetText("*");
+    });
+    answers_.AnswerModal(ui::mrCancel);  // the object window
+    const size_t asked = answers_.Questions().size();
+    form_->Find->Click();
+    OnPassMessages = nullptr;
+    EXPECT_EQ(points, c.EscAt != 0 ? c.EscAt : kLines + 1);
+    EXPECT_FALSE(SearchRuns());
+    ASSERT_EQ(FoundObjects->Count(), c.Found);
+    EXPECT_EQ(int(SelectedObjects().size()), c.Found);
+    // The stop said before the object window, with what was found.
+    std::vector<std::string> said;
+    for (size_t i = asked; i < answers_.Questions().size(); ++i) said.push_back(answers_.Questions()[i].text);
+    const std::string window = SFInfoFormNew->Caption();
+    std::vector<std::string> want{SF_Find_Form->Caption()};
+    if (c.EscAt != 0) want.push_back("Прервано: найдено объектов " + std::to_string(c.Found));
+    want.push_back(window);
+    EXPECT_EQ(said, want);
+    // What waited for the search has been done after it.
+    EXPECT_FALSE(DrawBusy);
+    EXPECT_NE(form_->PaintBox->Width(), width);
+    EXPECT_EQ(ViewWidth, form_->PaintBox->Width());
+    EXPECT_TRUE(HeldKeyPending);
+    Tick();
+    EXPECT_FALSE(HeldKeyPending);
+  }
+  SelectOnSearch = 0;
+  ClearSelection();
+}
+
+// The raster window's commands that open, close, import, export or build
+// the rasters, beneath a command of the raster utilities, say that it must
+// end first and do nothing, as the main window's raster menu does: the
+// raster the command works on stays open. After it they work again.
+TEST_F(StopRequestsTest, TheRasterWindowWaitsForARasterCommand) {
+  MakeWindow(MyRastrForm);
+  MakeWindow(RastrUtilsForm);
+  const std::string r = Path("r.raster");
+  ASSERT_TRUE(rtest::WriteRaster(r, 3, 20, 10, [](uint32_t, uint32_t, uint8_t* px) { px[0] = px[1] = px[2] = 9; }));
+  ASSERT_TRUE(OpenRasterList({r}));
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  IRasterView* view = RastrProject.ElRastrs[1].RasterView;
+  ui::MenuItem& menu = MyRastrForm->MainMenu1->Items();
+  std::vector<std::function<void()>> presses{
+      [] { MyRastrForm->SpeedButtonOpen->Click(); }, [&] { menu.Find("Открыть растр")->Click(); },
+      [&] { menu.Find("Закрыть")->Click(); },        [] { MyRastrForm->SpeedButtonImport->Click(); },
+      [&] { menu.Find("Импорт")->Click(); },         [] { MyRastrForm->SpeedButton6->Click(); },
+      [&] { menu.Find("Экспорт")->Click(); },        [] { MyRastrForm->SpeedButton8->Click(); }};
+  size_t asked = 0;
+  bool ran = false;
+  RastrUtilsForm->Guarded([&] {
+    ui::PostCall([&] {
+      ran = true;
+      asked = answers_.Questions().size();
+      for (const auto& press : presses) press();
+    });
+    ui::ProcessMessages();
+  });
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(answers_.Questions().size(), asked + presses.size());
+  for (size_t i = asked; i < answers_.Questions().size(); ++i)
+    EXPECT_EQ(answers_.Questions()[i].text, kCommandBusyText) << i;
+  ASSERT_EQ(RastrProject.CountRastrs, 1);
+  EXPECT_EQ(RastrProject.ElRastrs[1].RasterView, view);
+  EXPECT_EQ(RastrProject.ElRastrs[1].FileName, r);
+  // With nothing running the window closes its rasters.
+  asked = answers_.Questions().size();
+  menu.Find("Закрыть")->Click();
+  EXPECT_EQ(RastrProject.CountRastrs, 0);
+  EXPECT_EQ(answers_.Questions().size(), asked);
 }
 
 }  // namespace
