@@ -72,6 +72,26 @@ TEST_F(NewMapPlaceTest, FreeNamesTakeTheSetByOneRenameEachTheSfLast) {
   EXPECT_LE(listings, 4);
   EXPECT_EQ(FirstHeight("hp.sf"), 3.25);
   EXPECT_EQ(DirFiles().size(), 3u);
+  // Every step of it refused in turn: nothing of the set is left, under its
+  // names or the work name, unless it is there whole.
+  ASSERT_TRUE(DeleteMapFiles(Path("hp.sf")));
+  const int64_t count = int64_t(steps.size());
+  ASSERT_GT(count, 3);
+  for (int64_t k = 1; k <= count; ++k) {
+    T3DoubleCont xyz = Points(1);
+    bool made = false;
+    std::string refused;
+    {
+      teststeps::TRefusedStep rec(sys::ToSystemPath(dir_), k);
+      made = CreateHeightPointsMap(sf_, "12500000", &xyz, Path("hp.sf"));
+      refused = rec.RefusedText();
+    }
+    // A refused rename is made good by a copy: then the map is there whole.
+    EXPECT_EQ(DirFiles().size(), made ? 3u : 0u) << refused;
+    if (!made) continue;
+    EXPECT_EQ(FirstHeight("hp.sf"), 1) << refused;
+    ASSERT_TRUE(DeleteMapFiles(Path("hp.sf")));
+  }
 }
 
 TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkAndTheTemporaries) {
@@ -94,6 +114,8 @@ TEST_F(NewMapPlaceTest, ASetThatIsThereIsReplacedThroughTheMarkAndTheTemporaries
   EXPECT_TRUE(marked);
   EXPECT_EQ(FirstHeight("hp.sf"), 9.5);
   EXPECT_EQ(DirFiles().size(), 3u);
+  // The work name's leftovers and the mark and temporaries: a listing each.
+  EXPECT_LE(listings, 4);
 }
 
 // A name spelled otherwise is still a name that is there: the set replacing
@@ -110,35 +132,8 @@ TEST_F(NewMapPlaceTest, ANameThereUnderAnotherSpellingIsReplacedWhole) {
   EXPECT_EQ(files.size(), 3u);
   EXPECT_TRUE(files.count("hp.sf") && files.count("hp.mf") && files.count("hp.hf"));
   EXPECT_EQ(FirstHeight("hp.sf"), 9.5);
-}
-
-// Every step of the set taking free names refused in turn: nothing of it is
-// left, under its names or the work name.
-TEST_F(NewMapPlaceTest, ARefusedStepLeavesTheFreeNamesFree) {
-  int64_t count = 0;
-  {
-    T3DoubleCont xyz = Points(1);
-    teststeps::TRefusedStep rec(sys::ToSystemPath(dir_), 0);
-    ASSERT_TRUE(CreateHeightPointsMap(sf_, "12500000", &xyz, Path("hp.sf")));
-    count = rec.Count();
-  }
-  ASSERT_TRUE(DeleteMapFiles(Path("hp.sf")));
-  ASSERT_GT(count, 3);
-  for (int64_t k = 1; k <= count; ++k) {
-    T3DoubleCont xyz = Points(1);
-    bool ok = false;
-    std::string refused;
-    {
-      teststeps::TRefusedStep rec(sys::ToSystemPath(dir_), k);
-      ok = CreateHeightPointsMap(sf_, "12500000", &xyz, Path("hp.sf"));
-      refused = rec.RefusedText();
-    }
-    // A refused rename is made good by a copy: then the map is there whole.
-    EXPECT_EQ(DirFiles().size(), ok ? 3u : 0u) << refused;
-    if (!ok) continue;
-    EXPECT_EQ(FirstHeight("hp.sf"), 1) << refused;
-    ASSERT_TRUE(DeleteMapFiles(Path("hp.sf")));
-  }
+  // Besides those of a replacement, the one that finds the other spelling.
+  EXPECT_LE(listings, 6);
 }
 
 // Names there as spelled are found by their stat alone; the folder is
