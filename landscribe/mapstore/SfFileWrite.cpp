@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "landscribe/mapstore/AttribLine.h"
@@ -116,6 +117,9 @@ struct TReplacePaths {
   bool TargetThere[3] = {false, false, false};
   // The mark or a temporary under some spelling: a replacement cut short.
   bool Leftovers = false;
+  // Something other than a file (a folder, say) where the mark or a
+  // temporary goes: the set goes the whole way, which refuses it.
+  bool Blocked = false;
 };
 
 TReplacePaths FindReplacePaths(const TMapFileNames& To) {
@@ -136,6 +140,10 @@ TReplacePaths FindReplacePaths(const TMapFileNames& To) {
   }
   p.Mark = path(6);
   p.Leftovers = p.Leftovers || !f.Found[6].empty();
+  for (const std::string* q : {&p.Temp[0], &p.Temp[1], &p.Temp[2], &p.Mark}) {
+    std::error_code ec;
+    p.Blocked = p.Blocked || std::filesystem::symlink_status(*q, ec).type() != std::filesystem::file_type::not_found;
+  }
   return p;
 }
 
@@ -193,7 +201,8 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
 }
 
 // Puts the three files of a set in place of another's. When no file of the
-// target's names is there under any spelling, nothing is replaced: each
+// target's names is there under any spelling (and nothing stands in the way
+// of the temporaries and the mark), nothing is replaced: each
 // file goes straight to its name (copied, or moved when Move), the ".sf",
 // by which the map is found, last, so that the map appears only whole; a
 // failure takes back the ones put. Otherwise in three steps: each source
@@ -206,7 +215,7 @@ void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3
   TReplacePaths p;
   if (!SettledReplacePaths(To, p)) return false;
   bool copied[3] = {false, false, false};
-  if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2]) {
+  if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
     const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
     for (int i = 2; i >= 0; --i) {
       if (PutFile(*src[i], p.Target[i], Move, false, copied[i])) continue;
