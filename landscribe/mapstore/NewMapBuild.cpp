@@ -68,10 +68,13 @@ bool TNewMapBuild::Commit() {
     return true;
   }
   ok = MoveMapFiles(fWork, fName);
-  if (ok) TakeSpelling(fName);
-  // After the move nothing is left under the work name; after a failed one
-  // the build is not the user's.
-  (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
+  // After the move nothing is left under the work name (a copy made where
+  // a file could not be renamed goes with it); after a failed one the
+  // build is not the user's.
+  if (ok)
+    TakeSpelling(fName);
+  else
+    (void)DeleteMapFiles(fWork);  // best effort: leftovers hold nothing of the result
   return ok;
 }
 

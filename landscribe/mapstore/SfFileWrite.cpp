@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "landscribe/mapstore/AttribLine.h"
@@ -20,6 +21,7 @@
 #include "platform/sys/numtext.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
+#include "platform/sys/systemfile.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -107,52 +109,136 @@ void Step(int32_t N) {
   if (MapReplaceHook) MapReplaceHook(N);
 }
 
+// Where a replacement's files are, found with one look at the target's
+// folder: the three targets (as the folder spells them, else as given),
+// their temporaries and the mark, as system paths.
+struct TReplacePaths {
+  std::string Target[3], Temp[3], Mark;
+  bool TargetThere[3] = {false, false, false};
+  // The mark or a temporary under some spelling: a replacement cut short.
+  bool Leftovers = false;
+  // Something other than a file (a folder, say) where the mark or a
+  // temporary goes: the set goes the whole way, which refuses it.
+  bool Blocked = false;
+};
+
+TReplacePaths FindReplacePaths(const TMapFileNames& To) {
+  const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
+  const size_t from = FolderPrefixLength(To.SF);
+  std::vector<std::string> names;
+  for (const std::string* d : dst) names.push_back(d->substr(from));
+  for (const std::string* d : dst) names.push_back(ReplaceTemp(*d).substr(from));
+  names.push_back(ReplaceMark(To).substr(from));
+  const sys::FilesInDir f = sys::FindFilesIn(To.SF.substr(0, from), names);
+  const auto path = [&](size_t i) { return f.Dir + (f.Found[i].empty() ? sys::Cp1251ToUtf8(names[i]) : f.Found[i]); };
+  TReplacePaths p;
+  for (size_t i = 0; i < 3; ++i) {
+    p.Target[i] = path(i);
+    p.TargetThere[i] = !f.Found[i].empty();
+    p.Temp[i] = path(3 + i);
+    p.Leftovers = p.Leftovers || !f.Found[3 + i].empty();
+  }
+  p.Mark = path(6);
+  p.Leftovers = p.Leftovers || !f.Found[6].empty();
+  for (const std::string* q : {&p.Temp[0], &p.Temp[1], &p.Temp[2], &p.Mark}) {
+    std::error_code ec;
+    p.Blocked = p.Blocked || std::filesystem::symlink_status(*q, ec).type() != std::filesystem::file_type::not_found;
+  }
+  return p;
+}
+
+// The paths of a replacement into To, once an earlier one cut short there
+// is settled (FinishMapReplace); false when it cannot be.
+[[nodiscard]] bool SettledReplacePaths(const TMapFileNames& To, TReplacePaths& P) {
+  P = FindReplacePaths(To);
+  if (!P.Leftovers) return true;
+  if (!FinishMapReplace(To.SF)) return false;
+  P = FindReplacePaths(To);
+  return !P.Leftovers;
+}
+
+// Source From onto the system path To: renamed when Move (Copied false),
+// else, or where it cannot be, copied (Copied true).
+[[nodiscard]] bool PutFile(const std::string& From, const std::string& To, bool Move, bool Replace, bool& Copied) {
+  const std::string s = sys::ToSystemPath(From);
+  Copied = false;
+  if (Move && sys::MoveSystemFile(s, To, Replace)) return true;
+  Copied = true;
+  return sys::CopySystemFile(s, To, !Replace);
+}
+
 // The first half of ReplaceFileSet: each source into a temporary beside its
 // target (copied, or moved when Move), then the mark. False, the
 // temporaries and the mark removed and the target set as it was, when a
-// step fails.
-[[nodiscard]] bool PrepareFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move) {
-  if (!FinishMapReplace(To.SF)) return false;
+// step fails. Copied[i]: source i was copied, not moved.
+[[nodiscard]] bool PrepareFileSet(const TMapFileNames& From, const TReplacePaths& P, bool Move, bool Copied[3]) {
   const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
-  const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
-  std::string tmp[3];
   bool ok = true;
+  int tried = 0;
   for (int i = 0; i < 3 && ok; ++i) {
-    tmp[i] = ReplaceTemp(*dst[i]);
-    ok = (Move && sys::MoveFile(*src[i], tmp[i], true)) || sys::CopyFile(*src[i], tmp[i], false);
+    ok = PutFile(*src[i], P.Temp[i], Move, true, Copied[i]);
+    tried = i + 1;
     Step(1 + i);
   }
-  const std::string mark = ReplaceMark(To);
-  ok = ok && sys::WriteWholeFile(mark, "");
+  if (ok) {
+    sys::File mark;
+    ok = mark.OpenSystemPath(P.Mark, sys::File::kCreate);
+  }
   Step(4);
   if (!ok) {
-    for (int i = 0; i < 3; ++i)
-      if (!tmp[i].empty() && sys::FileExists(tmp[i])) (void)sys::DeleteFile(tmp[i]);  // failed either way
-    (void)sys::DeleteFile(mark);                                                      // failed either way
+    for (int i = 0; i < tried; ++i) (void)sys::DeleteSystemFile(P.Temp[i]);  // failed either way
+    (void)sys::DeleteSystemFile(P.Mark);                                       // failed either way
   }
   return ok;
 }
 
-// Puts the three files of a set in place of another's in three steps: each
-// source into a temporary beside its target (copied, or moved when Move),
-// then a mark, then each temporary renamed over its target, and the mark
-// removed. A failure before the mark (a full disk) leaves the target set as
-// it was; once the mark stands, FinishMapReplace completes an interrupted
-// replacement, so that the set is never a mixture of the old and the new.
+// Sources that went by copy where a move was asked for: the move is whole
+// only once they are gone.
+void DropCopiedSources(const TMapFileNames& From, bool Move, const bool Copied[3]) {
+  const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
+  for (int i = 0; i < 3; ++i)
+    if (Move && Copied[i]) (void)sys::DeleteFile(*src[i]);  // best effort: the target set is whole
+}
+
+// Puts the three files of a set in place of another's. When no file of the
+// target's names is there under any spelling (and nothing stands in the way
+// of the temporaries and the mark), nothing is replaced: each
+// file goes straight to its name (copied, or moved when Move), the ".sf",
+// by which the map is found, last, so that the map appears only whole; a
+// failure takes back the ones put. Otherwise in three steps: each source
+// into a temporary beside its target, then a mark, then each temporary
+// renamed over its target, and the mark removed. A failure before the mark
+// (a full disk) leaves the target set as it was; once the mark stands,
+// FinishMapReplace completes an interrupted replacement, so that the set is
+// never a mixture of the old and the new.
 [[nodiscard]] bool ReplaceFileSet(const TMapFileNames& From, const TMapFileNames& To, bool Move = false) {
-  if (!PrepareFileSet(From, To, Move)) return false;
-  const std::string* dst[3] = {&To.SF, &To.MF, &To.HF};
+  TReplacePaths p;
+  if (!SettledReplacePaths(To, p)) return false;
+  bool copied[3] = {false, false, false};
+  if (!p.TargetThere[0] && !p.TargetThere[1] && !p.TargetThere[2] && !p.Blocked) {
+    const std::string* src[3] = {&From.SF, &From.MF, &From.HF};
+    for (int i = 2; i >= 0; --i) {
+      if (PutFile(*src[i], p.Target[i], Move, false, copied[i])) continue;
+      // The names were free: what was put of the set is nobody's.
+      for (int k = 2; k > i; --k) (void)sys::DeleteSystemFile(p.Target[k]);  // failed either way
+      return false;
+    }
+    DropCopiedSources(From, Move, copied);
+    return true;
+  }
+  if (!PrepareFileSet(From, p, Move, copied)) return false;
   bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) {
-    ok = sys::MoveFile(ReplaceTemp(*dst[i]), *dst[i], true);
+    ok = sys::MoveSystemFile(p.Temp[i], p.Target[i], true);
     Step(5 + i);
   }
   // Past the mark the new set is whole and the replacement goes forward:
   // a rename that failed is tried again at once, as the next open would
   // try it, so that a passing refusal leaves no mixture of the two sets.
   // One that fails again leaves the mark, and the next open finishes it.
-  if (!ok) return FinishMapReplace(To.SF);
-  return sys::DeleteFile(ReplaceMark(To));
+  ok = ok ? sys::DeleteSystemFile(p.Mark) : FinishMapReplace(To.SF);
+  if (ok) DropCopiedSources(From, Move, copied);
+  return ok;
 }
 
 // The points of all parts together; -1 when a part has none or the total
@@ -1454,7 +1540,11 @@ void (*MapReplaceHook)(int32_t Step) = nullptr;
 }
 
 [[nodiscard]] bool PrepareMapMove(const std::string& Src, const std::string& Dst) {
-  return PrepareFileSet(MapFileNames(Src), MapFileNames(Dst), true);
+  const TMapFileNames to = MapFileNames(Dst);
+  TReplacePaths p;
+  bool copied[3] = {false, false, false};
+  // Copied sources stay for the caller to delete once the move is finished.
+  return SettledReplacePaths(to, p) && PrepareFileSet(MapFileNames(Src), p, true, copied);
 }
 
 void CancelMapReplace(const std::string& FileName) {

@@ -12,6 +12,7 @@
 
 #include "platform/sys/codepage.h"
 #include "platform/sys/filesteps.h"
+#include "platform/sys/systemfile.h"
 
 namespace sys {
 namespace {
@@ -147,25 +148,37 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
   out.Found.resize(names.size());
   // The folder as spelled first; resolved only when it is not there so.
   std::string d = dir.empty() ? std::string(".") : SpelledPath(dir);
-  int h = d.empty() ? -1 : OpenFolder(d);
-  if (h < 0) {
+  struct stat st;
+  if (d.empty() || !StatOf(d, st) || !S_ISDIR(st.st_mode)) {
     d = ToSystemPath(dir);
     if (d.empty()) d.assign(1, '.');
-    h = OpenFolder(d);
   }
   if (d.back() != '/') d += '/';
   out.Dir = d;
-  if (h < 0) return out;
-  // One pass settles every name: an entry spelled as asked wins, as the
-  // stat of the exact name does in ToSystemPath; else the first in byte order
-  // of those equal ignoring case.
+  // A name there as spelled is settled by its stat, as in ToSystemPath; the
+  // folder is listed only for the names that are not, which nearly every
+  // call about a map that is there never has.
   std::vector<std::string> exact(names.size()), want(names.size()), best(names.size());
   std::vector<unsigned char> type(names.size(), DT_UNKNOWN);
-  std::vector<bool> spelled(names.size(), false);
+  std::vector<bool> spelled(names.size(), false), stated(names.size(), false);
+  bool list = false;
   for (size_t i = 0; i < names.size(); ++i) {
     exact[i] = Cp1251ToUtf8(names[i]);
+    if (exact[i].empty()) continue;
+    if (::lstat((d + exact[i]).c_str(), &st) == 0) {
+      spelled[i] = stated[i] = true;
+      if (S_ISREG(st.st_mode) || (S_ISLNK(st.st_mode) && StatOf(d + exact[i], st) && S_ISREG(st.st_mode)))
+        out.Found[i] = exact[i];
+      continue;
+    }
     want[i] = UpperCp1251(Utf8ToCp1251(exact[i]));
+    list = true;
   }
+  if (!list) return out;
+  const int h = OpenFolder(d);
+  if (h < 0) return out;
+  // One pass settles the other names: the first in byte order of the
+  // entries equal to each ignoring case.
   ForEachEntry(h, [&](std::string_view n, unsigned char t) {
     std::string up;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -187,9 +200,8 @@ FilesInDir FindFilesIn(std::string_view dir, const std::vector<std::string>& nam
   });
   // The listing tells a plain file on most file systems; a link, or an
   // entry of no known type, is asked after.
-  struct stat st;
   for (size_t i = 0; i < names.size(); ++i)
-    if (!best[i].empty() && (type[i] == DT_REG || ((type[i] == DT_UNKNOWN || type[i] == DT_LNK) &&
+    if (!stated[i] && !best[i].empty() && (type[i] == DT_REG || ((type[i] == DT_UNKNOWN || type[i] == DT_LNK) &&
                                                    StatOf(d + best[i], st) && S_ISREG(st.st_mode))))
       out.Found[i] = best[i];
   return out;
@@ -258,7 +270,10 @@ namespace {
 }  // namespace
 
 bool MoveFile(std::string_view from, std::string_view to, bool replace) {
-  std::string f = ToSystemPath(from), t = ToSystemPath(to);
+  return MoveSystemFile(ToSystemPath(from), ToSystemPath(to), replace);
+}
+
+bool MoveSystemFile(const std::string& f, const std::string& t, bool replace) {
   struct stat st;
   if (!StatOf(f, st)) return Fail();
   if (!replace && StatOf(t, st)) {
@@ -273,7 +288,12 @@ bool MoveFile(std::string_view from, std::string_view to, bool replace) {
 }
 
 bool CopyFile(std::string_view from, std::string_view to, bool fail_if_exists) {
-  std::string f = ToSystemPath(from), t = ToSystemPath(to);
+  return CopySystemFile(ToSystemPath(from), ToSystemPath(to), fail_if_exists);
+}
+
+bool DeleteSystemFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || Fail(); }
+
+bool CopySystemFile(const std::string& f, const std::string& t, bool fail_if_exists) {
   int in = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail();
   struct stat st;
