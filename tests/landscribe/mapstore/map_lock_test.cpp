@@ -73,6 +73,10 @@ class MapLockTest : public MapDirTest {
     if (holder_ <= 0) return;
     kill(-holder_, SIGKILL);
     waitpid(holder_, nullptr, 0);
+    // The command flock(1) ran is reaped by another parent, a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kill(-holder_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     holder_ = 0;
   }
   std::string map_;

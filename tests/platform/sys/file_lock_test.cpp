@@ -58,6 +58,13 @@ class FileLockTest : public ::testing::Test {
     }
     return false;
   }
+  // Every process of the killed group is gone (the command flock(1) ran
+  // is reaped by another parent, a moment later).
+  void WaitForGroupEnd() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kill(-holder_, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::string dir_, lock_;
   pid_t holder_ = 0;
 };
@@ -94,6 +101,7 @@ TEST_F(FileLockTest, AnotherProgramsLockIsRefusedUntilItIsKilled) {
   // Killed, it holds nothing; its lock file is still there, and locks.
   ASSERT_EQ(kill(-holder_, SIGKILL), 0);
   ASSERT_EQ(waitpid(holder_, nullptr, 0), holder_);
+  WaitForGroupEnd();
   holder_ = 0;
   EXPECT_TRUE(sys::FileExists(lock_));
   EXPECT_EQ(a.Take(lock_), sys::FileLock::Result::Taken);
