@@ -220,6 +220,7 @@ void TSFFile::Close() {
   Edited();
   // A map closed while kept closes with what it holds.
   EndKeep();
+  ForgetCut();
   if (!FlagCreateStream) return;
   // Objects still kept or waiting in the bulk buffers are not dropped
   // silently: in the map's own files a write that fails is told. Work
