@@ -84,6 +84,13 @@ class TMappedStream64 : public sys::Stream {
   // The open file under the stream, for positional transfers past the views
   // (one page cache: the views see them and they see the views).
   sys::File& PlainFile() { return FFile; }
+  // Whether the file is now shorter than the stream: another program has
+  // cut it short. Asks the system for the file's size, so callers ask once
+  // for many transfers, never per read.
+  [[nodiscard]] bool FileCut() const {
+    const int64_t n = FFile.Size();
+    return n >= 0 && n < FSize;
+  }
 
  private:
   // Count bytes at Position lie inside the current view and the stream

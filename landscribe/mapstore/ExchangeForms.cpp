@@ -1,8 +1,5 @@
 #include "landscribe/mapstore/ExchangeForms.h"
 
-#include <chrono>
-#include <thread>
-
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -39,6 +36,10 @@ TConvFormBase::TConvFormBase() {
   StatusBar1->SetAlign(ui::Align::Bottom);
   Timer1.SetEnabled(false);
   Timer1.SetInterval(1000);
+  // Esc here, as in the main window, ends the program a conversion waits for.
+  OnKeyDown = [](uint16_t& Key, ui::Shift) {
+    if (Key == ui::VK_ESCAPE) StopWaitedProgram();
+  };
 }
 
 TConvFormBase::~TConvFormBase() {
@@ -178,9 +179,11 @@ void TFormConvToObm::Button1Click() {
       // The end is told by an event from the reader, which finishes just
       // after: wait for both, so that the next file starts on a free
       // runner and the form is idle when the last one returns.
-      while (!RunEnded || ZConsoleRunner1.Running()) {
-        ui::ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Esc ends a program that never ends; the files after it are left.
+      if (!WaitForProgram(ZConsoleRunner1, [this] { return RunEnded && !ZConsoleRunner1.Running(); }, 1)) {
+        ++Failed;
+        ListBox1->AddItem(kProgramStoppedText + std::string("demtospat.exe"));
+        break;
       }
     }
     Waiting = false;

@@ -1,6 +1,7 @@
 #include "landscribe/mapstore/MapKeep.h"
 
 #include "landscribe/mapstore/SfFile.h"
+#include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
 TMapKeep::~TMapKeep() {
@@ -17,6 +18,12 @@ bool TMapKeep::Keep(TElProject& El) {
   // A map object with no map open holds nothing a command could change: the
   // command fails on it and says so itself.
   if (file != nullptr && file->WorkingFileName().empty()) return true;
+  // A map cut short under it is told at every command that would change it.
+  if (const std::string cut = file != nullptr ? file->CutFile() : std::string(); !cut.empty()) {
+    file->SetCutTold();
+    ui::MessageBox(kMapCutText + cut, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
+    return false;
+  }
   if (file == nullptr || !file->BeginKeep()) {
     ui::MessageBox(kMapNotKeptText + El.FileName, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
@@ -65,7 +72,9 @@ void TMapKeep::Done() {
   fFile = nullptr;
 }
 
-bool TMapKeep::WriteFailed() const { return Slot() != nullptr && fFile->KeptWriteFailed(); }
+bool TMapKeep::WriteFailed() const {
+  return Slot() != nullptr && (fFile->KeptWriteFailed() || !fFile->CutFile().empty());
+}
 
 std::string TMapKeep::FileName() const {
   if (fFile == nullptr) return std::string();
@@ -102,4 +111,17 @@ void TOpenMapsKeep::PutBack() {
 void TOpenMapsKeep::Done() {
   for (auto& k : fKeeps) k->Done();
   fKeeps.clear();
+}
+
+void TellCutMaps() {
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    TElProject& el = Project.ElProject[k];
+    TSFFile* file = el.SFFileOpen ? dynamic_cast<TSFFile*>(el.SFFile) : nullptr;
+    if (file == nullptr || file->CutTold()) continue;
+    const std::string cut = file->CutFile();
+    if (cut.empty()) continue;
+    file->SetCutTold();
+    // Not in the middle of the caller's pass: after it, from the event loop.
+    ui::PostCall([cut] { ui::MessageBox(kMapCutText + cut, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok); });
+  }
 }

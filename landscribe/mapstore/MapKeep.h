@@ -36,7 +36,8 @@ class TMapKeep {
   // The command is done with the map: its work stays.
   void Done();
   // Whether a write into the kept map has failed since it was kept, whether
-  // or not the command's own calls reported it.
+  // or not the command's own calls reported it, or a file of the map has
+  // been cut short meanwhile.
   [[nodiscard]] bool WriteFailed() const;
   // The kept map's file name (empty when nothing is kept).
   std::string FileName() const;
@@ -76,6 +77,16 @@ class TOpenMapsKeep {
  private:
   std::vector<std::unique_ptr<TMapKeep>> fKeeps;
 };
+
+// A map whose file another program has cut short while it is open reads
+// zeros past the cut and takes no write (TSFFile::CutFile): a command that
+// would keep it is refused with kMapCutText and the file, and one during
+// which a file was cut puts the maps back as for a failed write.
+inline constexpr const char* kMapCutText = "Файл карты укорочен другой программой, карта не записывается: ";
+// Each open map found cut short now is told, once per map opened, with
+// kMapCutText and the file, from the event loop after the caller's work
+// (a drawing pass looks once per pass).
+void TellCutMaps();
 
 // The messages of a map that could not be kept or put back, followed by
 // its file name.

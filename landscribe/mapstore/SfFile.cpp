@@ -229,6 +229,7 @@ void TSFFile::Close() {
   Edited();
   // A map closed while kept closes with what it holds.
   EndKeep();
+  ForgetCut();
   if (!FlagCreateStream) {
     fLock.Release();
     return;

@@ -139,8 +139,17 @@ class TSFFile : public ISFFile {
   // is open or the writes still pending could not be written first (nothing
   // is kept then). RestoreKept: false when nothing was kept or the bytes
   // could not all be put back.
+  //
+  // A command keeps every open map at once, so the memory of kept pages has
+  // one limit over all maps of the process, KeepMemoryLimit (kKeepInMemory
+  // unless set otherwise): a page that would pass it, or whose memory
+  // cannot be had, goes to the keep file instead.
   static constexpr int64_t kKeepInMemory = int64_t(64) << 20;
   [[nodiscard]] bool BeginKeep(int64_t InMemory = kKeepInMemory);
+  static void SetKeepMemoryLimit(int64_t Bytes);
+  static int64_t KeepMemoryLimit();
+  // The memory that kept pages of all maps hold now.
+  static int64_t KeptInMemory();
   [[nodiscard]] bool RestoreKept();
   void EndKeep();
   [[nodiscard]] bool Keeping() const { return fKeep.On; }
@@ -149,6 +158,20 @@ class TSFFile : public ISFFile {
   // failures its own calls did not report.
   [[nodiscard]] bool KeptWriteFailed() const { return fKeep.On && fKeep.WriteFailed; }
   std::string KeepFileName() const { return WorkingFileName() + ".keep~"; }
+
+  // A file of the map that another program cuts short while the map is open
+  // reads zeros past the cut through the views, and a write there would
+  // leave a hole of zeros before it, both told as success. CutFile looks at
+  // the sizes of the map's working files now (three system calls: a command
+  // or a drawing pass asks once, never a read): the first one shorter than
+  // the map reads it, or empty. From the moment one is found, every write
+  // into the map is refused (as a full disk refuses it); writes look at the
+  // sizes themselves now and then, at most every kCutCheckMicros.
+  std::string CutFile();
+  static constexpr int64_t kCutCheckMicros = 20000;
+  // The cut has been told to the person (once per map opened).
+  [[nodiscard]] bool CutTold() const { return fCutTold; }
+  void SetCutTold() { fCutTold = true; }
 
   // From BeginDeferredWrites on, writes inside the files (rewritten
   // records, deletions) are kept in memory, page by page, and reads see
@@ -385,9 +408,12 @@ class TSFFile : public ISFFile {
     BaseSFType Hdr{};
     bool Changed = false, GabChanged = false;
     bool WriteFailed = false;                      // a write failed since BeginKeep
-    std::unordered_map<int64_t, int64_t> Slot[3];  // page number -> slot
-    int64_t Slots = 0;                             // slots taken
-    int64_t MemSlots = 0;                          // slots held in memory
+    // page number -> slot: a slot >= 0 is in memory, -1 - n is the keep
+    // file's n-th page.
+    std::unordered_map<int64_t, int64_t> Slot[3];
+    int64_t MemSlots = 0;                          // most slots held in memory
+    int64_t MemUsed = 0;                           // slots taken in memory
+    int64_t SpillUsed = 0;                         // pages taken in the keep file
     std::vector<TIoBlock> Blocks;                  // their memory
     sys::File Spill;                               // the other slots
     std::string SpillName;
@@ -395,6 +421,17 @@ class TSFFile : public ISFFile {
   TKeep fKeep;
   // The lock of the open map, so that no other program opens it meanwhile.
   sys::FileLock fLock;
+  // The cut file found (SfFileCut.cpp); writes are refused while it is set.
+  std::string fCutName;
+  bool fCutTold = false;
+  int64_t fCutLookedAt = 0;  // performance counter at the writes' last look
+  // A write's look at the sizes, now and then: true when the map is cut.
+  [[nodiscard]] bool WriteMeetsCut();
+  void ForgetCut() {
+    fCutName.clear();
+    fCutTold = false;
+    fCutLookedAt = 0;
+  }
   // Keeps the pages of [Pos, Pos + Count) of a file that lie inside its size
   // at BeginKeep and are not kept yet; false when one could not be kept.
   [[nodiscard]] bool KeepOriginal(int File, int64_t Pos, int64_t Count);

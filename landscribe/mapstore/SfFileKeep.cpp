@@ -7,7 +7,9 @@
 // a disk too full for a copy of the map still lets a command run, and fail,
 // without harm.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "landscribe/mapstore/SfFile.h"
@@ -17,7 +19,23 @@
 namespace {
 // Pages of kept bytes in one block of memory.
 constexpr int64_t kPagesPerBlock = int64_t(1) << 4;
+// The memory kept pages may hold over all maps, and what they hold now.
+std::atomic<int64_t> gKeepLimit{TSFFile::kKeepInMemory};
+std::atomic<int64_t> gKeptBytes{0};
+
+// Takes Bytes of the limit: false when they would pass it.
+[[nodiscard]] bool TakeKeptBytes(int64_t Bytes) {
+  int64_t now = gKeptBytes.load();
+  do {
+    if (now + Bytes > gKeepLimit.load()) return false;
+  } while (!gKeptBytes.compare_exchange_weak(now, now + Bytes));
+  return true;
+}
 }  // namespace
+
+void TSFFile::SetKeepMemoryLimit(int64_t Bytes) { gKeepLimit = std::max<int64_t>(Bytes, 0); }
+int64_t TSFFile::KeepMemoryLimit() { return gKeepLimit; }
+int64_t TSFFile::KeptInMemory() { return gKeptBytes; }
 
 bool TSFFile::BeginKeep(int64_t InMemory) {
   EndKeep();
@@ -41,7 +59,8 @@ void TSFFile::EndKeep() {
   if (!fKeep.On && fKeep.Blocks.empty() && !fKeep.Spill.IsOpen()) return;
   fKeep.On = false;
   for (auto& s : fKeep.Slot) s.clear();
-  fKeep.Slots = 0;
+  fKeep.MemUsed = fKeep.SpillUsed = 0;
+  gKeptBytes -= int64_t(fKeep.Blocks.size()) * kIoBlockSize;
   for (TIoBlock& b : fKeep.Blocks) GiveBlock(b);
   fKeep.Blocks.clear();
   if (fKeep.Spill.IsOpen()) {
@@ -59,31 +78,47 @@ bool TSFFile::KeepOriginal(int File, int64_t Pos, int64_t Count) {
 
 bool TSFFile::KeepPage(int File, int64_t Page) {
   const int64_t start = Page * kDeferPage, n = std::min(kDeferPage, fKeep.Size[File] - start);
-  const int64_t slot = fKeep.Slots;
-  if (slot < fKeep.MemSlots) {
-    const size_t block = size_t(slot / kPagesPerBlock);
-    if (block == fKeep.Blocks.size()) TakeBlock(fKeep.Blocks.emplace_back(), kIoBlockSize);
-    uint8_t* to = fKeep.Blocks[block].Data.get() + (slot % kPagesPerBlock) * kDeferPage;
+  int64_t slot = -1;
+  if (fKeep.MemUsed < fKeep.MemSlots) {
+    const size_t block = size_t(fKeep.MemUsed / kPagesPerBlock);
+    if (block < fKeep.Blocks.size()) {
+      slot = fKeep.MemUsed;
+    } else if (TakeKeptBytes(kIoBlockSize)) {
+      // Memory that cannot be had sends this page, and the next, to the file.
+      try {
+        TIoBlock b;
+        TakeBlock(b, kIoBlockSize);
+        fKeep.Blocks.push_back(std::move(b));
+        slot = fKeep.MemUsed;
+      } catch (const std::bad_alloc&) {
+        gKeptBytes -= kIoBlockSize;
+        fKeep.MemSlots = fKeep.MemUsed;
+      }
+    }
+  }
+  if (slot >= 0) {
+    uint8_t* to = fKeep.Blocks[size_t(slot / kPagesPerBlock)].Data.get() + (slot % kPagesPerBlock) * kDeferPage;
     if (PlainRead(File, start, to, n) != n) return false;
+    ++fKeep.MemUsed;
   } else {
     std::vector<uint8_t> page(static_cast<size_t>(kDeferPage));
     if (PlainRead(File, start, page.data(), n) != n) return false;
     if (!fKeep.Spill.IsOpen() && !fKeep.Spill.Open(fKeep.SpillName, sys::File::kCreate)) return false;
-    if (!fKeep.Spill.WriteAt((slot - fKeep.MemSlots) * kDeferPage, page.data(), size_t(n))) return false;
+    if (!fKeep.Spill.WriteAt(fKeep.SpillUsed * kDeferPage, page.data(), size_t(n))) return false;
+    slot = -1 - fKeep.SpillUsed++;
   }
   fKeep.Slot[File][Page] = slot;
-  ++fKeep.Slots;
   return true;
 }
 
 bool TSFFile::ReadKept(int64_t Slot, uint8_t* Buf, int64_t Count) {
-  if (Slot < fKeep.MemSlots) {
+  if (Slot >= 0) {
     const size_t block = size_t(Slot / kPagesPerBlock);
     if (block >= fKeep.Blocks.size()) return false;
     std::memcpy(Buf, fKeep.Blocks[block].Data.get() + (Slot % kPagesPerBlock) * kDeferPage, size_t(Count));
     return true;
   }
-  return fKeep.Spill.IsOpen() && fKeep.Spill.ReadAt((Slot - fKeep.MemSlots) * kDeferPage, Buf, size_t(Count)) == Count;
+  return fKeep.Spill.IsOpen() && fKeep.Spill.ReadAt((-1 - Slot) * kDeferPage, Buf, size_t(Count)) == Count;
 }
 
 bool TSFFile::PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, uint8_t* Now) {
@@ -123,7 +158,11 @@ bool TSFFile::RestoreKept() {
     ReleaseMem();
     DropReadAhead();
     std::vector<uint8_t> kept(static_cast<size_t>(kDeferPage)), now(static_cast<size_t>(kDeferPage));
-    for (int f = 0; f < 3; ++f) {
+    // Files another program has cut short are not written into: the bytes
+    // put back would stand past the cut with zeros before them. The map's
+    // own state goes back all the same, and the cut is told on its own.
+    const bool cut = !CutFile().empty();
+    for (int f = 0; !cut && f < 3; ++f) {
       const int64_t size = fKeep.Size[f];
       sys::File* file = PlainFile(f);
       try {

@@ -395,7 +395,9 @@ int32_t MultiPartLoc(int32_t Loc) {
 // for them); writes that extend a file go through the stream, which keeps its
 // size.
 bool TSFFile::WriteAt(int File, int64_t Pos, const void* Buf, int32_t Count) {
-  const bool ok = WriteAtImpl(File, Pos, Buf, Count);
+  // A map whose file another program has cut short takes no write: it would
+  // land past the cut, with zeros up to it, and be told as done.
+  const bool ok = !WriteMeetsCut() && WriteAtImpl(File, Pos, Buf, Count);
   // A kept map remembers that a write failed, whoever asked for it.
   if (!ok) fKeep.WriteFailed = true;
   return ok;
@@ -1107,6 +1109,9 @@ bool TSFFile::NewMap(const char* FileName) {
 
 bool TSFFile::SaveToFile(const char* FileName) {
   if (!FlagLoadFromFile || !HaveMap()) return false;
+  // Files cut short by another program would be saved with zeros where the
+  // map was cut, over the map the person saved before.
+  if (!CutFile().empty()) return false;
   if (!FlushDeferred()) return false;
   if (FlagNewFormat) {
     std::memcpy(fBaseSF.HdrFormat, "NEW", 3);

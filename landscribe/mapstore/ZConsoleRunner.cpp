@@ -1,8 +1,10 @@
 #include "landscribe/mapstore/ZConsoleRunner.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/path.h"
 #include "platform/sys/process.h"
 #include "platform/ui/application.h"
 
@@ -199,4 +201,63 @@ void TZConsoleRunner::Executed() {
   if (!FTail.empty() && OnDataArriveEvent && !DeliverLine(run)) return;
   FTail.clear();
   if (OnExecutedEvent) OnExecutedEvent();
+}
+
+// --- the wait of a command ---------------------------------------------------
+
+namespace {
+
+// The runner a command waits for, and whether the person asked to stop it.
+// A wait beneath another (a second command run from inside the first's
+// messages is refused, but a nested wait is not impossible) keeps the outer
+// one's and gives it back.
+TZConsoleRunner* gWaited = nullptr;
+bool gStopWaited = false;
+
+}  // namespace
+
+bool WaitForProgram(TZConsoleRunner& Runner, const bool& Finished, int PollMs) {
+  return WaitForProgram(Runner, [&Finished] { return Finished; }, PollMs);
+}
+
+bool WaitForProgram(TZConsoleRunner& Runner, const std::function<bool()>& Finished, int PollMs) {
+  TZConsoleRunner* const outer = gWaited;
+  const bool outerStop = gStopWaited;
+  gWaited = &Runner;
+  gStopWaited = false;
+  bool ended = Finished();
+  while (!ended && !gStopWaited) {
+    ui::ProcessMessagesWaiting(PollMs);
+    ended = Finished();
+  }
+  const bool stopped = !ended;
+  // Ends the child's whole process group and joins the reader.
+  if (stopped) Runner.Terminate();
+  gWaited = outer;
+  gStopWaited = outerStop;
+  return !stopped;
+}
+
+bool ProgramWaited() { return gWaited != nullptr; }
+
+void StopWaitedProgram() {
+  if (gWaited != nullptr) gStopWaited = true;
+}
+
+std::string ProgramNameOf(const std::string& CommandLine) {
+  const std::vector<std::string> args = sys::SplitCommandLine(CommandLine);
+  if (args.empty()) return std::string();
+  const size_t slash = args[0].find_last_of("/\\");
+  return slash == std::string::npos ? args[0] : args[0].substr(slash + 1);
+}
+
+TFilesBefore::TFilesBefore(std::string Folder, std::string Mask) : FFolder(std::move(Folder)), FMask(std::move(Mask)) {
+  for (const sys::DirEntry& e : sys::ListDirectory(FFolder, FMask))
+    if (!e.is_dir) FNames.push_back(e.name);
+}
+
+void TFilesBefore::RemoveNew() const {
+  for (const sys::DirEntry& e : sys::ListDirectory(FFolder, FMask))
+    if (!e.is_dir && !std::binary_search(FNames.begin(), FNames.end(), e.name))
+      (void)sys::DeleteFile(FFolder + "/" + e.name);  // a file that cannot go stays for the person to see
 }

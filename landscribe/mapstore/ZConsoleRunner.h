@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -128,4 +129,40 @@ class TZConsoleRunner {
   std::string FTail;  // the unfinished last line of the output so far
   int FStartError = 0;
   bool FDestroying = false;
+};
+
+// A command that waits for an outside program it started (the tile tools,
+// the converters of the raster commands) waits here, letting the window
+// messages through, until Finished is set. A program that never ends would
+// keep the command, and every command refused beneath it, waiting for good:
+// the person's Esc, in the main window or in the command's own window,
+// stops the wait (StopWaitedProgram), and the program is ended with its
+// process group. True when the program ended by itself; false when the
+// person stopped it (the command then tells so and removes what it had
+// begun to write).
+[[nodiscard]] bool WaitForProgram(TZConsoleRunner& Runner, const bool& Finished, int PollMs);
+// The same, until Finished() is true.
+[[nodiscard]] bool WaitForProgram(TZConsoleRunner& Runner, const std::function<bool()>& Finished, int PollMs);
+// Whether a command waits for an outside program now.
+[[nodiscard]] bool ProgramWaited();
+// Ends the program waited for, if any; nothing otherwise.
+void StopWaitedProgram();
+// The status of a command whose program the person stopped; the program's
+// name follows.
+inline constexpr const char* kProgramStoppedText = "Прервано: остановлена программа ";
+// The program's name (its file name without the folder) in a command line
+// that begins with it, quoted or not.
+std::string ProgramNameOf(const std::string& CommandLine);
+
+// The files of a folder that match a mask, as they were before a program
+// that writes there was started: RemoveNew deletes those that have come
+// since, what a stopped program had begun to write, and leaves the rest.
+class TFilesBefore {
+ public:
+  TFilesBefore(std::string Folder, std::string Mask);
+  void RemoveNew() const;
+
+ private:
+  std::string FFolder, FMask;
+  std::vector<std::string> FNames;  // in byte order
 };

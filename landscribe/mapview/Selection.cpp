@@ -1,5 +1,7 @@
 #include "landscribe/mapview/Selection.h"
 
+#include <new>
+
 #include "geokern/api/indices.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MessagePump.h"
@@ -147,6 +149,17 @@ bool RunSelOperation(const std::function<void()>& Op) {
   selection.Take();
   try {
     Op();
+  } catch (const std::bad_alloc&) {
+    // Memory the operation could not have: the maps and the selection as
+    // they were, and the person told, rather than an exception out of the
+    // window's button.
+    keep.PutBack();
+    selection.PutBack();
+    SelStatus(kSelNotDoneText);
+    ui::MessageBox(kSelNoMemoryText, std::string(), ui::MsgKind::Error);
+    SelRedrawMap();
+    settle();
+    return true;
   } catch (...) {
     settle();
     throw;

@@ -92,13 +92,18 @@ void SelPumpMessages();
 // operation told a failed write (TellSelWriteFailure), the maps all go back
 // as they were, unsaved edits included, the selection too, the status says
 // kSelNotDoneText and the person is told the map (once: not again when the
-// operation told it). A stop asked for by the person keeps what was done.
+// operation told it). An operation that cannot have the memory it needs
+// (std::bad_alloc) puts them back the same way, with kSelNoMemoryText. A
+// stop asked for by the person keeps what was done.
 bool RunSelOperation(const std::function<void()>& Op);
 // Tells a write into an open map that the running operation could not
 // make; RunSelOperation then puts the maps back and tells nothing more.
 void TellSelWriteFailure(const std::string& Text);
 inline constexpr const char* kSelNotDoneText = " Не выполнено ";
 inline constexpr const char* kSelMapNotWrittenText = "Не могу записать изменения карты ";
+// An operation that could not have the memory it needed: the maps are put
+// back as for a failed write.
+inline constexpr const char* kSelNoMemoryText = "Не хватает памяти для операции";
 [[nodiscard]] bool SelOperationBusy();
 
 // The stop request of the running operation of the selected-objects window.

@@ -9,6 +9,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/ProjectTables.h"
+#include "landscribe/mapstore/ZConsoleRunner.h"
 #include "landscribe/app/Heartbeat.h"
 #include "landscribe/app/MapList.h"
 #include "landscribe/app/commands/MainCommands.h"
@@ -82,6 +83,12 @@ void EscapeKey() {
     return;
   }
   DisableEditButtons();
+  if (ProgramWaited()) {
+    // A command waits beneath the key for an outside program, perhaps one
+    // that never ends: the key ends the program, and the command tells it.
+    StopWaitedProgram();
+    return;
+  }
   if (SelOperationBusy()) {
     // An operation of the selected-objects window is running beneath the
     // key: it is what the person stops, with its own request. A drawing

@@ -11,6 +11,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/MapEdits.h"
+#include "landscribe/mapstore/MapKeep.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/RasterLayer.h"
@@ -157,6 +158,9 @@ void DrawMapsToPaintBox(ui::PaintBox* PaintBox, TZClassification* Classification
   // A command beneath the pass may be walking the maps by their current
   // records: the pass leaves them where they were.
   const TMapCursorsKeep cursors;
+  // A map cut short under the window reads zeros past the cut: the person
+  // learns so once, and the map takes no more writes.
+  TellCutMaps();
   ClearBackBuffer();
   SetDrawBusy();
   DrawRasterLayer();

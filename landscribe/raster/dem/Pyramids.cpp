@@ -133,18 +133,16 @@ void BuildPyramidsForRasters() {
   }
 }
 
-void WaitConsoleRunner() {
-  while (!RastrRunnerFinished) ui::ProcessMessagesWaiting(kRunnerPollMs);
-}
+bool WaitConsoleRunner() { return WaitForProgram(RastrConsoleRunner2(), RastrRunnerFinished, kRunnerPollMs); }
 
-void TilesToRaster(const std::string& Folder, const std::string& RasterName, bool Pyramid) {
+bool TilesToRaster(const std::string& Folder, const std::string& RasterName, bool Pyramid) {
   TRasterCommandGuard guard;
-  if (!guard.Taken()) return;
+  if (!guard.Taken()) return true;
   std::string program = sys::ProgramDir() + "/tiletogrid.exe";
   if (!sys::FileExists(program)) program = sys::ProgramDir() + "/tiletogrid";
   if (!sys::FileExists(program)) {
     ui::MessageBox(std::string(kNoTileToGrid) + "tiletogrid.exe", "", ui::MsgKind::Error, ui::MsgButtons::Ok);
-    return;
+    return true;
   }
   TZConsoleRunner& runner = RastrConsoleRunner2();
   runner.CommandLine = "\"" + program + "\" \"" + RasterName + "\" \"" + Folder + "\\*.taws\"";
@@ -153,15 +151,20 @@ void TilesToRaster(const std::string& Folder, const std::string& RasterName, boo
   SetProgressBarText("Создание растра...");
   ui::SetScreenCursor(ui::crHourGlass);
   RastrRunnerFinished = false;
+  bool ended = true;
   if (runner.Execute())
-    WaitConsoleRunner();
+    ended = WaitConsoleRunner();
   else
     ui::MessageBox(std::string(kNoTileToGrid) + program, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
   RastrRunnerFinished = true;
   ClearProgressBar();
   HideProgress();
-  if (Pyramid) BuildPyramidHeld(RasterName);
+  // A raster the stopped program had begun is no raster: it goes, and no
+  // pyramid is built over it.
+  if (!ended) (void)sys::DeleteFile(RasterName);  // one that cannot go is not opened by the callers
+  if (ended && Pyramid) BuildPyramidHeld(RasterName);
   ui::SetScreenCursor(ui::crDefault);
+  return ended;
 }
 
 void TakeOrigPalette() {

@@ -31,12 +31,15 @@ void BuildPyramidsForRasters();
 TZConsoleRunner& RastrConsoleRunner1();
 TZConsoleRunner& RastrConsoleRunner2();
 // Returns once RastrRunnerFinished is set, handling window messages and
-// sleeping while there are none.
-void WaitConsoleRunner();
+// sleeping while there are none: true. False when the person stopped the
+// program first (Esc, WaitForProgram); it has been ended then.
+[[nodiscard]] bool WaitConsoleRunner();
 // All "*.taws" tiles of Folder into RasterName by tiletogrid (from the
 // program's folder, then without ".exe"), with its pyramid when asked. A
-// missing program is named in a message and nothing else happens.
-void TilesToRaster(const std::string& Folder, const std::string& RasterName, bool Pyramid);
+// missing program is named in a message and nothing else happens. False
+// only when the person stopped the program: what it had written of the
+// raster is removed, so that no half raster stands under the name.
+[[nodiscard]] bool TilesToRaster(const std::string& Folder, const std::string& RasterName, bool Pyramid);
 
 // OrigPalette: a copy of raster 1's palette, taken when raster 1 opens
 // (TakeOrigPalette, called by opening). RestorePalette copies it back into

@@ -38,13 +38,16 @@ std::string FindProgram(const std::string& Name) {
   return {};
 }
 
-// Starts CommandLine on the raster window's second runner and waits for it.
-void RunAndWait(const std::string& CommandLine) {
+// Starts CommandLine on the raster window's second runner and waits for it:
+// false when the person stopped it (said in the window's status).
+[[nodiscard]] bool RunAndWait(const std::string& CommandLine) {
   TZConsoleRunner& runner = RastrConsoleRunner2();
   runner.CommandLine = CommandLine;
   RastrRunnerFinished = false;
-  if (runner.Execute()) WaitConsoleRunner();
+  const bool ended = !runner.Execute() || WaitConsoleRunner();
   RastrRunnerFinished = true;
+  if (!ended) SetWindowStatus(kProgramStoppedText + ProgramNameOf(CommandLine));
+  return ended;
 }
 
 std::string FileNameOnly(const std::string& Path) {
@@ -242,16 +245,22 @@ void ImportHgt() {
   ShowProgress();
   SetProgressCaption("Импорт HGT");
   const int32_t n = files.Count();
-  for (int32_t i = 1; i <= n; ++i) {
+  // The tiles a stopped run had begun go; those there before stay.
+  const TFilesBefore tiles(folder, "*.taws");
+  bool ended = true;
+  for (int32_t i = 1; ended && i <= n; ++i) {
     SetProgressPos(int32_t(std::nearbyint(double(i) * 100 / n)));
     SetWindowStatus(Counter(size_t(i), size_t(n)));
-    RunAndWait(srtm + " \"" + files.GetVal(i) + "\" " + std::to_string(resolution) + " -d\"" + folder + "\"");
+    ended = RunAndWait(srtm + " \"" + files.GetVal(i) + "\" " + std::to_string(resolution) + " -d\"" + folder + "\"");
   }
-  if (toRaster) {
+  if (!ended) tiles.RemoveNew();
+  if (ended && toRaster) {
     SetProgressBarText("Создание растра...");
     ui::SetScreenCursor(ui::crHourGlass);
     const std::string raster = Joined(folder, rasterName + ".raster");
-    RunAndWait("\"" + grid + "\" \"" + raster + "\" \"" + folder + "\\*.taws\"");
+    // A raster the stopped program was writing is half a raster.
+    if (!RunAndWait("\"" + grid + "\" \"" + raster + "\" \"" + folder + "\\*.taws\""))
+      (void)sys::DeleteFile(raster);  // one that cannot go is seen as it is
     ui::SetScreenCursor(ui::crDefault);
     const bool made = sys::FileExists(raster);
     if (made && f.CheckBox1->Checked()) BuildPyramidHeld(raster);

@@ -509,6 +509,11 @@ TRastrUtilsForm::TRastrUtilsForm() : FRunner(std::make_unique<TZConsoleRunner>()
   };
 
   FRunner->OnExecutedEvent = [this] { ZConsoleRunner1ExecutedEvent(); };
+  // The commands run from this window, so it is here too that the person
+  // presses Esc to stop the outside program one of them waits for.
+  OnKeyDown = [](uint16_t& Key, ui::Shift) {
+    if (Key == ui::VK_ESCAPE) StopWaitedProgram();
+  };
   PageControl1->SetActivePageIndex(1);
 }
 
@@ -546,8 +551,9 @@ void TRastrUtilsForm::Status(const std::string& Text) { StatusBar1->SetSimpleTex
 bool TRastrUtilsForm::RunUtilsProgram(const std::string& CommandLine) {
   FRunner->CommandLine = CommandLine;
   UtilsRunnerFinished = false;
+  ProgramStopped = false;
   const bool started = FRunner->Execute();
-  if (started) WaitUtilsRunner();
+  if (started) ProgramStopped = !WaitForProgram(*FRunner, UtilsRunnerFinished, kPollMs);
   UtilsRunnerFinished = true;
   if (!started) {
     // The program is the first word, quoted when its path holds blanks.
@@ -557,11 +563,8 @@ bool TRastrUtilsForm::RunUtilsProgram(const std::string& CommandLine) {
         quoted ? CommandLine.substr(1, end == std::string::npos ? std::string::npos : end - 1) : CommandLine.substr(0, end);
     ErrorBox(kCantRunProgram + program);
   }
-  return started;
-}
-
-void TRastrUtilsForm::WaitUtilsRunner() {
-  while (!UtilsRunnerFinished) ui::ProcessMessagesWaiting(kPollMs);
+  if (ProgramStopped) Status(kProgramStoppedText + ProgramNameOf(CommandLine));
+  return started && !ProgramStopped;
 }
 
 std::string TRastrUtilsForm::ToolPath(const std::string& Name) {
@@ -596,7 +599,11 @@ bool TRastrUtilsForm::BuildTawsList(const std::string& Folder, std::string ListN
   const std::string tool = ToolPath("tilecheck");
   if (tool.empty()) return false;
   const std::string list = Joined(Folder, ListName);
-  if (!RunUtilsProgram(tool + " " + Quoted(Joined(Folder, "*.taws")) + " -f -s -l" + Quoted(list))) return false;
+  if (!RunUtilsProgram(tool + " " + Quoted(Joined(Folder, "*.taws")) + " -f -s -l" + Quoted(list))) {
+    // Half a list under the list's name would open as a mosaic short of tiles.
+    if (ProgramStopped) (void)sys::DeleteFile(list);  // one that cannot go is seen as it is
+    return false;
+  }
   if (Pyramid) {
     SetProgressBarText("Построение пирамиды...");
     BuildPyramid(list);
@@ -607,22 +614,29 @@ bool TRastrUtilsForm::BuildTawsList(const std::string& Folder, std::string ListN
   return true;
 }
 
-void TRastrUtilsForm::TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid,
+bool TRastrUtilsForm::TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid,
                                        bool Overwrite) {
+  bool ended = true;
   if (!sys::FileExists(RasterName)) {
-    TilesToRaster(Folder, RasterName, Pyramid);
+    ended = TilesToRaster(Folder, RasterName, Pyramid);
   } else if (Overwrite) {
-    if (sys::DeleteFile(RasterName)) TilesToRaster(Folder, RasterName, Pyramid);
+    if (sys::DeleteFile(RasterName)) ended = TilesToRaster(Folder, RasterName, Pyramid);
   } else if (ui::MessageBox("Файл существует.  Переписать?", "", ui::MsgKind::Confirmation,
                             ui::MsgButtons::YesNo) == ui::mrYes) {
-    if (sys::DeleteFile(RasterName)) TilesToRaster(Folder, RasterName, Pyramid);
+    if (sys::DeleteFile(RasterName)) ended = TilesToRaster(Folder, RasterName, Pyramid);
   }
+  if (!ended) Status(std::string(kProgramStoppedText) + "tiletogrid");
+  return ended;
 }
 
 bool TRastrUtilsForm::GridToTile(const std::string& Raster) {
   const std::string tool = ToolPath("gridtotile");
   if (tool.empty()) return false;
-  return RunUtilsProgram(tool + " " + Quoted(Raster));
+  // The tiles go into the folder named like the raster; a stopped run's go.
+  const TFilesBefore tiles(ReplaceExtension(Raster, ""), "*.taws");
+  if (RunUtilsProgram(tool + " " + Quoted(Raster))) return true;
+  if (ProgramStopped) tiles.RemoveNew();
+  return false;
 }
 
 bool TRastrUtilsForm::TilesToHgt(const std::string& Folder) {
@@ -634,9 +648,13 @@ bool TRastrUtilsForm::TilesToHgt(const std::string& Folder) {
     ErrorBox(kCantOpenFolder + Folder);
     return false;
   }
+  // Each tile's height file goes beside it; a stopped run's go.
+  const TFilesBefore heights(Folder, "*.hgt");
   for (int32_t i = 1; i <= list.Count(); ++i) {
     SetProgressStatus(std::to_string(i));
-    if (!RunUtilsProgram(tool + " " + Quoted(Joined(Folder, LastPathElement(list.GetVal(i)))))) return false;
+    if (RunUtilsProgram(tool + " " + Quoted(Joined(Folder, LastPathElement(list.GetVal(i)))))) continue;
+    if (ProgramStopped) heights.RemoveNew();
+    return false;
   }
   return true;
 }
@@ -700,8 +718,9 @@ void TRastrUtilsForm::TilesToRasterOneClick() {
   const std::string d = PickFolder("Выберите каталог исходных TAWS");
   if (d.empty()) return;
   const std::string name = TilesRasterName(d, T2RByFolder->Checked());
-  TilesToRasterAsk(d, name, T2RPyramid->Checked(), false);
-  if (T2ROpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
+  // A raster whose program the person stopped is not there to open.
+  if (TilesToRasterAsk(d, name, T2RPyramid->Checked(), false) && T2ROpen->Checked() && sys::FileExists(name))
+    (void)OpenRasterByName(name);  // a raster that does not open is told inside
 }
 
 void TRastrUtilsForm::TilesToRasterTreeClick() {
@@ -718,7 +737,7 @@ void TRastrUtilsForm::TilesToRasterTreeClick() {
   for (int32_t i = 1; i <= dirs.Count(); ++i) {
     SetProgressStatus(Counter(i, dirs.Count()));
     const std::string sub = dirs.GetVal(i);
-    TilesToRasterAsk(sub, TilesRasterName(sub, T2RByFolder->Checked()), T2RPyramid->Checked(), false);
+    if (!TilesToRasterAsk(sub, TilesRasterName(sub, T2RByFolder->Checked()), T2RPyramid->Checked(), false)) break;
   }
   HideProgress();
   ui::SetScreenCursor(ui::crDefault);
@@ -824,8 +843,8 @@ void TRastrUtilsForm::CopyTilesClick() {
     if (ok && CopyOpen->Checked()) (void)OpenRasterByName(Joined(dst, kTawsListName));  // a raster that does not open is told inside
   } else if (CopyAction->ItemIndex() == 2) {
     const std::string name = ReplaceExtension(Joined(dst, LastPathElement(dst)), ".raster");
-    TilesToRasterAsk(dst, name, CopyPyramid->Checked(), false);
-    if (CopyOpen->Checked() && sys::FileExists(name)) (void)OpenRasterByName(name);  // a raster that does not open is told inside
+    if (TilesToRasterAsk(dst, name, CopyPyramid->Checked(), false) && CopyOpen->Checked() && sys::FileExists(name))
+      (void)OpenRasterByName(name);  // a raster that does not open is told inside
   }
 }
 

@@ -41,9 +41,12 @@ class TRastrUtilsForm : public ui::Form {
   ~TRastrUtilsForm() override;
 
   // The outside-program steps: start CommandLine and wait for its end.
-  // False (nothing run, kCantRunProgram told) when it could not start.
+  // False (nothing run, kCantRunProgram told) when it could not start, and
+  // false with ProgramStopped when the person stopped it (Esc here or in
+  // the main window): the status says so, and the step removes what the
+  // program had begun to write.
   [[nodiscard]] bool RunUtilsProgram(const std::string& CommandLine);
-  void WaitUtilsRunner();
+  bool ProgramStopped = false;
   void ZConsoleRunner1ExecutedEvent() { UtilsRunnerFinished = true; }
   // The quoted path of an outside tool of the program's folder (Name
   // ".exe", then Name); empty after a message naming it when missing.
@@ -58,7 +61,9 @@ class TRastrUtilsForm : public ui::Form {
 
   // Terrain tiles.
   [[nodiscard]] bool BuildTawsList(const std::string& Folder, std::string ListName, bool Pyramid);
-  void TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid, bool Overwrite);
+  // False when the person stopped the program (said in the status).
+  [[nodiscard]] bool TilesToRasterAsk(const std::string& Folder, const std::string& RasterName, bool Pyramid,
+                                      bool Overwrite);
   [[nodiscard]] bool GridToTile(const std::string& Raster);
   [[nodiscard]] bool TilesToHgt(const std::string& Folder);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "platform/ui/interaction.h"
+#include "platform/ui/synthetic.h"
 #include "stand_in.h"
 
 namespace {
@@ -260,6 +264,61 @@ TEST_F(ExchangeFormsTest, ClosingAWindowStopsItsProgram) {
   f.reset();
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
   EXPECT_FALSE(standin::Alive(pid_t(std::stol(pid))));
+}
+
+// A contour program that never ends (it waits for a child of its own) is
+// waited for inside the window's button until the person presses Esc in the
+// window: the program and its child are ended, the list says it was
+// stopped, no later file is started and the status does not claim the
+// conversion.
+TEST_F(ExchangeFormsTest, EscStopsAContourProgramThatNeverEnds) {
+  Script("demtospat.exe", "sleep 1000 &\necho $$ $! > \"" + dir_ + "/pids\"\necho \"contours $(basename \"$1\")\"\nwait");
+  ui::ScriptedInteraction si;
+  si.AnswerOpen(Inputs({"m.txt", "n.txt"}));
+  TFormConvToObm f;
+  f.Show();
+  f.Open1Click();
+  // Esc once the program has spoken.
+  bool sent = false;
+  const ui::Notify shown = f.ZConsoleRunner1.OnDataArriveEvent;
+  f.ZConsoleRunner1.OnDataArriveEvent = [&] {
+    shown();
+    if (sent || f.ZConsoleRunner1.LastData() != "contours m.txt") return;
+    sent = true;
+    EXPECT_TRUE(ui::SendKey(f, ui::VK_ESCAPE));
+  };
+  // A wait the key does not stop has its programs ended by the test after
+  // a while, and fails.
+  std::atomic<bool> returned{false}, killed{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 2000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!returned) {
+      std::string pids;
+      if (sys::ReadWholeFile(dir_ + "/pids", pids)) {
+        killed = true;
+        kill(-pid_t(std::stol(pids)), SIGKILL);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  f.Button1Click();
+  returned = true;
+  watchdog.join();
+  EXPECT_TRUE(sent);
+  EXPECT_FALSE(killed);
+  EXPECT_TRUE(Listed(*f.ListBox1, kProgramStoppedText + std::string("demtospat.exe")));
+  EXPECT_FALSE(Listed(*f.ListBox1, "Обработка файла 2/2"));
+  EXPECT_EQ(f.Status(), "Не выполнено 1/2");
+  EXPECT_FALSE(f.Busy());
+  std::string pids;
+  ASSERT_TRUE(sys::ReadWholeFile(dir_ + "/pids", pids));
+  pid_t tool = 0, child = 0;
+  std::istringstream(pids) >> tool >> child;
+  EXPECT_FALSE(standin::Alive(tool));
+  // The child goes with the program's group; a kill takes a moment to land.
+  for (int i = 0; i < 200 && standin::Alive(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(standin::Alive(child));
+  f.Hide();
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(TileToGrid, ReceivesTheCommandLineAndItsRasterGetsAPyramid) {
   const std::string prepared = Blocks("prepared.raster", 900, 800);
   WriteStandIn("tiletogrid", prepared);  // found without ".exe"
   const std::string out = Path("tiles.raster");
-  TilesToRaster(Path("tiles"), out, true);
+  EXPECT_TRUE(TilesToRaster(Path("tiles"), out, true));
   std::string args;
   ASSERT_TRUE(sys::ReadWholeFile(Path("args.txt"), args));
   EXPECT_EQ(args, out + "\n" + Path("tiles") + "\\*.taws\n");
@@ -158,7 +158,7 @@ TEST_F(TileToGrid, ReceivesTheCommandLineAndItsRasterGetsAPyramid) {
 
 TEST_F(TileToGrid, AMissingProgramIsNamed) {
   answers_->AnswerMessage(ui::mrOk);
-  TilesToRaster(Path("tiles"), Path("none.raster"), true);
+  EXPECT_TRUE(TilesToRaster(Path("tiles"), Path("none.raster"), true));
   ASSERT_EQ(answers_->Questions().size(), 1u);
   EXPECT_NE(answers_->Questions()[0].text.find("tiletogrid"), std::string::npos);
   EXPECT_FALSE(sys::FileExists(Path("none.raster")));

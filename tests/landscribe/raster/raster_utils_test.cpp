@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapstore/SfRawWriter.h"
+#include "landscribe/mapstore/ZConsoleRunner.h"
 #include "landscribe/raster/edit/Fragments.h"
 #include "landscribe/raster/edit/MergeInsert.h"
 #include "landscribe/raster/hgt/ImportHgt.h"
@@ -33,6 +36,7 @@
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 #include "raster_window_fixture.h"
+#include "stand_in.h"
 
 namespace {
 
@@ -404,6 +408,73 @@ TEST_F(UtilsWindow, OneCommandAtATime) {
   }
 }
 
+// A tile tool that never ends (it waits for a child of its own that
+// sleeps) keeps the list command waiting until the person presses Esc, in
+// the main window or in the utilities window: the tool and its child are
+// ended, the status says the command was stopped, the half list the tool
+// had written is gone, and the next command runs to its end.
+TEST_F(UtilsWindow, EscStopsAToolThatNeverEnds) {
+  mainwin::TMainWindow main;
+  F().Show();
+  ASSERT_TRUE(sys::CreateDir(Path("t")));
+  const std::string list = Path("t") + "\\t.tawses";
+  struct Case {
+    const char* Where;
+    bool InUtilsWindow;
+  } cases[] = {{"the main window", false}, {"the utilities window", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Where);
+    (void)sys::DeleteFile(Path("pids"));  // left by the case before
+    Script("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho half > \"$l\"\nsleep 1000 &\n"
+                        "echo $$ $! > '" + Path("pids.new") + "'\nmv '" + Path("pids.new") + "' '" + Path("pids") +
+                        "'\nwait\n");
+    // Esc once the tool and its child run; a test that the key does not
+    // stop ends them itself after a while, and fails.
+    int ticks = 0;
+    pid_t tool = 0, child = 0;
+    bool sent = false, killedByTest = false;
+    ui::Timer timer;
+    timer.SetInterval(20);
+    timer.OnTimer = [&] {
+      std::string pids;
+      if (tool == 0 && sys::ReadWholeFile(Path("pids"), pids)) std::istringstream(pids) >> tool >> child;
+      if (tool != 0 && !sent) {
+        sent = true;
+        ui::Control& target = c.InUtilsWindow ? static_cast<ui::Control&>(F()) : static_cast<ui::Control&>(main.Form());
+        EXPECT_TRUE(ui::SendKey(target, ui::VK_ESCAPE));
+      } else if (++ticks == 1000 && tool != 0) {
+        killedByTest = true;
+        kill(-tool, SIGKILL);
+      }
+    };
+    timer.SetEnabled(true);
+    answers_->AnswerFolder(Path("t"));
+    F().TawsListOneBtn->Click();
+    timer.SetEnabled(false);
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(killedByTest);
+    ASSERT_NE(child, 0);
+    EXPECT_FALSE(standin::Alive(tool));
+    // The child goes with the tool's group; a kill takes a moment to land.
+    for (int i = 0; i < 200 && standin::Alive(child); ++i) usleep(10000);
+    EXPECT_FALSE(standin::Alive(child));
+    EXPECT_TRUE(F().ProgramStopped);
+    EXPECT_TRUE(F().UtilsRunnerFinished);
+    EXPECT_EQ(F().StatusBar1->SimpleText(), std::string(kProgramStoppedText) + "tilecheck");
+    EXPECT_FALSE(sys::FileExists(list));
+    EXPECT_FALSE(ProgramWaited());
+    // Esc with nothing waited for stops nothing to come.
+    EXPECT_TRUE(ui::SendKey(main.Form(), ui::VK_ESCAPE));
+    Script("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho list > \"$l\"\n");
+    answers_->AnswerFolder(Path("t"));
+    F().TawsListOneBtn->Click();
+    EXPECT_FALSE(F().ProgramStopped);
+    EXPECT_TRUE(sys::FileExists(list));
+    ASSERT_TRUE(sys::DeleteFile(list));
+  }
+  F().Hide();
+}
+
 TEST_F(UtilsWindow, TileListCommandLineAndMissingTool) {
   Noting("tilecheck", "l=$(printf '%s' \"${4#-l}\" | tr '\\\\' '/')\necho list > \"$l\"\n");
   ASSERT_TRUE(sys::CreateDir(Path("t")));
@@ -481,15 +552,15 @@ TEST_F(UtilsWindow, AnExistingRasterIsOverwrittenOnlyWhenAllowed) {
   const std::string made = Dem("made.raster", 4, 4, [](uint32_t, uint32_t) { return int16_t(1); });
   Noting("tiletogrid", "cp '" + made + "' \"$(printf '%s' \"$1\" | tr '\\\\' '/')\"\n");
   answers_->AnswerMessage(ui::mrNo);
-  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_TRUE(F().TilesToRasterAsk(Path("t"), out, false, false));
   EXPECT_EQ(answers_->Questions().back().text, "Файл существует.  Переписать?");
   EXPECT_EQ(Read(Path("t/ALL.raster")), "old");
   EXPECT_FALSE(sys::FileExists(Path("log.txt")));
   answers_->AnswerMessage(ui::mrYes);
-  F().TilesToRasterAsk(Path("t"), out, false, false);
+  EXPECT_TRUE(F().TilesToRasterAsk(Path("t"), out, false, false));
   EXPECT_EQ(Read(Path("t/ALL.raster")), Read(made));
   const size_t asked = answers_->Questions().size();
-  F().TilesToRasterAsk(Path("t"), out, false, true);  // overwrite: no question
+  EXPECT_TRUE(F().TilesToRasterAsk(Path("t"), out, false, true));  // overwrite: no question
   EXPECT_EQ(answers_->Questions().size(), asked);
   EXPECT_EQ(Read(Path("log.txt")), out + "\n" + Path("t") + "\\*.taws\n" + out + "\n" + Path("t") + "\\*.taws\n");
   ASSERT_TRUE(sys::DeleteFile(sys::ProgramDir() + "/tiletogrid"));
