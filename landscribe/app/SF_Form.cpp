@@ -385,6 +385,9 @@ void TSF_Form::StartUp() {
   FirstTick = false;
   if (GraphStyles != nullptr) (void)GraphStyles->LoadFromClassif(&ZClassification1);  // not null: never refused
   LoadCreateList(ZClassification1, ZClassificationSpis, IniDir + "/ClassList.cls");
+  // The file dialogs open where the person last chose files, also after a
+  // start.
+  LoadDialogFolders();
   for (ui::MenuItem** item : {&N7, &R1}) {
     ui::MenuItem* parent = *item != nullptr ? (*item)->Parent() : nullptr;
     for (int i = 0; parent != nullptr && i < parent->Count(); ++i)
@@ -623,6 +626,8 @@ void TSF_Form::FormClose() {
   if (!SaveWorkspace() && Project.Count > 0)
     ui::MessageBox("Не могу записать файл " + WorkspaceFileName(), std::string(), ui::MsgKind::Error);
   SaveCreateList(IniDir + "/ClassList.cls");
+  // Only where the dialogs open is lost if this fails: nothing to tell.
+  (void)SaveDialogFolders();
   ClosingFlag = true;
 }
 

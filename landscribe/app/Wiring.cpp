@@ -1,5 +1,6 @@
 #include "landscribe/app/Wiring.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@
 #include "platform/ui/application.h"
 #include "landscribe/app/MapList.h"
 #include "landscribe/mapstore/MapWindowServices.h"
+#include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapview/Selection.h"
 #include "landscribe/mapview/dialogs/SaveForm.h"
 #include "landscribe/mapview/edit/CommitLine.h"
@@ -74,6 +76,7 @@
 #include "landscribe/mapview/view/Navigation.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
 #include "landscribe/selops/Capture.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
 
 namespace {
@@ -127,6 +130,14 @@ void WireSeams() {
   l.OpenMapFile = [](const std::string& FileName) { return OpenMapFile(FileName); };
   l.CloseAllMaps = [] { return CloseAllMaps(); };
   l.RestoreWorkspace = [] { return RestoreWorkspace(); };
+
+  // The file dialogs open at first in the folder of the first open map.
+  ui::SetDialogStartFolder([] {
+    if (Project.Count < 1) return std::string();
+    const std::string& name = Project.ElProject[1].FileName;
+    const size_t s = name.find_last_of("/\\");
+    return s == std::string::npos ? std::string() : name.substr(0, std::max<size_t>(s, 1));
+  });
 
   // A raster that does not open is told by the list opener itself.
   UtilsRasterHooks().OpenRasterList = [](std::vector<std::string>& Files) { (void)OpenRasterList(Files); };

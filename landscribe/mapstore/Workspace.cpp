@@ -7,6 +7,7 @@
 #include "landscribe/mapstore/ProjectTables.h"
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
+#include "platform/ui/dialogs.h"
 
 std::string ExeDir;
 std::string IniDir;
@@ -170,4 +171,61 @@ bool ReadWorkspace(TWorkspace& W) {
     W = TWorkspace();
     return false;
   }
+}
+
+// --- The dialogs' folders --------------------------------------------------------
+
+namespace {
+
+// More than the program has kinds of file dialog; a longer file is not ours.
+constexpr size_t kMaxDialogFolders = 64;
+constexpr int64_t kMaxDialogFoldersFile = 64 * 1024;
+
+}  // namespace
+
+std::string DialogFoldersFileName() { return IniDir + "\\" + ExeName + ".folders"; }
+
+bool SaveDialogFolders() {
+  try {
+    const std::vector<ui::DialogFolder> kept = ui::RememberedDialogFolders();
+    const std::string name = DialogFoldersFileName();
+    if (kept.empty()) return !sys::PathExists(name) || sys::DeleteFile(name);
+    std::string text;
+    for (const ui::DialogFolder& d : kept) {
+      // A line break or tab in a name would make another line of it.
+      if (d.kind.find_first_of("\t\r\n") != std::string::npos ||
+          d.folder.find_first_of("\t\r\n") != std::string::npos)
+        continue;
+      text += d.kind + "\t" + d.folder + "\r\n";
+    }
+    return sys::ReplaceWholeFile(name, text);
+  } catch (...) {
+    return false;  // never through the close of the main window
+  }
+}
+
+void LoadDialogFolders() {
+  std::vector<ui::DialogFolder> kept;
+  try {
+    const std::string name = DialogFoldersFileName();
+    std::string text;
+    if (sys::FileExists(name) && sys::FileSize(name) <= kMaxDialogFoldersFile && sys::ReadWholeFile(name, text)) {
+      size_t at = 0;
+      while (at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = text.find_first_not_of("\r\n", end);
+        if (at == std::string::npos) at = text.size();
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab + 1 >= line.size()) continue;
+        kept.push_back(ui::DialogFolder{line.substr(0, tab), line.substr(tab + 1)});
+      }
+    }
+    // The newest are at the end.
+    if (kept.size() > kMaxDialogFolders) kept.erase(kept.begin(), kept.end() - long(kMaxDialogFolders));
+  } catch (...) {
+    kept.clear();
+  }
+  ui::RestoreDialogFolders(std::move(kept));
 }

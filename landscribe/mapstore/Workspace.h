@@ -83,3 +83,15 @@ std::string WorkspaceFileName();
 // 1..1124, R outside 0..100, a length other than 104 + 304 M + 256 R) or
 // when a listed raster file no longer exists: then nothing is restored.
 [[nodiscard]] bool ReadWorkspace(TWorkspace& W);
+
+// The folders the open and save dialogs remember (ui::DialogFolderFor), kept
+// beside the workspace file from one start to the next, whether maps were
+// open or not: IniDir + "\" + ExeName + ".folders", a text of lines "kind",
+// tab, "folder", the kind chosen longest ago first.
+std::string DialogFoldersFileName();
+// Writes the dialogs' folders; true when the whole file was written (or
+// none is remembered and no file remains).
+[[nodiscard]] bool SaveDialogFolders();
+// Gives the dialogs the folders of the file; with no file, or a file that is
+// not such a text, they remember nothing.
+void LoadDialogFolders();

@@ -11,6 +11,8 @@
 #include <QPushButton>
 
 #include "platform/gdi/gdi.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/path.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -63,8 +65,7 @@ class Default : public Interaction {
     }
     QMessageBox box;
     box.setText(ToQ(text));
-    QString cap = caption.empty() ? QApplication::applicationDisplayName() : ToQ(caption);
-    box.setWindowTitle(cap);
+    box.setWindowTitle(ToQ(BoxCaption(caption)));
     switch (kind) {
       case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
       case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -105,7 +106,41 @@ Interaction* g_installed = nullptr;
 
 void RecordDialog(const char* what, const std::string& text) { Recorded().push_back({what, text, std::string(), mrCancel}); }
 
+// A folder of the program (Windows-1251, either separator) as the toolkit
+// takes it.
+QString SystemFolder(const std::string& folder) {
+  return folder.empty() ? QString() : QString::fromStdString(sys::ToSystemPath(folder));
+}
+
 }  // namespace
+
+std::string ProgramTitle() {
+  return QCoreApplication::instance() != nullptr ? FromQ(QApplication::applicationDisplayName()) : std::string();
+}
+
+std::string BoxCaption(const std::string& caption) {
+  if (caption.empty()) return ProgramTitle();
+  // The captions the Windows toolkit's message dialog gave by the kind of
+  // box, and their kin.
+  static const std::pair<const char*, const char*> kEnglish[] = {
+      {"error", "Ошибка"},          {"warning", "Предупреждение"}, {"information", "Информация"},
+      {"info", "Информация"},       {"confirm", "Подтверждение"},  {"confirmation", "Подтверждение"},
+      {"question", "Вопрос"},       {"attention", "Внимание"},     {"message", "Сообщение"}};
+  const size_t b = caption.find_first_not_of(" \t"), e = caption.find_last_not_of(" \t");
+  const std::string word = b == std::string::npos ? std::string() : sys::LowerAscii(caption.substr(b, e - b + 1));
+  for (const auto& [english, russian] : kEnglish)
+    if (word == english) return russian;
+  return caption;
+}
+
+std::string DialogTitle(const std::string& what, const std::string& title) {
+  if (!title.empty()) return title;
+  static const std::pair<const char*, const char*> kTitles[] = {
+      {"open", "Открыть"}, {"save", "Сохранить как"}, {"folder", "Выбор папки"}, {"color", "Цвет"}, {"font", "Шрифт"}};
+  for (const auto& [w, t] : kTitles)
+    if (what == w) return t;
+  return title;
+}
 
 std::vector<int> ButtonResults(MsgButtons buttons) {
   switch (buttons) {
@@ -133,7 +168,7 @@ bool Interaction::OpenFile(FileRequest& r) {
     RecordDialog("open", r.title);
     return false;
   }
-  QFileDialog dlg(nullptr, ToQ(r.title), ToQ(r.initialDir), QtFilter(r.filter));
+  QFileDialog dlg(nullptr, ToQ(DialogTitle("open", r.title)), SystemFolder(r.initialDir), QtFilter(r.filter));
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   QStringList filters = dlg.nameFilters();
@@ -153,7 +188,7 @@ bool Interaction::SaveFile(FileRequest& r) {
     RecordDialog("save", r.title);
     return false;
   }
-  QFileDialog dlg(nullptr, ToQ(r.title), ToQ(r.initialDir), QtFilter(r.filter));
+  QFileDialog dlg(nullptr, ToQ(DialogTitle("save", r.title)), SystemFolder(r.initialDir), QtFilter(r.filter));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   if (!r.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
@@ -172,7 +207,7 @@ bool Interaction::SelectFolder(const std::string& caption, std::string& folder) 
     RecordDialog("folder", caption);
     return false;
   }
-  QString d = QFileDialog::getExistingDirectory(nullptr, ToQ(caption), ToQ(folder));
+  QString d = QFileDialog::getExistingDirectory(nullptr, ToQ(DialogTitle("folder", caption)), SystemFolder(folder));
   if (d.isEmpty()) return false;
   folder = FromQ(d);
   return true;
@@ -183,7 +218,8 @@ bool Interaction::ChooseColor(gdi::Color& color) {
     RecordDialog("color", std::string());
     return false;
   }
-  QColor c = QColorDialog::getColor(QColor(gdi::GetRValue(color), gdi::GetGValue(color), gdi::GetBValue(color)));
+  QColor c = QColorDialog::getColor(QColor(gdi::GetRValue(color), gdi::GetGValue(color), gdi::GetBValue(color)),
+                                    nullptr, ToQ(DialogTitle("color", std::string())));
   if (!c.isValid()) return false;
   color = gdi::RGB(c.red(), c.green(), c.blue());
   return true;
@@ -199,7 +235,7 @@ bool Interaction::ChooseFont(gdi::Font& font) {
   in.setBold(font.weight >= 600);
   in.setItalic(font.italic);
   bool ok = false;
-  QFont out = QFontDialog::getFont(&ok, in);
+  QFont out = QFontDialog::getFont(&ok, in, nullptr, ToQ(DialogTitle("font", std::string())));
   if (!ok) return false;
   font.name = FromQ(out.family());
   if (out.pixelSize() > 0) font.height = -out.pixelSize();
@@ -305,6 +341,7 @@ ScriptedInteraction::Asked& ScriptedInteraction::Record(const std::string& what,
 int ScriptedInteraction::MessageBox(const std::string& text, const std::string& caption, MsgKind kind,
                                     MsgButtons buttons) {
   Asked& q = Record("message", text, caption);
+  q.shownCaption = BoxCaption(caption);
   q.kind = kind;
   q.buttons = buttons;
   Answer a;
@@ -336,6 +373,7 @@ int ScriptedInteraction::ShowModal(Form& form) {
 
 bool ScriptedInteraction::OpenFile(FileRequest& r) {
   Asked& q = Record("open", r.title, r.filter);
+  q.initialDir = r.initialDir;
   Answer a;
   if (!Take("open", a) || a.cancel) {
     q.unanswered = !a.cancel;
@@ -352,6 +390,7 @@ bool ScriptedInteraction::OpenFile(FileRequest& r) {
 
 bool ScriptedInteraction::SaveFile(FileRequest& r) {
   Asked& q = Record("save", r.title, r.filter);
+  q.initialDir = r.initialDir;
   Answer a;
   if (!Take("save", a) || a.cancel || a.files.empty()) {
     q.unanswered = !a.cancel;
@@ -367,6 +406,7 @@ bool ScriptedInteraction::SaveFile(FileRequest& r) {
 
 bool ScriptedInteraction::SelectFolder(const std::string& caption, std::string& folder) {
   Asked& q = Record("folder", caption, std::string());
+  q.initialDir = folder;
   Answer a;
   if (!Take("folder", a) || a.cancel || a.files.empty()) {
     q.unanswered = !a.cancel;

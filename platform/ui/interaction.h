@@ -98,6 +98,10 @@ class ScriptedInteraction : public Interaction {
     // person could not have given it): a test answering "No" to an
     // OK/Cancel box sees this.
     bool offered = true;
+    // A file dialog: the folder it opens in (empty: the toolkit's choice).
+    std::string initialDir;
+    // A message box: the caption the person sees (BoxCaption).
+    std::string shownCaption;
   };
   const std::vector<Asked>& Questions() const { return asked_; }
   size_t Pending() const { return queue_.size(); }
@@ -137,6 +141,20 @@ Interaction* SetInteraction(Interaction* i);
 // Questions recorded by the default Interaction while no application runs.
 const std::vector<Question>& RecordedQuestions();
 void ClearRecordedQuestions();
+
+// The caption a message box shows for the one it is given: the program's
+// name for none, and a Russian one for the English captions the Windows
+// toolkit's message dialog gave by kind ("Error", "Warning",
+// "Information", "Confirm"), so that a box never greets the person in
+// English. Every other caption is shown as given.
+std::string BoxCaption(const std::string& caption);
+// The title a toolkit dialog shows for the one it is given: a Russian one
+// for none (the toolkit's own would be English without its translations).
+// What: "open", "save", "folder", "color", "font".
+std::string DialogTitle(const std::string& what, const std::string& title);
+// The program's name as its windows show it (the application's title;
+// empty without an application).
+std::string ProgramTitle();
 
 // Shorthands over CurrentInteraction().
 int MessageBox(const std::string& text, const std::string& caption = std::string(),

@@ -10,6 +10,7 @@ keys.
 """
 
 import os
+import shutil
 
 import relief_scenario as rel
 import scenarios as scn
@@ -156,3 +157,62 @@ def sample_rasters(ctx, d, st):
         share = foreign(closed, known)
         st.check(share < 0.005, "closed in the raster window, the map window has no raster (%.2f%% of the "
                  "surface in colours the map alone has not)" % (100 * share))
+
+
+@scn.scenario
+def raster_dialog_folder(ctx, d, st):
+    """The file dialogs open where the person's files are: "Растр" ->
+    "Открыть растр" over the sample sheet opens in the sheet's folder, so
+    the picture's bare file name opens it. Quit and started again (no
+    workspace) with a copy of the sheet from another folder, the dialog
+    opens in the folder the picture was taken from, not beside the map:
+    the palette picture's bare name opens it too."""
+    root, bindir, data = ctx.fresh_bin("raster_dialog_folder")
+    sheet = os.path.join(data, "sample_sheet.sf")
+    log = os.path.join(root, "program.log")
+
+    def bare_name(prog, known, name):
+        """Types a bare file name into "Открыть растр": whether the dialog
+        took it and the picture lies under the sheet (when the dialog keeps
+        the name, Esc closes it)."""
+        rel.raster_menu(prog, 1)
+        scn.open_file_dialog(prog, name, "Открыть растр")
+        try:
+            prog.wait_gone("^Открыть растр$", timeout=10)
+        except scn.ScenarioFailed:
+            st.shot("dialog-kept-" + name)
+            prog.key("Escape")
+            prog.key("Escape")
+            return False
+        s = prog.settle(region=scn.MAP)
+        st.shot("by-its-bare-name-" + name)
+        st.note("%s: %.0f%% of the surface in colours the map alone has not" % (name, 100 * foreign(s, known)))
+        return foreign(s, known) > 0.3
+
+    def sheet_alone(prog, title):
+        prog.wait_window(title)
+        scn.first_picture(prog)
+        return set(prog.settle(region=scn.MAP).colours(*scn.MAP, step=1))
+
+    with scn.Running(st, scn.Program(d, bindir, [sheet], root, log)) as prog:
+        known = sheet_alone(prog, "sample_sheet")
+        st.check(bare_name(prog, known, "sample_rgb.raster"),
+                 "the dialog opens in the sheet's folder: the picture's bare name opens it")
+        prog.key("alt+F4")
+        st.check(prog.wait_exit(60), "the program quits")
+
+    st.check(os.path.exists(os.path.join(bindir, "Ini", "Landscribe.folders")), "the dialogs' folders are kept")
+    workspace = os.path.join(bindir, "Ini", "Landscribe.ini")
+    if os.path.exists(workspace):
+        os.remove(workspace)
+    elsewhere = os.path.join(root, "elsewhere")
+    os.makedirs(elsewhere, exist_ok=True)
+    for ext in (".sf", ".mf", ".hf"):
+        shutil.copy2(os.path.join(data, "sample_sheet" + ext), elsewhere)
+    with scn.Running(st, scn.Program(d, bindir, [os.path.join(elsewhere, "sample_sheet.sf")], root, log)) as prog:
+        known = sheet_alone(prog, "elsewhere")
+        st.check(bare_name(prog, known, "sample_palette.raster"),
+                 "started again over a sheet of another folder, the dialog opens where the picture was taken: "
+                 "the palette picture's bare name opens it")
+        prog.key("alt+F4")
+        st.check(prog.wait_exit(60), "the program quits")

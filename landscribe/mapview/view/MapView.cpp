@@ -272,9 +272,11 @@ void FitMapToWindow(int32_t N) {
     ui::MessageBox(kFitFailedText, kFitFailedCaption, ui::MsgKind::Warning, ui::MsgButtons::Ok);
     return;
   }
-  // Over the raster layer the scale the fit gives is the raster step's,
-  // which is the reference of the zoom from now on.
-  KisxB = raster ? kx : k;
+  // The map's own fit is the reference of the zoom, also over the raster
+  // layer: there the view takes the raster's whole step that lets the map
+  // fit (up to half the size of the fit), and the zoom factor shown says
+  // so.
+  KisxB = k;
   KtekB = kx;
   UpdateZoomLimits();
   ZoomedIn = false;

@@ -560,7 +560,7 @@ void TPassportForm::SpeedButton5Click() {
   }
   (void)ShowMapPassport(PassportMapNo);  // fails only with no map chosen: the form then stays as it is
   RestoreCursor();
-  ui::MessageBox("Сделано для " + std::to_string(count) + " карт", "Information", ui::MsgKind::Information,
+  ui::MessageBox("Сделано для " + std::to_string(count) + " карт", std::string(), ui::MsgKind::Information,
                  ui::MsgButtons::Ok);
   if (CheckBox5->Checked()) FitAllToWindow();
 }

@@ -123,7 +123,7 @@ bool EdgesFileCurrent(int32_t N, const std::string& Edg) {
     const std::string edg = EdgesFileOf(Project.ElProject[N].FileName);
     if (!tin.SaveEdgesToFile(edg)) {
       EdgesFailed = true;
-      ui::MessageBox("Не могу записать файл " + edg, "ProfilForm", ui::MsgKind::Error);
+      ui::MessageBox("Не могу записать файл " + edg, std::string(), ui::MsgKind::Error);
     }
   }
   return true;
@@ -444,7 +444,7 @@ void TProfilForm::N1Click() {
   if (!SaveDialog1.Execute()) return;
   const std::string name = ChangeFileExt(SaveDialog1.FileName, ".txt");
   if (!SaveProfileText(name, *ProfilePoints))
-    ui::MessageBox("Не удалось записать файл " + name, "ProfilForm", ui::MsgKind::Error);
+    ui::MessageBox("Не удалось записать файл " + name, std::string(), ui::MsgKind::Error);
 }
 
 void TProfilForm::N2Click() { Close(); }

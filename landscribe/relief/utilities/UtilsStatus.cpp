@@ -41,7 +41,8 @@ std::string CommandFailureText() {
 
 void PumpUtilsMessages() { PumpMessagesSometimes(); }
 
-void UtilsError(const std::string& Text) { ui::MessageBox(Text, "Error", ui::MsgKind::Error, ui::MsgButtons::Ok); }
+// The program's name over the box, as over its other error boxes.
+void UtilsError(const std::string& Text) { ui::MessageBox(Text, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
 void UtilsWriteError(const std::string& File) { UtilsError("Не могу записать файл " + File); }
 

@@ -310,7 +310,9 @@ TEST_F(MapWindowTest, DegreeMapLiesOnItsRaster) {
     EXPECT_NEAR(y, 808, 1e-6);
     EXPECT_EQ(Px(100, 100), kRed);
     EXPECT_EQ(Px(900, 100), gdi::Color(kCell * 0x010101));
-    EXPECT_NEAR(ZoomFactor, 1, 1e-12);
+    // The zoom factor says how large that is against the map's own fit:
+    // 800 pixels of the 1000 the window's margins leave.
+    EXPECT_NEAR(ZoomFactor, 0.8, 1e-9);
   }
 
   // The raster layer's origin at raster pixel (0, 0), one screen pixel a

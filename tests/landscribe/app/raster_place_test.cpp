@@ -5,6 +5,7 @@
 // other coordinates than the map's (degrees under metres) is shown whole.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "landscribe/raster/raster_test_util.h"
 #include "landscribe/raster/window/MyRastr.h"
@@ -77,7 +78,8 @@ TEST_F(RasterPlaceTest, TheMapIsFittedOnARasterThatReachesFarBeyondIt) {
   EXPECT_NEAR(nw.second, 10, step);
   EXPECT_NEAR(se.first - nw.first, 100.0 * step, 1e-6);
   EXPECT_NEAR(se.second - nw.second, 100.0 * step, 1e-6);
-  EXPECT_NEAR(ZoomFactor, 1, 1e-12);
+  // Against the map's own fit, which fills the room the margins leave.
+  EXPECT_NEAR(ZoomFactor, 100.0 * step / room, 1e-9);
   // The map's area over its part of the raster, the raster round it.
   const int mx = int((nw.first + se.first) / 2), my = int((nw.second + se.second) / 2);
   EXPECT_EQ(Px(mx, my), kArea);
@@ -128,6 +130,39 @@ TEST_F(RasterPlaceTest, TheMapIsFittedOnARasterThatReachesFarBeyondIt) {
   EXPECT_FALSE(RastrMode);
   EXPECT_EQ(RasterPixels(), 0);
   EXPECT_EQ(Count(kArea, 0, 0, ViewWidth, ViewHeight) > 1000, true);
+}
+
+// The map fitted over a raster whose cells need a little more than one a
+// screen pixel is shown at the raster's step of two cells a pixel, about
+// half its own fit, and the zoom factor in the status bar says so.
+TEST_F(RasterPlaceTest, TheZoomFactorShownAgreesWithTheViewOverARaster) {
+  const auto width = [] { return At(0, 500).first - At(0, 0).first; };  // the map's, on the screen
+  // The zoom factor the status bar shows with the cursor over the map.
+  const auto shown = [this] {
+    ui::SendMouseMove(*form_->PaintBox, 100, 100);
+    const std::string t = form_->StatusBar1->PanelText(1);
+    const size_t eq = t.find('=');
+    EXPECT_NE(eq, std::string::npos) << t;
+    double v = -1;
+    std::istringstream(t.substr(eq + 1)) >> v;
+    return v;
+  };
+  FitMapToWindow(1);
+  const double fitted = width();
+  EXPECT_EQ(shown(), 1.0);
+  // Cells of which the map's 500 m take 1.05 times the room the window
+  // gives it.
+  const int32_t room = std::min(ViewWidth, ViewHeight) - 20;
+  const double cell = 500.0 / (room * 1.05);
+  const uint32_t cells = uint32_t(std::ceil(500 / cell)) + 2;
+  answers_.AnswerOpen({Raster("fine.raster", cells, cells, 0, 500, cell)});
+  form_->OpenRastr->Click();
+  ASSERT_TRUE(RastrMode);
+  EXPECT_EQ(RastrScale, -2);
+  const double ratio = width() / fitted;
+  EXPECT_NEAR(ratio, 1.05 / 2, 0.01);
+  EXPECT_NEAR(ZoomFactor, ratio, 0.005);  // the fit itself draws its last pixel one short
+  EXPECT_NEAR(shown(), ratio, 0.05 + 1e-9);
 }
 
 // A raster in degrees under a map in metres of a Gauss-Krueger zone lies

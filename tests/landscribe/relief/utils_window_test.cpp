@@ -9,6 +9,7 @@
 
 #include "landscribe/relief/utilities/UtilsUnit.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/ui/fit.h"
 #include "utils_fixture.h"
 
 namespace utest {
@@ -102,6 +103,26 @@ TEST_F(WindowTest, EveryTabShowsItsControlsAndDefaults) {
     ASSERT_TRUE(ParamProjForm->RenderTo(p));
     ASSERT_TRUE(p.SaveToPngFile(std::string(shots) + "/param_proj.png"));
   }
+}
+
+// The " Трансформация " page, laid out as the person sees it, shows every
+// caption whole: the second result of the recalculation, "Сохранить с
+// добавкой к имени файла", is as wide as its text needs.
+TEST_F(WindowTest, TheTransformationPageShowsItsCaptionsWhole) {
+  TUtilsForm form;
+  form.Show();  // off the screen, on its first page
+  form.PageControl1->SetActivePageIndex(2);
+  ASSERT_EQ(form.PageControl1->Pages(2)->Caption(), " Трансформация ");
+  gdi::Bitmap shot;
+  ASSERT_TRUE(form.RenderTo(shot));
+  if (const char* shots = std::getenv("LS_UTILS_SHOTS")) {
+    ASSERT_TRUE(shot.SaveToPngFile(std::string(shots) + "/utils_transform.png"));
+  }
+  std::string faults;
+  for (const std::string& f : ui::LayoutFaults(form)) faults += "\n  " + f;
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(form.RadioGroup1->Item(1), "Сохранить с добавкой к имени файла");
+  form.Hide();
 }
 
 TEST_F(WindowTest, ParametersOpenOnThePageOfTheKind) {

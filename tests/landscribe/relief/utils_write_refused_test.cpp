@@ -4,6 +4,7 @@
 // open maps as they were.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "utils_fixture.h"
 
 #include "file_limit.h"
+#include "platform/ui/ui_test_app.h"
 #include "folder_snapshot.h"
 
 namespace {
@@ -126,6 +128,36 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
       SetUp();
      }
     }
+  }
+}
+
+// The recalculation's failure greets the person in Russian, or with the
+// program's name: no box of it has an English caption, neither the one the
+// command gives nor the one shown.
+TEST_F(WriteRefusedTest, TheRecalculationsFailureHasNoEnglishCaption) {
+  uitest::App();
+  const auto russian = [](const std::string& s) {
+    // Windows-1251 letters А..я and Ё, ё.
+    return std::any_of(s.begin(), s.end(), [](char c) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      return u >= 0xC0 || u == 0xA8 || u == 0xB8;
+    });
+  };
+  OpenRaw(BLMap("a.sf"));
+  TUtilsForm form;
+  ASSERT_TRUE(WithFileLimit(1, [&] {
+    form.ComboBox1->SetItemIndex(RecalcBLToGauss);
+    form.RadioGroup1->SetItemIndex(1);
+    form.LabeledEdit21->SetText("_tr");
+    form.SpeedButton1Click();
+  }));
+  ASSERT_EQ(Messages(), std::vector<std::string>{"Не могу записать файл " + Path("a_tr.sf")});
+  ASSERT_NE(ui::ProgramTitle(), "");
+  for (size_t i = msgBase_; i < answers_.Questions().size(); ++i) {
+    const auto& q = answers_.Questions()[i];
+    if (q.what != "message") continue;
+    EXPECT_TRUE(q.caption.empty() || russian(q.caption)) << q.caption;
+    EXPECT_TRUE(q.shownCaption == ui::ProgramTitle() || russian(q.shownCaption)) << q.shownCaption;
   }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <type_traits>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/sys/path.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/interaction.h"
@@ -218,4 +222,104 @@ TEST(Interaction, OffscreenQuestionsAreRecordedNotShown) {
   OpenDialog od;
   EXPECT_FALSE(od.Execute());
   EXPECT_EQ(RecordedQuestions().back().what, "open");
+}
+
+// The open and save dialogs open where the person last chose a file of their
+// kind, at first in the start folder the program names, else where a file
+// of any kind was last chosen; a folder given to the dialog, or one that is
+// gone, is not overridden by the memory.
+TEST(Interaction, FileDialogsOpenWhereTheLastSuchFileWasChosen) {
+  uitest::App();
+  const std::string base = sys::TempDir() + "/ls_dialog_folders_" + std::to_string(getpid());
+  const std::string maps = base + "/maps", rasters = base + "/rasters", texts = base + "/texts";
+  std::filesystem::remove_all(sys::ToSystemPath(base));
+  for (const std::string& d : {base, maps, rasters, texts}) ASSERT_TRUE(sys::CreateDir(d)) << d;
+  RestoreDialogFolders({});
+  std::string start;
+  SetDialogStartFolder([&start] { return start; });
+  ScriptedInteraction s;
+  OpenDialog sf, raster, text;
+  sf.Filter = "SF|*.sf|ALL|*.*";
+  raster.Filter = "Raster|*.raster|Frame|*.frm";
+  text.Filter = "TEXT|*.TXT;*.csv|ALL|*.*";
+  SaveDialog textOut;
+  textOut.Filter = "Text|*.txt";
+  // Where each dialog opens, asked by cancelling it.
+  const auto opensIn = [&s](auto& Dialog) {
+    s.CancelNext(std::is_same_v<std::decay_t<decltype(Dialog)>, SaveDialog> ? "save" : "open");
+    EXPECT_FALSE(Dialog.Execute());
+    return s.Questions().back().initialDir;
+  };
+  EXPECT_EQ(opensIn(sf), "");  // nothing to go by: the toolkit's choice
+  start = maps;                // a map is open there
+  EXPECT_EQ(opensIn(sf), maps);
+  EXPECT_EQ(opensIn(raster), maps);
+  s.AnswerOpen({rasters + "/r.raster"});
+  ASSERT_TRUE(raster.Execute());
+  EXPECT_EQ(opensIn(raster), rasters);
+  EXPECT_EQ(opensIn(sf), maps);  // another kind keeps to the start folder
+  start.clear();                 // no map open
+  EXPECT_EQ(opensIn(text), rasters);
+  s.AnswerSave(texts + "\\out");
+  ASSERT_TRUE(textOut.Execute());
+  EXPECT_EQ(opensIn(text), texts);  // "*.TXT" is the kind "*.txt"
+  EXPECT_EQ(opensIn(textOut), texts);
+  raster.InitialDir = base;
+  EXPECT_EQ(opensIn(raster), base);
+  EXPECT_TRUE(raster.InitialDir == base);
+  raster.InitialDir.clear();
+  std::filesystem::remove_all(sys::ToSystemPath(rasters));
+  start = maps;
+  EXPECT_EQ(opensIn(raster), maps);
+  // The folder picker given none starts where the file dialogs would.
+  std::string folder;
+  s.CancelNext("folder");
+  EXPECT_FALSE(SelectDirectory("Каталог", folder));
+  EXPECT_EQ(s.Questions().back().initialDir, maps);
+  EXPECT_EQ(folder, "");
+  // What is kept from one start to the next, the oldest first.
+  const std::vector<DialogFolder> kept = RememberedDialogFolders();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].kind, "*.raster");
+  EXPECT_EQ(kept[0].folder, rasters);
+  EXPECT_EQ(kept[1].kind, "*.txt");
+  EXPECT_EQ(kept[1].folder, texts);
+  RestoreDialogFolders({});
+  start.clear();
+  EXPECT_EQ(opensIn(text), "");
+  RestoreDialogFolders(kept);
+  EXPECT_EQ(opensIn(text), texts);
+  SetDialogStartFolder({});
+  RestoreDialogFolders({});
+  std::filesystem::remove_all(sys::ToSystemPath(base));
+}
+
+// No box greets the person in English: one given no caption shows the
+// program's name, the captions the Windows toolkit's message dialog gave by
+// kind show in Russian, and the toolkit's own dialogs given no title get a
+// Russian one.
+TEST(Interaction, NoCaptionShownIsEnglish) {
+  uitest::App();
+  ASSERT_NE(ProgramTitle(), "");
+  ScriptedInteraction s;
+  for (MsgKind kind : {MsgKind::Error, MsgKind::Warning, MsgKind::Information, MsgKind::Confirmation}) {
+    MessageBox("Текст", "", kind, MsgButtons::Ok);
+    EXPECT_EQ(s.Questions().back().caption, "");
+    EXPECT_EQ(s.Questions().back().shownCaption, ProgramTitle());
+  }
+  const std::pair<const char*, const char*> captions[] = {
+      {"Error", "Ошибка"},       {"Warning", "Предупреждение"}, {"Information", "Информация"},
+      {"Confirm", "Подтверждение"}, {"Confirmation", "Подтверждение"}, {" ERROR ", "Ошибка"},
+      {"Запрет", "Запрет"},      {"Утилиты", "Утилиты"}};
+  for (const auto& [given, shown] : captions) {
+    EXPECT_EQ(BoxCaption(given), shown) << given;
+    MessageBox("Текст", given, MsgKind::Error, MsgButtons::Ok);
+    EXPECT_EQ(s.Questions().back().shownCaption, shown) << given;
+  }
+  const std::pair<const char*, const char*> titles[] = {
+      {"open", "Открыть"}, {"save", "Сохранить как"}, {"folder", "Выбор папки"}, {"color", "Цвет"}, {"font", "Шрифт"}};
+  for (const auto& [what, title] : titles) {
+    EXPECT_EQ(DialogTitle(what, ""), title) << what;
+    EXPECT_EQ(DialogTitle(what, "Открыть растр"), "Открыть растр") << what;
+  }
 }
