@@ -348,10 +348,15 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
     S.SetPosition(Pos);
     ok = S.Write(Buf, Count) == Count;
   }
-  if (ok)
+  if (ok) {
     PatchReadAhead(File, Pos, Buf, Count);
-  else
+  } else {
     DropReadAhead();
+    // The stream stands after the bytes, written or not, as after a write:
+    // a walk over the records that rewrites the current one goes on to the
+    // next instead of reading the refused one again and again.
+    S.SetPosition(Pos + Count);
+  }
   return ok;
 }
 
