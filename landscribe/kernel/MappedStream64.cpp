@@ -58,12 +58,10 @@ TMappedStream64::~TMappedStream64() {
 }
 
 void TMappedStream64::ReleaseView() {
-  // Pages written through a shared view are in the file's page cache, which
-  // plain reads and writes share; unmapping is all the flush there is.
+  // Nothing is written through a view: unmapping is all there is to do.
   FView.Unmap();
   FBufferSize = 0;
   FBufferPosition = 0;
-  FDirty = false;
 }
 
 bool TMappedStream64::EnsureView(int32_t Count, int64_t Pos) {
@@ -87,7 +85,8 @@ bool TMappedStream64::EnsureView(int32_t Count, int64_t Pos) {
     if (!(Pos > start && Pos + Count <= start + size)) size = 0;
   }
   // A view never reaches past the file's end, and an empty stream has none.
-  if (size > 0 && FView.Map(FFile, start, size_t(size), FWritable)) {
+  // It is only read from: writes go through the file.
+  if (size > 0 && FView.Map(FFile, start, size_t(size), false)) {
     FBufferPosition = start;
     FBufferSize = int32_t(size);
     return true;
@@ -138,21 +137,16 @@ int32_t TMappedStream64::ReadSlow(void* Buffer, int32_t Count) {
 
 int32_t TMappedStream64::WriteSlow(const void* Buffer, int32_t Count) {
   if (!FWritable || !Buffer || Count <= 0 || FPosition > kMaxPosition) return 0;
-  int32_t res;
+  // A write that extends the stream lets the view go, so that the next view
+  // maps the new length; one inside it leaves the view, which sees the
+  // written pages. Either way the file takes the bytes, or refuses them.
   if (FPosition + Count > FSize) {
-    // Extending: plain I/O, after which the next view maps the new length.
     ReleaseView();
     CloseMapping();
-    res = PlainWrite(Buffer, Count);
-    // A short write keeps what the stream already held.
-    if (res > 0) FSize = std::max(FSize, FPosition + res);
-  } else if (EnsureView(Count, FPosition)) {
-    std::memcpy(FView.Data() + (FPosition - FBufferPosition), Buffer, size_t(Count));
-    FDirty = true;
-    res = Count;
-  } else {
-    res = PlainWrite(Buffer, Count);
   }
+  const int32_t res = PlainWrite(Buffer, Count);
+  // A short write keeps what the stream already held.
+  if (res > 0) FSize = std::max(FSize, FPosition + res);
   FPosition += res;
   return res;
 }

@@ -1,7 +1,11 @@
-// A file stream with a 64-bit position and size that serves reads and writes
-// from one sliding memory-mapped view of the file when the request fits a
-// view, and by plain file reads and writes otherwise. Map files, the
-// program's raster files and TIFF files go through it.
+// A file stream with a 64-bit position and size that serves reads from one
+// sliding memory-mapped view of the file when the request fits a view, and
+// by plain file reads otherwise. Writes always go through the file: a byte
+// written through a view whose block the file system cannot give (a full
+// disk, a quota, a file made immutable meanwhile) ends the process, where a
+// plain write is refused and the caller can fail cleanly. The views, mapped
+// for reading only, share the file's pages and see every write at once.
+// Map files, the program's raster files and TIFF files go through it.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -44,8 +48,8 @@ class TMappedStream64 : public sys::Stream {
   int64_t GetSize() override { return FSize; }
 
   // Read and Write transfer at Position and advance it by the result; a
-  // result below Count means end of stream or a failed transfer. Writing to
-  // a read-only stream writes nothing.
+  // result below Count means end of stream or a failed transfer (a write the
+  // file refuses). Writing to a read-only stream writes nothing.
   int32_t Read(void* Buffer, int32_t Count) override {
     // A record inside the current view is a plain memory copy.
     if (InView(Count) && Buffer) {
@@ -55,15 +59,7 @@ class TMappedStream64 : public sys::Stream {
     }
     return ReadSlow(Buffer, Count);
   }
-  int32_t Write(const void* Buffer, int32_t Count) override {
-    if (FWritable && InView(Count) && Buffer) {
-      std::memcpy(FView.Data() + (FPosition - FBufferPosition), Buffer, size_t(Count));
-      FDirty = true;
-      FPosition += Count;
-      return Count;
-    }
-    return WriteSlow(Buffer, Count);
-  }
+  int32_t Write(const void* Buffer, int32_t Count) override { return WriteSlow(Buffer, Count); }
   // Writes the pieces one after another from file offset Pos in gathered
   // system calls, past the end too (the stream grows), without moving
   // Position; false unless every byte was written or on a read-only stream.
@@ -115,7 +111,6 @@ class TMappedStream64 : public sys::Stream {
   int32_t FBufferSize = 0;
   int64_t FBufferPosition = 0;
   sys::MappedView FView;
-  bool FDirty = false;
   sys::File FFile;
   // Whether the views may be placed: views are mapped straight from the file
   // here, so the mapping object is only this mark, closed at the same moments.

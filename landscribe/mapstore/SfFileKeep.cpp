@@ -134,7 +134,9 @@ bool TSFFile::PutPageBack(int File, int64_t Page, int64_t Slot, uint8_t* Kept, u
     while (to > from && Kept[to - 1] == Now[to - 1]) --to;
   }
   if (from == to || f->WriteAt(start + from, Kept + from, size_t(to - from))) return true;
-  // As WriteAt writes: what the file refuses goes through the stream's view.
+  // As WriteAt writes: what the file refuses once is tried once more
+  // through the stream, which also writes through the file (never through
+  // a view, where a refused block would end the process).
   TMappedStream64& S = Stream(File);
   S.SetPosition(start + from);
   return S.Write(Kept + from, int32_t(to - from)) == int32_t(to - from);

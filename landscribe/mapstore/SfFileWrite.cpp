@@ -429,14 +429,23 @@ bool TSFFile::WriteAtImpl(int File, int64_t Pos, const void* Buf, int32_t Count)
     ok = f && f->WriteAt(Pos, Buf, size_t(Count));
     if (ok) S.SetPosition(Pos + Count);
   }
+  // A write that extends the file, or one the file refused (tried once more),
+  // goes through the stream; it too writes through the file, never through
+  // its view, so that a block the file system cannot give (a full disk, a
+  // file made immutable) is a refused write, not the end of the process.
   if (!ok) {
     S.SetPosition(Pos);
     ok = S.Write(Buf, Count) == Count;
   }
-  if (ok)
+  if (ok) {
     PatchReadAhead(File, Pos, Buf, Count);
-  else
+  } else {
     DropReadAhead();
+    // The stream stands after the bytes, written or not, as after a write:
+    // a walk over the records that rewrites the current one goes on to the
+    // next instead of reading the refused one again and again.
+    S.SetPosition(Pos + Count);
+  }
   return ok;
 }
 
@@ -970,7 +979,10 @@ bool TSFFile::SetMetric(const TPointDouble* NewMetric, const int32_t* ArrCount, 
   // leaves the object as it was.
   if (!(inPlace ? WriteAt(kMF, P, fWriteBuf.data(), int32_t(fWriteBuf.size())) : AppendMetricRecord(P))) {
     if (!inPlace) CutBack(kMF, P);
-    if (FlagNewFormat)
+    // A kept map belongs to a command that stops at its first refused write,
+    // puts the map back and names the map once: a box for every object it
+    // had reached would bury that message.
+    if (FlagNewFormat && !fKeep.On)
       ui::MessageBox("Ошибка записи SF_API", std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
     return false;
   }

@@ -31,6 +31,9 @@ bool gBusy = false;
 bool gStop = false;
 // The running operation has told of a write it could not make.
 bool gWriteFailureTold = false;
+// The open maps kept for the running operation: its first refused write
+// into any of them ends it.
+const TOpenMapsKeep* gKeep = nullptr;
 
 void Empty(TIntIntCont* List, void* Index);
 void AddMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands);
@@ -79,7 +82,10 @@ std::function<void()> OnSelMessages;
 bool SelKeepGoing() {
   SelPumpMessages();
   if (OnSelMessages) OnSelMessages();
-  return !gStop;
+  // After a refused write the maps go back as they were kept: whatever the
+  // operation did after it would be undone, and told of again object by
+  // object.
+  return !gStop && !gWriteFailureTold && (gKeep == nullptr || gKeep->FailedMap().empty());
 }
 
 std::string StoppedEditText(int32_t Changed) { return kStoppedEditText + std::to_string(Changed); }
@@ -128,6 +134,7 @@ bool RunSelOperation(const std::function<void()>& Op) {
   // A stop asked for this operation ends with it and never reaches the
   // next one.
   const auto settle = [] {
+    gKeep = nullptr;
     gBusy = false;
     gStop = false;
     gWriteFailureTold = false;
@@ -147,6 +154,7 @@ bool RunSelOperation(const std::function<void()>& Op) {
   }
   TSelSnapshot selection;
   selection.Take();
+  gKeep = &keep;
   try {
     Op();
   } catch (const std::bad_alloc&) {

@@ -116,7 +116,8 @@ inline constexpr const char* kSelNoMemoryText = "Не хватает памят�
 void RequestSelStop();
 [[nodiscard]] bool SelStopRequested();
 // SelPumpMessages, then OnSelMessages (when set), then whether the running
-// operation goes on: false once the person has asked it to stop. The hook
+// operation goes on: false once the person has asked it to stop, or once a
+// write into one of the maps kept for it has been refused. The hook
 // lets what happens beneath an operation be observed and provoked.
 [[nodiscard]] bool SelKeepGoing();
 extern std::function<void()> OnSelMessages;

@@ -244,7 +244,7 @@ bool MappedView::Map(const File& f, int64_t offset, size_t size, bool writable) 
   data_ = static_cast<unsigned char*>(p);
   size_ = size;
   offset_ = offset;
-  guard_ = mapguard::Register(data_, size_, f.Fd(), offset);
+  guard_ = mapguard::Register(data_, size_, f.Fd(), offset, writable);
   path_ = f.SystemPath();
   return true;
 }

@@ -73,7 +73,10 @@ class File {
 // end would fault on access, so it is refused, and so is a view of 0 bytes.
 // A file cut short by another program while the view is mapped does not end
 // the process: its pages past the new end read as zeros, take writes that
-// go nowhere, and the view is marked Cut (see mapguard.h).
+// go nowhere, and the view is marked Cut (see mapguard.h). Nor does a write
+// into a page whose block the file system refuses (a full disk, a file made
+// immutable): the page keeps the file's bytes for this view alone, the write
+// goes nowhere, and the view is marked Cut likewise.
 class MappedView {
  public:
   MappedView() = default;
@@ -90,8 +93,9 @@ class MappedView {
   unsigned char* Data() const { return data_; }
   size_t Size() const { return size_; }
   int64_t Offset() const { return offset_; }
-  // Whether an access to the view has met the end of its file since it was
-  // mapped: what was read from there is zeros, what was written is lost.
+  // Whether an access to the view has met the end of its file, or a page
+  // the file system refused, since it was mapped: what was read past the
+  // end is zeros, what was written there or into a refused page is lost.
   [[nodiscard]] bool Cut() const;
 
  private:

@@ -19,6 +19,8 @@
 #include "platform/sys/path.h"
 #include "raster_writer.h"
 
+#include "immutable_file.h"
+
 namespace {
 
 using rtest::TRasterLayout;
@@ -687,3 +689,36 @@ TEST(RasterFile, BlockWritesTheFileRefusesFail) {
     }
   }
 }
+
+namespace {
+
+// A pixel written through the view into a page the file system refuses
+// (the raster made immutable after it was opened): the write fails instead
+// of ending the process, the file keeps its cell, and once the file takes
+// writes again so does the handle.
+TEST(RasterFile, APixelTheFileSystemRefusesFails) {
+  smalltest::Scratch dir;
+  TRasterLayout s;
+  const std::string path = dir.Put("fixed.rst", rtest::BuildRaster(s));
+  Held r(OpenRaster(path.c_str(), 1, 0));
+  ASSERT_TRUE(r);
+  int16_t v = 0;
+  ASSERT_TRUE(r->GetPixel(99, 69, &v));  // the view holds the whole file, only read so far
+  const int16_t w = 4321;
+  {
+    testfolder::TImmutableFiles fixed({sys::ToSystemPath(path)});
+    if (!fixed.Made())
+      GTEST_SKIP() << "the file system of " << path << " or the process's rights (CAP_LINUX_IMMUTABLE) refuse the immutable flag";
+    EXPECT_FALSE(r->SetPixel(40, 5, &w));
+  }
+  ASSERT_TRUE(r->GetPixel(40, 5, &v));
+  std::string got(2, '\0');
+  std::memcpy(got.data(), &v, 2);
+  EXPECT_EQ(got, Cell(s, 40, 5));
+  EXPECT_EQ(smalltest::Scratch::Read(path), rtest::BuildRaster(s));
+  EXPECT_TRUE(r->SetPixel(40, 5, &w));
+  ASSERT_TRUE(r->GetPixel(40, 5, &v));
+  EXPECT_EQ(v, w);
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include "platform/sys/file.h"
 #include "platform/sys/path.h"
 
+#include "immutable_file.h"
+
 namespace {
 
 constexpr int64_t MB = 1048576;
@@ -129,6 +131,31 @@ TEST_F(MappedStream, ViewSizes) {
   }
 }
 
+// Writes the file refuses (made immutable while the stream is open, as a
+// full disk refuses a block) are short writes, inside the stream where a
+// view is mapped as well as past its end: the process goes on, nothing
+// reaches the file, and the stream reads what the file holds.
+TEST_F(MappedStream, WritesTheFileRefusesAreShort) {
+  const std::string path = MakeFile("r.bin", 3 * MB);
+  TMappedStream64 s(path, sys::fmOpenReadWrite, 1);
+  char b[4] = {};
+  s.SetPosition(100);
+  ASSERT_EQ(s.Read(b, 4), 4);
+  ASSERT_NE(s.Buffer(), nullptr);  // a view over the start, only read so far
+  testfolder::TImmutableFiles fixed({sys::ToSystemPath(path)});
+  if (!fixed.Made())
+    GTEST_SKIP() << "the file system of " << dir_ << " or the process's rights (CAP_LINUX_IMMUTABLE) refuse the immutable flag";
+  for (int64_t at : {int64_t(200), 2 * MB + 5, 3 * MB - 2, 3 * MB}) {
+    s.SetPosition(at);
+    EXPECT_EQ(s.Write("abcd", 4), 0) << at;
+    EXPECT_EQ(s.Position(), at);
+  }
+  EXPECT_EQ(s.Size(), 3 * MB);
+  s.SetPosition(200);
+  ASSERT_EQ(s.Read(b, 4), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(b[i], Byte(200 + i));
+}
+
 TEST_F(MappedStream, WritesThroughViewsAndExtendingWrites) {
   std::string path = dir_ + "/e.bin";
   {
@@ -139,11 +166,28 @@ TEST_F(MappedStream, WritesThroughViewsAndExtendingWrites) {
     EXPECT_EQ(s.Write(data.data(), int32_t(data.size())), int32_t(data.size()));
     EXPECT_EQ(s.Size(), 3 * MB);
     EXPECT_EQ(s.Buffer(), nullptr);
-    // Inside the stream: through a view.
+    // Inside the stream: through the file too, never through a view (a
+    // block the file system refused there would end the process); a view
+    // mapped for a read sees the bytes at once.
     s.SetPosition(100);
     EXPECT_EQ(s.Write("hello", 5), 5);
-    EXPECT_NE(s.Buffer(), nullptr);
+    EXPECT_EQ(s.Buffer(), nullptr);
     EXPECT_EQ(s.Position(), 105);
+    {
+      char h[6] = {};
+      s.SetPosition(100);
+      EXPECT_EQ(s.Read(h, 5), 5);
+      EXPECT_NE(s.Buffer(), nullptr);
+      EXPECT_STREQ(h, "hello");
+      s.SetPosition(101);
+      EXPECT_EQ(s.Write("EL", 2), 2);
+      s.SetPosition(100);
+      EXPECT_EQ(s.Read(h, 5), 5);
+      EXPECT_NE(s.Buffer(), nullptr);  // the same view, which sees the write
+      EXPECT_STREQ(h, "hELlo");
+      s.SetPosition(101);
+      EXPECT_EQ(s.Write("el", 2), 2);
+    }
     // Ending past the size: plain, the view dropped, the size grown.
     s.SetPosition(3 * MB - 2);
     EXPECT_EQ(s.Write("world", 5), 5);
@@ -354,6 +398,10 @@ TEST_F(MappedStream, SparseFileAboveFourGiB) {
     }
     s.SetPosition(base + 100);
     EXPECT_EQ(s.Write("x", 1), 1);
+    char x = 0;
+    s.SetPosition(base + 100);
+    EXPECT_EQ(s.Read(&x, 1), 1);
+    EXPECT_EQ(x, 'x');
     EXPECT_GE(s.BufferPosition(), 4 * 1024 * MB);
     EXPECT_EQ(s.Size(), total);
     // A write that extends the file above 4 GiB.

@@ -93,7 +93,12 @@ TEST_F(WriteRefusedTest, EveryCommandTellsTheFileAndLeavesTheMapsAsTheyWere) {
       TUtilsForm form;
       ASSERT_TRUE(WithFileLimit(limit, [&] { c.Run(form); }));
       ASSERT_EQ(Messages().size(), 1u);
-      EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
+      // A recalculation over the open map may meet the limit in the map's
+      // own work copy first (its writes go through the file, as every write
+      // does): it names the map then.
+      if (!(c.OnOpenMap && std::string(c.Name) == "recalculation" && Messages()[0] == kRecalcMapFailedText + f)) {
+        EXPECT_EQ(Messages()[0], "Не могу записать файл " + result);
+      }
       EXPECT_NE(UtilsStatus(), c.Success);
       EXPECT_NE(form.StatusBar1->SimpleText(), c.Success);
       // No half result: neither the map nor its other two files, nor a

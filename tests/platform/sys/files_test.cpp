@@ -13,6 +13,7 @@
 #include "platform/sys/sys.h"
 
 #include "file_steps.h"
+#include "immutable_file.h"
 
 namespace {
 
@@ -208,6 +209,40 @@ TEST_F(TempDirFixture, AFileCutShortUnderItsViewsFailsThemCleanly) {
   moved.Unmap();
   ASSERT_TRUE(moved.Map(f, 0, size_t(g), false));
   EXPECT_FALSE(moved.Cut());
+}
+
+// A page the file system refuses under a writable view (the file made
+// immutable after it was mapped, as a full disk refuses a block): the write
+// neither ends the process nor reaches the file, the page still reads the
+// file's bytes, and the view is marked cut; a view only read is not.
+TEST_F(TempDirFixture, APageTheFileSystemRefusesFailsTheViewCleanly) {
+  const std::string p = dir_ + "/fixed.bin";
+  const int64_t g = sys::kMapGranularity;
+  {
+    sys::File f;
+    ASSERT_TRUE(f.Open(p, sys::File::kCreate));
+    std::string bytes(size_t(2 * g), '\x5A');
+    ASSERT_TRUE(f.WriteAt(0, bytes.data(), bytes.size()));
+  }
+  sys::File f;
+  ASSERT_TRUE(f.Open(p, sys::File::kReadWrite));
+  sys::MappedView written, read;
+  ASSERT_TRUE(written.Map(f, 0, size_t(2 * g), true));
+  ASSERT_TRUE(read.Map(f, 0, size_t(2 * g), false));
+  EXPECT_EQ(written.Data()[g + 3], 0x5A);  // its pages are in, not yet written
+  testfolder::TImmutableFiles fixed({sys::ToSystemPath(p)});
+  if (!fixed.Made())
+    GTEST_SKIP() << "the file system of " << dir_ << " or the process's rights (CAP_LINUX_IMMUTABLE) refuse the immutable flag";
+  written.Data()[g + 3] = 42;  // a write that goes nowhere
+  EXPECT_EQ(written.Data()[g + 3], 42);
+  EXPECT_EQ(written.Data()[g + 4], 0x5A);  // the rest of the page is the file's
+  EXPECT_TRUE(written.Cut());
+  EXPECT_FALSE(written.Flush());
+  EXPECT_EQ(read.Data()[g + 3], 0x5A);
+  EXPECT_FALSE(read.Cut());
+  unsigned char c = 0;
+  EXPECT_EQ(f.ReadAt(g + 3, &c, 1), 1);
+  EXPECT_EQ(c, 0x5A);
 }
 
 // More pieces than one system call takes, empty pieces among them, and a
