@@ -154,13 +154,12 @@ void DropSlot(int32_t N) {
 }
 
 // Whether File opens as a map with a readable header, tried on a map object
-// of its own, so that the open set is not touched to find out; Err as Open
-// gives it.
-bool OpensAsMap(const std::string& File, int32_t& err) {
-  err = 0;
+// of its own, so that the open set is not touched to find out.
+bool OpensAsMap(const std::string& File) {
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   if (sf == nullptr) return false;
+  int32_t err = 0;
   BaseSFType h{};
   const bool ok = sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
   sf->Close();
@@ -274,12 +273,11 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     }
     // One map that opens is enough to know the list will open; the open
     // below names the bad files then, so no map is opened twice more.
-    int32_t err = 0;
-    if (OpensAsMap(Files[i], err)) {
+    if (OpensAsMap(Files[i])) {
       any = true;
       break;
     }
-    bad.push_back(OpenFailureLine(Files[i], err == kOpenErrInUse ? err : 0));
+    bad.push_back(kBadMapFileText + Files[i]);
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);
@@ -405,10 +403,6 @@ bool RestoreWorkspace() {
     if (ok) {
       Project.ElProject[slot].KoefLocScr = w.Maps[i].KoefLocScr;
       taken.insert(id);
-    } else if (err == kOpenErrInUse) {
-      // Another program has it: the workspace is not restored, and the
-      // person learns why.
-      ReportBadMapFiles({OpenFailureLine(w.Maps[i].FileName, err)});
     }
   }
   // Then the rasters; the raster layer comes back where it was when they
