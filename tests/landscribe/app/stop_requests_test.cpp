@@ -422,11 +422,15 @@ TEST_F(StopRequestsTest, TheMapsKeepTheirOrderBeneathAnEdit) {
   EXPECT_EQ(Project.ElProject[2].FileName, a);
 }
 
-// The files whose writes the test refuses, as a failing device would: every
-// step on a system path that begins so.
+// The files whose writes the test refuses, as a failing device would: the
+// first step on a system path that begins so. The edit stops at a refused
+// write and puts its maps back at once, which a device that failed once
+// lets it do.
 std::string gRefusedFiles;
 bool RefuseListedFiles(sys::FileStep, const std::string& Path) {
-  return gRefusedFiles.empty() || Path.compare(0, gRefusedFiles.size(), gRefusedFiles) != 0;
+  if (gRefusedFiles.empty() || Path.compare(0, gRefusedFiles.size(), gRefusedFiles) != 0) return true;
+  gRefusedFiles.clear();
+  return false;
 }
 
 // A batch edit keeps each map it changes by the map itself, not by the slot
@@ -489,8 +493,8 @@ TEST_F(StopRequestsTest, AKeptMapIsFollowedToAnotherSlot) {
   gRefusedFiles.clear();
   ASSERT_EQ(Map(2), mapA);
   EXPECT_EQ(Status(), kSelNotDoneText);
-  // The refused writes are told as they come; then the edit names the map.
-  ASSERT_GT(answers_.Questions().size(), asked + 1);
+  // The edit stops at the refused write and names the map, once.
+  ASSERT_EQ(answers_.Questions().size(), asked + 1);
   EXPECT_EQ(answers_.Questions().back().text, kSelMapNotWrittenText + a);
   EXPECT_TRUE(lines(mapA) == beforeA);
   EXPECT_TRUE(lines(mapB) == beforeB);

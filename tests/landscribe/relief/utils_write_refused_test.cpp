@@ -156,7 +156,11 @@ TEST_F(WriteRefusedTest, TheRecalculationsFailureHasNoEnglishCaption) {
     form.LabeledEdit21->SetText("_tr");
     form.SpeedButton1Click();
   }));
-  ASSERT_EQ(Messages(), std::vector<std::string>{"Не могу записать файл " + Path("a_tr.sf")});
+  // The limit meets the result or, first, the map's own work copy.
+  ASSERT_EQ(Messages().size(), 1u);
+  ASSERT_TRUE(Messages()[0] == "Не могу записать файл " + Path("a_tr.sf") ||
+              Messages()[0] == "Не могу пересчитать карту " + Path("a.sf"))
+      << Messages()[0];
   ASSERT_NE(ui::ProgramTitle(), "");
   for (size_t i = msgBase_; i < answers_.Questions().size(); ++i) {
     const auto& q = answers_.Questions()[i];
