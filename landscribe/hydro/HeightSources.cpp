@@ -634,6 +634,7 @@ bool AssignHeightsFromWaterEdges(ISFFile* SF, const std::string& LakeMask, const
         int32_t edge = 0;
         const int32_t near = PointOnContour(lm, box, at, Eps, &edge);
         if (near == 0) continue;
+        // Whether a vertex was added does not matter here: the height is on the link either way.
         (void)PutMarkHeight(*L, edge, near, at, TDoubleInt{2, WaterEdgeHeights->GetVal(m).ValDouble}, Eps);
         ++count;
         break;
