@@ -447,7 +447,7 @@ bool DemToHeightPoints(ITransformedRaster* Raster, int32_t Mode, ISFFile* SF, in
 }
 
 bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster, int32_t& Count,
-                          bool* WriteFailed) {
+                          bool* WriteFailed, std::vector<TDemCellWas>* Written) {
   Count = 0;
   if (WriteFailed != nullptr) *WriteFailed = false;
   if (SF == nullptr || Raster == nullptr || !SF->Reset() || !HasGeoreference(Raster)) return false;
@@ -459,11 +459,7 @@ bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRast
   int32_t n = 0;
   // The cells written with the heights they had, to be put back when a
   // later one cannot be written: the raster takes all the heights or none.
-  struct TWritten {
-    int32_t Col, Row;
-    int16_t Was;
-  };
-  std::vector<TWritten> written;
+  std::vector<TDemCellWas> written;
   while (SF->GetNextObject()) {
     if (++n % 10 == 0) ui::ProcessMessages();
     if (!ReadHeightPoint(SF, Mask, H) || !GetObjMetric(SF, m)) continue;
@@ -483,8 +479,7 @@ bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRast
     int16_t was = 0;
     if (!Raster->GetPixel(col, row, &was)) continue;
     if (!Raster->SetPixel(col, row, &v)) {
-      for (auto w = written.rbegin(); w != written.rend(); ++w)
-        (void)!Raster->SetPixel(w->Col, w->Row, &w->Was);  // cells just written: best effort, the failure is told
+      (void)PutDemCellsBack(Raster, written);  // cells just written: best effort, the failure is told
       Count = 0;
       if (WriteFailed != nullptr) *WriteFailed = true;
       return false;
@@ -492,5 +487,14 @@ bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRast
     written.push_back({col, row, was});
     ++Count;
   }
+  if (Written != nullptr) Written->insert(Written->end(), written.begin(), written.end());
   return true;
+}
+
+bool PutDemCellsBack(ITransformedRaster* Raster, const std::vector<TDemCellWas>& Cells) {
+  if (Raster == nullptr) return Cells.empty();
+  // Every cell is tried, whichever did not take its height.
+  bool ok = true;
+  for (auto w = Cells.rbegin(); w != Cells.rend(); ++w) ok = Raster->SetPixel(w->Col, w->Row, &w->Was) && ok;
+  return ok;
 }

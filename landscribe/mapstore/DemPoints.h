@@ -8,12 +8,19 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "geokern/api/raster.h"
 #include "landscribe/kernel/ContanierUnit.h"
 #include "landscribe/kernel/MyTypes.h"
 
 class ISFFile;
+
+// A DEM cell written, with the height it had before.
+struct TDemCellWas {
+  int32_t Col, Row;
+  int16_t Was;
+};
 
 // Deletes the height points matching CodeMask whose height lies within Tol
 // of a level Shift + k * Step (compared in whole centimetres), then, when
@@ -41,5 +48,11 @@ class ISFFile;
 // WriteFailed (when given) set when a cell of the raster that could be read
 // could not be written (a file that refuses the write): the cells written
 // before it are put back as they were, and Count is 0.
+// Written (when given) receives every cell written, after those it holds,
+// so that a caller can put back the cells of several maps.
 [[nodiscard]] bool HeightPointsToRaster(const std::string& Mask, ISFFile* SF, ITransformedRaster* Raster,
-                                        int32_t& Count, bool* WriteFailed = nullptr);
+                                        int32_t& Count, bool* WriteFailed = nullptr,
+                                        std::vector<TDemCellWas>* Written = nullptr);
+// Puts the cells back as they were, the last written first; false when one
+// does not take its height.
+[[nodiscard]] bool PutDemCellsBack(ITransformedRaster* Raster, const std::vector<TDemCellWas>& Cells);

@@ -20,6 +20,8 @@
 #include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/raster/utils/dem/OsrForm.h"
 #include "landscribe/raster/window/MyRastr.h"
+#include "platform/sys/file.h"
+#include "platform/sys/mapextra.h"
 #include "platform/ui/application.h"
 #include "platform/ui/interaction.h"
 
@@ -267,30 +269,57 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
     }
     return;
   }
+  const TElRastrs& e = RastrProject.ElRastrs[1];
+  // The raster takes the heights of every map or none of them; a raster
+  // whose file refused a cell, or one cut short, is named.
+  std::vector<TDemCellWas> written;
+  const auto refused = [&] {
+    (void)PutDemCellsBack(AuxRaster, written);  // cells just written: best effort, the failure is told
+    ReleaseInterface(AuxRaster);
+    F.Status("");
+    ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+  };
+  // A raster file has its cells written in place through the shared
+  // library's view of it: its blocks are made sure of before the first
+  // cell, so that no cell meets a full disk halfway, and the cells are
+  // forced out to the disk before their count is told. (A list of tiles
+  // has its tiles written through by the library, each write refused
+  // where it fails.)
+  sys::File dem;
+  char code[8] = {};
+  if (dem.Open(e.FileName, sys::File::kReadWrite) &&
+      (dem.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", sizeof code) != 0))
+    dem.Close();
+  if (dem.IsOpen() && !sys::ReserveFileSpace(dem, 0, dem.Size())) {
+    refused();
+    return;
+  }
   F.Status(" Процесс запущен... ");
   const std::string mask = F.SpotsMask->Text();
   int64_t total = 0;
   for (int32_t k = 1; k <= Project.Count; ++k) {
     if (!Project.ElProject[k].SFFileOpen) continue;
     int32_t count = 0;
-    bool refused = false;
-    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count, &refused)) {
+    bool cellRefused = false;
+    if (!HeightPointsToRaster(mask, Project.ElProject[k].SFFile, AuxRaster, count, &cellRefused, &written)) {
+      if (cellRefused) {
+        refused();
+        return;
+      }
+      // A raster without georeference or of other than 2-byte cells, or a
+      // map that cannot be read: the heights of the maps before go too.
+      (void)PutDemCellsBack(AuxRaster, written);  // cells just written: best effort, the failure is told
       ReleaseInterface(AuxRaster);
       F.Status("");
-      // A raster whose file refused a cell (the map's heights taken out of
-      // it again; those of the maps before stay), or one without
-      // georeference or of other than 2-byte cells, or a map that cannot be
-      // read.
-      if (refused) {
-        const TElRastrs& e = RastrProject.ElRastrs[1];
-        ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
-      } else {
-        ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "",
-                       ui::MsgKind::Error, ui::MsgButtons::Ok);
-      }
+      ui::MessageBox("Отметки карты " + Project.ElProject[k].FileName + " не вписаны в растр", "", ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
       return;
     }
     total += count;
+  }
+  if (dem.IsOpen() && !written.empty() && !dem.Flush()) {
+    refused();
+    return;
   }
   ReleaseInterface(AuxRaster);
   F.Status(" Вписано " + std::to_string(total) + " отметок");
