@@ -32,8 +32,10 @@ inline const char* KindName(sys::FileStep S) {
 class TRefusedStep {
  public:
   // Counts the steps on files under Folder (a system path) from now on and
-  // refuses the K-th of them (from 1); none when K is 0.
-  TRefusedStep(std::string Folder, int64_t K) : folder_(std::move(Folder)), k_(K) {
+  // refuses the K-th of them (from 1); none when K is 0. With Again the
+  // step is refused once more when it is tried again at once.
+  TRefusedStep(std::string Folder, int64_t K, bool Again = false)
+      : folder_(std::move(Folder)), k_(K), again_(Again) {
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
     active_ = this;
     sys::FileStepHook = &Hook;
@@ -49,11 +51,15 @@ class TRefusedStep {
   const std::vector<TStep>& Steps() const { return steps_; }
   // Whether the K-th step came (and was refused).
   bool Refused() const { return k_ > 0 && Count() >= k_; }
+  // Whether the refused step was tried again at once (and, with Again,
+  // refused again).
+  bool TriedAgain() const { return Refused() && Count() > k_ && Same(steps_[size_t(k_)], steps_[size_t(k_ - 1)]); }
   // The refused step as text ("write a$$$.mf"), for a trace.
   std::string RefusedText() const {
     if (!Refused()) return "nothing refused";
     const TStep& s = steps_[size_t(k_ - 1)];
-    return std::string(KindName(s.Kind)) + " " + s.Path.substr(std::min(s.Path.size(), folder_.size()));
+    return std::string(KindName(s.Kind)) + " " + s.Path.substr(std::min(s.Path.size(), folder_.size())) +
+           (again_ && TriedAgain() ? ", and again" : "");
   }
 
  private:
@@ -61,11 +67,14 @@ class TRefusedStep {
     TRefusedStep* r = active_;
     if (r == nullptr || Path.compare(0, r->folder_.size(), r->folder_) != 0) return true;
     r->steps_.push_back({Step, Path});
-    return r->Count() != r->k_;
+    const int64_t n = r->Count();
+    return n != r->k_ && !(r->again_ && n == r->k_ + 1 && r->TriedAgain());
   }
+  static bool Same(const TStep& A, const TStep& B) { return A.Kind == B.Kind && A.Path == B.Path; }
   static inline TRefusedStep* active_ = nullptr;
   std::string folder_;
   int64_t k_;
+  bool again_;
   std::vector<TStep> steps_;
 };
 

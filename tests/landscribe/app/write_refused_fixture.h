@@ -7,7 +7,10 @@
 // folder is byte for byte as it was, nothing made beside them; a message
 // names the user's file that could not be written; no text of success
 // appears. A run that got over the refusal (a write that went another way)
-// must have done what a run without it does, byte for byte.
+// must have done what a run without it does, byte for byte; a command that
+// got over every refusal by trying the step again has each such step
+// refused again as well, and a row none of whose refusals made its command
+// fail fails, unless it says why its command cannot fail on those steps.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -114,7 +117,7 @@ struct TRow {
   // At most this many steps are refused one by one (spread over them when
   // the command takes more); 0 for a command whose writes all go through
   // the shared library's own file layer, which the test cannot refuse
-  // step by step (raster cells written in place).
+  // step by step (the tiles of a list written by the library).
   int64_t MaxRefusals = 14;
   // Files the command writes into the current folder whatever becomes of
   // it, by design (the crossings' check lists of the basin runs): left out
@@ -124,6 +127,11 @@ struct TRow {
   // as a run with nothing refused leaves it, when what failed came after
   // it (opening it): the open maps must then still be as they were.
   std::vector<std::string> Placed = {};
+  // Why the command gets over every step refused, when it does: the steps
+  // it takes are not its result's (a file it only tries, a write it makes
+  // again another way). A row without it whose refused steps never make
+  // the command fail tests nothing, and fails.
+  const char* NeverFails = nullptr;
 };
 
 class WriteRefusedTable : public ::testing::Test {
@@ -272,8 +280,9 @@ class WriteRefusedTable : public ::testing::Test {
   // Prepare, then the state before the command; OnFolder runs on the fresh
   // folder before Prepare.
   bool Start(const TRow& R, const std::function<void()>& OnFolder = {});
-  // The checks of a run that failed, or of one that got over the refusal.
-  void CheckRun(const TRow& R, const std::string& How);
+  // The checks of a run that failed, or of one that got over the refusal;
+  // whether it failed.
+  bool CheckRun(const TRow& R, const std::string& How);
 
   std::string root_;
   std::filesystem::path cwd_;
@@ -281,8 +290,7 @@ class WriteRefusedTable : public ::testing::Test {
   size_t seen_ = 0;
   testfolder::TFolder before_, cleanAfter_;
   std::vector<TOpenMap> maps_, cleanMaps_;
-  int failed_ = 0, done_ = 0;
-  bool fullDiskNoted_ = false;  // runs that failed, runs that got over the refusal
+  int failed_ = 0, done_ = 0;  // runs that failed, runs that got over the refusal
 };
 
 inline bool WriteRefusedTable::Start(const TRow& R, const std::function<void()>& OnFolder) {
@@ -323,7 +331,7 @@ inline bool SameMaps(const std::vector<TOpenMap>& A, const std::vector<TOpenMap>
   return true;
 }
 
-inline void WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
+inline bool WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
   SCOPED_TRACE(How);
   const std::vector<std::string> shown = Shown(), told = Messages();
   testfolder::TFolder after = testfolder::SnapshotTree(Dir());
@@ -335,7 +343,7 @@ inline void WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
   // again): the run did what a run without it does.
   if (testfolder::Changes(cleanAfter_, after).empty() && SameMaps(now, cleanMaps_, why)) {
     ++done_;
-    return;
+    return false;
   }
   ++failed_;
   for (const std::string& p : R.Placed) {
@@ -356,6 +364,7 @@ inline void WriteRefusedTable::CheckRun(const TRow& R, const std::string& How) {
   bool named = false;
   for (const std::string& n : R.Named) named = named || AnyContains(told, Path(n));
   EXPECT_TRUE(named) << "no message names the file; told: " << all;
+  return true;
 }
 
 inline void WriteRefusedTable::RunRow(const TRow& R) {
@@ -388,16 +397,47 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
     if (before_.count(a) == 0) cleanAfter_.erase(a);
   cleanMaps_ = OpenMaps();
   // Each step refused in turn.
+  int refusedFailed = 0;
+  std::string tried;
+  std::vector<int64_t> triedAgain;  // steps got over by trying them again at once
   for (int64_t k : teststeps::StepsToRefuse(steps, R.MaxRefusals)) {
     if (!Start(R)) return;
     std::string refused;
+    bool again = false;
     {
       teststeps::TRefusedStep refuse(sys::ToSystemPath(Dir()), k);
       R.Command();
       refused = refuse.RefusedText();
+      again = refuse.TriedAgain();
     }
-    CheckRun(R, "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused);
+    tried += "[" + refused + "] ";
+    if (CheckRun(R, "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused))
+      ++refusedFailed;
+    else if (again)
+      triedAgain.push_back(k);
   }
+  // A command that got over every refusal by trying the step again: each
+  // such step refused again too, as a device that keeps failing refuses
+  // it, so that its failure is seen.
+  if (refusedFailed > 0) triedAgain.clear();
+  for (int64_t k : triedAgain) {
+    if (!Start(R)) return;
+    std::string refused;
+    {
+      teststeps::TRefusedStep refuse(sys::ToSystemPath(Dir()), k, true);
+      R.Command();
+      refused = refuse.RefusedText();
+    }
+    tried += "[" + refused + "] ";
+    refusedFailed += CheckRun(R, "step " + std::to_string(k) + " of " + std::to_string(steps) + " refused: " + refused);
+  }
+  // A refusal that the command always gets over shows nothing of how it
+  // fails: the row must say why its command cannot fail on those steps.
+  if (refusedFailed == 0 && R.NeverFails == nullptr)
+    ADD_FAILURE() << R.Name << ": no refused step made the command fail; refused: " << (tried.empty() ? "none" : tried);
+  if (refusedFailed > 0 && R.NeverFails != nullptr)
+    ADD_FAILURE() << R.Name << ": a refused step made the command fail, though the row says it never does: "
+                  << R.NeverFails;
   // No file may grow past a limit: none at all, or none past the largest
   // file of the folder (the work copies can be written in place).
   int64_t largest = 0;
@@ -419,13 +459,13 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   // A full disk, where the test may mount one: a small file system of its
   // own filled up to a few bytes before the command (nothing free, a few
   // blocks, a few more).
+  bool mounted = true;
   for (int64_t left : {int64_t(0), int64_t(16) << 10, int64_t(64) << 10}) {
     std::unique_ptr<testfolder::TSmallDisk> disk;
     if (!Start(R, [&] { disk = std::make_unique<testfolder::TSmallDisk>(sys::ToSystemPath(Dir()), int64_t(64) << 20); }))
       return;
     if (!disk->Mounted()) {
-      if (!fullDiskNoted_) std::printf("no full disk: this process may not mount one; the refused steps stand for it\n");
-      fullDiskNoted_ = true;
+      mounted = false;
       break;
     }
     ASSERT_TRUE(disk->Fill(".ballast", left));
@@ -435,6 +475,9 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
     Discard();
   }
   std::printf("%s: %lld steps; %d runs failed, %d got over the refusal\n", R.Name, (long long)steps, failed_, done_);
+  // Everything else has run: only the full disk is left out, and the skip
+  // says so where the run's counts show it.
+  if (!mounted) GTEST_SKIP() << "cannot mount a small file system here (CAP_SYS_ADMIN) to fill: the full disk was not met";
 }
 
 }  // namespace wrtest

@@ -684,7 +684,7 @@ TEST_F(RastersRefused, ResultsAndDems) {
          SpotMap();
          OpenRaster(Dem("i.raster", [](uint32_t, uint32_t) { return int16_t(0); }));
        },
-       [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "}, {"i.raster"}, 0},
+       [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "}, {"i.raster"}, 14},
       {"holes of the DEM mended",
        [&] {
          SpotMap();
@@ -693,7 +693,9 @@ TEST_F(RastersRefused, ResultsAndDems) {
        [&] { u->MendDemBtn->Click(); }, {"Заштопано"}, {"h_noVal.sf"}, 14},
       // The tiles are written by the shared library's own file layer.
       {"spot heights into a tile list", [&] { TileList(); }, [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "},
-       {"two.tawses", "E037N56.taws", "E038N56.taws"}, 0},
+       {"two.tawses", "E037N56.taws", "E038N56.taws"}, 0, {}, {},
+       "every write of the tiles goes through the shared library's own file layer, which the test cannot refuse "
+       "step by step: the file-size limit and the full disk reach them"},
       {"holes of a tile list mended", [&] { TileList(); }, [&] { u->MendDemBtn->Click(); }, {"Заштопано"},
        {"two_noVal.sf", "two.tawses", "E037N56.taws", "E038N56.taws"}, 14},
       {"map of the unset cells",
