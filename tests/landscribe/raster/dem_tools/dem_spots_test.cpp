@@ -8,7 +8,9 @@
 #include "dem_tools_fixture.h"
 #include "landscribe/raster/utils/dem/DemSpots.h"
 #include "platform/gdi/bitmap.h"
+#include "file_steps.h"
 #include "platform/sys/file.h"
+#include "platform/sys/path.h"
 
 namespace {
 
@@ -202,6 +204,43 @@ TEST_F(DemToolsTest, SpotHeightsOfTwoMapsAreWrittenIntoTheDem) {
   ITransformedRaster* r = RastrProject.ElRastrs[1].FRaster;
   const int cells[7][3] = {{3, 5, 11}, {10, 10, 13}, {1, 15, -3}, {0, 1, 21}, {19, 19, 22}, {5, 9, 23}, {2, 18, 24}};
   for (const auto& c : cells) EXPECT_EQ(Cell(r, c[0], c[1]), c[2]) << c[0] << "," << c[1];
+}
+
+// The DEM takes the heights of every map or none: its blocks made sure of
+// before the first cell and its cells forced out to the disk before the
+// count is told, each step refused in turn leaves the file as it was, the
+// heights of the first map put back too, and names it.
+TEST_F(DemToolsTest, SpotHeightsOfTwoMapsGoIntoTheDemWholeOrNotAtAll) {
+  const std::string p = Dem("i.raster", 20, 20, [](uint32_t c, uint32_t r) { return int16_t(c * r); });
+  PointMap(Path("a.sf"), {{1995, 1003, 11.4}, {1990, 1010, 12.6}});
+  PointMap(Path("b.sf"), {{1999, 1000, 21}, {1981, 1019, 22}});
+  OpenMaps({Path("a.sf"), Path("b.sf")});
+  OpenRasters({p});
+  std::string before, after;
+  ASSERT_TRUE(sys::ReadWholeFile(p, before));
+  int64_t steps = 0;
+  {
+    teststeps::TRefusedStep count(sys::ToSystemPath(dir_), 0);
+    F().SpotsIntoDemBtn->Click();
+    steps = count.Count();
+    EXPECT_EQ(F().StatusBar1->SimpleText(), " Вписано 4 отметок");
+    ASSERT_EQ(steps, 2);
+    EXPECT_EQ(teststeps::KindName(count.Steps()[0].Kind), std::string("size"));
+    EXPECT_EQ(teststeps::KindName(count.Steps()[1].Kind), std::string("flush"));
+  }
+  ASSERT_TRUE(sys::ReadWholeFile(p, after));
+  ASSERT_NE(after, before);
+  ASSERT_TRUE(sys::WriteWholeFile(p, before));
+  for (int64_t k = 1; k <= steps; ++k) {
+    F().StatusBar1->SetSimpleText("");
+    teststeps::TRefusedStep refuse(sys::ToSystemPath(dir_), k);
+    answers_->AnswerMessage(ui::mrOk);
+    F().SpotsIntoDemBtn->Click();
+    EXPECT_EQ(LastMessage(), "Не могу записать файл " + p) << refuse.RefusedText();
+    EXPECT_EQ(F().StatusBar1->SimpleText(), "") << refuse.RefusedText();
+    ASSERT_TRUE(sys::ReadWholeFile(p, after));
+    EXPECT_TRUE(after == before) << refuse.RefusedText();
+  }
 }
 
 TEST_F(DemToolsTest, SpotHeightsOnLevelsAreThinned) {
