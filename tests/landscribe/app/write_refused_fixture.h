@@ -476,8 +476,8 @@ inline void WriteRefusedTable::RunRow(const TRow& R) {
   }
   std::printf("%s: %lld steps; %d runs failed, %d got over the refusal\n", R.Name, (long long)steps, failed_, done_);
   // Everything else has run: only the full disk is left out, and the skip
-  // says so where the run's counts show it.
-  if (!mounted) GTEST_SKIP() << "cannot mount a small file system here (CAP_SYS_ADMIN) to fill: the full disk was not met";
+  // says so (once a test) where the run's counts show it.
+  if (!mounted && !IsSkipped()) GTEST_SKIP() << "cannot mount a small file system here (CAP_SYS_ADMIN) to fill: the full disk was not met";
 }
 
 }  // namespace wrtest
