@@ -127,10 +127,11 @@ struct TRow {
   // as a run with nothing refused leaves it, when what failed came after
   // it (opening it): the open maps must then still be as they were.
   std::vector<std::string> Placed = {};
-  // Why the command gets over every step refused, when it does: the steps
+  // Why no refused step makes the command fail, when none does: the steps
   // it takes are not its result's (a file it only tries, a write it makes
-  // again another way). A row without it whose refused steps never make
-  // the command fail tests nothing, and fails.
+  // again another way), or the test cannot refuse them (MaxRefusals 0). A
+  // row without it whose refused steps never make the command fail tests
+  // nothing, and fails; so does a row with it whose command does fail.
   const char* NeverFails = nullptr;
 };
 
