@@ -690,7 +690,7 @@ TEST_F(RastersRefused, ResultsAndDems) {
          SpotMap();
          OpenRaster(Dem("h.raster", [](uint32_t c, uint32_t r) { return int16_t(c == 7 && r == 5 ? 9999 : 10); }));
        },
-       [&] { u->MendDemBtn->Click(); }, {"Заштопано"}, {"h_noVal.sf"}, 14},
+       [&] { u->MendDemBtn->Click(); }, {"Заштопано"}, {"h_noVal.sf", "h.raster"}, 14},
       // The tiles are written by the shared library's own file layer.
       {"spot heights into a tile list", [&] { TileList(); }, [&] { u->SpotsIntoDemBtn->Click(); }, {" Вписано "},
        {"two.tawses", "E037N56.taws", "E038N56.taws"}, 0, {}, {},

@@ -64,6 +64,34 @@ std::string SpotMapName(int32_t i, const char* Suffix) {
   return ReplaceExtension(RastrProject.ElRastrs[i].FileName, Suffix);
 }
 
+// The file of a DEM whose cells a command writes in place through the
+// shared library's view of it: a raster file has its blocks made sure of
+// before the first cell, so that no cell meets a full disk halfway, and
+// its cells forced out to the disk before they are told as written. A list
+// of tiles has its tiles written through by the library, each write
+// refused where it fails: nothing is done for it here.
+class TDemFile {
+ public:
+  // False when the blocks of a raster file cannot be had.
+  [[nodiscard]] bool Begin(const std::string& FileName) {
+    char code[8] = {};
+    if (fFile.Open(FileName, sys::File::kReadWrite) &&
+        (fFile.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", sizeof code) != 0))
+      fFile.Close();
+    return !fFile.IsOpen() || sys::ReserveFileSpace(fFile, 0, fFile.Size());
+  }
+  // False when the cells written cannot be forced out.
+  [[nodiscard]] bool Flush() { return !fFile.IsOpen() || fFile.Flush(); }
+
+ private:
+  sys::File fFile;
+};
+
+// The message naming a raster that refused its cells (or one cut short).
+std::string RasterRefusedText(const TElRastrs& E) {
+  return (RasterFileCut(E) ? kRasterCutText : "Не могу записать файл ") + E.FileName;
+}
+
 }  // namespace
 
 void CellsToMapPoints(ITransformedRaster* Raster, T3DoubleCont& List) {
@@ -146,6 +174,15 @@ void MendDemCommand(TRastrUtilsForm& F) {
       F.Status(" Незаданных пикселей не найдено");
       continue;
     }
+    const TElRastrs& e = RastrProject.ElRastrs[i];
+    TDemFile dem;
+    if (!dem.Begin(e.FileName)) {
+      F.Status("");
+      ui::SetScreenCursor(ui::crDefault);
+      ErrorMessage(RasterRefusedText(e));
+      list.Clear();
+      return;
+    }
     F.Status(" Выполняется интерполяция...");
     int32_t count = 0;
     FillHolesByRays(r, list, work, count);
@@ -157,14 +194,19 @@ void MendDemCommand(TRastrUtilsForm& F) {
       const TXYZ p = list.GetVal(k);
       if (p.Z != DemUndefValue) filledCells.push_back({int32_t(std::nearbyint(p.X)) - 1, int32_t(std::nearbyint(p.Y)) - 1});
     }
-    // Every filled pixel is written, or the person is told which raster
-    // did not take them (its file cut short or failing), and no map of
-    // heights the raster lacks is made.
-    if (size_t(count) < filledCells.size()) {
-      const TElRastrs& e = RastrProject.ElRastrs[i];
+    const auto unsetFilled = [&] {
+      const int16_t unset = int16_t(DemUndefValue);
+      for (const auto& [col, row] : filledCells) (void)!r->SetPixel(col, row, &unset);  // cells just written: best effort, the failure is told
+    };
+    // Every filled pixel is written and reaches the disk, or the person is
+    // told which raster did not take them (its file cut short or failing),
+    // those it took are unset again, and no map of heights the raster
+    // lacks is made.
+    if (size_t(count) < filledCells.size() || !dem.Flush()) {
+      unsetFilled();
       F.Status("");
       ui::SetScreenCursor(ui::crDefault);
-      ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+      ErrorMessage(RasterRefusedText(e));
       list.Clear();
       return;
     }
@@ -172,8 +214,7 @@ void MendDemCommand(TRastrUtilsForm& F) {
     // holds 1-based cells, the georeference takes 0-based positions.
     CellsToMapPoints(r, list);
     if (!CreateHeightPointsMap(WorkMap, kSpotCode, &list, SpotMapName(i, "_noVal.sf"))) {
-      const int16_t unset = int16_t(DemUndefValue);
-      for (const auto& [col, row] : filledCells) (void)!r->SetPixel(col, row, &unset);  // cells just written: they take it
+      unsetFilled();
       F.Status("");
       ui::SetScreenCursor(ui::crDefault);
       ErrorMessage("Не могу записать файл " + SpotMapName(i, "_noVal.sf"));
@@ -269,7 +310,6 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
     }
     return;
   }
-  const TElRastrs& e = RastrProject.ElRastrs[1];
   // The raster takes the heights of every map or none of them; a raster
   // whose file refused a cell, or one cut short, is named.
   std::vector<TDemCellWas> written;
@@ -277,20 +317,10 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
     (void)PutDemCellsBack(AuxRaster, written);  // cells just written: best effort, the failure is told
     ReleaseInterface(AuxRaster);
     F.Status("");
-    ErrorMessage((RasterFileCut(e) ? kRasterCutText : "Не могу записать файл ") + e.FileName);
+    ErrorMessage(RasterRefusedText(RastrProject.ElRastrs[1]));
   };
-  // A raster file has its cells written in place through the shared
-  // library's view of it: its blocks are made sure of before the first
-  // cell, so that no cell meets a full disk halfway, and the cells are
-  // forced out to the disk before their count is told. (A list of tiles
-  // has its tiles written through by the library, each write refused
-  // where it fails.)
-  sys::File dem;
-  char code[8] = {};
-  if (dem.Open(e.FileName, sys::File::kReadWrite) &&
-      (dem.ReadAt(0, code, sizeof code) != int64_t(sizeof code) || std::memcmp(code, "_raster_", sizeof code) != 0))
-    dem.Close();
-  if (dem.IsOpen() && !sys::ReserveFileSpace(dem, 0, dem.Size())) {
+  TDemFile dem;
+  if (!dem.Begin(RastrProject.ElRastrs[1].FileName)) {
     refused();
     return;
   }
@@ -317,7 +347,7 @@ void SpotsIntoDemCommand(TRastrUtilsForm& F) {
     }
     total += count;
   }
-  if (dem.IsOpen() && !written.empty() && !dem.Flush()) {
+  if (!written.empty() && !dem.Flush()) {
     refused();
     return;
   }
