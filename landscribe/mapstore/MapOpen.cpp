@@ -105,6 +105,17 @@ ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self) {
   return nullptr;
 }
 
+void WriteOutOpenMaps() {
+  for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
+    const TElProject& el = Project.ElProject[k];
+    auto* file = el.SFFileOpen ? dynamic_cast<TSFFile*>(el.SFFile) : nullptr;
+    if (file == nullptr || file->Keeping() || file->WorkingFileName().empty()) continue;
+    if (!file->FlushPendingWrites())
+      ui::MessageBox("Не могу записать файл " + file->WorkingFileName(), std::string(), ui::MsgKind::Error,
+                     ui::MsgButtons::Ok);
+  }
+}
+
 std::string ToolCopyName(const std::string& FileName) { return ChangeFileExt(FileName, "") + "$$tool.sf"; }
 
 bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, int32_t& CodeErr) {

@@ -46,6 +46,13 @@ enum class TMapOpenFor {
 // never the map's saved files.
 ISFFile* WindowMapOf(const std::string& FileName, const ISFFile* Self = nullptr);
 
+// Writes what the open maps of the window have kept back (deferred writes)
+// to their working files, so that whenever the program waits for the person
+// the files on disk hold every edit made: a killed session then leaves a
+// state the person had. Maps a command keeps are left to it. A write that
+// fails is told with the file.
+void WriteOutOpenMaps();
+
 // The ".sf" of a tool's copy of the map FileName.
 std::string ToolCopyName(const std::string& FileName);
 
