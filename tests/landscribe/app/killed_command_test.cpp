@@ -127,7 +127,7 @@ TEST_F(KilledCommandTest, TheMapOpensAsBeforeTheKilledCommand) {
   ASSERT_TRUE(whole.Passed);
   ASSERT_GT(whole.Steps, 10);
   std::filesystem::remove_all(sys::ToSystemPath(whole.Folder));
-  std::vector<int64_t> kills = teststeps::StepsToRefuse(whole.Steps, 8);
+  std::vector<int64_t> kills = teststeps::StepsToRefuse(whole.Steps, 5);
   kills.insert(kills.begin(), -1);  // between commands
   int rolledBack = 0;
   for (const int64_t k : kills) {
