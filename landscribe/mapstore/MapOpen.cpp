@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
@@ -109,6 +110,14 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     CodeErr = kOpenErrFiles;
     return false;
   }
+  // The map's lock first: work copies that another running program works
+  // on are neither offered as left by a killed session nor replaced. (The
+  // map object takes the lock too; this hold ends with the open.)
+  sys::FileLock lock;
+  if (!TakeMapLock(lock, FileName)) {
+    CodeErr = kOpenErrInUse;
+    return false;
+  }
   if (file != nullptr && LeftWorkCopies(FileName) &&
       ui::MessageBox(kFoundWorkCopiesText + FileName + kFoundWorkCopiesTail, std::string(), ui::MsgKind::Confirmation,
                      ui::MsgButtons::YesNo) == ui::mrYes)
@@ -118,6 +127,7 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
 
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
+  if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
   if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
   const TMapFileNames work =
       For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));

@@ -1,0 +1,60 @@
+#include "landscribe/mapstore/MapLock.h"
+
+#include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+// Whether Text ends with Tail, letters compared without regard to case.
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && UpperCaseAnsiStr(Text.substr(Text.size() - Tail.size())) == UpperCaseAnsiStr(Tail);
+}
+
+}  // namespace
+
+std::string MapOwningName(const std::string& FileName) {
+  std::string base = ChangeFileExt(FileName, "");
+  for (const char* copy : {"$$$", "$$tool"}) {
+    if (!EndsWithNoCase(base, copy)) continue;
+    base.resize(base.size() - std::char_traits<char>::length(copy));
+    // "a.sf$$$": a new map built beside the map "a.sf".
+    return EndsWithNoCase(base, ".sf") ? base : base + ".sf";
+  }
+  return base + ".sf";
+}
+
+std::string MapLockFileName(const std::string& FileName) {
+  // The map as the folder spells it, so that every spelling of its name
+  // finds one lock file.
+  return sys::FromSystemPath(sys::ToSystemPath(MapOwningName(FileName))) + ".lock~";
+}
+
+std::vector<std::string> MapLeftoverNames(const std::string& FileName) {
+  const std::string own = MapOwningName(FileName), base = ChangeFileExt(own, "");
+  return {base + "$$tool.sf",         base + "$$tool.mf",          base + "$$tool.hf",
+          own + ".keep~",             base + "$$$.sf.keep~",       base + "$$tool.sf.keep~",
+          NewMapTempName(own) + ".keep~"};
+}
+
+bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
+  switch (Lock.Take(MapLockFileName(FileName))) {
+    case sys::FileLock::Result::Busy:
+      return false;
+    case sys::FileLock::Result::Taken: {
+      // No program has the map: its tools' copies and spill files are
+      // those of a program that was killed.
+      const std::vector<std::string> left = MapLeftoverNames(FileName);
+      const size_t cut = left[0].find_last_of("/\\");
+      const std::string folder = cut == std::string::npos ? std::string() : left[0].substr(0, cut + 1);
+      std::vector<std::string> names;
+      for (const std::string& f : left) names.push_back(f.substr(folder.size()));
+      std::string dir;
+      (void)sys::DeleteFilesIn(folder, names, dir);  // one that stays is removed at a later open
+      return true;
+    }
+    default:
+      return true;
+  }
+}
