@@ -10,8 +10,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/sys/path.h"
-
 namespace sys {
 
 namespace {
@@ -44,20 +42,51 @@ std::string CanonicalOf(const std::string& SystemPath) {
 // is no longer the one that names the lock: it is opened again, a few times.
 constexpr int kLockTries = 8;
 
+// Opens the lock file at Path, made when missing (as spelled: never a
+// listing of its folder); Found: it was there already. -1 when it can be
+// neither opened nor made.
+int OpenLockFile(const std::string& Path, bool& Found) {
+  for (int i = 0; i < kLockTries; ++i) {
+    // Read only: a lock file made by another user is still lockable.
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      Found = true;
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+    fd = ::open(Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      Found = false;
+      return fd;
+    }
+    // Made by another program meanwhile: opened as one that is there.
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Whether the name Path still stands for the file open as Fd (the process
+// that lets the lock go removes the name before it unlocks).
+bool NamesTheFile(int Fd, const std::string& Path) {
+  struct stat a, b;
+  return ::fstat(Fd, &a) == 0 && ::stat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 FileLock& FileLock::operator=(FileLock&& o) noexcept {
   if (this != &o) {
     Release();
     key_ = std::move(o.key_);
+    found_ = o.found_;
     o.key_.clear();
   }
   return *this;
 }
 
-FileLock::Result FileLock::Take(std::string_view Path) {
+FileLock::Result FileLock::Take(std::string_view SystemPath) {
   Release();
-  const std::string key = CanonicalOf(ToSystemPath(Path));
+  const std::string key = CanonicalOf(std::string(SystemPath));
   std::lock_guard<std::mutex> guard(HoldsMutex());
   auto& holds = Holds();
   if (auto it = holds.find(key); it != holds.end()) {
@@ -66,20 +95,25 @@ FileLock::Result FileLock::Take(std::string_view Path) {
     return Result::Again;
   }
   for (int i = 0; i < kLockTries; ++i) {
-    // Read only: a lock file made by another user is still lockable.
-    const int fd = ::open(key.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    bool found = false;
+    const int fd = OpenLockFile(key, found);
     if (fd < 0) return Result::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int e = errno;
+      // A holder in the middle of letting it go has removed the name
+      // already: the lock it still holds guards nothing, and the name is
+      // tried anew rather than the map called another program's.
+      const bool letGo = e == EWOULDBLOCK && !NamesTheFile(fd, key);
       ::close(fd);
+      if (letGo) continue;
       return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
     }
     // Locked; but the name may have been removed (and made anew) by the
     // process that let it go meanwhile: then this lock guards nothing.
-    struct stat a, b;
-    if (::fstat(fd, &a) == 0 && ::stat(key.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+    if (NamesTheFile(fd, key)) {
       holds[key] = THold{fd, 1, ::getpid()};
       key_ = key;
+      found_ = found;
       return Result::Taken;
     }
     ::close(fd);
@@ -87,7 +121,14 @@ FileLock::Result FileLock::Take(std::string_view Path) {
   return Result::Unavailable;
 }
 
+bool FileLock::HeldHere(std::string_view SystemPath) {
+  const std::string key = CanonicalOf(std::string(SystemPath));
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  return Holds().count(key) != 0;
+}
+
 void FileLock::Release() {
+  found_ = false;
   if (key_.empty()) return;
   std::lock_guard<std::mutex> guard(HoldsMutex());
   auto& holds = Holds();

@@ -88,6 +88,8 @@ TEST_F(MapLockTest, EverySpellingFindsOneLockFile) {
   EXPECT_EQ(MapLockFileName(Path("M.SF")), Path("m.sf.lock~"));
   EXPECT_EQ(MapLockFileName(Path("m$$$.sf")), Path("m.sf.lock~"));
   EXPECT_EQ(MapLockFileName(Path("M$$Tool.hf")), Path("m.sf.lock~"));
+  // A map not there yet, as a new one is made: its name in lower case too.
+  EXPECT_EQ(MapLockFileName(Path("New.SF$$$.sf")), Path("new.sf.lock~"));
   // Open, the map is locked for every name of it.
   ASSERT_TRUE(sf_->Open(Path("M.SF").c_str(), false, err_));
   sys::FileLock again;

@@ -72,7 +72,9 @@ class FileLockTest : public ::testing::Test {
 TEST_F(FileLockTest, HoldsOfOneProcessAreOneLock) {
   sys::FileLock a, b;
   ASSERT_EQ(a.Take(lock_), sys::FileLock::Result::Taken);
+  EXPECT_FALSE(a.FoundLeft());
   EXPECT_TRUE(sys::FileExists(lock_));
+  EXPECT_TRUE(sys::FileLock::HeldHere(lock_));
   EXPECT_FALSE(FreeForOthers());
   // A second hold of the process (another map object on the same map).
   ASSERT_EQ(b.Take(lock_), sys::FileLock::Result::Again);
@@ -83,6 +85,7 @@ TEST_F(FileLockTest, HoldsOfOneProcessAreOneLock) {
   // The last hold lets it go and removes its file.
   b.Release();
   EXPECT_FALSE(sys::FileExists(lock_));
+  EXPECT_FALSE(sys::FileLock::HeldHere(lock_));
   EXPECT_TRUE(FreeForOthers());
   // Taken again afresh, moved from object to object.
   sys::FileLock c;
@@ -104,8 +107,13 @@ TEST_F(FileLockTest, AnotherProgramsLockIsRefusedUntilItIsKilled) {
   WaitForGroupEnd();
   holder_ = 0;
   EXPECT_TRUE(sys::FileExists(lock_));
+  EXPECT_FALSE(sys::FileLock::HeldHere(lock_));
   EXPECT_EQ(a.Take(lock_), sys::FileLock::Result::Taken);
+  EXPECT_TRUE(a.FoundLeft());
   EXPECT_FALSE(FreeForOthers());
+  // Let go, it goes with its file, as if it had never been left.
+  a.Release();
+  EXPECT_FALSE(sys::FileExists(lock_));
 }
 
 // Where no lock file can be made nothing is held, and nothing is refused.
