@@ -185,8 +185,11 @@ TEST_F(OtherProgramTest, AKilledProgramHoldsNothing) {
   const std::vector<std::string> said = Report(false);
   ASSERT_EQ(said, std::vector<std::string>{"1"});
   const std::string work = WorkBytes(file);
-  // What a tool and a command of the running program have beside the map.
+  // What a tool and a command of the running program have beside the map,
+  // one of them under the map's name as the person may have typed it.
   LeaveLeftovers(file);
+  const std::string typed = sys::ToSystemPath(dir_) + "/K$$TOOL.SF.keep~";
+  ASSERT_TRUE(sys::WriteWholeFile(typed, "left by a killed program"));
   const int left = LeftoversThere(file);
   ASSERT_EQ(left, 7);
 
@@ -199,13 +202,20 @@ TEST_F(OtherProgramTest, AKilledProgramHoldsNothing) {
   EXPECT_EQ(LeftoversThere(file), left);
 
   // Killed, it holds nothing: the map opens, and what it left of its tools
-  // goes; its work copies hold nothing the map lacks and are not offered.
+  // goes, under any spelling (its lock file, left too, tells a killed
+  // program); its work copies hold nothing the map lacks and are not
+  // offered. The lock file is the open map's now, and goes with it.
   KillSecond();
+  ASSERT_TRUE(sys::FileExists(MapLockFileName(file)));
   const size_t asked = answers_.Questions().size();
   StartWith(file);
   EXPECT_EQ(answers_.Questions().size(), asked);
   EXPECT_EQ(LeftoversThere(file), 0);
+  EXPECT_FALSE(std::filesystem::exists(typed));
   EXPECT_EQ(FilesWith("$$tool"), 0);
+  EXPECT_TRUE(sys::FileLock::HeldHere(sys::ToSystemPath(MapLockFileName(file))));
+  EXPECT_TRUE(CloseAllMaps());
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
 }
 
 // The copies of a tool that was killed and the spill files of a command

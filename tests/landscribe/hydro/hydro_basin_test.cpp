@@ -674,7 +674,7 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
     // No temporary is left; the lock file of the map that stays open is
     // the map's while it is open (one left after a batch run is not).
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path(""))))
-      if (!testfolder::IsOpenMapLock(e.path())) EXPECT_EQ(e.path().string().find("~"), std::string::npos) << e.path();
+      EXPECT_TRUE(testfolder::IsOpenMapLock(e.path()) || e.path().string().find("~") == std::string::npos) << e.path();
     EXPECT_EQ(SetBytes(file), before);
     if (!c.Batch) {
       ASSERT_TRUE(Project.ElProject[1].SFFileOpen);
