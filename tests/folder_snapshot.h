@@ -1,23 +1,33 @@
 // Every file of a folder with its bytes, for the tests that hold a command
 // to leaving the folder as it found it (no half result, no work file left,
-// an earlier result byte for byte), and the names of what differs.
+// an earlier result byte for byte), and the names of what differs. The lock
+// files of the maps open in the program are not among them (IsOpenMapLock).
 #pragma once
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "platform/sys/file.h"
+#include "platform/sys/filelock.h"
 #include "platform/sys/path.h"
 
 namespace testfolder {
 
 using TFolder = std::map<std::string, std::string>;
 
+// Whether the file at Path is the lock file of a map this program has open
+// ("a.sf.lock~"): it is there exactly while the map is open, so what a
+// command leaves in a folder is judged without it. One left behind once the
+// map is closed is held by nobody, and counts as any other file.
+inline bool IsOpenMapLock(const std::filesystem::path& Path) {
+  return Path.filename().string().ends_with(".lock~") && sys::FileLock::HeldHere(Path.string());
+}
+
 inline TFolder Snapshot(const std::string& Dir) {
   TFolder all;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(Dir, ec)) {
-    if (!e.is_regular_file()) continue;
+    if (!e.is_regular_file() || IsOpenMapLock(e.path())) continue;
     std::string bytes;
     if (!sys::ReadWholeFile(e.path().string(), bytes)) bytes = "<unreadable>";
     all[e.path().filename().string()] = bytes;
@@ -37,7 +47,7 @@ inline TFolder SnapshotTree(const std::string& Dir) {
     const std::string name = std::filesystem::relative(it->path(), root, ec).string();
     if (it->is_directory()) {
       all[name + "/"] = "";
-    } else {
+    } else if (!IsOpenMapLock(it->path())) {
       std::string bytes;
       if (!sys::ReadWholeFile(it->path().string(), bytes)) bytes = "<unreadable>";
       all[name] = bytes;

@@ -154,12 +154,13 @@ void DropSlot(int32_t N) {
 }
 
 // Whether File opens as a map with a readable header, tried on a map object
-// of its own, so that the open set is not touched to find out.
-bool OpensAsMap(const std::string& File) {
+// of its own, so that the open set is not touched to find out; Err as Open
+// gives it.
+bool OpensAsMap(const std::string& File, int32_t& err) {
+  err = 0;
   ISFFile* sf = nullptr;
   CreateSFFile(sf);
   if (sf == nullptr) return false;
-  int32_t err = 0;
   BaseSFType h{};
   const bool ok = sf->Open(File.c_str(), false, err) && sf->GetSFHdr(h);
   sf->Close();
@@ -273,11 +274,12 @@ int32_t OpenMapList(std::vector<std::string>& Files) {
     }
     // One map that opens is enough to know the list will open; the open
     // below names the bad files then, so no map is opened twice more.
-    if (OpensAsMap(Files[i])) {
+    int32_t err = 0;
+    if (OpensAsMap(Files[i], err)) {
       any = true;
       break;
     }
-    bad.push_back(kBadMapFileText + Files[i]);
+    bad.push_back(OpenFailureLine(Files[i], err == kOpenErrInUse ? err : 0));
   }
   if (!spatial && !any) {
     ReportBadMapFiles(bad);
@@ -403,6 +405,10 @@ bool RestoreWorkspace() {
     if (ok) {
       Project.ElProject[slot].KoefLocScr = w.Maps[i].KoefLocScr;
       taken.insert(id);
+    } else if (err == kOpenErrInUse) {
+      // Another program has it: the workspace is not restored, and the
+      // person learns why.
+      ReportBadMapFiles({OpenFailureLine(w.Maps[i].FileName, err)});
     }
   }
   // Then the rasters; the raster layer comes back where it was when they

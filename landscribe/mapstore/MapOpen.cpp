@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "platform/sys/file.h"
@@ -132,6 +133,14 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
     CodeErr = kOpenErrFiles;
     return false;
   }
+  // The map's lock first: work copies that another running program works
+  // on are neither offered as left by a killed session nor replaced. (The
+  // map object takes the lock too; this hold ends with the open.)
+  sys::FileLock lock;
+  if (!TakeMapLock(lock, FileName)) {
+    CodeErr = kOpenErrInUse;
+    return false;
+  }
   TRollBack back = TRollBack::None;
   if (file != nullptr) {
     // The work copies a killed session left go back to the state before the
@@ -153,6 +162,7 @@ bool OpenMapObject(ISFFile* SF, const std::string& FileName, TMapOpenFor For, in
 
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText) {
+  if (CodeErr == kOpenErrInUse) return kMapInUseText + FileName;
   if (CodeErr < 2 || CodeErr > 4) return BadFormatText + FileName;
   const TMapFileNames work =
       For == TMapOpenFor::Window ? WorkCopyNames(FileName) : MapFileNames(ToolCopyName(FileName));

@@ -21,18 +21,21 @@ enum class TMapOpenFor {
 
 // Opens FileName into SF; CodeErr as ISFFile::Open gives it (2, 3, 4: the
 // work copy of ".sf", ".mf", ".hf" could not be made; 1 also when a file of
-// the map is missing). False when the map did not open; the caller names the
-// reason (MapOpenFailureText).
+// the map is missing; kOpenErrInUse: another running program has the map).
+// False when the map did not open; the caller names the reason
+// (MapOpenFailureText).
 //
 // Window: on the map's work copies when WorkOnCopy, on its own files
 // otherwise. Work copies found there from a session that ended abnormally,
 // whole, readable, unlike the map's files and not older than them, hold the
 // person's last edits: the person is asked whether to take them ("Да": the
 // map opens on them as they are and counts as changed; "Нет": they are
-// replaced by copies of the map's files, as at every open). A session killed
-// in the middle of a command left its journal beside them: they are first
-// put back to the state before that command, and the question says so. The
-// copies a tool of that session worked on are deleted.
+// replaced by copies of the map's files, as at every open). A map that
+// another running program has open (MapLock.h) is not opened: its work
+// copies are neither offered nor replaced. A session killed in the middle
+// of a command left its journal beside them: they are first put back to
+// the state before that command, and the question says so. The copies a
+// tool of that session worked on are deleted.
 //
 // Tool: on a copy of the tool's own beside the map (ToolCopyName), made from
 // the map as the window holds it when it is open there (its working files,
@@ -56,8 +59,9 @@ void WriteOutOpenMaps();
 // The ".sf" of a tool's copy of the map FileName.
 std::string ToolCopyName(const std::string& FileName);
 
-// The line that names why FileName did not open with CodeErr: the work copy
-// that could not be made, or BadFormatText followed by the file.
+// The line that names why FileName did not open with CodeErr: the map in
+// use by another program, the work copy that could not be made, or
+// BadFormatText followed by the file.
 std::string MapOpenFailureText(const std::string& FileName, TMapOpenFor For, int32_t CodeErr,
                                const std::string& BadFormatText);
 

@@ -6,6 +6,7 @@
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/KeepJournal.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "platform/sys/path.h"
 #include "platform/sys/stream.h"
 #include "platform/ui/interaction.h"
@@ -147,22 +148,30 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
   FileNameIsx = FileName ? FileName : "";
   FlagFileBuf = FileBuf;
   fMemFailed = false;
-  // A replacement of the files that a killed process left half done is
-  // finished (or, before its point of no return, undone) first.
-  if (!FinishMapReplace(FileNameIsx)) {
-    CodeErr = kOpenErrFiles;
+  // A map another program works on is left alone: its files, its work
+  // copies and whatever of it is being replaced.
+  if (!FileNameIsx.empty() && !TakeMapLock(fLock, FileNameIsx)) {
+    CodeErr = kOpenErrInUse;
     return false;
   }
+  // A failure before the streams stand lets the lock go; one after it is
+  // the open map's until Close.
+  const auto fail = [this, &CodeErr](int32_t Code) {
+    fLock.Release();
+    CodeErr = Code;
+    return false;
+  };
+  // A replacement of the files that a killed process left half done is
+  // finished (or, before its point of no return, undone) first.
+  if (!FinishMapReplace(FileNameIsx)) return fail(kOpenErrFiles);
   const TMapFileNames& names = Names;
   // A journal beside the files is a command a killed process left half
   // done: files taken as they are go back to the state before it; a journal
   // beside files about to be made anew belongs to no file of theirs, and
   // one left there would undo the next command's work after a kill.
   if (Copy ? sys::FileExists(JournalName(names.SF)) && !sys::DeleteFile(JournalName(names.SF))
-           : SettleJournal(names.SF) == TRollBack::Failed) {
-    CodeErr = kOpenErrFiles;
-    return false;
-  }
+           : SettleJournal(names.SF) == TRollBack::Failed)
+    return fail(kOpenErrFiles);
   if (FileBuf) {
     NameBufMap = names.SF;
     if (Copy) {
@@ -172,8 +181,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
         if (!sys::CopyFile(*src[i], *dst[i], false)) {
           // No work copy is left of a map that did not open.
           for (int k = 0; k < i; ++k) (void)sys::DeleteFile(*dst[k]);  // the open has failed either way
-          CodeErr = 2 + i;
-          return false;
+          return fail(2 + i);
         }
       }
     }
@@ -194,8 +202,7 @@ bool TSFFile::OpenSet(const char* FileName, bool FileBuf, const TMapFileNames& F
       (void)sys::DeleteFile(names.MF);
       (void)sys::DeleteFile(names.HF);
     }
-    CodeErr = kOpenErrFiles;
-    return false;
+    return fail(kOpenErrFiles);
   }
   FlagCreateStream = true;
   FlagLoadFromFile = true;
@@ -231,7 +238,10 @@ void TSFFile::Close() {
   // A map closed while kept closes with what it holds.
   EndKeep();
   ForgetCut();
-  if (!FlagCreateStream) return;
+  if (!FlagCreateStream) {
+    fLock.Release();
+    return;
+  }
   // Objects still kept or waiting in the bulk buffers are not dropped
   // silently: in the map's own files a write that fails is told. Work
   // copies are deleted below, so there it loses nothing saved.
@@ -245,16 +255,21 @@ void TSFFile::Close() {
   MSStrHF.reset();
   ReleaseReadAhead();
   if (FlagFileBuf) {
-    TMapFileNames work = MapFileNames(NameBufMap);
-    // Work copies only: one that stays is an old leftover.
-    (void)sys::DeleteFile(work.SF);
-    (void)sys::DeleteFile(work.MF);
-    (void)sys::DeleteFile(work.HF);
+    // A copy that stays would be taken at the next open for one that a
+    // killed session left, edits the person dropped and all: they are told.
+    const TMapFileNames work = MapFileNames(NameBufMap);
+    std::string left;
+    for (const std::string* f : {&work.SF, &work.MF, &work.HF})
+      if (!sys::DeleteFile(*f) && sys::FileExists(*f)) left += "\n" + *f;
+    if (!left.empty())
+      ui::MessageBox(kWorkCopiesLeftText + FileNameIsx + ":" + left, std::string(), ui::MsgKind::Error);
   }
   FlagCreateStream = false;
   FlagChanged = false;
   fHaveRecord = false;
   ForgetRecordState();
+  // Only now may another program have the map: its copies are gone.
+  fLock.Release();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,11 +16,17 @@
 #include "landscribe/mapstore/ExtentScan.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "platform/sys/file.h"
+#include "platform/sys/filelock.h"
 
 // Open's CodeErr when a file of the set (or of its work copies) cannot be
 // opened for reading and writing; 2, 3, 4: the work copy of ".sf", ".mf",
 // ".hf" could not be made; 5: the header could not be read whole.
 constexpr int32_t kOpenErrFiles = 1;
+// Open's CodeErr when another running program has the map (MapLock.h).
+constexpr int32_t kOpenErrInUse = 6;
+// Work copies that closing could not delete: followed by the map's name, a
+// colon and the copies, one a line.
+inline constexpr const char* kWorkCopiesLeftText = "Не удалось удалить рабочие копии карты ";
 
 class TSFFile : public ISFFile {
  public:
@@ -413,6 +419,8 @@ class TSFFile : public ISFFile {
     std::vector<uint8_t> Page;       // one page read for its record
   };
   TKeep fKeep;
+  // The lock of the open map, so that no other program opens it meanwhile.
+  sys::FileLock fLock;
   // The cut file found (SfFileCut.cpp); writes are refused while it is set.
   std::string fCutName;
   bool fCutTold = false;

@@ -13,6 +13,7 @@
 
 #include "landscribe/mapstore/AttribLine.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapLock.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -1081,6 +1082,11 @@ bool TSFFile::NewMap(const char* FileName) {
     return false;
   }
   Close();
+  // Nor one that another program has open.
+  if (!name.empty() && !TakeMapLock(fLock, name)) {
+    ui::MessageBox(kMapInUseText + MapOwningName(name), std::string(), ui::MsgKind::Error);
+    return false;
+  }
   FileNameIsx = name;
   TMapFileNames names = MapFileNames(FileNameIsx);
   // The old set is deleted under any spelling; then no file of these names
@@ -1105,6 +1111,7 @@ bool TSFFile::NewMap(const char* FileName) {
     MSStrSF.reset();
     MSStrMF.reset();
     MSStrHF.reset();
+    fLock.Release();
     return false;
   }
   FlagCreateStream = true;

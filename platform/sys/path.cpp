@@ -125,6 +125,12 @@ std::string ToSystemPath(std::string_view path) {
 
 std::string FromSystemPath(std::string_view path) { return Utf8ToCp1251(path); }
 
+std::string SystemPathAsSpelled(std::string_view Dir, std::string_view Name) {
+  std::string d = Dir.empty() ? std::string() : ToSystemPath(Dir);
+  if (!d.empty() && d.back() != '/') d += '/';
+  return d + Cp1251ToUtf8(Name);
+}
+
 bool FileExists(std::string_view path) {
   struct stat st;
   return StatOf(ToSystemPath(path), st) && S_ISREG(st.st_mode);
@@ -252,6 +258,17 @@ bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, 
   SystemDir = f.Dir;
   for (const std::string& n : f.Found)
     if (!n.empty() && ::unlink((f.Dir + n).c_str()) != 0) ok = Fail();
+  return ok;
+}
+
+bool DeleteFilesAsSpelled(std::string_view dir, const std::vector<std::string>& names) {
+  bool ok = true;
+  const std::string d = SystemPathAsSpelled(dir, "");
+  for (const std::string& n : names) {
+    if (n.empty()) continue;
+    const std::string p = d + Cp1251ToUtf8(n);
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR && errno != EISDIR) ok = Fail();
+  }
   return ok;
 }
 

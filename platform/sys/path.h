@@ -18,6 +18,11 @@ namespace sys {
 std::string ToSystemPath(std::string_view path);
 // A system (UTF-8) path as program text (Windows-1251), '/' kept.
 std::string FromSystemPath(std::string_view path);
+// The system path of the file Name (no separators) in the folder Dir, the
+// folder found as ToSystemPath finds it and the name taken as spelled,
+// never matched against the folder's listing: for a file the caller names
+// one way however the rest was spelled (a lock file).
+std::string SystemPathAsSpelled(std::string_view Dir, std::string_view Name);
 
 [[nodiscard]] bool FileExists(std::string_view path);       // a regular file
 [[nodiscard]] bool DirectoryExists(std::string_view path);  // a directory
@@ -50,6 +55,10 @@ int64_t FileTime(std::string_view path);
 // then be made as spelled (File::OpenSystemPath) with no other spelling left
 // to find. False when a file that is there could not be deleted.
 [[nodiscard]] bool DeleteFilesIn(std::string_view dir, const std::vector<std::string>& names, std::string& SystemDir);
+// Deletes the files of several names (no separators) in one directory only
+// as spelled, never listing it: for files the program made under these very
+// names. False when a file that is there could not be deleted.
+[[nodiscard]] bool DeleteFilesAsSpelled(std::string_view dir, const std::vector<std::string>& names);
 // Moves or renames; with replace false an existing target makes it fail
 // (as MoveFile does); with replace true the target is replaced atomically.
 // A target that is a folder, a device, a pipe or a socket is never

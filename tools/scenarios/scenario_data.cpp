@@ -89,10 +89,31 @@
 
 namespace {
 
+// The checker reads a copy of a map's three files in a folder of its own:
+// a map that a running program has open is that program's (it holds the
+// map's lock), and the checker must neither be refused nor take part in it.
+std::string CopyToRead(const std::string& Name, const std::string& Folder) {
+  const TMapFileNames from = MapFileNames(Name), to = MapFileNames(Folder + "/map.sf");
+  (void)sys::CopyFile(from.SF, to.SF, false);  // a copy that fails makes the open below fail
+  (void)sys::CopyFile(from.MF, to.MF, false);
+  (void)sys::CopyFile(from.HF, to.HF, false);
+  return to.SF;
+}
+
 int Summary(int argc, char** argv) {
   int status = 0;
+  std::string folderTemplate = sys::ToSystemPath(sys::TempDir()) + "/ls_summary_XXXXXX";
+  const char* made = ::mkdtemp(folderTemplate.data());
+  const std::string folder = made != nullptr ? sys::FromSystemPath(made) : sys::TempDir();
+  struct TRemove {
+    std::string Dir;
+    ~TRemove() {
+      std::error_code ec;
+      std::filesystem::remove_all(Dir, ec);
+    }
+  } remove{made != nullptr ? std::string(made) : std::string()};
   for (int i = 0; i < argc; ++i) {
-    const std::string name = sys::FromSystemPath(argv[i]);
+    const std::string name = CopyToRead(sys::FromSystemPath(argv[i]), folder);
     ISFFile* sf = nullptr;
     CreateSFFile(sf);
     int32_t err = 0;

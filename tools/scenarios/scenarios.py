@@ -674,6 +674,7 @@ import raster_scenario  # noqa: E402,F401
 import relief_scenario  # noqa: E402,F401
 import sample_scenario  # noqa: E402,F401
 import save_prompt_scenario  # noqa: E402,F401
+import two_programs_scenario  # noqa: E402,F401
 import windows_scenario  # noqa: E402,F401
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "landscribe/mapstore/MapEdits.h"
 #include "landscribe/mapview/dialogs/SaveForm.h"
 #include "mouse_tools_fixture.h"
 #include "platform/sys/file.h"

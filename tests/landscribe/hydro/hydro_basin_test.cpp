@@ -28,6 +28,7 @@
 #include "samples/HydroSample.h"
 
 #include "basin_tabs_fixture.h"
+#include "folder_snapshot.h"
 
 namespace {
 
@@ -670,8 +671,10 @@ TEST_F(Basin, ARefusedWriteIsToldAndLeavesNoHalfResult) {
       EXPECT_EQ(Bytes(Path("otl.txt")), "the earlier check list");
       EXPECT_EQ(Bytes(Path("otl.spi")), "the earlier points");
     }
+    // No temporary is left; the lock file of the map that stays open is
+    // the map's while it is open (one left after a batch run is not).
     for (const auto& e : std::filesystem::directory_iterator(sys::ToSystemPath(Path(""))))
-      EXPECT_EQ(e.path().string().find("~"), std::string::npos) << e.path();
+      EXPECT_TRUE(testfolder::IsOpenMapLock(e.path()) || e.path().string().find("~") == std::string::npos) << e.path();
     EXPECT_EQ(SetBytes(file), before);
     if (!c.Batch) {
       ASSERT_TRUE(Project.ElProject[1].SFFileOpen);

@@ -1,0 +1,73 @@
+#include "landscribe/mapstore/MapLock.h"
+
+#include "landscribe/kernel/FileUtils.h"
+#include "landscribe/mapstore/SF_Types.h"
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/path.h"
+
+namespace {
+
+// Whether Text ends with Tail, letters compared without regard to case.
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && UpperCaseAnsiStr(Text.substr(Text.size() - Tail.size())) == UpperCaseAnsiStr(Tail);
+}
+
+}  // namespace
+
+std::string MapOwningName(const std::string& FileName) {
+  std::string base = ChangeFileExt(FileName, "");
+  for (const char* copy : {"$$$", "$$tool"}) {
+    if (!EndsWithNoCase(base, copy)) continue;
+    base.resize(base.size() - std::char_traits<char>::length(copy));
+    // "a.sf$$$": a new map built beside the map "a.sf".
+    return EndsWithNoCase(base, ".sf") ? base : base + ".sf";
+  }
+  return base + ".sf";
+}
+
+std::string MapLockSystemPath(const std::string& FileName) {
+  const std::string own = MapOwningName(FileName);
+  const size_t cut = own.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
+  return sys::SystemPathAsSpelled(folder, sys::LowerCp1251(own.substr(folder.size())) + ".lock~");
+}
+
+std::string MapLockFileName(const std::string& FileName) { return sys::FromSystemPath(MapLockSystemPath(FileName)); }
+
+std::vector<std::string> MapLeftoverNames(const std::string& FileName) {
+  const std::string own = MapOwningName(FileName), base = ChangeFileExt(own, "");
+  // Not the journals of the map's own files or of its work copies: those
+  // put back a command a killed program left half done, and the open that
+  // takes the files settles them (used, or told and removed).
+  return {base + "$$tool.sf", base + "$$tool.mf", base + "$$tool.hf", base + "$$tool.sf.keep~",
+          NewMapTempName(own) + ".keep~"};
+}
+
+bool TakeMapLock(sys::FileLock& Lock, const std::string& FileName) {
+  switch (Lock.Take(MapLockSystemPath(FileName))) {
+    case sys::FileLock::Result::Busy:
+      return false;
+    case sys::FileLock::Result::Taken: {
+      // No program has the map: its tools' copies and spill files are
+      // those of a program that was killed. Such a program left its lock
+      // file too, and may have spelled the map otherwise: then they are
+      // looked for under any spelling. Else only the names as this open
+      // spells them are tried (copies of a program that ran before maps had
+      // locks), and the folder is not listed at every open.
+      const std::vector<std::string> left = MapLeftoverNames(FileName);
+      const size_t cut = left[0].find_last_of("/\\");
+      const std::string folder = cut == std::string::npos ? std::string() : left[0].substr(0, cut + 1);
+      std::vector<std::string> names;
+      for (const std::string& f : left) names.push_back(f.substr(folder.size()));
+      std::string dir;
+      if (Lock.FoundLeft())
+        (void)sys::DeleteFilesIn(folder, names, dir);  // one that stays is removed at a later open
+      else
+        (void)sys::DeleteFilesAsSpelled(folder, names);  // as above
+      return true;
+    }
+    default:
+      return true;
+  }
+}

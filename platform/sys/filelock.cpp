@@ -1,0 +1,147 @@
+#include "platform/sys/filelock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+namespace sys {
+
+namespace {
+
+// The process's holds, by the lock file's canonical path.
+struct THold {
+  int Fd = -1;
+  int Count = 0;
+  pid_t Owner = 0;  // the process that locked it (a forked child shares its lock)
+};
+
+// Both outlive every object that holds (map objects of static storage are
+// closed at exit).
+std::mutex& HoldsMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_map<std::string, THold>& Holds() {
+  static auto* holds = new std::unordered_map<std::string, THold>;
+  return *holds;
+}
+
+std::string CanonicalOf(const std::string& SystemPath) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(SystemPath), ec);
+  return ec ? SystemPath : p.string();
+}
+
+// A lock file that another process removed between our open and our lock
+// is no longer the one that names the lock: it is opened again, a few times.
+constexpr int kLockTries = 8;
+
+// Opens the lock file at Path, made when missing (as spelled: never a
+// listing of its folder); Found: it was there already. -1 when it can be
+// neither opened nor made.
+int OpenLockFile(const std::string& Path, bool& Found) {
+  for (int i = 0; i < kLockTries; ++i) {
+    // Read only: a lock file made by another user is still lockable.
+    int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      Found = true;
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+    fd = ::open(Path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      Found = false;
+      return fd;
+    }
+    // Made by another program meanwhile: opened as one that is there.
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Whether the name Path still stands for the file open as Fd (the process
+// that lets the lock go removes the name before it unlocks).
+bool NamesTheFile(int Fd, const std::string& Path) {
+  struct stat a, b;
+  return ::fstat(Fd, &a) == 0 && ::stat(Path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+FileLock& FileLock::operator=(FileLock&& o) noexcept {
+  if (this != &o) {
+    Release();
+    key_ = std::move(o.key_);
+    found_ = o.found_;
+    o.key_.clear();
+  }
+  return *this;
+}
+
+FileLock::Result FileLock::Take(std::string_view SystemPath) {
+  Release();
+  const std::string key = CanonicalOf(std::string(SystemPath));
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  auto& holds = Holds();
+  if (auto it = holds.find(key); it != holds.end()) {
+    ++it->second.Count;
+    key_ = key;
+    return Result::Again;
+  }
+  for (int i = 0; i < kLockTries; ++i) {
+    bool found = false;
+    const int fd = OpenLockFile(key, found);
+    if (fd < 0) return Result::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      // A holder in the middle of letting it go has removed the name
+      // already: the lock it still holds guards nothing, and the name is
+      // tried anew rather than the map called another program's.
+      const bool letGo = e == EWOULDBLOCK && !NamesTheFile(fd, key);
+      ::close(fd);
+      if (letGo) continue;
+      return e == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+    }
+    // Locked; but the name may have been removed (and made anew) by the
+    // process that let it go meanwhile: then this lock guards nothing.
+    if (NamesTheFile(fd, key)) {
+      holds[key] = THold{fd, 1, ::getpid()};
+      key_ = key;
+      found_ = found;
+      return Result::Taken;
+    }
+    ::close(fd);
+  }
+  return Result::Unavailable;
+}
+
+bool FileLock::HeldHere(std::string_view SystemPath) {
+  const std::string key = CanonicalOf(std::string(SystemPath));
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  return Holds().count(key) != 0;
+}
+
+void FileLock::Release() {
+  found_ = false;
+  if (key_.empty()) return;
+  std::lock_guard<std::mutex> guard(HoldsMutex());
+  auto& holds = Holds();
+  auto it = holds.find(key_);
+  if (it != holds.end() && --it->second.Count <= 0) {
+    // Removed while still locked, so that nobody locks a name about to go;
+    // a folder that refuses the removal keeps the file, which locks again.
+    // A forked child leaves the name to the process that made it.
+    if (it->second.Owner == ::getpid()) (void)::unlink(key_.c_str());  // best effort, see above
+    ::close(it->second.Fd);
+    holds.erase(it);
+  }
+  key_.clear();
+}
+
+}  // namespace sys

@@ -1,0 +1,257 @@
+// One running program at a time on a map. A second program started on a map
+// that the first has open (this test program, started again, plays it)
+// says so and leaves the first one's work copies as they are, and the first
+// still saves its edits; a program that was killed holds nothing; the
+// copies of a killed tool and the spill files go at the next open; work
+// copies that cannot be deleted at the close are named.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "landscribe/mapstore/MapLock.h"
+#include "landscribe/mapstore/MapOpen.h"
+#include "read_only_folder.h"
+#include "work_copy_fixture.h"
+
+extern char** environ;
+
+namespace mwtest {
+namespace {
+
+// What the second program is told, in its environment: the map it is
+// started on, the file it reports into and whether it holds the map open
+// until it is killed instead of quitting.
+constexpr const char* kMapVar = "LS_SECOND_PROGRAM_MAP";
+constexpr const char* kReportVar = "LS_SECOND_PROGRAM_REPORT";
+constexpr const char* kHoldVar = "LS_SECOND_PROGRAM_HOLD";
+
+// The second program: this test program started again with the map on the
+// "command line", as the person starts it. Its report: the number of maps
+// it opened on the first line, then every message it showed, one a line
+// (Windows-1251 as shown). Run only by the tests below, which start it.
+TEST_F(WorkCopyTest, DISABLED_SecondProgram) {
+  const char* map = std::getenv(kMapVar);
+  const char* report = std::getenv(kReportVar);
+  ASSERT_TRUE(map != nullptr && report != nullptr);
+  CommandLineParams = {map};
+  StartTicks();
+  CommandLineParams.clear();
+  std::string text = std::to_string(Project.Count) + "\n";
+  for (const auto& q : answers_.Questions())
+    if (q.what == "message") text += q.text + "\n";
+  if (std::getenv(kHoldVar) != nullptr) {
+    // Written whole before it appears, so that the first never reads half.
+    ASSERT_TRUE(sys::WriteWholeFile(std::string(report) + ".part", text));
+    ASSERT_TRUE(sys::MoveFile(std::string(report) + ".part", report, true));
+    for (;;) pause();
+  }
+  // Quits as the program does: the maps closed, nothing changed to save.
+  EXPECT_TRUE(CloseAllMaps());
+  ASSERT_TRUE(sys::WriteWholeFile(report, text));
+}
+
+class OtherProgramTest : public WorkCopyTest {
+ protected:
+  void TearDown() override {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    WorkCopyTest::TearDown();
+  }
+  // Starts the second program on File; Hold: it keeps the map open until
+  // it is killed.
+  void StartSecond(const std::string& File, bool Hold) {
+    report_ = Path("second.txt");
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      // Its test results are not ours: it writes none.
+      if (v.rfind("GTEST_OUTPUT=", 0) == 0 || v.rfind("XML_OUTPUT_FILE=", 0) == 0) continue;
+      env.push_back(v);
+    }
+    env.push_back(std::string(kMapVar) + "=" + sys::ToSystemPath(File));
+    env.push_back(std::string(kReportVar) + "=" + sys::ToSystemPath(report_));
+    if (Hold) env.push_back(std::string(kHoldVar) + "=1");
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                     "--gtest_filter=WorkCopyTest.DISABLED_SecondProgram"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+  }
+  // Waits for the second program's report (written when it quits or, when
+  // it holds the map, once the map is open); its lines.
+  std::vector<std::string> Report(bool Quits) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    if (Quits) {
+      int status = -1;
+      while (waitpid(child_, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second program ended with " << status;
+      child_ = 0;
+    } else {
+      while (!sys::FileExists(report_) && std::chrono::steady_clock::now() < deadline) {
+        EXPECT_EQ(waitpid(child_, nullptr, WNOHANG), 0) << "the second program ended early";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    std::string text;
+    EXPECT_TRUE(sys::ReadWholeFile(report_, text));
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+      lines.push_back(text.substr(at, nl - at));
+    return lines;
+  }
+  void KillSecond() {
+    ASSERT_GT(child_, 0);
+    ASSERT_EQ(kill(child_, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child_, &status, 0), child_);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    child_ = 0;
+  }
+  // The bytes of the work copies of File.
+  static std::string WorkBytes(const std::string& File) { return SetBytes(WorkCopyNames(File).SF); }
+  // What a killed tool and a killed command leave beside the map of File,
+  // made here: a tool's copy of the map and the spill files.
+  static void LeaveLeftovers(const std::string& File) {
+    for (const std::string& f : MapLeftoverNames(File)) ASSERT_TRUE(sys::WriteWholeFile(f, "left by a killed program"));
+    for (const char* ext : {".sf", ".mf", ".hf"})
+      ASSERT_TRUE(sys::CopyFile(ChangeFileExt(File, ext), ChangeFileExt(ToolCopyName(File), ext), false));
+  }
+  static int LeftoversThere(const std::string& File) {
+    int n = 0;
+    for (const std::string& f : MapLeftoverNames(File)) n += sys::FileExists(f);
+    return n;
+  }
+
+  pid_t child_ = 0;
+  std::string report_;
+};
+
+TEST_F(OtherProgramTest, ASecondProgramOnAnOpenMapSaysSoAndLeavesItsCopies) {
+  const std::string file = WriteMap("m.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  ISFFile* shown = Project.ElProject[1].SFFile;
+  const std::vector<std::string> codes = Codes(shown);
+  ASSERT_EQ(codes.size(), 2u);
+  const std::string work = WorkBytes(file);
+  ASSERT_NE(work, own);
+
+  StartSecond(file, false);
+  const std::vector<std::string> said = Report(true);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said[0], "0");  // it opened nothing
+  EXPECT_EQ(std::vector<std::string>(said.begin() + 1, said.end()),
+            std::vector<std::string>{kMapInUseText + sys::ToSystemPath(file)});
+  // Neither offered as a killed session's, nor replaced, nor deleted.
+  EXPECT_EQ(WorkBytes(file), work);
+  EXPECT_EQ(SetBytes(file), own);
+  EXPECT_EQ(FilesWith("$$$"), 3);
+
+  // The first saves its edits.
+  form_->sbSave->SetEnabled(true);
+  form_->sbSave->Click();
+  EXPECT_EQ(Asked("message"), 0u);
+  EXPECT_FALSE(shown->GetChanged());
+  EXPECT_EQ(CodesOf(file), codes);
+}
+
+TEST_F(OtherProgramTest, AKilledProgramHoldsNothing) {
+  const std::string file = WriteMap("k.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  StartSecond(file, true);
+  const std::vector<std::string> said = Report(false);
+  ASSERT_EQ(said, std::vector<std::string>{"1"});
+  const std::string work = WorkBytes(file);
+  // What a tool and a command of the running program have beside the map,
+  // one of them under the map's name as the person may have typed it.
+  LeaveLeftovers(file);
+  const std::string typed = sys::ToSystemPath(dir_) + "/K$$TOOL.SF.keep~";
+  ASSERT_TRUE(sys::WriteWholeFile(typed, "left by a killed program"));
+  const int left = LeftoversThere(file);
+  ASSERT_EQ(left, int(MapLeftoverNames(file).size()));
+
+  // While it runs, the map is its own.
+  answers_.AnswerOpen({file});
+  form_->OpenMaps->Click();
+  EXPECT_EQ(Project.Count, 0);
+  EXPECT_EQ(Asked("message", kMapInUseText + file), 1u);
+  EXPECT_EQ(WorkBytes(file), work);
+  EXPECT_EQ(LeftoversThere(file), left);
+
+  // Killed, it holds nothing: the map opens, and what it left of its tools
+  // goes, under any spelling (its lock file, left too, tells a killed
+  // program); its work copies hold nothing the map lacks and are not
+  // offered. The lock file is the open map's now, and goes with it.
+  KillSecond();
+  ASSERT_TRUE(sys::FileExists(MapLockFileName(file)));
+  const size_t asked = answers_.Questions().size();
+  StartWith(file);
+  EXPECT_EQ(answers_.Questions().size(), asked);
+  EXPECT_EQ(LeftoversThere(file), 0);
+  EXPECT_FALSE(std::filesystem::exists(typed));
+  EXPECT_EQ(FilesWith("$$tool"), 0);
+  EXPECT_TRUE(sys::FileLock::HeldHere(sys::ToSystemPath(MapLockFileName(file))));
+  EXPECT_TRUE(CloseAllMaps());
+  EXPECT_FALSE(sys::FileExists(MapLockFileName(file)));
+}
+
+// The copies of a tool that was killed and the spill files of a command
+// that was killed go when the map is next opened; the map's own work
+// copies, which may hold the person's edits, stay to be offered.
+TEST_F(OtherProgramTest, WhatAKilledToolLeftGoesAtTheNextOpen) {
+  const std::string file = WriteMap("t.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  LeaveLeftovers(file);
+  ASSERT_EQ(LeftoversThere(file), int(MapLeftoverNames(file).size()));
+  StartWith(file);
+  EXPECT_EQ(LeftoversThere(file), 0);
+  EXPECT_EQ(FilesWith("$$tool"), 0);
+  EXPECT_EQ(FilesWith(".keep~"), 0);
+  EXPECT_EQ(FilesWith("$$$"), 3);
+  EXPECT_EQ(Asked("message"), 0u);
+}
+
+// "Не сохранять" where the work copies cannot be deleted: the person is told
+// which copies stay (the next open would take them for a killed session's).
+TEST_F(OtherProgramTest, WorkCopiesThatCannotBeDeletedAreNamed) {
+  const std::string file = WriteMap("r.sf", {Obj("30000000", '3', Box(50, 50, 450, 450))}, TFrame{0, 0, 500, 500});
+  const std::string own = SetBytes(file);
+  StartWith(file);
+  SetView(1.0, 20, 540);
+  DrawLine();
+  {
+    testfolder::TReadOnlyFolder folder(sys::ToSystemPath(dir_));
+    ASSERT_TRUE(folder.Made());
+    answers_.AnswerModal(kSaveAnswerDiscard);
+    form_->CloseMaps->Click();
+  }
+  EXPECT_EQ(Project.Count, 0);
+  const TMapFileNames work = WorkCopyNames(file);
+  EXPECT_EQ(Asked("message", kWorkCopiesLeftText + file + ":\n" + work.SF + "\n" + work.MF + "\n" + work.HF), 1u);
+  EXPECT_EQ(SetBytes(file), own);
+}
+
+}  // namespace
+}  // namespace mwtest
