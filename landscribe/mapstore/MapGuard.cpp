@@ -14,9 +14,7 @@ std::vector<TMapGuard*>& OpenGuards() {
   return g;
 }
 
-void Tell(const std::string& Text) {
-  ui::MessageBox(Text, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok);
-}
+void Tell(const std::string& Text) { ui::MessageBox(Text, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok); }
 
 void AddName(std::string& Names, const std::string& Name) {
   if (Name.empty()) return;
@@ -176,7 +174,7 @@ void TMapGuard::PutBackAll() {
     }
     // A map not kept again after a close put it back holds what the
     // command wrote since.
-    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || !!k.File->WorkingFileName().empty();
+    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || k.File->WorkingFileName().empty();
     if (!back) AddName(notBack, NameOf(k));
   }
   if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
@@ -213,12 +211,6 @@ void TMapGuard::PutBack() {
   fStatus = status;
 }
 
-void TMapGuard::PutBackTelling(const std::string& Text) {
-  PutBackAll();
-  if (fStatus != nullptr) fStatus(kNotDoneText);
-  Tell(Text);
-}
-
 void TMapGuard::Done() {
   // A write that failed without the command's calls saying so, or a close
   // beneath it: its work does not stay.
@@ -243,8 +235,6 @@ std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
   }
   return notBack;
 }
-
-bool TMapGuard::RunningCommandFailing() { return !OpenGuards().empty() && OpenGuards().back()->Failing(); }
 
 void TellCutMaps() {
   for (int32_t k = 1; k <= Project.Count; ++k) {

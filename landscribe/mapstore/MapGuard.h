@@ -75,9 +75,6 @@ class TMapGuard {
   // Ends the command with every map back as it was kept; the command tells
   // its own failure (a map that cannot be put back is told here).
   void PutBack();
-  // Ends the command with every map back, kNotDoneText said and Text told
-  // (the memory the command needed refused, say).
-  void PutBackTelling(const std::string& Text);
   // Ends the command, its work staying; one that has failed all the same
   // (a write that failed unnoticed, a close beneath it) ends as Told.
   void Done();
@@ -87,8 +84,6 @@ class TMapGuard {
   // so that what the command still does before it ends goes back too. The
   // maps that could not be put back (they hold part of a command's work).
   static std::vector<ISFFile*> PutBackRunningCommands();
-  // Whether the innermost open guard has failed (Failing); false with none.
-  [[nodiscard]] static bool RunningCommandFailing();
 
   // The messages of a map that could not be kept or put back, followed by
   // its file name; of the maps a command could not write; the status of a

@@ -161,8 +161,10 @@ bool RunSelOperation(const std::function<void()>& Op) {
     // Memory the operation could not have: the maps and the selection as
     // they were, and the person told, rather than an exception out of the
     // window's button.
+    guard.PutBack();
     selection.PutBack();
-    guard.PutBackTelling(kSelNoMemoryText);
+    SelStatus(kSelNotDoneText);
+    ui::MessageBox(kSelNoMemoryText, std::string(), ui::MsgKind::Error);
     SelRedrawMap();
     settle();
     return true;

@@ -9,8 +9,8 @@
 // again, so that what the command still writes goes back when it ends.
 #include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
-#include "platform/ui/interaction.h"
 #include "map_fixture.h"
+#include "platform/ui/interaction.h"
 
 namespace {
 
@@ -95,14 +95,14 @@ TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
   EXPECT_EQ(There(), (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(Map()->GetChanged());
   EXPECT_TRUE(guard.Stopped());
-  EXPECT_TRUE(TMapGuard::RunningCommandFailing());
+  EXPECT_TRUE(guard.Failing());
   // The command does not stop: what it writes after goes back at its end,
   // also when it ends as if done, and nothing more is told.
   Delete(2);
   guard.Done();
   EXPECT_EQ(There(), (std::vector<int32_t>{1, 2}));
   EXPECT_TRUE(si.Questions().empty());
-  EXPECT_FALSE(TMapGuard::RunningCommandFailing());
+  EXPECT_FALSE(guard.Failing());
 }
 
 }  // namespace
