@@ -230,8 +230,8 @@ void ReopenSet(const TOpenSet& S) {
 
 }  // namespace
 
-bool OfferToSaveChangedMaps() {
-  const TSaveOutcome o = AskAndSaveChangedMaps();
+bool OfferToSaveChangedMaps(const std::vector<ISFFile*>& NotSaved) {
+  const TSaveOutcome o = AskAndSaveChangedMaps(NotSaved);
   return o != TSaveOutcome::SaveFailed && o != TSaveOutcome::NoAnswer;
 }
 

@@ -8,6 +8,7 @@
 
 #include "landscribe/mapview/view/Navigation.h"
 
+class ISFFile;
 class TStringCont;
 
 // Replaces the open set by the files of the list (at most 1124; names that
@@ -25,8 +26,9 @@ class TStringCont;
 void AddMapList(std::vector<std::string>& Files);
 // The save offer when maps are changed: true unless a save was chosen and
 // failed (the save reports it) or the prompt was closed without an answer,
-// so that the caller keeps the maps open.
-[[nodiscard]] bool OfferToSaveChangedMaps();
+// so that the caller keeps the maps open. The maps of NotSaved are not
+// offered (see AskAndSaveChangedMaps).
+[[nodiscard]] bool OfferToSaveChangedMaps(const std::vector<ISFFile*>& NotSaved = {});
 // Offers to save changed maps and closes them all; true when closed. When a
 // chosen save fails or no answer comes nothing is closed, so no edit is lost.
 [[nodiscard]] bool CloseAllMaps();

@@ -13,6 +13,7 @@
 #include "landscribe/mapstore/ExchangeForms.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/GraphData.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/MapOpen.h"
 #include "landscribe/mapstore/ProjectTables.h"
@@ -587,7 +588,7 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
   if (!DrawBusy && !CommandRuns()) {
     // The save offer of closing; a chosen save that fails, or a prompt
     // closed without an answer, keeps the program and its maps open.
-    CanClose = OfferToSaveChangedMaps();
+    CanClose = OfferToSaveChangedMaps(PutBackRunningCommand());
     return;
   }
   if (ui::MessageBox(kCloseDuringPassText, "", ui::MsgKind::Confirmation, ui::MsgButtons::OkCancel) != 1) {
@@ -599,7 +600,8 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
     // and closed once it has ended (a batch edit is asked to stop, and
     // keeps what it did), never in the middle of its writes. Asked again
     // while it still runs (one waiting for an outside program that does
-    // not end), the close goes on at once.
+    // not end), the close goes on at once, with the command's maps put
+    // back first (below).
     CanClose = false;
     RequestSelStop();
     if (DrawBusy) AbortRequested = true;
@@ -613,7 +615,7 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
   }
   if (!DrawBusy) {
     CloseAfterCommand = false;
-    CanClose = OfferToSaveChangedMaps();
+    CanClose = OfferToSaveChangedMaps(PutBackRunningCommand());
     return;
   }
   // The pass still runs beneath this dialog: stop it, let it unwind and
@@ -624,6 +626,23 @@ void TSF_Form::FormCloseQuery(bool& CanClose) {
     CloseAfterPass = true;
     AfterPass([this] { ui::PostCall([this] { Close(); }); });
   }
+}
+
+std::vector<ISFFile*> TSF_Form::PutBackRunningCommand() {
+  if (!CommandRuns()) return {};
+  // The command is stopped, and its half-done work must not reach the
+  // user's files: its maps go back as they were before it (what it still
+  // writes before it ends goes back when it ends), and the save question
+  // is about the maps as they were. A map that cannot be put back is not
+  // offered for saving, and the person is told why.
+  RequestSelStop();
+  std::vector<ISFFile*> notBack = TMapGuard::PutBackRunningCommands();
+  std::string names;
+  for (ISFFile* sf : notBack)
+    for (int32_t k = 1; k <= Project.Count; ++k)
+      if (Project.ElProject[k].SFFile == sf) names += (names.empty() ? "" : ", ") + Project.ElProject[k].FileName;
+  if (!names.empty()) ui::MessageBox(kMapNotSavedText + names, "", ui::MsgKind::Error, ui::MsgButtons::Ok);
+  return notBack;
 }
 
 void TSF_Form::FormClose() {

@@ -23,6 +23,8 @@ extern int64_t ResizeMarkTime;
 inline constexpr const char* kCloseDuringPassText = "Попытка выхода в процессе работы. Выйти ?";
 inline constexpr int kCustomCursors = 11;
 
+class ISFFile;
+
 class TSF_Form : public ui::Form {
  public:
   TSF_Form();
@@ -94,6 +96,9 @@ class TSF_Form : public ui::Form {
   void PaintBoxMouseDown(ui::MouseButton Button, ui::Shift Shift, int X, int Y);
   void PaintBoxMouseUp(ui::MouseButton Button, ui::Shift Shift, int X, int Y);
   void PaintBoxMouseMove(ui::Shift Shift, int X, int Y);
+  // A close beneath a command that did not stop: the command's maps put
+  // back; those that could not be (told), which are not to be saved.
+  std::vector<ISFFile*> PutBackRunningCommand();
   bool CloseAfterPass = false;
   bool CloseAfterCommand = false;  // a close waits for a tool window's command
 };

@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "geokern/api/indices.h"
 #include "geokern/api/raster.h"
 #include "landscribe/hydro/ContourAdjacency.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/kernel/MessagePump.h"
 #include "landscribe/hydro/HydroTools.h"
 #include "landscribe/kernel/Intersect.h"
@@ -322,7 +324,14 @@ namespace {
 THydroUnwrittenCount* gUnwritten = nullptr;
 }  // namespace
 
-THydroUnwrittenCount::THydroUnwrittenCount() : fOuter(gUnwritten) { gUnwritten = this; }
+THydroUnwrittenCount::THydroUnwrittenCount(TMapGuard& Guard, std::string File)
+    : fGuard(Guard), fFile(std::move(File)), fOuter(gUnwritten) {
+  gUnwritten = this;
+}
+
+void THydroUnwrittenCount::Add(int32_t N) {
+  if (N > 0) fGuard.Failed(fFile);
+}
 THydroUnwrittenCount::~THydroUnwrittenCount() { gUnwritten = fOuter; }
 
 void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName) {

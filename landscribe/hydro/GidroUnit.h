@@ -32,6 +32,7 @@
 #include "landscribe/relief/chains/LinkChains.h"
 #include "platform/ui/controls.h"
 
+class TMapGuard;
 class TSpisok;
 class TTriangle;
 class TIntersect;
@@ -168,20 +169,20 @@ void HydroPumpMessages();
 // Tells the person that Failed objects of the map did not get the height
 // written to them (nothing when Failed is 0).
 void HydroHeightsUnwritten(int32_t Failed, const std::string& MapName);
-// While one lives, the heights a step could not write are counted in it
-// instead of told: the run that kept the maps puts them back and tells the
-// failure once, naming the map's file.
+// While one lives, the heights a step could not write are noted as a
+// failure of the map (File) in the guard of the run instead of told: the
+// guard puts the maps back and tells the failure once, naming the map.
 class THydroUnwrittenCount {
  public:
-  THydroUnwrittenCount();
+  THydroUnwrittenCount(TMapGuard& Guard, std::string File);
   ~THydroUnwrittenCount();
   THydroUnwrittenCount(const THydroUnwrittenCount&) = delete;
   THydroUnwrittenCount& operator=(const THydroUnwrittenCount&) = delete;
-  int32_t Count() const { return fCount; }
-  void Add(int32_t N) { fCount += N; }
+  void Add(int32_t N);
 
  private:
-  int32_t fCount = 0;
+  TMapGuard& fGuard;
+  std::string fFile;
   THydroUnwrittenCount* fOuter;
 };
 

@@ -16,7 +16,7 @@
 #include "landscribe/kernel/SpisokUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -48,70 +48,46 @@ void ForEachOpenMap(Fn F) {
   }
 }
 
-// A write into an open map that a run could not make, named by the map's
-// file; false.
-bool MapEditsFailed(const std::string& File) {
-  UtilsError(std::string(TKeptMapsEdit::kMapEditsNotWrittenText) + File);
-  return false;
-}
-
-// A step of "Гидробасс. элем." over every open map, kept: a height or any
-// other edit that could not be written puts every map back as it was,
-// unsaved edits included, and is told, naming the maps' files; the status
-// then says the step was not done. True when the step's work stands.
+// A step of "Гидробасс. элем." over every open map, under one guard: a
+// height or any other edit that could not be written puts every map back
+// as it was, unsaved edits included, and is told, naming the maps' files;
+// the status then says the step was not done. True when the step's work
+// stands.
 template <class Fn>
 bool ForEachOpenMapKept(Fn F) {
-  TKeptMapsEdit edit;
-  if (!edit.Start()) return false;  // told
-  THydroUnwrittenCount unwritten;
+  TMapGuard guard(SetUtilsStatus);
+  if (!guard.KeepOpenMaps()) return false;  // told
   ForEachOpenMap([&](int32_t i, int32_t count, TElProject& el) {
-    const int32_t before = unwritten.Count();
+    const THydroUnwrittenCount unwritten(guard, el.FileName);
     F(i, count, el);
-    if (unwritten.Count() > before) edit.Failed(el.FileName);
   });
-  return !edit.Told();
+  return !guard.Told();
 }
 
-// A map's turn in a run of stages: whether a write into the map has failed
-// so far (a height the conditioning could not write, a record the map
-// refused), checked before the turn writes its results.
-class TMapTurn {
- public:
-  TMapTurn(const TMapKeep& Keep, const THydroUnwrittenCount& Unwritten, const std::string& File)
-      : fKeep(Keep), fUnwritten(Unwritten), fFile(File) {}
-  [[nodiscard]] bool Failed() const { return fUnwritten.Count() > 0 || fKeep.WriteFailed(); }
-  // Tells the failure, naming the map's file; false.
-  bool Tell() const { return MapEditsFailed(fFile); }
-
- private:
-  const TMapKeep& fKeep;
-  const THydroUnwrittenCount& fUnwritten;
-  std::string fFile;
-};
-
-// The same for a run whose step on a map can fail: F(i, count, el, turn)
-// returns false and the run stops there, false. A map whose turn fails goes
-// back to how it was before its turn, its unsaved edits with it, rather than
-// stay with the run's half-done work; a map that cannot be kept so is not
-// run (the person is told). A turn that got through with a write into the
-// map that failed fails all the same.
+// The same for a run whose step on a map can fail: F(i, count, el, guard)
+// returns false and the run stops there, false. Each map's turn has a guard
+// of its own: a map whose turn fails goes back to how it was before its
+// turn, its unsaved edits with it, rather than stay with the run's half-done
+// work; a map that cannot be kept so is not run (the person is told). A turn
+// that got through with a write into the map that failed (a height the
+// conditioning could not write, a record the map refused) fails all the
+// same, told naming the map; F looks at guard.Failing() before it writes its
+// results, and ends the guard with Told when it has.
 template <class Fn>
 bool ForEachOpenMapWhileOk(Fn F) {
   const int32_t count = Project.Count;
   for (int32_t i = 1; i <= count; ++i) {
     TElProject& el = Project.ElProject[i];
     if (el.SFFile == nullptr || !el.SFFileOpen) continue;
-    TMapKeep keep;
-    if (!keep.Keep(el)) return false;
-    THydroUnwrittenCount unwritten;
-    const TMapTurn turn(keep, unwritten, el.FileName);
-    const bool ok = F(i, count, el, turn);
-    if (ok && turn.Failed()) (void)turn.Tell();  // always false: the failure is told, the map goes back below
-    if (!ok || turn.Failed()) {
-      keep.PutBack();
+    TMapGuard guard;
+    if (!guard.Keep(el)) return false;
+    const THydroUnwrittenCount unwritten(guard, el.FileName);
+    // F has told why it stopped (a file of its own, or the guard's failure).
+    if (!F(i, count, el, guard)) {
+      guard.PutBack();
       return false;
     }
-    keep.Done();
+    if (guard.Told()) return false;
   }
   return true;
 }
@@ -205,7 +181,7 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
 // when a file could not be written, or a write into the map failed (told;
 // the map goes back to how it was before its turn). The report and the
 // track list take their names with the map, once it is whole.
-[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, const TMapTurn& Turn,
+[[nodiscard]] bool FinishNetwork(TElProject& El, const TStageParams& P, TMapGuard& Guard,
                                  std::vector<std::string>& Written) {
   ISFFile* SF = El.SFFile;
   Step(" Поиск устьев и истоков в связанных цепочках EXT-рек", [] { return FindMouthsAndSources(StageList()); });
@@ -224,8 +200,9 @@ void ConditionNetwork(ISFFile* SF, const TStageParams& P) {
   // could not be indexed, told by the routine itself: the map is saved
   // with the rest of its conditioning either way.
   (void)FillIslandSpotHeights(SF, P.AttrH, 0.1 * P.Eps);
-  // A conditioning that could not be written whole is no result to save.
-  if (Turn.Failed()) return Turn.Tell();
+  // A conditioning that could not be written whole is no result to save:
+  // the map goes back, told.
+  if (Guard.Failing()) return !Guard.Told();
   Status(" Запись SF-файла");
   if (!SF->SaveToFile(result.c_str())) return MapWriteFailed(result);
   // A map's files are told once its turn is done: a turn that fails is
@@ -354,12 +331,12 @@ void UtilsHydroStage1Click(TUtilsForm& F) {
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
     Status("Выборка гидрографии и формир. связ. цепочек... ");
-    return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el, const TMapTurn& turn) {
+    return ForEachOpenMapWhileOk([&](int32_t, int32_t, TElProject& el, TMapGuard& guard) {
       // A map without a network gives an empty report, as a step that
       // finds nothing to do (see Step).
       (void)SelectHydroAndFormChains(el.SFFile, p.RiverMask, false, p.Eps, p.FormFactor, true, p.AttrH, p.AttrMark,
                                      p.AttrName);
-      if (turn.Failed()) return turn.Tell();
+      if (guard.Failing()) return !guard.Told();  // the map back, told
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       if (!WriteHydroGroupsReport(report)) return MapWriteFailed(report);
       written.push_back(report);
@@ -372,7 +349,7 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, TMapGuard& guard) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
@@ -383,7 +360,7 @@ void UtilsHydroStages12Click(TUtilsForm& F) {
       sys::WholeFiles files;
       const std::string report = HydroSiblingName(el.FileName, ".txt");
       if (!WriteHydroGroupsReport(report, &files)) return MapWriteFailed(report);
-      if (turn.Failed()) return turn.Tell();
+      if (guard.Failing()) return !guard.Told();  // the map back, told
       if (!el.SFFile->SaveToFile(result.c_str())) return MapWriteFailed(result);
       written.push_back(result);
       std::string failed;
@@ -398,11 +375,11 @@ void UtilsHydroStages123Click(TUtilsForm& F) {
   TStageParams p;
   if (!ReadStageParams(F, p)) return;
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, TMapGuard& guard) {
       StartMap(i, count);
       SelectNetwork(el.SFFile, p);
       ConditionNetwork(el.SFFile, p);
-      return FinishNetwork(el, p, turn, written);
+      return FinishNetwork(el, p, guard, written);
     });
   });
 }
@@ -416,7 +393,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
   const std::string lakeMask = F.LabeledEditLakeMask->Text(), res1Mask = F.LabeledEditRes1Mask->Text(),
                     res2Mask = F.LabeledEditRes2Mask->Text();
   RunStages([&](std::vector<std::string>& written) {
-    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, const TMapTurn& turn) {
+    return ForEachOpenMapWhileOk([&](int32_t i, int32_t count, TElProject& el, TMapGuard& guard) {
       ISFFile* SF = el.SFFile;
       StartMap(i, count);
       Status("Фильтрация метрики по Eps");
@@ -431,7 +408,7 @@ void UtilsHydroBasinClick(TUtilsForm& F) {
            [&] { return FindContourAdjacency(SF, filterMask, p.AttrH, n, p.Eps, p.FormFactor); });
       SelectNetwork(SF, p);
       ConditionNetwork(SF, p);
-      return FinishNetwork(el, p, turn, written);
+      return FinishNetwork(el, p, guard, written);
     });
   });
 }

@@ -1,5 +1,6 @@
 #include "landscribe/mapstore/MapEdits.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -415,19 +416,24 @@ namespace {
 // ---------------------------------------------------------------------------
 // Saving and closing
 
-TSaveOutcome AskAndSaveChangedMaps() {
+namespace {
+// Whether the map is changed and may be saved.
+bool ToSave(const TElProject& El, const std::vector<ISFFile*>& NotSaved) {
+  return El.SFFileOpen && El.SFFile != nullptr && El.SFFile->GetChanged() &&
+         std::find(NotSaved.begin(), NotSaved.end(), El.SFFile) == NotSaved.end();
+}
+}  // namespace
+
+TSaveOutcome AskAndSaveChangedMaps(const std::vector<ISFFile*>& NotSaved) {
   bool changed = false;
-  for (int32_t k = 1; k <= Project.Count && !changed; ++k) {
-    const TElProject& el = Project.ElProject[k];
-    changed = el.SFFileOpen && el.SFFile != nullptr && el.SFFile->GetChanged();
-  }
+  for (int32_t k = 1; k <= Project.Count && !changed; ++k) changed = ToSave(Project.ElProject[k], NotSaved);
   if (!changed) return TSaveOutcome::NothingChanged;
   std::string suffix;
   switch (AskSavePrompt(suffix)) {
     case kSaveAnswerSave:
-      return SaveChangedMaps(std::string()) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
+      return SaveChangedMaps(std::string(), NotSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     case kSaveAnswerSaveAs:
-      return SaveChangedMaps(suffix) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
+      return SaveChangedMaps(suffix, NotSaved) ? TSaveOutcome::Saved : TSaveOutcome::SaveFailed;
     case kSaveAnswerDiscard:
       return TSaveOutcome::NotSaved;
     default:
@@ -439,7 +445,7 @@ TSaveOutcome AskAndSaveChangedMaps() {
 
 [[nodiscard]] bool AskSaveChangedMaps() { return AskAndSaveChangedMaps() == TSaveOutcome::Saved; }
 
-[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix) {
+[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix, const std::vector<ISFFile*>& NotSaved) {
   if (Project.Count < 1) return true;
   SetWaitCursor();
   std::string failed;
@@ -447,7 +453,7 @@ TSaveOutcome AskAndSaveChangedMaps() {
   for (int32_t k = 1; k <= Project.Count; ++k) {
     TElProject& el = Project.ElProject[k];
     ISFFile* SF = el.SFFile;
-    if (!el.SFFileOpen || SF == nullptr || !SF->GetChanged()) continue;
+    if (!ToSave(el, NotSaved)) continue;
     bool ok = false;
     if (Suffix.empty()) {
       ok = SF->SaveToFile(el.FileName.c_str());

@@ -86,13 +86,15 @@ void DeleteDuplicateVertices(const std::string& CodeMask, ISFFile* SF, int32_t& 
 enum class TSaveOutcome { NothingChanged, NotSaved, Saved, SaveFailed, NoAnswer };
 // The prompt and the save behind AskSaveChangedMaps, telling the outcomes
 // apart (closing goes on unless a chosen save failed or no answer came).
-TSaveOutcome AskAndSaveChangedMaps();
+// The maps of NotSaved are neither asked about nor saved (their work copies
+// hold what must not reach the user's files; the caller tells why).
+TSaveOutcome AskAndSaveChangedMaps(const std::vector<ISFFile*>& NotSaved = {});
 // Saves every changed open map to its own files, or with Suffix non-empty
 // to name-without-extension + Suffix + ".sf". Every map that could not be
 // saved is named in one error box; true when all were saved. A map saved
 // under a suffix stays changed, since its own files still lack the edits,
 // and the person is told which files were written.
-[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix);
+[[nodiscard]] bool SaveChangedMaps(const std::string& Suffix, const std::vector<ISFFile*>& NotSaved = {});
 // The text that names the files a command wrote: "Записан файл " and the
 // name, or "Записаны файлы:" with one name a line.
 std::string WrittenFilesText(const std::vector<std::string>& Files);

@@ -9,7 +9,7 @@
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
 #include "landscribe/mapview/Tools.h"
@@ -31,9 +31,9 @@ bool gBusy = false;
 bool gStop = false;
 // The running operation has told of a write it could not make.
 bool gWriteFailureTold = false;
-// The open maps kept for the running operation: its first refused write
-// into any of them ends it.
-const TOpenMapsKeep* gKeep = nullptr;
+// The guard over the open maps of the running operation: its first
+// refused write into any of them ends it.
+const TMapGuard* gGuard = nullptr;
 
 void Empty(TIntIntCont* List, void* Index);
 void AddMerge(TIntIntCont* List, void* Index, const TIntIntCont* Cands);
@@ -85,7 +85,7 @@ bool SelKeepGoing() {
   // After a refused write the maps go back as they were kept: whatever the
   // operation did after it would be undone, and told of again object by
   // object.
-  return !gStop && !gWriteFailureTold && (gKeep == nullptr || gKeep->FailedMap().empty());
+  return !gStop && !gWriteFailureTold && (gGuard == nullptr || !gGuard->Failing());
 }
 
 std::string StoppedEditText(int32_t Changed) { return kStoppedEditText + std::to_string(Changed); }
@@ -134,7 +134,7 @@ bool RunSelOperation(const std::function<void()>& Op) {
   // A stop asked for this operation ends with it and never reaches the
   // next one.
   const auto settle = [] {
-    gKeep = nullptr;
+    gGuard = nullptr;
     gBusy = false;
     gStop = false;
     gWriteFailureTold = false;
@@ -147,21 +147,21 @@ bool RunSelOperation(const std::function<void()>& Op) {
   // any of them puts them all back as they were, unsaved edits included,
   // and the selection with them, rather than leave part of its work. (A
   // stop asked for by the person keeps what was done.)
-  TOpenMapsKeep keep;
-  if (!keep.Keep()) {
+  TMapGuard guard(SelStatus);
+  if (!guard.KeepOpenMaps()) {
     settle();
     return true;
   }
   TSelSnapshot selection;
   selection.Take();
-  gKeep = &keep;
+  gGuard = &guard;
   try {
     Op();
   } catch (const std::bad_alloc&) {
     // Memory the operation could not have: the maps and the selection as
     // they were, and the person told, rather than an exception out of the
     // window's button.
-    keep.PutBack();
+    guard.PutBack();
     selection.PutBack();
     SelStatus(kSelNotDoneText);
     ui::MessageBox(kSelNoMemoryText, std::string(), ui::MsgKind::Error);
@@ -172,14 +172,16 @@ bool RunSelOperation(const std::function<void()>& Op) {
     settle();
     throw;
   }
-  const std::string failed = keep.FailedMap();
-  if (failed.empty() && !gWriteFailureTold) {
-    keep.Done();
-  } else {
-    keep.PutBack();
-    selection.PutBack();
+  bool putBack = true;
+  if (gWriteFailureTold) {
+    // The operation has told its failed write itself: not told again.
+    guard.PutBack();
     SelStatus(kSelNotDoneText);
-    if (!gWriteFailureTold) ui::MessageBox(kSelMapNotWrittenText + failed, std::string(), ui::MsgKind::Error);
+  } else {
+    putBack = guard.Told(kSelMapNotWrittenText);
+  }
+  if (putBack) {
+    selection.PutBack();
     SelRedrawMap();
   }
   settle();

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "landscribe/kernel/GeomUnit.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "platform/gdi/gdi.h"
 
 class ISFFile;
@@ -87,23 +88,25 @@ void SelPumpMessages();
 // or because a command of another tool window runs (refused with
 // kCommandBusyText).
 //
-// Every open map is kept before the operation (TOpenMapsKeep): when a write
+// Every open map is kept before the operation (TMapGuard): when a write
 // into one of them fails, whether or not the operation noticed, or the
 // operation told a failed write (TellSelWriteFailure), the maps all go back
 // as they were, unsaved edits included, the selection too, the status says
 // kSelNotDoneText and the person is told the map (once: not again when the
 // operation told it). An operation that cannot have the memory it needs
 // (std::bad_alloc) puts them back the same way, with kSelNoMemoryText. A
-// stop asked for by the person keeps what was done.
+// stop asked for by the person keeps what was done; the window closed
+// beneath the operation puts the maps back (TMapGuard::PutBackRunningCommands)
+// and so does the operation's end, with the status kSelNotDoneText.
 bool RunSelOperation(const std::function<void()>& Op);
 // Tells a write into an open map that the running operation could not
 // make; RunSelOperation then puts the maps back and tells nothing more.
 void TellSelWriteFailure(const std::string& Text);
-inline constexpr const char* kSelNotDoneText = " Не выполнено ";
-inline constexpr const char* kSelMapNotWrittenText = "Не могу записать изменения карты ";
+inline constexpr const char* kSelNotDoneText = TMapGuard::kNotDoneText;
+inline constexpr const char* kSelMapNotWrittenText = TMapGuard::kMapEditsNotWrittenText;
 // An operation that could not have the memory it needed: the maps are put
 // back as for a failed write.
-inline constexpr const char* kSelNoMemoryText = "Не хватает памяти для операции";
+inline constexpr const char* kSelNoMemoryText = TMapGuard::kNoMemoryText;
 [[nodiscard]] bool SelOperationBusy();
 
 // The stop request of the running operation of the selected-objects window.

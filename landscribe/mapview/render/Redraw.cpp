@@ -11,7 +11,7 @@
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapCursors.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapview/Tools.h"
 #include "landscribe/mapview/render/MapRender.h"
 #include "landscribe/mapview/render/RasterLayer.h"

@@ -7,6 +7,7 @@
 #include "landscribe/kernel/FileUtils.h"
 #include "landscribe/kernel/ProgressUnit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/NewMapBuild.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SF_Api_int.h"
@@ -247,6 +248,19 @@ void RankLastOfMap1() {
   if (e.RankOut != nullptr && e.SFFile != nullptr) e.RankOut->Rank(e.SFFile, false);
 }
 
+// The frame appended to open map 1 whole or not at all: an object written
+// in part (its code or its points refused) goes with the map put back as
+// it was, unsaved edits included, and the map is named to the person.
+bool AppendFrameToMap1(const std::string& Code, const TPointDouble (&P)[5]) {
+  TElProject& el = Project.ElProject[1];
+  TMapGuard guard;
+  if (!guard.Keep(el)) return false;  // told
+  if (!AppendFrame(el.SFFile, Code, P)) guard.Failed(el.FileName);
+  if (guard.Told()) return false;
+  RankLastOfMap1();
+  return true;
+}
+
 }  // namespace
 
 bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string& Code) {
@@ -267,8 +281,7 @@ bool MakeTileSetFrame(const std::string& Folder, bool NewFile, const std::string
                              {b.South, b.West}};
   bool ok = false;
   if (!NewFile) {
-    ok = AppendFrame(Project.ElProject[1].SFFile, Code, p);
-    RankLastOfMap1();
+    ok = AppendFrameToMap1(Code, p);
     RedrawMap();
   } else if (WorkMap != nullptr) {
     // Built beside its name: a failed write leaves no file that would
@@ -293,7 +306,5 @@ bool RasterFrameToMap(const std::string& Code) {
   if (!r.FRaster->ColRow2XY(v, v, 2)) return false;
   const double x1 = v[0].x, y1 = v[0].y, x2 = v[1].x, y2 = v[1].y;
   const TPointDouble p[5] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
-  const bool ok = AppendFrame(Project.ElProject[1].SFFile, Code, p);
-  RankLastOfMap1();
-  return ok;
+  return AppendFrameToMap1(Code, p);
 }

@@ -7,7 +7,7 @@
 #include "landscribe/kernel/Projections.h"
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/MapOps.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
@@ -278,17 +278,17 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     }
     // A map whose recalculation stops half way goes back to how it was,
     // its unsaved edits with it, so that no half result is taken for it.
-    TMapKeep keep;
-    if (!keep.Keep(el)) return false;
+    TMapGuard guard;
+    if (!guard.Keep(el)) return false;
     if (!RunKind(Kind, n, K, zone, P, ell, hdr)) {
-      keep.PutBack();
+      guard.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     hdr.RectGaussD = gauss;
     hdr.GaussUnit = 1;
     if (!SF->SetSFHdr(hdr) || !RecalcFrameOfObjects(SF) || !SF->GetSFHdr(hdr)) {
-      keep.PutBack();
+      guard.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
@@ -297,15 +297,17 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     // of fitting the old system's frame onto the new extent.
     hdr.RectGaussD = hdr.AngleLocD;
     hdr.GaussUnit = 1;
-    if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF)) {
-      keep.PutBack();
+    // A write into the map that failed on the way, said or not, leaves no
+    // result to save.
+    if (!SF->SetSFHdr(hdr) || !SF->GetSFHdr(el.BaseSF) || guard.Failing()) {
+      guard.PutBack();
       UtilsError(kRecalcMapFailedText + el.FileName);
       return false;
     }
     if (!SF->SaveToFile(newName.c_str())) {
       // The saved set is left as it was, and so is the map, so that the
       // recalculation is not taken for the result.
-      keep.PutBack();
+      guard.PutBack();
       UtilsWriteError(newName);
       return false;
     }
@@ -313,9 +315,9 @@ bool RecalcCoordSystem(int32_t Kind, const std::string& Suffix, const TRecalcPar
     // goes back to what the person had, unsaved edits included, so that
     // nothing at its close can write the recalculation over its own files.
     if (SameMapFile(newName, el.FileName))
-      keep.Done();
+      guard.Done();
     else
-      keep.PutBack();
+      guard.PutBack();
     if (Written != nullptr) Written->push_back(newName);
   }
   SetUtilsStatus(" Выполнено ");

@@ -13,7 +13,7 @@
 #include "landscribe/kernel/Smoothing.h"
 #include "landscribe/kernel/ViewHelpers.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/relief/utilities/UtilsStatus.h"
@@ -681,15 +681,22 @@ std::string CountText(int32_t n, int32_t count) { return "Карта " + std::to
 // False, with the file named to the person, when the save fails: the saved
 // set stays as it was and the map goes back to how it was kept. A file
 // written is added to Written.
-[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix, TMapKeep& Keep,
+[[nodiscard]] bool SaveWithSuffix(TElProject& El, const std::string& Suffix, TMapGuard& Guard,
                                   std::vector<std::string>& Written) {
   const std::string file = ChangeFileExt(El.FileName, "") + Suffix + ".sf";
-  if (!El.SFFile->SaveToFile(file.c_str())) {
-    Keep.PutBack();
+  // A write into the map that failed on the way, said or not: the result
+  // is not whole.
+  if (Guard.Failing()) {
+    Guard.PutBack();
     UtilsWriteError(file);
     return false;
   }
-  Keep.Done();
+  if (!El.SFFile->SaveToFile(file.c_str())) {
+    Guard.PutBack();
+    UtilsWriteError(file);
+    return false;
+  }
+  Guard.Done();
   Written.push_back(file);
   // The map was just saved from memory, so it is loaded and its header is there.
   (void)!El.SFFile->GetSFHdr(El.BaseSF);
@@ -705,8 +712,8 @@ bool StoppedAfter(const std::vector<std::string>& Written) {
 // A step that could not change the map (its working file refused a write):
 // the half-done work goes, the map back to how it was kept, its unsaved
 // edits with it, and the person is told that the result was not written.
-void StepFailed(TElProject& El, const std::string& Suffix, TMapKeep& Keep) {
-  Keep.PutBack();
+void StepFailed(TElProject& El, const std::string& Suffix, TMapGuard& Guard) {
+  Guard.PutBack();
   UtilsWriteError(ChangeFileExt(El.FileName, "") + Suffix + ".sf");
 }
 
@@ -719,13 +726,13 @@ bool RunUndefinedVertexHeights(int32_t Interval, const std::string& Suffix) {
     TElProject& el = Project.ElProject[n];
     if (el.SFFile == nullptr) continue;
     SetUtilsStatus(CountText(n, count) + "...");
-    TMapKeep keep;
-    if (!keep.Keep(el)) return StoppedAfter(written);
+    TMapGuard guard;
+    if (!guard.Keep(el)) return StoppedAfter(written);
     if (CalcUndefinedVertexHeights(el.SFFile, Interval) < 0) {
-      StepFailed(el, Suffix, keep);
+      StepFailed(el, Suffix, guard);
       return StoppedAfter(written);
     }
-    if (!SaveWithSuffix(el, Suffix, keep, written)) return StoppedAfter(written);
+    if (!SaveWithSuffix(el, Suffix, guard, written)) return StoppedAfter(written);
   }
   SetUtilsStatus("Расчет высот вершин завершен");
   // Saved under a suffix, a map's own files lack the result: the person
@@ -771,8 +778,8 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
     // The lake and grid steps refuse a plane map, each telling the person;
     // the summit step still works on it and its result is saved.
     const bool plane = IsPlaneMap(SF);
-    TMapKeep keep;
-    if (!keep.Keep(el)) return StoppedAfter(written);
+    TMapGuard guard;
+    if (!guard.Keep(el)) return StoppedAfter(written);
     bool ok = CalcUndefinedVertexHeights(SF, Interval) >= 0;
     int32_t recoded = 0, done = 0, failed = 0;
     if (ok) {
@@ -795,11 +802,11 @@ bool RunHeightGrid(int32_t Interval, const TGridPassParams& Coarse, const TGridP
            plane;
     }
     if (!ok) {
-      StepFailed(el, Suffix, keep);
+      StepFailed(el, Suffix, guard);
       return StoppedAfter(written);
     }
     SetUtilsStatus(prefix + "   Запись файла...");
-    if (!SaveWithSuffix(el, Suffix, keep, written)) return StoppedAfter(written);
+    if (!SaveWithSuffix(el, Suffix, guard, written)) return StoppedAfter(written);
   }
   SetUtilsStatus("Расчет сетки точек завершен");
   TellWrittenFiles(written);

@@ -16,8 +16,8 @@ int32_t RecodeAttribLines(bool DosToWin) {
   std::string line;
   // A line that could not be written puts every map back: none is left
   // recoded in part.
-  TKeptMapsEdit edit;
-  if (!edit.Start()) return 0;
+  TMapGuard edit(SetUtilsStatus);
+  if (!edit.KeepOpenMaps()) return 0;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     TElProject& el = Project.ElProject[k];
     if (!el.SFFileOpen || el.SFFile == nullptr || !el.SFFile->Reset()) continue;

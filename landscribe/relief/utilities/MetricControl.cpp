@@ -78,8 +78,8 @@ TMetricCounts FixMetrics() {
   TMetricCounts c;
   TObjGeom g;
   TPolyMetric before;
-  TKeptMapsEdit unwritten;
-  if (!unwritten.Start()) return c;
+  TMapGuard guard(SetUtilsStatus);
+  if (!guard.KeepOpenMaps()) return c;
   ForEachOpenObject([&](ISFFile* SF) {
     ++c.Total;
     const int32_t loc = SF->GetLoc();
@@ -88,7 +88,7 @@ TMetricCounts FixMetrics() {
     if (!g.Read(SF)) g.Metric.Clear();
     // Without the heights as they were, a 3D metric would lose them.
     if (g.Is3D && !before.CopyFrom(g.Metric)) {
-      unwritten.Failed(SF);
+      guard.Failed(SF);
       return;
     }
     if (!CorrectMetricForLoc(loc, &g.Metric)) return;
@@ -118,17 +118,17 @@ TMetricCounts FixMetrics() {
         return;
     }
     if (!keep) {
-      if (!SF->DelCurrObject()) unwritten.Failed(SF);
+      if (!SF->DelCurrObject()) guard.Failed(SF);
       return;
     }
     g.KeepHeights(before);
     if (!g.Write(SF)) {
-      unwritten.Failed(SF);
+      guard.Failed(SF);
       return;
     }
-    if (newLoc != loc && !SF->SetLoc(newLoc)) unwritten.Failed(SF);
+    if (newLoc != loc && !SF->SetLoc(newLoc)) guard.Failed(SF);
   });
-  if (!unwritten.Told()) SetUtilsStatus(Report(c, "Испр."));
+  if (!guard.Told()) SetUtilsStatus(Report(c, "Испр."));
   return c;
 }
 
@@ -136,18 +136,18 @@ int64_t FixLoc9To3() {
   SetUtilsStatus(" Процесс запущен... ");
   int64_t count = 0;
   TPolyMetric& m = *WorkMetric;
-  TKeptMapsEdit unwritten;
-  if (!unwritten.Start()) return count;
+  TMapGuard guard(SetUtilsStatus);
+  if (!guard.KeepOpenMaps()) return count;
   ForEachOpenObject([&](ISFFile* SF) {
     if (SF->GetLoc() != 9 || !GetObjMetric(SF, m) || m.CountPoly() != 1) return;
     if (!SF->SetLoc(3)) {
-      unwritten.Failed(SF);
+      guard.Failed(SF);
       return;
     }
     ++count;
   });
   m.Clear();
-  if (!unwritten.Told()) SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
+  if (!guard.Told()) SetUtilsStatus(" Исправлено " + std::to_string(count) + " объектов");
   return count;
 }
 
@@ -157,8 +157,8 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
   TDuplicateCounts c;
   TObjGeom g;
   TPolyMetric before;
-  TKeptMapsEdit unwritten;
-  if (!unwritten.Start()) return c;
+  TMapGuard guard(SetUtilsStatus);
+  if (!guard.KeepOpenMaps()) return c;
   ForEachOpenObject([&](ISFFile* SF) {
     const int32_t loc = SF->GetLoc();
     if (loc == 1 || !g.Read(SF) || g.Metric.CountPoints() < 1) return;
@@ -166,19 +166,19 @@ TDuplicateCounts DeleteDuplicatePoints(double Eps) {
     if (!g.Metric.CalcDbl(Eps, dbl) || dbl < 1) return;
     // Without the heights as they were, a 3D metric would lose them.
     if ((g.Is3D && !before.CopyFrom(g.Metric)) || !g.Metric.DelDbl(Eps)) {
-      unwritten.Failed(SF);
+      guard.Failed(SF);
       return;
     }
     g.KeepHeights(before);
     if (!g.Write(SF)) {
-      unwritten.Failed(SF);
+      guard.Failed(SF);
       return;
     }
     c.Points += dbl;
     ++c.Objects;
     if (!IsMetricValidForLoc(loc, &g.Metric)) ++c.Degenerate;
   });
-  if (!unwritten.Told())
+  if (!guard.Told())
     SetUtilsStatus("Удалено дублир. точек " + std::to_string(c.Points) + " в " + std::to_string(c.Objects) +
                    " объектах;     Обнаружено вырожденных объектов " + std::to_string(c.Degenerate));
   return c;

@@ -276,8 +276,8 @@ int32_t DeleteSpotHeightsNearWater(const std::string& PointMask, const std::stri
   const double dist = MetresToMapUnits(DistMetres);
   int32_t total = 0;
   const int32_t count = Project.Count;
-  TKeptMapsEdit edit;
-  if (!edit.Start()) return 0;
+  TMapGuard edit(SetUtilsStatus);
+  if (!edit.KeepOpenMaps()) return 0;
   for (int32_t k = 1; k <= count && k <= kMaxProjectMaps; ++k) {
     SetUtilsStatus("Выполняется расчет...  файл " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
@@ -319,8 +319,8 @@ void IsolinesOnOpenMaps(bool All, const std::string& Code, const std::string& At
   const int32_t count = Project.Count;
   // The maps whose isolines could not be built or written whole: then no
   // map keeps isolines of the run.
-  TKeptMapsEdit edit;
-  if (!edit.Start()) return;
+  TMapGuard edit(SetUtilsStatus);
+  if (!edit.KeepOpenMaps()) return;
   for (int32_t k = 1; k <= count && k <= kMaxProjectMaps; ++k) {
     SetUtilsStatus("Карта " + std::to_string(k) + "/" + std::to_string(count));
     if (!OpenMapOk(k)) continue;
@@ -345,8 +345,8 @@ int32_t JoinLinesOnOpenMaps(const std::string& Mask, int32_t JointMode, int32_t 
   int32_t total = 0;
   // The maps left with joins that could not be written: then no map keeps
   // the joins of the run.
-  TKeptMapsEdit edit;
-  if (!edit.Start()) return 0;
+  TMapGuard edit(SetUtilsStatus);
+  if (!edit.KeepOpenMaps()) return 0;
   for (int32_t k = 1; k <= Project.Count && k <= kMaxProjectMaps; ++k) {
     if (!OpenMapOk(k)) continue;
     while (true) {

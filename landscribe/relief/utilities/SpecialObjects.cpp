@@ -10,7 +10,7 @@
 #include "landscribe/kernel/TransformFit.h"
 #include "landscribe/mapstore/GlobalObjects.h"
 #include "landscribe/mapstore/MapEdits.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/mapstore/ProjectTables.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/render/Redraw.h"
@@ -85,21 +85,21 @@ bool TransformMapBySpecialObjects(const std::string& Mask) {
   TElProject& el = Project.ElProject[1];
   KoefAfType K{};
   if (!FitSpecialObjects(el.SFFile, Mask, K)) return false;
-  TMapKeep keep;
-  if (!keep.Keep(el)) {
+  TMapGuard guard;
+  if (!guard.Keep(el)) {
     SetUtilsStatus("Ошибка");
     return false;
   }
   if (!TransformMapAffine(K, el.SFFile) || !RecalcFrameOfObjects(el.SFFile) || !el.SFFile->GetSFHdr(el.BaseSF)) {
     // A map partly moved goes back to how it was, its unsaved edits with
     // it, so that no half result is taken for the map.
-    keep.PutBack();
+    guard.PutBack();
     SetUtilsStatus("Ошибка");
     UtilsError(kRecalcMapFailedText + el.FileName);
     RedrawMap();
     return false;
   }
-  keep.Done();
+  guard.Done();
   SetUtilsStatus("Выполнено");
   RedrawMap();
   return true;
@@ -203,8 +203,8 @@ void FitMapToSheetFrame(const std::string& Mask) {
       FrameToPoints(found, source);
       KoefProjType K{};
       if (CalcKoefProj(target, source, K) != 0) continue;
-      TMapKeep keep;
-      if (!keep.Keep(el)) {
+      TMapGuard guard;
+      if (!guard.Keep(el)) {
         allOk = false;
         break;
       }
@@ -213,11 +213,11 @@ void FitMapToSheetFrame(const std::string& Mask) {
         // map goes back to how it was, its unsaved edits with it, rather
         // than stay half warped.
         allOk = false;
-        keep.PutBack();
+        guard.PutBack();
         UtilsError(kRecalcMapFailedText + el.FileName);
         break;
       }
-      keep.Done();
+      guard.Done();
       break;
     }
   }

@@ -46,33 +46,6 @@ void UtilsError(const std::string& Text) { ui::MessageBox(Text, std::string(), u
 
 void UtilsWriteError(const std::string& File) { UtilsError("Не могу записать файл " + File); }
 
-bool TKeptMapsEdit::Start() {
-  if (fKeep.Keep()) return true;
-  SetUtilsStatus(" Не выполнено ");
-  return false;
-}
-
-void TKeptMapsEdit::Failed(const std::string& File) {
-  if (!File.empty() && fNames.find(File) == std::string::npos) fNames += (fNames.empty() ? "" : ", ") + File;
-}
-
-void TKeptMapsEdit::Failed(ISFFile* SF) {
-  for (int32_t n = 1; n <= Project.Count; ++n)
-    if (Project.ElProject[n].SFFile == SF) return Failed(Project.ElProject[n].FileName);
-}
-
-bool TKeptMapsEdit::Told(const std::string& Text) {
-  Failed(fKeep.FailedMap());
-  if (fNames.empty()) {
-    fKeep.Done();
-    return false;
-  }
-  fKeep.PutBack();
-  SetUtilsStatus(" Не выполнено ");
-  UtilsError(Text + fNames);
-  return true;
-}
-
 bool RecalcFrameOfObjects(ISFFile* SF) {
   TMapFrameSum frame;
   if (!frame.AddMap(SF)) return false;

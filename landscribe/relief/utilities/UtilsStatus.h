@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "landscribe/kernel/Seam.h"
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 
 namespace ui {
 class StatusBar;
@@ -31,36 +31,12 @@ void UtilsError(const std::string& Text);
 
 // Inside a catch of a command that a window's button ran: the text that
 // tells the person the command stopped on the exception being handled.
-inline constexpr const char* kCommandNoMemoryText = "Не хватает памяти для операции";
+inline constexpr const char* kCommandNoMemoryText = TMapGuard::kNoMemoryText;
 inline constexpr const char* kCommandFailedText = "Команда прервана ошибкой";
 std::string CommandFailureText();
 
 // A result file that could not be written: the person is told its name.
 void UtilsWriteError(const std::string& File);
-
-// An edit of the open maps in place (a repair, a recoding, joins, isolines)
-// as one command: every open map is kept first, and when any edit could not
-// be written the maps all go back as they were, unsaved edits included, and
-// are named, rather than keep part of the run. Failed(File) notes a map the
-// run's own calls found unwritten; a write that failed in a kept map is
-// noted whether or not they said so.
-class TKeptMapsEdit {
- public:
-  // Keeps the open maps; false (told, status " Не выполнено ") when they
-  // cannot be kept: the run must leave them alone.
-  [[nodiscard]] bool Start();
-  void Failed(const std::string& File);
-  void Failed(ISFFile* SF);
-  // True, the maps put back, the status " Не выполнено " and Text followed
-  // by the maps told, when any edit was not written; the run's work stays
-  // otherwise.
-  [[nodiscard]] bool Told(const std::string& Text = kMapEditsNotWrittenText);
-  static constexpr const char* kMapEditsNotWrittenText = "Не могу записать изменения карты ";
-
- private:
-  TOpenMapsKeep fKeep;
-  std::string fNames;
-};
 
 // The map's frame recomputed from its objects (RecalcMapFrame); a map
 // without objects keeps its header and is no failure. False when the map

@@ -12,7 +12,7 @@
 
 #include <new>
 
-#include "landscribe/mapstore/MapKeep.h"
+#include "landscribe/mapstore/MapGuard.h"
 #include "landscribe/selops/window/SelectedWorkForm.h"
 #include "platform/sys/path.h"
 #include "mouse_tools_fixture.h"

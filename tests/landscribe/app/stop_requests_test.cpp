@@ -9,6 +9,8 @@
 // window's search has a stop request of its own too, which only Esc raises.
 // Beneath a running command the maps keep their order and the raster
 // window's commands that replace the rasters wait for it.
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -17,6 +19,8 @@
 #include "landscribe/app/dialogs/FindForm.h"
 #include "landscribe/hydro/HydroBasin.h"
 #include "landscribe/kernel/MessagePump.h"
+#include "landscribe/mapstore/MapGuard.h"
+#include "landscribe/mapstore/MapWindowServices.h"
 #include "landscribe/mapstore/SfFile.h"
 #include "landscribe/mapview/settings/NavigatForm.h"
 #include "landscribe/raster/raster_test_util.h"
@@ -75,6 +79,25 @@ class StopRequestsTest : public MouseToolsTest {
     return r;
   }
   std::string Status() const { return SelectedWorkForm->StatusBar1->SimpleText(); }
+  // Of the lines of the map saved in File: how many are there, and how
+  // many of them run north to south.
+  static std::pair<int, int> SavedLines(const std::string& File) {
+    ISFFile* sf = nullptr;
+    CreateSFFile(sf);
+    if (sf == nullptr) return {-1, -1};
+    int there = 0, reversed = 0;
+    int32_t err = 0;
+    if (sf->Open(File.c_str(), false, err))
+      for (int rec = 1; rec <= kLines; ++rec) {
+        TPolyMetric m;
+        if (!sf->GetNumbObject(rec) || !GetObjMetric(sf, m) || m.CountPoints() < 2) continue;
+        ++there;
+        reversed += m.GetMetricVal(1).X > m.GetMetricVal(m.CountPoints()).X;
+      }
+    sf->Close();
+    FreeSFFile(sf);
+    return {there, reversed};
+  }
   void Reverse() { SelectedWorkForm->Objects.ButtonReverse->Click(); }
 };
 
@@ -324,9 +347,14 @@ TEST_F(StopRequestsTest, NothingChangesTheMapsBeneathAnEdit) {
 
 // A close asked for again while the command it waits for still runs (one
 // that waits for an outside program that does not end) goes on at once:
-// the prompt comes beneath the command, and closed without an answer it
-// keeps the program, with no close left to come after the command.
+// the command's maps go back as they were before it, the prompt comes
+// beneath the command about the edits made before it, and closed without
+// an answer it keeps the program, with no close left to come after the
+// command. The command, stopped, ends not done: its work is put back.
 TEST_F(StopRequestsTest, ACloseAskedAgainBeneathACommandGoesOn) {
+  // An edit before the command: the prompt asks about it.
+  Reverse();
+  ASSERT_EQ(Reversed(), FirstRecords(kLines));
   int walked = 0;
   bool first = true, second = true;
   OnSelMessages = [&] {
@@ -342,11 +370,86 @@ TEST_F(StopRequestsTest, ACloseAskedAgainBeneathACommandGoesOn) {
   OnSelMessages = nullptr;
   EXPECT_FALSE(first);
   EXPECT_FALSE(second);
-  EXPECT_EQ(Status(), "Прервано: изменено объектов 2");
+  EXPECT_EQ(Status(), kSelNotDoneText);
+  EXPECT_EQ(Reversed(), FirstRecords(kLines));
   for (int i = 0; i < 20; ++i) ui::ProcessMessages();
   EXPECT_EQ(Asked("modal", "Запись"), 1u);
   EXPECT_FALSE(ClosingFlag);
   EXPECT_EQ(Project.Count, 1);
+}
+
+// The window closed twice beneath a command that does not stop (a fake one
+// that never looks at the stop request, as one waiting for an outside
+// program): it has deleted lines 1 to 5 of a map whose lines the person
+// had reversed before. The second close puts the command's map back before
+// "Запись" asks, so the question is about the reversed lines alone: saved,
+// the user's files hold them and no deletion; not saved, the user's files
+// stay as they were; either way the work copies hold the map as it was
+// before the command, then and after the command has gone on to its end.
+// A map that cannot be put back (its file cut short by another program) is
+// not offered for saving: the person is told why, naming the map, and the
+// user's files stay as they were.
+TEST_F(StopRequestsTest, ASecondCloseBeneathACommandPutsItsMapsBackBeforeTheSaveQuestion) {
+  struct Case {
+    const char* Name;
+    int Answer;  // to "Запись"; 0 when it must not be asked
+    bool Cut;
+  } cases[] = {{"Сохранить", kSaveAnswerSave, false}, {"Не сохранять", kSaveAnswerDiscard, false},
+               {"a map that cannot be put back", 0, true}};
+  constexpr int kDeleted = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = Project.ElProject[1].FileName;
+    const std::string saved = SetBytes(file);
+    Reverse();
+    ASSERT_EQ(Reversed(), FirstRecords(kLines));
+    bool first = true, second = false, deletedAll = true;
+    std::string cutFile;
+    const size_t prompts = Asked("modal", "Запись"), notSaved = Messages(kMapNotSavedText + file);
+    ASSERT_TRUE(RunSelOperation([&] {
+      for (int rec = 1; rec <= 2 * kDeleted; ++rec) {
+        // What it does after the close is not looked at: it may be refused.
+        const bool deleted = Map()->GetNumbObject(rec) && Map()->DelCurrObject();
+        if (rec <= kDeleted) deletedAll = deletedAll && deleted;
+        ui::ProcessMessages();
+        if (rec != kDeleted) continue;
+        if (c.Cut) {
+          cutFile = ChangeFileExt(dynamic_cast<TSFFile&>(*Map()).WorkingFileName(), ".mf");
+          ASSERT_EQ(truncate(sys::ToSystemPath(cutFile).c_str(), off_t(sys::FileSize(cutFile) / 2)), 0);
+        }
+        answers_.AnswerMessage(1);
+        form_->FormCloseQuery(first);
+        answers_.AnswerMessage(1);
+        if (c.Answer != 0) answers_.AnswerModal(c.Answer);
+        form_->FormCloseQuery(second);
+        if (c.Cut) continue;
+        // Beneath the command, once asked: the map as it was before it.
+        for (int r = 1; r <= kDeleted; ++r) EXPECT_TRUE(Exists(r)) << r;
+        EXPECT_EQ(Reversed(), FirstRecords(kLines));
+      }
+    }));
+    EXPECT_TRUE(deletedAll);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(Asked("modal", "Запись") - prompts, c.Answer != 0 ? 1u : 0u);
+    EXPECT_EQ(Messages(kMapNotSavedText + file) - notSaved, c.Cut ? 1u : 0u);
+    EXPECT_EQ(answers_.Pending(), 0u);
+    if (c.Answer == kSaveAnswerSave) {
+      // What the user's files hold now: the edit before the command alone.
+      EXPECT_EQ(SavedLines(file), std::make_pair(kLines, kLines));
+    } else {
+      EXPECT_TRUE(SetBytes(file) == saved);
+    }
+    if (!c.Cut) {
+      // The command has gone on to its end: what it did after the close
+      // went back too.
+      for (int rec = 1; rec <= 2 * kDeleted; ++rec) EXPECT_TRUE(Exists(rec)) << rec;
+      EXPECT_EQ(Reversed(), FirstRecords(kLines));
+    }
+    EXPECT_FALSE(CommandRuns());
+    TearDown();
+    SetUp();
+  }
 }
 
 // An autosave that falls due beneath a batch edit waits for it: saving

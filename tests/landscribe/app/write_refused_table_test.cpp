@@ -22,6 +22,7 @@
 #include "landscribe/raster/colorsep/CDivForm.h"
 #include "landscribe/raster/raster_test_util.h"
 #include "geokern/raster/taws_writer.h"
+#include "landscribe/raster/utils/TawsTiles.h"
 #include "landscribe/raster/utils/dem/OsrForm.h"
 #include "geokern/api/spatial.h"
 #include "write_refused_fixture.h"
@@ -573,8 +574,9 @@ namespace wrtest {
 namespace {
 
 // The raster commands that write rasters or maps beside the open raster,
-// and those that change a DEM in place, over an open map with unsaved
-// edits (its spot heights are what goes into the DEM).
+// those that change a DEM in place, and the raster's frame added to the
+// open map, over an open map with unsaved edits (its spot heights are what
+// goes into the DEM).
 class RastersRefused : public WriteRefusedTable {
  protected:
   std::string Raster(const std::string& Name, int Bpp, uint32_t W, uint32_t H,
@@ -709,6 +711,12 @@ TEST_F(RastersRefused, ResultsAndDems) {
          u->FindUnsetBtn->Click();
        },
        {"Сформирована вект. карта отметок"}, {"h_noVal.sf"}, 14},
+      {"the raster's frame into the open map",
+       [&] {
+         SpotMap();
+         OpenRaster(Dem("f.raster", [](uint32_t c, uint32_t r) { return int16_t(c + r); }));
+       },
+       [&] { u->RasterFrameBtn->Click(); }, {kFrameMade}, {"a.sf"}, 14},
   };
   for (const TRow& r : rows) RunRow(r);
 }

@@ -1,0 +1,250 @@
+#include "landscribe/mapstore/MapGuard.h"
+
+#include <algorithm>
+
+#include "landscribe/mapstore/SfFile.h"
+#include "platform/ui/application.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+// The guards open now, the innermost last.
+std::vector<TMapGuard*>& OpenGuards() {
+  static std::vector<TMapGuard*> g;
+  return g;
+}
+
+void Tell(const std::string& Text) { ui::MessageBox(Text, std::string(), ui::MsgKind::Error, ui::MsgButtons::Ok); }
+
+void AddName(std::string& Names, const std::string& Name) {
+  if (Name.empty()) return;
+  // Whole names only: one map's name may be part of another's.
+  const std::string list = ", " + Names + ", ";
+  if (list.find(", " + Name + ", ") != std::string::npos) return;
+  Names += (Names.empty() ? "" : ", ") + Name;
+}
+
+// Whether a write into the kept map has failed, or a file of it has been
+// cut short, since it was kept.
+bool WriteFailed(TSFFile* File) { return File->KeptWriteFailed() || !File->CutFile().empty(); }
+
+}  // namespace
+
+TMapGuard::TMapGuard(TStatus Status) : fStatus(Status) { OpenGuards().push_back(this); }
+
+TMapGuard::~TMapGuard() {
+  // Nothing may leave a destructor, nor may a failure go untold.
+  try {
+    PutBackAll();
+  } catch (...) {
+  }
+  auto& open = OpenGuards();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+TElProject* TMapGuard::Slot(const TSFFile* File) {
+  if (File == nullptr) return nullptr;
+  // Every slot, open or not: a slot's map object lives as long as the
+  // program, wherever the maps' order has moved it.
+  for (int32_t k = 1; k <= kMaxProjectMaps; ++k)
+    if (Project.ElProject[k].SFFile == File) return &Project.ElProject[k];
+  return nullptr;
+}
+
+std::string TMapGuard::NameOf(const TKept& K) {
+  const TElProject* slot = Slot(K.File);
+  return slot != nullptr ? slot->FileName : K.FileName;
+}
+
+TMapGuard* TMapGuard::OwnerOf(const TSFFile* File) const {
+  for (TMapGuard* g : OpenGuards()) {
+    if (g == this) continue;
+    for (const TKept& k : g->fKept)
+      if (k.File == File && k.Owner == nullptr) return g;
+  }
+  return nullptr;
+}
+
+bool TMapGuard::Keep(TElProject& El) {
+  TSFFile* file = dynamic_cast<TSFFile*>(El.SFFile);
+  // A map object with no map open holds nothing a command could change: the
+  // command fails on it and says so itself.
+  if (file != nullptr && file->WorkingFileName().empty()) return true;
+  for (const TKept& k : fKept)
+    if (k.File == file) return true;
+  TKept kept;
+  kept.File = file;
+  kept.FileName = El.FileName;
+  // Kept by the command this one runs inside: keeping it anew would forget
+  // the outer keep, so the outer guard keeps it for both.
+  if (file != nullptr && (kept.Owner = OwnerOf(file)) != nullptr) {
+    fKept.push_back(std::move(kept));
+    return true;
+  }
+  // A map cut short under it is told at every command that would change it.
+  if (const std::string cut = file != nullptr ? file->CutFile() : std::string(); !cut.empty()) {
+    file->SetCutTold();
+    Tell(kMapCutText + cut);
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
+  if (file == nullptr || !file->BeginKeep()) {
+    Tell(kMapNotKeptText + El.FileName);
+    if (fStatus != nullptr) fStatus(kNotDoneText);
+    return false;
+  }
+  kept.BaseSF = El.BaseSF;
+  kept.GaussMeter = El.GaussMeter;
+  kept.GabaritGauss = El.GabaritGauss;
+  kept.CountObj = El.CountObj;
+  fKept.push_back(std::move(kept));
+  return true;
+}
+
+bool TMapGuard::KeepOpenMaps() {
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    TElProject& el = Project.ElProject[k];
+    if (el.SFFile == nullptr || !el.SFFileOpen) continue;
+    if (!Keep(el)) {
+      Forget();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TMapGuard::Failed(const std::string& File) {
+  if (File.empty()) return;
+  if (std::find(fFailed.begin(), fFailed.end(), File) == fFailed.end()) fFailed.push_back(File);
+  // The outer guard that keeps the map puts it back.
+  for (const TKept& k : fKept)
+    if (k.Owner != nullptr && NameOf(k) == File) k.Owner->Failed(File);
+}
+
+void TMapGuard::Failed(ISFFile* SF) {
+  for (int32_t n = 1; n <= Project.Count; ++n)
+    if (Project.ElProject[n].SFFile == SF) return Failed(Project.ElProject[n].FileName);
+}
+
+bool TMapGuard::Failing() const {
+  if (fStopped || !fFailed.empty()) return true;
+  for (const TKept& k : fKept)
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) return true;
+  return false;
+}
+
+std::string TMapGuard::FailedMaps() const {
+  std::string names;
+  for (const std::string& f : fFailed) AddName(names, f);
+  for (const TKept& k : fKept)
+    if (k.Kept && Slot(k.File) != nullptr && WriteFailed(k.File)) AddName(names, NameOf(k));
+  return names;
+}
+
+bool TMapGuard::PutBackOne(TKept& K) {
+  TElProject* slot = Slot(K.File);
+  // A map object that no slot holds any more, or whose map was closed
+  // since, has nothing to put back into.
+  if (slot == nullptr || !K.File->Keeping()) return true;
+  TElProject& el = *slot;
+  const bool ok = K.File->RestoreKept();
+  el.BaseSF = K.BaseSF;
+  el.GaussMeter = K.GaussMeter;
+  el.GabaritGauss = K.GabaritGauss;
+  el.CountObj = K.CountObj;
+  if (el.RankOut != nullptr) {
+    el.RankOut->Clear();
+    el.RankOut->Rank(el.SFFile, true);
+  }
+  return ok;
+}
+
+void TMapGuard::PutBackAll() {
+  if (fKept.empty() && fFailed.empty() && !fStopped) return;
+  std::vector<TKept> kept;
+  kept.swap(fKept);
+  const bool any = !kept.empty();
+  fFailed.clear();
+  fStopped = false;
+  std::string notBack;
+  for (TKept& k : kept) {
+    if (k.Owner != nullptr) {
+      k.Owner->Failed(NameOf(k));
+      continue;
+    }
+    // A map not kept again after a close put it back holds what the
+    // command wrote since.
+    const bool back = k.Kept ? PutBackOne(k) : Slot(k.File) == nullptr || k.File->WorkingFileName().empty();
+    if (!back) AddName(notBack, NameOf(k));
+  }
+  if (!notBack.empty()) Tell(kMapNotPutBackText + notBack);
+  if (any && fStatus != nullptr) fStatus(kNotDoneText);
+}
+
+void TMapGuard::Forget() {
+  for (const TKept& k : fKept)
+    if (k.Owner == nullptr && k.Kept && Slot(k.File) != nullptr) k.File->EndKeep();
+  fKept.clear();
+  fFailed.clear();
+  fStopped = false;
+}
+
+bool TMapGuard::Told(const std::string& Text) {
+  if (!Failing()) {
+    Forget();
+    return false;
+  }
+  const bool stopped = fStopped;
+  const std::string names = FailedMaps();
+  const TStatus status = fStatus;
+  PutBackAll();
+  if (status != nullptr) status(kNotDoneText);
+  if (!stopped) Tell(Text + names);
+  return true;
+}
+
+void TMapGuard::PutBack() {
+  // The status is the command's to say.
+  const TStatus status = fStatus;
+  fStatus = nullptr;
+  PutBackAll();
+  fStatus = status;
+}
+
+void TMapGuard::Done() {
+  // A write that failed without the command's calls saying so, or a close
+  // beneath it: its work does not stay.
+  (void)Told();  // true: put back and told (or stopped), false: the work stays
+}
+
+std::vector<ISFFile*> TMapGuard::PutBackRunningCommands() {
+  std::vector<ISFFile*> notBack;
+  for (auto g = OpenGuards().rbegin(); g != OpenGuards().rend(); ++g) {
+    (*g)->fStopped = true;
+    for (TKept& k : (*g)->fKept) {
+      if (k.Owner != nullptr) continue;
+      TElProject* slot = Slot(k.File);
+      if (slot == nullptr) continue;
+      // A file cut short takes no bytes back: what it holds now is no map
+      // to save over the user's files.
+      const bool back = k.Kept && PutBackOne(k) && k.File->CutFile().empty();
+      if (!back) notBack.push_back(k.File);
+      // Kept again, so that the command's writes until it ends go back too.
+      k.Kept = !k.File->WorkingFileName().empty() && k.File->BeginKeep();
+    }
+  }
+  return notBack;
+}
+
+void TellCutMaps() {
+  for (int32_t k = 1; k <= Project.Count; ++k) {
+    TElProject& el = Project.ElProject[k];
+    TSFFile* file = el.SFFileOpen ? dynamic_cast<TSFFile*>(el.SFFile) : nullptr;
+    if (file == nullptr || file->CutTold()) continue;
+    const std::string cut = file->CutFile();
+    if (cut.empty()) continue;
+    file->SetCutTold();
+    // Not in the middle of the caller's pass: after it, from the event loop.
+    ui::PostCall([cut] { Tell(kMapCutText + cut); });
+  }
+}

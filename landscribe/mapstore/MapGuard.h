@@ -1,0 +1,144 @@
+// TMapGuard: the one way a command that changes open maps in place keeps
+// them and puts them back. A command opens a guard over the maps it
+// changes (one, several, or every open map) before it touches them; the
+// guard keeps each map as it is (its files' bytes, journalled by the map
+// itself, and the window's copy of its header, extents and drawing order)
+// and follows the map object, not the slot: a map moved to another slot
+// meanwhile (the maps put in another order) is still the one watched and
+// put back. It learns of a failure in two ways: the command reports one
+// (Failed), and the guard notices by itself a write into a kept map that
+// failed or a file of it that another program cut short, whether or not the
+// command's own calls said so. When the command ends failed, leaves by an
+// exception (the memory it needed refused among them), or is stopped by
+// the window being closed beneath it, every map it kept goes back as it
+// was, unsaved edits included, and the person is told once, naming the
+// maps. The maps' unsaved edits live only in their working files (the work
+// copies): putting back never reads a map again from its saved files, and
+// the map stays on the files it was on.
+//
+// The guards open now are known (the innermost last), so that closing the
+// program beneath a command that does not stop can put the command's maps
+// back before it asks about saving them (PutBackRunningCommands).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "landscribe/mapstore/ProjectTables.h"
+
+class ISFFile;
+class TSFFile;
+
+class TMapGuard {
+ public:
+  // Where the guard says kNotDoneText when it refuses the command or puts
+  // its maps back (the command window's status line); null: nowhere.
+  using TStatus = void (*)(const std::string& Text);
+  explicit TMapGuard(TStatus Status = nullptr);
+  // A guard still open (the command left by an exception) puts its maps
+  // back and names them.
+  ~TMapGuard();
+  TMapGuard(const TMapGuard&) = delete;
+  TMapGuard& operator=(const TMapGuard&) = delete;
+
+  // Keeps El's map before the command touches it: false, the person told
+  // (kMapCutText, kMapNotKeptText) and kNotDoneText said, when it cannot be
+  // kept; the command must then leave the map alone. A slot whose map object
+  // has no map open has nothing to keep (true). A map that an outer guard of
+  // the same run keeps already is left to that one, which then learns of the
+  // failures noted here.
+  [[nodiscard]] bool Keep(TElProject& El);
+  // Keeps every open map: false as Keep when one cannot be kept (none is
+  // kept then).
+  [[nodiscard]] bool KeepOpenMaps();
+
+  // A map that the command's own calls found unwritten (or could not
+  // change): the command has failed on it.
+  void Failed(const std::string& File);
+  void Failed(ISFFile* SF);
+  // Whether the command has failed so far: a failure it reported, a write
+  // into a kept map that failed, a kept map's file cut short, or the guard
+  // put back beneath the command by a close of the window. A long command
+  // looks at it to stop early.
+  [[nodiscard]] bool Failing() const;
+  // Whether a close of the window has put the maps back beneath the
+  // command; what it does after is put back too when it ends.
+  [[nodiscard]] bool Stopped() const { return fStopped; }
+  // The failed maps' files, joined by ", " (empty when none has failed).
+  std::string FailedMaps() const;
+
+  // Ends the command. When it has failed: every map back, kNotDoneText
+  // said, Text followed by the failed maps told (not told when the close
+  // stopped it), true. Otherwise the work stays and false.
+  [[nodiscard]] bool Told(const std::string& Text = kMapEditsNotWrittenText);
+  // Ends the command with every map back as it was kept; the command tells
+  // its own failure (a map that cannot be put back is told here).
+  void PutBack();
+  // Ends the command, its work staying; one that has failed all the same
+  // (a write that failed unnoticed, a close beneath it) ends as Told.
+  void Done();
+
+  // A close of the window beneath running commands: the maps of every open
+  // guard go back now as they were before the command, and are kept again,
+  // so that what the command still does before it ends goes back too. The
+  // maps that could not be put back (they hold part of a command's work).
+  static std::vector<ISFFile*> PutBackRunningCommands();
+
+  // The messages of a map that could not be kept or put back, followed by
+  // its file name; of the maps a command could not write; the status of a
+  // command not done; a command without the memory it needed.
+  static constexpr const char* kMapEditsNotWrittenText = "Не могу записать изменения карты ";
+  static constexpr const char* kNotDoneText = " Не выполнено ";
+  static constexpr const char* kNoMemoryText = "Не хватает памяти для операции";
+
+ private:
+  struct TKept {
+    TSFFile* File = nullptr;
+    std::string FileName;
+    BaseSFType BaseSF{};
+    TRectGauss GaussMeter{};
+    TGabarit GabaritGauss{};
+    int32_t CountObj = 0;
+    // An outer guard keeps the map: this one only notes failures.
+    TMapGuard* Owner = nullptr;
+    // Kept again after a close put it back; false when that failed.
+    bool Kept = true;
+  };
+  // The slot that holds the map object now; none when no slot does (the
+  // object is then not touched: it may be gone).
+  static TElProject* Slot(const TSFFile* File);
+  static std::string NameOf(const TKept& K);
+  // Puts one kept map back: false when its files could not be.
+  static bool PutBackOne(TKept& K);
+  // Every map back, the ones that could not be told; the guard ends.
+  void PutBackAll();
+  void Forget();
+  TMapGuard* OwnerOf(const TSFFile* File) const;
+
+  TStatus fStatus;
+  std::vector<TKept> fKept;
+  std::vector<std::string> fFailed;
+  bool fStopped = false;
+};
+
+// A map whose file another program has cut short while it is open reads
+// zeros past the cut and takes no write (TSFFile::CutFile): a command that
+// would keep it is refused with kMapCutText and the file, and one during
+// which a file was cut puts the maps back as for a failed write.
+inline constexpr const char* kMapCutText = "Файл карты укорочен другой программой, карта не записывается: ";
+// Each open map found cut short now is told, once per map opened, with
+// kMapCutText and the file, from the event loop after the caller's work
+// (a drawing pass looks once per pass).
+void TellCutMaps();
+
+// The messages of a map that could not be kept or put back, followed by
+// its file name.
+inline constexpr const char* kMapNotKeptText = "Команда не выполнена: не могу сохранить состояние карты ";
+inline constexpr const char* kMapNotPutBackText =
+    "Не могу вернуть карту к состоянию до команды, в ней осталась часть работы команды: ";
+// Closing beneath a command: a map that could not be put back is not saved
+// over the user's files; the person is told why, with the file.
+inline constexpr const char* kMapNotSavedText =
+    "Карта не будет сохранена: не могу вернуть её к состоянию до прерванной команды, в ней осталась часть "
+    "работы команды: ";

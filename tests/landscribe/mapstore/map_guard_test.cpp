@@ -1,0 +1,108 @@
+// The guard of a command over the open maps, where one command runs inside
+// another (a step of the hydrography run as part of a utility, say): the
+// inner guard over a map the outer one keeps leaves the keep to the outer
+// one, and a failure of the inner command puts the map back to where it
+// was before the outer command, not to where the inner one found it (a
+// second keep of the map would have forgotten the first, and the outer
+// command's work before the inner one would have stayed). A close of the
+// window beneath the commands puts their maps back at once and keeps them
+// again, so that what the command still writes goes back when it ends.
+#include "landscribe/mapstore/MapGuard.h"
+#include "landscribe/mapstore/ProjectTables.h"
+#include "map_fixture.h"
+#include "platform/ui/interaction.h"
+
+namespace {
+
+class MapGuardTest : public MapDirTest {
+ protected:
+  void SetUp() override {
+    MapDirTest::SetUp();
+    CreateProjectSlots();
+    WriteMap("a.sf", {MakeObj("31110000", '2', Line(3)), MakeObj("31110000", '2', Line(3, 10)),
+                      MakeObj("31110000", '2', Line(3, 20))});
+    TElProject& e = Project.ElProject[1];
+    int32_t err = 0;
+    ASSERT_TRUE(e.SFFile->Open(Path("a.sf").c_str(), true, err));
+    e.SFFileOpen = true;
+    e.FileName = Path("a.sf");
+    Project.Count = 1;
+  }
+  void TearDown() override {
+    FreeProjectSlots();
+    MapDirTest::TearDown();
+  }
+  static ISFFile* Map() { return Project.ElProject[1].SFFile; }
+  static void Delete(int32_t Rec) { ASSERT_TRUE(Map()->GetNumbObject(Rec) && Map()->DelCurrObject()); }
+  static std::vector<int32_t> There() {
+    std::vector<int32_t> r;
+    for (int32_t rec = 1; rec <= 3; ++rec)
+      if (Map()->GetNumbObject(rec)) r.push_back(rec);
+    return r;
+  }
+  size_t Told(const ui::ScriptedInteraction& Si, const std::string& Text) const {
+    size_t n = 0;
+    for (const auto& q : Si.Questions()) n += q.text == Text;
+    return n;
+  }
+};
+
+TEST_F(MapGuardTest, AnInnerCommandThatFailsPutsTheMapBackToBeforeTheOuterOne) {
+  ui::ScriptedInteraction si;
+  TMapGuard outer;
+  ASSERT_TRUE(outer.KeepOpenMaps());
+  Delete(1);
+  {
+    TMapGuard inner;
+    ASSERT_TRUE(inner.Keep(Project.ElProject[1]));
+    Delete(2);
+    inner.PutBack();
+    // Left to the outer command: it has failed now, and still keeps the map.
+    EXPECT_EQ(There(), std::vector<int32_t>{3});
+    EXPECT_TRUE(outer.Failing());
+  }
+  EXPECT_TRUE(outer.Told());
+  EXPECT_EQ(There(), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_FALSE(Map()->GetChanged());
+  EXPECT_EQ(Told(si, std::string(TMapGuard::kMapEditsNotWrittenText) + Path("a.sf")), 1u);
+}
+
+TEST_F(MapGuardTest, AnInnerCommandThatSucceedsLeavesTheOuterOneDone) {
+  ui::ScriptedInteraction si;
+  TMapGuard outer;
+  ASSERT_TRUE(outer.KeepOpenMaps());
+  Delete(1);
+  {
+    TMapGuard inner;
+    ASSERT_TRUE(inner.Keep(Project.ElProject[1]));
+    Delete(2);
+    EXPECT_FALSE(inner.Told());
+  }
+  EXPECT_FALSE(outer.Failing());
+  outer.Done();
+  EXPECT_EQ(There(), std::vector<int32_t>{3});
+  EXPECT_TRUE(si.Questions().empty());
+}
+
+TEST_F(MapGuardTest, ACloseBeneathTheCommandPutsItsMapsBackNowAndAtItsEnd) {
+  ui::ScriptedInteraction si;
+  // An edit before the command stays throughout.
+  Delete(3);
+  TMapGuard guard;
+  ASSERT_TRUE(guard.KeepOpenMaps());
+  Delete(1);
+  EXPECT_TRUE(TMapGuard::PutBackRunningCommands().empty());
+  EXPECT_EQ(There(), (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(Map()->GetChanged());
+  EXPECT_TRUE(guard.Stopped());
+  EXPECT_TRUE(guard.Failing());
+  // The command does not stop: what it writes after goes back at its end,
+  // also when it ends as if done, and nothing more is told.
+  Delete(2);
+  guard.Done();
+  EXPECT_EQ(There(), (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(si.Questions().empty());
+  EXPECT_FALSE(guard.Failing());
+}
+
+}  // namespace
