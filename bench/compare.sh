@@ -71,7 +71,8 @@ programs = [
     ("bench_smallopen", "BM_SmallOpen_Kml/", [("BM_SmallOpen_Kml/", 2.0)]),
     ("bench_recalc", "BM_RecalcGaussToBL/|BM_DeleteDuplicatePoints/1000000/|BM_FewPageEdit/",
      [("BM_DeleteDuplicatePoints/1000000/", 1.3), ("BM_RecalcGaussToBL/", 1.3), ("BM_FewPageEdit/", 1.05)]),
-    ("bench_demtools", "BM_CoastlineOurs/", [("BM_CoastlineOurs/", 1.3)]),
+    # The coastline reads the DEM that the correction writes.
+    ("bench_demtools", "BM_CorrectionOurs/|BM_CoastlineOurs/", [("BM_CoastlineOurs/", 1.3)]),
     ("bench_terrain", "BM_DemHeight/|BM_PlainBilinear/", [("BM_DemHeight/", 1.3)]),
 ]
 floor_bound = 1.4  # BM_DemHeight over BM_PlainBilinear of the same run
