@@ -282,15 +282,15 @@ bool MoveFile(std::string_view from, std::string_view to, bool replace) {
 bool MoveSystemFile(const std::string& f, const std::string& t, bool replace) {
   struct stat st;
   if (!replace) {
-    // Onto a free name: anything there refuses it, and the system makes
-    // sure nothing came meanwhile (where it can: some file systems cannot).
+    // Onto a free name: the system refuses it when anything is there (a
+    // file system that cannot tell is asked before).
+    if (!FileStepAllowed(FileStep::Rename, t)) return Fail();
+    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return Fail();
     if (::lstat(t.c_str(), &st) == 0) {
       errno = EEXIST;
       return Fail();
     }
-    if (!FileStepAllowed(FileStep::Rename, t)) return Fail();
-    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return Fail();
     return ::rename(f.c_str(), t.c_str()) == 0 || Fail();
   }
   if (!StatOf(f, st)) return Fail();
